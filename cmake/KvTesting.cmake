@@ -1,0 +1,30 @@
+include(GoogleTest)
+
+# kv_add_test(NAME LABEL label SOURCES src... LIBS lib...)
+# One test executable per source directory; every test carries the label of
+# the subsystem directory it covers.
+function(kv_add_test name)
+  cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_LABEL)
+    message(FATAL_ERROR "kv_add_test(${name}): LABEL is required")
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  gtest_discover_tests(${name}
+    PROPERTIES LABELS ${T_LABEL}
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# kv_add_fuzzer(NAME SOURCES src... LIBS lib...)
+# A libFuzzer target, built only in the fuzzing configuration. The fuzz body is
+# a plain function in tests/fuzz/ that the ordinary tests also run over seeds.
+function(kv_add_fuzzer name)
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT KV_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${F_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+endfunction()

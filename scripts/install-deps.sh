@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs every package the build, the tests and the main job need on a
+# fresh Debian machine. Safe to run again.
+set -euo pipefail
+packages=(
+  cmake ninja-build g++ clang libclang-rt-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  zlib1g-dev
+  ghostscript
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  SUDO=""
+  [[ $(id -u) -ne 0 ]] && SUDO="sudo"
+  $SUDO apt-get update
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi
