@@ -1,0 +1,30 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace kv::platform {
+
+// The identity and the well-known directories of the simulated Windows host.
+// Each value comes, in this order, from the process environment
+// (KV_HOST_<NAME>, so two hosts on one machine can differ), from the file
+// "host.conf" under the state root (NAME=value lines), or from a default under
+// the state root. Directories are created on first use.
+struct HostConfig {
+    static constexpr uint32_t kPlatformNT = 2;         // VER_PLATFORM_WIN32_NT
+    static constexpr uint32_t kVersion = 0x50000;      // reported as NT 5.0
+
+    static std::string computerName();                  // COMPUTERNAME
+    static std::string userName();                      // USERNAME
+    static std::string ansiCodePage();                  // ANSI_CODEPAGE, iconv name, default "WINDOWS-1252"
+    static std::filesystem::path windowsDirectory();    // WINDOWS_DIR
+    static std::filesystem::path systemDirectory();     // SYSTEM_DIR
+    static std::filesystem::path driverDirectory();     // DRIVER_DIR
+    static std::filesystem::path spoolDirectory();      // SPOOL_DIR
+    static std::filesystem::path tempDirectory();       // TEMP_DIR
+
+    // A value by its NAME as above, empty when unset everywhere.
+    static std::string value(const std::string& name);
+};
+
+}  // namespace kv::platform
