@@ -1,0 +1,68 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+// A binary file of the class library: fixed-width little-endian values at a
+// current offset. Opened with an fopen mode; without one an existing file is
+// opened for update and a missing one is created.
+class RWFile {
+public:
+    explicit RWFile(const char* name, const char* mode = nullptr);
+    ~RWFile();
+    RWFile(const RWFile&) = delete;
+    RWFile& operator=(const RWFile&) = delete;
+
+    bool isValid() const { return m_file != nullptr; }
+    const char* GetName() const { return m_name.c_str(); }
+    // True when the file can be reached with the access() mode (F_OK, R_OK, ...).
+    static bool Access(const char* name, int mode);
+
+    [[nodiscard]] bool Read(char& c);
+    [[nodiscard]] bool Read(int16_t& value);
+    [[nodiscard]] bool Read(uint16_t& value);
+    [[nodiscard]] bool Read(int32_t& value);
+    [[nodiscard]] bool Read(uint32_t& value);
+    [[nodiscard]] bool Read(char* data, size_t n);
+    [[nodiscard]] bool Read(char16_t* data, size_t n);
+    [[nodiscard]] bool Write(char c);
+    [[nodiscard]] bool Write(int16_t value);
+    [[nodiscard]] bool Write(uint16_t value);
+    [[nodiscard]] bool Write(int32_t value);
+    [[nodiscard]] bool Write(uint32_t value);
+    [[nodiscard]] bool Write(const char* data, size_t n);
+    [[nodiscard]] bool Write(const char16_t* data, size_t n);
+
+    [[nodiscard]] bool SeekTo(long offset);
+    [[nodiscard]] bool SeekToEnd();
+    long CurOffset();
+    [[nodiscard]] bool Flush();
+    // Truncates the file to zero length.
+    [[nodiscard]] bool Erase();
+    bool Eof();
+    // True after a failed read or write, or after setFail.
+    bool Error();
+    void ClearErr();
+
+    // Marks the file failed for a restore that met bad data; only the first
+    // reason and its offset are kept until ClearErr.
+    void setFail(const char* reason);
+    const std::string& failReason() const { return m_failReason; }
+    long failOffset() const { return m_failOffset; }
+    // Bytes from the current offset to the end of the file.
+    uint64_t bytesLeft();
+    // False, with the file failed, when count elements of at least elementSize
+    // bytes each cannot be in what is left.
+    [[nodiscard]] bool checkCount(uint64_t count, uint64_t elementSize);
+
+private:
+    bool readLittle(uint64_t& value, int width);
+    bool writeLittle(uint64_t value, int width);
+
+    std::string m_name;
+    FILE* m_file = nullptr;
+    bool m_failed = false;
+    std::string m_failReason;
+    long m_failOffset = 0;
+};

@@ -1,0 +1,92 @@
+#include "platform/rw/RWFile.h"
+
+#include "tests/support/TempStateRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string contents(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class RWFileTest : public ::testing::Test {
+protected:
+    kv::test::TempStateRoot m_root;
+    std::string m_name = (m_root.path() / "data.bin").string();
+};
+
+TEST_F(RWFileTest, WritesLittleEndianValuesAndReadsThemBack) {
+    {
+        RWFile file(m_name.c_str());
+        ASSERT_TRUE(file.isValid());
+        ASSERT_TRUE(file.Write('A'));
+        ASSERT_TRUE(file.Write(int16_t{-2}));
+        ASSERT_TRUE(file.Write(uint16_t{0x1234}));
+        ASSERT_TRUE(file.Write(int32_t{-3}));
+        ASSERT_TRUE(file.Write(uint32_t{0x8888}));
+        ASSERT_TRUE(file.Write(u"\u00e9", 1));
+        ASSERT_TRUE(file.Write("xy", 2));
+    }
+    const std::string expected("A\xfe\xff\x34\x12\xfd\xff\xff\xff\x88\x88\x00\x00\xe9\x00xy", 17);
+    EXPECT_EQ(contents(m_name), expected);
+
+    RWFile file(m_name.c_str());
+    char c = 0;
+    int16_t a = 0;
+    uint16_t b = 0;
+    int32_t d = 0;
+    uint32_t e = 0;
+    char16_t w = 0;
+    char text[2] = {};
+    EXPECT_EQ(file.bytesLeft(), 17u);
+    ASSERT_TRUE(file.Read(c) && file.Read(a) && file.Read(b) && file.Read(d) && file.Read(e) && file.Read(&w, 1) &&
+                file.Read(text, 2));
+    EXPECT_EQ(c, 'A');
+    EXPECT_EQ(a, -2);
+    EXPECT_EQ(b, 0x1234);
+    EXPECT_EQ(d, -3);
+    EXPECT_EQ(e, 0x8888u);
+    EXPECT_EQ(w, u'\u00e9');
+    EXPECT_EQ(std::string(text, 2), "xy");
+    EXPECT_EQ(file.bytesLeft(), 0u);
+    EXPECT_FALSE(file.Read(c));
+    EXPECT_TRUE(file.Eof());
+}
+
+TEST_F(RWFileTest, SeeksEraseAndCountChecks) {
+    RWFile file(m_name.c_str());
+    ASSERT_TRUE(file.Write(uint32_t{1}) && file.Write(uint32_t{2}));
+    ASSERT_TRUE(file.SeekTo(4));
+    EXPECT_EQ(file.CurOffset(), 4);
+    EXPECT_EQ(file.bytesLeft(), 4u);
+    EXPECT_TRUE(file.checkCount(2, 2));
+    EXPECT_FALSE(file.checkCount(3, 2));
+    EXPECT_TRUE(file.Error());
+    EXPECT_EQ(file.failOffset(), 4);
+    file.ClearErr();
+    EXPECT_FALSE(file.Error());
+    ASSERT_TRUE(file.SeekToEnd());
+    EXPECT_EQ(file.CurOffset(), 8);
+    ASSERT_TRUE(file.Erase());
+    EXPECT_EQ(file.CurOffset(), 0);
+    ASSERT_TRUE(file.Flush());
+    EXPECT_EQ(contents(m_name), "");
+}
+
+TEST_F(RWFileTest, MissingFileOpenedForReadingIsInvalid) {
+    RWFile file(m_name.c_str(), "rb");
+    EXPECT_FALSE(file.isValid());
+    EXPECT_FALSE(RWFile::Access(m_name.c_str(), F_OK));
+    uint32_t value = 7;
+    EXPECT_FALSE(file.Read(value));
+    EXPECT_TRUE(file.Error());
+}
+
+}  // namespace
