@@ -52,7 +52,9 @@ bool RWFile::Read(uint32_t& value) {
 
 bool RWFile::Read(char* data, size_t n) {
     if (m_file == nullptr || m_failed) return false;
-    return std::fread(data, 1, n, m_file) == n;
+    if (std::fread(data, 1, n, m_file) == n) return true;
+    setFail("unexpected end of data");
+    return false;
 }
 
 bool RWFile::Read(char16_t* data, size_t n) {
@@ -121,11 +123,11 @@ void RWFile::ClearErr() {
     if (m_file != nullptr) std::clearerr(m_file);
 }
 
-void RWFile::setFail(const char* reason) {
+void RWFile::setFail(const std::string& reason) {
     if (m_failed) return;
-    m_failed = true;
     m_failReason = reason;
     m_failOffset = CurOffset();
+    m_failed = true;
 }
 
 uint64_t RWFile::bytesLeft() {
@@ -137,9 +139,9 @@ uint64_t RWFile::bytesLeft() {
     return static_cast<uint64_t>(end - here);
 }
 
-bool RWFile::checkCount(uint64_t count, uint64_t elementSize) {
+bool RWFile::checkCount(uint64_t count) {
     if (m_failed) return false;
-    if (elementSize != 0 && count > bytesLeft() / elementSize) {
+    if (count > bytesLeft()) {
         setFail("count larger than the data left");
         return false;
     }

@@ -34,6 +34,19 @@ public:
     [[nodiscard]] bool Write(const char* data, size_t n);
     [[nodiscard]] bool Write(const char16_t* data, size_t n);
 
+    // Stream forms of Read and Write for code shared with the virtual streams:
+    // a failed read leaves 0 and, like every short read, fails the file.
+    RWFile& operator<<(char c) { record(Write(c)); return *this; }
+    RWFile& operator<<(int16_t value) { record(Write(value)); return *this; }
+    RWFile& operator<<(uint16_t value) { record(Write(value)); return *this; }
+    RWFile& operator<<(int32_t value) { record(Write(value)); return *this; }
+    RWFile& operator<<(uint32_t value) { record(Write(value)); return *this; }
+    RWFile& operator>>(char& c) { c = 0; (void)Read(c); return *this; }
+    RWFile& operator>>(int16_t& value) { (void)Read(value); return *this; }
+    RWFile& operator>>(uint16_t& value) { (void)Read(value); return *this; }
+    RWFile& operator>>(int32_t& value) { (void)Read(value); return *this; }
+    RWFile& operator>>(uint32_t& value) { (void)Read(value); return *this; }
+
     [[nodiscard]] bool SeekTo(long offset);
     [[nodiscard]] bool SeekToEnd();
     long CurOffset();
@@ -41,22 +54,25 @@ public:
     // Truncates the file to zero length.
     [[nodiscard]] bool Erase();
     bool Eof();
-    // True after a failed read or write, or after setFail.
+    // True after a failed write, a short read, or setFail.
     bool Error();
     void ClearErr();
 
-    // Marks the file failed for a restore that met bad data; only the first
-    // reason and its offset are kept until ClearErr.
-    void setFail(const char* reason);
+    // Marks the file failed; only the first reason and its offset are kept
+    // until ClearErr. A failed file reads nothing more.
+    void setFail(const std::string& reason);
     const std::string& failReason() const { return m_failReason; }
     long failOffset() const { return m_failOffset; }
     // Bytes from the current offset to the end of the file.
     uint64_t bytesLeft();
-    // False, with the file failed, when count elements of at least elementSize
-    // bytes each cannot be in what is left.
-    [[nodiscard]] bool checkCount(uint64_t count, uint64_t elementSize);
+    // False, with the file failed, when count elements cannot be in what is
+    // left (every element takes at least one byte).
+    [[nodiscard]] bool checkCount(uint64_t count);
 
 private:
+    void record(bool written) {
+        if (!written) setFail("write failed");
+    }
     bool readLittle(uint64_t& value, int width);
     bool writeLittle(uint64_t value, int width);
 

@@ -86,6 +86,10 @@ long long RWpistream::getNumber(long long low, long long high) {
         if (++digits > 12) break;
     }
     if (negative) value = -value;
+    if (digits == 0 && peekByte() < 0) {
+        setFail("unexpected end of data");
+        return 0;
+    }
     if (digits == 0 || digits > 12 || value < low || value > high) {
         setFail("bad decimal number");
         return 0;

@@ -25,7 +25,7 @@ RWvistream::RWvistream(std::istream& in)
 
 RWvistream::~RWvistream() = default;
 
-void RWvistream::setFail(const char* reason) {
+void RWvistream::setFail(const std::string& reason) {
     if (m_failed) return;
     m_failed = true;
     m_failReason = reason;

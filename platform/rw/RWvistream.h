@@ -35,7 +35,7 @@ public:
     bool good() const { return !m_failed; }
     bool fail() const { return m_failed; }
     // Marks the stream failed; only the first reason and offset are kept.
-    void setFail(const char* reason);
+    void setFail(const std::string& reason);
     const std::string& failReason() const { return m_failReason; }
     uint64_t failOffset() const { return m_failOffset; }
 

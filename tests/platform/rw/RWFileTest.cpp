@@ -57,7 +57,8 @@ TEST_F(RWFileTest, WritesLittleEndianValuesAndReadsThemBack) {
     EXPECT_EQ(std::string(text, 2), "xy");
     EXPECT_EQ(file.bytesLeft(), 0u);
     EXPECT_FALSE(file.Read(c));
-    EXPECT_TRUE(file.Eof());
+    EXPECT_TRUE(file.Error());
+    EXPECT_EQ(file.failOffset(), 17);
 }
 
 TEST_F(RWFileTest, SeeksEraseAndCountChecks) {
@@ -66,8 +67,8 @@ TEST_F(RWFileTest, SeeksEraseAndCountChecks) {
     ASSERT_TRUE(file.SeekTo(4));
     EXPECT_EQ(file.CurOffset(), 4);
     EXPECT_EQ(file.bytesLeft(), 4u);
-    EXPECT_TRUE(file.checkCount(2, 2));
-    EXPECT_FALSE(file.checkCount(3, 2));
+    EXPECT_TRUE(file.checkCount(4));
+    EXPECT_FALSE(file.checkCount(5));
     EXPECT_TRUE(file.Error());
     EXPECT_EQ(file.failOffset(), 4);
     file.ClearErr();

@@ -1,0 +1,338 @@
+#include "platform/rw/RWPersistence.h"
+
+#include "platform/rw/RWFactory.h"
+#include "platform/rw/RWFile.h"
+#include "platform/rw/RWMessages.h"
+#include "platform/rw/RWvistream.h"
+#include "platform/rw/RWvostream.h"
+
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+// Marks of the virtual streams.
+constexpr char kMarkNew = ':';
+constexpr char kMarkRef = '@';
+constexpr char kMarkOpen = '{';
+constexpr char kMarkClose = '}';
+// Words of the file form.
+constexpr uint32_t kFileMarker = 0x8888;
+constexpr uint16_t kFileRef = 0xFFFF;
+// Class IDs standing for a class named by a string: a new name, or the index
+// of a name met before in the same restore.
+constexpr uint16_t kNamedClass = 0x888F;
+constexpr uint16_t kNamedClassIndex = 0x888E;
+// Settings trees are a few levels deep; the limit keeps hostile data from
+// exhausting the stack.
+constexpr int kMaxDepth = 200;
+
+// Object numbers of one outermost save (or size count); 0 is nil.
+class StoreTable {
+public:
+    // The number of an object written before, or -1 after giving it the next.
+    int32_t findOrAdd(const RWCollectable* object) {
+        const auto [it, added] = m_numbers.emplace(object, m_next);
+        if (!added) return it->second;
+        ++m_next;
+        return -1;
+    }
+
+private:
+    std::unordered_map<const RWCollectable*, int32_t> m_numbers{{nullptr, 0}};
+    int32_t m_next = 1;
+};
+
+// The table of the outermost call on this thread for as long as it runs.
+class UseStoreTable {
+public:
+    explicit UseStoreTable(StoreTable*& active) : m_active(active) {
+        if (m_active == nullptr) {
+            m_active = &m_own;
+            m_outermost = true;
+        }
+    }
+    ~UseStoreTable() {
+        if (m_outermost) m_active = nullptr;
+    }
+    UseStoreTable(const UseStoreTable&) = delete;
+    UseStoreTable& operator=(const UseStoreTable&) = delete;
+
+    bool outermost() const { return m_outermost; }
+    StoreTable& table() { return *m_active; }
+
+private:
+    StoreTable*& m_active;
+    StoreTable m_own;
+    bool m_outermost = false;
+};
+
+thread_local StoreTable* tSaveTable = nullptr;
+thread_local StoreTable* tSizeTable = nullptr;
+
+// Objects of one outermost restore, by number.
+class ReadTable {
+public:
+    enum State { eState_Restoring, eState_Shared, eState_Owned, eState_Dropped };
+
+    int32_t add(RWCollectable* object) {
+        m_entries.push_back({object, eState_Restoring});
+        return static_cast<int32_t>(m_entries.size() - 1);
+    }
+    void finish(int32_t number, RWRestoreUse use) {
+        m_entries[number].state = use == eRestoreUse_Owned ? eState_Owned : eState_Shared;
+    }
+    void drop(int32_t number) { m_entries[number] = {nullptr, eState_Dropped}; }
+    // The object behind a back-reference; false for a number that was never
+    // given, or an object that cannot be handed out again.
+    bool resolve(int32_t number, RWRestoreUse use, RWCollectable*& object) const {
+        if (number < 0 || static_cast<size_t>(number) >= m_entries.size()) return false;
+        const Entry& entry = m_entries[number];
+        object = entry.object;
+        if (number == 0) return true;
+        return entry.state == eState_Shared && use == eRestoreUse_Shared;
+    }
+    std::vector<std::string>& names() { return m_names; }
+    int depth = 0;
+
+private:
+    struct Entry {
+        RWCollectable* object;
+        State state;
+    };
+    std::vector<Entry> m_entries{{nullptr, eState_Shared}};
+    std::vector<std::string> m_names;
+};
+
+thread_local ReadTable* tReadTable = nullptr;
+
+// The framing of the virtual streams.
+struct VirtualFraming {
+    static void begin(RWvostream&) {}
+    static void putNew(RWvostream& s, RWClassID id) { s << kMarkNew << id << kMarkOpen; }
+    static void putEnd(RWvostream& s) { s << kMarkClose; }
+    static void putRef(RWvostream& s, int32_t number) { s << kMarkRef << number; }
+};
+
+// The framing of RWFile.
+struct FileFraming {
+    static void begin(RWFile& f) { f << kFileMarker; }
+    static void putNew(RWFile& f, RWClassID id) { f << id; }
+    static void putEnd(RWFile&) {}
+    static void putRef(RWFile& f, int32_t number) { f << kFileRef << number; }
+};
+
+template <class Framing, class Sink>
+void save(const RWCollectable* object, Sink& sink) {
+    UseStoreTable use(tSaveTable);
+    if (use.outermost()) Framing::begin(sink);
+    const int32_t number = use.table().findOrAdd(object);
+    if (number >= 0) {
+        Framing::putRef(sink, number);
+        return;
+    }
+    Framing::putNew(sink, object->isA());
+    object->saveGuts(sink);
+    Framing::putEnd(sink);
+}
+
+bool failed(RWvistream& s) { return s.fail(); }
+bool failed(RWFile& f) { return f.Error(); }
+
+std::string readName(RWvistream& s) {
+    uint32_t n = 0;
+    std::string name;
+    s >> n;
+    if (s.checkCount(n)) s.getString(name, n);
+    return name;
+}
+
+std::string readName(RWFile& f) {
+    uint32_t n = 0;
+    std::string name;
+    f >> n;
+    if (!f.checkCount(n)) return name;
+    name.resize(n);
+    if (!f.Read(name.data(), n)) name.clear();
+    return name;
+}
+
+// Reads what introduces an object. Answers false after a reference (its
+// number in `number`) or a failure; true when a new object of class `id`
+// follows.
+bool readIntro(RWvistream& s, int32_t& number, uint16_t& id) {
+    char mark = 0;
+    s >> mark;
+    if (s.fail()) return false;
+    if (mark == kMarkRef) {
+        s >> number;
+        return false;
+    }
+    if (mark != kMarkNew) {
+        s.setFail("expected an object mark");
+        return false;
+    }
+    s >> id;
+    return s.good();
+}
+
+bool readIntro(RWFile& f, int32_t& number, uint16_t& id) {
+    f >> id;
+    if (f.Error()) return false;
+    if (id != kFileRef) return true;
+    f >> number;
+    return false;
+}
+
+bool readOpen(RWvistream& s) {
+    char mark = 0;
+    s >> mark;
+    if (s.fail()) return false;
+    if (mark != kMarkOpen) s.setFail("expected the opening brace of an object");
+    return mark == kMarkOpen;
+}
+
+bool readOpen(RWFile&) { return true; }
+
+// The closing brace; its value is not tested.
+void readClose(RWvistream& s) {
+    char mark = 0;
+    s >> mark;
+}
+
+void readClose(RWFile&) {}
+
+// Reads a class name when the ID stands for one, and makes an empty object
+// of the class.
+template <class Source>
+RWCollectable* create(Source& source, ReadTable& table, uint16_t id) {
+    std::string name;
+    if (id == kNamedClass) {
+        name = readName(source);
+        table.names().push_back(name);
+    } else if (id == kNamedClassIndex) {
+        uint32_t index = 0;
+        source >> index;
+        if (failed(source)) return nullptr;
+        if (index >= table.names().size()) {
+            source.setFail(RWTOOL_REF);
+            return nullptr;
+        }
+        name = table.names()[index];
+    }
+    if (failed(source) || !readOpen(source)) return nullptr;
+    const bool named = id == kNamedClass || id == kNamedClassIndex;
+    RWCollectable* object = named ? getRWFactory()->create(RWStringID(name)) : getRWFactory()->create(id);
+    if (object == nullptr)
+        source.setFail(named ? "[NOCREATE] RWFactory: no create function for class " + name : rwNoCreateMessage(id));
+    return object;
+}
+
+template <class Source>
+RWCollectable* restore(Source& source, ReadTable& table, const RWKindFilter& accept, RWRestoreUse use) {
+    int32_t number = 0;
+    uint16_t id = 0;
+    if (!readIntro(source, number, id)) {
+        if (failed(source)) return nullptr;
+        RWCollectable* object = nullptr;
+        if (!table.resolve(number, use, object)) {
+            source.setFail(RWTOOL_REF);
+            return nullptr;
+        }
+        if (object != nullptr && accept && !accept(*object)) {
+            source.setFail("object of an unexpected class");
+            return nullptr;
+        }
+        return object;
+    }
+    if (table.depth >= kMaxDepth) {
+        source.setFail("objects nested too deeply");
+        return nullptr;
+    }
+    RWCollectable* object = create(source, table, id);
+    if (object == nullptr) return nullptr;
+    const int32_t entry = table.add(object);
+    if (accept && !accept(*object)) {
+        table.drop(entry);
+        delete object;
+        source.setFail("object of an unexpected class");
+        return nullptr;
+    }
+    ++table.depth;
+    try {
+        object->restoreGuts(source);
+    } catch (const std::exception& e) {
+        source.setFail(e.what());
+    }
+    --table.depth;
+    readClose(source);
+    table.finish(entry, use);
+    return object;
+}
+
+// Starts or joins the restore of this thread; the outermost call checks the
+// file marker and deletes its object when the restore failed.
+template <class Source>
+RWCollectable* restoreOutermost(Source& source, const RWKindFilter& accept, RWRestoreUse use, bool fileMarker) {
+    if (tReadTable != nullptr) return restore(source, *tReadTable, accept, use);
+    if (failed(source)) return nullptr;
+    ReadTable table;
+    tReadTable = &table;
+    RWCollectable* object = nullptr;
+    try {
+        uint32_t marker = kFileMarker;
+        if (fileMarker) source >> marker;
+        if (marker != kFileMarker)
+            source.setFail("file save without its 0x8888 marker");
+        else
+            object = restore(source, table, accept, use);
+    } catch (const std::exception& e) {
+        source.setFail(e.what());
+    }
+    tReadTable = nullptr;
+    if (failed(source)) {
+        delete object;
+        return nullptr;
+    }
+    return object;
+}
+
+RWspace storeSize(const RWCollectable* object) {
+    UseStoreTable use(tSizeTable);
+    RWspace size = use.outermost() ? 4 : 0;
+    if (use.table().findOrAdd(object) >= 0) return size + 6;
+    return size + 2 + object->binaryStoreSize();
+}
+
+}  // namespace
+
+void recursiveSaveOn(const RWCollectable* object, RWvostream& stream) {
+    save<VirtualFraming>(object, stream);
+}
+
+void recursiveSaveOn(const RWCollectable* object, RWFile& file) {
+    save<FileFraming>(object, file);
+}
+
+RWspace recursiveStoreSize(const RWCollectable* object) {
+    return storeSize(object);
+}
+
+RWCollectable* recursiveRestoreFrom(RWvistream& stream) {
+    return restoreOutermost(stream, nullptr, eRestoreUse_Shared, false);
+}
+
+RWCollectable* recursiveRestoreFrom(RWFile& file) {
+    return restoreOutermost(file, nullptr, eRestoreUse_Shared, true);
+}
+
+RWCollectable* tryRecursiveRestore(RWvistream& stream, const RWKindFilter& accept, RWRestoreUse use) {
+    return restoreOutermost(stream, accept, use, false);
+}
+
+RWCollectable* tryRecursiveRestore(RWFile& file, const RWKindFilter& accept, RWRestoreUse use) {
+    return restoreOutermost(file, accept, use, true);
+}

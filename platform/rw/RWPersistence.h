@@ -1,0 +1,63 @@
+#pragma once
+#include "platform/rw/RWCollectable.h"
+
+#include <functional>
+
+// Recursive save and restore of collectables in the stored object format.
+// Each outermost call has its own table of written (or read) objects, joined
+// by every nested call made from saveGuts or restoreGuts on the same thread:
+// an object is written once and referenced by number after that, and a nil
+// pointer is a reference to object 0.
+//
+// Restores never throw. Bad data (an unknown class, a bad reference, a bad
+// length, an exception from a restoreGuts) fails the stream and keeps the
+// reason; an outermost restore that failed deletes what it made and answers
+// null. A back-reference to an object whose restore is still running, or to
+// one restored for an owning field, is a bad reference, so a restored graph
+// has no cycles and no object with two owners.
+
+class RWFile;
+class RWvistream;
+class RWvostream;
+
+// Which restored objects a caller takes.
+using RWKindFilter = std::function<bool(const RWCollectable&)>;
+
+// How the caller holds a restored object: shared ones may be referenced again
+// later in the same restore; an owned one is its holder's alone.
+enum RWRestoreUse { eRestoreUse_Shared, eRestoreUse_Owned };
+
+void recursiveSaveOn(const RWCollectable* object, RWvostream& stream);
+void recursiveSaveOn(const RWCollectable* object, RWFile& file);
+// Bytes that recursiveSaveOn writes to an RWFile: the 4-byte marker of an
+// outermost save, 2 plus binaryStoreSize for each object written in full and
+// 6 for each reference. Nested calls from binaryStoreSize join the outermost
+// count.
+RWspace recursiveStoreSize(const RWCollectable* object);
+
+// One framed object: a new object (the caller's), one read before in this
+// restore, or null for the nil reference or a failure.
+RWCollectable* recursiveRestoreFrom(RWvistream& stream);
+RWCollectable* recursiveRestoreFrom(RWFile& file);
+// The same, refusing an object that `accept` rejects: the stream fails and an
+// object this call made is deleted.
+RWCollectable* tryRecursiveRestore(RWvistream& stream, const RWKindFilter& accept,
+                                   RWRestoreUse use = eRestoreUse_Shared);
+RWCollectable* tryRecursiveRestore(RWFile& file, const RWKindFilter& accept, RWRestoreUse use = eRestoreUse_Shared);
+
+inline RWvostream& operator<<(RWvostream& stream, const RWCollectable* object) {
+    recursiveSaveOn(object, stream);
+    return stream;
+}
+inline RWvostream& operator<<(RWvostream& stream, const RWCollectable& object) {
+    recursiveSaveOn(&object, stream);
+    return stream;
+}
+inline RWFile& operator<<(RWFile& file, const RWCollectable* object) {
+    recursiveSaveOn(object, file);
+    return file;
+}
+inline RWFile& operator<<(RWFile& file, const RWCollectable& object) {
+    recursiveSaveOn(&object, file);
+    return file;
+}
