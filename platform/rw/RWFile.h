@@ -56,6 +56,8 @@ public:
     bool Eof();
     // True after a failed write, a short read, or setFail.
     bool Error();
+    // Not Error: for code shared with the virtual streams.
+    bool good() { return !Error(); }
     void ClearErr();
 
     // Marks the file failed; only the first reason and its offset are kept

@@ -1,0 +1,22 @@
+#pragma once
+#include "platform/rw/RWFactory.h"
+
+// Registers a persistent class with the collectable factory while the library
+// is loaded: each class's source file holds one as a static, so library
+// start-up registers the class and unload removes it, by ID and then by name.
+class MClassRegistration {
+public:
+    MClassRegistration(RWUserCreator create, RWClassID id, const char* name) : m_id(id), m_name(name) {
+        rwAddToFactory(create, id, m_name);
+    }
+    ~MClassRegistration() {
+        rwRemoveFromFactory(m_id);
+        rwRemoveFromFactory(m_name);
+    }
+    MClassRegistration(const MClassRegistration&) = delete;
+    MClassRegistration& operator=(const MClassRegistration&) = delete;
+
+private:
+    RWClassID m_id;
+    RWStringID m_name;
+};
