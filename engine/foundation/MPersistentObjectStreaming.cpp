@@ -1,14 +1,15 @@
-#include "engine/foundation/MPersistentObject.h"
-
+// The stored forms of the root part, the composite and the counted holder,
+// and the root's stream extractors.
 #include "engine/foundation/MPersistentObjectStreaming.h"
+
+#include "engine/foundation/GCountedPtr.h"
+#include "engine/foundation/MPersistentComposite.h"
+#include "engine/foundation/MPersistentObject.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
 namespace {
-
-// The root part: version, key, serial number.
-constexpr RWspace kRootSize = 12;
 
 bool isPersistent(const RWCollectable& c) {
     return dynamic_cast<const MPersistentObject*>(&c) != nullptr;
@@ -19,7 +20,7 @@ void saveRoot(const MPersistentObject& object, Sink& sink) {
     sink << MPersistentObject::version() << object.key() << object.serialNumber();
 }
 
-// Reads the root part; a stored serial number of 0 keeps the constructed one.
+// A stored serial number of 0 keeps the constructed one.
 template <class Source>
 void restoreRoot(MPersistentObject& object, Source& source) {
     uint32_t version = 0;
@@ -33,11 +34,32 @@ void restoreRoot(MPersistentObject& object, Source& source) {
     if (serial != 0) object.setSerialNumber(serial);
 }
 
-}  // namespace
-
-RWspace MPersistentObject::binaryStoreSize() const {
-    return RWCollectable::binaryStoreSize() + kRootSize;
+template <class Sink>
+void saveChildren(const MPersistentComposite& composite, Sink& sink) {
+    const GCountedPtrVector& children = composite.children();
+    sink << MPersistentComposite::version() << children.length();
+    for (uint32_t i = 0; i < children.length(); ++i) sink << children.at(i).get();
 }
+
+// A stored nil child is skipped, so no element within the length is empty.
+template <class Source>
+void restoreChildren(MPersistentComposite& composite, Source& source) {
+    uint32_t version = 0;
+    source >> version;
+    if (!source.good() || version != MPersistentComposite::version()) return;
+    GCountedPtrVector& children = composite.children();
+    children.clear(64);
+    uint32_t count = 0;
+    source >> count;
+    if (!source.checkCount(count)) return;
+    for (uint32_t i = 0; i < count && source.good(); ++i) {
+        MPersistentObject* child = nullptr;
+        source >> child;
+        if (child != nullptr) children.append(GCountedPtr(child));
+    }
+}
+
+}  // namespace
 
 void MPersistentObject::restoreGuts(RWvistream& stream) {
     RWCollectable::restoreGuts(stream);
@@ -67,4 +89,59 @@ RWvistream& operator>>(RWvistream& stream, MPersistentObject*& object) {
 RWFile& operator>>(RWFile& file, MPersistentObject*& object) {
     object = static_cast<MPersistentObject*>(tryRecursiveRestore(file, isPersistent));
     return file;
+}
+
+RWspace MPersistentComposite::binaryStoreSize() const {
+    RWspace size = MPersistentObject::binaryStoreSize() + 8;
+    for (uint32_t i = 0; i < m_children.length(); ++i) size += recursiveStoreSize(m_children.at(i).get());
+    return size;
+}
+
+void MPersistentComposite::restoreGuts(RWvistream& stream) {
+    MPersistentObject::restoreGuts(stream);
+    restoreChildren(*this, stream);
+}
+
+void MPersistentComposite::restoreGuts(RWFile& file) {
+    MPersistentObject::restoreGuts(file);
+    restoreChildren(*this, file);
+}
+
+void MPersistentComposite::saveGuts(RWvostream& stream) const {
+    MPersistentObject::saveGuts(stream);
+    saveChildren(*this, stream);
+}
+
+void MPersistentComposite::saveGuts(RWFile& file) const {
+    MPersistentObject::saveGuts(file);
+    saveChildren(*this, file);
+}
+
+// A null pointee is stored as the nil reference: 6 bytes in a file.
+RWspace GCountedPtr::binaryStoreSize() const {
+    return RWCollectable::binaryStoreSize() + (m_pointee == nullptr ? 6 : recursiveStoreSize(m_pointee));
+}
+
+void GCountedPtr::restoreGuts(RWvistream& stream) {
+    RWCollectable::restoreGuts(stream);
+    MPersistentObject* object = nullptr;
+    stream >> object;
+    *this = object;
+}
+
+void GCountedPtr::restoreGuts(RWFile& file) {
+    RWCollectable::restoreGuts(file);
+    MPersistentObject* object = nullptr;
+    file >> object;
+    *this = object;
+}
+
+void GCountedPtr::saveGuts(RWvostream& stream) const {
+    RWCollectable::saveGuts(stream);
+    stream << m_pointee;
+}
+
+void GCountedPtr::saveGuts(RWFile& file) const {
+    RWCollectable::saveGuts(file);
+    file << m_pointee;
 }

@@ -97,7 +97,9 @@ TEST(GStreamCompressorTest, UnpacksAtMostSixteenThousandBytes) {
         std::istringstream in(zlibPacked(std::string(c.size, 'z')));
         std::ostringstream out;
         EXPECT_EQ(GStreamCompressor::uncompress(in, out), c.ok);
-        if (c.ok) EXPECT_EQ(out.str(), std::string(c.size, 'z'));
+        if (c.ok) {
+            EXPECT_EQ(out.str(), std::string(c.size, 'z'));
+        }
     }
 }
 

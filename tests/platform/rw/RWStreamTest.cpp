@@ -4,6 +4,7 @@
 #include "platform/rw/RWeostream.h"
 #include "platform/rw/RWpistream.h"
 #include "platform/rw/RWpostream.h"
+#include "tests/support/FixedBuffer.h"
 
 #include <gtest/gtest.h>
 
@@ -295,9 +296,7 @@ TEST(RWStreamTest, EndianReaderFollowsADeclaredBigEndianOrder) {
 
 TEST(RWStreamTest, FullOutputFailsTheStream) {
     char area[4];
-    struct FixedBuf : std::streambuf {
-        FixedBuf(char* p, size_t n) { setp(p, p + n); }
-    } buf(area, sizeof area);
+    kv::test::FixedBuffer buf(area, sizeof area);
     std::ostream out(&buf);
     RWbostream writer(out);
     writer << uint32_t{1};

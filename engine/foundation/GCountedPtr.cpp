@@ -1,0 +1,123 @@
+#include "engine/foundation/GCountedPtr.h"
+
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MPersistentObject.h"
+#include "platform/rw/RWMutex.h"
+
+#include <utility>
+
+namespace {
+
+// Guards the reference changes this file makes.
+RWMutex gCountMutex;
+
+}  // namespace
+
+GCountedPtr::GCountedPtr(MPersistentObject* object)
+{
+    hold(object);
+}
+
+GCountedPtr::GCountedPtr(const GCountedPtr& other) : RWCollectable(other)
+{
+    hold(other.m_pointee);
+}
+
+GCountedPtr::GCountedPtr(GCountedPtr&& other) noexcept : m_pointee(std::exchange(other.m_pointee, nullptr)) {}
+
+GCountedPtr::~GCountedPtr()
+{
+    drop();
+}
+
+GCountedPtr& GCountedPtr::operator=(const GCountedPtr& other)
+{
+    return *this = other.m_pointee;
+}
+
+GCountedPtr& GCountedPtr::operator=(GCountedPtr&& other) noexcept
+{
+    if (m_pointee != other.m_pointee) {
+        GCountedPtr old(std::move(*this));
+        m_pointee = std::exchange(other.m_pointee, nullptr);
+    }
+    return *this;
+}
+
+GCountedPtr& GCountedPtr::operator=(MPersistentObject* object)
+{
+    if (m_pointee != object) {
+        // Hold the new object first: it may live only inside the old one.
+        MPersistentObject* old = m_pointee;
+        hold(object);
+        if (old && old->removeReference(gCountMutex) == 0) {
+            delete old;
+        }
+    }
+    return *this;
+}
+
+RWCollectable* GCountedPtr::newSpecies() const
+{
+    return nullptr;
+}
+
+RWCollectable* GCountedPtr::copy() const
+{
+    return nullptr;
+}
+
+RWClassID GCountedPtr::isA() const
+{
+    return ClassID::GCountedPtr;
+}
+
+bool GCountedPtr::isKindOf(RWClassID id) const
+{
+    return id == ClassID::GCountedPtr || id == ClassID::MPersistentObject;
+}
+
+MPersistentObject* GCountedPtr::copyPointee() const
+{
+    return m_pointee ? m_pointee->deepCopy() : nullptr;
+}
+
+MPersistentObject* GCountedPtr::release()
+{
+    MPersistentObject* object = std::exchange(m_pointee, nullptr);
+    if (!object) {
+        return nullptr;
+    }
+    if (object->removeReference(gCountMutex) == 0) {
+        return object;
+    }
+    return object->copy();
+}
+
+MPersistentObject* GCountedPtr::exchange(MPersistentObject* object)
+{
+    MPersistentObject* old = release();
+    hold(object);
+    return old;
+}
+
+RWCollectable* GCountedPtr::create()
+{
+    return nullptr;
+}
+
+void GCountedPtr::hold(MPersistentObject* object)
+{
+    m_pointee = object;
+    if (m_pointee) {
+        m_pointee->addReference(gCountMutex);
+    }
+}
+
+void GCountedPtr::drop()
+{
+    MPersistentObject* object = std::exchange(m_pointee, nullptr);
+    if (object && object->removeReference(gCountMutex) == 0) {
+        delete object;
+    }
+}

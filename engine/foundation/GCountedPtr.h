@@ -1,0 +1,54 @@
+#pragma once
+#include "platform/rw/RWCollectable.h"
+
+class MPersistentObject;
+
+// A stored holder of one counted reference to an engine object. Composites
+// keep their children in these; classes that stream a shared member use one
+// as a field. The factory's create function for this class answers null, so
+// a stored holder is only ever restored into an existing one.
+class GCountedPtr : public RWCollectable {
+public:
+    GCountedPtr() = default;
+    explicit GCountedPtr(MPersistentObject* object);
+    GCountedPtr(const GCountedPtr& other);
+    GCountedPtr(GCountedPtr&& other) noexcept;
+    ~GCountedPtr() override;
+
+    GCountedPtr& operator=(const GCountedPtr& other);
+    GCountedPtr& operator=(GCountedPtr&& other) noexcept;
+    GCountedPtr& operator=(MPersistentObject* object);
+
+    // Both null: a holder is never created or copied as a collectable.
+    RWCollectable* newSpecies() const override;
+    RWCollectable* copy() const override;
+    RWClassID isA() const override;
+    RWspace binaryStoreSize() const override;
+    void restoreGuts(RWvistream& stream) override;
+    void restoreGuts(RWFile& file) override;
+    void saveGuts(RWvostream& stream) const override;
+    void saveGuts(RWFile& file) const override;
+    virtual bool isKindOf(RWClassID id) const;
+    // A deep copy of the pointee with no holder, owned by the caller; null
+    // for an empty holder.
+    virtual MPersistentObject* copyPointee() const;
+
+    MPersistentObject* get() const { return m_pointee; }
+    // Gives the pointee up and leaves the holder empty. Answers the pointee
+    // itself when this was its last reference, otherwise a copy of it; the
+    // caller owns either. Null for an empty holder.
+    MPersistentObject* release();
+    // release, then hold `object`.
+    MPersistentObject* exchange(MPersistentObject* object);
+
+    friend bool operator==(const GCountedPtr& a, const GCountedPtr& b) { return a.m_pointee == b.m_pointee; }
+
+    // The factory's create function: always null.
+    static RWCollectable* create();
+
+private:
+    void hold(MPersistentObject* object);
+    void drop();
+
+    MPersistentObject* m_pointee = nullptr;
+};

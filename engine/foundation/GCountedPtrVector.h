@@ -1,0 +1,45 @@
+#pragma once
+#include "engine/foundation/GCountedPtr.h"
+
+#include <cstdint>
+#include <memory>
+
+// The growable array of holders behind a composite's children. Elements at
+// and beyond the length are empty. A full array grows to length + 64. Every
+// indexed access is checked against the length and raises RWBoundsErr.
+class GCountedPtrVector {
+public:
+    explicit GCountedPtrVector(uint32_t capacity = 10);
+    // Same capacity; the elements share the source's objects.
+    GCountedPtrVector(const GCountedPtrVector& other);
+    GCountedPtrVector& operator=(const GCountedPtrVector& other);
+    virtual ~GCountedPtrVector();
+
+    // Position of the first element holding the same object, or -1.
+    virtual int32_t index(const GCountedPtr& handle) const;
+    virtual void append(const GCountedPtr& handle);
+    virtual uint32_t occurrencesOf(const GCountedPtr& handle) const;
+    // Removes the first element holding the same object; 1, or 0 for none.
+    virtual int remove(const GCountedPtr& handle);
+    // Removes every element holding the same object; answers how many.
+    virtual uint32_t removeAll(const GCountedPtr& handle);
+
+    uint32_t length() const { return m_length; }
+    uint32_t capacity() const { return m_capacity; }
+    GCountedPtr& at(uint32_t i);
+    const GCountedPtr& at(uint32_t i) const;
+    // Stores `handle` at position i (at most the length), moving later
+    // elements up.
+    void insertAt(uint32_t i, const GCountedPtr& handle);
+    // Takes the element at i out, moving later elements down.
+    GCountedPtr removeAt(uint32_t i);
+    // Releases every element; a new array when the capacity differs.
+    void clear(uint32_t capacity);
+
+private:
+    void growWhenFull();
+
+    uint32_t m_capacity;
+    std::unique_ptr<GCountedPtr[]> m_elements;
+    uint32_t m_length = 0;
+};

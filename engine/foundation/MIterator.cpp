@@ -1,0 +1,3 @@
+#include "engine/foundation/MIterator.h"
+
+MIterator::~MIterator() = default;
