@@ -2,7 +2,9 @@
 // and the root's stream extractors.
 #include "engine/foundation/MPersistentObjectStreaming.h"
 
+#include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/GCountedPtr.h"
+#include "engine/foundation/MClassRegistration.h"
 #include "engine/foundation/MPersistentComposite.h"
 #include "engine/foundation/MPersistentObject.h"
 #include "platform/rw/RWFile.h"
@@ -10,6 +12,9 @@
 #include "platform/rw/RWvostream.h"
 
 namespace {
+
+const MClassRegistration kCompositeRegistration(MPersistentComposite::create, ClassID::MPersistentComposite,
+                                                "MPersistentComposite");
 
 bool isPersistent(const RWCollectable& c) {
     return dynamic_cast<const MPersistentObject*>(&c) != nullptr;

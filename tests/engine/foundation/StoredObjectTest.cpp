@@ -1,0 +1,329 @@
+#include "engine/foundation/GBinaryData.h"
+#include "engine/foundation/GConfiguration.h"
+#include "engine/foundation/GLocaleInfo.h"
+#include "engine/foundation/GPMDVersionInfo.h"
+#include "engine/foundation/GPMLDescriptor.h"
+#include "engine/foundation/GPersistableLong.h"
+#include "engine/foundation/GPersistableULong.h"
+#include "engine/foundation/GResourceMapping.h"
+#include "engine/foundation/GResourceMappingList.h"
+#include "engine/foundation/GSelectionString.h"
+#include "engine/foundation/MAssociationList.h"
+#include "engine/foundation/MPersistentAssociation.h"
+#include "engine/foundation/MPersistentComposite.h"
+#include "engine/foundation/MPersistentObjectStreaming.h"
+#include "platform/rw/RWFile.h"
+#include "platform/rw/RWbistream.h"
+#include "platform/rw/RWbostream.h"
+#include "platform/rw/RWeistream.h"
+#include "platform/rw/RWeostream.h"
+#include "platform/rw/RWpistream.h"
+#include "platform/rw/RWpostream.h"
+#include "tests/support/TempStateRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace {
+
+enum Sink { eSink_Portable, eSink_Binary, eSink_Endian, eSink_File };
+constexpr Sink kSinks[] = {eSink_Portable, eSink_Binary, eSink_Endian, eSink_File};
+
+std::string bin(std::initializer_list<int> bytes) {
+    std::string s;
+    for (int b : bytes) s.push_back(static_cast<char>(b));
+    return s;
+}
+
+std::string hex(const std::string& bytes) {
+    std::string out;
+    char buf[4];
+    for (unsigned char c : bytes) {
+        std::snprintf(buf, sizeof buf, "%02X ", c);
+        out += buf;
+    }
+    return out;
+}
+
+// Saves to and restores from each of the four sinks; the file sink goes
+// through a file under a private state root.
+class StoredObjectTest : public ::testing::Test {
+protected:
+    std::string save(Sink sink, const MPersistentObject* object) {
+        if (sink == eSink_File) {
+            {
+                RWFile file(path().c_str(), "wb+");
+                file << object;
+                EXPECT_FALSE(file.Error());
+            }
+            std::ifstream in(path(), std::ios::binary);
+            return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        }
+        std::ostringstream out;
+        std::unique_ptr<RWvostream> stream;
+        if (sink == eSink_Portable) stream = std::make_unique<RWpostream>(out);
+        if (sink == eSink_Binary) stream = std::make_unique<RWbostream>(out);
+        if (sink == eSink_Endian) stream = std::make_unique<RWeostream>(out);
+        *stream << object;
+        EXPECT_TRUE(stream->good());
+        return out.str();
+    }
+
+    // The restored object (the caller's), or null with the failure in m_reason.
+    std::unique_ptr<MPersistentObject> restore(Sink sink, const std::string& bytes) {
+        MPersistentObject* object = nullptr;
+        if (sink == eSink_File) {
+            {
+                std::ofstream out(path(), std::ios::binary | std::ios::trunc);
+                out << bytes;
+            }
+            RWFile file(path().c_str(), "rb");
+            file >> object;
+            m_reason = file.failReason();
+            EXPECT_EQ(object == nullptr && !m_reason.empty(), file.Error());
+            return std::unique_ptr<MPersistentObject>(object);
+        }
+        std::istringstream in(bytes);
+        std::unique_ptr<RWvistream> stream;
+        if (sink == eSink_Portable) stream = std::make_unique<RWpistream>(in);
+        if (sink == eSink_Binary) stream = std::make_unique<RWbistream>(in);
+        if (sink == eSink_Endian) stream = std::make_unique<RWeistream>(in);
+        *stream >> object;
+        m_reason = stream->failReason();
+        EXPECT_EQ(object == nullptr && !m_reason.empty(), stream->fail());
+        return std::unique_ptr<MPersistentObject>(object);
+    }
+
+    std::string path() const { return (m_root.path() / "object.rw").string(); }
+
+    kv::test::TempStateRoot m_root;
+    std::string m_reason;
+};
+
+std::unique_ptr<GPersistableLong> workedExample() {
+    auto number = std::make_unique<GPersistableLong>(-3);
+    number->setKey(5);
+    number->setSerialNumber(7);
+    return number;
+}
+
+TEST_F(StoredObjectTest, WorkedExampleInEverySink) {
+    const auto number = workedExample();
+    const std::string binary =
+        bin({0x3A, 0x09, 0x03, 0x7B, 0x01, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00,
+             0x01, 0x00, 0x00, 0x00, 0xFD, 0xFF, 0xFF, 0xFF, 0x7D});
+    const struct {
+        Sink sink;
+        std::string bytes;
+    } cases[] = {
+        {eSink_Portable, ":777\n\\[1\n5\n7\n1\n-3\n\\]"},
+        {eSink_Binary, binary},
+        {eSink_Endian, bin({0x65, 0x73, 0x01, 0x00, 0x02, 0x04, 0x04, 0x02, 0x04}) + binary},
+        {eSink_File, bin({0x88, 0x88, 0x00, 0x00, 0x09, 0x03, 0x01, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00,
+                          0x00, 0x07, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0xFD, 0xFF, 0xFF, 0xFF})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sink);
+        const std::string bytes = save(c.sink, number.get());
+        EXPECT_EQ(bytes, c.bytes) << hex(bytes);
+        const auto back = restore(c.sink, c.bytes);
+        ASSERT_NE(back, nullptr) << m_reason;
+        EXPECT_EQ(back->isA(), 777);
+        EXPECT_EQ(static_cast<GPersistableLong*>(back.get())->value(), -3);
+        EXPECT_EQ(back->key(), 5);
+        EXPECT_EQ(back->serialNumber(), 7u);
+    }
+    EXPECT_EQ(cases[0].bytes.size(), 20u);
+    EXPECT_EQ(recursiveStoreSize(number.get()), 26u);
+    EXPECT_EQ(number->binaryStoreSize(), 20u);
+}
+
+// One object of every class of the stored format's value layer, with values
+// that reach the awkward encodings.
+std::vector<std::function<MPersistentObject*()>> samples() {
+    return {
+        [] { return workedExample().release(); },
+        [] { return new GPersistableULong(0xFFFFFFFFu); },
+        [] {
+            auto* bytes = new uint8_t[5]{0x00, 0x80, 0xFF, '{', ' '};
+            return new GBinaryData(bytes, 5, 1, 11);
+        },
+        [] { return new GBinaryData(12); },
+        [] {
+            return new MPersistentAssociation(new GPersistableLong(1), new GSelectionString("PCL XL", 2, 3), 9);
+        },
+        [] {
+            auto* list = new MAssociationList(40);
+            list->addAssociation(new MPersistentAssociation(new GPersistableULong(1), new GPersistableLong(-1), 0));
+            list->addAssociation(new MPersistentAssociation(new GPersistableULong(2), nullptr, 0));
+            return list;
+        },
+        [] { return new GResourceMapping(GResourceMapping::kNoResource, 65535, -1, 4); },
+        [] {
+            auto* list = new GResourceMappingList(5);
+            for (int16_t i = 0; i < 3; ++i) (void)list->insert(new GResourceMapping(0, 16690 + i, 50 + i, 0));
+            return list;
+        },
+        [] {
+            auto* configuration = new GConfiguration(198);
+            configuration->insert(new GPersistableLong(10));
+            configuration->insert(new GConfiguration(199));
+            configuration->insert(new GSelectionString("", 0, 0));
+            return configuration;
+        },
+        [] {
+            auto* locale = new GLocaleInfo(2);
+            locale->setTimeSeparator(".");
+            locale->setLongDateFormat(std::string(90, 'd').c_str());
+            locale->setCountryName("C\xf4te d'Ivoire {\"\\}");
+            locale->setLocale(-1);
+            return locale;
+        },
+        [] {
+            auto* info = new GPMDVersionInfo(0x00020005, 0x00010000, 7, 3);
+            info->setFirstNumber(-5);
+            info->addString("first");
+            info->addString("");
+            return info;
+        },
+        [] { return new GPMLDescriptor(u"npd\u00e9Status", 7, "value with space"); },
+        [] { return new GSelectionString("", 0, 0); },
+        [] {
+            auto* composite = new MPersistentComposite(1);
+            auto* shared = new GPersistableLong(77);
+            composite->insert(shared);
+            composite->insert(shared);
+            return composite;
+        },
+    };
+}
+
+TEST_F(StoredObjectTest, EveryClassRoundTripsThroughEverySink) {
+    for (const auto& make : samples()) {
+        std::unique_ptr<MPersistentObject> original(make());
+        SCOPED_TRACE(original->isA());
+        for (Sink sink : kSinks) {
+            SCOPED_TRACE(sink);
+            const std::string bytes = save(sink, original.get());
+            const auto back = restore(sink, bytes);
+            ASSERT_NE(back, nullptr) << m_reason;
+            EXPECT_EQ(back->isA(), original->isA());
+            EXPECT_TRUE(back->isEquivalent(original.get()));
+            EXPECT_EQ(back->serialNumber(), original->serialNumber());
+            EXPECT_EQ(save(sink, back.get()), bytes);
+            if (sink == eSink_File) {
+                EXPECT_EQ(recursiveStoreSize(original.get()), bytes.size());
+            }
+        }
+    }
+}
+
+TEST_F(StoredObjectTest, EveryTruncationFailsWithoutAnObject) {
+    for (const auto& make : samples()) {
+        std::unique_ptr<MPersistentObject> original(make());
+        SCOPED_TRACE(original->isA());
+        for (Sink sink : {eSink_Portable, eSink_Binary, eSink_File}) {
+            SCOPED_TRACE(sink);
+            const std::string bytes = save(sink, original.get());
+            // The last byte of a virtual stream is the closing brace, which is
+            // read but not tested; the portable one is two characters long.
+            const size_t untested = sink == eSink_Binary ? 1 : 0;
+            for (size_t cut = 0; cut + untested < bytes.size(); ++cut) {
+                EXPECT_EQ(restore(sink, bytes.substr(0, cut)), nullptr) << "cut at " << cut;
+                EXPECT_FALSE(m_reason.empty());
+            }
+        }
+    }
+}
+
+TEST_F(StoredObjectTest, DamagedCountsAndLengthsAreRefusedBeforeAllocating) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"byte block of 2 GB", ":4\n\\[1\n0\n1\n1\n2147483647\n1\n1\n\\]", "count larger than the data left"},
+        {"composite of 4 billion children", ":752\n\\[1\n0\n1\n1\n4294967295\n\\]", "count larger than the data left"},
+        {"narrow string of 4 GB", ":1008\n\\[1\n0\n1\n1\n4294967295\n\"\"1\n\\]", "count larger than the data left"},
+        {"root of a class that is not persistent", ":32775\n\\[\\]", "[NOCREATE] RWFactory: no create function for class with ID 32775 (0x8007)"},
+        {"association owning a shared object",
+         ":752\n\\[1\n0\n1\n1\n2\n:777\n\\[1\n0\n1\n1\n4\n\\]:771\n\\[1\n0\n1\n1\n@2\n@0\n\\]\\]",
+         "[REF] Bad persistence reference"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(restore(eSink_Portable, c.bytes), nullptr);
+        EXPECT_EQ(m_reason, c.reason);
+    }
+}
+
+TEST_F(StoredObjectTest, RestoringAsAClassRefusesAnotherKind) {
+    const auto number = workedExample();
+    std::istringstream in(save(eSink_Binary, number.get()));
+    RWbistream stream(in);
+    GResourceMapping* mapping = nullptr;
+    stream >> mapping;
+    EXPECT_EQ(mapping, nullptr);
+    EXPECT_EQ(stream.failReason(), "object of an unexpected class");
+
+    std::istringstream again(save(eSink_Binary, number.get()));
+    RWbistream second(again);
+    GPersistableLong* same = nullptr;
+    second >> same;
+    ASSERT_NE(same, nullptr);
+    EXPECT_EQ(same->value(), -3);
+    delete same;
+}
+
+TEST_F(StoredObjectTest, NilAndSharedChildren) {
+    // Nil key and value objects are references to object 0.
+    MPersistentAssociation empty;
+    EXPECT_EQ(save(eSink_Portable, &empty),
+              ":771\n\\[1\n0\n" + std::to_string(empty.serialNumber()) + "\n1\n@0\n@0\n\\]");
+
+    MPersistentComposite composite(1);
+    auto* shared = new GPersistableLong(77);
+    composite.insert(shared);
+    composite.insert(shared);
+    const auto back = restore(eSink_Binary, save(eSink_Binary, &composite));
+    ASSERT_NE(back, nullptr);
+    const auto& children = static_cast<MPersistentComposite*>(back.get())->children();
+    ASSERT_EQ(children.length(), 2u);
+    EXPECT_EQ(children.at(0).get(), children.at(1).get());
+}
+
+TEST_F(StoredObjectTest, AnUnacceptedVersionLeavesTheEarlierObjectIntact) {
+    const auto first = workedExample();
+    GSelectionString second("PJL", 4, 8);
+    std::ostringstream out;
+    {
+        RWbostream stream(out);
+        stream << first.get() << &second;
+    }
+    std::string bytes = out.str();
+    // The second object's own version word follows its 4-byte mark and ID
+    // and its 12-byte root part.
+    const size_t version = 25 + 4 + 12;
+    ASSERT_EQ(bytes[version], 1);
+    bytes[version] = 2;
+    std::istringstream in(bytes);
+    RWbistream stream(in);
+    MPersistentObject* a = nullptr;
+    MPersistentObject* b = nullptr;
+    stream >> a >> b;
+    std::unique_ptr<MPersistentObject> ownA(a), ownB(b);
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->isEquivalent(first.get()));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(static_cast<GSelectionString*>(b)->value(), 0);
+    EXPECT_EQ(static_cast<GSelectionString*>(b)->string(), RWCString(""));
+}
+
+}  // namespace
