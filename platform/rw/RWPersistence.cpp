@@ -14,11 +14,10 @@
 
 namespace {
 
-// Marks of the virtual streams.
+// Marks of the virtual streams (RWvostream writes them).
 constexpr char kMarkNew = ':';
 constexpr char kMarkRef = '@';
 constexpr char kMarkOpen = '{';
-constexpr char kMarkClose = '}';
 // Words of the file form.
 constexpr uint32_t kFileMarker = 0x8888;
 constexpr uint16_t kFileRef = 0xFFFF;
@@ -112,9 +111,9 @@ thread_local ReadTable* tReadTable = nullptr;
 // The framing of the virtual streams.
 struct VirtualFraming {
     static void begin(RWvostream&) {}
-    static void putNew(RWvostream& s, RWClassID id) { s << kMarkNew << id << kMarkOpen; }
-    static void putEnd(RWvostream& s) { s << kMarkClose; }
-    static void putRef(RWvostream& s, int32_t number) { s << kMarkRef << number; }
+    static void putNew(RWvostream& s, RWClassID id) { s.putObjectStart(id); }
+    static void putEnd(RWvostream& s) { s.putObjectEnd(); }
+    static void putRef(RWvostream& s, int32_t number) { s.putReference(number); }
 };
 
 // The framing of RWFile.

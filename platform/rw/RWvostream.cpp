@@ -4,6 +4,19 @@ RWvostream::RWvostream(std::ostream& out) : m_out(out) {}
 
 RWvostream::~RWvostream() = default;
 
+void RWvostream::putObjectStart(uint16_t classID) {
+    putChar(':');
+    put(classID);
+    putChar('{');
+}
+
+void RWvostream::putObjectEnd() { putChar('}'); }
+
+void RWvostream::putReference(int32_t number) {
+    putChar('@');
+    put(number);
+}
+
 void RWvostream::flush() {
     if (m_failed) return;
     if (m_out.rdbuf() == nullptr || m_out.rdbuf()->pubsync() == -1) setFail();

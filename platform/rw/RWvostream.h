@@ -25,6 +25,12 @@ public:
     virtual void putString(const char* data, size_t n) = 0;
     // n UTF-16 characters; their count was written before them.
     virtual void putWide(const char16_t* data, size_t n) = 0;
+    // The framing of one object, written by the recursive save: a new
+    // object's start (colon, class ID, opening brace) and end (closing brace),
+    // or a reference to an object written before (at sign, number).
+    virtual void putObjectStart(uint16_t classID);
+    virtual void putObjectEnd();
+    virtual void putReference(int32_t number);
     void flush();
 
     RWvostream& operator<<(char c) { putChar(c); return *this; }
