@@ -1,0 +1,80 @@
+#include "tests/fuzz/StoredObjectFuzz.h"
+
+#include "engine/foundation/MPersistentObject.h"
+#include "platform/rw/RWFile.h"
+#include "platform/rw/RWPersistence.h"
+#include "platform/rw/RWbistream.h"
+#include "platform/rw/RWbostream.h"
+#include "platform/rw/RWeistream.h"
+#include "platform/rw/RWpistream.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+void check(bool condition) {
+    if (!condition) std::abort();
+}
+
+// A saved and restored copy of a restored object must be equivalent to it.
+void checkRoundTrip(const RWCollectable* object) {
+    const auto* persistent = dynamic_cast<const MPersistentObject*>(object);
+    if (persistent == nullptr) return;
+    std::ostringstream out;
+    {
+        RWbostream stream(out);
+        stream << object;
+        check(stream.good());
+    }
+    std::istringstream in(out.str());
+    RWbistream stream(in);
+    std::unique_ptr<RWCollectable> again(recursiveRestoreFrom(stream));
+    check(again != nullptr && stream.good());
+    check(persistent->isEquivalent(dynamic_cast<const MPersistentObject*>(again.get())));
+}
+
+template <class Stream>
+void restoreStream(const std::string& bytes) {
+    std::istringstream in(bytes);
+    Stream stream(in);
+    std::unique_ptr<RWCollectable> object(recursiveRestoreFrom(stream));
+    if (stream.fail()) check(object == nullptr);
+    if (object != nullptr) checkRoundTrip(object.get());
+}
+
+// One private scratch file for the file form, made once per process.
+const std::string& scratchFile() {
+    static const std::string path = [] {
+        char name[] = "/tmp/kv-fuzz-XXXXXX";
+        const int fd = mkstemp(name);
+        if (fd >= 0) close(fd);
+        return std::string(name);
+    }();
+    return path;
+}
+
+void restoreFile(const std::string& bytes) {
+    {
+        RWFile out(scratchFile().c_str(), "wb");
+        if (!out.Write(bytes.data(), bytes.size())) return;
+    }
+    RWFile file(scratchFile().c_str(), "rb");
+    std::unique_ptr<RWCollectable> object(recursiveRestoreFrom(file));
+    if (file.Error()) check(object == nullptr);
+    if (object != nullptr) checkRoundTrip(object.get());
+}
+
+}  // namespace
+
+void fuzzStoredObject(const uint8_t* data, size_t size) {
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    restoreStream<RWpistream>(bytes);
+    restoreStream<RWbistream>(bytes);
+    restoreStream<RWeistream>(bytes);
+    restoreFile(bytes);
+}
