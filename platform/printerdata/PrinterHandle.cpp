@@ -7,18 +7,23 @@ namespace kv::platform {
 
 namespace {
 
+struct OpenPrinter {
+    std::string name;
+    bool mayWrite;
+};
+
 std::mutex g_mutex;
 
-std::map<HANDLE, std::string>& handles() {
-    static std::map<HANDLE, std::string> table;
+std::map<HANDLE, OpenPrinter>& handles() {
+    static std::map<HANDLE, OpenPrinter> table;
     return table;
 }
 
 }  // namespace
 
-void registerPrinterHandle(HANDLE handle, std::string printerName) {
+void registerPrinterHandle(HANDLE handle, std::string printerName, bool mayWrite) {
     std::lock_guard lock(g_mutex);
-    handles()[handle] = std::move(printerName);
+    handles()[handle] = OpenPrinter{std::move(printerName), mayWrite};
 }
 
 void unregisterPrinterHandle(HANDLE handle) {
@@ -31,7 +36,13 @@ std::optional<std::string> printerNameOf(HANDLE handle) {
     auto it = handles().find(handle);
     if (it == handles().end())
         return std::nullopt;
-    return it->second;
+    return it->second.name;
+}
+
+bool printerHandleMayWrite(HANDLE handle) {
+    std::lock_guard lock(g_mutex);
+    auto it = handles().find(handle);
+    return it != handles().end() && it->second.mayWrite;
 }
 
 }  // namespace kv::platform

@@ -3,6 +3,7 @@
 #include "platform/host/HostConfig.h"
 #include "platform/host/StateRoot.h"
 #include "platform/registry/HiveFile.h"
+#include "platform/registry/ValueText.h"
 #include "platform/text/TextConversion.h"
 
 #include <algorithm>
@@ -175,31 +176,9 @@ LONG modifyKey(const KeyRef& key, const std::function<LONG(RegistryNode&)>& chan
     });
 }
 
-bool isText(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
-
-std::u16string utf16OfBytes(const std::vector<uint8_t>& data) {
-    std::u16string text(data.size() / 2, u'\0');
-    for (size_t i = 0; i < text.size(); ++i)
-        text[i] = static_cast<char16_t>(data[2 * i] | data[2 * i + 1] << 8);
-    return text;
-}
-
-std::vector<uint8_t> bytesOfUtf16(std::u16string_view text) {
-    std::vector<uint8_t> data;
-    data.reserve(text.size() * 2);
-    for (char16_t c : text) {
-        data.push_back(static_cast<uint8_t>(c & 0xFF));
-        data.push_back(static_cast<uint8_t>(c >> 8));
-    }
-    return data;
-}
-
 // Narrow callers see text values in the ANSI code page.
 std::vector<uint8_t> dataFor(const RegistryValue& value, bool narrow) {
-    if (!narrow || !isText(value.type))
-        return value.data;
-    std::string ansi = kv::platform::utf16ToAnsi(utf16OfBytes(value.data));
-    return {ansi.begin(), ansi.end()};
+    return narrow ? kv::platform::ansiFromStored(value.type, value.data) : value.data;
 }
 
 // The two-call size protocol shared by query and enumeration.
@@ -337,11 +316,9 @@ LONG setValue(HKEY hKey, const std::u16string& name, DWORD reserved, DWORD type,
         return ERROR_INVALID_HANDLE;
     if (!allows(*key, KEY_SET_VALUE))
         return ERROR_ACCESS_DENIED;
-    std::vector<uint8_t> data(lpData, lpData + cbData);
-    if (narrow && isText(type)) {
-        std::string ansi(data.begin(), data.end());
-        data = bytesOfUtf16(kv::platform::ansiToUtf16(ansi));
-    }
+    std::span<const uint8_t> given(lpData, cbData);
+    std::vector<uint8_t> data = narrow ? kv::platform::storedFromAnsi(type, given)
+                                       : std::vector<uint8_t>(given.begin(), given.end());
     return modifyKey(*key, [&](RegistryNode& node) {
         node.setValue(name, type, std::move(data));
         return ERROR_SUCCESS;
