@@ -29,6 +29,7 @@ using LPCVOID = const void*;
 using LPBYTE = uint8_t*;
 using LPDWORD = uint32_t*;
 using PDWORD = uint32_t*;
+using SIZE_T = size_t;
 using HANDLE = void*;
 using HMODULE = void*;
 using HINSTANCE = void*;
@@ -39,6 +40,13 @@ using LRESULT = intptr_t;
 using HRESULT = int32_t;
 using ATOM = uint16_t;
 using COLORREF = uint32_t;
+
+struct SECURITY_ATTRIBUTES {
+    DWORD nLength;
+    LPVOID lpSecurityDescriptor;
+    BOOL bInheritHandle;
+};
+using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
 
 inline constexpr BOOL FALSE = 0;
 inline constexpr BOOL TRUE = 1;
