@@ -3,6 +3,7 @@
 #include "platform/threads/SharedObject.h"
 #include "platform/threads/Thread.h"
 #include "platform/threads/Waitable.h"
+#include "platform/win/NameConversion.h"
 
 #include <algorithm>
 #include <chrono>
@@ -149,33 +150,6 @@ std::map<std::string, std::weak_ptr<Waitable>>& namedObjects() {
 std::mutex& namedLock() {
     static std::mutex* lock = new std::mutex;
     return *lock;
-}
-
-std::string utf8FromWide(LPCWSTR text) {
-    std::string out;
-    for (; *text; ++text) {
-        uint32_t c = *text;
-        if (c >= 0xD800 && c < 0xDC00 && text[1] >= 0xDC00 && text[1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[1] - 0xDC00);
-            ++text;
-        }
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
 }
 
 template <class T>
