@@ -41,11 +41,11 @@ TEST_F(StringConversionTest, CharactersTheCodePageCannotHoldBecomeQuestionMarks)
     EXPECT_EQ(narrow, RWCString("A?B??"));
 }
 
-TEST_F(StringConversionTest, UndefinedBytesKeepTheirValue)
+TEST_F(StringConversionTest, BytesTheCodePageLeavesUndefinedBecomeReplacementCharacters)
 {
     RWWString wide;
     EXPECT_EQ(NarrowToWide("a\x81z", wide), 1);
-    EXPECT_EQ(wide.str(), std::u16string(u"a\u0081z"));
+    EXPECT_EQ(wide.str(), std::u16string(u"a\uFFFDz"));
 }
 
 TEST_F(StringConversionTest, WideToWideCopies)
