@@ -31,15 +31,15 @@ public:
     virtual bool isKindOf(RWClassID id) const;
     // A deep copy of the pointee with no holder, owned by the caller; null
     // for an empty holder.
-    virtual MPersistentObject* copyPointee() const;
+    [[nodiscard]] virtual MPersistentObject* copyPointee() const;
 
     MPersistentObject* get() const { return m_pointee; }
     // Gives the pointee up and leaves the holder empty. Answers the pointee
     // itself when this was its last reference, otherwise a copy of it; the
     // caller owns either. Null for an empty holder.
-    MPersistentObject* release();
+    [[nodiscard]] MPersistentObject* release();
     // release, then hold `object`.
-    MPersistentObject* exchange(MPersistentObject* object);
+    [[nodiscard]] MPersistentObject* exchange(MPersistentObject* object);
 
     friend bool operator==(const GCountedPtr& a, const GCountedPtr& b) { return a.m_pointee == b.m_pointee; }
 

@@ -66,7 +66,7 @@ public:
     // Holds `object` instead. The old object is never deleted here: when this
     // handle held its last reference it is returned to the caller, who then
     // owns it; otherwise the answer is null.
-    T* reset(T* object)
+    [[nodiscard]] T* reset(T* object)
     {
         T* old = std::exchange(m_object, object);
         if (m_object) {

@@ -38,13 +38,13 @@ public:
     // Null objects are ignored; a child gains a reference.
     void insert(MPersistentObject* object) override;
     void prepend(MPersistentObject* object) override;
-    MPersistentObject* remove(const MPersistentObject* object) override;
-    MPersistentObject* removeByKey(const int32_t& key) override;
-    MPersistentObject* removeByClassID(RWClassID id) override;
-    int replaceByKey(const int32_t& key, const MPersistentObject* object) override;
-    int replaceByClassID(RWClassID id, const MPersistentObject* object) override;
-    int replace(const MPersistentObject* old, const MPersistentObject* object) override;
-    int replaceKindOf(RWClassID id, const MPersistentObject* object) override;
+    [[nodiscard]] MPersistentObject* remove(const MPersistentObject* object) override;
+    [[nodiscard]] MPersistentObject* removeByKey(const int32_t& key) override;
+    [[nodiscard]] MPersistentObject* removeByClassID(RWClassID id) override;
+    [[nodiscard]] int replaceByKey(const int32_t& key, const MPersistentObject* object) override;
+    [[nodiscard]] int replaceByClassID(RWClassID id, const MPersistentObject* object) override;
+    [[nodiscard]] int replace(const MPersistentObject* old, const MPersistentObject* object) override;
+    [[nodiscard]] int replaceKindOf(RWClassID id, const MPersistentObject* object) override;
 
     void clear() override;
     MPersistentObject* findByKey(const int32_t& key) const override;
@@ -53,15 +53,15 @@ public:
     MPersistentObject* findKindOf(RWClassID id) const override;
     MPersistentComposite* collectByClassID(RWClassID id, MPersistentComposite* target) const override;
     MPersistentComposite* collectByKey(const int32_t& key, MPersistentComposite* target) const override;
-    MPersistentComposite* selectByKey(const int32_t& key) const override;
-    MPersistentComposite* selectByClassID(RWClassID id) const override;
+    [[nodiscard]] MPersistentComposite* selectByKey(const int32_t& key) const override;
+    [[nodiscard]] MPersistentComposite* selectByClassID(RWClassID id) const override;
     MPersistentComposite* collectKindOf(RWClassID id, MPersistentComposite* target) const override;
-    MPersistentComposite* selectKindOf(RWClassID id) const override;
+    [[nodiscard]] MPersistentComposite* selectKindOf(RWClassID id) const override;
 
     bool isComposite() const override;
     uint32_t entries() const override;
     uint32_t nodeCount() const override;
-    MIterator* newIterator() const override;
+    [[nodiscard]] MIterator* newIterator() const override;
 
     virtual void apply(ApplyFunction function, void* user);
     // The first child for which `function` answers non-zero, or null.

@@ -65,10 +65,8 @@ RWspace MPersistentObject::binaryStoreSize() const
 
 bool MPersistentObject::isEqual(const RWCollectable* other) const
 {
-    if (!other || other->isA() != isA()) {
-        return false;
-    }
-    return isEquivalent(static_cast<const MPersistentObject*>(other));
+    const auto* object = dynamic_cast<const MPersistentObject*>(other);
+    return object && object->isA() == isA() && isEquivalent(object);
 }
 
 bool MPersistentObject::isKindOf(RWClassID id) const

@@ -43,22 +43,22 @@ public:
 
     virtual void insert(MPersistentObject* object);
     virtual void prepend(MPersistentObject* object);
-    virtual MPersistentObject* remove(const MPersistentObject* object);
-    virtual MPersistentObject* removeByKey(const int32_t& key);
-    virtual MPersistentObject* removeByClassID(RWClassID id);
+    [[nodiscard]] virtual MPersistentObject* remove(const MPersistentObject* object);
+    [[nodiscard]] virtual MPersistentObject* removeByKey(const int32_t& key);
+    [[nodiscard]] virtual MPersistentObject* removeByClassID(RWClassID id);
     // The replaces answer 1 when they stored a deep copy of `object`, else 0.
-    virtual int replaceByKey(const int32_t& key, const MPersistentObject* object);
-    virtual int replaceByClassID(RWClassID id, const MPersistentObject* object);
-    virtual int replace(const MPersistentObject* old, const MPersistentObject* object);
-    virtual int replaceKindOf(RWClassID id, const MPersistentObject* object);
+    [[nodiscard]] virtual int replaceByKey(const int32_t& key, const MPersistentObject* object);
+    [[nodiscard]] virtual int replaceByClassID(RWClassID id, const MPersistentObject* object);
+    [[nodiscard]] virtual int replace(const MPersistentObject* old, const MPersistentObject* object);
+    [[nodiscard]] virtual int replaceKindOf(RWClassID id, const MPersistentObject* object);
 
     virtual void storeHandle(const MHandle<MPersistentObject>& handle);
     virtual void storeHandleFirst(const MHandle<MPersistentObject>& handle);
     virtual MHandle<MPersistentObject> extractEquivalent(const MPersistentObject* example);
     virtual MHandle<MPersistentObject> extractByKey(const int32_t& key);
     virtual MHandle<MPersistentObject> extractByClassID(RWClassID id);
-    virtual int replaceStoredByKey(const int32_t& key, MPersistentObject* object);
-    virtual int replaceStoredByClassID(RWClassID id, MPersistentObject* object);
+    [[nodiscard]] virtual int replaceStoredByKey(const int32_t& key, MPersistentObject* object);
+    [[nodiscard]] virtual int replaceStoredByClassID(RWClassID id, MPersistentObject* object);
 
     virtual void clear();
     virtual MPersistentObject* findByKey(const int32_t& key) const;
@@ -69,10 +69,10 @@ public:
     virtual MPersistentComposite* collectByClassID(RWClassID id, MPersistentComposite* target) const;
     virtual MPersistentComposite* collectByKey(const int32_t& key, MPersistentComposite* target) const;
     // The selects answer a new composite of the matches, or null for none.
-    virtual MPersistentComposite* selectByKey(const int32_t& key) const;
-    virtual MPersistentComposite* selectByClassID(RWClassID id) const;
+    [[nodiscard]] virtual MPersistentComposite* selectByKey(const int32_t& key) const;
+    [[nodiscard]] virtual MPersistentComposite* selectByClassID(RWClassID id) const;
     virtual MPersistentComposite* collectKindOf(RWClassID id, MPersistentComposite* target) const;
-    virtual MPersistentComposite* selectKindOf(RWClassID id) const;
+    [[nodiscard]] virtual MPersistentComposite* selectKindOf(RWClassID id) const;
     virtual MHandle<MPersistentObject> detectByKey(const int32_t& key) const;
     virtual MHandle<MPersistentObject> detectByClassID(RWClassID id) const;
     virtual MHandle<MPersistentObject> detectEquivalent(const MPersistentObject* example) const;
@@ -82,12 +82,12 @@ public:
     virtual uint32_t serialNumber() const;
     virtual uint32_t entries() const;
     virtual uint32_t nodeCount() const;
-    virtual MIterator* newIterator() const;
+    [[nodiscard]] virtual MIterator* newIterator() const;
     // The ID that identifies the object for isSameObject; isA by default.
     virtual RWClassID classID() const;
     // copy for a leaf; for a composite a new object of the same class with a
     // fresh serial number, this key and deep copies of the children.
-    virtual MPersistentObject* deepCopy() const;
+    [[nodiscard]] virtual MPersistentObject* deepCopy() const;
 
     void setKey(const int32_t& key) { m_key = key; }
     void setSerialNumber(uint32_t serial) { m_serialNumber = serial; }

@@ -1,12 +1,11 @@
 #include "platform/rw/RWWString.h"
 
-#include "platform/host/HostConfig.h"
 #include "platform/rw/RWThrow.h"
+#include "platform/text/TextConversion.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <iconv.h>
+#include <string_view>
 
 namespace {
 
@@ -16,49 +15,6 @@ char16_t fold(char16_t c, RWWString::caseCompare cmp)
         return static_cast<char16_t>(c - u'A' + u'a');
     }
     return c;
-}
-
-// One iconv conversion descriptor for the life of a call.
-class Converter {
-public:
-    Converter(const std::string& to, const std::string& from)
-        : m_cd(iconv_open(to.c_str(), from.c_str())) {}
-    ~Converter()
-    {
-        if (ok()) {
-            iconv_close(m_cd);
-        }
-    }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-
-    bool ok() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
-    // Converts as much as it can; stops at the first unconvertible or
-    // incomplete input and answers how many input bytes were consumed.
-    size_t convert(const char* in, size_t inLength, std::string& out)
-    {
-        char buffer[256];
-        char* src = const_cast<char*>(in);
-        size_t srcLeft = inLength;
-        while (srcLeft > 0) {
-            char* dst = buffer;
-            size_t dstLeft = sizeof buffer;
-            const size_t result = iconv(m_cd, &src, &srcLeft, &dst, &dstLeft);
-            out.append(buffer, static_cast<size_t>(dst - buffer));
-            if (result == static_cast<size_t>(-1) && errno != E2BIG) {
-                break;
-            }
-        }
-        return inLength - srcLeft;
-    }
-
-private:
-    iconv_t m_cd;
-};
-
-std::string ansiCodePage()
-{
-    return kv::platform::HostConfig::ansiCodePage();
 }
 
 }  // namespace
@@ -76,26 +32,8 @@ RWWString::RWWString(const char* text, multiByte_)
 }
 
 RWWString::RWWString(const char* bytes, std::size_t length, multiByte_)
+    : m_text(kv::platform::ansiToUtf16(std::string_view(bytes, length)))
 {
-    Converter converter("UTF-16LE", ansiCodePage());
-    std::string utf16;
-    std::size_t done = 0;
-    while (done < length) {
-        if (converter.ok()) {
-            done += converter.convert(bytes + done, length - done, utf16);
-        }
-        if (done < length) {
-            // A byte the code page leaves undefined keeps its own value, as
-            // the system's conversion does.
-            const auto byte = static_cast<unsigned char>(bytes[done++]);
-            utf16.push_back(static_cast<char>(byte));
-            utf16.push_back('\0');
-        }
-    }
-    for (std::size_t i = 0; i + 1 < utf16.size(); i += 2) {
-        m_text.push_back(static_cast<char16_t>(static_cast<unsigned char>(utf16[i]) |
-                                               static_cast<unsigned char>(utf16[i + 1]) << 8));
-    }
 }
 
 char16_t& RWWString::operator[](std::size_t i)
@@ -168,25 +106,5 @@ RWCString RWWString::toAscii() const
 
 RWCString RWWString::toMultiByte() const
 {
-    std::string utf16;
-    utf16.reserve(m_text.size() * 2);
-    for (char16_t c : m_text) {
-        utf16.push_back(static_cast<char>(c & 0xFF));
-        utf16.push_back(static_cast<char>(c >> 8));
-    }
-    Converter converter(ansiCodePage(), "UTF-16LE");
-    std::string out;
-    std::size_t done = 0;
-    while (done < utf16.size()) {
-        if (converter.ok()) {
-            done += converter.convert(utf16.data() + done, utf16.size() - done, out);
-        }
-        if (done < utf16.size()) {
-            // A character the code page cannot hold, or half a surrogate
-            // pair: one '?' per code unit skipped.
-            out.push_back('?');
-            done += 2;
-        }
-    }
-    return RWCString(std::move(out));
+    return RWCString(kv::platform::utf16ToAnsi(m_text));
 }

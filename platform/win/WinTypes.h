@@ -29,6 +29,7 @@ using LPCVOID = const void*;
 using LPBYTE = uint8_t*;
 using LPDWORD = uint32_t*;
 using PDWORD = uint32_t*;
+using SIZE_T = size_t;
 using HANDLE = void*;
 using HMODULE = void*;
 using HINSTANCE = void*;
@@ -39,6 +40,17 @@ using LRESULT = intptr_t;
 using HRESULT = int32_t;
 using ATOM = uint16_t;
 using COLORREF = uint32_t;
+
+struct FILETIME {
+    DWORD dwLowDateTime;
+    DWORD dwHighDateTime;
+};
+struct SECURITY_ATTRIBUTES {
+    DWORD nLength;
+    LPVOID lpSecurityDescriptor;
+    BOOL bInheritHandle;
+};
+using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
 
 inline constexpr BOOL FALSE = 0;
 inline constexpr BOOL TRUE = 1;
@@ -66,6 +78,7 @@ inline constexpr LONG ERROR_PROC_NOT_FOUND = 127;
 inline constexpr LONG ERROR_ALREADY_EXISTS = 183;
 inline constexpr LONG ERROR_MORE_DATA = 234;
 inline constexpr LONG ERROR_NO_MORE_ITEMS = 259;
+inline constexpr LONG ERROR_BADDB = 1009;  // a stored registry or printer-data file is damaged
 inline constexpr LONG ERROR_TIMEOUT = 1460;
 inline constexpr LONG ERROR_INVALID_PRINTER_NAME = 1801;
 inline constexpr LONG ERROR_UNKNOWN_PRINTER_DRIVER = 1797;
