@@ -1,4 +1,5 @@
 #include "engine/foundation/GBinaryData.h"
+#include "engine/foundation/GCapabilities.h"
 #include "engine/foundation/GConfiguration.h"
 #include "engine/foundation/GLocaleInfo.h"
 #include "engine/foundation/GPMDVersionInfo.h"
@@ -195,6 +196,12 @@ std::vector<std::function<MPersistentObject*()>> samples() {
         },
         [] { return new GPMLDescriptor(u"npd\u00e9Status", 7, "value with space"); },
         [] { return new GSelectionString("", 0, 0); },
+        [] {
+            // Bit bytes that look like the marks of the portable stream.
+            const uint32_t bits[] = {1, 3, 4, 5, 8, 9, 12, 13, 14, 16, 18, 22, 23, 24, 26, 30, 35};
+            return new GCapabilities(136, 36, bits, 17);
+        },
+        [] { return new GCapabilities(135); },
         [] {
             auto* composite = new MPersistentComposite(1);
             auto* shared = new GPersistableLong(77);
