@@ -16,7 +16,6 @@ namespace fs = std::filesystem;
 
 constexpr size_t kNodeHeader = 6;  // wLength, wValueLength, wType
 constexpr int kMaxDepth = 8;
-constexpr char kNarrowMark[4] = {'K', 'V', 'A', '1'};  // the narrow half is usable
 
 uint16_t u16At(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
@@ -170,16 +169,14 @@ BOOL read(const std::string& path, DWORD length, LPVOID data) {
     const auto block = versionBlockOf(path);
     if (!block)
         return FALSE;
-    if (length < block->size()) {
+    // The whole size, so that VerQueryValueA always has the narrow half.
+    if (length < 2 * block->size()) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return FALSE;
     }
     auto* out = static_cast<uint8_t*>(data);
     std::memcpy(out, block->data(), block->size());
-    const size_t full = 2 * block->size();
-    std::memset(out + block->size(), 0, std::min<size_t>(length, full) - block->size());
-    if (length >= full)
-        std::memcpy(out + block->size(), kNarrowMark, sizeof kNarrowMark);
+    std::memset(out + block->size(), 0, block->size());
     return TRUE;
 }
 
@@ -248,10 +245,6 @@ BOOL VerQueryValueA(LPCVOID pBlock, LPCSTR lpSubBlock, LPVOID* lplpBuffer, UINT*
     // A text goes into the narrow half, at the same offset as its wide form,
     // where it has twice its character count in bytes.
     const size_t blockSize = u16At(block);
-    if (std::memcmp(block + blockSize, kNarrowMark, sizeof kNarrowMark) != 0) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return FALSE;
-    }
     std::u16string wide(node->valueLength, u'\0');
     std::memcpy(wide.data(), block + node->valueOffset, 2 * node->valueLength);
     while (!wide.empty() && wide.back() == 0)

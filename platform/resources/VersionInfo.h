@@ -33,7 +33,8 @@ BOOL GetFileVersionInfoW(LPCWSTR lptstrFilename, DWORD dwHandle, DWORD dwLen, LP
 // "\" gives the VS_FIXEDFILEINFO; "\VarFileInfo\Translation" the language and
 // code page pairs; "\StringFileInfo\<lang><cp>\<name>" a text, whose length
 // in characters includes the terminator. Keys compare without regard to case.
-// VerQueryValueA needs a block read by GetFileVersionInfoA with the full size.
+// The block must come from GetFileVersionInfo, which takes the full size that
+// GetFileVersionInfoSize answered (ERROR_INSUFFICIENT_BUFFER for less).
 BOOL VerQueryValueA(LPCVOID pBlock, LPCSTR lpSubBlock, LPVOID* lplpBuffer, UINT* puLen);
 BOOL VerQueryValueW(LPCVOID pBlock, LPCWSTR lpSubBlock, LPVOID* lplpBuffer, UINT* puLen);
 

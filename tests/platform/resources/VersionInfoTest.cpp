@@ -97,11 +97,11 @@ TEST_F(VersionInfoTest, NarrowQueriesAnswerAnsiText) {
     EXPECT_EQ(length, 4u);
     ASSERT_TRUE(VerQueryValueA(block.data(), "\\StringFileInfo\\040904B0\\ProductVersion", &value, &length));
     EXPECT_STREQ(static_cast<const char*>(value), "2.0.0.1");
-    // A block read without room for the narrow texts cannot answer them.
+    // Less than the full size leaves no room for the narrow texts: refused.
     std::vector<uint8_t> half(size / 2);
-    ASSERT_TRUE(GetFileVersionInfoA(path.c_str(), 0, static_cast<DWORD>(half.size()), half.data()));
-    EXPECT_FALSE(VerQueryValueA(half.data(), "\\StringFileInfo\\040904B0\\ProductVersion", &value, &length));
-    EXPECT_TRUE(VerQueryValueA(half.data(), "\\", &value, &length));
+    SetLastError(0);
+    EXPECT_FALSE(GetFileVersionInfoA(path.c_str(), 0, static_cast<DWORD>(half.size()), half.data()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
 }
 
 TEST(VersionInfoFileTest, FilesWithoutOrWithDamagedVersionAnswerZero) {
