@@ -31,6 +31,7 @@ protected:
     }
     void TearDown() override { FreeLibrary(m_module); }
 
+    kv::test::TempStateRoot m_root;  // the driver directory is searched first
     HMODULE m_module = nullptr;
 };
 

@@ -33,6 +33,7 @@ protected:
         ASSERT_TRUE(GetFileVersionInfoW(m_path.c_str(), 0, size, m_block.data()));
     }
 
+    kv::test::TempStateRoot m_root;  // the driver directory is searched first
     std::u16string m_path;
     std::vector<uint8_t> m_block;
 };
