@@ -1,9 +1,8 @@
 #include "platform/resources/Resources.h"
 
 #include "platform/modules/Modules.h"
-#include "platform/resources/AnsiText.h"
 #include "platform/resources/ResourceFile.h"
-#include "platform/win/NameConversion.h"
+#include "platform/text/TextConversion.h"
 
 #include <algorithm>
 #include <fstream>
@@ -106,7 +105,7 @@ ResourceKey keyOf(LPCWSTR value) {
 ResourceKey keyOf(LPCSTR value) {
     if (IS_INTRESOURCE(value))
         return {static_cast<uint16_t>(reinterpret_cast<uintptr_t>(value)), {}};
-    return keyOf(wideFromUtf8(value));
+    return keyOf(utf8ToUtf16(value));
 }
 
 std::vector<WORD> searchOrder(bool exact, WORD language) {
@@ -282,7 +281,7 @@ int LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBufferMax)
         return 0;
     }
     const auto text = findString(hInstance, uID);
-    const std::string narrow = text ? ansiFromWide(*text) : std::string();
+    const std::string narrow = text ? utf16ToAnsi(*text) : std::string();
     const size_t count = std::min(narrow.size(), static_cast<size_t>(cchBufferMax - 1));
     std::copy_n(narrow.data(), count, lpBuffer);
     lpBuffer[count] = 0;

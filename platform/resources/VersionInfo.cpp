@@ -1,9 +1,8 @@
 #include "platform/resources/VersionInfo.h"
 
-#include "platform/resources/AnsiText.h"
 #include "platform/resources/Resources.h"
 #include "platform/resources/ResourceFile.h"
-#include "platform/win/NameConversion.h"
+#include "platform/text/TextConversion.h"
 
 #include <cstring>
 #include <fstream>
@@ -212,7 +211,7 @@ DWORD GetFileVersionInfoSizeA(LPCSTR lptstrFilename, LPDWORD lpdwHandle) {
 }
 
 DWORD GetFileVersionInfoSizeW(LPCWSTR lptstrFilename, LPDWORD lpdwHandle) {
-    return sizeOf(lptstrFilename ? utf8FromWide(lptstrFilename) : "", lpdwHandle);
+    return sizeOf(lptstrFilename ? utf16ToUtf8(lptstrFilename) : "", lpdwHandle);
 }
 
 BOOL GetFileVersionInfoA(LPCSTR lptstrFilename, DWORD, DWORD dwLen, LPVOID lpData) {
@@ -220,7 +219,7 @@ BOOL GetFileVersionInfoA(LPCSTR lptstrFilename, DWORD, DWORD dwLen, LPVOID lpDat
 }
 
 BOOL GetFileVersionInfoW(LPCWSTR lptstrFilename, DWORD, DWORD dwLen, LPVOID lpData) {
-    return read(lptstrFilename ? utf8FromWide(lptstrFilename) : "", dwLen, lpData);
+    return read(lptstrFilename ? utf16ToUtf8(lptstrFilename) : "", dwLen, lpData);
 }
 
 BOOL VerQueryValueW(LPCVOID pBlock, LPCWSTR lpSubBlock, LPVOID* lplpBuffer, UINT* puLen) {
@@ -233,7 +232,7 @@ BOOL VerQueryValueW(LPCVOID pBlock, LPCWSTR lpSubBlock, LPVOID* lplpBuffer, UINT
 }
 
 BOOL VerQueryValueA(LPCVOID pBlock, LPCSTR lpSubBlock, LPVOID* lplpBuffer, UINT* puLen) {
-    const auto node = lookup(pBlock, wideFromUtf8(lpSubBlock ? lpSubBlock : ""), lplpBuffer, puLen);
+    const auto node = lookup(pBlock, utf8ToUtf16(lpSubBlock ? lpSubBlock : ""), lplpBuffer, puLen);
     if (!node)
         return FALSE;
     auto* block = const_cast<uint8_t*>(static_cast<const uint8_t*>(pBlock));
@@ -249,7 +248,7 @@ BOOL VerQueryValueA(LPCVOID pBlock, LPCSTR lpSubBlock, LPVOID* lplpBuffer, UINT*
     std::memcpy(wide.data(), block + node->valueOffset, 2 * node->valueLength);
     while (!wide.empty() && wide.back() == 0)
         wide.pop_back();
-    std::string narrow = ansiFromWide(wide);
+    std::string narrow = utf16ToAnsi(wide);
     narrow.resize(std::min(narrow.size(), node->valueLength ? 2 * node->valueLength - 1 : 0));
     char* out = reinterpret_cast<char*>(block + blockSize + node->valueOffset);
     std::memcpy(out, narrow.c_str(), narrow.size() + 1);

@@ -38,7 +38,7 @@
 // 32-bit with a trailing L; strings there are bytes without a terminator.
 #include "platform/resources/ResourceFile.h"
 #include "platform/resources/Templates.h"
-#include "platform/win/NameConversion.h"
+#include "platform/text/TextConversion.h"
 
 #include <cctype>
 #include <cstdio>
@@ -59,7 +59,7 @@ using kv::platform::DialogTemplate;
 using kv::platform::MenuItem;
 using kv::platform::ResourceEntry;
 using kv::platform::ResourceKey;
-using kv::platform::wideFromUtf8;
+using kv::platform::utf8ToUtf16;
 
 struct Error : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -306,7 +306,7 @@ public:
             entry.name.id = static_cast<uint16_t>(key.second);
             entry.language = key.first;
             for (const auto& text : strings) {
-                const std::u16string wide = wideFromUtf8(text);
+                const std::u16string wide = utf8ToUtf16(text);
                 append16(entry.data, static_cast<uint16_t>(wide.size()));
                 for (char16_t c : wide)
                     append16(entry.data, c);
@@ -523,7 +523,7 @@ private:
                 out.insert(out.end(), m_token.text.begin(), m_token.text.end());
                 advance();
             } else if (m_token.kind == Kind::eWideString) {
-                for (char16_t c : wideFromUtf8(m_token.text))
+                for (char16_t c : utf8ToUtf16(m_token.text))
                     append16(out, c);
                 advance();
             } else {
@@ -561,13 +561,13 @@ private:
                 dialog.exStyle = number();
             } else if (isWord("CAPTION")) {
                 advance();
-                dialog.caption = wideFromUtf8(string());
+                dialog.caption = utf8ToUtf16(string());
                 dialog.style |= 0x00C00000u;  // WS_CAPTION
             } else if (isWord("FONT")) {
                 advance();
                 dialog.pointSize = static_cast<uint16_t>(number());
                 expectComma();
-                dialog.fontFace = wideFromUtf8(string());
+                dialog.fontFace = utf8ToUtf16(string());
                 while (accept(','))
                     number();  // weight, italic, character set
             } else if (isWord("LANGUAGE")) {
@@ -610,7 +610,7 @@ private:
             expectComma();
             control.id = number();
             expectComma();
-            control.className = wideFromUtf8(string());
+            control.className = utf8ToUtf16(string());
             expectComma();
             control.style = expression(kChild);
             expectComma();
@@ -664,8 +664,8 @@ private:
 
     std::u16string textOrId() {
         if (m_token.kind == Kind::eString || m_token.kind == Kind::eWideString)
-            return wideFromUtf8(string());
-        return u"#" + wideFromUtf8(std::to_string(number()));  // an image resource by id
+            return utf8ToUtf16(string());
+        return u"#" + utf8ToUtf16(std::to_string(number()));  // an image resource by id
     }
 
     void readRect(DialogControl& control) {
@@ -684,7 +684,7 @@ private:
             MenuItem item;
             if (isWord("POPUP")) {
                 advance();
-                item.text = wideFromUtf8(string());
+                item.text = utf8ToUtf16(string());
                 item.flags = kv::platform::MF_POPUP;
                 menuOptions(item);
                 expectBegin();
@@ -695,7 +695,7 @@ private:
                     advance();
                     item.flags = kv::platform::MF_SEPARATOR;
                 } else {
-                    item.text = wideFromUtf8(string());
+                    item.text = utf8ToUtf16(string());
                     expectComma();
                     item.id = number();
                     menuOptions(item);
@@ -795,16 +795,16 @@ private:
         while (!isEnd()) {
             if (isWord("BLOCK")) {
                 advance();
-                const std::u16string key = wideFromUtf8(string());
+                const std::u16string key = utf8ToUtf16(string());
                 expectBegin();
                 nodes.push_back(versionNode(key, 1, {}, 0, versionBlocks()));
             } else if (isWord("VALUE")) {
                 advance();
-                const std::u16string key = wideFromUtf8(string());
+                const std::u16string key = utf8ToUtf16(string());
                 expectComma();
                 std::vector<uint8_t> value;
                 if (m_token.kind == Kind::eString || m_token.kind == Kind::eWideString) {
-                    const std::u16string text = wideFromUtf8(string());
+                    const std::u16string text = utf8ToUtf16(string());
                     for (char16_t c : text)
                         append16(value, c);
                     append16(value, 0);
