@@ -1,5 +1,6 @@
 #include "platform/ini/IniFile.h"
 
+#include "platform/host/HostConfig.h"
 #include "platform/text/TextConversion.h"
 
 #include <algorithm>
@@ -16,11 +17,10 @@ std::string_view trim(std::string_view text) {
     return text.substr(begin, end - begin + 1);
 }
 
-std::u16string folded(std::string_view name) { return foldCase(ansiToUtf16(name)); }
 
 }  // namespace
 
-IniFile::IniFile(std::string_view text) {
+IniFile::IniFile(std::string_view text) : m_charset(HostConfig::ansiCodePage()) {
     std::string section;
     bool inSection = false;
     size_t pos = 0;
@@ -39,7 +39,13 @@ IniFile::IniFile(std::string_view text) {
     }
 }
 
-IniFile::Line IniFile::parseLine(std::string raw, const std::string& currentSection, bool inSection) {
+std::u16string IniFile::folded(std::string_view name) const {
+    std::u16string wide;
+    (void)toUtf16(name, m_charset.c_str(), wide);  // an unknown byte still folds as U+FFFD
+    return foldCase(wide);
+}
+
+IniFile::Line IniFile::parseLine(std::string raw, const std::string& currentSection, bool inSection) const {
     Line line;
     std::string_view text = trim(raw);
     line.section = currentSection;

@@ -38,9 +38,11 @@ private:
         bool inSection = false;
     };
 
-    static Line parseLine(std::string raw, const std::string& currentSection, bool inSection);
+    Line parseLine(std::string raw, const std::string& currentSection, bool inSection) const;
+    std::u16string folded(std::string_view name) const;
     static bool lineInSection(const Line& line, const std::u16string& foldedSection);
 
+    std::string m_charset;  // the ANSI code page, looked up once
     std::vector<Line> m_lines;
 };
 
