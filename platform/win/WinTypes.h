@@ -40,6 +40,13 @@ using HRESULT = int32_t;
 using ATOM = uint16_t;
 using COLORREF = uint32_t;
 
+// Geometry and time records shared by several services.
+struct SIZEL { LONG cx; LONG cy; };
+struct RECTL { LONG left; LONG top; LONG right; LONG bottom; };
+struct SYSTEMTIME {
+    WORD wYear, wMonth, wDayOfWeek, wDay, wHour, wMinute, wSecond, wMilliseconds;
+};
+
 inline constexpr BOOL FALSE = 0;
 inline constexpr BOOL TRUE = 1;
 inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
