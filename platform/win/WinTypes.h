@@ -29,6 +29,7 @@ using LPCVOID = const void*;
 using LPBYTE = uint8_t*;
 using LPDWORD = uint32_t*;
 using PDWORD = uint32_t*;
+using SIZE_T = size_t;
 using HANDLE = void*;
 using HMODULE = void*;
 using HINSTANCE = void*;
@@ -46,6 +47,13 @@ struct RECTL { LONG left; LONG top; LONG right; LONG bottom; };
 struct SYSTEMTIME {
     WORD wYear, wMonth, wDayOfWeek, wDay, wHour, wMinute, wSecond, wMilliseconds;
 };
+
+struct SECURITY_ATTRIBUTES {
+    DWORD nLength;
+    LPVOID lpSecurityDescriptor;
+    BOOL bInheritHandle;
+};
+using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
 
 inline constexpr BOOL FALSE = 0;
 inline constexpr BOOL TRUE = 1;
