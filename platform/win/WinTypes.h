@@ -53,6 +53,10 @@ struct SECURITY_ATTRIBUTES {
     LPVOID lpSecurityDescriptor;
     BOOL bInheritHandle;
 };
+struct FILETIME {
+    DWORD dwLowDateTime;
+    DWORD dwHighDateTime;
+};
 using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
 
 inline constexpr BOOL FALSE = 0;
@@ -81,6 +85,7 @@ inline constexpr LONG ERROR_PROC_NOT_FOUND = 127;
 inline constexpr LONG ERROR_ALREADY_EXISTS = 183;
 inline constexpr LONG ERROR_MORE_DATA = 234;
 inline constexpr LONG ERROR_NO_MORE_ITEMS = 259;
+inline constexpr LONG ERROR_BADDB = 1009;  // a stored registry or printer-data file is damaged
 inline constexpr LONG ERROR_TIMEOUT = 1460;
 inline constexpr LONG ERROR_INVALID_PRINTER_NAME = 1801;
 inline constexpr LONG ERROR_UNKNOWN_PRINTER_DRIVER = 1797;
