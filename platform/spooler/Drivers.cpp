@@ -14,7 +14,7 @@ constexpr size_t kMaxDependentChars = 0x10000;
 
 std::filesystem::path driverDirectoryOf(std::u16string_view environment) {
     std::filesystem::path base = HostConfig::driverDirectory();
-    if (!sameName(environment, kWin40Environment))
+    if (!equalsIgnoreCase(environment, kWin40Environment))
         return base;
     std::filesystem::path dir = base.parent_path() / "win40";
     std::filesystem::create_directories(dir);
@@ -22,7 +22,7 @@ std::filesystem::path driverDirectoryOf(std::u16string_view environment) {
 }
 
 DWORD defaultVersion(std::u16string_view environment) {
-    return sameName(environment, kCurrentEnvironment) ? 2 : 0;
+    return equalsIgnoreCase(environment, kCurrentEnvironment) ? 2 : 0;
 }
 
 // The file name part of a path given in either separator form; empty when it
@@ -57,15 +57,15 @@ std::u16string installFile(const std::u16string& given, const std::filesystem::p
     std::u16string name = fileNameOf(given);
     if (name.empty())
         return {};
-    std::filesystem::path destination = target / toUtf8(name);
-    std::filesystem::path source(toUtf8(given));
+    std::filesystem::path destination = target / utf16ToUtf8(name);
+    std::filesystem::path source(utf16ToUtf8(given));
     std::error_code ec;
     if (std::filesystem::is_regular_file(source, ec) && !std::filesystem::equivalent(source, destination, ec)) {
         auto option = copyNewerOnly ? std::filesystem::copy_options::update_existing
                                     : std::filesystem::copy_options::overwrite_existing;
         std::filesystem::copy_file(source, destination, option);
     }
-    return fromUtf8(destination.string());
+    return utf8ToUtf16(destination.string());
 }
 
 template <class C, class Info2, class Info3>
@@ -148,7 +148,7 @@ BOOL deleteDriver(const C* pName, const C* pEnvironment, const C* pDriverName, D
         if (!r || ((deleteFlags & DPD_DELETE_SPECIFIC_VERSION) && r->version != version))
             return fail(ERROR_UNKNOWN_PRINTER_DRIVER);
         for (const auto& p : state.printers)
-            if (sameName(p.driverName, r->name) && sameName(environment, kCurrentEnvironment))
+            if (equalsIgnoreCase(p.driverName, r->name) && equalsIgnoreCase(environment, kCurrentEnvironment))
                 return fail(ERROR_PRINTER_DRIVER_IN_USE);
         if (deleteFlags & (DPD_DELETE_UNUSED_FILES | DPD_DELETE_ALL_FILES)) {
             unusedFiles = {r->driverPath, r->dataFile, r->configFile};
@@ -169,7 +169,7 @@ BOOL deleteDriver(const C* pName, const C* pEnvironment, const C* pDriverName, D
     });
     std::error_code ec;
     for (const auto& file : unusedFiles)
-        std::filesystem::remove(toUtf8(file), ec);
+        std::filesystem::remove(utf16ToUtf8(file), ec);
     return deleted;
 }
 
@@ -240,7 +240,7 @@ BOOL enumDrivers(const C* pName, const C* pEnvironment, DWORD Level, LPBYTE buf,
     SpoolerState state = loadState();
     std::vector<DriverRecord> drivers;
     for (const auto& r : state.drivers)
-        if (sameName(r.environment, environment))
+        if (equalsIgnoreCase(r.environment, environment))
             drivers.push_back(r);
     return packDrivers<C>(Level, drivers, buf, cb, needed, returned);
 }
@@ -256,7 +256,7 @@ BOOL driverDirectory(const C* pName, const C* pEnvironment, DWORD Level, LPBYTE 
         return fail(ERROR_INVALID_ENVIRONMENT);
     if (Level != 1)
         return fail(ERROR_INVALID_LEVEL);
-    std::basic_string<C> path = out<C>(fromUtf8(driverDirectoryOf(environment).string()));
+    std::basic_string<C> path = out<C>(utf8ToUtf16(driverDirectoryOf(environment).string()));
     *needed = static_cast<DWORD>((path.size() + 1) * sizeof(C));
     if (!buf || cb < *needed)
         return fail(ERROR_INSUFFICIENT_BUFFER);
@@ -268,6 +268,7 @@ BOOL driverDirectory(const C* pName, const C* pEnvironment, DWORD Level, LPBYTE 
 
 }  // namespace kv::platform::spooler
 
+using namespace kv::platform;
 using namespace kv::platform::spooler;
 
 BOOL AddPrinterDriverA(LPSTR pName, DWORD Level, LPBYTE pDriverInfo) {

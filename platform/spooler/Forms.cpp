@@ -9,7 +9,7 @@ namespace {
 
 bool isBuiltin(std::u16string_view name) {
     for (const auto& f : builtinForms())
-        if (sameName(f.name, name))
+        if (equalsIgnoreCase(f.name, name))
             return true;
     return false;
 }
@@ -22,7 +22,7 @@ std::vector<FormRecord> allForms(const SpoolerState& state) {
 
 FormRecord* findUserForm(SpoolerState& state, std::u16string_view name) {
     for (auto& f : state.forms)
-        if (sameName(f.name, name))
+        if (equalsIgnoreCase(f.name, name))
             return &f;
     return nullptr;
 }
@@ -76,7 +76,7 @@ BOOL getForm(HANDLE hPrinter, const C* pFormName, DWORD Level, LPBYTE buf, DWORD
         return fail(ERROR_INVALID_LEVEL);
     std::u16string name = in(pFormName);
     for (const auto& form : allForms(loadState()))
-        if (sameName(form.name, name))
+        if (equalsIgnoreCase(form.name, name))
             return packForms<C>({form}, buf, cb, needed, nullptr);
     return fail(ERROR_INVALID_FORM_NAME);
 }
@@ -151,6 +151,7 @@ BOOL deleteForm(HANDLE hPrinter, const C* pFormName) {
 
 }  // namespace kv::platform::spooler
 
+using namespace kv::platform;
 using namespace kv::platform::spooler;
 
 BOOL EnumFormsA(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned) {

@@ -104,7 +104,7 @@ BOOL deleteMonitor(const C* pName, const C* pEnvironment, const C* pMonitorName)
         if (!r)
             return fail(ERROR_UNKNOWN_PRINT_MONITOR);
         for (const auto& port : state.ports)
-            if (sameName(port.monitorName, r->name))
+            if (equalsIgnoreCase(port.monitorName, r->name))
                 return fail(ERROR_PRINT_MONITOR_IN_USE);
         state.monitors.erase(state.monitors.begin() + (r - state.monitors.data()));
         return TRUE;
@@ -137,6 +137,7 @@ BOOL enumMonitors(const C* pName, DWORD Level, LPBYTE buf, DWORD cb, LPDWORD nee
 
 }  // namespace kv::platform::spooler
 
+using namespace kv::platform;
 using namespace kv::platform::spooler;
 
 BOOL EnumPortsA(LPSTR pName, DWORD Level, LPBYTE pPorts, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned) {

@@ -43,7 +43,7 @@ bool inQueue(const SpooledJob& job) {
 // Job records are text, one "key value" line per field, written atomically.
 bool writeJobRecord(const SpooledJob& job) {
     std::ostringstream out;
-    auto text = [&](const char* key, const std::u16string& v) { out << key << ' ' << escapeValue(toUtf8(v)) << '\n'; };
+    auto text = [&](const char* key, const std::u16string& v) { out << key << ' ' << escapeValue(utf16ToUtf8(v)) << '\n'; };
     out << "id " << job.id << '\n';
     text("printer", job.printer);
     text("document", job.document);
@@ -81,7 +81,7 @@ std::optional<SpooledJob> readJobRecord(const std::filesystem::path& path) {
         std::string_view key = std::string_view(line).substr(0, space);
         std::string_view value = std::string_view(line).substr(space + 1);
         auto number = [&](auto& field) { return std::from_chars(value.data(), value.data() + value.size(), field).ec == std::errc(); };
-        auto text = [&] { return fromUtf8(unescapeValue(value)); };
+        auto text = [&] { return utf8ToUtf16(unescapeValue(value)); };
         if (key == "id") haveId = number(job.id);
         else if (key == "printer") job.printer = text();
         else if (key == "document") job.document = text();
@@ -118,7 +118,7 @@ std::vector<SpooledJob> readJobRecords() {
 DWORD queuedJobCount(std::u16string_view printer) {
     DWORD count = 0;
     for (const auto& job : readJobRecords())
-        if (inQueue(job) && sameName(job.printer, printer))
+        if (inQueue(job) && equalsIgnoreCase(job.printer, printer))
             ++count;
     return count;
 }
@@ -188,8 +188,8 @@ DWORD startDoc(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
             return fail(ERROR_INVALID_PARAMETER);
     if (!isKnownDataType(job.dataType))
         return fail(ERROR_INVALID_DATATYPE);
-    job.userName = fromUtf8(HostConfig::userName());
-    job.machineName = u"\\\\" + fromUtf8(HostConfig::computerName());
+    job.userName = utf8ToUtf16(HostConfig::userName());
+    job.machineName = u"\\\\" + utf8ToUtf16(HostConfig::computerName());
     job.submitted = static_cast<int64_t>(std::time(nullptr));
 
     // Job IDs come from the shared state, so they are unique across processes;
@@ -232,7 +232,7 @@ BOOL enumJobs(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYTE
         return fail(ERROR_INVALID_LEVEL);
     std::vector<SpooledJob> queue;
     for (auto& job : readJobRecords())
-        if (inQueue(job) && sameName(job.printer, handle->printer))
+        if (inQueue(job) && equalsIgnoreCase(job.printer, handle->printer))
             queue.push_back(std::move(job));
     std::vector<std::pair<DWORD, SpooledJob>> slice;  // position, job
     for (size_t i = FirstJob; i < queue.size() && i - FirstJob < NoJobs; ++i)

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/win/Handles.h"
 #include "platform/win/WinTypes.h"
 
 #include <cstdint>
@@ -10,7 +11,9 @@ namespace kv::platform::spooler {
 
 // What an OpenPrinter handle stands for: a printer (or the local server when
 // the name is empty), the access granted and the job in progress on it.
-struct PrinterHandle {
+// Printer handles live in the kernel handle table but close only with
+// ClosePrinter.
+struct PrinterHandle final : KernelObject {
     std::u16string printer;
     DWORD access = 0;
     std::u16string dataType;  // from PRINTER_DEFAULTS, empty for the printer's own
@@ -23,12 +26,15 @@ struct PrinterHandle {
     uint64_t bytes = 0;
 
     bool isServer() const { return printer.empty(); }
+    bool closableByCloseHandle() const override { return false; }
 };
 
-// The process's open printer handles. Handle values are small numbers issued
-// by this table; a closed value is not reused while the process lives.
+// Issues a handle for an open printer and makes it known to the printer-data
+// calls, which may change data only through a handle that may administer.
 HANDLE registerHandle(std::shared_ptr<PrinterHandle> handle);
 std::shared_ptr<PrinterHandle> findHandle(HANDLE handle);
 std::shared_ptr<PrinterHandle> releaseHandle(HANDLE handle);
+// After a rename, tells the printer-data calls the handle's new printer.
+void renameHandle(HANDLE value, const PrinterHandle& handle);
 
 }  // namespace kv::platform::spooler

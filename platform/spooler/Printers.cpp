@@ -20,13 +20,13 @@ bool isLocalServer(std::u16string_view server) {
     if (server.empty())
         return true;
     return server.size() > 2 && server.substr(0, 2) == u"\\\\" &&
-           sameName(server.substr(2), fromUtf8(HostConfig::computerName()));
+           equalsIgnoreCase(server.substr(2), utf8ToUtf16(HostConfig::computerName()));
 }
 
 bool resolveEnvironment(std::u16string_view requested, std::u16string& environment) {
-    if (requested.empty() || sameName(requested, kCurrentEnvironment))
+    if (requested.empty() || equalsIgnoreCase(requested, kCurrentEnvironment))
         environment = kCurrentEnvironment;
-    else if (sameName(requested, kWin40Environment))
+    else if (equalsIgnoreCase(requested, kWin40Environment))
         environment = kWin40Environment;
     else
         return false;
@@ -36,7 +36,7 @@ bool resolveEnvironment(std::u16string_view requested, std::u16string& environme
 bool isKnownDataType(std::u16string_view type) {
     for (const char16_t* known : {u"RAW", u"RAW [FF appended]", u"RAW [FF auto]", u"TEXT", u"NT EMF 1.003",
                                   u"NT EMF 1.006", u"NT EMF 1.007", u"NT EMF 1.008"})
-        if (sameName(type, known))
+        if (equalsIgnoreCase(type, known))
             return true;
     return false;
 }
@@ -58,7 +58,7 @@ void narrowName(const uint8_t* wide, uint8_t* narrow) {
     std::u16string name;
     for (size_t i = 0; i < kNameChars && word(wide + 2 * i); ++i)
         name += static_cast<char16_t>(word(wide + 2 * i));
-    std::string text = toAnsi(name).substr(0, kNameChars - 1);
+    std::string text = utf16ToAnsi(name).substr(0, kNameChars - 1);
     std::memset(narrow, 0, kNameChars);
     std::memcpy(narrow, text.data(), text.size());
 }
@@ -67,7 +67,7 @@ void widenName(const uint8_t* narrow, uint8_t* wide) {
     size_t length = 0;
     while (length < kNameChars && narrow[length])
         ++length;
-    std::u16string text = fromAnsi(std::string_view(reinterpret_cast<const char*>(narrow), length));
+    std::u16string text = ansiToUtf16(std::string_view(reinterpret_cast<const char*>(narrow), length));
     text.resize(std::min(text.size(), kNameChars - 1));
     std::memset(wide, 0, 2 * kNameChars);
     for (size_t i = 0; i < text.size(); ++i) {
@@ -111,7 +111,7 @@ bool recordFromInfo2(const Info2& info, PrinterRecord& rec, bool& makeDefault, b
         return fail(ERROR_UNKNOWN_PORT);
     if ((rec.attributes & PRINTER_ATTRIBUTE_SHARED) && !isValidName(rec.shareName, 80))
         return fail(ERROR_INVALID_SHARENAME);
-    if (!sameName(rec.printProcessor, u"WinPrint"))
+    if (!equalsIgnoreCase(rec.printProcessor, u"WinPrint"))
         return fail(1798);  // ERROR_UNKNOWN_PRINTPROCESSOR
     if (!isKnownDataType(rec.dataType))
         return fail(ERROR_INVALID_DATATYPE);
@@ -124,7 +124,7 @@ bool recordFromInfo2(const Info2& info, PrinterRecord& rec, bool& makeDefault, b
 void noticeDevices(SpoolerState& state) { state.notices.push_back({kSpoolerWinIniChange, u"devices"}); }
 
 void setDefault(SpoolerState& state, const std::u16string& name) {
-    if (sameName(state.defaultPrinter, name) && !name.empty())
+    if (equalsIgnoreCase(state.defaultPrinter, name) && !name.empty())
         return;
     state.defaultPrinter = name;
     state.notices.push_back({kSpoolerWinIniChange, u"windows"});
@@ -205,7 +205,7 @@ BOOL packPrinters(DWORD level, const std::vector<PrinterView>& views, LPBYTE buf
 }
 
 PrinterView viewOf(const SpoolerState& state, const PrinterRecord& r, DWORD level) {
-    return {&r, sameName(state.defaultPrinter, r.name), level == 2 ? queuedJobCount(r.name) : 0};
+    return {&r, equalsIgnoreCase(state.defaultPrinter, r.name), level == 2 ? queuedJobCount(r.name) : 0};
 }
 
 // The handle of an open printer (not the server), or null with the error set.
@@ -272,7 +272,7 @@ BOOL enumPrinters(DWORD Flags, const C* Name, DWORD Level, LPBYTE pPrinterEnum, 
     for (const auto& r : state.printers) {
         bool connection = !r.serverName.empty();
         bool take = ((Flags & PRINTER_ENUM_LOCAL) && !connection) || ((Flags & PRINTER_ENUM_CONNECTIONS) && connection) ||
-                    ((Flags & PRINTER_ENUM_DEFAULT) && sameName(state.defaultPrinter, r.name));
+                    ((Flags & PRINTER_ENUM_DEFAULT) && equalsIgnoreCase(state.defaultPrinter, r.name));
         if ((Flags & PRINTER_ENUM_SHARED) && !(r.attributes & PRINTER_ATTRIBUTE_SHARED))
             take = false;
         if (take)
@@ -362,7 +362,7 @@ BOOL setPrinter(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command) {
                 return fail(ERROR_PRINTER_ALREADY_EXISTS);
             if (!state.findDriver(rec.driverName, kCurrentEnvironment))
                 return fail(ERROR_UNKNOWN_PRINTER_DRIVER);
-            if (sameName(state.defaultPrinter, current->name))
+            if (equalsIgnoreCase(state.defaultPrinter, current->name))
                 state.defaultPrinter = rec.name;
             if (keepDevMode)
                 rec.devMode = current->devMode;
@@ -380,8 +380,10 @@ BOOL setPrinter(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command) {
         noticeDevices(state);
         return TRUE;
     });
-    if (stored)
+    if (stored) {
         handle->printer = newName;
+        renameHandle(hPrinter, *handle);
+    }
     return stored;
 }
 
@@ -467,6 +469,7 @@ std::vector<uint8_t> narrowDevMode(const std::vector<uint8_t>& wide) {
 
 }  // namespace kv::platform::spooler
 
+using namespace kv::platform;
 using namespace kv::platform::spooler;
 
 BOOL OpenPrinterA(LPSTR pPrinterName, HANDLE* phPrinter, PRINTER_DEFAULTSA* pDefault) {
@@ -496,7 +499,7 @@ BOOL DeletePrinter(HANDLE hPrinter) {
             PrinterRecord* r = state.findPrinter(handle->printer);
             if (!r)
                 return fail(ERROR_PRINTER_DELETED);
-            bool wasDefault = sameName(state.defaultPrinter, r->name);
+            bool wasDefault = equalsIgnoreCase(state.defaultPrinter, r->name);
             state.printers.erase(state.printers.begin() + (r - state.printers.data()));
             if (wasDefault) {
                 std::u16string next;

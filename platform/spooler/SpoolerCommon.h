@@ -2,7 +2,7 @@
 // Helpers shared by the spooler's entry points: argument text, DEVMODE images,
 // the packing of records into a caller's buffer and the guard that keeps
 // exceptions inside the entry points.
-#include "platform/spooler/SpoolerText.h"
+#include "platform/text/TextConversion.h"
 #include "platform/spooler/Winspool.h"
 
 #include <cstring>
@@ -24,13 +24,13 @@ inline constexpr size_t kMaxFormName = 63;
 inline constexpr size_t kMaxName = 259;
 
 // Argument text; a null pointer is the empty string.
-inline std::u16string in(const char* text) { return text ? fromAnsi(text) : std::u16string(); }
+inline std::u16string in(const char* text) { return text ? ansiToUtf16(text) : std::u16string(); }
 inline std::u16string in(const char16_t* text) { return text ? std::u16string(text) : std::u16string(); }
 
 template <class C>
 std::basic_string<C> out(std::u16string_view text) {
     if constexpr (std::is_same_v<C, char>)
-        return toAnsi(text);
+        return utf16ToAnsi(text);
     else
         return std::u16string(text);
 }

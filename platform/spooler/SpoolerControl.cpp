@@ -15,7 +15,7 @@ void SpoolerControl::reset() { resetState(); }
 std::vector<SpooledJob> SpoolerControl::jobs(std::u16string_view printer) {
     std::vector<SpooledJob> jobs;
     for (auto& job : readJobRecords()) {
-        if (!printer.empty() && !sameName(job.printer, printer))
+        if (!printer.empty() && !equalsIgnoreCase(job.printer, printer))
             continue;
         std::ifstream data(jobPaths(job.id).data, std::ios::binary);
         job.bytes.assign(std::istreambuf_iterator<char>(data), std::istreambuf_iterator<char>());

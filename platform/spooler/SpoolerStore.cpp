@@ -3,7 +3,7 @@
 #include "platform/host/HostConfig.h"
 #include "platform/host/StateRoot.h"
 #include "platform/spooler/SpoolerNotify.h"
-#include "platform/spooler/SpoolerText.h"
+#include "platform/text/TextConversion.h"
 #include "platform/spooler/Winspool.h"
 
 #include <charconv>
@@ -48,7 +48,7 @@ std::filesystem::path stateFile() { return statePath("spooler/state"); }
 // Writes each field as one line.
 struct FieldWriter {
     std::ostringstream& out;
-    void operator()(const char* key, const std::u16string& v) { out << key << ' ' << escapeValue(toUtf8(v)) << '\n'; }
+    void operator()(const char* key, const std::u16string& v) { out << key << ' ' << escapeValue(utf16ToUtf8(v)) << '\n'; }
     void operator()(const char* key, const DWORD& v) { out << key << ' ' << v << '\n'; }
     void operator()(const char* key, const LONG& v) { out << key << ' ' << v << '\n'; }
     void operator()(const char* key, const std::vector<uint8_t>& v) {
@@ -69,7 +69,7 @@ struct FieldReader {
     std::string_view key, value;
     void operator()(const char* k, std::u16string& v) {
         if (key == k)
-            v = fromUtf8(unescapeValue(value));
+            v = utf8ToUtf16(unescapeValue(value));
     }
     template <class N>
     void number(const char* k, N& v) {
@@ -91,7 +91,7 @@ struct FieldReader {
     }
     void operator()(const char* k, std::vector<std::u16string>& v) {
         if (key == k)
-            v.push_back(fromUtf8(unescapeValue(value)));
+            v.push_back(utf8ToUtf16(unescapeValue(value)));
     }
 };
 
@@ -246,7 +246,7 @@ bool writeUnlocked(const SpoolerState& state) {
 template <class R>
 R* findByName(std::vector<R>& records, std::u16string_view name) {
     for (auto& r : records)
-        if (sameName(r.name, name))
+        if (equalsIgnoreCase(r.name, name))
             return &r;
     return nullptr;
 }
@@ -259,7 +259,7 @@ MonitorRecord* SpoolerState::findMonitor(std::u16string_view name) { return find
 
 DriverRecord* SpoolerState::findDriver(std::u16string_view name, std::u16string_view environment) {
     for (auto& r : drivers)
-        if (sameName(r.name, name) && sameName(r.environment, environment))
+        if (equalsIgnoreCase(r.name, name) && equalsIgnoreCase(r.environment, environment))
             return &r;
     return nullptr;
 }

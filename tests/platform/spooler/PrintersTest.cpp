@@ -1,4 +1,6 @@
+#include "platform/printerdata/PrinterData.h"
 #include "platform/spooler/SpoolerNotify.h"
+#include "platform/win/Handles.h"
 #include "tests/platform/spooler/SpoolerTestSupport.h"
 
 #include <cstring>
@@ -319,6 +321,28 @@ TEST_F(PrintersTest, BadHandlesAreRefused) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));
     EXPECT_EQ(h, nullptr);
     EXPECT_FALSE(OpenPrinterW(tooLong.data(), nullptr, nullptr));
+}
+
+TEST_F(PrintersTest, PrinterHandlesServeThePrinterDataCalls) {
+    ASSERT_TRUE(addPrinter(u"Office"));
+    HANDLE user = open(u"Office");
+    HANDLE admin = open(u"Office", PRINTER_ALL_ACCESS);
+    const DWORD one = 1;
+    const auto* bytes = reinterpret_cast<const BYTE*>(&one);
+    EXPECT_EQ(SetPrinterDataW(user, u"RegWriteTest", 4, bytes, 4), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(SetPrinterDataW(admin, u"RegWriteTest", 4, bytes, 4), static_cast<DWORD>(ERROR_SUCCESS));
+    DWORD type = 0, value = 0, needed = 0;
+    EXPECT_EQ(GetPrinterDataW(user, u"RegWriteTest", &type, reinterpret_cast<LPBYTE>(&value), 4, &needed),
+              static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(value, 1u);
+
+    // A printer handle closes only with ClosePrinter; once closed it serves nothing.
+    EXPECT_FALSE(CloseHandle(user));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_TRUE(ClosePrinter(user));
+    EXPECT_EQ(GetPrinterDataW(user, u"RegWriteTest", &type, reinterpret_cast<LPBYTE>(&value), 4, &needed),
+              static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_TRUE(ClosePrinter(admin));
 }
 
 TEST_F(PrintersTest, NarrowCallsUseTheAnsiCodePage) {
