@@ -1,5 +1,6 @@
 // Printer drivers and the driver directory.
 #include "platform/host/HostConfig.h"
+#include "platform/registry/Registry.h"
 #include "platform/spooler/PrinterHandles.h"
 #include "platform/spooler/SpoolerCommon.h"
 #include "platform/spooler/SpoolerStore.h"
@@ -33,6 +34,25 @@ std::u16string fileNameOf(std::u16string_view path) {
     if (name.empty() || name == u"." || name == u"..")
         return {};
     return name;
+}
+
+// Installed drivers are also keys of the machine's registry, where the status
+// bus looks for them: "...\Windows NT x86\Drivers\Version-2\<name>",
+// and "...\Windows 4.0\Drivers\<name>" without a version level.
+std::u16string registryKeyOf(const DriverRecord& driver) {
+    std::u16string key = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\" + driver.environment + u"\\Drivers\\";
+    if (equalsIgnoreCase(driver.environment, kCurrentEnvironment))
+        key += u"Version-" + utf8ToUtf16(std::to_string(driver.version)) + u"\\";
+    return key + driver.name;
+}
+
+LONG registerDriver(const DriverRecord& driver) {
+    HKEY key = nullptr;
+    LONG rc = RegCreateKeyExW(HKEY_LOCAL_MACHINE, registryKeyOf(driver).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    if (rc == ERROR_SUCCESS)
+        RegCloseKey(key);
+    return rc;
 }
 
 template <class C>
@@ -129,7 +149,8 @@ BOOL addDriver(const C* pName, DWORD Level, LPBYTE pDriverInfo, DWORD flags) {
             *existing = rec;
         else
             state.drivers.push_back(rec);
-        return TRUE;
+        LONG rc = registerDriver(rec);
+        return rc == ERROR_SUCCESS ? TRUE : fail(rc);
     });
 }
 
@@ -156,7 +177,7 @@ BOOL deleteDriver(const C* pName, const C* pEnvironment, const C* pDriverName, D
                 unusedFiles.push_back(r->helpFile);
             unusedFiles.insert(unusedFiles.end(), r->dependentFiles.begin(), r->dependentFiles.end());
         }
-        DriverRecord removed = *r;
+        RegDeleteKeyW(HKEY_LOCAL_MACHINE, registryKeyOf(*r).c_str());
         state.drivers.erase(state.drivers.begin() + (r - state.drivers.data()));
         // Files another driver still names stay.
         for (const auto& other : state.drivers)

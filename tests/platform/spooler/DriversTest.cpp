@@ -1,4 +1,5 @@
 #include "platform/host/HostConfig.h"
+#include "platform/registry/Registry.h"
 #include "tests/platform/spooler/SpoolerTestSupport.h"
 
 #include <cstring>
@@ -38,6 +39,10 @@ TEST_F(DriversTest, DriverLifecycleWithFilesAndMonitor) {
     ASSERT_TRUE(AddPrinterDriverExA(nullptr, 3, reinterpret_cast<LPBYTE>(&info), APD_COPY_NEW_FILES)) << GetLastError();
 
     std::filesystem::path installed = HostConfig::driverDirectory() / "2";
+    const char* key = "SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows NT x86\\Drivers\\Version-2\\KV Inkjet 5";
+    HKEY hkey = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &hkey), ERROR_SUCCESS);  // where the status bus looks
+    RegCloseKey(hkey);
     EXPECT_TRUE(std::filesystem::exists(installed / "KVINK.DLL"));
 
     QueryBuffer q = query([](LPBYTE b, DWORD cb, DWORD* need, DWORD* ret) {
@@ -78,6 +83,7 @@ TEST_F(DriversTest, DriverLifecycleWithFilesAndMonitor) {
     ASSERT_TRUE(ClosePrinter(h));
     ASSERT_TRUE(DeletePrinterDriverExA(nullptr, nullptr, name.data(), DPD_DELETE_UNUSED_FILES, 0));
     EXPECT_FALSE(std::filesystem::exists(installed / "KVINK.DLL"));
+    EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &hkey), ERROR_FILE_NOT_FOUND);
     EXPECT_FALSE(DeletePrinterDriverA(nullptr, nullptr, name.data()));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_UNKNOWN_PRINTER_DRIVER));
 }
