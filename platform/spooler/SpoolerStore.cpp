@@ -169,11 +169,12 @@ SpoolerState defaultState() {
     return state;
 }
 
-SpoolerState parse(std::istream& in) {
-    SpoolerState state;
+// False for a file that is not a spooler state; a damaged line inside one is
+// skipped.
+bool parse(std::istream& in, SpoolerState& state) {
     std::string line;
     if (!std::getline(in, line) || line != kMagic)
-        return defaultState();
+        return false;
     enum { eNone, ePrinter, eDriver, ePort, eMonitor, eForm } section = eNone;
     while (std::getline(in, line)) {
         size_t space = line.find(' ');
@@ -202,7 +203,7 @@ SpoolerState parse(std::istream& in) {
         case eForm: visitForm(r, state.forms.back()); break;
         }
     }
-    return state;
+    return true;
 }
 
 std::string serialise(const SpoolerState& state) {
@@ -220,11 +221,19 @@ std::string serialise(const SpoolerState& state) {
     return out.str();
 }
 
-SpoolerState readUnlocked() {
+// The stored state, or the fresh machine's when nothing is stored yet. A
+// damaged file reads as the fresh machine but answers false, so that no
+// change is written over it.
+bool readUnlocked(SpoolerState& state) {
     std::ifstream in(stateFile());
-    if (!in)
-        return defaultState();
-    return parse(in);
+    if (!in) {
+        state = defaultState();
+        return true;
+    }
+    if (parse(in, state))
+        return true;
+    state = defaultState();
+    return false;
 }
 
 bool writeUnlocked(const SpoolerState& state) {
@@ -301,7 +310,9 @@ const std::vector<FormRecord>& builtinForms() {
 
 SpoolerState loadState() {
     StateLock lock(false);
-    return readUnlocked();
+    SpoolerState state;
+    readUnlocked(state);
+    return state;
 }
 
 BOOL updateState(const std::function<bool(SpoolerState&)>& change) {
@@ -312,7 +323,11 @@ BOOL updateState(const std::function<bool(SpoolerState&)>& change) {
             SetLastError(ERROR_ACCESS_DENIED);
             return FALSE;
         }
-        SpoolerState state = readUnlocked();
+        SpoolerState state;
+        if (!readUnlocked(state)) {
+            SetLastError(ERROR_BADDB);
+            return FALSE;
+        }
         if (!change(state))
             return FALSE;
         if (!state.notices.empty())

@@ -77,13 +77,15 @@ struct SpoolerState {
 // Letter, the code DMPAPER_LETTER).
 const std::vector<FormRecord>& builtinForms();
 
-// The state as stored now (defaults on a fresh root), read under a shared lock.
+// The state as stored now (the fresh machine's on a new root or when the
+// stored state is damaged), read under a shared lock.
 SpoolerState loadState();
 
 // Runs `change` on the stored state under an exclusive lock, safe between
 // threads and processes. When it answers true the state is written back
 // atomically and its notices are announced. Answers what `change` answered,
-// or FALSE with the last error set when the state could not be stored.
+// or FALSE with the last error set when the state could not be stored
+// (ERROR_BADDB for a damaged state file, which is left as it is).
 BOOL updateState(const std::function<bool(SpoolerState&)>& change);
 
 // Removes the stored state and every spooled job.
