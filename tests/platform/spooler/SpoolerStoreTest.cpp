@@ -41,7 +41,7 @@ TEST_F(SpoolerStoreTest, EveryFieldSurvivesTheStateFile) {
     printer.shareName = u"share";
     printer.portName = u"\\\\srv\\laser";
     printer.driverName = u"KV Laser 9";
-    printer.comment = std::u16string(u"line one\nline two\\ end\r", 25) + u'\0' + u"after NUL";
+    printer.comment = std::u16string(u"line one\nline two\\ end\r") + u'\0' + u"after NUL";
     printer.location = u"";
     printer.sepFile = u"sep.sep";
     printer.dataType = u"TEXT";
