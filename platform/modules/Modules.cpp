@@ -1,7 +1,7 @@
 #include "platform/modules/Modules.h"
 
 #include "platform/host/HostConfig.h"
-#include "platform/win/NameConversion.h"
+#include "platform/text/TextConversion.h"
 
 #include <algorithm>
 #include <dlfcn.h>
@@ -267,7 +267,7 @@ HMODULE LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE hFile, DWORD dwFlags) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    return load(utf8FromWide(lpLibFileName), dwFlags);
+    return load(utf16ToUtf8(lpLibFileName), dwFlags);
 }
 
 BOOL FreeLibrary(HMODULE hLibModule) {
@@ -328,7 +328,7 @@ HMODULE GetModuleHandleA(LPCSTR lpModuleName) {
 HMODULE GetModuleHandleW(LPCWSTR lpModuleName) {
     if (!lpModuleName)
         return reinterpret_cast<HMODULE>(kProgramHandle);
-    return handleByName(utf8FromWide(lpModuleName));
+    return handleByName(utf16ToUtf8(lpModuleName));
 }
 
 DWORD GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize) {
@@ -346,5 +346,5 @@ DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize) {
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;
     }
-    return copyFileName(lpFilename, nSize, wideFromUtf8(path.string()));
+    return copyFileName(lpFilename, nSize, utf8ToUtf16(path.string()));
 }

@@ -3,7 +3,7 @@
 #include "platform/threads/SharedObject.h"
 #include "platform/threads/Thread.h"
 #include "platform/threads/Waitable.h"
-#include "platform/win/NameConversion.h"
+#include "platform/text/TextConversion.h"
 
 #include <algorithm>
 #include <chrono>
@@ -286,7 +286,7 @@ HANDLE CreateEventA(LPSECURITY_ATTRIBUTES, BOOL bManualReset, BOOL bInitialState
 }
 
 HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL bManualReset, BOOL bInitialState, LPCWSTR lpName) {
-    const std::string name = lpName ? utf8FromWide(lpName) : "";
+    const std::string name = lpName ? utf16ToUtf8(lpName) : "";
     return createEvent(bManualReset, bInitialState, lpName ? &name : nullptr);
 }
 
@@ -296,7 +296,7 @@ HANDLE OpenEventA(DWORD, BOOL, LPCSTR lpName) {
 }
 
 HANDLE OpenEventW(DWORD, BOOL, LPCWSTR lpName) {
-    const std::string name = lpName ? utf8FromWide(lpName) : "";
+    const std::string name = lpName ? utf16ToUtf8(lpName) : "";
     return openEvent(lpName ? &name : nullptr);
 }
 
@@ -310,7 +310,7 @@ HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL bInitialOwner, LPCSTR lpName) {
 }
 
 HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL bInitialOwner, LPCWSTR lpName) {
-    const std::string name = lpName ? utf8FromWide(lpName) : "";
+    const std::string name = lpName ? utf16ToUtf8(lpName) : "";
     return createMutex(bInitialOwner, lpName ? &name : nullptr);
 }
 
@@ -320,7 +320,7 @@ HANDLE OpenMutexA(DWORD, BOOL, LPCSTR lpName) {
 }
 
 HANDLE OpenMutexW(DWORD, BOOL, LPCWSTR lpName) {
-    const std::string name = lpName ? utf8FromWide(lpName) : "";
+    const std::string name = lpName ? utf16ToUtf8(lpName) : "";
     return openMutex(lpName ? &name : nullptr);
 }
 
