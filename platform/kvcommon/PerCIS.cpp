@@ -1,19 +1,14 @@
 #include "platform/kvcommon/PerCIS.h"
 
+#include "platform/files/AtomicFile.h"
 #include "platform/host/HostConfig.h"
 #include "platform/host/StateRoot.h"
 #include "platform/kvcommon/CSString.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <fstream>
-#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <sys/file.h>
 #include <unistd.h>
 #include <vector>
 
@@ -26,8 +21,6 @@ struct Entry {
     std::string name;
     std::string value;
 };
-
-std::mutex g_storeMutex;
 
 std::string escape(const std::string& text) {
     std::string out;
@@ -63,10 +56,13 @@ std::optional<std::string> unescape(const std::string& text) {
     return out;
 }
 
+// Larger files are not a settings store of ours and are read as empty.
+constexpr size_t kMaxStoreBytes = 1u << 20;
+
 // A damaged line is skipped; the others stay readable.
 std::vector<Entry> readEntries(const std::filesystem::path& file) {
     std::vector<Entry> entries;
-    std::ifstream in(file, std::ios::binary);
+    std::istringstream in(kv::platform::readWholeFile(file, kMaxStoreBytes).value_or(std::string()));
     std::string line;
     while (std::getline(in, line)) {
         if (line.size() < 4 || line[1] != '\t' || std::strchr("WDS", line[0]) == nullptr)
@@ -87,30 +83,7 @@ bool writeEntries(const std::filesystem::path& file, const std::vector<Entry>& e
     std::ostringstream text;
     for (const Entry& e : entries)
         text << e.kind << '\t' << escape(e.name) << '\t' << escape(e.value) << '\n';
-    std::string bytes = text.str();
-    std::string temp = file.string() + ".tmp." + std::to_string(getpid());
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ::close(fd);
-            ::unlink(temp.c_str());
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    bool ok = ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || std::rename(temp.c_str(), file.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
+    return kv::platform::replaceFile(file, text.str());
 }
 
 Entry* findEntry(std::vector<Entry>& entries, const char* name) {
@@ -120,27 +93,11 @@ Entry* findEntry(std::vector<Entry>& entries, const char* name) {
     return nullptr;
 }
 
-// Serialises readers and writers of one store: a mutex inside the process and
-// an advisory lock on a companion file between processes.
-class StoreLock {
-public:
-    explicit StoreLock(const std::filesystem::path& file) : m_guard(g_storeMutex) {
-        std::string lockName = file.string() + ".lock";
-        m_fd = ::open(lockName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (m_fd >= 0)
-            ::flock(m_fd, LOCK_EX);
-    }
-    ~StoreLock() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    StoreLock(const StoreLock&) = delete;
-    StoreLock& operator=(const StoreLock&) = delete;
-
-private:
-    std::lock_guard<std::mutex> m_guard;
-    int m_fd = -1;
-};
+// Readers and writers of one store exclude each other, in this process and
+// in others, through a lock file beside it.
+std::filesystem::path lockFileOf(const std::filesystem::path& file) {
+    return file.string() + ".lock";
+}
 
 std::optional<unsigned long> parseNumber(const std::string& text) {
     if (text.empty() || text.size() > 10)
@@ -176,7 +133,7 @@ BOOL retrieveOrStoreNumber(const std::filesystem::path& file, bool usable, char 
                            unsigned long limit, const char* name, T* value) {
     if (!usable || !name || !*name || !value)
         return FALSE;
-    StoreLock lock(file);
+    kv::platform::FileLock lock(lockFileOf(file));
     auto entries = readEntries(file);
     if (Entry* e = findEntry(entries, name); e && e->kind == kind) {
         if (auto number = parseNumber(e->value); number && *number <= limit) {
@@ -195,7 +152,7 @@ BOOL storeValue(const std::filesystem::path& file, bool usable, char kind, const
                 const std::string& value) {
     if (!usable || !name || !*name)
         return FALSE;
-    StoreLock lock(file);
+    kv::platform::FileLock lock(lockFileOf(file));
     auto entries = readEntries(file);
     if (Entry* e = findEntry(entries, name))
         *e = {kind, name, value};
@@ -234,7 +191,7 @@ BOOL PerCIS::RetrieveStr(const char* name, char* buffer, DWORD size) {
     buffer[0] = 0;
     if (!m_usable || !name || !*name)
         return FALSE;
-    StoreLock lock(m_file);
+    kv::platform::FileLock lock(lockFileOf(m_file));
     auto entries = readEntries(m_file);
     Entry* e = findEntry(entries, name);
     if (!e || e->kind != 'S')

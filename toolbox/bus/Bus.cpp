@@ -1,5 +1,6 @@
 #include "toolbox/bus/Bus.h"
 
+#include "platform/kvcommon/CISReg.h"
 #include "platform/kvcommon/CISStringList.h"
 #include "platform/kvcommon/CSString.h"
 #include "platform/kvcommon/CSSystem.h"
@@ -117,8 +118,22 @@ int Bus::StopInterBusMan() {
     return 1;
 }
 
+// Machines that dial up on demand keep the inter-bus manager off, so that
+// watching a shared printer does not open a connection.
 int Bus::IsInterBusManEnabled() {
-    return 1;
+    return guarded(1, [] {
+        CISStringList path;
+        path.Add("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Internet Settings");
+        LONG error = 0;
+        CISReg key(&error, "HKEY_CURRENT_USER", &path);
+        if (error != ERROR_SUCCESS)
+            return 1;
+        char value[4] = {};
+        DWORD type = 0;
+        if (!key.Retrieve("EnableAutodial", value, sizeof value, &type))
+            return 1;
+        return value[0] || value[1] || value[2] || value[3] ? 0 : 1;
+    });
 }
 
 uint32_t Bus::EnumPrinterPortList(CSList& list, CSListIterator&) {

@@ -2,6 +2,7 @@
 
 #include "platform/kvcommon/CISStringList.h"
 #include "platform/kvcommon/CSList.h"
+#include "platform/registry/Registry.h"
 #include "tests/support/TempStateRoot.h"
 #include "toolbox/bus/EventType.h"
 
@@ -32,6 +33,7 @@ protected:
     }
     void TearDown() override { Bus::DeleteInstance(); }
 
+    kv::test::TempStateRoot m_root;
     Bus* bus = nullptr;
 };
 
@@ -238,7 +240,6 @@ TEST_F(BusTest, JobTimesComeFromTheLocalTime) {
 }
 
 TEST_F(BusTest, SettingsAreKeptInTheToolboxStore) {
-    kv::test::TempStateRoot root;
     EXPECT_EQ(bus->INIReadInt("itb_timeout", 30), 30);
     EXPECT_EQ(bus->INIWriteInt("itb_timeout", 45), 1);
     EXPECT_EQ(bus->INIReadInt("ITB_TIMEOUT", 30), 45);
@@ -297,8 +298,23 @@ TEST_F(BusTest, DestroyingAPortListLeavesDamagedEntries) {
     delete damaged;
 }
 
+TEST_F(BusTest, TheInterBusManagerIsOffOnlyWhenAutodialIsOn) {
+    EXPECT_EQ(bus->IsInterBusManEnabled(), 1);   // no key
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Internet Settings",
+                              0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(bus->IsInterBusManEnabled(), 1);   // no value
+    for (DWORD autodial : {1u, 0u, 0x100u}) {
+        ASSERT_EQ(RegSetValueExA(key, "EnableAutodial", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&autodial),
+                                 sizeof autodial),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(bus->IsInterBusManEnabled(), autodial ? 0 : 1) << autodial;
+    }
+    RegCloseKey(key);
+}
+
 TEST_F(BusTest, WithoutManagersTheStatusSystemDoesNotStart) {
-    EXPECT_EQ(bus->IsInterBusManEnabled(), 1);
     EXPECT_EQ(bus->StartStatusSystem(), 0);
     EXPECT_EQ(bus->StopStatusSystem(), 1);
     EXPECT_EQ(bus->NovellCheck(), 1);
