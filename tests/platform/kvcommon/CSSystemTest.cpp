@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 TEST(CSSystemTest, ReportsTheNTFamily) {
     EXPECT_EQ(CSGetOSVersion(), kCSOsNT);
@@ -33,4 +35,40 @@ TEST(CSSystemTest, JobIdsAreUniqueAndFitTheirBuffer) {
     EXPECT_STREQ(first, "");
     CSGenerateJobID(first, "HOST", 4, nullptr, 0);
     EXPECT_STREQ(first, "");
+}
+
+TEST(CSSystemTest, PathsJoinWithOneSeparatorWithinMaxPath) {
+    char path[MAX_PATH] = "/opt/kv";
+    ASSERT_EQ(CSPathCat(path, "kvtbox"), TRUE);
+    EXPECT_STREQ(path, "/opt/kv/kvtbox");
+    char dir[MAX_PATH] = "/opt/kv/";
+    ASSERT_EQ(CSPathCat(dir, "kvtbox"), TRUE);
+    EXPECT_STREQ(dir, "/opt/kv/kvtbox");
+
+    char out[MAX_PATH];
+    ASSERT_EQ(CSPathBuild(out, "/tmp", "a b"), TRUE);
+    EXPECT_STREQ(out, "/tmp/a b");
+    std::string longName(MAX_PATH, 'x');
+    EXPECT_EQ(CSPathCat(path, longName.c_str()), FALSE);
+    EXPECT_STREQ(path, "/opt/kv/kvtbox");
+    EXPECT_EQ(CSPathBuild(out, "/tmp", longName.c_str()), FALSE);
+    EXPECT_STREQ(out, "/tmp/a b");
+}
+
+TEST(CSSystemTest, StartsProgramsWithoutAShell) {
+    kv::test::TempStateRoot root;
+    std::string marker = (root.path() / "started").string();
+    std::string command = "/usr/bin/touch \"" + marker + "\"";
+    ASSERT_EQ(CSCreateProcessEx(command.c_str(), 5, 5000, 1), ERROR_SUCCESS);
+    EXPECT_TRUE(std::filesystem::exists(marker));
+
+    // Shell syntax is not interpreted: the semicolon is an argument.
+    std::string injected = (root.path() / "injected").string();
+    std::string tricky = "/bin/echo ; /usr/bin/touch " + injected;
+    ASSERT_EQ(CSCreateProcessEx(tricky.c_str(), 5, 5000, 1), ERROR_SUCCESS);
+    EXPECT_FALSE(std::filesystem::exists(injected));
+
+    EXPECT_NE(CSCreateProcessEx("/no/such/program", 5, 0, 1), ERROR_SUCCESS);
+    EXPECT_NE(CSCreateProcessEx("", 5, 0, 1), ERROR_SUCCESS);
+    EXPECT_NE(CSCreateProcessEx(nullptr, 5, 0, 1), ERROR_SUCCESS);
 }
