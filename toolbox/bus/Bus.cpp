@@ -10,6 +10,8 @@
 #include "toolbox/services/CapabilityFunctions.h"
 
 #include <cstring>
+#include <dlfcn.h>
+#include <string>
 #include <ctime>
 #include <new>
 #include <vector>
@@ -30,6 +32,16 @@ R guarded(R failure, F&& body) {
 
 constexpr size_t kHostFieldSize = sizeof(PrinterPortInfo::RemoteHostName);
 constexpr size_t kShareFieldSize = sizeof(PrinterPortInfo::RemoteSharedName);
+
+// The folder of this library's file.
+std::string libraryFolder() {
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(&libraryFolder), &info) || !info.dli_fname)
+        return {};
+    std::string path = info.dli_fname;
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+}
 
 void fillJobTime(JobTime* time, const std::tm& local) {
     time->Month = static_cast<uint16_t>(local.tm_mon + 1);
@@ -446,6 +458,22 @@ int Bus::INIWriteInt(const char* name, uint16_t value) {
         LONG error = 0;
         PerToolbox store(&error);
         return error == ERROR_SUCCESS && store.StoreWord(name, value) ? 1 : 0;
+    });
+}
+
+int Bus::StopModule(const char* moduleName) {
+    if (!moduleName || !*moduleName || std::strchr(moduleName, '/') || std::strchr(moduleName, '"'))
+        return 0;
+    return guarded(0, [&] {
+        char path[MAX_PATH] = {};
+        std::string folder = libraryFolder();
+        if (folder.empty() || folder.size() >= MAX_PATH)
+            return 0;
+        CSiStrcpy(path, folder.c_str());
+        if (!CSPathCat(path, moduleName))
+            return 0;
+        std::string command = std::string("\"") + path + "\" killall";
+        return CSCreateProcessEx(command.c_str(), 5, 0, 1) == ERROR_SUCCESS ? 1 : 0;
     });
 }
 

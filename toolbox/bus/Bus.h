@@ -96,6 +96,10 @@ public:
     int ConvertTimeToJobTime(JobTime* time, int32_t seconds);
     uint16_t INIReadInt(const char* name, uint16_t defaultValue);
     int INIWriteInt(const char* name, uint16_t value);
+    // Asks a program in the library's folder to end all its instances by
+    // starting it with the argument "killall". 1 when it started; 0 for a
+    // null name or one that is not a plain file name.
+    int StopModule(const char* moduleName);
     int NovellCheck() { return 1; }
 
     static Bus* _instance;

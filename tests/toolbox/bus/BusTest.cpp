@@ -9,7 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -321,4 +326,32 @@ TEST_F(BusTest, WithoutManagersTheStatusSystemDoesNotStart) {
     char share[8] = "x";
     EXPECT_EQ(bus->IsSharedPrinter("Quill", share, sizeof share), 0);
     EXPECT_STREQ(share, "");
+}
+
+TEST_F(BusTest, StopModuleStartsTheProgramBesideTheLibraryWithKillall) {
+    EXPECT_EQ(bus->StopModule(nullptr), 0);
+    EXPECT_EQ(bus->StopModule(""), 0);
+    EXPECT_EQ(bus->StopModule("../bin/sh"), 0);
+    EXPECT_EQ(bus->StopModule("no-such-module"), 0);
+
+    // A script beside the library records its arguments.
+    std::filesystem::path folder = std::filesystem::path(KVBUS_PATH).parent_path();
+    std::filesystem::path script = folder / "kvbus-test-module";
+    std::filesystem::path record = m_root.path() / "arguments";
+    {
+        std::ofstream out(script);
+        out << "#!/bin/sh\necho \"$@\" > '" << record.string() << "'\n";
+    }
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    ASSERT_EQ(bus->StopModule("kvbus-test-module"), 1);
+    auto written = [&] {
+        std::error_code ec;
+        return std::filesystem::exists(record, ec) && std::filesystem::file_size(record, ec) >= 8;
+    };
+    for (int i = 0; i < 500 && !written(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::string arguments;
+    std::getline(std::ifstream(record), arguments);
+    EXPECT_EQ(arguments, "killall");
+    std::filesystem::remove(script);
 }
