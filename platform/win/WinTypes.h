@@ -29,6 +29,7 @@ using LPCVOID = const void*;
 using LPBYTE = uint8_t*;
 using LPDWORD = uint32_t*;
 using PDWORD = uint32_t*;
+using SIZE_T = size_t;
 using HANDLE = void*;
 using HMODULE = void*;
 using HINSTANCE = void*;
@@ -44,7 +45,11 @@ struct FILETIME {
     DWORD dwLowDateTime;
     DWORD dwHighDateTime;
 };
-struct SECURITY_ATTRIBUTES;  // complete only where a service reads it
+struct SECURITY_ATTRIBUTES {
+    DWORD nLength;
+    LPVOID lpSecurityDescriptor;
+    BOOL bInheritHandle;
+};
 using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
 
 inline constexpr BOOL FALSE = 0;
