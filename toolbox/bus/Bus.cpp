@@ -5,12 +5,12 @@
 #include "platform/kvcommon/CSString.h"
 #include "platform/kvcommon/CSSystem.h"
 #include "platform/kvcommon/PerCIS.h"
+#include "platform/modules/Modules.h"
 #include "toolbox/bus/CContext.h"
 #include "toolbox/bus/EventType.h"
 #include "toolbox/services/CapabilityFunctions.h"
 
 #include <cstring>
-#include <dlfcn.h>
 #include <string>
 #include <ctime>
 #include <new>
@@ -35,12 +35,8 @@ constexpr size_t kShareFieldSize = sizeof(PrinterPortInfo::RemoteSharedName);
 
 // The folder of this library's file.
 std::string libraryFolder() {
-    Dl_info info{};
-    if (!dladdr(reinterpret_cast<void*>(&libraryFolder), &info) || !info.dli_fname)
-        return {};
-    std::string path = info.dli_fname;
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+    HMODULE module = kv::platform::moduleFromAddress(reinterpret_cast<const void*>(&libraryFolder));
+    return module ? kv::platform::moduleFilePath(module).parent_path().string() : std::string();
 }
 
 void fillJobTime(JobTime* time, const std::tm& local) {

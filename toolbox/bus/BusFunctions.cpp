@@ -1,9 +1,9 @@
 #include "toolbox/bus/BusFunctions.h"
 
 #include "platform/kvcommon/CSList.h"
+#include "platform/modules/Modules.h"
 #include "toolbox/bus/Bus.h"
 
-#include <dlfcn.h>
 
 namespace {
 
@@ -17,12 +17,10 @@ R forward(F&& call) {
     }
 }
 
-// The library entry: load records the module handle (the library's load
-// address); unload destroys the bus and clears the handle.
+// The library entry: load records the library's module handle; unload
+// destroys the bus and clears the handle.
 __attribute__((constructor)) void attachBus() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&attachBus), &info) && info.dli_fbase)
-        Bus::SetInstanceHandle(info.dli_fbase);
+    Bus::SetInstanceHandle(kv::platform::moduleFromAddress(reinterpret_cast<const void*>(&attachBus)));
 }
 
 __attribute__((destructor)) void detachBus() {
