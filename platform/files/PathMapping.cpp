@@ -48,9 +48,9 @@ std::filesystem::path join(std::filesystem::path base, const std::vector<std::st
         std::error_code error;
         if (!std::filesystem::exists(exact, error) && std::filesystem::is_directory(base, error)) {
             std::u16string wanted = utf8ToUtf16(part);
-            for (const auto& entry : std::filesystem::directory_iterator(base, error)) {
-                if (equalsIgnoreCase(utf8ToUtf16(entry.path().filename().string()), wanted)) {
-                    exact = entry.path();
+            for (std::filesystem::directory_iterator it(base, error), end; !error && it != end; it.increment(error)) {
+                if (equalsIgnoreCase(utf8ToUtf16(it->path().filename().string()), wanted)) {
+                    exact = it->path();
                     break;
                 }
             }

@@ -1,6 +1,9 @@
 #include "platform/ini/IniFile.h"
 
+#include "platform/host/HostConfig.h"
 #include "platform/text/TextConversion.h"
+
+#include <algorithm>
 
 namespace kv::platform {
 
@@ -14,11 +17,10 @@ std::string_view trim(std::string_view text) {
     return text.substr(begin, end - begin + 1);
 }
 
-bool sameName(std::string_view a, std::string_view b) { return equalsIgnoreCase(ansiToUtf16(a), ansiToUtf16(b)); }
 
 }  // namespace
 
-IniFile::IniFile(std::string_view text) {
+IniFile::IniFile(std::string_view text) : m_charset(HostConfig::ansiCodePage()) {
     std::string section;
     bool inSection = false;
     size_t pos = 0;
@@ -37,7 +39,13 @@ IniFile::IniFile(std::string_view text) {
     }
 }
 
-IniFile::Line IniFile::parseLine(std::string raw, const std::string& currentSection, bool inSection) {
+std::u16string IniFile::folded(std::string_view name) const {
+    std::u16string wide;
+    (void)toUtf16(name, m_charset.c_str(), wide);  // an unknown byte still folds as U+FFFD
+    return foldCase(wide);
+}
+
+IniFile::Line IniFile::parseLine(std::string raw, const std::string& currentSection, bool inSection) const {
     Line line;
     std::string_view text = trim(raw);
     line.section = currentSection;
@@ -54,11 +62,13 @@ IniFile::Line IniFile::parseLine(std::string raw, const std::string& currentSect
         }
     }
     line.raw = std::move(raw);
+    line.foldedSection = folded(line.section);
+    line.foldedKey = folded(line.key);
     return line;
 }
 
-bool IniFile::lineInSection(const Line& line, std::string_view section) const {
-    return !line.header && line.inSection && sameName(line.section, section);
+bool IniFile::lineInSection(const Line& line, const std::u16string& foldedSection) {
+    return !line.header && line.inSection && line.foldedSection == foldedSection;
 }
 
 std::string IniFile::text() const {
@@ -70,19 +80,20 @@ std::string IniFile::text() const {
 
 std::vector<std::string> IniFile::sectionNames() const {
     std::vector<std::string> names;
+    std::vector<const std::u16string*> seen;
     for (const Line& line : m_lines) {
         if (!line.header)
             continue;
-        bool seen = false;
-        for (const std::string& name : names)
-            seen = seen || sameName(name, line.section);
-        if (!seen)
+        if (std::none_of(seen.begin(), seen.end(), [&](const auto* s) { return *s == line.foldedSection; })) {
+            seen.push_back(&line.foldedSection);
             names.push_back(line.section);
+        }
     }
     return names;
 }
 
-std::vector<std::string> IniFile::keyNames(std::string_view section) const {
+std::vector<std::string> IniFile::keyNames(std::string_view sectionName) const {
+    std::u16string section = folded(sectionName);
     std::vector<std::string> names;
     for (const Line& line : m_lines)
         if (line.entry && lineInSection(line, section))
@@ -90,7 +101,8 @@ std::vector<std::string> IniFile::keyNames(std::string_view section) const {
     return names;
 }
 
-std::vector<std::string> IniFile::sectionLines(std::string_view section) const {
+std::vector<std::string> IniFile::sectionLines(std::string_view sectionName) const {
+    std::u16string section = folded(sectionName);
     std::vector<std::string> lines;
     for (const Line& line : m_lines) {
         std::string_view text = trim(line.raw);
@@ -104,9 +116,10 @@ std::vector<std::string> IniFile::sectionLines(std::string_view section) const {
     return lines;
 }
 
-std::optional<std::string> IniFile::value(std::string_view section, std::string_view key) const {
+std::optional<std::string> IniFile::value(std::string_view sectionName, std::string_view keyName) const {
+    std::u16string section = folded(sectionName), key = folded(keyName);
     for (const Line& line : m_lines) {
-        if (!line.entry || !lineInSection(line, section) || !sameName(line.key, key))
+        if (!line.entry || !lineInSection(line, section) || line.foldedKey != key)
             continue;
         std::string_view text = trim(line.raw);
         std::string_view v = trim(text.substr(text.find('=') + 1));
@@ -117,25 +130,26 @@ std::optional<std::string> IniFile::value(std::string_view section, std::string_
     return std::nullopt;
 }
 
-void IniFile::setValue(std::string_view section, std::string_view key, std::string_view value) {
-    std::string raw = std::string(key) + "=" + std::string(value);
+void IniFile::setValue(std::string_view sectionName, std::string_view keyName, std::string_view value) {
+    std::u16string section = folded(sectionName), key = folded(keyName);
+    std::string raw = std::string(keyName) + "=" + std::string(value);
     size_t insertAt = m_lines.size();
     bool sectionFound = false;
     for (size_t i = 0; i < m_lines.size(); ++i) {
         Line& line = m_lines[i];
-        if (line.header && sameName(line.section, section) && !sectionFound) {
+        if (line.header && line.foldedSection == section && !sectionFound) {
             sectionFound = true;
             insertAt = i + 1;
         } else if (line.entry && lineInSection(line, section)) {
-            if (sameName(line.key, key)) {
-                line.raw = raw;
+            if (line.foldedKey == key) {
+                line = parseLine(raw, line.section, true);
                 return;
             }
             insertAt = i + 1;
         }
     }
     if (!sectionFound) {
-        std::string name(section);
+        std::string name(sectionName);
         m_lines.push_back(parseLine("[" + name + "]", name, false));
         insertAt = m_lines.size();
     }
@@ -144,15 +158,17 @@ void IniFile::setValue(std::string_view section, std::string_view key, std::stri
                    parseLine(raw, owner.section, true));
 }
 
-void IniFile::removeKey(std::string_view section, std::string_view key) {
+void IniFile::removeKey(std::string_view sectionName, std::string_view keyName) {
+    std::u16string section = folded(sectionName), key = folded(keyName);
     std::erase_if(m_lines, [&](const Line& line) {
-        return line.entry && lineInSection(line, section) && sameName(line.key, key);
+        return line.entry && lineInSection(line, section) && line.foldedKey == key;
     });
 }
 
-void IniFile::removeSection(std::string_view section) {
+void IniFile::removeSection(std::string_view sectionName) {
+    std::u16string section = folded(sectionName);
     std::erase_if(m_lines, [&](const Line& line) {
-        return (line.header && sameName(line.section, section)) || lineInSection(line, section);
+        return (line.header && line.foldedSection == section) || lineInSection(line, section);
     });
 }
 

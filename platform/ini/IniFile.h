@@ -32,14 +32,17 @@ private:
         std::string raw;
         std::string section;  // the section it belongs to, or (for a header) names
         std::string key;      // empty unless a value line
+        std::u16string foldedSection, foldedKey;  // for comparing, made once
         bool header = false;
         bool entry = false;
         bool inSection = false;
     };
 
-    static Line parseLine(std::string raw, const std::string& currentSection, bool inSection);
-    bool lineInSection(const Line& line, std::string_view section) const;
+    Line parseLine(std::string raw, const std::string& currentSection, bool inSection) const;
+    std::u16string folded(std::string_view name) const;
+    static bool lineInSection(const Line& line, const std::u16string& foldedSection);
 
+    std::string m_charset;  // the ANSI code page, looked up once
     std::vector<Line> m_lines;
 };
 

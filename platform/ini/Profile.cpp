@@ -130,6 +130,8 @@ bool badKey(const Text& key) {
 }
 
 BOOL write(const Text& section, const Text& key, const Text& value, const std::string& file) {
+    if (!section && !key && !value)  // a request to flush: every write is stored when made
+        return TRUE;
     if (!section || section->empty() || section->find(']') != std::string::npos || breaksLines(section) ||
         badKey(key) || breaksLines(value) ||
         (value && value->size() > kMaxTextBytes)) {

@@ -28,9 +28,11 @@ DWORD GetPrivateProfileSectionA(LPCSTR lpAppName, LPSTR lpReturnedString, DWORD 
 DWORD GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName);
 
 // Sets a value, creating the file and section as needed; a null value
-// deletes the key, a null key the whole section. Text that would break the
-// file's lines (line breaks anywhere, ']' in a section, '=' in a key) is
-// refused with ERROR_INVALID_PARAMETER.
+// deletes the key, a null key the whole section; all three null only asks
+// for a flush, which succeeds (every write is stored when made). Text that
+// would break the file's lines (line breaks anywhere, ']' in a section, '='
+// in a key, or a key read back as a comment or section) is refused with
+// ERROR_INVALID_PARAMETER.
 BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lpFileName);
 BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString, LPCWSTR lpFileName);
 

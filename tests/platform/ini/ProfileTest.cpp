@@ -130,6 +130,7 @@ TEST_F(ProfileTest, WritesKeepTheRestOfTheFile) {
               "[New]\r\n"
               "Key=v\r\n");
 
+    EXPECT_TRUE(WritePrivateProfileStringA(nullptr, nullptr, nullptr, m_file));  // a flush changes nothing
     ASSERT_TRUE(WritePrivateProfileStringA("RETAILERS", nullptr, nullptr, m_file));
     char list[64];
     EXPECT_EQ(GetPrivateProfileStringA(nullptr, nullptr, nullptr, list, sizeof list, m_file), 12u);
