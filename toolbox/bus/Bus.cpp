@@ -228,7 +228,7 @@ int Bus::SplitUNCPath(const char* path, char* host, char* share) {
 }
 
 uint32_t Bus::GetTicket(PrinterPortInfo* entry) {
-    if (!entry)
+    if (!IsValidPortInfo(entry))
         return 0;
     return guarded<uint32_t>(0, [&]() -> uint32_t {
         std::lock_guard<std::mutex> lock(m_contextListLock);

@@ -51,7 +51,7 @@ public:
     // of the port-list fields. 0 for any other form or a part too long.
     int SplitUNCPath(const char* path, char* host, char* share);
 
-    // Tickets.
+    // Tickets. An entry must carry its tags and terminated names.
     uint32_t GetTicket(PrinterPortInfo* entry);
     uint32_t GetTicket(const char* printer, const char* port, const char* share,
                        const char* remoteShare, const char* remoteHost);

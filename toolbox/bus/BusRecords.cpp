@@ -4,6 +4,21 @@
 
 #include <cstring>
 
+namespace {
+
+template <size_t N>
+bool terminated(const char (&field)[N]) {
+    return std::memchr(field, 0, N) != nullptr;
+}
+
+}  // namespace
+
+bool IsValidPortInfo(const PrinterPortInfo* e) {
+    return e && e->HeadTag == kPortInfoHeadTag && e->TailTag == kPortInfoTailTag &&
+           terminated(e->FriendlyName) && terminated(e->RealName) && terminated(e->ShareName) &&
+           terminated(e->PortName) && terminated(e->RemoteSharedName) && terminated(e->RemoteHostName);
+}
+
 void InitEventRecord(EventRecord* record) {
     if (!record)
         return;

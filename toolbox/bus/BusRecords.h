@@ -125,6 +125,9 @@ struct _EventDataInfo {
 };
 static_assert(sizeof(_EventDataInfo) == 8);
 
+// Tags 17 and 18, and every text field terminated inside its field.
+KVBUS_API bool IsValidPortInfo(const PrinterPortInfo* entry);
+
 // The empty record: no current event.
 KVBUS_API void InitEventRecord(EventRecord* record);
 // Tags 'a' and 'b', EventType 0..140 and Priority 0..200.

@@ -85,6 +85,17 @@ TEST_F(BusTest, EntriesForOnePortShareOneTicket) {
     EXPECT_NE(again, ticket);
 }
 
+TEST_F(BusTest, DamagedEntriesGetNoTicket) {
+    PrinterPortInfo headless = portEntry("Quill", "LPT1:");
+    headless.HeadTag = 0;
+    PrinterPortInfo tailless = portEntry("Quill", "LPT1:");
+    tailless.TailTag = 0;
+    PrinterPortInfo unterminated = portEntry("Quill", "LPT1:");
+    std::memset(unterminated.PortName, 'x', sizeof unterminated.PortName);
+    for (PrinterPortInfo* entry : {&headless, &tailless, &unterminated, static_cast<PrinterPortInfo*>(nullptr)})
+        EXPECT_EQ(bus->GetTicket(entry), 0u);
+}
+
 TEST_F(BusTest, TicketsAreFoundByNamesWithoutCreatingContexts) {
     PrinterPortInfo shared = portEntry("Quill A", "LPT1:", "quill");
     std::strcpy(shared.RemoteSharedName, "remote");
