@@ -17,18 +17,30 @@ R forward(F&& call) {
     }
 }
 
-// The library entry: load records the library's module handle; unload
-// destroys the bus and clears the handle.
+// Loading and unloading the library run its entry.
 __attribute__((constructor)) void attachBus() {
-    Bus::SetInstanceHandle(kv::platform::moduleFromAddress(reinterpret_cast<const void*>(&attachBus)));
+    DllEntryPoint(kv::platform::moduleFromAddress(reinterpret_cast<const void*>(&attachBus)),
+                  DLL_PROCESS_ATTACH, nullptr);
 }
 
 __attribute__((destructor)) void detachBus() {
-    Bus::DeleteInstance();
-    Bus::SetInstanceHandle(nullptr);
+    DllEntryPoint(Bus::GetInstanceHandle(), DLL_PROCESS_DETACH, nullptr);
 }
 
 }  // namespace
+
+BOOL DllEntryPoint(HINSTANCE instance, DWORD reason, LPVOID) {
+    try {
+        if (reason == DLL_PROCESS_ATTACH) {
+            Bus::SetInstanceHandle(instance);
+        } else if (reason == DLL_PROCESS_DETACH) {
+            Bus::DeleteInstance();
+            Bus::SetInstanceHandle(nullptr);
+        }
+    } catch (...) {
+    }
+    return TRUE;
+}
 
 uint32_t BusGetTicket(PrinterPortInfo* entry) {
     return forward<uint32_t>([&](Bus& bus) { return bus.GetTicket(entry); });

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/win/WinTypes.h"
 #include "toolbox/bus/BusApi.h"
 #include "toolbox/bus/BusRecords.h"
 
@@ -30,6 +31,9 @@ KVBUS_API int BusDestroyPrinterPortList(CSList* list);
 KVBUS_API int BusEnableTrap(uint32_t ticket, uint32_t window, uint16_t message,
                             const char* eventName, uint32_t trapClasses, const char* remoteMachine,
                             const char* protocol, const char* share);
+// The library entry: attach records the module handle, detach destroys the
+// bus and clears the handle; thread attach and detach do nothing. TRUE.
+KVBUS_API BOOL DllEntryPoint(HINSTANCE instance, DWORD reason, LPVOID reserved);
 KVBUS_API int BusDisableTrap(uint32_t ticket, uint32_t window, uint16_t message,
                              const char* eventName, uint32_t trapClasses,
                              const char* remoteMachine, const char* protocol, const char* share);

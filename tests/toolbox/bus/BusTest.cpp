@@ -2,8 +2,10 @@
 
 #include "platform/kvcommon/CISStringList.h"
 #include "platform/kvcommon/CSList.h"
+#include "platform/modules/Modules.h"
 #include "platform/registry/Registry.h"
 #include "tests/support/TempStateRoot.h"
+#include "toolbox/bus/BusFunctions.h"
 #include "toolbox/bus/EventType.h"
 
 #include <gtest/gtest.h>
@@ -365,4 +367,17 @@ TEST_F(BusTest, StopModuleStartsTheProgramBesideTheLibraryWithKillall) {
     std::getline(std::ifstream(record), arguments);
     EXPECT_EQ(arguments, "killall");
     std::filesystem::remove(script);
+}
+
+TEST_F(BusTest, TheLibraryEntryDestroysTheBusAtDetach) {
+    HMODULE module = Bus::GetInstanceHandle();
+    PrinterPortInfo entry = portEntry("Quill", "LPT1:");
+    ASSERT_NE(bus->GetTicket(&entry), 0u);
+    EXPECT_EQ(DllEntryPoint(module, 2 /* thread attach */, nullptr), TRUE);
+    EXPECT_EQ(Bus::_instance, bus);
+    EXPECT_EQ(DllEntryPoint(module, DLL_PROCESS_DETACH, nullptr), TRUE);
+    EXPECT_EQ(Bus::_instance, nullptr);
+    EXPECT_EQ(Bus::GetInstanceHandle(), nullptr);
+    EXPECT_EQ(DllEntryPoint(module, DLL_PROCESS_ATTACH, nullptr), TRUE);
+    EXPECT_EQ(Bus::GetInstanceHandle(), module);
 }

@@ -24,6 +24,7 @@ TEST(ExportsTest, BusFunctionsAreExported) {
         "BusStartInterBusMan", "BusStartStatusSystem", "BusStopStatusSystem", "BusAddEvent",
         "BusDeleteEvent", "BusClearEventList", "BusRespondToEvent", "BusQueryPrinter",
         "BusEnumPrinterPortList", "BusDestroyPrinterPortList", "BusEnableTrap", "BusDisableTrap",
+        "DllEntryPoint",
         "_ZN14_EventDataInfoaSERKS_",   // _EventDataInfo::operator=
         "_ZN3Bus9_instanceE", "_ZN3Bus5hInstE",
     });
