@@ -6,7 +6,8 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sys/stat.h>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -97,4 +98,26 @@ TEST_F(PerToolboxTest, AnUnusableStoreReportsAnErrorAndRefusesEveryCall) {
     WORD value = 1;
     EXPECT_EQ(store.RetrieveOrStoreWord("x", &value), FALSE);
     EXPECT_EQ(store.StoreWord("x", 2), FALSE);
+}
+
+TEST_F(PerToolboxTest, ConcurrentWritersLoseNoValue) {
+    auto writer = [](char prefix) {
+        LONG error = -1;
+        PerToolbox store(&error);
+        for (int i = 0; i < 40; ++i)
+            EXPECT_EQ(store.StoreWord((std::string(1, prefix) + std::to_string(i)).c_str(), static_cast<WORD>(i)), TRUE);
+    };
+    std::thread first(writer, 'a');
+    std::thread second(writer, 'b');
+    first.join();
+    second.join();
+    LONG error = -1;
+    PerToolbox store(&error);
+    for (char prefix : {'a', 'b'}) {
+        for (int i = 0; i < 40; ++i) {
+            WORD value = 999;
+            ASSERT_EQ(store.RetrieveOrStoreWord((std::string(1, prefix) + std::to_string(i)).c_str(), &value), TRUE);
+            EXPECT_EQ(value, i) << prefix << i;
+        }
+    }
 }
