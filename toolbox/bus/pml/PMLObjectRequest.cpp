@@ -1,40 +1,20 @@
 #include "toolbox/bus/pml/PMLObjectRequest.h"
 
+#include "toolbox/bus/pml/BusRecordIO.h"
 #include "toolbox/bus/queue/CBusRequest.h"
 
 #include <algorithm>
 
-namespace {
-
-void PutByte(uint8_t value, uint8_t*& out)
-{
-    *out++ = value;
-}
-
-void PutWord(uint32_t value, uint8_t*& out)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        *out++ = static_cast<uint8_t>(value >> shift);
-}
-
-uint32_t GetWord(const uint8_t*& in)
-{
-    uint32_t value = 0;
-    for (int shift = 0; shift < 32; shift += 8)
-        value |= static_cast<uint32_t>(*in++) << shift;
-    return value;
-}
-
-} // namespace
+using namespace BusRecordIO;
 
 bool PutPMLObjectRequest(const PMLObjectRequest& record, uint8_t*& out, const uint8_t* end)
 {
-    if (out > end || static_cast<size_t>(end - out) < kPMLObjectRequestSize)
+    if (!Fits(out, end, kPMLObjectRequestSize))
         return false;
     PutByte(record.command, out);
-    out = std::copy(record.identifier.begin(), record.identifier.end(), out);
+    PutBytes<uint8_t>(record.identifier, out);
     PutWord(record.identifierLength, out);
-    out = std::copy(record.value.begin(), record.value.end(), out);
+    PutBytes<uint8_t>(record.value, out);
     PutWord(static_cast<uint32_t>(record.valueLength), out);
     PutByte(record.valueType, out);
     PutByte(record.commandCopy, out);
@@ -43,18 +23,16 @@ bool PutPMLObjectRequest(const PMLObjectRequest& record, uint8_t*& out, const ui
 
 bool GetPMLObjectRequest(const uint8_t*& in, const uint8_t* end, PMLObjectRequest& record)
 {
-    if (in > end || static_cast<size_t>(end - in) < kPMLObjectRequestSize)
+    if (!Fits(in, end, kPMLObjectRequestSize))
         return false;
     PMLObjectRequest read;
-    read.command = *in++;
-    std::copy_n(in, read.identifier.size(), read.identifier.begin());
-    in += read.identifier.size();
+    read.command = GetByte(in);
+    GetBytes<uint8_t>(in, read.identifier);
     read.identifierLength = GetWord(in);
-    std::copy_n(in, read.value.size(), read.value.begin());
-    in += read.value.size();
+    GetBytes<uint8_t>(in, read.value);
     read.valueLength = static_cast<int32_t>(GetWord(in));
-    read.valueType = *in++;
-    read.commandCopy = *in++;
+    read.valueType = GetByte(in);
+    read.commandCopy = GetByte(in);
     record = read;
     return true;
 }
