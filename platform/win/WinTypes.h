@@ -40,6 +40,13 @@ using HRESULT = int32_t;
 using ATOM = uint16_t;
 using COLORREF = uint32_t;
 
+struct FILETIME {
+    DWORD dwLowDateTime;
+    DWORD dwHighDateTime;
+};
+struct SECURITY_ATTRIBUTES;  // complete only where a service reads it
+using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
+
 inline constexpr BOOL FALSE = 0;
 inline constexpr BOOL TRUE = 1;
 inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
@@ -66,6 +73,7 @@ inline constexpr LONG ERROR_PROC_NOT_FOUND = 127;
 inline constexpr LONG ERROR_ALREADY_EXISTS = 183;
 inline constexpr LONG ERROR_MORE_DATA = 234;
 inline constexpr LONG ERROR_NO_MORE_ITEMS = 259;
+inline constexpr LONG ERROR_BADDB = 1009;  // a stored registry or printer-data file is damaged
 inline constexpr LONG ERROR_TIMEOUT = 1460;
 inline constexpr LONG ERROR_INVALID_PRINTER_NAME = 1801;
 inline constexpr LONG ERROR_UNKNOWN_PRINTER_DRIVER = 1797;

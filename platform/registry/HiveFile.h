@@ -1,0 +1,71 @@
+#pragma once
+#include "platform/win/WinTypes.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv::platform {
+
+struct RegistryValue {
+    std::u16string name;  // empty for a key's default value
+    DWORD type = 0;
+    std::vector<uint8_t> data;
+};
+
+// One key of a stored tree. Values keep the order in which they were first
+// set; subkeys are kept sorted by name without regard to case, which is the
+// order in which they are enumerated. Names compare as Windows compares them.
+struct RegistryNode {
+    std::u16string name;
+    std::vector<RegistryValue> values;
+    std::vector<std::unique_ptr<RegistryNode>> subkeys;
+
+    const RegistryValue* findValue(std::u16string_view valueName) const;
+    RegistryValue& setValue(std::u16string_view valueName, DWORD type, std::vector<uint8_t> data);
+    bool removeValue(std::u16string_view valueName);
+
+    const RegistryNode* findSubkey(std::u16string_view keyName) const;
+    RegistryNode* findSubkey(std::u16string_view keyName);
+    RegistryNode& addSubkey(std::u16string keyName);  // the existing one when present
+    bool removeSubkey(std::u16string_view keyName);
+
+    // The node at `path` below this one, or null.
+    const RegistryNode* find(const std::vector<std::u16string>& path) const;
+    RegistryNode* find(const std::vector<std::u16string>& path);
+};
+
+// A tree of keys and values kept in one file under the state root and shared
+// by every process of the user. Every call reads the file afresh, so a change
+// made by another process is seen at once. `modify` holds an exclusive lock
+// (a lock file beside the tree) from its read to the atomic replacement of
+// the file, so concurrent writers never lose each other's changes. A missing
+// file is an empty tree; a damaged one answers ERROR_BADDB and is left as it
+// is.
+class HiveFile {
+public:
+    explicit HiveFile(std::filesystem::path file) : m_file(std::move(file)) {}
+
+    // Calls `use` with the current tree and answers its result.
+    [[nodiscard]] LONG read(const std::function<LONG(const RegistryNode&)>& use) const;
+
+    // Calls `change` with the current tree; when it answers ERROR_SUCCESS the
+    // changed tree replaces the file. `change` checks everything before it
+    // changes anything, so a refused change leaves nothing half done.
+    [[nodiscard]] LONG modify(const std::function<LONG(RegistryNode&)>& change);
+
+    // The stored form of a tree, and back (ERROR_BADDB for damaged bytes).
+    static std::vector<uint8_t> encode(const RegistryNode& root);
+    [[nodiscard]] static LONG decode(const std::vector<uint8_t>& bytes, RegistryNode& root);
+
+private:
+    [[nodiscard]] LONG load(RegistryNode& root) const;
+    [[nodiscard]] LONG save(const RegistryNode& root) const;
+
+    std::filesystem::path m_file;
+};
+
+}  // namespace kv::platform

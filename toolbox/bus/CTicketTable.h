@@ -1,0 +1,36 @@
+#pragma once
+#include <cstdint>
+#include <unordered_map>
+
+// Issues the 32-bit numbers that stand for objects in values handed to
+// clients (tickets), so that no address ever leaves the library. A number is
+// never 0 and is not issued again while it is in use. Not locked: the owner
+// serialises access.
+template <typename T>
+class CTicketTable {
+public:
+    // The new number, or 0 when no memory is left.
+    uint32_t Issue(T* object) {
+        try {
+            do {
+                if (++m_last == 0)
+                    m_last = 1;
+            } while (m_objects.count(m_last));
+            m_objects.emplace(m_last, object);
+            return m_last;
+        } catch (...) {
+            return 0;
+        }
+    }
+    // The object behind a number, or null for 0 or a number not in use.
+    T* Lookup(uint32_t number) const {
+        auto it = m_objects.find(number);
+        return it == m_objects.end() ? nullptr : it->second;
+    }
+    void Retire(uint32_t number) { m_objects.erase(number); }
+    size_t Size() const { return m_objects.size(); }
+
+private:
+    std::unordered_map<uint32_t, T*> m_objects;
+    uint32_t m_last = 0;
+};

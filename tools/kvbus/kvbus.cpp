@@ -1,0 +1,120 @@
+// kvbus: a command-line client of the status bus.
+//   kvbus sizes       the byte sizes of the records of the bus interface
+//   kvbus realnames   the supported real names and their capability data
+// Without a command it prints both.
+#include "platform/kvcommon/CISStringList.h"
+#include "toolbox/bus/Bus.h"
+#include "toolbox/bus/EventType.h"
+#include "toolbox/services/CToolboxCap.h"
+#include "toolbox/services/CapabilityFunctions.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+void printSizes() {
+    const struct { const char* name; size_t size; } records[] = {
+        {"PrinterPortInfo", sizeof(PrinterPortInfo)},
+        {"DiscoverInfo", sizeof(DiscoverInfo)},
+        {"EventInfo", sizeof(EventInfo)},
+        {"EventRecord", sizeof(EventRecord)},
+        {"JobTime", sizeof(JobTime)},
+        {"MachineData", sizeof(MachineData)},
+        {"_EventDataInfo", sizeof(_EventDataInfo)},
+    };
+    for (const auto& r : records)
+        std::printf("%-16s %4zu\n", r.name, r.size);
+}
+
+std::vector<uint32_t> wordsOfItem(const char* realName, uint32_t item) {
+    uint32_t size = GetDataSize(realName, item);
+    std::vector<uint8_t> bytes(size);
+    if (size == 0 || !GetDataFromSPC(realName, item, bytes.data(), &size))
+        return {};
+    std::vector<uint32_t> words;
+    for (size_t i = 0; i + 4 <= bytes.size(); i += 4)
+        words.push_back(bytes[i] | bytes[i + 1] << 8 | bytes[i + 2] << 16 |
+                        static_cast<uint32_t>(bytes[i + 3]) << 24);
+    return words;
+}
+
+void printWords(const char* label, const std::vector<uint32_t>& words) {
+    std::printf("  %s:", label);
+    for (uint32_t w : words)
+        std::printf(" %u", w);
+    std::printf("\n");
+}
+
+void printRealName(Bus& bus, const char* realName) {
+    std::printf("%s\n", realName);
+    const struct { uint32_t item; const char* label; } strings[] = {
+        {eCapItem_ModelString, "model (group)"},
+        {eCapItem_FamilyName, "family"},
+        {eCapItem_WebHost, "web site"},
+        {eCapItem_SampleReportUrl, "sample report"},
+        {eCapItem_UsageReportUrl, "usage report"},
+        {eCapItem_DriverUpdateUrl, "driver update"},
+        {eCapItem_RegistrationUrl, "registration"},
+    };
+    for (const auto& s : strings) {
+        char text[256] = {};
+        GetStrDataFromSPC(realName, s.item, text, sizeof text);
+        std::printf("  %s: %s\n", s.label, text);
+    }
+    uint32_t mib = 0;
+    if (bus.GetPMLMIB(realName, &mib))
+        std::printf("  MIB type: %u\n", mib);
+    std::vector<uint32_t> record = wordsOfItem(realName, eCapItem_CapabilityRecord);
+    std::printf("  capability record:");
+    for (size_t i = 0; i < record.size(); ++i)
+        std::printf(i == 0 || i == 13 ? " 0x%X" : " %u", record[i]);
+    std::printf("\n");
+    printWords("tray icons", wordsOfItem(realName, eCapItem_TrayIcons));
+    printWords("result pictures", wordsOfItem(realName, eCapItem_ResultPictures));
+
+    uint32_t size = 0;
+    bus.LoadEventTable(realName, nullptr, &size);
+    std::vector<EventInfo> rows(size / sizeof(EventInfo));
+    if (rows.empty() || !bus.LoadEventTable(realName, rows.data(), &size)) {
+        std::printf("  event table: none\n");
+        return;
+    }
+    std::printf("  event table: %zu rows (type priority disposition code flags)\n", rows.size());
+    for (const EventInfo& r : rows) {
+        const char* name = EventTypeName(r.EventType);
+        std::printf("    %3u %3u %u 0x%08X %u  %s\n", r.EventType, r.Priority, r.Disposition, r.ErrorCode,
+                    r.Flags, name ? name : "");
+    }
+}
+
+int printRealNames() {
+    Bus* bus = Bus::Instance();
+    if (!bus) {
+        std::fprintf(stderr, "kvbus: the bus cannot be created\n");
+        return 1;
+    }
+    CISStringList names;
+    int count = bus->GetAllSupportedRealNames(&names);
+    std::printf("%d supported real names\n", count);
+    for (uint32_t i = 1; i <= names.Count(); ++i)
+        printRealName(*bus, names.Find(i));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 2 || (argc == 2 && std::strcmp(argv[1], "sizes") != 0 && std::strcmp(argv[1], "realnames") != 0)) {
+        std::fprintf(stderr, "usage: kvbus [sizes|realnames]\n");
+        return 2;
+    }
+    int status = 0;
+    if (argc == 1 || std::strcmp(argv[1], "sizes") == 0)
+        printSizes();
+    if (argc == 1 || std::strcmp(argv[1], "realnames") == 0)
+        status = printRealNames();
+    Bus::DeleteInstance();
+    return status;
+}
