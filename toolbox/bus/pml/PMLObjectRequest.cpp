@@ -1,38 +1,38 @@
 #include "toolbox/bus/pml/PMLObjectRequest.h"
 
-#include "toolbox/bus/pml/BusRecordIO.h"
+#include "toolbox/bus/RecordReader.h"
+#include "toolbox/bus/RecordWriter.h"
 #include "toolbox/bus/queue/CBusRequest.h"
 
 #include <algorithm>
 
-using namespace BusRecordIO;
+#include <vector>
 
-bool PutPMLObjectRequest(const PMLObjectRequest& record, uint8_t*& out, const uint8_t* end)
+void PutPMLObjectRequest(const PMLObjectRequest& record, CRecordWriter& writer)
 {
-    if (!Fits(out, end, kPMLObjectRequestSize))
-        return false;
-    PutByte(record.command, out);
-    PutBytes<uint8_t>(record.identifier, out);
-    PutWord(record.identifierLength, out);
-    PutBytes<uint8_t>(record.value, out);
-    PutWord(static_cast<uint32_t>(record.valueLength), out);
-    PutByte(record.valueType, out);
-    PutByte(record.commandCopy, out);
-    return true;
+    writer.PutByte(record.command);
+    writer.PutBytes(record.identifier.data(), record.identifier.size());
+    writer.PutDWord(record.identifierLength);
+    writer.PutBytes(record.value.data(), record.value.size());
+    writer.PutDWord(static_cast<uint32_t>(record.valueLength));
+    writer.PutByte(record.valueType);
+    writer.PutByte(record.commandCopy);
 }
 
-bool GetPMLObjectRequest(const uint8_t*& in, const uint8_t* end, PMLObjectRequest& record)
+bool GetPMLObjectRequest(CRecordReader& reader, PMLObjectRequest& record)
 {
-    if (!Fits(in, end, kPMLObjectRequestSize))
+    if (reader.Remaining() < kPMLObjectRequestSize)
         return false;
     PMLObjectRequest read;
-    read.command = GetByte(in);
-    GetBytes<uint8_t>(in, read.identifier);
-    read.identifierLength = GetWord(in);
-    GetBytes<uint8_t>(in, read.value);
-    read.valueLength = static_cast<int32_t>(GetWord(in));
-    read.valueType = GetByte(in);
-    read.commandCopy = GetByte(in);
+    uint32_t valueLength = 0;
+    const bool complete = reader.GetByte(read.command) &&
+                          reader.GetBytes(read.identifier.data(), read.identifier.size()) &&
+                          reader.GetDWord(read.identifierLength) &&
+                          reader.GetBytes(read.value.data(), read.value.size()) && reader.GetDWord(valueLength) &&
+                          reader.GetByte(read.valueType) && reader.GetByte(read.commandCopy);
+    if (!complete)
+        return false;
+    read.valueLength = static_cast<int32_t>(valueLength);
     record = read;
     return true;
 }
@@ -51,9 +51,10 @@ bool BuildObjectRequest(CBusRequest& request, uint8_t command, std::span<const u
     record.valueLength = static_cast<int32_t>(value.size());
     record.valueType = valueType;
 
-    uint8_t bytes[kPMLObjectRequestSize];
-    uint8_t* out = bytes;
-    return PutPMLObjectRequest(record, out, bytes + sizeof bytes) && request.SetPayload(bytes, sizeof bytes);
+    std::vector<uint8_t> bytes;
+    CRecordWriter writer(bytes);
+    PutPMLObjectRequest(record, writer);
+    return request.SetPayload(bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
 bool ReadObjectAnswer(const CBusRequest& request, uint8_t command, std::span<uint8_t> output, uint32_t& length,
@@ -61,9 +62,9 @@ bool ReadObjectAnswer(const CBusRequest& request, uint8_t command, std::span<uin
 {
     if (request.Payload() == nullptr || request.PayloadLength() != kPMLObjectRequestSize)
         return false;
-    const uint8_t* in = request.Payload();
+    CRecordReader reader({request.Payload(), request.PayloadLength()});
     PMLObjectRequest record;
-    if (!GetPMLObjectRequest(in, in + request.PayloadLength(), record) || record.command != command ||
+    if (!GetPMLObjectRequest(reader, record) || record.command != command ||
         record.commandCopy != command || record.valueLength < 0 ||
         static_cast<size_t>(record.valueLength) > std::min(output.size(), record.value.size()))
         return false;

@@ -5,6 +5,8 @@
 #include <span>
 
 class CBusRequest;
+class CRecordReader;
+class CRecordWriter;
 
 // The payload of one PML object request, as it travels in a CBusRequest
 // between the caller and the worker: fields in this order, integers
@@ -25,12 +27,11 @@ inline constexpr size_t kPMLObjectRequestSize = 1 + 64 + 4 + 256 + 4 + 1 + 1;
 // The payload of a request that drains printer traps.
 inline constexpr uint8_t kTrapDrainPayload[2] = {8, 8};
 
-// Writes the record at out and advances it; false when it does not fit.
-[[nodiscard]] bool PutPMLObjectRequest(const PMLObjectRequest& record, uint8_t*& out, const uint8_t* end);
+void PutPMLObjectRequest(const PMLObjectRequest& record, CRecordWriter& writer);
 
-// Reads a record at in and advances past it; false (record unchanged) when
-// the bytes run past end.
-[[nodiscard]] bool GetPMLObjectRequest(const uint8_t*& in, const uint8_t* end, PMLObjectRequest& record);
+// False, with the reader and record unchanged, when fewer than
+// kPMLObjectRequestSize bytes remain.
+[[nodiscard]] bool GetPMLObjectRequest(CRecordReader& reader, PMLObjectRequest& record);
 
 // Makes the request's payload an object request; false when the identifier
 // exceeds 64 bytes, the value 256 bytes, or the payload does not fit.

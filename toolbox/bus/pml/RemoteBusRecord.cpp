@@ -1,109 +1,93 @@
 #include "toolbox/bus/pml/RemoteBusRecord.h"
 
-#include "toolbox/bus/pml/BusRecordIO.h"
+#include "toolbox/bus/RecordReader.h"
+#include "toolbox/bus/RecordWriter.h"
 
-using namespace BusRecordIO;
-
-bool PutRemoteBusRecord(const RemoteBusRecord& record, uint8_t*& out, const uint8_t* end)
+void PutRemoteBusRecord(const RemoteBusRecord& record, CRecordWriter& writer)
 {
-    if (!Fits(out, end, kRemoteBusRecordSize))
-        return false;
-    PutWord(record.kind, out);
-    PutWord(record.value, out);
-    PutWord(record.result, out);
-    PutBytes<uint8_t>(record.data, out);
-    PutWord(record.dataSize, out);
-    return true;
+    writer.PutDWord(record.kind);
+    writer.PutDWord(record.value);
+    writer.PutDWord(record.result);
+    writer.PutBytes(record.data.data(), record.data.size());
+    writer.PutDWord(record.dataSize);
 }
 
-bool GetRemoteBusRecord(const uint8_t*& in, const uint8_t* end, RemoteBusRecord& record)
+bool GetRemoteBusRecord(CRecordReader& reader, RemoteBusRecord& record)
 {
-    if (!Fits(in, end, kRemoteBusRecordSize))
+    if (reader.Remaining() < kRemoteBusRecordSize)
         return false;
-    const uint8_t* at = in;
+    CRecordReader at = reader;
     RemoteBusRecord read;
-    read.kind = GetWord(at);
-    read.value = GetWord(at);
-    read.result = GetWord(at);
-    GetBytes<uint8_t>(at, read.data);
-    read.dataSize = GetWord(at);
-    if (read.dataSize > RemoteBusRecord::kDataCapacity)
+    if (!at.GetDWord(read.kind) || !at.GetDWord(read.value) || !at.GetDWord(read.result) ||
+        !at.GetBytes(read.data.data(), read.data.size()) || !at.GetDWord(read.dataSize) ||
+        read.dataSize > RemoteBusRecord::kDataCapacity)
         return false;
     record = read;
-    in = at;
+    reader = at;
     return true;
 }
 
-bool PutRemoteQueryData(const RemoteQueryData& data, uint8_t*& out, const uint8_t* end)
+void PutRemoteQueryData(const RemoteQueryData& data, CRecordWriter& writer)
 {
-    if (!Fits(out, end, kRemoteQueryDataSize))
-        return false;
-    PutWord(data.queryId, out);
-    PutWord(data.resultSize, out);
-    PutBytes<char>(data.shareName, out);
-    return true;
+    writer.PutDWord(data.queryId);
+    writer.PutDWord(data.resultSize);
+    writer.PutBytes(data.shareName.data(), data.shareName.size());
 }
 
-bool GetRemoteQueryData(const uint8_t*& in, const uint8_t* end, RemoteQueryData& data)
+bool GetRemoteQueryData(CRecordReader& reader, RemoteQueryData& data)
 {
-    if (!Fits(in, end, kRemoteQueryDataSize))
+    if (reader.Remaining() < kRemoteQueryDataSize)
         return false;
     RemoteQueryData read;
-    read.queryId = GetWord(in);
-    read.resultSize = GetWord(in);
-    GetBytes<char>(in, read.shareName);
+    if (!reader.GetDWord(read.queryId) || !reader.GetDWord(read.resultSize) ||
+        !reader.GetBytes(read.shareName.data(), read.shareName.size()))
+        return false;
     data = read;
     return true;
 }
 
-bool PutRemoteEventData(const RemoteEventData& data, uint8_t*& out, const uint8_t* end)
+void PutRemoteEventData(const RemoteEventData& data, CRecordWriter& writer)
 {
-    if (!Fits(out, end, kRemoteEventDataSize))
-        return false;
-    PutWord(data.operation, out);
-    PutWord(data.trapClass, out);
-    PutBytes<char>(data.shareName, out);
-    PutBytes<char>(data.computerName, out);
-    PutBytes<uint8_t>(data.eventRecord, out);
-    return true;
+    writer.PutDWord(data.operation);
+    writer.PutDWord(data.trapClass);
+    writer.PutBytes(data.shareName.data(), data.shareName.size());
+    writer.PutBytes(data.computerName.data(), data.computerName.size());
+    writer.PutBytes(data.eventRecord.data(), data.eventRecord.size());
 }
 
-bool GetRemoteEventData(const uint8_t*& in, const uint8_t* end, RemoteEventData& data)
+bool GetRemoteEventData(CRecordReader& reader, RemoteEventData& data)
 {
-    if (!Fits(in, end, kRemoteEventDataSize))
+    if (reader.Remaining() < kRemoteEventDataSize)
         return false;
     RemoteEventData read;
-    read.operation = GetWord(in);
-    read.trapClass = GetWord(in);
-    GetBytes<char>(in, read.shareName);
-    GetBytes<char>(in, read.computerName);
-    GetBytes<uint8_t>(in, read.eventRecord);
+    if (!reader.GetDWord(read.operation) || !reader.GetDWord(read.trapClass) ||
+        !reader.GetBytes(read.shareName.data(), read.shareName.size()) ||
+        !reader.GetBytes(read.computerName.data(), read.computerName.size()) ||
+        !reader.GetBytes(read.eventRecord.data(), read.eventRecord.size()))
+        return false;
     data = read;
     return true;
 }
 
-bool PutRemoteTrapData(const RemoteTrapData& data, uint8_t*& out, const uint8_t* end)
+void PutRemoteTrapData(const RemoteTrapData& data, CRecordWriter& writer)
 {
-    if (!Fits(out, end, kRemoteTrapDataSize))
-        return false;
-    PutWord(data.flag, out);
-    PutWord(data.constant, out);
-    PutBytes<char>(data.shareName, out);
-    PutBytes<char>(data.computerName, out);
-    PutBytes<char>(data.protocolSequence, out);
-    return true;
+    writer.PutDWord(data.flag);
+    writer.PutDWord(data.constant);
+    writer.PutBytes(data.shareName.data(), data.shareName.size());
+    writer.PutBytes(data.computerName.data(), data.computerName.size());
+    writer.PutBytes(data.protocolSequence.data(), data.protocolSequence.size());
 }
 
-bool GetRemoteTrapData(const uint8_t*& in, const uint8_t* end, RemoteTrapData& data)
+bool GetRemoteTrapData(CRecordReader& reader, RemoteTrapData& data)
 {
-    if (!Fits(in, end, kRemoteTrapDataSize))
+    if (reader.Remaining() < kRemoteTrapDataSize)
         return false;
     RemoteTrapData read;
-    read.flag = GetWord(in);
-    read.constant = GetWord(in);
-    GetBytes<char>(in, read.shareName);
-    GetBytes<char>(in, read.computerName);
-    GetBytes<char>(in, read.protocolSequence);
+    if (!reader.GetDWord(read.flag) || !reader.GetDWord(read.constant) ||
+        !reader.GetBytes(read.shareName.data(), read.shareName.size()) ||
+        !reader.GetBytes(read.computerName.data(), read.computerName.size()) ||
+        !reader.GetBytes(read.protocolSequence.data(), read.protocolSequence.size()))
+        return false;
     data = read;
     return true;
 }

@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
+class CRecordReader;
+class CRecordWriter;
+
 // The payload of the remote mechanism: one request to the bus of the machine
 // that shares a printer, and that bus's answer, in the same record. Stored
 // little-endian, fields in this order, 6016 bytes.
@@ -52,14 +55,14 @@ struct RemoteTrapData {
 };
 inline constexpr size_t kRemoteTrapDataSize = 4 + 4 + 128 + 128 + 32;
 
-// Each writer checks the room before end and advances out; each reader checks
-// the bytes before end, advances in and changes its record only on success.
-// The record reader refuses a data size above the data capacity.
-[[nodiscard]] bool PutRemoteBusRecord(const RemoteBusRecord& record, uint8_t*& out, const uint8_t* end);
-[[nodiscard]] bool GetRemoteBusRecord(const uint8_t*& in, const uint8_t* end, RemoteBusRecord& record);
-[[nodiscard]] bool PutRemoteQueryData(const RemoteQueryData& data, uint8_t*& out, const uint8_t* end);
-[[nodiscard]] bool GetRemoteQueryData(const uint8_t*& in, const uint8_t* end, RemoteQueryData& data);
-[[nodiscard]] bool PutRemoteEventData(const RemoteEventData& data, uint8_t*& out, const uint8_t* end);
-[[nodiscard]] bool GetRemoteEventData(const uint8_t*& in, const uint8_t* end, RemoteEventData& data);
-[[nodiscard]] bool PutRemoteTrapData(const RemoteTrapData& data, uint8_t*& out, const uint8_t* end);
-[[nodiscard]] bool GetRemoteTrapData(const uint8_t*& in, const uint8_t* end, RemoteTrapData& data);
+// Each reader needs the record's whole size to remain and changes neither the
+// reader nor the record otherwise. The record reader also refuses a data size
+// above the data capacity.
+void PutRemoteBusRecord(const RemoteBusRecord& record, CRecordWriter& writer);
+[[nodiscard]] bool GetRemoteBusRecord(CRecordReader& reader, RemoteBusRecord& record);
+void PutRemoteQueryData(const RemoteQueryData& data, CRecordWriter& writer);
+[[nodiscard]] bool GetRemoteQueryData(CRecordReader& reader, RemoteQueryData& data);
+void PutRemoteEventData(const RemoteEventData& data, CRecordWriter& writer);
+[[nodiscard]] bool GetRemoteEventData(CRecordReader& reader, RemoteEventData& data);
+void PutRemoteTrapData(const RemoteTrapData& data, CRecordWriter& writer);
+[[nodiscard]] bool GetRemoteTrapData(CRecordReader& reader, RemoteTrapData& data);

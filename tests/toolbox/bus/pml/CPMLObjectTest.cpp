@@ -6,6 +6,8 @@
 #include "toolbox/bus/pml/MibTables.h"
 #include "toolbox/bus/pml/PMLObjectRequest.h"
 #include "toolbox/bus/pml/PMLTypes.h"
+#include "toolbox/bus/RecordReader.h"
+#include "toolbox/bus/RecordWriter.h"
 #include "toolbox/bus/queue/CBusMan.h"
 #include "toolbox/bus/queue/CBusRequest.h"
 #include "toolbox/bus/queue/CStatusMechanism.h"
@@ -50,10 +52,10 @@ public:
 
     bool Execute(CBusRequest& request) override
     {
-        const uint8_t* in = request.Payload();
+        CRecordReader reader({request.Payload(), request.PayloadLength()});
         PMLObjectRequest record;
-        if (request.PayloadLength() != kPMLObjectRequestSize ||
-            !GetPMLObjectRequest(in, in + request.PayloadLength(), record) || record.command != record.commandCopy)
+        if (request.PayloadLength() != kPMLObjectRequestSize || !GetPMLObjectRequest(reader, record) ||
+            record.command != record.commandCopy)
             return false;
         const std::span<const uint8_t> identifier(record.identifier.data(), record.identifierLength);
         const std::span<const uint8_t> value(record.value.data(),
@@ -75,10 +77,10 @@ public:
                                              record.value, decoded);
         }
         record.valueLength = status;
-        uint8_t bytes[kPMLObjectRequestSize];
-        uint8_t* out = bytes;
-        return PutPMLObjectRequest(record, out, bytes + sizeof bytes) && request.SetPayload(bytes, sizeof bytes) &&
-               status >= 0;
+        Bytes bytes;
+        CRecordWriter writer(bytes);
+        PutPMLObjectRequest(record, writer);
+        return request.SetPayload(bytes.data(), static_cast<uint32_t>(bytes.size())) && status >= 0;
     }
 
 private:
@@ -361,9 +363,10 @@ TEST(PMLObjectRequestTest, RecordLayoutIsPackedLittleEndian)
     record.value[255] = 0xBB;
     record.valueLength = -9;
     record.valueType = ePMLType_BitSet;
-    Bytes bytes(kPMLObjectRequestSize);
-    uint8_t* out = bytes.data();
-    ASSERT_TRUE(PutPMLObjectRequest(record, out, bytes.data() + bytes.size()));
+    Bytes bytes;
+    CRecordWriter writer(bytes);
+    PutPMLObjectRequest(record, writer);
+    ASSERT_EQ(bytes.size(), 331u);
     ASSERT_EQ(kPMLObjectRequestSize, 331u);
     const struct {
         size_t offset;
@@ -380,16 +383,17 @@ TEST(PMLObjectRequestTest, RecordLayoutIsPackedLittleEndian)
     }
 
     PMLObjectRequest read;
-    const uint8_t* in = bytes.data();
-    ASSERT_TRUE(GetPMLObjectRequest(in, bytes.data() + bytes.size(), read));
-    Bytes again(kPMLObjectRequestSize);
-    out = again.data();
-    ASSERT_TRUE(PutPMLObjectRequest(read, out, again.data() + again.size()));
+    CRecordReader reader(bytes);
+    ASSERT_TRUE(GetPMLObjectRequest(reader, read));
+    Bytes again;
+    CRecordWriter rewriter(again);
+    PutPMLObjectRequest(read, rewriter);
     EXPECT_EQ(again, bytes);
 
     for (size_t size = 0; size < kPMLObjectRequestSize; ++size) {
-        in = bytes.data();
-        ASSERT_FALSE(GetPMLObjectRequest(in, bytes.data() + size, read)) << size;
+        CRecordReader truncated(std::span(bytes.data(), size));
+        ASSERT_FALSE(GetPMLObjectRequest(truncated, read)) << size;
+        ASSERT_EQ(truncated.Remaining(), size);
     }
 }
 
@@ -408,10 +412,10 @@ TEST(PMLObjectRequestTest, AnswersAreCheckedBeforeUse)
         record.valueLength = length;
         record.value = {};
         record.value[0] = 0x42;
-        uint8_t bytes[kPMLObjectRequestSize];
-        uint8_t* out = bytes;
-        EXPECT_TRUE(PutPMLObjectRequest(record, out, bytes + sizeof bytes));
-        EXPECT_TRUE(request.SetPayload(bytes, sizeof bytes));
+        Bytes bytes;
+        CRecordWriter writer(bytes);
+        PutPMLObjectRequest(record, writer);
+        EXPECT_TRUE(request.SetPayload(bytes.data(), static_cast<uint32_t>(bytes.size())));
     };
     Bytes output(4);
     uint32_t length = 0;

@@ -1,5 +1,8 @@
 #include "toolbox/bus/pml/RemoteBusRecord.h"
 
+#include "toolbox/bus/RecordReader.h"
+#include "toolbox/bus/RecordWriter.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,12 +13,12 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 template <typename Record>
-Bytes Write(const Record& record, size_t size, bool (*put)(const Record&, uint8_t*&, const uint8_t*))
+Bytes Write(const Record& record, size_t size, void (*put)(const Record&, CRecordWriter&))
 {
-    Bytes bytes(size);
-    uint8_t* out = bytes.data();
-    EXPECT_TRUE(put(record, out, bytes.data() + bytes.size()));
-    EXPECT_EQ(out, bytes.data() + bytes.size());
+    Bytes bytes;
+    CRecordWriter writer(bytes);
+    put(record, writer);
+    EXPECT_EQ(bytes.size(), size);
     return bytes;
 }
 
@@ -25,19 +28,21 @@ Bytes Slice(const Bytes& bytes, size_t offset, size_t size)
                  bytes.begin() + static_cast<ptrdiff_t>(offset + size));
 }
 
-// Reads the bytes back, writes again and compares; every truncation must fail.
+// Reads the bytes back, writes again and compares; every truncation must fail
+// and leave the reader where it was.
 template <typename Record>
-void CheckRoundTripAndTruncation(const Bytes& bytes, bool (*get)(const uint8_t*&, const uint8_t*, Record&),
-                                 bool (*put)(const Record&, uint8_t*&, const uint8_t*))
+void CheckRoundTripAndTruncation(const Bytes& bytes, bool (*get)(CRecordReader&, Record&),
+                                 void (*put)(const Record&, CRecordWriter&))
 {
     Record read;
-    const uint8_t* in = bytes.data();
-    ASSERT_TRUE(get(in, bytes.data() + bytes.size(), read));
+    CRecordReader reader(bytes);
+    ASSERT_TRUE(get(reader, read));
+    EXPECT_EQ(reader.Remaining(), 0u);
     EXPECT_EQ(Write(read, bytes.size(), put), bytes);
     for (size_t size : {size_t{0}, size_t{1}, bytes.size() / 2, bytes.size() - 1}) {
-        in = bytes.data();
-        EXPECT_FALSE(get(in, bytes.data() + size, read)) << size;
-        EXPECT_EQ(in, bytes.data());
+        CRecordReader truncated(std::span(bytes.data(), size));
+        EXPECT_FALSE(get(truncated, read)) << size;
+        EXPECT_EQ(truncated.Remaining(), size);
     }
 }
 
@@ -66,8 +71,9 @@ TEST(RemoteBusRecordTest, DataSizeAboveTheCapacityIsRefused)
     const Bytes bytes = Write(record, kRemoteBusRecordSize, PutRemoteBusRecord);
     RemoteBusRecord read;
     read.result = 7;
-    const uint8_t* in = bytes.data();
-    EXPECT_FALSE(GetRemoteBusRecord(in, bytes.data() + bytes.size(), read));
+    CRecordReader reader(bytes);
+    EXPECT_FALSE(GetRemoteBusRecord(reader, read));
+    EXPECT_EQ(reader.Remaining(), bytes.size());
     EXPECT_EQ(read.result, 7u);
 }
 
