@@ -144,10 +144,13 @@ TEST_F(ModulesTest, DataFileLoadRunsNoCode) {
     EXPECT_TRUE(FreeLibrary(module));
 }
 
+// A function that lives in the test program itself, not in a library.
+int functionOfTheProgram() { return 1; }
+
 TEST_F(ModulesTest, ProgramModuleAndFileName) {
     HMODULE program = GetModuleHandleA(nullptr);
     ASSERT_NE(program, nullptr);
-    EXPECT_EQ(kv::platform::moduleFromAddress(reinterpret_cast<const void*>(&GetModuleHandleA)), program);
+    EXPECT_EQ(kv::platform::moduleFromAddress(reinterpret_cast<const void*>(&functionOfTheProgram)), program);
     const std::string expected = fs::canonical("/proc/self/exe").string();
     char full[MAX_PATH];
     EXPECT_EQ(GetModuleFileNameA(nullptr, full, MAX_PATH), expected.size());
