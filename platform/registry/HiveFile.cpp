@@ -1,15 +1,10 @@
 #include "platform/registry/HiveFile.h"
 
+#include "platform/files/AtomicFile.h"
 #include "platform/text/TextConversion.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <random>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace kv::platform {
@@ -143,43 +138,6 @@ private:
     bool m_ok = true;
 };
 
-bool writeAll(int fd, const std::vector<uint8_t>& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// An exclusive advisory lock on a file, released on destruction.
-class FileLock {
-public:
-    explicit FileLock(const std::filesystem::path& path)
-        : m_fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-        while (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                ::close(m_fd);
-                m_fd = -1;
-            }
-        }
-    }
-    ~FileLock() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-    bool held() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
-
 }  // namespace
 
 const RegistryValue* RegistryNode::findValue(std::u16string_view valueName) const {
@@ -287,51 +245,17 @@ LONG HiveFile::decode(const std::vector<uint8_t>& bytes, RegistryNode& root) {
 }
 
 LONG HiveFile::load(RegistryNode& root) const {
-    int fd = ::open(m_file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
-    struct stat info {};
-    std::vector<uint8_t> bytes;
-    bool readable = ::fstat(fd, &info) == 0 && static_cast<size_t>(info.st_size) <= kMaxFileBytes;
-    if (readable) {
-        bytes.resize(static_cast<size_t>(info.st_size));
-        size_t done = 0;
-        while (done < bytes.size()) {
-            ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            done += static_cast<size_t>(n);
-        }
-        readable = done == bytes.size();
-    }
-    ::close(fd);
-    if (!readable)
-        return ERROR_BADDB;
-    return decode(bytes, root);
+    bool missing = false;
+    std::optional<std::string> content = readWholeFile(m_file, kMaxFileBytes, &missing);
+    if (!content)
+        return missing ? ERROR_SUCCESS : ERROR_BADDB;
+    return decode(std::vector<uint8_t>(content->begin(), content->end()), root);
 }
 
 LONG HiveFile::save(const RegistryNode& root) const {
     std::vector<uint8_t> bytes = encode(root);
-    std::random_device random;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        std::filesystem::path temp = m_file;
-        temp += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(random());
-        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
-            return ERROR_ACCESS_DENIED;
-        }
-        bool written = writeAll(fd, bytes);
-        written = ::close(fd) == 0 && written;
-        if (written && ::rename(temp.c_str(), m_file.c_str()) == 0)
-            return ERROR_SUCCESS;
-        ::unlink(temp.c_str());
-        return ERROR_ACCESS_DENIED;
-    }
-    return ERROR_ACCESS_DENIED;
+    std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return replaceFile(m_file, content) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
 }  // namespace kv::platform

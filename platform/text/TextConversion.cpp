@@ -7,6 +7,9 @@
 #include <cwctype>
 #include <iconv.h>
 #include <locale.h>
+#include <map>
+#include <memory>
+#include <utility>
 
 namespace kv::platform {
 
@@ -31,6 +34,7 @@ public:
     // unconvertible input unit. Answers false when any unit was replaced.
     bool convert(std::string_view in, size_t unitSize, std::string_view replacement, std::string& out) {
         bool exact = true;
+        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);  // a fresh start for each text
         char* src = const_cast<char*>(in.data());
         size_t srcLeft = in.size();
         char buffer[1024];
@@ -63,6 +67,15 @@ private:
     iconv_t m_cd;
 };
 
+// Opening a conversion is costly; each thread keeps the ones it has used.
+Converter& converter(const char* to, const char* from) {
+    thread_local std::map<std::pair<std::string, std::string>, std::unique_ptr<Converter>> converters;
+    auto& slot = converters[{to, from}];
+    if (!slot)
+        slot = std::make_unique<Converter>(to, from);
+    return *slot;
+}
+
 constexpr std::string_view kWideReplacement("\xFD\xFF", 2);  // U+FFFD, little-endian
 
 std::string utf16Bytes(std::u16string_view text) {
@@ -92,18 +105,18 @@ locale_t caseLocale() {
 }  // namespace
 
 bool toUtf16(std::string_view text, const char* charset, std::u16string& out) {
-    Converter converter("UTF-16LE", charset);
+    Converter& c = converter("UTF-16LE", charset);
     std::string bytes;
-    bool exact = converter.valid() && converter.convert(text, 1, kWideReplacement, bytes);
+    bool exact = c.valid() && c.convert(text, 1, kWideReplacement, bytes);
     out = utf16FromBytes(bytes);
     return exact;
 }
 
 bool fromUtf16(std::u16string_view text, const char* charset, std::string& out,
                std::string_view replacement) {
-    Converter converter(charset, "UTF-16LE");
+    Converter& c = converter(charset, "UTF-16LE");
     out.clear();
-    return converter.valid() && converter.convert(utf16Bytes(text), 2, replacement, out);
+    return c.valid() && c.convert(utf16Bytes(text), 2, replacement, out);
 }
 
 namespace {

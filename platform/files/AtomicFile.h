@@ -1,0 +1,34 @@
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kv::platform {
+
+// An exclusive advisory lock (flock) on a lock file, held for the object's
+// life. It excludes other processes and other objects of this process alike.
+class FileLock {
+public:
+    explicit FileLock(const std::filesystem::path& lockFile);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    bool held() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
+// The whole content of a file; empty when it cannot be read or is larger
+// than `maxBytes`. `missing` tells an absent file from an unreadable one.
+std::optional<std::string> readWholeFile(const std::filesystem::path& file, size_t maxBytes, bool* missing = nullptr);
+
+// Replaces a file's content at once: readers see the old or the new content,
+// never a part. The new content is written to a temporary file beside it
+// (created exclusively) that is then renamed over it; an existing file's
+// permissions are kept, a new file gets 0600.
+[[nodiscard]] bool replaceFile(const std::filesystem::path& file, std::string_view content);
+
+}  // namespace kv::platform

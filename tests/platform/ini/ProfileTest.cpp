@@ -1,0 +1,206 @@
+#include "platform/ini/Profile.h"
+
+#include "platform/host/HostConfig.h"
+
+#include "tests/support/TempStateRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+class ProfileTest : public ::testing::Test {
+protected:
+    ProfileTest() {
+        std::filesystem::create_directories(m_root.path() / "drives/c/kv");
+        std::ofstream(m_root.path() / "drives/c/kv/Ink.ini", std::ios::binary)
+            << "; retailers\r\n"
+               "[Retailers]\r\n"
+               "Count = 2\r\n"
+               "Name1=\"  Paper Shop  \"\r\n"
+               "; a note\r\n"
+               "Name2=Ink&Co\r\n"
+               "\r\n"
+               "[HELPIDS]\n"
+               "100=Paper jam\n"
+               "101=Out of ink\n";
+    }
+
+    std::string fileText(const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // A double-NUL-terminated list as its strings.
+    static std::vector<std::string> split(const char* list) {
+        std::vector<std::string> items;
+        for (const char* p = list; *p; p += std::strlen(p) + 1)
+            items.emplace_back(p);
+        return items;
+    }
+
+    kv::test::TempStateRoot m_root;
+    const char* m_file = "C:\\KV\\ink.ini";
+};
+
+TEST_F(ProfileTest, ReadsValuesCaseInsensitivelyWithDefaults) {
+    char buffer[64];
+    const struct {
+        const char* section;
+        const char* key;
+        const char* defaultText;
+        std::string expected;
+    } cases[] = {
+        {"retailers", "COUNT", "x", "2"},
+        {"Retailers", "name1", "", "  Paper Shop  "},  // quotes removed, inner blanks kept
+        {"Retailers", "Name2", nullptr, "Ink&Co"},
+        {"Retailers", "Name3", "none  ", "none"},  // trailing blanks leave the default
+        {"Absent", "Name1", nullptr, ""},
+        {"helpids", "101", nullptr, "Out of ink"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(GetPrivateProfileStringA(c.section, c.key, c.defaultText, buffer, sizeof buffer, m_file),
+                  c.expected.size());
+        EXPECT_EQ(std::string(buffer), c.expected);
+    }
+    EXPECT_EQ(GetPrivateProfileIntA("Retailers", "Count", 9, m_file), 2u);
+    EXPECT_EQ(GetPrivateProfileIntA("Retailers", "Name2", 9, m_file), 0u);  // not a number
+    EXPECT_EQ(GetPrivateProfileIntA("Retailers", "Absent", 9, m_file), 9u);
+    EXPECT_EQ(GetPrivateProfileIntW(u"RETAILERS", u"count", 9, u"c:/kv/INK.INI"), 2u);
+
+    char16_t wide[16];
+    EXPECT_EQ(GetPrivateProfileStringW(u"Retailers", u"Name2", nullptr, wide, 16, u"C:\\KV\\ink.ini"), 6u);
+    EXPECT_EQ(std::u16string(wide), u"Ink&Co");
+}
+
+TEST_F(ProfileTest, ShortBuffersAreCutAsWindowsCutsThem) {
+    char buffer[16];
+    std::memset(buffer, 'x', sizeof buffer);
+    // A value: nSize - 1 characters and a NUL.
+    EXPECT_EQ(GetPrivateProfileStringA("HELPIDS", "100", nullptr, buffer, 5, m_file), 4u);
+    EXPECT_STREQ(buffer, "Pape");
+    EXPECT_EQ(buffer[5], 'x');
+
+    // Lists: every name ends in a NUL and the list in another.
+    char list[64];
+    EXPECT_EQ(GetPrivateProfileStringA(nullptr, nullptr, nullptr, list, sizeof list, m_file), 18u);
+    EXPECT_EQ(split(list), (std::vector<std::string>{"Retailers", "HELPIDS"}));
+    EXPECT_EQ(GetPrivateProfileStringA("Retailers", nullptr, nullptr, list, sizeof list, m_file), 18u);
+    EXPECT_EQ(split(list), (std::vector<std::string>{"Count", "Name1", "Name2"}));
+    // A list that does not fit: nSize - 2, ending in two NULs.
+    std::memset(buffer, 'x', sizeof buffer);
+    EXPECT_EQ(GetPrivateProfileStringA(nullptr, nullptr, nullptr, buffer, 8, m_file), 6u);
+    EXPECT_EQ(std::string(buffer, 8), std::string("Retail\0\0", 8));
+    EXPECT_EQ(buffer[8], 'x');
+
+    EXPECT_EQ(GetPrivateProfileSectionA("helpids", list, sizeof list, m_file), 29u);
+    EXPECT_EQ(split(list), (std::vector<std::string>{"100=Paper jam", "101=Out of ink"}));
+    EXPECT_EQ(GetPrivateProfileSectionA("helpids", list, 10, m_file), 8u);  // the buffer is filled: grow it
+    EXPECT_EQ(GetPrivateProfileSectionA("Retailers", list, sizeof list, m_file), 44u);
+    EXPECT_EQ(split(list), (std::vector<std::string>{"Count=2", "Name1=\"  Paper Shop  \"", "Name2=Ink&Co"}));
+    EXPECT_EQ(GetPrivateProfileStringA("HELPIDS", "100", nullptr, buffer, 0, m_file), 0u);
+}
+
+TEST_F(ProfileTest, WritesKeepTheRestOfTheFile) {
+    ASSERT_TRUE(WritePrivateProfileStringA("retailers", "name2", "Toner Town", m_file));
+    ASSERT_TRUE(WritePrivateProfileStringA("Retailers", "Name3", "Office World", m_file));
+    ASSERT_TRUE(WritePrivateProfileStringA("helpids", "100", nullptr, m_file));
+    ASSERT_TRUE(WritePrivateProfileStringA("New", "Key", "v", m_file));
+    EXPECT_EQ(fileText(m_root.path() / "drives/c/kv/Ink.ini"),
+              "; retailers\r\n"
+              "[Retailers]\r\n"
+              "Count = 2\r\n"
+              "Name1=\"  Paper Shop  \"\r\n"
+              "; a note\r\n"
+              "name2=Toner Town\r\n"
+              "Name3=Office World\r\n"
+              "\r\n"
+              "[HELPIDS]\r\n"
+              "101=Out of ink\r\n"
+              "[New]\r\n"
+              "Key=v\r\n");
+
+    EXPECT_TRUE(WritePrivateProfileStringA(nullptr, nullptr, nullptr, m_file));  // a flush changes nothing
+    ASSERT_TRUE(WritePrivateProfileStringA("RETAILERS", nullptr, nullptr, m_file));
+    char list[64];
+    EXPECT_EQ(GetPrivateProfileStringA(nullptr, nullptr, nullptr, list, sizeof list, m_file), 12u);
+    EXPECT_EQ(split(list), (std::vector<std::string>{"HELPIDS", "New"}));
+}
+
+TEST_F(ProfileTest, WinIniLivesInTheWindowsDirectory) {
+    ASSERT_TRUE(WriteProfileStringA("intl", "iMeasure", "1"));
+    ASSERT_TRUE(WriteProfileStringW(u"intl", u"sDecimal", u","));
+    ASSERT_TRUE(WritePrivateProfileStringA("KVFonts", "AddPtSizeToName", "0", "WIN.INI"));
+    EXPECT_EQ(GetProfileIntA("Intl", "iMeasure", 2), 1u);
+    EXPECT_EQ(GetProfileIntW(u"KVFONTS", u"AddPtSizeToName", 1), 0u);
+    char16_t decimal[4];
+    EXPECT_EQ(GetProfileStringW(u"intl", u"sDecimal", u".", decimal, 4), 1u);
+    EXPECT_EQ(std::u16string(decimal), u",");
+    EXPECT_TRUE(std::filesystem::exists(kv::platform::HostConfig::windowsDirectory() / "win.ini"));
+}
+
+TEST_F(ProfileTest, TextThatWouldBreakTheFileIsRefused) {
+    const struct {
+        const char* section;
+        const char* key;
+        const char* value;
+        const char* file;
+    } cases[] = {
+        {"a]b", "k", "v", m_file},
+        {"a\nb", "k", "v", m_file},
+        {"", "k", "v", m_file},
+        {nullptr, "k", "v", m_file},
+        {"s", "k=x", "v", m_file},
+        {"s", "[k", "v", m_file},
+        {"s", ";k", "v", m_file},
+        {"s", "k", "v\r\n[evil]", m_file},
+        {"s", "k", "v", "C:\\..\\..\\escape.ini"},
+        {"s", "k", "v", ""},
+    };
+    std::string before = fileText(m_root.path() / "drives/c/kv/Ink.ini");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.section ? c.section : "(null)") << " " << c.key << " " << c.value);
+        EXPECT_FALSE(WritePrivateProfileStringA(c.section, c.key, c.value, c.file));
+    }
+    EXPECT_EQ(fileText(m_root.path() / "drives/c/kv/Ink.ini"), before);
+}
+
+TEST_F(ProfileTest, ConcurrentWritersKeepEachOthersKeys) {
+    constexpr int kWriters = 4;
+    constexpr int kKeys = 25;
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            int failures = 0;
+            for (int i = 0; i < kKeys; ++i) {
+                std::string key = "w" + std::to_string(w) + "k" + std::to_string(i);
+                failures += !WritePrivateProfileStringA("Shared", key.c_str(), std::to_string(i).c_str(), m_file);
+            }
+            _exit(failures ? 1 : 0);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = -1;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    for (int w = 0; w < kWriters; ++w)
+        for (int i = 0; i < kKeys; ++i) {
+            std::string key = "w" + std::to_string(w) + "k" + std::to_string(i);
+            EXPECT_EQ(GetPrivateProfileIntA("Shared", key.c_str(), -1, m_file), UINT(i)) << key;
+        }
+}
+
+}  // namespace
