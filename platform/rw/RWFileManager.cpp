@@ -86,8 +86,11 @@ bool RWFileManager::blockCapacity(RWoffset offset, RWspace& capacity) {
 bool RWFileManager::readBlock(RWoffset offset, std::string& bytes) {
     RWspace capacity = 0;
     if (!blockCapacity(offset, capacity)) return false;
-    bytes.assign(capacity, '\0');
-    return SeekTo(offset) && Read(bytes.data(), capacity);
+    if (!SeekTo(offset)) return false;
+    // The file may end inside the rounding of its last block.
+    const auto available = static_cast<RWspace>(std::min<uint64_t>(capacity, bytesLeft()));
+    bytes.assign(available, '\0');
+    return Read(bytes.data(), available);
 }
 
 uint32_t RWFileManager::capacityPerBlock() const { return m_blockSize == kBlockSize ? 32 : 10; }
@@ -117,7 +120,8 @@ void RWFileManager::load() {
     m_magic = blockSize == kBlockSize ? kMagic : kOldMagic;
     m_endData = end;
     m_start = start;
-    if (m_endData < dataStart() || m_endData > m_fileLength) {
+    // The last block may end before its size rounded up to 4.
+    if (m_endData < dataStart() || m_endData > m_fileLength + 3) {
         fail("end of data outside the file");
         return;
     }

@@ -51,7 +51,8 @@ public:
     // The bytes a block can hold (its size word minus 4); false, with the file
     // failed, when `offset` is not inside the data or its size word is bad.
     [[nodiscard]] bool blockCapacity(RWoffset offset, RWspace& capacity);
-    // The whole contents of the block at `offset`.
+    // The contents of the block at `offset`, short by what the file lacks of
+    // its last block's rounding.
     [[nodiscard]] bool readBlock(RWoffset offset, std::string& bytes);
 
 private:

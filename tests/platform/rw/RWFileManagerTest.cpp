@@ -141,10 +141,15 @@ TEST_F(RWFileManagerTest, DamagedHeadersAreRefused) {
     {
         RWFileManager manager(m_name.c_str());
         const auto a = manager.allocate(16);
-        (void)manager.allocate(16);
+        const auto b = manager.allocate(16);
+        ASSERT_TRUE(manager.SeekTo(b) && manager.Write("sixteen bytes...", 16));
         ASSERT_TRUE(manager.deallocate(a));
     }
     good = contents(m_name);
+    {
+        RWFileManager manager(m_name.c_str(), "rb");
+        ASSERT_FALSE(manager.Error()) << manager.failReason();
+    }
     const struct {
         const char* what;
         size_t at;
@@ -168,7 +173,7 @@ TEST_F(RWFileManagerTest, DamagedHeadersAreRefused) {
         EXPECT_TRUE(manager.Error());
         EXPECT_EQ(manager.allocate(4), RWFileManager::kNil);
     }
-    for (size_t length = 1; length < good.size(); ++length) {
+    for (size_t length = 1; length + 3 < good.size(); ++length) {
         SCOPED_TRACE(length);
         store(m_name, good.substr(0, length));
         RWFileManager manager(m_name.c_str());
