@@ -12,6 +12,8 @@ RWFile::RWFile(const char* name, const char* mode) : m_name(name == nullptr ? ""
     }
 }
 
+RWFile::RWFile(FILE* stream, const char* name) : m_name(name == nullptr ? "" : name), m_file(stream) {}
+
 RWFile::~RWFile() {
     if (m_file != nullptr) std::fclose(m_file);
 }

@@ -10,6 +10,8 @@
 class RWFile {
 public:
     explicit RWFile(const char* name, const char* mode = nullptr);
+    // Adopts an open stream (a memory stream, say); the file closes it.
+    RWFile(FILE* stream, const char* name);
     ~RWFile();
     RWFile(const RWFile&) = delete;
     RWFile& operator=(const RWFile&) = delete;

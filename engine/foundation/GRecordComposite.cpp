@@ -1,0 +1,143 @@
+#include "engine/foundation/GRecordComposite.h"
+
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MClassRegistration.h"
+#include "engine/foundation/MPersistentCompositeOnDiskImp.h"
+#include "platform/rw/RWFile.h"
+#include "platform/rw/RWPersistence.h"
+#include "platform/rw/RWvistream.h"
+#include "platform/rw/RWvostream.h"
+
+namespace {
+
+const MClassRegistration kRegistration(GRecordComposite::create, ClassID::GRecordComposite, "GRecordComposite");
+
+bool isRecord(const RWCollectable& object) { return dynamic_cast<const GRecord*>(&object) != nullptr; }
+
+}  // namespace
+
+GRecordComposite::GRecordComposite(const MPersistentObject& object) : GRecord(object) {}
+
+GRecordComposite* GRecordComposite::newSpecies() const { return new GRecordComposite; }
+
+GRecordComposite* GRecordComposite::copy() const { return new GRecordComposite(*this); }
+
+RWClassID GRecordComposite::isA() const { return ClassID::GRecordComposite; }
+
+RWspace GRecordComposite::binaryStoreSize() const {
+    RWspace size = GRecord::binaryStoreSize() + 8;
+    for (const GRecordHandle& child : m_children) size += recursiveStoreSize(child.get());
+    return size;
+}
+
+void GRecordComposite::restoreGuts(RWvistream& stream) { restoreFields(stream); }
+
+void GRecordComposite::restoreGuts(RWFile& file) { restoreFields(file); }
+
+void GRecordComposite::saveGuts(RWvostream& stream) const { saveFields(stream); }
+
+void GRecordComposite::saveGuts(RWFile& file) const { saveFields(file); }
+
+bool GRecordComposite::isComposite() const { return true; }
+
+void GRecordComposite::insertRecord(GRecordHandle record) {
+    if (record) m_children.push_back(std::move(record));
+}
+
+uint32_t GRecordComposite::recordCount() const {
+    uint32_t count = 0;
+    for (const GRecordHandle& child : m_children) count += child->recordCount();
+    return count;
+}
+
+MHandle<MPersistentObject> GRecordComposite::extract(const Match& match, MPersistentCompositeOnDiskImp& imp) {
+    MHandle<MPersistentObject> found = GRecord::extract(match, imp);
+    if (found) return found;
+    for (size_t i = 0; i < m_children.size(); ++i) {
+        const GRecordHandle child = m_children[i];
+        if (match.matches(*child)) {
+            found = child->extract(match, imp);
+            removeAt(i);
+            return found;
+        }
+        found = child->extract(match, imp);
+        if (found) return found;
+    }
+    return found;
+}
+
+// A child replaced as a whole gets a new record, which the store appended to
+// the index; it moves into the child's place here.
+int GRecordComposite::replace(const Match& match, const MPersistentObject& object, MPersistentCompositeOnDiskImp& imp) {
+    if (GRecord::replace(match, object, imp) == 1) return 1;
+    int result = 0;
+    for (size_t i = 0; i < m_children.size(); ++i) {
+        const GRecordHandle child = m_children[i];
+        if (match.matches(*child)) {
+            result = child->replace(match, object, imp);
+            if (result == 1) {
+                GRecordHandle replacement = imp.index().takeLast();
+                if (replacement) m_children[i] = std::move(replacement);
+            }
+            return result;
+        }
+        result = child->replace(match, object, imp);
+        if (result == 1) return 1;
+    }
+    return result;
+}
+
+MHandle<MPersistentObject> GRecordComposite::fetch(const Match& match, MPersistentCompositeOnDiskImp& imp) {
+    MHandle<MPersistentObject> found = GRecord::fetch(match, imp);
+    if (found) return found;
+    for (const GRecordHandle& child : m_children) {
+        if (match.matches(*child)) return child->fetch(match, imp);
+        found = child->fetch(match, imp);
+        if (found) return found;
+    }
+    return found;
+}
+
+void GRecordComposite::clear() { m_children.clear(); }
+
+uint32_t GRecordComposite::entries() const { return static_cast<uint32_t>(m_children.size()); }
+
+GRecordHandle GRecordComposite::takeLast() {
+    if (m_children.empty()) return nullptr;
+    GRecordHandle last = std::move(m_children.back());
+    m_children.pop_back();
+    return last;
+}
+
+void GRecordComposite::removeAt(size_t index) {
+    if (index < m_children.size()) m_children.erase(m_children.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+RWCollectable* GRecordComposite::create() { return new GRecordComposite; }
+
+template <class Sink>
+void GRecordComposite::saveFields(Sink& sink) const {
+    saveRecord(sink);
+    sink << version() << static_cast<uint32_t>(m_children.size());
+    for (const GRecordHandle& child : m_children) sink << child.get();
+}
+
+template <class Source>
+void GRecordComposite::restoreFields(Source& source) {
+    if (!restoreRecord(source)) return;
+    uint32_t stored = 0;
+    source >> stored;
+    if (!source.good() || stored != version()) return;
+    m_children.clear();
+    uint32_t count = 0;
+    source >> count;
+    if (!source.good() || !source.checkCount(count)) return;
+    for (uint32_t i = 0; i < count; ++i) {
+        RWCollectable* child = tryRecursiveRestore(source, isRecord, eRestoreUse_Owned);
+        if (!source.good()) {
+            delete child;
+            return;
+        }
+        if (child != nullptr) m_children.emplace_back(static_cast<GRecord*>(child));
+    }
+}

@@ -1,0 +1,195 @@
+#include "engine/foundation/GSettingsDatabase.h"
+
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/GBinaryData.h"
+#include "engine/foundation/GPersistableULong.h"
+#include "engine/foundation/StringConversion.h"
+#include "platform/rw/RWBTreeOnDisk.h"
+#include "platform/rw/RWFile.h"
+#include "platform/rw/RWFileManager.h"
+#include "platform/rw/RWPersistence.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+bool saveToBytes(const RWCollectable& object, std::string& bytes) {
+    char* buffer = nullptr;
+    size_t size = 0;
+    FILE* stream = open_memstream(&buffer, &size);
+    if (stream == nullptr) return false;
+    bool written = false;
+    {
+        RWFile file(stream, "value");
+        recursiveSaveOn(&object, file);
+        written = !file.Error() && file.Flush();
+    }
+    if (written) bytes.assign(buffer, size);
+    std::free(buffer);
+    return written;
+}
+
+}  // namespace
+
+GSettingsDatabase::GSettingsDatabase() = default;
+
+GSettingsDatabase::GSettingsDatabase(const RWWString& name) { (void)open(name); }
+
+GSettingsDatabase::~GSettingsDatabase() { close(); }
+
+int GSettingsDatabase::open(const RWWString& name) {
+    close();
+    RWCString narrow;
+    WideToNarrow(name, narrow);
+    m_manager = std::make_unique<RWFileManager>(narrow.data());
+    if (m_manager->isValid() && !m_manager->Error()) {
+        m_bTree = std::make_unique<RWBTreeOnDisk>(*m_manager, 10, RWBTreeOnDisk::eCreate_Auto, kKeyLength, true,
+                                                  m_manager->start(), 10, 10);
+        if (m_bTree->isValid()) {
+            m_name = narrow.data();
+            return 1;
+        }
+    }
+    m_bTree.reset();
+    m_manager.reset();
+    return 0;
+}
+
+int GSettingsDatabase::close() {
+    if (m_manager) (void)m_manager->Flush();
+    m_bTree.reset();
+    m_manager.reset();
+    m_name.clear();
+    return 1;
+}
+
+RWWString GSettingsDatabase::fileName() const {
+    RWWString wide;
+    if (isOpen()) NarrowToWide(m_name.c_str(), wide);
+    return wide;
+}
+
+int GSettingsDatabase::setDWordValue(const RWWString& name, uint32_t value) {
+    const GPersistableULong object(value);
+    return store(nameKey(name), &object);
+}
+
+int GSettingsDatabase::setStringValue(const RWWString& name, const RWWString& value) {
+    // The characters and their terminating NUL, little-endian.
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i <= value.length(); ++i) {
+        const char16_t c = i < value.length() ? value.data()[i] : u'\0';
+        bytes.push_back(static_cast<uint8_t>(c));
+        bytes.push_back(static_cast<uint8_t>(c >> 8));
+    }
+    const GBinaryData object(bytes.data(), static_cast<uint32_t>(bytes.size()), 0, 0);
+    return store(nameKey(name), &object);
+}
+
+int GSettingsDatabase::setBinaryValue(const RWWString& name, const uint8_t* bytes, uint32_t size) {
+    const GBinaryData object(const_cast<uint8_t*>(bytes), size, 0, 0);
+    return store(nameKey(name), &object);
+}
+
+int GSettingsDatabase::storeObject(const RWWString& name, const MPersistentObject* object) {
+    return store(nameKey(name), object);
+}
+
+int GSettingsDatabase::storeObjectByNumber(int32_t number, const MPersistentObject* object) {
+    return store(numberKey(number), object);
+}
+
+uint32_t GSettingsDatabase::dWordValue(const RWWString& name, uint32_t defaultValue) {
+    std::unique_ptr<MPersistentObject> object(load(nameKey(name)));
+    if (!object || object->isA() != ClassID::GPersistableULong) return defaultValue;
+    return static_cast<GPersistableULong&>(*object).value();
+}
+
+// Reads at most the stored length, up to the first NUL character.
+RWWString GSettingsDatabase::stringValue(const RWWString& name, const RWWString& defaultValue) {
+    std::unique_ptr<MPersistentObject> object(load(nameKey(name)));
+    if (!object || object->isA() != ClassID::GBinaryData) return defaultValue;
+    const auto& data = static_cast<GBinaryData&>(*object);
+    std::u16string text;
+    for (uint32_t i = 0; i + 1 < data.length(); i += 2) {
+        const auto c = static_cast<char16_t>(data.data()[i] | data.data()[i + 1] << 8);
+        if (c == u'\0') break;
+        text.push_back(c);
+    }
+    return RWWString(text);
+}
+
+int GSettingsDatabase::binaryValue(const RWWString& name, uint8_t* buffer, uint32_t capacity, uint32_t& total) {
+    total = 0;
+    std::unique_ptr<MPersistentObject> object(load(nameKey(name)));
+    if (!object || object->isA() != ClassID::GBinaryData) return 0;
+    const auto& data = static_cast<GBinaryData&>(*object);
+    total = data.length();
+    if (buffer == nullptr || capacity == 0) return 1;
+    if (capacity < data.length()) return 0;
+    if (data.length() != 0) std::memcpy(buffer, data.data(), data.length());
+    return 1;
+}
+
+MPersistentObject* GSettingsDatabase::loadObject(const RWWString& name) { return load(nameKey(name)); }
+
+MPersistentObject* GSettingsDatabase::loadObjectByNumber(int32_t number) { return load(numberKey(number)); }
+
+std::string GSettingsDatabase::nameKey(const RWWString& name) {
+    std::string key(kKeyLength, '\0');
+    const size_t count = std::min<size_t>(name.length(), kKeyLength / 2);
+    for (size_t i = 0; i < count; ++i) {
+        key[2 * i] = static_cast<char>(name.data()[i]);
+        key[2 * i + 1] = static_cast<char>(name.data()[i] >> 8);
+    }
+    return key;
+}
+
+std::string GSettingsDatabase::numberKey(int32_t number) {
+    std::string key(kKeyLength, '\0');
+    char text[16];
+    const int length = std::snprintf(text, sizeof text, "%d", number);
+    key.replace(0, static_cast<size_t>(length), text, static_cast<size_t>(length));
+    return key;
+}
+
+int GSettingsDatabase::store(const std::string& key, const MPersistentObject* object) {
+    if (!isOpen() || !m_bTree || object == nullptr) return 0;
+    std::string found;
+    long offset = RWFileManager::kNil;
+    if (m_bTree->findKeyAndValue(key, found, offset)) {
+        long removed = 0;
+        if (!m_bTree->removeKeyAndValue(key, removed) || !m_manager->deallocate(offset)) return 0;
+    }
+    std::string bytes;
+    if (m_manager->Error() || !saveToBytes(*object, bytes)) return 0;
+    // The block is as large as the bytes written.
+    offset = m_manager->allocate(static_cast<RWspace>(bytes.size()));
+    if (offset == RWFileManager::kNil) return 0;
+    if (!m_bTree->insertKeyAndValue(key, offset) || !m_manager->SeekTo(offset) ||
+        !m_manager->Write(bytes.data(), bytes.size()) || !m_manager->Flush()) {
+        long removed = 0;
+        (void)m_bTree->removeKeyAndValue(key, removed);
+        (void)m_manager->deallocate(offset);
+        return 0;
+    }
+    return 1;
+}
+
+MPersistentObject* GSettingsDatabase::load(const std::string& key) {
+    if (!isOpen() || !m_bTree) return nullptr;
+    std::string found;
+    long offset = RWFileManager::kNil;
+    std::string bytes;
+    if (!m_bTree->findKeyAndValue(key, found, offset) || !m_manager->readBlock(offset, bytes) || bytes.empty())
+        return nullptr;
+    FILE* stream = fmemopen(bytes.data(), bytes.size(), "rb");
+    if (stream == nullptr) return nullptr;
+    RWFile file(stream, "value");
+    return static_cast<MPersistentObject*>(tryRecursiveRestore(
+        file, [](const RWCollectable& c) { return dynamic_cast<const MPersistentObject*>(&c) != nullptr; }));
+}

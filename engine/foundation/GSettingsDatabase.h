@@ -1,0 +1,56 @@
+#pragma once
+#include "platform/rw/RWWString.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class MPersistentObject;
+class RWBTreeOnDisk;
+class RWFileManager;
+
+// Named values kept in a file of their own: one block per value, holding one
+// stored object, found through a B-tree of 48-byte raw keys. A name key holds
+// the name's first 24 UTF-16LE characters; a number key its signed decimal
+// text as narrow characters, so the two never meet.
+class GSettingsDatabase {
+public:
+    GSettingsDatabase();
+    explicit GSettingsDatabase(const RWWString& name);
+    virtual ~GSettingsDatabase();
+    GSettingsDatabase(const GSettingsDatabase&) = delete;
+    GSettingsDatabase& operator=(const GSettingsDatabase&) = delete;
+
+    // Opens or creates the file; 1 on success, else 0 with the database closed.
+    [[nodiscard]] int open(const RWWString& name);
+    int close();
+    bool isOpen() const { return m_manager != nullptr; }
+    RWWString fileName() const;
+
+    // The set operations answer 1 when the value was stored.
+    [[nodiscard]] virtual int setDWordValue(const RWWString& name, uint32_t value);
+    [[nodiscard]] virtual int setStringValue(const RWWString& name, const RWWString& value);
+    [[nodiscard]] virtual int setBinaryValue(const RWWString& name, const uint8_t* bytes, uint32_t size);
+    [[nodiscard]] virtual int storeObject(const RWWString& name, const MPersistentObject* object);
+    [[nodiscard]] virtual int storeObjectByNumber(int32_t number, const MPersistentObject* object);
+    virtual uint32_t dWordValue(const RWWString& name, uint32_t defaultValue);
+    virtual RWWString stringValue(const RWWString& name, const RWWString& defaultValue);
+    // Copies the bytes when `buffer` is null or large enough; `total` gets the
+    // stored length. 0 for a missing value or a buffer too small.
+    [[nodiscard]] virtual int binaryValue(const RWWString& name, uint8_t* buffer, uint32_t capacity, uint32_t& total);
+    // The stored object (the caller owns it), or null.
+    [[nodiscard]] virtual MPersistentObject* loadObject(const RWWString& name);
+    [[nodiscard]] virtual MPersistentObject* loadObjectByNumber(int32_t number);
+
+    static constexpr unsigned kKeyLength = 48;
+    static std::string nameKey(const RWWString& name);
+    static std::string numberKey(int32_t number);
+
+private:
+    int store(const std::string& key, const MPersistentObject* object);
+    MPersistentObject* load(const std::string& key);
+
+    std::unique_ptr<RWFileManager> m_manager;
+    std::unique_ptr<RWBTreeOnDisk> m_bTree;
+    std::string m_name;
+};

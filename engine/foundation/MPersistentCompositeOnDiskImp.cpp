@@ -1,0 +1,370 @@
+#include "engine/foundation/MPersistentCompositeOnDiskImp.h"
+
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/GRecordProxy.h"
+#include "engine/foundation/MClassRegistration.h"
+#include "engine/foundation/MIterator.h"
+#include "engine/foundation/MPersistentCompositeOnDisk.h"
+#include "platform/rw/RWBTreeOnDisk.h"
+#include "platform/rw/RWFile.h"
+#include "platform/rw/RWFileManager.h"
+#include "platform/rw/RWPersistence.h"
+#include "platform/rw/RWvistream.h"
+#include "platform/rw/RWvostream.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+const MClassRegistration kRegistration(MPersistentCompositeOnDiskImp::create, ClassID::MPersistentCompositeOnDiskImp,
+                                       "MPersistentCompositeOnDiskImp");
+
+const char* const kIndexKey = "IndexOfRecords";
+
+// The class of the object most recently given to any store; guarded by the
+// on-disk lock.
+RWClassID gClassStoredLast = 0;
+
+bool isOnDiskComposite(RWClassID id) {
+    return id == ClassID::MPersistentCompositeOnDisk || id == ClassID::GCommandCompositeOnDisk;
+}
+
+std::string keyText(uint32_t serial) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%x", serial);
+    return text;
+}
+
+// The file save of `object` as it would be written into a block.
+bool saveToBytes(const RWCollectable& object, std::string& bytes) {
+    char* buffer = nullptr;
+    size_t size = 0;
+    FILE* stream = open_memstream(&buffer, &size);
+    if (stream == nullptr) return false;
+    bool written = false;
+    {
+        RWFile file(stream, "block");
+        recursiveSaveOn(&object, file);
+        written = !file.Error() && file.Flush();
+    }
+    if (written) bytes.assign(buffer, size);
+    std::free(buffer);
+    return written;
+}
+
+// One stored object from the bytes of a block, which bound the restore; null
+// when they do not hold one that `accept` takes.
+RWCollectable* restoreFromBytes(std::string& bytes, const RWKindFilter& accept) {
+    if (bytes.empty()) return nullptr;
+    FILE* stream = fmemopen(bytes.data(), bytes.size(), "rb");
+    if (stream == nullptr) return nullptr;
+    RWFile file(stream, "block");
+    return tryRecursiveRestore(file, accept);
+}
+
+}  // namespace
+
+MPersistentCompositeOnDiskImp::MPersistentCompositeOnDiskImp() = default;
+
+MPersistentCompositeOnDiskImp::MPersistentCompositeOnDiskImp(const RWCString& name, const int32_t& key)
+    : MPersistentObject(key), m_fileName(name) {
+    openFile();
+}
+
+MPersistentCompositeOnDiskImp::MPersistentCompositeOnDiskImp(const MPersistentCompositeOnDiskImp& other)
+    : MPersistentObject(other) {}
+
+MPersistentCompositeOnDiskImp::~MPersistentCompositeOnDiskImp() {
+    closeFile();
+    if (m_deleteWhenClosed && m_opened) std::remove(m_fileName.data());
+}
+
+MPersistentCompositeOnDiskImp* MPersistentCompositeOnDiskImp::newSpecies() const {
+    return new MPersistentCompositeOnDiskImp;
+}
+
+MPersistentCompositeOnDiskImp* MPersistentCompositeOnDiskImp::copy() const {
+    return new MPersistentCompositeOnDiskImp(*this);
+}
+
+RWClassID MPersistentCompositeOnDiskImp::isA() const { return ClassID::MPersistentCompositeOnDiskImp; }
+
+RWspace MPersistentCompositeOnDiskImp::binaryStoreSize() const { return MPersistentObject::binaryStoreSize() + 4; }
+
+void MPersistentCompositeOnDiskImp::restoreGuts(RWvistream& stream) {
+    MPersistentObject::restoreGuts(stream);
+    uint32_t stored = 0;
+    stream >> stored;
+}
+
+void MPersistentCompositeOnDiskImp::restoreGuts(RWFile& file) {
+    MPersistentObject::restoreGuts(file);
+    uint32_t stored = 0;
+    file >> stored;
+}
+
+void MPersistentCompositeOnDiskImp::saveGuts(RWvostream& stream) const {
+    MPersistentObject::saveGuts(stream);
+    stream << version();
+}
+
+void MPersistentCompositeOnDiskImp::saveGuts(RWFile& file) const {
+    MPersistentObject::saveGuts(file);
+    file << version();
+}
+
+bool MPersistentCompositeOnDiskImp::isKindOf(RWClassID id) const {
+    return id == ClassID::MPersistentCompositeOnDiskImp || MPersistentObject::isKindOf(id);
+}
+
+bool MPersistentCompositeOnDiskImp::isEquivalent(const MPersistentObject* other) const {
+    const auto* imp = dynamic_cast<const MPersistentCompositeOnDiskImp*>(other);
+    return imp != nullptr && MPersistentObject::isEquivalent(other) && imp->m_index.children() == m_index.children();
+}
+
+void MPersistentCompositeOnDiskImp::openFile() {
+    m_errorFlag = 0;
+    m_opened = false;
+    m_manager = std::make_unique<RWFileManager>(m_fileName.data());
+    if (!m_manager->isValid()) {
+        m_manager.reset();
+        setError();
+        return;
+    }
+    if (m_manager->Error()) {
+        setError();
+        return;
+    }
+    const bool existed = m_manager->start() != RWFileManager::kNil;
+    m_bTree = std::make_unique<RWBTreeOnDisk>(*m_manager, 10, RWBTreeOnDisk::eCreate_Auto, 16, false,
+                                              m_manager->start(), 10, 10);
+    if (!m_bTree->isValid()) {
+        m_bTree.reset();
+        setError();
+        return;
+    }
+    m_index.clear();
+    if (existed) {
+        // The index is taken out of the file only once it has been read.
+        std::string found;
+        long offset = RWFileManager::kNil;
+        std::string bytes;
+        if (!m_bTree->findKeyAndValue(kIndexKey, found, offset) || !m_manager->readBlock(offset, bytes)) {
+            setError();
+            return;
+        }
+        std::unique_ptr<RWCollectable> restored(restoreFromBytes(bytes, [](const RWCollectable& c) {
+            return dynamic_cast<const GRecordComposite*>(&c) != nullptr;
+        }));
+        if (restored == nullptr) {
+            setError();
+            return;
+        }
+        for (const GRecordHandle& record : static_cast<GRecordComposite&>(*restored).children())
+            m_index.insertRecord(record);
+        long removed = 0;
+        if (!m_bTree->removeKeyAndValue(kIndexKey, removed) || !m_manager->deallocate(offset)) {
+            setError();
+            return;
+        }
+    }
+    if (m_manager->Error()) {
+        setError();
+        return;
+    }
+    m_opened = true;
+}
+
+void MPersistentCompositeOnDiskImp::closeFile() {
+    if (m_manager && m_bTree && m_errorFlag == 0 && !m_manager->Error()) {
+        std::string bytes;
+        long offset = RWFileManager::kNil;
+        if (!saveToBytes(m_index, bytes) || (offset = m_manager->allocate(bytes.size())) == RWFileManager::kNil ||
+            !m_manager->SeekTo(offset) || !m_manager->Write(bytes.data(), bytes.size()) ||
+            !m_bTree->insertKeyAndValue(kIndexKey, offset) || !m_manager->Flush())
+            setError();
+    }
+    m_bTree.reset();
+    m_manager.reset();
+}
+
+void MPersistentCompositeOnDiskImp::clearFile() {
+    if (!m_opened) {
+        setError();
+        return;
+    }
+    if (m_bTree) (void)m_bTree->clear();
+    m_bTree.reset();
+    const bool erased = m_manager && m_manager->Erase();
+    m_manager.reset();
+    m_index.clear();
+    if (!erased) {
+        m_opened = false;
+        setError();
+        return;
+    }
+    openFile();
+}
+
+GRecordHandle MPersistentCompositeOnDiskImp::storeObject(const MPersistentObject& object, bool forced) {
+    GRecordHandle record = storeTree(object, forced);
+    if (record) m_index.insertRecord(record);
+    return record;
+}
+
+bool MPersistentCompositeOnDiskImp::writeObject(const GRecord& record, const MPersistentObject& object) {
+    if (m_errorFlag != 0 || !m_bTree) return false;
+    std::string bytes;
+    if (!saveToBytes(object, bytes)) return setError();
+    const long offset = m_manager->allocate(static_cast<RWspace>(bytes.size()));
+    if (offset == RWFileManager::kNil) return setError();
+    if (!m_manager->SeekTo(offset) || !m_manager->Write(bytes.data(), bytes.size())) {
+        (void)m_manager->deallocate(offset);
+        return setError();
+    }
+    if (!m_bTree->insertKeyAndValue(record.bTreeKey(), offset)) {
+        (void)m_manager->deallocate(offset);
+        return setError();
+    }
+    return true;
+}
+
+MHandle<MPersistentObject> MPersistentCompositeOnDiskImp::extractRecord(const GRecord& record) {
+    return readRecord(record, true);
+}
+
+MHandle<MPersistentObject> MPersistentCompositeOnDiskImp::fetchRecord(const GRecord& record) {
+    return readRecord(record, false);
+}
+
+bool MPersistentCompositeOnDiskImp::replaceRecord(const GRecord& record, const MPersistentObject& object) {
+    if (m_errorFlag != 0 || !keyTaken(record.serialNumber())) return false;
+    (void)extractRecord(record);
+    return storeObject(object, true) != nullptr;
+}
+
+int32_t MPersistentCompositeOnDiskImp::error() const {
+    return m_errorFlag != 0 || (m_manager && m_manager->Error()) ? 1 : 0;
+}
+
+std::recursive_mutex& MPersistentCompositeOnDiskImp::lock() {
+    static std::recursive_mutex onDiskLock;
+    return onDiskLock;
+}
+
+RWCollectable* MPersistentCompositeOnDiskImp::create() { return new MPersistentCompositeOnDiskImp; }
+
+// Stores one object and, for a composite, its children first; only the
+// caller decides whether the record joins the top of the index.
+GRecordHandle MPersistentCompositeOnDiskImp::storeTree(const MPersistentObject& object, bool forced) {
+    if (m_errorFlag != 0 || !m_bTree) return nullptr;
+    const RWClassID id = object.isA();
+    if (!forced && m_index.entries() > m_recordLimit) {
+        const bool bandEnd = id == ClassID::GEndScanLine && (gClassStoredLast == ClassID::GStartScanLine ||
+                                                            gClassStoredLast == ClassID::GScanLineGraphic);
+        if (id != ClassID::GPageEnd && !bandEnd) return nullptr;
+    }
+    gClassStoredLast = id;
+    // A serial number already in the file gets a fresh one, so that no two
+    // records share a block.
+    uint32_t serial = object.serialNumber();
+    if (keyTaken(serial)) serial = freshSerial();
+    if (m_errorFlag != 0) return nullptr;
+
+    GRecordHandle record;
+    std::unique_ptr<MPersistentObject> substitute;
+    if (isOnDiskComposite(id)) {
+        const auto* nested = dynamic_cast<const MPersistentCompositeOnDisk*>(&object);
+        if (nested != nullptr && nested->name() == m_fileName) return nullptr;
+        record = std::make_shared<GRecordProxy>(object);
+    } else if (object.isComposite()) {
+        auto composite = std::make_shared<GRecordComposite>(object);
+        std::unique_ptr<MIterator> children(object.newIterator());
+        while (++*children) {
+            const MPersistentObject* child = children->key();
+            if (child == nullptr) continue;
+            composite->insertRecord(storeTree(*child, forced));
+            if (m_errorFlag != 0) return nullptr;
+        }
+        // The composite's own block holds no children.
+        substitute.reset(object.newSpecies());
+        substitute->setKey(object.key());
+        substitute->setSerialNumber(serial);
+        record = composite;
+    } else {
+        record = std::make_shared<GRecord>(object);
+    }
+    record->serialNumber() = serial;
+    if (!substitute && serial != object.serialNumber()) {
+        substitute.reset(object.copy());
+        substitute->setSerialNumber(serial);
+    }
+    if (!writeObject(*record, substitute ? *substitute : object)) return nullptr;
+    return record;
+}
+
+bool MPersistentCompositeOnDiskImp::keyTaken(uint32_t serial) {
+    if (!m_bTree) return false;
+    std::string found;
+    long offset = 0;
+    if (m_bTree->findKeyAndValue(keyText(serial), found, offset)) return true;
+    if (m_manager->Error()) setError();
+    return false;
+}
+
+uint32_t MPersistentCompositeOnDiskImp::freshSerial() {
+    for (;;) {
+        uint32_t serial = MPersistentObject::serialCounter();
+        if (serial == 0) serial = 1;
+        MPersistentObject::setSerialCounter(serial + 1);
+        if (!keyTaken(serial) || m_errorFlag != 0) return serial;
+    }
+}
+
+MHandle<MPersistentObject> MPersistentCompositeOnDiskImp::readRecord(const GRecord& record, bool remove) {
+    if (!m_bTree || m_manager->Error()) return MHandle<MPersistentObject>::nil;
+    const std::string key = record.bTreeKey();
+    std::string found;
+    long offset = RWFileManager::kNil;
+    if (!m_bTree->findKeyAndValue(key, found, offset)) {
+        if (m_manager->Error()) setError();
+        return MHandle<MPersistentObject>::nil;
+    }
+    MPersistentObject* object = readBlock(offset);
+    if (object == nullptr) {
+        setError();
+        return MHandle<MPersistentObject>::nil;
+    }
+    MHandle<MPersistentObject> handle(object);
+    if (remove) {
+        long removed = 0;
+        if (!m_bTree->removeKeyAndValue(key, removed) || !m_manager->deallocate(offset)) setError();
+    }
+    if (!record.isComposite()) return handle;
+    for (const GRecordHandle& child : static_cast<const GRecordComposite&>(record).children()) {
+        MHandle<MPersistentObject> restored = readRecord(*child, remove);
+        if (!restored) continue;
+        if (isOnDiskComposite(restored->isA())) {
+            // A parent that does not take handles still gets the child.
+            const uint32_t before = object->entries();
+            object->storeHandle(restored);
+            if (object->entries() == before) object->insert(restored.get());
+        } else {
+            object->insert(restored.get());
+        }
+    }
+    return handle;
+}
+
+MPersistentObject* MPersistentCompositeOnDiskImp::readBlock(long offset) {
+    std::string bytes;
+    if (!m_manager->readBlock(offset, bytes)) return nullptr;
+    return static_cast<MPersistentObject*>(restoreFromBytes(
+        bytes, [](const RWCollectable& c) { return dynamic_cast<const MPersistentObject*>(&c) != nullptr; }));
+}
+
+bool MPersistentCompositeOnDiskImp::setError() {
+    m_errorFlag = 1;
+    return false;
+}

@@ -1,0 +1,96 @@
+#pragma once
+#include "engine/foundation/GRecordComposite.h"
+#include "engine/foundation/MPersistentObject.h"
+#include "platform/rw/RWCString.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class RWBTreeOnDisk;
+class RWFileManager;
+
+// The open file behind every on-disk composite that names it: a file
+// manager, a B-tree from each stored object's key text to its block, and
+// the index of records. The index is written into the file when the file is
+// closed and read back (its block freed) when it is opened.
+class MPersistentCompositeOnDiskImp : public MPersistentObject {
+public:
+    // No file, an empty index and an empty name.
+    MPersistentCompositeOnDiskImp();
+    // Opens (or creates) the file.
+    MPersistentCompositeOnDiskImp(const RWCString& name, const int32_t& key);
+    // Like the default constructor: a copy never shares the file.
+    MPersistentCompositeOnDiskImp(const MPersistentCompositeOnDiskImp& other);
+    MPersistentCompositeOnDiskImp& operator=(const MPersistentCompositeOnDiskImp&) = delete;
+    // Closes the file, then deletes it when a temporary holder asked for it.
+    ~MPersistentCompositeOnDiskImp() override;
+
+    MPersistentCompositeOnDiskImp* newSpecies() const override;
+    MPersistentCompositeOnDiskImp* copy() const override;
+    RWClassID isA() const override;
+    RWspace binaryStoreSize() const override;
+    void restoreGuts(RWvistream& stream) override;
+    void restoreGuts(RWFile& file) override;
+    void saveGuts(RWvostream& stream) const override;
+    void saveGuts(RWFile& file) const override;
+    bool isKindOf(RWClassID id) const override;
+    bool isEquivalent(const MPersistentObject* other) const override;
+
+    void openFile();
+    void closeFile();
+    // Empties the file and opens it again as a new one.
+    void clearFile();
+    // Stores `object` (with its children, each in a block of its own) and
+    // adds its record to the top of the index; null when nothing was stored
+    // (file error, record limit, a composite naming this very file).
+    GRecordHandle storeObject(const MPersistentObject& object, bool forced);
+    // Writes `object` into a new block of exactly the bytes it takes and
+    // enters the record's key text for it.
+    [[nodiscard]] bool writeObject(const GRecord& record, const MPersistentObject& object);
+    // Removes the record's object from the file, children included.
+    MHandle<MPersistentObject> extractRecord(const GRecord& record);
+    // Reads the record's object; the bytes stay.
+    MHandle<MPersistentObject> fetchRecord(const GRecord& record);
+    // Replaces the record's object by `object`, whose record is appended to
+    // the top of the index.
+    [[nodiscard]] bool replaceRecord(const GRecord& record, const MPersistentObject& object);
+
+    GRecordComposite& index() { return m_index; }
+    const GRecordComposite& index() const { return m_index; }
+    const RWCString& fileName() const { return m_fileName; }
+    // 1 after a file error, else 0.
+    int32_t error() const;
+    bool isOpen() const { return m_manager != nullptr; }
+    // The file is deleted when the last holder lets this go.
+    void deleteFileWhenClosed() { m_deleteWhenClosed = true; }
+    // Past this many top-level records only page and band ends are stored.
+    void setRecordLimit(uint32_t limit) { m_recordLimit = limit; }
+    RWFileManager* manager() const { return m_manager.get(); }
+    RWBTreeOnDisk* bTree() const { return m_bTree.get(); }
+
+    // The process-wide lock of the open on-disk files.
+    static std::recursive_mutex& lock();
+    static constexpr uint32_t kRecordLimit = 0x3FFFFFEF;
+    static uint32_t version() { return 1; }
+    static RWCollectable* create();
+
+private:
+    GRecordHandle storeTree(const MPersistentObject& object, bool forced);
+    bool keyTaken(uint32_t serial);
+    uint32_t freshSerial();
+    MHandle<MPersistentObject> readRecord(const GRecord& record, bool remove);
+    MPersistentObject* readBlock(long offset);
+    bool setError();
+
+    std::unique_ptr<RWFileManager> m_manager;
+    std::unique_ptr<RWBTreeOnDisk> m_bTree;
+    GRecordComposite m_index;
+    RWCString m_fileName;
+    int32_t m_errorFlag = 0;
+    uint32_t m_recordLimit = kRecordLimit;
+    bool m_deleteWhenClosed = false;
+    // Valid on-disk files only: a file that was refused is never deleted.
+    bool m_opened = false;
+};

@@ -1,0 +1,86 @@
+#pragma once
+#include "platform/rw/RWFileManager.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+// A B-tree of fixed-length keys and 32-bit values kept in blocks of an
+// RWFileManager file. A 40-byte header block (root, format 512, entries, key
+// length, half order h, minimum fill, flags) leads to nodes of 2h keys and
+// 2h + 1 children each. Keys are copied and filled with NUL bytes up to the
+// key length; text keys compare with strncmp over that length, raw ones
+// (flag bit 0) with memcmp.
+//
+// The tree trusts nothing it reads: a node, header or link that does not
+// hold together fails the manager's file with the reason, and the operation
+// answers false.
+class RWBTreeOnDisk {
+public:
+    using RWoffset = RWFileManager::RWoffset;
+    using Comparison = int (*)(const char* a, const char* b, size_t length);
+    using Visitor = std::function<void(const std::string& key, RWoffset value)>;
+    enum CreateMode { eCreate_Auto };
+
+    // Opens the tree whose header is at `start`, or makes a new header block
+    // when `start` is kNil. The stored key length, half order and key kind
+    // must be those given.
+    RWBTreeOnDisk(RWFileManager& manager, unsigned cachedNodes = 10, CreateMode mode = eCreate_Auto,
+                  unsigned keyLength = 16, bool rawKeys = false, RWoffset start = RWFileManager::kNil,
+                  unsigned halfOrder = 10, unsigned minFill = 10);
+
+    // False when the header could not be made or read.
+    bool isValid() const { return m_base != RWFileManager::kNil; }
+    RWoffset baseLocation() const { return m_base; }
+    uint32_t entries() const { return m_entries; }
+    unsigned keyLength() const { return m_keyLength; }
+    void setComparison(Comparison compare) { m_compare = compare; }
+
+    // False when the key is present (nothing changes) or on a file error.
+    [[nodiscard]] bool insertKeyAndValue(std::string_view key, RWoffset value);
+    // False when the key is absent or on a file error.
+    [[nodiscard]] bool findKeyAndValue(std::string_view key, std::string& foundKey, RWoffset& value);
+    [[nodiscard]] bool removeKeyAndValue(std::string_view key, RWoffset& value);
+    // Frees every node; the tree is then empty.
+    [[nodiscard]] bool clear();
+    // Every entry in key order; false when a node could not be read.
+    [[nodiscard]] bool applyToKeyAndValue(const Visitor& visit);
+
+    // Bytes of one node for the given shape.
+    static RWspace nodeSize(unsigned keyLength, unsigned halfOrder);
+
+private:
+    struct Node;
+    enum Result { eResult_Done, eResult_Absent, eResult_Error };
+    struct Split;
+
+    std::string normalise(std::string_view key) const;
+    int compare(const std::string& a, const std::string& b) const;
+    std::string visibleKey(const std::string& key) const;
+    bool writeHeader();
+    bool readHeader();
+    bool readNode(RWoffset offset, Node& node);
+    bool writeNode(const Node& node);
+    RWoffset newNode(Node& node);
+    bool fail(const char* reason);
+    Result tooDeep();
+    size_t position(const Node& node, const std::string& key, bool& equal) const;
+    Result insertInto(RWoffset offset, const std::string& key, RWoffset value, Split& split, int depth);
+    Result removeFrom(Node& node, const std::string& key, RWoffset& value, int depth);
+    Result removeLast(Node& node, std::string& key, RWoffset& value, int depth);
+    bool fixChild(Node& parent, size_t index, Node& child);
+    bool freeSubtree(RWoffset offset, int depth);
+    bool visit(RWoffset offset, const Visitor& visitor, int depth);
+
+    RWFileManager& m_manager;
+    unsigned m_keyLength;
+    unsigned m_halfOrder;
+    unsigned m_minFill;
+    bool m_rawKeys;
+    Comparison m_compare;
+    RWoffset m_base = RWFileManager::kNil;
+    RWoffset m_root = RWFileManager::kNil;
+    uint32_t m_entries = 0;
+};

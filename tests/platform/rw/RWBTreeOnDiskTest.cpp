@@ -1,0 +1,182 @@
+#include "platform/rw/RWBTreeOnDisk.h"
+
+#include "tests/support/TempStateRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string word(uint32_t value) {
+    std::string bytes(4, '\0');
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(value >> (8 * i));
+    return bytes;
+}
+
+std::string hex(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%x", value);
+    return text;
+}
+
+class RWBTreeOnDiskTest : public ::testing::Test {
+protected:
+    kv::test::TempStateRoot m_root;
+    std::string m_name = (m_root.path() / "tree.dat").string();
+};
+
+TEST_F(RWBTreeOnDiskTest, NewTreeHeaderAndOneNodeByteForByte) {
+    {
+        RWFileManager manager(m_name.c_str());
+        RWBTreeOnDisk tree(manager);
+        ASSERT_TRUE(tree.isValid());
+        EXPECT_EQ(tree.baseLocation(), 284);
+        EXPECT_EQ(manager.start(), 284);
+        ASSERT_TRUE(tree.insertKeyAndValue("IndexOfRecords", 0x1234));
+    }
+    const std::string bytes = contents(m_name);
+    ASSERT_EQ(bytes.size(), 280u + 44 + 492);
+    const std::string header = word(328) + word(0xFFFFFFFF) + word(512) + word(1) + word(16) + word(10) + word(10) +
+                               word(0xFFFFFFFF) + word(0) + word(0);
+    EXPECT_EQ(bytes.substr(280, 44), word(44) + header);
+    std::string node = word(492) + word(1);
+    for (int i = 0; i < 21; ++i) node += word(0xFFFFFFFF);
+    node += word(0x1234) + std::string(76, '\0');
+    node += std::string("IndexOfRecords\0\0", 16) + std::string(304, '\0');
+    EXPECT_EQ(bytes.substr(324), node);
+}
+
+TEST_F(RWBTreeOnDiskTest, TextKeysOrderAsStringsNotNumbers) {
+    RWFileManager manager(m_name.c_str());
+    RWBTreeOnDisk tree(manager);
+    for (uint32_t serial : {2u, 16u, 0x1a0u, 255u}) ASSERT_TRUE(tree.insertKeyAndValue(hex(serial), serial));
+    std::vector<std::string> order;
+    ASSERT_TRUE(tree.applyToKeyAndValue([&](const std::string& key, long) { order.push_back(key); }));
+    EXPECT_EQ(order, (std::vector<std::string>{"10", "1a0", "2", "ff"}));
+    // A present key changes nothing.
+    EXPECT_FALSE(tree.insertKeyAndValue("10", 99));
+    EXPECT_FALSE(manager.Error());
+    std::string found;
+    long value = 0;
+    ASSERT_TRUE(tree.findKeyAndValue("10", found, value));
+    EXPECT_EQ(found, "10");
+    EXPECT_EQ(value, 16);
+    EXPECT_EQ(tree.entries(), 4u);
+}
+
+TEST_F(RWBTreeOnDiskTest, ManyKeysInsertedAndRemovedInRandomOrderKeepTheTreeWhole) {
+    std::vector<uint32_t> serials(3000);
+    for (uint32_t i = 0; i < serials.size(); ++i) serials[i] = i + 1;
+    std::mt19937 random(7);
+    std::shuffle(serials.begin(), serials.end(), random);
+    long base = 0;
+    {
+        RWFileManager manager(m_name.c_str());
+        RWBTreeOnDisk tree(manager);
+        base = tree.baseLocation();
+        for (uint32_t s : serials) ASSERT_TRUE(tree.insertKeyAndValue(hex(s), s));
+    }
+    RWFileManager manager(m_name.c_str());
+    RWBTreeOnDisk tree(manager, 10, RWBTreeOnDisk::eCreate_Auto, 16, false, base);
+    ASSERT_TRUE(tree.isValid()) << manager.failReason();
+    EXPECT_EQ(tree.entries(), serials.size());
+    std::vector<std::string> keys;
+    ASSERT_TRUE(tree.applyToKeyAndValue([&](const std::string& key, long) { keys.push_back(key); }));
+    EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+    EXPECT_EQ(keys.size(), serials.size());
+
+    std::shuffle(serials.begin(), serials.end(), random);
+    for (size_t i = 0; i < serials.size(); ++i) {
+        long value = 0;
+        ASSERT_TRUE(tree.removeKeyAndValue(hex(serials[i]), value)) << i;
+        ASSERT_EQ(value, static_cast<long>(serials[i]));
+        if (i % 97 != 0) continue;
+        std::string found;
+        EXPECT_FALSE(tree.findKeyAndValue(hex(serials[i]), found, value));
+        if (i + 1 < serials.size()) {
+            EXPECT_TRUE(tree.findKeyAndValue(hex(serials[i + 1]), found, value));
+        }
+    }
+    EXPECT_EQ(tree.entries(), 0u);
+    long value = 0;
+    EXPECT_FALSE(tree.removeKeyAndValue("1", value));
+    // Every node went back to the file manager: past the header block only
+    // free areas and the free list's own extra blocks remain.
+    long used = manager.endData() - 324 - 272 * static_cast<long>(manager.freeListBlocks().size() - 1);
+    for (const auto& area : manager.freeAreas()) used -= area.size;
+    EXPECT_EQ(used, 0);
+    EXPECT_FALSE(manager.Error());
+}
+
+TEST_F(RWBTreeOnDiskTest, RawKeysCompareEveryByte) {
+    RWFileManager manager(m_name.c_str());
+    RWBTreeOnDisk tree(manager, 10, RWBTreeOnDisk::eCreate_Auto, 48, true);
+    const std::string a("a\0b", 3);
+    const std::string b("a\0c", 3);
+    ASSERT_TRUE(tree.insertKeyAndValue(a, 1));
+    ASSERT_TRUE(tree.insertKeyAndValue(b, 2));
+    std::string found;
+    long value = 0;
+    ASSERT_TRUE(tree.findKeyAndValue(b, found, value));
+    EXPECT_EQ(value, 2);
+    EXPECT_EQ(found.size(), 48u);
+    EXPECT_EQ(found.substr(0, 3), b);
+    EXPECT_EQ(RWBTreeOnDisk::nodeSize(48, 10), 1128u);
+}
+
+TEST_F(RWBTreeOnDiskTest, HeaderOfAnotherShapeOrDamagedNodesAreRefused) {
+    long base = 0;
+    {
+        RWFileManager manager(m_name.c_str());
+        RWBTreeOnDisk tree(manager);
+        base = tree.baseLocation();
+        ASSERT_TRUE(tree.insertKeyAndValue("a", 1));
+    }
+    {
+        RWFileManager manager(m_name.c_str());
+        RWBTreeOnDisk tree(manager, 10, RWBTreeOnDisk::eCreate_Auto, 48, true, base);
+        EXPECT_FALSE(tree.isValid());
+        EXPECT_TRUE(manager.Error());
+    }
+    const std::string good = contents(m_name);
+    const struct {
+        const char* what;
+        size_t at;
+        uint32_t value;
+    } cases[] = {
+        {"key count zero", 328, 0},
+        {"key count past the order", 328, 21},
+        {"child naming its own node", 332, 328},
+        {"root outside the data", 284, 100000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = good;
+        bytes.replace(c.at, 4, word(c.value));
+        {
+            std::ofstream out(m_name, std::ios::binary | std::ios::trunc);
+            out << bytes;
+        }
+        RWFileManager manager(m_name.c_str());
+        RWBTreeOnDisk tree(manager, 10, RWBTreeOnDisk::eCreate_Auto, 16, false, base);
+        std::string found;
+        long value = 0;
+        EXPECT_FALSE(tree.findKeyAndValue("a", found, value));
+        EXPECT_FALSE(tree.insertKeyAndValue("b", 2));
+        EXPECT_TRUE(manager.Error());
+    }
+}
+
+}  // namespace
