@@ -1,0 +1,33 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kv::platform {
+
+// How the spooler announces changes. A process that changes the printer list
+// broadcasts WM_WININICHANGE with the section "devices" (printers added,
+// deleted or changed) or "windows" (a new default printer), and
+// WM_DEVMODECHANGE with the printer's name when its DEVMODE changed. The
+// window model connects the broadcast to its top-level windows; other
+// processes see every change in the shared change count.
+inline constexpr uint32_t kSpoolerWinIniChange = 0x001A;   // WM_WININICHANGE
+inline constexpr uint32_t kSpoolerDevModeChange = 0x001B;  // WM_DEVMODECHANGE
+
+using SpoolerBroadcast = std::function<void(uint32_t message, const std::u16string& text)>;
+
+// Replaces the process's broadcast hook; an empty hook disconnects it. The
+// hook runs on the thread that made the change, after the change is stored.
+void setSpoolerBroadcast(SpoolerBroadcast hook);
+
+// The number of announced changes made so far by any process on this state root.
+uint64_t spoolerChangeCount();
+
+namespace spooler {
+struct Notice;
+// Hands the notices of one stored change to the hook.
+void announce(const std::vector<Notice>& notices);
+}  // namespace spooler
+
+}  // namespace kv::platform

@@ -1,0 +1,105 @@
+#pragma once
+#include "platform/win/WinTypes.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kv::platform::spooler {
+
+struct PrinterRecord {
+    std::u16string name;
+    std::u16string serverName;  // "\\host" for a connection to another machine's printer, else empty
+    std::u16string shareName, portName, driverName, comment, location, sepFile;
+    std::u16string printProcessor = u"WinPrint";
+    std::u16string dataType = u"RAW";
+    std::u16string parameters;
+    std::vector<uint8_t> devMode;  // a DEVMODEW image: dmSize + dmDriverExtra bytes, or none
+    DWORD attributes = 0;          // never holds PRINTER_ATTRIBUTE_DEFAULT; the state keeps the default
+    DWORD priority = 1, defaultPriority = 0, startTime = 0, untilTime = 0, status = 0;
+    DWORD notSelectedTimeout = 15000, retryTimeout = 45000;  // milliseconds
+};
+
+struct DriverRecord {
+    std::u16string name, environment;
+    DWORD version = 0;
+    std::u16string driverPath, dataFile, configFile, helpFile;
+    std::vector<std::u16string> dependentFiles;
+    std::u16string monitorName, defaultDataType;
+};
+
+struct PortRecord {
+    std::u16string name, monitorName, description;
+    DWORD type = 0;  // PORT_TYPE_ bits
+};
+
+struct MonitorRecord {
+    std::u16string name, environment, dllName;
+};
+
+struct FormRecord {
+    std::u16string name;
+    DWORD flags = 0;  // FORM_USER, FORM_BUILTIN or FORM_PRINTER
+    SIZEL size{};
+    RECTL imageableArea{};
+};
+
+// A change that the spooler announces to the windows of the processes that
+// made it (see SpoolerNotify.h).
+struct Notice {
+    uint32_t message;
+    std::u16string text;
+};
+
+// Everything the simulated spooler keeps between runs, except the jobs, which
+// are files in the spool directory.
+struct SpoolerState {
+    std::vector<PrinterRecord> printers;
+    std::vector<DriverRecord> drivers;
+    std::vector<PortRecord> ports;
+    std::vector<MonitorRecord> monitors;
+    std::vector<FormRecord> forms;  // user and printer forms; the built-in forms are not stored
+    std::u16string defaultPrinter;
+    uint32_t nextJobId = 1;
+    uint64_t changeCount = 0;
+
+    std::vector<Notice> notices;  // made by a change, sent after it is stored; never stored
+
+    PrinterRecord* findPrinter(std::u16string_view name);
+    DriverRecord* findDriver(std::u16string_view name, std::u16string_view environment);
+    PortRecord* findPort(std::u16string_view name);
+    MonitorRecord* findMonitor(std::u16string_view name);
+};
+
+// The forms every machine has, in DEVMODE paper-code order (position 1 is
+// Letter, the code DMPAPER_LETTER).
+const std::vector<FormRecord>& builtinForms();
+
+// The state as stored now (the fresh machine's on a new root or when the
+// stored state is damaged), read under a shared lock.
+SpoolerState loadState();
+
+// Runs `change` on the stored state under an exclusive lock, safe between
+// threads and processes. When it answers true the state is written back
+// atomically and its notices are announced. Answers what `change` answered,
+// or FALSE with the last error set when the state could not be stored
+// (ERROR_BADDB for a damaged state file, which is left as it is).
+BOOL updateState(const std::function<bool(SpoolerState&)>& change);
+
+// Removes the stored state and every spooled job.
+void resetState();
+
+// The job data and record files of one job in the spool directory.
+struct JobPaths {
+    std::string data, record;
+};
+JobPaths jobPaths(DWORD jobId);
+
+// Text records as the state and the job records are kept: one "key value"
+// line per field; values escape backslash, line ends and NUL.
+std::string escapeValue(std::string_view value);
+std::string unescapeValue(std::string_view value);
+
+}  // namespace kv::platform::spooler
