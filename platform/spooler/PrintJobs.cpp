@@ -40,8 +40,8 @@ bool inQueue(const SpooledJob& job) {
 
 }  // namespace
 
-// Job records are text, one "key value" line per field, written atomically.
-bool writeJobRecord(const SpooledJob& job) {
+// Job records are text, one "key value" line per field.
+std::string jobRecordText(const SpooledJob& job) {
     std::ostringstream out;
     auto text = [&](const char* key, const std::u16string& v) { out << key << ' ' << escapeValue(utf16ToUtf8(v)) << '\n'; };
     out << "id " << job.id << '\n';
@@ -55,22 +55,11 @@ bool writeJobRecord(const SpooledJob& job) {
     out << "pages " << job.pages << '\n';
     out << "size " << job.size << '\n';
     out << "submitted " << job.submitted << '\n';
-    std::string target = jobPaths(job.id).record;
-    std::string temp = target + ".tmp";
-    {
-        std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-        file << out.str();
-        file.flush();
-        if (!file)
-            return false;
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, target, ec);
-    return !ec;
+    return out.str();
 }
 
-std::optional<SpooledJob> readJobRecord(const std::filesystem::path& path) {
-    std::ifstream in(path);
+std::optional<SpooledJob> parseJobRecord(std::string_view record) {
+    std::istringstream in{std::string(record)};
     SpooledJob job;
     std::string line;
     bool haveId = false;
@@ -102,6 +91,29 @@ std::optional<SpooledJob> readJobRecord(const std::filesystem::path& path) {
     if (!haveId || job.id == 0)
         return std::nullopt;
     return job;
+}
+
+// Written atomically: a reader sees the old record or the new one.
+bool writeJobRecord(const SpooledJob& job) {
+    std::string target = jobPaths(job.id).record;
+    std::string temp = target + ".tmp";
+    {
+        std::ofstream file(temp, std::ios::binary | std::ios::trunc);
+        file << jobRecordText(job);
+        file.flush();
+        if (!file)
+            return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, target, ec);
+    return !ec;
+}
+
+std::optional<SpooledJob> readJobRecord(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parseJobRecord(text.str());
 }
 
 std::vector<SpooledJob> readJobRecords() {

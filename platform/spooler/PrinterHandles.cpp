@@ -4,6 +4,8 @@
 #include "platform/spooler/Winspool.h"
 #include "platform/text/TextConversion.h"
 
+#include <unistd.h>
+
 namespace kv::platform::spooler {
 
 namespace {
@@ -14,6 +16,11 @@ void publish(HANDLE value, const PrinterHandle& handle) {
 }
 
 }  // namespace
+
+PrinterHandle::~PrinterHandle() {
+    if (fd >= 0)
+        ::close(fd);
+}
 
 HANDLE registerHandle(std::shared_ptr<PrinterHandle> handle) {
     const PrinterHandle& open = *handle;

@@ -25,6 +25,7 @@ struct PrinterHandle final : KernelObject {
     DWORD pages = 0;
     uint64_t bytes = 0;
 
+    ~PrinterHandle() override;  // closes a job file still open
     bool isServer() const { return printer.empty(); }
     bool closableByCloseHandle() const override { return false; }
 };

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -152,7 +153,9 @@ auto guarded(F&& body) -> decltype(body()) {
 // A data type the print processor takes ("RAW", "TEXT", the EMF versions).
 bool isKnownDataType(std::u16string_view type);
 
-// Job records in the spool directory.
+// Job records in the spool directory, and their text.
+std::string jobRecordText(const SpooledJob& job);
+std::optional<SpooledJob> parseJobRecord(std::string_view record);  // none without a job ID
 std::vector<SpooledJob> readJobRecords();  // in ID order; unreadable records are left out
 bool writeJobRecord(const SpooledJob& job);
 

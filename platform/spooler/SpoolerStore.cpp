@@ -169,9 +169,11 @@ SpoolerState defaultState() {
     return state;
 }
 
-// False for a file that is not a spooler state; a damaged line inside one is
-// skipped.
-bool parse(std::istream& in, SpoolerState& state) {
+}  // namespace
+
+bool parseState(std::string_view text, SpoolerState& state) {
+    state = SpoolerState();
+    std::istringstream in{std::string(text)};
     std::string line;
     if (!std::getline(in, line) || line != kMagic)
         return false;
@@ -206,7 +208,7 @@ bool parse(std::istream& in, SpoolerState& state) {
     return true;
 }
 
-std::string serialise(const SpoolerState& state) {
+std::string serialiseState(const SpoolerState& state) {
     std::ostringstream out;
     FieldWriter w{out};
     out << kMagic << '\n';
@@ -221,16 +223,20 @@ std::string serialise(const SpoolerState& state) {
     return out.str();
 }
 
+namespace {
+
 // The stored state, or the fresh machine's when nothing is stored yet. A
 // damaged file reads as the fresh machine but answers false, so that no
 // change is written over it.
 bool readUnlocked(SpoolerState& state) {
-    std::ifstream in(stateFile());
+    std::ifstream in(stateFile(), std::ios::binary);
     if (!in) {
         state = defaultState();
         return true;
     }
-    if (parse(in, state))
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (parseState(text.str(), state))
         return true;
     state = defaultState();
     return false;
@@ -242,7 +248,7 @@ bool writeUnlocked(const SpoolerState& state) {
     temp += ".tmp";
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << serialise(state);
+        out << serialiseState(state);
         out.flush();
         if (!out)
             return false;

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kv::platform::spooler {
@@ -76,6 +76,11 @@ struct SpoolerState {
 // The forms every machine has, in DEVMODE paper-code order (position 1 is
 // Letter, the code DMPAPER_LETTER).
 const std::vector<FormRecord>& builtinForms();
+
+// The state file's text, and back. parseState answers false for text that is
+// not a spooler state; lines it cannot read are skipped.
+bool parseState(std::string_view text, SpoolerState& state);
+std::string serialiseState(const SpoolerState& state);
 
 // The state as stored now (the fresh machine's on a new root or when the
 // stored state is damaged), read under a shared lock.
