@@ -1,5 +1,7 @@
 #include "toolbox/bus/Bus.h"
 
+#include "toolbox/bus/queue/CBusMan.h"
+
 #include "platform/kvcommon/CISReg.h"
 #include "platform/kvcommon/CISStringList.h"
 #include "platform/kvcommon/CSString.h"
@@ -106,16 +108,23 @@ int Bus::StopStatusSystem() {
     return 1;
 }
 
-// The managers' worker threads, which run the printers' I/O, are not part of
-// this bus; it reports them as not running.
 int Bus::StartBusMan() {
+    if (!m_busManRunning)
+        m_busManRunning = CBusMan::Instance().Start();
     return m_busManRunning ? 1 : 0;
 }
 
 int Bus::StopBusMan() {
+    if (m_busManRunning) {
+        CBusMan::Instance().Stop(false);
+        CBusMan::DeleteInstance();
+    }
     m_busManRunning = 0;
     return 1;
 }
+
+// The inter-bus manager serves printers shared by other machines; it is not
+// part of this bus yet, so it is reported as not running.
 
 int Bus::StartInterBusMan() {
     return m_interBusManRunning ? 1 : 0;

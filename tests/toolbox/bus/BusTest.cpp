@@ -332,9 +332,17 @@ TEST_F(BusTest, TheInterBusManagerIsOffOnlyWhenAutodialIsOn) {
     RegCloseKey(key);
 }
 
-TEST_F(BusTest, WithoutManagersTheStatusSystemDoesNotStart) {
-    EXPECT_EQ(bus->StartStatusSystem(), 0);
+TEST_F(BusTest, StatusSystemRunsTheBusManagerAndStopsIt) {
+    // The bus manager alone is enough for the status system to run.
+    EXPECT_EQ(bus->StartStatusSystem(), 1);
+    EXPECT_EQ(bus->StartBusMan(), 1);   // already running
     EXPECT_EQ(bus->StopStatusSystem(), 1);
+    EXPECT_EQ(bus->StopBusMan(), 1);    // stopping twice is harmless
+    EXPECT_EQ(bus->StartBusMan(), 1);   // and it starts again afterwards
+    EXPECT_EQ(bus->StopStatusSystem(), 1);
+}
+
+TEST_F(BusTest, WithoutNovellClientSharedPrintersAreNotFound) {
     EXPECT_EQ(bus->NovellCheck(), 1);
     char share[8] = "x";
     EXPECT_EQ(bus->IsSharedPrinter("Quill", share, sizeof share), 0);
