@@ -28,6 +28,9 @@ public:
     // Same class and key, and the same bits over the same length.
     bool isEquivalent(const MPersistentObject* other) const override;
 
+    // The tree protocol's clear (no effect on a leaf) stays beside the bit
+    // operations below.
+    using MPersistentObject::clear;
     void set(uint32_t bit);
     // Grows once to one more than the largest listed bit, then sets them all.
     void set(const uint32_t* bits, uint16_t count);

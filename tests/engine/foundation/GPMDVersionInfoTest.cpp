@@ -1,5 +1,6 @@
 #include "engine/foundation/GPMDVersionInfo.h"
 
+#include "engine/foundation/GIntKey.h"
 #include "engine/foundation/GPMLDescriptor.h"
 #include "engine/foundation/GSelectionString.h"
 #include "platform/rw/RWbostream.h"
@@ -61,6 +62,13 @@ TEST(GPMDVersionInfoTest, EmptySelectionStringStoresAnEmptyString) {
     // Root part, version 1, empty string (two zero length words), value 6.
     EXPECT_EQ(out.str().substr(12), std::string("\x01\0\0\0\0\0\0\0\0\0\0\0\x06\0", 14));
     EXPECT_EQ(selection.binaryStoreSize(), 22u);
+}
+
+TEST(GPMDVersionInfoTest, IntKeysCompareByValue) {
+    const GIntKey a(5), b(5), c(6);
+    EXPECT_TRUE(a == a);
+    EXPECT_TRUE(a == b);
+    EXPECT_FALSE(a == c);
 }
 
 }  // namespace

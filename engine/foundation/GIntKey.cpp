@@ -1,0 +1,3 @@
+#include "engine/foundation/GIntKey.h"
+
+GIntKey::~GIntKey() = default;
