@@ -47,6 +47,8 @@ std::vector<Case> cases() {
     return {
         {"value", made<GValueAttribute>([] { return new GValueAttribute(-2, 291); }),
          attributePart(291, 7, 1) + u32(1) + u16(0xFFFE), 763},
+        {"value under a key this build does not name", made<GValueAttribute>([] { return new GValueAttribute(1, 100000); }),
+         attributePart(100000, 7, 1) + u32(1) + u16(1), 763},
         {"value32", made<GValue32Attribute>([] { return new GValue32Attribute(0x12345678, 202); }),
          attributePart(202, 7, 1) + u32(1) + u32(0x12345678), 789},
         {"range", made<GRangeAttribute>([] { return new GRangeAttribute(1, 99, 2, 5, 199); }),
