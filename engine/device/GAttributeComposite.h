@@ -91,7 +91,7 @@ public:
     static RWCollectable* create();
 
 protected:
-    GCountedPtrVector& children() { return m_children; }
+    GCountedPtrVector& mutableChildren() { return m_children; }
     // Called after a remove, replace or clear changed the children.
     virtual void childrenChanged() {}
 

@@ -67,7 +67,7 @@ void GState::merge(GAttribute* other) {
         if (resident->isA() == ClassID::GState) {
             resident->merge(incoming);
         } else if (resident->isDifferent(incoming)) {
-            children().at(static_cast<uint32_t>(index)) = incoming;
+            mutableChildren().at(static_cast<uint32_t>(index)) = incoming;
             incoming->setChanged(1);
         }
     }
@@ -96,7 +96,7 @@ void GState::place(GAttribute* attribute, bool owned) {
         if (owned) delete attribute;
         return;
     }
-    children().at(at) = attribute;
+    mutableChildren().at(at) = attribute;
 }
 
 template <class Sink>
