@@ -15,6 +15,11 @@ public:
     {
     }
 
+    // Fills this description from the operating system: its version record,
+    // and for NT the machine's product type ("Winnt": workstation, anything
+    // else: server). Answers 1, or 0 leaving the description unchanged.
+    int detect();
+
     int32_t code() const { return m_code; }
     uint32_t version() const { return m_version; }
     uint32_t build() const { return m_build; }

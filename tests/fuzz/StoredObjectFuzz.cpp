@@ -47,15 +47,26 @@ void restoreStream(const std::string& bytes) {
     if (object != nullptr) checkRoundTrip(object.get());
 }
 
-// One private scratch file for the file form, made once per process.
-const std::string& scratchFile() {
-    static const std::string path = [] {
+// One private scratch file for the file form, made once per process and
+// removed at exit.
+class ScratchFile {
+public:
+    ScratchFile() {
         char name[] = "/tmp/kv-fuzz-XXXXXX";
         const int fd = mkstemp(name);
         if (fd >= 0) close(fd);
-        return std::string(name);
-    }();
-    return path;
+        m_path = name;
+    }
+    ~ScratchFile() { unlink(m_path.c_str()); }
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+const std::string& scratchFile() {
+    static const ScratchFile file;
+    return file.path();
 }
 
 void restoreFile(const std::string& bytes) {

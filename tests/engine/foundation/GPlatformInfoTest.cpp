@@ -1,6 +1,11 @@
 #include "engine/foundation/GPlatformInfo.h"
 
+#include "platform/registry/Registry.h"
+#include "tests/support/TempStateRoot.h"
+
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace {
 
@@ -42,6 +47,46 @@ TEST(GPlatformInfoTest, MapsCodesToFamilies)
     }
     EXPECT_TRUE(GPlatformInfo(6, 0, 0).sameFamily(GPlatformInfo(8, 0, 0)));
     EXPECT_FALSE(GPlatformInfo(5, 0, 0).sameFamily(GPlatformInfo(6, 0, 0)));
+}
+
+// Stores the machine's product type as the registry keeps it.
+void setProductType(const char* type)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\ProductOptions", 0,
+                              nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(key, "ProductType", 0, REG_SZ, reinterpret_cast<const BYTE*>(type),
+                             static_cast<DWORD>(std::strlen(type) + 1)),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+TEST(GPlatformInfoTest, DetectsTheNTProductType)
+{
+    const struct {
+        const char* productType;
+        int32_t code;
+    } cases[] = {{"WinNT", 6}, {"winnt", 6}, {"ServerNT", 7}, {"LanmanNT", 7}, {"", 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.productType);
+        kv::test::TempStateRoot root;
+        setProductType(c.productType);
+        GPlatformInfo info;
+        ASSERT_EQ(info.detect(), 1);
+        EXPECT_EQ(info.code(), c.code);
+        EXPECT_EQ(info.version(), 0x50000u);   // the host reports NT 5.0
+        EXPECT_EQ(info.build(), 2195u);
+        EXPECT_EQ(info.family(), 4);
+    }
+}
+
+TEST(GPlatformInfoTest, DetectionFailsWithoutAProductTypeAndChangesNothing)
+{
+    kv::test::TempStateRoot root;
+    GPlatformInfo info(5, 4, 0, 0, 2000);
+    EXPECT_EQ(info.detect(), 0);
+    EXPECT_EQ(info, GPlatformInfo(5, 4, 0, 0, 2000));
 }
 
 }  // namespace

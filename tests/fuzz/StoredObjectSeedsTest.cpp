@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(StoredObjectFuzzTest, SeedsRestoreCleanly) {
+TEST(StoredObjectSeedsTest, SeedsRestoreCleanly) {
     size_t seeds = 0;
     for (const auto& entry : std::filesystem::directory_iterator(KV_FUZZ_SEEDS "/fuzz_stored_object")) {
         SCOPED_TRACE(entry.path().string());
