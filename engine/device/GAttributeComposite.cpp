@@ -128,7 +128,7 @@ bool GAttributeComposite::isEquivalent(const MPersistentObject* other) const {
 void GAttributeComposite::insert(MPersistentObject* object) {
     if (object == nullptr) return;
     if (!object->isKindOf(ClassID::GAttribute) || !isAttribute(object)) {
-        delete object;
+        discard(object);
         return;
     }
     m_children.append(GCountedPtr(object));
@@ -259,8 +259,8 @@ void GAttributeComposite::merge(GAttribute* other) {
     if (other == nullptr) return;
     const auto* composite = dynamic_cast<const GAttributeComposite*>(other);
     if (composite != nullptr && other->classID() == classID() && other->key() == key()) {
-        // Copies are taken first: merging a composite into itself must not
-        // walk the children it is appending.
+        // The count is taken first: merging a composite into itself appends
+        // only the children it had.
         const uint32_t count = composite->m_children.length();
         for (uint32_t i = 0; i < count; ++i) insert(composite->m_children.at(i).get()->copy());
         return;
@@ -307,6 +307,10 @@ GAttribute* GAttributeComposite::childAt(uint32_t index) const {
 }
 
 RWCollectable* GAttributeComposite::create() { return new GAttributeComposite; }
+
+void GAttributeComposite::discard(MPersistentObject* object) {
+    if (object->references() == 0) delete object;
+}
 
 template <class T>
 T GAttributeComposite::changing(T result) {

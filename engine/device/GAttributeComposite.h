@@ -37,6 +37,7 @@ public:
     bool isEquivalent(const MPersistentObject* other) const override;
 
     // Takes ownership: a null object is ignored, a non-attribute deleted.
+    // A child gains a reference.
     void insert(MPersistentObject* object) override;
     [[nodiscard]] MPersistentObject* remove(const MPersistentObject* object) override;
     [[nodiscard]] MPersistentObject* removeByKey(const int32_t& key) override;
@@ -94,6 +95,9 @@ protected:
     GCountedPtrVector& mutableChildren() { return m_children; }
     // Called after a remove, replace or clear changed the children.
     virtual void childrenChanged() {}
+    // Deletes a refused object, unless a holder still shares it: a caller
+    // that breaks the rule of handing over fresh objects loses nothing.
+    static void discard(MPersistentObject* object);
 
     friend class GAttributeCompositeIterator;
 

@@ -63,12 +63,12 @@ void GEnumAttribute::insert(MPersistentObject* object) {
     if (object == nullptr) return;
     auto* attribute = dynamic_cast<GAttribute*>(object);
     if (attribute == nullptr || (m_choiceClassID != 0 && object->isA() != m_choiceClassID)) {
-        delete object;
+        discard(object);
         return;
     }
     if (m_choiceClassID == 0) m_choiceClassID = object->isA();
     if (findEquivalent(object) != nullptr) {
-        delete object;
+        discard(object);
         return;
     }
     if (m_current == nullptr) m_current = attribute;

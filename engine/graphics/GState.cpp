@@ -34,7 +34,7 @@ void GState::insert(MPersistentObject* object) {
     if (object == nullptr) return;
     auto* attribute = dynamic_cast<GAttribute*>(object);
     if (attribute == nullptr) {
-        delete object;
+        discard(object);
         return;
     }
     place(attribute, true);
@@ -93,7 +93,7 @@ void GState::place(GAttribute* attribute, bool owned) {
     }
     const auto at = static_cast<uint32_t>(index);
     if (children().at(at).get()->isEquivalent(attribute)) {
-        if (owned) delete attribute;
+        if (owned) discard(attribute);
         return;
     }
     mutableChildren().at(at) = attribute;

@@ -3,6 +3,7 @@
 #include "engine/device/AttributeKeys.h"
 #include "engine/device/GValueAttribute.h"
 #include "engine/foundation/MPersistentComposite.h"
+#include "engine/foundation/MHandle.h"
 #include "engine/foundation/MIterator.h"
 #include "platform/rw/RWBoundsErr.h"
 #include "tests/engine/device/AttributeTestSupport.h"
@@ -41,6 +42,13 @@ TEST(GAttributeCompositeTest, InsertKeepsOnlyAttributesAndGrowsBy64) {
     tree.insert(new Stranger);
     tree.insert(new MPersistentComposite);
     EXPECT_EQ(tree.entries(), 0u);
+    EXPECT_EQ(Stranger::alive, 0);
+    {
+        // A refused object that a holder still shares is left to the holder.
+        const MHandle<MPersistentObject> held(new Stranger);
+        tree.insert(held.get());
+        EXPECT_EQ(Stranger::alive, 1);
+    }
     EXPECT_EQ(Stranger::alive, 0);
 
     for (int i = 0; i < 10; ++i) tree.insert(value(i));

@@ -118,6 +118,9 @@ TEST_F(GEnumAttributeTest, InsertRefusesOtherClassesAndDuplicates) {
     m_enum.insert(new GValueAttribute(1, 260));
     m_enum.insert(new GStringAttribute("A4", 260));
     EXPECT_EQ(m_enum.entries(), 3u);
+    m_enum.insert(m_choices[1]);  // a choice it already holds stays held once
+    EXPECT_EQ(m_enum.entries(), 3u);
+    EXPECT_EQ(m_enum.childAt(1), m_choices[1]);
     m_enum.insert(new GStringAttribute("A4", 261));  // another key is another choice
     EXPECT_EQ(m_enum.entries(), 4u);
     m_enum.clear();
