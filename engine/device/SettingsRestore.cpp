@@ -54,7 +54,11 @@ template <class Source>
 MPersistentObject* restoreFrom(Source& source) {
     SettingsScope scope;
     std::unique_ptr<RWCollectable> object(tryRecursiveRestore(source, SettingsRestore::isSettingsClass));
-    if (object == nullptr) return nullptr;
+    if (object == nullptr) {
+        // A stored nil is no settings either.
+        if (source.good()) source.setFail("no settings in the data");
+        return nullptr;
+    }
     auto* tree = dynamic_cast<MPersistentObject*>(object.get());
     if (tree == nullptr || !onlySettings(*tree)) {
         source.setFail("object of an unexpected class");

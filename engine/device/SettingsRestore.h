@@ -20,7 +20,8 @@ bool acceptsChild(const RWCollectable& object);
 // The test for any other object an attribute restores as part of itself.
 bool acceptsMember(const RWCollectable& object);
 
-// The restored tree (the caller's), or null with the stream failed.
+// The restored tree (the caller's), or null with the stream failed; a stored
+// nil fails too.
 [[nodiscard]] MPersistentObject* restore(RWvistream& stream);
 [[nodiscard]] MPersistentObject* restore(RWFile& file);
 

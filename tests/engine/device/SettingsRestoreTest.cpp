@@ -124,6 +124,17 @@ TEST(SettingsRestoreTest, AForeignObjectAnywhereFailsTheRestore) {
     }
 }
 
+TEST(SettingsRestoreTest, ANilRootIsNoSettings) {
+    std::ostringstream out;
+    {
+        RWbostream stream(out);
+        stream << static_cast<const RWCollectable*>(nullptr);
+    }
+    std::string reason;
+    EXPECT_EQ(restoreSettings(out.str(), &reason), nullptr);
+    EXPECT_EQ(reason, "no settings in the data");
+}
+
 TEST(SettingsRestoreTest, KindsTaken) {
     const GValueAttribute value;
     const GState state;
