@@ -76,8 +76,7 @@ void GRangeAttribute::saveFields(Sink& sink) const {
     sink << version() << m_minimum << m_maximum << m_step << m_value;
 }
 
-// Stored numbers are taken as they are, like the class library's own
-// restore; a failed read keeps all four.
+// Stored numbers are taken as they are; a failed read keeps all four.
 template <class Source>
 void GRangeAttribute::restoreFields(Source& source) {
     GAttribute::restoreGuts(source);
