@@ -2,7 +2,9 @@
 
 #include "platform/rw/RWFactory.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -114,7 +116,7 @@ void DumpStream::addField(std::string text) {
     m_open.back()->fields.push_back(std::move(text));
 }
 
-void DumpStream::printNode(std::ostream& out, const Node& node, int depth) {
+void DumpStream::printNode(std::ostream& out, const Node& node, int depth) const {
     out << std::string(2 * depth, ' ');
     size_t first = 0;
     if (node.number == 0) {
@@ -124,11 +126,22 @@ void DumpStream::printNode(std::ostream& out, const Node& node, int depth) {
     const RWStringID name = getRWFactory()->stringID(node.classID);
     out << (name.str().empty() ? "?" : name.str()) << " (" << node.classID << ") #" << node.number;
     if (node.classID < kLibraryClasses && node.fields.size() >= 3) {
-        out << " key " << node.fields[1] << " serial " << node.fields[2] << " version " << node.fields[0];
+        out << " key " << keyText(node) << " serial " << node.fields[2] << " version " << node.fields[0];
         first = 3;
     }
     out << ':';
     for (size_t i = first; i < node.fields.size(); ++i) out << ' ' << node.fields[i];
     out << '\n';
     for (const auto& child : node.children) printNode(out, *child, depth + 1);
+}
+
+std::string DumpStream::keyText(const Node& node) const {
+    const std::string& field = node.fields[1];
+    if (m_keyNamer == nullptr) return field;
+    char* end = nullptr;
+    errno = 0;
+    const long key = std::strtol(field.c_str(), &end, 10);
+    if (errno != 0 || end == field.c_str() || *end != '\0') return field;
+    const char* name = m_keyNamer(node.classID, static_cast<int32_t>(key));
+    return name == nullptr ? field : field + " (" + name + ")";
 }

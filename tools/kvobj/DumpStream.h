@@ -28,6 +28,11 @@ public:
     void putObjectEnd() override;
     void putReference(int32_t number) override;
 
+    // Names the key of an object of class `classID`; null shows the number
+    // alone.
+    using KeyNamer = const char* (*)(uint16_t classID, int32_t key);
+    void setKeyNamer(KeyNamer namer) { m_keyNamer = namer; }
+
     // Prints every object saved so far.
     void print(std::ostream& out) const;
 
@@ -39,10 +44,13 @@ private:
         std::vector<std::unique_ptr<Node>> children;
     };
     void addField(std::string text);
-    static void printNode(std::ostream& out, const Node& node, int depth);
+    void printNode(std::ostream& out, const Node& node, int depth) const;
+    // The key field, followed by its name when the namer knows one.
+    std::string keyText(const Node& node) const;
 
     std::ostringstream m_sink;
     std::vector<std::unique_ptr<Node>> m_roots;
     std::vector<Node*> m_open;
     int32_t m_nextNumber = 1;
+    KeyNamer m_keyNamer = nullptr;
 };

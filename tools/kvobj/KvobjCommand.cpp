@@ -1,5 +1,8 @@
 #include "tools/kvobj/KvobjCommand.h"
 
+#include "engine/device/AttributeKeys.h"
+#include "engine/device/GAttribute.h"
+#include "platform/rw/RWFactory.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWPersistence.h"
 #include "platform/rw/RWbistream.h"
@@ -36,6 +39,13 @@ Format detect(const std::string& bytes) {
     while (i < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[i]))) ++i;
     if (i > digits && i < bytes.size() && bytes[i] == '\n') return eFormat_Portable;
     return eFormat_Binary;
+}
+
+// Attributes show their key's name; other objects' keys are plain numbers.
+const char* attributeKey(uint16_t classID, int32_t key) {
+    const std::unique_ptr<RWCollectable> probe(getRWFactory()->create(classID));
+    if (dynamic_cast<const GAttribute*>(probe.get()) == nullptr) return nullptr;
+    return attributeKeyName(key);
 }
 
 struct Restored {
@@ -91,6 +101,7 @@ int dump(const std::string& path, std::ostream& out, std::ostream& err) {
         return 1;
     }
     DumpStream stream;
+    stream.setKeyNamer(attributeKey);
     stream << restored.root.get();
     stream.print(out);
     return 0;

@@ -1,0 +1,45 @@
+#pragma once
+#include "engine/device/GAttribute.h"
+#include "engine/device/GDisplayString.h"
+
+#include <cstdint>
+
+// A display string placed in an attribute tree under a key. Sending it
+// visits no hook.
+class GDisplayStringAttribute : public GAttribute {
+public:
+    GDisplayStringAttribute() = default;
+    GDisplayStringAttribute(const int32_t& key, uint16_t id, const char* text, const char* secondText);
+    GDisplayStringAttribute(uint16_t id, const char* text, const char* secondText);
+    GDisplayStringAttribute(const GDisplayStringAttribute& other) = default;
+    GDisplayStringAttribute& operator=(const GDisplayStringAttribute& other) = default;
+
+    GDisplayStringAttribute* newSpecies() const override;
+    GDisplayStringAttribute* copy() const override;
+    RWClassID isA() const override;
+    RWspace binaryStoreSize() const override;
+    void restoreGuts(RWvistream& stream) override;
+    void restoreGuts(RWFile& file) override;
+    void saveGuts(RWvostream& stream) const override;
+    void saveGuts(RWFile& file) const override;
+    bool isKindOf(RWClassID id) const override;
+    // Same class and key, and equivalent display strings.
+    bool isEquivalent(const MPersistentObject* other) const override;
+    // Answers 0 without visiting; the changed flag stays.
+    [[nodiscard]] uint16_t sendTo(GPeripheral* peripheral) override;
+
+    const GDisplayString& displayString() const { return m_displayString; }
+    GDisplayString& displayString() { return m_displayString; }
+    void setDisplayString(const GDisplayString& displayString) { m_displayString = displayString; }
+
+    static uint32_t version() { return 1; }
+    static RWCollectable* create();
+
+private:
+    template <class Sink>
+    void saveFields(Sink& sink) const;
+    template <class Source>
+    void restoreFields(Source& source);
+
+    GDisplayString m_displayString;
+};

@@ -1,0 +1,159 @@
+#include "engine/device/GEnumAttribute.h"
+
+#include "engine/device/GPeripheral.h"
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MClassRegistration.h"
+#include "platform/rw/RWFile.h"
+#include "platform/rw/RWPersistence.h"
+#include "platform/rw/RWvistream.h"
+#include "platform/rw/RWvostream.h"
+
+namespace {
+
+const MClassRegistration kRegistration(GEnumAttribute::create, ClassID::GEnumAttribute, "GEnumAttribute");
+
+}  // namespace
+
+GEnumAttribute& GEnumAttribute::operator=(const GEnumAttribute& other) {
+    if (&other != this) {
+        GAttributeComposite::operator=(other);
+        m_current = other.m_current;
+        m_choiceClassID = other.m_choiceClassID;
+    }
+    return *this;
+}
+
+GEnumAttribute* GEnumAttribute::newSpecies() const { return new GEnumAttribute; }
+
+GEnumAttribute* GEnumAttribute::copy() const { return new GEnumAttribute(*this); }
+
+RWClassID GEnumAttribute::isA() const { return ClassID::GEnumAttribute; }
+
+// The current choice is stored as a reference to a child written before it,
+// or as the nil reference (6 bytes).
+RWspace GEnumAttribute::binaryStoreSize() const {
+    const RWspace current = m_current != nullptr ? recursiveStoreSize(m_current) : 6;
+    return GAttributeComposite::binaryStoreSize() + 6 + current;
+}
+
+void GEnumAttribute::restoreGuts(RWvistream& stream) { restoreFields(stream); }
+
+void GEnumAttribute::restoreGuts(RWFile& file) { restoreFields(file); }
+
+void GEnumAttribute::saveGuts(RWvostream& stream) const { saveFields(stream); }
+
+void GEnumAttribute::saveGuts(RWFile& file) const { saveFields(file); }
+
+bool GEnumAttribute::isKindOf(RWClassID id) const {
+    return id == ClassID::GEnumAttribute || GAttributeComposite::isKindOf(id);
+}
+
+bool GEnumAttribute::isEquivalent(const MPersistentObject* other) const {
+    if (other == this) return true;
+    const auto* choice = dynamic_cast<const GEnumAttribute*>(other);
+    if (choice == nullptr || other->isA() != isA() || !GAttributeComposite::isEquivalent(other)) return false;
+    if (choice->m_choiceClassID != m_choiceClassID) return false;
+    if (m_current == nullptr || choice->m_current == nullptr) return m_current == choice->m_current;
+    return m_current->isEquivalent(choice->m_current);
+}
+
+RWClassID GEnumAttribute::classID() const { return ClassID::GEnumAttribute; }
+
+void GEnumAttribute::insert(MPersistentObject* object) {
+    if (object == nullptr) return;
+    auto* attribute = dynamic_cast<GAttribute*>(object);
+    if (attribute == nullptr || (m_choiceClassID != 0 && object->isA() != m_choiceClassID)) {
+        discard(object);
+        return;
+    }
+    if (m_choiceClassID == 0) m_choiceClassID = object->isA();
+    if (findEquivalent(object) != nullptr) {
+        discard(object);
+        return;
+    }
+    if (m_current == nullptr) m_current = attribute;
+    GAttributeComposite::insert(object);
+}
+
+MPersistentObject* GEnumAttribute::removeByKey(const int32_t& key) {
+    MPersistentObject* found = findByKey(key);
+    return found != nullptr ? remove(found) : nullptr;
+}
+
+MPersistentObject* GEnumAttribute::removeByClassID(RWClassID id) {
+    MPersistentObject* found = findByClassID(id);
+    return found != nullptr ? remove(found) : nullptr;
+}
+
+void GEnumAttribute::merge(GAttribute*) {}
+
+uint16_t GEnumAttribute::sendTo(GPeripheral* peripheral) {
+    const uint16_t status = peripheral->visitEnumAttribute(this);
+    setChanged(0);
+    return status;
+}
+
+// Only a direct child can be current; a match found deeper is not a choice.
+GAttribute* GEnumAttribute::setCurrent(const MPersistentObject* example) {
+    MPersistentObject* found = findEquivalent(example);
+    for (uint32_t i = 0; found != nullptr && i < children().length(); ++i) {
+        if (children().at(i).get() == found) {
+            m_current = childAt(i);
+            return m_current;
+        }
+    }
+    return nullptr;
+}
+
+void GEnumAttribute::next() {
+    const int32_t index = currentIndex();
+    if (index >= 0 && static_cast<uint32_t>(index) + 1 < children().length()) m_current = childAt(index + 1);
+}
+
+void GEnumAttribute::previous() {
+    const int32_t index = currentIndex();
+    if (index > 0) m_current = childAt(index - 1);
+}
+
+RWCollectable* GEnumAttribute::create() { return new GEnumAttribute; }
+
+int32_t GEnumAttribute::currentIndex() const {
+    for (uint32_t i = 0; m_current != nullptr && i < children().length(); ++i) {
+        if (children().at(i).get() == m_current) return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+void GEnumAttribute::settleCurrent() {
+    if (currentIndex() >= 0) return;
+    m_current = children().length() > 0 ? childAt(0) : nullptr;
+}
+
+template <class Sink>
+void GEnumAttribute::saveFields(Sink& sink) const {
+    GAttributeComposite::saveGuts(sink);
+    sink << version() << static_cast<const RWCollectable*>(m_current) << m_choiceClassID;
+}
+
+// The stored current choice must be one of the children restored just
+// before it; anything else fails the stream.
+template <class Source>
+void GEnumAttribute::restoreFields(Source& source) {
+    GAttributeComposite::restoreGuts(source);
+    if (currentIndex() < 0) m_current = nullptr;
+    uint32_t stored = 0;
+    source >> stored;
+    if (!source.good() || stored != version()) return;
+    const auto isChoice = [this](const RWCollectable& object) {
+        for (uint32_t i = 0; i < children().length(); ++i) {
+            if (children().at(i).get() == &object) return true;
+        }
+        return false;
+    };
+    RWCollectable* current = tryRecursiveRestore(source, isChoice);
+    RWClassID choiceClassID = 0;
+    source >> choiceClassID;
+    if (!source.good()) return;
+    m_current = current != nullptr ? static_cast<GAttribute*>(static_cast<MPersistentObject*>(current)) : nullptr;
+    m_choiceClassID = choiceClassID;
+}

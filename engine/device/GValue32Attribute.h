@@ -1,0 +1,42 @@
+#pragma once
+#include "engine/device/GAttribute.h"
+
+#include <cstdint>
+
+// A 32-bit number of the settings. Sending it visits no hook.
+class GValue32Attribute : public GAttribute {
+public:
+    GValue32Attribute() = default;
+    GValue32Attribute(uint32_t value, const int32_t& key) : GAttribute(key), m_value(value) {}
+    GValue32Attribute(const GValue32Attribute& other) = default;
+    GValue32Attribute& operator=(const GValue32Attribute& other) = default;
+
+    GValue32Attribute* newSpecies() const override;
+    GValue32Attribute* copy() const override;
+    RWClassID isA() const override;
+    RWspace binaryStoreSize() const override;
+    void restoreGuts(RWvistream& stream) override;
+    void restoreGuts(RWFile& file) override;
+    void saveGuts(RWvostream& stream) const override;
+    void saveGuts(RWFile& file) const override;
+    bool isKindOf(RWClassID id) const override;
+    // Same class, key and value.
+    bool isEquivalent(const MPersistentObject* other) const override;
+    RWClassID classID() const override;
+    // Answers 0 without visiting.
+    [[nodiscard]] uint16_t sendTo(GPeripheral* peripheral) override;
+
+    uint32_t value() const { return m_value; }
+    void setValue(uint32_t value) { m_value = value; }
+
+    static uint32_t version() { return 1; }
+    static RWCollectable* create();
+
+private:
+    template <class Sink>
+    void saveFields(Sink& sink) const;
+    template <class Source>
+    void restoreFields(Source& source);
+
+    uint32_t m_value = 0;
+};

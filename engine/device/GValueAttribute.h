@@ -1,0 +1,46 @@
+#pragma once
+#include "engine/device/GAttribute.h"
+
+#include <cstdint>
+
+// A switch or small number of the settings: a 16-bit signed value.
+class GValueAttribute : public GAttribute {
+public:
+    GValueAttribute() = default;
+    GValueAttribute(int16_t value, const int32_t& key) : GAttribute(key), m_value(value) {}
+    GValueAttribute(const GValueAttribute& other) = default;
+    GValueAttribute& operator=(const GValueAttribute& other) = default;
+
+    GValueAttribute* newSpecies() const override;
+    GValueAttribute* copy() const override;
+    RWClassID isA() const override;
+    RWspace binaryStoreSize() const override;
+    void restoreGuts(RWvistream& stream) override;
+    void restoreGuts(RWFile& file) override;
+    void saveGuts(RWvostream& stream) const override;
+    void saveGuts(RWFile& file) const override;
+    bool isKindOf(RWClassID id) const override;
+    // Same class, key and value.
+    bool isEquivalent(const MPersistentObject* other) const override;
+    RWClassID classID() const override;
+    // visitValueAttribute; the changed flag stays as the hook leaves it.
+    [[nodiscard]] uint16_t sendTo(GPeripheral* peripheral) override;
+
+    int16_t value() const { return m_value; }
+    void setValue(int16_t value) { m_value = value; }
+    // 1 for true, 0 for false.
+    void setFlag(bool flag) { m_value = flag ? 1 : 0; }
+    bool isSet() const { return m_value != 0; }
+    bool isClear() const { return m_value == 0; }
+
+    static uint32_t version() { return 1; }
+    static RWCollectable* create();
+
+private:
+    template <class Sink>
+    void saveFields(Sink& sink) const;
+    template <class Source>
+    void restoreFields(Source& source);
+
+    int16_t m_value = 0;
+};

@@ -1,0 +1,117 @@
+#include "engine/graphics/GGraphicBundle.h"
+
+#include "engine/device/AttributeKeys.h"
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MClassRegistration.h"
+#include "platform/rw/RWFile.h"
+#include "platform/rw/RWvistream.h"
+#include "platform/rw/RWvostream.h"
+
+namespace {
+
+const MClassRegistration kRegistration(GGraphicBundle::create, ClassID::GGraphicBundle, "GGraphicBundle");
+
+// The member keys, passed by reference.
+constexpr int32_t kBrushKey = eAttr_GraphicBundleItem154;
+constexpr int32_t kCapKey = eAttr_GraphicBundleItem166;
+constexpr int32_t kClipKey = eAttr_Clip;
+constexpr int32_t kFillModeKey = eAttr_GraphicBundleItem182;
+constexpr int32_t kJoinKey = eAttr_GraphicBundleItem172;
+constexpr int32_t kPenKey = eAttr_GraphicBundleItem160;
+constexpr int32_t kRasterOperationKey = eAttr_GraphicBundleItem183;
+
+}  // namespace
+
+GGraphicBundle::GGraphicBundle() : GState(eAttr_GraphicState) {}
+
+GGraphicBundle::GGraphicBundle(int32_t) : GGraphicBundle() {}
+
+GGraphicBundle* GGraphicBundle::newSpecies() const { return new GGraphicBundle; }
+
+GGraphicBundle* GGraphicBundle::copy() const { return new GGraphicBundle(*this); }
+
+RWClassID GGraphicBundle::isA() const { return ClassID::GGraphicBundle; }
+
+RWspace GGraphicBundle::binaryStoreSize() const { return GState::binaryStoreSize() + 4; }
+
+void GGraphicBundle::restoreGuts(RWvistream& stream) { restoreFields(stream); }
+
+void GGraphicBundle::restoreGuts(RWFile& file) { restoreFields(file); }
+
+void GGraphicBundle::saveGuts(RWvostream& stream) const { saveFields(stream); }
+
+void GGraphicBundle::saveGuts(RWFile& file) const { saveFields(file); }
+
+bool GGraphicBundle::isKindOf(RWClassID id) const { return id == ClassID::GGraphicBundle || GState::isKindOf(id); }
+
+void GGraphicBundle::setBrush(GAttribute* attribute) { setMember(kBrushKey, attribute); }
+
+void GGraphicBundle::setCap(GAttribute* attribute) { setMember(kCapKey, attribute); }
+
+void GGraphicBundle::setClip(GAttribute* attribute) { setMember(kClipKey, attribute); }
+
+void GGraphicBundle::setFillMode(GAttribute* attribute) { setMember(kFillModeKey, attribute); }
+
+void GGraphicBundle::setJoin(GAttribute* attribute) { setMember(kJoinKey, attribute); }
+
+void GGraphicBundle::setPen(GAttribute* attribute) { setMember(kPenKey, attribute); }
+
+void GGraphicBundle::setRasterOperation(GAttribute* attribute) { setMember(kRasterOperationKey, attribute); }
+
+GAttribute* GGraphicBundle::takeBrush() { return takeMember(kBrushKey); }
+
+GAttribute* GGraphicBundle::takeCap() { return takeMember(kCapKey); }
+
+GAttribute* GGraphicBundle::takeClip() { return takeMember(kClipKey); }
+
+GAttribute* GGraphicBundle::takeFillMode() { return takeMember(kFillModeKey); }
+
+GAttribute* GGraphicBundle::takeJoin() { return takeMember(kJoinKey); }
+
+GAttribute* GGraphicBundle::takePen() { return takeMember(kPenKey); }
+
+GAttribute* GGraphicBundle::takeRasterOperation() { return takeMember(kRasterOperationKey); }
+
+GAttribute* GGraphicBundle::brush() const { return member(kBrushKey); }
+
+GAttribute* GGraphicBundle::cap() const { return member(kCapKey); }
+
+GAttribute* GGraphicBundle::clip() const { return member(kClipKey); }
+
+GAttribute* GGraphicBundle::fillMode() const { return member(kFillModeKey); }
+
+GAttribute* GGraphicBundle::join() const { return member(kJoinKey); }
+
+GAttribute* GGraphicBundle::pen() const { return member(kPenKey); }
+
+GAttribute* GGraphicBundle::rasterOperation() const { return member(kRasterOperationKey); }
+
+RWCollectable* GGraphicBundle::create() { return new GGraphicBundle; }
+
+void GGraphicBundle::setMember(const int32_t& key, GAttribute* attribute) {
+    if (attribute == nullptr) return;
+    attribute->setKey(key);
+    insert(attribute);
+}
+
+// Children are attributes, so what a remove hands back is one too.
+GAttribute* GGraphicBundle::takeMember(const int32_t& key) {
+    MPersistentObject* found = findByKey(key);
+    return found != nullptr ? static_cast<GAttribute*>(remove(found)) : nullptr;
+}
+
+GAttribute* GGraphicBundle::member(const int32_t& key) const { return static_cast<GAttribute*>(findByKey(key)); }
+
+template <class Sink>
+void GGraphicBundle::saveFields(Sink& sink) const {
+    GState::saveGuts(sink);
+    sink << version();
+}
+
+// The version word is read and not tested.
+template <class Source>
+void GGraphicBundle::restoreFields(Source& source) {
+    GState::restoreGuts(source);
+    uint32_t stored = 0;
+    source >> stored;
+}

@@ -1,0 +1,114 @@
+#include "engine/graphics/GState.h"
+
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MClassRegistration.h"
+#include "platform/rw/RWFile.h"
+#include "platform/rw/RWvistream.h"
+#include "platform/rw/RWvostream.h"
+
+namespace {
+
+const MClassRegistration kRegistration(GState::create, ClassID::GState, "GState");
+
+}  // namespace
+
+GState* GState::newSpecies() const { return new GState; }
+
+GState* GState::copy() const { return new GState(*this); }
+
+RWClassID GState::isA() const { return ClassID::GState; }
+
+RWspace GState::binaryStoreSize() const { return GAttributeComposite::binaryStoreSize() + 4; }
+
+void GState::restoreGuts(RWvistream& stream) { restoreFields(stream); }
+
+void GState::restoreGuts(RWFile& file) { restoreFields(file); }
+
+void GState::saveGuts(RWvostream& stream) const { saveFields(stream); }
+
+void GState::saveGuts(RWFile& file) const { saveFields(file); }
+
+bool GState::isKindOf(RWClassID id) const { return id == ClassID::GState || GAttributeComposite::isKindOf(id); }
+
+void GState::insert(MPersistentObject* object) {
+    if (object == nullptr) return;
+    auto* attribute = dynamic_cast<GAttribute*>(object);
+    if (attribute == nullptr) {
+        discard(object);
+        return;
+    }
+    place(attribute, true);
+}
+
+// Same family and key as this state: each child of the other is filed
+// separately. A sub-state merges recursively (a bundle is replaced as a
+// whole); a differing attribute is replaced by the other's, which becomes
+// shared; a missing one is appended, shared. Both get their changed flag
+// set. Otherwise the other state as a whole is filed as one child.
+void GState::merge(GAttribute* other) {
+    if (other == nullptr || other == this) return;
+    const auto* state = dynamic_cast<const GState*>(other);
+    if (state == nullptr || other->classID() != classID() || other->key() != key()) {
+        other->setChanged(1);
+        place(other, false);
+        return;
+    }
+    const uint32_t count = state->children().length();
+    for (uint32_t i = 0; i < count; ++i) {
+        GAttribute* incoming = state->childAt(i);
+        if (incoming == this) continue;
+        const int32_t index = indexOfFamily(incoming);
+        if (index < 0) {
+            GAttributeComposite::insert(incoming);
+            incoming->setChanged(1);
+            continue;
+        }
+        GAttribute* resident = childAt(static_cast<uint32_t>(index));
+        if (resident->isA() == ClassID::GState) {
+            resident->merge(incoming);
+        } else if (resident->isDifferent(incoming)) {
+            mutableChildren().at(static_cast<uint32_t>(index)) = incoming;
+            incoming->setChanged(1);
+        }
+    }
+}
+
+RWCollectable* GState::create() { return new GState; }
+
+int32_t GState::indexOfFamily(const MPersistentObject* object) const {
+    for (uint32_t i = 0; i < children().length(); ++i) {
+        const MPersistentObject* child = children().at(i).get();
+        if (child->classID() == object->classID() && child->key() == object->key()) return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+// The changed flag of the placed attribute stays as it is.
+void GState::place(GAttribute* attribute, bool owned) {
+    if (attribute == this) return;
+    const int32_t index = indexOfFamily(attribute);
+    if (index < 0) {
+        GAttributeComposite::insert(attribute);
+        return;
+    }
+    const auto at = static_cast<uint32_t>(index);
+    if (children().at(at).get()->isEquivalent(attribute)) {
+        if (owned) discard(attribute);
+        return;
+    }
+    mutableChildren().at(at) = attribute;
+}
+
+template <class Sink>
+void GState::saveFields(Sink& sink) const {
+    GAttributeComposite::saveGuts(sink);
+    sink << version();
+}
+
+// The version word is read and not tested.
+template <class Source>
+void GState::restoreFields(Source& source) {
+    GAttributeComposite::restoreGuts(source);
+    uint32_t stored = 0;
+    source >> stored;
+}

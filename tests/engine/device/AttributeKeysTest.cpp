@@ -1,0 +1,45 @@
+#include "engine/device/AttributeKeys.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+TEST(AttributeKeysTest, NamesFollowTheNumbers) {
+    const struct {
+        int32_t key;
+        const char* name;
+    } cases[] = {
+        {0, "eAttr_None"},
+        {63, "eAttr_UiPluginList"},
+        {64, "eAttr_AddOnList"},
+        {199, "eAttr_PaperSourceList"},  // also eAttr_CopiesRange
+        {244, "eAttr_GraphicState"},
+        {276, "eAttr_CustomPaperSizes"},  // also eAttr_CustomMediaSizes
+        {407, "eAttr_SpoolContextNumber"},
+        {909, "eAttr_Key909"},
+        {950, "eAttr_Key950"},
+        {1, nullptr},
+        {951, nullptr},
+        {-244, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const char* name = attributeKeyName(c.key);
+        if (c.name == nullptr) {
+            EXPECT_EQ(name, nullptr);
+        } else {
+            ASSERT_NE(name, nullptr);
+            EXPECT_STREQ(name, c.name);
+        }
+    }
+    static_assert(eAttr_CopiesRange == eAttr_PaperSourceList);
+    static_assert(eAttr_DuplexRange == eAttr_PaperSizeList);
+    static_assert(eAttr_OrientationList == eAttr_FormList);
+    static_assert(eAttr_FitToSizeMode == eAttr_FitToSizeTarget);
+    static_assert(eAttr_FitToSizeTargetMedia == eAttr_Key273);
+    static_assert(eAttr_CustomMediaSizes == eAttr_CustomPaperSizes);
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+#include "engine/graphics/GGraphicBundle.h"
+
+#include "engine/device/AttributeKeys.h"
+#include "engine/device/GValueAttribute.h"
+#include "tests/engine/device/AttributeTestSupport.h"
+#include "tests/engine/graphics/TestGraphicAttributes.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using namespace kv::test;
+
+TEST(GGraphicBundleTest, MembersLiveUnderTheirKeys) {
+    {
+        GGraphicBundle bundle(12345);
+        EXPECT_EQ(bundle.key(), eAttr_GraphicState);
+        using Setter = void (GGraphicBundle::*)(GAttribute*);
+        using Getter = GAttribute* (GGraphicBundle::*)() const;
+        using Taker = GAttribute* (GGraphicBundle::*)();
+        const struct {
+            const char* name;
+            Setter set;
+            Getter get;
+            Taker take;
+            int32_t key;
+        } members[] = {
+            {"brush", &GGraphicBundle::setBrush, &GGraphicBundle::brush, &GGraphicBundle::takeBrush, 154},
+            {"cap", &GGraphicBundle::setCap, &GGraphicBundle::cap, &GGraphicBundle::takeCap, 166},
+            {"clip", &GGraphicBundle::setClip, &GGraphicBundle::clip, &GGraphicBundle::takeClip, 177},
+            {"fill mode", &GGraphicBundle::setFillMode, &GGraphicBundle::fillMode, &GGraphicBundle::takeFillMode, 182},
+            {"join", &GGraphicBundle::setJoin, &GGraphicBundle::join, &GGraphicBundle::takeJoin, 172},
+            {"pen", &GGraphicBundle::setPen, &GGraphicBundle::pen, &GGraphicBundle::takePen, 160},
+            {"raster operation", &GGraphicBundle::setRasterOperation, &GGraphicBundle::rasterOperation,
+             &GGraphicBundle::takeRasterOperation, 183},
+        };
+        for (const auto& m : members) {
+            SCOPED_TRACE(m.name);
+            auto* attribute = new TestPen(0, 1);
+            (bundle.*m.set)(attribute);
+            EXPECT_EQ(attribute->key(), m.key);
+            EXPECT_EQ((bundle.*m.get)(), attribute);
+        }
+        EXPECT_EQ(bundle.entries(), 7u);
+        for (const auto& m : members) {
+            SCOPED_TRACE(m.name);
+            std::unique_ptr<GAttribute> taken((bundle.*m.take)());
+            ASSERT_NE(taken, nullptr);
+            EXPECT_EQ(taken->key(), m.key);
+            EXPECT_EQ((bundle.*m.take)(), nullptr);
+            EXPECT_EQ((bundle.*m.get)(), nullptr);
+        }
+        EXPECT_EQ(bundle.entries(), 0u);
+    }
+    EXPECT_EQ(TestPen::alive, 0);
+}
+
+TEST(GGraphicBundleTest, ATakenMemberStillSharedComesBackAsACopy) {
+    GGraphicBundle bundle;
+    auto* pen = new TestPen(0, 4);
+    bundle.setPen(pen);
+    std::unique_ptr<GGraphicBundle> shared(bundle.copy());
+    std::unique_ptr<GAttribute> taken(bundle.takePen());
+    EXPECT_NE(taken.get(), pen);
+    EXPECT_EQ(shared->pen(), pen);
+    shared.reset();
+    taken.reset();
+    EXPECT_EQ(TestPen::alive, 0);
+}
+
+TEST(GGraphicBundleTest, StoredFormAndATrailingVersionThatIsNotChecked) {
+    FileForm file;
+    GGraphicBundle bundle;
+    bundle.setSerialNumber(3);
+    auto* rop = new GValueAttribute(0xCC, 0);
+    rop->setSerialNumber(4);
+    bundle.setRasterOperation(rop);
+    const std::string child = object(763, attributePart(183, 4, 1) + u32(1) + u16(0xCC));
+    const auto form = [&](uint32_t bundleVersion) {
+        return kFileMarker +
+               object(101, attributePart(244, 3, 1) + u32(1) + u32(1) + child + u32(1) + u32(bundleVersion));
+    };
+    const std::string bytes = file.save(&bundle);
+    EXPECT_EQ(hex(bytes), hex(form(1)));
+    EXPECT_EQ(recursiveStoreSize(&bundle), bytes.size());
+
+    const auto restored = file.restore<GGraphicBundle>(form(2));
+    ASSERT_NE(restored, nullptr);
+    ASSERT_NE(restored->rasterOperation(), nullptr);
+    EXPECT_TRUE(restored->isEquivalent(&bundle));
+}
+
+}  // namespace
