@@ -53,7 +53,7 @@ bool onlySettings(const MPersistentObject& object) {
 template <class Source>
 MPersistentObject* restoreFrom(Source& source) {
     SettingsScope scope;
-    std::unique_ptr<RWCollectable> object(tryRecursiveRestore(source, SettingsRestore::isSettingsClass));
+    std::unique_ptr<RWCollectable> object(restrictedRecursiveRestore(source, SettingsRestore::isSettingsClass));
     if (object == nullptr) {
         // A stored nil is no settings either.
         if (source.good()) source.setFail("no settings in the data");

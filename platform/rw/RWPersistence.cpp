@@ -96,6 +96,9 @@ public:
     }
     std::vector<std::string>& names() { return m_names; }
     int depth = 0;
+    // Every object this restore makes must pass it, before any of its fields
+    // are read; empty when the restore takes any class.
+    RWKindFilter every;
 
 private:
     struct Entry {
@@ -254,7 +257,7 @@ RWCollectable* restore(Source& source, ReadTable& table, const RWKindFilter& acc
     RWCollectable* object = create(source, table, id);
     if (object == nullptr) return nullptr;
     const int32_t entry = table.add(object);
-    if (accept && !accept(*object)) {
+    if ((accept && !accept(*object)) || (table.every && !table.every(*object))) {
         table.drop(entry);
         delete object;
         source.setFail("object of an unexpected class");
@@ -275,10 +278,24 @@ RWCollectable* restore(Source& source, ReadTable& table, const RWKindFilter& acc
 // Starts or joins the restore of this thread; the outermost call checks the
 // file marker and deletes its object when the restore failed.
 template <class Source>
-RWCollectable* restoreOutermost(Source& source, const RWKindFilter& accept, RWRestoreUse use, bool fileMarker) {
-    if (tReadTable != nullptr) return restore(source, *tReadTable, accept, use);
+RWCollectable* restoreOutermost(Source& source, const RWKindFilter& accept, RWRestoreUse use, bool fileMarker,
+                                const RWKindFilter& every = nullptr) {
+    if (tReadTable != nullptr) {
+        if (!every) return restore(source, *tReadTable, accept, use);
+        // A restricted restore nested in another one narrows it for its own
+        // objects only.
+        ReadTable& outer = *tReadTable;
+        RWKindFilter before = outer.every;
+        outer.every = [&before, &every](const RWCollectable& object) {
+            return (!before || before(object)) && every(object);
+        };
+        RWCollectable* object = restore(source, outer, accept, use);
+        outer.every = std::move(before);
+        return object;
+    }
     if (failed(source)) return nullptr;
     ReadTable table;
+    table.every = every;
     tReadTable = &table;
     RWCollectable* object = nullptr;
     try {
@@ -334,4 +351,12 @@ RWCollectable* tryRecursiveRestore(RWvistream& stream, const RWKindFilter& accep
 
 RWCollectable* tryRecursiveRestore(RWFile& file, const RWKindFilter& accept, RWRestoreUse use) {
     return restoreOutermost(file, accept, use, true);
+}
+
+RWCollectable* restrictedRecursiveRestore(RWvistream& stream, const RWKindFilter& every) {
+    return restoreOutermost(stream, nullptr, eRestoreUse_Shared, false, every);
+}
+
+RWCollectable* restrictedRecursiveRestore(RWFile& file, const RWKindFilter& every) {
+    return restoreOutermost(file, nullptr, eRestoreUse_Shared, true, every);
 }

@@ -44,6 +44,11 @@ RWCollectable* recursiveRestoreFrom(RWFile& file);
 RWCollectable* tryRecursiveRestore(RWvistream& stream, const RWKindFilter& accept,
                                    RWRestoreUse use = eRestoreUse_Shared);
 RWCollectable* tryRecursiveRestore(RWFile& file, const RWKindFilter& accept, RWRestoreUse use = eRestoreUse_Shared);
+// An object from outside data in which every object, at any depth, must
+// pass `every` before any of its fields are read; one that does not fails the
+// whole restore, which deletes what it made and answers null.
+RWCollectable* restrictedRecursiveRestore(RWvistream& stream, const RWKindFilter& every);
+RWCollectable* restrictedRecursiveRestore(RWFile& file, const RWKindFilter& every);
 
 inline RWvostream& operator<<(RWvostream& stream, const RWCollectable* object) {
     recursiveSaveOn(object, stream);

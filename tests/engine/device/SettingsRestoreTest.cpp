@@ -119,8 +119,11 @@ TEST(SettingsRestoreTest, AForeignObjectAnywhereFailsTheRestore) {
         SCOPED_TRACE(c.name);
         const std::unique_ptr<MPersistentObject> tree(c.make());
         std::string reason;
+        CountingPeripheral::restores = 0;
         EXPECT_EQ(restoreSettings(stored(*tree), &reason), nullptr);
         EXPECT_EQ(reason, "object of an unexpected class");
+        // Refused before any of its fields was read, however deep it lies.
+        EXPECT_EQ(CountingPeripheral::restores, 0);
     }
 }
 
