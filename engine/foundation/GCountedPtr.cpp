@@ -1,6 +1,7 @@
 #include "engine/foundation/GCountedPtr.h"
 
 #include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MClassRegistration.h"
 #include "engine/foundation/MPersistentObject.h"
 #include "platform/rw/RWMutex.h"
 
@@ -10,6 +11,8 @@ namespace {
 
 // Guards the reference changes this file makes.
 RWMutex gCountMutex;
+
+const MClassRegistration kRegistration(GCountedPtr::create, ClassID::GCountedPtr, "GCountedPtr");
 
 }  // namespace
 

@@ -1,0 +1,92 @@
+#include "engine/foundation/newhndlr.h"
+
+#include "engine/foundation/GLock.h"
+#include "engine/foundation/ReportError.h"
+#include "engine/foundation/gbnewhnd.h"
+#include "engine/foundation/osfactry.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+std::new_handler gPrevious = nullptr;
+void* gReserve = nullptr;
+uint32_t gReserveSize = 1024;
+GLock* gLock = nullptr;
+bool gInstalled = false;
+
+// Lock results are not acted on: the handler must run even when the
+// platform's lock misbehaves.
+void take() {
+    if (gLock) (void)gLock->lock();
+}
+void give() {
+    if (gLock) (void)gLock->unlock();
+}
+
+// The reserve is taken with malloc so that taking it never re-enters the
+// handler; a reserve that cannot be had leaves none, and the next failure is
+// fatal.
+void keepReserve(void* block) {
+    take();
+    std::free(gReserve);
+    gReserve = block;
+    give();
+}
+
+void outOfMemory() {
+    take();
+    if (gReserve == nullptr) {
+        give();
+        ReportError(2, kErrorOutOfMemory, "newhndlr", 448, "");
+        return;
+    }
+    std::free(gReserve);
+    gReserve = nullptr;
+    const uint32_t size = gReserveSize;
+    give();
+    (void)PurgeMemory();
+    keepReserve(std::malloc(size));
+}
+
+}  // namespace
+
+extern "C" void InstallNewHandler(uint32_t reserveSize) {
+    if (gLock == nullptr) {
+        GOSFactory* factory = GOSFactory::instance();
+        if (factory == nullptr) return;
+        factory->ensureLock(gLock);
+    }
+    take();
+    if (!gInstalled) {
+        gPrevious = std::set_new_handler(outOfMemory);
+        gInstalled = true;
+    }
+    if (reserveSize != 0) gReserveSize = reserveSize;
+    const uint32_t size = gReserveSize;
+    give();
+    keepReserve(std::malloc(size));
+}
+
+extern "C" void RemoveNewHandler() {
+    take();
+    if (gInstalled) {
+        std::set_new_handler(gPrevious);
+        gPrevious = nullptr;
+        gInstalled = false;
+    }
+    std::free(gReserve);
+    gReserve = nullptr;
+    give();
+    delete gLock;
+    gLock = nullptr;
+}
+
+namespace newhndlr {
+
+uint32_t reserveSize() { return gReserveSize; }
+bool hasReserve() { return gReserve != nullptr; }
+bool isInstalled() { return gInstalled; }
+
+}  // namespace newhndlr

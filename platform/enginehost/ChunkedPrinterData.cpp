@@ -1,0 +1,74 @@
+#include "platform/enginehost/ChunkedPrinterData.h"
+
+#include "platform/registry/Registry.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace kv::platform {
+
+std::u16string ChunkedPrinterData::chunkName(std::u16string_view name, uint32_t index) {
+    std::u16string result(name);
+    result += u':';
+    for (char c : std::to_string(index)) result += static_cast<char16_t>(c);
+    return result;
+}
+
+int ChunkedPrinterData::set(std::u16string_view name, const void* bytes, uint64_t size) {
+    const uint64_t count = size / kChunkBytes + 1;
+    if (count > kMaxChunks || (bytes == nullptr && size != 0)) return 0;
+    const uint32_t previous = chunkCount(name);
+
+    const LONG removed = m_store.remove(name);
+    if (removed != ERROR_SUCCESS && removed != ERROR_FILE_NOT_FOUND) return 0;
+    const auto* at = static_cast<const uint8_t*>(bytes);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint64_t offset = uint64_t(i) * kChunkBytes;
+        const size_t length = static_cast<size_t>(std::min<uint64_t>(size - offset, kChunkBytes));
+        if (m_store.set(chunkName(name, i), REG_BINARY, {at ? at + offset : at, length}) != ERROR_SUCCESS) return 0;
+    }
+    const auto stored = static_cast<uint32_t>(count);
+    const uint8_t word[4] = {uint8_t(stored), uint8_t(stored >> 8), uint8_t(stored >> 16), uint8_t(stored >> 24)};
+    if (m_store.set(name, REG_DWORD, word) != ERROR_SUCCESS) return 0;
+    // Chunks left by an earlier, longer value are never read; drop them.
+    for (uint32_t i = static_cast<uint32_t>(count); i < previous; ++i) (void)m_store.remove(chunkName(name, i));
+    return 1;
+}
+
+int ChunkedPrinterData::get(std::u16string_view name, void* buffer, uint32_t size, uint32_t& total) const {
+    const uint32_t count = chunkCount(name);
+    if (count == 0) return 0;
+    const uint32_t bound = count * kChunkBytes;
+    if (buffer == nullptr || size == 0) {
+        total = bound;
+        return 1;
+    }
+    if (size < (count - 1) * kChunkBytes) {
+        total = bound;
+        return 0;
+    }
+    auto* at = static_cast<uint8_t*>(buffer);
+    uint32_t filled = 0;
+    std::vector<uint8_t> chunk;
+    for (uint32_t i = 0; i < count; ++i) {
+        DWORD type = 0;
+        if (m_store.get(chunkName(name, i), type, chunk) != ERROR_SUCCESS || type != REG_BINARY) return 0;
+        if (chunk.size() > size - filled) return 0;
+        if (!chunk.empty()) std::memcpy(at + filled, chunk.data(), chunk.size());
+        filled += static_cast<uint32_t>(chunk.size());
+    }
+    total = filled;
+    return 1;
+}
+
+// 0 for a missing, mistyped or implausible count.
+uint32_t ChunkedPrinterData::chunkCount(std::u16string_view name) const {
+    DWORD type = 0;
+    std::vector<uint8_t> data;
+    if (m_store.get(name, type, data) != ERROR_SUCCESS || type != REG_DWORD || data.size() != 4) return 0;
+    const uint32_t count = uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24;
+    return count <= kMaxChunks ? count : 0;
+}
+
+}  // namespace kv::platform

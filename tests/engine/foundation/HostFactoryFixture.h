@@ -1,0 +1,29 @@
+#pragma once
+#include "platform/enginehost/HostOSFactory.h"
+#include "platform/enginehost/HostPrinterContext.h"
+#include "tests/support/TempStateRoot.h"
+
+#include <gtest/gtest.h>
+
+namespace kv::test {
+
+// A private state root with the host's platform services active and a
+// printer context to pass them.
+class HostFactoryFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_factory = new kv::platform::HostOSFactory;
+        ASSERT_TRUE(GOSFactory::install(m_factory));
+    }
+    void TearDown() override { delete m_factory; }
+
+    GOSFactory& factory() { return *m_factory; }
+
+    TempStateRoot m_root;
+    kv::platform::HostPrinterContext m_printer{u"KV Test Printer"};
+
+private:
+    kv::platform::HostOSFactory* m_factory = nullptr;
+};
+
+}  // namespace kv::test

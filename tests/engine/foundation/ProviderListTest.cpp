@@ -1,0 +1,108 @@
+#include "engine/foundation/GProviderList.h"
+
+#include "engine/foundation/GOutputChannel.h"
+#include "engine/foundation/GProvider.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+class NullChannel final : public GOutputChannel {
+public:
+    explicit NullChannel(const RWWString& name) : GOutputChannel(name) {}
+    uint16_t write(const void*, uint32_t length, uint32_t& written) override {
+        written = length;
+        return 0;
+    }
+    bool isGood() const override { return true; }
+};
+
+// A provider with fixed capabilities that makes a channel unless told not to
+// and remembers the registered name it was asked under.
+class TestProvider final : public GProvider {
+public:
+    explicit TestProvider(uint32_t caps, bool makes = true) : m_caps(caps), m_makes(makes) {}
+    TestProvider* newSpecies() const override { return new TestProvider(m_caps, m_makes); }
+    TestProvider* copy() const override { return new TestProvider(*this); }
+    uint32_t capabilities() const override { return m_caps; }
+    GOutputChannel* createChannel(GHostContext*, const RWCString& registeredName, uint32_t,
+                                  const RWWString& channelName) override {
+        askedAs = registeredName.str();
+        return m_makes ? new NullChannel(channelName) : nullptr;
+    }
+    std::string askedAs;
+
+private:
+    uint32_t m_caps;
+    bool m_makes;
+};
+
+// Every test leaves the process-wide list as it found it.
+class ProviderListTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        for (const char* name : {"A", "B", "C", "D"}) (void)list().unregisterProvider(name);
+    }
+    static GProviderList& list() { return GProviderList::instance(); }
+};
+
+TEST_F(ProviderListTest, CapabilitiesDecideTheLists) {
+    TestProvider channels(3), both(3 | 0x10000), none(0);
+    EXPECT_EQ(list().registerProvider(&channels, "A"), 0);
+    EXPECT_EQ(list().registerProvider(&both, "B"), 0);
+    EXPECT_EQ(list().registerProvider(&none, "C"), 0);  // accepted, but in neither list
+    EXPECT_EQ(list().findProvider("A"), &channels);
+    EXPECT_EQ(list().findProvider("B"), &both);
+    EXPECT_EQ(list().findProvider("C"), nullptr);
+    EXPECT_EQ(list().countSupporting(1), 2u);
+    EXPECT_EQ(list().countSupporting(0x10000), 1u);
+    // A provider in both lists counts once for each list asked.
+    EXPECT_EQ(list().countSupporting(0x10001), 2u);
+}
+
+TEST_F(ProviderListTest, ANameIsRegisteredOnce) {
+    TestProvider first(3), second(3);
+    ASSERT_EQ(list().registerProvider(&first, "A"), 0);
+    EXPECT_EQ(list().registerProvider(&second, "A"), 1);
+    EXPECT_EQ(list().findProvider("A"), &first);
+    EXPECT_EQ(list().registerProvider(&second, "a"), 0);  // names compare exactly
+    (void)list().unregisterProvider("a");
+    EXPECT_EQ(list().unregisterProvider("A"), 0);
+    EXPECT_EQ(list().findProvider("A"), nullptr);
+}
+
+TEST_F(ProviderListTest, ChannelsComeFromTheFirstProviderThatSupportsTheFlagsAndMakesOne) {
+    TestProvider narrow(3), refuses(7, false), wide(7);
+    ASSERT_EQ(list().registerProvider(&narrow, "A"), 0);
+    ASSERT_EQ(list().registerProvider(&refuses, "B"), 0);
+    ASSERT_EQ(list().registerProvider(&wide, "C"), 0);
+
+    std::unique_ptr<GOutputChannel> any(list().createChannel(nullptr, RWWString(u"out"), 0));
+    EXPECT_EQ(narrow.askedAs, "A");
+    ASSERT_NE(any, nullptr);
+    EXPECT_EQ(any->channelName().str(), u"out");
+
+    std::unique_ptr<GOutputChannel> kind4(list().createChannel(nullptr, RWWString(u"out"), 4));
+    ASSERT_NE(kind4, nullptr);
+    EXPECT_EQ(refuses.askedAs, "B");
+    EXPECT_EQ(wide.askedAs, "C");
+
+    EXPECT_EQ(list().createChannel(nullptr, RWWString(u"out"), 8), nullptr);
+    EXPECT_EQ(list().createContext(nullptr, nullptr, 0x10000), nullptr);
+}
+
+TEST(GProviderTest, SupportsOnlyItsOwnFlags) {
+    const TestProvider provider(3);
+    EXPECT_TRUE(provider.supports(0));
+    EXPECT_TRUE(provider.supports(3));
+    EXPECT_FALSE(provider.supports(4));
+    EXPECT_FALSE(provider.supports(7));
+    EXPECT_TRUE(provider.isKindOf(952));
+    EXPECT_TRUE(provider.isKindOf(751));
+    EXPECT_FALSE(provider.isEquivalent(&provider));
+}
+
+}  // namespace
