@@ -90,8 +90,8 @@ int GSettingsDatabase::setStringValue(const RWWString& name, const RWWString& va
     return store(nameKey(name), &object);
 }
 
-int GSettingsDatabase::setBinaryValue(const RWWString& name, const uint8_t* bytes, uint32_t size) {
-    const GBinaryData object(const_cast<uint8_t*>(bytes), size, 0, 0);
+int GSettingsDatabase::setBinaryValue(const RWWString& name, const void* bytes, uint32_t size) {
+    const GBinaryData object(static_cast<uint8_t*>(const_cast<void*>(bytes)), size, 0, 0);
     return store(nameKey(name), &object);
 }
 
@@ -103,16 +103,16 @@ int GSettingsDatabase::storeObjectByNumber(int32_t number, const MPersistentObje
     return store(numberKey(number), object);
 }
 
-uint32_t GSettingsDatabase::dWordValue(const RWWString& name, uint32_t defaultValue) {
+uint32_t GSettingsDatabase::dWordValue(const RWWString& name, uint32_t fallback) {
     std::unique_ptr<MPersistentObject> object(load(nameKey(name)));
-    if (!object || object->isA() != ClassID::GPersistableULong) return defaultValue;
+    if (!object || object->isA() != ClassID::GPersistableULong) return fallback;
     return static_cast<GPersistableULong&>(*object).value();
 }
 
 // Reads at most the stored length, up to the first NUL character.
-RWWString GSettingsDatabase::stringValue(const RWWString& name, const RWWString& defaultValue) {
+RWWString GSettingsDatabase::stringValue(const RWWString& name, const RWWString& fallback) {
     std::unique_ptr<MPersistentObject> object(load(nameKey(name)));
-    if (!object || object->isA() != ClassID::GBinaryData) return defaultValue;
+    if (!object || object->isA() != ClassID::GBinaryData) return fallback;
     const auto& data = static_cast<GBinaryData&>(*object);
     std::u16string text;
     for (uint32_t i = 0; i + 1 < data.length(); i += 2) {
@@ -123,14 +123,14 @@ RWWString GSettingsDatabase::stringValue(const RWWString& name, const RWWString&
     return RWWString(text);
 }
 
-int GSettingsDatabase::binaryValue(const RWWString& name, uint8_t* buffer, uint32_t capacity, uint32_t& total) {
+int GSettingsDatabase::binaryValue(const RWWString& name, void* buffer, uint32_t size, uint32_t& total) {
     total = 0;
     std::unique_ptr<MPersistentObject> object(load(nameKey(name)));
     if (!object || object->isA() != ClassID::GBinaryData) return 0;
     const auto& data = static_cast<GBinaryData&>(*object);
     total = data.length();
-    if (buffer == nullptr || capacity == 0) return 1;
-    if (capacity < data.length()) return 0;
+    if (buffer == nullptr || size == 0) return 1;
+    if (size < data.length()) return 0;
     if (data.length() != 0) std::memcpy(buffer, data.data(), data.length());
     return 1;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/foundation/GSettingsStore.h"
 #include "platform/rw/RWWString.h"
 
 #include <cstdint>
@@ -13,11 +14,11 @@ class RWFileManager;
 // stored object, found through a B-tree of 48-byte raw keys. A name key holds
 // the name's first 24 UTF-16LE characters; a number key its signed decimal
 // text as narrow characters, so the two never meet.
-class GSettingsDatabase {
+class GSettingsDatabase : public GSettingsStore {
 public:
     GSettingsDatabase();
     explicit GSettingsDatabase(const RWWString& name);
-    virtual ~GSettingsDatabase();
+    ~GSettingsDatabase() override;
     GSettingsDatabase(const GSettingsDatabase&) = delete;
     GSettingsDatabase& operator=(const GSettingsDatabase&) = delete;
 
@@ -28,19 +29,19 @@ public:
     RWWString fileName() const;
 
     // The set operations answer 1 when the value was stored.
-    [[nodiscard]] virtual int setDWordValue(const RWWString& name, uint32_t value);
-    [[nodiscard]] virtual int setStringValue(const RWWString& name, const RWWString& value);
-    [[nodiscard]] virtual int setBinaryValue(const RWWString& name, const uint8_t* bytes, uint32_t size);
-    [[nodiscard]] virtual int storeObject(const RWWString& name, const MPersistentObject* object);
-    [[nodiscard]] virtual int storeObjectByNumber(int32_t number, const MPersistentObject* object);
-    virtual uint32_t dWordValue(const RWWString& name, uint32_t defaultValue);
-    virtual RWWString stringValue(const RWWString& name, const RWWString& defaultValue);
+    [[nodiscard]] int setDWordValue(const RWWString& name, uint32_t value) override;
+    [[nodiscard]] int setStringValue(const RWWString& name, const RWWString& value) override;
+    [[nodiscard]] int setBinaryValue(const RWWString& name, const void* bytes, uint32_t size) override;
+    [[nodiscard]] int storeObject(const RWWString& name, const MPersistentObject* object) override;
+    [[nodiscard]] int storeObjectByNumber(int32_t number, const MPersistentObject* object) override;
+    uint32_t dWordValue(const RWWString& name, uint32_t fallback) override;
+    RWWString stringValue(const RWWString& name, const RWWString& fallback) override;
     // Copies the bytes when `buffer` is null or large enough; `total` gets the
     // stored length. 0 for a missing value or a buffer too small.
-    [[nodiscard]] virtual int binaryValue(const RWWString& name, uint8_t* buffer, uint32_t capacity, uint32_t& total);
+    [[nodiscard]] int binaryValue(const RWWString& name, void* buffer, uint32_t size, uint32_t& total) override;
     // The stored object (the caller owns it), or null.
-    [[nodiscard]] virtual MPersistentObject* loadObject(const RWWString& name);
-    [[nodiscard]] virtual MPersistentObject* loadObjectByNumber(int32_t number);
+    [[nodiscard]] MPersistentObject* loadObject(const RWWString& name) override;
+    [[nodiscard]] MPersistentObject* loadObjectByNumber(int32_t number) override;
 
     static constexpr unsigned kKeyLength = 48;
     static std::string nameKey(const RWWString& name);

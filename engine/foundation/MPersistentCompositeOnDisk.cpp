@@ -10,7 +10,6 @@
 #include "platform/rw/RWvostream.h"
 
 #include <list>
-#include <mutex>
 #include <unistd.h>
 
 namespace {
@@ -47,7 +46,7 @@ MHandle<MPersistentCompositeOnDiskImp> findOpen(const RWCString& name) {
     return {};
 }
 
-using Guard = std::lock_guard<std::recursive_mutex>;
+using Guard = MPersistentCompositeOnDiskImp::Lock;
 
 }  // namespace
 
@@ -61,13 +60,13 @@ MPersistentCompositeOnDisk::MPersistentCompositeOnDisk(const RWWString& name, in
 
 MPersistentCompositeOnDisk::MPersistentCompositeOnDisk(const MPersistentCompositeOnDisk& other)
     : MPersistentObject(other), m_fileName(other.m_fileName), m_temporary(other.m_temporary) {
-    Guard guard(MPersistentCompositeOnDiskImp::lock());
+    Guard guard;
     if (other.m_state == eState_Open) attach();
 }
 
 MPersistentCompositeOnDisk& MPersistentCompositeOnDisk::operator=(const MPersistentCompositeOnDisk& other) {
     if (this == &other) return *this;
-    Guard guard(MPersistentCompositeOnDiskImp::lock());
+    Guard guard;
     close();
     MPersistentObject::operator=(other);
     m_fileName = other.m_fileName;
@@ -77,7 +76,7 @@ MPersistentCompositeOnDisk& MPersistentCompositeOnDisk::operator=(const MPersist
 }
 
 MPersistentCompositeOnDisk::~MPersistentCompositeOnDisk() {
-    Guard guard(MPersistentCompositeOnDiskImp::lock());
+    Guard guard;
     if (m_temporary == 1 && m_imp) m_imp->deleteFileWhenClosed();
     close();
     m_imp.release();
@@ -113,53 +112,53 @@ bool MPersistentCompositeOnDisk::isEquivalent(const MPersistentObject* other) co
 
 void MPersistentCompositeOnDisk::storeHandle(const MHandle<MPersistentObject>& handle) {
     if (!handle) return;
-    Guard guard(MPersistentCompositeOnDiskImp::lock());
+    Guard guard;
     (void)imp().storeObject(*handle, false);
 }
 
 void MPersistentCompositeOnDisk::storeHandleFirst(const MHandle<MPersistentObject>& handle) { storeHandle(handle); }
 
 MHandle<MPersistentObject> MPersistentCompositeOnDisk::extractEquivalent(const MPersistentObject* example) {
-    Guard guard(MPersistentCompositeOnDiskImp::lock());
+    Guard guard;
     auto& file = imp();
     return file.index().extractBySerial(example, file);
 }
 
 MHandle<MPersistentObject> MPersistentCompositeOnDisk::extractByKey(const int32_t& key) {
-    Guard guard(MPersistentCompositeOnDiskImp::lock());
+    Guard guard;
     auto& file = imp();
     return file.index().extractByKey(key, file);
 }
 
 MHandle<MPersistentObject> MPersistentCompositeOnDisk::extractByClassID(RWClassID id) {
-    Guard guard(MPersistentCompositeOnDiskImp::lock());
+    Guard guard;
     auto& file = imp();
     return file.index().extractByClassID(id, file);
 }
 
 int MPersistentCompositeOnDisk::replaceStoredByKey(const int32_t& key, MPersistentObject* object) {
     if (object == nullptr) return 0;
-    Guard guard(MPersistentCompositeOnDiskImp::lock());
+    Guard guard;
     auto& file = imp();
     return file.index().replaceByKey(key, *object, file);
 }
 
 int MPersistentCompositeOnDisk::replaceStoredByClassID(RWClassID id, MPersistentObject* object) {
     if (object == nullptr) return 0;
-    Guard guard(MPersistentCompositeOnDiskImp::lock());
+    Guard guard;
     auto& file = imp();
     return file.index().replaceByClassID(id, *object, file);
 }
 
 int MPersistentCompositeOnDisk::replaceStoredEquivalent(const MPersistentObject* example, MPersistentObject* object) {
     if (object == nullptr) return 0;
-    Guard guard(MPersistentCompositeOnDiskImp::lock());
+    Guard guard;
     auto& file = imp();
     return file.index().replaceBySerial(example, *object, file);
 }
 
 void MPersistentCompositeOnDisk::clear() {
-    Guard guard(MPersistentCompositeOnDiskImp::lock());
+    Guard guard;
     imp().clearFile();
 }
 
@@ -190,13 +189,13 @@ MIterator* MPersistentCompositeOnDisk::newIterator() const {
 }
 
 void MPersistentCompositeOnDisk::open() {
-    Guard guard(MPersistentCompositeOnDiskImp::lock());
+    Guard guard;
     if (m_state == eState_Open) return;
     attach();
 }
 
 void MPersistentCompositeOnDisk::close() {
-    Guard guard(MPersistentCompositeOnDiskImp::lock());
+    Guard guard;
     if (m_state == eState_Closed) return;
     m_state = eState_Closed;
     if (m_imp) m_error = m_imp->error();
@@ -213,7 +212,7 @@ void MPersistentCompositeOnDisk::close() {
 }
 
 MHandle<MPersistentCompositeOnDiskImp> MPersistentCompositeOnDisk::implementation() {
-    Guard guard(MPersistentCompositeOnDiskImp::lock());
+    Guard guard;
     if (m_state == eState_Closed) open();
     return m_imp;
 }
@@ -229,7 +228,7 @@ RWCollectable* MPersistentCompositeOnDisk::create() { return new MPersistentComp
 
 MPersistentCompositeOnDiskImp& MPersistentCompositeOnDisk::imp() const {
     auto* self = const_cast<MPersistentCompositeOnDisk*>(this);
-    Guard guard(MPersistentCompositeOnDiskImp::lock());
+    Guard guard;
     if (m_state == eState_Closed) self->open();
     return *m_imp;
 }
@@ -267,7 +266,7 @@ void MPersistentCompositeOnDisk::restoreFields(Source& source) {
     name.restoreFrom(source);
     source >> temporary;
     if (!source.good()) return;
-    Guard guard(MPersistentCompositeOnDiskImp::lock());
+    Guard guard;
     close();
     m_fileName = name;
     m_temporary = temporary;

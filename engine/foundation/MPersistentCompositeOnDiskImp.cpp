@@ -1,6 +1,7 @@
 #include "engine/foundation/MPersistentCompositeOnDiskImp.h"
 
 #include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/GCriticalSection.h"
 #include "engine/foundation/GRecordProxy.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "engine/foundation/MIterator.h"
@@ -248,10 +249,9 @@ int32_t MPersistentCompositeOnDiskImp::error() const {
     return m_errorFlag != 0 || (m_manager && m_manager->Error()) ? 1 : 0;
 }
 
-std::recursive_mutex& MPersistentCompositeOnDiskImp::lock() {
-    static std::recursive_mutex onDiskLock;
-    return onDiskLock;
-}
+MPersistentCompositeOnDiskImp::Lock::Lock() { gSpoolSection.acquire(); }
+
+MPersistentCompositeOnDiskImp::Lock::~Lock() { gSpoolSection.release(); }
 
 RWCollectable* MPersistentCompositeOnDiskImp::create() { return new MPersistentCompositeOnDiskImp; }
 

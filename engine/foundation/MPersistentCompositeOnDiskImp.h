@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 
 class RWBTreeOnDisk;
@@ -70,8 +69,17 @@ public:
     RWFileManager* manager() const { return m_manager.get(); }
     RWBTreeOnDisk* bTree() const { return m_bTree.get(); }
 
-    // The process-wide lock of the open on-disk files.
-    static std::recursive_mutex& lock();
+    // Holds the process-wide on-disk lock for its scope. The lock is the
+    // spool section, which exists from library load to unload and which the
+    // spooling page filters hold around their stores too, so the two are
+    // never taken in opposite orders. It is re-entrant: stores nest.
+    class Lock {
+    public:
+        Lock();
+        ~Lock();
+        Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
+    };
     static constexpr uint32_t kRecordLimit = 0x3FFFFFEF;
     static uint32_t version() { return 1; }
     static RWCollectable* create();

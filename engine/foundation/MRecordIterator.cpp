@@ -19,7 +19,7 @@ void MRecordIterator::reset() { m_index = -1; }
 MHandle<MPersistentObject> MRecordIterator::handle() const {
     const GRecordHandle record = current();
     if (!record) return MHandle<MPersistentObject>::nil;
-    std::lock_guard<std::recursive_mutex> guard(MPersistentCompositeOnDiskImp::lock());
+    MPersistentCompositeOnDiskImp::Lock guard;
     return m_imp->fetchRecord(*record);
 }
 
@@ -27,7 +27,7 @@ MHandle<MPersistentObject> MRecordIterator::handle() const {
 void MRecordIterator::removeCurrent() {
     const GRecordHandle record = current();
     if (!record) return;
-    std::lock_guard<std::recursive_mutex> guard(MPersistentCompositeOnDiskImp::lock());
+    MPersistentCompositeOnDiskImp::Lock guard;
     GRecord::Match match{GRecord::Match::eKind_Serial};
     const MHandle<MPersistentObject> object = m_imp->fetchRecord(*record);
     if (!object) return;
@@ -39,7 +39,7 @@ void MRecordIterator::removeCurrent() {
 void MRecordIterator::replaceHandle(const MHandle<MPersistentObject>& handle) {
     const GRecordHandle record = current();
     if (!record || !handle) return;
-    std::lock_guard<std::recursive_mutex> guard(MPersistentCompositeOnDiskImp::lock());
+    MPersistentCompositeOnDiskImp::Lock guard;
     const MHandle<MPersistentObject> object = m_imp->fetchRecord(*record);
     if (!object) return;
     GRecord::Match match{GRecord::Match::eKind_Serial};

@@ -12,6 +12,7 @@
 #include "platform/rw/RWpistream.h"
 #include "platform/rw/RWpostream.h"
 #include "tools/kvobj/DumpStream.h"
+#include "tools/kvobj/ListOnDisk.h"
 
 #include <cctype>
 #include <fstream>
@@ -24,7 +25,7 @@ namespace {
 enum Format { eFormat_Portable, eFormat_Binary, eFormat_Endian, eFormat_File, eFormat_Unknown };
 
 const char* const kUsage =
-    "usage: kvobj dump FILE | kvobj convert --to portable|binary|endian IN OUT";
+    "usage: kvobj dump FILE | kvobj convert --to portable|binary|endian IN OUT | kvobj ls FILE";
 
 // A portable stream starts with a mark and a decimal line; a binary one with
 // a mark and raw bytes; an endian one with "es" and version 1; a file save
@@ -131,11 +132,21 @@ int convert(const std::string& kind, const std::string& from, const std::string&
     return 0;
 }
 
+int list(const std::string& path, std::ostream& out, std::ostream& err) {
+    std::string error;
+    if (!listOnDisk(path, out, error)) {
+        err << "kvobj: " << path << ": " << error << '\n';
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int runKvobj(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     try {
         if (args.size() == 2 && args[0] == "dump") return dump(args[1], out, err);
+        if (args.size() == 2 && args[0] == "ls") return list(args[1], out, err);
         if (args.size() == 5 && args[0] == "convert" && args[1] == "--to") return convert(args[2], args[3], args[4], err);
     } catch (const std::exception& e) {
         err << "kvobj: " << e.what() << '\n';

@@ -1,5 +1,7 @@
 #include "engine/foundation/GSettingsDatabase.h"
 
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/GBinaryData.h"
 #include "engine/foundation/GPersistableLong.h"
 #include "tests/support/TempStateRoot.h"
 
@@ -7,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -71,6 +74,45 @@ TEST_F(GSettingsDatabaseTest, ClosedDatabaseAnswersDefaults) {
     EXPECT_EQ(db.loadObject(u"x"), nullptr);
     EXPECT_EQ(db.open(RWWString("/nonexistent-dir/settings.db", RWWString::ascii)), 0);
     EXPECT_FALSE(db.isOpen());
+}
+
+// Engine code holds any settings store through the base; the database
+// answers there as it does directly.
+TEST_F(GSettingsDatabaseTest, ServesAsASettingsStore) {
+    std::unique_ptr<GSettingsStore> store = std::make_unique<GSettingsDatabase>(file());
+    EXPECT_EQ(store->setDWordValue(u"Copies", 2), 1);
+    EXPECT_EQ(store->setStringValue(u"Owner", u"Ana"), 1);
+    const uint8_t bytes[] = {9, 8, 7};
+    EXPECT_EQ(store->setBinaryValue(u"Blob", bytes, 3), 1);
+    const GPersistableLong object(-5);
+    EXPECT_EQ(store->storeObjectByNumber(-5, &object), 1);
+    EXPECT_EQ(store->storeObject(u"Obj", nullptr), 0);
+
+    EXPECT_EQ(store->dWordValue(u"Copies", 0), 2u);
+    EXPECT_EQ(store->stringValue(u"Owner", u"").data(), std::u16string(u"Ana"));
+    // The string's block holds its characters and a terminating NUL.
+    std::unique_ptr<MPersistentObject> raw(store->loadObject(u"Owner"));
+    ASSERT_TRUE(raw && raw->isA() == ClassID::GBinaryData);
+    const auto& data = static_cast<const GBinaryData&>(*raw);
+    EXPECT_EQ(std::vector<uint8_t>(data.data(), data.data() + data.length()),
+              (std::vector<uint8_t>{'A', 0, 'n', 0, 'a', 0, 0, 0}));
+
+    // Without a buffer the size is reported; a short buffer gets nothing.
+    uint32_t total = 0;
+    EXPECT_EQ(store->binaryValue(u"Blob", nullptr, 0, total), 1);
+    EXPECT_EQ(total, 3u);
+    uint8_t buffer[3] = {};
+    EXPECT_EQ(store->binaryValue(u"Blob", buffer, 2, total), 0);
+    EXPECT_EQ(buffer[0], 0);
+    EXPECT_EQ(store->binaryValue(u"Blob", buffer, 3, total), 1);
+    EXPECT_EQ(buffer[2], 7);
+    EXPECT_EQ(store->binaryValue(u"Copies", buffer, 3, total), 0);
+    EXPECT_EQ(total, 0u);
+
+    std::unique_ptr<MPersistentObject> byNumber(store->loadObjectByNumber(-5));
+    ASSERT_TRUE(byNumber);
+    EXPECT_EQ(static_cast<GPersistableLong&>(*byNumber).value(), -5);
+    EXPECT_EQ(store->loadObject(u"-5"), nullptr);
 }
 
 }  // namespace

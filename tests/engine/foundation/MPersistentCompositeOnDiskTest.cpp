@@ -1,5 +1,6 @@
 #include "engine/foundation/MPersistentCompositeOnDisk.h"
 
+#include "engine/foundation/GCriticalSection.h"
 #include "engine/foundation/GPersistableLong.h"
 #include "engine/foundation/GRecordComposite.h"
 #include "engine/foundation/GRecordProxy.h"
@@ -12,10 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -280,6 +284,26 @@ TEST_F(MPersistentCompositeOnDiskTest, DamagedFileIsRefusedAtEveryByteAndLeftAsI
         (void)disk.extractByKey(2);
         (void)disk.entries();
     }
+}
+
+// The on-disk lock is the spool section: a page filter holding it may store
+// (the section is re-entrant) while other threads' stores wait.
+TEST_F(MPersistentCompositeOnDiskTest, StoresRunUnderTheSpoolSection) {
+    MPersistentCompositeOnDisk disk(wide("locked.dsk"), 1, 0);
+    gSpoolSection.acquire();
+    disk.storeHandle(number(1, 10));
+    std::atomic<bool> stored{false};
+    std::thread other([&] {
+        disk.storeHandle(number(2, 20));
+        stored = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(stored);
+    gSpoolSection.release();
+    other.join();
+    EXPECT_TRUE(stored);
+    EXPECT_FALSE(gSpoolSection.isHeldByCaller());
+    EXPECT_EQ(disk.entries(), 2u);
 }
 
 }  // namespace

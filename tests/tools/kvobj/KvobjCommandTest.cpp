@@ -3,6 +3,8 @@
 #include "engine/foundation/GConfiguration.h"
 #include "engine/foundation/GPersistableLong.h"
 #include "engine/foundation/GSelectionString.h"
+#include "engine/foundation/MPersistentComposite.h"
+#include "engine/foundation/MPersistentCompositeOnDisk.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWPersistence.h"
 #include "platform/rw/RWpostream.h"
@@ -111,6 +113,91 @@ TEST_F(KvobjCommandTest, ABadFileGivesOneLineNamingTheOffset) {
     EXPECT_EQ(run({"dump", file("missing")}), 1);
     EXPECT_EQ(run({"convert", "--to", "xml", file("bad"), file("out")}), 2);
     EXPECT_EQ(run({"frobnicate"}), 2);
+}
+
+// A closed on-disk file: a number, a composite with a child, and a composite
+// kept in a file of its own.
+class KvobjListTest : public KvobjCommandTest {
+protected:
+    void makeFile() {
+        const RWWString name(file("pages.dsk").c_str(), RWWString::ascii);
+        const RWWString nested(file("nested.dsk").c_str(), RWWString::ascii);
+        MPersistentCompositeOnDisk disk(name, 0, 0);
+        auto* number = new GPersistableLong(50);
+        number->setKey(5);
+        number->setSerialNumber(16);
+        disk.storeHandle(MHandle<MPersistentObject>(number));
+        auto* page = new MPersistentComposite(1);
+        page->setSerialNumber(17);
+        auto* child = new GPersistableLong(-2);
+        child->setSerialNumber(18);
+        page->insert(child);
+        disk.storeHandle(MHandle<MPersistentObject>(page));
+        auto* inner = new MPersistentCompositeOnDisk(nested, 1, 9);
+        inner->setSerialNumber(19);
+        disk.storeHandle(MHandle<MPersistentObject>(inner));
+    }
+};
+
+TEST_F(KvobjListTest, ListsHeaderRecordsAndObjectsWithoutChangingTheFile) {
+    makeFile();
+    const std::string before = read(file("pages.dsk"));
+    ASSERT_EQ(run({"ls", file("pages.dsk")}), 0) << m_err.str();
+    EXPECT_EQ(m_out.str(),
+              "header: start 284, end of data 1148, free-list block 268 bytes, 1 free-list block(s), 0 free area(s)\n"
+              "b-tree: header at 284, 5 entries, key length 16\n"
+              "index: offset 984, 3 record(s)\n"
+              "record 10 (serial 16): offset 328, size 28, GPersistableLong (777), key 5\n"
+              "  GPersistableLong (777) #1 key 5 serial 16 version 1: 1 50\n"
+              "record 11 (serial 17): offset 884, size 28, MPersistentComposite (752), key 1\n"
+              "  MPersistentComposite (752) #1 key 1 serial 17 version 1: 1 0\n"
+              "  record 12 (serial 18): offset 852, size 28, GPersistableLong (777), key 0\n"
+              "    GPersistableLong (777) #1 key 0 serial 18 version 1: 1 -2\n"
+              "record 13 (serial 19): offset 916, size 64, MPersistentCompositeOnDisk (781), key 9\n"
+              "  kept in \"" + file("nested.dsk") + "\"\n");
+    EXPECT_EQ(m_err.str(), "");
+    EXPECT_EQ(read(file("pages.dsk")), before);
+}
+
+TEST_F(KvobjListTest, ABadFileGivesOneLineNamingTheOffset) {
+    makeFile();
+    const std::string good = read(file("pages.dsk"));
+    auto patched = [&](size_t at, std::string bytes) { return good.substr(0, at) + bytes + good.substr(at + bytes.size()); };
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string message;
+    } cases[] = {
+        {"empty", "", "empty file at offset 0"},
+        {"no file of blocks", "hello world, not a file of blocks", "unknown free-list block size at offset 12"},
+        {"index of another class", patched(988, std::string("\x09\x03", 2)),
+         "index of records: not a record: class 777 at offset 988"},
+        {"index of another version", patched(1004, std::string("\x02", 1)),
+         "index of records: version 2 at offset 1004"},
+        {"child record count too large", patched(1008, std::string("\x04", 1)),
+         "index of records: unexpected end of data at offset 1148"},
+        {"object of another class", patched(332, std::string("\x0a\x03", 2)),
+         "record 10: block holds GPersistableULong (778) at offset 328"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(file("bad.dsk"), c.bytes);
+        EXPECT_EQ(run({"ls", file("bad.dsk")}), 1);
+        EXPECT_EQ(m_err.str(), "kvobj: " + file("bad.dsk") + ": " + c.message + "\n");
+        EXPECT_EQ(read(file("bad.dsk")), c.bytes);
+    }
+    // Every truncation fails on one line, and the file stays as it was.
+    for (size_t length = 1; length < good.size(); ++length) {
+        SCOPED_TRACE(length);
+        write(file("cut.dsk"), good.substr(0, length));
+        EXPECT_EQ(run({"ls", file("cut.dsk")}), 1);
+        const std::string message = m_err.str();
+        EXPECT_NE(message.find(" at offset "), std::string::npos) << message;
+        EXPECT_EQ(message.find('\n'), message.size() - 1) << message;
+        EXPECT_EQ(read(file("cut.dsk")).size(), length);
+    }
+    EXPECT_EQ(run({"ls", file("missing.dsk")}), 1);
+    EXPECT_EQ(run({"ls"}), 2);
 }
 
 }  // namespace
