@@ -15,26 +15,6 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-
-bool saveToBytes(const RWCollectable& object, std::string& bytes) {
-    char* buffer = nullptr;
-    size_t size = 0;
-    FILE* stream = open_memstream(&buffer, &size);
-    if (stream == nullptr) return false;
-    bool written = false;
-    {
-        RWFile file(stream, "value");
-        recursiveSaveOn(&object, file);
-        written = !file.Error() && file.Flush();
-    }
-    if (written) bytes.assign(buffer, size);
-    std::free(buffer);
-    return written;
-}
-
-}  // namespace
-
 GSettingsDatabase::GSettingsDatabase() = default;
 
 GSettingsDatabase::GSettingsDatabase(const RWWString& name) { (void)open(name); }
@@ -166,7 +146,7 @@ int GSettingsDatabase::store(const std::string& key, const MPersistentObject* ob
         if (!m_bTree->removeKeyAndValue(key, removed) || !m_manager->deallocate(offset)) return 0;
     }
     std::string bytes;
-    if (m_manager->Error() || !saveToBytes(*object, bytes)) return 0;
+    if (m_manager->Error() || !recursiveSaveToFileBytes(*object, bytes)) return 0;
     // The block is as large as the bytes written.
     offset = m_manager->allocate(static_cast<RWspace>(bytes.size()));
     if (offset == RWFileManager::kNil) return 0;
@@ -185,11 +165,8 @@ MPersistentObject* GSettingsDatabase::load(const std::string& key) {
     std::string found;
     long offset = RWFileManager::kNil;
     std::string bytes;
-    if (!m_bTree->findKeyAndValue(key, found, offset) || !m_manager->readBlock(offset, bytes) || bytes.empty())
+    if (!m_bTree->findKeyAndValue(key, found, offset) || !m_manager->readBlock(offset, bytes))
         return nullptr;
-    FILE* stream = fmemopen(bytes.data(), bytes.size(), "rb");
-    if (stream == nullptr) return nullptr;
-    RWFile file(stream, "value");
-    return static_cast<MPersistentObject*>(tryRecursiveRestore(
-        file, [](const RWCollectable& c) { return dynamic_cast<const MPersistentObject*>(&c) != nullptr; }));
+    return static_cast<MPersistentObject*>(recursiveRestoreFromFileBytes(
+        bytes, [](const RWCollectable& c) { return dynamic_cast<const MPersistentObject*>(&c) != nullptr; }));
 }

@@ -37,33 +37,6 @@ std::string keyText(uint32_t serial) {
     return text;
 }
 
-// The file save of `object` as it would be written into a block.
-bool saveToBytes(const RWCollectable& object, std::string& bytes) {
-    char* buffer = nullptr;
-    size_t size = 0;
-    FILE* stream = open_memstream(&buffer, &size);
-    if (stream == nullptr) return false;
-    bool written = false;
-    {
-        RWFile file(stream, "block");
-        recursiveSaveOn(&object, file);
-        written = !file.Error() && file.Flush();
-    }
-    if (written) bytes.assign(buffer, size);
-    std::free(buffer);
-    return written;
-}
-
-// One stored object from the bytes of a block, which bound the restore; null
-// when they do not hold one that `accept` takes.
-RWCollectable* restoreFromBytes(std::string& bytes, const RWKindFilter& accept) {
-    if (bytes.empty()) return nullptr;
-    FILE* stream = fmemopen(bytes.data(), bytes.size(), "rb");
-    if (stream == nullptr) return nullptr;
-    RWFile file(stream, "block");
-    return tryRecursiveRestore(file, accept);
-}
-
 }  // namespace
 
 MPersistentCompositeOnDiskImp::MPersistentCompositeOnDiskImp() = default;
@@ -155,7 +128,7 @@ void MPersistentCompositeOnDiskImp::openFile() {
             setError();
             return;
         }
-        std::unique_ptr<RWCollectable> restored(restoreFromBytes(bytes, [](const RWCollectable& c) {
+        std::unique_ptr<RWCollectable> restored(recursiveRestoreFromFileBytes(bytes, [](const RWCollectable& c) {
             return dynamic_cast<const GRecordComposite*>(&c) != nullptr;
         }));
         if (restored == nullptr) {
@@ -181,7 +154,7 @@ void MPersistentCompositeOnDiskImp::closeFile() {
     if (m_manager && m_bTree && m_errorFlag == 0 && !m_manager->Error()) {
         std::string bytes;
         long offset = RWFileManager::kNil;
-        if (!saveToBytes(m_index, bytes) || (offset = m_manager->allocate(bytes.size())) == RWFileManager::kNil ||
+        if (!recursiveSaveToFileBytes(m_index, bytes) || (offset = m_manager->allocate(bytes.size())) == RWFileManager::kNil ||
             !m_manager->SeekTo(offset) || !m_manager->Write(bytes.data(), bytes.size()) ||
             !m_bTree->insertKeyAndValue(kIndexKey, offset) || !m_manager->Flush())
             setError();
@@ -217,7 +190,7 @@ GRecordHandle MPersistentCompositeOnDiskImp::storeObject(const MPersistentObject
 bool MPersistentCompositeOnDiskImp::writeObject(const GRecord& record, const MPersistentObject& object) {
     if (m_errorFlag != 0 || !m_bTree) return false;
     std::string bytes;
-    if (!saveToBytes(object, bytes)) return setError();
+    if (!recursiveSaveToFileBytes(object, bytes)) return setError();
     const long offset = m_manager->allocate(static_cast<RWspace>(bytes.size()));
     if (offset == RWFileManager::kNil) return setError();
     if (!m_manager->SeekTo(offset) || !m_manager->Write(bytes.data(), bytes.size())) {
@@ -360,7 +333,7 @@ MHandle<MPersistentObject> MPersistentCompositeOnDiskImp::readRecord(const GReco
 MPersistentObject* MPersistentCompositeOnDiskImp::readBlock(long offset) {
     std::string bytes;
     if (!m_manager->readBlock(offset, bytes)) return nullptr;
-    return static_cast<MPersistentObject*>(restoreFromBytes(
+    return static_cast<MPersistentObject*>(recursiveRestoreFromFileBytes(
         bytes, [](const RWCollectable& c) { return dynamic_cast<const MPersistentObject*>(&c) != nullptr; }));
 }
 

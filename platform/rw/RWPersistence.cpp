@@ -7,6 +7,8 @@
 #include "platform/rw/RWvostream.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <string>
 #include <unordered_map>
@@ -359,4 +361,29 @@ RWCollectable* restrictedRecursiveRestore(RWvistream& stream, const RWKindFilter
 
 RWCollectable* restrictedRecursiveRestore(RWFile& file, const RWKindFilter& every) {
     return restoreOutermost(file, nullptr, eRestoreUse_Shared, true, every);
+}
+
+bool recursiveSaveToFileBytes(const RWCollectable& object, std::string& bytes) {
+    char* buffer = nullptr;
+    size_t size = 0;
+    FILE* stream = open_memstream(&buffer, &size);
+    if (stream == nullptr) return false;
+    bool written = false;
+    {
+        RWFile file(stream, "memory");
+        recursiveSaveOn(&object, file);
+        written = !file.Error() && file.Flush();
+    }
+    if (written) bytes.assign(buffer, size);
+    std::free(buffer);
+    return written;
+}
+
+RWCollectable* recursiveRestoreFromFileBytes(const std::string& bytes, const RWKindFilter& accept) {
+    if (bytes.empty()) return nullptr;
+    // Opened for reading only, so the buffer is never written.
+    FILE* stream = fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
+    if (stream == nullptr) return nullptr;
+    RWFile file(stream, "memory");
+    return tryRecursiveRestore(file, accept);
 }

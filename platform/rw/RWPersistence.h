@@ -2,6 +2,7 @@
 #include "platform/rw/RWCollectable.h"
 
 #include <functional>
+#include <string>
 
 // Recursive save and restore of collectables in the stored object format.
 // Each outermost call has its own table of written (or read) objects, joined
@@ -34,6 +35,12 @@ void recursiveSaveOn(const RWCollectable* object, RWFile& file);
 // 6 for each reference. Nested calls from binaryStoreSize join the outermost
 // count.
 RWspace recursiveStoreSize(const RWCollectable* object);
+// The bytes recursiveSaveOn writes to an RWFile, made in memory (as a block of
+// an on-disk file holds them); false when the save failed.
+[[nodiscard]] bool recursiveSaveToFileBytes(const RWCollectable& object, std::string& bytes);
+// The one object those bytes hold, bounded by them; null when they hold none
+// that `accept` takes.
+RWCollectable* recursiveRestoreFromFileBytes(const std::string& bytes, const RWKindFilter& accept);
 
 // One framed object: a new object (the caller's), one read before in this
 // restore, or null for the nil reference or a failure.

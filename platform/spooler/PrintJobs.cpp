@@ -171,6 +171,21 @@ std::shared_ptr<PrinterHandle> jobHandle(HANDLE hPrinter) {
     return handle;
 }
 
+// Runs `action` on the handle's started document under the handle's lock;
+// FALSE with the error set for a bad handle or when no document was started.
+template <class Action>
+BOOL withDocument(HANDLE hPrinter, Action action) {
+    return guarded([&]() -> BOOL {
+        auto handle = jobHandle(hPrinter);
+        if (!handle)
+            return FALSE;
+        std::lock_guard<std::mutex> guard(handle->mutex);
+        if (handle->jobId == 0)
+            return fail(ERROR_SPL_NO_STARTDOC);
+        return action(*handle);
+    });
+}
+
 template <class DocInfo>
 DWORD startDoc(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
     auto handle = jobHandle(hPrinter);
@@ -302,84 +317,55 @@ DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
 }
 
 BOOL StartPagePrinter(HANDLE hPrinter) {
-    return guarded([&]() -> BOOL {
-        auto handle = jobHandle(hPrinter);
-        if (!handle)
-            return FALSE;
-        std::lock_guard<std::mutex> guard(handle->mutex);
-        if (handle->jobId == 0)
-            return fail(ERROR_SPL_NO_STARTDOC);
-        if (handle->inPage)
-            ++handle->pages;
-        handle->inPage = true;
+    return withDocument(hPrinter, [](PrinterHandle& handle) -> BOOL {
+        if (handle.inPage)
+            ++handle.pages;
+        handle.inPage = true;
         return TRUE;
     });
 }
 
 BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) {
-    return guarded([&]() -> BOOL {
-        auto handle = jobHandle(hPrinter);
-        if (!handle)
-            return FALSE;
-        if (!pcWritten || (!pBuf && cbBuf > 0))
-            return fail(ERROR_INVALID_PARAMETER);
+    if (pcWritten)
         *pcWritten = 0;
-        std::lock_guard<std::mutex> guard(handle->mutex);
-        if (handle->jobId == 0)
-            return fail(ERROR_SPL_NO_STARTDOC);
+    if (!pcWritten || (!pBuf && cbBuf > 0)) {
+        // A bad handle is reported before bad arguments.
+        return guarded([&]() -> BOOL { return jobHandle(hPrinter) ? fail(ERROR_INVALID_PARAMETER) : FALSE; });
+    }
+    return withDocument(hPrinter, [&](PrinterHandle& handle) -> BOOL {
         const auto* bytes = static_cast<const uint8_t*>(pBuf);
         DWORD written = 0;
         while (written < cbBuf) {
-            ssize_t n = ::write(handle->fd, bytes + written, cbBuf - written);
+            ssize_t n = ::write(handle.fd, bytes + written, cbBuf - written);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
                 break;
             written += static_cast<DWORD>(n);
         }
-        handle->bytes += written;
+        handle.bytes += written;
         *pcWritten = written;
         return written == cbBuf ? TRUE : fail(kWriteFault);
     });
 }
 
 BOOL EndPagePrinter(HANDLE hPrinter) {
-    return guarded([&]() -> BOOL {
-        auto handle = jobHandle(hPrinter);
-        if (!handle)
-            return FALSE;
-        std::lock_guard<std::mutex> guard(handle->mutex);
-        if (handle->jobId == 0)
-            return fail(ERROR_SPL_NO_STARTDOC);
-        if (handle->inPage)
-            ++handle->pages;
-        handle->inPage = false;
+    return withDocument(hPrinter, [](PrinterHandle& handle) -> BOOL {
+        if (handle.inPage)
+            ++handle.pages;
+        handle.inPage = false;
         return TRUE;
     });
 }
 
 BOOL EndDocPrinter(HANDLE hPrinter) {
-    return guarded([&]() -> BOOL {
-        auto handle = jobHandle(hPrinter);
-        if (!handle)
-            return FALSE;
-        std::lock_guard<std::mutex> guard(handle->mutex);
-        if (handle->jobId == 0)
-            return fail(ERROR_SPL_NO_STARTDOC);
-        return finishJob(*handle, SpooledJobState::eQueued);
-    });
+    return withDocument(hPrinter,
+                        [](PrinterHandle& handle) { return finishJob(handle, SpooledJobState::eQueued); });
 }
 
 BOOL AbortPrinter(HANDLE hPrinter) {
-    return guarded([&]() -> BOOL {
-        auto handle = jobHandle(hPrinter);
-        if (!handle)
-            return FALSE;
-        std::lock_guard<std::mutex> guard(handle->mutex);
-        if (handle->jobId == 0)
-            return fail(ERROR_SPL_NO_STARTDOC);
-        return finishJob(*handle, SpooledJobState::eAborted);
-    });
+    return withDocument(hPrinter,
+                        [](PrinterHandle& handle) { return finishJob(handle, SpooledJobState::eAborted); });
 }
 
 BOOL EnumJobsA(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYTE pJob, DWORD cbBuf,
