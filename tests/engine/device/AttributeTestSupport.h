@@ -7,11 +7,10 @@
 #include "platform/rw/RWCollectable.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWPersistence.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempStateRoot.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -53,24 +52,19 @@ public:
             RWFile file(path().c_str(), "wb+");
             file << object;
         }
-        std::ifstream in(path(), std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        return fileBytes(path());
     }
 
     // The restored object, or null with the reason in `reason`.
     template <class T = RWCollectable>
     std::unique_ptr<T> restore(const std::string& bytes, std::string* reason = nullptr) {
-        write(bytes);
+        writeFileBytes(path(), bytes);
         RWFile file(path().c_str(), "rb");
         RWCollectable* object = recursiveRestoreFrom(file);
         if (reason) *reason = file.failReason();
         return std::unique_ptr<T>(dynamic_cast<T*>(object));
     }
 
-    void write(const std::string& bytes) {
-        std::ofstream out(path(), std::ios::binary | std::ios::trunc);
-        out << bytes;
-    }
     std::string path() const { return (m_root.path() / "object.rw").string(); }
 
 private:

@@ -8,12 +8,12 @@
 #include "platform/rw/RWpistream.h"
 #include "platform/rw/RWpostream.h"
 #include "tests/engine/foundation/ProbeObject.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempStateRoot.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -22,16 +22,12 @@
 
 namespace {
 
+using kv::test::leWord;
+
 std::string bin(std::initializer_list<int> bytes) {
     std::string s;
     for (int b : bytes) s.push_back(static_cast<char>(b));
     return s;
-}
-
-std::string word(uint32_t value) {
-    std::string bytes(4, '\0');
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(value >> (8 * i));
-    return bytes;
 }
 
 // A number with a fixed serial, so saved bytes are known in advance.
@@ -87,15 +83,11 @@ protected:
             RWFile file(path("dict.bin").c_str(), "wb+");
             answer = dictionary.saveOn(file);
         }
-        std::ifstream in(path("dict.bin"), std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        return kv::test::fileBytes(path("dict.bin"));
     }
 
     int restoreFile(GPersistentDictionary& dictionary, const std::string& bytes) {
-        {
-            std::ofstream out(path("in.bin"), std::ios::binary | std::ios::trunc);
-            out << bytes;
-        }
+        kv::test::writeFileBytes(path("in.bin"), bytes);
         RWFile file(path("in.bin").c_str(), "rb");
         return dictionary.restoreFrom(file);
     }
@@ -140,22 +132,23 @@ TEST_F(GPersistentDictionaryTest, SavedFormIsCountThenKeyAndObjectPerEntry) {
     ASSERT_EQ(dictionary.insert(2, number(7, 3)), 1);
 
     auto fileObject = [](uint32_t value, uint32_t serial) {
-        return word(0x8888) + bin({0x0A, 0x03}) + word(1) + word(0) + word(serial) + word(1) + word(value);
+        return leWord(0x8888) + bin({0x0A, 0x03}) + leWord(1) + leWord(0) + leWord(serial) + leWord(1) + leWord(value);
     };
     int answer = 0;
     EXPECT_EQ(saveFile(dictionary, answer),
-              word(2) + word(2) + fileObject(7, 3) + word(0x80000000u) + fileObject(9, 4));
+              leWord(2) + leWord(2) + fileObject(7, 3) + leWord(0x80000000u) + fileObject(9, 4));
     EXPECT_EQ(answer, 1);
 
     auto streamObject = [](uint32_t value, uint32_t serial) {
-        return bin({':', 0x0A, 0x03, '{'}) + word(1) + word(0) + word(serial) + word(1) + word(value) + bin({'}'});
+        return bin({':', 0x0A, 0x03, '{'}) + leWord(1) + leWord(0) + leWord(serial) + leWord(1) + leWord(value) +
+               bin({'}'});
     };
     EXPECT_EQ(saveBinary(dictionary, nullptr, 0, &answer),
-              word(2) + word(2) + streamObject(7, 3) + word(0x80000000u) + streamObject(9, 4));
+              leWord(2) + leWord(2) + streamObject(7, 3) + leWord(0x80000000u) + streamObject(9, 4));
     EXPECT_EQ(answer, 1);
 
     GPersistentDictionary empty;
-    EXPECT_EQ(saveBinary(empty), word(0));
+    EXPECT_EQ(saveBinary(empty), leWord(0));
     deleteAll(dictionary);
 }
 
@@ -234,7 +227,7 @@ TEST_F(GPersistentDictionaryTest, SaveFilterCountsThenWritesAndIsToldAfterEachEn
     gFilterCalls.clear();
     GPersistentDictionary evens;
     ASSERT_EQ(evens.insert(4, number(4)), 1);
-    EXPECT_EQ(saveBinary(evens, oddValues, 0, &answer), word(0));
+    EXPECT_EQ(saveBinary(evens, oddValues, 0, &answer), leWord(0));
     EXPECT_EQ(gFilterCalls.size(), 1u);
 
     // A filter that writes more than it counted leaves a save no reader can
@@ -355,11 +348,11 @@ TEST_F(GPersistentDictionaryTest, DamagedSavesChangeNothing) {
         size_t at;
         std::string bytes;
     } damage[] = {
-        {"huge count", 0, word(0xFFFFFFFF)},
-        {"no file marker", 8, word(0x7777)},
+        {"huge count", 0, leWord(0xFFFFFFFF)},
+        {"no file marker", 8, leWord(0x7777)},
         {"unknown class", 12, bin({0x34, 0x12})},
-        {"nil value", 12, bin({0xFF, 0xFF}) + word(0)},
-        {"reference to nothing", 12, bin({0xFF, 0xFF}) + word(9)},
+        {"nil value", 12, bin({0xFF, 0xFF}) + leWord(0)},
+        {"reference to nothing", 12, bin({0xFF, 0xFF}) + leWord(9)},
     };
     for (const auto& d : damage) {
         SCOPED_TRACE(d.what);

@@ -9,11 +9,10 @@
 #include "platform/spooler/SpoolerControl.h"
 #include "platform/text/TextConversion.h"
 #include "tests/engine/foundation/HostFactoryFixture.h"
+#include "tests/support/FileBytes.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <sstream>
 
@@ -89,8 +88,7 @@ TEST_F(GSpoolerProviderTest, WithoutAContextTheJobGoesToAFile) {
     uint32_t written = 0;
     ASSERT_EQ(channel->write("raw", 3, written), 0);
     ASSERT_EQ(channel->close(), 0);
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "raw");
+    EXPECT_EQ(kv::test::fileBytes(path), "raw");
 }
 
 TEST(GSpoolerProviderStoreTest, StoresItsVersionAfterTheProviderPart) {

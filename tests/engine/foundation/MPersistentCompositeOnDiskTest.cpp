@@ -9,6 +9,7 @@
 #include "engine/foundation/MPersistentCompositeOnDiskImp.h"
 #include "platform/rw/RWBTreeOnDisk.h"
 #include "tests/engine/foundation/ProbeObject.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempStateRoot.h"
 
 #include <gtest/gtest.h>
@@ -16,29 +17,15 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
-std::string contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void store(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-std::string word(uint32_t value) {
-    std::string bytes(4, '\0');
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(value >> (8 * i));
-    return bytes;
-}
+using kv::test::fileBytes;
+using kv::test::writeFileBytes;
+using kv::test::leWord;
 
 MHandle<MPersistentObject> number(int32_t key, int32_t value) {
     auto* object = new GPersistableLong(value);
@@ -68,26 +55,26 @@ protected:
 
 TEST_F(MPersistentCompositeOnDiskTest, EmptyCompositeClosedIsHeaderIndexAndOneNodeByteForByte) {
     { MPersistentCompositeOnDisk disk(wide("empty.dsk"), 0, 0); }
-    const std::string bytes = contents(path("empty.dsk"));
-    std::string expected = word(284) + word(848) + word(268) + std::string("\x35\x12\x00\x00", 4) +
-                           std::string(256, '\0') + word(0) + word(12);
+    const std::string bytes = fileBytes(path("empty.dsk"));
+    std::string expected = leWord(284) + leWord(848) + leWord(268) + std::string("\x35\x12\x00\x00", 4) +
+                           std::string(256, '\0') + leWord(0) + leWord(12);
     // B-tree header: root, -1, format, one entry, key length, half order,
     // minimum fill, -1, a word not interpreted, text keys.
-    expected += word(44) + word(360) + word(0xFFFFFFFF) + word(512) + word(1) + word(16) + word(10) + word(10) +
-                word(0xFFFFFFFF) + word(0) + word(0);
+    expected += leWord(44) + leWord(360) + leWord(0xFFFFFFFF) + leWord(512) + leWord(1) + leWord(16) + leWord(10) +
+                leWord(10) + leWord(0xFFFFFFFF) + leWord(0) + leWord(0);
     // The index: an empty record composite in the file framing.
-    expected += word(32) + word(0x8888) + std::string("\x11\x03", 2) + word(1) + std::string("\0\0", 2) + word(0) +
-                word(0) + word(1) + word(0);
-    std::string node = word(492) + word(1);
-    for (int i = 0; i < 21; ++i) node += word(0xFFFFFFFF);
-    node += word(328) + std::string(76, '\0') + std::string("IndexOfRecords\0\0", 16) + std::string(304, '\0');
+    expected += leWord(32) + leWord(0x8888) + std::string("\x11\x03", 2) + leWord(1) + std::string("\0\0", 2) +
+                leWord(0) + leWord(0) + leWord(1) + leWord(0);
+    std::string node = leWord(492) + leWord(1);
+    for (int i = 0; i < 21; ++i) node += leWord(0xFFFFFFFF);
+    node += leWord(328) + std::string(76, '\0') + std::string("IndexOfRecords\0\0", 16) + std::string(304, '\0');
     expected += node;
     ASSERT_EQ(bytes.size(), expected.size());
     EXPECT_EQ(bytes, expected);
 
     // Reopened and closed again unchanged, the file is the same.
     { MPersistentCompositeOnDisk disk(wide("empty.dsk"), 0, 0); }
-    EXPECT_EQ(contents(path("empty.dsk")), expected);
+    EXPECT_EQ(fileBytes(path("empty.dsk")), expected);
 }
 
 TEST_F(MPersistentCompositeOnDiskTest, SerialNumbersAreHexadecimalKeysInStringOrder) {
@@ -263,22 +250,22 @@ TEST_F(MPersistentCompositeOnDiskTest, DamagedFileIsRefusedAtEveryByteAndLeftAsI
         disk.storeHandle(composite);
         disk.storeHandle(number(3, 30));
     }
-    const std::string good = contents(path("good.dsk"));
+    const std::string good = fileBytes(path("good.dsk"));
     for (size_t length = 1; length < good.size(); length += 7) {
         SCOPED_TRACE(length);
-        store(path("bad.dsk"), good.substr(0, length));
+        writeFileBytes(path("bad.dsk"), good.substr(0, length));
         {
             MPersistentCompositeOnDisk disk(wide("bad.dsk"), 1, 0);
             EXPECT_EQ(disk.error(), 1);
             disk.storeHandle(number(4, 40));
             EXPECT_TRUE(disk.detectByKey(3).isNil());
         }
-        EXPECT_EQ(contents(path("bad.dsk")).size(), length);
+        EXPECT_EQ(fileBytes(path("bad.dsk")).size(), length);
     }
     for (size_t at = 0; at < good.size(); ++at) {
         std::string bytes = good;
         bytes[at] = static_cast<char>(bytes[at] ^ 0x5A);
-        store(path("bad.dsk"), bytes);
+        writeFileBytes(path("bad.dsk"), bytes);
         MPersistentCompositeOnDisk disk(wide("bad.dsk"), 0, 0);
         (void)disk.detectByKey(3);
         (void)disk.extractByKey(2);

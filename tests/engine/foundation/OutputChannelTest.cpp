@@ -2,12 +2,11 @@
 
 #include "engine/foundation/GFileOutputChannel.h"
 #include "platform/text/TextConversion.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempStateRoot.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace {
@@ -99,8 +98,7 @@ protected:
         return RWWString(kv::platform::utf8ToUtf16((m_root.path() / file).string()));
     }
     std::string contents(const char* file) const {
-        std::ifstream in(m_root.path() / file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        return kv::test::fileBytes(m_root.path() / file);
     }
     kv::test::TempStateRoot m_root;
 };

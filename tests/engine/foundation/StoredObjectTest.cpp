@@ -20,14 +20,13 @@
 #include "platform/rw/RWeostream.h"
 #include "platform/rw/RWpistream.h"
 #include "platform/rw/RWpostream.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempStateRoot.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -64,8 +63,7 @@ protected:
                 file << object;
                 EXPECT_FALSE(file.Error());
             }
-            std::ifstream in(path(), std::ios::binary);
-            return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            return kv::test::fileBytes(path());
         }
         std::ostringstream out;
         std::unique_ptr<RWvostream> stream;
@@ -81,10 +79,7 @@ protected:
     std::unique_ptr<MPersistentObject> restore(Sink sink, const std::string& bytes) {
         MPersistentObject* object = nullptr;
         if (sink == eSink_File) {
-            {
-                std::ofstream out(path(), std::ios::binary | std::ios::trunc);
-                out << bytes;
-            }
+            kv::test::writeFileBytes(path(), bytes);
             RWFile file(path().c_str(), "rb");
             file >> object;
             m_reason = file.failReason();

@@ -7,6 +7,7 @@
 #include "platform/host/HostConfig.h"
 #include "platform/registry/Registry.h"
 #include "platform/text/TextConversion.h"
+#include "tests/support/ChildProcesses.h"
 #include "tests/support/TempStateRoot.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +15,6 @@
 #include <filesystem>
 #include <memory>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -36,9 +35,7 @@ protected:
 };
 
 TEST_F(HostOSFactoryTest, AValueStoredByOneProcessIsReadByAnother) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    ASSERT_TRUE(kv::test::runInChild([] {
         // The child starts its own services over the same state root.
         auto* services = new HostOSFactory;
         HostPrinterContext printer(u"kv host printer");  // names compare without case
@@ -46,12 +43,8 @@ TEST_F(HostOSFactoryTest, AValueStoredByOneProcessIsReadByAnother) {
         const bool stored = services->storeObject(&printer, RWWString(u"Settings"), &value) == 1 &&
                             services->setDWordData(&printer, RWWString(u"Count"), 77) == 1;
         delete services;
-        _exit(stored ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+        return stored;
+    }));
 
     std::unique_ptr<MPersistentObject> back(m_factory->loadObject(&m_printer, RWWString(u"Settings")));
     ASSERT_NE(back, nullptr);

@@ -2,6 +2,7 @@
 
 #include "platform/host/HostConfig.h"
 
+#include "tests/support/ChildProcesses.h"
 #include "tests/support/TempStateRoot.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -178,24 +177,14 @@ TEST_F(ProfileTest, TextThatWouldBreakTheFileIsRefused) {
 TEST_F(ProfileTest, ConcurrentWritersKeepEachOthersKeys) {
     constexpr int kWriters = 4;
     constexpr int kKeys = 25;
-    std::vector<pid_t> children;
-    for (int w = 0; w < kWriters; ++w) {
-        pid_t pid = fork();
-        if (pid == 0) {
-            int failures = 0;
-            for (int i = 0; i < kKeys; ++i) {
-                std::string key = "w" + std::to_string(w) + "k" + std::to_string(i);
-                failures += !WritePrivateProfileStringA("Shared", key.c_str(), std::to_string(i).c_str(), m_file);
-            }
-            _exit(failures ? 1 : 0);
+    EXPECT_TRUE(kv::test::runInChildren(kWriters, [this](int w) {
+        int failures = 0;
+        for (int i = 0; i < kKeys; ++i) {
+            std::string key = "w" + std::to_string(w) + "k" + std::to_string(i);
+            failures += !WritePrivateProfileStringA("Shared", key.c_str(), std::to_string(i).c_str(), m_file);
         }
-        children.push_back(pid);
-    }
-    for (pid_t pid : children) {
-        int status = -1;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+        return failures == 0;
+    }));
     for (int w = 0; w < kWriters; ++w)
         for (int i = 0; i < kKeys; ++i) {
             std::string key = "w" + std::to_string(w) + "k" + std::to_string(i);

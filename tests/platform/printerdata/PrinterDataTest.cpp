@@ -4,13 +4,12 @@
 #include "platform/printerdata/PrinterHandle.h"
 #include "platform/registry/Registry.h"
 
+#include "tests/support/ChildProcesses.h"
 #include "tests/support/TempStateRoot.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -173,15 +172,11 @@ TEST_F(PrinterDataTest, EnumerationAnswersLargestSizesThenEachValue) {
 }
 
 TEST_F(PrinterDataTest, AnotherProcessReadsWhatOneWrote) {
-    pid_t pid = fork();
-    if (pid == 0) {
+    ASSERT_TRUE(kv::test::runInChild([] {
         // The driver side writes by printer name, with no handle.
         PrinterDataStore store("kv color 1200");
-        _exit(store.set(u"MODEL_NAME", REG_SZ, std::vector<uint8_t>{'K', 0, 'V', 0}) == ERROR_SUCCESS ? 0 : 1);
-    }
-    int status = -1;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        return store.set(u"MODEL_NAME", REG_SZ, std::vector<uint8_t>{'K', 0, 'V', 0}) == ERROR_SUCCESS;
+    }));
 
     char text[4] = {};
     DWORD type = 0, needed = 0;

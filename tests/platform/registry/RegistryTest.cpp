@@ -2,6 +2,7 @@
 
 #include "platform/registry/HiveFile.h"
 
+#include "tests/support/ChildProcesses.h"
 #include "tests/support/TempStateRoot.h"
 
 #include <gtest/gtest.h>
@@ -10,8 +11,6 @@
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -275,27 +274,15 @@ TEST_F(RegistryTest, DamagedStoreIsReportedAndLeftAlone) {
     EXPECT_EQ(std::filesystem::file_size(file), 9u);
 }
 
-// Forks a child that runs `body` and answers its exit status.
-template <typename Body>
-int inChild(Body body) {
-    pid_t pid = fork();
-    if (pid == 0)
-        _exit(body());
-    int status = -1;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST_F(RegistryTest, AnotherProcessSeesWhatOneWrote) {
-    int written = inChild([] {
+    ASSERT_TRUE(kv::test::runInChild([] {
         HKEY key = nullptr;
         if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Korvane\\KV Zeldar\\KvrdbObjects", 0, nullptr, 0,
                             KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
-            return 1;
+            return false;
         const BYTE request[] = {1, 2, 3};
-        return RegSetValueExW(key, u"MODEL_NAME", 0, REG_BINARY, request, 3) == ERROR_SUCCESS ? 0 : 2;
-    });
-    ASSERT_EQ(written, 0);
+        return RegSetValueExW(key, u"MODEL_NAME", 0, REG_BINARY, request, 3) == ERROR_SUCCESS;
+    }));
     HKEY key = nullptr;
     ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\KORVANE\\KV ZELDAR\\KVRDBOBJECTS", 0, KEY_READ, &key),
               ERROR_SUCCESS);
@@ -306,24 +293,14 @@ TEST_F(RegistryTest, AnotherProcessSeesWhatOneWrote) {
 TEST_F(RegistryTest, ConcurrentWritersKeepEachOthersValues) {
     constexpr int kWriters = 4;
     constexpr int kValues = 40;
-    std::vector<pid_t> children;
-    for (int w = 0; w < kWriters; ++w) {
-        pid_t pid = fork();
-        if (pid == 0) {
-            int failures = 0;
-            for (int i = 0; i < kValues; ++i) {
-                std::string name = "w" + std::to_string(w) + "v" + std::to_string(i);
-                failures += setDword(HKEY_LOCAL_MACHINE, name.c_str(), static_cast<DWORD>(i)) != ERROR_SUCCESS;
-            }
-            _exit(failures ? 1 : 0);
+    EXPECT_TRUE(kv::test::runInChildren(kWriters, [](int w) {
+        int failures = 0;
+        for (int i = 0; i < kValues; ++i) {
+            std::string name = "w" + std::to_string(w) + "v" + std::to_string(i);
+            failures += setDword(HKEY_LOCAL_MACHINE, name.c_str(), static_cast<DWORD>(i)) != ERROR_SUCCESS;
         }
-        children.push_back(pid);
-    }
-    for (pid_t pid : children) {
-        int status = -1;
-        waitpid(pid, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+        return failures == 0;
+    }));
     for (int w = 0; w < kWriters; ++w)
         for (int i = 0; i < kValues; ++i) {
             std::string name = "w" + std::to_string(w) + "v" + std::to_string(i);

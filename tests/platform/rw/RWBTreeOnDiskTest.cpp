@@ -1,29 +1,21 @@
 #include "platform/rw/RWBTreeOnDisk.h"
 
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempStateRoot.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::string contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string word(uint32_t value) {
-    std::string bytes(4, '\0');
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(value >> (8 * i));
-    return bytes;
-}
+using kv::test::fileBytes;
+using kv::test::leWord;
+using kv::test::writeFileBytes;
 
 std::string hex(uint32_t value) {
     char text[16];
@@ -46,14 +38,14 @@ TEST_F(RWBTreeOnDiskTest, NewTreeHeaderAndOneNodeByteForByte) {
         EXPECT_EQ(manager.start(), 284);
         ASSERT_TRUE(tree.insertKeyAndValue("IndexOfRecords", 0x1234));
     }
-    const std::string bytes = contents(m_name);
+    const std::string bytes = fileBytes(m_name);
     ASSERT_EQ(bytes.size(), 280u + 44 + 492);
-    const std::string header = word(328) + word(0xFFFFFFFF) + word(512) + word(1) + word(16) + word(10) + word(10) +
-                               word(0xFFFFFFFF) + word(0) + word(0);
-    EXPECT_EQ(bytes.substr(280, 44), word(44) + header);
-    std::string node = word(492) + word(1);
-    for (int i = 0; i < 21; ++i) node += word(0xFFFFFFFF);
-    node += word(0x1234) + std::string(76, '\0');
+    const std::string header = leWord(328) + leWord(0xFFFFFFFF) + leWord(512) + leWord(1) + leWord(16) + leWord(10) +
+                               leWord(10) + leWord(0xFFFFFFFF) + leWord(0) + leWord(0);
+    EXPECT_EQ(bytes.substr(280, 44), leWord(44) + header);
+    std::string node = leWord(492) + leWord(1);
+    for (int i = 0; i < 21; ++i) node += leWord(0xFFFFFFFF);
+    node += leWord(0x1234) + std::string(76, '\0');
     node += std::string("IndexOfRecords\0\0", 16) + std::string(304, '\0');
     EXPECT_EQ(bytes.substr(324), node);
 }
@@ -150,7 +142,7 @@ TEST_F(RWBTreeOnDiskTest, HeaderOfAnotherShapeOrDamagedNodesAreRefused) {
         EXPECT_FALSE(tree.isValid());
         EXPECT_TRUE(manager.Error());
     }
-    const std::string good = contents(m_name);
+    const std::string good = fileBytes(m_name);
     const struct {
         const char* what;
         size_t at;
@@ -164,11 +156,8 @@ TEST_F(RWBTreeOnDiskTest, HeaderOfAnotherShapeOrDamagedNodesAreRefused) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::string bytes = good;
-        bytes.replace(c.at, 4, word(c.value));
-        {
-            std::ofstream out(m_name, std::ios::binary | std::ios::trunc);
-            out << bytes;
-        }
+        bytes.replace(c.at, 4, leWord(c.value));
+        writeFileBytes(m_name, bytes);
         RWFileManager manager(m_name.c_str());
         RWBTreeOnDisk tree(manager, 10, RWBTreeOnDisk::eCreate_Auto, 16, false, base);
         std::string found;

@@ -1,32 +1,19 @@
 #include "platform/rw/RWFileManager.h"
 
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempStateRoot.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::string contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void store(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-std::string word(uint32_t value) {
-    std::string bytes(4, '\0');
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(value >> (8 * i));
-    return bytes;
-}
+using kv::test::fileBytes;
+using kv::test::writeFileBytes;
+using kv::test::leWord;
 
 uint32_t wordAt(const std::string& bytes, size_t at) {
     uint32_t value = 0;
@@ -47,9 +34,9 @@ TEST_F(RWFileManagerTest, NewFileIsHeaderAndOneFreeListBlockNamingItself) {
         EXPECT_EQ(manager.start(), RWFileManager::kNil);
         EXPECT_EQ(manager.endData(), 280);
     }
-    std::string expected = word(0xFFFFFFFF) + word(280) + word(268);
-    expected += std::string("\x35\x12\x00\x00", 4) + std::string(256, '\0') + word(0) + word(12);
-    EXPECT_EQ(contents(m_name), expected);
+    std::string expected = leWord(0xFFFFFFFF) + leWord(280) + leWord(268);
+    expected += std::string("\x35\x12\x00\x00", 4) + std::string(256, '\0') + leWord(0) + leWord(12);
+    EXPECT_EQ(fileBytes(m_name), expected);
 }
 
 TEST_F(RWFileManagerTest, BlocksCarryTheirRoundedSizeBeforeTheHandedOutOffset) {
@@ -60,7 +47,7 @@ TEST_F(RWFileManagerTest, BlocksCarryTheirRoundedSizeBeforeTheHandedOutOffset) {
     EXPECT_EQ(manager.start(), 284);
     EXPECT_EQ(manager.endData(), 336);
     ASSERT_TRUE(manager.Flush());
-    const std::string bytes = contents(m_name);
+    const std::string bytes = fileBytes(m_name);
     EXPECT_EQ(wordAt(bytes, 0), 284u);
     EXPECT_EQ(wordAt(bytes, 4), 336u);
     EXPECT_EQ(wordAt(bytes, 280), 44u);
@@ -125,11 +112,11 @@ TEST_F(RWFileManagerTest, BadOffsetsAndDoubleFreesAreRefused) {
 }
 
 TEST_F(RWFileManagerTest, OlderNinetyTwoByteFreeListIsAccepted) {
-    std::string bytes = word(0xFFFFFFFF) + word(104 + 12) + word(92);
-    bytes += std::string("\x34\x12\x00\x00", 4) + word(104);
-    bytes += std::string(36, '\0') + word(12) + std::string(36, '\0') + word(1) + word(12);
-    bytes += word(12) + std::string(8, '\0');
-    store(m_name, bytes);
+    std::string bytes = leWord(0xFFFFFFFF) + leWord(104 + 12) + leWord(92);
+    bytes += std::string("\x34\x12\x00\x00", 4) + leWord(104);
+    bytes += std::string(36, '\0') + leWord(12) + std::string(36, '\0') + leWord(1) + leWord(12);
+    bytes += leWord(12) + std::string(8, '\0');
+    writeFileBytes(m_name, bytes);
     RWFileManager manager(m_name.c_str());
     ASSERT_FALSE(manager.Error()) << manager.failReason();
     ASSERT_EQ(manager.freeAreas().size(), 1u);
@@ -145,7 +132,7 @@ TEST_F(RWFileManagerTest, DamagedHeadersAreRefused) {
         ASSERT_TRUE(manager.SeekTo(b) && manager.Write("sixteen bytes...", 16));
         ASSERT_TRUE(manager.deallocate(a));
     }
-    good = contents(m_name);
+    good = fileBytes(m_name);
     {
         RWFileManager manager(m_name.c_str(), "rb");
         ASSERT_FALSE(manager.Error()) << manager.failReason();
@@ -167,18 +154,18 @@ TEST_F(RWFileManagerTest, DamagedHeadersAreRefused) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::string bytes = good;
-        bytes.replace(c.at, 4, word(c.value));
-        store(m_name, bytes);
+        bytes.replace(c.at, 4, leWord(c.value));
+        writeFileBytes(m_name, bytes);
         RWFileManager manager(m_name.c_str());
         EXPECT_TRUE(manager.Error());
         EXPECT_EQ(manager.allocate(4), RWFileManager::kNil);
     }
     for (size_t length = 1; length + 3 < good.size(); ++length) {
         SCOPED_TRACE(length);
-        store(m_name, good.substr(0, length));
+        writeFileBytes(m_name, good.substr(0, length));
         RWFileManager manager(m_name.c_str());
         EXPECT_TRUE(manager.Error());
-        EXPECT_EQ(contents(m_name).size(), length);
+        EXPECT_EQ(fileBytes(m_name).size(), length);
     }
 }
 

@@ -1,20 +1,16 @@
 #include "platform/rw/RWFile.h"
 
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempStateRoot.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <unistd.h>
 
 namespace {
 
-std::string contents(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using kv::test::fileBytes;
 
 class RWFileTest : public ::testing::Test {
 protected:
@@ -35,7 +31,7 @@ TEST_F(RWFileTest, WritesLittleEndianValuesAndReadsThemBack) {
         ASSERT_TRUE(file.Write("xy", 2));
     }
     const std::string expected("A\xfe\xff\x34\x12\xfd\xff\xff\xff\x88\x88\x00\x00\xe9\x00xy", 17);
-    EXPECT_EQ(contents(m_name), expected);
+    EXPECT_EQ(fileBytes(m_name), expected);
 
     RWFile file(m_name.c_str());
     char c = 0;
@@ -78,7 +74,7 @@ TEST_F(RWFileTest, SeeksEraseAndCountChecks) {
     ASSERT_TRUE(file.Erase());
     EXPECT_EQ(file.CurOffset(), 0);
     ASSERT_TRUE(file.Flush());
-    EXPECT_EQ(contents(m_name), "");
+    EXPECT_EQ(fileBytes(m_name), "");
 }
 
 TEST_F(RWFileTest, MissingFileOpenedForReadingIsInvalid) {

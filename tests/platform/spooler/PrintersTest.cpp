@@ -2,10 +2,9 @@
 #include "platform/spooler/SpoolerNotify.h"
 #include "platform/win/Handles.h"
 #include "tests/platform/spooler/SpoolerTestSupport.h"
+#include "tests/support/ChildProcesses.h"
 
 #include <cstring>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace kv::test {
 namespace {
@@ -415,19 +414,12 @@ TEST_F(PrintersTest, ChangesAreBroadcastAndCounted) {
 TEST_F(PrintersTest, TwoProcessesSeeEachOthersPrinters) {
     ASSERT_TRUE(addPrinter(u"Office"));
     uint64_t before = spoolerChangeCount();
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    ASSERT_TRUE(runInChild([] {
         // The child sees the parent's printer and adds its own.
         HANDLE h = nullptr;
         std::u16string office = u"Office";
-        bool ok = OpenPrinterW(office.data(), &h, nullptr) && ClosePrinter(h) && addPrinter(u"Child Printer");
-        _exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+        return OpenPrinterW(office.data(), &h, nullptr) && ClosePrinter(h) && addPrinter(u"Child Printer");
+    }));
 
     QueryBuffer q = query([](LPBYTE b, DWORD cb, DWORD* need, DWORD* ret) {
         return EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, b, cb, need, ret);

@@ -8,15 +8,17 @@
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWPersistence.h"
 #include "platform/rw/RWpostream.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempStateRoot.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 namespace {
+
+using kv::test::fileBytes;
+using kv::test::writeFileBytes;
 
 class KvobjCommandTest : public ::testing::Test {
 protected:
@@ -33,15 +35,6 @@ protected:
     }
 
     std::string file(const char* name) const { return (m_root.path() / name).string(); }
-
-    std::string read(const std::string& path) const {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
-    void write(const std::string& path, const std::string& bytes) const {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
 
     std::string portable() const {
         std::ostringstream out;
@@ -63,7 +56,7 @@ protected:
 };
 
 TEST_F(KvobjCommandTest, DumpsATreeOneObjectPerLine) {
-    write(file("tree.txt"), portable());
+    writeFileBytes(file("tree.txt"), portable());
     ASSERT_EQ(run({"dump", file("tree.txt")}), 0) << m_err.str();
     EXPECT_EQ(m_out.str(),
               "GConfiguration (759) #1 key 198 serial 3 version 1: 1 3 {#2} {#3} @2 1\n"
@@ -73,13 +66,13 @@ TEST_F(KvobjCommandTest, DumpsATreeOneObjectPerLine) {
 
 TEST_F(KvobjCommandTest, ConvertsPortableToBinaryAndBackByteForByte) {
     const std::string original = portable();
-    write(file("a.txt"), original);
+    writeFileBytes(file("a.txt"), original);
     ASSERT_EQ(run({"convert", "--to", "binary", file("a.txt"), file("b.bin")}), 0) << m_err.str();
-    EXPECT_NE(read(file("b.bin")), original);
+    EXPECT_NE(fileBytes(file("b.bin")), original);
     ASSERT_EQ(run({"convert", "--to", "endian", file("b.bin"), file("c.bin")}), 0) << m_err.str();
-    EXPECT_EQ(read(file("c.bin")).substr(0, 2), "es");
+    EXPECT_EQ(fileBytes(file("c.bin")).substr(0, 2), "es");
     ASSERT_EQ(run({"convert", "--to", "portable", file("c.bin"), file("d.txt")}), 0) << m_err.str();
-    EXPECT_EQ(read(file("d.txt")), original);
+    EXPECT_EQ(fileBytes(file("d.txt")), original);
 
     // A file save is read too.
     {
@@ -87,7 +80,7 @@ TEST_F(KvobjCommandTest, ConvertsPortableToBinaryAndBackByteForByte) {
         out << &m_tree;
     }
     ASSERT_EQ(run({"convert", "--to", "portable", file("e.rw"), file("f.txt")}), 0) << m_err.str();
-    EXPECT_EQ(read(file("f.txt")), original);
+    EXPECT_EQ(fileBytes(file("f.txt")), original);
     ASSERT_EQ(run({"dump", file("e.rw")}), 0);
 }
 
@@ -105,7 +98,7 @@ TEST_F(KvobjCommandTest, ABadFileGivesOneLineNamingTheOffset) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        write(file("bad"), c.bytes);
+        writeFileBytes(file("bad"), c.bytes);
         EXPECT_EQ(run({"dump", file("bad")}), 1);
         EXPECT_EQ(m_err.str(), "kvobj: " + file("bad") + c.message);
         EXPECT_EQ(run({"convert", "--to", "binary", file("bad"), file("out")}), 1);
@@ -141,7 +134,7 @@ protected:
 
 TEST_F(KvobjListTest, ListsHeaderRecordsAndObjectsWithoutChangingTheFile) {
     makeFile();
-    const std::string before = read(file("pages.dsk"));
+    const std::string before = fileBytes(file("pages.dsk"));
     ASSERT_EQ(run({"ls", file("pages.dsk")}), 0) << m_err.str();
     EXPECT_EQ(m_out.str(),
               "header: start 284, end of data 1148, free-list block 268 bytes, 1 free-list block(s), 0 free area(s)\n"
@@ -156,12 +149,12 @@ TEST_F(KvobjListTest, ListsHeaderRecordsAndObjectsWithoutChangingTheFile) {
               "record 13 (serial 19): offset 916, size 64, MPersistentCompositeOnDisk (781), key 9\n"
               "  kept in \"" + file("nested.dsk") + "\"\n");
     EXPECT_EQ(m_err.str(), "");
-    EXPECT_EQ(read(file("pages.dsk")), before);
+    EXPECT_EQ(fileBytes(file("pages.dsk")), before);
 }
 
 TEST_F(KvobjListTest, ABadFileGivesOneLineNamingTheOffset) {
     makeFile();
-    const std::string good = read(file("pages.dsk"));
+    const std::string good = fileBytes(file("pages.dsk"));
     auto patched = [&](size_t at, std::string bytes) { return good.substr(0, at) + bytes + good.substr(at + bytes.size()); };
     const struct {
         const char* name;
@@ -181,20 +174,20 @@ TEST_F(KvobjListTest, ABadFileGivesOneLineNamingTheOffset) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        write(file("bad.dsk"), c.bytes);
+        writeFileBytes(file("bad.dsk"), c.bytes);
         EXPECT_EQ(run({"ls", file("bad.dsk")}), 1);
         EXPECT_EQ(m_err.str(), "kvobj: " + file("bad.dsk") + ": " + c.message + "\n");
-        EXPECT_EQ(read(file("bad.dsk")), c.bytes);
+        EXPECT_EQ(fileBytes(file("bad.dsk")), c.bytes);
     }
     // Every truncation fails on one line, and the file stays as it was.
     for (size_t length = 1; length < good.size(); ++length) {
         SCOPED_TRACE(length);
-        write(file("cut.dsk"), good.substr(0, length));
+        writeFileBytes(file("cut.dsk"), good.substr(0, length));
         EXPECT_EQ(run({"ls", file("cut.dsk")}), 1);
         const std::string message = m_err.str();
         EXPECT_NE(message.find(" at offset "), std::string::npos) << message;
         EXPECT_EQ(message.find('\n'), message.size() - 1) << message;
-        EXPECT_EQ(read(file("cut.dsk")).size(), length);
+        EXPECT_EQ(fileBytes(file("cut.dsk")).size(), length);
     }
     EXPECT_EQ(run({"ls", file("missing.dsk")}), 1);
     EXPECT_EQ(run({"ls"}), 2);
