@@ -1,25 +1,13 @@
 #include "tests/fuzz/OnDiskFileFuzz.h"
 
-#include <gtest/gtest.h>
+#include "tests/fuzz/FuzzSeeds.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <string>
+#include <gtest/gtest.h>
 
 namespace {
 
 TEST(OnDiskFileFuzzTest, SeedsAndTheirTruncationsAreReadCleanly) {
-    size_t seeds = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(KV_FUZZ_SEEDS "/fuzz_ondisk_file")) {
-        SCOPED_TRACE(entry.path().string());
-        std::ifstream in(entry.path(), std::ios::binary);
-        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        for (size_t length = bytes.size(); length > 0; length = length > 64 ? length - 61 : length - 1)
-            fuzzOnDiskFile(reinterpret_cast<const uint8_t*>(bytes.data()), length);
-        ++seeds;
-    }
-    EXPECT_GT(seeds, 0u);
+    kv::fuzz::runSeeds("fuzz_ondisk_file", fuzzOnDiskFile, kv::fuzz::Prefixes::eSampled);
 }
 
 }  // namespace
