@@ -6,7 +6,6 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev
-  ghostscript
 )
 missing=()
 for p in "${packages[@]}"; do
