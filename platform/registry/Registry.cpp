@@ -5,16 +5,19 @@
 #include "platform/registry/HiveFile.h"
 #include "platform/registry/ValueText.h"
 #include "platform/text/TextConversion.h"
+#include "platform/win/Handles.h"
 
 #include <algorithm>
 #include <cstring>
-#include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 using kv::platform::HiveFile;
+using kv::platform::KernelObject;
+using kv::platform::insertHandle;
+using kv::platform::lookupHandleAs;
+using kv::platform::removeHandle;
 using kv::platform::RegistryNode;
 using kv::platform::RegistryValue;
 
@@ -51,39 +54,30 @@ std::u16string currentUserKey() {
     return name.empty() ? u"user" : name;
 }
 
-// Open keys are numbers issued from this table, never addresses; a number is
-// not issued again until the counter wraps.
-class KeyTable {
+// An open key, kept in the process's handle table so that its number is never
+// an address; RegCloseKey closes it, CloseHandle does not.
+class OpenKey : public KernelObject {
 public:
-    HKEY issue(KeyRef key) {
-        std::lock_guard lock(m_mutex);
-        do {
-            m_next = m_next + 4 >= 0x80000000u ? 0x1000 : m_next + 4;
-        } while (m_keys.count(m_next));
-        m_keys.emplace(m_next, std::move(key));
-        return reinterpret_cast<HKEY>(m_next);
-    }
-    std::optional<KeyRef> find(HKEY handle) {
-        std::lock_guard lock(m_mutex);
-        auto it = m_keys.find(reinterpret_cast<uintptr_t>(handle));
-        if (it == m_keys.end())
-            return std::nullopt;
-        return it->second;
-    }
-    bool close(HKEY handle) {
-        std::lock_guard lock(m_mutex);
-        return m_keys.erase(reinterpret_cast<uintptr_t>(handle)) == 1;
-    }
+    explicit OpenKey(KeyRef key) : m_key(std::move(key)) {}
+    bool closableByCloseHandle() const override { return false; }
+    const KeyRef& key() const { return m_key; }
 
 private:
-    std::mutex m_mutex;
-    std::map<uintptr_t, KeyRef> m_keys;
-    uintptr_t m_next = 0x1000;
+    KeyRef m_key;
 };
 
-KeyTable& keyTable() {
-    static KeyTable table;
-    return table;
+HKEY issueKey(KeyRef key) {
+    return static_cast<HKEY>(insertHandle(std::make_shared<OpenKey>(std::move(key))));
+}
+
+std::optional<KeyRef> openKey(HKEY handle) {
+    if (auto open = lookupHandleAs<OpenKey>(handle))
+        return open->key();
+    return std::nullopt;
+}
+
+bool closeKey(HKEY handle) {
+    return lookupHandleAs<OpenKey>(handle) && removeHandle(handle);
 }
 
 std::optional<KeyRef> keyOf(HKEY handle) {
@@ -95,7 +89,7 @@ std::optional<KeyRef> keyOf(HKEY handle) {
         return KeyRef{Hive::eHive_Users, {}, KEY_ALL_ACCESS, true};
     if (handle == HKEY_CURRENT_USER)
         return KeyRef{Hive::eHive_Users, {currentUserKey()}, KEY_ALL_ACCESS, true};
-    return keyTable().find(handle);
+    return openKey(handle);
 }
 
 REGSAM effectiveAccess(REGSAM desired) {
@@ -243,7 +237,7 @@ LONG openKey(HKEY hKey, const std::optional<std::u16string>& subKey, REGSAM samD
     if (status != ERROR_SUCCESS)
         return status;
     key.access = effectiveAccess(samDesired);
-    *phkResult = keyTable().issue(std::move(key));
+    *phkResult = issueKey(std::move(key));
     return ERROR_SUCCESS;
 }
 
@@ -280,7 +274,7 @@ LONG createKey(HKEY hKey, const std::optional<std::u16string>& subKey, DWORD res
     if (lpdwDisposition)
         *lpdwDisposition = disposition;
     key.access = effectiveAccess(samDesired);
-    *phkResult = keyTable().issue(std::move(key));
+    *phkResult = issueKey(std::move(key));
     return ERROR_SUCCESS;
 }
 
@@ -443,7 +437,7 @@ LONG RegCloseKey(HKEY hKey) {
     if (hKey == HKEY_LOCAL_MACHINE || hKey == HKEY_CURRENT_USER || hKey == HKEY_CLASSES_ROOT ||
         hKey == HKEY_USERS)
         return ERROR_SUCCESS;
-    return keyTable().close(hKey) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+    return closeKey(hKey) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
 LONG RegFlushKey(HKEY hKey) { return keyOf(hKey) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE; }

@@ -1,6 +1,8 @@
 #include "platform/registry/Registry.h"
 
 #include "platform/registry/HiveFile.h"
+#include "platform/threads/Sync.h"
+#include "platform/win/Handles.h"
 
 #include "tests/support/ChildProcesses.h"
 #include "tests/support/TempStateRoot.h"
@@ -212,6 +214,16 @@ TEST_F(RegistryTest, HandlesAreCheckedAndCarryTheirAccess) {
         EXPECT_EQ(RegQueryValueExA(bad, "x", nullptr, nullptr, nullptr, &size), ERROR_INVALID_HANDLE);
         EXPECT_EQ(RegCloseKey(bad), ERROR_INVALID_HANDLE);
     }
+
+    // Keys and kernel objects share one table of numbers, but neither closing
+    // call takes the other's handles.
+    HKEY open = create(HKEY_LOCAL_MACHINE, "SOFTWARE\\Korvane");
+    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(event, nullptr);
+    EXPECT_FALSE(CloseHandle(open));
+    EXPECT_EQ(RegCloseKey(static_cast<HKEY>(event)), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(RegCloseKey(open), ERROR_SUCCESS);
+    EXPECT_TRUE(CloseHandle(event));
 }
 
 TEST_F(RegistryTest, PredefinedRootsShareTheirStores) {
