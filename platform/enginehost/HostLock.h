@@ -1,22 +1,24 @@
 #pragma once
 #include "engine/foundation/GLock.h"
-
-#include <condition_variable>
-#include <mutex>
+#include "platform/win/WinTypes.h"
 
 namespace kv::platform {
 
 // The engine's lock on this host: a semaphore with count and maximum 1, so
-// any thread may release it. Releasing a lock that is not held fails (-2).
+// any thread may release it. Releasing a lock that is not held fails (-2);
+// a lock whose semaphore could not be made fails every call (-1).
 class HostLock final : public GLock {
 public:
+    HostLock();
+    ~HostLock() override;
+    HostLock(const HostLock&) = delete;
+    HostLock& operator=(const HostLock&) = delete;
+
     [[nodiscard]] int unlock() override;
     [[nodiscard]] int lock() override;
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_released;
-    bool m_held = false;
+    HANDLE m_semaphore;
 };
 
 }  // namespace kv::platform

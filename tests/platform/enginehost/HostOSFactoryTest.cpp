@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <filesystem>
 #include <memory>
 #include <sys/stat.h>
@@ -117,6 +119,13 @@ TEST_F(HostOSFactoryTest, LocalTimeIsShiftedBackByTheKeptOffset) {
 TEST_F(HostOSFactoryTest, LocksAreSemaphoresOfOne) {
     std::unique_ptr<GLock> lock(m_factory->createLock());
     EXPECT_EQ(lock->unlock(), -2);  // not held
+    EXPECT_EQ(lock->lock(), 0);
+    EXPECT_EQ(lock->unlock(), 0);
+    // Not owned by a thread: another thread may release what this one took.
+    EXPECT_EQ(lock->lock(), 0);
+    int released = -1;
+    std::thread([&] { released = lock->unlock(); }).join();
+    EXPECT_EQ(released, 0);
     EXPECT_EQ(lock->lock(), 0);
     EXPECT_EQ(lock->unlock(), 0);
     EXPECT_NE(GOSFactory::platformLock(), nullptr);
