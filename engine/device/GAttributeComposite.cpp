@@ -1,7 +1,6 @@
 #include "engine/device/GAttributeComposite.h"
 
 #include "engine/device/GAttributeCompositeIterator.h"
-#include "engine/device/SettingsRestore.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "engine/foundation/MPersistentComposite.h"
@@ -18,7 +17,8 @@ const MClassRegistration kRegistration(GAttributeComposite::create, ClassID::GAt
 constexpr uint32_t kInitialCapacity = 10;
 constexpr uint32_t kResetCapacity = 64;
 
-bool isAttribute(const MPersistentObject* object) { return dynamic_cast<const GAttribute*>(object) != nullptr; }
+// An attribute composite holds attributes only.
+bool isAttribute(const RWCollectable* object) { return dynamic_cast<const GAttribute*>(object) != nullptr; }
 
 // Takes the first child that matches out of `children`, or asks each child in
 // turn with `recurse`. The caller owns the answer: the child itself when the
@@ -338,7 +338,7 @@ void GAttributeComposite::restoreFields(Source& source) {
     source >> count;
     if (!source.checkCount(count)) return;
     for (uint32_t i = 0; i < count && source.good(); ++i) {
-        RWCollectable* child = tryRecursiveRestore(source, SettingsRestore::acceptsChild);
+        RWCollectable* child = tryRecursiveRestore(source, [](const RWCollectable& child) { return isAttribute(&child); });
         if (child != nullptr) m_children.append(GCountedPtr(static_cast<MPersistentObject*>(child)));
     }
 }

@@ -1,6 +1,6 @@
 #include "engine/device/GDisplayStringAttribute.h"
 
-#include "engine/device/SettingsRestore.h"
+#include "engine/device/GDisplayString.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
@@ -16,7 +16,7 @@ const MClassRegistration kRegistration(GDisplayStringAttribute::create, ClassID:
                                        "GDisplayStringAttribute");
 
 bool isDisplayString(const RWCollectable& object) {
-    return dynamic_cast<const GDisplayString*>(&object) != nullptr && SettingsRestore::acceptsMember(object);
+    return dynamic_cast<const GDisplayString*>(&object) != nullptr;
 }
 
 }  // namespace

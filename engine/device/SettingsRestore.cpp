@@ -2,7 +2,6 @@
 
 #include "engine/device/GAttribute.h"
 #include "engine/foundation/ClassIDs.h"
-#include "engine/foundation/MIterator.h"
 #include "engine/foundation/MPersistentObject.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWPersistence.h"
@@ -25,34 +24,8 @@ constexpr RWClassID kValueClasses[] = {
     ClassID::GResourceMappingList, ClassID::GSelectionString,   ClassID::GPMDVersionInfo,
 };
 
-thread_local bool tInSettingsRestore = false;
-
-class SettingsScope {
-public:
-    SettingsScope() : m_outer(tInSettingsRestore) { tInSettingsRestore = true; }
-    ~SettingsScope() { tInSettingsRestore = m_outer; }
-    SettingsScope(const SettingsScope&) = delete;
-    SettingsScope& operator=(const SettingsScope&) = delete;
-
-private:
-    bool m_outer;
-};
-
-// Every object below `object` is a settings class. Catches what the
-// composites of other subsystems restored without asking.
-bool onlySettings(const MPersistentObject& object) {
-    if (!SettingsRestore::isSettingsClass(object)) return false;
-    if (!object.isComposite()) return true;
-    std::unique_ptr<MIterator> it(object.newIterator());
-    while (++*it) {
-        if (!onlySettings(*it->key())) return false;
-    }
-    return true;
-}
-
 template <class Source>
 MPersistentObject* restoreFrom(Source& source) {
-    SettingsScope scope;
     std::unique_ptr<RWCollectable> object(restrictedRecursiveRestore(source, SettingsRestore::isSettingsClass));
     if (object == nullptr) {
         // A stored nil is no settings either.
@@ -60,7 +33,7 @@ MPersistentObject* restoreFrom(Source& source) {
         return nullptr;
     }
     auto* tree = dynamic_cast<MPersistentObject*>(object.get());
-    if (tree == nullptr || !onlySettings(*tree)) {
+    if (tree == nullptr) {
         source.setFail("object of an unexpected class");
         return nullptr;
     }
@@ -75,16 +48,6 @@ bool SettingsRestore::isSettingsClass(const RWCollectable& object) {
         return !attribute->isKindOf(ClassID::GPeripheral);
     if (dynamic_cast<const MPersistentObject*>(&object) == nullptr) return false;
     return std::find(std::begin(kValueClasses), std::end(kValueClasses), object.isA()) != std::end(kValueClasses);
-}
-
-bool SettingsRestore::acceptsChild(const RWCollectable& object) {
-    if (dynamic_cast<const GAttribute*>(&object) == nullptr) return false;
-    return !tInSettingsRestore || isSettingsClass(object);
-}
-
-bool SettingsRestore::acceptsMember(const RWCollectable& object) {
-    if (dynamic_cast<const MPersistentObject*>(&object) == nullptr) return false;
-    return !tInSettingsRestore || isSettingsClass(object);
 }
 
 MPersistentObject* SettingsRestore::restore(RWvistream& stream) { return restoreFrom(stream); }

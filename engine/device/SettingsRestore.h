@@ -14,11 +14,6 @@ namespace SettingsRestore {
 
 // An attribute (not a peripheral) or one of the value classes.
 bool isSettingsClass(const RWCollectable& object);
-// The test the attribute composites apply to each child they restore: an
-// attribute, and inside a settings restore a settings class.
-bool acceptsChild(const RWCollectable& object);
-// The test for any other object an attribute restores as part of itself.
-bool acceptsMember(const RWCollectable& object);
 
 // The restored tree (the caller's), or null with the stream failed; a stored
 // nil fails too.
