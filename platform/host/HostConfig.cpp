@@ -94,7 +94,12 @@ std::filesystem::path HostConfig::spoolDirectory() {
 }
 
 std::filesystem::path HostConfig::tempDirectory() {
-    return directory("TEMP_DIR", stateRoot() / "temp");
+    std::filesystem::path dir = directory("TEMP_DIR", stateRoot() / "temp");
+    // Temporary and spool files are private to the user.
+    std::error_code ignored;
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace,
+                                 ignored);
+    return dir;
 }
 
 }  // namespace kv::platform

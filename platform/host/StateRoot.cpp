@@ -26,6 +26,8 @@ std::filesystem::path stateRoot() {
 std::filesystem::path statePath(const std::filesystem::path& relative) {
     std::filesystem::path full = stateRoot() / relative;
     std::filesystem::create_directories(full.parent_path());
+    std::filesystem::permissions(full.parent_path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
     return full;
 }
 

@@ -18,6 +18,9 @@ TEST(HostConfigTest, DefaultsLieUnderTheStateRoot) {
     EXPECT_TRUE(std::filesystem::is_directory(HostConfig::spoolDirectory()));
     EXPECT_EQ(HostConfig::ansiCodePage(), "WINDOWS-1252");
     EXPECT_FALSE(HostConfig::computerName().empty());
+    // Temporary files are private to the user.
+    EXPECT_EQ(std::filesystem::status(HostConfig::tempDirectory()).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
 }
 
 TEST(HostConfigTest, EnvironmentOverridesFileOverridesDefault) {
