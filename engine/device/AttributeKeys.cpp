@@ -334,7 +334,7 @@ constexpr KeyName kNames[] = {
 
 const char* attributeKeyName(int32_t key)
 {
-    const auto* found = std::lower_bound(std::begin(kNames), std::end(kNames), key,
-                                         [](const KeyName& entry, int32_t k) { return entry.key < k; });
+    const auto* found = std::lower_bound(
+        std::begin(kNames), std::end(kNames), key, [](const KeyName& entry, int32_t k) { return entry.key < k; });
     return found != std::end(kNames) && found->key == key ? found->name : nullptr;
 }

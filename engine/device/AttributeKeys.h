@@ -74,7 +74,7 @@ enum AttributeKey : int32_t {
     eAttr_PjlExtraCommands = 240,
     eAttr_Key242 = 242,
     eAttr_PeripheralState = 243,  // state a peripheral makes for itself
-    eAttr_GraphicState = 244,  // graphic state
+    eAttr_GraphicState = 244,     // graphic state
     eAttr_PrintOnBackSide = 245,
     eAttr_DocumentState = 246,  // state attached to document commands
     eAttr_JobCopies = 247,
@@ -204,7 +204,7 @@ enum AttributeKey : int32_t {
     eAttr_Key404 = 404,
     eAttr_SpoolRecord = 406,
     eAttr_SpoolContextNumber = 407,  // the spooling page filters keep the font spool file name here
-    eAttr_SpoolFontFile = 408,  // the spooling page filters keep the context number here
+    eAttr_SpoolFontFile = 408,       // the spooling page filters keep the context number here
     eAttr_DeviceFontLists = 414,
     eAttr_RomAddOnFonts1 = 416,
     eAttr_RomAddOnFonts2 = 417,
@@ -323,13 +323,13 @@ enum AttributeKey : int32_t {
     eAttr_Key950 = 950,
 
     // Names other parts of the system use for the same numbers.
-    eAttr_CopiesRange = 199,  // range whose maximum is the copy limit
-    eAttr_DuplexRange = 203,  // range of the duplex values
-    eAttr_OrientationList = 205,  // value children: the angles the printer offers
-    eAttr_FitToSizeMode = 271,  // fit mode: 0 centres without scaling, else scales to fit
+    eAttr_CopiesRange = 199,           // range whose maximum is the copy limit
+    eAttr_DuplexRange = 203,           // range of the duplex values
+    eAttr_OrientationList = 205,       // value children: the angles the printer offers
+    eAttr_FitToSizeMode = 271,         // fit mode: 0 centres without scaling, else scales to fit
     eAttr_FitToSizeTargetMedia = 273,  // medium that fit-to-size targets
-    eAttr_CustomMediaSizes = 276,  // the user's custom paper sizes
-    eAttr_MediaMatchMode = 276,  // the settings pages read the custom-size list as the media match choice
+    eAttr_CustomMediaSizes = 276,      // the user's custom paper sizes
+    eAttr_MediaMatchMode = 276,        // the settings pages read the custom-size list as the media match choice
 };
 
 // The name of a key, or null for a number this build does not name. A

@@ -17,11 +17,10 @@ void GAttribute::saveGuts(RWvostream& stream) const { saveFields(stream); }
 
 void GAttribute::saveGuts(RWFile& file) const { saveFields(file); }
 
-bool GAttribute::isKindOf(RWClassID id) const {
-    return id == ClassID::GAttribute || MPersistentObject::isKindOf(id);
-}
+bool GAttribute::isKindOf(RWClassID id) const { return id == ClassID::GAttribute || MPersistentObject::isKindOf(id); }
 
-void GAttribute::merge(GAttribute* other) {
+void GAttribute::merge(GAttribute* other)
+{
     if (other == nullptr || !isDifferent(other)) return;
     setKey(other->key());
     setSerialNumber(other->serialNumber());
@@ -29,14 +28,16 @@ void GAttribute::merge(GAttribute* other) {
 }
 
 template <class Sink>
-void GAttribute::saveFields(Sink& sink) const {
+void GAttribute::saveFields(Sink& sink) const
+{
     MPersistentObject::saveGuts(sink);
     sink << version() << m_changed;
 }
 
 // Another version keeps the flag as constructed.
 template <class Source>
-void GAttribute::restoreFields(Source& source) {
+void GAttribute::restoreFields(Source& source)
+{
     MPersistentObject::restoreGuts(source);
     uint32_t stored = 0;
     source >> stored;

@@ -12,7 +12,7 @@ class GPeripheral;
 class GAttribute : public MPersistentObject {
 public:
     GAttribute() = default;
-    explicit GAttribute(const int32_t& key) : MPersistentObject(key) {}
+    explicit GAttribute(const int32_t& key) : MPersistentObject(key) { }
     // Key, serial number and changed flag.
     GAttribute(const GAttribute& other) = default;
     GAttribute& operator=(const GAttribute& other) = default;

@@ -94,7 +94,7 @@ public:
 protected:
     GCountedPtrVector& mutableChildren() { return m_children; }
     // Called after a remove, replace or clear changed the children.
-    virtual void childrenChanged() {}
+    virtual void childrenChanged() { }
     // Deletes a refused object, unless a holder still shares it: a caller
     // that breaks the rule of handing over fresh objects loses nothing.
     static void discard(MPersistentObject* object);

@@ -4,15 +4,18 @@
 #include "engine/foundation/GCountedPtrVector.h"
 
 GAttributeCompositeIterator::GAttributeCompositeIterator(GAttributeComposite* owner, GCountedPtrVector* children)
-    : MIterator(owner), m_vector(children) {}
+    : MIterator(owner), m_vector(children)
+{ }
 
-MPersistentObject* GAttributeCompositeIterator::key() const {
+MPersistentObject* GAttributeCompositeIterator::key() const
+{
     // -1 compares as the largest unsigned index, so it fails like any other.
     return m_vector->at(static_cast<uint32_t>(m_index)).get();
 }
 
 // A non-attribute is ignored: the composite holds attributes only.
-void GAttributeCompositeIterator::replaceKey(MPersistentObject* object) {
+void GAttributeCompositeIterator::replaceKey(MPersistentObject* object)
+{
     if (object != nullptr && dynamic_cast<GAttribute*>(object) == nullptr) return;
     // Held before the old child goes: it may live only inside that child.
     const GCountedPtr incoming(object);
@@ -27,7 +30,8 @@ void GAttributeCompositeIterator::replaceKey(MPersistentObject* object) {
     static_cast<GAttributeComposite*>(owner())->childrenChanged();
 }
 
-bool GAttributeCompositeIterator::operator++() {
+bool GAttributeCompositeIterator::operator++()
+{
     ++m_index;
     if (static_cast<uint32_t>(m_index) < m_vector->length()) return true;
     m_index = -1;

@@ -18,9 +18,7 @@ GBookletComposite* GBookletComposite::copy() const { return new GBookletComposit
 
 RWClassID GBookletComposite::isA() const { return ClassID::GBookletComposite; }
 
-RWspace GBookletComposite::binaryStoreSize() const {
-    return GAttribute::binaryStoreSize() + 12 + 2 * entryCount();
-}
+RWspace GBookletComposite::binaryStoreSize() const { return GAttribute::binaryStoreSize() + 12 + 2 * entryCount(); }
 
 void GBookletComposite::restoreGuts(RWvistream& stream) { restoreFields(stream); }
 
@@ -30,25 +28,29 @@ void GBookletComposite::saveGuts(RWvostream& stream) const { saveFields(stream);
 
 void GBookletComposite::saveGuts(RWFile& file) const { saveFields(file); }
 
-bool GBookletComposite::isKindOf(RWClassID id) const {
+bool GBookletComposite::isKindOf(RWClassID id) const
+{
     return id == ClassID::GBookletComposite || GAttribute::isKindOf(id);
 }
 
-bool GBookletComposite::isEquivalent(const MPersistentObject* other) const {
+bool GBookletComposite::isEquivalent(const MPersistentObject* other) const
+{
     if (other == this) return true;
     const auto* entry = dynamic_cast<const GBookletComposite*>(other);
     return entry != nullptr && other->isA() == isA() && other->key() == key() && entry->m_paperSize == m_paperSize &&
-           entry->m_entries == m_entries;
+        entry->m_entries == m_entries;
 }
 
 uint16_t GBookletComposite::sendTo(GPeripheral*) { return 1; }
 
-int16_t GBookletComposite::entryAt(int16_t index) const {
+int16_t GBookletComposite::entryAt(int16_t index) const
+{
     if (index < 0 || static_cast<uint32_t>(index) >= entryCount()) return -1;
     return m_entries[static_cast<size_t>(index)];
 }
 
-void GBookletComposite::appendEntries(int16_t first, int16_t second) {
+void GBookletComposite::appendEntries(int16_t first, int16_t second)
+{
     m_entries.push_back(first);
     m_entries.push_back(second);
 }
@@ -56,16 +58,19 @@ void GBookletComposite::appendEntries(int16_t first, int16_t second) {
 RWCollectable* GBookletComposite::create() { return new GBookletComposite; }
 
 template <class Sink>
-void GBookletComposite::saveFields(Sink& sink) const {
+void GBookletComposite::saveFields(Sink& sink) const
+{
     GAttribute::saveGuts(sink);
     sink << version() << m_paperSize << m_secondValue << entryCount();
-    for (int16_t code : m_entries) sink << code;
+    for (int16_t code : m_entries)
+        sink << code;
 }
 
 // The two values are read whatever the version; a version above 2 keeps the
 // list. A short list fails the stream and keeps the old one.
 template <class Source>
-void GBookletComposite::restoreFields(Source& source) {
+void GBookletComposite::restoreFields(Source& source)
+{
     GAttribute::restoreGuts(source);
     uint32_t stored = 0;
     int16_t paperSize = 0;
@@ -79,6 +84,7 @@ void GBookletComposite::restoreFields(Source& source) {
     source >> count;
     if (!source.checkCount(count)) return;
     std::vector<int16_t> entries(count);
-    for (int16_t& code : entries) source >> code;
+    for (int16_t& code : entries)
+        source >> code;
     if (source.good()) m_entries = std::move(entries);
 }

@@ -10,7 +10,7 @@
 class GBookletComposite : public GAttribute {
 public:
     GBookletComposite() = default;
-    GBookletComposite(int16_t paperSize, int16_t secondValue) : m_secondValue(secondValue), m_paperSize(paperSize) {}
+    GBookletComposite(int16_t paperSize, int16_t secondValue) : m_secondValue(secondValue), m_paperSize(paperSize) { }
     // Each copy owns its own list of entry codes.
     GBookletComposite(const GBookletComposite& other) = default;
     GBookletComposite& operator=(const GBookletComposite& other) = default;

@@ -12,17 +12,19 @@
 
 namespace {
 
-const MClassRegistration kRegistration(GColorSmartAttribute::create, ClassID::GColorSmartAttribute,
-                                       "GColorSmartAttribute");
+const MClassRegistration kRegistration(
+    GColorSmartAttribute::create, ClassID::GColorSmartAttribute, "GColorSmartAttribute");
 
-bool inRange(int kind, int index) {
+bool inRange(int kind, int index)
+{
     return kind >= 0 && kind < GColorSmartAttribute::kKinds && index >= 0 && index < GColorSmartAttribute::kSettings;
 }
 
 }  // namespace
 
 GColorSmartAttribute::GColorSmartAttribute(const int32_t& key)
-    : GAttribute(key), m_settings{{15, 21, 31}, {40, 50, 62}} {
+    : GAttribute(key), m_settings {{15, 21, 31}, {40, 50, 62}}
+{
     if (key == eAttr_Key227) {
         m_settings[0][0] = 16;
         m_settings[0][1] = 22;
@@ -31,9 +33,9 @@ GColorSmartAttribute::GColorSmartAttribute(const int32_t& key)
 }
 
 GColorSmartAttribute::GColorSmartAttribute(const int32_t& key, uint8_t kind0First, uint8_t kind0Second,
-                                           uint8_t kind1First, uint8_t kind1Second, uint8_t kind2First,
-                                           uint8_t kind2Second)
-    : GAttribute(key), m_settings{{kind0First, kind1First, kind2First}, {kind0Second, kind1Second, kind2Second}} {}
+    uint8_t kind1First, uint8_t kind1Second, uint8_t kind2First, uint8_t kind2Second)
+    : GAttribute(key), m_settings {{kind0First, kind1First, kind2First}, {kind0Second, kind1Second, kind2Second}}
+{ }
 
 GColorSmartAttribute* GColorSmartAttribute::newSpecies() const { return new GColorSmartAttribute; }
 
@@ -51,11 +53,13 @@ void GColorSmartAttribute::saveGuts(RWvostream& stream) const { saveFields(strea
 
 void GColorSmartAttribute::saveGuts(RWFile& file) const { saveFields(file); }
 
-bool GColorSmartAttribute::isKindOf(RWClassID id) const {
+bool GColorSmartAttribute::isKindOf(RWClassID id) const
+{
     return id == ClassID::GColorSmartAttribute || GAttribute::isKindOf(id);
 }
 
-bool GColorSmartAttribute::isEquivalent(const MPersistentObject* other) const {
+bool GColorSmartAttribute::isEquivalent(const MPersistentObject* other) const
+{
     if (other == this) return true;
     const auto* settings = dynamic_cast<const GColorSmartAttribute*>(other);
     return settings != nullptr && other->key() == key() && *this == *settings;
@@ -63,21 +67,25 @@ bool GColorSmartAttribute::isEquivalent(const MPersistentObject* other) const {
 
 uint16_t GColorSmartAttribute::sendTo(GPeripheral*) { return 0; }
 
-bool GColorSmartAttribute::operator==(const GColorSmartAttribute& other) const {
+bool GColorSmartAttribute::operator==(const GColorSmartAttribute& other) const
+{
     return other.isA() == isA() && std::memcmp(m_settings, other.m_settings, sizeof m_settings) == 0;
 }
 
-void GColorSmartAttribute::copySettings(const GColorSmartAttribute& other) {
+void GColorSmartAttribute::copySettings(const GColorSmartAttribute& other)
+{
     std::memcpy(m_settings, other.m_settings, sizeof m_settings);
 }
 
-int GColorSmartAttribute::getSetting(int kind, int index, uint8_t& setting) const {
+int GColorSmartAttribute::getSetting(int kind, int index, uint8_t& setting) const
+{
     if (!inRange(kind, index)) return 0;
     setting = m_settings[index][kind];
     return 1;
 }
 
-int GColorSmartAttribute::setSetting(int kind, int index, uint8_t setting) {
+int GColorSmartAttribute::setSetting(int kind, int index, uint8_t setting)
+{
     if (!inRange(kind, index)) return 0;
     m_settings[index][kind] = setting;
     return 1;
@@ -87,17 +95,20 @@ RWCollectable* GColorSmartAttribute::create() { return new GColorSmartAttribute;
 
 // Kind by kind, first then second setting, each as a 16-bit value.
 template <class Sink>
-void GColorSmartAttribute::saveFields(Sink& sink) const {
+void GColorSmartAttribute::saveFields(Sink& sink) const
+{
     GAttribute::saveGuts(sink);
     sink << version();
     for (int kind = 0; kind < kKinds; ++kind) {
-        for (int index = 0; index < kSettings; ++index) sink << static_cast<int16_t>(m_settings[index][kind]);
+        for (int index = 0; index < kSettings; ++index)
+            sink << static_cast<int16_t>(m_settings[index][kind]);
     }
 }
 
 // Each stored value gives its low byte.
 template <class Source>
-void GColorSmartAttribute::restoreFields(Source& source) {
+void GColorSmartAttribute::restoreFields(Source& source)
+{
     GAttribute::restoreGuts(source);
     uint32_t stored = 0;
     source >> stored;

@@ -13,13 +13,13 @@ public:
     static constexpr int kSettings = 2;
 
     // The defaults of the key constructor with key 0; a restore follows.
-    GColorSmartAttribute() : GColorSmartAttribute(0) {}
+    GColorSmartAttribute() : GColorSmartAttribute(0) { }
     // First settings 15, 21, 31 (16, 22, 32 for key 227); second 40, 50, 62.
     explicit GColorSmartAttribute(const int32_t& key);
     // Kind 0 first and second, kind 1 first and second, kind 2 first and
     // second.
     GColorSmartAttribute(const int32_t& key, uint8_t kind0First, uint8_t kind0Second, uint8_t kind1First,
-                         uint8_t kind1Second, uint8_t kind2First, uint8_t kind2Second);
+        uint8_t kind1Second, uint8_t kind2First, uint8_t kind2Second);
     GColorSmartAttribute(const GColorSmartAttribute& other) = default;
     GColorSmartAttribute& operator=(const GColorSmartAttribute& other) = default;
 

@@ -23,25 +23,29 @@ constexpr PerInch kPerInch[] = {{100, 1}, {127, 5}, {10000, 1}, {25400, 1}};
 bool isUnit(int32_t unit) { return unit >= 0 && unit <= 3; }
 
 // value × numerator / denominator, halves rounded up, held to 32 bits.
-uint32_t scaled(uint32_t value, uint64_t numerator, uint64_t denominator) {
-    const uint64_t result = (2 * uint64_t{value} * numerator + denominator) / (2 * denominator);
+uint32_t scaled(uint32_t value, uint64_t numerator, uint64_t denominator)
+{
+    const uint64_t result = (2 * uint64_t {value} * numerator + denominator) / (2 * denominator);
     return result > std::numeric_limits<uint32_t>::max() ? std::numeric_limits<uint32_t>::max()
                                                          : static_cast<uint32_t>(result);
 }
 
-uint32_t hundredths(uint32_t dots, uint32_t dpi) {
-    return dpi == 0 ? 0 : static_cast<uint32_t>(uint64_t{dots} * 100 / dpi);
+uint32_t hundredths(uint32_t dots, uint32_t dpi)
+{
+    return dpi == 0 ? 0 : static_cast<uint32_t>(uint64_t {dots} * 100 / dpi);
 }
 
 }  // namespace
 
-GCustomMediaSize::GCustomMediaSize(int16_t id, const RWCString& name, int32_t unit, uint32_t width, uint32_t height,
-                                   const int32_t& key)
-    : GAttribute(key), m_id(id), m_name(name), m_unit(unit), m_size{width, height} {}
+GCustomMediaSize::GCustomMediaSize(
+    int16_t id, const RWCString& name, int32_t unit, uint32_t width, uint32_t height, const int32_t& key)
+    : GAttribute(key), m_id(id), m_name(name), m_unit(unit), m_size {width, height}
+{ }
 
 GCustomMediaSize::GCustomMediaSize(int16_t id, const RWCString& name, uint32_t xDpi, uint32_t yDpi, int32_t unit,
-                                   uint32_t widthDots, uint32_t heightDots, const int32_t& key)
-    : GAttribute(key), m_id(id), m_name(name), m_size{hundredths(widthDots, xDpi), hundredths(heightDots, yDpi)} {
+    uint32_t widthDots, uint32_t heightDots, const int32_t& key)
+    : GAttribute(key), m_id(id), m_name(name), m_size {hundredths(widthDots, xDpi), hundredths(heightDots, yDpi)}
+{
     setUnit(unit);
 }
 
@@ -51,7 +55,8 @@ GCustomMediaSize* GCustomMediaSize::copy() const { return new GCustomMediaSize(*
 
 RWClassID GCustomMediaSize::isA() const { return ClassID::GCustomMediaSize; }
 
-RWspace GCustomMediaSize::binaryStoreSize() const {
+RWspace GCustomMediaSize::binaryStoreSize() const
+{
     return GAttribute::binaryStoreSize() + 22 + static_cast<RWspace>(m_name.length());
 }
 
@@ -63,11 +68,13 @@ void GCustomMediaSize::saveGuts(RWvostream& stream) const { saveFields(stream); 
 
 void GCustomMediaSize::saveGuts(RWFile& file) const { saveFields(file); }
 
-bool GCustomMediaSize::isKindOf(RWClassID id) const {
+bool GCustomMediaSize::isKindOf(RWClassID id) const
+{
     return id == ClassID::GCustomMediaSize || GAttribute::isKindOf(id);
 }
 
-bool GCustomMediaSize::isEquivalent(const MPersistentObject* other) const {
+bool GCustomMediaSize::isEquivalent(const MPersistentObject* other) const
+{
     if (other == this) return true;
     const auto* size = dynamic_cast<const GCustomMediaSize*>(other);
     if (size == nullptr || other->isA() != isA() || other->key() != key() || size->m_id != m_id ||
@@ -79,27 +86,32 @@ bool GCustomMediaSize::isEquivalent(const MPersistentObject* other) const {
 
 uint16_t GCustomMediaSize::sendTo(GPeripheral*) { return 0; }
 
-void GCustomMediaSize::setUnitAndSize(int32_t unit, uint32_t width, uint32_t height) {
+void GCustomMediaSize::setUnitAndSize(int32_t unit, uint32_t width, uint32_t height)
+{
     m_unit = unit;
     m_size = {width, height};
 }
 
-void GCustomMediaSize::setUnit(int32_t unit) {
+void GCustomMediaSize::setUnit(int32_t unit)
+{
     m_size = convert(m_unit, unit, m_size);
     m_unit = unit;
 }
 
-GCustomMediaSize::Size GCustomMediaSize::sizeIn(int32_t unit) const {
+GCustomMediaSize::Size GCustomMediaSize::sizeIn(int32_t unit) const
+{
     return unit == m_unit ? m_size : convert(m_unit, unit, m_size);
 }
 
-GCustomMediaSize::Size GCustomMediaSize::sizeInDots(uint32_t xDpi, uint32_t yDpi) const {
+GCustomMediaSize::Size GCustomMediaSize::sizeInDots(uint32_t xDpi, uint32_t yDpi) const
+{
     const Size size = sizeIn(eUnit_TenThousandthInch);
-    return {static_cast<uint32_t>(uint64_t{size.width} * xDpi / 10000),
-            static_cast<uint32_t>(uint64_t{size.height} * yDpi / 10000)};
+    return {static_cast<uint32_t>(uint64_t {size.width} * xDpi / 10000),
+        static_cast<uint32_t>(uint64_t {size.height} * yDpi / 10000)};
 }
 
-GCustomMediaSize::Size GCustomMediaSize::convert(int32_t from, int32_t to, Size size) {
+GCustomMediaSize::Size GCustomMediaSize::convert(int32_t from, int32_t to, Size size)
+{
     if (!isUnit(from) || !isUnit(to) || from == to) return size;
     const PerInch source = kPerInch[from];
     const PerInch target = kPerInch[to];
@@ -111,7 +123,8 @@ GCustomMediaSize::Size GCustomMediaSize::convert(int32_t from, int32_t to, Size 
 RWCollectable* GCustomMediaSize::create() { return new GCustomMediaSize; }
 
 template <class Sink>
-void GCustomMediaSize::saveFields(Sink& sink) const {
+void GCustomMediaSize::saveFields(Sink& sink) const
+{
     GAttribute::saveGuts(sink);
     sink << version() << m_id;
     m_name.saveOn(sink);
@@ -119,7 +132,8 @@ void GCustomMediaSize::saveFields(Sink& sink) const {
 }
 
 template <class Source>
-void GCustomMediaSize::restoreFields(Source& source) {
+void GCustomMediaSize::restoreFields(Source& source)
+{
     GAttribute::restoreGuts(source);
     uint32_t stored = 0;
     source >> stored;

@@ -22,14 +22,14 @@ public:
     };
 
     GCustomMediaSize() = default;
-    explicit GCustomMediaSize(const int32_t& key) : GAttribute(key) {}
-    GCustomMediaSize(int16_t id, const RWCString& name, int32_t unit, uint32_t width, uint32_t height,
-                     const int32_t& key);
+    explicit GCustomMediaSize(const int32_t& key) : GAttribute(key) { }
+    GCustomMediaSize(
+        int16_t id, const RWCString& name, int32_t unit, uint32_t width, uint32_t height, const int32_t& key);
     // From device values: the size in dots at the given resolutions, taken
     // to 1/100 inch (truncated) and then converted to `unit`. A resolution of
     // 0 gives a size of 0 on that side.
-    GCustomMediaSize(int16_t id, const RWCString& name, uint32_t xDpi, uint32_t yDpi, int32_t unit,
-                     uint32_t widthDots, uint32_t heightDots, const int32_t& key);
+    GCustomMediaSize(int16_t id, const RWCString& name, uint32_t xDpi, uint32_t yDpi, int32_t unit, uint32_t widthDots,
+        uint32_t heightDots, const int32_t& key);
     GCustomMediaSize(const GCustomMediaSize& other) = default;
     GCustomMediaSize& operator=(const GCustomMediaSize& other) = default;
 

@@ -13,7 +13,8 @@ const MClassRegistration kRegistration(GDisplayString::create, ClassID::GDisplay
 }  // namespace
 
 GDisplayString::GDisplayString(uint16_t id, const char* text, const char* secondText)
-    : m_id(id), m_text(text), m_secondText(secondText) {}
+    : m_id(id), m_text(text), m_secondText(secondText)
+{ }
 
 GDisplayString* GDisplayString::newSpecies() const { return new GDisplayString; }
 
@@ -21,7 +22,8 @@ GDisplayString* GDisplayString::copy() const { return new GDisplayString(*this);
 
 RWClassID GDisplayString::isA() const { return ClassID::GDisplayString; }
 
-RWspace GDisplayString::binaryStoreSize() const {
+RWspace GDisplayString::binaryStoreSize() const
+{
     return MPersistentObject::binaryStoreSize() + 14 + static_cast<RWspace>(m_text.length() + m_secondText.length());
 }
 
@@ -33,22 +35,25 @@ void GDisplayString::saveGuts(RWvostream& stream) const { saveFields(stream); }
 
 void GDisplayString::saveGuts(RWFile& file) const { saveFields(file); }
 
-bool GDisplayString::isKindOf(RWClassID id) const {
+bool GDisplayString::isKindOf(RWClassID id) const
+{
     return id == ClassID::GDisplayString || MPersistentObject::isKindOf(id);
 }
 
-bool GDisplayString::isEquivalent(const MPersistentObject* other) const {
+bool GDisplayString::isEquivalent(const MPersistentObject* other) const
+{
     if (other == this) return true;
     const auto* name = dynamic_cast<const GDisplayString*>(other);
     return name != nullptr && other->isA() == isA() && other->key() == key() && name->m_id == m_id &&
-           name->m_text == m_text && name->m_secondText == m_secondText;
+        name->m_text == m_text && name->m_secondText == m_secondText;
 }
 
 RWCollectable* GDisplayString::create() { return new GDisplayString; }
 
 // The library name is stored before the default text.
 template <class Sink>
-void GDisplayString::saveFields(Sink& sink) const {
+void GDisplayString::saveFields(Sink& sink) const
+{
     MPersistentObject::saveGuts(sink);
     sink << version();
     m_secondText.saveOn(sink);
@@ -57,7 +62,8 @@ void GDisplayString::saveFields(Sink& sink) const {
 }
 
 template <class Source>
-void GDisplayString::restoreFields(Source& source) {
+void GDisplayString::restoreFields(Source& source)
+{
     MPersistentObject::restoreGuts(source);
     uint32_t stored = 0;
     source >> stored;

@@ -12,21 +12,21 @@
 
 namespace {
 
-const MClassRegistration kRegistration(GDisplayStringAttribute::create, ClassID::GDisplayStringAttribute,
-                                       "GDisplayStringAttribute");
+const MClassRegistration kRegistration(
+    GDisplayStringAttribute::create, ClassID::GDisplayStringAttribute, "GDisplayStringAttribute");
 
-bool isDisplayString(const RWCollectable& object) {
-    return dynamic_cast<const GDisplayString*>(&object) != nullptr;
-}
+bool isDisplayString(const RWCollectable& object) { return dynamic_cast<const GDisplayString*>(&object) != nullptr; }
 
 }  // namespace
 
-GDisplayStringAttribute::GDisplayStringAttribute(const int32_t& key, uint16_t id, const char* text,
-                                                 const char* secondText)
-    : GAttribute(key), m_displayString(id, text, secondText) {}
+GDisplayStringAttribute::GDisplayStringAttribute(
+    const int32_t& key, uint16_t id, const char* text, const char* secondText)
+    : GAttribute(key), m_displayString(id, text, secondText)
+{ }
 
 GDisplayStringAttribute::GDisplayStringAttribute(uint16_t id, const char* text, const char* secondText)
-    : m_displayString(id, text, secondText) {}
+    : m_displayString(id, text, secondText)
+{ }
 
 GDisplayStringAttribute* GDisplayStringAttribute::newSpecies() const { return new GDisplayStringAttribute; }
 
@@ -36,7 +36,8 @@ RWClassID GDisplayStringAttribute::isA() const { return ClassID::GDisplayStringA
 
 // The embedded object is always written in full: its class ID (2 bytes) and
 // its body.
-RWspace GDisplayStringAttribute::binaryStoreSize() const {
+RWspace GDisplayStringAttribute::binaryStoreSize() const
+{
     return GAttribute::binaryStoreSize() + 4 + 2 + m_displayString.binaryStoreSize();
 }
 
@@ -48,15 +49,17 @@ void GDisplayStringAttribute::saveGuts(RWvostream& stream) const { saveFields(st
 
 void GDisplayStringAttribute::saveGuts(RWFile& file) const { saveFields(file); }
 
-bool GDisplayStringAttribute::isKindOf(RWClassID id) const {
+bool GDisplayStringAttribute::isKindOf(RWClassID id) const
+{
     return id == ClassID::GDisplayStringAttribute || GAttribute::isKindOf(id);
 }
 
-bool GDisplayStringAttribute::isEquivalent(const MPersistentObject* other) const {
+bool GDisplayStringAttribute::isEquivalent(const MPersistentObject* other) const
+{
     if (other == this) return true;
     const auto* attribute = dynamic_cast<const GDisplayStringAttribute*>(other);
     return attribute != nullptr && other->isA() == isA() && other->key() == key() &&
-           m_displayString.isEquivalent(&attribute->m_displayString);
+        m_displayString.isEquivalent(&attribute->m_displayString);
 }
 
 uint16_t GDisplayStringAttribute::sendTo(GPeripheral*) { return 0; }
@@ -64,7 +67,8 @@ uint16_t GDisplayStringAttribute::sendTo(GPeripheral*) { return 0; }
 RWCollectable* GDisplayStringAttribute::create() { return new GDisplayStringAttribute; }
 
 template <class Sink>
-void GDisplayStringAttribute::saveFields(Sink& sink) const {
+void GDisplayStringAttribute::saveFields(Sink& sink) const
+{
     GAttribute::saveGuts(sink);
     sink << version() << static_cast<const RWCollectable&>(m_displayString);
 }
@@ -72,7 +76,8 @@ void GDisplayStringAttribute::saveFields(Sink& sink) const {
 // The stored display string is restored as an object of its own and then
 // copied into the member; nothing else may refer to it.
 template <class Source>
-void GDisplayStringAttribute::restoreFields(Source& source) {
+void GDisplayStringAttribute::restoreFields(Source& source)
+{
     GAttribute::restoreGuts(source);
     uint32_t stored = 0;
     source >> stored;

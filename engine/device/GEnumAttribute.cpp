@@ -14,7 +14,8 @@ const MClassRegistration kRegistration(GEnumAttribute::create, ClassID::GEnumAtt
 
 }  // namespace
 
-GEnumAttribute& GEnumAttribute::operator=(const GEnumAttribute& other) {
+GEnumAttribute& GEnumAttribute::operator=(const GEnumAttribute& other)
+{
     if (&other != this) {
         GAttributeComposite::operator=(other);
         m_current = other.m_current;
@@ -31,7 +32,8 @@ RWClassID GEnumAttribute::isA() const { return ClassID::GEnumAttribute; }
 
 // The current choice is stored as a reference to a child written before it,
 // or as the nil reference (6 bytes).
-RWspace GEnumAttribute::binaryStoreSize() const {
+RWspace GEnumAttribute::binaryStoreSize() const
+{
     const RWspace current = m_current != nullptr ? recursiveStoreSize(m_current) : 6;
     return GAttributeComposite::binaryStoreSize() + 6 + current;
 }
@@ -44,11 +46,13 @@ void GEnumAttribute::saveGuts(RWvostream& stream) const { saveFields(stream); }
 
 void GEnumAttribute::saveGuts(RWFile& file) const { saveFields(file); }
 
-bool GEnumAttribute::isKindOf(RWClassID id) const {
+bool GEnumAttribute::isKindOf(RWClassID id) const
+{
     return id == ClassID::GEnumAttribute || GAttributeComposite::isKindOf(id);
 }
 
-bool GEnumAttribute::isEquivalent(const MPersistentObject* other) const {
+bool GEnumAttribute::isEquivalent(const MPersistentObject* other) const
+{
     if (other == this) return true;
     const auto* choice = dynamic_cast<const GEnumAttribute*>(other);
     if (choice == nullptr || other->isA() != isA() || !GAttributeComposite::isEquivalent(other)) return false;
@@ -59,7 +63,8 @@ bool GEnumAttribute::isEquivalent(const MPersistentObject* other) const {
 
 RWClassID GEnumAttribute::classID() const { return ClassID::GEnumAttribute; }
 
-void GEnumAttribute::insert(MPersistentObject* object) {
+void GEnumAttribute::insert(MPersistentObject* object)
+{
     if (object == nullptr) return;
     auto* attribute = dynamic_cast<GAttribute*>(object);
     if (attribute == nullptr || (m_choiceClassID != 0 && object->isA() != m_choiceClassID)) {
@@ -75,26 +80,30 @@ void GEnumAttribute::insert(MPersistentObject* object) {
     GAttributeComposite::insert(object);
 }
 
-MPersistentObject* GEnumAttribute::removeByKey(const int32_t& key) {
+MPersistentObject* GEnumAttribute::removeByKey(const int32_t& key)
+{
     MPersistentObject* found = findByKey(key);
     return found != nullptr ? remove(found) : nullptr;
 }
 
-MPersistentObject* GEnumAttribute::removeByClassID(RWClassID id) {
+MPersistentObject* GEnumAttribute::removeByClassID(RWClassID id)
+{
     MPersistentObject* found = findByClassID(id);
     return found != nullptr ? remove(found) : nullptr;
 }
 
-void GEnumAttribute::merge(GAttribute*) {}
+void GEnumAttribute::merge(GAttribute*) { }
 
-uint16_t GEnumAttribute::sendTo(GPeripheral* peripheral) {
+uint16_t GEnumAttribute::sendTo(GPeripheral* peripheral)
+{
     const uint16_t status = peripheral->visitEnumAttribute(this);
     setChanged(0);
     return status;
 }
 
 // Only a direct child can be current; a match found deeper is not a choice.
-GAttribute* GEnumAttribute::setCurrent(const MPersistentObject* example) {
+GAttribute* GEnumAttribute::setCurrent(const MPersistentObject* example)
+{
     MPersistentObject* found = findEquivalent(example);
     for (uint32_t i = 0; found != nullptr && i < children().length(); ++i) {
         if (children().at(i).get() == found) {
@@ -105,32 +114,37 @@ GAttribute* GEnumAttribute::setCurrent(const MPersistentObject* example) {
     return nullptr;
 }
 
-void GEnumAttribute::next() {
+void GEnumAttribute::next()
+{
     const int32_t index = currentIndex();
     if (index >= 0 && static_cast<uint32_t>(index) + 1 < children().length()) m_current = childAt(index + 1);
 }
 
-void GEnumAttribute::previous() {
+void GEnumAttribute::previous()
+{
     const int32_t index = currentIndex();
     if (index > 0) m_current = childAt(index - 1);
 }
 
 RWCollectable* GEnumAttribute::create() { return new GEnumAttribute; }
 
-int32_t GEnumAttribute::currentIndex() const {
+int32_t GEnumAttribute::currentIndex() const
+{
     for (uint32_t i = 0; m_current != nullptr && i < children().length(); ++i) {
         if (children().at(i).get() == m_current) return static_cast<int32_t>(i);
     }
     return -1;
 }
 
-void GEnumAttribute::settleCurrent() {
+void GEnumAttribute::settleCurrent()
+{
     if (currentIndex() >= 0) return;
     m_current = children().length() > 0 ? childAt(0) : nullptr;
 }
 
 template <class Sink>
-void GEnumAttribute::saveFields(Sink& sink) const {
+void GEnumAttribute::saveFields(Sink& sink) const
+{
     GAttributeComposite::saveGuts(sink);
     sink << version() << static_cast<const RWCollectable*>(m_current) << m_choiceClassID;
 }
@@ -138,7 +152,8 @@ void GEnumAttribute::saveFields(Sink& sink) const {
 // The stored current choice must be one of the children restored just
 // before it; anything else fails the stream.
 template <class Source>
-void GEnumAttribute::restoreFields(Source& source) {
+void GEnumAttribute::restoreFields(Source& source)
+{
     GAttributeComposite::restoreGuts(source);
     if (currentIndex() < 0) m_current = nullptr;
     uint32_t stored = 0;

@@ -9,7 +9,7 @@
 class GEnumAttribute : public GAttributeComposite {
 public:
     GEnumAttribute() = default;
-    explicit GEnumAttribute(const int32_t& key) : GAttributeComposite(key) {}
+    explicit GEnumAttribute(const int32_t& key) : GAttributeComposite(key) { }
     // Shares the choices; the same current choice and choice class.
     GEnumAttribute(const GEnumAttribute& other) = default;
     GEnumAttribute& operator=(const GEnumAttribute& other);

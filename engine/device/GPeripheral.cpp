@@ -42,29 +42,34 @@ uint16_t GPeripheral::visitTextStringGraphic(GTextStringGraphic*) { return 0; }
 
 uint16_t GPeripheral::visitDownloadFace(GDownloadFace*) { return 0; }
 
-uint16_t GPeripheral::visitDocumentStart(GDocumentStart*) {
+uint16_t GPeripheral::visitDocumentStart(GDocumentStart*)
+{
     enterDocument();
     return 0;
 }
 
-uint16_t GPeripheral::visitDocumentEnd(GDocumentEnd*) {
+uint16_t GPeripheral::visitDocumentEnd(GDocumentEnd*)
+{
     leaveDocument();
     return 0;
 }
 
 uint16_t GPeripheral::visitManualDuplexFirstHalf(GManualDuplexFirstHalf*) { return 0; }
 
-uint16_t GPeripheral::visitPageStart(GPageStart*) {
+uint16_t GPeripheral::visitPageStart(GPageStart*)
+{
     enterPage();
     return 0;
 }
 
-uint16_t GPeripheral::visitPageEnd(GPageEnd*) {
+uint16_t GPeripheral::visitPageEnd(GPageEnd*)
+{
     enterDocument();
     return 0;
 }
 
-uint16_t GPeripheral::visitJobAbort(GJobAbort*) {
+uint16_t GPeripheral::visitJobAbort(GJobAbort*)
+{
     leaveDocument();
     return 0;
 }

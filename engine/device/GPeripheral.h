@@ -66,13 +66,18 @@ class GValueAttribute;
 // the bracket hooks also keep the job position.
 class GPeripheral : public GAttribute {
 public:
-    enum JobPosition : int32_t { eJobPosition_Outside = 0, eJobPosition_InDocument = 1, eJobPosition_InPage = 2 };
+    enum JobPosition : int32_t {
+        eJobPosition_Outside = 0,
+        eJobPosition_InDocument = 1,
+        eJobPosition_InPage = 2
+    };
 
     GPeripheral() = default;
-    explicit GPeripheral(const int32_t& key) : GAttribute(key) {}
+    explicit GPeripheral(const int32_t& key) : GAttribute(key) { }
     // The job position starts outside a document in every copy.
-    GPeripheral(const GPeripheral& other) : GAttribute(other) {}
-    GPeripheral& operator=(const GPeripheral& other) {
+    GPeripheral(const GPeripheral& other) : GAttribute(other) { }
+    GPeripheral& operator=(const GPeripheral& other)
+    {
         GAttribute::operator=(other);
         m_jobPosition = eJobPosition_Outside;
         return *this;

@@ -14,8 +14,11 @@ const MClassRegistration kRegistration(GRangeAttribute::create, ClassID::GRangeA
 }  // namespace
 
 GRangeAttribute::GRangeAttribute(int16_t minimum, int16_t maximum, int16_t step, int16_t value, const int32_t& key)
-    : GAttribute(key), m_minimum(minimum), m_maximum(maximum < minimum ? minimum : maximum),
-      m_step(step == 0 ? 1 : step) {
+    : GAttribute(key),
+      m_minimum(minimum),
+      m_maximum(maximum < minimum ? minimum : maximum),
+      m_step(step == 0 ? 1 : step)
+{
     m_value = clamped(value);
 }
 
@@ -35,15 +38,17 @@ void GRangeAttribute::saveGuts(RWvostream& stream) const { saveFields(stream); }
 
 void GRangeAttribute::saveGuts(RWFile& file) const { saveFields(file); }
 
-bool GRangeAttribute::isKindOf(RWClassID id) const {
+bool GRangeAttribute::isKindOf(RWClassID id) const
+{
     return id == ClassID::GRangeAttribute || GAttribute::isKindOf(id);
 }
 
-bool GRangeAttribute::isEquivalent(const MPersistentObject* other) const {
+bool GRangeAttribute::isEquivalent(const MPersistentObject* other) const
+{
     if (other == this) return true;
     const auto* range = dynamic_cast<const GRangeAttribute*>(other);
     return range != nullptr && other->isA() == isA() && other->key() == key() && range->m_minimum == m_minimum &&
-           range->m_maximum == m_maximum && range->m_step == m_step && range->m_value == m_value;
+        range->m_maximum == m_maximum && range->m_step == m_step && range->m_value == m_value;
 }
 
 RWClassID GRangeAttribute::classID() const { return ClassID::GRangeAttribute; }
@@ -56,29 +61,32 @@ void GRangeAttribute::setMinimum(int16_t minimum) { m_minimum = minimum > m_maxi
 
 void GRangeAttribute::setMaximum(int16_t maximum) { m_maximum = maximum < m_minimum ? m_minimum : maximum; }
 
-void GRangeAttribute::increment() { m_value = clamped(int32_t{m_value} + m_step); }
+void GRangeAttribute::increment() { m_value = clamped(int32_t {m_value} + m_step); }
 
-void GRangeAttribute::decrement() { m_value = clamped(int32_t{m_value} - m_step); }
+void GRangeAttribute::decrement() { m_value = clamped(int32_t {m_value} - m_step); }
 
 RWCollectable* GRangeAttribute::create() { return new GRangeAttribute; }
 
 // Computed in 32 bits so a step past the 16-bit range clamps instead of
 // wrapping.
-int16_t GRangeAttribute::clamped(int32_t value) const {
+int16_t GRangeAttribute::clamped(int32_t value) const
+{
     if (value < m_minimum) value = m_minimum;
     if (value > m_maximum) value = m_maximum;
     return static_cast<int16_t>(value);
 }
 
 template <class Sink>
-void GRangeAttribute::saveFields(Sink& sink) const {
+void GRangeAttribute::saveFields(Sink& sink) const
+{
     GAttribute::saveGuts(sink);
     sink << version() << m_minimum << m_maximum << m_step << m_value;
 }
 
 // Stored numbers are taken as they are; a failed read keeps all four.
 template <class Source>
-void GRangeAttribute::restoreFields(Source& source) {
+void GRangeAttribute::restoreFields(Source& source)
+{
     GAttribute::restoreGuts(source);
     uint32_t stored = 0;
     source >> stored;

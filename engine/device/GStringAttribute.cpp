@@ -21,7 +21,8 @@ GStringAttribute* GStringAttribute::copy() const { return new GStringAttribute(*
 
 RWClassID GStringAttribute::isA() const { return ClassID::GStringAttribute; }
 
-RWspace GStringAttribute::binaryStoreSize() const {
+RWspace GStringAttribute::binaryStoreSize() const
+{
     return GAttribute::binaryStoreSize() + 8 + static_cast<RWspace>(m_value.length());
 }
 
@@ -33,11 +34,13 @@ void GStringAttribute::saveGuts(RWvostream& stream) const { saveFields(stream); 
 
 void GStringAttribute::saveGuts(RWFile& file) const { saveFields(file); }
 
-bool GStringAttribute::isKindOf(RWClassID id) const {
+bool GStringAttribute::isKindOf(RWClassID id) const
+{
     return id == ClassID::GStringAttribute || GAttribute::isKindOf(id);
 }
 
-bool GStringAttribute::isEquivalent(const MPersistentObject* other) const {
+bool GStringAttribute::isEquivalent(const MPersistentObject* other) const
+{
     if (other == this) return true;
     const auto* text = dynamic_cast<const GStringAttribute*>(other);
     return text != nullptr && other->isA() == isA() && other->key() == key() && text->m_value == m_value;
@@ -50,14 +53,16 @@ void GStringAttribute::setValue(const char* text) { m_value = text != nullptr ? 
 RWCollectable* GStringAttribute::create() { return new GStringAttribute; }
 
 template <class Sink>
-void GStringAttribute::saveFields(Sink& sink) const {
+void GStringAttribute::saveFields(Sink& sink) const
+{
     GAttribute::saveGuts(sink);
     sink << version();
     m_value.saveOn(sink);
 }
 
 template <class Source>
-void GStringAttribute::restoreFields(Source& source) {
+void GStringAttribute::restoreFields(Source& source)
+{
     GAttribute::restoreGuts(source);
     uint32_t stored = 0;
     source >> stored;

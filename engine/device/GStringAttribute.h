@@ -10,7 +10,7 @@ public:
     GStringAttribute() = default;
     // A null text gives the empty string.
     GStringAttribute(const char* text, const int32_t& key);
-    GStringAttribute(const RWCString& text, const int32_t& key) : GAttribute(key), m_value(text) {}
+    GStringAttribute(const RWCString& text, const int32_t& key) : GAttribute(key), m_value(text) { }
     GStringAttribute(const GStringAttribute& other) = default;
     GStringAttribute& operator=(const GStringAttribute& other) = default;
 

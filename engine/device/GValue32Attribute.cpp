@@ -28,11 +28,13 @@ void GValue32Attribute::saveGuts(RWvostream& stream) const { saveFields(stream);
 
 void GValue32Attribute::saveGuts(RWFile& file) const { saveFields(file); }
 
-bool GValue32Attribute::isKindOf(RWClassID id) const {
+bool GValue32Attribute::isKindOf(RWClassID id) const
+{
     return id == ClassID::GValue32Attribute || GAttribute::isKindOf(id);
 }
 
-bool GValue32Attribute::isEquivalent(const MPersistentObject* other) const {
+bool GValue32Attribute::isEquivalent(const MPersistentObject* other) const
+{
     if (other == this) return true;
     const auto* value = dynamic_cast<const GValue32Attribute*>(other);
     return value != nullptr && other->isA() == isA() && other->key() == key() && value->m_value == m_value;
@@ -45,13 +47,15 @@ uint16_t GValue32Attribute::sendTo(GPeripheral*) { return 0; }
 RWCollectable* GValue32Attribute::create() { return new GValue32Attribute; }
 
 template <class Sink>
-void GValue32Attribute::saveFields(Sink& sink) const {
+void GValue32Attribute::saveFields(Sink& sink) const
+{
     GAttribute::saveGuts(sink);
     sink << version() << m_value;
 }
 
 template <class Source>
-void GValue32Attribute::restoreFields(Source& source) {
+void GValue32Attribute::restoreFields(Source& source)
+{
     GAttribute::restoreGuts(source);
     uint32_t stored = 0;
     source >> stored;

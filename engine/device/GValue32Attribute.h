@@ -7,7 +7,7 @@
 class GValue32Attribute : public GAttribute {
 public:
     GValue32Attribute() = default;
-    GValue32Attribute(uint32_t value, const int32_t& key) : GAttribute(key), m_value(value) {}
+    GValue32Attribute(uint32_t value, const int32_t& key) : GAttribute(key), m_value(value) { }
     GValue32Attribute(const GValue32Attribute& other) = default;
     GValue32Attribute& operator=(const GValue32Attribute& other) = default;
 

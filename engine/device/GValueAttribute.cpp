@@ -29,11 +29,13 @@ void GValueAttribute::saveGuts(RWvostream& stream) const { saveFields(stream); }
 
 void GValueAttribute::saveGuts(RWFile& file) const { saveFields(file); }
 
-bool GValueAttribute::isKindOf(RWClassID id) const {
+bool GValueAttribute::isKindOf(RWClassID id) const
+{
     return id == ClassID::GValueAttribute || GAttribute::isKindOf(id);
 }
 
-bool GValueAttribute::isEquivalent(const MPersistentObject* other) const {
+bool GValueAttribute::isEquivalent(const MPersistentObject* other) const
+{
     if (other == this) return true;
     const auto* value = dynamic_cast<const GValueAttribute*>(other);
     return value != nullptr && other->isA() == isA() && other->key() == key() && value->m_value == m_value;
@@ -46,13 +48,15 @@ uint16_t GValueAttribute::sendTo(GPeripheral* peripheral) { return peripheral->v
 RWCollectable* GValueAttribute::create() { return new GValueAttribute; }
 
 template <class Sink>
-void GValueAttribute::saveFields(Sink& sink) const {
+void GValueAttribute::saveFields(Sink& sink) const
+{
     GAttribute::saveGuts(sink);
     sink << version() << m_value;
 }
 
 template <class Source>
-void GValueAttribute::restoreFields(Source& source) {
+void GValueAttribute::restoreFields(Source& source)
+{
     GAttribute::restoreGuts(source);
     uint32_t stored = 0;
     source >> stored;

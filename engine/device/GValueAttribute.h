@@ -7,7 +7,7 @@
 class GValueAttribute : public GAttribute {
 public:
     GValueAttribute() = default;
-    GValueAttribute(int16_t value, const int32_t& key) : GAttribute(key), m_value(value) {}
+    GValueAttribute(int16_t value, const int32_t& key) : GAttribute(key), m_value(value) { }
     GValueAttribute(const GValueAttribute& other) = default;
     GValueAttribute& operator=(const GValueAttribute& other) = default;
 

@@ -17,15 +17,26 @@ namespace {
 // strings, capability sets, configurations, resource mappings, associations,
 // display strings and plain composites of them.
 constexpr RWClassID kValueClasses[] = {
-    ClassID::GLocaleInfo,          ClassID::GBinaryData,        ClassID::MPersistentComposite,
-    ClassID::GConfiguration,       ClassID::MPersistentAssociation, ClassID::MAssociationList,
-    ClassID::GPersistableLong,     ClassID::GPersistableULong,  ClassID::GDisplayString,
-    ClassID::GPMLDescriptor,       ClassID::GCapabilities,      ClassID::GResourceMapping,
-    ClassID::GResourceMappingList, ClassID::GSelectionString,   ClassID::GPMDVersionInfo,
+    ClassID::GLocaleInfo,
+    ClassID::GBinaryData,
+    ClassID::MPersistentComposite,
+    ClassID::GConfiguration,
+    ClassID::MPersistentAssociation,
+    ClassID::MAssociationList,
+    ClassID::GPersistableLong,
+    ClassID::GPersistableULong,
+    ClassID::GDisplayString,
+    ClassID::GPMLDescriptor,
+    ClassID::GCapabilities,
+    ClassID::GResourceMapping,
+    ClassID::GResourceMappingList,
+    ClassID::GSelectionString,
+    ClassID::GPMDVersionInfo,
 };
 
 template <class Source>
-MPersistentObject* restoreFrom(Source& source) {
+MPersistentObject* restoreFrom(Source& source)
+{
     std::unique_ptr<RWCollectable> object(restrictedRecursiveRestore(source, SettingsRestore::isSettingsClass));
     if (object == nullptr) {
         // A stored nil is no settings either.
@@ -43,7 +54,8 @@ MPersistentObject* restoreFrom(Source& source) {
 
 }  // namespace
 
-bool SettingsRestore::isSettingsClass(const RWCollectable& object) {
+bool SettingsRestore::isSettingsClass(const RWCollectable& object)
+{
     if (const auto* attribute = dynamic_cast<const GAttribute*>(&object))
         return !attribute->isKindOf(ClassID::GPeripheral);
     if (dynamic_cast<const MPersistentObject*>(&object) == nullptr) return false;

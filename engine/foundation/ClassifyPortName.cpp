@@ -9,14 +9,16 @@
 
 namespace {
 
-bool startsWithIgnoreCase(const std::string& text, const char* prefix) {
+bool startsWithIgnoreCase(const std::string& text, const char* prefix)
+{
     for (size_t i = 0; prefix[i] != 0; ++i)
         if (i >= text.size() || std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
     return true;
 }
 
 // "xxxN" or "xxxN:" after the three-letter prefix.
-bool isNumberedPort(const std::string& name, const char* prefix) {
+bool isNumberedPort(const std::string& name, const char* prefix)
+{
     if (!startsWithIgnoreCase(name, prefix)) return false;
     if (name.size() != 4 && name.size() != 5) return false;
     if (!std::isdigit(static_cast<unsigned char>(name[3]))) return false;
@@ -25,7 +27,8 @@ bool isNumberedPort(const std::string& name, const char* prefix) {
 
 }  // namespace
 
-extern "C" int ClassifyPortName(const char16_t* portName) {
+extern "C" int ClassifyPortName(const char16_t* portName)
+{
     if (portName == nullptr) return ePortKind_Other;
     RWCString narrow;
     WideToNarrow(RWWString(portName), narrow);

@@ -2,7 +2,7 @@
 
 // Port kinds by name.
 enum PortKind : int {
-    ePortKind_File = 1,      // "FILE:"
+    ePortKind_File = 1,  // "FILE:"
     ePortKind_Other = 2,
     ePortKind_Parallel = 3,  // "LPTn" or "LPTn:"
     ePortKind_Serial = 4,    // "COMn" or "COMn:"

@@ -2,8 +2,8 @@
 
 namespace {
 
-constexpr uint32_t kVersionHigh = 0x40002;   // 4.2
-constexpr uint32_t kVersionLow = 0x10008;    // .1.8
+constexpr uint32_t kVersionHigh = 0x40002;  // 4.2
+constexpr uint32_t kVersionLow = 0x10008;   // .1.8
 
 }  // namespace
 

@@ -6,7 +6,7 @@
 class GAngle {
 public:
     GAngle() = default;
-    GAngle(float degrees) : m_degrees(normalize(degrees)) {}
+    GAngle(float degrees) : m_degrees(normalize(degrees)) { }
     GAngle& operator=(float degrees)
     {
         m_degrees = normalize(degrees);

@@ -9,7 +9,7 @@
 class GBinaryData : public MPersistentObject {
 public:
     GBinaryData() = default;
-    explicit GBinaryData(const int32_t& key) : MPersistentObject(key) {}
+    explicit GBinaryData(const int32_t& key) : MPersistentObject(key) { }
     // Adopts `data` as it is.
     GBinaryData(uint8_t* data, uint32_t length, int32_t owned, const int32_t& key);
     GBinaryData(const GBinaryData& other);

@@ -9,7 +9,7 @@
 class GCapabilities : public MPersistentObject {
 public:
     GCapabilities() = default;
-    explicit GCapabilities(const int32_t& key) : MPersistentObject(key) {}
+    explicit GCapabilities(const int32_t& key) : MPersistentObject(key) { }
     GCapabilities(const int32_t& key, uint32_t length);
     GCapabilities(const int32_t& key, uint32_t length, uint32_t bit);
     GCapabilities(const int32_t& key, uint32_t length, const uint32_t* bits, uint16_t count);

@@ -9,7 +9,7 @@ class GCodePageTable {
 public:
     using Page = std::array<uint16_t, 256>;
 
-    explicit GCodePageTable(uint32_t identifier) : m_identifier(identifier) {}
+    explicit GCodePageTable(uint32_t identifier) : m_identifier(identifier) { }
 
     // Keeps `page` for the codes with the high byte of `code`, freeing any
     // page it replaces.
@@ -19,10 +19,7 @@ public:
     uint32_t identifier() const { return m_identifier; }
 
     // The same table, or equal identifiers.
-    bool operator==(const GCodePageTable& other) const
-    {
-        return this == &other || m_identifier == other.m_identifier;
-    }
+    bool operator==(const GCodePageTable& other) const { return this == &other || m_identifier == other.m_identifier; }
 
 private:
     uint32_t m_identifier;

@@ -9,7 +9,7 @@ uint16_t GCodeRemapTable::remap(uint16_t code)
     if (code < 0x100 || code > 0xFEFF || (code >= 0x2000 && code <= 0x20FF)) {
         return code;
     }
-    const unsigned pageIndex = (code >> 8) - 1u;   // 0 to 253
+    const unsigned pageIndex = (code >> 8) - 1u;  // 0 to 253
     const unsigned slot = code & 0xFFu;
     if (!m_directory) {
         m_directory = std::make_unique<Directory>();

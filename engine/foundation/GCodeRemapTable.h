@@ -31,7 +31,7 @@ protected:
     void setNextCode(uint16_t code) { m_nextCode = code; }
 
 private:
-    using Page = std::array<uint16_t, 256>;   // 0: unassigned
+    using Page = std::array<uint16_t, 256>;  // 0: unassigned
     using Directory = std::array<std::unique_ptr<Page>, 255>;
 
     std::unique_ptr<Directory> m_directory;

@@ -29,11 +29,13 @@ void GConfiguration::saveGuts(RWvostream& stream) const { saveFields(stream); }
 
 void GConfiguration::saveGuts(RWFile& file) const { saveFields(file); }
 
-bool GConfiguration::isKindOf(RWClassID id) const {
+bool GConfiguration::isKindOf(RWClassID id) const
+{
     return id == ClassID::GConfiguration || MPersistentComposite::isKindOf(id);
 }
 
-void GConfiguration::insert(MPersistentObject* object) {
+void GConfiguration::insert(MPersistentObject* object)
+{
     if (object == nullptr) return;
     if (object->isA() != ClassID::GConfiguration) {
         for (uint32_t i = 0; i < children().length(); ++i) {
@@ -49,14 +51,16 @@ void GConfiguration::insert(MPersistentObject* object) {
 RWCollectable* GConfiguration::create() { return new GConfiguration; }
 
 template <class Sink>
-void GConfiguration::saveFields(Sink& sink) const {
+void GConfiguration::saveFields(Sink& sink) const
+{
     MPersistentComposite::saveGuts(sink);
     sink << version();
 }
 
 // The configuration's own version word is read but not tested.
 template <class Source>
-void GConfiguration::restoreFields(Source& source) {
+void GConfiguration::restoreFields(Source& source)
+{
     MPersistentComposite::restoreGuts(source);
     uint32_t stored = 0;
     source >> stored;

@@ -6,7 +6,7 @@
 class GConfiguration : public MPersistentComposite {
 public:
     GConfiguration() = default;
-    explicit GConfiguration(const int32_t& key) : MPersistentComposite(key) {}
+    explicit GConfiguration(const int32_t& key) : MPersistentComposite(key) { }
     GConfiguration(const GConfiguration& other) = default;
     GConfiguration& operator=(const GConfiguration& other) = default;
 

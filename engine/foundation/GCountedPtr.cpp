@@ -16,27 +16,15 @@ const MClassRegistration kRegistration(GCountedPtr::create, ClassID::GCountedPtr
 
 }  // namespace
 
-GCountedPtr::GCountedPtr(MPersistentObject* object)
-{
-    hold(object);
-}
+GCountedPtr::GCountedPtr(MPersistentObject* object) { hold(object); }
 
-GCountedPtr::GCountedPtr(const GCountedPtr& other) : RWCollectable(other)
-{
-    hold(other.m_pointee);
-}
+GCountedPtr::GCountedPtr(const GCountedPtr& other) : RWCollectable(other) { hold(other.m_pointee); }
 
-GCountedPtr::GCountedPtr(GCountedPtr&& other) noexcept : m_pointee(std::exchange(other.m_pointee, nullptr)) {}
+GCountedPtr::GCountedPtr(GCountedPtr&& other) noexcept : m_pointee(std::exchange(other.m_pointee, nullptr)) { }
 
-GCountedPtr::~GCountedPtr()
-{
-    drop();
-}
+GCountedPtr::~GCountedPtr() { drop(); }
 
-GCountedPtr& GCountedPtr::operator=(const GCountedPtr& other)
-{
-    return *this = other.m_pointee;
-}
+GCountedPtr& GCountedPtr::operator=(const GCountedPtr& other) { return *this = other.m_pointee; }
 
 GCountedPtr& GCountedPtr::operator=(GCountedPtr&& other) noexcept
 {
@@ -60,30 +48,18 @@ GCountedPtr& GCountedPtr::operator=(MPersistentObject* object)
     return *this;
 }
 
-RWCollectable* GCountedPtr::newSpecies() const
-{
-    return nullptr;
-}
+RWCollectable* GCountedPtr::newSpecies() const { return nullptr; }
 
-RWCollectable* GCountedPtr::copy() const
-{
-    return nullptr;
-}
+RWCollectable* GCountedPtr::copy() const { return nullptr; }
 
-RWClassID GCountedPtr::isA() const
-{
-    return ClassID::GCountedPtr;
-}
+RWClassID GCountedPtr::isA() const { return ClassID::GCountedPtr; }
 
 bool GCountedPtr::isKindOf(RWClassID id) const
 {
     return id == ClassID::GCountedPtr || id == ClassID::MPersistentObject;
 }
 
-MPersistentObject* GCountedPtr::copyPointee() const
-{
-    return m_pointee ? m_pointee->deepCopy() : nullptr;
-}
+MPersistentObject* GCountedPtr::copyPointee() const { return m_pointee ? m_pointee->deepCopy() : nullptr; }
 
 MPersistentObject* GCountedPtr::release()
 {
@@ -104,10 +80,7 @@ MPersistentObject* GCountedPtr::exchange(MPersistentObject* object)
     return old;
 }
 
-RWCollectable* GCountedPtr::create()
-{
-    return nullptr;
-}
+RWCollectable* GCountedPtr::create() { return nullptr; }
 
 void GCountedPtr::hold(MPersistentObject* object)
 {

@@ -12,11 +12,11 @@ constexpr uint32_t kGrowth = 64;
 
 GCountedPtrVector::GCountedPtrVector(uint32_t capacity)
     : m_capacity(capacity), m_elements(std::make_unique<GCountedPtr[]>(capacity))
-{
-}
+{ }
 
 GCountedPtrVector::GCountedPtrVector(const GCountedPtrVector& other)
-    : m_capacity(other.m_capacity), m_elements(std::make_unique<GCountedPtr[]>(other.m_capacity)),
+    : m_capacity(other.m_capacity),
+      m_elements(std::make_unique<GCountedPtr[]>(other.m_capacity)),
       m_length(other.m_length)
 {
     for (uint32_t i = 0; i < m_length; ++i) {

@@ -2,22 +2,26 @@
 
 GCriticalSection gSpoolSection;
 
-GCriticalSection::GCriticalSection() {
+GCriticalSection::GCriticalSection()
+{
     InitializeCriticalSection(&m_section);
     m_initialised = true;
 }
 
-GCriticalSection::~GCriticalSection() {
+GCriticalSection::~GCriticalSection()
+{
     if (m_initialised) DeleteCriticalSection(&m_section);
 }
 
-void GCriticalSection::acquire() {
+void GCriticalSection::acquire()
+{
     EnterCriticalSection(&m_section);
     m_owner.store(std::this_thread::get_id());
     ++m_depth;
 }
 
-void GCriticalSection::release() {
+void GCriticalSection::release()
+{
     if (!isHeldByCaller()) return;
     if (--m_depth == 0) m_owner.store(std::thread::id());
     LeaveCriticalSection(&m_section);

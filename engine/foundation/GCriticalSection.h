@@ -23,7 +23,7 @@ private:
     CRITICAL_SECTION m_section;
     bool m_initialised = false;
     int m_depth = 0;  // changed only by the owning thread
-    std::atomic<std::thread::id> m_owner{};
+    std::atomic<std::thread::id> m_owner {};
 };
 
 // The process-wide section held while pages are stored or replayed.

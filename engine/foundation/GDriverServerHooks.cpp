@@ -1,6 +1,7 @@
 #include "engine/foundation/GDriverServerHooks.h"
 
-GDriverServerHooks& GDriverServerHooks::current() {
+GDriverServerHooks& GDriverServerHooks::current()
+{
     static GDriverServerHooks hooks;
     return hooks;
 }

@@ -13,11 +13,13 @@ const MClassRegistration kRegistration(GDynamicLibrary::create, ClassID::GDynami
 
 }  // namespace
 
-GDynamicLibrary::GDynamicLibrary(const GDynamicLibrary& other) : MPersistentObject(), m_path(other.m_path) {
+GDynamicLibrary::GDynamicLibrary(const GDynamicLibrary& other) : MPersistentObject(), m_path(other.m_path)
+{
     shareModuleOf(other);
 }
 
-GDynamicLibrary& GDynamicLibrary::operator=(const GDynamicLibrary& other) {
+GDynamicLibrary& GDynamicLibrary::operator=(const GDynamicLibrary& other)
+{
     if (this == &other) return *this;
     MPersistentObject::operator=(other);
     (void)unload();
@@ -34,7 +36,8 @@ GDynamicLibrary* GDynamicLibrary::copy() const { return new GDynamicLibrary(*thi
 
 RWClassID GDynamicLibrary::isA() const { return ClassID::GDynamicLibrary; }
 
-RWspace GDynamicLibrary::binaryStoreSize() const {
+RWspace GDynamicLibrary::binaryStoreSize() const
+{
     return MPersistentObject::binaryStoreSize() + 8 + 2 * RWspace(m_path.length());
 }
 
@@ -46,18 +49,21 @@ void GDynamicLibrary::saveGuts(RWvostream& stream) const { saveFields(stream); }
 
 void GDynamicLibrary::saveGuts(RWFile& file) const { saveFields(file); }
 
-bool GDynamicLibrary::isKindOf(RWClassID id) const {
+bool GDynamicLibrary::isKindOf(RWClassID id) const
+{
     return id == ClassID::GDynamicLibrary || MPersistentObject::isKindOf(id);
 }
 
-bool GDynamicLibrary::isEquivalent(const MPersistentObject* other) const {
+bool GDynamicLibrary::isEquivalent(const MPersistentObject* other) const
+{
     if (other == this) return true;
     if (other == nullptr || other->isA() != isA() || other->key() != key()) return false;
     const auto* library = static_cast<const GDynamicLibrary*>(other);
     return library->m_path == m_path && library->m_loaded == m_loaded && library->m_module == m_module;
 }
 
-int GDynamicLibrary::load() {
+int GDynamicLibrary::load()
+{
     if (!m_loaded) {
         m_module = LoadLibraryW(m_path.data());
         m_loaded = m_module != nullptr ? 1 : 0;
@@ -65,7 +71,8 @@ int GDynamicLibrary::load() {
     return m_loaded;
 }
 
-int GDynamicLibrary::unload() {
+int GDynamicLibrary::unload()
+{
     if (!m_loaded) return 0;
     const BOOL result = FreeLibrary(m_module);
     m_module = nullptr;
@@ -73,7 +80,8 @@ int GDynamicLibrary::unload() {
     return result;
 }
 
-void* GDynamicLibrary::call(const char* entryName, std::initializer_list<void*> arguments) {
+void* GDynamicLibrary::call(const char* entryName, std::initializer_list<void*> arguments)
+{
     if (entryName == nullptr || !load()) return nullptr;
     const FARPROC found = GetProcAddress(m_module, entryName);
     if (found == nullptr) return nullptr;
@@ -84,14 +92,16 @@ void* GDynamicLibrary::call(const char* entryName, std::initializer_list<void*> 
 RWCollectable* GDynamicLibrary::create() { return new GDynamicLibrary; }
 
 template <class Sink>
-void GDynamicLibrary::saveFields(Sink& sink) const {
+void GDynamicLibrary::saveFields(Sink& sink) const
+{
     MPersistentObject::saveGuts(sink);
     sink << version();
     m_path.saveOn(sink);
 }
 
 template <class Source>
-void GDynamicLibrary::restoreFields(Source& source) {
+void GDynamicLibrary::restoreFields(Source& source)
+{
     MPersistentObject::restoreGuts(source);
     uint32_t stored = 0;
     source >> stored;
@@ -104,6 +114,7 @@ void GDynamicLibrary::restoreFields(Source& source) {
 }
 
 // Each loaded object holds a reference of its own to the module.
-void GDynamicLibrary::shareModuleOf(const GDynamicLibrary& other) {
+void GDynamicLibrary::shareModuleOf(const GDynamicLibrary& other)
+{
     if (other.m_loaded) (void)load();
 }

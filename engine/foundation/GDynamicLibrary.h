@@ -19,7 +19,7 @@ typedef void* (*GLibraryEntry)(void* const* arguments);
 class GDynamicLibrary final : public MPersistentObject {
 public:
     GDynamicLibrary() = default;
-    explicit GDynamicLibrary(const RWWString& path) : m_path(path) {}
+    explicit GDynamicLibrary(const RWWString& path) : m_path(path) { }
     // A fresh root part; loaded when the source is and the module loads again.
     GDynamicLibrary(const GDynamicLibrary& other);
     // Key, serial number and path; loaded as the source is.

@@ -2,13 +2,15 @@
 
 #include "platform/files/PathMapping.h"
 
-GFileOutputChannel::GFileOutputChannel(const RWWString& path) : GOutputChannel(path) {}
+GFileOutputChannel::GFileOutputChannel(const RWWString& path) : GOutputChannel(path) { }
 
-GFileOutputChannel::~GFileOutputChannel() {
+GFileOutputChannel::~GFileOutputChannel()
+{
     if (isOpen()) (void)close();
 }
 
-uint16_t GFileOutputChannel::open(const RWWString& jobName, int pjl) {
+uint16_t GFileOutputChannel::open(const RWWString& jobName, int pjl)
+{
     if (!isClosed() || state() == eState_Aborted) return 1;
     resetWritten();
     m_file.clear();
@@ -20,25 +22,30 @@ uint16_t GFileOutputChannel::open(const RWWString& jobName, int pjl) {
     return GOutputChannel::open(jobName, pjl);
 }
 
-uint16_t GFileOutputChannel::write(const void* bytes, uint32_t length, uint32_t& written) {
+uint16_t GFileOutputChannel::write(const void* bytes, uint32_t length, uint32_t& written)
+{
     written = 0;
     if (!isOpen()) return 1;
     const auto before = m_file.tellp();
     m_file.write(static_cast<const char*>(bytes), length);
     const auto after = m_file.tellp();
-    if (before >= 0 && after >= before) written = static_cast<uint32_t>(after - before);
-    else if (m_file.good()) written = length;
+    if (before >= 0 && after >= before)
+        written = static_cast<uint32_t>(after - before);
+    else if (m_file.good())
+        written = length;
     countWritten(written);
     return m_file.good() ? 0 : 1;
 }
 
-uint16_t GFileOutputChannel::close() {
+uint16_t GFileOutputChannel::close()
+{
     if (GOutputChannel::close() != 0) return 1;
     m_file.close();
     return 0;
 }
 
-uint16_t GFileOutputChannel::abort() {
+uint16_t GFileOutputChannel::abort()
+{
     if (m_file.is_open()) {
         m_file.flush();
         m_file.close();

@@ -4,7 +4,7 @@
 // A 32-bit value used as a lookup key (the TrueType pool's).
 class GIntKey {
 public:
-    explicit GIntKey(int32_t value) : m_value(value) {}
+    explicit GIntKey(int32_t value) : m_value(value) { }
     virtual ~GIntKey();
 
     int32_t value() const { return m_value; }

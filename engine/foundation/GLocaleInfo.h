@@ -79,14 +79,33 @@ public:
 
 private:
     enum Number {
-        eNumber_CountryCode, eNumber_CurrencyDigits, eNumber_CurrencyFormat, eNumber_DateOrder,
-        eNumber_Digits, eNumber_LeadingZero, eNumber_Measure, eNumber_NegativeCurrency,
-        eNumber_TimeFormat, eNumber_TimeLeadingZero, eNumber_Locale, eNumber_Count
+        eNumber_CountryCode,
+        eNumber_CurrencyDigits,
+        eNumber_CurrencyFormat,
+        eNumber_DateOrder,
+        eNumber_Digits,
+        eNumber_LeadingZero,
+        eNumber_Measure,
+        eNumber_NegativeCurrency,
+        eNumber_TimeFormat,
+        eNumber_TimeLeadingZero,
+        eNumber_Locale,
+        eNumber_Count
     };
     enum String {
-        eString_AM, eString_PM, eString_CountryName, eString_CurrencySymbol, eString_DateSeparator,
-        eString_DecimalSeparator, eString_Language, eString_ListSeparator, eString_LongDateFormat,
-        eString_ShortDateFormat, eString_ThousandSeparator, eString_TimeSeparator, eString_Count
+        eString_AM,
+        eString_PM,
+        eString_CountryName,
+        eString_CurrencySymbol,
+        eString_DateSeparator,
+        eString_DecimalSeparator,
+        eString_Language,
+        eString_ListSeparator,
+        eString_LongDateFormat,
+        eString_ShortDateFormat,
+        eString_ThousandSeparator,
+        eString_TimeSeparator,
+        eString_Count
     };
 
     template <class Sink>

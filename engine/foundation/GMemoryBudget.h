@@ -8,7 +8,7 @@ public:
     static constexpr uint32_t kDefaultLimit = 0x100000;
 
     GMemoryBudget() = default;
-    explicit GMemoryBudget(uint32_t limit) : m_limit(limit) {}
+    explicit GMemoryBudget(uint32_t limit) : m_limit(limit) { }
 
     // Takes n bytes and answers what remains; when fewer than n remain, used
     // becomes the limit and the answer is 0.

@@ -4,28 +4,33 @@
 
 #include <iterator>
 
-GObjectTable::Entry* GObjectTable::Table::find(int32_t key) {
+GObjectTable::Entry* GObjectTable::Table::find(int32_t key)
+{
     for (Entry& entry : buckets[bucketOf(key)])
         if (entry.key == key) return &entry;
     return nullptr;
 }
 
-const GObjectTable::Entry* GObjectTable::Table::find(int32_t key) const {
+const GObjectTable::Entry* GObjectTable::Table::find(int32_t key) const
+{
     for (const Entry& entry : buckets[bucketOf(key)])
         if (entry.key == key) return &entry;
     return nullptr;
 }
 
-GObjectTable::Entry& GObjectTable::Table::entry(int32_t key) {
+GObjectTable::Entry& GObjectTable::Table::entry(int32_t key)
+{
     if (Entry* found = find(key)) return *found;
     auto& bucket = buckets[bucketOf(key)];
     auto last = bucket.before_begin();
-    for (auto it = bucket.begin(); it != bucket.end(); ++it) last = it;
+    for (auto it = bucket.begin(); it != bucket.end(); ++it)
+        last = it;
     ++count;
-    return *bucket.insert_after(last, Entry{key, GCountedPtr()});
+    return *bucket.insert_after(last, Entry {key, GCountedPtr()});
 }
 
-MHandle<MPersistentObject> GObjectTable::Table::take(int32_t key, bool& found) {
+MHandle<MPersistentObject> GObjectTable::Table::take(int32_t key, bool& found)
+{
     found = false;
     auto& bucket = buckets[bucketOf(key)];
     for (auto before = bucket.before_begin(), it = bucket.begin(); it != bucket.end(); before = it++) {
@@ -40,18 +45,21 @@ MHandle<MPersistentObject> GObjectTable::Table::take(int32_t key, bool& found) {
     return {};
 }
 
-void GObjectTable::Table::clear() {
-    for (auto& bucket : buckets) bucket.clear();
+void GObjectTable::Table::clear()
+{
+    for (auto& bucket : buckets)
+        bucket.clear();
     count = 0;
 }
 
-GObjectTable::GObjectTable(uint32_t owner) : m_owner(owner) {}
+GObjectTable::GObjectTable(uint32_t owner) : m_owner(owner) { }
 
 GObjectTable::~GObjectTable() = default;
 
 void GObjectTable::addToA(int32_t key, MPersistentObject* object) { add(m_a, key, object); }
 
-void GObjectTable::addToB(int32_t key, MPersistentObject* object) {
+void GObjectTable::addToB(int32_t key, MPersistentObject* object)
+{
     if (object != nullptr) prepareForB(*object);
     add(m_b, key, object);
 }
@@ -60,7 +68,8 @@ void GObjectTable::addToC(int32_t key, MPersistentObject* object) { add(m_c, key
 
 int GObjectTable::removeFromA(int32_t key) { return takeFromA(key) ? 1 : 0; }
 
-int GObjectTable::removeFromB(int32_t key) {
+int GObjectTable::removeFromB(int32_t key)
+{
     Entry* entry = m_b.find(key);
     if (entry == nullptr || entry->object.get() == nullptr) return 0;
     releaseFromB(*entry->object.get());
@@ -71,19 +80,22 @@ int GObjectTable::removeFromB(int32_t key) {
 
 int GObjectTable::removeFromC(int32_t key) { return takeFromC(key) ? 1 : 0; }
 
-MHandle<MPersistentObject> GObjectTable::takeFromA(int32_t key) {
+MHandle<MPersistentObject> GObjectTable::takeFromA(int32_t key)
+{
     bool found = false;
     return m_a.take(key, found);
 }
 
-MHandle<MPersistentObject> GObjectTable::takeFromB(int32_t key) {
+MHandle<MPersistentObject> GObjectTable::takeFromB(int32_t key)
+{
     bool found = false;
     MHandle<MPersistentObject> object = m_b.take(key, found);
     if (!found) m_b.entry(key);
     return object;
 }
 
-MHandle<MPersistentObject> GObjectTable::takeFromC(int32_t key) {
+MHandle<MPersistentObject> GObjectTable::takeFromC(int32_t key)
+{
     bool found = false;
     return m_c.take(key, found);
 }
@@ -98,7 +110,8 @@ MPersistentObject* GObjectTable::entryInC(int32_t key) { return m_c.entry(key).o
 
 MPersistentObject* GObjectTable::entryInA(int32_t key) { return m_a.entry(key).object.get(); }
 
-void GObjectTable::clear() {
+void GObjectTable::clear()
+{
     m_a.clear();
     m_b.clear();
     m_c.clear();
@@ -110,7 +123,8 @@ int GObjectTable::containsInA(int32_t key) const { return m_a.find(key) != nullp
 
 int GObjectTable::containsInC(int32_t key) const { return m_c.find(key) != nullptr ? 1 : 0; }
 
-void GObjectTable::moveAllTo(GObjectTable& other) {
+void GObjectTable::moveAllTo(GObjectTable& other)
+{
     copyCInto(other);
     copyAInto(other);
     exchangeB(other);
@@ -125,7 +139,8 @@ void GObjectTable::resetGeneration() { m_generation = 1; }
 
 void GObjectTable::copyAInto(GObjectTable& other) const { copyInto(m_a, other.m_a); }
 
-void GObjectTable::exchangeB(GObjectTable& other) {
+void GObjectTable::exchangeB(GObjectTable& other)
+{
     std::swap(m_b, other.m_b);
     for (auto& bucket : other.m_b.buckets)
         for (Entry& entry : bucket)
@@ -134,22 +149,23 @@ void GObjectTable::exchangeB(GObjectTable& other) {
 
 void GObjectTable::copyCInto(GObjectTable& other) const { copyInto(m_c, other.m_c); }
 
-void GObjectTable::prepareForB(MPersistentObject&) {}
+void GObjectTable::prepareForB(MPersistentObject&) { }
 
-void GObjectTable::releaseFromB(MPersistentObject&) {}
+void GObjectTable::releaseFromB(MPersistentObject&) { }
 
-void GObjectTable::bindToOwner(MPersistentObject&, uint32_t) {}
+void GObjectTable::bindToOwner(MPersistentObject&, uint32_t) { }
 
-void GObjectTable::add(Table& table, int32_t key, MPersistentObject* object) {
-    table.entry(key).object = object;
-}
+void GObjectTable::add(Table& table, int32_t key, MPersistentObject* object) { table.entry(key).object = object; }
 
-MPersistentObject* GObjectTable::copyOf(Table& table, int32_t key) {
+MPersistentObject* GObjectTable::copyOf(Table& table, int32_t key)
+{
     MPersistentObject* object = table.entry(key).object.get();
     return object != nullptr ? object->copy() : nullptr;
 }
 
-void GObjectTable::copyInto(const Table& from, Table& to) {
+void GObjectTable::copyInto(const Table& from, Table& to)
+{
     for (const auto& bucket : from.buckets)
-        for (const Entry& entry : bucket) add(to, entry.key, entry.object.get());
+        for (const Entry& entry : bucket)
+            add(to, entry.key, entry.object.get());
 }

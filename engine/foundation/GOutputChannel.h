@@ -11,7 +11,11 @@
 // closed again or aborted (final).
 class GOutputChannel {
 public:
-    enum State : uint8_t { eState_Closed, eState_Open, eState_Aborted };
+    enum State : uint8_t {
+        eState_Closed,
+        eState_Open,
+        eState_Aborted
+    };
 
     // Longest job name written into the PJL framing, in bytes.
     static constexpr size_t kMaxJobNameBytes = 80;

@@ -1,6 +1,7 @@
 #include "engine/foundation/GOutputSink.h"
 
-uint16_t GOutputSink::attach(GOutputSinkHolder* holder, GPassThroughTarget* target) {
+uint16_t GOutputSink::attach(GOutputSinkHolder* holder, GPassThroughTarget* target)
+{
     m_holder = holder;
     m_target = target;
     return 0;

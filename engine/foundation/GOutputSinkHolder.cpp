@@ -6,20 +6,24 @@ GOutputSinkHolder::GOutputSinkHolder() = default;
 
 GOutputSinkHolder::~GOutputSinkHolder() = default;
 
-uint16_t GOutputSinkHolder::control(uint32_t value) {
+uint16_t GOutputSinkHolder::control(uint32_t value)
+{
     return m_sink ? m_sink->control(value) : GOutputSink::kNotSupported;
 }
 
-uint16_t GOutputSinkHolder::write(const void* bytes, uint32_t length, RWClassID classID, int withState) {
+uint16_t GOutputSinkHolder::write(const void* bytes, uint32_t length, RWClassID classID, int withState)
+{
     return m_sink ? m_sink->write(bytes, length, classID, withState) : GOutputSink::kNotSupported;
 }
 
-uint16_t GOutputSinkHolder::attach(GOutputSink* sink, GPassThroughTarget* target) {
+uint16_t GOutputSinkHolder::attach(GOutputSink* sink, GPassThroughTarget* target)
+{
     m_sink.reset(sink);
     return m_sink ? m_sink->attach(this, target) : 0;
 }
 
-uint16_t GOutputSinkHolder::releaseOwner(uint32_t value) {
+uint16_t GOutputSinkHolder::releaseOwner(uint32_t value)
+{
     if (m_owner == 0) return flush();
     if (value == m_owner) m_owner = 0;
     return 0;
@@ -29,7 +33,8 @@ uint16_t GOutputSinkHolder::flush() { return m_sink ? m_sink->flush() : 0; }
 
 void GOutputSinkHolder::setOwner(uint32_t value) { m_owner = value; }
 
-int GOutputSinkHolder::prepareFor(RWClassID classID) {
+int GOutputSinkHolder::prepareFor(RWClassID classID)
+{
     if (!m_sink) return 2;
     if (m_sink->accepts(classID)) return 1;
     (void)m_sink->flush();
@@ -37,6 +42,7 @@ int GOutputSinkHolder::prepareFor(RWClassID classID) {
     return 2;
 }
 
-GOutputSink* GOutputSinkHolder::sinkFor(RWClassID classID) const {
+GOutputSink* GOutputSinkHolder::sinkFor(RWClassID classID) const
+{
     return m_sink && m_sink->accepts(classID) ? m_sink.get() : nullptr;
 }

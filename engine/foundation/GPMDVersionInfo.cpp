@@ -12,7 +12,7 @@ const MClassRegistration kRegistration(GPMDVersionInfo::create, ClassID::GPMDVer
 
 }  // namespace
 
-void SetMajorVersion(uint32_t* word, uint16_t major) { *word = uint32_t{major} << 16 | (*word & 0xFFFF); }
+void SetMajorVersion(uint32_t* word, uint16_t major) { *word = uint32_t {major} << 16 | (*word & 0xFFFF); }
 
 void SetMinorVersion(uint32_t* word, uint16_t minor) { *word = (*word & 0xFFFF0000u) | minor; }
 
@@ -21,9 +21,11 @@ uint16_t MajorVersion(uint32_t word) { return static_cast<uint16_t>(word >> 16);
 uint16_t MinorVersion(uint32_t word) { return static_cast<uint16_t>(word); }
 
 GPMDVersionInfo::GPMDVersionInfo(uint32_t firstWord, uint32_t secondWord, uint16_t value, const int32_t& key)
-    : MPersistentObject(key), m_firstWord(firstWord), m_secondWord(secondWord), m_value(value) {}
+    : MPersistentObject(key), m_firstWord(firstWord), m_secondWord(secondWord), m_value(value)
+{ }
 
-GPMDVersionInfo& GPMDVersionInfo::operator=(const GPMDVersionInfo& other) {
+GPMDVersionInfo& GPMDVersionInfo::operator=(const GPMDVersionInfo& other)
+{
     if (this == &other) return *this;
     MPersistentObject::operator=(other);
     m_firstWord = other.m_firstWord;
@@ -41,9 +43,11 @@ GPMDVersionInfo* GPMDVersionInfo::copy() const { return new GPMDVersionInfo(*thi
 
 RWClassID GPMDVersionInfo::isA() const { return ClassID::GPMDVersionInfo; }
 
-RWspace GPMDVersionInfo::binaryStoreSize() const {
+RWspace GPMDVersionInfo::binaryStoreSize() const
+{
     RWspace size = MPersistentObject::binaryStoreSize() + 26;
-    for (const RWCString& s : m_strings) size += 4 + static_cast<RWspace>(s.length());
+    for (const RWCString& s : m_strings)
+        size += 4 + static_cast<RWspace>(s.length());
     return size;
 }
 
@@ -55,44 +59,50 @@ void GPMDVersionInfo::saveGuts(RWvostream& stream) const { saveFields(stream); }
 
 void GPMDVersionInfo::saveGuts(RWFile& file) const { saveFields(file); }
 
-bool GPMDVersionInfo::isKindOf(RWClassID id) const {
+bool GPMDVersionInfo::isKindOf(RWClassID id) const
+{
     return id == ClassID::GPMDVersionInfo || MPersistentObject::isKindOf(id);
 }
 
-bool GPMDVersionInfo::isEquivalent(const MPersistentObject* other) const {
+bool GPMDVersionInfo::isEquivalent(const MPersistentObject* other) const
+{
     if (other == this) return true;
     if (other == nullptr || other->isA() != isA() || other->key() != key()) return false;
     const auto* that = static_cast<const GPMDVersionInfo*>(other);
     return that->m_firstWord == m_firstWord && that->m_secondWord == m_secondWord && that->m_value == m_value &&
-           that->m_firstNumber == m_firstNumber && that->m_secondNumber == m_secondNumber &&
-           that->m_strings == m_strings;
+        that->m_firstNumber == m_firstNumber && that->m_secondNumber == m_secondNumber && that->m_strings == m_strings;
 }
 
 RWCollectable* GPMDVersionInfo::create() { return new GPMDVersionInfo; }
 
-uint16_t GPMDVersionInfo::incrementMinor(uint32_t& word) {
+uint16_t GPMDVersionInfo::incrementMinor(uint32_t& word)
+{
     const uint16_t minor = MinorVersion(word);
     if (minor != 0xFFFF) SetMinorVersion(&word, static_cast<uint16_t>(minor + 1));
     return minor;
 }
 
-uint16_t GPMDVersionInfo::incrementMajor(uint32_t& word) {
+uint16_t GPMDVersionInfo::incrementMajor(uint32_t& word)
+{
     const uint16_t major = MajorVersion(word);
-    if (major != 0xFFFF) word = uint32_t{static_cast<uint16_t>(major + 1)} << 16;
+    if (major != 0xFFFF) word = uint32_t {static_cast<uint16_t>(major + 1)} << 16;
     return major;
 }
 
 // The second version word is stored before the first.
 template <class Sink>
-void GPMDVersionInfo::saveFields(Sink& sink) const {
+void GPMDVersionInfo::saveFields(Sink& sink) const
+{
     MPersistentObject::saveGuts(sink);
     sink << version() << m_secondWord << m_firstWord << m_value << m_firstNumber << m_secondNumber
          << static_cast<uint32_t>(m_strings.size());
-    for (const RWCString& s : m_strings) s.saveOn(sink);
+    for (const RWCString& s : m_strings)
+        s.saveOn(sink);
 }
 
 template <class Source>
-void GPMDVersionInfo::restoreFields(Source& source) {
+void GPMDVersionInfo::restoreFields(Source& source)
+{
     MPersistentObject::restoreGuts(source);
     uint32_t stored = 0;
     source >> stored;
@@ -103,7 +113,8 @@ void GPMDVersionInfo::restoreFields(Source& source) {
     source >> secondWord >> firstWord >> value >> firstNumber >> secondNumber >> count;
     if (!source.checkCount(count)) return;
     std::vector<RWCString> strings(count);
-    for (RWCString& s : strings) s.restoreFrom(source);
+    for (RWCString& s : strings)
+        s.restoreFrom(source);
     if (!source.good()) return;
     m_firstWord = firstWord;
     m_secondWord = secondWord;

@@ -12,10 +12,11 @@ const MClassRegistration kRegistration(GPMLDescriptor::create, ClassID::GPMLDesc
 
 }  // namespace
 
-GPMLDescriptor::GPMLDescriptor(const RWWString& name, int32_t type) : m_name(name), m_type(type) {}
+GPMLDescriptor::GPMLDescriptor(const RWWString& name, int32_t type) : m_name(name), m_type(type) { }
 
 GPMLDescriptor::GPMLDescriptor(const RWWString& name, int32_t type, const RWCString& value)
-    : m_name(name), m_type(type), m_value(value) {}
+    : m_name(name), m_type(type), m_value(value)
+{ }
 
 GPMLDescriptor* GPMLDescriptor::newSpecies() const { return new GPMLDescriptor; }
 
@@ -23,9 +24,10 @@ GPMLDescriptor* GPMLDescriptor::copy() const { return new GPMLDescriptor(*this);
 
 RWClassID GPMLDescriptor::isA() const { return ClassID::GPMLDescriptor; }
 
-RWspace GPMLDescriptor::binaryStoreSize() const {
+RWspace GPMLDescriptor::binaryStoreSize() const
+{
     return MPersistentObject::binaryStoreSize() + 16 + 2 * static_cast<RWspace>(m_name.length()) +
-           static_cast<RWspace>(m_value.length());
+        static_cast<RWspace>(m_value.length());
 }
 
 void GPMLDescriptor::restoreGuts(RWvistream& stream) { restoreFields(stream); }
@@ -36,17 +38,20 @@ void GPMLDescriptor::saveGuts(RWvostream& stream) const { saveFields(stream); }
 
 void GPMLDescriptor::saveGuts(RWFile& file) const { saveFields(file); }
 
-bool GPMLDescriptor::isKindOf(RWClassID id) const {
+bool GPMLDescriptor::isKindOf(RWClassID id) const
+{
     return id == ClassID::GPMLDescriptor || MPersistentObject::isKindOf(id);
 }
 
-bool GPMLDescriptor::isEquivalent(const MPersistentObject* other) const {
+bool GPMLDescriptor::isEquivalent(const MPersistentObject* other) const
+{
     if (other == this) return true;
     if (other == nullptr || other->isA() != isA() || other->key() != key()) return false;
     return static_cast<const GPMLDescriptor*>(other)->m_name == m_name;
 }
 
-void GPMLDescriptor::setName(const RWWString& name, int32_t type) {
+void GPMLDescriptor::setName(const RWWString& name, int32_t type)
+{
     m_name = name;
     m_type = type;
 }
@@ -54,7 +59,8 @@ void GPMLDescriptor::setName(const RWWString& name, int32_t type) {
 RWCollectable* GPMLDescriptor::create() { return new GPMLDescriptor; }
 
 template <class Sink>
-void GPMLDescriptor::saveFields(Sink& sink) const {
+void GPMLDescriptor::saveFields(Sink& sink) const
+{
     MPersistentObject::saveGuts(sink);
     sink << version();
     m_name.saveOn(sink);
@@ -63,7 +69,8 @@ void GPMLDescriptor::saveFields(Sink& sink) const {
 }
 
 template <class Source>
-void GPMLDescriptor::restoreFields(Source& source) {
+void GPMLDescriptor::restoreFields(Source& source)
+{
     MPersistentObject::restoreGuts(source);
     uint32_t stored = 0;
     source >> stored;

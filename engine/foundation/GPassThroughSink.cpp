@@ -6,14 +6,16 @@
 #include <algorithm>
 #include <cstring>
 
-uint16_t GPassThroughSink::flush() {
+uint16_t GPassThroughSink::flush()
+{
     if (m_count == 0) return 0;
     const uint32_t count = m_count;
     m_count = 0;
     return handOn(m_buffer.data(), count, m_classID, m_withState);
 }
 
-uint16_t GPassThroughSink::write(const void* bytes, uint32_t length, RWClassID classID, int withState) {
+uint16_t GPassThroughSink::write(const void* bytes, uint32_t length, RWClassID classID, int withState)
+{
     if (m_count != 0 && (classID != m_classID || withState != m_withState)) {
         if (const uint16_t status = flush()) return status;
     }
@@ -37,7 +39,8 @@ uint16_t GPassThroughSink::write(const void* bytes, uint32_t length, RWClassID c
 
 bool GPassThroughSink::accepts(RWClassID classID) const { return classID == ClassID::GPassThroughCommand; }
 
-uint16_t GPassThroughSink::handOn(const uint8_t* bytes, uint32_t length, RWClassID classID, int withState) {
+uint16_t GPassThroughSink::handOn(const uint8_t* bytes, uint32_t length, RWClassID classID, int withState)
+{
     if (target() == nullptr) return 1;
     do {
         const uint32_t part = std::min(length, kLargestHandOn);

@@ -21,7 +21,7 @@ public:
 private:
     [[nodiscard]] uint16_t handOn(const uint8_t* bytes, uint32_t length, RWClassID classID, int withState);
 
-    std::array<uint8_t, kBufferSize> m_buffer{};
+    std::array<uint8_t, kBufferSize> m_buffer {};
     uint32_t m_count = 0;
     RWClassID m_classID = 0;
     int m_withState = 0;

@@ -9,6 +9,6 @@
 class GPassThroughTarget {
 public:
     virtual ~GPassThroughTarget() = default;
-    [[nodiscard]] virtual uint16_t passThrough(const void* bytes, uint16_t length, RWClassID classID, int withState,
-                                               int announce, int direct) = 0;
+    [[nodiscard]] virtual uint16_t passThrough(
+        const void* bytes, uint16_t length, RWClassID classID, int withState, int announce, int direct) = 0;
 };

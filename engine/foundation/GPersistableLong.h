@@ -8,7 +8,7 @@
 class GPersistableLong : public MPersistentObject {
 public:
     GPersistableLong() = default;
-    explicit GPersistableLong(int32_t value) : m_value(value) {}
+    explicit GPersistableLong(int32_t value) : m_value(value) { }
     GPersistableLong(const GPersistableLong& other) = default;
 
     GPersistableLong* newSpecies() const override;

@@ -20,14 +20,17 @@ RWClassID GPersistableULong::isA() const { return ClassID::GPersistableULong; }
 
 RWspace GPersistableULong::binaryStoreSize() const { return MPersistentObject::binaryStoreSize() + 8; }
 
-int GPersistableULong::compareTo(const RWCollectable* other) const {
+int GPersistableULong::compareTo(const RWCollectable* other) const
+{
     if (other == nullptr || other->isA() != isA()) return MPersistentObject::compareTo(other);
     const uint32_t theirs = static_cast<const GPersistableULong*>(other)->m_value;
     return m_value == theirs ? 0 : m_value > theirs ? 1 : -1;
 }
 
-bool GPersistableULong::isEqual(const RWCollectable* other) const {
-    return other != nullptr && other->isA() == isA() && static_cast<const GPersistableULong*>(other)->m_value == m_value;
+bool GPersistableULong::isEqual(const RWCollectable* other) const
+{
+    return other != nullptr && other->isA() == isA() &&
+        static_cast<const GPersistableULong*>(other)->m_value == m_value;
 }
 
 void GPersistableULong::restoreGuts(RWvistream& stream) { restoreFields(stream); }
@@ -38,23 +41,29 @@ void GPersistableULong::saveGuts(RWvostream& stream) const { saveFields(stream);
 
 void GPersistableULong::saveGuts(RWFile& file) const { saveFields(file); }
 
-bool GPersistableULong::isKindOf(RWClassID id) const { return id == ClassID::GPersistableULong || MPersistentObject::isKindOf(id); }
+bool GPersistableULong::isKindOf(RWClassID id) const
+{
+    return id == ClassID::GPersistableULong || MPersistentObject::isKindOf(id);
+}
 
-bool GPersistableULong::isEquivalent(const MPersistentObject* other) const {
+bool GPersistableULong::isEquivalent(const MPersistentObject* other) const
+{
     return other != nullptr && other->isA() == isA() && MPersistentObject::isEquivalent(other) &&
-           static_cast<const GPersistableULong*>(other)->m_value == m_value;
+        static_cast<const GPersistableULong*>(other)->m_value == m_value;
 }
 
 RWCollectable* GPersistableULong::create() { return new GPersistableULong; }
 
 template <class Sink>
-void GPersistableULong::saveFields(Sink& sink) const {
+void GPersistableULong::saveFields(Sink& sink) const
+{
     MPersistentObject::saveGuts(sink);
     sink << version() << m_value;
 }
 
 template <class Source>
-void GPersistableULong::restoreFields(Source& source) {
+void GPersistableULong::restoreFields(Source& source)
+{
     MPersistentObject::restoreGuts(source);
     uint32_t stored = 0;
     source >> stored;

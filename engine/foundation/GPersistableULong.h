@@ -8,7 +8,7 @@
 class GPersistableULong : public MPersistentObject {
 public:
     GPersistableULong() = default;
-    explicit GPersistableULong(uint32_t value) : m_value(value) {}
+    explicit GPersistableULong(uint32_t value) : m_value(value) { }
     GPersistableULong(const GPersistableULong& other) = default;
 
     GPersistableULong* newSpecies() const override;

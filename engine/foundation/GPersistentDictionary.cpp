@@ -19,7 +19,8 @@ struct Entry {
 };
 
 // Every entry in ascending key order.
-std::vector<Entry> entriesOf(RWBTreeDictionary& dictionary) {
+std::vector<Entry> entriesOf(RWBTreeDictionary& dictionary)
+{
     std::vector<Entry> all;
     dictionary.applyToKeyAndValue(
         [](RWCollectable* key, RWCollectable*& value, void* user) {
@@ -37,14 +38,16 @@ bool checkCount(RWFile& file, uint32_t count) { return file.checkCount(count); }
 
 }  // namespace
 
-GPersistentDictionary::GPersistentDictionary(EntryCallback callback) : m_callback(callback) {}
+GPersistentDictionary::GPersistentDictionary(EntryCallback callback) : m_callback(callback) { }
 
-GPersistentDictionary::~GPersistentDictionary() {
+GPersistentDictionary::~GPersistentDictionary()
+{
     m_dictionary.applyToKeyAndValue([](RWCollectable* key, RWCollectable*&, void*) { delete key; }, nullptr);
     m_dictionary.clear();
 }
 
-int GPersistentDictionary::insert(uint32_t key, MPersistentObject* object) {
+int GPersistentDictionary::insert(uint32_t key, MPersistentObject* object)
+{
     if (object == nullptr) return 0;
     auto keyObject = std::make_unique<GPersistableULong>(key);
     if (m_dictionary.insertKeyAndValue(keyObject.get(), object) == nullptr) return 0;
@@ -52,39 +55,46 @@ int GPersistentDictionary::insert(uint32_t key, MPersistentObject* object) {
     return 1;
 }
 
-MPersistentObject* GPersistentDictionary::remove(uint32_t key) {
+MPersistentObject* GPersistentDictionary::remove(uint32_t key)
+{
     const GPersistableULong probe(key);
     RWCollectable* value = nullptr;
     delete m_dictionary.removeKeyAndValue(&probe, value);
     return static_cast<MPersistentObject*>(value);
 }
 
-MPersistentObject* GPersistentDictionary::find(uint32_t key) const {
+MPersistentObject* GPersistentDictionary::find(uint32_t key) const
+{
     const GPersistableULong probe(key);
     return static_cast<MPersistentObject*>(m_dictionary.findValue(&probe));
 }
 
-bool GPersistentDictionary::contains(uint32_t key) const {
+bool GPersistentDictionary::contains(uint32_t key) const
+{
     const GPersistableULong probe(key);
     return m_dictionary.contains(&probe);
 }
 
 uint32_t GPersistentDictionary::entries() const { return static_cast<uint32_t>(m_dictionary.entries()); }
 
-uint32_t GPersistentDictionary::keys(uint32_t*& array) const {
+uint32_t GPersistentDictionary::keys(uint32_t*& array) const
+{
     array = nullptr;
     const std::vector<Entry> all = entriesOf(m_dictionary);
     if (all.empty()) return 0;
     array = new uint32_t[all.size()];
-    for (size_t i = 0; i < all.size(); ++i) array[i] = all[i].key;
+    for (size_t i = 0; i < all.size(); ++i)
+        array[i] = all[i].key;
     return static_cast<uint32_t>(all.size());
 }
 
-int GPersistentDictionary::saveOn(RWvostream& stream, SaveFilter filter, uintptr_t user) const {
+int GPersistentDictionary::saveOn(RWvostream& stream, SaveFilter filter, uintptr_t user) const
+{
     return save(stream, filter, user);
 }
 
-int GPersistentDictionary::saveOn(RWFile& file, SaveFilter filter, uintptr_t user) const {
+int GPersistentDictionary::saveOn(RWFile& file, SaveFilter filter, uintptr_t user) const
+{
     return save(file, filter, user);
 }
 
@@ -92,7 +102,8 @@ int GPersistentDictionary::restoreFrom(RWvistream& stream) { return restore(stre
 
 int GPersistentDictionary::restoreFrom(RWFile& file) { return restore(file); }
 
-void GPersistentDictionary::clear() {
+void GPersistentDictionary::clear()
+{
     if (m_callback == nullptr) return;
     std::vector<uint32_t> doomed;
     for (const Entry& entry : entriesOf(m_dictionary))
@@ -108,7 +119,8 @@ void GPersistentDictionary::clear() {
 // A filter that answers differently on the second visit would leave a count
 // that does not match the entries written; such a save answers 0.
 template <class Sink>
-int GPersistentDictionary::save(Sink& sink, SaveFilter filter, uintptr_t user) const {
+int GPersistentDictionary::save(Sink& sink, SaveFilter filter, uintptr_t user) const
+{
     const std::vector<Entry> all = entriesOf(m_dictionary);
     uint32_t count = 0;
     for (const Entry& entry : all)
@@ -131,7 +143,8 @@ int GPersistentDictionary::save(Sink& sink, SaveFilter filter, uintptr_t user) c
 }
 
 template <class Source>
-int GPersistentDictionary::restore(Source& source) {
+int GPersistentDictionary::restore(Source& source)
+{
     uint32_t count = 0;
     source >> count;
     if (!source.good() || !checkCount(source, count)) return 0;
@@ -145,11 +158,13 @@ int GPersistentDictionary::restore(Source& source) {
         if (!value || !source.good()) return 0;
         read.emplace_back(key, std::move(value));
     }
-    for (auto& [key, value] : read) merge(key, std::move(value));
+    for (auto& [key, value] : read)
+        merge(key, std::move(value));
     return 1;
 }
 
-void GPersistentDictionary::merge(uint32_t key, std::unique_ptr<MPersistentObject> value) {
+void GPersistentDictionary::merge(uint32_t key, std::unique_ptr<MPersistentObject> value)
+{
     MPersistentObject* present = find(key);
     if (present == nullptr) {
         MPersistentObject* added = value.get();

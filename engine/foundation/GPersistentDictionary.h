@@ -25,8 +25,16 @@ public:
     // and then eSave_Written.
     using SaveFilter = int (*)(MPersistentObject* value, uint32_t phase, uintptr_t user);
 
-    enum EntryPhase : uint32_t { eEntry_Clear = 1, eEntry_Added = 3, eEntry_Replace = 5 };
-    enum SavePhase : uint32_t { eSave_Count = 0, eSave_Write = 1, eSave_Written = 2 };
+    enum EntryPhase : uint32_t {
+        eEntry_Clear = 1,
+        eEntry_Added = 3,
+        eEntry_Replace = 5
+    };
+    enum SavePhase : uint32_t {
+        eSave_Count = 0,
+        eSave_Write = 1,
+        eSave_Written = 2
+    };
 
     explicit GPersistentDictionary(EntryCallback callback = nullptr);
     // Deletes the key objects only; clear is the way to delete values.

@@ -34,15 +34,14 @@ int32_t codeOf(DWORD platformId)
 bool readProductType(bool& server)
 {
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\ProductOptions", 0,
-                      KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) {
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\ProductOptions", 0, KEY_QUERY_VALUE,
+            &key) != ERROR_SUCCESS) {
         return false;
     }
     char buffer[128] = {};
     DWORD size = sizeof buffer;
     DWORD type = 0;
-    const LONG result =
-        RegQueryValueExA(key, "ProductType", nullptr, &type, reinterpret_cast<LPBYTE>(buffer), &size);
+    const LONG result = RegQueryValueExA(key, "ProductType", nullptr, &type, reinterpret_cast<LPBYTE>(buffer), &size);
     RegCloseKey(key);
     if (result != ERROR_SUCCESS) {
         return false;
@@ -80,7 +79,7 @@ int32_t GPlatformInfo::family() const
 
 int GPlatformInfo::detect()
 {
-    OSVERSIONINFOA info{};
+    OSVERSIONINFOA info {};
     info.dwOSVersionInfoSize = sizeof info;
     if (!GetVersionExA(&info)) {
         return 0;

@@ -9,11 +9,10 @@
 class GPlatformInfo {
 public:
     GPlatformInfo() = default;
-    GPlatformInfo(int32_t code, uint32_t version, uint32_t build) : m_code(code), m_version(version), m_build(build) {}
+    GPlatformInfo(int32_t code, uint32_t version, uint32_t build) : m_code(code), m_version(version), m_build(build) { }
     GPlatformInfo(int32_t code, uint16_t major, uint16_t minor, uint16_t buildHigh, uint16_t buildLow)
         : m_code(code), m_version(uint32_t(major) << 16 | minor), m_build(uint32_t(buildHigh) << 16 | buildLow)
-    {
-    }
+    { }
 
     // Fills this description from the operating system: its version record,
     // and for NT the machine's product type ("Winnt": workstation, anything

@@ -5,7 +5,7 @@
 class GPoint {
 public:
     GPoint() = default;
-    GPoint(int16_t x, int16_t y) : m_x(x), m_y(y) {}
+    GPoint(int16_t x, int16_t y) : m_x(x), m_y(y) { }
 
     int16_t x() const { return m_x; }
     int16_t y() const { return m_y; }

@@ -6,8 +6,7 @@ class GPointTriple {
 public:
     GPointTriple(const GPoint& first, const GPoint& second, const GPoint& third)
         : m_first(first), m_second(second), m_third(third)
-    {
-    }
+    { }
 
     const GPoint& first() const { return m_first; }
     const GPoint& second() const { return m_second; }

@@ -23,21 +23,24 @@ bool GProvider::isEquivalent(const MPersistentObject*) const { return false; }
 
 GDeviceQuery* GProvider::createContext(GHostContext*, const RWCString&, uint32_t, void*) { return nullptr; }
 
-GOutputChannel* GProvider::createChannel(GHostContext*, const RWCString&, uint32_t, const RWWString&) {
+GOutputChannel* GProvider::createChannel(GHostContext*, const RWCString&, uint32_t, const RWWString&)
+{
     return nullptr;
 }
 
 bool GProvider::supports(uint32_t flags) const { return (flags | capabilities()) == capabilities(); }
 
 template <class Sink>
-void GProvider::saveFields(Sink& sink) const {
+void GProvider::saveFields(Sink& sink) const
+{
     MPersistentObject::saveGuts(sink);
     sink << version();
 }
 
 // The version word is read and not checked: the provider has no fields.
 template <class Source>
-void GProvider::restoreFields(Source& source) {
+void GProvider::restoreFields(Source& source)
+{
     MPersistentObject::restoreGuts(source);
     uint32_t stored = 0;
     source >> stored;

@@ -25,11 +25,11 @@ public:
     bool isEquivalent(const MPersistentObject* other) const override;
 
     // A device query context the caller owns; null by default.
-    [[nodiscard]] virtual GDeviceQuery* createContext(GHostContext* context, const RWCString& registeredName,
-                                                      uint32_t flags, void* argument);
+    [[nodiscard]] virtual GDeviceQuery* createContext(
+        GHostContext* context, const RWCString& registeredName, uint32_t flags, void* argument);
     // A new channel the caller owns; null by default.
-    [[nodiscard]] virtual GOutputChannel* createChannel(GHostContext* context, const RWCString& registeredName,
-                                                        uint32_t flags, const RWWString& channelName);
+    [[nodiscard]] virtual GOutputChannel* createChannel(
+        GHostContext* context, const RWCString& registeredName, uint32_t flags, const RWWString& channelName);
     virtual uint32_t capabilities() const = 0;
     // Every requested flag is among the capabilities.
     bool supports(uint32_t flags) const;

@@ -23,11 +23,15 @@ class GRecord : public RWCollectable {
 public:
     // How a search names what it looks for.
     struct Match {
-        enum Kind { eKind_ClassID, eKind_Key, eKind_Serial };
+        enum Kind {
+            eKind_ClassID,
+            eKind_Key,
+            eKind_Serial
+        };
         Kind kind;
         RWClassID classID = 0;
         int32_t key = 0;
-        const MPersistentObject* example = nullptr;   // the serial number's owner
+        const MPersistentObject* example = nullptr;  // the serial number's owner
         bool matches(const GRecord& record) const;
     };
 
@@ -56,8 +60,8 @@ public:
     // The replaces answer 1 when a stored object was replaced by `object`.
     int replaceByClassID(RWClassID id, const MPersistentObject& object, MPersistentCompositeOnDiskImp& imp);
     int replaceByKey(int32_t key, const MPersistentObject& object, MPersistentCompositeOnDiskImp& imp);
-    int replaceBySerial(const MPersistentObject* example, const MPersistentObject& object,
-                        MPersistentCompositeOnDiskImp& imp);
+    int replaceBySerial(
+        const MPersistentObject* example, const MPersistentObject& object, MPersistentCompositeOnDiskImp& imp);
     MHandle<MPersistentObject> fetchByClassID(RWClassID id, MPersistentCompositeOnDiskImp& imp);
     MHandle<MPersistentObject> fetchByKey(int32_t key, MPersistentCompositeOnDiskImp& imp);
     MHandle<MPersistentObject> fetchBySerial(const MPersistentObject* example, MPersistentCompositeOnDiskImp& imp);

@@ -16,7 +16,7 @@ bool isRecord(const RWCollectable& object) { return dynamic_cast<const GRecord*>
 
 }  // namespace
 
-GRecordComposite::GRecordComposite(const MPersistentObject& object) : GRecord(object) {}
+GRecordComposite::GRecordComposite(const MPersistentObject& object) : GRecord(object) { }
 
 GRecordComposite* GRecordComposite::newSpecies() const { return new GRecordComposite; }
 
@@ -24,9 +24,11 @@ GRecordComposite* GRecordComposite::copy() const { return new GRecordComposite(*
 
 RWClassID GRecordComposite::isA() const { return ClassID::GRecordComposite; }
 
-RWspace GRecordComposite::binaryStoreSize() const {
+RWspace GRecordComposite::binaryStoreSize() const
+{
     RWspace size = GRecord::binaryStoreSize() + 8;
-    for (const GRecordHandle& child : m_children) size += recursiveStoreSize(child.get());
+    for (const GRecordHandle& child : m_children)
+        size += recursiveStoreSize(child.get());
     return size;
 }
 
@@ -40,17 +42,21 @@ void GRecordComposite::saveGuts(RWFile& file) const { saveFields(file); }
 
 bool GRecordComposite::isComposite() const { return true; }
 
-void GRecordComposite::insertRecord(GRecordHandle record) {
+void GRecordComposite::insertRecord(GRecordHandle record)
+{
     if (record) m_children.push_back(std::move(record));
 }
 
-uint32_t GRecordComposite::recordCount() const {
+uint32_t GRecordComposite::recordCount() const
+{
     uint32_t count = 0;
-    for (const GRecordHandle& child : m_children) count += child->recordCount();
+    for (const GRecordHandle& child : m_children)
+        count += child->recordCount();
     return count;
 }
 
-MHandle<MPersistentObject> GRecordComposite::extract(const Match& match, MPersistentCompositeOnDiskImp& imp) {
+MHandle<MPersistentObject> GRecordComposite::extract(const Match& match, MPersistentCompositeOnDiskImp& imp)
+{
     MHandle<MPersistentObject> found = GRecord::extract(match, imp);
     if (found) return found;
     for (size_t i = 0; i < m_children.size(); ++i) {
@@ -68,7 +74,8 @@ MHandle<MPersistentObject> GRecordComposite::extract(const Match& match, MPersis
 
 // A child replaced as a whole gets a new record, which the store appended to
 // the index; it moves into the child's place here.
-int GRecordComposite::replace(const Match& match, const MPersistentObject& object, MPersistentCompositeOnDiskImp& imp) {
+int GRecordComposite::replace(const Match& match, const MPersistentObject& object, MPersistentCompositeOnDiskImp& imp)
+{
     if (GRecord::replace(match, object, imp) == 1) return 1;
     int result = 0;
     for (size_t i = 0; i < m_children.size(); ++i) {
@@ -87,7 +94,8 @@ int GRecordComposite::replace(const Match& match, const MPersistentObject& objec
     return result;
 }
 
-MHandle<MPersistentObject> GRecordComposite::fetch(const Match& match, MPersistentCompositeOnDiskImp& imp) {
+MHandle<MPersistentObject> GRecordComposite::fetch(const Match& match, MPersistentCompositeOnDiskImp& imp)
+{
     MHandle<MPersistentObject> found = GRecord::fetch(match, imp);
     if (found) return found;
     for (const GRecordHandle& child : m_children) {
@@ -102,28 +110,33 @@ void GRecordComposite::clear() { m_children.clear(); }
 
 uint32_t GRecordComposite::entries() const { return static_cast<uint32_t>(m_children.size()); }
 
-GRecordHandle GRecordComposite::takeLast() {
+GRecordHandle GRecordComposite::takeLast()
+{
     if (m_children.empty()) return nullptr;
     GRecordHandle last = std::move(m_children.back());
     m_children.pop_back();
     return last;
 }
 
-void GRecordComposite::removeAt(size_t index) {
+void GRecordComposite::removeAt(size_t index)
+{
     if (index < m_children.size()) m_children.erase(m_children.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
 RWCollectable* GRecordComposite::create() { return new GRecordComposite; }
 
 template <class Sink>
-void GRecordComposite::saveFields(Sink& sink) const {
+void GRecordComposite::saveFields(Sink& sink) const
+{
     saveRecord(sink);
     sink << version() << static_cast<uint32_t>(m_children.size());
-    for (const GRecordHandle& child : m_children) sink << child.get();
+    for (const GRecordHandle& child : m_children)
+        sink << child.get();
 }
 
 template <class Source>
-void GRecordComposite::restoreFields(Source& source) {
+void GRecordComposite::restoreFields(Source& source)
+{
     if (!restoreRecord(source)) return;
     uint32_t stored = 0;
     source >> stored;

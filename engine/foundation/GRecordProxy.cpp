@@ -29,10 +29,11 @@ public:
 
 }  // namespace
 
-GRecordProxy::GRecordProxy(const MPersistentObject& object) : GRecord(object), m_held(object.copy()) {}
+GRecordProxy::GRecordProxy(const MPersistentObject& object) : GRecord(object), m_held(object.copy()) { }
 
 GRecordProxy::GRecordProxy(const GRecordProxy& other)
-    : GRecord(other), m_held(other.m_held ? other.m_held->copy() : nullptr) {}
+    : GRecord(other), m_held(other.m_held ? other.m_held->copy() : nullptr)
+{ }
 
 GRecordProxy::~GRecordProxy() = default;
 
@@ -42,7 +43,10 @@ GRecordProxy* GRecordProxy::copy() const { return new GRecordProxy(*this); }
 
 RWClassID GRecordProxy::isA() const { return ClassID::GRecordProxy; }
 
-RWspace GRecordProxy::binaryStoreSize() const { return GRecord::binaryStoreSize() + 4 + recursiveStoreSize(m_held.get()); }
+RWspace GRecordProxy::binaryStoreSize() const
+{
+    return GRecord::binaryStoreSize() + 4 + recursiveStoreSize(m_held.get());
+}
 
 void GRecordProxy::restoreGuts(RWvistream& stream) { restoreFields(stream); }
 
@@ -52,28 +56,35 @@ void GRecordProxy::saveGuts(RWvostream& stream) const { saveFields(stream); }
 
 void GRecordProxy::saveGuts(RWFile& file) const { saveFields(file); }
 
-MHandle<MPersistentObject> GRecordProxy::extract(const Match& match, MPersistentCompositeOnDiskImp& imp) {
+MHandle<MPersistentObject> GRecordProxy::extract(const Match& match, MPersistentCompositeOnDiskImp& imp)
+{
     if (match.matches(*this)) return imp.extractRecord(*this);
     Descent descent;
     if (!m_held || !descent.allowed()) return MHandle<MPersistentObject>::nil;
     switch (match.kind) {
-    case Match::eKind_ClassID: return m_held->extractByClassID(match.classID);
-    case Match::eKind_Key: return m_held->extractByKey(match.key);
-    case Match::eKind_Serial: return m_held->extractEquivalent(match.example);
+    case Match::eKind_ClassID:
+        return m_held->extractByClassID(match.classID);
+    case Match::eKind_Key:
+        return m_held->extractByKey(match.key);
+    case Match::eKind_Serial:
+        return m_held->extractEquivalent(match.example);
     }
     return MHandle<MPersistentObject>::nil;
 }
 
 // Unlike the other searches, a replace by serial number inside the nested
 // file needs the nested composite's own operation.
-int GRecordProxy::replace(const Match& match, const MPersistentObject& object, MPersistentCompositeOnDiskImp& imp) {
+int GRecordProxy::replace(const Match& match, const MPersistentObject& object, MPersistentCompositeOnDiskImp& imp)
+{
     if (match.matches(*this)) return imp.replaceRecord(*this, object) ? 1 : 0;
     Descent descent;
     if (!m_held || !descent.allowed()) return 0;
     auto* replacement = const_cast<MPersistentObject*>(&object);
     switch (match.kind) {
-    case Match::eKind_ClassID: return m_held->replaceStoredByClassID(match.classID, replacement);
-    case Match::eKind_Key: return m_held->replaceStoredByKey(match.key, replacement);
+    case Match::eKind_ClassID:
+        return m_held->replaceStoredByClassID(match.classID, replacement);
+    case Match::eKind_Key:
+        return m_held->replaceStoredByKey(match.key, replacement);
     case Match::eKind_Serial:
         if (auto* nested = dynamic_cast<MPersistentCompositeOnDisk*>(m_held.get()))
             return nested->replaceStoredEquivalent(match.example, replacement);
@@ -82,14 +93,18 @@ int GRecordProxy::replace(const Match& match, const MPersistentObject& object, M
     return 0;
 }
 
-MHandle<MPersistentObject> GRecordProxy::fetch(const Match& match, MPersistentCompositeOnDiskImp& imp) {
+MHandle<MPersistentObject> GRecordProxy::fetch(const Match& match, MPersistentCompositeOnDiskImp& imp)
+{
     if (match.matches(*this)) return imp.fetchRecord(*this);
     Descent descent;
     if (!m_held || !descent.allowed()) return MHandle<MPersistentObject>::nil;
     switch (match.kind) {
-    case Match::eKind_ClassID: return m_held->detectByClassID(match.classID);
-    case Match::eKind_Key: return m_held->detectByKey(match.key);
-    case Match::eKind_Serial: return m_held->detectEquivalent(match.example);
+    case Match::eKind_ClassID:
+        return m_held->detectByClassID(match.classID);
+    case Match::eKind_Key:
+        return m_held->detectByKey(match.key);
+    case Match::eKind_Serial:
+        return m_held->detectEquivalent(match.example);
     }
     return MHandle<MPersistentObject>::nil;
 }
@@ -97,14 +112,16 @@ MHandle<MPersistentObject> GRecordProxy::fetch(const Match& match, MPersistentCo
 RWCollectable* GRecordProxy::create() { return new GRecordProxy; }
 
 template <class Sink>
-void GRecordProxy::saveFields(Sink& sink) const {
+void GRecordProxy::saveFields(Sink& sink) const
+{
     saveRecord(sink);
     sink << version();
     sink << m_held.get();
 }
 
 template <class Source>
-void GRecordProxy::restoreFields(Source& source) {
+void GRecordProxy::restoreFields(Source& source)
+{
     if (!restoreRecord(source)) return;
     uint32_t stored = 0;
     source >> stored;

@@ -11,9 +11,8 @@ public:
     GRect() = default;
     GRect(const int16_t& left, const int16_t& top, const int16_t& right, const int16_t& bottom)
         : m_topLeft(left, top), m_bottomRight(right, bottom)
-    {
-    }
-    GRect(const GPoint& topLeft, const GPoint& bottomRight) : m_topLeft(topLeft), m_bottomRight(bottomRight) {}
+    { }
+    GRect(const GPoint& topLeft, const GPoint& bottomRight) : m_topLeft(topLeft), m_bottomRight(bottomRight) { }
 
     int16_t left() const { return m_topLeft.x(); }
     int16_t top() const { return m_topLeft.y(); }

@@ -13,9 +13,11 @@ const MClassRegistration kRegistration(GResourceMapping::create, ClassID::GResou
 }  // namespace
 
 GResourceMapping::GResourceMapping(uint32_t resourceID, uint16_t systemID, int16_t deviceID, const int32_t& key)
-    : MPersistentObject(key), m_resourceID(resourceID), m_systemID(systemID), m_deviceID(deviceID) {}
+    : MPersistentObject(key), m_resourceID(resourceID), m_systemID(systemID), m_deviceID(deviceID)
+{ }
 
-GResourceMapping& GResourceMapping::operator=(const GResourceMapping& other) {
+GResourceMapping& GResourceMapping::operator=(const GResourceMapping& other)
+{
     if (this == &other) return *this;
     MPersistentObject::operator=(other);
     m_resourceID = other.m_resourceID;
@@ -40,11 +42,13 @@ void GResourceMapping::saveGuts(RWvostream& stream) const { saveFields(stream); 
 
 void GResourceMapping::saveGuts(RWFile& file) const { saveFields(file); }
 
-bool GResourceMapping::isKindOf(RWClassID id) const {
+bool GResourceMapping::isKindOf(RWClassID id) const
+{
     return id == ClassID::GResourceMapping || MPersistentObject::isKindOf(id);
 }
 
-bool GResourceMapping::isEquivalent(const MPersistentObject* other) const {
+bool GResourceMapping::isEquivalent(const MPersistentObject* other) const
+{
     if (other == this) return true;
     if (other == nullptr || other->isA() != isA() || !MPersistentObject::isEquivalent(other)) return false;
     const auto* that = static_cast<const GResourceMapping*>(other);
@@ -54,13 +58,15 @@ bool GResourceMapping::isEquivalent(const MPersistentObject* other) const {
 RWCollectable* GResourceMapping::create() { return new GResourceMapping; }
 
 template <class Sink>
-void GResourceMapping::saveFields(Sink& sink) const {
+void GResourceMapping::saveFields(Sink& sink) const
+{
     MPersistentObject::saveGuts(sink);
     sink << version() << m_resourceID << m_systemID << m_deviceID;
 }
 
 template <class Source>
-void GResourceMapping::restoreFields(Source& source) {
+void GResourceMapping::restoreFields(Source& source)
+{
     MPersistentObject::restoreGuts(source);
     uint32_t stored = 0;
     source >> stored;

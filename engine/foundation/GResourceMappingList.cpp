@@ -10,24 +10,28 @@
 
 namespace {
 
-const MClassRegistration kRegistration(GResourceMappingList::create, ClassID::GResourceMappingList,
-                                       "GResourceMappingList");
+const MClassRegistration kRegistration(
+    GResourceMappingList::create, ClassID::GResourceMappingList, "GResourceMappingList");
 
-const GResourceMapping* mappingOf(const GCountedPtr& child) {
+const GResourceMapping* mappingOf(const GCountedPtr& child)
+{
     return dynamic_cast<const GResourceMapping*>(child.get());
 }
 
-int hasSystemID(const GCountedPtr& child, void* user) {
+int hasSystemID(const GCountedPtr& child, void* user)
+{
     const GResourceMapping* m = mappingOf(child);
     return m != nullptr && m->systemID() == *static_cast<const uint16_t*>(user);
 }
 
-int hasDeviceID(const GCountedPtr& child, void* user) {
+int hasDeviceID(const GCountedPtr& child, void* user)
+{
     const GResourceMapping* m = mappingOf(child);
     return m != nullptr && m->deviceID() == *static_cast<const int16_t*>(user);
 }
 
-int hasResourceID(const GCountedPtr& child, void* user) {
+int hasResourceID(const GCountedPtr& child, void* user)
+{
     const GResourceMapping* m = mappingOf(child);
     return m != nullptr && m->resourceID() == *static_cast<const uint32_t*>(user);
 }
@@ -50,19 +54,22 @@ void GResourceMappingList::saveGuts(RWvostream& stream) const { saveFields(strea
 
 void GResourceMappingList::saveGuts(RWFile& file) const { saveFields(file); }
 
-bool GResourceMappingList::isKindOf(RWClassID id) const {
+bool GResourceMappingList::isKindOf(RWClassID id) const
+{
     return id == ClassID::GResourceMappingList || MPersistentComposite::isKindOf(id);
 }
 
-bool GResourceMappingList::isEquivalent(const MPersistentObject* other) const {
+bool GResourceMappingList::isEquivalent(const MPersistentObject* other) const
+{
     if (other == this) return true;
     if (other == nullptr || other->isA() != isA()) return false;
     return MPersistentComposite::isEquivalent(other);
 }
 
-void GResourceMappingList::insert(MPersistentObject*) {}
+void GResourceMappingList::insert(MPersistentObject*) { }
 
-MPersistentObject* GResourceMappingList::deepCopy() const {
+MPersistentObject* GResourceMappingList::deepCopy() const
+{
     auto* list = new GResourceMappingList(key());
     for (uint32_t i = 0; i < children().length(); ++i) {
         const MPersistentObject* child = children().at(i).get();
@@ -71,52 +78,62 @@ MPersistentObject* GResourceMappingList::deepCopy() const {
     return list;
 }
 
-int GResourceMappingList::insert(GResourceMapping* mapping) {
+int GResourceMappingList::insert(GResourceMapping* mapping)
+{
     if (mapping == nullptr || findByDeviceID(mapping->deviceID()) != nullptr) return 0;
     MPersistentComposite::insert(mapping);
     return 1;
 }
 
-GResourceMapping* GResourceMappingList::findBySystemID(uint16_t systemID) const {
+GResourceMapping* GResourceMappingList::findBySystemID(uint16_t systemID) const
+{
     return static_cast<GResourceMapping*>(findIf(hasSystemID, &systemID));
 }
 
-GResourceMapping* GResourceMappingList::findByDeviceID(int16_t deviceID) const {
+GResourceMapping* GResourceMappingList::findByDeviceID(int16_t deviceID) const
+{
     return static_cast<GResourceMapping*>(findIf(hasDeviceID, &deviceID));
 }
 
-GResourceMapping* GResourceMappingList::findByResourceID(uint32_t resourceID) const {
+GResourceMapping* GResourceMappingList::findByResourceID(uint32_t resourceID) const
+{
     return static_cast<GResourceMapping*>(findIf(hasResourceID, &resourceID));
 }
 
-GResourceMapping* GResourceMappingList::removeBySystemID(uint16_t systemID) {
+GResourceMapping* GResourceMappingList::removeBySystemID(uint16_t systemID)
+{
     return removeFound(findBySystemID(systemID));
 }
 
-GResourceMapping* GResourceMappingList::removeByDeviceID(int16_t deviceID) {
+GResourceMapping* GResourceMappingList::removeByDeviceID(int16_t deviceID)
+{
     return removeFound(findByDeviceID(deviceID));
 }
 
-GResourceMapping* GResourceMappingList::removeByResourceID(uint32_t resourceID) {
+GResourceMapping* GResourceMappingList::removeByResourceID(uint32_t resourceID)
+{
     return removeFound(findByResourceID(resourceID));
 }
 
 RWCollectable* GResourceMappingList::create() { return new GResourceMappingList; }
 
 template <class Sink>
-void GResourceMappingList::saveFields(Sink& sink) const {
+void GResourceMappingList::saveFields(Sink& sink) const
+{
     MPersistentComposite::saveGuts(sink);
     sink << version();
 }
 
 // The list's own version word is read but not tested.
 template <class Source>
-void GResourceMappingList::restoreFields(Source& source) {
+void GResourceMappingList::restoreFields(Source& source)
+{
     MPersistentComposite::restoreGuts(source);
     uint32_t stored = 0;
     source >> stored;
 }
 
-GResourceMapping* GResourceMappingList::removeFound(GResourceMapping* found) {
+GResourceMapping* GResourceMappingList::removeFound(GResourceMapping* found)
+{
     return found == nullptr ? nullptr : static_cast<GResourceMapping*>(remove(found));
 }

@@ -11,7 +11,7 @@ class GResourceMapping;
 class GResourceMappingList : public MPersistentComposite {
 public:
     GResourceMappingList() = default;
-    explicit GResourceMappingList(const int32_t& key) : MPersistentComposite(key) {}
+    explicit GResourceMappingList(const int32_t& key) : MPersistentComposite(key) { }
     // Shares the other list's mappings.
     GResourceMappingList(const GResourceMappingList& other) = default;
 

@@ -4,7 +4,7 @@
 class GScaleFactors {
 public:
     GScaleFactors() = default;
-    GScaleFactors(float x, float y) : m_x(x), m_y(y) {}
+    GScaleFactors(float x, float y) : m_x(x), m_y(y) { }
 
     float x() const { return m_x; }
     float y() const { return m_y; }

@@ -13,9 +13,11 @@ const MClassRegistration kRegistration(GSelectionString::create, ClassID::GSelec
 }  // namespace
 
 GSelectionString::GSelectionString(const char* text, uint16_t value, const int32_t& key)
-    : MPersistentObject(key), m_value(value), m_string(text) {}
+    : MPersistentObject(key), m_value(value), m_string(text)
+{ }
 
-GSelectionString& GSelectionString::operator=(const GSelectionString& other) {
+GSelectionString& GSelectionString::operator=(const GSelectionString& other)
+{
     if (this == &other) return *this;
     MPersistentObject::operator=(other);
     m_value = other.m_value;
@@ -29,7 +31,8 @@ GSelectionString* GSelectionString::copy() const { return new GSelectionString(*
 
 RWClassID GSelectionString::isA() const { return ClassID::GSelectionString; }
 
-RWspace GSelectionString::binaryStoreSize() const {
+RWspace GSelectionString::binaryStoreSize() const
+{
     return MPersistentObject::binaryStoreSize() + 10 + static_cast<RWspace>(m_string.length());
 }
 
@@ -41,11 +44,13 @@ void GSelectionString::saveGuts(RWvostream& stream) const { saveFields(stream); 
 
 void GSelectionString::saveGuts(RWFile& file) const { saveFields(file); }
 
-bool GSelectionString::isKindOf(RWClassID id) const {
+bool GSelectionString::isKindOf(RWClassID id) const
+{
     return id == ClassID::GSelectionString || MPersistentObject::isKindOf(id);
 }
 
-bool GSelectionString::isEquivalent(const MPersistentObject* other) const {
+bool GSelectionString::isEquivalent(const MPersistentObject* other) const
+{
     if (other == this) return true;
     if (other == nullptr || other->isA() != isA() || other->key() != key()) return false;
     const auto* that = static_cast<const GSelectionString*>(other);
@@ -55,7 +60,8 @@ bool GSelectionString::isEquivalent(const MPersistentObject* other) const {
 RWCollectable* GSelectionString::create() { return new GSelectionString; }
 
 template <class Sink>
-void GSelectionString::saveFields(Sink& sink) const {
+void GSelectionString::saveFields(Sink& sink) const
+{
     MPersistentObject::saveGuts(sink);
     sink << version();
     m_string.saveOn(sink);
@@ -63,7 +69,8 @@ void GSelectionString::saveFields(Sink& sink) const {
 }
 
 template <class Source>
-void GSelectionString::restoreFields(Source& source) {
+void GSelectionString::restoreFields(Source& source)
+{
     MPersistentObject::restoreGuts(source);
     uint32_t stored = 0;
     source >> stored;

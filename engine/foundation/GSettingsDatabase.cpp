@@ -21,14 +21,15 @@ GSettingsDatabase::GSettingsDatabase(const RWWString& name) { (void)open(name); 
 
 GSettingsDatabase::~GSettingsDatabase() { close(); }
 
-int GSettingsDatabase::open(const RWWString& name) {
+int GSettingsDatabase::open(const RWWString& name)
+{
     close();
     RWCString narrow;
     WideToNarrow(name, narrow);
     m_manager = std::make_unique<RWFileManager>(narrow.data());
     if (m_manager->isValid() && !m_manager->Error()) {
-        m_bTree = std::make_unique<RWBTreeOnDisk>(*m_manager, 10, RWBTreeOnDisk::eCreate_Auto, kKeyLength, true,
-                                                  m_manager->start(), 10, 10);
+        m_bTree = std::make_unique<RWBTreeOnDisk>(
+            *m_manager, 10, RWBTreeOnDisk::eCreate_Auto, kKeyLength, true, m_manager->start(), 10, 10);
         if (m_bTree->isValid()) {
             m_name = narrow.data();
             return 1;
@@ -39,7 +40,8 @@ int GSettingsDatabase::open(const RWWString& name) {
     return 0;
 }
 
-int GSettingsDatabase::close() {
+int GSettingsDatabase::close()
+{
     if (m_manager) (void)m_manager->Flush();
     m_bTree.reset();
     m_manager.reset();
@@ -47,18 +49,21 @@ int GSettingsDatabase::close() {
     return 1;
 }
 
-RWWString GSettingsDatabase::fileName() const {
+RWWString GSettingsDatabase::fileName() const
+{
     RWWString wide;
     if (isOpen()) NarrowToWide(m_name.c_str(), wide);
     return wide;
 }
 
-int GSettingsDatabase::setDWordValue(const RWWString& name, uint32_t value) {
+int GSettingsDatabase::setDWordValue(const RWWString& name, uint32_t value)
+{
     const GPersistableULong object(value);
     return store(nameKey(name), &object);
 }
 
-int GSettingsDatabase::setStringValue(const RWWString& name, const RWWString& value) {
+int GSettingsDatabase::setStringValue(const RWWString& name, const RWWString& value)
+{
     // The characters and their terminating NUL, little-endian.
     std::vector<uint8_t> bytes;
     for (size_t i = 0; i <= value.length(); ++i) {
@@ -70,27 +75,32 @@ int GSettingsDatabase::setStringValue(const RWWString& name, const RWWString& va
     return store(nameKey(name), &object);
 }
 
-int GSettingsDatabase::setBinaryValue(const RWWString& name, const void* bytes, uint32_t size) {
+int GSettingsDatabase::setBinaryValue(const RWWString& name, const void* bytes, uint32_t size)
+{
     const GBinaryData object(static_cast<uint8_t*>(const_cast<void*>(bytes)), size, 0, 0);
     return store(nameKey(name), &object);
 }
 
-int GSettingsDatabase::storeObject(const RWWString& name, const MPersistentObject* object) {
+int GSettingsDatabase::storeObject(const RWWString& name, const MPersistentObject* object)
+{
     return store(nameKey(name), object);
 }
 
-int GSettingsDatabase::storeObjectByNumber(int32_t number, const MPersistentObject* object) {
+int GSettingsDatabase::storeObjectByNumber(int32_t number, const MPersistentObject* object)
+{
     return store(numberKey(number), object);
 }
 
-uint32_t GSettingsDatabase::dWordValue(const RWWString& name, uint32_t fallback) {
+uint32_t GSettingsDatabase::dWordValue(const RWWString& name, uint32_t fallback)
+{
     std::unique_ptr<MPersistentObject> object(load(nameKey(name)));
     if (!object || object->isA() != ClassID::GPersistableULong) return fallback;
     return static_cast<GPersistableULong&>(*object).value();
 }
 
 // Reads at most the stored length, up to the first NUL character.
-RWWString GSettingsDatabase::stringValue(const RWWString& name, const RWWString& fallback) {
+RWWString GSettingsDatabase::stringValue(const RWWString& name, const RWWString& fallback)
+{
     std::unique_ptr<MPersistentObject> object(load(nameKey(name)));
     if (!object || object->isA() != ClassID::GBinaryData) return fallback;
     const auto& data = static_cast<GBinaryData&>(*object);
@@ -103,7 +113,8 @@ RWWString GSettingsDatabase::stringValue(const RWWString& name, const RWWString&
     return RWWString(text);
 }
 
-int GSettingsDatabase::binaryValue(const RWWString& name, void* buffer, uint32_t size, uint32_t& total) {
+int GSettingsDatabase::binaryValue(const RWWString& name, void* buffer, uint32_t size, uint32_t& total)
+{
     total = 0;
     std::unique_ptr<MPersistentObject> object(load(nameKey(name)));
     if (!object || object->isA() != ClassID::GBinaryData) return 0;
@@ -119,7 +130,8 @@ MPersistentObject* GSettingsDatabase::loadObject(const RWWString& name) { return
 
 MPersistentObject* GSettingsDatabase::loadObjectByNumber(int32_t number) { return load(numberKey(number)); }
 
-std::string GSettingsDatabase::nameKey(const RWWString& name) {
+std::string GSettingsDatabase::nameKey(const RWWString& name)
+{
     std::string key(kKeyLength, '\0');
     const size_t count = std::min<size_t>(name.length(), kKeyLength / 2);
     for (size_t i = 0; i < count; ++i) {
@@ -129,7 +141,8 @@ std::string GSettingsDatabase::nameKey(const RWWString& name) {
     return key;
 }
 
-std::string GSettingsDatabase::numberKey(int32_t number) {
+std::string GSettingsDatabase::numberKey(int32_t number)
+{
     std::string key(kKeyLength, '\0');
     char text[16];
     const int length = std::snprintf(text, sizeof text, "%d", number);
@@ -137,7 +150,8 @@ std::string GSettingsDatabase::numberKey(int32_t number) {
     return key;
 }
 
-int GSettingsDatabase::store(const std::string& key, const MPersistentObject* object) {
+int GSettingsDatabase::store(const std::string& key, const MPersistentObject* object)
+{
     if (!isOpen() || !m_bTree || object == nullptr) return 0;
     std::string found;
     long offset = RWFileManager::kNil;
@@ -160,13 +174,13 @@ int GSettingsDatabase::store(const std::string& key, const MPersistentObject* ob
     return 1;
 }
 
-MPersistentObject* GSettingsDatabase::load(const std::string& key) {
+MPersistentObject* GSettingsDatabase::load(const std::string& key)
+{
     if (!isOpen() || !m_bTree) return nullptr;
     std::string found;
     long offset = RWFileManager::kNil;
     std::string bytes;
-    if (!m_bTree->findKeyAndValue(key, found, offset) || !m_manager->readBlock(offset, bytes))
-        return nullptr;
+    if (!m_bTree->findKeyAndValue(key, found, offset) || !m_manager->readBlock(offset, bytes)) return nullptr;
     return static_cast<MPersistentObject*>(recursiveRestoreFromFileBytes(
         bytes, [](const RWCollectable& c) { return dynamic_cast<const MPersistentObject*>(&c) != nullptr; }));
 }

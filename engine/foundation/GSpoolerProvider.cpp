@@ -30,12 +30,16 @@ void GSpoolerProvider::saveGuts(RWvostream& stream) const { saveFields(stream); 
 
 void GSpoolerProvider::saveGuts(RWFile& file) const { saveFields(file); }
 
-bool GSpoolerProvider::isKindOf(RWClassID id) const { return id == ClassID::GSpoolerProvider || GProvider::isKindOf(id); }
+bool GSpoolerProvider::isKindOf(RWClassID id) const
+{
+    return id == ClassID::GSpoolerProvider || GProvider::isKindOf(id);
+}
 
 bool GSpoolerProvider::isEquivalent(const MPersistentObject* other) const { return other == this; }
 
-GOutputChannel* GSpoolerProvider::createChannel(GHostContext* context, const RWCString&, uint32_t flags,
-                                                const RWWString& channelName) {
+GOutputChannel* GSpoolerProvider::createChannel(
+    GHostContext* context, const RWCString&, uint32_t flags, const RWWString& channelName)
+{
     if (context == nullptr) return new GFileOutputChannel(channelName);
     GOSFactory* factory = GOSFactory::instance();
     return factory ? factory->createOutputChannel(context, channelName, flags) : nullptr;
@@ -44,14 +48,16 @@ GOutputChannel* GSpoolerProvider::createChannel(GHostContext* context, const RWC
 RWCollectable* GSpoolerProvider::create() { return new GSpoolerProvider; }
 
 template <class Sink>
-void GSpoolerProvider::saveFields(Sink& sink) const {
+void GSpoolerProvider::saveFields(Sink& sink) const
+{
     GProvider::saveGuts(sink);
     sink << version();
 }
 
 // No fields of its own: a stored object of another version keeps nothing.
 template <class Source>
-void GSpoolerProvider::restoreFields(Source& source) {
+void GSpoolerProvider::restoreFields(Source& source)
+{
     GProvider::restoreGuts(source);
     uint32_t stored = 0;
     source >> stored;

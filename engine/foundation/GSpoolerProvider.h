@@ -21,8 +21,8 @@ public:
     // Only the same object.
     bool isEquivalent(const MPersistentObject* other) const override;
 
-    [[nodiscard]] GOutputChannel* createChannel(GHostContext* context, const RWCString& registeredName, uint32_t flags,
-                                                const RWWString& channelName) override;
+    [[nodiscard]] GOutputChannel* createChannel(
+        GHostContext* context, const RWCString& registeredName, uint32_t flags, const RWWString& channelName) override;
     uint32_t capabilities() const override { return 3; }
 
     static RWCollectable* create();

@@ -7,6 +7,7 @@ GStampedEntry::GStampedEntry(const Record& record)
       m_time(RWTime::currentTime()),
       m_name(record.name),
       m_value16(record.value16),
-      m_text(record.text) {}
+      m_text(record.text)
+{ }
 
 GStampedEntry::~GStampedEntry() = default;

@@ -8,7 +8,8 @@ namespace {
 
 // The length of a stream from its start to its end, leaving it at its start;
 // -1 when it cannot seek.
-long long inputLength(std::istream& in) {
+long long inputLength(std::istream& in)
+{
     in.seekg(0, std::ios::end);
     const auto end = in.tellg();
     in.seekg(0, std::ios::beg);
@@ -16,18 +17,21 @@ long long inputLength(std::istream& in) {
     return static_cast<long long>(end);
 }
 
-bool readAll(std::istream& in, std::vector<Bytef>& bytes) {
+bool readAll(std::istream& in, std::vector<Bytef>& bytes)
+{
     const long long n = inputLength(in);
     if (n < 0) return false;
     bytes.resize(static_cast<size_t>(n));
     return n == 0 || in.read(reinterpret_cast<char*>(bytes.data()), n).gcount() == n;
 }
 
-bool writeAll(std::ostream& out, const Bytef* bytes, uLongf n) {
+bool writeAll(std::ostream& out, const Bytef* bytes, uLongf n)
+{
     std::streambuf* buf = out.rdbuf();
     if (buf == nullptr) return false;
-    if (n != 0 && buf->sputn(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(n)) !=
-                      static_cast<std::streamsize>(n)) {
+    if (n != 0 &&
+        buf->sputn(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(n)) !=
+            static_cast<std::streamsize>(n)) {
         out.setstate(std::ios::badbit);
         return false;
     }
@@ -36,7 +40,8 @@ bool writeAll(std::ostream& out, const Bytef* bytes, uLongf n) {
 
 }  // namespace
 
-bool GStreamCompressor::compress(std::istream& in, std::ostream& out) {
+bool GStreamCompressor::compress(std::istream& in, std::ostream& out)
+{
     std::vector<Bytef> input;
     if (!readAll(in, input)) return false;
     // The packed form must fit in a buffer the size of the input.
@@ -47,13 +52,14 @@ bool GStreamCompressor::compress(std::istream& in, std::ostream& out) {
     out.seekp(0, std::ios::end);
     const auto capacity = out.tellp();
     out.seekp(0, std::ios::beg);
-    if (status != Z_OK || !out || capacity < 0 || static_cast<unsigned long long>(packedLength) >
-                                                       static_cast<unsigned long long>(capacity))
+    if (status != Z_OK || !out || capacity < 0 ||
+        static_cast<unsigned long long>(packedLength) > static_cast<unsigned long long>(capacity))
         return false;
     return writeAll(out, packed.data(), packedLength);
 }
 
-bool GStreamCompressor::uncompress(std::istream& in, std::ostream& out) {
+bool GStreamCompressor::uncompress(std::istream& in, std::ostream& out)
+{
     std::vector<Bytef> input;
     if (!readAll(in, input)) return false;
     std::vector<Bytef> unpacked(kMaxUncompressed);

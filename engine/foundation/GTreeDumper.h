@@ -8,7 +8,7 @@ class MPersistentObject;
 // depth. The stream is borrowed and must outlive the dumper.
 class GTreeDumper {
 public:
-    explicit GTreeDumper(std::ostream* out, int32_t mode = 1) : m_out(out), m_mode(mode) {}
+    explicit GTreeDumper(std::ostream* out, int32_t mode = 1) : m_out(out), m_mode(mode) { }
 
     // Writes the object's line at the given depth; 0 when the stream has
     // failed and the walk should stop.

@@ -14,16 +14,18 @@ const MClassRegistration kRegistration(MAssociationList::create, ClassID::MAssoc
 
 // findIf test: the child is an association whose key object is equivalent to
 // the one in `user`.
-int hasKeyObject(const GCountedPtr& child, void* user) {
+int hasKeyObject(const GCountedPtr& child, void* user)
+{
     const auto* association = dynamic_cast<const MPersistentAssociation*>(child.get());
     const auto* keyObject = static_cast<const MPersistentObject*>(user);
     return association != nullptr && association->keyObject() != nullptr &&
-           association->keyObject()->isEquivalent(keyObject);
+        association->keyObject()->isEquivalent(keyObject);
 }
 
 }  // namespace
 
-MAssociationList& MAssociationList::operator=(const MAssociationList& other) {
+MAssociationList& MAssociationList::operator=(const MAssociationList& other)
+{
     if (this != &other) MPersistentComposite::operator=(other);
     return *this;
 }
@@ -44,19 +46,22 @@ void MAssociationList::saveGuts(RWvostream& stream) const { saveFields(stream); 
 
 void MAssociationList::saveGuts(RWFile& file) const { saveFields(file); }
 
-bool MAssociationList::isKindOf(RWClassID id) const {
+bool MAssociationList::isKindOf(RWClassID id) const
+{
     return id == ClassID::MAssociationList || MPersistentComposite::isKindOf(id);
 }
 
-bool MAssociationList::isEquivalent(const MPersistentObject* other) const {
+bool MAssociationList::isEquivalent(const MPersistentObject* other) const
+{
     if (other == this) return true;
     if (other == nullptr || other->isA() != isA()) return false;
     return MPersistentComposite::isEquivalent(other);
 }
 
-void MAssociationList::insert(MPersistentObject*) {}
+void MAssociationList::insert(MPersistentObject*) { }
 
-MPersistentObject* MAssociationList::deepCopy() const {
+MPersistentObject* MAssociationList::deepCopy() const
+{
     auto* list = new MAssociationList(key());
     for (uint32_t i = 0; i < children().length(); ++i) {
         const MPersistentObject* child = children().at(i).get();
@@ -65,26 +70,31 @@ MPersistentObject* MAssociationList::deepCopy() const {
     return list;
 }
 
-MPersistentAssociation* MAssociationList::findAssociation(const MPersistentObject* keyObject) const {
+MPersistentAssociation* MAssociationList::findAssociation(const MPersistentObject* keyObject) const
+{
     return static_cast<MPersistentAssociation*>(findIf(hasKeyObject, const_cast<MPersistentObject*>(keyObject)));
 }
 
-MPersistentObject* MAssociationList::valueFor(const MPersistentObject* keyObject) const {
+MPersistentObject* MAssociationList::valueFor(const MPersistentObject* keyObject) const
+{
     const MPersistentAssociation* association = findAssociation(keyObject);
     return association == nullptr ? nullptr : association->value();
 }
 
-void MAssociationList::addAssociation(MPersistentAssociation* association) {
+void MAssociationList::addAssociation(MPersistentAssociation* association)
+{
     if (association == nullptr) return;
     delete removeByKeyObject(association->keyObject());
     MPersistentComposite::insert(association);
 }
 
-MPersistentAssociation* MAssociationList::removeAssociation(const MPersistentAssociation* association) {
+MPersistentAssociation* MAssociationList::removeAssociation(const MPersistentAssociation* association)
+{
     return association == nullptr ? nullptr : removeByKeyObject(association->keyObject());
 }
 
-MPersistentAssociation* MAssociationList::removeByKeyObject(const MPersistentObject* keyObject) {
+MPersistentAssociation* MAssociationList::removeByKeyObject(const MPersistentObject* keyObject)
+{
     MPersistentAssociation* found = findAssociation(keyObject);
     return found == nullptr ? nullptr : static_cast<MPersistentAssociation*>(remove(found));
 }
@@ -92,14 +102,16 @@ MPersistentAssociation* MAssociationList::removeByKeyObject(const MPersistentObj
 RWCollectable* MAssociationList::create() { return new MAssociationList; }
 
 template <class Sink>
-void MAssociationList::saveFields(Sink& sink) const {
+void MAssociationList::saveFields(Sink& sink) const
+{
     MPersistentComposite::saveGuts(sink);
     sink << version();
 }
 
 // The list's own version word is read but not tested.
 template <class Source>
-void MAssociationList::restoreFields(Source& source) {
+void MAssociationList::restoreFields(Source& source)
+{
     MPersistentComposite::restoreGuts(source);
     uint32_t stored = 0;
     source >> stored;

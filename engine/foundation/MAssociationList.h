@@ -9,7 +9,7 @@ class MPersistentAssociation;
 class MAssociationList : public MPersistentComposite {
 public:
     MAssociationList() = default;
-    explicit MAssociationList(const int32_t& key) : MPersistentComposite(key) {}
+    explicit MAssociationList(const int32_t& key) : MPersistentComposite(key) { }
     // Shares the other list's associations.
     MAssociationList(const MAssociationList& other) = default;
     MAssociationList& operator=(const MAssociationList& other);

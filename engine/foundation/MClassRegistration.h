@@ -6,10 +6,12 @@
 // start-up registers the class and unload removes it, by ID and then by name.
 class MClassRegistration {
 public:
-    MClassRegistration(RWUserCreator create, RWClassID id, const char* name) : m_id(id), m_name(name) {
+    MClassRegistration(RWUserCreator create, RWClassID id, const char* name) : m_id(id), m_name(name)
+    {
         rwAddToFactory(create, id, m_name);
     }
-    ~MClassRegistration() {
+    ~MClassRegistration()
+    {
         rwRemoveFromFactory(m_id);
         rwRemoveFromFactory(m_name);
     }

@@ -4,8 +4,7 @@
 
 MCompositeIterator::MCompositeIterator(MPersistentComposite* composite)
     : MIterator(composite), m_vector(&composite->children())
-{
-}
+{ }
 
 MPersistentObject* MCompositeIterator::key() const
 {
@@ -41,7 +40,4 @@ bool MCompositeIterator::operator++()
     return false;
 }
 
-void MCompositeIterator::reset()
-{
-    m_index = -1;
-}
+void MCompositeIterator::reset() { m_index = -1; }

@@ -12,15 +12,9 @@ RWMutex gCountMutex;
 
 namespace MHandleCount {
 
-void add(MPersistentObject* object)
-{
-    object->addReference(gCountMutex);
-}
+void add(MPersistentObject* object) { object->addReference(gCountMutex); }
 
-uint32_t drop(MPersistentObject* object)
-{
-    return object->removeReference(gCountMutex);
-}
+uint32_t drop(MPersistentObject* object) { return object->removeReference(gCountMutex); }
 
 void release(MPersistentObject* object)
 {

@@ -30,8 +30,8 @@ public:
             MHandleCount::add(m_object);
         }
     }
-    MHandle(const MHandle& other) : MHandle(other.m_object) {}
-    MHandle(MHandle&& other) noexcept : m_object(std::exchange(other.m_object, nullptr)) {}
+    MHandle(const MHandle& other) : MHandle(other.m_object) { }
+    MHandle(MHandle&& other) noexcept : m_object(std::exchange(other.m_object, nullptr)) { }
     ~MHandle() { release(); }
 
     MHandle& operator=(const MHandle& other)

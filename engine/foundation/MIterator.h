@@ -7,7 +7,7 @@ class MPersistentObject;
 // operator++ before key.
 class MIterator {
 public:
-    explicit MIterator(MPersistentObject* owner = nullptr) : m_owner(owner) {}
+    explicit MIterator(MPersistentObject* owner = nullptr) : m_owner(owner) { }
     virtual ~MIterator();
 
     // The current child; the tree keeps it.

@@ -2,30 +2,18 @@
 
 #include "engine/foundation/MPersistentObject.h"
 
-MPersistentObject* MNullIterator::key() const
-{
-    return nullptr;
-}
+MPersistentObject* MNullIterator::key() const { return nullptr; }
 
-void MNullIterator::replaceKey(MPersistentObject*) {}
+void MNullIterator::replaceKey(MPersistentObject*) { }
 
-bool MNullIterator::operator++()
-{
-    return false;
-}
+bool MNullIterator::operator++() { return false; }
 
-void MNullIterator::reset() {}
+void MNullIterator::reset() { }
 
-MHandle<MPersistentObject> MNullIterator::handle() const
-{
-    return MHandle<MPersistentObject>::nil;
-}
+MHandle<MPersistentObject> MNullIterator::handle() const { return MHandle<MPersistentObject>::nil; }
 
-void MNullIterator::removeCurrent() {}
+void MNullIterator::removeCurrent() { }
 
-void MNullIterator::replaceHandle(const MHandle<MPersistentObject>&) {}
+void MNullIterator::replaceHandle(const MHandle<MPersistentObject>&) { }
 
-bool MNullIterator::operator--()
-{
-    return false;
-}
+bool MNullIterator::operator--() { return false; }

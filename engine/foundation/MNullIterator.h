@@ -5,9 +5,9 @@
 // The iterator of a leaf: there is never a current child.
 class MNullIterator : public MIterator {
 public:
-    MPersistentObject* key() const override;   // null
+    MPersistentObject* key() const override;  // null
     void replaceKey(MPersistentObject* object) override;
-    bool operator++() override;   // false
+    bool operator++() override;  // false
     void reset() override;
 
     // The current child as a handle; always the nil handle here.

@@ -2,13 +2,14 @@
 
 #include "engine/foundation/MPersistentCompositeOnDisk.h"
 
-MOnDiskIterator::MOnDiskIterator(MPersistentCompositeOnDisk& composite)
-    : MNullIterator(), m_composite(composite) {
+MOnDiskIterator::MOnDiskIterator(MPersistentCompositeOnDisk& composite) : MNullIterator(), m_composite(composite)
+{
     m_composite.open();
     m_inner.reset(static_cast<MNullIterator*>(m_composite.newIterator()));
 }
 
-MOnDiskIterator::~MOnDiskIterator() {
+MOnDiskIterator::~MOnDiskIterator()
+{
     m_inner.reset();
     m_composite.close();
 }

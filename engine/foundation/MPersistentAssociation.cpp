@@ -9,29 +9,31 @@
 
 namespace {
 
-const MClassRegistration kRegistration(MPersistentAssociation::create, ClassID::MPersistentAssociation,
-                                       "MPersistentAssociation");
+const MClassRegistration kRegistration(
+    MPersistentAssociation::create, ClassID::MPersistentAssociation, "MPersistentAssociation");
 
-MPersistentObject* copyOf(const MPersistentObject* object) {
-    return object == nullptr ? nullptr : object->copy();
-}
+MPersistentObject* copyOf(const MPersistentObject* object) { return object == nullptr ? nullptr : object->copy(); }
 
 // Two optional objects that are both absent or not isDifferent.
-bool same(const MPersistentObject* a, const MPersistentObject* b) {
+bool same(const MPersistentObject* a, const MPersistentObject* b)
+{
     if (a == nullptr || b == nullptr) return a == b;
     return !a->isDifferent(b);
 }
 
 }  // namespace
 
-MPersistentAssociation::MPersistentAssociation(MPersistentObject* keyObject, MPersistentObject* value,
-                                               const int32_t& key)
-    : MPersistentObject(key), m_keyObject(keyObject), m_value(value) {}
+MPersistentAssociation::MPersistentAssociation(
+    MPersistentObject* keyObject, MPersistentObject* value, const int32_t& key)
+    : MPersistentObject(key), m_keyObject(keyObject), m_value(value)
+{ }
 
 MPersistentAssociation::MPersistentAssociation(const MPersistentAssociation& other)
-    : MPersistentObject(), m_keyObject(copyOf(other.m_keyObject)), m_value(copyOf(other.m_value)) {}
+    : MPersistentObject(), m_keyObject(copyOf(other.m_keyObject)), m_value(copyOf(other.m_value))
+{ }
 
-MPersistentAssociation& MPersistentAssociation::operator=(const MPersistentAssociation& other) {
+MPersistentAssociation& MPersistentAssociation::operator=(const MPersistentAssociation& other)
+{
     if (this == &other) return *this;
     MPersistentObject* keyObject = copyOf(other.m_keyObject);
     MPersistentObject* value = copyOf(other.m_value);
@@ -42,7 +44,8 @@ MPersistentAssociation& MPersistentAssociation::operator=(const MPersistentAssoc
     return *this;
 }
 
-MPersistentAssociation::~MPersistentAssociation() {
+MPersistentAssociation::~MPersistentAssociation()
+{
     delete m_keyObject;
     delete m_value;
 }
@@ -53,7 +56,8 @@ MPersistentAssociation* MPersistentAssociation::copy() const { return new MPersi
 
 RWClassID MPersistentAssociation::isA() const { return ClassID::MPersistentAssociation; }
 
-RWspace MPersistentAssociation::binaryStoreSize() const {
+RWspace MPersistentAssociation::binaryStoreSize() const
+{
     return MPersistentObject::binaryStoreSize() + 4 + recursiveStoreSize(m_keyObject) + recursiveStoreSize(m_value);
 }
 
@@ -65,11 +69,13 @@ void MPersistentAssociation::saveGuts(RWvostream& stream) const { saveFields(str
 
 void MPersistentAssociation::saveGuts(RWFile& file) const { saveFields(file); }
 
-bool MPersistentAssociation::isKindOf(RWClassID id) const {
+bool MPersistentAssociation::isKindOf(RWClassID id) const
+{
     return id == ClassID::MPersistentAssociation || MPersistentObject::isKindOf(id);
 }
 
-bool MPersistentAssociation::isEquivalent(const MPersistentObject* other) const {
+bool MPersistentAssociation::isEquivalent(const MPersistentObject* other) const
+{
     if (other == this) return true;
     if (other == nullptr || other->isA() != isA() || other->key() != key()) return false;
     const auto* that = static_cast<const MPersistentAssociation*>(other);
@@ -79,13 +85,15 @@ bool MPersistentAssociation::isEquivalent(const MPersistentObject* other) const 
 RWCollectable* MPersistentAssociation::create() { return new MPersistentAssociation; }
 
 template <class Sink>
-void MPersistentAssociation::saveFields(Sink& sink) const {
+void MPersistentAssociation::saveFields(Sink& sink) const
+{
     MPersistentObject::saveGuts(sink);
     sink << version() << m_keyObject << m_value;
 }
 
 template <class Source>
-void MPersistentAssociation::restoreFields(Source& source) {
+void MPersistentAssociation::restoreFields(Source& source)
+{
     MPersistentObject::restoreGuts(source);
     uint32_t stored = 0;
     source >> stored;

@@ -79,12 +79,10 @@ MPersistentComposite* selectFrom(const GCountedPtrVector& children, Collect coll
 
 }  // namespace
 
-MPersistentComposite::MPersistentComposite() : m_children(kInitialCapacity) {}
+MPersistentComposite::MPersistentComposite() : m_children(kInitialCapacity) { }
 
 MPersistentComposite::MPersistentComposite(const int32_t& key)
-    : MPersistentObject(key), m_children(kInitialCapacity)
-{
-}
+    : MPersistentObject(key), m_children(kInitialCapacity) { }
 
 MPersistentComposite::MPersistentComposite(const MPersistentComposite& other) = default;
 
@@ -99,20 +97,11 @@ MPersistentComposite& MPersistentComposite::operator=(const MPersistentComposite
 
 MPersistentComposite::~MPersistentComposite() = default;
 
-MPersistentComposite* MPersistentComposite::newSpecies() const
-{
-    return new MPersistentComposite;
-}
+MPersistentComposite* MPersistentComposite::newSpecies() const { return new MPersistentComposite; }
 
-MPersistentComposite* MPersistentComposite::copy() const
-{
-    return new MPersistentComposite(*this);
-}
+MPersistentComposite* MPersistentComposite::copy() const { return new MPersistentComposite(*this); }
 
-RWClassID MPersistentComposite::isA() const
-{
-    return ClassID::MPersistentComposite;
-}
+RWClassID MPersistentComposite::isA() const { return ClassID::MPersistentComposite; }
 
 bool MPersistentComposite::isKindOf(RWClassID id) const
 {
@@ -202,10 +191,7 @@ int MPersistentComposite::replaceKindOf(RWClassID id, const MPersistentObject* o
         [id, object](MPersistentObject* child) { return child->replaceKindOf(id, object); });
 }
 
-void MPersistentComposite::clear()
-{
-    m_children.clear(64);
-}
+void MPersistentComposite::clear() { m_children.clear(64); }
 
 MPersistentObject* MPersistentComposite::findByKey(const int32_t& key) const
 {
@@ -253,16 +239,14 @@ MPersistentComposite* MPersistentComposite::collectByKey(const int32_t& key, MPe
 
 MPersistentComposite* MPersistentComposite::selectByKey(const int32_t& key) const
 {
-    return selectFrom(m_children, [&key](MPersistentObject* child, MPersistentComposite* target) {
-        child->collectByKey(key, target);
-    });
+    return selectFrom(m_children,
+        [&key](MPersistentObject* child, MPersistentComposite* target) { child->collectByKey(key, target); });
 }
 
 MPersistentComposite* MPersistentComposite::selectByClassID(RWClassID id) const
 {
-    return selectFrom(m_children, [id](MPersistentObject* child, MPersistentComposite* target) {
-        child->collectByClassID(id, target);
-    });
+    return selectFrom(m_children,
+        [id](MPersistentObject* child, MPersistentComposite* target) { child->collectByClassID(id, target); });
 }
 
 MPersistentComposite* MPersistentComposite::collectKindOf(RWClassID id, MPersistentComposite* target) const
@@ -275,20 +259,13 @@ MPersistentComposite* MPersistentComposite::collectKindOf(RWClassID id, MPersist
 
 MPersistentComposite* MPersistentComposite::selectKindOf(RWClassID id) const
 {
-    return selectFrom(m_children, [id](MPersistentObject* child, MPersistentComposite* target) {
-        child->collectKindOf(id, target);
-    });
+    return selectFrom(
+        m_children, [id](MPersistentObject* child, MPersistentComposite* target) { child->collectKindOf(id, target); });
 }
 
-bool MPersistentComposite::isComposite() const
-{
-    return true;
-}
+bool MPersistentComposite::isComposite() const { return true; }
 
-uint32_t MPersistentComposite::entries() const
-{
-    return m_children.length();
-}
+uint32_t MPersistentComposite::entries() const { return m_children.length(); }
 
 uint32_t MPersistentComposite::nodeCount() const
 {
@@ -321,7 +298,4 @@ MPersistentObject* MPersistentComposite::findIf(TestFunction function, void* use
     return nullptr;
 }
 
-RWCollectable* MPersistentComposite::create()
-{
-    return new MPersistentComposite;
-}
+RWCollectable* MPersistentComposite::create() { return new MPersistentComposite; }

@@ -14,8 +14,8 @@
 
 namespace {
 
-const MClassRegistration kRegistration(MPersistentCompositeOnDisk::create, ClassID::MPersistentCompositeOnDisk,
-                                       "MPersistentCompositeOnDisk");
+const MClassRegistration kRegistration(
+    MPersistentCompositeOnDisk::create, ClassID::MPersistentCompositeOnDisk, "MPersistentCompositeOnDisk");
 
 // One entry for each open object, holding the file's implementation; the
 // list lets go of what it still holds when the library unloads.
@@ -27,7 +27,8 @@ struct OpenFile {
 // Released front to back, so that closes run while the list is still whole.
 struct OpenFileList {
     std::list<OpenFile> files;
-    ~OpenFileList() {
+    ~OpenFileList()
+    {
         while (!files.empty()) {
             MHandle<MPersistentCompositeOnDiskImp> imp = std::move(files.front().imp);
             files.pop_front();
@@ -35,12 +36,14 @@ struct OpenFileList {
     }
 };
 
-std::list<OpenFile>& openFiles() {
+std::list<OpenFile>& openFiles()
+{
     static OpenFileList list;
     return list.files;
 }
 
-MHandle<MPersistentCompositeOnDiskImp> findOpen(const RWCString& name) {
+MHandle<MPersistentCompositeOnDiskImp> findOpen(const RWCString& name)
+{
     for (const OpenFile& entry : openFiles())
         if (entry.name == name) return entry.imp;
     return {};
@@ -50,21 +53,24 @@ using Guard = MPersistentCompositeOnDiskImp::Lock;
 
 }  // namespace
 
-MPersistentCompositeOnDisk::MPersistentCompositeOnDisk(int32_t temporary) : m_temporary(temporary) {}
+MPersistentCompositeOnDisk::MPersistentCompositeOnDisk(int32_t temporary) : m_temporary(temporary) { }
 
 MPersistentCompositeOnDisk::MPersistentCompositeOnDisk(const RWWString& name, int32_t temporary, const int32_t& key)
-    : MPersistentObject(key), m_temporary(temporary) {
+    : MPersistentObject(key), m_temporary(temporary)
+{
     WideToNarrow(name, m_fileName);
     open();
 }
 
 MPersistentCompositeOnDisk::MPersistentCompositeOnDisk(const MPersistentCompositeOnDisk& other)
-    : MPersistentObject(other), m_fileName(other.m_fileName), m_temporary(other.m_temporary) {
+    : MPersistentObject(other), m_fileName(other.m_fileName), m_temporary(other.m_temporary)
+{
     Guard guard;
     if (other.m_state == eState_Open) attach();
 }
 
-MPersistentCompositeOnDisk& MPersistentCompositeOnDisk::operator=(const MPersistentCompositeOnDisk& other) {
+MPersistentCompositeOnDisk& MPersistentCompositeOnDisk::operator=(const MPersistentCompositeOnDisk& other)
+{
     if (this == &other) return *this;
     Guard guard;
     close();
@@ -75,7 +81,8 @@ MPersistentCompositeOnDisk& MPersistentCompositeOnDisk::operator=(const MPersist
     return *this;
 }
 
-MPersistentCompositeOnDisk::~MPersistentCompositeOnDisk() {
+MPersistentCompositeOnDisk::~MPersistentCompositeOnDisk()
+{
     Guard guard;
     if (m_temporary == 1 && m_imp) m_imp->deleteFileWhenClosed();
     close();
@@ -88,7 +95,8 @@ MPersistentCompositeOnDisk* MPersistentCompositeOnDisk::copy() const { return ne
 
 RWClassID MPersistentCompositeOnDisk::isA() const { return ClassID::MPersistentCompositeOnDisk; }
 
-RWspace MPersistentCompositeOnDisk::binaryStoreSize() const {
+RWspace MPersistentCompositeOnDisk::binaryStoreSize() const
+{
     return MPersistentObject::binaryStoreSize() + 16 + static_cast<RWspace>(m_fileName.length());
 }
 
@@ -100,17 +108,20 @@ void MPersistentCompositeOnDisk::saveGuts(RWvostream& stream) const { saveFields
 
 void MPersistentCompositeOnDisk::saveGuts(RWFile& file) const { saveFields(file); }
 
-bool MPersistentCompositeOnDisk::isKindOf(RWClassID id) const {
+bool MPersistentCompositeOnDisk::isKindOf(RWClassID id) const
+{
     return id == ClassID::MPersistentCompositeOnDisk || MPersistentObject::isKindOf(id);
 }
 
-bool MPersistentCompositeOnDisk::isEquivalent(const MPersistentObject* other) const {
+bool MPersistentCompositeOnDisk::isEquivalent(const MPersistentObject* other) const
+{
     const auto* disk = dynamic_cast<const MPersistentCompositeOnDisk*>(other);
     return disk != nullptr && disk->isA() == isA() && disk->m_fileName == m_fileName && disk->m_state == m_state &&
-           disk->m_imp == m_imp && disk->m_temporary == m_temporary;
+        disk->m_imp == m_imp && disk->m_temporary == m_temporary;
 }
 
-void MPersistentCompositeOnDisk::storeHandle(const MHandle<MPersistentObject>& handle) {
+void MPersistentCompositeOnDisk::storeHandle(const MHandle<MPersistentObject>& handle)
+{
     if (!handle) return;
     Guard guard;
     (void)imp().storeObject(*handle, false);
@@ -118,61 +129,71 @@ void MPersistentCompositeOnDisk::storeHandle(const MHandle<MPersistentObject>& h
 
 void MPersistentCompositeOnDisk::storeHandleFirst(const MHandle<MPersistentObject>& handle) { storeHandle(handle); }
 
-MHandle<MPersistentObject> MPersistentCompositeOnDisk::extractEquivalent(const MPersistentObject* example) {
+MHandle<MPersistentObject> MPersistentCompositeOnDisk::extractEquivalent(const MPersistentObject* example)
+{
     Guard guard;
     auto& file = imp();
     return file.index().extractBySerial(example, file);
 }
 
-MHandle<MPersistentObject> MPersistentCompositeOnDisk::extractByKey(const int32_t& key) {
+MHandle<MPersistentObject> MPersistentCompositeOnDisk::extractByKey(const int32_t& key)
+{
     Guard guard;
     auto& file = imp();
     return file.index().extractByKey(key, file);
 }
 
-MHandle<MPersistentObject> MPersistentCompositeOnDisk::extractByClassID(RWClassID id) {
+MHandle<MPersistentObject> MPersistentCompositeOnDisk::extractByClassID(RWClassID id)
+{
     Guard guard;
     auto& file = imp();
     return file.index().extractByClassID(id, file);
 }
 
-int MPersistentCompositeOnDisk::replaceStoredByKey(const int32_t& key, MPersistentObject* object) {
+int MPersistentCompositeOnDisk::replaceStoredByKey(const int32_t& key, MPersistentObject* object)
+{
     if (object == nullptr) return 0;
     Guard guard;
     auto& file = imp();
     return file.index().replaceByKey(key, *object, file);
 }
 
-int MPersistentCompositeOnDisk::replaceStoredByClassID(RWClassID id, MPersistentObject* object) {
+int MPersistentCompositeOnDisk::replaceStoredByClassID(RWClassID id, MPersistentObject* object)
+{
     if (object == nullptr) return 0;
     Guard guard;
     auto& file = imp();
     return file.index().replaceByClassID(id, *object, file);
 }
 
-int MPersistentCompositeOnDisk::replaceStoredEquivalent(const MPersistentObject* example, MPersistentObject* object) {
+int MPersistentCompositeOnDisk::replaceStoredEquivalent(const MPersistentObject* example, MPersistentObject* object)
+{
     if (object == nullptr) return 0;
     Guard guard;
     auto& file = imp();
     return file.index().replaceBySerial(example, *object, file);
 }
 
-void MPersistentCompositeOnDisk::clear() {
+void MPersistentCompositeOnDisk::clear()
+{
     Guard guard;
     imp().clearFile();
 }
 
-MHandle<MPersistentObject> MPersistentCompositeOnDisk::detectByKey(const int32_t& key) const {
+MHandle<MPersistentObject> MPersistentCompositeOnDisk::detectByKey(const int32_t& key) const
+{
     auto& file = imp();
     return file.index().fetchByKey(key, file);
 }
 
-MHandle<MPersistentObject> MPersistentCompositeOnDisk::detectByClassID(RWClassID id) const {
+MHandle<MPersistentObject> MPersistentCompositeOnDisk::detectByClassID(RWClassID id) const
+{
     auto& file = imp();
     return file.index().fetchByClassID(id, file);
 }
 
-MHandle<MPersistentObject> MPersistentCompositeOnDisk::detectEquivalent(const MPersistentObject* example) const {
+MHandle<MPersistentObject> MPersistentCompositeOnDisk::detectEquivalent(const MPersistentObject* example) const
+{
     auto& file = imp();
     return file.index().fetchBySerial(example, file);
 }
@@ -183,18 +204,21 @@ uint32_t MPersistentCompositeOnDisk::entries() const { return imp().index().reco
 
 uint32_t MPersistentCompositeOnDisk::nodeCount() const { return entries(); }
 
-MIterator* MPersistentCompositeOnDisk::newIterator() const {
+MIterator* MPersistentCompositeOnDisk::newIterator() const
+{
     imp();
     return new MRecordIterator(m_imp);
 }
 
-void MPersistentCompositeOnDisk::open() {
+void MPersistentCompositeOnDisk::open()
+{
     Guard guard;
     if (m_state == eState_Open) return;
     attach();
 }
 
-void MPersistentCompositeOnDisk::close() {
+void MPersistentCompositeOnDisk::close()
+{
     Guard guard;
     if (m_state == eState_Closed) return;
     m_state = eState_Closed;
@@ -211,7 +235,8 @@ void MPersistentCompositeOnDisk::close() {
     m_imp.release();
 }
 
-MHandle<MPersistentCompositeOnDiskImp> MPersistentCompositeOnDisk::implementation() {
+MHandle<MPersistentCompositeOnDiskImp> MPersistentCompositeOnDisk::implementation()
+{
     Guard guard;
     if (m_state == eState_Closed) open();
     return m_imp;
@@ -219,14 +244,16 @@ MHandle<MPersistentCompositeOnDiskImp> MPersistentCompositeOnDisk::implementatio
 
 RWCString MPersistentCompositeOnDisk::fileName() const { return imp().fileName(); }
 
-int32_t MPersistentCompositeOnDisk::error() {
+int32_t MPersistentCompositeOnDisk::error()
+{
     if (m_state == eState_Open && m_imp) m_error = m_imp->error();
     return m_error;
 }
 
 RWCollectable* MPersistentCompositeOnDisk::create() { return new MPersistentCompositeOnDisk; }
 
-MPersistentCompositeOnDiskImp& MPersistentCompositeOnDisk::imp() const {
+MPersistentCompositeOnDiskImp& MPersistentCompositeOnDisk::imp() const
+{
     auto* self = const_cast<MPersistentCompositeOnDisk*>(this);
     Guard guard;
     if (m_state == eState_Closed) self->open();
@@ -235,7 +262,8 @@ MPersistentCompositeOnDiskImp& MPersistentCompositeOnDisk::imp() const {
 
 // Becomes an open holder of the named file: shares the implementation that is
 // open for it, or opens the file.
-void MPersistentCompositeOnDisk::attach() {
+void MPersistentCompositeOnDisk::attach()
+{
     MHandle<MPersistentCompositeOnDiskImp> file = findOpen(m_fileName);
     if (!file) file = MHandle<MPersistentCompositeOnDiskImp>(new MPersistentCompositeOnDiskImp(m_fileName, key()));
     openFiles().push_back({m_fileName, file});
@@ -244,7 +272,8 @@ void MPersistentCompositeOnDisk::attach() {
 }
 
 template <class Sink>
-void MPersistentCompositeOnDisk::saveFields(Sink& sink) const {
+void MPersistentCompositeOnDisk::saveFields(Sink& sink) const
+{
     MPersistentObject::saveGuts(sink);
     sink << version() << static_cast<int32_t>(m_state);
     m_fileName.saveOn(sink);
@@ -254,7 +283,8 @@ void MPersistentCompositeOnDisk::saveFields(Sink& sink) const {
 // A restored object is open on the named file when the file exists; stored
 // data never makes a file appear.
 template <class Source>
-void MPersistentCompositeOnDisk::restoreFields(Source& source) {
+void MPersistentCompositeOnDisk::restoreFields(Source& source)
+{
     MPersistentObject::restoreGuts(source);
     uint32_t stored = 0;
     source >> stored;

@@ -14,7 +14,10 @@ class MPersistentCompositeOnDiskImp;
 // file when the last holder closes it.
 class MPersistentCompositeOnDisk : public MPersistentObject {
 public:
-    enum State : int32_t { eState_Open = 1, eState_Closed = 2 };
+    enum State : int32_t {
+        eState_Open = 1,
+        eState_Closed = 2
+    };
 
     // Closed, with no name and no implementation.
     explicit MPersistentCompositeOnDisk(int32_t temporary = 0);

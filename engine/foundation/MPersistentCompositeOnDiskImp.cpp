@@ -18,8 +18,8 @@
 
 namespace {
 
-const MClassRegistration kRegistration(MPersistentCompositeOnDiskImp::create, ClassID::MPersistentCompositeOnDiskImp,
-                                       "MPersistentCompositeOnDiskImp");
+const MClassRegistration kRegistration(
+    MPersistentCompositeOnDiskImp::create, ClassID::MPersistentCompositeOnDiskImp, "MPersistentCompositeOnDiskImp");
 
 const char* const kIndexKey = "IndexOfRecords";
 
@@ -27,11 +27,13 @@ const char* const kIndexKey = "IndexOfRecords";
 // on-disk lock.
 RWClassID gClassStoredLast = 0;
 
-bool isOnDiskComposite(RWClassID id) {
+bool isOnDiskComposite(RWClassID id)
+{
     return id == ClassID::MPersistentCompositeOnDisk || id == ClassID::GCommandCompositeOnDisk;
 }
 
-std::string keyText(uint32_t serial) {
+std::string keyText(uint32_t serial)
+{
     char text[16];
     std::snprintf(text, sizeof text, "%x", serial);
     return text;
@@ -42,23 +44,28 @@ std::string keyText(uint32_t serial) {
 MPersistentCompositeOnDiskImp::MPersistentCompositeOnDiskImp() = default;
 
 MPersistentCompositeOnDiskImp::MPersistentCompositeOnDiskImp(const RWCString& name, const int32_t& key)
-    : MPersistentObject(key), m_fileName(name) {
+    : MPersistentObject(key), m_fileName(name)
+{
     openFile();
 }
 
 MPersistentCompositeOnDiskImp::MPersistentCompositeOnDiskImp(const MPersistentCompositeOnDiskImp& other)
-    : MPersistentObject(other) {}
+    : MPersistentObject(other)
+{ }
 
-MPersistentCompositeOnDiskImp::~MPersistentCompositeOnDiskImp() {
+MPersistentCompositeOnDiskImp::~MPersistentCompositeOnDiskImp()
+{
     closeFile();
     if (m_deleteWhenClosed && m_opened) std::remove(m_fileName.data());
 }
 
-MPersistentCompositeOnDiskImp* MPersistentCompositeOnDiskImp::newSpecies() const {
+MPersistentCompositeOnDiskImp* MPersistentCompositeOnDiskImp::newSpecies() const
+{
     return new MPersistentCompositeOnDiskImp;
 }
 
-MPersistentCompositeOnDiskImp* MPersistentCompositeOnDiskImp::copy() const {
+MPersistentCompositeOnDiskImp* MPersistentCompositeOnDiskImp::copy() const
+{
     return new MPersistentCompositeOnDiskImp(*this);
 }
 
@@ -66,38 +73,45 @@ RWClassID MPersistentCompositeOnDiskImp::isA() const { return ClassID::MPersiste
 
 RWspace MPersistentCompositeOnDiskImp::binaryStoreSize() const { return MPersistentObject::binaryStoreSize() + 4; }
 
-void MPersistentCompositeOnDiskImp::restoreGuts(RWvistream& stream) {
+void MPersistentCompositeOnDiskImp::restoreGuts(RWvistream& stream)
+{
     MPersistentObject::restoreGuts(stream);
     uint32_t stored = 0;
     stream >> stored;
 }
 
-void MPersistentCompositeOnDiskImp::restoreGuts(RWFile& file) {
+void MPersistentCompositeOnDiskImp::restoreGuts(RWFile& file)
+{
     MPersistentObject::restoreGuts(file);
     uint32_t stored = 0;
     file >> stored;
 }
 
-void MPersistentCompositeOnDiskImp::saveGuts(RWvostream& stream) const {
+void MPersistentCompositeOnDiskImp::saveGuts(RWvostream& stream) const
+{
     MPersistentObject::saveGuts(stream);
     stream << version();
 }
 
-void MPersistentCompositeOnDiskImp::saveGuts(RWFile& file) const {
+void MPersistentCompositeOnDiskImp::saveGuts(RWFile& file) const
+{
     MPersistentObject::saveGuts(file);
     file << version();
 }
 
-bool MPersistentCompositeOnDiskImp::isKindOf(RWClassID id) const {
+bool MPersistentCompositeOnDiskImp::isKindOf(RWClassID id) const
+{
     return id == ClassID::MPersistentCompositeOnDiskImp || MPersistentObject::isKindOf(id);
 }
 
-bool MPersistentCompositeOnDiskImp::isEquivalent(const MPersistentObject* other) const {
+bool MPersistentCompositeOnDiskImp::isEquivalent(const MPersistentObject* other) const
+{
     const auto* imp = dynamic_cast<const MPersistentCompositeOnDiskImp*>(other);
     return imp != nullptr && MPersistentObject::isEquivalent(other) && imp->m_index.children() == m_index.children();
 }
 
-void MPersistentCompositeOnDiskImp::openFile() {
+void MPersistentCompositeOnDiskImp::openFile()
+{
     m_errorFlag = 0;
     m_opened = false;
     m_manager = std::make_unique<RWFileManager>(m_fileName.data());
@@ -111,8 +125,8 @@ void MPersistentCompositeOnDiskImp::openFile() {
         return;
     }
     const bool existed = m_manager->start() != RWFileManager::kNil;
-    m_bTree = std::make_unique<RWBTreeOnDisk>(*m_manager, 10, RWBTreeOnDisk::eCreate_Auto, 16, false,
-                                              m_manager->start(), 10, 10);
+    m_bTree = std::make_unique<RWBTreeOnDisk>(
+        *m_manager, 10, RWBTreeOnDisk::eCreate_Auto, 16, false, m_manager->start(), 10, 10);
     if (!m_bTree->isValid()) {
         m_bTree.reset();
         setError();
@@ -128,9 +142,8 @@ void MPersistentCompositeOnDiskImp::openFile() {
             setError();
             return;
         }
-        std::unique_ptr<RWCollectable> restored(recursiveRestoreFromFileBytes(bytes, [](const RWCollectable& c) {
-            return dynamic_cast<const GRecordComposite*>(&c) != nullptr;
-        }));
+        std::unique_ptr<RWCollectable> restored(recursiveRestoreFromFileBytes(
+            bytes, [](const RWCollectable& c) { return dynamic_cast<const GRecordComposite*>(&c) != nullptr; }));
         if (restored == nullptr) {
             setError();
             return;
@@ -150,20 +163,23 @@ void MPersistentCompositeOnDiskImp::openFile() {
     m_opened = true;
 }
 
-void MPersistentCompositeOnDiskImp::closeFile() {
+void MPersistentCompositeOnDiskImp::closeFile()
+{
     if (m_manager && m_bTree && m_errorFlag == 0 && !m_manager->Error()) {
         std::string bytes;
         long offset = RWFileManager::kNil;
-        if (!recursiveSaveToFileBytes(m_index, bytes) || (offset = m_manager->allocate(bytes.size())) == RWFileManager::kNil ||
-            !m_manager->SeekTo(offset) || !m_manager->Write(bytes.data(), bytes.size()) ||
-            !m_bTree->insertKeyAndValue(kIndexKey, offset) || !m_manager->Flush())
+        if (!recursiveSaveToFileBytes(m_index, bytes) ||
+            (offset = m_manager->allocate(bytes.size())) == RWFileManager::kNil || !m_manager->SeekTo(offset) ||
+            !m_manager->Write(bytes.data(), bytes.size()) || !m_bTree->insertKeyAndValue(kIndexKey, offset) ||
+            !m_manager->Flush())
             setError();
     }
     m_bTree.reset();
     m_manager.reset();
 }
 
-void MPersistentCompositeOnDiskImp::clearFile() {
+void MPersistentCompositeOnDiskImp::clearFile()
+{
     if (!m_opened) {
         setError();
         return;
@@ -181,13 +197,15 @@ void MPersistentCompositeOnDiskImp::clearFile() {
     openFile();
 }
 
-GRecordHandle MPersistentCompositeOnDiskImp::storeObject(const MPersistentObject& object, bool forced) {
+GRecordHandle MPersistentCompositeOnDiskImp::storeObject(const MPersistentObject& object, bool forced)
+{
     GRecordHandle record = storeTree(object, forced);
     if (record) m_index.insertRecord(record);
     return record;
 }
 
-bool MPersistentCompositeOnDiskImp::writeObject(const GRecord& record, const MPersistentObject& object) {
+bool MPersistentCompositeOnDiskImp::writeObject(const GRecord& record, const MPersistentObject& object)
+{
     if (m_errorFlag != 0 || !m_bTree) return false;
     std::string bytes;
     if (!recursiveSaveToFileBytes(object, bytes)) return setError();
@@ -204,21 +222,25 @@ bool MPersistentCompositeOnDiskImp::writeObject(const GRecord& record, const MPe
     return true;
 }
 
-MHandle<MPersistentObject> MPersistentCompositeOnDiskImp::extractRecord(const GRecord& record) {
+MHandle<MPersistentObject> MPersistentCompositeOnDiskImp::extractRecord(const GRecord& record)
+{
     return readRecord(record, true);
 }
 
-MHandle<MPersistentObject> MPersistentCompositeOnDiskImp::fetchRecord(const GRecord& record) {
+MHandle<MPersistentObject> MPersistentCompositeOnDiskImp::fetchRecord(const GRecord& record)
+{
     return readRecord(record, false);
 }
 
-bool MPersistentCompositeOnDiskImp::replaceRecord(const GRecord& record, const MPersistentObject& object) {
+bool MPersistentCompositeOnDiskImp::replaceRecord(const GRecord& record, const MPersistentObject& object)
+{
     if (m_errorFlag != 0 || !keyTaken(record.serialNumber())) return false;
     (void)extractRecord(record);
     return storeObject(object, true) != nullptr;
 }
 
-int32_t MPersistentCompositeOnDiskImp::error() const {
+int32_t MPersistentCompositeOnDiskImp::error() const
+{
     return m_errorFlag != 0 || (m_manager && m_manager->Error()) ? 1 : 0;
 }
 
@@ -230,12 +252,13 @@ RWCollectable* MPersistentCompositeOnDiskImp::create() { return new MPersistentC
 
 // Stores one object and, for a composite, its children first; only the
 // caller decides whether the record joins the top of the index.
-GRecordHandle MPersistentCompositeOnDiskImp::storeTree(const MPersistentObject& object, bool forced) {
+GRecordHandle MPersistentCompositeOnDiskImp::storeTree(const MPersistentObject& object, bool forced)
+{
     if (m_errorFlag != 0 || !m_bTree) return nullptr;
     const RWClassID id = object.isA();
     if (!forced && m_index.entries() > m_recordLimit) {
-        const bool bandEnd = id == ClassID::GEndScanLine && (gClassStoredLast == ClassID::GStartScanLine ||
-                                                            gClassStoredLast == ClassID::GScanLineGraphic);
+        const bool bandEnd = id == ClassID::GEndScanLine &&
+            (gClassStoredLast == ClassID::GStartScanLine || gClassStoredLast == ClassID::GScanLineGraphic);
         if (id != ClassID::GPageEnd && !bandEnd) return nullptr;
     }
     gClassStoredLast = id;
@@ -277,7 +300,8 @@ GRecordHandle MPersistentCompositeOnDiskImp::storeTree(const MPersistentObject& 
     return record;
 }
 
-bool MPersistentCompositeOnDiskImp::keyTaken(uint32_t serial) {
+bool MPersistentCompositeOnDiskImp::keyTaken(uint32_t serial)
+{
     if (!m_bTree) return false;
     std::string found;
     long offset = 0;
@@ -286,7 +310,8 @@ bool MPersistentCompositeOnDiskImp::keyTaken(uint32_t serial) {
     return false;
 }
 
-uint32_t MPersistentCompositeOnDiskImp::freshSerial() {
+uint32_t MPersistentCompositeOnDiskImp::freshSerial()
+{
     for (;;) {
         uint32_t serial = MPersistentObject::serialCounter();
         if (serial == 0) serial = 1;
@@ -295,7 +320,8 @@ uint32_t MPersistentCompositeOnDiskImp::freshSerial() {
     }
 }
 
-MHandle<MPersistentObject> MPersistentCompositeOnDiskImp::readRecord(const GRecord& record, bool remove) {
+MHandle<MPersistentObject> MPersistentCompositeOnDiskImp::readRecord(const GRecord& record, bool remove)
+{
     if (!m_bTree || m_manager->Error()) return MHandle<MPersistentObject>::nil;
     const std::string key = record.bTreeKey();
     std::string found;
@@ -330,14 +356,16 @@ MHandle<MPersistentObject> MPersistentCompositeOnDiskImp::readRecord(const GReco
     return handle;
 }
 
-MPersistentObject* MPersistentCompositeOnDiskImp::readBlock(long offset) {
+MPersistentObject* MPersistentCompositeOnDiskImp::readBlock(long offset)
+{
     std::string bytes;
     if (!m_manager->readBlock(offset, bytes)) return nullptr;
     return static_cast<MPersistentObject*>(recursiveRestoreFromFileBytes(
         bytes, [](const RWCollectable& c) { return dynamic_cast<const MPersistentObject*>(&c) != nullptr; }));
 }
 
-bool MPersistentCompositeOnDiskImp::setError() {
+bool MPersistentCompositeOnDiskImp::setError()
+{
     m_errorFlag = 1;
     return false;
 }

@@ -13,10 +13,7 @@ namespace {
 // engine constructs objects on one thread at a time.
 uint32_t gSerialCounter = 0;
 
-MPersistentObject* self(const MPersistentObject* object)
-{
-    return const_cast<MPersistentObject*>(object);
-}
+MPersistentObject* self(const MPersistentObject* object) { return const_cast<MPersistentObject*>(object); }
 
 // A new composite holding `object`, as a leaf's select answers it.
 MPersistentComposite* selectionOf(const MPersistentObject* object)
@@ -28,20 +25,13 @@ MPersistentComposite* selectionOf(const MPersistentObject* object)
 
 }  // namespace
 
-MPersistentObject::MPersistentObject()
-{
-    assignSerialNumber();
-}
+MPersistentObject::MPersistentObject() { assignSerialNumber(); }
 
-MPersistentObject::MPersistentObject(const int32_t& key) : m_key(key)
-{
-    assignSerialNumber();
-}
+MPersistentObject::MPersistentObject(const int32_t& key) : m_key(key) { assignSerialNumber(); }
 
 MPersistentObject::MPersistentObject(const MPersistentObject& other)
     : RWCollectable(other), RWReference(other), m_key(other.m_key), m_serialNumber(other.m_serialNumber)
-{
-}
+{ }
 
 MPersistentObject& MPersistentObject::operator=(const MPersistentObject& other)
 {
@@ -52,10 +42,7 @@ MPersistentObject& MPersistentObject::operator=(const MPersistentObject& other)
 
 MPersistentObject::~MPersistentObject() = default;
 
-RWClassID MPersistentObject::isA() const
-{
-    return ClassID::MPersistentObject;
-}
+RWClassID MPersistentObject::isA() const { return ClassID::MPersistentObject; }
 
 RWspace MPersistentObject::binaryStoreSize() const
 {
@@ -69,110 +56,62 @@ bool MPersistentObject::isEqual(const RWCollectable* other) const
     return object && object->isA() == isA() && isEquivalent(object);
 }
 
-bool MPersistentObject::isKindOf(RWClassID id) const
-{
-    return id == ClassID::MPersistentObject;
-}
+bool MPersistentObject::isKindOf(RWClassID id) const { return id == ClassID::MPersistentObject; }
 
-bool MPersistentObject::isEquivalent(const MPersistentObject* other) const
-{
-    return other && other->key() == key();
-}
+bool MPersistentObject::isEquivalent(const MPersistentObject* other) const { return other && other->key() == key(); }
 
-bool MPersistentObject::isDifferent(const MPersistentObject* other) const
-{
-    return !isEquivalent(other);
-}
+bool MPersistentObject::isDifferent(const MPersistentObject* other) const { return !isEquivalent(other); }
 
-void MPersistentObject::insert(MPersistentObject*) {}
+void MPersistentObject::insert(MPersistentObject*) { }
 
-void MPersistentObject::prepend(MPersistentObject*) {}
+void MPersistentObject::prepend(MPersistentObject*) { }
 
-MPersistentObject* MPersistentObject::remove(const MPersistentObject*)
-{
-    return nullptr;
-}
+MPersistentObject* MPersistentObject::remove(const MPersistentObject*) { return nullptr; }
 
-MPersistentObject* MPersistentObject::removeByKey(const int32_t&)
-{
-    return nullptr;
-}
+MPersistentObject* MPersistentObject::removeByKey(const int32_t&) { return nullptr; }
 
-MPersistentObject* MPersistentObject::removeByClassID(RWClassID)
-{
-    return nullptr;
-}
+MPersistentObject* MPersistentObject::removeByClassID(RWClassID) { return nullptr; }
 
-int MPersistentObject::replaceByKey(const int32_t&, const MPersistentObject*)
-{
-    return 0;
-}
+int MPersistentObject::replaceByKey(const int32_t&, const MPersistentObject*) { return 0; }
 
-int MPersistentObject::replaceByClassID(RWClassID, const MPersistentObject*)
-{
-    return 0;
-}
+int MPersistentObject::replaceByClassID(RWClassID, const MPersistentObject*) { return 0; }
 
-int MPersistentObject::replace(const MPersistentObject*, const MPersistentObject*)
-{
-    return 0;
-}
+int MPersistentObject::replace(const MPersistentObject*, const MPersistentObject*) { return 0; }
 
-int MPersistentObject::replaceKindOf(RWClassID, const MPersistentObject*)
-{
-    return 0;
-}
+int MPersistentObject::replaceKindOf(RWClassID, const MPersistentObject*) { return 0; }
 
-void MPersistentObject::storeHandle(const MHandle<MPersistentObject>&) {}
+void MPersistentObject::storeHandle(const MHandle<MPersistentObject>&) { }
 
-void MPersistentObject::storeHandleFirst(const MHandle<MPersistentObject>&) {}
+void MPersistentObject::storeHandleFirst(const MHandle<MPersistentObject>&) { }
 
 MHandle<MPersistentObject> MPersistentObject::extractEquivalent(const MPersistentObject*)
 {
     return MHandle<MPersistentObject>::nil;
 }
 
-MHandle<MPersistentObject> MPersistentObject::extractByKey(const int32_t&)
-{
-    return MHandle<MPersistentObject>::nil;
-}
+MHandle<MPersistentObject> MPersistentObject::extractByKey(const int32_t&) { return MHandle<MPersistentObject>::nil; }
 
-MHandle<MPersistentObject> MPersistentObject::extractByClassID(RWClassID)
-{
-    return MHandle<MPersistentObject>::nil;
-}
+MHandle<MPersistentObject> MPersistentObject::extractByClassID(RWClassID) { return MHandle<MPersistentObject>::nil; }
 
-int MPersistentObject::replaceStoredByKey(const int32_t&, MPersistentObject*)
-{
-    return 0;
-}
+int MPersistentObject::replaceStoredByKey(const int32_t&, MPersistentObject*) { return 0; }
 
-int MPersistentObject::replaceStoredByClassID(RWClassID, MPersistentObject*)
-{
-    return 0;
-}
+int MPersistentObject::replaceStoredByClassID(RWClassID, MPersistentObject*) { return 0; }
 
-void MPersistentObject::clear() {}
+void MPersistentObject::clear() { }
 
 MPersistentObject* MPersistentObject::findByKey(const int32_t& key) const
 {
     return this->key() == key ? self(this) : nullptr;
 }
 
-MPersistentObject* MPersistentObject::findByClassID(RWClassID id) const
-{
-    return isA() == id ? self(this) : nullptr;
-}
+MPersistentObject* MPersistentObject::findByClassID(RWClassID id) const { return isA() == id ? self(this) : nullptr; }
 
 MPersistentObject* MPersistentObject::findEquivalent(const MPersistentObject* example) const
 {
     return isEquivalent(example) ? self(this) : nullptr;
 }
 
-MPersistentObject* MPersistentObject::findKindOf(RWClassID id) const
-{
-    return isKindOf(id) ? self(this) : nullptr;
-}
+MPersistentObject* MPersistentObject::findKindOf(RWClassID id) const { return isKindOf(id) ? self(this) : nullptr; }
 
 MPersistentComposite* MPersistentObject::collectByClassID(RWClassID id, MPersistentComposite* target) const
 {
@@ -228,40 +167,19 @@ MHandle<MPersistentObject> MPersistentObject::detectEquivalent(const MPersistent
     return isEquivalent(example) ? MHandle<MPersistentObject>(self(this)) : MHandle<MPersistentObject>::nil;
 }
 
-bool MPersistentObject::isComposite() const
-{
-    return false;
-}
+bool MPersistentObject::isComposite() const { return false; }
 
-const int32_t& MPersistentObject::key() const
-{
-    return m_key;
-}
+const int32_t& MPersistentObject::key() const { return m_key; }
 
-uint32_t MPersistentObject::serialNumber() const
-{
-    return m_serialNumber;
-}
+uint32_t MPersistentObject::serialNumber() const { return m_serialNumber; }
 
-uint32_t MPersistentObject::entries() const
-{
-    return 1;
-}
+uint32_t MPersistentObject::entries() const { return 1; }
 
-uint32_t MPersistentObject::nodeCount() const
-{
-    return 1;
-}
+uint32_t MPersistentObject::nodeCount() const { return 1; }
 
-MIterator* MPersistentObject::newIterator() const
-{
-    return new MNullIterator;
-}
+MIterator* MPersistentObject::newIterator() const { return new MNullIterator; }
 
-RWClassID MPersistentObject::classID() const
-{
-    return isA();
-}
+RWClassID MPersistentObject::classID() const { return isA(); }
 
 MPersistentObject* MPersistentObject::deepCopy() const
 {
@@ -302,12 +220,6 @@ bool MPersistentObject::isSameObject(const MPersistentObject* a, const MPersiste
     return a && b && a->classID() == b->classID() && a->key() == b->key();
 }
 
-uint32_t MPersistentObject::serialCounter()
-{
-    return gSerialCounter;
-}
+uint32_t MPersistentObject::serialCounter() { return gSerialCounter; }
 
-void MPersistentObject::setSerialCounter(uint32_t value)
-{
-    gSerialCounter = value;
-}
+void MPersistentObject::setSerialCounter(uint32_t value) { gSerialCounter = value; }

@@ -11,16 +11,18 @@ class RWvistream;
 // recursive restore. Null for a stored nil; an object of another kind fails
 // the stream and is refused. The caller owns the result.
 template <class T>
-    requires std::derived_from<T, MPersistentObject> && (!std::same_as<T, MPersistentObject>)
-RWvistream& operator>>(RWvistream& stream, T*& object) {
+requires std::derived_from<T, MPersistentObject> &&(!std::same_as<T, MPersistentObject>)RWvistream& operator>>(
+    RWvistream& stream, T*& object)
+{
     object = static_cast<T*>(
         tryRecursiveRestore(stream, [](const RWCollectable& c) { return dynamic_cast<const T*>(&c) != nullptr; }));
     return stream;
 }
 
 template <class T>
-    requires std::derived_from<T, MPersistentObject> && (!std::same_as<T, MPersistentObject>)
-RWFile& operator>>(RWFile& file, T*& object) {
+requires std::derived_from<T, MPersistentObject> &&(!std::same_as<T, MPersistentObject>)RWFile& operator>>(
+    RWFile& file, T*& object)
+{
     object = static_cast<T*>(
         tryRecursiveRestore(file, [](const RWCollectable& c) { return dynamic_cast<const T*>(&c) != nullptr; }));
     return file;
@@ -29,7 +31,8 @@ RWFile& operator>>(RWFile& file, T*& object) {
 // A persistent object for a field that owns it outright (not shared through a
 // count): no back-reference may stand for it, and none may refer to it later.
 template <class Source>
-MPersistentObject* restoreOwnedObject(Source& source) {
+MPersistentObject* restoreOwnedObject(Source& source)
+{
     return static_cast<MPersistentObject*>(tryRecursiveRestore(
         source, [](const RWCollectable& c) { return dynamic_cast<const MPersistentObject*>(&c) != nullptr; },
         eRestoreUse_Owned));

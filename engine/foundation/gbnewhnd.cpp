@@ -3,7 +3,8 @@
 #include "engine/foundation/GDriverServerHooks.h"
 #include "engine/foundation/ReportError.h"
 
-extern "C" uint32_t PurgeMemory() {
+extern "C" uint32_t PurgeMemory()
+{
     const GDriverServerHooks& hooks = GDriverServerHooks::current();
     const uint32_t freed = hooks.purgeMemory ? hooks.purgeMemory() : 0;
     if (freed != 0) return freed;

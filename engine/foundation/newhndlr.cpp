@@ -18,24 +18,28 @@ bool gInstalled = false;
 
 // Lock results are not acted on: the handler must run even when the
 // platform's lock misbehaves.
-void take() {
+void take()
+{
     if (gLock) (void)gLock->lock();
 }
-void give() {
+void give()
+{
     if (gLock) (void)gLock->unlock();
 }
 
 // The reserve is taken with malloc so that taking it never re-enters the
 // handler; a reserve that cannot be had leaves none, and the next failure is
 // fatal.
-void keepReserve(void* block) {
+void keepReserve(void* block)
+{
     take();
     std::free(gReserve);
     gReserve = block;
     give();
 }
 
-void outOfMemory() {
+void outOfMemory()
+{
     take();
     if (gReserve == nullptr) {
         give();
@@ -52,7 +56,8 @@ void outOfMemory() {
 
 }  // namespace
 
-extern "C" void InstallNewHandler(uint32_t reserveSize) {
+extern "C" void InstallNewHandler(uint32_t reserveSize)
+{
     if (gLock == nullptr) {
         GOSFactory* factory = GOSFactory::instance();
         if (factory == nullptr) return;
@@ -69,7 +74,8 @@ extern "C" void InstallNewHandler(uint32_t reserveSize) {
     keepReserve(std::malloc(size));
 }
 
-extern "C" void RemoveNewHandler() {
+extern "C" void RemoveNewHandler()
+{
     take();
     if (gInstalled) {
         std::set_new_handler(gPrevious);

@@ -16,7 +16,7 @@
 
 namespace {
 
-std::atomic<GOSFactory*> gActiveFactory{nullptr};
+std::atomic<GOSFactory*> gActiveFactory {nullptr};
 GOSFactory* gOwnedFactory = nullptr;
 GLock* gPlatformLock = nullptr;
 
@@ -25,7 +25,8 @@ struct OwnedFactoryRelease {
     ~OwnedFactoryRelease() { delete gOwnedFactory; }
 } gOwnedFactoryRelease;
 
-char16_t base36Digit(uint32_t r) {
+char16_t base36Digit(uint32_t r)
+{
     const uint32_t d = r % 36;
     return static_cast<char16_t>(d < 10 ? u'0' + d : u'A' + (d - 10));
 }
@@ -37,12 +38,14 @@ struct FreeWith {
 
 }  // namespace
 
-GOSFactory::GOSFactory() {
+GOSFactory::GOSFactory()
+{
     delete gOwnedFactory;
     gOwnedFactory = this;
 }
 
-GOSFactory::~GOSFactory() {
+GOSFactory::~GOSFactory()
+{
     if (gOwnedFactory == this) gOwnedFactory = nullptr;
     GOSFactory* self = this;
     gActiveFactory.compare_exchange_strong(self, nullptr);
@@ -52,7 +55,8 @@ GOSFactory::~GOSFactory() {
 
 GOSFactory* GOSFactory::instance() { return gActiveFactory.load(); }
 
-bool GOSFactory::install(GOSFactory* factory) {
+bool GOSFactory::install(GOSFactory* factory)
+{
     GOSFactory* none = nullptr;
     return factory != nullptr && gActiveFactory.compare_exchange_strong(none, factory);
 }
@@ -61,7 +65,8 @@ void GOSFactory::withdraw(GOSFactory* factory) { gActiveFactory.compare_exchange
 
 GLock* GOSFactory::platformLock() { return gPlatformLock; }
 
-void GOSFactory::setPlatformLock(GLock* lock) {
+void GOSFactory::setPlatformLock(GLock* lock)
+{
     if (lock == gPlatformLock) return;
     delete gPlatformLock;
     gPlatformLock = lock;
@@ -69,14 +74,16 @@ void GOSFactory::setPlatformLock(GLock* lock) {
 
 GDriver* GOSFactory::identity(GDriver* device) { return device; }
 
-void GOSFactory::setTimeValue(int16_t) {}
+void GOSFactory::setTimeValue(int16_t) { }
 
-GPlatformInfo& GOSFactory::platformInfo(GPlatformInfo& info) {
+GPlatformInfo& GOSFactory::platformInfo(GPlatformInfo& info)
+{
     (void)info.detect();
     return info;
 }
 
-void GOSFactory::ensureLock(GLock*& lock) {
+void GOSFactory::ensureLock(GLock*& lock)
+{
     if (lock != nullptr) return;
     GLock* platform = gPlatformLock;
     if (platform != nullptr && platform->lock() != 0) ReportError(2, kErrorLockAcquire, "osfactry", __LINE__, "");
@@ -88,8 +95,8 @@ int32_t GOSFactory::setValue(int32_t value) { return m_value = value; }
 
 int32_t GOSFactory::value() const { return m_value; }
 
-RWWString& GOSFactory::uniqueFileName(RWWString& name, const RWWString& directory, const RWWString& pattern,
-                                      int create) {
+RWWString& GOSFactory::uniqueFileName(RWWString& name, const RWWString& directory, const RWWString& pattern, int create)
+{
     RWWString shape = pattern;
     if (shape.isNull()) defaultFileNameTemplate(shape);
     const std::u16string kept = shape.str().substr(0, kMaxTemplateChars);
@@ -104,7 +111,8 @@ RWWString& GOSFactory::uniqueFileName(RWWString& name, const RWWString& director
     }
     for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
         std::u16string candidate = base;
-        for (char16_t c : kept) candidate += c == u'&' ? base36Digit(random()) : c;
+        for (char16_t c : kept)
+            candidate += c == u'&' ? base36Digit(random()) : c;
         const RWWString result(std::move(candidate));
         if (fileExists(result)) continue;
         if (create && !createFile(result)) continue;
@@ -117,7 +125,8 @@ RWWString& GOSFactory::uniqueFileName(RWWString& name, const RWWString& director
 
 char16_t GOSFactory::pathSeparator() const { return u'\\'; }
 
-RWWString& GOSFactory::defaultFileNameTemplate(RWWString& pattern) const {
+RWWString& GOSFactory::defaultFileNameTemplate(RWWString& pattern) const
+{
     pattern = RWWString(u"&&&&&&&&.&&&");
     return pattern;
 }
@@ -126,13 +135,14 @@ void* GOSFactory::allocate(size_t size) { return ::operator new(size, std::nothr
 
 void GOSFactory::free(void* block) { ::operator delete(block); }
 
-void GOSFactory::setOption(uint32_t) {}
+void GOSFactory::setOption(uint32_t) { }
 
-int GOSFactory::storeObject(GHostContext* context, const RWWString& name, const MPersistentObject* object) {
+int GOSFactory::storeObject(GHostContext* context, const RWWString& name, const MPersistentObject* object)
+{
     if (object == nullptr) return 0;
     size_t capacity = size_t(object->binaryStoreSize()) * 3 / 2;
     for (int attempt = 0; attempt < 3; ++attempt, capacity *= 2) {
-        std::unique_ptr<void, FreeWith> block(allocate(capacity ? capacity : 1), FreeWith{this});
+        std::unique_ptr<void, FreeWith> block(allocate(capacity ? capacity : 1), FreeWith {this});
         if (!block) return 0;
         std::unique_ptr<GOutputStreamWrapper> wrapper(newOutputStream(block.get(), capacity, 0));
         RWvostream* stream = wrapper ? wrapper->stream() : nullptr;
@@ -142,16 +152,17 @@ int GOSFactory::storeObject(GHostContext* context, const RWWString& name, const 
         stream->flush();
         const int32_t end = wrapper->position();
         if (stream->good() && start >= 0 && end >= start)
-            return setBinaryData(context, name, static_cast<const char*>(block.get()) + start,
-                                 static_cast<uint32_t>(end - start));
+            return setBinaryData(
+                context, name, static_cast<const char*>(block.get()) + start, static_cast<uint32_t>(end - start));
     }
     return 0;
 }
 
-MPersistentObject* GOSFactory::loadObject(GHostContext* context, const RWWString& name) {
+MPersistentObject* GOSFactory::loadObject(GHostContext* context, const RWWString& name)
+{
     uint32_t total = 0;
     if (binaryData(context, name, nullptr, 0, total) != 1 || total == 0) return nullptr;
-    std::unique_ptr<void, FreeWith> block(allocate(total), FreeWith{this});
+    std::unique_ptr<void, FreeWith> block(allocate(total), FreeWith {this});
     if (!block) return nullptr;
     uint32_t read = 0;
     if (binaryData(context, name, block.get(), total, read) != 1 || read > total) return nullptr;

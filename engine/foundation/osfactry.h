@@ -56,8 +56,8 @@ public:
     // in minutes east of GMT; 1 on success, 0 when no time is available.
     [[nodiscard]] virtual int localTime(GTimeRecord& local, GTimeRecord& shifted, int16_t& offset) = 0;
     virtual void setTimeValue(int16_t minutes);
-    [[nodiscard]] virtual GOutputChannel* createOutputChannel(GHostContext* context, const RWWString& name,
-                                                             uint32_t flags) = 0;
+    [[nodiscard]] virtual GOutputChannel* createOutputChannel(
+        GHostContext* context, const RWWString& name, uint32_t flags) = 0;
     virtual GPlatformInfo& platformInfo(GPlatformInfo& info);
     [[nodiscard]] virtual GBitmapFontManager* createFontService() = 0;
     [[nodiscard]] virtual GFontMetrics* createFontService2() = 0;
@@ -80,8 +80,8 @@ public:
     // A name in `directory` made from `pattern` ("&" stands for a random
     // base-36 digit) that names no file; with `create` set the file is made
     // too. Empty when no free name turned up.
-    virtual RWWString& uniqueFileName(RWWString& name, const RWWString& directory, const RWWString& pattern,
-                                      int create);
+    virtual RWWString& uniqueFileName(
+        RWWString& name, const RWWString& directory, const RWWString& pattern, int create);
     virtual void seedRandom() = 0;
     virtual uint32_t random() = 0;  // non-negative
     virtual int fileExists(const RWWString& path) = 0;
@@ -96,25 +96,24 @@ public:
     // Printer data of the context's printer; the writes answer 1 or 0.
     [[nodiscard]] virtual int setDWordData(GHostContext* context, const RWWString& name, uint32_t value) = 0;
     // The characters without a terminating NUL.
-    [[nodiscard]] virtual int setStringData(GHostContext* context, const RWWString& name,
-                                            const RWWString& value) = 0;
+    [[nodiscard]] virtual int setStringData(GHostContext* context, const RWWString& name, const RWWString& value) = 0;
     // In chunks of at most 248 bytes under "<name>:<i>", the count under the name.
-    [[nodiscard]] virtual int setBinaryData(GHostContext* context, const RWWString& name, const void* bytes,
-                                            uint32_t size) = 0;
-    [[nodiscard]] virtual int storeObject(GHostContext* context, const RWWString& name,
-                                          const MPersistentObject* object);
+    [[nodiscard]] virtual int setBinaryData(
+        GHostContext* context, const RWWString& name, const void* bytes, uint32_t size) = 0;
+    [[nodiscard]] virtual int storeObject(
+        GHostContext* context, const RWWString& name, const MPersistentObject* object);
     virtual uint32_t dWordData(GHostContext* context, const RWWString& name, uint32_t fallback) = 0;
-    virtual RWWString& stringData(RWWString& value, GHostContext* context, const RWWString& name,
-                                  const RWWString& fallback) = 0;
+    virtual RWWString& stringData(
+        RWWString& value, GHostContext* context, const RWWString& name, const RWWString& fallback) = 0;
     // Without a buffer (or with size 0): 1 and an upper bound in `total`.
     // Otherwise 1 with the exact size when the value fits `size`, else 0.
-    [[nodiscard]] virtual int binaryData(GHostContext* context, const RWWString& name, void* buffer, uint32_t size,
-                                         uint32_t& total) = 0;
+    [[nodiscard]] virtual int binaryData(
+        GHostContext* context, const RWWString& name, void* buffer, uint32_t size, uint32_t& total) = 0;
     // A restored object the caller owns, or null.
     [[nodiscard]] virtual MPersistentObject* loadObject(GHostContext* context, const RWWString& name);
     // Values under the local machine's registry root.
-    virtual RWWString registryString(const RWWString& keyPath, const RWWString& valueName,
-                                     const RWWString& fallback) = 0;
+    virtual RWWString registryString(
+        const RWWString& keyPath, const RWWString& valueName, const RWWString& fallback) = 0;
     virtual uint32_t registryDWord(const RWWString& keyPath, const RWWString& valueName, uint32_t fallback) = 0;
     virtual int registryKeyExists(const RWWString& keyPath) = 0;
     [[nodiscard]] virtual GLock* createLock() = 0;

@@ -17,16 +17,19 @@ void GGraphicAttribute::saveGuts(RWvostream& stream) const { saveFields(stream);
 
 void GGraphicAttribute::saveGuts(RWFile& file) const { saveFields(file); }
 
-bool GGraphicAttribute::isKindOf(RWClassID id) const {
+bool GGraphicAttribute::isKindOf(RWClassID id) const
+{
     return id == ClassID::GGraphicAttribute || GAttribute::isKindOf(id);
 }
 
-bool GGraphicAttribute::isEquivalent(const MPersistentObject* other) const {
+bool GGraphicAttribute::isEquivalent(const MPersistentObject* other) const
+{
     return other != nullptr && other->key() == key();
 }
 
 template <class Sink>
-void GGraphicAttribute::saveFields(Sink& sink) const {
+void GGraphicAttribute::saveFields(Sink& sink) const
+{
     GAttribute::saveGuts(sink);
     sink << version();
 }
@@ -34,7 +37,8 @@ void GGraphicAttribute::saveFields(Sink& sink) const {
 // The version word is read and not tested: the class has no fields of its
 // own.
 template <class Source>
-void GGraphicAttribute::restoreFields(Source& source) {
+void GGraphicAttribute::restoreFields(Source& source)
+{
     GAttribute::restoreGuts(source);
     uint32_t stored = 0;
     source >> stored;

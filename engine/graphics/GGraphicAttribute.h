@@ -10,7 +10,7 @@
 class GGraphicAttribute : public GAttribute {
 public:
     GGraphicAttribute() = default;
-    explicit GGraphicAttribute(const int32_t& key) : GAttribute(key) {}
+    explicit GGraphicAttribute(const int32_t& key) : GAttribute(key) { }
     GGraphicAttribute(const GGraphicAttribute& other) = default;
     GGraphicAttribute& operator=(const GGraphicAttribute& other) = default;
 

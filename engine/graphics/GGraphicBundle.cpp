@@ -22,9 +22,9 @@ constexpr int32_t kRasterOperationKey = eAttr_GraphicBundleItem183;
 
 }  // namespace
 
-GGraphicBundle::GGraphicBundle() : GState(eAttr_GraphicState) {}
+GGraphicBundle::GGraphicBundle() : GState(eAttr_GraphicState) { }
 
-GGraphicBundle::GGraphicBundle(int32_t) : GGraphicBundle() {}
+GGraphicBundle::GGraphicBundle(int32_t) : GGraphicBundle() { }
 
 GGraphicBundle* GGraphicBundle::newSpecies() const { return new GGraphicBundle; }
 
@@ -88,14 +88,16 @@ GAttribute* GGraphicBundle::rasterOperation() const { return member(kRasterOpera
 
 RWCollectable* GGraphicBundle::create() { return new GGraphicBundle; }
 
-void GGraphicBundle::setMember(const int32_t& key, GAttribute* attribute) {
+void GGraphicBundle::setMember(const int32_t& key, GAttribute* attribute)
+{
     if (attribute == nullptr) return;
     attribute->setKey(key);
     insert(attribute);
 }
 
 // Children are attributes, so what a remove hands back is one too.
-GAttribute* GGraphicBundle::takeMember(const int32_t& key) {
+GAttribute* GGraphicBundle::takeMember(const int32_t& key)
+{
     MPersistentObject* found = findByKey(key);
     return found != nullptr ? static_cast<GAttribute*>(remove(found)) : nullptr;
 }
@@ -103,14 +105,16 @@ GAttribute* GGraphicBundle::takeMember(const int32_t& key) {
 GAttribute* GGraphicBundle::member(const int32_t& key) const { return static_cast<GAttribute*>(findByKey(key)); }
 
 template <class Sink>
-void GGraphicBundle::saveFields(Sink& sink) const {
+void GGraphicBundle::saveFields(Sink& sink) const
+{
     GState::saveGuts(sink);
     sink << version();
 }
 
 // The version word is read and not tested.
 template <class Source>
-void GGraphicBundle::restoreFields(Source& source) {
+void GGraphicBundle::restoreFields(Source& source)
+{
     GState::restoreGuts(source);
     uint32_t stored = 0;
     source >> stored;

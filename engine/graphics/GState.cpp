@@ -30,7 +30,8 @@ void GState::saveGuts(RWFile& file) const { saveFields(file); }
 
 bool GState::isKindOf(RWClassID id) const { return id == ClassID::GState || GAttributeComposite::isKindOf(id); }
 
-void GState::insert(MPersistentObject* object) {
+void GState::insert(MPersistentObject* object)
+{
     if (object == nullptr) return;
     auto* attribute = dynamic_cast<GAttribute*>(object);
     if (attribute == nullptr) {
@@ -45,7 +46,8 @@ void GState::insert(MPersistentObject* object) {
 // whole); a differing attribute is replaced by the other's, which becomes
 // shared; a missing one is appended, shared. Both get their changed flag
 // set. Otherwise the other state as a whole is filed as one child.
-void GState::merge(GAttribute* other) {
+void GState::merge(GAttribute* other)
+{
     if (other == nullptr || other == this) return;
     const auto* state = dynamic_cast<const GState*>(other);
     if (state == nullptr || other->classID() != classID() || other->key() != key()) {
@@ -75,7 +77,8 @@ void GState::merge(GAttribute* other) {
 
 RWCollectable* GState::create() { return new GState; }
 
-int32_t GState::indexOfFamily(const MPersistentObject* object) const {
+int32_t GState::indexOfFamily(const MPersistentObject* object) const
+{
     for (uint32_t i = 0; i < children().length(); ++i) {
         const MPersistentObject* child = children().at(i).get();
         if (child->classID() == object->classID() && child->key() == object->key()) return static_cast<int32_t>(i);
@@ -84,7 +87,8 @@ int32_t GState::indexOfFamily(const MPersistentObject* object) const {
 }
 
 // The changed flag of the placed attribute stays as it is.
-void GState::place(GAttribute* attribute, bool owned) {
+void GState::place(GAttribute* attribute, bool owned)
+{
     if (attribute == this) return;
     const int32_t index = indexOfFamily(attribute);
     if (index < 0) {
@@ -100,14 +104,16 @@ void GState::place(GAttribute* attribute, bool owned) {
 }
 
 template <class Sink>
-void GState::saveFields(Sink& sink) const {
+void GState::saveFields(Sink& sink) const
+{
     GAttributeComposite::saveGuts(sink);
     sink << version();
 }
 
 // The version word is read and not tested.
 template <class Source>
-void GState::restoreFields(Source& source) {
+void GState::restoreFields(Source& source)
+{
     GAttributeComposite::restoreGuts(source);
     uint32_t stored = 0;
     source >> stored;

@@ -11,7 +11,7 @@
 class GState : public GAttributeComposite {
 public:
     GState() = default;
-    explicit GState(const int32_t& key) : GAttributeComposite(key) {}
+    explicit GState(const int32_t& key) : GAttributeComposite(key) { }
     // Same key, serial number and changed flag; shares the children.
     GState(const GState& other) = default;
     GState& operator=(const GState& other) = default;

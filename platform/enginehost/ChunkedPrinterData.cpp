@@ -8,14 +8,17 @@
 
 namespace kv::platform {
 
-std::u16string ChunkedPrinterData::chunkName(std::u16string_view name, uint32_t index) {
+std::u16string ChunkedPrinterData::chunkName(std::u16string_view name, uint32_t index)
+{
     std::u16string result(name);
     result += u':';
-    for (char c : std::to_string(index)) result += static_cast<char16_t>(c);
+    for (char c : std::to_string(index))
+        result += static_cast<char16_t>(c);
     return result;
 }
 
-int ChunkedPrinterData::set(std::u16string_view name, const void* bytes, uint64_t size) {
+int ChunkedPrinterData::set(std::u16string_view name, const void* bytes, uint64_t size)
+{
     const uint64_t count = size / kChunkBytes + 1;
     if (count > kMaxChunks || (bytes == nullptr && size != 0)) return 0;
     const uint32_t previous = chunkCount(name);
@@ -32,11 +35,13 @@ int ChunkedPrinterData::set(std::u16string_view name, const void* bytes, uint64_
     const uint8_t word[4] = {uint8_t(stored), uint8_t(stored >> 8), uint8_t(stored >> 16), uint8_t(stored >> 24)};
     if (m_store.set(name, REG_DWORD, word) != ERROR_SUCCESS) return 0;
     // Chunks left by an earlier, longer value are never read; drop them.
-    for (uint32_t i = static_cast<uint32_t>(count); i < previous; ++i) (void)m_store.remove(chunkName(name, i));
+    for (uint32_t i = static_cast<uint32_t>(count); i < previous; ++i)
+        (void)m_store.remove(chunkName(name, i));
     return 1;
 }
 
-int ChunkedPrinterData::get(std::u16string_view name, void* buffer, uint32_t size, uint32_t& total) const {
+int ChunkedPrinterData::get(std::u16string_view name, void* buffer, uint32_t size, uint32_t& total) const
+{
     const uint32_t count = chunkCount(name);
     if (count == 0) return 0;
     const uint32_t bound = count * kChunkBytes;
@@ -63,11 +68,13 @@ int ChunkedPrinterData::get(std::u16string_view name, void* buffer, uint32_t siz
 }
 
 // 0 for a missing, mistyped or implausible count.
-uint32_t ChunkedPrinterData::chunkCount(std::u16string_view name) const {
+uint32_t ChunkedPrinterData::chunkCount(std::u16string_view name) const
+{
     DWORD type = 0;
     std::vector<uint8_t> data;
     if (m_store.get(name, type, data) != ERROR_SUCCESS || type != REG_DWORD || data.size() != 4) return 0;
-    const uint32_t count = uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24;
+    const uint32_t count =
+        uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24;
     return count <= kMaxChunks ? count : 0;
 }
 

@@ -19,7 +19,7 @@ public:
     // 1 MiB of data at most.
     static constexpr uint32_t kMaxChunks = (1u << 20) / kChunkBytes + 1;
 
-    explicit ChunkedPrinterData(PrinterDataStore& store) : m_store(store) {}
+    explicit ChunkedPrinterData(PrinterDataStore& store) : m_store(store) { }
 
     static std::u16string chunkName(std::u16string_view name, uint32_t index);
 

@@ -26,19 +26,22 @@ namespace kv::platform {
 
 namespace {
 
-std::optional<PrinterDataStore> storeOf(const HostPrinterContext* printer) {
+std::optional<PrinterDataStore> storeOf(const HostPrinterContext* printer)
+{
     if (printer == nullptr) return std::nullopt;
     return PrinterDataStore(utf16ToUtf8(printer->printerName()));
 }
 
 RWWString wideOf(const std::filesystem::path& path) { return RWWString(utf8ToUtf16(path.string())); }
 
-std::optional<std::filesystem::path> hostPath(const RWWString& path) {
+std::optional<std::filesystem::path> hostPath(const RWWString& path)
+{
     if (path.isNull()) return std::nullopt;
     return hostPathOf(std::u16string_view(path.str()));
 }
 
-GTimeRecord recordOf(const std::tm& t) {
+GTimeRecord recordOf(const std::tm& t)
+{
     GTimeRecord r;
     r.year = static_cast<int16_t>(t.tm_year + 1900);
     r.month = static_cast<int16_t>(t.tm_mon + 1);
@@ -51,7 +54,8 @@ GTimeRecord recordOf(const std::tm& t) {
 }
 
 // A REG_DWORD or REG_SZ value under the local machine's key, if present.
-bool readMachineValue(const RWWString& keyPath, const RWWString& valueName, DWORD& type, std::vector<uint8_t>& data) {
+bool readMachineValue(const RWWString& keyPath, const RWWString& valueName, DWORD& type, std::vector<uint8_t>& data)
+{
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.data(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
     DWORD size = 0;
@@ -75,11 +79,12 @@ GDriver* HostOSFactory::createDeviceObject(const GServerKey&) { return nullptr; 
 
 GContextHelper* HostOSFactory::createContextHelper(GHostContext*) { return nullptr; }
 
-int HostOSFactory::localTime(GTimeRecord& local, GTimeRecord& shifted, int16_t& offset) {
+int HostOSFactory::localTime(GTimeRecord& local, GTimeRecord& shifted, int16_t& offset)
+{
     const std::time_t now = std::time(nullptr);
-    std::tm t{};
+    std::tm t {};
     if (now == std::time_t(-1) || localtime_r(&now, &t) == nullptr) {
-        local = shifted = GTimeRecord{};
+        local = shifted = GTimeRecord {};
         offset = 0;
         return 0;
     }
@@ -103,7 +108,8 @@ int HostOSFactory::localTime(GTimeRecord& local, GTimeRecord& shifted, int16_t& 
 
 void HostOSFactory::setTimeValue(int16_t minutes) { m_timeOffset = minutes; }
 
-GOutputChannel* HostOSFactory::createOutputChannel(GHostContext* context, const RWWString& name, uint32_t) {
+GOutputChannel* HostOSFactory::createOutputChannel(GHostContext* context, const RWWString& name, uint32_t)
+{
     const HostPrinterContext* printer = printerOf(context);
     return printer ? new SpoolOutputChannel(printer->printerName(), name) : nullptr;
 }
@@ -114,23 +120,28 @@ GFontMetrics* HostOSFactory::createFontService2() { return nullptr; }
 
 GUnicodeConverter* HostOSFactory::createUnicodeConverter() { return nullptr; }
 
-GInputStreamWrapper* HostOSFactory::newInputStream(const void* block, size_t size, int kind) {
+GInputStreamWrapper* HostOSFactory::newInputStream(const void* block, size_t size, int kind)
+{
     return new GInputStream(block, size, kind);
 }
 
-GInputStreamWrapper* HostOSFactory::newInputStream(const RWWString& path, int kind) {
+GInputStreamWrapper* HostOSFactory::newInputStream(const RWWString& path, int kind)
+{
     return new GInputStream(path, kind);
 }
 
-GOutputStreamWrapper* HostOSFactory::newOutputStream(void* block, size_t size, int kind) {
+GOutputStreamWrapper* HostOSFactory::newOutputStream(void* block, size_t size, int kind)
+{
     return new GOutputStream(block, size, kind);
 }
 
-GOutputStreamWrapper* HostOSFactory::newOutputStream(const RWWString& path, int kind) {
+GOutputStreamWrapper* HostOSFactory::newOutputStream(const RWWString& path, int kind)
+{
     return new GOutputStream(path, kind);
 }
 
-RWWString& HostOSFactory::objectName(RWWString& name, GHostContext* context) {
+RWWString& HostOSFactory::objectName(RWWString& name, GHostContext* context)
+{
     const HostPrinterContext* printer = printerOf(context);
     if (printer == nullptr) return name = RWWString();
     // The printer name may hold separators ("\\server\printer"): keep it one
@@ -143,38 +154,45 @@ RWWString& HostOSFactory::objectName(RWWString& name, GHostContext* context) {
 
 GLocaleInfo* HostOSFactory::createLocaleInfo() { return new GLocaleInfo; }
 
-RWWString& HostOSFactory::tempDirectory(RWWString& directory, GHostContext* context) {
+RWWString& HostOSFactory::tempDirectory(RWWString& directory, GHostContext* context)
+{
     RWWString configured;
     stringData(configured, context, RWWString(u"TempDirectoryLocation"), RWWString());
     std::filesystem::path path = HostConfig::tempDirectory();
     if (const auto mapped = hostPath(configured)) path = *mapped;
     std::u16string text = utf8ToUtf16(path.string());
-    while (text.size() > 1 && text.back() == u'/') text.pop_back();
+    while (text.size() > 1 && text.back() == u'/')
+        text.pop_back();
     return directory = RWWString(std::move(text));
 }
 
-RWWString& HostOSFactory::driverDirectory(RWWString& directory) {
+RWWString& HostOSFactory::driverDirectory(RWWString& directory)
+{
     return directory = wideOf(HostConfig::driverDirectory());
 }
 
-void HostOSFactory::seedRandom() {
+void HostOSFactory::seedRandom()
+{
     std::random_device device;
     std::lock_guard guard(m_randomMutex);
     m_random.seed(device());
 }
 
-uint32_t HostOSFactory::random() {
+uint32_t HostOSFactory::random()
+{
     std::lock_guard guard(m_randomMutex);
     return m_random() & 0x7FFFFFFFu;
 }
 
-int HostOSFactory::fileExists(const RWWString& path) {
+int HostOSFactory::fileExists(const RWWString& path)
+{
     const auto host = hostPath(path);
     std::error_code error;
     return host && std::filesystem::exists(*host, error) ? 1 : 0;
 }
 
-int HostOSFactory::createFile(const RWWString& path) {
+int HostOSFactory::createFile(const RWWString& path)
+{
     const auto host = hostPath(path);
     if (!host) return 0;
     const int fd = ::open(host->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -187,13 +205,15 @@ char16_t HostOSFactory::pathSeparator() const { return u'/'; }
 
 GSettingsStore* HostOSFactory::newSettingsStore(GHostContext* context) { return new GPrinterDataStore(context); }
 
-int HostOSFactory::setDWordData(GHostContext* context, const RWWString& name, uint32_t value) {
+int HostOSFactory::setDWordData(GHostContext* context, const RWWString& name, uint32_t value)
+{
     auto store = storeOf(printerOf(context));
     const uint8_t word[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
     return store && store->set(name.str(), REG_DWORD, word) == ERROR_SUCCESS ? 1 : 0;
 }
 
-int HostOSFactory::setStringData(GHostContext* context, const RWWString& name, const RWWString& value) {
+int HostOSFactory::setStringData(GHostContext* context, const RWWString& name, const RWWString& value)
+{
     auto store = storeOf(printerOf(context));
     if (!store) return 0;
     std::vector<uint8_t> bytes;
@@ -205,12 +225,14 @@ int HostOSFactory::setStringData(GHostContext* context, const RWWString& name, c
     return store->set(name.str(), REG_SZ, bytes) == ERROR_SUCCESS ? 1 : 0;
 }
 
-int HostOSFactory::setBinaryData(GHostContext* context, const RWWString& name, const void* bytes, uint32_t size) {
+int HostOSFactory::setBinaryData(GHostContext* context, const RWWString& name, const void* bytes, uint32_t size)
+{
     auto store = storeOf(printerOf(context));
     return store ? ChunkedPrinterData(*store).set(name.str(), bytes, size) : 0;
 }
 
-uint32_t HostOSFactory::dWordData(GHostContext* context, const RWWString& name, uint32_t fallback) {
+uint32_t HostOSFactory::dWordData(GHostContext* context, const RWWString& name, uint32_t fallback)
+{
     auto store = storeOf(printerOf(context));
     DWORD type = 0;
     std::vector<uint8_t> data;
@@ -219,44 +241,50 @@ uint32_t HostOSFactory::dWordData(GHostContext* context, const RWWString& name, 
     return uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24;
 }
 
-RWWString& HostOSFactory::stringData(RWWString& value, GHostContext* context, const RWWString& name,
-                                     const RWWString& fallback) {
+RWWString& HostOSFactory::stringData(
+    RWWString& value, GHostContext* context, const RWWString& name, const RWWString& fallback)
+{
     auto store = storeOf(printerOf(context));
     DWORD type = 0;
     std::vector<uint8_t> data;
     if (!store || store->get(name.str(), type, data) != ERROR_SUCCESS || type != REG_SZ || data.empty())
         return value = fallback;
     std::u16string text;
-    for (size_t i = 0; i + 1 < data.size(); i += 2) text += static_cast<char16_t>(data[i] | data[i + 1] << 8);
+    for (size_t i = 0; i + 1 < data.size(); i += 2)
+        text += static_cast<char16_t>(data[i] | data[i + 1] << 8);
     return value = RWWString(std::move(text));
 }
 
-int HostOSFactory::binaryData(GHostContext* context, const RWWString& name, void* buffer, uint32_t size,
-                              uint32_t& total) {
+int HostOSFactory::binaryData(
+    GHostContext* context, const RWWString& name, void* buffer, uint32_t size, uint32_t& total)
+{
     auto store = storeOf(printerOf(context));
     return store ? ChunkedPrinterData(*store).get(name.str(), buffer, size, total) : 0;
 }
 
-RWWString HostOSFactory::registryString(const RWWString& keyPath, const RWWString& valueName,
-                                        const RWWString& fallback) {
+RWWString HostOSFactory::registryString(const RWWString& keyPath, const RWWString& valueName, const RWWString& fallback)
+{
     DWORD type = 0;
     std::vector<uint8_t> data;
-    if (!readMachineValue(keyPath, valueName, type, data) || (type != REG_SZ && type != REG_EXPAND_SZ))
-        return fallback;
+    if (!readMachineValue(keyPath, valueName, type, data) || (type != REG_SZ && type != REG_EXPAND_SZ)) return fallback;
     std::u16string text;
-    for (size_t i = 0; i + 1 < data.size(); i += 2) text += static_cast<char16_t>(data[i] | data[i + 1] << 8);
-    while (!text.empty() && text.back() == u'\0') text.pop_back();
+    for (size_t i = 0; i + 1 < data.size(); i += 2)
+        text += static_cast<char16_t>(data[i] | data[i + 1] << 8);
+    while (!text.empty() && text.back() == u'\0')
+        text.pop_back();
     return RWWString(std::move(text));
 }
 
-uint32_t HostOSFactory::registryDWord(const RWWString& keyPath, const RWWString& valueName, uint32_t fallback) {
+uint32_t HostOSFactory::registryDWord(const RWWString& keyPath, const RWWString& valueName, uint32_t fallback)
+{
     DWORD type = 0;
     std::vector<uint8_t> data;
     if (!readMachineValue(keyPath, valueName, type, data) || type != REG_DWORD || data.size() != 4) return fallback;
     return uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24;
 }
 
-int HostOSFactory::registryKeyExists(const RWWString& keyPath) {
+int HostOSFactory::registryKeyExists(const RWWString& keyPath)
+{
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.data(), 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
     RegCloseKey(key);
@@ -265,7 +293,8 @@ int HostOSFactory::registryKeyExists(const RWWString& keyPath) {
 
 GLock* HostOSFactory::createLock() { return new HostLock; }
 
-const HostPrinterContext* HostOSFactory::printerOf(GHostContext* context) {
+const HostPrinterContext* HostOSFactory::printerOf(GHostContext* context)
+{
     return dynamic_cast<const HostPrinterContext*>(context);
 }
 

@@ -31,8 +31,8 @@ public:
     [[nodiscard]] int localTime(GTimeRecord& local, GTimeRecord& shifted, int16_t& offset) override;
     void setTimeValue(int16_t minutes) override;
     // A spooler job on the context's printer.
-    [[nodiscard]] GOutputChannel* createOutputChannel(GHostContext* context, const RWWString& name,
-                                                     uint32_t flags) override;
+    [[nodiscard]] GOutputChannel* createOutputChannel(
+        GHostContext* context, const RWWString& name, uint32_t flags) override;
     [[nodiscard]] GBitmapFontManager* createFontService() override;
     [[nodiscard]] GFontMetrics* createFontService2() override;
     [[nodiscard]] GUnicodeConverter* createUnicodeConverter() override;
@@ -56,15 +56,14 @@ public:
     [[nodiscard]] GSettingsStore* newSettingsStore(GHostContext* context) override;
     [[nodiscard]] int setDWordData(GHostContext* context, const RWWString& name, uint32_t value) override;
     [[nodiscard]] int setStringData(GHostContext* context, const RWWString& name, const RWWString& value) override;
-    [[nodiscard]] int setBinaryData(GHostContext* context, const RWWString& name, const void* bytes,
-                                    uint32_t size) override;
+    [[nodiscard]] int setBinaryData(
+        GHostContext* context, const RWWString& name, const void* bytes, uint32_t size) override;
     uint32_t dWordData(GHostContext* context, const RWWString& name, uint32_t fallback) override;
-    RWWString& stringData(RWWString& value, GHostContext* context, const RWWString& name,
-                          const RWWString& fallback) override;
-    [[nodiscard]] int binaryData(GHostContext* context, const RWWString& name, void* buffer, uint32_t size,
-                                 uint32_t& total) override;
-    RWWString registryString(const RWWString& keyPath, const RWWString& valueName,
-                             const RWWString& fallback) override;
+    RWWString& stringData(
+        RWWString& value, GHostContext* context, const RWWString& name, const RWWString& fallback) override;
+    [[nodiscard]] int binaryData(
+        GHostContext* context, const RWWString& name, void* buffer, uint32_t size, uint32_t& total) override;
+    RWWString registryString(const RWWString& keyPath, const RWWString& valueName, const RWWString& fallback) override;
     uint32_t registryDWord(const RWWString& keyPath, const RWWString& valueName, uint32_t fallback) override;
     int registryKeyExists(const RWWString& keyPath) override;
     [[nodiscard]] GLock* createLock() override;

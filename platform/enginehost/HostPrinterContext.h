@@ -9,7 +9,7 @@ namespace kv::platform {
 // name, which also names its printer data.
 class HostPrinterContext final : public GHostContext {
 public:
-    explicit HostPrinterContext(std::u16string printerName) : m_printerName(std::move(printerName)) {}
+    explicit HostPrinterContext(std::u16string printerName) : m_printerName(std::move(printerName)) { }
 
     const std::u16string& printerName() const { return m_printerName; }
 

@@ -10,7 +10,8 @@
 namespace kv::platform {
 
 FileLock::FileLock(const std::filesystem::path& lockFile)
-    : m_fd(::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    : m_fd(::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+{
     while (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0) {
         if (errno != EINTR) {
             ::close(m_fd);
@@ -19,18 +20,17 @@ FileLock::FileLock(const std::filesystem::path& lockFile)
     }
 }
 
-FileLock::~FileLock() {
-    if (m_fd >= 0)
-        ::close(m_fd);
+FileLock::~FileLock()
+{
+    if (m_fd >= 0) ::close(m_fd);
 }
 
-std::optional<std::string> readWholeFile(const std::filesystem::path& file, size_t maxBytes, bool* missing) {
+std::optional<std::string> readWholeFile(const std::filesystem::path& file, size_t maxBytes, bool* missing)
+{
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (missing)
-        *missing = fd < 0 && errno == ENOENT;
-    if (fd < 0)
-        return std::nullopt;
-    struct stat info {};
+    if (missing) *missing = fd < 0 && errno == ENOENT;
+    if (fd < 0) return std::nullopt;
+    struct stat info { };
     std::string content;
     bool whole = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<size_t>(info.st_size) <= maxBytes;
     if (whole) {
@@ -38,22 +38,20 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& file, size
         size_t done = 0;
         while (done < content.size()) {
             ssize_t n = ::read(fd, content.data() + done, content.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
             done += static_cast<size_t>(n);
         }
         whole = done == content.size();
     }
     ::close(fd);
-    if (!whole)
-        return std::nullopt;
+    if (!whole) return std::nullopt;
     return content;
 }
 
-bool replaceFile(const std::filesystem::path& file, std::string_view content) {
-    struct stat existing {};
+bool replaceFile(const std::filesystem::path& file, std::string_view content)
+{
+    struct stat existing { };
     mode_t mode = ::stat(file.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0600;
     std::random_device random;
     for (int attempt = 0; attempt < 16; ++attempt) {
@@ -61,21 +59,18 @@ bool replaceFile(const std::filesystem::path& file, std::string_view content) {
         temp += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(random());
         int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
-            if (errno == EEXIST)
-                continue;
+            if (errno == EEXIST) continue;
             return false;
         }
         bool written = ::fchmod(fd, mode) == 0;
         for (size_t done = 0; written && done < content.size();) {
             ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-            if (n < 0 && errno == EINTR)
-                continue;
+            if (n < 0 && errno == EINTR) continue;
             written = n > 0;
             done += written ? static_cast<size_t>(n) : 0;
         }
         written = ::close(fd) == 0 && written;
-        if (written && ::rename(temp.c_str(), file.c_str()) == 0)
-            return true;
+        if (written && ::rename(temp.c_str(), file.c_str()) == 0) return true;
         ::unlink(temp.c_str());
         return false;
     }

@@ -14,11 +14,12 @@ namespace {
 class FileObject final : public kv::platform::KernelObject {
 public:
     FileObject(int fd, std::filesystem::path path, bool deleteOnClose)
-        : m_fd(fd), m_path(std::move(path)), m_deleteOnClose(deleteOnClose) {}
-    ~FileObject() override {
+        : m_fd(fd), m_path(std::move(path)), m_deleteOnClose(deleteOnClose)
+    { }
+    ~FileObject() override
+    {
         ::close(m_fd);
-        if (m_deleteOnClose)
-            ::unlink(m_path.c_str());
+        if (m_deleteOnClose) ::unlink(m_path.c_str());
     }
     int fd() const { return m_fd; }
 
@@ -28,50 +29,64 @@ private:
     bool m_deleteOnClose;
 };
 
-LONG errorOf(int error, const std::filesystem::path& path) {
+LONG errorOf(int error, const std::filesystem::path& path)
+{
     switch (error) {
     case ENOENT: {
         std::error_code ignored;
-        return std::filesystem::is_directory(path.parent_path(), ignored) ? ERROR_FILE_NOT_FOUND
-                                                                          : ERROR_PATH_NOT_FOUND;
+        return std::filesystem::is_directory(path.parent_path(), ignored) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
     }
-    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
-    case EEXIST: return ERROR_FILE_EXISTS;
+    case ENOTDIR:
+        return ERROR_PATH_NOT_FOUND;
+    case EEXIST:
+        return ERROR_FILE_EXISTS;
     case EACCES:
     case EPERM:
     case EISDIR:
-    case EROFS: return ERROR_ACCESS_DENIED;
-    default: return ERROR_INVALID_PARAMETER;
+    case EROFS:
+        return ERROR_ACCESS_DENIED;
+    default:
+        return ERROR_INVALID_PARAMETER;
     }
 }
 
-HANDLE fail(LONG error) {
+HANDLE fail(LONG error)
+{
     SetLastError(error);
     return INVALID_HANDLE_VALUE;
 }
 
-HANDLE createFile(const std::optional<std::filesystem::path>& path, DWORD access, DWORD disposition, DWORD flags) {
-    if (!path)
-        return fail(ERROR_INVALID_NAME);
+HANDLE createFile(const std::optional<std::filesystem::path>& path, DWORD access, DWORD disposition, DWORD flags)
+{
+    if (!path) return fail(ERROR_INVALID_NAME);
     int openFlags = O_CLOEXEC | O_NOCTTY;
     switch (disposition) {
-    case CREATE_NEW: openFlags |= O_CREAT | O_EXCL; break;
-    case CREATE_ALWAYS: openFlags |= O_CREAT | O_TRUNC; break;
-    case OPEN_EXISTING: break;
-    case OPEN_ALWAYS: openFlags |= O_CREAT; break;
-    case TRUNCATE_EXISTING: openFlags |= O_TRUNC; break;
-    default: return fail(ERROR_INVALID_PARAMETER);
+    case CREATE_NEW:
+        openFlags |= O_CREAT | O_EXCL;
+        break;
+    case CREATE_ALWAYS:
+        openFlags |= O_CREAT | O_TRUNC;
+        break;
+    case OPEN_EXISTING:
+        break;
+    case OPEN_ALWAYS:
+        openFlags |= O_CREAT;
+        break;
+    case TRUNCATE_EXISTING:
+        openFlags |= O_TRUNC;
+        break;
+    default:
+        return fail(ERROR_INVALID_PARAMETER);
     }
     bool reads = access & GENERIC_READ;
     bool writes = (access & GENERIC_WRITE) || (openFlags & O_TRUNC);
     openFlags |= reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY;
-    struct stat before {};
+    struct stat before { };
     bool existed = ::stat(path->c_str(), &before) == 0;
     int fd = ::open(path->c_str(), openFlags, 0644);
-    if (fd < 0)
-        return fail(errorOf(errno, *path));
-    HANDLE handle = kv::platform::insertHandle(
-        std::make_shared<FileObject>(fd, *path, (flags & FILE_FLAG_DELETE_ON_CLOSE) != 0));
+    if (fd < 0) return fail(errorOf(errno, *path));
+    HANDLE handle =
+        kv::platform::insertHandle(std::make_shared<FileObject>(fd, *path, (flags & FILE_FLAG_DELETE_ON_CLOSE) != 0));
     bool reportsExisting = disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
     SetLastError(reportsExisting && existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return handle;
@@ -81,24 +96,25 @@ std::shared_ptr<FileObject> fileOf(HANDLE handle) { return kv::platform::lookupH
 
 }  // namespace
 
-HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSECURITY_ATTRIBUTES,
-                   DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE) {
-    if (!lpFileName)
-        return fail(ERROR_INVALID_PARAMETER);
-    return createFile(kv::platform::hostPathOf(std::string_view(lpFileName)), dwDesiredAccess,
-                      dwCreationDisposition, dwFlagsAndAttributes);
+HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSECURITY_ATTRIBUTES, DWORD dwCreationDisposition,
+    DWORD dwFlagsAndAttributes, HANDLE)
+{
+    if (!lpFileName) return fail(ERROR_INVALID_PARAMETER);
+    return createFile(kv::platform::hostPathOf(std::string_view(lpFileName)), dwDesiredAccess, dwCreationDisposition,
+        dwFlagsAndAttributes);
 }
 
-HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSECURITY_ATTRIBUTES,
-                   DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE) {
-    if (!lpFileName)
-        return fail(ERROR_INVALID_PARAMETER);
-    return createFile(kv::platform::hostPathOf(std::u16string_view(lpFileName)), dwDesiredAccess,
-                      dwCreationDisposition, dwFlagsAndAttributes);
+HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSECURITY_ATTRIBUTES, DWORD dwCreationDisposition,
+    DWORD dwFlagsAndAttributes, HANDLE)
+{
+    if (!lpFileName) return fail(ERROR_INVALID_PARAMETER);
+    return createFile(kv::platform::hostPathOf(std::u16string_view(lpFileName)), dwDesiredAccess, dwCreationDisposition,
+        dwFlagsAndAttributes);
 }
 
-BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
-              LPOVERLAPPED lpOverlapped) {
+BOOL ReadFile(
+    HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead, LPOVERLAPPED lpOverlapped)
+{
     std::shared_ptr<FileObject> file = fileOf(hFile);
     if (!file) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -121,7 +137,8 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD
 }
 
 BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
-               LPOVERLAPPED lpOverlapped) {
+    LPOVERLAPPED lpOverlapped)
+{
     std::shared_ptr<FileObject> file = fileOf(hFile);
     if (!file) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -135,8 +152,7 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDW
     DWORD done = 0;
     while (done < nNumberOfBytesToWrite) {
         ssize_t n = ::write(file->fd(), data + done, nNumberOfBytesToWrite - done);
-        if (n < 0 && errno == EINTR)
-            continue;
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             *lpNumberOfBytesWritten = done;
             SetLastError(errno == EBADF ? ERROR_ACCESS_DENIED : ERROR_INVALID_PARAMETER);

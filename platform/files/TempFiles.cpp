@@ -20,28 +20,33 @@ constexpr int kMaxAttempts = 256;
 std::string tempPath() { return kv::platform::HostConfig::tempDirectory().string() + "/"; }
 
 template <typename Char>
-DWORD copyPath(const std::basic_string<Char>& path, Char* buffer, DWORD size) {
+DWORD copyPath(const std::basic_string<Char>& path, Char* buffer, DWORD size)
+{
     DWORD length = static_cast<DWORD>(path.size());
-    if (!buffer || size < length + 1)
-        return length + 1;
+    if (!buffer || size < length + 1) return length + 1;
     std::copy(path.begin(), path.end(), buffer);
-    buffer[length] = Char{};
+    buffer[length] = Char {};
     return length;
 }
 
-LONG errorOf(int error) {
+LONG errorOf(int error)
+{
     switch (error) {
     case ENOENT:
-    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case ENOTDIR:
+        return ERROR_PATH_NOT_FOUND;
     case EACCES:
     case EPERM:
-    case EROFS: return ERROR_ACCESS_DENIED;
-    default: return ERROR_INVALID_PARAMETER;
+    case EROFS:
+        return ERROR_ACCESS_DENIED;
+    default:
+        return ERROR_INVALID_PARAMETER;
     }
 }
 
 // The shared work, on UTF-8 text; answers the number and the file's name.
-UINT tempFileName(const std::string& directory, const std::string& prefix, UINT unique, std::string& name) {
+UINT tempFileName(const std::string& directory, const std::string& prefix, UINT unique, std::string& name)
+{
     std::optional<std::filesystem::path> dir = kv::platform::hostPathOf(std::string_view(directory));
     if (!dir || prefix.find_first_of("\\/") != std::string::npos) {
         SetLastError(ERROR_INVALID_NAME);
@@ -91,30 +96,32 @@ UINT tempFileName(const std::string& directory, const std::string& prefix, UINT 
 
 DWORD GetTempPathA(DWORD nBufferLength, LPSTR lpBuffer) { return copyPath(tempPath(), lpBuffer, nBufferLength); }
 
-DWORD GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer) {
+DWORD GetTempPathW(DWORD nBufferLength, LPWSTR lpBuffer)
+{
     return copyPath(kv::platform::utf8ToUtf16(tempPath()), lpBuffer, nBufferLength);
 }
 
-UINT GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUnique, LPSTR lpTempFileName) {
+UINT GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUnique, LPSTR lpTempFileName)
+{
     if (!lpPathName || !lpTempFileName) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
     std::string name;
     UINT number = tempFileName(lpPathName, lpPrefixString ? lpPrefixString : "", uUnique, name);
-    if (number != 0)
-        std::copy(name.c_str(), name.c_str() + name.size() + 1, lpTempFileName);
+    if (number != 0) std::copy(name.c_str(), name.c_str() + name.size() + 1, lpTempFileName);
     return number;
 }
 
-UINT GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixString, UINT uUnique, LPWSTR lpTempFileName) {
+UINT GetTempFileNameW(LPCWSTR lpPathName, LPCWSTR lpPrefixString, UINT uUnique, LPWSTR lpTempFileName)
+{
     if (!lpPathName || !lpTempFileName) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
     std::string name;
     UINT number = tempFileName(kv::platform::utf16ToUtf8(lpPathName),
-                               kv::platform::utf16ToUtf8(lpPrefixString ? lpPrefixString : u""), uUnique, name);
+        kv::platform::utf16ToUtf8(lpPrefixString ? lpPrefixString : u""), uUnique, name);
     if (number != 0) {
         std::u16string wide = kv::platform::utf8ToUtf16(name);
         std::copy(wide.c_str(), wide.c_str() + wide.size() + 1, lpTempFileName);

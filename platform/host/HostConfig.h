@@ -11,17 +11,17 @@ namespace kv::platform {
 // "host.conf" under the state root (NAME=value lines), or from a default under
 // the state root. Directories are created on first use.
 struct HostConfig {
-    static constexpr uint32_t kPlatformNT = 2;         // VER_PLATFORM_WIN32_NT
-    static constexpr uint32_t kVersion = 0x50000;      // reported as NT 5.0
+    static constexpr uint32_t kPlatformNT = 2;     // VER_PLATFORM_WIN32_NT
+    static constexpr uint32_t kVersion = 0x50000;  // reported as NT 5.0
 
-    static std::string computerName();                  // COMPUTERNAME
-    static std::string userName();                      // USERNAME
-    static std::string ansiCodePage();                  // ANSI_CODEPAGE, iconv name, default "WINDOWS-1252"
-    static std::filesystem::path windowsDirectory();    // WINDOWS_DIR
-    static std::filesystem::path systemDirectory();     // SYSTEM_DIR
-    static std::filesystem::path driverDirectory();     // DRIVER_DIR
-    static std::filesystem::path spoolDirectory();      // SPOOL_DIR
-    static std::filesystem::path tempDirectory();       // TEMP_DIR
+    static std::string computerName();                // COMPUTERNAME
+    static std::string userName();                    // USERNAME
+    static std::string ansiCodePage();                // ANSI_CODEPAGE, iconv name, default "WINDOWS-1252"
+    static std::filesystem::path windowsDirectory();  // WINDOWS_DIR
+    static std::filesystem::path systemDirectory();   // SYSTEM_DIR
+    static std::filesystem::path driverDirectory();   // DRIVER_DIR
+    static std::filesystem::path spoolDirectory();    // SPOOL_DIR
+    static std::filesystem::path tempDirectory();     // TEMP_DIR
 
     // A value by its NAME as above, empty when unset everywhere.
     static std::string value(const std::string& name);

@@ -9,26 +9,25 @@ namespace kv::platform {
 
 namespace {
 
-std::string_view trim(std::string_view text) {
+std::string_view trim(std::string_view text)
+{
     size_t begin = text.find_first_not_of(" \t");
-    if (begin == std::string_view::npos)
-        return {};
+    if (begin == std::string_view::npos) return {};
     size_t end = text.find_last_not_of(" \t");
     return text.substr(begin, end - begin + 1);
 }
 
-
 }  // namespace
 
-IniFile::IniFile(std::string_view text) : m_charset(HostConfig::ansiCodePage()) {
+IniFile::IniFile(std::string_view text) : m_charset(HostConfig::ansiCodePage())
+{
     std::string section;
     bool inSection = false;
     size_t pos = 0;
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
         std::string_view raw = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
-        if (!raw.empty() && raw.back() == '\r')
-            raw.remove_suffix(1);
+        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
         Line line = parseLine(std::string(raw), section, inSection);
         if (line.header) {
             section = line.section;
@@ -39,13 +38,15 @@ IniFile::IniFile(std::string_view text) : m_charset(HostConfig::ansiCodePage()) 
     }
 }
 
-std::u16string IniFile::folded(std::string_view name) const {
+std::u16string IniFile::folded(std::string_view name) const
+{
     std::u16string wide;
     (void)toUtf16(name, m_charset.c_str(), wide);  // an unknown byte still folds as U+FFFD
     return foldCase(wide);
 }
 
-IniFile::Line IniFile::parseLine(std::string raw, const std::string& currentSection, bool inSection) const {
+IniFile::Line IniFile::parseLine(std::string raw, const std::string& currentSection, bool inSection) const
+{
     Line line;
     std::string_view text = trim(raw);
     line.section = currentSection;
@@ -67,23 +68,25 @@ IniFile::Line IniFile::parseLine(std::string raw, const std::string& currentSect
     return line;
 }
 
-bool IniFile::lineInSection(const Line& line, const std::u16string& foldedSection) {
+bool IniFile::lineInSection(const Line& line, const std::u16string& foldedSection)
+{
     return !line.header && line.inSection && line.foldedSection == foldedSection;
 }
 
-std::string IniFile::text() const {
+std::string IniFile::text() const
+{
     std::string out;
     for (const Line& line : m_lines)
         out += line.raw + "\r\n";
     return out;
 }
 
-std::vector<std::string> IniFile::sectionNames() const {
+std::vector<std::string> IniFile::sectionNames() const
+{
     std::vector<std::string> names;
     std::vector<const std::u16string*> seen;
     for (const Line& line : m_lines) {
-        if (!line.header)
-            continue;
+        if (!line.header) continue;
         if (std::none_of(seen.begin(), seen.end(), [&](const auto* s) { return *s == line.foldedSection; })) {
             seen.push_back(&line.foldedSection);
             names.push_back(line.section);
@@ -92,22 +95,22 @@ std::vector<std::string> IniFile::sectionNames() const {
     return names;
 }
 
-std::vector<std::string> IniFile::keyNames(std::string_view sectionName) const {
+std::vector<std::string> IniFile::keyNames(std::string_view sectionName) const
+{
     std::u16string section = folded(sectionName);
     std::vector<std::string> names;
     for (const Line& line : m_lines)
-        if (line.entry && lineInSection(line, section))
-            names.push_back(line.key);
+        if (line.entry && lineInSection(line, section)) names.push_back(line.key);
     return names;
 }
 
-std::vector<std::string> IniFile::sectionLines(std::string_view sectionName) const {
+std::vector<std::string> IniFile::sectionLines(std::string_view sectionName) const
+{
     std::u16string section = folded(sectionName);
     std::vector<std::string> lines;
     for (const Line& line : m_lines) {
         std::string_view text = trim(line.raw);
-        if (!lineInSection(line, section) || text.empty() || text.front() == ';')
-            continue;
+        if (!lineInSection(line, section) || text.empty() || text.front() == ';') continue;
         if (line.entry)
             lines.push_back(line.key + "=" + std::string(trim(text.substr(text.find('=') + 1))));
         else
@@ -116,11 +119,11 @@ std::vector<std::string> IniFile::sectionLines(std::string_view sectionName) con
     return lines;
 }
 
-std::optional<std::string> IniFile::value(std::string_view sectionName, std::string_view keyName) const {
+std::optional<std::string> IniFile::value(std::string_view sectionName, std::string_view keyName) const
+{
     std::u16string section = folded(sectionName), key = folded(keyName);
     for (const Line& line : m_lines) {
-        if (!line.entry || !lineInSection(line, section) || line.foldedKey != key)
-            continue;
+        if (!line.entry || !lineInSection(line, section) || line.foldedKey != key) continue;
         std::string_view text = trim(line.raw);
         std::string_view v = trim(text.substr(text.find('=') + 1));
         if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
@@ -130,7 +133,8 @@ std::optional<std::string> IniFile::value(std::string_view sectionName, std::str
     return std::nullopt;
 }
 
-void IniFile::setValue(std::string_view sectionName, std::string_view keyName, std::string_view value) {
+void IniFile::setValue(std::string_view sectionName, std::string_view keyName, std::string_view value)
+{
     std::u16string section = folded(sectionName), key = folded(keyName);
     std::string raw = std::string(keyName) + "=" + std::string(value);
     size_t insertAt = m_lines.size();
@@ -154,18 +158,18 @@ void IniFile::setValue(std::string_view sectionName, std::string_view keyName, s
         insertAt = m_lines.size();
     }
     const Line& owner = m_lines[insertAt - 1];
-    m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(insertAt),
-                   parseLine(raw, owner.section, true));
+    m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(insertAt), parseLine(raw, owner.section, true));
 }
 
-void IniFile::removeKey(std::string_view sectionName, std::string_view keyName) {
+void IniFile::removeKey(std::string_view sectionName, std::string_view keyName)
+{
     std::u16string section = folded(sectionName), key = folded(keyName);
-    std::erase_if(m_lines, [&](const Line& line) {
-        return line.entry && lineInSection(line, section) && line.foldedKey == key;
-    });
+    std::erase_if(
+        m_lines, [&](const Line& line) { return line.entry && lineInSection(line, section) && line.foldedKey == key; });
 }
 
-void IniFile::removeSection(std::string_view sectionName) {
+void IniFile::removeSection(std::string_view sectionName)
+{
     std::u16string section = folded(sectionName);
     std::erase_if(m_lines, [&](const Line& line) {
         return (line.header && line.foldedSection == section) || lineInSection(line, section);

@@ -30,8 +30,8 @@ public:
 private:
     struct Line {
         std::string raw;
-        std::string section;  // the section it belongs to, or (for a header) names
-        std::string key;      // empty unless a value line
+        std::string section;                      // the section it belongs to, or (for a header) names
+        std::string key;                          // empty unless a value line
         std::u16string foldedSection, foldedKey;  // for comparing, made once
         bool header = false;
         bool entry = false;

@@ -27,15 +27,16 @@ Text ansi(LPCWSTR text) { return text ? Text(kv::platform::utf16ToAnsi(text)) : 
 std::string fileName(LPCSTR name) { return name ? name : ""; }
 std::string fileName(LPCWSTR name) { return name ? kv::platform::utf16ToUtf8(name) : ""; }
 
-std::optional<std::filesystem::path> iniPath(const std::string& name) {
-    if (name.empty())
-        return std::nullopt;
+std::optional<std::filesystem::path> iniPath(const std::string& name)
+{
+    if (name.empty()) return std::nullopt;
     bool rooted = name[0] == '\\' || name[0] == '/' || (name.size() >= 2 && name[1] == ':');
     return kv::platform::hostPathOf(rooted ? name : "%SystemRoot%\\" + name);
 }
 
 // The file's content; an absent or unreadable file reads as empty.
-IniFile load(const std::string& name) {
+IniFile load(const std::string& name)
+{
     std::optional<std::filesystem::path> path = iniPath(name);
     std::optional<std::string> content = path ? kv::platform::readWholeFile(*path, kMaxIniBytes) : std::nullopt;
     return IniFile(content ? *content : std::string());
@@ -47,7 +48,8 @@ struct Answer {
     bool list = false;
 };
 
-std::string trimmedDefault(const Text& text) {
+std::string trimmedDefault(const Text& text)
+{
     std::string value = text.value_or("");
     value.erase(value.find_last_not_of(" \t") + 1);
     return value;
@@ -57,62 +59,57 @@ std::basic_string<char> callerText(const std::string& text, char) { return text;
 std::u16string callerText(const std::string& text, char16_t) { return kv::platform::ansiToUtf16(text); }
 
 template <typename Char>
-DWORD deliver(const Answer& answer, Char* buffer, DWORD size) {
-    if (!buffer || size == 0)
-        return 0;
+DWORD deliver(const Answer& answer, Char* buffer, DWORD size)
+{
+    if (!buffer || size == 0) return 0;
     std::basic_string<Char> all;
     for (const std::string& item : answer.items) {
-        all += callerText(item, Char{});
-        if (answer.list)
-            all += Char{};
+        all += callerText(item, Char {});
+        if (answer.list) all += Char {};
     }
     if (!answer.list) {
         DWORD length = static_cast<DWORD>(std::min<size_t>(all.size(), size - 1));
         std::copy_n(all.begin(), length, buffer);
-        buffer[length] = Char{};
+        buffer[length] = Char {};
         return length;
     }
     if (all.size() + 1 <= size) {  // the list and its closing NUL fit
         std::copy(all.begin(), all.end(), buffer);
-        buffer[all.size()] = Char{};
+        buffer[all.size()] = Char {};
         return static_cast<DWORD>(all.size());
     }
     if (size < 2) {
-        buffer[0] = Char{};
+        buffer[0] = Char {};
         return 0;
     }
     std::copy_n(all.begin(), size - 2, buffer);
-    buffer[size - 2] = Char{};
-    buffer[size - 1] = Char{};
+    buffer[size - 2] = Char {};
+    buffer[size - 1] = Char {};
     return size - 2;
 }
 
-Answer readString(const Text& section, const Text& key, const Text& defaultText, const std::string& file) {
+Answer readString(const Text& section, const Text& key, const Text& defaultText, const std::string& file)
+{
     IniFile ini = load(file);
-    if (!section)
-        return {ini.sectionNames(), true};
-    if (!key)
-        return {ini.keyNames(*section), true};
+    if (!section) return {ini.sectionNames(), true};
+    if (!key) return {ini.keyNames(*section), true};
     std::optional<std::string> value = ini.value(*section, *key);
     return {{value ? *value : trimmedDefault(defaultText)}, false};
 }
 
-UINT readInt(const Text& section, const Text& key, INT defaultValue, const std::string& file) {
-    if (!section || !key)
-        return static_cast<UINT>(defaultValue);
+UINT readInt(const Text& section, const Text& key, INT defaultValue, const std::string& file)
+{
+    if (!section || !key) return static_cast<UINT>(defaultValue);
     std::optional<std::string> value = load(file).value(*section, *key);
-    if (!value)
-        return static_cast<UINT>(defaultValue);
+    if (!value) return static_cast<UINT>(defaultValue);
     // A leading sign and decimal digits; a number too large for 32 bits
     // stops growing at the limit.
     std::string_view digits(*value);
     bool negative = !digits.empty() && digits.front() == '-';
-    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+'))
-        digits.remove_prefix(1);
+    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
     int64_t number = 0;
     for (char c : digits) {
-        if (c < '0' || c > '9')
-            break;
+        if (c < '0' || c > '9') break;
         number = std::min<int64_t>(number * 10 + (c - '0'), UINT32_MAX);
     }
     return static_cast<UINT>(negative ? -number : number);
@@ -121,20 +118,20 @@ UINT readInt(const Text& section, const Text& key, INT defaultValue, const std::
 bool breaksLines(const Text& text) { return text && text->find_first_of("\r\n") != std::string::npos; }
 
 // A key that would read back as a comment, a section or another key.
-bool badKey(const Text& key) {
-    if (!key)
-        return false;
+bool badKey(const Text& key)
+{
+    if (!key) return false;
     size_t first = key->find_first_not_of(" \t");
     return breaksLines(key) || key->find('=') != std::string::npos ||
-           (first != std::string::npos && ((*key)[first] == '[' || (*key)[first] == ';'));
+        (first != std::string::npos && ((*key)[first] == '[' || (*key)[first] == ';'));
 }
 
-BOOL write(const Text& section, const Text& key, const Text& value, const std::string& file) {
+BOOL write(const Text& section, const Text& key, const Text& value, const std::string& file)
+{
     if (!section && !key && !value)  // a request to flush: every write is stored when made
         return TRUE;
     if (!section || section->empty() || section->find(']') != std::string::npos || breaksLines(section) ||
-        badKey(key) || breaksLines(value) ||
-        (value && value->size() > kMaxTextBytes)) {
+        badKey(key) || breaksLines(value) || (value && value->size() > kMaxTextBytes)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
@@ -181,68 +178,78 @@ const std::string kWinIni = "win.ini";
 
 }  // namespace
 
-DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault, LPSTR lpReturnedString,
-                               DWORD nSize, LPCSTR lpFileName) {
+DWORD GetPrivateProfileStringA(
+    LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault, LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName)
+{
     Answer answer = readString(ansi(lpAppName), ansi(lpKeyName), ansi(lpDefault), fileName(lpFileName));
     return deliver(answer, lpReturnedString, nSize);
 }
 
-DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault, LPWSTR lpReturnedString,
-                               DWORD nSize, LPCWSTR lpFileName) {
+DWORD GetPrivateProfileStringW(
+    LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault, LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName)
+{
     Answer answer = readString(ansi(lpAppName), ansi(lpKeyName), ansi(lpDefault), fileName(lpFileName));
     return deliver(answer, lpReturnedString, nSize);
 }
 
-UINT GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault, LPCSTR lpFileName) {
+UINT GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault, LPCSTR lpFileName)
+{
     return readInt(ansi(lpAppName), ansi(lpKeyName), nDefault, fileName(lpFileName));
 }
 
-UINT GetPrivateProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault, LPCWSTR lpFileName) {
+UINT GetPrivateProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault, LPCWSTR lpFileName)
+{
     return readInt(ansi(lpAppName), ansi(lpKeyName), nDefault, fileName(lpFileName));
 }
 
-DWORD GetPrivateProfileSectionA(LPCSTR lpAppName, LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName) {
-    if (!lpAppName)
-        return deliver(Answer{{}, true}, lpReturnedString, nSize);
-    return deliver(Answer{load(fileName(lpFileName)).sectionLines(lpAppName), true}, lpReturnedString, nSize);
+DWORD GetPrivateProfileSectionA(LPCSTR lpAppName, LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName)
+{
+    if (!lpAppName) return deliver(Answer {{}, true}, lpReturnedString, nSize);
+    return deliver(Answer {load(fileName(lpFileName)).sectionLines(lpAppName), true}, lpReturnedString, nSize);
 }
 
-DWORD GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName) {
-    if (!lpAppName)
-        return deliver(Answer{{}, true}, lpReturnedString, nSize);
-    return deliver(Answer{load(fileName(lpFileName)).sectionLines(*ansi(lpAppName)), true}, lpReturnedString,
-                   nSize);
+DWORD GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName)
+{
+    if (!lpAppName) return deliver(Answer {{}, true}, lpReturnedString, nSize);
+    return deliver(Answer {load(fileName(lpFileName)).sectionLines(*ansi(lpAppName)), true}, lpReturnedString, nSize);
 }
 
-BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lpFileName) {
+BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lpFileName)
+{
     return write(ansi(lpAppName), ansi(lpKeyName), ansi(lpString), fileName(lpFileName));
 }
 
-BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString, LPCWSTR lpFileName) {
+BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString, LPCWSTR lpFileName)
+{
     return write(ansi(lpAppName), ansi(lpKeyName), ansi(lpString), fileName(lpFileName));
 }
 
-DWORD GetProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault, LPSTR lpReturnedString, DWORD nSize) {
+DWORD GetProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault, LPSTR lpReturnedString, DWORD nSize)
+{
     return deliver(readString(ansi(lpAppName), ansi(lpKeyName), ansi(lpDefault), kWinIni), lpReturnedString, nSize);
 }
 
-DWORD GetProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault, LPWSTR lpReturnedString,
-                        DWORD nSize) {
+DWORD GetProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault, LPWSTR lpReturnedString, DWORD nSize)
+{
     return deliver(readString(ansi(lpAppName), ansi(lpKeyName), ansi(lpDefault), kWinIni), lpReturnedString, nSize);
 }
 
-UINT GetProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault) {
+UINT GetProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault)
+{
     return readInt(ansi(lpAppName), ansi(lpKeyName), nDefault, kWinIni);
 }
 
-UINT GetProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault) {
+UINT GetProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault)
+{
     return readInt(ansi(lpAppName), ansi(lpKeyName), nDefault, kWinIni);
 }
 
-BOOL WriteProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString) {
+BOOL WriteProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString)
+{
     return write(ansi(lpAppName), ansi(lpKeyName), ansi(lpString), kWinIni);
 }
 
-BOOL WriteProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString) {
+BOOL WriteProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString)
+{
     return write(ansi(lpAppName), ansi(lpKeyName), ansi(lpString), kWinIni);
 }

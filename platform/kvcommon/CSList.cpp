@@ -2,7 +2,8 @@
 
 #include <new>
 
-CSList::~CSList() {
+CSList::~CSList()
+{
     Node* node = m_head;
     while (node) {
         Node* next = node->next;
@@ -11,10 +12,10 @@ CSList::~CSList() {
     }
 }
 
-int CSList::Append(CSListIterator& iterator, void* item) {
-    Node* node = new (std::nothrow) Node{nullptr, nullptr, item};
-    if (!node)
-        return 0;
+int CSList::Append(CSListIterator& iterator, void* item)
+{
+    Node* node = new (std::nothrow) Node {nullptr, nullptr, item};
+    if (!node) return 0;
     Node* after = &iterator.m_list == this ? iterator.m_node : nullptr;
     if (after) {
         node->prev = after;
@@ -33,10 +34,10 @@ int CSList::Append(CSListIterator& iterator, void* item) {
     return 1;
 }
 
-int CSList::Delete(CSListIterator& iterator) {
+int CSList::Delete(CSListIterator& iterator)
+{
     Node* node = &iterator.m_list == this ? iterator.m_node : nullptr;
-    if (!node)
-        return 0;
+    if (!node) return 0;
     (node->prev ? node->prev->next : m_head) = node->next;
     (node->next ? node->next->prev : m_tail) = node->prev;
     iterator.m_node = node->next;
@@ -45,26 +46,29 @@ int CSList::Delete(CSListIterator& iterator) {
     return 1;
 }
 
-CSListIterator::CSListIterator(CSList& list) : m_list(list), m_node(list.m_head) {}
+CSListIterator::CSListIterator(CSList& list) : m_list(list), m_node(list.m_head) { }
 
-void CSListIterator::Head() {
+void CSListIterator::Head()
+{
     m_node = m_list.m_head;
     m_ord = 0;
 }
 
-void CSListIterator::Tail() {
+void CSListIterator::Tail()
+{
     m_node = m_list.m_tail;
     m_ord = m_list.m_count ? m_list.m_count - 1 : 0;
 }
 
-void CSListIterator::GetNext() {
-    if (!m_node)
-        return;
+void CSListIterator::GetNext()
+{
+    if (!m_node) return;
     m_node = m_node->next;
     m_ord++;
 }
 
-void* CSListIterator::operator[](uint32_t index) {
+void* CSListIterator::operator[](uint32_t index)
+{
     Head();
     while (m_node && m_ord < index)
         GetNext();

@@ -9,7 +9,7 @@ public:
     // 0 on success; the block is zeroed. The other arguments are kept for
     // the callers' sake and must be 0 and null.
     int Allocate(size_t size, uint32_t flags, const void* source, uint32_t reserved);
-    void* Lock();   // null when nothing is allocated
+    void* Lock();  // null when nothing is allocated
     void Unlock();
     void Free();
     size_t Size() const { return m_size; }

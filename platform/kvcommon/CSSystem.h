@@ -14,8 +14,7 @@ BOOL CSGetDefaultUserName(char* buffer, DWORD size);
 // A job identifier of 39 characters at most into out (40 characters): an
 // eight-character prefix, then a part unique to the computer, the user, the
 // process and the moment. Empty when either name is empty.
-void CSGenerateJobID(char* out, const char* computer, DWORD computerLength, const char* user,
-                     DWORD userLength);
+void CSGenerateJobID(char* out, const char* computer, DWORD computerLength, const char* user, DWORD userLength);
 
 // Starts a program. The command line is split into the program and its
 // arguments at blanks outside double quotes, and run without a shell. With a

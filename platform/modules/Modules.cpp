@@ -24,7 +24,7 @@ constexpr uintptr_t kFirstHandle = 0x10000000;
 constexpr uintptr_t kHandleStep = 0x10000;
 
 struct Module {
-    fs::path path;          // canonical
+    fs::path path;            // canonical
     void* library = nullptr;  // dlopen handle; null for a data file
     unsigned references = 1;
     bool permanent = false;  // linked at build time: never unloaded
@@ -36,18 +36,21 @@ struct Table {
     uintptr_t next = kFirstHandle;
 };
 
-Table& table() {
+Table& table()
+{
     static Table* t = new Table;
     return *t;
 }
 
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+std::string lower(std::string text)
+{
+    std::transform(
+        text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
 }
 
-fs::path canonicalOrEmpty(const fs::path& path) {
+fs::path canonicalOrEmpty(const fs::path& path)
+{
     std::error_code error;
     fs::path result = fs::canonical(path, error);
     return error ? fs::path() : result;
@@ -55,18 +58,19 @@ fs::path canonicalOrEmpty(const fs::path& path) {
 
 fs::path programPath() { return canonicalOrEmpty("/proc/self/exe"); }
 
-std::vector<fs::path> searchDirectories() {
+std::vector<fs::path> searchDirectories()
+{
     std::vector<fs::path> dirs;
     try {
         dirs.push_back(canonicalOrEmpty(HostConfig::driverDirectory()));
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) { }
     dirs.push_back(programPath().parent_path());
     return dirs;
 }
 
 // The file a module name stands for, when the name is acceptable and the file exists.
-std::optional<fs::path> resolve(const std::string& name, DWORD& error) {
+std::optional<fs::path> resolve(const std::string& name, DWORD& error)
+{
     error = ERROR_INVALID_NAME;
     if (name.empty() || name.find("..") != std::string::npos || name.find('\0') != std::string::npos)
         return std::nullopt;
@@ -78,14 +82,12 @@ std::optional<fs::path> resolve(const std::string& name, DWORD& error) {
         std::string posix = name;
         std::replace(posix.begin(), posix.end(), '\\', '/');
         const fs::path parent = canonicalOrEmpty(fs::path(posix).parent_path());
-        if (parent.empty() || std::find(dirs.begin(), dirs.end(), parent) == dirs.end())
-            return std::nullopt;
+        if (parent.empty() || std::find(dirs.begin(), dirs.end(), parent) == dirs.end()) return std::nullopt;
         file = fs::path(posix).filename().string();
         where = {parent};
     }
     std::string stem = lower(file);
-    if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".dll") == 0)
-        stem.resize(stem.size() - 4);
+    if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".dll") == 0) stem.resize(stem.size() - 4);
     std::vector<std::string> candidates;
     if (stem.size() > 3 && stem.compare(stem.size() - 3, 3, ".so") == 0) {
         candidates = {stem};
@@ -105,21 +107,23 @@ std::optional<fs::path> resolve(const std::string& name, DWORD& error) {
     return std::nullopt;
 }
 
-Module* find(uintptr_t handle) {
+Module* find(uintptr_t handle)
+{
     auto& modules = table().modules;
     auto it = modules.find(handle);
     return it == modules.end() ? nullptr : &it->second;
 }
 
 // A loaded module of that file; with code, only one loaded as code.
-uintptr_t findByPath(const fs::path& path, bool code) {
+uintptr_t findByPath(const fs::path& path, bool code)
+{
     for (auto& [handle, module] : table().modules)
-        if (module.path == path && (module.library || !code))
-            return handle;
+        if (module.path == path && (module.library || !code)) return handle;
     return 0;
 }
 
-uintptr_t issue(Module module) {
+uintptr_t issue(Module module)
+{
     Table& t = table();
     const uintptr_t handle = t.next;
     t.next += kHandleStep;
@@ -128,20 +132,19 @@ uintptr_t issue(Module module) {
 }
 
 // An exported symbol of this very library, not one found in a library it uses.
-void* ownSymbol(const Module& module, const char* name) {
-    if (!module.library)
-        return nullptr;
+void* ownSymbol(const Module& module, const char* name)
+{
+    if (!module.library) return nullptr;
     void* symbol = dlsym(module.library, name);
-    Dl_info info{};
-    if (!symbol || !dladdr(symbol, &info) || !info.dli_fname)
-        return nullptr;
+    Dl_info info {};
+    if (!symbol || !dladdr(symbol, &info) || !info.dli_fname) return nullptr;
     return canonicalOrEmpty(info.dli_fname) == module.path ? symbol : nullptr;
 }
 
-bool callDllMain(uintptr_t handle, const Module& module, DWORD reason) {
+bool callDllMain(uintptr_t handle, const Module& module, DWORD reason)
+{
     auto entry = reinterpret_cast<DllMainProc>(ownSymbol(module, "DllMain"));
-    if (!entry)
-        return true;
+    if (!entry) return true;
     try {
         return entry(reinterpret_cast<HINSTANCE>(handle), reason, nullptr) != FALSE;
     } catch (...) {
@@ -149,7 +152,8 @@ bool callDllMain(uintptr_t handle, const Module& module, DWORD reason) {
     }
 }
 
-HMODULE load(const std::string& name, DWORD flags) {
+HMODULE load(const std::string& name, DWORD flags)
+{
     DWORD error = ERROR_SUCCESS;
     const auto path = resolve(name, error);
     if (!path) {
@@ -182,7 +186,8 @@ HMODULE load(const std::string& name, DWORD flags) {
     return reinterpret_cast<HMODULE>(handle);
 }
 
-HMODULE handleByName(const std::string& name) {
+HMODULE handleByName(const std::string& name)
+{
     DWORD error = ERROR_SUCCESS;
     const auto path = resolve(name, error);
     Table& t = table();
@@ -196,7 +201,8 @@ HMODULE handleByName(const std::string& name) {
 }
 
 template <class Char>
-DWORD copyFileName(Char* buffer, DWORD size, const std::basic_string<Char>& text) {
+DWORD copyFileName(Char* buffer, DWORD size, const std::basic_string<Char>& text)
+{
     if (!buffer || size == 0) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
@@ -214,32 +220,28 @@ DWORD copyFileName(Char* buffer, DWORD size, const std::basic_string<Char>& text
 
 }  // namespace
 
-HMODULE moduleFromAddress(const void* address) {
-    Dl_info info{};
-    if (!address || !dladdr(address, &info) || !info.dli_fname)
-        return nullptr;
+HMODULE moduleFromAddress(const void* address)
+{
+    Dl_info info {};
+    if (!address || !dladdr(address, &info) || !info.dli_fname) return nullptr;
     const fs::path path = canonicalOrEmpty(info.dli_fname);
-    if (path.empty())
-        return nullptr;
-    if (path == programPath())
-        return reinterpret_cast<HMODULE>(kProgramHandle);
+    if (path.empty()) return nullptr;
+    if (path == programPath()) return reinterpret_cast<HMODULE>(kProgramHandle);
     Table& t = table();
     std::lock_guard guard(t.lock);
-    if (const uintptr_t handle = findByPath(path, true))
-        return reinterpret_cast<HMODULE>(handle);
+    if (const uintptr_t handle = findByPath(path, true)) return reinterpret_cast<HMODULE>(handle);
     Module module;
     module.path = path;
     module.library = dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
-    if (!module.library)
-        return nullptr;
+    if (!module.library) return nullptr;
     module.permanent = true;
     return reinterpret_cast<HMODULE>(issue(std::move(module)));
 }
 
-std::filesystem::path moduleFilePath(HMODULE handle) {
+std::filesystem::path moduleFilePath(HMODULE handle)
+{
     const uintptr_t value = reinterpret_cast<uintptr_t>(handle);
-    if (value == 0 || value == kProgramHandle)
-        return programPath();
+    if (value == 0 || value == kProgramHandle) return programPath();
     Table& t = table();
     std::lock_guard guard(t.lock);
     const Module* module = find(value);
@@ -254,7 +256,8 @@ HMODULE LoadLibraryA(LPCSTR lpLibFileName) { return LoadLibraryExA(lpLibFileName
 
 HMODULE LoadLibraryW(LPCWSTR lpLibFileName) { return LoadLibraryExW(lpLibFileName, nullptr, 0); }
 
-HMODULE LoadLibraryExA(LPCSTR lpLibFileName, HANDLE hFile, DWORD dwFlags) {
+HMODULE LoadLibraryExA(LPCSTR lpLibFileName, HANDLE hFile, DWORD dwFlags)
+{
     if (!lpLibFileName || hFile) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -262,7 +265,8 @@ HMODULE LoadLibraryExA(LPCSTR lpLibFileName, HANDLE hFile, DWORD dwFlags) {
     return load(lpLibFileName, dwFlags);
 }
 
-HMODULE LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE hFile, DWORD dwFlags) {
+HMODULE LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE hFile, DWORD dwFlags)
+{
     if (!lpLibFileName || hFile) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -270,7 +274,8 @@ HMODULE LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE hFile, DWORD dwFlags) {
     return load(utf16ToUtf8(lpLibFileName), dwFlags);
 }
 
-BOOL FreeLibrary(HMODULE hLibModule) {
+BOOL FreeLibrary(HMODULE hLibModule)
+{
     Table& t = table();
     std::lock_guard guard(t.lock);
     const uintptr_t handle = reinterpret_cast<uintptr_t>(hLibModule);
@@ -279,17 +284,16 @@ BOOL FreeLibrary(HMODULE hLibModule) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    if (module->permanent || --module->references > 0)
-        return TRUE;
+    if (module->permanent || --module->references > 0) return TRUE;
     Module gone = *module;
     callDllMain(handle, gone, DLL_PROCESS_DETACH);
     t.modules.erase(handle);
-    if (gone.library)
-        dlclose(gone.library);
+    if (gone.library) dlclose(gone.library);
     return TRUE;
 }
 
-FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
+FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName)
+{
     // Ordinals (values below 0x10000) are not exported here.
     if (!lpProcName || reinterpret_cast<uintptr_t>(lpProcName) < 0x10000) {
         SetLastError(ERROR_PROC_NOT_FOUND);
@@ -319,19 +323,20 @@ FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
     return reinterpret_cast<FARPROC>(symbol);
 }
 
-HMODULE GetModuleHandleA(LPCSTR lpModuleName) {
-    if (!lpModuleName)
-        return reinterpret_cast<HMODULE>(kProgramHandle);
+HMODULE GetModuleHandleA(LPCSTR lpModuleName)
+{
+    if (!lpModuleName) return reinterpret_cast<HMODULE>(kProgramHandle);
     return handleByName(lpModuleName);
 }
 
-HMODULE GetModuleHandleW(LPCWSTR lpModuleName) {
-    if (!lpModuleName)
-        return reinterpret_cast<HMODULE>(kProgramHandle);
+HMODULE GetModuleHandleW(LPCWSTR lpModuleName)
+{
+    if (!lpModuleName) return reinterpret_cast<HMODULE>(kProgramHandle);
     return handleByName(utf16ToUtf8(lpModuleName));
 }
 
-DWORD GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize) {
+DWORD GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize)
+{
     const fs::path path = moduleFilePath(hModule);
     if (path.empty()) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -340,7 +345,8 @@ DWORD GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize) {
     return copyFileName(lpFilename, nSize, path.string());
 }
 
-DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize) {
+DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize)
+{
     const fs::path path = moduleFilePath(hModule);
     if (path.empty()) {
         SetLastError(ERROR_INVALID_HANDLE);

@@ -15,6 +15,6 @@ namespace kv::platform {
 void registerPrinterHandle(HANDLE handle, std::string printerName, bool mayWrite = true);
 void unregisterPrinterHandle(HANDLE handle);
 std::optional<std::string> printerNameOf(HANDLE handle);  // empty for an unknown handle
-bool printerHandleMayWrite(HANDLE handle);                 // false for an unknown handle
+bool printerHandleMayWrite(HANDLE handle);                // false for an unknown handle
 
 }  // namespace kv::platform

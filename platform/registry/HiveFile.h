@@ -47,7 +47,7 @@ struct RegistryNode {
 // is.
 class HiveFile {
 public:
-    explicit HiveFile(std::filesystem::path file) : m_file(std::move(file)) {}
+    explicit HiveFile(std::filesystem::path file) : m_file(std::move(file)) { }
 
     // Calls `use` with the current tree and answers its result.
     [[nodiscard]] LONG read(const std::function<LONG(const RegistryNode&)>& use) const;

@@ -13,9 +13,9 @@ bool isText(DWORD type) { return type == 1 || type == 2 || type == 7; }
 
 }  // namespace
 
-std::vector<uint8_t> storedFromAnsi(DWORD type, std::span<const uint8_t> data) {
-    if (!isText(type))
-        return {data.begin(), data.end()};
+std::vector<uint8_t> storedFromAnsi(DWORD type, std::span<const uint8_t> data)
+{
+    if (!isText(type)) return {data.begin(), data.end()};
     std::u16string text = ansiToUtf16({reinterpret_cast<const char*>(data.data()), data.size()});
     std::vector<uint8_t> stored;
     stored.reserve(text.size() * 2);
@@ -26,9 +26,9 @@ std::vector<uint8_t> storedFromAnsi(DWORD type, std::span<const uint8_t> data) {
     return stored;
 }
 
-std::vector<uint8_t> ansiFromStored(DWORD type, const std::vector<uint8_t>& data) {
-    if (!isText(type))
-        return data;
+std::vector<uint8_t> ansiFromStored(DWORD type, const std::vector<uint8_t>& data)
+{
+    if (!isText(type)) return data;
     std::u16string text(data.size() / 2, u'\0');
     for (size_t i = 0; i < text.size(); ++i)
         text[i] = static_cast<char16_t>(data[2 * i] | data[2 * i + 1] << 8);

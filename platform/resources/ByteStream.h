@@ -10,7 +10,7 @@ namespace kv::platform {
 
 class ByteReader {
 public:
-    ByteReader(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+    ByteReader(const uint8_t* data, size_t size) : m_data(data), m_size(size) { }
 
     // Each read answers false, and leaves the offset, when the field does not fit.
     [[nodiscard]] bool readU16(uint16_t& value);

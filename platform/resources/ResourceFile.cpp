@@ -13,40 +13,37 @@ constexpr size_t kHeaderSize = 16;
 constexpr size_t kEntrySize = 20;
 constexpr uint32_t kStringFlag = 0x80000000u;
 
-bool readKey(const uint8_t* data, size_t size, uint32_t raw, ResourceKey& key) {
+bool readKey(const uint8_t* data, size_t size, uint32_t raw, ResourceKey& key)
+{
     if (!(raw & kStringFlag)) {
-        if (raw == 0 || raw > 0xFFFF)
-            return false;
+        if (raw == 0 || raw > 0xFFFF) return false;
         key.id = static_cast<uint16_t>(raw);
         return true;
     }
     const size_t offset = raw & ~kStringFlag;
-    if (offset >= size)
-        return false;
+    if (offset >= size) return false;
     ByteReader reader(data + offset, size - offset);
     return reader.readString(key.name) && !key.name.empty();
 }
 
 }  // namespace
 
-std::optional<std::vector<ResourceEntry>> readResourceFile(const uint8_t* data, size_t size) {
-    if (!data || size < kHeaderSize || std::memcmp(data, kMagic, 4) != 0)
-        return std::nullopt;
+std::optional<std::vector<ResourceEntry>> readResourceFile(const uint8_t* data, size_t size)
+{
+    if (!data || size < kHeaderSize || std::memcmp(data, kMagic, 4) != 0) return std::nullopt;
     ByteReader header(data + 4, size - 4);
     uint16_t version = 0, reserved = 0;
     uint32_t count = 0, total = 0;
-    if (!header.readU16(version) || !header.readU16(reserved) || !header.readU32(count) ||
-        !header.readU32(total))
+    if (!header.readU16(version) || !header.readU16(reserved) || !header.readU32(count) || !header.readU32(total))
         return std::nullopt;
-    if (version != kVersion || total != size || count > (size - kHeaderSize) / kEntrySize)
-        return std::nullopt;
+    if (version != kVersion || total != size || count > (size - kHeaderSize) / kEntrySize) return std::nullopt;
     std::vector<ResourceEntry> entries(count);
     ByteReader reader(data + kHeaderSize, count * kEntrySize);
     for (auto& entry : entries) {
         uint32_t type = 0, name = 0, offset = 0, length = 0;
         uint16_t language = 0, pad = 0;
-        if (!reader.readU32(type) || !reader.readU32(name) || !reader.readU16(language) ||
-            !reader.readU16(pad) || !reader.readU32(offset) || !reader.readU32(length))
+        if (!reader.readU32(type) || !reader.readU32(name) || !reader.readU16(language) || !reader.readU16(pad) ||
+            !reader.readU32(offset) || !reader.readU32(length))
             return std::nullopt;
         if (offset > size || length > size - offset || !readKey(data, size, type, entry.type) ||
             !readKey(data, size, name, entry.name))
@@ -57,12 +54,12 @@ std::optional<std::vector<ResourceEntry>> readResourceFile(const uint8_t* data, 
     return entries;
 }
 
-std::vector<uint8_t> writeResourceFile(const std::vector<ResourceEntry>& entries) {
+std::vector<uint8_t> writeResourceFile(const std::vector<ResourceEntry>& entries)
+{
     ByteWriter tail;  // strings and data, placed after the entries
     const size_t tailStart = kHeaderSize + entries.size() * kEntrySize;
     auto keyValue = [&](const ResourceKey& key) -> uint32_t {
-        if (key.name.empty())
-            return key.id;
+        if (key.name.empty()) return key.id;
         const uint32_t offset = static_cast<uint32_t>(tailStart + tail.bytes().size());
         tail.writeString(key.name);
         tail.padTo4();

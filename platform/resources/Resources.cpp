@@ -34,13 +34,15 @@ struct Cache {
     std::set<const ResourceEntry*> issued;
 };
 
-Cache& cache() {
+Cache& cache()
+{
     static Cache* c = new Cache;
     return *c;
 }
 
 // The entries of a module's resource file; null with the error set.
-const std::vector<ResourceEntry>* entriesOf(const fs::path& file, DWORD& error) {
+const std::vector<ResourceEntry>* entriesOf(const fs::path& file, DWORD& error)
+{
     std::error_code ec;
     const auto size = fs::file_size(file, ec);
     const auto time = fs::last_write_time(file, ec);
@@ -52,7 +54,7 @@ const std::vector<ResourceEntry>* entriesOf(const fs::path& file, DWORD& error) 
     std::lock_guard guard(c.lock);
     auto found = c.files.find(file);
     if (found == c.files.end() || found->second.time != time || found->second.size != size) {
-        Cache::Loaded loaded{time, size, nullptr};
+        Cache::Loaded loaded {time, size, nullptr};
         if (size <= kLargestFile) {
             std::vector<uint8_t> bytes(size);
             std::ifstream in(file, std::ios::binary);
@@ -66,25 +68,24 @@ const std::vector<ResourceEntry>* entriesOf(const fs::path& file, DWORD& error) 
         }
         found = c.files.insert_or_assign(file, loaded).first;
     }
-    if (!found->second.entries)
-        error = ERROR_BAD_FORMAT;
+    if (!found->second.entries) error = ERROR_BAD_FORMAT;
     return found->second.entries;
 }
 
-std::u16string upper(std::u16string text) {
+std::u16string upper(std::u16string text)
+{
     for (char16_t& c : text)
-        if (c >= u'a' && c <= u'z')
-            c = static_cast<char16_t>(c - u'a' + u'A');
+        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
     return text;
 }
 
-ResourceKey keyOf(const std::u16string& text) {
+ResourceKey keyOf(const std::u16string& text)
+{
     ResourceKey key;
     if (text.size() > 1 && text[0] == u'#') {
         uint32_t id = 0;
         for (size_t i = 1; i < text.size() && id <= 0xFFFF; ++i) {
-            if (text[i] < u'0' || text[i] > u'9')
-                return {0, upper(text)};
+            if (text[i] < u'0' || text[i] > u'9') return {0, upper(text)};
             id = id * 10 + (text[i] - u'0');
         }
         if (id > 0 && id <= 0xFFFF) {
@@ -96,26 +97,27 @@ ResourceKey keyOf(const std::u16string& text) {
     return key;
 }
 
-ResourceKey keyOf(LPCWSTR value) {
-    if (IS_INTRESOURCE(value))
-        return {static_cast<uint16_t>(reinterpret_cast<uintptr_t>(value)), {}};
+ResourceKey keyOf(LPCWSTR value)
+{
+    if (IS_INTRESOURCE(value)) return {static_cast<uint16_t>(reinterpret_cast<uintptr_t>(value)), {}};
     return keyOf(std::u16string(value));
 }
 
-ResourceKey keyOf(LPCSTR value) {
-    if (IS_INTRESOURCE(value))
-        return {static_cast<uint16_t>(reinterpret_cast<uintptr_t>(value)), {}};
+ResourceKey keyOf(LPCSTR value)
+{
+    if (IS_INTRESOURCE(value)) return {static_cast<uint16_t>(reinterpret_cast<uintptr_t>(value)), {}};
     return keyOf(utf8ToUtf16(value));
 }
 
-std::vector<WORD> searchOrder(bool exact, WORD language) {
+std::vector<WORD> searchOrder(bool exact, WORD language)
+{
     if (exact && language != LANG_NEUTRAL && language != MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT))
         return {language, MAKELANGID(PRIMARYLANGID(language), SUBLANG_NEUTRAL), LANG_NEUTRAL};
     return {kUserLanguage, MAKELANGID(LANG_ENGLISH, SUBLANG_NEUTRAL), LANG_NEUTRAL};
 }
 
-const ResourceEntry* find(HMODULE module, const ResourceKey& type, const ResourceKey& name, bool exact,
-                          WORD language) {
+const ResourceEntry* find(HMODULE module, const ResourceKey& type, const ResourceKey& name, bool exact, WORD language)
+{
     const fs::path modulePath = moduleFilePath(module);
     if (modulePath.empty()) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -130,34 +132,28 @@ const ResourceEntry* find(HMODULE module, const ResourceKey& type, const Resourc
     std::vector<const ResourceEntry*> candidates;
     bool typeSeen = false;
     for (const auto& entry : *entries) {
-        if (!(entry.type == type))
-            continue;
+        if (!(entry.type == type)) continue;
         typeSeen = true;
-        if (entry.name == name)
-            candidates.push_back(&entry);
+        if (entry.name == name) candidates.push_back(&entry);
     }
     if (candidates.empty()) {
         SetLastError(typeSeen ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
         return nullptr;
     }
-    const bool searchAll = !exact || language == LANG_NEUTRAL ||
-                           language == MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT);
+    const bool searchAll = !exact || language == LANG_NEUTRAL || language == MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT);
     for (WORD wanted : searchOrder(exact, language)) {
         for (const auto* entry : candidates)
-            if (entry->language == wanted)
-                return entry;
+            if (entry->language == wanted) return entry;
     }
-    if (searchAll)
-        return candidates.front();
+    if (searchAll) return candidates.front();
     SetLastError(ERROR_RESOURCE_LANG_NOT_FOUND);
     return nullptr;
 }
 
-HRSRC toHandle(const ResourceEntry* entry) {
-    return reinterpret_cast<HRSRC>(const_cast<ResourceEntry*>(entry));
-}
+HRSRC toHandle(const ResourceEntry* entry) { return reinterpret_cast<HRSRC>(const_cast<ResourceEntry*>(entry)); }
 
-const ResourceEntry* fromHandle(HRSRC handle) {
+const ResourceEntry* fromHandle(HRSRC handle)
+{
     const auto* entry = reinterpret_cast<const ResourceEntry*>(handle);
     Cache& c = cache();
     std::lock_guard guard(c.lock);
@@ -165,25 +161,21 @@ const ResourceEntry* fromHandle(HRSRC handle) {
 }
 
 // The string uID from its block of 16, or nothing.
-std::optional<std::u16string_view> findString(HINSTANCE module, UINT id) {
-    if (id > 0xFFFF)
-        return std::nullopt;
-    const ResourceKey block{static_cast<uint16_t>((id >> 4) + 1), {}};
-    const auto* entry = find(module, ResourceKey{RT_STRING.id, {}}, block, false, 0);
-    if (!entry)
-        return std::nullopt;
+std::optional<std::u16string_view> findString(HINSTANCE module, UINT id)
+{
+    if (id > 0xFFFF) return std::nullopt;
+    const ResourceKey block {static_cast<uint16_t>((id >> 4) + 1), {}};
+    const auto* entry = find(module, ResourceKey {RT_STRING.id, {}}, block, false, 0);
+    if (!entry) return std::nullopt;
     const auto& data = entry->data;
     size_t offset = 0;
     for (UINT index = 0; index <= (id & 15); ++index) {
-        if (data.size() - offset < 2)
-            break;
+        if (data.size() - offset < 2) break;
         const size_t length = data[offset] | data[offset + 1] << 8;
         offset += 2;
-        if ((data.size() - offset) / 2 < length)
-            break;
+        if ((data.size() - offset) / 2 < length) break;
         if (index == (id & 15)) {
-            if (length == 0)
-                break;
+            if (length == 0) break;
             // Even offset into heap storage: aligned for char16_t.
             return std::u16string_view(reinterpret_cast<const char16_t*>(data.data() + offset), length);
         }
@@ -195,7 +187,8 @@ std::optional<std::u16string_view> findString(HINSTANCE module, UINT id) {
 
 }  // namespace
 
-std::filesystem::path resourceFileFor(const std::filesystem::path& moduleFile) {
+std::filesystem::path resourceFileFor(const std::filesystem::path& moduleFile)
+{
     fs::path file = moduleFile;
     file += ".kvres";
     return file;
@@ -205,7 +198,8 @@ std::filesystem::path resourceFileFor(const std::filesystem::path& moduleFile) {
 
 using namespace kv::platform;
 
-HRSRC FindResourceA(HMODULE hModule, LPCSTR lpName, LPCSTR lpType) {
+HRSRC FindResourceA(HMODULE hModule, LPCSTR lpName, LPCSTR lpType)
+{
     if (!lpName || !lpType) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -213,7 +207,8 @@ HRSRC FindResourceA(HMODULE hModule, LPCSTR lpName, LPCSTR lpType) {
     return toHandle(find(hModule, keyOf(lpType), keyOf(lpName), false, 0));
 }
 
-HRSRC FindResourceW(HMODULE hModule, LPCWSTR lpName, LPCWSTR lpType) {
+HRSRC FindResourceW(HMODULE hModule, LPCWSTR lpName, LPCWSTR lpType)
+{
     if (!lpName || !lpType) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -221,7 +216,8 @@ HRSRC FindResourceW(HMODULE hModule, LPCWSTR lpName, LPCWSTR lpType) {
     return toHandle(find(hModule, keyOf(lpType), keyOf(lpName), false, 0));
 }
 
-HRSRC FindResourceExA(HMODULE hModule, LPCSTR lpType, LPCSTR lpName, WORD wLanguage) {
+HRSRC FindResourceExA(HMODULE hModule, LPCSTR lpType, LPCSTR lpName, WORD wLanguage)
+{
     if (!lpName || !lpType) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -229,7 +225,8 @@ HRSRC FindResourceExA(HMODULE hModule, LPCSTR lpType, LPCSTR lpName, WORD wLangu
     return toHandle(find(hModule, keyOf(lpType), keyOf(lpName), true, wLanguage));
 }
 
-HRSRC FindResourceExW(HMODULE hModule, LPCWSTR lpType, LPCWSTR lpName, WORD wLanguage) {
+HRSRC FindResourceExW(HMODULE hModule, LPCWSTR lpType, LPCWSTR lpName, WORD wLanguage)
+{
     if (!lpName || !lpType) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -237,7 +234,8 @@ HRSRC FindResourceExW(HMODULE hModule, LPCWSTR lpType, LPCWSTR lpName, WORD wLan
     return toHandle(find(hModule, keyOf(lpType), keyOf(lpName), true, wLanguage));
 }
 
-HGLOBAL LoadResource(HMODULE, HRSRC hResInfo) {
+HGLOBAL LoadResource(HMODULE, HRSRC hResInfo)
+{
     static uint8_t empty = 0;
     const ResourceEntry* entry = fromHandle(hResInfo);
     if (!entry) {
@@ -249,7 +247,8 @@ HGLOBAL LoadResource(HMODULE, HRSRC hResInfo) {
 
 LPVOID LockResource(HGLOBAL hResData) { return hResData; }
 
-DWORD SizeofResource(HMODULE, HRSRC hResInfo) {
+DWORD SizeofResource(HMODULE, HRSRC hResInfo)
+{
     const ResourceEntry* entry = fromHandle(hResInfo);
     if (!entry) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -258,7 +257,8 @@ DWORD SizeofResource(HMODULE, HRSRC hResInfo) {
     return static_cast<DWORD>(entry->data.size());
 }
 
-int LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBufferMax) {
+int LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBufferMax)
+{
     if (!lpBuffer || cchBufferMax < 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -269,13 +269,13 @@ int LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBufferMax
         return text ? static_cast<int>(text->size()) : 0;
     }
     const size_t count = text ? std::min(text->size(), static_cast<size_t>(cchBufferMax - 1)) : 0;
-    if (text)
-        std::copy_n(text->data(), count, lpBuffer);
+    if (text) std::copy_n(text->data(), count, lpBuffer);
     lpBuffer[count] = 0;
     return static_cast<int>(count);
 }
 
-int LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBufferMax) {
+int LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBufferMax)
+{
     if (!lpBuffer || cchBufferMax <= 0) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;

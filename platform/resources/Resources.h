@@ -34,16 +34,16 @@ struct PredefinedResourceType {
     operator LPCSTR() const { return MAKEINTRESOURCEA(id); }
     operator LPCWSTR() const { return MAKEINTRESOURCEW(id); }
 };
-inline constexpr PredefinedResourceType RT_CURSOR{1};
-inline constexpr PredefinedResourceType RT_BITMAP{2};  // a .bmp file without its 14-byte file header
-inline constexpr PredefinedResourceType RT_ICON{3};
-inline constexpr PredefinedResourceType RT_MENU{4};    // Templates.h
-inline constexpr PredefinedResourceType RT_DIALOG{5};  // Templates.h
-inline constexpr PredefinedResourceType RT_STRING{6};  // blocks of 16 counted strings
-inline constexpr PredefinedResourceType RT_RCDATA{10};
-inline constexpr PredefinedResourceType RT_GROUP_CURSOR{12};  // a whole .cur file
-inline constexpr PredefinedResourceType RT_GROUP_ICON{14};    // a whole .ico file
-inline constexpr PredefinedResourceType RT_VERSION{16};       // a VS_VERSIONINFO block
+inline constexpr PredefinedResourceType RT_CURSOR {1};
+inline constexpr PredefinedResourceType RT_BITMAP {2};  // a .bmp file without its 14-byte file header
+inline constexpr PredefinedResourceType RT_ICON {3};
+inline constexpr PredefinedResourceType RT_MENU {4};    // Templates.h
+inline constexpr PredefinedResourceType RT_DIALOG {5};  // Templates.h
+inline constexpr PredefinedResourceType RT_STRING {6};  // blocks of 16 counted strings
+inline constexpr PredefinedResourceType RT_RCDATA {10};
+inline constexpr PredefinedResourceType RT_GROUP_CURSOR {12};  // a whole .cur file
+inline constexpr PredefinedResourceType RT_GROUP_ICON {14};    // a whole .ico file
+inline constexpr PredefinedResourceType RT_VERSION {16};       // a VS_VERSIONINFO block
 
 inline constexpr LONG ERROR_RESOURCE_DATA_NOT_FOUND = 1812;
 inline constexpr LONG ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;

@@ -11,88 +11,88 @@ constexpr uint16_t kVersion = 1;
 constexpr int kMaxMenuDepth = 16;
 
 // Checks the four magic bytes and the version, and moves past them.
-bool readMagic(ByteReader& reader, const uint8_t* data, size_t size, const char* magic) {
+bool readMagic(ByteReader& reader, const uint8_t* data, size_t size, const char* magic)
+{
     uint32_t skipped = 0;
     uint16_t version = 0;
-    return size >= 4 && std::memcmp(data, magic, 4) == 0 && reader.readU32(skipped) &&
-           reader.readU16(version) && version == kVersion;
+    return size >= 4 && std::memcmp(data, magic, 4) == 0 && reader.readU32(skipped) && reader.readU16(version) &&
+        version == kVersion;
 }
 
-bool readRect(ByteReader& reader, int16_t& x, int16_t& y, int16_t& cx, int16_t& cy) {
+bool readRect(ByteReader& reader, int16_t& x, int16_t& y, int16_t& cx, int16_t& cy)
+{
     return reader.readI16(x) && reader.readI16(y) && reader.readI16(cx) && reader.readI16(cy);
 }
 
-void writeRect(ByteWriter& writer, int16_t x, int16_t y, int16_t cx, int16_t cy) {
+void writeRect(ByteWriter& writer, int16_t x, int16_t y, int16_t cx, int16_t cy)
+{
     writer.writeI16(x);
     writer.writeI16(y);
     writer.writeI16(cx);
     writer.writeI16(cy);
 }
 
-bool readItems(ByteReader& reader, std::vector<MenuItem>& items, int depth) {
+bool readItems(ByteReader& reader, std::vector<MenuItem>& items, int depth)
+{
     uint16_t count = 0;
-    if (depth > kMaxMenuDepth || !reader.readU16(count))
-        return false;
+    if (depth > kMaxMenuDepth || !reader.readU16(count)) return false;
     for (uint16_t i = 0; i < count; ++i) {
         MenuItem item;
-        if (!reader.readU16(item.flags) || !reader.readU32(item.id) || !reader.readString(item.text))
-            return false;
-        if ((item.flags & MF_POPUP) && !readItems(reader, item.children, depth + 1))
-            return false;
+        if (!reader.readU16(item.flags) || !reader.readU32(item.id) || !reader.readString(item.text)) return false;
+        if ((item.flags & MF_POPUP) && !readItems(reader, item.children, depth + 1)) return false;
         items.push_back(std::move(item));
     }
     return true;
 }
 
-void writeItems(ByteWriter& writer, const std::vector<MenuItem>& items) {
+void writeItems(ByteWriter& writer, const std::vector<MenuItem>& items)
+{
     writer.writeU16(static_cast<uint16_t>(items.size()));
     for (const auto& item : items) {
         const uint16_t flags = item.children.empty() ? item.flags : item.flags | MF_POPUP;
         writer.writeU16(flags);
         writer.writeU32(item.id);
         writer.writeString(item.text);
-        if (flags & MF_POPUP)
-            writeItems(writer, item.children);
+        if (flags & MF_POPUP) writeItems(writer, item.children);
     }
 }
 
 }  // namespace
 
-std::optional<DialogTemplate> parseDialogTemplate(const void* data, size_t size) {
-    if (!data)
-        return std::nullopt;
+std::optional<DialogTemplate> parseDialogTemplate(const void* data, size_t size)
+{
+    if (!data) return std::nullopt;
     const auto* bytes = static_cast<const uint8_t*>(data);
     ByteReader reader(bytes, size);
     DialogTemplate dialog;
     uint16_t count = 0;
-    if (!readMagic(reader, bytes, size, "KVDG") || !reader.readU32(dialog.style) ||
-        !reader.readU32(dialog.exStyle) || !readRect(reader, dialog.x, dialog.y, dialog.cx, dialog.cy) ||
-        !reader.readString(dialog.caption) || !reader.readString(dialog.fontFace) ||
-        !reader.readU16(dialog.pointSize) || !reader.readU16(count))
+    if (!readMagic(reader, bytes, size, "KVDG") || !reader.readU32(dialog.style) || !reader.readU32(dialog.exStyle) ||
+        !readRect(reader, dialog.x, dialog.y, dialog.cx, dialog.cy) || !reader.readString(dialog.caption) ||
+        !reader.readString(dialog.fontFace) || !reader.readU16(dialog.pointSize) || !reader.readU16(count))
         return std::nullopt;
     for (uint16_t i = 0; i < count; ++i) {
         DialogControl control;
         if (!reader.readU32(control.id) || !reader.readU32(control.style) || !reader.readU32(control.exStyle) ||
-            !readRect(reader, control.x, control.y, control.cx, control.cy) ||
-            !reader.readString(control.className) || !reader.readString(control.text))
+            !readRect(reader, control.x, control.y, control.cx, control.cy) || !reader.readString(control.className) ||
+            !reader.readString(control.text))
             return std::nullopt;
         dialog.controls.push_back(std::move(control));
     }
     return dialog;
 }
 
-std::optional<std::vector<MenuItem>> parseMenuTemplate(const void* data, size_t size) {
-    if (!data)
-        return std::nullopt;
+std::optional<std::vector<MenuItem>> parseMenuTemplate(const void* data, size_t size)
+{
+    if (!data) return std::nullopt;
     const auto* bytes = static_cast<const uint8_t*>(data);
     ByteReader reader(bytes, size);
     std::vector<MenuItem> items;
-    if (!readMagic(reader, bytes, size, "KVMN") || !readItems(reader, items, 0))
-        return std::nullopt;
+    if (!readMagic(reader, bytes, size, "KVMN") || !readItems(reader, items, 0)) return std::nullopt;
     return items;
 }
 
-std::vector<uint8_t> writeDialogTemplate(const DialogTemplate& dialog) {
+std::vector<uint8_t> writeDialogTemplate(const DialogTemplate& dialog)
+{
     ByteWriter writer;
     writer.writeBytes("KVDG", 4);
     writer.writeU16(kVersion);
@@ -114,7 +114,8 @@ std::vector<uint8_t> writeDialogTemplate(const DialogTemplate& dialog) {
     return std::move(writer.bytes());
 }
 
-std::vector<uint8_t> writeMenuTemplate(const std::vector<MenuItem>& items) {
+std::vector<uint8_t> writeMenuTemplate(const std::vector<MenuItem>& items)
+{
     ByteWriter writer;
     writer.writeBytes("KVMN", 4);
     writer.writeU16(kVersion);

@@ -31,83 +31,74 @@ struct Node {
     size_t childrenOffset = 0;
 };
 
-std::optional<Node> readNode(const uint8_t* block, size_t end, size_t offset) {
-    if (offset > end || end - offset < kNodeHeader)
-        return std::nullopt;
+std::optional<Node> readNode(const uint8_t* block, size_t end, size_t offset)
+{
+    if (offset > end || end - offset < kNodeHeader) return std::nullopt;
     Node node;
     node.offset = offset;
     node.length = u16At(block + offset);
     node.valueLength = u16At(block + offset + 2);
     node.type = u16At(block + offset + 4);
-    if (node.length < kNodeHeader || node.length > end - offset || node.type > 1)
-        return std::nullopt;
+    if (node.length < kNodeHeader || node.length > end - offset || node.type > 1) return std::nullopt;
     const size_t nodeEnd = offset + node.length;
     size_t at = offset + kNodeHeader;
     for (;;) {
-        if (nodeEnd - at < 2)
-            return std::nullopt;
+        if (nodeEnd - at < 2) return std::nullopt;
         const char16_t c = static_cast<char16_t>(u16At(block + at));
         at += 2;
-        if (c == 0)
-            break;
+        if (c == 0) break;
         node.key += c;
     }
     node.valueOffset = align4(at);
     const size_t valueBytes = node.type == 1 ? node.valueLength * 2 : node.valueLength;
     if (node.valueOffset > nodeEnd || valueBytes > nodeEnd - node.valueOffset) {
-        if (valueBytes != 0)
-            return std::nullopt;
+        if (valueBytes != 0) return std::nullopt;
         node.valueOffset = nodeEnd;
     }
     node.childrenOffset = std::min(align4(node.valueOffset + valueBytes), nodeEnd);
     return node;
 }
 
-bool validTree(const uint8_t* block, const Node& node, int depth) {
-    if (depth > kMaxDepth)
-        return false;
+bool validTree(const uint8_t* block, const Node& node, int depth)
+{
+    if (depth > kMaxDepth) return false;
     const size_t end = node.offset + node.length;
     for (size_t at = node.childrenOffset; at < end;) {
         const auto child = readNode(block, end, at);
-        if (!child || !validTree(block, *child, depth + 1))
-            return false;
+        if (!child || !validTree(block, *child, depth + 1)) return false;
         at = align4(at + child->length);
     }
     return true;
 }
 
-bool equalNoCase(const std::u16string& a, const std::u16string& b) {
-    if (a.size() != b.size())
-        return false;
+bool equalNoCase(const std::u16string& a, const std::u16string& b)
+{
+    if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
         auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; };
-        if (fold(a[i]) != fold(b[i]))
-            return false;
+        if (fold(a[i]) != fold(b[i])) return false;
     }
     return true;
 }
 
 // Walks the query path down from the root; the node found, if any.
-std::optional<Node> query(const uint8_t* block, const std::u16string& path) {
+std::optional<Node> query(const uint8_t* block, const std::u16string& path)
+{
     const size_t rootLength = u16At(block);
     auto node = readNode(block, rootLength, 0);
     size_t start = 0;
     while (node && start <= path.size()) {
         size_t slash = path.find(u'\\', start);
-        if (slash == std::u16string::npos)
-            slash = path.size();
+        if (slash == std::u16string::npos) slash = path.size();
         const std::u16string part = path.substr(start, slash - start);
         start = slash + 1;
-        if (part.empty())
-            continue;
+        if (part.empty()) continue;
         const size_t end = node->offset + node->length;
         std::optional<Node> next;
         for (size_t at = node->childrenOffset; at < end && !next;) {
             auto child = readNode(block, end, at);
-            if (!child)
-                return std::nullopt;
-            if (equalNoCase(child->key, part))
-                next = child;
+            if (!child) return std::nullopt;
+            if (equalNoCase(child->key, part)) next = child;
             at = align4(at + child->length);
         }
         node = next;
@@ -116,7 +107,8 @@ std::optional<Node> query(const uint8_t* block, const std::u16string& path) {
 }
 
 // The version block of a file, or nothing with the error set.
-std::optional<std::vector<uint8_t>> versionBlockOf(const std::string& path) {
+std::optional<std::vector<uint8_t>> versionBlockOf(const std::string& path)
+{
     if (path.empty()) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return std::nullopt;
@@ -140,8 +132,7 @@ std::optional<std::vector<uint8_t>> versionBlockOf(const std::string& path) {
         return std::nullopt;
     }
     for (const auto& entry : *entries) {
-        if (entry.type.id != RT_VERSION.id)
-            continue;
+        if (entry.type.id != RT_VERSION.id) continue;
         if (!isValidVersionBlock(entry.data.data(), entry.data.size())) {
             SetLastError(ERROR_BAD_FORMAT);
             return std::nullopt;
@@ -153,21 +144,21 @@ std::optional<std::vector<uint8_t>> versionBlockOf(const std::string& path) {
     return std::nullopt;
 }
 
-DWORD sizeOf(const std::string& path, LPDWORD handle) {
-    if (handle)
-        *handle = 0;
+DWORD sizeOf(const std::string& path, LPDWORD handle)
+{
+    if (handle) *handle = 0;
     const auto block = versionBlockOf(path);
     return block ? static_cast<DWORD>(2 * block->size()) : 0;
 }
 
-BOOL read(const std::string& path, DWORD length, LPVOID data) {
+BOOL read(const std::string& path, DWORD length, LPVOID data)
+{
     if (!data) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     const auto block = versionBlockOf(path);
-    if (!block)
-        return FALSE;
+    if (!block) return FALSE;
     // The whole size, so that VerQueryValueA always has the narrow half.
     if (length < 2 * block->size()) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
@@ -180,7 +171,8 @@ BOOL read(const std::string& path, DWORD length, LPVOID data) {
 }
 
 // The node and value of a query, or FALSE with ERROR_RESOURCE_TYPE_NOT_FOUND.
-std::optional<Node> lookup(LPCVOID block, const std::u16string& path, LPVOID* buffer, UINT* length) {
+std::optional<Node> lookup(LPCVOID block, const std::u16string& path, LPVOID* buffer, UINT* length)
+{
     if (!block || !buffer || !length) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return std::nullopt;
@@ -195,9 +187,9 @@ std::optional<Node> lookup(LPCVOID block, const std::u16string& path, LPVOID* bu
 
 }  // namespace
 
-bool isValidVersionBlock(const uint8_t* data, size_t size) {
-    if (!data || size < kNodeHeader || u16At(data) > size)
-        return false;
+bool isValidVersionBlock(const uint8_t* data, size_t size)
+{
+    if (!data || size < kNodeHeader || u16At(data) > size) return false;
     const auto root = readNode(data, u16At(data), 0);
     return root && root->type == 0 && validTree(data, *root, 0);
 }
@@ -206,35 +198,39 @@ bool isValidVersionBlock(const uint8_t* data, size_t size) {
 
 using namespace kv::platform;
 
-DWORD GetFileVersionInfoSizeA(LPCSTR lptstrFilename, LPDWORD lpdwHandle) {
+DWORD GetFileVersionInfoSizeA(LPCSTR lptstrFilename, LPDWORD lpdwHandle)
+{
     return sizeOf(lptstrFilename ? lptstrFilename : "", lpdwHandle);
 }
 
-DWORD GetFileVersionInfoSizeW(LPCWSTR lptstrFilename, LPDWORD lpdwHandle) {
+DWORD GetFileVersionInfoSizeW(LPCWSTR lptstrFilename, LPDWORD lpdwHandle)
+{
     return sizeOf(lptstrFilename ? utf16ToUtf8(lptstrFilename) : "", lpdwHandle);
 }
 
-BOOL GetFileVersionInfoA(LPCSTR lptstrFilename, DWORD, DWORD dwLen, LPVOID lpData) {
+BOOL GetFileVersionInfoA(LPCSTR lptstrFilename, DWORD, DWORD dwLen, LPVOID lpData)
+{
     return read(lptstrFilename ? lptstrFilename : "", dwLen, lpData);
 }
 
-BOOL GetFileVersionInfoW(LPCWSTR lptstrFilename, DWORD, DWORD dwLen, LPVOID lpData) {
+BOOL GetFileVersionInfoW(LPCWSTR lptstrFilename, DWORD, DWORD dwLen, LPVOID lpData)
+{
     return read(lptstrFilename ? utf16ToUtf8(lptstrFilename) : "", dwLen, lpData);
 }
 
-BOOL VerQueryValueW(LPCVOID pBlock, LPCWSTR lpSubBlock, LPVOID* lplpBuffer, UINT* puLen) {
+BOOL VerQueryValueW(LPCVOID pBlock, LPCWSTR lpSubBlock, LPVOID* lplpBuffer, UINT* puLen)
+{
     const auto node = lookup(pBlock, lpSubBlock ? lpSubBlock : u"", lplpBuffer, puLen);
-    if (!node)
-        return FALSE;
+    if (!node) return FALSE;
     *lplpBuffer = const_cast<uint8_t*>(static_cast<const uint8_t*>(pBlock) + node->valueOffset);
     *puLen = static_cast<UINT>(node->valueLength);
     return TRUE;
 }
 
-BOOL VerQueryValueA(LPCVOID pBlock, LPCSTR lpSubBlock, LPVOID* lplpBuffer, UINT* puLen) {
+BOOL VerQueryValueA(LPCVOID pBlock, LPCSTR lpSubBlock, LPVOID* lplpBuffer, UINT* puLen)
+{
     const auto node = lookup(pBlock, utf8ToUtf16(lpSubBlock ? lpSubBlock : ""), lplpBuffer, puLen);
-    if (!node)
-        return FALSE;
+    if (!node) return FALSE;
     auto* block = const_cast<uint8_t*>(static_cast<const uint8_t*>(pBlock));
     if (node->type == 0) {
         *lplpBuffer = block + node->valueOffset;

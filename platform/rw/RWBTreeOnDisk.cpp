@@ -15,13 +15,17 @@ constexpr int kMaxDepth = 48;
 int textCompare(const char* a, const char* b, size_t length) { return std::strncmp(a, b, length); }
 int rawCompare(const char* a, const char* b, size_t length) { return std::memcmp(a, b, length); }
 
-void putWord(std::string& bytes, size_t at, int32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(static_cast<uint32_t>(value) >> (8 * i));
+void putWord(std::string& bytes, size_t at, int32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>(static_cast<uint32_t>(value) >> (8 * i));
 }
 
-int32_t getWord(const std::string& bytes, size_t at) {
+int32_t getWord(const std::string& bytes, size_t at)
+{
     uint32_t value = 0;
-    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+    for (int i = 3; i >= 0; --i)
+        value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
     return static_cast<int32_t>(value);
 }
 
@@ -46,13 +50,14 @@ struct RWBTreeOnDisk::Split {
 };
 
 RWBTreeOnDisk::RWBTreeOnDisk(RWFileManager& manager, unsigned, CreateMode, unsigned keyLength, bool rawKeys,
-                             RWoffset start, unsigned halfOrder, unsigned minFill)
+    RWoffset start, unsigned halfOrder, unsigned minFill)
     : m_manager(manager),
       m_keyLength(keyLength),
       m_halfOrder(halfOrder),
       m_minFill(std::min(minFill, halfOrder)),
       m_rawKeys(rawKeys),
-      m_compare(rawKeys ? rawCompare : textCompare) {
+      m_compare(rawKeys ? rawCompare : textCompare)
+{
     if (m_manager.Error() || keyLength == 0 || halfOrder == 0 || m_minFill == 0) return;
     if (start == RWFileManager::kNil) {
         m_base = m_manager.allocate(kHeaderSize);
@@ -63,7 +68,8 @@ RWBTreeOnDisk::RWBTreeOnDisk(RWFileManager& manager, unsigned, CreateMode, unsig
     if (!readHeader()) m_base = RWFileManager::kNil;
 }
 
-bool RWBTreeOnDisk::insertKeyAndValue(std::string_view key, RWoffset value) {
+bool RWBTreeOnDisk::insertKeyAndValue(std::string_view key, RWoffset value)
+{
     if (!isValid() || m_manager.Error()) return false;
     const std::string k = normalise(key);
     const auto v = static_cast<int32_t>(value);
@@ -89,7 +95,8 @@ bool RWBTreeOnDisk::insertKeyAndValue(std::string_view key, RWoffset value) {
     return writeHeader();
 }
 
-bool RWBTreeOnDisk::findKeyAndValue(std::string_view key, std::string& foundKey, RWoffset& value) {
+bool RWBTreeOnDisk::findKeyAndValue(std::string_view key, std::string& foundKey, RWoffset& value)
+{
     if (!isValid() || m_manager.Error()) return false;
     const std::string k = normalise(key);
     RWoffset offset = m_root;
@@ -109,7 +116,8 @@ bool RWBTreeOnDisk::findKeyAndValue(std::string_view key, std::string& foundKey,
     return false;
 }
 
-bool RWBTreeOnDisk::removeKeyAndValue(std::string_view key, RWoffset& value) {
+bool RWBTreeOnDisk::removeKeyAndValue(std::string_view key, RWoffset& value)
+{
     if (!isValid() || m_manager.Error() || m_root == RWFileManager::kNil) return false;
     Node root;
     if (!readNode(m_root, root)) return false;
@@ -124,7 +132,8 @@ bool RWBTreeOnDisk::removeKeyAndValue(std::string_view key, RWoffset& value) {
     return writeHeader();
 }
 
-bool RWBTreeOnDisk::clear() {
+bool RWBTreeOnDisk::clear()
+{
     if (!isValid()) return false;
     if (m_root != RWFileManager::kNil && !freeSubtree(m_root, 0)) return false;
     m_root = RWFileManager::kNil;
@@ -132,47 +141,47 @@ bool RWBTreeOnDisk::clear() {
     return writeHeader();
 }
 
-bool RWBTreeOnDisk::applyToKeyAndValue(const Visitor& visitor) {
+bool RWBTreeOnDisk::applyToKeyAndValue(const Visitor& visitor)
+{
     if (!isValid()) return false;
     return m_root == RWFileManager::kNil || visit(m_root, visitor, 0);
 }
 
-RWspace RWBTreeOnDisk::nodeSize(unsigned keyLength, unsigned halfOrder) {
+RWspace RWBTreeOnDisk::nodeSize(unsigned keyLength, unsigned halfOrder)
+{
     return 4 + 4 * (2 * halfOrder + 1) + 4 * 2 * halfOrder + keyLength * 2 * halfOrder;
 }
 
-std::string RWBTreeOnDisk::normalise(std::string_view key) const {
+std::string RWBTreeOnDisk::normalise(std::string_view key) const
+{
     std::string k(key.substr(0, m_keyLength));
     k.resize(m_keyLength, '\0');
     return k;
 }
 
-int RWBTreeOnDisk::compare(const std::string& a, const std::string& b) const {
+int RWBTreeOnDisk::compare(const std::string& a, const std::string& b) const
+{
     return m_compare(a.data(), b.data(), m_keyLength);
 }
 
-std::string RWBTreeOnDisk::visibleKey(const std::string& key) const {
+std::string RWBTreeOnDisk::visibleKey(const std::string& key) const
+{
     return m_rawKeys ? key : std::string(key.c_str());
 }
 
-bool RWBTreeOnDisk::writeHeader() {
-    const int32_t words[] = {static_cast<int32_t>(m_root),
-                             -1,
-                             kFormat,
-                             static_cast<int32_t>(m_entries),
-                             static_cast<int32_t>(m_keyLength),
-                             static_cast<int32_t>(m_halfOrder),
-                             static_cast<int32_t>(m_minFill),
-                             -1,
-                             0,
-                             static_cast<int32_t>(m_rawKeys ? kRawKeysFlag : 0)};
+bool RWBTreeOnDisk::writeHeader()
+{
+    const int32_t words[] = {static_cast<int32_t>(m_root), -1, kFormat, static_cast<int32_t>(m_entries),
+        static_cast<int32_t>(m_keyLength), static_cast<int32_t>(m_halfOrder), static_cast<int32_t>(m_minFill), -1, 0,
+        static_cast<int32_t>(m_rawKeys ? kRawKeysFlag : 0)};
     if (!m_manager.SeekTo(m_base)) return fail("cannot seek to the B-tree header");
     for (int32_t word : words)
         if (!m_manager.Write(word)) return fail("cannot write the B-tree header");
     return true;
 }
 
-bool RWBTreeOnDisk::readHeader() {
+bool RWBTreeOnDisk::readHeader()
+{
     RWspace capacity = 0;
     if (!m_manager.blockCapacity(m_base, capacity)) return false;
     if (capacity < kHeaderSize) return fail("B-tree header block too small");
@@ -187,7 +196,8 @@ bool RWBTreeOnDisk::readHeader() {
     return true;
 }
 
-bool RWBTreeOnDisk::readNode(RWoffset offset, Node& node) {
+bool RWBTreeOnDisk::readNode(RWoffset offset, Node& node)
+{
     const RWspace size = nodeSize(m_keyLength, m_halfOrder);
     RWspace capacity = 0;
     if (!m_manager.blockCapacity(offset, capacity)) return false;
@@ -200,7 +210,7 @@ bool RWBTreeOnDisk::readNode(RWoffset offset, Node& node) {
     const size_t childAt = 4;
     const size_t valueAt = childAt + 4 * (order + 1);
     const size_t keyAt = valueAt + 4 * order;
-    node = Node{};
+    node = Node {};
     node.offset = offset;
     for (int32_t i = 0; i < count; ++i) {
         node.values.push_back(getWord(bytes, valueAt + 4 * i));
@@ -216,7 +226,8 @@ bool RWBTreeOnDisk::readNode(RWoffset offset, Node& node) {
     return true;
 }
 
-bool RWBTreeOnDisk::writeNode(const Node& node) {
+bool RWBTreeOnDisk::writeNode(const Node& node)
+{
     const size_t order = 2 * m_halfOrder;
     std::string bytes(nodeSize(m_keyLength, m_halfOrder), '\0');
     putWord(bytes, 0, static_cast<int32_t>(node.keys.size()));
@@ -234,24 +245,28 @@ bool RWBTreeOnDisk::writeNode(const Node& node) {
     return true;
 }
 
-RWBTreeOnDisk::RWoffset RWBTreeOnDisk::newNode(Node& node) {
+RWBTreeOnDisk::RWoffset RWBTreeOnDisk::newNode(Node& node)
+{
     node.offset = m_manager.allocate(nodeSize(m_keyLength, m_halfOrder));
     if (node.offset == RWFileManager::kNil || !writeNode(node)) return RWFileManager::kNil;
     return node.offset;
 }
 
-bool RWBTreeOnDisk::fail(const char* reason) {
+bool RWBTreeOnDisk::fail(const char* reason)
+{
     m_manager.setFail(reason);
     return false;
 }
 
-RWBTreeOnDisk::Result RWBTreeOnDisk::tooDeep() {
+RWBTreeOnDisk::Result RWBTreeOnDisk::tooDeep()
+{
     fail("B-tree nested too deeply");
     return eResult_Error;
 }
 
 // The first key not below `key`; `equal` tells whether it is `key` itself.
-size_t RWBTreeOnDisk::position(const Node& node, const std::string& key, bool& equal) const {
+size_t RWBTreeOnDisk::position(const Node& node, const std::string& key, bool& equal) const
+{
     size_t i = 0;
     equal = false;
     for (; i < node.keys.size(); ++i) {
@@ -264,8 +279,9 @@ size_t RWBTreeOnDisk::position(const Node& node, const std::string& key, bool& e
     return i;
 }
 
-RWBTreeOnDisk::Result RWBTreeOnDisk::insertInto(RWoffset offset, const std::string& key, RWoffset value, Split& split,
-                                                int depth) {
+RWBTreeOnDisk::Result RWBTreeOnDisk::insertInto(
+    RWoffset offset, const std::string& key, RWoffset value, Split& split, int depth)
+{
     if (depth > kMaxDepth) return tooDeep();
     Node node;
     if (!readNode(offset, node)) return eResult_Error;
@@ -304,7 +320,8 @@ RWBTreeOnDisk::Result RWBTreeOnDisk::insertInto(RWoffset offset, const std::stri
 
 // Removes `key` from the subtree under `node` (already read) and writes back
 // what changed; `node` may be left below the minimum fill for its parent.
-RWBTreeOnDisk::Result RWBTreeOnDisk::removeFrom(Node& node, const std::string& key, RWoffset& value, int depth) {
+RWBTreeOnDisk::Result RWBTreeOnDisk::removeFrom(Node& node, const std::string& key, RWoffset& value, int depth)
+{
     if (depth > kMaxDepth) return tooDeep();
     bool equal = false;
     const size_t i = position(node, key, equal);
@@ -332,7 +349,8 @@ RWBTreeOnDisk::Result RWBTreeOnDisk::removeFrom(Node& node, const std::string& k
     return fixChild(node, i, child) ? eResult_Done : eResult_Error;
 }
 
-RWBTreeOnDisk::Result RWBTreeOnDisk::removeLast(Node& node, std::string& key, RWoffset& value, int depth) {
+RWBTreeOnDisk::Result RWBTreeOnDisk::removeLast(Node& node, std::string& key, RWoffset& value, int depth)
+{
     if (depth > kMaxDepth) return tooDeep();
     if (node.isLeaf()) {
         key = node.keys.back();
@@ -350,7 +368,8 @@ RWBTreeOnDisk::Result RWBTreeOnDisk::removeLast(Node& node, std::string& key, RW
 
 // Brings the child at `index` (written already) back to the minimum fill by
 // borrowing from a sibling or merging with one, then writes the parent.
-bool RWBTreeOnDisk::fixChild(Node& parent, size_t index, Node& child) {
+bool RWBTreeOnDisk::fixChild(Node& parent, size_t index, Node& child)
+{
     if (child.keys.size() >= m_minFill) return writeNode(parent);
     Node left;
     Node right;
@@ -402,7 +421,8 @@ bool RWBTreeOnDisk::fixChild(Node& parent, size_t index, Node& child) {
     return writeNode(into) && m_manager.deallocate(from.offset) && writeNode(parent);
 }
 
-bool RWBTreeOnDisk::freeSubtree(RWoffset offset, int depth) {
+bool RWBTreeOnDisk::freeSubtree(RWoffset offset, int depth)
+{
     if (depth > kMaxDepth) return fail("B-tree nested too deeply");
     Node node;
     if (!readNode(offset, node)) return false;
@@ -411,7 +431,8 @@ bool RWBTreeOnDisk::freeSubtree(RWoffset offset, int depth) {
     return m_manager.deallocate(offset);
 }
 
-bool RWBTreeOnDisk::visit(RWoffset offset, const Visitor& visitor, int depth) {
+bool RWBTreeOnDisk::visit(RWoffset offset, const Visitor& visitor, int depth)
+{
     if (depth > kMaxDepth) return fail("B-tree nested too deeply");
     Node node;
     if (!readNode(offset, node)) return false;

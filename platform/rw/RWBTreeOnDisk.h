@@ -22,14 +22,16 @@ public:
     using RWoffset = RWFileManager::RWoffset;
     using Comparison = int (*)(const char* a, const char* b, size_t length);
     using Visitor = std::function<void(const std::string& key, RWoffset value)>;
-    enum CreateMode { eCreate_Auto };
+    enum CreateMode {
+        eCreate_Auto
+    };
 
     // Opens the tree whose header is at `start`, or makes a new header block
     // when `start` is kNil. The stored key length, half order and key kind
     // must be those given.
     RWBTreeOnDisk(RWFileManager& manager, unsigned cachedNodes = 10, CreateMode mode = eCreate_Auto,
-                  unsigned keyLength = 16, bool rawKeys = false, RWoffset start = RWFileManager::kNil,
-                  unsigned halfOrder = 10, unsigned minFill = 10);
+        unsigned keyLength = 16, bool rawKeys = false, RWoffset start = RWFileManager::kNil, unsigned halfOrder = 10,
+        unsigned minFill = 10);
 
     // False when the header could not be made or read.
     bool isValid() const { return m_base != RWFileManager::kNil; }
@@ -53,7 +55,11 @@ public:
 
 private:
     struct Node;
-    enum Result { eResult_Done, eResult_Absent, eResult_Error };
+    enum Result {
+        eResult_Done,
+        eResult_Absent,
+        eResult_Error
+    };
     struct Split;
 
     std::string normalise(std::string_view key) const;

@@ -6,10 +6,7 @@
 
 namespace {
 
-std::size_t bytesFor(std::size_t bits)
-{
-    return (bits + 7) / 8;
-}
+std::size_t bytesFor(std::size_t bits) { return (bits + 7) / 8; }
 
 // Clears the bits of the last byte that lie past `length`.
 void trim(std::vector<uint8_t>& bytes, std::size_t length)

@@ -55,10 +55,9 @@ std::size_t RWCString::index(const RWCString& pattern, std::size_t start, caseCo
         return RW_NPOS;
     }
     auto equal = [cmp](char a, char b) { return fold(a, cmp) == fold(b, cmp); };
-    auto found = std::search(m_text.begin() + static_cast<std::ptrdiff_t>(start), m_text.end(),
-                             pattern.m_text.begin(), pattern.m_text.end(), equal);
-    return found == m_text.end() && !pattern.isNull() ? RW_NPOS
-                                                     : static_cast<std::size_t>(found - m_text.begin());
+    auto found = std::search(m_text.begin() + static_cast<std::ptrdiff_t>(start), m_text.end(), pattern.m_text.begin(),
+        pattern.m_text.end(), equal);
+    return found == m_text.end() && !pattern.isNull() ? RW_NPOS : static_cast<std::size_t>(found - m_text.begin());
 }
 
 RWCString& RWCString::replace(std::size_t pos, std::size_t count, const RWCString& text)
@@ -72,8 +71,7 @@ RWCString& RWCString::replace(std::size_t pos, std::size_t count, const RWCStrin
 
 bool RWCString::isAscii() const
 {
-    return std::all_of(m_text.begin(), m_text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return std::all_of(m_text.begin(), m_text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 void RWCString::toLower()

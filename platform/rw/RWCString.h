@@ -13,13 +13,16 @@ inline constexpr std::size_t RW_NPOS = static_cast<std::size_t>(-1);
 // counted in its length, embedded NULs allowed.
 class RWCString {
 public:
-    enum caseCompare { exact, ignoreCase };
+    enum caseCompare {
+        exact,
+        ignoreCase
+    };
 
     RWCString() = default;
-    RWCString(const char* text) : m_text(text ? text : "") {}
-    RWCString(const char* bytes, std::size_t length) : m_text(bytes, length) {}
-    RWCString(std::string text) : m_text(std::move(text)) {}
-    RWCString(char c, std::size_t count) : m_text(count, c) {}
+    RWCString(const char* text) : m_text(text ? text : "") { }
+    RWCString(const char* bytes, std::size_t length) : m_text(bytes, length) { }
+    RWCString(std::string text) : m_text(std::move(text)) { }
+    RWCString(char c, std::size_t count) : m_text(count, c) { }
 
     std::size_t length() const { return m_text.size(); }
     bool isNull() const { return m_text.empty(); }

@@ -6,17 +6,20 @@
 
 // Virtual streams: the length word, then the character run (which a binary
 // stream prefixes with the length again).
-void RWCString::saveOn(RWvostream& stream) const {
+void RWCString::saveOn(RWvostream& stream) const
+{
     stream << static_cast<uint32_t>(m_text.size());
     stream.putString(m_text.data(), m_text.size());
 }
 
-void RWCString::saveOn(RWFile& file) const {
+void RWCString::saveOn(RWFile& file) const
+{
     file << static_cast<uint32_t>(m_text.size());
     if (!file.Write(m_text.data(), m_text.size())) file.setFail("write failed");
 }
 
-void RWCString::restoreFrom(RWvistream& stream) {
+void RWCString::restoreFrom(RWvistream& stream)
+{
     uint32_t n = 0;
     stream >> n;
     if (!stream.checkCount(n)) return;
@@ -25,7 +28,8 @@ void RWCString::restoreFrom(RWvistream& stream) {
     if (stream.good()) m_text = std::move(text);
 }
 
-void RWCString::restoreFrom(RWFile& file) {
+void RWCString::restoreFrom(RWFile& file)
+{
     uint32_t n = 0;
     file >> n;
     if (!file.checkCount(n)) return;

@@ -6,25 +6,13 @@
 
 RWCollectable::~RWCollectable() = default;
 
-RWCollectable* RWCollectable::newSpecies() const
-{
-    return getRWFactory()->create(isA());
-}
+RWCollectable* RWCollectable::newSpecies() const { return getRWFactory()->create(isA()); }
 
-RWCollectable* RWCollectable::copy() const
-{
-    return newSpecies();
-}
+RWCollectable* RWCollectable::copy() const { return newSpecies(); }
 
-RWClassID RWCollectable::isA() const
-{
-    return kRWCollectableID;
-}
+RWClassID RWCollectable::isA() const { return kRWCollectableID; }
 
-RWspace RWCollectable::binaryStoreSize() const
-{
-    return 0;
-}
+RWspace RWCollectable::binaryStoreSize() const { return 0; }
 
 int RWCollectable::compareTo(const RWCollectable* other) const
 {
@@ -34,12 +22,6 @@ int RWCollectable::compareTo(const RWCollectable* other) const
     return std::less<const RWCollectable*>()(this, other) ? -1 : 1;
 }
 
-unsigned RWCollectable::hash() const
-{
-    return static_cast<unsigned>(std::hash<const void*>()(this));
-}
+unsigned RWCollectable::hash() const { return static_cast<unsigned>(std::hash<const void*>()(this)); }
 
-bool RWCollectable::isEqual(const RWCollectable* other) const
-{
-    return this == other;
-}
+bool RWCollectable::isEqual(const RWCollectable* other) const { return this == other; }

@@ -3,10 +3,10 @@
 // The collectable base contributes no bytes to a stored object, so its
 // streaming operations neither read nor write.
 
-void RWCollectable::restoreGuts(RWvistream&) {}
+void RWCollectable::restoreGuts(RWvistream&) { }
 
-void RWCollectable::restoreGuts(RWFile&) {}
+void RWCollectable::restoreGuts(RWFile&) { }
 
-void RWCollectable::saveGuts(RWvostream&) const {}
+void RWCollectable::saveGuts(RWvostream&) const { }
 
-void RWCollectable::saveGuts(RWFile&) const {}
+void RWCollectable::saveGuts(RWFile&) const { }

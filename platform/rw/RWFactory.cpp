@@ -9,7 +9,7 @@ void RWFactory::addFunction(RWUserCreator create, RWClassID id, const RWStringID
     if (m_byID.contains(id) || m_byName.contains(name)) {
         return;
     }
-    m_byID.emplace(id, Entry{create, name});
+    m_byID.emplace(id, Entry {create, name});
     m_byName.emplace(name, id);
 }
 
@@ -88,15 +88,9 @@ void rwAddToFactory(RWUserCreator create, RWClassID id, const RWStringID& name)
     getRWFactory()->addFunction(create, id, name);
 }
 
-void rwRemoveFromFactory(RWClassID id)
-{
-    getRWFactory()->removeFunction(id);
-}
+void rwRemoveFromFactory(RWClassID id) { getRWFactory()->removeFunction(id); }
 
-void rwRemoveFromFactory(const RWStringID& name)
-{
-    getRWFactory()->removeFunction(name);
-}
+void rwRemoveFromFactory(const RWStringID& name) { getRWFactory()->removeFunction(name); }
 
 RWCollectable* rwCreateFromFactory(RWClassID id)
 {

@@ -2,7 +2,8 @@
 
 #include <unistd.h>
 
-RWFile::RWFile(const char* name, const char* mode) : m_name(name == nullptr ? "" : name) {
+RWFile::RWFile(const char* name, const char* mode) : m_name(name == nullptr ? "" : name)
+{
     if (name == nullptr) return;
     if (mode != nullptr) {
         m_file = std::fopen(name, mode);
@@ -12,54 +13,59 @@ RWFile::RWFile(const char* name, const char* mode) : m_name(name == nullptr ? ""
     }
 }
 
-RWFile::RWFile(FILE* stream, const char* name) : m_name(name == nullptr ? "" : name), m_file(stream) {}
+RWFile::RWFile(FILE* stream, const char* name) : m_name(name == nullptr ? "" : name), m_file(stream) { }
 
-RWFile::~RWFile() {
+RWFile::~RWFile()
+{
     if (m_file != nullptr) std::fclose(m_file);
 }
 
-bool RWFile::Access(const char* name, int mode) {
-    return name != nullptr && access(name, mode) == 0;
-}
+bool RWFile::Access(const char* name, int mode) { return name != nullptr && access(name, mode) == 0; }
 
 bool RWFile::Read(char& c) { return Read(&c, 1); }
 
-bool RWFile::Read(int16_t& value) {
+bool RWFile::Read(int16_t& value)
+{
     uint64_t v = 0;
     const bool ok = readLittle(v, 2);
     value = static_cast<int16_t>(v);
     return ok;
 }
 
-bool RWFile::Read(uint16_t& value) {
+bool RWFile::Read(uint16_t& value)
+{
     uint64_t v = 0;
     const bool ok = readLittle(v, 2);
     value = static_cast<uint16_t>(v);
     return ok;
 }
 
-bool RWFile::Read(int32_t& value) {
+bool RWFile::Read(int32_t& value)
+{
     uint64_t v = 0;
     const bool ok = readLittle(v, 4);
     value = static_cast<int32_t>(v);
     return ok;
 }
 
-bool RWFile::Read(uint32_t& value) {
+bool RWFile::Read(uint32_t& value)
+{
     uint64_t v = 0;
     const bool ok = readLittle(v, 4);
     value = static_cast<uint32_t>(v);
     return ok;
 }
 
-bool RWFile::Read(char* data, size_t n) {
+bool RWFile::Read(char* data, size_t n)
+{
     if (m_file == nullptr || m_failed) return false;
     if (std::fread(data, 1, n, m_file) == n) return true;
     setFail("unexpected end of data");
     return false;
 }
 
-bool RWFile::Read(char16_t* data, size_t n) {
+bool RWFile::Read(char16_t* data, size_t n)
+{
     for (size_t i = 0; i < n; ++i) {
         uint16_t v = 0;
         if (!Read(v)) return false;
@@ -78,61 +84,55 @@ bool RWFile::Write(int32_t value) { return writeLittle(static_cast<uint32_t>(val
 
 bool RWFile::Write(uint32_t value) { return writeLittle(value, 4); }
 
-bool RWFile::Write(const char* data, size_t n) {
+bool RWFile::Write(const char* data, size_t n)
+{
     if (m_file == nullptr) return false;
     return std::fwrite(data, 1, n, m_file) == n;
 }
 
-bool RWFile::Write(const char16_t* data, size_t n) {
+bool RWFile::Write(const char16_t* data, size_t n)
+{
     for (size_t i = 0; i < n; ++i)
         if (!Write(static_cast<uint16_t>(data[i]))) return false;
     return true;
 }
 
-bool RWFile::SeekTo(long offset) {
-    return m_file != nullptr && std::fseek(m_file, offset, SEEK_SET) == 0;
-}
+bool RWFile::SeekTo(long offset) { return m_file != nullptr && std::fseek(m_file, offset, SEEK_SET) == 0; }
 
-bool RWFile::SeekToEnd() {
-    return m_file != nullptr && std::fseek(m_file, 0, SEEK_END) == 0;
-}
+bool RWFile::SeekToEnd() { return m_file != nullptr && std::fseek(m_file, 0, SEEK_END) == 0; }
 
-long RWFile::CurOffset() {
-    return m_file == nullptr ? -1 : std::ftell(m_file);
-}
+long RWFile::CurOffset() { return m_file == nullptr ? -1 : std::ftell(m_file); }
 
-bool RWFile::Flush() {
-    return m_file != nullptr && std::fflush(m_file) == 0;
-}
+bool RWFile::Flush() { return m_file != nullptr && std::fflush(m_file) == 0; }
 
-bool RWFile::Erase() {
+bool RWFile::Erase()
+{
     if (m_file == nullptr || std::fflush(m_file) != 0) return false;
     if (ftruncate(fileno(m_file), 0) != 0) return false;
     return std::fseek(m_file, 0, SEEK_SET) == 0;
 }
 
-bool RWFile::Eof() {
-    return m_file == nullptr || std::feof(m_file) != 0;
-}
+bool RWFile::Eof() { return m_file == nullptr || std::feof(m_file) != 0; }
 
-bool RWFile::Error() {
-    return m_file == nullptr || m_failed || std::ferror(m_file) != 0;
-}
+bool RWFile::Error() { return m_file == nullptr || m_failed || std::ferror(m_file) != 0; }
 
-void RWFile::ClearErr() {
+void RWFile::ClearErr()
+{
     m_failed = false;
     m_failReason.clear();
     if (m_file != nullptr) std::clearerr(m_file);
 }
 
-void RWFile::setFail(const std::string& reason) {
+void RWFile::setFail(const std::string& reason)
+{
     if (m_failed) return;
     m_failReason = reason;
     m_failOffset = CurOffset();
     m_failed = true;
 }
 
-uint64_t RWFile::bytesLeft() {
+uint64_t RWFile::bytesLeft()
+{
     if (m_file == nullptr || m_failed) return 0;
     const long here = std::ftell(m_file);
     if (here < 0 || std::fseek(m_file, 0, SEEK_END) != 0) return 0;
@@ -141,7 +141,8 @@ uint64_t RWFile::bytesLeft() {
     return static_cast<uint64_t>(end - here);
 }
 
-bool RWFile::checkCount(uint64_t count) {
+bool RWFile::checkCount(uint64_t count)
+{
     if (m_failed) return false;
     if (count > bytesLeft()) {
         setFail("count larger than the data left");
@@ -150,16 +151,20 @@ bool RWFile::checkCount(uint64_t count) {
     return true;
 }
 
-bool RWFile::readLittle(uint64_t& value, int width) {
+bool RWFile::readLittle(uint64_t& value, int width)
+{
     unsigned char bytes[4] = {};
     value = 0;
     if (!Read(reinterpret_cast<char*>(bytes), static_cast<size_t>(width))) return false;
-    for (int i = width - 1; i >= 0; --i) value = value << 8 | bytes[i];
+    for (int i = width - 1; i >= 0; --i)
+        value = value << 8 | bytes[i];
     return true;
 }
 
-bool RWFile::writeLittle(uint64_t value, int width) {
+bool RWFile::writeLittle(uint64_t value, int width)
+{
     char bytes[4];
-    for (int i = 0; i < width; ++i) bytes[i] = static_cast<char>(value >> (8 * i));
+    for (int i = 0; i < width; ++i)
+        bytes[i] = static_cast<char>(value >> (8 * i));
     return Write(bytes, static_cast<size_t>(width));
 }

@@ -38,16 +38,57 @@ public:
 
     // Stream forms of Read and Write for code shared with the virtual streams:
     // a failed read leaves 0 and, like every short read, fails the file.
-    RWFile& operator<<(char c) { record(Write(c)); return *this; }
-    RWFile& operator<<(int16_t value) { record(Write(value)); return *this; }
-    RWFile& operator<<(uint16_t value) { record(Write(value)); return *this; }
-    RWFile& operator<<(int32_t value) { record(Write(value)); return *this; }
-    RWFile& operator<<(uint32_t value) { record(Write(value)); return *this; }
-    RWFile& operator>>(char& c) { c = 0; (void)Read(c); return *this; }
-    RWFile& operator>>(int16_t& value) { (void)Read(value); return *this; }
-    RWFile& operator>>(uint16_t& value) { (void)Read(value); return *this; }
-    RWFile& operator>>(int32_t& value) { (void)Read(value); return *this; }
-    RWFile& operator>>(uint32_t& value) { (void)Read(value); return *this; }
+    RWFile& operator<<(char c)
+    {
+        record(Write(c));
+        return *this;
+    }
+    RWFile& operator<<(int16_t value)
+    {
+        record(Write(value));
+        return *this;
+    }
+    RWFile& operator<<(uint16_t value)
+    {
+        record(Write(value));
+        return *this;
+    }
+    RWFile& operator<<(int32_t value)
+    {
+        record(Write(value));
+        return *this;
+    }
+    RWFile& operator<<(uint32_t value)
+    {
+        record(Write(value));
+        return *this;
+    }
+    RWFile& operator>>(char& c)
+    {
+        c = 0;
+        (void)Read(c);
+        return *this;
+    }
+    RWFile& operator>>(int16_t& value)
+    {
+        (void)Read(value);
+        return *this;
+    }
+    RWFile& operator>>(uint16_t& value)
+    {
+        (void)Read(value);
+        return *this;
+    }
+    RWFile& operator>>(int32_t& value)
+    {
+        (void)Read(value);
+        return *this;
+    }
+    RWFile& operator>>(uint32_t& value)
+    {
+        (void)Read(value);
+        return *this;
+    }
 
     [[nodiscard]] bool SeekTo(long offset);
     [[nodiscard]] bool SeekToEnd();
@@ -74,7 +115,8 @@ public:
     [[nodiscard]] bool checkCount(uint64_t count);
 
 private:
-    void record(bool written) {
+    void record(bool written)
+    {
         if (!written) setFail("write failed");
     }
     bool readLittle(uint64_t& value, int width);

@@ -15,11 +15,12 @@ constexpr RWFileManager::RWoffset kMaxOffset = 0x7FFFFFFF;
 // An area is split only when more than this many bytes would remain.
 constexpr RWspace kSplitRest = 7;
 
-RWspace roundUp4(uint64_t n) { return static_cast<RWspace>((n + 3) & ~uint64_t{3}); }
+RWspace roundUp4(uint64_t n) { return static_cast<RWspace>((n + 3) & ~uint64_t {3}); }
 
 }  // namespace
 
-RWFileManager::RWFileManager(const char* name, const char* mode) : RWFile(name, mode) {
+RWFileManager::RWFileManager(const char* name, const char* mode) : RWFile(name, mode)
+{
     if (!isValid()) return;
     if (!SeekToEnd()) {
         fail("cannot find the end of the file");
@@ -32,9 +33,10 @@ RWFileManager::RWFileManager(const char* name, const char* mode) : RWFile(name, 
         load();
 }
 
-RWFileManager::RWoffset RWFileManager::allocate(RWspace size) {
+RWFileManager::RWoffset RWFileManager::allocate(RWspace size)
+{
     if (Error() || size > static_cast<RWspace>(kMaxOffset) - 8) return kNil;
-    RWspace total = roundUp4(uint64_t{size} + 4);
+    RWspace total = roundUp4(uint64_t {size} + 4);
     RWoffset block = kNil;
     for (auto it = m_free.begin(); it != m_free.end(); ++it) {
         if (it->size < total) continue;
@@ -61,17 +63,19 @@ RWFileManager::RWoffset RWFileManager::allocate(RWspace size) {
     return block + 4;
 }
 
-bool RWFileManager::deallocate(RWoffset offset) {
+bool RWFileManager::deallocate(RWoffset offset)
+{
     RWspace capacity = 0;
     if (!blockCapacity(offset, capacity)) return false;
     if (std::find(m_freeBlocks.begin(), m_freeBlocks.end(), offset) != m_freeBlocks.end())
         return fail("freeing a free-list block");
-    const FreeArea area{offset - 4, capacity + 4};
+    const FreeArea area {offset - 4, capacity + 4};
     if (overlapsFree(area.offset, area.size)) return fail("freeing a block that is already free");
     return addFreeArea(area) && writeHeader() && writeFreeList();
 }
 
-bool RWFileManager::blockCapacity(RWoffset offset, RWspace& capacity) {
+bool RWFileManager::blockCapacity(RWoffset offset, RWspace& capacity)
+{
     capacity = 0;
     if (Error()) return false;
     if (offset - 4 < dataStart() || offset > m_endData) return fail("block offset outside the data");
@@ -83,7 +87,8 @@ bool RWFileManager::blockCapacity(RWoffset offset, RWspace& capacity) {
     return true;
 }
 
-bool RWFileManager::readBlock(RWoffset offset, std::string& bytes) {
+bool RWFileManager::readBlock(RWoffset offset, std::string& bytes)
+{
     RWspace capacity = 0;
     if (!blockCapacity(offset, capacity)) return false;
     if (!SeekTo(offset)) return false;
@@ -95,7 +100,8 @@ bool RWFileManager::readBlock(RWoffset offset, std::string& bytes) {
 
 uint32_t RWFileManager::capacityPerBlock() const { return m_blockSize == kBlockSize ? 32 : 10; }
 
-void RWFileManager::create() {
+void RWFileManager::create()
+{
     m_blockSize = kBlockSize;
     m_magic = kMagic;
     m_start = kNil;
@@ -104,7 +110,8 @@ void RWFileManager::create() {
     if (!writeHeader() || !writeFreeList() || !Flush()) fail("cannot write the file header");
 }
 
-void RWFileManager::load() {
+void RWFileManager::load()
+{
     int32_t start = 0;
     int32_t end = 0;
     uint32_t blockSize = 0;
@@ -148,7 +155,8 @@ void RWFileManager::load() {
     }
 }
 
-bool RWFileManager::loadFreeBlock(RWoffset offset, RWoffset& next) {
+bool RWFileManager::loadFreeBlock(RWoffset offset, RWoffset& next)
+{
     if (offset != kFirstFreeBlock) {
         RWspace capacity = 0;
         if (!blockCapacity(offset, capacity)) return false;
@@ -183,23 +191,26 @@ bool RWFileManager::loadFreeBlock(RWoffset offset, RWoffset& next) {
     return true;
 }
 
-bool RWFileManager::fail(const char* reason) {
+bool RWFileManager::fail(const char* reason)
+{
     setFail(reason);
     return false;
 }
 
-bool RWFileManager::writeHeader() {
+bool RWFileManager::writeHeader()
+{
     return SeekTo(0) && Write(static_cast<int32_t>(m_start)) && Write(static_cast<int32_t>(m_endData)) &&
-           Write(static_cast<uint32_t>(m_blockSize));
+        Write(static_cast<uint32_t>(m_blockSize));
 }
 
 // Spreads the free areas over the free-list blocks, appending a block at the
 // end of data when they do not fit. Blocks once added stay in the ring.
-bool RWFileManager::writeFreeList() {
+bool RWFileManager::writeFreeList()
+{
     const uint32_t slots = capacityPerBlock();
     while (m_free.size() > m_freeBlocks.size() * slots) {
         const RWoffset block = m_endData;
-        const RWspace total = roundUp4(uint64_t{m_blockSize} + 4);
+        const RWspace total = roundUp4(uint64_t {m_blockSize} + 4);
         if (block + static_cast<RWoffset>(total) > kMaxOffset) return fail("no room for a free-list block");
         m_endData += total;
         if (!SeekTo(block) || !Write(static_cast<uint32_t>(total)) || !writeHeader()) return false;
@@ -220,9 +231,10 @@ bool RWFileManager::writeFreeList() {
     return true;
 }
 
-bool RWFileManager::addFreeArea(FreeArea area) {
+bool RWFileManager::addFreeArea(FreeArea area)
+{
     auto it = std::lower_bound(m_free.begin(), m_free.end(), area.offset,
-                               [](const FreeArea& a, RWoffset offset) { return a.offset < offset; });
+        [](const FreeArea& a, RWoffset offset) { return a.offset < offset; });
     if (it != m_free.end() && area.offset + static_cast<RWoffset>(area.size) == it->offset) {
         area.size += it->size;
         it = m_free.erase(it);
@@ -243,9 +255,11 @@ bool RWFileManager::addFreeArea(FreeArea area) {
     return true;
 }
 
-bool RWFileManager::overlapsFree(RWoffset offset, RWspace size) const {
+bool RWFileManager::overlapsFree(RWoffset offset, RWspace size) const
+{
     for (const FreeArea& area : m_free)
-        if (offset < area.offset + static_cast<RWoffset>(area.size) && area.offset < offset + static_cast<RWoffset>(size))
+        if (offset < area.offset + static_cast<RWoffset>(area.size) &&
+            area.offset < offset + static_cast<RWoffset>(size))
             return true;
     return false;
 }

@@ -72,8 +72,7 @@ public:
     bool isEmpty() const { return m_entries == 0; }
     void clear()
     {
-        while (get()) {
-        }
+        while (get()) { }
     }
     void clearAndDestroy()
     {
@@ -94,7 +93,7 @@ private:
 template <class T>
 class RWIsvDlistIterator {
 public:
-    explicit RWIsvDlistIterator(RWIsvDlist<T>& list) : m_list(list) {}
+    explicit RWIsvDlistIterator(RWIsvDlist<T>& list) : m_list(list) { }
 
     T* operator++()
     {

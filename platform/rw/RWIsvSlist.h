@@ -92,8 +92,7 @@ public:
     // Unlinks every item without deleting it.
     void clear()
     {
-        while (get()) {
-        }
+        while (get()) { }
     }
     // Unlinks and deletes every item.
     void clearAndDestroy()
@@ -116,7 +115,7 @@ private:
 template <class T>
 class RWIsvSlistIterator {
 public:
-    explicit RWIsvSlistIterator(RWIsvSlist<T>& list) : m_list(list) {}
+    explicit RWIsvSlistIterator(RWIsvSlist<T>& list) : m_list(list) { }
 
     T* operator++()
     {

@@ -22,7 +22,4 @@ std::string rwIndexErrMessage(std::size_t index, std::size_t length)
     return format(RWTOOL_INDEXERR, static_cast<unsigned>(index), static_cast<unsigned>(length));
 }
 
-std::string rwNoCreateMessage(unsigned short classID)
-{
-    return format(RWTOOL_NOCREATE, classID, classID);
-}
+std::string rwNoCreateMessage(unsigned short classID) { return format(RWTOOL_NOCREATE, classID, classID); }

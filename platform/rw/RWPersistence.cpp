@@ -35,7 +35,8 @@ constexpr int kMaxDepth = 200;
 class StoreTable {
 public:
     // The number of an object written before, or -1 after giving it the next.
-    int32_t findOrAdd(const RWCollectable* object) {
+    int32_t findOrAdd(const RWCollectable* object)
+    {
         const auto [it, added] = m_numbers.emplace(object, m_next);
         if (!added) return it->second;
         ++m_next;
@@ -43,20 +44,22 @@ public:
     }
 
 private:
-    std::unordered_map<const RWCollectable*, int32_t> m_numbers{{nullptr, 0}};
+    std::unordered_map<const RWCollectable*, int32_t> m_numbers {{nullptr, 0}};
     int32_t m_next = 1;
 };
 
 // The table of the outermost call on this thread for as long as it runs.
 class UseStoreTable {
 public:
-    explicit UseStoreTable(StoreTable*& active) : m_active(active) {
+    explicit UseStoreTable(StoreTable*& active) : m_active(active)
+    {
         if (m_active == nullptr) {
             m_active = &m_own;
             m_outermost = true;
         }
     }
-    ~UseStoreTable() {
+    ~UseStoreTable()
+    {
         if (m_outermost) m_active = nullptr;
     }
     UseStoreTable(const UseStoreTable&) = delete;
@@ -77,19 +80,27 @@ thread_local StoreTable* tSizeTable = nullptr;
 // Objects of one outermost restore, by number.
 class ReadTable {
 public:
-    enum State { eState_Restoring, eState_Shared, eState_Owned, eState_Dropped };
+    enum State {
+        eState_Restoring,
+        eState_Shared,
+        eState_Owned,
+        eState_Dropped
+    };
 
-    int32_t add(RWCollectable* object) {
+    int32_t add(RWCollectable* object)
+    {
         m_entries.push_back({object, eState_Restoring});
         return static_cast<int32_t>(m_entries.size() - 1);
     }
-    void finish(int32_t number, RWRestoreUse use) {
+    void finish(int32_t number, RWRestoreUse use)
+    {
         m_entries[number].state = use == eRestoreUse_Owned ? eState_Owned : eState_Shared;
     }
     void drop(int32_t number) { m_entries[number] = {nullptr, eState_Dropped}; }
     // The object behind a back-reference; false for a number that was never
     // given, or an object that cannot be handed out again.
-    bool resolve(int32_t number, RWRestoreUse use, RWCollectable*& object) const {
+    bool resolve(int32_t number, RWRestoreUse use, RWCollectable*& object) const
+    {
         if (number < 0 || static_cast<size_t>(number) >= m_entries.size()) return false;
         const Entry& entry = m_entries[number];
         object = entry.object;
@@ -107,7 +118,7 @@ private:
         RWCollectable* object;
         State state;
     };
-    std::vector<Entry> m_entries{{nullptr, eState_Shared}};
+    std::vector<Entry> m_entries {{nullptr, eState_Shared}};
     std::vector<std::string> m_names;
 };
 
@@ -115,7 +126,7 @@ thread_local ReadTable* tReadTable = nullptr;
 
 // The framing of the virtual streams.
 struct VirtualFraming {
-    static void begin(RWvostream&) {}
+    static void begin(RWvostream&) { }
     static void putNew(RWvostream& s, RWClassID id) { s.putObjectStart(id); }
     static void putEnd(RWvostream& s) { s.putObjectEnd(); }
     static void putRef(RWvostream& s, int32_t number) { s.putReference(number); }
@@ -125,12 +136,13 @@ struct VirtualFraming {
 struct FileFraming {
     static void begin(RWFile& f) { f << kFileMarker; }
     static void putNew(RWFile& f, RWClassID id) { f << id; }
-    static void putEnd(RWFile&) {}
+    static void putEnd(RWFile&) { }
     static void putRef(RWFile& f, int32_t number) { f << kFileRef << number; }
 };
 
 template <class Framing, class Sink>
-void save(const RWCollectable* object, Sink& sink) {
+void save(const RWCollectable* object, Sink& sink)
+{
     UseStoreTable use(tSaveTable);
     if (use.outermost()) Framing::begin(sink);
     const int32_t number = use.table().findOrAdd(object);
@@ -146,7 +158,8 @@ void save(const RWCollectable* object, Sink& sink) {
 bool failed(RWvistream& s) { return s.fail(); }
 bool failed(RWFile& f) { return f.Error(); }
 
-std::string readName(RWvistream& s) {
+std::string readName(RWvistream& s)
+{
     uint32_t n = 0;
     std::string name;
     s >> n;
@@ -154,7 +167,8 @@ std::string readName(RWvistream& s) {
     return name;
 }
 
-std::string readName(RWFile& f) {
+std::string readName(RWFile& f)
+{
     uint32_t n = 0;
     std::string name;
     f >> n;
@@ -167,7 +181,8 @@ std::string readName(RWFile& f) {
 // Reads what introduces an object. Answers false after a reference (its
 // number in `number`) or a failure; true when a new object of class `id`
 // follows.
-bool readIntro(RWvistream& s, int32_t& number, uint16_t& id) {
+bool readIntro(RWvistream& s, int32_t& number, uint16_t& id)
+{
     char mark = 0;
     s >> mark;
     if (s.fail()) return false;
@@ -183,7 +198,8 @@ bool readIntro(RWvistream& s, int32_t& number, uint16_t& id) {
     return s.good();
 }
 
-bool readIntro(RWFile& f, int32_t& number, uint16_t& id) {
+bool readIntro(RWFile& f, int32_t& number, uint16_t& id)
+{
     f >> id;
     if (f.Error()) return false;
     if (id != kFileRef) return true;
@@ -191,7 +207,8 @@ bool readIntro(RWFile& f, int32_t& number, uint16_t& id) {
     return false;
 }
 
-bool readOpen(RWvistream& s) {
+bool readOpen(RWvistream& s)
+{
     char mark = 0;
     s >> mark;
     if (s.fail()) return false;
@@ -202,17 +219,19 @@ bool readOpen(RWvistream& s) {
 bool readOpen(RWFile&) { return true; }
 
 // The closing brace; its value is not tested.
-void readClose(RWvistream& s) {
+void readClose(RWvistream& s)
+{
     char mark = 0;
     s >> mark;
 }
 
-void readClose(RWFile&) {}
+void readClose(RWFile&) { }
 
 // Reads a class name when the ID stands for one, and makes an empty object
 // of the class.
 template <class Source>
-RWCollectable* create(Source& source, ReadTable& table, uint16_t id) {
+RWCollectable* create(Source& source, ReadTable& table, uint16_t id)
+{
     std::string name;
     if (id == kNamedClass) {
         name = readName(source);
@@ -236,7 +255,8 @@ RWCollectable* create(Source& source, ReadTable& table, uint16_t id) {
 }
 
 template <class Source>
-RWCollectable* restore(Source& source, ReadTable& table, const RWKindFilter& accept, RWRestoreUse use) {
+RWCollectable* restore(Source& source, ReadTable& table, const RWKindFilter& accept, RWRestoreUse use)
+{
     int32_t number = 0;
     uint16_t id = 0;
     if (!readIntro(source, number, id)) {
@@ -280,17 +300,17 @@ RWCollectable* restore(Source& source, ReadTable& table, const RWKindFilter& acc
 // Starts or joins the restore of this thread; the outermost call checks the
 // file marker and deletes its object when the restore failed.
 template <class Source>
-RWCollectable* restoreOutermost(Source& source, const RWKindFilter& accept, RWRestoreUse use, bool fileMarker,
-                                const RWKindFilter& every = nullptr) {
+RWCollectable* restoreOutermost(
+    Source& source, const RWKindFilter& accept, RWRestoreUse use, bool fileMarker, const RWKindFilter& every = nullptr)
+{
     if (tReadTable != nullptr) {
         if (!every) return restore(source, *tReadTable, accept, use);
         // A restricted restore nested in another one narrows it for its own
         // objects only.
         ReadTable& outer = *tReadTable;
         RWKindFilter before = outer.every;
-        outer.every = [&before, &every](const RWCollectable& object) {
-            return (!before || before(object)) && every(object);
-        };
+        outer.every = [&before, &every](
+                          const RWCollectable& object) { return (!before || before(object)) && every(object); };
         RWCollectable* object = restore(source, outer, accept, use);
         outer.every = std::move(before);
         return object;
@@ -318,7 +338,8 @@ RWCollectable* restoreOutermost(Source& source, const RWKindFilter& accept, RWRe
     return object;
 }
 
-RWspace storeSize(const RWCollectable* object) {
+RWspace storeSize(const RWCollectable* object)
+{
     UseStoreTable use(tSizeTable);
     RWspace size = use.outermost() ? 4 : 0;
     if (use.table().findOrAdd(object) >= 0) return size + 6;
@@ -327,43 +348,41 @@ RWspace storeSize(const RWCollectable* object) {
 
 }  // namespace
 
-void recursiveSaveOn(const RWCollectable* object, RWvostream& stream) {
-    save<VirtualFraming>(object, stream);
-}
+void recursiveSaveOn(const RWCollectable* object, RWvostream& stream) { save<VirtualFraming>(object, stream); }
 
-void recursiveSaveOn(const RWCollectable* object, RWFile& file) {
-    save<FileFraming>(object, file);
-}
+void recursiveSaveOn(const RWCollectable* object, RWFile& file) { save<FileFraming>(object, file); }
 
-RWspace recursiveStoreSize(const RWCollectable* object) {
-    return storeSize(object);
-}
+RWspace recursiveStoreSize(const RWCollectable* object) { return storeSize(object); }
 
-RWCollectable* recursiveRestoreFrom(RWvistream& stream) {
+RWCollectable* recursiveRestoreFrom(RWvistream& stream)
+{
     return restoreOutermost(stream, nullptr, eRestoreUse_Shared, false);
 }
 
-RWCollectable* recursiveRestoreFrom(RWFile& file) {
-    return restoreOutermost(file, nullptr, eRestoreUse_Shared, true);
-}
+RWCollectable* recursiveRestoreFrom(RWFile& file) { return restoreOutermost(file, nullptr, eRestoreUse_Shared, true); }
 
-RWCollectable* tryRecursiveRestore(RWvistream& stream, const RWKindFilter& accept, RWRestoreUse use) {
+RWCollectable* tryRecursiveRestore(RWvistream& stream, const RWKindFilter& accept, RWRestoreUse use)
+{
     return restoreOutermost(stream, accept, use, false);
 }
 
-RWCollectable* tryRecursiveRestore(RWFile& file, const RWKindFilter& accept, RWRestoreUse use) {
+RWCollectable* tryRecursiveRestore(RWFile& file, const RWKindFilter& accept, RWRestoreUse use)
+{
     return restoreOutermost(file, accept, use, true);
 }
 
-RWCollectable* restrictedRecursiveRestore(RWvistream& stream, const RWKindFilter& every) {
+RWCollectable* restrictedRecursiveRestore(RWvistream& stream, const RWKindFilter& every)
+{
     return restoreOutermost(stream, nullptr, eRestoreUse_Shared, false, every);
 }
 
-RWCollectable* restrictedRecursiveRestore(RWFile& file, const RWKindFilter& every) {
+RWCollectable* restrictedRecursiveRestore(RWFile& file, const RWKindFilter& every)
+{
     return restoreOutermost(file, nullptr, eRestoreUse_Shared, true, every);
 }
 
-bool recursiveSaveToFileBytes(const RWCollectable& object, std::string& bytes) {
+bool recursiveSaveToFileBytes(const RWCollectable& object, std::string& bytes)
+{
     char* buffer = nullptr;
     size_t size = 0;
     FILE* stream = open_memstream(&buffer, &size);
@@ -379,7 +398,8 @@ bool recursiveSaveToFileBytes(const RWCollectable& object, std::string& bytes) {
     return written;
 }
 
-RWCollectable* recursiveRestoreFromFileBytes(const std::string& bytes, const RWKindFilter& accept) {
+RWCollectable* recursiveRestoreFromFileBytes(const std::string& bytes, const RWKindFilter& accept)
+{
     if (bytes.empty()) return nullptr;
     // Opened for reading only, so the buffer is never written.
     FILE* stream = fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");

@@ -26,7 +26,10 @@ using RWKindFilter = std::function<bool(const RWCollectable&)>;
 
 // How the caller holds a restored object: shared ones may be referenced again
 // later in the same restore; an owned one is its holder's alone.
-enum RWRestoreUse { eRestoreUse_Shared, eRestoreUse_Owned };
+enum RWRestoreUse {
+    eRestoreUse_Shared,
+    eRestoreUse_Owned
+};
 
 void recursiveSaveOn(const RWCollectable* object, RWvostream& stream);
 void recursiveSaveOn(const RWCollectable* object, RWFile& file);
@@ -48,8 +51,8 @@ RWCollectable* recursiveRestoreFrom(RWvistream& stream);
 RWCollectable* recursiveRestoreFrom(RWFile& file);
 // The same, refusing an object that `accept` rejects: the stream fails and an
 // object this call made is deleted.
-RWCollectable* tryRecursiveRestore(RWvistream& stream, const RWKindFilter& accept,
-                                   RWRestoreUse use = eRestoreUse_Shared);
+RWCollectable* tryRecursiveRestore(
+    RWvistream& stream, const RWKindFilter& accept, RWRestoreUse use = eRestoreUse_Shared);
 RWCollectable* tryRecursiveRestore(RWFile& file, const RWKindFilter& accept, RWRestoreUse use = eRestoreUse_Shared);
 // An object from outside data in which every object, at any depth, must
 // pass `every` before any of its fields are read; one that does not fails the
@@ -57,19 +60,23 @@ RWCollectable* tryRecursiveRestore(RWFile& file, const RWKindFilter& accept, RWR
 RWCollectable* restrictedRecursiveRestore(RWvistream& stream, const RWKindFilter& every);
 RWCollectable* restrictedRecursiveRestore(RWFile& file, const RWKindFilter& every);
 
-inline RWvostream& operator<<(RWvostream& stream, const RWCollectable* object) {
+inline RWvostream& operator<<(RWvostream& stream, const RWCollectable* object)
+{
     recursiveSaveOn(object, stream);
     return stream;
 }
-inline RWvostream& operator<<(RWvostream& stream, const RWCollectable& object) {
+inline RWvostream& operator<<(RWvostream& stream, const RWCollectable& object)
+{
     recursiveSaveOn(&object, stream);
     return stream;
 }
-inline RWFile& operator<<(RWFile& file, const RWCollectable* object) {
+inline RWFile& operator<<(RWFile& file, const RWCollectable* object)
+{
     recursiveSaveOn(object, file);
     return file;
 }
-inline RWFile& operator<<(RWFile& file, const RWCollectable& object) {
+inline RWFile& operator<<(RWFile& file, const RWCollectable& object)
+{
     recursiveSaveOn(&object, file);
     return file;
 }

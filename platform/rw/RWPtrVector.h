@@ -6,7 +6,7 @@
 class RWPtrVector {
 public:
     RWPtrVector() = default;
-    explicit RWPtrVector(std::size_t length, void* initial = nullptr) : m_items(length, initial) {}
+    explicit RWPtrVector(std::size_t length, void* initial = nullptr) : m_items(length, initial) { }
 
     std::size_t length() const { return m_items.size(); }
     // Changes the length, keeping the leading items; new items are null.

@@ -10,7 +10,7 @@
 class RWReference {
 public:
     RWReference() = default;
-    RWReference(const RWReference&) {}
+    RWReference(const RWReference&) { }
     RWReference& operator=(const RWReference&) { return *this; }
 
     // Number of holders.

@@ -5,8 +5,8 @@
 class RWStringID {
 public:
     RWStringID() = default;
-    RWStringID(const char* name) : m_name(name ? name : "") {}
-    RWStringID(std::string name) : m_name(std::move(name)) {}
+    RWStringID(const char* name) : m_name(name ? name : "") { }
+    RWStringID(std::string name) : m_name(std::move(name)) { }
 
     const char* data() const { return m_name.c_str(); }
     const std::string& str() const { return m_name; }

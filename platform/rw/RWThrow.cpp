@@ -2,17 +2,8 @@
 
 #include "platform/rw/RWMessages.h"
 
-void RWThrow(const RWInternalErr& error)
-{
-    throw error;
-}
+void RWThrow(const RWInternalErr& error) { throw error; }
 
-void RWThrow(const RWBoundsErr& error)
-{
-    throw error;
-}
+void RWThrow(const RWBoundsErr& error) { throw error; }
 
-void RWThrowIndexErr(std::size_t index, std::size_t length)
-{
-    RWThrow(RWBoundsErr(rwIndexErrMessage(index, length)));
-}
+void RWThrowIndexErr(std::size_t index, std::size_t length) { RWThrow(RWBoundsErr(rwIndexErrMessage(index, length))); }

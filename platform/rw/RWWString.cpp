@@ -28,13 +28,11 @@ RWWString::RWWString(const char* text, ascii_)
 
 RWWString::RWWString(const char* text, multiByte_)
     : RWWString(text ? text : "", text ? std::strlen(text) : 0, multiByte)
-{
-}
+{ }
 
 RWWString::RWWString(const char* bytes, std::size_t length, multiByte_)
     : m_text(kv::platform::ansiToUtf16(std::string_view(bytes, length)))
-{
-}
+{ }
 
 char16_t& RWWString::operator[](std::size_t i)
 {
@@ -74,10 +72,9 @@ std::size_t RWWString::index(const RWWString& pattern, std::size_t start, caseCo
         return RW_NPOS;
     }
     auto equal = [cmp](char16_t a, char16_t b) { return fold(a, cmp) == fold(b, cmp); };
-    auto found = std::search(m_text.begin() + static_cast<std::ptrdiff_t>(start), m_text.end(),
-                             pattern.m_text.begin(), pattern.m_text.end(), equal);
-    return found == m_text.end() && !pattern.isNull() ? RW_NPOS
-                                                     : static_cast<std::size_t>(found - m_text.begin());
+    auto found = std::search(m_text.begin() + static_cast<std::ptrdiff_t>(start), m_text.end(), pattern.m_text.begin(),
+        pattern.m_text.end(), equal);
+    return found == m_text.end() && !pattern.isNull() ? RW_NPOS : static_cast<std::size_t>(found - m_text.begin());
 }
 
 RWWString& RWWString::replace(std::size_t pos, std::size_t count, const RWWString& text)
@@ -104,7 +101,4 @@ RWCString RWWString::toAscii() const
     return RWCString(std::move(out));
 }
 
-RWCString RWWString::toMultiByte() const
-{
-    return RWCString(kv::platform::utf16ToAnsi(m_text));
-}
+RWCString RWWString::toMultiByte() const { return RWCString(kv::platform::utf16ToAnsi(m_text)); }

@@ -11,16 +11,23 @@ class RWvostream;
 // A wide value string of UTF-16 code units.
 class RWWString {
 public:
-    enum caseCompare { exact, ignoreCase };
+    enum caseCompare {
+        exact,
+        ignoreCase
+    };
     // How narrow text given to a constructor is widened: each byte as one
     // character, or converted from the ANSI code page.
-    enum ascii_ { ascii };
-    enum multiByte_ { multiByte };
+    enum ascii_ {
+        ascii
+    };
+    enum multiByte_ {
+        multiByte
+    };
 
     RWWString() = default;
-    RWWString(const char16_t* text) : m_text(text ? text : u"") {}
-    RWWString(const char16_t* units, std::size_t length) : m_text(units, length) {}
-    RWWString(std::u16string text) : m_text(std::move(text)) {}
+    RWWString(const char16_t* text) : m_text(text ? text : u"") { }
+    RWWString(const char16_t* units, std::size_t length) : m_text(units, length) { }
+    RWWString(std::u16string text) : m_text(std::move(text)) { }
     RWWString(const char* text, ascii_);
     RWWString(const char* text, multiByte_);
     RWWString(const char* bytes, std::size_t length, multiByte_);

@@ -5,17 +5,20 @@
 #include "platform/rw/RWvostream.h"
 
 // The count of 16-bit characters, then the characters.
-void RWWString::saveOn(RWvostream& stream) const {
+void RWWString::saveOn(RWvostream& stream) const
+{
     stream << static_cast<uint32_t>(m_text.size());
     stream.putWide(m_text.data(), m_text.size());
 }
 
-void RWWString::saveOn(RWFile& file) const {
+void RWWString::saveOn(RWFile& file) const
+{
     file << static_cast<uint32_t>(m_text.size());
     if (!file.Write(m_text.data(), m_text.size())) file.setFail("write failed");
 }
 
-void RWWString::restoreFrom(RWvistream& stream) {
+void RWWString::restoreFrom(RWvistream& stream)
+{
     uint32_t n = 0;
     stream >> n;
     if (!stream.checkCount(n)) return;
@@ -24,7 +27,8 @@ void RWWString::restoreFrom(RWvistream& stream) {
     if (stream.good()) m_text = std::move(text);
 }
 
-void RWWString::restoreFrom(RWFile& file) {
+void RWWString::restoreFrom(RWFile& file)
+{
     uint32_t n = 0;
     file >> n;
     if (!file.checkCount(n)) return;

@@ -9,7 +9,8 @@ constexpr unsigned char kWidths[5] = {0x02, 0x04, 0x04, 0x02, 0x04};
 
 }  // namespace
 
-RWeistream::RWeistream(std::istream& in) : RWbistream(in) {
+RWeistream::RWeistream(std::istream& in) : RWbistream(in)
+{
     unsigned char header[9] = {};
     if (!readRaw(reinterpret_cast<char*>(header), sizeof header)) return;
     if (std::memcmp(header, kMagic, sizeof kMagic) != 0) {

@@ -8,6 +8,4 @@ constexpr char kHeader[9] = {0x65, 0x73, 0x01, 0x00, 0x02, 0x04, 0x04, 0x02, 0x0
 
 }  // namespace
 
-RWeostream::RWeostream(std::ostream& out) : RWbostream(out) {
-    putBytes(kHeader, sizeof kHeader);
-}
+RWeostream::RWeostream(std::ostream& out) : RWbostream(out) { putBytes(kHeader, sizeof kHeader); }

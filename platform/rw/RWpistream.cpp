@@ -5,11 +5,10 @@
 
 namespace {
 
-bool isBlank(int c) {
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\v';
-}
+bool isBlank(int c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\v'; }
 
-int hexDigit(int c) {
+int hexDigit(int c)
+{
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -18,9 +17,10 @@ int hexDigit(int c) {
 
 }  // namespace
 
-RWpistream::RWpistream(std::istream& in) : RWvistream(in) {}
+RWpistream::RWpistream(std::istream& in) : RWvistream(in) { }
 
-void RWpistream::getChar(char& c) {
+void RWpistream::getChar(char& c)
+{
     skipBlanks();
     const int first = nextByte();
     c = first == '\\' ? getEscape() : static_cast<char>(first < 0 ? 0 : first);
@@ -37,12 +37,15 @@ void RWpistream::get(int32_t& value) { value = static_cast<int32_t>(getNumber(IN
 
 void RWpistream::get(uint32_t& value) { value = static_cast<uint32_t>(getNumber(INT32_MIN, UINT32_MAX)); }
 
-void RWpistream::getBytes(char* data, size_t n) {
+void RWpistream::getBytes(char* data, size_t n)
+{
     if (!checkCount(n)) return;
-    for (size_t i = 0; i < n; ++i) data[i] = static_cast<char>(getNumber(INT8_MIN, UINT8_MAX));
+    for (size_t i = 0; i < n; ++i)
+        data[i] = static_cast<char>(getNumber(INT8_MIN, UINT8_MAX));
 }
 
-void RWpistream::getString(std::string& text, uint32_t n) {
+void RWpistream::getString(std::string& text, uint32_t n)
+{
     text.clear();
     skipBlanks();
     if (peekByte() != '"') {
@@ -60,19 +63,24 @@ void RWpistream::getString(std::string& text, uint32_t n) {
     }
 }
 
-void RWpistream::getWide(std::u16string& text, uint32_t n) {
+void RWpistream::getWide(std::u16string& text, uint32_t n)
+{
     text.clear();
     if (!checkCount(n)) return;
     text.reserve(n);
-    for (uint32_t i = 0; i < n && good(); ++i) text.push_back(static_cast<char16_t>(getNumber(0, UINT16_MAX)));
+    for (uint32_t i = 0; i < n && good(); ++i)
+        text.push_back(static_cast<char16_t>(getNumber(0, UINT16_MAX)));
     if (fail()) text.clear();
 }
 
-void RWpistream::skipBlanks() {
-    while (isBlank(peekByte())) nextByte();
+void RWpistream::skipBlanks()
+{
+    while (isBlank(peekByte()))
+        nextByte();
 }
 
-long long RWpistream::getNumber(long long low, long long high) {
+long long RWpistream::getNumber(long long low, long long high)
+{
     skipBlanks();
     bool negative = false;
     if (peekByte() == '-') {
@@ -97,25 +105,36 @@ long long RWpistream::getNumber(long long low, long long high) {
     return value;
 }
 
-char RWpistream::getEscape() {
+char RWpistream::getEscape()
+{
     const int c = nextByte();
     switch (c) {
-    case 'b': return '\b';
-    case 't': return '\t';
-    case 'n': return '\n';
-    case 'f': return '\f';
-    case 'r': return '\r';
-    case '"': return '"';
-    case '\\': return '\\';
-    case '[': return '{';
-    case ']': return '}';
+    case 'b':
+        return '\b';
+    case 't':
+        return '\t';
+    case 'n':
+        return '\n';
+    case 'f':
+        return '\f';
+    case 'r':
+        return '\r';
+    case '"':
+        return '"';
+    case '\\':
+        return '\\';
+    case '[':
+        return '{';
+    case ']':
+        return '}';
     case 'x': {
         const int high = hexDigit(nextByte());
         const int low = hexDigit(nextByte());
         if (high >= 0 && low >= 0) return static_cast<char>(high * 16 + low);
         break;
     }
-    default: break;
+    default:
+        break;
     }
     setFail("bad escape sequence");
     return 0;

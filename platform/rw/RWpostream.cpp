@@ -8,7 +8,7 @@ constexpr int kLineWidth = 80;
 
 }  // namespace
 
-RWpostream::RWpostream(std::ostream& out) : RWvostream(out) {}
+RWpostream::RWpostream(std::ostream& out) : RWvostream(out) { }
 
 void RWpostream::putChar(char c) { putEscaped(c); }
 
@@ -20,27 +20,35 @@ void RWpostream::put(int32_t value) { putLine(value); }
 
 void RWpostream::put(uint32_t value) { putLine(value); }
 
-void RWpostream::putBytes(const char* data, size_t n) {
-    for (size_t i = 0; i < n; ++i) putLine(static_cast<signed char>(data[i]));
+void RWpostream::putBytes(const char* data, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        putLine(static_cast<signed char>(data[i]));
 }
 
-void RWpostream::putString(const char* data, size_t n) {
+void RWpostream::putString(const char* data, size_t n)
+{
     putColumns("\"", 1);
-    for (size_t i = 0; i < n; ++i) putEscaped(data[i]);
+    for (size_t i = 0; i < n; ++i)
+        putEscaped(data[i]);
     putColumns("\"", 1);
 }
 
-void RWpostream::putWide(const char16_t* data, size_t n) {
-    for (size_t i = 0; i < n; ++i) putLine(static_cast<uint16_t>(data[i]));
+void RWpostream::putWide(const char16_t* data, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        putLine(static_cast<uint16_t>(data[i]));
 }
 
-void RWpostream::putLine(long long value) {
+void RWpostream::putLine(long long value)
+{
     char text[24];
     const int n = std::snprintf(text, sizeof text, "%lld\n", value);
     write(text, static_cast<size_t>(n));
 }
 
-void RWpostream::putColumns(const char* text, int n) {
+void RWpostream::putColumns(const char* text, int n)
+{
     m_column += n;
     if (m_column > kLineWidth) {
         write('\n');
@@ -49,20 +57,40 @@ void RWpostream::putColumns(const char* text, int n) {
     write(text, static_cast<size_t>(n));
 }
 
-void RWpostream::putEscaped(char c) {
+void RWpostream::putEscaped(char c)
+{
     const auto byte = static_cast<unsigned char>(c);
     const char* escape = nullptr;
     switch (byte) {
-    case 0x08: escape = "\\b"; break;
-    case 0x09: escape = "\\t"; break;
-    case 0x0A: escape = "\\n"; break;
-    case 0x0C: escape = "\\f"; break;
-    case 0x0D: escape = "\\r"; break;
-    case '"': escape = "\\\""; break;
-    case '\\': escape = "\\\\"; break;
-    case '{': escape = "\\["; break;
-    case '}': escape = "\\]"; break;
-    default: break;
+    case 0x08:
+        escape = "\\b";
+        break;
+    case 0x09:
+        escape = "\\t";
+        break;
+    case 0x0A:
+        escape = "\\n";
+        break;
+    case 0x0C:
+        escape = "\\f";
+        break;
+    case 0x0D:
+        escape = "\\r";
+        break;
+    case '"':
+        escape = "\\\"";
+        break;
+    case '\\':
+        escape = "\\\\";
+        break;
+    case '{':
+        escape = "\\[";
+        break;
+    case '}':
+        escape = "\\]";
+        break;
+    default:
+        break;
     }
     if (escape != nullptr) {
         putColumns(escape, 2);

@@ -5,7 +5,8 @@
 namespace {
 
 // The bytes from the current position to the end, when the buffer can seek.
-uint64_t sizeFromHere(std::streambuf* buf) {
+uint64_t sizeFromHere(std::streambuf* buf)
+{
     constexpr uint64_t kUnknown = std::numeric_limits<uint64_t>::max();
     if (buf == nullptr) return 0;
     const auto here = buf->pubseekoff(0, std::ios::cur, std::ios::in);
@@ -18,26 +19,29 @@ uint64_t sizeFromHere(std::streambuf* buf) {
 
 }  // namespace
 
-RWvistream::RWvistream(std::istream& in)
-    : m_buf(in.good() ? in.rdbuf() : nullptr), m_size(sizeFromHere(m_buf)) {
+RWvistream::RWvistream(std::istream& in) : m_buf(in.good() ? in.rdbuf() : nullptr), m_size(sizeFromHere(m_buf))
+{
     if (m_buf == nullptr) setFail("input not readable");
 }
 
 RWvistream::~RWvistream() = default;
 
-void RWvistream::setFail(const std::string& reason) {
+void RWvistream::setFail(const std::string& reason)
+{
     if (m_failed) return;
     m_failed = true;
     m_failReason = reason;
     m_failOffset = m_offset;
 }
 
-uint64_t RWvistream::bytesLeft() const {
+uint64_t RWvistream::bytesLeft() const
+{
     if (m_failed) return 0;
     return m_size - m_offset;
 }
 
-bool RWvistream::checkCount(uint64_t count) {
+bool RWvistream::checkCount(uint64_t count)
+{
     if (m_failed) return false;
     if (count > bytesLeft()) {
         setFail("count larger than the data left");
@@ -46,7 +50,8 @@ bool RWvistream::checkCount(uint64_t count) {
     return true;
 }
 
-int RWvistream::nextByte() {
+int RWvistream::nextByte()
+{
     if (m_failed) return -1;
     const int c = m_offset < m_size ? m_buf->sbumpc() : std::char_traits<char>::eof();
     if (c == std::char_traits<char>::eof()) {
@@ -57,13 +62,15 @@ int RWvistream::nextByte() {
     return c;
 }
 
-int RWvistream::peekByte() {
+int RWvistream::peekByte()
+{
     if (m_failed || m_offset >= m_size) return -1;
     const int c = m_buf->sgetc();
     return c == std::char_traits<char>::eof() ? -1 : c;
 }
 
-bool RWvistream::readRaw(char* data, size_t n) {
+bool RWvistream::readRaw(char* data, size_t n)
+{
     if (m_failed) return false;
     if (n > bytesLeft()) {
         setFail("unexpected end of data");

@@ -26,11 +26,31 @@ public:
     virtual void getString(std::string& text, uint32_t n) = 0;
     virtual void getWide(std::u16string& text, uint32_t n) = 0;
 
-    RWvistream& operator>>(char& c) { getChar(c); return *this; }
-    RWvistream& operator>>(int16_t& value) { get(value); return *this; }
-    RWvistream& operator>>(uint16_t& value) { get(value); return *this; }
-    RWvistream& operator>>(int32_t& value) { get(value); return *this; }
-    RWvistream& operator>>(uint32_t& value) { get(value); return *this; }
+    RWvistream& operator>>(char& c)
+    {
+        getChar(c);
+        return *this;
+    }
+    RWvistream& operator>>(int16_t& value)
+    {
+        get(value);
+        return *this;
+    }
+    RWvistream& operator>>(uint16_t& value)
+    {
+        get(value);
+        return *this;
+    }
+    RWvistream& operator>>(int32_t& value)
+    {
+        get(value);
+        return *this;
+    }
+    RWvistream& operator>>(uint32_t& value)
+    {
+        get(value);
+        return *this;
+    }
 
     bool good() const { return !m_failed; }
     bool fail() const { return m_failed; }

@@ -33,11 +33,31 @@ public:
     virtual void putReference(int32_t number);
     void flush();
 
-    RWvostream& operator<<(char c) { putChar(c); return *this; }
-    RWvostream& operator<<(int16_t value) { put(value); return *this; }
-    RWvostream& operator<<(uint16_t value) { put(value); return *this; }
-    RWvostream& operator<<(int32_t value) { put(value); return *this; }
-    RWvostream& operator<<(uint32_t value) { put(value); return *this; }
+    RWvostream& operator<<(char c)
+    {
+        putChar(c);
+        return *this;
+    }
+    RWvostream& operator<<(int16_t value)
+    {
+        put(value);
+        return *this;
+    }
+    RWvostream& operator<<(uint16_t value)
+    {
+        put(value);
+        return *this;
+    }
+    RWvostream& operator<<(int32_t value)
+    {
+        put(value);
+        return *this;
+    }
+    RWvostream& operator<<(uint32_t value)
+    {
+        put(value);
+        return *this;
+    }
 
     bool good() const;
     bool fail() const { return !good(); }

@@ -13,57 +13,60 @@ namespace {
 
 constexpr size_t kMaxDependentChars = 0x10000;
 
-std::filesystem::path driverDirectoryOf(std::u16string_view environment) {
+std::filesystem::path driverDirectoryOf(std::u16string_view environment)
+{
     std::filesystem::path base = HostConfig::driverDirectory();
-    if (!equalsIgnoreCase(environment, kWin40Environment))
-        return base;
+    if (!equalsIgnoreCase(environment, kWin40Environment)) return base;
     std::filesystem::path dir = base.parent_path() / "win40";
     std::filesystem::create_directories(dir);
     return dir;
 }
 
-DWORD defaultVersion(std::u16string_view environment) {
+DWORD defaultVersion(std::u16string_view environment)
+{
     return equalsIgnoreCase(environment, kCurrentEnvironment) ? 2 : 0;
 }
 
 // The file name part of a path given in either separator form; empty when it
 // could leave the directory it is placed in.
-std::u16string fileNameOf(std::u16string_view path) {
+std::u16string fileNameOf(std::u16string_view path)
+{
     size_t cut = path.find_last_of(u"\\/");
     std::u16string name(cut == std::u16string_view::npos ? path : path.substr(cut + 1));
-    if (name.empty() || name == u"." || name == u"..")
-        return {};
+    if (name.empty() || name == u"." || name == u"..") return {};
     return name;
 }
 
 // Installed drivers are also keys of the machine's registry, where the status
 // bus looks for them: "...\Windows NT x86\Drivers\Version-2\<name>",
 // and "...\Windows 4.0\Drivers\<name>" without a version level.
-std::u16string registryKeyOf(const DriverRecord& driver) {
-    std::u16string key = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\" + driver.environment + u"\\Drivers\\";
+std::u16string registryKeyOf(const DriverRecord& driver)
+{
+    std::u16string key =
+        u"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\" + driver.environment + u"\\Drivers\\";
     if (equalsIgnoreCase(driver.environment, kCurrentEnvironment))
         key += u"Version-" + utf8ToUtf16(std::to_string(driver.version)) + u"\\";
     return key + driver.name;
 }
 
-LONG registerDriver(const DriverRecord& driver) {
+LONG registerDriver(const DriverRecord& driver)
+{
     HKEY key = nullptr;
     LONG rc = RegCreateKeyExW(HKEY_LOCAL_MACHINE, registryKeyOf(driver).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                              KEY_ALL_ACCESS, nullptr, &key, nullptr);
-    if (rc == ERROR_SUCCESS)
-        RegCloseKey(key);
+        KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    if (rc == ERROR_SUCCESS) RegCloseKey(key);
     return rc;
 }
 
 template <class C>
-std::vector<std::u16string> multiString(const C* list) {
+std::vector<std::u16string> multiString(const C* list)
+{
     std::vector<std::u16string> items;
     size_t total = 0;
     while (list && *list) {
         std::basic_string_view<C> item(list);
         total += item.size() + 1;
-        if (total > kMaxDependentChars)
-            throw std::length_error("dependent file list");
+        if (total > kMaxDependentChars) throw std::length_error("dependent file list");
         items.push_back(in(item.data()));
         list += item.size() + 1;
     }
@@ -73,10 +76,10 @@ std::vector<std::u16string> multiString(const C* list) {
 // Places a driver file in the versioned driver directory: copied there when
 // the given path names a host file, else taken to be there already. Answers
 // the full path the spooler reports, empty for a bad name.
-std::u16string installFile(const std::u16string& given, const std::filesystem::path& target, bool copyNewerOnly) {
+std::u16string installFile(const std::u16string& given, const std::filesystem::path& target, bool copyNewerOnly)
+{
     std::u16string name = fileNameOf(given);
-    if (name.empty())
-        return {};
+    if (name.empty()) return {};
     std::filesystem::path destination = target / utf16ToUtf8(name);
     std::filesystem::path source(utf16ToUtf8(given));
     std::error_code ec;
@@ -89,13 +92,11 @@ std::u16string installFile(const std::u16string& given, const std::filesystem::p
 }
 
 template <class C, class Info2, class Info3>
-BOOL addDriver(const C* pName, DWORD Level, LPBYTE pDriverInfo, DWORD flags) {
-    if (!isLocalServer(in(pName)))
-        return fail(ERROR_INVALID_NAME);
-    if (Level != 2 && Level != 3)
-        return fail(ERROR_INVALID_LEVEL);
-    if (!pDriverInfo)
-        return fail(ERROR_INVALID_PARAMETER);
+BOOL addDriver(const C* pName, DWORD Level, LPBYTE pDriverInfo, DWORD flags)
+{
+    if (!isLocalServer(in(pName))) return fail(ERROR_INVALID_NAME);
+    if (Level != 2 && Level != 3) return fail(ERROR_INVALID_LEVEL);
+    if (!pDriverInfo) return fail(ERROR_INVALID_PARAMETER);
     DriverRecord rec;
     std::u16string environment, driverPath, dataFile, configFile, helpFile;
     std::vector<std::u16string> dependents;
@@ -118,33 +119,26 @@ BOOL addDriver(const C* pName, DWORD Level, LPBYTE pDriverInfo, DWORD flags) {
         rec.monitorName = in(info.pMonitorName);
         rec.defaultDataType = in(info.pDefaultDataType);
     }
-    if (!isValidName(rec.name, kMaxName))
-        return fail(ERROR_INVALID_PARAMETER);
-    if (!resolveEnvironment(environment, rec.environment))
-        return fail(ERROR_INVALID_ENVIRONMENT);
+    if (!isValidName(rec.name, kMaxName)) return fail(ERROR_INVALID_PARAMETER);
+    if (!resolveEnvironment(environment, rec.environment)) return fail(ERROR_INVALID_ENVIRONMENT);
     rec.version = version ? version : defaultVersion(rec.environment);
-    if (rec.version > 3)
-        return fail(ERROR_INVALID_PARAMETER);
-    if (driverPath.empty() || dataFile.empty() || configFile.empty())
-        return fail(ERROR_INVALID_PARAMETER);
+    if (rec.version > 3) return fail(ERROR_INVALID_PARAMETER);
+    if (driverPath.empty() || dataFile.empty() || configFile.empty()) return fail(ERROR_INVALID_PARAMETER);
     std::filesystem::path target = driverDirectoryOf(rec.environment) / std::to_string(rec.version);
     std::filesystem::create_directories(target);
     bool newerOnly = (flags & APD_COPY_NEW_FILES) != 0;
     rec.driverPath = installFile(driverPath, target, newerOnly);
     rec.dataFile = installFile(dataFile, target, newerOnly);
     rec.configFile = installFile(configFile, target, newerOnly);
-    if (rec.driverPath.empty() || rec.dataFile.empty() || rec.configFile.empty())
-        return fail(ERROR_INVALID_PARAMETER);
+    if (rec.driverPath.empty() || rec.dataFile.empty() || rec.configFile.empty()) return fail(ERROR_INVALID_PARAMETER);
     if (!helpFile.empty() && (rec.helpFile = installFile(helpFile, target, newerOnly)).empty())
         return fail(ERROR_INVALID_PARAMETER);
     for (const auto& file : dependents) {
         rec.dependentFiles.push_back(installFile(file, target, newerOnly));
-        if (rec.dependentFiles.back().empty())
-            return fail(ERROR_INVALID_PARAMETER);
+        if (rec.dependentFiles.back().empty()) return fail(ERROR_INVALID_PARAMETER);
     }
     return updateState([&](SpoolerState& state) {
-        if (!rec.monitorName.empty() && !state.findMonitor(rec.monitorName))
-            return fail(ERROR_UNKNOWN_PRINT_MONITOR);
+        if (!rec.monitorName.empty() && !state.findMonitor(rec.monitorName)) return fail(ERROR_UNKNOWN_PRINT_MONITOR);
         if (DriverRecord* existing = state.findDriver(rec.name, rec.environment))
             *existing = rec;
         else
@@ -155,14 +149,12 @@ BOOL addDriver(const C* pName, DWORD Level, LPBYTE pDriverInfo, DWORD flags) {
 }
 
 template <class C>
-BOOL deleteDriver(const C* pName, const C* pEnvironment, const C* pDriverName, DWORD deleteFlags, DWORD version) {
-    if (!isLocalServer(in(pName)))
-        return fail(ERROR_INVALID_NAME);
+BOOL deleteDriver(const C* pName, const C* pEnvironment, const C* pDriverName, DWORD deleteFlags, DWORD version)
+{
+    if (!isLocalServer(in(pName))) return fail(ERROR_INVALID_NAME);
     std::u16string environment, name = in(pDriverName);
-    if (!resolveEnvironment(in(pEnvironment), environment))
-        return fail(ERROR_INVALID_ENVIRONMENT);
-    if (name.empty() || name.size() > kMaxName)
-        return fail(ERROR_UNKNOWN_PRINTER_DRIVER);
+    if (!resolveEnvironment(in(pEnvironment), environment)) return fail(ERROR_INVALID_ENVIRONMENT);
+    if (name.empty() || name.size() > kMaxName) return fail(ERROR_UNKNOWN_PRINTER_DRIVER);
     std::vector<std::u16string> unusedFiles;
     BOOL deleted = updateState([&](SpoolerState& state) {
         DriverRecord* r = state.findDriver(name, environment);
@@ -173,8 +165,7 @@ BOOL deleteDriver(const C* pName, const C* pEnvironment, const C* pDriverName, D
                 return fail(ERROR_PRINTER_DRIVER_IN_USE);
         if (deleteFlags & (DPD_DELETE_UNUSED_FILES | DPD_DELETE_ALL_FILES)) {
             unusedFiles = {r->driverPath, r->dataFile, r->configFile};
-            if (!r->helpFile.empty())
-                unusedFiles.push_back(r->helpFile);
+            if (!r->helpFile.empty()) unusedFiles.push_back(r->helpFile);
             unusedFiles.insert(unusedFiles.end(), r->dependentFiles.begin(), r->dependentFiles.end());
         }
         RegDeleteKeyW(HKEY_LOCAL_MACHINE, registryKeyOf(*r).c_str());
@@ -195,8 +186,9 @@ BOOL deleteDriver(const C* pName, const C* pEnvironment, const C* pDriverName, D
 }
 
 template <class C>
-BOOL packDrivers(DWORD level, const std::vector<DriverRecord>& drivers, LPBYTE buf, DWORD cb, LPDWORD needed,
-                 LPDWORD returned) {
+BOOL packDrivers(
+    DWORD level, const std::vector<DriverRecord>& drivers, LPBYTE buf, DWORD cb, LPDWORD needed, LPDWORD returned)
+{
     constexpr bool kNarrow = std::is_same_v<C, char>;
     using D1 = std::conditional_t<kNarrow, DRIVER_INFO_1A, DRIVER_INFO_1W>;
     using D2 = std::conditional_t<kNarrow, DRIVER_INFO_2A, DRIVER_INFO_2W>;
@@ -211,76 +203,69 @@ BOOL packDrivers(DWORD level, const std::vector<DriverRecord>& drivers, LPBYTE b
     };
     switch (level) {
     case 1:
-        return packRecords<D1, C>(drivers, [](D1& o, Packer<C>& p, const DriverRecord& r) { o.pName = p.text(r.name); },
-                                  buf, cb, needed, returned);
+        return packRecords<D1, C>(
+            drivers, [](D1& o, Packer<C>& p, const DriverRecord& r) { o.pName = p.text(r.name); }, buf, cb, needed,
+            returned);
     case 2:
         return packRecords<D2, C>(drivers, fill2, buf, cb, needed, returned);
     case 3:
-        return packRecords<D3, C>(drivers, [&](D3& o, Packer<C>& p, const DriverRecord& r) {
-            fill2(o, p, r);
-            o.pHelpFile = p.text(r.helpFile);
-            o.pDependentFiles = p.multiText(r.dependentFiles);
-            o.pMonitorName = p.text(r.monitorName);
-            o.pDefaultDataType = p.text(r.defaultDataType);
-        }, buf, cb, needed, returned);
+        return packRecords<D3, C>(
+            drivers,
+            [&](D3& o, Packer<C>& p, const DriverRecord& r) {
+                fill2(o, p, r);
+                o.pHelpFile = p.text(r.helpFile);
+                o.pDependentFiles = p.multiText(r.dependentFiles);
+                o.pMonitorName = p.text(r.monitorName);
+                o.pDefaultDataType = p.text(r.defaultDataType);
+            },
+            buf, cb, needed, returned);
     default:
         return fail(ERROR_INVALID_LEVEL);
     }
 }
 
 template <class C>
-BOOL getDriver(HANDLE hPrinter, const C* pEnvironment, DWORD Level, LPBYTE buf, DWORD cb, LPDWORD needed) {
+BOOL getDriver(HANDLE hPrinter, const C* pEnvironment, DWORD Level, LPBYTE buf, DWORD cb, LPDWORD needed)
+{
     auto handle = findHandle(hPrinter);
-    if (!handle || handle->isServer())
-        return fail(ERROR_INVALID_HANDLE);
+    if (!handle || handle->isServer()) return fail(ERROR_INVALID_HANDLE);
     std::u16string environment;
-    if (!resolveEnvironment(in(pEnvironment), environment))
-        return fail(ERROR_INVALID_ENVIRONMENT);
+    if (!resolveEnvironment(in(pEnvironment), environment)) return fail(ERROR_INVALID_ENVIRONMENT);
     SpoolerState state = loadState();
     const PrinterRecord* printer = state.findPrinter(handle->printer);
-    if (!printer)
-        return fail(ERROR_PRINTER_DELETED);
+    if (!printer) return fail(ERROR_PRINTER_DELETED);
     const DriverRecord* driver = state.findDriver(printer->driverName, environment);
-    if (!driver)
-        return fail(ERROR_UNKNOWN_PRINTER_DRIVER);
+    if (!driver) return fail(ERROR_UNKNOWN_PRINTER_DRIVER);
     return packDrivers<C>(Level, {*driver}, buf, cb, needed, nullptr);
 }
 
 template <class C>
-BOOL enumDrivers(const C* pName, const C* pEnvironment, DWORD Level, LPBYTE buf, DWORD cb, LPDWORD needed,
-                 LPDWORD returned) {
-    if (!needed || !returned)
-        return fail(ERROR_INVALID_PARAMETER);
-    if (!isLocalServer(in(pName)))
-        return fail(ERROR_INVALID_NAME);
+BOOL enumDrivers(
+    const C* pName, const C* pEnvironment, DWORD Level, LPBYTE buf, DWORD cb, LPDWORD needed, LPDWORD returned)
+{
+    if (!needed || !returned) return fail(ERROR_INVALID_PARAMETER);
+    if (!isLocalServer(in(pName))) return fail(ERROR_INVALID_NAME);
     std::u16string environment;
-    if (!resolveEnvironment(in(pEnvironment), environment))
-        return fail(ERROR_INVALID_ENVIRONMENT);
-    if (Level < 1 || Level > 3)
-        return fail(ERROR_INVALID_LEVEL);
+    if (!resolveEnvironment(in(pEnvironment), environment)) return fail(ERROR_INVALID_ENVIRONMENT);
+    if (Level < 1 || Level > 3) return fail(ERROR_INVALID_LEVEL);
     SpoolerState state = loadState();
     std::vector<DriverRecord> drivers;
     for (const auto& r : state.drivers)
-        if (equalsIgnoreCase(r.environment, environment))
-            drivers.push_back(r);
+        if (equalsIgnoreCase(r.environment, environment)) drivers.push_back(r);
     return packDrivers<C>(Level, drivers, buf, cb, needed, returned);
 }
 
 template <class C>
-BOOL driverDirectory(const C* pName, const C* pEnvironment, DWORD Level, LPBYTE buf, DWORD cb, LPDWORD needed) {
-    if (!needed)
-        return fail(ERROR_INVALID_PARAMETER);
-    if (!isLocalServer(in(pName)))
-        return fail(ERROR_INVALID_NAME);
+BOOL driverDirectory(const C* pName, const C* pEnvironment, DWORD Level, LPBYTE buf, DWORD cb, LPDWORD needed)
+{
+    if (!needed) return fail(ERROR_INVALID_PARAMETER);
+    if (!isLocalServer(in(pName))) return fail(ERROR_INVALID_NAME);
     std::u16string environment;
-    if (!resolveEnvironment(in(pEnvironment), environment))
-        return fail(ERROR_INVALID_ENVIRONMENT);
-    if (Level != 1)
-        return fail(ERROR_INVALID_LEVEL);
+    if (!resolveEnvironment(in(pEnvironment), environment)) return fail(ERROR_INVALID_ENVIRONMENT);
+    if (Level != 1) return fail(ERROR_INVALID_LEVEL);
     std::basic_string<C> path = out<C>(utf8ToUtf16(driverDirectoryOf(environment).string()));
     *needed = static_cast<DWORD>((path.size() + 1) * sizeof(C));
-    if (!buf || cb < *needed)
-        return fail(ERROR_INSUFFICIENT_BUFFER);
+    if (!buf || cb < *needed) return fail(ERROR_INSUFFICIENT_BUFFER);
     std::memcpy(buf, path.c_str(), *needed);
     return TRUE;
 }
@@ -292,66 +277,82 @@ BOOL driverDirectory(const C* pName, const C* pEnvironment, DWORD Level, LPBYTE 
 using namespace kv::platform;
 using namespace kv::platform::spooler;
 
-BOOL AddPrinterDriverA(LPSTR pName, DWORD Level, LPBYTE pDriverInfo) {
+BOOL AddPrinterDriverA(LPSTR pName, DWORD Level, LPBYTE pDriverInfo)
+{
     return guarded([&] { return addDriver<char, DRIVER_INFO_2A, DRIVER_INFO_3A>(pName, Level, pDriverInfo, 0); });
 }
 
-BOOL AddPrinterDriverW(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo) {
+BOOL AddPrinterDriverW(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo)
+{
     return guarded([&] { return addDriver<char16_t, DRIVER_INFO_2W, DRIVER_INFO_3W>(pName, Level, pDriverInfo, 0); });
 }
 
-BOOL AddPrinterDriverExA(LPSTR pName, DWORD Level, LPBYTE pDriverInfo, DWORD dwFileCopyFlags) {
-    return guarded([&] { return addDriver<char, DRIVER_INFO_2A, DRIVER_INFO_3A>(pName, Level, pDriverInfo, dwFileCopyFlags); });
+BOOL AddPrinterDriverExA(LPSTR pName, DWORD Level, LPBYTE pDriverInfo, DWORD dwFileCopyFlags)
+{
+    return guarded(
+        [&] { return addDriver<char, DRIVER_INFO_2A, DRIVER_INFO_3A>(pName, Level, pDriverInfo, dwFileCopyFlags); });
 }
 
-BOOL AddPrinterDriverExW(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo, DWORD dwFileCopyFlags) {
-    return guarded([&] { return addDriver<char16_t, DRIVER_INFO_2W, DRIVER_INFO_3W>(pName, Level, pDriverInfo, dwFileCopyFlags); });
+BOOL AddPrinterDriverExW(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo, DWORD dwFileCopyFlags)
+{
+    return guarded([&] {
+        return addDriver<char16_t, DRIVER_INFO_2W, DRIVER_INFO_3W>(pName, Level, pDriverInfo, dwFileCopyFlags);
+    });
 }
 
-BOOL DeletePrinterDriverA(LPSTR pName, LPSTR pEnvironment, LPSTR pDriverName) {
+BOOL DeletePrinterDriverA(LPSTR pName, LPSTR pEnvironment, LPSTR pDriverName)
+{
     return guarded([&] { return deleteDriver(pName, pEnvironment, pDriverName, 0, 0); });
 }
 
-BOOL DeletePrinterDriverW(LPWSTR pName, LPWSTR pEnvironment, LPWSTR pDriverName) {
+BOOL DeletePrinterDriverW(LPWSTR pName, LPWSTR pEnvironment, LPWSTR pDriverName)
+{
     return guarded([&] { return deleteDriver(pName, pEnvironment, pDriverName, 0, 0); });
 }
 
-BOOL DeletePrinterDriverExA(LPSTR pName, LPSTR pEnvironment, LPSTR pDriverName, DWORD dwDeleteFlag,
-                            DWORD dwVersionFlag) {
+BOOL DeletePrinterDriverExA(LPSTR pName, LPSTR pEnvironment, LPSTR pDriverName, DWORD dwDeleteFlag, DWORD dwVersionFlag)
+{
     return guarded([&] { return deleteDriver(pName, pEnvironment, pDriverName, dwDeleteFlag, dwVersionFlag); });
 }
 
-BOOL DeletePrinterDriverExW(LPWSTR pName, LPWSTR pEnvironment, LPWSTR pDriverName, DWORD dwDeleteFlag,
-                            DWORD dwVersionFlag) {
+BOOL DeletePrinterDriverExW(
+    LPWSTR pName, LPWSTR pEnvironment, LPWSTR pDriverName, DWORD dwDeleteFlag, DWORD dwVersionFlag)
+{
     return guarded([&] { return deleteDriver(pName, pEnvironment, pDriverName, dwDeleteFlag, dwVersionFlag); });
 }
 
-BOOL GetPrinterDriverA(HANDLE hPrinter, LPSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo, DWORD cbBuf,
-                       LPDWORD pcbNeeded) {
+BOOL GetPrinterDriverA(
+    HANDLE hPrinter, LPSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo, DWORD cbBuf, LPDWORD pcbNeeded)
+{
     return guarded([&] { return getDriver(hPrinter, pEnvironment, Level, pDriverInfo, cbBuf, pcbNeeded); });
 }
 
-BOOL GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo, DWORD cbBuf,
-                       LPDWORD pcbNeeded) {
+BOOL GetPrinterDriverW(
+    HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo, DWORD cbBuf, LPDWORD pcbNeeded)
+{
     return guarded([&] { return getDriver(hPrinter, pEnvironment, Level, pDriverInfo, cbBuf, pcbNeeded); });
 }
 
 BOOL EnumPrinterDriversA(LPSTR pName, LPSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo, DWORD cbBuf,
-                         LPDWORD pcbNeeded, LPDWORD pcReturned) {
+    LPDWORD pcbNeeded, LPDWORD pcReturned)
+{
     return guarded([&] { return enumDrivers(pName, pEnvironment, Level, pDriverInfo, cbBuf, pcbNeeded, pcReturned); });
 }
 
 BOOL EnumPrinterDriversW(LPWSTR pName, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo, DWORD cbBuf,
-                         LPDWORD pcbNeeded, LPDWORD pcReturned) {
+    LPDWORD pcbNeeded, LPDWORD pcReturned)
+{
     return guarded([&] { return enumDrivers(pName, pEnvironment, Level, pDriverInfo, cbBuf, pcbNeeded, pcReturned); });
 }
 
-BOOL GetPrinterDriverDirectoryA(LPSTR pName, LPSTR pEnvironment, DWORD Level, LPBYTE pDriverDirectory, DWORD cbBuf,
-                                LPDWORD pcbNeeded) {
+BOOL GetPrinterDriverDirectoryA(
+    LPSTR pName, LPSTR pEnvironment, DWORD Level, LPBYTE pDriverDirectory, DWORD cbBuf, LPDWORD pcbNeeded)
+{
     return guarded([&] { return driverDirectory(pName, pEnvironment, Level, pDriverDirectory, cbBuf, pcbNeeded); });
 }
 
-BOOL GetPrinterDriverDirectoryW(LPWSTR pName, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverDirectory,
-                                DWORD cbBuf, LPDWORD pcbNeeded) {
+BOOL GetPrinterDriverDirectoryW(
+    LPWSTR pName, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverDirectory, DWORD cbBuf, LPDWORD pcbNeeded)
+{
     return guarded([&] { return driverDirectory(pName, pEnvironment, Level, pDriverDirectory, cbBuf, pcbNeeded); });
 }

@@ -24,26 +24,35 @@ namespace {
 constexpr int kCreateAttempts = 16;
 constexpr LONG kWriteFault = 29;  // ERROR_WRITE_FAULT
 
-const char* stateName(SpooledJobState state) {
+const char* stateName(SpooledJobState state)
+{
     switch (state) {
-    case SpooledJobState::eSpooling: return "spooling";
-    case SpooledJobState::eQueued: return "queued";
-    case SpooledJobState::ePrinted: return "printed";
-    case SpooledJobState::eAborted: return "aborted";
+    case SpooledJobState::eSpooling:
+        return "spooling";
+    case SpooledJobState::eQueued:
+        return "queued";
+    case SpooledJobState::ePrinted:
+        return "printed";
+    case SpooledJobState::eAborted:
+        return "aborted";
     }
     return "spooling";
 }
 
-bool inQueue(const SpooledJob& job) {
+bool inQueue(const SpooledJob& job)
+{
     return job.state == SpooledJobState::eSpooling || job.state == SpooledJobState::eQueued;
 }
 
 }  // namespace
 
 // Job records are text, one "key value" line per field.
-std::string jobRecordText(const SpooledJob& job) {
+std::string jobRecordText(const SpooledJob& job)
+{
     std::ostringstream out;
-    auto text = [&](const char* key, const std::u16string& v) { out << key << ' ' << escapeValue(utf16ToUtf8(v)) << '\n'; };
+    auto text = [&](const char* key, const std::u16string& v) {
+        out << key << ' ' << escapeValue(utf16ToUtf8(v)) << '\n';
+    };
     out << "id " << job.id << '\n';
     text("printer", job.printer);
     text("document", job.document);
@@ -58,95 +67,107 @@ std::string jobRecordText(const SpooledJob& job) {
     return out.str();
 }
 
-std::optional<SpooledJob> parseJobRecord(std::string_view record) {
-    std::istringstream in{std::string(record)};
+std::optional<SpooledJob> parseJobRecord(std::string_view record)
+{
+    std::istringstream in {std::string(record)};
     SpooledJob job;
     std::string line;
     bool haveId = false;
     while (std::getline(in, line)) {
         size_t space = line.find(' ');
-        if (space == std::string::npos)
-            continue;
+        if (space == std::string::npos) continue;
         std::string_view key = std::string_view(line).substr(0, space);
         std::string_view value = std::string_view(line).substr(space + 1);
-        auto number = [&](auto& field) { return std::from_chars(value.data(), value.data() + value.size(), field).ec == std::errc(); };
+        auto number = [&](auto& field) {
+            return std::from_chars(value.data(), value.data() + value.size(), field).ec == std::errc();
+        };
         auto text = [&] { return utf8ToUtf16(unescapeValue(value)); };
-        if (key == "id") haveId = number(job.id);
-        else if (key == "printer") job.printer = text();
-        else if (key == "document") job.document = text();
-        else if (key == "datatype") job.dataType = text();
-        else if (key == "output") job.outputFile = text();
-        else if (key == "user") job.userName = text();
-        else if (key == "machine") job.machineName = text();
-        else if (key == "pages") number(job.pages);
-        else if (key == "size") number(job.size);
-        else if (key == "submitted") number(job.submitted);
+        if (key == "id")
+            haveId = number(job.id);
+        else if (key == "printer")
+            job.printer = text();
+        else if (key == "document")
+            job.document = text();
+        else if (key == "datatype")
+            job.dataType = text();
+        else if (key == "output")
+            job.outputFile = text();
+        else if (key == "user")
+            job.userName = text();
+        else if (key == "machine")
+            job.machineName = text();
+        else if (key == "pages")
+            number(job.pages);
+        else if (key == "size")
+            number(job.size);
+        else if (key == "submitted")
+            number(job.submitted);
         else if (key == "state") {
             for (auto s : {SpooledJobState::eSpooling, SpooledJobState::eQueued, SpooledJobState::ePrinted,
-                           SpooledJobState::eAborted})
-                if (value == stateName(s))
-                    job.state = s;
+                     SpooledJobState::eAborted})
+                if (value == stateName(s)) job.state = s;
         }
     }
-    if (!haveId || job.id == 0)
-        return std::nullopt;
+    if (!haveId || job.id == 0) return std::nullopt;
     return job;
 }
 
 // Written atomically: a reader sees the old record or the new one.
-bool writeJobRecord(const SpooledJob& job) {
+bool writeJobRecord(const SpooledJob& job)
+{
     std::string target = jobPaths(job.id).record;
     std::string temp = target + ".tmp";
     {
         std::ofstream file(temp, std::ios::binary | std::ios::trunc);
         file << jobRecordText(job);
         file.flush();
-        if (!file)
-            return false;
+        if (!file) return false;
     }
     std::error_code ec;
     std::filesystem::rename(temp, target, ec);
     return !ec;
 }
 
-std::optional<SpooledJob> readJobRecord(const std::filesystem::path& path) {
+std::optional<SpooledJob> readJobRecord(const std::filesystem::path& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return parseJobRecord(text.str());
 }
 
-std::vector<SpooledJob> readJobRecords() {
+std::vector<SpooledJob> readJobRecords()
+{
     std::vector<SpooledJob> jobs;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(HostConfig::spoolDirectory(), ec))
         if (entry.path().extension() == ".SHD")
-            if (auto job = readJobRecord(entry.path()))
-                jobs.push_back(std::move(*job));
+            if (auto job = readJobRecord(entry.path())) jobs.push_back(std::move(*job));
     std::sort(jobs.begin(), jobs.end(), [](const SpooledJob& a, const SpooledJob& b) { return a.id < b.id; });
     return jobs;
 }
 
-DWORD queuedJobCount(std::u16string_view printer) {
+DWORD queuedJobCount(std::u16string_view printer)
+{
     DWORD count = 0;
     for (const auto& job : readJobRecords())
-        if (inQueue(job) && equalsIgnoreCase(job.printer, printer))
-            ++count;
+        if (inQueue(job) && equalsIgnoreCase(job.printer, printer)) ++count;
     return count;
 }
 
 namespace {
 
 // The handle's job as its record says, for rewriting the record.
-SpooledJob currentRecord(const PrinterHandle& handle) {
+SpooledJob currentRecord(const PrinterHandle& handle)
+{
     auto job = readJobRecord(jobPaths(handle.jobId).record);
-    return job ? *job : SpooledJob{};
+    return job ? *job : SpooledJob {};
 }
 
 // Ends the handle's job in `state`; the caller holds the handle's mutex.
-BOOL finishJob(PrinterHandle& handle, SpooledJobState state) {
-    if (handle.inPage)
-        ++handle.pages;
+BOOL finishJob(PrinterHandle& handle, SpooledJobState state)
+{
+    if (handle.inPage) ++handle.pages;
     ::close(handle.fd);
     SpooledJob job = currentRecord(handle);
     job.id = handle.jobId;
@@ -162,7 +183,8 @@ BOOL finishJob(PrinterHandle& handle, SpooledJobState state) {
 }
 
 // The handle of an open printer with a started document, or null with the error set.
-std::shared_ptr<PrinterHandle> jobHandle(HANDLE hPrinter) {
+std::shared_ptr<PrinterHandle> jobHandle(HANDLE hPrinter)
+{
     auto handle = findHandle(hPrinter);
     if (!handle || handle->isServer()) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -174,47 +196,40 @@ std::shared_ptr<PrinterHandle> jobHandle(HANDLE hPrinter) {
 // Runs `action` on the handle's started document under the handle's lock;
 // FALSE with the error set for a bad handle or when no document was started.
 template <class Action>
-BOOL withDocument(HANDLE hPrinter, Action action) {
+BOOL withDocument(HANDLE hPrinter, Action action)
+{
     return guarded([&]() -> BOOL {
         auto handle = jobHandle(hPrinter);
-        if (!handle)
-            return FALSE;
+        if (!handle) return FALSE;
         std::lock_guard<std::mutex> guard(handle->mutex);
-        if (handle->jobId == 0)
-            return fail(ERROR_SPL_NO_STARTDOC);
+        if (handle->jobId == 0) return fail(ERROR_SPL_NO_STARTDOC);
         return action(*handle);
     });
 }
 
 template <class DocInfo>
-DWORD startDoc(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
+DWORD startDoc(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo)
+{
     auto handle = jobHandle(hPrinter);
-    if (!handle)
-        return 0;
-    if (Level != 1)
-        return fail(ERROR_INVALID_LEVEL);
-    if (!pDocInfo)
-        return fail(ERROR_INVALID_PARAMETER);
+    if (!handle) return 0;
+    if (Level != 1) return fail(ERROR_INVALID_LEVEL);
+    if (!pDocInfo) return fail(ERROR_INVALID_PARAMETER);
     const DocInfo& info = *reinterpret_cast<const DocInfo*>(pDocInfo);
     std::lock_guard<std::mutex> guard(handle->mutex);
-    if (handle->jobId != 0)
-        return fail(ERROR_INVALID_PRINTER_STATE);
+    if (handle->jobId != 0) return fail(ERROR_INVALID_PRINTER_STATE);
     SpoolerState state = loadState();
     const PrinterRecord* printer = state.findPrinter(handle->printer);
-    if (!printer)
-        return fail(ERROR_PRINTER_DELETED);
+    if (!printer) return fail(ERROR_PRINTER_DELETED);
     SpooledJob job;
     job.printer = printer->name;
     job.document = in(info.pDocName);
     job.outputFile = in(info.pOutputFile);
     job.dataType = info.pDatatype && *info.pDatatype ? in(info.pDatatype)
-                   : !handle->dataType.empty()       ? handle->dataType
+        : !handle->dataType.empty()                  ? handle->dataType
                                                      : printer->dataType;
     for (const auto* text : {&job.document, &job.outputFile, &job.dataType})
-        if (text->size() > 1024)
-            return fail(ERROR_INVALID_PARAMETER);
-    if (!isKnownDataType(job.dataType))
-        return fail(ERROR_INVALID_DATATYPE);
+        if (text->size() > 1024) return fail(ERROR_INVALID_PARAMETER);
+    if (!isKnownDataType(job.dataType)) return fail(ERROR_INVALID_DATATYPE);
     job.userName = utf8ToUtf16(HostConfig::userName());
     job.machineName = u"\\\\" + utf8ToUtf16(HostConfig::computerName());
     job.submitted = static_cast<int64_t>(std::time(nullptr));
@@ -231,12 +246,10 @@ DWORD startDoc(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
             }))
             return 0;
         fd = ::open(jobPaths(id).data.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST)
-            return fail(ERROR_ACCESS_DENIED);
+        if (fd < 0 && errno != EEXIST) return fail(ERROR_ACCESS_DENIED);
         job.id = id;
     }
-    if (fd < 0)
-        return fail(ERROR_ACCESS_DENIED);
+    if (fd < 0) return fail(ERROR_ACCESS_DENIED);
     if (!writeJobRecord(job)) {
         ::close(fd);
         ::unlink(jobPaths(job.id).data.c_str());
@@ -248,45 +261,44 @@ DWORD startDoc(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
 }
 
 template <class C>
-BOOL enumJobs(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYTE buf, DWORD cb, LPDWORD needed,
-              LPDWORD returned) {
+BOOL enumJobs(
+    HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYTE buf, DWORD cb, LPDWORD needed, LPDWORD returned)
+{
     auto handle = jobHandle(hPrinter);
-    if (!handle)
-        return FALSE;
-    if (!needed || !returned)
-        return fail(ERROR_INVALID_PARAMETER);
-    if (Level != 1)
-        return fail(ERROR_INVALID_LEVEL);
+    if (!handle) return FALSE;
+    if (!needed || !returned) return fail(ERROR_INVALID_PARAMETER);
+    if (Level != 1) return fail(ERROR_INVALID_LEVEL);
     std::vector<SpooledJob> queue;
     for (auto& job : readJobRecords())
-        if (inQueue(job) && equalsIgnoreCase(job.printer, handle->printer))
-            queue.push_back(std::move(job));
+        if (inQueue(job) && equalsIgnoreCase(job.printer, handle->printer)) queue.push_back(std::move(job));
     std::vector<std::pair<DWORD, SpooledJob>> slice;  // position, job
     for (size_t i = FirstJob; i < queue.size() && i - FirstJob < NoJobs; ++i)
         slice.emplace_back(static_cast<DWORD>(i + 1), queue[i]);
     using J1 = std::conditional_t<std::is_same_v<C, char>, JOB_INFO_1A, JOB_INFO_1W>;
-    return packRecords<J1, C>(slice, [](J1& o, Packer<C>& p, const std::pair<DWORD, SpooledJob>& entry) {
-        const SpooledJob& job = entry.second;
-        o.JobId = job.id;
-        o.pPrinterName = p.text(job.printer);
-        o.pMachineName = p.text(job.machineName);
-        o.pUserName = p.text(job.userName);
-        o.pDocument = p.text(job.document);
-        o.pDatatype = p.text(job.dataType);
-        o.pStatus = p.text(u"");
-        o.Status = job.state == SpooledJobState::eSpooling ? JOB_STATUS_SPOOLING : 0;
-        o.Priority = 1;
-        o.Position = entry.first;
-        o.TotalPages = job.pages;
-        o.PagesPrinted = 0;
-        std::time_t when = static_cast<std::time_t>(job.submitted);
-        std::tm utc{};
-        gmtime_r(&when, &utc);
-        o.Submitted = {static_cast<WORD>(utc.tm_year + 1900), static_cast<WORD>(utc.tm_mon + 1),
-                       static_cast<WORD>(utc.tm_wday), static_cast<WORD>(utc.tm_mday),
-                       static_cast<WORD>(utc.tm_hour), static_cast<WORD>(utc.tm_min),
-                       static_cast<WORD>(utc.tm_sec), 0};
-    }, buf, cb, needed, returned);
+    return packRecords<J1, C>(
+        slice,
+        [](J1& o, Packer<C>& p, const std::pair<DWORD, SpooledJob>& entry) {
+            const SpooledJob& job = entry.second;
+            o.JobId = job.id;
+            o.pPrinterName = p.text(job.printer);
+            o.pMachineName = p.text(job.machineName);
+            o.pUserName = p.text(job.userName);
+            o.pDocument = p.text(job.document);
+            o.pDatatype = p.text(job.dataType);
+            o.pStatus = p.text(u"");
+            o.Status = job.state == SpooledJobState::eSpooling ? JOB_STATUS_SPOOLING : 0;
+            o.Priority = 1;
+            o.Position = entry.first;
+            o.TotalPages = job.pages;
+            o.PagesPrinted = 0;
+            std::time_t when = static_cast<std::time_t>(job.submitted);
+            std::tm utc {};
+            gmtime_r(&when, &utc);
+            o.Submitted = {static_cast<WORD>(utc.tm_year + 1900), static_cast<WORD>(utc.tm_mon + 1),
+                static_cast<WORD>(utc.tm_wday), static_cast<WORD>(utc.tm_mday), static_cast<WORD>(utc.tm_hour),
+                static_cast<WORD>(utc.tm_min), static_cast<WORD>(utc.tm_sec), 0};
+        },
+        buf, cb, needed, returned);
 }
 
 }  // namespace
@@ -296,38 +308,39 @@ BOOL enumJobs(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYTE
 using namespace kv::platform;
 using namespace kv::platform::spooler;
 
-BOOL ClosePrinter(HANDLE hPrinter) {
+BOOL ClosePrinter(HANDLE hPrinter)
+{
     return guarded([&]() -> BOOL {
         auto handle = releaseHandle(hPrinter);
-        if (!handle)
-            return fail(ERROR_INVALID_HANDLE);
+        if (!handle) return fail(ERROR_INVALID_HANDLE);
         std::lock_guard<std::mutex> guard(handle->mutex);
-        if (handle->jobId != 0)
-            return finishJob(*handle, SpooledJobState::eQueued);
+        if (handle->jobId != 0) return finishJob(*handle, SpooledJobState::eQueued);
         return TRUE;
     });
 }
 
-DWORD StartDocPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
+DWORD StartDocPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo)
+{
     return guarded([&] { return startDoc<DOC_INFO_1A>(hPrinter, Level, pDocInfo); });
 }
 
-DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo) {
+DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo)
+{
     return guarded([&] { return startDoc<DOC_INFO_1W>(hPrinter, Level, pDocInfo); });
 }
 
-BOOL StartPagePrinter(HANDLE hPrinter) {
+BOOL StartPagePrinter(HANDLE hPrinter)
+{
     return withDocument(hPrinter, [](PrinterHandle& handle) -> BOOL {
-        if (handle.inPage)
-            ++handle.pages;
+        if (handle.inPage) ++handle.pages;
         handle.inPage = true;
         return TRUE;
     });
 }
 
-BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) {
-    if (pcWritten)
-        *pcWritten = 0;
+BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten)
+{
+    if (pcWritten) *pcWritten = 0;
     if (!pcWritten || (!pBuf && cbBuf > 0)) {
         // A bad handle is reported before bad arguments.
         return guarded([&]() -> BOOL { return jobHandle(hPrinter) ? fail(ERROR_INVALID_PARAMETER) : FALSE; });
@@ -337,10 +350,8 @@ BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) 
         DWORD written = 0;
         while (written < cbBuf) {
             ssize_t n = ::write(handle.fd, bytes + written, cbBuf - written);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
             written += static_cast<DWORD>(n);
         }
         handle.bytes += written;
@@ -349,32 +360,35 @@ BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten) 
     });
 }
 
-BOOL EndPagePrinter(HANDLE hPrinter) {
+BOOL EndPagePrinter(HANDLE hPrinter)
+{
     return withDocument(hPrinter, [](PrinterHandle& handle) -> BOOL {
-        if (handle.inPage)
-            ++handle.pages;
+        if (handle.inPage) ++handle.pages;
         handle.inPage = false;
         return TRUE;
     });
 }
 
-BOOL EndDocPrinter(HANDLE hPrinter) {
-    return withDocument(hPrinter,
-                        [](PrinterHandle& handle) { return finishJob(handle, SpooledJobState::eQueued); });
+BOOL EndDocPrinter(HANDLE hPrinter)
+{
+    return withDocument(hPrinter, [](PrinterHandle& handle) { return finishJob(handle, SpooledJobState::eQueued); });
 }
 
-BOOL AbortPrinter(HANDLE hPrinter) {
-    return withDocument(hPrinter,
-                        [](PrinterHandle& handle) { return finishJob(handle, SpooledJobState::eAborted); });
+BOOL AbortPrinter(HANDLE hPrinter)
+{
+    return withDocument(hPrinter, [](PrinterHandle& handle) { return finishJob(handle, SpooledJobState::eAborted); });
 }
 
-BOOL EnumJobsA(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYTE pJob, DWORD cbBuf,
-               LPDWORD pcbNeeded, LPDWORD pcReturned) {
-    return guarded([&] { return enumJobs<char>(hPrinter, FirstJob, NoJobs, Level, pJob, cbBuf, pcbNeeded, pcReturned); });
+BOOL EnumJobsA(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded,
+    LPDWORD pcReturned)
+{
+    return guarded(
+        [&] { return enumJobs<char>(hPrinter, FirstJob, NoJobs, Level, pJob, cbBuf, pcbNeeded, pcReturned); });
 }
 
-BOOL EnumJobsW(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYTE pJob, DWORD cbBuf,
-               LPDWORD pcbNeeded, LPDWORD pcReturned) {
+BOOL EnumJobsW(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded,
+    LPDWORD pcReturned)
+{
     return guarded(
         [&] { return enumJobs<char16_t>(hPrinter, FirstJob, NoJobs, Level, pJob, cbBuf, pcbNeeded, pcReturned); });
 }

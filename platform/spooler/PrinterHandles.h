@@ -18,9 +18,9 @@ struct PrinterHandle final : KernelObject {
     DWORD access = 0;
     std::u16string dataType;  // from PRINTER_DEFAULTS, empty for the printer's own
 
-    std::mutex mutex;         // guards the job fields
-    DWORD jobId = 0;          // 0 while no document is started
-    int fd = -1;              // the job's data file
+    std::mutex mutex;  // guards the job fields
+    DWORD jobId = 0;   // 0 while no document is started
+    int fd = -1;       // the job's data file
     bool inPage = false;
     DWORD pages = 0;
     uint64_t bytes = 0;

@@ -29,14 +29,16 @@ inline std::u16string in(const char* text) { return text ? ansiToUtf16(text) : s
 inline std::u16string in(const char16_t* text) { return text ? std::u16string(text) : std::u16string(); }
 
 template <class C>
-std::basic_string<C> out(std::u16string_view text) {
+std::basic_string<C> out(std::u16string_view text)
+{
     if constexpr (std::is_same_v<C, char>)
         return utf16ToAnsi(text);
     else
         return std::u16string(text);
 }
 
-inline BOOL fail(LONG error) {
+inline BOOL fail(LONG error)
+{
     SetLastError(static_cast<DWORD>(error));
     return FALSE;
 }
@@ -65,10 +67,11 @@ std::vector<uint8_t> narrowDevMode(const std::vector<uint8_t>& wide);  // empty 
 template <class C>
 class Packer {
 public:
-    Packer(LPBYTE buffer, size_t fixedBytes) : m_base(buffer), m_used(fixedBytes) {}
+    Packer(LPBYTE buffer, size_t fixedBytes) : m_base(buffer), m_used(fixedBytes) { }
 
     C* text(std::u16string_view value) { return place(out<C>(value), 1); }
-    C* multiText(const std::vector<std::u16string>& items) {
+    C* multiText(const std::vector<std::u16string>& items)
+    {
         std::basic_string<C> joined;
         for (const auto& item : items) {
             joined += out<C>(item);
@@ -76,13 +79,12 @@ public:
         }
         return place(joined, 1);
     }
-    void* bytes(const std::vector<uint8_t>& data) {
-        if (data.empty())
-            return nullptr;
+    void* bytes(const std::vector<uint8_t>& data)
+    {
+        if (data.empty()) return nullptr;
         m_used = (m_used + 7) & ~size_t(7);
         void* where = m_base ? m_base + m_used : nullptr;
-        if (m_base)
-            std::memcpy(where, data.data(), data.size());
+        if (m_base) std::memcpy(where, data.data(), data.size());
         m_used += data.size();
         return where;
     }
@@ -90,7 +92,8 @@ public:
 
 private:
     // Places `value` with `terminators` extra NULs after it.
-    C* place(const std::basic_string<C>& value, size_t terminators) {
+    C* place(const std::basic_string<C>& value, size_t terminators)
+    {
         m_used = (m_used + alignof(C) - 1) & ~(alignof(C) - 1);
         C* where = m_base ? reinterpret_cast<C*>(m_base + m_used) : nullptr;
         if (m_base) {
@@ -109,37 +112,34 @@ private:
 // following the two-call size protocol. `pcReturned` may be null for the Get
 // calls, which pack a single record.
 template <class Info, class C, class Record, class Fill>
-BOOL packRecords(const std::vector<Record>& records, Fill fill, LPBYTE buffer, DWORD cbBuf, LPDWORD pcbNeeded,
-                 LPDWORD pcReturned) {
-    if (!pcbNeeded)
-        return fail(ERROR_INVALID_PARAMETER);
-    if (pcReturned)
-        *pcReturned = 0;
+BOOL packRecords(
+    const std::vector<Record>& records, Fill fill, LPBYTE buffer, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned)
+{
+    if (!pcbNeeded) return fail(ERROR_INVALID_PARAMETER);
+    if (pcReturned) *pcReturned = 0;
     size_t fixed = records.size() * sizeof(Info);
     Packer<C> measure(nullptr, fixed);
     for (const auto& r : records) {
-        Info scratch{};
+        Info scratch {};
         fill(scratch, measure, r);
     }
-    if (measure.used() > 0xFFFFFFFFu)
-        return fail(ERROR_NOT_ENOUGH_MEMORY);
+    if (measure.used() > 0xFFFFFFFFu) return fail(ERROR_NOT_ENOUGH_MEMORY);
     *pcbNeeded = static_cast<DWORD>(measure.used());
-    if (measure.used() > cbBuf || (!buffer && measure.used() > 0))
-        return fail(ERROR_INSUFFICIENT_BUFFER);
+    if (measure.used() > cbBuf || (!buffer && measure.used() > 0)) return fail(ERROR_INSUFFICIENT_BUFFER);
     Packer<C> packer(buffer, fixed);
     for (size_t i = 0; i < records.size(); ++i) {
-        Info info{};
+        Info info {};
         fill(info, packer, records[i]);
         std::memcpy(buffer + i * sizeof(Info), &info, sizeof(Info));
     }
-    if (pcReturned)
-        *pcReturned = static_cast<DWORD>(records.size());
+    if (pcReturned) *pcReturned = static_cast<DWORD>(records.size());
     return TRUE;
 }
 
 // Runs an entry point's body; an exception becomes the entry's failure result.
 template <class F>
-auto guarded(F&& body) -> decltype(body()) {
+auto guarded(F&& body) -> decltype(body())
+{
     try {
         return body();
     } catch (const std::bad_alloc&) {
@@ -147,7 +147,7 @@ auto guarded(F&& body) -> decltype(body()) {
     } catch (...) {
         SetLastError(ERROR_INVALID_PARAMETER);
     }
-    return decltype(body()){};
+    return decltype(body()) {};
 }
 
 // A data type the print processor takes ("RAW", "TEXT", the EMF versions).
@@ -156,7 +156,7 @@ bool isKnownDataType(std::u16string_view type);
 // Job records in the spool directory, and their text.
 std::string jobRecordText(const SpooledJob& job);
 std::optional<SpooledJob> parseJobRecord(std::string_view record);  // none without a job ID
-std::vector<SpooledJob> readJobRecords();  // in ID order; unreadable records are left out
+std::vector<SpooledJob> readJobRecords();                           // in ID order; unreadable records are left out
 bool writeJobRecord(const SpooledJob& job);
 
 // The number of queued jobs of a printer (jobs being spooled included).

@@ -12,11 +12,11 @@ using namespace spooler;
 
 void SpoolerControl::reset() { resetState(); }
 
-std::vector<SpooledJob> SpoolerControl::jobs(std::u16string_view printer) {
+std::vector<SpooledJob> SpoolerControl::jobs(std::u16string_view printer)
+{
     std::vector<SpooledJob> jobs;
     for (auto& job : readJobRecords()) {
-        if (!printer.empty() && !equalsIgnoreCase(job.printer, printer))
-            continue;
+        if (!printer.empty() && !equalsIgnoreCase(job.printer, printer)) continue;
         std::ifstream data(jobPaths(job.id).data, std::ios::binary);
         job.bytes.assign(std::istreambuf_iterator<char>(data), std::istreambuf_iterator<char>());
         jobs.push_back(std::move(job));
@@ -24,41 +24,41 @@ std::vector<SpooledJob> SpoolerControl::jobs(std::u16string_view printer) {
     return jobs;
 }
 
-bool SpoolerControl::markPrinted(DWORD jobId) {
+bool SpoolerControl::markPrinted(DWORD jobId)
+{
     for (auto& job : readJobRecords()) {
-        if (job.id != jobId)
-            continue;
-        if (job.state != SpooledJobState::eQueued)
-            return false;
+        if (job.id != jobId) continue;
+        if (job.state != SpooledJobState::eQueued) return false;
         job.state = SpooledJobState::ePrinted;
         return writeJobRecord(job);
     }
     return false;
 }
 
-void SpoolerControl::putPrinter(const PrinterRecord& printer) {
+void SpoolerControl::putPrinter(const PrinterRecord& printer)
+{
     updateState([&](SpoolerState& state) {
         if (PrinterRecord* existing = state.findPrinter(printer.name))
             *existing = printer;
         else
             state.printers.push_back(printer);
-        if (state.defaultPrinter.empty() && printer.serverName.empty())
-            state.defaultPrinter = printer.name;
+        if (state.defaultPrinter.empty() && printer.serverName.empty()) state.defaultPrinter = printer.name;
         state.notices.push_back({kSpoolerWinIniChange, u"devices"});
         return true;
     });
 }
 
-bool SpoolerControl::setPrinterStatus(std::u16string_view printer, DWORD status) {
+bool SpoolerControl::setPrinterStatus(std::u16string_view printer, DWORD status)
+{
     return updateState([&](SpoolerState& state) {
         PrinterRecord* r = state.findPrinter(printer);
-        if (r)
-            r->status = status;
+        if (r) r->status = status;
         return r != nullptr;
     });
 }
 
-void SpoolerControl::putPort(const PortRecord& port) {
+void SpoolerControl::putPort(const PortRecord& port)
+{
     updateState([&](SpoolerState& state) {
         if (PortRecord* existing = state.findPort(port.name))
             *existing = port;
@@ -68,11 +68,11 @@ void SpoolerControl::putPort(const PortRecord& port) {
     });
 }
 
-bool SpoolerControl::removePort(std::u16string_view name) {
+bool SpoolerControl::removePort(std::u16string_view name)
+{
     return updateState([&](SpoolerState& state) {
         PortRecord* r = state.findPort(name);
-        if (r)
-            state.ports.erase(state.ports.begin() + (r - state.ports.data()));
+        if (r) state.ports.erase(state.ports.begin() + (r - state.ports.data()));
         return r != nullptr;
     });
 }

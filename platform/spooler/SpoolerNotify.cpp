@@ -13,27 +13,27 @@ SpoolerBroadcast g_hook;
 
 }  // namespace
 
-void setSpoolerBroadcast(SpoolerBroadcast hook) {
+void setSpoolerBroadcast(SpoolerBroadcast hook)
+{
     std::lock_guard<std::mutex> guard(g_hookMutex);
     g_hook = std::move(hook);
 }
 
 uint64_t spoolerChangeCount() { return spooler::loadState().changeCount; }
 
-void spooler::announce(const std::vector<Notice>& notices) {
+void spooler::announce(const std::vector<Notice>& notices)
+{
     SpoolerBroadcast hook;
     {
         std::lock_guard<std::mutex> guard(g_hookMutex);
         hook = g_hook;
     }
-    if (!hook)
-        return;
+    if (!hook) return;
     // A window that fails to take the message must not fail the spooler call.
     for (const auto& notice : notices) {
         try {
             hook(notice.message, notice.text);
-        } catch (...) {
-        }
+        } catch (...) { }
     }
 }
 

@@ -25,15 +25,15 @@ constexpr const char* kMagic = "kv-spooler 1";
 // other as processes do.
 class StateLock {
 public:
-    explicit StateLock(bool exclusive) {
+    explicit StateLock(bool exclusive)
+    {
         m_fd = ::open(statePath("spooler/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (m_fd >= 0)
-            while (::flock(m_fd, exclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
-            }
+            while (::flock(m_fd, exclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) { }
     }
-    ~StateLock() {
-        if (m_fd >= 0)
-            ::close(m_fd);
+    ~StateLock()
+    {
+        if (m_fd >= 0) ::close(m_fd);
     }
     StateLock(const StateLock&) = delete;
     StateLock& operator=(const StateLock&) = delete;
@@ -48,17 +48,22 @@ std::filesystem::path stateFile() { return statePath("spooler/state"); }
 // Writes each field as one line.
 struct FieldWriter {
     std::ostringstream& out;
-    void operator()(const char* key, const std::u16string& v) { out << key << ' ' << escapeValue(utf16ToUtf8(v)) << '\n'; }
+    void operator()(const char* key, const std::u16string& v)
+    {
+        out << key << ' ' << escapeValue(utf16ToUtf8(v)) << '\n';
+    }
     void operator()(const char* key, const DWORD& v) { out << key << ' ' << v << '\n'; }
     void operator()(const char* key, const LONG& v) { out << key << ' ' << v << '\n'; }
-    void operator()(const char* key, const std::vector<uint8_t>& v) {
+    void operator()(const char* key, const std::vector<uint8_t>& v)
+    {
         static const char kHex[] = "0123456789abcdef";
         out << key << ' ';
         for (uint8_t b : v)
             out << kHex[b >> 4] << kHex[b & 15];
         out << '\n';
     }
-    void operator()(const char* key, const std::vector<std::u16string>& v) {
+    void operator()(const char* key, const std::vector<std::u16string>& v)
+    {
         for (const auto& item : v)
             (*this)(key, item);
     }
@@ -67,21 +72,22 @@ struct FieldWriter {
 // Sets the one field whose key matches; other fields stay as they are.
 struct FieldReader {
     std::string_view key, value;
-    void operator()(const char* k, std::u16string& v) {
-        if (key == k)
-            v = utf8ToUtf16(unescapeValue(value));
+    void operator()(const char* k, std::u16string& v)
+    {
+        if (key == k) v = utf8ToUtf16(unescapeValue(value));
     }
     template <class N>
-    void number(const char* k, N& v) {
-        N parsed{};
+    void number(const char* k, N& v)
+    {
+        N parsed {};
         if (key == k && std::from_chars(value.data(), value.data() + value.size(), parsed).ec == std::errc())
             v = parsed;
     }
     void operator()(const char* k, DWORD& v) { number(k, v); }
     void operator()(const char* k, LONG& v) { number(k, v); }
-    void operator()(const char* k, std::vector<uint8_t>& v) {
-        if (key != k)
-            return;
+    void operator()(const char* k, std::vector<uint8_t>& v)
+    {
+        if (key != k) return;
         v.clear();
         for (size_t i = 0; i + 1 < value.size(); i += 2) {
             uint8_t b = 0;
@@ -89,14 +95,15 @@ struct FieldReader {
             v.push_back(b);
         }
     }
-    void operator()(const char* k, std::vector<std::u16string>& v) {
-        if (key == k)
-            v.push_back(utf8ToUtf16(unescapeValue(value)));
+    void operator()(const char* k, std::vector<std::u16string>& v)
+    {
+        if (key == k) v.push_back(utf8ToUtf16(unescapeValue(value)));
     }
 };
 
 template <class V, class R>
-void visitPrinter(V& v, R& r) {
+void visitPrinter(V& v, R& r)
+{
     v("name", r.name);
     v("server", r.serverName);
     v("share", r.shareName);
@@ -120,7 +127,8 @@ void visitPrinter(V& v, R& r) {
 }
 
 template <class V, class R>
-void visitDriver(V& v, R& r) {
+void visitDriver(V& v, R& r)
+{
     v("name", r.name);
     v("environment", r.environment);
     v("version", r.version);
@@ -134,7 +142,8 @@ void visitDriver(V& v, R& r) {
 }
 
 template <class V, class R>
-void visitPort(V& v, R& r) {
+void visitPort(V& v, R& r)
+{
     v("name", r.name);
     v("monitor", r.monitorName);
     v("description", r.description);
@@ -142,14 +151,16 @@ void visitPort(V& v, R& r) {
 }
 
 template <class V, class R>
-void visitMonitor(V& v, R& r) {
+void visitMonitor(V& v, R& r)
+{
     v("name", r.name);
     v("environment", r.environment);
     v("dll", r.dllName);
 }
 
 template <class V, class R>
-void visitForm(V& v, R& r) {
+void visitForm(V& v, R& r)
+{
     v("name", r.name);
     v("flags", r.flags);
     v("cx", r.size.cx);
@@ -160,7 +171,8 @@ void visitForm(V& v, R& r) {
     v("bottom", r.imageableArea.bottom);
 }
 
-SpoolerState defaultState() {
+SpoolerState defaultState()
+{
     SpoolerState state;
     state.monitors.push_back({u"Local Port", u"Windows NT x86", u"localspl.dll"});
     for (const char16_t* name : {u"LPT1:", u"LPT2:", u"LPT3:", u"COM1:", u"COM2:", u"COM3:", u"COM4:"})
@@ -171,55 +183,99 @@ SpoolerState defaultState() {
 
 }  // namespace
 
-bool parseState(std::string_view text, SpoolerState& state) {
+bool parseState(std::string_view text, SpoolerState& state)
+{
     state = SpoolerState();
-    std::istringstream in{std::string(text)};
+    std::istringstream in {std::string(text)};
     std::string line;
-    if (!std::getline(in, line) || line != kMagic)
-        return false;
-    enum { eNone, ePrinter, eDriver, ePort, eMonitor, eForm } section = eNone;
+    if (!std::getline(in, line) || line != kMagic) return false;
+    enum {
+        eNone,
+        ePrinter,
+        eDriver,
+        ePort,
+        eMonitor,
+        eForm
+    } section = eNone;
     while (std::getline(in, line)) {
         size_t space = line.find(' ');
         std::string_view key = std::string_view(line).substr(0, space);
-        std::string_view value = space == std::string::npos ? std::string_view() : std::string_view(line).substr(space + 1);
+        std::string_view value =
+            space == std::string::npos ? std::string_view() : std::string_view(line).substr(space + 1);
         if (space == std::string::npos) {
-            if (key == "printer") { section = ePrinter; state.printers.emplace_back(); }
-            else if (key == "driver") { section = eDriver; state.drivers.emplace_back(); }
-            else if (key == "port") { section = ePort; state.ports.emplace_back(); }
-            else if (key == "monitor") { section = eMonitor; state.monitors.emplace_back(); }
-            else if (key == "form") { section = eForm; state.forms.emplace_back(); }
+            if (key == "printer") {
+                section = ePrinter;
+                state.printers.emplace_back();
+            } else if (key == "driver") {
+                section = eDriver;
+                state.drivers.emplace_back();
+            } else if (key == "port") {
+                section = ePort;
+                state.ports.emplace_back();
+            } else if (key == "monitor") {
+                section = eMonitor;
+                state.monitors.emplace_back();
+            } else if (key == "form") {
+                section = eForm;
+                state.forms.emplace_back();
+            }
             continue;
         }
-        FieldReader r{key, value};
+        FieldReader r {key, value};
         switch (section) {
         case eNone:
             r("default", state.defaultPrinter);
             r("nextjob", state.nextJobId);
-            if (key == "changes")
-                std::from_chars(value.data(), value.data() + value.size(), state.changeCount);
+            if (key == "changes") std::from_chars(value.data(), value.data() + value.size(), state.changeCount);
             break;
-        case ePrinter: visitPrinter(r, state.printers.back()); break;
-        case eDriver: visitDriver(r, state.drivers.back()); break;
-        case ePort: visitPort(r, state.ports.back()); break;
-        case eMonitor: visitMonitor(r, state.monitors.back()); break;
-        case eForm: visitForm(r, state.forms.back()); break;
+        case ePrinter:
+            visitPrinter(r, state.printers.back());
+            break;
+        case eDriver:
+            visitDriver(r, state.drivers.back());
+            break;
+        case ePort:
+            visitPort(r, state.ports.back());
+            break;
+        case eMonitor:
+            visitMonitor(r, state.monitors.back());
+            break;
+        case eForm:
+            visitForm(r, state.forms.back());
+            break;
         }
     }
     return true;
 }
 
-std::string serialiseState(const SpoolerState& state) {
+std::string serialiseState(const SpoolerState& state)
+{
     std::ostringstream out;
-    FieldWriter w{out};
+    FieldWriter w {out};
     out << kMagic << '\n';
     w("default", state.defaultPrinter);
     w("nextjob", state.nextJobId);
     out << "changes " << state.changeCount << '\n';
-    for (const auto& r : state.printers) { out << "printer\n"; visitPrinter(w, r); }
-    for (const auto& r : state.drivers) { out << "driver\n"; visitDriver(w, r); }
-    for (const auto& r : state.ports) { out << "port\n"; visitPort(w, r); }
-    for (const auto& r : state.monitors) { out << "monitor\n"; visitMonitor(w, r); }
-    for (const auto& r : state.forms) { out << "form\n"; visitForm(w, r); }
+    for (const auto& r : state.printers) {
+        out << "printer\n";
+        visitPrinter(w, r);
+    }
+    for (const auto& r : state.drivers) {
+        out << "driver\n";
+        visitDriver(w, r);
+    }
+    for (const auto& r : state.ports) {
+        out << "port\n";
+        visitPort(w, r);
+    }
+    for (const auto& r : state.monitors) {
+        out << "monitor\n";
+        visitMonitor(w, r);
+    }
+    for (const auto& r : state.forms) {
+        out << "form\n";
+        visitForm(w, r);
+    }
     return out.str();
 }
 
@@ -228,7 +284,8 @@ namespace {
 // The stored state, or the fresh machine's when nothing is stored yet. A
 // damaged file reads as the fresh machine but answers false, so that no
 // change is written over it.
-bool readUnlocked(SpoolerState& state) {
+bool readUnlocked(SpoolerState& state)
+{
     std::ifstream in(stateFile(), std::ios::binary);
     if (!in) {
         state = defaultState();
@@ -236,13 +293,13 @@ bool readUnlocked(SpoolerState& state) {
     }
     std::ostringstream text;
     text << in.rdbuf();
-    if (parseState(text.str(), state))
-        return true;
+    if (parseState(text.str(), state)) return true;
     state = defaultState();
     return false;
 }
 
-bool writeUnlocked(const SpoolerState& state) {
+bool writeUnlocked(const SpoolerState& state)
+{
     std::filesystem::path target = stateFile();
     std::filesystem::path temp = target;
     temp += ".tmp";
@@ -250,8 +307,7 @@ bool writeUnlocked(const SpoolerState& state) {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         out << serialiseState(state);
         out.flush();
-        if (!out)
-            return false;
+        if (!out) return false;
     }
     std::error_code ec;
     std::filesystem::rename(temp, target, ec);
@@ -259,10 +315,10 @@ bool writeUnlocked(const SpoolerState& state) {
 }
 
 template <class R>
-R* findByName(std::vector<R>& records, std::u16string_view name) {
+R* findByName(std::vector<R>& records, std::u16string_view name)
+{
     for (auto& r : records)
-        if (equalsIgnoreCase(r.name, name))
-            return &r;
+        if (equalsIgnoreCase(r.name, name)) return &r;
     return nullptr;
 }
 
@@ -272,38 +328,62 @@ PrinterRecord* SpoolerState::findPrinter(std::u16string_view name) { return find
 PortRecord* SpoolerState::findPort(std::u16string_view name) { return findByName(ports, name); }
 MonitorRecord* SpoolerState::findMonitor(std::u16string_view name) { return findByName(monitors, name); }
 
-DriverRecord* SpoolerState::findDriver(std::u16string_view name, std::u16string_view environment) {
+DriverRecord* SpoolerState::findDriver(std::u16string_view name, std::u16string_view environment)
+{
     for (auto& r : drivers)
-        if (equalsIgnoreCase(r.name, name) && equalsIgnoreCase(r.environment, environment))
-            return &r;
+        if (equalsIgnoreCase(r.name, name) && equalsIgnoreCase(r.environment, environment)) return &r;
     return nullptr;
 }
 
-const std::vector<FormRecord>& builtinForms() {
+const std::vector<FormRecord>& builtinForms()
+{
     // Sizes in thousandths of a millimetre; imperial sizes are exact inches.
     static const std::vector<FormRecord> forms = [] {
-        struct Entry { const char16_t* name; LONG cx, cy; };
+        struct Entry {
+            const char16_t* name;
+            LONG cx, cy;
+        };
         static const Entry entries[] = {
-            {u"Letter", 215900, 279400},           {u"Letter Small", 215900, 279400},
-            {u"Tabloid", 279400, 431800},          {u"Ledger", 431800, 279400},
-            {u"Legal", 215900, 355600},            {u"Statement", 139700, 215900},
-            {u"Executive", 184150, 266700},        {u"A3", 297000, 420000},
-            {u"A4", 210000, 297000},               {u"A4 Small", 210000, 297000},
-            {u"A5", 148000, 210000},               {u"B4 (JIS)", 257000, 364000},
-            {u"B5 (JIS)", 182000, 257000},         {u"Folio", 215900, 330200},
-            {u"Quarto", 215000, 275000},           {u"10x14", 254000, 355600},
-            {u"11x17", 279400, 431800},            {u"Note", 215900, 279400},
-            {u"Envelope #9", 98425, 225425},       {u"Envelope #10", 104775, 241300},
-            {u"Envelope #11", 114300, 263525},     {u"Envelope #12", 120650, 279400},
-            {u"Envelope #14", 127000, 292100},     {u"C size sheet", 431800, 558800},
-            {u"D size sheet", 558800, 863600},     {u"E size sheet", 863600, 1117600},
-            {u"Envelope DL", 110000, 220000},      {u"Envelope C5", 162000, 229000},
-            {u"Envelope C3", 324000, 458000},      {u"Envelope C4", 229000, 324000},
-            {u"Envelope C6", 114000, 162000},      {u"Envelope C65", 114000, 229000},
-            {u"Envelope B4", 250000, 353000},      {u"Envelope B5", 176000, 250000},
-            {u"Envelope B6", 176000, 125000},      {u"Envelope", 110000, 230000},
-            {u"Envelope Monarch", 98425, 190500},  {u"6 3/4 Envelope", 92075, 165100},
-            {u"US Std Fanfold", 377825, 279400},   {u"German Std Fanfold", 215900, 304800},
+            {u"Letter", 215900, 279400},
+            {u"Letter Small", 215900, 279400},
+            {u"Tabloid", 279400, 431800},
+            {u"Ledger", 431800, 279400},
+            {u"Legal", 215900, 355600},
+            {u"Statement", 139700, 215900},
+            {u"Executive", 184150, 266700},
+            {u"A3", 297000, 420000},
+            {u"A4", 210000, 297000},
+            {u"A4 Small", 210000, 297000},
+            {u"A5", 148000, 210000},
+            {u"B4 (JIS)", 257000, 364000},
+            {u"B5 (JIS)", 182000, 257000},
+            {u"Folio", 215900, 330200},
+            {u"Quarto", 215000, 275000},
+            {u"10x14", 254000, 355600},
+            {u"11x17", 279400, 431800},
+            {u"Note", 215900, 279400},
+            {u"Envelope #9", 98425, 225425},
+            {u"Envelope #10", 104775, 241300},
+            {u"Envelope #11", 114300, 263525},
+            {u"Envelope #12", 120650, 279400},
+            {u"Envelope #14", 127000, 292100},
+            {u"C size sheet", 431800, 558800},
+            {u"D size sheet", 558800, 863600},
+            {u"E size sheet", 863600, 1117600},
+            {u"Envelope DL", 110000, 220000},
+            {u"Envelope C5", 162000, 229000},
+            {u"Envelope C3", 324000, 458000},
+            {u"Envelope C4", 229000, 324000},
+            {u"Envelope C6", 114000, 162000},
+            {u"Envelope C65", 114000, 229000},
+            {u"Envelope B4", 250000, 353000},
+            {u"Envelope B5", 176000, 250000},
+            {u"Envelope B6", 176000, 125000},
+            {u"Envelope", 110000, 230000},
+            {u"Envelope Monarch", 98425, 190500},
+            {u"6 3/4 Envelope", 92075, 165100},
+            {u"US Std Fanfold", 377825, 279400},
+            {u"German Std Fanfold", 215900, 304800},
             {u"German Legal Fanfold", 215900, 330200},
         };
         std::vector<FormRecord> list;
@@ -314,14 +394,16 @@ const std::vector<FormRecord>& builtinForms() {
     return forms;
 }
 
-SpoolerState loadState() {
+SpoolerState loadState()
+{
     StateLock lock(false);
     SpoolerState state;
     readUnlocked(state);
     return state;
 }
 
-BOOL updateState(const std::function<bool(SpoolerState&)>& change) {
+BOOL updateState(const std::function<bool(SpoolerState&)>& change)
+{
     std::vector<Notice> notices;
     try {
         StateLock lock(true);
@@ -334,10 +416,8 @@ BOOL updateState(const std::function<bool(SpoolerState&)>& change) {
             SetLastError(ERROR_BADDB);
             return FALSE;
         }
-        if (!change(state))
-            return FALSE;
-        if (!state.notices.empty())
-            ++state.changeCount;
+        if (!change(state)) return FALSE;
+        if (!state.notices.empty()) ++state.changeCount;
         if (!writeUnlocked(state)) {
             SetLastError(ERROR_ACCESS_DENIED);
             return FALSE;
@@ -354,39 +434,51 @@ BOOL updateState(const std::function<bool(SpoolerState&)>& change) {
     return TRUE;
 }
 
-void resetState() {
+void resetState()
+{
     StateLock lock(true);
     std::error_code ec;
     std::filesystem::remove(stateFile(), ec);
     for (const auto& entry : std::filesystem::directory_iterator(HostConfig::spoolDirectory(), ec)) {
         std::string ext = entry.path().extension().string();
-        if (ext == ".SPL" || ext == ".SHD")
-            std::filesystem::remove(entry.path(), ec);
+        if (ext == ".SPL" || ext == ".SHD") std::filesystem::remove(entry.path(), ec);
     }
 }
 
-JobPaths jobPaths(DWORD jobId) {
+JobPaths jobPaths(DWORD jobId)
+{
     char name[32];
     std::snprintf(name, sizeof name, "%05u", static_cast<unsigned>(jobId));
     std::filesystem::path base = HostConfig::spoolDirectory() / name;
     return {base.string() + ".SPL", base.string() + ".SHD"};
 }
 
-std::string escapeValue(std::string_view value) {
+std::string escapeValue(std::string_view value)
+{
     std::string out;
     for (char c : value) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\0': out += "\\0"; break;
-        default: out += c;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\0':
+            out += "\\0";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
 }
 
-std::string unescapeValue(std::string_view value) {
+std::string unescapeValue(std::string_view value)
+{
     std::string out;
     for (size_t i = 0; i < value.size(); ++i) {
         if (value[i] != '\\' || i + 1 == value.size()) {

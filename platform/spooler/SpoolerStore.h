@@ -42,8 +42,8 @@ struct MonitorRecord {
 struct FormRecord {
     std::u16string name;
     DWORD flags = 0;  // FORM_USER, FORM_BUILTIN or FORM_PRINTER
-    SIZEL size{};
-    RECTL imageableArea{};
+    SIZEL size {};
+    RECTL imageableArea {};
 };
 
 // A change that the spooler announces to the windows of the processes that

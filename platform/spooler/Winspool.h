@@ -84,11 +84,29 @@ inline constexpr LONG ERROR_PRINT_MONITOR_ALREADY_INSTALLED = 3006;
 inline constexpr LONG ERROR_PRINT_MONITOR_IN_USE = 3008;
 inline constexpr LONG ERROR_PRINTER_HAS_JOBS_QUEUED = 3009;
 
-struct PRINTER_DEFAULTSA { LPSTR pDatatype; DEVMODEA* pDevMode; DWORD DesiredAccess; };
-struct PRINTER_DEFAULTSW { LPWSTR pDatatype; DEVMODEW* pDevMode; DWORD DesiredAccess; };
+struct PRINTER_DEFAULTSA {
+    LPSTR pDatatype;
+    DEVMODEA* pDevMode;
+    DWORD DesiredAccess;
+};
+struct PRINTER_DEFAULTSW {
+    LPWSTR pDatatype;
+    DEVMODEW* pDevMode;
+    DWORD DesiredAccess;
+};
 
-struct PRINTER_INFO_1A { DWORD Flags; LPSTR pDescription; LPSTR pName; LPSTR pComment; };
-struct PRINTER_INFO_1W { DWORD Flags; LPWSTR pDescription; LPWSTR pName; LPWSTR pComment; };
+struct PRINTER_INFO_1A {
+    DWORD Flags;
+    LPSTR pDescription;
+    LPSTR pName;
+    LPSTR pComment;
+};
+struct PRINTER_INFO_1W {
+    DWORD Flags;
+    LPWSTR pDescription;
+    LPWSTR pName;
+    LPWSTR pComment;
+};
 
 struct PRINTER_INFO_2A {
     LPSTR pServerName, pPrinterName, pShareName, pPortName, pDriverName, pComment, pLocation;
@@ -105,50 +123,120 @@ struct PRINTER_INFO_2W {
     DWORD Attributes, Priority, DefaultPriority, StartTime, UntilTime, Status, cJobs, AveragePPM;
 };
 
-struct PRINTER_INFO_4A { LPSTR pPrinterName; LPSTR pServerName; DWORD Attributes; };
-struct PRINTER_INFO_4W { LPWSTR pPrinterName; LPWSTR pServerName; DWORD Attributes; };
+struct PRINTER_INFO_4A {
+    LPSTR pPrinterName;
+    LPSTR pServerName;
+    DWORD Attributes;
+};
+struct PRINTER_INFO_4W {
+    LPWSTR pPrinterName;
+    LPWSTR pServerName;
+    DWORD Attributes;
+};
 
 struct PRINTER_INFO_5A {
-    LPSTR pPrinterName; LPSTR pPortName; DWORD Attributes;
-    DWORD DeviceNotSelectedTimeout; DWORD TransmissionRetryTimeout;
+    LPSTR pPrinterName;
+    LPSTR pPortName;
+    DWORD Attributes;
+    DWORD DeviceNotSelectedTimeout;
+    DWORD TransmissionRetryTimeout;
 };
 struct PRINTER_INFO_5W {
-    LPWSTR pPrinterName; LPWSTR pPortName; DWORD Attributes;
-    DWORD DeviceNotSelectedTimeout; DWORD TransmissionRetryTimeout;
+    LPWSTR pPrinterName;
+    LPWSTR pPortName;
+    DWORD Attributes;
+    DWORD DeviceNotSelectedTimeout;
+    DWORD TransmissionRetryTimeout;
 };
 
-struct DRIVER_INFO_1A { LPSTR pName; };
-struct DRIVER_INFO_1W { LPWSTR pName; };
-struct DRIVER_INFO_2A { DWORD cVersion; LPSTR pName, pEnvironment, pDriverPath, pDataFile, pConfigFile; };
-struct DRIVER_INFO_2W { DWORD cVersion; LPWSTR pName, pEnvironment, pDriverPath, pDataFile, pConfigFile; };
+struct DRIVER_INFO_1A {
+    LPSTR pName;
+};
+struct DRIVER_INFO_1W {
+    LPWSTR pName;
+};
+struct DRIVER_INFO_2A {
+    DWORD cVersion;
+    LPSTR pName, pEnvironment, pDriverPath, pDataFile, pConfigFile;
+};
+struct DRIVER_INFO_2W {
+    DWORD cVersion;
+    LPWSTR pName, pEnvironment, pDriverPath, pDataFile, pConfigFile;
+};
 // pDependentFiles is a multi-string: names each ended by a NUL, then a final NUL.
 struct DRIVER_INFO_3A {
     DWORD cVersion;
-    LPSTR pName, pEnvironment, pDriverPath, pDataFile, pConfigFile, pHelpFile, pDependentFiles,
-        pMonitorName, pDefaultDataType;
+    LPSTR pName, pEnvironment, pDriverPath, pDataFile, pConfigFile, pHelpFile, pDependentFiles, pMonitorName,
+        pDefaultDataType;
 };
 struct DRIVER_INFO_3W {
     DWORD cVersion;
-    LPWSTR pName, pEnvironment, pDriverPath, pDataFile, pConfigFile, pHelpFile, pDependentFiles,
-        pMonitorName, pDefaultDataType;
+    LPWSTR pName, pEnvironment, pDriverPath, pDataFile, pConfigFile, pHelpFile, pDependentFiles, pMonitorName,
+        pDefaultDataType;
 };
 
-struct PORT_INFO_1A { LPSTR pName; };
-struct PORT_INFO_1W { LPWSTR pName; };
-struct PORT_INFO_2A { LPSTR pPortName; LPSTR pMonitorName; LPSTR pDescription; DWORD fPortType; DWORD Reserved; };
-struct PORT_INFO_2W { LPWSTR pPortName; LPWSTR pMonitorName; LPWSTR pDescription; DWORD fPortType; DWORD Reserved; };
+struct PORT_INFO_1A {
+    LPSTR pName;
+};
+struct PORT_INFO_1W {
+    LPWSTR pName;
+};
+struct PORT_INFO_2A {
+    LPSTR pPortName;
+    LPSTR pMonitorName;
+    LPSTR pDescription;
+    DWORD fPortType;
+    DWORD Reserved;
+};
+struct PORT_INFO_2W {
+    LPWSTR pPortName;
+    LPWSTR pMonitorName;
+    LPWSTR pDescription;
+    DWORD fPortType;
+    DWORD Reserved;
+};
 
-struct MONITOR_INFO_1A { LPSTR pName; };
-struct MONITOR_INFO_1W { LPWSTR pName; };
-struct MONITOR_INFO_2A { LPSTR pName; LPSTR pEnvironment; LPSTR pDLLName; };
-struct MONITOR_INFO_2W { LPWSTR pName; LPWSTR pEnvironment; LPWSTR pDLLName; };
+struct MONITOR_INFO_1A {
+    LPSTR pName;
+};
+struct MONITOR_INFO_1W {
+    LPWSTR pName;
+};
+struct MONITOR_INFO_2A {
+    LPSTR pName;
+    LPSTR pEnvironment;
+    LPSTR pDLLName;
+};
+struct MONITOR_INFO_2W {
+    LPWSTR pName;
+    LPWSTR pEnvironment;
+    LPWSTR pDLLName;
+};
 
 // Lengths in thousandths of a millimetre.
-struct FORM_INFO_1A { DWORD Flags; LPSTR pName; SIZEL Size; RECTL ImageableArea; };
-struct FORM_INFO_1W { DWORD Flags; LPWSTR pName; SIZEL Size; RECTL ImageableArea; };
+struct FORM_INFO_1A {
+    DWORD Flags;
+    LPSTR pName;
+    SIZEL Size;
+    RECTL ImageableArea;
+};
+struct FORM_INFO_1W {
+    DWORD Flags;
+    LPWSTR pName;
+    SIZEL Size;
+    RECTL ImageableArea;
+};
 
-struct DOC_INFO_1A { LPSTR pDocName; LPSTR pOutputFile; LPSTR pDatatype; };
-struct DOC_INFO_1W { LPWSTR pDocName; LPWSTR pOutputFile; LPWSTR pDatatype; };
+struct DOC_INFO_1A {
+    LPSTR pDocName;
+    LPSTR pOutputFile;
+    LPSTR pDatatype;
+};
+struct DOC_INFO_1W {
+    LPWSTR pDocName;
+    LPWSTR pOutputFile;
+    LPWSTR pDatatype;
+};
 
 struct JOB_INFO_1A {
     DWORD JobId;
@@ -169,18 +257,18 @@ struct JOB_INFO_1W {
 BOOL OpenPrinterA(LPSTR pPrinterName, HANDLE* phPrinter, PRINTER_DEFAULTSA* pDefault);
 BOOL OpenPrinterW(LPWSTR pPrinterName, HANDLE* phPrinter, PRINTER_DEFAULTSW* pDefault);
 BOOL ClosePrinter(HANDLE hPrinter);
-HANDLE AddPrinterA(LPSTR pName, DWORD Level, LPBYTE pPrinter);   // level 2
+HANDLE AddPrinterA(LPSTR pName, DWORD Level, LPBYTE pPrinter);  // level 2
 HANDLE AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter);
-BOOL DeletePrinter(HANDLE hPrinter);                             // needs PRINTER_ACCESS_ADMINISTER
+BOOL DeletePrinter(HANDLE hPrinter);  // needs PRINTER_ACCESS_ADMINISTER
 BOOL GetPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded);
 BOOL GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded);
 // Levels 2 and 5; Command must be 0. Needs PRINTER_ACCESS_ADMINISTER.
 BOOL SetPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command);
 BOOL SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command);
-BOOL EnumPrintersA(DWORD Flags, LPSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf,
-                   LPDWORD pcbNeeded, LPDWORD pcReturned);
-BOOL EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf,
-                   LPDWORD pcbNeeded, LPDWORD pcReturned);
+BOOL EnumPrintersA(
+    DWORD Flags, LPSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned);
+BOOL EnumPrintersW(
+    DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned);
 // pcchBuffer counts characters, the terminating NUL included.
 BOOL GetDefaultPrinterA(LPSTR pszBuffer, LPDWORD pcchBuffer);
 BOOL GetDefaultPrinterW(LPWSTR pszBuffer, LPDWORD pcchBuffer);
@@ -189,43 +277,41 @@ BOOL SetDefaultPrinterW(LPCWSTR pszPrinter);
 
 // Drivers. A null or empty environment is this machine's, "Windows NT x86";
 // "Windows 4.0" is also known.
-BOOL AddPrinterDriverA(LPSTR pName, DWORD Level, LPBYTE pDriverInfo);    // levels 2 and 3
+BOOL AddPrinterDriverA(LPSTR pName, DWORD Level, LPBYTE pDriverInfo);  // levels 2 and 3
 BOOL AddPrinterDriverW(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo);
 BOOL AddPrinterDriverExA(LPSTR pName, DWORD Level, LPBYTE pDriverInfo, DWORD dwFileCopyFlags);
 BOOL AddPrinterDriverExW(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo, DWORD dwFileCopyFlags);
 BOOL DeletePrinterDriverA(LPSTR pName, LPSTR pEnvironment, LPSTR pDriverName);
 BOOL DeletePrinterDriverW(LPWSTR pName, LPWSTR pEnvironment, LPWSTR pDriverName);
-BOOL DeletePrinterDriverExA(LPSTR pName, LPSTR pEnvironment, LPSTR pDriverName, DWORD dwDeleteFlag,
-                            DWORD dwVersionFlag);
-BOOL DeletePrinterDriverExW(LPWSTR pName, LPWSTR pEnvironment, LPWSTR pDriverName, DWORD dwDeleteFlag,
-                            DWORD dwVersionFlag);
-BOOL GetPrinterDriverA(HANDLE hPrinter, LPSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo, DWORD cbBuf,
-                       LPDWORD pcbNeeded);
-BOOL GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo, DWORD cbBuf,
-                       LPDWORD pcbNeeded);
+BOOL DeletePrinterDriverExA(
+    LPSTR pName, LPSTR pEnvironment, LPSTR pDriverName, DWORD dwDeleteFlag, DWORD dwVersionFlag);
+BOOL DeletePrinterDriverExW(
+    LPWSTR pName, LPWSTR pEnvironment, LPWSTR pDriverName, DWORD dwDeleteFlag, DWORD dwVersionFlag);
+BOOL GetPrinterDriverA(
+    HANDLE hPrinter, LPSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo, DWORD cbBuf, LPDWORD pcbNeeded);
+BOOL GetPrinterDriverW(
+    HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo, DWORD cbBuf, LPDWORD pcbNeeded);
 BOOL EnumPrinterDriversA(LPSTR pName, LPSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo, DWORD cbBuf,
-                         LPDWORD pcbNeeded, LPDWORD pcReturned);
+    LPDWORD pcbNeeded, LPDWORD pcReturned);
 BOOL EnumPrinterDriversW(LPWSTR pName, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo, DWORD cbBuf,
-                         LPDWORD pcbNeeded, LPDWORD pcReturned);
+    LPDWORD pcbNeeded, LPDWORD pcReturned);
 // Level 1: the directory as a NUL-terminated host path.
-BOOL GetPrinterDriverDirectoryA(LPSTR pName, LPSTR pEnvironment, DWORD Level, LPBYTE pDriverDirectory,
-                                DWORD cbBuf, LPDWORD pcbNeeded);
-BOOL GetPrinterDriverDirectoryW(LPWSTR pName, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverDirectory,
-                                DWORD cbBuf, LPDWORD pcbNeeded);
+BOOL GetPrinterDriverDirectoryA(
+    LPSTR pName, LPSTR pEnvironment, DWORD Level, LPBYTE pDriverDirectory, DWORD cbBuf, LPDWORD pcbNeeded);
+BOOL GetPrinterDriverDirectoryW(
+    LPWSTR pName, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverDirectory, DWORD cbBuf, LPDWORD pcbNeeded);
 
 // Ports and port monitors.
 BOOL EnumPortsA(LPSTR pName, DWORD Level, LPBYTE pPorts, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned);
 BOOL EnumPortsW(LPWSTR pName, DWORD Level, LPBYTE pPorts, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned);
-BOOL AddPortExA(LPSTR pName, DWORD Level, LPBYTE lpBuffer, LPSTR lpMonitorName);    // level 1
+BOOL AddPortExA(LPSTR pName, DWORD Level, LPBYTE lpBuffer, LPSTR lpMonitorName);  // level 1
 BOOL AddPortExW(LPWSTR pName, DWORD Level, LPBYTE lpBuffer, LPWSTR lpMonitorName);
-BOOL AddMonitorA(LPSTR pName, DWORD Level, LPBYTE pMonitors);                     // level 2
+BOOL AddMonitorA(LPSTR pName, DWORD Level, LPBYTE pMonitors);  // level 2
 BOOL AddMonitorW(LPWSTR pName, DWORD Level, LPBYTE pMonitors);
 BOOL DeleteMonitorA(LPSTR pName, LPSTR pEnvironment, LPSTR pMonitorName);
 BOOL DeleteMonitorW(LPWSTR pName, LPWSTR pEnvironment, LPWSTR pMonitorName);
-BOOL EnumMonitorsA(LPSTR pName, DWORD Level, LPBYTE pMonitors, DWORD cbBuf, LPDWORD pcbNeeded,
-                   LPDWORD pcReturned);
-BOOL EnumMonitorsW(LPWSTR pName, DWORD Level, LPBYTE pMonitors, DWORD cbBuf, LPDWORD pcbNeeded,
-                   LPDWORD pcReturned);
+BOOL EnumMonitorsA(LPSTR pName, DWORD Level, LPBYTE pMonitors, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned);
+BOOL EnumMonitorsW(LPWSTR pName, DWORD Level, LPBYTE pMonitors, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned);
 
 // Forms, on a printer or the server handle; the forms are the machine's.
 // Built-in forms come first, in DEVMODE paper-code order (position 1 is
@@ -243,7 +329,7 @@ BOOL DeleteFormW(HANDLE hPrinter, LPWSTR pFormName);
 
 // Raw jobs. A job ends as a file in the spool directory with its record beside
 // it (see SpoolerControl). StartDocPrinter answers the job ID, 0 on failure.
-DWORD StartDocPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo);   // level 1
+DWORD StartDocPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo);  // level 1
 DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo);
 BOOL StartPagePrinter(HANDLE hPrinter);
 BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten);
@@ -251,7 +337,7 @@ BOOL EndPagePrinter(HANDLE hPrinter);
 BOOL EndDocPrinter(HANDLE hPrinter);
 BOOL AbortPrinter(HANDLE hPrinter);
 // Level 1; the printer's queued jobs in submission order.
-BOOL EnumJobsA(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYTE pJob, DWORD cbBuf,
-               LPDWORD pcbNeeded, LPDWORD pcReturned);
-BOOL EnumJobsW(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYTE pJob, DWORD cbBuf,
-               LPDWORD pcbNeeded, LPDWORD pcReturned);
+BOOL EnumJobsA(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded,
+    LPDWORD pcReturned);
+BOOL EnumJobsW(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded,
+    LPDWORD pcReturned);

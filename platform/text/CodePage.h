@@ -22,8 +22,7 @@ std::string charsetOfCodePage(UINT codePage);
 // reason in GetLastError: ERROR_INVALID_PARAMETER (bad arguments or code
 // page), ERROR_INSUFFICIENT_BUFFER, or ERROR_NO_UNICODE_TRANSLATION (only
 // with MB_ERR_INVALID_CHARS).
-int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
-                        LPWSTR lpWideCharStr, int cchWideChar);
-int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar,
-                        LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar,
-                        BOOL* lpUsedDefaultChar);
+int MultiByteToWideChar(
+    UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte, LPWSTR lpWideCharStr, int cchWideChar);
+int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar, LPSTR lpMultiByteStr,
+    int cbMultiByte, LPCSTR lpDefaultChar, BOOL* lpUsedDefaultChar);

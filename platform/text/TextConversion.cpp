@@ -20,10 +20,10 @@ namespace {
 // that an unconvertible character is skipped whole.
 class Converter {
 public:
-    Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
-    ~Converter() {
-        if (valid())
-            iconv_close(m_cd);
+    Converter(const char* to, const char* from) : m_cd(iconv_open(to, from)) { }
+    ~Converter()
+    {
+        if (valid()) iconv_close(m_cd);
     }
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
@@ -32,7 +32,8 @@ public:
 
     // Appends the converted bytes to `out`; `replacement` goes out for each
     // unconvertible input unit. Answers false when any unit was replaced.
-    bool convert(std::string_view in, size_t unitSize, std::string_view replacement, std::string& out) {
+    bool convert(std::string_view in, size_t unitSize, std::string_view replacement, std::string& out)
+    {
         bool exact = true;
         iconv(m_cd, nullptr, nullptr, nullptr, nullptr);  // a fresh start for each text
         char* src = const_cast<char*>(in.data());
@@ -44,10 +45,8 @@ public:
             size_t rc = iconv(m_cd, &src, &srcLeft, &dst, &dstLeft);
             int error = errno;
             out.append(buffer, sizeof buffer - dstLeft);
-            if (rc != static_cast<size_t>(-1))
-                continue;
-            if (error == E2BIG)
-                continue;
+            if (rc != static_cast<size_t>(-1)) continue;
+            if (error == E2BIG) continue;
             // EILSEQ or EINVAL (a truncated sequence at the end): skip one unit.
             exact = false;
             size_t skip = std::min(unitSize, srcLeft);
@@ -68,17 +67,18 @@ private:
 };
 
 // Opening a conversion is costly; each thread keeps the ones it has used.
-Converter& converter(const char* to, const char* from) {
+Converter& converter(const char* to, const char* from)
+{
     thread_local std::map<std::pair<std::string, std::string>, std::unique_ptr<Converter>> converters;
     auto& slot = converters[{to, from}];
-    if (!slot)
-        slot = std::make_unique<Converter>(to, from);
+    if (!slot) slot = std::make_unique<Converter>(to, from);
     return *slot;
 }
 
 constexpr std::string_view kWideReplacement("\xFD\xFF", 2);  // U+FFFD, little-endian
 
-std::string utf16Bytes(std::u16string_view text) {
+std::string utf16Bytes(std::u16string_view text)
+{
     std::string bytes;
     bytes.reserve(text.size() * 2);
     for (char16_t c : text) {
@@ -88,23 +88,25 @@ std::string utf16Bytes(std::u16string_view text) {
     return bytes;
 }
 
-std::u16string utf16FromBytes(std::string_view bytes) {
+std::u16string utf16FromBytes(std::string_view bytes)
+{
     std::u16string text;
     text.reserve(bytes.size() / 2);
     for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-        text.push_back(static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) |
-                                             static_cast<uint8_t>(bytes[i + 1]) << 8));
+        text.push_back(static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8));
     return text;
 }
 
-locale_t caseLocale() {
+locale_t caseLocale()
+{
     static locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
     return locale;
 }
 
 }  // namespace
 
-bool toUtf16(std::string_view text, const char* charset, std::u16string& out) {
+bool toUtf16(std::string_view text, const char* charset, std::u16string& out)
+{
     Converter& c = converter("UTF-16LE", charset);
     std::string bytes;
     bool exact = c.valid() && c.convert(text, 1, kWideReplacement, bytes);
@@ -112,8 +114,8 @@ bool toUtf16(std::string_view text, const char* charset, std::u16string& out) {
     return exact;
 }
 
-bool fromUtf16(std::u16string_view text, const char* charset, std::string& out,
-               std::string_view replacement) {
+bool fromUtf16(std::u16string_view text, const char* charset, std::string& out, std::string_view replacement)
+{
     Converter& c = converter(charset, "UTF-16LE");
     out.clear();
     return c.valid() && c.convert(utf16Bytes(text), 2, replacement, out);
@@ -121,13 +123,15 @@ bool fromUtf16(std::u16string_view text, const char* charset, std::string& out,
 
 namespace {
 
-std::u16string lossyToUtf16(std::string_view text, const char* charset) {
+std::u16string lossyToUtf16(std::string_view text, const char* charset)
+{
     std::u16string out;
     (void)toUtf16(text, charset, out);
     return out;
 }
 
-std::string lossyFromUtf16(std::u16string_view text, const char* charset) {
+std::string lossyFromUtf16(std::u16string_view text, const char* charset)
+{
     std::string out;
     (void)fromUtf16(text, charset, out);
     return out;
@@ -135,47 +139,41 @@ std::string lossyFromUtf16(std::u16string_view text, const char* charset) {
 
 }  // namespace
 
-std::u16string ansiToUtf16(std::string_view text) {
-    return lossyToUtf16(text, HostConfig::ansiCodePage().c_str());
-}
+std::u16string ansiToUtf16(std::string_view text) { return lossyToUtf16(text, HostConfig::ansiCodePage().c_str()); }
 
-std::string utf16ToAnsi(std::u16string_view text) {
-    return lossyFromUtf16(text, HostConfig::ansiCodePage().c_str());
-}
+std::string utf16ToAnsi(std::u16string_view text) { return lossyFromUtf16(text, HostConfig::ansiCodePage().c_str()); }
 
 std::u16string utf8ToUtf16(std::string_view text) { return lossyToUtf16(text, "UTF-8"); }
 
 std::string utf16ToUtf8(std::u16string_view text) { return lossyFromUtf16(text, "UTF-8"); }
 
-char16_t foldCase(char16_t c) {
-    if (c < 0x80)
-        return c >= 'a' && c <= 'z' ? static_cast<char16_t>(c - 'a' + 'A') : c;
+char16_t foldCase(char16_t c)
+{
+    if (c < 0x80) return c >= 'a' && c <= 'z' ? static_cast<char16_t>(c - 'a' + 'A') : c;
     if (c >= 0xD800 && c <= 0xDFFF)  // surrogate halves compare as they are
         return c;
     locale_t locale = caseLocale();
-    if (!locale)
-        return c;
+    if (!locale) return c;
     wint_t upper = towupper_l(static_cast<wint_t>(c), locale);
     return upper <= 0xFFFF ? static_cast<char16_t>(upper) : c;
 }
 
-std::u16string foldCase(std::u16string_view text) {
+std::u16string foldCase(std::u16string_view text)
+{
     std::u16string folded(text);
     for (char16_t& c : folded)
         c = foldCase(c);
     return folded;
 }
 
-bool equalsIgnoreCase(std::u16string_view a, std::u16string_view b) {
-    return compareIgnoreCase(a, b) == 0;
-}
+bool equalsIgnoreCase(std::u16string_view a, std::u16string_view b) { return compareIgnoreCase(a, b) == 0; }
 
-int compareIgnoreCase(std::u16string_view a, std::u16string_view b) {
+int compareIgnoreCase(std::u16string_view a, std::u16string_view b)
+{
     size_t n = std::min(a.size(), b.size());
     for (size_t i = 0; i < n; ++i) {
         char16_t x = foldCase(a[i]), y = foldCase(b[i]);
-        if (x != y)
-            return x < y ? -1 : 1;
+        if (x != y) return x < y ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }

@@ -11,8 +11,8 @@ namespace kv::platform {
 // `replacement`. Both answer false when anything was replaced or the set is
 // unknown (which converts nothing).
 [[nodiscard]] bool toUtf16(std::string_view text, const char* charset, std::u16string& out);
-[[nodiscard]] bool fromUtf16(std::u16string_view text, const char* charset, std::string& out,
-                             std::string_view replacement = "?");
+[[nodiscard]] bool fromUtf16(
+    std::u16string_view text, const char* charset, std::string& out, std::string_view replacement = "?");
 
 // Narrow text in the host's ANSI code page (HostConfig::ansiCodePage).
 std::u16string ansiToUtf16(std::string_view text);

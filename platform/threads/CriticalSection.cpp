@@ -4,13 +4,15 @@
 
 namespace {
 
-std::recursive_mutex& mutexOf(LPCRITICAL_SECTION section) {
+std::recursive_mutex& mutexOf(LPCRITICAL_SECTION section)
+{
     return *std::launder(reinterpret_cast<std::recursive_mutex*>(section->storage));
 }
 
 }  // namespace
 
-void InitializeCriticalSection(LPCRITICAL_SECTION lpCriticalSection) {
+void InitializeCriticalSection(LPCRITICAL_SECTION lpCriticalSection)
+{
     new (lpCriticalSection->storage) std::recursive_mutex;
 }
 
@@ -18,18 +20,13 @@ void EnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection) { mutexOf(lpCrit
 
 void LeaveCriticalSection(LPCRITICAL_SECTION lpCriticalSection) { mutexOf(lpCriticalSection).unlock(); }
 
-void DeleteCriticalSection(LPCRITICAL_SECTION lpCriticalSection) {
-    mutexOf(lpCriticalSection).~recursive_mutex();
-}
+void DeleteCriticalSection(LPCRITICAL_SECTION lpCriticalSection) { mutexOf(lpCriticalSection).~recursive_mutex(); }
 
-LONG InterlockedIncrement(LONG volatile* Addend) {
-    return __atomic_add_fetch(Addend, 1, __ATOMIC_SEQ_CST);
-}
+LONG InterlockedIncrement(LONG volatile* Addend) { return __atomic_add_fetch(Addend, 1, __ATOMIC_SEQ_CST); }
 
-LONG InterlockedDecrement(LONG volatile* Addend) {
-    return __atomic_sub_fetch(Addend, 1, __ATOMIC_SEQ_CST);
-}
+LONG InterlockedDecrement(LONG volatile* Addend) { return __atomic_sub_fetch(Addend, 1, __ATOMIC_SEQ_CST); }
 
-LONG InterlockedExchange(LONG volatile* Target, LONG Value) {
+LONG InterlockedExchange(LONG volatile* Target, LONG Value)
+{
     return __atomic_exchange_n(Target, Value, __ATOMIC_SEQ_CST);
 }

@@ -16,12 +16,12 @@ constexpr size_t kMaxFileName = 200;
 
 // A file name for an object name: letters, digits, '_' and '-' as they are,
 // every other byte as %XX; a long name ends in a hash of the whole name.
-std::string fileNameFor(const std::string& name) {
+std::string fileNameFor(const std::string& name)
+{
     static const char kHex[] = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : name) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-            c == '-') {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-') {
             out += static_cast<char>(c);
         } else {
             out += '%';
@@ -41,11 +41,10 @@ std::string fileNameFor(const std::string& name) {
     return out;
 }
 
-int openFile(const std::filesystem::path& path) {
-    return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-}
+int openFile(const std::filesystem::path& path) { return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); }
 
-int lockRetrying(int fd, int operation) {
+int lockRetrying(int fd, int operation)
+{
     int rc;
     do
         rc = ::flock(fd, operation);
@@ -56,16 +55,17 @@ int lockRetrying(int fd, int operation) {
 // Serialises the create-or-open step of every named object under the root.
 class NamesGuard {
 public:
-    NamesGuard() {
+    NamesGuard()
+    {
         m_fd = openFile(statePath("objects/names.lock"));
         if (m_fd >= 0 && lockRetrying(m_fd, LOCK_EX) != 0) {
             ::close(m_fd);
             m_fd = -1;
         }
     }
-    ~NamesGuard() {
-        if (m_fd >= 0)
-            ::close(m_fd);
+    ~NamesGuard()
+    {
+        if (m_fd >= 0) ::close(m_fd);
     }
     bool ok() const { return m_fd >= 0; }
 
@@ -75,9 +75,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SharedObject> SharedObject::open(Kind kind, const std::string& name, bool create,
-                                                 uint32_t state, uint32_t manualReset,
-                                                 bool& existed, DWORD& error) {
+std::unique_ptr<SharedObject> SharedObject::open(
+    Kind kind, const std::string& name, bool create, uint32_t state, uint32_t manualReset, bool& existed, DWORD& error)
+{
     existed = false;
     std::unique_ptr<SharedObject> object(new SharedObject);
     std::filesystem::path base;
@@ -132,22 +132,18 @@ std::unique_ptr<SharedObject> SharedObject::open(Kind kind, const std::string& n
     return object;
 }
 
-SharedObject::~SharedObject() {
-    if (m_words)
-        ::munmap(m_words, kStateSize);
-    if (m_ownerFd >= 0)
-        ::close(m_ownerFd);
-    if (m_stateFd >= 0)
-        ::close(m_stateFd);
+SharedObject::~SharedObject()
+{
+    if (m_words) ::munmap(m_words, kStateSize);
+    if (m_ownerFd >= 0) ::close(m_ownerFd);
+    if (m_stateFd >= 0) ::close(m_stateFd);
 }
 
-bool SharedObject::tryLockOwner() {
-    return m_ownerFd >= 0 && lockRetrying(m_ownerFd, LOCK_EX | LOCK_NB) == 0;
-}
+bool SharedObject::tryLockOwner() { return m_ownerFd >= 0 && lockRetrying(m_ownerFd, LOCK_EX | LOCK_NB) == 0; }
 
-void SharedObject::unlockOwner() {
-    if (m_ownerFd >= 0)
-        ::flock(m_ownerFd, LOCK_UN);
+void SharedObject::unlockOwner()
+{
+    if (m_ownerFd >= 0) ::flock(m_ownerFd, LOCK_UN);
 }
 
 }  // namespace kv::platform

@@ -15,16 +15,23 @@ namespace kv::platform {
 // on a second file, which the system releases when the owning process dies.
 class SharedObject {
 public:
-    enum Kind : uint32_t { eKind_Event = 1, eKind_Mutex = 2 };
-    enum Word { eWord_Kind, eWord_State, eWord_ManualReset, eWord_Count };
+    enum Kind : uint32_t {
+        eKind_Event = 1,
+        eKind_Mutex = 2
+    };
+    enum Word {
+        eWord_Kind,
+        eWord_State,
+        eWord_ManualReset,
+        eWord_Count
+    };
 
     // Opens the shared state of the name. With create, a name that nobody holds
     // is made with the given initial words; `existed` tells whether it was held.
     // Null with the error set: ERROR_FILE_NOT_FOUND (open of an unheld name),
     // ERROR_INVALID_HANDLE (the name belongs to another kind) or a system error.
-    static std::unique_ptr<SharedObject> open(Kind kind, const std::string& name, bool create,
-                                              uint32_t state, uint32_t manualReset,
-                                              bool& existed, DWORD& error);
+    static std::unique_ptr<SharedObject> open(Kind kind, const std::string& name, bool create, uint32_t state,
+        uint32_t manualReset, bool& existed, DWORD& error);
     ~SharedObject();
     SharedObject(const SharedObject&) = delete;
     SharedObject& operator=(const SharedObject&) = delete;

@@ -13,14 +13,16 @@
 
 namespace kv::platform {
 
-std::mutex& kernelLock() {
+std::mutex& kernelLock()
+{
     static std::mutex* lock = new std::mutex;  // outlives static destruction
     return *lock;
 }
 
 namespace {
 
-std::condition_variable& kernelChanged() {
+std::condition_variable& kernelChanged()
+{
     static std::condition_variable* cv = new std::condition_variable;
     return *cv;
 }
@@ -28,15 +30,15 @@ std::condition_variable& kernelChanged() {
 // A word of state that lives either in the object or in a shared mapping.
 uint32_t load(const uint32_t* word) { return __atomic_load_n(word, __ATOMIC_SEQ_CST); }
 void store(uint32_t* word, uint32_t value) { __atomic_store_n(word, value, __ATOMIC_SEQ_CST); }
-bool exchangeIf(uint32_t* word, uint32_t expected, uint32_t desired) {
-    return __atomic_compare_exchange_n(word, &expected, desired, false, __ATOMIC_SEQ_CST,
-                                       __ATOMIC_SEQ_CST);
+bool exchangeIf(uint32_t* word, uint32_t expected, uint32_t desired)
+{
+    return __atomic_compare_exchange_n(word, &expected, desired, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
 }
 
 class Event final : public Waitable {
 public:
-    Event(bool manualReset, bool initialState, std::unique_ptr<SharedObject> shared)
-        : m_shared(std::move(shared)) {
+    Event(bool manualReset, bool initialState, std::unique_ptr<SharedObject> shared) : m_shared(std::move(shared))
+    {
         m_manualReset = manualReset;
         m_signalled = initialState;
         if (m_shared) {
@@ -44,14 +46,14 @@ public:
         }
     }
 
-    Take tryTake(DWORD) override {
-        if (m_manualReset)
-            return load(state()) ? Take::eYes : Take::eNo;
+    Take tryTake(DWORD) override
+    {
+        if (m_manualReset) return load(state()) ? Take::eYes : Take::eNo;
         return exchangeIf(state(), 1, 0) ? Take::eYes : Take::eNo;
     }
-    void untake(DWORD) override {
-        if (!m_manualReset)
-            store(state(), 1);
+    void untake(DWORD) override
+    {
+        if (!m_manualReset) store(state(), 1);
     }
     bool sharedAcrossProcesses() const override { return m_shared != nullptr; }
 
@@ -67,19 +69,18 @@ private:
 
 class Mutex final : public Waitable {
 public:
-    explicit Mutex(std::unique_ptr<SharedObject> shared) : m_shared(std::move(shared)) {}
+    explicit Mutex(std::unique_ptr<SharedObject> shared) : m_shared(std::move(shared)) { }
 
-    Take tryTake(DWORD threadId) override {
+    Take tryTake(DWORD threadId) override
+    {
         if (m_owner == threadId) {
             ++m_count;
             return Take::eYes;
         }
-        if (m_owner != 0)
-            return Take::eNo;
+        if (m_owner != 0) return Take::eNo;
         bool abandoned = false;
         if (m_shared) {
-            if (!m_shared->tryLockOwner())
-                return Take::eNo;
+            if (!m_shared->tryLockOwner()) return Take::eNo;
             // Still marked held although nobody holds the lock: its owner died.
             abandoned = load(m_shared->word(SharedObject::eWord_State)) != 0;
             store(m_shared->word(SharedObject::eWord_State), 1);
@@ -91,17 +92,17 @@ public:
     void untake(DWORD) override { release(); }
     bool sharedAcrossProcesses() const override { return m_shared != nullptr; }
 
-    bool releaseBy(DWORD threadId) {
-        if (m_owner != threadId || m_count == 0)
-            return false;
+    bool releaseBy(DWORD threadId)
+    {
+        if (m_owner != threadId || m_count == 0) return false;
         release();
         return true;
     }
 
 private:
-    void release() {
-        if (--m_count > 0)
-            return;
+    void release()
+    {
+        if (--m_count > 0) return;
         m_owner = 0;
         if (m_shared) {
             store(m_shared->word(SharedObject::eWord_State), 0);
@@ -116,21 +117,20 @@ private:
 
 class Semaphore final : public Waitable {
 public:
-    Semaphore(LONG initial, LONG maximum) : m_count(initial), m_maximum(maximum) {}
+    Semaphore(LONG initial, LONG maximum) : m_count(initial), m_maximum(maximum) { }
 
-    Take tryTake(DWORD) override {
-        if (m_count == 0)
-            return Take::eNo;
+    Take tryTake(DWORD) override
+    {
+        if (m_count == 0) return Take::eNo;
         --m_count;
         return Take::eYes;
     }
     void untake(DWORD) override { ++m_count; }
 
-    bool release(LONG count, LONG* previous) {
-        if (count > m_maximum - m_count)
-            return false;
-        if (previous)
-            *previous = m_count;
+    bool release(LONG count, LONG* previous)
+    {
+        if (count > m_maximum - m_count) return false;
+        if (previous) *previous = m_count;
         m_count += count;
         return true;
     }
@@ -142,18 +142,21 @@ private:
 
 // Named objects this process has open, so that a second create or open of a
 // name shares one object (and one set of file locks).
-std::map<std::string, std::weak_ptr<Waitable>>& namedObjects() {
+std::map<std::string, std::weak_ptr<Waitable>>& namedObjects()
+{
     static auto* objects = new std::map<std::string, std::weak_ptr<Waitable>>;
     return *objects;
 }
 
-std::mutex& namedLock() {
+std::mutex& namedLock()
+{
     static std::mutex* lock = new std::mutex;
     return *lock;
 }
 
 template <class T>
-HANDLE issue(std::shared_ptr<T> object, DWORD lastError) {
+HANDLE issue(std::shared_ptr<T> object, DWORD lastError)
+{
     HANDLE handle = insertHandle(std::move(object));
     SetLastError(handle ? lastError : static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
     return handle;
@@ -162,8 +165,9 @@ HANDLE issue(std::shared_ptr<T> object, DWORD lastError) {
 // Creates (create) or opens the named object of type T; `make` builds the
 // process's object around the shared state when the name is new to it.
 template <class T, class Make>
-HANDLE namedObject(SharedObject::Kind kind, const std::string& name, bool create, uint32_t state,
-                   uint32_t manualReset, Make make) {
+HANDLE namedObject(
+    SharedObject::Kind kind, const std::string& name, bool create, uint32_t state, uint32_t manualReset, Make make)
+{
     if (name.size() > MAX_PATH) {
         SetLastError(ERROR_INVALID_NAME);
         return nullptr;
@@ -191,28 +195,27 @@ HANDLE namedObject(SharedObject::Kind kind, const std::string& name, bool create
     return issue(object, existed && create ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
 }
 
-HANDLE createEvent(BOOL manualReset, BOOL initialState, const std::string* name) {
-    if (!name)
-        return issue(std::make_shared<Event>(manualReset, initialState, nullptr), ERROR_SUCCESS);
-    return namedObject<Event>(SharedObject::eKind_Event, *name, true, initialState ? 1 : 0,
-                              manualReset ? 1 : 0, [&](std::unique_ptr<SharedObject> shared) {
-                                  return std::make_shared<Event>(manualReset, initialState,
-                                                                 std::move(shared));
-                              });
+HANDLE createEvent(BOOL manualReset, BOOL initialState, const std::string* name)
+{
+    if (!name) return issue(std::make_shared<Event>(manualReset, initialState, nullptr), ERROR_SUCCESS);
+    return namedObject<Event>(SharedObject::eKind_Event, *name, true, initialState ? 1 : 0, manualReset ? 1 : 0,
+        [&](std::unique_ptr<SharedObject> shared) {
+            return std::make_shared<Event>(manualReset, initialState, std::move(shared));
+        });
 }
 
-HANDLE openEvent(const std::string* name) {
+HANDLE openEvent(const std::string* name)
+{
     if (!name) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
     return namedObject<Event>(SharedObject::eKind_Event, *name, false, 0, 0,
-                              [](std::unique_ptr<SharedObject> shared) {
-                                  return std::make_shared<Event>(false, false, std::move(shared));
-                              });
+        [](std::unique_ptr<SharedObject> shared) { return std::make_shared<Event>(false, false, std::move(shared)); });
 }
 
-HANDLE createMutex(BOOL initialOwner, const std::string* name) {
+HANDLE createMutex(BOOL initialOwner, const std::string* name)
+{
     std::shared_ptr<Mutex> created;
     HANDLE handle;
     if (!name) {
@@ -220,9 +223,7 @@ HANDLE createMutex(BOOL initialOwner, const std::string* name) {
         handle = issue(created, ERROR_SUCCESS);
     } else {
         handle = namedObject<Mutex>(SharedObject::eKind_Mutex, *name, true, 0, 0,
-                                    [](std::unique_ptr<SharedObject> shared) {
-                                        return std::make_shared<Mutex>(std::move(shared));
-                                    });
+            [](std::unique_ptr<SharedObject> shared) { return std::make_shared<Mutex>(std::move(shared)); });
     }
     // The initial owner takes the mutex as a wait would, unless it already existed.
     if (handle && initialOwner && GetLastError() != static_cast<DWORD>(ERROR_ALREADY_EXISTS)) {
@@ -232,18 +233,18 @@ HANDLE createMutex(BOOL initialOwner, const std::string* name) {
     return handle;
 }
 
-HANDLE openMutex(const std::string* name) {
+HANDLE openMutex(const std::string* name)
+{
     if (!name) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
     return namedObject<Mutex>(SharedObject::eKind_Mutex, *name, false, 0, 0,
-                              [](std::unique_ptr<SharedObject> shared) {
-                                  return std::make_shared<Mutex>(std::move(shared));
-                              });
+        [](std::unique_ptr<SharedObject> shared) { return std::make_shared<Mutex>(std::move(shared)); });
 }
 
-HANDLE createSemaphore(LONG initial, LONG maximum, bool named) {
+HANDLE createSemaphore(LONG initial, LONG maximum, bool named)
+{
     if (named) {
         SetLastError(ERROR_NOT_SUPPORTED);
         return nullptr;
@@ -256,7 +257,8 @@ HANDLE createSemaphore(LONG initial, LONG maximum, bool named) {
 }
 
 // Changes an event's state under the kernel lock and wakes the waiters.
-BOOL changeEvent(HANDLE handle, bool signalled) {
+BOOL changeEvent(HANDLE handle, bool signalled)
+{
     auto event = lookupHandleAs<Event>(handle);
     if (!event) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -264,8 +266,7 @@ BOOL changeEvent(HANDLE handle, bool signalled) {
     }
     std::lock_guard guard(kernelLock());
     event->set(signalled);
-    if (signalled)
-        wakeWaiters();
+    if (signalled) wakeWaiters();
     return TRUE;
 }
 
@@ -280,22 +281,26 @@ void wakeWaiters() { kernelChanged().notify_all(); }
 
 using namespace kv::platform;
 
-HANDLE CreateEventA(LPSECURITY_ATTRIBUTES, BOOL bManualReset, BOOL bInitialState, LPCSTR lpName) {
+HANDLE CreateEventA(LPSECURITY_ATTRIBUTES, BOOL bManualReset, BOOL bInitialState, LPCSTR lpName)
+{
     const std::string name = lpName ? lpName : "";
     return createEvent(bManualReset, bInitialState, lpName ? &name : nullptr);
 }
 
-HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL bManualReset, BOOL bInitialState, LPCWSTR lpName) {
+HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL bManualReset, BOOL bInitialState, LPCWSTR lpName)
+{
     const std::string name = lpName ? utf16ToUtf8(lpName) : "";
     return createEvent(bManualReset, bInitialState, lpName ? &name : nullptr);
 }
 
-HANDLE OpenEventA(DWORD, BOOL, LPCSTR lpName) {
+HANDLE OpenEventA(DWORD, BOOL, LPCSTR lpName)
+{
     const std::string name = lpName ? lpName : "";
     return openEvent(lpName ? &name : nullptr);
 }
 
-HANDLE OpenEventW(DWORD, BOOL, LPCWSTR lpName) {
+HANDLE OpenEventW(DWORD, BOOL, LPCWSTR lpName)
+{
     const std::string name = lpName ? utf16ToUtf8(lpName) : "";
     return openEvent(lpName ? &name : nullptr);
 }
@@ -304,27 +309,32 @@ BOOL SetEvent(HANDLE hEvent) { return changeEvent(hEvent, true); }
 
 BOOL ResetEvent(HANDLE hEvent) { return changeEvent(hEvent, false); }
 
-HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL bInitialOwner, LPCSTR lpName) {
+HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES, BOOL bInitialOwner, LPCSTR lpName)
+{
     const std::string name = lpName ? lpName : "";
     return createMutex(bInitialOwner, lpName ? &name : nullptr);
 }
 
-HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL bInitialOwner, LPCWSTR lpName) {
+HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL bInitialOwner, LPCWSTR lpName)
+{
     const std::string name = lpName ? utf16ToUtf8(lpName) : "";
     return createMutex(bInitialOwner, lpName ? &name : nullptr);
 }
 
-HANDLE OpenMutexA(DWORD, BOOL, LPCSTR lpName) {
+HANDLE OpenMutexA(DWORD, BOOL, LPCSTR lpName)
+{
     const std::string name = lpName ? lpName : "";
     return openMutex(lpName ? &name : nullptr);
 }
 
-HANDLE OpenMutexW(DWORD, BOOL, LPCWSTR lpName) {
+HANDLE OpenMutexW(DWORD, BOOL, LPCWSTR lpName)
+{
     const std::string name = lpName ? utf16ToUtf8(lpName) : "";
     return openMutex(lpName ? &name : nullptr);
 }
 
-BOOL ReleaseMutex(HANDLE hMutex) {
+BOOL ReleaseMutex(HANDLE hMutex)
+{
     auto mutex = lookupHandleAs<Mutex>(hMutex);
     if (!mutex) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -339,15 +349,18 @@ BOOL ReleaseMutex(HANDLE hMutex) {
     return TRUE;
 }
 
-HANDLE CreateSemaphoreA(LPSECURITY_ATTRIBUTES, LONG lInitialCount, LONG lMaximumCount, LPCSTR lpName) {
+HANDLE CreateSemaphoreA(LPSECURITY_ATTRIBUTES, LONG lInitialCount, LONG lMaximumCount, LPCSTR lpName)
+{
     return createSemaphore(lInitialCount, lMaximumCount, lpName != nullptr);
 }
 
-HANDLE CreateSemaphoreW(LPSECURITY_ATTRIBUTES, LONG lInitialCount, LONG lMaximumCount, LPCWSTR lpName) {
+HANDLE CreateSemaphoreW(LPSECURITY_ATTRIBUTES, LONG lInitialCount, LONG lMaximumCount, LPCWSTR lpName)
+{
     return createSemaphore(lInitialCount, lMaximumCount, lpName != nullptr);
 }
 
-BOOL ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount, LONG* lpPreviousCount) {
+BOOL ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount, LONG* lpPreviousCount)
+{
     auto semaphore = lookupHandleAs<Semaphore>(hSemaphore);
     if (!semaphore) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -366,11 +379,13 @@ BOOL ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount, LONG* lpPreviousCou
     return TRUE;
 }
 
-DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
+DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds)
+{
     return WaitForMultipleObjects(1, &hHandle, FALSE, dwMilliseconds);
 }
 
-DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll, DWORD dwMilliseconds) {
+DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll, DWORD dwMilliseconds)
+{
     if (nCount == 0 || nCount > MAXIMUM_WAIT_OBJECTS || !lpHandles) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return WAIT_FAILED;
@@ -401,27 +416,21 @@ DWORD WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAl
             DWORD abandoned = nCount;
             for (; taken < nCount; ++taken) {
                 const auto take = objects[taken]->tryTake(self);
-                if (take == Waitable::Take::eNo)
-                    break;
-                if (take == Waitable::Take::eAbandoned && abandoned == nCount)
-                    abandoned = taken;
+                if (take == Waitable::Take::eNo) break;
+                if (take == Waitable::Take::eAbandoned && abandoned == nCount) abandoned = taken;
             }
-            if (taken == nCount)
-                return abandoned == nCount ? WAIT_OBJECT_0 : WAIT_ABANDONED_0 + abandoned;
+            if (taken == nCount) return abandoned == nCount ? WAIT_OBJECT_0 : WAIT_ABANDONED_0 + abandoned;
             while (taken > 0)
                 objects[--taken]->untake(self);
         } else {
             for (DWORD i = 0; i < nCount; ++i) {
                 const auto take = objects[i]->tryTake(self);
-                if (take == Waitable::Take::eYes)
-                    return WAIT_OBJECT_0 + i;
-                if (take == Waitable::Take::eAbandoned)
-                    return WAIT_ABANDONED_0 + i;
+                if (take == Waitable::Take::eYes) return WAIT_OBJECT_0 + i;
+                if (take == Waitable::Take::eAbandoned) return WAIT_ABANDONED_0 + i;
             }
         }
         const auto now = Clock::now();
-        if (dwMilliseconds != INFINITE && now >= deadline)
-            return WAIT_TIMEOUT;
+        if (dwMilliseconds != INFINITE && now >= deadline) return WAIT_TIMEOUT;
         auto until = dwMilliseconds == INFINITE ? Clock::time_point::max() : deadline;
         if (polled) {
             until = std::min(until, now + poll);

@@ -9,19 +9,19 @@
 namespace kv::platform {
 namespace {
 
-std::atomic<DWORD> g_nextThreadId{1};
+std::atomic<DWORD> g_nextThreadId {1};
 thread_local DWORD t_threadId = 0;
 
 class ThreadObject final : public Waitable {
 public:
     Take tryTake(DWORD) override { return m_ended ? Take::eYes : Take::eNo; }
-    void untake(DWORD) override {}
+    void untake(DWORD) override { }
 
     // Records the end once; a later end (the procedure returning after
     // TerminateThread) changes nothing. Kernel lock held.
-    void end(DWORD exitCode) {
-        if (m_ended)
-            return;
+    void end(DWORD exitCode)
+    {
+        if (m_ended) return;
         m_ended = true;
         m_exitCode = exitCode;
         wakeWaiters();
@@ -38,8 +38,9 @@ private:
 
 using namespace kv::platform;
 
-HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE lpStartAddress,
-                    LPVOID lpParameter, DWORD dwCreationFlags, LPDWORD lpThreadId) {
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE lpStartAddress, LPVOID lpParameter,
+    DWORD dwCreationFlags, LPDWORD lpThreadId)
+{
     if (!lpStartAddress) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -57,8 +58,7 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE lpStar
             DWORD exitCode = 0xFFFFFFFFu;
             try {
                 exitCode = lpStartAddress(lpParameter);
-            } catch (...) {
-            }
+            } catch (...) { }
             std::lock_guard guard(kernelLock());
             object->end(exitCode);
         }).detach();
@@ -67,18 +67,18 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE lpStar
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    if (lpThreadId)
-        *lpThreadId = id;
+    if (lpThreadId) *lpThreadId = id;
     return handle;
 }
 
-DWORD GetCurrentThreadId() {
-    if (t_threadId == 0)
-        t_threadId = g_nextThreadId++;
+DWORD GetCurrentThreadId()
+{
+    if (t_threadId == 0) t_threadId = g_nextThreadId++;
     return t_threadId;
 }
 
-BOOL GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode) {
+BOOL GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode)
+{
     auto thread = lookupHandleAs<ThreadObject>(hThread);
     if (!thread || !lpExitCode) {
         SetLastError(thread ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
@@ -89,7 +89,8 @@ BOOL GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode) {
     return TRUE;
 }
 
-BOOL TerminateThread(HANDLE hThread, DWORD dwExitCode) {
+BOOL TerminateThread(HANDLE hThread, DWORD dwExitCode)
+{
     auto thread = lookupHandleAs<ThreadObject>(hThread);
     if (!thread) {
         SetLastError(ERROR_INVALID_HANDLE);
@@ -100,7 +101,8 @@ BOOL TerminateThread(HANDLE hThread, DWORD dwExitCode) {
     return TRUE;
 }
 
-void Sleep(DWORD dwMilliseconds) {
+void Sleep(DWORD dwMilliseconds)
+{
     if (dwMilliseconds == INFINITE) {
         for (;;)
             std::this_thread::sleep_for(std::chrono::hours(24));
@@ -108,7 +110,8 @@ void Sleep(DWORD dwMilliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(dwMilliseconds));
 }
 
-DWORD GetTickCount() {
+DWORD GetTickCount()
+{
     const auto since = std::chrono::steady_clock::now().time_since_epoch();
     return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
 }

@@ -11,9 +11,8 @@ inline constexpr DWORD CREATE_SUSPENDED = 0x00000004;
 // Starts lpStartAddress(lpParameter) on a new thread. The stack size is the
 // system's; CREATE_SUSPENDED is refused with ERROR_NOT_SUPPORTED. An exception
 // escaping the procedure ends the thread with exit code 0xFFFFFFFF.
-HANDLE CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, SIZE_T dwStackSize,
-                    LPTHREAD_START_ROUTINE lpStartAddress, LPVOID lpParameter,
-                    DWORD dwCreationFlags, LPDWORD lpThreadId);
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES lpThreadAttributes, SIZE_T dwStackSize, LPTHREAD_START_ROUTINE lpStartAddress,
+    LPVOID lpParameter, DWORD dwCreationFlags, LPDWORD lpThreadId);
 
 // A number that identifies the calling thread within the process, never 0.
 DWORD GetCurrentThreadId();

@@ -11,7 +11,11 @@ namespace kv::platform {
 // satisfy a waiter calls wakeWaiters() while holding the lock.
 class Waitable : public KernelObject {
 public:
-    enum class Take { eNo, eYes, eAbandoned };
+    enum class Take {
+        eNo,
+        eYes,
+        eAbandoned
+    };
 
     // Takes the object for the thread when it is signalled (resets an
     // auto-reset event, takes a semaphore count or the mutex). Kernel lock held.

@@ -33,7 +33,8 @@ public:
 std::shared_ptr<KernelObject> lookupHandle(HANDLE handle);
 
 template <class T>
-std::shared_ptr<T> lookupHandleAs(HANDLE handle) {
+std::shared_ptr<T> lookupHandleAs(HANDLE handle)
+{
     return std::dynamic_pointer_cast<T>(lookupHandle(handle));
 }
 

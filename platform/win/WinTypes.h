@@ -42,8 +42,16 @@ using ATOM = uint16_t;
 using COLORREF = uint32_t;
 
 // Geometry and time records shared by several services.
-struct SIZEL { LONG cx; LONG cy; };
-struct RECTL { LONG left; LONG top; LONG right; LONG bottom; };
+struct SIZEL {
+    LONG cx;
+    LONG cy;
+};
+struct RECTL {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
 struct SYSTEMTIME {
     WORD wYear, wMonth, wDayOfWeek, wDay, wHour, wMinute, wSecond, wMilliseconds;
 };

@@ -6,8 +6,6 @@
 
 namespace {
 
-TEST(BusRecordSeedsTest, BodyRunsOverItsSeeds) {
-    kv::fuzz::runSeeds("fuzz_bus_records", kv::fuzz::fuzzBusRecords);
-}
+TEST(BusRecordSeedsTest, BodyRunsOverItsSeeds) { kv::fuzz::runSeeds("fuzz_bus_records", kv::fuzz::fuzzBusRecords); }
 
 }  // namespace

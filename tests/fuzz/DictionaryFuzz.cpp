@@ -15,23 +15,28 @@
 namespace {
 
 // Replaces present entries only for even keys' values, so both merge paths run.
-int keepOdd(MPersistentObject*, MPersistentObject* present, uint32_t phase) {
+int keepOdd(MPersistentObject*, MPersistentObject* present, uint32_t phase)
+{
     if (phase != GPersistentDictionary::eEntry_Replace) return 0;
     const auto* number = dynamic_cast<const GPersistableULong*>(present);
     return number != nullptr && number->value() % 2 == 0 ? 1 : 0;
 }
 
 // Deletes every value; a value listed under two keys only once.
-void release(GPersistentDictionary& dictionary) {
+void release(GPersistentDictionary& dictionary)
+{
     uint32_t* keys = nullptr;
     const uint32_t count = dictionary.keys(keys);
     std::set<MPersistentObject*> values;
-    for (uint32_t i = 0; i < count; ++i) values.insert(dictionary.remove(keys[i]));
+    for (uint32_t i = 0; i < count; ++i)
+        values.insert(dictionary.remove(keys[i]));
     delete[] keys;
-    for (MPersistentObject* value : values) delete value;
+    for (MPersistentObject* value : values)
+        delete value;
 }
 
-std::string saved(const GPersistentDictionary& dictionary) {
+std::string saved(const GPersistentDictionary& dictionary)
+{
     std::ostringstream out;
     RWbostream stream(out);
     if (dictionary.saveOn(stream) != 1) std::abort();
@@ -39,7 +44,8 @@ std::string saved(const GPersistentDictionary& dictionary) {
 }
 
 template <class Restore>
-void check(Restore restore) {
+void check(Restore restore)
+{
     GPersistentDictionary dictionary(keepOdd);
     auto* present = new GPersistableULong(2);
     if (dictionary.insert(1, present) != 1) std::abort();
@@ -59,7 +65,8 @@ void check(Restore restore) {
 
 }  // namespace
 
-void fuzzDictionary(const uint8_t* data, size_t size) {
+void fuzzDictionary(const uint8_t* data, size_t size)
+{
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     check([&](GPersistentDictionary& dictionary) {
         std::istringstream in(bytes);

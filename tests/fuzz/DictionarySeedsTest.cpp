@@ -6,7 +6,8 @@
 
 namespace {
 
-TEST(DictionaryFuzzTest, SeedsAndEveryTruncationAreReadCleanly) {
+TEST(DictionaryFuzzTest, SeedsAndEveryTruncationAreReadCleanly)
+{
     kv::fuzz::runSeeds("fuzz_dictionary", fuzzDictionary, kv::fuzz::Prefixes::eEvery);
 }
 

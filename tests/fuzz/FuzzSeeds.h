@@ -21,7 +21,8 @@ enum class Prefixes {
 // Runs a fuzz body over every seed of its target (KV_FUZZ_SEEDS/<target>), so
 // that each test run exercises the bodies even without the fuzzing
 // configuration.
-inline void runSeeds(const char* target, void (*body)(const uint8_t*, size_t), Prefixes prefixes = Prefixes::eNone) {
+inline void runSeeds(const char* target, void (*body)(const uint8_t*, size_t), Prefixes prefixes = Prefixes::eNone)
+{
     std::filesystem::path dir = std::filesystem::path(KV_FUZZ_SEEDS) / target;
     size_t seeds = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {

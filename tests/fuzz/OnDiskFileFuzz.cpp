@@ -14,7 +14,8 @@
 namespace {
 
 // One private scratch file, made once per process.
-const std::string& scratchFile() {
+const std::string& scratchFile()
+{
     static const std::string path = [] {
         char name[] = "/tmp/kv-fuzz-disk-XXXXXX";
         const int fd = mkstemp(name);
@@ -26,7 +27,8 @@ const std::string& scratchFile() {
 
 }  // namespace
 
-void fuzzOnDiskFile(const uint8_t* data, size_t size) {
+void fuzzOnDiskFile(const uint8_t* data, size_t size)
+{
     {
         RWFile out(scratchFile().c_str(), "wb");
         if (!out.Write(reinterpret_cast<const char*>(data), size)) return;
@@ -35,7 +37,8 @@ void fuzzOnDiskFile(const uint8_t* data, size_t size) {
     const uint32_t count = disk.entries();
     std::unique_ptr<MIterator> it(disk.newIterator());
     auto* records = static_cast<MNullIterator*>(it.get());
-    for (uint32_t i = 0; i < count && ++*records; ++i) (void)records->handle();
+    for (uint32_t i = 0; i < count && ++*records; ++i)
+        (void)records->handle();
     (void)disk.detectByClassID(777);
     (void)disk.extractByKey(1);
     GPersistableLong number(5);

@@ -6,7 +6,8 @@
 
 namespace {
 
-TEST(OnDiskFileFuzzTest, SeedsAndTheirTruncationsAreReadCleanly) {
+TEST(OnDiskFileFuzzTest, SeedsAndTheirTruncationsAreReadCleanly)
+{
     kv::fuzz::runSeeds("fuzz_ondisk_file", fuzzOnDiskFile, kv::fuzz::Prefixes::eSampled);
 }
 

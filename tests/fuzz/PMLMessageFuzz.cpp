@@ -11,14 +11,13 @@ namespace {
 
 void Check(bool condition)
 {
-    if (!condition)
-        std::abort();
+    if (!condition) std::abort();
 }
 
 // Checks every object a trap hands over and counts them.
 class CCheckingNotifier final : public CTrapNotifier {
 public:
-    explicit CCheckingNotifier(size_t messageSize) : m_messageSize(messageSize) {}
+    explicit CCheckingNotifier(size_t messageSize) : m_messageSize(messageSize) { }
     int IsPML() const override { return 1; }
     int OnTrap(const uint8_t* identifier, uint32_t identifierLength, uint32_t, uint32_t valueLength) override
     {
@@ -33,7 +32,7 @@ private:
     size_t m_messageSize;
 };
 
-} // namespace
+}  // namespace
 
 void FuzzPMLMessage(const uint8_t* data, size_t size)
 {
@@ -47,7 +46,7 @@ void FuzzPMLMessage(const uint8_t* data, size_t size)
     Check(parsed == 1 || notifier.calls == 0);
     Check(parsed == 0 || codec.IsTrapMessage(message) == 1);
 
-    for (size_t capacity : {size_t{0}, size_t{4}, size_t{256}}) {
+    for (size_t capacity : {size_t {0}, size_t {4}, size_t {256}}) {
         std::vector<uint8_t> output(capacity);
         uint8_t type = 0xFF;
         const int32_t length = codec.ParseReply(message, output, type);

@@ -16,11 +16,13 @@
 
 namespace {
 
-void check(bool condition) {
+void check(bool condition)
+{
     if (!condition) std::abort();
 }
 
-bool onlySettings(const MPersistentObject& object) {
+bool onlySettings(const MPersistentObject& object)
+{
     if (!SettingsRestore::isSettingsClass(object)) return false;
     if (!object.isComposite()) return true;
     std::unique_ptr<MIterator> it(object.newIterator());
@@ -30,7 +32,8 @@ bool onlySettings(const MPersistentObject& object) {
     return true;
 }
 
-void checkRoundTrip(const MPersistentObject& tree) {
+void checkRoundTrip(const MPersistentObject& tree)
+{
     std::ostringstream out;
     {
         RWbostream stream(out);
@@ -45,7 +48,8 @@ void checkRoundTrip(const MPersistentObject& tree) {
 }
 
 template <class Stream>
-void restoreStream(const std::string& bytes) {
+void restoreStream(const std::string& bytes)
+{
     std::istringstream in(bytes);
     Stream stream(in);
     std::unique_ptr<MPersistentObject> tree(SettingsRestore::restore(stream));
@@ -57,7 +61,8 @@ void restoreStream(const std::string& bytes) {
 
 }  // namespace
 
-void fuzzSettings(const uint8_t* data, size_t size) {
+void fuzzSettings(const uint8_t* data, size_t size)
+{
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     restoreStream<RWpistream>(bytes);
     restoreStream<RWbistream>(bytes);

@@ -5,12 +5,11 @@
 
 namespace {
 
-TEST(SpoolerSeedsTest, StateBodyRunsOverItsSeeds) {
+TEST(SpoolerSeedsTest, StateBodyRunsOverItsSeeds)
+{
     kv::fuzz::runSeeds("fuzz_spooler_state", kv::fuzz::fuzzSpoolerState);
 }
 
-TEST(SpoolerSeedsTest, JobRecordBodyRunsOverItsSeeds) {
-    kv::fuzz::runSeeds("fuzz_spool_job", kv::fuzz::fuzzSpoolJob);
-}
+TEST(SpoolerSeedsTest, JobRecordBodyRunsOverItsSeeds) { kv::fuzz::runSeeds("fuzz_spool_job", kv::fuzz::fuzzSpoolJob); }
 
 }  // namespace

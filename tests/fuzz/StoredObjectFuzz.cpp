@@ -17,12 +17,14 @@
 
 namespace {
 
-void check(bool condition) {
+void check(bool condition)
+{
     if (!condition) std::abort();
 }
 
 // A saved and restored copy of a restored object must be equivalent to it.
-void checkRoundTrip(const RWCollectable* object) {
+void checkRoundTrip(const RWCollectable* object)
+{
     const auto* persistent = dynamic_cast<const MPersistentObject*>(object);
     if (persistent == nullptr) return;
     std::ostringstream out;
@@ -39,7 +41,8 @@ void checkRoundTrip(const RWCollectable* object) {
 }
 
 template <class Stream>
-void restoreStream(const std::string& bytes) {
+void restoreStream(const std::string& bytes)
+{
     std::istringstream in(bytes);
     Stream stream(in);
     std::unique_ptr<RWCollectable> object(recursiveRestoreFrom(stream));
@@ -51,7 +54,8 @@ void restoreStream(const std::string& bytes) {
 // removed at exit.
 class ScratchFile {
 public:
-    ScratchFile() {
+    ScratchFile()
+    {
         char name[] = "/tmp/kv-fuzz-XXXXXX";
         const int fd = mkstemp(name);
         if (fd >= 0) close(fd);
@@ -64,12 +68,14 @@ private:
     std::string m_path;
 };
 
-const std::string& scratchFile() {
+const std::string& scratchFile()
+{
     static const ScratchFile file;
     return file.path();
 }
 
-void restoreFile(const std::string& bytes) {
+void restoreFile(const std::string& bytes)
+{
     {
         RWFile out(scratchFile().c_str(), "wb");
         if (!out.Write(bytes.data(), bytes.size())) return;
@@ -82,7 +88,8 @@ void restoreFile(const std::string& bytes) {
 
 }  // namespace
 
-void fuzzStoredObject(const uint8_t* data, size_t size) {
+void fuzzStoredObject(const uint8_t* data, size_t size)
+{
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     restoreStream<RWpistream>(bytes);
     restoreStream<RWbistream>(bytes);

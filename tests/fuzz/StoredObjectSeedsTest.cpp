@@ -6,8 +6,6 @@
 
 namespace {
 
-TEST(StoredObjectSeedsTest, SeedsRestoreCleanly) {
-    kv::fuzz::runSeeds("fuzz_stored_object", fuzzStoredObject);
-}
+TEST(StoredObjectSeedsTest, SeedsRestoreCleanly) { kv::fuzz::runSeeds("fuzz_stored_object", fuzzStoredObject); }
 
 }  // namespace

@@ -6,7 +6,8 @@
 
 namespace kv::test {
 
-bool runInChildren(int count, const std::function<bool(int index)>& body) {
+bool runInChildren(int count, const std::function<bool(int index)>& body)
+{
     bool ok = true;
     std::vector<pid_t> children;
     for (int i = 0; i < count && ok; ++i) {
@@ -16,8 +17,7 @@ bool runInChildren(int count, const std::function<bool(int index)>& body) {
             bool passed = false;
             try {
                 passed = body(i);
-            } catch (...) {
-            }
+            } catch (...) { }
             _exit(passed ? 0 : 1);
         }
         if (pid < 0)
@@ -33,7 +33,8 @@ bool runInChildren(int count, const std::function<bool(int index)>& body) {
     return ok;
 }
 
-bool runInChild(const std::function<bool()>& body) {
+bool runInChild(const std::function<bool()>& body)
+{
     return runInChildren(1, [&body](int) { return body(); });
 }
 

@@ -8,21 +8,25 @@
 namespace kv::test {
 
 // The whole file as bytes; empty when it cannot be opened.
-inline std::string fileBytes(const std::filesystem::path& path) {
+inline std::string fileBytes(const std::filesystem::path& path)
+{
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // Replaces the file with exactly these bytes.
-inline void writeFileBytes(const std::filesystem::path& path, const std::string& bytes) {
+inline void writeFileBytes(const std::filesystem::path& path, const std::string& bytes)
+{
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
 }
 
 // The four little-endian bytes of a value, as stored on disk.
-inline std::string leWord(uint32_t value) {
+inline std::string leWord(uint32_t value)
+{
     std::string bytes(4, '\0');
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(value >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<char>(value >> (8 * i));
     return bytes;
 }
 

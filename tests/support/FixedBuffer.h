@@ -14,7 +14,8 @@ public:
     std::size_t written() const { return static_cast<std::size_t>(pptr() - pbase()); }
 
 protected:
-    pos_type seekoff(off_type offset, std::ios::seekdir dir, std::ios::openmode which) override {
+    pos_type seekoff(off_type offset, std::ios::seekdir dir, std::ios::openmode which) override
+    {
         if (!(which & std::ios::out)) return pos_type(off_type(-1));
         const off_type capacity = epptr() - pbase();
         const off_type base = dir == std::ios::beg ? 0 : dir == std::ios::cur ? pptr() - pbase() : capacity;
@@ -24,7 +25,8 @@ protected:
         pbump(static_cast<int>(target));
         return pos_type(target);
     }
-    pos_type seekpos(pos_type position, std::ios::openmode which) override {
+    pos_type seekpos(pos_type position, std::ios::openmode which) override
+    {
         return seekoff(off_type(position), std::ios::beg, which);
     }
 };

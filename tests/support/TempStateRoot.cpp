@@ -6,10 +6,10 @@
 
 namespace kv::test {
 
-TempStateRoot::TempStateRoot() {
+TempStateRoot::TempStateRoot()
+{
     std::string pattern = (std::filesystem::temp_directory_path() / "kv-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed for " + pattern);
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed for " + pattern);
     m_path = pattern;
     if (const char* previous = std::getenv("KV_ROOT")) {
         m_hadPrevious = true;
@@ -18,7 +18,8 @@ TempStateRoot::TempStateRoot() {
     setenv("KV_ROOT", m_path.c_str(), 1);
 }
 
-TempStateRoot::~TempStateRoot() {
+TempStateRoot::~TempStateRoot()
+{
     if (m_hadPrevious)
         setenv("KV_ROOT", m_previous.c_str(), 1);
     else

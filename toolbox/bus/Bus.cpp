@@ -24,7 +24,8 @@ std::mutex g_instanceLock;
 
 // Runs a method body; an escaping exception becomes the failure answer.
 template <typename R, typename F>
-R guarded(R failure, F&& body) {
+R guarded(R failure, F&& body)
+{
     try {
         return body();
     } catch (...) {
@@ -36,12 +37,14 @@ constexpr size_t kHostFieldSize = sizeof(PrinterPortInfo::RemoteHostName);
 constexpr size_t kShareFieldSize = sizeof(PrinterPortInfo::RemoteSharedName);
 
 // The folder of this library's file.
-std::string libraryFolder() {
+std::string libraryFolder()
+{
     HMODULE module = kv::platform::moduleFromAddress(reinterpret_cast<const void*>(&libraryFolder));
     return module ? kv::platform::moduleFilePath(module).parent_path().string() : std::string();
 }
 
-void fillJobTime(JobTime* time, const std::tm& local) {
+void fillJobTime(JobTime* time, const std::tm& local)
+{
     time->Month = static_cast<uint16_t>(local.tm_mon + 1);
     time->Day = static_cast<uint16_t>(local.tm_mday);
     time->Year = static_cast<uint16_t>(local.tm_year + 1900);
@@ -55,18 +58,19 @@ void fillJobTime(JobTime* time, const std::tm& local) {
 Bus* Bus::_instance = nullptr;
 HMODULE Bus::hInst = nullptr;
 
-Bus::Bus() {
+Bus::Bus()
+{
     CSGetComputerName(m_machineData.ComputerName, sizeof m_machineData.ComputerName);
     CSGetDefaultUserName(m_machineData.UserName, sizeof m_machineData.UserName);
     char jobId[40] = {};
-    CSGenerateJobID(jobId, m_machineData.ComputerName, sizeof m_machineData.ComputerName,
-                    m_machineData.UserName, sizeof m_machineData.UserName);
+    CSGenerateJobID(jobId, m_machineData.ComputerName, sizeof m_machineData.ComputerName, m_machineData.UserName,
+        sizeof m_machineData.UserName);
     // The generator's first eight characters are its prefix.
-    if (std::strlen(jobId) > 8)
-        CSiStrncpy(m_machineData.JobID, jobId + 8, sizeof m_machineData.JobID);
+    if (std::strlen(jobId) > 8) CSiStrncpy(m_machineData.JobID, jobId + 8, sizeof m_machineData.JobID);
 }
 
-Bus::~Bus() {
+Bus::~Bus()
+{
     hInst = nullptr;
     m_busManRunning = 0;
     m_interBusManRunning = 0;
@@ -74,47 +78,49 @@ Bus::~Bus() {
     ClearContextList();
 }
 
-Bus* Bus::Instance() {
+Bus* Bus::Instance()
+{
     std::lock_guard<std::mutex> lock(g_instanceLock);
-    if (!_instance)
-        _instance = new (std::nothrow) Bus;
+    if (!_instance) _instance = new (std::nothrow) Bus;
     return _instance;
 }
 
-void Bus::DeleteInstance() {
+void Bus::DeleteInstance()
+{
     std::lock_guard<std::mutex> lock(g_instanceLock);
     delete _instance;
     _instance = nullptr;
 }
 
-void Bus::SetInstanceHandle(HMODULE module) {
-    if (!hInst || !module)
-        hInst = module;
+void Bus::SetInstanceHandle(HMODULE module)
+{
+    if (!hInst || !module) hInst = module;
 }
 
-HMODULE Bus::GetInstanceHandle() {
-    return hInst;
-}
+HMODULE Bus::GetInstanceHandle() { return hInst; }
 
-int Bus::StartStatusSystem() {
+int Bus::StartStatusSystem()
+{
     int busMan = StartBusMan();
     int interBusMan = StartInterBusMan();
     return busMan || interBusMan ? 1 : 0;
 }
 
-int Bus::StopStatusSystem() {
+int Bus::StopStatusSystem()
+{
     StopInterBusMan();
     StopBusMan();
     return 1;
 }
 
-int Bus::StartBusMan() {
-    if (!m_busManRunning)
-        m_busManRunning = CBusMan::Instance().Start();
+int Bus::StartBusMan()
+{
+    if (!m_busManRunning) m_busManRunning = CBusMan::Instance().Start();
     return m_busManRunning ? 1 : 0;
 }
 
-int Bus::StopBusMan() {
+int Bus::StopBusMan()
+{
     if (m_busManRunning) {
         CBusMan::Instance().Stop(false);
         CBusMan::DeleteInstance();
@@ -126,38 +132,35 @@ int Bus::StopBusMan() {
 // The inter-bus manager serves printers shared by other machines; it is not
 // part of this bus yet, so it is reported as not running.
 
-int Bus::StartInterBusMan() {
-    return m_interBusManRunning ? 1 : 0;
-}
+int Bus::StartInterBusMan() { return m_interBusManRunning ? 1 : 0; }
 
-int Bus::StopInterBusMan() {
+int Bus::StopInterBusMan()
+{
     m_interBusManRunning = 0;
     return 1;
 }
 
 // Machines that dial up on demand keep the inter-bus manager off, so that
 // watching a shared printer does not open a connection.
-int Bus::IsInterBusManEnabled() {
+int Bus::IsInterBusManEnabled()
+{
     return guarded(1, [] {
         CISStringList path;
         path.Add("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Internet Settings");
         LONG error = 0;
         CISReg key(&error, "HKEY_CURRENT_USER", &path);
-        if (error != ERROR_SUCCESS)
-            return 1;
+        if (error != ERROR_SUCCESS) return 1;
         char value[4] = {};
         DWORD type = 0;
-        if (!key.Retrieve("EnableAutodial", value, sizeof value, &type))
-            return 1;
+        if (!key.Retrieve("EnableAutodial", value, sizeof value, &type)) return 1;
         return value[0] || value[1] || value[2] || value[3] ? 0 : 1;
     });
 }
 
-uint32_t Bus::EnumPrinterPortList(CSList& list, CSListIterator&) {
-    return list.Count();
-}
+uint32_t Bus::EnumPrinterPortList(CSList& list, CSListIterator&) { return list.Count(); }
 
-int Bus::DestroyPrinterPortList(CSList& list, CSListIterator& iterator) {
+int Bus::DestroyPrinterPortList(CSList& list, CSListIterator& iterator)
+{
     iterator.Head();
     while (iterator.IsValid()) {
         auto* entry = static_cast<PrinterPortInfo*>(iterator.Peek());
@@ -171,64 +174,56 @@ int Bus::DestroyPrinterPortList(CSList& list, CSListIterator& iterator) {
     return 1;
 }
 
-int Bus::GetAllSupportedRealNames(CISStringList* list) {
-    if (!list)
-        return 0;
+int Bus::GetAllSupportedRealNames(CISStringList* list)
+{
+    if (!list) return 0;
     return guarded(0, [&] { return ::GetAllSupportedRealnames(list); });
 }
 
-uint8_t Bus::GetAllInstalledRealNames(CISStringList*) {
+uint8_t Bus::GetAllInstalledRealNames(CISStringList*) { return 0; }
+
+int Bus::IsSharedPrinter(const char*, char* shareName, uint16_t size)
+{
+    if (shareName && size > 0) shareName[0] = 0;
     return 0;
 }
 
-int Bus::IsSharedPrinter(const char*, char* shareName, uint16_t size) {
-    if (shareName && size > 0)
-        shareName[0] = 0;
-    return 0;
-}
-
-uint8_t Bus::NumOfPooledPorts(const char* ports) {
-    if (!ports || !*ports)
-        return 0;
+uint8_t Bus::NumOfPooledPorts(const char* ports)
+{
+    if (!ports || !*ports) return 0;
     unsigned count = 1;
     for (const char* p = ports; *p; ++p)
-        if (*p == ',')
-            ++count;
+        if (*p == ',') ++count;
     return static_cast<uint8_t>(count > 255 ? 255 : count);
 }
 
-char* Bus::GetOnePort(char* out, uint16_t size, const char* ports, uint16_t index) {
-    if (!out || size == 0 || !ports || !*ports)
-        return nullptr;
+char* Bus::GetOnePort(char* out, uint16_t size, const char* ports, uint16_t index)
+{
+    if (!out || size == 0 || !ports || !*ports) return nullptr;
     out[0] = 0;
-    if (index == 0)
-        return out;
+    if (index == 0) return out;
     const char* start = ports;
     for (uint16_t i = 1; i < index; ++i) {
         start = std::strchr(start, ',');
-        if (!start)
-            return out;
+        if (!start) return out;
         ++start;
     }
     size_t length = std::strcspn(start, ",");
-    if (length >= size)
-        length = size - 1u;
+    if (length >= size) length = size - 1u;
     std::memcpy(out, start, length);
     out[length] = 0;
     return out;
 }
 
-int Bus::SplitUNCPath(const char* path, char* host, char* share) {
-    if (!path || !host || !share || path[0] != '\\' || path[1] != '\\')
-        return 0;
+int Bus::SplitUNCPath(const char* path, char* host, char* share)
+{
+    if (!path || !host || !share || path[0] != '\\' || path[1] != '\\') return 0;
     const char* hostStart = path + 2;
     const char* slash = std::strchr(hostStart, '\\');
-    if (!slash)
-        return 0;
+    if (!slash) return 0;
     size_t hostLength = static_cast<size_t>(slash - hostStart);
     size_t shareLength = std::strcspn(slash + 1, "\\");
-    if (hostLength >= kHostFieldSize || shareLength >= kShareFieldSize)
-        return 0;
+    if (hostLength >= kHostFieldSize || shareLength >= kShareFieldSize) return 0;
     std::memcpy(host, hostStart, hostLength);
     host[hostLength] = 0;
     std::memcpy(share, slash + 1, shareLength);
@@ -236,9 +231,9 @@ int Bus::SplitUNCPath(const char* path, char* host, char* share) {
     return 1;
 }
 
-uint32_t Bus::GetTicket(PrinterPortInfo* entry) {
-    if (!IsValidPortInfo(entry))
-        return 0;
+uint32_t Bus::GetTicket(PrinterPortInfo* entry)
+{
+    if (!IsValidPortInfo(entry)) return 0;
     return guarded<uint32_t>(0, [&]() -> uint32_t {
         std::lock_guard<std::mutex> lock(m_contextListLock);
         CSListIterator it(m_contexts);
@@ -251,8 +246,7 @@ uint32_t Bus::GetTicket(PrinterPortInfo* entry) {
             }
         }
         auto* context = new (std::nothrow) CContext(*entry);
-        if (!context)
-            return 0;
+        if (!context) return 0;
         uint32_t ticket = m_tickets.Issue(context);
         it.Tail();
         if (!ticket || !m_contexts.Append(it, context)) {
@@ -266,148 +260,143 @@ uint32_t Bus::GetTicket(PrinterPortInfo* entry) {
     });
 }
 
-uint32_t Bus::GetTicket(const char* printer, const char* port, const char* share,
-                        const char* remoteShare, const char* remoteHost) {
+uint32_t Bus::GetTicket(
+    const char* printer, const char* port, const char* share, const char* remoteShare, const char* remoteHost)
+{
     std::lock_guard<std::mutex> lock(m_contextListLock);
     CContext* context = FindContext(printer, port, share, remoteShare, remoteHost);
-    if (!context)
-        return 0;
+    if (!context) return 0;
     context->AddRef();
     return context->Ticket();
 }
 
-uint32_t Bus::GetTicketFromLocalShare(const char* share) {
+uint32_t Bus::GetTicketFromLocalShare(const char* share)
+{
     return share ? GetTicket(nullptr, nullptr, share, nullptr, nullptr) : 0;
 }
 
-uint32_t Bus::GetTicketFromRemoteShare(const char* remoteShare, const char* remoteHost) {
+uint32_t Bus::GetTicketFromRemoteShare(const char* remoteShare, const char* remoteHost)
+{
     return remoteShare && remoteHost ? GetTicket(nullptr, nullptr, nullptr, remoteShare, remoteHost) : 0;
 }
 
-int Bus::ClearTicket(uint32_t ticket) {
+int Bus::ClearTicket(uint32_t ticket)
+{
     std::lock_guard<std::mutex> lock(m_contextListLock);
     CContext* context = m_tickets.Lookup(ticket);
-    if (!context)
-        return 0;
-    if (context->Release() == 0)
-        ClearContextPtr(context);
+    if (!context) return 0;
+    if (context->Release() == 0) ClearContextPtr(context);
     return 1;
 }
 
-uint32_t Bus::Connect(uint32_t ticket, DiscoverInfo* out, const char* printer, const char* port,
-                      const char* realName) {
+uint32_t Bus::Connect(uint32_t ticket, DiscoverInfo* out, const char* printer, const char* port, const char* realName)
+{
     CContext* context = FindContext(ticket);
-    if (!context || !out)
-        return CONNECT_FAIL;
+    if (!context || !out) return CONNECT_FAIL;
     return guarded<uint32_t>(CONNECT_FAIL, [&] { return context->Connect(out, printer, port, realName); });
 }
 
-int Bus::Disconnect(uint32_t ticket) {
+int Bus::Disconnect(uint32_t ticket)
+{
     CContext* context = FindContext(ticket);
     return context ? context->Disconnect() : 0;
 }
 
-int Bus::ResetIO(uint32_t ticket) {
+int Bus::ResetIO(uint32_t ticket)
+{
     CContext* context = FindContext(ticket);
     return context ? context->ResetIO() : 0;
 }
 
-int Bus::PollForTraps(uint32_t ticket) {
+int Bus::PollForTraps(uint32_t ticket)
+{
     CContext* context = FindContext(ticket);
     return context ? context->PollForTraps() : 0;
 }
 
 // Every query is answered by a connected context through its status channel
 // or its event list; no context is connected yet, so no query is answered.
-int Bus::QueryPrinter(uint32_t, uint16_t, uint32_t, void*, uint32_t) {
-    return 0;
-}
+int Bus::QueryPrinter(uint32_t, uint16_t, uint32_t, void*, uint32_t) { return 0; }
 
-int Bus::SetValue(uint32_t ticket, uint16_t objectId, const void* value, uint32_t length) {
+int Bus::SetValue(uint32_t ticket, uint16_t objectId, const void* value, uint32_t length)
+{
     CContext* context = FindContext(ticket);
-    if (!context || !value)
-        return 0;
+    if (!context || !value) return 0;
     return context->SetValue(objectId, value, length);
 }
 
 // Trap registrations need a connected context with a status channel; no
 // context has one yet, so every registration is refused.
-int Bus::EnableTrap(uint32_t, uint32_t, uint16_t, const char*, uint32_t, const char*, const char*,
-                    const char*) {
+int Bus::EnableTrap(uint32_t, uint32_t, uint16_t, const char*, uint32_t, const char*, const char*, const char*)
+{
     return 0;
 }
 
-int Bus::DisableTrap(uint32_t, uint32_t, uint16_t, const char*, uint32_t, const char*, const char*,
-                     const char*) {
+int Bus::DisableTrap(uint32_t, uint32_t, uint16_t, const char*, uint32_t, const char*, const char*, const char*)
+{
     return 0;
 }
 
-int Bus::GetLastTrap(uint32_t ticket, uint32_t* trapClass, uint32_t* second) {
-    if (!trapClass || !second)
-        return 0;
+int Bus::GetLastTrap(uint32_t ticket, uint32_t* trapClass, uint32_t* second)
+{
+    if (!trapClass || !second) return 0;
     CContext* context = FindContext(ticket);
-    if (!context)
-        return 0;
+    if (!context) return 0;
     context->GetLastTrap(trapClass, second);
     return 1;
 }
 
-int Bus::AddEvent(uint32_t ticket, uint32_t eventType, const EventRecord* record, uint32_t length) {
-    if (record && length != sizeof(EventRecord))
-        return 0;
+int Bus::AddEvent(uint32_t ticket, uint32_t eventType, const EventRecord* record, uint32_t length)
+{
+    if (record && length != sizeof(EventRecord)) return 0;
     CContext* context = FindContext(ticket);
-    if (!context)
-        return 0;
+    if (!context) return 0;
     return context->EventRequest(CContext::eEventReq_Add, eventType, record);
 }
 
-int Bus::DeleteEvent(uint32_t ticket, uint32_t eventType) {
+int Bus::DeleteEvent(uint32_t ticket, uint32_t eventType)
+{
     CContext* context = FindContext(ticket);
     return context ? context->EventRequest(CContext::eEventReq_Delete, eventType, nullptr) : 0;
 }
 
-int Bus::ClearEventList(uint32_t ticket) {
+int Bus::ClearEventList(uint32_t ticket)
+{
     CContext* context = FindContext(ticket);
     return context ? context->EventRequest(CContext::eEventReq_Clear, 0, nullptr) : 0;
 }
 
-int Bus::RespondToEvent(uint32_t ticket, const EventRecord* record, uint32_t length) {
-    if (!record || length != sizeof(EventRecord))
-        return 0;
+int Bus::RespondToEvent(uint32_t ticket, const EventRecord* record, uint32_t length)
+{
+    if (!record || length != sizeof(EventRecord)) return 0;
     CContext* context = FindContext(ticket);
-    if (!context)
-        return 0;
+    if (!context) return 0;
     return context->EventRequest(CContext::eEventReq_Respond, record->EventType, record);
 }
 
-int Bus::LoadEventTable(const char* realName, EventInfo* buffer, uint32_t* size) {
-    if (!size)
-        return 0;
+int Bus::LoadEventTable(const char* realName, EventInfo* buffer, uint32_t* size)
+{
+    if (!size) return 0;
     return guarded(0, [&] {
         uint32_t tableSize = 0;
         LoadEventTableFromSPC(realName, nullptr, &tableSize);
-        if (tableSize == 0 || tableSize % sizeof(EventInfo) != 0)
-            return 0;
+        if (tableSize == 0 || tableSize % sizeof(EventInfo) != 0) return 0;
         uint32_t capacity = *size;
         *size = tableSize;
-        if (!buffer || capacity < tableSize)
-            return 0;
+        if (!buffer || capacity < tableSize) return 0;
         std::vector<uint8_t> bytes(tableSize);
-        if (!LoadEventTableFromSPC(realName, bytes.data(), &tableSize))
-            return 0;
+        if (!LoadEventTableFromSPC(realName, bytes.data(), &tableSize)) return 0;
         CRecordReader in(bytes);
         for (uint32_t row = 0; row < tableSize / sizeof(EventInfo); ++row)
-            if (!ReadRecord(in, buffer[row]))
-                return 0;
+            if (!ReadRecord(in, buffer[row])) return 0;
         return 1;
     });
 }
 
-int Bus::GetEventInfo(const EventInfo* table, uint16_t count, uint32_t eventType, EventInfo* out) {
-    if (!table || !out)
-        return 0;
-    if (eventType > kEventTypeLast)
-        eventType = EVENT_NO_EVENTS;
+int Bus::GetEventInfo(const EventInfo* table, uint16_t count, uint32_t eventType, EventInfo* out)
+{
+    if (!table || !out) return 0;
+    if (eventType > kEventTypeLast) eventType = EVENT_NO_EVENTS;
     for (uint16_t row = 0; row < count; ++row) {
         if (table[row].EventType == eventType) {
             *out = table[row];
@@ -418,47 +407,46 @@ int Bus::GetEventInfo(const EventInfo* table, uint16_t count, uint32_t eventType
     return 1;
 }
 
-int Bus::GetPMLMIB(const char* realName, uint32_t* mibType) {
-    if (!mibType)
-        return 0;
+int Bus::GetPMLMIB(const char* realName, uint32_t* mibType)
+{
+    if (!mibType) return 0;
     *mibType = guarded<uint32_t>(0, [&] { return GetMibTypeFromSPC(realName); });
     return 1;
 }
 
-int Bus::GetCurrentJobTime(JobTime* time) {
-    if (!time)
-        return 0;
+int Bus::GetCurrentJobTime(JobTime* time)
+{
+    if (!time) return 0;
     std::time_t now = std::time(nullptr);
-    std::tm local{};
-    if (!localtime_r(&now, &local))
-        return 0;
+    std::tm local {};
+    if (!localtime_r(&now, &local)) return 0;
     fillJobTime(time, local);
     return 1;
 }
 
-int Bus::ConvertTimeToJobTime(JobTime* time, int32_t seconds) {
-    if (!time || seconds < 0)
-        return 0;
+int Bus::ConvertTimeToJobTime(JobTime* time, int32_t seconds)
+{
+    if (!time || seconds < 0) return 0;
     std::time_t value = seconds;
-    std::tm local{};
-    if (!localtime_r(&value, &local))
-        return 0;
+    std::tm local {};
+    if (!localtime_r(&value, &local)) return 0;
     fillJobTime(time, local);
     return 1;
 }
 
-uint16_t Bus::INIReadInt(const char* name, uint16_t defaultValue) {
+uint16_t Bus::INIReadInt(const char* name, uint16_t defaultValue)
+{
     return guarded<uint16_t>(defaultValue, [&]() -> uint16_t {
         LONG error = 0;
         PerToolbox store(&error);
         WORD value = defaultValue;
-        if (error != ERROR_SUCCESS || !store.RetrieveOrStoreWord(name, &value))
-            return defaultValue;
+        if (error != ERROR_SUCCESS || !store.RetrieveOrStoreWord(name, &value)) return defaultValue;
         return value;
     });
 }
 
-int Bus::INIWriteInt(const char* name, uint16_t value) {
+int Bus::INIWriteInt(const char* name, uint16_t value)
+{
     return guarded(0, [&] {
         LONG error = 0;
         PerToolbox store(&error);
@@ -466,39 +454,39 @@ int Bus::INIWriteInt(const char* name, uint16_t value) {
     });
 }
 
-int Bus::StopModule(const char* moduleName) {
-    if (!moduleName || !*moduleName || std::strchr(moduleName, '/') || std::strchr(moduleName, '"'))
-        return 0;
+int Bus::StopModule(const char* moduleName)
+{
+    if (!moduleName || !*moduleName || std::strchr(moduleName, '/') || std::strchr(moduleName, '"')) return 0;
     return guarded(0, [&] {
         char path[MAX_PATH] = {};
         std::string folder = libraryFolder();
-        if (folder.empty() || folder.size() >= MAX_PATH)
-            return 0;
+        if (folder.empty() || folder.size() >= MAX_PATH) return 0;
         CSiStrcpy(path, folder.c_str());
-        if (!CSPathCat(path, moduleName))
-            return 0;
+        if (!CSPathCat(path, moduleName)) return 0;
         std::string command = std::string("\"") + path + "\" killall";
         return CSCreateProcessEx(command.c_str(), 5, 0, 1) == ERROR_SUCCESS ? 1 : 0;
     });
 }
 
-CContext* Bus::FindContext(uint32_t ticket) {
+CContext* Bus::FindContext(uint32_t ticket)
+{
     std::lock_guard<std::mutex> lock(m_contextListLock);
     return m_tickets.Lookup(ticket);
 }
 
-CContext* Bus::FindContext(const char* printer, const char* port, const char* share,
-                           const char* remoteShare, const char* remoteHost) {
+CContext* Bus::FindContext(
+    const char* printer, const char* port, const char* share, const char* remoteShare, const char* remoteHost)
+{
     CSListIterator it(m_contexts);
     for (it.Head(); it.IsValid(); it.GetNext()) {
         auto* context = static_cast<CContext*>(it.Peek());
-        if (context->MatchPrinter(printer, port, share, remoteShare, remoteHost))
-            return context;
+        if (context->MatchPrinter(printer, port, share, remoteShare, remoteHost)) return context;
     }
     return nullptr;
 }
 
-void Bus::ClearContextPtr(CContext* context) {
+void Bus::ClearContextPtr(CContext* context)
+{
     CSListIterator it(m_contexts);
     for (it.Head(); it.IsValid(); it.GetNext()) {
         if (it.Peek() == context) {
@@ -510,7 +498,8 @@ void Bus::ClearContextPtr(CContext* context) {
     delete context;
 }
 
-void Bus::ClearContextList() {
+void Bus::ClearContextList()
+{
     CSListIterator it(m_contexts);
     while (it.IsValid()) {
         auto* context = static_cast<CContext*>(it.Peek());

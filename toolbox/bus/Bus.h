@@ -18,7 +18,7 @@ class CISStringList;
 // naming one connection context; 0 is no ticket.
 class KVBUS_API Bus {
 public:
-    static Bus* Instance();   // null only when out of memory
+    static Bus* Instance();  // null only when out of memory
     static void DeleteInstance();
     // Records the module handle unless one is recorded already.
     static void SetInstanceHandle(HMODULE module);
@@ -27,11 +27,11 @@ public:
     MachineData* GetMachineData() { return &m_machineData; }
 
     // The bus manager and the inter-bus manager.
-    int StartStatusSystem();   // 1 when either manager runs
+    int StartStatusSystem();  // 1 when either manager runs
     int StopStatusSystem();
-    int StartBusMan();         // answers the running flag
+    int StartBusMan();  // answers the running flag
     int StopBusMan();
-    int StartInterBusMan();    // answers the running flag
+    int StartInterBusMan();  // answers the running flag
     int StopInterBusMan();
     int IsInterBusManEnabled();
 
@@ -53,29 +53,25 @@ public:
 
     // Tickets. An entry must carry its tags and terminated names.
     uint32_t GetTicket(PrinterPortInfo* entry);
-    uint32_t GetTicket(const char* printer, const char* port, const char* share,
-                       const char* remoteShare, const char* remoteHost);
+    uint32_t GetTicket(
+        const char* printer, const char* port, const char* share, const char* remoteShare, const char* remoteHost);
     uint32_t GetTicketFromLocalShare(const char* share);
     uint32_t GetTicketFromRemoteShare(const char* remoteShare, const char* remoteHost);
     int ClearTicket(uint32_t ticket);
 
     // Ticket operations.
-    uint32_t Connect(uint32_t ticket, DiscoverInfo* out, const char* printer, const char* port,
-                     const char* realName);
+    uint32_t Connect(uint32_t ticket, DiscoverInfo* out, const char* printer, const char* port, const char* realName);
     int Disconnect(uint32_t ticket);
     int ResetIO(uint32_t ticket);
     int PollForTraps(uint32_t ticket);
     // The result buffer's size must equal the query's result size.
-    int QueryPrinter(uint32_t ticket, uint16_t queryId, uint32_t parameter, void* result,
-                     uint32_t size);
+    int QueryPrinter(uint32_t ticket, uint16_t queryId, uint32_t parameter, void* result, uint32_t size);
     int SetValue(uint32_t ticket, uint16_t objectId, const void* value, uint32_t length);
     // window is a window handle number of the platform's window table.
-    int EnableTrap(uint32_t ticket, uint32_t window, uint16_t message, const char* eventName,
-                   uint32_t trapClasses, const char* remoteMachine, const char* protocol,
-                   const char* share);
-    int DisableTrap(uint32_t ticket, uint32_t window, uint16_t message, const char* eventName,
-                    uint32_t trapClasses, const char* remoteMachine, const char* protocol,
-                    const char* share);
+    int EnableTrap(uint32_t ticket, uint32_t window, uint16_t message, const char* eventName, uint32_t trapClasses,
+        const char* remoteMachine, const char* protocol, const char* share);
+    int DisableTrap(uint32_t ticket, uint32_t window, uint16_t message, const char* eventName, uint32_t trapClasses,
+        const char* remoteMachine, const char* protocol, const char* share);
     int GetLastTrap(uint32_t ticket, uint32_t* trapClass, uint32_t* second);
     // A given record must be 296 bytes long; without one the event is built
     // from the printer's event table.
@@ -114,15 +110,15 @@ private:
     // The context of a ticket, found under the context-list lock; used
     // outside it.
     CContext* FindContext(uint32_t ticket);
-    CContext* FindContext(const char* printer, const char* port, const char* share,
-                          const char* remoteShare, const char* remoteHost);
+    CContext* FindContext(
+        const char* printer, const char* port, const char* share, const char* remoteShare, const char* remoteHost);
     void ClearContextPtr(CContext* context);
     void ClearContextList();
 
     uint32_t m_busManRunning = 0;
     uint32_t m_interBusManRunning = 0;
-    MachineData m_machineData{};
-    CSList m_contexts;   // of CContext*, in creation order
+    MachineData m_machineData {};
+    CSList m_contexts;  // of CContext*, in creation order
     CTicketTable<CContext> m_tickets;
     std::mutex m_contextListLock;
 };

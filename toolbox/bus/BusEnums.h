@@ -4,14 +4,14 @@
 // The 32-bit enumerations that cross the bus interface.
 
 enum EnumPortType : uint32_t {
-    ePort_LocalLPT = 0,   // parallel port (also a "DOT4_" port before Windows 2000)
+    ePort_LocalLPT = 0,  // parallel port (also a "DOT4_" port before Windows 2000)
     ePort_LocalCOM = 1,
     ePort_LocalUSB = 2,
     ePort_FILE = 3,
-    ePort_SNMP = 4,       // network port reached over SNMP
-    ePort_LShared = 5,    // printer shared by another machine
+    ePort_SNMP = 4,     // network port reached over SNMP
+    ePort_LShared = 5,  // printer shared by another machine
     ePort_LocalIR = 6,
-    ePort_Dot4 = 7,       // IEEE 1284.4 port on Windows 2000 and later
+    ePort_Dot4 = 7,  // IEEE 1284.4 port on Windows 2000 and later
 };
 
 // Results of Bus::Connect.

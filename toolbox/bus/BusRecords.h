@@ -26,9 +26,9 @@ struct PrinterPortInfo {
     char RealName[64];
     char ShareName[128];
     char PortName[256];
-    char RemoteSharedName[128];   // share part of \\host\share
-    char RemoteHostName[129];     // host part, without the leading backslashes
-    uint16_t Shared;              // 8 (NT family) or 1 (9x) when shared, else 0
+    char RemoteSharedName[128];  // share part of \\host\share
+    char RemoteHostName[129];    // host part, without the leading backslashes
+    uint16_t Shared;             // 8 (NT family) or 1 (9x) when shared, else 0
     uint8_t TailTag;
     uint8_t Reserved;
 };
@@ -49,11 +49,11 @@ struct DiscoverInfo {
     char DetectedProtocol[32];
     char SNMPCommunityName[64];
     char SNMPPortName[256];
-    uint32_t SNMPAddressType;   // SnmpAddressType
-    uint32_t PortType;          // EnumPortType
-    uint32_t PrintServer;       // PrintServerKind
-    uint32_t IO_Bidi_Level;     // BidiLevel
-    uint32_t StatusMechanism;   // StatusMechanism
+    uint32_t SNMPAddressType;  // SnmpAddressType
+    uint32_t PortType;         // EnumPortType
+    uint32_t PrintServer;      // PrintServerKind
+    uint32_t IO_Bidi_Level;    // BidiLevel
+    uint32_t StatusMechanism;  // StatusMechanism
 };
 static_assert(sizeof(DiscoverInfo) == 1140);
 static_assert(offsetof(DiscoverInfo, DetectedProtocol) == 768);
@@ -62,11 +62,11 @@ static_assert(offsetof(DiscoverInfo, StatusMechanism) == 1136);
 
 // One row of a printer's event table.
 struct EventInfo {
-    uint32_t EventType;     // EVENT_TYPE
-    uint32_t Priority;      // 0..200, higher first
-    uint32_t Disposition;   // 2 removed when first read, 3 answered by the user
-    uint32_t ErrorCode;     // what the toolbox shows for the event
-    uint32_t Flags;         // bit 0: persistent
+    uint32_t EventType;    // EVENT_TYPE
+    uint32_t Priority;     // 0..200, higher first
+    uint32_t Disposition;  // 2 removed when first read, 3 answered by the user
+    uint32_t ErrorCode;    // what the toolbox shows for the event
+    uint32_t Flags;        // bit 0: persistent
 };
 static_assert(sizeof(EventInfo) == 20);
 
@@ -86,7 +86,7 @@ struct EventRecord {
     uint32_t Flags;
     uint32_t Reserved2;
     uint32_t ReservedWords[3];
-    uint8_t ReservedBytes[254];   // copied unchanged
+    uint8_t ReservedBytes[254];  // copied unchanged
     uint8_t TailTag;
     uint8_t Reserved3;
 };

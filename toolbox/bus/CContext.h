@@ -31,8 +31,8 @@ public:
     const char* GetRemoteHostName() const { return m_remoteHostName; }
     // 1 when a stored entry matches every given (non-null) name, ignoring
     // letter case; 0 otherwise and for an invalid context.
-    int MatchPrinter(const char* printer, const char* port, const char* share,
-                     const char* remoteShare, const char* remoteHost) const;
+    int MatchPrinter(const char* printer, const char* port, const char* share, const char* remoteShare,
+        const char* remoteHost) const;
     int AddPortInfo(const PrinterPortInfo& entry);
     void FreePortInfos();
 
@@ -51,7 +51,12 @@ public:
     int SetValue(uint16_t objectId, const void* value, uint32_t length);
 
     // Event operations.
-    enum EventOp : int { eEventReq_Add = 1, eEventReq_Delete = 2, eEventReq_Clear = 3, eEventReq_Respond = 4 };
+    enum EventOp : int {
+        eEventReq_Add = 1,
+        eEventReq_Delete = 2,
+        eEventReq_Clear = 3,
+        eEventReq_Respond = 4
+    };
     // One operation on the event list: the given record, or (without one) an
     // empty record filled from the event table's row for the type. 0 unless
     // the context is valid and connected with an event table.
@@ -65,7 +70,7 @@ public:
     CEventList* EventList() { return m_eventList.get(); }
 
 private:
-    DiscoverInfo m_discover{};
+    DiscoverInfo m_discover {};
     std::vector<EventInfo> m_eventTable;
     std::unique_ptr<CEventList> m_eventList;
     uint32_t m_lastResult = CONNECT_FAIL;

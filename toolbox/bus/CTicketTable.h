@@ -10,11 +10,11 @@ template <typename T>
 class CTicketTable {
 public:
     // The new number, or 0 when no memory is left.
-    uint32_t Issue(T* object) {
+    uint32_t Issue(T* object)
+    {
         try {
             do {
-                if (++m_last == 0)
-                    m_last = 1;
+                if (++m_last == 0) m_last = 1;
             } while (m_objects.count(m_last));
             m_objects.emplace(m_last, object);
             return m_last;
@@ -23,7 +23,8 @@ public:
         }
     }
     // The object behind a number, or null for 0 or a number not in use.
-    T* Lookup(uint32_t number) const {
+    T* Lookup(uint32_t number) const
+    {
         auto it = m_objects.find(number);
         return it == m_objects.end() ? nullptr : it->second;
     }

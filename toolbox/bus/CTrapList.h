@@ -14,7 +14,7 @@ inline constexpr uint32_t kTrapClassTransient = 1024;
 enum EventOperation : int {
     eEventOp_Added = 1,
     eEventOp_Removed = 2,
-    eEventOp_Cleared = 3,   // carries no record
+    eEventOp_Cleared = 3,  // carries no record
 };
 
 // The trap receivers registered on one connection context. Event lists

@@ -135,8 +135,7 @@ const char g_EventTypeNames[kEventTypeNameCount][kEventTypeNameSlot] = {
     "EVENT_CHECK_LCD",
     "EVENT_LOAD_BSIZE_VELLMAR",
     "EVENT_CHANGE_CARTRIDGE",
-    "EVENT_ALL_EVENTS",};
+    "EVENT_ALL_EVENTS",
+};
 
-const char* EventTypeName(uint32_t type) {
-    return type < kEventTypeNameCount ? g_EventTypeNames[type] : nullptr;
-}
+const char* EventTypeName(uint32_t type) { return type < kEventTypeNameCount ? g_EventTypeNames[type] : nullptr; }

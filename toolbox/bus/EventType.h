@@ -141,14 +141,15 @@ enum EVENT_TYPE : uint32_t {
     EVENT_CHECK_LCD = 131,
     EVENT_LOAD_BSIZE_VELLMAR = 132,
     EVENT_CHANGE_CARTRIDGE = 133,
-    EVENT_ALL_EVENTS = 134,    EVENT_RESERVED_135 = 135,
+    EVENT_ALL_EVENTS = 134,
+    EVENT_RESERVED_135 = 135,
     EVENT_RESERVED_136 = 136,
     EVENT_RESERVED_137 = 137,
     EVENT_MEDIA_LOAD_ALERT = 138,
     EVENT_CARTRIDGE_CHANGE_ALERT = 139,
 };
 
-inline constexpr uint32_t kEventTypeLast = 139;        // highest type an event list accepts
+inline constexpr uint32_t kEventTypeLast = 139;         // highest type an event list accepts
 inline constexpr uint32_t kEventRecordTypeLimit = 140;  // highest type a valid record carries
 
 // The stored name table: one 56-byte slot per type 0..134.

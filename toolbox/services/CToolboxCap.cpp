@@ -24,25 +24,23 @@ std::mutex g_instanceMutex;
 
 CToolboxCap* CToolboxCap::_instance = nullptr;
 
-void* CToolboxCap::operator new(size_t size) noexcept {
-    return std::malloc(size);
-}
+void* CToolboxCap::operator new(size_t size) noexcept { return std::malloc(size); }
 
-void CToolboxCap::operator delete(void* block) noexcept {
-    std::free(block);
-}
+void CToolboxCap::operator delete(void* block) noexcept { std::free(block); }
 
-CToolboxCap::CToolboxCap()
-    : m_realNames(new (std::nothrow) CISStringList), m_models(new (std::nothrow) CISStringList) {
+CToolboxCap::CToolboxCap() : m_realNames(new (std::nothrow) CISStringList), m_models(new (std::nothrow) CISStringList)
+{
     Init();
 }
 
-CToolboxCap::~CToolboxCap() {
+CToolboxCap::~CToolboxCap()
+{
     delete m_realNames;
     delete m_models;
 }
 
-CToolboxCap* CToolboxCap::Instance() {
+CToolboxCap* CToolboxCap::Instance()
+{
     std::lock_guard<std::mutex> lock(g_instanceMutex);
     if (!_instance) {
         auto* cap = new CToolboxCap;
@@ -55,16 +53,17 @@ CToolboxCap* CToolboxCap::Instance() {
     return _instance;
 }
 
-void CToolboxCap::ExitInstance() {
+void CToolboxCap::ExitInstance()
+{
     std::lock_guard<std::mutex> lock(g_instanceMutex);
     delete _instance;
     _instance = nullptr;
 }
 
-int CToolboxCap::Init() {
+int CToolboxCap::Init()
+{
     m_count = 0;
-    if (!m_realNames || !m_models)
-        return 1;
+    if (!m_realNames || !m_models) return 1;
     *m_realNames = CISStringList();
     *m_models = CISStringList();
     char name[kNameBufferSize];
@@ -72,14 +71,11 @@ int CToolboxCap::Init() {
     for (uint32_t group = 0; group < kGroupCount; ++group) {
         uint32_t base = kFirstGroupBase + group * kGroupStep;
         for (uint32_t i = 0; i < kNamesPerGroup; ++i) {
-            if (kv::svc::LoadSvcString(base + i, name, sizeof name) <= 0 || name[0] == 0)
-                break;
-            if (!m_realNames->Add(name))
-                break;
+            if (kv::svc::LoadSvcString(base + i, name, sizeof name) <= 0 || name[0] == 0) break;
+            if (!m_realNames->Add(name)) break;
             // An absent model string is kept as an empty one so that the two
             // lists stay index-aligned.
-            if (kv::svc::LoadSvcString(base + i + kModelOffset, model, sizeof model) <= 0)
-                model[0] = 0;
+            if (kv::svc::LoadSvcString(base + i + kModelOffset, model, sizeof model) <= 0) model[0] = 0;
             m_models->Add(model);
             m_baseIds[m_count++] = base;
         }
@@ -88,12 +84,13 @@ int CToolboxCap::Init() {
     return 1;
 }
 
-void CToolboxCap::EnsureIndexed() {
-    if (!m_initialised)
-        Init();
+void CToolboxCap::EnsureIndexed()
+{
+    if (!m_initialised) Init();
 }
 
-int CToolboxCap::GetAllSupportedRealnames(CISStringList* list) {
+int CToolboxCap::GetAllSupportedRealnames(CISStringList* list)
+{
     EnsureIndexed();
     if (list)
         for (uint32_t i = 1; i <= m_count; ++i)
@@ -101,20 +98,19 @@ int CToolboxCap::GetAllSupportedRealnames(CISStringList* list) {
     return static_cast<int>(m_count);
 }
 
-uint32_t CToolboxCap::GetPrinterBaseID(const char* realName) {
+uint32_t CToolboxCap::GetPrinterBaseID(const char* realName)
+{
     EnsureIndexed();
-    if (!realName)
-        return 0;
+    if (!realName) return 0;
     for (uint32_t i = 1; i <= m_count; ++i)
-        if (CSiStrcmpi(m_realNames->Find(i), realName) == 0)
-            return m_baseIds[i - 1];
+        if (CSiStrcmpi(m_realNames->Find(i), realName) == 0) return m_baseIds[i - 1];
     return 0;
 }
 
-int CToolboxCap::GetRealnameFromModel(char* out, const char* model) {
+int CToolboxCap::GetRealnameFromModel(char* out, const char* model)
+{
     EnsureIndexed();
-    if (!out || !model || !*model)
-        return 0;
+    if (!out || !model || !*model) return 0;
     for (uint32_t i = 1; i <= m_count; ++i) {
         if (CSiStrcmpi(m_models->Find(i), model) == 0) {
             CSiStrncpy(out, m_realNames->Find(i), kNameBufferSize);
@@ -124,39 +120,39 @@ int CToolboxCap::GetRealnameFromModel(char* out, const char* model) {
     return 0;
 }
 
-uint32_t CToolboxCap::GetDataSize(const char* realName, uint32_t item) {
+uint32_t CToolboxCap::GetDataSize(const char* realName, uint32_t item)
+{
     auto id = static_cast<uint16_t>(GetPrinterBaseID(realName) + item);
     return static_cast<uint32_t>(kv::svc::FindSvcResource(kv::svc::kResType_Capability, id).size());
 }
 
-int CToolboxCap::GetData(const char* realName, uint32_t item, void* buffer, uint32_t* size) {
+int CToolboxCap::GetData(const char* realName, uint32_t item, void* buffer, uint32_t* size)
+{
     auto id = static_cast<uint16_t>(GetPrinterBaseID(realName) + item);
     auto bytes = kv::svc::FindSvcResource(kv::svc::kResType_Capability, id);
-    if (bytes.empty() || !size)
-        return 0;
+    if (bytes.empty() || !size) return 0;
     uint32_t capacity = *size;
     *size = static_cast<uint32_t>(bytes.size());
-    if (!buffer || capacity < bytes.size() || !CSIsValidWritePtr(buffer, bytes.size()))
-        return 0;
+    if (!buffer || capacity < bytes.size() || !CSIsValidWritePtr(buffer, bytes.size())) return 0;
     CSCopyMemory(bytes.data(), buffer, bytes.size());
     return 1;
 }
 
-int CToolboxCap::GetStrData(const char* realName, uint32_t item, char* buffer, uint32_t size) {
+int CToolboxCap::GetStrData(const char* realName, uint32_t item, char* buffer, uint32_t size)
+{
     uint32_t base = GetPrinterBaseID(realName);
     if (buffer && size > 0 && base != 0)
         kv::svc::LoadSvcString(base + item, buffer, static_cast<int>(size > 0x7FFFFFFF ? 0x7FFFFFFF : size));
     return 0;
 }
 
-uint32_t CToolboxCap::GetMibTypeFromSPC(const char* realName) {
-    if (GetDataSize(realName, eCapItem_CapabilityRecord) == 0)
-        return 0;
+uint32_t CToolboxCap::GetMibTypeFromSPC(const char* realName)
+{
+    if (GetDataSize(realName, eCapItem_CapabilityRecord) == 0) return 0;
     uint8_t record[kCapabilityRecordSize] = {};
     uint32_t size = sizeof record;
-    if (!GetData(realName, eCapItem_CapabilityRecord, record, &size))
-        return 0;
+    if (!GetData(realName, eCapItem_CapabilityRecord, record, &size)) return 0;
     const uint8_t* word = record + 4 * kCapabilityWordMibType;
-    return static_cast<uint32_t>(word[0]) | static_cast<uint32_t>(word[1]) << 8 |
-           static_cast<uint32_t>(word[2]) << 16 | static_cast<uint32_t>(word[3]) << 24;
+    return static_cast<uint32_t>(word[0]) | static_cast<uint32_t>(word[1]) << 8 | static_cast<uint32_t>(word[2]) << 16 |
+        static_cast<uint32_t>(word[3]) << 24;
 }

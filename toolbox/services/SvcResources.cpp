@@ -8,30 +8,29 @@ namespace kv::svc {
 namespace {
 
 // This library's own module, whose compiled resources lie beside it.
-HMODULE svcModule() {
+HMODULE svcModule()
+{
     static HMODULE module = kv::platform::moduleFromAddress(reinterpret_cast<const void*>(&svcModule));
     return module;
 }
 
 }  // namespace
 
-std::span<const uint8_t> FindSvcResource(uint16_t type, uint16_t id) {
+std::span<const uint8_t> FindSvcResource(uint16_t type, uint16_t id)
+{
     HMODULE module = svcModule();
-    if (!module)
-        return {};
+    if (!module) return {};
     HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(type));
-    if (!found)
-        return {};
+    if (!found) return {};
     DWORD size = SizeofResource(module, found);
     auto* bytes = static_cast<const uint8_t*>(LockResource(LoadResource(module, found)));
-    if (!bytes || size == 0)
-        return {};
+    if (!bytes || size == 0) return {};
     return {bytes, size};
 }
 
-int LoadSvcString(uint32_t id, char* buffer, int size) {
-    if (!buffer || size <= 0)
-        return 0;
+int LoadSvcString(uint32_t id, char* buffer, int size)
+{
+    if (!buffer || size <= 0) return 0;
     buffer[0] = 0;
     HMODULE module = svcModule();
     return module ? LoadStringA(module, id, buffer, size) : 0;

@@ -6,7 +6,7 @@
 // in US English, found by type and integer id.
 namespace kv::svc {
 
-inline constexpr uint16_t kResType_Capability = 555;   // capability data items
+inline constexpr uint16_t kResType_Capability = 555;  // capability data items
 
 // The bytes of a resource; empty when there is none of that type and id.
 std::span<const uint8_t> FindSvcResource(uint16_t type, uint16_t id);

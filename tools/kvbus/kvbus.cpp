@@ -14,8 +14,12 @@
 
 namespace {
 
-void printSizes() {
-    const struct { const char* name; size_t size; } records[] = {
+void printSizes()
+{
+    const struct {
+        const char* name;
+        size_t size;
+    } records[] = {
         {"PrinterPortInfo", sizeof(PrinterPortInfo)},
         {"DiscoverInfo", sizeof(DiscoverInfo)},
         {"EventInfo", sizeof(EventInfo)},
@@ -28,28 +32,32 @@ void printSizes() {
         std::printf("%-16s %4zu\n", r.name, r.size);
 }
 
-std::vector<uint32_t> wordsOfItem(const char* realName, uint32_t item) {
+std::vector<uint32_t> wordsOfItem(const char* realName, uint32_t item)
+{
     uint32_t size = GetDataSize(realName, item);
     std::vector<uint8_t> bytes(size);
-    if (size == 0 || !GetDataFromSPC(realName, item, bytes.data(), &size))
-        return {};
+    if (size == 0 || !GetDataFromSPC(realName, item, bytes.data(), &size)) return {};
     std::vector<uint32_t> words;
     for (size_t i = 0; i + 4 <= bytes.size(); i += 4)
-        words.push_back(bytes[i] | bytes[i + 1] << 8 | bytes[i + 2] << 16 |
-                        static_cast<uint32_t>(bytes[i + 3]) << 24);
+        words.push_back(bytes[i] | bytes[i + 1] << 8 | bytes[i + 2] << 16 | static_cast<uint32_t>(bytes[i + 3]) << 24);
     return words;
 }
 
-void printWords(const char* label, const std::vector<uint32_t>& words) {
+void printWords(const char* label, const std::vector<uint32_t>& words)
+{
     std::printf("  %s:", label);
     for (uint32_t w : words)
         std::printf(" %u", w);
     std::printf("\n");
 }
 
-void printRealName(Bus& bus, const char* realName) {
+void printRealName(Bus& bus, const char* realName)
+{
     std::printf("%s\n", realName);
-    const struct { uint32_t item; const char* label; } strings[] = {
+    const struct {
+        uint32_t item;
+        const char* label;
+    } strings[] = {
         {eCapItem_ModelString, "model (group)"},
         {eCapItem_FamilyName, "family"},
         {eCapItem_WebHost, "web site"},
@@ -64,8 +72,7 @@ void printRealName(Bus& bus, const char* realName) {
         std::printf("  %s: %s\n", s.label, text);
     }
     uint32_t mib = 0;
-    if (bus.GetPMLMIB(realName, &mib))
-        std::printf("  MIB type: %u\n", mib);
+    if (bus.GetPMLMIB(realName, &mib)) std::printf("  MIB type: %u\n", mib);
     std::vector<uint32_t> record = wordsOfItem(realName, eCapItem_CapabilityRecord);
     std::printf("  capability record:");
     for (size_t i = 0; i < record.size(); ++i)
@@ -84,12 +91,13 @@ void printRealName(Bus& bus, const char* realName) {
     std::printf("  event table: %zu rows (type priority disposition code flags)\n", rows.size());
     for (const EventInfo& r : rows) {
         const char* name = EventTypeName(r.EventType);
-        std::printf("    %3u %3u %u 0x%08X %u  %s\n", r.EventType, r.Priority, r.Disposition, r.ErrorCode,
-                    r.Flags, name ? name : "");
+        std::printf("    %3u %3u %u 0x%08X %u  %s\n", r.EventType, r.Priority, r.Disposition, r.ErrorCode, r.Flags,
+            name ? name : "");
     }
 }
 
-int printRealNames() {
+int printRealNames()
+{
     Bus* bus = Bus::Instance();
     if (!bus) {
         std::fprintf(stderr, "kvbus: the bus cannot be created\n");
@@ -105,16 +113,15 @@ int printRealNames() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc > 2 || (argc == 2 && std::strcmp(argv[1], "sizes") != 0 && std::strcmp(argv[1], "realnames") != 0)) {
         std::fprintf(stderr, "usage: kvbus [sizes|realnames]\n");
         return 2;
     }
     int status = 0;
-    if (argc == 1 || std::strcmp(argv[1], "sizes") == 0)
-        printSizes();
-    if (argc == 1 || std::strcmp(argv[1], "realnames") == 0)
-        status = printRealNames();
+    if (argc == 1 || std::strcmp(argv[1], "sizes") == 0) printSizes();
+    if (argc == 1 || std::strcmp(argv[1], "realnames") == 0) status = printRealNames();
     Bus::DeleteInstance();
     return status;
 }

@@ -9,7 +9,8 @@
 namespace {
 
 // Quoted, with the bytes that are not printable ASCII as \xNN.
-std::string quoted(const char* data, size_t n) {
+std::string quoted(const char* data, size_t n)
+{
     std::string text = "\"";
     for (size_t i = 0; i < n; ++i) {
         const auto c = static_cast<unsigned char>(data[i]);
@@ -33,11 +34,12 @@ constexpr uint16_t kLibraryClasses = 0x8000;
 
 }  // namespace
 
-DumpStream::DumpStream() : RWvostream(m_sink) {}
+DumpStream::DumpStream() : RWvostream(m_sink) { }
 
 DumpStream::~DumpStream() = default;
 
-void DumpStream::putChar(char c) {
+void DumpStream::putChar(char c)
+{
     std::string text = quoted(&c, 1);
     text.front() = '\'';
     text.back() = '\'';
@@ -52,7 +54,8 @@ void DumpStream::put(int32_t value) { addField(std::to_string(value)); }
 
 void DumpStream::put(uint32_t value) { addField(std::to_string(value)); }
 
-void DumpStream::putBytes(const char* data, size_t n) {
+void DumpStream::putBytes(const char* data, size_t n)
+{
     std::string text = "<";
     for (size_t i = 0; i < n; ++i) {
         char hex[4];
@@ -63,12 +66,14 @@ void DumpStream::putBytes(const char* data, size_t n) {
 }
 
 // The string replaces its length, written just before it.
-void DumpStream::putString(const char* data, size_t n) {
+void DumpStream::putString(const char* data, size_t n)
+{
     if (!m_open.empty() && !m_open.back()->fields.empty()) m_open.back()->fields.pop_back();
     addField(quoted(data, n));
 }
 
-void DumpStream::putWide(const char16_t* data, size_t n) {
+void DumpStream::putWide(const char16_t* data, size_t n)
+{
     if (!m_open.empty() && !m_open.back()->fields.empty()) m_open.back()->fields.pop_back();
     std::string text = "u\"";
     for (size_t i = 0; i < n; ++i) {
@@ -83,8 +88,9 @@ void DumpStream::putWide(const char16_t* data, size_t n) {
     addField(text + "\"");
 }
 
-void DumpStream::putObjectStart(uint16_t classID) {
-    auto node = std::make_unique<Node>(Node{classID, m_nextNumber++, {}, {}});
+void DumpStream::putObjectStart(uint16_t classID)
+{
+    auto node = std::make_unique<Node>(Node {classID, m_nextNumber++, {}, {}});
     Node* raw = node.get();
     if (m_open.empty()) {
         m_roots.push_back(std::move(node));
@@ -95,28 +101,31 @@ void DumpStream::putObjectStart(uint16_t classID) {
     m_open.push_back(raw);
 }
 
-void DumpStream::putObjectEnd() {
+void DumpStream::putObjectEnd()
+{
     if (!m_open.empty()) m_open.pop_back();
 }
 
-void DumpStream::putReference(int32_t number) {
-    addField(number == 0 ? "nil" : "@" + std::to_string(number));
+void DumpStream::putReference(int32_t number) { addField(number == 0 ? "nil" : "@" + std::to_string(number)); }
+
+void DumpStream::print(std::ostream& out) const
+{
+    for (const auto& root : m_roots)
+        printNode(out, *root, 0);
 }
 
-void DumpStream::print(std::ostream& out) const {
-    for (const auto& root : m_roots) printNode(out, *root, 0);
-}
-
-void DumpStream::addField(std::string text) {
+void DumpStream::addField(std::string text)
+{
     if (m_open.empty()) {
         // A nil root: nothing but the reference.
-        m_roots.push_back(std::make_unique<Node>(Node{0, 0, {std::move(text)}, {}}));
+        m_roots.push_back(std::make_unique<Node>(Node {0, 0, {std::move(text)}, {}}));
         return;
     }
     m_open.back()->fields.push_back(std::move(text));
 }
 
-void DumpStream::printNode(std::ostream& out, const Node& node, int depth) const {
+void DumpStream::printNode(std::ostream& out, const Node& node, int depth) const
+{
     out << std::string(2 * depth, ' ');
     size_t first = 0;
     if (node.number == 0) {
@@ -130,12 +139,15 @@ void DumpStream::printNode(std::ostream& out, const Node& node, int depth) const
         first = 3;
     }
     out << ':';
-    for (size_t i = first; i < node.fields.size(); ++i) out << ' ' << node.fields[i];
+    for (size_t i = first; i < node.fields.size(); ++i)
+        out << ' ' << node.fields[i];
     out << '\n';
-    for (const auto& child : node.children) printNode(out, *child, depth + 1);
+    for (const auto& child : node.children)
+        printNode(out, *child, depth + 1);
 }
 
-std::string DumpStream::keyText(const Node& node) const {
+std::string DumpStream::keyText(const Node& node) const
+{
     const std::string& field = node.fields[1];
     if (m_keyNamer == nullptr) return field;
     char* end = nullptr;

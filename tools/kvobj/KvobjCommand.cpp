@@ -22,28 +22,36 @@
 
 namespace {
 
-enum Format { eFormat_Portable, eFormat_Binary, eFormat_Endian, eFormat_File, eFormat_Unknown };
+enum Format {
+    eFormat_Portable,
+    eFormat_Binary,
+    eFormat_Endian,
+    eFormat_File,
+    eFormat_Unknown
+};
 
-const char* const kUsage =
-    "usage: kvobj dump FILE | kvobj convert --to portable|binary|endian IN OUT | kvobj ls FILE";
+const char* const kUsage = "usage: kvobj dump FILE | kvobj convert --to portable|binary|endian IN OUT | kvobj ls FILE";
 
 // A portable stream starts with a mark and a decimal line; a binary one with
 // a mark and raw bytes; an endian one with "es" and version 1; a file save
 // with the 4-byte marker 0x8888.
-Format detect(const std::string& bytes) {
+Format detect(const std::string& bytes)
+{
     if (bytes.compare(0, 4, std::string("\x88\x88\x00\x00", 4)) == 0) return eFormat_File;
     if (bytes.compare(0, 3, "es\x01") == 0) return eFormat_Endian;
     if (bytes.empty() || (bytes[0] != ':' && bytes[0] != '@')) return eFormat_Unknown;
     size_t i = 1;
     if (i < bytes.size() && bytes[i] == '-') ++i;
     const size_t digits = i;
-    while (i < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[i]))) ++i;
+    while (i < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[i])))
+        ++i;
     if (i > digits && i < bytes.size() && bytes[i] == '\n') return eFormat_Portable;
     return eFormat_Binary;
 }
 
 // Attributes show their key's name; other objects' keys are plain numbers.
-const char* attributeKey(uint16_t classID, int32_t key) {
+const char* attributeKey(uint16_t classID, int32_t key)
+{
     const std::unique_ptr<RWCollectable> probe(getRWFactory()->create(classID));
     if (dynamic_cast<const GAttribute*>(probe.get()) == nullptr) return nullptr;
     return attributeKeyName(key);
@@ -55,47 +63,56 @@ struct Restored {
 };
 
 template <class Stream>
-Restored restoreFrom(const std::string& bytes) {
+Restored restoreFrom(const std::string& bytes)
+{
     std::istringstream in(bytes);
     Stream stream(in);
-    Restored result{std::unique_ptr<RWCollectable>(recursiveRestoreFrom(stream)), {}};
-    if (stream.fail())
-        result.error = stream.failReason() + " at offset " + std::to_string(stream.failOffset());
+    Restored result {std::unique_ptr<RWCollectable>(recursiveRestoreFrom(stream)), {}};
+    if (stream.fail()) result.error = stream.failReason() + " at offset " + std::to_string(stream.failOffset());
     return result;
 }
 
-Restored restoreFile(const std::string& path) {
+Restored restoreFile(const std::string& path)
+{
     RWFile file(path.c_str(), "rb");
-    Restored result{std::unique_ptr<RWCollectable>(recursiveRestoreFrom(file)), {}};
+    Restored result {std::unique_ptr<RWCollectable>(recursiveRestoreFrom(file)), {}};
     if (file.Error())
         result.error = (file.failReason().empty() ? std::string("cannot read") : file.failReason()) + " at offset " +
-                       std::to_string(file.failOffset());
+            std::to_string(file.failOffset());
     return result;
 }
 
 // Reads the stored object in `path`; on failure `error` holds the reason.
-Restored load(const std::string& path) {
+Restored load(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     if (!in) return {nullptr, "cannot open the file"};
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string bytes {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     switch (detect(bytes)) {
-    case eFormat_Portable: return restoreFrom<RWpistream>(bytes);
-    case eFormat_Binary: return restoreFrom<RWbistream>(bytes);
-    case eFormat_Endian: return restoreFrom<RWeistream>(bytes);
-    case eFormat_File: return restoreFile(path);
-    case eFormat_Unknown: break;
+    case eFormat_Portable:
+        return restoreFrom<RWpistream>(bytes);
+    case eFormat_Binary:
+        return restoreFrom<RWbistream>(bytes);
+    case eFormat_Endian:
+        return restoreFrom<RWeistream>(bytes);
+    case eFormat_File:
+        return restoreFile(path);
+    case eFormat_Unknown:
+        break;
     }
     return {nullptr, "not a stored object at offset 0"};
 }
 
-std::unique_ptr<RWvostream> makeOutput(const std::string& kind, std::ostream& out) {
+std::unique_ptr<RWvostream> makeOutput(const std::string& kind, std::ostream& out)
+{
     if (kind == "portable") return std::make_unique<RWpostream>(out);
     if (kind == "binary") return std::make_unique<RWbostream>(out);
     if (kind == "endian") return std::make_unique<RWeostream>(out);
     return nullptr;
 }
 
-int dump(const std::string& path, std::ostream& out, std::ostream& err) {
+int dump(const std::string& path, std::ostream& out, std::ostream& err)
+{
     const Restored restored = load(path);
     if (!restored.error.empty()) {
         err << "kvobj: " << path << ": " << restored.error << '\n';
@@ -108,7 +125,8 @@ int dump(const std::string& path, std::ostream& out, std::ostream& err) {
     return 0;
 }
 
-int convert(const std::string& kind, const std::string& from, const std::string& to, std::ostream& err) {
+int convert(const std::string& kind, const std::string& from, const std::string& to, std::ostream& err)
+{
     std::ostringstream bytes;
     if (makeOutput(kind, bytes) == nullptr) {
         err << "kvobj: unknown stream kind \"" << kind << "\"\n";
@@ -132,7 +150,8 @@ int convert(const std::string& kind, const std::string& from, const std::string&
     return 0;
 }
 
-int list(const std::string& path, std::ostream& out, std::ostream& err) {
+int list(const std::string& path, std::ostream& out, std::ostream& err)
+{
     std::string error;
     if (!listOnDisk(path, out, error)) {
         err << "kvobj: " << path << ": " << error << '\n';
@@ -143,11 +162,13 @@ int list(const std::string& path, std::ostream& out, std::ostream& err) {
 
 }  // namespace
 
-int runKvobj(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int runKvobj(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
     try {
         if (args.size() == 2 && args[0] == "dump") return dump(args[1], out, err);
         if (args.size() == 2 && args[0] == "ls") return list(args[1], out, err);
-        if (args.size() == 5 && args[0] == "convert" && args[1] == "--to") return convert(args[2], args[3], args[4], err);
+        if (args.size() == 5 && args[0] == "convert" && args[1] == "--to")
+            return convert(args[2], args[3], args[4], err);
     } catch (const std::exception& e) {
         err << "kvobj: " << e.what() << '\n';
         return 1;

@@ -43,17 +43,19 @@ struct Record {
 // offsets.
 class BlockReader {
 public:
-    BlockReader(const std::string& bytes, long base) : m_bytes(bytes), m_base(base) {}
+    BlockReader(const std::string& bytes, long base) : m_bytes(bytes), m_base(base) { }
 
     bool u16(uint16_t& value) { return little(value, 2); }
     bool u32(uint32_t& value) { return little(value, 4); }
-    bool i32(int32_t& value) {
+    bool i32(int32_t& value)
+    {
         uint32_t raw = 0;
         if (!u32(raw)) return false;
         value = static_cast<int32_t>(raw);
         return true;
     }
-    bool text(std::string& value) {
+    bool text(std::string& value)
+    {
         uint32_t length = 0;
         if (!u32(length)) return false;
         if (length > m_bytes.size() - m_pos) return fail("string longer than its block");
@@ -63,8 +65,9 @@ public:
     }
     bool fail(const std::string& reason) { return failAt(reason, offset()); }
     // For a field already read: `at` is where it began.
-    bool failAt(const std::string& reason, long at) {
-        if (!m_failure) m_failure = Failure{reason, at};
+    bool failAt(const std::string& reason, long at)
+    {
+        if (!m_failure) m_failure = Failure {reason, at};
         return false;
     }
     long offset() const { return m_base + static_cast<long>(m_pos); }
@@ -72,11 +75,13 @@ public:
 
 private:
     template <class T>
-    bool little(T& value, size_t width) {
+    bool little(T& value, size_t width)
+    {
         if (m_failure) return false;
         if (m_bytes.size() - m_pos < width) return fail("unexpected end of data");
         uint64_t raw = 0;
-        for (size_t i = 0; i < width; ++i) raw |= uint64_t{static_cast<unsigned char>(m_bytes[m_pos + i])} << (8 * i);
+        for (size_t i = 0; i < width; ++i)
+            raw |= uint64_t {static_cast<unsigned char>(m_bytes[m_pos + i])} << (8 * i);
         value = static_cast<T>(raw);
         m_pos += width;
         return true;
@@ -88,12 +93,14 @@ private:
     std::optional<Failure> m_failure;
 };
 
-bool isOnDiskComposite(RWClassID id) {
+bool isOnDiskComposite(RWClassID id)
+{
     return id == ClassID::MPersistentCompositeOnDisk || id == ClassID::GCommandCompositeOnDisk;
 }
 
 // A class's version word; every class here writes 1.
-bool version(BlockReader& in) {
+bool version(BlockReader& in)
+{
     const long at = in.offset();
     uint32_t value = 0;
     if (!in.u32(value)) return false;
@@ -102,7 +109,8 @@ bool version(BlockReader& in) {
 
 // The held object of a proxy: nil, or an on-disk composite whose file name is
 // kept; anything else is refused.
-bool readHeld(BlockReader& in, Record& record) {
+bool readHeld(BlockReader& in, Record& record)
+{
     const long at = in.offset();
     uint16_t id = 0;
     if (!in.u16(id)) return false;
@@ -118,7 +126,8 @@ bool readHeld(BlockReader& in, Record& record) {
     return in.i32(state) && in.text(record.heldFile) && in.i32(temporary);
 }
 
-bool readRecord(BlockReader& in, Record& record, int depth) {
+bool readRecord(BlockReader& in, Record& record, int depth)
+{
     const long at = in.offset();
     if (depth > kMaxDepth) return in.fail("records nested too deeply");
     uint16_t id = 0;
@@ -142,12 +151,14 @@ bool readRecord(BlockReader& in, Record& record, int depth) {
     return true;
 }
 
-std::string className(RWClassID id) {
+std::string className(RWClassID id)
+{
     const std::string name = getRWFactory()->stringID(id).str();
     return (name.empty() ? "?" : name) + " (" + std::to_string(id) + ")";
 }
 
-std::string keyText(uint32_t serial) {
+std::string keyText(uint32_t serial)
+{
     char text[16];
     std::snprintf(text, sizeof text, "%x", serial);
     return text;
@@ -155,16 +166,19 @@ std::string keyText(uint32_t serial) {
 
 class Lister {
 public:
-    Lister(RWFileManager& manager, RWBTreeOnDisk& tree, std::ostream& out) : m_manager(manager), m_tree(tree), m_out(out) {}
+    Lister(RWFileManager& manager, RWBTreeOnDisk& tree, std::ostream& out)
+        : m_manager(manager), m_tree(tree), m_out(out)
+    { }
 
-    bool list(const Record& record, int depth) {
+    bool list(const Record& record, int depth)
+    {
         const std::string indent(2 * depth, ' ');
         long offset = RWFileManager::kNil;
         std::string found;
         if (!m_tree.findKeyAndValue(keyText(record.serial), found, offset))
-            return m_manager.Error() ? fileFailure()
-                                     : failAt("record " + keyText(record.serial) + " has no block",
-                                              m_tree.baseLocation());
+            return m_manager.Error()
+                ? fileFailure()
+                : failAt("record " + keyText(record.serial) + " has no block", m_tree.baseLocation());
         RWspace size = 0;
         if (!m_manager.blockCapacity(offset, size)) return fileFailure();
         m_out << indent << "record " << keyText(record.serial) << " (serial " << record.serial << "): offset " << offset
@@ -182,14 +196,15 @@ public:
     const std::optional<Failure>& failure() const { return m_failure; }
 
 private:
-    bool dumpBlock(const Record& record, long offset, const std::string& indent) {
+    bool dumpBlock(const Record& record, long offset, const std::string& indent)
+    {
         std::string bytes;
         if (!m_manager.readBlock(offset, bytes)) return fileFailure();
         FILE* stream = fmemopen(bytes.data(), bytes.size(), "rb");
         if (stream == nullptr) return failAt("cannot read the block", offset);
         RWFile file(stream, "block");
-        std::unique_ptr<RWCollectable> object(
-            tryRecursiveRestore(file, [](const RWCollectable&) { return true; }, eRestoreUse_Owned));
+        std::unique_ptr<RWCollectable> object(tryRecursiveRestore(
+            file, [](const RWCollectable&) { return true; }, eRestoreUse_Owned));
         if (file.Error() || !object)
             return failAt("record " + keyText(record.serial) + ": " + file.failReason(), offset + file.failOffset());
         if (object->isA() != record.classID)
@@ -199,14 +214,16 @@ private:
         std::ostringstream text;
         dump.print(text);
         std::istringstream lines(text.str());
-        for (std::string line; std::getline(lines, line);) m_out << indent << line << '\n';
+        for (std::string line; std::getline(lines, line);)
+            m_out << indent << line << '\n';
         return true;
     }
 
     bool fileFailure() { return failAt(m_manager.failReason(), m_manager.failOffset()); }
 
-    bool failAt(const std::string& reason, long offset) {
-        if (!m_failure) m_failure = Failure{reason, offset};
+    bool failAt(const std::string& reason, long offset)
+    {
+        if (!m_failure) m_failure = Failure {reason, offset};
         return false;
     }
 
@@ -216,14 +233,16 @@ private:
     std::optional<Failure> m_failure;
 };
 
-std::string describe(const Failure& failure) {
+std::string describe(const Failure& failure)
+{
     return (failure.reason.empty() ? std::string("cannot read") : failure.reason) + " at offset " +
-           std::to_string(failure.offset);
+        std::to_string(failure.offset);
 }
 
 }  // namespace
 
-bool listOnDisk(const std::string& path, std::ostream& out, std::string& error) {
+bool listOnDisk(const std::string& path, std::ostream& out, std::string& error)
+{
     {
         std::ifstream probe(path, std::ios::binary | std::ios::ate);
         if (!probe) {
@@ -264,9 +283,9 @@ bool listOnDisk(const std::string& path, std::ostream& out, std::string& error) 
     long indexOffset = RWFileManager::kNil;
     std::string found;
     if (!tree.findKeyAndValue(kIndexKey, found, indexOffset)) {
-        error = manager.Error() ? describe({manager.failReason(), manager.failOffset()})
-                                : describe({"no index of records (the file is open, or not an on-disk composite)",
-                                            tree.baseLocation()});
+        error = manager.Error()
+            ? describe({manager.failReason(), manager.failOffset()})
+            : describe({"no index of records (the file is open, or not an on-disk composite)", tree.baseLocation()});
         return false;
     }
     std::string bytes;
@@ -278,7 +297,8 @@ bool listOnDisk(const std::string& path, std::ostream& out, std::string& error) 
     uint32_t marker = 0;
     Record index;
     if (in.u32(marker) && (marker == kFileMarker || in.fail("no object marker"))) {
-        if (readRecord(in, index, 0) && index.kind != ClassID::GRecordComposite) (void)in.fail("the index is no record composite");
+        if (readRecord(in, index, 0) && index.kind != ClassID::GRecordComposite)
+            (void)in.fail("the index is no record composite");
     }
     if (in.failure()) {
         error = "index of records: " + describe(*in.failure());

@@ -65,7 +65,14 @@ struct Error : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-enum class Kind { eWord, eNumber, eString, eWideString, ePunct, eEnd };
+enum class Kind {
+    eWord,
+    eNumber,
+    eString,
+    eWideString,
+    ePunct,
+    eEnd
+};
 
 struct Token {
     Kind kind = Kind::eEnd;
@@ -75,55 +82,141 @@ struct Token {
     int line = 0;
 };
 
-const std::map<std::string, uint32_t>& builtins() {
+const std::map<std::string, uint32_t>& builtins()
+{
     static const std::map<std::string, uint32_t> symbols = {
-        {"IDOK", 1}, {"IDCANCEL", 2}, {"IDABORT", 3}, {"IDRETRY", 4}, {"IDIGNORE", 5}, {"IDYES", 6},
-        {"IDNO", 7}, {"IDHELP", 9}, {"IDC_STATIC", 0xFFFFFFFFu},
-        {"LANG_NEUTRAL", 0x00}, {"LANG_ENGLISH", 0x09}, {"LANG_GERMAN", 0x07}, {"LANG_FRENCH", 0x0C},
-        {"LANG_SPANISH", 0x0A}, {"LANG_ITALIAN", 0x10}, {"LANG_JAPANESE", 0x11}, {"LANG_KOREAN", 0x12},
-        {"LANG_CHINESE", 0x04}, {"SUBLANG_NEUTRAL", 0x00}, {"SUBLANG_DEFAULT", 0x01},
-        {"SUBLANG_SYS_DEFAULT", 0x02}, {"SUBLANG_ENGLISH_US", 0x01}, {"SUBLANG_ENGLISH_UK", 0x02},
-        {"WS_OVERLAPPED", 0}, {"WS_POPUP", 0x80000000u}, {"WS_CHILD", 0x40000000u},
-        {"WS_MINIMIZE", 0x20000000u}, {"WS_VISIBLE", 0x10000000u}, {"WS_DISABLED", 0x08000000u},
-        {"WS_CLIPSIBLINGS", 0x04000000u}, {"WS_CLIPCHILDREN", 0x02000000u}, {"WS_CAPTION", 0x00C00000u},
-        {"WS_BORDER", 0x00800000u}, {"WS_DLGFRAME", 0x00400000u}, {"WS_VSCROLL", 0x00200000u},
-        {"WS_HSCROLL", 0x00100000u}, {"WS_SYSMENU", 0x00080000u}, {"WS_THICKFRAME", 0x00040000u},
-        {"WS_GROUP", 0x00020000u}, {"WS_TABSTOP", 0x00010000u}, {"WS_MINIMIZEBOX", 0x00020000u},
-        {"WS_MAXIMIZEBOX", 0x00010000u}, {"WS_EX_TRANSPARENT", 0x20}, {"WS_EX_CLIENTEDGE", 0x200},
-        {"WS_EX_CONTROLPARENT", 0x10000}, {"WS_EX_STATICEDGE", 0x20000},
-        {"DS_3DLOOK", 0x4}, {"DS_FIXEDSYS", 0x8}, {"DS_SETFONT", 0x40}, {"DS_MODALFRAME", 0x80},
-        {"DS_CONTROL", 0x400}, {"DS_CENTER", 0x800}, {"DS_SHELLFONT", 0x48},
-        {"SS_LEFT", 0}, {"SS_CENTER", 1}, {"SS_RIGHT", 2}, {"SS_ICON", 3}, {"SS_BLACKRECT", 4},
-        {"SS_OWNERDRAW", 0xD}, {"SS_BITMAP", 0xE}, {"SS_ETCHEDHORZ", 0x10}, {"SS_ETCHEDFRAME", 0x12},
-        {"SS_NOPREFIX", 0x80}, {"SS_NOTIFY", 0x100}, {"SS_CENTERIMAGE", 0x200}, {"SS_SUNKEN", 0x1000},
-        {"BS_PUSHBUTTON", 0}, {"BS_DEFPUSHBUTTON", 1}, {"BS_CHECKBOX", 2}, {"BS_AUTOCHECKBOX", 3},
-        {"BS_RADIOBUTTON", 4}, {"BS_3STATE", 5}, {"BS_AUTO3STATE", 6}, {"BS_GROUPBOX", 7},
-        {"BS_AUTORADIOBUTTON", 9}, {"BS_OWNERDRAW", 0xB}, {"BS_LEFTTEXT", 0x20}, {"BS_ICON", 0x40},
-        {"BS_BITMAP", 0x80}, {"BS_MULTILINE", 0x2000}, {"BS_NOTIFY", 0x4000}, {"BS_FLAT", 0x8000},
-        {"ES_LEFT", 0}, {"ES_CENTER", 1}, {"ES_RIGHT", 2}, {"ES_MULTILINE", 4}, {"ES_UPPERCASE", 8},
-        {"ES_PASSWORD", 0x20}, {"ES_AUTOVSCROLL", 0x40}, {"ES_AUTOHSCROLL", 0x80}, {"ES_NOHIDESEL", 0x100},
-        {"ES_READONLY", 0x800}, {"ES_WANTRETURN", 0x1000}, {"ES_NUMBER", 0x2000},
-        {"CBS_SIMPLE", 1}, {"CBS_DROPDOWN", 2}, {"CBS_DROPDOWNLIST", 3}, {"CBS_AUTOHSCROLL", 0x40},
-        {"CBS_SORT", 0x100}, {"CBS_HASSTRINGS", 0x200}, {"LBS_NOTIFY", 1}, {"LBS_SORT", 2},
-        {"LBS_MULTIPLESEL", 8}, {"LBS_HASSTRINGS", 0x40}, {"LBS_NOINTEGRALHEIGHT", 0x100},
-        {"LBS_EXTENDEDSEL", 0x800}, {"SBS_HORZ", 0}, {"SBS_VERT", 1},
-        {"VS_FF_DEBUG", 1}, {"VS_FF_PRERELEASE", 2}, {"VS_FFI_FILEFLAGSMASK", 0x3F},
-        {"VOS_NT_WINDOWS32", 0x40004}, {"VOS__WINDOWS32", 4}, {"VFT_APP", 1}, {"VFT_DLL", 2},
-        {"VFT_DRV", 3}, {"VFT2_UNKNOWN", 0}, {"VFT2_DRV_PRINTER", 1},
+        {"IDOK", 1},
+        {"IDCANCEL", 2},
+        {"IDABORT", 3},
+        {"IDRETRY", 4},
+        {"IDIGNORE", 5},
+        {"IDYES", 6},
+        {"IDNO", 7},
+        {"IDHELP", 9},
+        {"IDC_STATIC", 0xFFFFFFFFu},
+        {"LANG_NEUTRAL", 0x00},
+        {"LANG_ENGLISH", 0x09},
+        {"LANG_GERMAN", 0x07},
+        {"LANG_FRENCH", 0x0C},
+        {"LANG_SPANISH", 0x0A},
+        {"LANG_ITALIAN", 0x10},
+        {"LANG_JAPANESE", 0x11},
+        {"LANG_KOREAN", 0x12},
+        {"LANG_CHINESE", 0x04},
+        {"SUBLANG_NEUTRAL", 0x00},
+        {"SUBLANG_DEFAULT", 0x01},
+        {"SUBLANG_SYS_DEFAULT", 0x02},
+        {"SUBLANG_ENGLISH_US", 0x01},
+        {"SUBLANG_ENGLISH_UK", 0x02},
+        {"WS_OVERLAPPED", 0},
+        {"WS_POPUP", 0x80000000u},
+        {"WS_CHILD", 0x40000000u},
+        {"WS_MINIMIZE", 0x20000000u},
+        {"WS_VISIBLE", 0x10000000u},
+        {"WS_DISABLED", 0x08000000u},
+        {"WS_CLIPSIBLINGS", 0x04000000u},
+        {"WS_CLIPCHILDREN", 0x02000000u},
+        {"WS_CAPTION", 0x00C00000u},
+        {"WS_BORDER", 0x00800000u},
+        {"WS_DLGFRAME", 0x00400000u},
+        {"WS_VSCROLL", 0x00200000u},
+        {"WS_HSCROLL", 0x00100000u},
+        {"WS_SYSMENU", 0x00080000u},
+        {"WS_THICKFRAME", 0x00040000u},
+        {"WS_GROUP", 0x00020000u},
+        {"WS_TABSTOP", 0x00010000u},
+        {"WS_MINIMIZEBOX", 0x00020000u},
+        {"WS_MAXIMIZEBOX", 0x00010000u},
+        {"WS_EX_TRANSPARENT", 0x20},
+        {"WS_EX_CLIENTEDGE", 0x200},
+        {"WS_EX_CONTROLPARENT", 0x10000},
+        {"WS_EX_STATICEDGE", 0x20000},
+        {"DS_3DLOOK", 0x4},
+        {"DS_FIXEDSYS", 0x8},
+        {"DS_SETFONT", 0x40},
+        {"DS_MODALFRAME", 0x80},
+        {"DS_CONTROL", 0x400},
+        {"DS_CENTER", 0x800},
+        {"DS_SHELLFONT", 0x48},
+        {"SS_LEFT", 0},
+        {"SS_CENTER", 1},
+        {"SS_RIGHT", 2},
+        {"SS_ICON", 3},
+        {"SS_BLACKRECT", 4},
+        {"SS_OWNERDRAW", 0xD},
+        {"SS_BITMAP", 0xE},
+        {"SS_ETCHEDHORZ", 0x10},
+        {"SS_ETCHEDFRAME", 0x12},
+        {"SS_NOPREFIX", 0x80},
+        {"SS_NOTIFY", 0x100},
+        {"SS_CENTERIMAGE", 0x200},
+        {"SS_SUNKEN", 0x1000},
+        {"BS_PUSHBUTTON", 0},
+        {"BS_DEFPUSHBUTTON", 1},
+        {"BS_CHECKBOX", 2},
+        {"BS_AUTOCHECKBOX", 3},
+        {"BS_RADIOBUTTON", 4},
+        {"BS_3STATE", 5},
+        {"BS_AUTO3STATE", 6},
+        {"BS_GROUPBOX", 7},
+        {"BS_AUTORADIOBUTTON", 9},
+        {"BS_OWNERDRAW", 0xB},
+        {"BS_LEFTTEXT", 0x20},
+        {"BS_ICON", 0x40},
+        {"BS_BITMAP", 0x80},
+        {"BS_MULTILINE", 0x2000},
+        {"BS_NOTIFY", 0x4000},
+        {"BS_FLAT", 0x8000},
+        {"ES_LEFT", 0},
+        {"ES_CENTER", 1},
+        {"ES_RIGHT", 2},
+        {"ES_MULTILINE", 4},
+        {"ES_UPPERCASE", 8},
+        {"ES_PASSWORD", 0x20},
+        {"ES_AUTOVSCROLL", 0x40},
+        {"ES_AUTOHSCROLL", 0x80},
+        {"ES_NOHIDESEL", 0x100},
+        {"ES_READONLY", 0x800},
+        {"ES_WANTRETURN", 0x1000},
+        {"ES_NUMBER", 0x2000},
+        {"CBS_SIMPLE", 1},
+        {"CBS_DROPDOWN", 2},
+        {"CBS_DROPDOWNLIST", 3},
+        {"CBS_AUTOHSCROLL", 0x40},
+        {"CBS_SORT", 0x100},
+        {"CBS_HASSTRINGS", 0x200},
+        {"LBS_NOTIFY", 1},
+        {"LBS_SORT", 2},
+        {"LBS_MULTIPLESEL", 8},
+        {"LBS_HASSTRINGS", 0x40},
+        {"LBS_NOINTEGRALHEIGHT", 0x100},
+        {"LBS_EXTENDEDSEL", 0x800},
+        {"SBS_HORZ", 0},
+        {"SBS_VERT", 1},
+        {"VS_FF_DEBUG", 1},
+        {"VS_FF_PRERELEASE", 2},
+        {"VS_FFI_FILEFLAGSMASK", 0x3F},
+        {"VOS_NT_WINDOWS32", 0x40004},
+        {"VOS__WINDOWS32", 4},
+        {"VFT_APP", 1},
+        {"VFT_DLL", 2},
+        {"VFT_DRV", 3},
+        {"VFT2_UNKNOWN", 0},
+        {"VFT2_DRV_PRINTER", 1},
     };
     return symbols;
 }
 
 class Lexer {
 public:
-    Lexer(std::string text, fs::path file) : m_text(std::move(text)), m_file(std::move(file)) {}
+    Lexer(std::string text, fs::path file) : m_text(std::move(text)), m_file(std::move(file)) { }
 
     // The next token; "#define" and "#include" lines are handled here.
-    Token next() {
+    Token next()
+    {
         for (;;) {
             skipSpace();
-            if (m_pos >= m_text.size())
-                return Token{Kind::eEnd, "", 0, false, m_line};
+            if (m_pos >= m_text.size()) return Token {Kind::eEnd, "", 0, false, m_line};
             if (m_text[m_pos] == '#' && atLineStart()) {
                 directive();
                 continue;
@@ -141,11 +234,10 @@ public:
             token.kind = Kind::eString;
             token.text = quoted();
         } else if (std::isdigit(static_cast<unsigned char>(c)) ||
-                   (c == '-' && m_pos + 1 < m_text.size() && std::isdigit(static_cast<unsigned char>(m_text[m_pos + 1])))) {
+            (c == '-' && m_pos + 1 < m_text.size() && std::isdigit(static_cast<unsigned char>(m_text[m_pos + 1])))) {
             token.kind = Kind::eNumber;
             const bool negative = c == '-';
-            if (negative)
-                ++m_pos;
+            if (negative) ++m_pos;
             size_t used = 0;
             const unsigned long value = std::stoul(m_text.substr(m_pos, 20), &used, 0);
             m_pos += used;
@@ -157,7 +249,7 @@ public:
         } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
             token.kind = Kind::eWord;
             while (m_pos < m_text.size() &&
-                   (std::isalnum(static_cast<unsigned char>(m_text[m_pos])) || m_text[m_pos] == '_'))
+                (std::isalnum(static_cast<unsigned char>(m_text[m_pos])) || m_text[m_pos] == '_'))
                 token.text += m_text[m_pos++];
         } else {
             token.kind = Kind::ePunct;
@@ -171,18 +263,18 @@ public:
     const fs::path& file() const { return m_file; }
 
 private:
-    bool atLineStart() const {
+    bool atLineStart() const
+    {
         for (size_t i = m_pos; i > 0; --i) {
             const char c = m_text[i - 1];
-            if (c == '\n')
-                return true;
-            if (c != ' ' && c != '\t')
-                return false;
+            if (c == '\n') return true;
+            if (c != ' ' && c != '\t') return false;
         }
         return true;
     }
 
-    void skipSpace() {
+    void skipSpace()
+    {
         while (m_pos < m_text.size()) {
             const char c = m_text[m_pos];
             if (c == '\n') {
@@ -195,8 +287,7 @@ private:
                     ++m_pos;
             } else if (m_text.compare(m_pos, 2, "/*") == 0) {
                 const size_t end = m_text.find("*/", m_pos + 2);
-                if (end == std::string::npos)
-                    fail("unterminated comment");
+                if (end == std::string::npos) fail("unterminated comment");
                 for (size_t i = m_pos; i < end; ++i)
                     m_line += m_text[i] == '\n';
                 m_pos = end + 2;
@@ -206,14 +297,16 @@ private:
         }
     }
 
-    std::string restOfLine() {
+    std::string restOfLine()
+    {
         const size_t end = m_text.find('\n', m_pos);
         std::string line = m_text.substr(m_pos, end == std::string::npos ? std::string::npos : end - m_pos);
         m_pos = end == std::string::npos ? m_text.size() : end;
         return line;
     }
 
-    void directive() {
+    void directive()
+    {
         std::istringstream line(restOfLine());
         std::string word, name, value;
         line >> word;
@@ -225,12 +318,10 @@ private:
                 defines[name] = it->second;
         } else if (word == "#include") {
             line >> name;
-            if (name.size() < 2 || (name.front() != '"' && name.front() != '<'))
-                fail("bad #include");
+            if (name.size() < 2 || (name.front() != '"' && name.front() != '<')) fail("bad #include");
             name = name.substr(1, name.size() - 2);
             std::ifstream header(m_file.parent_path() / name);
-            if (!header)
-                fail("cannot read " + name);
+            if (!header) fail("cannot read " + name);
             std::string text;
             while (std::getline(header, text)) {
                 std::istringstream l(text);
@@ -245,12 +336,12 @@ private:
         // Other directives (#pragma, #ifdef guards of included headers) are skipped.
     }
 
-    std::string quoted() {
+    std::string quoted()
+    {
         std::string out;
         ++m_pos;  // opening quote
         for (;;) {
-            if (m_pos >= m_text.size() || m_text[m_pos] == '\n')
-                fail("unterminated string");
+            if (m_pos >= m_text.size() || m_text[m_pos] == '\n') fail("unterminated string");
             const char c = m_text[m_pos++];
             if (c == '"') {
                 if (m_pos < m_text.size() && m_text[m_pos] == '"') {
@@ -264,26 +355,36 @@ private:
                 out += c;
                 continue;
             }
-            if (m_pos >= m_text.size())
-                fail("unterminated string");
+            if (m_pos >= m_text.size()) fail("unterminated string");
             const char e = m_text[m_pos++];
             switch (e) {
-            case 'n': out += '\n'; break;
-            case 't': out += '\t'; break;
-            case 'r': out += '\r'; break;
-            case '0': out += '\0'; break;
+            case 'n':
+                out += '\n';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case '0':
+                out += '\0';
+                break;
             case 'x': {
                 size_t used = 0;
                 out += static_cast<char>(std::stoi(m_text.substr(m_pos, 2), &used, 16));
                 m_pos += used;
                 break;
             }
-            default: out += e; break;
+            default:
+                out += e;
+                break;
             }
         }
     }
 
-    [[noreturn]] void fail(const std::string& what) const {
+    [[noreturn]] void fail(const std::string& what) const
+    {
         throw Error(m_file.string() + ":" + std::to_string(m_line) + ": " + what);
     }
 
@@ -297,7 +398,8 @@ class Compiler {
 public:
     explicit Compiler(Lexer& lexer) : m_lexer(lexer) { advance(); }
 
-    std::vector<ResourceEntry> run() {
+    std::vector<ResourceEntry> run()
+    {
         while (m_token.kind != Kind::eEnd)
             statement();
         for (auto& [key, strings] : m_stringBlocks) {
@@ -319,39 +421,41 @@ public:
 private:
     void advance() { m_token = m_lexer.next(); }
 
-    [[noreturn]] void fail(const std::string& what) const {
+    [[noreturn]] void fail(const std::string& what) const
+    {
         throw Error(m_lexer.file().string() + ":" + std::to_string(m_token.line) + ": " + what +
-                    (m_token.text.empty() ? "" : " at '" + m_token.text + "'"));
+            (m_token.text.empty() ? "" : " at '" + m_token.text + "'"));
     }
 
-    bool isWord(const char* word) const {
-        if (m_token.kind != Kind::eWord)
-            return false;
+    bool isWord(const char* word) const
+    {
+        if (m_token.kind != Kind::eWord) return false;
         std::string upper = m_token.text;
         for (char& c : upper)
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         return upper == word;
     }
     bool isPunct(char c) const { return m_token.kind == Kind::ePunct && m_token.text[0] == c; }
-    bool accept(char c) {
-        if (!isPunct(c))
-            return false;
+    bool accept(char c)
+    {
+        if (!isPunct(c)) return false;
         advance();
         return true;
     }
-    void expectComma() {
-        if (!accept(','))
-            fail("',' expected");
+    void expectComma()
+    {
+        if (!accept(',')) fail("',' expected");
     }
     bool isBegin() const { return isPunct('{') || isWord("BEGIN"); }
     bool isEnd() const { return isPunct('}') || isWord("END"); }
-    void expectBegin() {
-        if (!isBegin())
-            fail("BEGIN expected");
+    void expectBegin()
+    {
+        if (!isBegin()) fail("BEGIN expected");
         advance();
     }
 
-    bool symbol(const std::string& name, uint32_t& value) const {
+    bool symbol(const std::string& name, uint32_t& value) const
+    {
         if (auto it = m_lexer.defines.find(name); it != m_lexer.defines.end()) {
             value = it->second;
             return true;
@@ -363,14 +467,14 @@ private:
         return false;
     }
 
-    uint32_t primary() {
+    uint32_t primary()
+    {
         uint32_t value = 0;
         if (m_token.kind == Kind::eNumber) {
             value = m_token.number;
         } else if (accept('(')) {
             value = expression(0);
-            if (!isPunct(')'))
-                fail("')' expected");
+            if (!isPunct(')')) fail("')' expected");
         } else if (m_token.kind != Kind::eWord || !symbol(m_token.text, value)) {
             fail("number expected");
         }
@@ -379,7 +483,8 @@ private:
     }
 
     // Terms joined by | or +; NOT term clears its bits from what is there.
-    uint32_t expression(uint32_t base) {
+    uint32_t expression(uint32_t base)
+    {
         uint32_t value = base;
         bool first = true;
         do {
@@ -399,22 +504,22 @@ private:
 
     int16_t coordinate() { return static_cast<int16_t>(number()); }
 
-    std::string string() {
-        if (m_token.kind != Kind::eString && m_token.kind != Kind::eWideString)
-            fail("string expected");
+    std::string string()
+    {
+        if (m_token.kind != Kind::eString && m_token.kind != Kind::eWideString) fail("string expected");
         std::string text = m_token.text;
         advance();
         return text;
     }
 
     // An id or a name, as resources and types are named.
-    ResourceKey key() {
+    ResourceKey key()
+    {
         ResourceKey key;
         uint32_t value = 0;
         if (m_token.kind == Kind::eNumber || (m_token.kind == Kind::eWord && symbol(m_token.text, value))) {
             value = m_token.kind == Kind::eNumber ? m_token.number : value;
-            if (value == 0 || value > 0xFFFF)
-                fail("resource id out of range");
+            if (value == 0 || value > 0xFFFF) fail("resource id out of range");
             key.id = static_cast<uint16_t>(value);
         } else if (m_token.kind == Kind::eWord || m_token.kind == Kind::eString) {
             for (char c : m_token.text)
@@ -426,23 +531,26 @@ private:
         return key;
     }
 
-    std::vector<uint8_t> fileBytes(const std::string& name) {
+    std::vector<uint8_t> fileBytes(const std::string& name)
+    {
         std::ifstream in(m_lexer.file().parent_path() / name, std::ios::binary);
-        if (!in)
-            fail("cannot read " + name);
+        if (!in) fail("cannot read " + name);
         return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
     }
 
-    static void append16(std::vector<uint8_t>& out, uint16_t value) {
+    static void append16(std::vector<uint8_t>& out, uint16_t value)
+    {
         out.push_back(static_cast<uint8_t>(value));
         out.push_back(static_cast<uint8_t>(value >> 8));
     }
-    static void append32(std::vector<uint8_t>& out, uint32_t value) {
+    static void append32(std::vector<uint8_t>& out, uint32_t value)
+    {
         append16(out, static_cast<uint16_t>(value));
         append16(out, static_cast<uint16_t>(value >> 16));
     }
 
-    void add(uint16_t type, ResourceKey name, std::vector<uint8_t> data) {
+    void add(uint16_t type, ResourceKey name, std::vector<uint8_t> data)
+    {
         ResourceEntry entry;
         entry.type.id = type;
         entry.name = std::move(name);
@@ -451,7 +559,8 @@ private:
         m_entries.push_back(std::move(entry));
     }
 
-    void statement() {
+    void statement()
+    {
         if (isWord("LANGUAGE")) {
             advance();
             const uint32_t primaryLanguage = number();
@@ -468,8 +577,7 @@ private:
             while (!isEnd()) {
                 const uint32_t id = number();
                 accept(',');
-                if (id > 0xFFFF)
-                    fail("string id out of range");
+                if (id > 0xFFFF) fail("string id out of range");
                 auto& block = m_stringBlocks[{m_language, (id >> 4) + 1}];
                 block.resize(16);
                 block[id & 15] = string();
@@ -481,8 +589,7 @@ private:
         if (isWord("BITMAP")) {
             advance();
             auto bytes = fileBytes(string());
-            if (bytes.size() < 14 || bytes[0] != 'B' || bytes[1] != 'M')
-                fail("not a bitmap file");
+            if (bytes.size() < 14 || bytes[0] != 'B' || bytes[1] != 'M') fail("not a bitmap file");
             add(2, std::move(name), std::vector<uint8_t>(bytes.begin() + 14, bytes.end()));
         } else if (isWord("ICON") || isWord("CURSOR")) {
             const uint16_t type = isWord("ICON") ? 14 : 12;
@@ -515,7 +622,8 @@ private:
         }
     }
 
-    std::vector<uint8_t> rawData() {
+    std::vector<uint8_t> rawData()
+    {
         advance();
         std::vector<uint8_t> out;
         while (!isEnd()) {
@@ -540,7 +648,8 @@ private:
         return out;
     }
 
-    std::vector<uint8_t> dialog() {
+    std::vector<uint8_t> dialog()
+    {
         DialogTemplate dialog;
         dialog.x = coordinate();
         expectComma();
@@ -549,8 +658,7 @@ private:
         dialog.cx = coordinate();
         expectComma();
         dialog.cy = coordinate();
-        if (accept(','))
-            number();  // help id of DIALOGEX
+        if (accept(',')) number();                               // help id of DIALOGEX
         dialog.style = 0x80000000u | 0x10000000u | 0x00080000u;  // WS_POPUP | WS_VISIBLE | WS_SYSMENU
         while (!isBegin()) {
             if (isWord("STYLE")) {
@@ -583,10 +691,16 @@ private:
         return kv::platform::writeDialogTemplate(dialog);
     }
 
-    DialogControl control() {
+    DialogControl control()
+    {
         constexpr uint32_t kChild = 0x40000000u | 0x10000000u;  // WS_CHILD | WS_VISIBLE
         constexpr uint32_t kTab = 0x00010000u, kGroup = 0x00020000u, kBorder = 0x00800000u;
-        struct Shape { const char* keyword; const char16_t* className; uint32_t style; bool hasText; };
+        struct Shape {
+            const char* keyword;
+            const char16_t* className;
+            uint32_t style;
+            bool hasText;
+        };
         static const Shape shapes[] = {
             {"LTEXT", u"Static", kChild | kGroup | 0, true},
             {"RTEXT", u"Static", kChild | kGroup | 2, true},
@@ -615,8 +729,7 @@ private:
             control.style = expression(kChild);
             expectComma();
             readRect(control);
-            if (accept(','))
-                control.exStyle = number();
+            if (accept(',')) control.exStyle = number();
             return control;
         }
         if (isWord("ICON")) {
@@ -634,14 +747,12 @@ private:
                 control.cx = coordinate();
                 expectComma();
                 control.cy = coordinate();
-                if (accept(','))
-                    control.style = expression(control.style);
+                if (accept(',')) control.style = expression(control.style);
             }
             return control;
         }
         for (const auto& shape : shapes) {
-            if (!isWord(shape.keyword))
-                continue;
+            if (!isWord(shape.keyword)) continue;
             advance();
             control.className = shape.className;
             if (shape.hasText) {
@@ -654,21 +765,21 @@ private:
             control.style = shape.style;
             if (accept(',')) {
                 control.style = expression(shape.style);
-                if (accept(','))
-                    control.exStyle = number();
+                if (accept(',')) control.exStyle = number();
             }
             return control;
         }
         fail("control expected");
     }
 
-    std::u16string textOrId() {
-        if (m_token.kind == Kind::eString || m_token.kind == Kind::eWideString)
-            return utf8ToUtf16(string());
+    std::u16string textOrId()
+    {
+        if (m_token.kind == Kind::eString || m_token.kind == Kind::eWideString) return utf8ToUtf16(string());
         return u"#" + utf8ToUtf16(std::to_string(number()));  // an image resource by id
     }
 
-    void readRect(DialogControl& control) {
+    void readRect(DialogControl& control)
+    {
         control.x = coordinate();
         expectComma();
         control.y = coordinate();
@@ -678,7 +789,8 @@ private:
         control.cy = coordinate();
     }
 
-    std::vector<MenuItem> menuItems() {
+    std::vector<MenuItem> menuItems()
+    {
         std::vector<MenuItem> items;
         while (!isEnd()) {
             MenuItem item;
@@ -709,7 +821,8 @@ private:
         return items;
     }
 
-    void menuOptions(MenuItem& item) {
+    void menuOptions(MenuItem& item)
+    {
         while (accept(',')) {
             if (isWord("GRAYED") || isWord("INACTIVE"))
                 item.flags |= kv::platform::MF_GRAYED;
@@ -722,9 +835,9 @@ private:
     }
 
     // A VS_VERSIONINFO node: header, key, value and children, 4-aligned.
-    static std::vector<uint8_t> versionNode(const std::u16string& key, uint16_t type,
-                                            const std::vector<uint8_t>& value, uint16_t valueLength,
-                                            const std::vector<std::vector<uint8_t>>& children) {
+    static std::vector<uint8_t> versionNode(const std::u16string& key, uint16_t type, const std::vector<uint8_t>& value,
+        uint16_t valueLength, const std::vector<std::vector<uint8_t>>& children)
+    {
         std::vector<uint8_t> out(6, 0);
         for (char16_t c : key)
             append16(out, c);
@@ -737,8 +850,7 @@ private:
                 out.push_back(0);
             out.insert(out.end(), child.begin(), child.end());
         }
-        if (out.size() > 0xFFFF)
-            throw Error("version block too large");
+        if (out.size() > 0xFFFF) throw Error("version block too large");
         out[0] = static_cast<uint8_t>(out.size());
         out[1] = static_cast<uint8_t>(out.size() >> 8);
         out[2] = static_cast<uint8_t>(valueLength);
@@ -747,7 +859,8 @@ private:
         return out;
     }
 
-    std::vector<uint8_t> versionInfo() {
+    std::vector<uint8_t> versionInfo()
+    {
         uint32_t fixed[13] = {0xFEEF04BDu, 0x00010000u};
         auto versionPair = [&](int index) {
             uint32_t parts[4] = {};
@@ -757,8 +870,15 @@ private:
             fixed[index] = (parts[0] << 16) | (parts[1] & 0xFFFF);
             fixed[index + 1] = (parts[2] << 16) | (parts[3] & 0xFFFF);
         };
-        const struct { const char* word; int index; } fields[] = {
-            {"FILEFLAGSMASK", 6}, {"FILEFLAGS", 7}, {"FILEOS", 8}, {"FILETYPE", 9}, {"FILESUBTYPE", 10},
+        const struct {
+            const char* word;
+            int index;
+        } fields[] = {
+            {"FILEFLAGSMASK", 6},
+            {"FILEFLAGS", 7},
+            {"FILEOS", 8},
+            {"FILETYPE", 9},
+            {"FILESUBTYPE", 10},
         };
         while (!isBegin()) {
             if (isWord("FILEVERSION")) {
@@ -780,8 +900,7 @@ private:
                     break;
                 }
             }
-            if (!known)
-                fail("version field expected");
+            if (!known) fail("version field expected");
         }
         std::vector<uint8_t> value;
         for (uint32_t word : fixed)
@@ -790,7 +909,8 @@ private:
         return versionNode(u"VS_VERSION_INFO", 0, value, static_cast<uint16_t>(value.size()), versionBlocks());
     }
 
-    std::vector<std::vector<uint8_t>> versionBlocks() {
+    std::vector<std::vector<uint8_t>> versionBlocks()
+    {
         std::vector<std::vector<uint8_t>> nodes;
         while (!isEnd()) {
             if (isWord("BLOCK")) {
@@ -832,15 +952,15 @@ private:
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc != 3) {
         std::cerr << "usage: kvrc SCRIPT OUTPUT\n";
         return 2;
     }
     try {
         std::ifstream in(argv[1], std::ios::binary);
-        if (!in)
-            throw Error(std::string("cannot read ") + argv[1]);
+        if (!in) throw Error(std::string("cannot read ") + argv[1]);
         std::string text((std::istreambuf_iterator<char>(in)), {});
         Lexer lexer(std::move(text), argv[1]);
         const auto bytes = kv::platform::writeResourceFile(Compiler(lexer).run());
@@ -848,8 +968,7 @@ int main(int argc, char** argv) {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         out.close();
-        if (!out || std::rename(temporary.c_str(), argv[2]) != 0)
-            throw Error(std::string("cannot write ") + argv[2]);
+        if (!out || std::rename(temporary.c_str(), argv[2]) != 0) throw Error(std::string("cannot write ") + argv[2]);
     } catch (const std::exception& error) {
         std::cerr << "kvrc: " << error.what() << "\n";
         return 1;

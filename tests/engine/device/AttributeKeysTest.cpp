@@ -6,7 +6,8 @@
 
 namespace {
 
-TEST(AttributeKeysTest, NamesFollowTheNumbers) {
+TEST(AttributeKeysTest, NamesFollowTheNumbers)
+{
     const struct {
         int32_t key;
         const char* name;

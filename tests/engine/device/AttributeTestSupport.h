@@ -20,13 +20,15 @@ namespace kv::test {
 
 // Little-endian pieces of an expected stored form.
 inline std::string u16(uint16_t v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)}; }
-inline std::string u32(uint32_t v) {
+inline std::string u32(uint32_t v)
+{
     return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF), static_cast<char>((v >> 16) & 0xFF),
-            static_cast<char>(v >> 24)};
+        static_cast<char>(v >> 24)};
 }
 inline std::string text(const std::string& s) { return u32(static_cast<uint32_t>(s.size())) + s; }
 // The root part and the attribute part: versions, key, serial, changed flag.
-inline std::string attributePart(int32_t key, uint32_t serial, int32_t changed) {
+inline std::string attributePart(int32_t key, uint32_t serial, int32_t changed)
+{
     return u32(1) + u32(static_cast<uint32_t>(key)) + u32(serial) + u32(1) + u32(static_cast<uint32_t>(changed));
 }
 // A new object in a file save: its class ID, then its body.
@@ -34,7 +36,8 @@ inline std::string object(uint16_t classID, const std::string& body) { return u1
 inline std::string reference(int32_t number) { return u16(0xFFFF) + u32(static_cast<uint32_t>(number)); }
 inline const std::string kFileMarker = u32(0x8888);
 
-inline std::string hex(const std::string& bytes) {
+inline std::string hex(const std::string& bytes)
+{
     std::string out;
     char buf[4];
     for (unsigned char c : bytes) {
@@ -47,7 +50,8 @@ inline std::string hex(const std::string& bytes) {
 // Saves objects to and restores them from a file under a private state root.
 class FileForm {
 public:
-    std::string save(const RWCollectable* object) {
+    std::string save(const RWCollectable* object)
+    {
         {
             RWFile file(path().c_str(), "wb+");
             file << object;
@@ -57,7 +61,8 @@ public:
 
     // The restored object, or null with the reason in `reason`.
     template <class T = RWCollectable>
-    std::unique_ptr<T> restore(const std::string& bytes, std::string* reason = nullptr) {
+    std::unique_ptr<T> restore(const std::string& bytes, std::string* reason = nullptr)
+    {
         writeFileBytes(path(), bytes);
         RWFile file(path().c_str(), "rb");
         RWCollectable* object = recursiveRestoreFrom(file);
@@ -88,7 +93,8 @@ public:
     std::map<int32_t, uint16_t> answers;
 
 private:
-    uint16_t record(const char* kind, const GAttribute* attribute) {
+    uint16_t record(const char* kind, const GAttribute* attribute)
+    {
         calls.push_back(std::string(kind) + " " + std::to_string(attribute->key()));
         const auto it = answers.find(attribute->key());
         return it == answers.end() ? 0 : it->second;

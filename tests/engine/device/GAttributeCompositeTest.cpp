@@ -30,13 +30,16 @@ public:
 
 GValueAttribute* value(int32_t key, int16_t v = 0) { return new GValueAttribute(v, key); }
 
-GAttributeComposite* group(int32_t key, std::initializer_list<GAttribute*> children) {
+GAttributeComposite* group(int32_t key, std::initializer_list<GAttribute*> children)
+{
     auto* composite = new GAttributeComposite(key);
-    for (GAttribute* child : children) composite->insert(child);
+    for (GAttribute* child : children)
+        composite->insert(child);
     return composite;
 }
 
-TEST(GAttributeCompositeTest, InsertKeepsOnlyAttributesAndGrowsBy64) {
+TEST(GAttributeCompositeTest, InsertKeepsOnlyAttributesAndGrowsBy64)
+{
     GAttributeComposite tree;
     tree.insert(nullptr);
     tree.insert(new Stranger);
@@ -51,7 +54,8 @@ TEST(GAttributeCompositeTest, InsertKeepsOnlyAttributesAndGrowsBy64) {
     }
     EXPECT_EQ(Stranger::alive, 0);
 
-    for (int i = 0; i < 10; ++i) tree.insert(value(i));
+    for (int i = 0; i < 10; ++i)
+        tree.insert(value(i));
     EXPECT_EQ(tree.children().capacity(), 10u);
     tree.insert(value(10));
     EXPECT_EQ(tree.children().capacity(), 74u);
@@ -59,7 +63,8 @@ TEST(GAttributeCompositeTest, InsertKeepsOnlyAttributesAndGrowsBy64) {
     EXPECT_EQ(tree.children().capacity(), 64u);
 }
 
-TEST(GAttributeCompositeTest, ReplacesRefuseObjectsThatAreNotAttributes) {
+TEST(GAttributeCompositeTest, ReplacesRefuseObjectsThatAreNotAttributes)
+{
     GAttributeComposite tree;
     tree.insert(value(260, 1));
     const Stranger stranger;
@@ -74,7 +79,8 @@ TEST(GAttributeCompositeTest, ReplacesRefuseObjectsThatAreNotAttributes) {
 //   root(0) [ a:246 [ b:260(1) c:0 ], d:260(2), e:711 ]
 class SearchTree : public ::testing::Test {
 protected:
-    SearchTree() {
+    SearchTree()
+    {
         m_root.insert(group(eAttr_DocumentState, {value(eAttr_PaperSize, 1), value(eAttr_None, 3)}));
         m_root.insert(value(eAttr_PaperSize, 2));
         m_root.insert(new GStringAttribute("x", eAttr_MediaPoolSelect711));
@@ -82,7 +88,8 @@ protected:
     GAttributeComposite m_root;
 };
 
-TEST_F(SearchTree, FindByKeyIsDepthFirst) {
+TEST_F(SearchTree, FindByKeyIsDepthFirst)
+{
     const struct {
         int32_t key;
         int16_t value;  // -1: a composite is found, -2: nothing
@@ -107,21 +114,24 @@ TEST_F(SearchTree, FindByKeyIsDepthFirst) {
     }
 }
 
-TEST_F(SearchTree, KeyLookupsNeverMatchClassIDs) {
+TEST_F(SearchTree, KeyLookupsNeverMatchClassIDs)
+{
     // 711 is the string's key; the value attributes answer class ID 763.
     EXPECT_EQ(m_root.findByKey(711)->isA(), 776);
     EXPECT_EQ(m_root.findByKey(763), nullptr);
     EXPECT_EQ(m_root.findByClassID(711), nullptr);
 }
 
-TEST_F(SearchTree, SelectsAnswerNullWithoutAMatch) {
+TEST_F(SearchTree, SelectsAnswerNullWithoutAMatch)
+{
     EXPECT_EQ(m_root.selectByKey(eAttr_Copies), nullptr);
     std::unique_ptr<MPersistentComposite> both(m_root.selectByKey(eAttr_PaperSize));
     ASSERT_NE(both, nullptr);
     EXPECT_EQ(both->entries(), 2u);
 }
 
-TEST(GAttributeCompositeTest, FindEquivalentPrefersAnEarlierEquivalentLeaf) {
+TEST(GAttributeCompositeTest, FindEquivalentPrefersAnEarlierEquivalentLeaf)
+{
     GAttributeComposite tree;
     auto* first = value(260, 4);
     auto* second = value(260, 4);
@@ -142,7 +152,8 @@ TEST(GAttributeCompositeTest, FindEquivalentPrefersAnEarlierEquivalentLeaf) {
     EXPECT_EQ(tree.findEquivalent(twin.get()), nullptr);
 }
 
-TEST(GAttributeCompositeTest, SendToSendsChangedChildrenAndKeepsTheLastError) {
+TEST(GAttributeCompositeTest, SendToSendsChangedChildrenAndKeepsTheLastError)
+{
     const struct {
         const char* name;
         uint16_t first, second, expected;
@@ -166,7 +177,8 @@ TEST(GAttributeCompositeTest, SendToSendsChangedChildrenAndKeepsTheLastError) {
     }
 }
 
-TEST(GAttributeCompositeTest, SendToSkipsUnchangedSubtrees) {
+TEST(GAttributeCompositeTest, SendToSkipsUnchangedSubtrees)
+{
     GAttributeComposite tree;
     auto* quiet = group(10, {value(11)});
     quiet->setChanged(0);
@@ -177,12 +189,13 @@ TEST(GAttributeCompositeTest, SendToSkipsUnchangedSubtrees) {
     tree.insert(new GStringAttribute("PCL XL", 373));
     RecordingPeripheral peripheral;
     EXPECT_EQ(tree.sendTo(&peripheral), 0);
-    EXPECT_EQ(peripheral.calls, (std::vector<std::string>{"value 21", "string 373"}));
+    EXPECT_EQ(peripheral.calls, (std::vector<std::string> {"value 21", "string 373"}));
     EXPECT_EQ(loud->isChanged(), 0);
     EXPECT_EQ(quiet->childAt(0)->isChanged(), 1);
 }
 
-TEST(GAttributeCompositeTest, MarksReachDirectChildrenOnly) {
+TEST(GAttributeCompositeTest, MarksReachDirectChildrenOnly)
+{
     GAttributeComposite tree;
     auto* inner = group(1, {value(2)});
     tree.insert(inner);
@@ -198,7 +211,8 @@ TEST(GAttributeCompositeTest, MarksReachDirectChildrenOnly) {
     EXPECT_EQ(inner->childAt(0)->isChanged(), 0);
 }
 
-TEST(GAttributeCompositeTest, MergeAppendsChildrenOrTheWhole) {
+TEST(GAttributeCompositeTest, MergeAppendsChildrenOrTheWhole)
+{
     const struct {
         const char* name;
         int32_t otherKey;
@@ -225,7 +239,8 @@ TEST(GAttributeCompositeTest, MergeAppendsChildrenOrTheWhole) {
     }
 }
 
-TEST(GAttributeCompositeTest, AttributeMergeTakesKeySerialAndFlagButNotTheValue) {
+TEST(GAttributeCompositeTest, AttributeMergeTakesKeySerialAndFlagButNotTheValue)
+{
     GValueAttribute mine(1, 260);
     mine.setSerialNumber(5);
     GValueAttribute theirs(2, 261);
@@ -238,7 +253,8 @@ TEST(GAttributeCompositeTest, AttributeMergeTakesKeySerialAndFlagButNotTheValue)
     EXPECT_EQ(mine.value(), 1);
 }
 
-TEST(GAttributeCompositeTest, DeepCopyHasAFreshSerialAndIsChanged) {
+TEST(GAttributeCompositeTest, DeepCopyHasAFreshSerialAndIsChanged)
+{
     GAttributeComposite tree(246);
     tree.insert(value(1, 4));
     tree.markAllUnchanged();
@@ -252,7 +268,8 @@ TEST(GAttributeCompositeTest, DeepCopyHasAFreshSerialAndIsChanged) {
     EXPECT_TRUE(composite->isEquivalent(&tree));
 }
 
-TEST(GAttributeCompositeTest, IteratorWalksChildrenAndRaisesPastTheEnd) {
+TEST(GAttributeCompositeTest, IteratorWalksChildrenAndRaisesPastTheEnd)
+{
     GAttributeComposite tree;
     tree.insert(value(1));
     tree.insert(value(2));
@@ -268,7 +285,8 @@ TEST(GAttributeCompositeTest, IteratorWalksChildrenAndRaisesPastTheEnd) {
     EXPECT_THROW(it->key(), RWBoundsErr);
 }
 
-TEST(GAttributeCompositeTest, StoredFormIsByteExactAndKeepsSharedChildren) {
+TEST(GAttributeCompositeTest, StoredFormIsByteExactAndKeepsSharedChildren)
+{
     using namespace kv::test;
     FileForm file;
     GAttributeComposite tree(eAttr_JobSettings);
@@ -278,9 +296,10 @@ TEST(GAttributeCompositeTest, StoredFormIsByteExactAndKeepsSharedChildren) {
     child->setChanged(0);
     tree.insert(child);
     tree.insert(child);  // held twice: stored once, then as a reference
-    const std::string expected =
-        kFileMarker + object(757, attributePart(364, 9, 1) + u32(1) + u32(2) +
-                                      object(763, attributePart(291, 10, 0) + u32(1) + u16(3)) + reference(2));
+    const std::string expected = kFileMarker +
+        object(757,
+            attributePart(364, 9, 1) + u32(1) + u32(2) + object(763, attributePart(291, 10, 0) + u32(1) + u16(3)) +
+                reference(2));
     const std::string bytes = file.save(&tree);
     EXPECT_EQ(hex(bytes), hex(expected));
     EXPECT_EQ(recursiveStoreSize(&tree), bytes.size());
@@ -294,19 +313,20 @@ TEST(GAttributeCompositeTest, StoredFormIsByteExactAndKeepsSharedChildren) {
     EXPECT_TRUE(restored->isEquivalent(&tree));
 }
 
-TEST(GAttributeCompositeTest, ARestoreMeetingANonAttributeChildFails) {
+TEST(GAttributeCompositeTest, ARestoreMeetingANonAttributeChildFails)
+{
     using namespace kv::test;
     FileForm file;
     // A composite whose one child is a plain composite.
-    const std::string bytes =
-        kFileMarker + object(757, attributePart(0, 1, 1) + u32(1) + u32(1) +
-                                      object(752, u32(1) + u32(0) + u32(2) + u32(1) + u32(0)));
+    const std::string bytes = kFileMarker +
+        object(757, attributePart(0, 1, 1) + u32(1) + u32(1) + object(752, u32(1) + u32(0) + u32(2) + u32(1) + u32(0)));
     std::string reason;
     EXPECT_EQ(file.restore<GAttributeComposite>(bytes, &reason), nullptr);
     EXPECT_EQ(reason, "object of an unexpected class");
 }
 
-TEST(GAttributeCompositeTest, AnotherStoredVersionKeepsTheChildren) {
+TEST(GAttributeCompositeTest, AnotherStoredVersionKeepsTheChildren)
+{
     using namespace kv::test;
     FileForm file;
     const std::string bytes = kFileMarker + object(757, attributePart(5, 1, 0) + u32(2) + u32(0));

@@ -7,7 +7,8 @@
 
 namespace {
 
-std::vector<int> settings(const GColorSmartAttribute& attribute) {
+std::vector<int> settings(const GColorSmartAttribute& attribute)
+{
     std::vector<int> out;
     for (int index = 0; index < 2; ++index) {
         for (int kind = 0; kind < 3; ++kind) {
@@ -19,15 +20,17 @@ std::vector<int> settings(const GColorSmartAttribute& attribute) {
     return out;
 }
 
-TEST(GColorSmartAttributeTest, KeyConstructorDefaults) {
-    EXPECT_EQ(settings(GColorSmartAttribute(eAttr_ColorSmart)), (std::vector<int>{15, 21, 31, 40, 50, 62}));
-    EXPECT_EQ(settings(GColorSmartAttribute(eAttr_ColorSmartSettings)), (std::vector<int>{15, 21, 31, 40, 50, 62}));
-    EXPECT_EQ(settings(GColorSmartAttribute(eAttr_Key227)), (std::vector<int>{16, 22, 32, 40, 50, 62}));
+TEST(GColorSmartAttributeTest, KeyConstructorDefaults)
+{
+    EXPECT_EQ(settings(GColorSmartAttribute(eAttr_ColorSmart)), (std::vector<int> {15, 21, 31, 40, 50, 62}));
+    EXPECT_EQ(settings(GColorSmartAttribute(eAttr_ColorSmartSettings)), (std::vector<int> {15, 21, 31, 40, 50, 62}));
+    EXPECT_EQ(settings(GColorSmartAttribute(eAttr_Key227)), (std::vector<int> {16, 22, 32, 40, 50, 62}));
     // The full constructor takes kind by kind, first then second.
-    EXPECT_EQ(settings(GColorSmartAttribute(0, 1, 2, 3, 4, 5, 6)), (std::vector<int>{1, 3, 5, 2, 4, 6}));
+    EXPECT_EQ(settings(GColorSmartAttribute(0, 1, 2, 3, 4, 5, 6)), (std::vector<int> {1, 3, 5, 2, 4, 6}));
 }
 
-TEST(GColorSmartAttributeTest, SettingsOutOfRangeAreRefused) {
+TEST(GColorSmartAttributeTest, SettingsOutOfRangeAreRefused)
+{
     GColorSmartAttribute attribute(eAttr_ColorSmart);
     const struct {
         int kind, index;
@@ -42,7 +45,8 @@ TEST(GColorSmartAttributeTest, SettingsOutOfRangeAreRefused) {
     EXPECT_EQ(settings(attribute).back(), 200);
 }
 
-TEST(GColorSmartAttributeTest, EqualityIgnoresKeysAndEquivalenceDoesNot) {
+TEST(GColorSmartAttributeTest, EqualityIgnoresKeysAndEquivalenceDoesNot)
+{
     GColorSmartAttribute a(eAttr_ColorSmart);
     GColorSmartAttribute b(eAttr_ColorSmartSettings);
     EXPECT_TRUE(a == b);

@@ -7,7 +7,8 @@
 
 namespace {
 
-TEST(GDisplayStringTest, Equivalence) {
+TEST(GDisplayStringTest, Equivalence)
+{
     const GDisplayString base(5, "Tray 1", "kvres.dll");
     const struct {
         const char* name;
@@ -29,7 +30,8 @@ TEST(GDisplayStringTest, Equivalence) {
     EXPECT_TRUE(nulls.isEquivalent(&defaults));
 }
 
-TEST(GDisplayStringTest, TextsComeBackInTheirFieldsAndTheAttributeSendsNothing) {
+TEST(GDisplayStringTest, TextsComeBackInTheirFieldsAndTheAttributeSendsNothing)
+{
     kv::test::FileForm file;
     const GDisplayStringAttribute attribute(232, 12111, "Upper tray", "kvres.dll");
     const auto restored = file.restore<GDisplayStringAttribute>(file.save(&attribute));

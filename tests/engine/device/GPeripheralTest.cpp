@@ -10,7 +10,8 @@ namespace {
 
 using kv::test::RecordingPeripheral;
 
-TEST(GPeripheralTest, BracketHooksKeepTheJobPosition) {
+TEST(GPeripheralTest, BracketHooksKeepTheJobPosition)
+{
     RecordingPeripheral peripheral;
     const struct {
         const char* name;
@@ -34,7 +35,8 @@ TEST(GPeripheralTest, BracketHooksKeepTheJobPosition) {
     }
 }
 
-TEST(GPeripheralTest, ACopyStartsOutsideADocument) {
+TEST(GPeripheralTest, ACopyStartsOutsideADocument)
+{
     RecordingPeripheral peripheral;
     peripheral.enterPage();
     const RecordingPeripheral copy(peripheral);

@@ -13,7 +13,8 @@ namespace {
 
 using namespace kv::test;
 
-TEST(GRangeAttributeTest, ConstructionAndSettersClamp) {
+TEST(GRangeAttributeTest, ConstructionAndSettersClamp)
+{
     const struct {
         int16_t minimum, maximum, step, value;
         int16_t wantMinimum, wantMaximum, wantStep, wantValue;
@@ -54,7 +55,8 @@ TEST(GRangeAttributeTest, ConstructionAndSettersClamp) {
     EXPECT_FALSE(range.contains(1));
 }
 
-TEST(GRangeAttributeTest, AStepPastTheTypeClampsInsteadOfWrapping) {
+TEST(GRangeAttributeTest, AStepPastTheTypeClampsInsteadOfWrapping)
+{
     GRangeAttribute range(-32768, 32767, 30000, 30000, 0);
     range.increment();
     EXPECT_EQ(range.value(), 32767);
@@ -63,7 +65,8 @@ TEST(GRangeAttributeTest, AStepPastTheTypeClampsInsteadOfWrapping) {
     EXPECT_EQ(range.value(), -32768);
 }
 
-TEST(GValueAttributeTest, FlagsAndStringsKeepWhatTheyAreGiven) {
+TEST(GValueAttributeTest, FlagsAndStringsKeepWhatTheyAreGiven)
+{
     GValueAttribute value(0, 253);
     value.setFlag(7);
     EXPECT_EQ(value.value(), 1);
@@ -82,7 +85,8 @@ TEST(GValueAttributeTest, FlagsAndStringsKeepWhatTheyAreGiven) {
     EXPECT_FALSE(a.isEquivalent(&b));  // same bytes and length, or not equivalent
 }
 
-TEST(GValueAttributeTest, SendToVisitsTheClassHookAndOnlyEnumsClearTheirFlag) {
+TEST(GValueAttributeTest, SendToVisitsTheClassHookAndOnlyEnumsClearTheirFlag)
+{
     RecordingPeripheral peripheral;
     GValueAttribute value(1, 291);
     GStringAttribute text("x", 373);
@@ -93,7 +97,7 @@ TEST(GValueAttributeTest, SendToVisitsTheClassHookAndOnlyEnumsClearTheirFlag) {
     EXPECT_EQ(text.sendTo(&peripheral), 0);
     EXPECT_EQ(range.sendTo(&peripheral), 3);
     EXPECT_EQ(choice.sendTo(&peripheral), 0);
-    EXPECT_EQ(peripheral.calls, (std::vector<std::string>{"value 291", "string 373", "range 199", "enum 189"}));
+    EXPECT_EQ(peripheral.calls, (std::vector<std::string> {"value 291", "string 373", "range 199", "enum 189"}));
     EXPECT_EQ(value.isChanged(), 1);
     EXPECT_EQ(range.isChanged(), 1);
     EXPECT_EQ(choice.isChanged(), 0);
@@ -101,18 +105,20 @@ TEST(GValueAttributeTest, SendToVisitsTheClassHookAndOnlyEnumsClearTheirFlag) {
 
 class GEnumAttributeTest : public ::testing::Test {
 protected:
-    GEnumAttributeTest() {
+    GEnumAttributeTest()
+    {
         for (const char* name : {"Letter", "A4", "Legal"}) {
             auto* choice = new GStringAttribute(name, 260);
             m_choices.push_back(choice);
             m_enum.insert(choice);
         }
     }
-    GEnumAttribute m_enum{eAttr_MediaPool};
+    GEnumAttribute m_enum {eAttr_MediaPool};
     std::vector<GStringAttribute*> m_choices;
 };
 
-TEST_F(GEnumAttributeTest, InsertRefusesOtherClassesAndDuplicates) {
+TEST_F(GEnumAttributeTest, InsertRefusesOtherClassesAndDuplicates)
+{
     EXPECT_EQ(m_enum.choiceClassID(), 776);
     EXPECT_EQ(m_enum.current(), m_choices[0]);
     m_enum.insert(new GValueAttribute(1, 260));
@@ -128,7 +134,8 @@ TEST_F(GEnumAttributeTest, InsertRefusesOtherClassesAndDuplicates) {
     EXPECT_EQ(m_enum.choiceClassID(), 776);
 }
 
-TEST_F(GEnumAttributeTest, TheCurrentChoiceStaysAmongTheChoices) {
+TEST_F(GEnumAttributeTest, TheCurrentChoiceStaysAmongTheChoices)
+{
     const GStringAttribute legal("Legal", 260);
     EXPECT_EQ(m_enum.setCurrent(&legal), m_choices[2]);
     const GStringAttribute absent("B5", 260);
@@ -154,7 +161,8 @@ TEST_F(GEnumAttributeTest, TheCurrentChoiceStaysAmongTheChoices) {
     EXPECT_EQ(m_enum.entries(), 0u);
 }
 
-TEST_F(GEnumAttributeTest, MergeDoesNothingAndDeepCopyMakesTheFirstChoiceCurrent) {
+TEST_F(GEnumAttributeTest, MergeDoesNothingAndDeepCopyMakesTheFirstChoiceCurrent)
+{
     GEnumAttribute other(eAttr_MediaPool);
     other.insert(new GStringAttribute("Executive", 260));
     m_enum.merge(&other);
@@ -170,17 +178,20 @@ TEST_F(GEnumAttributeTest, MergeDoesNothingAndDeepCopyMakesTheFirstChoiceCurrent
     EXPECT_TRUE(choice->isEquivalent(&m_enum));
 }
 
-TEST_F(GEnumAttributeTest, TheRestoredCurrentChoiceIsTheRestoredChild) {
+TEST_F(GEnumAttributeTest, TheRestoredCurrentChoiceIsTheRestoredChild)
+{
     FileForm file;
     m_enum.next();
     m_enum.setSerialNumber(9);
-    for (uint32_t i = 0; i < 3; ++i) m_enum.childAt(i)->setSerialNumber(10 + i);
+    for (uint32_t i = 0; i < 3; ++i)
+        m_enum.childAt(i)->setSerialNumber(10 + i);
     const std::string choices = object(776, attributePart(260, 10, 1) + u32(1) + text("Letter")) +
-                                object(776, attributePart(260, 11, 1) + u32(1) + text("A4")) +
-                                object(776, attributePart(260, 12, 1) + u32(1) + text("Legal"));
+        object(776, attributePart(260, 11, 1) + u32(1) + text("A4")) +
+        object(776, attributePart(260, 12, 1) + u32(1) + text("Legal"));
     const std::string bytes = file.save(&m_enum);
-    EXPECT_EQ(hex(bytes), hex(kFileMarker + object(764, attributePart(189, 9, 1) + u32(1) + u32(3) + choices + u32(1) +
-                                                            reference(3) + u16(776))));
+    EXPECT_EQ(hex(bytes),
+        hex(kFileMarker +
+            object(764, attributePart(189, 9, 1) + u32(1) + u32(3) + choices + u32(1) + reference(3) + u16(776))));
     EXPECT_EQ(recursiveStoreSize(&m_enum), bytes.size());
 
     const auto restored = file.restore<GEnumAttribute>(bytes);
@@ -193,15 +204,16 @@ TEST_F(GEnumAttributeTest, TheRestoredCurrentChoiceIsTheRestoredChild) {
     GEnumAttribute empty(5);
     empty.setSerialNumber(4);
     const std::string none = file.save(&empty);
-    EXPECT_EQ(hex(none), hex(kFileMarker + object(764, attributePart(5, 4, 1) + u32(1) + u32(0) + u32(1) +
-                                                           reference(0) + u16(0))));
+    EXPECT_EQ(hex(none),
+        hex(kFileMarker + object(764, attributePart(5, 4, 1) + u32(1) + u32(0) + u32(1) + reference(0) + u16(0))));
     EXPECT_EQ(recursiveStoreSize(&empty), none.size());
 }
 
-TEST_F(GEnumAttributeTest, AStoredCurrentChoiceThatIsNotAChildFails) {
+TEST_F(GEnumAttributeTest, AStoredCurrentChoiceThatIsNotAChildFails)
+{
     FileForm file;
     const std::string head = attributePart(189, 9, 1) + u32(1) + u32(1) +
-                             object(776, attributePart(260, 10, 1) + u32(1) + text("A4")) + u32(1);
+        object(776, attributePart(260, 10, 1) + u32(1) + text("A4")) + u32(1);
     const struct {
         const char* name;
         std::string current;

@@ -26,7 +26,8 @@ public:
     CountingPeripheral* newSpecies() const override { return new CountingPeripheral; }
     CountingPeripheral* copy() const override { return new CountingPeripheral(*this); }
     RWClassID isA() const override { return 4060; }
-    void restoreGuts(RWvistream& stream) override {
+    void restoreGuts(RWvistream& stream) override
+    {
         ++restores;
         GPeripheral::restoreGuts(stream);
     }
@@ -36,14 +37,16 @@ public:
 
 const MClassRegistration kRegistration(CountingPeripheral::create, 4060, "CountingPeripheral");
 
-std::string stored(const MPersistentObject& tree) {
+std::string stored(const MPersistentObject& tree)
+{
     std::ostringstream out;
     RWbostream stream(out);
     stream << &tree;
     return out.str();
 }
 
-std::unique_ptr<MPersistentObject> restoreSettings(const std::string& bytes, std::string* reason = nullptr) {
+std::unique_ptr<MPersistentObject> restoreSettings(const std::string& bytes, std::string* reason = nullptr)
+{
     std::istringstream in(bytes);
     RWbistream stream(in);
     std::unique_ptr<MPersistentObject> tree(SettingsRestore::restore(stream));
@@ -52,7 +55,8 @@ std::unique_ptr<MPersistentObject> restoreSettings(const std::string& bytes, std
     return tree;
 }
 
-TEST(SettingsRestoreTest, AttributesValuesAndStatesAreTaken) {
+TEST(SettingsRestoreTest, AttributesValuesAndStatesAreTaken)
+{
     GAttributeComposite tree(eAttr_DocumentState);
     tree.insert(new GValueAttribute(2, eAttr_Copies));
     auto* pool = new GEnumAttribute(eAttr_MediaPool);
@@ -75,7 +79,8 @@ TEST(SettingsRestoreTest, AttributesValuesAndStatesAreTaken) {
     EXPECT_TRUE(values->isEquivalent(configuration.get()));
 }
 
-TEST(SettingsRestoreTest, APeripheralInsideAnAttributeTreeIsNeverMade) {
+TEST(SettingsRestoreTest, APeripheralInsideAnAttributeTreeIsNeverMade)
+{
     GAttributeComposite tree(eAttr_DocumentState);
     tree.insert(new GValueAttribute(2, eAttr_Copies));
     tree.insert(new CountingPeripheral);
@@ -94,26 +99,27 @@ TEST(SettingsRestoreTest, APeripheralInsideAnAttributeTreeIsNeverMade) {
     EXPECT_NE(plain, nullptr);
 }
 
-TEST(SettingsRestoreTest, AForeignObjectAnywhereFailsTheRestore) {
+TEST(SettingsRestoreTest, AForeignObjectAnywhereFailsTheRestore)
+{
     const struct {
         const char* name;
         std::function<MPersistentObject*()> make;
     } cases[] = {
         {"a peripheral at the root", [] { return new CountingPeripheral; }},
         {"a peripheral inside a configuration",
-         [] {
-             auto* configuration = new GConfiguration(eAttr_Configuration);
-             configuration->insert(new CountingPeripheral);
-             return configuration;
-         }},
+            [] {
+                auto* configuration = new GConfiguration(eAttr_Configuration);
+                configuration->insert(new CountingPeripheral);
+                return configuration;
+            }},
         {"a peripheral inside a plain composite inside a configuration",
-         [] {
-             auto* list = new MPersistentComposite(eAttr_UiPluginList);
-             list->insert(new CountingPeripheral);
-             auto* configuration = new GConfiguration(eAttr_Configuration);
-             configuration->insert(list);
-             return configuration;
-         }},
+            [] {
+                auto* list = new MPersistentComposite(eAttr_UiPluginList);
+                list->insert(new CountingPeripheral);
+                auto* configuration = new GConfiguration(eAttr_Configuration);
+                configuration->insert(list);
+                return configuration;
+            }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -127,7 +133,8 @@ TEST(SettingsRestoreTest, AForeignObjectAnywhereFailsTheRestore) {
     }
 }
 
-TEST(SettingsRestoreTest, ANilRootIsNoSettings) {
+TEST(SettingsRestoreTest, ANilRootIsNoSettings)
+{
     std::ostringstream out;
     {
         RWbostream stream(out);
@@ -138,7 +145,8 @@ TEST(SettingsRestoreTest, ANilRootIsNoSettings) {
     EXPECT_EQ(reason, "no settings in the data");
 }
 
-TEST(SettingsRestoreTest, KindsTaken) {
+TEST(SettingsRestoreTest, KindsTaken)
+{
     const GValueAttribute value;
     const GState state;
     const GCapabilities capabilities;

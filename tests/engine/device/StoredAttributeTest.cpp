@@ -28,7 +28,8 @@ struct Case {
 };
 
 template <class T>
-std::function<MPersistentObject*()> made(std::function<T*()> make) {
+std::function<MPersistentObject*()> made(std::function<T*()> make)
+{
     return [make] {
         T* object = make();
         object->setSerialNumber(7);
@@ -36,7 +37,8 @@ std::function<MPersistentObject*()> made(std::function<T*()> make) {
     };
 }
 
-std::vector<Case> cases() {
+std::vector<Case> cases()
+{
     auto booklet = [] {
         auto* b = new GBookletComposite(26, -3);
         b->setKey(909);
@@ -46,39 +48,39 @@ std::vector<Case> cases() {
     };
     return {
         {"value", made<GValueAttribute>([] { return new GValueAttribute(-2, 291); }),
-         attributePart(291, 7, 1) + u32(1) + u16(0xFFFE), 763},
-        {"value under a key this build does not name", made<GValueAttribute>([] { return new GValueAttribute(1, 100000); }),
-         attributePart(100000, 7, 1) + u32(1) + u16(1), 763},
+            attributePart(291, 7, 1) + u32(1) + u16(0xFFFE), 763},
+        {"value under a key this build does not name",
+            made<GValueAttribute>([] { return new GValueAttribute(1, 100000); }),
+            attributePart(100000, 7, 1) + u32(1) + u16(1), 763},
         {"value32", made<GValue32Attribute>([] { return new GValue32Attribute(0x12345678, 202); }),
-         attributePart(202, 7, 1) + u32(1) + u32(0x12345678), 789},
+            attributePart(202, 7, 1) + u32(1) + u32(0x12345678), 789},
         {"range", made<GRangeAttribute>([] { return new GRangeAttribute(1, 99, 2, 5, 199); }),
-         attributePart(199, 7, 1) + u32(1) + u16(1) + u16(99) + u16(2) + u16(5), 762},
+            attributePart(199, 7, 1) + u32(1) + u16(1) + u16(99) + u16(2) + u16(5), 762},
         {"string", made<GStringAttribute>([] { return new GStringAttribute("A\\b\"\xE9", 240); }),
-         attributePart(240, 7, 1) + u32(1) + text("A\\b\"\xE9"), 776},
+            attributePart(240, 7, 1) + u32(1) + text("A\\b\"\xE9"), 776},
         {"display string", made<GDisplayString>([] { return new GDisplayString(12111, "Tray 1", "kvres.dll"); }),
-         u32(1) + u32(0) + u32(7) + u32(1) + text("kvres.dll") + text("Tray 1") + u16(12111), 786},
-        {"display string attribute",
-         made<GDisplayStringAttribute>([] {
+            u32(1) + u32(0) + u32(7) + u32(1) + text("kvres.dll") + text("Tray 1") + u16(12111), 786},
+        {"display string attribute", made<GDisplayStringAttribute>([] {
              auto* a = new GDisplayStringAttribute(232, 5, "Bin", "");
              a->displayString().setSerialNumber(8);
              return a;
          }),
-         attributePart(232, 7, 1) + u32(1) +
-             object(786, u32(1) + u32(0) + u32(8) + u32(1) + text("") + text("Bin") + u16(5)),
-         787},
+            attributePart(232, 7, 1) + u32(1) +
+                object(786, u32(1) + u32(0) + u32(8) + u32(1) + text("") + text("Bin") + u16(5)),
+            787},
         {"booklet", made<GBookletComposite>(booklet),
-         attributePart(909, 7, 1) + u32(2) + u16(26) + u16(0xFFFD) + u32(4) + u16(1) + u16(2) + u16(0xFFFF) +
-             u16(300),
-         794},
+            attributePart(909, 7, 1) + u32(2) + u16(26) + u16(0xFFFD) + u32(4) + u16(1) + u16(2) + u16(0xFFFF) +
+                u16(300),
+            794},
         {"colour smart", made<GColorSmartAttribute>([] { return new GColorSmartAttribute(295, 1, 2, 3, 4, 5, 255); }),
-         attributePart(295, 7, 1) + u32(1) + u16(1) + u16(2) + u16(3) + u16(4) + u16(5) + u16(255), 792},
-        {"custom size",
-         made<GCustomMediaSize>([] { return new GCustomMediaSize(0x4001, "Card", 1, 127, 254, 190); }),
-         attributePart(190, 7, 1) + u32(1) + u16(0x4001) + text("Card") + u32(1) + u32(127) + u32(254), 775},
+            attributePart(295, 7, 1) + u32(1) + u16(1) + u16(2) + u16(3) + u16(4) + u16(5) + u16(255), 792},
+        {"custom size", made<GCustomMediaSize>([] { return new GCustomMediaSize(0x4001, "Card", 1, 127, 254, 190); }),
+            attributePart(190, 7, 1) + u32(1) + u16(0x4001) + text("Card") + u32(1) + u32(127) + u32(254), 775},
     };
 }
 
-TEST(StoredAttributeTest, EveryClassIsStoredByteForByteAndRestoresEquivalent) {
+TEST(StoredAttributeTest, EveryClassIsStoredByteForByteAndRestoresEquivalent)
+{
     FileForm file;
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
@@ -97,7 +99,8 @@ TEST(StoredAttributeTest, EveryClassIsStoredByteForByteAndRestoresEquivalent) {
     }
 }
 
-TEST(StoredAttributeTest, EveryTruncationFailsCleanly) {
+TEST(StoredAttributeTest, EveryTruncationFailsCleanly)
+{
     FileForm file;
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
@@ -111,7 +114,8 @@ TEST(StoredAttributeTest, EveryTruncationFailsCleanly) {
     }
 }
 
-TEST(StoredAttributeTest, AnotherVersionKeepsTheConstructedValue) {
+TEST(StoredAttributeTest, AnotherVersionKeepsTheConstructedValue)
+{
     FileForm file;
     // A value attribute whose own version word is 2: the value is not read.
     const std::string stored = kFileMarker + object(763, attributePart(291, 7, 0) + u32(2));
@@ -122,16 +126,18 @@ TEST(StoredAttributeTest, AnotherVersionKeepsTheConstructedValue) {
     EXPECT_EQ(restored->value(), 0);
 }
 
-TEST(StoredAttributeTest, ColourSmartKeepsTheLowByteOfEachStoredValue) {
+TEST(StoredAttributeTest, ColourSmartKeepsTheLowByteOfEachStoredValue)
+{
     FileForm file;
-    const std::string stored = kFileMarker + object(792, attributePart(295, 7, 1) + u32(1) + u16(0x1234) + u16(2) +
-                                                             u16(3) + u16(4) + u16(5) + u16(0xFFFF));
+    const std::string stored = kFileMarker +
+        object(792, attributePart(295, 7, 1) + u32(1) + u16(0x1234) + u16(2) + u16(3) + u16(4) + u16(5) + u16(0xFFFF));
     const auto restored = file.restore<GColorSmartAttribute>(stored);
     ASSERT_NE(restored, nullptr);
     EXPECT_TRUE(*restored == GColorSmartAttribute(0, 0x34, 2, 3, 4, 5, 0xFF));
 }
 
-TEST(StoredAttributeTest, BookletReadsOlderVersionsAndKeepsItsListForNewerOnes) {
+TEST(StoredAttributeTest, BookletReadsOlderVersionsAndKeepsItsListForNewerOnes)
+{
     FileForm file;
     const std::string list = u32(2) + u16(8) + u16(9);
     const struct {
@@ -153,7 +159,8 @@ TEST(StoredAttributeTest, BookletReadsOlderVersionsAndKeepsItsListForNewerOnes) 
     }
 }
 
-TEST(StoredAttributeTest, ADisplayStringAttributeMustHoldADisplayString) {
+TEST(StoredAttributeTest, ADisplayStringAttributeMustHoldADisplayString)
+{
     FileForm file;
     const std::string body = attributePart(232, 7, 1) + u32(1);
     const struct {

@@ -10,8 +10,12 @@
 
 namespace {
 
-TEST(ClassRegistrationTest, EveryPersistentClassIsRegisteredByIDAndName) {
-    const struct { RWClassID id; const char* name; } classes[] = {
+TEST(ClassRegistrationTest, EveryPersistentClassIsRegisteredByIDAndName)
+{
+    const struct {
+        RWClassID id;
+        const char* name;
+    } classes[] = {
         {ClassID::GLocaleInfo, "GLocaleInfo"},
         {ClassID::GBinaryData, "GBinaryData"},
         {ClassID::MPersistentComposite, "MPersistentComposite"},
@@ -40,14 +44,16 @@ TEST(ClassRegistrationTest, EveryPersistentClassIsRegisteredByIDAndName) {
     }
 }
 
-TEST(ClassRegistrationTest, CountedPointersRegisterButAreNeverMade) {
+TEST(ClassRegistrationTest, CountedPointersRegisterButAreNeverMade)
+{
     const RWFactory& factory = *getRWFactory();
     EXPECT_EQ(factory.stringID(ClassID::GCountedPtr).str(), "GCountedPtr");
     EXPECT_NE(factory.getFunction(ClassID::GCountedPtr), nullptr);
     EXPECT_EQ(factory.create(ClassID::GCountedPtr), nullptr);
 }
 
-TEST(ClassRegistrationTest, AbstractBasesAreNotRegistered) {
+TEST(ClassRegistrationTest, AbstractBasesAreNotRegistered)
+{
     const RWFactory& factory = *getRWFactory();
     EXPECT_EQ(factory.getFunction(ClassID::MPersistentObject), nullptr);
     EXPECT_EQ(factory.getFunction(ClassID::GProvider), nullptr);

@@ -18,7 +18,8 @@ uint32_t gPurgeAnswer = 0;
 
 void countShutdown() { ++gShutdowns; }
 void announceShutdown() { std::fputs("driver server shut down\n", stderr); }
-uint32_t countPurge() {
+uint32_t countPurge()
+{
     ++gPurges;
     return gPurgeAnswer;
 }
@@ -26,21 +27,24 @@ uint32_t countPurge() {
 // Installs driver server operations for one test.
 class ServerHooks {
 public:
-    ServerHooks(void (*shutdown)(), uint32_t (*purge)()) {
+    ServerHooks(void (*shutdown)(), uint32_t (*purge)())
+    {
         GDriverServerHooks::current() = {shutdown, purge};
         gShutdowns = gPurges = 0;
     }
     ~ServerHooks() { GDriverServerHooks::current() = {}; }
 };
 
-TEST(ReportErrorTest, OtherSeveritiesReturnToTheCaller) {
+TEST(ReportErrorTest, OtherSeveritiesReturnToTheCaller)
+{
     ServerHooks hooks(countShutdown, nullptr);
     ReportError(3, 7, "test", 1, "");
     ReportError(0, 7, "test", 1, nullptr);
     EXPECT_EQ(gShutdowns, 0);
 }
 
-TEST(ReportErrorTest, CriticalErrorsShutTheServerDownThenEndTheProcess) {
+TEST(ReportErrorTest, CriticalErrorsShutTheServerDownThenEndTheProcess)
+{
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {
@@ -54,13 +58,15 @@ TEST(ReportErrorTest, CriticalErrorsShutTheServerDownThenEndTheProcess) {
 
 class NewHandlerTest : public kv::test::HostFactoryFixture {
 protected:
-    void TearDown() override {
+    void TearDown() override
+    {
         RemoveNewHandler();
         HostFactoryFixture::TearDown();
     }
 };
 
-TEST_F(NewHandlerTest, InstallsOnceAndKeepsTheReserveSize) {
+TEST_F(NewHandlerTest, InstallsOnceAndKeepsTheReserveSize)
+{
     std::new_handler before = std::get_new_handler();
     InstallNewHandler(1024);
     std::new_handler engine = std::get_new_handler();
@@ -78,7 +84,8 @@ TEST_F(NewHandlerTest, InstallsOnceAndKeepsTheReserveSize) {
     EXPECT_FALSE(newhndlr::hasReserve());
 }
 
-TEST(NewHandlerWithoutFactoryTest, NothingIsInstalledWithoutPlatformServices) {
+TEST(NewHandlerWithoutFactoryTest, NothingIsInstalledWithoutPlatformServices)
+{
     ASSERT_EQ(GOSFactory::instance(), nullptr);
     std::new_handler before = std::get_new_handler();
     InstallNewHandler(1024);
@@ -86,7 +93,8 @@ TEST(NewHandlerWithoutFactoryTest, NothingIsInstalledWithoutPlatformServices) {
     EXPECT_FALSE(newhndlr::isInstalled());
 }
 
-TEST_F(NewHandlerTest, AFailedAllocationPurgesTakesANewReserveAndRetries) {
+TEST_F(NewHandlerTest, AFailedAllocationPurgesTakesANewReserveAndRetries)
+{
     ServerHooks hooks(countShutdown, countPurge);
     gPurgeAnswer = 1;
     InstallNewHandler(1024);
@@ -100,7 +108,8 @@ TEST_F(NewHandlerTest, AFailedAllocationPurgesTakesANewReserveAndRetries) {
     EXPECT_EQ(gPurges, 2);
 }
 
-TEST_F(NewHandlerTest, NothingToPurgeIsFatal) {
+TEST_F(NewHandlerTest, NothingToPurgeIsFatal)
+{
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {
@@ -112,7 +121,8 @@ TEST_F(NewHandlerTest, NothingToPurgeIsFatal) {
         "driver server shut down\ngbnewhnd\\(148\\): .*Error id = 101");
 }
 
-TEST(PurgeMemoryTest, AnswersWhatThePurgeFreed) {
+TEST(PurgeMemoryTest, AnswersWhatThePurgeFreed)
+{
     ServerHooks hooks(countShutdown, countPurge);
     gPurgeAnswer = 3;
     EXPECT_EQ(PurgeMemory(), 3u);

@@ -13,9 +13,9 @@ TEST(GAngleTest, NormalisesIntoOneTurn)
         float in;
         float out;
     } cases[] = {
-        {0.0f, 0.0f},     {90.0f, 90.0f},  {359.5f, 359.5f}, {360.0f, 0.0f},   {725.0f, 5.0f},
-        {-90.0f, 270.0f}, {-360.0f, 0.0f}, {-720.0f, 0.0f},  {-450.0f, 270.0f}, {1e30f, std::fmod(1e30f, 360.0f)},
-        {-1e-6f, 0.0f},   // rounds to a full turn, which is 0
+        {0.0f, 0.0f}, {90.0f, 90.0f}, {359.5f, 359.5f}, {360.0f, 0.0f}, {725.0f, 5.0f}, {-90.0f, 270.0f},
+        {-360.0f, 0.0f}, {-720.0f, 0.0f}, {-450.0f, 270.0f}, {1e30f, std::fmod(1e30f, 360.0f)},
+        {-1e-6f, 0.0f},  // rounds to a full turn, which is 0
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
@@ -49,7 +49,7 @@ TEST(GAngleTest, SineAndCosineUseTheFloatRadianConstant)
     const GAngle right(90.0f);
     EXPECT_FLOAT_EQ(static_cast<float>(right.sin()), 1.0f);
     const long double c = right.cos();
-    EXPECT_NE(c, 0.0L);   // the float constant is not exactly pi/180
+    EXPECT_NE(c, 0.0L);  // the float constant is not exactly pi/180
     EXPECT_LT(std::fabs(static_cast<double>(c)), 1e-7);
     EXPECT_EQ(GAngle().sin(), 0.0L);
     EXPECT_EQ(GAngle().cos(), 1.0L);

@@ -6,7 +6,8 @@
 
 namespace {
 
-TEST(GBinaryDataTest, ABorrowedBlockIsNeverFreed) {
+TEST(GBinaryDataTest, ABorrowedBlockIsNeverFreed)
+{
     // A stack block: freeing it would be caught by the sanitizer build.
     uint8_t block[3] = {1, 2, 3};
     {
@@ -26,8 +27,9 @@ TEST(GBinaryDataTest, ABorrowedBlockIsNeverFreed) {
     EXPECT_EQ(block[2], 3);
 }
 
-TEST(GBinaryDataTest, ReleaseHandsTheBytesOver) {
-    auto* bytes = new uint8_t[4]{9, 8, 7, 6};
+TEST(GBinaryDataTest, ReleaseHandsTheBytesOver)
+{
+    auto* bytes = new uint8_t[4] {9, 8, 7, 6};
     uint8_t* taken = nullptr;
     {
         GBinaryData data(bytes, 4, 1, 0);
@@ -40,7 +42,8 @@ TEST(GBinaryDataTest, ReleaseHandsTheBytesOver) {
     delete[] taken;
 }
 
-TEST(GBinaryDataTest, EquivalenceComparesKeysLengthsAndBytes) {
+TEST(GBinaryDataTest, EquivalenceComparesKeysLengthsAndBytes)
+{
     uint8_t a[2] = {1, 2};
     uint8_t b[2] = {1, 2};
     uint8_t c[2] = {1, 3};

@@ -9,7 +9,8 @@
 
 namespace {
 
-TEST(GCapabilitiesTest, SettingBeyondTheLengthGrowsTheSet) {
+TEST(GCapabilitiesTest, SettingBeyondTheLengthGrowsTheSet)
+{
     GCapabilities caps(112);
     EXPECT_FALSE(caps.isSet(0));
     EXPECT_FALSE(caps.isSet(7));
@@ -34,7 +35,8 @@ TEST(GCapabilitiesTest, SettingBeyondTheLengthGrowsTheSet) {
     EXPECT_FALSE(four.isAnySet(beyond, 1));
 }
 
-TEST(GCapabilitiesTest, StoresTheCountAndTheBitBytesAsCharacters) {
+TEST(GCapabilitiesTest, StoresTheCountAndTheBitBytesAsCharacters)
+{
     const uint32_t bits[] = {0, 9};
     GCapabilities caps(136, 10, bits, 2);
     caps.setSerialNumber(1);

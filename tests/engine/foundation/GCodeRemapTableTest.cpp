@@ -36,9 +36,14 @@ TEST(GCodeRemapTableTest, AssignsCodesInOrderOfFirstUse)
         uint16_t remapped;
         int assignments;
     } steps[] = {
-        {0x0100, 256, 1}, {0x0100, 256, 1},   // the second time is a lookup
-        {0x4E2D, 257, 2}, {0x1FFF, 258, 3},   {0x2100, 259, 4}, {0xFEFF, 260, 5},
-        {0x4E2D, 257, 5}, {0x0041, 0x41, 5},
+        {0x0100, 256, 1},
+        {0x0100, 256, 1},  // the second time is a lookup
+        {0x4E2D, 257, 2},
+        {0x1FFF, 258, 3},
+        {0x2100, 259, 4},
+        {0xFEFF, 260, 5},
+        {0x4E2D, 257, 5},
+        {0x0041, 0x41, 5},
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.code);

@@ -6,7 +6,8 @@
 
 namespace {
 
-TEST(GConfigurationTest, AnEquivalentItemIsDestroyedInsteadOfAdded) {
+TEST(GConfigurationTest, AnEquivalentItemIsDestroyedInsteadOfAdded)
+{
     GConfiguration configuration(198);
     configuration.insert(new GPersistableLong(1));
     // Equivalent: same class and key and value; the refused item is deleted

@@ -68,7 +68,9 @@ TEST_F(GCountedPtrTest, CopyPointeeHasNoHolder)
     MPersistentObject* copied = holder.copyPointee();
     EXPECT_NE(copied, holder.get());
     EXPECT_EQ(copied->references(), 0u);
-    { MHandle<MPersistentObject> first(copied); }   // the first handle deletes it
+    {
+        MHandle<MPersistentObject> first(copied);
+    }  // the first handle deletes it
     EXPECT_EQ(alive(), 1);
 }
 
@@ -88,7 +90,7 @@ TEST_F(GCountedPtrTest, AssignmentKeepsAnObjectThatLivesOnlyInsideTheOldPointee)
     auto* inner = new Probe(2);
     outer->insert(inner);
     GCountedPtr holder(outer);
-    holder = inner;   // outer goes; inner must survive it
+    holder = inner;  // outer goes; inner must survive it
     EXPECT_EQ(holder.get(), inner);
     EXPECT_EQ(inner->references(), 1u);
     EXPECT_EQ(alive(), 1);

@@ -8,8 +8,9 @@
 namespace {
 
 // Whether another thread can take the section right now.
-bool freeForOthers(GCriticalSection& section) {
-    std::atomic<bool> took{false};
+bool freeForOthers(GCriticalSection& section)
+{
+    std::atomic<bool> took {false};
     std::thread other([&] {
         section.acquire();
         took = section.isHeldByCaller();
@@ -19,7 +20,8 @@ bool freeForOthers(GCriticalSection& section) {
     return took;
 }
 
-TEST(GCriticalSectionTest, NestedAcquiresBalanceTheirReleases) {
+TEST(GCriticalSectionTest, NestedAcquiresBalanceTheirReleases)
+{
     GCriticalSection section;
     section.acquire();
     section.acquire();
@@ -31,7 +33,8 @@ TEST(GCriticalSectionTest, NestedAcquiresBalanceTheirReleases) {
     EXPECT_TRUE(freeForOthers(section));
 }
 
-TEST(GCriticalSectionTest, ReleaseWithoutHoldingChangesNothing) {
+TEST(GCriticalSectionTest, ReleaseWithoutHoldingChangesNothing)
+{
     GCriticalSection section;
     section.release();
     section.acquire();
@@ -42,7 +45,8 @@ TEST(GCriticalSectionTest, ReleaseWithoutHoldingChangesNothing) {
     EXPECT_TRUE(freeForOthers(section));
 }
 
-TEST(GCriticalSectionTest, TheSpoolSectionIsReadyAtLoad) {
+TEST(GCriticalSectionTest, TheSpoolSectionIsReadyAtLoad)
+{
     gSpoolSection.acquire();
     EXPECT_TRUE(gSpoolSection.isHeldByCaller());
     gSpoolSection.release();

@@ -16,7 +16,8 @@ const RWWString kLibrary(u"kvtestentries");
 intptr_t asNumber(void* p) { return reinterpret_cast<intptr_t>(p); }
 void* asArgument(intptr_t n) { return reinterpret_cast<void*>(n); }
 
-TEST(GDynamicLibraryTest, CallsAnEntryByNameWithItsArgumentArray) {
+TEST(GDynamicLibraryTest, CallsAnEntryByNameWithItsArgumentArray)
+{
     GDynamicLibrary library(kLibrary);
     EXPECT_FALSE(library.isLoaded());
     EXPECT_EQ(asNumber(library.call("KvEntrySum", {asArgument(40), asArgument(2)})), 42);
@@ -28,15 +29,17 @@ TEST(GDynamicLibraryTest, CallsAnEntryByNameWithItsArgumentArray) {
     EXPECT_EQ(library.unload(), 0);  // nothing to unload
 }
 
-TEST(GDynamicLibraryTest, AMissingLibraryStaysUnloaded) {
+TEST(GDynamicLibraryTest, AMissingLibraryStaysUnloaded)
+{
     for (const char16_t* name : {u"kvnosuchlibrary", u"../kvtestentries", u"/usr/lib/libc.so.6"}) {
-        GDynamicLibrary library{RWWString(name)};
+        GDynamicLibrary library {RWWString(name)};
         EXPECT_EQ(library.call("KvEntrySum", {asArgument(1), asArgument(2)}), nullptr);
         EXPECT_FALSE(library.isLoaded());
     }
 }
 
-TEST(GDynamicLibraryTest, ARestoredLibraryStartsUnloadedAndLoadsOnItsNextCall) {
+TEST(GDynamicLibraryTest, ARestoredLibraryStartsUnloadedAndLoadsOnItsNextCall)
+{
     GDynamicLibrary library(kLibrary);
     library.setKey(5);
     ASSERT_TRUE(library.load());
@@ -59,7 +62,8 @@ TEST(GDynamicLibraryTest, ARestoredLibraryStartsUnloadedAndLoadsOnItsNextCall) {
     EXPECT_TRUE(back.isLoaded());
 }
 
-TEST(GDynamicLibraryTest, EquivalenceIncludesTheLoadedState) {
+TEST(GDynamicLibraryTest, EquivalenceIncludesTheLoadedState)
+{
     GDynamicLibrary loaded(kLibrary), idle(kLibrary);
     loaded.setKey(1);
     idle.setKey(1);
@@ -70,7 +74,8 @@ TEST(GDynamicLibraryTest, EquivalenceIncludesTheLoadedState) {
     EXPECT_TRUE(loaded.isEquivalent(&idle));
 }
 
-TEST(GDynamicLibraryTest, CopiesHoldTheirOwnReference) {
+TEST(GDynamicLibraryTest, CopiesHoldTheirOwnReference)
+{
     GDynamicLibrary library(kLibrary);
     ASSERT_TRUE(library.load());
     {

@@ -24,21 +24,26 @@ protected:
     void bindToOwner(MPersistentObject& object, uint32_t owner) override { bound.emplace_back(&object, owner); }
 };
 
-TEST(GObjectTableTest, KeysZeroToSevenShareABucketAndEightStartsTheNext) {
-    for (int32_t key = 0; key < 8; ++key) EXPECT_EQ(GObjectTable::bucketOf(key), 0u);
+TEST(GObjectTableTest, KeysZeroToSevenShareABucketAndEightStartsTheNext)
+{
+    for (int32_t key = 0; key < 8; ++key)
+        EXPECT_EQ(GObjectTable::bucketOf(key), 0u);
     EXPECT_EQ(GObjectTable::bucketOf(8), 1u);
     EXPECT_EQ(GObjectTable::bucketOf(64 * 8), 0u);
     EXPECT_EQ(GObjectTable::bucketOf(-1), (0xFFFFFFFFu >> 3) % 64);
 
     GObjectTable table(0);
-    for (int32_t key = 0; key < 9; ++key) table.addToA(key, new Probe(key));
-    for (int32_t key = 0; key < 9; ++key) EXPECT_EQ(table.entryInA(key)->key(), key);
+    for (int32_t key = 0; key < 9; ++key)
+        table.addToA(key, new Probe(key));
+    for (int32_t key = 0; key < 9; ++key)
+        EXPECT_EQ(table.entryInA(key)->key(), key);
     EXPECT_EQ(table.countA(), 9u);
     table.clear();
     EXPECT_EQ(Probe::alive, 0);
 }
 
-TEST(GObjectTableTest, AddingUnderAPresentKeyReleasesTheFormerObject) {
+TEST(GObjectTableTest, AddingUnderAPresentKeyReleasesTheFormerObject)
+{
     {
         GObjectTable table(0);
         table.addToA(3, new Probe(1));
@@ -53,7 +58,8 @@ TEST(GObjectTableTest, AddingUnderAPresentKeyReleasesTheFormerObject) {
     EXPECT_EQ(Probe::alive, 0);
 }
 
-TEST(GObjectTableTest, TakeHandsTheObjectOverAliveAndMissingKeysFollowTheirTable) {
+TEST(GObjectTableTest, TakeHandsTheObjectOverAliveAndMissingKeysFollowTheirTable)
+{
     GObjectTable table(0);
     table.addToA(1, new Probe(1));
     MHandle<MPersistentObject> taken = table.takeFromA(1);
@@ -75,7 +81,8 @@ TEST(GObjectTableTest, TakeHandsTheObjectOverAliveAndMissingKeysFollowTheirTable
     EXPECT_EQ(table.containsInC(5), 1);
 }
 
-TEST(GObjectTableTest, CopiesAreDistinctWithTheSameKeyAndSerialNumber) {
+TEST(GObjectTableTest, CopiesAreDistinctWithTheSameKeyAndSerialNumber)
+{
     GObjectTable table(0);
     auto* original = new Probe(4);
     table.addToA(4, original);
@@ -88,7 +95,8 @@ TEST(GObjectTableTest, CopiesAreDistinctWithTheSameKeyAndSerialNumber) {
     EXPECT_EQ(table.containsInB(9), 1);
 }
 
-TEST(GObjectTableTest, MoveAllHandsEntriesOverAndBindsTheSecondTableToTheNewOwner) {
+TEST(GObjectTableTest, MoveAllHandsEntriesOverAndBindsTheSecondTableToTheNewOwner)
+{
     {
         RecordingTable from(1);
         RecordingTable to(2);
@@ -112,10 +120,12 @@ TEST(GObjectTableTest, MoveAllHandsEntriesOverAndBindsTheSecondTableToTheNewOwne
     EXPECT_EQ(Probe::alive, 0);
 }
 
-TEST(GObjectTableTest, GenerationStartsAtOneAndResets) {
+TEST(GObjectTableTest, GenerationStartsAtOneAndResets)
+{
     GObjectTable table(0);
     EXPECT_EQ(table.generation(), 1);
-    for (int i = 0; i < 3; ++i) table.nextGeneration();
+    for (int i = 0; i < 3; ++i)
+        table.nextGeneration();
     EXPECT_EQ(table.generation(), 4);
     table.resetGeneration();
     EXPECT_EQ(table.generation(), 1);

@@ -11,7 +11,8 @@
 
 namespace {
 
-TEST(GPMDVersionInfoTest, IncrementsTheHalvesOfAVersionWord) {
+TEST(GPMDVersionInfoTest, IncrementsTheHalvesOfAVersionWord)
+{
     GPMDVersionInfo info(0x00020005, 0xFFFF0001, 1, 0);
     EXPECT_EQ(info.incrementFirstMinor(), 5);
     EXPECT_EQ(info.firstWord(), 0x00020006u);
@@ -32,7 +33,8 @@ TEST(GPMDVersionInfoTest, IncrementsTheHalvesOfAVersionWord) {
     EXPECT_EQ(MinorVersion(word), 9);
 }
 
-TEST(GPMDVersionInfoTest, StoresTheSecondWordFirst) {
+TEST(GPMDVersionInfoTest, StoresTheSecondWordFirst)
+{
     GPMDVersionInfo info(0x11111111, 0x22222222, 3, 0);
     std::ostringstream out;
     {
@@ -44,7 +46,8 @@ TEST(GPMDVersionInfoTest, StoresTheSecondWordFirst) {
     EXPECT_EQ(bytes.substr(16, 8), std::string("\x22\x22\x22\x22\x11\x11\x11\x11", 8));
 }
 
-TEST(GPMDVersionInfoTest, DescriptorsCompareByName) {
+TEST(GPMDVersionInfoTest, DescriptorsCompareByName)
+{
     GPMLDescriptor a(u"alpha", 1), b(u"alpha", 2, "x"), c(u"beta", 1);
     EXPECT_TRUE(a.isEquivalent(&b));
     EXPECT_FALSE(a.isEquivalent(&c));
@@ -52,7 +55,8 @@ TEST(GPMDVersionInfoTest, DescriptorsCompareByName) {
     EXPECT_FALSE(c < a);
 }
 
-TEST(GPMDVersionInfoTest, EmptySelectionStringStoresAnEmptyString) {
+TEST(GPMDVersionInfoTest, EmptySelectionStringStoresAnEmptyString)
+{
     GSelectionString selection("", 6, 0);
     std::ostringstream out;
     {
@@ -64,7 +68,8 @@ TEST(GPMDVersionInfoTest, EmptySelectionStringStoresAnEmptyString) {
     EXPECT_EQ(selection.binaryStoreSize(), 22u);
 }
 
-TEST(GPMDVersionInfoTest, IntKeysCompareByValue) {
+TEST(GPMDVersionInfoTest, IntKeysCompareByValue)
+{
     const GIntKey a(5), b(5), c(6);
     EXPECT_TRUE(a == a);
     EXPECT_TRUE(a == b);

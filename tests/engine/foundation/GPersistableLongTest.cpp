@@ -5,7 +5,8 @@
 
 namespace {
 
-TEST(GPersistableLongTest, SameBitsOrderBySignedness) {
+TEST(GPersistableLongTest, SameBitsOrderBySignedness)
+{
     const GPersistableULong allOnes(0xFFFFFFFFu), one(1);
     EXPECT_GT(allOnes.compareTo(&one), 0);
     EXPECT_LT(one.compareTo(&allOnes), 0);
@@ -16,7 +17,8 @@ TEST(GPersistableLongTest, SameBitsOrderBySignedness) {
     EXPECT_EQ(GPersistableLong(1).compareTo(&plusOne), 0);
 }
 
-TEST(GPersistableLongTest, EqualityIgnoresKeysButEquivalenceDoesNot) {
+TEST(GPersistableLongTest, EqualityIgnoresKeysButEquivalenceDoesNot)
+{
     GPersistableLong a(4), b(4);
     a.setKey(1);
     b.setKey(2);

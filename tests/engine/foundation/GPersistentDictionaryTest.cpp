@@ -24,43 +24,52 @@ namespace {
 
 using kv::test::leWord;
 
-std::string bin(std::initializer_list<int> bytes) {
+std::string bin(std::initializer_list<int> bytes)
+{
     std::string s;
-    for (int b : bytes) s.push_back(static_cast<char>(b));
+    for (int b : bytes)
+        s.push_back(static_cast<char>(b));
     return s;
 }
 
 // A number with a fixed serial, so saved bytes are known in advance.
-GPersistableULong* number(uint32_t value, uint32_t serial = 3) {
+GPersistableULong* number(uint32_t value, uint32_t serial = 3)
+{
     auto* object = new GPersistableULong(value);
     object->setSerialNumber(serial);
     return object;
 }
 
-uint32_t valueAt(const GPersistentDictionary& dictionary, uint32_t key) {
+uint32_t valueAt(const GPersistentDictionary& dictionary, uint32_t key)
+{
     const auto* object = dynamic_cast<const GPersistableULong*>(dictionary.find(key));
     return object ? object->value() : 0xDEAD;
 }
 
 // The dictionary's user owns the values; tests hand them back at the end.
-void deleteAll(GPersistentDictionary& dictionary) {
+void deleteAll(GPersistentDictionary& dictionary)
+{
     uint32_t* keys = nullptr;
     const uint32_t count = dictionary.keys(keys);
-    for (uint32_t i = 0; i < count; ++i) delete dictionary.remove(keys[i]);
+    for (uint32_t i = 0; i < count; ++i)
+        delete dictionary.remove(keys[i]);
     delete[] keys;
 }
 
-std::map<uint32_t, uint32_t> contents(const GPersistentDictionary& dictionary) {
+std::map<uint32_t, uint32_t> contents(const GPersistentDictionary& dictionary)
+{
     std::map<uint32_t, uint32_t> all;
     uint32_t* keys = nullptr;
     const uint32_t count = dictionary.keys(keys);
-    for (uint32_t i = 0; i < count; ++i) all[keys[i]] = valueAt(dictionary, keys[i]);
+    for (uint32_t i = 0; i < count; ++i)
+        all[keys[i]] = valueAt(dictionary, keys[i]);
     delete[] keys;
     return all;
 }
 
 std::string saveBinary(const GPersistentDictionary& dictionary, GPersistentDictionary::SaveFilter filter = nullptr,
-                       uintptr_t user = 0, int* answer = nullptr) {
+    uintptr_t user = 0, int* answer = nullptr)
+{
     std::ostringstream out;
     RWbostream stream(out);
     const int result = dictionary.saveOn(stream, filter, user);
@@ -68,7 +77,8 @@ std::string saveBinary(const GPersistentDictionary& dictionary, GPersistentDicti
     return out.str();
 }
 
-int restoreBinary(GPersistentDictionary& dictionary, const std::string& bytes) {
+int restoreBinary(GPersistentDictionary& dictionary, const std::string& bytes)
+{
     std::istringstream in(bytes);
     RWbistream stream(in);
     return dictionary.restoreFrom(stream);
@@ -78,7 +88,8 @@ class GPersistentDictionaryTest : public ::testing::Test {
 protected:
     std::string path(const std::string& name) const { return (m_root.path() / name).string(); }
 
-    std::string saveFile(const GPersistentDictionary& dictionary, int& answer) {
+    std::string saveFile(const GPersistentDictionary& dictionary, int& answer)
+    {
         {
             RWFile file(path("dict.bin").c_str(), "wb+");
             answer = dictionary.saveOn(file);
@@ -86,7 +97,8 @@ protected:
         return kv::test::fileBytes(path("dict.bin"));
     }
 
-    int restoreFile(GPersistentDictionary& dictionary, const std::string& bytes) {
+    int restoreFile(GPersistentDictionary& dictionary, const std::string& bytes)
+    {
         kv::test::writeFileBytes(path("in.bin"), bytes);
         RWFile file(path("in.bin").c_str(), "rb");
         return dictionary.restoreFrom(file);
@@ -95,7 +107,8 @@ protected:
     kv::test::TempStateRoot m_root;
 };
 
-TEST_F(GPersistentDictionaryTest, KeysAreUniqueAndInUnsignedOrder) {
+TEST_F(GPersistentDictionaryTest, KeysAreUniqueAndInUnsignedOrder)
+{
     GPersistentDictionary dictionary;
     uint32_t* keys = reinterpret_cast<uint32_t*>(&dictionary);
     EXPECT_EQ(dictionary.keys(keys), 0u);
@@ -114,7 +127,7 @@ TEST_F(GPersistentDictionaryTest, KeysAreUniqueAndInUnsignedOrder) {
     EXPECT_EQ(dictionary.find(8), nullptr);
 
     ASSERT_EQ(dictionary.keys(keys), 3u);
-    EXPECT_EQ(std::vector<uint32_t>(keys, keys + 3), (std::vector<uint32_t>{0, 7, 0x80000000u}));
+    EXPECT_EQ(std::vector<uint32_t>(keys, keys + 3), (std::vector<uint32_t> {0, 7, 0x80000000u}));
     delete[] keys;
 
     std::unique_ptr<MPersistentObject> removed(dictionary.remove(7));
@@ -126,7 +139,8 @@ TEST_F(GPersistentDictionaryTest, KeysAreUniqueAndInUnsignedOrder) {
 
 // Count, then each key and its value as an outermost object save, in
 // ascending unsigned key order.
-TEST_F(GPersistentDictionaryTest, SavedFormIsCountThenKeyAndObjectPerEntry) {
+TEST_F(GPersistentDictionaryTest, SavedFormIsCountThenKeyAndObjectPerEntry)
+{
     GPersistentDictionary dictionary;
     ASSERT_EQ(dictionary.insert(0x80000000u, number(9, 4)), 1);
     ASSERT_EQ(dictionary.insert(2, number(7, 3)), 1);
@@ -136,15 +150,15 @@ TEST_F(GPersistentDictionaryTest, SavedFormIsCountThenKeyAndObjectPerEntry) {
     };
     int answer = 0;
     EXPECT_EQ(saveFile(dictionary, answer),
-              leWord(2) + leWord(2) + fileObject(7, 3) + leWord(0x80000000u) + fileObject(9, 4));
+        leWord(2) + leWord(2) + fileObject(7, 3) + leWord(0x80000000u) + fileObject(9, 4));
     EXPECT_EQ(answer, 1);
 
     auto streamObject = [](uint32_t value, uint32_t serial) {
         return bin({':', 0x0A, 0x03, '{'}) + leWord(1) + leWord(0) + leWord(serial) + leWord(1) + leWord(value) +
-               bin({'}'});
+            bin({'}'});
     };
     EXPECT_EQ(saveBinary(dictionary, nullptr, 0, &answer),
-              leWord(2) + leWord(2) + streamObject(7, 3) + leWord(0x80000000u) + streamObject(9, 4));
+        leWord(2) + leWord(2) + streamObject(7, 3) + leWord(0x80000000u) + streamObject(9, 4));
     EXPECT_EQ(answer, 1);
 
     GPersistentDictionary empty;
@@ -152,9 +166,11 @@ TEST_F(GPersistentDictionaryTest, SavedFormIsCountThenKeyAndObjectPerEntry) {
     deleteAll(dictionary);
 }
 
-TEST_F(GPersistentDictionaryTest, RoundTripsThroughEveryKindOfTarget) {
+TEST_F(GPersistentDictionaryTest, RoundTripsThroughEveryKindOfTarget)
+{
     GPersistentDictionary original;
-    for (uint32_t key : {5u, 1u, 0xFFFFFFFFu}) ASSERT_EQ(original.insert(key, number(key ^ 0x55, key)), 1);
+    for (uint32_t key : {5u, 1u, 0xFFFFFFFFu})
+        ASSERT_EQ(original.insert(key, number(key ^ 0x55, key)), 1);
     ASSERT_EQ(original.insert(3, new GPersistableLong(-4)), 1);
 
     int answer = 0;
@@ -182,7 +198,8 @@ TEST_F(GPersistentDictionaryTest, RoundTripsThroughEveryKindOfTarget) {
     EXPECT_EQ(fromPortable.restoreFrom(stream), 1);
     EXPECT_EQ(saveBinary(fromPortable), binary);
 
-    for (auto* dictionary : {&original, &fromFile, &fromBinary, &fromPortable}) deleteAll(*dictionary);
+    for (auto* dictionary : {&original, &fromFile, &fromBinary, &fromPortable})
+        deleteAll(*dictionary);
 }
 
 struct FilterCall {
@@ -194,24 +211,27 @@ std::vector<FilterCall> gFilterCalls;
 bool gFlipOnWrite = false;
 
 // Writes odd values only.
-int oddValues(MPersistentObject* value, uint32_t phase, uintptr_t user) {
+int oddValues(MPersistentObject* value, uint32_t phase, uintptr_t user)
+{
     const uint32_t number = static_cast<GPersistableULong*>(value)->value();
     gFilterCalls.push_back({number, phase, user});
     if (gFlipOnWrite && phase == GPersistentDictionary::eSave_Write) return 1;
     return number % 2 == 1 ? 1 : 0;
 }
 
-TEST_F(GPersistentDictionaryTest, SaveFilterCountsThenWritesAndIsToldAfterEachEntry) {
+TEST_F(GPersistentDictionaryTest, SaveFilterCountsThenWritesAndIsToldAfterEachEntry)
+{
     GPersistentDictionary dictionary;
-    for (uint32_t key = 1; key <= 3; ++key) ASSERT_EQ(dictionary.insert(key, number(key, key)), 1);
+    for (uint32_t key = 1; key <= 3; ++key)
+        ASSERT_EQ(dictionary.insert(key, number(key, key)), 1);
 
     gFilterCalls.clear();
     gFlipOnWrite = false;
     int answer = 0;
     const std::string bytes = saveBinary(dictionary, oddValues, 42, &answer);
     EXPECT_EQ(answer, 1);
-    const std::vector<std::pair<uint32_t, uint32_t>> expected = {{1, 0}, {2, 0}, {3, 0}, {1, 1}, {1, 2},
-                                                                 {2, 1}, {2, 2}, {3, 1}, {3, 2}};
+    const std::vector<std::pair<uint32_t, uint32_t>> expected = {
+        {1, 0}, {2, 0}, {3, 0}, {1, 1}, {1, 2}, {2, 1}, {2, 2}, {3, 1}, {3, 2}};
     ASSERT_EQ(gFilterCalls.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(i);
@@ -221,7 +241,7 @@ TEST_F(GPersistentDictionaryTest, SaveFilterCountsThenWritesAndIsToldAfterEachEn
     }
     GPersistentDictionary restored;
     EXPECT_EQ(restoreBinary(restored, bytes), 1);
-    EXPECT_EQ(contents(restored), (std::map<uint32_t, uint32_t>{{1, 1}, {3, 3}}));
+    EXPECT_EQ(contents(restored), (std::map<uint32_t, uint32_t> {{1, 1}, {3, 3}}));
 
     // Nothing counted: the count alone, and no second visit.
     gFilterCalls.clear();
@@ -237,7 +257,8 @@ TEST_F(GPersistentDictionaryTest, SaveFilterCountsThenWritesAndIsToldAfterEachEn
     EXPECT_EQ(answer, 0);
     gFlipOnWrite = false;
 
-    for (auto* d : {&dictionary, &restored, &evens}) deleteAll(*d);
+    for (auto* d : {&dictionary, &restored, &evens})
+        deleteAll(*d);
 }
 
 struct EntryCall {
@@ -248,14 +269,16 @@ struct EntryCall {
 std::vector<EntryCall> gEntryCalls;
 int gReplaceAnswer = 0;
 
-int recordEntry(MPersistentObject* first, MPersistentObject* second, uint32_t phase) {
+int recordEntry(MPersistentObject* first, MPersistentObject* second, uint32_t phase)
+{
     gEntryCalls.push_back({first, second, phase});
     if (phase == GPersistentDictionary::eEntry_Replace) return gReplaceAnswer;
     // Clear takes the entries holding odd numbers.
     return phase == GPersistentDictionary::eEntry_Clear && static_cast<GPersistableULong*>(second)->value() % 2;
 }
 
-TEST_F(GPersistentDictionaryTest, RestoreReplacesPresentKeysUnlessTheCallbackKeepsThem) {
+TEST_F(GPersistentDictionaryTest, RestoreReplacesPresentKeysUnlessTheCallbackKeepsThem)
+{
     GPersistentDictionary source;
     ASSERT_EQ(source.insert(1, number(10)), 1);
     ASSERT_EQ(source.insert(2, number(20)), 1);
@@ -268,7 +291,7 @@ TEST_F(GPersistentDictionaryTest, RestoreReplacesPresentKeysUnlessTheCallbackKee
         ASSERT_EQ(target.insert(1, new Probe), 1);
         EXPECT_EQ(restoreBinary(target, bytes), 1);
         EXPECT_EQ(Probe::alive, before);
-        EXPECT_EQ(contents(target), (std::map<uint32_t, uint32_t>{{1, 10}, {2, 20}}));
+        EXPECT_EQ(contents(target), (std::map<uint32_t, uint32_t> {{1, 10}, {2, 20}}));
         deleteAll(target);
     }
     // The callback is told of each added key, and answering anything but 1
@@ -301,7 +324,8 @@ TEST_F(GPersistentDictionaryTest, RestoreReplacesPresentKeysUnlessTheCallbackKee
     deleteAll(source);
 }
 
-TEST_F(GPersistentDictionaryTest, ClearDeletesOnlyWhatTheCallbackAgreesTo) {
+TEST_F(GPersistentDictionaryTest, ClearDeletesOnlyWhatTheCallbackAgreesTo)
+{
     GPersistentDictionary plain;
     ASSERT_EQ(plain.insert(1, number(1)), 1);
     plain.clear();
@@ -309,19 +333,21 @@ TEST_F(GPersistentDictionaryTest, ClearDeletesOnlyWhatTheCallbackAgreesTo) {
     deleteAll(plain);
 
     GPersistentDictionary dictionary(recordEntry);
-    for (uint32_t key = 1; key <= 4; ++key) ASSERT_EQ(dictionary.insert(key, number(key)), 1);
+    for (uint32_t key = 1; key <= 4; ++key)
+        ASSERT_EQ(dictionary.insert(key, number(key)), 1);
     gEntryCalls.clear();
     dictionary.clear();
     ASSERT_EQ(gEntryCalls.size(), 4u);
     EXPECT_EQ(gEntryCalls[0].first, nullptr);
     EXPECT_EQ(gEntryCalls[0].phase, GPersistentDictionary::eEntry_Clear);
-    EXPECT_EQ(contents(dictionary), (std::map<uint32_t, uint32_t>{{2, 2}, {4, 4}}));
+    EXPECT_EQ(contents(dictionary), (std::map<uint32_t, uint32_t> {{2, 2}, {4, 4}}));
     deleteAll(dictionary);
 }
 
 // Every truncation and damaged count, class or value of a good save fails
 // and leaves the dictionary exactly as it was.
-TEST_F(GPersistentDictionaryTest, DamagedSavesChangeNothing) {
+TEST_F(GPersistentDictionaryTest, DamagedSavesChangeNothing)
+{
     GPersistentDictionary source;
     ASSERT_EQ(source.insert(1, number(10, 1)), 1);
     ASSERT_EQ(source.insert(2, number(20, 2)), 1);
@@ -368,7 +394,8 @@ TEST_F(GPersistentDictionaryTest, DamagedSavesChangeNothing) {
     deleteAll(target);
 }
 
-TEST_F(GPersistentDictionaryTest, FileErrorsAnswerZero) {
+TEST_F(GPersistentDictionaryTest, FileErrorsAnswerZero)
+{
     GPersistentDictionary dictionary;
     ASSERT_EQ(dictionary.insert(1, number(1)), 1);
     {

@@ -19,7 +19,7 @@ TEST(GPlatformInfoTest, OrdersByCodeThenVersionThenBuild)
     EXPECT_LE(nt4, nt4);
     EXPECT_NE(nt4, nt5);
     EXPECT_EQ(nt4, GPlatformInfo(6, 0x40000, 1381));
-    EXPECT_LT(GPlatformInfo(-1, 9, 9), GPlatformInfo());   // the code compares signed
+    EXPECT_LT(GPlatformInfo(-1, 9, 9), GPlatformInfo());  // the code compares signed
 }
 
 TEST(GPlatformInfoTest, SplitsVersionAndBuild)
@@ -39,8 +39,8 @@ TEST(GPlatformInfoTest, MapsCodesToFamilies)
     const struct {
         int32_t code;
         int32_t family;
-    } cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 2}, {4, 2}, {5, 3}, {6, 4},
-                 {7, 4}, {8, 4}, {9, 5}, {10, 6}, {11, 0}, {-1, 0}};
+    } cases[] = {
+        {0, 0}, {1, 1}, {2, 2}, {3, 2}, {4, 2}, {5, 3}, {6, 4}, {7, 4}, {8, 4}, {9, 5}, {10, 6}, {11, 0}, {-1, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
         EXPECT_EQ(GPlatformInfo(c.code, 0, 0).family(), c.family);
@@ -53,12 +53,12 @@ TEST(GPlatformInfoTest, MapsCodesToFamilies)
 void setProductType(const char* type)
 {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\ProductOptions", 0,
-                              nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\ProductOptions", 0, nullptr,
+                  REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
     ASSERT_EQ(RegSetValueExA(key, "ProductType", 0, REG_SZ, reinterpret_cast<const BYTE*>(type),
-                             static_cast<DWORD>(std::strlen(type) + 1)),
-              ERROR_SUCCESS);
+                  static_cast<DWORD>(std::strlen(type) + 1)),
+        ERROR_SUCCESS);
     RegCloseKey(key);
 }
 
@@ -75,7 +75,7 @@ TEST(GPlatformInfoTest, DetectsTheNTProductType)
         GPlatformInfo info;
         ASSERT_EQ(info.detect(), 1);
         EXPECT_EQ(info.code(), c.code);
-        EXPECT_EQ(info.version(), 0x50000u);   // the host reports NT 5.0
+        EXPECT_EQ(info.version(), 0x50000u);  // the host reports NT 5.0
         EXPECT_EQ(info.build(), 2195u);
         EXPECT_EQ(info.family(), 4);
     }

@@ -12,10 +12,12 @@
 
 namespace {
 
-TEST(GResourceMappingListTest, FormMappingsAreAllKeptInOrder) {
+TEST(GResourceMappingListTest, FormMappingsAreAllKeptInOrder)
+{
     GResourceMappingList list;
     for (int i = 0; i < 20; ++i)
-        EXPECT_EQ(list.insert(new GResourceMapping(0, static_cast<uint16_t>(16690 + i), static_cast<int16_t>(50 + i), 0)), 1);
+        EXPECT_EQ(
+            list.insert(new GResourceMapping(0, static_cast<uint16_t>(16690 + i), static_cast<int16_t>(50 + i), 0)), 1);
     EXPECT_EQ(list.entries(), 20u);
     EXPECT_EQ(list.findByDeviceID(55)->systemID(), 16695);
     EXPECT_EQ(list.findBySystemID(16699)->deviceID(), 59);
@@ -23,7 +25,8 @@ TEST(GResourceMappingListTest, FormMappingsAreAllKeptInOrder) {
     EXPECT_EQ(list.findByDeviceID(49), nullptr);
 }
 
-TEST(GResourceMappingListTest, ADeviceIdentifierIsRefusedTwice) {
+TEST(GResourceMappingListTest, ADeviceIdentifierIsRefusedTwice)
+{
     GResourceMappingList list;
     ASSERT_EQ(list.insert(new GResourceMapping(1, 10, 5, 0)), 1);
     GResourceMapping clash(2, 11, 5, 0);
@@ -46,7 +49,8 @@ TEST(GResourceMappingListTest, ADeviceIdentifierIsRefusedTwice) {
     EXPECT_EQ(list.removeByResourceID(99), nullptr);
 }
 
-TEST(GResourceMappingListTest, RestoredListKeepsWhatInsertWouldRefuse) {
+TEST(GResourceMappingListTest, RestoredListKeepsWhatInsertWouldRefuse)
+{
     // Two stored mappings with one device identifier.
     GResourceMappingList source;
     ASSERT_EQ(source.insert(new GResourceMapping(1, 10, 5, 0)), 1);
@@ -70,7 +74,8 @@ TEST(GResourceMappingListTest, RestoredListKeepsWhatInsertWouldRefuse) {
     EXPECT_EQ(back->findByResourceID(2)->deviceID(), 5);
 }
 
-TEST(GResourceMappingListTest, DeepCopyCarriesTheMappings) {
+TEST(GResourceMappingListTest, DeepCopyCarriesTheMappings)
+{
     GResourceMappingList list(3);
     ASSERT_EQ(list.insert(new GResourceMapping(1, 10, 5, 0)), 1);
     std::unique_ptr<MPersistentObject> copy(list.deepCopy());

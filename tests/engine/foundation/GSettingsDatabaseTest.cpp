@@ -19,7 +19,8 @@ protected:
     kv::test::TempStateRoot m_root;
 };
 
-TEST_F(GSettingsDatabaseTest, KeysAreFortyEightRawBytes) {
+TEST_F(GSettingsDatabaseTest, KeysAreFortyEightRawBytes)
+{
     std::string name(48, '\0');
     name.replace(0, 6, std::string("A\0b\0\xe9\0", 6));
     EXPECT_EQ(GSettingsDatabase::nameKey(RWWString(u"Ab\u00e9")), name);
@@ -27,10 +28,12 @@ TEST_F(GSettingsDatabaseTest, KeysAreFortyEightRawBytes) {
     number.replace(0, 4, "-353");
     EXPECT_EQ(GSettingsDatabase::numberKey(-353), number);
     // 24 characters fill the key with no terminator.
-    EXPECT_EQ(GSettingsDatabase::nameKey(RWWString(std::u16string(30, u'x'))), GSettingsDatabase::nameKey(RWWString(std::u16string(24, u'x'))));
+    EXPECT_EQ(GSettingsDatabase::nameKey(RWWString(std::u16string(30, u'x'))),
+        GSettingsDatabase::nameKey(RWWString(std::u16string(24, u'x'))));
 }
 
-TEST_F(GSettingsDatabaseTest, ValuesRoundTripAndSurviveAReopen) {
+TEST_F(GSettingsDatabaseTest, ValuesRoundTripAndSurviveAReopen)
+{
     {
         GSettingsDatabase db(file());
         ASSERT_TRUE(db.isOpen());
@@ -67,7 +70,8 @@ TEST_F(GSettingsDatabaseTest, ValuesRoundTripAndSurviveAReopen) {
     EXPECT_EQ(db.dWordValue(RWWString(std::u16string(24, u'n') + u"two"), 0), 1u);
 }
 
-TEST_F(GSettingsDatabaseTest, ClosedDatabaseAnswersDefaults) {
+TEST_F(GSettingsDatabaseTest, ClosedDatabaseAnswersDefaults)
+{
     GSettingsDatabase db;
     EXPECT_EQ(db.setDWordValue(u"x", 1), 0);
     EXPECT_EQ(db.dWordValue(u"x", 5), 5u);
@@ -78,7 +82,8 @@ TEST_F(GSettingsDatabaseTest, ClosedDatabaseAnswersDefaults) {
 
 // Engine code holds any settings store through the base; the database
 // answers there as it does directly.
-TEST_F(GSettingsDatabaseTest, ServesAsASettingsStore) {
+TEST_F(GSettingsDatabaseTest, ServesAsASettingsStore)
+{
     std::unique_ptr<GSettingsStore> store = std::make_unique<GSettingsDatabase>(file());
     EXPECT_EQ(store->setDWordValue(u"Copies", 2), 1);
     EXPECT_EQ(store->setStringValue(u"Owner", u"Ana"), 1);
@@ -95,7 +100,7 @@ TEST_F(GSettingsDatabaseTest, ServesAsASettingsStore) {
     ASSERT_TRUE(raw && raw->isA() == ClassID::GBinaryData);
     const auto& data = static_cast<const GBinaryData&>(*raw);
     EXPECT_EQ(std::vector<uint8_t>(data.data(), data.data() + data.length()),
-              (std::vector<uint8_t>{'A', 0, 'n', 0, 'a', 0, 0, 0}));
+        (std::vector<uint8_t> {'A', 0, 'n', 0, 'a', 0, 0, 0}));
 
     // Without a buffer the size is reported; a short buffer gets nothing.
     uint32_t total = 0;

@@ -22,7 +22,8 @@ using kv::platform::SpoolerControl;
 
 class GSpoolerProviderTest : public kv::test::HostFactoryFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         HostFactoryFixture::SetUp();
         kv::platform::spooler::PrinterRecord printer;
         printer.name = m_printer.printerName();
@@ -31,14 +32,16 @@ protected:
         SpoolerControl::putPrinter(printer);
         ASSERT_EQ(GProviderList::instance().registerProvider(&m_provider, "Basic Spooler"), 0);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         (void)GProviderList::instance().unregisterProvider("Basic Spooler");
         HostFactoryFixture::TearDown();
     }
     GSpoolerProvider m_provider;
 };
 
-TEST_F(GSpoolerProviderTest, APrinterContextGetsASpooledJob) {
+TEST_F(GSpoolerProviderTest, APrinterContextGetsASpooledJob)
+{
     std::unique_ptr<GOutputChannel> channel(
         GProviderList::instance().createChannel(&m_printer, RWWString(u"LPT1:"), 0));
     ASSERT_NE(channel, nullptr);
@@ -58,7 +61,8 @@ TEST_F(GSpoolerProviderTest, APrinterContextGetsASpooledJob) {
     EXPECT_EQ(channel->bytesWritten(), expected.size());
 }
 
-TEST_F(GSpoolerProviderTest, AnAbortedJobKeepsItsBytesAndIsNotQueued) {
+TEST_F(GSpoolerProviderTest, AnAbortedJobKeepsItsBytesAndIsNotQueued)
+{
     std::unique_ptr<GOutputChannel> channel(m_provider.createChannel(&m_printer, "Basic Spooler", 0, RWWString()));
     ASSERT_EQ(channel->open(RWWString(u"Doc"), 0), 0);
     uint32_t written = 0;
@@ -71,7 +75,8 @@ TEST_F(GSpoolerProviderTest, AnAbortedJobKeepsItsBytesAndIsNotQueued) {
     EXPECT_EQ(std::string(jobs[0].bytes.begin(), jobs[0].bytes.end()), "abc");
 }
 
-TEST_F(GSpoolerProviderTest, AnUnknownPrinterCannotBeOpened) {
+TEST_F(GSpoolerProviderTest, AnUnknownPrinterCannotBeOpened)
+{
     kv::platform::HostPrinterContext nowhere(u"No Such Printer");
     std::unique_ptr<GOutputChannel> channel(m_provider.createChannel(&nowhere, "Basic Spooler", 0, RWWString()));
     ASSERT_NE(channel, nullptr);
@@ -79,10 +84,11 @@ TEST_F(GSpoolerProviderTest, AnUnknownPrinterCannotBeOpened) {
     EXPECT_TRUE(channel->isClosed());
 }
 
-TEST_F(GSpoolerProviderTest, WithoutAContextTheJobGoesToAFile) {
+TEST_F(GSpoolerProviderTest, WithoutAContextTheJobGoesToAFile)
+{
     const auto path = m_root.path() / "out.prn";
-    std::unique_ptr<GOutputChannel> channel(GProviderList::instance().createChannel(
-        nullptr, RWWString(kv::platform::utf8ToUtf16(path.string())), 0));
+    std::unique_ptr<GOutputChannel> channel(
+        GProviderList::instance().createChannel(nullptr, RWWString(kv::platform::utf8ToUtf16(path.string())), 0));
     ASSERT_NE(dynamic_cast<GFileOutputChannel*>(channel.get()), nullptr);
     ASSERT_EQ(channel->open(RWWString(u"Doc"), 0), 0);
     uint32_t written = 0;
@@ -91,7 +97,8 @@ TEST_F(GSpoolerProviderTest, WithoutAContextTheJobGoesToAFile) {
     EXPECT_EQ(kv::test::fileBytes(path), "raw");
 }
 
-TEST(GSpoolerProviderStoreTest, StoresItsVersionAfterTheProviderPart) {
+TEST(GSpoolerProviderStoreTest, StoresItsVersionAfterTheProviderPart)
+{
     GSpoolerProvider provider;
     provider.setKey(9);
     EXPECT_EQ(provider.capabilities(), 3u);

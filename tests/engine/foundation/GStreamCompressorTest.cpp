@@ -20,8 +20,9 @@ struct Packed {
     size_t length;
 };
 
-Packed pack(const std::string& text, size_t capacity) {
-    Packed p{false, std::vector<char>(capacity, '\xAA'), 0};
+Packed pack(const std::string& text, size_t capacity)
+{
+    Packed p {false, std::vector<char>(capacity, '\xAA'), 0};
     std::istringstream in(text);
     kv::test::FixedBuffer buffer(p.area.data(), capacity);
     std::ostream out(&buffer);
@@ -30,26 +31,31 @@ Packed pack(const std::string& text, size_t capacity) {
     return p;
 }
 
-std::string randomBytes(size_t n, unsigned seed) {
+std::string randomBytes(size_t n, unsigned seed)
+{
     std::mt19937 gen(seed);
     std::string s(n, '\0');
-    for (char& c : s) c = static_cast<char>(gen());
+    for (char& c : s)
+        c = static_cast<char>(gen());
     return s;
 }
 
-std::string zlibPacked(const std::string& text) {
+std::string zlibPacked(const std::string& text)
+{
     uLongf n = compressBound(text.size());
     std::string out(n, '\0');
-    EXPECT_EQ(compress(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(text.data()),
-                       text.size()),
-              Z_OK);
+    EXPECT_EQ(
+        compress(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(text.data()), text.size()),
+        Z_OK);
     out.resize(n);
     return out;
 }
 
-TEST(GStreamCompressorTest, PacksIntoTheAreaAndZlibUnpacksIt) {
+TEST(GStreamCompressorTest, PacksIntoTheAreaAndZlibUnpacksIt)
+{
     std::string settings;
-    for (int i = 0; i < 200; ++i) settings += ":1101\n\\[1\n" + std::to_string(i) + "\n7\n\\]";
+    for (int i = 0; i < 200; ++i)
+        settings += ":1101\n\\[1\n" + std::to_string(i) + "\n7\n\\]";
     const Packed p = pack(settings, 902);
     ASSERT_TRUE(p.ok);
     ASSERT_GT(p.length, 2u);
@@ -58,9 +64,9 @@ TEST(GStreamCompressorTest, PacksIntoTheAreaAndZlibUnpacksIt) {
 
     std::string unpacked(settings.size(), '\0');
     uLongf n = unpacked.size();
-    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(unpacked.data()), &n,
-                         reinterpret_cast<const Bytef*>(p.area.data()), p.length),
-              Z_OK);
+    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(unpacked.data()), &n, reinterpret_cast<const Bytef*>(p.area.data()),
+                  p.length),
+        Z_OK);
     EXPECT_EQ(unpacked, settings);
 
     std::istringstream in(std::string(p.area.data(), p.length));
@@ -69,7 +75,8 @@ TEST(GStreamCompressorTest, PacksIntoTheAreaAndZlibUnpacksIt) {
     EXPECT_EQ(out.str(), settings);
 }
 
-TEST(GStreamCompressorTest, RefusesWhatDoesNotFitAndLeavesTheAreaAlone) {
+TEST(GStreamCompressorTest, RefusesWhatDoesNotFitAndLeavesTheAreaAlone)
+{
     const struct {
         const char* name;
         std::string text;
@@ -87,7 +94,8 @@ TEST(GStreamCompressorTest, RefusesWhatDoesNotFitAndLeavesTheAreaAlone) {
     }
 }
 
-TEST(GStreamCompressorTest, UnpacksAtMostSixteenThousandBytes) {
+TEST(GStreamCompressorTest, UnpacksAtMostSixteenThousandBytes)
+{
     const struct {
         size_t size;
         bool ok;
@@ -103,7 +111,8 @@ TEST(GStreamCompressorTest, UnpacksAtMostSixteenThousandBytes) {
     }
 }
 
-TEST(GStreamCompressorTest, UncompressFailsOnDamageAndOnAFullOutput) {
+TEST(GStreamCompressorTest, UncompressFailsOnDamageAndOnAFullOutput)
+{
     std::string packed = zlibPacked(std::string(100, 'q'));
     {
         std::string damaged = packed;

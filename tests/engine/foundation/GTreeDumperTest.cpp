@@ -11,13 +11,15 @@
 
 namespace {
 
-std::string addressOf(const void* object) {
+std::string addressOf(const void* object)
+{
     std::ostringstream text;
     text << object;
     return text.str();
 }
 
-TEST(GTreeDumperTest, WritesOneIndentedLinePerObject) {
+TEST(GTreeDumperTest, WritesOneIndentedLinePerObject)
+{
     auto* root = new MPersistentComposite(7);
     MHandle<MPersistentComposite> holder(root);
     auto* anonymous = new GPersistableLong(5);
@@ -30,14 +32,18 @@ TEST(GTreeDumperTest, WritesOneIndentedLinePerObject) {
     GTreeDumper dumper(&out);
     EXPECT_EQ(DumpTree(root, 0, &dumper), 1);
 
-    const std::string expected =
-        "  (7) =  (752) @ " + addressOf(root) + " R=1\n"
-        "  | kAnonymousID (0) =  (" + std::to_string(anonymous->isA()) + ") @ " + addressOf(anonymous) + " R=1\n"
-        "  |  (4294967295) =  (" + std::to_string(keyed->isA()) + ") @ " + addressOf(keyed) + " R=1\n";
+    const std::string expected = "  (7) =  (752) @ " + addressOf(root) +
+        " R=1\n"
+        "  | kAnonymousID (0) =  (" +
+        std::to_string(anonymous->isA()) + ") @ " + addressOf(anonymous) +
+        " R=1\n"
+        "  |  (4294967295) =  (" +
+        std::to_string(keyed->isA()) + ") @ " + addressOf(keyed) + " R=1\n";
     EXPECT_EQ(out.str(), expected);
 }
 
-TEST(GTreeDumperTest, NullObjectsAndFailedStreams) {
+TEST(GTreeDumperTest, NullObjectsAndFailedStreams)
+{
     std::ostringstream out;
     GTreeDumper dumper(&out);
     EXPECT_EQ(DumpTree(nullptr, 2, &dumper), 1);

@@ -8,8 +8,7 @@ namespace {
 
 GRect rect(int l, int t, int r, int b)
 {
-    return GRect(static_cast<int16_t>(l), static_cast<int16_t>(t), static_cast<int16_t>(r),
-                 static_cast<int16_t>(b));
+    return GRect(static_cast<int16_t>(l), static_cast<int16_t>(t), static_cast<int16_t>(r), static_cast<int16_t>(b));
 }
 
 TEST(GeometryTest, IntersectRects)
@@ -23,13 +22,12 @@ TEST(GeometryTest, IntersectRects)
         {rect(0, 0, 10, 10), rect(10, 10, 20, 20), rect(0, 0, 0, 0)},  // touching corners
         {rect(0, 0, 10, 10), rect(5, 5, 20, 20), rect(5, 5, 10, 10)},
         {rect(-10, -10, 5, 5), rect(-20, -5, 0, 20), rect(-10, -5, 0, 5)},
-        {rect(0, 0, 10, 10), rect(2, 3, 4, 5), rect(2, 3, 4, 5)},       // contained
+        {rect(0, 0, 10, 10), rect(2, 3, 4, 5), rect(2, 3, 4, 5)},  // contained
         {rect(-32768, -32768, 32767, 32767), rect(1, 2, 3, 4), rect(1, 2, 3, 4)},
-        {rect(10, 0, 0, 10), rect(0, 0, 10, 10), rect(0, 0, 0, 0)},     // not normalised
+        {rect(10, 0, 0, 10), rect(0, 0, 10, 10), rect(0, 0, 0, 0)},  // not normalised
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.a.left() << ',' << c.a.top() << ',' << c.a.right() << ','
-                                        << c.a.bottom());
+        SCOPED_TRACE(testing::Message() << c.a.left() << ',' << c.a.top() << ',' << c.a.right() << ',' << c.a.bottom());
         EXPECT_EQ(IntersectRects(c.a, c.b), c.expected);
         EXPECT_EQ(IntersectRects(c.b, c.a), c.expected);
     }

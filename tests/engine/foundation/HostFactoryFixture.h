@@ -11,7 +11,8 @@ namespace kv::test {
 // printer context to pass them.
 class HostFactoryFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         m_factory = new kv::platform::HostOSFactory;
         ASSERT_TRUE(GOSFactory::install(m_factory));
     }
@@ -20,7 +21,7 @@ protected:
     GOSFactory& factory() { return *m_factory; }
 
     TempStateRoot m_root;
-    kv::platform::HostPrinterContext m_printer{u"KV Test Printer"};
+    kv::platform::HostPrinterContext m_printer {u"KV Test Printer"};
 
 private:
     kv::platform::HostOSFactory* m_factory = nullptr;

@@ -13,15 +13,18 @@
 
 namespace {
 
-MPersistentAssociation* pair(int32_t keyValue, const char* text) {
+MPersistentAssociation* pair(int32_t keyValue, const char* text)
+{
     return new MPersistentAssociation(new GPersistableLong(keyValue), new GSelectionString(text, 0, 0), 0);
 }
 
-const char* textOf(const MPersistentObject* value) {
+const char* textOf(const MPersistentObject* value)
+{
     return static_cast<const GSelectionString*>(value)->string().data();
 }
 
-TEST(MAssociationListTest, FindsByAnEquivalentKeyObjectAndReplacesOnAdd) {
+TEST(MAssociationListTest, FindsByAnEquivalentKeyObjectAndReplacesOnAdd)
+{
     MAssociationList list;
     list.addAssociation(pair(1, "one"));
     list.addAssociation(pair(2, "two"));
@@ -41,7 +44,8 @@ TEST(MAssociationListTest, FindsByAnEquivalentKeyObjectAndReplacesOnAdd) {
     EXPECT_EQ(list.removeByKeyObject(&absent), nullptr);
 }
 
-TEST(MAssociationListTest, InsertIsIgnoredAndDeepCopyCarriesTheEntries) {
+TEST(MAssociationListTest, InsertIsIgnoredAndDeepCopyCarriesTheEntries)
+{
     MAssociationList list(7);
     list.addAssociation(pair(1, "one"));
     auto* stray = new GPersistableLong(3);
@@ -59,7 +63,8 @@ TEST(MAssociationListTest, InsertIsIgnoredAndDeepCopyCarriesTheEntries) {
     EXPECT_STREQ(textOf(copied->valueFor(&probe)), "one");
 }
 
-TEST(MAssociationListTest, AssociationCopyTakesAFreshRootPart) {
+TEST(MAssociationListTest, AssociationCopyTakesAFreshRootPart)
+{
     MPersistentAssociation original(new GPersistableLong(1), new GPersistableLong(2), 44);
     std::unique_ptr<MPersistentAssociation> copy(original.copy());
     EXPECT_EQ(copy->key(), 0);
@@ -68,13 +73,14 @@ TEST(MAssociationListTest, AssociationCopyTakesAFreshRootPart) {
     EXPECT_TRUE(copy->keyObject()->isEquivalent(original.keyObject()));
 }
 
-TEST(MAssociationListTest, AVersionTwoRecordKeepsTheObjects) {
+TEST(MAssociationListTest, AVersionTwoRecordKeepsTheObjects)
+{
     MPersistentAssociation target(new GPersistableLong(1), new GPersistableLong(2), 0);
     const MPersistentObject* keyObject = target.keyObject();
     std::ostringstream out;
     {
         RWbostream stream(out);
-        stream << uint32_t{1} << int32_t{0} << uint32_t{0} << uint32_t{2};
+        stream << uint32_t {1} << int32_t {0} << uint32_t {0} << uint32_t {2};
     }
     std::istringstream in(out.str());
     RWbistream stream(in);

@@ -64,11 +64,11 @@ TEST_F(MHandleTest, ResetHandsBackTheObjectOnlyWithItsLastReference)
     MHandle<Probe> handle(object);
     MHandle<Probe> other(object);
 
-    EXPECT_EQ(handle.reset(nullptr), nullptr);   // still shared with `other`
+    EXPECT_EQ(handle.reset(nullptr), nullptr);  // still shared with `other`
     EXPECT_TRUE(handle.isNil());
     Probe* returned = other.reset(new Probe(4));
     EXPECT_EQ(returned, object);
-    EXPECT_EQ(returned->references(), 0u);   // no holder: the caller owns it
+    EXPECT_EQ(returned->references(), 0u);  // no holder: the caller owns it
     delete returned;
     EXPECT_EQ(other->key(), 4);
 }

@@ -24,24 +24,27 @@
 namespace {
 
 using kv::test::fileBytes;
-using kv::test::writeFileBytes;
 using kv::test::leWord;
+using kv::test::writeFileBytes;
 
-MHandle<MPersistentObject> number(int32_t key, int32_t value) {
+MHandle<MPersistentObject> number(int32_t key, int32_t value)
+{
     auto* object = new GPersistableLong(value);
     object->setKey(key);
     return MHandle<MPersistentObject>(object);
 }
 
-int32_t valueOf(const MHandle<MPersistentObject>& handle) {
+int32_t valueOf(const MHandle<MPersistentObject>& handle)
+{
     const auto* number = dynamic_cast<const GPersistableLong*>(handle.get());
     return number ? number->value() : -999;
 }
 
-std::vector<std::string> treeKeys(MPersistentCompositeOnDisk& disk) {
+std::vector<std::string> treeKeys(MPersistentCompositeOnDisk& disk)
+{
     std::vector<std::string> keys;
-    EXPECT_TRUE(disk.implementation()->bTree()->applyToKeyAndValue(
-        [&](const std::string& key, long) { keys.push_back(key); }));
+    EXPECT_TRUE(
+        disk.implementation()->bTree()->applyToKeyAndValue([&](const std::string& key, long) { keys.push_back(key); }));
     return keys;
 }
 
@@ -53,44 +56,52 @@ protected:
     kv::test::TempStateRoot m_root;
 };
 
-TEST_F(MPersistentCompositeOnDiskTest, EmptyCompositeClosedIsHeaderIndexAndOneNodeByteForByte) {
-    { MPersistentCompositeOnDisk disk(wide("empty.dsk"), 0, 0); }
+TEST_F(MPersistentCompositeOnDiskTest, EmptyCompositeClosedIsHeaderIndexAndOneNodeByteForByte)
+{
+    {
+        MPersistentCompositeOnDisk disk(wide("empty.dsk"), 0, 0);
+    }
     const std::string bytes = fileBytes(path("empty.dsk"));
     std::string expected = leWord(284) + leWord(848) + leWord(268) + std::string("\x35\x12\x00\x00", 4) +
-                           std::string(256, '\0') + leWord(0) + leWord(12);
+        std::string(256, '\0') + leWord(0) + leWord(12);
     // B-tree header: root, -1, format, one entry, key length, half order,
     // minimum fill, -1, a word not interpreted, text keys.
     expected += leWord(44) + leWord(360) + leWord(0xFFFFFFFF) + leWord(512) + leWord(1) + leWord(16) + leWord(10) +
-                leWord(10) + leWord(0xFFFFFFFF) + leWord(0) + leWord(0);
+        leWord(10) + leWord(0xFFFFFFFF) + leWord(0) + leWord(0);
     // The index: an empty record composite in the file framing.
     expected += leWord(32) + leWord(0x8888) + std::string("\x11\x03", 2) + leWord(1) + std::string("\0\0", 2) +
-                leWord(0) + leWord(0) + leWord(1) + leWord(0);
+        leWord(0) + leWord(0) + leWord(1) + leWord(0);
     std::string node = leWord(492) + leWord(1);
-    for (int i = 0; i < 21; ++i) node += leWord(0xFFFFFFFF);
+    for (int i = 0; i < 21; ++i)
+        node += leWord(0xFFFFFFFF);
     node += leWord(328) + std::string(76, '\0') + std::string("IndexOfRecords\0\0", 16) + std::string(304, '\0');
     expected += node;
     ASSERT_EQ(bytes.size(), expected.size());
     EXPECT_EQ(bytes, expected);
 
     // Reopened and closed again unchanged, the file is the same.
-    { MPersistentCompositeOnDisk disk(wide("empty.dsk"), 0, 0); }
+    {
+        MPersistentCompositeOnDisk disk(wide("empty.dsk"), 0, 0);
+    }
     EXPECT_EQ(fileBytes(path("empty.dsk")), expected);
 }
 
-TEST_F(MPersistentCompositeOnDiskTest, SerialNumbersAreHexadecimalKeysInStringOrder) {
+TEST_F(MPersistentCompositeOnDiskTest, SerialNumbersAreHexadecimalKeysInStringOrder)
+{
     MPersistentCompositeOnDisk disk(wide("keys.dsk"), 1, 0);
     for (uint32_t serial : {16u, 2u, 0x1a0u}) {
         MHandle<MPersistentObject> object = number(1, 1);
         object->setSerialNumber(serial);
         disk.storeHandle(object);
     }
-    EXPECT_EQ(treeKeys(disk), (std::vector<std::string>{"10", "1a0", "2"}));
+    EXPECT_EQ(treeKeys(disk), (std::vector<std::string> {"10", "1a0", "2"}));
     GRecord record;
     record.serialNumber() = 0x1a0;
     EXPECT_EQ(record.bTreeKey(), "1a0");
 }
 
-TEST_F(MPersistentCompositeOnDiskTest, IndexIsWrittenAtCloseAndReadAtReopen) {
+TEST_F(MPersistentCompositeOnDiskTest, IndexIsWrittenAtCloseAndReadAtReopen)
+{
     {
         MPersistentCompositeOnDisk disk(wide("index.dsk"), 0, 0);
         disk.storeHandle(number(5, 50));
@@ -109,7 +120,8 @@ TEST_F(MPersistentCompositeOnDiskTest, IndexIsWrittenAtCloseAndReadAtReopen) {
     EXPECT_EQ(disk.error(), 0);
 }
 
-TEST_F(MPersistentCompositeOnDiskTest, SharedFileStaysOpenAndTemporaryFileGoesWithItsLastHolder) {
+TEST_F(MPersistentCompositeOnDiskTest, SharedFileStaysOpenAndTemporaryFileGoesWithItsLastHolder)
+{
     auto first = std::make_unique<MPersistentCompositeOnDisk>(wide("shared.dsk"), 1, 0);
     MPersistentCompositeOnDisk second(wide("shared.dsk"), 0, 0);
     EXPECT_EQ(first->implementation(), second.implementation());
@@ -123,11 +135,14 @@ TEST_F(MPersistentCompositeOnDiskTest, SharedFileStaysOpenAndTemporaryFileGoesWi
     second.close();
     EXPECT_FALSE(std::filesystem::exists(path("shared.dsk")));
 
-    { MPersistentCompositeOnDisk kept(wide("kept.dsk"), 0, 0); }
+    {
+        MPersistentCompositeOnDisk kept(wide("kept.dsk"), 0, 0);
+    }
     EXPECT_TRUE(std::filesystem::exists(path("kept.dsk")));
 }
 
-TEST_F(MPersistentCompositeOnDiskTest, NestedCompositesKeepRecordsBelowTheirParent) {
+TEST_F(MPersistentCompositeOnDiskTest, NestedCompositesKeepRecordsBelowTheirParent)
+{
     MPersistentCompositeOnDisk disk(wide("nested.dsk"), 1, 0);
     MHandle<MPersistentObject> outer(new MPersistentComposite(100));
     auto* inner = new MPersistentComposite(200);
@@ -165,7 +180,8 @@ TEST_F(MPersistentCompositeOnDiskTest, NestedCompositesKeepRecordsBelowTheirPare
     EXPECT_EQ(disk.entries(), 1u);
 }
 
-TEST_F(MPersistentCompositeOnDiskTest, ProxyFindsObjectsInsideANestedFile) {
+TEST_F(MPersistentCompositeOnDiskTest, ProxyFindsObjectsInsideANestedFile)
+{
     MPersistentCompositeOnDisk inner(wide("inner.dsk"), 1, 7);
     MHandle<MPersistentObject> stored = number(3, 30);
     inner.storeHandle(stored);
@@ -184,9 +200,11 @@ TEST_F(MPersistentCompositeOnDiskTest, ProxyFindsObjectsInsideANestedFile) {
     EXPECT_EQ(imp->storeObject(outer, false), nullptr);
 }
 
-TEST_F(MPersistentCompositeOnDiskTest, IteratorReadsRemovesAndReplacesInOrder) {
+TEST_F(MPersistentCompositeOnDiskTest, IteratorReadsRemovesAndReplacesInOrder)
+{
     MPersistentCompositeOnDisk disk(wide("iterate.dsk"), 1, 0);
-    for (int32_t i = 1; i <= 3; ++i) disk.storeHandle(number(i, i * 10));
+    for (int32_t i = 1; i <= 3; ++i)
+        disk.storeHandle(number(i, i * 10));
     disk.close();
     std::vector<int32_t> seen;
     {
@@ -197,13 +215,14 @@ TEST_F(MPersistentCompositeOnDiskTest, IteratorReadsRemovesAndReplacesInOrder) {
             if (valueOf(it.handle()) == 30) it.replaceHandle(number(9, 90));
         }
     }
-    EXPECT_EQ(seen, (std::vector<int32_t>{10, 20, 30}));
+    EXPECT_EQ(seen, (std::vector<int32_t> {10, 20, 30}));
     EXPECT_EQ(disk.state(), MPersistentCompositeOnDisk::eState_Closed);
     EXPECT_EQ(disk.entries(), 2u);
     EXPECT_EQ(valueOf(disk.detectByKey(9)), 90);
 }
 
-TEST_F(MPersistentCompositeOnDiskTest, SameSerialNumberTwiceGetsAFreshOne) {
+TEST_F(MPersistentCompositeOnDiskTest, SameSerialNumberTwiceGetsAFreshOne)
+{
     MPersistentCompositeOnDisk disk(wide("twice.dsk"), 1, 0);
     MHandle<MPersistentObject> object = number(4, 40);
     disk.storeHandle(object);
@@ -217,7 +236,8 @@ TEST_F(MPersistentCompositeOnDiskTest, SameSerialNumberTwiceGetsAFreshOne) {
     EXPECT_TRUE(disk.extractByKey(4).isNil());
 }
 
-TEST_F(MPersistentCompositeOnDiskTest, PastTheRecordLimitOnlyPageAndBandEndsAreStored) {
+TEST_F(MPersistentCompositeOnDiskTest, PastTheRecordLimitOnlyPageAndBandEndsAreStored)
+{
     MPersistentCompositeOnDisk disk(wide("limit.dsk"), 1, 0);
     auto imp = disk.implementation();
     imp->setRecordLimit(1);
@@ -242,7 +262,8 @@ TEST_F(MPersistentCompositeOnDiskTest, PastTheRecordLimitOnlyPageAndBandEndsAreS
     EXPECT_EQ(disk.error(), 0);
 }
 
-TEST_F(MPersistentCompositeOnDiskTest, DamagedFileIsRefusedAtEveryByteAndLeftAsItWas) {
+TEST_F(MPersistentCompositeOnDiskTest, DamagedFileIsRefusedAtEveryByteAndLeftAsItWas)
+{
     {
         MPersistentCompositeOnDisk disk(wide("good.dsk"), 0, 0);
         MHandle<MPersistentObject> composite(new MPersistentComposite(1));
@@ -275,11 +296,12 @@ TEST_F(MPersistentCompositeOnDiskTest, DamagedFileIsRefusedAtEveryByteAndLeftAsI
 
 // The on-disk lock is the spool section: a page filter holding it may store
 // (the section is re-entrant) while other threads' stores wait.
-TEST_F(MPersistentCompositeOnDiskTest, StoresRunUnderTheSpoolSection) {
+TEST_F(MPersistentCompositeOnDiskTest, StoresRunUnderTheSpoolSection)
+{
     MPersistentCompositeOnDisk disk(wide("locked.dsk"), 1, 0);
     gSpoolSection.acquire();
     disk.storeHandle(number(1, 10));
-    std::atomic<bool> stored{false};
+    std::atomic<bool> stored {false};
     std::thread other([&] {
         disk.storeHandle(number(2, 20));
         stored = true;

@@ -16,10 +16,7 @@ namespace {
 class MPersistentCompositeTest : public ::testing::Test {
 protected:
     void SetUp() override { m_alive = Probe::alive + OtherProbe::alive; }
-    void TearDown() override
-    {
-        EXPECT_EQ(Probe::alive + OtherProbe::alive, m_alive) << "leaked or double-deleted";
-    }
+    void TearDown() override { EXPECT_EQ(Probe::alive + OtherProbe::alive, m_alive) << "leaked or double-deleted"; }
 
     // Keys of the children in order.
     static std::vector<int32_t> keysOf(const MPersistentComposite& composite)
@@ -59,7 +56,7 @@ TEST_F(MPersistentCompositeTest, PrependIntoAFullVectorGrowsAndKeepsTheOrder)
     }
     composite.prepend(new Probe(0));
     EXPECT_EQ(composite.children().capacity(), 74u);
-    EXPECT_EQ(keysOf(composite), (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(keysOf(composite), (std::vector<int32_t> {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
 }
 
 TEST_F(MPersistentCompositeTest, RemoveOfASharedChildAnswersACopy)
@@ -110,8 +107,8 @@ TEST_F(MPersistentCompositeTest, FindsSearchPreOrderAndNeverTestTheCompositeItse
     root.insert(a);
     root.insert(c);
 
-    EXPECT_EQ(root.findByKey(1), nullptr);   // its own key
-    EXPECT_EQ(root.findByKey(3), b);         // depth first: a's child before c
+    EXPECT_EQ(root.findByKey(1), nullptr);  // its own key
+    EXPECT_EQ(root.findByKey(3), b);        // depth first: a's child before c
     EXPECT_EQ(root.findByClassID(ClassID::MPersistentComposite), a);
     EXPECT_EQ(root.findKindOf(4001), b);
     EXPECT_EQ(root.nodeCount(), 4u);
@@ -139,7 +136,7 @@ TEST_F(MPersistentCompositeTest, SelectsCollectLeavesOnly)
 
     MPersistentComposite target;
     EXPECT_EQ(root.collectByClassID(4001, &target), &target);
-    EXPECT_EQ(keysOf(target), (std::vector<int32_t>{9}));
+    EXPECT_EQ(keysOf(target), (std::vector<int32_t> {9}));
 }
 
 TEST_F(MPersistentCompositeTest, ReplaceStoresADeepCopyOfItsArgument)
@@ -162,7 +159,7 @@ TEST_F(MPersistentCompositeTest, ReplaceStoresADeepCopyOfItsArgument)
     EXPECT_EQ(static_cast<Probe*>(root.findByKey(1))->value, 20);
     OtherProbe other(3);
     EXPECT_EQ(root.replaceByClassID(4001, &other), 1);
-    EXPECT_EQ(keysOf(root), (std::vector<int32_t>{3, 2}));
+    EXPECT_EQ(keysOf(root), (std::vector<int32_t> {3, 2}));
     EXPECT_EQ(root.replaceKindOf(4002, nullptr), 0);
 }
 
@@ -206,7 +203,7 @@ TEST_F(MPersistentCompositeTest, ReplaceKeyOnTheOnlyChildLeavesTheNewObject)
     MCompositeIterator it(&composite);
     ASSERT_TRUE(++it);
     it.replaceKey(new Probe(2));
-    EXPECT_EQ(keysOf(composite), (std::vector<int32_t>{2}));
+    EXPECT_EQ(keysOf(composite), (std::vector<int32_t> {2}));
 }
 
 TEST_F(MPersistentCompositeTest, ReplaceKeyKeepsThePosition)
@@ -220,7 +217,7 @@ TEST_F(MPersistentCompositeTest, ReplaceKeyKeepsThePosition)
     (void)++it;
     it.replaceKey(new Probe(20));
     EXPECT_EQ(it.key()->key(), 20);
-    EXPECT_EQ(keysOf(composite), (std::vector<int32_t>{1, 20, 3}));
+    EXPECT_EQ(keysOf(composite), (std::vector<int32_t> {1, 20, 3}));
 }
 
 TEST_F(MPersistentCompositeTest, CopiesShareTheChildren)
@@ -283,8 +280,7 @@ TEST_F(MPersistentCompositeTest, ApplyAndFindIfVisitEachChild)
         composite.insert(new Probe(key));
     }
     int32_t sum = 0;
-    composite.apply([](GCountedPtr& child, void* user) { *static_cast<int32_t*>(user) += child.get()->key(); },
-                    &sum);
+    composite.apply([](GCountedPtr& child, void* user) { *static_cast<int32_t*>(user) += child.get()->key(); }, &sum);
     EXPECT_EQ(sum, 6);
     int32_t wanted = 2;
     MPersistentObject* found = composite.findIf(

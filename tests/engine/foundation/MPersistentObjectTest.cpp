@@ -20,9 +20,8 @@ TEST(MPersistentObjectTest, SerialNumbersComeFromTheProcessCounter)
         std::vector<uint32_t> serials;
         uint32_t counterAfter;
     } cases[] = {
-        {0, {1, 2}, 3},                       // as loaded: the first object gets 1
-        {41, {41, 42}, 43},
-        {0xFFFFFFFF, {0xFFFFFFFF, 1, 2}, 3},  // wraps past all ones, skipping 0
+        {0, {1, 2}, 3},                                           // as loaded: the first object gets 1
+        {41, {41, 42}, 43}, {0xFFFFFFFF, {0xFFFFFFFF, 1, 2}, 3},  // wraps past all ones, skipping 0
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.counter);
@@ -38,7 +37,7 @@ TEST(MPersistentObjectTest, CopiesShareKeyAndSerialButNotHolders)
 {
     RWMutex mutex;
     Probe original(7);
-    original.addReference(mutex);   // one holder
+    original.addReference(mutex);  // one holder
     Probe copied(original);
     EXPECT_EQ(copied.key(), 7);
     EXPECT_EQ(copied.serialNumber(), original.serialNumber());
@@ -50,7 +49,7 @@ TEST(MPersistentObjectTest, CopiesShareKeyAndSerialButNotHolders)
     assigned = copied;
     EXPECT_EQ(assigned.key(), 7);
     EXPECT_EQ(assigned.serialNumber(), original.serialNumber());
-    EXPECT_EQ(assigned.references(), 1u);   // assignment leaves the count
+    EXPECT_EQ(assigned.references(), 1u);  // assignment leaves the count
 }
 
 TEST(MPersistentObjectTest, NewObjectHasNoHolder)
@@ -67,13 +66,13 @@ TEST(MPersistentObjectTest, LeafAnswersTheNeutralTreeProtocol)
     const int32_t zero = 0;
     const int32_t five = 5;
 
-    EXPECT_EQ(leaf.findByKey(zero), &leaf);   // key 0 finds a leaf with key 0
+    EXPECT_EQ(leaf.findByKey(zero), &leaf);  // key 0 finds a leaf with key 0
     EXPECT_EQ(leaf.findByKey(five), nullptr);
     EXPECT_EQ(leaf.findByClassID(4001), &leaf);
     EXPECT_EQ(leaf.findByClassID(4002), nullptr);
     EXPECT_EQ(leaf.findKindOf(ClassID::MPersistentObject), &leaf);
     EXPECT_EQ(leaf.findEquivalent(&other), &leaf);
-    EXPECT_EQ(leaf.selectByKey(five), nullptr);   // null, not an empty composite
+    EXPECT_EQ(leaf.selectByKey(five), nullptr);  // null, not an empty composite
     EXPECT_EQ(leaf.remove(&leaf), nullptr);
     EXPECT_EQ(leaf.removeByKey(zero), nullptr);
     EXPECT_EQ(leaf.replaceByKey(zero, &other), 0);
@@ -179,7 +178,7 @@ TEST(MPersistentObjectTest, DeepCopyOfACompositeHasAFreshSerialAndCopiedChildren
         MPersistentObject* copiedLeaf = copied->findByKey(3);
         ASSERT_NE(copiedLeaf, nullptr);
         EXPECT_NE(copiedLeaf, leaf);
-        EXPECT_EQ(copiedLeaf->serialNumber(), leaf->serialNumber());   // a leaf's copy keeps it
+        EXPECT_EQ(copiedLeaf->serialNumber(), leaf->serialNumber());  // a leaf's copy keeps it
         EXPECT_NE(copied->findByKey(2)->serialNumber(), inner->serialNumber());
     }
     EXPECT_EQ(Probe::alive, alive);

@@ -20,11 +20,13 @@ using kv::test::HostFactoryFixture;
 // A lock that counts its calls and can be told to fail.
 class CountingLock final : public GLock {
 public:
-    int unlock() override {
+    int unlock() override
+    {
         ++unlocks;
         return failUnlock ? -2 : 0;
     }
-    int lock() override {
+    int lock() override
+    {
         ++locks;
         return failLock ? -1 : 0;
     }
@@ -36,11 +38,13 @@ public:
 // backslash separator and a counting platform lock.
 class ScriptedFactory : public kv::platform::HostOSFactory {
 public:
-    ScriptedFactory() {
+    ScriptedFactory()
+    {
         platform = new CountingLock;
         setPlatformLock(platform);
     }
-    ~ScriptedFactory() override {
+    ~ScriptedFactory() override
+    {
         if (destroyed) *destroyed = true;
     }
     void seedRandom() override { ++seeds; }
@@ -48,7 +52,8 @@ public:
     int fileExists(const RWWString&) override { return ++existsCalls <= existing ? 1 : 0; }
     int createFile(const RWWString&) override { return 1; }
     char16_t pathSeparator() const override { return u'\\'; }
-    GLock* createLock() override {
+    GLock* createLock() override
+    {
         ++locksMade;
         return new CountingLock;
     }
@@ -63,22 +68,27 @@ public:
 class OSFactoryTest : public ::testing::Test {
 protected:
     void TearDown() override { delete m_factory; }
-    ScriptedFactory& scripted() {
+    ScriptedFactory& scripted()
+    {
         if (!m_factory) m_factory = new ScriptedFactory;
         return *m_factory;
     }
     ScriptedFactory* m_factory = nullptr;
 };
 
-std::u16string unique(GOSFactory& f, const std::u16string& dir, const std::u16string& pattern) {
+std::u16string unique(GOSFactory& f, const std::u16string& dir, const std::u16string& pattern)
+{
     RWWString name;
     return f.uniqueFileName(name, RWWString(dir), RWWString(pattern), 0).str();
 }
 
-TEST_F(OSFactoryTest, UniqueFileNamesJoinTheDirectoryOnceAndDrawBase36Digits) {
+TEST_F(OSFactoryTest, UniqueFileNamesJoinTheDirectoryOnceAndDrawBase36Digits)
+{
     ScriptedFactory& f = scripted();
     f.draws = {35, 10, 36, 9};  // Z, A, 0, 9
-    const struct { std::u16string dir, pattern, expected; } cases[] = {
+    const struct {
+        std::u16string dir, pattern, expected;
+    } cases[] = {
         {u"C:\\spool\\", u"p&&.&x", u"C:\\spool\\pZA.0x"},
         {u"C:\\spool", u"&.pg", u"C:\\spool\\9.pg"},
         {u"", u"&&", u"ZA"},
@@ -90,14 +100,16 @@ TEST_F(OSFactoryTest, UniqueFileNamesJoinTheDirectoryOnceAndDrawBase36Digits) {
     EXPECT_EQ(f.seeds, 1);  // seeded once for every name
 }
 
-TEST_F(OSFactoryTest, UniqueFileNameUsesTheDefaultTemplateAndCutsLongOnes) {
+TEST_F(OSFactoryTest, UniqueFileNameUsesTheDefaultTemplateAndCutsLongOnes)
+{
     ScriptedFactory& f = scripted();
     f.draws = {1};
     EXPECT_EQ(unique(f, u"", u""), u"11111111.111");
     EXPECT_EQ(unique(f, u"", std::u16string(400, u'x')).size(), GOSFactory::kMaxTemplateChars);
 }
 
-TEST_F(OSFactoryTest, UniqueFileNameRetriesTakenNamesThenGivesUp) {
+TEST_F(OSFactoryTest, UniqueFileNameRetriesTakenNamesThenGivesUp)
+{
     ScriptedFactory& f = scripted();
     f.draws = {0, 1, 2};
     f.existing = 2;
@@ -108,7 +120,8 @@ TEST_F(OSFactoryTest, UniqueFileNameRetriesTakenNamesThenGivesUp) {
     EXPECT_EQ(f.existsCalls, GOSFactory::kMaxNameAttempts);
 }
 
-TEST_F(OSFactoryTest, EnsureLockMakesOneLockUnderThePlatformLock) {
+TEST_F(OSFactoryTest, EnsureLockMakesOneLockUnderThePlatformLock)
+{
     ScriptedFactory& f = scripted();
     GLock* mine = nullptr;
     f.ensureLock(mine);
@@ -125,7 +138,8 @@ TEST_F(OSFactoryTest, EnsureLockMakesOneLockUnderThePlatformLock) {
     delete mine;
 }
 
-TEST_F(OSFactoryTest, PlatformLockFailuresAreFatal) {
+TEST_F(OSFactoryTest, PlatformLockFailuresAreFatal)
+{
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(
         {
@@ -145,7 +159,8 @@ TEST_F(OSFactoryTest, PlatformLockFailuresAreFatal) {
         "osfactry.*Error id = 302");
 }
 
-TEST_F(OSFactoryTest, ASecondFactoryDeletesTheFirstAndActiveFollows) {
+TEST_F(OSFactoryTest, ASecondFactoryDeletesTheFirstAndActiveFollows)
+{
     bool firstGone = false;
     auto* first = new ScriptedFactory;
     first->destroyed = &firstGone;
@@ -159,11 +174,13 @@ TEST_F(OSFactoryTest, ASecondFactoryDeletesTheFirstAndActiveFollows) {
     EXPECT_EQ(GOSFactory::platformLock(), m_factory->platform);
 }
 
-class ObjectDataTest : public HostFactoryFixture {};
+class ObjectDataTest : public HostFactoryFixture { };
 
-TEST_F(ObjectDataTest, StoredObjectsComeBackWhole) {
+TEST_F(ObjectDataTest, StoredObjectsComeBackWhole)
+{
     auto* bytes = new uint8_t[1000];
-    for (int i = 0; i < 1000; ++i) bytes[i] = static_cast<uint8_t>(i * 7);
+    for (int i = 0; i < 1000; ++i)
+        bytes[i] = static_cast<uint8_t>(i * 7);
     const GBinaryData block(bytes, 1000, 1, 42);
     // Escaped bytes make the portable text larger than the first buffer.
     ASSERT_EQ(factory().storeObject(&m_printer, RWWString(u"Block"), &block), 1);
@@ -179,7 +196,8 @@ TEST_F(ObjectDataTest, StoredObjectsComeBackWhole) {
     EXPECT_EQ(factory().storeObject(&m_printer, RWWString(u"Null"), nullptr), 0);
 }
 
-TEST_F(ObjectDataTest, SettingsStoresNameNumberedValuesByTheirDecimalText) {
+TEST_F(ObjectDataTest, SettingsStoresNameNumberedValuesByTheirDecimalText)
+{
     std::unique_ptr<GSettingsStore> store(factory().newSettingsStore(&m_printer));
     const GPersistableLong value(-77);
     ASSERT_EQ(store->storeObjectByNumber(-5, &value), 1);

@@ -14,8 +14,9 @@ namespace {
 // A channel into memory that can be told to take fewer bytes than offered.
 class MemoryChannel final : public GOutputChannel {
 public:
-    MemoryChannel() : GOutputChannel(RWWString(u"memory")) {}
-    uint16_t write(const void* bytes, uint32_t length, uint32_t& written) override {
+    MemoryChannel() : GOutputChannel(RWWString(u"memory")) { }
+    uint16_t write(const void* bytes, uint32_t length, uint32_t& written) override
+    {
         written = length > limit ? limit : length;
         data.append(static_cast<const char*>(bytes), written);
         countWritten(written);
@@ -30,7 +31,8 @@ public:
 const std::string kJobStart = "\x1b%-12345X@PJL JOB NAME=\"Doc\"\r\n";
 const std::string kJobEnd = "\x1b%-12345X@PJL EOJ NAME=\"Doc\"\r\n\x1b%-12345X";
 
-TEST(GOutputChannelTest, PjlFramesTheJobByteForByte) {
+TEST(GOutputChannelTest, PjlFramesTheJobByteForByte)
+{
     MemoryChannel channel;
     ASSERT_EQ(channel.open(RWWString(u"Doc"), 1), 0);
     EXPECT_TRUE(channel.isOpen());
@@ -42,14 +44,16 @@ TEST(GOutputChannelTest, PjlFramesTheJobByteForByte) {
     EXPECT_TRUE(channel.isClosed());
 }
 
-TEST(GOutputChannelTest, WithoutPjlNothingIsAdded) {
+TEST(GOutputChannelTest, WithoutPjlNothingIsAdded)
+{
     MemoryChannel channel;
     ASSERT_EQ(channel.open(RWWString(u"Doc"), 0), 0);
     ASSERT_EQ(channel.close(), 0);
     EXPECT_EQ(channel.data, "");
 }
 
-TEST(GOutputChannelTest, StatesRefuseOutOfOrderCalls) {
+TEST(GOutputChannelTest, StatesRefuseOutOfOrderCalls)
+{
     MemoryChannel channel;
     EXPECT_EQ(channel.close(), 1);  // not open
     ASSERT_EQ(channel.open(RWWString(u"Doc"), 1), 0);
@@ -66,7 +70,8 @@ TEST(GOutputChannelTest, StatesRefuseOutOfOrderCalls) {
     EXPECT_EQ(idle.open(RWWString(u"Doc"), 0), 1);
 }
 
-TEST(GOutputChannelTest, AShortFramingWriteFails) {
+TEST(GOutputChannelTest, AShortFramingWriteFails)
+{
     MemoryChannel channel;
     channel.limit = 5;
     EXPECT_EQ(channel.open(RWWString(u"Doc"), 1), 1);
@@ -75,8 +80,12 @@ TEST(GOutputChannelTest, AShortFramingWriteFails) {
     EXPECT_TRUE(channel.isClosed());
 }
 
-TEST(GOutputChannelTest, JobNamesCannotCarryPjlCommands) {
-    const struct { std::u16string given; std::string written; } cases[] = {
+TEST(GOutputChannelTest, JobNamesCannotCarryPjlCommands)
+{
+    const struct {
+        std::u16string given;
+        std::string written;
+    } cases[] = {
         {u"Report \"Q3\"", "Report Q3"},
         {u"a\"\r\n@PJL SET COPIES=99\r\n", "a@PJL SET COPIES=99"},
         {u"tab\there\x7f", "tabhere"},
@@ -94,16 +103,16 @@ TEST(GOutputChannelTest, JobNamesCannotCarryPjlCommands) {
 
 class GFileOutputChannelTest : public ::testing::Test {
 protected:
-    RWWString pathName(const char* file) const {
+    RWWString pathName(const char* file) const
+    {
         return RWWString(kv::platform::utf8ToUtf16((m_root.path() / file).string()));
     }
-    std::string contents(const char* file) const {
-        return kv::test::fileBytes(m_root.path() / file);
-    }
+    std::string contents(const char* file) const { return kv::test::fileBytes(m_root.path() / file); }
     kv::test::TempStateRoot m_root;
 };
 
-TEST_F(GFileOutputChannelTest, WritesExactlyTheBytesGiven) {
+TEST_F(GFileOutputChannelTest, WritesExactlyTheBytesGiven)
+{
     GFileOutputChannel channel(pathName("job.prn"));
     ASSERT_EQ(channel.open(RWWString(u"Doc"), 0), 0);
     const std::string ten(10, 'a'), twenty(20, 'b');
@@ -116,7 +125,8 @@ TEST_F(GFileOutputChannelTest, WritesExactlyTheBytesGiven) {
     EXPECT_EQ(contents("job.prn"), ten + twenty);
 }
 
-TEST_F(GFileOutputChannelTest, PjlFramingAndAbort) {
+TEST_F(GFileOutputChannelTest, PjlFramingAndAbort)
+{
     {
         GFileOutputChannel channel(pathName("framed.prn"));
         ASSERT_EQ(channel.open(RWWString(u"Doc"), 1), 0);
@@ -136,7 +146,8 @@ TEST_F(GFileOutputChannelTest, PjlFramingAndAbort) {
     EXPECT_EQ(written, 0u);
 }
 
-TEST_F(GFileOutputChannelTest, AFileThatCannotBeMadeLeavesTheChannelClosed) {
+TEST_F(GFileOutputChannelTest, AFileThatCannotBeMadeLeavesTheChannelClosed)
+{
     GFileOutputChannel channel(pathName("no-such-dir/job.prn"));
     EXPECT_EQ(channel.open(RWWString(u"Doc"), 1), 1);
     EXPECT_TRUE(channel.isClosed());

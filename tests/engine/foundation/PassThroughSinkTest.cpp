@@ -20,8 +20,9 @@ public:
         uint8_t first;
         bool operator==(const Block&) const = default;
     };
-    uint16_t passThrough(const void* bytes, uint16_t length, RWClassID classID, int withState, int announce,
-                         int direct) override {
+    uint16_t passThrough(
+        const void* bytes, uint16_t length, RWClassID classID, int withState, int announce, int direct) override
+    {
         EXPECT_EQ(announce, 1);
         EXPECT_EQ(direct, 0);
         blocks.push_back({length, classID, withState, length ? *static_cast<const uint8_t*>(bytes) : uint8_t(0)});
@@ -35,7 +36,8 @@ class PassThroughSinkTest : public ::testing::Test {
 protected:
     PassThroughSinkTest() { (void)m_holder.attach(new GPassThroughSink, &m_target); }
 
-    uint16_t write(uint32_t length, RWClassID classID = 767, int withState = 0, uint8_t fill = 0) {
+    uint16_t write(uint32_t length, RWClassID classID = 767, int withState = 0, uint8_t fill = 0)
+    {
         std::vector<uint8_t> bytes(length, fill);
         return m_holder.write(bytes.data(), length, classID, withState);
     }
@@ -44,30 +46,33 @@ protected:
     GOutputSinkHolder m_holder;
 };
 
-TEST_F(PassThroughSinkTest, SmallBlocksAreGatheredUntilTheBufferWouldOverflow) {
+TEST_F(PassThroughSinkTest, SmallBlocksAreGatheredUntilTheBufferWouldOverflow)
+{
     ASSERT_EQ(write(5000, 767, 0, 1), 0);
     ASSERT_EQ(write(5000, 767, 0, 2), 0);
     EXPECT_TRUE(m_target.blocks.empty());
     // 11265 bytes would not fit: the first two go on as one block.
     ASSERT_EQ(write(1265, 767, 0, 3), 0);
     ASSERT_EQ(m_target.blocks.size(), 1u);
-    EXPECT_EQ(m_target.blocks[0], (RecordingTarget::Block{10000, 767, 0, 1}));
+    EXPECT_EQ(m_target.blocks[0], (RecordingTarget::Block {10000, 767, 0, 1}));
     ASSERT_EQ(m_holder.flush(), 0);
-    EXPECT_EQ(m_target.blocks.back(), (RecordingTarget::Block{1265, 767, 0, 3}));
+    EXPECT_EQ(m_target.blocks.back(), (RecordingTarget::Block {1265, 767, 0, 3}));
     EXPECT_EQ(m_holder.flush(), 0);
     EXPECT_EQ(m_target.blocks.size(), 2u);
 }
 
-TEST_F(PassThroughSinkTest, LargeBlocksBypassTheBuffer) {
+TEST_F(PassThroughSinkTest, LargeBlocksBypassTheBuffer)
+{
     ASSERT_EQ(write(GPassThroughSink::kLargestBuffered), 0);
     EXPECT_TRUE(m_target.blocks.empty());
     ASSERT_EQ(write(GPassThroughSink::kLargestBuffered + 1, 767, 0, 9), 0);
     ASSERT_EQ(m_target.blocks.size(), 2u);
     EXPECT_EQ(m_target.blocks[0].length, GPassThroughSink::kLargestBuffered);
-    EXPECT_EQ(m_target.blocks[1], (RecordingTarget::Block{5632, 767, 0, 9}));
+    EXPECT_EQ(m_target.blocks[1], (RecordingTarget::Block {5632, 767, 0, 9}));
 }
 
-TEST_F(PassThroughSinkTest, BlocksPastSixteenBitsGoOnInParts) {
+TEST_F(PassThroughSinkTest, BlocksPastSixteenBitsGoOnInParts)
+{
     // The target's length is 16 bits: a longer block used to lose its top bits.
     ASSERT_EQ(write(65535 * 2 + 10), 0);
     ASSERT_EQ(m_target.blocks.size(), 3u);
@@ -76,7 +81,8 @@ TEST_F(PassThroughSinkTest, BlocksPastSixteenBitsGoOnInParts) {
     EXPECT_EQ(m_target.blocks[2].length, 10u);
 }
 
-TEST_F(PassThroughSinkTest, AChangeOfClassOrStateFlushesFirst) {
+TEST_F(PassThroughSinkTest, AChangeOfClassOrStateFlushesFirst)
+{
     ASSERT_EQ(write(10, 768), 0);
     ASSERT_EQ(write(20, 767), 0);
     ASSERT_EQ(write(30, 767, 1), 0);
@@ -85,7 +91,8 @@ TEST_F(PassThroughSinkTest, AChangeOfClassOrStateFlushesFirst) {
     EXPECT_EQ(m_target.blocks, expected);
 }
 
-TEST_F(PassThroughSinkTest, ATargetErrorStopsTheWrite) {
+TEST_F(PassThroughSinkTest, ATargetErrorStopsTheWrite)
+{
     ASSERT_EQ(write(10, 768), 0);
     m_target.status = 7;
     EXPECT_EQ(write(10, 767), 7);
@@ -93,7 +100,8 @@ TEST_F(PassThroughSinkTest, ATargetErrorStopsTheWrite) {
     EXPECT_FALSE(m_holder.sinkFor(608)->hasPending());
 }
 
-TEST_F(PassThroughSinkTest, TheHolderKeepsASinkOnlyForItsClass) {
+TEST_F(PassThroughSinkTest, TheHolderKeepsASinkOnlyForItsClass)
+{
     EXPECT_EQ(m_holder.prepareFor(608), 1);
     EXPECT_NE(m_holder.sinkFor(608), nullptr);
     EXPECT_EQ(m_holder.control(1), GOutputSink::kNotSupported);
@@ -107,7 +115,8 @@ TEST_F(PassThroughSinkTest, TheHolderKeepsASinkOnlyForItsClass) {
     EXPECT_EQ(write(10), GOutputSink::kNotSupported);
 }
 
-TEST_F(PassThroughSinkTest, AnOwnerKeepsOthersFromFlushing) {
+TEST_F(PassThroughSinkTest, AnOwnerKeepsOthersFromFlushing)
+{
     m_holder.setOwner(5);
     ASSERT_EQ(write(10), 0);
     EXPECT_EQ(m_holder.releaseOwner(6), 0);

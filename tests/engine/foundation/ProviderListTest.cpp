@@ -12,8 +12,9 @@ namespace {
 
 class NullChannel final : public GOutputChannel {
 public:
-    explicit NullChannel(const RWWString& name) : GOutputChannel(name) {}
-    uint16_t write(const void*, uint32_t length, uint32_t& written) override {
+    explicit NullChannel(const RWWString& name) : GOutputChannel(name) { }
+    uint16_t write(const void*, uint32_t length, uint32_t& written) override
+    {
         written = length;
         return 0;
     }
@@ -24,12 +25,13 @@ public:
 // and remembers the registered name it was asked under.
 class TestProvider final : public GProvider {
 public:
-    explicit TestProvider(uint32_t caps, bool makes = true) : m_caps(caps), m_makes(makes) {}
+    explicit TestProvider(uint32_t caps, bool makes = true) : m_caps(caps), m_makes(makes) { }
     TestProvider* newSpecies() const override { return new TestProvider(m_caps, m_makes); }
     TestProvider* copy() const override { return new TestProvider(*this); }
     uint32_t capabilities() const override { return m_caps; }
-    GOutputChannel* createChannel(GHostContext*, const RWCString& registeredName, uint32_t,
-                                  const RWWString& channelName) override {
+    GOutputChannel* createChannel(
+        GHostContext*, const RWCString& registeredName, uint32_t, const RWWString& channelName) override
+    {
         askedAs = registeredName.str();
         return m_makes ? new NullChannel(channelName) : nullptr;
     }
@@ -43,13 +45,16 @@ private:
 // Every test leaves the process-wide list as it found it.
 class ProviderListTest : public ::testing::Test {
 protected:
-    void TearDown() override {
-        for (const char* name : {"A", "B", "C", "D"}) (void)list().unregisterProvider(name);
+    void TearDown() override
+    {
+        for (const char* name : {"A", "B", "C", "D"})
+            (void)list().unregisterProvider(name);
     }
     static GProviderList& list() { return GProviderList::instance(); }
 };
 
-TEST_F(ProviderListTest, CapabilitiesDecideTheLists) {
+TEST_F(ProviderListTest, CapabilitiesDecideTheLists)
+{
     TestProvider channels(3), both(3 | 0x10000), none(0);
     EXPECT_EQ(list().registerProvider(&channels, "A"), 0);
     EXPECT_EQ(list().registerProvider(&both, "B"), 0);
@@ -63,7 +68,8 @@ TEST_F(ProviderListTest, CapabilitiesDecideTheLists) {
     EXPECT_EQ(list().countSupporting(0x10001), 2u);
 }
 
-TEST_F(ProviderListTest, ANameIsRegisteredOnce) {
+TEST_F(ProviderListTest, ANameIsRegisteredOnce)
+{
     TestProvider first(3), second(3);
     ASSERT_EQ(list().registerProvider(&first, "A"), 0);
     EXPECT_EQ(list().registerProvider(&second, "A"), 1);
@@ -74,7 +80,8 @@ TEST_F(ProviderListTest, ANameIsRegisteredOnce) {
     EXPECT_EQ(list().findProvider("A"), nullptr);
 }
 
-TEST_F(ProviderListTest, ChannelsComeFromTheFirstProviderThatSupportsTheFlagsAndMakesOne) {
+TEST_F(ProviderListTest, ChannelsComeFromTheFirstProviderThatSupportsTheFlagsAndMakesOne)
+{
     TestProvider narrow(3), refuses(7, false), wide(7);
     ASSERT_EQ(list().registerProvider(&narrow, "A"), 0);
     ASSERT_EQ(list().registerProvider(&refuses, "B"), 0);
@@ -94,7 +101,8 @@ TEST_F(ProviderListTest, ChannelsComeFromTheFirstProviderThatSupportsTheFlagsAnd
     EXPECT_EQ(list().createContext(nullptr, nullptr, 0x10000), nullptr);
 }
 
-TEST(GProviderTest, SupportsOnlyItsOwnFlags) {
+TEST(GProviderTest, SupportsOnlyItsOwnFlags)
+{
     const TestProvider provider(3);
     EXPECT_TRUE(provider.supports(0));
     EXPECT_TRUE(provider.supports(3));

@@ -33,16 +33,24 @@
 
 namespace {
 
-enum Sink { eSink_Portable, eSink_Binary, eSink_Endian, eSink_File };
+enum Sink {
+    eSink_Portable,
+    eSink_Binary,
+    eSink_Endian,
+    eSink_File
+};
 constexpr Sink kSinks[] = {eSink_Portable, eSink_Binary, eSink_Endian, eSink_File};
 
-std::string bin(std::initializer_list<int> bytes) {
+std::string bin(std::initializer_list<int> bytes)
+{
     std::string s;
-    for (int b : bytes) s.push_back(static_cast<char>(b));
+    for (int b : bytes)
+        s.push_back(static_cast<char>(b));
     return s;
 }
 
-std::string hex(const std::string& bytes) {
+std::string hex(const std::string& bytes)
+{
     std::string out;
     char buf[4];
     for (unsigned char c : bytes) {
@@ -56,7 +64,8 @@ std::string hex(const std::string& bytes) {
 // through a file under a private state root.
 class StoredObjectTest : public ::testing::Test {
 protected:
-    std::string save(Sink sink, const MPersistentObject* object) {
+    std::string save(Sink sink, const MPersistentObject* object)
+    {
         if (sink == eSink_File) {
             {
                 RWFile file(path().c_str(), "wb+");
@@ -76,7 +85,8 @@ protected:
     }
 
     // The restored object (the caller's), or null with the failure in m_reason.
-    std::unique_ptr<MPersistentObject> restore(Sink sink, const std::string& bytes) {
+    std::unique_ptr<MPersistentObject> restore(Sink sink, const std::string& bytes)
+    {
         MPersistentObject* object = nullptr;
         if (sink == eSink_File) {
             kv::test::writeFileBytes(path(), bytes);
@@ -103,18 +113,19 @@ protected:
     std::string m_reason;
 };
 
-std::unique_ptr<GPersistableLong> workedExample() {
+std::unique_ptr<GPersistableLong> workedExample()
+{
     auto number = std::make_unique<GPersistableLong>(-3);
     number->setKey(5);
     number->setSerialNumber(7);
     return number;
 }
 
-TEST_F(StoredObjectTest, WorkedExampleInEverySink) {
+TEST_F(StoredObjectTest, WorkedExampleInEverySink)
+{
     const auto number = workedExample();
-    const std::string binary =
-        bin({0x3A, 0x09, 0x03, 0x7B, 0x01, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00, 0x00,
-             0x01, 0x00, 0x00, 0x00, 0xFD, 0xFF, 0xFF, 0xFF, 0x7D});
+    const std::string binary = bin({0x3A, 0x09, 0x03, 0x7B, 0x01, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x07, 0x00,
+        0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0xFD, 0xFF, 0xFF, 0xFF, 0x7D});
     const struct {
         Sink sink;
         std::string bytes;
@@ -122,8 +133,9 @@ TEST_F(StoredObjectTest, WorkedExampleInEverySink) {
         {eSink_Portable, ":777\n\\[1\n5\n7\n1\n-3\n\\]"},
         {eSink_Binary, binary},
         {eSink_Endian, bin({0x65, 0x73, 0x01, 0x00, 0x02, 0x04, 0x04, 0x02, 0x04}) + binary},
-        {eSink_File, bin({0x88, 0x88, 0x00, 0x00, 0x09, 0x03, 0x01, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00,
-                          0x00, 0x07, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0xFD, 0xFF, 0xFF, 0xFF})},
+        {eSink_File,
+            bin({0x88, 0x88, 0x00, 0x00, 0x09, 0x03, 0x01, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00, 0x07, 0x00, 0x00,
+                0x00, 0x01, 0x00, 0x00, 0x00, 0xFD, 0xFF, 0xFF, 0xFF})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sink);
@@ -143,18 +155,17 @@ TEST_F(StoredObjectTest, WorkedExampleInEverySink) {
 
 // One object of every class of the stored format's value layer, with values
 // that reach the awkward encodings.
-std::vector<std::function<MPersistentObject*()>> samples() {
+std::vector<std::function<MPersistentObject*()>> samples()
+{
     return {
         [] { return workedExample().release(); },
         [] { return new GPersistableULong(0xFFFFFFFFu); },
         [] {
-            auto* bytes = new uint8_t[5]{0x00, 0x80, 0xFF, '{', ' '};
+            auto* bytes = new uint8_t[5] {0x00, 0x80, 0xFF, '{', ' '};
             return new GBinaryData(bytes, 5, 1, 11);
         },
         [] { return new GBinaryData(12); },
-        [] {
-            return new MPersistentAssociation(new GPersistableLong(1), new GSelectionString("PCL XL", 2, 3), 9);
-        },
+        [] { return new MPersistentAssociation(new GPersistableLong(1), new GSelectionString("PCL XL", 2, 3), 9); },
         [] {
             auto* list = new MAssociationList(40);
             list->addAssociation(new MPersistentAssociation(new GPersistableULong(1), new GPersistableLong(-1), 0));
@@ -164,7 +175,8 @@ std::vector<std::function<MPersistentObject*()>> samples() {
         [] { return new GResourceMapping(GResourceMapping::kNoResource, 65535, -1, 4); },
         [] {
             auto* list = new GResourceMappingList(5);
-            for (int16_t i = 0; i < 3; ++i) (void)list->insert(new GResourceMapping(0, 16690 + i, 50 + i, 0));
+            for (int16_t i = 0; i < 3; ++i)
+                (void)list->insert(new GResourceMapping(0, 16690 + i, 50 + i, 0));
             return list;
         },
         [] {
@@ -207,7 +219,8 @@ std::vector<std::function<MPersistentObject*()>> samples() {
     };
 }
 
-TEST_F(StoredObjectTest, EveryClassRoundTripsThroughEverySink) {
+TEST_F(StoredObjectTest, EveryClassRoundTripsThroughEverySink)
+{
     for (const auto& make : samples()) {
         std::unique_ptr<MPersistentObject> original(make());
         SCOPED_TRACE(original->isA());
@@ -227,7 +240,8 @@ TEST_F(StoredObjectTest, EveryClassRoundTripsThroughEverySink) {
     }
 }
 
-TEST_F(StoredObjectTest, EveryTruncationFailsWithoutAnObject) {
+TEST_F(StoredObjectTest, EveryTruncationFailsWithoutAnObject)
+{
     for (const auto& make : samples()) {
         std::unique_ptr<MPersistentObject> original(make());
         SCOPED_TRACE(original->isA());
@@ -245,7 +259,8 @@ TEST_F(StoredObjectTest, EveryTruncationFailsWithoutAnObject) {
     }
 }
 
-TEST_F(StoredObjectTest, DamagedCountsAndLengthsAreRefusedBeforeAllocating) {
+TEST_F(StoredObjectTest, DamagedCountsAndLengthsAreRefusedBeforeAllocating)
+{
     const struct {
         const char* name;
         std::string bytes;
@@ -254,10 +269,11 @@ TEST_F(StoredObjectTest, DamagedCountsAndLengthsAreRefusedBeforeAllocating) {
         {"byte block of 2 GB", ":4\n\\[1\n0\n1\n1\n2147483647\n1\n1\n\\]", "count larger than the data left"},
         {"composite of 4 billion children", ":752\n\\[1\n0\n1\n1\n4294967295\n\\]", "count larger than the data left"},
         {"narrow string of 4 GB", ":1008\n\\[1\n0\n1\n1\n4294967295\n\"\"1\n\\]", "count larger than the data left"},
-        {"root of a class that is not persistent", ":32775\n\\[\\]", "[NOCREATE] RWFactory: no create function for class with ID 32775 (0x8007)"},
+        {"root of a class that is not persistent", ":32775\n\\[\\]",
+            "[NOCREATE] RWFactory: no create function for class with ID 32775 (0x8007)"},
         {"association owning a shared object",
-         ":752\n\\[1\n0\n1\n1\n2\n:777\n\\[1\n0\n1\n1\n4\n\\]:771\n\\[1\n0\n1\n1\n@2\n@0\n\\]\\]",
-         "[REF] Bad persistence reference"},
+            ":752\n\\[1\n0\n1\n1\n2\n:777\n\\[1\n0\n1\n1\n4\n\\]:771\n\\[1\n0\n1\n1\n@2\n@0\n\\]\\]",
+            "[REF] Bad persistence reference"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -266,7 +282,8 @@ TEST_F(StoredObjectTest, DamagedCountsAndLengthsAreRefusedBeforeAllocating) {
     }
 }
 
-TEST_F(StoredObjectTest, RestoringAsAClassRefusesAnotherKind) {
+TEST_F(StoredObjectTest, RestoringAsAClassRefusesAnotherKind)
+{
     const auto number = workedExample();
     std::istringstream in(save(eSink_Binary, number.get()));
     RWbistream stream(in);
@@ -284,11 +301,12 @@ TEST_F(StoredObjectTest, RestoringAsAClassRefusesAnotherKind) {
     delete same;
 }
 
-TEST_F(StoredObjectTest, NilAndSharedChildren) {
+TEST_F(StoredObjectTest, NilAndSharedChildren)
+{
     // Nil key and value objects are references to object 0.
     MPersistentAssociation empty;
-    EXPECT_EQ(save(eSink_Portable, &empty),
-              ":771\n\\[1\n0\n" + std::to_string(empty.serialNumber()) + "\n1\n@0\n@0\n\\]");
+    EXPECT_EQ(
+        save(eSink_Portable, &empty), ":771\n\\[1\n0\n" + std::to_string(empty.serialNumber()) + "\n1\n@0\n@0\n\\]");
 
     MPersistentComposite composite(1);
     auto* shared = new GPersistableLong(77);
@@ -301,7 +319,8 @@ TEST_F(StoredObjectTest, NilAndSharedChildren) {
     EXPECT_EQ(children.at(0).get(), children.at(1).get());
 }
 
-TEST_F(StoredObjectTest, AnUnacceptedVersionLeavesTheEarlierObjectIntact) {
+TEST_F(StoredObjectTest, AnUnacceptedVersionLeavesTheEarlierObjectIntact)
+{
     const auto first = workedExample();
     GSelectionString second("PJL", 4, 8);
     std::ostringstream out;

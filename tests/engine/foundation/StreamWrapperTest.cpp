@@ -18,7 +18,8 @@
 
 namespace {
 
-TEST(StreamWrapperTest, EveryKnownKindRoundTripsThroughMemory) {
+TEST(StreamWrapperTest, EveryKnownKindRoundTripsThroughMemory)
+{
     for (int kind : {0, 1, 2}) {
         SCOPED_TRACE(kind);
         std::vector<char> block(256, 0);
@@ -43,7 +44,8 @@ TEST(StreamWrapperTest, EveryKnownKindRoundTripsThroughMemory) {
     }
 }
 
-TEST(StreamWrapperTest, AFullMemoryBlockFailsTheStream) {
+TEST(StreamWrapperTest, AFullMemoryBlockFailsTheStream)
+{
     std::vector<char> block(4, 0);
     GOutputStream out(block.data(), block.size(), 1);
     *out.stream() << uint32_t(1);
@@ -53,13 +55,15 @@ TEST(StreamWrapperTest, AFullMemoryBlockFailsTheStream) {
     EXPECT_EQ(std::vector<char>({1, 0, 0, 0}), block);
 }
 
-TEST(StreamWrapperTest, AnUnknownKindHasNoStream) {
+TEST(StreamWrapperTest, AnUnknownKindHasNoStream)
+{
     char block[8] = {};
     EXPECT_EQ(GOutputStream(block, sizeof block, 3).stream(), nullptr);
     EXPECT_EQ(GInputStream(block, sizeof block, -1).stream(), nullptr);
 }
 
-TEST(StreamWrapperTest, FilesAreTruncatedAndMissingFilesFail) {
+TEST(StreamWrapperTest, FilesAreTruncatedAndMissingFilesFail)
+{
     kv::test::TempStateRoot root;
     const auto path = root.path() / "object.bin";
     std::ofstream(path) << "old content that is longer";

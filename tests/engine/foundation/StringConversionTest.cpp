@@ -8,7 +8,7 @@ namespace {
 
 class StringConversionTest : public ::testing::Test {
 protected:
-    kv::test::TempStateRoot m_root;   // the ANSI code page comes from the host configuration
+    kv::test::TempStateRoot m_root;  // the ANSI code page comes from the host configuration
 };
 
 TEST_F(StringConversionTest, ConvertsBetweenTheAnsiCodePageAndUtf16)
@@ -20,7 +20,7 @@ TEST_F(StringConversionTest, ConvertsBetweenTheAnsiCodePageAndUtf16)
         {"Letter", u"Letter"},
         {"", u""},
         {"caf\xE9", u"caf\u00E9"},
-        {"\x80 5", u"\u20AC 5"},   // the euro sign sits at 0x80 in Windows-1252
+        {"\x80 5", u"\u20AC 5"},  // the euro sign sits at 0x80 in Windows-1252
         {"\x93quoted\x94", u"\u201Cquoted\u201D"},
     };
     for (const auto& c : cases) {

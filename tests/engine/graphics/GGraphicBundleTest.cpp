@@ -13,7 +13,8 @@ namespace {
 
 using namespace kv::test;
 
-TEST(GGraphicBundleTest, MembersLiveUnderTheirKeys) {
+TEST(GGraphicBundleTest, MembersLiveUnderTheirKeys)
+{
     {
         GGraphicBundle bundle(12345);
         EXPECT_EQ(bundle.key(), eAttr_GraphicState);
@@ -34,7 +35,7 @@ TEST(GGraphicBundleTest, MembersLiveUnderTheirKeys) {
             {"join", &GGraphicBundle::setJoin, &GGraphicBundle::join, &GGraphicBundle::takeJoin, 172},
             {"pen", &GGraphicBundle::setPen, &GGraphicBundle::pen, &GGraphicBundle::takePen, 160},
             {"raster operation", &GGraphicBundle::setRasterOperation, &GGraphicBundle::rasterOperation,
-             &GGraphicBundle::takeRasterOperation, 183},
+                &GGraphicBundle::takeRasterOperation, 183},
         };
         for (const auto& m : members) {
             SCOPED_TRACE(m.name);
@@ -57,7 +58,8 @@ TEST(GGraphicBundleTest, MembersLiveUnderTheirKeys) {
     EXPECT_EQ(TestPen::alive, 0);
 }
 
-TEST(GGraphicBundleTest, ATakenMemberStillSharedComesBackAsACopy) {
+TEST(GGraphicBundleTest, ATakenMemberStillSharedComesBackAsACopy)
+{
     GGraphicBundle bundle;
     auto* pen = new TestPen(0, 4);
     bundle.setPen(pen);
@@ -70,7 +72,8 @@ TEST(GGraphicBundleTest, ATakenMemberStillSharedComesBackAsACopy) {
     EXPECT_EQ(TestPen::alive, 0);
 }
 
-TEST(GGraphicBundleTest, StoredFormAndATrailingVersionThatIsNotChecked) {
+TEST(GGraphicBundleTest, StoredFormAndATrailingVersionThatIsNotChecked)
+{
     FileForm file;
     GGraphicBundle bundle;
     bundle.setSerialNumber(3);
@@ -80,7 +83,7 @@ TEST(GGraphicBundleTest, StoredFormAndATrailingVersionThatIsNotChecked) {
     const std::string child = object(763, attributePart(183, 4, 1) + u32(1) + u16(0xCC));
     const auto form = [&](uint32_t bundleVersion) {
         return kFileMarker +
-               object(101, attributePart(244, 3, 1) + u32(1) + u32(1) + child + u32(1) + u32(bundleVersion));
+            object(101, attributePart(244, 3, 1) + u32(1) + u32(1) + child + u32(1) + u32(bundleVersion));
     };
     const std::string bytes = file.save(&bundle);
     EXPECT_EQ(hex(bytes), hex(form(1)));

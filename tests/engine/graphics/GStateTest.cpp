@@ -14,7 +14,8 @@
 namespace {
 
 // "class:key:value" for each child, with a * for a set changed flag.
-std::vector<std::string> describe(const GAttributeComposite& state) {
+std::vector<std::string> describe(const GAttributeComposite& state)
+{
     std::vector<std::string> out;
     for (uint32_t i = 0; i < state.entries(); ++i) {
         const GAttribute* child = state.childAt(i);
@@ -24,14 +25,15 @@ std::vector<std::string> describe(const GAttributeComposite& state) {
         if (const auto* brush = dynamic_cast<const TestBrush*>(child)) value = std::to_string(brush->value);
         if (const auto* number = dynamic_cast<const GValueAttribute*>(child)) value = std::to_string(number->value());
         out.push_back(std::to_string(child->isA()) + ":" + std::to_string(child->key()) + ":" + value +
-                      (child->isChanged() ? "*" : ""));
+            (child->isChanged() ? "*" : ""));
     }
     return out;
 }
 
 class GStateTest : public ::testing::Test {
 protected:
-    void TearDown() override {
+    void TearDown() override
+    {
         m_state.clear();
         EXPECT_EQ(TestPen::alive, 0);
         EXPECT_EQ(TestDashedPen::alive, 0);
@@ -40,7 +42,8 @@ protected:
     GState m_state;
 };
 
-TEST_F(GStateTest, InsertKeepsOneAttributePerFamilyAndKey) {
+TEST_F(GStateTest, InsertKeepsOneAttributePerFamilyAndKey)
+{
     const struct {
         const char* name;
         std::function<GAttribute*()> make;
@@ -49,11 +52,11 @@ TEST_F(GStateTest, InsertKeepsOneAttributePerFamilyAndKey) {
         {"a pen is appended", [] { return new TestPen(160, 1); }, {"4101:160:1*"}},
         {"a brush is another family", [] { return new TestBrush(154, 1); }, {"4101:160:1*", "4103:154:1*"}},
         {"a pen with key 0 is another key", [] { return new TestPen(0, 2); },
-         {"4101:160:1*", "4103:154:1*", "4101:0:2*"}},
+            {"4101:160:1*", "4103:154:1*", "4101:0:2*"}},
         {"a dashed pen replaces the pen of its family in place", [] { return new TestDashedPen(160, 3); },
-         {"4102:160:3", "4103:154:1*", "4101:0:2*"}},
+            {"4102:160:3", "4103:154:1*", "4101:0:2*"}},
         {"an equivalent one is dropped and the flag stays", [] { return new TestDashedPen(160, 3); },
-         {"4102:160:3", "4103:154:1*", "4101:0:2*"}},
+            {"4102:160:3", "4103:154:1*", "4101:0:2*"}},
         {"a null one changes nothing", [] { return nullptr; }, {"4102:160:3", "4103:154:1*", "4101:0:2*"}},
     };
     for (const auto& step : steps) {
@@ -65,13 +68,15 @@ TEST_F(GStateTest, InsertKeepsOneAttributePerFamilyAndKey) {
     }
 }
 
-TEST_F(GStateTest, ReplacingTheOnlyChildLeavesOneChild) {
+TEST_F(GStateTest, ReplacingTheOnlyChildLeavesOneChild)
+{
     m_state.insert(new TestPen(160, 1));
     m_state.insert(new TestPen(160, 2));
-    EXPECT_EQ(describe(m_state), (std::vector<std::string>{"4101:160:2*"}));
+    EXPECT_EQ(describe(m_state), (std::vector<std::string> {"4101:160:2*"}));
 }
 
-TEST_F(GStateTest, MergeFilesEachChildAndMarksWhatItAddsOrReplaces) {
+TEST_F(GStateTest, MergeFilesEachChildAndMarksWhatItAddsOrReplaces)
+{
     m_state.insert(new TestPen(160, 1));
     m_state.insert(new TestBrush(154, 1));
     m_state.markAllUnchanged();
@@ -86,7 +91,7 @@ TEST_F(GStateTest, MergeFilesEachChildAndMarksWhatItAddsOrReplaces) {
     other.markAllUnchanged();
 
     m_state.merge(&other);
-    EXPECT_EQ(describe(m_state), (std::vector<std::string>{"4101:160:1", "4103:154:2*", "4101:0:3*"}));
+    EXPECT_EQ(describe(m_state), (std::vector<std::string> {"4101:160:1", "4103:154:2*", "4101:0:3*"}));
     // Replaced and added children are the other's, now shared.
     EXPECT_EQ(m_state.childAt(1), newBrush);
     EXPECT_EQ(m_state.childAt(2), extraPen);
@@ -95,7 +100,8 @@ TEST_F(GStateTest, MergeFilesEachChildAndMarksWhatItAddsOrReplaces) {
     other.clear();
 }
 
-TEST_F(GStateTest, MergeOfAnotherKeyFilesTheWholeStateWithoutDeletingIt) {
+TEST_F(GStateTest, MergeOfAnotherKeyFilesTheWholeStateWithoutDeletingIt)
+{
     // The caller's state is held by a command, as a peripheral receives it.
     const MHandle<GState> page(new GState(eAttr_PageState));
     page->insert(new TestPen(160, 1));
@@ -119,7 +125,8 @@ TEST_F(GStateTest, MergeOfAnotherKeyFilesTheWholeStateWithoutDeletingIt) {
     twin->clear();
 }
 
-TEST_F(GStateTest, SubStatesMergeRecursivelyAndBundlesAreReplacedWhole) {
+TEST_F(GStateTest, SubStatesMergeRecursivelyAndBundlesAreReplacedWhole)
+{
     auto* page = new GState(eAttr_PageState);
     page->insert(new GValueAttribute(1, eAttr_Duplex));
     page->insert(new GValueAttribute(1, eAttr_Copies));
@@ -141,7 +148,7 @@ TEST_F(GStateTest, SubStatesMergeRecursivelyAndBundlesAreReplacedWhole) {
 
     m_state.merge(&other);
     EXPECT_EQ(m_state.childAt(0), page);
-    EXPECT_EQ(describe(*page), (std::vector<std::string>{"763:253:2*", "763:291:1"}));
+    EXPECT_EQ(describe(*page), (std::vector<std::string> {"763:253:2*", "763:291:1"}));
     EXPECT_EQ(m_state.childAt(1), otherBundle);
     EXPECT_EQ(otherBundle->brush(), nullptr);
     other.clear();

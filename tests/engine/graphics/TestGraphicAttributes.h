@@ -18,10 +18,11 @@ public:
     TestGraphic* copy() const override { return new TestGraphic(*this); }
     RWClassID isA() const override { return kID; }
     RWClassID classID() const override { return kFamily; }
-    bool isEquivalent(const MPersistentObject* other) const override {
+    bool isEquivalent(const MPersistentObject* other) const override
+    {
         const auto* same = dynamic_cast<const TestGraphic*>(other);
         return same != nullptr && other->isA() == isA() && GGraphicAttribute::isEquivalent(other) &&
-               same->value == value;
+            same->value == value;
     }
     [[nodiscard]] uint16_t sendTo(GPeripheral*) override { return 0; }
 

@@ -25,7 +25,8 @@ using kv::platform::HostPrinterContext;
 
 class HostOSFactoryTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         m_factory = new HostOSFactory;
         ASSERT_TRUE(GOSFactory::install(m_factory));
     }
@@ -33,17 +34,18 @@ protected:
 
     kv::test::TempStateRoot m_root;
     HostOSFactory* m_factory = nullptr;
-    HostPrinterContext m_printer{u"KV Host Printer"};
+    HostPrinterContext m_printer {u"KV Host Printer"};
 };
 
-TEST_F(HostOSFactoryTest, AValueStoredByOneProcessIsReadByAnother) {
+TEST_F(HostOSFactoryTest, AValueStoredByOneProcessIsReadByAnother)
+{
     ASSERT_TRUE(kv::test::runInChild([] {
         // The child starts its own services over the same state root.
         auto* services = new HostOSFactory;
         HostPrinterContext printer(u"kv host printer");  // names compare without case
         const GPersistableLong value(-123456);
         const bool stored = services->storeObject(&printer, RWWString(u"Settings"), &value) == 1 &&
-                            services->setDWordData(&printer, RWWString(u"Count"), 77) == 1;
+            services->setDWordData(&printer, RWWString(u"Count"), 77) == 1;
         delete services;
         return stored;
     }));
@@ -54,7 +56,8 @@ TEST_F(HostOSFactoryTest, AValueStoredByOneProcessIsReadByAnother) {
     EXPECT_EQ(m_factory->dWordData(&m_printer, RWWString(u"Count"), 0), 77u);
 }
 
-TEST_F(HostOSFactoryTest, ValuesOfAnotherTypeOrSizeGiveTheDefault) {
+TEST_F(HostOSFactoryTest, ValuesOfAnotherTypeOrSizeGiveTheDefault)
+{
     ASSERT_EQ(m_factory->setStringData(&m_printer, RWWString(u"Text"), RWWString(u"hi")), 1);
     EXPECT_EQ(m_factory->dWordData(&m_printer, RWWString(u"Text"), 5), 5u);
     RWWString text;
@@ -71,7 +74,8 @@ TEST_F(HostOSFactoryTest, ValuesOfAnotherTypeOrSizeGiveTheDefault) {
     EXPECT_EQ(m_factory->binaryData(nullptr, RWWString(u"Word"), nullptr, 0, total), 0);
 }
 
-TEST_F(HostOSFactoryTest, TemporaryFilesGoWhereThePrinterSaysOrToTheHostsDirectory) {
+TEST_F(HostOSFactoryTest, TemporaryFilesGoWhereThePrinterSaysOrToTheHostsDirectory)
+{
     RWWString directory;
     const auto hostTemp = kv::platform::HostConfig::tempDirectory();
     EXPECT_EQ(m_factory->tempDirectory(directory, &m_printer).str(), kv::platform::utf8ToUtf16(hostTemp.string()));
@@ -79,8 +83,8 @@ TEST_F(HostOSFactoryTest, TemporaryFilesGoWhereThePrinterSaysOrToTheHostsDirecto
     const auto chosen = m_root.path() / "printer-temp";
     std::filesystem::create_directories(chosen);
     ASSERT_EQ(m_factory->setStringData(&m_printer, RWWString(u"TempDirectoryLocation"),
-                                       RWWString(kv::platform::utf8ToUtf16(chosen.string() + "/"))),
-              1);
+                  RWWString(kv::platform::utf8ToUtf16(chosen.string() + "/"))),
+        1);
     m_factory->tempDirectory(directory, &m_printer);
     EXPECT_EQ(directory.str(), kv::platform::utf8ToUtf16(chosen.string()));
 
@@ -92,14 +96,15 @@ TEST_F(HostOSFactoryTest, TemporaryFilesGoWhereThePrinterSaysOrToTheHostsDirecto
     EXPECT_NE(first, second);
     const std::filesystem::path made(kv::platform::utf16ToUtf8(first.str()));
     EXPECT_EQ(made.parent_path(), chosen);
-    struct stat info{};
+    struct stat info { };
     ASSERT_EQ(stat(made.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(m_factory->createFile(first), 0);  // never over an existing file
     EXPECT_EQ(m_factory->fileExists(first), 1);
 }
 
-TEST_F(HostOSFactoryTest, LocalTimeIsShiftedBackByTheKeptOffset) {
+TEST_F(HostOSFactoryTest, LocalTimeIsShiftedBackByTheKeptOffset)
+{
     const int16_t offsets[] = {0, 60, -90, 25 * 60, 59};
     for (int16_t offset : offsets) {
         SCOPED_TRACE(offset);
@@ -116,7 +121,8 @@ TEST_F(HostOSFactoryTest, LocalTimeIsShiftedBackByTheKeptOffset) {
     }
 }
 
-TEST_F(HostOSFactoryTest, LocksAreSemaphoresOfOne) {
+TEST_F(HostOSFactoryTest, LocksAreSemaphoresOfOne)
+{
     std::unique_ptr<GLock> lock(m_factory->createLock());
     EXPECT_EQ(lock->unlock(), -2);  // not held
     EXPECT_EQ(lock->lock(), 0);
@@ -131,17 +137,17 @@ TEST_F(HostOSFactoryTest, LocksAreSemaphoresOfOne) {
     EXPECT_NE(GOSFactory::platformLock(), nullptr);
 }
 
-TEST_F(HostOSFactoryTest, RegistryValuesComeFromTheMachineKeys) {
+TEST_F(HostOSFactoryTest, RegistryValuesComeFromTheMachineKeys)
+{
     HKEY key = nullptr;
     ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Korvane\\KV QD Drivers", 0, nullptr, 0, KEY_ALL_ACCESS,
-                              nullptr, &key, nullptr),
-              ERROR_SUCCESS);
+                  nullptr, &key, nullptr),
+        ERROR_SUCCESS);
     const DWORD flag = 1;
     ASSERT_EQ(RegSetValueExW(key, u"EnableDevmodeAppflag", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&flag), 4),
-              ERROR_SUCCESS);
+        ERROR_SUCCESS);
     const char16_t text[] = u"abc";
-    ASSERT_EQ(RegSetValueExW(key, u"Name", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text),
-              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(key, u"Name", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text), ERROR_SUCCESS);
     RegCloseKey(key);
 
     const RWWString path(u"SOFTWARE\\Korvane\\KV QD Drivers");

@@ -16,10 +16,11 @@ protected:
     kv::test::TempStateRoot m_root;
 };
 
-TEST_F(FileHandlesTest, WrittenBytesReadBackThroughWindowsNames) {
+TEST_F(FileHandlesTest, WrittenBytesReadBackThroughWindowsNames)
+{
     std::filesystem::create_directories(m_root.path() / "drives/c/Temp");
-    HANDLE out = CreateFileA("C:\\Temp\\KVW1.htm", GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                             nullptr);
+    HANDLE out =
+        CreateFileA("C:\\Temp\\KVW1.htm", GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(out, INVALID_HANDLE_VALUE);
     DWORD written = 0;
     ASSERT_TRUE(WriteFile(out, "<html>", 6, &written, nullptr));
@@ -29,8 +30,8 @@ TEST_F(FileHandlesTest, WrittenBytesReadBackThroughWindowsNames) {
     EXPECT_FALSE(ReadFile(out, buffer, sizeof buffer, &read, nullptr));  // opened for writing only
     ASSERT_TRUE(CloseHandle(out));
 
-    EXPECT_EQ(CreateFileA("c:\\temp\\kvw1.htm", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr),
-              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(
+        CreateFileA("c:\\temp\\kvw1.htm", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr), INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_EXISTS));
 
     HANDLE in = CreateFileW(u"c:\\temp\\kvw1.htm", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -44,12 +45,13 @@ TEST_F(FileHandlesTest, WrittenBytesReadBackThroughWindowsNames) {
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
 }
 
-TEST_F(FileHandlesTest, DispositionsAndFailures) {
+TEST_F(FileHandlesTest, DispositionsAndFailures)
+{
     std::filesystem::create_directories(m_root.path() / "devices");
     std::ofstream(m_root.path() / "devices/KVPIOVXD") << "old";
 
-    HANDLE device = CreateFileA("\\\\.\\KVPIOVXD", GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    HANDLE device = CreateFileA(
+        "\\\\.\\KVPIOVXD", GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     ASSERT_NE(device, INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
     EXPECT_EQ(std::filesystem::file_size(m_root.path() / "devices/KVPIOVXD"), 0u);

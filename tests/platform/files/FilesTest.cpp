@@ -16,10 +16,11 @@
 
 namespace {
 
-using kv::platform::hostPathOf;
 using kv::platform::HostConfig;
+using kv::platform::hostPathOf;
 
-TEST(PathMappingTest, WindowsNamesMapUnderTheRoot) {
+TEST(PathMappingTest, WindowsNamesMapUnderTheRoot)
+{
     kv::test::TempStateRoot root;
     const std::filesystem::path r = root.path();
     const struct {
@@ -46,7 +47,8 @@ TEST(PathMappingTest, WindowsNamesMapUnderTheRoot) {
     EXPECT_EQ(hostPathOf(u"C:\\Café\\x"), r / "drives/c/Café/x");
 }
 
-TEST(PathMappingTest, UnsafeOrMalformedNamesAreRefused) {
+TEST(PathMappingTest, UnsafeOrMalformedNamesAreRefused)
+{
     kv::test::TempStateRoot root;
     const char* refused[] = {
         "",
@@ -78,7 +80,8 @@ TEST(PathMappingTest, UnsafeOrMalformedNamesAreRefused) {
     EXPECT_EQ(hostPathOf(std::u16string_view(u"C:\\a\0b", 6)), std::nullopt);
 }
 
-TEST(PathMappingTest, ExistingNamesMatchWithoutRegardToCase) {
+TEST(PathMappingTest, ExistingNamesMatchWithoutRegardToCase)
+{
     kv::test::TempStateRoot root;
     std::filesystem::create_directories(root.path() / "drives/c/Program Files/KV");
     EXPECT_EQ(hostPathOf("c:\\PROGRAM FILES\\kv\\new.txt"), root.path() / "drives/c/Program Files/KV/new.txt");
@@ -87,7 +90,8 @@ TEST(PathMappingTest, ExistingNamesMatchWithoutRegardToCase) {
     EXPECT_EQ(hostPathOf("%SystemRoot%\\WIN.INI"), HostConfig::windowsDirectory() / "win.ini");
 }
 
-TEST(SystemInfoTest, DirectoriesAndNamesFollowTheSizeProtocol) {
+TEST(SystemInfoTest, DirectoriesAndNamesFollowTheSizeProtocol)
+{
     kv::test::TempStateRoot root;
     setenv("KV_HOST_COMPUTERNAME", "ALPHA", 1);
     setenv("KV_HOST_USERNAME", "carol", 1);
@@ -120,8 +124,9 @@ TEST(SystemInfoTest, DirectoriesAndNamesFollowTheSizeProtocol) {
     unsetenv("KV_HOST_USERNAME");
 }
 
-TEST(SystemInfoTest, VersionIsNt50) {
-    OSVERSIONINFOA info{};
+TEST(SystemInfoTest, VersionIsNt50)
+{
+    OSVERSIONINFOA info {};
     EXPECT_FALSE(GetVersionExA(&info));  // the size must be set
     info.dwOSVersionInfoSize = sizeof info;
     ASSERT_TRUE(GetVersionExA(&info));
@@ -131,7 +136,8 @@ TEST(SystemInfoTest, VersionIsNt50) {
     EXPECT_STREQ(info.szCSDVersion, "");
 }
 
-TEST(TempFilesTest, TempFileNamesAreCreatedExclusively) {
+TEST(TempFilesTest, TempFileNamesAreCreatedExclusively)
+{
     kv::test::TempStateRoot root;
     char dir[MAX_PATH];
     DWORD length = GetTempPathA(MAX_PATH, dir);
@@ -148,7 +154,7 @@ TEST(TempFilesTest, TempFileNamesAreCreatedExclusively) {
     std::string name = std::filesystem::path(first).filename().string();
     EXPECT_EQ(name.substr(0, 3), "KVW");
     EXPECT_EQ(name.substr(name.size() - 4), ".tmp");
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(stat(first, &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
@@ -162,7 +168,8 @@ TEST(TempFilesTest, TempFileNamesAreCreatedExclusively) {
     EXPECT_NE(GetTempFileNameW(u"\\SystemRoot\\System32", u"KVW", 0, wide), 0u);
 }
 
-TEST(TempFilesTest, BadDirectoriesAndLongNamesFail) {
+TEST(TempFilesTest, BadDirectoriesAndLongNamesFail)
+{
     kv::test::TempStateRoot root;
     char out[MAX_PATH];
     const struct {

@@ -11,7 +11,8 @@ namespace {
 
 using kv::platform::HostConfig;
 
-TEST(HostConfigTest, DefaultsLieUnderTheStateRoot) {
+TEST(HostConfigTest, DefaultsLieUnderTheStateRoot)
+{
     kv::test::TempStateRoot root;
     EXPECT_EQ(HostConfig::windowsDirectory(), root.path() / "windows");
     EXPECT_EQ(HostConfig::driverDirectory(), root.path() / "windows/system32/spool/drivers/w32x86");
@@ -20,10 +21,11 @@ TEST(HostConfigTest, DefaultsLieUnderTheStateRoot) {
     EXPECT_FALSE(HostConfig::computerName().empty());
     // Temporary files are private to the user.
     EXPECT_EQ(std::filesystem::status(HostConfig::tempDirectory()).permissions() & std::filesystem::perms::all,
-              std::filesystem::perms::owner_all);
+        std::filesystem::perms::owner_all);
 }
 
-TEST(HostConfigTest, EnvironmentOverridesFileOverridesDefault) {
+TEST(HostConfigTest, EnvironmentOverridesFileOverridesDefault)
+{
     kv::test::TempStateRoot root;
     std::ofstream(root.path() / "host.conf") << "# host\nCOMPUTERNAME = ALPHA\nUSERNAME=carol\n";
     EXPECT_EQ(HostConfig::computerName(), "ALPHA");

@@ -8,7 +8,8 @@
 
 namespace {
 
-TEST(StateRootTest, FollowsKvRootAndCreatesParents) {
+TEST(StateRootTest, FollowsKvRootAndCreatesParents)
+{
     kv::test::TempStateRoot root;
     EXPECT_EQ(kv::platform::stateRoot(), root.path());
     auto file = kv::platform::statePath("registry/machine/keys.db");
@@ -16,7 +17,8 @@ TEST(StateRootTest, FollowsKvRootAndCreatesParents) {
     EXPECT_TRUE(std::filesystem::is_directory(root.path() / "registry/machine"));
 }
 
-TEST(StateRootTest, FallsBackToXdgStateHome) {
+TEST(StateRootTest, FallsBackToXdgStateHome)
+{
     kv::test::TempStateRoot root;
     unsetenv("KV_ROOT");
     setenv("XDG_STATE_HOME", root.path().c_str(), 1);

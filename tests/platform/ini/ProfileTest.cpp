@@ -17,22 +17,23 @@ namespace {
 
 class ProfileTest : public ::testing::Test {
 protected:
-    ProfileTest() {
+    ProfileTest()
+    {
         std::filesystem::create_directories(m_root.path() / "drives/c/kv");
-        std::ofstream(m_root.path() / "drives/c/kv/Ink.ini", std::ios::binary)
-            << "; retailers\r\n"
-               "[Retailers]\r\n"
-               "Count = 2\r\n"
-               "Name1=\"  Paper Shop  \"\r\n"
-               "; a note\r\n"
-               "Name2=Ink&Co\r\n"
-               "\r\n"
-               "[HELPIDS]\n"
-               "100=Paper jam\n"
-               "101=Out of ink\n";
+        std::ofstream(m_root.path() / "drives/c/kv/Ink.ini", std::ios::binary) << "; retailers\r\n"
+                                                                                  "[Retailers]\r\n"
+                                                                                  "Count = 2\r\n"
+                                                                                  "Name1=\"  Paper Shop  \"\r\n"
+                                                                                  "; a note\r\n"
+                                                                                  "Name2=Ink&Co\r\n"
+                                                                                  "\r\n"
+                                                                                  "[HELPIDS]\n"
+                                                                                  "100=Paper jam\n"
+                                                                                  "101=Out of ink\n";
     }
 
-    std::string fileText(const std::filesystem::path& file) {
+    std::string fileText(const std::filesystem::path& file)
+    {
         std::ifstream in(file, std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
@@ -40,7 +41,8 @@ protected:
     }
 
     // A double-NUL-terminated list as its strings.
-    static std::vector<std::string> split(const char* list) {
+    static std::vector<std::string> split(const char* list)
+    {
         std::vector<std::string> items;
         for (const char* p = list; *p; p += std::strlen(p) + 1)
             items.emplace_back(p);
@@ -51,7 +53,8 @@ protected:
     const char* m_file = "C:\\KV\\ink.ini";
 };
 
-TEST_F(ProfileTest, ReadsValuesCaseInsensitivelyWithDefaults) {
+TEST_F(ProfileTest, ReadsValuesCaseInsensitivelyWithDefaults)
+{
     char buffer[64];
     const struct {
         const char* section;
@@ -69,7 +72,7 @@ TEST_F(ProfileTest, ReadsValuesCaseInsensitivelyWithDefaults) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
         EXPECT_EQ(GetPrivateProfileStringA(c.section, c.key, c.defaultText, buffer, sizeof buffer, m_file),
-                  c.expected.size());
+            c.expected.size());
         EXPECT_EQ(std::string(buffer), c.expected);
     }
     EXPECT_EQ(GetPrivateProfileIntA("Retailers", "Count", 9, m_file), 2u);
@@ -82,7 +85,8 @@ TEST_F(ProfileTest, ReadsValuesCaseInsensitivelyWithDefaults) {
     EXPECT_EQ(std::u16string(wide), u"Ink&Co");
 }
 
-TEST_F(ProfileTest, ShortBuffersAreCutAsWindowsCutsThem) {
+TEST_F(ProfileTest, ShortBuffersAreCutAsWindowsCutsThem)
+{
     char buffer[16];
     std::memset(buffer, 'x', sizeof buffer);
     // A value: nSize - 1 characters and a NUL.
@@ -93,9 +97,9 @@ TEST_F(ProfileTest, ShortBuffersAreCutAsWindowsCutsThem) {
     // Lists: every name ends in a NUL and the list in another.
     char list[64];
     EXPECT_EQ(GetPrivateProfileStringA(nullptr, nullptr, nullptr, list, sizeof list, m_file), 18u);
-    EXPECT_EQ(split(list), (std::vector<std::string>{"Retailers", "HELPIDS"}));
+    EXPECT_EQ(split(list), (std::vector<std::string> {"Retailers", "HELPIDS"}));
     EXPECT_EQ(GetPrivateProfileStringA("Retailers", nullptr, nullptr, list, sizeof list, m_file), 18u);
-    EXPECT_EQ(split(list), (std::vector<std::string>{"Count", "Name1", "Name2"}));
+    EXPECT_EQ(split(list), (std::vector<std::string> {"Count", "Name1", "Name2"}));
     // A list that does not fit: nSize - 2, ending in two NULs.
     std::memset(buffer, 'x', sizeof buffer);
     EXPECT_EQ(GetPrivateProfileStringA(nullptr, nullptr, nullptr, buffer, 8, m_file), 6u);
@@ -103,40 +107,42 @@ TEST_F(ProfileTest, ShortBuffersAreCutAsWindowsCutsThem) {
     EXPECT_EQ(buffer[8], 'x');
 
     EXPECT_EQ(GetPrivateProfileSectionA("helpids", list, sizeof list, m_file), 29u);
-    EXPECT_EQ(split(list), (std::vector<std::string>{"100=Paper jam", "101=Out of ink"}));
+    EXPECT_EQ(split(list), (std::vector<std::string> {"100=Paper jam", "101=Out of ink"}));
     EXPECT_EQ(GetPrivateProfileSectionA("helpids", list, 10, m_file), 8u);  // the buffer is filled: grow it
     EXPECT_EQ(GetPrivateProfileSectionA("Retailers", list, sizeof list, m_file), 44u);
-    EXPECT_EQ(split(list), (std::vector<std::string>{"Count=2", "Name1=\"  Paper Shop  \"", "Name2=Ink&Co"}));
+    EXPECT_EQ(split(list), (std::vector<std::string> {"Count=2", "Name1=\"  Paper Shop  \"", "Name2=Ink&Co"}));
     EXPECT_EQ(GetPrivateProfileStringA("HELPIDS", "100", nullptr, buffer, 0, m_file), 0u);
 }
 
-TEST_F(ProfileTest, WritesKeepTheRestOfTheFile) {
+TEST_F(ProfileTest, WritesKeepTheRestOfTheFile)
+{
     ASSERT_TRUE(WritePrivateProfileStringA("retailers", "name2", "Toner Town", m_file));
     ASSERT_TRUE(WritePrivateProfileStringA("Retailers", "Name3", "Office World", m_file));
     ASSERT_TRUE(WritePrivateProfileStringA("helpids", "100", nullptr, m_file));
     ASSERT_TRUE(WritePrivateProfileStringA("New", "Key", "v", m_file));
     EXPECT_EQ(fileText(m_root.path() / "drives/c/kv/Ink.ini"),
-              "; retailers\r\n"
-              "[Retailers]\r\n"
-              "Count = 2\r\n"
-              "Name1=\"  Paper Shop  \"\r\n"
-              "; a note\r\n"
-              "name2=Toner Town\r\n"
-              "Name3=Office World\r\n"
-              "\r\n"
-              "[HELPIDS]\r\n"
-              "101=Out of ink\r\n"
-              "[New]\r\n"
-              "Key=v\r\n");
+        "; retailers\r\n"
+        "[Retailers]\r\n"
+        "Count = 2\r\n"
+        "Name1=\"  Paper Shop  \"\r\n"
+        "; a note\r\n"
+        "name2=Toner Town\r\n"
+        "Name3=Office World\r\n"
+        "\r\n"
+        "[HELPIDS]\r\n"
+        "101=Out of ink\r\n"
+        "[New]\r\n"
+        "Key=v\r\n");
 
     EXPECT_TRUE(WritePrivateProfileStringA(nullptr, nullptr, nullptr, m_file));  // a flush changes nothing
     ASSERT_TRUE(WritePrivateProfileStringA("RETAILERS", nullptr, nullptr, m_file));
     char list[64];
     EXPECT_EQ(GetPrivateProfileStringA(nullptr, nullptr, nullptr, list, sizeof list, m_file), 12u);
-    EXPECT_EQ(split(list), (std::vector<std::string>{"HELPIDS", "New"}));
+    EXPECT_EQ(split(list), (std::vector<std::string> {"HELPIDS", "New"}));
 }
 
-TEST_F(ProfileTest, WinIniLivesInTheWindowsDirectory) {
+TEST_F(ProfileTest, WinIniLivesInTheWindowsDirectory)
+{
     ASSERT_TRUE(WriteProfileStringA("intl", "iMeasure", "1"));
     ASSERT_TRUE(WriteProfileStringW(u"intl", u"sDecimal", u","));
     ASSERT_TRUE(WritePrivateProfileStringA("KVFonts", "AddPtSizeToName", "0", "WIN.INI"));
@@ -148,7 +154,8 @@ TEST_F(ProfileTest, WinIniLivesInTheWindowsDirectory) {
     EXPECT_TRUE(std::filesystem::exists(kv::platform::HostConfig::windowsDirectory() / "win.ini"));
 }
 
-TEST_F(ProfileTest, TextThatWouldBreakTheFileIsRefused) {
+TEST_F(ProfileTest, TextThatWouldBreakTheFileIsRefused)
+{
     const struct {
         const char* section;
         const char* key;
@@ -174,7 +181,8 @@ TEST_F(ProfileTest, TextThatWouldBreakTheFileIsRefused) {
     EXPECT_EQ(fileText(m_root.path() / "drives/c/kv/Ink.ini"), before);
 }
 
-TEST_F(ProfileTest, ConcurrentWritersKeepEachOthersKeys) {
+TEST_F(ProfileTest, ConcurrentWritersKeepEachOthersKeys)
+{
     constexpr int kWriters = 4;
     constexpr int kKeys = 25;
     EXPECT_TRUE(kv::test::runInChildren(kWriters, [this](int w) {

@@ -12,26 +12,27 @@ namespace {
 
 class CISRegTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\Ports\\Monitors\\Quill", 0, nullptr, 0,
-                                  KEY_ALL_ACCESS, nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\Ports\\Monitors\\Quill", 0, nullptr, 0, KEY_ALL_ACCESS,
+                      nullptr, &key, nullptr),
+            ERROR_SUCCESS);
         const char text[] = "LPT1:";
-        ASSERT_EQ(RegSetValueExA(key, "Port", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text),
-                  ERROR_SUCCESS);
+        ASSERT_EQ(
+            RegSetValueExA(key, "Port", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text), ERROR_SUCCESS);
         DWORD number = 7;
-        ASSERT_EQ(RegSetValueExA(key, "Count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
-                                 sizeof number),
-                  ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueExA(key, "Count", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number),
+            ERROR_SUCCESS);
         RegCloseKey(key);
         ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\Ports\\Monitors\\Linkwarde", 0, nullptr, 0,
-                                  KEY_ALL_ACCESS, nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
+                      KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
         RegCloseKey(key);
     }
 
-    static CISStringList pathOf(std::initializer_list<const char*> parts) {
+    static CISStringList pathOf(std::initializer_list<const char*> parts)
+    {
         CISStringList path;
         for (const char* part : parts)
             path.Add(part);
@@ -43,7 +44,8 @@ protected:
 
 }  // namespace
 
-TEST_F(CISRegTest, ListsSubkeysOfAKeyGivenByPathComponents) {
+TEST_F(CISRegTest, ListsSubkeysOfAKeyGivenByPathComponents)
+{
     LONG error = -1;
     CISStringList path = pathOf({"system", "Ports", "MONITORS"});
     CISReg reg(&error, "HKEY_LOCAL_MACHINE", &path);
@@ -55,7 +57,8 @@ TEST_F(CISRegTest, ListsSubkeysOfAKeyGivenByPathComponents) {
     EXPECT_EQ(CSIsStringPresent(&subkeys, "Linkwarde"), 1);
 }
 
-TEST_F(CISRegTest, ReadsValuesCutToTheBuffer) {
+TEST_F(CISRegTest, ReadsValuesCutToTheBuffer)
+{
     LONG error = -1;
     CISStringList path = pathOf({"SYSTEM\\Ports\\Monitors", "Quill"});
     CISReg reg(&error, "HKEY_LOCAL_MACHINE", &path);
@@ -75,9 +78,13 @@ TEST_F(CISRegTest, ReadsValuesCutToTheBuffer) {
     EXPECT_EQ(reg.Retrieve("Missing", buffer, sizeof buffer, &type), FALSE);
 }
 
-TEST_F(CISRegTest, MissingKeysAndUnknownRootsReportAnError) {
+TEST_F(CISRegTest, MissingKeysAndUnknownRootsReportAnError)
+{
     CISStringList missing = pathOf({"SOFTWARE", "Nobody"});
-    const struct { const char* root; const CISStringList* path; } cases[] = {
+    const struct {
+        const char* root;
+        const CISStringList* path;
+    } cases[] = {
         {"HKEY_LOCAL_MACHINE", &missing},
         {"HKEY_CURRENT_USER", &missing},
         {"HKEY_USERS", &missing},

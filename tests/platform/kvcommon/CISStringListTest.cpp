@@ -4,7 +4,8 @@
 
 #include <string>
 
-TEST(CISStringListTest, FindIsOneBasedOverCopiedStrings) {
+TEST(CISStringListTest, FindIsOneBasedOverCopiedStrings)
+{
     CISStringList list;
     std::string text = "KV Quillmark";
     ASSERT_EQ(list.Add(text.c_str()), 1);
@@ -18,7 +19,8 @@ TEST(CISStringListTest, FindIsOneBasedOverCopiedStrings) {
     EXPECT_EQ(list.Add(nullptr), 0);
 }
 
-TEST(CISStringListTest, HoldsAtMost255Strings) {
+TEST(CISStringListTest, HoldsAtMost255Strings)
+{
     CISStringList list;
     for (int i = 0; i < 255; ++i)
         ASSERT_EQ(list.Add(std::to_string(i).c_str()), 1);
@@ -26,7 +28,8 @@ TEST(CISStringListTest, HoldsAtMost255Strings) {
     EXPECT_EQ(list.Count(), 255);
 }
 
-TEST(CISStringListTest, PresenceIgnoresLetterCase) {
+TEST(CISStringListTest, PresenceIgnoresLetterCase)
+{
     CISStringList list;
     ASSERT_EQ(list.Add("KV Quillmark Q80 PS"), 1);
     EXPECT_EQ(CSIsStringPresent(&list, "kv quillmark q80 ps"), 1);

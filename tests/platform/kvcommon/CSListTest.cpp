@@ -6,7 +6,8 @@
 
 namespace {
 
-std::vector<int*> itemsOf(CSList& list) {
+std::vector<int*> itemsOf(CSList& list)
+{
     std::vector<int*> items;
     CSListIterator it(list);
     for (it.Head(); it.IsValid(); it.GetNext())
@@ -16,7 +17,8 @@ std::vector<int*> itemsOf(CSList& list) {
 
 }  // namespace
 
-TEST(CSListTest, AppendInsertsAfterTheIteratorAndMovesOntoTheNewItem) {
+TEST(CSListTest, AppendInsertsAfterTheIteratorAndMovesOntoTheNewItem)
+{
     int a = 1, b = 2, c = 3, d = 4;
     CSList list;
     CSListIterator it(list);
@@ -25,17 +27,18 @@ TEST(CSListTest, AppendInsertsAfterTheIteratorAndMovesOntoTheNewItem) {
     ASSERT_EQ(list.Append(it, &b), 1);
     ASSERT_EQ(list.Append(it, &c), 1);
     EXPECT_EQ(it.Ord(), 2u);
-    EXPECT_EQ(itemsOf(list), (std::vector<int*>{&a, &b, &c}));
+    EXPECT_EQ(itemsOf(list), (std::vector<int*> {&a, &b, &c}));
 
     it.Head();
     ASSERT_EQ(list.Append(it, &d), 1);
     EXPECT_EQ(it.Peek(), &d);
     EXPECT_EQ(it.Ord(), 1u);
-    EXPECT_EQ(itemsOf(list), (std::vector<int*>{&a, &d, &b, &c}));
+    EXPECT_EQ(itemsOf(list), (std::vector<int*> {&a, &d, &b, &c}));
     EXPECT_EQ(list.Count(), 4u);
 }
 
-TEST(CSListTest, DeleteLeavesTheIteratorOnTheNextItemAndNeverTouchesItems) {
+TEST(CSListTest, DeleteLeavesTheIteratorOnTheNextItemAndNeverTouchesItems)
+{
     int a = 1, b = 2, c = 3;
     CSList list;
     CSListIterator it(list);
@@ -49,11 +52,12 @@ TEST(CSListTest, DeleteLeavesTheIteratorOnTheNextItemAndNeverTouchesItems) {
     ASSERT_EQ(list.Delete(it), 1);
     EXPECT_FALSE(it.IsValid());
     EXPECT_EQ(list.Delete(it), 0);
-    EXPECT_EQ(itemsOf(list), (std::vector<int*>{&a}));
+    EXPECT_EQ(itemsOf(list), (std::vector<int*> {&a}));
     EXPECT_EQ(a, 1);
 }
 
-TEST(CSListTest, IndexingPastTheEndGivesNull) {
+TEST(CSListTest, IndexingPastTheEndGivesNull)
+{
     int a = 1;
     CSList list;
     CSListIterator it(list);
@@ -64,7 +68,8 @@ TEST(CSListTest, IndexingPastTheEndGivesNull) {
     EXPECT_FALSE(it.IsValid());
 }
 
-TEST(CSListTest, AnIteratorOfAnotherListIsRefused) {
+TEST(CSListTest, AnIteratorOfAnotherListIsRefused)
+{
     int a = 1;
     CSList first, second;
     CSListIterator onFirst(first);

@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-TEST(CSMemBlockTest, AllocatesZeroedBlocksAndFreesThem) {
+TEST(CSMemBlockTest, AllocatesZeroedBlocksAndFreesThem)
+{
     CSMemBlock block;
     EXPECT_EQ(block.Lock(), nullptr);
     ASSERT_EQ(block.Allocate(16, 0, nullptr, 0), 0);
@@ -17,7 +18,8 @@ TEST(CSMemBlockTest, AllocatesZeroedBlocksAndFreesThem) {
     EXPECT_NE(block.Allocate(0, 0, nullptr, 0), 0);
 }
 
-TEST(CSNovellLibTest, TheNovellClientIsNotInstalled) {
+TEST(CSNovellLibTest, TheNovellClientIsNotInstalled)
+{
     CSNovellLib novell;
     EXPECT_EQ(novell.InitNovell(), 0);
     EXPECT_EQ(novell.IsNovellQueue("NW_QUEUE"), 0);

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
-TEST(CSStringTest, CaseInsensitiveCompare) {
-    const struct { const char* a; const char* b; int sign; } cases[] = {
+TEST(CSStringTest, CaseInsensitiveCompare)
+{
+    const struct {
+        const char* a;
+        const char* b;
+        int sign;
+    } cases[] = {
         {"KV Quillmark", "kv QUILLMARK", 0},
         {"", "", 0},
         {"abc", "abd", -1},
@@ -17,7 +22,8 @@ TEST(CSStringTest, CaseInsensitiveCompare) {
     }
 }
 
-TEST(CSStringTest, BoundedCopyCutsAndTerminates) {
+TEST(CSStringTest, BoundedCopyCutsAndTerminates)
+{
     char buffer[5];
     CSiStrncpy(buffer, "abcdefgh", sizeof buffer);
     EXPECT_STREQ(buffer, "abcd");
@@ -25,7 +31,8 @@ TEST(CSStringTest, BoundedCopyCutsAndTerminates) {
     EXPECT_STREQ(buffer, "xy");
 }
 
-TEST(CSStringTest, CopyMemoryTakesTheSourceFirst) {
+TEST(CSStringTest, CopyMemoryTakesTheSourceFirst)
+{
     const char source[4] = {1, 2, 3, 4};
     char destination[4] = {};
     CSCopyMemory(source, destination, sizeof destination);

@@ -9,11 +9,10 @@
 #include <filesystem>
 #include <string>
 
-TEST(CSSystemTest, ReportsTheNTFamily) {
-    EXPECT_EQ(CSGetOSVersion(), kCSOsNT);
-}
+TEST(CSSystemTest, ReportsTheNTFamily) { EXPECT_EQ(CSGetOSVersion(), kCSOsNT); }
 
-TEST(CSSystemTest, NamesComeFromTheHostConfigurationAndAreCut) {
+TEST(CSSystemTest, NamesComeFromTheHostConfigurationAndAreCut)
+{
     kv::test::TempStateRoot root;
     setenv("KV_HOST_COMPUTERNAME", "QUILLHOST", 1);
     char buffer[6];
@@ -23,7 +22,8 @@ TEST(CSSystemTest, NamesComeFromTheHostConfigurationAndAreCut) {
     EXPECT_EQ(CSGetComputerName(buffer, 0), FALSE);
 }
 
-TEST(CSSystemTest, JobIdsAreUniqueAndFitTheirBuffer) {
+TEST(CSSystemTest, JobIdsAreUniqueAndFitTheirBuffer)
+{
     char first[40], second[40];
     CSGenerateJobID(first, "HOST", 4, "user", 4);
     CSGenerateJobID(second, "HOST", 4, "user", 4);
@@ -37,7 +37,8 @@ TEST(CSSystemTest, JobIdsAreUniqueAndFitTheirBuffer) {
     EXPECT_STREQ(first, "");
 }
 
-TEST(CSSystemTest, PathsJoinWithOneSeparatorWithinMaxPath) {
+TEST(CSSystemTest, PathsJoinWithOneSeparatorWithinMaxPath)
+{
     char path[MAX_PATH] = "/opt/kv";
     ASSERT_EQ(CSPathCat(path, "kvtbox"), TRUE);
     EXPECT_STREQ(path, "/opt/kv/kvtbox");
@@ -55,7 +56,8 @@ TEST(CSSystemTest, PathsJoinWithOneSeparatorWithinMaxPath) {
     EXPECT_STREQ(out, "/tmp/a b");
 }
 
-TEST(CSSystemTest, StartsProgramsWithoutAShell) {
+TEST(CSSystemTest, StartsProgramsWithoutAShell)
+{
     kv::test::TempStateRoot root;
     std::string marker = (root.path() / "started").string();
     std::string command = "/usr/bin/touch \"" + marker + "\"";

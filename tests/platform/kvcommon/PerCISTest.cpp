@@ -16,16 +16,15 @@ protected:
     void SetUp() override { setenv("KV_HOST_USERNAME", "alice", 1); }
     void TearDown() override { unsetenv("KV_HOST_USERNAME"); }
 
-    std::filesystem::path storeFile() const {
-        return m_root.path() / "kvcommon" / "toolbox" / "alice.settings";
-    }
+    std::filesystem::path storeFile() const { return m_root.path() / "kvcommon" / "toolbox" / "alice.settings"; }
 
     kv::test::TempStateRoot m_root;
 };
 
 }  // namespace
 
-TEST_F(PerToolboxTest, AnAbsentWordIsStoredFromTheDefaultAndReadBackLater) {
+TEST_F(PerToolboxTest, AnAbsentWordIsStoredFromTheDefaultAndReadBackLater)
+{
     LONG error = -1;
     {
         PerToolbox store(&error);
@@ -43,7 +42,8 @@ TEST_F(PerToolboxTest, AnAbsentWordIsStoredFromTheDefaultAndReadBackLater) {
     EXPECT_EQ(value, 9);
 }
 
-TEST_F(PerToolboxTest, WordsDoubleWordsAndStringsAreKeptApart) {
+TEST_F(PerToolboxTest, WordsDoubleWordsAndStringsAreKeptApart)
+{
     LONG error = -1;
     PerToolbox store(&error);
     ASSERT_EQ(store.StoreDWord("x", 0x12345678u), TRUE);
@@ -61,7 +61,8 @@ TEST_F(PerToolboxTest, WordsDoubleWordsAndStringsAreKeptApart) {
     EXPECT_STREQ(buffer, "");
 }
 
-TEST_F(PerToolboxTest, StringsSurviveSpecialCharactersAndAreCutToTheBuffer) {
+TEST_F(PerToolboxTest, StringsSurviveSpecialCharactersAndAreCutToTheBuffer)
+{
     LONG error = -1;
     PerToolbox store(&error);
     const char* text = "tab\there\nline\\back";
@@ -74,7 +75,8 @@ TEST_F(PerToolboxTest, StringsSurviveSpecialCharactersAndAreCutToTheBuffer) {
     EXPECT_STREQ(small, "tab");
 }
 
-TEST_F(PerToolboxTest, DamagedLinesAreSkippedAndTheRestStaysReadable) {
+TEST_F(PerToolboxTest, DamagedLinesAreSkippedAndTheRestStaysReadable)
+{
     std::filesystem::create_directories(storeFile().parent_path());
     std::ofstream(storeFile()) << "W\tgood\t17\nnonsense line\nW\tbad\t99999999999\nS\tbroken\t\\q\n";
     LONG error = -1;
@@ -89,7 +91,8 @@ TEST_F(PerToolboxTest, DamagedLinesAreSkippedAndTheRestStaysReadable) {
     EXPECT_EQ(store.RetrieveStr("broken", buffer, sizeof buffer), FALSE);
 }
 
-TEST_F(PerToolboxTest, AnUnusableStoreReportsAnErrorAndRefusesEveryCall) {
+TEST_F(PerToolboxTest, AnUnusableStoreReportsAnErrorAndRefusesEveryCall)
+{
     std::filesystem::create_directories(m_root.path() / "kvcommon");
     std::ofstream(m_root.path() / "kvcommon" / "toolbox") << "a file where the directory should be";
     LONG error = ERROR_SUCCESS;
@@ -100,12 +103,14 @@ TEST_F(PerToolboxTest, AnUnusableStoreReportsAnErrorAndRefusesEveryCall) {
     EXPECT_EQ(store.StoreWord("x", 2), FALSE);
 }
 
-TEST_F(PerToolboxTest, ConcurrentWritersLoseNoValue) {
+TEST_F(PerToolboxTest, ConcurrentWritersLoseNoValue)
+{
     auto writer = [](char prefix) {
         LONG error = -1;
         PerToolbox store(&error);
         for (int i = 0; i < 40; ++i)
-            EXPECT_EQ(store.StoreWord((std::string(1, prefix) + std::to_string(i)).c_str(), static_cast<WORD>(i)), TRUE);
+            EXPECT_EQ(
+                store.StoreWord((std::string(1, prefix) + std::to_string(i)).c_str(), static_cast<WORD>(i)), TRUE);
     };
     std::thread first(writer, 'a');
     std::thread second(writer, 'b');

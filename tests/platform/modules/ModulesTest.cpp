@@ -22,7 +22,8 @@ using WatchProc = void (*)(int*);
 // module as "libKvTestMod.so".
 class ModulesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         m_driverDir = HostConfig::driverDirectory();
         fs::copy_file(KV_TEST_MODULE_PATH, m_driverDir / "libKvTestMod.so");
     }
@@ -31,7 +32,8 @@ protected:
     fs::path m_driverDir;
 };
 
-TEST_F(ModulesTest, LoadsByNameFromTheDriverDirectoryAndCallsAnEntry) {
+TEST_F(ModulesTest, LoadsByNameFromTheDriverDirectoryAndCallsAnEntry)
+{
     for (const char* name : {"KvTestMod", "KVTESTMOD.DLL", "kvtestmod.dll", "libKvTestMod.so"}) {
         SCOPED_TRACE(name);
         HMODULE module = LoadLibraryA(name);
@@ -41,32 +43,35 @@ TEST_F(ModulesTest, LoadsByNameFromTheDriverDirectoryAndCallsAnEntry) {
         EXPECT_EQ(add(2, 3), 5);
         EXPECT_EQ(kv::platform::moduleFromAddress(reinterpret_cast<const void*>(add)), module);
         char path[MAX_PATH];
-        EXPECT_EQ(GetModuleFileNameA(module, path, MAX_PATH),
-                  (m_driverDir / "libKvTestMod.so").string().size());
+        EXPECT_EQ(GetModuleFileNameA(module, path, MAX_PATH), (m_driverDir / "libKvTestMod.so").string().size());
         EXPECT_EQ(fs::path(path), fs::canonical(m_driverDir / "libKvTestMod.so"));
         EXPECT_TRUE(FreeLibrary(module));
     }
 }
 
-TEST_F(ModulesTest, FullPathIsAcceptedOnlyInsideTheDriverDirectory) {
+TEST_F(ModulesTest, FullPathIsAcceptedOnlyInsideTheDriverDirectory)
+{
     const std::string inside = (m_driverDir / "KvTestMod.dll").string();
     HMODULE module = LoadLibraryA(inside.c_str());
     ASSERT_NE(module, nullptr);
     FreeLibrary(module);
     std::string windowsForm = inside;
     for (char& c : windowsForm)
-        if (c == '/')
-            c = '\\';
+        if (c == '/') c = '\\';
     module = LoadLibraryA(windowsForm.c_str());
     EXPECT_NE(module, nullptr);
     FreeLibrary(module);
 }
 
-TEST_F(ModulesTest, RefusesNamesOutsideTheTwoDirectories) {
+TEST_F(ModulesTest, RefusesNamesOutsideTheTwoDirectories)
+{
     fs::create_directory(m_root.path() / "elsewhere");
     fs::copy_file(KV_TEST_MODULE_PATH, m_root.path() / "elsewhere" / "libKvOther.so");
     const std::string outside = (m_root.path() / "elsewhere" / "libKvOther.so").string();
-    const struct { std::string name; LONG error; } cases[] = {
+    const struct {
+        std::string name;
+        LONG error;
+    } cases[] = {
         {"", ERROR_INVALID_NAME},
         {"../libKvTestMod.so", ERROR_INVALID_NAME},
         {"..\\KvTestMod.dll", ERROR_INVALID_NAME},
@@ -84,7 +89,8 @@ TEST_F(ModulesTest, RefusesNamesOutsideTheTwoDirectories) {
     }
 }
 
-TEST_F(ModulesTest, LoadsFromTheProgramDirectoryToo) {
+TEST_F(ModulesTest, LoadsFromTheProgramDirectoryToo)
+{
     HMODULE module = LoadLibraryW(u"kvtestmodule");
     ASSERT_NE(module, nullptr);
     char16_t path[MAX_PATH];
@@ -93,7 +99,8 @@ TEST_F(ModulesTest, LoadsFromTheProgramDirectoryToo) {
     FreeLibrary(module);
 }
 
-TEST_F(ModulesTest, ReferencesAreCountedAndTheLastFreeUnloads) {
+TEST_F(ModulesTest, ReferencesAreCountedAndTheLastFreeUnloads)
+{
     HMODULE first = LoadLibraryA("KvTestMod");
     HMODULE second = LoadLibraryExW(u"KvTestMod.dll", nullptr, 0);
     ASSERT_NE(first, nullptr);
@@ -115,7 +122,8 @@ TEST_F(ModulesTest, ReferencesAreCountedAndTheLastFreeUnloads) {
     EXPECT_FALSE(FreeLibrary(first));
 }
 
-TEST_F(ModulesTest, GetProcAddressFindsOnlyTheModulesOwnEntries) {
+TEST_F(ModulesTest, GetProcAddressFindsOnlyTheModulesOwnEntries)
+{
     HMODULE module = LoadLibraryA("KvTestMod");
     ASSERT_NE(module, nullptr);
     for (const char* name : {"malloc", "KvNoSuchEntry"}) {
@@ -127,7 +135,8 @@ TEST_F(ModulesTest, GetProcAddressFindsOnlyTheModulesOwnEntries) {
     FreeLibrary(module);
 }
 
-TEST_F(ModulesTest, RefusedAttachFailsTheLoad) {
+TEST_F(ModulesTest, RefusedAttachFailsTheLoad)
+{
     setenv("KV_TEST_REFUSE_ATTACH", "1", 1);
     SetLastError(0);
     EXPECT_EQ(LoadLibraryA("KvTestMod"), nullptr);
@@ -136,7 +145,8 @@ TEST_F(ModulesTest, RefusedAttachFailsTheLoad) {
     EXPECT_EQ(GetModuleHandleA("KvTestMod"), nullptr);
 }
 
-TEST_F(ModulesTest, DataFileLoadRunsNoCode) {
+TEST_F(ModulesTest, DataFileLoadRunsNoCode)
+{
     HMODULE module = LoadLibraryExA("KvTestMod", nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(module, nullptr);
     EXPECT_EQ(GetProcAddress(module, "KvTestAdd"), nullptr);
@@ -147,7 +157,8 @@ TEST_F(ModulesTest, DataFileLoadRunsNoCode) {
 // A function that lives in the test program itself, not in a library.
 int functionOfTheProgram() { return 1; }
 
-TEST_F(ModulesTest, ProgramModuleAndFileName) {
+TEST_F(ModulesTest, ProgramModuleAndFileName)
+{
     HMODULE program = GetModuleHandleA(nullptr);
     ASSERT_NE(program, nullptr);
     EXPECT_EQ(kv::platform::moduleFromAddress(reinterpret_cast<const void*>(&functionOfTheProgram)), program);

@@ -10,7 +10,8 @@ int g_attachCount = 0;
 
 extern "C" {
 
-BOOL DllMain(HINSTANCE, DWORD reason, LPVOID) {
+BOOL DllMain(HINSTANCE, DWORD reason, LPVOID)
+{
     if (reason == 1) {  // DLL_PROCESS_ATTACH
         ++g_attachCount;
         return std::getenv("KV_TEST_REFUSE_ATTACH") ? FALSE : TRUE;

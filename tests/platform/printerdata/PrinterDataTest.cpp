@@ -18,11 +18,13 @@ using kv::platform::PrinterDataStore;
 
 class PrinterDataTest : public ::testing::Test {
 protected:
-    PrinterDataTest() {
+    PrinterDataTest()
+    {
         kv::platform::registerPrinterHandle(m_printer, "KV Color 1200");
         kv::platform::registerPrinterHandle(m_readOnly, "KV Color 1200", false);
     }
-    ~PrinterDataTest() override {
+    ~PrinterDataTest() override
+    {
         kv::platform::unregisterPrinterHandle(m_printer);
         kv::platform::unregisterPrinterHandle(m_readOnly);
     }
@@ -35,9 +37,10 @@ protected:
 
 std::vector<uint8_t> dword(DWORD v) { return {BYTE(v), BYTE(v >> 8), BYTE(v >> 16), BYTE(v >> 24)}; }
 
-TEST_F(PrinterDataTest, StoreKeepsValuesPerPrinterWhateverTheCase) {
+TEST_F(PrinterDataTest, StoreKeepsValuesPerPrinterWhateverTheCase)
+{
     PrinterDataStore store("KV Color 1200");
-    ASSERT_EQ(store.set(u"TempDirectoryLocation", REG_SZ, std::vector<uint8_t>{'C', 0, ':', 0}), ERROR_SUCCESS);
+    ASSERT_EQ(store.set(u"TempDirectoryLocation", REG_SZ, std::vector<uint8_t> {'C', 0, ':', 0}), ERROR_SUCCESS);
     ASSERT_EQ(store.set(u"365", REG_DWORD, dword(3)), ERROR_SUCCESS);
     ASSERT_EQ(store.set(u"365:0", REG_BINARY, std::vector<uint8_t>(248, 7)), ERROR_SUCCESS);
     ASSERT_EQ(store.set(u"365", REG_DWORD, dword(4)), ERROR_SUCCESS);  // replaces, keeps its place
@@ -46,7 +49,7 @@ TEST_F(PrinterDataTest, StoreKeepsValuesPerPrinterWhateverTheCase) {
     std::vector<uint8_t> data;
     ASSERT_EQ(PrinterDataStore("kv color 1200").get(u"TEMPDIRECTORYLOCATION", type, data), ERROR_SUCCESS);
     EXPECT_EQ(type, REG_SZ);
-    EXPECT_EQ(data, (std::vector<uint8_t>{'C', 0, ':', 0}));
+    EXPECT_EQ(data, (std::vector<uint8_t> {'C', 0, ':', 0}));
     EXPECT_EQ(PrinterDataStore("KV Mono").get(u"365", type, data), ERROR_FILE_NOT_FOUND);
 
     std::vector<kv::platform::RegistryValue> values;
@@ -61,11 +64,10 @@ TEST_F(PrinterDataTest, StoreKeepsValuesPerPrinterWhateverTheCase) {
     EXPECT_EQ(store.remove(u"365:0"), ERROR_FILE_NOT_FOUND);
 }
 
-TEST_F(PrinterDataTest, PrinterNamesNeverLeaveTheStore) {
+TEST_F(PrinterDataTest, PrinterNamesNeverLeaveTheStore)
+{
     const std::string names[] = {
-        "..",
-        "../../etc/passwd",
-        "\\\\server\\Office Printer",
+        "..", "../../etc/passwd", "\\\\server\\Office Printer",
         "\\\\server\\" + std::string(200, '/'),  // escapes to far more than a file name may hold
     };
     for (const std::string& name : names) {
@@ -78,8 +80,7 @@ TEST_F(PrinterDataTest, PrinterNamesNeverLeaveTheStore) {
     }
     size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(m_root.path() / "printerdata")) {
-        if (entry.path().extension() != ".pdata")
-            continue;
+        if (entry.path().extension() != ".pdata") continue;
         ++files;
         EXPECT_LE(entry.path().filename().string().size(), 255u);
     }
@@ -93,10 +94,11 @@ TEST_F(PrinterDataTest, PrinterNamesNeverLeaveTheStore) {
     EXPECT_EQ(PrinterDataStore("p").set(std::u16string(16384, u'v'), REG_DWORD, dword(1)), ERROR_INVALID_PARAMETER);
 }
 
-TEST_F(PrinterDataTest, GetPrinterDataFollowsTheSizeProtocol) {
+TEST_F(PrinterDataTest, GetPrinterDataFollowsTheSizeProtocol)
+{
     const char16_t text[] = u"KVZELDAR";
     ASSERT_EQ(SetPrinterDataW(m_printer, u"RegistryAgentName", REG_SZ, reinterpret_cast<const BYTE*>(text), 16),
-              DWORD(ERROR_SUCCESS));
+        DWORD(ERROR_SUCCESS));
 
     DWORD type = 0, needed = 0;
     EXPECT_EQ(GetPrinterDataW(m_printer, u"RegistryAgentName", &type, nullptr, 0, &needed), DWORD(ERROR_MORE_DATA));
@@ -104,18 +106,18 @@ TEST_F(PrinterDataTest, GetPrinterDataFollowsTheSizeProtocol) {
     EXPECT_EQ(type, REG_SZ);
 
     std::vector<BYTE> buffer(18, 0xEE);
-    EXPECT_EQ(GetPrinterDataW(m_printer, u"registryagentname", &type, buffer.data(), 15, &needed),
-              DWORD(ERROR_MORE_DATA));
+    EXPECT_EQ(
+        GetPrinterDataW(m_printer, u"registryagentname", &type, buffer.data(), 15, &needed), DWORD(ERROR_MORE_DATA));
     EXPECT_EQ(buffer[0], 0xEE);
-    EXPECT_EQ(GetPrinterDataW(m_printer, u"registryagentname", &type, buffer.data(), 18, &needed),
-              DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(
+        GetPrinterDataW(m_printer, u"registryagentname", &type, buffer.data(), 18, &needed), DWORD(ERROR_SUCCESS));
     EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(buffer.data()), 8), u"KVZELDAR");
     EXPECT_EQ(buffer[16], 0xEE);
 
     // Narrow callers see the text in the ANSI code page.
     char narrow[16] = {};
     EXPECT_EQ(GetPrinterDataA(m_printer, "RegistryAgentName", &type, reinterpret_cast<BYTE*>(narrow), 16, &needed),
-              DWORD(ERROR_SUCCESS));
+        DWORD(ERROR_SUCCESS));
     EXPECT_EQ(needed, 8u);
     EXPECT_EQ(std::string(narrow, 8), "KVZELDAR");
 
@@ -123,7 +125,8 @@ TEST_F(PrinterDataTest, GetPrinterDataFollowsTheSizeProtocol) {
     EXPECT_EQ(GetPrinterDataW(m_printer, u"absent", &type, nullptr, 0, nullptr), DWORD(ERROR_INVALID_PARAMETER));
 }
 
-TEST_F(PrinterDataTest, HandlesAreCheckedAndReadOnlyHandlesCannotChange) {
+TEST_F(PrinterDataTest, HandlesAreCheckedAndReadOnlyHandlesCannotChange)
+{
     BYTE one[4] = {1, 0, 0, 0};
     DWORD needed = 0;
     HANDLE unknown = &needed;
@@ -138,50 +141,52 @@ TEST_F(PrinterDataTest, HandlesAreCheckedAndReadOnlyHandlesCannotChange) {
     EXPECT_EQ(DeletePrinterDataA(m_printer, "REGWRITETEST"), DWORD(ERROR_FILE_NOT_FOUND));
 }
 
-TEST_F(PrinterDataTest, EnumerationAnswersLargestSizesThenEachValue) {
+TEST_F(PrinterDataTest, EnumerationAnswersLargestSizesThenEachValue)
+{
     DWORD nameSize = 0, dataSize = 0, type = 0;
     EXPECT_EQ(EnumPrinterDataW(m_printer, 0, nullptr, 0, &nameSize, nullptr, nullptr, 0, &dataSize),
-              DWORD(ERROR_NO_MORE_ITEMS));
+        DWORD(ERROR_NO_MORE_ITEMS));
     std::vector<BYTE> blob(300, 9);
     ASSERT_EQ(SetPrinterDataW(m_printer, u"QuicksetPool", REG_BINARY, blob.data(), 300), DWORD(ERROR_SUCCESS));
     ASSERT_EQ(SetPrinterDataW(m_printer, u"MassStorageFonts", REG_DWORD, blob.data(), 4), DWORD(ERROR_SUCCESS));
 
-    EXPECT_EQ(EnumPrinterDataW(m_printer, 0, nullptr, 0, &nameSize, nullptr, nullptr, 0, &dataSize),
-              DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(
+        EnumPrinterDataW(m_printer, 0, nullptr, 0, &nameSize, nullptr, nullptr, 0, &dataSize), DWORD(ERROR_SUCCESS));
     EXPECT_EQ(nameSize, 34u);  // "MassStorageFonts" and its NUL, in bytes
     EXPECT_EQ(dataSize, 300u);
 
     char16_t name[20];
     std::vector<BYTE> data(300);
     EXPECT_EQ(EnumPrinterDataW(m_printer, 1, name, 20, &nameSize, &type, data.data(), 300, &dataSize),
-              DWORD(ERROR_MORE_DATA));  // 20 bytes is too short for the name
+        DWORD(ERROR_MORE_DATA));  // 20 bytes is too short for the name
     EXPECT_EQ(nameSize, 34u);
-    EXPECT_EQ(EnumPrinterDataW(m_printer, 1, name, 40, &nameSize, &type, data.data(), 300, &dataSize),
-              DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(
+        EnumPrinterDataW(m_printer, 1, name, 40, &nameSize, &type, data.data(), 300, &dataSize), DWORD(ERROR_SUCCESS));
     EXPECT_EQ(std::u16string(name), u"MassStorageFonts");
     EXPECT_EQ(type, REG_DWORD);
     EXPECT_EQ(dataSize, 4u);
 
     char narrowName[20];
     EXPECT_EQ(EnumPrinterDataA(m_printer, 0, narrowName, 20, &nameSize, &type, data.data(), 300, &dataSize),
-              DWORD(ERROR_SUCCESS));
+        DWORD(ERROR_SUCCESS));
     EXPECT_STREQ(narrowName, "QuicksetPool");
     EXPECT_EQ(nameSize, 13u);
     EXPECT_EQ(EnumPrinterDataA(m_printer, 2, narrowName, 20, &nameSize, &type, data.data(), 300, &dataSize),
-              DWORD(ERROR_NO_MORE_ITEMS));
+        DWORD(ERROR_NO_MORE_ITEMS));
 }
 
-TEST_F(PrinterDataTest, AnotherProcessReadsWhatOneWrote) {
+TEST_F(PrinterDataTest, AnotherProcessReadsWhatOneWrote)
+{
     ASSERT_TRUE(kv::test::runInChild([] {
         // The driver side writes by printer name, with no handle.
         PrinterDataStore store("kv color 1200");
-        return store.set(u"MODEL_NAME", REG_SZ, std::vector<uint8_t>{'K', 0, 'V', 0}) == ERROR_SUCCESS;
+        return store.set(u"MODEL_NAME", REG_SZ, std::vector<uint8_t> {'K', 0, 'V', 0}) == ERROR_SUCCESS;
     }));
 
     char text[4] = {};
     DWORD type = 0, needed = 0;
     EXPECT_EQ(GetPrinterDataA(m_printer, "Model_Name", &type, reinterpret_cast<BYTE*>(text), 4, &needed),
-              DWORD(ERROR_SUCCESS));
+        DWORD(ERROR_SUCCESS));
     EXPECT_EQ(std::string(text, needed), "KV");
 }
 

@@ -6,7 +6,8 @@ namespace {
 
 using kv::platform::printerNameOf;
 
-TEST(PrinterHandleTest, RegisteredHandleNamesItsPrinterUntilUnregistered) {
+TEST(PrinterHandleTest, RegisteredHandleNamesItsPrinterUntilUnregistered)
+{
     int a = 0, b = 0;
     HANDLE first = &a, second = &b;
     kv::platform::registerPrinterHandle(first, "KV Color 1200");

@@ -20,22 +20,24 @@ namespace {
 class RegistryTest : public ::testing::Test {
 protected:
     // A key opened for all access, created when missing.
-    HKEY create(HKEY parent, const char* path) {
+    HKEY create(HKEY parent, const char* path)
+    {
         HKEY key = nullptr;
-        EXPECT_EQ(RegCreateKeyExA(parent, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                                  &key, nullptr),
-                  ERROR_SUCCESS);
+        EXPECT_EQ(
+            RegCreateKeyExA(parent, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
         return key;
     }
 
-    static LONG setDword(HKEY key, const char* name, DWORD value) {
+    static LONG setDword(HKEY key, const char* name, DWORD value)
+    {
         return RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
     }
 
-    static std::vector<BYTE> query(HKEY key, const char* name, DWORD* type = nullptr) {
+    static std::vector<BYTE> query(HKEY key, const char* name, DWORD* type = nullptr)
+    {
         DWORD size = 0;
-        if (RegQueryValueExA(key, name, nullptr, type, nullptr, &size) != ERROR_SUCCESS)
-            return {};
+        if (RegQueryValueExA(key, name, nullptr, type, nullptr, &size) != ERROR_SUCCESS) return {};
         std::vector<BYTE> data(size);
         EXPECT_EQ(RegQueryValueExA(key, name, nullptr, type, data.data(), &size), ERROR_SUCCESS);
         return data;
@@ -46,21 +48,21 @@ protected:
 
 std::vector<BYTE> bytes(std::string_view text) { return {text.begin(), text.end()}; }
 
-TEST_F(RegistryTest, ValuesOfEveryTypeSurviveReopeningCaseInsensitively) {
+TEST_F(RegistryTest, ValuesOfEveryTypeSurviveReopeningCaseInsensitively)
+{
     HKEY key = create(HKEY_LOCAL_MACHINE, "SOFTWARE\\Korvane\\KV QD Drivers");
     const BYTE binary[] = {0x00, 0xFF, 0x10};
     ASSERT_EQ(setDword(key, "EnableDevmodeAppflag", 7), ERROR_SUCCESS);
     ASSERT_EQ(RegSetValueExA(key, "Name", 0, REG_SZ, reinterpret_cast<const BYTE*>("abc"), 4), ERROR_SUCCESS);
-    ASSERT_EQ(RegSetValueExA(key, "Path", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>("%TEMP%"), 7),
-              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(key, "Path", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>("%TEMP%"), 7), ERROR_SUCCESS);
     ASSERT_EQ(RegSetValueExA(key, "Blob", 0, REG_BINARY, binary, sizeof binary), ERROR_SUCCESS);
-    ASSERT_EQ(RegSetValueExA(key, "List", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>("a\0bc\0\0"), 6),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegSetValueExA(key, "List", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>("a\0bc\0\0"), 6), ERROR_SUCCESS);
     ASSERT_EQ(RegCloseKey(key), ERROR_SUCCESS);
 
     HKEY again = nullptr;
-    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "software\\KORVANE\\kv qd drivers", 0, KEY_READ, &again),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegOpenKeyExA(HKEY_LOCAL_MACHINE, "software\\KORVANE\\kv qd drivers", 0, KEY_READ, &again), ERROR_SUCCESS);
     const struct {
         const char* name;
         DWORD type;
@@ -81,7 +83,8 @@ TEST_F(RegistryTest, ValuesOfEveryTypeSurviveReopeningCaseInsensitively) {
     EXPECT_EQ(RegCloseKey(again), ERROR_SUCCESS);
 }
 
-TEST_F(RegistryTest, QueryFollowsTheTwoCallSizeProtocol) {
+TEST_F(RegistryTest, QueryFollowsTheTwoCallSizeProtocol)
+{
     HKEY key = create(HKEY_CURRENT_USER, "Printers\\DevModes2");
     std::vector<BYTE> stored(300, 0x5A);
     ASSERT_EQ(RegSetValueExW(key, u"KV Color", 0, REG_BINARY, stored.data(), 300), ERROR_SUCCESS);
@@ -108,17 +111,17 @@ TEST_F(RegistryTest, QueryFollowsTheTwoCallSizeProtocol) {
     EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
 }
 
-TEST_F(RegistryTest, NarrowTextIsKeptAsUtf16) {
+TEST_F(RegistryTest, NarrowTextIsKeptAsUtf16)
+{
     HKEY key = create(HKEY_LOCAL_MACHINE, "SOFTWARE\\Caf\xE9");
-    ASSERT_EQ(RegSetValueExA(key, "Men\xFC", 0, REG_SZ, reinterpret_cast<const BYTE*>("\xE9t\xE9"), 4),
-              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(key, "Men\xFC", 0, REG_SZ, reinterpret_cast<const BYTE*>("\xE9t\xE9"), 4), ERROR_SUCCESS);
 
     HKEY wideKey = nullptr;
     ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\CAFÉ", 0, KEY_READ, &wideKey), ERROR_SUCCESS);
     char16_t text[8] = {};
     DWORD size = sizeof text;
-    EXPECT_EQ(RegQueryValueExW(wideKey, u"MENÜ", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size),
-              ERROR_SUCCESS);
+    EXPECT_EQ(
+        RegQueryValueExW(wideKey, u"MENÜ", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size), ERROR_SUCCESS);
     EXPECT_EQ(size, 8u);
     EXPECT_EQ(std::u16string(text), u"été");
 
@@ -130,7 +133,8 @@ TEST_F(RegistryTest, NarrowTextIsKeptAsUtf16) {
     RegCloseKey(key);
 }
 
-TEST_F(RegistryTest, EnumerationIsStableAndReportsShortBuffers) {
+TEST_F(RegistryTest, EnumerationIsStableAndReportsShortBuffers)
+{
     HKEY key = create(HKEY_LOCAL_MACHINE, "SYSTEM\\Drivers");
     for (const char* name : {"delta", "Alpha", "charlie", "BRAVO"})
         RegCloseKey(create(key, name));
@@ -142,13 +146,12 @@ TEST_F(RegistryTest, EnumerationIsStableAndReportsShortBuffers) {
     for (DWORD i = 0;; ++i) {
         DWORD length = sizeof name;
         LONG status = RegEnumKeyExA(key, i, name, &length, nullptr, nullptr, nullptr, nullptr);
-        if (status == ERROR_NO_MORE_ITEMS)
-            break;
+        if (status == ERROR_NO_MORE_ITEMS) break;
         ASSERT_EQ(status, ERROR_SUCCESS);
         EXPECT_EQ(length, std::strlen(name));
         names.push_back(name);
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "BRAVO", "charlie", "delta"}));
+    EXPECT_EQ(names, (std::vector<std::string> {"Alpha", "BRAVO", "charlie", "delta"}));
 
     DWORD length = 5;  // "Alpha" needs 6 with its NUL
     EXPECT_EQ(RegEnumKeyExA(key, 0, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
@@ -157,16 +160,15 @@ TEST_F(RegistryTest, EnumerationIsStableAndReportsShortBuffers) {
     for (DWORD i = 0;; ++i) {
         char16_t valueName[8];
         DWORD nameLength = 8, value = 0, size = sizeof value, type = 0;
-        LONG status = RegEnumValueW(key, i, valueName, &nameLength, nullptr, &type,
-                                    reinterpret_cast<BYTE*>(&value), &size);
-        if (status == ERROR_NO_MORE_ITEMS)
-            break;
+        LONG status =
+            RegEnumValueW(key, i, valueName, &nameLength, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+        if (status == ERROR_NO_MORE_ITEMS) break;
         ASSERT_EQ(status, ERROR_SUCCESS);
         EXPECT_EQ(nameLength, 2u);
         EXPECT_EQ(type, REG_DWORD);
         values.push_back(value);
     }
-    EXPECT_EQ(values, (std::vector<DWORD>{3, 1, 2}));  // the order in which they were set
+    EXPECT_EQ(values, (std::vector<DWORD> {3, 1, 2}));  // the order in which they were set
 
     char16_t valueName[8];
     DWORD nameLength = 8, size = 2;
@@ -176,7 +178,8 @@ TEST_F(RegistryTest, EnumerationIsStableAndReportsShortBuffers) {
     RegCloseKey(key);
 }
 
-TEST_F(RegistryTest, DeletingKeysAndValues) {
+TEST_F(RegistryTest, DeletingKeysAndValues)
+{
     HKEY parent = create(HKEY_LOCAL_MACHINE, "SOFTWARE\\Fonts");
     HKEY child = create(parent, "Child");
     ASSERT_EQ(setDword(parent, "Arial (TrueType)", 1), ERROR_SUCCESS);
@@ -196,7 +199,8 @@ TEST_F(RegistryTest, DeletingKeysAndValues) {
     RegCloseKey(parent);
 }
 
-TEST_F(RegistryTest, HandlesAreCheckedAndCarryTheirAccess) {
+TEST_F(RegistryTest, HandlesAreCheckedAndCarryTheirAccess)
+{
     HKEY key = create(HKEY_LOCAL_MACHINE, "SOFTWARE\\Korvane");
     RegCloseKey(key);
 
@@ -204,8 +208,8 @@ TEST_F(RegistryTest, HandlesAreCheckedAndCarryTheirAccess) {
     ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Korvane", 0, KEY_READ, &readOnly), ERROR_SUCCESS);
     EXPECT_EQ(setDword(readOnly, "x", 1), ERROR_ACCESS_DENIED);
     HKEY sub = nullptr;
-    EXPECT_EQ(RegCreateKeyExA(readOnly, "New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr),
-              ERROR_ACCESS_DENIED);
+    EXPECT_EQ(
+        RegCreateKeyExA(readOnly, "New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &sub, nullptr), ERROR_ACCESS_DENIED);
     EXPECT_EQ(RegCloseKey(readOnly), ERROR_SUCCESS);
 
     // A closed handle, a freed one and a made-up one are all refused.
@@ -226,10 +230,10 @@ TEST_F(RegistryTest, HandlesAreCheckedAndCarryTheirAccess) {
     EXPECT_TRUE(CloseHandle(event));
 }
 
-TEST_F(RegistryTest, PredefinedRootsShareTheirStores) {
+TEST_F(RegistryTest, PredefinedRootsShareTheirStores)
+{
     HKEY classes = create(HKEY_CLASSES_ROOT, ".htm");
-    ASSERT_EQ(RegSetValueExA(classes, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>("htmlfile"), 9),
-              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(classes, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>("htmlfile"), 9), ERROR_SUCCESS);
     HKEY machine = nullptr;
     ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Classes\\.htm", 0, KEY_READ, &machine), ERROR_SUCCESS);
     EXPECT_EQ(query(machine, ""), bytes(std::string_view("htmlfile", 9)));
@@ -238,13 +242,14 @@ TEST_F(RegistryTest, PredefinedRootsShareTheirStores) {
     ASSERT_EQ(setDword(HKEY_CURRENT_USER, "EnableAutodial", 1), ERROR_SUCCESS);
     HKEY user = nullptr;
     EXPECT_EQ(RegOpenKeyExA(HKEY_USERS, "CAROL", 0, KEY_READ, &user), ERROR_SUCCESS);
-    EXPECT_EQ(query(user, "EnableAutodial"), (std::vector<BYTE>{1, 0, 0, 0}));
+    EXPECT_EQ(query(user, "EnableAutodial"), (std::vector<BYTE> {1, 0, 0, 0}));
     unsetenv("KV_HOST_USERNAME");
     for (HKEY k : {classes, machine, user})
         RegCloseKey(k);
 }
 
-TEST_F(RegistryTest, MalformedNamesAndValuesAreRefused) {
+TEST_F(RegistryTest, MalformedNamesAndValuesAreRefused)
+{
     HKEY key = create(HKEY_LOCAL_MACHINE, "SOFTWARE");
     const std::string longName(256, 'k');
     const struct {
@@ -263,20 +268,21 @@ TEST_F(RegistryTest, MalformedNamesAndValuesAreRefused) {
         EXPECT_EQ(result, nullptr);
     }
     HKEY trailing = nullptr;
-    EXPECT_EQ(RegCreateKeyExA(key, "Trailing\\", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &trailing, nullptr),
-              ERROR_SUCCESS);
+    EXPECT_EQ(
+        RegCreateKeyExA(key, "Trailing\\", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &trailing, nullptr), ERROR_SUCCESS);
     RegCloseKey(trailing);
 
     std::vector<BYTE> huge(kRegMaxValueBytes + 1);
     EXPECT_EQ(RegSetValueExA(key, "huge", 0, REG_BINARY, huge.data(), static_cast<DWORD>(huge.size())),
-              ERROR_INVALID_PARAMETER);
+        ERROR_INVALID_PARAMETER);
     EXPECT_EQ(RegSetValueExA(key, "null", 0, REG_BINARY, nullptr, 4), ERROR_INVALID_PARAMETER);
     std::u16string longValueName(kRegMaxValueNameChars + 1, u'v');
     EXPECT_EQ(RegSetValueExW(key, longValueName.c_str(), 0, REG_DWORD, huge.data(), 4), ERROR_INVALID_PARAMETER);
     RegCloseKey(key);
 }
 
-TEST_F(RegistryTest, DamagedStoreIsReportedAndLeftAlone) {
+TEST_F(RegistryTest, DamagedStoreIsReportedAndLeftAlone)
+{
     std::filesystem::create_directories(m_root.path() / "registry");
     std::filesystem::path file = m_root.path() / "registry" / "machine.hive";
     std::ofstream(file, std::ios::binary) << "KVHIVE01\x05";
@@ -286,23 +292,25 @@ TEST_F(RegistryTest, DamagedStoreIsReportedAndLeftAlone) {
     EXPECT_EQ(std::filesystem::file_size(file), 9u);
 }
 
-TEST_F(RegistryTest, AnotherProcessSeesWhatOneWrote) {
+TEST_F(RegistryTest, AnotherProcessSeesWhatOneWrote)
+{
     ASSERT_TRUE(kv::test::runInChild([] {
         HKEY key = nullptr;
         if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Korvane\\KV Zeldar\\KvrdbObjects", 0, nullptr, 0,
-                            KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
+                KEY_ALL_ACCESS, nullptr, &key, nullptr) != ERROR_SUCCESS)
             return false;
         const BYTE request[] = {1, 2, 3};
         return RegSetValueExW(key, u"MODEL_NAME", 0, REG_BINARY, request, 3) == ERROR_SUCCESS;
     }));
     HKEY key = nullptr;
     ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\KORVANE\\KV ZELDAR\\KVRDBOBJECTS", 0, KEY_READ, &key),
-              ERROR_SUCCESS);
-    EXPECT_EQ(query(key, "model_name"), (std::vector<BYTE>{1, 2, 3}));
+        ERROR_SUCCESS);
+    EXPECT_EQ(query(key, "model_name"), (std::vector<BYTE> {1, 2, 3}));
     RegCloseKey(key);
 }
 
-TEST_F(RegistryTest, ConcurrentWritersKeepEachOthersValues) {
+TEST_F(RegistryTest, ConcurrentWritersKeepEachOthersValues)
+{
     constexpr int kWriters = 4;
     constexpr int kValues = 40;
     EXPECT_TRUE(kv::test::runInChildren(kWriters, [](int w) {
@@ -316,11 +324,12 @@ TEST_F(RegistryTest, ConcurrentWritersKeepEachOthersValues) {
     for (int w = 0; w < kWriters; ++w)
         for (int i = 0; i < kValues; ++i) {
             std::string name = "w" + std::to_string(w) + "v" + std::to_string(i);
-            EXPECT_EQ(query(HKEY_LOCAL_MACHINE, name.c_str()), (std::vector<BYTE>{BYTE(i), 0, 0, 0})) << name;
+            EXPECT_EQ(query(HKEY_LOCAL_MACHINE, name.c_str()), (std::vector<BYTE> {BYTE(i), 0, 0, 0})) << name;
         }
 }
 
-TEST(HiveFileTest, EveryTruncationOfAStoredTreeIsRefused) {
+TEST(HiveFileTest, EveryTruncationOfAStoredTreeIsRefused)
+{
     kv::platform::RegistryNode root;
     kv::platform::RegistryNode& sub = root.addSubkey(u"Printers");
     sub.setValue(u"Port", REG_SZ, {'L', 0, 'P', 0});
@@ -339,7 +348,8 @@ TEST(HiveFileTest, EveryTruncationOfAStoredTreeIsRefused) {
     EXPECT_EQ(kv::platform::HiveFile::decode(longer, decoded), ERROR_BADDB);
 }
 
-TEST(HiveFileTest, HugeCountsAreRefusedBeforeAllocating) {
+TEST(HiveFileTest, HugeCountsAreRefusedBeforeAllocating)
+{
     // Root with an empty name and a value count of 0xFFFFFFFF.
     std::vector<uint8_t> bytes = {'K', 'V', 'H', 'I', 'V', 'E', '0', '1', 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
     kv::platform::RegistryNode decoded;

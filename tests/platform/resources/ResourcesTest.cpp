@@ -18,14 +18,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<uint8_t> bytesOf(HMODULE module, HRSRC resource) {
+std::vector<uint8_t> bytesOf(HMODULE module, HRSRC resource)
+{
     const auto* data = static_cast<const uint8_t*>(LockResource(LoadResource(module, resource)));
     return std::vector<uint8_t>(data, data + SizeofResource(module, resource));
 }
 
 class ResourcesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         m_module = LoadLibraryA("kvtestmodule");
         ASSERT_NE(m_module, nullptr);
     }
@@ -35,11 +37,16 @@ protected:
     HMODULE m_module = nullptr;
 };
 
-TEST_F(ResourcesTest, FindsByTypeIdAndLanguageFallingBackToNeutral) {
+TEST_F(ResourcesTest, FindsByTypeIdAndLanguageFallingBackToNeutral)
+{
     const std::vector<uint8_t> neutral = {1, 0, 2, 0, 0, 0, 'a', 'b'};
     const std::vector<uint8_t> french = {3, 0};
     const std::vector<uint8_t> frenchOnly = {4, 0};
-    const struct { WORD id; WORD language; std::vector<uint8_t> bytes; } cases[] = {
+    const struct {
+        WORD id;
+        WORD language;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
         {IDR_TABLE, MAKELANGID(0x0C, 0x01), french},  // French (France): French neutral
         {IDR_TABLE, MAKELANGID(0x0C, 0x00), french},
         {IDR_TABLE, MAKELANGID(0x07, 0x01), neutral},  // German: the neutral one
@@ -60,8 +67,13 @@ TEST_F(ResourcesTest, FindsByTypeIdAndLanguageFallingBackToNeutral) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_LANG_NOT_FOUND));
 }
 
-TEST_F(ResourcesTest, FindsNamesAndCustomTypes) {
-    const struct { LPCSTR name; LPCSTR type; std::vector<uint8_t> bytes; } cases[] = {
+TEST_F(ResourcesTest, FindsNamesAndCustomTypes)
+{
+    const struct {
+        LPCSTR name;
+        LPCSTR type;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
         {"capdata", RT_RCDATA, {0x56, 0x4B, 0, 0}},
         {"#100", RT_RCDATA, {1, 0, 2, 0, 0, 0, 'a', 'b'}},
         {MAKEINTRESOURCEA(101), MAKEINTRESOURCEA(2830), {'@', 'P', 'J', 'L'}},
@@ -84,13 +96,19 @@ TEST_F(ResourcesTest, FindsNamesAndCustomTypes) {
     EXPECT_EQ(SizeofResource(m_module, bitmap), 44u);
 }
 
-TEST_F(ResourcesTest, MissingResourcesAnswerTheirErrors) {
-    const struct { HMODULE module; LPCWSTR name; LPCWSTR type; LONG error; } cases[] = {
+TEST_F(ResourcesTest, MissingResourcesAnswerTheirErrors)
+{
+    const struct {
+        HMODULE module;
+        LPCWSTR name;
+        LPCWSTR type;
+        LONG error;
+    } cases[] = {
         {m_module, MAKEINTRESOURCEW(999), RT_RCDATA, ERROR_RESOURCE_NAME_NOT_FOUND},
         {m_module, MAKEINTRESOURCEW(IDR_TABLE), RT_ICON, ERROR_RESOURCE_TYPE_NOT_FOUND},
         {m_module, u"NOSUCH", u"NOSUCHTYPE", ERROR_RESOURCE_TYPE_NOT_FOUND},
         {nullptr, MAKEINTRESOURCEW(1), RT_RCDATA, ERROR_RESOURCE_DATA_NOT_FOUND},  // the test program has none
-        {reinterpret_cast<HMODULE>(uintptr_t{0x12345678}), MAKEINTRESOURCEW(1), RT_RCDATA, ERROR_INVALID_HANDLE},
+        {reinterpret_cast<HMODULE>(uintptr_t {0x12345678}), MAKEINTRESOURCEW(1), RT_RCDATA, ERROR_INVALID_HANDLE},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
@@ -103,7 +121,8 @@ TEST_F(ResourcesTest, MissingResourcesAnswerTheirErrors) {
     EXPECT_EQ(SizeofResource(m_module, reinterpret_cast<HRSRC>(&notAResource)), 0u);
 }
 
-TEST_F(ResourcesTest, LoadStringFollowsTheBufferSizeProtocol) {
+TEST_F(ResourcesTest, LoadStringFollowsTheBufferSizeProtocol)
+{
     char16_t buffer[64];
     EXPECT_EQ(LoadStringW(m_module, IDS_ONE, buffer, 64), 8);  // US English first
     EXPECT_EQ(std::u16string(buffer), u"One (US)");
@@ -123,23 +142,27 @@ TEST_F(ResourcesTest, LoadStringFollowsTheBufferSizeProtocol) {
     EXPECT_EQ(std::u16string(direct, 7), u"Sixteen");
     // Missing and empty strings, and IDs in blocks that do not exist.
     // IDS_EMPTY is empty; 2 is in the US block 1, which hides the neutral block.
-    for (UINT id : {UINT{IDS_EMPTY}, UINT{2}, UINT{5000}, UINT{0x10000}}) {
+    for (UINT id : {UINT {IDS_EMPTY}, UINT {2}, UINT {5000}, UINT {0x10000}}) {
         buffer[0] = u'x';
         EXPECT_EQ(LoadStringW(m_module, id, buffer, 64), 0) << id;
         EXPECT_EQ(buffer[0], u'\0');
     }
 }
 
-TEST_F(ResourcesTest, LoadStringAConvertsToTheAnsiCodePage) {
+TEST_F(ResourcesTest, LoadStringAConvertsToTheAnsiCodePage)
+{
     char buffer[16];
     EXPECT_EQ(LoadStringA(m_module, IDS_GREETING, buffer, sizeof buffer), 5);
-    EXPECT_STREQ(buffer, "Gr\xFC\xDF" "e");
+    EXPECT_STREQ(buffer,
+        "Gr\xFC\xDF"
+        "e");
     EXPECT_EQ(LoadStringA(m_module, IDS_GREETING, buffer, 3), 2);
     EXPECT_STREQ(buffer, "Gr");
     EXPECT_EQ(LoadStringA(m_module, IDS_ONE, buffer, 0), 0);
 }
 
-TEST_F(ResourcesTest, DialogAndMenuTemplatesReadBack) {
+TEST_F(ResourcesTest, DialogAndMenuTemplatesReadBack)
+{
     HRSRC found = FindResourceW(m_module, MAKEINTRESOURCEW(IDD_SETTINGS), RT_DIALOG);
     ASSERT_NE(found, nullptr);
     const auto bytes = bytesOf(m_module, found);
@@ -172,40 +195,49 @@ TEST_F(ResourcesTest, DialogAndMenuTemplatesReadBack) {
     EXPECT_EQ(popup.text, u"&Printer");
     EXPECT_EQ(popup.flags, kv::platform::MF_POPUP);
     ASSERT_EQ(popup.children.size(), 3u);
-    EXPECT_EQ(popup.children[0].id, uint32_t{IDM_OPEN});
+    EXPECT_EQ(popup.children[0].id, uint32_t {IDM_OPEN});
     EXPECT_EQ(popup.children[1].flags, kv::platform::MF_SEPARATOR);
     EXPECT_EQ(popup.children[2].flags, kv::platform::MF_GRAYED);
     EXPECT_EQ(popup.children[2].text, u"E&xit");
 }
 
-std::vector<uint8_t> readFile(const fs::path& path) {
+std::vector<uint8_t> readFile(const fs::path& path)
+{
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-void writeFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
+void writeFile(const fs::path& path, const std::vector<uint8_t>& bytes)
+{
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-fs::path compiledResources() {
+fs::path compiledResources()
+{
     return kv::platform::resourceFileFor(fs::canonical("/proc/self/exe").parent_path() / "libkvtestmodule.so");
 }
 
-TEST(ResourceFileTest, EveryTruncationIsRefused) {
+TEST(ResourceFileTest, EveryTruncationIsRefused)
+{
     const auto bytes = readFile(compiledResources());
     ASSERT_TRUE(kv::platform::readResourceFile(bytes.data(), bytes.size()));
     for (size_t size = 0; size < bytes.size(); ++size)
         EXPECT_FALSE(kv::platform::readResourceFile(bytes.data(), size)) << size;
 }
 
-TEST(ResourceFileTest, BadHeaderAndEntryFieldsAreRefused) {
+TEST(ResourceFileTest, BadHeaderAndEntryFieldsAreRefused)
+{
     const auto good = readFile(compiledResources());
     auto put32 = [](std::vector<uint8_t>& b, size_t at, uint32_t v) {
         for (int i = 0; i < 4; ++i)
             b[at + i] = static_cast<uint8_t>(v >> (8 * i));
     };
-    const struct { const char* what; size_t at; uint32_t value; } cases[] = {
+    const struct {
+        const char* what;
+        size_t at;
+        uint32_t value;
+    } cases[] = {
         {"magic", 0, 0x53525645},
         {"version", 4, 2},
         {"entry count", 8, 0x0FFFFFFF},
@@ -224,7 +256,8 @@ TEST(ResourceFileTest, BadHeaderAndEntryFieldsAreRefused) {
     }
 }
 
-TEST(ResourceFileTest, DamagedFileBesideAModuleFailsEveryCall) {
+TEST(ResourceFileTest, DamagedFileBesideAModuleFailsEveryCall)
+{
     kv::test::TempStateRoot root;
     const fs::path dir = kv::platform::HostConfig::driverDirectory();
     fs::copy_file(KV_TEST_MODULE_PATH, dir / "libKvDamaged.so");
@@ -243,7 +276,8 @@ TEST(ResourceFileTest, DamagedFileBesideAModuleFailsEveryCall) {
     FreeLibrary(module);
 }
 
-TEST(TemplatesTest, RoundTripAndDamage) {
+TEST(TemplatesTest, RoundTripAndDamage)
+{
     kv::platform::DialogTemplate dialog;
     dialog.style = 0x80C80080u;
     dialog.cx = 120;
@@ -269,15 +303,17 @@ TEST(TemplatesTest, RoundTripAndDamage) {
     EXPECT_FALSE(kv::platform::parseDialogTemplate(nullptr, 10));
 }
 
-TEST(ResourceCompilerTest, RefusesAScriptWithAnErrorAndWritesNothing) {
+TEST(ResourceCompilerTest, RefusesAScriptWithAnErrorAndWritesNothing)
+{
     kv::test::TempStateRoot root;
     const fs::path script = root.path() / "bad.rcx";
     const fs::path output = root.path() / "bad.kvres";
-    for (const char* text : {"1 DIALOG 0, 0, 10\nBEGIN\nEND\n", "STRINGTABLE\nBEGIN\n1 \"open\n", "1 BITMAP \"missing.bmp\"\n",
-                             "1 MENU BEGIN MENUITEM \"x\" 5 END\n"}) {
+    for (const char* text : {"1 DIALOG 0, 0, 10\nBEGIN\nEND\n", "STRINGTABLE\nBEGIN\n1 \"open\n",
+             "1 BITMAP \"missing.bmp\"\n", "1 MENU BEGIN MENUITEM \"x\" 5 END\n"}) {
         SCOPED_TRACE(text);
         writeFile(script, std::vector<uint8_t>(text, text + std::strlen(text)));
-        const std::string command = std::string(KV_KVRC_PATH) + " " + script.string() + " " + output.string() + " 2>/dev/null";
+        const std::string command =
+            std::string(KV_KVRC_PATH) + " " + script.string() + " " + output.string() + " 2>/dev/null";
         EXPECT_NE(std::system(command.c_str()), 0);
         EXPECT_FALSE(fs::exists(output));
     }

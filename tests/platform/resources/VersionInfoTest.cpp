@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 
 class VersionInfoTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         HMODULE module = LoadLibraryA("kvtestmodule");
         ASSERT_NE(module, nullptr);
         char16_t path[MAX_PATH];
@@ -38,7 +39,8 @@ protected:
     std::vector<uint8_t> m_block;
 };
 
-TEST_F(VersionInfoTest, FixedInformationSitsAtByte40OfA32BitBlock) {
+TEST_F(VersionInfoTest, FixedInformationSitsAtByte40OfA32BitBlock)
+{
     EXPECT_EQ(m_block[4] | m_block[5] << 8, 0);  // wType of the root: a 32-bit block
     void* value = nullptr;
     UINT length = 0;
@@ -55,7 +57,8 @@ TEST_F(VersionInfoTest, FixedInformationSitsAtByte40OfA32BitBlock) {
     EXPECT_EQ(fixed.dwFileOS, 0x40004u);
 }
 
-TEST_F(VersionInfoTest, TranslationsAndStringsByLanguageAndCodePage) {
+TEST_F(VersionInfoTest, TranslationsAndStringsByLanguageAndCodePage)
+{
     void* value = nullptr;
     UINT length = 0;
     ASSERT_TRUE(VerQueryValueW(m_block.data(), u"\\VarFileInfo\\Translation", &value, &length));
@@ -67,7 +70,10 @@ TEST_F(VersionInfoTest, TranslationsAndStringsByLanguageAndCodePage) {
     EXPECT_EQ(pairs[2], 0x40C);
     EXPECT_EQ(pairs[3], 1252);
 
-    const struct { const char16_t* query; const char16_t* text; } found[] = {
+    const struct {
+        const char16_t* query;
+        const char16_t* text;
+    } found[] = {
         {u"\\StringFileInfo\\040904B0\\ProductVersion", u"2.0.0.1"},
         {u"\\stringfileinfo\\040904b0\\companyname", u"Korvane"},
         {u"\\StringFileInfo\\040C04E4\\ProductVersion", u"2.0.0.1 (fr)"},
@@ -86,7 +92,8 @@ TEST_F(VersionInfoTest, TranslationsAndStringsByLanguageAndCodePage) {
     EXPECT_FALSE(VerQueryValueW(m_block.data(), u"\\StringFileInfo\\04090000\\ProductVersion", &value, &length));
 }
 
-TEST_F(VersionInfoTest, NarrowQueriesAnswerAnsiText) {
+TEST_F(VersionInfoTest, NarrowQueriesAnswerAnsiText)
+{
     std::string path(m_path.begin(), m_path.end());  // an ASCII build path
     const DWORD size = GetFileVersionInfoSizeA(path.c_str(), nullptr);
     std::vector<uint8_t> block(size);
@@ -105,7 +112,8 @@ TEST_F(VersionInfoTest, NarrowQueriesAnswerAnsiText) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
 }
 
-TEST(VersionInfoFileTest, FilesWithoutOrWithDamagedVersionAnswerZero) {
+TEST(VersionInfoFileTest, FilesWithoutOrWithDamagedVersionAnswerZero)
+{
     kv::test::TempStateRoot root;
     const fs::path plain = root.path() / "plain.dll";
     std::ofstream(plain) << "x";

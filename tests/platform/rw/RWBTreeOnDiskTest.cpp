@@ -17,7 +17,8 @@ using kv::test::fileBytes;
 using kv::test::leWord;
 using kv::test::writeFileBytes;
 
-std::string hex(uint32_t value) {
+std::string hex(uint32_t value)
+{
     char text[16];
     std::snprintf(text, sizeof text, "%x", value);
     return text;
@@ -29,7 +30,8 @@ protected:
     std::string m_name = (m_root.path() / "tree.dat").string();
 };
 
-TEST_F(RWBTreeOnDiskTest, NewTreeHeaderAndOneNodeByteForByte) {
+TEST_F(RWBTreeOnDiskTest, NewTreeHeaderAndOneNodeByteForByte)
+{
     {
         RWFileManager manager(m_name.c_str());
         RWBTreeOnDisk tree(manager);
@@ -41,22 +43,25 @@ TEST_F(RWBTreeOnDiskTest, NewTreeHeaderAndOneNodeByteForByte) {
     const std::string bytes = fileBytes(m_name);
     ASSERT_EQ(bytes.size(), 280u + 44 + 492);
     const std::string header = leWord(328) + leWord(0xFFFFFFFF) + leWord(512) + leWord(1) + leWord(16) + leWord(10) +
-                               leWord(10) + leWord(0xFFFFFFFF) + leWord(0) + leWord(0);
+        leWord(10) + leWord(0xFFFFFFFF) + leWord(0) + leWord(0);
     EXPECT_EQ(bytes.substr(280, 44), leWord(44) + header);
     std::string node = leWord(492) + leWord(1);
-    for (int i = 0; i < 21; ++i) node += leWord(0xFFFFFFFF);
+    for (int i = 0; i < 21; ++i)
+        node += leWord(0xFFFFFFFF);
     node += leWord(0x1234) + std::string(76, '\0');
     node += std::string("IndexOfRecords\0\0", 16) + std::string(304, '\0');
     EXPECT_EQ(bytes.substr(324), node);
 }
 
-TEST_F(RWBTreeOnDiskTest, TextKeysOrderAsStringsNotNumbers) {
+TEST_F(RWBTreeOnDiskTest, TextKeysOrderAsStringsNotNumbers)
+{
     RWFileManager manager(m_name.c_str());
     RWBTreeOnDisk tree(manager);
-    for (uint32_t serial : {2u, 16u, 0x1a0u, 255u}) ASSERT_TRUE(tree.insertKeyAndValue(hex(serial), serial));
+    for (uint32_t serial : {2u, 16u, 0x1a0u, 255u})
+        ASSERT_TRUE(tree.insertKeyAndValue(hex(serial), serial));
     std::vector<std::string> order;
     ASSERT_TRUE(tree.applyToKeyAndValue([&](const std::string& key, long) { order.push_back(key); }));
-    EXPECT_EQ(order, (std::vector<std::string>{"10", "1a0", "2", "ff"}));
+    EXPECT_EQ(order, (std::vector<std::string> {"10", "1a0", "2", "ff"}));
     // A present key changes nothing.
     EXPECT_FALSE(tree.insertKeyAndValue("10", 99));
     EXPECT_FALSE(manager.Error());
@@ -68,9 +73,11 @@ TEST_F(RWBTreeOnDiskTest, TextKeysOrderAsStringsNotNumbers) {
     EXPECT_EQ(tree.entries(), 4u);
 }
 
-TEST_F(RWBTreeOnDiskTest, ManyKeysInsertedAndRemovedInRandomOrderKeepTheTreeWhole) {
+TEST_F(RWBTreeOnDiskTest, ManyKeysInsertedAndRemovedInRandomOrderKeepTheTreeWhole)
+{
     std::vector<uint32_t> serials(3000);
-    for (uint32_t i = 0; i < serials.size(); ++i) serials[i] = i + 1;
+    for (uint32_t i = 0; i < serials.size(); ++i)
+        serials[i] = i + 1;
     std::mt19937 random(7);
     std::shuffle(serials.begin(), serials.end(), random);
     long base = 0;
@@ -78,7 +85,8 @@ TEST_F(RWBTreeOnDiskTest, ManyKeysInsertedAndRemovedInRandomOrderKeepTheTreeWhol
         RWFileManager manager(m_name.c_str());
         RWBTreeOnDisk tree(manager);
         base = tree.baseLocation();
-        for (uint32_t s : serials) ASSERT_TRUE(tree.insertKeyAndValue(hex(s), s));
+        for (uint32_t s : serials)
+            ASSERT_TRUE(tree.insertKeyAndValue(hex(s), s));
     }
     RWFileManager manager(m_name.c_str());
     RWBTreeOnDisk tree(manager, 10, RWBTreeOnDisk::eCreate_Auto, 16, false, base);
@@ -107,12 +115,14 @@ TEST_F(RWBTreeOnDiskTest, ManyKeysInsertedAndRemovedInRandomOrderKeepTheTreeWhol
     // Every node went back to the file manager: past the header block only
     // free areas and the free list's own extra blocks remain.
     long used = manager.endData() - 324 - 272 * static_cast<long>(manager.freeListBlocks().size() - 1);
-    for (const auto& area : manager.freeAreas()) used -= area.size;
+    for (const auto& area : manager.freeAreas())
+        used -= area.size;
     EXPECT_EQ(used, 0);
     EXPECT_FALSE(manager.Error());
 }
 
-TEST_F(RWBTreeOnDiskTest, RawKeysCompareEveryByte) {
+TEST_F(RWBTreeOnDiskTest, RawKeysCompareEveryByte)
+{
     RWFileManager manager(m_name.c_str());
     RWBTreeOnDisk tree(manager, 10, RWBTreeOnDisk::eCreate_Auto, 48, true);
     const std::string a("a\0b", 3);
@@ -128,7 +138,8 @@ TEST_F(RWBTreeOnDiskTest, RawKeysCompareEveryByte) {
     EXPECT_EQ(RWBTreeOnDisk::nodeSize(48, 10), 1128u);
 }
 
-TEST_F(RWBTreeOnDiskTest, HeaderOfAnotherShapeOrDamagedNodesAreRefused) {
+TEST_F(RWBTreeOnDiskTest, HeaderOfAnotherShapeOrDamagedNodesAreRefused)
+{
     long base = 0;
     {
         RWFileManager manager(m_name.c_str());

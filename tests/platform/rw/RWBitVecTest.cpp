@@ -41,13 +41,13 @@ TEST(RWBitVecTest, BitsAreLeastSignificantFirst)
 TEST(RWBitVecTest, ResizeKeepsBitsAndClearsNewOnes)
 {
     RWBitVec bits(4, true);
-    EXPECT_EQ(bytesOf(bits), std::vector<uint8_t>{0x0F});
+    EXPECT_EQ(bytesOf(bits), std::vector<uint8_t> {0x0F});
     bits.resize(10);
     EXPECT_EQ(bits.length(), 10u);
     EXPECT_EQ(bits.sum(), 4u);
     EXPECT_FALSE(bits.testBit(9));
     bits.setBit(9);
-    bits.resize(3);   // shrinking drops bits past the new length for good
+    bits.resize(3);  // shrinking drops bits past the new length for good
     bits.resize(10);
     EXPECT_EQ(bits.sum(), 3u);
     EXPECT_FALSE(bits.testBit(9));

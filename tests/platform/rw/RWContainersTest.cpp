@@ -12,12 +12,12 @@
 namespace {
 
 struct SItem : RWIsvSlink {
-    explicit SItem(int v) : value(v) {}
+    explicit SItem(int v) : value(v) { }
     int value;
 };
 
 struct DItem : RWIsvDlink {
-    explicit DItem(int v) : value(v) {}
+    explicit DItem(int v) : value(v) { }
     int value;
 };
 
@@ -35,7 +35,7 @@ std::vector<int> valuesOf(List& list)
 // A collectable ordered by a number.
 class Number : public RWCollectable {
 public:
-    explicit Number(int v) : value(v) {}
+    explicit Number(int v) : value(v) { }
     int compareTo(const RWCollectable* other) const override
     {
         const int o = static_cast<const Number*>(other)->value;
@@ -51,7 +51,7 @@ TEST(RWIsvSlistTest, LinksWithoutOwning)
     list.append(&b);
     list.prepend(&a);
     list.append(&c);
-    EXPECT_EQ((valuesOf<RWIsvSlist<SItem>, RWIsvSlistIterator<SItem>>(list)), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ((valuesOf<RWIsvSlist<SItem>, RWIsvSlistIterator<SItem>>(list)), (std::vector<int> {1, 2, 3}));
     EXPECT_EQ(list.remove(&c), &c);
     EXPECT_EQ(list.last(), &b);
     EXPECT_EQ(list.remove(&c), nullptr);
@@ -78,7 +78,7 @@ TEST(RWIsvDlistTest, WalksBothWaysAndRemovesTheCurrentItem)
     EXPECT_EQ(it.key(), &a);
     EXPECT_EQ(++it, &c);
     EXPECT_EQ(++it, nullptr);
-    EXPECT_EQ((valuesOf<RWIsvDlist<DItem>, RWIsvDlistIterator<DItem>>(list)), (std::vector<int>{1, 3}));
+    EXPECT_EQ((valuesOf<RWIsvDlist<DItem>, RWIsvDlistIterator<DItem>>(list)), (std::vector<int> {1, 3}));
     EXPECT_EQ(list.getLast(), &c);
     EXPECT_EQ(list.removeReference(&a), &a);
     EXPECT_TRUE(list.isEmpty());
@@ -90,7 +90,7 @@ TEST(RWIsvDlistTest, ClearAndDestroyDeletesTheItems)
     RWIsvDlist<DItem> list;
     list.append(new DItem(1));
     list.append(new DItem(2));
-    list.clearAndDestroy();   // the sanitizer build catches a leak here
+    list.clearAndDestroy();  // the sanitizer build catches a leak here
     EXPECT_EQ(list.entries(), 0u);
 }
 
@@ -114,7 +114,7 @@ TEST(RWBTreeDictionaryTest, KeepsEntriesInKeyOrder)
     EXPECT_EQ(dictionary.insertKeyAndValue(&k3, &v3), &k3);
     EXPECT_EQ(dictionary.insertKeyAndValue(&k1, &v1), &k1);
     EXPECT_EQ(dictionary.insertKeyAndValue(&k2, &v2), &k2);
-    EXPECT_EQ(dictionary.insertKeyAndValue(&again, &v3), nullptr);   // an equal key is present
+    EXPECT_EQ(dictionary.insertKeyAndValue(&again, &v3), nullptr);  // an equal key is present
     EXPECT_EQ(dictionary.findValue(&again), &v1);
 
     std::vector<int> keys;
@@ -123,7 +123,7 @@ TEST(RWBTreeDictionaryTest, KeepsEntriesInKeyOrder)
             static_cast<std::vector<int>*>(user)->push_back(static_cast<Number*>(key)->value);
         },
         &keys);
-    EXPECT_EQ(keys, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(keys, (std::vector<int> {1, 2, 3}));
 
     RWCollectable* value = nullptr;
     EXPECT_EQ(dictionary.removeKeyAndValue(&again, value), &k1);

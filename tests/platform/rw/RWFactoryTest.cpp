@@ -53,8 +53,8 @@ TEST_F(RWFactoryTest, CreatesByIDAndByName)
 TEST_F(RWFactoryTest, KeepsTheFirstRegistrationOfAnIDOrName)
 {
     rwAddToFactory(createProbe, kProbeID, "Probe");
-    rwAddToFactory(createOther, kProbeID, "OtherProbe");   // same ID
-    rwAddToFactory(createOther, kOtherID, "Probe");        // same name
+    rwAddToFactory(createOther, kProbeID, "OtherProbe");  // same ID
+    rwAddToFactory(createOther, kOtherID, "Probe");       // same name
     std::unique_ptr<RWCollectable> made(getRWFactory()->create(kProbeID));
     EXPECT_EQ(made->isA(), kProbeID);
     EXPECT_EQ(getRWFactory()->getFunction(kOtherID), nullptr);
@@ -67,9 +67,9 @@ TEST_F(RWFactoryTest, RemovesByIDThenByName)
     rwRemoveFromFactory(kProbeID);
     EXPECT_EQ(getRWFactory()->getFunction(kProbeID), nullptr);
     EXPECT_EQ(getRWFactory()->getFunction(RWStringID("Probe")), nullptr);
-    rwRemoveFromFactory(RWStringID("Probe"));   // already gone: no effect
+    rwRemoveFromFactory(RWStringID("Probe"));  // already gone: no effect
 
-    rwAddToFactory(createOther, kProbeID, "OtherProbe");   // the ID is free again
+    rwAddToFactory(createOther, kProbeID, "OtherProbe");  // the ID is free again
     EXPECT_EQ(getRWFactory()->getFunction(kProbeID), createOther);
 }
 
@@ -79,8 +79,7 @@ TEST_F(RWFactoryTest, UnknownIDRaisesTheNoCreateError)
         delete rwCreateFromFactory(kProbeID);
         FAIL() << "no error raised";
     } catch (const RWInternalErr& error) {
-        EXPECT_STREQ(error.why(),
-                     "[NOCREATE] RWFactory: no create function for class with ID 4001 (0xfa1)");
+        EXPECT_STREQ(error.why(), "[NOCREATE] RWFactory: no create function for class with ID 4001 (0xfa1)");
     }
 }
 

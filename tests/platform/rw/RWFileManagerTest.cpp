@@ -12,12 +12,14 @@
 namespace {
 
 using kv::test::fileBytes;
-using kv::test::writeFileBytes;
 using kv::test::leWord;
+using kv::test::writeFileBytes;
 
-uint32_t wordAt(const std::string& bytes, size_t at) {
+uint32_t wordAt(const std::string& bytes, size_t at)
+{
     uint32_t value = 0;
-    for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
+    for (int i = 3; i >= 0; --i)
+        value = value << 8 | static_cast<uint8_t>(bytes[at + i]);
     return value;
 }
 
@@ -27,7 +29,8 @@ protected:
     std::string m_name = (m_root.path() / "blocks.dat").string();
 };
 
-TEST_F(RWFileManagerTest, NewFileIsHeaderAndOneFreeListBlockNamingItself) {
+TEST_F(RWFileManagerTest, NewFileIsHeaderAndOneFreeListBlockNamingItself)
+{
     {
         RWFileManager manager(m_name.c_str());
         ASSERT_FALSE(manager.Error());
@@ -39,7 +42,8 @@ TEST_F(RWFileManagerTest, NewFileIsHeaderAndOneFreeListBlockNamingItself) {
     EXPECT_EQ(fileBytes(m_name), expected);
 }
 
-TEST_F(RWFileManagerTest, BlocksCarryTheirRoundedSizeBeforeTheHandedOutOffset) {
+TEST_F(RWFileManagerTest, BlocksCarryTheirRoundedSizeBeforeTheHandedOutOffset)
+{
     RWFileManager manager(m_name.c_str());
     EXPECT_EQ(manager.allocate(40), 284);
     EXPECT_EQ(manager.allocate(1), 328);
@@ -55,9 +59,10 @@ TEST_F(RWFileManagerTest, BlocksCarryTheirRoundedSizeBeforeTheHandedOutOffset) {
     EXPECT_EQ(wordAt(bytes, 332), 4u);
 }
 
-TEST_F(RWFileManagerTest, FreedBlocksAreReusedFirstFitSplitOnlyWhenMoreThanSevenBytesRemain) {
+TEST_F(RWFileManagerTest, FreedBlocksAreReusedFirstFitSplitOnlyWhenMoreThanSevenBytesRemain)
+{
     RWFileManager manager(m_name.c_str());
-    const auto a = manager.allocate(60);   // 64 bytes
+    const auto a = manager.allocate(60);  // 64 bytes
     const auto b = manager.allocate(60);
     const auto c = manager.allocate(4);
     ASSERT_TRUE(manager.deallocate(a));
@@ -82,23 +87,28 @@ TEST_F(RWFileManagerTest, FreedBlocksAreReusedFirstFitSplitOnlyWhenMoreThanSeven
     EXPECT_EQ(manager.endData(), end - 8);
 }
 
-TEST_F(RWFileManagerTest, FreeListGrowsPastThirtyTwoAreasAndReadsBack) {
+TEST_F(RWFileManagerTest, FreeListGrowsPastThirtyTwoAreasAndReadsBack)
+{
     std::vector<RWFileManager::RWoffset> blocks;
     {
         RWFileManager manager(m_name.c_str());
-        for (int i = 0; i < 90; ++i) blocks.push_back(manager.allocate(8));
-        for (size_t i = 0; i < blocks.size(); i += 2) ASSERT_TRUE(manager.deallocate(blocks[i]));
+        for (int i = 0; i < 90; ++i)
+            blocks.push_back(manager.allocate(8));
+        for (size_t i = 0; i < blocks.size(); i += 2)
+            ASSERT_TRUE(manager.deallocate(blocks[i]));
         EXPECT_EQ(manager.freeAreas().size(), 45u);
         ASSERT_FALSE(manager.Error());
     }
     RWFileManager again(m_name.c_str());
     ASSERT_FALSE(again.Error()) << again.failReason();
     ASSERT_EQ(again.freeAreas().size(), 45u);
-    for (size_t i = 0; i < 45; ++i) EXPECT_EQ(again.freeAreas()[i].offset, blocks[2 * i] - 4);
+    for (size_t i = 0; i < 45; ++i)
+        EXPECT_EQ(again.freeAreas()[i].offset, blocks[2 * i] - 4);
     EXPECT_EQ(again.allocate(8), blocks[0]);
 }
 
-TEST_F(RWFileManagerTest, BadOffsetsAndDoubleFreesAreRefused) {
+TEST_F(RWFileManagerTest, BadOffsetsAndDoubleFreesAreRefused)
+{
     RWFileManager manager(m_name.c_str());
     const auto a = manager.allocate(8);
     const auto b = manager.allocate(8);
@@ -111,7 +121,8 @@ TEST_F(RWFileManagerTest, BadOffsetsAndDoubleFreesAreRefused) {
     EXPECT_FALSE(manager.deallocate(b + 4000));
 }
 
-TEST_F(RWFileManagerTest, OlderNinetyTwoByteFreeListIsAccepted) {
+TEST_F(RWFileManagerTest, OlderNinetyTwoByteFreeListIsAccepted)
+{
     std::string bytes = leWord(0xFFFFFFFF) + leWord(104 + 12) + leWord(92);
     bytes += std::string("\x34\x12\x00\x00", 4) + leWord(104);
     bytes += std::string(36, '\0') + leWord(12) + std::string(36, '\0') + leWord(1) + leWord(12);
@@ -123,7 +134,8 @@ TEST_F(RWFileManagerTest, OlderNinetyTwoByteFreeListIsAccepted) {
     EXPECT_EQ(manager.allocate(4), 108);
 }
 
-TEST_F(RWFileManagerTest, DamagedHeadersAreRefused) {
+TEST_F(RWFileManagerTest, DamagedHeadersAreRefused)
+{
     std::string good;
     {
         RWFileManager manager(m_name.c_str());

@@ -18,15 +18,16 @@ protected:
     std::string m_name = (m_root.path() / "data.bin").string();
 };
 
-TEST_F(RWFileTest, WritesLittleEndianValuesAndReadsThemBack) {
+TEST_F(RWFileTest, WritesLittleEndianValuesAndReadsThemBack)
+{
     {
         RWFile file(m_name.c_str());
         ASSERT_TRUE(file.isValid());
         ASSERT_TRUE(file.Write('A'));
-        ASSERT_TRUE(file.Write(int16_t{-2}));
-        ASSERT_TRUE(file.Write(uint16_t{0x1234}));
-        ASSERT_TRUE(file.Write(int32_t{-3}));
-        ASSERT_TRUE(file.Write(uint32_t{0x8888}));
+        ASSERT_TRUE(file.Write(int16_t {-2}));
+        ASSERT_TRUE(file.Write(uint16_t {0x1234}));
+        ASSERT_TRUE(file.Write(int32_t {-3}));
+        ASSERT_TRUE(file.Write(uint32_t {0x8888}));
         ASSERT_TRUE(file.Write(u"\u00e9", 1));
         ASSERT_TRUE(file.Write("xy", 2));
     }
@@ -43,7 +44,7 @@ TEST_F(RWFileTest, WritesLittleEndianValuesAndReadsThemBack) {
     char text[2] = {};
     EXPECT_EQ(file.bytesLeft(), 17u);
     ASSERT_TRUE(file.Read(c) && file.Read(a) && file.Read(b) && file.Read(d) && file.Read(e) && file.Read(&w, 1) &&
-                file.Read(text, 2));
+        file.Read(text, 2));
     EXPECT_EQ(c, 'A');
     EXPECT_EQ(a, -2);
     EXPECT_EQ(b, 0x1234);
@@ -57,9 +58,10 @@ TEST_F(RWFileTest, WritesLittleEndianValuesAndReadsThemBack) {
     EXPECT_EQ(file.failOffset(), 17);
 }
 
-TEST_F(RWFileTest, SeeksEraseAndCountChecks) {
+TEST_F(RWFileTest, SeeksEraseAndCountChecks)
+{
     RWFile file(m_name.c_str());
-    ASSERT_TRUE(file.Write(uint32_t{1}) && file.Write(uint32_t{2}));
+    ASSERT_TRUE(file.Write(uint32_t {1}) && file.Write(uint32_t {2}));
     ASSERT_TRUE(file.SeekTo(4));
     EXPECT_EQ(file.CurOffset(), 4);
     EXPECT_EQ(file.bytesLeft(), 4u);
@@ -77,7 +79,8 @@ TEST_F(RWFileTest, SeeksEraseAndCountChecks) {
     EXPECT_EQ(fileBytes(m_name), "");
 }
 
-TEST_F(RWFileTest, MissingFileOpenedForReadingIsInvalid) {
+TEST_F(RWFileTest, MissingFileOpenedForReadingIsInvalid)
+{
     RWFile file(m_name.c_str(), "rb");
     EXPECT_FALSE(file.isValid());
     EXPECT_FALSE(RWFile::Access(m_name.c_str(), F_OK));

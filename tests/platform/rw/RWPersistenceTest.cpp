@@ -26,26 +26,32 @@ constexpr RWClassID kOwnerID = 0x7002;
 class Node : public RWCollectable {
 public:
     explicit Node(int32_t value = 0) : m_value(value) { ++live; }
-    ~Node() override {
-        for (Node* child : m_children) child->release();
+    ~Node() override
+    {
+        for (Node* child : m_children)
+            child->release();
         --live;
     }
 
-    void adopt(Node* child) {
+    void adopt(Node* child)
+    {
         child->retain();
         m_children.push_back(child);
     }
     void retain() { ++m_refs; }
-    void release() {
+    void release()
+    {
         if (--m_refs == 0) delete this;
     }
     int32_t value() const { return m_value; }
     const std::vector<Node*>& children() const { return m_children; }
 
     RWClassID isA() const override { return kNodeID; }
-    RWspace binaryStoreSize() const override {
+    RWspace binaryStoreSize() const override
+    {
         RWspace size = 8;
-        for (Node* child : m_children) size += recursiveStoreSize(child);
+        for (Node* child : m_children)
+            size += recursiveStoreSize(child);
         return size;
     }
     void saveGuts(RWvostream& s) const override { saveFields(s); }
@@ -57,18 +63,20 @@ public:
 
 private:
     template <class Sink>
-    void saveFields(Sink& s) const {
+    void saveFields(Sink& s) const
+    {
         s << m_value << static_cast<uint32_t>(m_children.size());
-        for (Node* child : m_children) s << child;
+        for (Node* child : m_children)
+            s << child;
     }
     template <class Source>
-    void restoreFields(Source& s) {
+    void restoreFields(Source& s)
+    {
         uint32_t n = 0;
         s >> m_value >> n;
         if (!s.checkCount(n)) return;
         for (uint32_t i = 0; i < n; ++i) {
-            RWCollectable* child =
-                tryRecursiveRestore(s, [](const RWCollectable& c) { return c.isA() == kNodeID; });
+            RWCollectable* child = tryRecursiveRestore(s, [](const RWCollectable& c) { return c.isA() == kNodeID; });
             if (child != nullptr) adopt(static_cast<Node*>(child));
         }
     }
@@ -84,12 +92,14 @@ int Node::live = 0;
 // that its first stored number gives (0: owned first, 1: shared first).
 class Owner : public RWCollectable {
 public:
-    ~Owner() override {
+    ~Owner() override
+    {
         delete m_owned;
         if (m_shared != nullptr) m_shared->release();
     }
     RWClassID isA() const override { return kOwnerID; }
-    void restoreGuts(RWvistream& s) override {
+    void restoreGuts(RWvistream& s) override
+    {
         int32_t order = 0;
         s >> order;
         if (order == 0) restoreOwned(s);
@@ -113,12 +123,14 @@ RWCollectable* createOwner() { return new Owner; }
 
 class RWPersistenceTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         rwAddToFactory(createNode, kNodeID, "Node");
         rwAddToFactory(createOwner, kOwnerID, "Owner");
         Node::live = 0;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         EXPECT_EQ(Node::live, 0);
         rwRemoveFromFactory(kNodeID);
         rwRemoveFromFactory(RWStringID("Node"));
@@ -128,7 +140,8 @@ protected:
 };
 
 template <class Out>
-std::string saved(const RWCollectable* object) {
+std::string saved(const RWCollectable* object)
+{
     std::ostringstream out;
     Out stream(out);
     stream << object;
@@ -137,7 +150,8 @@ std::string saved(const RWCollectable* object) {
 }
 
 template <class In>
-RWCollectable* restored(const std::string& bytes, std::string* reason = nullptr) {
+RWCollectable* restored(const std::string& bytes, std::string* reason = nullptr)
+{
     std::istringstream in(bytes);
     In stream(in);
     RWCollectable* object = recursiveRestoreFrom(stream);
@@ -146,27 +160,30 @@ RWCollectable* restored(const std::string& bytes, std::string* reason = nullptr)
     return object;
 }
 
-std::string bin(std::initializer_list<int> bytes) {
+std::string bin(std::initializer_list<int> bytes)
+{
     std::string s;
-    for (int b : bytes) s.push_back(static_cast<char>(b));
+    for (int b : bytes)
+        s.push_back(static_cast<char>(b));
     return s;
 }
 
-TEST_F(RWPersistenceTest, NilIsAReferenceToObjectZero) {
+TEST_F(RWPersistenceTest, NilIsAReferenceToObjectZero)
+{
     EXPECT_EQ(saved<RWpostream>(nullptr), "@0\n");
     EXPECT_EQ(saved<RWbostream>(nullptr), bin({'@', 0, 0, 0, 0}));
     EXPECT_EQ(restored<RWpistream>("@0\n"), nullptr);
 }
 
-TEST_F(RWPersistenceTest, ASharedChildIsWrittenOnceThenReferenced) {
+TEST_F(RWPersistenceTest, ASharedChildIsWrittenOnceThenReferenced)
+{
     Node root(1);
     auto* child = new Node(2);
     root.adopt(child);
     root.adopt(child);
     root.adopt(new Node(3));
     // Numbers: root 1, child 2, third node 3; the second child slot refers to 2.
-    EXPECT_EQ(saved<RWpostream>(&root),
-              ":28673\n\\[1\n3\n:28673\n\\[2\n0\n\\]@2\n:28673\n\\[3\n0\n\\]\\]");
+    EXPECT_EQ(saved<RWpostream>(&root), ":28673\n\\[1\n3\n:28673\n\\[2\n0\n\\]@2\n:28673\n\\[3\n0\n\\]\\]");
 
     std::unique_ptr<RWCollectable> back(restored<RWpistream>(saved<RWpostream>(&root)));
     ASSERT_NE(back, nullptr);
@@ -177,7 +194,8 @@ TEST_F(RWPersistenceTest, ASharedChildIsWrittenOnceThenReferenced) {
     EXPECT_EQ(children[2]->value(), 3);
 }
 
-TEST_F(RWPersistenceTest, FileSaveHasItsMarkerAndItsComputedSize) {
+TEST_F(RWPersistenceTest, FileSaveHasItsMarkerAndItsComputedSize)
+{
     kv::test::TempStateRoot root;
     const std::string name = (root.path() / "tree.rw").string();
     Node tree(-1);
@@ -190,11 +208,12 @@ TEST_F(RWPersistenceTest, FileSaveHasItsMarkerAndItsComputedSize) {
         ASSERT_FALSE(file.Error());
     }
     std::ifstream in(name, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    EXPECT_EQ(bytes, bin({0x88, 0x88, 0, 0,                                   // marker
-                          0x01, 0x70, 0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0,     // root: -1, two children
-                          0x01, 0x70, 5, 0, 0, 0, 0, 0, 0, 0,                 // child 5, no children
-                          0xFF, 0xFF, 2, 0, 0, 0}));                          // reference to 2
+    const std::string bytes {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(bytes,
+        bin({0x88, 0x88, 0, 0,                               // marker
+            0x01, 0x70, 0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0,  // root: -1, two children
+            0x01, 0x70, 5, 0, 0, 0, 0, 0, 0, 0,              // child 5, no children
+            0xFF, 0xFF, 2, 0, 0, 0}));                       // reference to 2
     EXPECT_EQ(recursiveStoreSize(&tree), bytes.size());
 
     RWFile file(name.c_str());
@@ -206,7 +225,8 @@ TEST_F(RWPersistenceTest, FileSaveHasItsMarkerAndItsComputedSize) {
     EXPECT_EQ(children[0], children[1]);
 }
 
-TEST_F(RWPersistenceTest, BadDataFailsTheRestoreAndLeaksNothing) {
+TEST_F(RWPersistenceTest, BadDataFailsTheRestoreAndLeaksNothing)
+{
     const struct {
         const char* name;
         std::string bytes;
@@ -232,7 +252,8 @@ TEST_F(RWPersistenceTest, BadDataFailsTheRestoreAndLeaksNothing) {
     }
 }
 
-TEST_F(RWPersistenceTest, AnOwnedObjectIsNeverReferencedTwice) {
+TEST_F(RWPersistenceTest, AnOwnedObjectIsNeverReferencedTwice)
+{
     const struct {
         const char* name;
         std::string bytes;
@@ -252,7 +273,8 @@ TEST_F(RWPersistenceTest, AnOwnedObjectIsNeverReferencedTwice) {
     }
 }
 
-TEST_F(RWPersistenceTest, KindFilterRefusesAndDeletesTheRoot) {
+TEST_F(RWPersistenceTest, KindFilterRefusesAndDeletesTheRoot)
+{
     Node node(4);
     std::istringstream in(saved<RWbostream>(&node));
     RWbistream stream(in);
@@ -261,15 +283,18 @@ TEST_F(RWPersistenceTest, KindFilterRefusesAndDeletesTheRoot) {
     EXPECT_EQ(Node::live, 1);
 }
 
-TEST_F(RWPersistenceTest, DeepNestingIsRefused) {
+TEST_F(RWPersistenceTest, DeepNestingIsRefused)
+{
     std::string bytes;
-    for (int i = 0; i < 300; ++i) bytes += ":28673\n\\[0\n1\n";
+    for (int i = 0; i < 300; ++i)
+        bytes += ":28673\n\\[0\n1\n";
     std::string reason;
     EXPECT_EQ(restored<RWpistream>(bytes, &reason), nullptr);
     EXPECT_EQ(reason, "objects nested too deeply");
 }
 
-TEST_F(RWPersistenceTest, FileWithoutItsMarkerIsRefused) {
+TEST_F(RWPersistenceTest, FileWithoutItsMarkerIsRefused)
+{
     kv::test::TempStateRoot root;
     const std::string name = (root.path() / "bad.rw").string();
     {
@@ -281,10 +306,11 @@ TEST_F(RWPersistenceTest, FileWithoutItsMarkerIsRefused) {
     EXPECT_EQ(file.failReason(), "file save without its 0x8888 marker");
 }
 
-TEST_F(RWPersistenceTest, ClassNamedByStringIsAccepted) {
+TEST_F(RWPersistenceTest, ClassNamedByStringIsAccepted)
+{
     // 0x888F with the name "Node", then 0x888E with index 0 for the child.
-    const std::string bytes = bin({':', 0x8F, 0x88, 4, 0, 0, 0, 4, 0, 0, 0, 'N', 'o', 'd', 'e', '{', 7, 0, 0, 0, 1,
-                                   0, 0, 0, ':', 0x8E, 0x88, 0, 0, 0, 0, '{', 8, 0, 0, 0, 0, 0, 0, 0, '}', '}'});
+    const std::string bytes = bin({':', 0x8F, 0x88, 4, 0, 0, 0, 4, 0, 0, 0, 'N', 'o', 'd', 'e', '{', 7, 0, 0, 0, 1, 0,
+        0, 0, ':', 0x8E, 0x88, 0, 0, 0, 0, '{', 8, 0, 0, 0, 0, 0, 0, 0, '}', '}'});
     std::unique_ptr<RWCollectable> back(restored<RWbistream>(bytes));
     ASSERT_NE(back, nullptr);
     auto* node = static_cast<Node*>(back.get());

@@ -8,13 +8,13 @@ TEST(RWReferenceTest, CountsHoldersMinusOne)
 {
     RWMutex mutex;
     RWReference object;
-    EXPECT_EQ(object.referenceCount(), 0xFFFFFFFFu);   // no holder
+    EXPECT_EQ(object.referenceCount(), 0xFFFFFFFFu);  // no holder
     EXPECT_EQ(object.references(), 0u);
     object.addReference(mutex);
     object.addReference(mutex);
     EXPECT_EQ(object.referenceCount(), 1u);
     EXPECT_EQ(object.removeReference(mutex), 1u);
-    EXPECT_EQ(object.removeReference(mutex), 0u);   // the last holder let go
+    EXPECT_EQ(object.removeReference(mutex), 0u);  // the last holder let go
     EXPECT_EQ(object.references(), 0u);
 }
 

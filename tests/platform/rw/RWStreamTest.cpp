@@ -15,27 +15,40 @@
 
 namespace {
 
-enum Kind { eKind_Portable, eKind_Binary, eKind_Endian };
+enum Kind {
+    eKind_Portable,
+    eKind_Binary,
+    eKind_Endian
+};
 
-std::unique_ptr<RWvostream> makeOut(Kind kind, std::ostream& out) {
+std::unique_ptr<RWvostream> makeOut(Kind kind, std::ostream& out)
+{
     switch (kind) {
-    case eKind_Portable: return std::make_unique<RWpostream>(out);
-    case eKind_Binary: return std::make_unique<RWbostream>(out);
-    case eKind_Endian: return std::make_unique<RWeostream>(out);
+    case eKind_Portable:
+        return std::make_unique<RWpostream>(out);
+    case eKind_Binary:
+        return std::make_unique<RWbostream>(out);
+    case eKind_Endian:
+        return std::make_unique<RWeostream>(out);
     }
     return nullptr;
 }
 
-std::unique_ptr<RWvistream> makeIn(Kind kind, std::istream& in) {
+std::unique_ptr<RWvistream> makeIn(Kind kind, std::istream& in)
+{
     switch (kind) {
-    case eKind_Portable: return std::make_unique<RWpistream>(in);
-    case eKind_Binary: return std::make_unique<RWbistream>(in);
-    case eKind_Endian: return std::make_unique<RWeistream>(in);
+    case eKind_Portable:
+        return std::make_unique<RWpistream>(in);
+    case eKind_Binary:
+        return std::make_unique<RWbistream>(in);
+    case eKind_Endian:
+        return std::make_unique<RWeistream>(in);
     }
     return nullptr;
 }
 
-std::string bytesOf(Kind kind, const std::function<void(RWvostream&)>& write) {
+std::string bytesOf(Kind kind, const std::function<void(RWvostream&)>& write)
+{
     std::ostringstream out;
     {
         auto s = makeOut(kind, out);
@@ -45,19 +58,22 @@ std::string bytesOf(Kind kind, const std::function<void(RWvostream&)>& write) {
     return out.str();
 }
 
-std::string bin(std::initializer_list<int> bytes) {
+std::string bin(std::initializer_list<int> bytes)
+{
     std::string s;
-    for (int b : bytes) s.push_back(static_cast<char>(b));
+    for (int b : bytes)
+        s.push_back(static_cast<char>(b));
     return s;
 }
 
 const std::string kEndianHeader = bin({0x65, 0x73, 0x01, 0x00, 0x02, 0x04, 0x04, 0x02, 0x04});
 
 // Writes every primitive once; the reader below mirrors it.
-void writeSample(RWvostream& s) {
+void writeSample(RWvostream& s)
+{
     const std::string text = "a{b}\"c\\ d\xff";
     const std::u16string wide = u"W\u00e9\uffff";
-    s << ':' << int16_t{-2} << uint16_t{65535} << int32_t{-3} << uint32_t{4000000000u};
+    s << ':' << int16_t {-2} << uint16_t {65535} << int32_t {-3} << uint32_t {4000000000u};
     s.putBytes("\x80\x7f\x00", 3);
     s << static_cast<uint32_t>(text.size());
     s.putString(text.data(), text.size());
@@ -66,7 +82,8 @@ void writeSample(RWvostream& s) {
     s << '}';
 }
 
-void readSample(RWvistream& s) {
+void readSample(RWvistream& s)
+{
     char colon = 0, brace = 0;
     int16_t a = 0;
     uint16_t b = 0;
@@ -94,7 +111,8 @@ void readSample(RWvistream& s) {
     EXPECT_EQ(brace, '}');
 }
 
-TEST(RWStreamTest, PrimitivesHaveTheirStoredBytes) {
+TEST(RWStreamTest, PrimitivesHaveTheirStoredBytes)
+{
     const struct {
         const char* name;
         std::function<void(RWvostream&)> write;
@@ -104,28 +122,29 @@ TEST(RWStreamTest, PrimitivesHaveTheirStoredBytes) {
         {"colon", [](RWvostream& s) { s << ':'; }, ":", ":"},
         {"braces", [](RWvostream& s) { s << '{' << '}'; }, "\\[\\]", "{}"},
         {"at sign", [](RWvostream& s) { s << '@'; }, "@", "@"},
-        {"int16", [](RWvostream& s) { s << int16_t{-1}; }, "-1\n", bin({0xFF, 0xFF})},
-        {"uint16", [](RWvostream& s) { s << uint16_t{777}; }, "777\n", bin({0x09, 0x03})},
-        {"int32", [](RWvostream& s) { s << int32_t{-3}; }, "-3\n", bin({0xFD, 0xFF, 0xFF, 0xFF})},
-        {"uint32", [](RWvostream& s) { s << uint32_t{0xFFFFFFFF}; }, "4294967295\n", bin({0xFF, 0xFF, 0xFF, 0xFF})},
+        {"int16", [](RWvostream& s) { s << int16_t {-1}; }, "-1\n", bin({0xFF, 0xFF})},
+        {"uint16", [](RWvostream& s) { s << uint16_t {777}; }, "777\n", bin({0x09, 0x03})},
+        {"int32", [](RWvostream& s) { s << int32_t {-3}; }, "-3\n", bin({0xFD, 0xFF, 0xFF, 0xFF})},
+        {"uint32", [](RWvostream& s) { s << uint32_t {0xFFFFFFFF}; }, "4294967295\n", bin({0xFF, 0xFF, 0xFF, 0xFF})},
         {"byte block", [](RWvostream& s) { s.putBytes("\x80\xff\x05", 3); }, "-128\n-1\n5\n", "\x80\xff\x05"},
         {"empty narrow string",
-         [](RWvostream& s) {
-             s << uint32_t{0};
-             s.putString("", 0);
-         },
-         "0\n\"\"", bin({0, 0, 0, 0, 0, 0, 0, 0})},
-        {"narrow string", [](RWvostream& s) {
-             s << uint32_t{2};
-             s.putString("ab", 2);
-         },
-         "2\n\"ab\"", bin({2, 0, 0, 0, 2, 0, 0, 0, 'a', 'b'})},
+            [](RWvostream& s) {
+                s << uint32_t {0};
+                s.putString("", 0);
+            },
+            "0\n\"\"", bin({0, 0, 0, 0, 0, 0, 0, 0})},
+        {"narrow string",
+            [](RWvostream& s) {
+                s << uint32_t {2};
+                s.putString("ab", 2);
+            },
+            "2\n\"ab\"", bin({2, 0, 0, 0, 2, 0, 0, 0, 'a', 'b'})},
         {"wide string",
-         [](RWvostream& s) {
-             s << uint32_t{2};
-             s.putWide(u"A\uffff", 2);
-         },
-         "2\n65\n65535\n", bin({2, 0, 0, 0, 0x41, 0, 0xFF, 0xFF})},
+            [](RWvostream& s) {
+                s << uint32_t {2};
+                s.putWide(u"A\uffff", 2);
+            },
+            "2\n65\n65535\n", bin({2, 0, 0, 0, 0x41, 0, 0xFF, 0xFF})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,14 +154,30 @@ TEST(RWStreamTest, PrimitivesHaveTheirStoredBytes) {
     }
 }
 
-TEST(RWStreamTest, PortableEscapesUseTheCClassification) {
+TEST(RWStreamTest, PortableEscapesUseTheCClassification)
+{
     const struct {
         unsigned char byte;
         const char* text;
     } cases[] = {
-        {0x08, "\\b"}, {0x09, "\\t"}, {0x0A, "\\n"}, {0x0C, "\\f"},    {0x0D, "\\r"},    {'"', "\\\""},
-        {'\\', "\\\\"}, {'{', "\\["}, {'}', "\\]"}, {' ', "\\x20"},    {0xFF, "\\xff"},  {0x80, "\\x80"},
-        {0xE9, "\\xe9"}, {0x00, "\\x00"}, {0x7F, "\\x7f"}, {':', ":"}, {'@', "@"},      {'~', "~"},
+        {0x08, "\\b"},
+        {0x09, "\\t"},
+        {0x0A, "\\n"},
+        {0x0C, "\\f"},
+        {0x0D, "\\r"},
+        {'"', "\\\""},
+        {'\\', "\\\\"},
+        {'{', "\\["},
+        {'}', "\\]"},
+        {' ', "\\x20"},
+        {0xFF, "\\xff"},
+        {0x80, "\\x80"},
+        {0xE9, "\\xe9"},
+        {0x00, "\\x00"},
+        {0x7F, "\\x7f"},
+        {':', ":"},
+        {'@', "@"},
+        {'~', "~"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.byte));
@@ -156,7 +191,8 @@ TEST(RWStreamTest, PortableEscapesUseTheCClassification) {
     }
 }
 
-TEST(RWStreamTest, PortableStringOfMarksAndBlanks) {
+TEST(RWStreamTest, PortableStringOfMarksAndBlanks)
+{
     const std::string text = "{}\"\\ \xff";
     const std::string bytes = bytesOf(eKind_Portable, [&](RWvostream& s) {
         s << static_cast<uint32_t>(text.size());
@@ -165,7 +201,8 @@ TEST(RWStreamTest, PortableStringOfMarksAndBlanks) {
     EXPECT_EQ(bytes, "6\n\"\\[\\]\\\"\\\\\\x20\\xff\"");
 }
 
-TEST(RWStreamTest, PortableBreaksLinesAfterEightyColumns) {
+TEST(RWStreamTest, PortableBreaksLinesAfterEightyColumns)
+{
     const std::string text(100, 'a');
     const std::string bytes = bytesOf(eKind_Portable, [&](RWvostream& s) {
         s << static_cast<uint32_t>(text.size());
@@ -177,7 +214,7 @@ TEST(RWStreamTest, PortableBreaksLinesAfterEightyColumns) {
     // An escape that would pass column 80 moves to the next line whole.
     const std::string escaped = std::string(79, 'b') + "\xff";
     EXPECT_EQ(bytesOf(eKind_Portable, [&](RWvostream& s) { s.putString(escaped.data(), escaped.size()); }),
-              "\"" + std::string(79, 'b') + "\n\\xff\"");
+        "\"" + std::string(79, 'b') + "\n\\xff\"");
 
     std::istringstream in(bytes);
     RWpistream reader(in);
@@ -189,7 +226,8 @@ TEST(RWStreamTest, PortableBreaksLinesAfterEightyColumns) {
     EXPECT_EQ(back, text);
 }
 
-TEST(RWStreamTest, PortableReaderAcceptsRawHighBytes) {
+TEST(RWStreamTest, PortableReaderAcceptsRawHighBytes)
+{
     std::istringstream in("3\n\"\xe9\xff\x80\"");
     RWpistream reader(in);
     uint32_t n = 0;
@@ -200,7 +238,8 @@ TEST(RWStreamTest, PortableReaderAcceptsRawHighBytes) {
     EXPECT_EQ(back, "\xe9\xff\x80");
 }
 
-TEST(RWStreamTest, PortableStringReceivesAtMostItsStoredLength) {
+TEST(RWStreamTest, PortableStringReceivesAtMostItsStoredLength)
+{
     std::istringstream in("2 \"abcd\" 9");
     RWpistream reader(in);
     uint32_t n = 0, after = 0;
@@ -213,7 +252,8 @@ TEST(RWStreamTest, PortableStringReceivesAtMostItsStoredLength) {
     EXPECT_EQ(after, 9u);
 }
 
-TEST(RWStreamTest, EveryKindRoundTrips) {
+TEST(RWStreamTest, EveryKindRoundTrips)
+{
     for (Kind kind : {eKind_Portable, eKind_Binary, eKind_Endian}) {
         SCOPED_TRACE(kind);
         std::istringstream in(bytesOf(kind, writeSample));
@@ -222,7 +262,8 @@ TEST(RWStreamTest, EveryKindRoundTrips) {
     }
 }
 
-TEST(RWStreamTest, EveryTruncationFailsCleanly) {
+TEST(RWStreamTest, EveryTruncationFailsCleanly)
+{
     for (Kind kind : {eKind_Portable, eKind_Binary, eKind_Endian}) {
         SCOPED_TRACE(kind);
         const std::string whole = bytesOf(kind, writeSample);
@@ -252,18 +293,19 @@ TEST(RWStreamTest, EveryTruncationFailsCleanly) {
     }
 }
 
-TEST(RWStreamTest, MalformedInputFailsWithItsOffset) {
+TEST(RWStreamTest, MalformedInputFailsWithItsOffset)
+{
     const struct {
         Kind kind;
         std::string bytes;
         uint64_t offset;
     } cases[] = {
-        {eKind_Portable, "x", 0},                        // not a number
-        {eKind_Portable, "99999999999\n", 11},           // beyond 32 bits
-        {eKind_Portable, "5\n'abcde'", 2},               // no opening quote
-        {eKind_Portable, "1\n\"\\q\"", 5},               // unknown escape
-        {eKind_Portable, "1\n\"\\xg0\"", 7},             // bad hexadecimal digit
-        {eKind_Binary, bin({3, 0, 0, 0, 4, 0, 0, 0, 'a', 'b', 'c'}), 8},  // length words differ
+        {eKind_Portable, "x", 0},                                                  // not a number
+        {eKind_Portable, "99999999999\n", 11},                                     // beyond 32 bits
+        {eKind_Portable, "5\n'abcde'", 2},                                         // no opening quote
+        {eKind_Portable, "1\n\"\\q\"", 5},                                         // unknown escape
+        {eKind_Portable, "1\n\"\\xg0\"", 7},                                       // bad hexadecimal digit
+        {eKind_Binary, bin({3, 0, 0, 0, 4, 0, 0, 0, 'a', 'b', 'c'}), 8},           // length words differ
         {eKind_Binary, bin({0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0x7F}), 8},  // longer than the data
         {eKind_Endian, bin({0x65, 0x74, 0x01, 0, 2, 4, 4, 2, 4, 3, 0, 0, 0}), 9},  // bad magic
         {eKind_Endian, bin({0x65, 0x73, 0x01, 0, 2, 4, 8, 2, 8, 3, 0, 0, 0}), 9},  // 64-bit longs
@@ -282,7 +324,8 @@ TEST(RWStreamTest, MalformedInputFailsWithItsOffset) {
     }
 }
 
-TEST(RWStreamTest, EndianReaderFollowsADeclaredBigEndianOrder) {
+TEST(RWStreamTest, EndianReaderFollowsADeclaredBigEndianOrder)
+{
     std::istringstream in(bin({0x65, 0x73, 0x01, 0x01, 2, 4, 4, 2, 4, 0x03, 0x09, 0xFF, 0xFF, 0xFF, 0xFD}));
     RWeistream reader(in);
     uint16_t id = 0;
@@ -294,14 +337,15 @@ TEST(RWStreamTest, EndianReaderFollowsADeclaredBigEndianOrder) {
     EXPECT_EQ(value, -3);
 }
 
-TEST(RWStreamTest, FullOutputFailsTheStream) {
+TEST(RWStreamTest, FullOutputFailsTheStream)
+{
     char area[4];
     kv::test::FixedBuffer buf(area, sizeof area);
     std::ostream out(&buf);
     RWbostream writer(out);
-    writer << uint32_t{1};
+    writer << uint32_t {1};
     EXPECT_TRUE(writer.good());
-    writer << char{1};
+    writer << char {1};
     EXPECT_TRUE(writer.fail());
 }
 

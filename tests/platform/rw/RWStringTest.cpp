@@ -16,10 +16,10 @@ TEST(RWCStringTest, ComparesBytesUnsignedWithOptionalAsciiFolding)
         RWCString::caseCompare cmp;
         int sign;
     } cases[] = {
-        {"abc", "abc", RWCString::exact, 0},      {"abc", "abd", RWCString::exact, -1},
-        {"ab", "abc", RWCString::exact, -1},      {"ABC", "abc", RWCString::exact, -1},
-        {"ABC", "abc", RWCString::ignoreCase, 0}, {"\xE9", "z", RWCString::exact, 1},   // 0xE9 above 'z'
-        {"\xC9", "\xE9", RWCString::ignoreCase, -1},   // folding is ASCII only
+        {"abc", "abc", RWCString::exact, 0}, {"abc", "abd", RWCString::exact, -1}, {"ab", "abc", RWCString::exact, -1},
+        {"ABC", "abc", RWCString::exact, -1}, {"ABC", "abc", RWCString::ignoreCase, 0},
+        {"\xE9", "z", RWCString::exact, 1},           // 0xE9 above 'z'
+        {"\xC9", "\xE9", RWCString::ignoreCase, -1},  // folding is ASCII only
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.a << " vs " << c.b);

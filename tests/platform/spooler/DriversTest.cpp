@@ -11,20 +11,23 @@ namespace {
 
 using DriversTest = SpoolerTest;
 
-std::vector<std::string> multiString(const char* list) {
+std::vector<std::string> multiString(const char* list)
+{
     std::vector<std::string> items;
     for (; list && *list; list += std::strlen(list) + 1)
         items.push_back(list);
     return items;
 }
 
-BOOL addMonitor(const char* name, const char* dll) {
+BOOL addMonitor(const char* name, const char* dll)
+{
     std::string n = name, d = dll;
-    MONITOR_INFO_2A info{n.data(), nullptr, d.data()};
+    MONITOR_INFO_2A info {n.data(), nullptr, d.data()};
     return AddMonitorA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
 }
 
-TEST_F(DriversTest, DriverLifecycleWithFilesAndMonitor) {
+TEST_F(DriversTest, DriverLifecycleWithFilesAndMonitor)
+{
     // A driver file that exists on the host is copied into the versioned driver directory.
     std::filesystem::path source = m_root.path() / "media" / "KVINK.DLL";
     std::filesystem::create_directories(source.parent_path());
@@ -34,12 +37,13 @@ TEST_F(DriversTest, DriverLifecycleWithFilesAndMonitor) {
     std::string name = "KV Inkjet 5", env = "Windows NT x86", path = source.string(), data = "C:\\setup\\KVDATA.DAT",
                 config = "KVDRVUI.DLL", monitor = "KV Language Monitor", type = "RAW";
     const char dependents[] = "KVCORE.DLL\0KVUIPLG.DLL\0";
-    DRIVER_INFO_3A info{0, name.data(), env.data(), path.data(), data.data(), config.data(), nullptr,
-                        const_cast<char*>(dependents), monitor.data(), type.data()};
+    DRIVER_INFO_3A info {0, name.data(), env.data(), path.data(), data.data(), config.data(), nullptr,
+        const_cast<char*>(dependents), monitor.data(), type.data()};
     ASSERT_TRUE(AddPrinterDriverExA(nullptr, 3, reinterpret_cast<LPBYTE>(&info), APD_COPY_NEW_FILES)) << GetLastError();
 
     std::filesystem::path installed = HostConfig::driverDirectory() / "2";
-    const char* key = "SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows NT x86\\Drivers\\Version-2\\KV Inkjet 5";
+    const char* key =
+        "SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows NT x86\\Drivers\\Version-2\\KV Inkjet 5";
     HKEY hkey = nullptr;
     ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &hkey), ERROR_SUCCESS);  // where the status bus looks
     RegCloseKey(hkey);
@@ -55,21 +59,22 @@ TEST_F(DriversTest, DriverLifecycleWithFilesAndMonitor) {
     EXPECT_EQ(std::string(d.pDataFile), (installed / "KVDATA.DAT").string());
     EXPECT_EQ(std::string(d.pDriverPath), (installed / "KVINK.DLL").string());
     EXPECT_EQ(multiString(d.pDependentFiles),
-              (std::vector<std::string>{(installed / "KVCORE.DLL").string(), (installed / "KVUIPLG.DLL").string()}));
+        (std::vector<std::string> {(installed / "KVCORE.DLL").string(), (installed / "KVUIPLG.DLL").string()}));
     EXPECT_STREQ(d.pMonitorName, "KV Language Monitor");
     EXPECT_STREQ(d.pDefaultDataType, "RAW");
     EXPECT_STREQ(d.pHelpFile, "");
     EXPECT_TRUE(inside(q, d.pDependentFiles, 1));
 
     // The driver of an open printer, as the driver's user interface reads its data file.
-    PRINTER_INFO_2W printer{};
+    PRINTER_INFO_2W printer {};
     std::u16string printerName = u"Inkjet", port = u"LPT1:", driverName = u"KV Inkjet 5";
     printer.pPrinterName = printerName.data();
     printer.pPortName = port.data();
     printer.pDriverName = driverName.data();
     HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&printer));
     ASSERT_NE(h, nullptr);
-    QueryBuffer d2 = query([&](LPBYTE b, DWORD cb, DWORD* need, DWORD*) { return GetPrinterDriverW(h, nullptr, 2, b, cb, need); });
+    QueryBuffer d2 =
+        query([&](LPBYTE b, DWORD cb, DWORD* need, DWORD*) { return GetPrinterDriverW(h, nullptr, 2, b, cb, need); });
     EXPECT_EQ(std::u16string(d2.as<DRIVER_INFO_2W>()->pName), u"KV Inkjet 5");
     EXPECT_EQ(std::u16string(d2.as<DRIVER_INFO_2W>()->pEnvironment), u"Windows NT x86");
     DWORD needed = 0;
@@ -88,7 +93,8 @@ TEST_F(DriversTest, DriverLifecycleWithFilesAndMonitor) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_UNKNOWN_PRINTER_DRIVER));
 }
 
-TEST_F(DriversTest, BadDriversAreRefused) {
+TEST_F(DriversTest, BadDriversAreRefused)
+{
     std::string name = "KV X", env = "", path = "KVRNDR.DLL", data = "KVDATA.DAT", config = "KVDRVUI.DLL";
     std::string monitor = "No Such Monitor", otherEnv = "Windows IA64", dotdot = "..", empty = "";
     const struct {
@@ -108,16 +114,18 @@ TEST_F(DriversTest, BadDriversAreRefused) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        DRIVER_INFO_3A info{0, name.data(), c.env, path.data(), c.data, config.data(), nullptr, nullptr, c.monitor, nullptr};
+        DRIVER_INFO_3A info {
+            0, name.data(), c.env, path.data(), c.data, config.data(), nullptr, nullptr, c.monitor, nullptr};
         EXPECT_FALSE(AddPrinterDriverA(nullptr, c.level, reinterpret_cast<LPBYTE>(&info)));
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(c.error));
     }
     // A level-2 record is enough.
-    DRIVER_INFO_2A two{0, name.data(), nullptr, path.data(), data.data(), config.data()};
+    DRIVER_INFO_2A two {0, name.data(), nullptr, path.data(), data.data(), config.data()};
     EXPECT_TRUE(AddPrinterDriverA(nullptr, 2, reinterpret_cast<LPBYTE>(&two)));
 }
 
-TEST_F(DriversTest, DriverDirectoryPerEnvironment) {
+TEST_F(DriversTest, DriverDirectoryPerEnvironment)
+{
     DWORD needed = 0;
     EXPECT_FALSE(GetPrinterDriverDirectoryW(nullptr, nullptr, 1, nullptr, 0, &needed));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
@@ -125,41 +133,48 @@ TEST_F(DriversTest, DriverDirectoryPerEnvironment) {
     EXPECT_EQ(needed, 2 * (expected.size() + 1));
 
     char narrow[512];
-    ASSERT_TRUE(GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(narrow), sizeof narrow, &needed));
+    ASSERT_TRUE(
+        GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(narrow), sizeof narrow, &needed));
     EXPECT_EQ(std::string(narrow), expected);
     EXPECT_EQ(needed, expected.size() + 1);
 
     std::string win40 = "Windows 4.0", bogus = "Windows 3.1";
-    ASSERT_TRUE(GetPrinterDriverDirectoryA(nullptr, win40.data(), 1, reinterpret_cast<LPBYTE>(narrow), sizeof narrow, &needed));
+    ASSERT_TRUE(
+        GetPrinterDriverDirectoryA(nullptr, win40.data(), 1, reinterpret_cast<LPBYTE>(narrow), sizeof narrow, &needed));
     EXPECT_NE(std::string(narrow), expected);
     EXPECT_TRUE(std::filesystem::is_directory(narrow));
-    EXPECT_FALSE(GetPrinterDriverDirectoryA(nullptr, bogus.data(), 1, reinterpret_cast<LPBYTE>(narrow), sizeof narrow, &needed));
+    EXPECT_FALSE(
+        GetPrinterDriverDirectoryA(nullptr, bogus.data(), 1, reinterpret_cast<LPBYTE>(narrow), sizeof narrow, &needed));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_ENVIRONMENT));
-    EXPECT_FALSE(GetPrinterDriverDirectoryA(nullptr, nullptr, 2, reinterpret_cast<LPBYTE>(narrow), sizeof narrow, &needed));
+    EXPECT_FALSE(
+        GetPrinterDriverDirectoryA(nullptr, nullptr, 2, reinterpret_cast<LPBYTE>(narrow), sizeof narrow, &needed));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_LEVEL));
 }
 
-TEST_F(DriversTest, PortsEnumerateAtBothLevelsAndLocalPortsCanBeAdded) {
+TEST_F(DriversTest, PortsEnumerateAtBothLevelsAndLocalPortsCanBeAdded)
+{
     // The machine's ports: LPT1: to LPT3:, COM1: to COM4:, FILE:.
     DWORD needed = 0, returned = 0;
     EXPECT_FALSE(EnumPortsA(nullptr, 1, nullptr, 0, &needed, &returned));
     EXPECT_EQ(needed, 8 * sizeof(PORT_INFO_1A) + 8 * 6);
 
     std::u16string unc = u"\\\\srv\\laser", monitor = u"Local Port";
-    PORT_INFO_1W port{unc.data()};
+    PORT_INFO_1W port {unc.data()};
     ASSERT_TRUE(AddPortExW(nullptr, 1, reinterpret_cast<LPBYTE>(&port), monitor.data())) << GetLastError();
     EXPECT_FALSE(AddPortExW(nullptr, 1, reinterpret_cast<LPBYTE>(&port), monitor.data()));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
     std::u16string pooled = u"LPT1:,LPT2:", unknown = u"Nobody";
-    PORT_INFO_1W bad{pooled.data()};
+    PORT_INFO_1W bad {pooled.data()};
     EXPECT_FALSE(AddPortExW(nullptr, 1, reinterpret_cast<LPBYTE>(&bad), monitor.data()));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
-    PORT_INFO_1W other{unknown.data()};
+    PORT_INFO_1W other {unknown.data()};
     EXPECT_FALSE(AddPortExW(nullptr, 1, reinterpret_cast<LPBYTE>(&other), unknown.data()));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_UNKNOWN_PRINT_MONITOR));
 
-    SpoolerControl::putPort({u"IP_10.0.0.7", u"Standard TCP/IP Port", u"Standard TCP/IP Port", PORT_TYPE_WRITE | PORT_TYPE_READ});
-    QueryBuffer q = query([](LPBYTE b, DWORD cb, DWORD* need, DWORD* ret) { return EnumPortsA(nullptr, 2, b, cb, need, ret); });
+    SpoolerControl::putPort(
+        {u"IP_10.0.0.7", u"Standard TCP/IP Port", u"Standard TCP/IP Port", PORT_TYPE_WRITE | PORT_TYPE_READ});
+    QueryBuffer q =
+        query([](LPBYTE b, DWORD cb, DWORD* need, DWORD* ret) { return EnumPortsA(nullptr, 2, b, cb, need, ret); });
     ASSERT_EQ(q.returned, 10u);
     const PORT_INFO_2A* ports = q.as<PORT_INFO_2A>();
     EXPECT_STREQ(ports[0].pPortName, "LPT1:");
@@ -172,14 +187,16 @@ TEST_F(DriversTest, PortsEnumerateAtBothLevelsAndLocalPortsCanBeAdded) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_LEVEL));
 }
 
-TEST_F(DriversTest, MonitorsAreAddedListedAndDeleted) {
+TEST_F(DriversTest, MonitorsAreAddedListedAndDeleted)
+{
     ASSERT_TRUE(addMonitor("KV Network Port", "kvnetmon.dll"));
     EXPECT_FALSE(addMonitor("kv network port", "kvnetmon.dll"));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PRINT_MONITOR_ALREADY_INSTALLED));
     EXPECT_FALSE(addMonitor("a\\b", "x.dll"));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 
-    QueryBuffer q = query([](LPBYTE b, DWORD cb, DWORD* need, DWORD* ret) { return EnumMonitorsW(nullptr, 2, b, cb, need, ret); });
+    QueryBuffer q =
+        query([](LPBYTE b, DWORD cb, DWORD* need, DWORD* ret) { return EnumMonitorsW(nullptr, 2, b, cb, need, ret); });
     ASSERT_EQ(q.returned, 2u);
     EXPECT_EQ(std::u16string(q.as<MONITOR_INFO_2W>()[1].pName), u"KV Network Port");
     EXPECT_EQ(std::u16string(q.as<MONITOR_INFO_2W>()[1].pDLLName), u"kvnetmon.dll");

@@ -5,38 +5,50 @@ namespace {
 
 class FormsTest : public SpoolerTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SpoolerTest::SetUp();
         ASSERT_TRUE(addPrinter(u"Office"));
         m_printer = open(u"Office");
     }
     void TearDown() override { EXPECT_TRUE(ClosePrinter(m_printer)); }
 
-    std::vector<FORM_INFO_1W> forms() {
+    std::vector<FORM_INFO_1W> forms()
+    {
         // The records point into the buffer, which m_last keeps until the next call.
-        m_last = query([&](LPBYTE b, DWORD cb, DWORD* need, DWORD* ret) {
-            return EnumFormsW(m_printer, 1, b, cb, need, ret);
-        });
+        m_last = query(
+            [&](LPBYTE b, DWORD cb, DWORD* need, DWORD* ret) { return EnumFormsW(m_printer, 1, b, cb, need, ret); });
         return std::vector<FORM_INFO_1W>(m_last.as<FORM_INFO_1W>(), m_last.as<FORM_INFO_1W>() + m_last.returned);
     }
 
-    static FORM_INFO_1W form(std::u16string& name, LONG cx, LONG cy, DWORD flags = FORM_USER) {
-        return FORM_INFO_1W{flags, name.data(), {cx, cy}, {0, 0, cx, cy}};
+    static FORM_INFO_1W form(std::u16string& name, LONG cx, LONG cy, DWORD flags = FORM_USER)
+    {
+        return FORM_INFO_1W {flags, name.data(), {cx, cy}, {0, 0, cx, cy}};
     }
 
     HANDLE m_printer = nullptr;
     QueryBuffer m_last;
 };
 
-TEST_F(FormsTest, BuiltInFormsComeFirstInPaperCodeOrder) {
+TEST_F(FormsTest, BuiltInFormsComeFirstInPaperCodeOrder)
+{
     std::vector<FORM_INFO_1W> list = forms();
     ASSERT_GE(list.size(), 41u);
-    const struct { size_t code; const char16_t* name; LONG cx, cy; } expected[] = {
-        {1, u"Letter", 215900, 279400},       {5, u"Legal", 215900, 355600},
-        {7, u"Executive", 184150, 266700},    {8, u"A3", 297000, 420000},
-        {9, u"A4", 210000, 297000},           {11, u"A5", 148000, 210000},
-        {13, u"B5 (JIS)", 182000, 257000},    {20, u"Envelope #10", 104775, 241300},
-        {27, u"Envelope DL", 110000, 220000}, {28, u"Envelope C5", 162000, 229000},
+    const struct {
+        size_t code;
+        const char16_t* name;
+        LONG cx, cy;
+    } expected[] = {
+        {1, u"Letter", 215900, 279400},
+        {5, u"Legal", 215900, 355600},
+        {7, u"Executive", 184150, 266700},
+        {8, u"A3", 297000, 420000},
+        {9, u"A4", 210000, 297000},
+        {11, u"A5", 148000, 210000},
+        {13, u"B5 (JIS)", 182000, 257000},
+        {20, u"Envelope #10", 104775, 241300},
+        {27, u"Envelope DL", 110000, 220000},
+        {28, u"Envelope C5", 162000, 229000},
     };
     for (const auto& e : expected) {
         const FORM_INFO_1W& f = list[e.code - 1];
@@ -51,7 +63,8 @@ TEST_F(FormsTest, BuiltInFormsComeFirstInPaperCodeOrder) {
     }
 }
 
-TEST_F(FormsTest, UserFormsAreAddedChangedAndDeleted) {
+TEST_F(FormsTest, UserFormsAreAddedChangedAndDeleted)
+{
     size_t builtins = forms().size();
     std::u16string name = u"Custom 1";
     FORM_INFO_1W custom = form(name, 100000, 150000);
@@ -69,9 +82,8 @@ TEST_F(FormsTest, UserFormsAreAddedChangedAndDeleted) {
     FORM_INFO_1W bigger = form(name, 120000, 160000);
     bigger.ImageableArea = {1000, 1000, 119000, 159000};
     ASSERT_TRUE(SetFormW(m_printer, name.data(), 1, reinterpret_cast<LPBYTE>(&bigger)));
-    QueryBuffer q = query([&](LPBYTE b, DWORD cb, DWORD* need, DWORD*) {
-        return GetFormW(m_printer, name.data(), 1, b, cb, need);
-    });
+    QueryBuffer q = query(
+        [&](LPBYTE b, DWORD cb, DWORD* need, DWORD*) { return GetFormW(m_printer, name.data(), 1, b, cb, need); });
     EXPECT_EQ(q.needed, sizeof(FORM_INFO_1W) + 2 * (name.size() + 1));
     EXPECT_EQ(q.as<FORM_INFO_1W>()->Size.cx, 120000);
     EXPECT_EQ(q.as<FORM_INFO_1W>()->ImageableArea.left, 1000);
@@ -83,22 +95,25 @@ TEST_F(FormsTest, UserFormsAreAddedChangedAndDeleted) {
     EXPECT_EQ(forms().size(), builtins + 1);
 }
 
-TEST_F(FormsTest, NarrowFormsAndTheServerHandle) {
+TEST_F(FormsTest, NarrowFormsAndTheServerHandle)
+{
     HANDLE server = nullptr;
     ASSERT_TRUE(OpenPrinterA(nullptr, &server, nullptr));
     std::string a4 = "a4";
-    QueryBuffer q = query([&](LPBYTE b, DWORD cb, DWORD* need, DWORD*) { return GetFormA(server, a4.data(), 1, b, cb, need); });
+    QueryBuffer q =
+        query([&](LPBYTE b, DWORD cb, DWORD* need, DWORD*) { return GetFormA(server, a4.data(), 1, b, cb, need); });
     EXPECT_EQ(q.needed, sizeof(FORM_INFO_1A) + 3);
     EXPECT_STREQ(q.as<FORM_INFO_1A>()->pName, "A4");
     std::string name = "Label";
-    FORM_INFO_1A label{FORM_USER, name.data(), {50000, 30000}, {0, 0, 50000, 30000}};
+    FORM_INFO_1A label {FORM_USER, name.data(), {50000, 30000}, {0, 0, 50000, 30000}};
     ASSERT_TRUE(AddFormA(server, 1, reinterpret_cast<LPBYTE>(&label)));
     EXPECT_EQ(std::u16string(forms().back().pName), u"Label");  // forms belong to the machine
     ASSERT_TRUE(DeleteFormA(server, name.data()));
     EXPECT_TRUE(ClosePrinter(server));
 }
 
-TEST_F(FormsTest, BadFormsAreRefused) {
+TEST_F(FormsTest, BadFormsAreRefused)
+{
     std::u16string letter = u"letter", slash = u"a/b", longName(64, u'f'), fine = u"Fine";
     const struct {
         const char* what;

@@ -12,25 +12,29 @@ namespace {
 
 class PrintJobsTest : public SpoolerTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SpoolerTest::SetUp();
         ASSERT_TRUE(addPrinter(u"Office"));
     }
 
-    static HANDLE openA(const char* name, PRINTER_DEFAULTSA* defaults = nullptr) {
+    static HANDLE openA(const char* name, PRINTER_DEFAULTSA* defaults = nullptr)
+    {
         std::string n = name;
         HANDLE h = nullptr;
         EXPECT_TRUE(OpenPrinterA(n.data(), &h, defaults)) << GetLastError();
         return h;
     }
 
-    static DWORD startDoc(HANDLE h, const char* document, const char* dataType) {
+    static DWORD startDoc(HANDLE h, const char* document, const char* dataType)
+    {
         std::string doc = document ? document : "", type = dataType ? dataType : "";
-        DOC_INFO_1A info{document ? doc.data() : nullptr, nullptr, dataType ? type.data() : nullptr};
+        DOC_INFO_1A info {document ? doc.data() : nullptr, nullptr, dataType ? type.data() : nullptr};
         return StartDocPrinterA(h, 1, reinterpret_cast<LPBYTE>(&info));
     }
 
-    static BOOL write(HANDLE h, const std::string& bytes) {
+    static BOOL write(HANDLE h, const std::string& bytes)
+    {
         DWORD written = 0;
         BOOL ok = WritePrinter(h, const_cast<char*>(bytes.data()), static_cast<DWORD>(bytes.size()), &written);
         EXPECT_EQ(written, ok ? bytes.size() : written);
@@ -39,13 +43,15 @@ protected:
 
     static std::string text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-    static DWORD jobCount(HANDLE h) {
+    static DWORD jobCount(HANDLE h)
+    {
         QueryBuffer q = query([&](LPBYTE b, DWORD cb, DWORD* need, DWORD*) { return GetPrinterA(h, 2, b, cb, need); });
         return q.as<PRINTER_INFO_2A>()->cJobs;
     }
 };
 
-TEST_F(PrintJobsTest, ARawServiceJobEndsAsAFileWithItsRecord) {
+TEST_F(PrintJobsTest, ARawServiceJobEndsAsAFileWithItsRecord)
+{
     // As the printer services send their raw jobs.
     HANDLE h = openA("Office");
     DWORD id = startDoc(h, "Printer Services", "RAW");
@@ -72,15 +78,14 @@ TEST_F(PrintJobsTest, ARawServiceJobEndsAsAFileWithItsRecord) {
     // The job's bytes are a private file in the spool directory.
     char name[16];
     std::snprintf(name, sizeof name, "%05u.SPL", id);
-    struct stat st{};
+    struct stat st { };
     ASSERT_EQ(::stat((HostConfig::spoolDirectory() / name).c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     // Queued until the printer takes it.
     EXPECT_EQ(jobCount(h), 1u);
-    QueryBuffer q = query([&](LPBYTE b, DWORD cb, DWORD* need, DWORD* ret) {
-        return EnumJobsA(h, 0, 10, 1, b, cb, need, ret);
-    });
+    QueryBuffer q =
+        query([&](LPBYTE b, DWORD cb, DWORD* need, DWORD* ret) { return EnumJobsA(h, 0, 10, 1, b, cb, need, ret); });
     ASSERT_EQ(q.returned, 1u);
     EXPECT_EQ(q.as<JOB_INFO_1A>()->JobId, id);
     EXPECT_STREQ(q.as<JOB_INFO_1A>()->pDocument, "Printer Services");
@@ -93,9 +98,10 @@ TEST_F(PrintJobsTest, ARawServiceJobEndsAsAFileWithItsRecord) {
     EXPECT_TRUE(ClosePrinter(h));
 }
 
-TEST_F(PrintJobsTest, DataTypeComesFromTheDocumentTheHandleOrThePrinter) {
+TEST_F(PrintJobsTest, DataTypeComesFromTheDocumentTheHandleOrThePrinter)
+{
     std::string text = "TEXT", jpeg = "JPEG";
-    PRINTER_DEFAULTSA textDefaults{text.data(), nullptr, 0};
+    PRINTER_DEFAULTSA textDefaults {text.data(), nullptr, 0};
     const struct {
         const char* what;
         PRINTER_DEFAULTSA* defaults;
@@ -125,14 +131,15 @@ TEST_F(PrintJobsTest, DataTypeComesFromTheDocumentTheHandleOrThePrinter) {
         }
         EXPECT_TRUE(ClosePrinter(h));
     }
-    PRINTER_DEFAULTSA bad{jpeg.data(), nullptr, 0};
+    PRINTER_DEFAULTSA bad {jpeg.data(), nullptr, 0};
     HANDLE h = nullptr;
     std::string office = "Office";
     EXPECT_FALSE(OpenPrinterA(office.data(), &h, &bad));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATATYPE));
 }
 
-TEST_F(PrintJobsTest, AnAbortedJobKeepsWhatWasWrittenAndLeavesTheQueue) {
+TEST_F(PrintJobsTest, AnAbortedJobKeepsWhatWasWrittenAndLeavesTheQueue)
+{
     HANDLE h = openA("Office");
     ASSERT_NE(startDoc(h, "Report", nullptr), 0u);
     ASSERT_TRUE(StartPagePrinter(h));
@@ -152,7 +159,8 @@ TEST_F(PrintJobsTest, AnAbortedJobKeepsWhatWasWrittenAndLeavesTheQueue) {
     EXPECT_TRUE(ClosePrinter(h));
 }
 
-TEST_F(PrintJobsTest, ClosingThePrinterEndsAnOpenDocument) {
+TEST_F(PrintJobsTest, ClosingThePrinterEndsAnOpenDocument)
+{
     HANDLE h = openA("Office");
     ASSERT_NE(startDoc(h, "Left open", "RAW"), 0u);
     ASSERT_TRUE(StartPagePrinter(h));
@@ -165,7 +173,8 @@ TEST_F(PrintJobsTest, ClosingThePrinterEndsAnOpenDocument) {
     EXPECT_EQ(text(jobs[0].bytes), "x");
 }
 
-TEST_F(PrintJobsTest, CallsOutOfOrderOrOnBadHandlesAreRefused) {
+TEST_F(PrintJobsTest, CallsOutOfOrderOrOnBadHandlesAreRefused)
+{
     HANDLE h = openA("Office");
     DWORD written = 7;
     char byte = 'x';
@@ -178,7 +187,7 @@ TEST_F(PrintJobsTest, CallsOutOfOrderOrOnBadHandlesAreRefused) {
     }
 
     std::string doc = "d";
-    DOC_INFO_1A info{doc.data(), nullptr, nullptr};
+    DOC_INFO_1A info {doc.data(), nullptr, nullptr};
     EXPECT_EQ(StartDocPrinterA(h, 2, reinterpret_cast<LPBYTE>(&info)), 0u);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_LEVEL));
     EXPECT_EQ(StartDocPrinterA(h, 1, nullptr), 0u);
@@ -208,16 +217,16 @@ TEST_F(PrintJobsTest, CallsOutOfOrderOrOnBadHandlesAreRefused) {
     EXPECT_TRUE(ClosePrinter(server));
 }
 
-TEST_F(PrintJobsTest, EnumJobsSlicesTheQueueInOrder) {
+TEST_F(PrintJobsTest, EnumJobsSlicesTheQueueInOrder)
+{
     HANDLE h = openA("Office");
     std::vector<DWORD> ids;
     for (const char* doc : {"one", "two", "three"}) {
         ids.push_back(startDoc(h, doc, nullptr));
         ASSERT_TRUE(EndDocPrinter(h));
     }
-    QueryBuffer q = query([&](LPBYTE b, DWORD cb, DWORD* need, DWORD* ret) {
-        return EnumJobsW(h, 1, 5, 1, b, cb, need, ret);
-    });
+    QueryBuffer q =
+        query([&](LPBYTE b, DWORD cb, DWORD* need, DWORD* ret) { return EnumJobsW(h, 1, 5, 1, b, cb, need, ret); });
     ASSERT_EQ(q.returned, 2u);
     EXPECT_EQ(q.as<JOB_INFO_1W>()[0].JobId, ids[1]);
     EXPECT_EQ(q.as<JOB_INFO_1W>()[0].Position, 2u);
@@ -228,7 +237,8 @@ TEST_F(PrintJobsTest, EnumJobsSlicesTheQueueInOrder) {
     EXPECT_TRUE(ClosePrinter(h));
 }
 
-TEST_F(PrintJobsTest, JobIdsAreUniqueAcrossProcesses) {
+TEST_F(PrintJobsTest, JobIdsAreUniqueAcrossProcesses)
+{
     constexpr int kJobs = 15;
     auto spool = [](const char* who) {
         bool ok = true;
@@ -236,14 +246,13 @@ TEST_F(PrintJobsTest, JobIdsAreUniqueAcrossProcesses) {
             std::string office = "Office", marker = std::string(who) + std::to_string(i);
             HANDLE h = nullptr;
             ok = OpenPrinterA(office.data(), &h, nullptr) && startDoc(h, who, nullptr) != 0 && write(h, marker) &&
-                 EndDocPrinter(h) && ClosePrinter(h);
+                EndDocPrinter(h) && ClosePrinter(h);
         }
         return ok;
     };
     pid_t child = fork();
     ASSERT_GE(child, 0);
-    if (child == 0)
-        _exit(spool("child") ? 0 : 1);
+    if (child == 0) _exit(spool("child") ? 0 : 1);
     bool parentOk = spool("parent");
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -261,7 +270,8 @@ TEST_F(PrintJobsTest, JobIdsAreUniqueAcrossProcesses) {
     EXPECT_EQ(ids.size(), 2u * kJobs);
 }
 
-TEST_F(PrintJobsTest, ResetForgetsPrintersAndJobs) {
+TEST_F(PrintJobsTest, ResetForgetsPrintersAndJobs)
+{
     HANDLE h = openA("Office");
     ASSERT_NE(startDoc(h, "doc", nullptr), 0u);
     ASSERT_TRUE(EndDocPrinter(h));

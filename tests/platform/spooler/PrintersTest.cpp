@@ -14,12 +14,14 @@ using PrintersTest = SpoolerTest;
 std::u16string str(const char16_t* s) { return s ? std::u16string(s) : std::u16string(u"<null>"); }
 
 // A DEVMODEW image: 220 bytes of public fields plus `extra` private bytes.
-std::vector<uint8_t> wideDevMode(const std::u16string& device, uint16_t extra) {
+std::vector<uint8_t> wideDevMode(const std::u16string& device, uint16_t extra)
+{
     std::vector<uint8_t> dm(220 + extra, 0);
     for (size_t i = 0; i < device.size(); ++i)
         dm[2 * i] = static_cast<uint8_t>(device[i]);
-    dm[64] = 0x01; dm[65] = 0x04;  // dmSpecVersion 0x401
-    dm[68] = 220;                  // dmSize
+    dm[64] = 0x01;
+    dm[65] = 0x04;  // dmSpecVersion 0x401
+    dm[68] = 220;   // dmSize
     dm[70] = static_cast<uint8_t>(extra);
     for (uint16_t i = 0; i < extra; ++i)
         dm[220 + i] = static_cast<uint8_t>(0xA0 + i);
@@ -28,7 +30,8 @@ std::vector<uint8_t> wideDevMode(const std::u16string& device, uint16_t extra) {
 
 PRINTER_INFO_2W* level2(QueryBuffer& q) { return q.as<PRINTER_INFO_2W>(); }
 
-TEST_F(PrintersTest, AddGetSetAndDeleteAPrinter) {
+TEST_F(PrintersTest, AddGetSetAndDeleteAPrinter)
+{
     ASSERT_TRUE(addPrinter(u"Office"));
     HANDLE h = open(u"Office", PRINTER_ALL_ACCESS);
 
@@ -42,7 +45,8 @@ TEST_F(PrintersTest, AddGetSetAndDeleteAPrinter) {
     EXPECT_EQ(str(info->pDatatype), u"RAW");
     EXPECT_EQ(str(info->pComment), u"");
     EXPECT_EQ(info->pDevMode, nullptr);
-    EXPECT_EQ(info->Attributes, PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_DEFAULT);  // the first printer is the default
+    EXPECT_EQ(
+        info->Attributes, PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_DEFAULT);  // the first printer is the default
     EXPECT_EQ(info->cJobs, 0u);
 
     // Written back the way the driver stores its DEVMODE: the record read, one field changed.
@@ -71,7 +75,8 @@ TEST_F(PrintersTest, AddGetSetAndDeleteAPrinter) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));
 }
 
-TEST_F(PrintersTest, AddPrinterRefusesBadRecords) {
+TEST_F(PrintersTest, AddPrinterRefusesBadRecords)
+{
     ASSERT_TRUE(addPrinter(u"Office"));
     const struct {
         const char* what;
@@ -87,14 +92,15 @@ TEST_F(PrintersTest, AddPrinterRefusesBadRecords) {
         {"dot dot", u"..", u"KV Laser 9", u"", u"", 0, 2, ERROR_INVALID_PRINTER_NAME},
         {"comma", u"a,b", u"KV Laser 9", u"", u"", 0, 2, ERROR_INVALID_PRINTER_NAME},
         {"221 characters", std::u16string(221, u'x'), u"KV Laser 9", u"", u"", 0, 2, ERROR_INVALID_PRINTER_NAME},
-        {"shared without share name", u"Lab", u"KV Laser 9", u"", u"", PRINTER_ATTRIBUTE_SHARED, 2, ERROR_INVALID_SHARENAME},
+        {"shared without share name", u"Lab", u"KV Laser 9", u"", u"", PRINTER_ATTRIBUTE_SHARED, 2,
+            ERROR_INVALID_SHARENAME},
         {"unknown data type", u"Lab", u"KV Laser 9", u"", u"JPEG", 0, 2, ERROR_INVALID_DATATYPE},
         {"level 1", u"Lab", u"KV Laser 9", u"", u"", 0, 1, ERROR_INVALID_LEVEL},
     };
     for (auto c : cases) {
         SCOPED_TRACE(c.what);
         std::u16string port = u"LPT1:";
-        PRINTER_INFO_2W info{};
+        PRINTER_INFO_2W info {};
         info.pPrinterName = c.name.data();
         info.pPortName = port.data();
         info.pDriverName = c.driver.data();
@@ -111,7 +117,8 @@ TEST_F(PrintersTest, AddPrinterRefusesBadRecords) {
     EXPECT_EQ(q.returned, 1u);
 }
 
-TEST_F(PrintersTest, SizeQueryAnswersTheExactSizeAndPacksStringsAfterTheRecord) {
+TEST_F(PrintersTest, SizeQueryAnswersTheExactSizeAndPacksStringsAfterTheRecord)
+{
     ASSERT_TRUE(addPrinter(u"Office"));
     HANDLE h = open(u"Office");
     // Strings of a printer without a DEVMODE: name, share, port, driver,
@@ -138,9 +145,8 @@ TEST_F(PrintersTest, SizeQueryAnswersTheExactSizeAndPacksStringsAfterTheRecord) 
     ASSERT_TRUE(GetPrinterW(h, 2, buffer, wideNeeded, &needed));
     EXPECT_EQ(buffer[wideNeeded], 0x5A);  // nothing past the size it asked for
     auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buffer);
-    const LPWSTR strings[] = {info->pPrinterName, info->pShareName, info->pPortName, info->pDriverName,
-                              info->pComment, info->pLocation, info->pSepFile, info->pPrintProcessor,
-                              info->pDatatype, info->pParameters};
+    const LPWSTR strings[] = {info->pPrinterName, info->pShareName, info->pPortName, info->pDriverName, info->pComment,
+        info->pLocation, info->pSepFile, info->pPrintProcessor, info->pDatatype, info->pParameters};
     for (LPWSTR s : strings) {
         auto* at = reinterpret_cast<LPBYTE>(s);
         EXPECT_GE(at, buffer + sizeof(PRINTER_INFO_2W));
@@ -149,7 +155,8 @@ TEST_F(PrintersTest, SizeQueryAnswersTheExactSizeAndPacksStringsAfterTheRecord) 
     EXPECT_TRUE(ClosePrinter(h));
 }
 
-TEST_F(PrintersTest, EnumeratesEveryLevelTheCallersUse) {
+TEST_F(PrintersTest, EnumeratesEveryLevelTheCallersUse)
+{
     ASSERT_TRUE(addPrinter(u"Office", u"LPT1:"));
     ASSERT_TRUE(addPrinter(u"Lab", u"LPT2:", PRINTER_ATTRIBUTE_SHARED, u"labshare"));
     spooler::PrinterRecord connection;
@@ -167,10 +174,10 @@ TEST_F(PrintersTest, EnumeratesEveryLevelTheCallersUse) {
         });
         std::vector<std::string> list;
         for (DWORD i = 0; i < q.returned; ++i) {
-            const char* name = level == 1   ? q.as<PRINTER_INFO_1A>()[i].pName
-                               : level == 2 ? q.as<PRINTER_INFO_2A>()[i].pPrinterName
-                               : level == 4 ? q.as<PRINTER_INFO_4A>()[i].pPrinterName
-                                            : q.as<PRINTER_INFO_5A>()[i].pPrinterName;
+            const char* name = level == 1 ? q.as<PRINTER_INFO_1A>()[i].pName
+                : level == 2              ? q.as<PRINTER_INFO_2A>()[i].pPrinterName
+                : level == 4              ? q.as<PRINTER_INFO_4A>()[i].pPrinterName
+                                          : q.as<PRINTER_INFO_5A>()[i].pPrinterName;
             EXPECT_TRUE(inside(q, name, std::strlen(name) + 1));
             list.push_back(name);
         }
@@ -179,10 +186,10 @@ TEST_F(PrintersTest, EnumeratesEveryLevelTheCallersUse) {
     using L = std::vector<std::string>;
     for (DWORD level : {1u, 2u, 4u, 5u}) {
         SCOPED_TRACE(level);
-        EXPECT_EQ(names(PRINTER_ENUM_LOCAL, level), (L{"Office", "Lab"}));
-        EXPECT_EQ(names(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, level), (L{"Office", "Lab", "\\\\srv\\laser"}));
-        EXPECT_EQ(names(PRINTER_ENUM_LOCAL | PRINTER_ENUM_SHARED, level), (L{"Lab"}));
-        EXPECT_EQ(names(PRINTER_ENUM_DEFAULT, level), (L{"Office"}));
+        EXPECT_EQ(names(PRINTER_ENUM_LOCAL, level), (L {"Office", "Lab"}));
+        EXPECT_EQ(names(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, level), (L {"Office", "Lab", "\\\\srv\\laser"}));
+        EXPECT_EQ(names(PRINTER_ENUM_LOCAL | PRINTER_ENUM_SHARED, level), (L {"Lab"}));
+        EXPECT_EQ(names(PRINTER_ENUM_DEFAULT, level), (L {"Office"}));
     }
 
     QueryBuffer q4 = query([](LPBYTE b, DWORD cb, DWORD* need, DWORD* ret) {
@@ -207,20 +214,23 @@ TEST_F(PrintersTest, EnumeratesEveryLevelTheCallersUse) {
     EXPECT_FALSE(EnumPrintersW(PRINTER_ENUM_NAME, otherServer.data(), 1, nullptr, 0, &needed, &returned));
 }
 
-TEST_F(PrintersTest, AnEmptyListNeedsNoBuffer) {
+TEST_F(PrintersTest, AnEmptyListNeedsNoBuffer)
+{
     DWORD needed = 99, returned = 99;
     SetLastError(0);
-    EXPECT_TRUE(EnumPrintersA(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 4, nullptr, 0, &needed, &returned));
+    EXPECT_TRUE(
+        EnumPrintersA(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 4, nullptr, 0, &needed, &returned));
     EXPECT_EQ(needed, 0u);
     EXPECT_EQ(returned, 0u);
 }
 
-TEST_F(PrintersTest, ChangesNeedAdministerAccess) {
+TEST_F(PrintersTest, ChangesNeedAdministerAccess)
+{
     ASSERT_TRUE(addPrinter(u"Office"));
     HANDLE user = open(u"Office");
     HANDLE admin = open(u"Office", PRINTER_ALL_ACCESS);
     std::u16string name = u"Office", port = u"LPT3:";
-    PRINTER_INFO_5W five{name.data(), port.data(), 0, 15000, 900000};
+    PRINTER_INFO_5W five {name.data(), port.data(), 0, 15000, 900000};
 
     EXPECT_FALSE(SetPrinterW(user, 5, reinterpret_cast<LPBYTE>(&five), 0));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
@@ -244,7 +254,8 @@ TEST_F(PrintersTest, ChangesNeedAdministerAccess) {
     EXPECT_TRUE(ClosePrinter(admin));
 }
 
-TEST_F(PrintersTest, RenamingKeepsTheHandleAndTheDefault) {
+TEST_F(PrintersTest, RenamingKeepsTheHandleAndTheDefault)
+{
     ASSERT_TRUE(addPrinter(u"Office"));
     HANDLE h = open(u"Office", PRINTER_ALL_ACCESS);
     QueryBuffer q = query([&](LPBYTE b, DWORD cb, DWORD* need, DWORD*) { return GetPrinterW(h, 2, b, cb, need); });
@@ -261,7 +272,8 @@ TEST_F(PrintersTest, RenamingKeepsTheHandleAndTheDefault) {
     EXPECT_TRUE(ClosePrinter(h));
 }
 
-TEST_F(PrintersTest, DefaultPrinterFollowsAddsSetsAndDeletes) {
+TEST_F(PrintersTest, DefaultPrinterFollowsAddsSetsAndDeletes)
+{
     DWORD chars = 0;
     EXPECT_FALSE(GetDefaultPrinterA(nullptr, &chars));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
@@ -293,14 +305,16 @@ TEST_F(PrintersTest, DefaultPrinterFollowsAddsSetsAndDeletes) {
     EXPECT_STREQ(name, "Office");
 }
 
-TEST_F(PrintersTest, BadHandlesAreRefused) {
+TEST_F(PrintersTest, BadHandlesAreRefused)
+{
     ASSERT_TRUE(addPrinter(u"Office"));
     HANDLE closed = open(u"Office");
     ASSERT_TRUE(ClosePrinter(closed));
     HANDLE server = nullptr;
     ASSERT_TRUE(OpenPrinterW(nullptr, &server, nullptr));
 
-    for (HANDLE bad : {HANDLE(nullptr), reinterpret_cast<HANDLE>(uintptr_t(12345)), closed, INVALID_HANDLE_VALUE, server}) {
+    for (HANDLE bad :
+        {HANDLE(nullptr), reinterpret_cast<HANDLE>(uintptr_t(12345)), closed, INVALID_HANDLE_VALUE, server}) {
         SCOPED_TRACE(reinterpret_cast<uintptr_t>(bad));
         DWORD needed = 0;
         EXPECT_FALSE(GetPrinterW(bad, 2, nullptr, 0, &needed));
@@ -322,7 +336,8 @@ TEST_F(PrintersTest, BadHandlesAreRefused) {
     EXPECT_FALSE(OpenPrinterW(tooLong.data(), nullptr, nullptr));
 }
 
-TEST_F(PrintersTest, PrinterHandlesServeThePrinterDataCalls) {
+TEST_F(PrintersTest, PrinterHandlesServeThePrinterDataCalls)
+{
     ASSERT_TRUE(addPrinter(u"Office"));
     HANDLE user = open(u"Office");
     HANDLE admin = open(u"Office", PRINTER_ALL_ACCESS);
@@ -332,7 +347,7 @@ TEST_F(PrintersTest, PrinterHandlesServeThePrinterDataCalls) {
     EXPECT_EQ(SetPrinterDataW(admin, u"RegWriteTest", 4, bytes, 4), static_cast<DWORD>(ERROR_SUCCESS));
     DWORD type = 0, value = 0, needed = 0;
     EXPECT_EQ(GetPrinterDataW(user, u"RegWriteTest", &type, reinterpret_cast<LPBYTE>(&value), 4, &needed),
-              static_cast<DWORD>(ERROR_SUCCESS));
+        static_cast<DWORD>(ERROR_SUCCESS));
     EXPECT_EQ(value, 1u);
 
     // A printer handle closes only with ClosePrinter; once closed it serves nothing.
@@ -340,14 +355,17 @@ TEST_F(PrintersTest, PrinterHandlesServeThePrinterDataCalls) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
     EXPECT_TRUE(ClosePrinter(user));
     EXPECT_EQ(GetPrinterDataW(user, u"RegWriteTest", &type, reinterpret_cast<LPBYTE>(&value), 4, &needed),
-              static_cast<DWORD>(ERROR_INVALID_HANDLE));
+        static_cast<DWORD>(ERROR_INVALID_HANDLE));
     EXPECT_TRUE(ClosePrinter(admin));
 }
 
-TEST_F(PrintersTest, NarrowCallsUseTheAnsiCodePage) {
+TEST_F(PrintersTest, NarrowCallsUseTheAnsiCodePage)
+{
     // "B\xFCro" is "Büro" in Windows-1252.
-    std::string name = "B\xFC" "ro", port = "LPT1:", driver = "KV Laser 9";
-    PRINTER_INFO_2A info{};
+    std::string name = "B\xFC"
+                       "ro",
+                port = "LPT1:", driver = "KV Laser 9";
+    PRINTER_INFO_2A info {};
     info.pPrinterName = name.data();
     info.pPortName = port.data();
     info.pDriverName = driver.data();
@@ -357,11 +375,14 @@ TEST_F(PrintersTest, NarrowCallsUseTheAnsiCodePage) {
 
     HANDLE h = open(u"B\u00FCro");
     QueryBuffer q = query([&](LPBYTE b, DWORD cb, DWORD* need, DWORD*) { return GetPrinterA(h, 2, b, cb, need); });
-    EXPECT_STREQ(q.as<PRINTER_INFO_2A>()->pPrinterName, "B\xFC" "ro");
+    EXPECT_STREQ(q.as<PRINTER_INFO_2A>()->pPrinterName,
+        "B\xFC"
+        "ro");
     EXPECT_TRUE(ClosePrinter(h));
 }
 
-TEST_F(PrintersTest, NarrowCallersGetTheDevModeInItsNarrowForm) {
+TEST_F(PrintersTest, NarrowCallersGetTheDevModeInItsNarrowForm)
+{
     ASSERT_TRUE(addPrinter(u"Office"));
     HANDLE h = open(u"Office", PRINTER_ALL_ACCESS);
     QueryBuffer q = query([&](LPBYTE b, DWORD cb, DWORD* need, DWORD*) { return GetPrinterW(h, 2, b, cb, need); });
@@ -377,7 +398,7 @@ TEST_F(PrintersTest, NarrowCallersGetTheDevModeInItsNarrowForm) {
     EXPECT_EQ(a[32] | a[33] << 8, 0x401);  // dmSpecVersion
     EXPECT_EQ(a[36] | a[37] << 8, 156);    // dmSize of the narrow form
     EXPECT_EQ(a[38] | a[39] << 8, 4);      // dmDriverExtra
-    EXPECT_EQ(std::vector<uint8_t>(a + 156, a + 160), (std::vector<uint8_t>{0xA0, 0xA1, 0xA2, 0xA3}));
+    EXPECT_EQ(std::vector<uint8_t>(a + 156, a + 160), (std::vector<uint8_t> {0xA0, 0xA1, 0xA2, 0xA3}));
 
     // A DEVMODE whose size cannot be one is refused and the stored one kept.
     std::vector<uint8_t> broken(220, 0);
@@ -387,13 +408,14 @@ TEST_F(PrintersTest, NarrowCallersGetTheDevModeInItsNarrowForm) {
     EXPECT_TRUE(ClosePrinter(h));
 }
 
-TEST_F(PrintersTest, ChangesAreBroadcastAndCounted) {
+TEST_F(PrintersTest, ChangesAreBroadcastAndCounted)
+{
     std::vector<std::pair<uint32_t, std::u16string>> seen;
     setSpoolerBroadcast([&](uint32_t message, const std::u16string& text) { seen.emplace_back(message, text); });
     uint64_t before = spoolerChangeCount();
 
     ASSERT_TRUE(addPrinter(u"Office"));
-    EXPECT_EQ(seen, (decltype(seen){{kSpoolerWinIniChange, u"windows"}, {kSpoolerWinIniChange, u"devices"}}));
+    EXPECT_EQ(seen, (decltype(seen) {{kSpoolerWinIniChange, u"windows"}, {kSpoolerWinIniChange, u"devices"}}));
     EXPECT_EQ(spoolerChangeCount(), before + 1);
 
     seen.clear();
@@ -402,7 +424,7 @@ TEST_F(PrintersTest, ChangesAreBroadcastAndCounted) {
     std::vector<uint8_t> dm = wideDevMode(u"Office", 0);
     level2(q)->pDevMode = reinterpret_cast<DEVMODEW*>(dm.data());
     ASSERT_TRUE(SetPrinterW(h, 2, q.data(), 0));
-    EXPECT_EQ(seen, (decltype(seen){{kSpoolerDevModeChange, u"Office"}, {kSpoolerWinIniChange, u"devices"}}));
+    EXPECT_EQ(seen, (decltype(seen) {{kSpoolerDevModeChange, u"Office"}, {kSpoolerWinIniChange, u"devices"}}));
 
     seen.clear();
     EXPECT_FALSE(DeletePrinter(reinterpret_cast<HANDLE>(uintptr_t(7))));
@@ -411,7 +433,8 @@ TEST_F(PrintersTest, ChangesAreBroadcastAndCounted) {
     EXPECT_TRUE(ClosePrinter(h));
 }
 
-TEST_F(PrintersTest, TwoProcessesSeeEachOthersPrinters) {
+TEST_F(PrintersTest, TwoProcessesSeeEachOthersPrinters)
+{
     ASSERT_TRUE(addPrinter(u"Office"));
     uint64_t before = spoolerChangeCount();
     ASSERT_TRUE(runInChild([] {

@@ -11,18 +11,21 @@ namespace {
 
 using namespace kv::platform::spooler;
 
-auto fields(const PrinterRecord& r) {
+auto fields(const PrinterRecord& r)
+{
     return std::tie(r.name, r.serverName, r.shareName, r.portName, r.driverName, r.comment, r.location, r.sepFile,
-                    r.printProcessor, r.dataType, r.parameters, r.devMode, r.attributes, r.priority, r.defaultPriority,
-                    r.startTime, r.untilTime, r.status, r.notSelectedTimeout, r.retryTimeout);
+        r.printProcessor, r.dataType, r.parameters, r.devMode, r.attributes, r.priority, r.defaultPriority, r.startTime,
+        r.untilTime, r.status, r.notSelectedTimeout, r.retryTimeout);
 }
 
-auto fields(const DriverRecord& r) {
+auto fields(const DriverRecord& r)
+{
     return std::tie(r.name, r.environment, r.version, r.driverPath, r.dataFile, r.configFile, r.helpFile,
-                    r.dependentFiles, r.monitorName, r.defaultDataType);
+        r.dependentFiles, r.monitorName, r.defaultDataType);
 }
 
-std::string fileText(const std::filesystem::path& path) {
+std::string fileText(const std::filesystem::path& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::ostringstream out;
     out << in.rdbuf();
@@ -34,7 +37,8 @@ protected:
     TempStateRoot m_root;
 };
 
-TEST_F(SpoolerStoreTest, EveryFieldSurvivesTheStateFile) {
+TEST_F(SpoolerStoreTest, EveryFieldSurvivesTheStateFile)
+{
     PrinterRecord printer;
     printer.name = u"Caf\u00E9 \u4E2D";
     printer.serverName = u"\\\\srv";
@@ -56,9 +60,9 @@ TEST_F(SpoolerStoreTest, EveryFieldSurvivesTheStateFile) {
     printer.status = PRINTER_STATUS_PAUSED;
     printer.notSelectedTimeout = 0;
     printer.retryTimeout = 0xFFFFFFFF;
-    DriverRecord driver{u"KV Laser 9", u"Windows 4.0", 0, u"/d/a.drv", u"/d/b.dat", u"/d/c.dll", u"",
-                        {u"x.dll", u"y z.hlp"}, u"Mon", u"RAW"};
-    FormRecord form{u"Odd", FORM_PRINTER, {1, 2147483647}, {-5, 0, 1, -2147483647 - 1}};
+    DriverRecord driver {u"KV Laser 9", u"Windows 4.0", 0, u"/d/a.drv", u"/d/b.dat", u"/d/c.dll", u"",
+        {u"x.dll", u"y z.hlp"}, u"Mon", u"RAW"};
+    FormRecord form {u"Odd", FORM_PRINTER, {1, 2147483647}, {-5, 0, 1, -2147483647 - 1}};
 
     ASSERT_TRUE(updateState([&](SpoolerState& s) {
         s.printers.push_back(printer);
@@ -87,7 +91,8 @@ TEST_F(SpoolerStoreTest, EveryFieldSurvivesTheStateFile) {
     EXPECT_EQ(read.nextJobId, 4242u);
 }
 
-TEST_F(SpoolerStoreTest, DamagedStateIsReadAsFreshButNeverOverwritten) {
+TEST_F(SpoolerStoreTest, DamagedStateIsReadAsFreshButNeverOverwritten)
+{
     std::filesystem::path file = kv::platform::statePath("spooler/state");
     std::ofstream(file) << "not a spooler state\nprinter\nname Lost\n";
     std::string before = fileText(file);
@@ -95,13 +100,14 @@ TEST_F(SpoolerStoreTest, DamagedStateIsReadAsFreshButNeverOverwritten) {
     EXPECT_TRUE(loadState().printers.empty());
     EXPECT_FALSE(loadState().ports.empty());
     std::string name = "New";
-    MONITOR_INFO_2A monitor{name.data(), nullptr, name.data()};
+    MONITOR_INFO_2A monitor {name.data(), nullptr, name.data()};
     EXPECT_FALSE(AddMonitorA(nullptr, 2, reinterpret_cast<LPBYTE>(&monitor)));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BADDB));
     EXPECT_EQ(fileText(file), before);
 }
 
-TEST_F(SpoolerStoreTest, UnreadableLinesAreSkipped) {
+TEST_F(SpoolerStoreTest, UnreadableLinesAreSkipped)
+{
     std::ofstream(kv::platform::statePath("spooler/state"))
         << "kv-spooler 1\nnextjob twelve\nstray-line-without-value\nprinter\nname Office\nattributes 0x10\n"
            "devmode 0g1\nunknown-key value\nport\nname LPT9:\ntype 99999999999\n";

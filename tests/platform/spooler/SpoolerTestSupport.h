@@ -18,7 +18,10 @@ struct QueryBuffer {
     DWORD returned = 0;
     LPBYTE data() { return reinterpret_cast<LPBYTE>(storage.data()); }
     template <class T>
-    T* as() { return reinterpret_cast<T*>(storage.data()); }
+    T* as()
+    {
+        return reinterpret_cast<T*>(storage.data());
+    }
 };
 
 // Makes a sized spooler call the way the system's callers do: first with no
@@ -26,7 +29,8 @@ struct QueryBuffer {
 // unless nothing is needed), then with a buffer of exactly that size.
 // `call(buffer, size, &needed, &returned)` answers the call's BOOL.
 template <class Call>
-QueryBuffer query(Call call) {
+QueryBuffer query(Call call)
+{
     QueryBuffer q;
     SetLastError(0);
     BOOL first = call(nullptr, 0, &q.needed, &q.returned);
@@ -40,7 +44,8 @@ QueryBuffer query(Call call) {
 }
 
 // True when [p, p + bytes) lies inside the buffer's first `size` bytes.
-inline bool inside(QueryBuffer& q, const void* p, size_t bytes) {
+inline bool inside(QueryBuffer& q, const void* p, size_t bytes)
+{
     auto* begin = q.data();
     auto* at = static_cast<const uint8_t*>(p);
     return at >= begin && at + bytes <= begin + q.needed;
@@ -52,9 +57,10 @@ class SpoolerTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(installDriver(u"KV Laser 9")); }
 
-    static BOOL installDriver(std::u16string name) {
+    static BOOL installDriver(std::u16string name)
+    {
         std::u16string env = u"Windows NT x86", path = u"KVRNDR.DLL", data = u"KVDATA.DAT", config = u"KVDRVUI.DLL";
-        DRIVER_INFO_3W info{};
+        DRIVER_INFO_3W info {};
         info.pName = name.data();
         info.pEnvironment = env.data();
         info.pDriverPath = path.data();
@@ -64,23 +70,24 @@ protected:
     }
 
     // Adds a printer and closes the handle AddPrinter gives.
-    static BOOL addPrinter(std::u16string name, std::u16string port = u"LPT1:", DWORD attributes = 0,
-                           std::u16string share = u"") {
+    static BOOL addPrinter(
+        std::u16string name, std::u16string port = u"LPT1:", DWORD attributes = 0, std::u16string share = u"")
+    {
         std::u16string driver = u"KV Laser 9";
-        PRINTER_INFO_2W info{};
+        PRINTER_INFO_2W info {};
         info.pPrinterName = name.data();
         info.pPortName = port.data();
         info.pDriverName = driver.data();
         info.pShareName = share.empty() ? nullptr : share.data();
         info.Attributes = attributes;
         HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-        if (!h)
-            return FALSE;
+        if (!h) return FALSE;
         return ClosePrinter(h);
     }
 
-    static HANDLE open(std::u16string name, DWORD access = 0) {
-        PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
+    static HANDLE open(std::u16string name, DWORD access = 0)
+    {
+        PRINTER_DEFAULTSW defaults {nullptr, nullptr, access};
         HANDLE h = nullptr;
         EXPECT_TRUE(OpenPrinterW(name.data(), &h, access ? &defaults : nullptr)) << GetLastError();
         return h;

@@ -13,7 +13,8 @@ namespace {
 
 using namespace kv::platform;
 
-TEST(TextConversionTest, CodePagesRoundTripThroughUtf16) {
+TEST(TextConversionTest, CodePagesRoundTripThroughUtf16)
+{
     const struct {
         UINT codePage;
         std::string narrow;
@@ -42,20 +43,26 @@ TEST(TextConversionTest, CodePagesRoundTripThroughUtf16) {
     }
 }
 
-TEST(TextConversionTest, UnconvertibleTextIsReplacedAndReported) {
+TEST(TextConversionTest, UnconvertibleTextIsReplacedAndReported)
+{
     std::string narrow;
     EXPECT_FALSE(fromUtf16(u"a日b", "CP1252", narrow));
     EXPECT_EQ(narrow, "a?b");
     std::u16string wide;
-    EXPECT_FALSE(toUtf16("a\xFF" "b", "UTF-8", wide));
-    EXPECT_EQ(wide, u"a\xFFFD" u"b");
+    EXPECT_FALSE(toUtf16("a\xFF"
+                         "b",
+        "UTF-8", wide));
+    EXPECT_EQ(wide,
+        u"a\xFFFD"
+        u"b");
     EXPECT_FALSE(toUtf16("abc", "NO-SUCH-SET", wide));
     EXPECT_TRUE(wide.empty());
     // A lone surrogate cannot go to UTF-8.
     EXPECT_EQ(utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "?");
 }
 
-TEST(TextConversionTest, AnsiFollowsTheHostCodePage) {
+TEST(TextConversionTest, AnsiFollowsTheHostCodePage)
+{
     kv::test::TempStateRoot root;
     EXPECT_EQ(ansiToUtf16("\xE9"), u"é");
     setenv("KV_HOST_ANSI_CODEPAGE", "WINDOWS-1251", 1);
@@ -64,7 +71,8 @@ TEST(TextConversionTest, AnsiFollowsTheHostCodePage) {
     unsetenv("KV_HOST_ANSI_CODEPAGE");
 }
 
-TEST(TextConversionTest, CaseFoldingComparesNamesAsWindowsDoes) {
+TEST(TextConversionTest, CaseFoldingComparesNamesAsWindowsDoes)
+{
     EXPECT_TRUE(equalsIgnoreCase(u"Software\\Korvane", u"SOFTWARE\\korvane"));
     EXPECT_TRUE(equalsIgnoreCase(u"Ärger", u"äRGER"));
     EXPECT_TRUE(equalsIgnoreCase(u"Привет", u"ПРИВЕТ"));
@@ -75,7 +83,8 @@ TEST(TextConversionTest, CaseFoldingComparesNamesAsWindowsDoes) {
     EXPECT_LT(compareIgnoreCase(u"ab", u"ABC"), 0);
 }
 
-TEST(CodePageTest, MultiByteToWideCharFollowsTheSizeProtocol) {
+TEST(CodePageTest, MultiByteToWideCharFollowsTheSizeProtocol)
+{
     // -1 counts the terminating NUL; a zero size asks for the size.
     EXPECT_EQ(MultiByteToWideChar(1252, 0, "Caf\xE9", -1, nullptr, 0), 5);
     char16_t buffer[8] = {};
@@ -89,7 +98,8 @@ TEST(CodePageTest, MultiByteToWideCharFollowsTheSizeProtocol) {
     EXPECT_EQ(small[0], u'x');  // nothing written on failure
 }
 
-TEST(CodePageTest, ConversionFailuresSetTheLastError) {
+TEST(CodePageTest, ConversionFailuresSetTheLastError)
+{
     char16_t wide[8];
     char narrow[8];
     const struct {
@@ -101,12 +111,12 @@ TEST(CodePageTest, ConversionFailuresSetTheLastError) {
         {"zero length", [&] { return MultiByteToWideChar(1252, 0, "a", 0, wide, 8); }, ERROR_INVALID_PARAMETER},
         {"null input", [&] { return MultiByteToWideChar(1252, 0, nullptr, 1, wide, 8); }, ERROR_INVALID_PARAMETER},
         {"invalid UTF-8, strict",
-         [&] { return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, "\xC3", 1, wide, 8); },
-         ERROR_NO_UNICODE_TRANSLATION},
-        {"default char with UTF-8",
-         [&] { return WideCharToMultiByte(CP_UTF8, 0, u"a", 1, narrow, 8, "?", nullptr); }, ERROR_INVALID_PARAMETER},
+            [&] { return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, "\xC3", 1, wide, 8); },
+            ERROR_NO_UNICODE_TRANSLATION},
+        {"default char with UTF-8", [&] { return WideCharToMultiByte(CP_UTF8, 0, u"a", 1, narrow, 8, "?", nullptr); },
+            ERROR_INVALID_PARAMETER},
         {"output too small", [&] { return WideCharToMultiByte(1252, 0, u"abc", 3, narrow, 2, nullptr, nullptr); },
-         ERROR_INSUFFICIENT_BUFFER},
+            ERROR_INSUFFICIENT_BUFFER},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -119,7 +129,8 @@ TEST(CodePageTest, ConversionFailuresSetTheLastError) {
     EXPECT_EQ(wide[0], char16_t(0xFFFD));
 }
 
-TEST(CodePageTest, WideCharToMultiByteUsesTheDefaultChar) {
+TEST(CodePageTest, WideCharToMultiByteUsesTheDefaultChar)
+{
     char narrow[8] = {};
     BOOL usedDefault = FALSE;
     EXPECT_EQ(WideCharToMultiByte(1252, 0, u"a日", -1, narrow, 8, "#", &usedDefault), 3);

@@ -16,10 +16,10 @@ class Child {
 public:
     // Runs body in a forked child; its result is the child's exit status.
     template <class Body>
-    explicit Child(Body body) {
+    explicit Child(Body body)
+    {
         int toChild[2], toParent[2];
-        if (pipe(toChild) != 0 || pipe(toParent) != 0)
-            return;
+        if (pipe(toChild) != 0 || pipe(toParent) != 0) return;
         m_pid = fork();
         if (m_pid == 0) {
             close(toChild[1]);
@@ -33,20 +33,22 @@ public:
         m_out = toChild[1];
         m_in = toParent[0];
     }
-    ~Child() {
+    ~Child()
+    {
         close(m_in);
         close(m_out);
-        if (m_pid > 0 && !m_reaped)
-            waitpid(m_pid, nullptr, 0);
+        if (m_pid > 0 && !m_reaped) waitpid(m_pid, nullptr, 0);
     }
 
     bool started() const { return m_pid > 0; }
     void tell() { (void)!write(m_out, "x", 1); }
-    bool hear() {
+    bool hear()
+    {
         char c;
         return read(m_in, &c, 1) == 1;
     }
-    int exitStatus() {
+    int exitStatus()
+    {
         int status = 0;
         waitpid(m_pid, &status, 0);
         m_reaped = true;
@@ -66,12 +68,12 @@ protected:
     std::string m_name = "KvTrap-" + std::to_string(getpid());
 };
 
-TEST_F(NamedObjectProcessTest, EventSetInOneProcessWakesTheOther) {
+TEST_F(NamedObjectProcessTest, EventSetInOneProcessWakesTheOther)
+{
     const std::string name = m_name;
     Child child([&](Child& self) {
         HANDLE event = CreateEventA(nullptr, FALSE, FALSE, name.c_str());
-        if (!event || GetLastError() != ERROR_SUCCESS)
-            return 2;
+        if (!event || GetLastError() != ERROR_SUCCESS) return 2;
         self.tell();
         return WaitForSingleObject(event, 5000) == WAIT_OBJECT_0 ? 0 : 1;
     });
@@ -92,12 +94,12 @@ TEST_F(NamedObjectProcessTest, EventSetInOneProcessWakesTheOther) {
     CloseHandle(fresh);
 }
 
-TEST_F(NamedObjectProcessTest, MutexOwnedByOneProcessAtATime) {
+TEST_F(NamedObjectProcessTest, MutexOwnedByOneProcessAtATime)
+{
     const std::string name = m_name;
     Child child([&](Child& self) {
         HANDLE mutex = CreateMutexA(nullptr, TRUE, name.c_str());
-        if (!mutex)
-            return 2;
+        if (!mutex) return 2;
         self.tell();
         self.hear();
         return ReleaseMutex(mutex) ? 0 : 1;
@@ -115,12 +117,12 @@ TEST_F(NamedObjectProcessTest, MutexOwnedByOneProcessAtATime) {
     CloseHandle(mutex);
 }
 
-TEST_F(NamedObjectProcessTest, MutexOfADeadProcessIsAbandonedNotLockedForever) {
+TEST_F(NamedObjectProcessTest, MutexOfADeadProcessIsAbandonedNotLockedForever)
+{
     const std::string name = m_name;
     Child child([&](Child& self) {
         HANDLE mutex = CreateMutexA(nullptr, TRUE, name.c_str());
-        if (!mutex)
-            return 2;
+        if (!mutex) return 2;
         self.tell();
         self.hear();
         return 0;  // ends while still owning the mutex

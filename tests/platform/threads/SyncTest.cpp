@@ -18,7 +18,8 @@ struct Later {
     BOOL (*signal)(HANDLE);
 };
 
-DWORD signalLater(LPVOID parameter) {
+DWORD signalLater(LPVOID parameter)
+{
     auto* later = static_cast<Later*>(parameter);
     Sleep(later->delayMs);
     return later->signal(later->object);
@@ -26,13 +27,18 @@ DWORD signalLater(LPVOID parameter) {
 
 BOOL releaseOne(HANDLE semaphore) { return ReleaseSemaphore(semaphore, 1, nullptr); }
 
-void joinThread(HANDLE thread) {
+void joinThread(HANDLE thread)
+{
     ASSERT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
     EXPECT_TRUE(CloseHandle(thread));
 }
 
-TEST(SyncTest, AutoResetEventWakesOneWaitManualResetStaysSignalled) {
-    const struct { BOOL manual; DWORD secondWait; } cases[] = {
+TEST(SyncTest, AutoResetEventWakesOneWaitManualResetStaysSignalled)
+{
+    const struct {
+        BOOL manual;
+        DWORD secondWait;
+    } cases[] = {
         {FALSE, WAIT_TIMEOUT},
         {TRUE, WAIT_OBJECT_0},
     };
@@ -50,14 +56,16 @@ TEST(SyncTest, AutoResetEventWakesOneWaitManualResetStaysSignalled) {
     }
 }
 
-TEST(SyncTest, EventStartsInItsInitialState) {
+TEST(SyncTest, EventStartsInItsInitialState)
+{
     HANDLE event = CreateEventW(nullptr, FALSE, TRUE, nullptr);
     EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0);
     EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_TIMEOUT);
     CloseHandle(event);
 }
 
-TEST(SyncTest, WaitTimesOutAfterItsTimeOut) {
+TEST(SyncTest, WaitTimesOutAfterItsTimeOut)
+{
     HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     HANDLE semaphore = CreateSemaphoreA(nullptr, 0, 1, nullptr);
     const HANDLE both[] = {event, semaphore};
@@ -70,15 +78,16 @@ TEST(SyncTest, WaitTimesOutAfterItsTimeOut) {
     CloseHandle(semaphore);
 }
 
-TEST(SyncTest, WaitWakesWhenAnotherThreadSignals) {
+TEST(SyncTest, WaitWakesWhenAnotherThreadSignals)
+{
     HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     HANDLE semaphore = CreateSemaphoreA(nullptr, 0, 1, nullptr);
-    Later setEvent{event, 20, SetEvent};
+    Later setEvent {event, 20, SetEvent};
     HANDLE thread = CreateThread(nullptr, 0, signalLater, &setEvent, 0, nullptr);
     EXPECT_EQ(WaitForSingleObject(event, INFINITE), WAIT_OBJECT_0);
     joinThread(thread);
 
-    Later release{semaphore, 20, releaseOne};
+    Later release {semaphore, 20, releaseOne};
     thread = CreateThread(nullptr, 0, signalLater, &release, 0, nullptr);
     const HANDLE both[] = {event, semaphore};
     EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 5000), WAIT_OBJECT_0 + 1);
@@ -87,7 +96,8 @@ TEST(SyncTest, WaitWakesWhenAnotherThreadSignals) {
     CloseHandle(semaphore);
 }
 
-TEST(SyncTest, WaitForAnyAnswersTheFirstSignalledIndex) {
+TEST(SyncTest, WaitForAnyAnswersTheFirstSignalledIndex)
+{
     HANDLE events[3];
     for (HANDLE& e : events)
         e = CreateEventA(nullptr, FALSE, FALSE, nullptr);
@@ -100,7 +110,8 @@ TEST(SyncTest, WaitForAnyAnswersTheFirstSignalledIndex) {
         CloseHandle(e);
 }
 
-TEST(SyncTest, WaitForAllTakesNothingUntilEveryObjectIsSignalled) {
+TEST(SyncTest, WaitForAllTakesNothingUntilEveryObjectIsSignalled)
+{
     HANDLE event = CreateEventA(nullptr, FALSE, TRUE, nullptr);
     HANDLE semaphore = CreateSemaphoreA(nullptr, 0, 2, nullptr);
     const HANDLE both[] = {event, semaphore};
@@ -114,12 +125,18 @@ TEST(SyncTest, WaitForAllTakesNothingUntilEveryObjectIsSignalled) {
     CloseHandle(semaphore);
 }
 
-TEST(SyncTest, WaitRefusesBadArguments) {
+TEST(SyncTest, WaitRefusesBadArguments)
+{
     HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     int notAHandle = 0;
     const HANDLE withBad[] = {event, static_cast<HANDLE>(&notAHandle)};
     const HANDLE twice[] = {event, event};
-    const struct { DWORD count; const HANDLE* handles; BOOL all; LONG error; } cases[] = {
+    const struct {
+        DWORD count;
+        const HANDLE* handles;
+        BOOL all;
+        LONG error;
+    } cases[] = {
         {0, withBad, FALSE, ERROR_INVALID_PARAMETER},
         {MAXIMUM_WAIT_OBJECTS + 1, withBad, FALSE, ERROR_INVALID_PARAMETER},
         {2, withBad, FALSE, ERROR_INVALID_HANDLE},
@@ -135,14 +152,15 @@ TEST(SyncTest, WaitRefusesBadArguments) {
     EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_FAILED);
 }
 
-DWORD tryTakeMutex(LPVOID mutex) {
+DWORD tryTakeMutex(LPVOID mutex)
+{
     const DWORD result = WaitForSingleObject(static_cast<HANDLE>(mutex), 0);
-    if (result == WAIT_OBJECT_0)
-        ReleaseMutex(static_cast<HANDLE>(mutex));
+    if (result == WAIT_OBJECT_0) ReleaseMutex(static_cast<HANDLE>(mutex));
     return result;
 }
 
-DWORD otherThreadTakes(HANDLE mutex) {
+DWORD otherThreadTakes(HANDLE mutex)
+{
     HANDLE thread = CreateThread(nullptr, 0, tryTakeMutex, mutex, 0, nullptr);
     WaitForSingleObject(thread, 5000);
     DWORD result = 0;
@@ -151,7 +169,8 @@ DWORD otherThreadTakes(HANDLE mutex) {
     return result;
 }
 
-TEST(SyncTest, MutexIsRecursiveAndOwnedByOneThread) {
+TEST(SyncTest, MutexIsRecursiveAndOwnedByOneThread)
+{
     HANDLE mutex = CreateMutexA(nullptr, TRUE, nullptr);
     ASSERT_NE(mutex, nullptr);
     EXPECT_EQ(WaitForSingleObject(mutex, 0), WAIT_OBJECT_0);  // second level
@@ -166,7 +185,8 @@ TEST(SyncTest, MutexIsRecursiveAndOwnedByOneThread) {
     CloseHandle(mutex);
 }
 
-TEST(SyncTest, SemaphoreCountsAndAnswersThePreviousCount) {
+TEST(SyncTest, SemaphoreCountsAndAnswersThePreviousCount)
+{
     HANDLE semaphore = CreateSemaphoreW(nullptr, 1, 3, nullptr);
     LONG previous = -1;
     EXPECT_TRUE(ReleaseSemaphore(semaphore, 2, &previous));
@@ -181,8 +201,11 @@ TEST(SyncTest, SemaphoreCountsAndAnswersThePreviousCount) {
     CloseHandle(semaphore);
 }
 
-TEST(SyncTest, SemaphoreRefusesBadCounts) {
-    const struct { LONG initial, maximum; } cases[] = {{-1, 1}, {2, 1}, {0, 0}};
+TEST(SyncTest, SemaphoreRefusesBadCounts)
+{
+    const struct {
+        LONG initial, maximum;
+    } cases[] = {{-1, 1}, {2, 1}, {0, 0}};
     for (const auto& c : cases) {
         SetLastError(0);
         EXPECT_EQ(CreateSemaphoreA(nullptr, c.initial, c.maximum, nullptr), nullptr);
@@ -190,7 +213,8 @@ TEST(SyncTest, SemaphoreRefusesBadCounts) {
     }
 }
 
-TEST(SyncTest, HandlesOfOtherKindsAreRefused) {
+TEST(SyncTest, HandlesOfOtherKindsAreRefused)
+{
     HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     HANDLE mutex = CreateMutexA(nullptr, FALSE, nullptr);
     EXPECT_FALSE(ReleaseMutex(event));
@@ -206,7 +230,8 @@ protected:
     kv::test::TempStateRoot m_root;
 };
 
-TEST_F(NamedSyncTest, SecondCreateOfANameSharesTheObject) {
+TEST_F(NamedSyncTest, SecondCreateOfANameSharesTheObject)
+{
     HANDLE first = CreateEventA(nullptr, TRUE, FALSE, "Local\\KvStatus");
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
@@ -234,7 +259,8 @@ TEST_F(NamedSyncTest, SecondCreateOfANameSharesTheObject) {
     CloseHandle(again);
 }
 
-TEST_F(NamedSyncTest, OpenOfAnUnknownNameFails) {
+TEST_F(NamedSyncTest, OpenOfAnUnknownNameFails)
+{
     SetLastError(0);
     EXPECT_EQ(OpenMutexW(MUTEX_ALL_ACCESS, FALSE, u"KvNobody"), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
@@ -244,7 +270,8 @@ TEST_F(NamedSyncTest, OpenOfAnUnknownNameFails) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
 }
 
-TEST_F(NamedSyncTest, NamedMutexExcludesOtherThreadsOfTheProcess) {
+TEST_F(NamedSyncTest, NamedMutexExcludesOtherThreadsOfTheProcess)
+{
     HANDLE mutex = CreateMutexA(nullptr, TRUE, "KvSingleInstance");
     ASSERT_NE(mutex, nullptr);
     HANDLE other = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, "KvSingleInstance");

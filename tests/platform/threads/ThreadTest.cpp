@@ -16,7 +16,8 @@ struct Worker {
     DWORD seenId = 0;
 };
 
-DWORD runUntilGo(LPVOID parameter) {
+DWORD runUntilGo(LPVOID parameter)
+{
     auto* run = static_cast<Worker*>(parameter);
     run->seenId = GetCurrentThreadId();
     WaitForSingleObject(run->go, 5000);
@@ -25,8 +26,9 @@ DWORD runUntilGo(LPVOID parameter) {
 
 DWORD throwing(LPVOID) { throw std::runtime_error("escapes the procedure"); }
 
-TEST(ThreadTest, HandleIsSignalledWithTheExitCodeWhenTheProcedureReturns) {
-    Worker run{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+TEST(ThreadTest, HandleIsSignalledWithTheExitCodeWhenTheProcedureReturns)
+{
+    Worker run {CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     DWORD id = 0;
     HANDLE thread = CreateThread(nullptr, 0, runUntilGo, &run, 0, &id);
     ASSERT_NE(thread, nullptr);
@@ -45,7 +47,8 @@ TEST(ThreadTest, HandleIsSignalledWithTheExitCodeWhenTheProcedureReturns) {
     CloseHandle(run.go);
 }
 
-TEST(ThreadTest, ExceptionEndsTheThreadWithAFailureCode) {
+TEST(ThreadTest, ExceptionEndsTheThreadWithAFailureCode)
+{
     HANDLE thread = CreateThread(nullptr, 0, throwing, nullptr, 0, nullptr);
     ASSERT_EQ(WaitForSingleObject(thread, 5000), WAIT_OBJECT_0);
     DWORD code = 0;
@@ -54,8 +57,9 @@ TEST(ThreadTest, ExceptionEndsTheThreadWithAFailureCode) {
     CloseHandle(thread);
 }
 
-TEST(ThreadTest, TerminateMarksTheHandleEndedAndKeepsItsCode) {
-    Worker run{CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+TEST(ThreadTest, TerminateMarksTheHandleEndedAndKeepsItsCode)
+{
+    Worker run {CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     HANDLE thread = CreateThread(nullptr, 0, runUntilGo, &run, 0, nullptr);
     EXPECT_TRUE(TerminateThread(thread, 1));
     EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_OBJECT_0);
@@ -70,7 +74,8 @@ TEST(ThreadTest, TerminateMarksTheHandleEndedAndKeepsItsCode) {
     CloseHandle(run.go);
 }
 
-TEST(ThreadTest, RefusesWhatItCannotDo) {
+TEST(ThreadTest, RefusesWhatItCannotDo)
+{
     EXPECT_EQ(CreateThread(nullptr, 0, nullptr, nullptr, 0, nullptr), nullptr);
     EXPECT_EQ(CreateThread(nullptr, 0, throwing, nullptr, CREATE_SUSPENDED, nullptr), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
@@ -81,7 +86,8 @@ TEST(ThreadTest, RefusesWhatItCannotDo) {
     CloseHandle(event);
 }
 
-TEST(ThreadTest, TickCountFollowsAMonotonicClock) {
+TEST(ThreadTest, TickCountFollowsAMonotonicClock)
+{
     const DWORD before = GetTickCount();
     Sleep(20);
     const DWORD elapsed = GetTickCount() - before;  // unsigned: correct across the wrap
@@ -95,7 +101,8 @@ struct Shared {
     LONG counter = 0;
 };
 
-DWORD addMany(LPVOID parameter) {
+DWORD addMany(LPVOID parameter)
+{
     auto* shared = static_cast<Shared*>(parameter);
     for (int i = 0; i < 10000; ++i) {
         EnterCriticalSection(&shared->section);
@@ -108,7 +115,8 @@ DWORD addMany(LPVOID parameter) {
     return 0;
 }
 
-TEST(ThreadTest, CriticalSectionAndInterlockedCountsAreExact) {
+TEST(ThreadTest, CriticalSectionAndInterlockedCountsAreExact)
+{
     Shared shared;
     InitializeCriticalSection(&shared.section);
     std::vector<HANDLE> threads;

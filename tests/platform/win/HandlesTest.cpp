@@ -17,7 +17,8 @@ struct OwnClose : KernelObject {
     bool closableByCloseHandle() const override { return false; }
 };
 
-TEST(HandlesTest, IssuesDistinctSmallMultiplesOfFour) {
+TEST(HandlesTest, IssuesDistinctSmallMultiplesOfFour)
+{
     int alive = 0;
     std::set<uint32_t> seen;
     std::vector<HANDLE> handles;
@@ -36,7 +37,8 @@ TEST(HandlesTest, IssuesDistinctSmallMultiplesOfFour) {
     EXPECT_EQ(alive, 0);
 }
 
-TEST(HandlesTest, ClosedHandleFindsNothingAndIsNotReissued) {
+TEST(HandlesTest, ClosedHandleFindsNothingAndIsNotReissued)
+{
     int alive = 0;
     HANDLE first = insertHandle(std::make_shared<Probe>(&alive));
     ASSERT_TRUE(CloseHandle(first));
@@ -49,7 +51,8 @@ TEST(HandlesTest, ClosedHandleFindsNothingAndIsNotReissued) {
     EXPECT_TRUE(CloseHandle(second));
 }
 
-TEST(HandlesTest, ObjectOutlivesCloseWhileStillInUse) {
+TEST(HandlesTest, ObjectOutlivesCloseWhileStillInUse)
+{
     int alive = 0;
     HANDLE h = insertHandle(std::make_shared<Probe>(&alive));
     auto inUse = lookupHandleAs<Probe>(h);
@@ -60,17 +63,19 @@ TEST(HandlesTest, ObjectOutlivesCloseWhileStillInUse) {
     EXPECT_EQ(alive, 0);
 }
 
-TEST(HandlesTest, RefusesValuesThatAreNotHandles) {
+TEST(HandlesTest, RefusesValuesThatAreNotHandles)
+{
     int local = 0;
-    for (HANDLE bad : {static_cast<HANDLE>(nullptr), INVALID_HANDLE_VALUE, handleFromValue(3),
-                       static_cast<HANDLE>(&local)}) {
+    for (HANDLE bad :
+        {static_cast<HANDLE>(nullptr), INVALID_HANDLE_VALUE, handleFromValue(3), static_cast<HANDLE>(&local)}) {
         SetLastError(0);
         EXPECT_FALSE(CloseHandle(bad));
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
     }
 }
 
-TEST(HandlesTest, KindWithItsOwnCloseIsRefusedByCloseHandle) {
+TEST(HandlesTest, KindWithItsOwnCloseIsRefusedByCloseHandle)
+{
     HANDLE h = insertHandle(std::make_shared<OwnClose>());
     EXPECT_FALSE(CloseHandle(h));
     EXPECT_NE(lookupHandleAs<OwnClose>(h), nullptr);

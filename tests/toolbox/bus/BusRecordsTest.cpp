@@ -8,7 +8,8 @@
 namespace {
 
 template <typename T>
-std::vector<uint8_t> bytesOf(const T& record) {
+std::vector<uint8_t> bytesOf(const T& record)
+{
     std::vector<uint8_t> out;
     CRecordWriter writer(out);
     WriteRecord(writer, record);
@@ -16,13 +17,15 @@ std::vector<uint8_t> bytesOf(const T& record) {
 }
 
 template <typename T>
-std::vector<uint8_t> memoryOf(const T& record) {
+std::vector<uint8_t> memoryOf(const T& record)
+{
     auto* p = reinterpret_cast<const uint8_t*>(&record);
     return {p, p + sizeof(T)};
 }
 
-PrinterPortInfo samplePort() {
-    PrinterPortInfo p{};
+PrinterPortInfo samplePort()
+{
+    PrinterPortInfo p {};
     p.HeadTag = kPortInfoHeadTag;
     std::strcpy(p.FriendlyName, "Quillmark");
     std::strcpy(p.RealName, "KV Quillmark Q30/Q80");
@@ -35,8 +38,9 @@ PrinterPortInfo samplePort() {
     return p;
 }
 
-EventRecord sampleEvent() {
-    EventRecord e{};
+EventRecord sampleEvent()
+{
+    EventRecord e {};
     InitEventRecord(&e);
     SetEventInfo(e, {2, 160, 3, 0x20000038, 1});
     e.ReservedWords[1] = 0xA1B2C3D4;
@@ -44,8 +48,9 @@ EventRecord sampleEvent() {
     return e;
 }
 
-DiscoverInfo sampleDiscover() {
-    DiscoverInfo d{};
+DiscoverInfo sampleDiscover()
+{
+    DiscoverInfo d {};
     std::strcpy(d.FriendlyName, "Quillmark");
     std::strcpy(d.PortName, "IP_10.0.0.5");
     std::strcpy(d.DetectedModel, "KV QUILLMARK Q80");
@@ -61,40 +66,44 @@ DiscoverInfo sampleDiscover() {
 
 }  // namespace
 
-TEST(BusRecordsTest, RecordsHaveTheirInterfaceSizes) {
+TEST(BusRecordsTest, RecordsHaveTheirInterfaceSizes)
+{
     EXPECT_EQ(bytesOf(samplePort()).size(), 774u);
     EXPECT_EQ(bytesOf(sampleDiscover()).size(), 1140u);
-    EXPECT_EQ(bytesOf(EventInfo{}).size(), 20u);
+    EXPECT_EQ(bytesOf(EventInfo {}).size(), 20u);
     EXPECT_EQ(bytesOf(sampleEvent()).size(), 296u);
-    EXPECT_EQ(bytesOf(JobTime{}).size(), 12u);
-    EXPECT_EQ(bytesOf(MachineData{}).size(), 250u);
+    EXPECT_EQ(bytesOf(JobTime {}).size(), 12u);
+    EXPECT_EQ(bytesOf(MachineData {}).size(), 250u);
     EXPECT_EQ(sizeof(_EventDataInfo), 8u);
 }
 
-TEST(BusRecordsTest, EmptyEventRecordBytes) {
+TEST(BusRecordsTest, EmptyEventRecordBytes)
+{
     EventRecord e;
     std::memset(&e, 0xEE, sizeof e);
     InitEventRecord(&e);
     std::vector<uint8_t> expected(296, 0);
     expected[0] = 'a';
-    expected[20] = 1;     // Flags: persistent
+    expected[20] = 1;  // Flags: persistent
     expected[294] = 'b';
     EXPECT_EQ(bytesOf(e), expected);
     EXPECT_TRUE(IsValidEventRecord(&e));
 }
 
-TEST(BusRecordsTest, EventRecordFieldsSitAtTheirOffsets) {
+TEST(BusRecordsTest, EventRecordFieldsSitAtTheirOffsets)
+{
     std::vector<uint8_t> bytes = bytesOf(sampleEvent());
-    const struct { size_t offset; std::vector<uint8_t> value; } fields[] = {
-        {0, {0x61, 0, 0, 0}},
-        {4, {0x02, 0, 0, 0}},          // EventType
-        {8, {0xA0, 0, 0, 0}},          // Priority 160
-        {12, {0x03, 0, 0, 0}},         // Disposition
-        {16, {0x38, 0, 0, 0x20}},      // ErrorCode, little-endian
-        {20, {0x01, 0, 0, 0}},         // Flags
-        {24, {0, 0, 0, 0}},
-        {32, {0xD4, 0xC3, 0xB2, 0xA1}},  // second reserved word
-        {293, {0x5A, 0x62, 0x00}},     // last reserved byte, tail tag, pad
+    const struct {
+        size_t offset;
+        std::vector<uint8_t> value;
+    } fields[] = {
+        {0, {0x61, 0, 0, 0}}, {4, {0x02, 0, 0, 0}},          // EventType
+        {8, {0xA0, 0, 0, 0}},                                // Priority 160
+        {12, {0x03, 0, 0, 0}},                               // Disposition
+        {16, {0x38, 0, 0, 0x20}},                            // ErrorCode, little-endian
+        {20, {0x01, 0, 0, 0}},                               // Flags
+        {24, {0, 0, 0, 0}}, {32, {0xD4, 0xC3, 0xB2, 0xA1}},  // second reserved word
+        {293, {0x5A, 0x62, 0x00}},                           // last reserved byte, tail tag, pad
     };
     for (const auto& f : fields) {
         SCOPED_TRACE(f.offset);
@@ -103,7 +112,8 @@ TEST(BusRecordsTest, EventRecordFieldsSitAtTheirOffsets) {
     EXPECT_EQ(bytes, memoryOf(sampleEvent()));
 }
 
-TEST(BusRecordsTest, PrinterPortInfoBytes) {
+TEST(BusRecordsTest, PrinterPortInfoBytes)
+{
     std::vector<uint8_t> bytes = bytesOf(samplePort());
     EXPECT_EQ(bytes[0], 17);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bytes[1])), "Quillmark");
@@ -119,7 +129,8 @@ TEST(BusRecordsTest, PrinterPortInfoBytes) {
     EXPECT_EQ(bytes, memoryOf(samplePort()));
 }
 
-TEST(BusRecordsTest, DiscoverInfoBytes) {
+TEST(BusRecordsTest, DiscoverInfoBytes)
+{
     std::vector<uint8_t> bytes = bytesOf(sampleDiscover());
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bytes[64])), "IP_10.0.0.5");
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&bytes[640])), "KV QUILLMARK Q80");
@@ -130,12 +141,13 @@ TEST(BusRecordsTest, DiscoverInfoBytes) {
     EXPECT_EQ(bytes, memoryOf(sampleDiscover()));
 }
 
-TEST(BusRecordsTest, SmallRecordGoldenBytes) {
-    EXPECT_EQ(bytesOf(JobTime{12, 31, 2026, 23, 59, 58}),
-              (std::vector<uint8_t>{12, 0, 31, 0, 0xEA, 0x07, 23, 0, 59, 0, 58, 0}));
-    EXPECT_EQ(bytesOf(EventInfo{139, 60, 1, 0x242387DB, 1}),
-              (std::vector<uint8_t>{139, 0, 0, 0, 60, 0, 0, 0, 1, 0, 0, 0, 0xDB, 0x87, 0x23, 0x24, 1, 0, 0, 0}));
-    MachineData m{};
+TEST(BusRecordsTest, SmallRecordGoldenBytes)
+{
+    EXPECT_EQ(bytesOf(JobTime {12, 31, 2026, 23, 59, 58}),
+        (std::vector<uint8_t> {12, 0, 31, 0, 0xEA, 0x07, 23, 0, 59, 0, 58, 0}));
+    EXPECT_EQ(bytesOf(EventInfo {139, 60, 1, 0x242387DB, 1}),
+        (std::vector<uint8_t> {139, 0, 0, 0, 60, 0, 0, 0, 1, 0, 0, 0, 0xDB, 0x87, 0x23, 0x24, 1, 0, 0, 0}));
+    MachineData m {};
     std::strcpy(m.ComputerName, "HOST");
     std::strcpy(m.UserName, "alice");
     std::strcpy(m.JobID, "0123");
@@ -147,32 +159,40 @@ TEST(BusRecordsTest, SmallRecordGoldenBytes) {
 }
 
 template <typename T>
-void expectRoundTripAndTruncationFailure(const T& original) {
+void expectRoundTripAndTruncationFailure(const T& original)
+{
     std::vector<uint8_t> bytes = bytesOf(original);
-    T restored{};
+    T restored {};
     CRecordReader in(bytes);
     ASSERT_TRUE(ReadRecord(in, restored));
     EXPECT_EQ(in.Remaining(), 0u);
     EXPECT_EQ(bytesOf(restored), bytes);
     for (size_t length = 0; length < bytes.size(); ++length) {
-        T untouched{};
+        T untouched {};
         CRecordReader shortIn(std::span<const uint8_t>(bytes.data(), length));
         EXPECT_FALSE(ReadRecord(shortIn, untouched)) << "length " << length;
-        EXPECT_EQ(bytesOf(untouched), bytesOf(T{})) << "length " << length;
+        EXPECT_EQ(bytesOf(untouched), bytesOf(T {})) << "length " << length;
     }
 }
 
-TEST(BusRecordsTest, RecordsRoundTripAndEveryTruncationFails) {
+TEST(BusRecordsTest, RecordsRoundTripAndEveryTruncationFails)
+{
     expectRoundTripAndTruncationFailure(samplePort());
     expectRoundTripAndTruncationFailure(sampleDiscover());
     expectRoundTripAndTruncationFailure(sampleEvent());
-    expectRoundTripAndTruncationFailure(EventInfo{1, 2, 3, 4, 5});
-    expectRoundTripAndTruncationFailure(JobTime{1, 2, 2000, 4, 5, 6});
-    expectRoundTripAndTruncationFailure(MachineData{});
+    expectRoundTripAndTruncationFailure(EventInfo {1, 2, 3, 4, 5});
+    expectRoundTripAndTruncationFailure(JobTime {1, 2, 2000, 4, 5, 6});
+    expectRoundTripAndTruncationFailure(MachineData {});
 }
 
-TEST(BusRecordsTest, DamagedTagsAndUnterminatedTextAreRefused) {
-    const struct { const char* what; size_t offset; size_t count; uint8_t value; } portDamage[] = {
+TEST(BusRecordsTest, DamagedTagsAndUnterminatedTextAreRefused)
+{
+    const struct {
+        const char* what;
+        size_t offset;
+        size_t count;
+        uint8_t value;
+    } portDamage[] = {
         {"head tag", 0, 1, 0},
         {"tail tag", 772, 1, 0},
         {"friendly name without terminator", 1, 64, 'x'},
@@ -182,22 +202,30 @@ TEST(BusRecordsTest, DamagedTagsAndUnterminatedTextAreRefused) {
         SCOPED_TRACE(d.what);
         std::vector<uint8_t> bytes = bytesOf(samplePort());
         std::memset(&bytes[d.offset], d.value, d.count);
-        PrinterPortInfo record{};
+        PrinterPortInfo record {};
         CRecordReader in(bytes);
         EXPECT_FALSE(ReadRecord(in, record));
         EXPECT_EQ(record.HeadTag, 0);
     }
-    for (size_t offset : {size_t{0}, size_t{294}}) {
+    for (size_t offset : {size_t {0}, size_t {294}}) {
         std::vector<uint8_t> bytes = bytesOf(sampleEvent());
         bytes[offset] ^= 0xFF;
-        EventRecord record{};
+        EventRecord record {};
         CRecordReader in(bytes);
         EXPECT_FALSE(ReadRecord(in, record)) << offset;
     }
 }
 
-TEST(BusRecordsTest, EventRecordValidity) {
-    const struct { const char* what; uint32_t type; uint32_t priority; uint8_t head; uint8_t tail; bool valid; } cases[] = {
+TEST(BusRecordsTest, EventRecordValidity)
+{
+    const struct {
+        const char* what;
+        uint32_t type;
+        uint32_t priority;
+        uint8_t head;
+        uint8_t tail;
+        bool valid;
+    } cases[] = {
         {"empty", 0, 0, 'a', 'b', true},
         {"highest type and priority", 140, 200, 'a', 'b', true},
         {"type 141", 141, 0, 'a', 'b', false},
@@ -207,7 +235,7 @@ TEST(BusRecordsTest, EventRecordValidity) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EventRecord e{};
+        EventRecord e {};
         InitEventRecord(&e);
         e.EventType = c.type;
         e.Priority = c.priority;
@@ -218,9 +246,10 @@ TEST(BusRecordsTest, EventRecordValidity) {
     EXPECT_FALSE(IsValidEventRecord(nullptr));
 }
 
-TEST(BusRecordsTest, EventDataInfoAssignmentCopiesBothWords) {
-    _EventDataInfo a{1, 2};
-    _EventDataInfo b{0, 0};
+TEST(BusRecordsTest, EventDataInfoAssignmentCopiesBothWords)
+{
+    _EventDataInfo a {1, 2};
+    _EventDataInfo b {0, 0};
     b = a;
     EXPECT_EQ(b.Value1, 1u);
     EXPECT_EQ(b.Value2, 2u);

@@ -21,8 +21,9 @@
 
 namespace {
 
-PrinterPortInfo portEntry(const char* printer, const char* port, const char* share = "") {
-    PrinterPortInfo p{};
+PrinterPortInfo portEntry(const char* printer, const char* port, const char* share = "")
+{
+    PrinterPortInfo p {};
     p.HeadTag = kPortInfoHeadTag;
     std::strcpy(p.FriendlyName, printer);
     std::strcpy(p.RealName, "KV Quillmark Q30/Q80");
@@ -34,7 +35,8 @@ PrinterPortInfo portEntry(const char* printer, const char* port, const char* sha
 
 class BusTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         bus = Bus::Instance();
         ASSERT_NE(bus, nullptr);
     }
@@ -46,7 +48,8 @@ protected:
 
 }  // namespace
 
-TEST_F(BusTest, InstanceIsASingletonWithTheMachinesIdentity) {
+TEST_F(BusTest, InstanceIsASingletonWithTheMachinesIdentity)
+{
     EXPECT_EQ(Bus::Instance(), bus);
     const MachineData* machine = bus->GetMachineData();
     EXPECT_GT(std::strlen(machine->ComputerName), 0u);
@@ -54,15 +57,17 @@ TEST_F(BusTest, InstanceIsASingletonWithTheMachinesIdentity) {
     EXPECT_LT(std::strlen(machine->JobID), sizeof machine->JobID);
 }
 
-TEST_F(BusTest, InstanceHandleKeepsTheFirstHandle) {
+TEST_F(BusTest, InstanceHandleKeepsTheFirstHandle)
+{
     HMODULE first = Bus::GetInstanceHandle();
-    ASSERT_NE(first, nullptr);   // recorded when the library was loaded
+    ASSERT_NE(first, nullptr);  // recorded when the library was loaded
     int other = 0;
     Bus::SetInstanceHandle(&other);
     EXPECT_EQ(Bus::GetInstanceHandle(), first);
 }
 
-TEST_F(BusTest, EntriesForOnePortShareOneTicket) {
+TEST_F(BusTest, EntriesForOnePortShareOneTicket)
+{
     PrinterPortInfo first = portEntry("Quill A", "LPT1:");
     PrinterPortInfo second = portEntry("Quill B", "lpt1:");
     PrinterPortInfo other = portEntry("Quill C", "USB001");
@@ -87,7 +92,8 @@ TEST_F(BusTest, EntriesForOnePortShareOneTicket) {
     EXPECT_NE(again, ticket);
 }
 
-TEST_F(BusTest, DamagedEntriesGetNoTicket) {
+TEST_F(BusTest, DamagedEntriesGetNoTicket)
+{
     PrinterPortInfo headless = portEntry("Quill", "LPT1:");
     headless.HeadTag = 0;
     PrinterPortInfo tailless = portEntry("Quill", "LPT1:");
@@ -98,7 +104,8 @@ TEST_F(BusTest, DamagedEntriesGetNoTicket) {
         EXPECT_EQ(bus->GetTicket(entry), 0u);
 }
 
-TEST_F(BusTest, TicketsAreFoundByNamesWithoutCreatingContexts) {
+TEST_F(BusTest, TicketsAreFoundByNamesWithoutCreatingContexts)
+{
     PrinterPortInfo shared = portEntry("Quill A", "LPT1:", "quill");
     std::strcpy(shared.RemoteSharedName, "remote");
     std::strcpy(shared.RemoteHostName, "OTHERHOST");
@@ -120,13 +127,14 @@ TEST_F(BusTest, TicketsAreFoundByNamesWithoutCreatingContexts) {
     EXPECT_EQ(bus->ClearTicket(ticket), 0);
 }
 
-TEST_F(BusTest, UnknownTicketsFailEveryTicketOperation) {
+TEST_F(BusTest, UnknownTicketsFailEveryTicketOperation)
+{
     PrinterPortInfo entry = portEntry("Quill", "LPT1:");
     uint32_t issued = bus->GetTicket(&entry);
     ASSERT_NE(issued, 0u);
     EventRecord record;
     InitEventRecord(&record);
-    DiscoverInfo discover{};
+    DiscoverInfo discover {};
     uint8_t result[296] = {};
     uint32_t words[2] = {7, 7};
     for (uint32_t ticket : {0u, issued + 1000u}) {
@@ -148,7 +156,8 @@ TEST_F(BusTest, UnknownTicketsFailEveryTicketOperation) {
     EXPECT_EQ(words[0], 7u);
 }
 
-TEST_F(BusTest, AnUnconnectedTicketAnswersOnlyWhatNeedsNoPrinter) {
+TEST_F(BusTest, AnUnconnectedTicketAnswersOnlyWhatNeedsNoPrinter)
+{
     PrinterPortInfo entry = portEntry("Quill", "COM1:");
     uint32_t ticket = bus->GetTicket(&entry);
     ASSERT_NE(ticket, 0u);
@@ -167,7 +176,8 @@ TEST_F(BusTest, AnUnconnectedTicketAnswersOnlyWhatNeedsNoPrinter) {
     EXPECT_EQ(buffer, std::vector<uint8_t>(296, 0xCC));
 }
 
-TEST_F(BusTest, EventRecordsMustBe296BytesLong) {
+TEST_F(BusTest, EventRecordsMustBe296BytesLong)
+{
     PrinterPortInfo entry = portEntry("Quill", "LPT1:");
     uint32_t ticket = bus->GetTicket(&entry);
     EventRecord record;
@@ -178,28 +188,34 @@ TEST_F(BusTest, EventRecordsMustBe296BytesLong) {
     EXPECT_EQ(bus->RespondToEvent(ticket, nullptr, 296), 0);
 }
 
-TEST_F(BusTest, EventInfoFallsBackToTheDefaultRow) {
+TEST_F(BusTest, EventInfoFallsBackToTheDefaultRow)
+{
     const EventInfo table[] = {{2, 160, 3, 0x20000038, 1}, {0, 5, 1, 9, 0}, {2, 1, 1, 1, 1}};
-    const struct { uint32_t type; uint16_t count; EventInfo expected; } cases[] = {
-        {2, 3, {2, 160, 3, 0x20000038, 1}},   // the first row of the type
+    const struct {
+        uint32_t type;
+        uint16_t count;
+        EventInfo expected;
+    } cases[] = {
+        {2, 3, {2, 160, 3, 0x20000038, 1}},  // the first row of the type
         {0, 3, {0, 5, 1, 9, 0}},
-        {0, 1, {0, 0, 0, 0, 1}},              // only the first count rows are searched
-        {140, 3, {0, 5, 1, 9, 0}},            // out of range counts as type 0
+        {0, 1, {0, 0, 0, 0, 1}},    // only the first count rows are searched
+        {140, 3, {0, 5, 1, 9, 0}},  // out of range counts as type 0
         {0xFFFFFFFF, 1, {0, 0, 0, 0, 1}},
         {77, 3, {77, 0, 0, 0, 1}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
-        EventInfo out{};
+        EventInfo out {};
         ASSERT_EQ(Bus::GetEventInfo(table, c.count, c.type, &out), 1);
         EXPECT_EQ(std::memcmp(&out, &c.expected, sizeof out), 0);
     }
-    EventInfo out{};
+    EventInfo out {};
     EXPECT_EQ(Bus::GetEventInfo(nullptr, 1, 2, &out), 0);
     EXPECT_EQ(Bus::GetEventInfo(table, 1, 2, nullptr), 0);
 }
 
-TEST_F(BusTest, LoadsTheEventTableOfARealName) {
+TEST_F(BusTest, LoadsTheEventTableOfARealName)
+{
     uint32_t size = 0;
     EXPECT_EQ(bus->LoadEventTable("KV Quillmark Q80 PS", nullptr, &size), 0);
     ASSERT_EQ(size, 1560u);
@@ -217,7 +233,8 @@ TEST_F(BusTest, LoadsTheEventTableOfARealName) {
     EXPECT_EQ(bus->LoadEventTable("KV Quillmark Q80 PS", rows.data(), nullptr), 0);
 }
 
-TEST_F(BusTest, MibTypeAndSupportedRealNamesComeFromTheCapabilityData) {
+TEST_F(BusTest, MibTypeAndSupportedRealNamesComeFromTheCapabilityData)
+{
     uint32_t mib = 0;
     EXPECT_EQ(bus->GetPMLMIB("kv quillmark q30/q80", &mib), 1);
     EXPECT_EQ(mib, 2048u);
@@ -231,13 +248,14 @@ TEST_F(BusTest, MibTypeAndSupportedRealNamesComeFromTheCapabilityData) {
     EXPECT_EQ(bus->GetAllSupportedRealNames(nullptr), 0);
 }
 
-TEST_F(BusTest, JobTimesComeFromTheLocalTime) {
+TEST_F(BusTest, JobTimesComeFromTheLocalTime)
+{
     const char* previous = std::getenv("TZ");
     std::string saved = previous ? previous : "";
     setenv("TZ", "UTC", 1);
     tzset();
-    JobTime time{};
-    ASSERT_EQ(bus->ConvertTimeToJobTime(&time, 951782400), 1);   // 2000-02-29 00:00:00 UTC
+    JobTime time {};
+    ASSERT_EQ(bus->ConvertTimeToJobTime(&time, 951782400), 1);  // 2000-02-29 00:00:00 UTC
     EXPECT_EQ(time.Month, 2);
     EXPECT_EQ(time.Day, 29);
     EXPECT_EQ(time.Year, 2000);
@@ -257,7 +275,8 @@ TEST_F(BusTest, JobTimesComeFromTheLocalTime) {
     tzset();
 }
 
-TEST_F(BusTest, SettingsAreKeptInTheToolboxStore) {
+TEST_F(BusTest, SettingsAreKeptInTheToolboxStore)
+{
     EXPECT_EQ(bus->INIReadInt("itb_timeout", 30), 30);
     EXPECT_EQ(bus->INIWriteInt("itb_timeout", 45), 1);
     EXPECT_EQ(bus->INIReadInt("ITB_TIMEOUT", 30), 45);
@@ -266,14 +285,22 @@ TEST_F(BusTest, SettingsAreKeptInTheToolboxStore) {
     EXPECT_EQ(bus->INIReadInt("Enable Bi-di", 0), 1);
 }
 
-TEST_F(BusTest, PooledPortLists) {
+TEST_F(BusTest, PooledPortLists)
+{
     EXPECT_EQ(bus->NumOfPooledPorts("LPT1:,LPT2:,USB001"), 3);
     EXPECT_EQ(bus->NumOfPooledPorts("LPT1:"), 1);
     EXPECT_EQ(bus->NumOfPooledPorts(""), 0);
     EXPECT_EQ(bus->NumOfPooledPorts(nullptr), 0);
 
-    const struct { uint16_t index; const char* port; } cases[] = {
-        {0, ""}, {1, "LPT1:"}, {2, "LPT2:"}, {3, "USB001"}, {4, ""},
+    const struct {
+        uint16_t index;
+        const char* port;
+    } cases[] = {
+        {0, ""},
+        {1, "LPT1:"},
+        {2, "LPT2:"},
+        {3, "USB001"},
+        {4, ""},
     };
     for (const auto& c : cases) {
         char out[16] = "junk";
@@ -288,7 +315,8 @@ TEST_F(BusTest, PooledPortLists) {
     EXPECT_EQ(bus->GetOnePort(out, sizeof out, nullptr, 1), nullptr);
 }
 
-TEST_F(BusTest, SplitsUncPaths) {
+TEST_F(BusTest, SplitsUncPaths)
+{
     char host[129], share[128];
     ASSERT_EQ(bus->SplitUNCPath("\\\\server\\quill", host, share), 1);
     EXPECT_STREQ(host, "server");
@@ -300,7 +328,8 @@ TEST_F(BusTest, SplitsUncPaths) {
     EXPECT_EQ(bus->SplitUNCPath(longHost.c_str(), host, share), 0);
 }
 
-TEST_F(BusTest, DestroyingAPortListLeavesDamagedEntries) {
+TEST_F(BusTest, DestroyingAPortListLeavesDamagedEntries)
+{
     CSList list;
     CSListIterator it(list);
     auto* good = new PrinterPortInfo(portEntry("A", "LPT1:"));
@@ -316,40 +345,44 @@ TEST_F(BusTest, DestroyingAPortListLeavesDamagedEntries) {
     delete damaged;
 }
 
-TEST_F(BusTest, TheInterBusManagerIsOffOnlyWhenAutodialIsOn) {
-    EXPECT_EQ(bus->IsInterBusManEnabled(), 1);   // no key
+TEST_F(BusTest, TheInterBusManagerIsOffOnlyWhenAutodialIsOn)
+{
+    EXPECT_EQ(bus->IsInterBusManEnabled(), 1);  // no key
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Internet Settings",
-                              0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    EXPECT_EQ(bus->IsInterBusManEnabled(), 1);   // no value
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Internet Settings", 0,
+                  nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
+    EXPECT_EQ(bus->IsInterBusManEnabled(), 1);  // no value
     for (DWORD autodial : {1u, 0u, 0x100u}) {
-        ASSERT_EQ(RegSetValueExA(key, "EnableAutodial", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&autodial),
-                                 sizeof autodial),
-                  ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueExA(
+                      key, "EnableAutodial", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&autodial), sizeof autodial),
+            ERROR_SUCCESS);
         EXPECT_EQ(bus->IsInterBusManEnabled(), autodial ? 0 : 1) << autodial;
     }
     RegCloseKey(key);
 }
 
-TEST_F(BusTest, StatusSystemRunsTheBusManagerAndStopsIt) {
+TEST_F(BusTest, StatusSystemRunsTheBusManagerAndStopsIt)
+{
     // The bus manager alone is enough for the status system to run.
     EXPECT_EQ(bus->StartStatusSystem(), 1);
-    EXPECT_EQ(bus->StartBusMan(), 1);   // already running
+    EXPECT_EQ(bus->StartBusMan(), 1);  // already running
     EXPECT_EQ(bus->StopStatusSystem(), 1);
-    EXPECT_EQ(bus->StopBusMan(), 1);    // stopping twice is harmless
-    EXPECT_EQ(bus->StartBusMan(), 1);   // and it starts again afterwards
+    EXPECT_EQ(bus->StopBusMan(), 1);   // stopping twice is harmless
+    EXPECT_EQ(bus->StartBusMan(), 1);  // and it starts again afterwards
     EXPECT_EQ(bus->StopStatusSystem(), 1);
 }
 
-TEST_F(BusTest, WithoutNovellClientSharedPrintersAreNotFound) {
+TEST_F(BusTest, WithoutNovellClientSharedPrintersAreNotFound)
+{
     EXPECT_EQ(bus->NovellCheck(), 1);
     char share[8] = "x";
     EXPECT_EQ(bus->IsSharedPrinter("Quill", share, sizeof share), 0);
     EXPECT_STREQ(share, "");
 }
 
-TEST_F(BusTest, StopModuleStartsTheProgramBesideTheLibraryWithKillall) {
+TEST_F(BusTest, StopModuleStartsTheProgramBesideTheLibraryWithKillall)
+{
     EXPECT_EQ(bus->StopModule(nullptr), 0);
     EXPECT_EQ(bus->StopModule(""), 0);
     EXPECT_EQ(bus->StopModule("../bin/sh"), 0);
@@ -377,7 +410,8 @@ TEST_F(BusTest, StopModuleStartsTheProgramBesideTheLibraryWithKillall) {
     std::filesystem::remove(script);
 }
 
-TEST_F(BusTest, TheLibraryEntryDestroysTheBusAtDetach) {
+TEST_F(BusTest, TheLibraryEntryDestroysTheBusAtDetach)
+{
     HMODULE module = Bus::GetInstanceHandle();
     PrinterPortInfo entry = portEntry("Quill", "LPT1:");
     ASSERT_NE(bus->GetTicket(&entry), 0u);

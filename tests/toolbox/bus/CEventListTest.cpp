@@ -13,21 +13,24 @@ namespace {
 struct Announcement {
     uint32_t trapClass;
     int operation;
-    uint32_t eventType;   // 0 when no record came with it
+    uint32_t eventType;  // 0 when no record came with it
     bool operator==(const Announcement&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const Announcement& a) {
+std::ostream& operator<<(std::ostream& out, const Announcement& a)
+{
     return out << "{class " << a.trapClass << ", op " << a.operation << ", type " << a.eventType << "}";
 }
 
 class RecordingTrapList : public CTrapList {
 public:
-    int DeliverClass1(int operation, const EventRecord* record) override {
+    int DeliverClass1(int operation, const EventRecord* record) override
+    {
         announcements.push_back({kTrapClassEvent, operation, record ? record->EventType : 0});
         return result;
     }
-    int DeliverClass1024(int operation, const EventRecord* record) override {
+    int DeliverClass1024(int operation, const EventRecord* record) override
+    {
         announcements.push_back({kTrapClassTransient, operation, record ? record->EventType : 0});
         return result;
     }
@@ -35,14 +38,16 @@ public:
     int result = 1;
 };
 
-EventRecord* newEvent(uint32_t type, uint32_t priority, bool persistent = true, uint32_t disposition = 1) {
+EventRecord* newEvent(uint32_t type, uint32_t priority, bool persistent = true, uint32_t disposition = 1)
+{
     auto* record = new EventRecord;
     InitEventRecord(record);
     SetEventInfo(*record, {type, priority, disposition, 0x10000000u | type, persistent ? 1u : 0u});
     return record;
 }
 
-EventRecord eventOf(uint32_t type, bool persistent = true) {
+EventRecord eventOf(uint32_t type, bool persistent = true)
+{
     EventRecord record;
     InitEventRecord(&record);
     record.EventType = type;
@@ -55,7 +60,8 @@ protected:
     // Adds and expects the list to keep the record.
     void add(EventRecord* record) { ASSERT_EQ(events.Add(record), 1); }
 
-    std::vector<uint32_t> drainCurrentTypes() {
+    std::vector<uint32_t> drainCurrentTypes()
+    {
         std::vector<uint32_t> types;
         EventRecord current;
         while (events.Count() > 0) {
@@ -67,31 +73,32 @@ protected:
     }
 
     RecordingTrapList traps;
-    CEventList events{&traps};
+    CEventList events {&traps};
 };
 
 }  // namespace
 
-TEST_F(CEventListTest, PersistentEventsAreOrderedByPriorityAndOnlyANewHeadIsAnnounced) {
+TEST_F(CEventListTest, PersistentEventsAreOrderedByPriorityAndOnlyANewHeadIsAnnounced)
+{
     add(newEvent(10, 50));
     add(newEvent(11, 80));
     add(newEvent(12, 80));
     add(newEvent(13, 10));
-    EXPECT_EQ(traps.announcements, (std::vector<Announcement>{{1, 1, 10}, {1, 1, 11}}));
+    EXPECT_EQ(traps.announcements, (std::vector<Announcement> {{1, 1, 10}, {1, 1, 11}}));
     EXPECT_EQ(events.Count(), 4);
 
     traps.announcements.clear();
-    EXPECT_EQ(drainCurrentTypes(), (std::vector<uint32_t>{11, 12, 10, 13}));
+    EXPECT_EQ(drainCurrentTypes(), (std::vector<uint32_t> {11, 12, 10, 13}));
     // Each drained event was the head when it was deleted.
-    EXPECT_EQ(traps.announcements,
-              (std::vector<Announcement>{{1, 2, 11}, {1, 2, 12}, {1, 2, 10}, {1, 2, 13}}));
+    EXPECT_EQ(traps.announcements, (std::vector<Announcement> {{1, 2, 11}, {1, 2, 12}, {1, 2, 10}, {1, 2, 13}}));
 }
 
-TEST_F(CEventListTest, TransientEventsAreAnnouncedAsClass1024NewestFirst) {
+TEST_F(CEventListTest, TransientEventsAreAnnouncedAsClass1024NewestFirst)
+{
     add(newEvent(20, 0, false));
     add(newEvent(20, 0, false));
     add(newEvent(21, 0, false));
-    EXPECT_EQ(traps.announcements, (std::vector<Announcement>{{1024, 1, 20}, {1024, 1, 20}, {1024, 1, 21}}));
+    EXPECT_EQ(traps.announcements, (std::vector<Announcement> {{1024, 1, 20}, {1024, 1, 20}, {1024, 1, 21}}));
     // Transient events are never current and not counted.
     EXPECT_EQ(events.Count(), 0);
     EventRecord current;
@@ -103,10 +110,11 @@ TEST_F(CEventListTest, TransientEventsAreAnnouncedAsClass1024NewestFirst) {
     EXPECT_EQ(events.Delete(&transient), 1);
     EXPECT_EQ(events.Delete(&transient), 1);
     EXPECT_EQ(events.Delete(&transient), 1);
-    EXPECT_EQ(traps.announcements, (std::vector<Announcement>{{1024, 2, 20}, {1024, 2, 20}}));
+    EXPECT_EQ(traps.announcements, (std::vector<Announcement> {{1024, 2, 20}, {1024, 2, 20}}));
 }
 
-TEST_F(CEventListTest, RefusedRecordsStayWithTheCaller) {
+TEST_F(CEventListTest, RefusedRecordsStayWithTheCaller)
+{
     add(newEvent(30, 100));
     traps.announcements.clear();
 
@@ -134,7 +142,8 @@ TEST_F(CEventListTest, RefusedRecordsStayWithTheCaller) {
     EXPECT_EQ(events.Count(), 1);
 }
 
-TEST_F(CEventListTest, DeletingBehindTheHeadIsSilent) {
+TEST_F(CEventListTest, DeletingBehindTheHeadIsSilent)
+{
     add(newEvent(40, 90));
     add(newEvent(41, 20));
     traps.announcements.clear();
@@ -151,7 +160,8 @@ TEST_F(CEventListTest, DeletingBehindTheHeadIsSilent) {
     EXPECT_EQ(events.Count(), 1);
 }
 
-TEST_F(CEventListTest, AnEventRemovedOnReadIsReportedOnce) {
+TEST_F(CEventListTest, AnEventRemovedOnReadIsReportedOnce)
+{
     add(newEvent(50, 120, true, kDispositionRemoveOnRead));
     add(newEvent(51, 60));
     traps.announcements.clear();
@@ -159,14 +169,15 @@ TEST_F(CEventListTest, AnEventRemovedOnReadIsReportedOnce) {
     EXPECT_EQ(events.GetCurrent(&current), 1);
     EXPECT_EQ(current.EventType, 50u);
     EXPECT_EQ(current.Priority, 120u);
-    EXPECT_EQ(traps.announcements, (std::vector<Announcement>{{1, 2, 50}}));
+    EXPECT_EQ(traps.announcements, (std::vector<Announcement> {{1, 2, 50}}));
     events.GetCurrent(&current);
     EXPECT_EQ(current.EventType, 51u);
     events.GetCurrent(&current);
     EXPECT_EQ(current.EventType, 51u);
 }
 
-TEST_F(CEventListTest, TheEmptyListReportsTheEmptyRecord) {
+TEST_F(CEventListTest, TheEmptyListReportsTheEmptyRecord)
+{
     EventRecord current;
     std::memset(&current, 0x77, sizeof current);
     events.GetCurrent(&current);
@@ -176,7 +187,8 @@ TEST_F(CEventListTest, TheEmptyListReportsTheEmptyRecord) {
     EXPECT_EQ(events.Find(1), nullptr);
 }
 
-TEST_F(CEventListTest, RespondingRemovesTheAnsweredEvent) {
+TEST_F(CEventListTest, RespondingRemovesTheAnsweredEvent)
+{
     add(newEvent(60, 140, true, kDispositionAskUser));
     EventRecord current;
     events.GetCurrent(&current);
@@ -184,25 +196,27 @@ TEST_F(CEventListTest, RespondingRemovesTheAnsweredEvent) {
     EXPECT_EQ(events.Count(), 1);
     EXPECT_EQ(events.Respond(&current), 1);
     EXPECT_EQ(events.Count(), 0);
-    EXPECT_EQ(traps.announcements.back(), (Announcement{1, 2, 60}));
+    EXPECT_EQ(traps.announcements.back(), (Announcement {1, 2, 60}));
 }
 
-TEST_F(CEventListTest, ClearingAnnouncesOperation3EvenWhenEmpty) {
+TEST_F(CEventListTest, ClearingAnnouncesOperation3EvenWhenEmpty)
+{
     EXPECT_EQ(events.Clear(1, 0), 1);
     EXPECT_EQ(events.Clear(1, 1), 1);
-    EXPECT_EQ(traps.announcements, (std::vector<Announcement>{{1, 3, 0}, {1024, 3, 0}}));
+    EXPECT_EQ(traps.announcements, (std::vector<Announcement> {{1, 3, 0}, {1024, 3, 0}}));
 
     add(newEvent(70, 10));
     add(newEvent(71, 0, false));
     traps.announcements.clear();
     traps.result = 0;
-    EXPECT_EQ(events.Clear(1, 0), 0);   // the announcement's result
+    EXPECT_EQ(events.Clear(1, 0), 0);  // the announcement's result
     EXPECT_EQ(events.Count(), 0);
     EXPECT_EQ(events.Clear(0, 1), 1);
-    EXPECT_EQ(traps.announcements, (std::vector<Announcement>{{1, 3, 0}}));
+    EXPECT_EQ(traps.announcements, (std::vector<Announcement> {{1, 3, 0}}));
 }
 
-TEST_F(CEventListTest, FindLooksAtPersistentEventsOnly) {
+TEST_F(CEventListTest, FindLooksAtPersistentEventsOnly)
+{
     add(newEvent(80, 10));
     add(newEvent(81, 0, false));
     ASSERT_NE(events.Find(80), nullptr);
@@ -212,7 +226,8 @@ TEST_F(CEventListTest, FindLooksAtPersistentEventsOnly) {
     EXPECT_EQ(events.Find(140), nullptr);
 }
 
-TEST(CEventListLifetimeTest, DestructionFreesRecordsWithoutAnnouncing) {
+TEST(CEventListLifetimeTest, DestructionFreesRecordsWithoutAnnouncing)
+{
     RecordingTrapList traps;
     {
         CEventList events(&traps);

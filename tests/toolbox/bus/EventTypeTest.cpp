@@ -6,8 +6,12 @@
 #include <set>
 #include <string>
 
-TEST(EventTypeTest, StoredNamesFollowTheNumbers) {
-    const struct { uint32_t type; const char* name; } cases[] = {
+TEST(EventTypeTest, StoredNamesFollowTheNumbers)
+{
+    const struct {
+        uint32_t type;
+        const char* name;
+    } cases[] = {
         {EVENT_NO_EVENTS, "EVENT_NO_EVENTS"},
         {1, "EVENT_MEDIA_OUT"},
         {7, "EVENT_MEMORY_0UT"},
@@ -22,7 +26,8 @@ TEST(EventTypeTest, StoredNamesFollowTheNumbers) {
         EXPECT_EQ(EventTypeName(type), nullptr) << type;
 }
 
-TEST(EventTypeTest, NameTableHas135DistinctTerminatedSlots) {
+TEST(EventTypeTest, NameTableHas135DistinctTerminatedSlots)
+{
     EXPECT_EQ(sizeof g_EventTypeNames, 135u * 56u);
     std::set<std::string> names;
     for (const auto& slot : g_EventTypeNames) {

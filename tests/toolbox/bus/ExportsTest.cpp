@@ -8,7 +8,8 @@
 
 namespace {
 
-void expectExports(const char* library, std::initializer_list<const char*> names) {
+void expectExports(const char* library, std::initializer_list<const char*> names)
+{
     void* handle = dlopen(library, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle, nullptr) << dlerror();
     for (const char* name : names)
@@ -18,27 +19,52 @@ void expectExports(const char* library, std::initializer_list<const char*> names
 
 }  // namespace
 
-TEST(ExportsTest, BusFunctionsAreExported) {
-    expectExports(KVBUS_PATH, {
-        "BusGetTicket", "BusClearTicket", "BusConnect", "BusDisconnect", "BusStartBusMan",
-        "BusStartInterBusMan", "BusStartStatusSystem", "BusStopStatusSystem", "BusAddEvent",
-        "BusDeleteEvent", "BusClearEventList", "BusRespondToEvent", "BusQueryPrinter",
-        "BusEnumPrinterPortList", "BusDestroyPrinterPortList", "BusEnableTrap", "BusDisableTrap",
-        "DllEntryPoint",
-        "_ZN14_EventDataInfoaSERKS_",   // _EventDataInfo::operator=
-        "_ZN3Bus9_instanceE", "_ZN3Bus5hInstE",
-    });
+TEST(ExportsTest, BusFunctionsAreExported)
+{
+    expectExports(KVBUS_PATH,
+        {
+            "BusGetTicket",
+            "BusClearTicket",
+            "BusConnect",
+            "BusDisconnect",
+            "BusStartBusMan",
+            "BusStartInterBusMan",
+            "BusStartStatusSystem",
+            "BusStopStatusSystem",
+            "BusAddEvent",
+            "BusDeleteEvent",
+            "BusClearEventList",
+            "BusRespondToEvent",
+            "BusQueryPrinter",
+            "BusEnumPrinterPortList",
+            "BusDestroyPrinterPortList",
+            "BusEnableTrap",
+            "BusDisableTrap",
+            "DllEntryPoint",
+            "_ZN14_EventDataInfoaSERKS_",  // _EventDataInfo::operator=
+            "_ZN3Bus9_instanceE",
+            "_ZN3Bus5hInstE",
+        });
 }
 
-TEST(ExportsTest, CapabilityFunctionsAreExported) {
-    expectExports(KVSVC_PATH, {
-        "GetAllSupportedRealnames", "GetDataSize", "GetDataFromSPC", "GetStrDataFromSPC",
-        "LoadEventTableFromSPC", "GetMibTypeFromSPC", "GetRealnameFromModel",
-        "_ZN14_EventDataInfoaSERKS_", "_ZN11CToolboxCap9_instanceE",
-    });
+TEST(ExportsTest, CapabilityFunctionsAreExported)
+{
+    expectExports(KVSVC_PATH,
+        {
+            "GetAllSupportedRealnames",
+            "GetDataSize",
+            "GetDataFromSPC",
+            "GetStrDataFromSPC",
+            "LoadEventTableFromSPC",
+            "GetMibTypeFromSPC",
+            "GetRealnameFromModel",
+            "_ZN14_EventDataInfoaSERKS_",
+            "_ZN11CToolboxCap9_instanceE",
+        });
 }
 
-TEST(ExportsTest, CFunctionsWorkThroughTheirNames) {
+TEST(ExportsTest, CFunctionsWorkThroughTheirNames)
+{
     void* bus = dlopen(KVBUS_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(bus, nullptr) << dlerror();
     using ClearTicket = int (*)(uint32_t);

@@ -11,7 +11,8 @@ struct Entries {
     void* operator[](int i) { return &values[i]; }
 };
 
-std::vector<void*> contents(List& list) {
+std::vector<void*> contents(List& list)
+{
     std::vector<void*> out;
     for (void* e = list.PeekHead(); e; e = list.PeekNext(e))
         out.push_back(e);
@@ -20,15 +21,16 @@ std::vector<void*> contents(List& list) {
 
 }  // namespace
 
-TEST(ListTest, AddsAtBothEndsAndAroundExistingEntries) {
+TEST(ListTest, AddsAtBothEndsAndAroundExistingEntries)
+{
     Entries e;
     List list;
     ASSERT_EQ(list.AddTail(e[1]), 0);
     ASSERT_EQ(list.AddHead(e[0]), 0);
-    ASSERT_EQ(list.AddAfter(e[1], e[3]), 0);   // after the tail: new tail
+    ASSERT_EQ(list.AddAfter(e[1], e[3]), 0);  // after the tail: new tail
     ASSERT_EQ(list.AddBefore(e[3], e[2]), 0);
     ASSERT_EQ(list.AddBefore(e[0], e[4]), 0);  // before the head: new head
-    EXPECT_EQ(contents(list), (std::vector<void*>{e[4], e[0], e[1], e[2], e[3]}));
+    EXPECT_EQ(contents(list), (std::vector<void*> {e[4], e[0], e[1], e[2], e[3]}));
     EXPECT_EQ(list.PeekTail(), e[3]);
     EXPECT_EQ(list.IsHead(e[4]), 1);
     EXPECT_EQ(list.Count(), 5);
@@ -38,7 +40,8 @@ TEST(ListTest, AddsAtBothEndsAndAroundExistingEntries) {
     EXPECT_EQ(list.Count(), 5);
 }
 
-TEST(ListTest, RemovingEntriesKeepsHeadAndTailRight) {
+TEST(ListTest, RemovingEntriesKeepsHeadAndTailRight)
+{
     Entries e;
     List list;
     for (int i = 0; i < 4; ++i)
@@ -58,7 +61,8 @@ TEST(ListTest, RemovingEntriesKeepsHeadAndTailRight) {
     EXPECT_EQ(list.IsHead(nullptr), 0);
 }
 
-TEST(ListTest, PeekByIndexFollowsChangesMadeBetweenLookups) {
+TEST(ListTest, PeekByIndexFollowsChangesMadeBetweenLookups)
+{
     Entries e;
     List list;
     EXPECT_EQ(list.Peek(0), nullptr);
@@ -78,7 +82,8 @@ TEST(ListTest, PeekByIndexFollowsChangesMadeBetweenLookups) {
     EXPECT_EQ(list.Get(5), nullptr);
 }
 
-TEST(ListTest, PointerStoredTwiceIsFoundNearerTheHead) {
+TEST(ListTest, PointerStoredTwiceIsFoundNearerTheHead)
+{
     Entries e;
     List list;
     ASSERT_EQ(list.AddTail(e[0]), 0);
@@ -87,11 +92,12 @@ TEST(ListTest, PointerStoredTwiceIsFoundNearerTheHead) {
     ASSERT_EQ(list.AddTail(e[2]), 0);
     EXPECT_EQ(list.PeekNext(e[0]), e[1]);
     EXPECT_EQ(list.GetEntry(e[0]), e[0]);
-    EXPECT_EQ(contents(list), (std::vector<void*>{e[1], e[0], e[2]}));
+    EXPECT_EQ(contents(list), (std::vector<void*> {e[1], e[0], e[2]}));
     EXPECT_EQ(list.PeekNext(e[2]), nullptr);
 }
 
-TEST(ListTest, CopiesAreIndependent) {
+TEST(ListTest, CopiesAreIndependent)
+{
     Entries e;
     List original;
     ASSERT_EQ(original.AddTail(e[0]), 0);
@@ -101,14 +107,15 @@ TEST(ListTest, CopiesAreIndependent) {
     ASSERT_EQ(assigned.AddTail(e[7]), 0);
     assigned = original;
     EXPECT_EQ(original.GetHead(), e[0]);
-    EXPECT_EQ(contents(copy), (std::vector<void*>{e[0], e[1]}));
-    EXPECT_EQ(contents(assigned), (std::vector<void*>{e[0], e[1]}));
+    EXPECT_EQ(contents(copy), (std::vector<void*> {e[0], e[1]}));
+    EXPECT_EQ(contents(assigned), (std::vector<void*> {e[0], e[1]}));
     const List& same = assigned;
     assigned = same;
     EXPECT_EQ(assigned.Count(), 2);
 }
 
-TEST(ListTest, DestroyingAListLeavesItsEntriesAlone) {
+TEST(ListTest, DestroyingAListLeavesItsEntriesAlone)
+{
     auto* entry = new int(5);
     {
         List list;

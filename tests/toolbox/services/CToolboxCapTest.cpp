@@ -16,7 +16,8 @@ namespace {
 
 constexpr const char* kFamily = "KV Quillmark Q30/Q80";
 
-std::vector<uint8_t> item(const char* realName, uint32_t number) {
+std::vector<uint8_t> item(const char* realName, uint32_t number)
+{
     uint32_t size = GetDataSize(realName, number);
     std::vector<uint8_t> bytes(size);
     uint32_t inOut = size;
@@ -25,14 +26,16 @@ std::vector<uint8_t> item(const char* realName, uint32_t number) {
     return bytes;
 }
 
-std::vector<uint32_t> wordsOf(const std::vector<uint8_t>& bytes) {
+std::vector<uint32_t> wordsOf(const std::vector<uint8_t>& bytes)
+{
     std::vector<uint32_t> words;
     for (size_t i = 0; i + 4 <= bytes.size(); i += 4)
         words.push_back(bytes[i] | bytes[i + 1] << 8 | bytes[i + 2] << 16 | static_cast<uint32_t>(bytes[i + 3]) << 24);
     return words;
 }
 
-std::vector<EventInfo> eventTable(const char* realName) {
+std::vector<EventInfo> eventTable(const char* realName)
+{
     std::vector<uint32_t> words = wordsOf(item(realName, eCapItem_EventTable));
     std::vector<EventInfo> rows;
     for (size_t i = 0; i + 5 <= words.size(); i += 5)
@@ -40,7 +43,8 @@ std::vector<EventInfo> eventTable(const char* realName) {
     return rows;
 }
 
-std::string stringItem(const char* realName, uint32_t number) {
+std::string stringItem(const char* realName, uint32_t number)
+{
     char buffer[256] = {};
     EXPECT_EQ(GetStrDataFromSPC(realName, number, buffer, sizeof buffer), 0);
     return buffer;
@@ -48,7 +52,8 @@ std::string stringItem(const char* realName, uint32_t number) {
 
 }  // namespace
 
-TEST(CToolboxCapTest, ListsTheSupportedRealNamesInOrder) {
+TEST(CToolboxCapTest, ListsTheSupportedRealNamesInOrder)
+{
     CISStringList names;
     ASSERT_EQ(GetAllSupportedRealnames(&names), 3);
     ASSERT_EQ(names.Count(), 3);
@@ -58,7 +63,8 @@ TEST(CToolboxCapTest, ListsTheSupportedRealNamesInOrder) {
     EXPECT_EQ(GetAllSupportedRealnames(nullptr), 3);
 }
 
-TEST(CToolboxCapTest, RealNamesShareTheirGroupIgnoringCase) {
+TEST(CToolboxCapTest, RealNamesShareTheirGroupIgnoringCase)
+{
     CToolboxCap* cap = CToolboxCap::Instance();
     ASSERT_NE(cap, nullptr);
     for (const char* name : {"KV Quillmark Q30/Q80", "kv quillmark q80 ps", "KV QUILLMARK Q80 PCL 5C"})
@@ -67,8 +73,12 @@ TEST(CToolboxCapTest, RealNamesShareTheirGroupIgnoringCase) {
     EXPECT_EQ(cap->GetPrinterBaseID(nullptr), 0u);
 }
 
-TEST(CToolboxCapTest, ModelStringsMapToTheFirstMatchingRealName) {
-    const struct { const char* model; const char* realName; } cases[] = {
+TEST(CToolboxCapTest, ModelStringsMapToTheFirstMatchingRealName)
+{
+    const struct {
+        const char* model;
+        const char* realName;
+    } cases[] = {
         {"KV QUILLMARK Q30", "KV Quillmark Q30/Q80"},
         {"kv quillmark q80", "KV Quillmark Q80 PCL 5C"},
     };
@@ -84,7 +94,8 @@ TEST(CToolboxCapTest, ModelStringsMapToTheFirstMatchingRealName) {
     EXPECT_STREQ(out, "untouched");
 }
 
-TEST(CToolboxCapTest, AnUnknownRealNameHasNoData) {
+TEST(CToolboxCapTest, AnUnknownRealNameHasNoData)
+{
     uint32_t size = 77;
     uint8_t buffer[80];
     for (uint32_t number = 21; number <= 25; ++number) {
@@ -97,9 +108,19 @@ TEST(CToolboxCapTest, AnUnknownRealNameHasNoData) {
     EXPECT_EQ(LoadEventTableFromSPC(nullptr, nullptr, &size), 0);
 }
 
-TEST(CToolboxCapTest, ItemSizesAndTheSizeProbe) {
-    const struct { uint32_t number; uint32_t size; } sizes[] = {
-        {21, 20}, {22, 1560}, {23, 80}, {24, 28}, {25, 8}, {26, 0}, {20, 0},
+TEST(CToolboxCapTest, ItemSizesAndTheSizeProbe)
+{
+    const struct {
+        uint32_t number;
+        uint32_t size;
+    } sizes[] = {
+        {21, 20},
+        {22, 1560},
+        {23, 80},
+        {24, 28},
+        {25, 8},
+        {26, 0},
+        {20, 0},
     };
     for (const auto& s : sizes)
         EXPECT_EQ(GetDataSize(kFamily, s.number), s.size) << s.number;
@@ -115,22 +136,25 @@ TEST(CToolboxCapTest, ItemSizesAndTheSizeProbe) {
     EXPECT_EQ(GetDataFromSPC(kFamily, eCapItem_EventTable, small.data(), nullptr), 0);
 }
 
-TEST(CToolboxCapTest, CapabilityRecordWords) {
+TEST(CToolboxCapTest, CapabilityRecordWords)
+{
     EXPECT_EQ(wordsOf(item(kFamily, eCapItem_CapabilityRecord)),
-              (std::vector<uint32_t>{0x63F, 2, 163, 187, 0, 0, 0, 1536, 1729, 0, 0, 0, 2165, 1, 1, 5,
-                                     8, 2752, 10000, 2048}));
+        (std::vector<uint32_t> {
+            0x63F, 2, 163, 187, 0, 0, 0, 1536, 1729, 0, 0, 0, 2165, 1, 1, 5, 8, 2752, 10000, 2048}));
     EXPECT_EQ(GetMibTypeFromSPC("KV Quillmark Q80 PS"), 2048u);
 }
 
-TEST(CToolboxCapTest, DirectoryIconAndPictureTables) {
+TEST(CToolboxCapTest, DirectoryIconAndPictureTables)
+{
     EXPECT_EQ(item(kFamily, eCapItem_Directory),
-              (std::vector<uint8_t>{1, 0, 20, 0, 78, 0, 0x18, 0x06, 1, 0, 80, 0, 1, 0, 28, 0, 1, 0, 8, 0}));
-    EXPECT_EQ(wordsOf(item(kFamily, eCapItem_TrayIcons)),
-              (std::vector<uint32_t>{2161, 2162, 2163, 2164, 2165, 2166, 2165}));
-    EXPECT_EQ(wordsOf(item(kFamily, eCapItem_ResultPictures)), (std::vector<uint32_t>{2752, 2767}));
+        (std::vector<uint8_t> {1, 0, 20, 0, 78, 0, 0x18, 0x06, 1, 0, 80, 0, 1, 0, 28, 0, 1, 0, 8, 0}));
+    EXPECT_EQ(
+        wordsOf(item(kFamily, eCapItem_TrayIcons)), (std::vector<uint32_t> {2161, 2162, 2163, 2164, 2165, 2166, 2165}));
+    EXPECT_EQ(wordsOf(item(kFamily, eCapItem_ResultPictures)), (std::vector<uint32_t> {2752, 2767}));
 }
 
-TEST(CToolboxCapTest, EventTableGivenRows) {
+TEST(CToolboxCapTest, EventTableGivenRows)
+{
     std::vector<EventInfo> rows = eventTable(kFamily);
     ASSERT_EQ(rows.size(), 78u);
     std::map<uint32_t, std::array<uint32_t, 5>> byType;
@@ -147,13 +171,14 @@ TEST(CToolboxCapTest, EventTableGivenRows) {
         EXPECT_EQ(byType[g[0]], g) << g[0];
 }
 
-TEST(CToolboxCapTest, EventTableOrderAndLimits) {
+TEST(CToolboxCapTest, EventTableOrderAndLimits)
+{
     std::vector<EventInfo> rows = eventTable(kFamily);
     std::vector<uint32_t> expectedOrder = {2, 3, 36, 59, 60, 61, 62, 75, 76, 77, 78};
     for (uint32_t t = 83; t <= 98; ++t)
         expectedOrder.push_back(t);
-    for (uint32_t t : {107, 108, 109, 110, 67, 68, 69, 70, 63, 64, 65, 66, 116, 79, 80, 81, 82, 132, 133,
-                       134, 135, 14, 58, 124, 4, 13})
+    for (uint32_t t : {107, 108, 109, 110, 67, 68, 69, 70, 63, 64, 65, 66, 116, 79, 80, 81, 82, 132, 133, 134, 135, 14,
+             58, 124, 4, 13})
         expectedOrder.push_back(t);
     for (uint32_t t = 21; t <= 28; ++t)
         expectedOrder.push_back(t);
@@ -190,13 +215,17 @@ TEST(CToolboxCapTest, EventTableOrderAndLimits) {
         }
 }
 
-TEST(CToolboxCapTest, StringItems) {
+TEST(CToolboxCapTest, StringItems)
+{
     CToolboxCap* cap = CToolboxCap::Instance();
     char buffer[128] = {};
     EXPECT_EQ(cap->GetStrData(kFamily, eCapItem_FamilyName, buffer, sizeof buffer), 0);
     EXPECT_STREQ(buffer, "KV Quillmark Q30/Q80");
     EXPECT_EQ(stringItem("KV Quillmark Q80 PS", eCapItem_ModelString), "KV QUILLMARK Q30");
-    const struct { uint32_t number; const char* path; } urls[] = {
+    const struct {
+        uint32_t number;
+        const char* path;
+    } urls[] = {
         {27, "/Q30-Q80/usage/sample.html"},
         {28, "/cgi-bin/Q30/usage/printusage.pl"},
         {30, "/Q30-Q80/driver/upgrade.asp"},
@@ -215,7 +244,8 @@ TEST(CToolboxCapTest, StringItems) {
     EXPECT_STREQ(small, "KV ");
 }
 
-TEST(CToolboxCapTest, ExitInstanceDropsTheSingleton) {
+TEST(CToolboxCapTest, ExitInstanceDropsTheSingleton)
+{
     CToolboxCap* first = CToolboxCap::Instance();
     ASSERT_NE(first, nullptr);
     CToolboxCap::ExitInstance();

@@ -16,7 +16,8 @@
 
 namespace {
 
-TEST(KvobjAttributeDumpTest, AttributeTreesShowTheirKeyNames) {
+TEST(KvobjAttributeDumpTest, AttributeTreesShowTheirKeyNames)
+{
     kv::test::TempStateRoot root;
     GAttributeComposite tree(eAttr_DocumentState);
     tree.setSerialNumber(1);
@@ -40,10 +41,10 @@ TEST(KvobjAttributeDumpTest, AttributeTreesShowTheirKeyNames) {
     std::ostringstream err;
     ASSERT_EQ(runKvobj({"dump", path}, out, err), 0) << err.str();
     EXPECT_EQ(out.str(),
-              "GAttributeComposite (757) #1 key 246 (eAttr_DocumentState) serial 1 version 1: 1 1 1 2 {#2} {#3}\n"
-              "  GValueAttribute (763) #2 key 291 (eAttr_Copies) serial 2 version 1: 1 1 1 2\n"
-              "  GEnumAttribute (764) #3 key 189 (eAttr_MediaPool) serial 3 version 1: 1 1 1 1 {#4} 1 @4 776\n"
-              "    GStringAttribute (776) #4 key 12345 serial 4 version 1: 1 1 1 \"A4\"\n");
+        "GAttributeComposite (757) #1 key 246 (eAttr_DocumentState) serial 1 version 1: 1 1 1 2 {#2} {#3}\n"
+        "  GValueAttribute (763) #2 key 291 (eAttr_Copies) serial 2 version 1: 1 1 1 2\n"
+        "  GEnumAttribute (764) #3 key 189 (eAttr_MediaPool) serial 3 version 1: 1 1 1 1 {#4} 1 @4 776\n"
+        "    GStringAttribute (776) #4 key 12345 serial 4 version 1: 1 1 1 \"A4\"\n");
 }
 
 }  // namespace

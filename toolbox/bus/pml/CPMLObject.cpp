@@ -17,24 +17,21 @@ constexpr uint32_t kRequestCapacity = 1024;
 uint32_t FromLittleEndian(const std::array<uint8_t, 4>& bytes)
 {
     return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-           static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+        static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
 }
 
 std::array<uint8_t, 4> ToLittleEndian(uint32_t value)
 {
     return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
-            static_cast<uint8_t>(value >> 24)};
+        static_cast<uint8_t>(value >> 24)};
 }
 
-} // namespace
+}  // namespace
 
-int PMLObjectStatus(int32_t status)
-{
-    return status >= -12 && status <= -1 ? -1 : 0;
-}
+int PMLObjectStatus(int32_t status) { return status >= -12 && status <= -1 ? -1 : 0; }
 
 CPMLObject::CPMLObject(std::span<const uint8_t> identifier, uint8_t valueType, uint16_t accessFlags, uint16_t row,
-                       CStatusMechanism* mechanism, CValueCodec* codec, CTrapNotifier* notifier)
+    CStatusMechanism* mechanism, CValueCodec* codec, CTrapNotifier* notifier)
     : m_cachedType(valueType),
       m_identifierLength(static_cast<uint16_t>(std::min(identifier.size(), kMaxIdentifier))),
       m_valueType(valueType),
@@ -49,8 +46,7 @@ CPMLObject::CPMLObject(std::span<const uint8_t> identifier, uint8_t valueType, u
 
 CPMLObject::~CPMLObject()
 {
-    if (m_trapCount == 0)
-        return;
+    if (m_trapCount == 0) return;
     // The answer is of no use any more; it must not land in a derived
     // object's buffer, which is gone by now.
     std::array<uint8_t, CPMLStringObject::kValueCapacity> scratch;
@@ -59,16 +55,14 @@ CPMLObject::~CPMLObject()
     Request(ePMLCommand_DisableTrap, {}, scratch, length, type);
 }
 
-int32_t CPMLObject::Request(uint8_t command, std::span<const uint8_t> value, std::span<uint8_t> output,
-                            uint32_t& length, uint8_t& type)
+int32_t CPMLObject::Request(
+    uint8_t command, std::span<const uint8_t> value, std::span<uint8_t> output, uint32_t& length, uint8_t& type)
 {
     if (m_identifierLength < 1 || m_identifierLength > kPMLMaxRequestIdLength || output.empty())
         return ePMLResult_InvalidArgument;
     const bool trapCommand = command == ePMLCommand_EnableTrap || command == ePMLCommand_DisableTrap;
-    if (trapCommand && (m_notifier == nullptr || m_notifier->IsPML() == 0))
-        return 0;
-    if (m_mechanism == nullptr)
-        return ePMLResult_Failed;
+    if (trapCommand && (m_notifier == nullptr || m_notifier->IsPML() == 0)) return 0;
+    if (m_mechanism == nullptr) return ePMLResult_Failed;
 
     CBusRequest request(nullptr, 0, kRequestCapacity, m_mechanism, m_codec, m_notifier, eBusRequest_Object);
     const uint8_t valueType = command == ePMLCommand_Set ? m_valueType : m_cachedType;
@@ -101,16 +95,12 @@ int CPMLObject::GetValue(uint32_t& value, uint8_t& type)
 
 int CPMLObject::GetString(std::span<uint8_t> buffer, uint8_t& type)
 {
-    if (!buffer.empty())
-        buffer[0] = 0;
+    if (!buffer.empty()) buffer[0] = 0;
     type = ePMLType_Text;
     return 0;
 }
 
-int CPMLObject::SetString(std::span<const uint8_t>, std::span<uint8_t>)
-{
-    return -1;
-}
+int CPMLObject::SetString(std::span<const uint8_t>, std::span<uint8_t>) { return -1; }
 
 int CPMLObject::SetValue(uint32_t value, uint32_t& reply)
 {
@@ -123,8 +113,7 @@ int CPMLObject::SetValue(uint32_t value, uint32_t& reply)
 
 int CPMLObject::EnableTrap()
 {
-    if ((m_accessFlags & 4) == 0)
-        return -1;
+    if ((m_accessFlags & 4) == 0) return -1;
     if (m_trapCount > 0) {
         ++m_trapCount;
         return 0;
@@ -132,10 +121,8 @@ int CPMLObject::EnableTrap()
     // The registration answers with the printer's current value.
     uint32_t length = 0;
     const int32_t status = Request(ePMLCommand_EnableTrap, {}, TrapOutput(), length, m_cachedType);
-    if (PMLObjectStatus(status) != 0)
-        return -1;
-    if (status > 0)
-        StoreTrapAnswer(length);
+    if (PMLObjectStatus(status) != 0) return -1;
+    if (status > 0) StoreTrapAnswer(length);
     m_trapCount = 1;
     return 0;
 }
@@ -152,18 +139,15 @@ int CPMLObject::DisableTrap()
 
 void CPMLObject::ForceDisableTrap()
 {
-    if (m_trapCount == 0)
-        return;
+    if (m_trapCount == 0) return;
     uint32_t length = 0;
-    if (Request(ePMLCommand_DisableTrap, {}, TrapOutput(), length, m_cachedType) > 0)
-        StoreTrapAnswer(length);
+    if (Request(ePMLCommand_DisableTrap, {}, TrapOutput(), length, m_cachedType) > 0) StoreTrapAnswer(length);
     m_trapCount = 0;
 }
 
 void CPMLObject::GetCachedText(std::span<uint8_t> buffer, uint8_t& type) const
 {
-    if (!buffer.empty())
-        buffer[0] = 0;
+    if (!buffer.empty()) buffer[0] = 0;
     type = ePMLType_Text;
 }
 
@@ -193,13 +177,10 @@ bool CPMLObject::IdentifierEquals(std::span<const uint8_t> identifier) const
 }
 
 std::unique_ptr<CPMLObject> CreatePMLObject(std::span<const uint8_t> identifier, uint8_t valueType,
-                                            uint16_t accessFlags, uint16_t row, CStatusMechanism* mechanism,
-                                            CValueCodec* codec, CTrapNotifier* notifier)
+    uint16_t accessFlags, uint16_t row, CStatusMechanism* mechanism, CValueCodec* codec, CTrapNotifier* notifier)
 {
-    if (identifier.empty() || identifier.size() > CPMLObject::kMaxIdentifier)
-        return nullptr;
+    if (identifier.empty() || identifier.size() > CPMLObject::kMaxIdentifier) return nullptr;
     if (valueType == ePMLType_Text || valueType == ePMLType_Binary)
-        return std::make_unique<CPMLStringObject>(identifier, valueType, accessFlags, row, mechanism, codec,
-                                                  notifier);
+        return std::make_unique<CPMLStringObject>(identifier, valueType, accessFlags, row, mechanism, codec, notifier);
     return std::make_unique<CPMLObject>(identifier, valueType, accessFlags, row, mechanism, codec, notifier);
 }

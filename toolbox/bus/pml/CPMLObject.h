@@ -18,7 +18,7 @@ public:
     static constexpr size_t kMaxIdentifier = 20;
 
     CPMLObject(std::span<const uint8_t> identifier, uint8_t valueType, uint16_t accessFlags, uint16_t row,
-               CStatusMechanism* mechanism, CValueCodec* codec, CTrapNotifier* notifier);
+        CStatusMechanism* mechanism, CValueCodec* codec, CTrapNotifier* notifier);
     virtual ~CPMLObject();  // unregisters a registered trap
     CPMLObject(const CPMLObject&) = delete;
     CPMLObject& operator=(const CPMLObject&) = delete;
@@ -66,12 +66,12 @@ protected:
     // Where a trap registration leaves the value it brings; its length goes
     // to StoreTrapAnswer.
     virtual std::span<uint8_t> TrapOutput() { return m_cachedValue; }
-    virtual void StoreTrapAnswer(uint32_t) {}
+    virtual void StoreTrapAnswer(uint32_t) { }
 
     // One object request: the value length it answered (1 for a set), or a
     // negative status. length and type are set only when it was answered.
-    int32_t Request(uint8_t command, std::span<const uint8_t> value, std::span<uint8_t> output, uint32_t& length,
-                    uint8_t& type);
+    int32_t Request(
+        uint8_t command, std::span<const uint8_t> value, std::span<uint8_t> output, uint32_t& length, uint8_t& type);
 
     // Sets the changed flag; answers its old value.
     uint32_t MarkChanged();
@@ -79,12 +79,12 @@ protected:
     uint8_t m_cachedType;
 
 private:
-    std::array<uint8_t, kMaxIdentifier> m_identifier{};
+    std::array<uint8_t, kMaxIdentifier> m_identifier {};
     uint16_t m_identifierLength;
     uint8_t m_valueType;
     uint16_t m_accessFlags;
     uint16_t m_row;
-    std::array<uint8_t, 4> m_cachedValue{};  // little-endian
+    std::array<uint8_t, 4> m_cachedValue {};  // little-endian
     uint16_t m_trapCount = 0;
     uint32_t m_changed = 0;
     CStatusMechanism* m_mechanism;
@@ -99,5 +99,4 @@ int PMLObjectStatus(int32_t status);
 // A CPMLStringObject for texts and binary values, else a CPMLObject; null for
 // an empty identifier or one longer than CPMLObject::kMaxIdentifier.
 std::unique_ptr<CPMLObject> CreatePMLObject(std::span<const uint8_t> identifier, uint8_t valueType,
-                                            uint16_t accessFlags, uint16_t row, CStatusMechanism* mechanism,
-                                            CValueCodec* codec, CTrapNotifier* notifier);
+    uint16_t accessFlags, uint16_t row, CStatusMechanism* mechanism, CValueCodec* codec, CTrapNotifier* notifier);

@@ -10,8 +10,7 @@ int32_t CPMLStringObject::Fetch()
     const int32_t status = Request(ePMLCommand_Get, {}, m_value, length, m_cachedType);
     if (status >= 0) {
         m_valueLength = length;
-        if (length < m_value.size())
-            m_value[length] = 0;
+        if (length < m_value.size()) m_value[length] = 0;
     }
     return status;
 }
@@ -26,12 +25,10 @@ int CPMLStringObject::GetValue(uint32_t& value, uint8_t& type)
 int CPMLStringObject::GetString(std::span<uint8_t> buffer, uint8_t& type)
 {
     std::fill(buffer.begin(), buffer.end(), 0);
-    if (PMLObjectStatus(Fetch()) != 0 || m_valueLength > buffer.size())
-        return -1;
+    if (PMLObjectStatus(Fetch()) != 0 || m_valueLength > buffer.size()) return -1;
     if (ValueType() == ePMLType_Text) {
         // The symbol-set bytes are not part of the text.
-        if (m_valueLength > 2)
-            std::copy_n(m_value.begin() + 2, m_valueLength - 2, buffer.begin());
+        if (m_valueLength > 2) std::copy_n(m_value.begin() + 2, m_valueLength - 2, buffer.begin());
     } else {
         std::copy_n(m_value.begin(), m_valueLength, buffer.begin());
     }
@@ -41,17 +38,15 @@ int CPMLStringObject::GetString(std::span<uint8_t> buffer, uint8_t& type)
 
 int CPMLStringObject::SetString(std::span<const uint8_t> text, std::span<uint8_t> echo)
 {
-    if (text.size() > kMaxSetText + 1)
-        return -1;
+    if (text.size() > kMaxSetText + 1) return -1;
     const size_t length = std::min(text.size(), kMaxSetText);
-    std::array<uint8_t, kValueCapacity> value{kPMLSymbolSet[0], kPMLSymbolSet[1]};
+    std::array<uint8_t, kValueCapacity> value {kPMLSymbolSet[0], kPMLSymbolSet[1]};
     std::copy_n(text.begin(), length, value.begin() + 2);
 
     uint32_t answered = 0;
-    const int32_t status = Request(ePMLCommand_Set, std::span(value.data(), length + 2), m_value, answered,
-                                   m_cachedType);
-    if (status >= 0)
-        m_valueLength = answered;
+    const int32_t status =
+        Request(ePMLCommand_Set, std::span(value.data(), length + 2), m_value, answered, m_cachedType);
+    if (status >= 0) m_valueLength = answered;
     if (!echo.empty()) {
         std::fill(echo.begin(), echo.end(), 0);
         if (status >= 0 && answered >= 3)
@@ -70,8 +65,7 @@ void CPMLStringObject::GetCachedText(std::span<uint8_t> buffer, uint8_t& type) c
 {
     std::fill(buffer.begin(), buffer.end(), 0);
     type = m_cachedType;
-    if (m_valueLength <= 2 || buffer.empty())
-        return;
+    if (m_valueLength <= 2 || buffer.empty()) return;
     std::copy_n(m_value.begin() + 2, std::min<size_t>(m_valueLength - 2, buffer.size() - 1), buffer.begin());
 }
 

@@ -24,6 +24,6 @@ protected:
     void StoreTrapAnswer(uint32_t length) override { m_valueLength = length; }
 
 private:
-    std::array<uint8_t, kValueCapacity> m_value{};
+    std::array<uint8_t, kValueCapacity> m_value {};
     uint32_t m_valueLength = 0;
 };

@@ -16,16 +16,14 @@ constexpr size_t kMinReplyLength = 7;
 bool IsIntegerType(uint8_t type)
 {
     return type == ePMLType_Enumeration || type == ePMLType_SignedInteger || type == ePMLType_NoValue ||
-           type == ePMLType_BitSet;
+        type == ePMLType_BitSet;
 }
 
 // Reads an identifier element, preceded by an optional prefix element.
 bool GetIdentifier(const uint8_t*& in, const uint8_t* end, PMLElement& identifier)
 {
-    if (!GetPMLElement(in, end, identifier))
-        return false;
-    if (identifier.type == ePMLType_Prefix && !GetPMLElement(in, end, identifier))
-        return false;
+    if (!GetPMLElement(in, end, identifier)) return false;
+    if (identifier.type == ePMLType_Prefix && !GetPMLElement(in, end, identifier)) return false;
     return identifier.type == ePMLType_ObjectId && identifier.length != 0;
 }
 
@@ -34,27 +32,22 @@ struct TrapGroup {
     PMLElement value;
 };
 
-} // namespace
+}  // namespace
 
 int32_t PMLOutcomeError(uint8_t outcome)
 {
     static constexpr int32_t kErrors[] = {-14, -15, -16, -6, -13, -17, -18, -12, -19};
-    if (outcome < 0x80)
-        return 0;
+    if (outcome < 0x80) return 0;
     const size_t index = outcome - 0x80u;
     return index < std::size(kErrors) ? kErrors[index] : ePMLResult_Failed;
 }
 
-int32_t DecodePMLValue(std::span<const uint8_t> bytes, uint8_t type, std::span<uint8_t> output,
-                       uint32_t& outputLength)
+int32_t DecodePMLValue(std::span<const uint8_t> bytes, uint8_t type, std::span<uint8_t> output, uint32_t& outputLength)
 {
-    if (bytes.data() == nullptr && !bytes.empty())
-        return ePMLResult_InvalidArgument;
-    if (output.size() < bytes.size())
-        return ePMLResult_BufferTooSmall;
+    if (bytes.data() == nullptr && !bytes.empty()) return ePMLResult_InvalidArgument;
+    if (output.size() < bytes.size()) return ePMLResult_BufferTooSmall;
     if (IsIntegerType(type)) {
-        if (bytes.size() > 4)
-            return ePMLResult_TooLong;
+        if (bytes.size() > 4) return ePMLResult_TooLong;
         const bool negative = type == ePMLType_SignedInteger && !bytes.empty() && (bytes[0] & 0x80) != 0;
         const size_t padded = std::min<size_t>(output.size(), 4);
         std::fill_n(output.begin(), padded, negative ? 0xFF : 0x00);
@@ -70,8 +63,8 @@ int32_t DecodePMLValue(std::span<const uint8_t> bytes, uint8_t type, std::span<u
     return ePMLResult_InvalidArgument;
 }
 
-int32_t CPMLValueCodec::DecodeValue(std::span<const uint8_t> bytes, uint8_t type, std::span<uint8_t> output,
-                                    uint32_t& outputLength) const
+int32_t CPMLValueCodec::DecodeValue(
+    std::span<const uint8_t> bytes, uint8_t type, std::span<uint8_t> output, uint32_t& outputLength) const
 {
     return DecodePMLValue(bytes, type, output, outputLength);
 }
@@ -79,25 +72,21 @@ int32_t CPMLValueCodec::DecodeValue(std::span<const uint8_t> bytes, uint8_t type
 int32_t CPMLValueCodec::EncodeValue(std::span<const uint8_t> value, uint8_t type, std::span<uint8_t> output) const
 {
     if (type == ePMLType_Enumeration || type == ePMLType_SignedInteger || type == ePMLType_BitSet) {
-        if (value.size() > 4)
-            return ePMLResult_TooLong;
+        if (value.size() > 4) return ePMLResult_TooLong;
         // The value is little-endian; a signed value takes its sign from its
         // top byte.
         uint64_t bits = 0;
-        if (type == ePMLType_SignedInteger && !value.empty() && (value.back() & 0x80) != 0)
-            bits = ~uint64_t{0};
+        if (type == ePMLType_SignedInteger && !value.empty() && (value.back() & 0x80) != 0) bits = ~uint64_t {0};
         for (auto it = value.rbegin(); it != value.rend(); ++it)
             bits = bits << 8 | *it;
         const int64_t integer = static_cast<int64_t>(bits);
         const bool isSigned = type == ePMLType_SignedInteger;
         uint8_t* out = output.data();
-        if (!PutPMLInteger(integer, isSigned, out, output.data() + output.size()))
-            return ePMLResult_TooLong;
+        if (!PutPMLInteger(integer, isSigned, out, output.data() + output.size())) return ePMLResult_TooLong;
         return static_cast<int32_t>(PMLIntegerSize(integer, isSigned));
     }
     if (type == ePMLType_Text || type == ePMLType_Binary) {
-        if (value.size() > output.size())
-            return ePMLResult_TooLong;
+        if (value.size() > output.size()) return ePMLResult_TooLong;
         std::copy(value.begin(), value.end(), output.begin());
         return static_cast<int32_t>(value.size());
     }
@@ -106,8 +95,7 @@ int32_t CPMLValueCodec::EncodeValue(std::span<const uint8_t> value, uint8_t type
 
 int CPMLValueCodec::ParseTrap(std::span<const uint8_t> message, CTrapNotifier* notifier) const
 {
-    if (!IsTrapMessage(message))
-        return 0;
+    if (!IsTrapMessage(message)) return 0;
     // The whole message is checked before any object reaches the notifier.
     std::vector<TrapGroup> groups;
     const uint8_t* in = message.data() + 1;
@@ -119,8 +107,7 @@ int CPMLValueCodec::ParseTrap(std::span<const uint8_t> message, CTrapNotifier* n
             return 0;
         groups.push_back(group);
     }
-    if (groups.empty())
-        return 0;
+    if (groups.empty()) return 0;
     if (notifier != nullptr) {
         for (const TrapGroup& group : groups) {
             uint32_t value = 0;
@@ -132,53 +119,44 @@ int CPMLValueCodec::ParseTrap(std::span<const uint8_t> message, CTrapNotifier* n
     return 1;
 }
 
-std::vector<uint8_t> CPMLValueCodec::BuildRequest(uint8_t command, std::span<const uint8_t> identifier,
-                                                  std::span<const uint8_t> value, uint8_t valueType) const
+std::vector<uint8_t> CPMLValueCodec::BuildRequest(
+    uint8_t command, std::span<const uint8_t> identifier, std::span<const uint8_t> value, uint8_t valueType) const
 {
-    if (command == ePMLCommand_TrapAck)
-        return {ePMLCommand_TrapAck, 0x00};
+    if (command == ePMLCommand_TrapAck) return {ePMLCommand_TrapAck, 0x00};
     if (command != ePMLCommand_Get && command != ePMLCommand_Set && command != ePMLCommand_EnableTrap &&
         command != ePMLCommand_DisableTrap)
         return {};
-    if (identifier.empty() || identifier.size() > kPMLMaxElementData)
-        return {};
+    if (identifier.empty() || identifier.size() > kPMLMaxElementData) return {};
 
     std::vector<uint8_t> encoded(value.size());
     size_t encodedLength = 0;
     if (command == ePMLCommand_Set) {
         const int32_t result = EncodeValue(value, valueType, encoded);
-        if (result < 0)
-            return {};
+        if (result < 0) return {};
         encodedLength = static_cast<size_t>(result);
     }
 
-    std::vector<uint8_t> message(1 + PMLElementSize(identifier.size()) +
-                                 (command == ePMLCommand_Set ? PMLElementSize(encodedLength) : 0));
+    std::vector<uint8_t> message(
+        1 + PMLElementSize(identifier.size()) + (command == ePMLCommand_Set ? PMLElementSize(encodedLength) : 0));
     message[0] = command;
     uint8_t* out = message.data() + 1;
     const uint8_t* end = message.data() + message.size();
-    if (!PutPMLElement(ePMLType_ObjectId, identifier.data(), identifier.size(), out, end))
-        return {};
-    if (command == ePMLCommand_Set && !PutPMLElement(valueType, encoded.data(), encodedLength, out, end))
-        return {};
+    if (!PutPMLElement(ePMLType_ObjectId, identifier.data(), identifier.size(), out, end)) return {};
+    if (command == ePMLCommand_Set && !PutPMLElement(valueType, encoded.data(), encodedLength, out, end)) return {};
     return message;
 }
 
-int32_t CPMLValueCodec::ParseReply(std::span<const uint8_t> message, std::span<uint8_t> output,
-                                   uint8_t& valueType) const
+int32_t CPMLValueCodec::ParseReply(
+    std::span<const uint8_t> message, std::span<uint8_t> output, uint8_t& valueType) const
 {
-    if (message.size() < kMinReplyLength || message[0] < 0x80)
-        return ePMLResult_Failed;
-    if (const int32_t error = PMLOutcomeError(message[1]))
-        return error;
+    if (message.size() < kMinReplyLength || message[0] < 0x80) return ePMLResult_Failed;
+    if (const int32_t error = PMLOutcomeError(message[1])) return error;
     const uint8_t* in = message.data() + 2;
     const uint8_t* end = message.data() + message.size();
     PMLElement identifier;
     PMLElement value;
-    if (!GetIdentifier(in, end, identifier) || !GetPMLElement(in, end, value) || in != end)
-        return ePMLResult_Failed;
-    if (value.length > output.size())
-        return ePMLResult_BufferTooSmall;
+    if (!GetIdentifier(in, end, identifier) || !GetPMLElement(in, end, value) || in != end) return ePMLResult_Failed;
+    if (value.length > output.size()) return ePMLResult_BufferTooSmall;
     std::copy_n(value.data, value.length, output.begin());
     valueType = value.type;
     return value.length;

@@ -6,15 +6,15 @@
 class CSnmpValueCodec final : public CValueCodec {
 public:
     int IsPML() const override { return 0; }
-    [[nodiscard]] int32_t DecodeValue(std::span<const uint8_t> bytes, uint8_t type, std::span<uint8_t> output,
-                                      uint32_t& outputLength) const override;
+    [[nodiscard]] int32_t DecodeValue(
+        std::span<const uint8_t> bytes, uint8_t type, std::span<uint8_t> output, uint32_t& outputLength) const override;
     [[nodiscard]] int32_t EncodeValue(std::span<const uint8_t>, uint8_t, std::span<uint8_t>) const override
     {
         return 0;
     }
     [[nodiscard]] int ParseTrap(std::span<const uint8_t>, CTrapNotifier*) const override { return 0; }
-    std::vector<uint8_t> BuildRequest(uint8_t, std::span<const uint8_t>, std::span<const uint8_t>,
-                                      uint8_t) const override
+    std::vector<uint8_t> BuildRequest(
+        uint8_t, std::span<const uint8_t>, std::span<const uint8_t>, uint8_t) const override
     {
         return {};
     }

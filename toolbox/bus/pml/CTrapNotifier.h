@@ -12,6 +12,5 @@ public:
 
     // One trapped object: its identifier bytes (no element header) and its
     // value, the value's bytes taken big-endian into 32 bits.
-    virtual int OnTrap(const uint8_t* identifier, uint32_t identifierLength, uint32_t value,
-                       uint32_t valueLength) = 0;
+    virtual int OnTrap(const uint8_t* identifier, uint32_t identifierLength, uint32_t value, uint32_t valueLength) = 0;
 };

@@ -18,13 +18,13 @@ public:
     // Converts wire bytes of the given type into output: integers become
     // little-endian, padded with their sign to the output size (at most 4);
     // texts and binary values are copied. Sets outputLength.
-    [[nodiscard]] virtual int32_t DecodeValue(std::span<const uint8_t> bytes, uint8_t type,
-                                              std::span<uint8_t> output, uint32_t& outputLength) const = 0;
+    [[nodiscard]] virtual int32_t DecodeValue(
+        std::span<const uint8_t> bytes, uint8_t type, std::span<uint8_t> output, uint32_t& outputLength) const = 0;
 
     // Converts a value (integers as up to 4 little-endian bytes) into wire
     // bytes of the given type; answers the encoded length.
-    [[nodiscard]] virtual int32_t EncodeValue(std::span<const uint8_t> value, uint8_t type,
-                                              std::span<uint8_t> output) const = 0;
+    [[nodiscard]] virtual int32_t EncodeValue(
+        std::span<const uint8_t> value, uint8_t type, std::span<uint8_t> output) const = 0;
 
     // Parses one trap message and hands each of its objects to the notifier
     // (which may be null). 1 when the whole message parsed, else 0.
@@ -33,12 +33,12 @@ public:
     // Builds the message for one command; empty when the command or its
     // arguments cannot be encoded.
     virtual std::vector<uint8_t> BuildRequest(uint8_t command, std::span<const uint8_t> identifier,
-                                              std::span<const uint8_t> value, uint8_t valueType) const = 0;
+        std::span<const uint8_t> value, uint8_t valueType) const = 0;
 
     // Parses a reply: copies the value into output and reports its type;
     // answers the value length.
-    [[nodiscard]] virtual int32_t ParseReply(std::span<const uint8_t> message, std::span<uint8_t> output,
-                                             uint8_t& valueType) const = 0;
+    [[nodiscard]] virtual int32_t ParseReply(
+        std::span<const uint8_t> message, std::span<uint8_t> output, uint8_t& valueType) const = 0;
 
     virtual int IsTrapMessage(std::span<const uint8_t> message) const = 0;
 };

@@ -172,33 +172,28 @@ constexpr RowDef kRows[] = {
     {137, "1.4.1.5.2.24", BS, 5, k2048},
 };
 
-constexpr PMLEventMapEntry Bit(uint32_t event, uint32_t bit)
-{
-    return {event, ePMLEventTest_Masked, bit, bit};
-}
-constexpr PMLEventMapEntry Clear(uint32_t event, uint32_t bit)
-{
-    return {event, ePMLEventTest_Masked, bit, 0};
-}
-constexpr PMLEventMapEntry Equal(uint32_t event, uint32_t value)
-{
-    return {event, ePMLEventTest_Equal, 0, value};
-}
-constexpr PMLEventMapEntry Trap(uint32_t event)
-{
-    return {event, ePMLEventTest_Trap, 0, 0};
-}
+constexpr PMLEventMapEntry Bit(uint32_t event, uint32_t bit) { return {event, ePMLEventTest_Masked, bit, bit}; }
+constexpr PMLEventMapEntry Clear(uint32_t event, uint32_t bit) { return {event, ePMLEventTest_Masked, bit, 0}; }
+constexpr PMLEventMapEntry Equal(uint32_t event, uint32_t value) { return {event, ePMLEventTest_Equal, 0, value}; }
+constexpr PMLEventMapEntry Trap(uint32_t event) { return {event, ePMLEventTest_Trap, 0, 0}; }
 
 constexpr PMLEventMapEntry kMap9[] = {Trap(19)};
 constexpr PMLEventMapEntry kMap10_256[] = {
-    Bit(136, 0x2),     Bit(12, 0x800),     Bit(3, 0x20),         Bit(13, 0x400),       Bit(2, 0x1000),
-    Bit(119, 0x2000), Bit(113, 0x1000000), Bit(129, 0x20000000), Bit(118, 0x40000000),
+    Bit(136, 0x2),
+    Bit(12, 0x800),
+    Bit(3, 0x20),
+    Bit(13, 0x400),
+    Bit(2, 0x1000),
+    Bit(119, 0x2000),
+    Bit(113, 0x1000000),
+    Bit(129, 0x20000000),
+    Bit(118, 0x40000000),
 };
 constexpr PMLEventMapEntry kMap10_1[] = {Bit(9, 0x1), Bit(13, 0x400), Bit(12, 0x1000), Bit(1, 0x4000)};
-constexpr PMLEventMapEntry kMap10_512[] = {Bit(9, 0x1),     Bit(3, 0x20),   Bit(138, 0x400),
-                                           Bit(12, 0x1000), Bit(1, 0x4000), Bit(55, 0x1000000)};
-constexpr PMLEventMapEntry kMap10_1024[] = {Bit(139, 0x4), Bit(13, 0x400), Bit(12, 0x1000), Bit(1, 0x4000),
-                                            Bit(55, 0x1000000)};
+constexpr PMLEventMapEntry kMap10_512[] = {
+    Bit(9, 0x1), Bit(3, 0x20), Bit(138, 0x400), Bit(12, 0x1000), Bit(1, 0x4000), Bit(55, 0x1000000)};
+constexpr PMLEventMapEntry kMap10_1024[] = {
+    Bit(139, 0x4), Bit(13, 0x400), Bit(12, 0x1000), Bit(1, 0x4000), Bit(55, 0x1000000)};
 constexpr PMLEventMapEntry kMap10_2048[] = {Bit(3, 0x20), Bit(13, 0x400), Bit(2, 0x1000), Bit(113, 0x1000000)};
 constexpr PMLEventMapEntry kMap11[] = {Trap(5)};
 constexpr PMLEventMapEntry kMap12[] = {Equal(134, 2)};
@@ -209,8 +204,8 @@ constexpr PMLEventMapEntry kMap24[] = {Bit(66, 0x1), Bit(67, 0x2), Bit(68, 0x4),
 constexpr PMLEventMapEntry kMap25[] = {Bit(58, 0x1), Bit(59, 0x2), Bit(60, 0x4), Bit(61, 0x8)};
 constexpr PMLEventMapEntry kMap26[] = {Bit(10, 0x1), Bit(11, 0x2)};
 constexpr PMLEventMapEntry kMap29[] = {Bit(33, 0x1), Bit(34, 0x2)};
-constexpr PMLEventMapEntry kMap30_256[] = {{114, ePMLEventTest_Masked, 0xF, 0xF},
-                                           Bit(62, 0x1), Bit(63, 0x2), Bit(64, 0x4), Bit(65, 0x8)};
+constexpr PMLEventMapEntry kMap30_256[] = {
+    {114, ePMLEventTest_Masked, 0xF, 0xF}, Bit(62, 0x1), Bit(63, 0x2), Bit(64, 0x4), Bit(65, 0x8)};
 constexpr PMLEventMapEntry kMap30_1[] = {Bit(62, 0x1), Bit(63, 0x2)};
 constexpr PMLEventMapEntry kMap43_256[] = {Bit(110, 0x1), Bit(111, 0x2), Bit(112, 0x4), Bit(1, 0x20)};
 constexpr PMLEventMapEntry kMap43_2048[] = {Bit(110, 0x1), Bit(111, 0x2), Bit(1, 0x20)};
@@ -221,8 +216,8 @@ constexpr PMLEventMapEntry kMap48[] = {Bit(74, 0x1), Bit(75, 0x2), Bit(76, 0x4),
 constexpr PMLEventMapEntry kMap49[] = {Bit(90, 0x1), Bit(91, 0x2), Bit(92, 0x4), Bit(93, 0x8)};
 constexpr PMLEventMapEntry kMap50[] = {Bit(130, 0x1), Bit(131, 0x2), Bit(132, 0x4), Bit(133, 0x8)};
 constexpr PMLEventMapEntry kMap51[] = {Bit(86, 0x1), Bit(87, 0x2), Bit(88, 0x4), Bit(89, 0x8)};
-constexpr PMLEventMapEntry kMap89_256[] = {Bit(122, 0x2),  Bit(57, 0x4),   Bit(123, 0x8),
-                                           Bit(124, 0x10), Bit(125, 0x20), Bit(126, 0x40)};
+constexpr PMLEventMapEntry kMap89_256[] = {
+    Bit(122, 0x2), Bit(57, 0x4), Bit(123, 0x8), Bit(124, 0x10), Bit(125, 0x20), Bit(126, 0x40)};
 constexpr PMLEventMapEntry kMap92[] = {Trap(116)};
 constexpr PMLEventMapEntry kMap137[] = {Bit(82, 0x1), Bit(83, 0x2), Bit(84, 0x4), Bit(85, 0x8)};
 
@@ -280,8 +275,7 @@ consteval PMLObjectDescriptor Describe(const RowDef& def)
         if (*p == '.' || *p == '\0') {
             row.identifier[2 + count++] = static_cast<uint8_t>(value);
             value = 0;
-            if (*p == '\0')
-                break;
+            if (*p == '\0') break;
         } else {
             value = value * 10 + static_cast<uint32_t>(*p - '0');
         }
@@ -300,8 +294,7 @@ consteval MibTable BuildMibTable(uint32_t mibType, uint8_t set)
     MibTable table;
     table.mibType = mibType;
     for (const RowDef& def : kRows) {
-        if (def.tables & set)
-            table.rows[def.row] = Describe(def);
+        if (def.tables & set) table.rows[def.row] = Describe(def);
     }
     for (const MapDef& map : kMaps) {
         if (map.tables & set) {
@@ -318,7 +311,7 @@ constexpr MibTable kTable512 = BuildMibTable(512, k512);
 constexpr MibTable kTable1024 = BuildMibTable(1024, k1024);
 constexpr MibTable kTable2048 = BuildMibTable(2048, k2048);
 
-} // namespace
+}  // namespace
 
 const MibTable& GetMibTable(uint32_t mibType)
 {

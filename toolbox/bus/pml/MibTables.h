@@ -36,7 +36,7 @@ inline constexpr size_t kMibMaxIdElement = 16;
 struct PMLObjectDescriptor {
     // The identifier as a PML element (header included, one byte per
     // sub-identifier); identifierLength is 0 for an empty row.
-    std::array<uint8_t, kMibMaxIdElement> identifier{};
+    std::array<uint8_t, kMibMaxIdElement> identifier {};
     uint16_t identifierLength = 0;
     uint8_t valueType = 0;
     uint16_t accessFlags = 0;
@@ -49,7 +49,7 @@ struct PMLObjectDescriptor {
 
 struct MibTable {
     uint32_t mibType = 0;
-    std::array<PMLObjectDescriptor, kMibRowCount> rows{};
+    std::array<PMLObjectDescriptor, kMibRowCount> rows {};
 };
 
 // The table of MIB type 1, 512, 1024 or 2048, else the table of MIB type 256.

@@ -19,8 +19,7 @@ constexpr size_t PMLElementSize(size_t dataLength) { return 2 + dataLength; }
 
 // Writes one element at out and advances it; false (nothing written) when the
 // data is longer than 1023 bytes or does not fit before end.
-[[nodiscard]] bool PutPMLElement(uint8_t type, const uint8_t* data, size_t length, uint8_t*& out,
-                                 const uint8_t* end);
+[[nodiscard]] bool PutPMLElement(uint8_t type, const uint8_t* data, size_t length, uint8_t*& out, const uint8_t* end);
 
 // Reads one element at in and advances past it; false (in unchanged) when the
 // header or the data runs past end.
@@ -37,5 +36,4 @@ size_t PMLIntegerSize(int64_t value, bool isSigned);
 // Reads length big-endian bytes (at most 4) at in; a signed value is
 // sign-extended from its first byte. False when length exceeds 4 or the bytes
 // run past end.
-[[nodiscard]] bool GetPMLInteger(const uint8_t*& in, const uint8_t* end, size_t length, bool isSigned,
-                                 int64_t& value);
+[[nodiscard]] bool GetPMLInteger(const uint8_t*& in, const uint8_t* end, size_t length, bool isSigned, int64_t& value);

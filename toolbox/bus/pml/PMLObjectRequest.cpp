@@ -21,28 +21,24 @@ void PutPMLObjectRequest(const PMLObjectRequest& record, CRecordWriter& writer)
 
 bool GetPMLObjectRequest(CRecordReader& reader, PMLObjectRequest& record)
 {
-    if (reader.Remaining() < kPMLObjectRequestSize)
-        return false;
+    if (reader.Remaining() < kPMLObjectRequestSize) return false;
     PMLObjectRequest read;
     uint32_t valueLength = 0;
     const bool complete = reader.GetByte(read.command) &&
-                          reader.GetBytes(read.identifier.data(), read.identifier.size()) &&
-                          reader.GetDWord(read.identifierLength) &&
-                          reader.GetBytes(read.value.data(), read.value.size()) && reader.GetDWord(valueLength) &&
-                          reader.GetByte(read.valueType) && reader.GetByte(read.commandCopy);
-    if (!complete)
-        return false;
+        reader.GetBytes(read.identifier.data(), read.identifier.size()) && reader.GetDWord(read.identifierLength) &&
+        reader.GetBytes(read.value.data(), read.value.size()) && reader.GetDWord(valueLength) &&
+        reader.GetByte(read.valueType) && reader.GetByte(read.commandCopy);
+    if (!complete) return false;
     read.valueLength = static_cast<int32_t>(valueLength);
     record = read;
     return true;
 }
 
 bool BuildObjectRequest(CBusRequest& request, uint8_t command, std::span<const uint8_t> identifier,
-                        std::span<const uint8_t> value, uint8_t valueType)
+    std::span<const uint8_t> value, uint8_t valueType)
 {
     PMLObjectRequest record;
-    if (identifier.size() > record.identifier.size() || value.size() > record.value.size())
-        return false;
+    if (identifier.size() > record.identifier.size() || value.size() > record.value.size()) return false;
     record.command = command;
     record.commandCopy = command;
     std::copy(identifier.begin(), identifier.end(), record.identifier.begin());
@@ -57,15 +53,14 @@ bool BuildObjectRequest(CBusRequest& request, uint8_t command, std::span<const u
     return request.SetPayload(bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
-bool ReadObjectAnswer(const CBusRequest& request, uint8_t command, std::span<uint8_t> output, uint32_t& length,
-                      uint8_t& type)
+bool ReadObjectAnswer(
+    const CBusRequest& request, uint8_t command, std::span<uint8_t> output, uint32_t& length, uint8_t& type)
 {
-    if (request.Payload() == nullptr || request.PayloadLength() != kPMLObjectRequestSize)
-        return false;
+    if (request.Payload() == nullptr || request.PayloadLength() != kPMLObjectRequestSize) return false;
     CRecordReader reader({request.Payload(), request.PayloadLength()});
     PMLObjectRequest record;
-    if (!GetPMLObjectRequest(reader, record) || record.command != command ||
-        record.commandCopy != command || record.valueLength < 0 ||
+    if (!GetPMLObjectRequest(reader, record) || record.command != command || record.commandCopy != command ||
+        record.valueLength < 0 ||
         static_cast<size_t>(record.valueLength) > std::min(output.size(), record.value.size()))
         return false;
     std::copy_n(record.value.begin(), record.valueLength, output.begin());

@@ -14,9 +14,9 @@ class CRecordWriter;
 // value and its length, or a negative status in place of the length.
 struct PMLObjectRequest {
     uint8_t command = 0;
-    std::array<uint8_t, 64> identifier{};
+    std::array<uint8_t, 64> identifier {};
     uint32_t identifierLength = 0;
-    std::array<uint8_t, 256> value{};
+    std::array<uint8_t, 256> value {};
     int32_t valueLength = 0;  // or a negative status
     uint8_t valueType = 0;
     uint8_t commandCopy = 0;  // must equal command
@@ -36,10 +36,10 @@ void PutPMLObjectRequest(const PMLObjectRequest& record, CRecordWriter& writer);
 // Makes the request's payload an object request; false when the identifier
 // exceeds 64 bytes, the value 256 bytes, or the payload does not fit.
 [[nodiscard]] bool BuildObjectRequest(CBusRequest& request, uint8_t command, std::span<const uint8_t> identifier,
-                                      std::span<const uint8_t> value, uint8_t valueType);
+    std::span<const uint8_t> value, uint8_t valueType);
 
 // Reads the worker's answer: the payload must be a whole record of the
 // command, with a value length from 0 up to the output size. Copies the value
 // and reports its length and type.
-[[nodiscard]] bool ReadObjectAnswer(const CBusRequest& request, uint8_t command, std::span<uint8_t> output,
-                                    uint32_t& length, uint8_t& type);
+[[nodiscard]] bool ReadObjectAnswer(
+    const CBusRequest& request, uint8_t command, std::span<uint8_t> output, uint32_t& length, uint8_t& type);

@@ -7,10 +7,10 @@ enum PMLValueType : uint8_t {
     ePMLType_ObjectId = 0,
     ePMLType_Enumeration = 1,
     ePMLType_SignedInteger = 2,
-    ePMLType_Text = 4,      // starts with the symbol-set bytes 0x01 0x15
+    ePMLType_Text = 4,  // starts with the symbol-set bytes 0x01 0x15
     ePMLType_Binary = 5,
-    ePMLType_Prefix = 6,    // precedes an identifier in replies and traps; skipped
-    ePMLType_NoValue = 7,   // decodes as the integer 0
+    ePMLType_Prefix = 6,   // precedes an identifier in replies and traps; skipped
+    ePMLType_NoValue = 7,  // decodes as the integer 0
     ePMLType_BitSet = 8,
 };
 

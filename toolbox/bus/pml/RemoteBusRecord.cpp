@@ -14,8 +14,7 @@ void PutRemoteBusRecord(const RemoteBusRecord& record, CRecordWriter& writer)
 
 bool GetRemoteBusRecord(CRecordReader& reader, RemoteBusRecord& record)
 {
-    if (reader.Remaining() < kRemoteBusRecordSize)
-        return false;
+    if (reader.Remaining() < kRemoteBusRecordSize) return false;
     CRecordReader at = reader;
     RemoteBusRecord read;
     if (!at.GetDWord(read.kind) || !at.GetDWord(read.value) || !at.GetDWord(read.result) ||
@@ -36,8 +35,7 @@ void PutRemoteQueryData(const RemoteQueryData& data, CRecordWriter& writer)
 
 bool GetRemoteQueryData(CRecordReader& reader, RemoteQueryData& data)
 {
-    if (reader.Remaining() < kRemoteQueryDataSize)
-        return false;
+    if (reader.Remaining() < kRemoteQueryDataSize) return false;
     RemoteQueryData read;
     if (!reader.GetDWord(read.queryId) || !reader.GetDWord(read.resultSize) ||
         !reader.GetBytes(read.shareName.data(), read.shareName.size()))
@@ -57,8 +55,7 @@ void PutRemoteEventData(const RemoteEventData& data, CRecordWriter& writer)
 
 bool GetRemoteEventData(CRecordReader& reader, RemoteEventData& data)
 {
-    if (reader.Remaining() < kRemoteEventDataSize)
-        return false;
+    if (reader.Remaining() < kRemoteEventDataSize) return false;
     RemoteEventData read;
     if (!reader.GetDWord(read.operation) || !reader.GetDWord(read.trapClass) ||
         !reader.GetBytes(read.shareName.data(), read.shareName.size()) ||
@@ -80,8 +77,7 @@ void PutRemoteTrapData(const RemoteTrapData& data, CRecordWriter& writer)
 
 bool GetRemoteTrapData(CRecordReader& reader, RemoteTrapData& data)
 {
-    if (reader.Remaining() < kRemoteTrapDataSize)
-        return false;
+    if (reader.Remaining() < kRemoteTrapDataSize) return false;
     RemoteTrapData read;
     if (!reader.GetDWord(read.flag) || !reader.GetDWord(read.constant) ||
         !reader.GetBytes(read.shareName.data(), read.shareName.size()) ||

@@ -22,7 +22,7 @@ struct RemoteBusRecord {
     uint32_t kind = 0;    // RemoteBusKind
     uint32_t value = 0;   // the event operation for eRemoteBus_Event, else 0
     uint32_t result = 0;  // set by the answering bus; non-zero for success
-    std::array<uint8_t, kDataCapacity> data{};
+    std::array<uint8_t, kDataCapacity> data {};
     uint32_t dataSize = 0;
 };
 inline constexpr size_t kRemoteBusRecordSize = 4 + 4 + 4 + RemoteBusRecord::kDataCapacity + 4;
@@ -31,7 +31,7 @@ inline constexpr size_t kRemoteBusRecordSize = 4 + 4 + 4 + RemoteBusRecord::kDat
 struct RemoteQueryData {
     uint32_t queryId = 0;
     uint32_t resultSize = 0;
-    std::array<char, 128> shareName{};  // as the answering machine shares the printer
+    std::array<char, 128> shareName {};  // as the answering machine shares the printer
 };
 inline constexpr size_t kRemoteQueryDataSize = 4 + 4 + 128;
 
@@ -39,9 +39,9 @@ inline constexpr size_t kRemoteQueryDataSize = 4 + 4 + 128;
 struct RemoteEventData {
     uint32_t operation = 0;  // low 16 bits used
     uint32_t trapClass = 0;
-    std::array<char, 128> shareName{};     // as the answering machine watches the printer
-    std::array<char, 128> computerName{};  // the sending machine
-    std::array<uint8_t, 296> eventRecord{};
+    std::array<char, 128> shareName {};     // as the answering machine watches the printer
+    std::array<char, 128> computerName {};  // the sending machine
+    std::array<uint8_t, 296> eventRecord {};
 };
 inline constexpr size_t kRemoteEventDataSize = 4 + 4 + 128 + 128 + 296;
 
@@ -49,9 +49,9 @@ inline constexpr size_t kRemoteEventDataSize = 4 + 4 + 128 + 128 + 296;
 struct RemoteTrapData {
     uint32_t flag = 0;  // 1 enable, 0 disable
     uint32_t constant = 1;
-    std::array<char, 128> shareName{};
-    std::array<char, 128> computerName{};          // the sending machine
-    std::array<char, 32> protocolSequence{};       // how the answering machine reaches the sender
+    std::array<char, 128> shareName {};
+    std::array<char, 128> computerName {};     // the sending machine
+    std::array<char, 32> protocolSequence {};  // how the answering machine reaches the sender
 };
 inline constexpr size_t kRemoteTrapDataSize = 4 + 4 + 128 + 128 + 32;
 

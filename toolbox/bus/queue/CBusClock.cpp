@@ -15,7 +15,7 @@ public:
     }
 };
 
-} // namespace
+}  // namespace
 
 CBusClock& CBusClock::Steady()
 {

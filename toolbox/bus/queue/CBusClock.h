@@ -24,8 +24,7 @@ public:
     {
         const Duration deadline = Now() + timeout;
         while (!ready()) {
-            if (Now() >= deadline)
-                return ready();
+            if (Now() >= deadline) return ready();
             WaitUntil(cv, lock, deadline);
         }
         return true;

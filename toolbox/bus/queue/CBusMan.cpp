@@ -10,13 +10,13 @@
 // Everything the worker touches lives here, shared between the manager and
 // its worker, so that a worker left running by Stop never outlives its data.
 struct CBusMan::State {
-    explicit State(CBusClock& clock) : clock(clock) {}
+    explicit State(CBusClock& clock) : clock(clock) { }
 
     CBusClock& clock;
     std::mutex lock;
-    std::condition_variable workerWake;      // work queued, or stop
-    std::condition_variable semaphoreFree;   // the queue semaphore was released
-    std::condition_variable workerChanged;   // the worker started or ended
+    std::condition_variable workerWake;              // work queued, or stop
+    std::condition_variable semaphoreFree;           // the queue semaphore was released
+    std::condition_variable workerChanged;           // the worker started or ended
     std::deque<std::shared_ptr<CBusRequest>> queue;  // oldest first
     std::shared_ptr<CBusRequest> executing;
     // The queue semaphore (count 1): held by a submitter while it copies its
@@ -37,8 +37,7 @@ std::unique_ptr<CBusMan> g_instance;
 bool Perform(CBusRequest& request)
 {
     CStatusMechanism* mechanism = request.Mechanism();
-    if (mechanism == nullptr)
-        return true;
+    if (mechanism == nullptr) return true;
     try {
         return mechanism->Execute(request);
     } catch (...) {
@@ -46,20 +45,16 @@ bool Perform(CBusRequest& request)
     }
 }
 
-} // namespace
+}  // namespace
 
-CBusMan::CBusMan(CBusClock& clock) : m_clock(clock) {}
+CBusMan::CBusMan(CBusClock& clock) : m_clock(clock) { }
 
-CBusMan::~CBusMan()
-{
-    Stop(false);
-}
+CBusMan::~CBusMan() { Stop(false); }
 
 CBusMan& CBusMan::Instance()
 {
     std::lock_guard guard(g_instanceLock);
-    if (!g_instance)
-        g_instance = std::make_unique<CBusMan>();
+    if (!g_instance) g_instance = std::make_unique<CBusMan>();
     return *g_instance;
 }
 
@@ -77,8 +72,7 @@ int CBusMan::Start()
     std::lock_guard control(m_control);
     if (m_state) {
         std::lock_guard lock(m_state->lock);
-        if (m_state->running && !m_state->stop)
-            return 1;
+        if (m_state->running && !m_state->stop) return 1;
     }
     auto state = std::make_shared<State>(m_clock);
     try {
@@ -100,8 +94,7 @@ void CBusMan::RunWorker(std::shared_ptr<State> state)
     state->workerChanged.notify_all();
     for (;;) {
         state->workerWake.wait(lock, [&] { return state->work || state->stop; });
-        if (state->stop)
-            break;
+        if (state->stop) break;
         state->work = false;
         Drain(*state, lock);
     }
@@ -116,12 +109,10 @@ void CBusMan::Drain(State& state, std::unique_lock<std::mutex>& lock)
 {
     for (;;) {
         state.semaphoreFree.wait(lock, [&] { return !state.semaphoreHeld || state.stop; });
-        if (state.stop)
-            return;
+        if (state.stop) return;
         while (!state.queue.empty() && state.queue.front()->IsCancelled())
             state.queue.pop_front();
-        if (state.queue.empty())
-            return;
+        if (state.queue.empty()) return;
         std::shared_ptr<CBusRequest> request = state.queue.front();
         state.executing = request;
 
@@ -132,12 +123,10 @@ void CBusMan::Drain(State& state, std::unique_lock<std::mutex>& lock)
         state.semaphoreFree.wait(lock, [&] { return !state.semaphoreHeld; });
         state.executing.reset();
         const auto it = std::find(state.queue.begin(), state.queue.end(), request);
-        if (it != state.queue.end())
-            state.queue.erase(it);
+        if (it != state.queue.end()) state.queue.erase(it);
         // A submitter that gave up has left the request to the queue; it is
         // dropped without being signalled.
-        if (!request->IsCancelled())
-            request->Complete(succeeded ? 1 : 0);
+        if (!request->IsCancelled()) request->Complete(succeeded ? 1 : 0);
     }
 }
 
@@ -148,8 +137,7 @@ int CBusMan::Submit(CBusRequest& request)
         std::lock_guard control(m_control);
         state = m_state;
     }
-    if (!state)
-        return 0;
+    if (!state) return 0;
 
     std::unique_lock lock(state->lock);
     if (state->workerId == std::this_thread::get_id()) {
@@ -160,7 +148,7 @@ int CBusMan::Submit(CBusRequest& request)
     }
     const auto usable = [&] { return state->running && !state->stop; };
     if (!state->clock.WaitFor(state->semaphoreFree, lock, CBusClock::Duration(kSubmitWaitMs),
-                              [&] { return !state->semaphoreHeld || !usable(); }) ||
+            [&] { return !state->semaphoreHeld || !usable(); }) ||
         !usable() || state->queue.size() > kMaxQueued)
         return 0;
 
@@ -185,8 +173,7 @@ int CBusMan::Submit(CBusRequest& request)
     }
     state->semaphoreHeld = false;
     state->semaphoreFree.notify_all();
-    if (!copy || !usable())
-        return 0;
+    if (!copy || !usable()) return 0;
     lock.unlock();
 
     if (!copy->WaitForCompletion(timeout, state->clock) || copy->IsCancelled()) {
@@ -199,8 +186,7 @@ int CBusMan::Submit(CBusRequest& request)
 
 int CBusMan::Stop(bool noWait)
 {
-    if (m_stopping.exchange(true))
-        return 1;
+    if (m_stopping.exchange(true)) return 1;
     std::shared_ptr<State> state;
     std::thread worker;
     {
@@ -212,8 +198,7 @@ int CBusMan::Stop(bool noWait)
         std::unique_lock lock(state->lock);
         state->stop = true;
         for (const auto& request : state->queue) {
-            if (request != state->executing)
-                request->Cancel();
+            if (request != state->executing) request->Cancel();
         }
         std::erase_if(state->queue, [&](const auto& request) { return request != state->executing; });
         state->workerWake.notify_all();
@@ -221,8 +206,8 @@ int CBusMan::Stop(bool noWait)
         const bool onWorker = state->workerId == std::this_thread::get_id();
         bool ended = state->ended;
         if (!noWait && !onWorker)
-            ended = state->clock.WaitFor(state->workerChanged, lock, CBusClock::Duration(kStopWaitMs),
-                                         [&] { return state->ended; });
+            ended = state->clock.WaitFor(
+                state->workerChanged, lock, CBusClock::Duration(kStopWaitMs), [&] { return state->ended; });
         lock.unlock();
         if (worker.joinable()) {
             if (ended && !onWorker)
@@ -242,8 +227,7 @@ size_t CBusMan::QueuedCount() const
         std::lock_guard control(m_control);
         state = m_state;
     }
-    if (!state)
-        return 0;
+    if (!state) return 0;
     std::lock_guard lock(state->lock);
     return state->queue.size();
 }

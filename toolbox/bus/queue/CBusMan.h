@@ -17,8 +17,8 @@ class CBusRequest;
 class CBusMan {
 public:
     static constexpr uint32_t kSubmitWaitMs = 10000;  // wait to enter the queue
-    static constexpr size_t kMaxQueued = 500;          // more queued requests refuse a submission
-    static constexpr uint32_t kStopWaitMs = 5000;      // wait for the worker to end
+    static constexpr size_t kMaxQueued = 500;         // more queued requests refuse a submission
+    static constexpr uint32_t kStopWaitMs = 5000;     // wait for the worker to end
 
     explicit CBusMan(CBusClock& clock = CBusClock::Steady());
     ~CBusMan();  // stops the worker; queued requests are cancelled
@@ -60,5 +60,5 @@ private:
     mutable std::mutex m_control;  // guards m_state and m_worker
     std::shared_ptr<State> m_state;
     std::thread m_worker;
-    std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_stopping {false};
 };

@@ -4,7 +4,7 @@
 #include <new>
 
 CBusRequest::CBusRequest(const uint8_t* payload, uint32_t length, uint32_t capacity, CStatusMechanism* mechanism,
-                         CValueCodec* codec, CTrapNotifier* notifier, int32_t kind)
+    CValueCodec* codec, CTrapNotifier* notifier, int32_t kind)
     : m_mechanism(mechanism), m_codec(codec), m_notifier(notifier), m_kind(kind)
 {
     try {
@@ -27,20 +27,17 @@ CBusRequest::CBusRequest(const CBusRequest& other)
       m_kind(other.m_kind),
       m_result(other.m_result.load()),
       m_cancelled(other.m_cancelled.load())
-{
-}
+{ }
 
 bool CBusRequest::SetPayload(const uint8_t* data, uint32_t length)
 {
-    if (m_payload.empty())
-        return false;
+    if (m_payload.empty()) return false;
     if (data == nullptr && length == 0) {
         std::fill(m_payload.begin(), m_payload.end(), 0);
         m_payloadLength = 0;
         return true;
     }
-    if (data == nullptr || length == 0 || length > m_payload.size())
-        return false;
+    if (data == nullptr || length == 0 || length > m_payload.size()) return false;
     std::copy_n(data, length, m_payload.begin());
     m_payloadLength = length;
     return true;

@@ -25,7 +25,7 @@ public:
     // Allocates a zeroed buffer of the capacity; the initial payload is copied
     // when it fits.
     CBusRequest(const uint8_t* payload, uint32_t length, uint32_t capacity, CStatusMechanism* mechanism,
-                CValueCodec* codec, CTrapNotifier* notifier, int32_t kind);
+        CValueCodec* codec, CTrapNotifier* notifier, int32_t kind);
     // Same capacity, payload, result, mechanism, codec, notifier, kind and
     // cancelled flag; a fresh completion event.
     CBusRequest(const CBusRequest& other);
@@ -71,8 +71,8 @@ private:
     uint32_t m_payloadLength = 0;
     int32_t m_kind;
     // Written by the worker or a submitter that gave up, read by the other.
-    std::atomic<int32_t> m_result{0};
-    std::atomic<int32_t> m_cancelled{0};
+    std::atomic<int32_t> m_result {0};
+    std::atomic<int32_t> m_cancelled {0};
     // The completion event: automatic reset, initially not signalled.
     std::mutex m_eventLock;
     std::condition_variable m_event;

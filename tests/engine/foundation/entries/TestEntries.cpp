@@ -4,7 +4,8 @@
 
 extern "C" {
 
-void* KvEntrySum(void* const* arguments) {
+void* KvEntrySum(void* const* arguments)
+{
     return reinterpret_cast<void*>(reinterpret_cast<intptr_t>(arguments[0]) + reinterpret_cast<intptr_t>(arguments[1]));
 }
 

@@ -25,7 +25,7 @@ using Bytes = std::vector<uint8_t>;
 
 class CNotifier final : public CTrapNotifier {
 public:
-    explicit CNotifier(int pml) : m_pml(pml) {}
+    explicit CNotifier(int pml) : m_pml(pml) { }
     int IsPML() const override { return m_pml; }
     int OnTrap(const uint8_t*, uint32_t, uint32_t, uint32_t) override { return 1; }
 
@@ -38,15 +38,14 @@ private:
 // the PML mechanisms do.
 class CFakePrinter final : public CStatusMechanism {
 public:
-    explicit CFakePrinter(CBusMan* manager = nullptr) : m_manager(manager) {}
+    explicit CFakePrinter(CBusMan* manager = nullptr) : m_manager(manager) { }
 
     std::vector<Bytes> sent;
     std::deque<Bytes> replies;
 
     bool Submit(CBusRequest& request) override
     {
-        if (m_manager != nullptr)
-            return m_manager->Submit(request) == 1 && request.Result() != 0;
+        if (m_manager != nullptr) return m_manager->Submit(request) == 1 && request.Result() != 0;
         return Execute(request);
     }
 
@@ -58,11 +57,10 @@ public:
             record.command != record.commandCopy)
             return false;
         const std::span<const uint8_t> identifier(record.identifier.data(), record.identifierLength);
-        const std::span<const uint8_t> value(record.value.data(),
-                                             record.command == ePMLCommand_Set ? record.valueLength : 0);
+        const std::span<const uint8_t> value(
+            record.value.data(), record.command == ePMLCommand_Set ? record.valueLength : 0);
         sent.push_back(m_codec.BuildRequest(record.command, identifier, value, record.valueType));
-        if (replies.empty())
-            return false;
+        if (replies.empty()) return false;
         const Bytes reply = replies.front();
         replies.pop_front();
 
@@ -73,8 +71,8 @@ public:
             status = m_codec.ParseReply(reply, raw, type);
             uint32_t decoded = 0;
             if (status >= 0)
-                status = m_codec.DecodeValue(std::span(raw.data(), static_cast<size_t>(status)), record.valueType,
-                                             record.value, decoded);
+                status = m_codec.DecodeValue(
+                    std::span(raw.data(), static_cast<size_t>(status)), record.valueType, record.value, decoded);
         }
         record.valueLength = status;
         Bytes bytes;
@@ -114,18 +112,18 @@ const Bytes kDataId = {1, 4, 1, 2, 31};
 
 class CPMLObjectTest : public testing::Test {
 protected:
-    std::unique_ptr<CPMLObject> Make(const Bytes& identifier, uint8_t type, uint16_t flags,
-                                     CTrapNotifier* notifier = nullptr)
+    std::unique_ptr<CPMLObject> Make(
+        const Bytes& identifier, uint8_t type, uint16_t flags, CTrapNotifier* notifier = nullptr)
     {
         return CreatePMLObject(identifier, type, flags, 10, &printer, &codec, notifier ? notifier : &pml);
     }
 
     CFakePrinter printer;
     CPMLValueCodec codec;
-    CNotifier pml{1};
+    CNotifier pml {1};
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(CPMLObjectTest, GetValueSendsAGetAndCachesTheAnswer)
 {
@@ -137,7 +135,7 @@ TEST_F(CPMLObjectTest, GetValueSendsAGetAndCachesTheAnswer)
     EXPECT_EQ(value, 0x40001002u);
     EXPECT_EQ(type, ePMLType_BitSet);
     ASSERT_EQ(printer.sent.size(), 1u);
-    EXPECT_EQ(printer.sent[0], (Bytes{0x00, 0x00, 0x05, 1, 4, 1, 2, 1}));
+    EXPECT_EQ(printer.sent[0], (Bytes {0x00, 0x00, 0x05, 1, 4, 1, 2, 1}));
     object->GetCachedValue(value, type);
     EXPECT_EQ(value, 0x40001002u);
 }
@@ -229,7 +227,7 @@ TEST_F(CPMLObjectTest, SetStringSendsTheSymbolSetAndEchoesTheAnswer)
     EXPECT_EQ(object->SetString(Bytes(name.begin(), name.end()), echo), 0);
     ASSERT_EQ(printer.sent.size(), 1u);
     EXPECT_EQ(printer.sent[0],
-              (Bytes{0x04, 0x00, 0x05, 1, 1, 6, 1, 11, 0x10, 0x08, 0x01, 0x15, 'O', 'f', 'f', 'i', 'c', 'e'}));
+        (Bytes {0x04, 0x00, 0x05, 1, 1, 6, 1, 11, 0x10, 0x08, 0x01, 0x15, 'O', 'f', 'f', 'i', 'c', 'e'}));
     // The answer to a set carries no text of its own.
     EXPECT_EQ(echo, Bytes(16, 0));
 
@@ -245,7 +243,7 @@ TEST_F(CPMLObjectTest, TrapsAreCountedAndRegisteredOnce)
     EXPECT_EQ(object->EnableTrap(), 0);
     EXPECT_EQ(object->TrapCount(), 2);
     ASSERT_EQ(printer.sent.size(), 1u);
-    EXPECT_EQ(printer.sent[0], (Bytes{0x05, 0x00, 0x05, 1, 4, 1, 2, 1}));
+    EXPECT_EQ(printer.sent[0], (Bytes {0x05, 0x00, 0x05, 1, 4, 1, 2, 1}));
     uint32_t value = 0;
     uint8_t type = 0;
     object->GetCachedValue(value, type);
@@ -257,7 +255,7 @@ TEST_F(CPMLObjectTest, TrapsAreCountedAndRegisteredOnce)
     EXPECT_EQ(object->DisableTrap(), 0);
     EXPECT_FALSE(object->IsTrapRegistered());
     ASSERT_EQ(printer.sent.size(), 2u);
-    EXPECT_EQ(printer.sent[1], (Bytes{0x06, 0x00, 0x05, 1, 4, 1, 2, 1}));
+    EXPECT_EQ(printer.sent[1], (Bytes {0x06, 0x00, 0x05, 1, 4, 1, 2, 1}));
     EXPECT_EQ(object->DisableTrap(), 0);
     EXPECT_EQ(printer.sent.size(), 2u);
 }
@@ -330,7 +328,7 @@ TEST_F(CPMLObjectTest, CachedValuesFromTrapsSetTheChangedFlag)
     EXPECT_EQ(stringObject->SetCachedText(Text("Ready"), ePMLType_Text), 0u);
     Bytes buffer(4);
     text->GetCachedText(buffer, type);
-    EXPECT_EQ(buffer, (Bytes{'R', 'e', 'a', 0}));
+    EXPECT_EQ(buffer, (Bytes {'R', 'e', 'a', 0}));
 }
 
 TEST(CPMLObjectQueueTest, ObjectRequestsTravelThroughTheBusManager)
@@ -372,14 +370,15 @@ TEST(PMLObjectRequestTest, RecordLayoutIsPackedLittleEndian)
         size_t offset;
         Bytes bytes;
     } fields[] = {
-        {0, {0x04, 0x01}},      {64, {0x3F, 0x04, 0x03, 0x02, 0x01, 0xAA}},
+        {0, {0x04, 0x01}},
+        {64, {0x3F, 0x04, 0x03, 0x02, 0x01, 0xAA}},
         {324, {0xBB, 0xF7, 0xFF, 0xFF, 0xFF, 0x08, 0x04}},
     };
     for (const auto& field : fields) {
         SCOPED_TRACE(field.offset);
         EXPECT_EQ(Bytes(bytes.begin() + static_cast<ptrdiff_t>(field.offset),
-                        bytes.begin() + static_cast<ptrdiff_t>(field.offset + field.bytes.size())),
-                  field.bytes);
+                      bytes.begin() + static_cast<ptrdiff_t>(field.offset + field.bytes.size())),
+            field.bytes);
     }
 
     PMLObjectRequest read;

@@ -17,7 +17,7 @@ using Bytes = std::vector<uint8_t>;
 Bytes LittleEndian(uint32_t value)
 {
     return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
-            static_cast<uint8_t>(value >> 24)};
+        static_cast<uint8_t>(value >> 24)};
 }
 
 struct TrapCall {
@@ -41,7 +41,7 @@ public:
 const Bytes kId_1_1_2_4 = {1, 1, 2, 4};
 const Bytes kId_1_4_1_2_1 = {1, 4, 1, 2, 1};
 
-} // namespace
+}  // namespace
 
 TEST(CPMLValueCodecTest, BuildsGoldenRequestMessages)
 {
@@ -57,21 +57,21 @@ TEST(CPMLValueCodecTest, BuildsGoldenRequestMessages)
     } cases[] = {
         {"get", ePMLCommand_Get, kId_1_1_2_4, {}, 0, {0x00, 0x00, 0x04, 1, 1, 2, 4}},
         {"set enumeration 0", ePMLCommand_Set, {1, 1, 2, 6}, LittleEndian(0), ePMLType_Enumeration,
-         {0x04, 0x00, 0x04, 1, 1, 2, 6, 0x04, 0x00}},
+            {0x04, 0x00, 0x04, 1, 1, 2, 6, 0x04, 0x00}},
         {"set enumeration 256", ePMLCommand_Set, {1, 1, 2, 6}, LittleEndian(256), ePMLType_Enumeration,
-         {0x04, 0x00, 0x04, 1, 1, 2, 6, 0x04, 0x02, 0x01, 0x00}},
+            {0x04, 0x00, 0x04, 1, 1, 2, 6, 0x04, 0x02, 0x01, 0x00}},
         {"set signed -1", ePMLCommand_Set, {1, 1, 6, 1, 2}, LittleEndian(0xFFFFFFFF), ePMLType_SignedInteger,
-         {0x04, 0x00, 0x05, 1, 1, 6, 1, 2, 0x08, 0x01, 0xFF}},
+            {0x04, 0x00, 0x05, 1, 1, 6, 1, 2, 0x08, 0x01, 0xFF}},
         {"set signed 128", ePMLCommand_Set, {1, 1, 6, 1, 2}, LittleEndian(128), ePMLType_SignedInteger,
-         {0x04, 0x00, 0x05, 1, 1, 6, 1, 2, 0x08, 0x02, 0x00, 0x80}},
+            {0x04, 0x00, 0x05, 1, 1, 6, 1, 2, 0x08, 0x02, 0x00, 0x80}},
         {"set signed -129", ePMLCommand_Set, {1, 1, 6, 1, 2}, LittleEndian(static_cast<uint32_t>(-129)),
-         ePMLType_SignedInteger, {0x04, 0x00, 0x05, 1, 1, 6, 1, 2, 0x08, 0x02, 0xFF, 0x7F}},
+            ePMLType_SignedInteger, {0x04, 0x00, 0x05, 1, 1, 6, 1, 2, 0x08, 0x02, 0xFF, 0x7F}},
         {"set bit set", ePMLCommand_Set, {1, 4, 1, 5, 1, 6}, LittleEndian(0x12345678), ePMLType_BitSet,
-         {0x04, 0x00, 0x06, 1, 4, 1, 5, 1, 6, 0x20, 0x04, 0x12, 0x34, 0x56, 0x78}},
+            {0x04, 0x00, 0x06, 1, 4, 1, 5, 1, 6, 0x20, 0x04, 0x12, 0x34, 0x56, 0x78}},
         {"set text", ePMLCommand_Set, {1, 1, 6, 1, 11}, kText, ePMLType_Text,
-         {0x04, 0x00, 0x05, 1, 1, 6, 1, 11, 0x10, 0x04, 0x01, 0x15, 'A', 'B'}},
+            {0x04, 0x00, 0x05, 1, 1, 6, 1, 11, 0x10, 0x04, 0x01, 0x15, 'A', 'B'}},
         {"set binary", ePMLCommand_Set, {1, 1, 2, 17}, kBinary, ePMLType_Binary,
-         {0x04, 0x00, 0x04, 1, 1, 2, 17, 0x14, 0x03, 0xDE, 0xAD, 0x00}},
+            {0x04, 0x00, 0x04, 1, 1, 2, 17, 0x14, 0x03, 0xDE, 0xAD, 0x00}},
         {"enable trap", ePMLCommand_EnableTrap, kId_1_4_1_2_1, {}, 0, {0x05, 0x00, 0x05, 1, 4, 1, 2, 1}},
         {"disable trap", ePMLCommand_DisableTrap, kId_1_4_1_2_1, {}, 0, {0x06, 0x00, 0x05, 1, 4, 1, 2, 1}},
         {"trap acknowledgement", ePMLCommand_TrapAck, {}, {}, 0, {0x87, 0x00}},
@@ -178,12 +178,12 @@ TEST(CPMLValueCodecTest, DecodesValuesIntoLittleEndianPaddedForm)
 TEST(CPMLValueCodecTest, SignedIntegersRoundTrip)
 {
     const CPMLValueCodec codec;
-    for (int32_t value : {0, 1, -1, 127, 128, -128, -129, 255, 256, 32767, -32768, 8388607, -8388609, INT32_MAX,
-                          INT32_MIN}) {
+    for (int32_t value :
+        {0, 1, -1, 127, 128, -128, -129, 255, 256, 32767, -32768, 8388607, -8388609, INT32_MAX, INT32_MIN}) {
         SCOPED_TRACE(value);
         Bytes wire(4);
-        const int32_t length = codec.EncodeValue(LittleEndian(static_cast<uint32_t>(value)),
-                                                 ePMLType_SignedInteger, wire);
+        const int32_t length =
+            codec.EncodeValue(LittleEndian(static_cast<uint32_t>(value)), ePMLType_SignedInteger, wire);
         ASSERT_GE(length, 0);
         wire.resize(static_cast<size_t>(length));
         Bytes decoded(4);
@@ -203,10 +203,10 @@ TEST(CPMLValueCodecTest, ParsesReplies)
         Bytes value;
     } cases[] = {
         {"bit set", {0x80, 0x00, 0x00, 0x04, 1, 1, 2, 4, 0x20, 0x02, 0x12, 0x34}, 2, ePMLType_BitSet, {0x12, 0x34}},
-        {"prefix element skipped", {0x84, 0x00, 0x18, 0x00, 0x00, 0x04, 1, 1, 3, 2, 0x10, 0x03, 0x01, 0x15, 'A'},
-         3, ePMLType_Text, {0x01, 0x15, 'A'}},
+        {"prefix element skipped", {0x84, 0x00, 0x18, 0x00, 0x00, 0x04, 1, 1, 3, 2, 0x10, 0x03, 0x01, 0x15, 'A'}, 3,
+            ePMLType_Text, {0x01, 0x15, 'A'}},
         {"prefix element with data", {0x80, 0x01, 0x18, 0x01, 0x99, 0x00, 0x01, 7, 0x04, 0x01, 0x05}, 1,
-         ePMLType_Enumeration, {0x05}},
+            ePMLType_Enumeration, {0x05}},
         {"empty value", {0x80, 0x00, 0x00, 0x03, 1, 1, 2, 0x1C, 0x00}, 0, ePMLType_NoValue, {}},
     };
     const CPMLValueCodec codec;
@@ -227,8 +227,17 @@ TEST(CPMLValueCodecTest, MapsOutcomeBytesToErrors)
         uint8_t outcome;
         int32_t error;
     } cases[] = {
-        {0x80, -14}, {0x81, -15}, {0x82, -16}, {0x83, -6}, {0x84, -13}, {0x85, -17},
-        {0x86, -18}, {0x87, -12}, {0x88, -19}, {0x89, -9}, {0xFF, -9},
+        {0x80, -14},
+        {0x81, -15},
+        {0x82, -16},
+        {0x83, -6},
+        {0x84, -13},
+        {0x85, -17},
+        {0x86, -18},
+        {0x87, -12},
+        {0x88, -19},
+        {0x89, -9},
+        {0xFF, -9},
     };
     const CPMLValueCodec codec;
     for (const auto& c : cases) {
@@ -292,9 +301,8 @@ TEST(CPMLValueCodecTest, ReplyValueLongerThanTheOutputFails)
 
 TEST(CPMLValueCodecTest, TrapWithTwoGroupsNotifiesTwice)
 {
-    const Bytes trap = {0x07,
-                        0x00, 0x05, 1, 4, 1, 2, 1, 0x20, 0x01, 0x08,                     // 1.4.1.2.1 = 8
-                        0x18, 0x00, 0x00, 0x05, 1, 4, 1, 2, 19, 0x08, 0x02, 0x01, 0x02}; // 1.4.1.2.19 = 258
+    const Bytes trap = {0x07, 0x00, 0x05, 1, 4, 1, 2, 1, 0x20, 0x01, 0x08,  // 1.4.1.2.1 = 8
+        0x18, 0x00, 0x00, 0x05, 1, 4, 1, 2, 19, 0x08, 0x02, 0x01, 0x02};    // 1.4.1.2.19 = 258
     const CPMLValueCodec codec;
     CRecordingNotifier notifier;
     ASSERT_EQ(codec.IsTrapMessage(trap), 1);
@@ -366,9 +374,9 @@ TEST(CSnmpValueCodecTest, DecodesAllButSignedIntegersAndBuildsNothing)
     const CSnmpValueCodec codec;
     Bytes output(4);
     uint32_t length = 0;
-    EXPECT_EQ(codec.DecodeValue(Bytes{0x01, 0x02}, ePMLType_BitSet, output, length), 4);
-    EXPECT_EQ(output, (Bytes{0x02, 0x01, 0x00, 0x00}));
-    EXPECT_EQ(codec.DecodeValue(Bytes{0x01}, ePMLType_SignedInteger, output, length), ePMLResult_InvalidArgument);
+    EXPECT_EQ(codec.DecodeValue(Bytes {0x01, 0x02}, ePMLType_BitSet, output, length), 4);
+    EXPECT_EQ(output, (Bytes {0x02, 0x01, 0x00, 0x00}));
+    EXPECT_EQ(codec.DecodeValue(Bytes {0x01}, ePMLType_SignedInteger, output, length), ePMLResult_InvalidArgument);
     EXPECT_TRUE(codec.BuildRequest(ePMLCommand_Get, kId_1_1_2_4, {}, 0).empty());
     const Bytes trap = {0x07, 0x00, 0x01, 9, 0x04, 0x00};
     EXPECT_EQ(codec.IsTrapMessage(trap), 0);

@@ -16,8 +16,7 @@ std::string Dotted(const PMLObjectDescriptor& row)
 {
     std::string text;
     for (size_t i = 2; i < row.identifierLength; ++i) {
-        if (i > 2)
-            text += '.';
+        if (i > 2) text += '.';
         text += std::to_string(row.identifier[i]);
     }
     return text;
@@ -37,7 +36,7 @@ std::vector<uint32_t> EventsFor(const PMLObjectDescriptor& row, uint32_t value)
     return events;
 }
 
-} // namespace
+}  // namespace
 
 TEST(MibTablesTest, SelectsTheTableOfTheMibType)
 {
@@ -71,8 +70,7 @@ TEST(MibTablesTest, EveryRowIsWellFormed)
             EXPECT_EQ(row.identifier[1], row.identifierLength - 2);
             EXPECT_EQ(row.identifier[2], 1);
             EXPECT_TRUE(row.valueType == ePMLType_Enumeration || row.valueType == ePMLType_SignedInteger ||
-                        row.valueType == ePMLType_Text || row.valueType == ePMLType_Binary ||
-                        row.valueType == ePMLType_BitSet);
+                row.valueType == ePMLType_Text || row.valueType == ePMLType_Binary || row.valueType == ePMLType_BitSet);
             EXPECT_GE(row.accessFlags, 1);
             EXPECT_LE(row.accessFlags, 7);
             EXPECT_EQ(row.eventMap == nullptr, row.entryCount == 0);
@@ -167,8 +165,8 @@ TEST(MibTablesTest, PenAndSupplyRowsFollowTheirNumbering)
         const size_t pens[] = {52, 56, 64, 72};
         for (size_t p = 0; p < 4; ++p) {
             const unsigned subIds[] = {9, 10, 12, 13};
-            const uint8_t types[] = {ePMLType_Enumeration, ePMLType_SignedInteger, ePMLType_SignedInteger,
-                                     ePMLType_Text};
+            const uint8_t types[] = {
+                ePMLType_Enumeration, ePMLType_SignedInteger, ePMLType_SignedInteger, ePMLType_Text};
             for (size_t i = 0; i < 4; ++i) {
                 const PMLObjectDescriptor& row = table.rows[pens[p] + i];
                 SCOPED_TRACE(testing::Message() << "table " << mibType << " row " << pens[p] + i);
@@ -254,8 +252,8 @@ TEST(MibTablesTest, StatusBitsRaiseTheEventsOfEachTable)
         {1, 26, 0x2, {11}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "table " << c.mibType << " row " << c.row << " value " << std::hex
-                                        << c.value);
+        SCOPED_TRACE(
+            testing::Message() << "table " << c.mibType << " row " << c.row << " value " << std::hex << c.value);
         EXPECT_EQ(EventsFor(GetMibTable(c.mibType).rows[c.row], c.value), c.events);
     }
 }

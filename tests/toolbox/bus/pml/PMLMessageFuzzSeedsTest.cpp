@@ -6,8 +6,6 @@
 
 namespace {
 
-TEST(PMLMessageFuzzSeedsTest, ParsersSurviveEverySeed) {
-    kv::fuzz::runSeeds("fuzz_pml_message", FuzzPMLMessage);
-}
+TEST(PMLMessageFuzzSeedsTest, ParsersSurviveEverySeed) { kv::fuzz::runSeeds("fuzz_pml_message", FuzzPMLMessage); }
 
 }  // namespace

@@ -24,29 +24,28 @@ Bytes Write(const Record& record, size_t size, void (*put)(const Record&, CRecor
 
 Bytes Slice(const Bytes& bytes, size_t offset, size_t size)
 {
-    return Bytes(bytes.begin() + static_cast<ptrdiff_t>(offset),
-                 bytes.begin() + static_cast<ptrdiff_t>(offset + size));
+    return Bytes(bytes.begin() + static_cast<ptrdiff_t>(offset), bytes.begin() + static_cast<ptrdiff_t>(offset + size));
 }
 
 // Reads the bytes back, writes again and compares; every truncation must fail
 // and leave the reader where it was.
 template <typename Record>
-void CheckRoundTripAndTruncation(const Bytes& bytes, bool (*get)(CRecordReader&, Record&),
-                                 void (*put)(const Record&, CRecordWriter&))
+void CheckRoundTripAndTruncation(
+    const Bytes& bytes, bool (*get)(CRecordReader&, Record&), void (*put)(const Record&, CRecordWriter&))
 {
     Record read;
     CRecordReader reader(bytes);
     ASSERT_TRUE(get(reader, read));
     EXPECT_EQ(reader.Remaining(), 0u);
     EXPECT_EQ(Write(read, bytes.size(), put), bytes);
-    for (size_t size : {size_t{0}, size_t{1}, bytes.size() / 2, bytes.size() - 1}) {
+    for (size_t size : {size_t {0}, size_t {1}, bytes.size() / 2, bytes.size() - 1}) {
         CRecordReader truncated(std::span(bytes.data(), size));
         EXPECT_FALSE(get(truncated, read)) << size;
         EXPECT_EQ(truncated.Remaining(), size);
     }
 }
 
-} // namespace
+}  // namespace
 
 TEST(RemoteBusRecordTest, RecordLayout)
 {
@@ -59,8 +58,8 @@ TEST(RemoteBusRecordTest, RecordLayout)
     record.dataSize = 560;
     const Bytes bytes = Write(record, kRemoteBusRecordSize, PutRemoteBusRecord);
     ASSERT_EQ(bytes.size(), 6016u);
-    EXPECT_EQ(Slice(bytes, 0, 13), (Bytes{1, 0, 0, 0, 4, 0, 0, 0, 1, 0, 0, 0, 0xAB}));
-    EXPECT_EQ(Slice(bytes, 6011, 5), (Bytes{0xCD, 0x30, 0x02, 0x00, 0x00}));
+    EXPECT_EQ(Slice(bytes, 0, 13), (Bytes {1, 0, 0, 0, 4, 0, 0, 0, 1, 0, 0, 0, 0xAB}));
+    EXPECT_EQ(Slice(bytes, 6011, 5), (Bytes {0xCD, 0x30, 0x02, 0x00, 0x00}));
     CheckRoundTripAndTruncation(bytes, GetRemoteBusRecord, PutRemoteBusRecord);
 }
 
@@ -85,7 +84,7 @@ TEST(RemoteBusRecordTest, QueryDataLayout)
     std::memcpy(data.shareName.data(), "LASER", 5);
     const Bytes bytes = Write(data, kRemoteQueryDataSize, PutRemoteQueryData);
     ASSERT_EQ(bytes.size(), 136u);
-    EXPECT_EQ(Slice(bytes, 0, 14), (Bytes{204, 0, 0, 0, 0x28, 0x01, 0, 0, 'L', 'A', 'S', 'E', 'R', 0}));
+    EXPECT_EQ(Slice(bytes, 0, 14), (Bytes {204, 0, 0, 0, 0x28, 0x01, 0, 0, 'L', 'A', 'S', 'E', 'R', 0}));
     CheckRoundTripAndTruncation(bytes, GetRemoteQueryData, PutRemoteQueryData);
 }
 
@@ -100,7 +99,7 @@ TEST(RemoteBusRecordTest, EventDataLayout)
     data.eventRecord[295] = 0x22;
     const Bytes bytes = Write(data, kRemoteEventDataSize, PutRemoteEventData);
     ASSERT_EQ(bytes.size(), 560u);
-    EXPECT_EQ(Slice(bytes, 0, 9), (Bytes{0x04, 0x00, 0x01, 0x00, 0x00, 0x04, 0x00, 0x00, 'S'}));
+    EXPECT_EQ(Slice(bytes, 0, 9), (Bytes {0x04, 0x00, 0x01, 0x00, 0x00, 0x04, 0x00, 0x00, 'S'}));
     EXPECT_EQ(bytes[136], 'C');
     EXPECT_EQ(bytes[264], 0x11);
     EXPECT_EQ(bytes[559], 0x22);
@@ -116,8 +115,8 @@ TEST(RemoteBusRecordTest, TrapDataLayout)
     std::memcpy(data.protocolSequence.data(), "ncacn_ip_tcp", 12);
     const Bytes bytes = Write(data, kRemoteTrapDataSize, PutRemoteTrapData);
     ASSERT_EQ(bytes.size(), 296u);
-    EXPECT_EQ(Slice(bytes, 0, 9), (Bytes{1, 0, 0, 0, 1, 0, 0, 0, 'S'}));
+    EXPECT_EQ(Slice(bytes, 0, 9), (Bytes {1, 0, 0, 0, 1, 0, 0, 0, 'S'}));
     EXPECT_EQ(bytes[136], 'C');
-    EXPECT_EQ(Slice(bytes, 264, 4), (Bytes{'n', 'c', 'a', 'c'}));
+    EXPECT_EQ(Slice(bytes, 264, 4), (Bytes {'n', 'c', 'a', 'c'}));
     CheckRoundTripAndTruncation(bytes, GetRemoteTrapData, PutRemoteTrapData);
 }

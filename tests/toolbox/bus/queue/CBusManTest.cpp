@@ -55,15 +55,13 @@ public:
             m_performed.push_back(request.Payload()[0]);
         }
         const uint8_t answer[] = {request.Payload()[0], static_cast<uint8_t>(request.Payload()[0] + 100)};
-        if (!request.SetPayload(answer, 2))
-            return false;
+        if (!request.SetPayload(answer, 2)) return false;
         return onExecute ? onExecute(request) : true;
     }
 
     uint32_t GetTimeout() const override
     {
-        if (onTimeout)
-            onTimeout();
+        if (onTimeout) onTimeout();
         return CStatusMechanism::GetTimeout();
     }
 
@@ -121,12 +119,12 @@ protected:
 
     CTestMechanism mechanism;
     CFakeBusClock clock;
-    CBusMan manager{clock};
+    CBusMan manager {clock};
     CGate entered;
     CGate release;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(CBusManTest, PerformsRequestsOneAtATimeInSubmissionOrder)
 {
@@ -137,20 +135,19 @@ TEST_F(CBusManTest, PerformsRequestsOneAtATimeInSubmissionOrder)
     for (uint8_t tag = 0; tag < 6; ++tag) {
         requests.push_back(MakeRequest(mechanism, tag));
         submitters.push_back(SubmitAsync(*requests.back(), &results[tag]));
-        if (tag == 0)
-            entered.Wait();
+        if (tag == 0) entered.Wait();
         AwaitTrue([&] { return manager.QueuedCount() == tag + 1u; });
     }
-    EXPECT_EQ(mechanism.Performed(), Bytes{0});
+    EXPECT_EQ(mechanism.Performed(), Bytes {0});
     release.Open();
     for (auto& submitter : submitters)
         submitter.join();
-    EXPECT_EQ(mechanism.Performed(), (Bytes{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(mechanism.Performed(), (Bytes {0, 1, 2, 3, 4, 5}));
     for (uint8_t tag = 0; tag < 6; ++tag) {
         SCOPED_TRACE(int(tag));
         EXPECT_EQ(results[tag], 1);
         EXPECT_EQ(requests[tag]->Result(), 1);
-        EXPECT_EQ(PayloadOf(*requests[tag]), (Bytes{tag, static_cast<uint8_t>(tag + 100)}));
+        EXPECT_EQ(PayloadOf(*requests[tag]), (Bytes {tag, static_cast<uint8_t>(tag + 100)}));
     }
     EXPECT_EQ(manager.QueuedCount(), 0u);
 }
@@ -165,8 +162,7 @@ TEST_F(CBusManTest, FailedRequestsCompleteWithResultZeroAndTheQueueGoesOn)
             release.Wait();
             return false;
         }
-        if (request.Payload()[0] == 1)
-            throw std::runtime_error("transport lost");
+        if (request.Payload()[0] == 1) throw std::runtime_error("transport lost");
         return true;
     };
     auto failing = MakeRequest(mechanism, 0);
@@ -222,13 +218,13 @@ TEST_F(CBusManTest, RefusesASubmissionWhenMoreThan500AreQueued)
 
     release.Open();
     AwaitTrue([&] { return manager.QueuedCount() == 0; });
-    EXPECT_EQ(mechanism.Performed(), Bytes{0});
+    EXPECT_EQ(mechanism.Performed(), Bytes {0});
 }
 
 TEST_F(CBusManTest, SubmissionWaitsTenSecondsToEnterTheQueue)
 {
     // The first submitter holds the queue while it asks for its time-out.
-    std::atomic<bool> first{true};
+    std::atomic<bool> first {true};
     mechanism.onTimeout = [&] {
         if (first.exchange(false)) {
             entered.Open();
@@ -252,7 +248,7 @@ TEST_F(CBusManTest, SubmissionWaitsTenSecondsToEnterTheQueue)
     release.Open();
     holding.join();
     EXPECT_EQ(holderResult, 1);
-    EXPECT_EQ(mechanism.Performed(), Bytes{1});
+    EXPECT_EQ(mechanism.Performed(), Bytes {1});
 }
 
 TEST_F(CBusManTest, RequestTimesOutAfterTwentySecondsAndIsNeverCopiedBack)
@@ -271,7 +267,7 @@ TEST_F(CBusManTest, RequestTimesOutAfterTwentySecondsAndIsNeverCopiedBack)
 
     release.Open();
     AwaitTrue([&] { return manager.QueuedCount() == 0; });
-    EXPECT_EQ(PayloadOf(*request), Bytes{0});
+    EXPECT_EQ(PayloadOf(*request), Bytes {0});
     EXPECT_EQ(request->Result(), 0);
 }
 
@@ -302,7 +298,7 @@ TEST_F(CBusManTest, StopCancelsQueuedRequestsAndFinishesTheOneInProgress)
     t0.join();
     EXPECT_EQ(results[0], 1);
     EXPECT_EQ(inProgress->Result(), 1);
-    EXPECT_EQ(mechanism.Performed(), Bytes{0});
+    EXPECT_EQ(mechanism.Performed(), Bytes {0});
 
     auto late = MakeRequest(mechanism, 3);
     EXPECT_EQ(manager.Submit(*late), 0);
@@ -325,7 +321,7 @@ TEST_F(CBusManTest, SecondStopReturnsAtOnceAndTheManagerStartsAgain)
     ASSERT_EQ(manager.Start(), 1);
     auto again = MakeRequest(mechanism, 7);
     EXPECT_EQ(manager.Submit(*again), 1);
-    EXPECT_EQ(mechanism.Performed(), (Bytes{0, 7}));
+    EXPECT_EQ(mechanism.Performed(), (Bytes {0, 7}));
 }
 
 TEST_F(CBusManTest, StopLeavesAStuckWorkerBehindAfterFiveSeconds)
@@ -364,7 +360,7 @@ TEST_F(CBusManTest, SubmissionFromTheWorkerRunsDirectly)
     EXPECT_EQ(manager.Submit(*outer), 1);
     EXPECT_EQ(innerSubmit, 1);
     EXPECT_EQ(innerResult, 1);
-    EXPECT_EQ(mechanism.Performed(), (Bytes{0, 1}));
+    EXPECT_EQ(mechanism.Performed(), (Bytes {0, 1}));
 }
 
 TEST(CBusManLifecycleTest, SubmitNeedsAStartedManager)
@@ -389,5 +385,5 @@ TEST(CBusManLifecycleTest, MechanismsSubmitThroughTheProcessManager)
     EXPECT_FALSE(mechanism.Submit(*failing));
     CBusMan::Instance().Stop(false);
     CBusMan::DeleteInstance();
-    EXPECT_EQ(mechanism.Performed(), (Bytes{0, 1}));
+    EXPECT_EQ(mechanism.Performed(), (Bytes {0, 1}));
 }

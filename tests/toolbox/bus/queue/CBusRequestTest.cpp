@@ -22,7 +22,7 @@ Bytes PayloadOf(const CBusRequest& request)
     return Bytes(request.Payload(), request.Payload() + request.PayloadLength());
 }
 
-} // namespace
+}  // namespace
 
 TEST(CBusRequestTest, ConstructionNeedsAMechanismAndCopiesAFittingPayload)
 {
@@ -30,7 +30,7 @@ TEST(CBusRequestTest, ConstructionNeedsAMechanismAndCopiesAFittingPayload)
     const uint8_t bytes[] = {8, 8};
     const CBusRequest drain(bytes, 2, 1024, &mechanism, nullptr, nullptr, eBusRequest_TrapDrain);
     EXPECT_TRUE(drain.IsValid());
-    EXPECT_EQ(PayloadOf(drain), (Bytes{8, 8}));
+    EXPECT_EQ(PayloadOf(drain), (Bytes {8, 8}));
     EXPECT_EQ(drain.Capacity(), 1024u);
     EXPECT_EQ(drain.Kind(), eBusRequest_TrapDrain);
 
@@ -48,14 +48,14 @@ TEST(CBusRequestTest, SetPayloadAcceptsDataThatFitsOrNothing)
     CBusRequest request(nullptr, 0, 4, &mechanism, nullptr, nullptr, eBusRequest_Object);
     const uint8_t bytes[] = {1, 2, 3, 4, 5};
     EXPECT_TRUE(request.SetPayload(bytes, 4));
-    EXPECT_EQ(PayloadOf(request), (Bytes{1, 2, 3, 4}));
+    EXPECT_EQ(PayloadOf(request), (Bytes {1, 2, 3, 4}));
     EXPECT_FALSE(request.SetPayload(bytes, 5));
     EXPECT_FALSE(request.SetPayload(nullptr, 3));
     EXPECT_FALSE(request.SetPayload(bytes, 0));
-    EXPECT_EQ(PayloadOf(request), (Bytes{1, 2, 3, 4}));
+    EXPECT_EQ(PayloadOf(request), (Bytes {1, 2, 3, 4}));
     EXPECT_TRUE(request.SetPayload(nullptr, 0));
     EXPECT_EQ(request.PayloadLength(), 0u);
-    EXPECT_EQ(Bytes(request.Payload(), request.Payload() + 4), (Bytes{0, 0, 0, 0}));
+    EXPECT_EQ(Bytes(request.Payload(), request.Payload() + 4), (Bytes {0, 0, 0, 0}));
 
     CBusRequest empty(nullptr, 0, 0, &mechanism, nullptr, nullptr, eBusRequest_Object);
     EXPECT_FALSE(empty.SetPayload(nullptr, 0));
@@ -71,7 +71,7 @@ TEST(CBusRequestTest, CopyResultTakesThePayloadOnlyFromAnEqualBuffer)
 
     CBusRequest same(original, 2, 8, &mechanism, nullptr, nullptr, eBusRequest_Object);
     same.CopyResult(source);
-    EXPECT_EQ(PayloadOf(same), (Bytes{9, 9, 9}));
+    EXPECT_EQ(PayloadOf(same), (Bytes {9, 9, 9}));
     EXPECT_EQ(same.Result(), 1);
 
     CBusRequest other(original, 2, 16, &mechanism, nullptr, nullptr, eBusRequest_Object);

@@ -19,8 +19,7 @@ public:
     {
         if (m_automatic) {
             int64_t now = m_now.load();
-            while (now < deadline.count() && !m_now.compare_exchange_weak(now, deadline.count())) {
-            }
+            while (now < deadline.count() && !m_now.compare_exchange_weak(now, deadline.count())) { }
             return;
         }
         {
@@ -42,8 +41,7 @@ public:
         for (int i = 0; i < 20000; ++i) {
             {
                 std::lock_guard guard(m_waitersLock);
-                if (std::find(m_waiters.begin(), m_waiters.end(), deadline) != m_waiters.end())
-                    return;
+                if (std::find(m_waiters.begin(), m_waiters.end(), deadline) != m_waiters.end()) return;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -51,8 +49,8 @@ public:
     }
 
 private:
-    std::atomic<int64_t> m_now{1000000};
-    std::atomic<bool> m_automatic{false};
+    std::atomic<int64_t> m_now {1000000};
+    std::atomic<bool> m_automatic {false};
     std::mutex m_waitersLock;
     std::vector<Duration> m_waiters;
 };
