@@ -346,7 +346,11 @@ RECTL pathBox(PATHOBJ* ppo, const SURFOBJ* target, LONG margin)
     PATHOBJ_vGetBounds(ppo, &bounds);
     RECTL box {(bounds.xLeft >> 4) - margin, (bounds.yTop >> 4) - margin, (bounds.xRight >> 4) + margin + 2,
         (bounds.yBottom >> 4) + margin + 2};
-    return intersect(box, surfaceBounds(target));
+    box = intersect(box, surfaceBounds(target));
+    // A path wholly off the surface gives an empty box, never a negative one.
+    box.right = std::max(box.right, box.left);
+    box.bottom = std::max(box.bottom, box.top);
+    return box;
 }
 
 // A run-length source expanded into a top-down bitmap of its own format's
