@@ -465,12 +465,13 @@ void DeviceContext::disableAll()
         AbortPrinter(m_printer);
     }
     if (auto destroy = m_driver.entry<PFN_DrvDestroyFont>(INDEX_DrvDestroyFont))
-        for (auto& [key, font] : m_fonts) {
+        for (auto& entry : m_fonts) {
+            FONTOBJ* font = entry.second.get();
             guarded("DrvDestroyFont", 0, [&] {
-                destroy(font.get());
+                destroy(font);
                 return 0;
             });
-            note(entryLine("DrvDestroyFont", key, 0));
+            note(entryLine("DrvDestroyFont", entry.first, 0));
         }
     m_fonts.clear();
     if (m_current.pdev) {

@@ -141,7 +141,11 @@ public:
     Session(DriverLibrary& driver, std::ostream& out, bool trace, bool devinfo)
         : m_driver(driver), m_out(out), m_trace(trace), m_devinfo(devinfo)
     { }
-    ~Session() { flushTrace(); }
+    ~Session()
+    {
+        m_device.reset();
+        flushTrace();
+    }
 
     // Runs one script line; false with the reason in `error`.
     bool run(const std::vector<std::string>& w, std::string& error);
@@ -175,10 +179,10 @@ private:
     bool m_trace;
     bool m_devinfo;
     std::u16string m_printer = u"GDI Simulator";
+    std::vector<std::string> m_lines;  // the trace of the device, which outlives it
     std::unique_ptr<DeviceContext> m_device;
     std::vector<RECTL> m_clip;
     std::vector<DWORD> m_jobs;
-    std::vector<std::string> m_lines;
 };
 
 void Session::dumpDeviceInfo()

@@ -45,7 +45,9 @@ TEST_F(GdiServicesTest, TheNthAllocationOfEachKindFailsOnItsOwn)
     PATHOBJ* path = EngCreatePath();
     EXPECT_TRUE(path);
     EngDeletePath(path);
-    EXPECT_TRUE(EngCreateClip() != nullptr) << "clips count apart from paths";
+    CLIPOBJ* clip = EngCreateClip();
+    EXPECT_TRUE(clip) << "clips count apart from paths";
+    EngDeleteClip(clip);
 }
 
 TEST_F(GdiServicesTest, SemaphoresAreRecursiveLocksThatSerialiseThreads)
