@@ -113,6 +113,18 @@ std::filesystem::path EngineControl::fontDirectory()
     return state().fontDirectory;
 }
 
+FLONG EngineControl::surfaceHooks(const SURFOBJ* surface)
+{
+    const Surface* own = engineObject<Surface>(const_cast<SURFOBJ*>(surface));
+    return own ? own->hooks : 0;
+}
+
+bool EngineControl::bandingSurface(const SURFOBJ* surface)
+{
+    const Surface* own = engineObject<Surface>(const_cast<SURFOBJ*>(surface));
+    return own && own->banding;
+}
+
 std::vector<std::string> EngineControl::drawingCalls()
 {
     std::lock_guard lock(state().mutex);

@@ -49,6 +49,12 @@ struct EngineControl {
     static void setFontDirectory(std::filesystem::path directory);
     static std::filesystem::path fontDirectory();
 
+    // The hooks a driver asked for on a surface (EngAssociateSurface), and
+    // whether it marked the surface for banding; 0 and false for a surface
+    // the engine did not make.
+    static FLONG surfaceHooks(const SURFOBJ* surface);
+    static bool bandingSurface(const SURFOBJ* surface);
+
     // Every engine drawing call made on an engine-managed bitmap, one line each
     // ("EngBitBlt rop4=0x8888 trg=(0,0)-(64,16) ...").
     static std::vector<std::string> drawingCalls();

@@ -136,6 +136,12 @@ public:
             source->iBitmapFormat != BMF_16BPP && target->iBitmapFormat != BMF_16BPP;
         m_direct = table || (xlate && !(xlate->flXlate & XO_TRIVIAL) && engineObject<Xlate>(xlate)) ||
             (sameKind && (!xlate || xlate->flXlate & XO_TRIVIAL) && bitsPerPixel(source->iBitmapFormat) > 8);
+        // An indexed source without a table of the caller's is translated once, index by index.
+        ULONG bits = bitsPerPixel(source->iBitmapFormat);
+        if (!m_direct && bits && bits <= 8)
+            for (ULONG i = 0; i < (1u << bits); ++i)
+                m_indexed.push_back(
+                    pixelOf(m_targetPalette, m_targetFormat, colourOf(m_sourcePalette, source->iBitmapFormat, i)));
     }
     bool contains(LONG x, LONG y) const
     {
@@ -152,6 +158,7 @@ public:
     {
         ULONG raw = getPixel(m_source, x, y);
         if (m_direct) return m_xlate ? XLATEOBJ_iXlate(m_xlate, raw) : raw;
+        if (raw < m_indexed.size()) return m_indexed[raw];
         return pixelOf(m_targetPalette, m_targetFormat, colourOf(m_sourcePalette, m_source->iBitmapFormat, raw));
     }
 
@@ -161,6 +168,7 @@ private:
     ULONG m_targetFormat;
     Palette m_sourcePalette, m_targetPalette;
     bool m_direct = false;
+    std::vector<ULONG> m_indexed;
 };
 
 bool hatched(ULONG style, LONG x, LONG y)

@@ -76,6 +76,26 @@ TEST_F(DriverHostTest, TheEngineCallsTheDriverInItsFixedOrder)
     EXPECT_EQ(trace.back(), "DrvDisablePDEV() -> 0");
 }
 
+TEST_F(DriverHostTest, EngineVersionSurfaceHooksAndBandingMarkAreVisible)
+{
+    EngineControl::setEngineVersion(0x1FFFF);
+    std::string error;
+    EXPECT_FALSE(DriverLibrary::load("kvgditestdriver", error));
+    EXPECT_EQ(error, "kvgditestdriver refused DrvEnableDriver");
+    EngineControl::setEngineVersion(DDI_DRIVER_VERSION_NT5);
+
+    setBandRows(10);
+    auto driver = loadDriver();
+    DeviceContext dc(*driver, kTestPrinter);
+    ASSERT_TRUE(dc.enable(devmode(16, 32)));
+    EXPECT_EQ(dc.surface()->iType, STYPE_DEVICE);
+    EXPECT_EQ(EngineControl::surfaceHooks(dc.surface()),
+        HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT | HOOK_PAINT | HOOK_STROKEPATH | HOOK_FILLPATH |
+            HOOK_STROKEANDFILLPATH | HOOK_COPYBITS);
+    EXPECT_TRUE(EngineControl::bandingSurface(dc.surface()));
+    EXPECT_EQ(dc.surface()->dhpdev, devicePdev(dc.surface()->hdev)) << "the surface names the driver's PDEV";
+}
+
 TEST_F(DriverHostTest, OutOfOrderCallsAreRefusedBeforeTheDriverSeesThem)
 {
     auto driver = loadDriver();
