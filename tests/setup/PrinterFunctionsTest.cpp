@@ -272,16 +272,7 @@ TEST_F(PrinterFunctionsTest, PrinterInformationIsWrittenOneSectionPerPrinterOfTh
     ASSERT_TRUE(addPrinter(u"Front", u"LPT1:"));
     ASSERT_TRUE(addPrinter(u"Back", u"LPT2:", PRINTER_ATTRIBUTE_SHARED, u"BackShare"));
     ASSERT_TRUE(WriteProfileStringA("x", "y", "z"));  // so the Windows directory exists
-    {
-        std::string driver = "Other Driver", name = "Elsewhere", port = "COM1:";
-        PRINTER_INFO_2A info {};
-        info.pPrinterName = name.data();
-        info.pPortName = port.data();
-        info.pDriverName = driver.data();
-        HANDLE h = AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-        ASSERT_NE(h, nullptr);
-        ClosePrinter(h);
-    }
+    ASSERT_TRUE(addPrinter(u"Elsewhere", u"COM1:", 0, u"", u"Other Driver"));
     const char* file = "kvprinters.ini";
     ASSERT_EQ(KVGetPrinterInfo("kv laser 9", file), 1);
 

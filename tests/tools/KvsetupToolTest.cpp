@@ -1,10 +1,9 @@
 // Runs the kvsetup program as an installer script would and checks what it prints.
+#include "tests/support/RunProgram.h"
 #include "tests/support/TempStateRoot.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <string>
 #include <sys/wait.h>
 
@@ -12,15 +11,7 @@ namespace {
 
 std::string run(const std::string& arguments, int* status)
 {
-    std::string command = std::string(KVSETUP_TOOL_PATH) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string output;
-    if (!pipe) return output;
-    std::array<char, 512> chunk;
-    while (size_t n = fread(chunk.data(), 1, chunk.size(), pipe))
-        output.append(chunk.data(), n);
-    *status = pclose(pipe);
-    return output;
+    return kv::test::runProgram(std::string(KVSETUP_TOOL_PATH) + " " + arguments, status);
 }
 
 TEST(KvsetupToolTest, CallsTheFunctionsByNameInOneProcess)

@@ -94,15 +94,7 @@ TEST_F(RawJobsTest, StoredJobsAreSpooledByteForByteUnderTheServicesDocumentName)
 TEST_F(RawJobsTest, OutsideTheNTFamilyNoDataTypeIsGiven)
 {
     // The printer's own data type then applies.
-    std::string name = "Text", port = "LPT2:", driver = "KV Laser 9", type = "TEXT";
-    PRINTER_INFO_2A info {};
-    info.pPrinterName = name.data();
-    info.pPortName = port.data();
-    info.pDriverName = driver.data();
-    info.pDatatype = type.data();
-    HANDLE h = AddPrinterA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-    ASSERT_NE(h, nullptr);
-    ClosePrinter(h);
+    ASSERT_TRUE(addPrinter(u"Text", u"LPT2:", 0, u"", u"KV Laser 9", u"TEXT"));
 
     ASSERT_NE(SendRawJob("Text", 133), 0);
     setenv("KV_HOST_PLATFORM", "9x", 1);
