@@ -34,10 +34,8 @@ ControlState& state()
 
 }  // namespace
 
-// Spooler write faults and the local time live with the services that use
-// them; these reach them.
+// The local time lives with the services that use it; these reach it.
 void resetServiceFaults();
-void setWriteFault(uint32_t nth, bool fail, uint32_t accepted);
 void setLocalTimeOverride(const std::optional<ENG_TIME_FIELDS>& time);
 
 void EngineControl::reset()
@@ -81,8 +79,6 @@ bool allocationAllowed(AllocKind kind)
     return n != s.failAt[size_t(kind)];
 }
 
-void EngineControl::shortWrite(uint32_t nth, uint32_t accepted) { setWriteFault(nth, false, accepted); }
-void EngineControl::failWrite(uint32_t nth) { setWriteFault(nth, true, 0); }
 void EngineControl::setLocalTime(const std::optional<ENG_TIME_FIELDS>& time) { setLocalTimeOverride(time); }
 
 void EngineControl::setEngineVersion(ULONG version)

@@ -1,7 +1,8 @@
 #pragma once
 // The control surface of the simulated graphics engine, for tests and for
 // gdisim: faults to inject, answers to give, and what to capture. Settings
-// are process-wide and last until reset().
+// are process-wide and last until reset(). Short and failing spooler writes
+// (EngWritePrinter) are the spooler's own faults, kv::platform::SpoolerFaults.
 #include "platform/gdi/Winddi.h"
 
 #include <cstdint>
@@ -34,11 +35,6 @@ struct EngineControl {
     static void failAllocation(AllocKind kind, uint32_t nth);
     static uint32_t allocations(AllocKind kind);  // made since reset, failed ones included
     static int64_t liveMemoryBlocks();            // EngAllocMem blocks not yet freed
-
-    // Spooler writes: the n-th EngWritePrinter from now on takes only
-    // `accepted` bytes (a short write), or fails outright with `fail`.
-    static void shortWrite(uint32_t nth, uint32_t accepted);
-    static void failWrite(uint32_t nth);
 
     static void setLocalTime(const std::optional<ENG_TIME_FIELDS>& time);  // none: the host's clock
     static void setEngineVersion(ULONG version);

@@ -36,10 +36,6 @@ std::atomic<int64_t> g_liveBlocks {0};
 
 struct Faults {
     std::mutex mutex;
-    uint32_t writes = 0;
-    uint32_t faultAt = 0;
-    bool fail = false;
-    uint32_t accepted = 0;
     std::optional<ENG_TIME_FIELDS> time;
 };
 Faults& faults()
@@ -146,17 +142,7 @@ std::map<HDEV, DeviceNames>& deviceNames()
 void resetServiceFaults()
 {
     std::lock_guard lock(faults().mutex);
-    faults().writes = faults().faultAt = faults().accepted = 0;
-    faults().fail = false;
     faults().time.reset();
-}
-
-void setWriteFault(uint32_t nth, bool fail, uint32_t accepted)
-{
-    std::lock_guard lock(faults().mutex);
-    faults().faultAt = nth ? faults().writes + nth : 0;
-    faults().fail = fail;
-    faults().accepted = accepted;
 }
 
 void setLocalTimeOverride(const std::optional<ENG_TIME_FIELDS>& time)
@@ -261,20 +247,7 @@ BOOL EngGetForm(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pForm, DW
 
 BOOL EngWritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten)
 {
-    DWORD length = cbBuf;
-    {
-        auto& f = faults();
-        std::lock_guard lock(f.mutex);
-        if (++f.writes == f.faultAt) {
-            if (f.fail) {
-                if (pcWritten) *pcWritten = 0;
-                SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-                return FALSE;
-            }
-            length = std::min(cbBuf, f.accepted);
-        }
-    }
-    return WritePrinter(hPrinter, pBuf, length, pcWritten);
+    return WritePrinter(hPrinter, pBuf, cbBuf, pcWritten);
 }
 
 LPWSTR EngGetPrinterDataFileName(HDEV hdev)

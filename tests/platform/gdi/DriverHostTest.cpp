@@ -186,8 +186,11 @@ TEST_F(DriverHostTest, FaultsInTheDriversAllocationsAndWritesReachTheCaller)
     ASSERT_TRUE(dc.enable(devmode(16, 16)));
     ASSERT_TRUE(dc.startDoc(u"short"));
     ASSERT_TRUE(dc.startPage());
-    EngineControl::shortWrite(2, 100);
+    kv::platform::SpoolerFaults shortWrites;
+    shortWrites.writeChunk = 100;
+    kv::platform::SpoolerFaults::set(shortWrites);
     EXPECT_FALSE(dc.sendPage()) << "the driver sees the short write";
+    kv::platform::SpoolerFaults::clear();
     EXPECT_TRUE(dc.endDoc());
 }
 

@@ -96,7 +96,7 @@ TEST_F(GdiServicesTest, PrinterDataIsTheStoreTheUserModeLayerUses)
     ClosePrinter(printer);
 }
 
-TEST_F(GdiServicesTest, SpoolerWritesCanBeMadeShortOrFailing)
+TEST_F(GdiServicesTest, SpoolerOutputGoesToTheJobWithItsFaults)
 {
     HANDLE printer = openPrinter();
     std::u16string doc = u"faults";
@@ -105,14 +105,19 @@ TEST_F(GdiServicesTest, SpoolerWritesCanBeMadeShortOrFailing)
     ASSERT_NE(job, 0u);
     char bytes[] = "0123456789";
     DWORD written = 99;
-    EngineControl::shortWrite(2, 4);
     EXPECT_TRUE(EngWritePrinter(printer, bytes, 10, &written));
     EXPECT_EQ(written, 10u);
+    kv::platform::SpoolerFaults short4;
+    short4.writeChunk = 4;
+    kv::platform::SpoolerFaults::set(short4);
     EXPECT_TRUE(EngWritePrinter(printer, bytes, 10, &written));
-    EXPECT_EQ(written, 4u) << "the second write is short";
-    EngineControl::failWrite(1);
+    EXPECT_EQ(written, 4u) << "a short write";
+    kv::platform::SpoolerFaults full;
+    full.jobCapacity = 14;
+    kv::platform::SpoolerFaults::set(full);
     EXPECT_FALSE(EngWritePrinter(printer, bytes, 10, &written));
     EXPECT_EQ(written, 0u);
+    kv::platform::SpoolerFaults::clear();
     EXPECT_TRUE(EngWritePrinter(printer, bytes, 0, &written)) << "a write of nothing reaches the spooler";
     EndDocPrinter(printer);
     EXPECT_EQ(

@@ -4,6 +4,7 @@
 #include "platform/gdi/EngineObjects.h"
 #include "platform/printerdata/PrinterData.h"
 #include "platform/spooler/SpoolerControl.h"
+#include "platform/spooler/SpoolerFaults.h"
 #include "tests/support/TempStateRoot.h"
 
 #include <gtest/gtest.h>
@@ -25,13 +26,18 @@ protected:
     void SetUp() override
     {
         kv::gdi::EngineControl::reset();
+        kv::platform::SpoolerFaults::clear();
         kv::platform::spooler::PrinterRecord record;
         record.name = kTestPrinter;
         record.portName = u"FILE:";
         record.driverName = u"GDI Test Driver";
         kv::platform::SpoolerControl::putPrinter(record);
     }
-    void TearDown() override { kv::gdi::EngineControl::reset(); }
+    void TearDown() override
+    {
+        kv::gdi::EngineControl::reset();
+        kv::platform::SpoolerFaults::clear();
+    }
 
     // The test driver, enabled; its log starts empty.
     std::unique_ptr<kv::gdi::DriverLibrary> loadDriver()
