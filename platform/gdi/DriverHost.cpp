@@ -207,6 +207,23 @@ R DeviceContext::guarded(const char* name, R failure, F call)
     return failure;
 }
 
+template <class F, class... Args>
+void DeviceContext::callVoid(const char* name, const std::string& detail, F entry, Args... args)
+{
+    if (!entry) return;
+    guarded(name, 0, [&] {
+        entry(args...);
+        return 0;
+    });
+    note(entryLine(name, detail, 0));
+}
+
+void DeviceContext::disablePdev(const Pdev& pdev, const std::string& detail)
+{
+    callVoid("DrvDisablePDEV", detail, m_driver.entry<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV), pdev.pdev);
+    forgetDevice(pdev.hdev);
+}
+
 bool DeviceContext::enablePdev(const std::vector<uint8_t>& devmode, Pdev& out)
 {
     auto enable = m_driver.entry<PFN_DrvEnablePDEV>(INDEX_DrvEnablePDEV);
@@ -235,11 +252,7 @@ bool DeviceContext::enablePdev(const std::vector<uint8_t>& devmode, Pdev& out)
     }
     setDevicePdev(out.hdev, out.pdev);
     setDevicePalette(out.hdev, out.devInfo.hpalDefault);
-    guarded("DrvCompletePDEV", 0, [&] {
-        complete(out.pdev, out.hdev);
-        return 0;
-    });
-    note(entryLine("DrvCompletePDEV", "", 0));
+    callVoid("DrvCompletePDEV", "", complete, out.pdev, out.hdev);
     return true;
 }
 
@@ -396,28 +409,11 @@ bool DeviceContext::reset(const std::vector<uint8_t>& devmode)
     Pdev old = m_current;
     if (!ok) {
         // The new device is dropped and the old one goes on.
-        auto disable = m_driver.entry<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV);
-        guarded("DrvDisablePDEV", 0, [&] {
-            disable(fresh.pdev);
-            return 0;
-        });
-        note(entryLine("DrvDisablePDEV", "", 0));
-        forgetDevice(fresh.hdev);
+        disablePdev(fresh, "new");
         return fail("DrvResetPDEV failed");
     }
-    auto disableSurface = m_driver.entry<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface);
-    auto disablePdev = m_driver.entry<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV);
-    guarded("DrvDisableSurface", 0, [&] {
-        disableSurface(old.pdev);
-        return 0;
-    });
-    note(entryLine("DrvDisableSurface", "old", 0));
-    guarded("DrvDisablePDEV", 0, [&] {
-        disablePdev(old.pdev);
-        return 0;
-    });
-    note(entryLine("DrvDisablePDEV", "old", 0));
-    forgetDevice(old.hdev);
+    callVoid("DrvDisableSurface", "old", m_driver.entry<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface), old.pdev);
+    disablePdev(old, "old");
     m_current = fresh;
     if (!enableSurface()) {
         m_state = State::eEnabled;
@@ -464,32 +460,15 @@ void DeviceContext::disableAll()
         note(entryLine("DrvEndDoc", "abort", ok));
         AbortPrinter(m_printer);
     }
-    if (auto destroy = m_driver.entry<PFN_DrvDestroyFont>(INDEX_DrvDestroyFont))
-        for (auto& entry : m_fonts) {
-            FONTOBJ* font = entry.second.get();
-            guarded("DrvDestroyFont", 0, [&] {
-                destroy(font);
-                return 0;
-            });
-            note(entryLine("DrvDestroyFont", entry.first, 0));
-        }
+    for (auto& [key, font] : m_fonts)
+        callVoid("DrvDestroyFont", key, m_driver.entry<PFN_DrvDestroyFont>(INDEX_DrvDestroyFont),
+            static_cast<FONTOBJ*>(font.get()));
     m_fonts.clear();
     if (m_current.pdev) {
-        if (m_surface) {
-            auto disableSurface = m_driver.entry<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface);
-            guarded("DrvDisableSurface", 0, [&] {
-                disableSurface(m_current.pdev);
-                return 0;
-            });
-            note(entryLine("DrvDisableSurface", "", 0));
-        }
-        auto disablePdev = m_driver.entry<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV);
-        guarded("DrvDisablePDEV", 0, [&] {
-            disablePdev(m_current.pdev);
-            return 0;
-        });
-        note(entryLine("DrvDisablePDEV", "", 0));
-        forgetDevice(m_current.hdev);
+        if (m_surface)
+            callVoid("DrvDisableSurface", "", m_driver.entry<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface),
+                m_current.pdev);
+        disablePdev(m_current, "");
     }
     m_current = {};
     m_surface = nullptr;

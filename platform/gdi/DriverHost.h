@@ -175,6 +175,9 @@ private:
 
     template <class R, class F>
     R guarded(const char* name, R failure, F call);
+    template <class F, class... Args>
+    void callVoid(const char* name, const std::string& detail, F entry, Args... args);
+    void disablePdev(const Pdev& pdev, const std::string& detail);
 
     DriverLibrary& m_driver;
     std::u16string m_printerName;
