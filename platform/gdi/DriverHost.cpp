@@ -446,6 +446,38 @@ ULONG DeviceContext::escape(ULONG number, const std::vector<uint8_t>& in, std::v
     return result;
 }
 
+ULONG DeviceContext::drawEscape(ULONG number, const std::vector<uint8_t>& in)
+{
+    std::lock_guard lock(m_mutex);
+    auto entry = m_driver.entry<PFN_DrvDrawEscape>(INDEX_DrvDrawEscape);
+    if (m_state == State::eNew || !entry) return 0;
+    std::vector<uint8_t> input = in;
+    Clip* clip = makeClip({});
+    RECTL* rect = m_arena.make<RECTL>(clip->rclBounds);
+    ULONG result = guarded("DrvDrawEscape", ULONG(0), [&] {
+        return entry(m_surface, number, clip, rect, ULONG(input.size()), input.empty() ? nullptr : input.data());
+    });
+    note(entryLine("DrvDrawEscape", std::to_string(number), result));
+    m_arena.endCall();
+    return result;
+}
+
+ULONG DeviceContext::fontManagement(
+    const std::string& font, LONG size, ULONG mode, const std::vector<uint8_t>& in, std::vector<uint8_t>* out)
+{
+    std::lock_guard lock(m_mutex);
+    auto entry = m_driver.entry<PFN_DrvFontManagement>(INDEX_DrvFontManagement);
+    Font* fontObject = m_state == State::eNew ? nullptr : fontFor(font, size);
+    if (!entry || !fontObject) return 0;
+    std::vector<uint8_t> input = in;
+    ULONG result = guarded("DrvFontManagement", ULONG(0), [&] {
+        return entry(m_surface, fontObject, mode, ULONG(input.size()), input.empty() ? nullptr : input.data(),
+            out ? ULONG(out->size()) : 0, out && !out->empty() ? out->data() : nullptr);
+    });
+    note(entryLine("DrvFontManagement", std::to_string(mode), result));
+    return result;
+}
+
 void DeviceContext::disable()
 {
     std::lock_guard lock(m_mutex);
@@ -503,10 +535,15 @@ Clip* DeviceContext::makeClip(const std::vector<RECTL>& rects)
     return clip;
 }
 
-Brush* DeviceContext::makeBrush(ULONG colour)
+Brush* DeviceContext::makeBrush(ULONG colour, std::optional<ULONG> hatch)
 {
     Brush* brush = m_arena.make<Brush>();
     brush->iSolidColor = pixelOf(surfacePalette(m_surface), m_surface->iBitmapFormat, colour);
+    if (hatch && *hatch < HS_DDI_MAX) {
+        brush->hatch = *hatch;
+        brush->hatchColour = brush->iSolidColor;
+        brush->iSolidColor = 0xFFFFFFFF;
+    }
     brush->target = m_surface;
     brush->realize = m_driver.entry<PFN_DrvRealizeBrush>(INDEX_DrvRealizeBrush);
     return brush;
@@ -551,7 +588,7 @@ bool DeviceContext::execute(const DrawCall& call)
             line->elWidth.l = 1;
         line->eMiterLimit = 10;
         Xform* xform = m_arena.make<Xform>();
-        Brush* brush = makeBrush(call.colour);
+        Brush* brush = makeBrush(call.colour, call.hatch);
         if (call.kind == DrawCall::Kind::eFill) {
             name = "DrvFillPath";
             auto entry = m_driver.entry<PFN_DrvFillPath>(INDEX_DrvFillPath);
@@ -584,7 +621,7 @@ bool DeviceContext::execute(const DrawCall& call)
     }
     case DrawCall::Kind::ePaint: {
         name = "DrvPaint";
-        Brush* brush = makeBrush(call.colour);
+        Brush* brush = makeBrush(call.colour, call.hatch);
         auto entry = m_driver.entry<PFN_DrvPaint>(INDEX_DrvPaint);
         ok = hooks & HOOK_PAINT && entry
             ? guarded(name, FALSE, [&] { return entry(m_surface, clip, brush, &origin, call.mix); })

@@ -104,6 +104,7 @@ struct DrawCall {
     std::vector<RECTL> clip;  // none: the whole page
     ULONG colour = 0;
     ULONG fillColour = 0;
+    std::optional<ULONG> hatch;  // the brush of `colour` is a hatch of this style (HS_HORIZONTAL to HS_DIAGCROSS)
     ULONG mix = 0x0D0D;
     FLONG fillOptions = FP_ALTERNATEMODE;
     float width = 0;  // 0: a cosmetic line one pixel wide
@@ -140,6 +141,10 @@ public:
     bool reset(const std::vector<uint8_t>& devmode);  // between pages or outside a document
     void disable();
     ULONG escape(ULONG number, const std::vector<uint8_t>& in, std::vector<uint8_t>* out = nullptr);
+    ULONG drawEscape(ULONG number, const std::vector<uint8_t>& in);
+    // DrvFontManagement for a font of the device (the file and em height of a text call).
+    ULONG fontManagement(const std::string& font, LONG size, ULONG mode, const std::vector<uint8_t>& in,
+        std::vector<uint8_t>* out = nullptr);
 
     const GDIINFO& gdiInfo() const { return m_current.gdiInfo; }
     const DEVINFO& devInfo() const { return m_current.devInfo; }
@@ -169,7 +174,7 @@ private:
     bool execute(const DrawCall& call);
     Font* fontFor(const std::string& file, LONG size);
     Clip* makeClip(const std::vector<RECTL>& rects);
-    Brush* makeBrush(ULONG colour);
+    Brush* makeBrush(ULONG colour, std::optional<ULONG> hatch = std::nullopt);
     Path* makePath(const std::vector<std::vector<POINTL>>& figures, bool closed);
     void note(const std::string& line);
 

@@ -286,6 +286,7 @@ bool Session::run(const std::vector<std::string>& w, std::string& error)
     DrawCall call;
     call.clip = m_clip;
     call.colour = ULONG(a.optionNumber("colour", 0));
+    if (auto hatch = a.option("hatch"); hatch && number(*hatch)) call.hatch = ULONG(*number(*hatch));
     if (command == "fill" || command == "stroke") {
         call.kind = command == "fill" ? DrawCall::Kind::eFill : DrawCall::Kind::eStroke;
         call.figures.push_back(pointsOf(p));

@@ -18,7 +18,8 @@
 //   text X Y "Text" [font=F] [size=S] [colour=C] [opaque=C] [enumerate]
 //   escape N [HEX]                           DrvEscape with the bytes as input
 //
-// Colours are 0xRRGGBB; lines starting with # are comments. The spooled
+// Colours are 0xRRGGBB; fill and paint take hatch=N (0 to 5) for a hatch
+// brush of the colour; lines starting with # are comments. The spooled
 // bytes of every document go to the output file.
 #include <iosfwd>
 #include <string>

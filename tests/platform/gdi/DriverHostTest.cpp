@@ -236,6 +236,41 @@ TEST_F(DriverHostTest, EscapesPassTheirBytesBothWays)
     EXPECT_EQ(GetLastError(), 87u);
 }
 
+TEST_F(DriverHostTest, DrawEscapesAndFontManagementReachTheDriver)
+{
+    auto driver = loadDriver();
+    DeviceContext dc(*driver, kTestPrinter);
+    ASSERT_TRUE(dc.enable(devmode(16, 16)));
+    EXPECT_EQ(dc.drawEscape(19025, {9, 9}), 1u);
+    std::vector<uint8_t> name(64);
+    EXPECT_EQ(dc.fontManagement("DejaVuSans.ttf", 20, 513, {}, &name), 1u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(name.data()), "DejaVu Sans");
+    dc.disable();
+    auto log = driverLog(*driver);
+    EXPECT_NE(std::find(log.begin(), log.end(), "DrvDrawEscape 19025 2 clip"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "DrvDestroyFont"), log.end()) << "the font met is destroyed";
+}
+
+TEST_F(DriverHostTest, AHatchBrushIsRealisedThroughTheDriverAndDrawnByTheEngine)
+{
+    auto driver = loadDriver();
+    DeviceContext dc(*driver, kTestPrinter);
+    ASSERT_TRUE(dc.enable(devmode(16, 16)));
+    ASSERT_TRUE(dc.startDoc(u"hatch"));
+    ASSERT_TRUE(dc.startPage());
+    DrawCall hatched = fill({{0, 0}, {16, 0}, {16, 16}, {0, 16}}, 0x000000);
+    hatched.hatch = HS_HORIZONTAL;
+    ASSERT_TRUE(dc.draw(hatched));
+    ASSERT_TRUE(dc.sendPage());
+    ASSERT_TRUE(dc.endDoc());
+    auto log = driverLog(*driver);
+    EXPECT_NE(std::find(log.begin(), log.end(), "realised hatch 0"), log.end());
+    auto rgb = pageRgb(spooled(dc.jobId()), 0, 16, 16);
+    ASSERT_FALSE(rgb.empty());
+    for (LONG y = 0; y < 16; ++y)
+        EXPECT_EQ(rgb[size_t(y) * 16 * 3 + 5 * 3], y % 8 == 0 ? 0x00 : 0xFF) << y;
+}
+
 TEST_F(DriverHostTest, TwoDevicesPrintOnTwoThreads)
 {
     auto driver = loadDriver();

@@ -273,6 +273,11 @@ BOOL APIENTRY_FillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, 
 {
     maybeThrow("DrvFillPath");
     log("DrvFillPath");
+    // A brush that is not a solid colour is realised through the driver's own entry.
+    if (pbo && pbo->iSolidColor == 0xFFFFFFFF) {
+        auto* record = static_cast<const ULONG*>(BRUSHOBJ_pvGetRbrush(pbo));
+        log(record ? "realised hatch " + std::to_string(record[1]) : "no realisation");
+    }
     return EngFillPath(pdevOf(pso)->band, ppo, pco, pbo, org, mix, fl);
 }
 
@@ -363,6 +368,28 @@ ULONG APIENTRY_Escape(SURFOBJ*, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut,
 
 void APIENTRY_DestroyFont(FONTOBJ*) { log("DrvDestroyFont"); }
 
+ULONG APIENTRY_DrawEscape(SURFOBJ*, ULONG iEsc, CLIPOBJ* pco, RECTL*, ULONG cjIn, PVOID)
+{
+    log("DrvDrawEscape " + std::to_string(iEsc) + " " + std::to_string(cjIn) + (pco ? " clip" : ""));
+    return 1;
+}
+
+// Mode 513 answers the font's family name, narrow, from its metrics.
+ULONG APIENTRY_FontManagement(SURFOBJ*, FONTOBJ* pfo, ULONG iMode, ULONG, PVOID, ULONG cjOut, PVOID pvOut)
+{
+    log("DrvFontManagement " + std::to_string(iMode));
+    IFIMETRICS* ifi = FONTOBJ_pifi(pfo);
+    if (iMode != 513 || !ifi || !pvOut) return 0;
+    ULONG written = 0;
+    auto* family = reinterpret_cast<LPWSTR>(reinterpret_cast<uint8_t*>(ifi) + ifi->dpwszFamilyName);
+    ULONG bytes = 0;
+    while (family[bytes / 2])
+        bytes += 2;
+    EngUnicodeToMultiByteN(static_cast<char*>(pvOut), cjOut - 1, &written, family, bytes);
+    static_cast<char*>(pvOut)[written] = 0;
+    return 1;
+}
+
 template <class F>
 DRVFN entry(ULONG index, F function)
 {
@@ -394,6 +421,8 @@ DRVFN g_table[] = {
     entry(INDEX_DrvDitherColor, &APIENTRY_DitherColor),
     entry(INDEX_DrvEscape, &APIENTRY_Escape),
     entry(INDEX_DrvDestroyFont, &APIENTRY_DestroyFont),
+    entry(INDEX_DrvDrawEscape, &APIENTRY_DrawEscape),
+    entry(INDEX_DrvFontManagement, &APIENTRY_FontManagement),
 };
 
 }  // namespace
