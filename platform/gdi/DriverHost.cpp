@@ -526,6 +526,7 @@ Font* DeviceContext::fontFor(const std::string& file, LONG size)
 Clip* DeviceContext::makeClip(const std::vector<RECTL>& rects)
 {
     Clip* clip = m_arena.make<Clip>();
+    clip->callOwned = true;
     if (rects.empty()) {
         clip->iDComplexity = DC_TRIVIAL;
         clip->rclBounds = {0, 0, m_surface->sizlBitmap.cx, m_surface->sizlBitmap.cy};
@@ -552,6 +553,7 @@ Brush* DeviceContext::makeBrush(ULONG colour, std::optional<ULONG> hatch)
 Path* DeviceContext::makePath(const std::vector<std::vector<POINTL>>& figures, bool closed)
 {
     Path* path = m_arena.make<Path>();
+    path->callOwned = true;
     for (const auto& figure : figures) {
         if (figure.size() < 2) continue;
         PATHOBJ_bMoveTo(path, {figure[0].x << 4, figure[0].y << 4});

@@ -85,6 +85,7 @@ struct Clip : CLIPOBJ {
     ~Clip();
 
     std::vector<RECTL> region;  // the complex region; the rectangle and trivial clips use rclBounds
+    bool callOwned = false;     // handed to a driver for one call: EngDeleteClip leaves it alone
     std::vector<RECTL> pending;
     size_t next = 0;
 };
@@ -105,6 +106,7 @@ struct Path : PATHOBJ {
         std::vector<POINTFIX> points;
     };
     std::vector<Record> records;
+    bool callOwned = false;  // handed to a driver for one call: EngDeletePath leaves it alone
     POINTFIX current {};
     bool figureOpen = false;  // a figure has started and not been closed
     bool figureEmpty = true;  // no record yet in the open figure

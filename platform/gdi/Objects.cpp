@@ -562,7 +562,11 @@ CLIPOBJ* EngCreateClip()
     return clip;
 }
 
-void EngDeleteClip(CLIPOBJ* pco) { delete engineObject<Clip>(pco); }
+void EngDeleteClip(CLIPOBJ* pco)
+{
+    Clip* clip = engineObject<Clip>(pco);
+    if (clip && !clip->callOwned) delete clip;
+}
 
 ULONG CLIPOBJ_cEnumStart(CLIPOBJ* pco, BOOL bAll, ULONG, ULONG iDirection, ULONG cLimit)
 {
@@ -627,7 +631,11 @@ PATHOBJ* EngCreatePath()
     return new (std::nothrow) Path();
 }
 
-void EngDeletePath(PATHOBJ* ppo) { delete engineObject<Path>(ppo); }
+void EngDeletePath(PATHOBJ* ppo)
+{
+    Path* path = engineObject<Path>(ppo);
+    if (path && !path->callOwned) delete path;
+}
 
 void PATHOBJ_vEnumStart(PATHOBJ* ppo)
 {

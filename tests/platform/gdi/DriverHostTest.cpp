@@ -161,6 +161,7 @@ TEST_F(DriverHostTest, AnExceptionInAnEntryIsItsFailureAndTheDeviceGoesOn)
     ASSERT_TRUE(dc.startDoc(u"throws"));
     ASSERT_TRUE(dc.startPage());
     call<void (*)(const char*)>(*driver, "TestDriverThrowIn")("DrvFillPath");
+    // The driver also tries to delete the engine's path and clip: the engine keeps them.
     EXPECT_FALSE(dc.draw(fill({{0, 0}, {4, 0}, {4, 4}}, 0)));
     EXPECT_NE(std::find(trace.begin(), trace.end(), "DrvFillPath threw: thrown in DrvFillPath"), trace.end());
     EXPECT_TRUE(dc.sendPage());

@@ -31,6 +31,15 @@ void maybeThrow(const char* entry)
     if (g_throwIn == entry) throw std::runtime_error(std::string("thrown in ") + entry);
 }
 
+// A faulty driver's habit: deleting the objects the engine handed it.
+void deleteEngineObjects(PATHOBJ* ppo, CLIPOBJ* pco)
+{
+    std::lock_guard lock(g_logMutex);
+    if (g_throwIn.empty()) return;
+    EngDeletePath(ppo);
+    EngDeleteClip(pco);
+}
+
 struct TestPdev {
     HDEV hdev = nullptr;
     HANDLE printer = nullptr;
@@ -271,6 +280,7 @@ BOOL APIENTRY_NextBand(SURFOBJ* pso, POINTL* pptl)
 
 BOOL APIENTRY_FillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* org, ULONG mix, FLONG fl)
 {
+    deleteEngineObjects(ppo, pco);
     maybeThrow("DrvFillPath");
     log("DrvFillPath");
     // A brush that is not a solid colour is realised through the driver's own entry.
