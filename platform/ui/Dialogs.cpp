@@ -244,8 +244,8 @@ void runModalLoop(HWND modal)
             continue;
         }
         if (runScriptStep(modal)) continue;
-        bool armed = scriptArmed();
-        if (!waitForMessage(armed ? 5000 : INFINITE) && armed) {
+        DWORD limit = scriptIdleLimit();
+        if (!waitForMessage(limit) && limit != INFINITE) {
             char text[64];
             GetWindowTextA(modal, text, sizeof text);
             journal("script", std::string("no step left for \"") + text + "\"; ended with -1");

@@ -46,7 +46,7 @@ struct Remote {
     std::mutex lock;
     std::map<uint32_t, Proxy> proxies;
     uint32_t nextProxy = kFirstProxy;
-    bool listening = false;
+    pid_t listeningPid = 0;  // a forked child listens anew
     std::string listeningRoot;
 };
 
@@ -143,7 +143,7 @@ void startListening()
         close(fd);
         return;
     }
-    remote().listening = true;
+    remote().listeningPid = getpid();
     remote().listeningRoot = root;
     std::thread(listen, fd).detach();
 }

@@ -17,6 +17,7 @@ struct Script {
     std::deque<int> answers;
     std::deque<UINT> menuChoices;
     bool armed = false;
+    DWORD idleLimit = INFINITE;
     std::vector<JournalEntry> journal;
 };
 
@@ -113,10 +114,10 @@ bool runScriptStep(HWND modal)
     return true;
 }
 
-bool scriptArmed()
+DWORD scriptIdleLimit()
 {
     std::lock_guard guard(script().lock);
-    return script().armed;
+    return script().armed ? script().idleLimit : INFINITE;
 }
 
 long long nextMenuChoice()
@@ -145,7 +146,7 @@ void journal(const std::string& kind, const std::string& text)
 
 void recordShown(HWND hwnd) { journal("dialog", describeWindow(hwnd)); }
 
-void resetScript()
+void resetScript(DWORD idleLimitMs)
 {
     std::lock_guard guard(script().lock);
     Script& s = script();
@@ -153,6 +154,7 @@ void resetScript()
     s.answers.clear();
     s.menuChoices.clear();
     s.armed = true;
+    s.idleLimit = idleLimitMs;
 }
 
 void disarmScript()

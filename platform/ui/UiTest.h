@@ -8,7 +8,7 @@
 // it is looked for in the modal window and its visible descendants (so a
 // property sheet's buttons and its current page's controls are both found).
 // While a script is armed (resetScript), a modal loop that stays idle with
-// no step left for five seconds ends its window with -1 and notes it in the
+// no step left for the idle limit ends its window with -1 and notes it in the
 // journal, so a test never hangs on a dialog nobody answers.
 #include "platform/ui/WinUser.h"
 
@@ -19,8 +19,8 @@
 namespace kv::ui {
 
 // Clears the script, the message-box answers and the menu choices, and arms
-// the script.
-void resetScript();
+// the script with the idle limit in milliseconds.
+void resetScript(DWORD idleLimitMs = 5000);
 // Disarms the script: modal loops wait for messages without end again.
 void disarmScript();
 

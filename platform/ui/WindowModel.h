@@ -140,7 +140,8 @@ bool modalEnded(HWND modal);
 // The test script: runs the next step against the modal window; false when
 // there is none.
 bool runScriptStep(HWND modal);
-bool scriptArmed();
+// The idle limit of the armed script; INFINITE when it is not armed.
+DWORD scriptIdleLimit();
 // Menus chosen by the script; -1 when the script chose nothing.
 long long nextMenuChoice();
 int nextMessageBoxAnswer();  // -1 when the script gave none
