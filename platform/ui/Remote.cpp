@@ -132,7 +132,7 @@ void startListening()
 {
     std::string root = kv::platform::stateRoot().string();
     std::lock_guard guard(remote().lock);
-    if (remote().listening && remote().listeningRoot == root) return;
+    if (remote().listeningPid == getpid() && remote().listeningRoot == root) return;
     int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return;
     int on = 1;
