@@ -24,12 +24,6 @@ DWORD styleOf(HWND hwnd)
     return static_cast<DWORD>(withState(hwnd, [](Window& w, ControlState&) { return static_cast<LRESULT>(w.style); }));
 }
 
-void setText(HWND hwnd, const std::u16string& text)
-{
-    std::lock_guard guard(modelLock());
-    if (Window* w = find(hwnd)) w->text = text;
-}
-
 // Auto radio buttons of one group: from the nearest WS_GROUP sibling at or
 // before the button to the next one after it.
 void checkRadioInGroup(HWND button)
@@ -327,7 +321,10 @@ LRESULT updownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             return -1;
         }
     });
-    if (msg == UDM_SETPOS && buddy) setText(buddy, ansiToUtf16(std::to_string(pos)));
+    if (msg == UDM_SETPOS && buddy) {
+        std::u16string text = ansiToUtf16(std::to_string(pos));
+        SendMessageW(buddy, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    }
     if (result == -1 && msg != UDM_SETPOS) return defWindowProc(hwnd, msg, wParam, lParam);
     return result;
 }

@@ -289,6 +289,8 @@ void wakeAllQueues()
     }
 }
 
+void ensureQueue() { ownQueue(); }
+
 void killWindowTimers(HWND hwnd)
 {
     auto q = queueOf(threadOf(hwnd));

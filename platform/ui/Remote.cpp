@@ -58,7 +58,14 @@ Remote& remote()
 
 bool processAlive(pid_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
 
-fs::path windowsDir() { return kv::platform::statePath("ui/windows"); }
+// The directory of the published windows, private to the user.
+fs::path windowsDir()
+{
+    fs::path dir = kv::platform::statePath("ui/windows");
+    std::error_code error;
+    if (fs::create_directory(dir, error)) fs::permissions(dir, fs::perms::owner_all, error);
+    return dir;
+}
 
 std::string socketName(pid_t pid)
 {

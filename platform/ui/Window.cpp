@@ -149,6 +149,7 @@ HWND createWindow(DWORD exStyle, const std::u16string& className, const std::u16
         hwnd = handleOf(value);
         m.windows[value] = std::move(w);
     }
+    ensureQueue();
     CREATESTRUCTA create {
         param, instance, menu, parent, cy, cx, y, x, static_cast<LONG>(style), nullptr, nullptr, exStyle};
     WideScope scope(wide);
@@ -294,7 +295,13 @@ Window* find(HWND hwnd)
 
 std::u16string folded(std::u16string_view text) { return foldCase(text); }
 
-std::u16string lowerClass(const Window& w) { return folded(w.cls->name); }
+std::u16string lowerClass(const Window& w)
+{
+    std::u16string name = w.cls->name;
+    for (char16_t& c : name)
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    return name;
+}
 
 bool wideCall() { return t_wide; }
 

@@ -79,7 +79,7 @@ HWND handleOf(uint32_t value);
 // use only with the model lock held.
 Window* find(HWND hwnd);
 std::u16string folded(std::u16string_view text);
-std::u16string lowerClass(const Window& w);  // the class name in lower case
+std::u16string lowerClass(const Window& w);  // the class name in ASCII lower case
 
 // The text arguments of messages are narrow on the A calls and wide on the W
 // calls; the flag tells the procedures which of them is running.
@@ -124,6 +124,7 @@ void deliverPosted(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);  // from 
 bool waitForMessage(DWORD timeoutMs);
 void wakeAllQueues();
 void killWindowTimers(HWND hwnd);
+void ensureQueue();  // the calling thread's, made with its first window
 LRESULT sendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool wide);
 
 // Dialogs from templates: the template of a resource (a name or integer ID,
