@@ -51,8 +51,8 @@ TEST(DeviceContextTest, MaskBlitsReplaceTheKeyColour)
     BitBlt(src, 0, 0, 4, 1, work, 0, 0, SRCCOPY);
     EXPECT_EQ(pixels(source), (std::vector<uint32_t> {0xC0C0C0, 0xFF0000, 0xC0C0C0, 0x010203}));
     EXPECT_EQ(kv::dc::recordedCalls(work),
-        (std::vector<std::string> {"FillRect 0,0,4,1 #C0C0C0", "BitBlt 0,0,4,1 from 0,0 SRCINVERT", "BitBlt 0,0,4,1 from 0,0 SRCAND",
-            "BitBlt 0,0,4,1 from 0,0 SRCINVERT"}));
+        (std::vector<std::string> {"FillRect 0,0,4,1 #C0C0C0", "BitBlt 0,0,4,1 from 0,0 SRCINVERT",
+            "BitBlt 0,0,4,1 from 0,0 SRCAND", "BitBlt 0,0,4,1 from 0,0 SRCINVERT"}));
     for (HDC dc : {src, mask, work, screen})
         DeleteDC(dc);
     for (HGDIOBJ o : {static_cast<HGDIOBJ>(source), maskBits, workBits, faceBrush})
@@ -151,10 +151,17 @@ TEST(DeviceContextTest, MulDivRoundsHalfAwayFromZero)
     const struct {
         int number, numerator, denominator, result;
     } cases[] = {
-        {5, 1, 2, 3}, {-5, 1, 2, -3}, {8, 6, 4, 12}, {7, 13, 8, 11}, {1, 1, 0, -1}, {0x7FFFFFFF, 2, 1, -1}, {0x7FFFFFFF, 2, 2, 0x7FFFFFFF},
+        {5, 1, 2, 3},
+        {-5, 1, 2, -3},
+        {8, 6, 4, 12},
+        {7, 13, 8, 11},
+        {1, 1, 0, -1},
+        {0x7FFFFFFF, 2, 1, -1},
+        {0x7FFFFFFF, 2, 2, 0x7FFFFFFF},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(MulDiv(c.number, c.numerator, c.denominator), c.result) << c.number << "*" << c.numerator << "/" << c.denominator;
+        EXPECT_EQ(MulDiv(c.number, c.numerator, c.denominator), c.result)
+            << c.number << "*" << c.numerator << "/" << c.denominator;
 }
 
 }  // namespace
