@@ -19,8 +19,6 @@ using kv::platform::utf16ToAnsi;
 // vertical unit an eighth of 13 pixels.
 constexpr int kBaseX = 6;
 constexpr int kBaseY = 13;
-constexpr int kFrame = 3;
-constexpr int kCaption = 18;
 // An in-memory template is read up to this many bytes; it must be complete.
 constexpr size_t kIndirectLimit = 1 << 20;
 
@@ -378,22 +376,12 @@ BOOL SetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPCWSTR lpString)
 
 UINT GetDlgItemTextA(HWND hDlg, int nIDDlgItem, LPSTR lpString, int cchMax)
 {
-    HWND item = GetDlgItem(hDlg, nIDDlgItem);
-    if (!item) {
-        if (lpString && cchMax > 0) lpString[0] = 0;
-        return 0;
-    }
-    return static_cast<UINT>(GetWindowTextA(item, lpString, cchMax));
+    return static_cast<UINT>(GetWindowTextA(GetDlgItem(hDlg, nIDDlgItem), lpString, cchMax));
 }
 
 UINT GetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPWSTR lpString, int cchMax)
 {
-    HWND item = GetDlgItem(hDlg, nIDDlgItem);
-    if (!item) {
-        if (lpString && cchMax > 0) lpString[0] = 0;
-        return 0;
-    }
-    return static_cast<UINT>(GetWindowTextW(item, lpString, cchMax));
+    return static_cast<UINT>(GetWindowTextW(GetDlgItem(hDlg, nIDDlgItem), lpString, cchMax));
 }
 
 BOOL SetDlgItemInt(HWND hDlg, int nIDDlgItem, UINT uValue, BOOL bSigned)

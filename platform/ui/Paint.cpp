@@ -8,8 +8,6 @@
 namespace kv::ui {
 namespace {
 
-constexpr int kFrame = 3;
-constexpr int kCaption = 18;
 constexpr int kItemHeight = 15;  // list and combo items, pixels
 
 struct Target {

@@ -99,6 +99,17 @@ void describe(HWND hwnd, int depth, std::string& out)
         describe(child, depth + 1, out);
 }
 
+// A step on the control with the ID; a missing control is noted instead.
+void addControlStep(int controlId, std::function<void(HWND modal, HWND control)> act)
+{
+    addStep([controlId, act = std::move(act)](HWND modal) {
+        if (HWND c = controlIn(modal, controlId))
+            act(modal, c);
+        else
+            noControl(modal, controlId);
+    });
+}
+
 }  // namespace
 
 bool runScriptStep(HWND modal)
@@ -165,22 +176,12 @@ void disarmScript()
 
 void scriptPress(int controlId)
 {
-    addStep([controlId](HWND modal) {
-        if (HWND c = controlIn(modal, controlId))
-            SendMessageA(c, BM_CLICK, 0, 0);
-        else
-            noControl(modal, controlId);
-    });
+    addControlStep(controlId, [](HWND, HWND c) { SendMessageA(c, BM_CLICK, 0, 0); });
 }
 
 void scriptChoose(int controlId, int index)
 {
-    addStep([controlId, index](HWND modal) {
-        HWND c = controlIn(modal, controlId);
-        if (!c) {
-            noControl(modal, controlId);
-            return;
-        }
+    addControlStep(controlId, [index](HWND, HWND c) {
         std::u16string cls;
         {
             std::lock_guard guard(modelLock());
@@ -205,12 +206,7 @@ void scriptChoose(int controlId, int index)
 
 void scriptType(int controlId, const std::string& utf8)
 {
-    addStep([controlId, utf8](HWND modal) {
-        HWND c = controlIn(modal, controlId);
-        if (!c) {
-            noControl(modal, controlId);
-            return;
-        }
+    addControlStep(controlId, [utf8](HWND modal, HWND c) {
         SetFocus(c);
         std::u16string text = utf8ToUtf16(utf8);
         bool combo;
@@ -226,12 +222,7 @@ void scriptType(int controlId, const std::string& utf8)
 
 void scriptSpin(int controlId, int delta)
 {
-    addStep([controlId, delta](HWND modal) {
-        HWND c = controlIn(modal, controlId);
-        if (!c) {
-            noControl(modal, controlId);
-            return;
-        }
+    addControlStep(controlId, [delta](HWND, HWND c) {
         int pos = static_cast<SHORT>(LOWORD(static_cast<uintptr_t>(SendMessageA(c, UDM_GETPOS, 0, 0))));
         NMUPDOWN change {{nullptr, 0, UDN_DELTAPOS}, pos, delta};
         if (sendNotify(c, &change.hdr)) return;
@@ -248,12 +239,7 @@ void scriptSpin(int controlId, int delta)
 
 void scriptSlide(int controlId, int position)
 {
-    addStep([controlId, position](HWND modal) {
-        HWND c = controlIn(modal, controlId);
-        if (!c) {
-            noControl(modal, controlId);
-            return;
-        }
+    addControlStep(controlId, [position](HWND, HWND c) {
         SendMessageA(c, TBM_SETPOS, TRUE, position);
         int pos = static_cast<int>(SendMessageA(c, TBM_GETPOS, 0, 0));
         HWND parent = GetParent(c);

@@ -16,8 +16,6 @@ using kv::platform::utf16ToAnsi;
 
 constexpr uint32_t kFirstValue = 0x00010010;
 constexpr uint32_t kLastValue = 0x7FFFFFF0;
-constexpr int kFrame = 3;     // border width of a framed top-level window, pixels
-constexpr int kCaption = 18;  // title bar height, pixels
 
 struct Model {
     std::map<uint32_t, std::unique_ptr<Window>> windows;

@@ -14,6 +14,10 @@
 
 namespace kv::ui {
 
+// A framed top-level window's border and title bar, pixels.
+inline constexpr int kFrame = 3;
+inline constexpr int kCaption = 18;
+
 struct WindowClass {
     std::u16string name;
     UINT style = 0;
