@@ -4,9 +4,11 @@
 #include "platform/text/TextConversion.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -166,9 +168,21 @@ std::shared_ptr<DeviceContext> dcOf(HDC hdc)
     return dc && dc->target ? dc : nullptr;
 }
 
+// cairo keeps the fonts it found through fontconfig in caches of its own,
+// and fontconfig its configuration; both are emptied when the process ends
+// (cairo's first, as it refers to fontconfig's), so leak checks see nothing.
+void releaseFontCachesAtExit()
+{
+    static bool registered = [] {
+        return std::atexit(FcFini) == 0 && std::atexit(cairo_debug_reset_static_data) == 0;
+    }();
+    (void)registered;
+}
+
 // Font face, size in pixels and weight for the DC's font.
 void applyFont(DeviceContext& dc, cairo_t* cr)
 {
+    releaseFontCachesAtExit();
     LOGFONTW lf {};
     lf.lfHeight = -11;
     lf.lfWeight = FW_NORMAL;
