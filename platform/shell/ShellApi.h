@@ -30,7 +30,6 @@ inline constexpr UINT HELP_QUIT = 0x0002;
 inline constexpr UINT HELP_CONTEXTMENU = 0x000A;
 inline constexpr UINT HELP_WM_HELP = 0x000C;
 inline constexpr UINT HELP_TCARD = 0x8000;
-inline constexpr int HELPINFO_WINDOW = 1;
 
 // Records the request; a HELP_TCARD request opens a training card that talks
 // to the window with WM_TCARD (kv::shell::trainingCardAction), HELP_QUIT

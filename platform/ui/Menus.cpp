@@ -4,6 +4,8 @@
 #include "platform/resources/Templates.h"
 #include "platform/text/TextConversion.h"
 
+#include <algorithm>
+
 namespace kv::ui {
 namespace {
 
@@ -80,6 +82,25 @@ std::string describe(HMENU menu)
                 (e.flags & MF_CHECKED ? " checked" : "");
     }
     return text;
+}
+
+// A user can choose only an item that is there and not grayed, in the menu
+// or one of its sub-menus.
+bool choosable(HMENU menu, UINT_PTR command)
+{
+    std::vector<HMENU> subMenus;
+    {
+        std::lock_guard guard(modelLock());
+        auto* entries = menuOf(menu);
+        if (!entries) return false;
+        for (const auto& e : *entries) {
+            if (e.flags & MF_POPUP)
+                subMenus.push_back(reinterpret_cast<HMENU>(e.id));
+            else if (!(e.flags & (MF_SEPARATOR | MF_GRAYED)) && e.id == command)
+                return true;
+        }
+    }
+    return std::any_of(subMenus.begin(), subMenus.end(), [&](HMENU sub) { return choosable(sub, command); });
 }
 
 }  // namespace
@@ -221,7 +242,7 @@ BOOL TrackPopupMenu(HMENU hMenu, UINT uFlags, int, int, int, HWND hWnd, const RE
     }
     if (!(uFlags & TPM_NONOTIFY)) SendMessageA(hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(hMenu), 0);
     long long choice = nextMenuChoice();
-    UINT command = choice > 0 ? static_cast<UINT>(choice) : 0;
+    UINT command = choice > 0 && choosable(hMenu, static_cast<UINT_PTR>(choice)) ? static_cast<UINT>(choice) : 0;
     journal("menu", describe(hMenu) + " [chosen " + std::to_string(command) + "]");
     if (!(uFlags & TPM_NONOTIFY)) SendMessageA(hWnd, WM_UNINITMENUPOPUP, reinterpret_cast<WPARAM>(hMenu), 0);
     if (uFlags & TPM_RETURNCMD) return static_cast<BOOL>(command);

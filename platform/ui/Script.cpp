@@ -268,6 +268,21 @@ void scriptCloseWith(INT_PTR result)
     });
 }
 
+void scriptHelp(int controlId)
+{
+    addControlStep(controlId, [controlId](HWND, HWND c) {
+        HELPINFO info {sizeof(HELPINFO), HELPINFO_WINDOW, controlId, c, 0, {0, 0}};
+        GetCursorPos(&info.MousePos);
+        SendMessageA(GetParent(c), WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+    });
+}
+
+void scriptContextMenu(int controlId)
+{
+    addControlStep(
+        controlId, [](HWND, HWND c) { SendMessageA(GetParent(c), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(c), 0); });
+}
+
 void scriptCall(std::function<void(HWND)> step) { addStep(std::move(step)); }
 
 void answerMessageBox(int answer)

@@ -31,6 +31,8 @@ void scriptSpin(int controlId, int delta);                // a spin control's ar
 void scriptSlide(int controlId, int position);            // a track bar's thumb
 void scriptSelectPage(int index);                         // a property sheet's tab
 void scriptCloseWith(INT_PTR result);                     // EndDialog on the modal window
+void scriptHelp(int controlId);                           // F1 on the control: WM_HELP to the window that holds it
+void scriptContextMenu(int controlId);                    // a right click on the control: WM_CONTEXTMENU
 void scriptCall(std::function<void(HWND modal)> step);
 // The answers of the next message boxes, in order.
 void answerMessageBox(int answer);

@@ -102,6 +102,7 @@ struct PAINTSTRUCT {
     BYTE rgbReserved[32];
 };
 
+inline constexpr int HELPINFO_WINDOW = 1;
 struct HELPINFO {
     UINT cbSize;
     int iContextType;

@@ -1,4 +1,5 @@
 // The standard controls keep their state and tell their parent.
+#include "platform/ui/UiTest.h"
 #include "platform/ui/WinUser.h"
 
 #include <gtest/gtest.h>
@@ -197,6 +198,40 @@ TEST_F(ControlsTest, SubclassedProcedureSeesMessagesFirstAndPropertiesStayWithTh
     EXPECT_EQ(GetPropA(button, "hlink"), reinterpret_cast<HANDLE>(1)) << "property names ignore case";
     EXPECT_EQ(RemovePropA(button, "HLINK"), reinterpret_cast<HANDLE>(1));
     EXPECT_EQ(GetPropA(button, "HLINK"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ControlsTest, PopupMenuCommandComesFromTheScript)
+{
+    kv::ui::resetScript(2000);
+    kv::ui::clearJournal();
+    HMENU menu = CreatePopupMenu();
+    ASSERT_TRUE(AppendMenuA(menu, MF_STRING, 1303, "&Open"));
+    ASSERT_TRUE(AppendMenuA(menu, MF_SEPARATOR, 0, nullptr));
+    ASSERT_TRUE(AppendMenuA(menu, MF_STRING | MF_GRAYED, 1305, "E&xit"));
+    EXPECT_EQ(GetMenuItemCount(menu), 3);
+    EXPECT_EQ(GetMenuItemID(menu, 2), 1305u);
+    kv::ui::chooseMenuItem(1305);  // grayed: the menu is dismissed
+    kv::ui::chooseMenuItem(0);
+    kv::ui::chooseMenuItem(1303);
+    kv::ui::chooseMenuItem(1303);
+    EXPECT_TRUE(TrackPopupMenu(menu, TPM_RIGHTBUTTON, 0, 0, 0, m_parent, nullptr));
+    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 0, 0, 0, m_parent, nullptr), 0);
+    EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, 0, 0, 0, m_parent, nullptr), 1303);
+    EXPECT_TRUE(TrackPopupMenu(menu, TPM_RIGHTBUTTON, 0, 0, 0, m_parent, nullptr));
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
+    EXPECT_EQ(m_commands, (std::vector<std::pair<int, int>> {{1303, 0}})) << "only the last choice posts a command";
+    auto journal = kv::ui::journalEntries();
+    ASSERT_EQ(journal.size(), 4u);
+    EXPECT_EQ(journal[0].text, "1303 \"&Open\" | - | 1305 \"E&xit\" grayed [chosen 0]");
+    EXPECT_TRUE(DestroyMenu(menu));
+    EXPECT_FALSE(TrackPopupMenu(menu, 0, 0, 0, 0, m_parent, nullptr));
+    kv::ui::disarmScript();
 }
 
 }  // namespace

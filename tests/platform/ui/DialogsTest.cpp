@@ -57,6 +57,15 @@ INT_PTR settingsProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam)
         SendDlgItemMessageA(dlg, IDC_SPIN, UDM_SETBUDDY, reinterpret_cast<WPARAM>(GetDlgItem(dlg, IDC_COPIES)), 0);
         return TRUE;
     }
+    case WM_HELP: {
+        auto* help = reinterpret_cast<HELPINFO*>(lParam);
+        seen->events.push_back("help " + std::to_string(help->iCtrlId) +
+            (help->hItemHandle == GetDlgItem(dlg, help->iCtrlId) ? " from its window" : ""));
+        return TRUE;
+    }
+    case WM_CONTEXTMENU:
+        seen->events.push_back("context menu " + std::to_string(GetDlgCtrlID(reinterpret_cast<HWND>(wParam))));
+        return TRUE;
     case WM_NOTIFY:
         if (reinterpret_cast<NMHDR*>(lParam)->code == UDN_DELTAPOS)
             seen->events.push_back("delta " + std::to_string(reinterpret_cast<NMUPDOWN*>(lParam)->iDelta));
@@ -160,6 +169,15 @@ TEST_F(DialogsTest, SpinArrowsAskTheParentAndUpdateTheBuddy)
     EXPECT_EQ(run(), IDOK);
     EXPECT_EQ(m_seen.copies, "1");
     EXPECT_EQ(m_seen.events, (std::vector<std::string> {"delta 4", "copies changed", "delta -10", "copies changed"}));
+}
+
+TEST_F(DialogsTest, HelpAndContextMenuReachTheDialogNamingTheControl)
+{
+    kv::ui::scriptHelp(IDC_COLLATE);
+    kv::ui::scriptContextMenu(IDC_PAPER);
+    kv::ui::scriptPress(IDCANCEL);
+    EXPECT_EQ(run(), IDCANCEL);
+    EXPECT_EQ(m_seen.events, (std::vector<std::string> {"help 102 from its window", "context menu 103"}));
 }
 
 TEST_F(DialogsTest, MessageBoxAnswersComeFromTheScriptAndAreJournaled)
