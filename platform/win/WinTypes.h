@@ -42,6 +42,24 @@ using ATOM = uint16_t;
 using COLORREF = uint32_t;
 
 // Geometry and time records shared by several services.
+struct POINT {
+    LONG x;
+    LONG y;
+};
+struct POINTL {
+    LONG x;
+    LONG y;
+};
+struct RECT {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
+struct SIZE {
+    LONG cx;
+    LONG cy;
+};
 struct SIZEL {
     LONG cx;
     LONG cy;
@@ -51,6 +69,14 @@ struct RECTL {
     LONG top;
     LONG right;
     LONG bottom;
+};
+// A font's logical description, as the window system and the graphics engine
+// both receive it.
+inline constexpr int LF_FACESIZE = 32;
+struct LOGFONTW {
+    LONG lfHeight, lfWidth, lfEscapement, lfOrientation, lfWeight;
+    BYTE lfItalic, lfUnderline, lfStrikeOut, lfCharSet, lfOutPrecision, lfClipPrecision, lfQuality, lfPitchAndFamily;
+    WCHAR lfFaceName[LF_FACESIZE];
 };
 struct SYSTEMTIME {
     WORD wYear, wMonth, wDayOfWeek, wDay, wHour, wMinute, wSecond, wMilliseconds;
