@@ -12,6 +12,6 @@ enum AttributeKey : int32_t {
 #undef KV_ATTRIBUTE_ALIAS
 };
 
-// The name of a key, or null for a number this build does not name. A
+// The name of a key, or null for a number without one. A
 // number with several names answers its first one.
 const char* attributeKeyName(int32_t key);
