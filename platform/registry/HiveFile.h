@@ -57,7 +57,8 @@ public:
     // changes anything, so a refused change leaves nothing half done.
     [[nodiscard]] LONG modify(const std::function<LONG(RegistryNode&)>& change);
 
-    // The stored form of a tree, and back (ERROR_BADDB for damaged bytes).
+    // The stored form of a tree, and back (ERROR_BADDB for damaged bytes). The
+    // stored form is empty when a name is longer than 65535 UTF-16 units.
     static std::vector<uint8_t> encode(const RegistryNode& root);
     [[nodiscard]] static LONG decode(const std::vector<uint8_t>& bytes, RegistryNode& root);
 
