@@ -9,6 +9,7 @@
 #include "engine/host/HostLock.h"
 #include "engine/host/HostPrinterContext.h"
 #include "engine/host/SpoolOutputChannel.h"
+#include "platform/files/ExclusiveFile.h"
 #include "platform/files/PathMapping.h"
 #include "platform/host/HostConfig.h"
 #include "platform/printerdata/PrinterDataStore.h"
@@ -17,10 +18,8 @@
 #include "platform/text/TextConversion.h"
 
 #include <ctime>
-#include <fcntl.h>
 #include <filesystem>
 #include <optional>
-#include <unistd.h>
 #include <vector>
 
 namespace kv::platform {
@@ -188,18 +187,14 @@ uint32_t HostOSFactory::random()
 int HostOSFactory::fileExists(const RWWString& path)
 {
     const auto host = hostPath(path);
-    std::error_code error;
-    return host && std::filesystem::exists(*host, error) ? 1 : 0;
+    return host && pathExists(*host) ? 1 : 0;
 }
 
 int HostOSFactory::createFile(const RWWString& path)
 {
     const auto host = hostPath(path);
     if (!host) return 0;
-    const int fd = ::open(host->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return 0;
-    ::close(fd);
-    return 1;
+    return createExclusiveFile([&](int) { return host; }, 1) ? 1 : 0;
 }
 
 char16_t HostOSFactory::pathSeparator() const { return u'/'; }
