@@ -181,7 +181,11 @@ LONG HiveFile::load(RegistryNode& root) const
 {
     bool missing = false;
     std::optional<std::string> content = readWholeFile(m_file, kMaxFileBytes, &missing);
-    if (!content) return missing ? ERROR_SUCCESS : ERROR_BADDB;
+    if (!content) {
+        if (!missing) return ERROR_BADDB;
+        if (m_initial) m_initial(root);
+        return ERROR_SUCCESS;
+    }
     return decode(std::vector<uint8_t>(content->begin(), content->end()), root);
 }
 

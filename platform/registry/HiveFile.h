@@ -43,11 +43,13 @@ struct RegistryNode {
 // made by another process is seen at once. `modify` holds an exclusive lock
 // (a lock file beside the tree) from its read to the atomic replacement of
 // the file, so concurrent writers never lose each other's changes. A missing
-// file is an empty tree; a damaged one answers ERROR_BADDB and is left as it
-// is.
+// file is the tree that `initial` fills in (an empty one without it); a
+// damaged one answers ERROR_BADDB and is left as it is.
 class HiveFile {
 public:
-    explicit HiveFile(std::filesystem::path file) : m_file(std::move(file)) { }
+    explicit HiveFile(std::filesystem::path file, std::function<void(RegistryNode&)> initial = {})
+        : m_file(std::move(file)), m_initial(std::move(initial))
+    { }
 
     // Calls `use` with the current tree and answers its result.
     [[nodiscard]] LONG read(const std::function<LONG(const RegistryNode&)>& use) const;
@@ -67,6 +69,7 @@ private:
     [[nodiscard]] LONG save(const RegistryNode& root) const;
 
     std::filesystem::path m_file;
+    std::function<void(RegistryNode&)> m_initial;
 };
 
 }  // namespace kv::platform
