@@ -348,6 +348,15 @@ TEST(HiveFileTest, EveryTruncationOfAStoredTreeIsRefused)
     EXPECT_EQ(kv::platform::HiveFile::decode(longer, decoded), ERROR_BADDB);
 }
 
+// A name past the 16-bit count used to be stored with its count cut, so the
+// file no longer read back.
+TEST(HiveFileTest, ANameLongerThanItsCountIsNeverStored)
+{
+    kv::platform::RegistryNode root;
+    root.addSubkey(u"Printers").setValue(std::u16string(0x10000, u'v'), REG_DWORD, {1, 0, 0, 0});
+    EXPECT_TRUE(kv::platform::HiveFile::encode(root).empty());
+}
+
 TEST(HiveFileTest, HugeCountsAreRefusedBeforeAllocating)
 {
     // Root with an empty name and a value count of 0xFFFFFFFF.
