@@ -1,8 +1,8 @@
 #pragma once
-#include "toolbox/bus/BusApi.h"
-#include "toolbox/bus/BusEnums.h"
 #include "platform/bytes/ByteReader.h"
 #include "platform/bytes/ByteWriter.h"
+#include "toolbox/bus/BusApi.h"
+#include "toolbox/bus/BusEnums.h"
 
 #include <cstddef>
 #include <cstdint>
