@@ -28,40 +28,23 @@ uint32_t ByteReader::little(size_t width)
     return value;
 }
 
-bool ByteReader::readU8(uint8_t& value)
+template <class T>
+bool ByteReader::number(T& value)
 {
-    if (!need(1)) return false;
-    value = static_cast<uint8_t>(little(1));
+    if (!need(sizeof(T))) return false;
+    value = static_cast<T>(little(sizeof(T)));
     return true;
 }
 
-bool ByteReader::readU16(uint16_t& value)
-{
-    if (!need(2)) return false;
-    value = static_cast<uint16_t>(little(2));
-    return true;
-}
+bool ByteReader::readU8(uint8_t& value) { return number(value); }
 
-bool ByteReader::readI16(int16_t& value)
-{
-    if (!need(2)) return false;
-    value = static_cast<int16_t>(little(2));
-    return true;
-}
+bool ByteReader::readU16(uint16_t& value) { return number(value); }
 
-bool ByteReader::readU32(uint32_t& value)
-{
-    if (!need(4)) return false;
-    value = little(4);
-    return true;
-}
+bool ByteReader::readI16(int16_t& value) { return number(value); }
 
-bool ByteReader::readI32(int32_t& value)
-{
-    if (!need(4)) return false;
-    value = static_cast<int32_t>(little(4));
-    return true;
-}
+bool ByteReader::readU32(uint32_t& value) { return number(value); }
+
+bool ByteReader::readI32(int32_t& value) { return number(value); }
 
 bool ByteReader::readText16(std::u16string& value)
 {

@@ -44,6 +44,8 @@ private:
     bool fail(size_t at);
     bool readText(size_t units, size_t start, std::u16string& value);
     uint32_t little(size_t width);
+    template <class T>
+    bool number(T& value);
 
     std::span<const uint8_t> m_bytes;
     size_t m_offset = 0;
