@@ -1,4 +1,7 @@
 // Runs the kvbus program and checks what it prints.
+#include "tests/support/TempStateRoot.h"
+#include "tests/toolbox/bus/status/TestPeers.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -51,4 +54,22 @@ TEST(KvbusToolTest, RefusesUnknownCommands)
     std::string output = run("frobnicate", &status);
     EXPECT_NE(status, 0);
     EXPECT_NE(output.find("usage: kvbus"), std::string::npos);
+}
+
+TEST(KvbusToolTest, ProbesAPrinterOnALocalPort)
+{
+    kv::test::TempStateRoot root;
+    kv::test::PrinterSimulator printer(kv::test::WritePrinterFixture(root.path()));
+    ASSERT_TRUE(printer.Running());
+    int status = -1;
+    std::string output = run("probe local LPT1:", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(output,
+        "link state: 4\n"
+        "device ID: MFG:Korvane;MDL:Quillmark Q80;CMD:PJL,PML;\n"
+        "model: Quillmark Q80\n");
+    EXPECT_EQ(run("probe set LPT1: 1.1.2.6 enum 7", &status), "done\n");
+    EXPECT_EQ(run("probe get LPT1: 1.1.2.6 enum", &status), "7\n");
+    EXPECT_NE(run("probe get LPT1: 1.x enum", &status).find("kvbus: not an object"), std::string::npos);
+    EXPECT_NE(status, 0);
 }
