@@ -1,6 +1,7 @@
 #include "toolbox/bus/status/StatusMechanisms.h"
 
 #include "toolbox/bus/BusEnums.h"
+#include "toolbox/bus/status/CDot4PMLMechanism.h"
 #include "toolbox/bus/status/CLocalPMLMechanism.h"
 #include "toolbox/bus/status/CNetworkMechanism.h"
 
@@ -14,6 +15,8 @@ std::unique_ptr<CStatusMechanism> CreateStatusMechanism(
         case eStatus_NetworkPML:
         case eStatus_RawSNMP:
             return std::make_unique<CNetworkMechanism>(portName, community, snmpPortName, snmpAddressType);
+        case eStatus_Dot4PML:
+            return std::make_unique<CDot4PMLMechanism>(portName);
         default:
             return nullptr;
         }
