@@ -47,6 +47,8 @@ int openDevice(const Dot4OpenRecord* record, uint32_t* device)
 {
     if (!record || !device || record->size != sizeof(Dot4OpenRecord) || !record->devicePath) return kFailure;
     *device = 0;
+    // Only port driver devices; the path comes from the registry.
+    if (std::strncmp(record->devicePath, "\\\\.\\", 4) != 0) return kFailure;
     HANDLE handle = CreateFileA(
         record->devicePath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return kFailure;

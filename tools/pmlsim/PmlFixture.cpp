@@ -51,6 +51,16 @@ std::string HexOf(const uint8_t* bytes, size_t length)
     return text;
 }
 
+std::vector<uint8_t> BytesOfHex(const std::string& text)
+{
+    std::vector<uint8_t> bytes;
+    std::istringstream hex(text);
+    std::string pair;
+    while (hex >> pair)
+        bytes.push_back(static_cast<uint8_t>(std::stoul(pair, nullptr, 16)));
+    return bytes;
+}
+
 std::optional<PmlFixture> PmlFixture::Load(const std::string& path, std::string& error)
 {
     std::ifstream in(path);
@@ -91,10 +101,7 @@ std::optional<PmlFixture> PmlFixture::Load(const std::string& path, std::string&
                 parsed.bytes.insert(parsed.bytes.end(), value.begin(), value.end());
             } else if (type == "binary") {
                 parsed.type = ePMLType_Binary;
-                std::istringstream hex(value);
-                std::string pair;
-                while (hex >> pair)
-                    parsed.bytes.push_back(static_cast<uint8_t>(std::stoul(pair, nullptr, 16)));
+                parsed.bytes = BytesOfHex(value);
             } else {
                 identifier.clear();
             }

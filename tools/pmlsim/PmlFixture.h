@@ -38,3 +38,5 @@ std::vector<uint8_t> IdentifierOf(const std::string& dotted);
 // Integers in the shortest big-endian form of PML.
 std::vector<uint8_t> PmlIntegerBytes(int64_t value, bool isSigned);
 std::string HexOf(const uint8_t* bytes, size_t length);
+// Hex pairs separated by blanks; throws std::invalid_argument on others.
+std::vector<uint8_t> BytesOfHex(const std::string& text);

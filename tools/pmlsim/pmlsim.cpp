@@ -306,18 +306,22 @@ private:
     std::ofstream m_log;
 };
 
+std::optional<PmlFixture> loadFixture(const std::string& path)
+{
+    std::string error;
+    std::optional<PmlFixture> fixture = PmlFixture::Load(path, error);
+    if (!fixture) std::fprintf(stderr, "pmlsim: %s\n", error.c_str());
+    return fixture;
+}
+
 int serve(const Options& options)
 {
     if (options.arguments.size() != 1) {
         std::fprintf(stderr, "pmlsim serve [--device NAME] [--mib TYPE] [--status N] FIXTURE\n");
         return 2;
     }
-    std::string error;
-    std::optional<PmlFixture> fixture = PmlFixture::Load(options.arguments[0], error);
-    if (!fixture) {
-        std::fprintf(stderr, "pmlsim: %s\n", error.c_str());
-        return 1;
-    }
+    std::optional<PmlFixture> fixture = loadFixture(options.arguments[0]);
+    if (!fixture) return 1;
     std::optional<fs::path> devicePath = kv::platform::hostPathOf("\\\\.\\" + options.device);
     if (!devicePath) {
         std::fprintf(stderr, "pmlsim: not a device name: %s\n", options.device.c_str());
@@ -438,12 +442,7 @@ std::vector<uint8_t> setBytes(const std::string& type, std::string value)
 {
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
     if (type == "string") return std::vector<uint8_t>(value.begin(), value.end());
-    std::vector<uint8_t> bytes;
-    std::istringstream hex(value);
-    std::string pair;
-    while (hex >> pair)
-        bytes.push_back(static_cast<uint8_t>(std::stoul(pair, nullptr, 16)));
-    return bytes;
+    return BytesOfHex(value);
 }
 
 int snmpPass(const Options& options)
@@ -452,12 +451,8 @@ int snmpPass(const Options& options)
         std::fprintf(stderr, "pmlsim snmp-pass FIXTURE LOG\n");
         return 2;
     }
-    std::string error;
-    std::optional<PmlFixture> fixture = PmlFixture::Load(options.arguments[0], error);
-    if (!fixture) {
-        std::fprintf(stderr, "pmlsim: %s\n", error.c_str());
-        return 1;
-    }
+    std::optional<PmlFixture> fixture = loadFixture(options.arguments[0]);
+    if (!fixture) return 1;
     std::ofstream log(options.arguments[1], std::ios::app);
     std::string command;
     while (std::getline(std::cin, command)) {

@@ -6,9 +6,7 @@
 #include "tests/support/TempStateRoot.h"
 #include "tests/toolbox/bus/status/TestPeers.h"
 #include "toolbox/bus/BusEnums.h"
-#include "toolbox/bus/pml/PMLObjectRequest.h"
 #include "toolbox/bus/pml/PMLTypes.h"
-#include "toolbox/bus/queue/CBusRequest.h"
 #include "toolbox/bus/status/StatusMechanisms.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,18 +47,13 @@ void install()
         fs::copy_file(library, drivers / fs::path(library).filename(), fs::copy_options::overwrite_existing);
 }
 
-bool execute(CStatusMechanism& mechanism, uint8_t command, std::vector<uint8_t> identifier, std::vector<uint8_t> value,
-    uint8_t type, std::vector<uint8_t>* answer)
+// The value of a request the mechanism did, else empty.
+std::optional<std::vector<uint8_t>> execute(CStatusMechanism& mechanism, uint8_t command,
+    std::vector<uint8_t> identifier, std::vector<uint8_t> value, uint8_t type)
 {
-    CBusRequest request(nullptr, 0, 1024, &mechanism, nullptr, nullptr, eBusRequest_Object);
-    if (!BuildObjectRequest(request, command, identifier, value, type) || !mechanism.Execute(request)) return false;
-    std::vector<uint8_t> out(256);
-    uint32_t length = 0;
-    uint8_t answerType = 0;
-    if (!ReadObjectAnswer(request, command, out, length, answerType)) return false;
-    out.resize(length);
-    if (answer) *answer = out;
-    return true;
+    kv::test::ObjectAnswer answer = kv::test::ExecuteObjectRequest(mechanism, command, identifier, value, type);
+    if (!answer.done) return std::nullopt;
+    return answer.value;
 }
 
 class CDot4PMLMechanismTest : public ::testing::Test {
@@ -100,12 +94,12 @@ TEST_F(CDot4PMLMechanismTest, TalksPmlOverTheServiceChannel)
     ASSERT_EQ(mechanism.GetDeviceID(id, sizeof id, &length, nullptr), 1);
     EXPECT_EQ(std::string(id, length), "MFG:Korvane;MDL:Quillmark Q80;CMD:PJL,PML;");
 
-    std::vector<uint8_t> value;
-    ASSERT_TRUE(execute(mechanism, ePMLCommand_Get, {1, 1, 3, 2}, {}, ePMLType_Text, &value));
-    EXPECT_EQ(std::string(value.begin(), value.end()), "\x01\x15Quillmark Q80");
-    ASSERT_TRUE(execute(mechanism, ePMLCommand_Set, {1, 1, 2, 6}, {5, 0, 0, 0}, ePMLType_Enumeration, nullptr));
-    ASSERT_TRUE(execute(mechanism, ePMLCommand_Get, {1, 1, 2, 6}, {}, ePMLType_Enumeration, &value));
-    EXPECT_EQ(value, (std::vector<uint8_t> {5, 0, 0, 0}));
+    std::optional<std::vector<uint8_t>> value = execute(mechanism, ePMLCommand_Get, {1, 1, 3, 2}, {}, ePMLType_Text);
+    ASSERT_TRUE(value);
+    EXPECT_EQ(std::string(value->begin(), value->end()), "\x01\x15Quillmark Q80");
+    ASSERT_TRUE(execute(mechanism, ePMLCommand_Set, {1, 1, 2, 6}, {5, 0, 0, 0}, ePMLType_Enumeration));
+    EXPECT_EQ(execute(mechanism, ePMLCommand_Get, {1, 1, 2, 6}, {}, ePMLType_Enumeration),
+        (std::vector<uint8_t> {5, 0, 0, 0}));
 
     // A waiting read with nothing to read gives up after ten tries.
     uint8_t buffer[64];

@@ -35,25 +35,7 @@ public:
     uint32_t GetTimeout() const override { return 200; }
 };
 
-struct Answer {
-    bool done = false;
-    int32_t status = 0;  // the value length, or a negative status
-    std::vector<uint8_t> value;
-};
-
-Answer execute(CStatusMechanism& mechanism, uint8_t command, std::vector<uint8_t> identifier,
-    std::vector<uint8_t> value, uint8_t type, CTrapNotifier* notifier = nullptr)
-{
-    CBusRequest request(nullptr, 0, 1024, &mechanism, nullptr, notifier, eBusRequest_Object);
-    Answer answer;
-    if (!BuildObjectRequest(request, command, identifier, value, type)) return answer;
-    answer.done = mechanism.Execute(request);
-    // The status is the signed length field of the record.
-    const uint8_t* length = request.Payload() + 1 + 64 + 4 + 256;
-    answer.status = static_cast<int32_t>(length[0] | length[1] << 8 | length[2] << 16 | length[3] << 24);
-    if (answer.status > 0) answer.value.assign(request.Payload() + 69, request.Payload() + 69 + answer.status);
-    return answer;
-}
+using kv::test::ExecuteObjectRequest;
 
 class CLocalPMLMechanismTest : public ::testing::Test {
 protected:
@@ -77,7 +59,7 @@ TEST_F(CLocalPMLMechanismTest, ReadsTheDeviceIdAndTheModelOfAPrinterOnLPT1)
     ASSERT_EQ(mechanism->GetDeviceID(id, sizeof id, &length, nullptr), 1);
     EXPECT_EQ(std::string(id, length), "MFG:Korvane;MDL:Quillmark Q80;CMD:PJL,PML;");
 
-    Answer model = execute(*mechanism, ePMLCommand_Get, {1, 1, 3, 2}, {}, ePMLType_Text);
+    kv::test::ObjectAnswer model = ExecuteObjectRequest(*mechanism, ePMLCommand_Get, {1, 1, 3, 2}, {}, ePMLType_Text);
     ASSERT_TRUE(model.done);
     EXPECT_EQ(std::string(model.value.begin(), model.value.end()), "\x01\x15Quillmark Q80");
     // The request went out as a PML get of that object.
@@ -88,17 +70,20 @@ TEST_F(CLocalPMLMechanismTest, SetsAnObjectAndReadsItBack)
 {
     kv::test::PrinterSimulator printer(m_fixture);
     CLocalPMLMechanism mechanism("LPT1:");
-    Answer set = execute(mechanism, ePMLCommand_Set, {1, 1, 2, 6}, {9, 0, 0, 0}, ePMLType_Enumeration);
+    kv::test::ObjectAnswer set =
+        ExecuteObjectRequest(mechanism, ePMLCommand_Set, {1, 1, 2, 6}, {9, 0, 0, 0}, ePMLType_Enumeration);
     ASSERT_TRUE(set.done);
     EXPECT_EQ(set.status, 1);
     EXPECT_NE(printer.Received().find("write 04 00 04 01 01 02 06 04 01 09"), std::string::npos);
-    Answer get = execute(mechanism, ePMLCommand_Get, {1, 1, 2, 6}, {}, ePMLType_Enumeration);
+    kv::test::ObjectAnswer get =
+        ExecuteObjectRequest(mechanism, ePMLCommand_Get, {1, 1, 2, 6}, {}, ePMLType_Enumeration);
     ASSERT_TRUE(get.done);
     EXPECT_EQ(get.value, (std::vector<uint8_t> {9, 0, 0, 0}));
 
     // A set answered with an error outcome still counts as done.
     ASSERT_TRUE(printer.Control("outcome 1.1.2.6 84"));
-    EXPECT_TRUE(execute(mechanism, ePMLCommand_Set, {1, 1, 2, 6}, {3, 0, 0, 0}, ePMLType_Enumeration).done);
+    EXPECT_TRUE(
+        ExecuteObjectRequest(mechanism, ePMLCommand_Set, {1, 1, 2, 6}, {3, 0, 0, 0}, ePMLType_Enumeration).done);
 }
 
 TEST_F(CLocalPMLMechanismTest, TrapsAreEnabledPushedAndDrained)
@@ -106,8 +91,8 @@ TEST_F(CLocalPMLMechanismTest, TrapsAreEnabledPushedAndDrained)
     kv::test::PrinterSimulator printer(m_fixture);
     CLocalPMLMechanism mechanism("LPT1:");
     CRecordingNotifier notifier;
-    Answer enabled =
-        execute(mechanism, ePMLCommand_EnableTrap, {1, 4, 1, 5, 1, 1}, {}, ePMLType_Enumeration, &notifier);
+    kv::test::ObjectAnswer enabled = ExecuteObjectRequest(
+        mechanism, ePMLCommand_EnableTrap, {1, 4, 1, 5, 1, 1}, {}, ePMLType_Enumeration, &notifier);
     ASSERT_TRUE(enabled.done);
     EXPECT_EQ(enabled.value, (std::vector<uint8_t> {2, 0, 0, 0}));
 
@@ -122,10 +107,12 @@ TEST_F(CLocalPMLMechanismTest, TrapsAreEnabledPushedAndDrained)
 
     // A trap that arrives before a reply reaches the notifier on the way.
     ASSERT_TRUE(printer.Control("trap 1.4.1.5.1.1 8"));
-    EXPECT_TRUE(execute(mechanism, ePMLCommand_Get, {1, 1, 2, 6}, {}, ePMLType_Enumeration, &notifier).done);
+    EXPECT_TRUE(
+        ExecuteObjectRequest(mechanism, ePMLCommand_Get, {1, 1, 2, 6}, {}, ePMLType_Enumeration, &notifier).done);
     ASSERT_EQ(notifier.traps.size(), 2u);
     EXPECT_EQ(notifier.traps[1].second, 8u);
-    EXPECT_TRUE(execute(mechanism, ePMLCommand_DisableTrap, {1, 4, 1, 5, 1, 1}, {}, ePMLType_Enumeration).done);
+    EXPECT_TRUE(
+        ExecuteObjectRequest(mechanism, ePMLCommand_DisableTrap, {1, 4, 1, 5, 1, 1}, {}, ePMLType_Enumeration).done);
 }
 
 TEST_F(CLocalPMLMechanismTest, ErrorOutcomesMapToTheirCodes)
@@ -155,7 +142,8 @@ TEST_F(CLocalPMLMechanismTest, ErrorOutcomesMapToTheirCodes)
         uint8_t type = 0;
         EXPECT_EQ(mechanism.Transact(nullptr, get, sizeof reply, reply, &type), c.error);
         // A failed get leaves the general failure in the request.
-        Answer answer = execute(mechanism, ePMLCommand_Get, {1, 1, 2, 6}, {}, ePMLType_Enumeration);
+        kv::test::ObjectAnswer answer =
+            ExecuteObjectRequest(mechanism, ePMLCommand_Get, {1, 1, 2, 6}, {}, ePMLType_Enumeration);
         EXPECT_FALSE(answer.done);
         EXPECT_EQ(answer.status, -9);
     }
@@ -165,7 +153,7 @@ TEST_F(CLocalPMLMechanismTest, ErrorOutcomesMapToTheirCodes)
     uint8_t type = 0;
     EXPECT_EQ(mechanism.Transact(nullptr, get, sizeof reply, reply, &type), -9);
     // Objects outside the printer's MIB table are refused by the printer.
-    EXPECT_FALSE(execute(mechanism, ePMLCommand_Get, {1, 9, 9}, {}, ePMLType_Enumeration).done);
+    EXPECT_FALSE(ExecuteObjectRequest(mechanism, ePMLCommand_Get, {1, 9, 9}, {}, ePMLType_Enumeration).done);
 }
 
 TEST_F(CLocalPMLMechanismTest, APortWithoutBidirectionalStatusGivesNoDeviceId)
@@ -208,7 +196,7 @@ TEST_F(CLocalPMLMechanismTest, APortThatDoesNotOpenFailsEveryOperation)
     uint32_t length = 0;
     EXPECT_EQ(mechanism.Read(buffer, sizeof buffer, &length, false), 0);
     EXPECT_EQ(mechanism.Write(buffer, sizeof buffer, &length), 0);
-    EXPECT_FALSE(execute(mechanism, ePMLCommand_Get, {1, 1, 2, 6}, {}, ePMLType_Enumeration).done);
+    EXPECT_FALSE(ExecuteObjectRequest(mechanism, ePMLCommand_Get, {1, 1, 2, 6}, {}, ePMLType_Enumeration).done);
     // Port names that would leave the device folder get no interface.
     EXPECT_FALSE(CLocalPMLMechanism("USB..\\x").HasInterface());
     EXPECT_EQ(CreateStatusMechanism(eStatus_None, "LPT1:", "", "", 0), nullptr);

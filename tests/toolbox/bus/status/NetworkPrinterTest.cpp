@@ -3,10 +3,7 @@
 #include "platform/registry/Registry.h"
 #include "tests/support/TempStateRoot.h"
 #include "tests/toolbox/bus/status/TestPeers.h"
-#include "toolbox/bus/pml/CValueCodec.h"
-#include "toolbox/bus/pml/PMLObjectRequest.h"
 #include "toolbox/bus/pml/PMLTypes.h"
-#include "toolbox/bus/queue/CBusRequest.h"
 #include "toolbox/bus/status/CNetworkMechanism.h"
 
 #include <gtest/gtest.h>
@@ -265,15 +262,9 @@ TEST_F(SnmpAgentTest, TheNetworkMechanismReadsAndWritesObjects)
 
     auto run = [&](uint8_t command, std::vector<uint8_t> identifier, std::vector<uint8_t> value, uint8_t type,
                    std::vector<uint8_t>* answer) {
-        CBusRequest request(nullptr, 0, 1024, &mechanism, nullptr, nullptr, eBusRequest_Object);
-        if (!BuildObjectRequest(request, command, identifier, value, type) || !mechanism.Execute(request)) return false;
-        std::vector<uint8_t> out(256);
-        uint32_t length = 0;
-        uint8_t answerType = 0;
-        if (!ReadObjectAnswer(request, command, out, length, answerType)) return false;
-        out.resize(length);
-        if (answer) *answer = out;
-        return true;
+        kv::test::ObjectAnswer done = kv::test::ExecuteObjectRequest(mechanism, command, identifier, value, type);
+        if (done.done && answer) *answer = done.value;
+        return done.done;
     };
     std::vector<uint8_t> value;
     // A text keeps two zero bytes where the symbol set was.

@@ -1,6 +1,10 @@
 #include "tests/toolbox/bus/status/TestPeers.h"
 
 #include "platform/host/StateRoot.h"
+#include "toolbox/bus/RecordReader.h"
+#include "toolbox/bus/pml/PMLObjectRequest.h"
+#include "toolbox/bus/queue/CBusRequest.h"
+#include "toolbox/bus/queue/CStatusMechanism.h"
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -109,6 +113,22 @@ std::string readFile(const fs::path& path)
 }
 
 }  // namespace
+
+ObjectAnswer ExecuteObjectRequest(CStatusMechanism& mechanism, uint8_t command, std::vector<uint8_t> identifier,
+    std::vector<uint8_t> value, uint8_t type, CTrapNotifier* notifier)
+{
+    CBusRequest request(nullptr, 0, 1024, &mechanism, nullptr, notifier, eBusRequest_Object);
+    ObjectAnswer answer;
+    if (!BuildObjectRequest(request, command, identifier, value, type)) return answer;
+    answer.done = mechanism.Execute(request);
+    CRecordReader reader({request.Payload(), request.PayloadLength()});
+    PMLObjectRequest record;
+    if (!GetPMLObjectRequest(reader, record)) return answer;
+    answer.status = record.valueLength;
+    if (record.valueLength > 0 && static_cast<size_t>(record.valueLength) <= record.value.size())
+        answer.value.assign(record.value.begin(), record.value.begin() + record.valueLength);
+    return answer;
+}
 
 fs::path WritePrinterFixture(const fs::path& directory)
 {

@@ -1,9 +1,25 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <sys/types.h>
+#include <vector>
+
+class CStatusMechanism;
+class CTrapNotifier;
 
 namespace kv::test {
+
+// One object request performed by the mechanism on this thread: whether it
+// was done, the status the mechanism left in the record (the value length or
+// a negative status) and the value.
+struct ObjectAnswer {
+    bool done = false;
+    int32_t status = 0;
+    std::vector<uint8_t> value;
+};
+ObjectAnswer ExecuteObjectRequest(CStatusMechanism& mechanism, uint8_t command, std::vector<uint8_t> identifier,
+    std::vector<uint8_t> value, uint8_t type, CTrapNotifier* notifier = nullptr);
 
 // The PML objects both simulated printers answer.
 std::filesystem::path WritePrinterFixture(const std::filesystem::path& directory);
