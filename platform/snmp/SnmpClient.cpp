@@ -17,13 +17,13 @@ void initLibrary()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        // The bus reads no configuration and no MIB files: identifiers are
-        // numeric and every setting comes from the caller.
+        // Only the transports: the bus reads no configuration, no persistent
+        // state and no MIB files, since identifiers are numeric and every
+        // setting comes from the caller.
         netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_READ_CONFIGS, 1);
         netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_LOAD, 1);
         netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_SAVE, 1);
-        netsnmp_ds_set_int(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_MIB_WARNINGS, 0);
-        init_snmp("kvsnmp");
+        netsnmp_tdomain_init();
     });
 }
 
