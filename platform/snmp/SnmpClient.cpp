@@ -4,27 +4,31 @@
 
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
+#include <net-snmp/library/snmpIPBaseDomain.h>
+#include <net-snmp/library/snmpUDPDomain.h>
 
 #include <cstring>
-#include <mutex>
+#include <netdb.h>
+#include <netinet/in.h>
 
 namespace {
 
 // Values longer than a PML value never travel.
 constexpr size_t kMaxValueLength = 1024;
 
-void initLibrary()
+// The agent's IPv4 address and UDP port; false when the host does not
+// resolve. The library's transport registry and configuration are not used:
+// the bus reads no configuration, no persistent state and no MIB files.
+bool agentAddress(const std::string& host, const std::string& port, sockaddr_in& address)
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        // Only the transports: the bus reads no configuration, no persistent
-        // state and no MIB files, since identifiers are numeric and every
-        // setting comes from the caller.
-        netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_READ_CONFIGS, 1);
-        netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_LOAD, 1);
-        netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_SAVE, 1);
-        netsnmp_tdomain_init();
-    });
+    addrinfo hints {};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0 || !found) return false;
+    std::memcpy(&address, found->ai_addr, sizeof address);
+    freeaddrinfo(found);
+    return true;
 }
 
 // Dotted decimal, with or without a leading "."; false for anything else.
@@ -145,7 +149,6 @@ SnmpResult CSnmpClient::Set(CSnmpVarBindList& list) { return Request(SNMP_MSG_SE
 SnmpResult CSnmpClient::Request(int command, CSnmpVarBindList& list)
 {
     if (m_host.empty() || list.Count() == 0) return eSnmp_BadArgument;
-    initLibrary();
     netsnmp_pdu* pdu = snmp_pdu_create(command);
     if (!pdu) return eSnmp_BadArgument;
     for (size_t i = 0; i < list.Count(); ++i) {
@@ -167,16 +170,25 @@ SnmpResult CSnmpClient::Request(int command, CSnmpVarBindList& list)
     }
 
     const std::string& community = command == SNMP_MSG_GET ? m_readCommunity : m_writeCommunity;
-    std::string peer = "udp:" + m_host + ":" + agentPort();
+    netsnmp_ep endpoint {};
+    if (!agentAddress(m_host, agentPort(), endpoint.a.sin)) {
+        snmp_free_pdu(pdu);
+        return eSnmp_NoSession;
+    }
+    netsnmp_transport* transport = netsnmp_udp_transport(&endpoint, 0);
+    if (!transport) {
+        snmp_free_pdu(pdu);
+        return eSnmp_NoSession;
+    }
     netsnmp_session settings;
     snmp_sess_init(&settings);
     settings.version = SNMP_VERSION_1;
-    settings.peername = peer.data();
     settings.community = reinterpret_cast<u_char*>(const_cast<char*>(community.c_str()));
     settings.community_len = community.size();
     settings.timeout = static_cast<long>(m_timeoutMs) * 1000;
     settings.retries = static_cast<int>(m_retries);
-    void* session = snmp_sess_open(&settings);
+    // Owns the transport from here, also when it fails.
+    void* session = snmp_sess_add(&settings, transport, nullptr, nullptr);
     if (!session) {
         snmp_free_pdu(pdu);
         return eSnmp_NoSession;
