@@ -57,6 +57,20 @@ EventInfo GetEventInfoOf(const EventRecord& record)
     return {record.EventType, record.Priority, record.Disposition, record.ErrorCode, record.Flags};
 }
 
+int GetEventInfo(const EventInfo* table, uint16_t count, uint32_t eventType, EventInfo* out)
+{
+    if (!table || !out) return 0;
+    if (eventType > kEventTypeLast) eventType = EVENT_NO_EVENTS;
+    for (uint16_t row = 0; row < count; ++row) {
+        if (table[row].EventType == eventType) {
+            *out = table[row];
+            return 1;
+        }
+    }
+    *out = {eventType, 0, 0, 0, kEventFlagPersistent};
+    return 1;
+}
+
 void WriteRecord(kv::platform::ByteWriter& out, const PrinterPortInfo& r)
 {
     out.writeU8(r.HeadTag);

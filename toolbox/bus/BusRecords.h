@@ -134,6 +134,10 @@ KVBUS_API void InitEventRecord(EventRecord* record);
 KVBUS_API bool IsValidEventRecord(const EventRecord* record);
 KVBUS_API void SetEventInfo(EventRecord& record, const EventInfo& info);
 KVBUS_API EventInfo GetEventInfoOf(const EventRecord& record);
+// The event table's row for a type: the first of count rows with that type,
+// else the default row (a persistent event of priority 0); types outside
+// 0..139 count as 0. 0 for a null table or out, else 1.
+KVBUS_API int GetEventInfo(const EventInfo* table, uint16_t count, uint32_t eventType, EventInfo* out);
 
 KVBUS_API void WriteRecord(kv::platform::ByteWriter& out, const PrinterPortInfo& record);
 KVBUS_API void WriteRecord(kv::platform::ByteWriter& out, const DiscoverInfo& record);
