@@ -386,7 +386,7 @@ int Bus::LoadEventTable(const char* realName, EventInfo* buffer, uint32_t* size)
         if (!buffer || capacity < tableSize) return 0;
         std::vector<uint8_t> bytes(tableSize);
         if (!LoadEventTableFromSPC(realName, bytes.data(), &tableSize)) return 0;
-        CRecordReader in(bytes);
+        kv::platform::ByteReader in(bytes);
         for (uint32_t row = 0; row < tableSize / sizeof(EventInfo); ++row)
             if (!ReadRecord(in, buffer[row])) return 0;
         return 1;

@@ -1,8 +1,8 @@
 #pragma once
+#include "platform/bytes/ByteReader.h"
+#include "platform/bytes/ByteWriter.h"
 #include "toolbox/bus/BusApi.h"
 #include "toolbox/bus/BusEnums.h"
-#include "toolbox/bus/RecordReader.h"
-#include "toolbox/bus/RecordWriter.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -135,18 +135,18 @@ KVBUS_API bool IsValidEventRecord(const EventRecord* record);
 KVBUS_API void SetEventInfo(EventRecord& record, const EventInfo& info);
 KVBUS_API EventInfo GetEventInfoOf(const EventRecord& record);
 
-KVBUS_API void WriteRecord(CRecordWriter& out, const PrinterPortInfo& record);
-KVBUS_API void WriteRecord(CRecordWriter& out, const DiscoverInfo& record);
-KVBUS_API void WriteRecord(CRecordWriter& out, const EventInfo& record);
-KVBUS_API void WriteRecord(CRecordWriter& out, const EventRecord& record);
-KVBUS_API void WriteRecord(CRecordWriter& out, const JobTime& record);
-KVBUS_API void WriteRecord(CRecordWriter& out, const MachineData& record);
+KVBUS_API void WriteRecord(kv::platform::ByteWriter& out, const PrinterPortInfo& record);
+KVBUS_API void WriteRecord(kv::platform::ByteWriter& out, const DiscoverInfo& record);
+KVBUS_API void WriteRecord(kv::platform::ByteWriter& out, const EventInfo& record);
+KVBUS_API void WriteRecord(kv::platform::ByteWriter& out, const EventRecord& record);
+KVBUS_API void WriteRecord(kv::platform::ByteWriter& out, const JobTime& record);
+KVBUS_API void WriteRecord(kv::platform::ByteWriter& out, const MachineData& record);
 
 // Each reader fails on a short input, on a text field without terminator and
 // on wrong head or tail tags, and then leaves the record unchanged.
-[[nodiscard]] KVBUS_API bool ReadRecord(CRecordReader& in, PrinterPortInfo& record);
-[[nodiscard]] KVBUS_API bool ReadRecord(CRecordReader& in, DiscoverInfo& record);
-[[nodiscard]] KVBUS_API bool ReadRecord(CRecordReader& in, EventInfo& record);
-[[nodiscard]] KVBUS_API bool ReadRecord(CRecordReader& in, EventRecord& record);
-[[nodiscard]] KVBUS_API bool ReadRecord(CRecordReader& in, JobTime& record);
-[[nodiscard]] KVBUS_API bool ReadRecord(CRecordReader& in, MachineData& record);
+[[nodiscard]] KVBUS_API bool ReadRecord(kv::platform::ByteReader& in, PrinterPortInfo& record);
+[[nodiscard]] KVBUS_API bool ReadRecord(kv::platform::ByteReader& in, DiscoverInfo& record);
+[[nodiscard]] KVBUS_API bool ReadRecord(kv::platform::ByteReader& in, EventInfo& record);
+[[nodiscard]] KVBUS_API bool ReadRecord(kv::platform::ByteReader& in, EventRecord& record);
+[[nodiscard]] KVBUS_API bool ReadRecord(kv::platform::ByteReader& in, JobTime& record);
+[[nodiscard]] KVBUS_API bool ReadRecord(kv::platform::ByteReader& in, MachineData& record);

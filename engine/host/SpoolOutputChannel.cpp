@@ -1,4 +1,4 @@
-#include "platform/enginehost/SpoolOutputChannel.h"
+#include "engine/host/SpoolOutputChannel.h"
 
 #include "platform/spooler/Winspool.h"
 

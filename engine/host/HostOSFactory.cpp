@@ -1,25 +1,25 @@
-#include "platform/enginehost/HostOSFactory.h"
+#include "engine/host/HostOSFactory.h"
 
 #include "engine/foundation/GInputStream.h"
 #include "engine/foundation/GLocaleInfo.h"
 #include "engine/foundation/GOutputStream.h"
 #include "engine/foundation/GPrinterDataStore.h"
 #include "engine/foundation/GTimeRecord.h"
-#include "platform/enginehost/ChunkedPrinterData.h"
-#include "platform/enginehost/HostLock.h"
-#include "platform/enginehost/HostPrinterContext.h"
-#include "platform/enginehost/SpoolOutputChannel.h"
+#include "engine/host/ChunkedPrinterData.h"
+#include "engine/host/HostLock.h"
+#include "engine/host/HostPrinterContext.h"
+#include "engine/host/SpoolOutputChannel.h"
+#include "platform/files/ExclusiveFile.h"
 #include "platform/files/PathMapping.h"
 #include "platform/host/HostConfig.h"
 #include "platform/printerdata/PrinterDataStore.h"
 #include "platform/registry/Registry.h"
+#include "platform/registry/ValueText.h"
 #include "platform/text/TextConversion.h"
 
 #include <ctime>
-#include <fcntl.h>
 #include <filesystem>
 #include <optional>
-#include <unistd.h>
 #include <vector>
 
 namespace kv::platform {
@@ -187,18 +187,14 @@ uint32_t HostOSFactory::random()
 int HostOSFactory::fileExists(const RWWString& path)
 {
     const auto host = hostPath(path);
-    std::error_code error;
-    return host && std::filesystem::exists(*host, error) ? 1 : 0;
+    return host && pathExists(*host) ? 1 : 0;
 }
 
 int HostOSFactory::createFile(const RWWString& path)
 {
     const auto host = hostPath(path);
     if (!host) return 0;
-    const int fd = ::open(host->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) return 0;
-    ::close(fd);
-    return 1;
+    return createExclusiveFile([&](int) { return host; }, 1) ? 1 : 0;
 }
 
 char16_t HostOSFactory::pathSeparator() const { return u'/'; }
@@ -208,21 +204,13 @@ GSettingsStore* HostOSFactory::newSettingsStore(GHostContext* context) { return 
 int HostOSFactory::setDWordData(GHostContext* context, const RWWString& name, uint32_t value)
 {
     auto store = storeOf(printerOf(context));
-    const uint8_t word[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
-    return store && store->set(name.str(), REG_DWORD, word) == ERROR_SUCCESS ? 1 : 0;
+    return store && store->set(name.str(), REG_DWORD, dwordValue(value)) == ERROR_SUCCESS ? 1 : 0;
 }
 
 int HostOSFactory::setStringData(GHostContext* context, const RWWString& name, const RWWString& value)
 {
     auto store = storeOf(printerOf(context));
-    if (!store) return 0;
-    std::vector<uint8_t> bytes;
-    bytes.reserve(value.length() * 2);
-    for (char16_t c : value.str()) {
-        bytes.push_back(uint8_t(c));
-        bytes.push_back(uint8_t(c >> 8));
-    }
-    return store->set(name.str(), REG_SZ, bytes) == ERROR_SUCCESS ? 1 : 0;
+    return store && store->set(name.str(), REG_SZ, textValue(value.str())) == ERROR_SUCCESS ? 1 : 0;
 }
 
 int HostOSFactory::setBinaryData(GHostContext* context, const RWWString& name, const void* bytes, uint32_t size)
@@ -236,9 +224,8 @@ uint32_t HostOSFactory::dWordData(GHostContext* context, const RWWString& name, 
     auto store = storeOf(printerOf(context));
     DWORD type = 0;
     std::vector<uint8_t> data;
-    if (!store || store->get(name.str(), type, data) != ERROR_SUCCESS || type != REG_DWORD || data.size() != 4)
-        return fallback;
-    return uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24;
+    if (!store || store->get(name.str(), type, data) != ERROR_SUCCESS || type != REG_DWORD) return fallback;
+    return dwordOf(data).value_or(fallback);
 }
 
 RWWString& HostOSFactory::stringData(
@@ -249,10 +236,7 @@ RWWString& HostOSFactory::stringData(
     std::vector<uint8_t> data;
     if (!store || store->get(name.str(), type, data) != ERROR_SUCCESS || type != REG_SZ || data.empty())
         return value = fallback;
-    std::u16string text;
-    for (size_t i = 0; i + 1 < data.size(); i += 2)
-        text += static_cast<char16_t>(data[i] | data[i + 1] << 8);
-    return value = RWWString(std::move(text));
+    return value = RWWString(textOf(data));
 }
 
 int HostOSFactory::binaryData(
@@ -267,9 +251,7 @@ RWWString HostOSFactory::registryString(const RWWString& keyPath, const RWWStrin
     DWORD type = 0;
     std::vector<uint8_t> data;
     if (!readMachineValue(keyPath, valueName, type, data) || (type != REG_SZ && type != REG_EXPAND_SZ)) return fallback;
-    std::u16string text;
-    for (size_t i = 0; i + 1 < data.size(); i += 2)
-        text += static_cast<char16_t>(data[i] | data[i + 1] << 8);
+    std::u16string text = textOf(data);
     while (!text.empty() && text.back() == u'\0')
         text.pop_back();
     return RWWString(std::move(text));
@@ -279,8 +261,8 @@ uint32_t HostOSFactory::registryDWord(const RWWString& keyPath, const RWWString&
 {
     DWORD type = 0;
     std::vector<uint8_t> data;
-    if (!readMachineValue(keyPath, valueName, type, data) || type != REG_DWORD || data.size() != 4) return fallback;
-    return uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24;
+    if (!readMachineValue(keyPath, valueName, type, data) || type != REG_DWORD) return fallback;
+    return dwordOf(data).value_or(fallback);
 }
 
 int HostOSFactory::registryKeyExists(const RWWString& keyPath)

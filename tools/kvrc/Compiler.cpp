@@ -1,86 +1,28 @@
-// kvrc: compiles a resource script into the compiled resource file that a
-// module carries beside it (platform/resources/ResourceFile.h).
-//
-//   kvrc SCRIPT OUTPUT
-//
-// The script, UTF-8, in the familiar resource-script form:
-//   // comments and /* comments */
-//   #define NAME 123              numeric symbols; #include "file.h" reads
-//                                 the #define lines of a header
-//   LANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US
-//                                 language of the resources that follow
-//                                 (default LANG_NEUTRAL, SUBLANG_NEUTRAL)
-//   STRINGTABLE BEGIN id "text" ... END
-//   id BITMAP "file.bmp"          file names are relative to the script
-//   id ICON "file.ico"            stored whole as RT_GROUP_ICON
-//   id CURSOR "file.cur"          stored whole as RT_GROUP_CURSOR
-//   id RCDATA "file" | id RCDATA BEGIN 1, 2L, "text", L"wide" END
-//   id TYPE "file" | BEGIN ... END    a custom type, by number or by name
-//   id DIALOG x, y, cx, cy  (or DIALOGEX)
-//     STYLE expr  EXSTYLE expr  CAPTION "text"  FONT size, "face"
-//   BEGIN
-//     CONTROL "text", id, "class", style, x, y, cx, cy [, exstyle]
-//     LTEXT|RTEXT|CTEXT|PUSHBUTTON|DEFPUSHBUTTON|GROUPBOX|CHECKBOX|
-//     AUTOCHECKBOX|RADIOBUTTON|AUTORADIOBUTTON "text", id, x, y, cx, cy [, style [, exstyle]]
-//     EDITTEXT|COMBOBOX|LISTBOX|SCROLLBAR id, x, y, cx, cy [, style [, exstyle]]
-//     ICON "text", id, x, y [, cx, cy [, style]]
-//   END
-//   id MENU BEGIN POPUP "text" BEGIN MENUITEM "text", id [, GRAYED|CHECKED]
-//     MENUITEM SEPARATOR END END
-//   id VERSIONINFO FILEVERSION a,b,c,d PRODUCTVERSION a,b,c,d FILEFLAGSMASK n
-//     FILEFLAGS n FILEOS n FILETYPE n FILESUBTYPE n
-//   BEGIN BLOCK "StringFileInfo" BEGIN BLOCK "040904B0" BEGIN
-//     VALUE "CompanyName", "text" END END
-//     BLOCK "VarFileInfo" BEGIN VALUE "Translation", 0x409, 1200 END END
-// An id is a number, a #defined symbol or else a name. Style expressions join
-// numbers and symbols with |, and NOT removes bits. Strings take the escapes
-// \n \t \r \\ \" \0 \xHH and "" for a quote. RCDATA numbers are 16-bit words,
-// 32-bit with a trailing L; strings there are bytes without a terminator.
-#include "platform/resources/ResourceFile.h"
+#include "tools/kvrc/Compiler.h"
+
+#include "platform/bytes/ByteWriter.h"
 #include "platform/resources/Templates.h"
 #include "platform/text/TextConversion.h"
+#include "tools/kvrc/Lexer.h"
 
+#include <algorithm>
 #include <cctype>
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <map>
-#include <sstream>
-#include <stdexcept>
 #include <string>
-#include <vector>
+#include <string_view>
+
+namespace kvrc {
 
 namespace {
 
-namespace fs = std::filesystem;
+using kv::platform::ByteWriter;
 using kv::platform::DialogControl;
 using kv::platform::DialogTemplate;
 using kv::platform::MenuItem;
 using kv::platform::ResourceEntry;
 using kv::platform::ResourceKey;
 using kv::platform::utf8ToUtf16;
-
-struct Error : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-enum class Kind {
-    eWord,
-    eNumber,
-    eString,
-    eWideString,
-    ePunct,
-    eEnd
-};
-
-struct Token {
-    Kind kind = Kind::eEnd;
-    std::string text;  // words, punctuation and decoded strings (UTF-8)
-    uint32_t number = 0;
-    bool isLong = false;
-    int line = 0;
-};
 
 const std::map<std::string, uint32_t>& builtins()
 {
@@ -207,193 +149,6 @@ const std::map<std::string, uint32_t>& builtins()
     return symbols;
 }
 
-class Lexer {
-public:
-    Lexer(std::string text, fs::path file) : m_text(std::move(text)), m_file(std::move(file)) { }
-
-    // The next token; "#define" and "#include" lines are handled here.
-    Token next()
-    {
-        for (;;) {
-            skipSpace();
-            if (m_pos >= m_text.size()) return Token {Kind::eEnd, "", 0, false, m_line};
-            if (m_text[m_pos] == '#' && atLineStart()) {
-                directive();
-                continue;
-            }
-            break;
-        }
-        Token token;
-        token.line = m_line;
-        const char c = m_text[m_pos];
-        if ((c == 'L' || c == 'l') && m_pos + 1 < m_text.size() && m_text[m_pos + 1] == '"') {
-            ++m_pos;
-            token.kind = Kind::eWideString;
-            token.text = quoted();
-        } else if (c == '"') {
-            token.kind = Kind::eString;
-            token.text = quoted();
-        } else if (std::isdigit(static_cast<unsigned char>(c)) ||
-            (c == '-' && m_pos + 1 < m_text.size() && std::isdigit(static_cast<unsigned char>(m_text[m_pos + 1])))) {
-            token.kind = Kind::eNumber;
-            const bool negative = c == '-';
-            if (negative) ++m_pos;
-            size_t used = 0;
-            const unsigned long value = std::stoul(m_text.substr(m_pos, 20), &used, 0);
-            m_pos += used;
-            token.number = static_cast<uint32_t>(negative ? 0u - value : value);
-            if (m_pos < m_text.size() && (m_text[m_pos] == 'L' || m_text[m_pos] == 'l')) {
-                token.isLong = true;
-                ++m_pos;
-            }
-        } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
-            token.kind = Kind::eWord;
-            while (m_pos < m_text.size() &&
-                (std::isalnum(static_cast<unsigned char>(m_text[m_pos])) || m_text[m_pos] == '_'))
-                token.text += m_text[m_pos++];
-        } else {
-            token.kind = Kind::ePunct;
-            token.text = std::string(1, c);
-            ++m_pos;
-        }
-        return token;
-    }
-
-    std::map<std::string, uint32_t> defines;
-    const fs::path& file() const { return m_file; }
-
-private:
-    bool atLineStart() const
-    {
-        for (size_t i = m_pos; i > 0; --i) {
-            const char c = m_text[i - 1];
-            if (c == '\n') return true;
-            if (c != ' ' && c != '\t') return false;
-        }
-        return true;
-    }
-
-    void skipSpace()
-    {
-        while (m_pos < m_text.size()) {
-            const char c = m_text[m_pos];
-            if (c == '\n') {
-                ++m_line;
-                ++m_pos;
-            } else if (std::isspace(static_cast<unsigned char>(c))) {
-                ++m_pos;
-            } else if (m_text.compare(m_pos, 2, "//") == 0) {
-                while (m_pos < m_text.size() && m_text[m_pos] != '\n')
-                    ++m_pos;
-            } else if (m_text.compare(m_pos, 2, "/*") == 0) {
-                const size_t end = m_text.find("*/", m_pos + 2);
-                if (end == std::string::npos) fail("unterminated comment");
-                for (size_t i = m_pos; i < end; ++i)
-                    m_line += m_text[i] == '\n';
-                m_pos = end + 2;
-            } else {
-                break;
-            }
-        }
-    }
-
-    std::string restOfLine()
-    {
-        const size_t end = m_text.find('\n', m_pos);
-        std::string line = m_text.substr(m_pos, end == std::string::npos ? std::string::npos : end - m_pos);
-        m_pos = end == std::string::npos ? m_text.size() : end;
-        return line;
-    }
-
-    void directive()
-    {
-        std::istringstream line(restOfLine());
-        std::string word, name, value;
-        line >> word;
-        if (word == "#define") {
-            line >> name >> value;
-            if (!value.empty() && (std::isdigit(static_cast<unsigned char>(value[0])) || value[0] == '-'))
-                defines[name] = static_cast<uint32_t>(std::stol(value, nullptr, 0));
-            else if (auto it = defines.find(value); it != defines.end())
-                defines[name] = it->second;
-        } else if (word == "#include") {
-            line >> name;
-            if (name.size() < 2 || (name.front() != '"' && name.front() != '<')) fail("bad #include");
-            name = name.substr(1, name.size() - 2);
-            std::ifstream header(m_file.parent_path() / name);
-            if (!header) fail("cannot read " + name);
-            std::string text;
-            while (std::getline(header, text)) {
-                std::istringstream l(text);
-                l >> word >> name >> value;
-                if (word == "#define" && !value.empty() &&
-                    (std::isdigit(static_cast<unsigned char>(value[0])) || value[0] == '-'))
-                    defines[name] = static_cast<uint32_t>(std::stol(value, nullptr, 0));
-                word.clear();
-                value.clear();
-            }
-        }
-        // Other directives (#pragma, #ifdef guards of included headers) are skipped.
-    }
-
-    std::string quoted()
-    {
-        std::string out;
-        ++m_pos;  // opening quote
-        for (;;) {
-            if (m_pos >= m_text.size() || m_text[m_pos] == '\n') fail("unterminated string");
-            const char c = m_text[m_pos++];
-            if (c == '"') {
-                if (m_pos < m_text.size() && m_text[m_pos] == '"') {
-                    out += '"';
-                    ++m_pos;
-                    continue;
-                }
-                return out;
-            }
-            if (c != '\\') {
-                out += c;
-                continue;
-            }
-            if (m_pos >= m_text.size()) fail("unterminated string");
-            const char e = m_text[m_pos++];
-            switch (e) {
-            case 'n':
-                out += '\n';
-                break;
-            case 't':
-                out += '\t';
-                break;
-            case 'r':
-                out += '\r';
-                break;
-            case '0':
-                out += '\0';
-                break;
-            case 'x': {
-                size_t used = 0;
-                out += static_cast<char>(std::stoi(m_text.substr(m_pos, 2), &used, 16));
-                m_pos += used;
-                break;
-            }
-            default:
-                out += e;
-                break;
-            }
-        }
-    }
-
-    [[noreturn]] void fail(const std::string& what) const
-    {
-        throw Error(m_file.string() + ":" + std::to_string(m_line) + ": " + what);
-    }
-
-    std::string m_text;
-    fs::path m_file;
-    size_t m_pos = 0;
-    int m_line = 1;
-};
-
 class Compiler {
 public:
     explicit Compiler(Lexer& lexer) : m_lexer(lexer) { advance(); }
@@ -407,12 +162,9 @@ public:
             entry.type.id = 6;
             entry.name.id = static_cast<uint16_t>(key.second);
             entry.language = key.first;
-            for (const auto& text : strings) {
-                const std::u16string wide = utf8ToUtf16(text);
-                append16(entry.data, static_cast<uint16_t>(wide.size()));
-                for (char16_t c : wide)
-                    append16(entry.data, c);
-            }
+            ByteWriter out(entry.data);
+            for (const auto& text : strings)
+                if (!out.writeText16(utf8ToUtf16(text))) throw Error("a string is longer than 65535 characters");
             m_entries.push_back(std::move(entry));
         }
         return std::move(m_entries);
@@ -538,15 +290,11 @@ private:
         return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
     }
 
-    static void append16(std::vector<uint8_t>& out, uint16_t value)
+    // UTF-16 units without a count, as wide RCDATA and version texts keep them.
+    static void writeUnits(ByteWriter& out, std::u16string_view text)
     {
-        out.push_back(static_cast<uint8_t>(value));
-        out.push_back(static_cast<uint8_t>(value >> 8));
-    }
-    static void append32(std::vector<uint8_t>& out, uint32_t value)
-    {
-        append16(out, static_cast<uint16_t>(value));
-        append16(out, static_cast<uint16_t>(value >> 16));
+        for (char16_t c : text)
+            out.writeU16(c);
     }
 
     void add(uint16_t type, ResourceKey name, std::vector<uint8_t> data)
@@ -626,21 +374,21 @@ private:
     {
         advance();
         std::vector<uint8_t> out;
+        ByteWriter writer(out);
         while (!isEnd()) {
             if (m_token.kind == Kind::eString) {
-                out.insert(out.end(), m_token.text.begin(), m_token.text.end());
+                writer.writeBytes(m_token.text.data(), m_token.text.size());
                 advance();
             } else if (m_token.kind == Kind::eWideString) {
-                for (char16_t c : utf8ToUtf16(m_token.text))
-                    append16(out, c);
+                writeUnits(writer, utf8ToUtf16(m_token.text));
                 advance();
             } else {
                 const bool isLong = m_token.isLong;
                 const uint32_t value = number();
                 if (isLong)
-                    append32(out, value);
+                    writer.writeU32(value);
                 else
-                    append16(out, static_cast<uint16_t>(value));
+                    writer.writeU16(static_cast<uint16_t>(value));
             }
             accept(',');
         }
@@ -838,24 +586,25 @@ private:
     static std::vector<uint8_t> versionNode(const std::u16string& key, uint16_t type, const std::vector<uint8_t>& value,
         uint16_t valueLength, const std::vector<std::vector<uint8_t>>& children)
     {
-        std::vector<uint8_t> out(6, 0);
-        for (char16_t c : key)
-            append16(out, c);
-        append16(out, 0);
-        while (out.size() % 4)
-            out.push_back(0);
-        out.insert(out.end(), value.begin(), value.end());
+        std::vector<uint8_t> out;
+        ByteWriter writer(out);
+        writer.skip(6);  // the header, once the length is known
+        writeUnits(writer, key);
+        writer.writeU16(0);
+        auto align = [&] { writer.skip((4 - out.size() % 4) % 4); };
+        align();
+        writer.writeBytes(value.data(), value.size());
         for (const auto& child : children) {
-            while (out.size() % 4)
-                out.push_back(0);
-            out.insert(out.end(), child.begin(), child.end());
+            align();
+            writer.writeBytes(child.data(), child.size());
         }
         if (out.size() > 0xFFFF) throw Error("version block too large");
-        out[0] = static_cast<uint8_t>(out.size());
-        out[1] = static_cast<uint8_t>(out.size() >> 8);
-        out[2] = static_cast<uint8_t>(valueLength);
-        out[3] = static_cast<uint8_t>(valueLength >> 8);
-        out[4] = static_cast<uint8_t>(type);
+        std::vector<uint8_t> header;
+        ByteWriter headerWriter(header);
+        headerWriter.writeU16(static_cast<uint16_t>(out.size()));
+        headerWriter.writeU16(valueLength);
+        headerWriter.writeU16(type);
+        std::copy(header.begin(), header.end(), out.begin());
         return out;
     }
 
@@ -903,8 +652,9 @@ private:
             if (!known) fail("version field expected");
         }
         std::vector<uint8_t> value;
+        ByteWriter writer(value);
         for (uint32_t word : fixed)
-            append32(value, word);
+            writer.writeU32(word);
         advance();
         return versionNode(u"VS_VERSION_INFO", 0, value, static_cast<uint16_t>(value.size()), versionBlocks());
     }
@@ -923,15 +673,15 @@ private:
                 const std::u16string key = utf8ToUtf16(string());
                 expectComma();
                 std::vector<uint8_t> value;
+                ByteWriter writer(value);
                 if (m_token.kind == Kind::eString || m_token.kind == Kind::eWideString) {
                     const std::u16string text = utf8ToUtf16(string());
-                    for (char16_t c : text)
-                        append16(value, c);
-                    append16(value, 0);
+                    writeUnits(writer, text);
+                    writer.writeU16(0);
                     nodes.push_back(versionNode(key, 1, value, static_cast<uint16_t>(text.size() + 1), {}));
                 } else {
                     do
-                        append16(value, static_cast<uint16_t>(number()));
+                        writer.writeU16(static_cast<uint16_t>(number()));
                     while (accept(','));
                     nodes.push_back(versionNode(key, 0, value, static_cast<uint16_t>(value.size()), {}));
                 }
@@ -952,26 +702,6 @@ private:
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    if (argc != 3) {
-        std::cerr << "usage: kvrc SCRIPT OUTPUT\n";
-        return 2;
-    }
-    try {
-        std::ifstream in(argv[1], std::ios::binary);
-        if (!in) throw Error(std::string("cannot read ") + argv[1]);
-        std::string text((std::istreambuf_iterator<char>(in)), {});
-        Lexer lexer(std::move(text), argv[1]);
-        const auto bytes = kv::platform::writeResourceFile(Compiler(lexer).run());
-        const std::string temporary = std::string(argv[2]) + ".tmp";
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out || std::rename(temporary.c_str(), argv[2]) != 0) throw Error(std::string("cannot write ") + argv[2]);
-    } catch (const std::exception& error) {
-        std::cerr << "kvrc: " << error.what() << "\n";
-        return 1;
-    }
-    return 0;
-}
+std::vector<ResourceEntry> compileScript(Lexer& lexer) { return Compiler(lexer).run(); }
+
+}  // namespace kvrc

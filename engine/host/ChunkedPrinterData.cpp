@@ -1,6 +1,7 @@
-#include "platform/enginehost/ChunkedPrinterData.h"
+#include "engine/host/ChunkedPrinterData.h"
 
 #include "platform/registry/Registry.h"
+#include "platform/registry/ValueText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -31,9 +32,7 @@ int ChunkedPrinterData::set(std::u16string_view name, const void* bytes, uint64_
         const size_t length = static_cast<size_t>(std::min<uint64_t>(size - offset, kChunkBytes));
         if (m_store.set(chunkName(name, i), REG_BINARY, {at ? at + offset : at, length}) != ERROR_SUCCESS) return 0;
     }
-    const auto stored = static_cast<uint32_t>(count);
-    const uint8_t word[4] = {uint8_t(stored), uint8_t(stored >> 8), uint8_t(stored >> 16), uint8_t(stored >> 24)};
-    if (m_store.set(name, REG_DWORD, word) != ERROR_SUCCESS) return 0;
+    if (m_store.set(name, REG_DWORD, dwordValue(static_cast<uint32_t>(count))) != ERROR_SUCCESS) return 0;
     // Chunks left by an earlier, longer value are never read; drop them.
     for (uint32_t i = static_cast<uint32_t>(count); i < previous; ++i)
         (void)m_store.remove(chunkName(name, i));
@@ -72,9 +71,8 @@ uint32_t ChunkedPrinterData::chunkCount(std::u16string_view name) const
 {
     DWORD type = 0;
     std::vector<uint8_t> data;
-    if (m_store.get(name, type, data) != ERROR_SUCCESS || type != REG_DWORD || data.size() != 4) return 0;
-    const uint32_t count =
-        uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24;
+    if (m_store.get(name, type, data) != ERROR_SUCCESS || type != REG_DWORD) return 0;
+    const uint32_t count = dwordOf(data).value_or(0);
     return count <= kMaxChunks ? count : 0;
 }
 

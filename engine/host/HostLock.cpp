@@ -1,4 +1,4 @@
-#include "platform/enginehost/HostLock.h"
+#include "engine/host/HostLock.h"
 
 #include "platform/threads/Sync.h"
 #include "platform/win/Handles.h"

@@ -1,9 +1,9 @@
-#include "platform/enginehost/HostOSFactory.h"
+#include "engine/host/HostOSFactory.h"
 
 #include "engine/foundation/GLock.h"
 #include "engine/foundation/GPersistableLong.h"
 #include "engine/foundation/GTimeRecord.h"
-#include "platform/enginehost/HostPrinterContext.h"
+#include "engine/host/HostPrinterContext.h"
 #include "platform/host/HostConfig.h"
 #include "platform/registry/Registry.h"
 #include "platform/text/TextConversion.h"

@@ -1,4 +1,4 @@
-#include "platform/enginehost/ChunkedPrinterData.h"
+#include "engine/host/ChunkedPrinterData.h"
 
 #include "platform/registry/Registry.h"
 #include "tests/support/TempStateRoot.h"
