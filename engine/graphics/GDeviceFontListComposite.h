@@ -1,0 +1,60 @@
+#pragma once
+#include "engine/foundation/MPersistentComposite.h"
+#include "engine/foundation/MPersistentObject.h"
+
+#include <cstdint>
+
+class GDeviceFontList;
+
+// The device font lists of a printer, one per font storage, in order; kept
+// under eAttr_DeviceFontLists. Lists are held through counted handles.
+//
+// Stored form after the root part: version word 1, then the embedded
+// composite of lists as an object.
+class GDeviceFontListComposite : public MPersistentObject {
+public:
+    GDeviceFontListComposite();
+    GDeviceFontListComposite(const GDeviceFontListComposite& other) = default;
+    GDeviceFontListComposite& operator=(const GDeviceFontListComposite& other) = default;
+
+    GDeviceFontListComposite* newSpecies() const override;
+    GDeviceFontListComposite* copy() const override;
+    RWClassID isA() const override;
+    RWspace binaryStoreSize() const override;
+    void restoreGuts(RWvistream& stream) override;
+    void restoreGuts(RWFile& file) override;
+    void saveGuts(RWvostream& stream) const override;
+    void saveGuts(RWFile& file) const override;
+    bool isKindOf(RWClassID id) const override;
+    // Same class and key and equivalent lists.
+    bool isEquivalent(const MPersistentObject* other) const override;
+
+    // The composite shares the list; a null list is ignored.
+    void insert(GDeviceFontList* list);
+    void prepend(GDeviceFontList* list);
+    // Drops the list with that key; answers 1 when there was one.
+    int remove(int32_t key);
+    GDeviceFontList* find(int32_t key) const;
+    uint32_t entries() const override;
+    // Stores a deep copy of `list` in place of the list with that key; 1 when
+    // there was one.
+    int replaceByKey(int32_t key, const GDeviceFontList& list);
+    // Adds a deep copy of every list of `other`, in order.
+    void insertAll(const GDeviceFontListComposite& other);
+    // Each list of `other`, in order, replaces the list with its key here, or
+    // is added as a deep copy in front when there is none.
+    void mergeFrom(const GDeviceFontListComposite& other);
+
+    static uint32_t version() { return 1; }
+    static RWCollectable* create();
+
+private:
+    template <class Sink>
+    void saveFields(Sink& sink) const;
+    template <class Source>
+    void restoreFields(Source& source);
+
+    GDeviceFontList* listAt(uint32_t index) const;
+
+    MPersistentComposite m_lists;
+};
