@@ -1,6 +1,5 @@
 #include "engine/graphics/GDeviceFontDescription.h"
 
-#include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
@@ -8,8 +7,7 @@
 
 namespace {
 
-const MClassRegistration kRegistration(
-    GDeviceFontDescription::create, ClassID::GDeviceFontDescription, "GDeviceFontDescription");
+const MClassRegistrationOf<GDeviceFontDescription> kRegistration("GDeviceFontDescription");
 
 // Room for the codes of a typical font without growing.
 constexpr size_t kCodeCapacity = 64;
@@ -35,32 +33,6 @@ GDeviceFontDescription::GDeviceFontDescription(const RWCString& faceName, const 
       m_selectionKind(selectionKind)
 { }
 
-GDeviceFontDescription* GDeviceFontDescription::newSpecies() const { return new GDeviceFontDescription; }
-
-GDeviceFontDescription* GDeviceFontDescription::copy() const { return new GDeviceFontDescription(*this); }
-
-RWClassID GDeviceFontDescription::isA() const { return ClassID::GDeviceFontDescription; }
-
-RWspace GDeviceFontDescription::binaryStoreSize() const
-{
-    // Each string is a 32-bit length and its bytes.
-    return MPersistentObject::binaryStoreSize() + 4 + 4 + m_faceName.length() + 4 + m_selectionString.length() + 4 + 4 +
-        4 * m_characterSets.size() + 2 + 4 * 4 + 2 + 2 + 4;
-}
-
-void GDeviceFontDescription::restoreGuts(RWvistream& stream) { restoreFields(stream); }
-
-void GDeviceFontDescription::restoreGuts(RWFile& file) { restoreFields(file); }
-
-void GDeviceFontDescription::saveGuts(RWvostream& stream) const { saveFields(stream); }
-
-void GDeviceFontDescription::saveGuts(RWFile& file) const { saveFields(file); }
-
-bool GDeviceFontDescription::isKindOf(RWClassID id) const
-{
-    return id == ClassID::GDeviceFontDescription || MPersistentObject::isKindOf(id);
-}
-
 bool GDeviceFontDescription::isEquivalent(const MPersistentObject* other) const
 {
     if (other == this) return true;
@@ -73,12 +45,9 @@ bool GDeviceFontDescription::isEquivalent(const MPersistentObject* other) const
         m_characterSets == that->m_characterSets;
 }
 
-RWCollectable* GDeviceFontDescription::create() { return new GDeviceFontDescription; }
-
 template <class Sink>
 void GDeviceFontDescription::saveFields(Sink& sink) const
 {
-    MPersistentObject::saveGuts(sink);
     sink << version();
     m_faceName.saveOn(sink);
     m_selectionString.saveOn(sink);
@@ -92,7 +61,6 @@ void GDeviceFontDescription::saveFields(Sink& sink) const
 template <class Source>
 void GDeviceFontDescription::restoreFields(Source& source)
 {
-    MPersistentObject::restoreGuts(source);
     uint32_t stored = 0;
     source >> stored;
     if (!source.good() || stored == 0) return;
@@ -125,3 +93,5 @@ void GDeviceFontDescription::restoreFields(Source& source)
     m_mappingId = mappingId;
     m_selectionKind = selectionKind;
 }
+
+template class MPersistentClass<GDeviceFontDescription, MPersistentObject, ClassID::GDeviceFontDescription>;

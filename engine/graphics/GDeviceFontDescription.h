@@ -1,4 +1,6 @@
 #pragma once
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MPersistentClass.h"
 #include "engine/foundation/MPersistentObject.h"
 #include "platform/rw/RWCString.h"
 
@@ -13,7 +15,8 @@
 // and n 32-bit codes, weight (16 bits), isItalic, family, pitchFlag and
 // isScalable (32 bits each), height (16 bits), mappingId (16 bits) and
 // selectionKind (32 bits). Version 1, without the last two, is read too.
-class GDeviceFontDescription : public MPersistentObject {
+class GDeviceFontDescription
+    : public MPersistentClass<GDeviceFontDescription, MPersistentObject, ClassID::GDeviceFontDescription> {
 public:
     GDeviceFontDescription();
     GDeviceFontDescription(const RWCString& faceName, const RWCString& selectionString, int32_t characterSet,
@@ -22,15 +25,6 @@ public:
     GDeviceFontDescription(const GDeviceFontDescription& other) = default;
     GDeviceFontDescription& operator=(const GDeviceFontDescription& other) = default;
 
-    GDeviceFontDescription* newSpecies() const override;
-    GDeviceFontDescription* copy() const override;
-    RWClassID isA() const override;
-    RWspace binaryStoreSize() const override;
-    void restoreGuts(RWvistream& stream) override;
-    void restoreGuts(RWFile& file) override;
-    void saveGuts(RWvostream& stream) const override;
-    void saveGuts(RWFile& file) const override;
-    bool isKindOf(RWClassID id) const override;
     // Same class and key, the same names and scalar fields, and the same
     // character-set codes in the same order.
     bool isEquivalent(const MPersistentObject* other) const override;
@@ -57,9 +51,10 @@ public:
     int32_t selectionKind() const { return m_selectionKind; }
 
     static uint32_t version() { return 2; }
-    static RWCollectable* create();
 
 private:
+    friend MPersistentClass;
+
     template <class Sink>
     void saveFields(Sink& sink) const;
     template <class Source>
@@ -78,3 +73,5 @@ private:
     uint16_t m_mappingId = 0;
     int32_t m_selectionKind = 0;
 };
+
+extern template class MPersistentClass<GDeviceFontDescription, MPersistentObject, ClassID::GDeviceFontDescription>;

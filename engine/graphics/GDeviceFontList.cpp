@@ -1,7 +1,6 @@
 #include "engine/graphics/GDeviceFontList.h"
 
 #include "engine/device/GStringAttribute.h"
-#include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/GPersistableULong.h"
 #include "engine/foundation/MAssociationList.h"
 #include "engine/foundation/MClassRegistration.h"
@@ -12,7 +11,7 @@
 
 namespace {
 
-const MClassRegistration kRegistration(GDeviceFontList::create, ClassID::GDeviceFontList, "GDeviceFontList");
+const MClassRegistrationOf<GDeviceFontList> kRegistration("GDeviceFontList");
 
 std::unique_ptr<MAssociationList> copyOf(const std::unique_ptr<MAssociationList>& table)
 {
@@ -42,7 +41,7 @@ std::unique_ptr<T> restoreOwned(Source& source, bool& ok)
 }  // namespace
 
 GDeviceFontList::GDeviceFontList(const GDeviceFontList& other)
-    : MPersistentObject(other),
+    : MPersistentClass(other),
       m_storageValue(other.m_storageValue),
       m_mappingsById(copyOf(other.m_mappingsById)),
       m_mappingsByKey(copyOf(other.m_mappingsByKey))
@@ -55,7 +54,7 @@ GDeviceFontList& GDeviceFontList::operator=(const GDeviceFontList& other)
 {
     if (this == &other) return *this;
     GDeviceFontList copied(other);
-    MPersistentObject::operator=(other);
+    MPersistentClass::operator=(other);
     m_descriptions = std::move(copied.m_descriptions);
     m_storageValue = other.m_storageValue;
     m_mappingsById = std::move(copied.m_mappingsById);
@@ -64,33 +63,6 @@ GDeviceFontList& GDeviceFontList::operator=(const GDeviceFontList& other)
 }
 
 GDeviceFontList::~GDeviceFontList() = default;
-
-GDeviceFontList* GDeviceFontList::newSpecies() const { return new GDeviceFontList; }
-
-GDeviceFontList* GDeviceFontList::copy() const { return new GDeviceFontList(*this); }
-
-RWClassID GDeviceFontList::isA() const { return ClassID::GDeviceFontList; }
-
-RWspace GDeviceFontList::binaryStoreSize() const
-{
-    RWspace size = MPersistentObject::binaryStoreSize() + 4 + 4 + 4;
-    for (const auto& description : m_descriptions)
-        size += recursiveStoreSize(description.get());
-    return size + recursiveStoreSize(m_mappingsById.get()) + recursiveStoreSize(m_mappingsByKey.get());
-}
-
-void GDeviceFontList::restoreGuts(RWvistream& stream) { restoreFields(stream); }
-
-void GDeviceFontList::restoreGuts(RWFile& file) { restoreFields(file); }
-
-void GDeviceFontList::saveGuts(RWvostream& stream) const { saveFields(stream); }
-
-void GDeviceFontList::saveGuts(RWFile& file) const { saveFields(file); }
-
-bool GDeviceFontList::isKindOf(RWClassID id) const
-{
-    return id == ClassID::GDeviceFontList || MPersistentObject::isKindOf(id);
-}
 
 void GDeviceFontList::append(const GDeviceFontDescription& description)
 {
@@ -133,12 +105,9 @@ void GDeviceFontList::clear()
     m_storageValue = 0;
 }
 
-RWCollectable* GDeviceFontList::create() { return new GDeviceFontList; }
-
 template <class Sink>
 void GDeviceFontList::saveFields(Sink& sink) const
 {
-    MPersistentObject::saveGuts(sink);
     sink << version() << entries();
     for (const auto& description : m_descriptions)
         sink << description.get();
@@ -148,7 +117,6 @@ void GDeviceFontList::saveFields(Sink& sink) const
 template <class Source>
 void GDeviceFontList::restoreFields(Source& source)
 {
-    MPersistentObject::restoreGuts(source);
     uint32_t stored = 0, count = 0;
     source >> stored;
     if (!source.good() || stored == 0 || stored > version()) return;
@@ -171,3 +139,5 @@ void GDeviceFontList::restoreFields(Source& source)
     m_mappingsById = std::move(byId);
     m_mappingsByKey = std::move(byKey);
 }
+
+template class MPersistentClass<GDeviceFontList, MPersistentObject, ClassID::GDeviceFontList>;

@@ -1,5 +1,7 @@
 #pragma once
 #include "engine/foundation/MAssociationList.h"
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MPersistentClass.h"
 #include "engine/foundation/MPersistentObject.h"
 #include "engine/graphics/GDeviceFontDescription.h"
 
@@ -17,25 +19,15 @@
 // descriptions (32 bits), each description as an object, the storage value
 // (32 bits), then the two tables as nullable objects. Versions 1 (without the
 // storage value and tables) and 2 (without the tables) are read too.
-class GDeviceFontList : public MPersistentObject {
+class GDeviceFontList : public MPersistentClass<GDeviceFontList, MPersistentObject, ClassID::GDeviceFontList> {
 public:
     using Predicate = int (*)(const GDeviceFontDescription& description, void* userData);
 
     GDeviceFontList() = default;
-    explicit GDeviceFontList(const int32_t& key) : MPersistentObject(key) { }
+    explicit GDeviceFontList(const int32_t& key) : MPersistentClass(key) { }
     GDeviceFontList(const GDeviceFontList& other);
     GDeviceFontList& operator=(const GDeviceFontList& other);
     ~GDeviceFontList() override;
-
-    GDeviceFontList* newSpecies() const override;
-    GDeviceFontList* copy() const override;
-    RWClassID isA() const override;
-    RWspace binaryStoreSize() const override;
-    void restoreGuts(RWvistream& stream) override;
-    void restoreGuts(RWFile& file) override;
-    void saveGuts(RWvostream& stream) const override;
-    void saveGuts(RWFile& file) const override;
-    bool isKindOf(RWClassID id) const override;
 
     // Adds a copy at the end.
     void append(const GDeviceFontDescription& description);
@@ -59,9 +51,10 @@ public:
     void clear() override;
 
     static uint32_t version() { return 3; }
-    static RWCollectable* create();
 
 private:
+    friend MPersistentClass;
+
     template <class Sink>
     void saveFields(Sink& sink) const;
     template <class Source>
@@ -72,3 +65,5 @@ private:
     std::unique_ptr<MAssociationList> m_mappingsById;
     std::unique_ptr<MAssociationList> m_mappingsByKey;
 };
+
+extern template class MPersistentClass<GDeviceFontList, MPersistentObject, ClassID::GDeviceFontList>;

@@ -1,7 +1,6 @@
 #include "engine/graphics/GDeviceFontListComposite.h"
 
 #include "engine/device/AttributeKeys.h"
-#include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "engine/graphics/GDeviceFontList.h"
 #include "platform/rw/RWFile.h"
@@ -13,38 +12,13 @@
 
 namespace {
 
-const MClassRegistration kRegistration(
-    GDeviceFontListComposite::create, ClassID::GDeviceFontListComposite, "GDeviceFontListComposite");
+const MClassRegistrationOf<GDeviceFontListComposite> kRegistration("GDeviceFontListComposite");
 
 GDeviceFontList* deepCopyOf(const GDeviceFontList& list) { return static_cast<GDeviceFontList*>(list.deepCopy()); }
 
 }  // namespace
 
-GDeviceFontListComposite::GDeviceFontListComposite() : MPersistentObject(eAttr_DeviceFontLists) { }
-
-GDeviceFontListComposite* GDeviceFontListComposite::newSpecies() const { return new GDeviceFontListComposite; }
-
-GDeviceFontListComposite* GDeviceFontListComposite::copy() const { return new GDeviceFontListComposite(*this); }
-
-RWClassID GDeviceFontListComposite::isA() const { return ClassID::GDeviceFontListComposite; }
-
-RWspace GDeviceFontListComposite::binaryStoreSize() const
-{
-    return MPersistentObject::binaryStoreSize() + 4 + recursiveStoreSize(&m_lists);
-}
-
-void GDeviceFontListComposite::restoreGuts(RWvistream& stream) { restoreFields(stream); }
-
-void GDeviceFontListComposite::restoreGuts(RWFile& file) { restoreFields(file); }
-
-void GDeviceFontListComposite::saveGuts(RWvostream& stream) const { saveFields(stream); }
-
-void GDeviceFontListComposite::saveGuts(RWFile& file) const { saveFields(file); }
-
-bool GDeviceFontListComposite::isKindOf(RWClassID id) const
-{
-    return id == ClassID::GDeviceFontListComposite || MPersistentObject::isKindOf(id);
-}
+GDeviceFontListComposite::GDeviceFontListComposite() : MPersistentClass(eAttr_DeviceFontLists) { }
 
 bool GDeviceFontListComposite::isEquivalent(const MPersistentObject* other) const
 {
@@ -102,8 +76,6 @@ void GDeviceFontListComposite::mergeFrom(const GDeviceFontListComposite& other)
     }
 }
 
-RWCollectable* GDeviceFontListComposite::create() { return new GDeviceFontListComposite; }
-
 GDeviceFontList* GDeviceFontListComposite::listAt(uint32_t index) const
 {
     return static_cast<GDeviceFontList*>(m_lists.children().at(index).get());
@@ -112,17 +84,13 @@ GDeviceFontList* GDeviceFontListComposite::listAt(uint32_t index) const
 template <class Sink>
 void GDeviceFontListComposite::saveFields(Sink& sink) const
 {
-    MPersistentObject::saveGuts(sink);
     sink << version() << &m_lists;
 }
 
 template <class Source>
 void GDeviceFontListComposite::restoreFields(Source& source)
 {
-    MPersistentObject::restoreGuts(source);
-    uint32_t stored = 0;
-    source >> stored;
-    if (!source.good() || stored != version()) return;
+    if (!readVersion(source)) return;
     // Only a plain composite of device font lists is taken.
     std::unique_ptr<RWCollectable> restored(tryRecursiveRestore(
         source, [](const RWCollectable& c) { return c.isA() == ClassID::MPersistentComposite; }, eRestoreUse_Owned));
@@ -136,3 +104,5 @@ void GDeviceFontListComposite::restoreFields(Source& source)
     for (uint32_t i = 0; i < lists->children().length(); ++i)
         m_lists.children().append(lists->children().at(i));
 }
+
+template class MPersistentClass<GDeviceFontListComposite, MPersistentObject, ClassID::GDeviceFontListComposite>;

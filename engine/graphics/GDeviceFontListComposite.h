@@ -1,5 +1,7 @@
 #pragma once
 #include "engine/foundation/MPersistentComposite.h"
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MPersistentClass.h"
 #include "engine/foundation/MPersistentObject.h"
 
 #include <cstdint>
@@ -11,21 +13,13 @@ class GDeviceFontList;
 //
 // Stored form after the root part: version word 1, then the embedded
 // composite of lists as an object.
-class GDeviceFontListComposite : public MPersistentObject {
+class GDeviceFontListComposite
+    : public MPersistentClass<GDeviceFontListComposite, MPersistentObject, ClassID::GDeviceFontListComposite> {
 public:
     GDeviceFontListComposite();
     GDeviceFontListComposite(const GDeviceFontListComposite& other) = default;
     GDeviceFontListComposite& operator=(const GDeviceFontListComposite& other) = default;
 
-    GDeviceFontListComposite* newSpecies() const override;
-    GDeviceFontListComposite* copy() const override;
-    RWClassID isA() const override;
-    RWspace binaryStoreSize() const override;
-    void restoreGuts(RWvistream& stream) override;
-    void restoreGuts(RWFile& file) override;
-    void saveGuts(RWvostream& stream) const override;
-    void saveGuts(RWFile& file) const override;
-    bool isKindOf(RWClassID id) const override;
     // Same class and key and equivalent lists.
     bool isEquivalent(const MPersistentObject* other) const override;
 
@@ -46,9 +40,10 @@ public:
     void mergeFrom(const GDeviceFontListComposite& other);
 
     static uint32_t version() { return 1; }
-    static RWCollectable* create();
 
 private:
+    friend MPersistentClass;
+
     template <class Sink>
     void saveFields(Sink& sink) const;
     template <class Source>
@@ -58,3 +53,5 @@ private:
 
     MPersistentComposite m_lists;
 };
+
+extern template class MPersistentClass<GDeviceFontListComposite, MPersistentObject, ClassID::GDeviceFontListComposite>;

@@ -1,6 +1,5 @@
 #include "engine/graphics/GTextEscapements.h"
 
-#include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/GAngle.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
@@ -13,7 +12,7 @@
 
 namespace {
 
-const MClassRegistration kRegistration(GTextEscapements::create, ClassID::GTextEscapements, "GTextEscapements");
+const MClassRegistrationOf<GTextEscapements> kRegistration("GTextEscapements");
 
 std::unique_ptr<GElementBlock> copyOf(const std::unique_ptr<GElementBlock>& block)
 {
@@ -118,7 +117,7 @@ GTextEscapements::GTextEscapements(const GAngle& angle, GElementBlock* advances)
 }
 
 GTextEscapements::GTextEscapements(const GTextEscapements& other)
-    : MPersistentObject(other),
+    : MPersistentClass(other),
       m_xBlock(copyOf(other.m_xBlock)),
       m_yBlock(copyOf(other.m_yBlock)),
       m_count(other.m_count)
@@ -127,7 +126,7 @@ GTextEscapements::GTextEscapements(const GTextEscapements& other)
 GTextEscapements& GTextEscapements::operator=(const GTextEscapements& other)
 {
     if (this == &other) return *this;
-    MPersistentObject::operator=(other);
+    MPersistentClass::operator=(other);
     m_xBlock = copyOf(other.m_xBlock);
     m_yBlock = copyOf(other.m_yBlock);
     m_count = other.m_count;
@@ -135,31 +134,6 @@ GTextEscapements& GTextEscapements::operator=(const GTextEscapements& other)
 }
 
 GTextEscapements::~GTextEscapements() = default;
-
-GTextEscapements* GTextEscapements::newSpecies() const { return new GTextEscapements; }
-
-GTextEscapements* GTextEscapements::copy() const { return new GTextEscapements(*this); }
-
-RWClassID GTextEscapements::isA() const { return ClassID::GTextEscapements; }
-
-RWspace GTextEscapements::binaryStoreSize() const
-{
-    const RWspace array = 2 * RWspace {m_count};
-    return MPersistentObject::binaryStoreSize() + 4 + 2 + 4 + 4 + (m_xBlock ? array : 0) + (m_yBlock ? array : 0);
-}
-
-void GTextEscapements::restoreGuts(RWvistream& stream) { restoreFields(stream); }
-
-void GTextEscapements::restoreGuts(RWFile& file) { restoreFields(file); }
-
-void GTextEscapements::saveGuts(RWvostream& stream) const { saveFields(stream); }
-
-void GTextEscapements::saveGuts(RWFile& file) const { saveFields(file); }
-
-bool GTextEscapements::isKindOf(RWClassID id) const
-{
-    return id == ClassID::GTextEscapements || MPersistentObject::isKindOf(id);
-}
 
 bool GTextEscapements::isEquivalent(const MPersistentObject* other) const
 {
@@ -181,8 +155,6 @@ void GTextEscapements::setX(uint16_t i, int16_t value) { set(m_xBlock, i, value)
 
 void GTextEscapements::setY(uint16_t i, int16_t value) { set(m_yBlock, i, value); }
 
-RWCollectable* GTextEscapements::create() { return new GTextEscapements; }
-
 void GTextEscapements::set(std::unique_ptr<GElementBlock>& block, uint16_t i, int16_t value)
 {
     if (block == nullptr) {
@@ -196,7 +168,6 @@ void GTextEscapements::set(std::unique_ptr<GElementBlock>& block, uint16_t i, in
 template <class Sink>
 void GTextEscapements::saveFields(Sink& sink) const
 {
-    MPersistentObject::saveGuts(sink);
     sink << version() << m_count;
     saveArray(sink, m_xBlock, m_count);
     saveArray(sink, m_yBlock, m_count);
@@ -205,10 +176,7 @@ void GTextEscapements::saveFields(Sink& sink) const
 template <class Source>
 void GTextEscapements::restoreFields(Source& source)
 {
-    MPersistentObject::restoreGuts(source);
-    uint32_t stored = 0;
-    source >> stored;
-    if (!source.good() || stored != version()) return;
+    if (!readVersion(source)) return;
     uint16_t count = 0;
     source >> count;
     std::unique_ptr<GElementBlock> xBlock, yBlock;
@@ -217,3 +185,5 @@ void GTextEscapements::restoreFields(Source& source)
     m_xBlock = std::move(xBlock);
     m_yBlock = std::move(yBlock);
 }
+
+template class MPersistentClass<GTextEscapements, MPersistentObject, ClassID::GTextEscapements>;

@@ -1,4 +1,6 @@
 #pragma once
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MPersistentClass.h"
 #include "engine/foundation/MPersistentObject.h"
 #include "engine/graphics/GElementBlock.h"
 
@@ -13,7 +15,7 @@ class GAngle;
 // Stored form after the root part: version word 1, the count (16 bits), then
 // for x and for y a 32-bit flag (1 when the array exists) followed, when it
 // is 1, by the count 16-bit values.
-class GTextEscapements : public MPersistentObject {
+class GTextEscapements : public MPersistentClass<GTextEscapements, MPersistentObject, ClassID::GTextEscapements> {
 public:
     GTextEscapements() = default;
     // Adopts both arrays; either may be null.
@@ -26,15 +28,6 @@ public:
     GTextEscapements& operator=(const GTextEscapements& other);
     ~GTextEscapements() override;
 
-    GTextEscapements* newSpecies() const override;
-    GTextEscapements* copy() const override;
-    RWClassID isA() const override;
-    RWspace binaryStoreSize() const override;
-    void restoreGuts(RWvistream& stream) override;
-    void restoreGuts(RWFile& file) override;
-    void saveGuts(RWvostream& stream) const override;
-    void saveGuts(RWFile& file) const override;
-    bool isKindOf(RWClassID id) const override;
     bool isEquivalent(const MPersistentObject* other) const override;
 
     uint16_t count() const { return m_count; }
@@ -51,9 +44,10 @@ public:
     void setY(uint16_t i, int16_t value);
 
     static uint32_t version() { return 1; }
-    static RWCollectable* create();
 
 private:
+    friend MPersistentClass;
+
     template <class Sink>
     void saveFields(Sink& sink) const;
     template <class Source>
@@ -64,3 +58,5 @@ private:
     std::unique_ptr<GElementBlock> m_yBlock;
     uint16_t m_count = 0;
 };
+
+extern template class MPersistentClass<GTextEscapements, MPersistentObject, ClassID::GTextEscapements>;

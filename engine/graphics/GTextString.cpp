@@ -1,6 +1,5 @@
 #include "engine/graphics/GTextString.h"
 
-#include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/GCodeRemapTable.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "engine/graphics/unicode.h"
@@ -13,7 +12,7 @@
 
 namespace {
 
-const MClassRegistration kRegistration(GTextString::create, ClassID::GTextString, "GTextString");
+const MClassRegistrationOf<GTextString> kRegistration("GTextString");
 
 // Width 1 and 2 carry characters; a string of any other width has none.
 std::unique_ptr<GElementBlock> copyOf(const GElementBlock* block, int32_t width)
@@ -84,7 +83,7 @@ GTextString::GTextString(const GTextString& source, int32_t target, GCodeRemapTa
 }
 
 GTextString::GTextString(const GTextString& other)
-    : MPersistentObject(other),
+    : MPersistentClass(other),
       m_characters(copyOf(other.m_characters.get(), other.m_charWidth)),
       m_length(other.m_length),
       m_charWidth(other.m_charWidth),
@@ -94,7 +93,7 @@ GTextString::GTextString(const GTextString& other)
 GTextString& GTextString::operator=(const GTextString& other)
 {
     if (this == &other) return *this;
-    MPersistentObject::operator=(other);
+    MPersistentClass::operator=(other);
     m_characters = copyOf(other.m_characters.get(), other.m_charWidth);
     m_length = other.m_length;
     m_charWidth = other.m_charWidth;
@@ -103,28 +102,6 @@ GTextString& GTextString::operator=(const GTextString& other)
 }
 
 GTextString::~GTextString() = default;
-
-GTextString* GTextString::newSpecies() const { return new GTextString; }
-
-GTextString* GTextString::copy() const { return new GTextString(*this); }
-
-RWClassID GTextString::isA() const { return ClassID::GTextString; }
-
-RWspace GTextString::binaryStoreSize() const
-{
-    const RWspace characters = m_charWidth == 1 ? m_length : m_charWidth == 2 ? 2 * RWspace {m_length} : 0;
-    return MPersistentObject::binaryStoreSize() + 14 + characters;
-}
-
-void GTextString::restoreGuts(RWvistream& stream) { restoreFields(stream); }
-
-void GTextString::restoreGuts(RWFile& file) { restoreFields(file); }
-
-void GTextString::saveGuts(RWvostream& stream) const { saveFields(stream); }
-
-void GTextString::saveGuts(RWFile& file) const { saveFields(file); }
-
-bool GTextString::isKindOf(RWClassID id) const { return id == ClassID::GTextString || MPersistentObject::isKindOf(id); }
 
 bool GTextString::isEquivalent(const MPersistentObject* other) const
 {
@@ -166,12 +143,9 @@ bool GTextString::isSingleByteSet(int32_t characterSet)
         (characterSet >= 24 && characterSet <= 52);
 }
 
-RWCollectable* GTextString::create() { return new GTextString; }
-
 template <class Sink>
 void GTextString::saveFields(Sink& sink) const
 {
-    MPersistentObject::saveGuts(sink);
     sink << version() << m_length << m_charWidth << m_encoding;
     if (m_charWidth != 1 && m_charWidth != 2) return;
     for (uint16_t i = 0; i < m_length; ++i) {
@@ -185,10 +159,7 @@ void GTextString::saveFields(Sink& sink) const
 template <class Source>
 void GTextString::restoreFields(Source& source)
 {
-    MPersistentObject::restoreGuts(source);
-    uint32_t stored = 0;
-    source >> stored;
-    if (!source.good() || stored != version()) return;
+    if (!readVersion(source)) return;
     uint16_t length = 0;
     int32_t width = 0, encoding = 0;
     source >> length >> width >> encoding;
@@ -219,3 +190,5 @@ void GTextString::restoreFields(Source& source)
     m_charWidth = width;
     m_encoding = encoding;
 }
+
+template class MPersistentClass<GTextString, MPersistentObject, ClassID::GTextString>;

@@ -1,4 +1,6 @@
 #pragma once
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MPersistentClass.h"
 #include "engine/foundation/MPersistentObject.h"
 #include "engine/graphics/GElementBlock.h"
 
@@ -13,7 +15,7 @@ class GCodeRemapTable;
 // Stored form after the root part: version word 1, the length (16 bits), the
 // width and the character-set code (32 bits each), then the length bytes
 // (width 1) or 16-bit codes (width 2); nothing for any other width.
-class GTextString : public MPersistentObject {
+class GTextString : public MPersistentClass<GTextString, MPersistentObject, ClassID::GTextString> {
 public:
     GTextString() = default;
     // Adopts `characters`, whose count is `length`.
@@ -28,15 +30,6 @@ public:
     GTextString& operator=(const GTextString& other);
     ~GTextString() override;
 
-    GTextString* newSpecies() const override;
-    GTextString* copy() const override;
-    RWClassID isA() const override;
-    RWspace binaryStoreSize() const override;
-    void restoreGuts(RWvistream& stream) override;
-    void restoreGuts(RWFile& file) override;
-    void saveGuts(RWvostream& stream) const override;
-    void saveGuts(RWFile& file) const override;
-    bool isKindOf(RWClassID id) const override;
     bool isEquivalent(const MPersistentObject* other) const override;
 
     uint16_t length() const { return m_length; }
@@ -54,9 +47,10 @@ public:
     static bool isSingleByteSet(int32_t characterSet);
 
     static uint32_t version() { return 1; }
-    static RWCollectable* create();
 
 private:
+    friend MPersistentClass;
+
     template <class Sink>
     void saveFields(Sink& sink) const;
     template <class Source>
@@ -67,3 +61,5 @@ private:
     int32_t m_charWidth = 0;
     int32_t m_encoding = 0;
 };
+
+extern template class MPersistentClass<GTextString, MPersistentObject, ClassID::GTextString>;
