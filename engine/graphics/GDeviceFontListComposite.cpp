@@ -100,6 +100,8 @@ void GDeviceFontListComposite::restoreFields(Source& source)
         const MPersistentObject* child = lists->children().at(i).get();
         if (child == nullptr || child->isA() != ClassID::GDeviceFontList) return;
     }
+    m_lists.setKey(lists->key());
+    m_lists.setSerialNumber(lists->serialNumber());
     m_lists.children().clear(64);
     for (uint32_t i = 0; i < lists->children().length(); ++i)
         m_lists.children().append(lists->children().at(i));
