@@ -76,13 +76,7 @@ const uint8_t* GMassStorageFontFile::load(int32_t& key)
 
 void GMassStorageFontFile::close() { m_file.reset(); }
 
-uint32_t GMassStorageFontFile::headerValue()
-{
-    if (!m_loaded) return 0;
-    ByteReader reader(std::span<const uint8_t>(m_data).subspan(kStorageValueOffset));
-    uint32_t value = 0;
-    return reader.readU32(value) ? value : 0;
-}
+uint32_t GMassStorageFontFile::headerValue() { return m_loaded ? headerValueOf(m_data) : 0; }
 
 bool GMassStorageFontFile::forEachEntry(std::span<const uint8_t> data, bool deviceFontsOnly, const EntryVisitor& visit)
 {
@@ -114,6 +108,14 @@ bool GMassStorageFontFile::forEachEntry(std::span<const uint8_t> data, bool devi
         if (!visit(faceName, selection, fields)) return true;
     }
     return true;
+}
+
+uint32_t GMassStorageFontFile::headerValueOf(std::span<const uint8_t> data)
+{
+    if (data.size() < kStorageValueOffset) return 0;
+    ByteReader reader(data.subspan(kStorageValueOffset));
+    uint32_t value = 0;
+    return reader.readU32(value) ? value : 0;
 }
 
 void GMassStorageFontFile::freeData()

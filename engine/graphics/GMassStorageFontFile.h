@@ -70,6 +70,8 @@ public:
     // fit walks nothing; a font that does not fit ends the walk. Answers
     // false when the walk ended at damage.
     static bool forEachEntry(std::span<const uint8_t> data, bool deviceFontsOnly, const EntryVisitor& visit);
+    // The storage value of a file's bytes; 0 when they are too short.
+    static uint32_t headerValueOf(std::span<const uint8_t> data);
 
 protected:
     bool isOpen() const { return m_file != nullptr; }

@@ -61,12 +61,7 @@ GDeviceFontList* GMassStorageFontList::deviceFontList()
 {
     if (!ensureLoaded()) return nullptr;
     auto* list = new GDeviceFontList(FontStorageKey(storageIndex()));
-    const int32_t kind = FontStorageKind(storageIndex());
-    (void)forEachEntry(data(), true, [&](const RWCString& faceName, const RWCString& selection, const auto& entry) {
-        list->append(descriptionOf(faceName, selection, entry, kind));
-        return true;
-    });
-    list->setStorageValue(headerValue());
+    fillList(data(), FontStorageKind(storageIndex()), *list);
     return list;
 }
 
@@ -81,6 +76,15 @@ int32_t GMassStorageFontList::enumerate(Callback callback, void* userData)
         return true;
     });
     return m_total;
+}
+
+void GMassStorageFontList::fillList(std::span<const uint8_t> data, int32_t storageKind, GDeviceFontList& list)
+{
+    (void)forEachEntry(data, true, [&](const RWCString& faceName, const RWCString& selection, const auto& entry) {
+        list.append(descriptionOf(faceName, selection, entry, storageKind));
+        return true;
+    });
+    list.setStorageValue(headerValueOf(data));
 }
 
 int32_t GMassStorageFontList::characterSetOf(uint16_t value)

@@ -24,6 +24,10 @@ public:
     // needed; answers the sum of its answers, 0 without an open file.
     virtual int32_t enumerate(Callback callback, void* userData);
 
+    // Appends the fonts of a list file's bytes that are for device font
+    // lists, as fonts of a storage of `storageKind`, and sets the list's
+    // storage value; a damaged font ends the walk, keeping those before it.
+    static void fillList(std::span<const uint8_t> data, int32_t storageKind, GDeviceFontList& list);
     // The character-set code of a list file's character-set value; 0 for a
     // value it does not know.
     static int32_t characterSetOf(uint16_t value);
