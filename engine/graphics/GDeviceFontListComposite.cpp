@@ -14,6 +14,8 @@ namespace {
 
 const MClassRegistrationOf<GDeviceFontListComposite> kRegistration("GDeviceFontListComposite");
 
+bool isList(const MPersistentObject* object) { return object != nullptr && object->isA() == ClassID::GDeviceFontList; }
+
 GDeviceFontList* deepCopyOf(const GDeviceFontList& list) { return static_cast<GDeviceFontList*>(list.deepCopy()); }
 
 }  // namespace
@@ -27,9 +29,15 @@ bool GDeviceFontListComposite::isEquivalent(const MPersistentObject* other) cons
     return m_lists.isEquivalent(&static_cast<const GDeviceFontListComposite*>(other)->m_lists);
 }
 
-void GDeviceFontListComposite::insert(GDeviceFontList* list) { m_lists.insert(list); }
+void GDeviceFontListComposite::insert(MPersistentObject* list)
+{
+    if (isList(list)) m_lists.insert(list);
+}
 
-void GDeviceFontListComposite::prepend(GDeviceFontList* list) { m_lists.prepend(list); }
+void GDeviceFontListComposite::prepend(MPersistentObject* list)
+{
+    if (isList(list)) m_lists.prepend(list);
+}
 
 int GDeviceFontListComposite::remove(int32_t key)
 {
@@ -51,11 +59,12 @@ GDeviceFontList* GDeviceFontListComposite::find(int32_t key) const
 
 uint32_t GDeviceFontListComposite::entries() const { return m_lists.children().length(); }
 
-int GDeviceFontListComposite::replaceByKey(int32_t key, const GDeviceFontList& list)
+int GDeviceFontListComposite::replaceByKey(const int32_t& key, const MPersistentObject* list)
 {
+    if (!isList(list)) return 0;
     for (uint32_t i = 0; i < m_lists.children().length(); ++i) {
         if (listAt(i)->key() == key) {
-            m_lists.children().at(i) = deepCopyOf(list);
+            m_lists.children().at(i) = list->deepCopy();
             return 1;
         }
     }
@@ -72,7 +81,7 @@ void GDeviceFontListComposite::mergeFrom(const GDeviceFontListComposite& other)
 {
     for (uint32_t i = 0; i < other.entries(); ++i) {
         const GDeviceFontList& list = *other.listAt(i);
-        if (replaceByKey(list.key(), list) == 0) prepend(deepCopyOf(list));
+        if (replaceByKey(list.key(), &list) == 0) prepend(deepCopyOf(list));
     }
 }
 

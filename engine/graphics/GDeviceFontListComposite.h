@@ -23,16 +23,18 @@ public:
     // Same class and key and equivalent lists.
     bool isEquivalent(const MPersistentObject* other) const override;
 
-    // The composite shares the list; a null list is ignored.
-    void insert(GDeviceFontList* list);
-    void prepend(GDeviceFontList* list);
+    // The composite shares a device font list; anything else (and null) is
+    // ignored and stays the caller's.
+    void insert(MPersistentObject* list) override;
+    void prepend(MPersistentObject* list) override;
+    using MPersistentObject::remove;
     // Drops the list with that key; answers 1 when there was one.
     int remove(int32_t key);
     GDeviceFontList* find(int32_t key) const;
     uint32_t entries() const override;
-    // Stores a deep copy of `list` in place of the list with that key; 1 when
-    // there was one.
-    int replaceByKey(int32_t key, const GDeviceFontList& list);
+    // Stores a deep copy of a device font list in place of the list with
+    // that key; 1 when there was one.
+    [[nodiscard]] int replaceByKey(const int32_t& key, const MPersistentObject* list) override;
     // Adds a deep copy of every list of `other`, in order.
     void insertAll(const GDeviceFontListComposite& other);
     // Each list of `other`, in order, replaces the list with its key here, or

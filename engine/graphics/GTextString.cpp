@@ -21,6 +21,15 @@ std::unique_ptr<GElementBlock> copyOf(const GElementBlock* block, int32_t width)
     return std::make_unique<GElementBlock>(block->width(), block->count(), block->bytes());
 }
 
+// An owned block of the codes at width 2, or of their low bytes at width 1.
+std::unique_ptr<GElementBlock> blockOf(int32_t width, const std::vector<uint16_t>& codes)
+{
+    const auto count = static_cast<uint32_t>(codes.size());
+    if (width == 2) return std::make_unique<GElementBlock>(GElementBlock::eWidth_Word, count, codes.data());
+    const std::vector<uint8_t> bytes(codes.begin(), codes.end());
+    return std::make_unique<GElementBlock>(GElementBlock::eWidth_Byte, count, bytes.data());
+}
+
 uint16_t toUnicode(uint16_t code, int32_t characterSet)
 {
     GUnicodeConverter* converter = UnicodeConverter();
@@ -74,12 +83,7 @@ GTextString::GTextString(const GTextString& source, int32_t target, GCodeRemapTa
         for (uint16_t& code : codes)
             code = fromUnicode(from == kCharSetUnicode ? code : toUnicode(code, from), target);
     }
-    if (m_charWidth == 2) {
-        m_characters = std::make_unique<GElementBlock>(GElementBlock::eWidth_Word, m_length, codes.data());
-    } else {
-        std::vector<uint8_t> bytes(codes.begin(), codes.end());
-        m_characters = std::make_unique<GElementBlock>(GElementBlock::eWidth_Byte, m_length, bytes.data());
-    }
+    m_characters = blockOf(m_charWidth, codes);
 }
 
 GTextString::GTextString(const GTextString& other)
@@ -178,12 +182,7 @@ void GTextString::restoreFields(Source& source)
             }
         }
         if (!source.good()) return;
-        if (width == 2) {
-            characters = std::make_unique<GElementBlock>(GElementBlock::eWidth_Word, length, codes.data());
-        } else {
-            std::vector<uint8_t> bytes(codes.begin(), codes.end());
-            characters = std::make_unique<GElementBlock>(GElementBlock::eWidth_Byte, length, bytes.data());
-        }
+        characters = blockOf(width, codes);
     }
     m_characters = std::move(characters);
     m_length = length;

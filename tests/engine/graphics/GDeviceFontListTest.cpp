@@ -211,7 +211,14 @@ TEST_F(GDeviceFontListTest, CompositeMergesInsertsAndStoresItsLists)
     EXPECT_EQ(restored->find(eAttr_DimmFonts1)->storageValue(), 30u);
     EXPECT_EQ(form.save(restored.get()), form.save(&fonts));
 
-    EXPECT_EQ(fonts.replaceByKey(eAttr_DiskFonts1, *listOf(eAttr_DiskFonts1, 9)), 1);
+    const std::unique_ptr<GDeviceFontList> replacement(listOf(eAttr_DiskFonts1, 9));
+    EXPECT_EQ(fonts.replaceByKey(eAttr_DiskFonts1, replacement.get()), 1);
+    EXPECT_NE(fonts.find(eAttr_DiskFonts1), replacement.get());
+    const GDeviceFontDescription notAList;
+    EXPECT_EQ(fonts.replaceByKey(eAttr_DiskFonts1, &notAList), 0);
+    GDeviceFontDescription stranger;
+    fonts.insert(&stranger);
+    EXPECT_EQ(fonts.entries(), 3u);
     EXPECT_EQ(fonts.find(eAttr_DiskFonts1)->storageValue(), 9u);
     EXPECT_EQ(fonts.remove(eAttr_DimmFonts1), 1);
     EXPECT_EQ(fonts.remove(eAttr_DimmFonts1), 0);
