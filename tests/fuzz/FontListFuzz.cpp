@@ -22,18 +22,17 @@ void check(bool condition)
 void fuzzFontList(const uint8_t* data, size_t size)
 {
     const std::span<const uint8_t> bytes(data, size);
-    size_t fonts = 0;
     (void)GMassStorageFontFile::forEachEntry(
         bytes, false, [&](const RWCString& faceName, const RWCString& selection, const GMassStorageFontEntry& entry) {
             check(faceName.length() <= size && selection.length() <= size);
             check(!entry.characterSets.empty() && entry.characterSets.size() <= 16);
-            ++fonts;
             return true;
         });
 
     GDeviceFontList list(0);
     GMassStorageFontList::fillList(bytes, 4, list);
-    check(list.entries() <= fonts);
+    // Fonts not for device lists are skipped before their names are read, so
+    // the list may hold fonts past a damaged one that ended the walk above.
     for (uint32_t i = 0; i < list.entries(); ++i) {
         GDeviceFontDescription font;
         check(list.at(i, font) == 1);
