@@ -1,6 +1,7 @@
 #include "engine/graphics/GMassStorageFontList.h"
 
 #include "engine/device/AttributeKeys.h"
+#include "engine/foundation/GPrinterDataStore.h"
 #include "engine/foundation/GSettingsStore.h"
 #include "engine/graphics/GDeviceFontList.h"
 #include "engine/graphics/MassStorageFonts.h"
@@ -309,6 +310,34 @@ TEST_F(MassStorageFontsTest, RelativePathsLiveInTheDriverDirectory)
 
     EXPECT_EQ(FontStoragePath(m_settings, 7), RWWString());
     EXPECT_EQ(SetFontStoragePath(m_settings, kNoFontStorage, full), 0);
+}
+
+TEST_F(MassStorageFontsTest, ListFilesAndFlagsLiveInThePrintersData)
+{
+    GPrinterDataStore store(&m_printer);
+    const RWWString directory = driverDirectory();
+    std::filesystem::create_directories(std::filesystem::path(directory.str()));
+    const auto bytes = listFileBytes(9, {{"Garamond", "\x1B(s4197T", {106}}});
+    writeFileBytes(std::filesystem::path(directory.str()) / "dimm3.lst", std::string(bytes.begin(), bytes.end()));
+    ASSERT_EQ(SetFontStoragePath(store, 8, directory + RWWString(u"/dimm3.lst")), 1);
+    RWWString stored;
+    EXPECT_EQ(factory().stringData(stored, &m_printer, RWWString(u"DIMMFonts3"), RWWString()).str(), u"dimm3.lst");
+
+    EXPECT_EQ(UpdateMassStorageFontsFlag(store), 1);
+    EXPECT_EQ(factory().dWordData(&m_printer, RWWString(u"MassStorageFonts"), 7), 1u);
+    EXPECT_EQ(EnableFontStorage(store, 8, 0), 1);
+    EXPECT_EQ(factory().dWordData(&m_printer, RWWString(u"DisabledMSDs"), 0), 0x100u);
+    EXPECT_EQ(UpdateMassStorageFontsFlag(store), 1);
+    EXPECT_EQ(factory().dWordData(&m_printer, RWWString(u"MassStorageFonts"), 7), 0u);
+
+    GMassStorageFontList file(8, &store);
+    int32_t key = 0;
+    ASSERT_NE(file.open(key), nullptr);
+    EXPECT_EQ(key, eAttr_DimmFonts3);
+    const std::unique_ptr<GDeviceFontList> list(file.deviceFontList());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->entries(), 1u);
+    EXPECT_EQ(list->storageValue(), 9u);
 }
 
 TEST_F(MassStorageFontsTest, DisabledStoragesAreAMaskInPrinterData)
