@@ -8,6 +8,7 @@
 #include "engine/host/ChunkedPrinterData.h"
 #include "engine/host/HostLock.h"
 #include "engine/host/HostPrinterContext.h"
+#include "engine/host/HostUnicodeConverter.h"
 #include "engine/host/SpoolOutputChannel.h"
 #include "platform/files/ExclusiveFile.h"
 #include "platform/files/PathMapping.h"
@@ -118,7 +119,7 @@ GBitmapFontManager* HostOSFactory::createFontService() { return nullptr; }
 
 GFontMetrics* HostOSFactory::createFontService2() { return nullptr; }
 
-GUnicodeConverter* HostOSFactory::createUnicodeConverter() { return nullptr; }
+GUnicodeConverter* HostOSFactory::createUnicodeConverter() { return new HostUnicodeConverter; }
 
 GInputStreamWrapper* HostOSFactory::newInputStream(const void* block, size_t size, int kind)
 {

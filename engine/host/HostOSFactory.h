@@ -13,9 +13,9 @@ class HostPrinterContext;
 // HostPrinterContext objects; any other context has no printer, so its data
 // writes fail and its reads answer the defaults. Printer data lives in the
 // platform's printer-data store (binary values chunked), directories come
-// from the host configuration, and output channels are spooler jobs. The
-// per-printer objects, font services and Unicode converter belong to the
-// driver hosts: here they are null.
+// from the host configuration, output channels are spooler jobs, and the
+// Unicode converter is HostUnicodeConverter. The per-printer objects and font
+// services belong to the driver hosts: here they are null.
 //
 // Make it with new and publish it with GOSFactory::install; the engine
 // deletes it (see GOSFactory).
