@@ -16,8 +16,8 @@ namespace {
 //   key:   u16 name length (UTF-16 units), the name, u32 value count, the
 //          values, u32 subkey count, the subkeys;
 //   value: u16 name length, the name, u32 type, u32 data length, the data.
-constexpr char kMagic[8] = {'K', 'V', 'H', 'I', 'V', 'E', '0', '1'};
-constexpr size_t kMaxDepth = 512;
+constexpr char kHiveMagic[8] = {'K', 'V', 'H', 'I', 'V', 'E', '0', '1'};
+constexpr size_t kMaxHiveDepth = 512;
 constexpr size_t kMaxFileBytes = 64u << 20;
 
 auto lowerBound(const std::vector<std::unique_ptr<RegistryNode>>& keys, std::u16string_view name)
@@ -92,7 +92,7 @@ public:
     }
     bool key(RegistryNode& node, size_t depth)
     {
-        if (depth > kMaxDepth) return m_ok = false;
+        if (depth > kMaxHiveDepth) return m_ok = false;
         node.name = text();
         uint32_t valueCount = u32();
         if (!need(size_t {valueCount} * 10))  // a value takes at least 10 bytes
@@ -231,7 +231,7 @@ LONG HiveFile::modify(const std::function<LONG(RegistryNode&)>& change)
 std::vector<uint8_t> HiveFile::encode(const RegistryNode& root)
 {
     Writer writer;
-    std::vector<uint8_t> magic(std::begin(kMagic), std::end(kMagic));
+    std::vector<uint8_t> magic(std::begin(kHiveMagic), std::end(kHiveMagic));
     writer.bytes(magic);
     writer.key(root);
     return writer.take();
@@ -239,9 +239,9 @@ std::vector<uint8_t> HiveFile::encode(const RegistryNode& root)
 
 LONG HiveFile::decode(const std::vector<uint8_t>& bytes, RegistryNode& root)
 {
-    if (bytes.size() < sizeof kMagic || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) return ERROR_BADDB;
+    if (bytes.size() < sizeof kHiveMagic || std::memcmp(bytes.data(), kHiveMagic, sizeof kHiveMagic) != 0) return ERROR_BADDB;
     RegistryNode decoded;
-    Reader reader(bytes, sizeof kMagic);
+    Reader reader(bytes, sizeof kHiveMagic);
     if (!reader.key(decoded, 0) || !reader.atEnd()) return ERROR_BADDB;
     root = std::move(decoded);
     return ERROR_SUCCESS;
