@@ -10,18 +10,8 @@
 # headers_all_checked fails for a project header that some unit includes but
 # the check does not cover (one that nobody listed).
 
-function(_kv_collect_targets dir out)
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(sub IN LISTS subdirs)
-    _kv_collect_targets(${sub} sub_targets)
-    list(APPEND targets ${sub_targets})
-  endforeach()
-  set(${out} ${targets} PARENT_SCOPE)
-endfunction()
-
 function(kv_check_headers)
-  _kv_collect_targets(${PROJECT_SOURCE_DIR} targets)
+  kv_all_targets(targets)
   set(checked)
   set(check_targets)
   foreach(target IN LISTS targets)

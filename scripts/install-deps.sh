@@ -6,6 +6,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev
+  ccache
 )
 missing=()
 for p in "${packages[@]}"; do
