@@ -211,7 +211,8 @@ DWORD GetPrivateProfileSectionA(LPCSTR lpAppName, LPSTR lpReturnedString, DWORD 
 DWORD GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName)
 {
     if (!lpAppName) return deliverAnswer(Answer {{}, true}, lpReturnedString, nSize);
-    return deliverAnswer(Answer {loadIni(fileName(lpFileName)).sectionLines(*ansi(lpAppName)), true}, lpReturnedString, nSize);
+    return deliverAnswer(
+        Answer {loadIni(fileName(lpFileName)).sectionLines(*ansi(lpAppName)), true}, lpReturnedString, nSize);
 }
 
 BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lpFileName)
@@ -226,12 +227,14 @@ BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lp
 
 DWORD GetProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault, LPSTR lpReturnedString, DWORD nSize)
 {
-    return deliverAnswer(readString(ansi(lpAppName), ansi(lpKeyName), ansi(lpDefault), kWinIni), lpReturnedString, nSize);
+    return deliverAnswer(
+        readString(ansi(lpAppName), ansi(lpKeyName), ansi(lpDefault), kWinIni), lpReturnedString, nSize);
 }
 
 DWORD GetProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault, LPWSTR lpReturnedString, DWORD nSize)
 {
-    return deliverAnswer(readString(ansi(lpAppName), ansi(lpKeyName), ansi(lpDefault), kWinIni), lpReturnedString, nSize);
+    return deliverAnswer(
+        readString(ansi(lpAppName), ansi(lpKeyName), ansi(lpDefault), kWinIni), lpReturnedString, nSize);
 }
 
 UINT GetProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault)

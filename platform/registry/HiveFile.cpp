@@ -239,7 +239,8 @@ std::vector<uint8_t> HiveFile::encode(const RegistryNode& root)
 
 LONG HiveFile::decode(const std::vector<uint8_t>& bytes, RegistryNode& root)
 {
-    if (bytes.size() < sizeof kHiveMagic || std::memcmp(bytes.data(), kHiveMagic, sizeof kHiveMagic) != 0) return ERROR_BADDB;
+    if (bytes.size() < sizeof kHiveMagic || std::memcmp(bytes.data(), kHiveMagic, sizeof kHiveMagic) != 0)
+        return ERROR_BADDB;
     RegistryNode decoded;
     Reader reader(bytes, sizeof kHiveMagic);
     if (!reader.key(decoded, 0) || !reader.atEnd()) return ERROR_BADDB;

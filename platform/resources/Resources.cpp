@@ -116,7 +116,8 @@ std::vector<WORD> searchOrder(bool exact, WORD language)
     return {kUserLanguage, MAKELANGID(LANG_ENGLISH, SUBLANG_NEUTRAL), LANG_NEUTRAL};
 }
 
-const ResourceEntry* findResource(HMODULE module, const ResourceKey& type, const ResourceKey& name, bool exact, WORD language)
+const ResourceEntry* findResource(
+    HMODULE module, const ResourceKey& type, const ResourceKey& name, bool exact, WORD language)
 {
     const fs::path modulePath = moduleFilePath(module);
     if (modulePath.empty()) {
