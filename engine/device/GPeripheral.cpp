@@ -2,10 +2,6 @@
 
 #include "engine/foundation/ClassIDs.h"
 
-RWClassID GPeripheral::isA() const { return ClassID::GPeripheral; }
-
-bool GPeripheral::isKindOf(RWClassID id) const { return id == ClassID::GPeripheral || GAttribute::isKindOf(id); }
-
 uint16_t GPeripheral::visitArcGraphic(GArcGraphic*) { return 0; }
 
 uint16_t GPeripheral::visitChordGraphic(GChordGraphic*) { return 0; }
@@ -137,3 +133,5 @@ uint16_t GPeripheral::visitMedia(GMedia*) { return 0; }
 uint16_t GPeripheral::visitTray(GTray*) { return 0; }
 
 uint16_t GPeripheral::visitTransformAttribute(GTransformAttribute*) { return 0; }
+
+template class MPersistentClass<GPeripheral, GAttribute, ClassID::GPeripheral>;

@@ -1,5 +1,7 @@
 #pragma once
 #include "engine/device/GAttribute.h"
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MPersistentClass.h"
 
 #include <cstdint>
 
@@ -64,7 +66,7 @@ class GValueAttribute;
 // for their own class, and the hook answers a 16-bit status (0: success; any
 // other value becomes an error command). Every hook of this base answers 0;
 // the bracket hooks also keep the job position.
-class GPeripheral : public GAttribute {
+class GPeripheral : public MPersistentClass<GPeripheral, GAttribute, ClassID::GPeripheral> {
 public:
     enum JobPosition : int32_t {
         eJobPosition_Outside = 0,
@@ -73,18 +75,15 @@ public:
     };
 
     GPeripheral() = default;
-    explicit GPeripheral(const int32_t& key) : GAttribute(key) { }
+    explicit GPeripheral(const int32_t& key) : MPersistentClass(key) { }
     // The job position starts outside a document in every copy.
-    GPeripheral(const GPeripheral& other) : GAttribute(other) { }
+    GPeripheral(const GPeripheral& other) : MPersistentClass(other) { }
     GPeripheral& operator=(const GPeripheral& other)
     {
         GAttribute::operator=(other);
         m_jobPosition = eJobPosition_Outside;
         return *this;
     }
-
-    RWClassID isA() const override;
-    bool isKindOf(RWClassID id) const override;
 
     void enterDocument() { m_jobPosition = eJobPosition_InDocument; }
     void enterPage() { m_jobPosition = eJobPosition_InPage; }
@@ -152,5 +151,16 @@ public:
     [[nodiscard]] virtual uint16_t visitTransformAttribute(GTransformAttribute* object);
 
 private:
+    friend MPersistentClass;
+    // A device stores nothing beyond the attribute's form.
+    template <class Sink>
+    void saveFields(Sink&) const
+    { }
+    template <class Source>
+    void restoreFields(Source&)
+    { }
+
     int32_t m_jobPosition = eJobPosition_Outside;
 };
+
+extern template class MPersistentClass<GPeripheral, GAttribute, ClassID::GPeripheral>;
