@@ -137,7 +137,7 @@ LONG resolve(HKEY handle, const std::optional<std::u16string>& subKey, KeyRef& o
 
 // Calls `use` with the key's node; a missing key behind a handle that was
 // open answers ERROR_KEY_DELETED.
-LONG readNode(const KeyRef& key, const std::function<LONG(const RegistryNode&)>& use)
+LONG readKeyNode(const KeyRef& key, const std::function<LONG(const RegistryNode&)>& use)
 {
     return hiveFile(key.hive).read([&](const RegistryNode& root) {
         static const RegistryNode empty;
@@ -267,7 +267,7 @@ LONG queryValue(HKEY hKey, const std::u16string& name, LPDWORD lpReserved, LPDWO
     if (!key) return ERROR_INVALID_HANDLE;
     if (!allows(*key, KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
     RegistryValue found;
-    LONG status = readNode(*key, [&](const RegistryNode& node) {
+    LONG status = readKeyNode(*key, [&](const RegistryNode& node) {
         const RegistryValue* value = node.findValue(name);
         if (!value) return ERROR_FILE_NOT_FOUND;
         found = *value;
@@ -330,7 +330,7 @@ LONG enumKey(HKEY hKey, DWORD index, Char* lpName, LPDWORD lpcchName, LPDWORD lp
     if (!key) return ERROR_INVALID_HANDLE;
     if (!allows(*key, KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
     std::u16string name;
-    LONG status = readNode(*key, [&](const RegistryNode& node) {
+    LONG status = readKeyNode(*key, [&](const RegistryNode& node) {
         if (index >= node.subkeys.size()) return ERROR_NO_MORE_ITEMS;
         name = node.subkeys[index]->name;
         return ERROR_SUCCESS;
@@ -352,7 +352,7 @@ LONG enumValue(HKEY hKey, DWORD index, Char* lpValueName, LPDWORD lpcchValueName
     if (!key) return ERROR_INVALID_HANDLE;
     if (!allows(*key, KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
     RegistryValue found;
-    LONG status = readNode(*key, [&](const RegistryNode& node) {
+    LONG status = readKeyNode(*key, [&](const RegistryNode& node) {
         if (index >= node.values.size()) return ERROR_NO_MORE_ITEMS;
         found = node.values[index];
         return ERROR_SUCCESS;
