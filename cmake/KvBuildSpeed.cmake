@@ -35,19 +35,22 @@ endif()
 
 # kv_use_test_pch(TARGET)
 # Gives a test executable the precompiled header that every test executable
-# shares: the first one makes it, the others reuse it.
+# shares. It is made by kvtestpch, a program of no tests of its own, because
+# GCC uses a precompiled header only with the definitions and the kind of
+# code (executable, not library) it was made with.
 function(kv_use_test_pch target)
-  get_property(donor GLOBAL PROPERTY KV_TEST_PCH_TARGET)
-  if(donor)
-    target_precompile_headers(${target} REUSE_FROM ${donor})
-    return()
+  if(NOT TARGET kvtestpch)
+    set(unit ${PROJECT_BINARY_DIR}/kvtestpch.cpp)
+    file(CONFIGURE OUTPUT ${unit} CONTENT "")
+    add_executable(kvtestpch ${unit})
+    target_link_libraries(kvtestpch PRIVATE GTest::gtest GTest::gtest_main)
+    target_precompile_headers(kvtestpch PRIVATE
+      <gtest/gtest.h>
+      <algorithm> <cstdint> <cstring> <filesystem> <fstream> <functional>
+      <memory> <sstream> <string> <vector>)
+    if(KV_CCACHE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+      target_compile_options(kvtestpch PRIVATE -Xclang -fno-pch-timestamp)
+    endif()
   endif()
-  set_property(GLOBAL PROPERTY KV_TEST_PCH_TARGET ${target})
-  target_precompile_headers(${target} PRIVATE
-    <gtest/gtest.h>
-    <algorithm> <cstdint> <cstring> <filesystem> <fstream> <functional>
-    <memory> <sstream> <string> <vector>)
-  if(KV_CCACHE AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    target_compile_options(${target} PRIVATE -Xclang -fno-pch-timestamp)
-  endif()
+  target_precompile_headers(${target} REUSE_FROM kvtestpch)
 endfunction()
