@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
-# Runs every libFuzzer target of a sanitizer build for a bounded time on its
-# seed corpus (tests/fuzz/seeds/<target>/), in a scratch copy of the corpus,
-# as many at once as there are cores.
+# Runs every libFuzzer target of a sanitizer build on its seed corpus
+# (tests/fuzz/seeds/<target>/), in a scratch copy of the corpus, as many at
+# once as there are cores.
+#
+# All targets share one budget of wall-clock seconds, KV_FUZZ_BUDGET (default
+# 120), whatever their number and the machine's: the targets run in
+# ceil(targets / cores) rounds, and each gets budget / rounds seconds, but never
+# fewer than 5. A machine with more cores fuzzes each target longer; more
+# targets make each run shorter, not the whole longer, until there are more
+# than cores * budget / 5 of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build/sanitize}"
-export KV_FUZZ_SECONDS="${KV_FUZZ_SECONDS:-60}"
+budget="${KV_FUZZ_BUDGET:-120}"
+cores="$(nproc)"
 
 run_one() {
   local fuzzer="$1" name corpus log status=0
@@ -33,4 +41,9 @@ for f in "$build"/tests/fuzz/fuzz_*; do
   [[ -x "$f" && -f "$f" ]] && fuzzers+=("$f")
 done
 ((${#fuzzers[@]})) || { echo "no fuzz targets in $build"; exit 0; }
-printf '%s\n' "${fuzzers[@]}" | xargs -P "$(nproc)" -I{} bash -c 'run_one "$@"' _ {}
+rounds=$(((${#fuzzers[@]} + cores - 1) / cores))
+KV_FUZZ_SECONDS=$((budget / rounds))
+((KV_FUZZ_SECONDS >= 5)) || KV_FUZZ_SECONDS=5
+export KV_FUZZ_SECONDS
+echo "fuzzing ${#fuzzers[@]} targets on $cores cores: $rounds rounds of ${KV_FUZZ_SECONDS}s"
+printf '%s\n' "${fuzzers[@]}" | xargs -P "$cores" -I{} bash -c 'run_one "$@"' _ {}

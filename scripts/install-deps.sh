@@ -8,6 +8,7 @@ packages=(
   zlib1g-dev
   libsnmp-dev snmpd
   pkg-config libfreetype-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core
+  ccache
 )
 missing=()
 for p in "${packages[@]}"; do

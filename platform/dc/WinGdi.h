@@ -8,9 +8,6 @@
 
 struct HDC__;
 using HDC = HDC__*;
-struct HGDIOBJ__;
-using HGDIOBJ = HGDIOBJ__*;
-using HBITMAP = HGDIOBJ;
 using HBRUSH = HGDIOBJ;
 using HPEN = HGDIOBJ;
 using HFONT = HGDIOBJ;

@@ -30,7 +30,7 @@ private:
     bool m_deleteOnClose;
 };
 
-LONG errorOf(int error, const std::filesystem::path& path)
+LONG pathError(int error, const std::filesystem::path& path)
 {
     switch (error) {
     case ENOENT: {
@@ -51,7 +51,7 @@ LONG errorOf(int error, const std::filesystem::path& path)
     }
 }
 
-HANDLE fail(LONG error)
+HANDLE failHandle(LONG error)
 {
     SetLastError(error);
     return INVALID_HANDLE_VALUE;
@@ -59,7 +59,7 @@ HANDLE fail(LONG error)
 
 HANDLE createFile(const std::optional<std::filesystem::path>& path, DWORD access, DWORD disposition, DWORD flags)
 {
-    if (!path) return fail(ERROR_INVALID_NAME);
+    if (!path) return failHandle(ERROR_INVALID_NAME);
     int openFlags = O_CLOEXEC | O_NOCTTY;
     switch (disposition) {
     case CREATE_NEW:
@@ -77,7 +77,7 @@ HANDLE createFile(const std::optional<std::filesystem::path>& path, DWORD access
         openFlags |= O_TRUNC;
         break;
     default:
-        return fail(ERROR_INVALID_PARAMETER);
+        return failHandle(ERROR_INVALID_PARAMETER);
     }
     bool reads = access & GENERIC_READ;
     bool writes = (access & GENERIC_WRITE) || (openFlags & O_TRUNC);
@@ -85,11 +85,11 @@ HANDLE createFile(const std::optional<std::filesystem::path>& path, DWORD access
     struct stat before { };
     bool existed = ::stat(path->c_str(), &before) == 0;
     if (existed && S_ISSOCK(before.st_mode)) {
-        if (disposition != OPEN_EXISTING) return fail(ERROR_ACCESS_DENIED);
+        if (disposition != OPEN_EXISTING) return failHandle(ERROR_ACCESS_DENIED);
         return kv::platform::openPortDevice(*path);
     }
     int fd = ::open(path->c_str(), openFlags, 0644);
-    if (fd < 0) return fail(errorOf(errno, *path));
+    if (fd < 0) return failHandle(pathError(errno, *path));
     HANDLE handle =
         kv::platform::insertHandle(std::make_shared<FileObject>(fd, *path, (flags & FILE_FLAG_DELETE_ON_CLOSE) != 0));
     bool reportsExisting = disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS;
@@ -104,7 +104,7 @@ std::shared_ptr<FileObject> fileOf(HANDLE handle) { return kv::platform::lookupH
 HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSECURITY_ATTRIBUTES, DWORD dwCreationDisposition,
     DWORD dwFlagsAndAttributes, HANDLE)
 {
-    if (!lpFileName) return fail(ERROR_INVALID_PARAMETER);
+    if (!lpFileName) return failHandle(ERROR_INVALID_PARAMETER);
     return createFile(kv::platform::hostPathOf(std::string_view(lpFileName)), dwDesiredAccess, dwCreationDisposition,
         dwFlagsAndAttributes);
 }
@@ -112,7 +112,7 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSECURITY_A
 HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSECURITY_ATTRIBUTES, DWORD dwCreationDisposition,
     DWORD dwFlagsAndAttributes, HANDLE)
 {
-    if (!lpFileName) return fail(ERROR_INVALID_PARAMETER);
+    if (!lpFileName) return failHandle(ERROR_INVALID_PARAMETER);
     return createFile(kv::platform::hostPathOf(std::u16string_view(lpFileName)), dwDesiredAccess, dwCreationDisposition,
         dwFlagsAndAttributes);
 }

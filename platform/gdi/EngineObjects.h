@@ -7,6 +7,7 @@
 #include "platform/gdi/EngineControl.h"
 #include "platform/gdi/Winddi.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -245,5 +246,12 @@ void setDeviceNames(HDEV device, std::u16string dataFile, std::u16string driverP
 // The device default palette, as the driver's DEVINFO named it.
 void setDevicePalette(HDEV device, HPALETTE palette);
 HPALETTE devicePalette(HDEV device);
+
+// The part of two rectangles both cover; empty (right <= left or bottom <=
+// top) when they do not meet.
+inline RECTL intersect(const RECTL& a, const RECTL& b)
+{
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+}
 
 }  // namespace kv::gdi

@@ -81,10 +81,6 @@ RECTL normalised(RECTL r)
     return r;
 }
 
-RECTL intersect(const RECTL& a, const RECTL& b)
-{
-    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-}
 
 bool drawable(const SURFOBJ* surface)
 {

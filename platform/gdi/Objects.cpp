@@ -110,10 +110,6 @@ const Palette& defaultPalette(ULONG format)
     }
 }
 
-RECTL intersect(const RECTL& a, const RECTL& b)
-{
-    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-}
 bool isEmpty(const RECTL& r) { return r.left >= r.right || r.top >= r.bottom; }
 
 POINTFIX lerp(POINTFIX a, POINTFIX b, double t)
@@ -446,7 +442,9 @@ using namespace kv::gdi;
 
 // Surfaces.
 
-HBITMAP EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, FLONG fl, PVOID pvBits)
+namespace {
+
+HSURF createBitmapSurface(SIZEL sizl, LONG lWidth, ULONG iFormat, FLONG fl, PVOID pvBits)
 {
     if (sizl.cx <= 0 || sizl.cy <= 0 || sizl.cx > 0x8000 || sizl.cy > 0x8000) return nullptr;
     ULONG bits = bitsPerPixel(iFormat);
@@ -485,6 +483,13 @@ HBITMAP EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, FLONG fl, PVOID 
         surface->lDelta = -rowBytes;
     }
     return surfaces().insert(std::move(surface));
+}
+
+}  // namespace
+
+HBITMAP EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, FLONG fl, PVOID pvBits)
+{
+    return static_cast<HBITMAP>(createBitmapSurface(sizl, lWidth, iFormat, fl, pvBits));
 }
 
 HSURF EngCreateDeviceSurface(DHSURF dhsurf, SIZEL sizl, ULONG iFormatCompat)

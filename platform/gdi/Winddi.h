@@ -27,7 +27,6 @@ using PULONG = uint32_t*;
 // Handles of engine objects. The engine issues them; the driver's own
 // handles (DHPDEV, DHSURF) are its pointers, handed back unchanged.
 using HSURF = void*;
-using HBITMAP = void*;
 using HPALETTE = void*;
 using HDEV = void*;
 using DHPDEV = void*;

@@ -13,7 +13,7 @@ namespace kv::platform {
 
 namespace {
 
-std::string trim(const std::string& text)
+std::string trimmed(const std::string& text)
 {
     auto begin = text.find_first_not_of(" \t\r");
     if (begin == std::string::npos) return {};
@@ -28,7 +28,7 @@ std::string configFileValue(const std::string& name)
     while (std::getline(in, line)) {
         auto eq = line.find('=');
         if (eq == std::string::npos || line[0] == '#') continue;
-        if (trim(line.substr(0, eq)) == name) return trim(line.substr(eq + 1));
+        if (trimmed(line.substr(0, eq)) == name) return trimmed(line.substr(eq + 1));
     }
     return {};
 }

@@ -35,7 +35,7 @@ std::optional<std::filesystem::path> iniPath(const std::string& name)
 }
 
 // The file's content; an absent or unreadable file reads as empty.
-IniFile load(const std::string& name)
+IniFile loadIni(const std::string& name)
 {
     std::optional<std::filesystem::path> path = iniPath(name);
     std::optional<std::string> content = path ? kv::platform::readWholeFile(*path, kMaxIniBytes) : std::nullopt;
@@ -59,7 +59,7 @@ std::basic_string<char> callerText(const std::string& text, char) { return text;
 std::u16string callerText(const std::string& text, char16_t) { return kv::platform::ansiToUtf16(text); }
 
 template <typename Char>
-DWORD deliver(const Answer& answer, Char* buffer, DWORD size)
+DWORD deliverAnswer(const Answer& answer, Char* buffer, DWORD size)
 {
     if (!buffer || size == 0) return 0;
     std::basic_string<Char> all;
@@ -90,7 +90,7 @@ DWORD deliver(const Answer& answer, Char* buffer, DWORD size)
 
 Answer readString(const Text& section, const Text& key, const Text& defaultText, const std::string& file)
 {
-    IniFile ini = load(file);
+    IniFile ini = loadIni(file);
     if (!section) return {ini.sectionNames(), true};
     if (!key) return {ini.keyNames(*section), true};
     std::optional<std::string> value = ini.value(*section, *key);
@@ -100,7 +100,7 @@ Answer readString(const Text& section, const Text& key, const Text& defaultText,
 UINT readInt(const Text& section, const Text& key, INT defaultValue, const std::string& file)
 {
     if (!section || !key) return static_cast<UINT>(defaultValue);
-    std::optional<std::string> value = load(file).value(*section, *key);
+    std::optional<std::string> value = loadIni(file).value(*section, *key);
     if (!value) return static_cast<UINT>(defaultValue);
     // A leading sign and decimal digits; a number too large for 32 bits
     // stops growing at the limit.
@@ -182,14 +182,14 @@ DWORD GetPrivateProfileStringA(
     LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault, LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName)
 {
     Answer answer = readString(ansi(lpAppName), ansi(lpKeyName), ansi(lpDefault), fileName(lpFileName));
-    return deliver(answer, lpReturnedString, nSize);
+    return deliverAnswer(answer, lpReturnedString, nSize);
 }
 
 DWORD GetPrivateProfileStringW(
     LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault, LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName)
 {
     Answer answer = readString(ansi(lpAppName), ansi(lpKeyName), ansi(lpDefault), fileName(lpFileName));
-    return deliver(answer, lpReturnedString, nSize);
+    return deliverAnswer(answer, lpReturnedString, nSize);
 }
 
 UINT GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault, LPCSTR lpFileName)
@@ -204,14 +204,15 @@ UINT GetPrivateProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault, L
 
 DWORD GetPrivateProfileSectionA(LPCSTR lpAppName, LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName)
 {
-    if (!lpAppName) return deliver(Answer {{}, true}, lpReturnedString, nSize);
-    return deliver(Answer {load(fileName(lpFileName)).sectionLines(lpAppName), true}, lpReturnedString, nSize);
+    if (!lpAppName) return deliverAnswer(Answer {{}, true}, lpReturnedString, nSize);
+    return deliverAnswer(Answer {loadIni(fileName(lpFileName)).sectionLines(lpAppName), true}, lpReturnedString, nSize);
 }
 
 DWORD GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName)
 {
-    if (!lpAppName) return deliver(Answer {{}, true}, lpReturnedString, nSize);
-    return deliver(Answer {load(fileName(lpFileName)).sectionLines(*ansi(lpAppName)), true}, lpReturnedString, nSize);
+    if (!lpAppName) return deliverAnswer(Answer {{}, true}, lpReturnedString, nSize);
+    return deliverAnswer(
+        Answer {loadIni(fileName(lpFileName)).sectionLines(*ansi(lpAppName)), true}, lpReturnedString, nSize);
 }
 
 BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lpFileName)
@@ -226,12 +227,14 @@ BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lp
 
 DWORD GetProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault, LPSTR lpReturnedString, DWORD nSize)
 {
-    return deliver(readString(ansi(lpAppName), ansi(lpKeyName), ansi(lpDefault), kWinIni), lpReturnedString, nSize);
+    return deliverAnswer(
+        readString(ansi(lpAppName), ansi(lpKeyName), ansi(lpDefault), kWinIni), lpReturnedString, nSize);
 }
 
 DWORD GetProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault, LPWSTR lpReturnedString, DWORD nSize)
 {
-    return deliver(readString(ansi(lpAppName), ansi(lpKeyName), ansi(lpDefault), kWinIni), lpReturnedString, nSize);
+    return deliverAnswer(
+        readString(ansi(lpAppName), ansi(lpKeyName), ansi(lpDefault), kWinIni), lpReturnedString, nSize);
 }
 
 UINT GetProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault)

@@ -30,15 +30,15 @@ struct Module {
     bool permanent = false;  // linked at build time: never unloaded
 };
 
-struct Table {
+struct ModuleTable {
     std::recursive_mutex lock;  // DllMain may load further modules
     std::map<uintptr_t, Module> modules;
     uintptr_t next = kFirstHandle;
 };
 
-Table& table()
+ModuleTable& moduleTable()
 {
-    static Table* t = new Table;
+    static ModuleTable* t = new ModuleTable;
     return *t;
 }
 
@@ -69,7 +69,7 @@ std::vector<fs::path> searchDirectories()
 }
 
 // The file a module name stands for, when the name is acceptable and the file exists.
-std::optional<fs::path> resolve(const std::string& name, DWORD& error)
+std::optional<fs::path> resolveModule(const std::string& name, DWORD& error)
 {
     error = ERROR_INVALID_NAME;
     if (name.empty() || name.find("..") != std::string::npos || name.find('\0') != std::string::npos)
@@ -107,9 +107,9 @@ std::optional<fs::path> resolve(const std::string& name, DWORD& error)
     return std::nullopt;
 }
 
-Module* find(uintptr_t handle)
+Module* findModule(uintptr_t handle)
 {
-    auto& modules = table().modules;
+    auto& modules = moduleTable().modules;
     auto it = modules.find(handle);
     return it == modules.end() ? nullptr : &it->second;
 }
@@ -117,14 +117,14 @@ Module* find(uintptr_t handle)
 // A loaded module of that file; with code, only one loaded as code.
 uintptr_t findByPath(const fs::path& path, bool code)
 {
-    for (auto& [handle, module] : table().modules)
+    for (auto& [handle, module] : moduleTable().modules)
         if (module.path == path && (module.library || !code)) return handle;
     return 0;
 }
 
-uintptr_t issue(Module module)
+uintptr_t issueModule(Module module)
 {
-    Table& t = table();
+    ModuleTable& t = moduleTable();
     const uintptr_t handle = t.next;
     t.next += kHandleStep;
     t.modules.emplace(handle, std::move(module));
@@ -152,19 +152,19 @@ bool callDllMain(uintptr_t handle, const Module& module, DWORD reason)
     }
 }
 
-HMODULE load(const std::string& name, DWORD flags)
+HMODULE loadModule(const std::string& name, DWORD flags)
 {
     DWORD error = ERROR_SUCCESS;
-    const auto path = resolve(name, error);
+    const auto path = resolveModule(name, error);
     if (!path) {
         SetLastError(error);
         return nullptr;
     }
-    Table& t = table();
+    ModuleTable& t = moduleTable();
     std::lock_guard guard(t.lock);
     const bool asData = (flags & LOAD_LIBRARY_AS_DATAFILE) != 0;
     if (const uintptr_t handle = findByPath(*path, !asData)) {
-        ++find(handle)->references;
+        ++findModule(handle)->references;
         return reinterpret_cast<HMODULE>(handle);
     }
     Module module;
@@ -176,7 +176,7 @@ HMODULE load(const std::string& name, DWORD flags)
             return nullptr;
         }
     }
-    const uintptr_t handle = issue(module);
+    const uintptr_t handle = issueModule(module);
     if (!asData && !callDllMain(handle, module, DLL_PROCESS_ATTACH)) {
         t.modules.erase(handle);
         dlclose(module.library);
@@ -189,8 +189,8 @@ HMODULE load(const std::string& name, DWORD flags)
 HMODULE handleByName(const std::string& name)
 {
     DWORD error = ERROR_SUCCESS;
-    const auto path = resolve(name, error);
-    Table& t = table();
+    const auto path = resolveModule(name, error);
+    ModuleTable& t = moduleTable();
     std::lock_guard guard(t.lock);
     const uintptr_t handle = path ? findByPath(*path, false) : 0;
     if (!handle) {
@@ -227,7 +227,7 @@ HMODULE moduleFromAddress(const void* address)
     const fs::path path = canonicalOrEmpty(info.dli_fname);
     if (path.empty()) return nullptr;
     if (path == programPath()) return reinterpret_cast<HMODULE>(kProgramHandle);
-    Table& t = table();
+    ModuleTable& t = moduleTable();
     std::lock_guard guard(t.lock);
     if (const uintptr_t handle = findByPath(path, true)) return reinterpret_cast<HMODULE>(handle);
     Module module;
@@ -235,16 +235,16 @@ HMODULE moduleFromAddress(const void* address)
     module.library = dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD);
     if (!module.library) return nullptr;
     module.permanent = true;
-    return reinterpret_cast<HMODULE>(issue(std::move(module)));
+    return reinterpret_cast<HMODULE>(issueModule(std::move(module)));
 }
 
 std::filesystem::path moduleFilePath(HMODULE handle)
 {
     const uintptr_t value = reinterpret_cast<uintptr_t>(handle);
     if (value == 0 || value == kProgramHandle) return programPath();
-    Table& t = table();
+    ModuleTable& t = moduleTable();
     std::lock_guard guard(t.lock);
-    const Module* module = find(value);
+    const Module* module = findModule(value);
     return module ? module->path : fs::path();
 }
 
@@ -262,7 +262,7 @@ HMODULE LoadLibraryExA(LPCSTR lpLibFileName, HANDLE hFile, DWORD dwFlags)
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    return load(lpLibFileName, dwFlags);
+    return loadModule(lpLibFileName, dwFlags);
 }
 
 HMODULE LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE hFile, DWORD dwFlags)
@@ -271,15 +271,15 @@ HMODULE LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE hFile, DWORD dwFlags)
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    return load(utf16ToUtf8(lpLibFileName), dwFlags);
+    return loadModule(utf16ToUtf8(lpLibFileName), dwFlags);
 }
 
 BOOL FreeLibrary(HMODULE hLibModule)
 {
-    Table& t = table();
+    ModuleTable& t = moduleTable();
     std::lock_guard guard(t.lock);
     const uintptr_t handle = reinterpret_cast<uintptr_t>(hLibModule);
-    Module* module = find(handle);
+    Module* module = findModule(handle);
     if (!module) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
@@ -307,9 +307,9 @@ FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName)
             dlclose(program);
         }
     } else {
-        Table& t = table();
+        ModuleTable& t = moduleTable();
         std::lock_guard guard(t.lock);
-        const Module* module = find(handle);
+        const Module* module = findModule(handle);
         if (!module) {
             SetLastError(ERROR_INVALID_HANDLE);
             return nullptr;

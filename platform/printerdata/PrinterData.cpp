@@ -22,8 +22,8 @@ std::optional<PrinterDataStore> storeOf(HANDLE hPrinter)
     return PrinterDataStore(*name);
 }
 
-std::u16string nameText(LPCWSTR name) { return name; }
-std::u16string nameText(LPCSTR name) { return kv::platform::ansiToUtf16(name); }
+std::u16string valueNameText(LPCWSTR name) { return name; }
+std::u16string valueNameText(LPCSTR name) { return kv::platform::ansiToUtf16(name); }
 
 // A value name as the caller's character type sees it, with its NUL.
 std::string callerName(const std::u16string& name, char) { return kv::platform::utf16ToAnsi(name) + '\0'; }
@@ -37,7 +37,7 @@ DWORD getData(HANDLE hPrinter, const Char* pValueName, LPDWORD pType, LPBYTE pDa
     if (!store) return ERROR_INVALID_HANDLE;
     DWORD type = 0;
     std::vector<uint8_t> data;
-    if (LONG status = store->get(nameText(pValueName), type, data); status != ERROR_SUCCESS) return status;
+    if (LONG status = store->get(valueNameText(pValueName), type, data); status != ERROR_SUCCESS) return status;
     if (sizeof(Char) == 1) data = kv::platform::ansiFromStored(type, data);
     *pcbNeeded = static_cast<DWORD>(data.size());
     if (pType) *pType = type;
@@ -56,9 +56,9 @@ DWORD setData(HANDLE hPrinter, const Char* pValueName, DWORD Type, const BYTE* p
     std::span<const uint8_t> given(pData, cbData);
     if (sizeof(Char) == 1) {
         std::vector<uint8_t> stored = kv::platform::storedFromAnsi(Type, given);
-        return store->set(nameText(pValueName), Type, stored);
+        return store->set(valueNameText(pValueName), Type, stored);
     }
-    return store->set(nameText(pValueName), Type, given);
+    return store->set(valueNameText(pValueName), Type, given);
 }
 
 template <typename Char>
@@ -68,7 +68,7 @@ DWORD deleteData(HANDLE hPrinter, const Char* pValueName)
     std::optional<PrinterDataStore> store = storeOf(hPrinter);
     if (!store) return ERROR_INVALID_HANDLE;
     if (!kv::platform::printerHandleMayWrite(hPrinter)) return ERROR_ACCESS_DENIED;
-    return store->remove(nameText(pValueName));
+    return store->remove(valueNameText(pValueName));
 }
 
 template <typename Char>

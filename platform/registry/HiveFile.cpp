@@ -18,8 +18,8 @@ namespace {
 //   key:   u16 name length (UTF-16 units), the name, u32 value count, the
 //          values, u32 subkey count, the subkeys;
 //   value: u16 name length, the name, u32 type, u32 data length, the data.
-constexpr char kMagic[8] = {'K', 'V', 'H', 'I', 'V', 'E', '0', '1'};
-constexpr size_t kMaxDepth = 512;
+constexpr char kHiveMagic[8] = {'K', 'V', 'H', 'I', 'V', 'E', '0', '1'};
+constexpr size_t kMaxHiveDepth = 512;
 constexpr size_t kMaxFileBytes = 64u << 20;
 
 auto lowerBound(const std::vector<std::unique_ptr<RegistryNode>>& keys, std::u16string_view name)
@@ -48,7 +48,7 @@ bool writeKey(ByteWriter& out, const RegistryNode& node)
 bool readKey(ByteReader& in, RegistryNode& node, size_t depth)
 {
     uint32_t valueCount = 0;
-    if (depth > kMaxDepth || !in.readText16(node.name) || !in.readU32(valueCount)) return false;
+    if (depth > kMaxHiveDepth || !in.readText16(node.name) || !in.readU32(valueCount)) return false;
     if (valueCount > in.remaining() / 10) return false;  // a value takes at least 10 bytes
     for (uint32_t i = 0; i < valueCount; ++i) {
         RegistryValue v;
@@ -162,17 +162,18 @@ std::vector<uint8_t> HiveFile::encode(const RegistryNode& root)
 {
     std::vector<uint8_t> bytes;
     ByteWriter writer(bytes);
-    writer.writeBytes(kMagic, sizeof kMagic);
+    writer.writeBytes(kHiveMagic, sizeof kHiveMagic);
     if (!writeKey(writer, root)) return {};
     return bytes;
 }
 
 LONG HiveFile::decode(const std::vector<uint8_t>& bytes, RegistryNode& root)
 {
-    if (bytes.size() < sizeof kMagic || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) return ERROR_BADDB;
+    if (bytes.size() < sizeof kHiveMagic || std::memcmp(bytes.data(), kHiveMagic, sizeof kHiveMagic) != 0)
+        return ERROR_BADDB;
     RegistryNode decoded;
     ByteReader reader(bytes);
-    if (!reader.skip(sizeof kMagic) || !readKey(reader, decoded, 0) || !reader.atEnd()) return ERROR_BADDB;
+    if (!reader.skip(sizeof kHiveMagic) || !readKey(reader, decoded, 0) || !reader.atEnd()) return ERROR_BADDB;
     root = std::move(decoded);
     return ERROR_SUCCESS;
 }

@@ -27,7 +27,7 @@ constexpr REGSAM kGenericRead = 0x80000000;
 constexpr REGSAM kGenericWrite = 0x40000000;
 constexpr REGSAM kGenericAll = 0x10000000;
 constexpr REGSAM kMaximumAllowed = 0x02000000;
-constexpr size_t kMaxDepth = 512;
+constexpr size_t kMaxKeyDepth = 512;
 
 enum class Hive {
     eHive_Machine,
@@ -140,7 +140,7 @@ LONG resolve(HKEY handle, const std::optional<std::u16string>& subKey, KeyRef& o
     if (!base) return ERROR_INVALID_HANDLE;
     std::vector<std::u16string> parts;
     if (LONG status = splitPath(subKey, parts); status != ERROR_SUCCESS) return status;
-    if (base->path.size() + parts.size() > kMaxDepth) return ERROR_INVALID_PARAMETER;
+    if (base->path.size() + parts.size() > kMaxKeyDepth) return ERROR_INVALID_PARAMETER;
     out = *base;
     out.predefined = base->predefined && parts.empty();
     out.path.insert(out.path.end(), parts.begin(), parts.end());
@@ -149,7 +149,7 @@ LONG resolve(HKEY handle, const std::optional<std::u16string>& subKey, KeyRef& o
 
 // Calls `use` with the key's node; a missing key behind a handle that was
 // open answers ERROR_KEY_DELETED.
-LONG readKey(const KeyRef& key, const std::function<LONG(const RegistryNode&)>& use)
+LONG readKeyNode(const KeyRef& key, const std::function<LONG(const RegistryNode&)>& use)
 {
     return hiveFile(key.hive).read([&](const RegistryNode& root) {
         static const RegistryNode empty;
@@ -279,7 +279,7 @@ LONG queryValue(HKEY hKey, const std::u16string& name, LPDWORD lpReserved, LPDWO
     if (!key) return ERROR_INVALID_HANDLE;
     if (!allows(*key, KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
     RegistryValue found;
-    LONG status = readKey(*key, [&](const RegistryNode& node) {
+    LONG status = readKeyNode(*key, [&](const RegistryNode& node) {
         const RegistryValue* value = node.findValue(name);
         if (!value) return ERROR_FILE_NOT_FOUND;
         found = *value;
@@ -342,7 +342,7 @@ LONG enumKey(HKEY hKey, DWORD index, Char* lpName, LPDWORD lpcchName, LPDWORD lp
     if (!key) return ERROR_INVALID_HANDLE;
     if (!allows(*key, KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
     std::u16string name;
-    LONG status = readKey(*key, [&](const RegistryNode& node) {
+    LONG status = readKeyNode(*key, [&](const RegistryNode& node) {
         if (index >= node.subkeys.size()) return ERROR_NO_MORE_ITEMS;
         name = node.subkeys[index]->name;
         return ERROR_SUCCESS;
@@ -364,7 +364,7 @@ LONG enumValue(HKEY hKey, DWORD index, Char* lpValueName, LPDWORD lpcchValueName
     if (!key) return ERROR_INVALID_HANDLE;
     if (!allows(*key, KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
     RegistryValue found;
-    LONG status = readKey(*key, [&](const RegistryNode& node) {
+    LONG status = readKeyNode(*key, [&](const RegistryNode& node) {
         if (index >= node.values.size()) return ERROR_NO_MORE_ITEMS;
         found = node.values[index];
         return ERROR_SUCCESS;

@@ -8,8 +8,8 @@
 namespace kv::platform {
 namespace {
 
-constexpr char kMagic[4] = {'K', 'V', 'R', 'S'};
-constexpr uint16_t kVersion = 1;
+constexpr char kResourceMagic[4] = {'K', 'V', 'R', 'S'};
+constexpr uint16_t kResourceVersion = 1;
 constexpr size_t kHeaderSize = 16;
 constexpr size_t kEntrySize = 20;
 constexpr uint32_t kStringFlag = 0x80000000u;
@@ -31,13 +31,13 @@ bool readKey(const uint8_t* data, size_t size, uint32_t raw, ResourceKey& key)
 
 std::optional<std::vector<ResourceEntry>> readResourceFile(const uint8_t* data, size_t size)
 {
-    if (!data || size < kHeaderSize || std::memcmp(data, kMagic, 4) != 0) return std::nullopt;
+    if (!data || size < kHeaderSize || std::memcmp(data, kResourceMagic, 4) != 0) return std::nullopt;
     ByteReader header({data + 4, size - 4});
     uint16_t version = 0, reserved = 0;
     uint32_t count = 0, total = 0;
     if (!header.readU16(version) || !header.readU16(reserved) || !header.readU32(count) || !header.readU32(total))
         return std::nullopt;
-    if (version != kVersion || total != size || count > (size - kHeaderSize) / kEntrySize) return std::nullopt;
+    if (version != kResourceVersion || total != size || count > (size - kHeaderSize) / kEntrySize) return std::nullopt;
     std::vector<ResourceEntry> entries(count);
     ByteReader reader({data + kHeaderSize, count * kEntrySize});
     for (auto& entry : entries) {
@@ -83,8 +83,8 @@ std::vector<uint8_t> writeResourceFile(const std::vector<ResourceEntry>& entries
     if (tail.failed()) return {};
     std::vector<uint8_t> bytes;
     ByteWriter out(bytes);
-    out.writeBytes(kMagic, 4);
-    out.writeU16(kVersion);
+    out.writeBytes(kResourceMagic, 4);
+    out.writeU16(kResourceVersion);
     out.writeU16(0);
     out.writeU32(static_cast<uint32_t>(entries.size()));
     out.writeU32(static_cast<uint32_t>(tailStart + tailBytes.size()));

@@ -80,7 +80,7 @@ std::u16string upper(std::u16string text)
     return text;
 }
 
-ResourceKey keyOf(const std::u16string& text)
+ResourceKey resourceKeyOf(const std::u16string& text)
 {
     ResourceKey key;
     if (text.size() > 1 && text[0] == u'#') {
@@ -98,16 +98,16 @@ ResourceKey keyOf(const std::u16string& text)
     return key;
 }
 
-ResourceKey keyOf(LPCWSTR value)
+ResourceKey resourceKeyOf(LPCWSTR value)
 {
     if (IS_INTRESOURCE(value)) return {static_cast<uint16_t>(reinterpret_cast<uintptr_t>(value)), {}};
-    return keyOf(std::u16string(value));
+    return resourceKeyOf(std::u16string(value));
 }
 
-ResourceKey keyOf(LPCSTR value)
+ResourceKey resourceKeyOf(LPCSTR value)
 {
     if (IS_INTRESOURCE(value)) return {static_cast<uint16_t>(reinterpret_cast<uintptr_t>(value)), {}};
-    return keyOf(utf8ToUtf16(value));
+    return resourceKeyOf(utf8ToUtf16(value));
 }
 
 std::vector<WORD> searchOrder(bool exact, WORD language)
@@ -117,7 +117,8 @@ std::vector<WORD> searchOrder(bool exact, WORD language)
     return {kUserLanguage, MAKELANGID(LANG_ENGLISH, SUBLANG_NEUTRAL), LANG_NEUTRAL};
 }
 
-const ResourceEntry* find(HMODULE module, const ResourceKey& type, const ResourceKey& name, bool exact, WORD language)
+const ResourceEntry* findResource(
+    HMODULE module, const ResourceKey& type, const ResourceKey& name, bool exact, WORD language)
 {
     const fs::path modulePath = moduleFilePath(module);
     if (modulePath.empty()) {
@@ -166,7 +167,7 @@ std::optional<std::u16string_view> findString(HINSTANCE module, UINT id)
 {
     if (id > 0xFFFF) return std::nullopt;
     const ResourceKey block {static_cast<uint16_t>((id >> 4) + 1), {}};
-    const auto* entry = find(module, ResourceKey {RT_STRING.id, {}}, block, false, 0);
+    const auto* entry = findResource(module, ResourceKey {RT_STRING.id, {}}, block, false, 0);
     if (!entry) return std::nullopt;
     // Each string is a 16-bit count of UTF-16 units, then the units.
     ByteReader reader(entry->data);
@@ -204,7 +205,7 @@ HRSRC FindResourceA(HMODULE hModule, LPCSTR lpName, LPCSTR lpType)
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    return toHandle(find(hModule, keyOf(lpType), keyOf(lpName), false, 0));
+    return toHandle(findResource(hModule, resourceKeyOf(lpType), resourceKeyOf(lpName), false, 0));
 }
 
 HRSRC FindResourceW(HMODULE hModule, LPCWSTR lpName, LPCWSTR lpType)
@@ -213,7 +214,7 @@ HRSRC FindResourceW(HMODULE hModule, LPCWSTR lpName, LPCWSTR lpType)
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    return toHandle(find(hModule, keyOf(lpType), keyOf(lpName), false, 0));
+    return toHandle(findResource(hModule, resourceKeyOf(lpType), resourceKeyOf(lpName), false, 0));
 }
 
 HRSRC FindResourceExA(HMODULE hModule, LPCSTR lpType, LPCSTR lpName, WORD wLanguage)
@@ -222,7 +223,7 @@ HRSRC FindResourceExA(HMODULE hModule, LPCSTR lpType, LPCSTR lpName, WORD wLangu
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    return toHandle(find(hModule, keyOf(lpType), keyOf(lpName), true, wLanguage));
+    return toHandle(findResource(hModule, resourceKeyOf(lpType), resourceKeyOf(lpName), true, wLanguage));
 }
 
 HRSRC FindResourceExW(HMODULE hModule, LPCWSTR lpType, LPCWSTR lpName, WORD wLanguage)
@@ -231,7 +232,7 @@ HRSRC FindResourceExW(HMODULE hModule, LPCWSTR lpType, LPCWSTR lpName, WORD wLan
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    return toHandle(find(hModule, keyOf(lpType), keyOf(lpName), true, wLanguage));
+    return toHandle(findResource(hModule, resourceKeyOf(lpType), resourceKeyOf(lpName), true, wLanguage));
 }
 
 HGLOBAL LoadResource(HMODULE, HRSRC hResInfo)

@@ -8,7 +8,7 @@
 namespace kv::platform {
 namespace {
 
-constexpr uint16_t kVersion = 1;
+constexpr uint16_t kTemplateVersion = 1;
 constexpr int kMaxMenuDepth = 16;
 
 // Checks the four magic bytes and the version, and moves past them.
@@ -16,7 +16,7 @@ bool readMagic(ByteReader& reader, const uint8_t* data, size_t size, const char*
 {
     uint16_t version = 0;
     return size >= 4 && std::memcmp(data, magic, 4) == 0 && reader.skip(4) && reader.readU16(version) &&
-        version == kVersion;
+        version == kTemplateVersion;
 }
 
 bool readRect(ByteReader& reader, int16_t& x, int16_t& y, int16_t& cx, int16_t& cy)
@@ -97,7 +97,7 @@ std::vector<uint8_t> writeDialogTemplate(const DialogTemplate& dialog)
     std::vector<uint8_t> bytes;
     ByteWriter writer(bytes);
     writer.writeBytes("KVDG", 4);
-    writer.writeU16(kVersion);
+    writer.writeU16(kTemplateVersion);
     writer.writeU32(dialog.style);
     writer.writeU32(dialog.exStyle);
     writeRect(writer, dialog.x, dialog.y, dialog.cx, dialog.cy);
@@ -119,7 +119,7 @@ std::vector<uint8_t> writeMenuTemplate(const std::vector<MenuItem>& items)
     std::vector<uint8_t> bytes;
     ByteWriter writer(bytes);
     writer.writeBytes("KVMN", 4);
-    writer.writeU16(kVersion);
+    writer.writeU16(kTemplateVersion);
     if (!writeItems(writer, items)) return {};
     return bytes;
 }

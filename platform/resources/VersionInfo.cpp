@@ -14,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr size_t kNodeHeader = 6;  // wLength, wValueLength, wType
-constexpr int kMaxDepth = 8;
+constexpr int kMaxBlockDepth = 8;
 
 uint16_t u16At(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
@@ -61,7 +61,7 @@ std::optional<Node> readNode(const uint8_t* block, size_t end, size_t offset)
 
 bool validTree(const uint8_t* block, const Node& node, int depth)
 {
-    if (depth > kMaxDepth) return false;
+    if (depth > kMaxBlockDepth) return false;
     const size_t end = node.offset + node.length;
     for (size_t at = node.childrenOffset; at < end;) {
         const auto child = readNode(block, end, at);

@@ -10,7 +10,7 @@ constexpr RWspace kHeaderSize = 40;
 constexpr int32_t kFormat = 512;
 constexpr uint32_t kRawKeysFlag = 1;
 // Deeper than any tree the file could hold: a deeper walk means a loop.
-constexpr int kMaxDepth = 48;
+constexpr int kMaxTreeDepth = 48;
 
 int textCompare(const char* a, const char* b, size_t length) { return std::strncmp(a, b, length); }
 int rawCompare(const char* a, const char* b, size_t length) { return std::memcmp(a, b, length); }
@@ -102,7 +102,7 @@ bool RWBTreeOnDisk::findKeyAndValue(std::string_view key, std::string& foundKey,
     RWoffset offset = m_root;
     for (int depth = 0; offset != RWFileManager::kNil; ++depth) {
         Node node;
-        if (depth > kMaxDepth) return fail("B-tree nested too deeply");
+        if (depth > kMaxTreeDepth) return fail("B-tree nested too deeply");
         if (!readNode(offset, node)) return false;
         bool equal = false;
         const size_t i = position(node, k, equal);
@@ -282,7 +282,7 @@ size_t RWBTreeOnDisk::position(const Node& node, const std::string& key, bool& e
 RWBTreeOnDisk::Result RWBTreeOnDisk::insertInto(
     RWoffset offset, const std::string& key, RWoffset value, Split& split, int depth)
 {
-    if (depth > kMaxDepth) return tooDeep();
+    if (depth > kMaxTreeDepth) return tooDeep();
     Node node;
     if (!readNode(offset, node)) return eResult_Error;
     bool equal = false;
@@ -322,7 +322,7 @@ RWBTreeOnDisk::Result RWBTreeOnDisk::insertInto(
 // what changed; `node` may be left below the minimum fill for its parent.
 RWBTreeOnDisk::Result RWBTreeOnDisk::removeFrom(Node& node, const std::string& key, RWoffset& value, int depth)
 {
-    if (depth > kMaxDepth) return tooDeep();
+    if (depth > kMaxTreeDepth) return tooDeep();
     bool equal = false;
     const size_t i = position(node, key, equal);
     if (equal && node.isLeaf()) {
@@ -351,7 +351,7 @@ RWBTreeOnDisk::Result RWBTreeOnDisk::removeFrom(Node& node, const std::string& k
 
 RWBTreeOnDisk::Result RWBTreeOnDisk::removeLast(Node& node, std::string& key, RWoffset& value, int depth)
 {
-    if (depth > kMaxDepth) return tooDeep();
+    if (depth > kMaxTreeDepth) return tooDeep();
     if (node.isLeaf()) {
         key = node.keys.back();
         value = node.values.back();
@@ -423,7 +423,7 @@ bool RWBTreeOnDisk::fixChild(Node& parent, size_t index, Node& child)
 
 bool RWBTreeOnDisk::freeSubtree(RWoffset offset, int depth)
 {
-    if (depth > kMaxDepth) return fail("B-tree nested too deeply");
+    if (depth > kMaxTreeDepth) return fail("B-tree nested too deeply");
     Node node;
     if (!readNode(offset, node)) return false;
     for (int32_t child : node.children)
@@ -433,7 +433,7 @@ bool RWBTreeOnDisk::freeSubtree(RWoffset offset, int depth)
 
 bool RWBTreeOnDisk::visit(RWoffset offset, const Visitor& visitor, int depth)
 {
-    if (depth > kMaxDepth) return fail("B-tree nested too deeply");
+    if (depth > kMaxTreeDepth) return fail("B-tree nested too deeply");
     Node node;
     if (!readNode(offset, node)) return false;
     for (size_t i = 0; i < node.keys.size(); ++i) {

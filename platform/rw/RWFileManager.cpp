@@ -7,7 +7,7 @@ namespace {
 
 constexpr RWspace kBlockSize = 268;
 constexpr RWspace kOldBlockSize = 92;
-constexpr uint16_t kMagic = 0x1235;
+constexpr uint16_t kFileManagerMagic = 0x1235;
 constexpr uint16_t kOldMagic = 0x1234;
 constexpr RWFileManager::RWoffset kFirstFreeBlock = 12;
 // Offsets are stored in signed 32-bit words.
@@ -103,7 +103,7 @@ uint32_t RWFileManager::capacityPerBlock() const { return m_blockSize == kBlockS
 void RWFileManager::create()
 {
     m_blockSize = kBlockSize;
-    m_magic = kMagic;
+    m_magic = kFileManagerMagic;
     m_start = kNil;
     m_endData = dataStart();
     m_freeBlocks = {kFirstFreeBlock};
@@ -124,7 +124,7 @@ void RWFileManager::load()
         return;
     }
     m_blockSize = blockSize;
-    m_magic = blockSize == kBlockSize ? kMagic : kOldMagic;
+    m_magic = blockSize == kBlockSize ? kFileManagerMagic : kOldMagic;
     m_endData = end;
     m_start = start;
     // The last block may end before its size rounded up to 4.

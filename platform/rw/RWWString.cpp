@@ -9,7 +9,7 @@
 
 namespace {
 
-char16_t fold(char16_t c, RWWString::caseCompare cmp)
+char16_t foldWide(char16_t c, RWWString::caseCompare cmp)
 {
     if (cmp == RWWString::ignoreCase && c >= u'A' && c <= u'Z') {
         return static_cast<char16_t>(c - u'A' + u'a');
@@ -54,8 +54,8 @@ int RWWString::compareTo(const RWWString& other, caseCompare cmp) const
 {
     const std::size_t common = std::min(length(), other.length());
     for (std::size_t i = 0; i < common; ++i) {
-        const char16_t a = fold(m_text[i], cmp);
-        const char16_t b = fold(other.m_text[i], cmp);
+        const char16_t a = foldWide(m_text[i], cmp);
+        const char16_t b = foldWide(other.m_text[i], cmp);
         if (a != b) {
             return a < b ? -1 : 1;
         }
@@ -71,7 +71,7 @@ std::size_t RWWString::index(const RWWString& pattern, std::size_t start, caseCo
     if (start > length() || pattern.length() > length() - start) {
         return RW_NPOS;
     }
-    auto equal = [cmp](char16_t a, char16_t b) { return fold(a, cmp) == fold(b, cmp); };
+    auto equal = [cmp](char16_t a, char16_t b) { return foldWide(a, cmp) == foldWide(b, cmp); };
     auto found = std::search(m_text.begin() + static_cast<std::ptrdiff_t>(start), m_text.end(), pattern.m_text.begin(),
         pattern.m_text.end(), equal);
     return found == m_text.end() && !pattern.isNull() ? RW_NPOS : static_cast<std::size_t>(found - m_text.begin());

@@ -29,7 +29,7 @@ DWORD defaultVersion(std::u16string_view environment)
 
 // The file name part of a path given in either separator form; empty when it
 // could leave the directory it is placed in.
-std::u16string fileNameOf(std::u16string_view path)
+std::u16string baseNameOf(std::u16string_view path)
 {
     size_t cut = path.find_last_of(u"\\/");
     std::u16string name(cut == std::u16string_view::npos ? path : path.substr(cut + 1));
@@ -78,7 +78,7 @@ std::vector<std::u16string> multiString(const C* list)
 // the full path the spooler reports, empty for a bad name.
 std::u16string installFile(const std::u16string& given, const std::filesystem::path& target, bool copyNewerOnly)
 {
-    std::u16string name = fileNameOf(given);
+    std::u16string name = baseNameOf(given);
     if (name.empty()) return {};
     std::filesystem::path destination = target / utf16ToUtf8(name);
     std::filesystem::path source(utf16ToUtf8(given));

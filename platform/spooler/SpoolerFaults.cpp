@@ -6,20 +6,20 @@ namespace kv::platform {
 
 namespace {
 
-std::mutex g_mutex;
+std::mutex g_faultMutex;
 SpoolerFaults g_faults;
 
 }  // namespace
 
 void SpoolerFaults::set(const SpoolerFaults& faults)
 {
-    std::lock_guard<std::mutex> guard(g_mutex);
+    std::lock_guard<std::mutex> guard(g_faultMutex);
     g_faults = faults;
 }
 
 SpoolerFaults SpoolerFaults::current()
 {
-    std::lock_guard<std::mutex> guard(g_mutex);
+    std::lock_guard<std::mutex> guard(g_faultMutex);
     return g_faults;
 }
 

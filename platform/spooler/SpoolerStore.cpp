@@ -19,7 +19,7 @@ namespace kv::platform::spooler {
 
 namespace {
 
-constexpr const char* kMagic = "kv-spooler 1";
+constexpr const char* kStoreMagic = "kv-spooler 1";
 
 // Holds the spooler's lock file locked for the object's lifetime. flock locks
 // belong to the open file description, so threads of one process exclude each
@@ -189,7 +189,7 @@ bool parseState(std::string_view text, SpoolerState& state)
     state = SpoolerState();
     std::istringstream in {std::string(text)};
     std::string line;
-    if (!std::getline(in, line) || line != kMagic) return false;
+    if (!std::getline(in, line) || line != kStoreMagic) return false;
     enum {
         eNone,
         ePrinter,
@@ -253,7 +253,7 @@ std::string serialiseState(const SpoolerState& state)
 {
     std::ostringstream out;
     FieldWriter w {out};
-    out << kMagic << '\n';
+    out << kStoreMagic << '\n';
     w("default", state.defaultPrinter);
     w("nextjob", state.nextJobId);
     out << "changes " << state.changeCount << '\n';

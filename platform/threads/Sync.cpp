@@ -28,7 +28,7 @@ std::condition_variable& kernelChanged()
 }
 
 // A word of state that lives either in the object or in a shared mapping.
-uint32_t load(const uint32_t* word) { return __atomic_load_n(word, __ATOMIC_SEQ_CST); }
+uint32_t atomicLoad(const uint32_t* word) { return __atomic_load_n(word, __ATOMIC_SEQ_CST); }
 void store(uint32_t* word, uint32_t value) { __atomic_store_n(word, value, __ATOMIC_SEQ_CST); }
 bool exchangeIf(uint32_t* word, uint32_t expected, uint32_t desired)
 {
@@ -42,13 +42,13 @@ public:
         m_manualReset = manualReset;
         m_signalled = initialState;
         if (m_shared) {
-            m_manualReset = load(m_shared->word(SharedObject::eWord_ManualReset)) != 0;
+            m_manualReset = atomicLoad(m_shared->word(SharedObject::eWord_ManualReset)) != 0;
         }
     }
 
     Take tryTake(DWORD) override
     {
-        if (m_manualReset) return load(state()) ? Take::eYes : Take::eNo;
+        if (m_manualReset) return atomicLoad(state()) ? Take::eYes : Take::eNo;
         return exchangeIf(state(), 1, 0) ? Take::eYes : Take::eNo;
     }
     void untake(DWORD) override
@@ -82,7 +82,7 @@ public:
         if (m_shared) {
             if (!m_shared->tryLockOwner()) return Take::eNo;
             // Still marked held although nobody holds the lock: its owner died.
-            abandoned = load(m_shared->word(SharedObject::eWord_State)) != 0;
+            abandoned = atomicLoad(m_shared->word(SharedObject::eWord_State)) != 0;
             store(m_shared->word(SharedObject::eWord_State), 1);
         }
         m_owner = threadId;
@@ -155,7 +155,7 @@ std::mutex& namedLock()
 }
 
 template <class T>
-HANDLE issue(std::shared_ptr<T> object, DWORD lastError)
+HANDLE issueHandle(std::shared_ptr<T> object, DWORD lastError)
 {
     HANDLE handle = insertHandle(std::move(object));
     SetLastError(handle ? lastError : static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY));
@@ -180,7 +180,7 @@ HANDLE namedObject(
             SetLastError(ERROR_INVALID_HANDLE);
             return nullptr;
         }
-        return issue(typed, create ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+        return issueHandle(typed, create ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     }
     bool existed = false;
     DWORD error = ERROR_SUCCESS;
@@ -192,12 +192,12 @@ HANDLE namedObject(
     }
     std::shared_ptr<T> object = make(std::move(shared));
     objects[name] = object;
-    return issue(object, existed && create ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    return issueHandle(object, existed && create ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
 }
 
 HANDLE createEvent(BOOL manualReset, BOOL initialState, const std::string* name)
 {
-    if (!name) return issue(std::make_shared<Event>(manualReset, initialState, nullptr), ERROR_SUCCESS);
+    if (!name) return issueHandle(std::make_shared<Event>(manualReset, initialState, nullptr), ERROR_SUCCESS);
     return namedObject<Event>(SharedObject::eKind_Event, *name, true, initialState ? 1 : 0, manualReset ? 1 : 0,
         [&](std::unique_ptr<SharedObject> shared) {
             return std::make_shared<Event>(manualReset, initialState, std::move(shared));
@@ -220,7 +220,7 @@ HANDLE createMutex(BOOL initialOwner, const std::string* name)
     HANDLE handle;
     if (!name) {
         created = std::make_shared<Mutex>(nullptr);
-        handle = issue(created, ERROR_SUCCESS);
+        handle = issueHandle(created, ERROR_SUCCESS);
     } else {
         handle = namedObject<Mutex>(SharedObject::eKind_Mutex, *name, true, 0, 0,
             [](std::unique_ptr<SharedObject> shared) { return std::make_shared<Mutex>(std::move(shared)); });
@@ -253,7 +253,7 @@ HANDLE createSemaphore(LONG initial, LONG maximum, bool named)
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    return issue(std::make_shared<Semaphore>(initial, maximum), ERROR_SUCCESS);
+    return issueHandle(std::make_shared<Semaphore>(initial, maximum), ERROR_SUCCESS);
 }
 
 // Changes an event's state under the kernel lock and wakes the waiters.

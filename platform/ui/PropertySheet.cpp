@@ -92,7 +92,7 @@ Page* pageOf(HPROPSHEETPAGE handle)
     return it == pages().byHandle.end() ? nullptr : it->second.get();
 }
 
-HPROPSHEETPAGE handleOf(Page* page)
+HPROPSHEETPAGE pageHandleOf(Page* page)
 {
     for (auto& [value, p] : pages().byHandle)
         if (p.get() == page) return reinterpret_cast<HPROPSHEETPAGE>(value);
@@ -103,7 +103,7 @@ void releasePage(Page* page)
 {
     page->callback(nullptr, PSPCB_RELEASE);
     std::lock_guard guard(modelLock());
-    pages().byHandle.erase(reinterpret_cast<uintptr_t>(handleOf(page)));
+    pages().byHandle.erase(reinterpret_cast<uintptr_t>(pageHandleOf(page)));
 }
 
 Sheet* sheetOf(HWND sheet)

@@ -63,7 +63,7 @@ void noControl(HWND modal, int id)
     journal("script", "no control " + std::to_string(id) + " in \"" + caption + "\"");
 }
 
-std::string quoted(const std::u16string& text) { return "\"" + utf16ToUtf8(text) + "\""; }
+std::string quotedText(const std::u16string& text) { return "\"" + utf16ToUtf8(text) + "\""; }
 
 void describe(HWND hwnd, int depth, std::string& out)
 {
@@ -72,7 +72,7 @@ void describe(HWND hwnd, int depth, std::string& out)
     if (!w) return;
     out += std::string(static_cast<size_t>(depth) * 2, ' ') + utf16ToUtf8(w->cls->name);
     if (w->id) out += " " + std::to_string(w->id);
-    out += " " + quoted(w->text);
+    out += " " + quotedText(w->text);
     out += (w->style & WS_VISIBLE) ? " visible" : " hidden";
     out += (w->style & WS_DISABLED) ? " disabled" : " enabled";
     std::u16string cls = lowerClass(*w);
@@ -84,14 +84,14 @@ void describe(HWND hwnd, int depth, std::string& out)
     } else if (cls == u"combobox" || cls == u"listbox") {
         out += " items [";
         for (size_t i = 0; i < c.items.size(); ++i)
-            out += (i ? ", " : "") + quoted(c.items[i]);
+            out += (i ? ", " : "") + quotedText(c.items[i]);
         out += "] selected " + std::to_string(c.current);
     } else if (cls == u"msctls_updown32" || cls == u"msctls_trackbar32" || cls == u"msctls_progress32") {
         out += " position " + std::to_string(c.pos) + " of " + std::to_string(c.low) + ".." + std::to_string(c.high);
     } else if (cls == u"systabcontrol32") {
         out += " tabs [";
         for (size_t i = 0; i < c.tabs.size(); ++i)
-            out += (i ? ", " : "") + quoted(c.tabs[i].text);
+            out += (i ? ", " : "") + quotedText(c.tabs[i].text);
         out += "] selected " + std::to_string(c.current);
     }
     out += "\n";

@@ -41,6 +41,12 @@ using HRESULT = int32_t;
 using ATOM = uint16_t;
 using COLORREF = uint32_t;
 
+// Drawing objects, as both the window system's drawing calls and the graphics
+// engine hand bitmaps around.
+struct HGDIOBJ__;
+using HGDIOBJ = HGDIOBJ__*;
+using HBITMAP = HGDIOBJ;
+
 // Geometry and time records shared by several services.
 struct POINT {
     LONG x;

@@ -44,7 +44,7 @@ std::string saved(const GPersistentDictionary& dictionary)
 }
 
 template <class Restore>
-void check(Restore restore)
+void checkRestore(Restore restore)
 {
     GPersistentDictionary dictionary(keepOdd);
     auto* present = new GPersistableULong(2);
@@ -68,12 +68,12 @@ void check(Restore restore)
 void fuzzDictionary(const uint8_t* data, size_t size)
 {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    check([&](GPersistentDictionary& dictionary) {
+    checkRestore([&](GPersistentDictionary& dictionary) {
         std::istringstream in(bytes);
         RWbistream stream(in);
         return dictionary.restoreFrom(stream);
     });
-    check([&](GPersistentDictionary& dictionary) {
+    checkRestore([&](GPersistentDictionary& dictionary) {
         std::string copy = bytes;
         FILE* stream = fmemopen(copy.data(), copy.size(), "rb");
         if (stream == nullptr) return 0;

@@ -14,7 +14,7 @@
 namespace {
 
 // One private scratch file, made once per process.
-const std::string& scratchFile()
+const std::string& scratchDiskFile()
 {
     static const std::string path = [] {
         char name[] = "/tmp/kv-fuzz-disk-XXXXXX";
@@ -30,10 +30,10 @@ const std::string& scratchFile()
 void fuzzOnDiskFile(const uint8_t* data, size_t size)
 {
     {
-        RWFile out(scratchFile().c_str(), "wb");
+        RWFile out(scratchDiskFile().c_str(), "wb");
         if (!out.Write(reinterpret_cast<const char*>(data), size)) return;
     }
-    MPersistentCompositeOnDisk disk(RWWString(scratchFile().c_str(), RWWString::ascii), 0, 0);
+    MPersistentCompositeOnDisk disk(RWWString(scratchDiskFile().c_str(), RWWString::ascii), 0, 0);
     const uint32_t count = disk.entries();
     std::unique_ptr<MIterator> it(disk.newIterator());
     auto* records = static_cast<MNullIterator*>(it.get());

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 
@@ -19,6 +20,15 @@ inline void writeFileBytes(const std::filesystem::path& path, const std::string&
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << bytes;
+}
+
+// Bytes written as a list of numbers, as a string.
+inline std::string bin(std::initializer_list<int> bytes)
+{
+    std::string s;
+    for (int b : bytes)
+        s.push_back(static_cast<char>(b));
+    return s;
 }
 
 // The four little-endian bytes of a value, as stored on disk.

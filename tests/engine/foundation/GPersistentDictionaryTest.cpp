@@ -24,16 +24,10 @@ namespace {
 
 using kv::test::leWord;
 
-std::string bin(std::initializer_list<int> bytes)
-{
-    std::string s;
-    for (int b : bytes)
-        s.push_back(static_cast<char>(b));
-    return s;
-}
+using kv::test::bin;
 
 // A number with a fixed serial, so saved bytes are known in advance.
-GPersistableULong* number(uint32_t value, uint32_t serial = 3)
+GPersistableULong* numberObject(uint32_t value, uint32_t serial = 3)
 {
     auto* object = new GPersistableULong(value);
     object->setSerialNumber(serial);
@@ -114,10 +108,10 @@ TEST_F(GPersistentDictionaryTest, KeysAreUniqueAndInUnsignedOrder)
     EXPECT_EQ(dictionary.keys(keys), 0u);
     EXPECT_EQ(keys, nullptr);
 
-    std::unique_ptr<GPersistableULong> refused(number(99));
-    EXPECT_EQ(dictionary.insert(0x80000000u, number(1)), 1);
-    EXPECT_EQ(dictionary.insert(7, number(2)), 1);
-    EXPECT_EQ(dictionary.insert(0, number(3)), 1);
+    std::unique_ptr<GPersistableULong> refused(numberObject(99));
+    EXPECT_EQ(dictionary.insert(0x80000000u, numberObject(1)), 1);
+    EXPECT_EQ(dictionary.insert(7, numberObject(2)), 1);
+    EXPECT_EQ(dictionary.insert(0, numberObject(3)), 1);
     EXPECT_EQ(dictionary.insert(7, refused.get()), 0);
     EXPECT_EQ(dictionary.insert(8, nullptr), 0);
     EXPECT_EQ(dictionary.entries(), 3u);
@@ -142,8 +136,8 @@ TEST_F(GPersistentDictionaryTest, KeysAreUniqueAndInUnsignedOrder)
 TEST_F(GPersistentDictionaryTest, SavedFormIsCountThenKeyAndObjectPerEntry)
 {
     GPersistentDictionary dictionary;
-    ASSERT_EQ(dictionary.insert(0x80000000u, number(9, 4)), 1);
-    ASSERT_EQ(dictionary.insert(2, number(7, 3)), 1);
+    ASSERT_EQ(dictionary.insert(0x80000000u, numberObject(9, 4)), 1);
+    ASSERT_EQ(dictionary.insert(2, numberObject(7, 3)), 1);
 
     auto fileObject = [](uint32_t value, uint32_t serial) {
         return leWord(0x8888) + bin({0x0A, 0x03}) + leWord(1) + leWord(0) + leWord(serial) + leWord(1) + leWord(value);
@@ -170,7 +164,7 @@ TEST_F(GPersistentDictionaryTest, RoundTripsThroughEveryKindOfTarget)
 {
     GPersistentDictionary original;
     for (uint32_t key : {5u, 1u, 0xFFFFFFFFu})
-        ASSERT_EQ(original.insert(key, number(key ^ 0x55, key)), 1);
+        ASSERT_EQ(original.insert(key, numberObject(key ^ 0x55, key)), 1);
     ASSERT_EQ(original.insert(3, new GPersistableLong(-4)), 1);
 
     int answer = 0;
@@ -213,17 +207,17 @@ bool gFlipOnWrite = false;
 // Writes odd values only.
 int oddValues(MPersistentObject* value, uint32_t phase, uintptr_t user)
 {
-    const uint32_t number = static_cast<GPersistableULong*>(value)->value();
-    gFilterCalls.push_back({number, phase, user});
+    const uint32_t numberObject = static_cast<GPersistableULong*>(value)->value();
+    gFilterCalls.push_back({numberObject, phase, user});
     if (gFlipOnWrite && phase == GPersistentDictionary::eSave_Write) return 1;
-    return number % 2 == 1 ? 1 : 0;
+    return numberObject % 2 == 1 ? 1 : 0;
 }
 
 TEST_F(GPersistentDictionaryTest, SaveFilterCountsThenWritesAndIsToldAfterEachEntry)
 {
     GPersistentDictionary dictionary;
     for (uint32_t key = 1; key <= 3; ++key)
-        ASSERT_EQ(dictionary.insert(key, number(key, key)), 1);
+        ASSERT_EQ(dictionary.insert(key, numberObject(key, key)), 1);
 
     gFilterCalls.clear();
     gFlipOnWrite = false;
@@ -246,7 +240,7 @@ TEST_F(GPersistentDictionaryTest, SaveFilterCountsThenWritesAndIsToldAfterEachEn
     // Nothing counted: the count alone, and no second visit.
     gFilterCalls.clear();
     GPersistentDictionary evens;
-    ASSERT_EQ(evens.insert(4, number(4)), 1);
+    ASSERT_EQ(evens.insert(4, numberObject(4)), 1);
     EXPECT_EQ(saveBinary(evens, oddValues, 0, &answer), leWord(0));
     EXPECT_EQ(gFilterCalls.size(), 1u);
 
@@ -280,8 +274,8 @@ int recordEntry(MPersistentObject* first, MPersistentObject* second, uint32_t ph
 TEST_F(GPersistentDictionaryTest, RestoreReplacesPresentKeysUnlessTheCallbackKeepsThem)
 {
     GPersistentDictionary source;
-    ASSERT_EQ(source.insert(1, number(10)), 1);
-    ASSERT_EQ(source.insert(2, number(20)), 1);
+    ASSERT_EQ(source.insert(1, numberObject(10)), 1);
+    ASSERT_EQ(source.insert(2, numberObject(20)), 1);
     const std::string bytes = saveBinary(source);
 
     // No callback: the present entry and its value go.
@@ -327,14 +321,14 @@ TEST_F(GPersistentDictionaryTest, RestoreReplacesPresentKeysUnlessTheCallbackKee
 TEST_F(GPersistentDictionaryTest, ClearDeletesOnlyWhatTheCallbackAgreesTo)
 {
     GPersistentDictionary plain;
-    ASSERT_EQ(plain.insert(1, number(1)), 1);
+    ASSERT_EQ(plain.insert(1, numberObject(1)), 1);
     plain.clear();
     EXPECT_EQ(plain.entries(), 1u);
     deleteAll(plain);
 
     GPersistentDictionary dictionary(recordEntry);
     for (uint32_t key = 1; key <= 4; ++key)
-        ASSERT_EQ(dictionary.insert(key, number(key)), 1);
+        ASSERT_EQ(dictionary.insert(key, numberObject(key)), 1);
     gEntryCalls.clear();
     dictionary.clear();
     ASSERT_EQ(gEntryCalls.size(), 4u);
@@ -349,15 +343,15 @@ TEST_F(GPersistentDictionaryTest, ClearDeletesOnlyWhatTheCallbackAgreesTo)
 TEST_F(GPersistentDictionaryTest, DamagedSavesChangeNothing)
 {
     GPersistentDictionary source;
-    ASSERT_EQ(source.insert(1, number(10, 1)), 1);
-    ASSERT_EQ(source.insert(2, number(20, 2)), 1);
+    ASSERT_EQ(source.insert(1, numberObject(10, 1)), 1);
+    ASSERT_EQ(source.insert(2, numberObject(20, 2)), 1);
     int answer = 0;
     const std::string fileBytes = saveFile(source, answer);
     const std::string binary = saveBinary(source);
     deleteAll(source);
 
     GPersistentDictionary target;
-    auto* present = number(5);
+    auto* present = numberObject(5);
     ASSERT_EQ(target.insert(2, present), 1);
     auto unchanged = [&] { return target.entries() == 1 && target.find(2) == present; };
 
@@ -397,7 +391,7 @@ TEST_F(GPersistentDictionaryTest, DamagedSavesChangeNothing)
 TEST_F(GPersistentDictionaryTest, FileErrorsAnswerZero)
 {
     GPersistentDictionary dictionary;
-    ASSERT_EQ(dictionary.insert(1, number(1)), 1);
+    ASSERT_EQ(dictionary.insert(1, numberObject(1)), 1);
     {
         std::ofstream(path("readonly.bin")) << "";
         RWFile file(path("readonly.bin").c_str(), "rb");

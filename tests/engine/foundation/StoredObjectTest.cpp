@@ -41,13 +41,7 @@ enum Sink {
 };
 constexpr Sink kSinks[] = {eSink_Portable, eSink_Binary, eSink_Endian, eSink_File};
 
-std::string bin(std::initializer_list<int> bytes)
-{
-    std::string s;
-    for (int b : bytes)
-        s.push_back(static_cast<char>(b));
-    return s;
-}
+using kv::test::bin;
 
 std::string hex(const std::string& bytes)
 {

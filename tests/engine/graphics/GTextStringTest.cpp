@@ -13,7 +13,7 @@ namespace {
 
 using namespace kv::test;
 
-bool equivalent(const MPersistentObject& a, const MPersistentObject& b) { return a.isEquivalent(&b); }
+bool sameStoredObject(const MPersistentObject& a, const MPersistentObject& b) { return a.isEquivalent(&b); }
 
 // Codes counted up from 256.
 class CountingRemapTable : public GCodeRemapTable {
@@ -133,13 +133,13 @@ TEST_F(GTextStringTest, EquivalenceComparesTheCharacters)
 {
     const GTextString a = wide({1, 2}, 16);
     EXPECT_TRUE(a.isEquivalent(&a));
-    EXPECT_TRUE(equivalent(a, wide({1, 2}, 16)));
+    EXPECT_TRUE(sameStoredObject(a, wide({1, 2}, 16)));
     const GTextString differentCode = wide({1, 3}, 16), differentSet = wide({1, 2}, 17), narrowed = narrow({1, 2}, 16);
     for (const GTextString* other : {&differentCode, &differentSet, &narrowed})
         EXPECT_FALSE(a.isEquivalent(other));
     const GTextString empty;
     EXPECT_FALSE(a.isEquivalent(&empty));
-    EXPECT_TRUE(equivalent(empty, GTextString()));
+    EXPECT_TRUE(sameStoredObject(empty, GTextString()));
 }
 
 TEST_F(GTextStringTest, CopiesOwnTheirCharacters)

@@ -8,7 +8,7 @@
 
 namespace {
 
-std::vector<uint8_t> bytesOf(const RWBitVec& bits)
+std::vector<uint8_t> bitBytes(const RWBitVec& bits)
 {
     return std::vector<uint8_t>(bits.data(), bits.data() + bits.nbytes());
 }
@@ -32,7 +32,7 @@ TEST(RWBitVecTest, BitsAreLeastSignificantFirst)
         for (std::size_t b : c.set) {
             bits.setBit(b);
         }
-        EXPECT_EQ(bytesOf(bits), c.bytes);
+        EXPECT_EQ(bitBytes(bits), c.bytes);
         EXPECT_EQ(bits.sum(), c.set.size());
         EXPECT_EQ(RWBitVec(c.bytes.data(), c.length), bits);
     }
@@ -41,7 +41,7 @@ TEST(RWBitVecTest, BitsAreLeastSignificantFirst)
 TEST(RWBitVecTest, ResizeKeepsBitsAndClearsNewOnes)
 {
     RWBitVec bits(4, true);
-    EXPECT_EQ(bytesOf(bits), std::vector<uint8_t> {0x0F});
+    EXPECT_EQ(bitBytes(bits), std::vector<uint8_t> {0x0F});
     bits.resize(10);
     EXPECT_EQ(bits.length(), 10u);
     EXPECT_EQ(bits.sum(), 4u);

@@ -7,6 +7,7 @@
 #include "platform/rw/RWpistream.h"
 #include "platform/rw/RWpostream.h"
 #include "tests/support/TempStateRoot.h"
+#include "tests/support/FileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -160,13 +161,7 @@ RWCollectable* restored(const std::string& bytes, std::string* reason = nullptr)
     return object;
 }
 
-std::string bin(std::initializer_list<int> bytes)
-{
-    std::string s;
-    for (int b : bytes)
-        s.push_back(static_cast<char>(b));
-    return s;
-}
+using kv::test::bin;
 
 TEST_F(RWPersistenceTest, NilIsAReferenceToObjectZero)
 {

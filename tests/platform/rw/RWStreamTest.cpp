@@ -5,6 +5,7 @@
 #include "platform/rw/RWpistream.h"
 #include "platform/rw/RWpostream.h"
 #include "tests/support/FixedBuffer.h"
+#include "tests/support/FileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -58,13 +59,7 @@ std::string bytesOf(Kind kind, const std::function<void(RWvostream&)>& write)
     return out.str();
 }
 
-std::string bin(std::initializer_list<int> bytes)
-{
-    std::string s;
-    for (int b : bytes)
-        s.push_back(static_cast<char>(b));
-    return s;
-}
+using kv::test::bin;
 
 const std::string kEndianHeader = bin({0x65, 0x73, 0x01, 0x00, 0x02, 0x04, 0x04, 0x02, 0x04});
 

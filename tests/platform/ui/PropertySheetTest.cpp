@@ -22,7 +22,7 @@ struct PageLog {
     bool refuseCancel = false;
     int created = 0, released = 0;
 };
-PageLog* g_log = nullptr;
+PageLog* g_pageLog = nullptr;
 
 std::string codeName(UINT code)
 {
@@ -42,7 +42,7 @@ std::string codeName(UINT code)
     }
 }
 
-INT_PTR pageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
+INT_PTR sheetPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
     case WM_INITDIALOG:
@@ -56,14 +56,14 @@ INT_PTR pageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
         auto* n = reinterpret_cast<PSHNOTIFY*>(lParam);
         std::string entry = "page" + std::to_string(GetWindowLongPtrA(page, DWLP_USER)) + " " + codeName(n->hdr.code);
         if (n->hdr.code == PSN_APPLY) entry += n->lParam ? " ok" : " now";
-        g_log->events.push_back(entry);
+        g_pageLog->events.push_back(entry);
         LRESULT answer = 0;
-        if (n->hdr.code == PSN_APPLY && g_log->refuseApply > 0) {
-            --g_log->refuseApply;
+        if (n->hdr.code == PSN_APPLY && g_pageLog->refuseApply > 0) {
+            --g_pageLog->refuseApply;
             answer = PSNRET_INVALID_NOCHANGEPAGE;
         }
-        if (n->hdr.code == PSN_QUERYCANCEL && g_log->refuseCancel) {
-            g_log->refuseCancel = false;
+        if (n->hdr.code == PSN_QUERYCANCEL && g_pageLog->refuseCancel) {
+            g_pageLog->refuseCancel = false;
             answer = TRUE;
         }
         SetWindowLongPtrA(page, DWLP_MSGRESULT, answer);
@@ -76,8 +76,8 @@ INT_PTR pageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
 
 UINT pageCallback(HWND, UINT msg, PROPSHEETPAGEA* page)
 {
-    if (msg == PSPCB_CREATE) ++g_log->created;
-    if (msg == PSPCB_RELEASE) ++g_log->released;
+    if (msg == PSPCB_CREATE) ++g_pageLog->created;
+    if (msg == PSPCB_RELEASE) ++g_pageLog->released;
     return page->lParam != 99;  // page 99 refuses to be made
 }
 
@@ -85,7 +85,7 @@ class PropertySheetTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_log = &m_log;
+        g_pageLog = &m_log;
         kv::ui::resetScript(2000);
         kv::ui::clearJournal();
         m_template =
@@ -94,7 +94,7 @@ protected:
     void TearDown() override
     {
         kv::ui::disarmScript();
-        g_log = nullptr;
+        g_pageLog = nullptr;
     }
 
     PROPSHEETPAGEA page(LPARAM number, const char* title)
@@ -104,7 +104,7 @@ protected:
         p.dwFlags = PSP_DLGINDIRECT | PSP_USETITLE | PSP_USECALLBACK;
         p.pResource = m_template.data();
         p.pszTitle = title;
-        p.pfnDlgProc = pageProc;
+        p.pfnDlgProc = sheetPageProc;
         p.lParam = number;
         p.pfnCallback = pageCallback;
         return p;

@@ -15,7 +15,7 @@ namespace {
 using kv::test::DialogBuilder;
 
 constexpr int IDC_SWATCH = 301;
-constexpr int IDC_PAPER = 302;
+constexpr int IDC_RENDER_PAPER = 302;
 constexpr int IDC_FONTS = 303;
 constexpr int IDC_INK = 304;
 int g_drawItems = 0;
@@ -26,8 +26,8 @@ INT_PTR previewProc(HWND dlg, UINT msg, WPARAM, LPARAM lParam)
     case WM_INITDIALOG:
         CheckDlgButton(dlg, 103, BST_CHECKED);
         CheckRadioButton(dlg, 104, 105, 105);
-        SendDlgItemMessageA(dlg, IDC_PAPER, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("A4"));
-        SendDlgItemMessageA(dlg, IDC_PAPER, CB_SETCURSEL, 0, 0);
+        SendDlgItemMessageA(dlg, IDC_RENDER_PAPER, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("A4"));
+        SendDlgItemMessageA(dlg, IDC_RENDER_PAPER, CB_SETCURSEL, 0, 0);
         for (const char* font : {"Courier", "Gothic", "Times"})
             SendDlgItemMessageA(dlg, IDC_FONTS, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(font));
         SendDlgItemMessageA(dlg, IDC_FONTS, LB_SETCURSEL, 1, 0);
@@ -65,7 +65,7 @@ TEST(RenderTest, DialogLooksLikeItsReferenceImage)
 {
     auto bytes = DialogBuilder(u"Print Preview", 180, 130)
                      .add(101, u"Static", u"Paper size:", SS_LEFT, 8, 10, 50, 8)
-                     .add(IDC_PAPER, u"ComboBox", u"", CBS_DROPDOWNLIST, 60, 8, 80, 60)
+                     .add(IDC_RENDER_PAPER, u"ComboBox", u"", CBS_DROPDOWNLIST, 60, 8, 80, 60)
                      .add(102, u"Button", u"Options", BS_GROUPBOX, 6, 26, 96, 52)
                      .add(103, u"Button", u"Collate", BS_AUTOCHECKBOX, 12, 38, 80, 10)
                      .add(104, u"Button", u"Portrait", BS_AUTORADIOBUTTON | WS_GROUP, 12, 50, 80, 10)

@@ -16,7 +16,7 @@ constexpr uint32_t kChannelMessage = 0x501;
 constexpr uint32_t kPacketSize = 1024;
 constexpr uint32_t kWriteTimeoutMs = 100000;
 constexpr int kReadTries = 10;
-constexpr auto kReadRetryDelay = std::chrono::milliseconds(100);
+constexpr auto kDot4ReadRetryDelay = std::chrono::milliseconds(100);
 constexpr size_t kMaxDevicePath = 255;
 
 // The USB printing device interface class.
@@ -219,7 +219,7 @@ int CDot4PMLMechanism::Read(uint8_t* buffer, uint32_t size, uint32_t* length, bo
             remaining -= count;
         }
         if (wait && *length == 0) {
-            std::this_thread::sleep_for(kReadRetryDelay);
+            std::this_thread::sleep_for(kDot4ReadRetryDelay);
             ++tries;
         }
     } while (succeeded && wait && tries < kReadTries && *length == 0);

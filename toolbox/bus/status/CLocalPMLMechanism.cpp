@@ -12,7 +12,7 @@
 namespace {
 
 constexpr uint32_t kScratchSize = 1024;
-constexpr auto kReadRetryDelay = std::chrono::milliseconds(10);
+constexpr auto kLocalReadRetryDelay = std::chrono::milliseconds(10);
 
 }  // namespace
 
@@ -107,7 +107,7 @@ int CLocalPMLMechanism::Read(uint8_t* buffer, uint32_t size, uint32_t* length, b
     BOOL ok = m_io->Read(buffer, size, &read, nullptr);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(GetTimeout());
     while (wait && ok && read == 0 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(kReadRetryDelay);
+        std::this_thread::sleep_for(kLocalReadRetryDelay);
         ok = m_io->Read(buffer, size, &read, nullptr);
     }
     *length = read;

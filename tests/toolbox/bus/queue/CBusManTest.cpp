@@ -82,7 +82,7 @@ std::unique_ptr<CBusRequest> MakeRequest(CStatusMechanism& mechanism, uint8_t ta
     return std::make_unique<CBusRequest>(payload, 1, 16, &mechanism, nullptr, nullptr, eBusRequest_Object);
 }
 
-Bytes PayloadOf(const CBusRequest& request)
+Bytes RequestPayload(const CBusRequest& request)
 {
     return Bytes(request.Payload(), request.Payload() + request.PayloadLength());
 }
@@ -147,7 +147,7 @@ TEST_F(CBusManTest, PerformsRequestsOneAtATimeInSubmissionOrder)
         SCOPED_TRACE(int(tag));
         EXPECT_EQ(results[tag], 1);
         EXPECT_EQ(requests[tag]->Result(), 1);
-        EXPECT_EQ(PayloadOf(*requests[tag]), (Bytes {tag, static_cast<uint8_t>(tag + 100)}));
+        EXPECT_EQ(RequestPayload(*requests[tag]), (Bytes {tag, static_cast<uint8_t>(tag + 100)}));
     }
     EXPECT_EQ(manager.QueuedCount(), 0u);
 }
@@ -267,7 +267,7 @@ TEST_F(CBusManTest, RequestTimesOutAfterTwentySecondsAndIsNeverCopiedBack)
 
     release.Open();
     AwaitTrue([&] { return manager.QueuedCount() == 0; });
-    EXPECT_EQ(PayloadOf(*request), Bytes {0});
+    EXPECT_EQ(RequestPayload(*request), Bytes {0});
     EXPECT_EQ(request->Result(), 0);
 }
 

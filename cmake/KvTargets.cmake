@@ -1,0 +1,15 @@
+# kv_all_targets(OUT)
+# Every target defined in the project, for the functions that treat all of
+# them alike after they are defined.
+function(kv_all_targets out)
+  set(dirs ${PROJECT_SOURCE_DIR})
+  set(targets)
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(dir_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND targets ${dir_targets})
+    list(APPEND dirs ${subdirs})
+  endwhile()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
