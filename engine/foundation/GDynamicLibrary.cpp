@@ -89,6 +89,11 @@ void* GDynamicLibrary::call(const char* entryName, std::initializer_list<void*> 
     return entry(arguments.size() ? arguments.begin() : nullptr);
 }
 
+bool GDynamicLibrary::hasEntry(const char* entryName)
+{
+    return entryName != nullptr && load() && GetProcAddress(m_module, entryName) != nullptr;
+}
+
 RWCollectable* GDynamicLibrary::create() { return new GDynamicLibrary; }
 
 template <class Sink>

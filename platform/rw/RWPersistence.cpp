@@ -105,6 +105,7 @@ public:
         const Entry& entry = m_entries[number];
         object = entry.object;
         if (number == 0) return true;
+        if (use == eRestoreUse_Borrowed) return entry.state != eState_Dropped;
         return entry.state == eState_Shared && use == eRestoreUse_Shared;
     }
     std::vector<std::string>& names() { return m_names; }
@@ -272,6 +273,10 @@ RWCollectable* restore(Source& source, ReadTable& table, const RWKindFilter& acc
         }
         return object;
     }
+    if (use == eRestoreUse_Borrowed) {
+        source.setFail("an object written in full where only a pointer to one restored before may stand");
+        return nullptr;
+    }
     if (table.depth >= kMaxDepth) {
         source.setFail("objects nested too deeply");
         return nullptr;
@@ -338,6 +343,61 @@ RWCollectable* restoreOutermost(
     return object;
 }
 
+template <class Source>
+bool restoreInto(RWCollectable& object, Source& source, ReadTable& table)
+{
+    int32_t number = 0;
+    uint16_t id = 0;
+    if (!readIntro(source, number, id)) {
+        if (!failed(source)) source.setFail("a reference where an object written in full must stand");
+        return false;
+    }
+    if (id != object.isA()) {
+        source.setFail("object of an unexpected class");
+        return false;
+    }
+    if (!readOpen(source)) return false;
+    if (table.depth >= kMaxDepth) {
+        source.setFail("objects nested too deeply");
+        return false;
+    }
+    const int32_t entry = table.add(&object);
+    ++table.depth;
+    try {
+        object.restoreGuts(source);
+    } catch (const std::exception& e) {
+        source.setFail(e.what());
+    }
+    --table.depth;
+    readClose(source);
+    table.finish(entry, eRestoreUse_Owned);
+    return !failed(source);
+}
+
+// Joins the restore of this thread, or runs as an outermost one that checks
+// the file marker.
+template <class Source>
+bool restoreIntoOutermost(RWCollectable& object, Source& source, bool fileMarker)
+{
+    if (tReadTable != nullptr) return restoreInto(object, source, *tReadTable);
+    if (failed(source)) return false;
+    ReadTable table;
+    tReadTable = &table;
+    bool restored = false;
+    try {
+        uint32_t marker = kFileMarker;
+        if (fileMarker) source >> marker;
+        if (marker != kFileMarker)
+            source.setFail("file save without its 0x8888 marker");
+        else
+            restored = restoreInto(object, source, table);
+    } catch (const std::exception& e) {
+        source.setFail(e.what());
+    }
+    tReadTable = nullptr;
+    return restored && !failed(source);
+}
+
 RWspace storeSize(const RWCollectable* object)
 {
     UseStoreTable use(tSizeTable);
@@ -370,6 +430,13 @@ RWCollectable* tryRecursiveRestore(RWFile& file, const RWKindFilter& accept, RWR
 {
     return restoreOutermost(file, accept, use, true);
 }
+
+bool recursiveRestoreInto(RWCollectable& object, RWvistream& stream)
+{
+    return restoreIntoOutermost(object, stream, false);
+}
+
+bool recursiveRestoreInto(RWCollectable& object, RWFile& file) { return restoreIntoOutermost(object, file, true); }
 
 RWCollectable* restrictedRecursiveRestore(RWvistream& stream, const RWKindFilter& every)
 {
