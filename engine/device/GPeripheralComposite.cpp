@@ -444,6 +444,8 @@ void GPeripheralComposite::restoreFields(Source& source)
     clear();
     m_active.clear();
     m_chain.children() = chain.children();
+    m_chain.setKey(chain.key());
+    m_chain.setSerialNumber(chain.serialNumber());
     m_ownState = std::move(ownState);
     m_ownDefaultState = std::move(ownDefaultState);
     m_ownConfiguration = std::move(ownConfiguration);
