@@ -543,7 +543,7 @@ uint16_t GPeripheral::visitDownloadHeaderCommand(GDownloadHeaderCommand*) { retu
 
 uint16_t GPeripheral::visitTextGraphic(GTextGraphic*) { return 0; }
 
-uint16_t GPeripheral::visitUnassigned(MPersistentObject*) { return 0; }
+uint16_t GPeripheral::visitTTFont(GTTFont*) { return 0; }
 
 uint16_t GPeripheral::visitBrush(GBrush*) { return 0; }
 

@@ -64,6 +64,7 @@ class GStartScanLine;
 class GState;
 class GStringAttribute;
 class GTextGraphic;
+class GTTFont;
 class GTextStringGraphic;
 class GTransformAttribute;
 class GTray;
@@ -195,7 +196,7 @@ public:
     [[nodiscard]] virtual uint16_t visitPassThroughCommand(GPassThroughCommand* object);
     [[nodiscard]] virtual uint16_t visitDownloadHeaderCommand(GDownloadHeaderCommand* object);
     [[nodiscard]] virtual uint16_t visitTextGraphic(GTextGraphic* object);
-    [[nodiscard]] virtual uint16_t visitUnassigned(MPersistentObject* object);
+    [[nodiscard]] virtual uint16_t visitTTFont(GTTFont* object);
     [[nodiscard]] virtual uint16_t visitBrush(GBrush* object);
     [[nodiscard]] virtual uint16_t visitCap(GCap* object);
     [[nodiscard]] virtual uint16_t visitClipToPage(GClipToPage* object);

@@ -255,6 +255,52 @@ TEST_F(AddOnTest, LoadModeZeroMakesAndDestroysTheAddOnAroundEachCommand)
     EXPECT_FALSE(proxy->library().isLoaded());
 }
 
+TEST_F(AddOnTest, RestoringAProxyLoadsAndCallsNothing)
+{
+    RWWString path;
+    ASSERT_TRUE(GPeripheralProxy::addOnPath("kvtestaddon", path));
+    std::string bytes;
+    {
+        MHandle<GPeripheralProxy> proxy(
+            new GPeripheralProxy(path, GPeripheralProxy::eKind_Generic, GPeripheral::eAddOnMode_Keep));
+        ASSERT_TRUE(proxy->isLoaded());
+        bytes = kv::test::FileForm().save(proxy.get());
+    }
+    EXPECT_EQ(events(), (std::vector<std::string> {"create", "destroy"}));
+    std::string reason;
+    std::unique_ptr<GPeripheralProxy> back = kv::test::FileForm().restore<GPeripheralProxy>(bytes, &reason);
+    ASSERT_NE(back, nullptr) << reason;
+    EXPECT_FALSE(back->isLoaded());
+    EXPECT_FALSE(back->library().isLoaded());
+    EXPECT_EQ(back->library().path(), path);
+    EXPECT_EQ(back->loadMode(), GPeripheral::eAddOnMode_Keep);
+    back.reset();
+    EXPECT_EQ(events(), (std::vector<std::string> {"create", "destroy"}));
+}
+
+TEST(GPeripheralCompositeTest, ADeepCopyHasItsOwnLinks)
+{
+    Chain chain;
+    std::unique_ptr<MPersistentObject> deep(chain.composite->deepCopy());
+    auto* copy = static_cast<GPeripheralComposite*>(deep.get());
+    ASSERT_EQ(copy->entries(), 3u);
+    for (uint32_t i = 0; i < 3; ++i) {
+        EXPECT_NE(copy->link(i), chain.composite->link(i));
+        EXPECT_EQ(copy->link(i)->dependents().back(), copy);
+    }
+    EXPECT_NE(copy->ownState(), chain.composite->ownState());
+
+    // A new state is searched again for its sub-states.
+    GState* graphic = chain.composite->stateComposite(eAttr_GraphicState);
+    auto* replacement = new GState(0);
+    auto* inside = new GState(eAttr_GraphicState);
+    replacement->insert(inside);
+    chain.composite->setState(replacement);
+    EXPECT_NE(chain.composite->stateComposite(eAttr_GraphicState), graphic);
+    EXPECT_EQ(chain.composite->stateComposite(eAttr_GraphicState), inside);
+    EXPECT_EQ(chain.composite->ownState(), replacement);
+}
+
 TEST(GPeripheralProxyTest, TheKindSelectsTheEntryNames)
 {
     const struct {

@@ -218,6 +218,40 @@ TEST(GPeripheralTest, AnOwnedChannelIsAbortedByTheJobAbortAndDeletedWithTheDevic
     EXPECT_EQ(deleted, 2);  // the owned one with its device, the borrowed one with its scope
 }
 
+TEST(GPeripheralTest, AssignmentTakesAnotherDeviceUnlessItIsEquivalent)
+{
+    int deleted = 0;
+    LoggingLink source("source", nullptr);
+    source.setName("source");
+    source.setAddOnSettings(70, 1, 0);
+    LoggingLink target("target", nullptr);
+    target.setOutputChannel(new CountingChannel(&deleted), 1);
+    target.enterPage();
+    target = source;
+    EXPECT_EQ(deleted, 1);
+    EXPECT_EQ(target.outputChannel(), nullptr);
+    EXPECT_EQ(target.name(), RWCString("source"));
+    EXPECT_EQ(target.addOnListKey(), 70);
+    EXPECT_EQ(target.state(), source.state());
+    EXPECT_EQ(target.jobPosition(), 0);
+    EXPECT_TRUE(target.isEquivalent(&source));
+
+    // An equivalent device changes nothing, not even the channel.
+    target.setOutputChannel(new CountingChannel(&deleted), 1);
+    target = source;
+    EXPECT_NE(target.outputChannel(), nullptr);
+    EXPECT_EQ(deleted, 1);
+
+    // A deep copy has its own states and configuration.
+    std::unique_ptr<MPersistentObject> deep(source.deepCopy());
+    auto* copy = static_cast<GPeripheral*>(deep.get());
+    EXPECT_NE(copy->state(), source.state());
+    EXPECT_NE(copy->configuration(), source.configuration());
+    EXPECT_TRUE(copy->isEquivalent(&source));
+    source.addDependent(&target);
+    EXPECT_FALSE(copy->isEquivalent(&source));
+}
+
 TEST(GPeripheralTest, ADependentOutsideTheStoredTreeIsRefused)
 {
     kv::test::FileForm form;
