@@ -1,6 +1,7 @@
 #include "engine/device/GBin.h"
 
 #include "engine/device/GTray.h"
+#include "engine/device/EmbeddedDisplayString.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
@@ -13,8 +14,6 @@
 namespace {
 
 const MClassRegistration kRegistration(GBin::create, ClassID::GBin, "GBin");
-
-bool isDisplayString(const RWCollectable& object) { return dynamic_cast<const GDisplayString*>(&object) != nullptr; }
 
 RWCString textOf(const char* text) { return RWCString(text != nullptr ? text : ""); }
 
@@ -111,14 +110,10 @@ void GBin::restoreFields(Source& source)
     name.restoreFrom(source);
     source >> binNumber >> auxiliary1 >> auxiliary2 >> capacity >> level >> mode >> auxiliary3;
     if (!source.good()) return;
-    std::unique_ptr<RWCollectable> display;
+    std::unique_ptr<GDisplayString> display;
     if (stored == version()) {
-        display.reset(tryRecursiveRestore(source, isDisplayString, eRestoreUse_Owned));
-        if (!source.good()) return;
-        if (display == nullptr) {
-            source.setFail("a bin without its display string");
-            return;
-        }
+        display = restoreEmbeddedDisplayString(source, "a bin");
+        if (display == nullptr) return;
     }
     m_name = name;
     m_binNumber = binNumber;
@@ -128,5 +123,5 @@ void GBin::restoreFields(Source& source)
     m_level = level;
     m_mode = mode;
     m_auxiliary3 = auxiliary3;
-    if (display != nullptr) m_displayString = static_cast<const GDisplayString&>(*display);
+    if (display != nullptr) m_displayString = *display;
 }

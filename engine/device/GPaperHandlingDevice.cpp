@@ -1,5 +1,6 @@
 #include "engine/device/GPaperHandlingDevice.h"
 
+#include "engine/device/EmbeddedDisplayString.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "engine/foundation/MNullIterator.h"
@@ -18,7 +19,6 @@ const MClassRegistration kRegistration(
     GPaperHandlingDevice::create, ClassID::GPaperHandlingDevice, "GPaperHandlingDevice");
 
 bool isPersistent(const RWCollectable& object) { return dynamic_cast<const MPersistentObject*>(&object) != nullptr; }
-bool isDisplayString(const RWCollectable& object) { return dynamic_cast<const GDisplayString*>(&object) != nullptr; }
 
 RWCString textOf(const char* text) { return RWCString(text != nullptr ? text : ""); }
 
@@ -255,16 +255,12 @@ void GPaperHandlingDevice::restoreFields(Source& source)
     }
     int32_t detectionRule = 1;
     int32_t entryRule = entryCount > 1 ? 1 : 0;
-    std::unique_ptr<RWCollectable> display;
+    std::unique_ptr<GDisplayString> display;
     if (stored == version()) {
         source >> detectionRule >> entryRule;
         if (!source.good()) return;
-        display.reset(tryRecursiveRestore(source, isDisplayString, eRestoreUse_Owned));
-        if (!source.good()) return;
-        if (display == nullptr) {
-            source.setFail("a paper-handling device without its display string");
-            return;
-        }
+        display = restoreEmbeddedDisplayString(source, "a paper-handling device");
+        if (display == nullptr) return;
     }
     m_name = name;
     m_kind = kind;
@@ -275,5 +271,5 @@ void GPaperHandlingDevice::restoreFields(Source& source)
     m_entryCount = entryCount;
     m_detectionRule = detectionRule;
     m_entryRule = entryRule;
-    if (display != nullptr) m_displayString = static_cast<const GDisplayString&>(*display);
+    if (display != nullptr) m_displayString = *display;
 }

@@ -89,5 +89,5 @@ private:
     int32_t m_kind = 6;
     int32_t m_loadMode = eAddOnMode_Off;
     GDynamicLibrary m_library;
-    const GCountedPtr m_storedHolder;  // always empty
+    const GCountedPtr m_storedHolder {};  // always empty
 };

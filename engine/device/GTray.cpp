@@ -2,6 +2,7 @@
 
 #include "engine/device/GMedia.h"
 #include "engine/device/GPeripheral.h"
+#include "engine/device/EmbeddedDisplayString.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
@@ -17,7 +18,6 @@ namespace {
 const MClassRegistration kRegistration(GTray::create, ClassID::GTray, "GTray");
 
 bool isMedia(const RWCollectable& object) { return dynamic_cast<const GMedia*>(&object) != nullptr; }
-bool isDisplayString(const RWCollectable& object) { return dynamic_cast<const GDisplayString*>(&object) != nullptr; }
 
 RWCString textOf(const char* text) { return RWCString(text != nullptr ? text : ""); }
 
@@ -166,14 +166,10 @@ void GTray::restoreFields(Source& source)
         media.reset(tryRecursiveRestore(source, isMedia, eRestoreUse_Owned));
         if (!source.good()) return;
     }
-    std::unique_ptr<RWCollectable> display;
+    std::unique_ptr<GDisplayString> display;
     if (stored == version()) {
-        display.reset(tryRecursiveRestore(source, isDisplayString, eRestoreUse_Owned));
-        if (!source.good()) return;
-        if (display == nullptr) {
-            source.setFail("a tray without its display string");
-            return;
-        }
+        display = restoreEmbeddedDisplayString(source, "a tray");
+        if (display == nullptr) return;
     }
     m_name = name;
     m_trayCode = trayCode;
@@ -182,7 +178,7 @@ void GTray::restoreFields(Source& source)
     m_capacity = capacity;
     m_level = level;
     setMedia(static_cast<GMedia*>(media.release()));
-    if (display != nullptr) m_displayString = static_cast<const GDisplayString&>(*display);
+    if (display != nullptr) m_displayString = *display;
 }
 
 // A negative share is refused like one above 100.

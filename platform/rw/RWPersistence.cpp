@@ -255,6 +255,21 @@ RWCollectable* create(Source& source, ReadTable& table, uint16_t id)
     return object;
 }
 
+// The body of an object numbered `entry`, then its closing brace.
+template <class Source>
+void restoreBody(RWCollectable& object, Source& source, ReadTable& table, int32_t entry, RWRestoreUse use)
+{
+    ++table.depth;
+    try {
+        object.restoreGuts(source);
+    } catch (const std::exception& e) {
+        source.setFail(e.what());
+    }
+    --table.depth;
+    readClose(source);
+    table.finish(entry, use);
+}
+
 template <class Source>
 RWCollectable* restore(Source& source, ReadTable& table, const RWKindFilter& accept, RWRestoreUse use)
 {
@@ -290,15 +305,7 @@ RWCollectable* restore(Source& source, ReadTable& table, const RWKindFilter& acc
         source.setFail("object of an unexpected class");
         return nullptr;
     }
-    ++table.depth;
-    try {
-        object->restoreGuts(source);
-    } catch (const std::exception& e) {
-        source.setFail(e.what());
-    }
-    --table.depth;
-    readClose(source);
-    table.finish(entry, use);
+    restoreBody(*object, source, table, entry, use);
     return object;
 }
 
@@ -361,16 +368,7 @@ bool restoreInto(RWCollectable& object, Source& source, ReadTable& table)
         source.setFail("objects nested too deeply");
         return false;
     }
-    const int32_t entry = table.add(&object);
-    ++table.depth;
-    try {
-        object.restoreGuts(source);
-    } catch (const std::exception& e) {
-        source.setFail(e.what());
-    }
-    --table.depth;
-    readClose(source);
-    table.finish(entry, eRestoreUse_Owned);
+    restoreBody(object, source, table, table.add(&object), eRestoreUse_Owned);
     return !failed(source);
 }
 
