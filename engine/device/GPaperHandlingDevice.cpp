@@ -245,13 +245,14 @@ void GPaperHandlingDevice::restoreFields(Source& source)
     for (uint32_t i = 0; i < count; ++i) {
         uint16_t id = 0;
         source >> id;
-        RWCollectable* object = tryRecursiveRestore(source, isPersistent);
+        // Held at once: a nested restore that failed still hands its object over.
+        const GCountedPtr object(static_cast<MPersistentObject*>(tryRecursiveRestore(source, isPersistent)));
         if (!source.good()) return;
-        if (object == nullptr) {
+        if (object.get() == nullptr) {
             source.setFail("a paper-handling device entry without its object");
             return;
         }
-        if (holdIn(table, id, static_cast<MPersistentObject*>(object))) ++entryCount;
+        if (holdIn(table, id, object.get())) ++entryCount;
     }
     int32_t detectionRule = 1;
     int32_t entryRule = entryCount > 1 ? 1 : 0;

@@ -45,15 +45,13 @@ bool devicePartsOf(const MPersistentObject* object, GTreeDumper::DeviceParts& pa
 // The tree dumper's device mode finds a device's sub-trees through this.
 const bool kDevicePartsInstalled = (GTreeDumper::setDevicePartsFunction(devicePartsOf), true);
 
-// Reads one object pointer that must be null or pass `accept`; false when
-// the stream failed.
+// Reads one object pointer that must be null or pass `accept` into a holder,
+// which takes it even when the stream failed inside it; false then.
 template <class Source>
 bool restorePointer(Source& source, bool (*accept)(const RWCollectable&), GCountedPtr& into)
 {
-    RWCollectable* object = tryRecursiveRestore(source, accept);
-    if (!source.good()) return false;
-    into = static_cast<MPersistentObject*>(dynamic_cast<MPersistentObject*>(object));
-    return true;
+    into = dynamic_cast<MPersistentObject*>(tryRecursiveRestore(source, accept));
+    return source.good();
 }
 
 }  // namespace
