@@ -5,20 +5,6 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-RWClassID GAttribute::isA() const { return ClassID::GAttribute; }
-
-RWspace GAttribute::binaryStoreSize() const { return MPersistentObject::binaryStoreSize() + 8; }
-
-void GAttribute::restoreGuts(RWvistream& stream) { restoreFields(stream); }
-
-void GAttribute::restoreGuts(RWFile& file) { restoreFields(file); }
-
-void GAttribute::saveGuts(RWvostream& stream) const { saveFields(stream); }
-
-void GAttribute::saveGuts(RWFile& file) const { saveFields(file); }
-
-bool GAttribute::isKindOf(RWClassID id) const { return id == ClassID::GAttribute || MPersistentObject::isKindOf(id); }
-
 void GAttribute::merge(GAttribute* other)
 {
     if (other == nullptr || !isDifferent(other)) return;
@@ -30,7 +16,6 @@ void GAttribute::merge(GAttribute* other)
 template <class Sink>
 void GAttribute::saveFields(Sink& sink) const
 {
-    MPersistentObject::saveGuts(sink);
     sink << version() << m_changed;
 }
 
@@ -38,11 +23,10 @@ void GAttribute::saveFields(Sink& sink) const
 template <class Source>
 void GAttribute::restoreFields(Source& source)
 {
-    MPersistentObject::restoreGuts(source);
-    uint32_t stored = 0;
-    source >> stored;
-    if (!source.good() || stored != version()) return;
+    if (!readVersion(source)) return;
     int32_t changed = 0;
     source >> changed;
     if (source.good()) m_changed = changed;
 }
+
+template class MPersistentClass<GAttribute, MPersistentObject, ClassID::GAttribute>;

@@ -1,4 +1,6 @@
 #pragma once
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MPersistentClass.h"
 #include "engine/foundation/MPersistentObject.h"
 
 #include <cstdint>
@@ -9,21 +11,13 @@ class GPeripheral;
 // attribute key, with a changed flag that says whether it still has to be
 // sent to a peripheral. Value setters of the typed attributes never touch the
 // flag; construction, copying, merging, the marks and sending do.
-class GAttribute : public MPersistentObject {
+class GAttribute : public MPersistentClass<GAttribute, MPersistentObject, ClassID::GAttribute> {
 public:
     GAttribute() = default;
-    explicit GAttribute(const int32_t& key) : MPersistentObject(key) { }
+    explicit GAttribute(const int32_t& key) : MPersistentClass(key) { }
     // Key, serial number and changed flag.
     GAttribute(const GAttribute& other) = default;
     GAttribute& operator=(const GAttribute& other) = default;
-
-    RWClassID isA() const override;
-    RWspace binaryStoreSize() const override;
-    void restoreGuts(RWvistream& stream) override;
-    void restoreGuts(RWFile& file) override;
-    void saveGuts(RWvostream& stream) const override;
-    void saveGuts(RWFile& file) const override;
-    bool isKindOf(RWClassID id) const override;
 
     // When `other` isDifferent from this one, takes its key, serial number
     // and changed flag; the value stays.
@@ -38,6 +32,8 @@ public:
     static uint32_t version() { return 1; }
 
 private:
+    friend MPersistentClass;
+
     template <class Sink>
     void saveFields(Sink& sink) const;
     template <class Source>
@@ -45,3 +41,5 @@ private:
 
     int32_t m_changed = 1;
 };
+
+extern template class MPersistentClass<GAttribute, MPersistentObject, ClassID::GAttribute>;

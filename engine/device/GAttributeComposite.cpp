@@ -11,8 +11,7 @@
 
 namespace {
 
-const MClassRegistration kRegistration(
-    GAttributeComposite::create, ClassID::GAttributeComposite, "GAttributeComposite");
+const MClassRegistrationOf<GAttributeComposite> kRegistration("GAttributeComposite");
 
 constexpr uint32_t kInitialCapacity = 10;
 constexpr uint32_t kResetCapacity = 64;
@@ -81,7 +80,7 @@ MPersistentComposite* selectFrom(const GCountedPtrVector& children, Collect coll
 
 GAttributeComposite::GAttributeComposite() : m_children(kInitialCapacity) { }
 
-GAttributeComposite::GAttributeComposite(const int32_t& key) : GAttribute(key), m_children(kInitialCapacity) { }
+GAttributeComposite::GAttributeComposite(const int32_t& key) : MPersistentClass(key), m_children(kInitialCapacity) { }
 
 GAttributeComposite::GAttributeComposite(const GAttributeComposite& other) = default;
 
@@ -95,33 +94,6 @@ GAttributeComposite& GAttributeComposite::operator=(const GAttributeComposite& o
 }
 
 GAttributeComposite::~GAttributeComposite() = default;
-
-GAttributeComposite* GAttributeComposite::newSpecies() const { return new GAttributeComposite; }
-
-GAttributeComposite* GAttributeComposite::copy() const { return new GAttributeComposite(*this); }
-
-RWClassID GAttributeComposite::isA() const { return ClassID::GAttributeComposite; }
-
-RWspace GAttributeComposite::binaryStoreSize() const
-{
-    RWspace size = GAttribute::binaryStoreSize() + 8;
-    for (uint32_t i = 0; i < m_children.length(); ++i)
-        size += recursiveStoreSize(m_children.at(i).get());
-    return size;
-}
-
-void GAttributeComposite::restoreGuts(RWvistream& stream) { restoreFields(stream); }
-
-void GAttributeComposite::restoreGuts(RWFile& file) { restoreFields(file); }
-
-void GAttributeComposite::saveGuts(RWvostream& stream) const { saveFields(stream); }
-
-void GAttributeComposite::saveGuts(RWFile& file) const { saveFields(file); }
-
-bool GAttributeComposite::isKindOf(RWClassID id) const
-{
-    return id == ClassID::GAttributeComposite || GAttribute::isKindOf(id);
-}
 
 bool GAttributeComposite::isEquivalent(const MPersistentObject* other) const
 {
@@ -349,8 +321,6 @@ GAttribute* GAttributeComposite::childAt(uint32_t index) const
     return static_cast<GAttribute*>(m_children.at(index).get());
 }
 
-RWCollectable* GAttributeComposite::create() { return new GAttributeComposite; }
-
 void GAttributeComposite::discard(MPersistentObject* object)
 {
     if (object->references() == 0) delete object;
@@ -366,7 +336,6 @@ T GAttributeComposite::changing(T result)
 template <class Sink>
 void GAttributeComposite::saveFields(Sink& sink) const
 {
-    GAttribute::saveGuts(sink);
     sink << version() << m_children.length();
     for (uint32_t i = 0; i < m_children.length(); ++i)
         sink << m_children.at(i).get();
@@ -377,10 +346,7 @@ void GAttributeComposite::saveFields(Sink& sink) const
 template <class Source>
 void GAttributeComposite::restoreFields(Source& source)
 {
-    GAttribute::restoreGuts(source);
-    uint32_t stored = 0;
-    source >> stored;
-    if (!source.good() || stored != version()) return;
+    if (!readVersion(source)) return;
     m_children.clear(kResetCapacity);
     uint32_t count = 0;
     source >> count;
@@ -391,3 +357,5 @@ void GAttributeComposite::restoreFields(Source& source)
         if (child != nullptr) m_children.append(GCountedPtr(static_cast<MPersistentObject*>(child)));
     }
 }
+
+template class MPersistentClass<GAttributeComposite, GAttribute, ClassID::GAttributeComposite>;

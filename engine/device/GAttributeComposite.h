@@ -1,6 +1,8 @@
 #pragma once
 #include "engine/device/GAttribute.h"
+#include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/GCountedPtrVector.h"
+#include "engine/foundation/MPersistentClass.h"
 
 #include <cstdint>
 
@@ -10,7 +12,7 @@ class MPersistentComposite;
 // lists and states. Searches are pre-order, as in MPersistentComposite. Only
 // attributes become children: insert deletes anything else, the replaces
 // refuse it and a restore that meets it fails.
-class GAttributeComposite : public GAttribute {
+class GAttributeComposite : public MPersistentClass<GAttributeComposite, GAttribute, ClassID::GAttributeComposite> {
 public:
     using ApplyFunction = void (*)(GCountedPtr& child, void* user);
     using TestFunction = int (*)(const GCountedPtr& child, void* user);
@@ -22,16 +24,6 @@ public:
     GAttributeComposite& operator=(const GAttributeComposite& other);
     ~GAttributeComposite() override;
 
-    GAttributeComposite* newSpecies() const override;
-    GAttributeComposite* copy() const override;
-    RWClassID isA() const override;
-    RWspace binaryStoreSize() const override;
-    void restoreGuts(RWvistream& stream) override;
-    void restoreGuts(RWFile& file) override;
-    void saveGuts(RWvostream& stream) const override;
-    void saveGuts(RWFile& file) const override;
-
-    bool isKindOf(RWClassID id) const override;
     // Same class, key and child count, and no child isDifferent from the
     // child at the same position.
     bool isEquivalent(const MPersistentObject* other) const override;
@@ -89,7 +81,6 @@ public:
     GAttribute* childAt(uint32_t index) const;
 
     static uint32_t version() { return 1; }
-    static RWCollectable* create();
 
 protected:
     GCountedPtrVector& mutableChildren() { return m_children; }
@@ -105,6 +96,7 @@ private:
     // Answers `result` after telling childrenChanged.
     template <class T>
     T changing(T result);
+    friend MPersistentClass;
     template <class Sink>
     void saveFields(Sink& sink) const;
     template <class Source>
@@ -112,3 +104,5 @@ private:
 
     GCountedPtrVector m_children;
 };
+
+extern template class MPersistentClass<GAttributeComposite, GAttribute, ClassID::GAttributeComposite>;

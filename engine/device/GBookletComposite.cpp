@@ -8,30 +8,9 @@
 
 namespace {
 
-const MClassRegistration kRegistration(GBookletComposite::create, ClassID::GBookletComposite, "GBookletComposite");
+const MClassRegistrationOf<GBookletComposite> kRegistration("GBookletComposite");
 
 }  // namespace
-
-GBookletComposite* GBookletComposite::newSpecies() const { return new GBookletComposite; }
-
-GBookletComposite* GBookletComposite::copy() const { return new GBookletComposite(*this); }
-
-RWClassID GBookletComposite::isA() const { return ClassID::GBookletComposite; }
-
-RWspace GBookletComposite::binaryStoreSize() const { return GAttribute::binaryStoreSize() + 12 + 2 * entryCount(); }
-
-void GBookletComposite::restoreGuts(RWvistream& stream) { restoreFields(stream); }
-
-void GBookletComposite::restoreGuts(RWFile& file) { restoreFields(file); }
-
-void GBookletComposite::saveGuts(RWvostream& stream) const { saveFields(stream); }
-
-void GBookletComposite::saveGuts(RWFile& file) const { saveFields(file); }
-
-bool GBookletComposite::isKindOf(RWClassID id) const
-{
-    return id == ClassID::GBookletComposite || GAttribute::isKindOf(id);
-}
 
 bool GBookletComposite::isEquivalent(const MPersistentObject* other) const
 {
@@ -55,12 +34,9 @@ void GBookletComposite::appendEntries(int16_t first, int16_t second)
     m_entries.push_back(second);
 }
 
-RWCollectable* GBookletComposite::create() { return new GBookletComposite; }
-
 template <class Sink>
 void GBookletComposite::saveFields(Sink& sink) const
 {
-    GAttribute::saveGuts(sink);
     sink << version() << m_paperSize << m_secondValue << entryCount();
     for (int16_t code : m_entries)
         sink << code;
@@ -71,7 +47,6 @@ void GBookletComposite::saveFields(Sink& sink) const
 template <class Source>
 void GBookletComposite::restoreFields(Source& source)
 {
-    GAttribute::restoreGuts(source);
     uint32_t stored = 0;
     int16_t paperSize = 0;
     int16_t secondValue = 0;
@@ -88,3 +63,5 @@ void GBookletComposite::restoreFields(Source& source)
         source >> code;
     if (source.good()) m_entries = std::move(entries);
 }
+
+template class MPersistentClass<GBookletComposite, GAttribute, ClassID::GBookletComposite>;

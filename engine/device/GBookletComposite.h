@@ -1,5 +1,7 @@
 #pragma once
 #include "engine/device/GAttribute.h"
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MPersistentClass.h"
 
 #include <cstdint>
 #include <vector>
@@ -7,7 +9,7 @@
 // One entry of the booklet table (key 909): for one paper size code, the
 // entry codes the settings pages offer for booklet printing, and a second
 // value carried along. Despite the name it has no child objects.
-class GBookletComposite : public GAttribute {
+class GBookletComposite : public MPersistentClass<GBookletComposite, GAttribute, ClassID::GBookletComposite> {
 public:
     GBookletComposite() = default;
     GBookletComposite(int16_t paperSize, int16_t secondValue) : m_secondValue(secondValue), m_paperSize(paperSize) { }
@@ -15,15 +17,6 @@ public:
     GBookletComposite(const GBookletComposite& other) = default;
     GBookletComposite& operator=(const GBookletComposite& other) = default;
 
-    GBookletComposite* newSpecies() const override;
-    GBookletComposite* copy() const override;
-    RWClassID isA() const override;
-    RWspace binaryStoreSize() const override;
-    void restoreGuts(RWvistream& stream) override;
-    void restoreGuts(RWFile& file) override;
-    void saveGuts(RWvostream& stream) const override;
-    void saveGuts(RWFile& file) const override;
-    bool isKindOf(RWClassID id) const override;
     // Same class, key, paper size and entry codes; the second value is not
     // compared.
     bool isEquivalent(const MPersistentObject* other) const override;
@@ -41,9 +34,10 @@ public:
 
     // Stored as version 2; every version up to 2 is read alike.
     static uint32_t version() { return 2; }
-    static RWCollectable* create();
 
 private:
+    friend MPersistentClass;
+
     template <class Sink>
     void saveFields(Sink& sink) const;
     template <class Source>
@@ -53,3 +47,5 @@ private:
     int16_t m_paperSize = 0;
     std::vector<int16_t> m_entries;
 };
+
+extern template class MPersistentClass<GBookletComposite, GAttribute, ClassID::GBookletComposite>;

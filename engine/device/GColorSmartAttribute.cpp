@@ -12,8 +12,7 @@
 
 namespace {
 
-const MClassRegistration kRegistration(
-    GColorSmartAttribute::create, ClassID::GColorSmartAttribute, "GColorSmartAttribute");
+const MClassRegistrationOf<GColorSmartAttribute> kRegistration("GColorSmartAttribute");
 
 bool inRange(int kind, int index)
 {
@@ -23,7 +22,7 @@ bool inRange(int kind, int index)
 }  // namespace
 
 GColorSmartAttribute::GColorSmartAttribute(const int32_t& key)
-    : GAttribute(key), m_settings {{15, 21, 31}, {40, 50, 62}}
+    : MPersistentClass(key), m_settings {{15, 21, 31}, {40, 50, 62}}
 {
     if (key == eAttr_Key227) {
         m_settings[0][0] = 16;
@@ -34,29 +33,8 @@ GColorSmartAttribute::GColorSmartAttribute(const int32_t& key)
 
 GColorSmartAttribute::GColorSmartAttribute(const int32_t& key, uint8_t kind0First, uint8_t kind0Second,
     uint8_t kind1First, uint8_t kind1Second, uint8_t kind2First, uint8_t kind2Second)
-    : GAttribute(key), m_settings {{kind0First, kind1First, kind2First}, {kind0Second, kind1Second, kind2Second}}
+    : MPersistentClass(key), m_settings {{kind0First, kind1First, kind2First}, {kind0Second, kind1Second, kind2Second}}
 { }
-
-GColorSmartAttribute* GColorSmartAttribute::newSpecies() const { return new GColorSmartAttribute; }
-
-GColorSmartAttribute* GColorSmartAttribute::copy() const { return new GColorSmartAttribute(*this); }
-
-RWClassID GColorSmartAttribute::isA() const { return ClassID::GColorSmartAttribute; }
-
-RWspace GColorSmartAttribute::binaryStoreSize() const { return GAttribute::binaryStoreSize() + 16; }
-
-void GColorSmartAttribute::restoreGuts(RWvistream& stream) { restoreFields(stream); }
-
-void GColorSmartAttribute::restoreGuts(RWFile& file) { restoreFields(file); }
-
-void GColorSmartAttribute::saveGuts(RWvostream& stream) const { saveFields(stream); }
-
-void GColorSmartAttribute::saveGuts(RWFile& file) const { saveFields(file); }
-
-bool GColorSmartAttribute::isKindOf(RWClassID id) const
-{
-    return id == ClassID::GColorSmartAttribute || GAttribute::isKindOf(id);
-}
 
 bool GColorSmartAttribute::isEquivalent(const MPersistentObject* other) const
 {
@@ -91,13 +69,10 @@ int GColorSmartAttribute::setSetting(int kind, int index, uint8_t setting)
     return 1;
 }
 
-RWCollectable* GColorSmartAttribute::create() { return new GColorSmartAttribute; }
-
 // Kind by kind, first then second setting, each as a 16-bit value.
 template <class Sink>
 void GColorSmartAttribute::saveFields(Sink& sink) const
 {
-    GAttribute::saveGuts(sink);
     sink << version();
     for (int kind = 0; kind < kKinds; ++kind) {
         for (int index = 0; index < kSettings; ++index)
@@ -109,10 +84,7 @@ void GColorSmartAttribute::saveFields(Sink& sink) const
 template <class Source>
 void GColorSmartAttribute::restoreFields(Source& source)
 {
-    GAttribute::restoreGuts(source);
-    uint32_t stored = 0;
-    source >> stored;
-    if (!source.good() || stored != version()) return;
+    if (!readVersion(source)) return;
     uint8_t settings[kSettings][kKinds] = {};
     for (int kind = 0; kind < kKinds; ++kind) {
         for (int index = 0; index < kSettings; ++index) {
@@ -123,3 +95,5 @@ void GColorSmartAttribute::restoreFields(Source& source)
     }
     if (source.good()) std::memcpy(m_settings, settings, sizeof m_settings);
 }
+
+template class MPersistentClass<GColorSmartAttribute, GAttribute, ClassID::GColorSmartAttribute>;

@@ -1,5 +1,7 @@
 #pragma once
 #include "engine/device/GAttribute.h"
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MPersistentClass.h"
 
 #include <cstdint>
 
@@ -7,7 +9,7 @@
 // kinds (0 text, 1 graphics, 2 photos). Page filters and generators turn
 // them into halftone and colour-map choices through device lookups. Sending
 // it visits no hook.
-class GColorSmartAttribute : public GAttribute {
+class GColorSmartAttribute : public MPersistentClass<GColorSmartAttribute, GAttribute, ClassID::GColorSmartAttribute> {
 public:
     static constexpr int kKinds = 3;
     static constexpr int kSettings = 2;
@@ -23,15 +25,6 @@ public:
     GColorSmartAttribute(const GColorSmartAttribute& other) = default;
     GColorSmartAttribute& operator=(const GColorSmartAttribute& other) = default;
 
-    GColorSmartAttribute* newSpecies() const override;
-    GColorSmartAttribute* copy() const override;
-    RWClassID isA() const override;
-    RWspace binaryStoreSize() const override;
-    void restoreGuts(RWvistream& stream) override;
-    void restoreGuts(RWFile& file) override;
-    void saveGuts(RWvostream& stream) const override;
-    void saveGuts(RWFile& file) const override;
-    bool isKindOf(RWClassID id) const override;
     // Same class and key, and the same six settings.
     bool isEquivalent(const MPersistentObject* other) const override;
     // Answers 0 without visiting.
@@ -48,9 +41,10 @@ public:
     [[nodiscard]] int setSetting(int kind, int index, uint8_t setting);
 
     static uint32_t version() { return 1; }
-    static RWCollectable* create();
 
 private:
+    friend MPersistentClass;
+
     template <class Sink>
     void saveFields(Sink& sink) const;
     template <class Source>
@@ -58,3 +52,5 @@ private:
 
     uint8_t m_settings[kSettings][kKinds] = {};
 };
+
+extern template class MPersistentClass<GColorSmartAttribute, GAttribute, ClassID::GColorSmartAttribute>;

@@ -10,7 +10,7 @@
 
 namespace {
 
-const MClassRegistration kRegistration(GCustomMediaSize::create, ClassID::GCustomMediaSize, "GCustomMediaSize");
+const MClassRegistrationOf<GCustomMediaSize> kRegistration("GCustomMediaSize");
 
 // Units per inch of each unit code as a fraction: 100, 127/5 (25.4), 10000,
 // 25400.
@@ -39,38 +39,14 @@ uint32_t hundredths(uint32_t dots, uint32_t dpi)
 
 GCustomMediaSize::GCustomMediaSize(
     int16_t id, const RWCString& name, int32_t unit, uint32_t width, uint32_t height, const int32_t& key)
-    : GAttribute(key), m_id(id), m_name(name), m_unit(unit), m_size {width, height}
+    : MPersistentClass(key), m_id(id), m_name(name), m_unit(unit), m_size {width, height}
 { }
 
 GCustomMediaSize::GCustomMediaSize(int16_t id, const RWCString& name, uint32_t xDpi, uint32_t yDpi, int32_t unit,
     uint32_t widthDots, uint32_t heightDots, const int32_t& key)
-    : GAttribute(key), m_id(id), m_name(name), m_size {hundredths(widthDots, xDpi), hundredths(heightDots, yDpi)}
+    : MPersistentClass(key), m_id(id), m_name(name), m_size {hundredths(widthDots, xDpi), hundredths(heightDots, yDpi)}
 {
     setUnit(unit);
-}
-
-GCustomMediaSize* GCustomMediaSize::newSpecies() const { return new GCustomMediaSize; }
-
-GCustomMediaSize* GCustomMediaSize::copy() const { return new GCustomMediaSize(*this); }
-
-RWClassID GCustomMediaSize::isA() const { return ClassID::GCustomMediaSize; }
-
-RWspace GCustomMediaSize::binaryStoreSize() const
-{
-    return GAttribute::binaryStoreSize() + 22 + static_cast<RWspace>(m_name.length());
-}
-
-void GCustomMediaSize::restoreGuts(RWvistream& stream) { restoreFields(stream); }
-
-void GCustomMediaSize::restoreGuts(RWFile& file) { restoreFields(file); }
-
-void GCustomMediaSize::saveGuts(RWvostream& stream) const { saveFields(stream); }
-
-void GCustomMediaSize::saveGuts(RWFile& file) const { saveFields(file); }
-
-bool GCustomMediaSize::isKindOf(RWClassID id) const
-{
-    return id == ClassID::GCustomMediaSize || GAttribute::isKindOf(id);
 }
 
 bool GCustomMediaSize::isEquivalent(const MPersistentObject* other) const
@@ -120,12 +96,9 @@ GCustomMediaSize::Size GCustomMediaSize::convert(int32_t from, int32_t to, Size 
     return {scaled(size.width, numerator, denominator), scaled(size.height, numerator, denominator)};
 }
 
-RWCollectable* GCustomMediaSize::create() { return new GCustomMediaSize; }
-
 template <class Sink>
 void GCustomMediaSize::saveFields(Sink& sink) const
 {
-    GAttribute::saveGuts(sink);
     sink << version() << m_id;
     m_name.saveOn(sink);
     sink << m_unit << m_size.width << m_size.height;
@@ -134,10 +107,7 @@ void GCustomMediaSize::saveFields(Sink& sink) const
 template <class Source>
 void GCustomMediaSize::restoreFields(Source& source)
 {
-    GAttribute::restoreGuts(source);
-    uint32_t stored = 0;
-    source >> stored;
-    if (!source.good() || stored != version()) return;
+    if (!readVersion(source)) return;
     int16_t id = 0;
     RWCString name;
     int32_t unit = 0;
@@ -151,3 +121,5 @@ void GCustomMediaSize::restoreFields(Source& source)
     m_unit = unit;
     m_size = size;
 }
+
+template class MPersistentClass<GCustomMediaSize, GAttribute, ClassID::GCustomMediaSize>;

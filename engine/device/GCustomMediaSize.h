@@ -1,5 +1,7 @@
 #pragma once
 #include "engine/device/GAttribute.h"
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MPersistentClass.h"
 #include "platform/rw/RWCString.h"
 
 #include <cstdint>
@@ -7,7 +9,7 @@
 // A paper size the user defined: a paper code, a name, and a width and
 // height in one of four units, with exact conversions between the units.
 // Sending it visits no hook.
-class GCustomMediaSize : public GAttribute {
+class GCustomMediaSize : public MPersistentClass<GCustomMediaSize, GAttribute, ClassID::GCustomMediaSize> {
 public:
     enum Unit : int32_t {
         eUnit_HundredthInch = 0,
@@ -22,7 +24,7 @@ public:
     };
 
     GCustomMediaSize() = default;
-    explicit GCustomMediaSize(const int32_t& key) : GAttribute(key) { }
+    explicit GCustomMediaSize(const int32_t& key) : MPersistentClass(key) { }
     GCustomMediaSize(
         int16_t id, const RWCString& name, int32_t unit, uint32_t width, uint32_t height, const int32_t& key);
     // From device values: the size in dots at the given resolutions, taken
@@ -33,15 +35,6 @@ public:
     GCustomMediaSize(const GCustomMediaSize& other) = default;
     GCustomMediaSize& operator=(const GCustomMediaSize& other) = default;
 
-    GCustomMediaSize* newSpecies() const override;
-    GCustomMediaSize* copy() const override;
-    RWClassID isA() const override;
-    RWspace binaryStoreSize() const override;
-    void restoreGuts(RWvistream& stream) override;
-    void restoreGuts(RWFile& file) override;
-    void saveGuts(RWvostream& stream) const override;
-    void saveGuts(RWFile& file) const override;
-    bool isKindOf(RWClassID id) const override;
     // Same class, key, ID and name; equal sizes in one unit, or equal sizes
     // in micrometres across units.
     bool isEquivalent(const MPersistentObject* other) const override;
@@ -73,9 +66,10 @@ public:
     static Size convert(int32_t from, int32_t to, Size size);
 
     static uint32_t version() { return 1; }
-    static RWCollectable* create();
 
 private:
+    friend MPersistentClass;
+
     template <class Sink>
     void saveFields(Sink& sink) const;
     template <class Source>
@@ -86,3 +80,5 @@ private:
     int32_t m_unit = eUnit_HundredthInch;
     Size m_size;
 };
+
+extern template class MPersistentClass<GCustomMediaSize, GAttribute, ClassID::GCustomMediaSize>;

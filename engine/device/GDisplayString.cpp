@@ -8,37 +8,13 @@
 
 namespace {
 
-const MClassRegistration kRegistration(GDisplayString::create, ClassID::GDisplayString, "GDisplayString");
+const MClassRegistrationOf<GDisplayString> kRegistration("GDisplayString");
 
 }  // namespace
 
 GDisplayString::GDisplayString(uint16_t id, const char* text, const char* secondText)
     : m_id(id), m_text(text), m_secondText(secondText)
 { }
-
-GDisplayString* GDisplayString::newSpecies() const { return new GDisplayString; }
-
-GDisplayString* GDisplayString::copy() const { return new GDisplayString(*this); }
-
-RWClassID GDisplayString::isA() const { return ClassID::GDisplayString; }
-
-RWspace GDisplayString::binaryStoreSize() const
-{
-    return MPersistentObject::binaryStoreSize() + 14 + static_cast<RWspace>(m_text.length() + m_secondText.length());
-}
-
-void GDisplayString::restoreGuts(RWvistream& stream) { restoreFields(stream); }
-
-void GDisplayString::restoreGuts(RWFile& file) { restoreFields(file); }
-
-void GDisplayString::saveGuts(RWvostream& stream) const { saveFields(stream); }
-
-void GDisplayString::saveGuts(RWFile& file) const { saveFields(file); }
-
-bool GDisplayString::isKindOf(RWClassID id) const
-{
-    return id == ClassID::GDisplayString || MPersistentObject::isKindOf(id);
-}
 
 bool GDisplayString::isEquivalent(const MPersistentObject* other) const
 {
@@ -48,13 +24,10 @@ bool GDisplayString::isEquivalent(const MPersistentObject* other) const
         name->m_text == m_text && name->m_secondText == m_secondText;
 }
 
-RWCollectable* GDisplayString::create() { return new GDisplayString; }
-
 // The library name is stored before the default text.
 template <class Sink>
 void GDisplayString::saveFields(Sink& sink) const
 {
-    MPersistentObject::saveGuts(sink);
     sink << version();
     m_secondText.saveOn(sink);
     m_text.saveOn(sink);
@@ -64,10 +37,7 @@ void GDisplayString::saveFields(Sink& sink) const
 template <class Source>
 void GDisplayString::restoreFields(Source& source)
 {
-    MPersistentObject::restoreGuts(source);
-    uint32_t stored = 0;
-    source >> stored;
-    if (!source.good() || stored != version()) return;
+    if (!readVersion(source)) return;
     RWCString secondText;
     RWCString text;
     uint16_t id = 0;
@@ -79,3 +49,5 @@ void GDisplayString::restoreFields(Source& source)
     m_text = text;
     m_id = id;
 }
+
+template class MPersistentClass<GDisplayString, MPersistentObject, ClassID::GDisplayString>;

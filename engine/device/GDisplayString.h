@@ -1,4 +1,6 @@
 #pragma once
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MPersistentClass.h"
 #include "engine/foundation/MPersistentObject.h"
 #include "platform/rw/RWCString.h"
 
@@ -8,7 +10,7 @@
 // text shown when the resource cannot be loaded (or the ID is 0), and the
 // file name of the library holding the resource (empty: the caller's own
 // resource module). A value, not an attribute: it has no changed flag.
-class GDisplayString : public MPersistentObject {
+class GDisplayString : public MPersistentClass<GDisplayString, MPersistentObject, ClassID::GDisplayString> {
 public:
     GDisplayString() = default;
     // Null texts give empty strings.
@@ -16,15 +18,6 @@ public:
     GDisplayString(const GDisplayString& other) = default;
     GDisplayString& operator=(const GDisplayString& other) = default;
 
-    GDisplayString* newSpecies() const override;
-    GDisplayString* copy() const override;
-    RWClassID isA() const override;
-    RWspace binaryStoreSize() const override;
-    void restoreGuts(RWvistream& stream) override;
-    void restoreGuts(RWFile& file) override;
-    void saveGuts(RWvostream& stream) const override;
-    void saveGuts(RWFile& file) const override;
-    bool isKindOf(RWClassID id) const override;
     // Same class, key and ID, and both texts byte for byte.
     bool isEquivalent(const MPersistentObject* other) const override;
 
@@ -36,9 +29,10 @@ public:
     void setSecondText(const RWCString& text) { m_secondText = text; }
 
     static uint32_t version() { return 1; }
-    static RWCollectable* create();
 
 private:
+    friend MPersistentClass;
+
     template <class Sink>
     void saveFields(Sink& sink) const;
     template <class Source>
@@ -48,3 +42,5 @@ private:
     RWCString m_text;
     RWCString m_secondText;
 };
+
+extern template class MPersistentClass<GDisplayString, MPersistentObject, ClassID::GDisplayString>;

@@ -12,8 +12,7 @@
 
 namespace {
 
-const MClassRegistration kRegistration(
-    GDisplayStringAttribute::create, ClassID::GDisplayStringAttribute, "GDisplayStringAttribute");
+const MClassRegistrationOf<GDisplayStringAttribute> kRegistration("GDisplayStringAttribute");
 
 bool isDisplayString(const RWCollectable& object) { return dynamic_cast<const GDisplayString*>(&object) != nullptr; }
 
@@ -21,38 +20,12 @@ bool isDisplayString(const RWCollectable& object) { return dynamic_cast<const GD
 
 GDisplayStringAttribute::GDisplayStringAttribute(
     const int32_t& key, uint16_t id, const char* text, const char* secondText)
-    : GAttribute(key), m_displayString(id, text, secondText)
+    : MPersistentClass(key), m_displayString(id, text, secondText)
 { }
 
 GDisplayStringAttribute::GDisplayStringAttribute(uint16_t id, const char* text, const char* secondText)
     : m_displayString(id, text, secondText)
 { }
-
-GDisplayStringAttribute* GDisplayStringAttribute::newSpecies() const { return new GDisplayStringAttribute; }
-
-GDisplayStringAttribute* GDisplayStringAttribute::copy() const { return new GDisplayStringAttribute(*this); }
-
-RWClassID GDisplayStringAttribute::isA() const { return ClassID::GDisplayStringAttribute; }
-
-// The embedded object is always written in full: its class ID (2 bytes) and
-// its body.
-RWspace GDisplayStringAttribute::binaryStoreSize() const
-{
-    return GAttribute::binaryStoreSize() + 4 + 2 + m_displayString.binaryStoreSize();
-}
-
-void GDisplayStringAttribute::restoreGuts(RWvistream& stream) { restoreFields(stream); }
-
-void GDisplayStringAttribute::restoreGuts(RWFile& file) { restoreFields(file); }
-
-void GDisplayStringAttribute::saveGuts(RWvostream& stream) const { saveFields(stream); }
-
-void GDisplayStringAttribute::saveGuts(RWFile& file) const { saveFields(file); }
-
-bool GDisplayStringAttribute::isKindOf(RWClassID id) const
-{
-    return id == ClassID::GDisplayStringAttribute || GAttribute::isKindOf(id);
-}
 
 bool GDisplayStringAttribute::isEquivalent(const MPersistentObject* other) const
 {
@@ -64,12 +37,9 @@ bool GDisplayStringAttribute::isEquivalent(const MPersistentObject* other) const
 
 uint16_t GDisplayStringAttribute::sendTo(GPeripheral*) { return 0; }
 
-RWCollectable* GDisplayStringAttribute::create() { return new GDisplayStringAttribute; }
-
 template <class Sink>
 void GDisplayStringAttribute::saveFields(Sink& sink) const
 {
-    GAttribute::saveGuts(sink);
     sink << version() << static_cast<const RWCollectable&>(m_displayString);
 }
 
@@ -78,10 +48,7 @@ void GDisplayStringAttribute::saveFields(Sink& sink) const
 template <class Source>
 void GDisplayStringAttribute::restoreFields(Source& source)
 {
-    GAttribute::restoreGuts(source);
-    uint32_t stored = 0;
-    source >> stored;
-    if (!source.good() || stored != version()) return;
+    if (!readVersion(source)) return;
     std::unique_ptr<RWCollectable> restored(tryRecursiveRestore(source, isDisplayString, eRestoreUse_Owned));
     if (restored == nullptr) {
         if (source.good()) source.setFail("a display string attribute without its display string");
@@ -89,3 +56,5 @@ void GDisplayStringAttribute::restoreFields(Source& source)
     }
     if (source.good()) m_displayString = static_cast<const GDisplayString&>(*restored);
 }
+
+template class MPersistentClass<GDisplayStringAttribute, GAttribute, ClassID::GDisplayStringAttribute>;

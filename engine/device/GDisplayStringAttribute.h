@@ -1,12 +1,15 @@
 #pragma once
 #include "engine/device/GAttribute.h"
 #include "engine/device/GDisplayString.h"
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MPersistentClass.h"
 
 #include <cstdint>
 
 // A display string placed in an attribute tree under a key. Sending it
 // visits no hook.
-class GDisplayStringAttribute : public GAttribute {
+class GDisplayStringAttribute
+    : public MPersistentClass<GDisplayStringAttribute, GAttribute, ClassID::GDisplayStringAttribute> {
 public:
     GDisplayStringAttribute() = default;
     GDisplayStringAttribute(const int32_t& key, uint16_t id, const char* text, const char* secondText);
@@ -14,15 +17,6 @@ public:
     GDisplayStringAttribute(const GDisplayStringAttribute& other) = default;
     GDisplayStringAttribute& operator=(const GDisplayStringAttribute& other) = default;
 
-    GDisplayStringAttribute* newSpecies() const override;
-    GDisplayStringAttribute* copy() const override;
-    RWClassID isA() const override;
-    RWspace binaryStoreSize() const override;
-    void restoreGuts(RWvistream& stream) override;
-    void restoreGuts(RWFile& file) override;
-    void saveGuts(RWvostream& stream) const override;
-    void saveGuts(RWFile& file) const override;
-    bool isKindOf(RWClassID id) const override;
     // Same class and key, and equivalent display strings.
     bool isEquivalent(const MPersistentObject* other) const override;
     // Answers 0 without visiting; the changed flag stays.
@@ -33,9 +27,10 @@ public:
     void setDisplayString(const GDisplayString& displayString) { m_displayString = displayString; }
 
     static uint32_t version() { return 1; }
-    static RWCollectable* create();
 
 private:
+    friend MPersistentClass;
+
     template <class Sink>
     void saveFields(Sink& sink) const;
     template <class Source>
@@ -43,3 +38,5 @@ private:
 
     GDisplayString m_displayString;
 };
+
+extern template class MPersistentClass<GDisplayStringAttribute, GAttribute, ClassID::GDisplayStringAttribute>;

@@ -10,7 +10,7 @@
 
 namespace {
 
-const MClassRegistration kRegistration(GEnumAttribute::create, ClassID::GEnumAttribute, "GEnumAttribute");
+const MClassRegistrationOf<GEnumAttribute> kRegistration("GEnumAttribute");
 
 }  // namespace
 
@@ -22,33 +22,6 @@ GEnumAttribute& GEnumAttribute::operator=(const GEnumAttribute& other)
         m_choiceClassID = other.m_choiceClassID;
     }
     return *this;
-}
-
-GEnumAttribute* GEnumAttribute::newSpecies() const { return new GEnumAttribute; }
-
-GEnumAttribute* GEnumAttribute::copy() const { return new GEnumAttribute(*this); }
-
-RWClassID GEnumAttribute::isA() const { return ClassID::GEnumAttribute; }
-
-// The current choice is stored as a reference to a child written before it,
-// or as the nil reference (6 bytes).
-RWspace GEnumAttribute::binaryStoreSize() const
-{
-    const RWspace current = m_current != nullptr ? recursiveStoreSize(m_current) : 6;
-    return GAttributeComposite::binaryStoreSize() + 6 + current;
-}
-
-void GEnumAttribute::restoreGuts(RWvistream& stream) { restoreFields(stream); }
-
-void GEnumAttribute::restoreGuts(RWFile& file) { restoreFields(file); }
-
-void GEnumAttribute::saveGuts(RWvostream& stream) const { saveFields(stream); }
-
-void GEnumAttribute::saveGuts(RWFile& file) const { saveFields(file); }
-
-bool GEnumAttribute::isKindOf(RWClassID id) const
-{
-    return id == ClassID::GEnumAttribute || GAttributeComposite::isKindOf(id);
 }
 
 bool GEnumAttribute::isEquivalent(const MPersistentObject* other) const
@@ -126,8 +99,6 @@ void GEnumAttribute::previous()
     if (index > 0) m_current = childAt(index - 1);
 }
 
-RWCollectable* GEnumAttribute::create() { return new GEnumAttribute; }
-
 int32_t GEnumAttribute::currentIndex() const
 {
     for (uint32_t i = 0; m_current != nullptr && i < children().length(); ++i) {
@@ -145,7 +116,6 @@ void GEnumAttribute::settleCurrent()
 template <class Sink>
 void GEnumAttribute::saveFields(Sink& sink) const
 {
-    GAttributeComposite::saveGuts(sink);
     sink << version() << static_cast<const RWCollectable*>(m_current) << m_choiceClassID;
 }
 
@@ -154,11 +124,8 @@ void GEnumAttribute::saveFields(Sink& sink) const
 template <class Source>
 void GEnumAttribute::restoreFields(Source& source)
 {
-    GAttributeComposite::restoreGuts(source);
     if (currentIndex() < 0) m_current = nullptr;
-    uint32_t stored = 0;
-    source >> stored;
-    if (!source.good() || stored != version()) return;
+    if (!readVersion(source)) return;
     const auto isChoice = [this](const RWCollectable& object) {
         for (uint32_t i = 0; i < children().length(); ++i) {
             if (children().at(i).get() == &object) return true;
@@ -172,3 +139,5 @@ void GEnumAttribute::restoreFields(Source& source)
     m_current = current != nullptr ? static_cast<GAttribute*>(static_cast<MPersistentObject*>(current)) : nullptr;
     m_choiceClassID = choiceClassID;
 }
+
+template class MPersistentClass<GEnumAttribute, GAttributeComposite, ClassID::GEnumAttribute>;

@@ -1,28 +1,21 @@
 #pragma once
 #include "engine/device/GAttributeComposite.h"
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MPersistentClass.h"
 
 #include <cstdint>
 
 // A choice among attributes of one class: the choices are the children, one
 // of them is current. The current choice is always one of the children (or
 // null) and holds no reference of its own.
-class GEnumAttribute : public GAttributeComposite {
+class GEnumAttribute : public MPersistentClass<GEnumAttribute, GAttributeComposite, ClassID::GEnumAttribute> {
 public:
     GEnumAttribute() = default;
-    explicit GEnumAttribute(const int32_t& key) : GAttributeComposite(key) { }
+    explicit GEnumAttribute(const int32_t& key) : MPersistentClass(key) { }
     // Shares the choices; the same current choice and choice class.
     GEnumAttribute(const GEnumAttribute& other) = default;
     GEnumAttribute& operator=(const GEnumAttribute& other);
 
-    GEnumAttribute* newSpecies() const override;
-    GEnumAttribute* copy() const override;
-    RWClassID isA() const override;
-    RWspace binaryStoreSize() const override;
-    void restoreGuts(RWvistream& stream) override;
-    void restoreGuts(RWFile& file) override;
-    void saveGuts(RWvostream& stream) const override;
-    void saveGuts(RWFile& file) const override;
-    bool isKindOf(RWClassID id) const override;
     // The composite's equivalence, equal choice classes, and current choices
     // both absent or equivalent.
     bool isEquivalent(const MPersistentObject* other) const override;
@@ -51,7 +44,6 @@ public:
     RWClassID choiceClassID() const { return m_choiceClassID; }
 
     static uint32_t version() { return 1; }
-    static RWCollectable* create();
 
 protected:
     void childrenChanged() override { settleCurrent(); }
@@ -61,6 +53,7 @@ private:
     int32_t currentIndex() const;
     // Keeps the current choice among the children after a removal.
     void settleCurrent();
+    friend MPersistentClass;
     template <class Sink>
     void saveFields(Sink& sink) const;
     template <class Source>
@@ -69,3 +62,5 @@ private:
     GAttribute* m_current = nullptr;
     RWClassID m_choiceClassID = 0;
 };
+
+extern template class MPersistentClass<GEnumAttribute, GAttributeComposite, ClassID::GEnumAttribute>;

@@ -118,30 +118,6 @@ GPeripheral& GPeripheral::operator=(const GPeripheral& other)
 
 GPeripheral::~GPeripheral() { dropOutputChannel(); }
 
-RWClassID GPeripheral::isA() const { return ClassID::GPeripheral; }
-
-// The list mark and the count are counted too, so the size is exactly what
-// a file save writes.
-RWspace GPeripheral::binaryStoreSize() const
-{
-    RWspace size = GAttribute::binaryStoreSize() + 25 + static_cast<RWspace>(m_name.length());
-    size += recursiveStoreSize(m_defaultState.get()) + recursiveStoreSize(m_state.get()) +
-        recursiveStoreSize(m_configuration.get());
-    for (const GPeripheral* dependent : m_dependents)
-        size += recursiveStoreSize(dependent);
-    return size;
-}
-
-void GPeripheral::restoreGuts(RWvistream& stream) { restoreFields(stream); }
-
-void GPeripheral::restoreGuts(RWFile& file) { restoreFields(file); }
-
-void GPeripheral::saveGuts(RWvostream& stream) const { saveFields(stream); }
-
-void GPeripheral::saveGuts(RWFile& file) const { saveFields(file); }
-
-bool GPeripheral::isKindOf(RWClassID id) const { return id == ClassID::GPeripheral || GAttribute::isKindOf(id); }
-
 bool GPeripheral::isEquivalent(const MPersistentObject* other) const
 {
     if (other == this) return true;
@@ -407,7 +383,6 @@ GState*& GPeripheral::cacheFor(const int32_t& key)
 template <class Sink>
 void GPeripheral::saveFields(Sink& sink) const
 {
-    GAttribute::saveGuts(sink);
     sink << version() << m_defaultState.get() << m_state.get() << m_configuration.get();
     sink << kListInFull << static_cast<uint32_t>(m_dependents.size());
     for (const GPeripheral* dependent : m_dependents)
@@ -422,10 +397,7 @@ void GPeripheral::saveFields(Sink& sink) const
 template <class Source>
 void GPeripheral::restoreFields(Source& source)
 {
-    GAttribute::restoreGuts(source);
-    uint32_t stored = 0;
-    source >> stored;
-    if (!source.good() || stored != version()) return;
+    if (!readVersion(source)) return;
     GCountedPtr defaultState, state, configuration;
     if (!restorePointer(source, isState, defaultState) || !restorePointer(source, isState, state) ||
         !restorePointer(source, isConfiguration, configuration))
@@ -596,3 +568,5 @@ uint16_t GPeripheral::visitMedia(GMedia*) { return 0; }
 uint16_t GPeripheral::visitTray(GTray*) { return 0; }
 
 uint16_t GPeripheral::visitTransformAttribute(GTransformAttribute*) { return 0; }
+
+template class MPersistentClass<GPeripheral, GAttribute, ClassID::GPeripheral>;

@@ -1,8 +1,10 @@
 #pragma once
 #include "engine/device/GAttribute.h"
+#include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/GCountedPtr.h"
 #include "engine/foundation/GScaleFactors.h"
 #include "engine/foundation/MHandle.h"
+#include "engine/foundation/MPersistentClass.h"
 #include "platform/rw/RWCString.h"
 
 #include <cstdint>
@@ -82,7 +84,7 @@ class GValueAttribute;
 // that changed. State, default state and configuration are shared by
 // reference count; dependents are borrowed and told about configuration
 // changes.
-class GPeripheral : public GAttribute {
+class GPeripheral : public MPersistentClass<GPeripheral, GAttribute, ClassID::GPeripheral> {
 public:
     enum JobPosition : int32_t {
         eJobPosition_Outside = 0,
@@ -109,13 +111,6 @@ public:
     GPeripheral& operator=(const GPeripheral& other);
     ~GPeripheral() override;
 
-    RWClassID isA() const override;
-    RWspace binaryStoreSize() const override;
-    void restoreGuts(RWvistream& stream) override;
-    void restoreGuts(RWFile& file) override;
-    void saveGuts(RWvostream& stream) const override;
-    void saveGuts(RWFile& file) const override;
-    bool isKindOf(RWClassID id) const override;
     bool isEquivalent(const MPersistentObject* other) const override;
     // copy, with deep copies of state, default state and configuration.
     [[nodiscard]] MPersistentObject* deepCopy() const override;
@@ -258,6 +253,7 @@ protected:
     void dropOutputChannel();
 
 private:
+    friend MPersistentClass;
     template <class Sink>
     void saveFields(Sink& sink) const;
     template <class Source>
@@ -280,3 +276,5 @@ private:
     GCountedPtr m_configuration;
     int32_t m_enabled = 1;
 };
+
+extern template class MPersistentClass<GPeripheral, GAttribute, ClassID::GPeripheral>;

@@ -9,38 +9,17 @@
 
 namespace {
 
-const MClassRegistration kRegistration(GRangeAttribute::create, ClassID::GRangeAttribute, "GRangeAttribute");
+const MClassRegistrationOf<GRangeAttribute> kRegistration("GRangeAttribute");
 
 }  // namespace
 
 GRangeAttribute::GRangeAttribute(int16_t minimum, int16_t maximum, int16_t step, int16_t value, const int32_t& key)
-    : GAttribute(key),
+    : MPersistentClass(key),
       m_minimum(minimum),
       m_maximum(maximum < minimum ? minimum : maximum),
       m_step(step == 0 ? 1 : step)
 {
     m_value = clamped(value);
-}
-
-GRangeAttribute* GRangeAttribute::newSpecies() const { return new GRangeAttribute; }
-
-GRangeAttribute* GRangeAttribute::copy() const { return new GRangeAttribute(*this); }
-
-RWClassID GRangeAttribute::isA() const { return ClassID::GRangeAttribute; }
-
-RWspace GRangeAttribute::binaryStoreSize() const { return GAttribute::binaryStoreSize() + 12; }
-
-void GRangeAttribute::restoreGuts(RWvistream& stream) { restoreFields(stream); }
-
-void GRangeAttribute::restoreGuts(RWFile& file) { restoreFields(file); }
-
-void GRangeAttribute::saveGuts(RWvostream& stream) const { saveFields(stream); }
-
-void GRangeAttribute::saveGuts(RWFile& file) const { saveFields(file); }
-
-bool GRangeAttribute::isKindOf(RWClassID id) const
-{
-    return id == ClassID::GRangeAttribute || GAttribute::isKindOf(id);
 }
 
 bool GRangeAttribute::isEquivalent(const MPersistentObject* other) const
@@ -65,8 +44,6 @@ void GRangeAttribute::increment() { m_value = clamped(int32_t {m_value} + m_step
 
 void GRangeAttribute::decrement() { m_value = clamped(int32_t {m_value} - m_step); }
 
-RWCollectable* GRangeAttribute::create() { return new GRangeAttribute; }
-
 // Computed in 32 bits so a step past the 16-bit range clamps instead of
 // wrapping.
 int16_t GRangeAttribute::clamped(int32_t value) const
@@ -79,7 +56,6 @@ int16_t GRangeAttribute::clamped(int32_t value) const
 template <class Sink>
 void GRangeAttribute::saveFields(Sink& sink) const
 {
-    GAttribute::saveGuts(sink);
     sink << version() << m_minimum << m_maximum << m_step << m_value;
 }
 
@@ -87,10 +63,7 @@ void GRangeAttribute::saveFields(Sink& sink) const
 template <class Source>
 void GRangeAttribute::restoreFields(Source& source)
 {
-    GAttribute::restoreGuts(source);
-    uint32_t stored = 0;
-    source >> stored;
-    if (!source.good() || stored != version()) return;
+    if (!readVersion(source)) return;
     int16_t minimum = 0, maximum = 0, step = 0, value = 0;
     source >> minimum >> maximum >> step >> value;
     if (!source.good()) return;
@@ -99,3 +72,5 @@ void GRangeAttribute::restoreFields(Source& source)
     m_step = step;
     m_value = value;
 }
+
+template class MPersistentClass<GRangeAttribute, GAttribute, ClassID::GRangeAttribute>;

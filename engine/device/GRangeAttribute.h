@@ -1,11 +1,13 @@
 #pragma once
 #include "engine/device/GAttribute.h"
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MPersistentClass.h"
 
 #include <cstdint>
 
 // A bounded number with a step. The constructors and setValue keep
 // minimum <= value <= maximum; values outside are clamped, never reported.
-class GRangeAttribute : public GAttribute {
+class GRangeAttribute : public MPersistentClass<GRangeAttribute, GAttribute, ClassID::GRangeAttribute> {
 public:
     GRangeAttribute() = default;
     // Raises the maximum to the minimum, clamps the value, makes a step of 0
@@ -14,15 +16,6 @@ public:
     GRangeAttribute(const GRangeAttribute& other) = default;
     GRangeAttribute& operator=(const GRangeAttribute& other) = default;
 
-    GRangeAttribute* newSpecies() const override;
-    GRangeAttribute* copy() const override;
-    RWClassID isA() const override;
-    RWspace binaryStoreSize() const override;
-    void restoreGuts(RWvistream& stream) override;
-    void restoreGuts(RWFile& file) override;
-    void saveGuts(RWvostream& stream) const override;
-    void saveGuts(RWFile& file) const override;
-    bool isKindOf(RWClassID id) const override;
     // Same class and key, and all four numbers equal.
     bool isEquivalent(const MPersistentObject* other) const override;
     RWClassID classID() const override;
@@ -45,11 +38,11 @@ public:
     bool contains(int16_t value) const { return m_minimum <= value && value <= m_maximum; }
 
     static uint32_t version() { return 1; }
-    static RWCollectable* create();
 
 private:
     // Raised to the minimum, then lowered to the maximum.
     int16_t clamped(int32_t value) const;
+    friend MPersistentClass;
     template <class Sink>
     void saveFields(Sink& sink) const;
     template <class Source>
@@ -60,3 +53,5 @@ private:
     int16_t m_step = 1;
     int16_t m_value = 0;
 };
+
+extern template class MPersistentClass<GRangeAttribute, GAttribute, ClassID::GRangeAttribute>;

@@ -9,35 +9,11 @@
 
 namespace {
 
-const MClassRegistration kRegistration(GStringAttribute::create, ClassID::GStringAttribute, "GStringAttribute");
+const MClassRegistrationOf<GStringAttribute> kRegistration("GStringAttribute");
 
 }  // namespace
 
-GStringAttribute::GStringAttribute(const char* text, const int32_t& key) : GAttribute(key) { setValue(text); }
-
-GStringAttribute* GStringAttribute::newSpecies() const { return new GStringAttribute; }
-
-GStringAttribute* GStringAttribute::copy() const { return new GStringAttribute(*this); }
-
-RWClassID GStringAttribute::isA() const { return ClassID::GStringAttribute; }
-
-RWspace GStringAttribute::binaryStoreSize() const
-{
-    return GAttribute::binaryStoreSize() + 8 + static_cast<RWspace>(m_value.length());
-}
-
-void GStringAttribute::restoreGuts(RWvistream& stream) { restoreFields(stream); }
-
-void GStringAttribute::restoreGuts(RWFile& file) { restoreFields(file); }
-
-void GStringAttribute::saveGuts(RWvostream& stream) const { saveFields(stream); }
-
-void GStringAttribute::saveGuts(RWFile& file) const { saveFields(file); }
-
-bool GStringAttribute::isKindOf(RWClassID id) const
-{
-    return id == ClassID::GStringAttribute || GAttribute::isKindOf(id);
-}
+GStringAttribute::GStringAttribute(const char* text, const int32_t& key) : MPersistentClass(key) { setValue(text); }
 
 bool GStringAttribute::isEquivalent(const MPersistentObject* other) const
 {
@@ -50,12 +26,9 @@ uint16_t GStringAttribute::sendTo(GPeripheral* peripheral) { return peripheral->
 
 void GStringAttribute::setValue(const char* text) { m_value = text != nullptr ? RWCString(text) : RWCString(); }
 
-RWCollectable* GStringAttribute::create() { return new GStringAttribute; }
-
 template <class Sink>
 void GStringAttribute::saveFields(Sink& sink) const
 {
-    GAttribute::saveGuts(sink);
     sink << version();
     m_value.saveOn(sink);
 }
@@ -63,9 +36,8 @@ void GStringAttribute::saveFields(Sink& sink) const
 template <class Source>
 void GStringAttribute::restoreFields(Source& source)
 {
-    GAttribute::restoreGuts(source);
-    uint32_t stored = 0;
-    source >> stored;
-    if (!source.good() || stored != version()) return;
+    if (!readVersion(source)) return;
     m_value.restoreFrom(source);
 }
+
+template class MPersistentClass<GStringAttribute, GAttribute, ClassID::GStringAttribute>;

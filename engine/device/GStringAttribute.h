@@ -1,28 +1,21 @@
 #pragma once
 #include "engine/device/GAttribute.h"
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MPersistentClass.h"
 #include "platform/rw/RWCString.h"
 
 #include <cstdint>
 
 // A text of the settings, kept as the bytes it was given.
-class GStringAttribute : public GAttribute {
+class GStringAttribute : public MPersistentClass<GStringAttribute, GAttribute, ClassID::GStringAttribute> {
 public:
     GStringAttribute() = default;
     // A null text gives the empty string.
     GStringAttribute(const char* text, const int32_t& key);
-    GStringAttribute(const RWCString& text, const int32_t& key) : GAttribute(key), m_value(text) { }
+    GStringAttribute(const RWCString& text, const int32_t& key) : MPersistentClass(key), m_value(text) { }
     GStringAttribute(const GStringAttribute& other) = default;
     GStringAttribute& operator=(const GStringAttribute& other) = default;
 
-    GStringAttribute* newSpecies() const override;
-    GStringAttribute* copy() const override;
-    RWClassID isA() const override;
-    RWspace binaryStoreSize() const override;
-    void restoreGuts(RWvistream& stream) override;
-    void restoreGuts(RWFile& file) override;
-    void saveGuts(RWvostream& stream) const override;
-    void saveGuts(RWFile& file) const override;
-    bool isKindOf(RWClassID id) const override;
     // Same class and key, and the same bytes.
     bool isEquivalent(const MPersistentObject* other) const override;
     // visitStringAttribute.
@@ -34,9 +27,10 @@ public:
     void setValue(const char* text);
 
     static uint32_t version() { return 1; }
-    static RWCollectable* create();
 
 private:
+    friend MPersistentClass;
+
     template <class Sink>
     void saveFields(Sink& sink) const;
     template <class Source>
@@ -44,3 +38,5 @@ private:
 
     RWCString m_value;
 };
+
+extern template class MPersistentClass<GStringAttribute, GAttribute, ClassID::GStringAttribute>;

@@ -1,25 +1,18 @@
 #pragma once
 #include "engine/device/GAttribute.h"
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MPersistentClass.h"
 
 #include <cstdint>
 
 // A 32-bit number of the settings. Sending it visits no hook.
-class GValue32Attribute : public GAttribute {
+class GValue32Attribute : public MPersistentClass<GValue32Attribute, GAttribute, ClassID::GValue32Attribute> {
 public:
     GValue32Attribute() = default;
-    GValue32Attribute(uint32_t value, const int32_t& key) : GAttribute(key), m_value(value) { }
+    GValue32Attribute(uint32_t value, const int32_t& key) : MPersistentClass(key), m_value(value) { }
     GValue32Attribute(const GValue32Attribute& other) = default;
     GValue32Attribute& operator=(const GValue32Attribute& other) = default;
 
-    GValue32Attribute* newSpecies() const override;
-    GValue32Attribute* copy() const override;
-    RWClassID isA() const override;
-    RWspace binaryStoreSize() const override;
-    void restoreGuts(RWvistream& stream) override;
-    void restoreGuts(RWFile& file) override;
-    void saveGuts(RWvostream& stream) const override;
-    void saveGuts(RWFile& file) const override;
-    bool isKindOf(RWClassID id) const override;
     // Same class, key and value.
     bool isEquivalent(const MPersistentObject* other) const override;
     RWClassID classID() const override;
@@ -30,9 +23,10 @@ public:
     void setValue(uint32_t value) { m_value = value; }
 
     static uint32_t version() { return 1; }
-    static RWCollectable* create();
 
 private:
+    friend MPersistentClass;
+
     template <class Sink>
     void saveFields(Sink& sink) const;
     template <class Source>
@@ -40,3 +34,5 @@ private:
 
     uint32_t m_value = 0;
 };
+
+extern template class MPersistentClass<GValue32Attribute, GAttribute, ClassID::GValue32Attribute>;

@@ -9,30 +9,9 @@
 
 namespace {
 
-const MClassRegistration kRegistration(GValueAttribute::create, ClassID::GValueAttribute, "GValueAttribute");
+const MClassRegistrationOf<GValueAttribute> kRegistration("GValueAttribute");
 
 }  // namespace
-
-GValueAttribute* GValueAttribute::newSpecies() const { return new GValueAttribute; }
-
-GValueAttribute* GValueAttribute::copy() const { return new GValueAttribute(*this); }
-
-RWClassID GValueAttribute::isA() const { return ClassID::GValueAttribute; }
-
-RWspace GValueAttribute::binaryStoreSize() const { return GAttribute::binaryStoreSize() + 6; }
-
-void GValueAttribute::restoreGuts(RWvistream& stream) { restoreFields(stream); }
-
-void GValueAttribute::restoreGuts(RWFile& file) { restoreFields(file); }
-
-void GValueAttribute::saveGuts(RWvostream& stream) const { saveFields(stream); }
-
-void GValueAttribute::saveGuts(RWFile& file) const { saveFields(file); }
-
-bool GValueAttribute::isKindOf(RWClassID id) const
-{
-    return id == ClassID::GValueAttribute || GAttribute::isKindOf(id);
-}
 
 bool GValueAttribute::isEquivalent(const MPersistentObject* other) const
 {
@@ -45,23 +24,19 @@ RWClassID GValueAttribute::classID() const { return ClassID::GValueAttribute; }
 
 uint16_t GValueAttribute::sendTo(GPeripheral* peripheral) { return peripheral->visitValueAttribute(this); }
 
-RWCollectable* GValueAttribute::create() { return new GValueAttribute; }
-
 template <class Sink>
 void GValueAttribute::saveFields(Sink& sink) const
 {
-    GAttribute::saveGuts(sink);
     sink << version() << m_value;
 }
 
 template <class Source>
 void GValueAttribute::restoreFields(Source& source)
 {
-    GAttribute::restoreGuts(source);
-    uint32_t stored = 0;
-    source >> stored;
-    if (!source.good() || stored != version()) return;
+    if (!readVersion(source)) return;
     int16_t value = 0;
     source >> value;
     if (source.good()) m_value = value;
 }
+
+template class MPersistentClass<GValueAttribute, GAttribute, ClassID::GValueAttribute>;

@@ -1,25 +1,18 @@
 #pragma once
 #include "engine/device/GAttribute.h"
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MPersistentClass.h"
 
 #include <cstdint>
 
 // A switch or small number of the settings: a 16-bit signed value.
-class GValueAttribute : public GAttribute {
+class GValueAttribute : public MPersistentClass<GValueAttribute, GAttribute, ClassID::GValueAttribute> {
 public:
     GValueAttribute() = default;
-    GValueAttribute(int16_t value, const int32_t& key) : GAttribute(key), m_value(value) { }
+    GValueAttribute(int16_t value, const int32_t& key) : MPersistentClass(key), m_value(value) { }
     GValueAttribute(const GValueAttribute& other) = default;
     GValueAttribute& operator=(const GValueAttribute& other) = default;
 
-    GValueAttribute* newSpecies() const override;
-    GValueAttribute* copy() const override;
-    RWClassID isA() const override;
-    RWspace binaryStoreSize() const override;
-    void restoreGuts(RWvistream& stream) override;
-    void restoreGuts(RWFile& file) override;
-    void saveGuts(RWvostream& stream) const override;
-    void saveGuts(RWFile& file) const override;
-    bool isKindOf(RWClassID id) const override;
     // Same class, key and value.
     bool isEquivalent(const MPersistentObject* other) const override;
     RWClassID classID() const override;
@@ -34,9 +27,10 @@ public:
     bool isClear() const { return m_value == 0; }
 
     static uint32_t version() { return 1; }
-    static RWCollectable* create();
 
 private:
+    friend MPersistentClass;
+
     template <class Sink>
     void saveFields(Sink& sink) const;
     template <class Source>
@@ -44,3 +38,5 @@ private:
 
     int16_t m_value = 0;
 };
+
+extern template class MPersistentClass<GValueAttribute, GAttribute, ClassID::GValueAttribute>;

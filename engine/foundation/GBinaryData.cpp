@@ -3,6 +3,7 @@
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
+#include "platform/rw/RWSizeCounter.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
@@ -12,7 +13,7 @@
 
 namespace {
 
-const MClassRegistration kRegistration(GBinaryData::create, ClassID::GBinaryData, "GBinaryData");
+const MClassRegistrationOf<GBinaryData> kRegistration("GBinaryData");
 
 void putBlock(RWvostream& stream, const uint8_t* data, uint32_t n)
 {
@@ -24,6 +25,11 @@ void putBlock(RWFile& file, const uint8_t* data, uint32_t n)
     if (!file.Write(reinterpret_cast<const char*>(data), n)) file.setFail("write failed");
 }
 
+void putBlock(RWSizeCounter& counter, const uint8_t* data, uint32_t n)
+{
+    (void)counter.Write(reinterpret_cast<const char*>(data), n);
+}
+
 void getBlock(RWvistream& stream, uint8_t* data, uint32_t n) { stream.getBytes(reinterpret_cast<char*>(data), n); }
 
 void getBlock(RWFile& file, uint8_t* data, uint32_t n) { (void)file.Read(reinterpret_cast<char*>(data), n); }
@@ -31,10 +37,10 @@ void getBlock(RWFile& file, uint8_t* data, uint32_t n) { (void)file.Read(reinter
 }  // namespace
 
 GBinaryData::GBinaryData(uint8_t* data, uint32_t length, int32_t owned, const int32_t& key)
-    : MPersistentObject(key), m_data(data), m_length(length), m_owned(owned)
+    : MPersistentClass(key), m_data(data), m_length(length), m_owned(owned)
 { }
 
-GBinaryData::GBinaryData(const GBinaryData& other) : MPersistentObject(other)
+GBinaryData::GBinaryData(const GBinaryData& other) : MPersistentClass(other)
 {
     if (other.m_length == 0 || other.m_data == nullptr) return;
     m_data = new uint8_t[other.m_length];
@@ -44,24 +50,6 @@ GBinaryData::GBinaryData(const GBinaryData& other) : MPersistentObject(other)
 }
 
 GBinaryData::~GBinaryData() { clear(); }
-
-GBinaryData* GBinaryData::newSpecies() const { return new GBinaryData; }
-
-GBinaryData* GBinaryData::copy() const { return new GBinaryData(*this); }
-
-RWClassID GBinaryData::isA() const { return ClassID::GBinaryData; }
-
-RWspace GBinaryData::binaryStoreSize() const { return MPersistentObject::binaryStoreSize() + 12 + m_length; }
-
-void GBinaryData::restoreGuts(RWvistream& stream) { restoreFields(stream); }
-
-void GBinaryData::restoreGuts(RWFile& file) { restoreFields(file); }
-
-void GBinaryData::saveGuts(RWvostream& stream) const { saveFields(stream); }
-
-void GBinaryData::saveGuts(RWFile& file) const { saveFields(file); }
-
-bool GBinaryData::isKindOf(RWClassID id) const { return id == ClassID::GBinaryData || MPersistentObject::isKindOf(id); }
 
 bool GBinaryData::isEquivalent(const MPersistentObject* other) const
 {
@@ -101,12 +89,9 @@ uint8_t* GBinaryData::release()
     return data;
 }
 
-RWCollectable* GBinaryData::create() { return new GBinaryData; }
-
 template <class Sink>
 void GBinaryData::saveFields(Sink& sink) const
 {
-    MPersistentObject::saveGuts(sink);
     sink << version() << m_length << m_owned;
     if (m_length != 0) putBlock(sink, m_data, m_length);
 }
@@ -114,10 +99,7 @@ void GBinaryData::saveFields(Sink& sink) const
 template <class Source>
 void GBinaryData::restoreFields(Source& source)
 {
-    MPersistentObject::restoreGuts(source);
-    uint32_t stored = 0;
-    source >> stored;
-    if (!source.good() || stored != version()) return;
+    if (!readVersion(source)) return;
     uint32_t length = 0;
     int32_t owned = 0;
     source >> length >> owned;
@@ -128,3 +110,5 @@ void GBinaryData::restoreFields(Source& source)
     // The restored block is this object's whatever flag was stored.
     setData(bytes.release(), length, length == 0 ? 0 : 1);
 }
+
+template class MPersistentClass<GBinaryData, MPersistentObject, ClassID::GBinaryData>;

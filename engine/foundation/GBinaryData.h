@@ -1,4 +1,6 @@
 #pragma once
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MPersistentClass.h"
 #include "engine/foundation/MPersistentObject.h"
 
 #include <cstdint>
@@ -6,25 +8,16 @@
 // A persistent block of bytes. An owned block (allocated with new[]) is freed
 // when the object is cleared, given new bytes or destroyed; a borrowed one is
 // never freed. Copies and restored objects own their bytes.
-class GBinaryData : public MPersistentObject {
+class GBinaryData : public MPersistentClass<GBinaryData, MPersistentObject, ClassID::GBinaryData> {
 public:
     GBinaryData() = default;
-    explicit GBinaryData(const int32_t& key) : MPersistentObject(key) { }
+    explicit GBinaryData(const int32_t& key) : MPersistentClass(key) { }
     // Adopts `data` as it is.
     GBinaryData(uint8_t* data, uint32_t length, int32_t owned, const int32_t& key);
     GBinaryData(const GBinaryData& other);
     GBinaryData& operator=(const GBinaryData&) = delete;
     ~GBinaryData() override;
 
-    GBinaryData* newSpecies() const override;
-    GBinaryData* copy() const override;
-    RWClassID isA() const override;
-    RWspace binaryStoreSize() const override;
-    void restoreGuts(RWvistream& stream) override;
-    void restoreGuts(RWFile& file) override;
-    void saveGuts(RWvostream& stream) const override;
-    void saveGuts(RWFile& file) const override;
-    bool isKindOf(RWClassID id) const override;
     bool isEquivalent(const MPersistentObject* other) const override;
     // Frees the bytes when owned and empties the object.
     void clear() override;
@@ -38,9 +31,10 @@ public:
     bool isOwned() const { return m_owned != 0; }
 
     static uint32_t version() { return 1; }
-    static RWCollectable* create();
 
 private:
+    friend MPersistentClass;
+
     template <class Sink>
     void saveFields(Sink& sink) const;
     template <class Source>
@@ -50,3 +44,5 @@ private:
     uint32_t m_length = 0;
     int32_t m_owned = 0;
 };
+
+extern template class MPersistentClass<GBinaryData, MPersistentObject, ClassID::GBinaryData>;

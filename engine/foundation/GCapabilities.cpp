@@ -11,11 +11,11 @@
 
 namespace {
 
-const MClassRegistration kRegistration(GCapabilities::create, ClassID::GCapabilities, "GCapabilities");
+const MClassRegistrationOf<GCapabilities> kRegistration("GCapabilities");
 
 }  // namespace
 
-GCapabilities::GCapabilities(const int32_t& key, uint32_t length) : MPersistentObject(key), m_bits(length) { }
+GCapabilities::GCapabilities(const int32_t& key, uint32_t length) : MPersistentClass(key), m_bits(length) { }
 
 GCapabilities::GCapabilities(const int32_t& key, uint32_t length, uint32_t bit) : GCapabilities(key, length)
 {
@@ -26,30 +26,6 @@ GCapabilities::GCapabilities(const int32_t& key, uint32_t length, const uint32_t
     : GCapabilities(key, length)
 {
     set(bits, count);
-}
-
-GCapabilities* GCapabilities::newSpecies() const { return new GCapabilities; }
-
-GCapabilities* GCapabilities::copy() const { return new GCapabilities(*this); }
-
-RWClassID GCapabilities::isA() const { return ClassID::GCapabilities; }
-
-RWspace GCapabilities::binaryStoreSize() const
-{
-    return MPersistentObject::binaryStoreSize() + 8 + static_cast<RWspace>(m_bits.nbytes());
-}
-
-void GCapabilities::restoreGuts(RWvistream& stream) { restoreFields(stream); }
-
-void GCapabilities::restoreGuts(RWFile& file) { restoreFields(file); }
-
-void GCapabilities::saveGuts(RWvostream& stream) const { saveFields(stream); }
-
-void GCapabilities::saveGuts(RWFile& file) const { saveFields(file); }
-
-bool GCapabilities::isKindOf(RWClassID id) const
-{
-    return id == ClassID::GCapabilities || MPersistentObject::isKindOf(id);
 }
 
 bool GCapabilities::isEquivalent(const MPersistentObject* other) const
@@ -97,14 +73,11 @@ bool GCapabilities::isAnySet(const uint32_t* bits, uint16_t count) const
     return std::any_of(bits, bits + count, [this](uint32_t bit) { return isSet(bit); });
 }
 
-RWCollectable* GCapabilities::create() { return new GCapabilities; }
-
 // The bit bytes go out one character at a time (escaped characters in the
 // portable stream, without line ends).
 template <class Sink>
 void GCapabilities::saveFields(Sink& sink) const
 {
-    MPersistentObject::saveGuts(sink);
     sink << version() << length();
     for (size_t i = 0; i < m_bits.nbytes(); ++i)
         sink << static_cast<char>(m_bits.data()[i]);
@@ -114,10 +87,7 @@ void GCapabilities::saveFields(Sink& sink) const
 template <class Source>
 void GCapabilities::restoreFields(Source& source)
 {
-    MPersistentObject::restoreGuts(source);
-    uint32_t stored = 0;
-    source >> stored;
-    if (!source.good() || stored != version()) return;
+    if (!readVersion(source)) return;
     uint32_t length = 0;
     source >> length;
     const uint64_t nbytes = (uint64_t {length} + 7) / 8;
@@ -130,3 +100,5 @@ void GCapabilities::restoreFields(Source& source)
     }
     if (source.good()) m_bits = RWBitVec(bytes.data(), length);
 }
+
+template class MPersistentClass<GCapabilities, MPersistentObject, ClassID::GCapabilities>;

@@ -1,4 +1,6 @@
 #pragma once
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MPersistentClass.h"
 #include "engine/foundation/MPersistentObject.h"
 #include "platform/rw/RWBitVec.h"
 
@@ -6,25 +8,16 @@
 
 // A set of numbered capability bits. Setting a bit beyond the length grows
 // the set; every query or clear beyond it answers false or does nothing.
-class GCapabilities : public MPersistentObject {
+class GCapabilities : public MPersistentClass<GCapabilities, MPersistentObject, ClassID::GCapabilities> {
 public:
     GCapabilities() = default;
-    explicit GCapabilities(const int32_t& key) : MPersistentObject(key) { }
+    explicit GCapabilities(const int32_t& key) : MPersistentClass(key) { }
     GCapabilities(const int32_t& key, uint32_t length);
     GCapabilities(const int32_t& key, uint32_t length, uint32_t bit);
     GCapabilities(const int32_t& key, uint32_t length, const uint32_t* bits, uint16_t count);
     GCapabilities(const GCapabilities& other) = default;
     GCapabilities& operator=(const GCapabilities& other) = default;
 
-    GCapabilities* newSpecies() const override;
-    GCapabilities* copy() const override;
-    RWClassID isA() const override;
-    RWspace binaryStoreSize() const override;
-    void restoreGuts(RWvistream& stream) override;
-    void restoreGuts(RWFile& file) override;
-    void saveGuts(RWvostream& stream) const override;
-    void saveGuts(RWFile& file) const override;
-    bool isKindOf(RWClassID id) const override;
     // Same class and key, and the same bits over the same length.
     bool isEquivalent(const MPersistentObject* other) const override;
 
@@ -44,9 +37,10 @@ public:
     uint32_t count() const { return static_cast<uint32_t>(m_bits.sum()); }
 
     static uint32_t version() { return 1; }
-    static RWCollectable* create();
 
 private:
+    friend MPersistentClass;
+
     template <class Sink>
     void saveFields(Sink& sink) const;
     template <class Source>
@@ -54,3 +48,5 @@ private:
 
     RWBitVec m_bits;
 };
+
+extern template class MPersistentClass<GCapabilities, MPersistentObject, ClassID::GCapabilities>;

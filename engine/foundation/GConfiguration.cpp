@@ -9,30 +9,9 @@
 
 namespace {
 
-const MClassRegistration kRegistration(GConfiguration::create, ClassID::GConfiguration, "GConfiguration");
+const MClassRegistrationOf<GConfiguration> kRegistration("GConfiguration");
 
 }  // namespace
-
-GConfiguration* GConfiguration::newSpecies() const { return new GConfiguration; }
-
-GConfiguration* GConfiguration::copy() const { return new GConfiguration(*this); }
-
-RWClassID GConfiguration::isA() const { return ClassID::GConfiguration; }
-
-RWspace GConfiguration::binaryStoreSize() const { return MPersistentComposite::binaryStoreSize() + 4; }
-
-void GConfiguration::restoreGuts(RWvistream& stream) { restoreFields(stream); }
-
-void GConfiguration::restoreGuts(RWFile& file) { restoreFields(file); }
-
-void GConfiguration::saveGuts(RWvostream& stream) const { saveFields(stream); }
-
-void GConfiguration::saveGuts(RWFile& file) const { saveFields(file); }
-
-bool GConfiguration::isKindOf(RWClassID id) const
-{
-    return id == ClassID::GConfiguration || MPersistentComposite::isKindOf(id);
-}
 
 void GConfiguration::insert(MPersistentObject* object)
 {
@@ -48,12 +27,9 @@ void GConfiguration::insert(MPersistentObject* object)
     MPersistentComposite::insert(object);
 }
 
-RWCollectable* GConfiguration::create() { return new GConfiguration; }
-
 template <class Sink>
 void GConfiguration::saveFields(Sink& sink) const
 {
-    MPersistentComposite::saveGuts(sink);
     sink << version();
 }
 
@@ -61,7 +37,8 @@ void GConfiguration::saveFields(Sink& sink) const
 template <class Source>
 void GConfiguration::restoreFields(Source& source)
 {
-    MPersistentComposite::restoreGuts(source);
     uint32_t stored = 0;
     source >> stored;
 }
+
+template class MPersistentClass<GConfiguration, MPersistentComposite, ClassID::GConfiguration>;

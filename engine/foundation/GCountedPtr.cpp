@@ -12,13 +12,13 @@ namespace {
 // Guards the reference changes this file makes.
 RWMutex gCountMutex;
 
-const MClassRegistration kRegistration(GCountedPtr::create, ClassID::GCountedPtr, "GCountedPtr");
+const MClassRegistrationOf<GCountedPtr> kRegistration("GCountedPtr");
 
 }  // namespace
 
 GCountedPtr::GCountedPtr(MPersistentObject* object) { hold(object); }
 
-GCountedPtr::GCountedPtr(const GCountedPtr& other) : RWCollectable(other) { hold(other.m_pointee); }
+GCountedPtr::GCountedPtr(const GCountedPtr& other) : MPersistentClass(other) { hold(other.m_pointee); }
 
 GCountedPtr::GCountedPtr(GCountedPtr&& other) noexcept : m_pointee(std::exchange(other.m_pointee, nullptr)) { }
 
@@ -51,8 +51,6 @@ GCountedPtr& GCountedPtr::operator=(MPersistentObject* object)
 RWCollectable* GCountedPtr::newSpecies() const { return nullptr; }
 
 RWCollectable* GCountedPtr::copy() const { return nullptr; }
-
-RWClassID GCountedPtr::isA() const { return ClassID::GCountedPtr; }
 
 bool GCountedPtr::isKindOf(RWClassID id) const
 {

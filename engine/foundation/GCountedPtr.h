@@ -1,4 +1,6 @@
 #pragma once
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MPersistentClass.h"
 #include "platform/rw/RWCollectable.h"
 
 class MPersistentObject;
@@ -7,7 +9,7 @@ class MPersistentObject;
 // keep their children in these; classes that stream a shared member use one
 // as a field. The factory's create function for this class answers null, so
 // a stored holder is only ever restored into an existing one.
-class GCountedPtr : public RWCollectable {
+class GCountedPtr : public MPersistentClass<GCountedPtr, RWCollectable, ClassID::GCountedPtr> {
 public:
     GCountedPtr() = default;
     explicit GCountedPtr(MPersistentObject* object);
@@ -22,12 +24,6 @@ public:
     // Both null: a holder is never created or copied as a collectable.
     RWCollectable* newSpecies() const override;
     RWCollectable* copy() const override;
-    RWClassID isA() const override;
-    RWspace binaryStoreSize() const override;
-    void restoreGuts(RWvistream& stream) override;
-    void restoreGuts(RWFile& file) override;
-    void saveGuts(RWvostream& stream) const override;
-    void saveGuts(RWFile& file) const override;
     virtual bool isKindOf(RWClassID id) const;
     // A deep copy of the pointee with no holder, owned by the caller; null
     // for an empty holder.
@@ -47,8 +43,17 @@ public:
     static RWCollectable* create();
 
 private:
+    friend MPersistentClass;
+    // The pointee through the recursive save; a null one is the nil reference.
+    template <class Sink>
+    void saveFields(Sink& sink) const;
+    template <class Source>
+    void restoreFields(Source& source);
+
     void hold(MPersistentObject* object);
     void drop();
 
     MPersistentObject* m_pointee = nullptr;
 };
+
+extern template class MPersistentClass<GCountedPtr, RWCollectable, ClassID::GCountedPtr>;

@@ -9,11 +9,11 @@
 
 namespace {
 
-const MClassRegistration kRegistration(GDynamicLibrary::create, ClassID::GDynamicLibrary, "GDynamicLibrary");
+const MClassRegistrationOf<GDynamicLibrary> kRegistration("GDynamicLibrary");
 
 }  // namespace
 
-GDynamicLibrary::GDynamicLibrary(const GDynamicLibrary& other) : MPersistentObject(), m_path(other.m_path)
+GDynamicLibrary::GDynamicLibrary(const GDynamicLibrary& other) : MPersistentClass(), m_path(other.m_path)
 {
     shareModuleOf(other);
 }
@@ -29,30 +29,6 @@ GDynamicLibrary& GDynamicLibrary::operator=(const GDynamicLibrary& other)
 }
 
 GDynamicLibrary::~GDynamicLibrary() { (void)unload(); }
-
-GDynamicLibrary* GDynamicLibrary::newSpecies() const { return new GDynamicLibrary; }
-
-GDynamicLibrary* GDynamicLibrary::copy() const { return new GDynamicLibrary(*this); }
-
-RWClassID GDynamicLibrary::isA() const { return ClassID::GDynamicLibrary; }
-
-RWspace GDynamicLibrary::binaryStoreSize() const
-{
-    return MPersistentObject::binaryStoreSize() + 8 + 2 * RWspace(m_path.length());
-}
-
-void GDynamicLibrary::restoreGuts(RWvistream& stream) { restoreFields(stream); }
-
-void GDynamicLibrary::restoreGuts(RWFile& file) { restoreFields(file); }
-
-void GDynamicLibrary::saveGuts(RWvostream& stream) const { saveFields(stream); }
-
-void GDynamicLibrary::saveGuts(RWFile& file) const { saveFields(file); }
-
-bool GDynamicLibrary::isKindOf(RWClassID id) const
-{
-    return id == ClassID::GDynamicLibrary || MPersistentObject::isKindOf(id);
-}
 
 bool GDynamicLibrary::isEquivalent(const MPersistentObject* other) const
 {
@@ -94,12 +70,9 @@ bool GDynamicLibrary::hasEntry(const char* entryName)
     return entryName != nullptr && load() && GetProcAddress(m_module, entryName) != nullptr;
 }
 
-RWCollectable* GDynamicLibrary::create() { return new GDynamicLibrary; }
-
 template <class Sink>
 void GDynamicLibrary::saveFields(Sink& sink) const
 {
-    MPersistentObject::saveGuts(sink);
     sink << version();
     m_path.saveOn(sink);
 }
@@ -107,10 +80,7 @@ void GDynamicLibrary::saveFields(Sink& sink) const
 template <class Source>
 void GDynamicLibrary::restoreFields(Source& source)
 {
-    MPersistentObject::restoreGuts(source);
-    uint32_t stored = 0;
-    source >> stored;
-    if (!source.good() || stored != version()) return;
+    if (!readVersion(source)) return;
     RWWString path = m_path;
     path.restoreFrom(source);
     if (!source.good()) return;
@@ -123,3 +93,5 @@ void GDynamicLibrary::shareModuleOf(const GDynamicLibrary& other)
 {
     if (other.m_loaded) (void)load();
 }
+
+template class MPersistentClass<GDynamicLibrary, MPersistentObject, ClassID::GDynamicLibrary>;

@@ -1,4 +1,6 @@
 #pragma once
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MPersistentClass.h"
 #include "engine/foundation/MPersistentObject.h"
 #include "platform/rw/RWWString.h"
 #include "platform/win/WinTypes.h"
@@ -16,7 +18,7 @@ typedef void* (*GLibraryEntry)(void* const* arguments);
 // starts unloaded. Each loaded object holds its own reference to the module,
 // copies included, and gives it back when unloaded or destroyed. Libraries
 // load only from the driver or the program's directory.
-class GDynamicLibrary final : public MPersistentObject {
+class GDynamicLibrary final : public MPersistentClass<GDynamicLibrary, MPersistentObject, ClassID::GDynamicLibrary> {
 public:
     GDynamicLibrary() = default;
     explicit GDynamicLibrary(const RWWString& path) : m_path(path) { }
@@ -26,15 +28,6 @@ public:
     GDynamicLibrary& operator=(const GDynamicLibrary& other);
     ~GDynamicLibrary() override;
 
-    GDynamicLibrary* newSpecies() const override;
-    GDynamicLibrary* copy() const override;
-    RWClassID isA() const override;
-    RWspace binaryStoreSize() const override;
-    void restoreGuts(RWvistream& stream) override;
-    void restoreGuts(RWFile& file) override;
-    void saveGuts(RWvostream& stream) const override;
-    void saveGuts(RWFile& file) const override;
-    bool isKindOf(RWClassID id) const override;
     // The same object, or the same class, key, path, loaded flag and module.
     bool isEquivalent(const MPersistentObject* other) const override;
 
@@ -50,9 +43,9 @@ public:
     // Loads the library; true when it exports the named entry.
     bool hasEntry(const char* entryName);
 
-    static RWCollectable* create();
-
 private:
+    friend MPersistentClass;
+
     template <class Sink>
     void saveFields(Sink& sink) const;
     template <class Source>
@@ -63,3 +56,5 @@ private:
     int m_loaded = 0;
     HMODULE m_module = nullptr;
 };
+
+extern template class MPersistentClass<GDynamicLibrary, MPersistentObject, ClassID::GDynamicLibrary>;

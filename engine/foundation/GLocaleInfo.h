@@ -1,4 +1,6 @@
 #pragma once
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MPersistentClass.h"
 #include "engine/foundation/MPersistentObject.h"
 #include "platform/rw/RWCString.h"
 
@@ -7,22 +9,13 @@
 
 // A snapshot of the user's regional settings: eleven numbers and twelve
 // strings, United States by default. Stored in the order of the getters.
-class GLocaleInfo : public MPersistentObject {
+class GLocaleInfo : public MPersistentClass<GLocaleInfo, MPersistentObject, ClassID::GLocaleInfo> {
 public:
     GLocaleInfo();
     explicit GLocaleInfo(const int32_t& key);
     GLocaleInfo(const GLocaleInfo& other) = default;
     GLocaleInfo& operator=(const GLocaleInfo& other) = default;
 
-    GLocaleInfo* newSpecies() const override;
-    GLocaleInfo* copy() const override;
-    RWClassID isA() const override;
-    RWspace binaryStoreSize() const override;
-    void restoreGuts(RWvistream& stream) override;
-    void restoreGuts(RWFile& file) override;
-    void saveGuts(RWvostream& stream) const override;
-    void saveGuts(RWFile& file) const override;
-    bool isKindOf(RWClassID id) const override;
     // Same class and key, and every number and string equal.
     bool isEquivalent(const MPersistentObject* other) const override;
 
@@ -75,7 +68,6 @@ public:
     void setTimeSeparator(const char* text) { m_strings[eString_TimeSeparator] = text; }
 
     static uint32_t version() { return 1; }
-    static RWCollectable* create();
 
 private:
     enum Number {
@@ -108,6 +100,7 @@ private:
         eString_Count
     };
 
+    friend MPersistentClass;
     template <class Sink>
     void saveFields(Sink& sink) const;
     template <class Source>
@@ -116,3 +109,5 @@ private:
     std::array<int32_t, eNumber_Count> m_numbers;
     std::array<RWCString, eString_Count> m_strings;
 };
+
+extern template class MPersistentClass<GLocaleInfo, MPersistentObject, ClassID::GLocaleInfo>;

@@ -8,7 +8,7 @@
 
 namespace {
 
-const MClassRegistration kRegistration(GPMDVersionInfo::create, ClassID::GPMDVersionInfo, "GPMDVersionInfo");
+const MClassRegistrationOf<GPMDVersionInfo> kRegistration("GPMDVersionInfo");
 
 }  // namespace
 
@@ -21,7 +21,7 @@ uint16_t MajorVersion(uint32_t word) { return static_cast<uint16_t>(word >> 16);
 uint16_t MinorVersion(uint32_t word) { return static_cast<uint16_t>(word); }
 
 GPMDVersionInfo::GPMDVersionInfo(uint32_t firstWord, uint32_t secondWord, uint16_t value, const int32_t& key)
-    : MPersistentObject(key), m_firstWord(firstWord), m_secondWord(secondWord), m_value(value)
+    : MPersistentClass(key), m_firstWord(firstWord), m_secondWord(secondWord), m_value(value)
 { }
 
 GPMDVersionInfo& GPMDVersionInfo::operator=(const GPMDVersionInfo& other)
@@ -37,33 +37,6 @@ GPMDVersionInfo& GPMDVersionInfo::operator=(const GPMDVersionInfo& other)
     return *this;
 }
 
-GPMDVersionInfo* GPMDVersionInfo::newSpecies() const { return new GPMDVersionInfo; }
-
-GPMDVersionInfo* GPMDVersionInfo::copy() const { return new GPMDVersionInfo(*this); }
-
-RWClassID GPMDVersionInfo::isA() const { return ClassID::GPMDVersionInfo; }
-
-RWspace GPMDVersionInfo::binaryStoreSize() const
-{
-    RWspace size = MPersistentObject::binaryStoreSize() + 26;
-    for (const RWCString& s : m_strings)
-        size += 4 + static_cast<RWspace>(s.length());
-    return size;
-}
-
-void GPMDVersionInfo::restoreGuts(RWvistream& stream) { restoreFields(stream); }
-
-void GPMDVersionInfo::restoreGuts(RWFile& file) { restoreFields(file); }
-
-void GPMDVersionInfo::saveGuts(RWvostream& stream) const { saveFields(stream); }
-
-void GPMDVersionInfo::saveGuts(RWFile& file) const { saveFields(file); }
-
-bool GPMDVersionInfo::isKindOf(RWClassID id) const
-{
-    return id == ClassID::GPMDVersionInfo || MPersistentObject::isKindOf(id);
-}
-
 bool GPMDVersionInfo::isEquivalent(const MPersistentObject* other) const
 {
     if (other == this) return true;
@@ -72,8 +45,6 @@ bool GPMDVersionInfo::isEquivalent(const MPersistentObject* other) const
     return that->m_firstWord == m_firstWord && that->m_secondWord == m_secondWord && that->m_value == m_value &&
         that->m_firstNumber == m_firstNumber && that->m_secondNumber == m_secondNumber && that->m_strings == m_strings;
 }
-
-RWCollectable* GPMDVersionInfo::create() { return new GPMDVersionInfo; }
 
 uint16_t GPMDVersionInfo::incrementMinor(uint32_t& word)
 {
@@ -93,7 +64,6 @@ uint16_t GPMDVersionInfo::incrementMajor(uint32_t& word)
 template <class Sink>
 void GPMDVersionInfo::saveFields(Sink& sink) const
 {
-    MPersistentObject::saveGuts(sink);
     sink << version() << m_secondWord << m_firstWord << m_value << m_firstNumber << m_secondNumber
          << static_cast<uint32_t>(m_strings.size());
     for (const RWCString& s : m_strings)
@@ -103,10 +73,7 @@ void GPMDVersionInfo::saveFields(Sink& sink) const
 template <class Source>
 void GPMDVersionInfo::restoreFields(Source& source)
 {
-    MPersistentObject::restoreGuts(source);
-    uint32_t stored = 0;
-    source >> stored;
-    if (!source.good() || stored != version()) return;
+    if (!readVersion(source)) return;
     uint32_t firstWord = 0, secondWord = 0, count = 0;
     uint16_t value = 0;
     int32_t firstNumber = 0, secondNumber = 0;
@@ -123,3 +90,5 @@ void GPMDVersionInfo::restoreFields(Source& source)
     m_secondNumber = secondNumber;
     m_strings = std::move(strings);
 }
+
+template class MPersistentClass<GPMDVersionInfo, MPersistentObject, ClassID::GPMDVersionInfo>;

@@ -1,4 +1,6 @@
 #pragma once
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MPersistentClass.h"
 #include "engine/foundation/MPersistentObject.h"
 #include "platform/rw/RWCString.h"
 
@@ -15,22 +17,13 @@ uint16_t MinorVersion(uint32_t word);
 
 // A version stamp of two packed major/minor words with a list of strings; it
 // only exists as stored data.
-class GPMDVersionInfo : public MPersistentObject {
+class GPMDVersionInfo : public MPersistentClass<GPMDVersionInfo, MPersistentObject, ClassID::GPMDVersionInfo> {
 public:
     GPMDVersionInfo() = default;
     GPMDVersionInfo(uint32_t firstWord, uint32_t secondWord, uint16_t value, const int32_t& key);
     GPMDVersionInfo(const GPMDVersionInfo& other) = default;
     GPMDVersionInfo& operator=(const GPMDVersionInfo& other);
 
-    GPMDVersionInfo* newSpecies() const override;
-    GPMDVersionInfo* copy() const override;
-    RWClassID isA() const override;
-    RWspace binaryStoreSize() const override;
-    void restoreGuts(RWvistream& stream) override;
-    void restoreGuts(RWFile& file) override;
-    void saveGuts(RWvostream& stream) const override;
-    void saveGuts(RWFile& file) const override;
-    bool isKindOf(RWClassID id) const override;
     bool isEquivalent(const MPersistentObject* other) const override;
 
     // Each increment answers the old half. A minor of 0xFFFF stays; a major
@@ -52,11 +45,11 @@ public:
     const std::vector<RWCString>& strings() const { return m_strings; }
 
     static uint32_t version() { return 1; }
-    static RWCollectable* create();
 
 private:
     static uint16_t incrementMinor(uint32_t& word);
     static uint16_t incrementMajor(uint32_t& word);
+    friend MPersistentClass;
     template <class Sink>
     void saveFields(Sink& sink) const;
     template <class Source>
@@ -69,3 +62,5 @@ private:
     int32_t m_secondNumber = 0;
     std::vector<RWCString> m_strings;
 };
+
+extern template class MPersistentClass<GPMDVersionInfo, MPersistentObject, ClassID::GPMDVersionInfo>;

@@ -8,7 +8,7 @@
 
 namespace {
 
-const MClassRegistration kRegistration(GPMLDescriptor::create, ClassID::GPMLDescriptor, "GPMLDescriptor");
+const MClassRegistrationOf<GPMLDescriptor> kRegistration("GPMLDescriptor");
 
 }  // namespace
 
@@ -17,31 +17,6 @@ GPMLDescriptor::GPMLDescriptor(const RWWString& name, int32_t type) : m_name(nam
 GPMLDescriptor::GPMLDescriptor(const RWWString& name, int32_t type, const RWCString& value)
     : m_name(name), m_type(type), m_value(value)
 { }
-
-GPMLDescriptor* GPMLDescriptor::newSpecies() const { return new GPMLDescriptor; }
-
-GPMLDescriptor* GPMLDescriptor::copy() const { return new GPMLDescriptor(*this); }
-
-RWClassID GPMLDescriptor::isA() const { return ClassID::GPMLDescriptor; }
-
-RWspace GPMLDescriptor::binaryStoreSize() const
-{
-    return MPersistentObject::binaryStoreSize() + 16 + 2 * static_cast<RWspace>(m_name.length()) +
-        static_cast<RWspace>(m_value.length());
-}
-
-void GPMLDescriptor::restoreGuts(RWvistream& stream) { restoreFields(stream); }
-
-void GPMLDescriptor::restoreGuts(RWFile& file) { restoreFields(file); }
-
-void GPMLDescriptor::saveGuts(RWvostream& stream) const { saveFields(stream); }
-
-void GPMLDescriptor::saveGuts(RWFile& file) const { saveFields(file); }
-
-bool GPMLDescriptor::isKindOf(RWClassID id) const
-{
-    return id == ClassID::GPMLDescriptor || MPersistentObject::isKindOf(id);
-}
 
 bool GPMLDescriptor::isEquivalent(const MPersistentObject* other) const
 {
@@ -56,12 +31,9 @@ void GPMLDescriptor::setName(const RWWString& name, int32_t type)
     m_type = type;
 }
 
-RWCollectable* GPMLDescriptor::create() { return new GPMLDescriptor; }
-
 template <class Sink>
 void GPMLDescriptor::saveFields(Sink& sink) const
 {
-    MPersistentObject::saveGuts(sink);
     sink << version();
     m_name.saveOn(sink);
     sink << m_type;
@@ -71,10 +43,7 @@ void GPMLDescriptor::saveFields(Sink& sink) const
 template <class Source>
 void GPMLDescriptor::restoreFields(Source& source)
 {
-    MPersistentObject::restoreGuts(source);
-    uint32_t stored = 0;
-    source >> stored;
-    if (!source.good() || stored != version()) return;
+    if (!readVersion(source)) return;
     RWWString name;
     int32_t type = 0;
     RWCString value;
@@ -86,3 +55,5 @@ void GPMLDescriptor::restoreFields(Source& source)
     m_type = type;
     m_value = std::move(value);
 }
+
+template class MPersistentClass<GPMLDescriptor, MPersistentObject, ClassID::GPMLDescriptor>;

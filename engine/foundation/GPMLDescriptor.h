@@ -1,4 +1,6 @@
 #pragma once
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MPersistentClass.h"
 #include "engine/foundation/MPersistentObject.h"
 #include "platform/rw/RWCString.h"
 #include "platform/rw/RWWString.h"
@@ -6,22 +8,13 @@
 #include <cstdint>
 
 // Describes one printer management object: a wide name, a type and a value.
-class GPMLDescriptor : public MPersistentObject {
+class GPMLDescriptor : public MPersistentClass<GPMLDescriptor, MPersistentObject, ClassID::GPMLDescriptor> {
 public:
     GPMLDescriptor() = default;
     GPMLDescriptor(const RWWString& name, int32_t type);
     GPMLDescriptor(const RWWString& name, int32_t type, const RWCString& value);
     GPMLDescriptor(const GPMLDescriptor& other) = default;
 
-    GPMLDescriptor* newSpecies() const override;
-    GPMLDescriptor* copy() const override;
-    RWClassID isA() const override;
-    RWspace binaryStoreSize() const override;
-    void restoreGuts(RWvistream& stream) override;
-    void restoreGuts(RWFile& file) override;
-    void saveGuts(RWvostream& stream) const override;
-    void saveGuts(RWFile& file) const override;
-    bool isKindOf(RWClassID id) const override;
     // Same class and key and equal names; the type and value are not compared.
     bool isEquivalent(const MPersistentObject* other) const override;
 
@@ -34,9 +27,10 @@ public:
     bool operator<(const GPMLDescriptor& other) const { return m_name.str() < other.m_name.str(); }
 
     static uint32_t version() { return 1; }
-    static RWCollectable* create();
 
 private:
+    friend MPersistentClass;
+
     template <class Sink>
     void saveFields(Sink& sink) const;
     template <class Source>
@@ -46,3 +40,5 @@ private:
     int32_t m_type = 0;
     RWCString m_value;
 };
+
+extern template class MPersistentClass<GPMLDescriptor, MPersistentObject, ClassID::GPMLDescriptor>;

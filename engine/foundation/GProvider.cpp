@@ -5,20 +5,6 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-RWClassID GProvider::isA() const { return ClassID::GProvider; }
-
-RWspace GProvider::binaryStoreSize() const { return MPersistentObject::binaryStoreSize() + 4; }
-
-void GProvider::restoreGuts(RWvistream& stream) { restoreFields(stream); }
-
-void GProvider::restoreGuts(RWFile& file) { restoreFields(file); }
-
-void GProvider::saveGuts(RWvostream& stream) const { saveFields(stream); }
-
-void GProvider::saveGuts(RWFile& file) const { saveFields(file); }
-
-bool GProvider::isKindOf(RWClassID id) const { return id == ClassID::GProvider || MPersistentObject::isKindOf(id); }
-
 bool GProvider::isEquivalent(const MPersistentObject*) const { return false; }
 
 GDeviceQuery* GProvider::createContext(GHostContext*, const RWCString&, uint32_t, void*) { return nullptr; }
@@ -33,7 +19,6 @@ bool GProvider::supports(uint32_t flags) const { return (flags | capabilities())
 template <class Sink>
 void GProvider::saveFields(Sink& sink) const
 {
-    MPersistentObject::saveGuts(sink);
     sink << version();
 }
 
@@ -41,7 +26,8 @@ void GProvider::saveFields(Sink& sink) const
 template <class Source>
 void GProvider::restoreFields(Source& source)
 {
-    MPersistentObject::restoreGuts(source);
     uint32_t stored = 0;
     source >> stored;
 }
+
+template class MPersistentClass<GProvider, MPersistentObject, ClassID::GProvider>;

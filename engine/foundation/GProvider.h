@@ -1,4 +1,6 @@
 #pragma once
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MPersistentClass.h"
 #include "engine/foundation/MPersistentObject.h"
 #include "platform/rw/RWCString.h"
 #include "platform/rw/RWWString.h"
@@ -12,15 +14,8 @@ class GOutputChannel;
 // A named source of output channels and device query contexts, registered by
 // the host with the provider list. The low 16 bits of its capabilities are
 // channel kinds, the bits above are context kinds.
-class GProvider : public MPersistentObject {
+class GProvider : public MPersistentClass<GProvider, MPersistentObject, ClassID::GProvider> {
 public:
-    RWClassID isA() const override;
-    RWspace binaryStoreSize() const override;
-    void restoreGuts(RWvistream& stream) override;
-    void restoreGuts(RWFile& file) override;
-    void saveGuts(RWvostream& stream) const override;
-    void saveGuts(RWFile& file) const override;
-    bool isKindOf(RWClassID id) const override;
     // Providers are never equivalent.
     bool isEquivalent(const MPersistentObject* other) const override;
 
@@ -35,8 +30,12 @@ public:
     bool supports(uint32_t flags) const;
 
 private:
+    friend MPersistentClass;
+
     template <class Sink>
     void saveFields(Sink& sink) const;
     template <class Source>
     void restoreFields(Source& source);
 };
+
+extern template class MPersistentClass<GProvider, MPersistentObject, ClassID::GProvider>;

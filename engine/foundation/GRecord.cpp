@@ -12,7 +12,7 @@
 
 namespace {
 
-const MClassRegistration kRegistration(GRecord::create, ClassID::GRecord, "GRecord");
+const MClassRegistrationOf<GRecord> kRegistration("GRecord");
 
 }  // namespace
 
@@ -33,22 +33,6 @@ bool GRecord::Match::matches(const GRecord& record) const
 GRecord::GRecord(const MPersistentObject& object)
     : m_classID(object.isA()), m_serialNumber(object.serialNumber()), m_key(object.key())
 { }
-
-GRecord* GRecord::newSpecies() const { return new GRecord; }
-
-GRecord* GRecord::copy() const { return new GRecord(*this); }
-
-RWClassID GRecord::isA() const { return ClassID::GRecord; }
-
-RWspace GRecord::binaryStoreSize() const { return 14; }
-
-void GRecord::restoreGuts(RWvistream& stream) { (void)restoreRecord(stream); }
-
-void GRecord::restoreGuts(RWFile& file) { (void)restoreRecord(file); }
-
-void GRecord::saveGuts(RWvostream& stream) const { saveRecord(stream); }
-
-void GRecord::saveGuts(RWFile& file) const { saveRecord(file); }
 
 bool GRecord::isComposite() const { return false; }
 
@@ -125,32 +109,24 @@ std::string GRecord::bTreeKey() const
     return text;
 }
 
-RWCollectable* GRecord::create() { return new GRecord; }
-
 template <class Sink>
-void GRecord::saveRecord(Sink& sink) const
+void GRecord::saveFields(Sink& sink) const
 {
     sink << version() << m_classID << m_serialNumber << static_cast<uint32_t>(m_key);
 }
 
 template <class Source>
-bool GRecord::restoreRecord(Source& source)
+void GRecord::restoreFields(Source& source)
 {
-    uint32_t stored = 0;
-    source >> stored;
-    if (!source.good() || stored != version()) return false;
+    if (!readVersion(source)) return;
     RWClassID id = 0;
     uint32_t serial = 0;
     uint32_t key = 0;
     source >> id >> serial >> key;
-    if (!source.good()) return false;
+    if (!source.good()) return;
     m_classID = id;
     m_serialNumber = serial;
     m_key = static_cast<int32_t>(key);
-    return true;
 }
 
-template void GRecord::saveRecord(RWvostream&) const;
-template void GRecord::saveRecord(RWFile&) const;
-template bool GRecord::restoreRecord(RWvistream&);
-template bool GRecord::restoreRecord(RWFile&);
+template class MPersistentClass<GRecord, RWCollectable, ClassID::GRecord>;

@@ -1,5 +1,7 @@
 #pragma once
+#include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MHandle.h"
+#include "engine/foundation/MPersistentClass.h"
 #include "platform/rw/RWCollectable.h"
 
 #include <cstdint>
@@ -19,7 +21,7 @@ using GRecordHandle = std::shared_ptr<GRecord>;
 // the object's block in the file's B-tree. The operations search records in
 // memory and touch the file only for the object that matches; the nil handle
 // (or 0) means no match.
-class GRecord : public RWCollectable {
+class GRecord : public MPersistentClass<GRecord, RWCollectable, ClassID::GRecord> {
 public:
     // How a search names what it looks for.
     struct Match {
@@ -39,15 +41,6 @@ public:
     explicit GRecord(const MPersistentObject& object);
     GRecord(const GRecord& other) = default;
     GRecord& operator=(const GRecord&) = delete;
-
-    GRecord* newSpecies() const override;
-    GRecord* copy() const override;
-    RWClassID isA() const override;
-    RWspace binaryStoreSize() const override;
-    void restoreGuts(RWvistream& stream) override;
-    void restoreGuts(RWFile& file) override;
-    void saveGuts(RWvostream& stream) const override;
-    void saveGuts(RWFile& file) const override;
 
     virtual bool isComposite() const;
     virtual void insertRecord(GRecordHandle record);
@@ -85,17 +78,17 @@ public:
     bool standsForObject() const { return m_classID != 0; }
 
     static uint32_t version() { return 1; }
-    static RWCollectable* create();
-
-protected:
-    template <class Sink>
-    void saveRecord(Sink& sink) const;
-    // False when the stored version is not this class's.
-    template <class Source>
-    bool restoreRecord(Source& source);
 
 private:
+    friend MPersistentClass;
+    template <class Sink>
+    void saveFields(Sink& sink) const;
+    template <class Source>
+    void restoreFields(Source& source);
+
     RWClassID m_classID = 0;
     uint32_t m_serialNumber = 0;
     int32_t m_key = 0;
 };
+
+extern template class MPersistentClass<GRecord, RWCollectable, ClassID::GRecord>;

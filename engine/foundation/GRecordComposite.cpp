@@ -10,35 +10,13 @@
 
 namespace {
 
-const MClassRegistration kRegistration(GRecordComposite::create, ClassID::GRecordComposite, "GRecordComposite");
+const MClassRegistrationOf<GRecordComposite> kRegistration("GRecordComposite");
 
 bool isRecord(const RWCollectable& object) { return dynamic_cast<const GRecord*>(&object) != nullptr; }
 
 }  // namespace
 
-GRecordComposite::GRecordComposite(const MPersistentObject& object) : GRecord(object) { }
-
-GRecordComposite* GRecordComposite::newSpecies() const { return new GRecordComposite; }
-
-GRecordComposite* GRecordComposite::copy() const { return new GRecordComposite(*this); }
-
-RWClassID GRecordComposite::isA() const { return ClassID::GRecordComposite; }
-
-RWspace GRecordComposite::binaryStoreSize() const
-{
-    RWspace size = GRecord::binaryStoreSize() + 8;
-    for (const GRecordHandle& child : m_children)
-        size += recursiveStoreSize(child.get());
-    return size;
-}
-
-void GRecordComposite::restoreGuts(RWvistream& stream) { restoreFields(stream); }
-
-void GRecordComposite::restoreGuts(RWFile& file) { restoreFields(file); }
-
-void GRecordComposite::saveGuts(RWvostream& stream) const { saveFields(stream); }
-
-void GRecordComposite::saveGuts(RWFile& file) const { saveFields(file); }
+GRecordComposite::GRecordComposite(const MPersistentObject& object) : MPersistentClass(object) { }
 
 bool GRecordComposite::isComposite() const { return true; }
 
@@ -123,12 +101,9 @@ void GRecordComposite::removeAt(size_t index)
     if (index < m_children.size()) m_children.erase(m_children.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
-RWCollectable* GRecordComposite::create() { return new GRecordComposite; }
-
 template <class Sink>
 void GRecordComposite::saveFields(Sink& sink) const
 {
-    saveRecord(sink);
     sink << version() << static_cast<uint32_t>(m_children.size());
     for (const GRecordHandle& child : m_children)
         sink << child.get();
@@ -137,10 +112,7 @@ void GRecordComposite::saveFields(Sink& sink) const
 template <class Source>
 void GRecordComposite::restoreFields(Source& source)
 {
-    if (!restoreRecord(source)) return;
-    uint32_t stored = 0;
-    source >> stored;
-    if (!source.good() || stored != version()) return;
+    if (!readVersion(source)) return;
     m_children.clear();
     uint32_t count = 0;
     source >> count;
@@ -154,3 +126,5 @@ void GRecordComposite::restoreFields(Source& source)
         if (child != nullptr) m_children.emplace_back(static_cast<GRecord*>(child));
     }
 }
+
+template class MPersistentClass<GRecordComposite, GRecord, ClassID::GRecordComposite>;

@@ -1,5 +1,7 @@
 #pragma once
+#include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/GRecord.h"
+#include "engine/foundation/MPersistentClass.h"
 
 #include <cstdint>
 #include <vector>
@@ -8,21 +10,12 @@
 // composite's own block holds an empty object of its class; its children
 // have blocks of their own. The index of an on-disk composite is one of
 // these, of class ID 0.
-class GRecordComposite : public GRecord {
+class GRecordComposite : public MPersistentClass<GRecordComposite, GRecord, ClassID::GRecordComposite> {
 public:
     GRecordComposite() = default;
     explicit GRecordComposite(const MPersistentObject& object);
     // Shares the other's child records.
     GRecordComposite(const GRecordComposite& other) = default;
-
-    GRecordComposite* newSpecies() const override;
-    GRecordComposite* copy() const override;
-    RWClassID isA() const override;
-    RWspace binaryStoreSize() const override;
-    void restoreGuts(RWvistream& stream) override;
-    void restoreGuts(RWFile& file) override;
-    void saveGuts(RWvostream& stream) const override;
-    void saveGuts(RWFile& file) const override;
 
     bool isComposite() const override;
     void insertRecord(GRecordHandle record) override;
@@ -42,9 +35,10 @@ public:
     void removeAt(size_t index);
 
     static uint32_t version() { return 1; }
-    static RWCollectable* create();
 
 private:
+    friend MPersistentClass;
+
     template <class Sink>
     void saveFields(Sink& sink) const;
     template <class Source>
@@ -52,3 +46,5 @@ private:
 
     std::vector<GRecordHandle> m_children;
 };
+
+extern template class MPersistentClass<GRecordComposite, GRecord, ClassID::GRecordComposite>;

@@ -11,7 +11,7 @@
 
 namespace {
 
-const MClassRegistration kRegistration(GRecordProxy::create, ClassID::GRecordProxy, "GRecordProxy");
+const MClassRegistrationOf<GRecordProxy> kRegistration("GRecordProxy");
 
 // Nested files may name each other; a search stops descending past this depth.
 constexpr int kMaxNesting = 16;
@@ -29,32 +29,13 @@ public:
 
 }  // namespace
 
-GRecordProxy::GRecordProxy(const MPersistentObject& object) : GRecord(object), m_held(object.copy()) { }
+GRecordProxy::GRecordProxy(const MPersistentObject& object) : MPersistentClass(object), m_held(object.copy()) { }
 
 GRecordProxy::GRecordProxy(const GRecordProxy& other)
-    : GRecord(other), m_held(other.m_held ? other.m_held->copy() : nullptr)
+    : MPersistentClass(other), m_held(other.m_held ? other.m_held->copy() : nullptr)
 { }
 
 GRecordProxy::~GRecordProxy() = default;
-
-GRecordProxy* GRecordProxy::newSpecies() const { return new GRecordProxy; }
-
-GRecordProxy* GRecordProxy::copy() const { return new GRecordProxy(*this); }
-
-RWClassID GRecordProxy::isA() const { return ClassID::GRecordProxy; }
-
-RWspace GRecordProxy::binaryStoreSize() const
-{
-    return GRecord::binaryStoreSize() + 4 + recursiveStoreSize(m_held.get());
-}
-
-void GRecordProxy::restoreGuts(RWvistream& stream) { restoreFields(stream); }
-
-void GRecordProxy::restoreGuts(RWFile& file) { restoreFields(file); }
-
-void GRecordProxy::saveGuts(RWvostream& stream) const { saveFields(stream); }
-
-void GRecordProxy::saveGuts(RWFile& file) const { saveFields(file); }
 
 MHandle<MPersistentObject> GRecordProxy::extract(const Match& match, MPersistentCompositeOnDiskImp& imp)
 {
@@ -109,12 +90,9 @@ MHandle<MPersistentObject> GRecordProxy::fetch(const Match& match, MPersistentCo
     return MHandle<MPersistentObject>::nil;
 }
 
-RWCollectable* GRecordProxy::create() { return new GRecordProxy; }
-
 template <class Sink>
 void GRecordProxy::saveFields(Sink& sink) const
 {
-    saveRecord(sink);
     sink << version();
     sink << m_held.get();
 }
@@ -122,10 +100,9 @@ void GRecordProxy::saveFields(Sink& sink) const
 template <class Source>
 void GRecordProxy::restoreFields(Source& source)
 {
-    if (!restoreRecord(source)) return;
-    uint32_t stored = 0;
-    source >> stored;
-    if (!source.good() || stored != version()) return;
+    if (!readVersion(source)) return;
     m_held.reset();
     m_held.reset(restoreOwnedObject(source));
 }
+
+template class MPersistentClass<GRecordProxy, GRecord, ClassID::GRecordProxy>;

@@ -1,4 +1,6 @@
 #pragma once
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MPersistentClass.h"
 #include "engine/foundation/MPersistentObject.h"
 
 #include <cstdint>
@@ -7,7 +9,7 @@
 // form (system side) to the number the device model uses (device side) and to
 // the resource identifier that names it in the user interface. Built whole;
 // there are no setters.
-class GResourceMapping : public MPersistentObject {
+class GResourceMapping : public MPersistentClass<GResourceMapping, MPersistentObject, ClassID::GResourceMapping> {
 public:
     // The resource identifier that means none: 28 one bits.
     static constexpr uint32_t kNoResource = 0x0FFFFFFF;
@@ -17,15 +19,6 @@ public:
     GResourceMapping(const GResourceMapping& other) = default;
     GResourceMapping& operator=(const GResourceMapping& other);
 
-    GResourceMapping* newSpecies() const override;
-    GResourceMapping* copy() const override;
-    RWClassID isA() const override;
-    RWspace binaryStoreSize() const override;
-    void restoreGuts(RWvistream& stream) override;
-    void restoreGuts(RWFile& file) override;
-    void saveGuts(RWvostream& stream) const override;
-    void saveGuts(RWFile& file) const override;
-    bool isKindOf(RWClassID id) const override;
     bool isEquivalent(const MPersistentObject* other) const override;
 
     uint32_t resourceID() const { return m_resourceID; }
@@ -33,9 +26,10 @@ public:
     int16_t deviceID() const { return m_deviceID; }
 
     static uint32_t version() { return 1; }
-    static RWCollectable* create();
 
 private:
+    friend MPersistentClass;
+
     template <class Sink>
     void saveFields(Sink& sink) const;
     template <class Source>
@@ -45,3 +39,5 @@ private:
     uint16_t m_systemID = 0;
     int16_t m_deviceID = 0;
 };
+
+extern template class MPersistentClass<GResourceMapping, MPersistentObject, ClassID::GResourceMapping>;

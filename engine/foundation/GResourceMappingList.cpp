@@ -10,8 +10,7 @@
 
 namespace {
 
-const MClassRegistration kRegistration(
-    GResourceMappingList::create, ClassID::GResourceMappingList, "GResourceMappingList");
+const MClassRegistrationOf<GResourceMappingList> kRegistration("GResourceMappingList");
 
 const GResourceMapping* mappingOf(const GCountedPtr& child)
 {
@@ -37,27 +36,6 @@ int hasResourceID(const GCountedPtr& child, void* user)
 }
 
 }  // namespace
-
-GResourceMappingList* GResourceMappingList::newSpecies() const { return new GResourceMappingList; }
-
-GResourceMappingList* GResourceMappingList::copy() const { return new GResourceMappingList(*this); }
-
-RWClassID GResourceMappingList::isA() const { return ClassID::GResourceMappingList; }
-
-RWspace GResourceMappingList::binaryStoreSize() const { return MPersistentComposite::binaryStoreSize() + 4; }
-
-void GResourceMappingList::restoreGuts(RWvistream& stream) { restoreFields(stream); }
-
-void GResourceMappingList::restoreGuts(RWFile& file) { restoreFields(file); }
-
-void GResourceMappingList::saveGuts(RWvostream& stream) const { saveFields(stream); }
-
-void GResourceMappingList::saveGuts(RWFile& file) const { saveFields(file); }
-
-bool GResourceMappingList::isKindOf(RWClassID id) const
-{
-    return id == ClassID::GResourceMappingList || MPersistentComposite::isKindOf(id);
-}
 
 bool GResourceMappingList::isEquivalent(const MPersistentObject* other) const
 {
@@ -115,12 +93,9 @@ GResourceMapping* GResourceMappingList::removeByResourceID(uint32_t resourceID)
     return removeFound(findByResourceID(resourceID));
 }
 
-RWCollectable* GResourceMappingList::create() { return new GResourceMappingList; }
-
 template <class Sink>
 void GResourceMappingList::saveFields(Sink& sink) const
 {
-    MPersistentComposite::saveGuts(sink);
     sink << version();
 }
 
@@ -128,7 +103,6 @@ void GResourceMappingList::saveFields(Sink& sink) const
 template <class Source>
 void GResourceMappingList::restoreFields(Source& source)
 {
-    MPersistentComposite::restoreGuts(source);
     uint32_t stored = 0;
     source >> stored;
 }
@@ -137,3 +111,5 @@ GResourceMapping* GResourceMappingList::removeFound(GResourceMapping* found)
 {
     return found == nullptr ? nullptr : static_cast<GResourceMapping*>(remove(found));
 }
+
+template class MPersistentClass<GResourceMappingList, MPersistentComposite, ClassID::GResourceMappingList>;

@@ -1,4 +1,6 @@
 #pragma once
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MPersistentClass.h"
 #include "engine/foundation/MPersistentComposite.h"
 
 #include <cstdint>
@@ -8,22 +10,14 @@ class GResourceMapping;
 // The mappings of one printer driver in insertion order, looked up by any of
 // their three numbers. A device identifier appears at most once among the
 // mappings inserted; a restored list keeps whatever was stored.
-class GResourceMappingList : public MPersistentComposite {
+class GResourceMappingList
+    : public MPersistentClass<GResourceMappingList, MPersistentComposite, ClassID::GResourceMappingList> {
 public:
     GResourceMappingList() = default;
-    explicit GResourceMappingList(const int32_t& key) : MPersistentComposite(key) { }
+    explicit GResourceMappingList(const int32_t& key) : MPersistentClass(key) { }
     // Shares the other list's mappings.
     GResourceMappingList(const GResourceMappingList& other) = default;
 
-    GResourceMappingList* newSpecies() const override;
-    GResourceMappingList* copy() const override;
-    RWClassID isA() const override;
-    RWspace binaryStoreSize() const override;
-    void restoreGuts(RWvistream& stream) override;
-    void restoreGuts(RWFile& file) override;
-    void saveGuts(RWvostream& stream) const override;
-    void saveGuts(RWFile& file) const override;
-    bool isKindOf(RWClassID id) const override;
     bool isEquivalent(const MPersistentObject* other) const override;
     // The tree protocol's insert does nothing; mappings enter through the
     // overload below.
@@ -46,12 +40,15 @@ public:
     GResourceMapping* removeByResourceID(uint32_t resourceID);
 
     static uint32_t version() { return 1; }
-    static RWCollectable* create();
 
 private:
+    friend MPersistentClass;
+
     template <class Sink>
     void saveFields(Sink& sink) const;
     template <class Source>
     void restoreFields(Source& source);
     GResourceMapping* removeFound(GResourceMapping* found);
 };
+
+extern template class MPersistentClass<GResourceMappingList, MPersistentComposite, ClassID::GResourceMappingList>;

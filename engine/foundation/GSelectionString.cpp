@@ -8,12 +8,12 @@
 
 namespace {
 
-const MClassRegistration kRegistration(GSelectionString::create, ClassID::GSelectionString, "GSelectionString");
+const MClassRegistrationOf<GSelectionString> kRegistration("GSelectionString");
 
 }  // namespace
 
 GSelectionString::GSelectionString(const char* text, uint16_t value, const int32_t& key)
-    : MPersistentObject(key), m_value(value), m_string(text)
+    : MPersistentClass(key), m_value(value), m_string(text)
 { }
 
 GSelectionString& GSelectionString::operator=(const GSelectionString& other)
@@ -25,30 +25,6 @@ GSelectionString& GSelectionString::operator=(const GSelectionString& other)
     return *this;
 }
 
-GSelectionString* GSelectionString::newSpecies() const { return new GSelectionString; }
-
-GSelectionString* GSelectionString::copy() const { return new GSelectionString(*this); }
-
-RWClassID GSelectionString::isA() const { return ClassID::GSelectionString; }
-
-RWspace GSelectionString::binaryStoreSize() const
-{
-    return MPersistentObject::binaryStoreSize() + 10 + static_cast<RWspace>(m_string.length());
-}
-
-void GSelectionString::restoreGuts(RWvistream& stream) { restoreFields(stream); }
-
-void GSelectionString::restoreGuts(RWFile& file) { restoreFields(file); }
-
-void GSelectionString::saveGuts(RWvostream& stream) const { saveFields(stream); }
-
-void GSelectionString::saveGuts(RWFile& file) const { saveFields(file); }
-
-bool GSelectionString::isKindOf(RWClassID id) const
-{
-    return id == ClassID::GSelectionString || MPersistentObject::isKindOf(id);
-}
-
 bool GSelectionString::isEquivalent(const MPersistentObject* other) const
 {
     if (other == this) return true;
@@ -57,12 +33,9 @@ bool GSelectionString::isEquivalent(const MPersistentObject* other) const
     return that->m_value == m_value && that->m_string == m_string;
 }
 
-RWCollectable* GSelectionString::create() { return new GSelectionString; }
-
 template <class Sink>
 void GSelectionString::saveFields(Sink& sink) const
 {
-    MPersistentObject::saveGuts(sink);
     sink << version();
     m_string.saveOn(sink);
     sink << m_value;
@@ -71,10 +44,7 @@ void GSelectionString::saveFields(Sink& sink) const
 template <class Source>
 void GSelectionString::restoreFields(Source& source)
 {
-    MPersistentObject::restoreGuts(source);
-    uint32_t stored = 0;
-    source >> stored;
-    if (!source.good() || stored != version()) return;
+    if (!readVersion(source)) return;
     RWCString text;
     uint16_t value = 0;
     text.restoreFrom(source);
@@ -83,3 +53,5 @@ void GSelectionString::restoreFields(Source& source)
     m_string = std::move(text);
     m_value = value;
 }
+
+template class MPersistentClass<GSelectionString, MPersistentObject, ClassID::GSelectionString>;

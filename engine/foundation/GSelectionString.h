@@ -1,4 +1,6 @@
 #pragma once
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MPersistentClass.h"
 #include "engine/foundation/MPersistentObject.h"
 #include "platform/rw/RWCString.h"
 
@@ -6,22 +8,13 @@
 
 // A narrow string with a 16-bit value, as the PJL writer and the generators
 // read them from settings.
-class GSelectionString : public MPersistentObject {
+class GSelectionString : public MPersistentClass<GSelectionString, MPersistentObject, ClassID::GSelectionString> {
 public:
     GSelectionString() = default;
     GSelectionString(const char* text, uint16_t value, const int32_t& key);
     GSelectionString(const GSelectionString& other) = default;
     GSelectionString& operator=(const GSelectionString& other);
 
-    GSelectionString* newSpecies() const override;
-    GSelectionString* copy() const override;
-    RWClassID isA() const override;
-    RWspace binaryStoreSize() const override;
-    void restoreGuts(RWvistream& stream) override;
-    void restoreGuts(RWFile& file) override;
-    void saveGuts(RWvostream& stream) const override;
-    void saveGuts(RWFile& file) const override;
-    bool isKindOf(RWClassID id) const override;
     // Same class and key, equal values and strings.
     bool isEquivalent(const MPersistentObject* other) const override;
 
@@ -30,9 +23,10 @@ public:
     uint16_t value() const { return m_value; }
 
     static uint32_t version() { return 1; }
-    static RWCollectable* create();
 
 private:
+    friend MPersistentClass;
+
     template <class Sink>
     void saveFields(Sink& sink) const;
     template <class Source>
@@ -41,3 +35,5 @@ private:
     uint16_t m_value = 0;
     RWCString m_string;
 };
+
+extern template class MPersistentClass<GSelectionString, MPersistentObject, ClassID::GSelectionString>;

@@ -10,30 +10,9 @@
 
 namespace {
 
-const MClassRegistration kRegistration(GSpoolerProvider::create, ClassID::GSpoolerProvider, "GSpoolerProvider");
+const MClassRegistrationOf<GSpoolerProvider> kRegistration("GSpoolerProvider");
 
 }  // namespace
-
-GSpoolerProvider* GSpoolerProvider::newSpecies() const { return new GSpoolerProvider; }
-
-GSpoolerProvider* GSpoolerProvider::copy() const { return new GSpoolerProvider(*this); }
-
-RWClassID GSpoolerProvider::isA() const { return ClassID::GSpoolerProvider; }
-
-RWspace GSpoolerProvider::binaryStoreSize() const { return GProvider::binaryStoreSize() + 4; }
-
-void GSpoolerProvider::restoreGuts(RWvistream& stream) { restoreFields(stream); }
-
-void GSpoolerProvider::restoreGuts(RWFile& file) { restoreFields(file); }
-
-void GSpoolerProvider::saveGuts(RWvostream& stream) const { saveFields(stream); }
-
-void GSpoolerProvider::saveGuts(RWFile& file) const { saveFields(file); }
-
-bool GSpoolerProvider::isKindOf(RWClassID id) const
-{
-    return id == ClassID::GSpoolerProvider || GProvider::isKindOf(id);
-}
 
 bool GSpoolerProvider::isEquivalent(const MPersistentObject* other) const { return other == this; }
 
@@ -45,12 +24,9 @@ GOutputChannel* GSpoolerProvider::createChannel(
     return factory ? factory->createOutputChannel(context, channelName, flags) : nullptr;
 }
 
-RWCollectable* GSpoolerProvider::create() { return new GSpoolerProvider; }
-
 template <class Sink>
 void GSpoolerProvider::saveFields(Sink& sink) const
 {
-    GProvider::saveGuts(sink);
     sink << version();
 }
 
@@ -58,7 +34,8 @@ void GSpoolerProvider::saveFields(Sink& sink) const
 template <class Source>
 void GSpoolerProvider::restoreFields(Source& source)
 {
-    GProvider::restoreGuts(source);
     uint32_t stored = 0;
     source >> stored;
 }
+
+template class MPersistentClass<GSpoolerProvider, GProvider, ClassID::GSpoolerProvider>;

@@ -10,7 +10,7 @@
 
 namespace {
 
-const MClassRegistration kRegistration(MAssociationList::create, ClassID::MAssociationList, "MAssociationList");
+const MClassRegistrationOf<MAssociationList> kRegistration("MAssociationList");
 
 // findIf test: the child is an association whose key object is equivalent to
 // the one in `user`.
@@ -28,27 +28,6 @@ MAssociationList& MAssociationList::operator=(const MAssociationList& other)
 {
     if (this != &other) MPersistentComposite::operator=(other);
     return *this;
-}
-
-MAssociationList* MAssociationList::newSpecies() const { return new MAssociationList; }
-
-MAssociationList* MAssociationList::copy() const { return new MAssociationList(*this); }
-
-RWClassID MAssociationList::isA() const { return ClassID::MAssociationList; }
-
-RWspace MAssociationList::binaryStoreSize() const { return MPersistentComposite::binaryStoreSize() + 4; }
-
-void MAssociationList::restoreGuts(RWvistream& stream) { restoreFields(stream); }
-
-void MAssociationList::restoreGuts(RWFile& file) { restoreFields(file); }
-
-void MAssociationList::saveGuts(RWvostream& stream) const { saveFields(stream); }
-
-void MAssociationList::saveGuts(RWFile& file) const { saveFields(file); }
-
-bool MAssociationList::isKindOf(RWClassID id) const
-{
-    return id == ClassID::MAssociationList || MPersistentComposite::isKindOf(id);
 }
 
 bool MAssociationList::isEquivalent(const MPersistentObject* other) const
@@ -99,12 +78,9 @@ MPersistentAssociation* MAssociationList::removeByKeyObject(const MPersistentObj
     return found == nullptr ? nullptr : static_cast<MPersistentAssociation*>(remove(found));
 }
 
-RWCollectable* MAssociationList::create() { return new MAssociationList; }
-
 template <class Sink>
 void MAssociationList::saveFields(Sink& sink) const
 {
-    MPersistentComposite::saveGuts(sink);
     sink << version();
 }
 
@@ -112,7 +88,8 @@ void MAssociationList::saveFields(Sink& sink) const
 template <class Source>
 void MAssociationList::restoreFields(Source& source)
 {
-    MPersistentComposite::restoreGuts(source);
     uint32_t stored = 0;
     source >> stored;
 }
+
+template class MPersistentClass<MAssociationList, MPersistentComposite, ClassID::MAssociationList>;

@@ -1,4 +1,6 @@
 #pragma once
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MPersistentClass.h"
 #include "engine/foundation/MPersistentComposite.h"
 
 class MPersistentAssociation;
@@ -6,23 +8,14 @@ class MPersistentAssociation;
 // A list of associations looked up by key object: a key object matches when
 // it isEquivalent to the one asked for. Associations enter only through
 // addAssociation (and restoring); the tree protocol's insert does nothing.
-class MAssociationList : public MPersistentComposite {
+class MAssociationList : public MPersistentClass<MAssociationList, MPersistentComposite, ClassID::MAssociationList> {
 public:
     MAssociationList() = default;
-    explicit MAssociationList(const int32_t& key) : MPersistentComposite(key) { }
+    explicit MAssociationList(const int32_t& key) : MPersistentClass(key) { }
     // Shares the other list's associations.
     MAssociationList(const MAssociationList& other) = default;
     MAssociationList& operator=(const MAssociationList& other);
 
-    MAssociationList* newSpecies() const override;
-    MAssociationList* copy() const override;
-    RWClassID isA() const override;
-    RWspace binaryStoreSize() const override;
-    void restoreGuts(RWvistream& stream) override;
-    void restoreGuts(RWFile& file) override;
-    void saveGuts(RWvostream& stream) const override;
-    void saveGuts(RWFile& file) const override;
-    bool isKindOf(RWClassID id) const override;
     bool isEquivalent(const MPersistentObject* other) const override;
     void insert(MPersistentObject* object) override;
     // A new list with this key and copies of the associations.
@@ -41,11 +34,14 @@ public:
     MPersistentAssociation* removeByKeyObject(const MPersistentObject* keyObject);
 
     static uint32_t version() { return 1; }
-    static RWCollectable* create();
 
 private:
+    friend MPersistentClass;
+
     template <class Sink>
     void saveFields(Sink& sink) const;
     template <class Source>
     void restoreFields(Source& source);
 };
+
+extern template class MPersistentClass<MAssociationList, MPersistentComposite, ClassID::MAssociationList>;

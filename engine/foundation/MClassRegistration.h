@@ -1,6 +1,8 @@
 #pragma once
 #include "platform/rw/RWFactory.h"
 
+#include <type_traits>
+
 // Registers a persistent class with the collectable factory while the library
 // is loaded: each class's source file holds one as a static, so library
 // start-up registers the class and unload removes it, by ID and then by name.
@@ -21,4 +23,16 @@ public:
 private:
     RWClassID m_id;
     RWStringID m_name;
+};
+
+// The registration of a class built on MPersistentClass, one line in its
+// source file: `const MClassRegistrationOf<GWidget> kRegistration("GWidget");`
+template <class T>
+class MClassRegistrationOf : public MClassRegistration {
+public:
+    explicit MClassRegistrationOf(const char* name) : MClassRegistration(T::create, T::kClassID, name)
+    {
+        static_assert(
+            !std::is_abstract_v<T>, "an abstract class is never made by the factory, so it is not registered");
+    }
 };

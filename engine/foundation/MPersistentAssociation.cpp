@@ -9,8 +9,7 @@
 
 namespace {
 
-const MClassRegistration kRegistration(
-    MPersistentAssociation::create, ClassID::MPersistentAssociation, "MPersistentAssociation");
+const MClassRegistrationOf<MPersistentAssociation> kRegistration("MPersistentAssociation");
 
 MPersistentObject* copyOf(const MPersistentObject* object) { return object == nullptr ? nullptr : object->copy(); }
 
@@ -25,11 +24,11 @@ bool same(const MPersistentObject* a, const MPersistentObject* b)
 
 MPersistentAssociation::MPersistentAssociation(
     MPersistentObject* keyObject, MPersistentObject* value, const int32_t& key)
-    : MPersistentObject(key), m_keyObject(keyObject), m_value(value)
+    : MPersistentClass(key), m_keyObject(keyObject), m_value(value)
 { }
 
 MPersistentAssociation::MPersistentAssociation(const MPersistentAssociation& other)
-    : MPersistentObject(), m_keyObject(copyOf(other.m_keyObject)), m_value(copyOf(other.m_value))
+    : MPersistentClass(), m_keyObject(copyOf(other.m_keyObject)), m_value(copyOf(other.m_value))
 { }
 
 MPersistentAssociation& MPersistentAssociation::operator=(const MPersistentAssociation& other)
@@ -50,30 +49,6 @@ MPersistentAssociation::~MPersistentAssociation()
     delete m_value;
 }
 
-MPersistentAssociation* MPersistentAssociation::newSpecies() const { return new MPersistentAssociation; }
-
-MPersistentAssociation* MPersistentAssociation::copy() const { return new MPersistentAssociation(*this); }
-
-RWClassID MPersistentAssociation::isA() const { return ClassID::MPersistentAssociation; }
-
-RWspace MPersistentAssociation::binaryStoreSize() const
-{
-    return MPersistentObject::binaryStoreSize() + 4 + recursiveStoreSize(m_keyObject) + recursiveStoreSize(m_value);
-}
-
-void MPersistentAssociation::restoreGuts(RWvistream& stream) { restoreFields(stream); }
-
-void MPersistentAssociation::restoreGuts(RWFile& file) { restoreFields(file); }
-
-void MPersistentAssociation::saveGuts(RWvostream& stream) const { saveFields(stream); }
-
-void MPersistentAssociation::saveGuts(RWFile& file) const { saveFields(file); }
-
-bool MPersistentAssociation::isKindOf(RWClassID id) const
-{
-    return id == ClassID::MPersistentAssociation || MPersistentObject::isKindOf(id);
-}
-
 bool MPersistentAssociation::isEquivalent(const MPersistentObject* other) const
 {
     if (other == this) return true;
@@ -82,24 +57,20 @@ bool MPersistentAssociation::isEquivalent(const MPersistentObject* other) const
     return same(m_keyObject, that->m_keyObject) && same(m_value, that->m_value);
 }
 
-RWCollectable* MPersistentAssociation::create() { return new MPersistentAssociation; }
-
 template <class Sink>
 void MPersistentAssociation::saveFields(Sink& sink) const
 {
-    MPersistentObject::saveGuts(sink);
     sink << version() << m_keyObject << m_value;
 }
 
 template <class Source>
 void MPersistentAssociation::restoreFields(Source& source)
 {
-    MPersistentObject::restoreGuts(source);
-    uint32_t stored = 0;
-    source >> stored;
-    if (!source.good() || stored != version()) return;
+    if (!readVersion(source)) return;
     delete m_keyObject;
     m_keyObject = restoreOwnedObject(source);
     delete m_value;
     m_value = restoreOwnedObject(source);
 }
+
+template class MPersistentClass<MPersistentAssociation, MPersistentObject, ClassID::MPersistentAssociation>;

@@ -1,9 +1,12 @@
 #pragma once
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MPersistentClass.h"
 #include "engine/foundation/MPersistentObject.h"
 
 // A key object paired with a value object. The association owns both outright
 // (no reference counting): they die with it.
-class MPersistentAssociation : public MPersistentObject {
+class MPersistentAssociation
+    : public MPersistentClass<MPersistentAssociation, MPersistentObject, ClassID::MPersistentAssociation> {
 public:
     MPersistentAssociation() = default;
     // Takes both objects as they are.
@@ -14,15 +17,6 @@ public:
     MPersistentAssociation& operator=(const MPersistentAssociation& other);
     ~MPersistentAssociation() override;
 
-    MPersistentAssociation* newSpecies() const override;
-    MPersistentAssociation* copy() const override;
-    RWClassID isA() const override;
-    RWspace binaryStoreSize() const override;
-    void restoreGuts(RWvistream& stream) override;
-    void restoreGuts(RWFile& file) override;
-    void saveGuts(RWvostream& stream) const override;
-    void saveGuts(RWFile& file) const override;
-    bool isKindOf(RWClassID id) const override;
     // Same class, equal keys, and neither the key objects nor the values differ.
     bool isEquivalent(const MPersistentObject* other) const override;
 
@@ -31,9 +25,10 @@ public:
     MPersistentObject* value() const { return m_value; }
 
     static uint32_t version() { return 1; }
-    static RWCollectable* create();
 
 private:
+    friend MPersistentClass;
+
     template <class Sink>
     void saveFields(Sink& sink) const;
     template <class Source>
@@ -42,3 +37,5 @@ private:
     MPersistentObject* m_keyObject = nullptr;
     MPersistentObject* m_value = nullptr;
 };
+
+extern template class MPersistentClass<MPersistentAssociation, MPersistentObject, ClassID::MPersistentAssociation>;

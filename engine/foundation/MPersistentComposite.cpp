@@ -81,8 +81,7 @@ MPersistentComposite* selectFrom(const GCountedPtrVector& children, Collect coll
 
 MPersistentComposite::MPersistentComposite() : m_children(kInitialCapacity) { }
 
-MPersistentComposite::MPersistentComposite(const int32_t& key)
-    : MPersistentObject(key), m_children(kInitialCapacity) { }
+MPersistentComposite::MPersistentComposite(const int32_t& key) : MPersistentClass(key), m_children(kInitialCapacity) { }
 
 MPersistentComposite::MPersistentComposite(const MPersistentComposite& other) = default;
 
@@ -96,17 +95,6 @@ MPersistentComposite& MPersistentComposite::operator=(const MPersistentComposite
 }
 
 MPersistentComposite::~MPersistentComposite() = default;
-
-MPersistentComposite* MPersistentComposite::newSpecies() const { return new MPersistentComposite; }
-
-MPersistentComposite* MPersistentComposite::copy() const { return new MPersistentComposite(*this); }
-
-RWClassID MPersistentComposite::isA() const { return ClassID::MPersistentComposite; }
-
-bool MPersistentComposite::isKindOf(RWClassID id) const
-{
-    return id == ClassID::MPersistentComposite || id == ClassID::MPersistentObject;
-}
 
 bool MPersistentComposite::isEquivalent(const MPersistentObject* other) const
 {
@@ -297,5 +285,3 @@ MPersistentObject* MPersistentComposite::findIf(TestFunction function, void* use
     }
     return nullptr;
 }
-
-RWCollectable* MPersistentComposite::create() { return new MPersistentComposite; }

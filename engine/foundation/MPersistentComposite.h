@@ -1,5 +1,7 @@
 #pragma once
+#include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/GCountedPtrVector.h"
+#include "engine/foundation/MPersistentClass.h"
 #include "engine/foundation/MPersistentObject.h"
 
 #include <cstdint>
@@ -8,7 +10,8 @@
 // GCountedPtr. Searches walk the children in order, testing each child and
 // then descending into it before the next (pre-order); the composite never
 // tests itself.
-class MPersistentComposite : public MPersistentObject {
+class MPersistentComposite
+    : public MPersistentClass<MPersistentComposite, MPersistentObject, ClassID::MPersistentComposite> {
 public:
     // Called with each child's holder and the caller's value.
     using ApplyFunction = void (*)(GCountedPtr& child, void* user);
@@ -23,16 +26,6 @@ public:
     MPersistentComposite& operator=(const MPersistentComposite& other);
     ~MPersistentComposite() override;
 
-    MPersistentComposite* newSpecies() const override;
-    MPersistentComposite* copy() const override;
-    RWClassID isA() const override;
-    RWspace binaryStoreSize() const override;
-    void restoreGuts(RWvistream& stream) override;
-    void restoreGuts(RWFile& file) override;
-    void saveGuts(RWvostream& stream) const override;
-    void saveGuts(RWFile& file) const override;
-
-    bool isKindOf(RWClassID id) const override;
     bool isEquivalent(const MPersistentObject* other) const override;
 
     // Null objects are ignored; a child gains a reference.
@@ -71,9 +64,16 @@ public:
     GCountedPtrVector& children() { return m_children; }
 
     static uint32_t version() { return 1; }
-    // The factory's create function.
-    static RWCollectable* create();
 
 private:
+    friend MPersistentClass;
+    // The child count, then each child through the recursive save.
+    template <class Sink>
+    void saveFields(Sink& sink) const;
+    template <class Source>
+    void restoreFields(Source& source);
+
     GCountedPtrVector m_children;
 };
+
+extern template class MPersistentClass<MPersistentComposite, MPersistentObject, ClassID::MPersistentComposite>;

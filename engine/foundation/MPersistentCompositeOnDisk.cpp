@@ -14,8 +14,7 @@
 
 namespace {
 
-const MClassRegistration kRegistration(
-    MPersistentCompositeOnDisk::create, ClassID::MPersistentCompositeOnDisk, "MPersistentCompositeOnDisk");
+const MClassRegistrationOf<MPersistentCompositeOnDisk> kRegistration("MPersistentCompositeOnDisk");
 
 // One entry for each open object, holding the file's implementation; the
 // list lets go of what it still holds when the library unloads.
@@ -56,14 +55,14 @@ using Guard = MPersistentCompositeOnDiskImp::Lock;
 MPersistentCompositeOnDisk::MPersistentCompositeOnDisk(int32_t temporary) : m_temporary(temporary) { }
 
 MPersistentCompositeOnDisk::MPersistentCompositeOnDisk(const RWWString& name, int32_t temporary, const int32_t& key)
-    : MPersistentObject(key), m_temporary(temporary)
+    : MPersistentClass(key), m_temporary(temporary)
 {
     WideToNarrow(name, m_fileName);
     open();
 }
 
 MPersistentCompositeOnDisk::MPersistentCompositeOnDisk(const MPersistentCompositeOnDisk& other)
-    : MPersistentObject(other), m_fileName(other.m_fileName), m_temporary(other.m_temporary)
+    : MPersistentClass(other), m_fileName(other.m_fileName), m_temporary(other.m_temporary)
 {
     Guard guard;
     if (other.m_state == eState_Open) attach();
@@ -87,30 +86,6 @@ MPersistentCompositeOnDisk::~MPersistentCompositeOnDisk()
     if (m_temporary == 1 && m_imp) m_imp->deleteFileWhenClosed();
     close();
     m_imp.release();
-}
-
-MPersistentCompositeOnDisk* MPersistentCompositeOnDisk::newSpecies() const { return new MPersistentCompositeOnDisk; }
-
-MPersistentCompositeOnDisk* MPersistentCompositeOnDisk::copy() const { return new MPersistentCompositeOnDisk(*this); }
-
-RWClassID MPersistentCompositeOnDisk::isA() const { return ClassID::MPersistentCompositeOnDisk; }
-
-RWspace MPersistentCompositeOnDisk::binaryStoreSize() const
-{
-    return MPersistentObject::binaryStoreSize() + 16 + static_cast<RWspace>(m_fileName.length());
-}
-
-void MPersistentCompositeOnDisk::restoreGuts(RWvistream& stream) { restoreFields(stream); }
-
-void MPersistentCompositeOnDisk::restoreGuts(RWFile& file) { restoreFields(file); }
-
-void MPersistentCompositeOnDisk::saveGuts(RWvostream& stream) const { saveFields(stream); }
-
-void MPersistentCompositeOnDisk::saveGuts(RWFile& file) const { saveFields(file); }
-
-bool MPersistentCompositeOnDisk::isKindOf(RWClassID id) const
-{
-    return id == ClassID::MPersistentCompositeOnDisk || MPersistentObject::isKindOf(id);
 }
 
 bool MPersistentCompositeOnDisk::isEquivalent(const MPersistentObject* other) const
@@ -250,8 +225,6 @@ int32_t MPersistentCompositeOnDisk::error()
     return m_error;
 }
 
-RWCollectable* MPersistentCompositeOnDisk::create() { return new MPersistentCompositeOnDisk; }
-
 MPersistentCompositeOnDiskImp& MPersistentCompositeOnDisk::imp() const
 {
     auto* self = const_cast<MPersistentCompositeOnDisk*>(this);
@@ -274,7 +247,6 @@ void MPersistentCompositeOnDisk::attach()
 template <class Sink>
 void MPersistentCompositeOnDisk::saveFields(Sink& sink) const
 {
-    MPersistentObject::saveGuts(sink);
     sink << version() << static_cast<int32_t>(m_state);
     m_fileName.saveOn(sink);
     sink << m_temporary;
@@ -285,10 +257,7 @@ void MPersistentCompositeOnDisk::saveFields(Sink& sink) const
 template <class Source>
 void MPersistentCompositeOnDisk::restoreFields(Source& source)
 {
-    MPersistentObject::restoreGuts(source);
-    uint32_t stored = 0;
-    source >> stored;
-    if (!source.good() || stored != version()) return;
+    if (!readVersion(source)) return;
     int32_t state = 0;
     RWCString name;
     int32_t temporary = 0;
@@ -302,3 +271,5 @@ void MPersistentCompositeOnDisk::restoreFields(Source& source)
     m_temporary = temporary;
     if (!m_fileName.isNull() && ::access(m_fileName.data(), F_OK) == 0) attach();
 }
+
+template class MPersistentClass<MPersistentCompositeOnDisk, MPersistentObject, ClassID::MPersistentCompositeOnDisk>;

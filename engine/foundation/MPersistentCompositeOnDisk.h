@@ -1,4 +1,6 @@
 #pragma once
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MPersistentClass.h"
 #include "engine/foundation/MPersistentObject.h"
 #include "platform/rw/RWCString.h"
 #include "platform/rw/RWWString.h"
@@ -12,7 +14,8 @@ class MPersistentCompositeOnDiskImp;
 // an open object holds it; stores, extracts and searches go to it (opening
 // first when closed), and the index of what was stored is written into the
 // file when the last holder closes it.
-class MPersistentCompositeOnDisk : public MPersistentObject {
+class MPersistentCompositeOnDisk
+    : public MPersistentClass<MPersistentCompositeOnDisk, MPersistentObject, ClassID::MPersistentCompositeOnDisk> {
 public:
     enum State : int32_t {
         eState_Open = 1,
@@ -29,15 +32,6 @@ public:
     // Closes; a temporary file is deleted once its last holder has closed it.
     ~MPersistentCompositeOnDisk() override;
 
-    MPersistentCompositeOnDisk* newSpecies() const override;
-    MPersistentCompositeOnDisk* copy() const override;
-    RWClassID isA() const override;
-    RWspace binaryStoreSize() const override;
-    void restoreGuts(RWvistream& stream) override;
-    void restoreGuts(RWFile& file) override;
-    void saveGuts(RWvostream& stream) const override;
-    void saveGuts(RWFile& file) const override;
-    bool isKindOf(RWClassID id) const override;
     bool isEquivalent(const MPersistentObject* other) const override;
 
     void storeHandle(const MHandle<MPersistentObject>& handle) override;
@@ -74,11 +68,11 @@ public:
     int32_t error();
 
     static uint32_t version() { return 1; }
-    static RWCollectable* create();
 
 private:
     MPersistentCompositeOnDiskImp& imp() const;
     void attach();
+    friend MPersistentClass;
     template <class Sink>
     void saveFields(Sink& sink) const;
     template <class Source>
@@ -90,3 +84,6 @@ private:
     int32_t m_temporary = 0;
     int32_t m_error = 0;
 };
+
+extern template class MPersistentClass<MPersistentCompositeOnDisk, MPersistentObject,
+    ClassID::MPersistentCompositeOnDisk>;

@@ -18,8 +18,7 @@
 
 namespace {
 
-const MClassRegistration kRegistration(
-    MPersistentCompositeOnDiskImp::create, ClassID::MPersistentCompositeOnDiskImp, "MPersistentCompositeOnDiskImp");
+const MClassRegistrationOf<MPersistentCompositeOnDiskImp> kRegistration("MPersistentCompositeOnDiskImp");
 
 const char* const kIndexKey = "IndexOfRecords";
 
@@ -44,64 +43,19 @@ std::string keyText(uint32_t serial)
 MPersistentCompositeOnDiskImp::MPersistentCompositeOnDiskImp() = default;
 
 MPersistentCompositeOnDiskImp::MPersistentCompositeOnDiskImp(const RWCString& name, const int32_t& key)
-    : MPersistentObject(key), m_fileName(name)
+    : MPersistentClass(key), m_fileName(name)
 {
     openFile();
 }
 
 MPersistentCompositeOnDiskImp::MPersistentCompositeOnDiskImp(const MPersistentCompositeOnDiskImp& other)
-    : MPersistentObject(other)
+    : MPersistentClass(other)
 { }
 
 MPersistentCompositeOnDiskImp::~MPersistentCompositeOnDiskImp()
 {
     closeFile();
     if (m_deleteWhenClosed && m_opened) std::remove(m_fileName.data());
-}
-
-MPersistentCompositeOnDiskImp* MPersistentCompositeOnDiskImp::newSpecies() const
-{
-    return new MPersistentCompositeOnDiskImp;
-}
-
-MPersistentCompositeOnDiskImp* MPersistentCompositeOnDiskImp::copy() const
-{
-    return new MPersistentCompositeOnDiskImp(*this);
-}
-
-RWClassID MPersistentCompositeOnDiskImp::isA() const { return ClassID::MPersistentCompositeOnDiskImp; }
-
-RWspace MPersistentCompositeOnDiskImp::binaryStoreSize() const { return MPersistentObject::binaryStoreSize() + 4; }
-
-void MPersistentCompositeOnDiskImp::restoreGuts(RWvistream& stream)
-{
-    MPersistentObject::restoreGuts(stream);
-    uint32_t stored = 0;
-    stream >> stored;
-}
-
-void MPersistentCompositeOnDiskImp::restoreGuts(RWFile& file)
-{
-    MPersistentObject::restoreGuts(file);
-    uint32_t stored = 0;
-    file >> stored;
-}
-
-void MPersistentCompositeOnDiskImp::saveGuts(RWvostream& stream) const
-{
-    MPersistentObject::saveGuts(stream);
-    stream << version();
-}
-
-void MPersistentCompositeOnDiskImp::saveGuts(RWFile& file) const
-{
-    MPersistentObject::saveGuts(file);
-    file << version();
-}
-
-bool MPersistentCompositeOnDiskImp::isKindOf(RWClassID id) const
-{
-    return id == ClassID::MPersistentCompositeOnDiskImp || MPersistentObject::isKindOf(id);
 }
 
 bool MPersistentCompositeOnDiskImp::isEquivalent(const MPersistentObject* other) const
@@ -248,8 +202,6 @@ MPersistentCompositeOnDiskImp::Lock::Lock() { gSpoolSection.acquire(); }
 
 MPersistentCompositeOnDiskImp::Lock::~Lock() { gSpoolSection.release(); }
 
-RWCollectable* MPersistentCompositeOnDiskImp::create() { return new MPersistentCompositeOnDiskImp; }
-
 // Stores one object and, for a composite, its children first; only the
 // caller decides whether the record joins the top of the index.
 GRecordHandle MPersistentCompositeOnDiskImp::storeTree(const MPersistentObject& object, bool forced)
@@ -369,3 +321,21 @@ bool MPersistentCompositeOnDiskImp::setError()
     m_errorFlag = 1;
     return false;
 }
+
+template <class Sink>
+void MPersistentCompositeOnDiskImp::saveFields(Sink& sink) const
+{
+    sink << version();
+}
+
+// The version word is read and not tested: the file, not the stored object,
+// holds the contents.
+template <class Source>
+void MPersistentCompositeOnDiskImp::restoreFields(Source& source)
+{
+    uint32_t stored = 0;
+    source >> stored;
+}
+
+template class MPersistentClass<MPersistentCompositeOnDiskImp, MPersistentObject,
+    ClassID::MPersistentCompositeOnDiskImp>;

@@ -1,5 +1,7 @@
 #pragma once
+#include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/GRecordComposite.h"
+#include "engine/foundation/MPersistentClass.h"
 #include "engine/foundation/MPersistentObject.h"
 #include "platform/rw/RWCString.h"
 
@@ -14,7 +16,8 @@ class RWFileManager;
 // manager, a B-tree from each stored object's key text to its block, and
 // the index of records. The index is written into the file when the file is
 // closed and read back (its block freed) when it is opened.
-class MPersistentCompositeOnDiskImp : public MPersistentObject {
+class MPersistentCompositeOnDiskImp : public MPersistentClass<MPersistentCompositeOnDiskImp, MPersistentObject,
+                                          ClassID::MPersistentCompositeOnDiskImp> {
 public:
     // No file, an empty index and an empty name.
     MPersistentCompositeOnDiskImp();
@@ -26,15 +29,6 @@ public:
     // Closes the file, then deletes it when a temporary holder asked for it.
     ~MPersistentCompositeOnDiskImp() override;
 
-    MPersistentCompositeOnDiskImp* newSpecies() const override;
-    MPersistentCompositeOnDiskImp* copy() const override;
-    RWClassID isA() const override;
-    RWspace binaryStoreSize() const override;
-    void restoreGuts(RWvistream& stream) override;
-    void restoreGuts(RWFile& file) override;
-    void saveGuts(RWvostream& stream) const override;
-    void saveGuts(RWFile& file) const override;
-    bool isKindOf(RWClassID id) const override;
     bool isEquivalent(const MPersistentObject* other) const override;
 
     void openFile();
@@ -82,9 +76,14 @@ public:
     };
     static constexpr uint32_t kRecordLimit = 0x3FFFFFEF;
     static uint32_t version() { return 1; }
-    static RWCollectable* create();
 
 private:
+    friend MPersistentClass;
+    template <class Sink>
+    void saveFields(Sink& sink) const;
+    template <class Source>
+    void restoreFields(Source& source);
+
     GRecordHandle storeTree(const MPersistentObject& object, bool forced);
     bool keyTaken(uint32_t serial);
     uint32_t freshSerial();
@@ -102,3 +101,6 @@ private:
     // Valid on-disk files only: a file that was refused is never deleted.
     bool m_opened = false;
 };
+
+extern template class MPersistentClass<MPersistentCompositeOnDiskImp, MPersistentObject,
+    ClassID::MPersistentCompositeOnDiskImp>;

@@ -13,8 +13,7 @@
 
 namespace {
 
-const MClassRegistration kCompositeRegistration(
-    MPersistentComposite::create, ClassID::MPersistentComposite, "MPersistentComposite");
+const MClassRegistrationOf<MPersistentComposite> kCompositeRegistration("MPersistentComposite");
 
 bool isPersistent(const RWCollectable& c) { return dynamic_cast<const MPersistentObject*>(&c) != nullptr; }
 
@@ -37,34 +36,6 @@ void restoreRoot(MPersistentObject& object, Source& source)
     if (!source.good()) return;
     object.setKey(key);
     if (serial != 0) object.setSerialNumber(serial);
-}
-
-template <class Sink>
-void saveChildren(const MPersistentComposite& composite, Sink& sink)
-{
-    const GCountedPtrVector& children = composite.children();
-    sink << MPersistentComposite::version() << children.length();
-    for (uint32_t i = 0; i < children.length(); ++i)
-        sink << children.at(i).get();
-}
-
-// A stored nil child is skipped, so no element within the length is empty.
-template <class Source>
-void restoreChildren(MPersistentComposite& composite, Source& source)
-{
-    uint32_t version = 0;
-    source >> version;
-    if (!source.good() || version != MPersistentComposite::version()) return;
-    GCountedPtrVector& children = composite.children();
-    children.clear(64);
-    uint32_t count = 0;
-    source >> count;
-    if (!source.checkCount(count)) return;
-    for (uint32_t i = 0; i < count && source.good(); ++i) {
-        MPersistentObject* child = nullptr;
-        source >> child;
-        if (child != nullptr) children.append(GCountedPtr(child));
-    }
 }
 
 }  // namespace
@@ -105,68 +76,44 @@ RWFile& operator>>(RWFile& file, MPersistentObject*& object)
     return file;
 }
 
-RWspace MPersistentComposite::binaryStoreSize() const
+template <class Sink>
+void MPersistentComposite::saveFields(Sink& sink) const
 {
-    RWspace size = MPersistentObject::binaryStoreSize() + 8;
+    sink << version() << m_children.length();
     for (uint32_t i = 0; i < m_children.length(); ++i)
-        size += recursiveStoreSize(m_children.at(i).get());
-    return size;
+        sink << m_children.at(i).get();
 }
 
-void MPersistentComposite::restoreGuts(RWvistream& stream)
+// A stored nil child is skipped, so no element within the length is empty.
+template <class Source>
+void MPersistentComposite::restoreFields(Source& source)
 {
-    MPersistentObject::restoreGuts(stream);
-    restoreChildren(*this, stream);
+    if (!readVersion(source)) return;
+    m_children.clear(64);
+    uint32_t count = 0;
+    source >> count;
+    if (!source.checkCount(count)) return;
+    for (uint32_t i = 0; i < count && source.good(); ++i) {
+        MPersistentObject* child = nullptr;
+        source >> child;
+        if (child != nullptr) m_children.append(GCountedPtr(child));
+    }
 }
 
-void MPersistentComposite::restoreGuts(RWFile& file)
+template class MPersistentClass<MPersistentComposite, MPersistentObject, ClassID::MPersistentComposite>;
+
+template <class Sink>
+void GCountedPtr::saveFields(Sink& sink) const
 {
-    MPersistentObject::restoreGuts(file);
-    restoreChildren(*this, file);
+    sink << m_pointee;
 }
 
-void MPersistentComposite::saveGuts(RWvostream& stream) const
+template <class Source>
+void GCountedPtr::restoreFields(Source& source)
 {
-    MPersistentObject::saveGuts(stream);
-    saveChildren(*this, stream);
-}
-
-void MPersistentComposite::saveGuts(RWFile& file) const
-{
-    MPersistentObject::saveGuts(file);
-    saveChildren(*this, file);
-}
-
-// A null pointee is stored as the nil reference: 6 bytes in a file.
-RWspace GCountedPtr::binaryStoreSize() const
-{
-    return RWCollectable::binaryStoreSize() + (m_pointee == nullptr ? 6 : recursiveStoreSize(m_pointee));
-}
-
-void GCountedPtr::restoreGuts(RWvistream& stream)
-{
-    RWCollectable::restoreGuts(stream);
     MPersistentObject* object = nullptr;
-    stream >> object;
+    source >> object;
     *this = object;
 }
 
-void GCountedPtr::restoreGuts(RWFile& file)
-{
-    RWCollectable::restoreGuts(file);
-    MPersistentObject* object = nullptr;
-    file >> object;
-    *this = object;
-}
-
-void GCountedPtr::saveGuts(RWvostream& stream) const
-{
-    RWCollectable::saveGuts(stream);
-    stream << m_pointee;
-}
-
-void GCountedPtr::saveGuts(RWFile& file) const
-{
-    RWCollectable::saveGuts(file);
-    file << m_pointee;
-}
+template class MPersistentClass<GCountedPtr, RWCollectable, ClassID::GCountedPtr>;

@@ -5,23 +5,6 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-RWClassID GGraphicAttribute::isA() const { return ClassID::GGraphicAttribute; }
-
-RWspace GGraphicAttribute::binaryStoreSize() const { return GAttribute::binaryStoreSize() + 4; }
-
-void GGraphicAttribute::restoreGuts(RWvistream& stream) { restoreFields(stream); }
-
-void GGraphicAttribute::restoreGuts(RWFile& file) { restoreFields(file); }
-
-void GGraphicAttribute::saveGuts(RWvostream& stream) const { saveFields(stream); }
-
-void GGraphicAttribute::saveGuts(RWFile& file) const { saveFields(file); }
-
-bool GGraphicAttribute::isKindOf(RWClassID id) const
-{
-    return id == ClassID::GGraphicAttribute || GAttribute::isKindOf(id);
-}
-
 bool GGraphicAttribute::isEquivalent(const MPersistentObject* other) const
 {
     return other != nullptr && other->key() == key();
@@ -30,7 +13,6 @@ bool GGraphicAttribute::isEquivalent(const MPersistentObject* other) const
 template <class Sink>
 void GGraphicAttribute::saveFields(Sink& sink) const
 {
-    GAttribute::saveGuts(sink);
     sink << version();
 }
 
@@ -39,7 +21,8 @@ void GGraphicAttribute::saveFields(Sink& sink) const
 template <class Source>
 void GGraphicAttribute::restoreFields(Source& source)
 {
-    GAttribute::restoreGuts(source);
     uint32_t stored = 0;
     source >> stored;
 }
+
+template class MPersistentClass<GGraphicAttribute, GAttribute, ClassID::GGraphicAttribute>;

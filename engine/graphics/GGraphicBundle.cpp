@@ -9,7 +9,7 @@
 
 namespace {
 
-const MClassRegistration kRegistration(GGraphicBundle::create, ClassID::GGraphicBundle, "GGraphicBundle");
+const MClassRegistrationOf<GGraphicBundle> kRegistration("GGraphicBundle");
 
 // The member keys, passed by reference.
 constexpr int32_t kBrushKey = eAttr_GraphicBundleItem154;
@@ -22,27 +22,9 @@ constexpr int32_t kRasterOperationKey = eAttr_GraphicBundleItem183;
 
 }  // namespace
 
-GGraphicBundle::GGraphicBundle() : GState(eAttr_GraphicState) { }
+GGraphicBundle::GGraphicBundle() : MPersistentClass(eAttr_GraphicState) { }
 
 GGraphicBundle::GGraphicBundle(int32_t) : GGraphicBundle() { }
-
-GGraphicBundle* GGraphicBundle::newSpecies() const { return new GGraphicBundle; }
-
-GGraphicBundle* GGraphicBundle::copy() const { return new GGraphicBundle(*this); }
-
-RWClassID GGraphicBundle::isA() const { return ClassID::GGraphicBundle; }
-
-RWspace GGraphicBundle::binaryStoreSize() const { return GState::binaryStoreSize() + 4; }
-
-void GGraphicBundle::restoreGuts(RWvistream& stream) { restoreFields(stream); }
-
-void GGraphicBundle::restoreGuts(RWFile& file) { restoreFields(file); }
-
-void GGraphicBundle::saveGuts(RWvostream& stream) const { saveFields(stream); }
-
-void GGraphicBundle::saveGuts(RWFile& file) const { saveFields(file); }
-
-bool GGraphicBundle::isKindOf(RWClassID id) const { return id == ClassID::GGraphicBundle || GState::isKindOf(id); }
 
 void GGraphicBundle::setBrush(GAttribute* attribute) { setMember(kBrushKey, attribute); }
 
@@ -86,8 +68,6 @@ GAttribute* GGraphicBundle::pen() const { return member(kPenKey); }
 
 GAttribute* GGraphicBundle::rasterOperation() const { return member(kRasterOperationKey); }
 
-RWCollectable* GGraphicBundle::create() { return new GGraphicBundle; }
-
 void GGraphicBundle::setMember(const int32_t& key, GAttribute* attribute)
 {
     if (attribute == nullptr) return;
@@ -107,7 +87,6 @@ GAttribute* GGraphicBundle::member(const int32_t& key) const { return static_cas
 template <class Sink>
 void GGraphicBundle::saveFields(Sink& sink) const
 {
-    GState::saveGuts(sink);
     sink << version();
 }
 
@@ -115,7 +94,8 @@ void GGraphicBundle::saveFields(Sink& sink) const
 template <class Source>
 void GGraphicBundle::restoreFields(Source& source)
 {
-    GState::restoreGuts(source);
     uint32_t stored = 0;
     source >> stored;
 }
+
+template class MPersistentClass<GGraphicBundle, GState, ClassID::GGraphicBundle>;

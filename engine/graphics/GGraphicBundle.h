@@ -1,4 +1,6 @@
 #pragma once
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MPersistentClass.h"
 #include "engine/graphics/GState.h"
 
 #include <cstdint>
@@ -8,23 +10,13 @@ class GAttribute;
 // The state a drawing command carries (key 244), with named members kept as
 // ordinary children under their member keys: brush 154, pen 160, line cap
 // 166, line join 172, clip 177, fill mode 182 and raster operation 183.
-class GGraphicBundle : public GState {
+class GGraphicBundle : public MPersistentClass<GGraphicBundle, GState, ClassID::GGraphicBundle> {
 public:
     GGraphicBundle();
     // The argument is not used; the key is always 244.
     explicit GGraphicBundle(int32_t ignored);
     GGraphicBundle(const GGraphicBundle& other) = default;
     GGraphicBundle& operator=(const GGraphicBundle& other) = default;
-
-    GGraphicBundle* newSpecies() const override;
-    GGraphicBundle* copy() const override;
-    RWClassID isA() const override;
-    RWspace binaryStoreSize() const override;
-    void restoreGuts(RWvistream& stream) override;
-    void restoreGuts(RWFile& file) override;
-    void saveGuts(RWvostream& stream) const override;
-    void saveGuts(RWFile& file) const override;
-    bool isKindOf(RWClassID id) const override;
 
     // The setters give the attribute the member key (whatever key it had)
     // and insert it; its class is not checked. They take ownership.
@@ -57,14 +49,16 @@ public:
     virtual GAttribute* rasterOperation() const;
 
     static uint32_t version() { return 1; }
-    static RWCollectable* create();
 
 private:
     void setMember(const int32_t& key, GAttribute* attribute);
     GAttribute* takeMember(const int32_t& key);
     GAttribute* member(const int32_t& key) const;
+    friend MPersistentClass;
     template <class Sink>
     void saveFields(Sink& sink) const;
     template <class Source>
     void restoreFields(Source& source);
 };
+
+extern template class MPersistentClass<GGraphicBundle, GState, ClassID::GGraphicBundle>;

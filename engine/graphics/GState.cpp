@@ -8,27 +8,9 @@
 
 namespace {
 
-const MClassRegistration kRegistration(GState::create, ClassID::GState, "GState");
+const MClassRegistrationOf<GState> kRegistration("GState");
 
 }  // namespace
-
-GState* GState::newSpecies() const { return new GState; }
-
-GState* GState::copy() const { return new GState(*this); }
-
-RWClassID GState::isA() const { return ClassID::GState; }
-
-RWspace GState::binaryStoreSize() const { return GAttributeComposite::binaryStoreSize() + 4; }
-
-void GState::restoreGuts(RWvistream& stream) { restoreFields(stream); }
-
-void GState::restoreGuts(RWFile& file) { restoreFields(file); }
-
-void GState::saveGuts(RWvostream& stream) const { saveFields(stream); }
-
-void GState::saveGuts(RWFile& file) const { saveFields(file); }
-
-bool GState::isKindOf(RWClassID id) const { return id == ClassID::GState || GAttributeComposite::isKindOf(id); }
 
 void GState::insert(MPersistentObject* object)
 {
@@ -75,8 +57,6 @@ void GState::merge(GAttribute* other)
     }
 }
 
-RWCollectable* GState::create() { return new GState; }
-
 int32_t GState::indexOfFamily(const MPersistentObject* object) const
 {
     for (uint32_t i = 0; i < children().length(); ++i) {
@@ -106,7 +86,6 @@ void GState::place(GAttribute* attribute, bool owned)
 template <class Sink>
 void GState::saveFields(Sink& sink) const
 {
-    GAttributeComposite::saveGuts(sink);
     sink << version();
 }
 
@@ -114,7 +93,8 @@ void GState::saveFields(Sink& sink) const
 template <class Source>
 void GState::restoreFields(Source& source)
 {
-    GAttributeComposite::restoreGuts(source);
     uint32_t stored = 0;
     source >> stored;
 }
+
+template class MPersistentClass<GState, GAttributeComposite, ClassID::GState>;

@@ -1,5 +1,7 @@
 #pragma once
 #include "engine/device/GAttributeComposite.h"
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MPersistentClass.h"
 
 #include <cstdint>
 
@@ -8,23 +10,13 @@
 // family and key, an equivalent one is dropped. Peripherals file the states
 // attached to commands into theirs by merging, which marks exactly what was
 // added or replaced as changed.
-class GState : public GAttributeComposite {
+class GState : public MPersistentClass<GState, GAttributeComposite, ClassID::GState> {
 public:
     GState() = default;
-    explicit GState(const int32_t& key) : GAttributeComposite(key) { }
+    explicit GState(const int32_t& key) : MPersistentClass(key) { }
     // Same key, serial number and changed flag; shares the children.
     GState(const GState& other) = default;
     GState& operator=(const GState& other) = default;
-
-    GState* newSpecies() const override;
-    GState* copy() const override;
-    RWClassID isA() const override;
-    RWspace binaryStoreSize() const override;
-    void restoreGuts(RWvistream& stream) override;
-    void restoreGuts(RWFile& file) override;
-    void saveGuts(RWvostream& stream) const override;
-    void saveGuts(RWFile& file) const override;
-    bool isKindOf(RWClassID id) const override;
 
     // Takes ownership of a fresh attribute: appended when no child has its
     // family and key, deleted when that child is equivalent, otherwise put in
@@ -36,7 +28,6 @@ public:
     void merge(GAttribute* other) override;
 
     static uint32_t version() { return 1; }
-    static RWCollectable* create();
 
 private:
     // Position of the first child with `object`'s family and key, or -1.
@@ -44,8 +35,11 @@ private:
     // The insert rules for an attribute the caller may still hold: an
     // equivalent match leaves it alone instead of deleting it.
     void place(GAttribute* attribute, bool owned);
+    friend MPersistentClass;
     template <class Sink>
     void saveFields(Sink& sink) const;
     template <class Source>
     void restoreFields(Source& source);
 };
+
+extern template class MPersistentClass<GState, GAttributeComposite, ClassID::GState>;

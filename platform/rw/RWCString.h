@@ -3,6 +3,7 @@
 #include <string>
 
 class RWFile;
+class RWSizeCounter;
 class RWvistream;
 class RWvostream;
 
@@ -61,6 +62,7 @@ public:
     // kinds for the encodings). A restore that fails keeps the string.
     void saveOn(RWvostream& stream) const;
     void saveOn(RWFile& file) const;
+    void saveOn(RWSizeCounter& counter) const;
     void restoreFrom(RWvistream& stream);
     void restoreFrom(RWFile& file);
 

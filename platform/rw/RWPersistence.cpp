@@ -10,9 +10,27 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+// Object numbers of one outermost save (or size count); 0 is nil.
+class RWStoreTable {
+public:
+    // The number of an object written before, or -1 after giving it the next.
+    int32_t findOrAdd(const RWCollectable* object)
+    {
+        const auto [it, added] = m_numbers.emplace(object, m_next);
+        if (!added) return it->second;
+        ++m_next;
+        return -1;
+    }
+
+private:
+    std::unordered_map<const RWCollectable*, int32_t> m_numbers {{nullptr, 0}};
+    int32_t m_next = 1;
+};
 
 namespace {
 
@@ -31,27 +49,10 @@ constexpr uint16_t kNamedClassIndex = 0x888E;
 // exhausting the stack.
 constexpr int kMaxDepth = 200;
 
-// Object numbers of one outermost save (or size count); 0 is nil.
-class StoreTable {
-public:
-    // The number of an object written before, or -1 after giving it the next.
-    int32_t findOrAdd(const RWCollectable* object)
-    {
-        const auto [it, added] = m_numbers.emplace(object, m_next);
-        if (!added) return it->second;
-        ++m_next;
-        return -1;
-    }
-
-private:
-    std::unordered_map<const RWCollectable*, int32_t> m_numbers {{nullptr, 0}};
-    int32_t m_next = 1;
-};
-
 // The table of the outermost call on this thread for as long as it runs.
 class UseStoreTable {
 public:
-    explicit UseStoreTable(StoreTable*& active) : m_active(active)
+    explicit UseStoreTable(RWStoreTable*& active) : m_active(active)
     {
         if (m_active == nullptr) {
             m_active = &m_own;
@@ -66,16 +67,16 @@ public:
     UseStoreTable& operator=(const UseStoreTable&) = delete;
 
     bool outermost() const { return m_outermost; }
-    StoreTable& table() { return *m_active; }
+    RWStoreTable& table() { return *m_active; }
 
 private:
-    StoreTable*& m_active;
-    StoreTable m_own;
+    RWStoreTable*& m_active;
+    RWStoreTable m_own;
     bool m_outermost = false;
 };
 
-thread_local StoreTable* tSaveTable = nullptr;
-thread_local StoreTable* tSizeTable = nullptr;
+thread_local RWStoreTable* tSaveTable = nullptr;
+thread_local RWStoreTable* tSizeTable = nullptr;
 
 // Objects of one outermost restore, by number.
 class ReadTable {
@@ -411,6 +412,19 @@ void recursiveSaveOn(const RWCollectable* object, RWvostream& stream) { save<Vir
 void recursiveSaveOn(const RWCollectable* object, RWFile& file) { save<FileFraming>(object, file); }
 
 RWspace recursiveStoreSize(const RWCollectable* object) { return storeSize(object); }
+
+RWStoreSizeScope::RWStoreSizeScope(const RWCollectable& object)
+{
+    if (tSizeTable != nullptr) return;
+    m_own = std::make_unique<RWStoreTable>();
+    (void)m_own->findOrAdd(&object);
+    tSizeTable = m_own.get();
+}
+
+RWStoreSizeScope::~RWStoreSizeScope()
+{
+    if (m_own != nullptr) tSizeTable = nullptr;
+}
 
 RWCollectable* recursiveRestoreFrom(RWvistream& stream)
 {

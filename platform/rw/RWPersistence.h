@@ -2,6 +2,7 @@
 #include "platform/rw/RWCollectable.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 // Recursive save and restore of collectables in the stored object format.
@@ -18,6 +19,7 @@
 // has no cycles and no object with two owners.
 
 class RWFile;
+class RWStoreTable;
 class RWvistream;
 class RWvostream;
 
@@ -42,6 +44,20 @@ void recursiveSaveOn(const RWCollectable* object, RWFile& file);
 // 6 for each reference. Nested calls from binaryStoreSize join the outermost
 // count.
 RWspace recursiveStoreSize(const RWCollectable* object);
+// Counts a binaryStoreSize as inside a recursive save, for its lifetime: when
+// no count is running it opens one holding `object`, so nested objects never
+// carry the outermost marker and objects met before (the one being sized
+// included) are references, as they are written.
+class RWStoreSizeScope {
+public:
+    explicit RWStoreSizeScope(const RWCollectable& object);
+    ~RWStoreSizeScope();
+    RWStoreSizeScope(const RWStoreSizeScope&) = delete;
+    RWStoreSizeScope& operator=(const RWStoreSizeScope&) = delete;
+
+private:
+    std::unique_ptr<RWStoreTable> m_own;
+};
 // The bytes recursiveSaveOn writes to an RWFile, made in memory (as a block of
 // an on-disk file holds them); false when the save failed.
 [[nodiscard]] bool recursiveSaveToFileBytes(const RWCollectable& object, std::string& bytes);

@@ -1,6 +1,7 @@
 #include "platform/rw/RWWString.h"
 
 #include "platform/rw/RWFile.h"
+#include "platform/rw/RWSizeCounter.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
@@ -15,6 +16,12 @@ void RWWString::saveOn(RWFile& file) const
 {
     file << static_cast<uint32_t>(m_text.size());
     if (!file.Write(m_text.data(), m_text.size())) file.setFail("write failed");
+}
+
+void RWWString::saveOn(RWSizeCounter& counter) const
+{
+    counter << static_cast<uint32_t>(m_text.size());
+    (void)counter.Write(m_text.data(), m_text.size());
 }
 
 void RWWString::restoreFrom(RWvistream& stream)

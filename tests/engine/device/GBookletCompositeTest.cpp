@@ -29,7 +29,7 @@ TEST(GBookletCompositeTest, ACopyOwnsItsEntries)
 {
     auto source = std::make_unique<GBookletComposite>(26, 3);
     source->appendEntries(1, 2);
-    std::unique_ptr<GBookletComposite> copy(source->copy());
+    std::unique_ptr<GBookletComposite> copy(static_cast<GBookletComposite*>(source->copy()));
     source.reset();
     EXPECT_EQ(copy->entryCount(), 2u);
     EXPECT_EQ(copy->entryAt(1), 2);

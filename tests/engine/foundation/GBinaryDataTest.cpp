@@ -13,7 +13,7 @@ TEST(GBinaryDataTest, ABorrowedBlockIsNeverFreed)
     {
         GBinaryData data(block, 3, 0, 1);
         EXPECT_FALSE(data.isOwned());
-        std::unique_ptr<GBinaryData> copy(data.copy());
+        std::unique_ptr<GBinaryData> copy(static_cast<GBinaryData*>(data.copy()));
         EXPECT_TRUE(copy->isOwned());
         EXPECT_NE(copy->data(), block);
         EXPECT_TRUE(copy->isEquivalent(&data));

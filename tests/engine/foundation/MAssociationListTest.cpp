@@ -66,7 +66,7 @@ TEST(MAssociationListTest, InsertIsIgnoredAndDeepCopyCarriesTheEntries)
 TEST(MAssociationListTest, AssociationCopyTakesAFreshRootPart)
 {
     MPersistentAssociation original(new GPersistableLong(1), new GPersistableLong(2), 44);
-    std::unique_ptr<MPersistentAssociation> copy(original.copy());
+    std::unique_ptr<MPersistentAssociation> copy(static_cast<MPersistentAssociation*>(original.copy()));
     EXPECT_EQ(copy->key(), 0);
     EXPECT_NE(copy->serialNumber(), original.serialNumber());
     EXPECT_NE(copy->keyObject(), original.keyObject());

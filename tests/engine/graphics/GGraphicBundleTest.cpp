@@ -63,7 +63,7 @@ TEST(GGraphicBundleTest, ATakenMemberStillSharedComesBackAsACopy)
     GGraphicBundle bundle;
     auto* pen = new TestPen(0, 4);
     bundle.setPen(pen);
-    std::unique_ptr<GGraphicBundle> shared(bundle.copy());
+    std::unique_ptr<GGraphicBundle> shared(static_cast<GGraphicBundle*>(bundle.copy()));
     std::unique_ptr<GAttribute> taken(bundle.takePen());
     EXPECT_NE(taken.get(), pen);
     EXPECT_EQ(shared->pen(), pen);

@@ -1,0 +1,66 @@
+#pragma once
+#include "platform/rw/RWCollectable.h"
+#include "platform/rw/RWPersistence.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// A sink with the write calls of RWFile that writes nothing and counts the
+// bytes an RWFile would take, so a stored size is worked out by running the
+// very writer that stores the object. While it lives, the sizing of `object`
+// counts as inside a recursive save (see RWStoreSizeScope).
+class RWSizeCounter {
+public:
+    explicit RWSizeCounter(const RWCollectable& object) : m_scope(object) { }
+
+    RWSizeCounter& operator<<(char)
+    {
+        m_size += 1;
+        return *this;
+    }
+    RWSizeCounter& operator<<(int16_t)
+    {
+        m_size += 2;
+        return *this;
+    }
+    RWSizeCounter& operator<<(uint16_t)
+    {
+        m_size += 2;
+        return *this;
+    }
+    RWSizeCounter& operator<<(int32_t)
+    {
+        m_size += 4;
+        return *this;
+    }
+    RWSizeCounter& operator<<(uint32_t)
+    {
+        m_size += 4;
+        return *this;
+    }
+    // A nested object (or nil) as the recursive save writes it at this point:
+    // in full the first time, as a reference after that.
+    RWSizeCounter& operator<<(const RWCollectable* object)
+    {
+        m_size += recursiveStoreSize(object);
+        return *this;
+    }
+    RWSizeCounter& operator<<(const RWCollectable& object) { return *this << &object; }
+    bool Write(const char*, size_t n)
+    {
+        m_size += static_cast<RWspace>(n);
+        return true;
+    }
+    bool Write(const char16_t*, size_t n)
+    {
+        m_size += static_cast<RWspace>(2 * n);
+        return true;
+    }
+    bool good() const { return true; }
+
+    RWspace size() const { return m_size; }
+
+private:
+    RWStoreSizeScope m_scope;
+    RWspace m_size = 0;
+};
