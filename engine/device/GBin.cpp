@@ -13,19 +13,19 @@
 
 namespace {
 
-const MClassRegistration kRegistration(GBin::create, ClassID::GBin, "GBin");
+const MClassRegistrationOf<GBin> kRegistration("GBin");
 
 RWCString textOf(const char* text) { return RWCString(text != nullptr ? text : ""); }
 
 }  // namespace
 
 GBin::GBin(const char* name, int16_t binNumber, const int32_t& key)
-    : GAttribute(key), m_name(textOf(name)), m_binNumber(binNumber)
+    : MPersistentClass(key), m_name(textOf(name)), m_binNumber(binNumber)
 { }
 
 GBin::GBin(const char* name, int16_t binNumber, int32_t auxiliary1, int32_t auxiliary2, int32_t capacity, int32_t level,
     int32_t mode, int32_t auxiliary3, const int32_t& key)
-    : GAttribute(key),
+    : MPersistentClass(key),
       m_name(textOf(name)),
       m_binNumber(binNumber),
       m_auxiliary1(auxiliary1),
@@ -44,30 +44,6 @@ GBin::GBin(uint16_t displayId, const char* name, int16_t binNumber, int32_t auxi
     m_displayString = GDisplayString(displayId, displayText, displayLibrary);
 }
 
-GBin* GBin::newSpecies() const { return new GBin; }
-
-GBin* GBin::copy() const { return new GBin(*this); }
-
-RWClassID GBin::isA() const { return ClassID::GBin; }
-
-// The display string is counted with its object framing (its class ID), so
-// the size is what a file save writes.
-RWspace GBin::binaryStoreSize() const
-{
-    return GAttribute::binaryStoreSize() + 34 + static_cast<RWspace>(m_name.length()) + 2 +
-        m_displayString.binaryStoreSize();
-}
-
-void GBin::restoreGuts(RWvistream& stream) { restoreFields(stream); }
-
-void GBin::restoreGuts(RWFile& file) { restoreFields(file); }
-
-void GBin::saveGuts(RWvostream& stream) const { saveFields(stream); }
-
-void GBin::saveGuts(RWFile& file) const { saveFields(file); }
-
-bool GBin::isKindOf(RWClassID id) const { return id == ClassID::GBin || GAttribute::isKindOf(id); }
-
 bool GBin::isEquivalent(const MPersistentObject* other) const
 {
     if (other == this) return true;
@@ -83,12 +59,9 @@ uint16_t GBin::sendTo(GPeripheral*) { return 1; }
 
 int32_t GBin::setLevel(int32_t value, int32_t percent) { return LevelFor(m_capacity, value, percent, m_level) ? 1 : 0; }
 
-RWCollectable* GBin::create() { return new GBin; }
-
 template <class Sink>
 void GBin::saveFields(Sink& sink) const
 {
-    GAttribute::saveGuts(sink);
     sink << version();
     m_name.saveOn(sink);
     sink << m_binNumber << m_auxiliary1 << m_auxiliary2 << m_capacity << m_level << m_mode << m_auxiliary3
@@ -100,7 +73,6 @@ void GBin::saveFields(Sink& sink) const
 template <class Source>
 void GBin::restoreFields(Source& source)
 {
-    GAttribute::restoreGuts(source);
     uint32_t stored = 0;
     source >> stored;
     if (!source.good() || stored > version()) return;
@@ -125,3 +97,5 @@ void GBin::restoreFields(Source& source)
     m_auxiliary3 = auxiliary3;
     if (display != nullptr) m_displayString = *display;
 }
+
+template class MPersistentClass<GBin, GAttribute, ClassID::GBin>;

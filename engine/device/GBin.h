@@ -1,4 +1,6 @@
 #pragma once
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MPersistentClass.h"
 #include "engine/device/GAttribute.h"
 #include "engine/device/GDisplayString.h"
 #include "platform/rw/RWCString.h"
@@ -8,7 +10,7 @@
 // An output bin of a paper-handling device: its bin number, a capacity and
 // fill level in sheets (-1: unknown), a mode (the page filters order pages
 // differently for mode 1) and a display string. Sending it visits no hook.
-class GBin : public GAttribute {
+class GBin : public MPersistentClass<GBin, GAttribute, ClassID::GBin> {
 public:
     GBin() = default;
     GBin(const char* name, int16_t binNumber, const int32_t& key);
@@ -20,15 +22,6 @@ public:
     GBin(const GBin& other) = default;
     GBin& operator=(const GBin& other) = default;
 
-    GBin* newSpecies() const override;
-    GBin* copy() const override;
-    RWClassID isA() const override;
-    RWspace binaryStoreSize() const override;
-    void restoreGuts(RWvistream& stream) override;
-    void restoreGuts(RWFile& file) override;
-    void saveGuts(RWvostream& stream) const override;
-    void saveGuts(RWFile& file) const override;
-    bool isKindOf(RWClassID id) const override;
     bool isEquivalent(const MPersistentObject* other) const override;
     // Answers 1 without visiting; the changed flag stays.
     [[nodiscard]] uint16_t sendTo(GPeripheral* peripheral) override;
@@ -54,9 +47,9 @@ public:
     void setDisplayString(const GDisplayString& value) { m_displayString = value; }
 
     static uint32_t version() { return 2; }
-    static RWCollectable* create();
 
 private:
+    friend MPersistentClass;
     template <class Sink>
     void saveFields(Sink& sink) const;
     template <class Source>
@@ -72,3 +65,5 @@ private:
     int32_t m_auxiliary3 = 0;
     GDisplayString m_displayString;
 };
+
+extern template class MPersistentClass<GBin, GAttribute, ClassID::GBin>;

@@ -11,8 +11,7 @@
 
 namespace {
 
-const MClassRegistration kRegistration(
-    GFormToTrayAssociation::create, ClassID::GFormToTrayAssociation, "GFormToTrayAssociation");
+const MClassRegistrationOf<GFormToTrayAssociation> kRegistration("GFormToTrayAssociation");
 
 bool isValue(const RWCollectable& object) { return dynamic_cast<const GValueAttribute*>(&object) != nullptr; }
 
@@ -21,33 +20,6 @@ bool isValue(const RWCollectable& object) { return dynamic_cast<const GValueAttr
 GFormToTrayAssociation::GFormToTrayAssociation(int16_t trayCode, int16_t formCode, int16_t mediaType)
     : m_form(formCode, 0), m_tray(trayCode, 0), m_mediaType(mediaType, 0)
 { }
-
-GFormToTrayAssociation* GFormToTrayAssociation::newSpecies() const { return new GFormToTrayAssociation; }
-
-GFormToTrayAssociation* GFormToTrayAssociation::copy() const { return new GFormToTrayAssociation(*this); }
-
-RWClassID GFormToTrayAssociation::isA() const { return ClassID::GFormToTrayAssociation; }
-
-// Each value is counted with its object framing (its class ID), so the size
-// is what a file save writes.
-RWspace GFormToTrayAssociation::binaryStoreSize() const
-{
-    return GAttribute::binaryStoreSize() + 4 + 3 * 2 + m_form.binaryStoreSize() + m_tray.binaryStoreSize() +
-        m_mediaType.binaryStoreSize();
-}
-
-void GFormToTrayAssociation::restoreGuts(RWvistream& stream) { restoreFields(stream); }
-
-void GFormToTrayAssociation::restoreGuts(RWFile& file) { restoreFields(file); }
-
-void GFormToTrayAssociation::saveGuts(RWvostream& stream) const { saveFields(stream); }
-
-void GFormToTrayAssociation::saveGuts(RWFile& file) const { saveFields(file); }
-
-bool GFormToTrayAssociation::isKindOf(RWClassID id) const
-{
-    return id == ClassID::GFormToTrayAssociation || GAttribute::isKindOf(id);
-}
 
 bool GFormToTrayAssociation::isEquivalent(const MPersistentObject* other) const
 {
@@ -60,12 +32,9 @@ bool GFormToTrayAssociation::isEquivalent(const MPersistentObject* other) const
 
 uint16_t GFormToTrayAssociation::sendTo(GPeripheral*) { return 1; }
 
-RWCollectable* GFormToTrayAssociation::create() { return new GFormToTrayAssociation; }
-
 template <class Sink>
 void GFormToTrayAssociation::saveFields(Sink& sink) const
 {
-    GAttribute::saveGuts(sink);
     sink << version() << static_cast<const RWCollectable&>(m_form) << static_cast<const RWCollectable&>(m_tray)
          << static_cast<const RWCollectable&>(m_mediaType);
 }
@@ -73,10 +42,7 @@ void GFormToTrayAssociation::saveFields(Sink& sink) const
 template <class Source>
 void GFormToTrayAssociation::restoreFields(Source& source)
 {
-    GAttribute::restoreGuts(source);
-    uint32_t stored = 0;
-    source >> stored;
-    if (!source.good() || stored != version()) return;
+    if (!readVersion(source)) return;
     std::unique_ptr<RWCollectable> values[3];
     for (auto& value : values) {
         value.reset(tryRecursiveRestore(source, isValue, eRestoreUse_Owned));
@@ -90,3 +56,5 @@ void GFormToTrayAssociation::restoreFields(Source& source)
     m_tray = static_cast<const GValueAttribute&>(*values[1]);
     m_mediaType = static_cast<const GValueAttribute&>(*values[2]);
 }
+
+template class MPersistentClass<GFormToTrayAssociation, GAttribute, ClassID::GFormToTrayAssociation>;

@@ -4,39 +4,17 @@
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
+#include "platform/rw/RWSizeCounter.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
+#include <type_traits>
+
 namespace {
 
-const MClassRegistration kRegistration(
-    GFormToTrayDatabase::create, ClassID::GFormToTrayDatabase, "GFormToTrayDatabase");
+const MClassRegistrationOf<GFormToTrayDatabase> kRegistration("GFormToTrayDatabase");
 
 }  // namespace
-
-GFormToTrayDatabase* GFormToTrayDatabase::newSpecies() const { return new GFormToTrayDatabase; }
-
-GFormToTrayDatabase* GFormToTrayDatabase::copy() const { return new GFormToTrayDatabase(*this); }
-
-RWClassID GFormToTrayDatabase::isA() const { return ClassID::GFormToTrayDatabase; }
-
-RWspace GFormToTrayDatabase::binaryStoreSize() const
-{
-    return GAttribute::binaryStoreSize() + m_associations.binaryStoreSize() + 4;
-}
-
-void GFormToTrayDatabase::restoreGuts(RWvistream& stream) { restoreFields(stream); }
-
-void GFormToTrayDatabase::restoreGuts(RWFile& file) { restoreFields(file); }
-
-void GFormToTrayDatabase::saveGuts(RWvostream& stream) const { saveFields(stream); }
-
-void GFormToTrayDatabase::saveGuts(RWFile& file) const { saveFields(file); }
-
-bool GFormToTrayDatabase::isKindOf(RWClassID id) const
-{
-    return id == ClassID::GFormToTrayDatabase || GAttribute::isKindOf(id);
-}
 
 bool GFormToTrayDatabase::isEquivalent(const MPersistentObject* other) const
 {
@@ -133,8 +111,6 @@ int32_t GFormToTrayDatabase::hasCustomAssignments() const
         : 0;
 }
 
-RWCollectable* GFormToTrayDatabase::create() { return new GFormToTrayDatabase; }
-
 template <class Test>
 GFormToTrayAssociation* GFormToTrayDatabase::findFirst(Test test) const
 {
@@ -149,19 +125,21 @@ GFormToTrayAssociation* GFormToTrayDatabase::findFirst(Test test) const
 template <class Sink>
 void GFormToTrayDatabase::saveFields(Sink& sink) const
 {
-    GAttribute::saveGuts(sink);
     sink << version();
-    m_associations.saveGuts(sink);
+    // The composite's own part, not framed as an object.
+    if constexpr (std::is_same_v<Sink, RWSizeCounter>)
+        sink.Write(static_cast<const char*>(nullptr), m_associations.binaryStoreSize());
+    else
+        m_associations.saveGuts(sink);
 }
 
 template <class Source>
 void GFormToTrayDatabase::restoreFields(Source& source)
 {
-    GAttribute::restoreGuts(source);
-    uint32_t stored = 0;
-    source >> stored;
-    if (!source.good() || stored != version()) return;
+    if (!readVersion(source)) return;
     GAttributeComposite associations;
     associations.restoreGuts(source);
     if (source.good()) m_associations = associations;
 }
+
+template class MPersistentClass<GFormToTrayDatabase, GAttribute, ClassID::GFormToTrayDatabase>;

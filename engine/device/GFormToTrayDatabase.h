@@ -1,4 +1,6 @@
 #pragma once
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MPersistentClass.h"
 #include "engine/device/GAttribute.h"
 #include "engine/device/GAttributeComposite.h"
 
@@ -10,26 +12,17 @@ class GFormToTrayAssociation;
 // the order they were made. The default codes stand for "nothing assigned";
 // they are never stored, so a restored database has the constructor's.
 // A walk of the settings tree does not enter the associations.
-class GFormToTrayDatabase : public GAttribute {
+class GFormToTrayDatabase : public MPersistentClass<GFormToTrayDatabase, GAttribute, ClassID::GFormToTrayDatabase> {
 public:
     static constexpr int16_t kDefaultMediaType = 11913;
     static constexpr int16_t kDefaultForm = 0;
 
     GFormToTrayDatabase() = default;
-    explicit GFormToTrayDatabase(const int32_t& key) : GAttribute(key) { }
+    explicit GFormToTrayDatabase(const int32_t& key) : MPersistentClass(key) { }
     // Shares the associations.
     GFormToTrayDatabase(const GFormToTrayDatabase& other) = default;
     GFormToTrayDatabase& operator=(const GFormToTrayDatabase& other) = default;
 
-    GFormToTrayDatabase* newSpecies() const override;
-    GFormToTrayDatabase* copy() const override;
-    RWClassID isA() const override;
-    RWspace binaryStoreSize() const override;
-    void restoreGuts(RWvistream& stream) override;
-    void restoreGuts(RWFile& file) override;
-    void saveGuts(RWvostream& stream) const override;
-    void saveGuts(RWFile& file) const override;
-    bool isKindOf(RWClassID id) const override;
     // Same class and key and equivalent associations; the default codes are
     // not compared.
     bool isEquivalent(const MPersistentObject* other) const override;
@@ -69,9 +62,9 @@ public:
     const GAttributeComposite& associations() const { return m_associations; }
 
     static uint32_t version() { return 1; }
-    static RWCollectable* create();
 
 private:
+    friend MPersistentClass;
     // The first association for which `test` is true, in order.
     template <class Test>
     GFormToTrayAssociation* findFirst(Test test) const;
@@ -84,3 +77,5 @@ private:
     int16_t m_defaultForm = kDefaultForm;
     GAttributeComposite m_associations;
 };
+
+extern template class MPersistentClass<GFormToTrayDatabase, GAttribute, ClassID::GFormToTrayDatabase>;

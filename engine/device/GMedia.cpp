@@ -10,7 +10,7 @@
 
 namespace {
 
-const MClassRegistration kRegistration(GMedia::create, ClassID::GMedia, "GMedia");
+const MClassRegistrationOf<GMedia> kRegistration("GMedia");
 
 RWCString textOf(const char* text) { return RWCString(text != nullptr ? text : ""); }
 
@@ -18,12 +18,12 @@ int16_t sum16(int32_t a, int32_t b) { return static_cast<int16_t>(a + b); }
 
 }  // namespace
 
-GMedia::GMedia() : GAttribute(eAttr_Media) { }
+GMedia::GMedia() : MPersistentClass(eAttr_Media) { }
 
 GMedia::GMedia(const char* name, GPoint paperSize, GPoint printableSize, GPoint printableOrigin, int32_t rotation,
     int16_t mediaCode, uint16_t xResolution, uint16_t yResolution, const int32_t& key, uint16_t tag,
     const char* secondName, const char* thirdName)
-    : GAttribute(key),
+    : MPersistentClass(key),
       m_name(textOf(name)),
       m_paperSize(paperSize),
       m_printableSize(printableSize),
@@ -36,28 +36,6 @@ GMedia::GMedia(const char* name, GPoint paperSize, GPoint printableSize, GPoint 
       m_thirdName(textOf(thirdName)),
       m_mediaCode(mediaCode)
 { }
-
-GMedia* GMedia::newSpecies() const { return new GMedia; }
-
-GMedia* GMedia::copy() const { return new GMedia(*this); }
-
-RWClassID GMedia::isA() const { return ClassID::GMedia; }
-
-RWspace GMedia::binaryStoreSize() const
-{
-    return GAttribute::binaryStoreSize() + 40 +
-        static_cast<RWspace>(m_name.length() + m_secondName.length() + m_thirdName.length());
-}
-
-void GMedia::restoreGuts(RWvistream& stream) { restoreFields(stream); }
-
-void GMedia::restoreGuts(RWFile& file) { restoreFields(file); }
-
-void GMedia::saveGuts(RWvostream& stream) const { saveFields(stream); }
-
-void GMedia::saveGuts(RWFile& file) const { saveFields(file); }
-
-bool GMedia::isKindOf(RWClassID id) const { return id == ClassID::GMedia || GAttribute::isKindOf(id); }
 
 bool GMedia::isEquivalent(const MPersistentObject* other) const
 {
@@ -93,12 +71,9 @@ void GMedia::setName(const char* name) { m_name = textOf(name); }
 
 void GMedia::setThirdName(const char* name) { m_thirdName = textOf(name); }
 
-RWCollectable* GMedia::create() { return new GMedia; }
-
 template <class Sink>
 void GMedia::saveFields(Sink& sink) const
 {
-    GAttribute::saveGuts(sink);
     sink << version();
     m_name.saveOn(sink);
     sink << m_paperSize.x() << m_paperSize.y() << m_printableSize.x() << m_printableSize.y() << m_printableOrigin.x()
@@ -111,10 +86,7 @@ void GMedia::saveFields(Sink& sink) const
 template <class Source>
 void GMedia::restoreFields(Source& source)
 {
-    GAttribute::restoreGuts(source);
-    uint32_t stored = 0;
-    source >> stored;
-    if (!source.good() || stored != version()) return;
+    if (!readVersion(source)) return;
     RWCString name, secondName, thirdName;
     int16_t sizes[6] = {};
     int32_t rotation = 0;
@@ -146,3 +118,5 @@ int32_t NormalizeAngle(int32_t degrees)
     const int32_t angle = degrees % 360;
     return angle < 0 ? angle + 360 : angle;
 }
+
+template class MPersistentClass<GMedia, GAttribute, ClassID::GMedia>;

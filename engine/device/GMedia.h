@@ -1,4 +1,6 @@
 #pragma once
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MPersistentClass.h"
 #include "engine/device/GAttribute.h"
 #include "engine/foundation/GPoint.h"
 #include "engine/foundation/GRect.h"
@@ -12,7 +14,7 @@
 // (x: left, y: top). Paper codes: 0 to 0x3FFF device forms; 0x4000 to 17383
 // custom sizes; 17384 and 17385 the pool entries with the largest and the
 // smallest custom size.
-class GMedia : public GAttribute {
+class GMedia : public MPersistentClass<GMedia, GAttribute, ClassID::GMedia> {
 public:
     static constexpr int16_t kLargestCustomSize = 17384;
     static constexpr int16_t kSmallestCustomSize = 17385;
@@ -26,15 +28,6 @@ public:
     GMedia(const GMedia& other) = default;
     GMedia& operator=(const GMedia& other) = default;
 
-    GMedia* newSpecies() const override;
-    GMedia* copy() const override;
-    RWClassID isA() const override;
-    RWspace binaryStoreSize() const override;
-    void restoreGuts(RWvistream& stream) override;
-    void restoreGuts(RWFile& file) override;
-    void saveGuts(RWvostream& stream) const override;
-    void saveGuts(RWFile& file) const override;
-    bool isKindOf(RWClassID id) const override;
     // Same class and key, and every field equal.
     bool isEquivalent(const MPersistentObject* other) const override;
     // visitMedia; the changed flag stays.
@@ -66,9 +59,9 @@ public:
     void setMediaCode(int16_t code) { m_mediaCode = code; }
 
     static uint32_t version() { return 1; }
-    static RWCollectable* create();
 
 private:
+    friend MPersistentClass;
     template <class Sink>
     void saveFields(Sink& sink) const;
     template <class Source>
@@ -89,3 +82,5 @@ private:
 
 // The angle in degrees taken into 0 to 359; negative angles wrap upwards.
 int32_t NormalizeAngle(int32_t degrees);
+
+extern template class MPersistentClass<GMedia, GAttribute, ClassID::GMedia>;

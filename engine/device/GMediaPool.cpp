@@ -12,31 +12,13 @@
 
 namespace {
 
-const MClassRegistration kRegistration(GMediaPool::create, ClassID::GMediaPool, "GMediaPool");
+const MClassRegistrationOf<GMediaPool> kRegistration("GMediaPool");
 
 // findMedia's size window.
 const GPoint kNoSmallerThan(0, 0);
 const GPoint kNoLargerThan(0x7FFF, 0x7FFF);
 
 }  // namespace
-
-GMediaPool* GMediaPool::newSpecies() const { return new GMediaPool; }
-
-GMediaPool* GMediaPool::copy() const { return new GMediaPool(*this); }
-
-RWClassID GMediaPool::isA() const { return ClassID::GMediaPool; }
-
-RWspace GMediaPool::binaryStoreSize() const { return GEnumAttribute::binaryStoreSize() + 4; }
-
-void GMediaPool::restoreGuts(RWvistream& stream) { restoreFields(stream); }
-
-void GMediaPool::restoreGuts(RWFile& file) { restoreFields(file); }
-
-void GMediaPool::saveGuts(RWvostream& stream) const { saveFields(stream); }
-
-void GMediaPool::saveGuts(RWFile& file) const { saveFields(file); }
-
-bool GMediaPool::isKindOf(RWClassID id) const { return id == ClassID::GMediaPool || GEnumAttribute::isKindOf(id); }
 
 bool GMediaPool::isEquivalent(const MPersistentObject* other) const
 {
@@ -73,12 +55,9 @@ GMedia* GMediaPool::findMedia(int16_t mediaCode, int32_t rotation, uint16_t reso
     return findMedia(mediaCode, rotation, resolution, resolution);
 }
 
-RWCollectable* GMediaPool::create() { return new GMediaPool; }
-
 template <class Sink>
 void GMediaPool::saveFields(Sink& sink) const
 {
-    GEnumAttribute::saveGuts(sink);
     sink << version();
 }
 
@@ -86,7 +65,8 @@ void GMediaPool::saveFields(Sink& sink) const
 template <class Source>
 void GMediaPool::restoreFields(Source& source)
 {
-    GEnumAttribute::restoreGuts(source);
     uint32_t stored = 0;
     source >> stored;
 }
+
+template class MPersistentClass<GMediaPool, GEnumAttribute, ClassID::GMediaPool>;

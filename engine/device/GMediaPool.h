@@ -1,4 +1,6 @@
 #pragma once
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MPersistentClass.h"
 #include "engine/device/GEnumAttribute.h"
 #include "engine/foundation/GPoint.h"
 
@@ -9,23 +11,14 @@ class GMediaPoolIterator;
 
 // The forms a printer offers, as the choices of an enumeration: each choice
 // is a GMedia. Sending it visits the enumeration hook.
-class GMediaPool : public GEnumAttribute {
+class GMediaPool : public MPersistentClass<GMediaPool, GEnumAttribute, ClassID::GMediaPool> {
 public:
     GMediaPool() = default;
-    explicit GMediaPool(const int32_t& key) : GEnumAttribute(key) { }
+    explicit GMediaPool(const int32_t& key) : MPersistentClass(key) { }
     // Shares the media.
     GMediaPool(const GMediaPool& other) = default;
     GMediaPool& operator=(const GMediaPool& other) = default;
 
-    GMediaPool* newSpecies() const override;
-    GMediaPool* copy() const override;
-    RWClassID isA() const override;
-    RWspace binaryStoreSize() const override;
-    void restoreGuts(RWvistream& stream) override;
-    void restoreGuts(RWFile& file) override;
-    void saveGuts(RWvostream& stream) const override;
-    void saveGuts(RWFile& file) const override;
-    bool isKindOf(RWClassID id) const override;
     bool isEquivalent(const MPersistentObject* other) const override;
 
     // A new iterator, the caller's, over the media with this rotation and
@@ -40,11 +33,13 @@ public:
     GMedia* findMedia(int16_t mediaCode, int32_t rotation, uint16_t resolution) const;
 
     static uint32_t version() { return 1; }
-    static RWCollectable* create();
 
 private:
+    friend MPersistentClass;
     template <class Sink>
     void saveFields(Sink& sink) const;
     template <class Source>
     void restoreFields(Source& source);
 };
+
+extern template class MPersistentClass<GMediaPool, GEnumAttribute, ClassID::GMediaPool>;

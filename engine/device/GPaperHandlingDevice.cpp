@@ -15,8 +15,7 @@
 
 namespace {
 
-const MClassRegistration kRegistration(
-    GPaperHandlingDevice::create, ClassID::GPaperHandlingDevice, "GPaperHandlingDevice");
+const MClassRegistrationOf<GPaperHandlingDevice> kRegistration("GPaperHandlingDevice");
 
 bool isPersistent(const RWCollectable& object) { return dynamic_cast<const MPersistentObject*>(&object) != nullptr; }
 
@@ -26,7 +25,7 @@ RWCString textOf(const char* text) { return RWCString(text != nullptr ? text : "
 
 GPaperHandlingDevice::GPaperHandlingDevice(const char* name, int32_t kind, int32_t optional, int32_t installed,
     int32_t detectionRule, int32_t entryRule, const int32_t& key)
-    : GAttribute(key),
+    : MPersistentClass(key),
       m_name(textOf(name)),
       m_kind(kind),
       m_optional(optional),
@@ -41,35 +40,6 @@ GPaperHandlingDevice::GPaperHandlingDevice(uint16_t displayId, const char* name,
     : GPaperHandlingDevice(name, kind, optional, installed, detectionRule, entryRule, key)
 {
     m_displayString = GDisplayString(displayId, displayText, displaySecondText);
-}
-
-GPaperHandlingDevice* GPaperHandlingDevice::newSpecies() const { return new GPaperHandlingDevice; }
-
-GPaperHandlingDevice* GPaperHandlingDevice::copy() const { return new GPaperHandlingDevice(*this); }
-
-RWClassID GPaperHandlingDevice::isA() const { return ClassID::GPaperHandlingDevice; }
-
-// The display string is counted with its object framing (its class ID), so
-// the size is what a file save writes.
-RWspace GPaperHandlingDevice::binaryStoreSize() const
-{
-    RWspace size = GAttribute::binaryStoreSize() + 34 + static_cast<RWspace>(m_name.length()) + 2 +
-        m_displayString.binaryStoreSize();
-    forEachEntry([&size](uint16_t, const MPersistentObject* object) { size += 2 + recursiveStoreSize(object); });
-    return size;
-}
-
-void GPaperHandlingDevice::restoreGuts(RWvistream& stream) { restoreFields(stream); }
-
-void GPaperHandlingDevice::restoreGuts(RWFile& file) { restoreFields(file); }
-
-void GPaperHandlingDevice::saveGuts(RWvostream& stream) const { saveFields(stream); }
-
-void GPaperHandlingDevice::saveGuts(RWFile& file) const { saveFields(file); }
-
-bool GPaperHandlingDevice::isKindOf(RWClassID id) const
-{
-    return id == ClassID::GPaperHandlingDevice || GAttribute::isKindOf(id);
 }
 
 bool GPaperHandlingDevice::isEquivalent(const MPersistentObject* other) const
@@ -187,8 +157,6 @@ uint32_t GPaperHandlingDevice::selectedEntrySize() const
     return selected != nullptr ? selected->entries() : 0;
 }
 
-RWCollectable* GPaperHandlingDevice::create() { return new GPaperHandlingDevice; }
-
 bool GPaperHandlingDevice::holdIn(Table& table, uint16_t id, MPersistentObject* object)
 {
     std::vector<Link>& bucket = bucketOf(table, id);
@@ -213,7 +181,6 @@ void GPaperHandlingDevice::forEachEntry(Visit visit) const
 template <class Sink>
 void GPaperHandlingDevice::saveFields(Sink& sink) const
 {
-    GAttribute::saveGuts(sink);
     sink << version();
     m_name.saveOn(sink);
     sink << m_kind << m_optional << m_installed << m_selected << m_entryCount;
@@ -229,7 +196,6 @@ void GPaperHandlingDevice::saveFields(Sink& sink) const
 template <class Source>
 void GPaperHandlingDevice::restoreFields(Source& source)
 {
-    GAttribute::restoreGuts(source);
     uint32_t stored = 0;
     source >> stored;
     if (!source.good() || stored > version()) return;
@@ -274,3 +240,5 @@ void GPaperHandlingDevice::restoreFields(Source& source)
     m_entryRule = entryRule;
     if (display != nullptr) m_displayString = *display;
 }
+
+template class MPersistentClass<GPaperHandlingDevice, GAttribute, ClassID::GPaperHandlingDevice>;

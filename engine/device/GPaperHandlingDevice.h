@@ -1,4 +1,6 @@
 #pragma once
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MPersistentClass.h"
 #include "engine/device/GAttribute.h"
 #include "engine/device/GDisplayString.h"
 #include "engine/foundation/GCountedPtr.h"
@@ -18,7 +20,7 @@
 // walk and by the stored form, is bucket 0 to 15 and, within a bucket, the
 // order the entries were added in. The device holds one reference to each
 // entry object.
-class GPaperHandlingDevice : public GAttribute {
+class GPaperHandlingDevice : public MPersistentClass<GPaperHandlingDevice, GAttribute, ClassID::GPaperHandlingDevice> {
 public:
     enum Kind : int32_t {
         eKind_Input = 0,
@@ -36,15 +38,6 @@ public:
     GPaperHandlingDevice(const GPaperHandlingDevice& other) = default;
     GPaperHandlingDevice& operator=(const GPaperHandlingDevice& other) = default;
 
-    GPaperHandlingDevice* newSpecies() const override;
-    GPaperHandlingDevice* copy() const override;
-    RWClassID isA() const override;
-    RWspace binaryStoreSize() const override;
-    void restoreGuts(RWvistream& stream) override;
-    void restoreGuts(RWFile& file) override;
-    void saveGuts(RWvostream& stream) const override;
-    void saveGuts(RWFile& file) const override;
-    bool isKindOf(RWClassID id) const override;
     // Same class and key, every field and the entry count; the entry objects
     // are not compared.
     bool isEquivalent(const MPersistentObject* other) const override;
@@ -97,9 +90,9 @@ public:
     uint32_t selectedEntrySize() const;
 
     static uint32_t version() { return 2; }
-    static RWCollectable* create();
 
 private:
+    friend MPersistentClass;
     struct Link {
         uint16_t id;
         GCountedPtr object;
@@ -128,3 +121,5 @@ private:
     int32_t m_entryRule = 0;
     GDisplayString m_displayString;
 };
+
+extern template class MPersistentClass<GPaperHandlingDevice, GAttribute, ClassID::GPaperHandlingDevice>;

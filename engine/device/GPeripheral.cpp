@@ -63,7 +63,7 @@ GPeripheral::GPeripheral()
 { }
 
 GPeripheral::GPeripheral(const int32_t& key)
-    : GAttribute(key),
+    : MPersistentClass(key),
       m_state(newState(eAttr_PeripheralState)),
       m_defaultState(newState(eAttr_PeripheralState)),
       m_configuration(new GConfiguration(eAttr_Configuration))
@@ -85,7 +85,7 @@ GPeripheral::GPeripheral(const RWCString& name, GState* defaultState, GConfigura
 }
 
 GPeripheral::GPeripheral(const GPeripheral& other)
-    : GAttribute(other),
+    : MPersistentClass(other),
       m_name(other.m_name),
       m_dependents(other.m_dependents),
       m_addOnListKey(other.m_addOnListKey),

@@ -14,8 +14,7 @@
 
 namespace {
 
-const MClassRegistration kRegistration(
-    GPeripheralComposite::create, ClassID::GPeripheralComposite, "GPeripheralComposite");
+const MClassRegistrationOf<GPeripheralComposite> kRegistration("GPeripheralComposite");
 
 GPeripheral* asPeripheral(MPersistentObject* object) { return dynamic_cast<GPeripheral*>(object); }
 
@@ -42,14 +41,14 @@ GPeripheralComposite::GPeripheralComposite()
 
 GPeripheralComposite::GPeripheralComposite(const RWCString& name, GState* defaultState, GConfiguration* configuration,
     const int32_t& key, const int32_t& addOnListKey, int32_t addOnKind, int32_t addOnMode)
-    : GPeripheral(name, defaultState, configuration, key, addOnListKey, addOnKind, addOnMode),
+    : MPersistentClass(name, defaultState, configuration, key, addOnListKey, addOnKind, addOnMode),
       m_ownState(new GState(eAttr_PeripheralState)),
       m_ownDefaultState(new GState(eAttr_PeripheralState)),
       m_ownConfiguration(new GState(eAttr_Configuration))
 { }
 
 GPeripheralComposite::GPeripheralComposite(const GPeripheralComposite& other)
-    : GPeripheral(other),
+    : MPersistentClass(other),
       m_ownState(other.m_ownState),
       m_ownDefaultState(other.m_ownDefaultState),
       m_ownConfiguration(other.m_ownConfiguration),
@@ -73,31 +72,6 @@ GPeripheralComposite::~GPeripheralComposite()
 {
     for (uint32_t i = 0; i < m_chain.children().length(); ++i)
         if (GPeripheral* each = link(i)) each->removeDependent(this);
-}
-
-GPeripheralComposite* GPeripheralComposite::newSpecies() const { return new GPeripheralComposite; }
-
-GPeripheralComposite* GPeripheralComposite::copy() const { return new GPeripheralComposite(*this); }
-
-RWClassID GPeripheralComposite::isA() const { return ClassID::GPeripheralComposite; }
-
-RWspace GPeripheralComposite::binaryStoreSize() const
-{
-    return GPeripheral::binaryStoreSize() + 4 + recursiveStoreSize(&m_chain) + recursiveStoreSize(&m_ownState) +
-        recursiveStoreSize(&m_ownDefaultState) + recursiveStoreSize(&m_ownConfiguration);
-}
-
-void GPeripheralComposite::restoreGuts(RWvistream& stream) { restoreFields(stream); }
-
-void GPeripheralComposite::restoreGuts(RWFile& file) { restoreFields(file); }
-
-void GPeripheralComposite::saveGuts(RWvostream& stream) const { saveFields(stream); }
-
-void GPeripheralComposite::saveGuts(RWFile& file) const { saveFields(file); }
-
-bool GPeripheralComposite::isKindOf(RWClassID id) const
-{
-    return id == ClassID::GPeripheralComposite || GPeripheral::isKindOf(id);
 }
 
 bool GPeripheralComposite::isEquivalent(const MPersistentObject* other) const
@@ -223,7 +197,7 @@ MIterator* GPeripheralComposite::newIterator() const { return m_chain.newIterato
 
 MPersistentObject* GPeripheralComposite::deepCopy() const
 {
-    auto* result = copy();
+    auto* result = new GPeripheralComposite(*this);
     result->m_ownState = m_ownState.copyPointee();
     result->m_ownDefaultState = m_ownDefaultState.copyPointee();
     result->m_ownConfiguration = m_ownConfiguration.copyPointee();
@@ -375,8 +349,6 @@ GPeripheral* GPeripheralComposite::link(uint32_t index) const
     return index < m_chain.children().length() ? asPeripheral(m_chain.children().at(index).get()) : nullptr;
 }
 
-RWCollectable* GPeripheralComposite::create() { return new GPeripheralComposite; }
-
 void GPeripheralComposite::placeAddOns(std::vector<MHandle<GPeripheralProxy>>& proxies)
 {
     if (proxies.empty()) return;
@@ -411,7 +383,6 @@ MPersistentObject* GPeripheralComposite::takeLink(uint32_t index)
 template <class Sink>
 void GPeripheralComposite::saveFields(Sink& sink) const
 {
-    GPeripheral::saveGuts(sink);
     sink << version() << static_cast<const RWCollectable&>(m_chain) << static_cast<const RWCollectable&>(m_ownState)
          << static_cast<const RWCollectable&>(m_ownDefaultState)
          << static_cast<const RWCollectable&>(m_ownConfiguration);
@@ -422,10 +393,7 @@ void GPeripheralComposite::saveFields(Sink& sink) const
 template <class Source>
 void GPeripheralComposite::restoreFields(Source& source)
 {
-    GPeripheral::restoreGuts(source);
-    uint32_t stored = 0;
-    source >> stored;
-    if (!source.good() || stored != version()) return;
+    if (!readVersion(source)) return;
     MPersistentComposite chain;
     GCountedPtr ownState, ownDefaultState, ownConfiguration;
     if (!recursiveRestoreInto(chain, source) || !recursiveRestoreInto(ownState, source) ||
@@ -450,3 +418,5 @@ void GPeripheralComposite::restoreFields(Source& source)
     m_ownDefaultState = std::move(ownDefaultState);
     m_ownConfiguration = std::move(ownConfiguration);
 }
+
+template class MPersistentClass<GPeripheralComposite, GPeripheral, ClassID::GPeripheralComposite>;

@@ -1,4 +1,6 @@
 #pragma once
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MPersistentClass.h"
 #include "engine/device/GPeripheral.h"
 #include "engine/foundation/GCountedPtr.h"
 #include "engine/foundation/MPersistentComposite.h"
@@ -16,7 +18,7 @@
 // The composite is a dependent of every link it inserted, and its device
 // configuration is its own configuration followed by the configuration of
 // each link, rebuilt whenever one changes.
-class GPeripheralComposite : public GPeripheral {
+class GPeripheralComposite : public MPersistentClass<GPeripheralComposite, GPeripheral, ClassID::GPeripheralComposite> {
 public:
     GPeripheralComposite();
     GPeripheralComposite(const RWCString& name, GState* defaultState, GConfiguration* configuration, const int32_t& key,
@@ -27,15 +29,6 @@ public:
     GPeripheralComposite& operator=(const GPeripheralComposite& other);
     ~GPeripheralComposite() override;
 
-    GPeripheralComposite* newSpecies() const override;
-    GPeripheralComposite* copy() const override;
-    RWClassID isA() const override;
-    RWspace binaryStoreSize() const override;
-    void restoreGuts(RWvistream& stream) override;
-    void restoreGuts(RWFile& file) override;
-    void saveGuts(RWvostream& stream) const override;
-    void saveGuts(RWFile& file) const override;
-    bool isKindOf(RWClassID id) const override;
     // Same class, equivalent device parts, the same own objects and
     // equivalent chains and active lists.
     bool isEquivalent(const MPersistentObject* other) const override;
@@ -94,13 +87,13 @@ public:
     GPeripheral* link(uint32_t index) const;
 
     static uint32_t version() { return 1; }
-    static RWCollectable* create();
 
 protected:
     void placeAddOns(std::vector<MHandle<GPeripheralProxy>>& proxies) override;
     void removeAddOns() override;
 
 private:
+    friend MPersistentClass;
     // Takes the link at `index` out of the chain and drops this composite
     // as its dependent; the answer is what GCountedPtr::release answers.
     MPersistentObject* takeLink(uint32_t index);
@@ -115,3 +108,5 @@ private:
     MPersistentComposite m_chain;
     MPersistentComposite m_active;
 };
+
+extern template class MPersistentClass<GPeripheralComposite, GPeripheral, ClassID::GPeripheralComposite>;

@@ -13,7 +13,7 @@
 
 namespace {
 
-const MClassRegistration kRegistration(GPeripheralProxy::create, ClassID::GPeripheralProxy, "GPeripheralProxy");
+const MClassRegistrationOf<GPeripheralProxy> kRegistration("GPeripheralProxy");
 
 struct EntryNames {
     const char16_t* create;
@@ -57,7 +57,7 @@ GPeripheralProxy::GPeripheralProxy(const RWWString& libraryPath, int32_t kind, i
 }
 
 GPeripheralProxy::GPeripheralProxy(const GPeripheralProxy& other)
-    : GPeripheral(other),
+    : MPersistentClass(other),
       m_createEntryName(other.m_createEntryName),
       m_destroyEntryName(other.m_destroyEntryName),
       m_kind(other.m_kind),
@@ -82,31 +82,6 @@ GPeripheralProxy& GPeripheralProxy::operator=(const GPeripheralProxy& other)
 }
 
 GPeripheralProxy::~GPeripheralProxy() { destroyAddOn(); }
-
-GPeripheralProxy* GPeripheralProxy::newSpecies() const { return new GPeripheralProxy; }
-
-GPeripheralProxy* GPeripheralProxy::copy() const { return new GPeripheralProxy(*this); }
-
-RWClassID GPeripheralProxy::isA() const { return ClassID::GPeripheralProxy; }
-
-RWspace GPeripheralProxy::binaryStoreSize() const
-{
-    return GPeripheral::binaryStoreSize() + 20 + 2 * RWspace(m_createEntryName.length()) +
-        2 * RWspace(m_destroyEntryName.length()) + recursiveStoreSize(&m_library) + kEmptyHolderSize;
-}
-
-void GPeripheralProxy::restoreGuts(RWvistream& stream) { restoreFields(stream); }
-
-void GPeripheralProxy::restoreGuts(RWFile& file) { restoreFields(file); }
-
-void GPeripheralProxy::saveGuts(RWvostream& stream) const { saveFields(stream); }
-
-void GPeripheralProxy::saveGuts(RWFile& file) const { saveFields(file); }
-
-bool GPeripheralProxy::isKindOf(RWClassID id) const
-{
-    return id == ClassID::GPeripheralProxy || GPeripheral::isKindOf(id);
-}
 
 bool GPeripheralProxy::isEquivalent(const MPersistentObject* other) const
 {
@@ -177,8 +152,6 @@ bool GPeripheralProxy::addOnPath(const RWCString& name, RWWString& path)
     return true;
 }
 
-RWCollectable* GPeripheralProxy::create() { return new GPeripheralProxy; }
-
 void GPeripheralProxy::selectEntryNames()
 {
     if (m_kind < 0 || m_kind >= static_cast<int32_t>(std::size(kEntryNames))) return;
@@ -191,7 +164,6 @@ void GPeripheralProxy::selectEntryNames()
 template <class Sink>
 void GPeripheralProxy::saveFields(Sink& sink) const
 {
-    GPeripheral::saveGuts(sink);
     sink << version() << static_cast<const RWCollectable&>(m_library);
     m_createEntryName.saveOn(sink);
     m_destroyEntryName.saveOn(sink);
@@ -203,10 +175,7 @@ void GPeripheralProxy::saveFields(Sink& sink) const
 template <class Source>
 void GPeripheralProxy::restoreFields(Source& source)
 {
-    GPeripheral::restoreGuts(source);
-    uint32_t stored = 0;
-    source >> stored;
-    if (!source.good() || stored != version()) return;
+    if (!readVersion(source)) return;
     destroyAddOn();
     GDynamicLibrary library;
     if (!recursiveRestoreInto(library, source)) return;
@@ -225,3 +194,5 @@ void GPeripheralProxy::restoreFields(Source& source)
     m_loadMode = loadMode;
     m_kind = kind;
 }
+
+template class MPersistentClass<GPeripheralProxy, GPeripheral, ClassID::GPeripheralProxy>;

@@ -1,4 +1,6 @@
 #pragma once
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MPersistentClass.h"
 #include "engine/device/GPeripheral.h"
 #include "engine/foundation/GCountedPtr.h"
 #include "engine/foundation/GDynamicLibrary.h"
@@ -16,7 +18,7 @@
 //
 // Only the library's name, the entry names and the two settings are stored;
 // restoring loads and calls nothing.
-class GPeripheralProxy : public GPeripheral {
+class GPeripheralProxy : public MPersistentClass<GPeripheralProxy, GPeripheral, ClassID::GPeripheralProxy> {
 public:
     // Selects the pair of entry names; any other kind leaves them as they are.
     enum Kind : int32_t {
@@ -39,15 +41,6 @@ public:
     GPeripheralProxy& operator=(const GPeripheralProxy& other);
     ~GPeripheralProxy() override;
 
-    GPeripheralProxy* newSpecies() const override;
-    GPeripheralProxy* copy() const override;
-    RWClassID isA() const override;
-    RWspace binaryStoreSize() const override;
-    void restoreGuts(RWvistream& stream) override;
-    void restoreGuts(RWFile& file) override;
-    void saveGuts(RWvostream& stream) const override;
-    void saveGuts(RWFile& file) const override;
-    bool isKindOf(RWClassID id) const override;
     bool isEquivalent(const MPersistentObject* other) const override;
     // The add-on's result; the command unchanged when there is none, except
     // in load mode 0, where an add-on is made and destroyed around it.
@@ -74,9 +67,9 @@ public:
     [[nodiscard]] static bool addOnPath(const RWCString& name, RWWString& path);
 
     static uint32_t version() { return 1; }
-    static RWCollectable* create();
 
 private:
+    friend MPersistentClass;
     void selectEntryNames();
     template <class Sink>
     void saveFields(Sink& sink) const;
@@ -91,3 +84,5 @@ private:
     GDynamicLibrary m_library;
     const GCountedPtr m_storedHolder {};  // always empty
 };
+
+extern template class MPersistentClass<GPeripheralProxy, GPeripheral, ClassID::GPeripheralProxy>;

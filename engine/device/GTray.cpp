@@ -15,7 +15,7 @@
 
 namespace {
 
-const MClassRegistration kRegistration(GTray::create, ClassID::GTray, "GTray");
+const MClassRegistrationOf<GTray> kRegistration("GTray");
 
 bool isMedia(const RWCollectable& object) { return dynamic_cast<const GMedia*>(&object) != nullptr; }
 
@@ -26,12 +26,12 @@ RWCString textOf(const char* text) { return RWCString(text != nullptr ? text : "
 GTray::GTray() = default;
 
 GTray::GTray(const char* name, int16_t trayCode, const int32_t& key)
-    : GAttribute(key), m_name(textOf(name)), m_trayCode(trayCode)
+    : MPersistentClass(key), m_name(textOf(name)), m_trayCode(trayCode)
 { }
 
 GTray::GTray(const char* name, int16_t trayCode, int32_t auxiliary1, int32_t auxiliary2, int32_t capacity,
     int32_t level, GMedia* media, const int32_t& key)
-    : GAttribute(key),
+    : MPersistentClass(key),
       m_name(textOf(name)),
       m_trayCode(trayCode),
       m_auxiliary1(auxiliary1),
@@ -50,14 +50,14 @@ GTray::GTray(uint16_t displayId, const char* name, int16_t trayCode, int32_t aux
 }
 
 GTray::GTray(const GTray& other)
-    : GAttribute(other),
+    : MPersistentClass(other),
       m_name(other.m_name),
       m_trayCode(other.m_trayCode),
       m_auxiliary1(other.m_auxiliary1),
       m_auxiliary2(other.m_auxiliary2),
       m_capacity(other.m_capacity),
       m_level(other.m_level),
-      m_media(other.m_media != nullptr ? other.m_media->copy() : nullptr),
+      m_media(other.m_media != nullptr ? new GMedia(*other.m_media) : nullptr),
       m_displayString(other.m_displayString)
 { }
 
@@ -71,38 +71,12 @@ GTray& GTray::operator=(const GTray& other)
     m_auxiliary2 = other.m_auxiliary2;
     m_capacity = other.m_capacity;
     m_level = other.m_level;
-    setMedia(other.m_media != nullptr ? other.m_media->copy() : nullptr);
+    setMedia(other.m_media != nullptr ? new GMedia(*other.m_media) : nullptr);
     m_displayString = other.m_displayString;
     return *this;
 }
 
 GTray::~GTray() { delete m_media; }
-
-GTray* GTray::newSpecies() const { return new GTray; }
-
-GTray* GTray::copy() const { return new GTray(*this); }
-
-RWClassID GTray::isA() const { return ClassID::GTray; }
-
-// The display string is counted with its object framing (its class ID), so
-// the size is what a file save writes.
-RWspace GTray::binaryStoreSize() const
-{
-    RWspace size = GAttribute::binaryStoreSize() + 30 + static_cast<RWspace>(m_name.length()) + 2 +
-        m_displayString.binaryStoreSize();
-    if (m_media != nullptr) size += recursiveStoreSize(m_media);
-    return size;
-}
-
-void GTray::restoreGuts(RWvistream& stream) { restoreFields(stream); }
-
-void GTray::restoreGuts(RWFile& file) { restoreFields(file); }
-
-void GTray::saveGuts(RWvostream& stream) const { saveFields(stream); }
-
-void GTray::saveGuts(RWFile& file) const { saveFields(file); }
-
-bool GTray::isKindOf(RWClassID id) const { return id == ClassID::GTray || GAttribute::isKindOf(id); }
 
 bool GTray::isEquivalent(const MPersistentObject* other) const
 {
@@ -132,12 +106,9 @@ int32_t GTray::setLevel(int32_t value, int32_t percent)
     return LevelFor(m_capacity, value, percent, m_level) ? 1 : 0;
 }
 
-RWCollectable* GTray::create() { return new GTray; }
-
 template <class Sink>
 void GTray::saveFields(Sink& sink) const
 {
-    GAttribute::saveGuts(sink);
     sink << version();
     m_name.saveOn(sink);
     sink << m_trayCode << m_auxiliary1 << m_auxiliary2 << m_capacity << m_level
@@ -151,7 +122,6 @@ void GTray::saveFields(Sink& sink) const
 template <class Source>
 void GTray::restoreFields(Source& source)
 {
-    GAttribute::restoreGuts(source);
     uint32_t stored = 0;
     source >> stored;
     if (!source.good() || stored > version()) return;
@@ -193,3 +163,5 @@ bool LevelFor(int32_t capacity, int32_t value, int32_t percent, int32_t& level)
     level = value;
     return true;
 }
+
+template class MPersistentClass<GTray, GAttribute, ClassID::GTray>;

@@ -1,4 +1,6 @@
 #pragma once
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MPersistentClass.h"
 #include "engine/device/GAttribute.h"
 #include "engine/device/GDisplayString.h"
 #include "platform/rw/RWCString.h"
@@ -10,7 +12,7 @@ class GMedia;
 // A paper source of a paper-handling device: its tray code (the paper source
 // number the spooler and the settings use), a capacity and fill level in
 // sheets (-1: unknown), the medium it holds (owned) and a display string.
-class GTray : public GAttribute {
+class GTray : public MPersistentClass<GTray, GAttribute, ClassID::GTray> {
 public:
     GTray();
     GTray(const char* name, int16_t trayCode, const int32_t& key);
@@ -25,15 +27,6 @@ public:
     GTray& operator=(const GTray& other);
     ~GTray() override;
 
-    GTray* newSpecies() const override;
-    GTray* copy() const override;
-    RWClassID isA() const override;
-    RWspace binaryStoreSize() const override;
-    void restoreGuts(RWvistream& stream) override;
-    void restoreGuts(RWFile& file) override;
-    void saveGuts(RWvostream& stream) const override;
-    void saveGuts(RWFile& file) const override;
-    bool isKindOf(RWClassID id) const override;
     bool isEquivalent(const MPersistentObject* other) const override;
     // visitTray; the changed flag stays.
     [[nodiscard]] uint16_t sendTo(GPeripheral* peripheral) override;
@@ -61,9 +54,9 @@ public:
     int32_t setLevel(int32_t value, int32_t percent);
 
     static uint32_t version() { return 2; }
-    static RWCollectable* create();
 
 private:
+    friend MPersistentClass;
     template <class Sink>
     void saveFields(Sink& sink) const;
     template <class Source>
@@ -82,3 +75,5 @@ private:
 // The level rule that trays and bins share: the new level for `value`, or
 // false when it is rejected.
 [[nodiscard]] bool LevelFor(int32_t capacity, int32_t value, int32_t percent, int32_t& level);
+
+extern template class MPersistentClass<GTray, GAttribute, ClassID::GTray>;

@@ -123,7 +123,7 @@ TEST(GPaperHandlingDeviceTest, EntrySizesAndCopies)
     EXPECT_EQ(device.selectEntry(2), 1);
     EXPECT_EQ(device.selectedEntrySize(), 3u);
 
-    const std::unique_ptr<GPaperHandlingDevice> copy(device.copy());
+    const std::unique_ptr<GPaperHandlingDevice> copy(static_cast<GPaperHandlingDevice*>(device.copy()));
     EXPECT_EQ(idsOf(*copy), idsOf(device));
     EXPECT_EQ(copy->entry(2), device.entry(2));
     EXPECT_TRUE(copy->isEquivalent(&device));
