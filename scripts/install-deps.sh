@@ -6,6 +6,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev
+  pkg-config libfreetype-dev libcairo2-dev fonts-dejavu-core
 )
 missing=()
 for p in "${packages[@]}"; do

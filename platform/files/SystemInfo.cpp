@@ -114,10 +114,15 @@ BOOL GetVersionExA(OSVERSIONINFOA* lpVersionInformation)
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return FALSE;
     }
-    lpVersionInformation->dwMajorVersion = HostConfig::kVersion >> 16;
-    lpVersionInformation->dwMinorVersion = HostConfig::kVersion & 0xFFFF;
-    lpVersionInformation->dwBuildNumber = 2195;
-    lpVersionInformation->dwPlatformId = HostConfig::kPlatformNT;
+    uint32_t platform = HostConfig::platformId(), version = HostConfig::version();
+    lpVersionInformation->dwMajorVersion = version >> 16;
+    lpVersionInformation->dwMinorVersion = version & 0xFFFF;
+    // Windows 9x keeps the version in the build number's high word.
+    lpVersionInformation->dwBuildNumber = platform == HostConfig::kPlatformNT ? 2195 : (version << 16 | 1998);
+    lpVersionInformation->dwPlatformId = platform;
     std::memset(lpVersionInformation->szCSDVersion, 0, sizeof lpVersionInformation->szCSDVersion);
+    std::string servicePack = kv::platform::utf16ToAnsi(kv::platform::utf8ToUtf16(HostConfig::servicePack()));
+    std::memcpy(lpVersionInformation->szCSDVersion, servicePack.data(),
+        std::min(servicePack.size(), sizeof lpVersionInformation->szCSDVersion - 1));
     return TRUE;
 }

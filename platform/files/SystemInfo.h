@@ -7,6 +7,7 @@
 // (narrow) or UTF-16.
 
 inline constexpr LONG ERROR_BUFFER_OVERFLOW = 111;
+inline constexpr DWORD VER_PLATFORM_WIN32_WINDOWS = 1;
 inline constexpr DWORD VER_PLATFORM_WIN32_NT = 2;
 
 struct OSVERSIONINFOA {
@@ -35,5 +36,7 @@ BOOL GetComputerNameW(LPWSTR lpBuffer, LPDWORD lpnSize);
 BOOL GetUserNameA(LPSTR lpBuffer, LPDWORD pcbBuffer);
 BOOL GetUserNameW(LPWSTR lpBuffer, LPDWORD pcbBuffer);
 
-// Reports Windows NT 5.0 (build 2195). The size field must be set.
+// Reports Windows NT 5.0 (build 2195), or Windows 98 under a forced 9x
+// identity, with the host's service-pack text (see HostConfig). The size
+// field must be set.
 BOOL GetVersionExA(OSVERSIONINFOA* lpVersionInformation);

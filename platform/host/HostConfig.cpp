@@ -77,6 +77,18 @@ std::string HostConfig::userName()
     return valueOr("USERNAME", fallback);
 }
 
+uint32_t HostConfig::platformId()
+{
+    std::string platform = value("PLATFORM");
+    std::transform(platform.begin(), platform.end(), platform.begin(),
+        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return platform == "9x" ? kPlatform9x : kPlatformNT;
+}
+
+uint32_t HostConfig::version() { return platformId() == kPlatform9x ? kVersion9x : kVersion; }
+
+std::string HostConfig::servicePack() { return value("SERVICE_PACK"); }
+
 std::string HostConfig::ansiCodePage() { return valueOr("ANSI_CODEPAGE", "WINDOWS-1252"); }
 
 std::filesystem::path HostConfig::windowsDirectory() { return directory("WINDOWS_DIR", stateRoot() / "windows"); }

@@ -48,7 +48,10 @@ std::atomic<uint32_t> g_jobCounter {0};
 }  // namespace
 
 // The platform layer always reports the NT family.
-int CSGetOSVersion() { return kCSOsNT; }
+int CSGetOSVersion()
+{
+    return kv::platform::HostConfig::platformId() == kv::platform::HostConfig::kPlatformNT ? kCSOsNT : kCSOs9x;
+}
 
 BOOL CSGetComputerName(char* buffer, DWORD size)
 {

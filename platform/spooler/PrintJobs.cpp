@@ -4,6 +4,7 @@
 #include "platform/spooler/PrinterHandles.h"
 #include "platform/spooler/SpoolerCommon.h"
 #include "platform/spooler/SpoolerControl.h"
+#include "platform/spooler/SpoolerFaults.h"
 #include "platform/spooler/SpoolerStore.h"
 
 #include <algorithm>
@@ -230,6 +231,7 @@ DWORD startDoc(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo)
     for (const auto* text : {&job.document, &job.outputFile, &job.dataType})
         if (text->size() > 1024) return fail(ERROR_INVALID_PARAMETER);
     if (!isKnownDataType(job.dataType)) return fail(ERROR_INVALID_DATATYPE);
+    if (SpoolerFaults::current().startDocFails) return fail(ERROR_ACCESS_DENIED);
     job.userName = utf8ToUtf16(HostConfig::userName());
     job.machineName = u"\\\\" + utf8ToUtf16(HostConfig::computerName());
     job.submitted = static_cast<int64_t>(std::time(nullptr));
@@ -332,6 +334,7 @@ DWORD StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo)
 BOOL StartPagePrinter(HANDLE hPrinter)
 {
     return withDocument(hPrinter, [](PrinterHandle& handle) -> BOOL {
+        if (SpoolerFaults::current().startPageFails) return fail(ERROR_ACCESS_DENIED);
         if (handle.inPage) ++handle.pages;
         handle.inPage = true;
         return TRUE;
@@ -347,16 +350,20 @@ BOOL WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten)
     }
     return withDocument(hPrinter, [&](PrinterHandle& handle) -> BOOL {
         const auto* bytes = static_cast<const uint8_t*>(pBuf);
+        SpoolerFaults faults = SpoolerFaults::current();
+        DWORD wanted = faults.writeChunk ? std::min(cbBuf, faults.writeChunk) : cbBuf;
+        uint64_t room = faults.jobCapacity > handle.bytes ? faults.jobCapacity - handle.bytes : 0;
+        DWORD allowed = static_cast<DWORD>(std::min<uint64_t>(wanted, room));
         DWORD written = 0;
-        while (written < cbBuf) {
-            ssize_t n = ::write(handle.fd, bytes + written, cbBuf - written);
+        while (written < allowed) {
+            ssize_t n = ::write(handle.fd, bytes + written, allowed - written);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
             written += static_cast<DWORD>(n);
         }
         handle.bytes += written;
         *pcWritten = written;
-        return written == cbBuf ? TRUE : fail(kWriteFault);
+        return written == wanted ? TRUE : fail(kWriteFault);
     });
 }
 

@@ -19,6 +19,8 @@ void setSpoolerBroadcast(SpoolerBroadcast hook)
     g_hook = std::move(hook);
 }
 
+void broadcastWinIniChange(const std::u16string& section) { spooler::announce({{kSpoolerWinIniChange, section}}); }
+
 uint64_t spoolerChangeCount() { return spooler::loadState().changeCount; }
 
 void spooler::announce(const std::vector<Notice>& notices)

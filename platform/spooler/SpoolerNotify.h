@@ -21,6 +21,10 @@ using SpoolerBroadcast = std::function<void(uint32_t message, const std::u16stri
 // hook runs on the thread that made the change, after the change is stored.
 void setSpoolerBroadcast(SpoolerBroadcast hook);
 
+// Sends WM_WININICHANGE with a section name (empty for none) through the
+// hook, as a program does after changing printer settings of win.ini itself.
+void broadcastWinIniChange(const std::u16string& section);
+
 // The number of announced changes made so far by any process on this state root.
 uint64_t spoolerChangeCount();
 

@@ -1,23 +1,15 @@
 // Runs the kvbus program and checks what it prints.
+#include "tests/support/RunProgram.h"
+
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <string>
 
 namespace {
 
 std::string run(const std::string& arguments, int* status)
 {
-    std::string command = std::string(KVBUS_TOOL_PATH) + " " + arguments + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string output;
-    if (!pipe) return output;
-    std::array<char, 512> chunk;
-    while (size_t n = fread(chunk.data(), 1, chunk.size(), pipe))
-        output.append(chunk.data(), n);
-    *status = pclose(pipe);
-    return output;
+    return kv::test::runProgram(std::string(KVBUS_TOOL_PATH) + " " + arguments, status);
 }
 
 }  // namespace

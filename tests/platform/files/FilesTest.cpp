@@ -136,6 +136,28 @@ TEST(SystemInfoTest, VersionIsNt50)
     EXPECT_STREQ(info.szCSDVersion, "");
 }
 
+TEST(SystemInfoTest, AForced9xIdentityAndTheServicePackComeFromTheHostConfiguration)
+{
+    kv::test::TempStateRoot root;
+    setenv("KV_HOST_PLATFORM", "9X", 1);
+    setenv("KV_HOST_SERVICE_PACK", "Service Pack 4", 1);
+    OSVERSIONINFOA info {};
+    info.dwOSVersionInfoSize = sizeof info;
+    ASSERT_TRUE(GetVersionExA(&info));
+    EXPECT_EQ(info.dwPlatformId, VER_PLATFORM_WIN32_WINDOWS);
+    EXPECT_EQ(info.dwMajorVersion, 4u);
+    EXPECT_EQ(info.dwMinorVersion, 10u);
+    EXPECT_STREQ(info.szCSDVersion, "Service Pack 4");
+
+    // A text longer than the record's field is cut and stays terminated.
+    setenv("KV_HOST_SERVICE_PACK", std::string(300, 'S').c_str(), 1);
+    unsetenv("KV_HOST_PLATFORM");
+    ASSERT_TRUE(GetVersionExA(&info));
+    EXPECT_EQ(info.dwPlatformId, VER_PLATFORM_WIN32_NT);
+    EXPECT_EQ(std::string(info.szCSDVersion), std::string(127, 'S'));
+    unsetenv("KV_HOST_SERVICE_PACK");
+}
+
 TEST(TempFilesTest, TempFileNamesAreCreatedExclusively)
 {
     kv::test::TempStateRoot root;

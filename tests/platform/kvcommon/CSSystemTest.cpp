@@ -9,7 +9,14 @@
 #include <filesystem>
 #include <string>
 
-TEST(CSSystemTest, ReportsTheNTFamily) { EXPECT_EQ(CSGetOSVersion(), kCSOsNT); }
+TEST(CSSystemTest, ReportsTheNTFamilyUnlessA9xIdentityIsForced)
+{
+    kv::test::TempStateRoot root;
+    EXPECT_EQ(CSGetOSVersion(), kCSOsNT);
+    setenv("KV_HOST_PLATFORM", "9x", 1);
+    EXPECT_EQ(CSGetOSVersion(), kCSOs9x);
+    unsetenv("KV_HOST_PLATFORM");
+}
 
 TEST(CSSystemTest, NamesComeFromTheHostConfigurationAndAreCut)
 {

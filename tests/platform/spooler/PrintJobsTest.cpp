@@ -1,4 +1,5 @@
 #include "platform/host/HostConfig.h"
+#include "platform/spooler/SpoolerFaults.h"
 #include "tests/platform/spooler/SpoolerTestSupport.h"
 
 #include <filesystem>
@@ -157,6 +158,33 @@ TEST_F(PrintJobsTest, AnAbortedJobKeepsWhatWasWrittenAndLeavesTheQueue)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SPL_NO_STARTDOC));
     EXPECT_FALSE(AbortPrinter(h));
     EXPECT_TRUE(ClosePrinter(h));
+}
+
+TEST_F(PrintJobsTest, InjectedFaultsFailTheRawJobCallsOfThisProcess)
+{
+    HANDLE h = openA("Office");
+    SpoolerFaults::set({.startDocFails = true});
+    EXPECT_EQ(startDoc(h, "Printer Services", "RAW"), 0u);
+
+    SpoolerFaults::set({.startPageFails = true});
+    ASSERT_NE(startDoc(h, "Printer Services", "RAW"), 0u);
+    EXPECT_FALSE(StartPagePrinter(h));
+
+    // Short writes take the first bytes and succeed; past the job's capacity a
+    // write takes what fits and fails.
+    SpoolerFaults::set({.writeChunk = 3, .jobCapacity = 5});
+    DWORD written = 0;
+    std::string bytes = "abcdefgh";
+    EXPECT_TRUE(WritePrinter(h, bytes.data(), 8, &written));
+    EXPECT_EQ(written, 3u);
+    EXPECT_FALSE(WritePrinter(h, bytes.data() + 3, 5, &written));
+    EXPECT_EQ(written, 2u);
+    EXPECT_FALSE(WritePrinter(h, bytes.data() + 5, 3, &written));
+    EXPECT_EQ(written, 0u);
+    SpoolerFaults::clear();
+    ASSERT_TRUE(EndDocPrinter(h));
+    EXPECT_TRUE(ClosePrinter(h));
+    EXPECT_EQ(text(SpoolerControl::jobs(u"Office").back().bytes), "abcde");
 }
 
 TEST_F(PrintJobsTest, ClosingThePrinterEndsAnOpenDocument)

@@ -429,6 +429,10 @@ TEST_F(PrintersTest, ChangesAreBroadcastAndCounted)
     seen.clear();
     EXPECT_FALSE(DeletePrinter(reinterpret_cast<HANDLE>(uintptr_t(7))));
     EXPECT_TRUE(seen.empty());  // a refused change announces nothing
+
+    // A program that wrote win.ini's printer settings itself announces them too.
+    broadcastWinIniChange(u"windows");
+    EXPECT_EQ(seen, (decltype(seen) {{kSpoolerWinIniChange, u"windows"}}));
     setSpoolerBroadcast(nullptr);
     EXPECT_TRUE(ClosePrinter(h));
 }

@@ -69,15 +69,16 @@ protected:
         return AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&info));
     }
 
-    // Adds a printer and closes the handle AddPrinter gives.
-    static BOOL addPrinter(
-        std::u16string name, std::u16string port = u"LPT1:", DWORD attributes = 0, std::u16string share = u"")
+    // Adds a printer and closes the handle AddPrinter gives. An empty data
+    // type leaves the spooler's default.
+    static BOOL addPrinter(std::u16string name, std::u16string port = u"LPT1:", DWORD attributes = 0,
+        std::u16string share = u"", std::u16string driver = u"KV Laser 9", std::u16string dataType = u"")
     {
-        std::u16string driver = u"KV Laser 9";
         PRINTER_INFO_2W info {};
         info.pPrinterName = name.data();
         info.pPortName = port.data();
         info.pDriverName = driver.data();
+        info.pDatatype = dataType.empty() ? nullptr : dataType.data();
         info.pShareName = share.empty() ? nullptr : share.data();
         info.Attributes = attributes;
         HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));

@@ -1,0 +1,740 @@
+#include "platform/gdi/DriverHost.h"
+
+#include "platform/host/HostConfig.h"
+#include "platform/spooler/Winspool.h"
+#include "platform/text/TextConversion.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KV_GDI_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KV_GDI_ASAN 1
+#endif
+#endif
+#ifdef KV_GDI_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace kv::gdi {
+namespace {
+
+constexpr uint8_t kPoison = 0xDD;
+constexpr size_t kAlignment = 16;
+
+void poison(void* memory, size_t size)
+{
+    std::memset(memory, kPoison, size);
+#ifdef KV_GDI_ASAN
+    ASAN_POISON_MEMORY_REGION(memory, size);
+#endif
+}
+
+void unpoison([[maybe_unused]] void* memory, [[maybe_unused]] size_t size)
+{
+#ifdef KV_GDI_ASAN
+    ASAN_UNPOISON_MEMORY_REGION(memory, size);
+#endif
+}
+
+std::atomic<uintptr_t> g_nextDevice {0x100};
+
+// One line of the call trace.
+std::string entryLine(const char* name, const std::string& detail, long long result)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "%s(%s) -> %lld", name, detail.c_str(), result);
+    return text;
+}
+
+// A page's drawing call as the driver sees it in a band: every coordinate
+// moved so that the band's origin is (0, 0).
+DrawCall inBand(const DrawCall& call, POINTL origin)
+{
+    DrawCall moved = call;
+    auto shift = [&](POINTL& p) {
+        p.x -= origin.x;
+        p.y -= origin.y;
+    };
+    auto shiftRect = [&](RECTL& r) {
+        r.left -= origin.x;
+        r.right -= origin.x;
+        r.top -= origin.y;
+        r.bottom -= origin.y;
+    };
+    for (auto& figure : moved.figures)
+        for (auto& p : figure)
+            shift(p);
+    for (auto& r : moved.clip)
+        shiftRect(r);
+    shiftRect(moved.rect);
+    shift(moved.origin);
+    return moved;
+}
+
+std::string rectText(const RECTL& r)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%d,%d,%d,%d", r.left, r.top, r.right, r.bottom);
+    return text;
+}
+
+}  // namespace
+
+// The arena.
+
+CallArena::~CallArena()
+{
+    endCall();
+    for (auto& block : m_held) {
+        unpoison(block.memory, block.size);
+        ::operator delete(block.memory, std::align_val_t(kAlignment));
+    }
+}
+
+void* CallArena::allocate(size_t size, void (*destroy)(void*))
+{
+    void* memory = ::operator new(size, std::align_val_t(kAlignment));
+    std::memset(memory, 0, size);
+    m_live.push_back({memory, size, destroy});
+    return memory;
+}
+
+void CallArena::endCall()
+{
+    for (auto it = m_cleanups.rbegin(); it != m_cleanups.rend(); ++it)
+        (*it)();
+    m_cleanups.clear();
+    bool hold = EngineControl::poisoning();
+    for (auto it = m_live.rbegin(); it != m_live.rend(); ++it) {
+        if (it->destroy) it->destroy(it->memory);
+        if (hold) {
+            poison(it->memory, it->size);
+            m_held.push_back(*it);
+        } else {
+            ::operator delete(it->memory, std::align_val_t(kAlignment));
+        }
+    }
+    m_live.clear();
+}
+
+// The driver library.
+
+std::unique_ptr<DriverLibrary> DriverLibrary::load(const std::string& name, std::string& error)
+{
+    std::unique_ptr<DriverLibrary> library(new DriverLibrary);
+    library->m_module = LoadLibraryA(name.c_str());
+    if (!library->m_module) {
+        error = "cannot load the driver " + name + " (error " + std::to_string(GetLastError()) + ")";
+        return nullptr;
+    }
+    auto enable = reinterpret_cast<PFN_DrvEnableDriver>(GetProcAddress(library->m_module, "DrvEnableDriver"));
+    if (!enable) {
+        FreeLibrary(library->m_module);
+        error = name + " has no DrvEnableDriver";
+        return nullptr;
+    }
+    DRVENABLEDATA data {};
+    BOOL ok = FALSE;
+    try {
+        ok = enable(EngineControl::engineVersion(), sizeof data, &data);
+    } catch (...) {
+        ok = FALSE;
+    }
+    if (!ok || !data.pdrvfn) {
+        if (auto disable =
+                reinterpret_cast<PFN_DrvDisableDriver>(GetProcAddress(library->m_module, "DrvDisableDriver")))
+            try {
+                disable();
+            } catch (...) { }
+        FreeLibrary(library->m_module);
+        error = name + " refused DrvEnableDriver";
+        return nullptr;
+    }
+    library->m_version = data.iDriverVersion;
+    for (ULONG i = 0; i < data.c; ++i) {
+        library->m_table[data.pdrvfn[i].iFunc] = data.pdrvfn[i].pfn;
+        library->m_indices.push_back(data.pdrvfn[i].iFunc);
+    }
+    return library;
+}
+
+DriverLibrary::~DriverLibrary()
+{
+    if (auto disable = reinterpret_cast<PFN_DrvDisableDriver>(GetProcAddress(m_module, "DrvDisableDriver"))) try {
+            disable();
+        } catch (...) { }
+    FreeLibrary(m_module);
+}
+
+// The device context.
+
+DeviceContext::DeviceContext(DriverLibrary& driver, std::u16string printerName, std::vector<std::string>* trace)
+    : m_driver(driver), m_printerName(std::move(printerName)), m_trace(trace)
+{ }
+
+DeviceContext::~DeviceContext()
+{
+    std::lock_guard lock(m_mutex);
+    disableAll();
+}
+
+bool DeviceContext::fail(std::string reason)
+{
+    m_error = std::move(reason);
+    return false;
+}
+
+void DeviceContext::note(const std::string& line)
+{
+    if (m_trace) m_trace->push_back(line);
+}
+
+template <class R, class F>
+R DeviceContext::guarded(const char* name, R failure, F call)
+{
+    try {
+        return call();
+    } catch (const std::exception& e) {
+        note(std::string(name) + " threw: " + e.what());
+    } catch (...) {
+        note(std::string(name) + " threw");
+    }
+    return failure;
+}
+
+template <class F, class... Args>
+void DeviceContext::callVoid(const char* name, const std::string& detail, F entry, Args... args)
+{
+    if (!entry) return;
+    guarded(name, 0, [&] {
+        entry(args...);
+        return 0;
+    });
+    note(entryLine(name, detail, 0));
+}
+
+void DeviceContext::disablePdev(const Pdev& pdev, const std::string& detail)
+{
+    callVoid("DrvDisablePDEV", detail, m_driver.entry<PFN_DrvDisablePDEV>(INDEX_DrvDisablePDEV), pdev.pdev);
+    forgetDevice(pdev.hdev);
+}
+
+bool DeviceContext::enablePdev(const std::vector<uint8_t>& devmode, Pdev& out)
+{
+    auto enable = m_driver.entry<PFN_DrvEnablePDEV>(INDEX_DrvEnablePDEV);
+    auto complete = m_driver.entry<PFN_DrvCompletePDEV>(INDEX_DrvCompletePDEV);
+    if (!enable || !complete) return fail("the driver has no DrvEnablePDEV or DrvCompletePDEV");
+    out.hdev = reinterpret_cast<HDEV>(g_nextDevice.fetch_add(4));
+    std::u16string dataFile = kv::platform::utf8ToUtf16(
+        (kv::platform::HostConfig::spoolDirectory() / (kv::platform::utf16ToUtf8(m_printerName) + ".pd")).string());
+    WCHAR driverPath[MAX_PATH] = {};
+    GetModuleFileNameW(m_driver.module(), driverPath, MAX_PATH);
+    setDeviceNames(out.hdev, dataFile, driverPath);
+    // The DEVMODE is handed over in memory of its own, aligned as the record wants.
+    std::vector<uint64_t> devmodeCopy((devmode.size() + 7) / 8);
+    if (!devmode.empty()) std::memcpy(devmodeCopy.data(), devmode.data(), devmode.size());
+    auto* pdm = devmode.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(devmodeCopy.data());
+    HSURF patterns[HS_DDI_MAX] = {};
+    std::u16string port = m_port, device = m_printerName;
+    out.pdev = guarded("DrvEnablePDEV", DHPDEV(nullptr), [&] {
+        return enable(pdm, port.data(), HS_DDI_MAX, patterns, sizeof(GDIINFO), reinterpret_cast<ULONG*>(&out.gdiInfo),
+            sizeof(DEVINFO), &out.devInfo, out.hdev, device.data(), m_printer);
+    });
+    note(entryLine("DrvEnablePDEV", devmode.empty() ? "no devmode" : "devmode", out.pdev != nullptr));
+    if (!out.pdev) {
+        forgetDevice(out.hdev);
+        return fail("DrvEnablePDEV failed");
+    }
+    setDevicePdev(out.hdev, out.pdev);
+    setDevicePalette(out.hdev, out.devInfo.hpalDefault);
+    callVoid("DrvCompletePDEV", "", complete, out.pdev, out.hdev);
+    return true;
+}
+
+bool DeviceContext::enableSurface()
+{
+    auto enable = m_driver.entry<PFN_DrvEnableSurface>(INDEX_DrvEnableSurface);
+    m_hsurf = enable ? guarded("DrvEnableSurface", HSURF(nullptr), [&] { return enable(m_current.pdev); }) : nullptr;
+    note(entryLine("DrvEnableSurface", "", m_hsurf != nullptr));
+    m_surface = m_hsurf ? surfaceOf(m_hsurf) : nullptr;
+    if (!m_surface) return fail("DrvEnableSurface gave no engine surface");
+    m_surface->dhpdev = m_current.pdev;
+    if (!m_surface->hdev) m_surface->hdev = m_current.hdev;
+    return true;
+}
+
+bool DeviceContext::enable(const std::vector<uint8_t>& devmode)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_state != State::eNew) return fail("enable: the device context is already enabled");
+    std::u16string name = m_printerName;
+    // The driver keeps its settings in the printer data, so the device may change them.
+    PRINTER_DEFAULTSW defaults {nullptr, nullptr, PRINTER_ALL_ACCESS};
+    if (!OpenPrinterW(name.data(), &m_printer, &defaults)) return fail("enable: no printer of that name");
+    DWORD needed = 0;
+    GetPrinterW(m_printer, 2, nullptr, 0, &needed);
+    std::vector<uint64_t> info((needed + 7) / 8 + 1);
+    if (needed && GetPrinterW(m_printer, 2, reinterpret_cast<LPBYTE>(info.data()), needed, &needed)) {
+        auto* record = reinterpret_cast<PRINTER_INFO_2W*>(info.data());
+        if (record->pPortName) m_port = record->pPortName;
+    }
+    if (!enablePdev(devmode, m_current)) {
+        ClosePrinter(m_printer);
+        m_printer = nullptr;
+        return false;
+    }
+    if (!enableSurface()) {
+        disableAll();
+        return false;
+    }
+    m_state = State::eEnabled;
+    return true;
+}
+
+bool DeviceContext::startDoc(const std::u16string& name)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_state != State::eEnabled) return fail("startdoc: not enabled, or already in a document");
+    m_document = name;
+    std::u16string datatype = u"RAW";
+    DOC_INFO_1W info {m_document.data(), nullptr, datatype.data()};
+    m_jobId = StartDocPrinterW(m_printer, 1, reinterpret_cast<LPBYTE>(&info));
+    if (!m_jobId) return fail("startdoc: the spooler refused the job");
+    auto start = m_driver.entry<PFN_DrvStartDoc>(INDEX_DrvStartDoc);
+    BOOL ok =
+        start ? guarded("DrvStartDoc", FALSE, [&] { return start(m_surface, m_document.data(), m_jobId); }) : FALSE;
+    note(entryLine("DrvStartDoc", kv::platform::utf16ToUtf8(name), ok));
+    if (!ok) {
+        AbortPrinter(m_printer);
+        m_jobId = 0;
+        return fail("DrvStartDoc failed");
+    }
+    m_state = State::eInDocument;
+    return true;
+}
+
+bool DeviceContext::startPage()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_state != State::eInDocument) return fail("startpage: not in a document, or a page is open");
+    StartPagePrinter(m_printer);
+    auto start = m_driver.entry<PFN_DrvStartPage>(INDEX_DrvStartPage);
+    BOOL ok = start ? guarded("DrvStartPage", FALSE, [&] { return start(m_surface); }) : FALSE;
+    note(entryLine("DrvStartPage", "", ok));
+    if (!ok) return fail("DrvStartPage failed");
+    m_journal.clear();
+    m_state = State::eInPage;
+    return true;
+}
+
+bool DeviceContext::draw(const DrawCall& call)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_state != State::eInPage) return fail("drawing outside a page");
+    if (auto* surface = engineObject<Surface>(m_surface); surface && surface->banding) {
+        m_journal.push_back(call);
+        return true;
+    }
+    return execute(call);
+}
+
+bool DeviceContext::sendPage()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_state != State::eInPage) return fail("sendpage: no page is open");
+    m_state = State::eInDocument;
+    auto* surface = engineObject<Surface>(m_surface);
+    if (surface && surface->banding) {
+        auto start = m_driver.entry<PFN_DrvStartBanding>(INDEX_DrvStartBanding);
+        auto next = m_driver.entry<PFN_DrvNextBand>(INDEX_DrvNextBand);
+        if (!start || !next) return fail("the driver marked a banding surface but has no banding entries");
+        POINTL origin {};
+        BOOL ok = guarded("DrvStartBanding", FALSE, [&] { return start(m_surface, &origin); });
+        note(entryLine("DrvStartBanding", std::to_string(origin.x) + "," + std::to_string(origin.y), ok));
+        if (!ok) return fail("DrvStartBanding failed");
+        // A driver that never ends its band loop is stopped after this many bands.
+        constexpr int kMaxBands = 100000;
+        for (int band = 0; band < kMaxBands; ++band) {
+            for (const auto& call : m_journal)
+                execute(inBand(call, origin));
+            captureDrawnBitmaps();
+            ok = guarded("DrvNextBand", FALSE, [&] { return next(m_surface, &origin); });
+            note(entryLine("DrvNextBand", std::to_string(origin.x) + "," + std::to_string(origin.y), ok));
+            if (!ok) return fail("DrvNextBand failed");
+            if (origin.x == -1 && origin.y == -1) break;
+        }
+        EndPagePrinter(m_printer);
+        return true;
+    }
+    captureDrawnBitmaps();
+    auto send = m_driver.entry<PFN_DrvSendPage>(INDEX_DrvSendPage);
+    BOOL ok = send ? guarded("DrvSendPage", FALSE, [&] { return send(m_surface); }) : FALSE;
+    note(entryLine("DrvSendPage", "", ok));
+    EndPagePrinter(m_printer);
+    return ok ? true : fail("DrvSendPage failed");
+}
+
+bool DeviceContext::endDoc(bool abort)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_state == State::eInPage && abort) m_state = State::eInDocument;
+    if (m_state != State::eInDocument) return fail("enddoc: not in a document, or a page is open");
+    auto end = m_driver.entry<PFN_DrvEndDoc>(INDEX_DrvEndDoc);
+    BOOL ok = end ? guarded("DrvEndDoc", FALSE, [&] { return end(m_surface, abort ? ED_ABORTDOC : 0); }) : FALSE;
+    note(entryLine("DrvEndDoc", abort ? "abort" : "", ok));
+    if (abort)
+        AbortPrinter(m_printer);
+    else
+        EndDocPrinter(m_printer);
+    m_state = State::eEnabled;
+    return ok ? true : fail("DrvEndDoc failed");
+}
+
+bool DeviceContext::reset(const std::vector<uint8_t>& devmode)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_state != State::eEnabled && m_state != State::eInDocument)
+        return fail("reset: not enabled, or a page is open");
+    auto resetEntry = m_driver.entry<PFN_DrvResetPDEV>(INDEX_DrvResetPDEV);
+    if (!resetEntry) return fail("the driver has no DrvResetPDEV");
+    Pdev fresh;
+    if (!enablePdev(devmode, fresh)) return false;
+    BOOL ok = guarded("DrvResetPDEV", FALSE, [&] { return resetEntry(m_current.pdev, fresh.pdev); });
+    note(entryLine("DrvResetPDEV", "", ok));
+    Pdev old = m_current;
+    if (!ok) {
+        // The new device is dropped and the old one goes on.
+        disablePdev(fresh, "new");
+        return fail("DrvResetPDEV failed");
+    }
+    callVoid("DrvDisableSurface", "old", m_driver.entry<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface), old.pdev);
+    disablePdev(old, "old");
+    m_current = fresh;
+    if (!enableSurface()) {
+        m_state = State::eEnabled;
+        disableAll();
+        return false;
+    }
+    if (m_state == State::eInDocument) {
+        auto start = m_driver.entry<PFN_DrvStartDoc>(INDEX_DrvStartDoc);
+        BOOL restarted = guarded("DrvStartDoc", FALSE, [&] { return start(m_surface, m_document.data(), m_jobId); });
+        note(entryLine("DrvStartDoc", "after reset", restarted));
+    }
+    return true;
+}
+
+ULONG DeviceContext::escape(ULONG number, const std::vector<uint8_t>& in, std::vector<uint8_t>* out)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_state == State::eNew) {
+        fail("escape: not enabled");
+        return 0;
+    }
+    auto entry = m_driver.entry<PFN_DrvEscape>(INDEX_DrvEscape);
+    if (!entry) return 0;
+    std::vector<uint8_t> input = in;
+    ULONG result = guarded("DrvEscape", ULONG(0), [&] {
+        return entry(m_surface, number, ULONG(input.size()), input.empty() ? nullptr : input.data(),
+            out ? ULONG(out->size()) : 0, out && !out->empty() ? out->data() : nullptr);
+    });
+    note(entryLine("DrvEscape", std::to_string(number), result));
+    return result;
+}
+
+ULONG DeviceContext::drawEscape(ULONG number, const std::vector<uint8_t>& in)
+{
+    std::lock_guard lock(m_mutex);
+    auto entry = m_driver.entry<PFN_DrvDrawEscape>(INDEX_DrvDrawEscape);
+    if (m_state == State::eNew || !entry) return 0;
+    std::vector<uint8_t> input = in;
+    Clip* clip = makeClip({});
+    RECTL* rect = m_arena.make<RECTL>(clip->rclBounds);
+    ULONG result = guarded("DrvDrawEscape", ULONG(0), [&] {
+        return entry(m_surface, number, clip, rect, ULONG(input.size()), input.empty() ? nullptr : input.data());
+    });
+    note(entryLine("DrvDrawEscape", std::to_string(number), result));
+    m_arena.endCall();
+    return result;
+}
+
+ULONG DeviceContext::fontManagement(
+    const std::string& font, LONG size, ULONG mode, const std::vector<uint8_t>& in, std::vector<uint8_t>* out)
+{
+    std::lock_guard lock(m_mutex);
+    auto entry = m_driver.entry<PFN_DrvFontManagement>(INDEX_DrvFontManagement);
+    Font* fontObject = m_state == State::eNew ? nullptr : fontFor(font, size);
+    if (!entry || !fontObject) return 0;
+    std::vector<uint8_t> input = in;
+    ULONG result = guarded("DrvFontManagement", ULONG(0), [&] {
+        return entry(m_surface, fontObject, mode, ULONG(input.size()), input.empty() ? nullptr : input.data(),
+            out ? ULONG(out->size()) : 0, out && !out->empty() ? out->data() : nullptr);
+    });
+    note(entryLine("DrvFontManagement", std::to_string(mode), result));
+    return result;
+}
+
+void DeviceContext::disable()
+{
+    std::lock_guard lock(m_mutex);
+    disableAll();
+}
+
+void DeviceContext::disableAll()
+{
+    if (m_state == State::eInPage || m_state == State::eInDocument) {
+        auto end = m_driver.entry<PFN_DrvEndDoc>(INDEX_DrvEndDoc);
+        BOOL ok = end ? guarded("DrvEndDoc", FALSE, [&] { return end(m_surface, ED_ABORTDOC); }) : FALSE;
+        note(entryLine("DrvEndDoc", "abort", ok));
+        AbortPrinter(m_printer);
+    }
+    for (auto& [key, font] : m_fonts)
+        callVoid("DrvDestroyFont", key, m_driver.entry<PFN_DrvDestroyFont>(INDEX_DrvDestroyFont),
+            static_cast<FONTOBJ*>(font.get()));
+    m_fonts.clear();
+    if (m_current.pdev) {
+        if (m_surface)
+            callVoid("DrvDisableSurface", "", m_driver.entry<PFN_DrvDisableSurface>(INDEX_DrvDisableSurface),
+                m_current.pdev);
+        disablePdev(m_current, "");
+    }
+    m_current = {};
+    m_surface = nullptr;
+    m_hsurf = nullptr;
+    if (m_printer) ClosePrinter(m_printer);
+    m_printer = nullptr;
+    m_state = State::eNew;
+}
+
+// Drawing.
+
+Font* DeviceContext::fontFor(const std::string& file, LONG size)
+{
+    std::string key = file + "@" + std::to_string(size);
+    for (auto& [name, font] : m_fonts)
+        if (name == key) return font.get();
+    auto font = openFont(file, size, LONG(m_current.gdiInfo.ulLogPixelsY ? m_current.gdiInfo.ulLogPixelsY : 96));
+    if (!font) return nullptr;
+    m_fonts.emplace_back(key, std::move(font));
+    return m_fonts.back().second.get();
+}
+
+Clip* DeviceContext::makeClip(const std::vector<RECTL>& rects)
+{
+    Clip* clip = m_arena.make<Clip>();
+    clip->callOwned = true;
+    if (rects.empty()) {
+        clip->iDComplexity = DC_TRIVIAL;
+        clip->rclBounds = {0, 0, m_surface->sizlBitmap.cx, m_surface->sizlBitmap.cy};
+    } else {
+        setClipRegion(*clip, rects);
+    }
+    return clip;
+}
+
+Brush* DeviceContext::makeBrush(ULONG colour, std::optional<ULONG> hatch)
+{
+    Brush* brush = m_arena.make<Brush>();
+    brush->iSolidColor = pixelOf(surfacePalette(m_surface), m_surface->iBitmapFormat, colour);
+    if (hatch && *hatch < HS_DDI_MAX) {
+        brush->hatch = *hatch;
+        brush->hatchColour = brush->iSolidColor;
+        brush->iSolidColor = 0xFFFFFFFF;
+    }
+    brush->target = m_surface;
+    brush->realize = m_driver.entry<PFN_DrvRealizeBrush>(INDEX_DrvRealizeBrush);
+    return brush;
+}
+
+Path* DeviceContext::makePath(const std::vector<std::vector<POINTL>>& figures, bool closed)
+{
+    Path* path = m_arena.make<Path>();
+    path->callOwned = true;
+    for (const auto& figure : figures) {
+        if (figure.size() < 2) continue;
+        PATHOBJ_bMoveTo(path, {figure[0].x << 4, figure[0].y << 4});
+        std::vector<POINTFIX> points;
+        for (size_t i = 1; i < figure.size(); ++i)
+            points.push_back({figure[i].x << 4, figure[i].y << 4});
+        PATHOBJ_bPolyLineTo(path, points.data(), ULONG(points.size()));
+        if (closed) PATHOBJ_bCloseFigure(path);
+    }
+    return path;
+}
+
+bool DeviceContext::execute(const DrawCall& call)
+{
+    bool bitmap = m_surface->iType == STYPE_BITMAP;
+    FLONG hooks = engineObject<Surface>(m_surface) ? static_cast<Surface*>(m_surface)->hooks : 0;
+    Clip* clip = makeClip(call.clip);
+    POINTL origin {};
+    BOOL ok = FALSE;
+    const char* name = "";
+    std::string detail;
+    switch (call.kind) {
+    case DrawCall::Kind::eFill:
+    case DrawCall::Kind::eStroke:
+    case DrawCall::Kind::eStrokeAndFill: {
+        Path* path = makePath(call.figures, call.kind != DrawCall::Kind::eStroke && call.closed);
+        LINEATTRS* line = m_arena.make<LINEATTRS>();
+        line->fl = call.width > 0 ? LA_GEOMETRIC : 0;
+        line->iJoin = JOIN_MITER;
+        line->iEndCap = ENDCAP_BUTT;
+        if (call.width > 0)
+            line->elWidth.e = call.width;
+        else
+            line->elWidth.l = 1;
+        line->eMiterLimit = 10;
+        Xform* xform = m_arena.make<Xform>();
+        Brush* brush = makeBrush(call.colour, call.hatch);
+        if (call.kind == DrawCall::Kind::eFill) {
+            name = "DrvFillPath";
+            auto entry = m_driver.entry<PFN_DrvFillPath>(INDEX_DrvFillPath);
+            ok = hooks & HOOK_FILLPATH && entry
+                ? guarded(name, FALSE,
+                      [&] { return entry(m_surface, path, clip, brush, &origin, call.mix, call.fillOptions); })
+                : bitmap && EngFillPath(m_surface, path, clip, brush, &origin, call.mix, call.fillOptions);
+        } else if (call.kind == DrawCall::Kind::eStroke) {
+            name = "DrvStrokePath";
+            auto entry = m_driver.entry<PFN_DrvStrokePath>(INDEX_DrvStrokePath);
+            ok = hooks & HOOK_STROKEPATH && entry
+                ? guarded(
+                      name, FALSE, [&] { return entry(m_surface, path, clip, xform, brush, &origin, line, call.mix); })
+                : bitmap && EngStrokePath(m_surface, path, clip, xform, brush, &origin, line, call.mix);
+        } else {
+            name = "DrvStrokeAndFillPath";
+            Brush* fill = makeBrush(call.fillColour);
+            auto entry = m_driver.entry<PFN_DrvStrokeAndFillPath>(INDEX_DrvStrokeAndFillPath);
+            ok = hooks & HOOK_STROKEANDFILLPATH && entry ? guarded(name, FALSE,
+                                                               [&] {
+                                                                   return entry(m_surface, path, clip, xform, brush,
+                                                                       line, fill, &origin, call.mix, call.fillOptions);
+                                                               })
+                                                         : bitmap &&
+                    EngStrokeAndFillPath(
+                        m_surface, path, clip, xform, brush, line, fill, &origin, call.mix, call.fillOptions);
+        }
+        detail = std::to_string(call.figures.size()) + " figures";
+        break;
+    }
+    case DrawCall::Kind::ePaint: {
+        name = "DrvPaint";
+        Brush* brush = makeBrush(call.colour, call.hatch);
+        auto entry = m_driver.entry<PFN_DrvPaint>(INDEX_DrvPaint);
+        ok = hooks & HOOK_PAINT && entry
+            ? guarded(name, FALSE, [&] { return entry(m_surface, clip, brush, &origin, call.mix); })
+            : bitmap && EngPaint(m_surface, clip, brush, &origin, call.mix);
+        break;
+    }
+    case DrawCall::Kind::eBitBlt:
+    case DrawCall::Kind::eStretchBlt:
+    case DrawCall::Kind::eCopyBits: {
+        SURFOBJ* source = nullptr;
+        if (!call.sourcePixels.empty() && call.sourceSize.cx > 0 && call.sourceSize.cy > 0 &&
+            call.sourcePixels.size() == size_t(call.sourceSize.cx) * size_t(call.sourceSize.cy)) {
+            HSURF handle = EngCreateBitmap(call.sourceSize, 0, BMF_24BPP, BMF_TOPDOWN, nullptr);
+            source = handle ? EngLockSurface(handle) : nullptr;
+            if (source) {
+                for (LONG y = 0; y < call.sourceSize.cy; ++y)
+                    for (LONG x = 0; x < call.sourceSize.cx; ++x)
+                        setPixel(source, x, y, call.sourcePixels[size_t(y) * size_t(call.sourceSize.cx) + size_t(x)]);
+                m_arena.onEnd([source, handle] {
+                    EngUnlockSurface(source);
+                    EngDeleteSurface(handle);
+                });
+            }
+        }
+        XLATEOBJ* xlate = nullptr;
+        if (source) {
+            Xlate* x = m_arena.make<Xlate>();
+            auto made = makeXlate(surfacePalette(source), surfacePalette(m_surface));
+            x->source = made->source;
+            x->target = made->target;
+            x->table = made->table;
+            x->flXlate = made->flXlate;
+            x->iSrcType = made->iSrcType;
+            x->iDstType = made->iDstType;
+            x->cEntries = made->cEntries;
+            x->pulXlate = x->table.empty() ? nullptr : x->table.data();
+            xlate = x;
+        }
+        RECTL* target = m_arena.make<RECTL>(call.rect);
+        POINTL* sourcePoint = m_arena.make<POINTL>(POINTL {call.sourceRect.left, call.sourceRect.top});
+        detail = rectText(call.rect);
+        if (call.kind == DrawCall::Kind::eBitBlt) {
+            name = "DrvBitBlt";
+            Brush* brush = makeBrush(call.colour);
+            auto entry = m_driver.entry<PFN_DrvBitBlt>(INDEX_DrvBitBlt);
+            ok = hooks & HOOK_BITBLT && entry ? guarded(name, FALSE,
+                                                    [&] {
+                                                        return entry(m_surface, source, nullptr, clip, xlate, target,
+                                                            sourcePoint, nullptr, brush, &origin, call.rop4);
+                                                    })
+                                              : bitmap &&
+                    EngBitBlt(m_surface, source, nullptr, clip, xlate, target, sourcePoint, nullptr, brush, &origin,
+                        call.rop4);
+        } else if (call.kind == DrawCall::Kind::eCopyBits) {
+            name = "DrvCopyBits";
+            auto entry = m_driver.entry<PFN_DrvCopyBits>(INDEX_DrvCopyBits);
+            ok = source && hooks & HOOK_COPYBITS && entry
+                ? guarded(name, FALSE, [&] { return entry(m_surface, source, clip, xlate, target, sourcePoint); })
+                : source && bitmap && EngCopyBits(m_surface, source, clip, xlate, target, sourcePoint);
+        } else {
+            name = "DrvStretchBlt";
+            RECTL* sourceRect = m_arena.make<RECTL>(call.sourceRect);
+            POINTL* htOrigin = m_arena.make<POINTL>();
+            auto entry = m_driver.entry<PFN_DrvStretchBlt>(INDEX_DrvStretchBlt);
+            ok = source && hooks & HOOK_STRETCHBLT && entry
+                ? guarded(name, FALSE,
+                      [&] {
+                          return entry(m_surface, source, nullptr, clip, xlate, nullptr, htOrigin, target, sourceRect,
+                              nullptr, call.stretchMode);
+                      })
+                : source && bitmap &&
+                    EngStretchBlt(m_surface, source, nullptr, clip, xlate, nullptr, htOrigin, target, sourceRect,
+                        nullptr, call.stretchMode);
+        }
+        break;
+    }
+    case DrawCall::Kind::eText: {
+        name = "DrvTextOut";
+        Font* font = fontFor(call.font, call.fontSize);
+        if (!font) {
+            m_arena.endCall();
+            return fail("text: cannot open the font " + call.font);
+        }
+        auto built = makeString(*font, call.text, call.origin, call.givePositions, 0, 0);
+        String* run = m_arena.make<String>();
+        static_cast<STROBJ&>(*run) = *built;
+        run->text = built->text;
+        run->codePage = built->codePage;
+        run->batch = built->batch;
+        // The positions live in the call's memory, which is poisoned when the entry returns.
+        run->positions = m_arena.array<GLYPHPOS>(built->glyphs.size());
+        std::copy(built->glyphs.begin(), built->glyphs.end(), run->positions);
+        run->pgp = call.givePositions ? run->positions : nullptr;
+        run->pwszOrg = reinterpret_cast<LPWSTR>(run->text.data());
+        Brush* fore = makeBrush(call.colour);
+        Brush* opaqueBrush = call.opaqueColour ? makeBrush(*call.opaqueColour) : nullptr;
+        RECTL* opaque = call.opaqueColour ? m_arena.make<RECTL>(run->rclBkGround) : nullptr;
+        auto entry = m_driver.entry<PFN_DrvTextOut>(INDEX_DrvTextOut);
+        ok = hooks & HOOK_TEXTOUT && entry
+            ? guarded(name, FALSE,
+                  [&] {
+                      return entry(m_surface, run, font, clip, nullptr, opaque, fore, opaqueBrush, &origin, call.mix);
+                  })
+            : bitmap && EngTextOut(m_surface, run, font, clip, nullptr, opaque, fore, opaqueBrush, &origin, call.mix);
+        detail = std::to_string(run->cGlyphs) + " glyphs";
+        break;
+    }
+    }
+    note(entryLine(name, detail, ok));
+    m_arena.endCall();
+    return ok ? true : fail(std::string(name) + " failed");
+}
+
+}  // namespace kv::gdi

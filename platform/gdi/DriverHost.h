@@ -1,0 +1,205 @@
+#pragma once
+// The engine's side of the call order: it loads a printer graphics driver
+// through DrvEnableDriver, and per device context enables and completes a
+// device, enables its surface, starts a document, draws pages (replaying a
+// page's drawing once per band when the driver marked its surface as a
+// banding surface), ends the document and disables everything again, with
+// resets, escapes and font destruction in their places. Calls for one device
+// context are serialised; two device contexts may be used from two threads.
+// Every driver entry runs inside a guard that turns an exception into the
+// entry's failure answer. What each entry was handed for one call is
+// destroyed when the entry returns (see EngineControl::setPoisoning).
+#include "platform/gdi/EngineObjects.h"
+#include "platform/gdi/Winddi.h"
+#include "platform/modules/Modules.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kv::gdi {
+
+// Memory for the engine objects of one driver call. endCall destroys them;
+// with poisoning on their memory is then filled with 0xDD and, under
+// AddressSanitizer, poisoned, and held until the arena itself ends.
+class CallArena {
+public:
+    CallArena() = default;
+    CallArena(const CallArena&) = delete;
+    CallArena& operator=(const CallArena&) = delete;
+    ~CallArena();
+
+    template <class T, class... Args>
+    T* make(Args&&... args)
+    {
+        void* memory = allocate(sizeof(T), [](void* p) { static_cast<T*>(p)->~T(); });
+        return new (memory) T(std::forward<Args>(args)...);
+    }
+    template <class T>
+    T* array(size_t count)
+    {
+        return static_cast<T*>(allocate(sizeof(T) * std::max<size_t>(count, 1), nullptr));
+    }
+    void onEnd(std::function<void()> cleanup) { m_cleanups.push_back(std::move(cleanup)); }
+    void endCall();
+
+private:
+    struct Block {
+        void* memory;
+        size_t size;
+        void (*destroy)(void*);
+    };
+    void* allocate(size_t size, void (*destroy)(void*));
+
+    std::vector<Block> m_live;
+    std::vector<Block> m_held;
+    std::vector<std::function<void()>> m_cleanups;
+};
+
+// A loaded driver library and the function table its DrvEnableDriver gave.
+class DriverLibrary {
+public:
+    // Loads the library by module name (from the driver directory or the
+    // program's own) and enables it; none with the reason in `error`.
+    static std::unique_ptr<DriverLibrary> load(const std::string& name, std::string& error);
+    ~DriverLibrary();  // DrvDisableDriver, then the library is freed
+
+    template <class F>
+    F entry(ULONG index) const
+    {
+        auto it = m_table.find(index);
+        return it == m_table.end() ? nullptr : reinterpret_cast<F>(it->second);
+    }
+    HMODULE module() const { return m_module; }
+    const std::vector<ULONG>& indices() const { return m_indices; }  // in the table's order
+    ULONG driverVersion() const { return m_version; }
+
+private:
+    DriverLibrary() = default;
+    HMODULE m_module = nullptr;
+    std::map<ULONG, void (*)()> m_table;
+    std::vector<ULONG> m_indices;
+    ULONG m_version = 0;
+};
+
+// One drawing call of a page, in page pixels. Colours are 0x00RRGGBB.
+struct DrawCall {
+    enum class Kind : uint8_t {
+        eFill,
+        eStroke,
+        eStrokeAndFill,
+        ePaint,
+        eBitBlt,
+        eStretchBlt,
+        eCopyBits,
+        eText
+    };
+    Kind kind = Kind::eFill;
+    std::vector<std::vector<POINTL>> figures;  // closed polygons (fill) or polylines (stroke)
+    bool closed = true;
+    std::vector<RECTL> clip;  // none: the whole page
+    ULONG colour = 0;
+    ULONG fillColour = 0;
+    std::optional<ULONG> hatch;  // the brush of `colour` is a hatch of this style (HS_HORIZONTAL to HS_DIAGCROSS)
+    ULONG mix = 0x0D0D;
+    FLONG fillOptions = FP_ALTERNATEMODE;
+    float width = 0;  // 0: a cosmetic line one pixel wide
+    RECTL rect {};    // block transfers: the target; paint: unused
+    ULONG rop4 = 0xCCCC;
+    SIZEL sourceSize {};                 // block transfers: a 24-bit source of these pixels
+    std::vector<uint32_t> sourcePixels;  // row by row from the top
+    RECTL sourceRect {};                 // stretch: the source rectangle; blt: its top-left is the source point
+    ULONG stretchMode = COLORONCOLOR;
+    std::u16string text;
+    std::string font = "DejaVuSans.ttf";
+    LONG fontSize = 16;  // em height in pixels
+    POINTL origin {};
+    bool givePositions = true;
+    std::optional<ULONG> opaqueColour;  // the text's opaque box, behind the run's background rectangle
+};
+
+class DeviceContext {
+public:
+    // `trace` receives one line per driver entry called, when given.
+    DeviceContext(DriverLibrary& driver, std::u16string printerName, std::vector<std::string>* trace = nullptr);
+    DeviceContext(const DeviceContext&) = delete;
+    DeviceContext& operator=(const DeviceContext&) = delete;
+    ~DeviceContext();  // ends a document (aborted) and disables what is still enabled
+
+    // Each answers false when the call is out of order (reason in error()) or
+    // the driver refused it.
+    bool enable(const std::vector<uint8_t>& devmode);
+    bool startDoc(const std::u16string& name);
+    bool startPage();
+    bool draw(const DrawCall& call);
+    bool sendPage();
+    bool endDoc(bool abort = false);
+    bool reset(const std::vector<uint8_t>& devmode);  // between pages or outside a document
+    void disable();
+    ULONG escape(ULONG number, const std::vector<uint8_t>& in, std::vector<uint8_t>* out = nullptr);
+    ULONG drawEscape(ULONG number, const std::vector<uint8_t>& in);
+    // DrvFontManagement for a font of the device (the file and em height of a text call).
+    ULONG fontManagement(const std::string& font, LONG size, ULONG mode, const std::vector<uint8_t>& in,
+        std::vector<uint8_t>* out = nullptr);
+
+    const GDIINFO& gdiInfo() const { return m_current.gdiInfo; }
+    const DEVINFO& devInfo() const { return m_current.devInfo; }
+    SURFOBJ* surface() const { return m_surface; }
+    HANDLE printer() const { return m_printer; }
+    DWORD jobId() const { return m_jobId; }
+    const std::string& error() const { return m_error; }
+
+private:
+    enum class State : uint8_t {
+        eNew,
+        eEnabled,
+        eInDocument,
+        eInPage
+    };
+    struct Pdev {
+        HDEV hdev = nullptr;
+        DHPDEV pdev = nullptr;
+        GDIINFO gdiInfo {};
+        DEVINFO devInfo {};
+    };
+
+    bool fail(std::string reason);
+    bool enablePdev(const std::vector<uint8_t>& devmode, Pdev& out);
+    bool enableSurface();
+    void disableAll();
+    bool execute(const DrawCall& call);
+    Font* fontFor(const std::string& file, LONG size);
+    Clip* makeClip(const std::vector<RECTL>& rects);
+    Brush* makeBrush(ULONG colour, std::optional<ULONG> hatch = std::nullopt);
+    Path* makePath(const std::vector<std::vector<POINTL>>& figures, bool closed);
+    void note(const std::string& line);
+
+    template <class R, class F>
+    R guarded(const char* name, R failure, F call);
+    template <class F, class... Args>
+    void callVoid(const char* name, const std::string& detail, F entry, Args... args);
+    void disablePdev(const Pdev& pdev, const std::string& detail);
+
+    DriverLibrary& m_driver;
+    std::u16string m_printerName;
+    std::vector<std::string>* m_trace;
+    std::mutex m_mutex;
+    State m_state = State::eNew;
+    HANDLE m_printer = nullptr;
+    std::u16string m_port;
+    Pdev m_current;
+    HSURF m_hsurf = nullptr;
+    SURFOBJ* m_surface = nullptr;
+    DWORD m_jobId = 0;
+    std::u16string m_document;
+    std::vector<DrawCall> m_journal;  // the page's calls, replayed per band
+    std::vector<std::pair<std::string, std::unique_ptr<Font>>> m_fonts;
+    CallArena m_arena;
+    std::string m_error;
+};
+
+}  // namespace kv::gdi

@@ -1,0 +1,228 @@
+#include "platform/gdi/EngineControl.h"
+
+#include "platform/gdi/EngineObjects.h"
+
+#include <cairo.h>
+
+#include <array>
+#include <cstdio>
+#include <mutex>
+#include <set>
+
+namespace kv::gdi {
+namespace {
+
+struct ControlState {
+    std::mutex mutex;
+    std::array<uint32_t, size_t(AllocKind::eCount)> counts {};
+    std::array<uint32_t, size_t(AllocKind::eCount)> failAt {};
+    ULONG engineVersion = DDI_DRIVER_VERSION_NT5;
+    bool abort = false;
+    bool poisoning = true;
+    std::filesystem::path fontDirectory = "/usr/share/fonts/truetype/dejavu";
+    std::vector<std::string> drawingCalls;
+    std::filesystem::path bandDirectory;
+    std::vector<std::filesystem::path> bands;
+    std::set<SURFOBJ*> drawn;
+};
+
+ControlState& state()
+{
+    static ControlState s;
+    return s;
+}
+
+}  // namespace
+
+// The local time lives with the services that use it; these reach it.
+void resetServiceFaults();
+void setLocalTimeOverride(const std::optional<ENG_TIME_FIELDS>& time);
+
+void EngineControl::reset()
+{
+    {
+        auto& s = state();
+        std::lock_guard lock(s.mutex);
+        s.counts = {};
+        s.failAt = {};
+        s.engineVersion = DDI_DRIVER_VERSION_NT5;
+        s.abort = false;
+        s.poisoning = true;
+        s.fontDirectory = "/usr/share/fonts/truetype/dejavu";
+        s.drawingCalls.clear();
+        s.bandDirectory.clear();
+        s.bands.clear();
+        s.drawn.clear();
+    }
+    resetServiceFaults();
+}
+
+void EngineControl::failAllocation(AllocKind kind, uint32_t nth)
+{
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.failAt[size_t(kind)] = nth ? s.counts[size_t(kind)] + nth : 0;
+}
+
+uint32_t EngineControl::allocations(AllocKind kind)
+{
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.counts[size_t(kind)];
+}
+
+bool allocationAllowed(AllocKind kind)
+{
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    uint32_t n = ++s.counts[size_t(kind)];
+    return n != s.failAt[size_t(kind)];
+}
+
+void EngineControl::setLocalTime(const std::optional<ENG_TIME_FIELDS>& time) { setLocalTimeOverride(time); }
+
+void EngineControl::setEngineVersion(ULONG version)
+{
+    std::lock_guard lock(state().mutex);
+    state().engineVersion = version;
+}
+ULONG EngineControl::engineVersion()
+{
+    std::lock_guard lock(state().mutex);
+    return state().engineVersion;
+}
+
+void EngineControl::setAbort(bool abort)
+{
+    std::lock_guard lock(state().mutex);
+    state().abort = abort;
+}
+
+void EngineControl::setFontDirectory(std::filesystem::path directory)
+{
+    std::lock_guard lock(state().mutex);
+    state().fontDirectory = std::move(directory);
+}
+std::filesystem::path EngineControl::fontDirectory()
+{
+    std::lock_guard lock(state().mutex);
+    return state().fontDirectory;
+}
+
+FLONG EngineControl::surfaceHooks(const SURFOBJ* surface)
+{
+    const Surface* own = engineObject<Surface>(const_cast<SURFOBJ*>(surface));
+    return own ? own->hooks : 0;
+}
+
+bool EngineControl::bandingSurface(const SURFOBJ* surface)
+{
+    const Surface* own = engineObject<Surface>(const_cast<SURFOBJ*>(surface));
+    return own && own->banding;
+}
+
+std::vector<std::string> EngineControl::drawingCalls()
+{
+    std::lock_guard lock(state().mutex);
+    return state().drawingCalls;
+}
+
+void EngineControl::setBandCaptureDirectory(std::filesystem::path directory)
+{
+    std::lock_guard lock(state().mutex);
+    state().bandDirectory = std::move(directory);
+}
+std::vector<std::filesystem::path> EngineControl::capturedBands()
+{
+    std::lock_guard lock(state().mutex);
+    return state().bands;
+}
+
+void EngineControl::setPoisoning(bool on)
+{
+    std::lock_guard lock(state().mutex);
+    state().poisoning = on;
+}
+bool EngineControl::poisoning()
+{
+    std::lock_guard lock(state().mutex);
+    return state().poisoning;
+}
+
+bool engineAbortAnswer()
+{
+    std::lock_guard lock(state().mutex);
+    return state().abort;
+}
+
+void recordDrawing(const std::string& line, SURFOBJ* target)
+{
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    s.drawingCalls.push_back(line);
+    if (target && engineObject<Surface>(target)) s.drawn.insert(target);
+}
+
+void forgetDrawnSurface(SURFOBJ* surface)
+{
+    std::lock_guard lock(state().mutex);
+    state().drawn.erase(surface);
+}
+
+void captureDrawnBitmaps()
+{
+    auto& s = state();
+    std::set<SURFOBJ*> drawn;
+    std::filesystem::path directory;
+    {
+        std::lock_guard lock(s.mutex);
+        drawn.swap(s.drawn);
+        directory = s.bandDirectory;
+    }
+    if (directory.empty()) return;
+    for (SURFOBJ* surface : drawn) {
+        if (!engineObject<Surface>(surface)) continue;
+        char name[32];
+        std::lock_guard lock(s.mutex);
+        std::snprintf(name, sizeof name, "band%04zu.png", s.bands.size() + 1);
+        auto file = directory / name;
+        if (writeSurfacePng(surface, file)) s.bands.push_back(file);
+    }
+}
+
+std::vector<uint32_t> surfaceRgb(const SURFOBJ* surface)
+{
+    std::vector<uint32_t> pixels;
+    if (!surface || !surface->pvScan0 || !bitsPerPixel(surface->iBitmapFormat)) return pixels;
+    Palette palette = surfacePalette(surface);
+    pixels.reserve(size_t(surface->sizlBitmap.cx) * size_t(surface->sizlBitmap.cy));
+    for (LONG y = 0; y < surface->sizlBitmap.cy; ++y)
+        for (LONG x = 0; x < surface->sizlBitmap.cx; ++x)
+            pixels.push_back(colourOf(palette, surface->iBitmapFormat, getPixel(surface, x, y)));
+    return pixels;
+}
+
+bool writeSurfacePng(const SURFOBJ* surface, const std::filesystem::path& file)
+{
+    std::vector<uint32_t> pixels = surfaceRgb(surface);
+    if (pixels.empty()) return false;
+    int width = surface->sizlBitmap.cx, height = surface->sizlBitmap.cy;
+    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(image);
+        return false;
+    }
+    cairo_surface_flush(image);
+    unsigned char* data = cairo_image_surface_get_data(image);
+    int stride = cairo_image_surface_get_stride(image);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            reinterpret_cast<uint32_t*>(data + ptrdiff_t(y) * stride)[x] =
+                pixels[size_t(y) * size_t(width) + size_t(x)];
+    cairo_surface_mark_dirty(image);
+    bool ok = cairo_surface_write_to_png(image, file.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(image);
+    return ok;
+}
+
+}  // namespace kv::gdi

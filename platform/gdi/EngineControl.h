@@ -1,0 +1,76 @@
+#pragma once
+// The control surface of the simulated graphics engine, for tests and for
+// gdisim: faults to inject, answers to give, and what to capture. Settings
+// are process-wide and last until reset(). Short and failing spooler writes
+// (EngWritePrinter) are the spooler's own faults, kv::platform::SpoolerFaults.
+#include "platform/gdi/Winddi.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kv::gdi {
+
+// The allocations that can be made to fail, each counted on its own.
+enum class AllocKind : uint8_t {
+    eMemory,     // EngAllocMem, EngAllocUserMem
+    eBitmap,     // EngCreateBitmap, EngCreateDeviceSurface
+    ePath,       // EngCreatePath
+    eClip,       // EngCreateClip
+    eBrush,      // BRUSHOBJ_pvAllocRbrush
+    ePalette,    // EngCreatePalette
+    eSemaphore,  // EngCreateSemaphore
+    eCount,
+};
+
+struct EngineControl {
+    // Back to the defaults: no faults, engine version 0x20000, no abort,
+    // the host's local time, nothing captured.
+    static void reset();
+
+    // The n-th allocation of the kind from now on (1 is the next one) fails;
+    // 0 clears the fault.
+    static void failAllocation(AllocKind kind, uint32_t nth);
+    static uint32_t allocations(AllocKind kind);  // made since reset, failed ones included
+    static int64_t liveMemoryBlocks();            // EngAllocMem blocks not yet freed
+
+    static void setLocalTime(const std::optional<ENG_TIME_FIELDS>& time);  // none: the host's clock
+    static void setEngineVersion(ULONG version);
+    static ULONG engineVersion();
+    static void setAbort(bool abort);  // EngCheckAbort's answer
+
+    // Font files are found by name in this directory, or by full path.
+    static void setFontDirectory(std::filesystem::path directory);
+    static std::filesystem::path fontDirectory();
+
+    // The hooks a driver asked for on a surface (EngAssociateSurface), and
+    // whether it marked the surface for banding; 0 and false for a surface
+    // the engine did not make.
+    static FLONG surfaceHooks(const SURFOBJ* surface);
+    static bool bandingSurface(const SURFOBJ* surface);
+
+    // Every engine drawing call made on an engine-managed bitmap, one line each
+    // ("EngBitBlt rop4=0x8888 trg=(0,0)-(64,16) ...").
+    static std::vector<std::string> drawingCalls();
+
+    // Bitmaps that engine drawing calls painted are written as PNG into this
+    // directory at every band and page end (band0001.png, ...); empty: off.
+    static void setBandCaptureDirectory(std::filesystem::path directory);
+    static std::vector<std::filesystem::path> capturedBands();
+
+    // After every driver entry returns, the engine objects it was handed for
+    // that call are destroyed and their memory filled with 0xDD and held back
+    // (poisoned for AddressSanitizer) until the device is closed. On by default.
+    static void setPoisoning(bool on);
+    static bool poisoning();
+};
+
+// Writes a surface as an 8-bit RGB PNG; false when it cannot.
+[[nodiscard]] bool writeSurfacePng(const SURFOBJ* surface, const std::filesystem::path& file);
+
+// The surface's pixels as 0x00RRGGBB, row by row from the top.
+std::vector<uint32_t> surfaceRgb(const SURFOBJ* surface);
+
+}  // namespace kv::gdi

@@ -1,0 +1,249 @@
+#pragma once
+// The engine's own side of the objects it hands a driver. Each derives from
+// the public record, so the record a driver receives is the first part of the
+// engine object; the engine finds its own part again only for objects it
+// registered (a driver may build records of its own on the stack and pass
+// them back, and those are used through their public fields alone).
+#include "platform/gdi/EngineControl.h"
+#include "platform/gdi/Winddi.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kv::gdi {
+
+enum class ObjectKind : uint8_t {
+    eSurface,
+    eClip,
+    ePath,
+    eBrush,
+    eXlate,
+    eXform,
+    eString,
+    eFont
+};
+
+// Live engine objects by address, so that a record of the driver's own is
+// never mistaken for one of the engine's.
+void registerObject(const void* object, ObjectKind kind);
+void unregisterObject(const void* object);
+bool isObject(const void* object, ObjectKind kind);
+
+template <class Engine, class Public>
+Engine* engineObject(Public* object)
+{
+    return object && isObject(object, Engine::kKind) ? static_cast<Engine*>(object) : nullptr;
+}
+
+// A palette: indexed colours as 0x00RRGGBB, or a direct format.
+struct Palette {
+    ULONG mode = PAL_BGR;
+    std::vector<ULONG> colours;
+};
+Palette* paletteOf(HPALETTE palette);
+
+// Pixel values and colours. Direct formats keep 0x00RRGGBB in their pixel
+// value (blue in the lowest byte in memory); 16 bits per pixel are 5-6-5.
+ULONG colourOf(const Palette& palette, ULONG format, ULONG pixel);
+ULONG pixelOf(const Palette& palette, ULONG format, ULONG colour);  // the nearest entry when indexed
+
+// Bits per pixel of a bitmap format; 0 for a format the engine does not draw.
+ULONG bitsPerPixel(ULONG format);
+
+struct Surface : SURFOBJ {
+    static constexpr ObjectKind kKind = ObjectKind::eSurface;
+    Surface();
+    ~Surface();
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
+
+    std::unique_ptr<uint8_t[]> storage;  // the bits when the engine allocated them
+    FLONG hooks = 0;
+    bool banding = false;
+    int locks = 0;
+    HPALETTE palette = nullptr;  // explicit; otherwise the device's default
+
+    void changed();              // a new unique value after the bits changed
+    uint8_t* row(LONG y) const;  // row y from the top
+};
+Surface* surfaceOf(HSURF handle);
+HSURF handleOf(const Surface* surface);
+
+// The colours a surface's pixel values stand for: its own palette, its
+// device's default palette, or the format's default.
+Palette surfacePalette(const SURFOBJ* surface);
+
+// A region of non-overlapping rectangles in bands of equal top and bottom,
+// sorted top-down and left to right.
+std::vector<RECTL> makeRegion(const std::vector<RECTL>& rects);
+
+struct Clip : CLIPOBJ {
+    static constexpr ObjectKind kKind = ObjectKind::eClip;
+    Clip();
+    ~Clip();
+
+    std::vector<RECTL> region;  // the complex region; the rectangle and trivial clips use rclBounds
+    bool callOwned = false;     // handed to a driver for one call: EngDeleteClip leaves it alone
+    std::vector<RECTL> pending;
+    size_t next = 0;
+};
+// Sets a clip to a region of rectangles: trivial for none, rectangle for one.
+void setClipRegion(Clip& clip, const std::vector<RECTL>& rects);
+
+// The rectangles a clip object lets through inside the bounds, for any clip
+// object (an engine clip, or a driver's own record of a rectangle).
+std::vector<RECTL> clipRectangles(const CLIPOBJ* clip, const RECTL& bounds);
+
+struct Path : PATHOBJ {
+    static constexpr ObjectKind kKind = ObjectKind::ePath;
+    Path();
+    ~Path();
+
+    struct Record {
+        FLONG flags = 0;
+        std::vector<POINTFIX> points;
+    };
+    std::vector<Record> records;
+    bool callOwned = false;  // handed to a driver for one call: EngDeletePath leaves it alone
+    POINTFIX current {};
+    bool figureOpen = false;  // a figure has started and not been closed
+    bool figureEmpty = true;  // no record yet in the open figure
+    size_t next = 0;
+
+    // Clipped cosmetic lines, prepared by PATHOBJ_vEnumStartClipLines.
+    struct ClipLine {
+        POINTFIX a, b;
+        std::vector<RUN> runs;
+    };
+    std::vector<ClipLine> clipLines;
+    size_t nextLine = 0;
+    size_t nextRun = 0;
+
+    void addRecord(FLONG flags, const POINTFIX* points, ULONG count);
+    std::vector<std::vector<POINTFIX>> flattened() const;  // figures as polylines, closed ones repeat the start
+    std::vector<bool> closedFigures() const;
+};
+
+struct Xlate : XLATEOBJ {
+    static constexpr ObjectKind kKind = ObjectKind::eXlate;
+    Xlate();
+    ~Xlate();
+
+    std::vector<ULONG> table;
+    Palette source;
+    Palette target;
+};
+// A translation between two palettes: a table when the source is indexed.
+std::unique_ptr<Xlate> makeXlate(const Palette& source, const Palette& target);
+
+struct Xform : XFORMOBJ {
+    static constexpr ObjectKind kKind = ObjectKind::eXform;
+    Xform();
+    ~Xform();
+
+    double m11 = 1, m12 = 0, m21 = 0, m22 = 1, dx = 0, dy = 0;
+};
+
+struct Brush : BRUSHOBJ {
+    static constexpr ObjectKind kKind = ObjectKind::eBrush;
+    Brush();
+    ~Brush();
+
+    ULONG hatch = HS_DDI_MAX;    // a hatch style below HS_DDI_MAX, else none
+    ULONG hatchColour = 0;       // the hatch's lines, in the target's format
+    Surface* pattern = nullptr;  // a pattern brush's bits, not owned
+    XLATEOBJ* patternXlate = nullptr;
+    SURFOBJ* target = nullptr;
+    PFN_DrvRealizeBrush realize = nullptr;
+    std::unique_ptr<uint8_t[]> realised;  // the driver's realisation, engine-owned
+};
+
+struct Font;
+
+struct String : STROBJ {
+    static constexpr ObjectKind kKind = ObjectKind::eString;
+    String();
+    ~String();
+
+    std::vector<GLYPHPOS> glyphs;   // the positions, also when pgp is null
+    GLYPHPOS* positions = nullptr;  // where the positions handed out live: glyphs, or memory of the caller's
+    std::vector<char16_t> text;
+    DWORD codePage = 0;
+    ULONG batch = 0;  // glyphs per enumeration batch when pgp is null
+    size_t next = 0;
+};
+
+// A font object over a FreeType face of a real font file, at one size and
+// transform. The engine value the interface places 512 bytes into the font
+// object is kept in `engineValue`.
+struct Font : FONTOBJ {
+    static constexpr ObjectKind kKind = ObjectKind::eFont;
+    Font();
+    ~Font();
+    Font(const Font&) = delete;
+    Font& operator=(const Font&) = delete;
+
+    uint8_t padding[FONTOBJ_ENGINE_VALUE_OFFSET - sizeof(FONTOBJ)] {};
+    uint32_t engineValue = 0;
+
+    struct Face;
+    std::unique_ptr<Face> face;
+    Xform xform;                // notional (font units) to device
+    std::vector<uint8_t> ifi;   // the IFIMETRICS record with its strings and character sets
+    std::vector<uint8_t> file;  // the font file image
+    struct Glyph {
+        GLYPHDATA data {};
+        GLYPHDEF def {};
+        std::vector<uint8_t> bits;
+        std::unique_ptr<Path> path;
+    };
+    std::vector<std::unique_ptr<Glyph>> glyphs;  // valid until the next FONTOBJ_cGetGlyphs
+
+    HGLYPH glyphIndex(char16_t c) const;
+    LONG advance(HGLYPH glyph) const;  // device pixels along x
+    LONG ascent() const;               // device pixels above the baseline
+    LONG descent() const;              // device pixels below it
+};
+
+// A font object over a font file (a name in the control surface's font
+// directory, or a full path) at an em height in device pixels; none when the
+// file cannot be read as a font.
+std::unique_ptr<Font> openFont(const std::string& file, LONG emPixels, LONG dpi);
+
+// A glyph run of the text in the font, its first glyph's origin at the point.
+// With `givePositions` false the run's pgp is null and STROBJ_bEnum hands the
+// positions out `batch` at a time.
+std::unique_ptr<String> makeString(
+    Font& font, const std::u16string& text, POINTL origin, bool givePositions, ULONG batch, FLONG accel);
+
+// Counts an allocation of the kind; false when the control surface made this
+// one fail.
+bool allocationAllowed(AllocKind kind);
+
+// Notes an engine drawing call on a bitmap for the control surface's log and
+// its band capture.
+void recordDrawing(const std::string& line, SURFOBJ* target);
+
+// Writes the bitmaps painted since the last capture as PNG files when band
+// capture is on, and forgets them.
+void captureDrawnBitmaps();
+void forgetDrawnSurface(SURFOBJ* surface);
+bool engineAbortAnswer();
+
+ULONG getPixel(const SURFOBJ* surface, LONG x, LONG y);
+void setPixel(SURFOBJ* surface, LONG x, LONG y, ULONG value);
+
+// The engine's side of a device, which a surface names by its HDEV.
+void setDevicePdev(HDEV device, DHPDEV pdev);
+DHPDEV devicePdev(HDEV device);
+void forgetDevice(HDEV device);
+// What EngGetPrinterDataFileName and EngGetDriverName answer for the device.
+void setDeviceNames(HDEV device, std::u16string dataFile, std::u16string driverPath);
+
+// The device default palette, as the driver's DEVINFO named it.
+void setDevicePalette(HDEV device, HPALETTE palette);
+HPALETTE devicePalette(HDEV device);
+
+}  // namespace kv::gdi

@@ -1,0 +1,324 @@
+#include "tests/platform/gdi/GdiTestSupport.h"
+
+#include <thread>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KV_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KV_TEST_ASAN 1
+#endif
+#endif
+
+namespace kv::test {
+namespace {
+
+using namespace kv::gdi;
+
+DrawCall fill(std::vector<POINTL> polygon, ULONG colour)
+{
+    DrawCall call;
+    call.kind = DrawCall::Kind::eFill;
+    call.figures.push_back(std::move(polygon));
+    call.colour = colour;
+    return call;
+}
+
+DrawCall text(std::u16string s, POINTL origin, bool givePositions = true)
+{
+    DrawCall call;
+    call.kind = DrawCall::Kind::eText;
+    call.text = std::move(s);
+    call.origin = origin;
+    call.fontSize = 14;
+    call.givePositions = givePositions;
+    return call;
+}
+
+// A page's RGB pixels from a spooled PPM page.
+std::vector<uint8_t> pageRgb(const std::vector<uint8_t>& job, size_t page, LONG width, LONG height)
+{
+    std::string header = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    size_t pageBytes = header.size() + size_t(width) * size_t(height) * 3;
+    if (job.size() < (page + 1) * pageBytes) return {};
+    auto begin = job.begin() + ptrdiff_t(page * pageBytes + header.size());
+    return {begin, begin + ptrdiff_t(size_t(width) * size_t(height) * 3)};
+}
+
+class DriverHostTest : public GdiTest { };
+
+TEST_F(DriverHostTest, TheEngineCallsTheDriverInItsFixedOrder)
+{
+    std::vector<std::string> trace;
+    {
+        auto driver = loadDriver();
+        ASSERT_TRUE(driver);
+        EXPECT_EQ(driver->driverVersion(), DDI_DRIVER_VERSION_NT5);
+        {
+            DeviceContext dc(*driver, kTestPrinter, &trace);
+            ASSERT_TRUE(dc.enable(devmode(32, 16))) << dc.error();
+            EXPECT_EQ(dc.gdiInfo().ulHorzRes, 32u);
+            ASSERT_TRUE(dc.startDoc(u"Order"));
+            ASSERT_TRUE(dc.startPage());
+            ASSERT_TRUE(dc.draw(fill({{0, 0}, {8, 0}, {8, 8}}, 0xFF0000))) << dc.error();
+            ASSERT_TRUE(dc.draw(text(u"A", {2, 14})));
+            ASSERT_TRUE(dc.sendPage());
+            ASSERT_TRUE(dc.endDoc());
+            dc.disable();
+            std::vector<std::string> expected {"DrvEnablePDEV", "DrvCompletePDEV", "DrvEnableSurface", "DrvStartDoc",
+                "DrvStartPage", "DrvFillPath", "DrvTextOut", "DrvSendPage", "DrvEndDoc", "DrvDestroyFont",
+                "DrvDisableSurface", "DrvDisablePDEV"};
+            EXPECT_EQ(driverLog(*driver), expected);
+        }
+        EXPECT_EQ(EngineControl::liveMemoryBlocks(), 0) << "the driver freed its PDEV";
+    }
+    EXPECT_EQ(trace.front(), "DrvEnablePDEV(devmode) -> 1");
+    EXPECT_EQ(trace.back(), "DrvDisablePDEV() -> 0");
+}
+
+TEST_F(DriverHostTest, EngineVersionSurfaceHooksAndBandingMarkAreVisible)
+{
+    EngineControl::setEngineVersion(0x1FFFF);
+    std::string error;
+    EXPECT_FALSE(DriverLibrary::load("kvgditestdriver", error));
+    EXPECT_EQ(error, "kvgditestdriver refused DrvEnableDriver");
+    EngineControl::setEngineVersion(DDI_DRIVER_VERSION_NT5);
+
+    setBandRows(10);
+    auto driver = loadDriver();
+    DeviceContext dc(*driver, kTestPrinter);
+    ASSERT_TRUE(dc.enable(devmode(16, 32)));
+    EXPECT_EQ(dc.surface()->iType, STYPE_DEVICE);
+    EXPECT_EQ(EngineControl::surfaceHooks(dc.surface()),
+        HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT | HOOK_PAINT | HOOK_STROKEPATH | HOOK_FILLPATH |
+            HOOK_STROKEANDFILLPATH | HOOK_COPYBITS);
+    EXPECT_TRUE(EngineControl::bandingSurface(dc.surface()));
+    EXPECT_EQ(dc.surface()->dhpdev, devicePdev(dc.surface()->hdev)) << "the surface names the driver's PDEV";
+}
+
+TEST_F(DriverHostTest, OutOfOrderCallsAreRefusedBeforeTheDriverSeesThem)
+{
+    auto driver = loadDriver();
+    DeviceContext dc(*driver, kTestPrinter);
+    EXPECT_FALSE(dc.startDoc(u"early"));
+    ASSERT_TRUE(dc.enable(devmode(16, 16)));
+    EXPECT_FALSE(dc.startPage());
+    EXPECT_FALSE(dc.draw(fill({{0, 0}, {4, 0}, {4, 4}}, 0)));
+    EXPECT_FALSE(dc.enable(devmode(16, 16)));
+    ASSERT_TRUE(dc.startDoc(u"doc"));
+    EXPECT_FALSE(dc.sendPage());
+    EXPECT_FALSE(dc.endDoc() && dc.endDoc());
+    for (const auto& line : driverLog(*driver))
+        EXPECT_NE(line, "DrvStartPage");
+}
+
+TEST_F(DriverHostTest, BandedPagesReplayTheirDrawingPerBandAndMatchAnUnbandedPage)
+{
+    auto draw = [&](DWORD bandRows, std::vector<std::string>* log) {
+        setBandRows(bandRows);
+        auto driver = loadDriver();
+        DeviceContext dc(*driver, kTestPrinter);
+        EXPECT_TRUE(dc.enable(devmode(40, 30)));
+        EXPECT_TRUE(dc.startDoc(u"bands"));
+        EXPECT_TRUE(dc.startPage());
+        Clip unused;
+        DrawCall clipped = fill({{2, 2}, {38, 2}, {38, 28}, {2, 28}}, 0x00FF00);
+        clipped.clip = {{0, 0, 15, 12}, {20, 8, 40, 30}};
+        EXPECT_TRUE(dc.draw(clipped));
+        EXPECT_TRUE(dc.draw(text(u"Kv", {4, 24})));
+        EXPECT_TRUE(dc.sendPage());
+        EXPECT_TRUE(dc.endDoc());
+        DWORD job = dc.jobId();
+        dc.disable();
+        if (log) *log = driverLog(*driver);
+        return spooled(job);
+    };
+    std::vector<std::string> log;
+    auto banded = draw(8, &log);
+    auto whole = draw(0, nullptr);
+    ASSERT_FALSE(banded.empty());
+    EXPECT_EQ(banded, whole);
+    int bands = 0, fills = 0;
+    for (const auto& line : log) {
+        bands += line.rfind("DrvNextBand", 0) == 0;
+        fills += line == "DrvFillPath";
+        EXPECT_NE(line, "DrvSendPage") << "a banded page ends with its last band";
+    }
+    EXPECT_EQ(bands, 4);
+    EXPECT_EQ(fills, 4);
+    auto rgb = pageRgb(banded, 0, 40, 30);
+    ASSERT_FALSE(rgb.empty());
+    EXPECT_EQ(rgb[(size_t(5) * 40 + 5) * 3 + 1], 0xFF) << "inside the first clip rectangle";
+    EXPECT_EQ(rgb[(size_t(5) * 40 + 17) * 3], 0xFF) << "between the clip rectangles the page stays white";
+}
+
+TEST_F(DriverHostTest, AnExceptionInAnEntryIsItsFailureAndTheDeviceGoesOn)
+{
+    auto driver = loadDriver();
+    std::vector<std::string> trace;
+    DeviceContext dc(*driver, kTestPrinter, &trace);
+    ASSERT_TRUE(dc.enable(devmode(16, 16)));
+    ASSERT_TRUE(dc.startDoc(u"throws"));
+    ASSERT_TRUE(dc.startPage());
+    call<void (*)(const char*)>(*driver, "TestDriverThrowIn")("DrvFillPath");
+    // The driver also tries to delete the engine's path and clip: the engine keeps them.
+    EXPECT_FALSE(dc.draw(fill({{0, 0}, {4, 0}, {4, 4}}, 0)));
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "DrvFillPath threw: thrown in DrvFillPath"), trace.end());
+    EXPECT_TRUE(dc.sendPage());
+    EXPECT_TRUE(dc.endDoc());
+}
+
+TEST_F(DriverHostTest, FaultsInTheDriversAllocationsAndWritesReachTheCaller)
+{
+    auto driver = loadDriver();
+    {
+        EngineControl::failAllocation(AllocKind::eMemory, 1);
+        DeviceContext dc(*driver, kTestPrinter);
+        EXPECT_FALSE(dc.enable(devmode(16, 16)));
+        EXPECT_EQ(dc.error(), "DrvEnablePDEV failed");
+    }
+    {
+        EngineControl::failAllocation(AllocKind::eBitmap, 2);  // the driver's page bitmap
+        DeviceContext dc(*driver, kTestPrinter);
+        EXPECT_FALSE(dc.enable(devmode(16, 16)));
+        EXPECT_EQ(EngineControl::liveMemoryBlocks(), 0) << "a refused surface still frees the PDEV";
+    }
+    DeviceContext dc(*driver, kTestPrinter);
+    ASSERT_TRUE(dc.enable(devmode(16, 16)));
+    ASSERT_TRUE(dc.startDoc(u"short"));
+    ASSERT_TRUE(dc.startPage());
+    kv::platform::SpoolerFaults shortWrites;
+    shortWrites.writeChunk = 100;
+    kv::platform::SpoolerFaults::set(shortWrites);
+    EXPECT_FALSE(dc.sendPage()) << "the driver sees the short write";
+    kv::platform::SpoolerFaults::clear();
+    EXPECT_TRUE(dc.endDoc());
+}
+
+TEST_F(DriverHostTest, ResetMidDocumentMovesTheJobToTheNewDevice)
+{
+    auto driver = loadDriver();
+    DeviceContext dc(*driver, kTestPrinter);
+    ASSERT_TRUE(dc.enable(devmode(16, 16)));
+    ASSERT_TRUE(dc.startDoc(u"reset"));
+    ASSERT_TRUE(dc.startPage());
+    ASSERT_TRUE(dc.sendPage());
+    EXPECT_FALSE(dc.startPage() && dc.reset(devmode(24, 16))) << "no reset inside a page";
+    ASSERT_TRUE(dc.sendPage());
+    ASSERT_TRUE(dc.reset(devmode(24, 16))) << dc.error();
+    EXPECT_EQ(dc.gdiInfo().ulHorzRes, 24u);
+    ASSERT_TRUE(dc.startPage());
+    ASSERT_TRUE(dc.sendPage());
+    ASSERT_TRUE(dc.endDoc());
+    DWORD job = dc.jobId();
+    dc.disable();
+    auto log = driverLog(*driver);
+    auto reset = std::find(log.begin(), log.end(), "DrvResetPDEV");
+    ASSERT_GE(reset - log.begin(), 2);
+    std::vector<std::string> resetPart(reset - 2, reset + 4);
+    EXPECT_EQ(resetPart,
+        (std::vector<std::string> {"DrvEnablePDEV", "DrvCompletePDEV", "DrvResetPDEV", "DrvDisableSurface",
+            "DrvDisablePDEV", "DrvEnableSurface"}));
+    auto bytes = spooled(job);
+    std::string text(bytes.begin(), bytes.end());
+    EXPECT_EQ(text.find("P6\n16 16\n"), 0u);
+    EXPECT_NE(text.find("P6\n24 16\n"), std::string::npos);
+}
+
+TEST_F(DriverHostTest, EscapesPassTheirBytesBothWays)
+{
+    auto driver = loadDriver();
+    DeviceContext dc(*driver, kTestPrinter);
+    ASSERT_TRUE(dc.enable(devmode(16, 16)));
+    std::vector<uint8_t> out(4);
+    EXPECT_EQ(dc.escape(0x1000, {1, 2, 3}, &out), 3u);
+    EXPECT_EQ(out, (std::vector<uint8_t> {1, 2, 3, 0}));
+    EXPECT_EQ(dc.escape(77, {}, nullptr), 0u);
+    EXPECT_EQ(GetLastError(), 87u);
+}
+
+TEST_F(DriverHostTest, DrawEscapesAndFontManagementReachTheDriver)
+{
+    auto driver = loadDriver();
+    DeviceContext dc(*driver, kTestPrinter);
+    ASSERT_TRUE(dc.enable(devmode(16, 16)));
+    EXPECT_EQ(dc.drawEscape(19025, {9, 9}), 1u);
+    std::vector<uint8_t> name(64);
+    EXPECT_EQ(dc.fontManagement("DejaVuSans.ttf", 20, 513, {}, &name), 1u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(name.data()), "DejaVu Sans");
+    dc.disable();
+    auto log = driverLog(*driver);
+    EXPECT_NE(std::find(log.begin(), log.end(), "DrvDrawEscape 19025 2 clip"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "DrvDestroyFont"), log.end()) << "the font met is destroyed";
+}
+
+TEST_F(DriverHostTest, AHatchBrushIsRealisedThroughTheDriverAndDrawnByTheEngine)
+{
+    auto driver = loadDriver();
+    DeviceContext dc(*driver, kTestPrinter);
+    ASSERT_TRUE(dc.enable(devmode(16, 16)));
+    ASSERT_TRUE(dc.startDoc(u"hatch"));
+    ASSERT_TRUE(dc.startPage());
+    DrawCall hatched = fill({{0, 0}, {16, 0}, {16, 16}, {0, 16}}, 0x000000);
+    hatched.hatch = HS_HORIZONTAL;
+    ASSERT_TRUE(dc.draw(hatched));
+    ASSERT_TRUE(dc.sendPage());
+    ASSERT_TRUE(dc.endDoc());
+    auto log = driverLog(*driver);
+    EXPECT_NE(std::find(log.begin(), log.end(), "realised hatch 0"), log.end());
+    auto rgb = pageRgb(spooled(dc.jobId()), 0, 16, 16);
+    ASSERT_FALSE(rgb.empty());
+    for (LONG y = 0; y < 16; ++y)
+        EXPECT_EQ(rgb[size_t(y) * 16 * 3 + 5 * 3], y % 8 == 0 ? 0x00 : 0xFF) << y;
+}
+
+TEST_F(DriverHostTest, TwoDevicesPrintOnTwoThreads)
+{
+    auto driver = loadDriver();
+    std::vector<DWORD> jobs(2);
+    auto print = [&](int index) {
+        DeviceContext dc(*driver, kTestPrinter);
+        if (!dc.enable(devmode(32, 32))) return;
+        dc.startDoc(u"thread");
+        for (int page = 0; page < 5; ++page) {
+            dc.startPage();
+            dc.draw(fill({{0, 0}, {31, 0}, {31, 31}}, index ? 0x0000FF : 0xFF0000));
+            dc.sendPage();
+        }
+        dc.endDoc();
+        jobs[size_t(index)] = dc.jobId();
+    };
+    std::thread a(print, 0), b(print, 1);
+    a.join();
+    b.join();
+    for (int i = 0; i < 2; ++i) {
+        auto bytes = spooled(jobs[size_t(i)]);
+        auto rgb = pageRgb(bytes, 4, 32, 32);
+        ASSERT_FALSE(rgb.empty());
+        EXPECT_EQ(rgb[(size_t(1) * 32 + 20) * 3 + (i ? 2 : 0)], 0xFF);
+        EXPECT_EQ(rgb[(size_t(1) * 32 + 20) * 3 + (i ? 0 : 2)], 0x00);
+    }
+}
+
+TEST_F(DriverHostTest, AStringObjectsGlyphsAreGoneWhenItsEntryReturns)
+{
+    auto driver = loadDriver();
+    call<void (*)(BOOL)>(*driver, "TestDriverKeepGlyphs")(TRUE);
+    DeviceContext dc(*driver, kTestPrinter);
+    ASSERT_TRUE(dc.enable(devmode(32, 16)));
+    ASSERT_TRUE(dc.startDoc(u"poison"));
+    ASSERT_TRUE(dc.startPage());
+    ASSERT_TRUE(dc.draw(text(u"x", {1, 12})));
+#ifdef KV_TEST_ASAN
+    // The driver reads the glyphs it kept at the page end: AddressSanitizer stops it.
+    EXPECT_DEATH(dc.sendPage(), "use-after-poison");
+    dc.endDoc(true);
+#else
+    ASSERT_TRUE(dc.sendPage());
+    auto log = driverLog(*driver);
+    EXPECT_NE(std::find(log.begin(), log.end(), "kept glyph 0xDDDDDDDD"), log.end());
+#endif
+}
+
+}  // namespace
+}  // namespace kv::test

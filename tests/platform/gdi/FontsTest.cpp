@@ -1,0 +1,150 @@
+#include "tests/platform/gdi/GdiTestSupport.h"
+
+namespace kv::test {
+namespace {
+
+using namespace kv::gdi;
+
+std::u16string wideAt(const IFIMETRICS* ifi, PTRDIFF offset)
+{
+    return reinterpret_cast<const char16_t*>(reinterpret_cast<const uint8_t*>(ifi) + offset);
+}
+
+TEST(GdiFontTest, MetricsTransformAndFileImageComeFromTheFontFile)
+{
+    auto font = openFont("DejaVuSans.ttf", 32, 96);
+    ASSERT_TRUE(font);
+    IFIMETRICS* ifi = FONTOBJ_pifi(font.get());
+    ASSERT_TRUE(ifi);
+    EXPECT_EQ(wideAt(ifi, ifi->dpwszFamilyName), u"DejaVu Sans");
+    EXPECT_EQ(ifi->fwdUnitsPerEm, 2048);
+    EXPECT_EQ(ifi->usWinWeight, 400);
+    EXPECT_EQ(ifi->jWinCharSet, 0);
+    EXPECT_GT(ifi->fwdWinAscender, 0);
+    auto* charSets = reinterpret_cast<const uint8_t*>(ifi) + ifi->dpCharSets;
+    EXPECT_EQ(charSets[0], 0);
+    EXPECT_EQ(charSets[15], 1);
+    EXPECT_EQ(font->flFontType & FO_TYPE_TRUETYPE, FO_TYPE_TRUETYPE);
+    EXPECT_NE(font->iTTUniq, 0u);
+
+    // The engine's own value lies 512 bytes into the font object.
+    uint32_t engineValue;
+    std::memcpy(&engineValue, reinterpret_cast<const uint8_t*>(static_cast<FONTOBJ*>(font.get())) + 512, 4);
+    EXPECT_EQ(engineValue, font->engineValue);
+
+    ULONG size = 0;
+    auto* image = static_cast<const uint8_t*>(FONTOBJ_pvTrueTypeFontFile(font.get(), &size));
+    ASSERT_TRUE(image);
+    EXPECT_GT(size, 1000u);
+    EXPECT_EQ(image[0], 0x00);
+    EXPECT_EQ(image[1], 0x01);
+
+    // The notional-to-device transform scales font units to the em height.
+    XFORMOBJ* xform = FONTOBJ_pxoGetXform(font.get());
+    POINTL em[] = {{0, 2048}}, device[1];
+    ASSERT_TRUE(XFORMOBJ_bApplyXform(xform, XF_LTOL, 1, em, device));
+    EXPECT_EQ(device[0].y, 32);
+}
+
+TEST(GdiFontTest, GlyphBitsAreRowsPaddedToWholeBytes)
+{
+    auto font = openFont("DejaVuSans.ttf", 40, 96);
+    ASSERT_TRUE(font);
+    HGLYPH glyph = font->glyphIndex(u'W');
+    GLYPHDATA* data = nullptr;
+    ASSERT_EQ(FONTOBJ_cGetGlyphs(font.get(), FO_GLYPHBITS, 1, &glyph, reinterpret_cast<PVOID*>(&data)), 1u);
+    GLYPHBITS* bits = data->gdf.pgb;
+    ASSERT_TRUE(bits);
+    EXPECT_GT(bits->sizlBitmap.cx, 20);
+    EXPECT_LT(bits->ptlOrigin.y, 0) << "the origin is relative to the baseline, above it";
+    size_t rowBytes = (size_t(bits->sizlBitmap.cx) + 7) / 8;
+    // Bits past the width in each row are zero, and ink reaches the last column.
+    int inkInLastColumn = 0;
+    for (LONG y = 0; y < bits->sizlBitmap.cy; ++y) {
+        const uint8_t* row = bits->aj + size_t(y) * rowBytes;
+        int spare = int(rowBytes * 8) - bits->sizlBitmap.cx;
+        EXPECT_EQ(row[rowBytes - 1] & ((1 << spare) - 1), 0);
+        LONG last = bits->sizlBitmap.cx - 1;
+        inkInLastColumn += row[last / 8] >> (7 - last % 8) & 1;
+    }
+    EXPECT_GT(inkInLastColumn, 0);
+    EXPECT_EQ(data->fxD >> 4, font->advance(glyph));
+
+    // A space still has a one-pixel bitmap.
+    HGLYPH space = font->glyphIndex(u' ');
+    ASSERT_EQ(FONTOBJ_cGetGlyphs(font.get(), FO_GLYPHBITS, 1, &space, reinterpret_cast<PVOID*>(&data)), 1u);
+    EXPECT_EQ(data->gdf.pgb->sizlBitmap.cx, 1);
+}
+
+TEST(GdiFontTest, GlyphOutlinesArePathsOfClosedFigures)
+{
+    auto font = openFont("DejaVuSans.ttf", 64, 96);
+    ASSERT_TRUE(font);
+    HGLYPH glyph = font->glyphIndex(u'O');
+    GLYPHDATA* data = nullptr;
+    ASSERT_EQ(FONTOBJ_cGetGlyphs(font.get(), FO_PATHOBJ, 1, &glyph, reinterpret_cast<PVOID*>(&data)), 1u);
+    PATHOBJ* path = data->gdf.ppo;
+    ASSERT_TRUE(path);
+    PATHOBJ_vEnumStart(path);
+    PATHDATA record;
+    int closed = 0;
+    BOOL more;
+    do {
+        more = PATHOBJ_bEnum(path, &record);
+        if (record.flags & PD_CLOSEFIGURE) ++closed;
+    } while (more);
+    EXPECT_EQ(closed, 2) << "an O has an outer and an inner contour";
+    RECTFX bounds;
+    PATHOBJ_vGetBounds(path, &bounds);
+    EXPECT_LT(bounds.yTop, 0) << "the outline lies above the baseline, y growing downwards";
+    EXPECT_GT(bounds.xRight, bounds.xLeft);
+}
+
+TEST(GdiFontTest, MissingOrBrokenFontFilesGiveNoFont)
+{
+    EXPECT_FALSE(openFont("no-such-font.ttf", 20, 96));
+    EXPECT_FALSE(openFont("DejaVuSans.ttf", 0, 96));
+    TempStateRoot root;
+    auto junk = root.path() / "junk.ttf";
+    std::FILE* f = std::fopen(junk.c_str(), "wb");
+    std::fputs("not a font", f);
+    std::fclose(f);
+    EXPECT_FALSE(openFont(junk.string(), 20, 96));
+}
+
+TEST(GdiStringTest, PositionsAreGivenOrEnumeratedInBatches)
+{
+    auto font = openFont("DejaVuSans.ttf", 20, 96);
+    ASSERT_TRUE(font);
+    auto given = makeString(*font, u"Hello, world", {10, 50}, true, 0, 0);
+    ASSERT_EQ(given->cGlyphs, 12u);
+    ASSERT_TRUE(given->pgp);
+    EXPECT_EQ(given->pgp[0].ptl.x, 10);
+    EXPECT_GT(given->pgp[1].ptl.x, 10);
+    EXPECT_EQ(given->pgp[1].ptl.y, 50);
+    EXPECT_EQ(given->flAccel & SO_HORIZONTAL, SO_HORIZONTAL);
+    EXPECT_EQ(STROBJ_dwGetCodePage(given.get()), 1252u);
+    EXPECT_LT(given->rclBkGround.top, 50);
+    EXPECT_GT(given->rclBkGround.bottom, 50);
+
+    auto enumerated = makeString(*font, u"Hello, world", {10, 50}, false, 5, 0);
+    EXPECT_EQ(enumerated->pgp, nullptr);
+    STROBJ_vEnumStart(enumerated.get());
+    std::vector<ULONG> batches;
+    std::vector<GLYPHPOS> all;
+    BOOL more;
+    do {
+        ULONG count = 0;
+        GLYPHPOS* batch = nullptr;
+        more = STROBJ_bEnum(enumerated.get(), &count, &batch);
+        batches.push_back(count);
+        all.insert(all.end(), batch, batch + count);
+    } while (more);
+    EXPECT_EQ(batches, (std::vector<ULONG> {5, 5, 2}));
+    ASSERT_EQ(all.size(), 12u);
+    for (size_t i = 0; i < all.size(); ++i)
+        EXPECT_EQ(all[i].ptl.x, given->pgp[i].ptl.x);
+}
+
+}  // namespace
+}  // namespace kv::test

@@ -1,0 +1,55 @@
+// Runs the kvsetup program as an installer script would and checks what it prints.
+#include "tests/support/RunProgram.h"
+#include "tests/support/TempStateRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+std::string run(const std::string& arguments, int* status)
+{
+    return kv::test::runProgram(std::string(KVSETUP_TOOL_PATH) + " " + arguments, status);
+}
+
+TEST(KvsetupToolTest, CallsTheFunctionsByNameInOneProcess)
+{
+    kv::test::TempStateRoot root;
+    int status = -1;
+    std::string output = run("KVAddPrinterDriver 'KV Quill' - KVRNDR.DLL KVDATA.DAT KVDRVUI.DLL '' RAW NULL"
+                             " + KVAddPrinter Quill LPT1: 'KV Quill' WinPrint RAW - - 0 0 0"
+                             " + KVGetFriendlyName 'KV Quill' LPT1: 1"
+                             " + KVGetFriendlyName Quill LPT1: 0"
+                             " + KVGetPort -1 0 + KVGetPort 7 8 + KVGetPort 8 8"
+                             " + KVDoesDrvExist 'kv quill' -",
+        &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(output,
+        "1\n"
+        "1\n"
+        "1\nname=KV Quill\nprinter=Quill\nshare= \nshared=0\n"
+        "1\nname=Quill\nprinter=Quill (2)\nshare= \nshared=0\n"
+        "1\nport=\ncount=8\n"
+        "1\nport=FILE:\ncount=8\n"
+        "1\nport=\ncount=8\n"
+        "1\nversion=2\n");
+}
+
+TEST(KvsetupToolTest, RefusesUnknownFunctionsAndWrongArgumentCounts)
+{
+    kv::test::TempStateRoot root;
+    for (const char* arguments :
+        {"", "KVNoSuchFunction", "KVDeletePrinter", "KVDeletePrinter a b", "Testing + Bogus"}) {
+        SCOPED_TRACE(arguments);
+        int status = 0;
+        std::string output = run(arguments, &status);
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 2);
+        EXPECT_NE(output.find("usage: kvsetup FUNCTION"), std::string::npos);
+        EXPECT_EQ(output.find("1\n"), std::string::npos);  // nothing ran
+    }
+}
+
+}  // namespace

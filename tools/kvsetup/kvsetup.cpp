@@ -1,0 +1,165 @@
+// kvsetup: calls the installer helper's functions by name, for an installer
+// script or a person.
+//   kvsetup FUNCTION [ARGUMENT...] [+ FUNCTION [ARGUMENT...]]...
+// Calls joined by "+" run in one process, in order (KVGetPort keeps its port
+// list between calls of one process). Each call prints its result on one
+// line, then each output as "name=value". A text argument "-" passes no text
+// (a null pointer); numbers are decimal or 0x hexadecimal, -1 for all bits
+// set. Output buffers are the program's own, with their sizes. The exit
+// status is 2 for an unknown function or a wrong number of arguments, else 0.
+#include "setup/KVSetup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kBufferSize = 1024;
+constexpr uint32_t kPortListSize = 65536;
+
+using Arguments = std::vector<const char*>;
+
+const char* text(const char* argument) { return std::strcmp(argument, "-") == 0 ? nullptr : argument; }
+
+uint32_t number(const char* argument) { return static_cast<uint32_t>(std::strtoll(argument, nullptr, 0)); }
+
+void result(int32_t value) { std::printf("%d\n", value); }
+
+void output(const char* name, const std::string& value) { std::printf("%s=%s\n", name, value.c_str()); }
+
+struct Function {
+    const char* name;
+    const char* arguments;
+    std::function<void(const Arguments&)> call;
+
+    size_t count() const
+    {
+        size_t n = 0;
+        for (const char* p = arguments; *p; ++p)
+            if (*p == ' ') ++n;
+        return *arguments ? n + 1 : 0;
+    }
+};
+
+const std::vector<Function>& functions()
+{
+    static const std::vector<Function> table = {
+        {"Testing", "", [](const Arguments&) { result(Testing()); }},
+        {"KVDoesDrvExist", "DRIVER ENVIRONMENT",
+            [](const Arguments& a) {
+                uint32_t version = 0;
+                result(KVDoesDrvExist(text(a[0]), text(a[1]), &version));
+                output("version", std::to_string(version));
+            }},
+        {"KVIsPrinterShared", "PRINTER",
+            [](const Arguments& a) {
+                char share[kBufferSize] = {};
+                uint32_t size = sizeof share;
+                result(KVIsPrinterShared(text(a[0]), share, &size));
+                output("share", share);
+            }},
+        {"KVGetFriendlyName", "NAME PORT SEARCH",
+            [](const Arguments& a) {
+                std::string name = a[0];
+                char printer[kBufferSize] = {}, share[kBufferSize] = {};
+                int32_t shared = 0;
+                result(KVGetFriendlyName(
+                    name.data(), printer, sizeof printer, share, sizeof share, text(a[1]), &shared, number(a[2])));
+                output("name", name.c_str());
+                output("printer", printer);
+                output("share", share);
+                output("shared", std::to_string(shared));
+            }},
+        {"KVAddPrinterDriver", "DRIVER ENVIRONMENT DRIVERPATH DATAFILE CONFIGFILE DEPENDENTS DATATYPE MONITOR",
+            [](const Arguments& a) {
+                result(KVAddPrinterDriver(
+                    text(a[0]), text(a[1]), text(a[2]), text(a[3]), text(a[4]), text(a[5]), text(a[6]), text(a[7])));
+            }},
+        {"KVAddPrinter", "PRINTER PORT DRIVER PROCESSOR DATATYPE SHARENAME QUEUELIBRARY SHARE DEFAULT TIMEOUTS",
+            [](const Arguments& a) {
+                result(KVAddPrinter(text(a[0]), text(a[1]), text(a[2]), text(a[3]), text(a[4]), text(a[5]), text(a[6]),
+                    number(a[7]), number(a[8]), number(a[9])));
+            }},
+        {"KVGetPrinterDrvDir", "",
+            [](const Arguments&) {
+                char dir[kBufferSize] = {};
+                result(KVGetPrinterDrvDir(dir, sizeof dir));
+                output("directory", dir);
+            }},
+        {"KVGetAltPrinterDrvDir", "",
+            [](const Arguments&) {
+                char dir[kBufferSize] = {};
+                result(KVGetAltPrinterDrvDir(dir, sizeof dir));
+                output("directory", dir);
+            }},
+        {"KVDeletePrinter", "PRINTER", [](const Arguments& a) { result(KVDeletePrinter(text(a[0]))); }},
+        {"KVDeleteDriver", "DRIVER ENVIRONMENT",
+            [](const Arguments& a) { result(KVDeleteDriver(text(a[0]), text(a[1]))); }},
+        {"KVGetPrinterInfo", "DRIVER PROFILE",
+            [](const Arguments& a) { result(KVGetPrinterInfo(text(a[0]), text(a[1]))); }},
+        {"KVIsProblematicSP", "", [](const Arguments&) { result(KVIsProblematicSP()); }},
+        {"KVPrintTestPage", "HELPFILE CONTEXT",
+            [](const Arguments& a) { result(KVPrintTestPage(text(a[0]), number(a[1]))); }},
+        {"KVAddMonitor", "LIBRARY MONITOR ENVIRONMENT",
+            [](const Arguments& a) { result(KVAddMonitor(text(a[0]), text(a[1]), text(a[2]))); }},
+        {"KVDeleteMonitor", "MONITOR", [](const Arguments& a) { result(KVDeleteMonitor(text(a[0]))); }},
+        {"DetectPrinterExistence", "MODEL ALTERNATE",
+            [](const Arguments& a) {
+                char port[kBufferSize] = {};
+                result(DetectPrinterExistence(port, sizeof port, text(a[0]), number(a[1])));
+                output("port", port);
+            }},
+        {"KVGetPort", "INDEX COUNT",
+            [](const Arguments& a) {
+                char port[kBufferSize] = {};
+                uint32_t count = number(a[1]);
+                result(KVGetPort(port, sizeof port, number(a[0]), &count));
+                output("port", port);
+                output("count", std::to_string(count));
+            }},
+        {"KVEnumPorts", "",
+            [](const Arguments&) {
+                std::vector<char> ports(kPortListSize, 0);
+                result(KVEnumPorts(ports.data(), kPortListSize));
+                output("ports", ports.data());
+            }},
+        {"IsSpoolerPrinting", "", [](const Arguments&) { result(IsSpoolerPrinting()); }},
+    };
+    return table;
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: kvsetup FUNCTION [ARGUMENT...] [+ FUNCTION [ARGUMENT...]]...\n");
+    for (const Function& f : functions())
+        std::fprintf(stderr, "  %s %s\n", f.name, f.arguments);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Every call is checked before the first one runs.
+    std::vector<std::pair<const Function*, Arguments>> calls;
+    for (int i = 1; i < argc;) {
+        const Function* function = nullptr;
+        for (const Function& f : functions())
+            if (std::strcmp(f.name, argv[i]) == 0) function = &f;
+        if (!function) return usage();
+        Arguments arguments;
+        for (++i; i < argc && std::strcmp(argv[i], "+") != 0; ++i)
+            arguments.push_back(argv[i]);
+        if (i < argc) ++i;
+        if (arguments.size() != function->count()) return usage();
+        calls.emplace_back(function, std::move(arguments));
+    }
+    if (calls.empty()) return usage();
+    for (const auto& [function, arguments] : calls)
+        function->call(arguments);
+    return 0;
+}
