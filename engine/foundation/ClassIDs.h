@@ -8,6 +8,7 @@ namespace ClassID {
 
 inline constexpr RWClassID MPersistentObject = 751;
 inline constexpr RWClassID GProvider = 952;
+inline constexpr RWClassID GCommand = 601;
 
 inline constexpr RWClassID GLocaleInfo = 3;
 inline constexpr RWClassID GBinaryData = 4;

@@ -65,6 +65,11 @@ void* GDynamicLibrary::call(const char* entryName, std::initializer_list<void*> 
     return entry(arguments.size() ? arguments.begin() : nullptr);
 }
 
+bool GDynamicLibrary::hasEntry(const char* entryName)
+{
+    return entryName != nullptr && load() && GetProcAddress(m_module, entryName) != nullptr;
+}
+
 template <class Sink>
 void GDynamicLibrary::saveFields(Sink& sink) const
 {

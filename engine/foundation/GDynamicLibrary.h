@@ -40,6 +40,8 @@ public:
     // Loads the library and calls the named entry with the arguments as one
     // array; null when the library or the entry is missing.
     void* call(const char* entryName, std::initializer_list<void*> arguments = {});
+    // Loads the library; true when it exports the named entry.
+    bool hasEntry(const char* entryName);
 
 private:
     friend MPersistentClass;

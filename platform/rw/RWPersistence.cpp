@@ -106,6 +106,7 @@ public:
         const Entry& entry = m_entries[number];
         object = entry.object;
         if (number == 0) return true;
+        if (use == eRestoreUse_Borrowed) return entry.state != eState_Dropped;
         return entry.state == eState_Shared && use == eRestoreUse_Shared;
     }
     std::vector<std::string>& names() { return m_names; }
@@ -255,6 +256,21 @@ RWCollectable* create(Source& source, ReadTable& table, uint16_t id)
     return object;
 }
 
+// The body of an object numbered `entry`, then its closing brace.
+template <class Source>
+void restoreBody(RWCollectable& object, Source& source, ReadTable& table, int32_t entry, RWRestoreUse use)
+{
+    ++table.depth;
+    try {
+        object.restoreGuts(source);
+    } catch (const std::exception& e) {
+        source.setFail(e.what());
+    }
+    --table.depth;
+    readClose(source);
+    table.finish(entry, use);
+}
+
 template <class Source>
 RWCollectable* restore(Source& source, ReadTable& table, const RWKindFilter& accept, RWRestoreUse use)
 {
@@ -273,6 +289,10 @@ RWCollectable* restore(Source& source, ReadTable& table, const RWKindFilter& acc
         }
         return object;
     }
+    if (use == eRestoreUse_Borrowed) {
+        source.setFail("an object written in full where only a pointer to one restored before may stand");
+        return nullptr;
+    }
     if (table.depth >= kMaxDepth) {
         source.setFail("objects nested too deeply");
         return nullptr;
@@ -286,15 +306,7 @@ RWCollectable* restore(Source& source, ReadTable& table, const RWKindFilter& acc
         source.setFail("object of an unexpected class");
         return nullptr;
     }
-    ++table.depth;
-    try {
-        object->restoreGuts(source);
-    } catch (const std::exception& e) {
-        source.setFail(e.what());
-    }
-    --table.depth;
-    readClose(source);
-    table.finish(entry, use);
+    restoreBody(*object, source, table, entry, use);
     return object;
 }
 
@@ -337,6 +349,52 @@ RWCollectable* restoreOutermost(
         return nullptr;
     }
     return object;
+}
+
+template <class Source>
+bool restoreInto(RWCollectable& object, Source& source, ReadTable& table)
+{
+    int32_t number = 0;
+    uint16_t id = 0;
+    if (!readIntro(source, number, id)) {
+        if (!failed(source)) source.setFail("a reference where an object written in full must stand");
+        return false;
+    }
+    if (id != object.isA()) {
+        source.setFail("object of an unexpected class");
+        return false;
+    }
+    if (!readOpen(source)) return false;
+    if (table.depth >= kMaxDepth) {
+        source.setFail("objects nested too deeply");
+        return false;
+    }
+    restoreBody(object, source, table, table.add(&object), eRestoreUse_Owned);
+    return !failed(source);
+}
+
+// Joins the restore of this thread, or runs as an outermost one that checks
+// the file marker.
+template <class Source>
+bool restoreIntoOutermost(RWCollectable& object, Source& source, bool fileMarker)
+{
+    if (tReadTable != nullptr) return restoreInto(object, source, *tReadTable);
+    if (failed(source)) return false;
+    ReadTable table;
+    tReadTable = &table;
+    bool restored = false;
+    try {
+        uint32_t marker = kFileMarker;
+        if (fileMarker) source >> marker;
+        if (marker != kFileMarker)
+            source.setFail("file save without its 0x8888 marker");
+        else
+            restored = restoreInto(object, source, table);
+    } catch (const std::exception& e) {
+        source.setFail(e.what());
+    }
+    tReadTable = nullptr;
+    return restored && !failed(source);
 }
 
 RWspace storeSize(const RWCollectable* object)
@@ -384,6 +442,13 @@ RWCollectable* tryRecursiveRestore(RWFile& file, const RWKindFilter& accept, RWR
 {
     return restoreOutermost(file, accept, use, true);
 }
+
+bool recursiveRestoreInto(RWCollectable& object, RWvistream& stream)
+{
+    return restoreIntoOutermost(object, stream, false);
+}
+
+bool recursiveRestoreInto(RWCollectable& object, RWFile& file) { return restoreIntoOutermost(object, file, true); }
 
 RWCollectable* restrictedRecursiveRestore(RWvistream& stream, const RWKindFilter& every)
 {

@@ -27,10 +27,14 @@ class RWvostream;
 using RWKindFilter = std::function<bool(const RWCollectable&)>;
 
 // How the caller holds a restored object: shared ones may be referenced again
-// later in the same restore; an owned one is its holder's alone.
+// later in the same restore; an owned one is its holder's alone. A borrowed
+// pointer owns nothing: it takes only an object this restore has already
+// made, even one whose restore is still running (a pointer back to a parent),
+// and an object written in full in its place fails the stream.
 enum RWRestoreUse {
     eRestoreUse_Shared,
-    eRestoreUse_Owned
+    eRestoreUse_Owned,
+    eRestoreUse_Borrowed
 };
 
 void recursiveSaveOn(const RWCollectable* object, RWvostream& stream);
@@ -70,6 +74,11 @@ RWCollectable* recursiveRestoreFrom(RWFile& file);
 RWCollectable* tryRecursiveRestore(
     RWvistream& stream, const RWKindFilter& accept, RWRestoreUse use = eRestoreUse_Shared);
 RWCollectable* tryRecursiveRestore(RWFile& file, const RWKindFilter& accept, RWRestoreUse use = eRestoreUse_Shared);
+// Reads one framed object into `object`, which this restore then counts as
+// owned: the stream must hold an object of the same class written in full.
+// Answers false, with the stream failed, otherwise.
+bool recursiveRestoreInto(RWCollectable& object, RWvistream& stream);
+bool recursiveRestoreInto(RWCollectable& object, RWFile& file);
 // An object from outside data in which every object, at any depth, must
 // pass `every` before any of its fields are read; one that does not fails the
 // whole restore, which deletes what it made and answers null.

@@ -1,5 +1,6 @@
 #include "tests/fuzz/StoredObjectFuzz.h"
 
+#include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MPersistentObject.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWPersistence.h"
@@ -22,22 +23,32 @@ void check(bool condition)
     if (!condition) std::abort();
 }
 
+std::string savedBytes(const RWCollectable* object)
+{
+    std::ostringstream out;
+    RWbostream stream(out);
+    stream << object;
+    check(stream.good());
+    return out.str();
+}
+
 // A saved and restored copy of a restored object must be equivalent to it.
+// Devices compare their dependents by identity, so a device tree is never
+// equivalent to a copy of itself; for those the copy must save the same
+// bytes.
 void checkRoundTrip(const RWCollectable* object)
 {
     const auto* persistent = dynamic_cast<const MPersistentObject*>(object);
     if (persistent == nullptr) return;
-    std::ostringstream out;
-    {
-        RWbostream stream(out);
-        stream << object;
-        check(stream.good());
-    }
-    std::istringstream in(out.str());
+    const std::string bytes = savedBytes(object);
+    std::istringstream in(bytes);
     RWbistream stream(in);
     std::unique_ptr<RWCollectable> again(recursiveRestoreFrom(stream));
     check(again != nullptr && stream.good());
-    check(persistent->isEquivalent(dynamic_cast<const MPersistentObject*>(again.get())));
+    if (persistent->findKindOf(ClassID::GPeripheral) != nullptr || persistent->isKindOf(ClassID::GPeripheral))
+        check(savedBytes(again.get()) == bytes);
+    else
+        check(persistent->isEquivalent(dynamic_cast<const MPersistentObject*>(again.get())));
 }
 
 template <class Stream>

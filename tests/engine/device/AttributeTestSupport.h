@@ -83,6 +83,7 @@ public:
     RecordingPeripheral* newSpecies() const override { return new RecordingPeripheral; }
     RecordingPeripheral* copy() const override { return new RecordingPeripheral(*this); }
     uint16_t sendTo(GPeripheral*) override { return 0; }
+    int32_t capabilities() const override { return 0; }
 
     uint16_t visitValueAttribute(GValueAttribute* a) override { return record("value", a); }
     uint16_t visitStringAttribute(GStringAttribute* a) override { return record("string", a); }
