@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev
   pkg-config libfreetype-dev libcairo2-dev fonts-dejavu-core
+  imagemagick
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -19,6 +19,20 @@ bool isPalette(const RWCollectable& object)
     return persistent != nullptr && persistent->isKindOf(ClassID::GPaletteTable);
 }
 
+// Packed pixels from source byte `first` on, moved `shift` bits to the left:
+// each output byte takes the next source byte's high bits while that byte
+// still holds pixels of the span; the bits after the last pixel are copied as
+// they stand.
+uint32_t shiftSpan(uint8_t* out, const uint8_t* row, uint32_t first, uint32_t shift, uint32_t length, uint32_t last)
+{
+    for (uint32_t i = 0; i < length; ++i) {
+        const uint32_t k = first + i;
+        const uint32_t next = shift != 0 && k + 1 <= last ? row[k + 1] >> (8 - shift) : 0;
+        out[i] = static_cast<uint8_t>((row[k] << shift) | next);
+    }
+    return length;
+}
+
 uint8_t grayOf(uint8_t red, uint8_t green, uint8_t blue)
 {
     return static_cast<uint8_t>((30 * red + 59 * green + 11 * blue) / 100);
@@ -325,10 +339,8 @@ uint32_t GBitmapImp::convertScanLine(uint8_t* buffer, int x0, int x1, int y, int
     const bool swap = (m_rgbOrder == 1) != (format == eRowFormat_RGB);
     const bool gray = effectiveBitsPerPixel() == 24 && m_bitsPerPixel != 8 &&
         (format == eRowFormat_Gray || format == eRowFormat_GrayInverted || format == eRowFormat_Inverted);
-    // Bytes past the padded row read as 0.
-    auto byteAt = [&](const uint8_t* line, uint64_t index) -> uint8_t {
-        return index < m_paddedRowBytes ? line[index] : 0;
-    };
+    // The byte that holds pixel x1 - 1.
+    const auto lastByte = static_cast<uint32_t>((static_cast<uint64_t>(x1) * m_bitsPerPixel - 1) / 8);
     auto bitAt = [&](const uint8_t* line, uint32_t pixel) { return (line[pixel / 8] >> (7 - pixel % 8)) & 1; };
 
     switch (m_bitsPerPixel) {
@@ -336,10 +348,7 @@ uint32_t GBitmapImp::convertScanLine(uint8_t* buffer, int x0, int x1, int y, int
         if (planesUsed == 1) {
             const uint32_t s = static_cast<uint32_t>(x0) % 8;
             const uint32_t k = static_cast<uint32_t>(x0) / 8;
-            for (uint32_t i = 0; i < length; ++i)
-                buffer[i] =
-                    static_cast<uint8_t>((byteAt(row, k + i) << s) | (s == 0 ? 0 : byteAt(row, k + i + 1) >> (8 - s)));
-            return length;
+            return shiftSpan(buffer, row, k, s, length, lastByte);
         }
         std::memset(buffer, 0x77, length);
         for (uint32_t i = 0; i < n; ++i) {
@@ -356,10 +365,7 @@ uint32_t GBitmapImp::convertScanLine(uint8_t* buffer, int x0, int x1, int y, int
     case 4: {
         const uint32_t s = (x0 % 2) != 0 ? 4 : 0;
         const uint32_t k = static_cast<uint32_t>(x0) / 2;
-        for (uint32_t i = 0; i < length; ++i)
-            buffer[i] =
-                static_cast<uint8_t>((byteAt(row, k + i) << s) | (s == 0 ? 0 : byteAt(row, k + i + 1) >> (8 - s)));
-        return length;
+        return shiftSpan(buffer, row, k, s, length, lastByte);
     }
     case 8:
         if (planesUsed == 1) {
