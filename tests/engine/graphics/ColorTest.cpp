@@ -33,8 +33,8 @@ TEST(ColorTest, GrayLevelWeighsRedGreenBlueThirtyFiftyNineEleven)
     struct Case {
         uint8_t r, g, b, gray;
     };
-    for (const Case& c : {Case {255, 0, 0, 76}, Case {0, 255, 0, 150}, Case {0, 0, 255, 28},
-             Case {255, 255, 255, 255}, Case {30, 20, 10, 21}, Case {0, 0, 0, 0}})
+    for (const Case& c : {Case {255, 0, 0, 76}, Case {0, 255, 0, 150}, Case {0, 0, 255, 28}, Case {255, 255, 255, 255},
+             Case {30, 20, 10, 21}, Case {0, 0, 0, 0}})
         EXPECT_EQ(LuminanceOf(c.r, c.g, c.b), c.gray) << int(c.r) << "," << int(c.g) << "," << int(c.b);
 }
 
@@ -49,7 +49,7 @@ TEST(ColorTest, ArithmeticWrapsAtEightBitsAndSetsAlpha255)
     GRGBColor c(10, 20, 30, 0);
     c -= 20;
     EXPECT_EQ(c.red(), 246);
-    EXPECT_EQ((300 / GRGBColor(10, 4, 1, 0)).red(), 4);  // 300 taken as 44
+    EXPECT_EQ((300 / GRGBColor(10, 4, 1, 0)).red(), 4);      // 300 taken as 44
     EXPECT_EQ((GRGBColor(10, 20, 30, 0) / 256).green(), 0);  // divisor 0 gives 0
     EXPECT_EQ((GRGBColor(10, 20, 30, 0) / GRGBColor(0, 5, 0, 0)).green(), 4);
     EXPECT_EQ((-GRGBColor(1, 0, 255, 0)), GColorTriple(255, 0, 1));

@@ -145,7 +145,8 @@ TEST(PaletteTest, DitherMatrixStoredFormAndOlderVersions)
     const std::string bytes = stored(matrix);
     EXPECT_EQ(bytes.size(), size_t(matrix.binaryStoreSize()));
     // Version 3, width, height, four cells, x resolution, extra, y resolution, tags.
-    const std::string own("\x03\0\0\0\x02\0\x02\0\x01\x02\x03\x04\x58\x02\xff\xff\xff\xff\x2c\x01\x02\0\x01\0\x07\0", 26);
+    const std::string own(
+        "\x03\0\0\0\x02\0\x02\0\x01\x02\x03\x04\x58\x02\xff\xff\xff\xff\x2c\x01\x02\0\x01\0\x07\0", 26);
     EXPECT_EQ(bytes.substr(bytes.size() - own.size()), own);
     GDitherMatrix back;
     restore(back, bytes);
