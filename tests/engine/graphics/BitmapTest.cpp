@@ -7,6 +7,8 @@
 #include "platform/rw/RWbistream.h"
 #include "platform/rw/RWbostream.h"
 
+#include "tests/engine/graphics/StoredBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -223,22 +225,12 @@ TEST(BitmapTest, ReduceDepthPaletteOrder)
     EXPECT_EQ(reduced.body(), shallow.body());
 }
 
-std::string storedObject(const RWCollectable& object)
-{
-    std::ostringstream bytes;
-    {
-        RWbostream out(bytes);
-        out << object;
-    }
-    return bytes.str();
-}
-
 TEST(BitmapTest, StoredBitmapSharesItsBodyOnRestore)
 {
     GBitmapDescription d = describe({1, 2, 3, 4}, 2, 2, 8);
     d.palette = new GPaletteTable;
     const GBitmap bitmap(d);
-    const std::string bytes = storedObject(bitmap);
+    const std::string bytes = kv::test::storedObject(bitmap);
     std::istringstream in(bytes);
     RWbistream source(in);
     std::unique_ptr<RWCollectable> back(recursiveRestoreFrom(source));

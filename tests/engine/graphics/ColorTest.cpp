@@ -4,29 +4,14 @@
 #include "platform/rw/RWbistream.h"
 #include "platform/rw/RWbostream.h"
 
+#include "tests/engine/graphics/StoredBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 
 namespace {
-
-std::string stored(const MPersistentObject& object)
-{
-    std::ostringstream bytes;
-    {
-        RWbostream out(bytes);
-        object.saveGuts(out);
-    }
-    return bytes.str();
-}
-
-void restore(MPersistentObject& object, const std::string& bytes)
-{
-    std::istringstream in(bytes);
-    RWbistream source(in);
-    object.restoreGuts(source);
-}
 
 TEST(ColorTest, GrayLevelWeighsRedGreenBlueThirtyFiftyNineEleven)
 {
@@ -96,23 +81,23 @@ TEST(ColorTest, ToRGBAndEquivalence)
 TEST(ColorTest, StoredFormsAndVersionStop)
 {
     GRGBColor rgb(1, 2, 3, 4);
-    const std::string bytes = stored(rgb);
+    const std::string bytes = kv::test::savedGuts(rgb);
     // The root part, the colour's version word, the RGB version word, four bytes.
     ASSERT_GE(bytes.size(), 12u);
     EXPECT_EQ(bytes.substr(bytes.size() - 12), std::string("\x01\0\0\0\x01\0\0\0\x01\x02\x03\x04", 12));
     EXPECT_EQ(bytes.size(), size_t(rgb.binaryStoreSize()));
     GRGBColor back;
-    restore(back, bytes);
+    kv::test::restoreGutsFrom(back, bytes);
     EXPECT_TRUE(back.isEquivalent(&rgb));
 
     GGrayColor gray(7, 8);
-    const std::string grayBytes = stored(gray);
+    const std::string grayBytes = kv::test::savedGuts(gray);
     EXPECT_EQ(grayBytes.substr(grayBytes.size() - 6), std::string("\x01\0\0\0\x07\x08", 6));
 
     std::string other = bytes;
     other[other.size() - 8] = 2;  // the RGB version word
     GRGBColor kept(9, 9, 9, 9);
-    restore(kept, other);
+    kv::test::restoreGutsFrom(kept, other);
     EXPECT_EQ(kept.red(), 9);
     EXPECT_EQ(kept.alpha(), 9);
 }

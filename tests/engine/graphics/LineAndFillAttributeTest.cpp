@@ -5,6 +5,7 @@
 #include "engine/graphics/GCap.h"
 #include "engine/graphics/GColorPaint.h"
 #include "engine/graphics/GDashedPen.h"
+#include "engine/graphics/GFillMode.h"
 #include "engine/graphics/GHatchPattern.h"
 #include "engine/graphics/GJoint.h"
 #include "engine/graphics/GMiterJoint.h"
@@ -13,9 +14,15 @@
 #include "engine/graphics/GPaletteTable.h"
 #include "engine/graphics/GPen.h"
 #include "engine/graphics/GRGBColor.h"
+#include "engine/graphics/GRasterOperation.h"
+#include "engine/graphics/GRasterPaint.h"
+#include "engine/graphics/GRasterPaintImp.h"
+#include "engine/foundation/MPersistentComposite.h"
 #include "platform/rw/RWPersistence.h"
 #include "platform/rw/RWbistream.h"
 #include "platform/rw/RWbostream.h"
+
+#include "tests/engine/graphics/StoredBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -25,23 +32,6 @@
 #include <vector>
 
 namespace {
-
-std::string stored(const RWCollectable& object)
-{
-    std::ostringstream bytes;
-    {
-        RWbostream out(bytes);
-        out << object;
-    }
-    return bytes.str();
-}
-
-RWCollectable* restored(const std::string& bytes)
-{
-    std::istringstream in(bytes);
-    RWbistream source(in);
-    return recursiveRestoreFrom(source);
-}
 
 class HookPeripheral : public GPeripheral {
 public:
@@ -56,6 +46,8 @@ public:
     uint16_t visitCap(GCap*) override { return note("cap"); }
     uint16_t visitJoint(GJoint*) override { return note("joint"); }
     uint16_t visitMiterJoint(GMiterJoint*) override { return note("miter"); }
+    uint16_t visitFillMode(GFillMode*) override { return note("fill"); }
+    uint16_t visitRasterOperation(GRasterOperation*) override { return note("rop"); }
     std::vector<std::string> calls;
 
 private:
@@ -77,6 +69,8 @@ TEST(LineAndFillAttributeTest, EachAttributeCallsItsHookAndAnswersItsFamily)
     GCap cap;
     GJoint joint;
     GMiterJoint miter;
+    GFillMode fill;
+    GRasterOperation rop;
     struct Case {
         GGraphicAttribute* attribute;
         const char* hook;
@@ -91,6 +85,8 @@ TEST(LineAndFillAttributeTest, EachAttributeCallsItsHookAndAnswersItsFamily)
         {&cap, "cap", 301, 301},
         {&joint, "joint", 351, 351},
         {&miter, "miter", 352, 351},
+        {&fill, "fill", 102, 102},
+        {&rop, "rop", 401, 401},
     };
     for (const Case& c : cases) {
         peripheral.calls.clear();
@@ -157,6 +153,28 @@ TEST(LineAndFillAttributeTest, Equivalence)
     EXPECT_FALSE(m1.isEquivalent(&m2));
 }
 
+TEST(LineAndFillAttributeTest, FillModeAndRasterOperation)
+{
+    EXPECT_EQ(GFillMode().mode(), 2);
+    const GFillMode a(1, 182);
+    const GFillMode b(1, 0);
+    EXPECT_TRUE(a.isEquivalent(&b));
+    EXPECT_EQ(GRasterOperation().code(), 0);
+    EXPECT_EQ(GRasterOperation().codeKind(), 2);
+    const GRasterOperation copy(240, 0, 183);
+    const GRasterOperation kind1(240, 1, 183);
+    EXPECT_FALSE(copy.isEquivalent(&kind1));
+    for (const MPersistentObject* object : std::initializer_list<const MPersistentObject*> {&a, &kind1}) {
+        const std::string bytes = kv::test::storedObject(*object);
+        std::unique_ptr<RWCollectable> back(kv::test::restoredObject(bytes));
+        ASSERT_NE(back, nullptr);
+        EXPECT_TRUE(object->isEquivalent(dynamic_cast<MPersistentObject*>(back.get())));
+    }
+    // Version word, code, kind.
+    const std::string bytes = kv::test::savedGuts(kind1);
+    EXPECT_EQ(bytes.substr(bytes.size() - 10), std::string("\x01\0\0\0\xf0\0\x01\0\0\0", 10));
+}
+
 TEST(LineAndFillAttributeTest, SharedPaintIsReleasedWithItsLastHolder)
 {
     auto* paint = new GColorPaint(new GRGBColor(1, 2, 3, 255));
@@ -181,7 +199,7 @@ TEST(LineAndFillAttributeTest, StoredFormsRoundTrip)
     const GMiterJoint miter(10.5f, 172);
     for (const MPersistentObject* object :
         std::initializer_list<const MPersistentObject*> {&pen, &dashed, &brush, &cap, &miter, paint}) {
-        std::unique_ptr<RWCollectable> back(restored(stored(*object)));
+        std::unique_ptr<RWCollectable> back(kv::test::restoredObject(kv::test::storedObject(*object)));
         ASSERT_NE(back, nullptr) << object->isA();
         EXPECT_TRUE(object->isEquivalent(dynamic_cast<MPersistentObject*>(back.get()))) << object->isA();
     }
@@ -192,11 +210,55 @@ TEST(LineAndFillAttributeTest, StoredFormsRoundTrip)
     EXPECT_EQ(bare.binaryStoreSize(), base + 12);
 
     // A cap stored with version 2 keeps its constructed style.
-    std::string bytes = stored(GCap(0, 0));
+    std::string bytes = kv::test::storedObject(GCap(0, 0));
     bytes[bytes.size() - 8] = 2;
-    std::unique_ptr<RWCollectable> kept(restored(bytes));
+    std::unique_ptr<RWCollectable> kept(kv::test::restoredObject(bytes));
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(static_cast<GCap*>(kept.get())->style(), 1);
+}
+
+TEST(LineAndFillAttributeTest, RasterPaintsShareTheirBody)
+{
+    const GHatchPattern hatch(4, GRGBColor(0, 0, 0, 255), GRGBColor(255, 255, 255, 255));
+    struct Case {
+        int32_t first, second, hatched, builtIn;
+    };
+    for (const Case& c : {Case {0, 1, 0, 1}, Case {1, 0, 1, 1}, Case {0, 0, 0, 0}}) {
+        const GRasterPaint paint(hatch, c.first, c.second);
+        EXPECT_EQ(paint.hatched(), c.hatched);
+        EXPECT_EQ(paint.builtIn(), c.builtIn);
+    }
+
+    auto* first = new GRasterPaint(hatch, 1, 0);
+    const GRasterPaint copy(*first);
+    const GRasterPaint other(hatch, 0, 0);
+    EXPECT_TRUE(copy.isEquivalent(&other));  // hatched and builtIn are not compared
+    GRasterPaintImp* body = copy.body();
+    EXPECT_EQ(body->useCount(), 2);
+    delete first;
+    EXPECT_EQ(body->useCount(), 1);
+    EXPECT_EQ(copy.body()->bitmap()->dataSize(), 8u);
+
+    GRasterPaint empty;
+    EXPECT_EQ(empty.patternId(), 0);
+    empty.setPatternId(3);
+    EXPECT_EQ(empty.patternId(), 0);
+    EXPECT_TRUE(empty.bitmap()->isNull());
+    empty.setPatternId(3);
+    EXPECT_EQ(empty.patternId(), 3);
+
+    // Two paints on one body, stored together, read back sharing one body.
+    MPersistentComposite pair;
+    pair.insert(new GRasterPaint(copy));
+    pair.insert(new GRasterPaint(copy));
+    std::unique_ptr<RWCollectable> back(kv::test::restoredObject(kv::test::storedObject(pair)));
+    auto* composite = dynamic_cast<MPersistentComposite*>(back.get());
+    ASSERT_NE(composite, nullptr);
+    ASSERT_EQ(composite->entries(), 2u);
+    const auto* a = dynamic_cast<GRasterPaint*>(composite->findByClassID(153));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->body()->useCount(), 2);
+    EXPECT_TRUE(a->isEquivalent(&copy));
 }
 
 TEST(LineAndFillAttributeTest, HatchPatterns)
@@ -228,7 +290,7 @@ TEST(LineAndFillAttributeTest, HatchPatterns)
 
     // Class 551 restores as a plain bitmap.
     const GBitmap plain(hatch);
-    std::unique_ptr<RWCollectable> back(restored(stored(plain)));
+    std::unique_ptr<RWCollectable> back(kv::test::restoredObject(kv::test::storedObject(plain)));
     ASSERT_NE(back, nullptr);
     EXPECT_NE(dynamic_cast<GBitmap*>(back.get()), nullptr);
     EXPECT_EQ(dynamic_cast<GHatchPattern*>(back.get()), nullptr);

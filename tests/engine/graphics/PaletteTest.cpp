@@ -8,6 +8,8 @@
 #include "platform/rw/RWbistream.h"
 #include "platform/rw/RWbostream.h"
 
+#include "tests/engine/graphics/StoredBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -15,23 +17,6 @@
 #include <vector>
 
 namespace {
-
-std::string stored(const MPersistentObject& object)
-{
-    std::ostringstream bytes;
-    {
-        RWbostream out(bytes);
-        object.saveGuts(out);
-    }
-    return bytes.str();
-}
-
-void restore(MPersistentObject& object, const std::string& bytes)
-{
-    std::istringstream in(bytes);
-    RWbistream source(in);
-    object.restoreGuts(source);
-}
 
 TEST(PaletteTest, DefaultIsWhiteThenBlackAndCopiesAreDeep)
 {
@@ -77,16 +62,16 @@ TEST(PaletteTest, StoredPaletteRestoresItsColours)
     colors.append(&red);
     colors.append(&gray);
     const GPaletteTable palette(colors);
-    const std::string bytes = stored(palette);
+    const std::string bytes = kv::test::savedGuts(palette);
     GPaletteTable back;
-    restore(back, bytes);
+    kv::test::restoreGutsFrom(back, bytes);
     ASSERT_EQ(back.entries(), 2u);
     EXPECT_TRUE(back.isEquivalent(&palette));
 
     // A count past the stream's end restores nothing and does not crash.
     std::string cut = bytes.substr(0, bytes.size() - 3);
     GPaletteTable partial;
-    restore(partial, cut);
+    kv::test::restoreGutsFrom(partial, cut);
     EXPECT_LE(partial.entries(), 2u);
 }
 
@@ -142,21 +127,21 @@ TEST(PaletteTest, DitherMatrixStoredFormAndOlderVersions)
     const uint8_t cells[] = {1, 2, 3, 4};
     GDitherMatrix matrix(2, 2, cells, 600, 300, 2, 1, 7, 5);
     matrix.setParameter48(-1);
-    const std::string bytes = stored(matrix);
+    const std::string bytes = kv::test::savedGuts(matrix);
     EXPECT_EQ(bytes.size(), size_t(matrix.binaryStoreSize()));
     // Version 3, width, height, four cells, x resolution, extra, y resolution, tags.
     const std::string own(
         "\x03\0\0\0\x02\0\x02\0\x01\x02\x03\x04\x58\x02\xff\xff\xff\xff\x2c\x01\x02\0\x01\0\x07\0", 26);
     EXPECT_EQ(bytes.substr(bytes.size() - own.size()), own);
     GDitherMatrix back;
-    restore(back, bytes);
+    kv::test::restoreGutsFrom(back, bytes);
     EXPECT_TRUE(back.isEquivalent(&matrix));
 
     // Version 1: the table and one resolution, used for both.
     std::string v1 = bytes.substr(0, bytes.size() - own.size());
     v1 += std::string("\x01\0\0\0\x02\0\x02\0\x01\x02\x03\x04\x58\x02", 14);
     GDitherMatrix old;
-    restore(old, v1);
+    kv::test::restoreGutsFrom(old, v1);
     EXPECT_EQ(old.parameter24(), 600);
     EXPECT_EQ(old.yResolution(), 600);
     EXPECT_EQ(old.modeValue(), 0);
@@ -168,7 +153,7 @@ TEST(PaletteTest, DitherMatrixStoredFormAndOlderVersions)
     bad[bad.size() - 10] = '\xff';
     bad[bad.size() - 9] = '\xff';
     GDitherMatrix refused;
-    restore(refused, bad);
+    kv::test::restoreGutsFrom(refused, bad);
     EXPECT_EQ(refused.width(), 0);
 }
 
