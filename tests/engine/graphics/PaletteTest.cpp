@@ -30,7 +30,8 @@ TEST(PaletteTest, DefaultIsWhiteThenBlackAndCopiesAreDeep)
     EXPECT_TRUE(palette.isGrayScale());
     EXPECT_THROW(palette.at(2), RWBoundsErr);
 
-    palette = palette;
+    GPaletteTable& same = palette;
+    palette = same;
     EXPECT_EQ(palette.entries(), 2u);
 
     GColorVector colors;
