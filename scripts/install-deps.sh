@@ -6,7 +6,8 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev
-  pkg-config libfreetype-dev libcairo2-dev fonts-dejavu-core
+  libsnmp-dev snmpd
+  pkg-config libfreetype-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core
   imagemagick
 )
 missing=()

@@ -2,6 +2,7 @@
 
 #include "engine/device/GAttributeCompositeIterator.h"
 #include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MCompositeChildren.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "engine/foundation/MPersistentComposite.h"
 #include "platform/rw/RWFile.h"
@@ -18,63 +19,6 @@ constexpr uint32_t kResetCapacity = 64;
 
 // An attribute composite holds attributes only.
 bool isAttribute(const RWCollectable* object) { return dynamic_cast<const GAttribute*>(object) != nullptr; }
-
-// Takes the first child that matches out of `children`, or asks each child in
-// turn with `recurse`. The caller owns the answer: the child itself when the
-// composite held its last reference, otherwise a copy.
-template <class Matches, class Recurse>
-MPersistentObject* removeFirst(GCountedPtrVector& children, Matches matches, Recurse recurse)
-{
-    for (uint32_t i = 0; i < children.length(); ++i) {
-        MPersistentObject* child = children.at(i).get();
-        if (matches(child)) return children.removeAt(i).release();
-        if (MPersistentObject* removed = recurse(child)) return removed;
-    }
-    return nullptr;
-}
-
-// Stores a deep copy of `object` in place of the first child that matches, or
-// asks each child in turn with `recurse`.
-template <class Matches, class Recurse>
-int replaceFirst(GCountedPtrVector& children, const MPersistentObject* object, Matches matches, Recurse recurse)
-{
-    if (!isAttribute(object)) return 0;
-    for (uint32_t i = 0; i < children.length(); ++i) {
-        MPersistentObject* child = children.at(i).get();
-        if (matches(child)) {
-            children.at(i) = object->deepCopy();
-            return 1;
-        }
-        if (int replaced = recurse(child)) return replaced;
-    }
-    return 0;
-}
-
-template <class Matches, class Recurse>
-MPersistentObject* findFirst(const GCountedPtrVector& children, Matches matches, Recurse recurse)
-{
-    for (uint32_t i = 0; i < children.length(); ++i) {
-        MPersistentObject* child = children.at(i).get();
-        if (matches(child)) return child;
-        if (MPersistentObject* found = recurse(child)) return found;
-    }
-    return nullptr;
-}
-
-// A new composite of what `collect` gathers from the children, or null when
-// it gathers nothing.
-template <class Collect>
-MPersistentComposite* selectFrom(const GCountedPtrVector& children, Collect collect)
-{
-    auto* selection = new MPersistentComposite;
-    for (uint32_t i = 0; i < children.length(); ++i)
-        collect(children.at(i).get(), selection);
-    if (selection->entries() == 0) {
-        delete selection;
-        return nullptr;
-    }
-    return selection;
-}
 
 }  // namespace
 
@@ -119,51 +63,37 @@ void GAttributeComposite::insert(MPersistentObject* object)
 
 MPersistentObject* GAttributeComposite::remove(const MPersistentObject* object)
 {
-    return changing(removeFirst(
-        m_children, [object](MPersistentObject* child) { return child == object; },
-        [object](MPersistentObject* child) { return child->remove(object); }));
+    return changing(MCompositeChildren::remove(m_children, object));
 }
 
 MPersistentObject* GAttributeComposite::removeByKey(const int32_t& key)
 {
-    return changing(removeFirst(
-        m_children, [&key](MPersistentObject* child) { return child->key() == key; },
-        [&key](MPersistentObject* child) { return child->removeByKey(key); }));
+    return changing(MCompositeChildren::removeByKey(m_children, key));
 }
 
 MPersistentObject* GAttributeComposite::removeByClassID(RWClassID id)
 {
-    return changing(removeFirst(
-        m_children, [id](MPersistentObject* child) { return child->isA() == id; },
-        [id](MPersistentObject* child) { return child->removeByClassID(id); }));
+    return changing(MCompositeChildren::removeByClassID(m_children, id));
 }
 
 int GAttributeComposite::replaceByKey(const int32_t& key, const MPersistentObject* object)
 {
-    return changing(replaceFirst(
-        m_children, object, [&key](MPersistentObject* child) { return child->key() == key; },
-        [&key, object](MPersistentObject* child) { return child->replaceByKey(key, object); }));
+    return changing(isAttribute(object) ? MCompositeChildren::replaceByKey(m_children, key, object) : 0);
 }
 
 int GAttributeComposite::replaceByClassID(RWClassID id, const MPersistentObject* object)
 {
-    return changing(replaceFirst(
-        m_children, object, [id](MPersistentObject* child) { return child->isA() == id; },
-        [id, object](MPersistentObject* child) { return child->replaceByClassID(id, object); }));
+    return changing(isAttribute(object) ? MCompositeChildren::replaceByClassID(m_children, id, object) : 0);
 }
 
 int GAttributeComposite::replace(const MPersistentObject* old, const MPersistentObject* object)
 {
-    return changing(replaceFirst(
-        m_children, object, [old](MPersistentObject* child) { return child == old; },
-        [old, object](MPersistentObject* child) { return child->replace(old, object); }));
+    return changing(isAttribute(object) ? MCompositeChildren::replace(m_children, old, object) : 0);
 }
 
 int GAttributeComposite::replaceKindOf(RWClassID id, const MPersistentObject* object)
 {
-    return changing(replaceFirst(
-        m_children, object, [id](MPersistentObject* child) { return child->isKindOf(id); },
-        [id, object](MPersistentObject* child) { return child->replaceKindOf(id, object); }));
+    return changing(isAttribute(object) ? MCompositeChildren::replaceKindOf(m_children, id, object) : 0);
 }
 
 void GAttributeComposite::clear()
@@ -174,84 +104,61 @@ void GAttributeComposite::clear()
 
 MPersistentObject* GAttributeComposite::findByKey(const int32_t& key) const
 {
-    return findFirst(
-        m_children, [&key](MPersistentObject* child) { return child->key() == key; },
-        [&key](MPersistentObject* child) { return child->findByKey(key); });
+    return MCompositeChildren::findByKey(m_children, key);
 }
 
 MPersistentObject* GAttributeComposite::findByClassID(RWClassID id) const
 {
-    return findFirst(
-        m_children, [id](MPersistentObject* child) { return child->isA() == id; },
-        [id](MPersistentObject* child) { return child->findByClassID(id); });
+    return MCompositeChildren::findByClassID(m_children, id);
 }
 
 // A child's own findEquivalent answers the child when it is an equivalent
 // leaf, and searches below it when it is a composite.
 MPersistentObject* GAttributeComposite::findEquivalent(const MPersistentObject* example) const
 {
-    return findFirst(
-        m_children, [example](MPersistentObject* child) { return child == example; },
-        [example](MPersistentObject* child) { return child->findEquivalent(example); });
+    return MCompositeChildren::findEquivalentLeaf(m_children, example);
 }
 
 MPersistentObject* GAttributeComposite::findKindOf(RWClassID id) const
 {
-    return findFirst(
-        m_children, [id](MPersistentObject* child) { return child->isKindOf(id); },
-        [id](MPersistentObject* child) { return child->findKindOf(id); });
+    return MCompositeChildren::findKindOf(m_children, id);
 }
 
 MPersistentComposite* GAttributeComposite::collectByClassID(RWClassID id, MPersistentComposite* target) const
 {
-    for (uint32_t i = 0; i < m_children.length(); ++i)
-        m_children.at(i).get()->collectByClassID(id, target);
-    return target;
+    return MCompositeChildren::collectByClassID(m_children, id, target);
 }
 
 MPersistentComposite* GAttributeComposite::collectByKey(const int32_t& key, MPersistentComposite* target) const
 {
-    for (uint32_t i = 0; i < m_children.length(); ++i)
-        m_children.at(i).get()->collectByKey(key, target);
-    return target;
+    return MCompositeChildren::collectByKey(m_children, key, target);
 }
 
 MPersistentComposite* GAttributeComposite::selectByKey(const int32_t& key) const
 {
-    return selectFrom(m_children,
-        [&key](MPersistentObject* child, MPersistentComposite* target) { child->collectByKey(key, target); });
+    return MCompositeChildren::selectByKey(m_children, key);
 }
 
 MPersistentComposite* GAttributeComposite::selectByClassID(RWClassID id) const
 {
-    return selectFrom(m_children,
-        [id](MPersistentObject* child, MPersistentComposite* target) { child->collectByClassID(id, target); });
+    return MCompositeChildren::selectByClassID(m_children, id);
 }
 
 MPersistentComposite* GAttributeComposite::collectKindOf(RWClassID id, MPersistentComposite* target) const
 {
-    for (uint32_t i = 0; i < m_children.length(); ++i)
-        m_children.at(i).get()->collectKindOf(id, target);
-    return target;
+    return MCompositeChildren::collectKindOf(m_children, id, target);
 }
 
 MPersistentComposite* GAttributeComposite::selectKindOf(RWClassID id) const
 {
-    return selectFrom(
-        m_children, [id](MPersistentObject* child, MPersistentComposite* target) { child->collectKindOf(id, target); });
+    return MCompositeChildren::selectKindOf(m_children, id);
 }
 
 bool GAttributeComposite::isComposite() const { return true; }
 
 uint32_t GAttributeComposite::entries() const { return m_children.length(); }
 
-uint32_t GAttributeComposite::nodeCount() const
-{
-    uint32_t count = 1;
-    for (uint32_t i = 0; i < m_children.length(); ++i)
-        count += m_children.at(i).get()->nodeCount();
-    return count;
-}
+uint32_t GAttributeComposite::nodeCount() const { return MCompositeChildren::nodeCount(m_children); }
 
 MIterator* GAttributeComposite::newIterator() const
 {
@@ -302,16 +209,12 @@ void GAttributeComposite::markAllUnchanged()
 
 void GAttributeComposite::apply(ApplyFunction function, void* user)
 {
-    for (uint32_t i = 0; i < m_children.length(); ++i)
-        function(m_children.at(i), user);
+    MCompositeChildren::apply(m_children, function, user);
 }
 
 MPersistentObject* GAttributeComposite::detect(TestFunction function, void* user) const
 {
-    for (uint32_t i = 0; i < m_children.length(); ++i) {
-        if (function(m_children.at(i), user)) return m_children.at(i).get();
-    }
-    return nullptr;
+    return MCompositeChildren::findIf(m_children, function, user);
 }
 
 // Every child is an attribute: insert, the replaces and restoring admit

@@ -2,6 +2,7 @@
 #include "engine/device/GAttribute.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/GCountedPtrVector.h"
+#include "engine/foundation/MCompositeChildren.h"
 #include "engine/foundation/MPersistentClass.h"
 
 #include <cstdint>
@@ -14,8 +15,8 @@ class MPersistentComposite;
 // refuse it and a restore that meets it fails.
 class GAttributeComposite : public MPersistentClass<GAttributeComposite, GAttribute, ClassID::GAttributeComposite> {
 public:
-    using ApplyFunction = void (*)(GCountedPtr& child, void* user);
-    using TestFunction = int (*)(const GCountedPtr& child, void* user);
+    using ApplyFunction = MCompositeChildren::ApplyFunction;
+    using TestFunction = MCompositeChildren::TestFunction;
 
     GAttributeComposite();
     explicit GAttributeComposite(const int32_t& key);

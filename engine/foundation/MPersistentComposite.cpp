@@ -1,81 +1,12 @@
 #include "engine/foundation/MPersistentComposite.h"
 
 #include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MCompositeChildren.h"
 #include "engine/foundation/MCompositeIterator.h"
 
 namespace {
 
 constexpr uint32_t kInitialCapacity = 10;
-
-// Takes the first child that matches out of `children`, or asks each child in
-// turn with `recurse`. The caller owns the answer: the child itself when the
-// composite held its last reference, otherwise a copy.
-template <class Matches, class Recurse>
-MPersistentObject* removeFirst(GCountedPtrVector& children, Matches matches, Recurse recurse)
-{
-    for (uint32_t i = 0; i < children.length(); ++i) {
-        MPersistentObject* child = children.at(i).get();
-        if (matches(child)) {
-            return children.removeAt(i).release();
-        }
-        if (MPersistentObject* removed = recurse(child)) {
-            return removed;
-        }
-    }
-    return nullptr;
-}
-
-// Stores a deep copy of `object` in place of the first child that matches, or
-// asks each child in turn with `recurse`.
-template <class Matches, class Recurse>
-int replaceFirst(GCountedPtrVector& children, const MPersistentObject* object, Matches matches, Recurse recurse)
-{
-    if (!object) {
-        return 0;
-    }
-    for (uint32_t i = 0; i < children.length(); ++i) {
-        MPersistentObject* child = children.at(i).get();
-        if (matches(child)) {
-            children.at(i) = object->deepCopy();
-            return 1;
-        }
-        if (int replaced = recurse(child)) {
-            return replaced;
-        }
-    }
-    return 0;
-}
-
-template <class Matches, class Recurse>
-MPersistentObject* findFirst(const GCountedPtrVector& children, Matches matches, Recurse recurse)
-{
-    for (uint32_t i = 0; i < children.length(); ++i) {
-        MPersistentObject* child = children.at(i).get();
-        if (matches(child)) {
-            return child;
-        }
-        if (MPersistentObject* found = recurse(child)) {
-            return found;
-        }
-    }
-    return nullptr;
-}
-
-// A new composite of what `collect` gathers from the children, or null when
-// it gathers nothing.
-template <class Collect>
-MPersistentComposite* selectFrom(const GCountedPtrVector& children, Collect collect)
-{
-    auto* selection = new MPersistentComposite;
-    for (uint32_t i = 0; i < children.length(); ++i) {
-        collect(children.at(i).get(), selection);
-    }
-    if (selection->entries() == 0) {
-        delete selection;
-        return nullptr;
-    }
-    return selection;
-}
 
 }  // namespace
 
@@ -132,137 +63,96 @@ void MPersistentComposite::prepend(MPersistentObject* object)
 
 MPersistentObject* MPersistentComposite::remove(const MPersistentObject* object)
 {
-    return removeFirst(
-        m_children, [object](MPersistentObject* child) { return child == object; },
-        [object](MPersistentObject* child) { return child->remove(object); });
+    return MCompositeChildren::remove(m_children, object);
 }
 
 MPersistentObject* MPersistentComposite::removeByKey(const int32_t& key)
 {
-    return removeFirst(
-        m_children, [&key](MPersistentObject* child) { return child->key() == key; },
-        [&key](MPersistentObject* child) { return child->removeByKey(key); });
+    return MCompositeChildren::removeByKey(m_children, key);
 }
 
 MPersistentObject* MPersistentComposite::removeByClassID(RWClassID id)
 {
-    return removeFirst(
-        m_children, [id](MPersistentObject* child) { return child->isA() == id; },
-        [id](MPersistentObject* child) { return child->removeByClassID(id); });
+    return MCompositeChildren::removeByClassID(m_children, id);
 }
 
 int MPersistentComposite::replaceByKey(const int32_t& key, const MPersistentObject* object)
 {
-    return replaceFirst(
-        m_children, object, [&key](MPersistentObject* child) { return child->key() == key; },
-        [&key, object](MPersistentObject* child) { return child->replaceByKey(key, object); });
+    return MCompositeChildren::replaceByKey(m_children, key, object);
 }
 
 int MPersistentComposite::replaceByClassID(RWClassID id, const MPersistentObject* object)
 {
-    return replaceFirst(
-        m_children, object, [id](MPersistentObject* child) { return child->isA() == id; },
-        [id, object](MPersistentObject* child) { return child->replaceByClassID(id, object); });
+    return MCompositeChildren::replaceByClassID(m_children, id, object);
 }
 
 int MPersistentComposite::replace(const MPersistentObject* old, const MPersistentObject* object)
 {
-    return replaceFirst(
-        m_children, object, [old](MPersistentObject* child) { return child == old; },
-        [old, object](MPersistentObject* child) { return child->replace(old, object); });
+    return MCompositeChildren::replace(m_children, old, object);
 }
 
 int MPersistentComposite::replaceKindOf(RWClassID id, const MPersistentObject* object)
 {
-    return replaceFirst(
-        m_children, object, [id](MPersistentObject* child) { return child->isKindOf(id); },
-        [id, object](MPersistentObject* child) { return child->replaceKindOf(id, object); });
+    return MCompositeChildren::replaceKindOf(m_children, id, object);
 }
 
 void MPersistentComposite::clear() { m_children.clear(64); }
 
 MPersistentObject* MPersistentComposite::findByKey(const int32_t& key) const
 {
-    return findFirst(
-        m_children, [&key](MPersistentObject* child) { return child->key() == key; },
-        [&key](MPersistentObject* child) { return child->findByKey(key); });
+    return MCompositeChildren::findByKey(m_children, key);
 }
 
 MPersistentObject* MPersistentComposite::findByClassID(RWClassID id) const
 {
-    return findFirst(
-        m_children, [id](MPersistentObject* child) { return child->isA() == id; },
-        [id](MPersistentObject* child) { return child->findByClassID(id); });
+    return MCompositeChildren::findByClassID(m_children, id);
 }
 
 MPersistentObject* MPersistentComposite::findEquivalent(const MPersistentObject* example) const
 {
-    return findFirst(
-        m_children, [example](MPersistentObject* child) { return child->isEquivalent(example); },
-        [example](MPersistentObject* child) { return child->findEquivalent(example); });
+    return MCompositeChildren::findEquivalent(m_children, example);
 }
 
 MPersistentObject* MPersistentComposite::findKindOf(RWClassID id) const
 {
-    return findFirst(
-        m_children, [id](MPersistentObject* child) { return child->isKindOf(id); },
-        [id](MPersistentObject* child) { return child->findKindOf(id); });
+    return MCompositeChildren::findKindOf(m_children, id);
 }
 
 MPersistentComposite* MPersistentComposite::collectByClassID(RWClassID id, MPersistentComposite* target) const
 {
-    for (uint32_t i = 0; i < m_children.length(); ++i) {
-        m_children.at(i).get()->collectByClassID(id, target);
-    }
-    return target;
+    return MCompositeChildren::collectByClassID(m_children, id, target);
 }
 
 MPersistentComposite* MPersistentComposite::collectByKey(const int32_t& key, MPersistentComposite* target) const
 {
-    for (uint32_t i = 0; i < m_children.length(); ++i) {
-        m_children.at(i).get()->collectByKey(key, target);
-    }
-    return target;
+    return MCompositeChildren::collectByKey(m_children, key, target);
 }
 
 MPersistentComposite* MPersistentComposite::selectByKey(const int32_t& key) const
 {
-    return selectFrom(m_children,
-        [&key](MPersistentObject* child, MPersistentComposite* target) { child->collectByKey(key, target); });
+    return MCompositeChildren::selectByKey(m_children, key);
 }
 
 MPersistentComposite* MPersistentComposite::selectByClassID(RWClassID id) const
 {
-    return selectFrom(m_children,
-        [id](MPersistentObject* child, MPersistentComposite* target) { child->collectByClassID(id, target); });
+    return MCompositeChildren::selectByClassID(m_children, id);
 }
 
 MPersistentComposite* MPersistentComposite::collectKindOf(RWClassID id, MPersistentComposite* target) const
 {
-    for (uint32_t i = 0; i < m_children.length(); ++i) {
-        m_children.at(i).get()->collectKindOf(id, target);
-    }
-    return target;
+    return MCompositeChildren::collectKindOf(m_children, id, target);
 }
 
 MPersistentComposite* MPersistentComposite::selectKindOf(RWClassID id) const
 {
-    return selectFrom(
-        m_children, [id](MPersistentObject* child, MPersistentComposite* target) { child->collectKindOf(id, target); });
+    return MCompositeChildren::selectKindOf(m_children, id);
 }
 
 bool MPersistentComposite::isComposite() const { return true; }
 
 uint32_t MPersistentComposite::entries() const { return m_children.length(); }
 
-uint32_t MPersistentComposite::nodeCount() const
-{
-    uint32_t count = 1;
-    for (uint32_t i = 0; i < m_children.length(); ++i) {
-        count += m_children.at(i).get()->nodeCount();
-    }
-    return count;
-}
+uint32_t MPersistentComposite::nodeCount() const { return MCompositeChildren::nodeCount(m_children); }
 
 MIterator* MPersistentComposite::newIterator() const
 {
@@ -271,17 +161,10 @@ MIterator* MPersistentComposite::newIterator() const
 
 void MPersistentComposite::apply(ApplyFunction function, void* user)
 {
-    for (uint32_t i = 0; i < m_children.length(); ++i) {
-        function(m_children.at(i), user);
-    }
+    MCompositeChildren::apply(m_children, function, user);
 }
 
 MPersistentObject* MPersistentComposite::findIf(TestFunction function, void* user) const
 {
-    for (uint32_t i = 0; i < m_children.length(); ++i) {
-        if (function(m_children.at(i), user)) {
-            return m_children.at(i).get();
-        }
-    }
-    return nullptr;
+    return MCompositeChildren::findIf(m_children, function, user);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/GCountedPtrVector.h"
+#include "engine/foundation/MCompositeChildren.h"
 #include "engine/foundation/MPersistentClass.h"
 #include "engine/foundation/MPersistentObject.h"
 
@@ -14,8 +15,8 @@ class MPersistentComposite
     : public MPersistentClass<MPersistentComposite, MPersistentObject, ClassID::MPersistentComposite> {
 public:
     // Called with each child's holder and the caller's value.
-    using ApplyFunction = void (*)(GCountedPtr& child, void* user);
-    using TestFunction = int (*)(const GCountedPtr& child, void* user);
+    using ApplyFunction = MCompositeChildren::ApplyFunction;
+    using TestFunction = MCompositeChildren::TestFunction;
 
     MPersistentComposite();
     explicit MPersistentComposite(const int32_t& key);

@@ -5,12 +5,12 @@
 #include "engine/foundation/MPersistentCompositeOnDiskImp.h"
 #include "engine/foundation/MRecordIterator.h"
 #include "engine/foundation/StringConversion.h"
+#include "platform/files/ExclusiveFile.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
 #include <list>
-#include <unistd.h>
 
 namespace {
 
@@ -269,7 +269,7 @@ void MPersistentCompositeOnDisk::restoreFields(Source& source)
     close();
     m_fileName = name;
     m_temporary = temporary;
-    if (!m_fileName.isNull() && ::access(m_fileName.data(), F_OK) == 0) attach();
+    if (!m_fileName.isNull() && kv::platform::pathExists(m_fileName.data())) attach();
 }
 
 template class MPersistentClass<MPersistentCompositeOnDisk, MPersistentObject, ClassID::MPersistentCompositeOnDisk>;

@@ -1,8 +1,9 @@
 #include "platform/files/AtomicFile.h"
 
+#include "platform/files/ExclusiveFile.h"
+
 #include <cerrno>
 #include <fcntl.h>
-#include <random>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,27 +54,20 @@ bool replaceFile(const std::filesystem::path& file, std::string_view content)
 {
     struct stat existing { };
     mode_t mode = ::stat(file.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0600;
-    std::random_device random;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        std::filesystem::path temp = file;
-        temp += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(random());
-        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            return false;
-        }
-        bool written = ::fchmod(fd, mode) == 0;
-        for (size_t done = 0; written && done < content.size();) {
-            ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            written = n > 0;
-            done += written ? static_cast<size_t>(n) : 0;
-        }
-        written = ::close(fd) == 0 && written;
-        if (written && ::rename(temp.c_str(), file.c_str()) == 0) return true;
-        ::unlink(temp.c_str());
-        return false;
+    std::filesystem::path stem = file;
+    stem += ".tmp";
+    std::optional<ExclusiveFile> temp = createExclusiveFile(stem);
+    if (!temp) return false;
+    bool written = ::fchmod(temp->fd(), mode) == 0;
+    for (size_t done = 0; written && done < content.size();) {
+        ssize_t n = ::write(temp->fd(), content.data() + done, content.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        written = n > 0;
+        done += written ? static_cast<size_t>(n) : 0;
     }
+    written = ::close(temp->release()) == 0 && written;
+    if (written && ::rename(temp->path().c_str(), file.c_str()) == 0) return true;
+    ::unlink(temp->path().c_str());
     return false;
 }
 

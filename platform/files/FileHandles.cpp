@@ -1,6 +1,7 @@
 #include "platform/files/FileHandles.h"
 
 #include "platform/files/PathMapping.h"
+#include "platform/files/PortDevice.h"
 #include "platform/text/TextConversion.h"
 #include "platform/win/Handles.h"
 
@@ -83,6 +84,10 @@ HANDLE createFile(const std::optional<std::filesystem::path>& path, DWORD access
     openFlags |= reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY;
     struct stat before { };
     bool existed = ::stat(path->c_str(), &before) == 0;
+    if (existed && S_ISSOCK(before.st_mode)) {
+        if (disposition != OPEN_EXISTING) return fail(ERROR_ACCESS_DENIED);
+        return kv::platform::openPortDevice(*path);
+    }
     int fd = ::open(path->c_str(), openFlags, 0644);
     if (fd < 0) return fail(errorOf(errno, *path));
     HANDLE handle =
@@ -115,13 +120,15 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSECURITY_
 BOOL ReadFile(
     HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead, LPOVERLAPPED lpOverlapped)
 {
+    if (lpOverlapped || !lpNumberOfBytesRead || (nNumberOfBytesToRead > 0 && !lpBuffer)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (BOOL result; kv::platform::portDeviceRead(hFile, lpBuffer, nNumberOfBytesToRead, lpNumberOfBytesRead, &result))
+        return result;
     std::shared_ptr<FileObject> file = fileOf(hFile);
     if (!file) {
         SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    if (lpOverlapped || !lpNumberOfBytesRead || (nNumberOfBytesToRead > 0 && !lpBuffer)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     ssize_t n;
@@ -139,13 +146,16 @@ BOOL ReadFile(
 BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
     LPOVERLAPPED lpOverlapped)
 {
+    if (lpOverlapped || !lpNumberOfBytesWritten || (nNumberOfBytesToWrite > 0 && !lpBuffer)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (BOOL result;
+        kv::platform::portDeviceWrite(hFile, lpBuffer, nNumberOfBytesToWrite, lpNumberOfBytesWritten, &result))
+        return result;
     std::shared_ptr<FileObject> file = fileOf(hFile);
     if (!file) {
         SetLastError(ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    if (lpOverlapped || !lpNumberOfBytesWritten || (nNumberOfBytesToWrite > 0 && !lpBuffer)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
     const char* data = static_cast<const char*>(lpBuffer);

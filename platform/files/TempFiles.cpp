@@ -1,5 +1,6 @@
 #include "platform/files/TempFiles.h"
 
+#include "platform/files/ExclusiveFile.h"
 #include "platform/files/PathMapping.h"
 #include "platform/files/SystemInfo.h"
 #include "platform/host/HostConfig.h"
@@ -8,10 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <random>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -70,26 +69,25 @@ UINT tempFileName(const std::string& directory, const std::string& prefix, UINT 
         return unique;
     }
     std::random_device random;
-    UINT number = random() % 0xFFFF + 1;
-    for (int attempt = 0; attempt < kMaxAttempts; ++attempt, number = number % 0xFFFF + 1) {
-        std::string candidate = nameFor(number);
-        if (!fits(candidate)) {
-            SetLastError(ERROR_BUFFER_OVERFLOW);
-            return 0;
-        }
-        int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::close(fd);
-            name = std::move(candidate);
-            return number;
-        }
-        if (errno != EEXIST) {
-            SetLastError(errorOf(errno));
-            return 0;
-        }
+    const UINT first = random() % 0xFFFF;
+    auto numberOf = [&](int attempt) { return static_cast<UINT>((first + attempt) % 0xFFFF + 1); };
+    bool tooLong = false;
+    UINT number = 0;  // the last one tried
+    const auto created = kv::platform::createExclusiveFile(
+        [&](int attempt) -> std::optional<std::filesystem::path> {
+            number = numberOf(attempt);
+            std::string candidate = nameFor(number);
+            if (fits(candidate)) return candidate;
+            tooLong = true;
+            return std::nullopt;
+        },
+        kMaxAttempts);
+    if (!created) {
+        SetLastError(tooLong ? ERROR_BUFFER_OVERFLOW : errno == EEXIST ? ERROR_FILE_EXISTS : errorOf(errno));
+        return 0;
     }
-    SetLastError(ERROR_FILE_EXISTS);
-    return 0;
+    name = created->path().string();
+    return number;
 }
 
 }  // namespace

@@ -43,10 +43,6 @@ struct FLOATOBJ {
 };
 static_assert(sizeof(FLOATOBJ) == 8);
 
-struct POINTL {
-    LONG x;
-    LONG y;
-};
 struct POINTFIX {
     FIX x;
     FIX y;
@@ -60,10 +56,6 @@ struct RECTFX {
 struct POINTQF {
     LONGLONG x;
     LONGLONG y;
-};
-struct SIZE {
-    LONG cx;
-    LONG cy;
 };
 
 // Driver enable record and function table.
@@ -159,22 +151,6 @@ inline constexpr DWORD DM_YRESOLUTION = 0x00002000;
 inline constexpr DWORD DM_PELSWIDTH = 0x00080000;
 inline constexpr DWORD DM_PELSHEIGHT = 0x00100000;
 
-struct LOGFONTW {
-    LONG lfHeight;
-    LONG lfWidth;
-    LONG lfEscapement;
-    LONG lfOrientation;
-    LONG lfWeight;
-    BYTE lfItalic;
-    BYTE lfUnderline;
-    BYTE lfStrikeOut;
-    BYTE lfCharSet;
-    BYTE lfOutPrecision;
-    BYTE lfClipPrecision;
-    BYTE lfQuality;
-    BYTE lfPitchAndFamily;
-    WCHAR lfFaceName[32];
-};
 
 // Colours as LDECI4 values in units of 1/10000.
 using LDECI4 = LONG;

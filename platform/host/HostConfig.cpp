@@ -91,6 +91,8 @@ std::string HostConfig::servicePack() { return value("SERVICE_PACK"); }
 
 std::string HostConfig::ansiCodePage() { return valueOr("ANSI_CODEPAGE", "WINDOWS-1252"); }
 
+std::string HostConfig::productType() { return valueOr("PRODUCT_TYPE", "WinNT"); }
+
 std::filesystem::path HostConfig::windowsDirectory() { return directory("WINDOWS_DIR", stateRoot() / "windows"); }
 
 std::filesystem::path HostConfig::systemDirectory() { return directory("SYSTEM_DIR", windowsDirectory() / "system32"); }

@@ -25,6 +25,7 @@ struct HostConfig {
     static std::string computerName();                // COMPUTERNAME
     static std::string userName();                    // USERNAME
     static std::string ansiCodePage();                // ANSI_CODEPAGE, iconv name, default "WINDOWS-1252"
+    static std::string productType();                 // PRODUCT_TYPE, default "WinNT", a workstation
     static std::filesystem::path windowsDirectory();  // WINDOWS_DIR
     static std::filesystem::path systemDirectory();   // SYSTEM_DIR
     static std::filesystem::path driverDirectory();   // DRIVER_DIR

@@ -15,6 +15,14 @@ const char* CISStringList::Find(uint32_t index) const
     return m_items[index - 1].c_str();
 }
 
+int CISStringList::Replace(const char* text)
+{
+    m_items.clear();
+    if (!text) return 0;
+    m_items.emplace_back(text);
+    return 1;
+}
+
 int CSIsStringPresent(const CISStringList* list, const char* text)
 {
     if (!list || !text) return 0;

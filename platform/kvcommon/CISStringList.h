@@ -12,6 +12,9 @@ public:
     // The index-th string (1-based); null for 0 or past the end.
     const char* Find(uint32_t index) const;
     uint8_t Count() const { return static_cast<uint8_t>(m_items.size()); }
+    // Makes the text the list's only entry; null empties the list, as a
+    // caller does to drop the path components it added. 1, or 0 for null.
+    int Replace(const char* text);
 
 private:
     std::vector<std::string> m_items;

@@ -1,5 +1,7 @@
 #include "platform/registry/HiveFile.h"
 
+#include "platform/bytes/ByteReader.h"
+#include "platform/bytes/ByteWriter.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/text/TextConversion.h"
 
@@ -26,119 +28,47 @@ auto lowerBound(const std::vector<std::unique_ptr<RegistryNode>>& keys, std::u16
         [](const auto& key, std::u16string_view n) { return compareIgnoreCase(key->name, n) < 0; });
 }
 
-class Writer {
-public:
-    void u16(uint16_t v) { put(v, 2); }
-    void u32(uint32_t v) { put(v, 4); }
-    void text(const std::u16string& s)
-    {
-        u16(static_cast<uint16_t>(s.size()));
-        for (char16_t c : s)
-            u16(c);
+bool writeKey(ByteWriter& out, const RegistryNode& node)
+{
+    if (!out.writeText16(node.name)) return false;
+    out.writeU32(static_cast<uint32_t>(node.values.size()));
+    for (const RegistryValue& v : node.values) {
+        if (!out.writeText16(v.name)) return false;
+        out.writeU32(v.type);
+        out.writeU32(static_cast<uint32_t>(v.data.size()));
+        out.writeBytes(v.data.data(), v.data.size());
     }
-    void bytes(const std::vector<uint8_t>& b) { m_out.insert(m_out.end(), b.begin(), b.end()); }
-    void key(const RegistryNode& node)
-    {
-        text(node.name);
-        u32(static_cast<uint32_t>(node.values.size()));
-        for (const RegistryValue& v : node.values) {
-            text(v.name);
-            u32(v.type);
-            u32(static_cast<uint32_t>(v.data.size()));
-            bytes(v.data);
-        }
-        u32(static_cast<uint32_t>(node.subkeys.size()));
-        for (const auto& sub : node.subkeys)
-            key(*sub);
-    }
-    std::vector<uint8_t> take() { return std::move(m_out); }
+    out.writeU32(static_cast<uint32_t>(node.subkeys.size()));
+    for (const auto& sub : node.subkeys)
+        if (!writeKey(out, *sub)) return false;
+    return true;
+}
 
-private:
-    void put(uint32_t v, int width)
-    {
-        for (int i = 0; i < width; ++i)
-            m_out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    }
-    std::vector<uint8_t> m_out;
-};
-
-// Every read checks the bytes left first; a failure leaves `ok` false and
-// every later read fails too.
-class Reader {
-public:
-    Reader(const std::vector<uint8_t>& bytes, size_t offset) : m_bytes(bytes), m_pos(offset) { }
-
-    bool ok() const { return m_ok; }
-    bool atEnd() const { return m_pos == m_bytes.size(); }
-    size_t left() const { return m_bytes.size() - m_pos; }
-
-    uint32_t u16() { return get(2); }
-    uint32_t u32() { return get(4); }
-    std::u16string text()
-    {
-        uint32_t length = u16();
-        if (!need(size_t {length} * 2)) return {};
-        std::u16string s(length, u'\0');
-        for (char16_t& c : s)
-            c = static_cast<char16_t>(u16());
-        return s;
-    }
-    std::vector<uint8_t> bytes(uint32_t length)
-    {
-        if (!need(length)) return {};
-        std::vector<uint8_t> b(m_bytes.begin() + m_pos, m_bytes.begin() + m_pos + length);
-        m_pos += length;
-        return b;
-    }
-    bool key(RegistryNode& node, size_t depth)
-    {
-        if (depth > kMaxDepth) return m_ok = false;
-        node.name = text();
-        uint32_t valueCount = u32();
-        if (!need(size_t {valueCount} * 10))  // a value takes at least 10 bytes
+// Reads into `node`, which the caller drops on failure.
+bool readKey(ByteReader& in, RegistryNode& node, size_t depth)
+{
+    uint32_t valueCount = 0;
+    if (depth > kMaxDepth || !in.readText16(node.name) || !in.readU32(valueCount)) return false;
+    if (valueCount > in.remaining() / 10) return false;  // a value takes at least 10 bytes
+    for (uint32_t i = 0; i < valueCount; ++i) {
+        RegistryValue v;
+        uint32_t length = 0;
+        if (!in.readText16(v.name) || !in.readU32(v.type) || !in.readU32(length) || !in.readBytes(length, v.data))
             return false;
-        for (uint32_t i = 0; i < valueCount && m_ok; ++i) {
-            RegistryValue v;
-            v.name = text();
-            v.type = u32();
-            v.data = bytes(u32());
-            node.values.push_back(std::move(v));
-        }
-        uint32_t keyCount = u32();
-        if (!need(size_t {keyCount} * 10))  // a key takes at least 10 bytes
-            return false;
-        for (uint32_t i = 0; i < keyCount && m_ok; ++i) {
-            auto sub = std::make_unique<RegistryNode>();
-            if (!key(*sub, depth + 1)) return false;
-            // Stored keys are sorted; a file that is not, or that names a key
-            // twice, did not come from here.
-            if (!node.subkeys.empty() && compareIgnoreCase(node.subkeys.back()->name, sub->name) >= 0)
-                return m_ok = false;
-            node.subkeys.push_back(std::move(sub));
-        }
-        return m_ok;
+        node.values.push_back(std::move(v));
     }
-
-private:
-    bool need(size_t n)
-    {
-        if (!m_ok || n > left()) m_ok = false;
-        return m_ok;
+    uint32_t keyCount = 0;
+    if (!in.readU32(keyCount) || keyCount > in.remaining() / 10) return false;  // a key takes at least 10 bytes
+    for (uint32_t i = 0; i < keyCount; ++i) {
+        auto sub = std::make_unique<RegistryNode>();
+        if (!readKey(in, *sub, depth + 1)) return false;
+        // Stored keys are sorted; a file that is not, or that names a key
+        // twice, did not come from here.
+        if (!node.subkeys.empty() && compareIgnoreCase(node.subkeys.back()->name, sub->name) >= 0) return false;
+        node.subkeys.push_back(std::move(sub));
     }
-    uint32_t get(int width)
-    {
-        if (!need(width)) return 0;
-        uint32_t v = 0;
-        for (int i = 0; i < width; ++i)
-            v |= uint32_t {m_bytes[m_pos + i]} << (8 * i);
-        m_pos += width;
-        return v;
-    }
-
-    const std::vector<uint8_t>& m_bytes;
-    size_t m_pos;
-    bool m_ok = true;
-};
+    return true;
+}
 
 }  // namespace
 
@@ -230,19 +160,19 @@ LONG HiveFile::modify(const std::function<LONG(RegistryNode&)>& change)
 
 std::vector<uint8_t> HiveFile::encode(const RegistryNode& root)
 {
-    Writer writer;
-    std::vector<uint8_t> magic(std::begin(kMagic), std::end(kMagic));
-    writer.bytes(magic);
-    writer.key(root);
-    return writer.take();
+    std::vector<uint8_t> bytes;
+    ByteWriter writer(bytes);
+    writer.writeBytes(kMagic, sizeof kMagic);
+    if (!writeKey(writer, root)) return {};
+    return bytes;
 }
 
 LONG HiveFile::decode(const std::vector<uint8_t>& bytes, RegistryNode& root)
 {
     if (bytes.size() < sizeof kMagic || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) return ERROR_BADDB;
     RegistryNode decoded;
-    Reader reader(bytes, sizeof kMagic);
-    if (!reader.key(decoded, 0) || !reader.atEnd()) return ERROR_BADDB;
+    ByteReader reader(bytes);
+    if (!reader.skip(sizeof kMagic) || !readKey(reader, decoded, 0) || !reader.atEnd()) return ERROR_BADDB;
     root = std::move(decoded);
     return ERROR_SUCCESS;
 }
@@ -251,13 +181,18 @@ LONG HiveFile::load(RegistryNode& root) const
 {
     bool missing = false;
     std::optional<std::string> content = readWholeFile(m_file, kMaxFileBytes, &missing);
-    if (!content) return missing ? ERROR_SUCCESS : ERROR_BADDB;
+    if (!content) {
+        if (!missing) return ERROR_BADDB;
+        if (m_initial) m_initial(root);
+        return ERROR_SUCCESS;
+    }
     return decode(std::vector<uint8_t>(content->begin(), content->end()), root);
 }
 
 LONG HiveFile::save(const RegistryNode& root) const
 {
     std::vector<uint8_t> bytes = encode(root);
+    if (bytes.empty()) return ERROR_INVALID_PARAMETER;
     std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return replaceFile(m_file, content) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }

@@ -43,11 +43,13 @@ struct RegistryNode {
 // made by another process is seen at once. `modify` holds an exclusive lock
 // (a lock file beside the tree) from its read to the atomic replacement of
 // the file, so concurrent writers never lose each other's changes. A missing
-// file is an empty tree; a damaged one answers ERROR_BADDB and is left as it
-// is.
+// file is the tree that `initial` fills in (an empty one without it); a
+// damaged one answers ERROR_BADDB and is left as it is.
 class HiveFile {
 public:
-    explicit HiveFile(std::filesystem::path file) : m_file(std::move(file)) { }
+    explicit HiveFile(std::filesystem::path file, std::function<void(RegistryNode&)> initial = {})
+        : m_file(std::move(file)), m_initial(std::move(initial))
+    { }
 
     // Calls `use` with the current tree and answers its result.
     [[nodiscard]] LONG read(const std::function<LONG(const RegistryNode&)>& use) const;
@@ -57,7 +59,8 @@ public:
     // changes anything, so a refused change leaves nothing half done.
     [[nodiscard]] LONG modify(const std::function<LONG(RegistryNode&)>& change);
 
-    // The stored form of a tree, and back (ERROR_BADDB for damaged bytes).
+    // The stored form of a tree, and back (ERROR_BADDB for damaged bytes). The
+    // stored form is empty when a name is longer than 65535 UTF-16 units.
     static std::vector<uint8_t> encode(const RegistryNode& root);
     [[nodiscard]] static LONG decode(const std::vector<uint8_t>& bytes, RegistryNode& root);
 
@@ -66,6 +69,7 @@ private:
     [[nodiscard]] LONG save(const RegistryNode& root) const;
 
     std::filesystem::path m_file;
+    std::function<void(RegistryNode&)> m_initial;
 };
 
 }  // namespace kv::platform

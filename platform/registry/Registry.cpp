@@ -43,10 +43,22 @@ struct KeyRef {
     bool predefined = false;
 };
 
+// What a fresh machine holds before anything is written: the product type the
+// host configuration names, so that the host reports itself as NT 5.0 of that
+// kind.
+void machineDefaults(RegistryNode& root)
+{
+    RegistryNode& options =
+        root.addSubkey(u"SYSTEM").addSubkey(u"CurrentControlSet").addSubkey(u"Control").addSubkey(u"ProductOptions");
+    options.setValue(u"ProductType", REG_SZ,
+        kv::platform::textValue(kv::platform::utf8ToUtf16(kv::platform::HostConfig::productType()) + u'\0'));
+}
+
 HiveFile hiveFile(Hive hive)
 {
-    return HiveFile(
-        kv::platform::stateRoot() / "registry" / (hive == Hive::eHive_Machine ? "machine.hive" : "users.hive"));
+    const std::filesystem::path registry = kv::platform::stateRoot() / "registry";
+    if (hive == Hive::eHive_Machine) return HiveFile(registry / "machine.hive", machineDefaults);
+    return HiveFile(registry / "users.hive");
 }
 
 // The current user's key below HKEY_USERS: the user name made a safe single

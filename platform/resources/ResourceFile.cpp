@@ -1,6 +1,7 @@
 #include "platform/resources/ResourceFile.h"
 
-#include "platform/resources/ByteStream.h"
+#include "platform/bytes/ByteReader.h"
+#include "platform/bytes/ByteWriter.h"
 
 #include <cstring>
 
@@ -22,8 +23,8 @@ bool readKey(const uint8_t* data, size_t size, uint32_t raw, ResourceKey& key)
     }
     const size_t offset = raw & ~kStringFlag;
     if (offset >= size) return false;
-    ByteReader reader(data + offset, size - offset);
-    return reader.readString(key.name) && !key.name.empty();
+    ByteReader reader({data + offset, size - offset});
+    return reader.readText16(key.name) && !key.name.empty();
 }
 
 }  // namespace
@@ -31,14 +32,14 @@ bool readKey(const uint8_t* data, size_t size, uint32_t raw, ResourceKey& key)
 std::optional<std::vector<ResourceEntry>> readResourceFile(const uint8_t* data, size_t size)
 {
     if (!data || size < kHeaderSize || std::memcmp(data, kMagic, 4) != 0) return std::nullopt;
-    ByteReader header(data + 4, size - 4);
+    ByteReader header({data + 4, size - 4});
     uint16_t version = 0, reserved = 0;
     uint32_t count = 0, total = 0;
     if (!header.readU16(version) || !header.readU16(reserved) || !header.readU32(count) || !header.readU32(total))
         return std::nullopt;
     if (version != kVersion || total != size || count > (size - kHeaderSize) / kEntrySize) return std::nullopt;
     std::vector<ResourceEntry> entries(count);
-    ByteReader reader(data + kHeaderSize, count * kEntrySize);
+    ByteReader reader({data + kHeaderSize, count * kEntrySize});
     for (auto& entry : entries) {
         uint32_t type = 0, name = 0, offset = 0, length = 0;
         uint16_t language = 0, pad = 0;
@@ -56,35 +57,40 @@ std::optional<std::vector<ResourceEntry>> readResourceFile(const uint8_t* data, 
 
 std::vector<uint8_t> writeResourceFile(const std::vector<ResourceEntry>& entries)
 {
-    ByteWriter tail;  // strings and data, placed after the entries
+    std::vector<uint8_t> tailBytes;  // strings and data, placed after the entries
+    ByteWriter tail(tailBytes);
     const size_t tailStart = kHeaderSize + entries.size() * kEntrySize;
+    auto padTo4 = [&] { tail.skip((4 - tailBytes.size() % 4) % 4); };
     auto keyValue = [&](const ResourceKey& key) -> uint32_t {
         if (key.name.empty()) return key.id;
-        const uint32_t offset = static_cast<uint32_t>(tailStart + tail.bytes().size());
-        tail.writeString(key.name);
-        tail.padTo4();
+        const uint32_t offset = static_cast<uint32_t>(tailStart + tailBytes.size());
+        if (tail.writeText16(key.name)) padTo4();
         return offset | kStringFlag;
     };
-    ByteWriter table;
+    std::vector<uint8_t> tableBytes;
+    ByteWriter table(tableBytes);
     for (const auto& entry : entries) {
         table.writeU32(keyValue(entry.type));
         table.writeU32(keyValue(entry.name));
         table.writeU16(entry.language);
         table.writeU16(0);
-        table.writeU32(static_cast<uint32_t>(tailStart + tail.bytes().size()));
+        table.writeU32(static_cast<uint32_t>(tailStart + tailBytes.size()));
         table.writeU32(static_cast<uint32_t>(entry.data.size()));
         tail.writeBytes(entry.data.data(), entry.data.size());
-        tail.padTo4();
+        padTo4();
     }
-    ByteWriter out;
+    // A name too long for its count leaves the file unwritten.
+    if (tail.failed()) return {};
+    std::vector<uint8_t> bytes;
+    ByteWriter out(bytes);
     out.writeBytes(kMagic, 4);
     out.writeU16(kVersion);
     out.writeU16(0);
     out.writeU32(static_cast<uint32_t>(entries.size()));
-    out.writeU32(static_cast<uint32_t>(tailStart + tail.bytes().size()));
-    out.writeBytes(table.bytes().data(), table.bytes().size());
-    out.writeBytes(tail.bytes().data(), tail.bytes().size());
-    return std::move(out.bytes());
+    out.writeU32(static_cast<uint32_t>(tailStart + tailBytes.size()));
+    out.writeBytes(tableBytes.data(), tableBytes.size());
+    out.writeBytes(tailBytes.data(), tailBytes.size());
+    return bytes;
 }
 
 }  // namespace kv::platform

@@ -39,7 +39,8 @@ struct ResourceEntry {
 // out of bounds or malformed.
 std::optional<std::vector<ResourceEntry>> readResourceFile(const uint8_t* data, size_t size);
 
-// Writes entries in the layout above; names are stored as given.
+// Writes entries in the layout above; names are stored as given. Empty when a
+// name is longer than 65535 UTF-16 units.
 std::vector<uint8_t> writeResourceFile(const std::vector<ResourceEntry>& entries);
 
 }  // namespace kv::platform

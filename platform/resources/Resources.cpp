@@ -1,5 +1,6 @@
 #include "platform/resources/Resources.h"
 
+#include "platform/bytes/ByteReader.h"
 #include "platform/modules/Modules.h"
 #include "platform/resources/ResourceFile.h"
 #include "platform/text/TextConversion.h"
@@ -167,19 +168,18 @@ std::optional<std::u16string_view> findString(HINSTANCE module, UINT id)
     const ResourceKey block {static_cast<uint16_t>((id >> 4) + 1), {}};
     const auto* entry = find(module, ResourceKey {RT_STRING.id, {}}, block, false, 0);
     if (!entry) return std::nullopt;
-    const auto& data = entry->data;
-    size_t offset = 0;
+    // Each string is a 16-bit count of UTF-16 units, then the units.
+    ByteReader reader(entry->data);
     for (UINT index = 0; index <= (id & 15); ++index) {
-        if (data.size() - offset < 2) break;
-        const size_t length = data[offset] | data[offset + 1] << 8;
-        offset += 2;
-        if ((data.size() - offset) / 2 < length) break;
+        uint16_t length = 0;
+        if (!reader.readU16(length)) break;
+        const size_t at = reader.offset();
+        if (!reader.skip(size_t {length} * 2)) break;
         if (index == (id & 15)) {
             if (length == 0) break;
             // Even offset into heap storage: aligned for char16_t.
-            return std::u16string_view(reinterpret_cast<const char16_t*>(data.data() + offset), length);
+            return std::u16string_view(reinterpret_cast<const char16_t*>(entry->data.data() + at), length);
         }
-        offset += 2 * length;
     }
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return std::nullopt;

@@ -57,6 +57,7 @@ struct MenuItem {
 std::optional<DialogTemplate> parseDialogTemplate(const void* data, size_t size);
 std::optional<std::vector<MenuItem>> parseMenuTemplate(const void* data, size_t size);
 
+// Empty when a text is longer than 65535 UTF-16 units.
 std::vector<uint8_t> writeDialogTemplate(const DialogTemplate& dialog);
 std::vector<uint8_t> writeMenuTemplate(const std::vector<MenuItem>& items);
 

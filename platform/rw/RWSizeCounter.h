@@ -2,6 +2,7 @@
 #include "platform/rw/RWCollectable.h"
 #include "platform/rw/RWPersistence.h"
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 
@@ -13,29 +14,13 @@ class RWSizeCounter {
 public:
     explicit RWSizeCounter(const RWCollectable& object) : m_scope(object) { }
 
-    RWSizeCounter& operator<<(char)
+    // The primitive values RWFile writes, little-endian at their own width.
+    template <class T>
+    requires std::same_as<T, char> || std::same_as<T, int16_t> || std::same_as<T, uint16_t> ||
+        std::same_as<T, int32_t> || std::same_as<T, uint32_t>
+            RWSizeCounter& operator<<(T)
     {
-        m_size += 1;
-        return *this;
-    }
-    RWSizeCounter& operator<<(int16_t)
-    {
-        m_size += 2;
-        return *this;
-    }
-    RWSizeCounter& operator<<(uint16_t)
-    {
-        m_size += 2;
-        return *this;
-    }
-    RWSizeCounter& operator<<(int32_t)
-    {
-        m_size += 4;
-        return *this;
-    }
-    RWSizeCounter& operator<<(uint32_t)
-    {
-        m_size += 4;
+        m_size += sizeof(T);
         return *this;
     }
     // A nested object (or nil) as the recursive save writes it at this point:

@@ -1,5 +1,7 @@
 // Raw jobs: a started document becomes a data file in the spool directory
 // with a record beside it (SpoolerControl reads both back).
+#include "platform/files/AtomicFile.h"
+#include "platform/files/ExclusiveFile.h"
 #include "platform/host/HostConfig.h"
 #include "platform/spooler/PrinterHandles.h"
 #include "platform/spooler/SpoolerCommon.h"
@@ -11,7 +13,6 @@
 #include <cerrno>
 #include <charconv>
 #include <ctime>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -114,20 +115,7 @@ std::optional<SpooledJob> parseJobRecord(std::string_view record)
 }
 
 // Written atomically: a reader sees the old record or the new one.
-bool writeJobRecord(const SpooledJob& job)
-{
-    std::string target = jobPaths(job.id).record;
-    std::string temp = target + ".tmp";
-    {
-        std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-        file << jobRecordText(job);
-        file.flush();
-        if (!file) return false;
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, target, ec);
-    return !ec;
-}
+bool writeJobRecord(const SpooledJob& job) { return replaceFile(jobPaths(job.id).record, jobRecordText(job)); }
 
 std::optional<SpooledJob> readJobRecord(const std::filesystem::path& path)
 {
@@ -238,20 +226,23 @@ DWORD startDoc(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo)
 
     // Job IDs come from the shared state, so they are unique across processes;
     // a data file left by an earlier state only costs another ID.
-    int fd = -1;
-    for (int attempt = 0; attempt < kCreateAttempts && fd < 0; ++attempt) {
-        DWORD id = 0;
-        if (!updateState([&](SpoolerState& s) {
+    bool stateRead = true;
+    auto data = createExclusiveFile(
+        [&](int) -> std::optional<std::filesystem::path> {
+            DWORD id = 0;
+            stateRead = updateState([&](SpoolerState& s) {
                 id = s.nextJobId;
                 s.nextJobId = s.nextJobId >= 99999 ? 1 : s.nextJobId + 1;
                 return true;
-            }))
-            return 0;
-        fd = ::open(jobPaths(id).data.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST) return fail(ERROR_ACCESS_DENIED);
-        job.id = id;
-    }
-    if (fd < 0) return fail(ERROR_ACCESS_DENIED);
+            });
+            if (!stateRead) return std::nullopt;
+            job.id = id;
+            return jobPaths(id).data;
+        },
+        kCreateAttempts);
+    if (!stateRead) return 0;
+    if (!data) return fail(ERROR_ACCESS_DENIED);
+    const int fd = data->release();
     if (!writeJobRecord(job)) {
         ::close(fd);
         ::unlink(jobPaths(job.id).data.c_str());

@@ -1,5 +1,6 @@
 #include "platform/spooler/SpoolerStore.h"
 
+#include "platform/files/AtomicFile.h"
 #include "platform/host/HostConfig.h"
 #include "platform/host/StateRoot.h"
 #include "platform/spooler/SpoolerNotify.h"
@@ -298,21 +299,7 @@ bool readUnlocked(SpoolerState& state)
     return false;
 }
 
-bool writeUnlocked(const SpoolerState& state)
-{
-    std::filesystem::path target = stateFile();
-    std::filesystem::path temp = target;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out << serialiseState(state);
-        out.flush();
-        if (!out) return false;
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, target, ec);
-    return !ec;
-}
+bool writeUnlocked(const SpoolerState& state) { return replaceFile(stateFile(), serialiseState(state)); }
 
 template <class R>
 R* findByName(std::vector<R>& records, std::u16string_view name)

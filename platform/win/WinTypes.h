@@ -42,6 +42,24 @@ using ATOM = uint16_t;
 using COLORREF = uint32_t;
 
 // Geometry and time records shared by several services.
+struct POINT {
+    LONG x;
+    LONG y;
+};
+struct POINTL {
+    LONG x;
+    LONG y;
+};
+struct RECT {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
+struct SIZE {
+    LONG cx;
+    LONG cy;
+};
 struct SIZEL {
     LONG cx;
     LONG cy;
@@ -51,6 +69,14 @@ struct RECTL {
     LONG top;
     LONG right;
     LONG bottom;
+};
+// A font's logical description, as the window system and the graphics engine
+// both receive it.
+inline constexpr int LF_FACESIZE = 32;
+struct LOGFONTW {
+    LONG lfHeight, lfWidth, lfEscapement, lfOrientation, lfWeight;
+    BYTE lfItalic, lfUnderline, lfStrikeOut, lfCharSet, lfOutPrecision, lfClipPrecision, lfQuality, lfPitchAndFamily;
+    WCHAR lfFaceName[LF_FACESIZE];
 };
 struct SYSTEMTIME {
     WORD wYear, wMonth, wDayOfWeek, wDay, wHour, wMinute, wSecond, wMilliseconds;
@@ -78,6 +104,7 @@ inline constexpr LONG ERROR_FILE_NOT_FOUND = 2;
 inline constexpr LONG ERROR_PATH_NOT_FOUND = 3;
 inline constexpr LONG ERROR_ACCESS_DENIED = 5;
 inline constexpr LONG ERROR_INVALID_HANDLE = 6;
+inline constexpr LONG ERROR_GEN_FAILURE = 31;  // a device did not perform the call
 inline constexpr LONG ERROR_NOT_ENOUGH_MEMORY = 8;
 inline constexpr LONG ERROR_BAD_FORMAT = 11;
 inline constexpr LONG ERROR_INVALID_DATA = 13;
@@ -87,6 +114,7 @@ inline constexpr LONG ERROR_FILE_EXISTS = 80;
 inline constexpr LONG ERROR_INVALID_PARAMETER = 87;
 inline constexpr LONG ERROR_INSUFFICIENT_BUFFER = 122;
 inline constexpr LONG ERROR_INVALID_NAME = 123;
+inline constexpr LONG ERROR_FILENAME_EXCED_RANGE = 206;
 inline constexpr LONG ERROR_MOD_NOT_FOUND = 126;
 inline constexpr LONG ERROR_PROC_NOT_FOUND = 127;
 inline constexpr LONG ERROR_ALREADY_EXISTS = 183;

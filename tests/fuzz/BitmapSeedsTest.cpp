@@ -1,14 +1,13 @@
 #include "tests/fuzz/BitmapFuzz.h"
-
 #include "tests/fuzz/FuzzSeeds.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(BitmapSeedsTest, BodyRunsOverItsSeeds)
+TEST(BitmapSeedsTest, DibBodyRunsOverItsSeedsAndTheirPrefixes)
 {
-    kv::fuzz::runSeeds("fuzz_bitmap", kv::fuzz::fuzzBitmap, kv::fuzz::Prefixes::eEvery);
+    kv::fuzz::runSeeds("fuzz_dib", kv::fuzz::fuzzDib, kv::fuzz::Prefixes::eEvery);
 }
 
 }  // namespace

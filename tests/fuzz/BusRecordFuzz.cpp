@@ -17,12 +17,12 @@ template <typename T>
 void readAndRewrite(std::span<const uint8_t> bytes)
 {
     T record {};
-    CRecordReader in(bytes);
+    kv::platform::ByteReader in(bytes);
     if (!ReadRecord(in, record)) return;
     std::vector<uint8_t> out;
-    CRecordWriter writer(out);
+    kv::platform::ByteWriter writer(out);
     WriteRecord(writer, record);
-    size_t consumed = bytes.size() - in.Remaining();
+    size_t consumed = bytes.size() - in.remaining();
     if (out.size() != consumed || std::memcmp(out.data(), bytes.data(), consumed) != 0) std::abort();
 }
 
@@ -33,7 +33,7 @@ void feedEventList(std::span<const uint8_t> bytes)
     CEventList events(&traps);
     for (size_t offset = 0; offset + sizeof(EventRecord) <= bytes.size(); offset += sizeof(EventRecord)) {
         auto* record = new EventRecord {};
-        CRecordReader in(bytes.subspan(offset, sizeof(EventRecord)));
+        kv::platform::ByteReader in(bytes.subspan(offset, sizeof(EventRecord)));
         if (!ReadRecord(in, *record) || !events.Add(record)) delete record;
     }
     uint32_t previousPriority = 0xFFFFFFFF;

@@ -1,5 +1,8 @@
 // Runs the kvbus program and checks what it prints.
+#include "platform/registry/Registry.h"
 #include "tests/support/RunProgram.h"
+#include "tests/support/TempStateRoot.h"
+#include "tests/toolbox/bus/status/TestPeers.h"
 
 #include <gtest/gtest.h>
 
@@ -43,4 +46,45 @@ TEST(KvbusToolTest, RefusesUnknownCommands)
     std::string output = run("frobnicate", &status);
     EXPECT_NE(status, 0);
     EXPECT_NE(output.find("usage: kvbus"), std::string::npos);
+}
+
+TEST(KvbusToolTest, ProbesAPrinterOnALocalPort)
+{
+    kv::test::TempStateRoot root;
+    kv::test::PrinterSimulator printer(kv::test::WritePrinterFixture(root.path()));
+    ASSERT_TRUE(printer.Running());
+    int status = -1;
+    std::string output = run("probe local LPT1:", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(output,
+        "link state: 4\n"
+        "device ID: MFG:Korvane;MDL:Quillmark Q80;CMD:PJL,PML;\n"
+        "model: Quillmark Q80\n");
+    EXPECT_EQ(run("probe set LPT1: 1.1.2.6 enum 7", &status), "done\n");
+    EXPECT_EQ(run("probe get LPT1: 1.1.2.6 enum", &status), "7\n");
+    EXPECT_NE(run("probe get LPT1: 1.x enum", &status).find("kvbus: not an object"), std::string::npos);
+    EXPECT_NE(status, 0);
+}
+
+TEST(KvbusToolTest, ProbesANetworkPrinterThroughItsPort)
+{
+    kv::test::TempStateRoot root;
+    kv::test::SnmpAgent agent(root.path() / "agent", "marble.2");
+    ASSERT_EQ(agent.Error(), "");
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE,
+                  "System\\CurrentControlSet\\Control\\Print\\Monitors\\LPR Port\\Ports\\127.0.0.1:raw2", 0, nullptr, 0,
+                  KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
+    RegCloseKey(key);
+    int status = -1;
+    EXPECT_EQ(run("probe network 127.0.0.1:raw2", &status),
+        "address: 127.0.0.1\n"
+        "kind: 2\n"
+        "community: marble.2\n"
+        "device ID: MFG:Korvane;MDL:Quillmark Q80;CMD:PJL,PML;\n"
+        "model: Quillmark Q80\n");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(run("probe snmpset 127.0.0.1:raw2 1.1.3.2 READY", &status), "done\n");
+    EXPECT_EQ(agent.SetsLog(), ".1.3.6.1.4.1.11.2.3.9.4.2.1.1.3.2.0 octet 01 15 52 45 41 44 59\n");
 }

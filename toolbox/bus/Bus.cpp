@@ -9,13 +9,12 @@
 #include "platform/kvcommon/PerCIS.h"
 #include "platform/modules/Modules.h"
 #include "toolbox/bus/CContext.h"
-#include "toolbox/bus/EventType.h"
 #include "toolbox/services/CapabilityFunctions.h"
 
 #include <cstring>
-#include <string>
 #include <ctime>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace {
@@ -129,9 +128,6 @@ int Bus::StopBusMan()
     return 1;
 }
 
-// The inter-bus manager serves printers shared by other machines; it is not
-// part of this bus yet, so it is reported as not running.
-
 int Bus::StartInterBusMan() { return m_interBusManRunning ? 1 : 0; }
 
 int Bus::StopInterBusMan()
@@ -236,22 +232,20 @@ uint32_t Bus::GetTicket(PrinterPortInfo* entry)
     if (!IsValidPortInfo(entry)) return 0;
     return guarded<uint32_t>(0, [&]() -> uint32_t {
         std::lock_guard<std::mutex> lock(m_contextListLock);
-        CSListIterator it(m_contexts);
-        for (it.Head(); it.IsValid(); it.GetNext()) {
-            auto* context = static_cast<CContext*>(it.Peek());
+        for (const std::shared_ptr<CContext>& context : m_contexts) {
             if (CSiStrcmpi(context->GetPortName(), entry->PortName) == 0) {
                 context->AddPortInfo(*entry);
                 context->AddRef();
                 return context->Ticket();
             }
         }
-        auto* context = new (std::nothrow) CContext(*entry);
-        if (!context) return 0;
+        auto context = std::make_shared<CContext>(*entry);
         uint32_t ticket = m_tickets.Issue(context);
-        it.Tail();
-        if (!ticket || !m_contexts.Append(it, context)) {
+        if (!ticket) return 0;
+        try {
+            m_contexts.push_back(context);
+        } catch (...) {
             m_tickets.Retire(ticket);
-            delete context;
             return 0;
         }
         context->SetTicket(ticket);
@@ -283,50 +277,46 @@ uint32_t Bus::GetTicketFromRemoteShare(const char* remoteShare, const char* remo
 int Bus::ClearTicket(uint32_t ticket)
 {
     std::lock_guard<std::mutex> lock(m_contextListLock);
-    CContext* context = m_tickets.Lookup(ticket);
+    std::shared_ptr<CContext> context = m_tickets.Lookup(ticket);
     if (!context) return 0;
-    if (context->Release() == 0) ClearContextPtr(context);
+    if (context->Release() == 0) ClearContextPtr(context.get());
     return 1;
 }
 
 uint32_t Bus::Connect(uint32_t ticket, DiscoverInfo* out, const char* printer, const char* port, const char* realName)
 {
-    CContext* context = FindContext(ticket);
+    std::shared_ptr<CContext> context = FindContext(ticket);
     if (!context || !out) return CONNECT_FAIL;
     return guarded<uint32_t>(CONNECT_FAIL, [&] { return context->Connect(out, printer, port, realName); });
 }
 
 int Bus::Disconnect(uint32_t ticket)
 {
-    CContext* context = FindContext(ticket);
+    std::shared_ptr<CContext> context = FindContext(ticket);
     return context ? context->Disconnect() : 0;
 }
 
 int Bus::ResetIO(uint32_t ticket)
 {
-    CContext* context = FindContext(ticket);
+    std::shared_ptr<CContext> context = FindContext(ticket);
     return context ? context->ResetIO() : 0;
 }
 
 int Bus::PollForTraps(uint32_t ticket)
 {
-    CContext* context = FindContext(ticket);
+    std::shared_ptr<CContext> context = FindContext(ticket);
     return context ? context->PollForTraps() : 0;
 }
 
-// Every query is answered by a connected context through its status channel
-// or its event list; no context is connected yet, so no query is answered.
 int Bus::QueryPrinter(uint32_t, uint16_t, uint32_t, void*, uint32_t) { return 0; }
 
 int Bus::SetValue(uint32_t ticket, uint16_t objectId, const void* value, uint32_t length)
 {
-    CContext* context = FindContext(ticket);
+    std::shared_ptr<CContext> context = FindContext(ticket);
     if (!context || !value) return 0;
     return context->SetValue(objectId, value, length);
 }
 
-// Trap registrations need a connected context with a status channel; no
-// context has one yet, so every registration is refused.
 int Bus::EnableTrap(uint32_t, uint32_t, uint16_t, const char*, uint32_t, const char*, const char*, const char*)
 {
     return 0;
@@ -340,7 +330,7 @@ int Bus::DisableTrap(uint32_t, uint32_t, uint16_t, const char*, uint32_t, const 
 int Bus::GetLastTrap(uint32_t ticket, uint32_t* trapClass, uint32_t* second)
 {
     if (!trapClass || !second) return 0;
-    CContext* context = FindContext(ticket);
+    std::shared_ptr<CContext> context = FindContext(ticket);
     if (!context) return 0;
     context->GetLastTrap(trapClass, second);
     return 1;
@@ -349,27 +339,27 @@ int Bus::GetLastTrap(uint32_t ticket, uint32_t* trapClass, uint32_t* second)
 int Bus::AddEvent(uint32_t ticket, uint32_t eventType, const EventRecord* record, uint32_t length)
 {
     if (record && length != sizeof(EventRecord)) return 0;
-    CContext* context = FindContext(ticket);
+    std::shared_ptr<CContext> context = FindContext(ticket);
     if (!context) return 0;
     return context->EventRequest(CContext::eEventReq_Add, eventType, record);
 }
 
 int Bus::DeleteEvent(uint32_t ticket, uint32_t eventType)
 {
-    CContext* context = FindContext(ticket);
+    std::shared_ptr<CContext> context = FindContext(ticket);
     return context ? context->EventRequest(CContext::eEventReq_Delete, eventType, nullptr) : 0;
 }
 
 int Bus::ClearEventList(uint32_t ticket)
 {
-    CContext* context = FindContext(ticket);
+    std::shared_ptr<CContext> context = FindContext(ticket);
     return context ? context->EventRequest(CContext::eEventReq_Clear, 0, nullptr) : 0;
 }
 
 int Bus::RespondToEvent(uint32_t ticket, const EventRecord* record, uint32_t length)
 {
     if (!record || length != sizeof(EventRecord)) return 0;
-    CContext* context = FindContext(ticket);
+    std::shared_ptr<CContext> context = FindContext(ticket);
     if (!context) return 0;
     return context->EventRequest(CContext::eEventReq_Respond, record->EventType, record);
 }
@@ -386,7 +376,7 @@ int Bus::LoadEventTable(const char* realName, EventInfo* buffer, uint32_t* size)
         if (!buffer || capacity < tableSize) return 0;
         std::vector<uint8_t> bytes(tableSize);
         if (!LoadEventTableFromSPC(realName, bytes.data(), &tableSize)) return 0;
-        CRecordReader in(bytes);
+        kv::platform::ByteReader in(bytes);
         for (uint32_t row = 0; row < tableSize / sizeof(EventInfo); ++row)
             if (!ReadRecord(in, buffer[row])) return 0;
         return 1;
@@ -395,16 +385,7 @@ int Bus::LoadEventTable(const char* realName, EventInfo* buffer, uint32_t* size)
 
 int Bus::GetEventInfo(const EventInfo* table, uint16_t count, uint32_t eventType, EventInfo* out)
 {
-    if (!table || !out) return 0;
-    if (eventType > kEventTypeLast) eventType = EVENT_NO_EVENTS;
-    for (uint16_t row = 0; row < count; ++row) {
-        if (table[row].EventType == eventType) {
-            *out = table[row];
-            return 1;
-        }
-    }
-    *out = {eventType, 0, 0, 0, kEventFlagPersistent};
-    return 1;
+    return ::GetEventInfo(table, count, eventType, out);
 }
 
 int Bus::GetPMLMIB(const char* realName, uint32_t* mibType)
@@ -468,7 +449,7 @@ int Bus::StopModule(const char* moduleName)
     });
 }
 
-CContext* Bus::FindContext(uint32_t ticket)
+std::shared_ptr<CContext> Bus::FindContext(uint32_t ticket)
 {
     std::lock_guard<std::mutex> lock(m_contextListLock);
     return m_tickets.Lookup(ticket);
@@ -477,34 +458,21 @@ CContext* Bus::FindContext(uint32_t ticket)
 CContext* Bus::FindContext(
     const char* printer, const char* port, const char* share, const char* remoteShare, const char* remoteHost)
 {
-    CSListIterator it(m_contexts);
-    for (it.Head(); it.IsValid(); it.GetNext()) {
-        auto* context = static_cast<CContext*>(it.Peek());
-        if (context->MatchPrinter(printer, port, share, remoteShare, remoteHost)) return context;
-    }
+    for (const std::shared_ptr<CContext>& context : m_contexts)
+        if (context->MatchPrinter(printer, port, share, remoteShare, remoteHost)) return context.get();
     return nullptr;
 }
 
-void Bus::ClearContextPtr(CContext* context)
+// A call that still holds the context keeps it alive; it is freed when that
+// call returns.
+void Bus::ClearContextPtr(const CContext* context)
 {
-    CSListIterator it(m_contexts);
-    for (it.Head(); it.IsValid(); it.GetNext()) {
-        if (it.Peek() == context) {
-            m_contexts.Delete(it);
-            break;
-        }
-    }
     m_tickets.Retire(context->Ticket());
-    delete context;
+    std::erase_if(m_contexts, [&](const std::shared_ptr<CContext>& held) { return held.get() == context; });
 }
 
 void Bus::ClearContextList()
 {
-    CSListIterator it(m_contexts);
-    while (it.IsValid()) {
-        auto* context = static_cast<CContext*>(it.Peek());
-        m_contexts.Delete(it);
-        m_tickets.Retire(context->Ticket());
-        delete context;
-    }
+    m_tickets.Clear();
+    m_contexts.clear();
 }

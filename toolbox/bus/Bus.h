@@ -6,7 +6,9 @@
 #include "toolbox/bus/CTicketTable.h"
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 class CContext;
 class CISStringList;
@@ -84,8 +86,7 @@ public:
     // The real name's event table: with a null buffer 0 and *size set to the
     // table's size in bytes; else the rows, 1 when *size was large enough.
     int LoadEventTable(const char* realName, EventInfo* buffer, uint32_t* size);
-    // The first of count rows with the type, else the default row (a
-    // persistent event of priority 0); types outside 0..139 count as 0.
+    // The event table's row for a type (see the free GetEventInfo).
     static int GetEventInfo(const EventInfo* table, uint16_t count, uint32_t eventType, EventInfo* out);
     int GetPMLMIB(const char* realName, uint32_t* mibType);
     int GetCurrentJobTime(JobTime* time);
@@ -107,18 +108,20 @@ private:
     Bus(const Bus&) = delete;
     Bus& operator=(const Bus&) = delete;
 
-    // The context of a ticket, found under the context-list lock; used
-    // outside it.
-    CContext* FindContext(uint32_t ticket);
+    // The context of a ticket, found under the context-list lock and used
+    // outside it: the caller's reference keeps it alive while a concurrent
+    // ClearTicket removes it. Null for a ticket not in use.
+    std::shared_ptr<CContext> FindContext(uint32_t ticket);
+    // Needs the context-list lock.
     CContext* FindContext(
         const char* printer, const char* port, const char* share, const char* remoteShare, const char* remoteHost);
-    void ClearContextPtr(CContext* context);
+    void ClearContextPtr(const CContext* context);
     void ClearContextList();
 
     uint32_t m_busManRunning = 0;
     uint32_t m_interBusManRunning = 0;
     MachineData m_machineData {};
-    CSList m_contexts;  // of CContext*, in creation order
+    std::vector<std::shared_ptr<CContext>> m_contexts;  // in creation order
     CTicketTable<CContext> m_tickets;
     std::mutex m_contextListLock;
 };

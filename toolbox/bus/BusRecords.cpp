@@ -12,6 +12,13 @@ bool terminated(const char (&field)[N])
     return std::memchr(field, 0, N) != nullptr;
 }
 
+// A fixed text field, which must hold its terminator.
+template <size_t N>
+bool readText(kv::platform::ByteReader& in, char (&field)[N])
+{
+    return in.readBytes(field, N) && terminated(field);
+}
+
 }  // namespace
 
 bool IsValidPortInfo(const PrinterPortInfo* e)
@@ -50,102 +57,116 @@ EventInfo GetEventInfoOf(const EventRecord& record)
     return {record.EventType, record.Priority, record.Disposition, record.ErrorCode, record.Flags};
 }
 
-void WriteRecord(CRecordWriter& out, const PrinterPortInfo& r)
+int GetEventInfo(const EventInfo* table, uint16_t count, uint32_t eventType, EventInfo* out)
 {
-    out.PutByte(r.HeadTag);
-    out.PutBytes(r.FriendlyName, sizeof r.FriendlyName);
-    out.PutBytes(r.RealName, sizeof r.RealName);
-    out.PutBytes(r.ShareName, sizeof r.ShareName);
-    out.PutBytes(r.PortName, sizeof r.PortName);
-    out.PutBytes(r.RemoteSharedName, sizeof r.RemoteSharedName);
-    out.PutBytes(r.RemoteHostName, sizeof r.RemoteHostName);
-    out.PutWord(r.Shared);
-    out.PutByte(r.TailTag);
-    out.PutByte(r.Reserved);
+    if (!table || !out) return 0;
+    if (eventType > kEventTypeLast) eventType = EVENT_NO_EVENTS;
+    for (uint16_t row = 0; row < count; ++row) {
+        if (table[row].EventType == eventType) {
+            *out = table[row];
+            return 1;
+        }
+    }
+    *out = {eventType, 0, 0, 0, kEventFlagPersistent};
+    return 1;
 }
 
-bool ReadRecord(CRecordReader& in, PrinterPortInfo& record)
+void WriteRecord(kv::platform::ByteWriter& out, const PrinterPortInfo& r)
+{
+    out.writeU8(r.HeadTag);
+    out.writeBytes(r.FriendlyName, sizeof r.FriendlyName);
+    out.writeBytes(r.RealName, sizeof r.RealName);
+    out.writeBytes(r.ShareName, sizeof r.ShareName);
+    out.writeBytes(r.PortName, sizeof r.PortName);
+    out.writeBytes(r.RemoteSharedName, sizeof r.RemoteSharedName);
+    out.writeBytes(r.RemoteHostName, sizeof r.RemoteHostName);
+    out.writeU16(r.Shared);
+    out.writeU8(r.TailTag);
+    out.writeU8(r.Reserved);
+}
+
+bool ReadRecord(kv::platform::ByteReader& in, PrinterPortInfo& record)
 {
     PrinterPortInfo r {};
-    bool ok = in.GetByte(r.HeadTag) && r.HeadTag == kPortInfoHeadTag && in.GetText(r.FriendlyName) &&
-        in.GetText(r.RealName) && in.GetText(r.ShareName) && in.GetText(r.PortName) && in.GetText(r.RemoteSharedName) &&
-        in.GetText(r.RemoteHostName) && in.GetWord(r.Shared) && in.GetByte(r.TailTag) &&
-        r.TailTag == kPortInfoTailTag && in.GetByte(r.Reserved);
+    bool ok = in.readU8(r.HeadTag) && r.HeadTag == kPortInfoHeadTag && readText(in, r.FriendlyName) &&
+        readText(in, r.RealName) && readText(in, r.ShareName) && readText(in, r.PortName) &&
+        readText(in, r.RemoteSharedName) && readText(in, r.RemoteHostName) && in.readU16(r.Shared) &&
+        in.readU8(r.TailTag) && r.TailTag == kPortInfoTailTag && in.readU8(r.Reserved);
     if (ok) record = r;
     return ok;
 }
 
-void WriteRecord(CRecordWriter& out, const DiscoverInfo& r)
+void WriteRecord(kv::platform::ByteWriter& out, const DiscoverInfo& r)
 {
-    out.PutBytes(r.FriendlyName, sizeof r.FriendlyName);
-    out.PutBytes(r.PortName, sizeof r.PortName);
-    out.PutBytes(r.RealName, sizeof r.RealName);
-    out.PutBytes(r.RemoteSharedName, sizeof r.RemoteSharedName);
-    out.PutBytes(r.RemoteHostName, sizeof r.RemoteHostName);
-    out.PutBytes(r.DetectedModel, sizeof r.DetectedModel);
-    out.PutBytes(r.DetectedRealName, sizeof r.DetectedRealName);
-    out.PutBytes(r.DetectedProtocol, sizeof r.DetectedProtocol);
-    out.PutBytes(r.SNMPCommunityName, sizeof r.SNMPCommunityName);
-    out.PutBytes(r.SNMPPortName, sizeof r.SNMPPortName);
-    out.PutDWord(r.SNMPAddressType);
-    out.PutDWord(r.PortType);
-    out.PutDWord(r.PrintServer);
-    out.PutDWord(r.IO_Bidi_Level);
-    out.PutDWord(r.StatusMechanism);
+    out.writeBytes(r.FriendlyName, sizeof r.FriendlyName);
+    out.writeBytes(r.PortName, sizeof r.PortName);
+    out.writeBytes(r.RealName, sizeof r.RealName);
+    out.writeBytes(r.RemoteSharedName, sizeof r.RemoteSharedName);
+    out.writeBytes(r.RemoteHostName, sizeof r.RemoteHostName);
+    out.writeBytes(r.DetectedModel, sizeof r.DetectedModel);
+    out.writeBytes(r.DetectedRealName, sizeof r.DetectedRealName);
+    out.writeBytes(r.DetectedProtocol, sizeof r.DetectedProtocol);
+    out.writeBytes(r.SNMPCommunityName, sizeof r.SNMPCommunityName);
+    out.writeBytes(r.SNMPPortName, sizeof r.SNMPPortName);
+    out.writeU32(r.SNMPAddressType);
+    out.writeU32(r.PortType);
+    out.writeU32(r.PrintServer);
+    out.writeU32(r.IO_Bidi_Level);
+    out.writeU32(r.StatusMechanism);
 }
 
-bool ReadRecord(CRecordReader& in, DiscoverInfo& record)
+bool ReadRecord(kv::platform::ByteReader& in, DiscoverInfo& record)
 {
     DiscoverInfo r {};
-    bool ok = in.GetText(r.FriendlyName) && in.GetText(r.PortName) && in.GetText(r.RealName) &&
-        in.GetText(r.RemoteSharedName) && in.GetText(r.RemoteHostName) && in.GetText(r.DetectedModel) &&
-        in.GetText(r.DetectedRealName) && in.GetText(r.DetectedProtocol) && in.GetText(r.SNMPCommunityName) &&
-        in.GetText(r.SNMPPortName) && in.GetDWord(r.SNMPAddressType) && in.GetDWord(r.PortType) &&
-        in.GetDWord(r.PrintServer) && in.GetDWord(r.IO_Bidi_Level) && in.GetDWord(r.StatusMechanism);
+    bool ok = readText(in, r.FriendlyName) && readText(in, r.PortName) && readText(in, r.RealName) &&
+        readText(in, r.RemoteSharedName) && readText(in, r.RemoteHostName) && readText(in, r.DetectedModel) &&
+        readText(in, r.DetectedRealName) && readText(in, r.DetectedProtocol) && readText(in, r.SNMPCommunityName) &&
+        readText(in, r.SNMPPortName) && in.readU32(r.SNMPAddressType) && in.readU32(r.PortType) &&
+        in.readU32(r.PrintServer) && in.readU32(r.IO_Bidi_Level) && in.readU32(r.StatusMechanism);
     if (ok) record = r;
     return ok;
 }
 
-void WriteRecord(CRecordWriter& out, const EventInfo& r)
+void WriteRecord(kv::platform::ByteWriter& out, const EventInfo& r)
 {
-    out.PutDWord(r.EventType);
-    out.PutDWord(r.Priority);
-    out.PutDWord(r.Disposition);
-    out.PutDWord(r.ErrorCode);
-    out.PutDWord(r.Flags);
+    out.writeU32(r.EventType);
+    out.writeU32(r.Priority);
+    out.writeU32(r.Disposition);
+    out.writeU32(r.ErrorCode);
+    out.writeU32(r.Flags);
 }
 
-bool ReadRecord(CRecordReader& in, EventInfo& record)
+bool ReadRecord(kv::platform::ByteReader& in, EventInfo& record)
 {
     EventInfo r {};
-    bool ok = in.GetDWord(r.EventType) && in.GetDWord(r.Priority) && in.GetDWord(r.Disposition) &&
-        in.GetDWord(r.ErrorCode) && in.GetDWord(r.Flags);
+    bool ok = in.readU32(r.EventType) && in.readU32(r.Priority) && in.readU32(r.Disposition) &&
+        in.readU32(r.ErrorCode) && in.readU32(r.Flags);
     if (ok) record = r;
     return ok;
 }
 
-void WriteRecord(CRecordWriter& out, const EventRecord& r)
+void WriteRecord(kv::platform::ByteWriter& out, const EventRecord& r)
 {
-    out.PutByte(r.HeadTag);
-    out.PutBytes(r.Reserved1, sizeof r.Reserved1);
+    out.writeU8(r.HeadTag);
+    out.writeBytes(r.Reserved1, sizeof r.Reserved1);
     WriteRecord(out, GetEventInfoOf(r));
-    out.PutDWord(r.Reserved2);
+    out.writeU32(r.Reserved2);
     for (uint32_t word : r.ReservedWords)
-        out.PutDWord(word);
-    out.PutBytes(r.ReservedBytes, sizeof r.ReservedBytes);
-    out.PutByte(r.TailTag);
-    out.PutByte(r.Reserved3);
+        out.writeU32(word);
+    out.writeBytes(r.ReservedBytes, sizeof r.ReservedBytes);
+    out.writeU8(r.TailTag);
+    out.writeU8(r.Reserved3);
 }
 
-bool ReadRecord(CRecordReader& in, EventRecord& record)
+bool ReadRecord(kv::platform::ByteReader& in, EventRecord& record)
 {
     EventRecord r {};
     EventInfo info {};
-    bool ok = in.GetByte(r.HeadTag) && r.HeadTag == kEventHeadTag && in.GetBytes(r.Reserved1, sizeof r.Reserved1) &&
-        ReadRecord(in, info) && in.GetDWord(r.Reserved2) && in.GetDWord(r.ReservedWords[0]) &&
-        in.GetDWord(r.ReservedWords[1]) && in.GetDWord(r.ReservedWords[2]) &&
-        in.GetBytes(r.ReservedBytes, sizeof r.ReservedBytes) && in.GetByte(r.TailTag) && r.TailTag == kEventTailTag &&
-        in.GetByte(r.Reserved3);
+    bool ok = in.readU8(r.HeadTag) && r.HeadTag == kEventHeadTag && in.readBytes(r.Reserved1, sizeof r.Reserved1) &&
+        ReadRecord(in, info) && in.readU32(r.Reserved2) && in.readU32(r.ReservedWords[0]) &&
+        in.readU32(r.ReservedWords[1]) && in.readU32(r.ReservedWords[2]) &&
+        in.readBytes(r.ReservedBytes, sizeof r.ReservedBytes) && in.readU8(r.TailTag) && r.TailTag == kEventTailTag &&
+        in.readU8(r.Reserved3);
     if (ok) {
         SetEventInfo(r, info);
         record = r;
@@ -153,37 +174,38 @@ bool ReadRecord(CRecordReader& in, EventRecord& record)
     return ok;
 }
 
-void WriteRecord(CRecordWriter& out, const JobTime& r)
+void WriteRecord(kv::platform::ByteWriter& out, const JobTime& r)
 {
-    out.PutWord(r.Month);
-    out.PutWord(r.Day);
-    out.PutWord(r.Year);
-    out.PutWord(r.Hour);
-    out.PutWord(r.Minute);
-    out.PutWord(r.Second);
+    out.writeU16(r.Month);
+    out.writeU16(r.Day);
+    out.writeU16(r.Year);
+    out.writeU16(r.Hour);
+    out.writeU16(r.Minute);
+    out.writeU16(r.Second);
 }
 
-bool ReadRecord(CRecordReader& in, JobTime& record)
+bool ReadRecord(kv::platform::ByteReader& in, JobTime& record)
 {
     JobTime r {};
-    bool ok = in.GetWord(r.Month) && in.GetWord(r.Day) && in.GetWord(r.Year) && in.GetWord(r.Hour) &&
-        in.GetWord(r.Minute) && in.GetWord(r.Second);
+    bool ok = in.readU16(r.Month) && in.readU16(r.Day) && in.readU16(r.Year) && in.readU16(r.Hour) &&
+        in.readU16(r.Minute) && in.readU16(r.Second);
     if (ok) record = r;
     return ok;
 }
 
-void WriteRecord(CRecordWriter& out, const MachineData& r)
+void WriteRecord(kv::platform::ByteWriter& out, const MachineData& r)
 {
-    out.PutByte(r.Reserved);
-    out.PutBytes(r.ComputerName, sizeof r.ComputerName);
-    out.PutBytes(r.UserName, sizeof r.UserName);
-    out.PutBytes(r.JobID, sizeof r.JobID);
+    out.writeU8(r.Reserved);
+    out.writeBytes(r.ComputerName, sizeof r.ComputerName);
+    out.writeBytes(r.UserName, sizeof r.UserName);
+    out.writeBytes(r.JobID, sizeof r.JobID);
 }
 
-bool ReadRecord(CRecordReader& in, MachineData& record)
+bool ReadRecord(kv::platform::ByteReader& in, MachineData& record)
 {
     MachineData r {};
-    bool ok = in.GetByte(r.Reserved) && in.GetText(r.ComputerName) && in.GetText(r.UserName) && in.GetText(r.JobID);
+    bool ok =
+        in.readU8(r.Reserved) && readText(in, r.ComputerName) && readText(in, r.UserName) && readText(in, r.JobID);
     if (ok) record = r;
     return ok;
 }

@@ -1,8 +1,8 @@
 #pragma once
+#include "platform/bytes/ByteReader.h"
+#include "platform/bytes/ByteWriter.h"
 #include "toolbox/bus/BusApi.h"
 #include "toolbox/bus/BusEnums.h"
-#include "toolbox/bus/RecordReader.h"
-#include "toolbox/bus/RecordWriter.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -134,19 +134,23 @@ KVBUS_API void InitEventRecord(EventRecord* record);
 KVBUS_API bool IsValidEventRecord(const EventRecord* record);
 KVBUS_API void SetEventInfo(EventRecord& record, const EventInfo& info);
 KVBUS_API EventInfo GetEventInfoOf(const EventRecord& record);
+// The event table's row for a type: the first of count rows with that type,
+// else the default row (a persistent event of priority 0); types outside
+// 0..139 count as 0. 0 for a null table or out, else 1.
+KVBUS_API int GetEventInfo(const EventInfo* table, uint16_t count, uint32_t eventType, EventInfo* out);
 
-KVBUS_API void WriteRecord(CRecordWriter& out, const PrinterPortInfo& record);
-KVBUS_API void WriteRecord(CRecordWriter& out, const DiscoverInfo& record);
-KVBUS_API void WriteRecord(CRecordWriter& out, const EventInfo& record);
-KVBUS_API void WriteRecord(CRecordWriter& out, const EventRecord& record);
-KVBUS_API void WriteRecord(CRecordWriter& out, const JobTime& record);
-KVBUS_API void WriteRecord(CRecordWriter& out, const MachineData& record);
+KVBUS_API void WriteRecord(kv::platform::ByteWriter& out, const PrinterPortInfo& record);
+KVBUS_API void WriteRecord(kv::platform::ByteWriter& out, const DiscoverInfo& record);
+KVBUS_API void WriteRecord(kv::platform::ByteWriter& out, const EventInfo& record);
+KVBUS_API void WriteRecord(kv::platform::ByteWriter& out, const EventRecord& record);
+KVBUS_API void WriteRecord(kv::platform::ByteWriter& out, const JobTime& record);
+KVBUS_API void WriteRecord(kv::platform::ByteWriter& out, const MachineData& record);
 
 // Each reader fails on a short input, on a text field without terminator and
 // on wrong head or tail tags, and then leaves the record unchanged.
-[[nodiscard]] KVBUS_API bool ReadRecord(CRecordReader& in, PrinterPortInfo& record);
-[[nodiscard]] KVBUS_API bool ReadRecord(CRecordReader& in, DiscoverInfo& record);
-[[nodiscard]] KVBUS_API bool ReadRecord(CRecordReader& in, EventInfo& record);
-[[nodiscard]] KVBUS_API bool ReadRecord(CRecordReader& in, EventRecord& record);
-[[nodiscard]] KVBUS_API bool ReadRecord(CRecordReader& in, JobTime& record);
-[[nodiscard]] KVBUS_API bool ReadRecord(CRecordReader& in, MachineData& record);
+[[nodiscard]] KVBUS_API bool ReadRecord(kv::platform::ByteReader& in, PrinterPortInfo& record);
+[[nodiscard]] KVBUS_API bool ReadRecord(kv::platform::ByteReader& in, DiscoverInfo& record);
+[[nodiscard]] KVBUS_API bool ReadRecord(kv::platform::ByteReader& in, EventInfo& record);
+[[nodiscard]] KVBUS_API bool ReadRecord(kv::platform::ByteReader& in, EventRecord& record);
+[[nodiscard]] KVBUS_API bool ReadRecord(kv::platform::ByteReader& in, JobTime& record);
+[[nodiscard]] KVBUS_API bool ReadRecord(kv::platform::ByteReader& in, MachineData& record);

@@ -1,7 +1,6 @@
 #include "toolbox/bus/CContext.h"
 
 #include "platform/kvcommon/CSString.h"
-#include "toolbox/bus/Bus.h"
 #include "toolbox/bus/CEventList.h"
 #include "toolbox/bus/CTrapList.h"
 
@@ -98,7 +97,7 @@ int CContext::EventRequest(int operation, uint32_t eventType, const EventRecord*
     } else {
         InitEventRecord(record);
         EventInfo info {};
-        Bus::GetEventInfo(m_eventTable.data(), static_cast<uint16_t>(m_eventTable.size()), eventType, &info);
+        GetEventInfo(m_eventTable.data(), static_cast<uint16_t>(m_eventTable.size()), eventType, &info);
         SetEventInfo(*record, info);
     }
     int result = 1;

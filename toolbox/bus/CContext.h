@@ -41,8 +41,6 @@ public:
     // Drops one reference (never below 0); answers the references left.
     uint16_t Release();
 
-    // Discovery of port, model and status mechanism needs the status
-    // channels; until a context can make one it stays unconnected.
     uint32_t Connect(DiscoverInfo* out, const char* printer, const char* port, const char* realName);
     int Disconnect();
     bool IsConnected() const;

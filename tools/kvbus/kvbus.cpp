@@ -1,12 +1,15 @@
 // kvbus: a command-line client of the status bus.
 //   kvbus sizes       the byte sizes of the records of the bus interface
 //   kvbus realnames   the supported real names and their capability data
+//   kvbus probe ...   one printer by hand: a local port's device ID, objects
+//                     and traps, a network port's printer over SNMP
 // Without a command it prints both.
 #include "platform/kvcommon/CISStringList.h"
 #include "toolbox/bus/Bus.h"
 #include "toolbox/bus/EventType.h"
 #include "toolbox/services/CToolboxCap.h"
 #include "toolbox/services/CapabilityFunctions.h"
+#include "tools/kvbus/Probe.h"
 
 #include <cstdio>
 #include <cstring>
@@ -115,8 +118,9 @@ int printRealNames()
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && std::strcmp(argv[1], "probe") == 0) return runProbe(argc - 1, argv + 1);
     if (argc > 2 || (argc == 2 && std::strcmp(argv[1], "sizes") != 0 && std::strcmp(argv[1], "realnames") != 0)) {
-        std::fprintf(stderr, "usage: kvbus [sizes|realnames]\n");
+        std::fprintf(stderr, "usage: kvbus [sizes|realnames|probe ...]\n");
         return 2;
     }
     int status = 0;

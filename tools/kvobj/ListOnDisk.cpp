@@ -1,6 +1,7 @@
 #include "tools/kvobj/ListOnDisk.h"
 
 #include "engine/foundation/ClassIDs.h"
+#include "platform/bytes/ByteReader.h"
 #include "platform/rw/RWBTreeOnDisk.h"
 #include "platform/rw/RWFactory.h"
 #include "platform/rw/RWFile.h"
@@ -39,28 +40,24 @@ struct Record {
     std::vector<Record> children;
 };
 
-// Little-endian reads over one block's bytes; offsets in failures are file
-// offsets.
+// Little-endian reads over one block; offsets in failures are file offsets.
 class BlockReader {
 public:
-    BlockReader(const std::string& bytes, long base) : m_bytes(bytes), m_base(base) { }
+    BlockReader(const std::string& bytes, long base)
+        : m_in({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}), m_base(base)
+    { }
 
-    bool u16(uint16_t& value) { return little(value, 2); }
-    bool u32(uint32_t& value) { return little(value, 4); }
-    bool i32(int32_t& value)
-    {
-        uint32_t raw = 0;
-        if (!u32(raw)) return false;
-        value = static_cast<int32_t>(raw);
-        return true;
-    }
+    bool u16(uint16_t& value) { return m_in.readU16(value) || ended(); }
+    bool u32(uint32_t& value) { return m_in.readU32(value) || ended(); }
+    bool i32(int32_t& value) { return m_in.readI32(value) || ended(); }
     bool text(std::string& value)
     {
         uint32_t length = 0;
         if (!u32(length)) return false;
-        if (length > m_bytes.size() - m_pos) return fail("string longer than its block");
-        value = m_bytes.substr(m_pos, length);
-        m_pos += length;
+        if (length > m_in.remaining()) return fail("string longer than its block");
+        std::string read(length, '\0');
+        if (!m_in.readBytes(read.data(), length)) return ended();
+        value = std::move(read);
         return true;
     }
     bool fail(const std::string& reason) { return failAt(reason, offset()); }
@@ -70,26 +67,14 @@ public:
         if (!m_failure) m_failure = Failure {reason, at};
         return false;
     }
-    long offset() const { return m_base + static_cast<long>(m_pos); }
+    long offset() const { return m_base + static_cast<long>(m_in.offset()); }
     const std::optional<Failure>& failure() const { return m_failure; }
 
 private:
-    template <class T>
-    bool little(T& value, size_t width)
-    {
-        if (m_failure) return false;
-        if (m_bytes.size() - m_pos < width) return fail("unexpected end of data");
-        uint64_t raw = 0;
-        for (size_t i = 0; i < width; ++i)
-            raw |= uint64_t {static_cast<unsigned char>(m_bytes[m_pos + i])} << (8 * i);
-        value = static_cast<T>(raw);
-        m_pos += width;
-        return true;
-    }
+    bool ended() { return failAt("unexpected end of data", m_base + static_cast<long>(m_in.failureOffset())); }
 
-    const std::string& m_bytes;
+    kv::platform::ByteReader m_in;
     long m_base;
-    size_t m_pos = 0;
     std::optional<Failure> m_failure;
 };
 

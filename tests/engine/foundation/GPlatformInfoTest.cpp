@@ -81,9 +81,20 @@ TEST(GPlatformInfoTest, DetectsTheNTProductType)
     }
 }
 
+// A fresh state root used to hold no product type, so detection failed with an
+// all-zero description.
+TEST(GPlatformInfoTest, AFreshStateRootIsAnNT50Workstation)
+{
+    kv::test::TempStateRoot root;
+    GPlatformInfo info;
+    ASSERT_EQ(info.detect(), 1);
+    EXPECT_EQ(info, GPlatformInfo(6, 5, 0, 0, 2195));
+}
+
 TEST(GPlatformInfoTest, DetectionFailsWithoutAProductTypeAndChangesNothing)
 {
     kv::test::TempStateRoot root;
+    ASSERT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\ProductOptions"), ERROR_SUCCESS);
     GPlatformInfo info(5, 4, 0, 0, 2000);
     EXPECT_EQ(info.detect(), 0);
     EXPECT_EQ(info, GPlatformInfo(5, 4, 0, 0, 2000));

@@ -1,6 +1,6 @@
 #pragma once
-#include "platform/enginehost/HostOSFactory.h"
-#include "platform/enginehost/HostPrinterContext.h"
+#include "engine/host/HostOSFactory.h"
+#include "engine/host/HostPrinterContext.h"
 #include "tests/support/TempStateRoot.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "engine/foundation/GProviderList.h"
 
+#include "engine/foundation/GDeviceQuery.h"
 #include "engine/foundation/GOutputChannel.h"
 #include "engine/foundation/GProvider.h"
 
@@ -40,6 +41,36 @@ public:
 private:
     uint32_t m_caps;
     bool m_makes;
+};
+
+// A query that answers what it was made with and counts its destructions.
+class TestQuery final : public GDeviceQuery {
+public:
+    TestQuery(GProvider* provider, void* device, const RWWString& name, int& destroyed)
+        : GDeviceQuery(provider, device, name), m_destroyed(destroyed)
+    { }
+    ~TestQuery() override { ++m_destroyed; }
+    int isAvailable() const override { return 1; }
+    uint16_t query(MPersistentObject*, uint32_t flags) override { return static_cast<uint16_t>(flags); }
+
+private:
+    int& m_destroyed;
+};
+
+// A context provider that makes a query over the argument it is given, named
+// after the registered name it was asked under.
+class QueryProvider final : public GProvider {
+public:
+    QueryProvider* newSpecies() const override { return new QueryProvider; }
+    QueryProvider* copy() const override { return new QueryProvider; }
+    uint32_t capabilities() const override { return 0x10000; }
+    GDeviceQuery* createContext(GHostContext*, const RWCString& registeredName, uint32_t, void* argument) override
+    {
+        const std::string name = registeredName.str();
+        const std::u16string wide(name.begin(), name.end());
+        return new TestQuery(this, argument, RWWString(wide.data(), wide.size()), destroyed);
+    }
+    int destroyed = 0;
 };
 
 // Every test leaves the process-wide list as it found it.
@@ -99,6 +130,29 @@ TEST_F(ProviderListTest, ChannelsComeFromTheFirstProviderThatSupportsTheFlagsAnd
 
     EXPECT_EQ(list().createChannel(nullptr, RWWString(u"out"), 8), nullptr);
     EXPECT_EQ(list().createContext(nullptr, nullptr, 0x10000), nullptr);
+}
+
+TEST_F(ProviderListTest, AContextProviderHandsOutItsQuery)
+{
+    QueryProvider provider;
+    ASSERT_EQ(list().registerProvider(&provider, "D"), 0);
+    int device = 0;
+    std::unique_ptr<GDeviceQuery> query(list().createContext(nullptr, &device, 0x10000));
+    ASSERT_NE(query, nullptr);
+    EXPECT_EQ(query->provider(), &provider);
+    EXPECT_EQ(query->device(), &device);
+    EXPECT_EQ(query->name(), RWWString(u"D"));
+    EXPECT_TRUE(query->firstString().isNull());
+    EXPECT_TRUE(query->secondString().isNull());
+    query->secondString() = "Model 5";
+    EXPECT_EQ(query->secondString(), RWCString("Model 5"));
+    EXPECT_EQ(query->query(nullptr, 1), 1);
+
+    // The caller owns the query: deleting it through the base runs the
+    // derived destructor once.
+    query.reset();
+    EXPECT_EQ(provider.destroyed, 1);
+    EXPECT_EQ(list().createContext(nullptr, &device, 0x20000), nullptr);
 }
 
 TEST(GProviderTest, SupportsOnlyItsOwnFlags)

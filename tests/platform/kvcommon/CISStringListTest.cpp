@@ -37,3 +37,17 @@ TEST(CISStringListTest, PresenceIgnoresLetterCase)
     EXPECT_EQ(CSIsStringPresent(nullptr, "x"), 0);
     EXPECT_EQ(CSIsStringPresent(&list, nullptr), 0);
 }
+
+TEST(CISStringListTest, ReplaceLeavesOneEntryOrNone)
+{
+    CISStringList path;
+    ASSERT_EQ(path.Add("SOFTWARE"), 1);
+    ASSERT_EQ(path.Add("Korvane"), 1);
+    EXPECT_EQ(path.Replace("SYSTEM"), 1);
+    EXPECT_EQ(path.Count(), 1);
+    EXPECT_STREQ(path.Find(1), "SYSTEM");
+    EXPECT_EQ(path.Replace(nullptr), 0);
+    EXPECT_EQ(path.Count(), 0);
+    EXPECT_EQ(path.Find(1), nullptr);
+    EXPECT_EQ(path.Add("again"), 1) << "the list is usable after being emptied";
+}

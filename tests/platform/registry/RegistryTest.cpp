@@ -348,12 +348,52 @@ TEST(HiveFileTest, EveryTruncationOfAStoredTreeIsRefused)
     EXPECT_EQ(kv::platform::HiveFile::decode(longer, decoded), ERROR_BADDB);
 }
 
+// A name past the 16-bit count used to be stored with its count cut, so the
+// file no longer read back.
+TEST(HiveFileTest, ANameLongerThanItsCountIsNeverStored)
+{
+    kv::platform::RegistryNode root;
+    root.addSubkey(u"Printers").setValue(std::u16string(0x10000, u'v'), REG_DWORD, {1, 0, 0, 0});
+    EXPECT_TRUE(kv::platform::HiveFile::encode(root).empty());
+}
+
 TEST(HiveFileTest, HugeCountsAreRefusedBeforeAllocating)
 {
     // Root with an empty name and a value count of 0xFFFFFFFF.
     std::vector<uint8_t> bytes = {'K', 'V', 'H', 'I', 'V', 'E', '0', '1', 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
     kv::platform::RegistryNode decoded;
     EXPECT_EQ(kv::platform::HiveFile::decode(bytes, decoded), ERROR_BADDB);
+}
+
+}  // namespace
+
+namespace {
+
+// A fresh machine names its product type, from the host configuration, until
+// something replaces it; a changed setting does not rewrite a stored hive.
+TEST_F(RegistryTest, AFreshMachineHoldsTheConfiguredProductType)
+{
+    const char* const kOptions = "SYSTEM\\CurrentControlSet\\Control\\ProductOptions";
+    const struct {
+        const char* setting;
+        const char* stored;
+    } cases[] = {{nullptr, "WinNT"}, {"ServerNT", "ServerNT"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        kv::test::TempStateRoot root;
+        if (c.setting) setenv("KV_HOST_PRODUCT_TYPE", c.setting, 1);
+        HKEY key = create(HKEY_LOCAL_MACHINE, kOptions);
+        DWORD type = 0;
+        const std::vector<BYTE> value = query(key, "ProductType", &type);
+        EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+        EXPECT_EQ(std::string(value.begin(), value.end()), std::string(c.stored) + '\0');
+        ASSERT_EQ(RegSetValueExA(key, "Other", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2), ERROR_SUCCESS);
+        setenv("KV_HOST_PRODUCT_TYPE", "LanmanNT", 1);
+        const std::vector<BYTE> kept = query(key, "ProductType");
+        EXPECT_EQ(std::string(kept.begin(), kept.end()), std::string(c.stored) + '\0');
+        unsetenv("KV_HOST_PRODUCT_TYPE");
+        RegCloseKey(key);
+    }
 }
 
 }  // namespace

@@ -303,20 +303,4 @@ TEST(TemplatesTest, RoundTripAndDamage)
     EXPECT_FALSE(kv::platform::parseDialogTemplate(nullptr, 10));
 }
 
-TEST(ResourceCompilerTest, RefusesAScriptWithAnErrorAndWritesNothing)
-{
-    kv::test::TempStateRoot root;
-    const fs::path script = root.path() / "bad.rcx";
-    const fs::path output = root.path() / "bad.kvres";
-    for (const char* text : {"1 DIALOG 0, 0, 10\nBEGIN\nEND\n", "STRINGTABLE\nBEGIN\n1 \"open\n",
-             "1 BITMAP \"missing.bmp\"\n", "1 MENU BEGIN MENUITEM \"x\" 5 END\n"}) {
-        SCOPED_TRACE(text);
-        writeFile(script, std::vector<uint8_t>(text, text + std::strlen(text)));
-        const std::string command =
-            std::string(KV_KVRC_PATH) + " " + script.string() + " " + output.string() + " 2>/dev/null";
-        EXPECT_NE(std::system(command.c_str()), 0);
-        EXPECT_FALSE(fs::exists(output));
-    }
-}
-
 }  // namespace

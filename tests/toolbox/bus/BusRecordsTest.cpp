@@ -11,7 +11,7 @@ template <typename T>
 std::vector<uint8_t> bytesOf(const T& record)
 {
     std::vector<uint8_t> out;
-    CRecordWriter writer(out);
+    kv::platform::ByteWriter writer(out);
     WriteRecord(writer, record);
     return out;
 }
@@ -163,13 +163,13 @@ void expectRoundTripAndTruncationFailure(const T& original)
 {
     std::vector<uint8_t> bytes = bytesOf(original);
     T restored {};
-    CRecordReader in(bytes);
+    kv::platform::ByteReader in(bytes);
     ASSERT_TRUE(ReadRecord(in, restored));
-    EXPECT_EQ(in.Remaining(), 0u);
+    EXPECT_EQ(in.remaining(), 0u);
     EXPECT_EQ(bytesOf(restored), bytes);
     for (size_t length = 0; length < bytes.size(); ++length) {
         T untouched {};
-        CRecordReader shortIn(std::span<const uint8_t>(bytes.data(), length));
+        kv::platform::ByteReader shortIn(std::span<const uint8_t>(bytes.data(), length));
         EXPECT_FALSE(ReadRecord(shortIn, untouched)) << "length " << length;
         EXPECT_EQ(bytesOf(untouched), bytesOf(T {})) << "length " << length;
     }
@@ -203,7 +203,7 @@ TEST(BusRecordsTest, DamagedTagsAndUnterminatedTextAreRefused)
         std::vector<uint8_t> bytes = bytesOf(samplePort());
         std::memset(&bytes[d.offset], d.value, d.count);
         PrinterPortInfo record {};
-        CRecordReader in(bytes);
+        kv::platform::ByteReader in(bytes);
         EXPECT_FALSE(ReadRecord(in, record));
         EXPECT_EQ(record.HeadTag, 0);
     }
@@ -211,7 +211,7 @@ TEST(BusRecordsTest, DamagedTagsAndUnterminatedTextAreRefused)
         std::vector<uint8_t> bytes = bytesOf(sampleEvent());
         bytes[offset] ^= 0xFF;
         EventRecord record {};
-        CRecordReader in(bytes);
+        kv::platform::ByteReader in(bytes);
         EXPECT_FALSE(ReadRecord(in, record)) << offset;
     }
 }

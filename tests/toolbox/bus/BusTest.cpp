@@ -10,8 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -154,6 +155,31 @@ TEST_F(BusTest, UnknownTicketsFailEveryTicketOperation)
         EXPECT_EQ(bus->EnableTrap(ticket, 1, 1030, nullptr, 1, nullptr, nullptr, nullptr), 0);
     }
     EXPECT_EQ(words[0], 7u);
+}
+
+// A context cleared by one thread while another was still reading its last
+// trap used to be freed under the reader.
+TEST_F(BusTest, ACallKeepsItsContextAliveWhileAnotherThreadClearsTheTicket)
+{
+    PrinterPortInfo entry = portEntry("Quill", "LPT1:");
+    for (int round = 0; round < 200; ++round) {
+        uint32_t ticket = bus->GetTicket(&entry);
+        ASSERT_NE(ticket, 0u);
+        std::atomic<bool> started {false};
+        std::thread reader([&] {
+            uint32_t trapClass = 0, second = 0;
+            started = true;
+            while (bus->GetLastTrap(ticket, &trapClass, &second) == 1) { }
+        });
+        while (!started)
+            std::this_thread::yield();
+        EXPECT_EQ(bus->ClearTicket(ticket), 1);
+        reader.join();
+        // The stale ticket answers failure.
+        uint32_t trapClass = 0, second = 0;
+        EXPECT_EQ(bus->GetLastTrap(ticket, &trapClass, &second), 0);
+        EXPECT_EQ(bus->ResetIO(ticket), 0);
+    }
 }
 
 TEST_F(BusTest, AnUnconnectedTicketAnswersOnlyWhatNeedsNoPrinter)

@@ -1,33 +1,33 @@
 #include "toolbox/bus/pml/PMLObjectRequest.h"
 
-#include "toolbox/bus/RecordReader.h"
-#include "toolbox/bus/RecordWriter.h"
+#include "platform/bytes/ByteReader.h"
+#include "platform/bytes/ByteWriter.h"
 #include "toolbox/bus/queue/CBusRequest.h"
 
 #include <algorithm>
 
 #include <vector>
 
-void PutPMLObjectRequest(const PMLObjectRequest& record, CRecordWriter& writer)
+void PutPMLObjectRequest(const PMLObjectRequest& record, kv::platform::ByteWriter& writer)
 {
-    writer.PutByte(record.command);
-    writer.PutBytes(record.identifier.data(), record.identifier.size());
-    writer.PutDWord(record.identifierLength);
-    writer.PutBytes(record.value.data(), record.value.size());
-    writer.PutDWord(static_cast<uint32_t>(record.valueLength));
-    writer.PutByte(record.valueType);
-    writer.PutByte(record.commandCopy);
+    writer.writeU8(record.command);
+    writer.writeBytes(record.identifier.data(), record.identifier.size());
+    writer.writeU32(record.identifierLength);
+    writer.writeBytes(record.value.data(), record.value.size());
+    writer.writeU32(static_cast<uint32_t>(record.valueLength));
+    writer.writeU8(record.valueType);
+    writer.writeU8(record.commandCopy);
 }
 
-bool GetPMLObjectRequest(CRecordReader& reader, PMLObjectRequest& record)
+bool GetPMLObjectRequest(kv::platform::ByteReader& reader, PMLObjectRequest& record)
 {
-    if (reader.Remaining() < kPMLObjectRequestSize) return false;
+    if (reader.remaining() < kPMLObjectRequestSize) return false;
     PMLObjectRequest read;
     uint32_t valueLength = 0;
-    const bool complete = reader.GetByte(read.command) &&
-        reader.GetBytes(read.identifier.data(), read.identifier.size()) && reader.GetDWord(read.identifierLength) &&
-        reader.GetBytes(read.value.data(), read.value.size()) && reader.GetDWord(valueLength) &&
-        reader.GetByte(read.valueType) && reader.GetByte(read.commandCopy);
+    const bool complete = reader.readU8(read.command) &&
+        reader.readBytes(read.identifier.data(), read.identifier.size()) && reader.readU32(read.identifierLength) &&
+        reader.readBytes(read.value.data(), read.value.size()) && reader.readU32(valueLength) &&
+        reader.readU8(read.valueType) && reader.readU8(read.commandCopy);
     if (!complete) return false;
     read.valueLength = static_cast<int32_t>(valueLength);
     record = read;
@@ -48,7 +48,7 @@ bool BuildObjectRequest(CBusRequest& request, uint8_t command, std::span<const u
     record.valueType = valueType;
 
     std::vector<uint8_t> bytes;
-    CRecordWriter writer(bytes);
+    kv::platform::ByteWriter writer(bytes);
     PutPMLObjectRequest(record, writer);
     return request.SetPayload(bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
@@ -57,7 +57,7 @@ bool ReadObjectAnswer(
     const CBusRequest& request, uint8_t command, std::span<uint8_t> output, uint32_t& length, uint8_t& type)
 {
     if (request.Payload() == nullptr || request.PayloadLength() != kPMLObjectRequestSize) return false;
-    CRecordReader reader({request.Payload(), request.PayloadLength()});
+    kv::platform::ByteReader reader({request.Payload(), request.PayloadLength()});
     PMLObjectRequest record;
     if (!GetPMLObjectRequest(reader, record) || record.command != command || record.commandCopy != command ||
         record.valueLength < 0 ||

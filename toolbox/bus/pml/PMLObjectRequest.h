@@ -5,8 +5,10 @@
 #include <span>
 
 class CBusRequest;
-class CRecordReader;
-class CRecordWriter;
+namespace kv::platform {
+class ByteReader;
+class ByteWriter;
+}  // namespace kv::platform
 
 // The payload of one PML object request, as it travels in a CBusRequest
 // between the caller and the worker: fields in this order, integers
@@ -27,11 +29,11 @@ inline constexpr size_t kPMLObjectRequestSize = 1 + 64 + 4 + 256 + 4 + 1 + 1;
 // The payload of a request that drains printer traps.
 inline constexpr uint8_t kTrapDrainPayload[2] = {8, 8};
 
-void PutPMLObjectRequest(const PMLObjectRequest& record, CRecordWriter& writer);
+void PutPMLObjectRequest(const PMLObjectRequest& record, kv::platform::ByteWriter& writer);
 
 // False, with the reader and record unchanged, when fewer than
 // kPMLObjectRequestSize bytes remain.
-[[nodiscard]] bool GetPMLObjectRequest(CRecordReader& reader, PMLObjectRequest& record);
+[[nodiscard]] bool GetPMLObjectRequest(kv::platform::ByteReader& reader, PMLObjectRequest& record);
 
 // Makes the request's payload an object request; false when the identifier
 // exceeds 64 bytes, the value 256 bytes, or the payload does not fit.

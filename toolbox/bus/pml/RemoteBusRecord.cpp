@@ -1,24 +1,24 @@
 #include "toolbox/bus/pml/RemoteBusRecord.h"
 
-#include "toolbox/bus/RecordReader.h"
-#include "toolbox/bus/RecordWriter.h"
+#include "platform/bytes/ByteReader.h"
+#include "platform/bytes/ByteWriter.h"
 
-void PutRemoteBusRecord(const RemoteBusRecord& record, CRecordWriter& writer)
+void PutRemoteBusRecord(const RemoteBusRecord& record, kv::platform::ByteWriter& writer)
 {
-    writer.PutDWord(record.kind);
-    writer.PutDWord(record.value);
-    writer.PutDWord(record.result);
-    writer.PutBytes(record.data.data(), record.data.size());
-    writer.PutDWord(record.dataSize);
+    writer.writeU32(record.kind);
+    writer.writeU32(record.value);
+    writer.writeU32(record.result);
+    writer.writeBytes(record.data.data(), record.data.size());
+    writer.writeU32(record.dataSize);
 }
 
-bool GetRemoteBusRecord(CRecordReader& reader, RemoteBusRecord& record)
+bool GetRemoteBusRecord(kv::platform::ByteReader& reader, RemoteBusRecord& record)
 {
-    if (reader.Remaining() < kRemoteBusRecordSize) return false;
-    CRecordReader at = reader;
+    if (reader.remaining() < kRemoteBusRecordSize) return false;
+    kv::platform::ByteReader at = reader;
     RemoteBusRecord read;
-    if (!at.GetDWord(read.kind) || !at.GetDWord(read.value) || !at.GetDWord(read.result) ||
-        !at.GetBytes(read.data.data(), read.data.size()) || !at.GetDWord(read.dataSize) ||
+    if (!at.readU32(read.kind) || !at.readU32(read.value) || !at.readU32(read.result) ||
+        !at.readBytes(read.data.data(), read.data.size()) || !at.readU32(read.dataSize) ||
         read.dataSize > RemoteBusRecord::kDataCapacity)
         return false;
     record = read;
@@ -26,63 +26,63 @@ bool GetRemoteBusRecord(CRecordReader& reader, RemoteBusRecord& record)
     return true;
 }
 
-void PutRemoteQueryData(const RemoteQueryData& data, CRecordWriter& writer)
+void PutRemoteQueryData(const RemoteQueryData& data, kv::platform::ByteWriter& writer)
 {
-    writer.PutDWord(data.queryId);
-    writer.PutDWord(data.resultSize);
-    writer.PutBytes(data.shareName.data(), data.shareName.size());
+    writer.writeU32(data.queryId);
+    writer.writeU32(data.resultSize);
+    writer.writeBytes(data.shareName.data(), data.shareName.size());
 }
 
-bool GetRemoteQueryData(CRecordReader& reader, RemoteQueryData& data)
+bool GetRemoteQueryData(kv::platform::ByteReader& reader, RemoteQueryData& data)
 {
-    if (reader.Remaining() < kRemoteQueryDataSize) return false;
+    if (reader.remaining() < kRemoteQueryDataSize) return false;
     RemoteQueryData read;
-    if (!reader.GetDWord(read.queryId) || !reader.GetDWord(read.resultSize) ||
-        !reader.GetBytes(read.shareName.data(), read.shareName.size()))
+    if (!reader.readU32(read.queryId) || !reader.readU32(read.resultSize) ||
+        !reader.readBytes(read.shareName.data(), read.shareName.size()))
         return false;
     data = read;
     return true;
 }
 
-void PutRemoteEventData(const RemoteEventData& data, CRecordWriter& writer)
+void PutRemoteEventData(const RemoteEventData& data, kv::platform::ByteWriter& writer)
 {
-    writer.PutDWord(data.operation);
-    writer.PutDWord(data.trapClass);
-    writer.PutBytes(data.shareName.data(), data.shareName.size());
-    writer.PutBytes(data.computerName.data(), data.computerName.size());
-    writer.PutBytes(data.eventRecord.data(), data.eventRecord.size());
+    writer.writeU32(data.operation);
+    writer.writeU32(data.trapClass);
+    writer.writeBytes(data.shareName.data(), data.shareName.size());
+    writer.writeBytes(data.computerName.data(), data.computerName.size());
+    writer.writeBytes(data.eventRecord.data(), data.eventRecord.size());
 }
 
-bool GetRemoteEventData(CRecordReader& reader, RemoteEventData& data)
+bool GetRemoteEventData(kv::platform::ByteReader& reader, RemoteEventData& data)
 {
-    if (reader.Remaining() < kRemoteEventDataSize) return false;
+    if (reader.remaining() < kRemoteEventDataSize) return false;
     RemoteEventData read;
-    if (!reader.GetDWord(read.operation) || !reader.GetDWord(read.trapClass) ||
-        !reader.GetBytes(read.shareName.data(), read.shareName.size()) ||
-        !reader.GetBytes(read.computerName.data(), read.computerName.size()) ||
-        !reader.GetBytes(read.eventRecord.data(), read.eventRecord.size()))
+    if (!reader.readU32(read.operation) || !reader.readU32(read.trapClass) ||
+        !reader.readBytes(read.shareName.data(), read.shareName.size()) ||
+        !reader.readBytes(read.computerName.data(), read.computerName.size()) ||
+        !reader.readBytes(read.eventRecord.data(), read.eventRecord.size()))
         return false;
     data = read;
     return true;
 }
 
-void PutRemoteTrapData(const RemoteTrapData& data, CRecordWriter& writer)
+void PutRemoteTrapData(const RemoteTrapData& data, kv::platform::ByteWriter& writer)
 {
-    writer.PutDWord(data.flag);
-    writer.PutDWord(data.constant);
-    writer.PutBytes(data.shareName.data(), data.shareName.size());
-    writer.PutBytes(data.computerName.data(), data.computerName.size());
-    writer.PutBytes(data.protocolSequence.data(), data.protocolSequence.size());
+    writer.writeU32(data.flag);
+    writer.writeU32(data.constant);
+    writer.writeBytes(data.shareName.data(), data.shareName.size());
+    writer.writeBytes(data.computerName.data(), data.computerName.size());
+    writer.writeBytes(data.protocolSequence.data(), data.protocolSequence.size());
 }
 
-bool GetRemoteTrapData(CRecordReader& reader, RemoteTrapData& data)
+bool GetRemoteTrapData(kv::platform::ByteReader& reader, RemoteTrapData& data)
 {
-    if (reader.Remaining() < kRemoteTrapDataSize) return false;
+    if (reader.remaining() < kRemoteTrapDataSize) return false;
     RemoteTrapData read;
-    if (!reader.GetDWord(read.flag) || !reader.GetDWord(read.constant) ||
-        !reader.GetBytes(read.shareName.data(), read.shareName.size()) ||
-        !reader.GetBytes(read.computerName.data(), read.computerName.size()) ||
-        !reader.GetBytes(read.protocolSequence.data(), read.protocolSequence.size()))
+    if (!reader.readU32(read.flag) || !reader.readU32(read.constant) ||
+        !reader.readBytes(read.shareName.data(), read.shareName.size()) ||
+        !reader.readBytes(read.computerName.data(), read.computerName.size()) ||
+        !reader.readBytes(read.protocolSequence.data(), read.protocolSequence.size()))
         return false;
     data = read;
     return true;

@@ -3,8 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 
-class CRecordReader;
-class CRecordWriter;
+namespace kv::platform {
+class ByteReader;
+class ByteWriter;
+}  // namespace kv::platform
 
 // The payload of the remote mechanism: one request to the bus of the machine
 // that shares a printer, and that bus's answer, in the same record. Stored
@@ -58,11 +60,11 @@ inline constexpr size_t kRemoteTrapDataSize = 4 + 4 + 128 + 128 + 32;
 // Each reader needs the record's whole size to remain and changes neither the
 // reader nor the record otherwise. The record reader also refuses a data size
 // above the data capacity.
-void PutRemoteBusRecord(const RemoteBusRecord& record, CRecordWriter& writer);
-[[nodiscard]] bool GetRemoteBusRecord(CRecordReader& reader, RemoteBusRecord& record);
-void PutRemoteQueryData(const RemoteQueryData& data, CRecordWriter& writer);
-[[nodiscard]] bool GetRemoteQueryData(CRecordReader& reader, RemoteQueryData& data);
-void PutRemoteEventData(const RemoteEventData& data, CRecordWriter& writer);
-[[nodiscard]] bool GetRemoteEventData(CRecordReader& reader, RemoteEventData& data);
-void PutRemoteTrapData(const RemoteTrapData& data, CRecordWriter& writer);
-[[nodiscard]] bool GetRemoteTrapData(CRecordReader& reader, RemoteTrapData& data);
+void PutRemoteBusRecord(const RemoteBusRecord& record, kv::platform::ByteWriter& writer);
+[[nodiscard]] bool GetRemoteBusRecord(kv::platform::ByteReader& reader, RemoteBusRecord& record);
+void PutRemoteQueryData(const RemoteQueryData& data, kv::platform::ByteWriter& writer);
+[[nodiscard]] bool GetRemoteQueryData(kv::platform::ByteReader& reader, RemoteQueryData& data);
+void PutRemoteEventData(const RemoteEventData& data, kv::platform::ByteWriter& writer);
+[[nodiscard]] bool GetRemoteEventData(kv::platform::ByteReader& reader, RemoteEventData& data);
+void PutRemoteTrapData(const RemoteTrapData& data, kv::platform::ByteWriter& writer);
+[[nodiscard]] bool GetRemoteTrapData(kv::platform::ByteReader& reader, RemoteTrapData& data);

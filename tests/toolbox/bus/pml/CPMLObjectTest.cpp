@@ -6,8 +6,8 @@
 #include "toolbox/bus/pml/MibTables.h"
 #include "toolbox/bus/pml/PMLObjectRequest.h"
 #include "toolbox/bus/pml/PMLTypes.h"
-#include "toolbox/bus/RecordReader.h"
-#include "toolbox/bus/RecordWriter.h"
+#include "platform/bytes/ByteReader.h"
+#include "platform/bytes/ByteWriter.h"
 #include "toolbox/bus/queue/CBusMan.h"
 #include "toolbox/bus/queue/CBusRequest.h"
 #include "toolbox/bus/queue/CStatusMechanism.h"
@@ -51,7 +51,7 @@ public:
 
     bool Execute(CBusRequest& request) override
     {
-        CRecordReader reader({request.Payload(), request.PayloadLength()});
+        kv::platform::ByteReader reader({request.Payload(), request.PayloadLength()});
         PMLObjectRequest record;
         if (request.PayloadLength() != kPMLObjectRequestSize || !GetPMLObjectRequest(reader, record) ||
             record.command != record.commandCopy)
@@ -76,7 +76,7 @@ public:
         }
         record.valueLength = status;
         Bytes bytes;
-        CRecordWriter writer(bytes);
+        kv::platform::ByteWriter writer(bytes);
         PutPMLObjectRequest(record, writer);
         return request.SetPayload(bytes.data(), static_cast<uint32_t>(bytes.size())) && status >= 0;
     }
@@ -362,7 +362,7 @@ TEST(PMLObjectRequestTest, RecordLayoutIsPackedLittleEndian)
     record.valueLength = -9;
     record.valueType = ePMLType_BitSet;
     Bytes bytes;
-    CRecordWriter writer(bytes);
+    kv::platform::ByteWriter writer(bytes);
     PutPMLObjectRequest(record, writer);
     ASSERT_EQ(bytes.size(), 331u);
     ASSERT_EQ(kPMLObjectRequestSize, 331u);
@@ -382,17 +382,17 @@ TEST(PMLObjectRequestTest, RecordLayoutIsPackedLittleEndian)
     }
 
     PMLObjectRequest read;
-    CRecordReader reader(bytes);
+    kv::platform::ByteReader reader(bytes);
     ASSERT_TRUE(GetPMLObjectRequest(reader, read));
     Bytes again;
-    CRecordWriter rewriter(again);
+    kv::platform::ByteWriter rewriter(again);
     PutPMLObjectRequest(read, rewriter);
     EXPECT_EQ(again, bytes);
 
     for (size_t size = 0; size < kPMLObjectRequestSize; ++size) {
-        CRecordReader truncated(std::span(bytes.data(), size));
+        kv::platform::ByteReader truncated(std::span(bytes.data(), size));
         ASSERT_FALSE(GetPMLObjectRequest(truncated, read)) << size;
-        ASSERT_EQ(truncated.Remaining(), size);
+        ASSERT_EQ(truncated.remaining(), size);
     }
 }
 
@@ -412,7 +412,7 @@ TEST(PMLObjectRequestTest, AnswersAreCheckedBeforeUse)
         record.value = {};
         record.value[0] = 0x42;
         Bytes bytes;
-        CRecordWriter writer(bytes);
+        kv::platform::ByteWriter writer(bytes);
         PutPMLObjectRequest(record, writer);
         EXPECT_TRUE(request.SetPayload(bytes.data(), static_cast<uint32_t>(bytes.size())));
     };

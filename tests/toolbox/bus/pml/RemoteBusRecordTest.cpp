@@ -1,7 +1,7 @@
 #include "toolbox/bus/pml/RemoteBusRecord.h"
 
-#include "toolbox/bus/RecordReader.h"
-#include "toolbox/bus/RecordWriter.h"
+#include "platform/bytes/ByteReader.h"
+#include "platform/bytes/ByteWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,10 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 template <typename Record>
-Bytes Write(const Record& record, size_t size, void (*put)(const Record&, CRecordWriter&))
+Bytes Write(const Record& record, size_t size, void (*put)(const Record&, kv::platform::ByteWriter&))
 {
     Bytes bytes;
-    CRecordWriter writer(bytes);
+    kv::platform::ByteWriter writer(bytes);
     put(record, writer);
     EXPECT_EQ(bytes.size(), size);
     return bytes;
@@ -30,18 +30,18 @@ Bytes Slice(const Bytes& bytes, size_t offset, size_t size)
 // Reads the bytes back, writes again and compares; every truncation must fail
 // and leave the reader where it was.
 template <typename Record>
-void CheckRoundTripAndTruncation(
-    const Bytes& bytes, bool (*get)(CRecordReader&, Record&), void (*put)(const Record&, CRecordWriter&))
+void CheckRoundTripAndTruncation(const Bytes& bytes, bool (*get)(kv::platform::ByteReader&, Record&),
+    void (*put)(const Record&, kv::platform::ByteWriter&))
 {
     Record read;
-    CRecordReader reader(bytes);
+    kv::platform::ByteReader reader(bytes);
     ASSERT_TRUE(get(reader, read));
-    EXPECT_EQ(reader.Remaining(), 0u);
+    EXPECT_EQ(reader.remaining(), 0u);
     EXPECT_EQ(Write(read, bytes.size(), put), bytes);
     for (size_t size : {size_t {0}, size_t {1}, bytes.size() / 2, bytes.size() - 1}) {
-        CRecordReader truncated(std::span(bytes.data(), size));
+        kv::platform::ByteReader truncated(std::span(bytes.data(), size));
         EXPECT_FALSE(get(truncated, read)) << size;
-        EXPECT_EQ(truncated.Remaining(), size);
+        EXPECT_EQ(truncated.remaining(), size);
     }
 }
 
@@ -70,9 +70,9 @@ TEST(RemoteBusRecordTest, DataSizeAboveTheCapacityIsRefused)
     const Bytes bytes = Write(record, kRemoteBusRecordSize, PutRemoteBusRecord);
     RemoteBusRecord read;
     read.result = 7;
-    CRecordReader reader(bytes);
+    kv::platform::ByteReader reader(bytes);
     EXPECT_FALSE(GetRemoteBusRecord(reader, read));
-    EXPECT_EQ(reader.Remaining(), bytes.size());
+    EXPECT_EQ(reader.remaining(), bytes.size());
     EXPECT_EQ(read.result, 7u);
 }
 

@@ -1,0 +1,3 @@
+#include "engine/foundation/GDeviceQuery.h"
+
+GDeviceQuery::~GDeviceQuery() = default;

@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdint>
+
+// A sparse set of 16-bit character codes: a list of nodes sorted by ascending
+// base, each node covering the 128 codes from its base (a multiple of 128)
+// with one bit per code. Nodes are made on demand and only freed by clear.
+// Not guarded; its owner serialises its use.
+class GCharCodeSet {
+public:
+    GCharCodeSet() = default;
+    ~GCharCodeSet();
+    GCharCodeSet(const GCharCodeSet&) = delete;
+    GCharCodeSet& operator=(const GCharCodeSet&) = delete;
+
+    void clear();
+    void add(uint32_t code);
+    void remove(uint32_t code);
+    int contains(uint32_t code) const;
+    // Calls `callback` (code, userData) for every code in ascending order;
+    // answers the last callback's answer, 0 when the set is empty.
+    int forEach(int (*callback)(uint32_t code, void* userData), void* userData) const;
+
+private:
+    struct Node {
+        Node* next = nullptr;
+        uint32_t base = 0;
+        uint8_t bits[16] = {};
+    };
+
+    // The node covering `code`, or null.
+    Node* nodeOf(uint32_t code) const;
+
+    Node* m_first = nullptr;
+};

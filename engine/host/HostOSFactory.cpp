@@ -1,0 +1,284 @@
+#include "engine/host/HostOSFactory.h"
+
+#include "engine/foundation/GInputStream.h"
+#include "engine/foundation/GLocaleInfo.h"
+#include "engine/foundation/GOutputStream.h"
+#include "engine/foundation/GPrinterDataStore.h"
+#include "engine/foundation/GTimeRecord.h"
+#include "engine/host/ChunkedPrinterData.h"
+#include "engine/host/HostLock.h"
+#include "engine/host/HostPrinterContext.h"
+#include "engine/host/HostUnicodeConverter.h"
+#include "engine/host/SpoolOutputChannel.h"
+#include "platform/files/ExclusiveFile.h"
+#include "platform/files/PathMapping.h"
+#include "platform/host/HostConfig.h"
+#include "platform/printerdata/PrinterDataStore.h"
+#include "platform/registry/Registry.h"
+#include "platform/registry/ValueText.h"
+#include "platform/text/TextConversion.h"
+
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace kv::platform {
+
+namespace {
+
+std::optional<PrinterDataStore> storeOf(const HostPrinterContext* printer)
+{
+    if (printer == nullptr) return std::nullopt;
+    return PrinterDataStore(utf16ToUtf8(printer->printerName()));
+}
+
+RWWString wideOf(const std::filesystem::path& path) { return RWWString(utf8ToUtf16(path.string())); }
+
+std::optional<std::filesystem::path> hostPath(const RWWString& path)
+{
+    if (path.isNull()) return std::nullopt;
+    return hostPathOf(std::u16string_view(path.str()));
+}
+
+GTimeRecord recordOf(const std::tm& t)
+{
+    GTimeRecord r;
+    r.year = static_cast<int16_t>(t.tm_year + 1900);
+    r.month = static_cast<int16_t>(t.tm_mon + 1);
+    r.day = static_cast<int16_t>(t.tm_mday);
+    r.hour = static_cast<int16_t>(t.tm_hour);
+    r.minute = static_cast<int16_t>(t.tm_min);
+    r.second = static_cast<int16_t>(t.tm_sec);
+    r.dayOfWeek = static_cast<int16_t>(t.tm_wday);
+    return r;
+}
+
+// A REG_DWORD or REG_SZ value under the local machine's key, if present.
+bool readMachineValue(const RWWString& keyPath, const RWWString& valueName, DWORD& type, std::vector<uint8_t>& data)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.data(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    DWORD size = 0;
+    LONG result = RegQueryValueExW(key, valueName.data(), nullptr, &type, nullptr, &size);
+    if (result == ERROR_SUCCESS) {
+        data.assign(size, 0);
+        result = RegQueryValueExW(key, valueName.data(), nullptr, &type, data.data(), &size);
+        data.resize(size);
+    }
+    RegCloseKey(key);
+    return result == ERROR_SUCCESS;
+}
+
+}  // namespace
+
+HostOSFactory::HostOSFactory() { setPlatformLock(new HostLock); }
+
+GDriver* HostOSFactory::createDriverObject(const GServerKey&) { return nullptr; }
+
+GDriver* HostOSFactory::createDeviceObject(const GServerKey&) { return nullptr; }
+
+GContextHelper* HostOSFactory::createContextHelper(GHostContext*) { return nullptr; }
+
+int HostOSFactory::localTime(GTimeRecord& local, GTimeRecord& shifted, int16_t& offset)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm t {};
+    if (now == std::time_t(-1) || localtime_r(&now, &t) == nullptr) {
+        local = shifted = GTimeRecord {};
+        offset = 0;
+        return 0;
+    }
+    local = recordOf(t);
+    offset = m_timeOffset;
+    shifted = local;
+    int hour = local.hour - offset / 60;
+    int minute = local.minute - offset % 60;
+    if (minute < 0) {
+        minute += 60;
+        --hour;
+    } else if (minute > 59) {
+        minute -= 60;
+        ++hour;
+    }
+    hour = ((hour % 24) + 24) % 24;
+    shifted.hour = static_cast<int16_t>(hour);
+    shifted.minute = static_cast<int16_t>(minute);
+    return 1;
+}
+
+void HostOSFactory::setTimeValue(int16_t minutes) { m_timeOffset = minutes; }
+
+GOutputChannel* HostOSFactory::createOutputChannel(GHostContext* context, const RWWString& name, uint32_t)
+{
+    const HostPrinterContext* printer = printerOf(context);
+    return printer ? new SpoolOutputChannel(printer->printerName(), name) : nullptr;
+}
+
+GBitmapFontManager* HostOSFactory::createFontService() { return nullptr; }
+
+GFontMetrics* HostOSFactory::createFontService2() { return nullptr; }
+
+GUnicodeConverter* HostOSFactory::createUnicodeConverter() { return new HostUnicodeConverter; }
+
+GInputStreamWrapper* HostOSFactory::newInputStream(const void* block, size_t size, int kind)
+{
+    return new GInputStream(block, size, kind);
+}
+
+GInputStreamWrapper* HostOSFactory::newInputStream(const RWWString& path, int kind)
+{
+    return new GInputStream(path, kind);
+}
+
+GOutputStreamWrapper* HostOSFactory::newOutputStream(void* block, size_t size, int kind)
+{
+    return new GOutputStream(block, size, kind);
+}
+
+GOutputStreamWrapper* HostOSFactory::newOutputStream(const RWWString& path, int kind)
+{
+    return new GOutputStream(path, kind);
+}
+
+RWWString& HostOSFactory::objectName(RWWString& name, GHostContext* context)
+{
+    const HostPrinterContext* printer = printerOf(context);
+    if (printer == nullptr) return name = RWWString();
+    // The printer name may hold separators ("\\server\printer"): keep it one
+    // file name.
+    std::u16string file = printer->printerName();
+    for (char16_t& c : file)
+        if (c == u'/' || c == u'\\' || c == u':') c = u'_';
+    return name = wideOf(HostConfig::spoolDirectory() / utf16ToUtf8(file + u".dat"));
+}
+
+GLocaleInfo* HostOSFactory::createLocaleInfo() { return new GLocaleInfo; }
+
+RWWString& HostOSFactory::tempDirectory(RWWString& directory, GHostContext* context)
+{
+    RWWString configured;
+    stringData(configured, context, RWWString(u"TempDirectoryLocation"), RWWString());
+    std::filesystem::path path = HostConfig::tempDirectory();
+    if (const auto mapped = hostPath(configured)) path = *mapped;
+    std::u16string text = utf8ToUtf16(path.string());
+    while (text.size() > 1 && text.back() == u'/')
+        text.pop_back();
+    return directory = RWWString(std::move(text));
+}
+
+RWWString& HostOSFactory::driverDirectory(RWWString& directory)
+{
+    return directory = wideOf(HostConfig::driverDirectory());
+}
+
+void HostOSFactory::seedRandom()
+{
+    std::random_device device;
+    std::lock_guard guard(m_randomMutex);
+    m_random.seed(device());
+}
+
+uint32_t HostOSFactory::random()
+{
+    std::lock_guard guard(m_randomMutex);
+    return m_random() & 0x7FFFFFFFu;
+}
+
+int HostOSFactory::fileExists(const RWWString& path)
+{
+    const auto host = hostPath(path);
+    return host && pathExists(*host) ? 1 : 0;
+}
+
+int HostOSFactory::createFile(const RWWString& path)
+{
+    const auto host = hostPath(path);
+    if (!host) return 0;
+    return createExclusiveFile([&](int) { return host; }, 1) ? 1 : 0;
+}
+
+char16_t HostOSFactory::pathSeparator() const { return u'/'; }
+
+GSettingsStore* HostOSFactory::newSettingsStore(GHostContext* context) { return new GPrinterDataStore(context); }
+
+int HostOSFactory::setDWordData(GHostContext* context, const RWWString& name, uint32_t value)
+{
+    auto store = storeOf(printerOf(context));
+    return store && store->set(name.str(), REG_DWORD, dwordValue(value)) == ERROR_SUCCESS ? 1 : 0;
+}
+
+int HostOSFactory::setStringData(GHostContext* context, const RWWString& name, const RWWString& value)
+{
+    auto store = storeOf(printerOf(context));
+    return store && store->set(name.str(), REG_SZ, textValue(value.str())) == ERROR_SUCCESS ? 1 : 0;
+}
+
+int HostOSFactory::setBinaryData(GHostContext* context, const RWWString& name, const void* bytes, uint32_t size)
+{
+    auto store = storeOf(printerOf(context));
+    return store ? ChunkedPrinterData(*store).set(name.str(), bytes, size) : 0;
+}
+
+uint32_t HostOSFactory::dWordData(GHostContext* context, const RWWString& name, uint32_t fallback)
+{
+    auto store = storeOf(printerOf(context));
+    DWORD type = 0;
+    std::vector<uint8_t> data;
+    if (!store || store->get(name.str(), type, data) != ERROR_SUCCESS || type != REG_DWORD) return fallback;
+    return dwordOf(data).value_or(fallback);
+}
+
+RWWString& HostOSFactory::stringData(
+    RWWString& value, GHostContext* context, const RWWString& name, const RWWString& fallback)
+{
+    auto store = storeOf(printerOf(context));
+    DWORD type = 0;
+    std::vector<uint8_t> data;
+    if (!store || store->get(name.str(), type, data) != ERROR_SUCCESS || type != REG_SZ || data.empty())
+        return value = fallback;
+    return value = RWWString(textOf(data));
+}
+
+int HostOSFactory::binaryData(
+    GHostContext* context, const RWWString& name, void* buffer, uint32_t size, uint32_t& total)
+{
+    auto store = storeOf(printerOf(context));
+    return store ? ChunkedPrinterData(*store).get(name.str(), buffer, size, total) : 0;
+}
+
+RWWString HostOSFactory::registryString(const RWWString& keyPath, const RWWString& valueName, const RWWString& fallback)
+{
+    DWORD type = 0;
+    std::vector<uint8_t> data;
+    if (!readMachineValue(keyPath, valueName, type, data) || (type != REG_SZ && type != REG_EXPAND_SZ)) return fallback;
+    std::u16string text = textOf(data);
+    while (!text.empty() && text.back() == u'\0')
+        text.pop_back();
+    return RWWString(std::move(text));
+}
+
+uint32_t HostOSFactory::registryDWord(const RWWString& keyPath, const RWWString& valueName, uint32_t fallback)
+{
+    DWORD type = 0;
+    std::vector<uint8_t> data;
+    if (!readMachineValue(keyPath, valueName, type, data) || type != REG_DWORD) return fallback;
+    return dwordOf(data).value_or(fallback);
+}
+
+int HostOSFactory::registryKeyExists(const RWWString& keyPath)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.data(), 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
+    RegCloseKey(key);
+    return 1;
+}
+
+GLock* HostOSFactory::createLock() { return new HostLock; }
+
+const HostPrinterContext* HostOSFactory::printerOf(GHostContext* context)
+{
+    return dynamic_cast<const HostPrinterContext*>(context);
+}
+
+}  // namespace kv::platform

@@ -1,0 +1,1066 @@
+#include "platform/dc/DeviceContext.h"
+
+#include "platform/resources/Resources.h"
+#include "platform/text/TextConversion.h"
+
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace kv::dc {
+namespace {
+
+using kv::platform::ansiToUtf16;
+using kv::platform::utf16ToUtf8;
+
+constexpr int kMaxSide = 16384;
+constexpr const char* kFontFace = "DejaVu Sans";  // every face draws with this one, so pictures match between hosts
+
+struct GdiObject {
+    virtual ~GdiObject() = default;
+    bool stock = false;
+};
+
+// An RGB24 image; a monochrome bitmap holds only black and white pixels.
+struct Bitmap final : GdiObject {
+    cairo_surface_t* surface = nullptr;
+    int width = 0;
+    int height = 0;
+    bool mono = false;
+    ~Bitmap() override
+    {
+        if (surface) cairo_surface_destroy(surface);
+    }
+    uint32_t* row(int y)
+    {
+        return reinterpret_cast<uint32_t*>(
+            cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface));
+    }
+};
+
+struct Brush final : GdiObject {
+    COLORREF color = 0;
+    bool hollow = false;
+};
+
+struct Pen final : GdiObject {
+    COLORREF color = 0;
+    int width = 1;
+    bool hollow = false;
+};
+
+struct Font final : GdiObject {
+    LOGFONTW lf {};
+};
+
+struct DeviceContext final : GdiObject {
+    std::shared_ptr<Bitmap> target;
+    std::shared_ptr<Bitmap> ownBitmap;  // the 1x1 default of a memory DC
+    HGDIOBJ bitmapHandle = nullptr;
+    HGDIOBJ brush = nullptr;
+    HGDIOBJ pen = nullptr;
+    HGDIOBJ font = nullptr;
+    int originX = 0;
+    int originY = 0;
+    RECT clip {0, 0, kMaxSide, kMaxSide};
+    COLORREF textColor = 0;
+    COLORREF bkColor = 0xFFFFFF;
+    int bkMode = OPAQUE;
+    POINT position {0, 0};
+    std::vector<std::string> calls;
+};
+
+struct Table {
+    std::mutex lock;
+    std::map<uintptr_t, std::shared_ptr<GdiObject>> objects;
+    uintptr_t next = 0x2000;
+    std::map<int, HGDIOBJ> stock;
+};
+
+Table& table()
+{
+    static Table* t = new Table;  // outlives every static destructor that may still draw
+    return *t;
+}
+
+HGDIOBJ insert(std::shared_ptr<GdiObject> object)
+{
+    Table& t = table();
+    std::lock_guard guard(t.lock);
+    uintptr_t value = t.next;
+    t.next += 4;
+    if (t.next > 0x7FFFFFF0) t.next = 0x2000;
+    t.objects[value] = std::move(object);
+    return reinterpret_cast<HGDIOBJ>(value);
+}
+
+template <class T>
+std::shared_ptr<T> lookup(const void* handle)
+{
+    Table& t = table();
+    std::lock_guard guard(t.lock);
+    auto it = t.objects.find(reinterpret_cast<uintptr_t>(handle));
+    return it == t.objects.end() ? nullptr : std::dynamic_pointer_cast<T>(it->second);
+}
+
+std::shared_ptr<Bitmap> makeBitmap(int width, int height, bool mono)
+{
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return nullptr;
+    auto b = std::make_shared<Bitmap>();
+    b->surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+    if (cairo_surface_status(b->surface) != CAIRO_STATUS_SUCCESS) return nullptr;
+    b->width = width;
+    b->height = height;
+    b->mono = mono;
+    cairo_surface_flush(b->surface);
+    for (int y = 0; y < height; ++y)
+        std::fill_n(b->row(y), width, mono ? 0x000000u : 0xFFFFFFu);
+    cairo_surface_mark_dirty(b->surface);
+    return b;
+}
+
+uint32_t toPixel(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
+COLORREF toColor(uint32_t p) { return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF); }
+
+std::string hex(COLORREF c)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "#%06X", toPixel(c));
+    return text;
+}
+
+void record(DeviceContext& dc, std::string line) { dc.calls.push_back(std::move(line)); }
+
+std::string rectText(int l, int t, int r, int b)
+{
+    return std::to_string(l) + "," + std::to_string(t) + "," + std::to_string(r) + "," + std::to_string(b);
+}
+
+// A cairo context on the DC's target, translated to its origin and clipped.
+struct Drawing {
+    cairo_t* cr = nullptr;
+    explicit Drawing(DeviceContext& dc)
+    {
+        cr = cairo_create(dc.target->surface);
+        cairo_rectangle(cr, dc.clip.left, dc.clip.top, dc.clip.right - dc.clip.left, dc.clip.bottom - dc.clip.top);
+        cairo_clip(cr);
+        cairo_translate(cr, dc.originX, dc.originY);
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    }
+    ~Drawing() { cairo_destroy(cr); }
+    void color(COLORREF c)
+    {
+        cairo_set_source_rgb(cr, GetRValue(c) / 255.0, GetGValue(c) / 255.0, GetBValue(c) / 255.0);
+    }
+};
+
+std::shared_ptr<DeviceContext> dcOf(HDC hdc)
+{
+    auto dc = lookup<DeviceContext>(hdc);
+    return dc && dc->target ? dc : nullptr;
+}
+
+// cairo keeps the fonts it found through fontconfig in caches of its own,
+// and fontconfig its configuration; both are emptied when the process ends
+// (cairo's first, as it refers to fontconfig's), so leak checks see nothing.
+void releaseFontCachesAtExit()
+{
+    static bool registered = [] {
+        return std::atexit(FcFini) == 0 && std::atexit(cairo_debug_reset_static_data) == 0;
+    }();
+    (void)registered;
+}
+
+// Font face, size in pixels and weight for the DC's font.
+void applyFont(DeviceContext& dc, cairo_t* cr)
+{
+    releaseFontCachesAtExit();
+    LOGFONTW lf {};
+    lf.lfHeight = -11;
+    lf.lfWeight = FW_NORMAL;
+    if (auto f = lookup<Font>(dc.font)) lf = f->lf;
+    double size = lf.lfHeight == 0 ? 11 : std::abs(lf.lfHeight) * (lf.lfHeight > 0 ? 0.8 : 1.0);
+    cairo_select_font_face(cr, kFontFace, lf.lfItalic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+        lf.lfWeight >= 600 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, size);
+}
+
+bool underlined(DeviceContext& dc)
+{
+    auto f = lookup<Font>(dc.font);
+    return f && f->lf.lfUnderline;
+}
+
+SIZE measure(DeviceContext& dc, const std::string& utf8)
+{
+    Drawing d(dc);
+    applyFont(dc, d.cr);
+    cairo_font_extents_t fe;
+    cairo_font_extents(d.cr, &fe);
+    cairo_text_extents_t te;
+    cairo_text_extents(d.cr, utf8.c_str(), &te);
+    return {static_cast<LONG>(std::lround(te.x_advance)), static_cast<LONG>(std::lround(fe.ascent + fe.descent))};
+}
+
+// One line of text with its cell's top-left corner at (x, y).
+void drawText(DeviceContext& dc, int x, int y, const std::string& utf8)
+{
+    Drawing d(dc);
+    applyFont(dc, d.cr);
+    cairo_set_antialias(d.cr, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_extents_t fe;
+    cairo_font_extents(d.cr, &fe);
+    cairo_text_extents_t te;
+    cairo_text_extents(d.cr, utf8.c_str(), &te);
+    if (dc.bkMode == OPAQUE) {
+        d.color(dc.bkColor);
+        cairo_rectangle(d.cr, x, y, te.x_advance, fe.ascent + fe.descent);
+        cairo_fill(d.cr);
+    }
+    d.color(dc.textColor);
+    cairo_move_to(d.cr, x, y + fe.ascent);
+    cairo_show_text(d.cr, utf8.c_str());
+    if (underlined(dc)) {
+        cairo_rectangle(d.cr, x, std::floor(y + fe.ascent + 1), te.x_advance, 1);
+        cairo_fill(d.cr);
+    }
+}
+
+std::u16string textOf(LPCWSTR text, int count)
+{
+    if (!text) return {};
+    return count < 0 ? std::u16string(text) : std::u16string(text, static_cast<size_t>(count));
+}
+
+std::u16string textOf(LPCSTR text, int count)
+{
+    if (!text) return {};
+    return ansiToUtf16(count < 0 ? std::string_view(text) : std::string_view(text, static_cast<size_t>(count)));
+}
+
+uint32_t applyRop(DWORD rop, uint32_t src, uint32_t dst)
+{
+    switch (rop) {
+    case SRCPAINT:
+        return (src | dst) & 0xFFFFFF;
+    case SRCAND:
+        return src & dst;
+    case SRCINVERT:
+        return (src ^ dst) & 0xFFFFFF;
+    case NOTSRCCOPY:
+        return ~src & 0xFFFFFF;
+    default:
+        return src;
+    }
+}
+
+std::string ropName(DWORD rop)
+{
+    switch (rop) {
+    case SRCCOPY:
+        return "SRCCOPY";
+    case SRCPAINT:
+        return "SRCPAINT";
+    case SRCAND:
+        return "SRCAND";
+    case SRCINVERT:
+        return "SRCINVERT";
+    case NOTSRCCOPY:
+        return "NOTSRCCOPY";
+    case PATCOPY:
+        return "PATCOPY";
+    case BLACKNESS:
+        return "BLACKNESS";
+    case WHITENESS:
+        return "WHITENESS";
+    default:
+        return std::to_string(rop);
+    }
+}
+
+bool inClip(const DeviceContext& dc, int x, int y)
+{
+    return x >= dc.clip.left && x < dc.clip.right && y >= dc.clip.top && y < dc.clip.bottom && x >= 0 && y >= 0 &&
+        x < dc.target->width && y < dc.target->height;
+}
+
+void fillRect(DeviceContext& dc, int l, int t, int r, int b, COLORREF color)
+{
+    Drawing d(dc);
+    d.color(color);
+    cairo_rectangle(d.cr, l, t, r - l, b - t);
+    cairo_fill(d.cr);
+}
+
+}  // namespace
+
+HDC createImageDC(int width, int height)
+{
+    auto bitmap = makeBitmap(width, height, false);
+    if (!bitmap) return nullptr;
+    auto dc = std::make_shared<DeviceContext>();
+    dc->target = bitmap;
+    dc->bitmapHandle = insert(bitmap);
+    return reinterpret_cast<HDC>(insert(dc));
+}
+
+HDC createTargetDC(HBITMAP target, int originX, int originY, const RECT& clip)
+{
+    auto bitmap = lookup<Bitmap>(target);
+    if (!bitmap) return nullptr;
+    auto dc = std::make_shared<DeviceContext>();
+    dc->target = bitmap;
+    dc->bitmapHandle = target;
+    dc->originX = originX;
+    dc->originY = originY;
+    dc->clip = clip;
+    return reinterpret_cast<HDC>(insert(dc));
+}
+
+HBITMAP targetBitmap(HDC hdc)
+{
+    auto dc = lookup<DeviceContext>(hdc);
+    return dc ? dc->bitmapHandle : nullptr;
+}
+
+std::vector<std::string> recordedCalls(HDC hdc)
+{
+    auto dc = lookup<DeviceContext>(hdc);
+    return dc ? dc->calls : std::vector<std::string> {};
+}
+
+Image imageOf(HBITMAP handle)
+{
+    Image image;
+    auto b = lookup<Bitmap>(handle);
+    if (!b) return image;
+    cairo_surface_flush(b->surface);
+    image.width = b->width;
+    image.height = b->height;
+    image.pixels.reserve(static_cast<size_t>(b->width) * b->height);
+    for (int y = 0; y < b->height; ++y)
+        for (int x = 0; x < b->width; ++x)
+            image.pixels.push_back(b->row(y)[x] & 0xFFFFFF);
+    return image;
+}
+
+bool savePng(HBITMAP handle, const std::filesystem::path& file)
+{
+    auto b = lookup<Bitmap>(handle);
+    return b && cairo_surface_write_to_png(b->surface, file.c_str()) == CAIRO_STATUS_SUCCESS;
+}
+
+HBITMAP loadPng(const std::filesystem::path& file)
+{
+    cairo_surface_t* png = cairo_image_surface_create_from_png(file.c_str());
+    if (cairo_surface_status(png) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(png);
+        return nullptr;
+    }
+    auto b = makeBitmap(cairo_image_surface_get_width(png), cairo_image_surface_get_height(png), false);
+    if (b) {
+        cairo_t* cr = cairo_create(b->surface);
+        cairo_set_source_surface(cr, png, 0, 0);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+    }
+    cairo_surface_destroy(png);
+    return b ? insert(b) : nullptr;
+}
+
+HBITMAP bitmapFromDib(const void* data, size_t size)
+{
+    auto bytes = static_cast<const uint8_t*>(data);
+    auto u32 = [&](size_t at) {
+        return static_cast<uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24);
+    };
+    auto u16 = [&](size_t at) { return static_cast<uint32_t>(bytes[at] | bytes[at + 1] << 8); };
+    if (!data || size < 40) return nullptr;
+    uint32_t headerSize = u32(0);
+    int32_t width = static_cast<int32_t>(u32(4));
+    int32_t height = static_cast<int32_t>(u32(8));
+    uint32_t bits = u16(14);
+    uint32_t compression = u32(16);
+    uint32_t used = u32(32);
+    if (headerSize < 40 || headerSize > size || compression != 0 || width <= 0 || height == 0 || width > kMaxSide ||
+        height > kMaxSide || height < -kMaxSide)
+        return nullptr;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return nullptr;
+    bool topDown = height < 0;
+    int rows = std::abs(height);
+    size_t paletteCount = bits <= 8 ? (used ? used : (1u << bits)) : 0;
+    if (paletteCount > 256) return nullptr;
+    size_t paletteAt = headerSize;
+    size_t pixelsAt = paletteAt + paletteCount * 4;
+    size_t stride = ((static_cast<size_t>(width) * bits + 31) / 32) * 4;
+    if (pixelsAt > size || stride * rows > size - pixelsAt) return nullptr;
+    auto b = makeBitmap(width, rows, false);
+    if (!b) return nullptr;
+    cairo_surface_flush(b->surface);
+    for (int r = 0; r < rows; ++r) {
+        const uint8_t* src = bytes + pixelsAt + stride * (topDown ? r : rows - 1 - r);
+        uint32_t* dst = b->row(r);
+        for (int x = 0; x < width; ++x) {
+            uint32_t pixel = 0;
+            if (bits >= 24) {
+                const uint8_t* p = src + x * (bits / 8);
+                pixel = (p[2] << 16) | (p[1] << 8) | p[0];
+            } else {
+                size_t bit = static_cast<size_t>(x) * bits;
+                uint32_t index = (src[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+                if (index >= paletteCount) index = 0;
+                const uint8_t* q = bytes + paletteAt + index * 4;
+                pixel = (q[2] << 16) | (q[1] << 8) | q[0];
+            }
+            dst[x] = pixel;
+        }
+    }
+    cairo_surface_mark_dirty(b->surface);
+    return insert(b);
+}
+
+SIZE bitmapSize(HBITMAP handle)
+{
+    auto b = lookup<Bitmap>(handle);
+    return b ? SIZE {b->width, b->height} : SIZE {0, 0};
+}
+
+}  // namespace kv::dc
+
+using namespace kv::dc;
+
+HDC CreateCompatibleDC(HDC)
+{
+    auto dc = std::make_shared<DeviceContext>();
+    auto bitmap = makeBitmap(1, 1, true);
+    dc->target = bitmap;
+    dc->ownBitmap = bitmap;
+    return reinterpret_cast<HDC>(insert(dc));
+}
+
+BOOL DeleteDC(HDC hdc)
+{
+    if (!lookup<DeviceContext>(hdc)) return FALSE;
+    return DeleteObject(reinterpret_cast<HGDIOBJ>(hdc));
+}
+
+HBITMAP CreateCompatibleBitmap(HDC hdc, int cx, int cy)
+{
+    auto dc = lookup<DeviceContext>(hdc);
+    bool mono = dc && dc->target->mono && dc->ownBitmap;
+    auto b = makeBitmap(cx, cy, mono);
+    if (b && !mono) {
+        cairo_surface_flush(b->surface);
+        for (int y = 0; y < cy; ++y)
+            std::fill_n(b->row(y), cx, 0u);
+        cairo_surface_mark_dirty(b->surface);
+    }
+    return b ? insert(b) : nullptr;
+}
+
+HBITMAP CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const void* lpBits)
+{
+    if (nPlanes != 1 || (nBitCount != 1 && nBitCount != 32)) return nullptr;
+    auto b = makeBitmap(nWidth, nHeight, nBitCount == 1);
+    if (!b) return nullptr;
+    if (lpBits) {
+        auto bytes = static_cast<const uint8_t*>(lpBits);
+        cairo_surface_flush(b->surface);
+        size_t stride =
+            nBitCount == 1 ? ((static_cast<size_t>(nWidth) + 15) / 16) * 2 : static_cast<size_t>(nWidth) * 4;
+        for (int y = 0; y < nHeight; ++y)
+            for (int x = 0; x < nWidth; ++x) {
+                const uint8_t* row = bytes + stride * y;
+                b->row(y)[x] = nBitCount == 1 ? ((row[x / 8] >> (7 - x % 8)) & 1 ? 0xFFFFFF : 0)
+                                              : ((row[x * 4 + 2] << 16) | (row[x * 4 + 1] << 8) | row[x * 4]);
+            }
+        cairo_surface_mark_dirty(b->surface);
+    }
+    return insert(b);
+}
+
+HBRUSH CreateSolidBrush(COLORREF color)
+{
+    auto b = std::make_shared<Brush>();
+    b->color = color & 0xFFFFFF;
+    return insert(b);
+}
+
+HBRUSH GetSysColorBrush(int nIndex) { return GetStockObject(0x100 + nIndex); }
+
+HPEN CreatePen(int iStyle, int cWidth, COLORREF color)
+{
+    auto p = std::make_shared<Pen>();
+    p->color = color & 0xFFFFFF;
+    p->width = std::max(1, cWidth);
+    p->hollow = iStyle == PS_NULL;
+    return insert(p);
+}
+
+HFONT CreateFontIndirectW(const LOGFONTW* lplf)
+{
+    if (!lplf) return nullptr;
+    auto f = std::make_shared<Font>();
+    f->lf = *lplf;
+    return insert(f);
+}
+
+HFONT CreateFontIndirectA(const LOGFONTA* lplf)
+{
+    if (!lplf) return nullptr;
+    LOGFONTW w {};
+    std::memcpy(&w, lplf, offsetof(LOGFONTA, lfFaceName));
+    std::u16string face = ansiToUtf16(std::string(lplf->lfFaceName, strnlen(lplf->lfFaceName, LF_FACESIZE)));
+    face.resize(std::min<size_t>(face.size(), LF_FACESIZE - 1));
+    std::copy(face.begin(), face.end(), w.lfFaceName);
+    return CreateFontIndirectW(&w);
+}
+
+// Stock objects are made once and never deleted; system colour brushes are
+// kept under 0x100 + the colour index.
+HGDIOBJ GetStockObject(int i)
+{
+    Table& t = table();
+    {
+        std::lock_guard guard(t.lock);
+        if (auto it = t.stock.find(i); it != t.stock.end()) return it->second;
+    }
+    std::shared_ptr<GdiObject> object;
+    if (i >= 0x100 && i < 0x100 + 32) {
+        auto b = std::make_shared<Brush>();
+        b->color = GetSysColor(i - 0x100);
+        object = b;
+    } else if (i == WHITE_BRUSH || i == BLACK_BRUSH || i == NULL_BRUSH) {
+        auto b = std::make_shared<Brush>();
+        b->color = i == WHITE_BRUSH ? 0xFFFFFF : 0;
+        b->hollow = i == NULL_BRUSH;
+        object = b;
+    } else if (i == WHITE_PEN || i == BLACK_PEN || i == NULL_PEN) {
+        auto p = std::make_shared<Pen>();
+        p->color = i == WHITE_PEN ? 0xFFFFFF : 0;
+        p->hollow = i == NULL_PEN;
+        object = p;
+    } else if (i == DEFAULT_GUI_FONT) {
+        auto f = std::make_shared<Font>();
+        f->lf.lfHeight = -11;
+        f->lf.lfWeight = FW_NORMAL;
+        object = f;
+    } else {
+        return nullptr;
+    }
+    object->stock = true;
+    HGDIOBJ handle = insert(object);
+    std::lock_guard guard(t.lock);
+    auto [it, added] = t.stock.emplace(i, handle);
+    return it->second;
+}
+
+HGDIOBJ SelectObject(HDC hdc, HGDIOBJ h)
+{
+    auto dc = lookup<DeviceContext>(hdc);
+    if (!dc || !h) return nullptr;
+    HGDIOBJ old = nullptr;
+    if (auto bitmap = lookup<Bitmap>(h)) {
+        if (!dc->ownBitmap && dc->bitmapHandle == nullptr) return nullptr;
+        old = dc->bitmapHandle ? dc->bitmapHandle : nullptr;
+        dc->target = bitmap;
+        dc->bitmapHandle = h;
+    } else if (lookup<Brush>(h)) {
+        old = dc->brush ? dc->brush : GetStockObject(WHITE_BRUSH);
+        dc->brush = h;
+    } else if (lookup<Pen>(h)) {
+        old = dc->pen ? dc->pen : GetStockObject(BLACK_PEN);
+        dc->pen = h;
+    } else if (lookup<Font>(h)) {
+        old = dc->font ? dc->font : GetStockObject(DEFAULT_GUI_FONT);
+        dc->font = h;
+    } else {
+        return nullptr;
+    }
+    return old;
+}
+
+BOOL DeleteObject(HGDIOBJ ho)
+{
+    Table& t = table();
+    std::lock_guard guard(t.lock);
+    auto it = t.objects.find(reinterpret_cast<uintptr_t>(ho));
+    if (it == t.objects.end()) return FALSE;
+    if (!it->second->stock) t.objects.erase(it);
+    return TRUE;
+}
+
+int GetObjectA(HGDIOBJ h, int c, LPVOID pv)
+{
+    if (auto b = lookup<Bitmap>(h)) {
+        if (!pv) return sizeof(BITMAP);
+        if (c < static_cast<int>(sizeof(BITMAP))) return 0;
+        BITMAP bm {0, b->width, b->height, b->width * 4, 1, static_cast<WORD>(b->mono ? 1 : 32), nullptr};
+        std::memcpy(pv, &bm, sizeof bm);
+        return sizeof bm;
+    }
+    if (auto f = lookup<Font>(h)) {
+        if (!pv) return sizeof(LOGFONTA);
+        if (c < static_cast<int>(sizeof(LOGFONTA))) return 0;
+        LOGFONTA a {};
+        std::memcpy(&a, &f->lf, offsetof(LOGFONTA, lfFaceName));
+        std::string face = kv::platform::utf16ToAnsi(f->lf.lfFaceName);
+        std::strncpy(a.lfFaceName, face.c_str(), LF_FACESIZE - 1);
+        std::memcpy(pv, &a, sizeof a);
+        return sizeof a;
+    }
+    return 0;
+}
+
+// The classic grey scheme.
+DWORD GetSysColor(int nIndex)
+{
+    switch (nIndex) {
+    case COLOR_ACTIVECAPTION:
+        return RGB(0, 0, 128);
+    case COLOR_WINDOW:
+        return RGB(255, 255, 255);
+    case COLOR_CAPTIONTEXT:
+        return RGB(255, 255, 255);
+    case COLOR_HIGHLIGHT:
+        return RGB(0, 0, 128);
+    case COLOR_BTNFACE:
+        return RGB(192, 192, 192);
+    case COLOR_BTNSHADOW:
+        return RGB(128, 128, 128);
+    case COLOR_GRAYTEXT:
+        return RGB(128, 128, 128);
+    case COLOR_BTNHIGHLIGHT:
+        return RGB(255, 255, 255);
+    case COLOR_INFOBK:
+        return RGB(255, 255, 225);
+    default:
+        return RGB(0, 0, 0);
+    }
+}
+
+COLORREF SetTextColor(HDC hdc, COLORREF color)
+{
+    auto dc = lookup<DeviceContext>(hdc);
+    if (!dc) return CLR_INVALID;
+    std::swap(dc->textColor, color);
+    return color;
+}
+
+COLORREF GetTextColor(HDC hdc)
+{
+    auto dc = lookup<DeviceContext>(hdc);
+    return dc ? dc->textColor : CLR_INVALID;
+}
+
+COLORREF SetBkColor(HDC hdc, COLORREF color)
+{
+    auto dc = lookup<DeviceContext>(hdc);
+    if (!dc) return CLR_INVALID;
+    std::swap(dc->bkColor, color);
+    return color;
+}
+
+COLORREF GetBkColor(HDC hdc)
+{
+    auto dc = lookup<DeviceContext>(hdc);
+    return dc ? dc->bkColor : CLR_INVALID;
+}
+
+int SetBkMode(HDC hdc, int mode)
+{
+    auto dc = lookup<DeviceContext>(hdc);
+    if (!dc || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
+    std::swap(dc->bkMode, mode);
+    return mode;
+}
+
+int GetDeviceCaps(HDC hdc, int index)
+{
+    auto dc = lookup<DeviceContext>(hdc);
+    if (!dc) return 0;
+    switch (index) {
+    case HORZRES:
+        return dc->target->width;
+    case VERTRES:
+        return dc->target->height;
+    case BITSPIXEL:
+        return dc->target->mono ? 1 : 32;
+    case LOGPIXELSX:
+    case LOGPIXELSY:
+        return 96;
+    default:
+        return 0;
+    }
+}
+
+// Colour conversions follow the display's rules: a colour source copied to a
+// monochrome target gives white where it has the source's background colour,
+// and a monochrome source copied to a colour target takes the target's text
+// colour for black and its background colour for white.
+BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop)
+{
+    auto dst = dcOf(hdc);
+    if (!dst) return FALSE;
+    if (rop == BLACKNESS || rop == WHITENESS || rop == PATCOPY) return PatBlt(hdc, x, y, cx, cy, rop);
+    auto src = dcOf(hdcSrc);
+    if (!src) return FALSE;
+    record(*dst,
+        "BitBlt " + rectText(x, y, x + cx, y + cy) + " from " + std::to_string(x1) + "," + std::to_string(y1) + " " +
+            ropName(rop));
+    Bitmap& s = *src->target;
+    Bitmap& d = *dst->target;
+    cairo_surface_flush(s.surface);
+    cairo_surface_flush(d.surface);
+    std::vector<uint32_t> copy;  // the source may be the target itself
+    copy.reserve(static_cast<size_t>(std::max(cx, 0)) * std::max(cy, 0));
+    for (int j = 0; j < cy; ++j)
+        for (int i = 0; i < cx; ++i) {
+            int sx = src->originX + x1 + i, sy = src->originY + y1 + j;
+            copy.push_back(sx >= 0 && sy >= 0 && sx < s.width && sy < s.height ? s.row(sy)[sx] & 0xFFFFFF : 0xFFFFFF);
+        }
+    uint32_t srcBk = toPixel(src->bkColor), dstText = toPixel(dst->textColor), dstBk = toPixel(dst->bkColor);
+    for (int j = 0; j < cy; ++j)
+        for (int i = 0; i < cx; ++i) {
+            int dx = dst->originX + x + i, dy = dst->originY + y + j;
+            if (!inClip(*dst, dx, dy)) continue;
+            uint32_t p = copy[static_cast<size_t>(j) * cx + i];
+            if (d.mono && !s.mono)
+                p = p == srcBk ? 0xFFFFFF : 0;
+            else if (s.mono && !d.mono)
+                p = p ? dstBk : dstText;
+            uint32_t& out = d.row(dy)[dx];
+            out = applyRop(rop, p, out & 0xFFFFFF);
+        }
+    cairo_surface_mark_dirty(d.surface);
+    return TRUE;
+}
+
+BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc, int wSrc,
+    int hSrc, DWORD rop)
+{
+    if (wDest == wSrc && hDest == hSrc) return BitBlt(hdcDest, xDest, yDest, wDest, hDest, hdcSrc, xSrc, ySrc, rop);
+    auto dst = dcOf(hdcDest);
+    auto src = dcOf(hdcSrc);
+    if (!dst || !src || wSrc <= 0 || hSrc <= 0 || rop != SRCCOPY) return FALSE;
+    record(*dst,
+        "StretchBlt " + rectText(xDest, yDest, xDest + wDest, yDest + hDest) + " from " +
+            rectText(xSrc, ySrc, xSrc + wSrc, ySrc + hSrc));
+    Drawing d(*dst);
+    cairo_translate(d.cr, xDest, yDest);
+    cairo_scale(d.cr, static_cast<double>(wDest) / wSrc, static_cast<double>(hDest) / hSrc);
+    cairo_set_source_surface(d.cr, src->target->surface, -xSrc - src->originX, -ySrc - src->originY);
+    cairo_pattern_set_filter(cairo_get_source(d.cr), CAIRO_FILTER_NEAREST);
+    cairo_rectangle(d.cr, xSrc, ySrc, wSrc, hSrc);
+    cairo_fill(d.cr);
+    return TRUE;
+}
+
+BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop)
+{
+    auto dc = dcOf(hdc);
+    if (!dc) return FALSE;
+    record(*dc, "PatBlt " + rectText(x, y, x + w, y + h) + " " + ropName(rop));
+    COLORREF color = rop == BLACKNESS ? 0 : rop == WHITENESS ? 0xFFFFFF : 0;
+    if (rop == PATCOPY) {
+        auto brush = lookup<Brush>(dc->brush ? dc->brush : GetStockObject(WHITE_BRUSH));
+        if (!brush || brush->hollow) return TRUE;
+        color = brush->color;
+    } else if (rop != BLACKNESS && rop != WHITENESS) {
+        return FALSE;
+    }
+    fillRect(*dc, x, y, x + w, y + h, color);
+    return TRUE;
+}
+
+COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color)
+{
+    auto dc = dcOf(hdc);
+    if (!dc) return CLR_INVALID;
+    int px = dc->originX + x, py = dc->originY + y;
+    if (!inClip(*dc, px, py)) return CLR_INVALID;
+    cairo_surface_flush(dc->target->surface);
+    uint32_t p = toPixel(color);
+    if (dc->target->mono) p = p == 0xFFFFFF ? p : 0;
+    dc->target->row(py)[px] = p;
+    cairo_surface_mark_dirty(dc->target->surface);
+    record(*dc, "SetPixel " + std::to_string(x) + "," + std::to_string(y) + " " + hex(color));
+    return toColor(p);
+}
+
+COLORREF GetPixel(HDC hdc, int x, int y)
+{
+    auto dc = dcOf(hdc);
+    if (!dc) return CLR_INVALID;
+    int px = dc->originX + x, py = dc->originY + y;
+    if (px < 0 || py < 0 || px >= dc->target->width || py >= dc->target->height) return CLR_INVALID;
+    cairo_surface_flush(dc->target->surface);
+    return toColor(dc->target->row(py)[px]);
+}
+
+int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr)
+{
+    auto dc = dcOf(hDC);
+    // A brush value of a system colour index + 1 stands for that colour.
+    auto brush = lookup<Brush>(hbr);
+    uintptr_t value = reinterpret_cast<uintptr_t>(hbr);
+    if (!brush && value > 0 && value <= 32) brush = lookup<Brush>(GetSysColorBrush(static_cast<int>(value - 1)));
+    if (!dc || !lprc || !brush) return 0;
+    record(*dc, "FillRect " + rectText(lprc->left, lprc->top, lprc->right, lprc->bottom) + " " + hex(brush->color));
+    if (!brush->hollow) fillRect(*dc, lprc->left, lprc->top, lprc->right, lprc->bottom, brush->color);
+    return 1;
+}
+
+int FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr)
+{
+    auto dc = dcOf(hDC);
+    auto brush = lookup<Brush>(hbr);
+    if (!dc || !lprc || !brush) return 0;
+    record(*dc, "FrameRect " + rectText(lprc->left, lprc->top, lprc->right, lprc->bottom) + " " + hex(brush->color));
+    const RECT& r = *lprc;
+    fillRect(*dc, r.left, r.top, r.right, r.top + 1, brush->color);
+    fillRect(*dc, r.left, r.bottom - 1, r.right, r.bottom, brush->color);
+    fillRect(*dc, r.left, r.top, r.left + 1, r.bottom, brush->color);
+    fillRect(*dc, r.right - 1, r.top, r.right, r.bottom, brush->color);
+    return 1;
+}
+
+namespace {
+
+// Fills with the selected brush and outlines with the selected pen the path
+// that `shape` made.
+template <class Shape>
+BOOL fillAndStroke(HDC hdc, const std::string& line, Shape shape)
+{
+    auto dc = dcOf(hdc);
+    if (!dc) return FALSE;
+    record(*dc, line);
+    auto brush = lookup<Brush>(dc->brush ? dc->brush : GetStockObject(WHITE_BRUSH));
+    auto pen = lookup<Pen>(dc->pen ? dc->pen : GetStockObject(BLACK_PEN));
+    Drawing d(*dc);
+    shape(d.cr);
+    if (brush && !brush->hollow) {
+        d.color(brush->color);
+        cairo_fill_preserve(d.cr);
+    }
+    if (pen && !pen->hollow) {
+        d.color(pen->color);
+        cairo_set_line_width(d.cr, pen->width);
+        cairo_stroke(d.cr);
+    }
+    cairo_new_path(d.cr);
+    return TRUE;
+}
+
+}  // namespace
+
+BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom)
+{
+    return fillAndStroke(hdc, "Rectangle " + rectText(left, top, right, bottom),
+        [&](cairo_t* cr) { cairo_rectangle(cr, left + 0.5, top + 0.5, right - left - 1, bottom - top - 1); });
+}
+
+BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom)
+{
+    return fillAndStroke(hdc, "Ellipse " + rectText(left, top, right, bottom), [&](cairo_t* cr) {
+        double w = std::max(1, right - left - 1), h = std::max(1, bottom - top - 1);
+        cairo_save(cr);
+        cairo_translate(cr, left + 0.5 + w / 2, top + 0.5 + h / 2);
+        cairo_scale(cr, w / 2, h / 2);
+        cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+        cairo_restore(cr);
+    });
+}
+
+BOOL Polygon(HDC hdc, const POINT* apt, int cpt)
+{
+    if (!apt || cpt < 2) return FALSE;
+    std::string line = "Polygon";
+    for (int i = 0; i < cpt; ++i)
+        line += " " + std::to_string(apt[i].x) + "," + std::to_string(apt[i].y);
+    return fillAndStroke(hdc, line, [&](cairo_t* cr) {
+        cairo_move_to(cr, apt[0].x + 0.5, apt[0].y + 0.5);
+        for (int i = 1; i < cpt; ++i)
+            cairo_line_to(cr, apt[i].x + 0.5, apt[i].y + 0.5);
+        cairo_close_path(cr);
+    });
+}
+
+BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT lppt)
+{
+    auto dc = dcOf(hdc);
+    if (!dc) return FALSE;
+    if (lppt) *lppt = dc->position;
+    dc->position = {x, y};
+    return TRUE;
+}
+
+BOOL LineTo(HDC hdc, int x, int y)
+{
+    auto dc = dcOf(hdc);
+    if (!dc) return FALSE;
+    record(*dc, "LineTo " + rectText(dc->position.x, dc->position.y, x, y));
+    auto pen = lookup<Pen>(dc->pen ? dc->pen : GetStockObject(BLACK_PEN));
+    if (pen && !pen->hollow) {
+        Drawing d(*dc);
+        d.color(pen->color);
+        cairo_set_line_width(d.cr, pen->width);
+        cairo_move_to(d.cr, dc->position.x + 0.5, dc->position.y + 0.5);
+        cairo_line_to(d.cr, x + 0.5, y + 0.5);
+        cairo_stroke(d.cr);
+    }
+    dc->position = {x, y};
+    return TRUE;
+}
+
+namespace {
+
+BOOL textOut(HDC hdc, int x, int y, const std::u16string& text)
+{
+    auto dc = dcOf(hdc);
+    if (!dc) return FALSE;
+    std::string utf8 = utf16ToUtf8(text);
+    record(*dc, "TextOut " + std::to_string(x) + "," + std::to_string(y) + " \"" + utf8 + "\"");
+    drawText(*dc, x, y, utf8);
+    return TRUE;
+}
+
+int drawTextBox(HDC hdc, const std::u16string& text, LPRECT lprc, UINT format)
+{
+    auto dc = dcOf(hdc);
+    if (!dc || !lprc) return 0;
+    std::string utf8 = utf16ToUtf8(text);
+    SIZE size = measure(*dc, utf8);
+    if (format & DT_CALCRECT) {
+        lprc->right = lprc->left + size.cx;
+        lprc->bottom = lprc->top + size.cy;
+        return size.cy;
+    }
+    record(*dc, "DrawText " + rectText(lprc->left, lprc->top, lprc->right, lprc->bottom) + " \"" + utf8 + "\"");
+    int x = lprc->left;
+    if (format & DT_CENTER)
+        x = lprc->left + (lprc->right - lprc->left - size.cx) / 2;
+    else if (format & DT_RIGHT)
+        x = lprc->right - size.cx;
+    int y = lprc->top;
+    if ((format & DT_VCENTER) && (format & DT_SINGLELINE)) y = lprc->top + (lprc->bottom - lprc->top - size.cy) / 2;
+    RECT saved = dc->clip;
+    dc->clip.left = std::max(saved.left, dc->originX + lprc->left);
+    dc->clip.top = std::max(saved.top, dc->originY + lprc->top);
+    dc->clip.right = std::min(saved.right, dc->originX + lprc->right);
+    dc->clip.bottom = std::min(saved.bottom, dc->originY + lprc->bottom);
+    drawText(*dc, x, y, utf8);
+    dc->clip = saved;
+    return size.cy;
+}
+
+BOOL extent(HDC hdc, const std::u16string& text, SIZE* psizl)
+{
+    auto dc = dcOf(hdc);
+    if (!dc || !psizl) return FALSE;
+    *psizl = measure(*dc, utf16ToUtf8(text));
+    return TRUE;
+}
+
+}  // namespace
+
+BOOL TextOutA(HDC hdc, int x, int y, LPCSTR lpString, int c) { return textOut(hdc, x, y, textOf(lpString, c)); }
+BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c) { return textOut(hdc, x, y, textOf(lpString, c)); }
+
+BOOL ExtTextOutW(HDC hdc, int x, int y, UINT, const RECT*, LPCWSTR lpString, UINT c, const INT*)
+{
+    return textOut(hdc, x, y, textOf(lpString, static_cast<int>(c)));
+}
+
+int DrawTextA(HDC hdc, LPCSTR lpchText, int cchText, LPRECT lprc, UINT format)
+{
+    return drawTextBox(hdc, textOf(lpchText, cchText), lprc, format);
+}
+
+int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format)
+{
+    return drawTextBox(hdc, textOf(lpchText, cchText), lprc, format);
+}
+
+BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR lpString, int c, SIZE* psizl)
+{
+    return extent(hdc, textOf(lpString, c), psizl);
+}
+
+BOOL GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, SIZE* psizl)
+{
+    return extent(hdc, textOf(lpString, c), psizl);
+}
+
+int MulDiv(int nNumber, int nNumerator, int nDenominator)
+{
+    if (nDenominator == 0) return -1;
+    int64_t product = static_cast<int64_t>(nNumber) * nNumerator;
+    int64_t half = std::abs(static_cast<int64_t>(nDenominator)) / 2;
+    int64_t result = (product >= 0) == (nDenominator > 0)
+        ? (std::abs(product) + half) / std::abs(static_cast<int64_t>(nDenominator))
+        : -((std::abs(product) + half) / std::abs(static_cast<int64_t>(nDenominator)));
+    if (result > INT32_MAX || result < INT32_MIN) return -1;
+    return static_cast<int>(result);
+}
+
+BOOL SetRect(LPRECT lprc, int xLeft, int yTop, int xRight, int yBottom)
+{
+    if (!lprc) return FALSE;
+    *lprc = {xLeft, yTop, xRight, yBottom};
+    return TRUE;
+}
+
+BOOL OffsetRect(LPRECT lprc, int dx, int dy)
+{
+    if (!lprc) return FALSE;
+    lprc->left += dx;
+    lprc->right += dx;
+    lprc->top += dy;
+    lprc->bottom += dy;
+    return TRUE;
+}
+
+BOOL InflateRect(LPRECT lprc, int dx, int dy)
+{
+    if (!lprc) return FALSE;
+    lprc->left -= dx;
+    lprc->right += dx;
+    lprc->top -= dy;
+    lprc->bottom += dy;
+    return TRUE;
+}
+
+BOOL PtInRect(const RECT* lprc, POINT pt)
+{
+    return lprc && pt.x >= lprc->left && pt.x < lprc->right && pt.y >= lprc->top && pt.y < lprc->bottom;
+}
+
+namespace {
+
+HBITMAP loadBitmap(HINSTANCE instance, HRSRC resource)
+{
+    if (!resource) return nullptr;
+    HGLOBAL data = LoadResource(static_cast<HMODULE>(instance), resource);
+    return bitmapFromDib(LockResource(data), SizeofResource(static_cast<HMODULE>(instance), resource));
+}
+
+}  // namespace
+
+HBITMAP LoadBitmapA(HINSTANCE hInstance, LPCSTR lpBitmapName)
+{
+    return loadBitmap(hInstance, FindResourceA(static_cast<HMODULE>(hInstance), lpBitmapName, RT_BITMAP));
+}
+
+HBITMAP LoadBitmapW(HINSTANCE hInstance, LPCWSTR lpBitmapName)
+{
+    return loadBitmap(hInstance, FindResourceW(static_cast<HMODULE>(hInstance), lpBitmapName, RT_BITMAP));
+}

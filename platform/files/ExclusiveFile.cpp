@@ -1,0 +1,52 @@
+#include "platform/files/ExclusiveFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <random>
+#include <unistd.h>
+
+namespace kv::platform {
+
+namespace {
+
+constexpr int kRandomAttempts = 16;
+
+}  // namespace
+
+ExclusiveFile::~ExclusiveFile()
+{
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+std::optional<ExclusiveFile> createExclusiveFile(
+    const std::function<std::optional<std::filesystem::path>(int attempt)>& nameFor, int attempts)
+{
+    errno = EEXIST;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        std::optional<std::filesystem::path> name = nameFor(attempt);
+        if (!name) return std::nullopt;
+        const int fd = ::open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) return ExclusiveFile(fd, std::move(*name));
+        if (errno != EEXIST) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<ExclusiveFile> createExclusiveFile(const std::filesystem::path& stem)
+{
+    std::random_device random;
+    return createExclusiveFile(
+        [&](int) {
+            char tail[16];
+            std::snprintf(tail, sizeof tail, ".%08x", static_cast<unsigned>(random()));
+            std::filesystem::path name = stem;
+            name += tail;
+            return std::optional(name);
+        },
+        kRandomAttempts);
+}
+
+bool pathExists(const std::filesystem::path& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+}  // namespace kv::platform

@@ -1,0 +1,44 @@
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace kv::platform {
+
+// A file just created, open for writing. The descriptor is closed with the
+// object unless the caller takes it.
+class ExclusiveFile {
+public:
+    ExclusiveFile(int fd, std::filesystem::path path) : m_fd(fd), m_path(std::move(path)) { }
+    ExclusiveFile(ExclusiveFile&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)), m_path(std::move(other.m_path))
+    { }
+    ExclusiveFile& operator=(ExclusiveFile&&) = delete;
+    ~ExclusiveFile();
+
+    int fd() const { return m_fd; }
+    const std::filesystem::path& path() const { return m_path; }
+    // Hands the descriptor over; the caller closes it.
+    int release() { return std::exchange(m_fd, -1); }
+
+private:
+    int m_fd;
+    std::filesystem::path m_path;
+};
+
+// Creates a new file exclusively: O_CREAT|O_EXCL|O_NOFOLLOW, mode 0600,
+// close-on-exec, so it never opens or follows what another process put there.
+// `nameFor(attempt)` names each try, 0 up to `attempts` - 1; a name that is
+// taken (even by a link) moves on to the next. Nothing when every name was
+// taken (errno EEXIST), when `nameFor` answers nothing, or when creation fails
+// for another reason (errno says which).
+std::optional<ExclusiveFile> createExclusiveFile(
+    const std::function<std::optional<std::filesystem::path>(int attempt)>& nameFor, int attempts);
+
+// The same with random names: `stem` followed by a random hex number.
+std::optional<ExclusiveFile> createExclusiveFile(const std::filesystem::path& stem);
+
+// Whether anything, a file, directory or a link's target, is at `path`.
+bool pathExists(const std::filesystem::path& path);
+
+}  // namespace kv::platform

@@ -1,0 +1,208 @@
+#include "platform/shell/ShellControl.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace kv::shell {
+namespace {
+
+struct State {
+    std::mutex lock;
+    std::vector<TrayIcon> icons;
+    std::vector<HelpRequest> help;
+    HWND cardWindow = nullptr;
+    bool cardOpen = false;
+    std::string launcher = "xdg-open";
+    std::vector<BrowserRequest> browser;
+};
+
+State& state()
+{
+    static State* s = new State;
+    return *s;
+}
+
+bool startsWithNoCase(const std::string& text, const char* prefix)
+{
+    size_t n = std::strlen(prefix);
+    if (text.size() < n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+    return true;
+}
+
+// An address the browser may get: http or https with a host part, nothing
+// that a terminal or a launcher could read as more than one address.
+bool browsable(const std::string& address)
+{
+    if (!startsWithNoCase(address, "http://") && !startsWithNoCase(address, "https://")) return false;
+    size_t host = address.find("//") + 2;
+    if (host >= address.size() || address[host] == '/') return false;
+    for (unsigned char c : address)
+        if (c <= 0x20 || c == 0x7F) return false;
+    return true;
+}
+
+// Starts the launcher with the address as its one argument, without a shell;
+// a thread reaps it.
+bool launch(const std::string& program, const std::string& address)
+{
+    std::vector<char> file(program.begin(), program.end()), arg(address.begin(), address.end());
+    file.push_back(0);
+    arg.push_back(0);
+    char* argv[] = {file.data(), arg.data(), nullptr};
+    pid_t pid;
+    if (posix_spawnp(&pid, file.data(), nullptr, nullptr, argv, environ) != 0) return false;
+    std::thread([pid] {
+        int status;
+        waitpid(pid, &status, 0);
+    }).detach();
+    return true;
+}
+
+}  // namespace
+
+std::vector<TrayIcon> trayIcons()
+{
+    std::lock_guard guard(state().lock);
+    return state().icons;
+}
+
+bool clickTrayIcon(HWND window, UINT id, UINT mouseMessage)
+{
+    UINT message = 0;
+    {
+        std::lock_guard guard(state().lock);
+        for (const auto& icon : state().icons)
+            if (icon.window == window && icon.id == id) message = icon.callbackMessage;
+    }
+    return message && PostMessageA(window, message, id, static_cast<LPARAM>(mouseMessage));
+}
+
+std::vector<HelpRequest> helpRequests()
+{
+    std::lock_guard guard(state().lock);
+    return state().help;
+}
+
+bool trainingCardOpen()
+{
+    std::lock_guard guard(state().lock);
+    return state().cardOpen;
+}
+
+bool trainingCardAction(WPARAM action, LPARAM data)
+{
+    HWND window;
+    {
+        std::lock_guard guard(state().lock);
+        if (!state().cardOpen) return false;
+        window = state().cardWindow;
+    }
+    SendMessageA(window, WM_TCARD, action, data);
+    return true;
+}
+
+void setBrowserLauncher(const std::string& program)
+{
+    std::lock_guard guard(state().lock);
+    state().launcher = program;
+}
+
+std::vector<BrowserRequest> browserRequests()
+{
+    std::lock_guard guard(state().lock);
+    return state().browser;
+}
+
+void resetShell()
+{
+    std::lock_guard guard(state().lock);
+    State& s = state();
+    s.icons.clear();
+    s.help.clear();
+    s.browser.clear();
+    s.cardOpen = false;
+    s.cardWindow = nullptr;
+}
+
+}  // namespace kv::shell
+
+using namespace kv::shell;
+
+BOOL Shell_NotifyIconA(DWORD dwMessage, NOTIFYICONDATAA* lpData)
+{
+    if (!lpData || (lpData->cbSize != sizeof(NOTIFYICONDATAA) && lpData->cbSize != 88)) return FALSE;
+    std::lock_guard guard(state().lock);
+    auto& icons = state().icons;
+    auto it = std::find_if(
+        icons.begin(), icons.end(), [&](const TrayIcon& i) { return i.window == lpData->hWnd && i.id == lpData->uID; });
+    switch (dwMessage) {
+    case NIM_ADD:
+        if (it != icons.end()) return FALSE;
+        icons.push_back(TrayIcon {lpData->hWnd, lpData->uID, 0, nullptr, {}});
+        it = icons.end() - 1;
+        break;
+    case NIM_MODIFY:
+        if (it == icons.end()) return FALSE;
+        break;
+    case NIM_DELETE:
+        if (it == icons.end()) return FALSE;
+        icons.erase(it);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+    if (lpData->uFlags & NIF_MESSAGE) it->callbackMessage = lpData->uCallbackMessage;
+    if (lpData->uFlags & NIF_ICON) it->icon = lpData->hIcon;
+    if (lpData->uFlags & NIF_TIP) it->tip.assign(lpData->szTip, strnlen(lpData->szTip, sizeof lpData->szTip));
+    return TRUE;
+}
+
+BOOL WinHelpA(HWND hWndMain, LPCSTR lpszHelp, UINT uCommand, ULONG_PTR dwData)
+{
+    if (!lpszHelp && uCommand != HELP_QUIT) return FALSE;
+    std::lock_guard guard(state().lock);
+    state().help.push_back(HelpRequest {hWndMain, lpszHelp ? lpszHelp : "", uCommand, dwData});
+    if (uCommand & HELP_TCARD) {
+        state().cardOpen = true;
+        state().cardWindow = hWndMain;
+    } else if (uCommand == HELP_QUIT) {
+        state().cardOpen = false;
+        state().cardWindow = nullptr;
+    }
+    return TRUE;
+}
+
+HINSTANCE ShellExecuteA(HWND, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpParameters, LPCSTR, INT)
+{
+    auto result = [](intptr_t code) { return reinterpret_cast<HINSTANCE>(code); };
+    std::string address = lpFile ? lpFile : "";
+    bool open = !lpOperation || std::strcmp(lpOperation, "open") == 0;
+    bool plain = !lpParameters || !*lpParameters;
+    bool allowed = open && plain && browsable(address);
+    std::string launcher;
+    {
+        std::lock_guard guard(state().lock);
+        launcher = state().launcher;
+    }
+    bool started = allowed && launch(launcher, address);
+    {
+        std::lock_guard guard(state().lock);
+        state().browser.push_back(BrowserRequest {address, started});
+    }
+    if (!allowed) return result(open && plain ? SE_ERR_NOASSOC : SE_ERR_ACCESSDENIED);
+    return result(started ? 42 : SE_ERR_FNF);
+}
+
+HINSTANCE FindExecutableA(LPCSTR, LPCSTR, LPSTR lpResult)
+{
+    if (lpResult) lpResult[0] = 0;
+    return reinterpret_cast<HINSTANCE>(static_cast<intptr_t>(SE_ERR_NOASSOC));
+}

@@ -1,0 +1,51 @@
+#pragma once
+// The shell's notification-area icon, the help engine and opening addresses
+// in the browser, as stand-ins that record what they were asked
+// (ShellControl.h reads it). Only http and https addresses reach a browser.
+#include "platform/ui/WinUser.h"
+
+struct NOTIFYICONDATAA {
+    DWORD cbSize;  // sizeof(NOTIFYICONDATAA), or 88 as 32-bit callers set it
+    HWND hWnd;
+    UINT uID;
+    UINT uFlags;
+    UINT uCallbackMessage;
+    HICON hIcon;
+    CHAR szTip[64];
+};
+
+inline constexpr DWORD NIM_ADD = 0;
+inline constexpr DWORD NIM_MODIFY = 1;
+inline constexpr DWORD NIM_DELETE = 2;
+inline constexpr UINT NIF_MESSAGE = 0x1;
+inline constexpr UINT NIF_ICON = 0x2;
+inline constexpr UINT NIF_TIP = 0x4;
+
+// Adds, changes or removes the icon of (window, ID): NIM_ADD fails for an
+// icon that exists, NIM_MODIFY and NIM_DELETE for one that does not.
+BOOL Shell_NotifyIconA(DWORD dwMessage, NOTIFYICONDATAA* lpData);
+
+inline constexpr UINT HELP_CONTEXT = 0x0001;
+inline constexpr UINT HELP_QUIT = 0x0002;
+inline constexpr UINT HELP_CONTEXTMENU = 0x000A;
+inline constexpr UINT HELP_WM_HELP = 0x000C;
+inline constexpr UINT HELP_TCARD = 0x8000;
+
+// Records the request; a HELP_TCARD request opens a training card that talks
+// to the window with WM_TCARD (kv::shell::trainingCardAction), HELP_QUIT
+// closes it. Always TRUE for a file name.
+BOOL WinHelpA(HWND hWndMain, LPCSTR lpszHelp, UINT uCommand, ULONG_PTR dwData);
+
+inline constexpr int SE_ERR_FNF = 2;
+inline constexpr int SE_ERR_ACCESSDENIED = 5;
+inline constexpr int SE_ERR_NOASSOC = 31;
+
+// Opens an http or https address (the verb "open" or none, no parameters)
+// with the browser launcher, given the address as its one argument, and
+// answers 33 or more when it started. Anything else is refused: a file, a
+// program, another scheme, parameters (SE_ERR_ACCESSDENIED or
+// SE_ERR_NOASSOC).
+HINSTANCE ShellExecuteA(
+    HWND hwnd, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpParameters, LPCSTR lpDirectory, INT nShowCmd);
+// No program is associated with any file here: SE_ERR_NOASSOC.
+HINSTANCE FindExecutableA(LPCSTR lpFile, LPCSTR lpDirectory, LPSTR lpResult);

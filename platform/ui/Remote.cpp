@@ -1,0 +1,465 @@
+#include "platform/ui/WindowModel.h"
+
+#include "platform/files/AtomicFile.h"
+#include "platform/host/StateRoot.h"
+#include "platform/text/TextConversion.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <sstream>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+// Other processes of the same state root find each other's top-level windows
+// through one small file per window under "ui/windows" (named
+// "<pid>-<handle>", holding the class and the title), and post to them over a
+// datagram socket per process in the abstract namespace, named after the
+// state root and the process ID. A file whose process has died is ignored
+// and removed. A posted record is 28 bytes, little-endian: "KVWM", u32
+// handle, u32 message, u64 wParam, i64 lParam. The receiver takes records
+// only from processes of its own user (SO_PASSCRED), and only for its own
+// live top-level windows.
+
+namespace kv::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using kv::platform::utf16ToUtf8;
+using kv::platform::utf8ToUtf16;
+
+constexpr size_t kRecordSize = 28;
+constexpr uint32_t kFirstProxy = 0x80000010;
+constexpr ATOM kFirstAtom = 0xC000;
+constexpr size_t kMaxNames = 0x3FFF;
+constexpr size_t kMaxTableBytes = 4 << 20;
+
+struct Proxy {
+    pid_t pid;
+    uint32_t value;
+};
+
+struct Remote {
+    std::mutex lock;
+    std::map<uint32_t, Proxy> proxies;
+    uint32_t nextProxy = kFirstProxy;
+    pid_t listeningPid = 0;  // a forked child listens anew
+    std::string listeningRoot;
+};
+
+Remote& remote()
+{
+    static Remote* r = new Remote;
+    return *r;
+}
+
+bool processAlive(pid_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
+
+// The directory of the published windows, private to the user.
+fs::path windowsDir()
+{
+    fs::path dir = kv::platform::statePath("ui/windows");
+    std::error_code error;
+    if (fs::create_directory(dir, error)) fs::permissions(dir, fs::perms::owner_all, error);
+    return dir;
+}
+
+std::string socketName(pid_t pid)
+{
+    size_t hash = std::hash<std::string> {}(fs::weakly_canonical(kv::platform::stateRoot()).string());
+    std::ostringstream name;
+    name << "kv-ui-" << std::hex << hash << "-" << std::dec << pid;
+    return name.str();
+}
+
+socklen_t abstractAddress(pid_t pid, sockaddr_un& address)
+{
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    std::string name = socketName(pid);
+    std::memcpy(address.sun_path + 1, name.data(), std::min(name.size(), sizeof address.sun_path - 2));
+    return static_cast<socklen_t>(
+        offsetof(sockaddr_un, sun_path) + 1 + std::min(name.size(), sizeof address.sun_path - 2));
+}
+
+void putLE(uint8_t* at, uint64_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+uint64_t getLE(const uint8_t* at, int bytes)
+{
+    uint64_t value = 0;
+    for (int i = 0; i < bytes; ++i)
+        value |= static_cast<uint64_t>(at[i]) << (8 * i);
+    return value;
+}
+
+void listen(int fd)
+{
+    for (;;) {
+        uint8_t record[kRecordSize + 4];
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
+        iovec io {record, sizeof record};
+        msghdr header {};
+        header.msg_iov = &io;
+        header.msg_iovlen = 1;
+        header.msg_control = control;
+        header.msg_controllen = sizeof control;
+        ssize_t n = recvmsg(fd, &header, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        const ucred* sender = nullptr;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&header); c; c = CMSG_NXTHDR(&header, c))
+            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS)
+                sender = reinterpret_cast<const ucred*>(CMSG_DATA(c));
+        if (n != static_cast<ssize_t>(kRecordSize) || !sender || sender->uid != getuid() ||
+            std::memcmp(record, "KVWM", 4) != 0)
+            continue;
+        HWND target = handleOf(static_cast<uint32_t>(getLE(record + 4, 4)));
+        {
+            std::lock_guard guard(modelLock());
+            Window* w = find(target);
+            if (!w || (w->style & WS_CHILD) || w->destroying) continue;
+        }
+        deliverPosted(target, static_cast<UINT>(getLE(record + 8, 4)), static_cast<WPARAM>(getLE(record + 12, 8)),
+            static_cast<LPARAM>(getLE(record + 20, 8)));
+    }
+}
+
+// One listening socket per process and state root, started with the first
+// top-level window.
+void startListening()
+{
+    std::string root = kv::platform::stateRoot().string();
+    std::lock_guard guard(remote().lock);
+    if (remote().listeningPid == getpid() && remote().listeningRoot == root) return;
+    int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return;
+    int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on);
+    sockaddr_un address;
+    socklen_t length = abstractAddress(getpid(), address);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+        close(fd);
+        return;
+    }
+    remote().listeningPid = getpid();
+    remote().listeningRoot = root;
+    std::thread(listen, fd).detach();
+}
+
+std::string entryName(HWND hwnd)
+{
+    return std::to_string(getpid()) + "-" + std::to_string(reinterpret_cast<uintptr_t>(hwnd));
+}
+
+uint32_t proxyFor(pid_t pid, uint32_t value)
+{
+    std::lock_guard guard(remote().lock);
+    for (auto& [proxy, p] : remote().proxies)
+        if (p.pid == pid && p.value == value) return proxy;
+    uint32_t proxy = remote().nextProxy;
+    remote().nextProxy = proxy + 4 < kFirstProxy ? kFirstProxy : proxy + 4;
+    remote().proxies[proxy] = Proxy {pid, value};
+    return proxy;
+}
+
+std::optional<Proxy> proxyOf(HWND hwnd)
+{
+    uintptr_t value = reinterpret_cast<uintptr_t>(hwnd);
+    std::lock_guard guard(remote().lock);
+    auto it = remote().proxies.find(static_cast<uint32_t>(value));
+    if (value > 0xFFFFFFFFu || it == remote().proxies.end()) return std::nullopt;
+    return it->second;
+}
+
+// A named table of numbers from 0xC000 shared by the processes of the state
+// root: one line per name, "<number> <count> <name>", the name in UTF-8.
+struct NameTable {
+    struct Entry {
+        ATOM atom;
+        uint32_t count;
+        std::string name;
+    };
+    std::vector<Entry> entries;
+
+    static NameTable read(const fs::path& file)
+    {
+        NameTable table;
+        auto content = kv::platform::readWholeFile(file, kMaxTableBytes);
+        std::istringstream in(content.value_or(""));
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream fields(line);
+            unsigned atom = 0;
+            uint32_t count = 0;
+            if (!(fields >> atom >> count) || atom < kFirstAtom || atom > 0xFFFF || fields.get() != ' ') continue;
+            std::string name;
+            std::getline(fields, name);
+            table.entries.push_back(Entry {static_cast<ATOM>(atom), count, name});
+        }
+        return table;
+    }
+
+    bool write(const fs::path& file) const
+    {
+        std::string out;
+        for (const auto& e : entries)
+            out += std::to_string(e.atom) + " " + std::to_string(e.count) + " " + e.name + "\n";
+        return kv::platform::replaceFile(file, out);
+    }
+
+    Entry* byName(const std::string& name)
+    {
+        std::u16string key = folded(utf8ToUtf16(name));
+        for (auto& e : entries)
+            if (folded(utf8ToUtf16(e.name)) == key) return &e;
+        return nullptr;
+    }
+
+    Entry* byAtom(ATOM atom)
+    {
+        for (auto& e : entries)
+            if (e.atom == atom) return &e;
+        return nullptr;
+    }
+
+    ATOM freeAtom() const
+    {
+        for (ATOM a = kFirstAtom; a != 0; ++a)
+            if (std::none_of(entries.begin(), entries.end(), [&](const Entry& e) { return e.atom == a; })) return a;
+        return 0;
+    }
+};
+
+// Runs f on the table under its lock file; the table is written back when f
+// answers true.
+template <class F>
+auto withTable(const char* name, F f)
+{
+    fs::path file = kv::platform::statePath(std::string("ui/") + name);
+    kv::platform::FileLock lock(file.string() + ".lock");
+    NameTable table = NameTable::read(file);
+    bool changed = false;
+    auto result = f(table, changed);
+    if (changed && (!lock.held() || !table.write(file))) return decltype(result) {};
+    return result;
+}
+
+// "#123" names an integer atom.
+std::optional<ATOM> integerAtom(const std::string& name)
+{
+    if (name.size() < 2 || name[0] != '#') return std::nullopt;
+    unsigned long value = 0;
+    for (size_t i = 1; i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9' || value > 0xFFFF) return std::nullopt;
+        value = value * 10 + static_cast<unsigned long>(name[i] - '0');
+    }
+    return value > 0 && value < kFirstAtom ? std::optional<ATOM>(static_cast<ATOM>(value)) : std::nullopt;
+}
+
+ATOM addName(const char* table, const std::string& name, bool counted)
+{
+    if (name.empty() || name.size() > 255 || name.find('\n') != std::string::npos) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if (auto atom = integerAtom(name)) return *atom;
+    return withTable(table, [&](NameTable& t, bool& changed) -> ATOM {
+        if (auto* e = t.byName(name)) {
+            if (counted) {
+                ++e->count;
+                changed = true;
+            }
+            return e->atom;
+        }
+        ATOM atom = t.entries.size() < kMaxNames ? t.freeAtom() : 0;
+        if (!atom) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return 0;
+        }
+        t.entries.push_back(NameTable::Entry {atom, 1, name});
+        changed = true;
+        return atom;
+    });
+}
+
+}  // namespace
+
+void publishTopLevel(HWND hwnd)
+{
+    std::string cls, title;
+    {
+        std::lock_guard guard(modelLock());
+        Window* w = find(hwnd);
+        if (!w || (w->style & WS_CHILD) || w->destroying) return;
+        cls = utf16ToUtf8(w->cls->name);
+        title = utf16ToUtf8(w->text);
+    }
+    try {
+        startListening();
+        if (!kv::platform::replaceFile(windowsDir() / entryName(hwnd), cls + "\n" + title + "\n")) return;
+    } catch (const std::exception&) { }
+}
+
+void unpublishTopLevel(HWND hwnd)
+{
+    std::error_code error;
+    try {
+        fs::remove(windowsDir() / entryName(hwnd), error);
+    } catch (const std::exception&) { }
+}
+
+HWND findRemote(const std::u16string* cls, const std::u16string* title)
+{
+    std::error_code error;
+    fs::path dir;
+    try {
+        dir = windowsDir();
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    std::vector<std::pair<pid_t, uint32_t>> found;
+    for (const auto& entry : fs::directory_iterator(dir, error)) {
+        std::string name = entry.path().filename().string();
+        size_t dash = name.find('-');
+        if (dash == std::string::npos) continue;
+        pid_t pid = static_cast<pid_t>(std::strtol(name.c_str(), nullptr, 10));
+        uint32_t value = static_cast<uint32_t>(std::strtoul(name.c_str() + dash + 1, nullptr, 10));
+        if (pid == getpid() || pid <= 0 || value == 0) continue;
+        if (!processAlive(pid)) {
+            fs::remove(entry.path(), error);
+            continue;
+        }
+        auto content = kv::platform::readWholeFile(entry.path(), 4096);
+        if (!content) continue;
+        size_t newline = content->find('\n');
+        if (newline == std::string::npos) continue;
+        std::string entryClass = content->substr(0, newline);
+        std::string entryTitle = content->substr(newline + 1);
+        if (!entryTitle.empty() && entryTitle.back() == '\n') entryTitle.pop_back();
+        if (cls && folded(utf8ToUtf16(entryClass)) != folded(*cls)) continue;
+        if (title && folded(utf8ToUtf16(entryTitle)) != folded(*title)) continue;
+        found.emplace_back(pid, value);
+    }
+    if (found.empty()) return nullptr;
+    std::sort(found.begin(), found.end());
+    return handleOf(proxyFor(found.front().first, found.front().second));
+}
+
+bool isRemote(HWND hwnd) { return proxyOf(hwnd).has_value(); }
+
+bool remoteAlive(HWND hwnd)
+{
+    auto p = proxyOf(hwnd);
+    if (!p || !processAlive(p->pid)) return false;
+    std::error_code error;
+    try {
+        return fs::exists(windowsDir() / (std::to_string(p->pid) + "-" + std::to_string(p->value)), error);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+BOOL postRemote(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    auto p = proxyOf(hwnd);
+    if (!p || !remoteAlive(hwnd)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    uint8_t record[kRecordSize];
+    std::memcpy(record, "KVWM", 4);
+    putLE(record + 4, p->value, 4);
+    putLE(record + 8, msg, 4);
+    putLE(record + 12, wParam, 8);
+    putLE(record + 20, static_cast<uint64_t>(lParam), 8);
+    int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return FALSE;
+    sockaddr_un address;
+    socklen_t length = abstractAddress(p->pid, address);
+    ssize_t sent = sendto(fd, record, sizeof record, 0, reinterpret_cast<sockaddr*>(&address), length);
+    close(fd);
+    return sent == static_cast<ssize_t>(sizeof record) ? TRUE : FALSE;
+}
+
+void deliverPosted(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) { PostMessageA(hwnd, msg, wParam, lParam); }
+
+}  // namespace kv::ui
+
+using namespace kv::ui;
+
+ATOM GlobalAddAtomA(LPCSTR lpString)
+{
+    if (!lpString) return 0;
+    if (reinterpret_cast<uintptr_t>(lpString) < 0x10000) {
+        auto value = static_cast<ATOM>(reinterpret_cast<uintptr_t>(lpString));
+        return value && value < kFirstAtom ? value : 0;
+    }
+    return addName("atoms", kv::platform::utf16ToUtf8(kv::platform::ansiToUtf16(lpString)), true);
+}
+
+ATOM GlobalFindAtomA(LPCSTR lpString)
+{
+    if (!lpString) return 0;
+    std::string name = kv::platform::utf16ToUtf8(kv::platform::ansiToUtf16(lpString));
+    if (auto atom = integerAtom(name)) return *atom;
+    return withTable("atoms", [&](NameTable& t, bool&) -> ATOM {
+        auto* e = t.byName(name);
+        return e ? e->atom : 0;
+    });
+}
+
+UINT GlobalGetAtomNameA(ATOM nAtom, LPSTR lpBuffer, int nSize)
+{
+    if (!lpBuffer || nSize <= 0 || nAtom == 0) return 0;
+    std::string name;
+    if (nAtom < kFirstAtom) {
+        name = "#" + std::to_string(nAtom);
+    } else {
+        name = withTable("atoms", [&](NameTable& t, bool&) -> std::string {
+            auto* e = t.byAtom(nAtom);
+            return e ? kv::platform::utf16ToAnsi(utf8ToUtf16(e->name)) : std::string();
+        });
+        if (name.empty()) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            lpBuffer[0] = 0;
+            return 0;
+        }
+    }
+    size_t n = std::min(name.size(), static_cast<size_t>(nSize - 1));
+    std::memcpy(lpBuffer, name.data(), n);
+    lpBuffer[n] = 0;
+    return static_cast<UINT>(n);
+}
+
+// 0 when the atom was released, else the atom itself.
+ATOM GlobalDeleteAtom(ATOM nAtom)
+{
+    if (nAtom < kFirstAtom) return 0;
+    bool released = withTable("atoms", [&](NameTable& t, bool& changed) -> bool {
+        auto* e = t.byAtom(nAtom);
+        if (!e) return false;
+        if (--e->count == 0) std::erase_if(t.entries, [&](const NameTable::Entry& x) { return x.atom == nAtom; });
+        changed = true;
+        return true;
+    });
+    return released ? 0 : nAtom;
+}
+
+UINT RegisterWindowMessageA(LPCSTR lpString)
+{
+    return lpString ? addName("messages", kv::platform::utf16ToUtf8(kv::platform::ansiToUtf16(lpString)), false) : 0;
+}
+
+UINT RegisterWindowMessageW(LPCWSTR lpString)
+{
+    return lpString ? addName("messages", kv::platform::utf16ToUtf8(lpString), false) : 0;
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The control surface of the window model for tests and for a person: a
+// script of user actions that modal loops play, the journal of what was
+// shown, a text description of a window and its picture.
+//
+// Script steps run, in order, on the thread of the innermost modal loop,
+// whenever that loop has no message to handle. A step names a control by ID;
+// it is looked for in the modal window and its visible descendants (so a
+// property sheet's buttons and its current page's controls are both found).
+// While a script is armed (resetScript), a modal loop that stays idle with
+// no step left for the idle limit ends its window with -1 and notes it in the
+// journal, so a test never hangs on a dialog nobody answers.
+#include "platform/ui/WinUser.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kv::ui {
+
+// Clears the script, the message-box answers and the menu choices, and arms
+// the script with the idle limit in milliseconds.
+void resetScript(DWORD idleLimitMs = 5000);
+// Disarms the script: modal loops wait for messages without end again.
+void disarmScript();
+
+void scriptPress(int controlId);                          // a click (BM_CLICK)
+void scriptChoose(int controlId, int index);              // a combo, list or tab item, with its notification
+void scriptType(int controlId, const std::string& utf8);  // focus, new text, focus leaves
+void scriptSpin(int controlId, int delta);                // a spin control's arrows
+void scriptSlide(int controlId, int position);            // a track bar's thumb
+void scriptSelectPage(int index);                         // a property sheet's tab
+void scriptCloseWith(INT_PTR result);                     // EndDialog on the modal window
+void scriptHelp(int controlId);                           // F1 on the control: WM_HELP to the window that holds it
+void scriptContextMenu(int controlId);                    // a right click on the control: WM_CONTEXTMENU
+void scriptCall(std::function<void(HWND modal)> step);
+// The answers of the next message boxes, in order.
+void answerMessageBox(int answer);
+// The commands of the next pop-up menus, in order; 0 dismisses one.
+void chooseMenuItem(UINT command);
+
+// The journal: every dialog and sheet shown (with its description), every
+// message box with its answer, every menu with the command chosen, every end.
+struct JournalEntry {
+    std::string kind;  // "dialog", "messagebox", "menu", "ended", "script"
+    std::string text;
+};
+std::vector<JournalEntry> journalEntries();
+void clearJournal();
+
+// The window and its visible and hidden children, one line each: class, ID,
+// text, states and the control's own state (check, items, selection,
+// position).
+std::string describeWindow(HWND hwnd);
+
+// A picture of the window as it would be on a screen: its frame, the standard
+// controls' looks and what its procedures paint (WM_PAINT, WM_DRAWITEM). The
+// caller deletes the bitmap (DeleteObject).
+HBITMAP renderWindow(HWND hwnd);
+
+// The innermost modal window of the calling thread; null outside a modal loop.
+HWND modalWindow();
+
+}  // namespace kv::ui

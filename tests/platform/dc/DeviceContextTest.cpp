@@ -1,0 +1,167 @@
+// Device contexts: raster operations with their colour conversions, the call
+// record, device-independent bitmaps and PNG files.
+#include "platform/dc/DeviceContext.h"
+
+#include "tests/support/TempStateRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// One row of pixels in a new bitmap.
+HBITMAP row(const std::vector<COLORREF>& colours)
+{
+    HDC dc = kv::dc::createImageDC(static_cast<int>(colours.size()), 1);
+    for (size_t i = 0; i < colours.size(); ++i)
+        SetPixel(dc, static_cast<int>(i), 0, colours[i]);
+    HBITMAP bitmap = kv::dc::targetBitmap(dc);
+    DeleteDC(dc);
+    return bitmap;
+}
+
+std::vector<uint32_t> pixels(HBITMAP bitmap) { return kv::dc::imageOf(bitmap).pixels; }
+
+// The toolbox's colour replacement: a mask made against the key colour, then
+// the source combined into a face-coloured work bitmap with SRCINVERT, the
+// mask with SRCAND and the source again with SRCINVERT.
+TEST(DeviceContextTest, MaskBlitsReplaceTheKeyColour)
+{
+    const COLORREF key = RGB(0, 0, 128), face = GetSysColor(COLOR_BTNFACE);
+    HBITMAP source = row({key, RGB(255, 0, 0), key, RGB(1, 2, 3)});
+    HDC screen = kv::dc::createImageDC(1, 1);
+    HDC src = CreateCompatibleDC(screen), mask = CreateCompatibleDC(screen), work = CreateCompatibleDC(screen);
+    HBITMAP maskBits = CreateCompatibleBitmap(mask, 4, 1);  // monochrome, as the memory DC is
+    HBITMAP workBits = CreateCompatibleBitmap(screen, 4, 1);
+    SelectObject(src, source);
+    SelectObject(mask, maskBits);
+    SelectObject(work, workBits);
+    HBRUSH faceBrush = CreateSolidBrush(face);
+    RECT all {0, 0, 4, 1};
+    FillRect(work, &all, faceBrush);
+    SetBkColor(src, key);
+    ASSERT_TRUE(BitBlt(mask, 0, 0, 4, 1, src, 0, 0, SRCCOPY));
+    EXPECT_EQ(pixels(maskBits), (std::vector<uint32_t> {0xFFFFFF, 0, 0xFFFFFF, 0}));
+    SetBkColor(work, RGB(255, 255, 255));
+    SetTextColor(work, RGB(0, 0, 0));
+    BitBlt(work, 0, 0, 4, 1, src, 0, 0, SRCINVERT);
+    BitBlt(work, 0, 0, 4, 1, mask, 0, 0, SRCAND);
+    BitBlt(work, 0, 0, 4, 1, src, 0, 0, SRCINVERT);
+    BitBlt(src, 0, 0, 4, 1, work, 0, 0, SRCCOPY);
+    EXPECT_EQ(pixels(source), (std::vector<uint32_t> {0xC0C0C0, 0xFF0000, 0xC0C0C0, 0x010203}));
+    EXPECT_EQ(kv::dc::recordedCalls(work),
+        (std::vector<std::string> {"FillRect 0,0,4,1 #C0C0C0", "BitBlt 0,0,4,1 from 0,0 SRCINVERT",
+            "BitBlt 0,0,4,1 from 0,0 SRCAND", "BitBlt 0,0,4,1 from 0,0 SRCINVERT"}));
+    for (HDC dc : {src, mask, work, screen})
+        DeleteDC(dc);
+    for (HGDIOBJ o : {static_cast<HGDIOBJ>(source), maskBits, workBits, faceBrush})
+        EXPECT_TRUE(DeleteObject(o));
+    EXPECT_FALSE(DeleteObject(source)) << "a deleted object is gone";
+}
+
+TEST(DeviceContextTest, DrawingOutsideTheClipLeavesTheTargetAlone)
+{
+    HDC whole = kv::dc::createImageDC(6, 6);
+    HBITMAP bitmap = kv::dc::targetBitmap(whole);
+    HDC window = kv::dc::createTargetDC(bitmap, 2, 2, RECT {2, 2, 4, 4});
+    HBRUSH black = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    RECT big {-10, -10, 10, 10};
+    FillRect(window, &big, black);
+    auto image = kv::dc::imageOf(bitmap);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x)
+            EXPECT_EQ(image.pixels[y * 6 + x], (x >= 2 && x < 4 && y >= 2 && y < 4) ? 0u : 0xFFFFFFu) << x << "," << y;
+    EXPECT_EQ(GetPixel(window, 0, 0), RGB(0, 0, 0)) << "the window's origin";
+    SIZE extent {};
+    EXPECT_TRUE(GetTextExtentPoint32A(window, "Paper", 5, &extent));
+    EXPECT_GT(extent.cx, 0);
+    EXPECT_GT(extent.cy, 0);
+    DeleteDC(window);
+    DeleteDC(whole);
+    DeleteObject(bitmap);
+}
+
+// A 2x2 bitmap of 24 bits, bottom row first, rows padded to four bytes.
+std::vector<uint8_t> dib24()
+{
+    std::vector<uint8_t> d(40, 0);
+    d[0] = 40;
+    d[4] = 2;
+    d[8] = 2;
+    d[12] = 1;
+    d[14] = 24;
+    const uint8_t bits[] = {0, 0, 255, 0, 255, 0, 0, 0, /* top row: */ 255, 0, 0, 255, 255, 255, 0, 0};
+    d.insert(d.end(), std::begin(bits), std::end(bits));
+    return d;
+}
+
+TEST(DeviceContextTest, DeviceIndependentBitmapsReadAndDamageFails)
+{
+    auto d = dib24();
+    HBITMAP b = kv::dc::bitmapFromDib(d.data(), d.size());
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(pixels(b), (std::vector<uint32_t> {0x0000FF, 0xFFFFFF, 0xFF0000, 0x00FF00}));
+    DeleteObject(b);
+
+    // One bit per pixel through a two-colour palette, top-down.
+    std::vector<uint8_t> mono(40, 0);
+    mono[0] = 40;
+    mono[4] = 3;
+    mono[8] = 0xFF;  // height -1
+    mono[9] = mono[10] = mono[11] = 0xFF;
+    mono[12] = 1;
+    mono[14] = 1;
+    const uint8_t palette[] = {0, 0, 0, 0, 0, 128, 0, 0, 0xA0, 0, 0, 0};
+    mono.insert(mono.end(), std::begin(palette), std::end(palette));
+    b = kv::dc::bitmapFromDib(mono.data(), mono.size());
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(pixels(b), (std::vector<uint32_t> {0x008000, 0x000000, 0x008000}));
+    DeleteObject(b);
+
+    for (size_t cut = 0; cut < d.size(); ++cut)
+        EXPECT_EQ(kv::dc::bitmapFromDib(d.data(), cut), nullptr) << cut;
+    auto huge = d;
+    huge[7] = 0x7F;  // width 2^31 - ...
+    EXPECT_EQ(kv::dc::bitmapFromDib(huge.data(), huge.size()), nullptr);
+    auto compressed = d;
+    compressed[16] = 1;
+    EXPECT_EQ(kv::dc::bitmapFromDib(compressed.data(), compressed.size()), nullptr);
+    auto colours = mono;
+    colours[32] = 200;  // more palette entries than the data holds
+    EXPECT_EQ(kv::dc::bitmapFromDib(colours.data(), colours.size()), nullptr);
+}
+
+TEST(DeviceContextTest, PngRoundTrip)
+{
+    kv::test::TempStateRoot root;
+    auto d = dib24();
+    HBITMAP b = kv::dc::bitmapFromDib(d.data(), d.size());
+    ASSERT_TRUE(kv::dc::savePng(b, root.path() / "b.png"));
+    HBITMAP back = kv::dc::loadPng(root.path() / "b.png");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(pixels(back), pixels(b));
+    EXPECT_EQ(kv::dc::loadPng(root.path() / "missing.png"), nullptr);
+    DeleteObject(b);
+    DeleteObject(back);
+}
+
+TEST(DeviceContextTest, MulDivRoundsHalfAwayFromZero)
+{
+    const struct {
+        int number, numerator, denominator, result;
+    } cases[] = {
+        {5, 1, 2, 3},
+        {-5, 1, 2, -3},
+        {8, 6, 4, 12},
+        {7, 13, 8, 11},
+        {1, 1, 0, -1},
+        {0x7FFFFFFF, 2, 1, -1},
+        {0x7FFFFFFF, 2, 2, 0x7FFFFFFF},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MulDiv(c.number, c.numerator, c.denominator), c.result)
+            << c.number << "*" << c.numerator << "/" << c.denominator;
+}
+
+}  // namespace

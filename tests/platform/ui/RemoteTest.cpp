@@ -1,0 +1,136 @@
+// A second process finds a top-level window by class and title and posts to
+// it, handing texts over in global atoms; registered messages agree.
+#include "platform/ui/WinUser.h"
+
+#include "tests/support/TempStateRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr UINT kHandOver = WM_USER + 34;
+int g_reply = -1;  // the child's pipe to the parent
+
+LRESULT runningProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == kHandOver) {
+        char port[64] = {}, printer[64] = {};
+        GlobalGetAtomNameA(static_cast<ATOM>(wParam), port, sizeof port);
+        GlobalGetAtomNameA(static_cast<ATOM>(lParam), printer, sizeof printer);
+        GlobalDeleteAtom(static_cast<ATOM>(wParam));
+        GlobalDeleteAtom(static_cast<ATOM>(lParam));
+        std::string reply =
+            std::string(port) + "|" + printer + "|" + std::to_string(RegisterWindowMessageA("KvTest Wake"));
+        (void)!write(g_reply, reply.data(), reply.size());
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+// Forks a process that shows a window "KVTBOX" of class "KvRunning" and runs
+// its message loop; with `linger` false it ends without destroying it.
+pid_t startRunning(int toParent, int ready, bool linger)
+{
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    alarm(20);  // a child nobody answers does not outlive the test
+    g_reply = toParent;
+    WNDCLASSA wc {};
+    wc.lpfnWndProc = runningProc;
+    wc.lpszClassName = "KvRunning";
+    RegisterClassA(&wc);
+    HWND hwnd =
+        CreateWindowExA(0, "KvRunning", "KVTBOX", WS_CAPTION, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    (void)!write(ready, hwnd ? "1" : "0", 1);
+    if (!linger) _exit(0);
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0))
+        DispatchMessageA(&msg);
+    DestroyWindow(hwnd);
+    _exit(0);
+}
+
+TEST(RemoteTest, SecondProcessFindsTheWindowAndPostsAtomsToIt)
+{
+    kv::test::TempStateRoot root;
+    int reply[2], ready[2];
+    ASSERT_EQ(pipe(reply), 0);
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = startRunning(reply[1], ready[1], true);
+    ASSERT_GT(child, 0);
+    char started = 0;
+    ASSERT_EQ(read(ready[0], &started, 1), 1);
+    ASSERT_EQ(started, '1');
+
+    EXPECT_EQ(FindWindowA("KvRunning", "Other title"), nullptr);
+    HWND running = FindWindowA("kvrunning", "kvtbox");  // class and title ignore case
+    ASSERT_NE(running, nullptr);
+    EXPECT_TRUE(IsWindow(running));
+    EXPECT_EQ(FindWindowA("KvRunning", nullptr), running);
+
+    ATOM port = GlobalAddAtomA("LPT1:");
+    ATOM printer = GlobalAddAtomA("Office Printer");
+    ASSERT_GE(port, 0xC000);
+    ASSERT_NE(printer, port);
+    EXPECT_EQ(GlobalFindAtomA("lpt1:"), port);
+    UINT wake = RegisterWindowMessageA("KvTest Wake");
+    EXPECT_GE(wake, 0xC000u);
+    ASSERT_TRUE(PostMessageA(running, kHandOver, port, printer));
+
+    char text[128] = {};
+    ssize_t n = read(reply[0], text, sizeof text - 1);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(std::string(text, static_cast<size_t>(n)), "LPT1:|Office Printer|" + std::to_string(wake));
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(GlobalFindAtomA("LPT1:"), 0) << "the receiver deleted both atoms";
+    EXPECT_EQ(GlobalFindAtomA("Office Printer"), 0);
+    EXPECT_FALSE(IsWindow(running));
+    EXPECT_FALSE(PostMessageA(running, kHandOver, 0, 0));
+    for (int fd : {reply[0], reply[1], ready[0], ready[1]})
+        close(fd);
+}
+
+TEST(RemoteTest, WindowsOfADeadProcessAreNotFound)
+{
+    kv::test::TempStateRoot root;
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = startRunning(-1, ready[1], false);
+    ASSERT_GT(child, 0);
+    char started = 0;
+    ASSERT_EQ(read(ready[0], &started, 1), 1);
+    ASSERT_EQ(started, '1');
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    EXPECT_EQ(FindWindowA("KvRunning", "KVTBOX"), nullptr);
+    close(ready[0]);
+    close(ready[1]);
+}
+
+TEST(RemoteTest, AtomsAreCountedAndIntegerAtomsNeedNoTable)
+{
+    kv::test::TempStateRoot root;
+    ATOM a = GlobalAddAtomA("Shared");
+    EXPECT_EQ(GlobalAddAtomA("SHARED"), a);
+    EXPECT_EQ(GlobalDeleteAtom(a), 0);
+    char name[16];
+    EXPECT_EQ(GlobalGetAtomNameA(a, name, sizeof name), 6u) << "one add is left";
+    EXPECT_STREQ(name, "Shared");
+    EXPECT_EQ(GlobalDeleteAtom(a), 0);
+    EXPECT_EQ(GlobalGetAtomNameA(a, name, sizeof name), 0u);
+    EXPECT_EQ(GlobalDeleteAtom(a), a) << "a deleted atom cannot be deleted again";
+
+    EXPECT_EQ(GlobalAddAtomA("#123"), 123);
+    EXPECT_EQ(GlobalGetAtomNameA(123, name, sizeof name), 4u);
+    EXPECT_STREQ(name, "#123");
+    EXPECT_EQ(GlobalAddAtomA(""), 0);
+    EXPECT_EQ(GlobalAddAtomA(std::string(300, 'x').c_str()), 0);
+}
+
+}  // namespace

@@ -1,0 +1,219 @@
+#include "tests/toolbox/bus/status/TestPeers.h"
+
+#include "platform/host/StateRoot.h"
+#include "platform/bytes/ByteReader.h"
+#include "toolbox/bus/pml/PMLObjectRequest.h"
+#include "toolbox/bus/queue/CBusRequest.h"
+#include "toolbox/bus/queue/CStatusMechanism.h"
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <netinet/in.h>
+#include <sstream>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace kv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kSnmpd = "/usr/sbin/snmpd";
+constexpr auto kStartLimit = std::chrono::seconds(10);
+
+// A UDP port on loopback that nothing is bound to just now.
+int freeUdpPort()
+{
+    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(fd);
+    return port;
+}
+
+// Sends one SNMP GET of the device ID and answers whether any reply came.
+bool agentAnswers(int port, const std::string& community)
+{
+    // SEQUENCE { version 0, community, GetRequest { id 1, 0, 0, { { oid, NULL } } } }
+    std::vector<uint8_t> oid = {0x2B, 6, 1, 4, 1, 11, 2, 3, 9, 1, 1, 7, 0};
+    std::vector<uint8_t> bind = {0x30, static_cast<uint8_t>(oid.size() + 4), 0x06, static_cast<uint8_t>(oid.size())};
+    bind.insert(bind.end(), oid.begin(), oid.end());
+    bind.insert(bind.end(), {0x05, 0x00});
+    std::vector<uint8_t> pdu = {0x02, 1, 1, 0x02, 1, 0, 0x02, 1, 0, 0x30, static_cast<uint8_t>(bind.size())};
+    pdu.insert(pdu.end(), bind.begin(), bind.end());
+    std::vector<uint8_t> body = {0x02, 1, 0, 0x04, static_cast<uint8_t>(community.size())};
+    body.insert(body.end(), community.begin(), community.end());
+    body.push_back(0xA0);
+    body.push_back(static_cast<uint8_t>(pdu.size()));
+    body.insert(body.end(), pdu.begin(), pdu.end());
+    std::vector<uint8_t> message = {0x30, static_cast<uint8_t>(body.size())};
+    message.insert(message.end(), body.begin(), body.end());
+
+    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    timeval timeout {0, 200000};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    ::sendto(fd, message.data(), message.size(), 0, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    uint8_t reply[512];
+    ssize_t n = ::recv(fd, reply, sizeof reply, 0);
+    ::close(fd);
+    return n > 0;
+}
+
+pid_t spawn(
+    const std::vector<std::string>& arguments, const std::vector<std::string>& environment, const fs::path& output)
+{
+    pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    for (const std::string& setting : environment)
+        ::putenv(const_cast<char*>(setting.c_str()));
+    FILE* log = std::fopen(output.c_str(), "a");
+    if (log) {
+        ::dup2(fileno(log), 1);
+        ::dup2(fileno(log), 2);
+    }
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+}
+
+void stop(pid_t& pid)
+{
+    if (pid <= 0) return;
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    pid = -1;
+}
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+ObjectAnswer ExecuteObjectRequest(CStatusMechanism& mechanism, uint8_t command, std::vector<uint8_t> identifier,
+    std::vector<uint8_t> value, uint8_t type, CTrapNotifier* notifier)
+{
+    CBusRequest request(nullptr, 0, 1024, &mechanism, nullptr, notifier, eBusRequest_Object);
+    ObjectAnswer answer;
+    if (!BuildObjectRequest(request, command, identifier, value, type)) return answer;
+    answer.done = mechanism.Execute(request);
+    kv::platform::ByteReader reader({request.Payload(), request.PayloadLength()});
+    PMLObjectRequest record;
+    if (!GetPMLObjectRequest(reader, record)) return answer;
+    answer.status = record.valueLength;
+    if (record.valueLength > 0 && static_cast<size_t>(record.valueLength) <= record.value.size())
+        answer.value.assign(record.value.begin(), record.value.begin() + record.valueLength);
+    return answer;
+}
+
+fs::path WritePrinterFixture(const fs::path& directory)
+{
+    fs::path path = directory / "printer.fixture";
+    std::ofstream out(path);
+    out << "# The model, the status word, a writable setting and a trap object of a Quillmark.\n"
+           "deviceid MFG:Korvane;MDL:Quillmark Q80;CMD:PJL,PML;\n"
+           "1.1.3.2 text Quillmark Q80\n"
+           "1.1.2.4 bitset 5\n"
+           "1.1.2.6 enum 4\n"
+           "1.4.1.5.1.1 enum 2\n"
+           "1.4.1.2.19 binary 00 01 02 80\n";
+    return path;
+}
+
+SnmpAgent::SnmpAgent(const fs::path& directory, const std::string& readCommunity) : m_directory(directory)
+{
+    if (::access(kSnmpd, X_OK) != 0) {
+        m_error = std::string(kSnmpd) + " is not installed (scripts/install-deps.sh installs snmpd)";
+        return;
+    }
+    fs::create_directories(directory / "state");
+    fs::path fixture = WritePrinterFixture(directory);
+    int port = freeUdpPort();
+    {
+        std::ofstream config(directory / "snmpd.conf");
+        config << "rocommunity " << readCommunity << " 127.0.0.1\n"
+               << "rwcommunity tangerow 127.0.0.1\n"
+               << "pass_persist .1.3.6.1.4.1.11.2.3.9 " << PMLSIM_PATH << " snmp-pass " << fixture.string() << " "
+               << (directory / "sets.log").string() << "\n";
+    }
+    std::string endpoint = "udp:127.0.0.1:" + std::to_string(port);
+    m_pid = spawn({kSnmpd, "-f", "-Lo", "-C", "-c", (directory / "snmpd.conf").string(), "-I",
+                      "-smux,mteTrigger,mteTriggerConf", endpoint},
+        {"SNMP_PERSISTENT_DIR=" + (directory / "state").string(), "SNMPCONFPATH=" + directory.string(),
+            "MIBS=", "MIBDIRS=" + (directory / "mibs").string()},
+        directory / "snmpd.log");
+    auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+    while (!agentAnswers(port, readCommunity)) {
+        int status = 0;
+        if (::waitpid(m_pid, &status, WNOHANG) == m_pid || std::chrono::steady_clock::now() > deadline) {
+            m_pid = -1;
+            m_error = "snmpd did not start: " + readFile(directory / "snmpd.log");
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ::setenv("KV_HOST_SNMP_PORT", std::to_string(port).c_str(), 1);
+}
+
+SnmpAgent::~SnmpAgent()
+{
+    stop(m_pid);
+    ::unsetenv("KV_HOST_SNMP_PORT");
+}
+
+std::string SnmpAgent::SetsLog() const { return readFile(m_directory / "sets.log"); }
+
+PrinterSimulator::PrinterSimulator(const fs::path& fixture, const std::string& device, int status) : m_device(device)
+{
+    fs::path devicePath = kv::platform::stateRoot() / "devices" / device;
+    m_pid = spawn({PMLSIM_PATH, "serve", "--device", device, "--status", std::to_string(status), fixture.string()}, {},
+        fixture.parent_path() / "pmlsim.log");
+    auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+    while (!fs::exists(devicePath)) {
+        int exit = 0;
+        if (::waitpid(m_pid, &exit, WNOHANG) == m_pid || std::chrono::steady_clock::now() > deadline) {
+            stop(m_pid);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+PrinterSimulator::~PrinterSimulator() { stop(m_pid); }
+
+bool PrinterSimulator::Control(const std::string& command) const
+{
+    std::string line = std::string(PMLSIM_PATH) + " " + command + " --device " + m_device + " > /dev/null";
+    return std::system(line.c_str()) == 0;
+}
+
+std::string PrinterSimulator::Received() const
+{
+    return readFile(kv::platform::stateRoot() / "pmlsim" / m_device / "received.log");
+}
+
+}  // namespace kv::test

@@ -1,0 +1,70 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+class CStatusMechanism;
+class CTrapNotifier;
+
+namespace kv::test {
+
+// One object request performed by the mechanism on this thread: whether it
+// was done, the status the mechanism left in the record (the value length or
+// a negative status) and the value.
+struct ObjectAnswer {
+    bool done = false;
+    int32_t status = 0;
+    std::vector<uint8_t> value;
+};
+ObjectAnswer ExecuteObjectRequest(CStatusMechanism& mechanism, uint8_t command, std::vector<uint8_t> identifier,
+    std::vector<uint8_t> value, uint8_t type, CTrapNotifier* notifier = nullptr);
+
+// The PML objects both simulated printers answer.
+std::filesystem::path WritePrinterFixture(const std::filesystem::path& directory);
+
+// snmpd on 127.0.0.1 at a free UDP port, with its own configuration and state
+// under directory, answering the PML objects of the fixture through pmlsim
+// under the printers' prefix: reads with readCommunity only, sets with the
+// write community "tangerow". Points the host setting SNMP_PORT at it. Stopped
+// by the destructor.
+class SnmpAgent {
+public:
+    SnmpAgent(const std::filesystem::path& directory, const std::string& readCommunity);
+    ~SnmpAgent();
+    SnmpAgent(const SnmpAgent&) = delete;
+    SnmpAgent& operator=(const SnmpAgent&) = delete;
+
+    // Empty when the agent runs, else why it does not.
+    const std::string& Error() const { return m_error; }
+    // The sets the agent applied, one "OID TYPE HEX" line each.
+    std::string SetsLog() const;
+
+private:
+    std::filesystem::path m_directory;
+    pid_t m_pid = -1;
+    std::string m_error;
+};
+
+// pmlsim serving the port device name (KVProtocol0 is LPT1's) under the
+// current KV_ROOT. Stopped by the destructor.
+class PrinterSimulator {
+public:
+    PrinterSimulator(const std::filesystem::path& fixture, const std::string& device = "KVProtocol0", int status = 4);
+    ~PrinterSimulator();
+    PrinterSimulator(const PrinterSimulator&) = delete;
+    PrinterSimulator& operator=(const PrinterSimulator&) = delete;
+
+    bool Running() const { return m_pid > 0; }
+    // Runs "pmlsim COMMAND" against this simulator; true when it answered ok.
+    bool Control(const std::string& command) const;
+    // What the simulator received, one line per request.
+    std::string Received() const;
+
+private:
+    std::string m_device;
+    pid_t m_pid = -1;
+};
+
+}  // namespace kv::test

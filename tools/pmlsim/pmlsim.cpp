@@ -1,0 +1,536 @@
+// pmlsim: a simulated printer.
+//   pmlsim serve [--device NAME] [--mib TYPE] [--status N] FIXTURE
+//       answers on the port device NAME (default KVProtocol0, the device of
+//       LPT1) under $KV_ROOT/devices: the device-ID, status and reset
+//       controls, and PML get, set and trap (un)registration for the objects
+//       of the MIB table TYPE (default 256) that FIXTURE gives values
+//   pmlsim trap [--device NAME] OBJECT VALUE     pushes a trap of one object
+//   pmlsim outcome [--device NAME] OBJECT CODE   replies to OBJECT carry the
+//       outcome CODE (hex); 0 answers normally again
+//   pmlsim malformed [--device NAME]             the next reply is malformed
+//   pmlsim status [--device NAME] N              the port status byte
+//   pmlsim stop [--device NAME]
+//   pmlsim snmp-pass FIXTURE LOG
+//       an snmpd pass_persist handler for the PML objects of FIXTURE under the
+//       printers' enterprise prefix, and the device ID; sets are applied and
+//       appended to LOG as "OID TYPE VALUE" lines
+// Everything received on the device is appended to
+// $KV_ROOT/pmlsim/NAME/received.log, one "write HEX" or "control CODE HEX"
+// line per request.
+#include "platform/files/PathMapping.h"
+#include "platform/files/PortDevice.h"
+#include "platform/host/StateRoot.h"
+#include "toolbox/bus/pml/MibTables.h"
+#include "toolbox/bus/pml/PMLElement.h"
+#include "toolbox/bus/pml/PMLTypes.h"
+#include "tools/pmlsim/PmlFixture.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <poll.h>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kPmlPrefix = ".1.3.6.1.4.1.11.2.3.9.4.2.";
+constexpr const char* kDeviceIdOid = ".1.3.6.1.4.1.11.2.3.9.1.1.7.0";
+constexpr uint8_t kUnknownObject = 0x80;
+constexpr size_t kMaxRequest = 1u << 16;
+
+struct Options {
+    std::string device = "KVProtocol0";
+    uint32_t mib = 256;
+    int status = 4;
+    std::vector<std::string> arguments;
+};
+
+fs::path controlPath(const std::string& device)
+{
+    return kv::platform::statePath("pmlsim/" + device + "/control.sock");
+}
+fs::path logPath(const std::string& device) { return kv::platform::statePath("pmlsim/" + device + "/received.log"); }
+
+int listenOn(const fs::path& path)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (path.native().size() >= sizeof address.sun_path) return -1;
+    std::strcpy(address.sun_path, path.c_str());
+    ::unlink(path.c_str());
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 8) != 0) {
+        if (fd >= 0) ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+int connectTo(const fs::path& path)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (path.native().size() >= sizeof address.sun_path) return -1;
+    std::strcpy(address.sun_path, path.c_str());
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool readAll(int fd, uint8_t* data, size_t length)
+{
+    while (length) {
+        ssize_t n = ::read(fd, data, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        length -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool writeAll(int fd, const uint8_t* data, size_t length)
+{
+    while (length) {
+        ssize_t n = ::send(fd, data, length, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        length -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+uint32_t get32(const uint8_t* in) { return in[0] | in[1] << 8 | in[2] << 16 | static_cast<uint32_t>(in[3]) << 24; }
+
+void put32(std::vector<uint8_t>& out, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+void putElement(std::vector<uint8_t>& out, uint8_t type, const std::vector<uint8_t>& data)
+{
+    std::vector<uint8_t> element(PMLElementSize(data.size()));
+    uint8_t* at = element.data();
+    if (PutPMLElement(type, data.data(), data.size(), at, element.data() + element.size()))
+        out.insert(out.end(), element.begin(), element.end());
+}
+
+class Printer {
+public:
+    Printer(Options options, PmlFixture fixture) : m_options(std::move(options)), m_fixture(std::move(fixture))
+    {
+        const MibTable& table = GetMibTable(m_options.mib);
+        for (const PMLObjectDescriptor& row : table.rows)
+            if (row.IsPresent() && row.identifierLength > 2)
+                m_objects.emplace(row.identifier.begin() + 2, row.identifier.begin() + row.identifierLength);
+        m_log.open(logPath(m_options.device), std::ios::app);
+    }
+
+    // One device request; false when the connection is to be closed.
+    bool ServeDevice(int fd)
+    {
+        uint8_t header[13];
+        if (!readAll(fd, header, sizeof header)) return false;
+        uint32_t code = get32(header + 1), capacity = get32(header + 5), length = get32(header + 9);
+        if (length > kMaxRequest) return false;
+        std::vector<uint8_t> input(length);
+        if (length && !readAll(fd, input.data(), length)) return false;
+        bool ok = true;
+        std::vector<uint8_t> output;
+        switch (header[0]) {
+        case ePortOp_Read:
+            if (!m_outbox.empty() && m_outbox.front().size() <= capacity) {
+                output = std::move(m_outbox.front());
+                m_outbox.pop_front();
+            }
+            break;
+        case ePortOp_Write:
+            Log("write " + HexOf(input.data(), input.size()));
+            Receive(input);
+            put32(output, length);
+            break;
+        case ePortOp_Control:
+            Log("control " + Hex32(code) + " " + HexOf(input.data(), input.size()));
+            ok = Control(code, output);
+            if (output.size() > capacity) output.resize(capacity);
+            break;
+        default:
+            return false;
+        }
+        std::vector<uint8_t> reply {static_cast<uint8_t>(ok ? 1 : 0)};
+        put32(reply, static_cast<uint32_t>(output.size()));
+        reply.insert(reply.end(), output.begin(), output.end());
+        return writeAll(fd, reply.data(), reply.size());
+    }
+
+    // One control line; the answer line.
+    std::string ServeControl(const std::string& line, bool& stop)
+    {
+        std::istringstream in(line);
+        std::string command, object, value;
+        in >> command >> object >> value;
+        if (command == "trap") {
+            std::vector<uint8_t> identifier = IdentifierOf(object);
+            if (identifier.empty() || value.empty()) return "error: trap OBJECT VALUE";
+            std::vector<uint8_t> message {ePMLCommand_Trap};
+            putElement(message, ePMLType_ObjectId, identifier);
+            putElement(message, ePMLType_Enumeration, PmlIntegerBytes(std::stoll(value), false));
+            m_outbox.push_back(message);
+            return "ok";
+        }
+        if (command == "outcome") {
+            std::vector<uint8_t> identifier = IdentifierOf(object);
+            if (identifier.empty() || value.empty()) return "error: outcome OBJECT CODE";
+            uint8_t code = static_cast<uint8_t>(std::stoul(value, nullptr, 16));
+            if (code)
+                m_outcomes[identifier] = code;
+            else
+                m_outcomes.erase(identifier);
+            return "ok";
+        }
+        if (command == "malformed") {
+            m_malformed = true;
+            return "ok";
+        }
+        if (command == "status" && !object.empty()) {
+            m_options.status = std::stoi(object);
+            return "ok";
+        }
+        if (command == "stop") {
+            stop = true;
+            return "ok";
+        }
+        return "error: unknown command";
+    }
+
+private:
+    static std::string Hex32(uint32_t value)
+    {
+        char text[16];
+        std::snprintf(text, sizeof text, "%X", value);
+        return text;
+    }
+
+    void Log(const std::string& line)
+    {
+        m_log << line << '\n';
+        m_log.flush();
+    }
+
+    bool Control(uint32_t code, std::vector<uint8_t>& output)
+    {
+        switch (code) {
+        case 0x182000: {  // the device ID after its big-endian length, which counts itself
+            const std::string& id = m_fixture.DeviceId();
+            size_t total = id.size() + 2;
+            output = {static_cast<uint8_t>(total >> 8), static_cast<uint8_t>(total)};
+            output.insert(output.end(), id.begin(), id.end());
+            return true;
+        }
+        case 0x182008:
+            output = {static_cast<uint8_t>(m_options.status)};
+            return true;
+        case 0x182010:
+            output = {1};
+            return true;
+        case 0x182014:
+            output = {1, 0, 0, 0};
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    void Receive(const std::vector<uint8_t>& message)
+    {
+        if (message.empty() || message[0] == ePMLCommand_TrapAck) return;
+        uint8_t command = message[0];
+        const uint8_t* in = message.data() + 1;
+        const uint8_t* end = message.data() + message.size();
+        PMLElement id, value;
+        if (!GetPMLElement(in, end, id) || id.type != ePMLType_ObjectId) return Reply(command, 0x80, {}, nullptr);
+        std::vector<uint8_t> identifier(id.data, id.data + id.length);
+        bool hasValue = command == ePMLCommand_Set && GetPMLElement(in, end, value);
+        if (m_malformed) {
+            m_malformed = false;
+            m_outbox.push_back({static_cast<uint8_t>(command | 0x80), 0x00, 0x00});
+            return;
+        }
+        if (auto it = m_outcomes.find(identifier); it != m_outcomes.end())
+            return Reply(command, it->second, identifier, nullptr);
+        const PmlValue* current = m_fixture.Find(identifier);
+        if (!m_objects.count(identifier) || !current) return Reply(command, kUnknownObject, identifier, nullptr);
+        if (command == ePMLCommand_Set) {
+            if (!hasValue) return Reply(command, kUnknownObject, identifier, nullptr);
+            m_fixture.Store(identifier, {value.type, std::vector<uint8_t>(value.data, value.data + value.length)});
+            current = m_fixture.Find(identifier);
+        }
+        Reply(command, 0x00, identifier, current);
+    }
+
+    void Reply(uint8_t command, uint8_t outcome, const std::vector<uint8_t>& identifier, const PmlValue* value)
+    {
+        std::vector<uint8_t> reply {static_cast<uint8_t>(command | 0x80), outcome};
+        putElement(reply, ePMLType_ObjectId, identifier);
+        if (value)
+            putElement(reply, value->type, value->bytes);
+        else
+            putElement(reply, ePMLType_NoValue, {});
+        m_outbox.push_back(reply);
+    }
+
+    Options m_options;
+    PmlFixture m_fixture;
+    std::set<std::vector<uint8_t>> m_objects;
+    std::map<std::vector<uint8_t>, uint8_t> m_outcomes;
+    std::deque<std::vector<uint8_t>> m_outbox;
+    bool m_malformed = false;
+    std::ofstream m_log;
+};
+
+std::optional<PmlFixture> loadFixture(const std::string& path)
+{
+    std::string error;
+    std::optional<PmlFixture> fixture = PmlFixture::Load(path, error);
+    if (!fixture) std::fprintf(stderr, "pmlsim: %s\n", error.c_str());
+    return fixture;
+}
+
+int serve(const Options& options)
+{
+    if (options.arguments.size() != 1) {
+        std::fprintf(stderr, "pmlsim serve [--device NAME] [--mib TYPE] [--status N] FIXTURE\n");
+        return 2;
+    }
+    std::optional<PmlFixture> fixture = loadFixture(options.arguments[0]);
+    if (!fixture) return 1;
+    std::optional<fs::path> devicePath = kv::platform::hostPathOf("\\\\.\\" + options.device);
+    if (!devicePath) {
+        std::fprintf(stderr, "pmlsim: not a device name: %s\n", options.device.c_str());
+        return 2;
+    }
+    fs::create_directories(devicePath->parent_path());
+    Printer printer(options, std::move(*fixture));
+    int control = listenOn(controlPath(options.device));
+    // The device socket appears last: a client that finds it finds a printer
+    // ready to answer.
+    int device = listenOn(*devicePath);
+    if (device < 0 || control < 0) {
+        std::fprintf(stderr, "pmlsim: cannot listen on %s\n", devicePath->c_str());
+        return 1;
+    }
+    std::vector<pollfd> fds {{device, POLLIN, 0}, {control, POLLIN, 0}};
+    std::set<int> controlClients;
+    bool stop = false;
+    while (!stop) {
+        if (::poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        std::vector<pollfd> next(fds.begin(), fds.begin() + 2);
+        for (size_t i = 0; i < fds.size(); ++i) {
+            pollfd& p = fds[i];
+            if (i < 2) {
+                if (p.revents & POLLIN) {
+                    int client = ::accept4(p.fd, nullptr, nullptr, SOCK_CLOEXEC);
+                    if (client >= 0) {
+                        next.push_back({client, POLLIN, 0});
+                        if (i == 1) controlClients.insert(client);
+                    }
+                }
+                continue;
+            }
+            bool keep = true;
+            if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
+                if (controlClients.count(p.fd)) {
+                    char buffer[512];
+                    ssize_t n = ::read(p.fd, buffer, sizeof buffer - 1);
+                    if (n > 0) {
+                        buffer[n] = 0;
+                        std::string answer = printer.ServeControl(buffer, stop) + "\n";
+                        writeAll(p.fd, reinterpret_cast<const uint8_t*>(answer.data()), answer.size());
+                    }
+                    keep = false;
+                } else {
+                    keep = printer.ServeDevice(p.fd);
+                }
+            }
+            if (keep) {
+                next.push_back({p.fd, POLLIN, 0});
+            } else {
+                controlClients.erase(p.fd);
+                ::close(p.fd);
+            }
+        }
+        fds = std::move(next);
+    }
+    ::unlink(devicePath->c_str());
+    ::unlink(controlPath(options.device).c_str());
+    return 0;
+}
+
+int sendControl(const Options& options, const std::string& line)
+{
+    int fd = connectTo(controlPath(options.device));
+    if (fd < 0) {
+        std::fprintf(stderr, "pmlsim: no simulator serves %s\n", options.device.c_str());
+        return 1;
+    }
+    writeAll(fd, reinterpret_cast<const uint8_t*>(line.data()), line.size());
+    ::shutdown(fd, SHUT_WR);
+    std::string answer;
+    char buffer[256];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        answer.append(buffer, static_cast<size_t>(n));
+    ::close(fd);
+    std::fputs(answer.c_str(), stdout);
+    return answer.starts_with("ok") ? 0 : 1;
+}
+
+// The PML identifier of a full OID under the PML prefix with its ".0".
+std::vector<uint8_t> pmlIdentifierOf(const std::string& oid)
+{
+    std::string prefix = kPmlPrefix;
+    if (!oid.starts_with(prefix) || !oid.ends_with(".0")) return {};
+    return IdentifierOf(oid.substr(prefix.size(), oid.size() - prefix.size() - 2));
+}
+
+void answerGet(const PmlFixture& fixture, const std::string& oid)
+{
+    if (oid == kDeviceIdOid) {
+        std::cout << oid << "\nstring\n" << fixture.DeviceId() << std::endl;
+        return;
+    }
+    const PmlValue* value = fixture.Find(pmlIdentifierOf(oid));
+    if (!value) {
+        std::cout << "NONE" << std::endl;
+        return;
+    }
+    if (value->type == ePMLType_Text || value->type == ePMLType_Binary) {
+        std::cout << oid << "\noctet\n" << HexOf(value->bytes.data(), value->bytes.size()) << std::endl;
+        return;
+    }
+    int64_t integer = 0;
+    const uint8_t* in = value->bytes.data();
+    (void)GetPMLInteger(
+        in, in + value->bytes.size(), value->bytes.size(), value->type == ePMLType_SignedInteger, integer);
+    std::cout << oid << "\ninteger\n" << integer << std::endl;
+}
+
+// snmpd hands a set's octet string to a pass_persist script as hex pairs in
+// double quotes, and a string as its text.
+std::vector<uint8_t> setBytes(const std::string& type, std::string value)
+{
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    if (type == "string") return std::vector<uint8_t>(value.begin(), value.end());
+    return BytesOfHex(value);
+}
+
+int snmpPass(const Options& options)
+{
+    if (options.arguments.size() != 2) {
+        std::fprintf(stderr, "pmlsim snmp-pass FIXTURE LOG\n");
+        return 2;
+    }
+    std::optional<PmlFixture> fixture = loadFixture(options.arguments[0]);
+    if (!fixture) return 1;
+    std::ofstream log(options.arguments[1], std::ios::app);
+    std::string command;
+    while (std::getline(std::cin, command)) {
+        if (command == "PING") {
+            std::cout << "PONG" << std::endl;
+        } else if (command == "get") {
+            std::string oid;
+            std::getline(std::cin, oid);
+            answerGet(*fixture, oid);
+        } else if (command == "getnext") {
+            std::string oid;
+            std::getline(std::cin, oid);
+            std::cout << "NONE" << std::endl;
+        } else if (command == "set") {
+            std::string oid, typed;
+            std::getline(std::cin, oid);
+            std::getline(std::cin, typed);
+            std::string type = typed.substr(0, typed.find(' '));
+            std::string value = typed.size() > type.size() ? typed.substr(type.size() + 1) : std::string();
+            std::vector<uint8_t> identifier = pmlIdentifierOf(oid);
+            const PmlValue* current = fixture->Find(identifier);
+            if (!current) {
+                std::cout << "not-writable" << std::endl;
+                continue;
+            }
+            try {
+                if (type == "integer") {
+                    PmlValue next {current->type, PmlIntegerBytes(std::stoll(value), true)};
+                    fixture->Store(identifier, next);
+                } else {
+                    fixture->Store(identifier, {current->type, setBytes(type, value)});
+                }
+            } catch (...) {
+                std::cout << "wrong-value" << std::endl;
+                continue;
+            }
+            const PmlValue* stored = fixture->Find(identifier);
+            log << oid << ' ' << type << ' ' << HexOf(stored->bytes.data(), stored->bytes.size()) << std::endl;
+            std::cout << "DONE" << std::endl;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "pmlsim serve|trap|outcome|malformed|status|stop|snmp-pass ...\n");
+        return 2;
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    std::string mode = argv[1];
+    Options options;
+    for (int i = 2; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--device" && i + 1 < argc)
+            options.device = argv[++i];
+        else if (arg == "--mib" && i + 1 < argc)
+            options.mib = static_cast<uint32_t>(std::stoul(argv[++i]));
+        else if (arg == "--status" && i + 1 < argc)
+            options.status = std::stoi(argv[++i]);
+        else
+            options.arguments.push_back(arg);
+    }
+    try {
+        if (mode == "serve") return serve(options);
+        if (mode == "snmp-pass") return snmpPass(options);
+        std::string line = mode;
+        for (const std::string& arg : options.arguments)
+            line += " " + arg;
+        if (mode == "trap" || mode == "outcome" || mode == "malformed" || mode == "status" || mode == "stop")
+            return sendControl(options, line);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "pmlsim: %s\n", e.what());
+        return 1;
+    }
+    std::fprintf(stderr, "pmlsim: unknown command %s\n", mode.c_str());
+    return 2;
+}
