@@ -9,6 +9,7 @@ packages=(
   libsnmp-dev snmpd
   pkg-config libfreetype-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core
   ccache
+  imagemagick
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -151,4 +151,7 @@ inline constexpr RWClassID GReverseFilter = 1109;
 inline constexpr RWClassID GManualDuplexFilter = 1110;
 inline constexpr RWClassID GBackCoverFilter = 1111;
 
+inline constexpr RWClassID GColor = 51;
+inline constexpr RWClassID GPaint = 151;
+
 }  // namespace ClassID

@@ -2,6 +2,7 @@
 
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MClassRegistration.h"
+#include "engine/foundation/StreamBytes.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWSizeCounter.h"
 #include "platform/rw/RWvistream.h"
@@ -14,25 +15,6 @@
 namespace {
 
 const MClassRegistrationOf<GBinaryData> kRegistration("GBinaryData");
-
-void putBlock(RWvostream& stream, const uint8_t* data, uint32_t n)
-{
-    stream.putBytes(reinterpret_cast<const char*>(data), n);
-}
-
-void putBlock(RWFile& file, const uint8_t* data, uint32_t n)
-{
-    if (!file.Write(reinterpret_cast<const char*>(data), n)) file.setFail("write failed");
-}
-
-void putBlock(RWSizeCounter& counter, const uint8_t* data, uint32_t n)
-{
-    (void)counter.Write(reinterpret_cast<const char*>(data), n);
-}
-
-void getBlock(RWvistream& stream, uint8_t* data, uint32_t n) { stream.getBytes(reinterpret_cast<char*>(data), n); }
-
-void getBlock(RWFile& file, uint8_t* data, uint32_t n) { (void)file.Read(reinterpret_cast<char*>(data), n); }
 
 }  // namespace
 

@@ -1,6 +1,8 @@
 #include "engine/foundation/GObjectTable.h"
 
 #include "engine/foundation/MPersistentObject.h"
+#include "engine/graphics/GNoBrush.h"
+#include "engine/graphics/GNoPen.h"
 
 #include <iterator>
 
@@ -109,6 +111,10 @@ MPersistentObject* GObjectTable::copyFromC(int32_t key) { return copyOf(m_c, key
 MPersistentObject* GObjectTable::entryInC(int32_t key) { return m_c.entry(key).object.get(); }
 
 MPersistentObject* GObjectTable::entryInA(int32_t key) { return m_a.entry(key).object.get(); }
+
+GNoBrush* GObjectTable::newNoBrush() { return new GNoBrush; }
+
+GNoPen* GObjectTable::newNoPen() { return new GNoPen; }
 
 void GObjectTable::clear()
 {

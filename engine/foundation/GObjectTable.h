@@ -13,6 +13,9 @@ class MPersistentObject;
 // generation counter. Each table has 64 buckets; a key's bucket is the key
 // taken unsigned, shifted right by 3, modulo 64. A derived registry binds the
 // objects of the second table to their owner through the hooks below.
+class GNoBrush;
+class GNoPen;
+
 class GObjectTable {
 public:
     explicit GObjectTable(uint32_t owner);
@@ -43,6 +46,9 @@ public:
     // empty entry.
     virtual MPersistentObject* entryInC(int32_t key);
     virtual MPersistentObject* entryInA(int32_t key);
+    // A new no-brush or no-pen attribute, owned by the caller.
+    [[nodiscard]] virtual GNoBrush* newNoBrush();
+    [[nodiscard]] virtual GNoPen* newNoPen();
     virtual void clear();
     // 1 when the key has an entry, even an empty one.
     virtual int containsInB(int32_t key) const;

@@ -1,0 +1,36 @@
+#include "engine/graphics/GNoBrush.h"
+
+#include "engine/device/GPeripheral.h"
+#include "engine/foundation/MClassRegistration.h"
+#include "platform/rw/RWFile.h"
+#include "platform/rw/RWvistream.h"
+#include "platform/rw/RWvostream.h"
+
+namespace {
+
+const MClassRegistrationOf<GNoBrush> kRegistration("GNoBrush");
+
+}  // namespace
+
+uint16_t GNoBrush::sendTo(GPeripheral* peripheral) { return peripheral->visitNoBrush(this); }
+
+bool GNoBrush::isEquivalent(const MPersistentObject* other) const
+{
+    return other != nullptr && other->isA() == isA() && GGraphicAttribute::isEquivalent(other);
+}
+
+template <class Sink>
+void GNoBrush::saveFields(Sink& sink) const
+{
+    sink << version();
+}
+
+// The version word is read and not tested: the class has no fields.
+template <class Source>
+void GNoBrush::restoreFields(Source& source)
+{
+    uint32_t stored = 0;
+    source >> stored;
+}
+
+template class MPersistentClass<GNoBrush, GBrush, ClassID::GNoBrush>;

@@ -1,0 +1,31 @@
+#include "engine/graphics/GNoPen.h"
+
+#include "engine/device/GPeripheral.h"
+#include "engine/foundation/MClassRegistration.h"
+#include "platform/rw/RWFile.h"
+#include "platform/rw/RWvistream.h"
+#include "platform/rw/RWvostream.h"
+
+namespace {
+
+const MClassRegistrationOf<GNoPen> kRegistration("GNoPen");
+
+}  // namespace
+
+uint16_t GNoPen::sendTo(GPeripheral* peripheral) { return peripheral->visitNoPen(this); }
+
+template <class Sink>
+void GNoPen::saveFields(Sink& sink) const
+{
+    sink << version();
+}
+
+// The version word is read and not tested: the class has no fields.
+template <class Source>
+void GNoPen::restoreFields(Source& source)
+{
+    uint32_t stored = 0;
+    source >> stored;
+}
+
+template class MPersistentClass<GNoPen, GPen, ClassID::GNoPen>;
