@@ -36,10 +36,6 @@ RWCString narrowOf(const RWWString& wide)
     return narrow;
 }
 
-// An empty holder written through the recursive store: its class ID and a
-// reference to the nil object.
-constexpr RWspace kEmptyHolderSize = 2 + 6;
-
 }  // namespace
 
 GPeripheralProxy::GPeripheralProxy() = default;
