@@ -29,3 +29,18 @@ function(kv_add_fuzzer name)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${F_LIBS})
 endfunction()
+
+# kv_add_benchmark(NAME SOURCES src... LIBS lib...)
+# A Google Benchmark program in bench/. The tests run each one once, for a
+# single short round, so that a benchmark that no longer builds or crashes is
+# seen; the figures come from running the program by hand.
+function(kv_add_benchmark name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  if(NOT KV_BENCH)
+    return()
+  endif()
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark_main Threads::Threads)
+  add_test(NAME ${name}_runs COMMAND ${name} --benchmark_min_time=0.0001)
+  set_tests_properties(${name}_runs PROPERTIES LABELS bench TIMEOUT 300)
+endfunction()
