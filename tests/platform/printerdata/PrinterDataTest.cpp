@@ -5,10 +5,12 @@
 #include "platform/registry/Registry.h"
 
 #include "tests/support/ChildProcesses.h"
+#include "tests/support/StoreFiles.h"
 #include "tests/support/TempStateRoot.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -188,6 +190,50 @@ TEST_F(PrinterDataTest, AnotherProcessReadsWhatOneWrote)
     EXPECT_EQ(GetPrinterDataA(m_printer, "Model_Name", &type, reinterpret_cast<BYTE*>(text), 4, &needed),
         DWORD(ERROR_SUCCESS));
     EXPECT_EQ(std::string(text, needed), "KV");
+}
+
+// The printer's data file, made by storing a first value.
+std::filesystem::path printerDataFile(const std::filesystem::path& root)
+{
+    EXPECT_EQ(PrinterDataStore("KV Color 1200").set(u"first", REG_DWORD, dword(1)), ERROR_SUCCESS);
+    for (const std::string& name : kv::test::filesNamed((root / "printerdata").string(), ".pdata"))
+        if (name.ends_with(".pdata")) return root / "printerdata" / name;
+    ADD_FAILURE() << "no printer data file";
+    return {};
+}
+
+// Writers killed at random points: every value a writer saw stored stays,
+// and what killed writers left goes when the data is next opened.
+TEST_F(PrinterDataTest, WritersKilledAtRandomLoseNoStoredValue)
+{
+    constexpr size_t kSize = 4096;
+    const std::filesystem::path dir = printerDataFile(m_root.path()).parent_path();
+    const std::string planted = "LEFT.pdata.tmp." + std::to_string(kv::test::endedProcessId()) + ".12345678";
+    std::ofstream(dir / planted) << "left by a killed writer";
+    std::vector<uint32_t> stored;
+    for (uint32_t round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        std::mt19937 random(round);
+        const uint32_t first = round * 1000;
+        const std::vector<uint32_t> reported = kv::test::runUntilKilled(
+            [&](const kv::test::Reporter& report) {
+                PrinterDataStore store("KV Color 1200");
+                for (uint32_t i = first; i < first + 1000; ++i)
+                    if (store.set(kv::platform::utf8ToUtf16(kv::test::numberedName(i)), REG_BINARY,
+                            kv::test::numberedValue(i, kSize)) == ERROR_SUCCESS)
+                        report(i);
+            },
+            std::chrono::microseconds(2000 + random() % 20000));
+        stored.insert(stored.end(), reported.begin(), reported.end());
+        std::vector<kv::platform::RegistryValue> values;
+        ASSERT_EQ(PrinterDataStore("KV Color 1200").enumerate(values), ERROR_SUCCESS);
+        EXPECT_EQ(kv::test::filesNamed(dir.string(), ".tmp."), std::vector<std::string>());
+        kv::platform::RegistryNode tree;
+        tree.values = std::move(values);
+        for (uint32_t i : stored)
+            EXPECT_TRUE(kv::test::holdsNumberedValue(tree, i, kSize)) << i;
+    }
+    EXPECT_FALSE(stored.empty());
 }
 
 }  // namespace
