@@ -81,7 +81,9 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& file, size
 bool replaceFile(const std::filesystem::path& file, std::string_view content)
 {
     struct stat existing { };
-    mode_t mode = ::stat(file.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : 0600;
+    // The mode of the file replaced, never that of what a link names.
+    const bool kept = ::lstat(file.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+    mode_t mode = kept ? (existing.st_mode & 07777) : 0600;
     std::filesystem::path stem = file;
     stem += std::string(kTemporaryMark) + std::to_string(::getpid());
     std::optional<ExclusiveFile> temp = createExclusiveFile(stem);

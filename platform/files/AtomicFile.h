@@ -29,7 +29,7 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& file, size
 // never a part. The new content is written to a temporary file beside it
 // (created exclusively, named "<file>.tmp.<writer's pid>.<random>") that is
 // then renamed over it; an existing file's permissions are kept, a new file
-// gets 0600.
+// (or one that replaces a link) gets 0600.
 [[nodiscard]] bool replaceFile(const std::filesystem::path& file, std::string_view content);
 
 // Removes the temporary files that replaceFile left in `directory` when its

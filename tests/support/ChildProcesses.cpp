@@ -63,11 +63,16 @@ std::vector<uint32_t> runUntilKilled(const std::function<void(const Reporter& re
         close(channel[0]);
         return reported;
     }
-    std::this_thread::sleep_for(delay);
+    // The delay counts from the first report, so that a slow start on a busy
+    // machine does not end the child before it did anything.
+    uint32_t number = 0;
+    if (read(channel[0], &number, sizeof number) == sizeof number) {
+        reported.push_back(number);
+        std::this_thread::sleep_for(delay);
+    }
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
-    uint32_t number = 0;
     while (read(channel[0], &number, sizeof number) == sizeof number)
         reported.push_back(number);
     close(channel[0]);

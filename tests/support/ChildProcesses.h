@@ -14,11 +14,11 @@ bool runInChildren(int count, const std::function<bool(int index)>& body);
 // Runs body in one forked child and waits for it; true when it exited 0.
 bool runInChild(const std::function<bool()>& body);
 
-// Runs body in a forked child and kills it with SIGKILL after `delay`, unless
-// it ended first; the child is reaped before this returns. The child tells
-// what it has done through `report(number)`, called for example after each
-// committed write: the numbers it reported before it died are answered, in
-// order.
+// Runs body in a forked child and kills it with SIGKILL `delay` after its
+// first report, unless it ended first; the child is reaped before this
+// returns. The child tells what it has done through `report(number)`, called
+// for example after each committed write: the numbers it reported before it
+// died are answered, in order.
 using Reporter = std::function<void(uint32_t)>;
 std::vector<uint32_t> runUntilKilled(const std::function<void(const Reporter& report)>& body,
     std::chrono::microseconds delay);

@@ -282,7 +282,7 @@ TEST_F(ProfileTest, WritersKilledAtRandomLoseNoStoredKey)
                         report(i);
                 }
             },
-            std::chrono::microseconds(2000 + random() % 20000));
+            std::chrono::microseconds(random() % 20000));
         stored.insert(stored.end(), reported.begin(), reported.end());
         char buffer[8];
         GetPrivateProfileStringA("Kill", "k0", "", buffer, sizeof buffer, m_file);  // opens the file

@@ -223,7 +223,7 @@ TEST_F(PrinterDataTest, WritersKilledAtRandomLoseNoStoredValue)
                             kv::test::numberedValue(i, kSize)) == ERROR_SUCCESS)
                         report(i);
             },
-            std::chrono::microseconds(2000 + random() % 20000));
+            std::chrono::microseconds(random() % 20000));
         stored.insert(stored.end(), reported.begin(), reported.end());
         std::vector<kv::platform::RegistryValue> values;
         ASSERT_EQ(PrinterDataStore("KV Color 1200").enumerate(values), ERROR_SUCCESS);

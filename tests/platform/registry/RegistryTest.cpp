@@ -500,7 +500,7 @@ TEST_F(RegistryTest, WritersKilledAtRandomLoseNoStoredValue)
                 for (uint32_t i = first; i < first + 1000; ++i)
                     if (setNumbered(HKEY_LOCAL_MACHINE, i, kSize) == ERROR_SUCCESS) report(i);
             },
-            std::chrono::microseconds(2000 + random() % 20000));
+            std::chrono::microseconds(random() % 20000));
         stored.insert(stored.end(), reported.begin(), reported.end());
         query(HKEY_LOCAL_MACHINE, "v0");  // opens the hive
         EXPECT_EQ(kv::test::filesNamed(dir.string(), ".tmp."), std::vector<std::string>());
