@@ -7,9 +7,9 @@ int main(int argc, char** argv)
 {
     int status = runKvobj(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
     // Output still buffered fails only now, for example on a full device.
-    if (!std::cout.flush() || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    if (status == 0 && (!std::cout.flush() || std::fflush(stdout) != 0 || std::ferror(stdout))) {
         std::cerr << "kvobj: cannot write the output\n";
-        if (status == 0) status = 1;
+        status = 1;
     }
     return status;
 }
