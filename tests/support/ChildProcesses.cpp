@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <random>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -77,6 +78,26 @@ std::vector<uint32_t> runUntilKilled(const std::function<void(const Reporter& re
         reported.push_back(number);
     close(channel[0]);
     return reported;
+}
+
+std::vector<uint32_t> killAtRandom(uint32_t rounds, const std::function<void(uint32_t, const Reporter&)>& step,
+    const std::function<void(const std::vector<uint32_t>& stored)>& check)
+{
+    constexpr uint32_t kNumbersPerRound = 1000;
+    std::vector<uint32_t> stored;
+    for (uint32_t round = 0; round < rounds; ++round) {
+        std::mt19937 random(round);
+        const std::chrono::microseconds delay(random() % 20000);
+        const std::vector<uint32_t> reported = runUntilKilled(
+            [&](const Reporter& report) {
+                for (uint32_t i = round * kNumbersPerRound; i < (round + 1) * kNumbersPerRound; ++i)
+                    step(i, report);
+            },
+            delay);
+        stored.insert(stored.end(), reported.begin(), reported.end());
+        check(stored);
+    }
+    return stored;
 }
 
 int endedProcessId()

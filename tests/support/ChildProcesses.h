@@ -23,6 +23,14 @@ using Reporter = std::function<void(uint32_t)>;
 std::vector<uint32_t> runUntilKilled(const std::function<void(const Reporter& report)>& body,
     std::chrono::microseconds delay);
 
+// A kill test: in each of `rounds` rounds a forked child calls
+// step(number, report) for 1000 numbers of its own (round * 1000 on), and is
+// killed at a random point (0 to 20 ms after its first report, drawn from
+// the round, so every run kills at the same points); then check(stored)
+// runs here with everything reported in all rounds so far. Answers that.
+std::vector<uint32_t> killAtRandom(uint32_t rounds, const std::function<void(uint32_t, const Reporter&)>& step,
+    const std::function<void(const std::vector<uint32_t>& stored)>& check);
+
 // The ID of a process that has ended and been reaped, as a killed writer's.
 int endedProcessId();
 

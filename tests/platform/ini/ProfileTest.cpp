@@ -10,7 +10,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -269,28 +268,20 @@ TEST_F(ProfileTest, WritersKilledAtRandomLoseNoStoredKey)
     const std::filesystem::path dir = m_root.path() / "drives/c/kv";
     const std::string planted = "Ink.ini.tmp." + std::to_string(kv::test::endedProcessId()) + ".abcdef01";
     std::ofstream(dir / planted) << "left by a killed writer";
-    std::vector<uint32_t> stored;
-    for (uint32_t round = 0; round < 12; ++round) {
-        SCOPED_TRACE(round);
-        std::mt19937 random(round);
-        const uint32_t first = round * 1000;
-        const std::vector<uint32_t> reported = kv::test::runUntilKilled(
-            [&](const kv::test::Reporter& report) {
-                for (uint32_t i = first; i < first + 1000; ++i) {
-                    const std::string key = "k" + std::to_string(i);
-                    if (WritePrivateProfileStringA("Kill", key.c_str(), numberedText(i, kSize).c_str(), m_file))
-                        report(i);
-                }
-            },
-            std::chrono::microseconds(random() % 20000));
-        stored.insert(stored.end(), reported.begin(), reported.end());
-        char buffer[8];
-        GetPrivateProfileStringA("Kill", "k0", "", buffer, sizeof buffer, m_file);  // opens the file
-        EXPECT_EQ(kv::test::filesNamed(dir.string(), ".tmp."), std::vector<std::string>());
-        const kv::platform::IniFile ini(fileText(dir / "Ink.ini"));
-        for (uint32_t i : stored)
-            EXPECT_EQ(ini.value("Kill", "k" + std::to_string(i)), numberedText(i, kSize)) << i;
-    }
+    const std::vector<uint32_t> stored = kv::test::killAtRandom(
+        12,
+        [&](uint32_t i, const kv::test::Reporter& report) {
+            const std::string key = "k" + std::to_string(i);
+            if (WritePrivateProfileStringA("Kill", key.c_str(), numberedText(i, kSize).c_str(), m_file)) report(i);
+        },
+        [&](const std::vector<uint32_t>& stored) {
+            char buffer[8];
+            GetPrivateProfileStringA("Kill", "k0", "", buffer, sizeof buffer, m_file);  // opens the file
+            EXPECT_EQ(kv::test::filesNamed(dir.string(), ".tmp."), std::vector<std::string>());
+            const kv::platform::IniFile ini(fileText(dir / "Ink.ini"));
+            for (uint32_t i : stored)
+                EXPECT_EQ(ini.value("Kill", "k" + std::to_string(i)), numberedText(i, kSize)) << i;
+        });
     EXPECT_FALSE(stored.empty());
 }
 

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
@@ -210,29 +209,21 @@ TEST_F(PrinterDataTest, WritersKilledAtRandomLoseNoStoredValue)
     const std::filesystem::path dir = printerDataFile(m_root.path()).parent_path();
     const std::string planted = "LEFT.pdata.tmp." + std::to_string(kv::test::endedProcessId()) + ".12345678";
     std::ofstream(dir / planted) << "left by a killed writer";
-    std::vector<uint32_t> stored;
-    for (uint32_t round = 0; round < 12; ++round) {
-        SCOPED_TRACE(round);
-        std::mt19937 random(round);
-        const uint32_t first = round * 1000;
-        const std::vector<uint32_t> reported = kv::test::runUntilKilled(
-            [&](const kv::test::Reporter& report) {
-                PrinterDataStore store("KV Color 1200");
-                for (uint32_t i = first; i < first + 1000; ++i)
-                    if (store.set(kv::platform::utf8ToUtf16(kv::test::numberedName(i)), REG_BINARY,
-                            kv::test::numberedValue(i, kSize)) == ERROR_SUCCESS)
-                        report(i);
-            },
-            std::chrono::microseconds(random() % 20000));
-        stored.insert(stored.end(), reported.begin(), reported.end());
-        std::vector<kv::platform::RegistryValue> values;
-        ASSERT_EQ(PrinterDataStore("KV Color 1200").enumerate(values), ERROR_SUCCESS);
-        EXPECT_EQ(kv::test::filesNamed(dir.string(), ".tmp."), std::vector<std::string>());
-        kv::platform::RegistryNode tree;
-        tree.values = std::move(values);
-        for (uint32_t i : stored)
-            EXPECT_TRUE(kv::test::holdsNumberedValue(tree, i, kSize)) << i;
-    }
+    const std::vector<uint32_t> stored = kv::test::killAtRandom(
+        12,
+        [](uint32_t i, const kv::test::Reporter& report) {
+            if (PrinterDataStore("KV Color 1200")
+                    .set(kv::platform::utf8ToUtf16(kv::test::numberedName(i)), REG_BINARY,
+                        kv::test::numberedValue(i, kSize)) == ERROR_SUCCESS)
+                report(i);
+        },
+        [&](const std::vector<uint32_t>& stored) {
+            kv::platform::RegistryNode tree;
+            ASSERT_EQ(PrinterDataStore("KV Color 1200").enumerate(tree.values), ERROR_SUCCESS);
+            EXPECT_EQ(kv::test::filesNamed(dir.string(), ".tmp."), std::vector<std::string>());
+            for (uint32_t i : stored)
+                EXPECT_TRUE(kv::test::holdsNumberedValue(tree, i, kSize)) << i;
+        });
     EXPECT_FALSE(stored.empty());
 }
 

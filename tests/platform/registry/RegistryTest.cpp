@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -485,32 +484,25 @@ TEST_F(RegistryTest, AHivePastItsLimitRefusesToGrowButDeletesWork)
 TEST_F(RegistryTest, WritersKilledAtRandomLoseNoStoredValue)
 {
     constexpr size_t kSize = 4096;
-    constexpr uint32_t kRounds = 12;
     const std::filesystem::path dir = m_root.path() / "registry";
     std::filesystem::create_directories(dir);
     const std::string planted = "machine.hive.tmp." + std::to_string(kv::test::endedProcessId()) + ".00000000";
     std::ofstream(dir / planted) << "left by a killed writer";
-    std::vector<uint32_t> stored;
-    for (uint32_t round = 0; round < kRounds; ++round) {
-        SCOPED_TRACE(round);
-        std::mt19937 random(round);
-        const uint32_t first = round * 1000;
-        const std::vector<uint32_t> reported = kv::test::runUntilKilled(
-            [&](const kv::test::Reporter& report) {
-                for (uint32_t i = first; i < first + 1000; ++i)
-                    if (setNumbered(HKEY_LOCAL_MACHINE, i, kSize) == ERROR_SUCCESS) report(i);
-            },
-            std::chrono::microseconds(random() % 20000));
-        stored.insert(stored.end(), reported.begin(), reported.end());
-        query(HKEY_LOCAL_MACHINE, "v0");  // opens the hive
-        EXPECT_EQ(kv::test::filesNamed(dir.string(), ".tmp."), std::vector<std::string>());
-        EXPECT_EQ(HiveFile(dir / "machine.hive").read([&](const RegistryNode& root) {
-            for (uint32_t i : stored)
-                EXPECT_TRUE(kv::test::holdsNumberedValue(root, i, kSize)) << i;
-            return ERROR_SUCCESS;
-        }),
-            ERROR_SUCCESS);
-    }
+    const std::vector<uint32_t> stored = kv::test::killAtRandom(
+        12,
+        [](uint32_t i, const kv::test::Reporter& report) {
+            if (setNumbered(HKEY_LOCAL_MACHINE, i, kSize) == ERROR_SUCCESS) report(i);
+        },
+        [&](const std::vector<uint32_t>& stored) {
+            query(HKEY_LOCAL_MACHINE, "v0");  // opens the hive
+            EXPECT_EQ(kv::test::filesNamed(dir.string(), ".tmp."), std::vector<std::string>());
+            EXPECT_EQ(HiveFile(dir / "machine.hive").read([&](const RegistryNode& root) {
+                for (uint32_t i : stored)
+                    EXPECT_TRUE(kv::test::holdsNumberedValue(root, i, kSize)) << i;
+                return ERROR_SUCCESS;
+            }),
+                ERROR_SUCCESS);
+        });
     EXPECT_FALSE(stored.empty());
 }
 

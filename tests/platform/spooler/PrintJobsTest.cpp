@@ -6,7 +6,6 @@
 #include "tests/support/FileBytes.h"
 
 #include <filesystem>
-#include <random>
 #include <set>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -396,37 +395,33 @@ TEST_F(PrintJobsTest, WhatADeadWriterLeftEndsOrGoesWhileLiveJobsStay)
 TEST_F(PrintJobsTest, WritersKilledAtRandomLoseNoEndedJob)
 {
     const std::filesystem::path spool = HostConfig::spoolDirectory();
-    std::set<DWORD> ended;
-    for (uint32_t round = 0; round < 12; ++round) {
-        SCOPED_TRACE(round);
-        std::mt19937 random(round);
-        const std::vector<uint32_t> reported = runUntilKilled(
-            [](const Reporter& report) {
-                for (int i = 0; i < 1000; ++i)
-                    if (const DWORD id = spoolJob()) report(id);
-            },
-            std::chrono::microseconds(random() % 20000));
-        ended.insert(reported.begin(), reported.end());
-        HANDLE h = openA("Office");
-        DWORD queued = 0;
-        std::set<std::string> records;
-        for (const SpooledJob& job : SpoolerControl::jobs(u"Office")) {
-            EXPECT_NE(job.state, SpooledJobState::eSpooling) << job.id;
-            queued += job.state == SpooledJobState::eQueued;
-            if (ended.count(job.id)) {
-                EXPECT_EQ(job.state, SpooledJobState::eQueued) << job.id;
-                EXPECT_EQ(text(job.bytes), jobBytes(job.id)) << job.id;
+    const std::vector<uint32_t> ended = killAtRandom(
+        12,
+        [](uint32_t, const Reporter& report) {
+            if (const DWORD id = spoolJob()) report(id);
+        },
+        [&](const std::vector<uint32_t>& stored) {
+            const std::set<DWORD> endedIds(stored.begin(), stored.end());
+            HANDLE h = openA("Office");
+            DWORD queued = 0;
+            std::set<std::string> records;
+            for (const SpooledJob& job : SpoolerControl::jobs(u"Office")) {
+                EXPECT_NE(job.state, SpooledJobState::eSpooling) << job.id;
+                queued += job.state == SpooledJobState::eQueued;
+                if (endedIds.count(job.id)) {
+                    EXPECT_EQ(job.state, SpooledJobState::eQueued) << job.id;
+                    EXPECT_EQ(text(job.bytes), jobBytes(job.id)) << job.id;
+                }
+                records.insert(spooler::jobPaths(job.id).data);
             }
-            records.insert(spooler::jobPaths(job.id).data);
-        }
-        EXPECT_EQ(jobCount(h), queued);
-        EXPECT_TRUE(ClosePrinter(h));
-        EXPECT_EQ(filesNamed(spool.string(), ".tmp."), std::vector<std::string>());
-        for (const std::string& data : filesNamed(spool.string(), ".SPL"))
-            EXPECT_TRUE(records.count((spool / data).string())) << data;
-        for (DWORD id : ended)
-            EXPECT_TRUE(records.count(spooler::jobPaths(id).data)) << id;
-    }
+            EXPECT_EQ(jobCount(h), queued);
+            EXPECT_TRUE(ClosePrinter(h));
+            EXPECT_EQ(filesNamed(spool.string(), ".tmp."), std::vector<std::string>());
+            for (const std::string& data : filesNamed(spool.string(), ".SPL"))
+                EXPECT_TRUE(records.count((spool / data).string())) << data;
+            for (DWORD id : endedIds)
+                EXPECT_TRUE(records.count(spooler::jobPaths(id).data)) << id;
+        });
     EXPECT_FALSE(ended.empty());
 }
 

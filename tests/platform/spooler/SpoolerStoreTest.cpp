@@ -5,7 +5,6 @@
 #include "tests/support/ChildProcesses.h"
 
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <tuple>
 
@@ -132,27 +131,21 @@ TEST_F(SpoolerStoreTest, WritersKilledAtRandomLoseNoStoredChange)
     std::ofstream(dir / planted) << "left by a killed writer";
     auto portName = [](uint32_t i) { return u"KILL" + kv::platform::utf8ToUtf16(std::to_string(i)) + u":"; };
     const std::u16string description(2000, u'd');
-    std::vector<uint32_t> stored;
-    for (uint32_t round = 0; round < 12; ++round) {
-        SCOPED_TRACE(round);
-        std::mt19937 random(round);
-        const uint32_t first = round * 1000;
-        const std::vector<uint32_t> reported = runUntilKilled(
-            [&](const Reporter& report) {
-                for (uint32_t i = first; i < first + 1000; ++i)
-                    if (updateState([&](SpoolerState& state) {
-                            state.ports.push_back(PortRecord {portName(i), u"Local Port", description, 1});
-                            return true;
-                        }))
-                        report(i);
-            },
-            std::chrono::microseconds(random() % 20000));
-        stored.insert(stored.end(), reported.begin(), reported.end());
-        SpoolerState state = loadState();
-        EXPECT_EQ(filesNamed(dir.string(), ".tmp."), std::vector<std::string>());
-        for (uint32_t i : stored)
-            EXPECT_TRUE(state.findPort(portName(i))) << i;
-    }
+    const std::vector<uint32_t> stored = killAtRandom(
+        12,
+        [&](uint32_t i, const Reporter& report) {
+            if (updateState([&](SpoolerState& state) {
+                    state.ports.push_back(PortRecord {portName(i), u"Local Port", description, 1});
+                    return true;
+                }))
+                report(i);
+        },
+        [&](const std::vector<uint32_t>& stored) {
+            SpoolerState state = loadState();
+            EXPECT_EQ(filesNamed(dir.string(), ".tmp."), std::vector<std::string>());
+            for (uint32_t i : stored)
+                EXPECT_TRUE(state.findPort(portName(i))) << i;
+        });
     EXPECT_FALSE(stored.empty());
 }
 
