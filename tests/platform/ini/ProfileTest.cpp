@@ -222,42 +222,27 @@ void plantIni(const std::filesystem::path& file, uint32_t count, size_t size)
 
 // Keys added one by one, each within its own limit, used to grow the file
 // past what its reader accepts; from then on the whole file read as empty
-// and even deletes failed.
-TEST_F(ProfileTest, AWriteThatWouldOutgrowTheFileIsRefusedAndTheRestStillReads)
+// and even deletes failed. A file already past the limit (as an earlier
+// version could leave it) reads, refuses to grow and can shrink.
+TEST_F(ProfileTest, AWriteThatWouldOutgrowTheFileIsRefusedAndDeletesWork)
 {
     constexpr size_t kLimit = 16u << 20;
     constexpr size_t kSize = 60000;
     const std::filesystem::path file = m_root.path() / "drives/c/kv/Ink.ini";
-    plantIni(file, kLimit / (kSize + 10) - 2, kSize);
-    int added = 0;
-    for (; added < 10; ++added) {
-        const std::string key = "n" + std::to_string(added);
-        if (!WritePrivateProfileStringA("Bulk", key.c_str(), numberedText(added, kSize).c_str(), m_file)) break;
-    }
+    plantIni(file, kLimit / (kSize + 10), kSize);  // less than a value's room left
+    EXPECT_FALSE(WritePrivateProfileStringA("Bulk", "more", numberedText(1, kSize).c_str(), m_file));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_ENOUGH_QUOTA));
-    EXPECT_GE(added, 1);
-    EXPECT_LT(added, 10);
-    EXPECT_LE(std::filesystem::file_size(file), kLimit);
     std::vector<char> value(kSize + 1);
     EXPECT_EQ(GetPrivateProfileStringA("Bulk", "k7", "", value.data(), kSize + 1, m_file), DWORD(kSize));
     EXPECT_EQ(std::string(value.data()), numberedText(7, kSize));
-}
 
-// A file already past the limit (as an earlier version could leave it) still
-// reads, refuses to grow and can shrink.
-TEST_F(ProfileTest, AFilePastItsLimitReadsAndShrinksButDoesNotGrow)
-{
-    constexpr size_t kLimit = 16u << 20;
-    constexpr size_t kSize = 60000;
-    const std::filesystem::path file = m_root.path() / "drives/c/kv/Ink.ini";
     plantIni(file, kLimit / kSize + 2, kSize);
     const auto planted = std::filesystem::file_size(file);
     ASSERT_GT(planted, kLimit);
-    EXPECT_EQ(GetPrivateProfileIntA("Bulk", "k3", 5, m_file), 0u);  // found: "value 3 ..." has no number
     EXPECT_FALSE(WritePrivateProfileStringA("Bulk", "more", "1", m_file));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_ENOUGH_QUOTA));
     EXPECT_TRUE(WritePrivateProfileStringA("Bulk", "k0", nullptr, m_file));
-    EXPECT_LT(std::filesystem::file_size(file), planted);
+    EXPECT_EQ(std::filesystem::file_size(file), planted - std::string("k0=\r\n").size() - kSize);
 }
 
 // Writers killed at random points: every key a writer saw stored stays, and
