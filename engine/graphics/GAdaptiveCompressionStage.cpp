@@ -1,0 +1,98 @@
+#include "engine/graphics/GAdaptiveCompressionStage.h"
+
+#include <algorithm>
+#include <cstring>
+
+GAdaptiveCompressionStage::GAdaptiveCompressionStage(uint16_t padMultiple, int32_t invert)
+    : GRowEncoderStage(padMultiple, invert),
+      m_runLength(std::make_unique<GRunLengthStage>(padMultiple, invert)),
+      m_deltaRow(std::make_unique<GDeltaRowStage>(padMultiple, invert))
+{ }
+
+GAdaptiveCompressionStage::~GAdaptiveCompressionStage() = default;
+
+int32_t GAdaptiveCompressionStage::prepare()
+{
+    if (m_source == nullptr) return 0;
+    m_rawBytes = rawRowBytes();
+    m_padCount = padBytes(m_rawBytes);
+    m_threshold = m_rawBytes / 3;
+    const uint32_t size = std::max(m_source->bytesPerRow(), m_rawBytes) + m_padCount;
+    m_input.reset(new uint8_t[size == 0 ? 1 : size]());
+    m_runLength->setSource(m_source);
+    m_deltaRow->setSource(m_source);
+    if (m_runLength->prepare() == 0 || m_deltaRow->prepare() == 0) return 0;
+    m_seed = m_deltaRow->seedRow();
+    m_seedValid = 0;
+    return GScanLineStage::prepare();
+}
+
+uint32_t GAdaptiveCompressionStage::bytesPerRow()
+{
+    const uint32_t runLength = (m_rawBytes + 126) / 127 + (m_padCount > 0 ? 2 : 0);
+    const uint32_t deltaRow = (m_rawBytes + 7) / 8;
+    return m_rawBytes + 6 + std::max(runLength, deltaRow);
+}
+
+void GAdaptiveCompressionStage::resetSeedRow()
+{
+    if (m_seed != nullptr) std::memset(m_seed, 0, m_rawBytes);
+    m_seedValid = 0;
+}
+
+int32_t GAdaptiveCompressionStage::getRow(
+    uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount, uint8_t& rowsCovered)
+{
+    uint32_t got = 0;
+    const int32_t status = m_source->getRow(m_input.get(), rowNumber, got, repeatCount, rowsCovered);
+    if (got == 0) {
+        length = 0;
+        return status;
+    }
+    uint8_t* const row = m_input.get();
+    const uint32_t c = m_rawBytes;
+    invertBytes(row, c);
+    std::memset(row + c, 0, m_padCount);
+
+    // s: bytes equal to the seed; r: bytes equal to their left neighbour.
+    uint32_t s = 0;
+    if (m_seedValid != 0) {
+        for (uint32_t i = 0; i < c; ++i)
+            s += row[i] == m_seed[i] ? 1u : 0u;
+    }
+    m_seedValid = 1;
+    uint32_t r = 0;
+    for (uint32_t i = 1; i < c; ++i)
+        r += row[i] == row[i - 1] ? 1u : 0u;
+
+    uint8_t method;
+    uint32_t size;
+    uint8_t* const data = buffer + 3;
+    if (r < m_threshold && s < m_threshold) {
+        method = 0;
+        size = c + m_padCount;
+        std::memcpy(data, row, size);
+        std::memcpy(m_seed, row, c);
+    } else if (r > s) {
+        method = 2;
+        size = m_runLength->encodeRow(row, data);
+        std::memcpy(m_seed, row, c);
+    } else {
+        method = 3;
+        size = m_deltaRow->encodeRow(row, data);
+    }
+    buffer[0] = method;
+    buffer[1] = static_cast<uint8_t>(size >> 8);
+    buffer[2] = static_cast<uint8_t>(size);
+    length = 3 + size;
+    if (repeatCount > 1 && rowsCovered == 1) {
+        uint8_t* duplicate = buffer + length;
+        duplicate[0] = 5;
+        duplicate[1] = 0;
+        duplicate[2] = static_cast<uint8_t>(repeatCount - 1);
+        length += 3;
+        rowsCovered = repeatCount;
+        repeatCount = 1;
+    }
+    return status;
+}

@@ -1,0 +1,86 @@
+#include "engine/graphics/GDeltaRowStage.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The first j from `from` below `count` where row and seed differ.
+uint32_t deltaNextChange(const uint8_t* row, const uint8_t* seed, uint32_t from, uint32_t count)
+{
+    uint32_t j = from;
+    for (; j + 8 <= count; j += 8) {
+        uint64_t a;
+        uint64_t b;
+        std::memcpy(&a, row + j, 8);
+        std::memcpy(&b, seed + j, 8);
+        if (a != b) break;
+    }
+    while (j < count && row[j] == seed[j])
+        ++j;
+    return j;
+}
+
+}  // namespace
+
+int32_t GDeltaRowStage::prepare()
+{
+    if (m_source == nullptr) return 0;
+    m_rawBytes = rawRowBytes();
+    const uint32_t size = std::max(m_source->bytesPerRow(), m_rawBytes);
+    m_input.reset(new uint8_t[size == 0 ? 1 : size]());
+    m_seed.reset(new uint8_t[m_rawBytes == 0 ? 1 : m_rawBytes]());
+    return GScanLineStage::prepare();
+}
+
+uint32_t GDeltaRowStage::bytesPerRow() { return m_rawBytes + (m_rawBytes + 7) / 8; }
+
+int32_t GDeltaRowStage::getRow(
+    uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount, uint8_t& rowsCovered)
+{
+    uint32_t got = 0;
+    const int32_t status = m_source->getRow(m_input.get(), rowNumber, got, repeatCount, rowsCovered);
+    if (got == 0) {
+        length = 0;
+        return status;
+    }
+    invertBytes(m_input.get(), m_rawBytes);
+    length = encodeRow(m_input.get(), buffer);
+    return status;
+}
+
+uint32_t GDeltaRowStage::encodeRow(const uint8_t* row, uint8_t* out)
+{
+    uint8_t* o = out;
+    uint8_t* const seed = m_seed.get();
+    const uint32_t count = m_rawBytes;
+    uint32_t offset = 0;
+    uint32_t j = 0;
+    for (;;) {
+        const uint32_t changed = deltaNextChange(row, seed, j, count);
+        offset += changed - j;
+        j = changed;
+        if (j == count) break;
+        const uint32_t start = j;
+        const uint32_t end = std::min(count, start + 8);
+        while (j < end && row[j] != seed[j])
+            ++j;
+        const uint32_t k = j - start;
+        // Command byte: run length - 1 in the top 3 bits, the offset (or 31
+        // and extension bytes for 31 and more) in the low 5.
+        if (offset < 31) {
+            *o++ = static_cast<uint8_t>(((k - 1) << 5) + offset);
+        } else {
+            *o++ = static_cast<uint8_t>(((k - 1) << 5) | 31);
+            uint32_t rest = offset - 31;
+            for (; rest >= 255; rest -= 255)
+                *o++ = 0xFF;
+            *o++ = static_cast<uint8_t>(rest);
+        }
+        std::memcpy(o, row + start, k);
+        o += k;
+        offset = 0;
+    }
+    std::memcpy(seed, row, count);
+    return static_cast<uint32_t>(o - out);
+}

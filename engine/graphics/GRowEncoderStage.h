@@ -1,0 +1,29 @@
+#pragma once
+#include "engine/graphics/GScanLineStage.h"
+
+#include <cstdint>
+
+// The last stage of a bitmap row pipeline: it turns each raw row into the
+// bytes a printer language expects. Raw rows are padded with zero bytes to a
+// multiple of the pad multiple before they are encoded (1: no padding); with
+// the invert flag every data byte taken from a row is inverted first (the
+// padding never is).
+class GRowEncoderStage : public GScanLineStage {
+public:
+    GRowEncoderStage(uint16_t padMultiple, int32_t invert) : m_padMultiple(padMultiple), m_invert(invert) { }
+
+    uint16_t padMultiple() const { return m_padMultiple; }
+    int32_t invert() const { return m_invert; }
+
+protected:
+    // (bits per pixel x (right - left) + 7) / 8 from the source; 0 without
+    // one or for an empty or reversed span.
+    uint32_t rawRowBytes();
+    // Zero bytes needed after `rawBytes` to reach the pad multiple.
+    uint32_t padBytes(uint32_t rawBytes) const;
+    // Inverts `count` bytes in place when the invert flag is set.
+    void invertBytes(uint8_t* bytes, uint32_t count) const;
+
+    uint16_t m_padMultiple;
+    int32_t m_invert;
+};
