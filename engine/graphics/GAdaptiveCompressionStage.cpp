@@ -3,6 +3,31 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+// How many of the first `count` bytes of a and b are equal.
+uint32_t adaptiveEqualBytes(const uint8_t* a, const uint8_t* b, uint32_t count)
+{
+    constexpr uint64_t kLows = 0x7F7F7F7F7F7F7F7Full;
+    uint32_t equal = 0;
+    uint32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t x;
+        uint64_t y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        const uint64_t differ = x ^ y;
+        // 1 in each byte that differs, then the sum of those bytes.
+        const uint64_t changed = ((((differ & kLows) + kLows) | differ) >> 7) & 0x0101010101010101ull;
+        equal += 8 - static_cast<uint32_t>((changed * 0x0101010101010101ull) >> 56);
+    }
+    for (; i < count; ++i)
+        equal += a[i] == b[i] ? 1u : 0u;
+    return equal;
+}
+
+}  // namespace
+
 GAdaptiveCompressionStage::GAdaptiveCompressionStage(uint16_t padMultiple, int32_t invert)
     : GRowEncoderStage(padMultiple, invert),
       m_runLength(std::make_unique<GRunLengthStage>(padMultiple, invert)),
@@ -55,15 +80,9 @@ int32_t GAdaptiveCompressionStage::getRow(
     std::memset(row + c, 0, m_padCount);
 
     // s: bytes equal to the seed; r: bytes equal to their left neighbour.
-    uint32_t s = 0;
-    if (m_seedValid != 0) {
-        for (uint32_t i = 0; i < c; ++i)
-            s += row[i] == m_seed[i] ? 1u : 0u;
-    }
+    const uint32_t s = m_seedValid != 0 ? adaptiveEqualBytes(row, m_seed, c) : 0;
     m_seedValid = 1;
-    uint32_t r = 0;
-    for (uint32_t i = 1; i < c; ++i)
-        r += row[i] == row[i - 1] ? 1u : 0u;
+    const uint32_t r = c > 1 ? adaptiveEqualBytes(row + 1, row, c - 1) : 0;
 
     uint8_t method;
     uint32_t size;

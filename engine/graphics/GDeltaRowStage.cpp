@@ -5,20 +5,41 @@
 
 namespace {
 
-// The first j from `from` below `count` where row and seed differ.
+uint64_t deltaLoad(const uint8_t* p)
+{
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    return word;
+}
+
+// The first j from `from` below `count` where row and seed differ; `count`
+// when none does.
 uint32_t deltaNextChange(const uint8_t* row, const uint8_t* seed, uint32_t from, uint32_t count)
 {
     uint32_t j = from;
     for (; j + 8 <= count; j += 8) {
-        uint64_t a;
-        uint64_t b;
-        std::memcpy(&a, row + j, 8);
-        std::memcpy(&b, seed + j, 8);
-        if (a != b) break;
+        const uint64_t differ = deltaLoad(row + j) ^ deltaLoad(seed + j);
+        if (differ != 0) return j + static_cast<uint32_t>(__builtin_ctzll(differ)) / 8;
     }
     while (j < count && row[j] == seed[j])
         ++j;
     return j;
+}
+
+// How many bytes from `from` (a changed one), at most 8, differ from the
+// seed in a row.
+uint32_t deltaChangedRun(const uint8_t* row, const uint8_t* seed, uint32_t from, uint32_t count)
+{
+    if (from + 8 <= count) {
+        const uint64_t differ = deltaLoad(row + from) ^ deltaLoad(seed + from);
+        constexpr uint64_t kLows = 0x7F7F7F7F7F7F7F7Full;
+        const uint64_t same = ~(((differ & kLows) + kLows) | differ | kLows);
+        return same == 0 ? 8 : static_cast<uint32_t>(__builtin_ctzll(same)) / 8;
+    }
+    uint32_t j = from;
+    while (j < count && j - from < 8 && row[j] != seed[j])
+        ++j;
+    return j - from;
 }
 
 }  // namespace
@@ -62,10 +83,8 @@ uint32_t GDeltaRowStage::encodeRow(const uint8_t* row, uint8_t* out)
         j = changed;
         if (j == count) break;
         const uint32_t start = j;
-        const uint32_t end = std::min(count, start + 8);
-        while (j < end && row[j] != seed[j])
-            ++j;
-        const uint32_t k = j - start;
+        const uint32_t k = deltaChangedRun(row, seed, start, count);
+        j = start + k;
         // Command byte: run length - 1 in the top 3 bits, the offset (or 31
         // and extension bytes for 31 and more) in the low 5.
         if (offset < 31) {
@@ -77,7 +96,12 @@ uint32_t GDeltaRowStage::encodeRow(const uint8_t* row, uint8_t* out)
                 *o++ = 0xFF;
             *o++ = static_cast<uint8_t>(rest);
         }
-        std::memcpy(o, row + start, k);
+        if (k == 8) {
+            std::memcpy(o, row + start, 8);
+        } else {
+            for (uint32_t n = 0; n < k; ++n)
+                o[n] = row[start + n];
+        }
         o += k;
         offset = 0;
     }

@@ -6,7 +6,7 @@
 namespace {
 
 constexpr uint64_t kRleOnes = 0x0101010101010101ull;
-constexpr uint64_t kRleHighs = 0x8080808080808080ull;
+constexpr uint64_t kRleLows = 0x7F7F7F7F7F7F7F7Full;
 
 uint64_t rleLoad(const uint8_t* p)
 {
@@ -15,31 +15,37 @@ uint64_t rleLoad(const uint8_t* p)
     return word;
 }
 
-// True when one of the word's bytes is 0.
-bool rleHasZeroByte(uint64_t word) { return ((word - kRleOnes) & ~word & kRleHighs) != 0; }
-
-// The first j from `from` up to `limit` where in[j] == in[j - 1]; `limit`
-// when there is none. `from` is at least 1.
-uint32_t rleNextPair(const uint8_t* in, uint32_t from, uint32_t limit)
-{
-    uint32_t j = from;
-    while (j + 8 <= limit && !rleHasZeroByte(rleLoad(in + j) ^ rleLoad(in + j - 1)))
-        j += 8;
-    while (j < limit && in[j] != in[j - 1])
-        ++j;
-    return j;
-}
+// The high bit of each byte of the word that is 0, exactly.
+uint64_t rleZeroBytes(uint64_t word) { return ~(((word & kRleLows) + kRleLows) | word | kRleLows); }
 
 // The first j from `from` up to `limit` where in[j] != x; `limit` when none.
 uint32_t rleRunEnd(const uint8_t* in, uint32_t from, uint32_t limit, uint8_t x)
 {
     const uint64_t pattern = kRleOnes * x;
     uint32_t j = from;
-    while (j + 8 <= limit && rleLoad(in + j) == pattern)
-        j += 8;
+    for (; j + 8 <= limit; j += 8) {
+        const uint64_t differ = rleLoad(in + j) ^ pattern;
+        if (differ != 0) return j + static_cast<uint32_t>(__builtin_ctzll(differ)) / 8;
+    }
     while (j < limit && in[j] == x)
         ++j;
     return j;
+}
+
+// The first j from `from` up to `last` (inclusive, below `count`) that ends
+// three equal bytes in[j - 2] == in[j - 1] == in[j]; `last` + 1 when none.
+// `from` is at least 2.
+uint32_t rleNextTriple(const uint8_t* in, uint32_t from, uint32_t last, uint32_t count)
+{
+    uint32_t j = from;
+    for (; j + 8 <= count && j <= last; j += 8) {
+        const uint64_t b = rleLoad(in + j - 1);
+        const uint64_t triples = rleZeroBytes(rleLoad(in + j) ^ b) & rleZeroBytes(b ^ rleLoad(in + j - 2));
+        if (triples != 0) return std::min(j + static_cast<uint32_t>(__builtin_ctzll(triples)) / 8, last + 1);
+    }
+    for (; j <= last && j < count; ++j)
+        if (in[j] == in[j - 1] && in[j - 1] == in[j - 2]) return j;
+    return last + 1;
 }
 
 }  // namespace
@@ -76,101 +82,39 @@ int32_t GRunLengthStage::getRow(
 
 uint32_t GRunLengthStage::packBits(const uint8_t* in, uint32_t count, uint8_t* out)
 {
-    // The states of the encoder: no packet open; one literal byte pending;
-    // a literal run whose last two bytes differ; a literal run ending in two
-    // equal bytes; a repeat run. In every state but the first, x is the last
-    // data byte written and equals in[i - 1].
-    enum { eClosed, eOne, eLiteral, eLiteralPair, eRepeat } state = eClosed;
+    // The packets are those of a byte-at-a-time state machine: a packet that
+    // starts with two equal bytes is a repeat packet; any other packet is a
+    // literal that takes bytes, equal pairs included, until it holds 128 or
+    // three equal bytes follow one another. Those three start a repeat packet,
+    // even when the first two were the literal's last two bytes. Repeat
+    // packets end after 128 bytes or at the first different byte.
     uint8_t* o = out;
-    uint8_t* packet = out;  // the open packet's count byte
-    uint8_t x = 0;
     uint32_t i = 0;
+    auto repeat = [&](uint32_t from) {
+        const uint32_t end = rleRunEnd(in, from, std::min(count, from + 128), in[from]);
+        *o++ = static_cast<uint8_t>(1u - (end - from));
+        *o++ = in[from];
+        return end;
+    };
     while (i < count) {
-        switch (state) {
-        case eClosed:
-            packet = o;
+        if (i + 1 == count) {
             *o++ = 0;
-            *o++ = x = in[i++];
-            state = eOne;
-            break;
-        case eOne: {
-            const uint8_t b = in[i++];
-            if (b == x) {
-                *packet = 0xFF;
-                state = eRepeat;
-            } else {
-                *packet = 1;
-                *o++ = x = b;
-                state = eLiteral;
-            }
+            *o++ = in[i++];
             break;
         }
-        case eLiteral: {
-            // Bytes that differ from their predecessor join the run until it
-            // holds 128 bytes.
-            uint32_t n = *packet;
-            const uint32_t j = rleNextPair(in, i, std::min(count, i + (127 - n)));
-            std::memcpy(o, in + i, j - i);
-            o += j - i;
-            n += j - i;
-            i = j;
-            if (n == 127) {
-                *packet = 127;
-                state = eClosed;
-                break;
-            }
-            if (i < count) {
-                // in[i] repeats the last byte: it is held as a literal for now.
-                *o++ = x = in[i++];
-                ++n;
-                state = eLiteralPair;
-            } else {
-                x = in[i - 1];
-            }
-            *packet = static_cast<uint8_t>(n);
-            break;
+        if (in[i + 1] == in[i]) {
+            i = repeat(i);
+            continue;
         }
-        case eLiteralPair: {
-            const uint8_t b = in[i++];
-            const uint32_t n = *packet;
-            if (b == x) {
-                // The pair leaves the literal run and becomes a repeat of 3.
-                *packet = static_cast<uint8_t>(n - 2);
-                packet = o - 2;
-                *packet = 0xFE;
-                state = eRepeat;
-            } else if (n == 127) {
-                packet = o;
-                *o++ = 0;
-                *o++ = x = b;
-                state = eOne;
-            } else if (n == 126) {
-                *packet = 127;
-                *o++ = b;
-                state = eClosed;
-            } else {
-                *packet = static_cast<uint8_t>(n + 1);
-                *o++ = x = b;
-                state = eLiteral;
-            }
-            break;
-        }
-        case eRepeat: {
-            const uint32_t room = *packet - 0x81u;
-            const uint32_t j = rleRunEnd(in, i, std::min(count, i + room), x);
-            *packet = static_cast<uint8_t>(*packet - (j - i));
-            i = j;
-            if (*packet == 0x81) {
-                state = eClosed;
-            } else if (i < count) {
-                packet = o;
-                *o++ = 0;
-                *o++ = x = in[i++];
-                state = eOne;
-            }
-            break;
-        }
-        }
+        // A literal from i: in[i] != in[i + 1].
+        const uint32_t last = i + 128;
+        const uint32_t triple = rleNextTriple(in, i + 2, last, count);
+        const bool found = triple <= last;
+        const uint32_t end = found ? triple - 2 : std::min(count, last);
+        *o++ = static_cast<uint8_t>(end - i - 1);
+        std::memcpy(o, in + i, end - i);
+        o += end - i;
+        i = found ? repeat(end) : end;
     }
     return static_cast<uint32_t>(o - out);
 }
