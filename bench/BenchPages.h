@@ -49,16 +49,16 @@ inline const Page& textPage()
 }
 
 // A smooth photograph with sensor noise: `channels` bytes a pixel.
-inline Page makePhoto(int channels)
+inline Page makePhoto(int channels, int width = kPageWidth, int height = kPageHeight)
 {
     Page p;
     p.bits = static_cast<uint8_t>(8 * channels);
-    p.rowBytes = static_cast<uint32_t>(kPageWidth * channels);
-    p.data.resize(static_cast<size_t>(p.rowBytes) * kPageHeight);
+    p.rowBytes = static_cast<uint32_t>(width * channels);
+    p.data.resize(static_cast<size_t>(p.rowBytes) * height);
     std::mt19937 random(2);
-    for (int y = 0; y < kPageHeight; ++y) {
+    for (int y = 0; y < height; ++y) {
         uint8_t* row = p.data.data() + static_cast<size_t>(y) * p.rowBytes;
-        for (int x = 0; x < kPageWidth; ++x)
+        for (int x = 0; x < width; ++x)
             for (int c = 0; c < channels; ++c) {
                 const int smooth = (x / 23 + y / 31 + c * 40 + ((x / 400 + y / 500) % 2) * 60) & 0xFF;
                 row[x * channels + c] = static_cast<uint8_t>(smooth + static_cast<int>(random() % 5));

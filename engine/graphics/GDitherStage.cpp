@@ -3,6 +3,7 @@
 #include "engine/graphics/GColor.h"
 #include "engine/graphics/GDitherMatrix.h"
 
+#include <algorithm>
 #include <cstring>
 
 GDitherStage::GDitherStage(const GRect& rect, GDitherMatrix* matrix)
@@ -23,8 +24,9 @@ int32_t GDitherStage::prepare()
     while (vertical < 0)
         vertical += static_cast<int32_t>(m_matrixHeight);
     m_verticalPhase = static_cast<int16_t>(vertical);
-    // Sized from the matrix: a matrix of any width fits.
-    m_thresholds.assign(m_matrixWidth, 0);
+    // At least one whole matrix row, however wide the matrix, and as wide
+    // as the rows.
+    m_thresholds.assign(std::max<uint32_t>(m_matrixWidth, static_cast<uint32_t>(m_sourceRight - m_sourceLeft)), 0);
     return GScanLineStage::prepare();
 }
 
@@ -36,32 +38,33 @@ int32_t GDitherStage::getRow(
     if (m_prepared == 0 || !nextInputRow(rowNumber, repeatCount, rowsCovered, status)) return status;
     const auto height = static_cast<int32_t>(m_matrixHeight);
     const int32_t matrixRow = ((m_verticalPhase + rowNumber) % height + height) % height;
-    m_matrix->copyRow(m_thresholds.data(), m_matrixWidth, m_horizontalPhase, static_cast<uint8_t>(matrixRow));
-
     const auto pixels = static_cast<uint32_t>(m_sourceRight - m_sourceLeft);
-    const uint8_t* thresholds = m_thresholds.data();
-    const uint32_t width = m_matrixWidth;
+    // The matrix row, from the horizontal phase on, repeated across the
+    // whole row: pixel i meets threshold i.
+    uint8_t* const thresholds = m_thresholds.data();
+    m_matrix->copyRow(thresholds, m_matrixWidth, m_horizontalPhase, static_cast<uint8_t>(matrixRow));
+    for (uint32_t filled = m_matrixWidth; filled < pixels;) {
+        const uint32_t n = std::min(filled, pixels - filled);
+        std::memcpy(thresholds + filled, thresholds, n);
+        filled += n;
+    }
+
     const uint8_t* in = m_input.get();
-    uint32_t t = 0;
-    uint8_t byte = 0;
     uint32_t i = 0;
     if (m_sourceBits == 8) {
         // The common case: whole bytes of gray, eight pixels to an output byte.
         for (; i + 8 <= pixels; i += 8) {
-            byte = 0;
-            for (uint32_t k = 0; k < 8; ++k) {
-                byte = static_cast<uint8_t>((byte << 1) | (m_gray[in[i + k]] >= thresholds[t] ? 1 : 0));
-                if (++t == width) t = 0;
-            }
-            buffer[i >> 3] = byte;
+            uint32_t byte = 0;
+            for (uint32_t k = 0; k < 8; ++k)
+                byte = (byte << 1) | (m_gray[in[i + k]] >= thresholds[i + k] ? 1u : 0u);
+            buffer[i >> 3] = static_cast<uint8_t>(byte);
         }
     }
-    byte = 0;
+    uint32_t byte = 0;
     for (; i < pixels; ++i) {
-        byte = static_cast<uint8_t>((byte << 1) | (m_gray[pixelKey(i)] >= thresholds[t] ? 1 : 0));
-        if (++t == width) t = 0;
+        byte = (byte << 1) | (m_gray[pixelKey(i)] >= thresholds[i] ? 1u : 0u);
         if ((i & 7) == 7) {
-            buffer[i >> 3] = byte;
+            buffer[i >> 3] = static_cast<uint8_t>(byte);
             byte = 0;
         }
     }

@@ -29,6 +29,7 @@ private:
     uint32_t m_matrixHeight = 0;
     uint8_t m_horizontalPhase = 0;
     int16_t m_verticalPhase = 0;
-    // One matrix row, as wide as the matrix.
+    // The current matrix row tiled across the row; never narrower than the
+    // matrix.
     std::vector<uint8_t> m_thresholds;
 };

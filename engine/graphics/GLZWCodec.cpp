@@ -26,11 +26,13 @@ bool GLZWCodec::allocate()
     return true;
 }
 
-void GLZWCodec::reset()
+void GLZWCodec::reset(bool clearEntries)
 {
-    for (uint32_t p = 0; p < kPages; ++p)
-        for (uint32_t i = 0; i < kPageEntries; ++i)
-            m_pages[p][i].code = -1;
+    if (clearEntries) {
+        for (uint32_t p = 0; p < kPages; ++p)
+            for (uint32_t i = 0; i < kPageEntries; ++i)
+                m_pages[p][i].code = -1;
+    }
     m_nextCode = kFirstCode;
     m_width = 9;
     m_widenLimit = 511;
@@ -51,7 +53,7 @@ GLZWCodec::Entry& GLZWCodec::lookup(int32_t prefix, uint8_t byte)
 int32_t GLZWCodec::encode(std::istream& input, std::ostream& output)
 {
     if (!allocate()) return 0;
-    reset();
+    reset(true);
     GBitWriter bits(output);
     char chunk[4096];
     int32_t s = kEndCode;
@@ -79,7 +81,7 @@ int32_t GLZWCodec::encode(std::istream& input, std::ostream& output)
             s = c;
             if (m_nextCode > kLastCode) {
                 if (bits.putBits(kFlushCode, static_cast<uint32_t>(m_width)) == 0) return 0;
-                reset();
+                reset(true);
             } else if (m_nextCode > m_widenLimit) {
                 if (bits.putBits(kWidenCode, static_cast<uint32_t>(m_width)) == 0) return 0;
                 ++m_width;
@@ -98,7 +100,9 @@ int32_t GLZWCodec::decode(std::istream& input, std::ostream& output)
     GBitWriter bits(input);
     uint8_t* const stackEnd = m_stack.get() + kTableSize;
     for (;;) {
-        reset();
+        // Decoding never searches the table and reads only entries below the
+        // next code, so the old entries may stay.
+        reset(false);
         uint32_t code = 0;
         if (bits.getBits(code, static_cast<uint32_t>(m_width)) == 0) return 0;
         if (code == static_cast<uint32_t>(kEndCode)) return 1;

@@ -42,7 +42,9 @@ private:
     };
 
     bool allocate();
-    void reset();
+    // Back to 9-bit codes with no entries; `clearEntries` marks every entry
+    // free, which only the encoder's search needs.
+    void reset(bool clearEntries);
     Entry& entry(uint32_t index) { return m_pages[index / kPageEntries][index % kPageEntries]; }
     // The slot of (prefix, byte): the entry holding it, or the free entry
     // where it belongs.

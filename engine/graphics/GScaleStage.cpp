@@ -116,8 +116,9 @@ uint32_t GScaleStage::resamplePacked(const uint8_t* in, uint8_t* out) const
         pos += step;
         const uint32_t times = std::min(std::max(1u, (pos >> 16) - prev), dw - written);
         if (bits == 8) {
-            std::memset(out + written, in[j], times);
-            written += times;
+            const uint8_t pixel = in[j];
+            for (uint32_t t = 0; t < times; ++t)
+                out[written++] = pixel;
         } else if (bits == 4) {
             const uint8_t pixel = (j & 1) != 0 ? in[j >> 1] & 0x0F : static_cast<uint8_t>(in[j >> 1] >> 4);
             for (uint32_t t = 0; t < times; ++t, ++written)

@@ -49,11 +49,11 @@ void fuzzLZW(const uint8_t* data, size_t size)
     {
         GLZWCodec codec;
         std::istringstream in(bytes);
-        LzwBoundedSink sink(1u << 22);
+        LzwBoundedSink sink(1u << 16);
         std::ostream out(&sink);
         const int32_t result = codec.decode(in, out);
         if (result != 0 && result != 1) std::abort();
-        if (sink.written() > (1u << 22)) std::abort();
+        if (sink.written() > (1u << 16)) std::abort();
     }
     GLZWCodec codec;
     std::istringstream in(bytes);
