@@ -38,12 +38,8 @@ GAdaptiveCompressionStage::~GAdaptiveCompressionStage() = default;
 
 int32_t GAdaptiveCompressionStage::prepare()
 {
-    if (m_source == nullptr) return 0;
-    m_rawBytes = rawRowBytes();
-    m_padCount = padBytes(m_rawBytes);
+    if (!prepareInput(true)) return 0;
     m_threshold = m_rawBytes / 3;
-    const uint32_t size = std::max(m_source->bytesPerRow(), m_rawBytes) + m_padCount;
-    m_input.reset(new uint8_t[size == 0 ? 1 : size]());
     m_runLength->setSource(m_source);
     m_deltaRow->setSource(m_source);
     if (m_runLength->prepare() == 0 || m_deltaRow->prepare() == 0) return 0;
@@ -68,16 +64,11 @@ void GAdaptiveCompressionStage::resetSeedRow()
 int32_t GAdaptiveCompressionStage::getRow(
     uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount, uint8_t& rowsCovered)
 {
-    uint32_t got = 0;
-    const int32_t status = m_source->getRow(m_input.get(), rowNumber, got, repeatCount, rowsCovered);
-    if (got == 0) {
-        length = 0;
-        return status;
-    }
+    int32_t status = 0;
+    length = 0;
+    if (!readRow(rowNumber, repeatCount, rowsCovered, status)) return status;
     uint8_t* const row = m_input.get();
     const uint32_t c = m_rawBytes;
-    invertBytes(row, c);
-    std::memset(row + c, 0, m_padCount);
 
     // s: bytes equal to the seed; r: bytes equal to their left neighbour.
     const uint32_t s = m_seedValid != 0 ? adaptiveEqualBytes(row, m_seed, c) : 0;

@@ -29,11 +29,8 @@ public:
     void resetSeedRow();
 
 private:
-    std::unique_ptr<uint8_t[]> m_input;
     int32_t m_seedValid = 0;
     uint8_t* m_seed = nullptr;  // the delta encoder's
-    uint32_t m_rawBytes = 0;
-    uint32_t m_padCount = 0;
     uint32_t m_threshold = 0;
     std::unique_ptr<GRunLengthStage> m_runLength;
     std::unique_ptr<GDeltaRowStage> m_deltaRow;

@@ -46,10 +46,7 @@ uint32_t deltaChangedRun(const uint8_t* row, const uint8_t* seed, uint32_t from,
 
 int32_t GDeltaRowStage::prepare()
 {
-    if (m_source == nullptr) return 0;
-    m_rawBytes = rawRowBytes();
-    const uint32_t size = std::max(m_source->bytesPerRow(), m_rawBytes);
-    m_input.reset(new uint8_t[size == 0 ? 1 : size]());
+    if (!prepareInput(false)) return 0;
     m_seed.reset(new uint8_t[m_rawBytes == 0 ? 1 : m_rawBytes]());
     return GScanLineStage::prepare();
 }
@@ -59,14 +56,9 @@ uint32_t GDeltaRowStage::bytesPerRow() { return m_rawBytes + (m_rawBytes + 7) / 
 int32_t GDeltaRowStage::getRow(
     uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount, uint8_t& rowsCovered)
 {
-    uint32_t got = 0;
-    const int32_t status = m_source->getRow(m_input.get(), rowNumber, got, repeatCount, rowsCovered);
-    if (got == 0) {
-        length = 0;
-        return status;
-    }
-    invertBytes(m_input.get(), m_rawBytes);
-    length = encodeRow(m_input.get(), buffer);
+    int32_t status = 0;
+    length = 0;
+    if (readRow(rowNumber, repeatCount, rowsCovered, status)) length = encodeRow(m_input.get(), buffer);
     return status;
 }
 

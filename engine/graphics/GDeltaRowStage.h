@@ -29,7 +29,5 @@ public:
     uint32_t rawBytes() const { return m_rawBytes; }
 
 private:
-    std::unique_ptr<uint8_t[]> m_input;
     std::unique_ptr<uint8_t[]> m_seed;
-    uint32_t m_rawBytes = 0;
 };

@@ -1,5 +1,6 @@
 #include "engine/graphics/GRowEncoderStage.h"
 
+#include <algorithm>
 #include <cstring>
 
 uint32_t GRowEncoderStage::rawRowBytes()
@@ -31,4 +32,24 @@ void GRowEncoderStage::invertBytes(uint8_t* bytes, uint32_t count) const
     }
     for (; i < count; ++i)
         bytes[i] = static_cast<uint8_t>(~bytes[i]);
+}
+
+bool GRowEncoderStage::prepareInput(bool padded)
+{
+    if (m_source == nullptr) return false;
+    m_rawBytes = rawRowBytes();
+    m_padCount = padded ? padBytes(m_rawBytes) : 0;
+    const uint32_t size = std::max(m_source->bytesPerRow(), m_rawBytes) + m_padCount;
+    m_input.reset(new uint8_t[size == 0 ? 1 : size]());
+    return true;
+}
+
+bool GRowEncoderStage::readRow(int16_t& rowNumber, uint8_t& repeatCount, uint8_t& rowsCovered, int32_t& status)
+{
+    uint32_t got = 0;
+    status = m_source->getRow(m_input.get(), rowNumber, got, repeatCount, rowsCovered);
+    if (got == 0) return false;
+    invertBytes(m_input.get(), m_rawBytes);
+    std::memset(m_input.get() + m_rawBytes, 0, m_padCount);
+    return true;
 }

@@ -2,6 +2,7 @@
 #include "engine/graphics/GScanLineStage.h"
 
 #include <cstdint>
+#include <memory>
 
 // The last stage of a bitmap row pipeline: it turns each raw row into the
 // bytes a printer language expects. Raw rows are padded with zero bytes to a
@@ -23,7 +24,17 @@ protected:
     uint32_t padBytes(uint32_t rawBytes) const;
     // Inverts `count` bytes in place when the invert flag is set.
     void invertBytes(uint8_t* bytes, uint32_t count) const;
+    // Works out the raw row bytes (and the padding when `padded`) and
+    // allocates the input row. False without a source.
+    bool prepareInput(bool padded);
+    // Reads the source's next row into the input row, inverted when flagged
+    // and followed by the zero padding. False (and nothing touched) when the
+    // source reports length 0.
+    bool readRow(int16_t& rowNumber, uint8_t& repeatCount, uint8_t& rowsCovered, int32_t& status);
 
     uint16_t m_padMultiple;
     int32_t m_invert;
+    std::unique_ptr<uint8_t[]> m_input;
+    uint32_t m_rawBytes = 0;  // c
+    uint32_t m_padCount = 0;  // p
 };

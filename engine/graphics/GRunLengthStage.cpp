@@ -52,11 +52,7 @@ uint32_t rleNextTriple(const uint8_t* in, uint32_t from, uint32_t last, uint32_t
 
 int32_t GRunLengthStage::prepare()
 {
-    if (m_source == nullptr) return 0;
-    m_rawBytes = rawRowBytes();
-    m_padCount = padBytes(m_rawBytes);
-    const uint32_t size = std::max(m_source->bytesPerRow(), m_rawBytes) + m_padCount;
-    m_input.reset(new uint8_t[size == 0 ? 1 : size]());
+    if (!prepareInput(true)) return 0;
     return GScanLineStage::prepare();
 }
 
@@ -68,15 +64,9 @@ uint32_t GRunLengthStage::bytesPerRow()
 int32_t GRunLengthStage::getRow(
     uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount, uint8_t& rowsCovered)
 {
-    uint32_t got = 0;
-    const int32_t status = m_source->getRow(m_input.get(), rowNumber, got, repeatCount, rowsCovered);
-    if (got == 0) {
-        length = 0;
-        return status;
-    }
-    invertBytes(m_input.get(), m_rawBytes);
-    std::memset(m_input.get() + m_rawBytes, 0, m_padCount);
-    length = encodeRow(m_input.get(), buffer);
+    int32_t status = 0;
+    length = 0;
+    if (readRow(rowNumber, repeatCount, rowsCovered, status)) length = encodeRow(m_input.get(), buffer);
     return status;
 }
 

@@ -2,7 +2,6 @@
 #include "engine/graphics/GRowEncoderStage.h"
 
 #include <cstdint>
-#include <memory>
 
 // Encodes each row as PackBits packets (the TIFF run-length compression): a
 // count byte n then n + 1 literal bytes for n 0 to 127, or one byte repeated
@@ -28,9 +27,4 @@ public:
     }
     uint32_t rawBytes() const { return m_rawBytes; }
     uint32_t padCount() const { return m_padCount; }
-
-private:
-    std::unique_ptr<uint8_t[]> m_input;
-    uint32_t m_rawBytes = 0;
-    uint32_t m_padCount = 0;
 };
