@@ -2,6 +2,7 @@
 
 #include "engine/graphics/GBitWriter.h"
 
+#include <cstring>
 #include <new>
 
 GLZWCodec::GLZWCodec()
@@ -29,9 +30,10 @@ bool GLZWCodec::allocate()
 void GLZWCodec::reset(bool clearEntries)
 {
     if (clearEntries) {
+        // All bits set makes every code value -1 (free); a free entry's
+        // other fields are never read.
         for (uint32_t p = 0; p < kPages; ++p)
-            for (uint32_t i = 0; i < kPageEntries; ++i)
-                m_pages[p][i].code = -1;
+            std::memset(static_cast<void*>(m_pages[p].get()), 0xFF, sizeof(Entry) * kPageEntries);
     }
     m_nextCode = kFirstCode;
     m_width = 9;

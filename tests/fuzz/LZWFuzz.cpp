@@ -46,8 +46,10 @@ namespace kv::fuzz {
 void fuzzLZW(const uint8_t* data, size_t size)
 {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
+    // One codec serves every input, as a generator's serves every bitmap:
+    // each stream starts from a reset dictionary whatever came before.
+    static GLZWCodec codec;
     {
-        GLZWCodec codec;
         std::istringstream in(bytes);
         LzwBoundedSink sink(1u << 16);
         std::ostream out(&sink);
@@ -55,11 +57,9 @@ void fuzzLZW(const uint8_t* data, size_t size)
         if (result != 0 && result != 1) std::abort();
         if (sink.written() > (1u << 16)) std::abort();
     }
-    GLZWCodec codec;
     std::istringstream in(bytes);
     std::ostringstream encoded;
     if (codec.encode(in, encoded) != 1) std::abort();
-    // The same codec object serves again: its tables are reset per stream.
     std::istringstream back(encoded.str());
     std::ostringstream decoded;
     if (codec.decode(back, decoded) != 1 || decoded.str() != bytes) std::abort();
