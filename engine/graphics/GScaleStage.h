@@ -34,7 +34,6 @@ private:
     int16_t m_sourceBottom = 0;
     int32_t m_sw = 0;
     int32_t m_dw = 0;
-    int32_t m_horizontalError = 0;
     int32_t m_sh = 0;
     int32_t m_dh = 0;
     int32_t m_verticalError = 0;
