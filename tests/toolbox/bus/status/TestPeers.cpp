@@ -144,14 +144,15 @@ fs::path WritePrinterFixture(const fs::path& directory)
     return path;
 }
 
-SnmpAgent::SnmpAgent(const fs::path& directory, const std::string& readCommunity) : m_directory(directory)
+SnmpAgent::SnmpAgent(const fs::path& directory, const std::string& readCommunity, const fs::path& served)
+    : m_directory(directory)
 {
     if (::access(kSnmpd, X_OK) != 0) {
         m_error = std::string(kSnmpd) + " is not installed (scripts/install-deps.sh installs snmpd)";
         return;
     }
     fs::create_directories(directory / "state");
-    fs::path fixture = WritePrinterFixture(directory);
+    fs::path fixture = served.empty() ? WritePrinterFixture(directory) : served;
     int port = freeUdpPort();
     {
         std::ofstream config(directory / "snmpd.conf");
@@ -187,11 +188,13 @@ SnmpAgent::~SnmpAgent()
 
 std::string SnmpAgent::SetsLog() const { return readFile(m_directory / "sets.log"); }
 
-PrinterSimulator::PrinterSimulator(const fs::path& fixture, const std::string& device, int status) : m_device(device)
+PrinterSimulator::PrinterSimulator(const fs::path& fixture, const std::string& device, int status, uint32_t mibType)
+    : m_device(device)
 {
     fs::path devicePath = kv::platform::stateRoot() / "devices" / device;
-    m_pid = spawn({PMLSIM_PATH, "serve", "--device", device, "--status", std::to_string(status), fixture.string()}, {},
-        fixture.parent_path() / "pmlsim.log");
+    m_pid = spawn({PMLSIM_PATH, "serve", "--device", device, "--status", std::to_string(status), "--mib",
+                      std::to_string(mibType), fixture.string()},
+        {}, fixture.parent_path() / ("pmlsim-" + device + ".log"));
     auto deadline = std::chrono::steady_clock::now() + kStartLimit;
     while (!fs::exists(devicePath)) {
         int exit = 0;

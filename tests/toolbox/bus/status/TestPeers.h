@@ -31,7 +31,9 @@ std::filesystem::path WritePrinterFixture(const std::filesystem::path& directory
 // by the destructor.
 class SnmpAgent {
 public:
-    SnmpAgent(const std::filesystem::path& directory, const std::string& readCommunity);
+    // fixture: the objects to serve; the fixture of WritePrinterFixture when empty.
+    SnmpAgent(const std::filesystem::path& directory, const std::string& readCommunity,
+        const std::filesystem::path& fixture = {});
     ~SnmpAgent();
     SnmpAgent(const SnmpAgent&) = delete;
     SnmpAgent& operator=(const SnmpAgent&) = delete;
@@ -51,7 +53,8 @@ private:
 // current KV_ROOT. Stopped by the destructor.
 class PrinterSimulator {
 public:
-    PrinterSimulator(const std::filesystem::path& fixture, const std::string& device = "KVProtocol0", int status = 4);
+    PrinterSimulator(const std::filesystem::path& fixture, const std::string& device = "KVProtocol0", int status = 4,
+        uint32_t mibType = 256);
     ~PrinterSimulator();
     PrinterSimulator(const PrinterSimulator&) = delete;
     PrinterSimulator& operator=(const PrinterSimulator&) = delete;
