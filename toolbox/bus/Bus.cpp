@@ -9,6 +9,7 @@
 #include "platform/kvcommon/PerCIS.h"
 #include "platform/modules/Modules.h"
 #include "platform/ui/WinUser.h"
+#include "toolbox/bus/BusDiagnostics.h"
 #include "toolbox/bus/CContext.h"
 #include "toolbox/bus/CQueryRecord.h"
 #include "toolbox/services/CapabilityFunctions.h"
@@ -514,3 +515,5 @@ void Bus::ClearContextList()
     m_tickets.Clear();
     m_contexts.clear();
 }
+
+uint32_t KvBusQueueDepth() { return static_cast<uint32_t>(CBusMan::Instance().QueuedCount()); }
