@@ -139,7 +139,9 @@ TEST(BusLoadTest, ClientsOnFourPrintersLoseNoTrapAndReleaseEveryTicket)
     }
     // Two clients share each printer's context: disconnect once, then let go.
     for (int c = 0; c < kClients; ++c) {
-        if (c < kPrinters) EXPECT_EQ(bus->Disconnect(held[c]), 1);
+        if (c < kPrinters) {
+            EXPECT_EQ(bus->Disconnect(held[c]), 1);
+        }
         EXPECT_EQ(bus->ClearTicket(held[c]), 1);
     }
     // Every ticket is released: no context is left for any printer's port.

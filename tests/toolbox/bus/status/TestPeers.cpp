@@ -44,7 +44,7 @@ int freeUdpPort()
 }
 
 // Sends one SNMP GET of the device ID and answers whether any reply came.
-bool agentAnswers(int port, const std::string& community)
+[[gnu::noinline]] bool agentAnswers(int port, const std::string& community)
 {
     // SEQUENCE { version 0, community, GetRequest { id 1, 0, 0, { { oid, NULL } } } }
     std::vector<uint8_t> oid = {0x2B, 6, 1, 4, 1, 11, 2, 3, 9, 1, 1, 7, 0};
