@@ -489,3 +489,32 @@ TEST_F(BusPrinterTest, ANetworkPrinterAnswersThroughTheAgent)
     bus->Disconnect(ticket);
     bus->ClearTicket(ticket);
 }
+
+TEST_F(BusPrinterTest, ChangedSuppliesRaiseTheirEventsAndAreAcknowledged)
+{
+    DiscoverInfo info {};
+    uint32_t ticket = ConnectLpt1(info);
+    ASSERT_NE(ticket, 0u);
+    ASSERT_EQ(bus->EnableTrap(ticket, 0, 0, "KvBusSupplyEvent", 1, nullptr, nullptr, nullptr), 1);
+    auto currentEvent = [&] {
+        EventRecord record {};
+        EXPECT_EQ(bus->QueryPrinter(ticket, 204, 0, &record, sizeof record), 1);
+        return record.EventType;
+    };
+    // Supply 0 changed (bit 0 clear); its source 1 is neither 2 nor 3: a new
+    // maker's supply. The change is acknowledged by writing 15 back.
+    ASSERT_TRUE(m_printer->Control("trap 1.4.1.5.1.8 14"));
+    EXPECT_EQ(bus->PollForTraps(ticket), 1);
+    EXPECT_EQ(currentEvent(), static_cast<uint32_t>(EVENT_AGENT_SUPPLY1_NEW_KV));
+    EXPECT_NE(m_printer->Received().find("write 04 00 06 01 04 01 05 01 08 20 01 0F"), std::string::npos);
+    // Two changed supplies: event 115 for new supplies in general, and the
+    // supplies' own events go.
+    ASSERT_TRUE(m_printer->Control("trap 1.4.1.5.1.8 12"));
+    EXPECT_EQ(bus->PollForTraps(ticket), 1);
+    EXPECT_EQ(currentEvent(), 115u);
+    EXPECT_EQ(bus->DeleteEvent(ticket, 115), 1);
+    EXPECT_EQ(currentEvent(), static_cast<uint32_t>(EVENT_NO_EVENTS));
+    ASSERT_EQ(bus->DisableTrap(ticket, 0, 0, "KvBusSupplyEvent", 1, nullptr, nullptr, nullptr), 1);
+    bus->Disconnect(ticket);
+    bus->ClearTicket(ticket);
+}
