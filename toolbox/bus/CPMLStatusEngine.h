@@ -1,5 +1,4 @@
 #pragma once
-#include "toolbox/bus/BusApi.h"
 #include "toolbox/bus/pml/CTrapNotifier.h"
 #include "toolbox/bus/pml/MibTables.h"
 
@@ -48,7 +47,7 @@ std::unique_ptr<CTrapNotifier> CreateTrapNotifier(uint32_t mechanismType, CPMLSt
 // Answers the status queries of a printer reached by PML or SNMP from the PML
 // objects of its MIB table, turns object values into events of the context's
 // event list, and keeps the printer traps of the trap-capable objects.
-class KVBUS_API CPMLStatusEngine {
+class CPMLStatusEngine {
 public:
     // Builds the mechanism, codec, notifier and objects for the channel's
     // mechanism type; ok tells whether everything was made.

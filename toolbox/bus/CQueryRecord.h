@@ -7,7 +7,7 @@
 
 // One status query in flight: the query id and a zeroed result buffer of the
 // size the query table gives for it, with the table's tag bytes.
-class KVBUS_API CQueryRecord {
+class CQueryRecord {
 public:
     CQueryRecord(uint16_t queryId, uint32_t size, uint8_t headTag, uint8_t tailTag);
     CQueryRecord(const CQueryRecord&) = delete;
@@ -29,7 +29,7 @@ private:
 
 // The record of a query id of the query table; null for an id the table lacks
 // or when no memory is left.
-KVBUS_API std::unique_ptr<CQueryRecord> CreateQueryRecord(uint16_t queryId);
+std::unique_ptr<CQueryRecord> CreateQueryRecord(uint16_t queryId);
 
 // The result size of a query id; 0 for an id the table lacks.
 KVBUS_API uint32_t QueryResultSize(uint16_t queryId);

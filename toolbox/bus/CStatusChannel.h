@@ -1,5 +1,4 @@
 #pragma once
-#include "toolbox/bus/BusApi.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,7 +12,7 @@ struct DiscoverInfo;
 // How a connected context reaches its printer for status queries, object
 // writes and traps. One per connected context; operations answer non-zero
 // for success.
-class KVBUS_API CStatusChannel {
+class CStatusChannel {
 public:
     CStatusChannel(CContext* context, uint32_t mechanismType) : m_mechanismType(mechanismType), m_context(context) { }
     virtual ~CStatusChannel() = default;
@@ -35,7 +34,7 @@ private:
 };
 
 // A printer whose status cannot be read: every operation fails.
-class KVBUS_API CInertStatusChannel final : public CStatusChannel {
+class CInertStatusChannel final : public CStatusChannel {
 public:
     using CStatusChannel::CStatusChannel;
     int QueryPrinter(CQueryRecord&, uint32_t) override { return 0; }
@@ -48,7 +47,7 @@ public:
 
 // A printer reached by PML (local port, DOT4) or SNMP, through its PML status
 // engine; without an engine (it could not be built) every operation fails.
-class KVBUS_API CLocalStatusChannel final : public CStatusChannel {
+class CLocalStatusChannel final : public CStatusChannel {
 public:
     CLocalStatusChannel(CContext* context, uint32_t mechanismType);
     ~CLocalStatusChannel() override;
@@ -68,7 +67,7 @@ private:
 // The bus of another machine that shares the printer. Reaching other
 // machines' buses is not available in this build: CreateRemoteMechanism
 // makes no mechanism, so queries and trap requests fail.
-class KVBUS_API CRemoteStatusChannel final : public CStatusChannel {
+class CRemoteStatusChannel final : public CStatusChannel {
 public:
     CRemoteStatusChannel(CContext* context, const DiscoverInfo& discover);
     ~CRemoteStatusChannel() override;
@@ -88,7 +87,7 @@ private:
 
 // The channel for the discovery record's status mechanism; null when either
 // argument is null.
-KVBUS_API std::unique_ptr<CStatusChannel> CreateStatusChannel(CContext* context, const DiscoverInfo* discover);
+std::unique_ptr<CStatusChannel> CreateStatusChannel(CContext* context, const DiscoverInfo* discover);
 
 // The mechanism that forwards to the bus of the machine sharing a printer
 // (type 6). Not available: answers null, and every remote path fails.

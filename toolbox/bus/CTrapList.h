@@ -28,7 +28,7 @@ enum EventOperation : int {
 
 // Where the traps of one registration go: a message posted to a window, or a
 // named event (automatic reset) set.
-class KVBUS_API CTrapReceiver {
+class CTrapReceiver {
 public:
     enum Kind { eReceiver_None = 1, eReceiver_Window = 2, eReceiver_Event = 4 };
 
@@ -54,7 +54,7 @@ private:
 
 // One Bus::EnableTrap call: the receiver, the classes and, for a bus on
 // another machine watching a printer shared by this one, that machine's names.
-class KVBUS_API CTrapRegistration {
+class CTrapRegistration {
 public:
     CTrapRegistration(uint32_t window, uint16_t message, const char* eventName, uint32_t classes,
         const char* remoteMachine, const char* protocol, const char* share);

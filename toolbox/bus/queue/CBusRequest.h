@@ -1,4 +1,5 @@
 #pragma once
+#include "toolbox/bus/BusApi.h"
 #include "toolbox/bus/queue/CBusClock.h"
 
 #include <atomic>
@@ -21,7 +22,7 @@ enum BusRequestKind : int32_t {
 // payload buffer of fixed capacity, the mechanism that performs it (with its
 // codec and trap notifier, borrowed), and a completion event that the worker
 // signals once.
-class CBusRequest {
+class KVBUS_API CBusRequest {
 public:
     // Allocates a zeroed buffer of the capacity; the initial payload is copied
     // when it fits.
