@@ -1,7 +1,7 @@
 #include "platform/dot4/Dot4Runtime.h"
 
 #include "platform/files/FileHandles.h"
-#include "platform/files/PortDevice.h"
+#include "platform/ports/PortDevice.h"
 #include "platform/ui/WinUser.h"
 #include "platform/win/Handles.h"
 

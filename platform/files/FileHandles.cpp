@@ -1,7 +1,7 @@
 #include "platform/files/FileHandles.h"
 
 #include "platform/files/PathMapping.h"
-#include "platform/files/PortDevice.h"
+#include "platform/ports/PortDevice.h"
 #include "platform/text/TextConversion.h"
 #include "platform/win/Handles.h"
 

@@ -20,7 +20,7 @@
 // $KV_ROOT/pmlsim/NAME/received.log, one "write HEX" or "control CODE HEX"
 // line per request.
 #include "platform/files/PathMapping.h"
-#include "platform/files/PortDevice.h"
+#include "platform/ports/PortDevice.h"
 #include "platform/host/StateRoot.h"
 #include "toolbox/bus/pml/MibTables.h"
 #include "toolbox/bus/pml/PMLElement.h"

@@ -1,7 +1,7 @@
 #include "toolbox/bus/status/IoInterface.h"
 
 #include "platform/files/FileHandles.h"
-#include "platform/files/PortDevice.h"
+#include "platform/ports/PortDevice.h"
 #include "platform/win/Handles.h"
 #include "toolbox/bus/status/KVIoUtil.h"
 
