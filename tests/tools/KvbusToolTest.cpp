@@ -133,8 +133,13 @@ TEST(KvbusToolTest, ListsQueriesAndWatchesAPrinterOfTheSimulator)
 
     // The watch prints the current event, then each change.
     std::string watched;
-    std::thread watch([&] { watched = run("watch Quill 4", &status); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    // It watches for five seconds from the moment its traps are registered
+    // at the printer.
+    std::thread watch([&] { watched = run("watch Quill 5", &status); });
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (printer.Received().find("write 05 ") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(printer.Control("trap 1.4.1.3.2.2 32"));
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     EXPECT_TRUE(printer.Control("trap 1.4.1.3.2.2 0"));

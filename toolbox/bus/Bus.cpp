@@ -76,8 +76,12 @@ Bus::~Bus()
     hInst = nullptr;
     m_busManRunning = 0;
     m_interBusManRunning = 0;
-    std::lock_guard<std::mutex> lock(m_contextListLock);
-    ClearContextList();
+    std::vector<std::shared_ptr<CContext>> contexts;
+    {
+        std::lock_guard<std::mutex> lock(m_contextListLock);
+        contexts.swap(m_contexts);
+        ClearContextList();
+    }
 }
 
 Bus* Bus::Instance()
@@ -269,8 +273,11 @@ uint32_t Bus::GetTicketFromRemoteShare(const char* remoteShare, const char* remo
 
 int Bus::ClearTicket(uint32_t ticket)
 {
+    // Declared before the lock: a context freed here is destroyed (with its
+    // channel, which may still talk to the printer) after the lock is released.
+    std::shared_ptr<CContext> context;
     std::lock_guard<std::mutex> lock(m_contextListLock);
-    std::shared_ptr<CContext> context = m_tickets.Lookup(ticket);
+    context = m_tickets.Lookup(ticket);
     if (!context) return 0;
     if (context->Release() == 0) ClearContextPtr(context.get());
     return 1;
