@@ -1,7 +1,8 @@
 #include "platform/dot4/Dot4Runtime.h"
 
 #include "platform/files/FileHandles.h"
-#include "platform/files/PortDevice.h"
+#include "platform/ports/PortDevice.h"
+#include "platform/ui/WinUser.h"
 #include "platform/win/Handles.h"
 
 #include <cstring>
@@ -14,6 +15,8 @@ namespace {
 constexpr uint32_t kFailure = 1;
 constexpr DWORD kDeviceIdControl = 0x182000;
 constexpr uint32_t kPacketSize = 1024;
+// The notification code of a channel that the device closed.
+constexpr LPARAM kChannelClosed = 261;
 
 // An open device: its port driver handle and the bytes read from it that
 // the caller has not taken yet.
@@ -21,7 +24,17 @@ struct Device {
     HANDLE handle = INVALID_HANDLE_VALUE;
     bool channelOpen = false;
     std::vector<uint8_t> pending;
+    uint32_t window = 0;  // told when the channel closes
+    uint32_t message = 0;
 };
+
+// The device is gone: the channel closes and its window is told.
+void channelLost(Device& device)
+{
+    device.channelOpen = false;
+    if (device.window)
+        PostMessageA(reinterpret_cast<HWND>(static_cast<uintptr_t>(device.window)), device.message, 0, kChannelClosed);
+}
 
 std::mutex g_lock;
 std::map<uint32_t, Device> g_devices;
@@ -80,12 +93,14 @@ int openService(uint32_t number, int, const char*, uint8_t, uint32_t* packetSize
     return 0;
 }
 
-int openChannel(uint32_t number, uint8_t socket, uint16_t* channel, int, uint32_t, uint32_t, int, int)
+int openChannel(uint32_t number, uint8_t socket, uint16_t* channel, int, uint32_t window, uint32_t message, int, int)
 {
     std::lock_guard<std::mutex> lock(g_lock);
     Device* device = deviceOf(number);
     if (!device || !channel || socket != 1) return kFailure;
     device->channelOpen = true;
+    device->window = window;
+    device->message = message;
     *channel = 1;
     return 0;
 }
@@ -107,7 +122,10 @@ int readChannel(uint32_t number, uint16_t channel, void* buffer, uint32_t length
     Device* device = deviceOf(number);
     if (!device || !count || channel != 1 || !device->channelOpen) return kFailure;
     *count = 0;
-    if (device->pending.empty() && !fill(*device)) return kFailure;
+    if (device->pending.empty() && !fill(*device)) {
+        channelLost(*device);
+        return kFailure;
+    }
     if (!buffer) {
         *count = static_cast<uint32_t>(device->pending.size());
         return 0;
@@ -127,6 +145,7 @@ int writeChannel(uint32_t number, uint16_t channel, const void* buffer, uint32_t
     DWORD written = 0;
     BOOL ok = WriteFile(device->handle, buffer, length, &written, nullptr);
     *count = written;
+    if (!ok) channelLost(*device);
     return ok ? 0 : kFailure;
 }
 

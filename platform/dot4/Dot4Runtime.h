@@ -7,7 +7,7 @@
 // initialisation entry DOT4InitRtlProcs fills a table of 22 entry points; the
 // entries below are the ones the status bus calls, by table index. Every
 // entry answers 0 for success. A device is the port driver device at the
-// path given to the open entry (see platform/files/PortDevice.h); its one
+// path given to the open entry (see platform/ports/PortDevice.h); its one
 // service channel carries the bytes of reads and writes, and the device ID
 // is read with the port driver's device-ID control.
 

@@ -1,7 +1,7 @@
 #include "platform/files/FileHandles.h"
 
 #include "platform/files/PathMapping.h"
-#include "platform/files/PortDevice.h"
+#include "platform/ports/PortDevice.h"
 #include "platform/text/TextConversion.h"
 #include "platform/win/Handles.h"
 
@@ -85,7 +85,9 @@ HANDLE createFile(const std::optional<std::filesystem::path>& path, DWORD access
     struct stat before { };
     bool existed = ::stat(path->c_str(), &before) == 0;
     if (existed && S_ISSOCK(before.st_mode)) {
-        if (disposition != OPEN_EXISTING) return failHandle(ERROR_ACCESS_DENIED);
+        // A port driver is opened as it exists; the 9x port driver is opened
+        // with CREATE_NEW by that driver's convention, which means the same.
+        if (disposition != OPEN_EXISTING && disposition != CREATE_NEW) return failHandle(ERROR_ACCESS_DENIED);
         return kv::platform::openPortDevice(*path);
     }
     int fd = ::open(path->c_str(), openFlags, 0644);

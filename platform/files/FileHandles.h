@@ -4,7 +4,7 @@
 // Files and devices opened by Windows name (through hostPathOf) as kernel
 // handles, closed with CloseHandle. Reads and writes are synchronous; a
 // device ("\\.\Name") is whatever file, FIFO or socket lies at its mapped
-// place (a socket there is a port driver, see PortDevice.h). Narrow names
+// place (a socket there is a port driver, see platform/ports/PortDevice.h). Narrow names
 // are UTF-8. Failures answer INVALID_HANDLE_VALUE or
 // FALSE with the reason in GetLastError.
 

@@ -1,6 +1,12 @@
 #include "platform/ports/PortIo.h"
 
 #include "platform/files/PathMapping.h"
+#include "platform/ports/PortDevice.h"
+#include "platform/win/Handles.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -30,6 +36,27 @@ ssize_t readReply(int fd, char* buffer, size_t size)
     return static_cast<ssize_t>(done);
 }
 
+// The port driver's device-ID control: the ID after its 2-byte big-endian
+// length, which counts itself.
+constexpr DWORD kDriverDeviceIdControl = 0x182000;
+constexpr DWORD kDriverDeviceIdLimit = 1024;
+
+// Asks the port driver behind a device socket; -1 when it does not answer.
+ssize_t askPortDriver(const std::filesystem::path& path, char* buffer, size_t size)
+{
+    HANDLE device = kv::platform::openPortDevice(path);
+    if (device == INVALID_HANDLE_VALUE) return -1;
+    std::vector<uint8_t> answer(kDriverDeviceIdLimit);
+    DWORD returned = 0;
+    BOOL ok = DeviceIoControl(device, kDriverDeviceIdControl, nullptr, 0, answer.data(),
+        static_cast<DWORD>(answer.size()), &returned, nullptr);
+    CloseHandle(device);
+    if (!ok || returned < 2) return -1;
+    size_t length = std::min<size_t>(returned - 2, size);
+    if (length) std::memcpy(buffer, answer.data() + 2, length);
+    return static_cast<ssize_t>(length);
+}
+
 }  // namespace
 
 BOOL QueryPortDeviceId(LPCSTR portName, DWORD controlCode, LPVOID buffer, DWORD size, LPDWORD returned)
@@ -42,6 +69,13 @@ BOOL QueryPortDeviceId(LPCSTR portName, DWORD controlCode, LPVOID buffer, DWORD 
     if (!name.empty() && name.back() == ':') name.pop_back();
     auto path = kv::platform::hostPathOf("\\\\.\\" + name);
     if (!path) return fail(ERROR_FILE_NOT_FOUND);
+    struct stat before { };
+    if (::stat(path->c_str(), &before) == 0 && S_ISSOCK(before.st_mode)) {
+        ssize_t n = askPortDriver(*path, static_cast<char*>(buffer), size);
+        if (n < 0) return fail(ERROR_FILE_NOT_FOUND);
+        *returned = static_cast<DWORD>(n);
+        return TRUE;
+    }
     int fd = ::open(path->c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) return fail(ERROR_FILE_NOT_FOUND);
     struct stat info { };

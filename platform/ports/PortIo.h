@@ -3,9 +3,10 @@
 
 // Local printer ports as devices. A local port name ("LPT1:", "COM2:",
 // "USB001") names the device "\\.\" + the name without its final ':', which
-// lies at <root>/devices/<name> (see PathMapping.h). On a simulated port the
-// device is a file whose content is what the printer on the port answers to a
-// device-ID query.
+// lies at <root>/devices/<name> (see PathMapping.h). The device is either a
+// port driver (a socket, see PortDevice.h), which is asked for the device ID
+// with its device-ID control, or, on a simply simulated port, a file whose
+// content is what the printer on the port answers to a device-ID query.
 
 inline constexpr LONG ERROR_INVALID_FUNCTION = 1;
 inline constexpr DWORD IOCTL_PAR_QUERY_DEVICE_ID = 0x16000C;  // the parallel port's IEEE 1284 ID query

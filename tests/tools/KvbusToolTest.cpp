@@ -1,13 +1,16 @@
 // Runs the kvbus program and checks what it prints.
 #include "platform/registry/Registry.h"
+#include "platform/spooler/SpoolerControl.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempStateRoot.h"
 #include "tests/toolbox/bus/status/TestPeers.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 
 namespace {
 
@@ -97,4 +100,66 @@ TEST(KvbusToolTest, ProbesANetworkPrinterThroughItsPort)
     EXPECT_EQ(status, 0);
     EXPECT_EQ(run("probe snmpset 127.0.0.1:raw2 1.1.3.2 READY", &status), "done\n");
     EXPECT_EQ(agent.SetsLog(), ".1.3.6.1.4.1.11.2.3.9.4.2.1.1.3.2.0 octet 01 15 52 45 41 44 59\n");
+}
+
+TEST(KvbusToolTest, ListsQueriesAndWatchesAPrinterOfTheSimulator)
+{
+    kv::test::TempStateRoot root;
+    kv::test::PrinterSimulator printer(
+        kv::test::WriteQuillmarkFixture(root.path() / "q30", "MFG:Korvane;MDL:KV QUILLMARK Q30;", 1), "KVProtocol0", 4,
+        2048);
+    ASSERT_TRUE(printer.Running());
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE,
+                  "SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows NT x86\\Drivers\\Version-3\\"
+                  "KV Quillmark Q30/Q80",
+                  0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
+    RegCloseKey(key);
+    kv::platform::spooler::PrinterRecord record;
+    record.name = u"Quill";
+    record.driverName = u"KV Quillmark Q30/Q80";
+    record.portName = u"LPT1:";
+    kv::platform::SpoolerControl::putPrinter(record);
+
+    int status = -1;
+    EXPECT_EQ(run("ports", &status),
+        "1 ports of printers of supported models\n"
+        "Quill\n"
+        "  real name: KV Quillmark Q30/Q80\n"
+        "  port: LPT1: (LPT)\n");
+    EXPECT_EQ(status, 0);
+
+    std::string output = run("query Quill 117", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(output.find("Quill on LPT1:: CONNECT_OK (model KV QUILLMARK Q30, mechanism 3)\n"), std::string::npos)
+        << output;
+    EXPECT_NE(output.find("query 117: 200 bytes\n0000  00 00 00 00 67 12 00 00"), std::string::npos) << output;
+    EXPECT_NE(run("query Quill 300", &status).find("no status query has the id 300"), std::string::npos);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(run("query Nobody 117", &status).find("no printer of a supported model is called Nobody"),
+        std::string::npos);
+    EXPECT_NE(status, 0);
+
+    // The watch prints the current event, then each change.
+    std::string watched;
+    // It watches for five seconds from the moment its traps are registered
+    // at the printer.
+    std::thread watch([&] { watched = run("watch Quill 5", &status); });
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (printer.Received().find("write 05 ") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(printer.Control("trap 1.4.1.3.2.2 32"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    EXPECT_TRUE(printer.Control("trap 1.4.1.3.2.2 0"));
+    watch.join();
+    EXPECT_EQ(status, 0);
+    size_t none = watched.find("  0 EVENT_NO_EVENTS");
+    size_t out = watched.find("  1 EVENT_MEDIA_OUT");
+    size_t back = watched.find("  0 EVENT_NO_EVENTS", out == std::string::npos ? 0 : out);
+    EXPECT_NE(none, std::string::npos) << watched;
+    EXPECT_NE(out, std::string::npos) << watched;
+    EXPECT_NE(back, std::string::npos) << watched;
+    EXPECT_LT(none, out);
 }

@@ -8,7 +8,10 @@
 #include "platform/kvcommon/CSSystem.h"
 #include "platform/kvcommon/PerCIS.h"
 #include "platform/modules/Modules.h"
+#include "platform/ui/WinUser.h"
+#include "toolbox/bus/BusDiagnostics.h"
 #include "toolbox/bus/CContext.h"
+#include "toolbox/bus/CQueryRecord.h"
 #include "toolbox/services/CapabilityFunctions.h"
 
 #include <cstring>
@@ -73,8 +76,12 @@ Bus::~Bus()
     hInst = nullptr;
     m_busManRunning = 0;
     m_interBusManRunning = 0;
-    std::lock_guard<std::mutex> lock(m_contextListLock);
-    ClearContextList();
+    std::vector<std::shared_ptr<CContext>> contexts;
+    {
+        std::lock_guard<std::mutex> lock(m_contextListLock);
+        contexts.swap(m_contexts);
+        ClearContextList();
+    }
 }
 
 Bus* Bus::Instance()
@@ -153,8 +160,6 @@ int Bus::IsInterBusManEnabled()
     });
 }
 
-uint32_t Bus::EnumPrinterPortList(CSList& list, CSListIterator&) { return list.Count(); }
-
 int Bus::DestroyPrinterPortList(CSList& list, CSListIterator& iterator)
 {
     iterator.Head();
@@ -174,14 +179,6 @@ int Bus::GetAllSupportedRealNames(CISStringList* list)
 {
     if (!list) return 0;
     return guarded(0, [&] { return ::GetAllSupportedRealnames(list); });
-}
-
-uint8_t Bus::GetAllInstalledRealNames(CISStringList*) { return 0; }
-
-int Bus::IsSharedPrinter(const char*, char* shareName, uint16_t size)
-{
-    if (shareName && size > 0) shareName[0] = 0;
-    return 0;
 }
 
 uint8_t Bus::NumOfPooledPorts(const char* ports)
@@ -276,8 +273,11 @@ uint32_t Bus::GetTicketFromRemoteShare(const char* remoteShare, const char* remo
 
 int Bus::ClearTicket(uint32_t ticket)
 {
+    // Declared before the lock: a context freed here is destroyed (with its
+    // channel, which may still talk to the printer) after the lock is released.
+    std::shared_ptr<CContext> context;
     std::lock_guard<std::mutex> lock(m_contextListLock);
-    std::shared_ptr<CContext> context = m_tickets.Lookup(ticket);
+    context = m_tickets.Lookup(ticket);
     if (!context) return 0;
     if (context->Release() == 0) ClearContextPtr(context.get());
     return 1;
@@ -308,7 +308,18 @@ int Bus::PollForTraps(uint32_t ticket)
     return context ? context->PollForTraps() : 0;
 }
 
-int Bus::QueryPrinter(uint32_t, uint16_t, uint32_t, void*, uint32_t) { return 0; }
+int Bus::QueryPrinter(uint32_t ticket, uint16_t queryId, uint32_t parameter, void* result, uint32_t size)
+{
+    std::shared_ptr<CContext> context = FindContext(ticket);
+    if (!context || !result) return 0;
+    return guarded(0, [&] {
+        std::unique_ptr<CQueryRecord> record = CreateQueryRecord(queryId);
+        if (!record || record->Size() != size) return 0;
+        if (!context->QueryPrinter(*record, parameter)) return 0;
+        std::memcpy(result, record->Buffer(), size);
+        return 1;
+    });
+}
 
 int Bus::SetValue(uint32_t ticket, uint16_t objectId, const void* value, uint32_t length)
 {
@@ -317,14 +328,24 @@ int Bus::SetValue(uint32_t ticket, uint16_t objectId, const void* value, uint32_
     return context->SetValue(objectId, value, length);
 }
 
-int Bus::EnableTrap(uint32_t, uint32_t, uint16_t, const char*, uint32_t, const char*, const char*, const char*)
+int Bus::EnableTrap(uint32_t ticket, uint32_t window, uint16_t message, const char* eventName, uint32_t trapClasses,
+    const char* remoteMachine, const char* protocol, const char* share)
 {
-    return 0;
+    std::shared_ptr<CContext> context = FindContext(ticket);
+    if (!context) return 0;
+    return guarded(0, [&] {
+        return context->SetTrap(true, window, message, eventName, trapClasses, remoteMachine, protocol, share);
+    });
 }
 
-int Bus::DisableTrap(uint32_t, uint32_t, uint16_t, const char*, uint32_t, const char*, const char*, const char*)
+int Bus::DisableTrap(uint32_t ticket, uint32_t window, uint16_t message, const char* eventName, uint32_t trapClasses,
+    const char* remoteMachine, const char* protocol, const char* share)
 {
-    return 0;
+    std::shared_ptr<CContext> context = FindContext(ticket);
+    if (!context) return 0;
+    return guarded(0, [&] {
+        return context->SetTrap(false, window, message, eventName, trapClasses, remoteMachine, protocol, share);
+    });
 }
 
 int Bus::GetLastTrap(uint32_t ticket, uint32_t* trapClass, uint32_t* second)
@@ -449,6 +470,31 @@ int Bus::StopModule(const char* moduleName)
     });
 }
 
+int Bus::StartModule(uint32_t* window, uint16_t, uint16_t, const char* moduleName, const char* windowClass,
+    const char* windowTitle, int wait, const char* folder)
+{
+    if (!window || !moduleName || !windowClass) return 0;
+    if (std::strchr(moduleName, '/') || std::strchr(moduleName, '"')) return 0;
+    return guarded(0, [&] {
+        auto toHandle = [](uint32_t value) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(value)); };
+        auto toNumber = [](HWND handle) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)); };
+        if (*window && IsWindow(toHandle(*window))) return 1;
+        if (HWND found = FindWindowA(windowClass, windowTitle)) {
+            *window = toNumber(found);
+            return static_cast<int>(*window);
+        }
+        std::string base = folder ? std::string(folder) : libraryFolder();
+        char path[MAX_PATH] = {};
+        if (base.empty() || base.size() >= MAX_PATH) return 0;
+        CSiStrcpy(path, base.c_str());
+        if (!CSPathCat(path, moduleName)) return 0;
+        std::string command = std::string("\"") + path + "\"";
+        if (CSCreateProcessEx(command.c_str(), 5, wait ? 30000 : 0, 1) == ERROR_SUCCESS)
+            *window = toNumber(FindWindowA(windowClass, windowTitle));
+        return static_cast<int>(*window);
+    });
+}
+
 std::shared_ptr<CContext> Bus::FindContext(uint32_t ticket)
 {
     std::lock_guard<std::mutex> lock(m_contextListLock);
@@ -476,3 +522,5 @@ void Bus::ClearContextList()
     m_tickets.Clear();
     m_contexts.clear();
 }
+
+uint32_t KvBusQueueDepth() { return static_cast<uint32_t>(CBusMan::Instance().QueuedCount()); }

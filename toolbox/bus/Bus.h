@@ -44,6 +44,8 @@ public:
     int GetAllSupportedRealNames(CISStringList* list);
     uint8_t GetAllInstalledRealNames(CISStringList* list);
     int IsSharedPrinter(const char* printer, char* shareName, uint16_t size);
+    // The EnumPortType of a port; the printer name is not used.
+    uint32_t GetPrinterPortType(const char* printer, const char* port);
     uint8_t NumOfPooledPorts(const char* ports);
     // The index-th (1-based) port of a comma-separated list into out (size
     // characters, cut and terminated; empty when there is none); answers out,
@@ -97,12 +99,24 @@ public:
     // starting it with the argument "killall". 1 when it started; 0 for a
     // null name or one that is not a plain file name.
     int StopModule(const char* moduleName);
+    // Makes sure a program's window exists: a live window in *window, else
+    // the window of that class and title, else the program is started from
+    // folder (or the library's folder) and its window looked up. Answers the
+    // window number, 0 when there is none.
+    int StartModule(uint32_t* window, uint16_t, uint16_t, const char* moduleName, const char* windowClass,
+        const char* windowTitle, int wait, const char* folder);
     int NovellCheck() { return 1; }
 
     static Bus* _instance;
     static HMODULE hInst;
 
 private:
+    // Port classification: the Novell queue, infrared, spooler and registry
+    // tests, then the name.
+    uint32_t GetPortType(const char* port);
+    uint32_t GetPortTypeFromRegistry(const char* port);
+    int IsIRPort(const char* port);
+
     Bus();
     ~Bus();
     Bus(const Bus&) = delete;

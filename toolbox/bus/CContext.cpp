@@ -1,14 +1,73 @@
 #include "toolbox/bus/CContext.h"
 
 #include "platform/kvcommon/CSString.h"
+#include "platform/spooler/Winspool.h"
+#include "toolbox/bus/Bus.h"
+#include "toolbox/bus/BusEnums.h"
 #include "toolbox/bus/CEventList.h"
+#include "toolbox/bus/CQueryRecord.h"
+#include "toolbox/bus/CStatusChannel.h"
 #include "toolbox/bus/CTrapList.h"
+#include "toolbox/bus/queue/CStatusMechanism.h"
+#include "toolbox/bus/status/NetworkPrinter.h"
+#include "toolbox/bus/status/StatusMechanisms.h"
+#include "toolbox/services/CapabilityFunctions.h"
 
+#include <cstring>
 #include <new>
+#include <string>
 
 namespace {
 
+constexpr uint32_t kDeviceIdSize = 256;
+constexpr uint16_t kQueryMachineData = 202;
+constexpr uint16_t kQueryCurrentEvent = 204;
+constexpr uint16_t kQueryEventInfo = 205;
+constexpr const char* kProtocolTcp = "ncacn_ip_tcp";
+
 bool sameName(const char* given, const char* stored) { return !given || CSiStrcmpi(given, stored) == 0; }
+
+// Copies a name that must fit its field whole.
+bool copyName(char* field, size_t size, const char* name)
+{
+    if (!name) name = "";
+    if (std::strlen(name) >= size) return false;
+    std::strcpy(field, name);
+    return true;
+}
+
+// The model of an IEEE 1284 device ID: the text after "MDL:" (or "MODEL:")
+// up to the next ";". Empty when there is neither key or no text.
+std::string modelOf(const char* deviceId)
+{
+    std::string id(deviceId, strnlen(deviceId, kDeviceIdSize));
+    size_t at = id.find("MDL:");
+    size_t keyLength = 4;
+    if (at == std::string::npos) {
+        at = id.find("MODEL:");
+        keyLength = 6;
+    }
+    if (at == std::string::npos) return {};
+    std::string rest = id.substr(at + keyLength);
+    return rest.substr(0, rest.find(';'));
+}
+
+// Whether a shared printer of the local spooler has this share name and port.
+bool localShareOnPort(const char* share, const char* port)
+{
+    DWORD needed = 0, count = 0;
+    EnumPrintersA(PRINTER_ENUM_LOCAL | PRINTER_ENUM_SHARED, nullptr, 2, nullptr, 0, &needed, &count);
+    if (needed == 0) return false;
+    std::vector<uint8_t> buffer(needed);
+    if (!EnumPrintersA(PRINTER_ENUM_LOCAL | PRINTER_ENUM_SHARED, nullptr, 2, buffer.data(), needed, &needed, &count))
+        return false;
+    const auto* printers = reinterpret_cast<const PRINTER_INFO_2A*>(buffer.data());
+    for (DWORD i = 0; i < count; ++i)
+        if (printers[i].pShareName && printers[i].pPortName && CSiStrcmpi(printers[i].pShareName, share) == 0 &&
+            CSiStrcmpi(printers[i].pPortName, port) == 0)
+            return true;
+    return false;
+}
 
 }  // namespace
 
@@ -18,7 +77,7 @@ CContext::CContext(const PrinterPortInfo& entry)
     CSiStrncpy(m_portName, entry.PortName, sizeof m_portName);
     CSiStrncpy(m_remoteShareName, entry.RemoteSharedName, sizeof m_remoteShareName);
     CSiStrncpy(m_remoteHostName, entry.RemoteHostName, sizeof m_remoteHostName);
-    m_trapList.reset(new (std::nothrow) CTrapList);
+    m_trapList.reset(new (std::nothrow) CTrapList(this));
     if (m_trapList) m_eventList.reset(new (std::nothrow) CEventList(m_trapList.get()));
     m_valid = m_trapList && m_eventList;
 }
@@ -26,6 +85,14 @@ CContext::CContext(const PrinterPortInfo& entry)
 CContext::~CContext()
 {
     m_valid = false;
+    // The channel's engine reaches the event list from the bus manager's
+    // worker until it is gone, so it goes first.
+    std::shared_ptr<CStatusChannel> channel;
+    {
+        std::lock_guard<std::mutex> lock(m_stateLock);
+        channel = std::move(m_channel);
+    }
+    channel.reset();
     FreePortInfos();
     m_refCount = 0;
     m_eventList.reset();
@@ -37,10 +104,10 @@ int CContext::MatchPrinter(
 {
     if (!m_valid) return 0;
     for (const PrinterPortInfo& copy : m_portInfos) {
-        if (!sameName(printer, copy.FriendlyName) || !sameName(port, copy.PortName)) continue;
-        if (sameName(share, copy.ShareName) && sameName(remoteShare, copy.RemoteSharedName) &&
-            sameName(remoteHost, copy.RemoteHostName))
+        if (sameName(printer, copy.FriendlyName) && sameName(port, copy.PortName) && sameName(share, copy.ShareName) &&
+            sameName(remoteShare, copy.RemoteSharedName) && sameName(remoteHost, copy.RemoteHostName))
             return 1;
+        if (share && localShareOnPort(share, copy.PortName)) return 1;
     }
     return 0;
 }
@@ -59,37 +126,309 @@ uint16_t CContext::Release()
     return m_refCount;
 }
 
-uint32_t CContext::Connect(DiscoverInfo* out, const char*, const char*, const char*)
+std::shared_ptr<CStatusChannel> CContext::Channel() const
 {
-    if (out && IsConnected()) {
+    std::lock_guard<std::mutex> lock(m_stateLock);
+    return m_channel;
+}
+
+std::vector<EventInfo> CContext::EventTable() const
+{
+    std::lock_guard<std::mutex> lock(m_stateLock);
+    return m_eventTable;
+}
+
+uint32_t CContext::Connect(DiscoverInfo* out, const char* printer, const char* port, const char* realName)
+{
+    if (!out) return CONNECT_FAIL;
+    std::lock_guard<std::recursive_mutex> connecting(m_connectLock);
+    if (IsConnected()) {
+        std::lock_guard<std::mutex> lock(m_stateLock);
         *out = m_discover;
         return m_lastResult;
     }
-    return CONNECT_FAIL;
+    DiscoverInfo info {};
+    uint32_t result = CONNECT_FAIL;
+    if (copyName(info.FriendlyName, 64, printer) && copyName(info.PortName, 256, port) &&
+        copyName(info.RealName, 64, realName)) {
+        CSiStrncpy(info.RemoteHostName, m_remoteHostName, sizeof info.RemoteHostName);
+        CSiStrncpy(info.RemoteSharedName, m_remoteShareName, sizeof info.RemoteSharedName);
+        if (!DiscoverPort(info)) {
+            result = CONNECT_FAIL_DISCOVER_PORT;
+        } else if (!DiscoverModel(info)) {
+            result = info.DetectedModel[0] && !info.DetectedRealName[0] ? CONNECT_FAIL_UNSUPPORTED_MODEL
+                                                                          : CONNECT_FAIL_DISCOVER_MODEL;
+        } else if (!DiscoverStatusMechanism(info)) {
+            result = CONNECT_FAIL_DISCOVER_STATUS_MECHANISM;
+        } else {
+            {
+                std::lock_guard<std::mutex> lock(m_stateLock);
+                m_discover = info;
+            }
+            std::shared_ptr<CStatusChannel> channel = CreateStatusChannel(this, &info);
+            if (channel && LoadEventTable(info.DetectedRealName)) {
+                result = CSiStrcmpi(info.DetectedRealName, info.RealName) == 0 ? CONNECT_OK
+                                                                                : CONNECT_OK_DIFFERENT_MODEL;
+                std::lock_guard<std::mutex> lock(m_stateLock);
+                m_channel = std::move(channel);
+                m_lastResult = result;
+            }
+        }
+    }
+    std::lock_guard<std::mutex> lock(m_stateLock);
+    m_discover = info;
+    *out = info;
+    return result;
+}
+
+bool CContext::DiscoverPort(DiscoverInfo& info)
+{
+    Bus* bus = Bus::Instance();
+    info.PortType = bus ? bus->GetPrinterPortType(info.FriendlyName, info.PortName) : ePort_LocalLPT;
+    info.SNMPCommunityName[0] = 0;
+    info.SNMPPortName[0] = 0;
+    info.SNMPAddressType = eSnmpAddr_Unknown;
+    if (info.PortType == ePort_SNMP)
+        info.SNMPAddressType = FindNetworkPrinter(info.PortName, info.SNMPPortName, info.SNMPCommunityName);
+    return true;
+}
+
+bool CContext::DiscoverModel(DiscoverInfo& info)
+{
+    char deviceId[kDeviceIdSize] = {};
+    uint32_t length = 0;
+    info.DetectedModel[0] = 0;
+    info.DetectedRealName[0] = 0;
+    info.DetectedProtocol[0] = 0;
+    info.PrintServer = ePServer_None;
+    info.IO_Bidi_Level = eBidi_Level_Unknown;
+    bool haveId = false;
+    auto readWith = [&](uint32_t type) {
+        std::unique_ptr<CStatusMechanism> mechanism = CreateStatusMechanism(
+            type, info.PortName, info.SNMPCommunityName, info.SNMPPortName, info.SNMPAddressType);
+        if (!mechanism) return false;
+        bool read = mechanism->GetDeviceID(deviceId, sizeof deviceId, &length, nullptr) != 0;
+        if (type != eStatus_NetworkPML) info.IO_Bidi_Level = mechanism->GetState();
+        return read;
+    };
+    switch (info.PortType) {
+    case ePort_LocalLPT:
+    case ePort_LocalUSB:
+        haveId = readWith(eStatus_LocalPML);
+        break;
+    case ePort_Dot4:
+        haveId = readWith(eStatus_Dot4PML);
+        break;
+    case ePort_SNMP:
+        haveId = readWith(eStatus_NetworkPML);
+        if (haveId) {
+            info.IO_Bidi_Level = eBidi_Level_Full;
+            info.PrintServer = ePServer_KVLinkwarde;
+        }
+        break;
+    case ePort_LShared:
+        // The sharing machine's bus is asked over RPC; without a remote
+        // mechanism no device ID comes back.
+        if (std::unique_ptr<CStatusMechanism> remote =
+                CreateRemoteMechanism(eStatus_Remote, info.RemoteHostName, kProtocolTcp)) {
+            haveId = remote->GetDeviceID(deviceId, sizeof deviceId, &length, info.RemoteSharedName) != 0 &&
+                !modelOf(deviceId).empty();
+            if (haveId) {
+                info.IO_Bidi_Level = eBidi_Level_Full;
+                CSiStrncpy(info.DetectedProtocol, kProtocolTcp, sizeof info.DetectedProtocol);
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    if (!haveId) return false;
+    deviceId[kDeviceIdSize - 1] = 0;
+    std::string model = modelOf(deviceId);
+    if (model.empty() || model.size() >= sizeof info.DetectedModel) return false;
+    std::strcpy(info.DetectedModel, model.c_str());
+    char realName[64] = {};
+    if (!GetRealnameFromModel(realName, info.DetectedModel)) return false;
+    CSiStrncpy(info.DetectedRealName, realName, sizeof info.DetectedRealName);
+    return info.DetectedModel[0] && info.DetectedRealName[0];
+}
+
+bool CContext::DiscoverStatusMechanism(DiscoverInfo& info)
+{
+    if (!info.FriendlyName[0] || !info.PortName[0] || !info.RealName[0] || !info.DetectedRealName[0] ||
+        !info.DetectedModel[0])
+        return false;
+    uint32_t mechanism = eStatus_None;
+    switch (info.PortType) {
+    case ePort_LocalLPT:
+    case ePort_LocalUSB:
+        if (info.IO_Bidi_Level == eBidi_Level_Full)
+            mechanism = eStatus_LocalPML;
+        else if (info.IO_Bidi_Level == eBidi_Level_Minimal || info.IO_Bidi_Level == eBidi_Level_Moderate)
+            mechanism = eStatus_VString;
+        break;
+    case ePort_SNMP:
+        if (info.PrintServer == ePServer_KVLinkwarde)
+            mechanism = eStatus_NetworkPML;
+        else if (info.PrintServer == ePServer_Standard)
+            mechanism = eStatus_RawSNMP;
+        break;
+    case ePort_Dot4:
+        if (info.IO_Bidi_Level == eBidi_Level_Full) mechanism = eStatus_Dot4PML;
+        break;
+    case ePort_LShared:
+        mechanism = eStatus_Remote;
+        break;
+    default:
+        break;
+    }
+    info.StatusMechanism = mechanism;
+    return true;
+}
+
+int CContext::LoadEventTable(const char* realName)
+{
+    Bus* bus = Bus::Instance();
+    if (!bus) return 0;
+    uint32_t size = 0;
+    bus->LoadEventTable(realName, nullptr, &size);
+    const auto rows = static_cast<uint16_t>(size / sizeof(EventInfo));
+    if (rows == 0) return 0;
+    std::vector<EventInfo> table(rows);
+    size = rows * static_cast<uint32_t>(sizeof(EventInfo));
+    int loaded = bus->LoadEventTable(realName, table.data(), &size);
+    std::lock_guard<std::mutex> lock(m_stateLock);
+    m_eventTable = std::move(table);
+    return loaded;
 }
 
 int CContext::Disconnect()
 {
-    if (IsConnected()) {
+    std::shared_ptr<CStatusChannel> channel;
+    {
+        std::lock_guard<std::recursive_mutex> connecting(m_connectLock);
+        std::lock_guard<std::mutex> lock(m_stateLock);
+        if (!IsConnectedLocked()) return 1;
+        channel = std::move(m_channel);
         m_eventTable.clear();
         m_lastResult = CONNECT_FAIL;
+        m_trapStartCount = 0;
     }
+    // Destroyed here unless a running call still holds it.
+    channel.reset();
     return 1;
 }
 
-bool CContext::IsConnected() const { return m_lastResult == CONNECT_OK || m_lastResult == CONNECT_OK_DIFFERENT_MODEL; }
+bool CContext::IsConnected() const
+{
+    std::lock_guard<std::mutex> lock(m_stateLock);
+    return IsConnectedLocked();
+}
 
-// Without a status channel there is no I/O to reset, no trap to poll and no
-// object to write.
-int CContext::ResetIO() { return 1; }
+bool CContext::IsConnectedLocked() const
+{
+    return m_lastResult == CONNECT_OK || m_lastResult == CONNECT_OK_DIFFERENT_MODEL;
+}
 
-int CContext::PollForTraps() { return 0; }
+int CContext::ResetIO()
+{
+    std::shared_ptr<CStatusChannel> channel = Channel();
+    return channel ? channel->ResetIO() : 1;
+}
 
-int CContext::SetValue(uint16_t, const void*, uint32_t) { return 0; }
+int CContext::PollForTraps()
+{
+    if (!m_valid || !IsConnected()) return 0;
+    std::shared_ptr<CStatusChannel> channel = Channel();
+    return channel ? channel->PollForTraps() : 0;
+}
+
+int CContext::SetValue(uint16_t objectId, const void* value, uint32_t length)
+{
+    std::shared_ptr<CStatusChannel> channel = Channel();
+    return channel ? channel->SetValue(objectId, value, length) : 0;
+}
+
+int CContext::QueryPrinter(CQueryRecord& record, uint32_t parameter)
+{
+    if (!m_valid || !IsConnected() || !record.Buffer()) return 0;
+    const uint16_t id = record.QueryId();
+    if (id >= 100 && id <= 199) {
+        std::shared_ptr<CStatusChannel> channel = Channel();
+        return channel ? channel->QueryPrinter(record, parameter) : 0;
+    }
+    switch (id) {
+    case kQueryMachineData: {
+        Bus* bus = Bus::Instance();
+        if (record.Size() != sizeof(MachineData) || !bus) return 0;
+        std::memcpy(record.Buffer(), bus->GetMachineData(), sizeof(MachineData));
+        return 1;
+    }
+    case kQueryCurrentEvent: {
+        if (record.Size() != sizeof(EventRecord)) return 0;
+        EventRecord current {};
+        m_eventList->GetCurrent(&current);
+        {
+            std::lock_guard<std::mutex> lock(m_stateLock);
+            m_currentEvent = current;
+        }
+        std::memcpy(record.Buffer(), &current, sizeof current);
+        return 1;
+    }
+    case kQueryEventInfo: {
+        std::vector<EventInfo> table = EventTable();
+        if (record.Size() != sizeof(EventRecord) || table.empty()) return 0;
+        EventRecord current {};
+        InitEventRecord(&current);
+        EventInfo info {};
+        Bus::GetEventInfo(table.data(), static_cast<uint16_t>(table.size()), parameter, &info);
+        SetEventInfo(current, info);
+        {
+            std::lock_guard<std::mutex> lock(m_stateLock);
+            m_currentEvent = current;
+        }
+        std::memcpy(record.Buffer(), &current, sizeof current);
+        return 1;
+    }
+    default:
+        return 0;
+    }
+}
+
+int CContext::SetTrap(bool enable, uint32_t window, uint16_t message, const char* eventName, uint32_t trapClasses,
+    const char* remoteMachine, const char* protocol, const char* share)
+{
+    if (!m_valid || !IsConnected()) return 0;
+    Bus* bus = Bus::Instance();
+    if (!remoteMachine || !protocol || !share ||
+        (bus && CSiStrcmpi(remoteMachine, bus->GetMachineData()->ComputerName) == 0))
+        remoteMachine = protocol = share = nullptr;
+    std::lock_guard<std::recursive_mutex> registering(m_connectLock);
+    std::shared_ptr<CStatusChannel> channel = Channel();
+    if (enable) {
+        int result = m_trapList->Add(window, message, eventName, trapClasses, remoteMachine, protocol, share);
+        if (!result || !(trapClasses & kTrapClassEvent)) return result;
+        if (m_trapStartCount > 0) {
+            ++m_trapStartCount;
+            return 1;
+        }
+        result = channel ? channel->EnableTraps() : 0;
+        if (result) m_trapStartCount = 1;
+        return result;
+    }
+    m_trapList->Remove(window, message, eventName, trapClasses, remoteMachine, protocol, share);
+    if (!(trapClasses & kTrapClassEvent)) return 1;
+    if (m_trapStartCount > 0) --m_trapStartCount;
+    if (m_trapStartCount > 0) return 1;
+    int result = channel ? channel->DisableTraps() : 0;
+    if (m_eventList->Count() > 0) EventRequest(eEventReq_Clear, 0, nullptr);
+    return result;
+}
 
 int CContext::EventRequest(int operation, uint32_t eventType, const EventRecord* given)
 {
-    if (m_eventTable.empty() || !m_valid || !IsConnected()) return 0;
+    std::vector<EventInfo> table = EventTable();
+    if (table.empty() || !m_valid || !IsConnected()) return 0;
     auto* record = new (std::nothrow) EventRecord;
     if (!record) return 0;
     if (given) {
@@ -97,7 +436,7 @@ int CContext::EventRequest(int operation, uint32_t eventType, const EventRecord*
     } else {
         InitEventRecord(record);
         EventInfo info {};
-        GetEventInfo(m_eventTable.data(), static_cast<uint16_t>(m_eventTable.size()), eventType, &info);
+        GetEventInfo(table.data(), static_cast<uint16_t>(table.size()), eventType, &info);
         SetEventInfo(*record, info);
     }
     int result = 1;
@@ -122,21 +461,23 @@ int CContext::EventRequest(int operation, uint32_t eventType, const EventRecord*
     return result;
 }
 
-const EventRecord* CContext::FindEvent(uint32_t eventType)
+int CContext::FindEvent(uint32_t eventType)
 {
-    return m_eventList ? m_eventList->Find(eventType) : nullptr;
+    return m_eventList ? m_eventList->Has(eventType) : 0;
 }
 
 unsigned short CContext::EventCount() { return m_eventList ? m_eventList->Count() : 0; }
 
 void CContext::GetLastTrap(uint32_t* trapClass, uint32_t* second) const
 {
+    std::lock_guard<std::mutex> lock(m_stateLock);
     if (trapClass) *trapClass = m_lastTrap[0];
     if (second) *second = m_lastTrap[1];
 }
 
 void CContext::SetLastTrap(uint32_t trapClass, uint32_t second)
 {
+    std::lock_guard<std::mutex> lock(m_stateLock);
     m_lastTrap[0] = trapClass;
     m_lastTrap[1] = second;
 }

@@ -4,9 +4,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class CEventList;
+class CQueryRecord;
+class CStatusChannel;
 class CTrapList;
 
 // The bus's connection to one printer port. Every ticket for the port names
@@ -41,12 +44,28 @@ public:
     // Drops one reference (never below 0); answers the references left.
     uint16_t Release();
 
+    // Discovers port, model and status mechanism, makes the status channel
+    // and loads the event table; a connected context answers its stored
+    // result and record without discovering again.
     uint32_t Connect(DiscoverInfo* out, const char* printer, const char* port, const char* realName);
+    // Destroys the channel and frees the event table; events and trap
+    // registrations stay. Always 1.
     int Disconnect();
     bool IsConnected() const;
     int ResetIO();
     int PollForTraps();
     int SetValue(uint16_t objectId, const void* value, uint32_t length);
+    // Loads the event table of a real name; 1 when it has rows.
+    int LoadEventTable(const char* realName);
+    // Answers a status query: 100..199 through the channel, 202, 204 and 205
+    // itself. 1 with the result in the record's buffer.
+    int QueryPrinter(CQueryRecord& record, uint32_t parameter);
+    // Adds (enable) or removes a trap registration; the first registration
+    // of class 1 starts the channel's trap watching, the last one stops it.
+    int SetTrap(bool enable, uint32_t window, uint16_t message, const char* eventName, uint32_t trapClasses,
+        const char* remoteMachine, const char* protocol, const char* share);
+    // The discovery record of the last connection (zero before any).
+    const DiscoverInfo& GetDiscoverInfo() const { return m_discover; }
 
     // Event operations.
     enum EventOp : int {
@@ -59,7 +78,8 @@ public:
     // empty record filled from the event table's row for the type. 0 unless
     // the context is valid and connected with an event table.
     int EventRequest(int operation, uint32_t eventType, const EventRecord* record);
-    const EventRecord* FindEvent(uint32_t eventType);
+    // 1 when a persistent event of the type is listed.
+    int FindEvent(uint32_t eventType);
     unsigned short EventCount();
 
     void GetLastTrap(uint32_t* trapClass, uint32_t* second) const;
@@ -68,6 +88,21 @@ public:
     CEventList* EventList() { return m_eventList.get(); }
 
 private:
+    // The channel, shared with the calls that use it: disconnecting never
+    // destroys a channel under a running call.
+    std::shared_ptr<CStatusChannel> Channel() const;
+    bool DiscoverPort(DiscoverInfo& info);
+    bool DiscoverModel(DiscoverInfo& info);
+    bool DiscoverStatusMechanism(DiscoverInfo& info);
+    std::vector<EventInfo> EventTable() const;
+    bool IsConnectedLocked() const;
+
+    // Guards the channel, the event table and the last result, which the
+    // bus manager's worker reads while client threads connect and disconnect.
+    mutable std::mutex m_stateLock;
+    // Serialises connecting and trap registrations of the context.
+    std::recursive_mutex m_connectLock;
+    std::shared_ptr<CStatusChannel> m_channel;
     DiscoverInfo m_discover {};
     std::vector<EventInfo> m_eventTable;
     std::unique_ptr<CEventList> m_eventList;
@@ -78,6 +113,8 @@ private:
     char m_remoteShareName[128] = {};
     char m_remoteHostName[128] = {};
     std::unique_ptr<CTrapList> m_trapList;
+    uint16_t m_trapStartCount = 0;
+    EventRecord m_currentEvent {};
     uint32_t m_lastTrap[2] = {};
     bool m_valid = false;
     uint32_t m_ticket = 0;

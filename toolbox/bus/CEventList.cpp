@@ -37,7 +37,7 @@ void CEventList::FreeAll(List& list)
 int CEventList::Add(EventRecord* record)
 {
     if (!IsValidEventRecord(record) || !isListableType(record->EventType)) return 0;
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     if (findType(m_persistent, record->EventType)) return 0;
     if (!(record->Flags & kEventFlagPersistent)) {
         if (m_transient.AddHead(record) != 0) return 0;
@@ -59,7 +59,7 @@ int CEventList::Add(EventRecord* record)
 int CEventList::Delete(const EventRecord* record)
 {
     if (!IsValidEventRecord(record) || !isListableType(record->EventType)) return 1;
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     bool persistent = record->Flags & kEventFlagPersistent;
     List& list = persistent ? m_persistent : m_transient;
     EventRecord* found = findType(list, record->EventType);
@@ -79,7 +79,7 @@ int CEventList::Delete(const EventRecord* record)
 int CEventList::Clear(int notify, int transient)
 {
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
         FreeAll(transient ? m_transient : m_persistent);
     }
     if (!notify || !m_trapList) return 1;
@@ -90,13 +90,13 @@ int CEventList::Clear(int notify, int transient)
 int CEventList::GetCurrent(EventRecord* out)
 {
     if (!out) return 1;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (auto* head = static_cast<EventRecord*>(m_persistent.PeekHead()))
-            *out = *head;
-        else
-            InitEventRecord(out);
-    }
+    // Held across the read and the removal, so that an event read once is
+    // reported once.
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (auto* head = static_cast<EventRecord*>(m_persistent.PeekHead()))
+        *out = *head;
+    else
+        InitEventRecord(out);
     if (out->EventType != 0 && out->Disposition == kDispositionRemoveOnRead) {
         EventRecord copy = *out;
         Delete(&copy);
@@ -113,12 +113,19 @@ int CEventList::Respond(const EventRecord* record)
 const EventRecord* CEventList::Find(uint32_t eventType)
 {
     if (!isListableType(eventType)) return nullptr;
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     return findType(m_persistent, eventType);
+}
+
+int CEventList::Has(uint32_t eventType)
+{
+    if (!isListableType(eventType)) return 0;
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return findType(m_persistent, eventType) ? 1 : 0;
 }
 
 unsigned short CEventList::Count()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
     return m_persistent.Count();
 }

@@ -40,6 +40,8 @@ public:
     // The listed persistent event of the type, or null. The pointer is valid
     // only until the list changes.
     const EventRecord* Find(uint32_t eventType);
+    // 1 when a persistent event of the type is listed.
+    int Has(uint32_t eventType);
     unsigned short Count();
 
 private:
@@ -48,5 +50,7 @@ private:
     List m_persistent;
     List m_transient;
     CTrapList* m_trapList;
-    std::mutex m_mutex;
+    // Recursive: a receiver may call back into the list from an announcement
+    // made on its own thread.
+    std::recursive_mutex m_mutex;
 };

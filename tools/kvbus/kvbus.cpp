@@ -3,6 +3,12 @@
 //   kvbus realnames   the supported real names and their capability data
 //   kvbus probe ...   one printer by hand: a local port's device ID, objects
 //                     and traps, a network port's printer over SNMP
+//   kvbus ports       the ports of the printers of supported models
+//   kvbus query PRINTER ID [PARAMETER]
+//                     connects to the printer and prints one status record
+//   kvbus watch PRINTER [SECONDS]
+//                     prints the printer's current event, and again each time
+//                     it changes, until interrupted (or SECONDS have passed)
 // Without a command it prints both.
 #include "platform/kvcommon/CISStringList.h"
 #include "toolbox/bus/Bus.h"
@@ -10,6 +16,7 @@
 #include "toolbox/services/CToolboxCap.h"
 #include "toolbox/services/CapabilityFunctions.h"
 #include "tools/kvbus/Probe.h"
+#include "tools/kvbus/Status.h"
 
 #include <cstdio>
 #include <cstring>
@@ -128,8 +135,11 @@ int withOutputChecked(int status)
 int main(int argc, char** argv)
 {
     if (argc >= 2 && std::strcmp(argv[1], "probe") == 0) return withOutputChecked(runProbe(argc - 1, argv + 1));
+    if (argc >= 2 && std::strcmp(argv[1], "ports") == 0) return withOutputChecked(runPorts(argc - 1, argv + 1));
+    if (argc >= 2 && std::strcmp(argv[1], "query") == 0) return withOutputChecked(runQuery(argc - 1, argv + 1));
+    if (argc >= 2 && std::strcmp(argv[1], "watch") == 0) return withOutputChecked(runWatch(argc - 1, argv + 1));
     if (argc > 2 || (argc == 2 && std::strcmp(argv[1], "sizes") != 0 && std::strcmp(argv[1], "realnames") != 0)) {
-        std::fprintf(stderr, "usage: kvbus [sizes|realnames|probe ...]\n");
+        std::fprintf(stderr, "usage: kvbus [sizes|realnames|ports|query PRINTER ID|watch PRINTER|probe ...]\n");
         return 2;
     }
     int status = 0;

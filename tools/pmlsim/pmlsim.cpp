@@ -9,6 +9,8 @@
 //       outcome CODE (hex); 0 answers normally again
 //   pmlsim malformed [--device NAME]             the next reply is malformed
 //   pmlsim status [--device NAME] N              the port status byte
+// Served as the device KVPIOVXD it is the Windows 9x port driver, which
+// opens ports by name and carries reads and writes as controls.
 //   pmlsim stop [--device NAME]
 //   pmlsim snmp-pass FIXTURE LOG
 //       an snmpd pass_persist handler for the PML objects of FIXTURE under the
@@ -18,13 +20,14 @@
 // $KV_ROOT/pmlsim/NAME/received.log, one "write HEX" or "control CODE HEX"
 // line per request.
 #include "platform/files/PathMapping.h"
-#include "platform/files/PortDevice.h"
+#include "platform/ports/PortDevice.h"
 #include "platform/host/StateRoot.h"
 #include "toolbox/bus/pml/MibTables.h"
 #include "toolbox/bus/pml/PMLElement.h"
 #include "toolbox/bus/pml/PMLTypes.h"
 #include "tools/pmlsim/PmlFixture.h"
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -37,6 +40,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <strings.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -50,6 +54,12 @@ constexpr const char* kPmlPrefix = ".1.3.6.1.4.1.11.2.3.9.4.2.";
 constexpr const char* kDeviceIdOid = ".1.3.6.1.4.1.11.2.3.9.1.1.7.0";
 constexpr uint8_t kUnknownObject = 0x80;
 constexpr size_t kMaxRequest = 1u << 16;
+// Controls of the 9x port driver (served when the device is KVPIOVXD).
+constexpr uint32_t kVxdOpen = 0x182028;
+constexpr uint32_t kVxdClose = 0x18202C;
+constexpr uint32_t kVxdRead = 0x182030;
+constexpr uint32_t kVxdWrite = 0x182034;
+constexpr uint32_t kVxdPortHandle = 1;
 
 struct Options {
     std::string device = "KVProtocol0";
@@ -169,6 +179,7 @@ public:
             break;
         case ePortOp_Control:
             Log("control " + Hex32(code) + " " + HexOf(input.data(), input.size()));
+            if (ServeVxd(code, input, capacity, output, ok)) break;
             ok = Control(code, output);
             if (output.size() > capacity) output.resize(capacity);
             break;
@@ -179,6 +190,42 @@ public:
         put32(reply, static_cast<uint32_t>(output.size()));
         reply.insert(reply.end(), output.begin(), output.end());
         return writeAll(fd, reply.data(), reply.size());
+    }
+
+    // The 9x port driver's own controls: opening and closing a port, and
+    // reads and writes by the port handle. False for other codes.
+    bool ServeVxd(uint32_t code, const std::vector<uint8_t>& input, uint32_t capacity, std::vector<uint8_t>& output,
+        bool& ok)
+    {
+        switch (code) {
+        case kVxdOpen: {
+            // The port name with its zero byte; LPT (any case) and a number gets handle 1.
+            std::string name(input.begin(), input.end());
+            bool lpt = name.size() >= 5 && ::strncasecmp(name.c_str(), "LPT", 3) == 0 &&
+                std::isdigit(static_cast<unsigned char>(name[3])) && name.back() == 0;
+            put32(output, lpt ? kVxdPortHandle : 0);
+            ok = true;
+            return true;
+        }
+        case kVxdClose:
+            ok = true;
+            return true;
+        case kVxdRead:
+            if (!m_outbox.empty() && m_outbox.front().size() <= capacity) {
+                output = std::move(m_outbox.front());
+                m_outbox.pop_front();
+            }
+            ok = true;
+            return true;
+        case kVxdWrite:
+            Log("write " + HexOf(input.data(), input.size()));
+            Receive(input);
+            put32(output, kVxdPortHandle);
+            ok = true;
+            return true;
+        default:
+            return false;
+        }
     }
 
     // One control line; the answer line.

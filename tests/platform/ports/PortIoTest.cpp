@@ -5,8 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -71,4 +77,61 @@ TEST_F(PortIoTest, PortsWithoutADeviceAndOtherQueriesFail)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
+// A port driver on a device socket that answers one device-ID control with
+// the ID after its 2-byte length, and records the control code it was asked.
+class PortDriverPeer {
+public:
+    PortDriverPeer(const std::filesystem::path& path, std::string id) : m_id(std::move(id))
+    {
+        m_listen = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        if (::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(m_listen, 1) != 0)
+            return;
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~PortDriverPeer()
+    {
+        if (m_thread.joinable()) m_thread.join();
+        ::close(m_listen);
+    }
+    uint32_t code = 0;
+
+private:
+    void Serve()
+    {
+        int client = ::accept(m_listen, nullptr, nullptr);
+        if (client < 0) return;
+        uint8_t header[13];
+        if (::recv(client, header, sizeof header, MSG_WAITALL) == sizeof header) {
+            std::memcpy(&code, header + 1, 4);
+            size_t total = m_id.size() + 2;
+            std::vector<uint8_t> reply = {1};
+            uint32_t length = static_cast<uint32_t>(total);
+            reply.insert(reply.end(), reinterpret_cast<uint8_t*>(&length), reinterpret_cast<uint8_t*>(&length) + 4);
+            reply.push_back(static_cast<uint8_t>(total >> 8));
+            reply.push_back(static_cast<uint8_t>(total));
+            reply.insert(reply.end(), m_id.begin(), m_id.end());
+            ::send(client, reply.data(), reply.size(), 0);
+        }
+        ::close(client);
+    }
+
+    std::string m_id;
+    int m_listen = -1;
+    std::thread m_thread;
+};
+
 }  // namespace
+
+TEST_F(PortIoTest, APortDriverIsAskedWithItsDeviceIdControl)
+{
+    const std::string id = "MFG:Korvane;MDL:KV QUILLMARK Q80;";
+    PortDriverPeer driver(m_root.path() / "devices" / "LPT3", id);
+    char reply[259] = {};
+    DWORD returned = 0;
+    ASSERT_TRUE(QueryPortDeviceId("LPT3:", IOCTL_PAR_QUERY_DEVICE_ID, reply, sizeof reply, &returned));
+    EXPECT_EQ(std::string(reply, returned), id);
+    EXPECT_EQ(driver.code, 0x182000u);
+}

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <cstring>
 #include <vector>
 
@@ -236,4 +238,35 @@ TEST(CEventListLifetimeTest, DestructionFreesRecordsWithoutAnnouncing)
         traps.announcements.clear();
     }
     EXPECT_TRUE(traps.announcements.empty());
+}
+
+// A receiver that reads the list back from inside the announcement, on the
+// announcing thread, as a window procedure does when its message is sent.
+class CallingBackTrapList : public CTrapList {
+public:
+    int DeliverClass1(int operation, const EventRecord*) override
+    {
+        if (!list) return 1;
+        EventRecord current;
+        list->GetCurrent(&current);
+        seen.push_back({static_cast<uint32_t>(operation), current.EventType, list->Count()});
+        if (operation == 1 && current.EventType == 31) list->Add(newEvent(32, 10));
+        return 1;
+    }
+    CEventList* list = nullptr;
+    std::vector<std::array<uint32_t, 3>> seen;  // operation, current type, count
+};
+
+TEST(CEventListCallbackTest, AReceiverMayCallBackIntoTheListOnTheSameThread)
+{
+    CallingBackTrapList traps;
+    CEventList events(&traps);
+    traps.list = &events;
+    ASSERT_EQ(events.Add(newEvent(30, 50)), 1);
+    ASSERT_EQ(events.Add(newEvent(31, 90)), 1);  // the receiver adds 32 behind it
+    EventRecord head = eventOf(31);
+    EXPECT_EQ(events.Delete(&head), 1);
+    EXPECT_EQ(events.Clear(1, 0), 1);
+    const std::vector<std::array<uint32_t, 3>> expected = {{1, 30, 1}, {1, 31, 2}, {2, 30, 2}, {3, 0, 0}};
+    EXPECT_EQ(traps.seen, expected);
 }

@@ -130,7 +130,11 @@ TEST(ExportsTest, UnmarkedClassesAreHidden)
         const char* exported;  // a marked class, which shows that the table was read
         std::vector<std::string> hidden;
     } cases[] = {
-        {KVBUS_PATH, "Bus", {"CBusMan", "CBusRequest", "CStatusMechanism", "CPMLObject", "CValueCodec"}},
+        // The status mechanisms and requests that the kvbus tool uses are
+        // exported; the queue, the objects, the engine and the channels are not.
+        {KVBUS_PATH, "Bus",
+            {"CBusMan", "CPMLObject", "CValueCodec", "CPMLStatusEngine", "CStatusChannel", "CLocalStatusChannel",
+                "CTrapRegistration"}},
         {KVSVC_PATH, "CToolboxCap", {"FindSvcResource", "LoadSvcString"}},
     };
     for (const auto& c : cases) {

@@ -65,6 +65,7 @@ int32_t CPMLObject::Request(
     if (m_mechanism == nullptr) return ePMLResult_Failed;
 
     CBusRequest request(nullptr, 0, kRequestCapacity, m_mechanism, m_codec, m_notifier, eBusRequest_Object);
+    request.SetOwner(m_owner);
     const uint8_t valueType = command == ePMLCommand_Set ? m_valueType : m_cachedType;
     if (!request.IsValid() || !BuildObjectRequest(request, command, Identifier(), value, valueType))
         return ePMLResult_Failed;

@@ -60,6 +60,10 @@ public:
     std::span<const uint8_t> Identifier() const { return {m_identifier.data(), m_identifierLength}; }
     bool IdentifierEquals(std::span<const uint8_t> identifier) const;
 
+    // What owns the mechanism, codec and notifier; every request of the
+    // object carries it (see CBusRequest::SetOwner).
+    void SetOwner(std::shared_ptr<void> owner) { m_owner = std::move(owner); }
+
 protected:
     // Reads the value from the printer into the cache.
     virtual int32_t Fetch();
@@ -90,6 +94,7 @@ private:
     CStatusMechanism* m_mechanism;
     CValueCodec* m_codec;
     CTrapNotifier* m_notifier;
+    std::shared_ptr<void> m_owner;
 };
 
 // Maps a request's status to an object operation's answer: -12 to -1 fail (-1),

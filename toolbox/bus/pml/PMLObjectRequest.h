@@ -1,4 +1,5 @@
 #pragma once
+#include "toolbox/bus/BusApi.h"
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -33,15 +34,15 @@ void PutPMLObjectRequest(const PMLObjectRequest& record, kv::platform::ByteWrite
 
 // False, with the reader and record unchanged, when fewer than
 // kPMLObjectRequestSize bytes remain.
-[[nodiscard]] bool GetPMLObjectRequest(kv::platform::ByteReader& reader, PMLObjectRequest& record);
+[[nodiscard]] KVBUS_API bool GetPMLObjectRequest(kv::platform::ByteReader& reader, PMLObjectRequest& record);
 
 // Makes the request's payload an object request; false when the identifier
 // exceeds 64 bytes, the value 256 bytes, or the payload does not fit.
-[[nodiscard]] bool BuildObjectRequest(CBusRequest& request, uint8_t command, std::span<const uint8_t> identifier,
+[[nodiscard]] KVBUS_API bool BuildObjectRequest(CBusRequest& request, uint8_t command, std::span<const uint8_t> identifier,
     std::span<const uint8_t> value, uint8_t valueType);
 
 // Reads the worker's answer: the payload must be a whole record of the
 // command, with a value length from 0 up to the output size. Copies the value
 // and reports its length and type.
-[[nodiscard]] bool ReadObjectAnswer(
+[[nodiscard]] KVBUS_API bool ReadObjectAnswer(
     const CBusRequest& request, uint8_t command, std::span<uint8_t> output, uint32_t& length, uint8_t& type);

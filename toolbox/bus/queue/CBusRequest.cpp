@@ -19,7 +19,8 @@ CBusRequest::CBusRequest(const uint8_t* payload, uint32_t length, uint32_t capac
 }
 
 CBusRequest::CBusRequest(const CBusRequest& other)
-    : m_mechanism(other.m_mechanism),
+    : m_owner(other.m_owner),
+      m_mechanism(other.m_mechanism),
       m_codec(other.m_codec),
       m_notifier(other.m_notifier),
       m_payload(other.m_payload),

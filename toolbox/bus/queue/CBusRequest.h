@@ -1,9 +1,11 @@
 #pragma once
+#include "toolbox/bus/BusApi.h"
 #include "toolbox/bus/queue/CBusClock.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -20,7 +22,7 @@ enum BusRequestKind : int32_t {
 // payload buffer of fixed capacity, the mechanism that performs it (with its
 // codec and trap notifier, borrowed), and a completion event that the worker
 // signals once.
-class CBusRequest {
+class KVBUS_API CBusRequest {
 public:
     // Allocates a zeroed buffer of the capacity; the initial payload is copied
     // when it fits.
@@ -52,6 +54,11 @@ public:
     // empty payload), result and cancelled flag from another request.
     void CopyResult(const CBusRequest& from);
 
+    // Whatever the mechanism, codec and notifier belong to: a queued copy
+    // holds it, so that a request left in the queue by a submitter that gave
+    // up never outlives them.
+    void SetOwner(std::shared_ptr<void> owner) { m_owner = std::move(owner); }
+
     uint8_t* Payload() { return m_payload.data(); }
     const uint8_t* Payload() const { return m_payload.data(); }
     uint32_t PayloadLength() const { return m_payloadLength; }
@@ -64,6 +71,7 @@ public:
     bool IsCancelled() const { return m_cancelled.load() != 0; }
 
 private:
+    std::shared_ptr<void> m_owner;
     CStatusMechanism* m_mechanism;
     CValueCodec* m_codec;
     CTrapNotifier* m_notifier;

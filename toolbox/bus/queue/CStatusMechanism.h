@@ -1,4 +1,5 @@
 #pragma once
+#include "toolbox/bus/BusApi.h"
 #include <cstdint>
 
 class CBusRequest;
@@ -6,7 +7,7 @@ class CBusRequest;
 // How a connected printer is reached: carries single requests to it. Requests
 // are performed one at a time on the worker thread of the queue that serves
 // the mechanism.
-class CStatusMechanism {
+class KVBUS_API CStatusMechanism {
 public:
     static constexpr uint32_t kDefaultTimeoutMs = 20000;
     static constexpr uint32_t kNameSize = 256;

@@ -3,6 +3,7 @@
 #include "platform/dot4/Dot4Runtime.h"
 #include "platform/modules/Modules.h"
 #include "platform/setupapi/SetupApi.h"
+#include "platform/ui/WinUser.h"
 #include "toolbox/bus/BusEnums.h"
 
 #include <chrono>
@@ -18,6 +19,40 @@ constexpr uint32_t kWriteTimeoutMs = 100000;
 constexpr int kReadTries = 10;
 constexpr auto kDot4ReadRetryDelay = std::chrono::milliseconds(100);
 constexpr size_t kMaxDevicePath = 255;
+constexpr const char* kWindowClass = "Dot4ClientWindow_WndClass";
+constexpr uint16_t kCodeChannelClosed = 259;
+constexpr uint16_t kCodeChannelLost = 261;
+
+// The notification window: its user data is the mechanism it tells.
+LRESULT dot4WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_CREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        return 1;
+    }
+    if (message == kChannelMessage) {
+        if (auto* mechanism = reinterpret_cast<CDot4PMLMechanism*>(GetWindowLongPtrA(window, GWLP_USERDATA))) {
+            mechanism->OnChannelNotification(static_cast<uintptr_t>(lParam));
+            return 1;
+        }
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+HWND createNotificationWindow(CDot4PMLMechanism* mechanism)
+{
+    HINSTANCE instance = kv::platform::moduleFromAddress(reinterpret_cast<const void*>(&dot4WindowProc));
+    WNDCLASSA windowClass {};
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = dot4WindowProc;
+    windowClass.hInstance = instance;
+    windowClass.lpszClassName = kWindowClass;
+    // Registered once per process; later mechanisms find it registered.
+    RegisterClassA(&windowClass);
+    return CreateWindowExA(0, kWindowClass, "", WS_OVERLAPPED, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+        CW_USEDEFAULT, nullptr, nullptr, instance, mechanism);
+}
 
 // The USB printing device interface class.
 constexpr GUID kUsbPrintClass = {0x28D78FAD, 0x5A12, 0x11D1, {0xAE, 0x5B, 0x00, 0x00, 0xF8, 0x03, 0xA8, 0xC2}};
@@ -143,10 +178,19 @@ CDot4PMLMechanism::CDot4PMLMechanism(const char* portName) : CPMLMechanism(portN
         m_runtime.reset();
         return;
     }
-    if (OpenDevice()) m_linkState = eBidi_Level_Full;
+    m_window = createNotificationWindow(this);
+    if (m_window && OpenDevice()) m_linkState = eBidi_Level_Full;
 }
 
-CDot4PMLMechanism::~CDot4PMLMechanism() { CloseDevice(); }
+CDot4PMLMechanism::~CDot4PMLMechanism()
+{
+    CloseDevice();
+    if (m_window) {
+        // A notification still queued for the window must not reach this object.
+        SetWindowLongPtrA(m_window, GWLP_USERDATA, 0);
+        DestroyWindow(m_window);
+    }
+}
 
 bool CDot4PMLMechanism::OpenDevice()
 {
@@ -164,7 +208,8 @@ bool CDot4PMLMechanism::OpenDevice()
     if (m_runtime->Entry<Dot4OpenService>(eDot4_OpenService)(
             m_device, 1, "", m_mode, &packetSize, kPacketSize, kPacketSize, &m_socket) != 0 ||
         m_runtime->Entry<Dot4OpenChannel>(eDot4_OpenChannel)(
-            m_device, m_socket, &channel, 0, 0, kChannelMessage, 1, 0) != 0) {
+            m_device, m_socket, &channel, 0, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(m_window)),
+            kChannelMessage, 1, 0) != 0) {
         m_channel = 0;
         return false;
     }
@@ -186,7 +231,7 @@ void CDot4PMLMechanism::CloseDevice()
 void CDot4PMLMechanism::OnChannelNotification(uintptr_t lParam)
 {
     uint16_t code = static_cast<uint16_t>(lParam);
-    if (code == 259 || code == 261) m_channel = 0;
+    if (code == kCodeChannelClosed || code == kCodeChannelLost) m_channel = 0;
 }
 
 int CDot4PMLMechanism::GetDeviceID(char* buffer, uint32_t size, uint32_t* length, const char*)

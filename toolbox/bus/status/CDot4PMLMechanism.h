@@ -1,6 +1,7 @@
 #pragma once
 #include "toolbox/bus/status/CPMLMechanism.h"
 
+#include "platform/ui/WinUser.h"
 #include "platform/win/WinTypes.h"
 
 #include <cstdint>
@@ -51,9 +52,12 @@ public:
     int Read(uint8_t* buffer, uint32_t size, uint32_t* length, bool wait) override;
     int Write(const uint8_t* buffer, uint32_t size, uint32_t* length) override;
 
-    // A notification from the runtime (message 0x501): codes 259 and 261 in
-    // the low 16 bits of lParam mean the channel closed.
+    // A notification from the runtime (message 0x501 to the mechanism's
+    // hidden window, which belongs to the constructing thread and hears it
+    // when that thread dispatches messages): codes 259 and 261 in the low 16
+    // bits of lParam mean the channel closed.
     void OnChannelNotification(uintptr_t lParam);
+    HWND NotificationWindow() const { return m_window; }
 
 private:
     bool OpenDevice();
@@ -64,4 +68,5 @@ private:
     uint8_t m_mode = 0;
     uint8_t m_socket = 0;
     uint32_t m_device = 0;
+    HWND m_window = nullptr;
 };

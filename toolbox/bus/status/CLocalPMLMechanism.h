@@ -1,4 +1,5 @@
 #pragma once
+#include "toolbox/bus/BusApi.h"
 #include "toolbox/bus/status/CPMLMechanism.h"
 
 #include <memory>
@@ -6,7 +7,7 @@
 class IoInterface;
 
 // PML over a raw parallel or USB port, through the port's I/O interface.
-class CLocalPMLMechanism : public CPMLMechanism {
+class KVBUS_API CLocalPMLMechanism : public CPMLMechanism {
 public:
     // Opens the port; without an interface every transport operation fails.
     explicit CLocalPMLMechanism(const char* portName);

@@ -1,4 +1,5 @@
 #pragma once
+#include "toolbox/bus/BusApi.h"
 #include "toolbox/bus/queue/CStatusMechanism.h"
 
 #include <cstdint>
@@ -7,7 +8,7 @@
 class CValueCodec;
 
 // PML objects, or raw values, of a network printer over SNMP.
-class CNetworkMechanism : public CStatusMechanism {
+class KVBUS_API CNetworkMechanism : public CStatusMechanism {
 public:
     static constexpr size_t kCommunitySize = 64;
     static constexpr size_t kAddressSize = 256;

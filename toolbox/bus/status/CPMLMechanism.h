@@ -1,4 +1,5 @@
 #pragma once
+#include "toolbox/bus/BusApi.h"
 #include "toolbox/bus/queue/CStatusMechanism.h"
 
 #include <cstdint>
@@ -11,7 +12,7 @@ class CValueCodec;
 // A mechanism that speaks PML messages over a byte transport (a local port or
 // a DOT4 channel): requests are written, replies read back, and printer traps
 // that arrive in between go to the request's notifier and are acknowledged.
-class CPMLMechanism : public CStatusMechanism {
+class KVBUS_API CPMLMechanism : public CStatusMechanism {
 public:
     static constexpr uint32_t kMessageBufferSize = 1024;
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "toolbox/bus/BusApi.h"
 #include <cstdint>
 #include <string>
 
@@ -40,19 +41,19 @@ std::string SnmpWriteCommunity();
 // knows the port. The caller empties both texts first. Port names that hold a
 // separator or ".." are refused; a Novell port answers eAddress_None because
 // the Novell client is not installed.
-uint32_t FindNetworkPrinter(const char* portName, char* address, char* community);
+KVBUS_API uint32_t FindNetworkPrinter(const char* portName, char* address, char* community);
 uint32_t FindNovellPrinterAddress(const char* portName, char* address, char* community);
 
 // Reads one object: objectId is a PML object's dotted identifier (the printer
 // prefix and ".0" are added) or, with fullId, a whole identifier. The value,
 // zero-terminated, goes to value (capacity bytes); a value that does not fit
 // fails. 1 when the GET succeeded.
-int SnmpGetValue(const char* address, const char* community, uint32_t addressKind, const char* objectId, int fullId,
+KVBUS_API int SnmpGetValue(const char* address, const char* community, uint32_t addressKind, const char* objectId, int fullId,
     char* value, uint32_t capacity, uint32_t* length, int32_t* integer, uint32_t* valueKind);
 
 // Writes one object: an integer (kind 1), a text (kind 2, which a PML
 // identifier carries behind the symbol-set bytes 0x01 0x15 when it is
 // printable ASCII) or bytes (kind 3). Values over 128 bytes are refused.
 // 1 when the SET succeeded.
-int SnmpSetValue(const char* address, const char* community, uint32_t addressKind, const char* objectId, int fullId,
+KVBUS_API int SnmpSetValue(const char* address, const char* community, uint32_t addressKind, const char* objectId, int fullId,
     const uint8_t* value, uint32_t length, int32_t integer, uint32_t valueKind);

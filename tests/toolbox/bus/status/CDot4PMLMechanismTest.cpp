@@ -9,6 +9,8 @@
 #include "toolbox/bus/pml/PMLTypes.h"
 #include "toolbox/bus/status/StatusMechanisms.h"
 
+#include "platform/ui/WinUser.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -108,9 +110,14 @@ TEST_F(CDot4PMLMechanismTest, TalksPmlOverTheServiceChannel)
     EXPECT_EQ(length, 0u);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
 
-    // Once the runtime reports the channel closed, nothing reaches it.
+    // Once the runtime reports the channel closed to the mechanism's window,
+    // and the window's thread has dispatched it, nothing reaches the runtime.
     std::string before = printer.Received();
-    mechanism.OnChannelNotification(0x10000 | 261);
+    ASSERT_NE(mechanism.NotificationWindow(), nullptr);
+    ASSERT_TRUE(PostMessageA(mechanism.NotificationWindow(), 0x501, 0, 0x10000 | 261));
+    MSG msg {};
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&msg);
     uint32_t written = 9;
     EXPECT_EQ(mechanism.Write(buffer, 4, &written), 0);
     EXPECT_EQ(mechanism.Read(buffer, sizeof buffer, &length, false), 0);
@@ -132,4 +139,24 @@ TEST_F(CDot4PMLMechanismTest, WithoutTheRuntimeOrTheDeviceThePortStaysClosed)
     EXPECT_EQ(otherPort.GetState(), eBidi_Level_Unknown);
     uint8_t buffer[8] = {};
     EXPECT_EQ(otherPort.Write(buffer, sizeof buffer, &length), 0);
+}
+
+TEST_F(CDot4PMLMechanismTest, ADeviceThatGoesAwayClosesTheChannelThroughTheWindow)
+{
+    install();
+    addInterface("0000", "DOT4_", 1, "\\\\.\\DOT4_001");
+    auto printer = std::make_unique<kv::test::PrinterSimulator>(m_fixture, "DOT4_001");
+    ASSERT_TRUE(printer->Running());
+    CDot4PMLMechanism mechanism("DOT4_001");
+    ASSERT_EQ(mechanism.GetState(), eBidi_Level_Full);
+    printer.reset();
+    uint8_t buffer[16];
+    uint32_t length = 0;
+    EXPECT_EQ(mechanism.Read(buffer, sizeof buffer, &length, false), 0);
+    // The runtime told the window; the notification waits for its thread.
+    MSG msg {};
+    ASSERT_TRUE(PeekMessageA(&msg, mechanism.NotificationWindow(), 0x501, 0x501, PM_REMOVE));
+    EXPECT_EQ(msg.lParam & 0xFFFF, 261);
+    DispatchMessageA(&msg);
+    EXPECT_EQ(mechanism.Write(buffer, 4, &length), 0);
 }

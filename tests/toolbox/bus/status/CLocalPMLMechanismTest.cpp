@@ -202,3 +202,34 @@ TEST_F(CLocalPMLMechanismTest, APortThatDoesNotOpenFailsEveryOperation)
     EXPECT_EQ(CreateStatusMechanism(eStatus_None, "LPT1:", "", "", 0), nullptr);
     EXPECT_EQ(CreateStatusMechanism(8, "LPT1:", "", "", 0), nullptr);
 }
+
+TEST_F(CLocalPMLMechanismTest, OnWindows98AnLptPortGoesThroughThePortVxd)
+{
+    ::setenv("KV_HOST_PLATFORM", "9x", 1);
+    kv::test::PrinterSimulator vxd(m_fixture, "KVPIOVXD");
+    ASSERT_TRUE(vxd.Running());
+    std::unique_ptr<CStatusMechanism> mechanism = CreateStatusMechanism(eStatus_LocalPML, "lpt1:", "", "", 0);
+    ASSERT_NE(mechanism, nullptr);
+    EXPECT_EQ(mechanism->GetState(), eBidi_Level_Full);
+    char id[256];
+    uint32_t length = 0;
+    ASSERT_EQ(mechanism->GetDeviceID(id, sizeof id, &length, nullptr), 1);
+    EXPECT_EQ(std::string(id, length), "MFG:Korvane;MDL:Quillmark Q80;CMD:PJL,PML;");
+    kv::test::ObjectAnswer model = ExecuteObjectRequest(*mechanism, ePMLCommand_Get, {1, 1, 3, 2}, {}, ePMLType_Text);
+    EXPECT_TRUE(model.done);
+    EXPECT_EQ(std::string(model.value.begin(), model.value.end()), "\x01\x15Quillmark Q80");
+    // The driver opened the port by its name as given without the colon, and every
+    // request carried the port handle 1.
+    std::string received = vxd.Received();
+    EXPECT_NE(received.find("control 182028 6C 70 74 31 00"), std::string::npos) << received;
+    EXPECT_NE(received.find("control 182000 01 00 00 00"), std::string::npos) << received;
+    EXPECT_NE(received.find("write 00 00 04 01 01 03 02"), std::string::npos) << received;
+    mechanism.reset();
+    EXPECT_NE(vxd.Received().find("control 18202C 01 00 00 00"), std::string::npos);
+
+    // A port the driver answers with port handle 0 gets no interface.
+    std::unique_ptr<CStatusMechanism> refused = CreateStatusMechanism(eStatus_LocalPML, "LPTX:", "", "", 0);
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(refused->GetDeviceID(id, sizeof id, &length, nullptr), 0);
+    ::unsetenv("KV_HOST_PLATFORM");
+}

@@ -44,7 +44,7 @@ int freeUdpPort()
 }
 
 // Sends one SNMP GET of the device ID and answers whether any reply came.
-bool agentAnswers(int port, const std::string& community)
+[[gnu::noinline]] bool agentAnswers(int port, const std::string& community)
 {
     // SEQUENCE { version 0, community, GetRequest { id 1, 0, 0, { { oid, NULL } } } }
     std::vector<uint8_t> oid = {0x2B, 6, 1, 4, 1, 11, 2, 3, 9, 1, 1, 7, 0};
@@ -144,14 +144,75 @@ fs::path WritePrinterFixture(const fs::path& directory)
     return path;
 }
 
-SnmpAgent::SnmpAgent(const fs::path& directory, const std::string& readCommunity) : m_directory(directory)
+// A Quillmark Q30 (MIB type 2048): every object its status queries read.
+fs::path WriteQuillmarkFixture(const fs::path& directory, const std::string& deviceId, uint32_t nearDays)
+{
+    fs::create_directories(directory);
+    fs::path path = directory / "q30.fixture";
+    std::ofstream out(path);
+    out << "deviceid " << deviceId << "\n"
+        << "1.1.2.4 bitset 1\n"              // row 0: busy
+        << "1.1.3.2 text Quillmark Q30\n"    // row 4
+        << "1.1.3.6 text FW 2.17\n"          // row 5
+        << "1.4.1.2.1 bitset 0\n"            // row 10: status bits
+        << "1.4.1.2.5 int 4711\n"            // row 11: page count
+        << "1.4.1.2.14 int 3\n"              // row 15: page position
+        << "1.4.1.2.19 int 0\n"              // row 18
+        << "1.4.1.5.2.3 bitset 0\n"          // row 24
+        << "1.4.1.5.2.4 bitset 0\n"          // row 25
+        << "1.4.1.5.2.11 bitset 0\n"         // row 30
+        << "1.4.1.5.3.1.1 text TRI\n"        // row 31: pen type
+        << "1.4.1.3.2.2 bitset 0\n"          // row 43: tray bits
+        << "1.4.1.3.2.3 bitset 4\n"          // row 44
+        << "1.4.1.5.2.13 bitset 0\n"         // rows 46 to 51
+        << "1.4.1.5.2.15 bitset 0\n"
+        << "1.4.1.5.2.16 bitset 0\n"
+        << "1.4.1.5.2.17 bitset 0\n"
+        << "1.4.1.5.2.18 bitset 0\n"
+        << "1.4.1.5.2.19 bitset 0\n"
+        << "1.4.1.5.3.1.9 enum 1\n"  // head status and drop volume of heads 1 to 4
+        << "1.4.1.5.3.1.12 int 12000\n"
+        << "1.4.1.5.3.2.9 enum 2\n"
+        << "1.4.1.5.3.2.12 int 13000\n"
+        << "1.4.1.5.3.3.9 enum 3\n"
+        << "1.4.1.5.3.3.12 int 14000\n"
+        << "1.4.1.5.3.4.9 enum 4\n"
+        << "1.4.1.5.3.4.12 int 15000\n"
+        << "1.4.1.5.4.1.1 int 80\n"  // supplies: level, source, part and date
+        << "1.4.1.5.4.1.2 enum 1\n"
+        << "1.4.1.5.4.1.4 text C6615~4000\n"
+        << "1.4.1.5.4.2.1 int 60\n"
+        << "1.4.1.5.4.2.2 enum 2\n"
+        << "1.4.1.5.4.2.4 text C1823\n"
+        << "1.4.1.5.4.3.1 int 40\n"
+        << "1.4.1.5.4.3.2 enum 3\n"
+        << "1.4.1.5.4.3.4 text C6578~0\n"
+        << "1.4.1.5.4.4.1 int 20\n"
+        << "1.4.1.5.4.4.2 enum 1\n"
+        << "1.4.1.5.4.4.4 text C6625~" << nearDays << "\n"
+        << "1.4.1.2.11 bitset 0\n"                // row 89
+        << "1.1.3.3 text SN12345\n"               // row 90
+        << "1.4.1.5.1.8 bitset 15\n"              // row 91: no supply changed
+        << "1.1.6.2.4.1 int 0\n"                  // row 92
+        << "1.4.1.2.30 text Ready\n"              // row 94
+        << "1.1.6.2.2.1.2.1 text report.doc\n"    // row 95
+        << "1.1.2.8 text BOD-7\n"                 // row 127
+        << "1.4.1.2.31 binary 01 02 03 04\n"      // row 132
+        << "1.1.5.2 enum 1\n"                     // row 135
+        << "1.4.1.2.33 binary AA BB\n"            // row 136
+        << "1.4.1.5.2.24 bitset 0\n";             // row 137
+    return path;
+}
+
+SnmpAgent::SnmpAgent(const fs::path& directory, const std::string& readCommunity, const fs::path& served)
+    : m_directory(directory)
 {
     if (::access(kSnmpd, X_OK) != 0) {
         m_error = std::string(kSnmpd) + " is not installed (scripts/install-deps.sh installs snmpd)";
         return;
     }
     fs::create_directories(directory / "state");
-    fs::path fixture = WritePrinterFixture(directory);
+    fs::path fixture = served.empty() ? WritePrinterFixture(directory) : served;
     int port = freeUdpPort();
     {
         std::ofstream config(directory / "snmpd.conf");
@@ -187,11 +248,13 @@ SnmpAgent::~SnmpAgent()
 
 std::string SnmpAgent::SetsLog() const { return readFile(m_directory / "sets.log"); }
 
-PrinterSimulator::PrinterSimulator(const fs::path& fixture, const std::string& device, int status) : m_device(device)
+PrinterSimulator::PrinterSimulator(const fs::path& fixture, const std::string& device, int status, uint32_t mibType)
+    : m_device(device)
 {
     fs::path devicePath = kv::platform::stateRoot() / "devices" / device;
-    m_pid = spawn({PMLSIM_PATH, "serve", "--device", device, "--status", std::to_string(status), fixture.string()}, {},
-        fixture.parent_path() / "pmlsim.log");
+    m_pid = spawn({PMLSIM_PATH, "serve", "--device", device, "--status", std::to_string(status), "--mib",
+                      std::to_string(mibType), fixture.string()},
+        {}, fixture.parent_path() / ("pmlsim-" + device + ".log"));
     auto deadline = std::chrono::steady_clock::now() + kStartLimit;
     while (!fs::exists(devicePath)) {
         int exit = 0;

@@ -24,6 +24,12 @@ ObjectAnswer ExecuteObjectRequest(CStatusMechanism& mechanism, uint8_t command, 
 // The PML objects both simulated printers answer.
 std::filesystem::path WritePrinterFixture(const std::filesystem::path& directory);
 
+// A Quillmark Q30 printer of MIB type 2048 answering deviceId, with every
+// object its status queries read; the fourth supply's expiry is nearDays
+// after 1 January 1994.
+std::filesystem::path WriteQuillmarkFixture(
+    const std::filesystem::path& directory, const std::string& deviceId, uint32_t nearDays);
+
 // snmpd on 127.0.0.1 at a free UDP port, with its own configuration and state
 // under directory, answering the PML objects of the fixture through pmlsim
 // under the printers' prefix: reads with readCommunity only, sets with the
@@ -31,7 +37,9 @@ std::filesystem::path WritePrinterFixture(const std::filesystem::path& directory
 // by the destructor.
 class SnmpAgent {
 public:
-    SnmpAgent(const std::filesystem::path& directory, const std::string& readCommunity);
+    // fixture: the objects to serve; the fixture of WritePrinterFixture when empty.
+    SnmpAgent(const std::filesystem::path& directory, const std::string& readCommunity,
+        const std::filesystem::path& fixture = {});
     ~SnmpAgent();
     SnmpAgent(const SnmpAgent&) = delete;
     SnmpAgent& operator=(const SnmpAgent&) = delete;
@@ -51,7 +59,8 @@ private:
 // current KV_ROOT. Stopped by the destructor.
 class PrinterSimulator {
 public:
-    PrinterSimulator(const std::filesystem::path& fixture, const std::string& device = "KVProtocol0", int status = 4);
+    PrinterSimulator(const std::filesystem::path& fixture, const std::string& device = "KVProtocol0", int status = 4,
+        uint32_t mibType = 256);
     ~PrinterSimulator();
     PrinterSimulator(const PrinterSimulator&) = delete;
     PrinterSimulator& operator=(const PrinterSimulator&) = delete;

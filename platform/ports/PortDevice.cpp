@@ -1,4 +1,4 @@
-#include "platform/files/PortDevice.h"
+#include "platform/ports/PortDevice.h"
 
 #include "platform/win/Handles.h"
 
