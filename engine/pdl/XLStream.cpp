@@ -1,0 +1,405 @@
+#include "engine/pdl/XLStream.h"
+
+#include "engine/pdl/XLStreamSink.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr uint8_t kXLTagUByte = 0xC0;
+constexpr uint8_t kXLTagUInt16 = 0xC1;
+constexpr uint8_t kXLTagUInt32 = 0xC2;
+constexpr uint8_t kXLTagSInt16 = 0xC3;
+constexpr uint8_t kXLTagSInt32 = 0xC4;
+constexpr uint8_t kXLTagReal32 = 0xC5;
+constexpr uint8_t kXLTagArrayBase = 0xC8;
+constexpr uint8_t kXLTagXYBase = 0xD0;
+constexpr uint8_t kXLTagBoxBase = 0xE0;
+constexpr uint8_t kXLTagAttribute = 0xF8;
+constexpr uint8_t kXLTagDataLong = 0xFA;
+constexpr uint8_t kXLTagDataShort = 0xFB;
+
+// Offsets of each value type from the array, pair and box base tags.
+enum XLValueType : uint8_t {
+    eXLType_UByte = 0,
+    eXLType_UInt16 = 1,
+    eXLType_UInt32 = 2,
+    eXLType_SInt16 = 3,
+    eXLType_SInt32 = 4,
+    eXLType_Real32 = 5
+};
+
+// Inclusive ranges of the numbers the binding defines.
+struct XLRange {
+    uint8_t first;
+    uint8_t last;
+};
+
+constexpr XLRange kXLOperatorRanges[] = {
+    {0x41, 0x44}, {0x46, 0x4C}, {0x4F, 0x56}, {0x5B, 0x82}, {0x84, 0x86}, {0x91, 0x91}, {0x93, 0x93},
+    {0x95, 0x99}, {0x9B, 0x9B}, {0x9D, 0xA3}, {0xA8, 0xAA}, {0xB0, 0xB6}, {0xB8, 0xB9}, {0xBF, 0xBF},
+};
+
+constexpr XLRange kXLAttributeRanges[] = {
+    {0x01, 0x1C}, {0x21, 0x2D}, {0x2F, 0x36}, {0x41, 0x54}, {0x61, 0x69}, {0x6B, 0x73}, {0x81, 0x82},
+    {0x86, 0x86}, {0x88, 0x8C}, {0x8F, 0x8F}, {0x91, 0xAD}, {0xAF, 0xB1},
+};
+
+template <size_t N>
+constexpr std::array<bool, 256> xlDefinedTable(const XLRange (&ranges)[N])
+{
+    std::array<bool, 256> table {};
+    for (const XLRange& range : ranges)
+        for (unsigned n = range.first; n <= range.last; ++n)
+            table[n] = true;
+    return table;
+}
+
+constexpr std::array<bool, 256> kXLDefinedOperators = xlDefinedTable(kXLOperatorRanges);
+constexpr std::array<bool, 256> kXLDefinedAttributes = xlDefinedTable(kXLAttributeRanges);
+
+void xlSetError(XLStream* stream, int16_t code)
+{
+    if (stream->errorCode == 0) stream->errorCode = code;
+    ++stream->errorCount;
+}
+
+// Makes room for `bytes` more bytes, handing a full buffer to the sink. A
+// sink that leaves the buffer full stops the stream rather than letting a
+// writer run past the buffer's end.
+bool xlMakeRoom(XLStream* stream, int32_t bytes)
+{
+    if (stream->errorCode != 0) return false;
+    if (stream->bytesLeft < bytes) {
+        if (stream->sink != nullptr)
+            stream->sink->write(stream, stream->userValue, stream->base, stream->size - stream->bytesLeft);
+        if (stream->errorCode != 0) return false;
+        if (stream->bytesLeft < bytes) {
+            xlSetError(stream, kXLBufferOverflow);
+            return false;
+        }
+    }
+    return true;
+}
+
+void xlAdvance(XLStream* stream, int32_t bytes)
+{
+    stream->writePos += bytes;
+    stream->bytesLeft -= bytes;
+    stream->totalWritten += bytes;
+}
+
+// One element of 1, 2 or 4 bytes, little-endian.
+void xlPut(XLStream* stream, uint32_t value, int32_t bytes)
+{
+    if (!xlMakeRoom(stream, bytes)) return;
+    for (int32_t i = 0; i < bytes; ++i)
+        stream->writePos[i] = static_cast<uint8_t>(value >> (8 * i));
+    xlAdvance(stream, bytes);
+}
+
+void xlPutByte(XLStream* stream, uint8_t value) { xlPut(stream, value, 1); }
+void xlPut16(XLStream* stream, uint16_t value) { xlPut(stream, value, 2); }
+void xlPut32(XLStream* stream, uint32_t value) { xlPut(stream, value, 4); }
+void xlPutReal(XLStream* stream, float value) { xlPut(stream, std::bit_cast<uint32_t>(value), 4); }
+
+// Element values as their little-endian bit patterns.
+uint32_t xlBits(uint8_t value) { return value; }
+uint32_t xlBits(uint16_t value) { return value; }
+uint32_t xlBits(uint32_t value) { return value; }
+uint32_t xlBits(int16_t value) { return static_cast<uint16_t>(value); }
+uint32_t xlBits(int32_t value) { return static_cast<uint32_t>(value); }
+uint32_t xlBits(float value) { return std::bit_cast<uint32_t>(value); }
+
+// Elements in rounds: as many whole elements as fit go into the buffer at a
+// time, the sink taking each full buffer.
+template <typename T, typename Bits>
+void xlPutElements(XLStream* stream, const T* data, uint32_t count, int32_t elementSize, Bits bits)
+{
+    uint32_t done = 0;
+    while (done < count && stream->errorCode == 0) {
+        if (!xlMakeRoom(stream, elementSize)) return;
+        const uint32_t fit = std::min<uint32_t>(count - done, static_cast<uint32_t>(stream->bytesLeft / elementSize));
+        for (uint32_t i = 0; i < fit; ++i) {
+            const uint32_t value = bits(data[done + i]);
+            for (int32_t b = 0; b < elementSize; ++b)
+                stream->writePos[i * elementSize + b] = static_cast<uint8_t>(value >> (8 * b));
+        }
+        xlAdvance(stream, static_cast<int32_t>(fit) * elementSize);
+        done += fit;
+    }
+}
+
+template <typename T>
+void xlPutElements(XLStream* stream, const T* data, uint32_t count)
+{
+    xlPutElements(stream, data, count, sizeof(T), [](T value) { return xlBits(value); });
+}
+
+template <typename T>
+void xlPutValue(XLStream* stream, T value)
+{
+    xlPut(stream, xlBits(value), sizeof(T));
+}
+
+template <typename T>
+void xlWriteXY(XLStream* stream, XLValueType type, T x, T y)
+{
+    xlPutByte(stream, kXLTagXYBase + type);
+    xlPutValue(stream, x);
+    xlPutValue(stream, y);
+}
+
+template <typename T>
+void xlWriteBox(XLStream* stream, XLValueType type, T left, T top, T right, T bottom)
+{
+    xlPutByte(stream, kXLTagBoxBase + type);
+    xlPutValue(stream, left);
+    xlPutValue(stream, top);
+    xlPutValue(stream, right);
+    xlPutValue(stream, bottom);
+}
+
+template <typename T>
+void xlWriteArray(XLStream* stream, XLValueType type, const T* data, uint16_t count)
+{
+    xlPutByte(stream, kXLTagArrayBase + type);
+    xlPutByte(stream, kXLTagUInt16);
+    xlPut16(stream, count);
+    xlPutElements(stream, data, count);
+}
+
+}  // namespace
+
+XLStream* XLCreateStream(int32_t size, XLStreamSink* sink, int32_t userValue)
+{
+    if (size <= 0 || sink == nullptr) return nullptr;
+    auto* stream = new (std::nothrow) XLStream;
+    if (stream == nullptr) return nullptr;
+    stream->base = new (std::nothrow) uint8_t[static_cast<size_t>(size)];
+    if (stream->base == nullptr) {
+        delete stream;
+        return nullptr;
+    }
+    stream->size = size;
+    stream->end = stream->base + size;
+    stream->sink = sink;
+    stream->userValue = userValue;
+    XLResetStreamBuffer(stream);
+    return stream;
+}
+
+int32_t XLFreeStream(XLStream* stream)
+{
+    if (stream == nullptr) return 0;
+    const int32_t total = stream->totalWritten;
+    delete[] stream->base;
+    delete stream;
+    return total;
+}
+
+void XLFlushStream(XLStream* stream)
+{
+    if (stream == nullptr || stream->sink == nullptr) return;
+    stream->sink->write(stream, stream->userValue, stream->base, stream->size - stream->bytesLeft);
+    XLResetStreamBuffer(stream);
+}
+
+void XLResetStreamBuffer(XLStream* stream)
+{
+    stream->writePos = stream->base;
+    stream->bytesLeft = stream->size;
+}
+
+const char* XLErrorText(int16_t code)
+{
+    switch (code) {
+    case kXLNoError: return "XL Library: No Errors Detected";
+    case kXLInitializationFailed: return "XL Library: Initialization Failed";
+    case kXLUndefinedOperator: return "XL Library: Operator Number Undefined";
+    case kXLOutOfMemory: return "XL Library: Out of Memory";
+    case kXLZeroBufferSize: return "XL Library: A Stream Buffer Size of Zero Was Requested";
+    case kXLBufferOverflow: return "XL Library: Stream Output Buffer Overflowed";
+    case kXLFlushFailed: return "XL Library: Attempt to Flush Output Buffer Failed";
+    default: return "XL Library: Number of Error Reported is Undefined";
+    }
+}
+
+bool XLIsDefinedOperator(uint32_t number)
+{
+    return number < 256 && kXLDefinedOperators[number];
+}
+
+bool XLIsDefinedAttribute(uint32_t number)
+{
+    return number < 256 && kXLDefinedAttributes[number];
+}
+
+void XLWriteOperator(XLStream* stream, uint32_t number)
+{
+    if (stream->errorCode != 0) return;
+    if (!XLIsDefinedOperator(number)) {
+        xlSetError(stream, kXLUndefinedOperator);
+        return;
+    }
+    xlPutByte(stream, static_cast<uint8_t>(number));
+}
+
+void XLWriteAttribute(XLStream* stream, uint32_t number)
+{
+    if (stream->errorCode != 0) return;
+    if (!XLIsDefinedAttribute(number)) {
+        xlSetError(stream, kXLUndefinedAttribute);
+        return;
+    }
+    xlPutByte(stream, kXLTagAttribute);
+    xlPutByte(stream, static_cast<uint8_t>(number));
+}
+
+void XLWriteUByte(XLStream* stream, uint8_t value)
+{
+    xlPutByte(stream, kXLTagUByte);
+    xlPutByte(stream, value);
+}
+
+void XLWriteUInt16(XLStream* stream, uint16_t value)
+{
+    xlPutByte(stream, kXLTagUInt16);
+    xlPut16(stream, value);
+}
+
+void XLWriteUInt32(XLStream* stream, uint32_t value)
+{
+    xlPutByte(stream, kXLTagUInt32);
+    xlPut32(stream, value);
+}
+
+void XLWriteSInt16(XLStream* stream, int16_t value)
+{
+    xlPutByte(stream, kXLTagSInt16);
+    xlPut16(stream, static_cast<uint16_t>(value));
+}
+
+void XLWriteSInt32(XLStream* stream, int32_t value)
+{
+    xlPutByte(stream, kXLTagSInt32);
+    xlPut32(stream, static_cast<uint32_t>(value));
+}
+
+void XLWriteReal32(XLStream* stream, float value)
+{
+    xlPutByte(stream, kXLTagReal32);
+    xlPutReal(stream, value);
+}
+
+void XLWriteUByteXY(XLStream* stream, uint8_t x, uint8_t y) { xlWriteXY(stream, eXLType_UByte, x, y); }
+void XLWriteUInt16XY(XLStream* stream, uint16_t x, uint16_t y) { xlWriteXY(stream, eXLType_UInt16, x, y); }
+void XLWriteUInt32XY(XLStream* stream, uint32_t x, uint32_t y) { xlWriteXY(stream, eXLType_UInt32, x, y); }
+void XLWriteSInt16XY(XLStream* stream, int16_t x, int16_t y) { xlWriteXY(stream, eXLType_SInt16, x, y); }
+void XLWriteSInt32XY(XLStream* stream, int32_t x, int32_t y) { xlWriteXY(stream, eXLType_SInt32, x, y); }
+void XLWriteReal32XY(XLStream* stream, float x, float y) { xlWriteXY(stream, eXLType_Real32, x, y); }
+
+void XLWriteUByteBox(XLStream* stream, uint8_t left, uint8_t top, uint8_t right, uint8_t bottom)
+{
+    xlWriteBox(stream, eXLType_UByte, left, top, right, bottom);
+}
+
+void XLWriteUInt16Box(XLStream* stream, uint16_t left, uint16_t top, uint16_t right, uint16_t bottom)
+{
+    xlWriteBox(stream, eXLType_UInt16, left, top, right, bottom);
+}
+
+void XLWriteUInt32Box(XLStream* stream, uint32_t left, uint32_t top, uint32_t right, uint32_t bottom)
+{
+    xlWriteBox(stream, eXLType_UInt32, left, top, right, bottom);
+}
+
+void XLWriteSInt16Box(XLStream* stream, int16_t left, int16_t top, int16_t right, int16_t bottom)
+{
+    xlWriteBox(stream, eXLType_SInt16, left, top, right, bottom);
+}
+
+void XLWriteSInt32Box(XLStream* stream, int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    xlWriteBox(stream, eXLType_SInt32, left, top, right, bottom);
+}
+
+void XLWriteReal32Box(XLStream* stream, float left, float top, float right, float bottom)
+{
+    xlWriteBox(stream, eXLType_Real32, left, top, right, bottom);
+}
+
+void XLWriteUByteArray(XLStream* stream, const uint8_t* data, uint16_t count) { xlWriteArray(stream, eXLType_UByte, data, count); }
+void XLWriteUInt16Array(XLStream* stream, const uint16_t* data, uint16_t count) { xlWriteArray(stream, eXLType_UInt16, data, count); }
+void XLWriteUInt32Array(XLStream* stream, const uint32_t* data, uint16_t count) { xlWriteArray(stream, eXLType_UInt32, data, count); }
+void XLWriteSInt16Array(XLStream* stream, const int16_t* data, uint16_t count) { xlWriteArray(stream, eXLType_SInt16, data, count); }
+void XLWriteSInt32Array(XLStream* stream, const int32_t* data, uint16_t count) { xlWriteArray(stream, eXLType_SInt32, data, count); }
+void XLWriteReal32Array(XLStream* stream, const float* data, uint16_t count) { xlWriteArray(stream, eXLType_Real32, data, count); }
+
+void XLWriteUByteArrayFromUInt16(XLStream* stream, const uint16_t* data, uint16_t count)
+{
+    xlPutByte(stream, kXLTagArrayBase + eXLType_UByte);
+    xlPutByte(stream, kXLTagUInt16);
+    xlPut16(stream, count);
+    XLWriteRawBytesFromUInt16(stream, data, count);
+}
+
+void XLWriteDataLength(XLStream* stream, uint32_t length)
+{
+    if (length < 256) {
+        xlPutByte(stream, kXLTagDataShort);
+        xlPutByte(stream, static_cast<uint8_t>(length));
+    } else {
+        XLWriteDataLength32(stream, length);
+    }
+}
+
+void XLWriteDataLength32(XLStream* stream, uint32_t length)
+{
+    xlPutByte(stream, kXLTagDataLong);
+    xlPut32(stream, length);
+}
+
+void XLWriteEmbeddedData(XLStream* stream, const uint8_t* data, uint32_t length)
+{
+    XLWriteDataLength32(stream, length);
+    XLWriteRawBytes(stream, data, length);
+}
+
+void XLWriteRawByte(XLStream* stream, uint8_t value) { xlPutByte(stream, value); }
+void XLWriteRawUInt16(XLStream* stream, uint16_t value) { xlPut16(stream, value); }
+void XLWriteRawUInt32(XLStream* stream, uint32_t value) { xlPut32(stream, value); }
+void XLWriteRawReal32(XLStream* stream, float value) { xlPutReal(stream, value); }
+
+void XLWriteRawBytes(XLStream* stream, const uint8_t* data, uint32_t length)
+{
+    uint32_t done = 0;
+    while (done < length && xlMakeRoom(stream, 1)) {
+        const uint32_t fit = std::min<uint32_t>(length - done, static_cast<uint32_t>(stream->bytesLeft));
+        std::memcpy(stream->writePos, data + done, fit);
+        xlAdvance(stream, static_cast<int32_t>(fit));
+        done += fit;
+    }
+}
+
+void XLWriteRawBytesFromUInt16(XLStream* stream, const uint16_t* data, uint32_t count)
+{
+    xlPutElements(stream, data, count, 1, [](uint16_t value) { return static_cast<uint32_t>(value & 0xFF); });
+}
+
+void XLWriteRawUInt16Array(XLStream* stream, const uint16_t* data, uint32_t count) { xlPutElements(stream, data, count); }
+void XLWriteRawUInt32Array(XLStream* stream, const uint32_t* data, uint32_t count) { xlPutElements(stream, data, count); }
+
+void XLWriteStreamHeader(XLStream* stream, int protocolClass, int revision, const char* comment, uint32_t commentLength)
+{
+    char head[64];
+    const int length = std::snprintf(head, sizeof head, ") KV-PCL XL;%d;%d;Comment", protocolClass, revision);
+    XLWriteRawBytes(stream, reinterpret_cast<const uint8_t*>(head), static_cast<uint32_t>(length));
+    if (comment != nullptr) XLWriteRawBytes(stream, reinterpret_cast<const uint8_t*>(comment), commentLength);
+    xlPutByte(stream, 0x0A);
+}

@@ -1,0 +1,103 @@
+#pragma once
+#include <cstdint>
+
+class XLStreamSink;
+
+// The PCL XL stream writer: PCL XL protocol class 2.0 in the binary
+// little-endian binding, encoded into one memory buffer per stream that is
+// handed to a sink whenever it fills up. It knows nothing of the engine's
+// objects. Once errorCode is non-zero every writer returns without writing.
+struct XLStream {
+    uint8_t* base = nullptr;
+    int32_t size = 0;
+    int32_t bytesLeft = 0;
+    uint8_t* writePos = nullptr;
+    uint8_t* end = nullptr;
+    int32_t totalWritten = 0;
+    int16_t errorCode = 0;
+    int16_t errorCount = 0;
+    XLStreamSink* sink = nullptr;
+    int32_t userValue = 0;
+};
+
+// Error codes of a stream.
+inline constexpr int16_t kXLNoError = 0;
+inline constexpr int16_t kXLInitializationFailed = -1;
+inline constexpr int16_t kXLUndefinedOperator = -2;
+inline constexpr int16_t kXLUndefinedAttribute = -3;
+inline constexpr int16_t kXLOutOfMemory = -4;
+inline constexpr int16_t kXLZeroBufferSize = -5;
+inline constexpr int16_t kXLBufferOverflow = -6;
+inline constexpr int16_t kXLFlushFailed = -7;
+inline constexpr int16_t kXLNoSink = -8;
+
+// Stream management. XLCreateStream answers no stream when the size is 0,
+// there is no sink, or memory runs out. XLFreeStream drops what is still
+// buffered (it does not flush) and answers the total bytes written.
+XLStream* XLCreateStream(int32_t size, XLStreamSink* sink, int32_t userValue);
+int32_t XLFreeStream(XLStream* stream);
+// Hands the used part of the buffer to the sink, even when it is empty, then
+// empties the buffer.
+void XLFlushStream(XLStream* stream);
+// Empties the buffer; what a sink calls once it has taken the bytes.
+void XLResetStreamBuffer(XLStream* stream);
+const char* XLErrorText(int16_t code);
+
+// Whether an operator or attribute number is one the binding defines.
+bool XLIsDefinedOperator(uint32_t number);
+bool XLIsDefinedAttribute(uint32_t number);
+
+// Operators and attribute markers.
+void XLWriteOperator(XLStream* stream, uint32_t number);
+void XLWriteAttribute(XLStream* stream, uint32_t number);
+
+// Tagged scalars, pairs (x then y) and boxes (in the order given).
+void XLWriteUByte(XLStream* stream, uint8_t value);
+void XLWriteUInt16(XLStream* stream, uint16_t value);
+void XLWriteUInt32(XLStream* stream, uint32_t value);
+void XLWriteSInt16(XLStream* stream, int16_t value);
+void XLWriteSInt32(XLStream* stream, int32_t value);
+void XLWriteReal32(XLStream* stream, float value);
+void XLWriteUByteXY(XLStream* stream, uint8_t x, uint8_t y);
+void XLWriteUInt16XY(XLStream* stream, uint16_t x, uint16_t y);
+void XLWriteUInt32XY(XLStream* stream, uint32_t x, uint32_t y);
+void XLWriteSInt16XY(XLStream* stream, int16_t x, int16_t y);
+void XLWriteSInt32XY(XLStream* stream, int32_t x, int32_t y);
+void XLWriteReal32XY(XLStream* stream, float x, float y);
+void XLWriteUByteBox(XLStream* stream, uint8_t left, uint8_t top, uint8_t right, uint8_t bottom);
+void XLWriteUInt16Box(XLStream* stream, uint16_t left, uint16_t top, uint16_t right, uint16_t bottom);
+void XLWriteUInt32Box(XLStream* stream, uint32_t left, uint32_t top, uint32_t right, uint32_t bottom);
+void XLWriteSInt16Box(XLStream* stream, int16_t left, int16_t top, int16_t right, int16_t bottom);
+void XLWriteSInt32Box(XLStream* stream, int32_t left, int32_t top, int32_t right, int32_t bottom);
+void XLWriteReal32Box(XLStream* stream, float left, float top, float right, float bottom);
+
+// Tagged arrays: tag, the uint16 element count (always as a tagged uint16),
+// then the elements.
+void XLWriteUByteArray(XLStream* stream, const uint8_t* data, uint16_t count);
+void XLWriteUInt16Array(XLStream* stream, const uint16_t* data, uint16_t count);
+void XLWriteUInt32Array(XLStream* stream, const uint32_t* data, uint16_t count);
+void XLWriteSInt16Array(XLStream* stream, const int16_t* data, uint16_t count);
+void XLWriteSInt32Array(XLStream* stream, const int32_t* data, uint16_t count);
+void XLWriteReal32Array(XLStream* stream, const float* data, uint16_t count);
+// A ubyte array of the low bytes of 16-bit elements.
+void XLWriteUByteArrayFromUInt16(XLStream* stream, const uint16_t* data, uint16_t count);
+
+// Embedded data prefixes: the short form below 256 bytes, else the long form;
+// or always the long form. XLWriteEmbeddedData writes the long form and the
+// bytes.
+void XLWriteDataLength(XLStream* stream, uint32_t length);
+void XLWriteDataLength32(XLStream* stream, uint32_t length);
+void XLWriteEmbeddedData(XLStream* stream, const uint8_t* data, uint32_t length);
+
+// Untagged values: the contents of embedded data blocks.
+void XLWriteRawByte(XLStream* stream, uint8_t value);
+void XLWriteRawUInt16(XLStream* stream, uint16_t value);
+void XLWriteRawUInt32(XLStream* stream, uint32_t value);
+void XLWriteRawReal32(XLStream* stream, float value);
+void XLWriteRawBytes(XLStream* stream, const uint8_t* data, uint32_t length);
+void XLWriteRawBytesFromUInt16(XLStream* stream, const uint16_t* data, uint32_t count);
+void XLWriteRawUInt16Array(XLStream* stream, const uint16_t* data, uint32_t count);
+void XLWriteRawUInt32Array(XLStream* stream, const uint32_t* data, uint32_t count);
+
+// ") KV-PCL XL;<class>;<revision>;Comment<comment>" and a line feed.
+void XLWriteStreamHeader(XLStream* stream, int protocolClass, int revision, const char* comment, uint32_t commentLength);

@@ -1,0 +1,202 @@
+#include "engine/pdl/XLOperators.h"
+
+#include "tests/engine/pdl/XLTestSink.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct OperatorCase {
+    const char* name;
+    std::function<void(XLStream*)> write;
+    Bytes expected;
+};
+
+const uint8_t kName[] = {'F', '1'};
+const uint8_t kCodes[] = {'H', 'i'};
+const uint16_t kCodes16[] = {0x0148, 0x0069};
+const int16_t kSmall[] = {10, 255};
+const int16_t kWideSpacing[] = {10, 256};
+const int16_t kNegative[] = {-1, 5};
+const uint16_t kDashes[] = {3, 1};
+const uint8_t kPalette[] = {0, 255};
+
+const OperatorCase kOperatorCases[] = {
+    {"BeginSession", [](XLStream* s) { XLBeginSession(s, 600, 600, 0, 0); },
+     {0xD1, 0x58, 0x02, 0x58, 0x02, 0xF8, 0x89, 0xC0, 0x00, 0xF8, 0x86, 0xC0, 0x00, 0xF8, 0x8F, 0x41}},
+    {"EndSession", [](XLStream* s) { XLEndSession(s); }, {0x42}},
+    {"EndPage", [](XLStream* s) { XLEndPage(s, 2); }, {0xC1, 2, 0, 0xF8, 0x31, 0x44}},
+    {"OpenDataSource", [](XLStream* s) { XLOpenDataSource(s, 0, 1); }, {0xC0, 0, 0xF8, 0x88, 0xC0, 1, 0xF8, 0x82, 0x48}},
+    {"CloseDataSource", [](XLStream* s) { XLCloseDataSource(s); }, {0x49}},
+    {"BeginFontHeader", [](XLStream* s) { XLBeginFontHeader(s, kName, 2, 0); },
+     {0xC8, 0xC1, 2, 0, 'F', '1', 0xF8, 0xA8, 0xC0, 0, 0xF8, 0xA9, 0x4F}},
+    {"ReadFontHeader", [](XLStream* s) { XLReadFontHeader(s, 88); }, {0xC1, 88, 0, 0xF8, 0xA7, 0x50}},
+    {"EndFontHeader", [](XLStream* s) { XLEndFontHeader(s); }, {0x51}},
+    {"BeginChar", [](XLStream* s) { XLBeginChar(s, kName, 2); }, {0xC8, 0xC1, 2, 0, 'F', '1', 0xF8, 0xA8, 0x52}},
+    {"ReadChar", [](XLStream* s) { XLReadChar(s, 65, 300); },
+     {0xC1, 65, 0, 0xF8, 0xA2, 0xC2, 0x2C, 0x01, 0, 0, 0xF8, 0xA3, 0x53}},
+    {"EndChar", [](XLStream* s) { XLEndChar(s); }, {0x54}},
+    {"RemoveFont", [](XLStream* s) { XLRemoveFont(s, kName, 2); }, {0xC8, 0xC1, 2, 0, 'F', '1', 0xF8, 0xA8, 0x55}},
+    {"SetCharAttributes", [](XLStream* s) { XLSetCharAttributes(s, 1); }, {0xC0, 1, 0xF8, 0xAD, 0x56}},
+    {"SetCharAngle", [](XLStream* s) { XLSetCharAngle(s, 90.0f); }, {0xC5, 0, 0, 0xB4, 0x42, 0xF8, 0xA1, 0x64}},
+    {"SetCharScale", [](XLStream* s) { XLSetCharScale(s, 1.0f, 2.0f); },
+     {0xD5, 0, 0, 0x80, 0x3F, 0, 0, 0, 0x40, 0xF8, 0xA4, 0x65}},
+    {"SetCharShear", [](XLStream* s) { XLSetCharShear(s, 0.0f, 0.5f); },
+     {0xD5, 0, 0, 0, 0, 0, 0, 0, 0x3F, 0xF8, 0xA5, 0x66}},
+    {"SetCharBoldValue", [](XLStream* s) { XLSetCharBoldValue(s, 0.5f); }, {0xC5, 0, 0, 0, 0x3F, 0xF8, 0xB1, 0x7D}},
+    {"SetCharSubMode", [](XLStream* s) { XLSetCharSubMode(s, kPalette + 1, 1); }, {0xC8, 0xC1, 1, 0, 255, 0xF8, 0xAC, 0x81}},
+    {"SetFont", [](XLStream* s) { XLSetFont(s, kName, 2, 1.0f, 590); },
+     {0xC8, 0xC1, 2, 0, 'F', '1', 0xF8, 0xA8, 0xC5, 0, 0, 0x80, 0x3F, 0xF8, 0xA6, 0xC1, 0x4E, 0x02, 0xF8, 0xAA, 0x6F}},
+    {"SetClipReplace", [](XLStream* s) { XLSetClipReplace(s, 1); }, {0xC0, 1, 0xF8, 0x53, 0x62}},
+    {"SetClipRectangle", [](XLStream* s) { XLSetClipRectangle(s, 1, 2, 3, 4, 0); },
+     {0xE3, 1, 0, 2, 0, 3, 0, 4, 0, 0xF8, 0x42, 0xC0, 0, 0xF8, 0x53, 0x68}},
+    {"SetClipToPage", [](XLStream* s) { XLSetClipToPage(s); }, {0x69}},
+    {"SetClipMode", [](XLStream* s) { XLSetClipMode(s, 1); }, {0xC0, 1, 0xF8, 0x54, 0x7F}},
+    {"SetBrushSourceGray", [](XLStream* s) { XLSetBrushSourceGray(s, 128); }, {0xC0, 128, 0xF8, 0x09, 0x63}},
+    {"SetBrushSourceNull", [](XLStream* s) { XLSetBrushSourceNull(s); }, {0xC0, 0, 0xF8, 0x04, 0x63}},
+    {"SetBrushSourcePattern", [](XLStream* s) { XLSetBrushSourcePattern(s, -3); }, {0xC3, 0xFD, 0xFF, 0xF8, 0x08, 0x63}},
+    {"SetBrushSourceRGB", [](XLStream* s) { XLSetBrushSourceRGB(s, 1, 2, 3); }, {0xC8, 0xC1, 3, 0, 1, 2, 3, 0xF8, 0x0B, 0x63}},
+    {"SetPenSourceGray", [](XLStream* s) { XLSetPenSourceGray(s, 0); }, {0xC0, 0, 0xF8, 0x09, 0x79}},
+    {"SetPenSourceNull", [](XLStream* s) { XLSetPenSourceNull(s); }, {0xC0, 0, 0xF8, 0x05, 0x79}},
+    {"SetPenSourcePattern", [](XLStream* s) { XLSetPenSourcePattern(s, 7); }, {0xC3, 7, 0, 0xF8, 0x08, 0x79}},
+    {"SetPenSourceRGB", [](XLStream* s) { XLSetPenSourceRGB(s, 255, 0, 9); }, {0xC8, 0xC1, 3, 0, 255, 0, 9, 0xF8, 0x0B, 0x79}},
+    {"SetColorSpace", [](XLStream* s) { XLSetColorSpace(s, 2); }, {0xC0, 2, 0xF8, 0x03, 0x6A}},
+    {"SetColorSpacePalette", [](XLStream* s) { XLSetColorSpacePalette(s, 1, 0, kPalette, 2); },
+     {0xC0, 1, 0xF8, 0x03, 0xC0, 0, 0xF8, 0x02, 0xC8, 0xC1, 2, 0, 0, 255, 0xF8, 0x06, 0x6A}},
+    {"SetCursor", [](XLStream* s) { XLSetCursor(s, 100, -100); }, {0xD3, 100, 0, 0x9C, 0xFF, 0xF8, 0x4C, 0x6B}},
+    {"SetHalftoneMethod", [](XLStream* s) { XLSetHalftoneMethod(s, 16, 16, 8, 0); },
+     {0xD1, 16, 0, 16, 0, 0xF8, 0x32, 0xC0, 8, 0xF8, 0x33, 0xC0, 0, 0xF8, 0x22, 0x6D}},
+    {"SetFillMode", [](XLStream* s) { XLSetFillMode(s, 0); }, {0xC0, 0, 0xF8, 0x46, 0x6E}},
+    {"SetLineDash", [](XLStream* s) { XLSetLineDash(s, kDashes, 2, 1); },
+     {0xC9, 0xC1, 2, 0, 3, 0, 1, 0, 0xF8, 0x4A, 0xC1, 1, 0, 0xF8, 0x43, 0x70}},
+    {"SetLineSolid", [](XLStream* s) { XLSetLineSolid(s); }, {0xC0, 0, 0xF8, 0x4E, 0x70}},
+    {"SetLineCap", [](XLStream* s) { XLSetLineCap(s, 2); }, {0xC0, 2, 0xF8, 0x47, 0x71}},
+    {"SetLineJoin", [](XLStream* s) { XLSetLineJoin(s, 1); }, {0xC0, 1, 0xF8, 0x48, 0x72}},
+    {"SetMiterLimit", [](XLStream* s) { XLSetMiterLimit(s, 10); }, {0xC1, 10, 0, 0xF8, 0x49, 0x73}},
+    {"SetPageDefaultCTM", [](XLStream* s) { XLSetPageDefaultCTM(s); }, {0x74}},
+    {"SetPageOrigin", [](XLStream* s) { XLSetPageOrigin(s, 50, 60); }, {0xD3, 50, 0, 60, 0, 0xF8, 0x2A, 0x75}},
+    {"SetPageRotation", [](XLStream* s) { XLSetPageRotation(s, 90); }, {0xC3, 90, 0, 0xF8, 0x29, 0x76}},
+    {"SetPageScale", [](XLStream* s) { XLSetPageScale(s, 2.0f, 2.0f); }, {0xD5, 0, 0, 0, 0x40, 0, 0, 0, 0x40, 0xF8, 0x2B, 0x77}},
+    {"SetPatternTxMode", [](XLStream* s) { XLSetPatternTxMode(s, 1); }, {0xC0, 1, 0xF8, 0x2D, 0x78}},
+    {"SetPenWidth", [](XLStream* s) { XLSetPenWidth(s, 5); }, {0xC1, 5, 0, 0xF8, 0x4B, 0x7A}},
+    {"SetROP", [](XLStream* s) { XLSetROP(s, 0xCC); }, {0xC0, 0xCC, 0xF8, 0x2C, 0x7B}},
+    {"SetSourceTxMode", [](XLStream* s) { XLSetSourceTxMode(s, 0); }, {0xC0, 0, 0xF8, 0x2D, 0x7C}},
+    {"CloseSubPath", [](XLStream* s) { XLCloseSubPath(s); }, {0x84}},
+    {"NewPath", [](XLStream* s) { XLNewPath(s); }, {0x85}},
+    {"PaintPath", [](XLStream* s) { XLPaintPath(s); }, {0x86}},
+    {"ArcPath", [](XLStream* s) { XLArcPath(s, 0, 0, 100, 50, 100, 25, 0, 25, 1); },
+     {0xE3, 0, 0, 0, 0, 100, 0, 50, 0, 0xF8, 0x42, 0xD3, 100, 0, 25, 0, 0xF8, 0x4F, 0xD3, 0, 0, 25, 0, 0xF8, 0x45,
+      0xC0, 1, 0xF8, 0x41, 0x91}},
+    {"BezierPath", [](XLStream* s) { XLBezierPath(s, 1, 2, 3, 4, 5, 6); },
+     {0xD3, 1, 0, 2, 0, 0xF8, 0x51, 0xD3, 3, 0, 4, 0, 0xF8, 0x52, 0xD3, 5, 0, 6, 0, 0xF8, 0x45, 0x93}},
+    {"BezierRelPath", [](XLStream* s) { XLBezierRelPath(s, 3, 0); }, {0xC1, 3, 0, 0xF8, 0x4D, 0xC0, 0, 0xF8, 0x50, 0x95}},
+    {"ChordPath", [](XLStream* s) { XLChordPath(s, 0, 0, 2, 2, 1, 0, 0, 1); },
+     {0xE3, 0, 0, 0, 0, 2, 0, 2, 0, 0xF8, 0x42, 0xD3, 1, 0, 0, 0, 0xF8, 0x4F, 0xD3, 0, 0, 1, 0, 0xF8, 0x45, 0x97}},
+    {"EllipsePath", [](XLStream* s) { XLEllipsePath(s, -1, -1, 1, 1); },
+     {0xE3, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 1, 0, 0xF8, 0x42, 0x99}},
+    {"LinePath", [](XLStream* s) { XLLinePath(s, 300, 400); }, {0xD3, 0x2C, 0x01, 0x90, 0x01, 0xF8, 0x45, 0x9B}},
+    {"LineRelPath", [](XLStream* s) { XLLineRelPath(s, 2, 3); }, {0xC1, 2, 0, 0xF8, 0x4D, 0xC0, 3, 0xF8, 0x50, 0x9D}},
+    {"PiePath", [](XLStream* s) { XLPiePath(s, 0, 0, 2, 2, 1, 0, 0, 1); },
+     {0xE3, 0, 0, 0, 0, 2, 0, 2, 0, 0xF8, 0x42, 0xD3, 1, 0, 0, 0, 0xF8, 0x4F, 0xD3, 0, 0, 1, 0, 0xF8, 0x45, 0x9F}},
+    {"RectanglePath", [](XLStream* s) { XLRectanglePath(s, 10, 20, 30, 40); },
+     {0xE3, 10, 0, 20, 0, 30, 0, 40, 0, 0xF8, 0x42, 0xA1}},
+    {"RoundRectanglePath", [](XLStream* s) { XLRoundRectanglePath(s, 10, 20, 30, 40, 5, 6); },
+     {0xE3, 10, 0, 20, 0, 30, 0, 40, 0, 0xF8, 0x42, 0xD1, 5, 0, 6, 0, 0xF8, 0x44, 0xA3}},
+    {"Text", [](XLStream* s) { XLText(s, kCodes, 2); }, {0xC8, 0xC1, 2, 0, 'H', 'i', 0xF8, 0xAB, 0xA8}},
+    {"TextX bytes", [](XLStream* s) { XLTextX(s, kCodes, 2, kSmall); },
+     {0xC8, 0xC1, 2, 0, 'H', 'i', 0xF8, 0xAB, 0xC8, 0xC1, 2, 0, 10, 255, 0xF8, 0xAF, 0xA8}},
+    {"TextX wide", [](XLStream* s) { XLTextX(s, kCodes, 2, kWideSpacing); },
+     {0xC8, 0xC1, 2, 0, 'H', 'i', 0xF8, 0xAB, 0xCB, 0xC1, 2, 0, 10, 0, 0, 1, 0xF8, 0xAF, 0xA8}},
+    {"TextY negative", [](XLStream* s) { XLTextY(s, kCodes, 2, kNegative); },
+     {0xC8, 0xC1, 2, 0, 'H', 'i', 0xF8, 0xAB, 0xCB, 0xC1, 2, 0, 0xFF, 0xFF, 5, 0, 0xF8, 0xB0, 0xA8}},
+    {"TextY bytes", [](XLStream* s) { XLTextY(s, kCodes, 2, kSmall); },
+     {0xC8, 0xC1, 2, 0, 'H', 'i', 0xF8, 0xAB, 0xC8, 0xC1, 2, 0, 10, 255, 0xF8, 0xB0, 0xA8}},
+    {"TextXY always sint16", [](XLStream* s) { XLTextXY(s, kCodes, 2, kSmall, kSmall); },
+     {0xC8, 0xC1, 2, 0, 'H', 'i', 0xF8, 0xAB, 0xCB, 0xC1, 2, 0, 10, 0, 255, 0, 0xF8, 0xAF, 0xCB, 0xC1, 2, 0, 10, 0, 255, 0,
+      0xF8, 0xB0, 0xA8}},
+    {"Text16", [](XLStream* s) { XLText16(s, kCodes16, 2); }, {0xC9, 0xC1, 2, 0, 0x48, 1, 0x69, 0, 0xF8, 0xAB, 0xA8}},
+    {"Text16X", [](XLStream* s) { XLText16X(s, kCodes16, 2, kSmall); },
+     {0xC9, 0xC1, 2, 0, 0x48, 1, 0x69, 0, 0xF8, 0xAB, 0xC8, 0xC1, 2, 0, 10, 255, 0xF8, 0xAF, 0xA8}},
+    {"Text16Y", [](XLStream* s) { XLText16Y(s, kCodes16, 2, kWideSpacing); },
+     {0xC9, 0xC1, 2, 0, 0x48, 1, 0x69, 0, 0xF8, 0xAB, 0xCB, 0xC1, 2, 0, 10, 0, 0, 1, 0xF8, 0xB0, 0xA8}},
+    {"Text16XY", [](XLStream* s) { XLText16XY(s, kCodes16, 2, kSmall, kNegative); },
+     {0xC9, 0xC1, 2, 0, 0x48, 1, 0x69, 0, 0xF8, 0xAB, 0xCB, 0xC1, 2, 0, 10, 0, 255, 0, 0xF8, 0xAF, 0xCB, 0xC1, 2, 0, 0xFF,
+      0xFF, 5, 0, 0xF8, 0xB0, 0xA8}},
+    {"BeginImage", [](XLStream* s) { XLBeginImage(s, 0, 1, 8, 2, 16, 4); },
+     {0xC0, 0, 0xF8, 0x64, 0xC0, 1, 0xF8, 0x62, 0xC1, 8, 0, 0xF8, 0x6C, 0xC1, 2, 0, 0xF8, 0x6B, 0xD1, 16, 0, 4, 0, 0xF8,
+      0x67, 0xB0}},
+    {"ReadImage", [](XLStream* s) { XLReadImage(s, 0, 2, 0); },
+     {0xC1, 0, 0, 0xF8, 0x6D, 0xC1, 2, 0, 0xF8, 0x63, 0xC0, 0, 0xF8, 0x65, 0xB1}},
+    {"EndImage", [](XLStream* s) { XLEndImage(s); }, {0xB2}},
+    {"BeginRastPattern", [](XLStream* s) { XLBeginRastPattern(s, 0, 1, 8, 8, 8, 8, -1, 2); },
+     {0xC0, 0, 0xF8, 0x64, 0xC0, 1, 0xF8, 0x62, 0xC1, 8, 0, 0xF8, 0x6C, 0xC1, 8, 0, 0xF8, 0x6B, 0xD1, 8, 0, 8, 0, 0xF8,
+      0x67, 0xC3, 0xFF, 0xFF, 0xF8, 0x69, 0xC0, 2, 0xF8, 0x68, 0xB3}},
+    {"ReadRastPattern", [](XLStream* s) { XLReadRastPattern(s, 1, 7, 0); },
+     {0xC1, 1, 0, 0xF8, 0x6D, 0xC1, 7, 0, 0xF8, 0x63, 0xC0, 0, 0xF8, 0x65, 0xB4}},
+    {"EndRastPattern", [](XLStream* s) { XLEndRastPattern(s); }, {0xB5}},
+    {"BeginScan", [](XLStream* s) { XLBeginScan(s); }, {0xB6}},
+    {"EndScan", [](XLStream* s) { XLEndScan(s); }, {0xB8}},
+    {"ScanLineRel", [](XLStream* s) {
+         XLScanLineRel(s, 7, 3, 1);
+         XLWriteRawUInt16(s, 10);
+         XLWriteRawUInt16(s, 20);
+     },
+     {0xB9, 0xFB, 12, 0x03, 3, 0, 7, 0, 1, 0, 0x02, 10, 0, 20, 0}},
+    {"ScanLineRel long form", [](XLStream* s) { XLScanLineRel(s, 0, 0, 70); },
+     {0xB9, 0xFA, 0x20, 0x01, 0, 0, 0x03, 0, 0, 0, 0, 70, 0, 0x02}},
+    {"VendorUnique 0002", [](XLStream* s) { XLVendorUnique0002(s, 1); },
+     {0xC2, 0x02, 0x00, 0x76, 0x6B, 0xF8, 0x91, 0xC0, 1, 0xF8, 0x93, 0x46}},
+    {"VendorUnique 0001", [](XLStream* s) { XLVendorUnique0001(s, 1, 2); },
+     {0xC2, 0x01, 0x00, 0x76, 0x6B, 0xF8, 0x91, 0xC0, 1, 0xF8, 0x93, 0xC0, 2, 0xF8, 0x94, 0x46}},
+    {"VendorUnique 1001", [](XLStream* s) { XLVendorUnique1001(s, 3, 0x0102); },
+     {0xC2, 0x01, 0x10, 0x76, 0x6B, 0xF8, 0x91, 0xC0, 3, 0xF8, 0x93, 0xC1, 2, 1, 0xF8, 0x94, 0x46}},
+    {"VendorUnique 1002", [](XLStream* s) { XLVendorUnique1002(s, 3, 4); },
+     {0xC2, 0x02, 0x10, 0x76, 0x6B, 0xF8, 0x91, 0xC0, 3, 0xF8, 0x93, 0xC1, 4, 0, 0xF8, 0x94, 0x46}},
+    {"VendorUnique 1003", [](XLStream* s) { XLVendorUnique1003(s, 1, 2, kName, 2); },
+     {0xC2, 0x03, 0x10, 0x76, 0x6B, 0xF8, 0x91, 0xC0, 1, 0xF8, 0x94, 0xC1, 2, 0, 0xF8, 0x93, 0xC2, 2, 0, 0, 0, 0xF8, 0x92,
+      0x46, 'F', '1'}},
+    // Index 0 is 0x6B76301B, kind 5: VUExtension alone.
+    {"VendorUnique table kind 5", [](XLStream* s) { XLWriteVendorUnique(s, 0, 1, 2, 3, 4, 5, 6, 7.0f, 8.0f, 9); },
+     {0xC2, 0x1B, 0x30, 0x76, 0x6B, 0xF8, 0x91, 0x46}},
+    // Index 4 is 0x6B763001, kind 4: VUAttr5.
+    {"VendorUnique table kind 4", [](XLStream* s) { XLWriteVendorUnique(s, 4, 1, 2, 3, 4, 5, 6, 7.0f, 8.0f, 9); },
+     {0xC2, 0x01, 0x30, 0x76, 0x6B, 0xF8, 0x91, 0xC2, 5, 0, 0, 0, 0xF8, 0x97, 0x46}},
+    // Index 12 is 0x6B763009, kind 3: VUAttr5, then 4, 3, 2, 1.
+    {"VendorUnique table kind 3", [](XLStream* s) { XLWriteVendorUnique(s, 12, 1, 2, 3, 4, 5, 6, 7.0f, 8.0f, 9); },
+     {0xC2, 0x09, 0x30, 0x76, 0x6B, 0xF8, 0x91, 0xC2, 5, 0, 0, 0, 0xF8, 0x97, 0xC1, 4, 0, 0xF8, 0x96, 0xC1, 3, 0, 0xF8, 0x95,
+      0xC1, 2, 0, 0xF8, 0x94, 0xC1, 1, 0, 0xF8, 0x93, 0x46}},
+    // Index 13 is 0x6B76300A, kind 2: then VUAttr6 and VUAttr9.
+    {"VendorUnique table kind 2", [](XLStream* s) { XLWriteVendorUnique(s, 13, 1, 2, 3, 4, 5, 6, 7.0f, 8.0f, 9); },
+     {0xC2, 0x0A, 0x30, 0x76, 0x6B, 0xF8, 0x91, 0xC2, 5, 0, 0, 0, 0xF8, 0x97, 0xC1, 4, 0, 0xF8, 0x96, 0xC1, 3, 0, 0xF8, 0x95,
+      0xC1, 2, 0, 0xF8, 0x94, 0xC1, 1, 0, 0xF8, 0x93, 0xC0, 6, 0xF8, 0x98, 0xC1, 9, 0, 0xF8, 0x9B, 0x46}},
+    // Index 15 is 0x6B76300C, kind 1: then VUAttr6, VUAttr8 (h) and VUAttr7 (g).
+    {"VendorUnique table kind 1", [](XLStream* s) { XLWriteVendorUnique(s, 15, 1, 2, 3, 4, 5, 6, 2.0f, 1.0f, 9); },
+     {0xC2, 0x0C, 0x30, 0x76, 0x6B, 0xF8, 0x91, 0xC2, 5, 0, 0, 0, 0xF8, 0x97, 0xC1, 4, 0, 0xF8, 0x96, 0xC1, 3, 0, 0xF8, 0x95,
+      0xC1, 2, 0, 0xF8, 0x94, 0xC1, 1, 0, 0xF8, 0x93, 0xC0, 6, 0xF8, 0x98, 0xC5, 0, 0, 0x80, 0x3F, 0xF8, 0x9A, 0xC5, 0, 0, 0,
+      0x40, 0xF8, 0x99, 0x46}},
+    {"VendorUnique outside the table", [](XLStream* s) { XLWriteVendorUnique(s, 30, 1, 2, 3, 4, 5, 6, 7.0f, 8.0f, 9); }, {}},
+};
+
+TEST(XLOperatorsTest, EachOperatorWritesItsAttributesInOrderThenItsByte)
+{
+    for (const OperatorCase& c : kOperatorCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(xlBytesOf(c.write), c.expected);
+    }
+}
+
+TEST(XLOperatorsTest, TheVendorTableStartsWith301BAndRunsThrough301A)
+{
+    const uint32_t expected[30] = {0x6B76301B, 0x6B76301C, 0x6B76301D, 0x6B76301E, 0x6B763001, 0x6B763002, 0x6B763003, 0x6B763004,
+                                   0x6B763005, 0x6B763006, 0x6B763007, 0x6B763008, 0x6B763009, 0x6B76300A, 0x6B76300B, 0x6B76300C,
+                                   0x6B76300D, 0x6B76300E, 0x6B76300F, 0x6B763010, 0x6B763011, 0x6B763012, 0x6B763013, 0x6B763014,
+                                   0x6B763015, 0x6B763016, 0x6B763017, 0x6B763018, 0x6B763019, 0x6B76301A};
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ(XLVendorUniqueTag(i), expected[i]) << i;
+    EXPECT_EQ(XLVendorUniqueTag(-1), 0u);
+    EXPECT_EQ(XLVendorUniqueTag(30), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,245 @@
+#include "engine/pdl/XLStream.h"
+
+#include "tests/engine/pdl/XLTestSink.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct ElementCase {
+    const char* name;
+    std::function<void(XLStream*)> write;
+    Bytes expected;
+};
+
+const uint16_t kU16[] = {0x0102, 0xFFFF};
+const uint32_t kU32[] = {0x01020304};
+const int16_t kS16[] = {-2, 3};
+const int32_t kS32[] = {-1};
+const float kR32[] = {1.0f, -2.0f};
+const uint8_t kU8[] = {0x10, 0x20, 0x30};
+const uint16_t kWide[] = {0x1241, 0x00FF};
+
+const ElementCase kElementCases[] = {
+    {"ubyte", [](XLStream* s) { XLWriteUByte(s, 0xAB); }, {0xC0, 0xAB}},
+    {"uint16", [](XLStream* s) { XLWriteUInt16(s, 0x1234); }, {0xC1, 0x34, 0x12}},
+    {"uint32", [](XLStream* s) { XLWriteUInt32(s, 0x12345678); }, {0xC2, 0x78, 0x56, 0x34, 0x12}},
+    {"sint16", [](XLStream* s) { XLWriteSInt16(s, -2); }, {0xC3, 0xFE, 0xFF}},
+    {"sint32", [](XLStream* s) { XLWriteSInt32(s, -70000); }, {0xC4, 0x90, 0xEE, 0xFE, 0xFF}},
+    {"real32", [](XLStream* s) { XLWriteReal32(s, 1.0f); }, {0xC5, 0x00, 0x00, 0x80, 0x3F}},
+    {"ubyte_xy", [](XLStream* s) { XLWriteUByteXY(s, 1, 2); }, {0xD0, 0x01, 0x02}},
+    {"uint16_xy", [](XLStream* s) { XLWriteUInt16XY(s, 600, 600); }, {0xD1, 0x58, 0x02, 0x58, 0x02}},
+    {"uint32_xy", [](XLStream* s) { XLWriteUInt32XY(s, 1, 0x01000000); }, {0xD2, 1, 0, 0, 0, 0, 0, 0, 1}},
+    {"sint16_xy", [](XLStream* s) { XLWriteSInt16XY(s, -1, 300); }, {0xD3, 0xFF, 0xFF, 0x2C, 0x01}},
+    {"sint32_xy", [](XLStream* s) { XLWriteSInt32XY(s, -2, 2); }, {0xD4, 0xFE, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0}},
+    {"real32_xy", [](XLStream* s) { XLWriteReal32XY(s, 0.5f, -1.0f); }, {0xD5, 0, 0, 0, 0x3F, 0, 0, 0x80, 0xBF}},
+    {"ubyte_box", [](XLStream* s) { XLWriteUByteBox(s, 1, 2, 3, 4); }, {0xE0, 1, 2, 3, 4}},
+    {"uint16_box", [](XLStream* s) { XLWriteUInt16Box(s, 1, 2, 3, 0x0400); }, {0xE1, 1, 0, 2, 0, 3, 0, 0, 4}},
+    {"uint32_box", [](XLStream* s) { XLWriteUInt32Box(s, 1, 2, 3, 4); },
+     {0xE2, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0}},
+    {"sint16_box", [](XLStream* s) { XLWriteSInt16Box(s, -1, 2, 300, 4); }, {0xE3, 0xFF, 0xFF, 2, 0, 0x2C, 1, 4, 0}},
+    {"sint32_box", [](XLStream* s) { XLWriteSInt32Box(s, -1, 0, 1, 2); },
+     {0xE4, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0}},
+    {"real32_box", [](XLStream* s) { XLWriteReal32Box(s, 1.0f, 2.0f, 0.0f, -0.0f); },
+     {0xE5, 0, 0, 0x80, 0x3F, 0, 0, 0, 0x40, 0, 0, 0, 0, 0, 0, 0, 0x80}},
+    {"ubyte_array", [](XLStream* s) { XLWriteUByteArray(s, kU8, 3); }, {0xC8, 0xC1, 3, 0, 0x10, 0x20, 0x30}},
+    {"uint16_array", [](XLStream* s) { XLWriteUInt16Array(s, kU16, 2); }, {0xC9, 0xC1, 2, 0, 0x02, 0x01, 0xFF, 0xFF}},
+    {"uint32_array", [](XLStream* s) { XLWriteUInt32Array(s, kU32, 1); }, {0xCA, 0xC1, 1, 0, 4, 3, 2, 1}},
+    {"sint16_array", [](XLStream* s) { XLWriteSInt16Array(s, kS16, 2); }, {0xCB, 0xC1, 2, 0, 0xFE, 0xFF, 3, 0}},
+    {"sint32_array", [](XLStream* s) { XLWriteSInt32Array(s, kS32, 1); }, {0xCC, 0xC1, 1, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
+    {"real32_array", [](XLStream* s) { XLWriteReal32Array(s, kR32, 2); }, {0xCD, 0xC1, 2, 0, 0, 0, 0x80, 0x3F, 0, 0, 0, 0xC0}},
+    {"empty_array", [](XLStream* s) { XLWriteUByteArray(s, nullptr, 0); }, {0xC8, 0xC1, 0, 0}},
+    {"ubyte_array_from_uint16", [](XLStream* s) { XLWriteUByteArrayFromUInt16(s, kWide, 2); }, {0xC8, 0xC1, 2, 0, 0x41, 0xFF}},
+    {"attribute", [](XLStream* s) { XLWriteAttribute(s, 0x89); }, {0xF8, 0x89}},
+    {"operator", [](XLStream* s) { XLWriteOperator(s, 0x41); }, {0x41}},
+    {"data_length_short", [](XLStream* s) { XLWriteDataLength(s, 255); }, {0xFB, 0xFF}},
+    {"data_length_long", [](XLStream* s) { XLWriteDataLength(s, 256); }, {0xFA, 0x00, 0x01, 0x00, 0x00}},
+    {"data_length_32", [](XLStream* s) { XLWriteDataLength32(s, 5); }, {0xFA, 5, 0, 0, 0}},
+    {"embedded_data", [](XLStream* s) { XLWriteEmbeddedData(s, kU8, 3); }, {0xFA, 3, 0, 0, 0, 0x10, 0x20, 0x30}},
+    {"raw_values", [](XLStream* s) {
+         XLWriteRawByte(s, 7);
+         XLWriteRawUInt16(s, 0x0102);
+         XLWriteRawUInt32(s, 0x03040506);
+         XLWriteRawReal32(s, 2.0f);
+     },
+     {7, 2, 1, 6, 5, 4, 3, 0, 0, 0, 0x40}},
+    {"raw_arrays", [](XLStream* s) {
+         XLWriteRawBytes(s, kU8, 2);
+         XLWriteRawBytesFromUInt16(s, kWide, 2);
+         XLWriteRawUInt16Array(s, kU16, 1);
+         XLWriteRawUInt32Array(s, kU32, 1);
+     },
+     {0x10, 0x20, 0x41, 0xFF, 0x02, 0x01, 4, 3, 2, 1}},
+};
+
+TEST(XLStreamTest, EachElementWriterWritesItsTagAndLittleEndianValue)
+{
+    for (const ElementCase& c : kElementCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(xlBytesOf(c.write), c.expected);
+    }
+}
+
+TEST(XLStreamTest, StreamHeaderWithAnEmptyCommentIsTheFixedTextAndALineFeed)
+{
+    const std::string expected = ") KV-PCL XL;2;0;Comment\n";
+    EXPECT_EQ(xlBytesOf([](XLStream* s) { XLWriteStreamHeader(s, 2, 0, "", 0); }), Bytes(expected.begin(), expected.end()));
+
+    const char comment[] = " (c) maker. Version 4.2.1.8";
+    const std::string withComment = std::string(") KV-PCL XL;2;0;Comment") + comment + "\n";
+    EXPECT_EQ(xlBytesOf([&](XLStream* s) { XLWriteStreamHeader(s, 2, 0, comment, std::strlen(comment)); }),
+              Bytes(withComment.begin(), withComment.end()));
+}
+
+TEST(XLStreamTest, AnArrayLargerThanTheBufferReachesTheSinkInOrderAcrossSeveralBuffers)
+{
+    Bytes data(300);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = static_cast<uint8_t>(i * 7);
+    XLTestSink sink;
+    XLStreamPtr stream(XLCreateStream(256, &sink, 42));
+    XLWriteUByte(stream.get(), 1);
+    XLWriteUByteArray(stream.get(), data.data(), 300);
+    XLFlushStream(stream.get());
+
+    Bytes expected = {0xC0, 1, 0xC8, 0xC1, 0x2C, 0x01};
+    expected.insert(expected.end(), data.begin(), data.end());
+    EXPECT_EQ(sink.bytes, expected);
+    EXPECT_EQ(sink.calls, (std::vector<int32_t> {256, 50}));
+    EXPECT_EQ(sink.userValues, (std::vector<int32_t> {42, 42}));
+    EXPECT_EQ(stream->totalWritten, 306);
+}
+
+TEST(XLStreamTest, AValueNeverStraddlesTwoBuffers)
+{
+    XLTestSink sink;
+    XLStreamPtr stream(XLCreateStream(8, &sink, 0));
+    XLWriteRawBytes(stream.get(), reinterpret_cast<const uint8_t*>("abcde"), 5);
+    XLWriteUInt32(stream.get(), 0x01020304);  // tag fits, the value does not
+    const uint16_t wide[] = {1, 2, 3};
+    XLWriteUInt16Array(stream.get(), wide, 3);  // elements only go in whole
+    XLFlushStream(stream.get());
+    EXPECT_EQ(sink.calls, (std::vector<int32_t> {6, 8, 6}));
+    EXPECT_EQ(sink.bytes, (Bytes {'a', 'b', 'c', 'd', 'e', 0xC2, 4, 3, 2, 1, 0xC9, 0xC1, 3, 0, 1, 0, 2, 0, 3, 0}));
+}
+
+TEST(XLStreamTest, ElementsLargerThanTheRemainingRoomGoInRounds)
+{
+    std::vector<uint32_t> values(10);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = 0x01010101u * static_cast<uint32_t>(i);
+    XLTestSink sink;
+    XLStreamPtr stream(XLCreateStream(10, &sink, 0));
+    XLWriteRawUInt32Array(stream.get(), values.data(), 10);
+    XLFlushStream(stream.get());
+    EXPECT_EQ(sink.calls, (std::vector<int32_t> {8, 8, 8, 8, 8}));
+    ASSERT_EQ(sink.bytes.size(), 40u);
+    for (size_t i = 0; i < 40; ++i)
+        EXPECT_EQ(sink.bytes[i], i / 4);
+}
+
+TEST(XLStreamTest, FlushingAnEmptyBufferStillCallsTheSink)
+{
+    XLTestSink sink;
+    XLStreamPtr stream(XLCreateStream(16, &sink, 0));
+    XLFlushStream(stream.get());
+    EXPECT_EQ(sink.calls, (std::vector<int32_t> {0}));
+}
+
+TEST(XLStreamTest, UndefinedOperatorsAndAttributesStopTheStream)
+{
+    struct Case {
+        uint32_t number;
+        bool isOperator;
+        int16_t error;
+    };
+    const Case cases[] = {{0x45, true, kXLUndefinedOperator}, {0x100, true, kXLUndefinedOperator}, {0x83, true, kXLUndefinedOperator},
+                          {0x2E, false, kXLUndefinedAttribute}, {0x100, false, kXLUndefinedAttribute}, {0x00, false, kXLUndefinedAttribute}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        XLTestSink sink;
+        XLStreamPtr stream(XLCreateStream(64, &sink, 0));
+        if (c.isOperator) XLWriteOperator(stream.get(), c.number);
+        else XLWriteAttribute(stream.get(), c.number);
+        EXPECT_EQ(stream->errorCode, c.error);
+        EXPECT_EQ(stream->errorCount, 1);
+        XLWriteUByte(stream.get(), 1);
+        XLWriteOperator(stream.get(), 0x42);
+        XLWriteStreamHeader(stream.get(), 2, 0, "", 0);
+        EXPECT_EQ(stream->errorCode, c.error);
+        XLFlushStream(stream.get());
+        EXPECT_TRUE(sink.bytes.empty());
+        EXPECT_EQ(stream->totalWritten, 0);
+    }
+}
+
+TEST(XLStreamTest, TheValidityTablesHoldTheDefinedNumbers)
+{
+    int operators = 0;
+    int attributes = 0;
+    for (uint32_t n = 0; n < 300; ++n) {
+        operators += XLIsDefinedOperator(n);
+        attributes += XLIsDefinedAttribute(n);
+    }
+    EXPECT_EQ(operators, 90);
+    EXPECT_EQ(attributes, 128);
+    for (uint32_t n : {0x41u, 0x4Cu, 0x4Fu, 0x5Bu, 0x82u, 0x86u, 0x91u, 0x9Bu, 0xAAu, 0xB9u, 0xBFu})
+        EXPECT_TRUE(XLIsDefinedOperator(n)) << n;
+    for (uint32_t n : {0x40u, 0x45u, 0x4Du, 0x83u, 0x92u, 0x9Au, 0x9Cu, 0xB7u, 0xBEu, 0xC0u})
+        EXPECT_FALSE(XLIsDefinedOperator(n)) << n;
+    for (uint32_t n : {0x01u, 0x1Cu, 0x21u, 0x2Fu, 0x86u, 0x8Fu, 0xADu, 0xB1u})
+        EXPECT_TRUE(XLIsDefinedAttribute(n)) << n;
+    for (uint32_t n : {0x1Du, 0x20u, 0x2Eu, 0x37u, 0x6Au, 0x83u, 0x87u, 0x8Du, 0x90u, 0xAEu, 0xB2u})
+        EXPECT_FALSE(XLIsDefinedAttribute(n)) << n;
+}
+
+TEST(XLStreamTest, CreationRefusesAZeroSizeOrAMissingSink)
+{
+    XLTestSink sink;
+    EXPECT_EQ(XLCreateStream(0, &sink, 0), nullptr);
+    EXPECT_EQ(XLCreateStream(-1, &sink, 0), nullptr);
+    EXPECT_EQ(XLCreateStream(16, nullptr, 0), nullptr);
+}
+
+TEST(XLStreamTest, FreeingDropsTheBufferAndAnswersTheTotalWritten)
+{
+    XLTestSink sink;
+    XLStream* stream = XLCreateStream(4, &sink, 0);
+    XLWriteUInt32(stream, 1);
+    XLWriteUByte(stream, 1);
+    EXPECT_EQ(XLFreeStream(stream), 7);
+    EXPECT_EQ(sink.bytes.size(), 5u);
+}
+
+TEST(XLStreamTest, ASinkThatLeavesTheBufferFullStopsTheStreamInsteadOfOverrunningIt)
+{
+    XLTestSink sink;
+    sink.resets = false;
+    XLStreamPtr stream(XLCreateStream(4, &sink, 0));
+    XLWriteUInt32(stream.get(), 0x01020304);
+    EXPECT_EQ(stream->errorCode, kXLBufferOverflow);
+    EXPECT_EQ(stream->bytesLeft, 3);
+    const uint8_t data[10] = {};
+    XLWriteRawBytes(stream.get(), data, 10);
+    EXPECT_EQ(stream->totalWritten, 1);
+}
+
+TEST(XLStreamTest, ErrorTexts)
+{
+    EXPECT_STREQ(XLErrorText(0), "XL Library: No Errors Detected");
+    EXPECT_STREQ(XLErrorText(-1), "XL Library: Initialization Failed");
+    EXPECT_STREQ(XLErrorText(-2), "XL Library: Operator Number Undefined");
+    EXPECT_STREQ(XLErrorText(-4), "XL Library: Out of Memory");
+    EXPECT_STREQ(XLErrorText(-5), "XL Library: A Stream Buffer Size of Zero Was Requested");
+    EXPECT_STREQ(XLErrorText(-6), "XL Library: Stream Output Buffer Overflowed");
+    EXPECT_STREQ(XLErrorText(-7), "XL Library: Attempt to Flush Output Buffer Failed");
+    for (int16_t code : {int16_t(-3), int16_t(-8), int16_t(1), int16_t(-100)})
+        EXPECT_STREQ(XLErrorText(code), "XL Library: Number of Error Reported is Undefined");
+}
+
+}  // namespace

@@ -1,0 +1,265 @@
+#include "tools/pxldump/PxlDecoder.h"
+
+#include "tools/pxldump/PxlTables.h"
+
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace pxldump {
+
+namespace {
+
+constexpr uint8_t kAttributeTag = 0xF8;
+constexpr uint8_t kDataLongTag = 0xFA;
+constexpr uint8_t kDataShortTag = 0xFB;
+constexpr uint8_t kEscape = 0x1B;
+constexpr uint8_t kVendorUniqueOperator = 0x46;
+constexpr uint8_t kVUExtensionAttribute = 0x91;
+constexpr uint8_t kVUDataLengthAttribute = 0x92;
+constexpr uint32_t kVendorRawDataExtension = 0x6B761003;
+constexpr std::string_view kUniversalExit = "\x1B%-12345X";
+constexpr std::string_view kEnterLanguage = "ENTER LANGUAGE=PCLXL";
+// Array elements printed before the listing elides the rest.
+constexpr size_t kShownElements = 32;
+
+// Value types by the low three bits of their tag.
+struct ValueType {
+    const char* name;
+    size_t bytes;
+    bool isSigned;
+    bool isReal;
+};
+
+constexpr ValueType kValueTypes[6] = {
+    {"ubyte", 1, false, false}, {"uint16", 2, false, false}, {"uint32", 4, false, false},
+    {"sint16", 2, true, false}, {"sint32", 4, true, false},  {"real32", 4, false, true},
+};
+
+struct Failure {
+    size_t offset;
+    std::string message;
+};
+
+std::string hex(uint32_t value, int digits = 2)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%0*x", digits, value);
+    return text;
+}
+
+class Reader {
+public:
+    Reader(const uint8_t* data, size_t size) : m_data(data), m_size(size) { }
+
+    size_t pos() const { return m_pos; }
+    bool atEnd() const { return m_pos >= m_size; }
+    size_t left() const { return m_size - m_pos; }
+    uint8_t peek() const { return m_data[m_pos]; }
+    const uint8_t* here() const { return m_data + m_pos; }
+    void skip(size_t n) { m_pos += n; }
+
+    // A little-endian unsigned value of 1, 2 or 4 bytes.
+    uint32_t take(size_t bytes, size_t elementStart, const char* what)
+    {
+        if (left() < bytes) throw Failure {elementStart, std::string("truncated ") + what};
+        uint32_t value = 0;
+        for (size_t i = 0; i < bytes; ++i)
+            value |= static_cast<uint32_t>(m_data[m_pos + i]) << (8 * i);
+        m_pos += bytes;
+        return value;
+    }
+
+private:
+    const uint8_t* m_data;
+    size_t m_size;
+    size_t m_pos = 0;
+};
+
+std::string formatScalar(const ValueType& type, uint32_t raw)
+{
+    char text[32];
+    if (type.isReal) {
+        std::snprintf(text, sizeof text, "%g", static_cast<double>(std::bit_cast<float>(raw)));
+    } else if (type.isSigned) {
+        const int32_t value = type.bytes == 2 ? static_cast<int16_t>(raw) : static_cast<int32_t>(raw);
+        std::snprintf(text, sizeof text, "%d", value);
+    } else {
+        std::snprintf(text, sizeof text, "%u", raw);
+    }
+    return text;
+}
+
+// One attribute value: its text and, for a uint32, the number itself.
+struct Value {
+    std::string text;
+    bool isUInt32 = false;
+    uint32_t number = 0;
+};
+
+Value readValue(Reader& in)
+{
+    const size_t start = in.pos();
+    const uint8_t tag = in.peek();
+    in.skip(1);
+    const uint8_t group = tag & 0xF8;
+    const uint8_t typeIndex = tag & 0x07;
+    if (typeIndex > 5 || (group != 0xC0 && group != 0xC8 && group != 0xD0 && group != 0xE0))
+        throw Failure {start, "unknown data type tag " + hex(tag)};
+    const ValueType& type = kValueTypes[typeIndex];
+    Value value;
+    if (group == 0xC0) {
+        value.number = in.take(type.bytes, start, type.name);
+        value.isUInt32 = typeIndex == 2;
+        value.text = std::string(type.name) + "(" + formatScalar(type, value.number) + ")";
+        return value;
+    }
+    if (group == 0xD0 || group == 0xE0) {
+        const size_t parts = group == 0xD0 ? 2 : 4;
+        value.text = std::string(type.name) + (group == 0xD0 ? "_xy(" : "_box(");
+        for (size_t i = 0; i < parts; ++i) {
+            if (i != 0) value.text += ",";
+            value.text += formatScalar(type, in.take(type.bytes, start, group == 0xD0 ? "pair" : "box"));
+        }
+        value.text += ")";
+        return value;
+    }
+    // Arrays: the element count is a tagged ubyte or uint16.
+    if (in.atEnd()) throw Failure {start, "truncated array length"};
+    const uint8_t lengthTag = in.peek();
+    if (lengthTag != 0xC0 && lengthTag != 0xC1)
+        throw Failure {in.pos(), "array length has data type tag " + hex(lengthTag) + ", not ubyte or uint16"};
+    in.skip(1);
+    const uint32_t count = in.take(lengthTag == 0xC0 ? 1 : 2, start, "array length");
+    if (in.left() / type.bytes < count) throw Failure {start, std::string("truncated ") + type.name + "_array"};
+    value.text = std::string(type.name) + "_array(" + std::to_string(count) + ")[";
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t raw = in.take(type.bytes, start, "array");
+        if (i < kShownElements) value.text += (i != 0 ? "," : "") + formatScalar(type, raw);
+    }
+    if (count > kShownElements) value.text += ",...";
+    value.text += "]";
+    return value;
+}
+
+void readPrologue(Reader& in, std::string& out)
+{
+    const std::string_view all(reinterpret_cast<const char*>(in.here()), in.left());
+    if (all.starts_with(kUniversalExit) || all.starts_with("@PJL")) {
+        const size_t at = all.find(kEnterLanguage);
+        if (at == std::string_view::npos) throw Failure {0, "PJL prefix without ENTER LANGUAGE=PCLXL"};
+        const size_t lineEnd = all.find('\n', at);
+        if (lineEnd == std::string_view::npos) throw Failure {at, "unterminated ENTER LANGUAGE line"};
+        in.skip(lineEnd + 1);
+    }
+    const size_t start = in.pos();
+    if (in.atEnd()) throw Failure {start, "missing stream header"};
+    const std::string_view rest(reinterpret_cast<const char*>(in.here()), in.left());
+    if (rest[0] == '(' || rest[0] == '`') throw Failure {start, "stream header names a binding other than binary little-endian"};
+    if (rest[0] != ')' || !rest.starts_with(") ")) throw Failure {start, "missing stream header"};
+    const size_t lineEnd = rest.find('\n');
+    if (lineEnd == std::string_view::npos) throw Failure {start, "unterminated stream header"};
+    std::string header = "StreamHeader \"";
+    for (char c : rest.substr(0, lineEnd)) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7F || c == '"' || c == '\\') header += "\\x" + hex(byte).substr(2);
+        else header += c;
+    }
+    out += header + "\"\n";
+    in.skip(lineEnd + 1);
+}
+
+void decodeStream(Reader& in, std::string& out)
+{
+    readPrologue(in, out);
+    std::string attributes;
+    bool pendingValue = false;
+    size_t valueOffset = 0;
+    Value lastValue;
+    uint32_t vendorExtension = 0;
+    bool hasVendorLength = false;
+    uint32_t vendorLength = 0;
+    bool afterOperator = false;
+
+    while (!in.atEnd()) {
+        const size_t start = in.pos();
+        const uint8_t tag = in.peek();
+        if (tag == kAttributeTag) {
+            if (!pendingValue) throw Failure {start, "attribute without a value"};
+            in.skip(1);
+            const uint8_t id = static_cast<uint8_t>(in.take(1, start, "attribute identifier"));
+            if (!isAttribute(id)) throw Failure {start, "undefined attribute " + hex(id)};
+            std::string text = lastValue.text;
+            if (id == kVUExtensionAttribute && lastValue.isUInt32) {
+                vendorExtension = lastValue.number;
+                text = "uint32(" + hex(lastValue.number, 8) + ")";
+            }
+            if (id == kVUDataLengthAttribute && lastValue.isUInt32) {
+                hasVendorLength = true;
+                vendorLength = lastValue.number;
+            }
+            attributes += " " + attributeName(id) + "=" + text;
+            pendingValue = false;
+            continue;
+        }
+        if (pendingValue) throw Failure {valueOffset, "value not followed by an attribute"};
+        if (tag >= 0xC0 && tag < 0xF0) {
+            valueOffset = start;
+            lastValue = readValue(in);
+            pendingValue = true;
+            afterOperator = false;
+            continue;
+        }
+        if (tag == kDataLongTag || tag == kDataShortTag) {
+            if (!afterOperator || !attributes.empty()) throw Failure {start, "embedded data without an operator"};
+            in.skip(1);
+            const uint32_t length = in.take(tag == kDataShortTag ? 1 : 4, start, "embedded data length");
+            if (in.left() < length) throw Failure {start, "embedded data of " + std::to_string(length) + " bytes runs past the end"};
+            in.skip(length);
+            out += " data(" + std::to_string(length) + ")";
+            continue;
+        }
+        if (tag == kEscape && attributes.empty()) {
+            const std::string_view rest(reinterpret_cast<const char*>(in.here()), in.left());
+            if (!rest.starts_with(kUniversalExit)) throw Failure {start, "escape byte that starts no universal exit"};
+            return;
+        }
+        if (!isOperator(tag)) throw Failure {start, "undefined operator or tag " + hex(tag)};
+        in.skip(1);
+        if (!out.empty() && out.back() != '\n') out += "\n";
+        out += operatorName(tag) + attributes;
+        attributes.clear();
+        afterOperator = true;
+        if (tag == kVendorUniqueOperator && vendorExtension == kVendorRawDataExtension) {
+            if (!hasVendorLength) throw Failure {start, "vendor extension without its data length"};
+            if (in.left() < vendorLength) throw Failure {start, "vendor data of " + std::to_string(vendorLength) + " bytes runs past the end"};
+            in.skip(vendorLength);
+            out += " raw(" + std::to_string(vendorLength) + ")";
+        }
+        vendorExtension = 0;
+        hasVendorLength = false;
+    }
+    if (pendingValue) throw Failure {valueOffset, "value not followed by an attribute"};
+    if (!attributes.empty()) throw Failure {in.pos(), "attributes without an operator at the end of the stream"};
+}
+
+}  // namespace
+
+bool decode(const uint8_t* data, size_t size, std::string& out, DecodeError& error)
+{
+    Reader in(data, size);
+    try {
+        decodeStream(in, out);
+        if (!out.empty() && out.back() != '\n') out += "\n";
+        return true;
+    } catch (const Failure& failure) {
+        if (!out.empty() && out.back() != '\n') out += "\n";
+        error.offset = failure.offset;
+        error.message = failure.message;
+        return false;
+    }
+}
+
+}  // namespace pxldump

@@ -1,0 +1,22 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// pxldump's reader of PCL XL jobs in the binary little-endian binding. It
+// skips a PJL prefix up to and including the "ENTER LANGUAGE=PCLXL" line,
+// reads the stream header line, then prints one operator per line with the
+// attributes that precede it and the sizes of the embedded data that follows
+// it. It stops at a universal exit sequence or at the end of the input.
+namespace pxldump {
+
+struct DecodeError {
+    size_t offset = 0;  // byte offset in the input of the element at fault
+    std::string message;
+};
+
+// Appends the listing to `out`; on a malformed job answers false with the
+// offset and reason in `error` (the lines before it stay in `out`).
+bool decode(const uint8_t* data, size_t size, std::string& out, DecodeError& error);
+
+}  // namespace pxldump
