@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev
   libsnmp-dev snmpd
-  pkg-config libfreetype-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core
+  pkg-config libfreetype-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core python3-fonttools
   ccache
   imagemagick
 )
