@@ -31,6 +31,8 @@ uint32_t rowBytesOf(int32_t width) { return static_cast<uint32_t>((width + 31) /
 
 }  // namespace
 
+GBitmapFontManager::GBitmapFontManager() = default;
+
 GBitmapFontManager::GBitmapFontManager(const GBitmapFontManager& other) : MPersistentClass(other) { }
 
 GBitmapFontManager::~GBitmapFontManager() = default;

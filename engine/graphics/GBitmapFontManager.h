@@ -21,7 +21,7 @@ public:
         int16_t y = 0;  // counted upward
     };
 
-    GBitmapFontManager() = default;
+    GBitmapFontManager();
     // Copies the root part only.
     GBitmapFontManager(const GBitmapFontManager& other);
     ~GBitmapFontManager() override;

@@ -10,17 +10,17 @@ namespace kv::platform {
 
 namespace {
 
-const MClassRegistrationOf<HostBitmapFontManager> kRegistration("HostBitmapFontManager");
+const MClassRegistrationOf<HostBitmapFontManager> kHostBitmapFontManagerRegistration("HostBitmapFontManager");
 
 // The glyph of the code rendered at the size; false when there is none.
-bool render(int32_t fontId, uint16_t code, int32_t sizeValue, kv::fonts::GlyphImage& image)
+bool renderHostGlyph(int32_t fontId, uint16_t code, int32_t sizeValue, kv::fonts::GlyphImage& image)
 {
     const kv::fonts::FontFile* file = kv::fonts::fontFileOf(fontId);
     if (file == nullptr || sizeValue <= 0) return false;
     return file->renderGlyph(file->charIndex(code), static_cast<uint32_t>(sizeValue), image);
 }
 
-void fillCell(const kv::fonts::GlyphImage& image, GGlyphCell& cell)
+void fillHostCell(const kv::fonts::GlyphImage& image, GGlyphCell& cell)
 {
     cell.x = static_cast<int16_t>(image.originX);
     cell.y = static_cast<int16_t>(image.originY);
@@ -36,12 +36,12 @@ uint32_t HostBitmapFontManager::cacheGlyph(int32_t fontId, uint16_t code, int32_
 {
     if (findGlyph(code, result, cell) == 1) return result->size();
     kv::fonts::GlyphImage image;
-    if (!render(fontId, code, sizeValue, image)) {
+    if (!renderHostGlyph(fontId, code, sizeValue, image)) {
         cell = GGlyphCell {};
         result = new GByteBlock(nullptr, 0, 0);
         return 0;
     }
-    fillCell(image, cell);
+    fillHostCell(image, cell);
     uint32_t size = static_cast<uint32_t>(image.bits.size());
     auto* bytes = new uint8_t[size != 0 ? size : 1];
     if (size != 0) std::memcpy(bytes, image.bits.data(), size);

@@ -4,7 +4,7 @@
 
 namespace {
 
-const MClassRegistrationOf<kv::platform::HostFontMetrics> kRegistration("HostFontMetrics");
+const MClassRegistrationOf<kv::platform::HostFontMetrics> kHostFontMetricsRegistration("HostFontMetrics");
 
 }  // namespace
 

@@ -10,7 +10,7 @@ namespace kv::platform {
 
 namespace {
 
-const MClassRegistrationOf<HostTTFontSource> kRegistration("HostTTFontSource");
+const MClassRegistrationOf<HostTTFontSource> kHostTTFontSourceRegistration("HostTTFontSource");
 
 }  // namespace
 
