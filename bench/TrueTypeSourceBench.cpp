@@ -11,43 +11,45 @@
 
 namespace {
 
-constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+// DejaVu Sans opened through a pool of its own for one benchmark.
+struct DejaVu {
+    DejaVu() : id(kv::fonts::registerFontFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"))
+    {
+        file.reset(pool.openSource(id));
+    }
+    ~DejaVu()
+    {
+        file.reset();
+        kv::fonts::forgetFontFile(id);
+    }
+    int32_t id;
+    kv::platform::HostTTFilePool pool;
+    std::unique_ptr<GTTFontFile> file;
+};
 
 void BM_GlyphIndex(benchmark::State& state)
 {
-    const int32_t id = kv::fonts::registerFontFile(kDejaVuSans);
-    kv::platform::HostTTFilePool pool;
-    std::unique_ptr<GTTFontFile> file(pool.openSource(id));
-    if (!file) {
-        state.SkipWithError("no DejaVu Sans");
-        return;
-    }
+    DejaVu font;
+    if (!font.file) return state.SkipWithError("no DejaVu Sans");
     uint16_t code = 0x20;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(file->glyphIndex(id, 0, code, 16));
+        benchmark::DoNotOptimize(font.file->glyphIndex(font.id, 0, code, 16));
         code = code == 0x24F ? 0x20 : static_cast<uint16_t>(code + 1);
     }
-    kv::fonts::forgetFontFile(id);
 }
 BENCHMARK(BM_GlyphIndex);
 
 void BM_CachedGlyphData(benchmark::State& state)
 {
-    const int32_t id = kv::fonts::registerFontFile(kDejaVuSans);
-    kv::platform::HostTTFilePool pool;
-    std::unique_ptr<GTTFontFile> file(pool.openSource(id));
-    if (!file) {
-        state.SkipWithError("no DejaVu Sans");
-        return;
-    }
+    DejaVu font;
+    if (!font.file) return state.SkipWithError("no DejaVu Sans");
     uint16_t glyph = 1;
     for (auto _ : state) {
         GByteBlock* block = nullptr;
-        benchmark::DoNotOptimize(file->glyphData(id, 1, glyph, block));
+        benchmark::DoNotOptimize(font.file->glyphData(font.id, 1, glyph, block));
         delete block;
         glyph = glyph == 200 ? 1 : static_cast<uint16_t>(glyph + 1);
     }
-    kv::fonts::forgetFontFile(id);
 }
 BENCHMARK(BM_CachedGlyphData);
 
