@@ -21,6 +21,8 @@ public:
     GGlyphCache(const GGlyphCache& other);
     ~GGlyphCache() override;
 
+    // The tree protocol's insert stays reachable beside the cache's own.
+    using MPersistentObject::insert;
     // Stores the node (now the cache's); when the code has one, that node
     // merges the new one, which is deleted. The count rises either way.
     void insert(uint16_t code, GGlyphCacheNode* node);
