@@ -1,6 +1,8 @@
 #include "engine/foundation/GObjectTable.h"
 
 #include "engine/foundation/MPersistentObject.h"
+#include "engine/graphics/GFont.h"
+#include "engine/graphics/GFontContextHooks.h"
 #include "engine/graphics/GNoBrush.h"
 #include "engine/graphics/GNoPen.h"
 
@@ -155,11 +157,22 @@ void GObjectTable::exchangeB(GObjectTable& other)
 
 void GObjectTable::copyCInto(GObjectTable& other) const { copyInto(m_c, other.m_c); }
 
-void GObjectTable::prepareForB(MPersistentObject&) { }
+void GObjectTable::prepareForB(MPersistentObject& object)
+{
+    if (auto* font = dynamic_cast<GFont*>(&object)) (void)font->setUserValue16(0);
+}
 
-void GObjectTable::releaseFromB(MPersistentObject&) { }
+void GObjectTable::releaseFromB(MPersistentObject& object)
+{
+    if (auto* font = dynamic_cast<GFont*>(&object)) font->clearFontId();
+}
 
-void GObjectTable::bindToOwner(MPersistentObject&, uint32_t) { }
+// The owner value is the handle under which the driver server knows the job
+// context; a font moved in belongs to that context from now on.
+void GObjectTable::bindToOwner(MPersistentObject& object, uint32_t owner)
+{
+    if (auto* font = dynamic_cast<GFont*>(&object)) (void)font->setOwner(GFontContextHooks::contextOf(owner));
+}
 
 void GObjectTable::add(Table& table, int32_t key, MPersistentObject* object) { table.entry(key).object = object; }
 

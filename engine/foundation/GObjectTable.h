@@ -11,8 +11,11 @@ class MPersistentObject;
 // Three tables of shared engine objects keyed by 32-bit keys, each entry
 // holding its object through a counted pointer, with an owner value and a
 // generation counter. Each table has 64 buckets; a key's bucket is the key
-// taken unsigned, shifted right by 3, modulo 64. A derived registry binds the
-// objects of the second table to their owner through the hooks below.
+// taken unsigned, shifted right by 3, modulo 64. Fonts in the second table
+// are bound to the table's owner value, the handle of a job context: joining
+// the table clears a font's 16-bit user value, leaving it through
+// removeFromB clears its font ID, and moving to another table makes the
+// other's context its owner.
 class GNoBrush;
 class GNoPen;
 
@@ -73,11 +76,14 @@ public:
     static constexpr uint32_t kBuckets = 64;
 
 protected:
-    // Called before an object joins the second table.
+    // Called before an object joins the second table: a font's user value
+    // becomes 0.
     virtual void prepareForB(MPersistentObject& object);
-    // Called before an object leaves the second table through removeFromB.
+    // Called before an object leaves the second table through removeFromB: a
+    // font's ID becomes 0.
     virtual void releaseFromB(MPersistentObject& object);
-    // Binds an object of the second table to an owner value.
+    // Binds an object of the second table to an owner value: a font's owner
+    // becomes the job context of that handle.
     virtual void bindToOwner(MPersistentObject& object, uint32_t owner);
 
 private:

@@ -6,6 +6,8 @@
 #include "engine/foundation/GPrinterDataStore.h"
 #include "engine/foundation/GTimeRecord.h"
 #include "engine/host/ChunkedPrinterData.h"
+#include "engine/host/HostBitmapFontManager.h"
+#include "engine/host/HostFontMetrics.h"
 #include "engine/host/HostLock.h"
 #include "engine/host/HostPrinterContext.h"
 #include "engine/host/HostUnicodeConverter.h"
@@ -115,9 +117,9 @@ GOutputChannel* HostOSFactory::createOutputChannel(GHostContext* context, const 
     return printer ? new SpoolOutputChannel(printer->printerName(), name) : nullptr;
 }
 
-GBitmapFontManager* HostOSFactory::createFontService() { return nullptr; }
+GBitmapFontManager* HostOSFactory::createFontService() { return new HostBitmapFontManager; }
 
-GFontMetrics* HostOSFactory::createFontService2() { return nullptr; }
+GFontMetrics* HostOSFactory::createFontService2() { return new HostFontMetrics; }
 
 GUnicodeConverter* HostOSFactory::createUnicodeConverter() { return new HostUnicodeConverter; }
 

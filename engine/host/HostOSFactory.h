@@ -14,8 +14,9 @@ class HostPrinterContext;
 // writes fail and its reads answer the defaults. Printer data lives in the
 // platform's printer-data store (binary values chunked), directories come
 // from the host configuration, output channels are spooler jobs, and the
-// Unicode converter is HostUnicodeConverter. The per-printer objects and font
-// services belong to the driver hosts: here they are null.
+// Unicode converter is HostUnicodeConverter, the font services are the glyph
+// store and metrics service over the platform's font files. The per-printer
+// objects belong to the driver hosts: here they are null.
 //
 // Make it with new and publish it with GOSFactory::install; the engine
 // deletes it (see GOSFactory).

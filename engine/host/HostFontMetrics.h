@@ -1,0 +1,29 @@
+#pragma once
+#include "engine/foundation/ClassIDs.h"
+#include "engine/graphics/GFontMetrics.h"
+
+namespace kv::platform {
+
+// The metrics service of this host: like the kernel-mode driver's, it has no
+// per-character values and no positions, and answers 0 to every query.
+class HostFontMetrics : public MPersistentClass<HostFontMetrics, GFontMetrics, ClassID::HostFontMetrics> {
+public:
+    HostFontMetrics() = default;
+    HostFontMetrics(const HostFontMetrics& other) = default;
+
+    int32_t valueRange(int32_t, uint16_t, uint16_t, int16_t*) override { return 0; }
+    int32_t value(int32_t, uint16_t, int16_t&) override { return 0; }
+    int32_t underlinePosition(int32_t, int32_t, int32_t&, int32_t&) override { return 0; }
+    int32_t strikeOutPosition(int32_t, int32_t, int32_t&, int32_t&) override { return 0; }
+
+private:
+    friend MPersistentClass;
+    template <class Sink>
+    void saveFields(Sink&) const { }
+    template <class Source>
+    void restoreFields(Source&) { }
+};
+
+}  // namespace kv::platform
+
+extern template class MPersistentClass<kv::platform::HostFontMetrics, GFontMetrics, ClassID::HostFontMetrics>;

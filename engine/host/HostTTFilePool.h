@@ -1,0 +1,13 @@
+#pragma once
+#include "engine/graphics/GTTFilePool.h"
+
+namespace kv::platform {
+
+// The TrueType pool of this host: a source per font ID of the platform's
+// font services.
+class HostTTFilePool : public GTTFilePool {
+public:
+    [[nodiscard]] GTTFontFile* openSource(int32_t fontId) override;
+};
+
+}  // namespace kv::platform
