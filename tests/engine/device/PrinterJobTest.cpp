@@ -18,6 +18,7 @@
 #include "engine/graphics/GState.h"
 #include "engine/host/HostOSFactory.h"
 #include "engine/pdl/GPdlGenerator.h"
+#include "tests/engine/device/AttributeTestSupport.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempStateRoot.h"
 
@@ -225,6 +226,17 @@ TEST_F(PrinterJobTest, HeaderSettingsGeneratorOutputAndTrailerInOrder)
         {"panel message with a line break",
             [](GState& s) { s.insert(new GStringAttribute("a\nb", eAttr_PanelMessage)); },
             "@PJL RDYMSG DISPLAY = \"\"\r\n"},
+        {"print on back side", values({{eAttr_PrintOnBackSide, 3}}), set("PRINTONBACKSIDE=ON")},
+        {"cleaning off", values({{eAttr_Cleaning, 0}}), set("CLEANING=OFF")},
+        {"unknown toner save", values({{eAttr_TonerSave, 2}}), ""},
+        {"thermal binder", values({{eAttr_ThermalBinding, 1}}),
+            set("FINISH=ON") + set("FINISHERTYPE=THERMALBINDER") + set("FINISHEROPTION=REGULARBIND")},
+        {"enhancement above the words", values({{eAttr_ResolutionEnhancement, 7}}), set("RET=")},
+        {"extra commands as they stand",
+            [](GState& s) {
+                s.insert(new GStringAttribute("@PJL SET LPARM:PCL LINETERMINATION=0\r\n", eAttr_PjlExtraCommands));
+            },
+            "@PJL SET LPARM:PCL LINETERMINATION=0\r\n"},
         {"date and time", values({{eAttr_PjlDateTime, 1}}), set("DATE=14-12-2026") + set("TIME=(GMT-00:00)09:05")},
         {"settings in header order", values({{eAttr_OutputBin, 4}, {eAttr_JobCopies, 2}, {eAttr_TonerSave, 1}}),
             set("QTY=2") + set("ECONOMODE=ON") + set("OUTBIN=OPTIONALOUTBIN2")},
@@ -234,6 +246,22 @@ TEST_F(PrinterJobTest, HeaderSettingsGeneratorOutputAndTrailerInOrder)
         freshPrinter();
         EXPECT_EQ(printJob(c.settings), jobBytes(c.lines));
     }
+}
+
+TEST_F(PrinterJobTest, EdgeToEdgeFollowsTheResolution)
+{
+    EXPECT_EQ(printJob(values({{eAttr_EdgeToEdge, 1}})),
+        kUel + "@PJL JOB NAME=\"Report\"\r\n" + set("RESOLUTION=600") + set("EDGETOEDGE=YES") +
+            "@PJL ENTER LANGUAGE=MARKER\r\n<DOC><PAGE></PAGE></DOC>" + kUel + "@PJL EOJ NAME=\"Report\"\r\n" + kUel);
+}
+
+TEST_F(PrinterJobTest, ThermalBindingThreeIsReportedOnce)
+{
+    EXPECT_EQ(printJob(values({{eAttr_ThermalBinding, 3}})), jobBytes(set("FINISH=NONE")));
+    auto* binding = dynamic_cast<GValueAttribute*>(m_printer->state()->findByKey(eAttr_ThermalBinding));
+    ASSERT_NE(binding, nullptr);
+    EXPECT_EQ(binding->value(), 0);
+    EXPECT_EQ(printJob([](GState&) {}), jobBytes(""));
 }
 
 TEST_F(PrinterJobTest, TimeCarriesTheOffsetFromGmt)
@@ -355,6 +383,24 @@ TEST_F(PrinterJobTest, InstallingAWriterReplacesTheOneUnderItsKey)
         if (m_printer->link(i)->isA() == ClassID::GPJL) ++writers;
     EXPECT_EQ(writers, 1u);
     EXPECT_EQ(printJob(values({})), jobBytes(""));
+}
+
+TEST_F(PrinterJobTest, AStoredPrinterFindsItsSubChainsAgain)
+{
+    FileForm file;
+    // A printer of registered links finds its sub-chains again when read.
+    const MHandle<GPrinter> printer(new GPrinter);
+    auto* link = new GPJL;
+    link->setKey(eAttr_PjlChain);
+    printer->insert(link);
+    printer->setMode(1);
+    const auto restored = file.restore<GPrinter>(file.save(printer.get()));
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->isModeOne(), 1);
+    ASSERT_NE(restored->pjlChain(), nullptr);
+    EXPECT_EQ(restored->pjlChain()->isA(), ClassID::GPJL);
+    EXPECT_EQ(restored->generatorChain(), nullptr);
+    EXPECT_TRUE(restored->isEquivalent(printer.get()));
 }
 
 TEST(GPJLTest, JobTextValidity)
