@@ -342,7 +342,8 @@ std::vector<ListCase> storedCases()
                 return numberedList(list);
             },
             605, rootPart(0, 7) + u32(1) + kNil + u32(1) + childrenList(2, leaf(713, 11) + leaf(715, 12))},
-        {"empty graphic list with a bundle", [] { return numberedList(new GGraphicComposite(new GGraphicBundle, 0)); }, 607,
+        {"empty graphic list with a bundle", [] { return numberedList(new GGraphicComposite(new GGraphicBundle, 0)); },
+            607,
             rootPart(0, 7) + u32(1) + object(101, attributePart(244, 8, 1) + u32(1) + u32(0) + u32(1) + u32(1)) +
                 u32(1) + u32(1) + childrenList(0, "")},
         {"page list",
@@ -372,17 +373,7 @@ TEST(CommandCompositeTest, EveryListIsStoredByteForByteAndReadBackEquivalent)
     for (const ListCase& c : storedCases()) {
         SCOPED_TRACE(c.name);
         const MHandle<GCommand> original(c.make());
-        const std::string bytes = file.save(original.get());
-        EXPECT_EQ(hex(bytes), hex(kFileMarker + object(c.classID, c.body)));
-        EXPECT_EQ(original->binaryStoreSize() + 6, bytes.size());
-        EXPECT_EQ(recursiveStoreSize(original.get()), bytes.size());
-
-        const MHandle<GCommand> restored(file.restore<GCommand>(bytes).release());
-        ASSERT_TRUE(restored);
-        EXPECT_EQ(restored->isA(), c.classID);
-        EXPECT_TRUE(restored->isEquivalent(original.get()));
-        EXPECT_EQ(hex(file.save(restored.get())), hex(bytes));
-
+        const std::string bytes = checkStoredForm(file, *original, c.classID, c.body, true);
         for (size_t n = 0; n < bytes.size(); ++n)
             EXPECT_EQ(
                 std::unique_ptr<RWCollectable>(recursiveRestoreFromFileBytes(bytes.substr(0, n), nullptr)), nullptr)

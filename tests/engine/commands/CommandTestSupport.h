@@ -4,6 +4,8 @@
 #include "engine/foundation/GOutputChannel.h"
 #include "tests/engine/device/AttributeTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -34,6 +36,27 @@ inline std::string emptyState(int32_t key, uint32_t serial, int32_t changed = 1)
 }
 
 inline const std::string kNil = reference(0);
+
+// Checks a command's stored form against the expected bytes (after the file
+// marker), then reads it back and saves it again: the same class, serial
+// number 7, equivalence as expected and the same bytes. Answers the bytes.
+inline std::string checkStoredForm(
+    FileForm& file, const GCommand& original, uint16_t classID, const std::string& body, bool equivalentAfterRestore)
+{
+    const std::string bytes = file.save(&original);
+    EXPECT_EQ(hex(bytes), hex(kFileMarker + object(classID, body)));
+    EXPECT_EQ(original.binaryStoreSize() + 6, bytes.size());
+    EXPECT_EQ(recursiveStoreSize(&original), bytes.size());
+
+    const MHandle<GCommand> restored(file.restore<GCommand>(bytes).release());
+    EXPECT_TRUE(restored);
+    if (!restored) return bytes;
+    EXPECT_EQ(restored->isA(), classID);
+    EXPECT_EQ(restored->serialNumber(), 7u);
+    EXPECT_EQ(restored->isEquivalent(&original), equivalentAfterRestore);
+    EXPECT_EQ(hex(file.save(restored.get())), hex(bytes));
+    return bytes;
+}
 
 // A channel that takes every byte and keeps none.
 class NullChannel : public GOutputChannel {

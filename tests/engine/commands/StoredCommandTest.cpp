@@ -135,17 +135,7 @@ TEST(StoredCommandTest, EveryClassIsStoredByteForByteAndReadBack)
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
         const MHandle<GCommand> original(c.make());
-        const std::string bytes = file.save(original.get());
-        EXPECT_EQ(hex(bytes), hex(kFileMarker + object(c.classID, c.body)));
-        EXPECT_EQ(original->binaryStoreSize() + 6, bytes.size());
-        EXPECT_EQ(recursiveStoreSize(original.get()), bytes.size());
-
-        const MHandle<GCommand> restored(file.restore<GCommand>(bytes).release());
-        ASSERT_TRUE(restored);
-        EXPECT_EQ(restored->isA(), c.classID);
-        EXPECT_EQ(restored->serialNumber(), 7u);
-        EXPECT_EQ(restored->isEquivalent(original.get()), c.equivalentAfterRestore);
-        EXPECT_EQ(hex(file.save(restored.get())), hex(bytes));
+        (void)checkStoredForm(file, *original, c.classID, c.body, c.equivalentAfterRestore);
     }
 }
 
