@@ -10,10 +10,10 @@
 
 namespace kv::platform {
 
-FileLock::FileLock(const std::filesystem::path& lockFile)
+FileLock::FileLock(const std::filesystem::path& lockFile, bool wait)
     : m_fd(::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
 {
-    while (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0) {
+    while (m_fd >= 0 && ::flock(m_fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
         if (errno != EINTR) {
             ::close(m_fd);
             m_fd = -1;

@@ -1,6 +1,10 @@
 #include "tests/support/ChildProcesses.h"
 
+#include <cerrno>
+#include <csignal>
+#include <poll.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -36,6 +40,51 @@ bool runInChildren(int count, const std::function<bool(int index)>& body)
 bool runInChild(const std::function<bool()>& body)
 {
     return runInChildren(1, [&body](int) { return body(); });
+}
+
+std::vector<uint64_t> runAndKill(
+    const std::function<void(const ReportFunction& report)>& body, std::chrono::microseconds lifetime, bool* finished)
+{
+    std::vector<uint64_t> reports;
+    if (finished != nullptr) *finished = false;
+    int channel[2];
+    if (pipe(channel) != 0) return reports;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(channel[0]);
+        const ReportFunction report = [&channel](uint64_t value) {
+            if (write(channel[1], &value, sizeof value) != static_cast<ssize_t>(sizeof value)) _exit(2);
+        };
+        try {
+            body(report);
+        } catch (...) { }
+        _exit(0);
+    }
+    close(channel[1]);
+    if (pid < 0) {
+        close(channel[0]);
+        return reports;
+    }
+    const auto readReport = [&channel, &reports] {
+        uint64_t value = 0;
+        for (;;) {
+            const ssize_t n = read(channel[0], &value, sizeof value);
+            if (n < 0 && errno == EINTR) continue;
+            if (n != static_cast<ssize_t>(sizeof value)) return false;
+            reports.push_back(value);
+            return true;
+        }
+    };
+    pollfd first {channel[0], POLLIN, 0};
+    while (poll(&first, 1, 10000) < 0 && errno == EINTR) { }
+    if ((first.revents & POLLIN) != 0 && readReport()) std::this_thread::sleep_for(lifetime);
+    kill(pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+    if (finished != nullptr) *finished = WIFEXITED(status);
+    while (readReport()) { }
+    close(channel[0]);
+    return reports;
 }
 
 }  // namespace kv::test
