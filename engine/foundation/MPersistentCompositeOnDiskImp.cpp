@@ -174,7 +174,10 @@ bool MPersistentCompositeOnDiskImp::writeIndex()
 {
     std::string bytes;
     if (!recursiveSaveToFileBytes(m_index, bytes)) return false;
-    if (m_indexOffset != RWFileManager::kNil && bytes == m_storedIndex) return true;
+    // An index read from its block has the block's rounding after it.
+    if (m_indexOffset != RWFileManager::kNil && m_storedIndex.size() >= bytes.size() &&
+        m_storedIndex.compare(0, bytes.size(), bytes) == 0)
+        return true;
     const long offset = m_manager->allocate(static_cast<RWspace>(bytes.size()));
     if (offset == RWFileManager::kNil || !m_manager->SeekTo(offset) || !m_manager->Write(bytes.data(), bytes.size()))
         return false;

@@ -42,13 +42,13 @@ bool runInChild(const std::function<bool()>& body)
     return runInChildren(1, [&body](int) { return body(); });
 }
 
-std::vector<uint64_t> runAndKill(
-    const std::function<void(const ReportFunction& report)>& body, std::chrono::microseconds lifetime, bool* finished)
+std::vector<uint64_t> runAndKill(const std::function<void(const ReportFunction& report)>& body, size_t reports,
+    std::chrono::microseconds lifetime, bool* finished)
 {
-    std::vector<uint64_t> reports;
+    std::vector<uint64_t> received;
     if (finished != nullptr) *finished = false;
     int channel[2];
-    if (pipe(channel) != 0) return reports;
+    if (pipe(channel) != 0) return received;
     const pid_t pid = fork();
     if (pid == 0) {
         close(channel[0]);
@@ -63,28 +63,39 @@ std::vector<uint64_t> runAndKill(
     close(channel[1]);
     if (pid < 0) {
         close(channel[0]);
-        return reports;
+        return received;
     }
-    const auto readReport = [&channel, &reports] {
+    const auto readReport = [&channel, &received] {
         uint64_t value = 0;
         for (;;) {
             const ssize_t n = read(channel[0], &value, sizeof value);
             if (n < 0 && errno == EINTR) continue;
             if (n != static_cast<ssize_t>(sizeof value)) return false;
-            reports.push_back(value);
+            received.push_back(value);
             return true;
         }
     };
-    pollfd first {channel[0], POLLIN, 0};
-    while (poll(&first, 1, 10000) < 0 && errno == EINTR) { }
-    if ((first.revents & POLLIN) != 0 && readReport()) std::this_thread::sleep_for(lifetime);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool reached = reports == 0;
+    while (!reached) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd next {channel[0], POLLIN, 0};
+        const int ready = poll(&next, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
+        if (!readReport()) break;
+        reached = received.size() >= reports;
+    }
+    if (reached) std::this_thread::sleep_for(lifetime);
     kill(pid, SIGKILL);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
     if (finished != nullptr) *finished = WIFEXITED(status);
     while (readReport()) { }
     close(channel[0]);
-    return reports;
+    return received;
 }
 
 }  // namespace kv::test

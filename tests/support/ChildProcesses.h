@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -17,12 +18,14 @@ bool runInChild(const std::function<bool()>& body);
 using ReportFunction = std::function<void(uint64_t)>;
 
 // Runs body in a forked child and kills it with SIGKILL `lifetime` after its
-// first report (unless it ended before; a child that reports nothing within
-// ten seconds is killed then), so that a slow start does not eat the time.
-// The child hands numbers to the parent through the function it is given;
-// each is sent at once, so the answer holds every number reported before the
-// child died, in order. `finished` tells whether the child ended on its own.
-std::vector<uint64_t> runAndKill(const std::function<void(const ReportFunction& report)>& body,
+// `reports`-th report (or when it has not got that far in ten seconds),
+// unless it ended before; counting from the child's progress rather than
+// from its start keeps a slow start or a loaded machine from eating the
+// time. The child hands numbers to the parent through the function it is
+// given; each is sent at once, so the answer holds every number reported
+// before the child died, in order. `finished` tells whether the child ended
+// on its own.
+std::vector<uint64_t> runAndKill(const std::function<void(const ReportFunction& report)>& body, size_t reports,
     std::chrono::microseconds lifetime, bool* finished = nullptr);
 
 }  // namespace kv::test

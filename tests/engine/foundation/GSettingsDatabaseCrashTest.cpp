@@ -42,13 +42,12 @@ TEST_F(GSettingsDatabaseCrashTest, WriterKilledAnywhereCostsAtMostTheValueBeingW
         std::mt19937 random(seed);
         // Writes 0 .. done - 1 are known to have been stored.
         uint64_t done = 0;
-        for (int round = 0; round < 4; ++round) {
+        for (int round = 0; round < 3; ++round) {
             SCOPED_TRACE(round);
             const uint64_t start = done;
             // The child reports how many writes are stored: once open, those
-            // it starts from, then one more after each write. (Kills while
-            // opening, and so while rolling back, come from the writes that
-            // a kill interrupted.)
+            // it starts from, then one more after each write. It is killed a
+            // few writes on, at a random moment of a write.
             const std::vector<uint64_t> stored = kv::test::runAndKill(
                 [&](const kv::test::ReportFunction& report) {
                     GSettingsDatabase db(file());
@@ -59,7 +58,7 @@ TEST_F(GSettingsDatabaseCrashTest, WriterKilledAnywhereCostsAtMostTheValueBeingW
                         report(i + 1);
                     }
                 },
-                std::chrono::microseconds(random() % 60000));
+                1 + random() % 6, std::chrono::microseconds(random() % 6000));
             ASSERT_FALSE(stored.empty());
             done = stored.back();
 

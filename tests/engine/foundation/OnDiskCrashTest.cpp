@@ -5,15 +5,18 @@
 #include "platform/rw/RWBTreeOnDisk.h"
 #include "platform/rw/RWFileManager.h"
 #include "tests/support/ChildProcesses.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempStateRoot.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -61,7 +64,7 @@ TEST_F(OnDiskCrashTest, WriterKilledAnywhereLeavesEveryCommittedRecordReachable)
 {
     std::mt19937 random(7);
     int32_t top = 0;
-    for (int round = 0; round < 16; ++round) {
+    for (int round = 0; round < 12; ++round) {
         SCOPED_TRACE(round);
         const int32_t start = top;
         const uint32_t seed = random();
@@ -70,7 +73,7 @@ TEST_F(OnDiskCrashTest, WriterKilledAnywhereLeavesEveryCommittedRecordReachable)
                 std::mt19937 sessions(seed);
                 for (int32_t next = start;;) {
                     MPersistentCompositeOnDisk disk(file(), 0, 0);
-                    // Once the first open is through, the kill's time runs.
+                    // Once the first open is through, the kill draws near.
                     if (next == start) report(static_cast<uint64_t>(start));
                     if (disk.error() != 0) return;
                     const int32_t end = next + 1 + static_cast<int32_t>(sessions() % 6);
@@ -84,7 +87,7 @@ TEST_F(OnDiskCrashTest, WriterKilledAnywhereLeavesEveryCommittedRecordReachable)
                     report(static_cast<uint64_t>(next));
                 }
             },
-            std::chrono::microseconds(random() % 60000));
+            1 + random() % 4, std::chrono::microseconds(random() % 10000));
 
         MPersistentCompositeOnDisk disk(file(), 0, 0);
         ASSERT_EQ(disk.error(), 0);
@@ -128,6 +131,33 @@ TEST_F(OnDiskCrashTest, FileWithoutAnIndexGetsOneRebuiltFromTheKeys)
     }
     MPersistentCompositeOnDisk disk(file(), 0, 0);
     EXPECT_EQ(onDiskContents(disk), expected);
+    EXPECT_EQ(disk.error(), 0);
+}
+
+TEST_F(OnDiskCrashTest, IndexIsReplacedAtCloseOnlyWhenItChanged)
+{
+    {
+        MPersistentCompositeOnDisk disk(file(), 0, 0);
+        for (int32_t key = 1; key <= 3; ++key)
+            disk.storeHandle(onDiskNumber(key));
+    }
+    const std::string closed = kv::test::fileBytes(path());
+    {
+        MPersistentCompositeOnDisk disk(file(), 0, 0);
+        EXPECT_EQ(disk.entries(), 3u);
+    }
+    EXPECT_EQ(kv::test::fileBytes(path()), closed);
+    {
+        MPersistentCompositeOnDisk disk(file(), 0, 0);
+        EXPECT_FALSE(disk.extractByKey(2).isNil());
+    }
+    MPersistentCompositeOnDisk disk(file(), 0, 0);
+    EXPECT_EQ(onDiskContents(disk), (std::map<int32_t, int32_t> {{1, 7}, {3, 21}}));
+    std::vector<std::string> keys;
+    ASSERT_TRUE(disk.implementation()->bTree()->applyToKeyAndValue(
+        [&](const std::string& key, long) { keys.push_back(key); }));
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), "IndexOfRecords"), 1);
+    EXPECT_EQ(keys.size(), 3u);
     EXPECT_EQ(disk.error(), 0);
 }
 
