@@ -6,6 +6,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev
+  libtiff-dev
   libsnmp-dev snmpd
   pkg-config libfreetype-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core
   ccache

@@ -29,8 +29,14 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& file, size
 
 // Replaces a file's content at once: readers see the old or the new content,
 // never a part. The new content is written to a temporary file beside it
-// (created exclusively) that is then renamed over it; an existing file's
-// permissions are kept, a new file gets 0600.
+// (created exclusively, named "<file>.tmp.<writer's pid>.<random>") that is
+// then renamed over it; an existing file's permissions are kept, a new file
+// (or one that replaces a link) gets 0600.
 [[nodiscard]] bool replaceFile(const std::filesystem::path& file, std::string_view content);
+
+// Removes the temporary files that replaceFile left in `directory` when its
+// writer died before the rename: those whose writer process is gone. Those of
+// live processes, this one included, stay.
+void sweepStaleTemporaries(const std::filesystem::path& directory);
 
 }  // namespace kv::platform

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <random>
+#include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace kv::platform {
@@ -48,5 +50,22 @@ std::optional<ExclusiveFile> createExclusiveFile(const std::filesystem::path& st
 }
 
 bool pathExists(const std::filesystem::path& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+bool createPrivateDirectory(const std::filesystem::path& dir)
+{
+    std::error_code ignored;
+    if (dir.has_parent_path() && dir.parent_path() != dir)
+        std::filesystem::create_directories(dir.parent_path(), ignored);
+    if (::mkdir(dir.c_str(), 0700) == 0) {
+        // Opened without following a link, so the mode set is that of the
+        // directory just made, even if a link took its place meanwhile.
+        const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat info { };
+        const bool own = fd >= 0 && ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
+        if (own) ::fchmod(fd, 0700);
+        if (fd >= 0) ::close(fd);
+    }
+    return std::filesystem::is_directory(dir, ignored);
+}
 
 }  // namespace kv::platform

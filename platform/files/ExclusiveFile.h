@@ -41,4 +41,11 @@ std::optional<ExclusiveFile> createExclusiveFile(const std::filesystem::path& st
 // Whether anything, a file, directory or a link's target, is at `path`.
 bool pathExists(const std::filesystem::path& path);
 
+// Makes sure the directory `dir` exists, creating missing parents with the
+// usual mode. When this call creates `dir` itself, and only then, it is made
+// private to the user (0700) after checking that what was created is a
+// directory of this user; an existing directory, or a link to one, keeps
+// its mode. False when `dir` is not a directory afterwards.
+bool createPrivateDirectory(const std::filesystem::path& dir);
+
 }  // namespace kv::platform

@@ -1,12 +1,16 @@
 #include "platform/host/HostConfig.h"
 
+#include "platform/files/AtomicFile.h"
+#include "platform/files/ExclusiveFile.h"
 #include "platform/host/StateRoot.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
+#include <map>
+#include <mutex>
 #include <pwd.h>
+#include <sstream>
 #include <unistd.h>
 
 namespace kv::platform {
@@ -21,16 +25,42 @@ std::string trimmed(const std::string& text)
     return text.substr(begin, end - begin + 1);
 }
 
+constexpr size_t kMaxConfigBytes = 64 * 1024;
+
+// The configuration file's NAME=value lines, read once per file and kept
+// until HostConfig::reload. A file past kMaxConfigBytes is not read.
+struct ConfigCache {
+    std::mutex mutex;
+    std::filesystem::path file;
+    bool loaded = false;
+    std::map<std::string, std::string> values;
+};
+
+ConfigCache& configCache()
+{
+    static ConfigCache cache;
+    return cache;
+}
+
 std::string configFileValue(const std::string& name)
 {
-    std::ifstream in(stateRoot() / "host.conf");
-    std::string line;
-    while (std::getline(in, line)) {
-        auto eq = line.find('=');
-        if (eq == std::string::npos || line[0] == '#') continue;
-        if (trimmed(line.substr(0, eq)) == name) return trimmed(line.substr(eq + 1));
+    const std::filesystem::path file = stateRoot() / "host.conf";
+    ConfigCache& cache = configCache();
+    std::lock_guard<std::mutex> guard(cache.mutex);
+    if (!cache.loaded || cache.file != file) {
+        cache.values.clear();
+        std::istringstream in(readWholeFile(file, kMaxConfigBytes).value_or(std::string()));
+        std::string line;
+        while (std::getline(in, line)) {
+            auto eq = line.find('=');
+            if (eq == std::string::npos || line[0] == '#') continue;
+            cache.values.emplace(trimmed(line.substr(0, eq)), trimmed(line.substr(eq + 1)));
+        }
+        cache.file = file;
+        cache.loaded = true;
     }
-    return {};
+    auto it = cache.values.find(name);
+    return it == cache.values.end() ? std::string() : it->second;
 }
 
 std::string valueOr(const std::string& name, const std::string& fallback)
@@ -39,16 +69,30 @@ std::string valueOr(const std::string& name, const std::string& fallback)
     return v.empty() ? fallback : v;
 }
 
-std::filesystem::path directory(const std::string& name, const std::filesystem::path& fallback)
+// The directory a setting names, else `fallback`, created when missing. A
+// private one is made 0700 when it is created here; one that exists already
+// (a shared folder a setting names, or a link) keeps its mode.
+std::filesystem::path directory(const std::string& name, const std::filesystem::path& fallback, bool privateToUser)
 {
     std::string v = HostConfig::value(name);
     std::filesystem::path dir = v.empty() ? fallback : std::filesystem::path(v);
     std::error_code ignored;
-    std::filesystem::create_directories(dir, ignored);
+    if (privateToUser)
+        createPrivateDirectory(dir);
+    else
+        std::filesystem::create_directories(dir, ignored);
     return dir;
 }
 
 }  // namespace
+
+void HostConfig::reload()
+{
+    ConfigCache& cache = configCache();
+    std::lock_guard<std::mutex> guard(cache.mutex);
+    cache.loaded = false;
+    cache.values.clear();
+}
 
 std::string HostConfig::value(const std::string& name)
 {
@@ -93,28 +137,27 @@ std::string HostConfig::ansiCodePage() { return valueOr("ANSI_CODEPAGE", "WINDOW
 
 std::string HostConfig::productType() { return valueOr("PRODUCT_TYPE", "WinNT"); }
 
-std::filesystem::path HostConfig::windowsDirectory() { return directory("WINDOWS_DIR", stateRoot() / "windows"); }
+std::filesystem::path HostConfig::windowsDirectory()
+{
+    return directory("WINDOWS_DIR", stateRoot() / "windows", false);
+}
 
-std::filesystem::path HostConfig::systemDirectory() { return directory("SYSTEM_DIR", windowsDirectory() / "system32"); }
+std::filesystem::path HostConfig::systemDirectory()
+{
+    return directory("SYSTEM_DIR", windowsDirectory() / "system32", false);
+}
 
 std::filesystem::path HostConfig::driverDirectory()
 {
-    return directory("DRIVER_DIR", systemDirectory() / "spool" / "drivers" / "w32x86");
+    return directory("DRIVER_DIR", systemDirectory() / "spool" / "drivers" / "w32x86", false);
 }
 
+// Spooled jobs name their documents and users, so the folder is private.
 std::filesystem::path HostConfig::spoolDirectory()
 {
-    return directory("SPOOL_DIR", systemDirectory() / "spool" / "printers");
+    return directory("SPOOL_DIR", systemDirectory() / "spool" / "printers", true);
 }
 
-std::filesystem::path HostConfig::tempDirectory()
-{
-    std::filesystem::path dir = directory("TEMP_DIR", stateRoot() / "temp");
-    // Temporary and spool files are private to the user.
-    std::error_code ignored;
-    std::filesystem::permissions(
-        dir, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, ignored);
-    return dir;
-}
+std::filesystem::path HostConfig::tempDirectory() { return directory("TEMP_DIR", stateRoot() / "temp", true); }
 
 }  // namespace kv::platform

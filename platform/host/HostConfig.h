@@ -8,8 +8,11 @@ namespace kv::platform {
 // The identity and the well-known directories of the simulated Windows host.
 // Each value comes, in this order, from the process environment
 // (KV_HOST_<NAME>, so two hosts on one machine can differ), from the file
-// "host.conf" under the state root (NAME=value lines), or from a default under
-// the state root. Directories are created on first use.
+// "host.conf" under the state root (NAME=value lines, at most 64 KiB; a larger
+// file is not read), or from a default under the state root. The file is read
+// once per process and state root; reload() reads it again. Directories are
+// created on first use; the spool and temporary directories are made private
+// (0700) when they are created here, and an existing one keeps its mode.
 struct HostConfig {
     static constexpr uint32_t kPlatformNT = 2;       // VER_PLATFORM_WIN32_NT
     static constexpr uint32_t kVersion = 0x50000;    // reported as NT 5.0
@@ -34,6 +37,10 @@ struct HostConfig {
 
     // A value by its NAME as above, empty when unset everywhere.
     static std::string value(const std::string& name);
+
+    // Forgets the configuration file read so far, so that the next lookup
+    // reads it again (after it was changed).
+    static void reload();
 };
 
 }  // namespace kv::platform

@@ -1,6 +1,9 @@
 #include "platform/host/StateRoot.h"
 
+#include "platform/files/ExclusiveFile.h"
+
 #include <cstdlib>
+#include <system_error>
 
 namespace kv::platform {
 
@@ -25,9 +28,9 @@ std::filesystem::path stateRoot()
 std::filesystem::path statePath(const std::filesystem::path& relative)
 {
     std::filesystem::path full = stateRoot() / relative;
-    std::filesystem::create_directories(full.parent_path());
-    std::filesystem::permissions(
-        full.parent_path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::replace);
+    if (!createPrivateDirectory(full.parent_path()))
+        throw std::filesystem::filesystem_error("cannot make the state directory", full.parent_path(),
+            std::make_error_code(std::errc::not_a_directory));
     return full;
 }
 

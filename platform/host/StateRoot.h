@@ -9,8 +9,9 @@ namespace kv::platform {
 std::filesystem::path stateRoot();
 
 // stateRoot() joined with a relative path, with the directories leading to it
-// created (mode 0700). Throws std::filesystem::filesystem_error when they
-// cannot be made.
+// created; the one holding the file is private (0700) when this call made
+// it, and an existing one keeps its mode. Throws
+// std::filesystem::filesystem_error when they cannot be made.
 std::filesystem::path statePath(const std::filesystem::path& relative);
 
 }  // namespace kv::platform

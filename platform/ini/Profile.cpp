@@ -16,7 +16,10 @@ using kv::platform::IniFile;
 
 namespace {
 
-constexpr size_t kMaxIniBytes = 16u << 20;
+constexpr size_t kMaxIniBytes = 16u << 20;  // the largest file a write may leave
+// A file that an earlier version let grow past the limit still reads, so that
+// it can shrink again.
+constexpr size_t kMaxIniLoadBytes = 2 * kMaxIniBytes;
 constexpr size_t kMaxTextBytes = 65535;
 
 using Text = std::optional<std::string>;  // ANSI; empty for a null argument
@@ -34,11 +37,18 @@ std::optional<std::filesystem::path> iniPath(const std::string& name)
     return kv::platform::hostPathOf(rooted ? name : "%SystemRoot%\\" + name);
 }
 
+// The file's content; `missing` tells an absent file from an unreadable one.
+std::optional<std::string> readIni(const std::filesystem::path& path, bool* missing = nullptr)
+{
+    kv::platform::sweepStaleTemporaries(path.parent_path());
+    return kv::platform::readWholeFile(path, kMaxIniLoadBytes, missing);
+}
+
 // The file's content; an absent or unreadable file reads as empty.
 IniFile loadIni(const std::string& name)
 {
     std::optional<std::filesystem::path> path = iniPath(name);
-    std::optional<std::string> content = path ? kv::platform::readWholeFile(*path, kMaxIniBytes) : std::nullopt;
+    std::optional<std::string> content = path ? readIni(*path) : std::nullopt;
     return IniFile(content ? *content : std::string());
 }
 
@@ -155,7 +165,7 @@ BOOL write(const Text& section, const Text& key, const Text& value, const std::s
         return FALSE;
     }
     bool missing = false;
-    std::optional<std::string> content = kv::platform::readWholeFile(*path, kMaxIniBytes, &missing);
+    std::optional<std::string> content = readIni(*path, &missing);
     if (!content && !missing) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
@@ -167,7 +177,13 @@ BOOL write(const Text& section, const Text& key, const Text& value, const std::s
         ini.removeKey(*section, *key);
     else
         ini.setValue(*section, *key, *value);
-    if (!kv::platform::replaceFile(*path, ini.text())) {
+    const std::string text = ini.text();
+    // A file past the limit would no longer read; one already past it may shrink.
+    if (text.size() > kMaxIniBytes && text.size() > content.value_or("").size()) {
+        SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+        return FALSE;
+    }
+    if (!kv::platform::replaceFile(*path, text)) {
         SetLastError(missing ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
         return FALSE;
     }

@@ -5,7 +5,8 @@
 // the Windows directory; others go through hostPathOf. The Profile calls use
 // "win.ini" in the Windows directory. Section, key and value text is in the
 // ANSI code page (narrow) or UTF-16 (wide); narrow file names are UTF-8.
-// Sizes count characters.
+// Sizes count characters. Opening a file first removes the temporary files
+// that killed writers left beside it.
 
 // A value, or the default (trailing blanks removed) when absent, copied with
 // its NUL; a value that does not fit is cut to nSize - 1 characters and that
@@ -32,7 +33,9 @@ DWORD GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedString, DWOR
 // for a flush, which succeeds (every write is stored when made). Text that
 // would break the file's lines (line breaks anywhere, ']' in a section, '='
 // in a key, or a key read back as a comment or section) is refused with
-// ERROR_INVALID_PARAMETER.
+// ERROR_INVALID_PARAMETER; a write that would make the file larger than
+// 16 MiB, the most a reader accepts, with ERROR_NOT_ENOUGH_QUOTA (a file that
+// is larger already may still shrink).
 BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lpFileName);
 BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString, LPCWSTR lpFileName);
 

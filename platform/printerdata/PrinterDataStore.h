@@ -17,7 +17,9 @@ namespace kv::platform {
 // the order they were first set. Results are Win32 error codes:
 // ERROR_INVALID_PRINTER_NAME for an empty or over-long printer name,
 // ERROR_FILE_NOT_FOUND for a missing value, ERROR_INVALID_PARAMETER for an
-// over-long value name or value, ERROR_BADDB for a damaged store.
+// over-long value name or value, ERROR_BADDB for a damaged store,
+// ERROR_NOT_ENOUGH_QUOTA for a value that would make the store larger than
+// it may grow (HiveFile::kMaxFileBytes).
 class PrinterDataStore {
 public:
     static constexpr size_t kMaxPrinterNameChars = 220;

@@ -20,7 +20,6 @@ namespace {
 //   value: u16 name length, the name, u32 type, u32 data length, the data.
 constexpr char kHiveMagic[8] = {'K', 'V', 'H', 'I', 'V', 'E', '0', '1'};
 constexpr size_t kMaxHiveDepth = 512;
-constexpr size_t kMaxFileBytes = 64u << 20;
 
 auto lowerBound(const std::vector<std::unique_ptr<RegistryNode>>& keys, std::u16string_view name)
 {
@@ -142,7 +141,8 @@ RegistryNode* RegistryNode::find(const std::vector<std::u16string>& path)
 LONG HiveFile::read(const std::function<LONG(const RegistryNode&)>& use) const
 {
     RegistryNode root;
-    if (LONG status = load(root); status != ERROR_SUCCESS) return status;
+    size_t fileBytes = 0;
+    if (LONG status = load(root, fileBytes); status != ERROR_SUCCESS) return status;
     return use(root);
 }
 
@@ -153,9 +153,10 @@ LONG HiveFile::modify(const std::function<LONG(RegistryNode&)>& change)
     FileLock lock(m_file.string() + ".lock");
     if (!lock.held()) return ERROR_ACCESS_DENIED;
     RegistryNode root;
-    if (LONG status = load(root); status != ERROR_SUCCESS) return status;
+    size_t fileBytes = 0;
+    if (LONG status = load(root, fileBytes); status != ERROR_SUCCESS) return status;
     if (LONG status = change(root); status != ERROR_SUCCESS) return status;
-    return save(root);
+    return save(root, fileBytes);
 }
 
 std::vector<uint8_t> HiveFile::encode(const RegistryNode& root)
@@ -167,7 +168,7 @@ std::vector<uint8_t> HiveFile::encode(const RegistryNode& root)
     return bytes;
 }
 
-LONG HiveFile::decode(const std::vector<uint8_t>& bytes, RegistryNode& root)
+LONG HiveFile::decode(std::span<const uint8_t> bytes, RegistryNode& root)
 {
     if (bytes.size() < sizeof kHiveMagic || std::memcmp(bytes.data(), kHiveMagic, sizeof kHiveMagic) != 0)
         return ERROR_BADDB;
@@ -178,22 +179,29 @@ LONG HiveFile::decode(const std::vector<uint8_t>& bytes, RegistryNode& root)
     return ERROR_SUCCESS;
 }
 
-LONG HiveFile::load(RegistryNode& root) const
+LONG HiveFile::load(RegistryNode& root, size_t& fileBytes) const
 {
+    sweepStaleTemporaries(m_file.parent_path());
     bool missing = false;
-    std::optional<std::string> content = readWholeFile(m_file, kMaxFileBytes, &missing);
+    // A file that an earlier version let grow past the limit still loads, so
+    // that it reads and can shrink; beyond twice the limit it is not ours.
+    std::optional<std::string> content = readWholeFile(m_file, 2 * m_maxFileBytes, &missing);
+    fileBytes = content ? content->size() : 0;
     if (!content) {
         if (!missing) return ERROR_BADDB;
         if (m_initial) m_initial(root);
         return ERROR_SUCCESS;
     }
-    return decode(std::vector<uint8_t>(content->begin(), content->end()), root);
+    return decode({reinterpret_cast<const uint8_t*>(content->data()), content->size()}, root);
 }
 
-LONG HiveFile::save(const RegistryNode& root) const
+LONG HiveFile::save(const RegistryNode& root, size_t previousBytes) const
 {
     std::vector<uint8_t> bytes = encode(root);
     if (bytes.empty()) return ERROR_INVALID_PARAMETER;
+    // A file past the limit would no longer load; one that is already past
+    // it may still shrink.
+    if (bytes.size() > m_maxFileBytes && bytes.size() > previousBytes) return ERROR_NOT_ENOUGH_QUOTA;
     std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return replaceFile(m_file, content) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,11 +45,20 @@ struct RegistryNode {
 // (a lock file beside the tree) from its read to the atomic replacement of
 // the file, so concurrent writers never lose each other's changes. A missing
 // file is the tree that `initial` fills in (an empty one without it); a
-// damaged one answers ERROR_BADDB and is left as it is.
+// damaged one answers ERROR_BADDB and is left as it is. A change that would
+// make the file larger than its limit (64 MiB), the most a reader accepts, is
+// refused with ERROR_NOT_ENOUGH_QUOTA, unless the file is larger already and
+// the change does not grow it (a delete always works). Loading the file first
+// removes the temporary files that killed writers left beside it.
 class HiveFile {
 public:
-    explicit HiveFile(std::filesystem::path file, std::function<void(RegistryNode&)> initial = {})
-        : m_file(std::move(file)), m_initial(std::move(initial))
+    static constexpr size_t kMaxFileBytes = 64u << 20;  // the largest file a change may leave
+
+    // `maxFileBytes` is the limit above; a file up to twice as large, which
+    // only an earlier version could have left, still loads.
+    explicit HiveFile(std::filesystem::path file, std::function<void(RegistryNode&)> initial = {},
+        size_t maxFileBytes = kMaxFileBytes)
+        : m_file(std::move(file)), m_initial(std::move(initial)), m_maxFileBytes(maxFileBytes)
     { }
 
     // Calls `use` with the current tree and answers its result.
@@ -62,14 +72,15 @@ public:
     // The stored form of a tree, and back (ERROR_BADDB for damaged bytes). The
     // stored form is empty when a name is longer than 65535 UTF-16 units.
     static std::vector<uint8_t> encode(const RegistryNode& root);
-    [[nodiscard]] static LONG decode(const std::vector<uint8_t>& bytes, RegistryNode& root);
+    [[nodiscard]] static LONG decode(std::span<const uint8_t> bytes, RegistryNode& root);
 
 private:
-    [[nodiscard]] LONG load(RegistryNode& root) const;
-    [[nodiscard]] LONG save(const RegistryNode& root) const;
+    [[nodiscard]] LONG load(RegistryNode& root, size_t& fileBytes) const;
+    [[nodiscard]] LONG save(const RegistryNode& root, size_t previousBytes) const;
 
     std::filesystem::path m_file;
     std::function<void(RegistryNode&)> m_initial;
+    size_t m_maxFileBytes;
 };
 
 }  // namespace kv::platform

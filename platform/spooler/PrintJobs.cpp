@@ -12,11 +12,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <fcntl.h>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace kv::platform::spooler {
@@ -125,13 +128,52 @@ std::optional<SpooledJob> readJobRecord(const std::filesystem::path& path)
     return parseJobRecord(text.str());
 }
 
+namespace {
+
+// Whether a live process still spools into a job's data file: the process
+// that spools a job holds its data file locked from its creation (under the
+// state's exclusive lock) until the job's record says it ended.
+bool dataFileHeld(const std::string& data)
+{
+    const int fd = ::open(data.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
+}  // namespace
+
 std::vector<SpooledJob> readJobRecords()
 {
+    const std::filesystem::path spool = HostConfig::spoolDirectory();
+    sweepStaleTemporaries(spool);
+    // Shared, so that no data file is seen between its creation and its lock.
+    StateLock lock(false);
     std::vector<SpooledJob> jobs;
+    std::set<std::string> recorded, data;  // file names without their extension
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(HostConfig::spoolDirectory(), ec))
-        if (entry.path().extension() == ".SHD")
-            if (auto job = readJobRecord(entry.path())) jobs.push_back(std::move(*job));
+    for (const auto& entry : std::filesystem::directory_iterator(spool, ec)) {
+        const std::string extension = entry.path().extension().string();
+        if (extension == ".SPL") data.insert(entry.path().stem().string());
+        if (extension != ".SHD") continue;
+        recorded.insert(entry.path().stem().string());
+        if (auto job = readJobRecord(entry.path())) jobs.push_back(std::move(*job));
+    }
+    // What a killed writer left: a job still spooling ends as aborted,
+    // keeping what was written; data without a record goes.
+    for (SpooledJob& job : jobs) {
+        const JobPaths paths = jobPaths(job.id);
+        if (job.state != SpooledJobState::eSpooling || dataFileHeld(paths.data)) continue;
+        job.state = SpooledJobState::eAborted;
+        job.size = std::filesystem::file_size(paths.data, ec);
+        if (ec) job.size = 0;
+        if (!writeJobRecord(job)) job.state = SpooledJobState::eSpooling;
+    }
+    for (const std::string& name : data) {
+        const std::filesystem::path file = spool / (name + ".SPL");
+        if (!recorded.count(name) && !dataFileHeld(file.string())) std::filesystem::remove(file, ec);
+    }
     std::sort(jobs.begin(), jobs.end(), [](const SpooledJob& a, const SpooledJob& b) { return a.id < b.id; });
     return jobs;
 }
@@ -153,22 +195,25 @@ SpooledJob currentRecord(const PrinterHandle& handle)
     return job ? *job : SpooledJob {};
 }
 
-// Ends the handle's job in `state`; the caller holds the handle's mutex.
+// Ends the handle's job in `state`; the caller holds the handle's mutex. The
+// record is written before the data file (and its lock) is let go, so a job
+// whose file is not held has ended or lost its writer.
 BOOL finishJob(PrinterHandle& handle, SpooledJobState state)
 {
     if (handle.inPage) ++handle.pages;
-    ::close(handle.fd);
     SpooledJob job = currentRecord(handle);
     job.id = handle.jobId;
     job.state = state;
     job.pages = handle.pages;
     job.size = handle.bytes;
+    const bool written = writeJobRecord(job);
+    ::close(handle.fd);
     handle.jobId = 0;
     handle.fd = -1;
     handle.inPage = false;
     handle.pages = 0;
     handle.bytes = 0;
-    return writeJobRecord(job) ? TRUE : fail(kWriteFault);
+    return written ? TRUE : fail(kWriteFault);
 }
 
 // The handle of an open printer with a started document, or null with the error set.
@@ -225,21 +270,24 @@ DWORD startDoc(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo)
     job.submitted = static_cast<int64_t>(std::time(nullptr));
 
     // Job IDs come from the shared state, so they are unique across processes;
-    // a data file left by an earlier state only costs another ID.
-    bool stateRead = true;
-    auto data = createExclusiveFile(
-        [&](int) -> std::optional<std::filesystem::path> {
-            DWORD id = 0;
-            stateRead = updateState([&](SpoolerState& s) {
-                id = s.nextJobId;
+    // a data file left by an earlier state only costs another ID. The data
+    // file is made and locked under the state's lock, so that no reader of
+    // the jobs sees it unlocked and takes it for a dead writer's.
+    std::optional<ExclusiveFile> data;
+    const bool stateRead = updateState([&](SpoolerState& s) {
+        auto created = createExclusiveFile(
+            [&](int) -> std::optional<std::filesystem::path> {
+                job.id = s.nextJobId;
                 s.nextJobId = s.nextJobId >= 99999 ? 1 : s.nextJobId + 1;
-                return true;
-            });
-            if (!stateRead) return std::nullopt;
-            job.id = id;
-            return jobPaths(id).data;
-        },
-        kCreateAttempts);
+                return jobPaths(job.id).data;
+            },
+            kCreateAttempts);
+        if (created && ::flock(created->fd(), LOCK_EX | LOCK_NB) == 0)
+            data.emplace(std::move(*created));
+        else if (created)
+            ::unlink(created->path().c_str());
+        return true;
+    });
     if (!stateRead) return 0;
     if (!data) return fail(ERROR_ACCESS_DENIED);
     const int fd = data->release();

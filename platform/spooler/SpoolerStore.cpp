@@ -21,29 +21,6 @@ namespace {
 
 constexpr const char* kStoreMagic = "kv-spooler 1";
 
-// Holds the spooler's lock file locked for the object's lifetime. flock locks
-// belong to the open file description, so threads of one process exclude each
-// other as processes do.
-class StateLock {
-public:
-    explicit StateLock(bool exclusive)
-    {
-        m_fd = ::open(statePath("spooler/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (m_fd >= 0)
-            while (::flock(m_fd, exclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) { }
-    }
-    ~StateLock()
-    {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    StateLock(const StateLock&) = delete;
-    StateLock& operator=(const StateLock&) = delete;
-    bool held() const { return m_fd >= 0; }
-
-private:
-    int m_fd = -1;
-};
-
 std::filesystem::path stateFile() { return statePath("spooler/state"); }
 
 // Writes each field as one line.
@@ -184,6 +161,20 @@ SpoolerState defaultState()
 
 }  // namespace
 
+// flock locks belong to the open file description, so threads of one process
+// exclude each other as processes do.
+StateLock::StateLock(bool exclusive)
+{
+    m_fd = ::open(statePath("spooler/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_fd >= 0)
+        while (::flock(m_fd, exclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) { }
+}
+
+StateLock::~StateLock()
+{
+    if (m_fd >= 0) ::close(m_fd);
+}
+
 bool parseState(std::string_view text, SpoolerState& state)
 {
     state = SpoolerState();
@@ -287,6 +278,7 @@ namespace {
 // change is written over it.
 bool readUnlocked(SpoolerState& state)
 {
+    sweepStaleTemporaries(stateFile().parent_path());
     std::ifstream in(stateFile(), std::ios::binary);
     if (!in) {
         state = defaultState();

@@ -82,8 +82,23 @@ const std::vector<FormRecord>& builtinForms();
 bool parseState(std::string_view text, SpoolerState& state);
 std::string serialiseState(const SpoolerState& state);
 
+// Holds the spooler's lock (a lock file under the state root), shared or
+// exclusive, for the object's life; safe between threads and processes.
+class StateLock {
+public:
+    explicit StateLock(bool exclusive);
+    ~StateLock();
+    StateLock(const StateLock&) = delete;
+    StateLock& operator=(const StateLock&) = delete;
+    bool held() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
 // The state as stored now (the fresh machine's on a new root or when the
-// stored state is damaged), read under a shared lock.
+// stored state is damaged), read under a shared lock. Reading it first
+// removes the temporary files that killed writers left beside it.
 SpoolerState loadState();
 
 // Runs `change` on the stored state under an exclusive lock, safe between

@@ -131,6 +131,7 @@ inline constexpr LONG ERROR_TIMEOUT = 1460;
 inline constexpr LONG ERROR_INVALID_PRINTER_NAME = 1801;
 inline constexpr LONG ERROR_UNKNOWN_PRINTER_DRIVER = 1797;
 inline constexpr LONG ERROR_INVALID_FORM_NAME = 1902;
+inline constexpr LONG ERROR_NOT_ENOUGH_QUOTA = 1816;  // a store would grow past the size its reader accepts
 inline constexpr LONG ERROR_PRINTER_ALREADY_EXISTS = 1802;
 
 // The calling thread's last error, as SetLastError/GetLastError keep it.

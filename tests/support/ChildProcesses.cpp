@@ -1,8 +1,8 @@
 #include "tests/support/ChildProcesses.h"
 
-#include <cerrno>
 #include <csignal>
-#include <poll.h>
+#include <filesystem>
+#include <random>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -42,60 +42,81 @@ bool runInChild(const std::function<bool()>& body)
     return runInChildren(1, [&body](int) { return body(); });
 }
 
-std::vector<uint64_t> runAndKill(const std::function<void(const ReportFunction& report)>& body, size_t reports,
-    std::chrono::microseconds lifetime, bool* finished)
+std::vector<uint32_t> runUntilKilled(const std::function<void(const Reporter& report)>& body,
+    std::chrono::microseconds delay, size_t reports)
 {
-    std::vector<uint64_t> received;
-    if (finished != nullptr) *finished = false;
     int channel[2];
-    if (pipe(channel) != 0) return received;
+    if (pipe(channel) != 0) return {};
     const pid_t pid = fork();
     if (pid == 0) {
         close(channel[0]);
-        const ReportFunction report = [&channel](uint64_t value) {
-            if (write(channel[1], &value, sizeof value) != static_cast<ssize_t>(sizeof value)) _exit(2);
-        };
         try {
-            body(report);
+            body([&](uint32_t number) {
+                // Four bytes go through a pipe at once, so a kill never splits a number.
+                [[maybe_unused]] ssize_t n = write(channel[1], &number, sizeof number);
+            });
         } catch (...) { }
         _exit(0);
     }
     close(channel[1]);
+    std::vector<uint32_t> reported;
     if (pid < 0) {
         close(channel[0]);
-        return received;
+        return reported;
     }
-    const auto readReport = [&channel, &received] {
-        uint64_t value = 0;
-        for (;;) {
-            const ssize_t n = read(channel[0], &value, sizeof value);
-            if (n < 0 && errno == EINTR) continue;
-            if (n != static_cast<ssize_t>(sizeof value)) return false;
-            received.push_back(value);
-            return true;
-        }
-    };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    bool reached = reports == 0;
-    while (!reached) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) break;
-        pollfd next {channel[0], POLLIN, 0};
-        const int ready = poll(&next, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) break;
-        if (!readReport()) break;
-        reached = received.size() >= reports;
-    }
-    if (reached) std::this_thread::sleep_for(lifetime);
+    // The delay counts from the first report, so that a slow start on a busy
+    // machine does not end the child before it did anything.
+    uint32_t number = 0;
+    while (reported.size() < reports && read(channel[0], &number, sizeof number) == sizeof number)
+        reported.push_back(number);
+    if (reported.size() >= reports) std::this_thread::sleep_for(delay);
     kill(pid, SIGKILL);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
-    if (finished != nullptr) *finished = WIFEXITED(status);
-    while (readReport()) { }
+    waitpid(pid, &status, 0);
+    while (read(channel[0], &number, sizeof number) == sizeof number)
+        reported.push_back(number);
     close(channel[0]);
-    return received;
+    return reported;
+}
+
+std::vector<uint32_t> killAtRandom(uint32_t rounds, const std::function<void(uint32_t, const Reporter&)>& step,
+    const std::function<void(const std::vector<uint32_t>& stored)>& check)
+{
+    constexpr uint32_t kNumbersPerRound = 1000;
+    std::vector<uint32_t> stored;
+    for (uint32_t round = 0; round < rounds; ++round) {
+        std::mt19937 random(round);
+        const std::chrono::microseconds delay(random() % 20000);
+        const std::vector<uint32_t> reported = runUntilKilled(
+            [&](const Reporter& report) {
+                for (uint32_t i = round * kNumbersPerRound; i < (round + 1) * kNumbersPerRound; ++i)
+                    step(i, report);
+            },
+            delay);
+        stored.insert(stored.end(), reported.begin(), reported.end());
+        check(stored);
+    }
+    return stored;
+}
+
+int endedProcessId()
+{
+    const pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return pid;
+}
+
+std::vector<std::string> filesNamed(const std::string& directory, const std::string& part)
+{
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, ignored)) {
+        std::string name = entry.path().filename().string();
+        if (name.find(part) != std::string::npos) names.push_back(name);
+    }
+    return names;
 }
 
 }  // namespace kv::test

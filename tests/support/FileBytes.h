@@ -5,8 +5,16 @@
 #include <initializer_list>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 
 namespace kv::test {
+
+// The permission bits of what `path` names (a link's target), 0 when absent.
+inline unsigned fileMode(const std::filesystem::path& path)
+{
+    struct stat info { };
+    return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
 
 // The whole file as bytes; empty when it cannot be opened.
 inline std::string fileBytes(const std::filesystem::path& path)

@@ -1,5 +1,7 @@
 #include "tests/support/TempStateRoot.h"
 
+#include "platform/host/HostConfig.h"
+
 #include <cstdlib>
 #include <stdexcept>
 #include <system_error>
@@ -16,6 +18,7 @@ TempStateRoot::TempStateRoot()
         m_previous = previous;
     }
     setenv("KV_ROOT", m_path.c_str(), 1);
+    kv::platform::HostConfig::reload();
 }
 
 TempStateRoot::~TempStateRoot()
@@ -24,6 +27,7 @@ TempStateRoot::~TempStateRoot()
         setenv("KV_ROOT", m_previous.c_str(), 1);
     else
         unsetenv("KV_ROOT");
+    kv::platform::HostConfig::reload();
     std::error_code ignored;
     std::filesystem::remove_all(m_path, ignored);
 }

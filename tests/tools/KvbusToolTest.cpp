@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/wait.h>
 
 namespace {
 
@@ -26,6 +27,15 @@ TEST(KvbusToolTest, PrintsTheRecordSizes)
         {"PrinterPortInfo   774\n", "DiscoverInfo     1140\n", "EventInfo          20\n", "EventRecord       296\n",
             "JobTime            12\n", "MachineData       250\n", "_EventDataInfo      8\n"})
         EXPECT_NE(output.find(line), std::string::npos) << line;
+}
+
+// Output to a full device used to end with status 0.
+TEST(KvbusToolTest, OutputThatCannotBeWrittenFailsTheCommand)
+{
+    int status = 0;
+    std::string output = kv::test::runProgram("{ " + std::string(KVBUS_TOOL_PATH) + " sizes >/dev/full; }", &status);
+    EXPECT_EQ(output, "kvbus: cannot write the output\n");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
 }
 
 TEST(KvbusToolTest, ListsTheRealNamesWithTheirCapabilityData)

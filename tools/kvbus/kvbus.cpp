@@ -114,11 +114,20 @@ int printRealNames()
     return 0;
 }
 
+// The command's status, made a failure when its output could not be written
+// (for example to a full device).
+int withOutputChecked(int status)
+{
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+    std::fprintf(stderr, "kvbus: cannot write the output\n");
+    return status == 0 ? 1 : status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc >= 2 && std::strcmp(argv[1], "probe") == 0) return runProbe(argc - 1, argv + 1);
+    if (argc >= 2 && std::strcmp(argv[1], "probe") == 0) return withOutputChecked(runProbe(argc - 1, argv + 1));
     if (argc > 2 || (argc == 2 && std::strcmp(argv[1], "sizes") != 0 && std::strcmp(argv[1], "realnames") != 0)) {
         std::fprintf(stderr, "usage: kvbus [sizes|realnames|probe ...]\n");
         return 2;
@@ -127,5 +136,5 @@ int main(int argc, char** argv)
     if (argc == 1 || std::strcmp(argv[1], "sizes") == 0) printSizes();
     if (argc == 1 || std::strcmp(argv[1], "realnames") == 0) status = printRealNames();
     Bus::DeleteInstance();
-    return status;
+    return withOutputChecked(status);
 }

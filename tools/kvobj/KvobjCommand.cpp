@@ -2,6 +2,7 @@
 
 #include "engine/device/AttributeKeys.h"
 #include "engine/device/GAttribute.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/rw/RWFactory.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWPersistence.h"
@@ -14,9 +15,9 @@
 #include "tools/kvobj/DumpStream.h"
 #include "tools/kvobj/ListOnDisk.h"
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <sstream>
 
@@ -31,6 +32,10 @@ enum Format {
 };
 
 const char* const kUsage = "usage: kvobj dump FILE | kvobj convert --to portable|binary|endian IN OUT | kvobj ls FILE";
+
+// The first bytes tell the format; a stream is read whole, up to this size.
+constexpr size_t kHeadBytes = 64;
+constexpr size_t kMaxStreamBytes = 64u << 20;
 
 // A portable stream starts with a mark and a decimal line; a binary one with
 // a mark and raw bytes; an endian one with "es" and version 1; a file save
@@ -82,25 +87,40 @@ Restored restoreFile(const std::string& path)
     return result;
 }
 
+// Appends up to `limit` bytes of `in` to `bytes`; false when more follow.
+bool readWithin(std::istream& in, std::string& bytes, size_t limit)
+{
+    char chunk[65536];
+    while (in && bytes.size() <= limit) {
+        in.read(chunk, static_cast<std::streamsize>(std::min(sizeof chunk, limit + 1 - bytes.size())));
+        bytes.append(chunk, static_cast<size_t>(in.gcount()));
+    }
+    return bytes.size() <= limit;
+}
+
 // Reads the stored object in `path`; on failure `error` holds the reason.
+// The format comes from the first bytes, before anything more is read, so an
+// endless or huge input ends with an error instead of filling the memory.
 Restored load(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) return {nullptr, "cannot open the file"};
-    const std::string bytes {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    switch (detect(bytes)) {
+    std::string bytes;
+    readWithin(in, bytes, kHeadBytes - 1);
+    const Format format = detect(bytes);
+    if (format == eFormat_Unknown) return {nullptr, "not a stored object at offset 0"};
+    if (format == eFormat_File) return restoreFile(path);
+    if (!readWithin(in, bytes, kMaxStreamBytes))
+        return {nullptr, "larger than " + std::to_string(kMaxStreamBytes) + " bytes"};
+    if (in.bad()) return {nullptr, "cannot read the file"};
+    switch (format) {
     case eFormat_Portable:
         return restoreFrom<RWpistream>(bytes);
     case eFormat_Binary:
         return restoreFrom<RWbistream>(bytes);
-    case eFormat_Endian:
+    default:
         return restoreFrom<RWeistream>(bytes);
-    case eFormat_File:
-        return restoreFile(path);
-    case eFormat_Unknown:
-        break;
     }
-    return {nullptr, "not a stored object at offset 0"};
 }
 
 std::unique_ptr<RWvostream> makeOutput(const std::string& kind, std::ostream& out)
@@ -122,13 +142,17 @@ int dump(const std::string& path, std::ostream& out, std::ostream& err)
     stream.setKeyNamer(attributeKey);
     stream << restored.root.get();
     stream.print(out);
+    if (!out.flush()) {
+        err << "kvobj: cannot write the output\n";
+        return 1;
+    }
     return 0;
 }
 
 int convert(const std::string& kind, const std::string& from, const std::string& to, std::ostream& err)
 {
-    std::ostringstream bytes;
-    if (makeOutput(kind, bytes) == nullptr) {
+    std::ostringstream probe;
+    if (makeOutput(kind, probe) == nullptr) {
         err << "kvobj: unknown stream kind \"" << kind << "\"\n";
         return 2;
     }
@@ -137,15 +161,21 @@ int convert(const std::string& kind, const std::string& from, const std::string&
         err << "kvobj: " << from << ": " << restored.error << '\n';
         return 1;
     }
-    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    std::ostringstream converted;
     {
-        const auto stream = makeOutput(kind, out);
+        const auto stream = makeOutput(kind, converted);
         *stream << restored.root.get();
         stream->flush();
         if (!stream->good()) {
             err << "kvobj: " << to << ": cannot write\n";
             return 1;
         }
+    }
+    // Written beside the output and renamed over it, so a failed write
+    // leaves the old file as it was and no part of the new one.
+    if (!kv::platform::replaceFile(to, converted.str())) {
+        err << "kvobj: " << to << ": cannot write\n";
+        return 1;
     }
     return 0;
 }
@@ -155,6 +185,10 @@ int list(const std::string& path, std::ostream& out, std::ostream& err)
     std::string error;
     if (!listOnDisk(path, out, error)) {
         err << "kvobj: " << path << ": " << error << '\n';
+        return 1;
+    }
+    if (!out.flush()) {
+        err << "kvobj: cannot write the output\n";
         return 1;
     }
     return 0;

@@ -8,6 +8,8 @@
 //   convert --to portable|binary|endian IN OUT  rewrites it in another kind
 //   ls FILE                                     lists an on-disk composite file
 // The input is a portable, binary or endian stream, recognised by its first
-// bytes, or a file save. Answers the exit status; a failure is one line on
-// `err` naming the offset where reading stopped.
+// bytes and read up to 64 MiB, or a file save. convert writes its output
+// beside OUT and renames it over OUT when whole. Answers the exit status; a
+// failure is one line on `err` naming the offset where reading stopped, or
+// saying that the input is too large or the output could not be written.
 int runKvobj(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -48,17 +48,17 @@ TEST_F(GSettingsDatabaseCrashTest, WriterKilledAnywhereCostsAtMostTheValueBeingW
             // The child reports how many writes are stored: once open, those
             // it starts from, then one more after each write. It is killed a
             // few writes on, at a random moment of a write.
-            const std::vector<uint64_t> stored = kv::test::runAndKill(
-                [&](const kv::test::ReportFunction& report) {
+            const std::vector<uint32_t> stored = kv::test::runUntilKilled(
+                [&](const kv::test::Reporter& report) {
                     GSettingsDatabase db(file());
                     if (!db.isOpen()) return;
-                    report(start);
+                    report(static_cast<uint32_t>(start));
                     for (uint64_t i = start;; ++i) {
                         if (db.setStringValue(settingsSlotName(i % kSettingsSlots), settingsValue(i)) != 1) return;
-                        report(i + 1);
+                        report(static_cast<uint32_t>(i + 1));
                     }
                 },
-                1 + random() % 6, std::chrono::microseconds(random() % 6000));
+                std::chrono::microseconds(random() % 6000), 1 + random() % 6);
             ASSERT_FALSE(stored.empty());
             done = stored.back();
 

@@ -68,13 +68,13 @@ TEST_F(OnDiskCrashTest, WriterKilledAnywhereLeavesEveryCommittedRecordReachable)
         SCOPED_TRACE(round);
         const int32_t start = top;
         const uint32_t seed = random();
-        const std::vector<uint64_t> closed = kv::test::runAndKill(
-            [&](const kv::test::ReportFunction& report) {
+        const std::vector<uint32_t> closed = kv::test::runUntilKilled(
+            [&](const kv::test::Reporter& report) {
                 std::mt19937 sessions(seed);
                 for (int32_t next = start;;) {
                     MPersistentCompositeOnDisk disk(file(), 0, 0);
                     // Once the first open is through, the kill draws near.
-                    if (next == start) report(static_cast<uint64_t>(start));
+                    if (next == start) report(static_cast<uint32_t>(start));
                     if (disk.error() != 0) return;
                     const int32_t end = next + 1 + static_cast<int32_t>(sessions() % 6);
                     for (int32_t key = next; key < end; ++key)
@@ -84,10 +84,10 @@ TEST_F(OnDiskCrashTest, WriterKilledAnywhereLeavesEveryCommittedRecordReachable)
                     disk.close();
                     if (disk.error() != 0) return;
                     next = end;
-                    report(static_cast<uint64_t>(next));
+                    report(static_cast<uint32_t>(next));
                 }
             },
-            1 + random() % 4, std::chrono::microseconds(random() % 10000));
+            std::chrono::microseconds(random() % 10000), 1 + random() % 4);
 
         MPersistentCompositeOnDisk disk(file(), 0, 0);
         ASSERT_EQ(disk.error(), 0);

@@ -1,5 +1,6 @@
 #include "platform/files/ExclusiveFile.h"
 
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempStateRoot.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +79,29 @@ TEST(ExclusiveFileTest, RandomNamesAreDistinctAndClosedWithTheObject)
     EXPECT_EQ(::fcntl(fd, F_GETFD), -1);
     EXPECT_TRUE(kv::platform::pathExists(second->path()));
     EXPECT_FALSE(kv::platform::pathExists(root.path() / "absent"));
+}
+
+// Only a directory the call made itself becomes private; a shared folder
+// named by a setting, or reached through a link, keeps its mode.
+TEST(ExclusiveFileTest, APrivateDirectoryIsMadePrivateOnlyWhenCreatedHere)
+{
+    kv::test::TempStateRoot root;
+    const fs::path made = root.path() / "a" / "b" / "temp";
+    EXPECT_TRUE(kv::platform::createPrivateDirectory(made));
+    EXPECT_EQ(kv::test::fileMode(made), 0700u);
+    EXPECT_TRUE(kv::platform::createPrivateDirectory(made));
+
+    const fs::path shared = root.path() / "shared";
+    fs::create_directory(shared);
+    ::chmod(shared.c_str(), 01777);
+    const fs::path link = root.path() / "link";
+    fs::create_directory_symlink(shared, link);
+    EXPECT_TRUE(kv::platform::createPrivateDirectory(shared));
+    EXPECT_TRUE(kv::platform::createPrivateDirectory(link));
+    EXPECT_EQ(kv::test::fileMode(shared), 01777u);
+
+    std::ofstream(root.path() / "file") << "not a directory";
+    EXPECT_FALSE(kv::platform::createPrivateDirectory(root.path() / "file"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/ini/Profile.h"
 
 #include "platform/host/HostConfig.h"
+#include "platform/ini/IniFile.h"
 
 #include "tests/support/ChildProcesses.h"
 #include "tests/support/TempStateRoot.h"
@@ -198,6 +199,75 @@ TEST_F(ProfileTest, ConcurrentWritersKeepEachOthersKeys)
             std::string key = "w" + std::to_string(w) + "k" + std::to_string(i);
             EXPECT_EQ(GetPrivateProfileIntA("Shared", key.c_str(), -1, m_file), UINT(i)) << key;
         }
+}
+
+// The value stored under key number `number` by the tests below.
+std::string numberedText(uint32_t number, size_t size)
+{
+    std::string text = "value " + std::to_string(number) + " ";
+    while (text.size() < size)
+        text += static_cast<char>('a' + (number + text.size()) % 26);
+    return text;
+}
+
+// Writes an INI file of one section holding `count` keys k0, k1, ... whose
+// values are numberedText of `size` characters.
+void plantIni(const std::filesystem::path& file, uint32_t count, size_t size)
+{
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << "[Bulk]\r\n";
+    for (uint32_t i = 0; i < count; ++i)
+        out << 'k' << i << '=' << numberedText(i, size) << "\r\n";
+}
+
+// Keys added one by one, each within its own limit, used to grow the file
+// past what its reader accepts; from then on the whole file read as empty
+// and even deletes failed. A file already past the limit (as an earlier
+// version could leave it) reads, refuses to grow and can shrink.
+TEST_F(ProfileTest, AWriteThatWouldOutgrowTheFileIsRefusedAndDeletesWork)
+{
+    constexpr size_t kLimit = 16u << 20;
+    constexpr size_t kSize = 60000;
+    const std::filesystem::path file = m_root.path() / "drives/c/kv/Ink.ini";
+    plantIni(file, kLimit / (kSize + 10), kSize);  // less than a value's room left
+    EXPECT_FALSE(WritePrivateProfileStringA("Bulk", "more", numberedText(1, kSize).c_str(), m_file));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_ENOUGH_QUOTA));
+    std::vector<char> value(kSize + 1);
+    EXPECT_EQ(GetPrivateProfileStringA("Bulk", "k7", "", value.data(), kSize + 1, m_file), DWORD(kSize));
+    EXPECT_EQ(std::string(value.data()), numberedText(7, kSize));
+
+    plantIni(file, kLimit / kSize + 2, kSize);
+    const auto planted = std::filesystem::file_size(file);
+    ASSERT_GT(planted, kLimit);
+    EXPECT_FALSE(WritePrivateProfileStringA("Bulk", "more", "1", m_file));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_ENOUGH_QUOTA));
+    EXPECT_TRUE(WritePrivateProfileStringA("Bulk", "k0", nullptr, m_file));
+    EXPECT_EQ(std::filesystem::file_size(file), planted - std::string("k0=\r\n").size() - kSize);
+}
+
+// Writers killed at random points: every key a writer saw stored stays, and
+// what killed writers left goes when the file is next opened.
+TEST_F(ProfileTest, WritersKilledAtRandomLoseNoStoredKey)
+{
+    constexpr size_t kSize = 2000;
+    const std::filesystem::path dir = m_root.path() / "drives/c/kv";
+    const std::string planted = "Ink.ini.tmp." + std::to_string(kv::test::endedProcessId()) + ".abcdef01";
+    std::ofstream(dir / planted) << "left by a killed writer";
+    const std::vector<uint32_t> stored = kv::test::killAtRandom(
+        12,
+        [&](uint32_t i, const kv::test::Reporter& report) {
+            const std::string key = "k" + std::to_string(i);
+            if (WritePrivateProfileStringA("Kill", key.c_str(), numberedText(i, kSize).c_str(), m_file)) report(i);
+        },
+        [&](const std::vector<uint32_t>& stored) {
+            char buffer[8];
+            GetPrivateProfileStringA("Kill", "k0", "", buffer, sizeof buffer, m_file);  // opens the file
+            EXPECT_EQ(kv::test::filesNamed(dir.string(), ".tmp."), std::vector<std::string>());
+            const kv::platform::IniFile ini(fileText(dir / "Ink.ini"));
+            for (uint32_t i : stored)
+                EXPECT_EQ(ini.value("Kill", "k" + std::to_string(i)), numberedText(i, kSize)) << i;
+        });
+    EXPECT_FALSE(stored.empty());
 }
 
 }  // namespace

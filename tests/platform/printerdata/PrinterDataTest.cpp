@@ -5,6 +5,7 @@
 #include "platform/registry/Registry.h"
 
 #include "tests/support/ChildProcesses.h"
+#include "tests/support/StoreFiles.h"
 #include "tests/support/TempStateRoot.h"
 
 #include <gtest/gtest.h>
@@ -188,6 +189,42 @@ TEST_F(PrinterDataTest, AnotherProcessReadsWhatOneWrote)
     EXPECT_EQ(GetPrinterDataA(m_printer, "Model_Name", &type, reinterpret_cast<BYTE*>(text), 4, &needed),
         DWORD(ERROR_SUCCESS));
     EXPECT_EQ(std::string(text, needed), "KV");
+}
+
+// The printer's data file, made by storing a first value.
+std::filesystem::path printerDataFile(const std::filesystem::path& root)
+{
+    EXPECT_EQ(PrinterDataStore("KV Color 1200").set(u"first", REG_DWORD, dword(1)), ERROR_SUCCESS);
+    for (const std::string& name : kv::test::filesNamed((root / "printerdata").string(), ".pdata"))
+        if (name.ends_with(".pdata")) return root / "printerdata" / name;
+    ADD_FAILURE() << "no printer data file";
+    return {};
+}
+
+// Writers killed at random points: every value a writer saw stored stays,
+// and what killed writers left goes when the data is next opened.
+TEST_F(PrinterDataTest, WritersKilledAtRandomLoseNoStoredValue)
+{
+    constexpr size_t kSize = 4096;
+    const std::filesystem::path dir = printerDataFile(m_root.path()).parent_path();
+    const std::string planted = "LEFT.pdata.tmp." + std::to_string(kv::test::endedProcessId()) + ".12345678";
+    std::ofstream(dir / planted) << "left by a killed writer";
+    const std::vector<uint32_t> stored = kv::test::killAtRandom(
+        12,
+        [](uint32_t i, const kv::test::Reporter& report) {
+            if (PrinterDataStore("KV Color 1200")
+                    .set(kv::platform::utf8ToUtf16(kv::test::numberedName(i)), REG_BINARY,
+                        kv::test::numberedValue(i, kSize)) == ERROR_SUCCESS)
+                report(i);
+        },
+        [&](const std::vector<uint32_t>& stored) {
+            kv::platform::RegistryNode tree;
+            ASSERT_EQ(PrinterDataStore("KV Color 1200").enumerate(tree.values), ERROR_SUCCESS);
+            EXPECT_EQ(kv::test::filesNamed(dir.string(), ".tmp."), std::vector<std::string>());
+            for (uint32_t i : stored)
+                EXPECT_TRUE(kv::test::holdsNumberedValue(tree, i, kSize)) << i;
+        });
+    EXPECT_FALSE(stored.empty());
 }
 
 }  // namespace

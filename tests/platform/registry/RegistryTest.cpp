@@ -5,6 +5,7 @@
 #include "platform/win/Handles.h"
 
 #include "tests/support/ChildProcesses.h"
+#include "tests/support/StoreFiles.h"
 #include "tests/support/TempStateRoot.h"
 
 #include <gtest/gtest.h>
@@ -394,6 +395,115 @@ TEST_F(RegistryTest, AFreshMachineHoldsTheConfiguredProductType)
         unsetenv("KV_HOST_PRODUCT_TYPE");
         RegCloseKey(key);
     }
+}
+
+}  // namespace
+
+namespace {
+
+using kv::platform::HiveFile;
+using kv::platform::RegistryNode;
+using kv::test::numberedName;
+using kv::test::numberedValue;
+
+LONG setNumbered(HKEY key, uint32_t number, size_t size)
+{
+    const std::vector<uint8_t> value = numberedValue(number, size);
+    return RegSetValueExA(
+        key, numberedName(number).c_str(), 0, REG_BINARY, value.data(), static_cast<DWORD>(value.size()));
+}
+
+// Values added one by one, each within its own limit, used to grow a hive
+// past what its reader accepts; from then on the whole hive read as damaged
+// and even deletes failed.
+TEST(HiveFileTest, AChangeThatWouldOutgrowTheLimitIsRefusedAndTheRestStillReads)
+{
+    constexpr size_t kLimit = 64 * 1024;
+    constexpr size_t kSize = 4000;
+    kv::test::TempStateRoot root;
+    HiveFile hive(root.path() / "small.hive", {}, kLimit);
+    auto add = [&](uint32_t number) {
+        return hive.modify([&](RegistryNode& tree) {
+            tree.setValue(kv::platform::utf8ToUtf16(numberedName(number)), REG_BINARY, numberedValue(number, kSize));
+            return ERROR_SUCCESS;
+        });
+    };
+    uint32_t added = 0;
+    LONG status = ERROR_SUCCESS;
+    while (added < 100 && (status = add(added)) == ERROR_SUCCESS)
+        ++added;
+    EXPECT_EQ(status, ERROR_NOT_ENOUGH_QUOTA);
+    EXPECT_EQ(added, kLimit / (kSize + 20));  // a value costs its data, name, type and length
+    EXPECT_LE(std::filesystem::file_size(root.path() / "small.hive"), kLimit);
+    EXPECT_EQ(hive.read([&](const RegistryNode& tree) {
+        for (uint32_t i = 0; i < added; ++i)
+            EXPECT_TRUE(kv::test::holdsNumberedValue(tree, i, kSize)) << i;
+        EXPECT_EQ(tree.values.size(), added);
+        return ERROR_SUCCESS;
+    }),
+        ERROR_SUCCESS);
+
+    // Under a lower limit (as an earlier version could leave it) the file
+    // still reads and shrinks, but does not grow.
+    HiveFile over(root.path() / "small.hive", {}, kLimit / 2);
+    auto change = [&](const std::function<void(RegistryNode&)>& edit) {
+        return over.modify([&](RegistryNode& tree) {
+            edit(tree);
+            return ERROR_SUCCESS;
+        });
+    };
+    EXPECT_EQ(over.read([](const RegistryNode&) { return ERROR_SUCCESS; }), ERROR_SUCCESS);
+    EXPECT_EQ(change([](RegistryNode& tree) { tree.setValue(u"small", REG_DWORD, {7, 0, 0, 0}); }),
+        ERROR_NOT_ENOUGH_QUOTA);
+    EXPECT_EQ(change([](RegistryNode& tree) { tree.setValue(u"v3", REG_BINARY, numberedValue(30, kSize)); }),
+        ERROR_SUCCESS);  // the same size
+    EXPECT_EQ(change([](RegistryNode& tree) { tree.removeValue(u"v0"); }), ERROR_SUCCESS);
+    EXPECT_EQ(change([](RegistryNode& tree) { tree.setValue(u"small", REG_DWORD, {7, 0, 0, 0}); }),
+        ERROR_NOT_ENOUGH_QUOTA);  // still past the lower limit
+    HiveFile twiceOver(root.path() / "small.hive", {}, kLimit / 4);
+    EXPECT_EQ(twiceOver.read([](const RegistryNode&) { return ERROR_SUCCESS; }), ERROR_BADDB);
+}
+
+// The same through the registry calls at the hive's real limit: a hive past
+// it (as an earlier version could leave one) refuses to grow, and a delete
+// works.
+TEST_F(RegistryTest, AHivePastItsLimitRefusesToGrowButDeletesWork)
+{
+    const std::filesystem::path file = m_root.path() / "registry" / "machine.hive";
+    kv::test::plantNumberedHive(file, 65, kRegMaxValueBytes);
+    const auto planted = std::filesystem::file_size(file);
+    ASSERT_GT(planted, HiveFile::kMaxFileBytes);
+    EXPECT_EQ(setDword(HKEY_LOCAL_MACHINE, "small", 7), ERROR_NOT_ENOUGH_QUOTA);
+    EXPECT_EQ(RegDeleteValueA(HKEY_LOCAL_MACHINE, "v0"), ERROR_SUCCESS);
+    EXPECT_LT(std::filesystem::file_size(file), planted - kRegMaxValueBytes);
+}
+
+// Writers killed at random points: every value a writer saw stored stays,
+// and the temporary files of killed writers (as large as the hive) go when
+// the hive is next opened.
+TEST_F(RegistryTest, WritersKilledAtRandomLoseNoStoredValue)
+{
+    constexpr size_t kSize = 4096;
+    const std::filesystem::path dir = m_root.path() / "registry";
+    std::filesystem::create_directories(dir);
+    const std::string planted = "machine.hive.tmp." + std::to_string(kv::test::endedProcessId()) + ".00000000";
+    std::ofstream(dir / planted) << "left by a killed writer";
+    const std::vector<uint32_t> stored = kv::test::killAtRandom(
+        12,
+        [](uint32_t i, const kv::test::Reporter& report) {
+            if (setNumbered(HKEY_LOCAL_MACHINE, i, kSize) == ERROR_SUCCESS) report(i);
+        },
+        [&](const std::vector<uint32_t>& stored) {
+            query(HKEY_LOCAL_MACHINE, "v0");  // opens the hive
+            EXPECT_EQ(kv::test::filesNamed(dir.string(), ".tmp."), std::vector<std::string>());
+            EXPECT_EQ(HiveFile(dir / "machine.hive").read([&](const RegistryNode& root) {
+                for (uint32_t i : stored)
+                    EXPECT_TRUE(kv::test::holdsNumberedValue(root, i, kSize)) << i;
+                return ERROR_SUCCESS;
+            }),
+                ERROR_SUCCESS);
+        });
+    EXPECT_FALSE(stored.empty());
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "platform/host/HostConfig.h"
+#include "platform/host/StateRoot.h"
 #include "platform/spooler/SpoolerFaults.h"
 #include "tests/platform/spooler/SpoolerTestSupport.h"
+#include "tests/support/ChildProcesses.h"
+#include "tests/support/FileBytes.h"
 
 #include <filesystem>
 #include <set>
@@ -308,6 +311,118 @@ TEST_F(PrintJobsTest, ResetForgetsPrintersAndJobs)
     EXPECT_TRUE(SpoolerControl::jobs().empty());
     EXPECT_TRUE(SpoolerControl::state().printers.empty());
     EXPECT_FALSE(SpoolerControl::state().ports.empty());  // the machine's own ports come back
+}
+
+// The bytes spooled as job `id` by the tests below.
+std::string jobBytes(DWORD id) { return "job " + std::to_string(id) + " " + std::string(3000, char('a' + id % 26)); }
+
+// Spools one whole job on printer "Office"; its ID, or 0.
+DWORD spoolJob(bool end = true)
+{
+    std::string office = "Office", doc = "killed", type = "RAW";
+    HANDLE h = nullptr;
+    if (!OpenPrinterA(office.data(), &h, nullptr)) return 0;
+    DOC_INFO_1A info {doc.data(), nullptr, type.data()};
+    const DWORD id = StartDocPrinterA(h, 1, reinterpret_cast<LPBYTE>(&info));
+    const std::string bytes = jobBytes(id);
+    bool ok = id != 0;
+    for (size_t at = 0; ok && at < bytes.size(); at += 1000) {
+        DWORD written = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(1000, bytes.size() - at));
+        ok = WritePrinter(h, const_cast<char*>(bytes.data() + at), chunk, &written) && written == chunk;
+    }
+    if (!end) return ok ? id : 0;
+    ok = ok && EndDocPrinter(h);
+    return ClosePrinter(h) && ok ? id : 0;
+}
+
+// Job files used to be written through whatever a planted link named, and
+// job records could be read by other users.
+TEST_F(PrintJobsTest, PlantedLinksAreNeverWrittenThroughAndJobsArePrivate)
+{
+    const std::filesystem::path spool = HostConfig::spoolDirectory();
+    const std::filesystem::path victim = m_root.path() / "victim";
+    writeFileBytes(victim, "kept");
+    for (const char* name : {"00001.SPL", "00002.SHD", "00002.SHD.tmp"})
+        ASSERT_EQ(::symlink(victim.c_str(), (spool / name).c_str()), 0) << name;
+    const std::filesystem::path state = kv::platform::statePath("spooler/state");
+    ASSERT_EQ(::symlink(victim.c_str(), (state.string() + ".tmp").c_str()), 0);
+
+    const DWORD id = spoolJob();
+    EXPECT_EQ(id, 2u);  // the taken data file only cost an ID
+    EXPECT_EQ(fileBytes(victim), "kept");
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(spool / "00002.SHD")));
+    EXPECT_EQ(fileMode(spool), 0700u);
+    EXPECT_EQ(fileMode(spool / "00002.SHD"), 0600u);
+    EXPECT_EQ(fileMode(spool / "00002.SPL"), 0600u);
+    EXPECT_EQ(fileMode(state), 0600u);
+    ASSERT_EQ(SpoolerControl::jobs(u"Office").size(), 1u);
+    EXPECT_EQ(text(SpoolerControl::jobs(u"Office")[0].bytes), jobBytes(2));
+}
+
+// A writer that died left its job spooling for ever (counted in the
+// printer's jobs), its data without a record and its temporary records.
+TEST_F(PrintJobsTest, WhatADeadWriterLeftEndsOrGoesWhileLiveJobsStay)
+{
+    const std::filesystem::path spool = HostConfig::spoolDirectory();
+    DWORD dead = 0;
+    ASSERT_TRUE(runInChild([&] { return (dead = spoolJob(false)) != 0; }));  // exits inside its job
+    const std::string stale = "00077.SHD.tmp." + std::to_string(endedProcessId()) + ".00c0ffee";
+    writeFileBytes(spool / stale, "id 77\n");
+    writeFileBytes(spool / "00078.SPL", "data without a record");
+    HANDLE live = openA("Office");
+    const DWORD liveId = startDoc(live, "live", "RAW");
+    ASSERT_NE(liveId, 0u);
+
+    EXPECT_EQ(jobCount(live), 1u);  // only the live job is in the queue
+    const std::vector<SpooledJob> jobs = SpoolerControl::jobs(u"Office");
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(jobs[0].state, SpooledJobState::eAborted);  // the dead writer's, with what it wrote
+    EXPECT_EQ(text(jobs[0].bytes), jobBytes(jobs[0].id));
+    EXPECT_EQ(jobs[0].size, jobBytes(jobs[0].id).size());
+    EXPECT_EQ(jobs[1].id, liveId);
+    EXPECT_EQ(jobs[1].state, SpooledJobState::eSpooling);
+    EXPECT_FALSE(std::filesystem::exists(spool / stale));
+    EXPECT_FALSE(std::filesystem::exists(spool / "00078.SPL"));
+    ASSERT_TRUE(EndDocPrinter(live));
+    EXPECT_EQ(SpoolerControl::jobs(u"Office")[1].state, SpooledJobState::eQueued);
+    EXPECT_TRUE(ClosePrinter(live));
+}
+
+// Writers killed at random points: every job a writer saw ended stays whole
+// and queued; nothing the killed writer left stays in the queue or the
+// spool directory.
+TEST_F(PrintJobsTest, WritersKilledAtRandomLoseNoEndedJob)
+{
+    const std::filesystem::path spool = HostConfig::spoolDirectory();
+    const std::vector<uint32_t> ended = killAtRandom(
+        12,
+        [](uint32_t, const Reporter& report) {
+            if (const DWORD id = spoolJob()) report(id);
+        },
+        [&](const std::vector<uint32_t>& stored) {
+            const std::set<DWORD> endedIds(stored.begin(), stored.end());
+            HANDLE h = openA("Office");
+            DWORD queued = 0;
+            std::set<std::string> records;
+            for (const SpooledJob& job : SpoolerControl::jobs(u"Office")) {
+                EXPECT_NE(job.state, SpooledJobState::eSpooling) << job.id;
+                queued += job.state == SpooledJobState::eQueued;
+                if (endedIds.count(job.id)) {
+                    EXPECT_EQ(job.state, SpooledJobState::eQueued) << job.id;
+                    EXPECT_EQ(text(job.bytes), jobBytes(job.id)) << job.id;
+                }
+                records.insert(spooler::jobPaths(job.id).data);
+            }
+            EXPECT_EQ(jobCount(h), queued);
+            EXPECT_TRUE(ClosePrinter(h));
+            EXPECT_EQ(filesNamed(spool.string(), ".tmp."), std::vector<std::string>());
+            for (const std::string& data : filesNamed(spool.string(), ".SPL"))
+                EXPECT_TRUE(records.count((spool / data).string())) << data;
+            for (DWORD id : endedIds)
+                EXPECT_TRUE(records.count(spooler::jobPaths(id).data)) << id;
+        });
+    EXPECT_FALSE(ended.empty());
 }
 
 }  // namespace

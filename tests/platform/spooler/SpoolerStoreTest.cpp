@@ -1,6 +1,8 @@
 #include "platform/host/StateRoot.h"
 #include "platform/spooler/SpoolerStore.h"
+#include "platform/text/TextConversion.h"
 #include "tests/platform/spooler/SpoolerTestSupport.h"
+#include "tests/support/ChildProcesses.h"
 
 #include <fstream>
 #include <sstream>
@@ -118,6 +120,33 @@ TEST_F(SpoolerStoreTest, UnreadableLinesAreSkipped)
     EXPECT_EQ(state.nextJobId, 1u);
     ASSERT_EQ(state.ports.size(), 1u);
     EXPECT_EQ(state.ports[0].type, 0u);
+}
+
+// Writers killed at random points: every change a writer saw stored stays,
+// and what killed writers left beside the state goes when it is next read.
+TEST_F(SpoolerStoreTest, WritersKilledAtRandomLoseNoStoredChange)
+{
+    const std::filesystem::path dir = kv::platform::statePath("spooler/state").parent_path();
+    const std::string planted = "state.tmp." + std::to_string(endedProcessId()) + ".0badf00d";
+    std::ofstream(dir / planted) << "left by a killed writer";
+    auto portName = [](uint32_t i) { return u"KILL" + kv::platform::utf8ToUtf16(std::to_string(i)) + u":"; };
+    const std::u16string description(2000, u'd');
+    const std::vector<uint32_t> stored = killAtRandom(
+        12,
+        [&](uint32_t i, const Reporter& report) {
+            if (updateState([&](SpoolerState& state) {
+                    state.ports.push_back(PortRecord {portName(i), u"Local Port", description, 1});
+                    return true;
+                }))
+                report(i);
+        },
+        [&](const std::vector<uint32_t>& stored) {
+            SpoolerState state = loadState();
+            EXPECT_EQ(filesNamed(dir.string(), ".tmp."), std::vector<std::string>());
+            for (uint32_t i : stored)
+                EXPECT_TRUE(state.findPort(portName(i))) << i;
+        });
+    EXPECT_FALSE(stored.empty());
 }
 
 }  // namespace

@@ -1,0 +1,21 @@
+#include "engine/graphics/GColorMap.h"
+
+#include "engine/device/GPeripheral.h"
+#include "engine/foundation/MClassRegistration.h"
+#include "platform/rw/RWFile.h"
+#include "platform/rw/RWvistream.h"
+#include "platform/rw/RWvostream.h"
+
+namespace {
+
+const MClassRegistrationOf<GColorMap> kRegistration("GColorMap");
+
+}  // namespace
+
+uint16_t GColorMap::sendTo(GPeripheral* peripheral) { return peripheral->visitColorMap(this); }
+
+// The device's colour-map table (key 537) is not reachable from here: answers
+// 0, the value for a missing table.
+uint16_t GColorMap::applyTo(const GCountedPtr&) const { return 0; }
+
+template class MPersistentClass<GColorMap, GShortGraphicAttribute, ClassID::GColorMap>;

@@ -1,0 +1,21 @@
+#include "engine/graphics/GHalftone.h"
+
+#include "engine/device/GPeripheral.h"
+#include "engine/foundation/MClassRegistration.h"
+#include "platform/rw/RWFile.h"
+#include "platform/rw/RWvistream.h"
+#include "platform/rw/RWvostream.h"
+
+namespace {
+
+const MClassRegistrationOf<GHalftone> kRegistration("GHalftone");
+
+}  // namespace
+
+uint16_t GHalftone::sendTo(GPeripheral* peripheral) { return peripheral->visitHalftone(this); }
+
+// The device's halftone table (key 533) is not reachable from here: answers
+// 0, the value for a missing table.
+uint16_t GHalftone::applyTo(const GCountedPtr&) const { return 0; }
+
+template class MPersistentClass<GHalftone, GShortGraphicAttribute, ClassID::GHalftone>;

@@ -1,0 +1,44 @@
+#pragma once
+#include "engine/foundation/GRect.h"
+
+#include <cstdint>
+
+class GPaletteTable;
+
+// One stage of a chain that hands bitmap rows on one at a time: a stage pulls
+// its rows from its source stage, transforms them and writes them into its
+// caller's buffer. The source is borrowed; whoever builds the chain owns the
+// stages. A stage must be given its source before prepare.
+class GScanLineStage {
+public:
+    GScanLineStage() = default;
+    GScanLineStage(const GScanLineStage&) = delete;
+    GScanLineStage& operator=(const GScanLineStage&) = delete;
+    virtual ~GScanLineStage() = default;
+
+    // Writes the next row into `buffer` (at least bytesPerRow bytes) and sets
+    // its length (0: no more rows), its row number, the number of times the
+    // caller must use it (`repeatCount`) and the number of output rows the
+    // written data stands for (`rowsCovered`); both are 1 normally. Answers
+    // the first stage's status, 0 from every stage the engine makes.
+    virtual int32_t getRow(
+        uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount, uint8_t& rowsCovered) = 0;
+    virtual void skipRows(int16_t count);
+    // Answers 1 when the stage can work with its source, else 0 and the
+    // stage must be dropped from the chain.
+    virtual int32_t prepare();
+    // The largest row this stage writes.
+    virtual uint32_t bytesPerRow();
+    virtual void bounds(GRect& out);
+    virtual uint8_t bitsPerPixel();
+    // The palette of the rows written, borrowed; null when there is none.
+    virtual GPaletteTable* palette();
+
+    void setSource(GScanLineStage* source) { m_source = source; }
+    GScanLineStage* source() const { return m_source; }
+
+protected:
+    GScanLineStage* m_source = nullptr;
+    int32_t m_prepared = 0;
+    uint32_t m_bytesPerRow = 0;
+};
