@@ -94,7 +94,9 @@ TEST_F(OnDiskCrashTest, WriterKilledAnywhereLeavesEveryCommittedRecordReachable)
         const std::map<int32_t, int32_t> contents = onDiskContents(disk);
         top = contents.empty() ? 0 : contents.rbegin()->first + 1;
         // A session that closed before the kill but had not told yet counts.
-        if (!closed.empty()) EXPECT_GE(top, static_cast<int32_t>(closed.back()));
+        if (!closed.empty()) {
+            EXPECT_GE(top, static_cast<int32_t>(closed.back()));
+        }
         EXPECT_GE(top, start);
         EXPECT_EQ(contents, onDiskExpected(top));
         EXPECT_EQ(disk.error(), 0);
