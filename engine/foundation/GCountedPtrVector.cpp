@@ -144,7 +144,18 @@ void GCountedPtrVector::growWhenFull()
     if (m_length < m_capacity) {
         return;
     }
-    const uint32_t capacity = m_length + kGrowth;
+    moveTo(m_length + kGrowth);
+}
+
+void GCountedPtrVector::reserve(uint32_t capacity)
+{
+    if (capacity > m_capacity) {
+        moveTo(capacity);
+    }
+}
+
+void GCountedPtrVector::moveTo(uint32_t capacity)
+{
     auto elements = std::make_unique<GCountedPtr[]>(capacity);
     for (uint32_t i = 0; i < m_length; ++i) {
         elements[i] = std::move(m_elements[i]);

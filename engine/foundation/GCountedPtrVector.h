@@ -35,9 +35,13 @@ public:
     GCountedPtr removeAt(uint32_t i);
     // Releases every element; a new array when the capacity differs.
     void clear(uint32_t capacity);
+    // Makes room for at least `capacity` elements at once; a larger capacity
+    // stays. Later appends and inserts grow by the usual rule again.
+    void reserve(uint32_t capacity);
 
 private:
     void growWhenFull();
+    void moveTo(uint32_t capacity);
 
     uint32_t m_capacity;
     std::unique_ptr<GCountedPtr[]> m_elements;

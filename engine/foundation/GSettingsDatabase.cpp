@@ -4,8 +4,10 @@
 #include "engine/foundation/GBinaryData.h"
 #include "engine/foundation/GPersistableULong.h"
 #include "engine/foundation/StringConversion.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/rw/RWBTreeOnDisk.h"
 #include "platform/rw/RWFile.h"
+#include "platform/rw/RWFileJournal.h"
 #include "platform/rw/RWFileManager.h"
 #include "platform/rw/RWPersistence.h"
 
@@ -26,27 +28,76 @@ int GSettingsDatabase::open(const RWWString& name)
     close();
     RWCString narrow;
     WideToNarrow(name, narrow);
-    m_manager = std::make_unique<RWFileManager>(narrow.data());
-    if (m_manager->isValid() && !m_manager->Error()) {
-        m_bTree = std::make_unique<RWBTreeOnDisk>(
-            *m_manager, 10, RWBTreeOnDisk::eCreate_Auto, kKeyLength, true, m_manager->start(), 10, 10);
-        if (m_bTree->isValid()) {
-            m_name = narrow.data();
-            return 1;
-        }
+    m_name = narrow.data();
+    bool opened = false;
+    {
+        const kv::platform::FileLock lock(m_name);
+        if (!lock.held())
+            (void)failed("cannot lock the file");
+        else
+            opened = finish(reload() && checkStructure());
     }
+    if (opened) return 1;
     m_bTree.reset();
     m_manager.reset();
+    m_name.clear();
     return 0;
 }
 
 int GSettingsDatabase::close()
 {
-    if (m_manager) (void)m_manager->Flush();
     m_bTree.reset();
     m_manager.reset();
     m_name.clear();
     return 1;
+}
+
+// Under the file's lock: rolls back what a writer that died left, then opens
+// the file afresh (other processes may have changed it) inside an update.
+bool GSettingsDatabase::reload()
+{
+    m_error.clear();
+    m_bTree.reset();
+    if (!RWFileJournal::recover(m_name)) return failed("cannot roll back an unfinished update");
+    m_manager = std::make_unique<RWFileManager>(m_name.c_str(), nullptr, true);
+    if (!m_manager->isValid()) return failed("cannot open the file");
+    if (m_manager->Error()) return failed(m_manager->failReason());
+    m_bTree = std::make_unique<RWBTreeOnDisk>(
+        *m_manager, 10, RWBTreeOnDisk::eCreate_Auto, kKeyLength, true, m_manager->start(), 10, 10);
+    if (!m_bTree->isValid()) {
+        m_bTree.reset();
+        return failed(m_manager->Error() ? m_manager->failReason() : "no B-tree in the file");
+    }
+    return true;
+}
+
+// The B-tree holds together and every value's block is a block of its own,
+// apart from the tree's nodes and the free areas.
+bool GSettingsDatabase::checkStructure()
+{
+    std::vector<long> blocks;
+    std::vector<long> values;
+    if (!m_bTree->checkStructure(blocks, values)) return failed(m_manager->failReason());
+    blocks.insert(blocks.end(), values.begin(), values.end());
+    if (!m_manager->checkBlocks(blocks)) return failed(m_manager->failReason());
+    return true;
+}
+
+bool GSettingsDatabase::failed(const std::string& reason)
+{
+    m_error = "settings database " + m_name + ": " + reason;
+    return false;
+}
+
+// Ends the update: committed when the operation went through, else rolled
+// back, so the file is as it was before.
+bool GSettingsDatabase::finish(bool done)
+{
+    if (!m_manager || !m_manager->updating()) return done;
+    if (done && !m_manager->Error() && m_manager->commitUpdate()) return true;
+    if (done) (void)failed(m_manager->Error() ? m_manager->failReason() : "cannot commit the update");
+    if (!m_manager->rollbackUpdate()) (void)failed("cannot roll back a failed update");
+    return false;
 }
 
 RWWString GSettingsDatabase::fileName() const
@@ -152,35 +203,43 @@ std::string GSettingsDatabase::numberKey(int32_t number)
 
 int GSettingsDatabase::store(const std::string& key, const MPersistentObject* object)
 {
-    if (!isOpen() || !m_bTree || object == nullptr) return 0;
+    if (!isOpen() || object == nullptr) return 0;
+    std::string bytes;
+    if (!recursiveSaveToFileBytes(*object, bytes)) return 0;
+    const kv::platform::FileLock lock(m_name);
+    if (!lock.held()) return failed("cannot lock the file");
+    if (!reload()) return finish(false);
     std::string found;
     long offset = RWFileManager::kNil;
     if (m_bTree->findKeyAndValue(key, found, offset)) {
         long removed = 0;
-        if (!m_bTree->removeKeyAndValue(key, removed) || !m_manager->deallocate(offset)) return 0;
+        if (!m_bTree->removeKeyAndValue(key, removed) || !m_manager->deallocate(offset)) return finish(false);
     }
-    std::string bytes;
-    if (m_manager->Error() || !recursiveSaveToFileBytes(*object, bytes)) return 0;
+    if (m_manager->Error()) return finish(false);
     // The block is as large as the bytes written.
     offset = m_manager->allocate(static_cast<RWspace>(bytes.size()));
-    if (offset == RWFileManager::kNil) return 0;
-    if (!m_bTree->insertKeyAndValue(key, offset) || !m_manager->SeekTo(offset) ||
-        !m_manager->Write(bytes.data(), bytes.size()) || !m_manager->Flush()) {
-        long removed = 0;
-        (void)m_bTree->removeKeyAndValue(key, removed);
-        (void)m_manager->deallocate(offset);
-        return 0;
-    }
-    return 1;
+    const bool stored = offset != RWFileManager::kNil && m_bTree->insertKeyAndValue(key, offset) &&
+        m_manager->SeekTo(offset) && m_manager->Write(bytes.data(), bytes.size());
+    return finish(stored) ? 1 : 0;
 }
 
 MPersistentObject* GSettingsDatabase::load(const std::string& key)
 {
-    if (!isOpen() || !m_bTree) return nullptr;
+    if (!isOpen()) return nullptr;
+    const kv::platform::FileLock lock(m_name);
+    if (!lock.held()) {
+        (void)failed("cannot lock the file");
+        return nullptr;
+    }
+    if (!reload()) {
+        (void)finish(false);
+        return nullptr;
+    }
     std::string found;
     long offset = RWFileManager::kNil;
     std::string bytes;
-    if (!m_bTree->findKeyAndValue(key, found, offset) || !m_manager->readBlock(offset, bytes)) return nullptr;
+    const bool read = m_bTree->findKeyAndValue(key, found, offset) && m_manager->readBlock(offset, bytes);
+    if (!finish(true) || !read) return nullptr;
     return static_cast<MPersistentObject*>(recursiveRestoreFromFileBytes(
         bytes, [](const RWCollectable& c) { return dynamic_cast<const MPersistentObject*>(&c) != nullptr; }));
 }

@@ -14,6 +14,14 @@ class RWFileManager;
 // stored object, found through a B-tree of 48-byte raw keys. A name key holds
 // the name's first 24 UTF-16LE characters; a number key its signed decimal
 // text as narrow characters, so the two never meet.
+//
+// Several processes may share the file. Every operation holds the file's
+// lock (an flock of the file itself), puts back what a writer that died left
+// half done, and reads the file afresh; every change is one update of the
+// file (RWFile::beginUpdate), so that a writer dying at any point costs at
+// most the value it was writing, and a store that fails keeps the value that
+// was there. Opening checks the whole structure (free list, B-tree, value
+// blocks) and refuses a damaged file, with the reason in lastError().
 class GSettingsDatabase : public GSettingsStore {
 public:
     GSettingsDatabase();
@@ -22,11 +30,14 @@ public:
     GSettingsDatabase(const GSettingsDatabase&) = delete;
     GSettingsDatabase& operator=(const GSettingsDatabase&) = delete;
 
-    // Opens or creates the file; 1 on success, else 0 with the database closed.
+    // Opens or creates the file; 1 on success, else 0 with the database closed
+    // and the reason in lastError().
     [[nodiscard]] int open(const RWWString& name);
     int close();
     bool isOpen() const { return m_manager != nullptr; }
     RWWString fileName() const;
+    // Why the last open or operation failed; empty after a success.
+    const std::string& lastError() const { return m_error; }
 
     // The set operations answer 1 when the value was stored.
     [[nodiscard]] int setDWordValue(const RWWString& name, uint32_t value) override;
@@ -50,8 +61,13 @@ public:
 private:
     int store(const std::string& key, const MPersistentObject* object);
     MPersistentObject* load(const std::string& key);
+    bool reload();
+    bool checkStructure();
+    bool failed(const std::string& reason);
+    bool finish(bool done);
 
     std::unique_ptr<RWFileManager> m_manager;
     std::unique_ptr<RWBTreeOnDisk> m_bTree;
     std::string m_name;
+    std::string m_error;
 };

@@ -7,14 +7,21 @@
 #include "engine/foundation/MIterator.h"
 #include "engine/foundation/MPersistentCompositeOnDisk.h"
 #include "platform/rw/RWBTreeOnDisk.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/rw/RWFile.h"
+#include "platform/rw/RWFileJournal.h"
 #include "platform/rw/RWFileManager.h"
 #include "platform/rw/RWPersistence.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -55,7 +62,10 @@ MPersistentCompositeOnDiskImp::MPersistentCompositeOnDiskImp(const MPersistentCo
 MPersistentCompositeOnDiskImp::~MPersistentCompositeOnDiskImp()
 {
     closeFile();
-    if (m_deleteWhenClosed && m_opened) std::remove(m_fileName.data());
+    if (m_deleteWhenClosed && m_opened) {
+        std::remove(m_fileName.data());
+        std::remove(RWFileJournal::journalName(m_fileName.data()).c_str());
+    }
 }
 
 bool MPersistentCompositeOnDiskImp::isEquivalent(const MPersistentObject* other) const
@@ -68,7 +78,22 @@ void MPersistentCompositeOnDiskImp::openFile()
 {
     m_errorFlag = 0;
     m_opened = false;
-    m_manager = std::make_unique<RWFileManager>(m_fileName.data());
+    m_index.clear();
+    m_storedIndex.clear();
+    m_indexOffset = RWFileManager::kNil;
+    if (!m_lock) {
+        m_lock = std::make_unique<kv::platform::FileLock>(m_fileName.data(), false);
+        if (!m_lock->held()) {
+            m_lock.reset();
+            setError();
+            return;
+        }
+    }
+    if (!RWFileJournal::recover(m_fileName.data())) {
+        setError();
+        return;
+    }
+    m_manager = std::make_unique<RWFileManager>(m_fileName.data(), nullptr, true);
     if (!m_manager->isValid()) {
         m_manager.reset();
         setError();
@@ -86,29 +111,9 @@ void MPersistentCompositeOnDiskImp::openFile()
         setError();
         return;
     }
-    m_index.clear();
-    if (existed) {
-        // The index is taken out of the file only once it has been read.
-        std::string found;
-        long offset = RWFileManager::kNil;
-        std::string bytes;
-        if (!m_bTree->findKeyAndValue(kIndexKey, found, offset) || !m_manager->readBlock(offset, bytes)) {
-            setError();
-            return;
-        }
-        std::unique_ptr<RWCollectable> restored(recursiveRestoreFromFileBytes(
-            bytes, [](const RWCollectable& c) { return dynamic_cast<const GRecordComposite*>(&c) != nullptr; }));
-        if (restored == nullptr) {
-            setError();
-            return;
-        }
-        for (const GRecordHandle& record : static_cast<GRecordComposite&>(*restored).children())
-            m_index.insertRecord(record);
-        long removed = 0;
-        if (!m_bTree->removeKeyAndValue(kIndexKey, removed) || !m_manager->deallocate(offset)) {
-            setError();
-            return;
-        }
+    if (existed && !readIndex()) {
+        setError();
+        return;
     }
     if (m_manager->Error()) {
         setError();
@@ -117,21 +122,86 @@ void MPersistentCompositeOnDiskImp::openFile()
     m_opened = true;
 }
 
+// Reads the stored index, which stays in place until closing replaces it; a
+// file without one gets one rebuilt.
+bool MPersistentCompositeOnDiskImp::readIndex()
+{
+    std::string found;
+    long offset = RWFileManager::kNil;
+    if (!m_bTree->findKeyAndValue(kIndexKey, found, offset)) return !m_manager->Error() && rebuildIndex();
+    if (!m_manager->readBlock(offset, m_storedIndex)) return false;
+    std::unique_ptr<RWCollectable> restored(recursiveRestoreFromFileBytes(
+        m_storedIndex, [](const RWCollectable& c) { return dynamic_cast<const GRecordComposite*>(&c) != nullptr; }));
+    if (restored == nullptr) return false;
+    for (const GRecordHandle& record : static_cast<GRecordComposite&>(*restored).children())
+        m_index.insertRecord(record);
+    m_indexOffset = offset;
+    return true;
+}
+
+// Every stored object becomes a record of the top level, in the order of
+// serial numbers (the order they were made in); what a composite held comes
+// back as records of their own beside it.
+bool MPersistentCompositeOnDiskImp::rebuildIndex()
+{
+    std::vector<std::pair<uint32_t, long>> blocks;
+    bool keysRead = true;
+    if (!m_bTree->applyToKeyAndValue([&](const std::string& key, long offset) {
+            char* end = nullptr;
+            const unsigned long serial = std::strtoul(key.c_str(), &end, 16);
+            if (key.empty() || *end != '\0' || serial > UINT32_MAX || keyText(static_cast<uint32_t>(serial)) != key)
+                keysRead = false;
+            blocks.emplace_back(static_cast<uint32_t>(serial), offset);
+        }) ||
+        !keysRead)
+        return false;
+    std::sort(blocks.begin(), blocks.end());
+    for (const auto& [serial, offset] : blocks) {
+        std::unique_ptr<MPersistentObject> object(readBlock(offset));
+        if (object == nullptr) return false;
+        object->setSerialNumber(serial);
+        if (isOnDiskComposite(object->isA()))
+            m_index.insertRecord(std::make_shared<GRecordProxy>(*object));
+        else
+            m_index.insertRecord(std::make_shared<GRecord>(*object));
+    }
+    return true;
+}
+
+// Writes the index into a new block and then points its key there, so that
+// the old index stays whole until the new one is.
+bool MPersistentCompositeOnDiskImp::writeIndex()
+{
+    std::string bytes;
+    if (!recursiveSaveToFileBytes(m_index, bytes)) return false;
+    // An index read from its block has the block's rounding after it.
+    if (m_indexOffset != RWFileManager::kNil && m_storedIndex.size() >= bytes.size() &&
+        m_storedIndex.compare(0, bytes.size(), bytes) == 0)
+        return true;
+    const long offset = m_manager->allocate(static_cast<RWspace>(bytes.size()));
+    if (offset == RWFileManager::kNil || !m_manager->SeekTo(offset) || !m_manager->Write(bytes.data(), bytes.size()))
+        return false;
+    if (m_indexOffset == RWFileManager::kNil) return m_bTree->insertKeyAndValue(kIndexKey, offset);
+    return m_bTree->replaceValue(kIndexKey, offset) && m_manager->deallocate(m_indexOffset);
+}
+
+// A file in error is put back as it was at open.
 void MPersistentCompositeOnDiskImp::closeFile()
 {
-    if (m_manager && m_bTree && m_errorFlag == 0 && !m_manager->Error()) {
-        std::string bytes;
-        long offset = RWFileManager::kNil;
-        if (!recursiveSaveToFileBytes(m_index, bytes) ||
-            (offset = m_manager->allocate(bytes.size())) == RWFileManager::kNil || !m_manager->SeekTo(offset) ||
-            !m_manager->Write(bytes.data(), bytes.size()) || !m_bTree->insertKeyAndValue(kIndexKey, offset) ||
-            !m_manager->Flush())
+    if (m_manager && m_bTree) {
+        if (m_errorFlag != 0 || m_manager->Error() || !writeIndex() || !m_manager->commitUpdate()) {
             setError();
+            (void)m_manager->rollbackUpdate();
+        }
+    } else if (m_manager && m_manager->updating()) {
+        (void)m_manager->rollbackUpdate();
     }
     m_bTree.reset();
     m_manager.reset();
+    m_lock.reset();
 }
 
+// The emptied file is committed at once: it is made new by opening it again.
 void MPersistentCompositeOnDiskImp::clearFile()
 {
     if (!m_opened) {
@@ -140,7 +210,8 @@ void MPersistentCompositeOnDiskImp::clearFile()
     }
     if (m_bTree) (void)m_bTree->clear();
     m_bTree.reset();
-    const bool erased = m_manager && m_manager->Erase();
+    const bool erased = m_manager && m_manager->Erase() && m_manager->commitUpdate();
+    if (m_manager && !erased) (void)m_manager->rollbackUpdate();
     m_manager.reset();
     m_index.clear();
     if (!erased) {

@@ -11,11 +11,25 @@
 
 class RWBTreeOnDisk;
 class RWFileManager;
+namespace kv::platform {
+class FileLock;
+}
 
 // The open file behind every on-disk composite that names it: a file
 // manager, a B-tree from each stored object's key text to its block, and
-// the index of records. The index is written into the file when the file is
-// closed and read back (its block freed) when it is opened.
+// the index of records.
+//
+// What the file holds at its last close stays reachable whatever happens to
+// the process that has it open: the stored index stays in place while the
+// file is open, and closing writes the changed index into a new block before
+// the key is pointed at it and the old block freed. Everything written from
+// open to close is one update of the file (RWFile::beginUpdate), which
+// closing commits; a process that dies before leaves a journal that the
+// next open rolls back. The file is locked for as long as it is open, so
+// that no other process opens it meanwhile (it would be refused). A file
+// without an index (left by a writer that died before it ever closed the
+// file) gets one rebuilt from the B-tree's keys, each object a record of the
+// top level.
 class MPersistentCompositeOnDiskImp : public MPersistentClass<MPersistentCompositeOnDiskImp, MPersistentObject,
                                           ClassID::MPersistentCompositeOnDiskImp> {
 public:
@@ -90,10 +104,17 @@ private:
     MHandle<MPersistentObject> readRecord(const GRecord& record, bool remove);
     MPersistentObject* readBlock(long offset);
     bool setError();
+    bool readIndex();
+    bool rebuildIndex();
+    bool writeIndex();
 
+    std::unique_ptr<kv::platform::FileLock> m_lock;
     std::unique_ptr<RWFileManager> m_manager;
     std::unique_ptr<RWBTreeOnDisk> m_bTree;
     GRecordComposite m_index;
+    // The stored index as it was read at open, and its block (-1 for none).
+    std::string m_storedIndex;
+    long m_indexOffset = -1;
     RWCString m_fileName;
     int32_t m_errorFlag = 0;
     uint32_t m_recordLimit = kRecordLimit;

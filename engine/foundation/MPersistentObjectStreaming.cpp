@@ -11,6 +11,8 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
+#include <algorithm>
+
 namespace {
 
 const MClassRegistrationOf<MPersistentComposite> kCompositeRegistration("MPersistentComposite");
@@ -85,6 +87,11 @@ void MPersistentComposite::saveFields(Sink& sink) const
 }
 
 // A stored nil child is skipped, so no element within the length is empty.
+// The array grows towards the stored count (checked against the bytes left)
+// by doubling, not by the 64 slots of a later insert, so that a large
+// composite costs linear time; doubling rather than reserving the count at
+// once keeps a count that the children do not bear out from costing memory
+// the input never pays for.
 template <class Source>
 void MPersistentComposite::restoreFields(Source& source)
 {
@@ -96,7 +103,10 @@ void MPersistentComposite::restoreFields(Source& source)
     for (uint32_t i = 0; i < count && source.good(); ++i) {
         MPersistentObject* child = nullptr;
         source >> child;
-        if (child != nullptr) m_children.append(GCountedPtr(child));
+        if (child == nullptr) continue;
+        if (m_children.length() == m_children.capacity())
+            m_children.reserve(std::min(count, std::max(m_children.capacity(), 32u) * 2));
+        m_children.append(GCountedPtr(child));
     }
 }
 

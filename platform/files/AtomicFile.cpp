@@ -38,10 +38,10 @@ bool processGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
 }  // namespace
 
-FileLock::FileLock(const std::filesystem::path& lockFile)
+FileLock::FileLock(const std::filesystem::path& lockFile, bool wait)
     : m_fd(::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
 {
-    while (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0) {
+    while (m_fd >= 0 && ::flock(m_fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
         if (errno != EINTR) {
             ::close(m_fd);
             m_fd = -1;

@@ -8,9 +8,11 @@ namespace kv::platform {
 
 // An exclusive advisory lock (flock) on a lock file, held for the object's
 // life. It excludes other processes and other objects of this process alike.
+// Without `wait`, a lock held elsewhere is not waited for: the object is
+// made without it (held() is false).
 class FileLock {
 public:
-    explicit FileLock(const std::filesystem::path& lockFile);
+    explicit FileLock(const std::filesystem::path& lockFile, bool wait = true);
     ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <vector>
 
 namespace {
@@ -97,21 +98,27 @@ bool RWBTreeOnDisk::insertKeyAndValue(std::string_view key, RWoffset value)
 
 bool RWBTreeOnDisk::findKeyAndValue(std::string_view key, std::string& foundKey, RWoffset& value)
 {
+    Node node;
+    size_t i = 0;
+    if (!locate(key, node, i)) return false;
+    foundKey = visibleKey(node.keys[i]);
+    value = node.values[i];
+    return true;
+}
+
+// The node that holds `key`, and the key's place in it.
+bool RWBTreeOnDisk::locate(std::string_view key, Node& node, size_t& index)
+{
     if (!isValid() || m_manager.Error()) return false;
     const std::string k = normalise(key);
     RWoffset offset = m_root;
     for (int depth = 0; offset != RWFileManager::kNil; ++depth) {
-        Node node;
         if (depth > kMaxTreeDepth) return fail("B-tree nested too deeply");
         if (!readNode(offset, node)) return false;
         bool equal = false;
-        const size_t i = position(node, k, equal);
-        if (equal) {
-            foundKey = visibleKey(node.keys[i]);
-            value = node.values[i];
-            return true;
-        }
-        offset = node.isLeaf() ? RWFileManager::kNil : node.children[i];
+        index = position(node, k, equal);
+        if (equal) return true;
+        offset = node.isLeaf() ? RWFileManager::kNil : node.children[index];
     }
     return false;
 }
@@ -145,6 +152,57 @@ bool RWBTreeOnDisk::applyToKeyAndValue(const Visitor& visitor)
 {
     if (!isValid()) return false;
     return m_root == RWFileManager::kNil || visit(m_root, visitor, 0);
+}
+
+// What a structure check has seen so far.
+struct RWBTreeOnDisk::Walk {
+    Walk(std::vector<RWoffset>& b, std::vector<RWoffset>& v) : blocks(b), values(v) { }
+    std::set<RWoffset> nodes;
+    std::vector<RWoffset>& blocks;
+    std::vector<RWoffset>& values;
+    int leafDepth = -1;
+    bool haveKey = false;
+    std::string lastKey;
+};
+
+bool RWBTreeOnDisk::checkStructure(std::vector<RWoffset>& blocks, std::vector<RWoffset>& values)
+{
+    if (!isValid() || m_manager.Error()) return false;
+    Walk walk(blocks, values);
+    blocks.push_back(m_base);
+    if (m_root != RWFileManager::kNil && !checkNode(m_root, walk, 0)) return false;
+    if (walk.values.size() != m_entries) return fail("B-tree entry count differs from its keys");
+    return true;
+}
+
+bool RWBTreeOnDisk::checkNode(RWoffset offset, Walk& walk, int depth)
+{
+    if (depth > kMaxTreeDepth) return fail("B-tree nested too deeply");
+    if (offset == m_base || !walk.nodes.insert(offset).second) return fail("B-tree node reached twice");
+    Node node;
+    if (!readNode(offset, node)) return false;
+    walk.blocks.push_back(offset);
+    if (node.isLeaf()) {
+        if (walk.leafDepth < 0) walk.leafDepth = depth;
+        if (walk.leafDepth != depth) return fail("B-tree leaves at different depths");
+    }
+    for (size_t i = 0; i < node.keys.size(); ++i) {
+        if (!node.isLeaf() && !checkNode(node.children[i], walk, depth + 1)) return false;
+        if (walk.haveKey && compare(walk.lastKey, node.keys[i]) >= 0) return fail("B-tree keys out of order");
+        walk.haveKey = true;
+        walk.lastKey = node.keys[i];
+        walk.values.push_back(node.values[i]);
+    }
+    return node.isLeaf() || checkNode(node.children.back(), walk, depth + 1);
+}
+
+bool RWBTreeOnDisk::replaceValue(std::string_view key, RWoffset value)
+{
+    Node node;
+    size_t i = 0;
+    if (!locate(key, node, i)) return false;
+    node.values[i] = static_cast<int32_t>(value);
+    return writeNode(node);
 }
 
 RWspace RWBTreeOnDisk::nodeSize(unsigned keyLength, unsigned halfOrder)

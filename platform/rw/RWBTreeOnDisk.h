@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A B-tree of fixed-length keys and 32-bit values kept in blocks of an
 // RWFileManager file. A 40-byte header block (root, format 512, entries, key
@@ -49,6 +50,15 @@ public:
     [[nodiscard]] bool clear();
     // Every entry in key order; false when a node could not be read.
     [[nodiscard]] bool applyToKeyAndValue(const Visitor& visit);
+    // Walks the whole tree and checks that it holds together: no node
+    // reached twice, every leaf at the same depth, keys in strictly rising
+    // order and as many entries as the header counts. `blocks` gets the
+    // header's and every node's offset, `values` every value in key order.
+    // False, with the file failed and the reason, when it does not.
+    [[nodiscard]] bool checkStructure(std::vector<RWoffset>& blocks, std::vector<RWoffset>& values);
+    // Changes the value of a key that is present, in place; false when the
+    // key is absent or on a file error.
+    [[nodiscard]] bool replaceValue(std::string_view key, RWoffset value);
 
     // Bytes of one node for the given shape.
     static RWspace nodeSize(unsigned keyLength, unsigned halfOrder);
@@ -68,6 +78,7 @@ private:
     bool writeHeader();
     bool readHeader();
     bool readNode(RWoffset offset, Node& node);
+    bool locate(std::string_view key, Node& node, size_t& index);
     bool writeNode(const Node& node);
     RWoffset newNode(Node& node);
     bool fail(const char* reason);
@@ -79,6 +90,8 @@ private:
     bool fixChild(Node& parent, size_t index, Node& child);
     bool freeSubtree(RWoffset offset, int depth);
     bool visit(RWoffset offset, const Visitor& visitor, int depth);
+    struct Walk;
+    bool checkNode(RWoffset offset, Walk& walk, int depth);
 
     RWFileManager& m_manager;
     unsigned m_keyLength;

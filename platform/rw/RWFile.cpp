@@ -1,5 +1,9 @@
 #include "platform/rw/RWFile.h"
 
+#include "platform/rw/RWFileJournal.h"
+
+#include <stdio_ext.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 RWFile::RWFile(const char* name, const char* mode) : m_name(name == nullptr ? "" : name)
@@ -87,6 +91,13 @@ bool RWFile::Write(uint32_t value) { return writeLittle(value, 4); }
 bool RWFile::Write(const char* data, size_t n)
 {
     if (m_file == nullptr) return false;
+    if (m_journal) {
+        const long at = std::ftell(m_file);
+        if (at < 0 || !m_journal->save(static_cast<uint64_t>(at), n)) {
+            setFail("cannot write the update journal");
+            return false;
+        }
+    }
     return std::fwrite(data, 1, n, m_file) == n;
 }
 
@@ -108,8 +119,41 @@ bool RWFile::Flush() { return m_file != nullptr && std::fflush(m_file) == 0; }
 bool RWFile::Erase()
 {
     if (m_file == nullptr || std::fflush(m_file) != 0) return false;
+    if (m_journal && !m_journal->saveAll()) {
+        setFail("cannot write the update journal");
+        return false;
+    }
     if (ftruncate(fileno(m_file), 0) != 0) return false;
     return std::fseek(m_file, 0, SEEK_SET) == 0;
+}
+
+bool RWFile::beginUpdate()
+{
+    if (m_file == nullptr || m_name.empty() || m_journal || std::fflush(m_file) != 0) return false;
+    struct stat info { };
+    if (::fstat(fileno(m_file), &info) != 0) return false;
+    m_journal = std::make_unique<RWFileJournal>(m_name, fileno(m_file), static_cast<uint64_t>(info.st_size));
+    return true;
+}
+
+bool RWFile::commitUpdate()
+{
+    if (!m_journal) return false;
+    if (std::fflush(m_file) != 0 || std::ferror(m_file) != 0) return false;
+    const bool committed = m_journal->commit();
+    m_journal.reset();
+    return committed;
+}
+
+bool RWFile::rollbackUpdate()
+{
+    if (!m_journal) return false;
+    // What is still buffered must never reach the file after the originals.
+    __fpurge(m_file);
+    const bool restored = m_journal->rollback();
+    m_journal.reset();
+    setFail("update rolled back");
+    return restored;
 }
 
 bool RWFile::Eof() { return m_file == nullptr || std::feof(m_file) != 0; }

@@ -2,7 +2,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+
+class RWFileJournal;
 
 // A binary file of the class library: fixed-width little-endian values at a
 // current offset. Opened with an fopen mode; without one an existing file is
@@ -96,6 +99,19 @@ public:
     [[nodiscard]] bool Flush();
     // Truncates the file to zero length.
     [[nodiscard]] bool Erase();
+
+    // An update: from beginUpdate to commitUpdate every write first saves
+    // what it overwrites in a rollback journal beside the file (see
+    // RWFileJournal), so that a writer dying in between leaves a file that
+    // RWFileJournal::recover puts back as it was. A file failed by a journal
+    // that cannot be written takes no more writes. Only named files.
+    [[nodiscard]] bool beginUpdate();
+    bool updating() const { return m_journal != nullptr; }
+    // Writes out what is buffered and removes the journal.
+    [[nodiscard]] bool commitUpdate();
+    // Drops what is buffered and puts the original bytes back; the file is
+    // failed afterwards and must be opened again to be read.
+    [[nodiscard]] bool rollbackUpdate();
     bool Eof();
     // True after a failed write, a short read, or setFail.
     bool Error();
@@ -127,4 +143,5 @@ private:
     bool m_failed = false;
     std::string m_failReason;
     long m_failOffset = 0;
+    std::unique_ptr<RWFileJournal> m_journal;
 };

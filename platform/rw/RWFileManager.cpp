@@ -19,9 +19,13 @@ RWspace roundUp4(uint64_t n) { return static_cast<RWspace>((n + 3) & ~uint64_t {
 
 }  // namespace
 
-RWFileManager::RWFileManager(const char* name, const char* mode) : RWFile(name, mode)
+RWFileManager::RWFileManager(const char* name, const char* mode, bool update) : RWFile(name, mode)
 {
     if (!isValid()) return;
+    if (update && !beginUpdate()) {
+        fail("cannot start an update of the file");
+        return;
+    }
     if (!SeekToEnd()) {
         fail("cannot find the end of the file");
         return;
@@ -96,6 +100,28 @@ bool RWFileManager::readBlock(RWoffset offset, std::string& bytes)
     const auto available = static_cast<RWspace>(std::min<uint64_t>(capacity, bytesLeft()));
     bytes.assign(available, '\0');
     return Read(bytes.data(), available);
+}
+
+bool RWFileManager::checkBlocks(const std::vector<RWoffset>& blocks)
+{
+    struct Extent {
+        RWoffset begin;
+        RWoffset end;
+    };
+    std::vector<Extent> extents;
+    for (const RWoffset block : blocks) {
+        RWspace capacity = 0;
+        if (!blockCapacity(block, capacity)) return false;
+        extents.push_back({block - 4, block + static_cast<RWoffset>(capacity)});
+    }
+    for (const RWoffset block : m_freeBlocks)
+        if (block != kFirstFreeBlock) extents.push_back({block - 4, block + static_cast<RWoffset>(m_blockSize)});
+    for (const FreeArea& area : m_free)
+        extents.push_back({area.offset, area.offset + static_cast<RWoffset>(area.size)});
+    std::sort(extents.begin(), extents.end(), [](const Extent& a, const Extent& b) { return a.begin < b.begin; });
+    for (size_t i = 1; i < extents.size(); ++i)
+        if (extents[i - 1].end > extents[i].begin) return fail("blocks overlap");
+    return true;
 }
 
 uint32_t RWFileManager::capacityPerBlock() const { return m_blockSize == kBlockSize ? 32 : 10; }

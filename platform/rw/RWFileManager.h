@@ -29,8 +29,10 @@ public:
 
     // Opens an existing file (for update unless `mode` says otherwise) or
     // creates a new one, writing the header and the first free-list block. An
-    // empty existing file is made new the same way.
-    explicit RWFileManager(const char* name, const char* mode = nullptr);
+    // empty existing file is made new the same way. With `update` the file is
+    // opened inside an update (RWFile::beginUpdate) before anything is
+    // written, so that even the making of a new file can be rolled back.
+    explicit RWFileManager(const char* name, const char* mode = nullptr, bool update = false);
 
     // A block that can hold `size` bytes; kNil when the file has failed or no
     // offset is left. First fit over the free areas in offset order, else
@@ -54,6 +56,11 @@ public:
     // The contents of the block at `offset`, short by what the file lacks of
     // its last block's rounding.
     [[nodiscard]] bool readBlock(RWoffset offset, std::string& bytes);
+    // Checks that every block in `blocks` (offsets as allocate answers them)
+    // is a block of the data, and that no two of them, the free-list blocks
+    // and the free areas share a byte; false, with the file failed and the
+    // reason, when they do not.
+    [[nodiscard]] bool checkBlocks(const std::vector<RWoffset>& blocks);
 
 private:
     RWoffset dataStart() const { return 12 + static_cast<RWoffset>(m_blockSize); }

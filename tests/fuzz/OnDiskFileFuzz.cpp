@@ -5,6 +5,7 @@
 #include "engine/foundation/MPersistentCompositeOnDisk.h"
 #include "engine/foundation/MPersistentCompositeOnDiskImp.h"
 #include "platform/rw/RWFile.h"
+#include "platform/rw/RWFileJournal.h"
 
 #include <cstdlib>
 #include <memory>
@@ -13,7 +14,8 @@
 
 namespace {
 
-// A private scratch file for one run of the body, removed when the run ends.
+// A private scratch file for one run of the body, removed (with any update
+// journal beside it) when the run ends.
 class DiskScratchFile {
 public:
     DiskScratchFile()
@@ -25,7 +27,9 @@ public:
     }
     ~DiskScratchFile()
     {
-        if (!m_path.empty()) unlink(m_path.c_str());
+        if (m_path.empty()) return;
+        unlink(m_path.c_str());
+        unlink(RWFileJournal::journalName(m_path).c_str());
     }
     DiskScratchFile(const DiskScratchFile&) = delete;
     DiskScratchFile& operator=(const DiskScratchFile&) = delete;

@@ -43,7 +43,7 @@ bool runInChild(const std::function<bool()>& body)
 }
 
 std::vector<uint32_t> runUntilKilled(const std::function<void(const Reporter& report)>& body,
-    std::chrono::microseconds delay)
+    std::chrono::microseconds delay, size_t reports)
 {
     int channel[2];
     if (pipe(channel) != 0) return {};
@@ -67,10 +67,9 @@ std::vector<uint32_t> runUntilKilled(const std::function<void(const Reporter& re
     // The delay counts from the first report, so that a slow start on a busy
     // machine does not end the child before it did anything.
     uint32_t number = 0;
-    if (read(channel[0], &number, sizeof number) == sizeof number) {
+    while (reported.size() < reports && read(channel[0], &number, sizeof number) == sizeof number)
         reported.push_back(number);
-        std::this_thread::sleep_for(delay);
-    }
+    if (reported.size() >= reports) std::this_thread::sleep_for(delay);
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);

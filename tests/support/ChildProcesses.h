@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -15,13 +16,15 @@ bool runInChildren(int count, const std::function<bool(int index)>& body);
 bool runInChild(const std::function<bool()>& body);
 
 // Runs body in a forked child and kills it with SIGKILL `delay` after its
-// first report, unless it ended first; the child is reaped before this
-// returns. The child tells what it has done through `report(number)`, called
-// for example after each committed write: the numbers it reported before it
-// died are answered, in order.
+// `reports`-th report (its first by default), unless it ended first; the
+// child is reaped before this returns. The child tells what it has done
+// through `report(number)`, called for example after each committed write:
+// the numbers it reported before it died are answered, in order. Counting
+// several reports puts the kill a few writes into the child's work even
+// where each write is slow.
 using Reporter = std::function<void(uint32_t)>;
 std::vector<uint32_t> runUntilKilled(const std::function<void(const Reporter& report)>& body,
-    std::chrono::microseconds delay);
+    std::chrono::microseconds delay, size_t reports = 1);
 
 // A kill test: in each of `rounds` rounds a forked child calls
 // step(number, report) for 1000 numbers of its own (round * 1000 on), and is

@@ -110,9 +110,10 @@ TEST_F(MPersistentCompositeOnDiskTest, IndexIsWrittenAtCloseAndReadAtReopen)
     }
     MPersistentCompositeOnDisk disk(wide("index.dsk"), 0, 0);
     EXPECT_EQ(disk.entries(), 2u);
+    // The stored index stays in place while the file is open.
     const std::vector<std::string> keys = treeKeys(disk);
-    EXPECT_EQ(std::count(keys.begin(), keys.end(), "IndexOfRecords"), 0);
-    EXPECT_EQ(keys.size(), 2u);
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), "IndexOfRecords"), 1);
+    EXPECT_EQ(keys.size(), 3u);
     EXPECT_EQ(valueOf(disk.detectByKey(6)), 60);
     EXPECT_EQ(valueOf(disk.extractByKey(5)), 50);
     EXPECT_TRUE(disk.extractByKey(5).isNil());

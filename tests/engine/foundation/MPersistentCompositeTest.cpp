@@ -1,8 +1,10 @@
 #include "engine/foundation/MPersistentComposite.h"
 
 #include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/GPersistableLong.h"
 #include "engine/foundation/MCompositeIterator.h"
 #include "platform/rw/RWBoundsErr.h"
+#include "platform/rw/RWPersistence.h"
 #include "tests/engine/foundation/ProbeObject.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +48,22 @@ TEST_F(MPersistentCompositeTest, CapacityGrowsBy64AtTheEleventhInsert)
     EXPECT_EQ(composite.entries(), 11u);
     composite.insert(nullptr);
     EXPECT_EQ(composite.entries(), 11u);
+}
+
+TEST_F(MPersistentCompositeTest, RestoreMakesRoomForTheStoredCountAndLaterInsertsGrowBy64)
+{
+    MPersistentComposite stored;
+    for (int32_t key = 0; key < 1000; ++key)
+        stored.insert(new GPersistableLong(key));
+    std::string bytes;
+    ASSERT_TRUE(recursiveSaveToFileBytes(stored, bytes));
+    std::unique_ptr<RWCollectable> restored(recursiveRestoreFromFileBytes(bytes, [](const RWCollectable&) { return true; }));
+    auto* composite = dynamic_cast<MPersistentComposite*>(restored.get());
+    ASSERT_NE(composite, nullptr);
+    EXPECT_EQ(composite->entries(), 1000u);
+    EXPECT_EQ(composite->children().capacity(), 1000u);
+    composite->insert(new GPersistableLong(1000));
+    EXPECT_EQ(composite->children().capacity(), 1064u);
 }
 
 TEST_F(MPersistentCompositeTest, PrependIntoAFullVectorGrowsAndKeepsTheOrder)
