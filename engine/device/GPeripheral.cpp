@@ -569,4 +569,12 @@ uint16_t GPeripheral::visitTray(GTray*) { return 0; }
 
 uint16_t GPeripheral::visitTransformAttribute(GTransformAttribute*) { return 0; }
 
+uint16_t GPeripheral::setPenColor(GColorPaint*) { return 0; }
+
+uint16_t GPeripheral::setBrushColor(GColorPaint*) { return 0; }
+
+uint16_t GPeripheral::setPenPattern(GRasterPaint*) { return 0; }
+
+uint16_t GPeripheral::setBrushPattern(GRasterPaint*) { return 0; }
+
 template class MPersistentClass<GPeripheral, GAttribute, ClassID::GPeripheral>;

@@ -21,6 +21,7 @@ class GClipToPath;
 class GClipToRectangle;
 class GClipToSingleRectangle;
 class GColorMap;
+class GColorPaint;
 class GDashedPen;
 class GDocumentEnd;
 class GDocumentStart;
@@ -59,6 +60,7 @@ class GPostScript;
 class GRangeAttribute;
 class GRasterGraphic;
 class GRasterOperation;
+class GRasterPaint;
 class GRectangleGraphic;
 class GRoundedRectangleGraphic;
 class GScanLineGraphic;
@@ -219,6 +221,15 @@ public:
     [[nodiscard]] virtual uint16_t visitMedia(GMedia* object);
     [[nodiscard]] virtual uint16_t visitTray(GTray* object);
     [[nodiscard]] virtual uint16_t visitTransformAttribute(GTransformAttribute* object);
+
+    // A pen's or brush's paint sends itself through these as the current
+    // pen or brush colour or pattern (a colour paint to the colour ones, a
+    // raster paint to the pattern ones). Devices that draw override them;
+    // every other device answers 0 and does nothing.
+    [[nodiscard]] virtual uint16_t setPenColor(GColorPaint* paint);
+    [[nodiscard]] virtual uint16_t setBrushColor(GColorPaint* paint);
+    [[nodiscard]] virtual uint16_t setPenPattern(GRasterPaint* paint);
+    [[nodiscard]] virtual uint16_t setBrushPattern(GRasterPaint* paint);
 
     int32_t jobPosition() const { return m_jobPosition; }
     bool isEnabled() const { return m_enabled != 0; }

@@ -75,6 +75,7 @@ inline constexpr RWClassID GManualDuplexFirstHalf = 718;
 inline constexpr RWClassID MPersistentComposite = 752;
 inline constexpr RWClassID GAttribute = 753;
 inline constexpr RWClassID GGraphicAttribute = 754;
+inline constexpr RWClassID GClip = 756;
 inline constexpr RWClassID GAttributeComposite = 757;
 inline constexpr RWClassID GState = 758;
 inline constexpr RWClassID GConfiguration = 759;

@@ -1,5 +1,6 @@
 #include "engine/graphics/GColorPaint.h"
 
+#include "engine/device/GPeripheral.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWPersistence.h"
@@ -30,9 +31,15 @@ GColorPaint& GColorPaint::operator=(const GColorPaint& other)
     return *this;
 }
 
-uint16_t GColorPaint::sendAsPen(GPeripheral*) { return 0; }
+uint16_t GColorPaint::sendAsPen(GPeripheral* peripheral)
+{
+    return peripheral == nullptr ? 0 : peripheral->setPenColor(this);
+}
 
-uint16_t GColorPaint::sendAsBrush(GPeripheral*) { return 0; }
+uint16_t GColorPaint::sendAsBrush(GPeripheral* peripheral)
+{
+    return peripheral == nullptr ? 0 : peripheral->setBrushColor(this);
+}
 
 bool GColorPaint::isEquivalent(const MPersistentObject* other) const
 {

@@ -15,8 +15,8 @@ public:
     GColorPaint& operator=(const GColorPaint& other);
     ~GColorPaint() override = default;
 
-    // Without a generator interface for pen and brush colours on the
-    // peripheral, nothing is sent: both answer 0.
+    // Hand this paint to the device as its pen or brush colour
+    // (setPenColor, setBrushColor) and answer the device's status.
     [[nodiscard]] uint16_t sendAsPen(GPeripheral* peripheral) override;
     [[nodiscard]] uint16_t sendAsBrush(GPeripheral* peripheral) override;
     // Equal keys; the colours decide only when both paints have one.

@@ -1,5 +1,6 @@
 #include "engine/graphics/GRasterPaint.h"
 
+#include "engine/device/GPeripheral.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "engine/graphics/GRasterPaintImp.h"
 #include "platform/rw/RWFile.h"
@@ -56,9 +57,15 @@ void GRasterPaint::release()
     m_body = nullptr;
 }
 
-uint16_t GRasterPaint::sendAsPen(GPeripheral*) { return 0; }
+uint16_t GRasterPaint::sendAsPen(GPeripheral* peripheral)
+{
+    return peripheral == nullptr ? 0 : peripheral->setPenPattern(this);
+}
 
-uint16_t GRasterPaint::sendAsBrush(GPeripheral*) { return 0; }
+uint16_t GRasterPaint::sendAsBrush(GPeripheral* peripheral)
+{
+    return peripheral == nullptr ? 0 : peripheral->setBrushPattern(this);
+}
 
 bool GRasterPaint::isEquivalent(const MPersistentObject* other) const
 {

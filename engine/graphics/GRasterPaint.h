@@ -19,8 +19,8 @@ public:
     GRasterPaint& operator=(const GRasterPaint& other);
     ~GRasterPaint() override;
 
-    // Without a generator interface for patterns on the peripheral, nothing
-    // is sent: both answer 0.
+    // Hand this paint to the device as its pen or brush pattern
+    // (setPenPattern, setBrushPattern) and answer the device's status.
     [[nodiscard]] uint16_t sendAsPen(GPeripheral* peripheral) override;
     [[nodiscard]] uint16_t sendAsBrush(GPeripheral* peripheral) override;
     // The bodies only: both null, or equivalent.
