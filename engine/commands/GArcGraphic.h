@@ -7,8 +7,12 @@
 class GArcGraphic : public GConcreteFigure<GArcGraphic, ClassID::GArcGraphic> {
 public:
     GArcGraphic() = default;
-    GArcGraphic(const GRect& box, const GPointList& points, int32_t direction, MPersistentObject* state, const int32_t& key)
-        : GConcreteFigure(box, points, direction, state, key) { takeStartAndEndPoints(); }
+    GArcGraphic(
+        const GRect& box, const GPointList& points, int32_t direction, MPersistentObject* state, const int32_t& key)
+        : GConcreteFigure(box, points, direction, state, key)
+    {
+        takeStartAndEndPoints();
+    }
     GArcGraphic(const GArcGraphic& other) = default;
     GArcGraphic& operator=(const GArcGraphic& other) = default;
 

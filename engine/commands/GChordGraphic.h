@@ -7,8 +7,12 @@
 class GChordGraphic : public GConcreteFigure<GChordGraphic, ClassID::GChordGraphic> {
 public:
     GChordGraphic() = default;
-    GChordGraphic(const GRect& box, const GPointList& points, int32_t direction, MPersistentObject* state, const int32_t& key)
-        : GConcreteFigure(box, points, direction, state, key) { takeStartAndEndPoints(); }
+    GChordGraphic(
+        const GRect& box, const GPointList& points, int32_t direction, MPersistentObject* state, const int32_t& key)
+        : GConcreteFigure(box, points, direction, state, key)
+    {
+        takeStartAndEndPoints();
+    }
     GChordGraphic(const GChordGraphic& other) = default;
     GChordGraphic& operator=(const GChordGraphic& other) = default;
 

@@ -7,7 +7,8 @@ class GEllipseGraphic : public GConcreteFigure<GEllipseGraphic, ClassID::GEllips
 public:
     GEllipseGraphic() = default;
     GEllipseGraphic(const GRect& box, int32_t direction, MPersistentObject* state, const int32_t& key)
-        : GConcreteFigure(box, direction, state, key) { }
+        : GConcreteFigure(box, direction, state, key)
+    { }
     GEllipseGraphic(const GEllipseGraphic& other) = default;
     GEllipseGraphic& operator=(const GEllipseGraphic& other) = default;
 

@@ -62,8 +62,12 @@ GFigureGraphic::GFigureGraphic(
 }
 
 GFigureGraphic::GFigureGraphic(const GFigureGraphic& other)
-    : MPersistentClass(other), m_arcDirection(other.m_arcDirection), m_box(other.m_box),
-      m_startPoint(other.m_startPoint), m_endPoint(other.m_endPoint), m_cornerSize(other.m_cornerSize)
+    : MPersistentClass(other),
+      m_arcDirection(other.m_arcDirection),
+      m_box(other.m_box),
+      m_startPoint(other.m_startPoint),
+      m_endPoint(other.m_endPoint),
+      m_cornerSize(other.m_cornerSize)
 {
     m_points.takePointsOf(other.m_points);
 }

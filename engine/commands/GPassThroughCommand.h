@@ -12,8 +12,7 @@
 // A command made over a caller's bytes borrows them: the caller keeps them
 // alive while the command is in use. A restored command owns its bytes; its
 // copies share them, so a copy stays good after its source is gone.
-class GPassThroughCommand
-    : public MPersistentClass<GPassThroughCommand, GCommand, ClassID::GPassThroughCommand> {
+class GPassThroughCommand : public MPersistentClass<GPassThroughCommand, GCommand, ClassID::GPassThroughCommand> {
 public:
     GPassThroughCommand() = default;
     // Borrows `length` bytes from `data`; no data means no bytes.

@@ -7,8 +7,12 @@
 class GPieGraphic : public GConcreteFigure<GPieGraphic, ClassID::GPieGraphic> {
 public:
     GPieGraphic() = default;
-    GPieGraphic(const GRect& box, const GPointList& points, int32_t direction, MPersistentObject* state, const int32_t& key)
-        : GConcreteFigure(box, points, direction, state, key) { takeStartAndEndPoints(); }
+    GPieGraphic(
+        const GRect& box, const GPointList& points, int32_t direction, MPersistentObject* state, const int32_t& key)
+        : GConcreteFigure(box, points, direction, state, key)
+    {
+        takeStartAndEndPoints();
+    }
     GPieGraphic(const GPieGraphic& other) = default;
     GPieGraphic& operator=(const GPieGraphic& other) = default;
 

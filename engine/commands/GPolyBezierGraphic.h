@@ -8,7 +8,10 @@ class GPolyBezierGraphic : public GConcreteFigure<GPolyBezierGraphic, ClassID::G
 public:
     GPolyBezierGraphic() = default;
     GPolyBezierGraphic(const GPointList& points, MPersistentObject* state, const int32_t& key)
-        : GConcreteFigure(points, state, key) { takeStartPoint(); }
+        : GConcreteFigure(points, state, key)
+    {
+        takeStartPoint();
+    }
     GPolyBezierGraphic(const GPolyBezierGraphic& other) = default;
     GPolyBezierGraphic& operator=(const GPolyBezierGraphic& other) = default;
 

@@ -8,7 +8,8 @@ class GPolyBezierToGraphic : public GConcreteFigure<GPolyBezierToGraphic, ClassI
 public:
     GPolyBezierToGraphic() = default;
     GPolyBezierToGraphic(const GPointList& points, MPersistentObject* state, const int32_t& key)
-        : GConcreteFigure(points, state, key) { }
+        : GConcreteFigure(points, state, key)
+    { }
     GPolyBezierToGraphic(const GPolyBezierToGraphic& other) = default;
     GPolyBezierToGraphic& operator=(const GPolyBezierToGraphic& other) = default;
 

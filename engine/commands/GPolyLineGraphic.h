@@ -8,7 +8,10 @@ class GPolyLineGraphic : public GConcreteFigure<GPolyLineGraphic, ClassID::GPoly
 public:
     GPolyLineGraphic() = default;
     GPolyLineGraphic(const GPointList& points, MPersistentObject* state, const int32_t& key)
-        : GConcreteFigure(points, state, key) { takeStartPoint(); }
+        : GConcreteFigure(points, state, key)
+    {
+        takeStartPoint();
+    }
     GPolyLineGraphic(const GPolyLineGraphic& other) = default;
     GPolyLineGraphic& operator=(const GPolyLineGraphic& other) = default;
 

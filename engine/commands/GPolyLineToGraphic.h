@@ -7,7 +7,8 @@ class GPolyLineToGraphic : public GConcreteFigure<GPolyLineToGraphic, ClassID::G
 public:
     GPolyLineToGraphic() = default;
     GPolyLineToGraphic(const GPointList& points, MPersistentObject* state, const int32_t& key)
-        : GConcreteFigure(points, state, key) { }
+        : GConcreteFigure(points, state, key)
+    { }
     GPolyLineToGraphic(const GPolyLineToGraphic& other) = default;
     GPolyLineToGraphic& operator=(const GPolyLineToGraphic& other) = default;
 

@@ -9,7 +9,10 @@ class GPolygonGraphic : public GConcreteFigure<GPolygonGraphic, ClassID::GPolygo
 public:
     GPolygonGraphic() = default;
     GPolygonGraphic(const GPointList& points, MPersistentObject* state, const int32_t& key)
-        : GConcreteFigure(points, state, key) { closeOutline(); }
+        : GConcreteFigure(points, state, key)
+    {
+        closeOutline();
+    }
     GPolygonGraphic(const GPolygonGraphic& other) = default;
     GPolygonGraphic& operator=(const GPolygonGraphic& other) = default;
 

@@ -7,7 +7,8 @@ class GRectangleGraphic : public GConcreteFigure<GRectangleGraphic, ClassID::GRe
 public:
     GRectangleGraphic() = default;
     GRectangleGraphic(const GRect& box, MPersistentObject* state, const int32_t& key)
-        : GConcreteFigure(box, kDefaultArcDirection, state, key) { }
+        : GConcreteFigure(box, kDefaultArcDirection, state, key)
+    { }
     GRectangleGraphic(const GRectangleGraphic& other) = default;
     GRectangleGraphic& operator=(const GRectangleGraphic& other) = default;
 

@@ -12,6 +12,9 @@ const MClassRegistrationOf<GRoundedRectangleGraphic> kRegistration("GRoundedRect
 
 }  // namespace
 
-uint16_t GRoundedRectangleGraphic::accept(GPeripheral* peripheral) { return peripheral->visitRoundedRectangleGraphic(this); }
+uint16_t GRoundedRectangleGraphic::accept(GPeripheral* peripheral)
+{
+    return peripheral->visitRoundedRectangleGraphic(this);
+}
 
 template class MPersistentClass<GRoundedRectangleGraphic, GFigureGraphic, ClassID::GRoundedRectangleGraphic>;

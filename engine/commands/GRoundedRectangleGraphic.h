@@ -8,7 +8,10 @@ class GRoundedRectangleGraphic : public GConcreteFigure<GRoundedRectangleGraphic
 public:
     GRoundedRectangleGraphic() = default;
     GRoundedRectangleGraphic(const GRect& box, const GPointList& points, MPersistentObject* state, const int32_t& key)
-        : GConcreteFigure(box, points, kDefaultArcDirection, state, key) { takeCornerSize(); }
+        : GConcreteFigure(box, points, kDefaultArcDirection, state, key)
+    {
+        takeCornerSize();
+    }
     GRoundedRectangleGraphic(const GRoundedRectangleGraphic& other) = default;
     GRoundedRectangleGraphic& operator=(const GRoundedRectangleGraphic& other) = default;
 

@@ -1,5 +1,6 @@
 #include "engine/graphics/GColorMap.h"
 
+#include "engine/commands/ColorSmartLookups.h"
 #include "engine/device/GPeripheral.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
@@ -19,9 +20,11 @@ bool GColorMap::isEquivalent(const MPersistentObject* other) const
     return other != nullptr && other->isA() == isA() && static_cast<const GColorMap*>(other)->m_value == m_value;
 }
 
-// The device's colour-map table (key 537) is not reachable from here: answers 0,
-// the value for a missing table.
-uint16_t GColorMap::applyTo(const GCountedPtr&) const { return 0; }
+// Through the device's colour-map table (key 537).
+uint16_t GColorMap::applyTo(const GCountedPtr& configuration) const
+{
+    return LookupColorMapValue(configuration, value());
+}
 
 template <class Sink>
 void GColorMap::saveFields(Sink& sink) const

@@ -1,5 +1,6 @@
 #include "engine/graphics/GHalftone.h"
 
+#include "engine/commands/ColorSmartLookups.h"
 #include "engine/device/GPeripheral.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
@@ -19,9 +20,11 @@ bool GHalftone::isEquivalent(const MPersistentObject* other) const
     return other != nullptr && other->isA() == isA() && static_cast<const GHalftone*>(other)->m_value == m_value;
 }
 
-// The device's halftone table (key 533) is not reachable from here: answers 0,
-// the value for a missing table.
-uint16_t GHalftone::applyTo(const GCountedPtr&) const { return 0; }
+// Through the device's halftone table (key 533).
+uint16_t GHalftone::applyTo(const GCountedPtr& configuration) const
+{
+    return LookupHalftoneValue(configuration, value());
+}
 
 template <class Sink>
 void GHalftone::saveFields(Sink& sink) const

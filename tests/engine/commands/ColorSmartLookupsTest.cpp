@@ -7,6 +7,8 @@
 #include "engine/foundation/GCountedPtr.h"
 #include "engine/foundation/MAssociationList.h"
 #include "engine/foundation/MPersistentAssociation.h"
+#include "engine/graphics/GColorMap.h"
+#include "engine/graphics/GHalftone.h"
 #include "engine/graphics/GState.h"
 
 #include <gtest/gtest.h>
@@ -51,8 +53,7 @@ MAssociationList* colorSmartTable(const int32_t& key, std::initializer_list<std:
     for (const auto& [choice, value] : entries)
         table->addAssociation(
             new MPersistentAssociation(new GValueAttribute(choice, 0), new GValueAttribute(value, 0), 0));
-    table->addAssociation(
-        new MPersistentAssociation(new GValueAttribute(9, 0), new GStringAttribute("Photo", 0), 0));
+    table->addAssociation(new MPersistentAssociation(new GValueAttribute(9, 0), new GStringAttribute("Photo", 0), 0));
     return table;
 }
 
@@ -70,6 +71,10 @@ TEST(ColorSmartLookupsTest, DeviceTablesMapChoicesToDeviceValues)
     EXPECT_EQ(LookupHalftoneValue(device, 3), 0);
     EXPECT_EQ(LookupColorMapValue(device, 1), 400);
     EXPECT_EQ(LookupColorMapValue(device, 2), 0);
+    // The attributes give a device its value through the same tables.
+    EXPECT_EQ(GHalftone(2, 0).applyTo(device), 301);
+    EXPECT_EQ(GColorMap(1, 0).applyTo(device), 400);
+    EXPECT_EQ(GColorMap(5, 0).applyTo(device), 0);
     // A string entry is no value, and a value entry no string.
     EXPECT_EQ(LookupMappedValue(eAttr_ColorSmartHalftoneTable, device, 9), 0);
     EXPECT_EQ(LookupMappedString(eAttr_ColorSmartHalftoneTable, device, 9), RWCString("Photo"));

@@ -237,8 +237,7 @@ std::vector<FigureCase> figureCases()
     const auto head = [](int32_t direction, uint32_t count) {
         return leWord(1) + leWord(static_cast<uint32_t>(direction)) + leWord(count);
     };
-    const std::string arcTail =
-        leWord(1) + figureGeometry({0, 0, 100, 50, 100, 25, 0, 25, 0, 0}) + leWord(1);
+    const std::string arcTail = leWord(1) + figureGeometry({0, 0, 100, 50, 100, 25, 0, 25, 0, 0}) + leWord(1);
     return {
         {"Arc", 652, [=] { return std::make_unique<GArcGraphic>(arcBox, ends(), 1, nullptr, kNoKey); },
             head(1, 0) + arcTail},
@@ -246,12 +245,10 @@ std::vector<FigureCase> figureCases()
             head(1, 0) + arcTail},
         {"Pie", 656, [=] { return std::make_unique<GPieGraphic>(arcBox, ends(), 1, nullptr, kNoKey); },
             head(1, 0) + arcTail},
-        {"Ellipse", 655,
-            [] { return std::make_unique<GEllipseGraphic>(GRect(-1, -2, 3, 4), 0, nullptr, kNoKey); },
+        {"Ellipse", 655, [] { return std::make_unique<GEllipseGraphic>(GRect(-1, -2, 3, 4), 0, nullptr, kNoKey); },
             head(0, 0) + leWord(1) + bin({0xFF, 0xFF, 0xFE, 0xFF, 0x03, 0x00, 0x04, 0x00}) +
                 figureGeometry({0, 0, 0, 0, 0, 0}) + leWord(1)},
-        {"Rectangle", 659,
-            [] { return std::make_unique<GRectangleGraphic>(GRect(10, 20, 30, 40), nullptr, kNoKey); },
+        {"Rectangle", 659, [] { return std::make_unique<GRectangleGraphic>(GRect(10, 20, 30, 40), nullptr, kNoKey); },
             head(2, 0) + leWord(1) + figureGeometry({10, 20, 30, 40, 0, 0, 0, 0, 0, 0}) + leWord(1)},
         {"RoundedRectangle", 660,
             [] {
@@ -272,9 +269,7 @@ std::vector<FigureCase> figureCases()
             head(2, 3) + bin({0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x01, 0x00, 0x03, 0x00, 0x03, 0x00}) + leWord(0) +
                 figureGeometry({0, 0, 0, 0, 0, 0, 0, 0, 0, 0}) + leWord(1)},
         {"PolyBezierTo", 662,
-            [] {
-                return std::make_unique<GPolyBezierToGraphic>(GPointList(bezier.data() + 1, 3), nullptr, kNoKey);
-            },
+            [] { return std::make_unique<GPolyBezierToGraphic>(GPointList(bezier.data() + 1, 3), nullptr, kNoKey); },
             head(2, 3) + bin({0x01, 0x00, 0x00, 0x00, 0x02, 0x00, 0x01, 0x00, 0x03, 0x00, 0x03, 0x00}) + leWord(0) +
                 figureGeometry({0, 0, 0, 0, 0, 0, 0, 0, 0, 0}) + leWord(1)},
         {"Polygon", 657,

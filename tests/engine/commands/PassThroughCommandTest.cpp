@@ -169,8 +169,8 @@ TEST(PassThroughCommandTest, BothCommandsCallTheirOwnHooks)
     EXPECT_EQ(device.visits[0].command, &passThrough);
     EXPECT_EQ(device.visits[1].hook, "DownloadHeader");
     EXPECT_EQ(device.visits[1].command, &header);
-    for (const MPersistentObject* c : {static_cast<const MPersistentObject*>(&passThrough),
-             static_cast<const MPersistentObject*>(&header)}) {
+    for (const MPersistentObject* c :
+        {static_cast<const MPersistentObject*>(&passThrough), static_cast<const MPersistentObject*>(&header)}) {
         EXPECT_TRUE(c->isKindOf(c->isA()));
         EXPECT_TRUE(c->isKindOf(ClassID::GCommand));
         EXPECT_TRUE(c->isKindOf(ClassID::MPersistentObject));
@@ -210,7 +210,10 @@ TEST(PassThroughCommandTest, TheSinkBatchesBlocksIntoOneCommandPerTarget)
     const auto write = [&](const std::string& bytes, RWClassID classID) {
         return holder.write(bytes.data(), static_cast<uint32_t>(bytes.size()), classID, 0);
     };
-    ASSERT_EQ(write("\x1B" "E", 767), 0);
+    ASSERT_EQ(write("\x1B"
+                    "E",
+                  767),
+        0);
     ASSERT_EQ(write("abc", 767), 0);
     EXPECT_TRUE(target.received.empty());
     // Another generator's bytes close the batch gathered so far.
@@ -218,8 +221,11 @@ TEST(PassThroughCommandTest, TheSinkBatchesBlocksIntoOneCommandPerTarget)
     ASSERT_EQ(holder.flush(), 0);
     const std::string large(6000, 'x');
     ASSERT_EQ(write(large, 767), 0);
-    EXPECT_EQ(target.received, (std::vector<CommandMakingTarget::Received> {
-                                   {767, "\x1B" "Eabc"}, {768, "%!"}, {767, large}}));
+    EXPECT_EQ(target.received,
+        (std::vector<CommandMakingTarget::Received> {{767,
+                                                         "\x1B"
+                                                         "Eabc"},
+            {768, "%!"}, {767, large}}));
 }
 
 }  // namespace
