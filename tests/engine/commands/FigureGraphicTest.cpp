@@ -9,7 +9,9 @@
 #include "engine/commands/GPolygonGraphic.h"
 #include "engine/commands/GRectangleGraphic.h"
 #include "engine/commands/GRoundedRectangleGraphic.h"
+#include "engine/commands/GErrorCommand.h"
 #include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MHandle.h"
 
 #include "tests/engine/commands/HookRecorder.h"
 #include "tests/engine/commands/StoredCommandBytes.h"
@@ -296,6 +298,22 @@ TEST(FigureGraphicTest, EachFigureCallsItsOwnHookWithItself)
         EXPECT_EQ(device.visits[0].hook, c.hook);
         EXPECT_EQ(device.visits[0].command, figure.get());
     }
+}
+
+TEST(FigureGraphicTest, ADeviceFailureTravelsOnAsAnErrorCommandCarryingIt)
+{
+    kv::test::HookRecorder device;
+    device.status = 601;
+    const MHandle<GCommand> figure(new GRectangleGraphic(GRect(0, 0, 5, 5), nullptr, kNoKey));
+    const MHandle<GCommand> result(device.process(figure.get()));
+    ASSERT_NE(result.get(), nullptr);
+    ASSERT_EQ(result->isA(), ClassID::GErrorCommand);
+    const auto& error = static_cast<const GErrorCommand&>(*result);
+    EXPECT_EQ(error.errorCode(), 601);
+    EXPECT_EQ(error.command(), figure.get());
+
+    device.status = 0;
+    EXPECT_EQ(MHandle<GCommand>(device.process(figure.get())).get(), figure.get());
 }
 
 TEST(FigureGraphicTest, StoredFormsAreExactAndRoundTrip)
