@@ -43,6 +43,15 @@ bool GPassThroughCommand::isEquivalent(const MPersistentObject* other) const
 
 uint16_t GPassThroughCommand::accept(GPeripheral* peripheral) { return peripheral->visitPassThroughCommand(this); }
 
+void GPassThroughCommand::ownData()
+{
+    if (m_ownedBytes != nullptr || m_length == 0) return;
+    std::shared_ptr<uint8_t[]> bytes(new uint8_t[m_length]);
+    std::memcpy(bytes.get(), m_data, m_length);
+    m_ownedBytes = bytes;
+    m_data = bytes.get();
+}
+
 template <class Sink>
 void GPassThroughCommand::saveFields(Sink& sink) const
 {

@@ -10,8 +10,9 @@
 // the one generator whose class ID it names; other generators ignore it.
 //
 // A command made over a caller's bytes borrows them: the caller keeps them
-// alive while the command is in use. A restored command owns its bytes; its
-// copies share them, so a copy stays good after its source is gone.
+// alive while the command is in use, and code that keeps the command longer
+// calls ownData first. A restored command owns its bytes; its copies share
+// them, so a copy stays good after its source is gone.
 class GPassThroughCommand : public MPersistentClass<GPassThroughCommand, GCommand, ClassID::GPassThroughCommand> {
 public:
     GPassThroughCommand() = default;
@@ -25,6 +26,9 @@ public:
     bool isEquivalent(const MPersistentObject* other) const override;
     // visitPassThroughCommand.
     [[nodiscard]] uint16_t accept(GPeripheral* peripheral) override;
+    // Takes a copy of borrowed bytes, so the command outlives the caller's
+    // buffer.
+    void ownData();
 
     const uint8_t* data() const { return m_data; }
     uint16_t length() const { return m_length; }

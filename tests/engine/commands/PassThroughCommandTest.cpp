@@ -121,6 +121,26 @@ TEST(PassThroughCommandTest, ACopyOfAnOwningCommandOutlivesItsSource)
     EXPECT_EQ(copy->generatorClassID(), 767);
 }
 
+TEST(PassThroughCommandTest, OwnDataKeepsTheBytesAfterTheCallersBufferChanges)
+{
+    // A command kept beyond the call that made it used to go on reading the
+    // caller's buffer, which the pass-through sink reuses for its next block.
+    uint8_t buffer[] = {1, 2, 3};
+    GPassThroughCommand command(buffer, 3, 767, kNoKey);
+    command.ownData();
+    EXPECT_EQ(command.ownsData(), 1);
+    EXPECT_NE(command.data(), buffer);
+    buffer[0] = 9;
+    EXPECT_EQ(command.data()[0], 1);
+    const uint8_t* owned = command.data();
+    command.ownData();
+    EXPECT_EQ(command.data(), owned);
+
+    GPassThroughCommand empty(nullptr, 0, 767, kNoKey);
+    empty.ownData();
+    EXPECT_EQ(empty.ownsData(), 0);
+}
+
 TEST(PassThroughCommandTest, DamagedStoredCommandsFailWithoutAnObject)
 {
     const std::string bytes = storedCommand(GPassThroughCommand(kThreeBytes, 3, 767, kNoKey));
