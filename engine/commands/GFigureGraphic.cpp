@@ -205,4 +205,4 @@ void GFigureGraphic::restoreFields(Source& source)
     m_cornerSize = corner;
 }
 
-template class MPersistentClass<GFigureGraphic, GCommand, ClassID::GFigureGraphic>;
+template class MPersistentClass<GFigureGraphic, GGraphic, ClassID::GFigureGraphic>;

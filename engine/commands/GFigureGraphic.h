@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/commands/GCommand.h"
+#include "engine/commands/GGraphic.h"
 #include "engine/commands/GPointList.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/GPoint.h"
@@ -17,7 +17,7 @@
 // Points are borrowed from the caller or owned (see GPointList); ownData, a
 // restore, closing a polygon and copying an owning figure make them owned.
 // The bounding box is worked out once, on first use, unless it was given.
-class GFigureGraphic : public MPersistentClass<GFigureGraphic, GCommand, ClassID::GFigureGraphic> {
+class GFigureGraphic : public MPersistentClass<GFigureGraphic, GGraphic, ClassID::GFigureGraphic> {
 public:
     // Control and end points per Bezier segment.
     static constexpr uint16_t pointsPerBezier = 3;
@@ -28,7 +28,7 @@ public:
     // same points in order; the box and ownership are not compared.
     bool isEquivalent(const MPersistentObject* other) const override;
     // Takes a copy of borrowed points; keeps borrowing when it cannot.
-    virtual void ownData();
+    void ownData() override;
     // The given box, or the box of the start point and the points.
     virtual const GRect& boundingBox() const;
 
@@ -92,7 +92,7 @@ private:
     GPoint m_cornerSize;
 };
 
-extern template class MPersistentClass<GFigureGraphic, GCommand, ClassID::GFigureGraphic>;
+extern template class MPersistentClass<GFigureGraphic, GGraphic, ClassID::GFigureGraphic>;
 
 // The part of a concrete figure: its own version word after the figure's
 // part, written as 1 and read without checking.

@@ -28,7 +28,7 @@ public:
     [[nodiscard]] uint16_t accept(GPeripheral* peripheral) override;
     // Takes a copy of borrowed bytes, so the command outlives the caller's
     // buffer.
-    void ownData();
+    void ownData() override;
 
     const uint8_t* data() const { return m_data; }
     uint16_t length() const { return m_length; }

@@ -1,15 +1,24 @@
 #pragma once
 #include <cstdint>
 
-// What the fatal error reporter and the out-of-memory handler ask of the
-// driver server. The driver server installs its operations when it is made
-// and clears them when it goes; while none are installed a purge frees
-// nothing and a fatal shutdown has nothing to shut down.
+class GJobContext;
+
+// What the engine asks of the driver server without depending on it: the
+// fatal error reporter, the out-of-memory handler and stored document starts.
+// The driver server installs its operations when it is made and clears them
+// when it goes; while none are installed a purge frees nothing, a fatal
+// shutdown has nothing to shut down, no job context has a handle and no
+// handle names a job context.
 struct GDriverServerHooks {
     // Marks the server as failing and drops its cached objects.
     void (*fatalShutdown)() = nullptr;
     // Frees cached memory; non-zero when something was freed.
     uint32_t (*purgeMemory)() = nullptr;
+    // The handle under which the server knows a job context; 0 for none.
+    uint32_t (*contextHandle)(const GJobContext* context) = nullptr;
+    // The job context registered under a handle, looked up under the
+    // server's lock; null for none.
+    GJobContext* (*lookupContext)(uint32_t handle) = nullptr;
 
     static GDriverServerHooks& current();
 };

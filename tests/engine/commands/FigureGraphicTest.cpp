@@ -333,8 +333,8 @@ TEST(FigureGraphicTest, StoredFormsAreExactAndRoundTrip)
         EXPECT_TRUE(back->isEquivalent(figure.get()));
         const auto& restored = static_cast<const GFigureGraphic&>(*back);
         EXPECT_EQ(restored.pointList().owned(), restored.pointCount() != 0 ? 1 : 0);
-        EXPECT_EQ(restored.boundingBox(), figure->boundingBox());
         EXPECT_EQ(storedCommand(*back), bytes);
+        EXPECT_EQ(restored.boundingBox(), figure->boundingBox());
     }
 }
 

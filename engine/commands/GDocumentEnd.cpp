@@ -1,0 +1,29 @@
+#include "engine/commands/GDocumentEnd.h"
+
+#include "engine/foundation/MClassRegistration.h"
+#include "engine/device/GPeripheral.h"
+#include "platform/rw/RWFile.h"
+#include "platform/rw/RWvistream.h"
+#include "platform/rw/RWvostream.h"
+
+namespace {
+
+const MClassRegistrationOf<GDocumentEnd> kRegistration("GDocumentEnd");
+
+}  // namespace
+
+uint16_t GDocumentEnd::accept(GPeripheral* peripheral) { return peripheral->visitDocumentEnd(this); }
+
+template <class Sink>
+void GDocumentEnd::saveFields(Sink& sink) const
+{
+    sink << version();
+}
+
+template <class Source>
+void GDocumentEnd::restoreFields(Source& source)
+{
+    (void)readVersion(source);
+}
+
+template class MPersistentClass<GDocumentEnd, GDocumentCommand, ClassID::GDocumentEnd>;

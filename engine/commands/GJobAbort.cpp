@@ -1,0 +1,29 @@
+#include "engine/commands/GJobAbort.h"
+
+#include "engine/foundation/MClassRegistration.h"
+#include "engine/device/GPeripheral.h"
+#include "platform/rw/RWFile.h"
+#include "platform/rw/RWvistream.h"
+#include "platform/rw/RWvostream.h"
+
+namespace {
+
+const MClassRegistrationOf<GJobAbort> kRegistration("GJobAbort");
+
+}  // namespace
+
+uint16_t GJobAbort::accept(GPeripheral* peripheral) { return peripheral->visitJobAbort(this); }
+
+template <class Sink>
+void GJobAbort::saveFields(Sink& sink) const
+{
+    sink << version();
+}
+
+template <class Source>
+void GJobAbort::restoreFields(Source& source)
+{
+    (void)readVersion(source);
+}
+
+template class MPersistentClass<GJobAbort, GCommand, ClassID::GJobAbort>;

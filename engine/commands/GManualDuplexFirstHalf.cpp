@@ -1,0 +1,32 @@
+#include "engine/commands/GManualDuplexFirstHalf.h"
+
+#include "engine/foundation/MClassRegistration.h"
+#include "engine/device/GPeripheral.h"
+#include "platform/rw/RWFile.h"
+#include "platform/rw/RWvistream.h"
+#include "platform/rw/RWvostream.h"
+
+namespace {
+
+const MClassRegistrationOf<GManualDuplexFirstHalf> kRegistration("GManualDuplexFirstHalf");
+
+}  // namespace
+
+uint16_t GManualDuplexFirstHalf::accept(GPeripheral* peripheral)
+{
+    return peripheral->visitManualDuplexFirstHalf(this);
+}
+
+template <class Sink>
+void GManualDuplexFirstHalf::saveFields(Sink& sink) const
+{
+    sink << version();
+}
+
+template <class Source>
+void GManualDuplexFirstHalf::restoreFields(Source& source)
+{
+    (void)readVersion(source);
+}
+
+template class MPersistentClass<GManualDuplexFirstHalf, GDocumentCommand, ClassID::GManualDuplexFirstHalf>;

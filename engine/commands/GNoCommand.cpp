@@ -1,0 +1,32 @@
+#include "engine/commands/GNoCommand.h"
+
+#include "engine/foundation/MClassRegistration.h"
+#include "platform/rw/RWFile.h"
+#include "platform/rw/RWvistream.h"
+#include "platform/rw/RWvostream.h"
+
+namespace {
+
+const MClassRegistrationOf<GNoCommand> kRegistration("GNoCommand");
+
+}  // namespace
+
+void GNoCommand::setState(MPersistentObject* state) { discard(state); }
+
+void GNoCommand::assignState(const MHandle<MPersistentObject>&) { }
+
+uint16_t GNoCommand::accept(GPeripheral*) { return 0; }
+
+template <class Sink>
+void GNoCommand::saveFields(Sink& sink) const
+{
+    sink << version();
+}
+
+template <class Source>
+void GNoCommand::restoreFields(Source& source)
+{
+    (void)readVersion(source);
+}
+
+template class MPersistentClass<GNoCommand, GCommand, ClassID::GNoCommand>;

@@ -1,0 +1,28 @@
+#include "engine/commands/GNullCommand.h"
+
+#include "engine/foundation/MClassRegistration.h"
+#include "platform/rw/RWFile.h"
+#include "platform/rw/RWvistream.h"
+#include "platform/rw/RWvostream.h"
+
+namespace {
+
+const MClassRegistrationOf<GNullCommand> kRegistration("GNullCommand");
+
+}  // namespace
+
+uint16_t GNullCommand::accept(GPeripheral*) { return 0; }
+
+template <class Sink>
+void GNullCommand::saveFields(Sink& sink) const
+{
+    sink << version();
+}
+
+template <class Source>
+void GNullCommand::restoreFields(Source& source)
+{
+    (void)readVersion(source);
+}
+
+template class MPersistentClass<GNullCommand, GCommand, ClassID::GNullCommand>;

@@ -1,0 +1,33 @@
+#pragma once
+#include "engine/commands/GCommand.h"
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MPersistentClass.h"
+
+#include <cstdint>
+
+// A command that does nothing but carry a state, which devices file like any
+// command's state. Its state is attached as it stands: any object, key
+// unchanged. Stored form after the command part:
+// version word 1.
+class GNullCommand : public MPersistentClass<GNullCommand, GCommand, ClassID::GNullCommand> {
+public:
+    GNullCommand() = default;
+    explicit GNullCommand(const int32_t& key) : MPersistentClass(key) { }
+    GNullCommand(MPersistentObject* state, const int32_t& key) : MPersistentClass(state, key) { }
+    GNullCommand(const GNullCommand& other) = default;
+    GNullCommand& operator=(const GNullCommand& other) = default;
+
+    // Calls nothing and answers 0.
+    [[nodiscard]] uint16_t accept(GPeripheral* peripheral) override;
+
+    static uint32_t version() { return 1; }
+
+private:
+    friend MPersistentClass;
+    template <class Sink>
+    void saveFields(Sink& sink) const;
+    template <class Source>
+    void restoreFields(Source& source);
+};
+
+extern template class MPersistentClass<GNullCommand, GCommand, ClassID::GNullCommand>;

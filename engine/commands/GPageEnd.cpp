@@ -1,0 +1,29 @@
+#include "engine/commands/GPageEnd.h"
+
+#include "engine/foundation/MClassRegistration.h"
+#include "engine/device/GPeripheral.h"
+#include "platform/rw/RWFile.h"
+#include "platform/rw/RWvistream.h"
+#include "platform/rw/RWvostream.h"
+
+namespace {
+
+const MClassRegistrationOf<GPageEnd> kRegistration("GPageEnd");
+
+}  // namespace
+
+uint16_t GPageEnd::accept(GPeripheral* peripheral) { return peripheral->visitPageEnd(this); }
+
+template <class Sink>
+void GPageEnd::saveFields(Sink& sink) const
+{
+    sink << version();
+}
+
+template <class Source>
+void GPageEnd::restoreFields(Source& source)
+{
+    (void)readVersion(source);
+}
+
+template class MPersistentClass<GPageEnd, GPageCommand, ClassID::GPageEnd>;

@@ -1,0 +1,29 @@
+#include "engine/commands/GPageStart.h"
+
+#include "engine/foundation/MClassRegistration.h"
+#include "engine/device/GPeripheral.h"
+#include "platform/rw/RWFile.h"
+#include "platform/rw/RWvistream.h"
+#include "platform/rw/RWvostream.h"
+
+namespace {
+
+const MClassRegistrationOf<GPageStart> kRegistration("GPageStart");
+
+}  // namespace
+
+uint16_t GPageStart::accept(GPeripheral* peripheral) { return peripheral->visitPageStart(this); }
+
+template <class Sink>
+void GPageStart::saveFields(Sink& sink) const
+{
+    sink << version();
+}
+
+template <class Source>
+void GPageStart::restoreFields(Source& source)
+{
+    (void)readVersion(source);
+}
+
+template class MPersistentClass<GPageStart, GPageCommand, ClassID::GPageStart>;
