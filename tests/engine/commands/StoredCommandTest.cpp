@@ -159,8 +159,8 @@ TEST(StoredCommandTest, EveryTruncationFailsCleanly)
         const std::string bytes = file.save(original.get());
         ASSERT_NE(std::unique_ptr<RWCollectable>(recursiveRestoreFromFileBytes(bytes, nullptr)), nullptr);
         for (size_t n = 0; n < bytes.size(); ++n)
-            EXPECT_EQ(std::unique_ptr<RWCollectable>(recursiveRestoreFromFileBytes(bytes.substr(0, n), nullptr)),
-                nullptr)
+            EXPECT_EQ(
+                std::unique_ptr<RWCollectable>(recursiveRestoreFromFileBytes(bytes.substr(0, n), nullptr)), nullptr)
                 << n;
     }
 }

@@ -1,0 +1,14 @@
+#include "engine/commands/GCommandComposite.h"
+
+#include "engine/foundation/MClassRegistration.h"
+#include "platform/rw/RWFile.h"
+#include "platform/rw/RWvistream.h"
+#include "platform/rw/RWvostream.h"
+
+namespace {
+
+const MClassRegistrationOf<GCommandComposite> kRegistration("GCommandComposite");
+
+}  // namespace
+
+template class MPersistentClass<GCommandComposite, GCommand, ClassID::GCommandComposite>;

@@ -1,0 +1,14 @@
+#include "engine/commands/GDocumentComposite.h"
+
+#include "engine/foundation/MClassRegistration.h"
+#include "platform/rw/RWFile.h"
+#include "platform/rw/RWvistream.h"
+#include "platform/rw/RWvostream.h"
+
+namespace {
+
+const MClassRegistrationOf<GDocumentComposite> kRegistration("GDocumentComposite");
+
+}  // namespace
+
+template class MPersistentClass<GDocumentComposite, GDocumentCommand, ClassID::GDocumentComposite>;
