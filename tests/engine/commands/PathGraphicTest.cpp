@@ -4,6 +4,7 @@
 #include "engine/commands/GRectangleGraphic.h"
 #include "engine/foundation/MHandle.h"
 #include "engine/foundation/MIterator.h"
+#include "engine/graphics/GClipToPath.h"
 #include "platform/rw/RWbistream.h"
 #include "platform/rw/RWbostream.h"
 
@@ -59,6 +60,12 @@ TEST(PathGraphicTest, TheBoxCoversTheFiguresAndPathsAmongItsChildren)
     withEmpty.insert(rectangle(10, 20, 30, 40));
     withEmpty.insert(new GPathGraphic(nullptr, kNoKey));
     EXPECT_EQ(withEmpty.boundingBox(box), GRect(0, 0, 30, 40));
+
+    // A clip to a path reports the path's box.
+    const GClipToPath clip(nestedPath(), 0, 0, kNoKey);
+    GRect clipBox;
+    EXPECT_EQ(clip.boundingBox(clipBox), 1);
+    EXPECT_EQ(clipBox, GRect(-3, 2, 8, 9));
 }
 
 TEST(PathGraphicTest, ADeviceTakesAPathAsOneCommand)
@@ -116,15 +123,36 @@ TEST(PathGraphicTest, StoresItsClosedFlagAfterTheCompositePartAndRoundTrips)
     ASSERT_NE(back, nullptr);
     ASSERT_EQ(back->isA(), ClassID::GPathGraphic);
     EXPECT_TRUE(back->isEquivalent(path.get()));
+    EXPECT_EQ(storedCommand(*back), bytes);
     GRect box;
     EXPECT_EQ(static_cast<GPathGraphic&>(*back).boundingBox(box), GRect(-3, 2, 8, 9));
-    EXPECT_EQ(storedCommand(*back), bytes);
 
     // Another version keeps the flag of a path made by the factory.
     const std::string other = bytes.substr(0, bytes.size() - 8) + leWord(2);
     const auto kept = restoredCommand(other);
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(static_cast<GPathGraphic&>(*kept).isClosed(), 0);
+}
+
+TEST(PathGraphicTest, StoredFormOfAClosedPathHoldingOneRectangle)
+{
+    GPathGraphic path(nullptr, kNoKey);
+    path.insert(rectangle(10, 20, 30, 40));
+    path.setClosed();
+    path.setSerialNumber(2);
+    path.children().setSerialNumber(3);
+    path.findByClassID(ClassID::GRectangleGraphic)->setSerialNumber(4);
+    const std::string nilState = kv::test::bin({0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00});
+    const std::string rectangleBytes = kv::test::le16(659) + leWord(1) + leWord(0) + leWord(4) + leWord(1) + nilState +
+        leWord(1) + leWord(1) + leWord(2) + leWord(0) + leWord(1) +
+        kv::test::bin({10, 0, 20, 0, 30, 0, 40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}) + leWord(1);
+    const std::string expected = kv::test::commandHeader(603, 2) + leWord(1)  // graphic part
+        + leWord(1) + kv::test::le16(752) + leWord(1) + leWord(0) + leWord(3) + leWord(1) + leWord(1) +
+        rectangleBytes            // the children list
+        + leWord(1) + leWord(1);  // version, closed
+    const std::string bytes = storedCommand(path);
+    EXPECT_EQ(bytes, expected) << kv::test::hexOf(bytes);
+    EXPECT_EQ(bytes.size(), 6 + path.binaryStoreSize());
 }
 
 TEST(PathGraphicTest, ExtractionReadsAPathOrNothing)
