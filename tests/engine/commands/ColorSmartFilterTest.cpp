@@ -182,7 +182,7 @@ TEST(ColorSmartFilterTest, StoresItsActiveFlagAfterThePeripheralPart)
     const std::string bytes = kv::test::storedCommand(filter);
     EXPECT_EQ(bytes.size(), 6 + filter.binaryStoreSize());
     // Version 1, then active as a 16-bit value.
-    EXPECT_EQ(bytes.substr(bytes.size() - 6), leWord(1) + kv::test::le16(1));
+    EXPECT_EQ(bytes.substr(bytes.size() - 6), leWord(1) + kv::test::u16(1));
 
     const auto back = kv::test::restoredCommand(bytes);
     ASSERT_NE(back, nullptr);

@@ -27,11 +27,11 @@ namespace {
 
 using kv::test::bin;
 using kv::test::commandHeader;
-using kv::test::hexOf;
-using kv::test::le16;
+using kv::test::hex;
 using kv::test::leWord;
 using kv::test::restoredCommand;
 using kv::test::storedCommand;
+using kv::test::u16;
 
 using kv::test::kNoKey;
 
@@ -221,7 +221,7 @@ std::string figureGeometry(std::initializer_list<int16_t> tenValues)
 {
     std::string bytes;
     for (int16_t v : tenValues)
-        bytes += le16(static_cast<uint16_t>(v));
+        bytes += u16(static_cast<uint16_t>(v));
     return bytes;
 }
 
@@ -324,7 +324,7 @@ TEST(FigureGraphicTest, StoredFormsAreExactAndRoundTrip)
         figure->setSerialNumber(7);
         const std::string expected = commandHeader(c.id, 7) + leWord(1) + c.figureBytes;
         const std::string bytes = storedCommand(*figure);
-        EXPECT_EQ(bytes, expected) << hexOf(bytes);
+        EXPECT_EQ(bytes, expected) << hex(bytes);
         EXPECT_EQ(bytes.size(), 6 + figure->binaryStoreSize());
 
         const auto back = restoredCommand(bytes);

@@ -18,11 +18,11 @@ namespace {
 
 using kv::test::bin;
 using kv::test::commandHeader;
-using kv::test::hexOf;
-using kv::test::le16;
+using kv::test::hex;
 using kv::test::leWord;
 using kv::test::restoredCommand;
 using kv::test::storedCommand;
+using kv::test::u16;
 
 using kv::test::kNoKey;
 const uint8_t kThreeBytes[] = {0x1B, 0x45, 0x80};
@@ -36,15 +36,15 @@ TEST(PassThroughCommandTest, StoredFormsAreExactAndRoundTrip)
         RWClassID target;
         std::string fields;
     } cases[] = {
-        {"three bytes", kThreeBytes, 3, 767, leWord(1) + le16(3) + le16(767) + bin({0x1B, 0x45, 0x80})},
-        {"no bytes", nullptr, 0, 768, leWord(1) + le16(0) + le16(768)},
+        {"three bytes", kThreeBytes, 3, 767, leWord(1) + u16(3) + u16(767) + bin({0x1B, 0x45, 0x80})},
+        {"no bytes", nullptr, 0, 768, leWord(1) + u16(0) + u16(768)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         GPassThroughCommand command(c.data, c.length, c.target, kNoKey);
         command.setSerialNumber(3);
         const std::string bytes = storedCommand(command);
-        EXPECT_EQ(bytes, commandHeader(608, 3) + c.fields) << hexOf(bytes);
+        EXPECT_EQ(bytes, commandHeader(608, 3) + c.fields) << hex(bytes);
         EXPECT_EQ(bytes.size(), 6 + command.binaryStoreSize());
 
         const auto back = restoredCommand(bytes);
@@ -166,7 +166,7 @@ TEST(PassThroughCommandTest, DownloadHeaderStoresItsIndex)
     GDownloadHeaderCommand command(7, kNoKey);
     command.setSerialNumber(4);
     const std::string bytes = storedCommand(command);
-    EXPECT_EQ(bytes, commandHeader(610, 4) + leWord(1) + leWord(7)) << hexOf(bytes);
+    EXPECT_EQ(bytes, commandHeader(610, 4) + leWord(1) + leWord(7)) << hex(bytes);
     EXPECT_EQ(bytes.size(), 6 + command.binaryStoreSize());
     const auto back = restoredCommand(bytes);
     ASSERT_NE(back, nullptr);

@@ -143,15 +143,15 @@ TEST(PathGraphicTest, StoredFormOfAClosedPathHoldingOneRectangle)
     path.children().setSerialNumber(3);
     path.findByClassID(ClassID::GRectangleGraphic)->setSerialNumber(4);
     const std::string nilState = kv::test::bin({0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00});
-    const std::string rectangleBytes = kv::test::le16(659) + leWord(1) + leWord(0) + leWord(4) + leWord(1) + nilState +
+    const std::string rectangleBytes = kv::test::u16(659) + leWord(1) + leWord(0) + leWord(4) + leWord(1) + nilState +
         leWord(1) + leWord(1) + leWord(2) + leWord(0) + leWord(1) +
         kv::test::bin({10, 0, 20, 0, 30, 0, 40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}) + leWord(1);
     const std::string expected = kv::test::commandHeader(603, 2) + leWord(1)  // graphic part
-        + leWord(1) + kv::test::le16(752) + leWord(1) + leWord(0) + leWord(3) + leWord(1) + leWord(1) +
+        + leWord(1) + kv::test::u16(752) + leWord(1) + leWord(0) + leWord(3) + leWord(1) + leWord(1) +
         rectangleBytes            // the children list
         + leWord(1) + leWord(1);  // version, closed
     const std::string bytes = storedCommand(path);
-    EXPECT_EQ(bytes, expected) << kv::test::hexOf(bytes);
+    EXPECT_EQ(bytes, expected) << kv::test::hex(bytes);
     EXPECT_EQ(bytes.size(), 6 + path.binaryStoreSize());
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 #include "engine/foundation/MPersistentObject.h"
 #include "platform/rw/RWPersistence.h"
+#include "tests/engine/commands/CommandTestSupport.h"
 #include "tests/support/FileBytes.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -32,26 +32,12 @@ inline std::unique_ptr<MPersistentObject> restoredCommand(const std::string& byt
 // The key the engine gives every command it makes.
 inline const int32_t kNoKey = 0;
 
-inline std::string le16(uint16_t value) { return bin({value & 0xFF, value >> 8}); }
-
 // What precedes every command's own fields in a file: the marker, the class
 // ID, the root part (version, key 0, serial number) and the command part
 // (version, nil state reference).
 inline std::string commandHeader(uint16_t classID, uint32_t serial)
 {
-    return leWord(0x8888) + le16(classID) + leWord(1) + leWord(0) + leWord(serial) + leWord(1) +
-        bin({0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00});
-}
-
-inline std::string hexOf(const std::string& bytes)
-{
-    std::string out;
-    char buf[4];
-    for (unsigned char c : bytes) {
-        std::snprintf(buf, sizeof buf, "%02X ", c);
-        out += buf;
-    }
-    return out;
+    return kFileMarker + u16(classID) + rootPart(0, serial) + u32(1) + kNil;
 }
 
 }  // namespace kv::test
