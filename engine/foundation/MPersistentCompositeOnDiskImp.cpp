@@ -278,8 +278,10 @@ MHandle<MPersistentObject> MPersistentCompositeOnDiskImp::readRecord(const GReco
     const std::string key = record.bTreeKey();
     std::string found;
     long offset = RWFileManager::kNil;
+    // Every record of the index stands for a block: a record whose key is
+    // not in the B-tree means a damaged file, not an absent object.
     if (!m_bTree->findKeyAndValue(key, found, offset)) {
-        if (m_manager->Error()) setError();
+        setError();
         return MHandle<MPersistentObject>::nil;
     }
     MPersistentObject* object = readBlock(offset);

@@ -38,6 +38,8 @@ uint16_t GTransformAttribute::sendTo(GPeripheral* peripheral) { return periphera
 
 bool GTransformAttribute::isEquivalent(const MPersistentObject* other) const
 {
+    // Itself even with a scale that is not a number.
+    if (other == this) return true;
     if (other == nullptr || other->isA() != isA() || !GAttribute::isEquivalent(other)) return false;
     const auto* that = static_cast<const GTransformAttribute*>(other);
     return that->m_rotation == m_rotation && that->m_scale == m_scale && that->m_origin == m_origin;

@@ -13,27 +13,39 @@
 
 namespace {
 
-// One private scratch file, made once per process.
-const std::string& scratchDiskFile()
-{
-    static const std::string path = [] {
+// A private scratch file for one run of the body, removed when the run ends.
+class DiskScratchFile {
+public:
+    DiskScratchFile()
+    {
         char name[] = "/tmp/kv-fuzz-disk-XXXXXX";
         const int fd = mkstemp(name);
         if (fd >= 0) close(fd);
-        return std::string(name);
-    }();
-    return path;
-}
+        m_path = fd >= 0 ? name : "";
+    }
+    ~DiskScratchFile()
+    {
+        if (!m_path.empty()) unlink(m_path.c_str());
+    }
+    DiskScratchFile(const DiskScratchFile&) = delete;
+    DiskScratchFile& operator=(const DiskScratchFile&) = delete;
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
 
 }  // namespace
 
 void fuzzOnDiskFile(const uint8_t* data, size_t size)
 {
+    const DiskScratchFile scratch;
+    if (scratch.path().empty()) return;
     {
-        RWFile out(scratchDiskFile().c_str(), "wb");
+        RWFile out(scratch.path().c_str(), "wb");
         if (!out.Write(reinterpret_cast<const char*>(data), size)) return;
     }
-    MPersistentCompositeOnDisk disk(RWWString(scratchDiskFile().c_str(), RWWString::ascii), 0, 0);
+    MPersistentCompositeOnDisk disk(RWWString(scratch.path().c_str(), RWWString::ascii), 0, 0);
     const uint32_t count = disk.entries();
     std::unique_ptr<MIterator> it(disk.newIterator());
     auto* records = static_cast<MNullIterator*>(it.get());

@@ -1,6 +1,5 @@
 #include "tests/fuzz/StoredObjectFuzz.h"
 
-#include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MPersistentObject.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWPersistence.h"
@@ -32,23 +31,19 @@ std::string savedBytes(const RWCollectable* object)
     return out.str();
 }
 
-// A saved and restored copy of a restored object must be equivalent to it.
-// Devices compare their dependents by identity, so a device tree is never
-// equivalent to a copy of itself; for those the copy must save the same
-// bytes.
+// A restored object, saved, restored again and saved once more, must save the
+// same bytes both times. Equivalence is no test here: some classes (devices,
+// the spooler provider) compare by identity and are equivalent only to
+// themselves.
 void checkRoundTrip(const RWCollectable* object)
 {
-    const auto* persistent = dynamic_cast<const MPersistentObject*>(object);
-    if (persistent == nullptr) return;
+    if (dynamic_cast<const MPersistentObject*>(object) == nullptr) return;
     const std::string bytes = savedBytes(object);
     std::istringstream in(bytes);
     RWbistream stream(in);
     std::unique_ptr<RWCollectable> again(recursiveRestoreFrom(stream));
     check(again != nullptr && stream.good());
-    if (persistent->findKindOf(ClassID::GPeripheral) != nullptr || persistent->isKindOf(ClassID::GPeripheral))
-        check(savedBytes(again.get()) == bytes);
-    else
-        check(persistent->isEquivalent(dynamic_cast<const MPersistentObject*>(again.get())));
+    check(savedBytes(again.get()) == bytes);
 }
 
 template <class Stream>

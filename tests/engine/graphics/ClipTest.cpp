@@ -8,6 +8,7 @@
 #include "engine/graphics/GState.h"
 #include "platform/rw/RWBoundsErr.h"
 #include "tests/engine/device/AttributeTestSupport.h"
+#include "tests/engine/graphics/StoredFormCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -169,14 +170,8 @@ TEST(ClipTest, StoredFormsByteForByte)
     };
     FileForm form;
     for (const Case& c : cases) {
-        std::unique_ptr<MPersistentObject> clip(c.make());
-        const std::string bytes = form.save(clip.get());
-        EXPECT_EQ(hex(bytes), hex(kFileMarker + object(c.classID, c.body))) << c.name;
-        EXPECT_EQ(clip->binaryStoreSize(), c.body.size()) << c.name;
-        const auto back = form.restore<MPersistentObject>(bytes);
-        ASSERT_NE(back, nullptr) << c.name;
-        EXPECT_TRUE(back->isEquivalent(clip.get())) << c.name;
-        EXPECT_EQ(form.save(back.get()), bytes) << c.name;
+        const std::unique_ptr<MPersistentObject> stored(c.make());
+        expectStoredForm(form, *stored, c.classID, c.body, c.name);
     }
 }
 

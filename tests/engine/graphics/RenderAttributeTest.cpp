@@ -7,6 +7,7 @@
 #include "engine/graphics/GHalftone.h"
 #include "engine/graphics/GTransformAttribute.h"
 #include "tests/engine/device/AttributeTestSupport.h"
+#include "tests/engine/graphics/StoredFormCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -57,15 +58,8 @@ TEST(RenderAttributeTest, StoredFormsByteForByte)
     };
     FileForm form;
     for (const Case& c : cases) {
-        std::unique_ptr<MPersistentObject> attribute(c.make());
-        const std::string bytes = form.save(attribute.get());
-        EXPECT_EQ(hex(bytes), hex(kFileMarker + object(c.classID, c.body))) << c.name;
-        EXPECT_EQ(attribute->binaryStoreSize(), c.body.size()) << c.name;
-        const auto back = form.restore<MPersistentObject>(bytes);
-        ASSERT_NE(back, nullptr) << c.name;
-        EXPECT_EQ(back->isA(), c.classID);
-        EXPECT_TRUE(back->isEquivalent(attribute.get())) << c.name;
-        EXPECT_EQ(form.save(back.get()), bytes) << c.name;
+        const std::unique_ptr<MPersistentObject> stored(c.make());
+        expectStoredForm(form, *stored, c.classID, c.body, c.name);
     }
 
     // Another version keeps the constructed values.
@@ -146,6 +140,11 @@ TEST(RenderAttributeTest, ValuesAndEquivalence)
              Case {"scale", GTransformAttribute(90, GPoint(1, 2), GScaleFactors(0.5f, 2.5f)), false},
              Case {"key", keyedTransform, false}})
         EXPECT_EQ(t.isEquivalent(&c.other), c.equivalent) << c.name;
+
+    const GTransformAttribute notANumber(0, GPoint(), GScaleFactors(std::numeric_limits<float>::quiet_NaN(), 1.0f));
+    EXPECT_TRUE(notANumber.isEquivalent(&notANumber));
+    const GTransformAttribute otherNotANumber(notANumber);
+    EXPECT_FALSE(notANumber.isEquivalent(&otherNotANumber));
 
     GTransformAttribute set;
     set.setRotation(-45);
