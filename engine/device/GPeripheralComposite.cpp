@@ -305,6 +305,28 @@ void GPeripheralComposite::configurationChanged(GPeripheral*)
     GPeripheral::configurationChanged(this);
 }
 
+void GPeripheralComposite::shareStates()
+{
+    auto* shared = new GState(eAttr_PeripheralState);
+    auto* sharedDefault = new GState(eAttr_PeripheralState);
+    if (GState* own = ownState()) shared->merge(own);
+    if (GState* own = ownDefaultState()) sharedDefault->merge(own);
+    for (uint32_t i = 0; i < m_chain.children().length(); ++i) {
+        GPeripheral* each = link(i);
+        if (each == nullptr) continue;
+        if (each->defaultState() != nullptr) sharedDefault->merge(each->defaultState());
+        if (each->state() != nullptr) shared->merge(each->state());
+    }
+    setState(shared);
+    setDefaultState(sharedDefault);
+    for (uint32_t i = 0; i < m_chain.children().length(); ++i) {
+        if (GPeripheral* each = link(i)) {
+            each->setDefaultState(sharedDefault);
+            each->setState(shared);
+        }
+    }
+}
+
 int32_t GPeripheralComposite::isReady() const
 {
     for (uint32_t i = 0; i < m_chain.children().length(); ++i) {

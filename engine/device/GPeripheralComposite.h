@@ -89,6 +89,10 @@ public:
     static uint32_t version() { return 1; }
 
 protected:
+    // Gives this composite and every link one shared current state and one
+    // shared default state (key 243): new states into which the own state
+    // (default state) and then each link's, in chain order, are merged.
+    void shareStates();
     void placeAddOns(std::vector<MHandle<GPeripheralProxy>>& proxies) override;
     void removeAddOns() override;
 

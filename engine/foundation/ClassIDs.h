@@ -87,6 +87,7 @@ inline constexpr RWClassID GPrinter = 761;
 inline constexpr RWClassID GRangeAttribute = 762;
 inline constexpr RWClassID GValueAttribute = 763;
 inline constexpr RWClassID GEnumAttribute = 764;
+inline constexpr RWClassID GPdlGenerator = 765;
 inline constexpr RWClassID GOcelune = 767;
 inline constexpr RWClassID GPostScript = 768;
 inline constexpr RWClassID GPJL = 769;
