@@ -47,6 +47,7 @@ inline constexpr RWClassID GGraphicComposite = 607;
 inline constexpr RWClassID GPassThroughCommand = 608;
 inline constexpr RWClassID GPreScaledRasterGraphic = 609;
 inline constexpr RWClassID GDownloadHeaderCommand = 610;
+inline constexpr RWClassID GFigureGraphic = 651;
 inline constexpr RWClassID GArcGraphic = 652;
 inline constexpr RWClassID GPolyBezierGraphic = 653;
 inline constexpr RWClassID GChordGraphic = 654;

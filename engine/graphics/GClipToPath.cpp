@@ -1,6 +1,7 @@
 #include "engine/graphics/GClipToPath.h"
 
 #include "engine/commands/GCommand.h"
+#include "engine/commands/GPathGraphic.h"
 #include "engine/device/GPeripheral.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
@@ -18,10 +19,7 @@ bool isPathGraphic(const RWCollectable& object)
     return command != nullptr && command->isKindOf(ClassID::GPathGraphic);
 }
 
-GCommand* copyOfPath(const GCommand* path)
-{
-    return path == nullptr ? nullptr : static_cast<GCommand*>(path->copy());
-}
+GCommand* copyOfPath(const GCommand* path) { return path == nullptr ? nullptr : static_cast<GCommand*>(path->copy()); }
 
 }  // namespace
 
@@ -31,8 +29,7 @@ GClipToPath::GClipToPath(GCommand* path, int32_t clipRegion, int32_t clipRule, c
     : MPersistentClass(clipRegion, clipRule, key), m_path(path)
 { }
 
-GClipToPath::GClipToPath(const GClipToPath& other) : MPersistentClass(other), m_path(copyOfPath(other.m_path.get()))
-{ }
+GClipToPath::GClipToPath(const GClipToPath& other) : MPersistentClass(other), m_path(copyOfPath(other.m_path.get())) { }
 
 GClipToPath& GClipToPath::operator=(const GClipToPath& other)
 {
@@ -54,7 +51,13 @@ bool GClipToPath::isEquivalent(const MPersistentObject* other) const
     return m_path->isEquivalent(theirs);
 }
 
-int32_t GClipToPath::boundingBox(GRect&) const { return 0; }
+int32_t GClipToPath::boundingBox(GRect& box) const
+{
+    const auto* path = dynamic_cast<const GPathGraphic*>(m_path.get());
+    if (path == nullptr) return 0;
+    path->boundingBox(box);
+    return 1;
+}
 
 template <class Sink>
 void GClipToPath::saveFields(Sink& sink) const

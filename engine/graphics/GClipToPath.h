@@ -23,8 +23,7 @@ public:
     // Same class, the clip part, and both paths absent or both present and
     // equivalent.
     bool isEquivalent(const MPersistentObject* other) const override;
-    // Answers 0: without a path there is no box, and the box of a path is
-    // the path graphic's own to compute, which this clip does not reach.
+    // The path's box, answering 1; 0 without a path.
     int32_t boundingBox(GRect& box) const override;
 
     // The path, still owned by the clip; null for none.

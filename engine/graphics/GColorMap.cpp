@@ -1,5 +1,6 @@
 #include "engine/graphics/GColorMap.h"
 
+#include "engine/commands/ColorSmartLookups.h"
 #include "engine/device/GPeripheral.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
@@ -14,8 +15,10 @@ const MClassRegistrationOf<GColorMap> kRegistration("GColorMap");
 
 uint16_t GColorMap::sendTo(GPeripheral* peripheral) { return peripheral->visitColorMap(this); }
 
-// The device's colour-map table (key 537) is not reachable from here: answers
-// 0, the value for a missing table.
-uint16_t GColorMap::applyTo(const GCountedPtr&) const { return 0; }
+// Through the device's colour-map table (key 537).
+uint16_t GColorMap::applyTo(const GCountedPtr& configuration) const
+{
+    return LookupColorMapValue(configuration, value());
+}
 
 template class MPersistentClass<GColorMap, GShortGraphicAttribute, ClassID::GColorMap>;

@@ -1,5 +1,6 @@
 #include "engine/graphics/GHalftone.h"
 
+#include "engine/commands/ColorSmartLookups.h"
 #include "engine/device/GPeripheral.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
@@ -14,8 +15,10 @@ const MClassRegistrationOf<GHalftone> kRegistration("GHalftone");
 
 uint16_t GHalftone::sendTo(GPeripheral* peripheral) { return peripheral->visitHalftone(this); }
 
-// The device's halftone table (key 533) is not reachable from here: answers
-// 0, the value for a missing table.
-uint16_t GHalftone::applyTo(const GCountedPtr&) const { return 0; }
+// Through the device's halftone table (key 533).
+uint16_t GHalftone::applyTo(const GCountedPtr& configuration) const
+{
+    return LookupHalftoneValue(configuration, value());
+}
 
 template class MPersistentClass<GHalftone, GShortGraphicAttribute, ClassID::GHalftone>;

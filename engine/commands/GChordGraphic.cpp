@@ -1,0 +1,17 @@
+#include "engine/commands/GChordGraphic.h"
+
+#include "engine/device/GPeripheral.h"
+#include "engine/foundation/MClassRegistration.h"
+#include "platform/rw/RWFile.h"
+#include "platform/rw/RWvistream.h"
+#include "platform/rw/RWvostream.h"
+
+namespace {
+
+const MClassRegistrationOf<GChordGraphic> kRegistration("GChordGraphic");
+
+}  // namespace
+
+uint16_t GChordGraphic::accept(GPeripheral* peripheral) { return peripheral->visitChordGraphic(this); }
+
+template class MPersistentClass<GChordGraphic, GFigureGraphic, ClassID::GChordGraphic>;

@@ -1,0 +1,17 @@
+#include "engine/commands/GEllipseGraphic.h"
+
+#include "engine/device/GPeripheral.h"
+#include "engine/foundation/MClassRegistration.h"
+#include "platform/rw/RWFile.h"
+#include "platform/rw/RWvistream.h"
+#include "platform/rw/RWvostream.h"
+
+namespace {
+
+const MClassRegistrationOf<GEllipseGraphic> kRegistration("GEllipseGraphic");
+
+}  // namespace
+
+uint16_t GEllipseGraphic::accept(GPeripheral* peripheral) { return peripheral->visitEllipseGraphic(this); }
+
+template class MPersistentClass<GEllipseGraphic, GFigureGraphic, ClassID::GEllipseGraphic>;

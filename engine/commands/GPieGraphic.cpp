@@ -1,0 +1,17 @@
+#include "engine/commands/GPieGraphic.h"
+
+#include "engine/device/GPeripheral.h"
+#include "engine/foundation/MClassRegistration.h"
+#include "platform/rw/RWFile.h"
+#include "platform/rw/RWvistream.h"
+#include "platform/rw/RWvostream.h"
+
+namespace {
+
+const MClassRegistrationOf<GPieGraphic> kRegistration("GPieGraphic");
+
+}  // namespace
+
+uint16_t GPieGraphic::accept(GPeripheral* peripheral) { return peripheral->visitPieGraphic(this); }
+
+template class MPersistentClass<GPieGraphic, GFigureGraphic, ClassID::GPieGraphic>;

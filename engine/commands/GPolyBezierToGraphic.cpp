@@ -1,0 +1,17 @@
+#include "engine/commands/GPolyBezierToGraphic.h"
+
+#include "engine/device/GPeripheral.h"
+#include "engine/foundation/MClassRegistration.h"
+#include "platform/rw/RWFile.h"
+#include "platform/rw/RWvistream.h"
+#include "platform/rw/RWvostream.h"
+
+namespace {
+
+const MClassRegistrationOf<GPolyBezierToGraphic> kRegistration("GPolyBezierToGraphic");
+
+}  // namespace
+
+uint16_t GPolyBezierToGraphic::accept(GPeripheral* peripheral) { return peripheral->visitPolyBezierToGraphic(this); }
+
+template class MPersistentClass<GPolyBezierToGraphic, GFigureGraphic, ClassID::GPolyBezierToGraphic>;

@@ -1,0 +1,17 @@
+#include "engine/commands/GPolyLineGraphic.h"
+
+#include "engine/device/GPeripheral.h"
+#include "engine/foundation/MClassRegistration.h"
+#include "platform/rw/RWFile.h"
+#include "platform/rw/RWvistream.h"
+#include "platform/rw/RWvostream.h"
+
+namespace {
+
+const MClassRegistrationOf<GPolyLineGraphic> kRegistration("GPolyLineGraphic");
+
+}  // namespace
+
+uint16_t GPolyLineGraphic::accept(GPeripheral* peripheral) { return peripheral->visitPolyLineGraphic(this); }
+
+template class MPersistentClass<GPolyLineGraphic, GFigureGraphic, ClassID::GPolyLineGraphic>;

@@ -1,0 +1,17 @@
+#include "engine/commands/GPolygonGraphic.h"
+
+#include "engine/device/GPeripheral.h"
+#include "engine/foundation/MClassRegistration.h"
+#include "platform/rw/RWFile.h"
+#include "platform/rw/RWvistream.h"
+#include "platform/rw/RWvostream.h"
+
+namespace {
+
+const MClassRegistrationOf<GPolygonGraphic> kRegistration("GPolygonGraphic");
+
+}  // namespace
+
+uint16_t GPolygonGraphic::accept(GPeripheral* peripheral) { return peripheral->visitPolygonGraphic(this); }
+
+template class MPersistentClass<GPolygonGraphic, GFigureGraphic, ClassID::GPolygonGraphic>;

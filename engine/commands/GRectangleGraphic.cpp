@@ -1,0 +1,17 @@
+#include "engine/commands/GRectangleGraphic.h"
+
+#include "engine/device/GPeripheral.h"
+#include "engine/foundation/MClassRegistration.h"
+#include "platform/rw/RWFile.h"
+#include "platform/rw/RWvistream.h"
+#include "platform/rw/RWvostream.h"
+
+namespace {
+
+const MClassRegistrationOf<GRectangleGraphic> kRegistration("GRectangleGraphic");
+
+}  // namespace
+
+uint16_t GRectangleGraphic::accept(GPeripheral* peripheral) { return peripheral->visitRectangleGraphic(this); }
+
+template class MPersistentClass<GRectangleGraphic, GFigureGraphic, ClassID::GRectangleGraphic>;

@@ -1,0 +1,20 @@
+#include "engine/commands/GRoundedRectangleGraphic.h"
+
+#include "engine/device/GPeripheral.h"
+#include "engine/foundation/MClassRegistration.h"
+#include "platform/rw/RWFile.h"
+#include "platform/rw/RWvistream.h"
+#include "platform/rw/RWvostream.h"
+
+namespace {
+
+const MClassRegistrationOf<GRoundedRectangleGraphic> kRegistration("GRoundedRectangleGraphic");
+
+}  // namespace
+
+uint16_t GRoundedRectangleGraphic::accept(GPeripheral* peripheral)
+{
+    return peripheral->visitRoundedRectangleGraphic(this);
+}
+
+template class MPersistentClass<GRoundedRectangleGraphic, GFigureGraphic, ClassID::GRoundedRectangleGraphic>;
