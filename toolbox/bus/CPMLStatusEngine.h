@@ -53,6 +53,8 @@ public:
     // mechanism type; ok tells whether everything was made.
     CPMLStatusEngine(CContext* context, CStatusChannel* channel, bool& ok);
     ~CPMLStatusEngine();
+    // The channel that owns this engine.
+    CStatusChannel* Channel() const { return m_channel; }
     CPMLStatusEngine(const CPMLStatusEngine&) = delete;
     CPMLStatusEngine& operator=(const CPMLStatusEngine&) = delete;
 

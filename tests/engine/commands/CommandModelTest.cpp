@@ -234,7 +234,8 @@ TEST(CommandModelTest, AssignmentKeepsTheTargetsRootPart)
     EXPECT_EQ(target.serialNumber(), serial);
     EXPECT_EQ(target.state(), source.state());
     EXPECT_EQ(source.state()->references(), 2u);
-    target = target;
+    const GPageStart& sameTarget = target;
+    target = sameTarget;
     EXPECT_EQ(source.state()->references(), 2u);
 }
 
