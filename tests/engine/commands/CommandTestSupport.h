@@ -71,7 +71,8 @@ public:
 };
 
 // A device that logs the command hooks it is called through, with the
-// command's address, and answers the status scripted for a hook.
+// command's address, and answers the status scripted for a hook, or `status`
+// for a hook without one.
 class HookLog : public GPeripheral {
 public:
     HookLog* newSpecies() const override { return new HookLog; }
@@ -86,19 +87,35 @@ public:
     uint16_t visitJobAbort(GJobAbort* c) override { return log("jobAbort", c); }
     uint16_t visitErrorCommand(GErrorCommand* c) override { return log("error", c); }
 
+    uint16_t visitArcGraphic(GArcGraphic* c) override { return log("Arc", c); }
+    uint16_t visitChordGraphic(GChordGraphic* c) override { return log("Chord", c); }
+    uint16_t visitEllipseGraphic(GEllipseGraphic* c) override { return log("Ellipse", c); }
+    uint16_t visitPathGraphic(GPathGraphic* c) override { return log("Path", c); }
+    uint16_t visitPieGraphic(GPieGraphic* c) override { return log("Pie", c); }
+    uint16_t visitPolyBezierGraphic(GPolyBezierGraphic* c) override { return log("PolyBezier", c); }
+    uint16_t visitPolyBezierToGraphic(GPolyBezierToGraphic* c) override { return log("PolyBezierTo", c); }
+    uint16_t visitPolyLineGraphic(GPolyLineGraphic* c) override { return log("PolyLine", c); }
+    uint16_t visitPolyLineToGraphic(GPolyLineToGraphic* c) override { return log("PolyLineTo", c); }
+    uint16_t visitPolygonGraphic(GPolygonGraphic* c) override { return log("Polygon", c); }
+    uint16_t visitRectangleGraphic(GRectangleGraphic* c) override { return log("Rectangle", c); }
+    uint16_t visitRoundedRectangleGraphic(GRoundedRectangleGraphic* c) override { return log("RoundedRectangle", c); }
+    uint16_t visitPassThroughCommand(GPassThroughCommand* c) override { return log("PassThrough", c); }
+    uint16_t visitDownloadHeaderCommand(GDownloadHeaderCommand* c) override { return log("DownloadHeader", c); }
+
     struct Call {
         std::string hook;
-        const void* command;
+        const void* command;  // compared by address only
     };
     std::vector<Call> calls;
     std::map<std::string, uint16_t> answers;
+    uint16_t status = 0;
 
 private:
     uint16_t log(const char* hook, const void* command)
     {
         calls.push_back({hook, command});
         const auto it = answers.find(hook);
-        return it == answers.end() ? 0 : it->second;
+        return it == answers.end() ? status : it->second;
     }
 };
 

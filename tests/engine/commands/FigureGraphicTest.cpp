@@ -13,7 +13,7 @@
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MHandle.h"
 
-#include "tests/engine/commands/HookRecorder.h"
+#include "tests/engine/commands/CommandTestSupport.h"
 #include "tests/engine/commands/StoredCommandBytes.h"
 
 #include <gtest/gtest.h>
@@ -291,18 +291,18 @@ TEST(FigureGraphicTest, EachFigureCallsItsOwnHookWithItself)
         for (RWClassID kind : {c.id, ClassID::GFigureGraphic, ClassID::GCommand, ClassID::MPersistentObject})
             EXPECT_TRUE(figure->isKindOf(kind)) << kind;
         EXPECT_FALSE(figure->isKindOf(ClassID::GPathGraphic));
-        kv::test::HookRecorder device;
+        kv::test::HookLog device;
         device.status = 9;
         EXPECT_EQ(figure->accept(&device), 9);
-        ASSERT_EQ(device.visits.size(), 1u);
-        EXPECT_EQ(device.visits[0].hook, c.hook);
-        EXPECT_EQ(device.visits[0].command, figure.get());
+        ASSERT_EQ(device.calls.size(), 1u);
+        EXPECT_EQ(device.calls[0].hook, c.hook);
+        EXPECT_EQ(device.calls[0].command, figure.get());
     }
 }
 
 TEST(FigureGraphicTest, ADeviceFailureTravelsOnAsAnErrorCommandCarryingIt)
 {
-    kv::test::HookRecorder device;
+    kv::test::HookLog device;
     device.status = 601;
     const MHandle<GCommand> figure(new GRectangleGraphic(GRect(0, 0, 5, 5), nullptr, kNoKey));
     const MHandle<GCommand> result(device.process(figure.get()));

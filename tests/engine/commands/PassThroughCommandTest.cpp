@@ -5,7 +5,7 @@
 #include "engine/foundation/GPassThroughTarget.h"
 #include "engine/foundation/MHandle.h"
 
-#include "tests/engine/commands/HookRecorder.h"
+#include "tests/engine/commands/CommandTestSupport.h"
 #include "tests/engine/commands/StoredCommandBytes.h"
 
 #include <gtest/gtest.h>
@@ -178,17 +178,17 @@ TEST(PassThroughCommandTest, DownloadHeaderStoresItsIndex)
 
 TEST(PassThroughCommandTest, BothCommandsCallTheirOwnHooks)
 {
-    kv::test::HookRecorder device;
+    kv::test::HookLog device;
     device.status = 5;
     GPassThroughCommand passThrough(kThreeBytes, 3, 767, kNoKey);
     GDownloadHeaderCommand header(2, kNoKey);
     EXPECT_EQ(passThrough.accept(&device), 5);
     EXPECT_EQ(header.accept(&device), 5);
-    ASSERT_EQ(device.visits.size(), 2u);
-    EXPECT_EQ(device.visits[0].hook, "PassThrough");
-    EXPECT_EQ(device.visits[0].command, &passThrough);
-    EXPECT_EQ(device.visits[1].hook, "DownloadHeader");
-    EXPECT_EQ(device.visits[1].command, &header);
+    ASSERT_EQ(device.calls.size(), 2u);
+    EXPECT_EQ(device.calls[0].hook, "PassThrough");
+    EXPECT_EQ(device.calls[0].command, &passThrough);
+    EXPECT_EQ(device.calls[1].hook, "DownloadHeader");
+    EXPECT_EQ(device.calls[1].command, &header);
     for (const MPersistentObject* c :
         {static_cast<const MPersistentObject*>(&passThrough), static_cast<const MPersistentObject*>(&header)}) {
         EXPECT_TRUE(c->isKindOf(c->isA()));
@@ -200,7 +200,7 @@ TEST(PassThroughCommandTest, BothCommandsCallTheirOwnHooks)
 // Turns each block the sink hands on into one pass-through command and sends
 // it to a device at once, as the job context does; the device keeps a copy
 // of the bytes each command carried.
-class CommandMakingTarget final : public GPassThroughTarget, public kv::test::HookRecorder {
+class CommandMakingTarget final : public GPassThroughTarget, public kv::test::HookLog {
 public:
     uint16_t passThrough(const void* bytes, uint16_t length, RWClassID classID, int, int, int) override
     {

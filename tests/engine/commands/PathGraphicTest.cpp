@@ -8,7 +8,7 @@
 #include "platform/rw/RWbistream.h"
 #include "platform/rw/RWbostream.h"
 
-#include "tests/engine/commands/HookRecorder.h"
+#include "tests/engine/commands/CommandTestSupport.h"
 #include "tests/engine/commands/StoredCommandBytes.h"
 
 #include <gtest/gtest.h>
@@ -78,12 +78,12 @@ TEST(PathGraphicTest, ADeviceTakesAPathAsOneCommand)
     EXPECT_EQ(path->entries(), 2u);
     EXPECT_NE(path->findByClassID(ClassID::GRectangleGraphic), nullptr);
 
-    kv::test::HookRecorder device;
+    kv::test::HookLog device;
     const MHandle<GCommand> result(device.process(path.get()));
     EXPECT_EQ(result.get(), path.get());
-    ASSERT_EQ(device.visits.size(), 1u);
-    EXPECT_EQ(device.visits[0].hook, "Path");
-    EXPECT_EQ(device.visits[0].command, path.get());
+    ASSERT_EQ(device.calls.size(), 1u);
+    EXPECT_EQ(device.calls[0].hook, "Path");
+    EXPECT_EQ(device.calls[0].command, path.get());
     for (RWClassID kind : {ClassID::GPathGraphic, ClassID::GGraphicComposite, ClassID::GGraphic, ClassID::GCommand,
              ClassID::MPersistentObject})
         EXPECT_TRUE(path->isKindOf(kind)) << kind;
