@@ -1,5 +1,7 @@
 #include "platform/fonts/FontFile.h"
 
+#include "platform/fonts/FreeTypeFace.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
@@ -9,15 +11,7 @@
 
 namespace kv::fonts {
 
-struct FontFile::Face {
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    ~Face()
-    {
-        if (face) FT_Done_Face(face);
-        if (library) FT_Done_FreeType(library);
-    }
-};
+struct FontFile::Face : kv::fonts::FreeTypeFace { };
 
 namespace {
 

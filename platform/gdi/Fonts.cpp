@@ -1,6 +1,8 @@
 // Font objects over FreeType faces of real font files, and glyph runs.
 #include "platform/gdi/EngineObjects.h"
 
+#include "platform/fonts/FreeTypeFace.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
@@ -14,15 +16,7 @@
 
 namespace kv::gdi {
 
-struct Font::Face {
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    ~Face()
-    {
-        if (face) FT_Done_Face(face);
-        if (library) FT_Done_FreeType(library);
-    }
-};
+struct Font::Face : kv::fonts::FreeTypeFace { };
 
 namespace {
 
