@@ -90,14 +90,32 @@ public:
 
     int32_t add(RWCollectable* object)
     {
-        m_entries.push_back({object, eState_Restoring});
-        return static_cast<int32_t>(m_entries.size() - 1);
+        const auto number = static_cast<int32_t>(m_entries.size());
+        // An object read into again keeps its earlier numbers, chained.
+        const auto [it, added] = m_numbers.emplace(object, number);
+        m_entries.push_back({object, eState_Restoring, added ? 0 : it->second});
+        it->second = number;
+        return number;
     }
     void finish(int32_t number, RWRestoreUse use)
     {
+        if (m_entries[number].state == eState_Dropped) return;
         m_entries[number].state = use == eRestoreUse_Owned ? eState_Owned : eState_Shared;
     }
-    void drop(int32_t number) { m_entries[number] = {nullptr, eState_Dropped}; }
+    void drop(int32_t number) { forget(m_entries[number].object); }
+    // Every number of an object that is going away: a later reference to it
+    // is a bad reference, never a pointer to freed memory.
+    void forget(const RWCollectable* object) noexcept
+    {
+        const auto it = m_numbers.find(object);
+        if (it == m_numbers.end()) return;
+        for (int32_t number = it->second; number != 0;) {
+            Entry& entry = m_entries[static_cast<size_t>(number)];
+            number = entry.sameObject;
+            entry = {nullptr, eState_Dropped, 0};
+        }
+        m_numbers.erase(it);
+    }
     // The object behind a back-reference; false for a number that was never
     // given, or an object that cannot be handed out again.
     bool resolve(int32_t number, RWRestoreUse use, RWCollectable*& object) const
@@ -119,12 +137,24 @@ private:
     struct Entry {
         RWCollectable* object;
         State state;
+        // The entry before this one for the same object, or 0.
+        int32_t sameObject;
     };
-    std::vector<Entry> m_entries {{nullptr, eState_Shared}};
+    std::vector<Entry> m_entries {{nullptr, eState_Shared, 0}};
+    std::unordered_map<const RWCollectable*, int32_t> m_numbers;
     std::vector<std::string> m_names;
 };
 
 thread_local ReadTable* tReadTable = nullptr;
+
+}  // namespace
+
+void forgetRestoredObject(const RWCollectable* object) noexcept
+{
+    if (tReadTable != nullptr) tReadTable->forget(object);
+}
+
+namespace {
 
 // The framing of the virtual streams.
 struct VirtualFraming {

@@ -16,7 +16,8 @@
 // reason; an outermost restore that failed deletes what it made and answers
 // null. A back-reference to an object whose restore is still running, or to
 // one restored for an owning field, is a bad reference, so a restored graph
-// has no cycles and no object with two owners.
+// has no cycles and no object with two owners. So is one to an object
+// destroyed since it was read.
 
 class RWFile;
 class RWStoreTable;
@@ -84,6 +85,12 @@ bool recursiveRestoreInto(RWCollectable& object, RWFile& file);
 // whole restore, which deletes what it made and answers null.
 RWCollectable* restrictedRecursiveRestore(RWvistream& stream, const RWKindFilter& every);
 RWCollectable* restrictedRecursiveRestore(RWFile& file, const RWKindFilter& every);
+
+// Called by every collectable as it is destroyed: a restore running on this
+// thread forgets the object, so that a later reference to it in the data
+// (a scratch object a restoreGuts read into and dropped, an object its holder
+// deleted) fails the stream instead of answering freed memory.
+void forgetRestoredObject(const RWCollectable* object) noexcept;
 
 inline RWvostream& operator<<(RWvostream& stream, const RWCollectable* object)
 {

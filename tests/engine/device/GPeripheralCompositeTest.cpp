@@ -8,6 +8,8 @@
 #include "engine/graphics/GState.h"
 #include "platform/host/HostConfig.h"
 #include "platform/rw/RWPersistence.h"
+#include "platform/rw/RWpistream.h"
+#include "platform/rw/RWpostream.h"
 #include "tests/engine/device/AttributeTestSupport.h"
 #include "tests/engine/device/DeviceTestSupport.h"
 #include "tests/engine/foundation/HostFactoryFixture.h"
@@ -365,6 +367,50 @@ TEST(GPeripheralCompositeTest, SavedAndRestoredWithNameDependentsAndAddOnSetting
     // Every truncation fails cleanly.
     for (size_t length = 0; length < bytes.size(); ++length)
         EXPECT_EQ(form.restore(bytes.substr(0, length)), nullptr) << length;
+}
+
+// A composite reads its chain into a scratch composite and takes the links
+// from it, so the scratch one is gone before the next link is read. A
+// dependent that names it must fail the restore, not reach freed memory.
+TEST(GPeripheralCompositeTest, ADependentNamingAnEarlierLinksScratchChainIsRefused)
+{
+    MHandle<GPeripheralComposite> printer(new GPeripheralComposite(RWCString("printer"), nullptr, nullptr, 76, 0, 0, 0));
+    printer->insert(new GPeripheralComposite(RWCString("filter"), nullptr, nullptr, 5, 64, 6, 2));
+    printer->insert(new GPeripheralProxy(RWWString(u"kvnosuchaddon"), GPeripheralProxy::eKind_Pjl, 2));
+    std::ostringstream out;
+    {
+        RWpostream stream(out);
+        stream << printer.get();
+    }
+    const std::string text = out.str();
+
+    const auto restore = [](const std::string& bytes, std::string& reason) {
+        std::istringstream in(bytes);
+        RWpistream stream(in);
+        std::unique_ptr<RWCollectable> back(recursiveRestoreFrom(stream));
+        reason = stream.failReason();
+        return back != nullptr;
+    };
+    std::string reason;
+    ASSERT_TRUE(restore(text, reason)) << reason;
+
+    // Objects are numbered in the order their opening braces are written;
+    // the filter's chain is the second chain composite in full.
+    const std::string chainStart = ":" + std::to_string(ClassID::MPersistentComposite) + "\n\\[";
+    const size_t filterChain = text.find(chainStart, text.find(chainStart) + 1);
+    ASSERT_NE(filterChain, std::string::npos);
+    int32_t number = 1;
+    for (size_t at = text.find("\\["); at < filterChain; at = text.find("\\[", at + 1))
+        ++number;
+    // The proxy, the last link, names the printer as its one dependent.
+    const std::string dependents = ":1\n@1\n";
+    const size_t proxyDependents = text.rfind(dependents);
+    ASSERT_NE(proxyDependents, std::string::npos);
+    std::string bad = text;
+    bad.replace(proxyDependents, dependents.size(), ":1\n@" + std::to_string(number) + "\n");
+
+    EXPECT_FALSE(restore(bad, reason));
+    EXPECT_EQ(reason, "[REF] Bad persistence reference");
 }
 
 TEST(GPeripheralCompositeTest, TheDumperShowsEachDevicesStateDefaultAndConfiguration)

@@ -119,8 +119,54 @@ private:
     Node* m_shared = nullptr;
 };
 
+constexpr RWClassID kScratchUserID = 0x7003;
+
+bool isNodeOrScratchUser(const RWCollectable& c) { return c.isA() == kNodeID || c.isA() == kScratchUserID; }
+
+// Reads a node into a scratch object of its own and reads a shared node that
+// it deletes at once, as a restoreGuts that checks what it read before taking
+// it does; then a count of references, each after its use (0 shared, 2
+// borrowed), which it keeps.
+class ScratchUser : public RWCollectable {
+public:
+    ~ScratchUser() override
+    {
+        for (Node* node : m_shared)
+            node->release();
+    }
+    RWClassID isA() const override { return kScratchUserID; }
+    void restoreGuts(RWvistream& s) override
+    {
+        {
+            Node scratch;
+            if (!recursiveRestoreInto(scratch, s)) return;
+        }
+        delete tryRecursiveRestore(s, isNodeOrScratchUser);
+        uint32_t n = 0;
+        s >> n;
+        for (uint32_t i = 0; i < n && s.good(); ++i) {
+            int32_t use = 0;
+            s >> use;
+            RWCollectable* object = tryRecursiveRestore(s, isNodeOrScratchUser, static_cast<RWRestoreUse>(use));
+            if (object == nullptr) continue;
+            if (use == eRestoreUse_Borrowed) {
+                borrowed.push_back(object);
+            } else if (object->isA() == kNodeID) {
+                m_shared.push_back(static_cast<Node*>(object));
+                m_shared.back()->retain();
+            }
+        }
+    }
+
+    std::vector<RWCollectable*> borrowed;
+
+private:
+    std::vector<Node*> m_shared;
+};
+
 RWCollectable* createNode() { return new Node; }
 RWCollectable* createOwner() { return new Owner; }
+RWCollectable* createScratchUser() { return new ScratchUser; }
 
 class RWPersistenceTest : public ::testing::Test {
 protected:
@@ -128,6 +174,7 @@ protected:
     {
         rwAddToFactory(createNode, kNodeID, "Node");
         rwAddToFactory(createOwner, kOwnerID, "Owner");
+        rwAddToFactory(createScratchUser, kScratchUserID, "ScratchUser");
         Node::live = 0;
     }
     void TearDown() override
@@ -137,6 +184,8 @@ protected:
         rwRemoveFromFactory(RWStringID("Node"));
         rwRemoveFromFactory(kOwnerID);
         rwRemoveFromFactory(RWStringID("Owner"));
+        rwRemoveFromFactory(kScratchUserID);
+        rwRemoveFromFactory(RWStringID("ScratchUser"));
     }
 };
 
@@ -263,6 +312,37 @@ TEST_F(RWPersistenceTest, AnOwnedObjectIsNeverReferencedTwice)
         std::string reason;
         std::unique_ptr<RWCollectable> back(restored<RWpistream>(c.bytes, &reason));
         EXPECT_EQ(back != nullptr, c.accepted) << reason;
+        back.reset();
+        EXPECT_EQ(Node::live, 0);
+    }
+}
+
+// Numbers: the scratch user 1, its scratch node 2, the node it deleted 3.
+// Both of those are gone once they have been read, so no later reference,
+// borrowed or shared, may hand them out.
+TEST_F(RWPersistenceTest, AnObjectDestroyedDuringTheRestoreIsABadReference)
+{
+    const std::string head = ":28675\n\\[:28673\n\\[5\n0\n\\]:28673\n\\[6\n0\n\\]";
+    const struct {
+        const char* name;
+        std::string references;
+        bool accepted;
+    } cases[] = {
+        {"borrowed pointer to the parent being restored", "1\n2\n@1\n", true},
+        {"new shared node", "1\n0\n:28673\n\\[7\n0\n\\]", true},
+        {"borrowed pointer to the scratch object", "1\n2\n@2\n", false},
+        {"borrowed pointer to the deleted node", "1\n2\n@3\n", false},
+        {"shared reference to the deleted node", "1\n0\n@3\n", false},
+        {"node made after the deleted one, then the deleted one", "2\n0\n:28673\n\\[7\n0\n\\]0\n@3\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string reason;
+        std::unique_ptr<RWCollectable> back(restored<RWpistream>(head + c.references + "\\]", &reason));
+        EXPECT_EQ(back != nullptr, c.accepted) << reason;
+        if (back != nullptr && !static_cast<ScratchUser*>(back.get())->borrowed.empty())
+            EXPECT_EQ(static_cast<ScratchUser*>(back.get())->borrowed[0], back.get());
+        if (!c.accepted) EXPECT_EQ(reason, "[REF] Bad persistence reference");
         back.reset();
         EXPECT_EQ(Node::live, 0);
     }
