@@ -340,9 +340,12 @@ TEST_F(RWPersistenceTest, AnObjectDestroyedDuringTheRestoreIsABadReference)
         std::string reason;
         std::unique_ptr<RWCollectable> back(restored<RWpistream>(head + c.references + "\\]", &reason));
         EXPECT_EQ(back != nullptr, c.accepted) << reason;
-        if (back != nullptr && !static_cast<ScratchUser*>(back.get())->borrowed.empty())
+        if (back != nullptr && !static_cast<ScratchUser*>(back.get())->borrowed.empty()) {
             EXPECT_EQ(static_cast<ScratchUser*>(back.get())->borrowed[0], back.get());
-        if (!c.accepted) EXPECT_EQ(reason, "[REF] Bad persistence reference");
+        }
+        if (!c.accepted) {
+            EXPECT_EQ(reason, "[REF] Bad persistence reference");
+        }
         back.reset();
         EXPECT_EQ(Node::live, 0);
     }
