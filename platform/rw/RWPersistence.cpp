@@ -6,6 +6,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -78,6 +79,84 @@ private:
 thread_local RWStoreTable* tSaveTable = nullptr;
 thread_local RWStoreTable* tSizeTable = nullptr;
 
+// A number for each of a set of addresses, in one array with open addressing.
+class NumberIndex {
+public:
+    // The number of `object`, made 0 when it has none.
+    int32_t& at(const RWCollectable* object)
+    {
+        if ((m_used + 1) * 2 > m_slots.size()) grow();
+        Slot& slot = m_slots[place(object)];
+        if (slot.object == nullptr) {
+            slot = {object, 0};
+            ++m_used;
+        }
+        return slot.number;
+    }
+    const int32_t* find(const RWCollectable* object) const noexcept
+    {
+        if (m_slots.empty()) return nullptr;
+        const Slot& slot = m_slots[place(object)];
+        return slot.object == object ? &slot.number : nullptr;
+    }
+
+private:
+    struct Slot {
+        const RWCollectable* object;
+        int32_t number;
+    };
+
+    // The slot holding `object`, or the empty one where it would go.
+    size_t place(const RWCollectable* object) const noexcept
+    {
+        const uint64_t h = (reinterpret_cast<uintptr_t>(object) >> 3) * 0x9E3779B97F4A7C15ULL;
+        size_t i = static_cast<size_t>(h ^ (h >> 29)) & (m_slots.size() - 1);
+        while (m_slots[i].object != nullptr && m_slots[i].object != object)
+            i = (i + 1) & (m_slots.size() - 1);
+        return i;
+    }
+    // Twice the size, or 64 slots.
+    void grow()
+    {
+        std::vector<Slot> old(m_slots.empty() ? 64 : m_slots.size() * 2, Slot {nullptr, 0});
+        old.swap(m_slots);
+        for (const Slot& slot : old)
+            if (slot.object != nullptr) m_slots[place(slot.object)] = slot;
+    }
+
+    std::vector<Slot> m_slots;
+    size_t m_used = 0;
+};
+
+// A set of addresses that may answer yes for an address not in it, never no
+// for one in it: a bit per hash of the address.
+class AddressFilter {
+public:
+    size_t size() const { return m_bits.size() * 64; }
+    // Empties the set, with `bits` bits (a power of two).
+    void resize(size_t bits) { m_bits.assign(bits / 64, 0); }
+    void mark(const void* address) noexcept
+    {
+        const size_t bit = hash(address);
+        m_bits[bit / 64] |= uint64_t {1} << (bit % 64);
+    }
+    bool mayHold(const void* address) const noexcept
+    {
+        if (m_bits.empty()) return false;
+        const size_t bit = hash(address);
+        return (m_bits[bit / 64] >> (bit % 64)) & 1;
+    }
+
+private:
+    size_t hash(const void* address) const noexcept
+    {
+        const uint64_t h = (reinterpret_cast<uintptr_t>(address) >> 3) * 0x9E3779B97F4A7C15ULL;
+        return static_cast<size_t>(h >> 32) & (size() - 1);
+    }
+
+    std::vector<uint64_t> m_bits;
+};
+
 // Objects of one outermost restore, by number.
 class ReadTable {
 public:
@@ -90,31 +169,31 @@ public:
 
     int32_t add(RWCollectable* object)
     {
-        const auto number = static_cast<int32_t>(m_entries.size());
-        // An object read into again keeps its earlier numbers, chained.
-        const auto [it, added] = m_numbers.emplace(object, number);
-        m_entries.push_back({object, eState_Restoring, added ? 0 : it->second});
-        it->second = number;
-        return number;
+        m_entries.push_back({object, eState_Restoring});
+        if (m_entries.size() * 16 > m_numbered.size()) rebuildNumbered();
+        m_numbered.mark(object);
+        return static_cast<int32_t>(m_entries.size() - 1);
     }
     void finish(int32_t number, RWRestoreUse use)
     {
         if (m_entries[number].state == eState_Dropped) return;
         m_entries[number].state = use == eRestoreUse_Owned ? eState_Owned : eState_Shared;
     }
-    void drop(int32_t number) { forget(m_entries[number].object); }
-    // Every number of an object that is going away: a later reference to it
-    // is a bad reference, never a pointer to freed memory.
+    void drop(int32_t number) { m_entries[number] = {nullptr, eState_Dropped}; }
+    // An object going away: every number given before now to an object at
+    // its address is stale, and a later reference to one is a bad reference,
+    // never a pointer to freed memory. Numbers given after now are for a new
+    // object at the same address. Only the address of each destroyed object
+    // is kept (few: mostly scratch objects on the stack), so reading costs
+    // nothing more.
     void forget(const RWCollectable* object) noexcept
     {
-        const auto it = m_numbers.find(object);
-        if (it == m_numbers.end()) return;
-        for (int32_t number = it->second; number != 0;) {
-            Entry& entry = m_entries[static_cast<size_t>(number)];
-            number = entry.sameObject;
-            entry = {nullptr, eState_Dropped, 0};
+        if (!m_numbered.mayHold(object)) return;
+        try {
+            m_destroyed.at(object) = static_cast<int32_t>(m_entries.size());
+        } catch (...) {
+            m_forgetFailed = true;
         }
-        m_numbers.erase(it);
     }
     // The object behind a back-reference; false for a number that was never
     // given, or an object that cannot be handed out again.
@@ -124,6 +203,9 @@ public:
         const Entry& entry = m_entries[number];
         object = entry.object;
         if (number == 0) return true;
+        if (m_forgetFailed) return false;
+        if (const int32_t* destroyedAt = m_destroyed.find(entry.object); destroyedAt && number < *destroyedAt)
+            return false;
         if (use == eRestoreUse_Borrowed) return entry.state != eState_Dropped;
         return entry.state == eState_Shared && use == eRestoreUse_Shared;
     }
@@ -137,11 +219,23 @@ private:
     struct Entry {
         RWCollectable* object;
         State state;
-        // The entry before this one for the same object, or 0.
-        int32_t sameObject;
     };
-    std::vector<Entry> m_entries {{nullptr, eState_Shared, 0}};
-    std::unordered_map<const RWCollectable*, int32_t> m_numbers;
+    std::vector<Entry> m_entries {{nullptr, eState_Shared}};
+    // Twice as many bits as before (or 4096), marked for every entry.
+    void rebuildNumbered()
+    {
+        m_numbered.resize(std::max<size_t>(4096, m_numbered.size() * 2));
+        for (const Entry& entry : m_entries)
+            if (entry.object != nullptr) m_numbered.mark(entry.object);
+    }
+
+    // A bit for the address of every numbered object, and some others: most
+    // objects destroyed during a restore (holders moved out of an array as it
+    // grows, temporaries) were never numbered and are passed over at once.
+    AddressFilter m_numbered;
+    // The count of entries when an object at each address was last destroyed.
+    NumberIndex m_destroyed;
+    bool m_forgetFailed = false;
     std::vector<std::string> m_names;
 };
 
