@@ -183,9 +183,8 @@ public:
     // An object going away: every number given before now to an object at
     // its address is stale, and a later reference to one is a bad reference,
     // never a pointer to freed memory. Numbers given after now are for a new
-    // object at the same address. Only the address of each destroyed object
-    // is kept (few: mostly scratch objects on the stack), so reading costs
-    // nothing more.
+    // object at the same address. Only addresses of numbered objects that
+    // went away are kept (few: mostly scratch objects on the stack).
     void forget(const RWCollectable* object) noexcept
     {
         if (!m_numbered.mayHold(object)) return;
@@ -204,8 +203,10 @@ public:
         object = entry.object;
         if (number == 0) return true;
         if (m_forgetFailed) return false;
-        if (const int32_t* destroyedAt = m_destroyed.find(entry.object); destroyedAt && number < *destroyedAt)
-            return false;
+        if (entry.object != nullptr) {
+            const int32_t* destroyedAt = m_destroyed.find(entry.object);
+            if (destroyedAt != nullptr && number < *destroyedAt) return false;
+        }
         if (use == eRestoreUse_Borrowed) return entry.state != eState_Dropped;
         return entry.state == eState_Shared && use == eRestoreUse_Shared;
     }
@@ -220,7 +221,7 @@ private:
         RWCollectable* object;
         State state;
     };
-    std::vector<Entry> m_entries {{nullptr, eState_Shared}};
+
     // Twice as many bits as before (or 4096), marked for every entry.
     void rebuildNumbered()
     {
@@ -229,6 +230,7 @@ private:
             if (entry.object != nullptr) m_numbered.mark(entry.object);
     }
 
+    std::vector<Entry> m_entries {{nullptr, eState_Shared}};
     // A bit for the address of every numbered object, and some others: most
     // objects destroyed during a restore (holders moved out of an array as it
     // grows, temporaries) were never numbered and are passed over at once.
