@@ -15,8 +15,10 @@
 #include "tests/engine/pdl/PdlTestChannel.h"
 #include "tools/pxldump/PxlDecoder.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -165,5 +167,22 @@ public:
 private:
     MHandle<GPrinter> m_printer;
 };
+
+// What `draw` adds to a page of a one-page job: the bytes between the
+// page's opening (BeginPage and SetClipMode) and its EndPage.
+inline std::vector<uint8_t> drawnOnPage(const std::function<void(PclXlPrinter&)>& draw, GState* documentSettings = nullptr)
+{
+    PclXlPrinter printer;
+    if (printer.startDocument(documentSettings) != -1 || printer.startPage() != -1) return {};
+    draw(printer);
+    if (printer.endPage() != -1 || printer.endDocument() != -1) return {};
+    const std::vector<uint8_t> body = printer.body();
+    const std::vector<uint8_t> head = XLGolden().session().plainPage().bytes;
+    const std::vector<uint8_t> tail = XLGolden().endPage().endSession().bytes;
+    if (body.size() < head.size() + tail.size() || !std::equal(head.begin(), head.end(), body.begin()) ||
+        !std::equal(tail.rbegin(), tail.rend(), body.rbegin()))
+        return {};
+    return std::vector<uint8_t>(body.begin() + static_cast<long>(head.size()), body.end() - static_cast<long>(tail.size()));
+}
 
 }  // namespace kv::test

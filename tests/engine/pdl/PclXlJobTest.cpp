@@ -165,21 +165,12 @@ TEST(PclXlJobTest, TheSameMediaSourceIsWrittenOnce)
     EXPECT_EQ(printer.body(), expected.bytes) << printer.listing();
 }
 
-// A rectangle drawn with the given bundle on one page: the bytes between
-// the page's BeginPage and its EndPage.
+// A rectangle drawn with the given bundle on one page.
 std::vector<uint8_t> drawnWith(GGraphicBundle* bundle, GState* documentSettings = nullptr)
 {
-    PclXlPrinter printer;
-    EXPECT_EQ(printer.startDocument(documentSettings), -1);
-    EXPECT_EQ(printer.startPage(), -1);
-    EXPECT_EQ(printer.send(new GRectangleGraphic(GRect(1, 2, 3, 4), bundle, 0)), -1);
-    EXPECT_EQ(printer.endPage(), -1);
-    EXPECT_EQ(printer.endDocument(), -1);
-    const std::vector<uint8_t> body = printer.body();
-    const size_t head = XLGolden().session().plainPage().bytes.size();
-    const size_t tail = XLGolden().endPage().endSession().bytes.size();
-    if (body.size() < head + tail) return {};
-    return std::vector<uint8_t>(body.begin() + static_cast<long>(head), body.end() - static_cast<long>(tail));
+    return drawnOnPage(
+        [&](PclXlPrinter& printer) { EXPECT_EQ(printer.send(new GRectangleGraphic(GRect(1, 2, 3, 4), bundle, 0)), -1); },
+        documentSettings);
 }
 
 XLGolden& rectangle(XLGolden& g) { return g.op(0x85).s16box(1, 2, 3, 4).attr(0x42).op(0xA1); }
