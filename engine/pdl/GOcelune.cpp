@@ -141,7 +141,12 @@ bool fitsInByte(int16_t value) { return value > -128 && value < 128; }
 // byte runs and word runs; a unit is one line point or one Bezier segment.
 class RelativeRuns {
 public:
-    RelativeRuns(XLStream* stream, bool bezier) : m_stream(stream), m_bezier(bezier), m_unit(bezier ? 3 : 1) { }
+    RelativeRuns(XLStream* stream, bool bezier, uint32_t points)
+        : m_stream(stream), m_bezier(bezier), m_unit(bezier ? 3 : 1)
+    {
+        m_steps.reserve(static_cast<size_t>(points) * 2);
+        m_bytes.reserve(static_cast<size_t>(points) * 4);
+    }
 
     void add(int16_t dx, int16_t dy)
     {
@@ -417,7 +422,7 @@ void GOcelune::writeLinesTo(const GFigureGraphic& figure, uint32_t from, bool fi
 {
     const uint32_t count = figure.pointCount();
     if (from >= count) return;
-    RelativeRuns runs(m_stream, false);
+    RelativeRuns runs(m_stream, false, count - from);
     GPoint previous = firstFromItself ? figure.point(from) : m_currentPoint;
     for (uint32_t i = from; i < count; ++i) {
         const GPoint& p = figure.point(i);
@@ -434,7 +439,7 @@ void GOcelune::writeBeziersTo(const GFigureGraphic& figure)
 {
     const uint32_t segments = figure.bezierCount();
     if (segments == 0) return;
-    RelativeRuns runs(m_stream, true);
+    RelativeRuns runs(m_stream, true, segments * GFigureGraphic::pointsPerBezier);
     GPoint segmentStart = m_currentPoint;
     for (uint32_t s = 0; s < segments; ++s) {
         for (uint32_t k = 0; k < GFigureGraphic::pointsPerBezier; ++k) {
