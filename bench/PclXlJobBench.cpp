@@ -67,12 +67,19 @@ size_t printDocument(GPrinter& printer, const bench::SamplePage& page, MemoryCha
     return channel.data.size();
 }
 
-void BM_PclXlDocumentThroughPrinter(benchmark::State& state)
+// A printer whose generator is the PCL XL generator.
+MHandle<GPrinter> pclXlPrinter()
 {
-    const bench::SamplePage page;
     MHandle<GPrinter> printer(new GPrinter);
     GOcelune prototype("PCLXL", nullptr, nullptr, 0, 64, 6, 2);
     (void)printer->visitOcelune(&prototype);
+    return printer;
+}
+
+void BM_PclXlDocumentThroughPrinter(benchmark::State& state)
+{
+    const bench::SamplePage page;
+    MHandle<GPrinter> printer = pclXlPrinter();
     MemoryChannel channel;
     size_t bytes = 0;
     for (auto _ : state)
@@ -87,9 +94,7 @@ BENCHMARK(BM_PclXlDocumentThroughPrinter)->Unit(benchmark::kMicrosecond);
 void BM_MemoryChannelWritesTheSameBytes(benchmark::State& state)
 {
     const bench::SamplePage page;
-    MHandle<GPrinter> printer(new GPrinter);
-    GOcelune prototype("PCLXL", nullptr, nullptr, 0, 64, 6, 2);
-    (void)printer->visitOcelune(&prototype);
+    MHandle<GPrinter> printer = pclXlPrinter();
     MemoryChannel source;
     (void)printDocument(*printer, page, source);
     MemoryChannel channel;
