@@ -1,5 +1,7 @@
 // Whole PCL XL jobs through a printer: the session, the pages with their
 // media, the graphic state operators and a failing channel, byte for byte.
+#include "engine/commands/GJobAbort.h"
+#include "engine/commands/GManualDuplexFirstHalf.h"
 #include "engine/commands/GPassThroughCommand.h"
 #include "engine/commands/GRectangleGraphic.h"
 #include "engine/device/GMedia.h"
@@ -276,6 +278,32 @@ TEST(PclXlJobTest, PassThroughBytesGoStraightToTheChannelAfterTheBuffer)
     EXPECT_EQ(printer.endPage(), -1);
     EXPECT_EQ(printer.endDocument(), -1);
     EXPECT_EQ(printer.body(), XLGolden().session().plainPage().raw({0xAA, 0xBB}).endPage().endSession().bytes);
+}
+
+// An abort inside a page still ends the session; a second abort, with no
+// document open, writes nothing more.
+TEST(PclXlJobTest, AJobAbortClosesTheSessionOnce)
+{
+    PclXlPrinter printer;
+    EXPECT_EQ(printer.startDocument(), -1);
+    EXPECT_EQ(printer.startPage(), -1);
+    EXPECT_EQ(printer.send(new GJobAbort(0)), -1);
+    EXPECT_FALSE(printer.generator->isDocumentOpen());
+    EXPECT_EQ(printer.send(new GJobAbort(0)), -1);
+    EXPECT_EQ(printer.body(), XLGolden().session().plainPage().endSession().bytes);
+}
+
+// The mark between the halves of a manual duplex job: a Comment of 120 "H"
+// characters, flushed at once.
+TEST(PclXlJobTest, TheManualDuplexMarkIsAHundredAndTwentyCharacterComment)
+{
+    PclXlPrinter printer;
+    EXPECT_EQ(printer.startDocument(), -1);
+    EXPECT_EQ(printer.send(new GManualDuplexFirstHalf(0)), -1);
+    XLGolden expected = XLGolden().session().raw({0xC8, 0xC0, 0x78});
+    expected.bytes.insert(expected.bytes.end(), 120, 0x48);
+    expected.raw({0xF8, 0x81, 0x47});
+    EXPECT_EQ(printer.body(), expected.bytes);
 }
 
 }  // namespace
