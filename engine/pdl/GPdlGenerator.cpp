@@ -32,6 +32,12 @@ GCommand* GPdlGenerator::process(GCommand* command)
     return result;
 }
 
+void GPdlGenerator::releaseFontMemory(uint32_t bytes) { (void)m_fontMemory.release(bytes); }
+
+void GPdlGenerator::reserveFontMemory(uint32_t bytes) { (void)m_fontMemory.consume(bytes); }
+
+void GPdlGenerator::removeFont(const RWCString&) { }
+
 template <class Sink>
 void GPdlGenerator::saveFields(Sink& sink) const
 {

@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/device/GPeripheralComposite.h"
 #include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/GMemoryBudget.h"
 #include "engine/foundation/MPersistentClass.h"
 
 #include <cstdint>
@@ -26,6 +27,15 @@ public:
     // error command wrapping the command.
     [[nodiscard]] GCommand* process(GCommand* command) override;
 
+    // The printer memory that downloaded fonts hold, reported by their
+    // records as they grow and as they are released.
+    virtual void releaseFontMemory(uint32_t bytes);
+    virtual void reserveFontMemory(uint32_t bytes);
+    // Emits the language's removal of a downloaded font; the base has no
+    // language and writes nothing.
+    virtual void removeFont(const RWCString& printerName);
+    const GMemoryBudget& fontMemory() const { return m_fontMemory; }
+
     static uint32_t version() { return 1; }
 
 private:
@@ -34,6 +44,8 @@ private:
     void saveFields(Sink& sink) const;
     template <class Source>
     void restoreFields(Source& source);
+
+    GMemoryBudget m_fontMemory;
 };
 
 extern template class MPersistentClass<GPdlGenerator, GPeripheralComposite, ClassID::GPdlGenerator>;
