@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -96,19 +98,26 @@ uint32_t GScaledFont::glyphBitmap(uint16_t code, int32_t mode, GGlyphCell& cell,
     // Rows the source block really holds; a short block scales what it has.
     const uint32_t rowBytes = scaledFontRowBytes(width);
     const int32_t rows = rowBytes == 0 ? 0 : std::min<int32_t>(height, static_cast<int32_t>(source->size() / rowBytes));
+    // Source column x covers the new columns from edge[x] up to edge[x + 1];
+    // source rows map to disjoint runs of new rows the same way, so each
+    // source row is scaled once and copied down its run.
+    std::vector<int32_t> edge(static_cast<size_t>(std::max<int32_t>(width, 0)) + 1);
+    for (size_t x = 0; x < edge.size(); ++x)
+        edge[x] = std::clamp<int32_t>(scaledFontTruncate(static_cast<int32_t>(x), m_xScale), 0, newWidth);
     const uint8_t* in = source->data();
     for (int32_t y = 0; y < rows; ++y) {
         const int32_t top = std::clamp<int32_t>(scaledFontTruncate(y, m_yScale), 0, newHeight);
         const int32_t bottom = std::clamp<int32_t>(scaledFontTruncate(y + 1, m_yScale), 0, newHeight);
         if (top >= bottom) continue;
+        uint8_t* first = pixels + static_cast<size_t>(top) * newRowBytes;
+        const uint8_t* row = in + static_cast<size_t>(y) * rowBytes;
         for (int32_t x = 0; x < width; ++x) {
-            if ((in[y * rowBytes + x / 8] & (0x80 >> (x % 8))) == 0) continue;
-            const int32_t left = std::clamp<int32_t>(scaledFontTruncate(x, m_xScale), 0, newWidth);
-            const int32_t right = std::clamp<int32_t>(scaledFontTruncate(x + 1, m_xScale), 0, newWidth);
-            for (int32_t row = top; row < bottom; ++row)
-                for (int32_t column = left; column < right; ++column)
-                    pixels[row * newRowBytes + column / 8] |= static_cast<uint8_t>(0x80 >> (column % 8));
+            if ((row[x / 8] & (0x80 >> (x % 8))) == 0) continue;
+            for (int32_t column = edge[x]; column < edge[x + 1]; ++column)
+                first[column / 8] |= static_cast<uint8_t>(0x80 >> (column % 8));
         }
+        for (int32_t copy = top + 1; copy < bottom; ++copy)
+            std::memcpy(pixels + static_cast<size_t>(copy) * newRowBytes, first, newRowBytes);
     }
     image = new GByteBlock(pixels, size, 1);
     return size;
