@@ -31,8 +31,9 @@ public:
     // The bytes all listed fonts hold in printer memory.
     virtual int32_t totalSize() const;
     // A new handle (the caller owns it) on the record downloaded for a font
-    // like `font`, or null.
-    virtual GDownloadedFontRef* findMatching(const GFont& font) = 0;
+    // like `font`, or null. A generator may also attach the record to the
+    // font's body.
+    virtual GDownloadedFontRef* findMatching(GFont& font) = 0;
     // Appends a node holding `handle`, which the list then owns; a null
     // handle adds nothing.
     virtual void add(const GFontInfo& info, const GFontRendition& rendition, GDownloadedFontRef* handle);

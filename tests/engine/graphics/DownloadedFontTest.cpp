@@ -52,7 +52,7 @@ public:
 // Matches by face name alone.
 class ProbeList : public GDownloadedFontList {
 public:
-    GDownloadedFontRef* findMatching(const GFont& font) override
+    GDownloadedFontRef* findMatching(GFont& font) override
     {
         for (const Node* node = first(); node != nullptr; node = node->next)
             if (font.faceName() != nullptr && node->info.faceName == *font.faceName()) return node->handle->clone();
