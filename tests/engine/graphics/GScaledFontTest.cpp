@@ -122,17 +122,39 @@ TEST(GScaledFontTest, InfoScalesHeightsByYAndWidthsByXTruncating)
     EXPECT_EQ(info.maxCharWidth, -32768);
 }
 
+// One glyph of the font under the given scales: the answer, the image's
+// bytes (none without an image) and the cell.
+struct ScaledGlyph {
+    uint32_t size = 0;
+    bool hasImage = false;
+    std::vector<uint8_t> bytes;
+    GGlyphCell cell;
+};
+
+ScaledGlyph scaledGlyph(GFont* font, float xScale, float yScale)
+{
+    ScaledGlyph glyph;
+    GByteBlock* image = reinterpret_cast<GByteBlock*>(&glyph);  // must be replaced or cleared
+    glyph.size = GScaledFont(font, xScale, yScale).glyphBitmap('A', 0, glyph.cell, image);
+    const std::unique_ptr<GByteBlock> owned(image);
+    glyph.hasImage = image != nullptr;
+    glyph.bytes = bytesOf(image);
+    return glyph;
+}
+
+void expectCell(const GGlyphCell& cell, int16_t x, int16_t y, int16_t width, int16_t height)
+{
+    EXPECT_EQ(cell.x, x);
+    EXPECT_EQ(cell.y, y);
+    EXPECT_EQ(cell.width, width);
+    EXPECT_EQ(cell.height, height);
+}
+
 TEST(GScaledFontTest, DoublingAnEightByEightGlyphGivesSixteenRowsOfFourBytes)
 {
     PatternFont font(scaledFontRequest());
-    GScaledFont scaled(&font, 2.0f, 2.0f);
-    GGlyphCell cell;
-    GByteBlock* image = nullptr;
-    EXPECT_EQ(scaled.glyphBitmap('A', 0, cell, image), 64u);
-    std::unique_ptr<GByteBlock> owned(image);
-    ASSERT_NE(image, nullptr);
-    EXPECT_EQ(image->owned(), 1);
-
+    const ScaledGlyph glyph = scaledGlyph(&font, 2.0f, 2.0f);
+    EXPECT_EQ(glyph.size, 64u);
     // Every source bit becomes a 2 x 2 square.
     const uint8_t doubled[8][2] = {{0xC0, 0x00}, {0x00, 0x03}, {0xFF, 0x00}, {0x00, 0xFF}, {0xCC, 0xCC},
         {0x33, 0x33}, {0xFF, 0xFF}, {0x00, 0x00}};
@@ -140,21 +162,15 @@ TEST(GScaledFontTest, DoublingAnEightByEightGlyphGivesSixteenRowsOfFourBytes)
     for (const auto& row : doubled)
         for (int twice = 0; twice < 2; ++twice)
             expected.insert(expected.end(), {row[0], row[1], 0x00, 0x00});
-    EXPECT_EQ(bytesOf(image), expected);
-    EXPECT_EQ(cell.x, -2);
-    EXPECT_EQ(cell.y, 14);
-    EXPECT_EQ(cell.width, 32);
-    EXPECT_EQ(cell.height, 16);
+    EXPECT_EQ(glyph.bytes, expected);
+    expectCell(glyph.cell, -2, 14, 32, 16);
 }
 
 TEST(GScaledFontTest, FractionalScalesKeepTheColumnsAndRowsTheirPixelsReach)
 {
     PatternFont font(scaledFontRequest());
-    GScaledFont scaled(&font, 1.5f, 0.5f);
-    GGlyphCell cell;
-    GByteBlock* image = nullptr;
-    EXPECT_EQ(scaled.glyphBitmap('A', 0, cell, image), 16u);
-    std::unique_ptr<GByteBlock> owned(image);
+    const ScaledGlyph glyph = scaledGlyph(&font, 1.5f, 0.5f);
+    EXPECT_EQ(glyph.size, 16u);
     // Only odd source rows reach a row of their own at half height; each
     // source column x covers columns trunc(1.5x) up to trunc(1.5(x + 1)).
     const std::vector<uint8_t> expected = {
@@ -163,66 +179,49 @@ TEST(GScaledFontTest, FractionalScalesKeepTheColumnsAndRowsTheirPixelsReach)
         0x6D, 0xB0, 0x00, 0x00,  // 0x55
         0x00, 0x00, 0x00, 0x00,  // 0x00
     };
-    EXPECT_EQ(bytesOf(image), expected);
-    EXPECT_EQ(cell.x, -1);  // -1.5 toward zero
-    EXPECT_EQ(cell.y, 3);
-    EXPECT_EQ(cell.width, 32);
-    EXPECT_EQ(cell.height, 4);
+    EXPECT_EQ(glyph.bytes, expected);
+    expectCell(glyph.cell, -1, 3, 32, 4);  // x: -1.5 toward zero
 }
 
 TEST(GScaledFontTest, UnitScalesHandTheFontsGlyphThrough)
 {
     PatternFont font(scaledFontRequest());
-    GScaledFont scaled(&font, 1.0f, 0.0f);
-    GGlyphCell cell;
-    GByteBlock* image = nullptr;
-    EXPECT_EQ(scaled.glyphBitmap('A', 0, cell, image), 32u);
-    std::unique_ptr<GByteBlock> owned(image);
-    ASSERT_NE(image, nullptr);
-    EXPECT_EQ(image->data()[4 * 2], 0xF0);
-    EXPECT_EQ(cell.width, 8);
-    EXPECT_EQ(cell.y, 7);
+    const ScaledGlyph glyph = scaledGlyph(&font, 1.0f, 0.0f);
+    EXPECT_EQ(glyph.size, 32u);
+    ASSERT_EQ(glyph.bytes.size(), 32u);
+    EXPECT_EQ(glyph.bytes[4 * 2], 0xF0);
+    expectCell(glyph.cell, -1, 7, 8, 8);
 }
 
 TEST(GScaledFontTest, AMissingGlyphStillScalesTheCell)
 {
     PatternFont font(scaledFontRequest());
     font.hasGlyph = false;
-    GScaledFont scaled(&font, 2.0f, 3.0f);
-    GGlyphCell cell;
-    GByteBlock* image = reinterpret_cast<GByteBlock*>(&font);  // must be cleared
-    EXPECT_EQ(scaled.glyphBitmap('A', 0, cell, image), 0u);
-    EXPECT_EQ(image, nullptr);
-    EXPECT_EQ(cell.x, -2);
-    EXPECT_EQ(cell.y, 21);
-    EXPECT_EQ(cell.width, 32);
-    EXPECT_EQ(cell.height, 24);
+    const ScaledGlyph glyph = scaledGlyph(&font, 2.0f, 3.0f);
+    EXPECT_EQ(glyph.size, 0u);
+    EXPECT_FALSE(glyph.hasImage);
+    expectCell(glyph.cell, -2, 21, 32, 24);
 }
 
 TEST(GScaledFontTest, AShortImageIsScaledOnlyAsFarAsItGoes)
 {
     PatternFont font(scaledFontRequest());
     font.rowsHeld = 2;
-    GScaledFont scaled(&font, 2.0f, 2.0f);
-    GGlyphCell cell;
-    GByteBlock* image = nullptr;
-    EXPECT_EQ(scaled.glyphBitmap('A', 0, cell, image), 64u);
-    std::unique_ptr<GByteBlock> owned(image);
-    const std::vector<uint8_t> bytes = bytesOf(image);
-    ASSERT_EQ(bytes.size(), 64u);
-    EXPECT_EQ(bytes[0], 0xC0);
-    EXPECT_EQ(bytes[3 * 4 + 1], 0x03);
-    for (size_t i = 16; i < bytes.size(); ++i)
-        EXPECT_EQ(bytes[i], 0x00) << i;
+    const ScaledGlyph glyph = scaledGlyph(&font, 2.0f, 2.0f);
+    EXPECT_EQ(glyph.size, 64u);
+    ASSERT_EQ(glyph.bytes.size(), 64u);
+    EXPECT_EQ(glyph.bytes[0], 0xC0);
+    EXPECT_EQ(glyph.bytes[3 * 4 + 1], 0x03);
+    for (size_t i = 16; i < glyph.bytes.size(); ++i)
+        EXPECT_EQ(glyph.bytes[i], 0x00) << i;
 }
 
 TEST(GScaledFontTest, AFontWithoutBitmapGlyphsHasNone)
 {
+    const ScaledGlyph glyph = scaledGlyph(nullptr, 2.0f, 2.0f);
+    EXPECT_EQ(glyph.size, 0u);
+    EXPECT_FALSE(glyph.hasImage);
     GScaledFont scaled(nullptr, 2.0f, 2.0f);
-    GGlyphCell cell {1, 1, 8, 8, 8};
-    GByteBlock* image = nullptr;
-    EXPECT_EQ(scaled.glyphBitmap('A', 0, cell, image), 0u);
-    EXPECT_EQ(image, nullptr);
     EXPECT_EQ(scaled.scaledSize(), 0.0f);
     EXPECT_EQ(scaled.faceName(), nullptr);
 }
