@@ -113,8 +113,8 @@ TEST_F(DownloadedFontTest, GrowingReservesThePrinterMemoryAndReleasingReturnsIt)
         handle.addCode(0x10000 + 36);
 
         handle.release();
-        EXPECT_EQ(generator.removed, c.removedFromPrinter ? std::vector<std::string> {"3TTGothic"}
-                                                          : std::vector<std::string> {});
+        EXPECT_EQ(generator.removed,
+            c.removedFromPrinter ? std::vector<std::string> {"3TTGothic"} : std::vector<std::string> {});
         EXPECT_EQ(generator.fontMemory().used(), 0u);
         EXPECT_EQ(handle.size(), 0);
         EXPECT_EQ(handle.glyphCount(), 0);

@@ -178,17 +178,17 @@ TEST_F(FontBodyTest, EquivalenceIgnoresIdentityVersionFlagsAndTheAuxiliaryAngle)
 std::string bodyFields(uint32_t key, uint32_t version, const std::string& metrics)
 {
     const auto f32 = [](float value) { return u32(std::bit_cast<uint32_t>(value)); };
-    return u32(1)                                             // version word
-        + u16(600) + u16(300) + u16(15) + u16(3) + u16(2)     // y and x resolution, ascent, leadings
-        + u32(1) + u32(0) + u32(1)                            // italic, underline, strike-out
-        + u16(700) + u32(16) + f32(1.5f) + f32(2.0f)          // weight, character set, scales
-        + u16(20) + u32(1) + u32(48) + u16(9) + u16(17)       // em, fixed pitch, family, widths
-        + u16(32) + u16(255) + u16(63) + u16(32)              // first, last, default, break
-        + u32(7) + u32(7) + "Courier"                         // face name, binary stream form
-        + u32(0) + u16(2048)                                  // vertical, units per em
-        + u32(45) + u32(329)                                  // escapement, orientation in degrees
-        + u16(400) + u32(0) + u32(1) + u32(0) + u32(2)        // requested weight, flags, kind flags
-        + u32(90) + u32(0xFFFFFFFB) + u32(0xABCD)             // auxiliary angle, value, word
+    return u32(1)                                          // version word
+        + u16(600) + u16(300) + u16(15) + u16(3) + u16(2)  // y and x resolution, ascent, leadings
+        + u32(1) + u32(0) + u32(1)                         // italic, underline, strike-out
+        + u16(700) + u32(16) + f32(1.5f) + f32(2.0f)       // weight, character set, scales
+        + u16(20) + u32(1) + u32(48) + u16(9) + u16(17)    // em, fixed pitch, family, widths
+        + u16(32) + u16(255) + u16(63) + u16(32)           // first, last, default, break
+        + u32(7) + u32(7) + "Courier"                      // face name, binary stream form
+        + u32(0) + u16(2048)                               // vertical, units per em
+        + u32(45) + u32(329)                               // escapement, orientation in degrees
+        + u16(400) + u32(0) + u32(1) + u32(0) + u32(2)     // requested weight, italic, underline, strike-out; flags
+        + u32(90) + u32(0xFFFFFFFB) + u32(0xABCD)          // auxiliary angle, value, word
         + metrics + u32(key) + u32(version);
 }
 

@@ -102,8 +102,8 @@ TEST(GScaledFontTest, InfoScalesHeightsByYAndWidthsByXTruncating)
     PatternFont font(scaledFontRequest());
     GFontInfo info;
     GScaledFont(&font, 0.5f, 1.5f).info(info);
-    EXPECT_EQ(info.ascent, 22);            // 22.5
-    EXPECT_EQ(info.internalLeading, -4);   // -4.5, toward zero
+    EXPECT_EQ(info.ascent, 22);           // 22.5
+    EXPECT_EQ(info.internalLeading, -4);  // -4.5, toward zero
     EXPECT_EQ(info.externalLeading, 3);
     EXPECT_EQ(info.emSize, 30);
     EXPECT_EQ(info.averageCharWidth, 4);  // 4.5
@@ -156,8 +156,8 @@ TEST(GScaledFontTest, DoublingAnEightByEightGlyphGivesSixteenRowsOfFourBytes)
     const ScaledGlyph glyph = scaledGlyph(&font, 2.0f, 2.0f);
     EXPECT_EQ(glyph.size, 64u);
     // Every source bit becomes a 2 x 2 square.
-    const uint8_t doubled[8][2] = {{0xC0, 0x00}, {0x00, 0x03}, {0xFF, 0x00}, {0x00, 0xFF}, {0xCC, 0xCC},
-        {0x33, 0x33}, {0xFF, 0xFF}, {0x00, 0x00}};
+    const uint8_t doubled[8][2] = {
+        {0xC0, 0x00}, {0x00, 0x03}, {0xFF, 0x00}, {0x00, 0xFF}, {0xCC, 0xCC}, {0x33, 0x33}, {0xFF, 0xFF}, {0x00, 0x00}};
     std::vector<uint8_t> expected;
     for (const auto& row : doubled)
         for (int twice = 0; twice < 2; ++twice)
