@@ -265,6 +265,18 @@ TEST_F(JobContextTest, SetCopiesGrantsACountWithinTheRange)
     }
 }
 
+TEST_F(JobContextTest, ReapplyDocumentSettingsTakesTheGroupsOfTheDocument)
+{
+    group(eAttr_JobGroup362)->insert(new GValueAttribute(5, eAttr_Orientation));
+    const std::unique_ptr<GAttributeComposite> document(NewJobSettings(6));
+    m_context.document = document.get();
+    GJobContext::reapplyDocumentSettings(&m_context);
+    EXPECT_EQ(jobNumberIn(group(eAttr_JobSettings), eAttr_Copies), 6);
+    EXPECT_EQ(jobNumberIn(group(eAttr_JobGroup362), eAttr_Orientation), -999);
+    EXPECT_EQ(jobNumberIn(group(eAttr_JobGroup362), eAttr_JobCopies), 1);
+    EXPECT_EQ(jobNumberIn(group(eAttr_JobGroup363), eAttr_PageCopies), 6);
+}
+
 TEST_F(JobContextTest, EdgeToEdgeMarginsFollowTheRotation)
 {
     configuration()->insert(new GValueAttribute(1250, eAttr_Key501));

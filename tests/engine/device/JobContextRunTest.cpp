@@ -19,6 +19,7 @@
 #include "engine/foundation/GSpoolerProvider.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "engine/foundation/MPersistentComposite.h"
+#include "engine/graphics/GFontContextHooks.h"
 #include "engine/graphics/GFontDatabase.h"
 #include "engine/host/HostOSFactory.h"
 #include "engine/pdl/GPdlGenerator.h"
@@ -158,6 +159,8 @@ protected:
         if (context == nullptr) return {};
         EXPECT_NE(handle, 0u);
         EXPECT_EQ(m_server->lookupContext(handle), context);
+        EXPECT_EQ(GFontContextHooks::handleOf(context), handle);
+        EXPECT_EQ(GFontContextHooks::databaseOf(context), context->fontDatabase());
         auto* device = dynamic_cast<TestJobContext*>(context);
         device->makeSettings = [=] { return NewJobSettings(copies, collate, jobCopySupport); };
         device->setSettings(nullptr);  // a cached context kept the last job's
