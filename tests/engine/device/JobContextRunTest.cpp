@@ -154,7 +154,7 @@ protected:
     std::string printTwoPages(int16_t copies, int16_t collate, int16_t jobCopySupport)
     {
         uint32_t handle = 0;
-        GJobContext* context = m_server->registerContext(new NamedDriverKey(u"KV Test"), &handle);
+        GJobContext* context = m_server->registerContext(new TestServerKey(u"KV Test"), &handle);
         EXPECT_NE(context, nullptr);
         if (context == nullptr) return {};
         EXPECT_NE(handle, 0u);
@@ -214,7 +214,7 @@ TEST_F(JobContextRunTest, CachedContextRunsTheNextJobFromAFreshStart)
 {
     EXPECT_FALSE(printTwoPages(3, 1, 1).empty());
     uint32_t handle = 0;
-    GJobContext* context = m_server->registerContext(new NamedDriverKey(u"KV Test"), &handle);
+    GJobContext* context = m_server->registerContext(new TestServerKey(u"KV Test"), &handle);
     ASSERT_NE(context, nullptr);
     EXPECT_EQ(context->isInDocument(), 0);
     EXPECT_EQ(context->isDocumentStartPending(), 0);

@@ -3,8 +3,8 @@
 #include "engine/device/GAttributeComposite.h"
 #include "engine/device/GJobContext.h"
 #include "engine/device/GValueAttribute.h"
-#include "engine/foundation/GServerKey.h"
 #include "engine/graphics/GState.h"
+#include "tests/engine/device/DriverTestSupport.h"
 
 #include <cstdint>
 #include <functional>
@@ -12,21 +12,6 @@
 #include <vector>
 
 namespace kv::test {
-
-// A key naming a driver by its name.
-class NamedDriverKey : public GServerKey {
-public:
-    explicit NamedDriverKey(std::u16string name) : m_name(std::move(name)) { }
-    int sameDriver(const GServerKey& other) const override
-    {
-        const auto* named = dynamic_cast<const NamedDriverKey*>(&other);
-        return named != nullptr && named->m_name == m_name ? 1 : 0;
-    }
-    const std::u16string& name() const { return m_name; }
-
-private:
-    std::u16string m_name;
-};
 
 // The settings every job needs: job settings (364) with the copy count and
 // collation, the document group (362), the page group (363) with its page
@@ -58,7 +43,7 @@ public:
     void refreshApplicationFlags() override { }
     void updateMediaSettings() override { }
     GAttributeComposite* newSettings() override { return makeSettings(); }
-    GServerKey* key() override { return new NamedDriverKey(u"KV Test"); }
+    GServerKey* key() override { return new TestServerKey(u"KV Test"); }
     GAttributeComposite* documentSettings() override { return document; }
     uint32_t serverHandle() const override { return handle; }
     uint16_t deviceStatus() override { return status; }
