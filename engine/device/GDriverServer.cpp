@@ -50,28 +50,17 @@ GJobContext* serverLookupContext(uint32_t handle)
     return server ? server->lookupContext(handle) : nullptr;
 }
 
-void serverInstallHooks()
+// Installs this source's operations in the engine's hooks, or takes them out.
+void serverSetHooks(bool installed)
 {
     GDriverServerHooks& hooks = GDriverServerHooks::current();
-    hooks.fatalShutdown = serverFatalShutdown;
-    hooks.purgeMemory = serverPurgeMemory;
-    hooks.contextHandle = serverContextHandle;
-    hooks.lookupContext = serverLookupContext;
+    hooks.fatalShutdown = installed ? serverFatalShutdown : nullptr;
+    hooks.purgeMemory = installed ? serverPurgeMemory : nullptr;
+    hooks.contextHandle = installed ? serverContextHandle : nullptr;
+    hooks.lookupContext = installed ? serverLookupContext : nullptr;
     GFontContextHooks& fonts = GFontContextHooks::current();
-    fonts.contextHandle = serverFontContextHandle;
-    fonts.lookupContext = serverLookupContext;
-}
-
-void serverRemoveHooks()
-{
-    GDriverServerHooks& hooks = GDriverServerHooks::current();
-    hooks.fatalShutdown = nullptr;
-    hooks.purgeMemory = nullptr;
-    hooks.contextHandle = nullptr;
-    hooks.lookupContext = nullptr;
-    GFontContextHooks& fonts = GFontContextHooks::current();
-    fonts.contextHandle = nullptr;
-    fonts.lookupContext = nullptr;
+    fonts.contextHandle = installed ? serverFontContextHandle : nullptr;
+    fonts.lookupContext = installed ? serverLookupContext : nullptr;
 }
 
 // A removed child that nothing else holds is the caller's to delete.
@@ -99,7 +88,7 @@ GDriverServer::GDriverServer()
         delete previous;
         gServerCurrent = this;
     }
-    serverInstallHooks();
+    serverSetHooks(true);
     if (GOSFactory* factory = GOSFactory::instance()) {
         factory->ensureLock(m_driverLock);
         factory->ensureLock(m_contextLock);
@@ -116,7 +105,7 @@ GDriverServer::~GDriverServer()
     m_contextLock = nullptr;
     if (gServerCurrent == this) {
         gServerCurrent = nullptr;
-        serverRemoveHooks();
+        serverSetHooks(false);
     }
     if (gServerInstance == this) gServerInstance = nullptr;
 }
