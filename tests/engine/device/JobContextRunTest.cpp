@@ -175,6 +175,9 @@ protected:
         }
         EXPECT_EQ(context->processCommand(context->newDocumentEnd()), 0);
         EXPECT_EQ(context->jobState(), 0u);
+        // The server drops the context's font database under its lock, here
+        // and when it deletes the cached context; a context that asked the
+        // server for its handle then used to wait for ever.
         EXPECT_EQ(m_server->unregisterContext(handle), 0);
         return fileBytes(outputPath());
     }
