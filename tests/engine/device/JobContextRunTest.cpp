@@ -44,7 +44,7 @@ constexpr RWClassID kBracketGeneratorID = 0x7E01;
 
 // Writes a bracket for each document and page command it sees; a page end
 // names the page copies its state carries.
-class BracketGenerator : public MPersistentClass<BracketGenerator, GPdlGenerator, kBracketGeneratorID> {
+class BracketGenerator : public MPersistentClass<BracketGenerator, SilentGenerator, kBracketGeneratorID> {
 public:
     BracketGenerator() { setName("BRACKETS"); }
     BracketGenerator(const BracketGenerator& other) = default;
