@@ -19,6 +19,7 @@
 #include <array>
 #include <cstring>
 #include <new>
+#include <vector>
 
 using namespace DevModeLayout;
 
@@ -199,6 +200,9 @@ int GDevModeStorage::writeSettings(const GAttributeComposite* settings)
     if (m_imageSize < kTotalSize) return result;
     putU16(m_image.get(), kFormatAt, kFormat);
     putU16(m_image.get(), kEngineFormat, EngineFormatNumber);
+    // Serial numbers mean nothing outside the process: an image depends on
+    // the settings alone.
+    if (m_settings != nullptr) m_settings->clearSerialNumbers();
     const size_t packed = packSettings(m_image.get(), m_settings);
     if (packed == 0) return 0;
     putU16(m_image.get(), kUsedLength, static_cast<uint16_t>(packed));
@@ -253,9 +257,19 @@ GAttributeComposite* GDevModeStorage::unpackSettings(const DEVMODEW* devmode)
 void GDevModeStorage::sanitise(GAttributeComposite* tree) const
 {
     for (int32_t key : kStorageLibraryLists) {
-        DevModeSettings::removeEverywhere(tree, key);
-        if (const MPersistentObject* own = DevModeSettings::child(m_settings, key))
-            tree->insert(own->deepCopy());
+        std::vector<MPersistentObject*> given;
+        DevModeSettings::forEachChild(tree, [&](MPersistentObject* object) {
+            // Below the top level a list has no business at all.
+            if (object->key() == key) given.push_back(object);
+            else DevModeSettings::removeEverywhere(object, key);
+            return true;
+        });
+        // At the top level the held settings' list takes the first one's
+        // place; any other goes.
+        const MPersistentObject* own = DevModeSettings::child(m_settings, key);
+        for (size_t i = 0; i < given.size(); ++i)
+            if (i != 0 || own == nullptr || tree->replace(given[i], own) != 1) delete tree->remove(given[i]);
+        if (given.empty() && own != nullptr) tree->insert(own->deepCopy());
     }
 }
 
