@@ -72,7 +72,7 @@ DevModeTestDriver::DevModeTestDriver()
     config->insert(media);
 
     setResourceMappings(testMappings(eAttr_ResourceMappings, {{1, 2}, {5, 3}, {9, 26}}));
-    setTrayMappings(testMappings(eAttr_DriverStoredObject, {{1, 100}, {2, 101}, {4, 104}, {7, 107}}));
+    setTrayMappings(testMappings(eAttr_DriverStoredObject, {{1, 100}, {2, 101}, {4, 104}, {7, 107}, {15, 115}}));
     setCustomMappings(testMappings(eAttr_CustomFormMappings, {{300, 3}}));
 }
 
@@ -114,6 +114,11 @@ int32_t DevModeTestDriver::matchForm(int32_t, const uint16_t*, int32_t custom, u
 {
     if (formID == 1 || formID == 5 || formID == 9) return 1;
     return custom == 0 && formID > 0x3FFF ? 1 : 0;
+}
+
+int32_t DevModeTestDriver::isInputInstalled(uint16_t systemID)
+{
+    return systemID == 1 || systemID == 2 || systemID == 4 || systemID == 7 || systemID == 15 ? 1 : 0;
 }
 
 RWWString DevModeTestDriver::formName(uint32_t index)
