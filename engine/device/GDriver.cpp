@@ -127,6 +127,15 @@ int driverMatchTray(GTray*, GResourceMapping* mapping, uint32_t*, void* user, in
     return 1;
 }
 
+// Deletes what an owning slot held and keeps the new object.
+template <class T>
+void driverReplaceOwned(T*& slot, T* object)
+{
+    if (object == slot) return;
+    delete slot;
+    slot = object;
+}
+
 // The symmetric margin of one axis: the larger of the two margins.
 int16_t driverSymmetricMargin(int16_t paper, int16_t printable, int16_t origin)
 {
@@ -428,40 +437,15 @@ int32_t GDriver::lookupByName(const RWWString& name, GAttribute* target)
     return 1;
 }
 
-void GDriver::setDeviceModel(MPersistentObject* model)
-{
-    if (model == m_deviceModel) return;
-    delete m_deviceModel;
-    m_deviceModel = model;
-}
+void GDriver::setDeviceModel(MPersistentObject* model) { driverReplaceOwned(m_deviceModel, model); }
 
-void GDriver::setResourceMappings(GResourceMappingList* mappings)
-{
-    if (mappings == m_resourceMappings) return;
-    delete m_resourceMappings;
-    m_resourceMappings = mappings;
-}
+void GDriver::setResourceMappings(GResourceMappingList* mappings) { driverReplaceOwned(m_resourceMappings, mappings); }
 
-void GDriver::setTrayMappings(GResourceMappingList* mappings)
-{
-    if (mappings == m_trayMappings) return;
-    delete m_trayMappings;
-    m_trayMappings = mappings;
-}
+void GDriver::setTrayMappings(GResourceMappingList* mappings) { driverReplaceOwned(m_trayMappings, mappings); }
 
-void GDriver::setCustomMappings(GResourceMappingList* mappings)
-{
-    if (mappings == m_customMappings) return;
-    delete m_customMappings;
-    m_customMappings = mappings;
-}
+void GDriver::setCustomMappings(GResourceMappingList* mappings) { driverReplaceOwned(m_customMappings, mappings); }
 
-void GDriver::setSettings(GAttributeComposite* settings)
-{
-    if (settings == m_settings) return;
-    delete m_settings;
-    m_settings = settings;
-}
+void GDriver::setSettings(GAttributeComposite* settings) { driverReplaceOwned(m_settings, settings); }
 
 GAttributeComposite* GDriver::ensureSettings()
 {

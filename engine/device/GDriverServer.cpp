@@ -50,28 +50,17 @@ GJobContext* serverLookupContext(uint32_t handle)
     return server ? server->lookupContext(handle) : nullptr;
 }
 
-void serverInstallHooks()
+// Installs this source's operations in the engine's hooks, or takes them out.
+void serverSetHooks(bool installed)
 {
     GDriverServerHooks& hooks = GDriverServerHooks::current();
-    hooks.fatalShutdown = serverFatalShutdown;
-    hooks.purgeMemory = serverPurgeMemory;
-    hooks.contextHandle = serverContextHandle;
-    hooks.lookupContext = serverLookupContext;
+    hooks.fatalShutdown = installed ? serverFatalShutdown : nullptr;
+    hooks.purgeMemory = installed ? serverPurgeMemory : nullptr;
+    hooks.contextHandle = installed ? serverContextHandle : nullptr;
+    hooks.lookupContext = installed ? serverLookupContext : nullptr;
     GFontContextHooks& fonts = GFontContextHooks::current();
-    fonts.contextHandle = serverFontContextHandle;
-    fonts.lookupContext = serverLookupContext;
-}
-
-void serverRemoveHooks()
-{
-    GDriverServerHooks& hooks = GDriverServerHooks::current();
-    hooks.fatalShutdown = nullptr;
-    hooks.purgeMemory = nullptr;
-    hooks.contextHandle = nullptr;
-    hooks.lookupContext = nullptr;
-    GFontContextHooks& fonts = GFontContextHooks::current();
-    fonts.contextHandle = nullptr;
-    fonts.lookupContext = nullptr;
+    fonts.contextHandle = installed ? serverFontContextHandle : nullptr;
+    fonts.lookupContext = installed ? serverLookupContext : nullptr;
 }
 
 // A removed child that nothing else holds is the caller's to delete.
@@ -99,7 +88,7 @@ GDriverServer::GDriverServer()
         delete previous;
         gServerCurrent = this;
     }
-    serverInstallHooks();
+    serverSetHooks(true);
     if (GOSFactory* factory = GOSFactory::instance()) {
         factory->ensureLock(m_driverLock);
         factory->ensureLock(m_contextLock);
@@ -116,7 +105,7 @@ GDriverServer::~GDriverServer()
     m_contextLock = nullptr;
     if (gServerCurrent == this) {
         gServerCurrent = nullptr;
-        serverRemoveHooks();
+        serverSetHooks(false);
     }
     if (gServerInstance == this) gServerInstance = nullptr;
 }
@@ -164,12 +153,12 @@ GJobContext* GDriverServer::lookupContext(uint32_t handle)
 uint16_t GDriverServer::unregisterContext(uint32_t handle)
 {
     const uint16_t status = remove(handle, m_contexts, m_contextLock, m_cachedContext);
-    if (!lockTable(m_contextLock)) return kErrorLockAcquire;
+    if (!lockTable(m_contextLock, __LINE__)) return kErrorLockAcquire;
     if (m_contexts.entries() == 0) {
         if (GTTFilePool* pool = TTFilePool()) pool->clear();
         m_failing = 0;
     }
-    unlockTable(m_contextLock);
+    unlockTable(m_contextLock, __LINE__);
     return status;
 }
 
@@ -180,21 +169,21 @@ int32_t GDriverServer::findContextHandle(uint32_t* handle, GDriver* driver)
 
 uint32_t GDriverServer::contextHandle(const GJobContext* context)
 {
-    if (context == nullptr || !lockTable(m_contextLock)) return 0;
+    if (context == nullptr || !lockTable(m_contextLock, __LINE__)) return 0;
     const GDriverHandleTable::Entry* entry =
         m_contexts.findIf([&](const GDriverHandleTable::Entry& e) { return e.object->jobContext() == context; });
     const uint32_t handle = entry ? entry->handle : 0;
-    unlockTable(m_contextLock);
+    unlockTable(m_contextLock, __LINE__);
     return handle;
 }
 
 GHostContext* GDriverServer::hostContextOf(const GJobContext* context)
 {
-    if (context == nullptr || !lockTable(m_contextLock)) return nullptr;
+    if (context == nullptr || !lockTable(m_contextLock, __LINE__)) return nullptr;
     const GDriverHandleTable::Entry* entry =
         m_contexts.findIf([&](const GDriverHandleTable::Entry& e) { return e.object->jobContext() == context; });
     GDriver* found = entry ? entry->object : nullptr;
-    unlockTable(m_contextLock);
+    unlockTable(m_contextLock, __LINE__);
     return found;
 }
 
@@ -207,17 +196,17 @@ uint32_t GDriverServer::dropCached()
 
 void GDriverServer::releaseAll()
 {
-    if (lockTable(m_driverLock)) {
+    if (lockTable(m_driverLock, __LINE__)) {
         m_drivers.clear([](GDriver* driver) { delete driver; });
-        unlockTable(m_driverLock);
+        unlockTable(m_driverLock, __LINE__);
     }
-    if (lockTable(m_contextLock)) {
+    if (lockTable(m_contextLock, __LINE__)) {
         m_contexts.findIf([](const GDriverHandleTable::Entry& e) {
             e.object->dropJobResources();
             return false;
         });
         m_contexts.clear([](GDriver* context) { delete context; });
-        unlockTable(m_contextLock);
+        unlockTable(m_contextLock, __LINE__);
     }
 }
 
@@ -231,14 +220,14 @@ uint32_t GDriverServer::purgeMemory()
 {
     if (dropCached() != 0) return 1;
     const auto freesMemory = [](const GDriverHandleTable::Entry& e) { return e.object->freeMemory() != 0; };
-    if (lockTable(m_driverLock)) {
+    if (lockTable(m_driverLock, __LINE__)) {
         const bool freed = m_drivers.findIf(freesMemory) != nullptr;
-        unlockTable(m_driverLock);
+        unlockTable(m_driverLock, __LINE__);
         if (freed) return 1;
     }
-    if (lockTable(m_contextLock)) {
+    if (lockTable(m_contextLock, __LINE__)) {
         const bool freed = m_contexts.findIf(freesMemory) != nullptr;
-        unlockTable(m_contextLock);
+        unlockTable(m_contextLock, __LINE__);
         if (freed) return 1;
     }
     return 0;
@@ -290,7 +279,7 @@ GDriver* GDriverServer::obtain(GServerKey* key, uint32_t* handle, bool context)
     GDriver*& cache = context ? m_cachedContext : m_cachedDriver;
 
     GDriver* instance = nullptr;
-    if (!lockTable(lock)) return nullptr;
+    if (!lockTable(lock, __LINE__)) return nullptr;
     if (cache) {
         const std::unique_ptr<GServerKey> cachedKey(cache->key());
         if (cachedKey && cachedKey->sameDriver(*callerKey) == 1) {
@@ -299,7 +288,7 @@ GDriver* GDriverServer::obtain(GServerKey* key, uint32_t* handle, bool context)
             instance->invalidate(callerKey.get());
         }
     }
-    unlockTable(lock);
+    unlockTable(lock, __LINE__);
 
     if (instance == nullptr) {
         GOSFactory* factory = GOSFactory::instance();
@@ -324,16 +313,16 @@ GDriver* GDriverServer::obtain(GServerKey* key, uint32_t* handle, bool context)
 uint32_t GDriverServer::insert(GDriver* object, GDriverHandleTable& table, GLock*& lock)
 {
     const uint32_t seed = object->handleSeed();
-    if (!lockTable(lock)) return 0;
+    if (!lockTable(lock, __LINE__)) return 0;
     const uint32_t handle = table.add(object, seed);
-    unlockTable(lock);
+    unlockTable(lock, __LINE__);
     return handle;
 }
 
 // The displaced cached instance is deleted after the lock is given back.
 uint16_t GDriverServer::remove(uint32_t handle, GDriverHandleTable& table, GLock*& lock, GDriver*& cacheSlot)
 {
-    if (!lockTable(lock)) return kErrorLockAcquire;
+    if (!lockTable(lock, __LINE__)) return kErrorLockAcquire;
     GDriver* object = table.take(handle);
     GDriver* doomed = nullptr;
     if (object) {
@@ -345,7 +334,7 @@ uint16_t GDriverServer::remove(uint32_t handle, GDriverHandleTable& table, GLock
             cacheSlot = object;
         }
     }
-    unlockTable(lock);
+    unlockTable(lock, __LINE__);
     delete doomed;
     if (object) return 0;
     if (!m_failing) ReportError(0, kErrorUnknownHandle, kServerSource, __LINE__, "");
@@ -354,42 +343,42 @@ uint16_t GDriverServer::remove(uint32_t handle, GDriverHandleTable& table, GLock
 
 int32_t GDriverServer::findHandle(uint32_t* handle, GDriver* object, GDriverHandleTable& table, GLock*& lock)
 {
-    if (handle == nullptr || object == nullptr || !lockTable(lock)) return 0;
+    if (handle == nullptr || object == nullptr || !lockTable(lock, __LINE__)) return 0;
     const GDriverHandleTable::Entry* entry =
         table.findIf([&](const GDriverHandleTable::Entry& e) { return e.object == object; });
     if (entry) *handle = entry->handle;
-    unlockTable(lock);
+    unlockTable(lock, __LINE__);
     return entry ? 1 : 0;
 }
 
 GDriver* GDriverServer::find(uint32_t handle, GDriverHandleTable& table, GLock*& lock)
 {
-    if (!lockTable(lock)) return nullptr;
+    if (!lockTable(lock, __LINE__)) return nullptr;
     GDriver* object = table.find(handle);
-    unlockTable(lock);
+    unlockTable(lock, __LINE__);
     return object;
 }
 
-bool GDriverServer::lockTable(GLock*& lock, std::source_location where)
+bool GDriverServer::lockTable(GLock*& lock, int line)
 {
     if (lock == nullptr)
         if (GOSFactory* factory = GOSFactory::instance()) factory->ensureLock(lock);
     if (lock != nullptr && lock->lock() == 0) return true;
-    ReportError(0, kErrorLockAcquire, kServerSource, static_cast<int>(where.line()), "");
+    ReportError(0, kErrorLockAcquire, kServerSource, line, "");
     return false;
 }
 
-void GDriverServer::unlockTable(GLock* lock, std::source_location where)
+void GDriverServer::unlockTable(GLock* lock, int line)
 {
-    if (lock->unlock() == -2) ReportError(0, kErrorLockRelease, kServerSource, static_cast<int>(where.line()), "");
+    if (lock->unlock() == -2) ReportError(0, kErrorLockRelease, kServerSource, line, "");
 }
 
 bool GDriverServer::deleteCached(GDriver*& cacheSlot, GLock*& lock)
 {
-    if (!lockTable(lock)) return false;
+    if (!lockTable(lock, __LINE__)) return false;
     GDriver* cached = cacheSlot;
     cacheSlot = nullptr;
     delete cached;
-    unlockTable(lock);
+    unlockTable(lock, __LINE__);
     return cached != nullptr;
 }

@@ -2,7 +2,6 @@
 #include "engine/device/GDriverHandleTable.h"
 
 #include <cstdint>
-#include <source_location>
 
 class GDriver;
 class GHostContext;
@@ -102,8 +101,9 @@ private:
     GDriver* find(uint32_t handle, GDriverHandleTable& table, GLock*& lock);
     // Takes the lock, making it first when the platform can: false (traced)
     // when it cannot be taken.
-    [[nodiscard]] static bool lockTable(GLock*& lock, std::source_location where = std::source_location::current());
-    static void unlockTable(GLock* lock, std::source_location where = std::source_location::current());
+    // `line` names the call in the trace.
+    [[nodiscard]] static bool lockTable(GLock*& lock, int line);
+    static void unlockTable(GLock* lock, int line);
     static bool deleteCached(GDriver*& cacheSlot, GLock*& lock);
 
     GDriverHandleTable m_drivers;

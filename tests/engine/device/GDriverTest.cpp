@@ -2,6 +2,9 @@
 
 #include "engine/device/GCustomMediaSize.h"
 #include "engine/foundation/GLocaleInfo.h"
+#include "engine/graphics/GDeviceFontList.h"
+#include "engine/graphics/GDeviceFontListComposite.h"
+#include "engine/graphics/MassStorageFonts.h"
 #include "engine/host/HostOSFactory.h"
 #include "tests/engine/device/DriverTestSupport.h"
 #include "tests/support/TempStateRoot.h"
@@ -360,8 +363,68 @@ TEST_F(GDriverTest, InstalledOptionsReachTheModelInformation)
     EXPECT_EQ(static_cast<GPaperHandlingDevice*>(static_cast<GAttributeComposite*>(devices)->childAt(0))->isInstalled(),
               1);
 
+    // An output device named without an entry option keeps its selection.
+    auto* bins = new GPaperHandlingDevice("Stacker", GPaperHandlingDevice::eKind_Output, 1, 0, 0, 0, 0);
+    (void)bins->addEntry(3, new GAttributeComposite);
+    (void)bins->addEntry(4, new GAttributeComposite);
+    static_cast<GAttributeComposite*>(devices)->insert(bins);
+    options->insert(new GStringAttribute("Stacker", eAttr_Key316));
+    EXPECT_EQ(driver.reconcileSettings(settings.get()), 1);
+    EXPECT_EQ(bins->isInstalled(), 1);
+    EXPECT_EQ(bins->selectedEntry(), 3);
+    options->insert(valueAttribute(eAttr_Key213, 4));
+    EXPECT_EQ(driver.reconcileSettings(settings.get()), 1);
+    EXPECT_EQ(bins->selectedEntry(), 4);
+
     ProbeDriver empty(u"Empty");
     EXPECT_EQ(empty.reconcileSettings(nullptr), 0);
+}
+
+GDeviceFontListComposite* fontListsOf(int32_t key, std::initializer_list<int32_t> storageKeys)
+{
+    auto* lists = new GDeviceFontListComposite;
+    lists->setKey(key);
+    for (int32_t storage : storageKeys)
+        lists->insert(new GDeviceFontList(storage));
+    return lists;
+}
+
+std::vector<int32_t> keysOf(const GDeviceFontListComposite& lists)
+{
+    std::vector<int32_t> keys;
+    for (int32_t storage : kFontStorageKeys)
+        if (lists.find(storage)) keys.push_back(storage);
+    return keys;
+}
+
+TEST_F(GDriverTest, FontListsOfTheConfigurationFollowTheInstalledSources)
+{
+    const int32_t rom1 = FontStorageKey(0), rom2 = FontStorageKey(1), disk1 = FontStorageKey(2);
+    auto* configured = fontListsOf(eAttr_DeviceFontLists, {rom1, rom2});
+    driver.configuration()->insert(configured);
+    std::unique_ptr<GDeviceFontListComposite> sources(fontListsOf(0, {rom2, disk1}));
+    driver.pruneFontSources(sources.get());
+    EXPECT_EQ(keysOf(*configured), (std::vector<int32_t> {rom2, disk1}));
+    driver.pruneFontSources(nullptr);
+    EXPECT_EQ(configured->entries(), 0u);
+}
+
+TEST_F(GDriverTest, StoredFontSourcesLoseStoragesThePrinterNoLongerHas)
+{
+    std::unique_ptr<GDeviceFontListComposite> stored(fontListsOf(0, {FontStorageKey(0)}));
+    ASSERT_EQ(driver.writeStoredObject(RWWString(u"AddedFonts"), stored.get()), 1);
+    std::unique_ptr<GDeviceFontListComposite> sources(driver.fontSources());
+    ASSERT_NE(sources, nullptr);
+    EXPECT_EQ(sources->entries(), 0u);
+    // The pruned list was stored again with the printer.
+    std::unique_ptr<MPersistentObject> again(driver.readStoredObject(RWWString(u"AddedFonts")));
+    auto* reread = dynamic_cast<GDeviceFontListComposite*>(again.get());
+    ASSERT_NE(reread, nullptr);
+    EXPECT_EQ(reread->entries(), 0u);
+
+    ProbeDriver unnamed(u"Unnamed");
+    unnamed.setPrinterName(RWWString());
+    EXPECT_EQ(unnamed.writeStoredObject(RWWString(u"AddedFonts"), stored.get()), 0);  // no printer to store with
 }
 
 }  // namespace
