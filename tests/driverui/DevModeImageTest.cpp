@@ -270,6 +270,18 @@ TEST_F(DevModeImageTest, LongDriverNamesFillAllNarrowBytesAndCopiesEndThem)
     EXPECT_EQ(other.driverName().str(), u"KV Korvane Quality Driver Serie");
 }
 
+TEST_F(DevModeImageTest, ARegionIsCopiedNoFurtherThanTheImageWhateverItsCapacitySays)
+{
+    // An adopted printer DEVMODE is not checked for its capacity.
+    GNTDevMode devmode(m_driver, nullptr);
+    putU16(devmode.image(), kCapacityAt, 65535);
+    std::vector<uint8_t> out(kTotalSize);  // ASan sees a copy past the image
+    ASSERT_EQ(devmode.copyTo(asDevMode(out)), 1);
+    GNTDevMode other(m_driver, nullptr);
+    ASSERT_EQ(other.copyFrom(devmode), 1);
+    EXPECT_EQ(getU16(other.image(), kCapacityAt), 65535);
+}
+
 TEST_F(DevModeImageTest, ValidationAcceptsOnlyThisDriversVersionAndFormat)
 {
     GNTDevMode devmode(m_driver, nullptr);

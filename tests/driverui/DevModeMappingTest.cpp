@@ -158,7 +158,9 @@ TEST_F(DevModeMappingTest, PaperSizeAndCopiesBothWays)
         setSetting(eAttr_PaperSize, c.device);
         const auto dm = publicFields();
         EXPECT_EQ(hasField(dm.data(), kPaperSizeBit), c.bit) << c.device;
-        if (c.bit) EXPECT_EQ(getI16(dm.data(), kPaperSize), c.system) << c.device;
+        if (c.bit) {
+            EXPECT_EQ(getI16(dm.data(), kPaperSize), c.system) << c.device;
+        }
     }
     // A size without a mapping gives the user's default paper code (1 in the
     // United States).
@@ -194,7 +196,9 @@ TEST_F(DevModeMappingTest, SourcesAndMediaTypes)
         DevModeSettings::setText(m_settings.get(), eAttr_MediaTypeName, c.media);
         const auto dm = publicFields();
         EXPECT_EQ(hasField(dm.data(), kDefaultSourceBit), c.bit) << c.source << " " << c.media;
-        if (c.bit) EXPECT_EQ(getI16(dm.data(), kDefaultSource), c.defaultSource) << c.source << " " << c.media;
+        if (c.bit) {
+            EXPECT_EQ(getI16(dm.data(), kDefaultSource), c.defaultSource) << c.source << " " << c.media;
+        }
     }
 
     struct ToSettings {
@@ -365,7 +369,9 @@ TEST_F(DevModeMappingTest, ColourBothWays)
         setConfig(eAttr_ConfigValue339, c.kind);
         const auto dm = publicFields();
         EXPECT_EQ(hasField(dm.data(), kColorBit), c.bit) << c.available << "/" << c.mode << "/" << c.kind;
-        if (c.mode != kAbsent) EXPECT_EQ(getI16(dm.data(), kColor), c.color) << c.mode;
+        if (c.mode != kAbsent) {
+            EXPECT_EQ(getI16(dm.data(), kColor), c.color) << c.mode;
+        }
     }
     struct ToSettings {
         int16_t color;
@@ -474,9 +480,15 @@ TEST_F(DevModeMappingTest, ImageColourMatchingBothWays)
         putU32(dm.data(), kFields, 0);
         ASSERT_EQ(m_devmode->fromSettings(m_settings.get(), dm.data()), 1);
         EXPECT_EQ(hasField(dm.data(), kICMMethodBit), c.methodBit) << c.method;
-        if (c.methodBit) EXPECT_EQ(getU32(dm.data(), kICMMethod), c.dmMethod) << c.method;
-        if (c.enabled == 1) EXPECT_EQ(hasField(dm.data(), kICMIntentBit), c.intentBit) << c.intent;
-        if (c.intentBit) EXPECT_EQ(getU32(dm.data(), kICMIntent), c.dmIntent) << c.intent;
+        if (c.methodBit) {
+            EXPECT_EQ(getU32(dm.data(), kICMMethod), c.dmMethod) << c.method;
+        }
+        if (c.enabled == 1) {
+            EXPECT_EQ(hasField(dm.data(), kICMIntentBit), c.intentBit) << c.intent;
+        }
+        if (c.intentBit) {
+            EXPECT_EQ(getU32(dm.data(), kICMIntent), c.dmIntent) << c.intent;
+        }
     }
     setSetting(eAttr_IcmEnabled, 1);
     struct Back {
@@ -577,7 +589,9 @@ TEST_F(DevModeMappingTest, FieldCheckMasks)
         for (const auto& [at, value] : c.values)
             putI16(dm.data(), at, value);
         EXPECT_EQ(checkMask(dm, 1, &answer), c.mask) << c.what;
-        if (std::string_view(c.what) == "spec 0x300") EXPECT_EQ(answer, 0);
+        if (std::string_view(c.what) == "spec 0x300") {
+            EXPECT_EQ(answer, 0);
+        }
         // Any other mode stops at the first failure: the lowest check's bits.
         const uint32_t first = checkMask(dm, 0);
         if (c.mask != 0) {
