@@ -12,7 +12,7 @@
 class GColorPaint;
 class GDeviceFontDescription;
 class GFont;
-class GFontInfo;
+struct GFontInfo;
 class GJobContext;
 class GRasterPaint;
 
