@@ -1,5 +1,6 @@
 #include "engine/device/GDriver.h"
 
+#include "engine/device/AttributeNumber.h"
 #include "engine/device/AttributeKeys.h"
 #include "engine/device/GAttributeComposite.h"
 #include "engine/device/GCustomMediaSize.h"
@@ -58,8 +59,7 @@ T* driverChild(const MPersistentObject* parent, int32_t key)
 // The number an attribute holds, for the attribute kinds that hold one.
 bool driverNumberOf(const MPersistentObject* object, int32_t& number)
 {
-    if (const auto* v = dynamic_cast<const GValueAttribute*>(object)) return number = v->value(), true;
-    if (const auto* r = dynamic_cast<const GRangeAttribute*>(object)) return number = r->value(), true;
+    if (const std::optional<int16_t> small = AttributeNumber(object)) return number = *small, true;
     if (const auto* w = dynamic_cast<const GValue32Attribute*>(object))
         return number = static_cast<int32_t>(w->value()), true;
     return false;
@@ -482,7 +482,7 @@ uint32_t GDriver::handleSeed() const
 }
 
 int32_t GDriver::enumerateMedia(MediaCallback callback, void* user, int32_t orientation, const uint16_t* resolution,
-                                int32_t mapIDs, int32_t bounded, uint32_t* counter)
+    int32_t mapIDs, int32_t bounded, uint32_t* counter)
 {
     uint32_t ignored = 0;
     if (counter == nullptr) counter = &ignored;
@@ -496,7 +496,8 @@ int32_t GDriver::enumerateMedia(MediaCallback callback, void* user, int32_t orie
         if (GMedia* m = pool->findMedia(kDriverLargestSpecialMedia, orientation, resolution[0], resolution[1]))
             upper = m->paperSize();
     }
-    std::unique_ptr<GMediaPoolIterator> it(pool->matchIterator(orientation, resolution[0], resolution[1], lower, upper));
+    std::unique_ptr<GMediaPoolIterator> it(
+        pool->matchIterator(orientation, resolution[0], resolution[1], lower, upper));
     int32_t found = 0;
     while (it && ++*it) {
         auto* media = dynamic_cast<GMedia*>(it->key());
@@ -505,7 +506,7 @@ int32_t GDriver::enumerateMedia(MediaCallback callback, void* user, int32_t orie
             m_resourceMappings ? m_resourceMappings->findByDeviceID(media->mediaCode()) : nullptr;
         if (mapIDs && mapping == nullptr) continue;
         if (!driverHandOver(user, callback != nullptr, counter, found,
-                            [&] { return callback(media, mapping, counter, user, &found); }))
+                [&] { return callback(media, mapping, counter, user, &found); }))
             break;
     }
     return found == 1 ? 1 : -1;
@@ -527,7 +528,7 @@ int32_t GDriver::enumerateInputs(InputCallback callback, void* user, int32_t map
             GResourceMapping* mapping = m_trayMappings ? m_trayMappings->findByDeviceID(tray->trayCode()) : nullptr;
             if (mapIDs && mapping == nullptr) return true;
             going = driverHandOver(user, callback != nullptr, counter, found,
-                                   [&] { return callback(tray, mapping, counter, user, &found); });
+                [&] { return callback(tray, mapping, counter, user, &found); });
             return going;
         });
         return going;
@@ -544,12 +545,12 @@ int32_t GDriver::enumerateForms(FormCallback callback, void* user, int32_t mapID
     bool going = true;
     const auto handOver = [&](GResourceMapping* mapping, GAttribute* name) {
         if (!mapIDs) mapping = nullptr, name = nullptr;
-        going = driverHandOver(user, callback != nullptr, counter, found,
-                               [&] { return callback(mapping, counter, user, &found, name); });
+        going = driverHandOver(
+            user, callback != nullptr, counter, found, [&] { return callback(mapping, counter, user, &found, name); });
         return going;
     };
-    driverForEachChild(m_customMappings,
-                       [&](MPersistentObject* o) { return handOver(dynamic_cast<GResourceMapping*>(o), nullptr); });
+    driverForEachChild(
+        m_customMappings, [&](MPersistentObject* o) { return handOver(dynamic_cast<GResourceMapping*>(o), nullptr); });
     if (!going) return found == 1 ? 1 : -1;
 
     GResourceMappingList forms;
@@ -569,7 +570,7 @@ GAttributeComposite* GDriver::addFormMappings(GResourceMappingList& target)
     if (names == nullptr) return nullptr;
     for (uint32_t n = 0; n < names->entries(); ++n) {
         auto* mapping = new GResourceMapping(0, static_cast<uint16_t>(kDriverFirstFormSystemID + n),
-                                             static_cast<int16_t>(kDriverFirstFormDeviceID + n), 0);
+            static_cast<int16_t>(kDriverFirstFormDeviceID + n), 0);
         if (target.insert(mapping) != 1) delete mapping;
     }
     return names;
@@ -610,11 +611,9 @@ GMediaPool* GDriver::marginAdjustedPool(const GMediaPool& pool)
         const int16_t mx = driverSymmetricMargin(paper.x(), size.x(), origin.x());
         const int16_t my = driverSymmetricMargin(paper.y(), size.y(), origin.y());
         symmetric->insert(new GMedia(media->name().data(), paper,
-                                     GPoint(static_cast<int16_t>(paper.x() - 2 * mx),
-                                            static_cast<int16_t>(paper.y() - 2 * my)),
-                                     GPoint(mx, my), media->rotation(), media->mediaCode(), media->xResolution(),
-                                     media->yResolution(), media->key(), media->tag(), media->secondName().data(),
-                                     media->thirdName().data()));
+            GPoint(static_cast<int16_t>(paper.x() - 2 * mx), static_cast<int16_t>(paper.y() - 2 * my)), GPoint(mx, my),
+            media->rotation(), media->mediaCode(), media->xResolution(), media->yResolution(), media->key(),
+            media->tag(), media->secondName().data(), media->thirdName().data()));
         return true;
     });
     m_marginAdjustedPool = symmetric.release();

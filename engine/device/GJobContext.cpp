@@ -1,5 +1,6 @@
 #include "engine/device/GJobContext.h"
 
+#include "engine/device/AttributeNumber.h"
 #include "engine/commands/GDocumentEnd.h"
 #include "engine/commands/GDocumentStart.h"
 #include "engine/commands/GErrorCommand.h"
@@ -65,13 +66,7 @@ bool isCustomCode(int16_t code) { return code >= kFirstCustomCode && code <= kLa
 
 // The 16-bit number of a value or range entry, or of the current choice of
 // a choice entry.
-std::optional<int16_t> numberOf(const MPersistentObject* entry)
-{
-    if (const auto* choices = dynamic_cast<const GEnumAttribute*>(entry)) entry = choices->current();
-    if (const auto* value = dynamic_cast<const GValueAttribute*>(entry)) return value->value();
-    if (const auto* range = dynamic_cast<const GRangeAttribute*>(entry)) return range->value();
-    return std::nullopt;
-}
+std::optional<int16_t> numberOf(const MPersistentObject* entry) { return ChosenAttributeNumber(entry); }
 
 MPersistentObject* entryIn(const MPersistentObject* tree, int32_t key)
 {
@@ -320,8 +315,7 @@ GState* GJobContext::newDocumentState()
     MPersistentObject* jobSettings = settingsEntry(eAttr_JobSettings);
     MPersistentObject* group362 = settingsEntry(eAttr_JobGroup362);
     if (group362 == nullptr) return nullptr;
-    distributeCopies(
-        jobSettings, group362, settingsEntry(eAttr_JobGroup363), settingsEntry(eAttr_Key365));
+    distributeCopies(jobSettings, group362, settingsEntry(eAttr_JobGroup363), settingsEntry(eAttr_Key365));
 
     GState* state = stateFrom(*group362);
     insertCopyOf(state, settings(), eAttr_EdgeToEdge);
@@ -408,8 +402,8 @@ GPageStart* GJobContext::newPageStart()
         if (!m_heldDocumentState) m_heldDocumentState.reset(newDocumentState());
         if (GPeripheral* device = model()) {
             int32_t ignored = 0;
-            m_scaleFactors = device->scaleFactors(
-                m_heldDocumentState.get(), state, static_cast<int32_t>(m_pageNumber), &ignored);
+            m_scaleFactors =
+                device->scaleFactors(m_heldDocumentState.get(), state, static_cast<int32_t>(m_pageNumber), &ignored);
         }
         m_factorsPage = m_pageNumber;
         const float x = m_scaleFactors.x();
@@ -458,12 +452,11 @@ void GJobContext::applyEdgeToEdge(GMedia** media)
     const int32_t horizontal = (quarterTurn ? down : across) * static_cast<int32_t>(old.xResolution()) / 10000;
     const int32_t vertical = (quarterTurn ? across : down) * static_cast<int32_t>(old.yResolution()) / 10000;
     const GPoint paper = old.paperSize();
-    const GPoint printable(static_cast<int16_t>(paper.x() - 2 * horizontal),
-        static_cast<int16_t>(paper.y() - 2 * vertical));
+    const GPoint printable(
+        static_cast<int16_t>(paper.x() - 2 * horizontal), static_cast<int16_t>(paper.y() - 2 * vertical));
     const GPoint origin(static_cast<int16_t>(horizontal), static_cast<int16_t>(vertical));
     auto* edged = new GMedia(old.name().data(), paper, printable, origin, old.rotation(), old.mediaCode(),
-        old.xResolution(), old.yResolution(), eAttr_Media, old.tag(), old.secondName().data(),
-        old.thirdName().data());
+        old.xResolution(), old.yResolution(), eAttr_Media, old.tag(), old.secondName().data(), old.thirdName().data());
     delete *media;
     *media = edged;
 }
@@ -526,13 +519,13 @@ int16_t GJobContext::setCopies(const int16_t* requested, int16_t* granted)
         count = std::min(count, limit->maximum());
     if (granted != nullptr) *granted = count;
     setNumberIn(jobSettings, eAttr_Copies, count);
-    distributeCopies(jobSettings, settingsEntry(eAttr_JobGroup362), settingsEntry(eAttr_JobGroup363),
-        settingsEntry(eAttr_Key365));
+    distributeCopies(
+        jobSettings, settingsEntry(eAttr_JobGroup362), settingsEntry(eAttr_JobGroup363), settingsEntry(eAttr_Key365));
     return previous;
 }
 
-void GJobContext::distributeCopies(
-    MPersistentObject* jobSettings, MPersistentObject* group362, MPersistentObject* group363, MPersistentObject* group365)
+void GJobContext::distributeCopies(MPersistentObject* jobSettings, MPersistentObject* group362,
+    MPersistentObject* group363, MPersistentObject* group365)
 {
     const MPersistentObject* copies = entryIn(jobSettings, eAttr_Copies);
     putCopyIn(group362, copies);

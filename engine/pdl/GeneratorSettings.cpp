@@ -1,5 +1,6 @@
 #include "engine/pdl/GeneratorSettings.h"
 
+#include "engine/device/AttributeNumber.h"
 #include "engine/device/GRangeAttribute.h"
 #include "engine/device/GStringAttribute.h"
 #include "engine/device/GValue32Attribute.h"
@@ -9,8 +10,7 @@
 
 std::optional<int32_t> SettingNumber(const MPersistentObject* entry)
 {
-    if (const auto* value = dynamic_cast<const GValueAttribute*>(entry)) return value->value();
-    if (const auto* range = dynamic_cast<const GRangeAttribute*>(entry)) return range->value();
+    if (const std::optional<int16_t> small = AttributeNumber(entry)) return *small;
     if (const auto* wide = dynamic_cast<const GValue32Attribute*>(entry)) return static_cast<int32_t>(wide->value());
     return std::nullopt;
 }
