@@ -2,9 +2,18 @@
 
 #include "engine/commands/GCommand.h"
 #include "engine/commands/GErrorCommand.h"
+#include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
+
+namespace {
+
+// While no printer language of its own is registered, a driver's data file
+// names the base as its generator, and the stored sub-chain must restore.
+const MClassRegistrationOf<GPdlGenerator> kRegistration("GPdlGenerator");
+
+}  // namespace
 
 GPdlGenerator::GPdlGenerator(const RWCString& name, GState* defaultState, GConfiguration* configuration,
     const int32_t& key, const int32_t& addOnListKey, int32_t addOnKind, int32_t addOnMode)
