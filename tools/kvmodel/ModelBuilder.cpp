@@ -682,8 +682,11 @@ std::pair<std::vector<MPersistentObject*>, Slot> Builder::targets(const Section&
 void Builder::insertShared(std::unique_ptr<MPersistentObject> object, const std::vector<MPersistentObject*>& parents,
     const Slot& where, int line)
 {
-    for (const MPersistentObject* parent : parents) {
-        if (m_taken.contains({parent, where.text()}))
+    for (size_t i = 0; i < parents.size(); ++i) {
+        const MPersistentObject* parent = parents[i];
+        if (m_taken.contains({parent, where.text()}) ||
+            std::find(parents.begin(), parents.begin() + static_cast<std::ptrdiff_t>(i), parent) !=
+                parents.begin() + static_cast<std::ptrdiff_t>(i))
             fail(line, std::string("a second ") + attributeKeyName(where.key) +
                     (where.label.empty() ? "" : "#" + where.label) + " in one place");
         if (parent->isKindOf(ClassID::GAttributeComposite) && !object->isKindOf(ClassID::GAttribute))

@@ -75,6 +75,8 @@ TEST(KvmodelBuilderTest, NamesTheFileAndLineOfEachMistake)
             "test.kvmodel:12: a second eAttr_DuplexUnit in one place"},
         {kMinimal + "[group printer.ModelInfo]\n[group printer.eAttr_ModelInfo]\n",
             "test.kvmodel:11: a second eAttr_ModelInfo in one place"},
+        {kMinimal + "[map printer.MediaSize printer.eAttr_MediaSize]\n",
+            "test.kvmodel:10: a second eAttr_MediaSize in one place"},
         {kMinimal + "[map printer.MediaSize]\n1 = select A\n1 = select B\n",
             "test.kvmodel:12: a second entry for 1"},
         {kMinimal + "[media-pool printer.MediaPool]\nresolutions = 600\nform = 1 A 100 100\nform = 1 B 200 200\n",
