@@ -2,24 +2,16 @@
 #include "tools/kvmodel/ModelBuilder.h"
 #include "tools/kvmodel/ModelParser.h"
 
+#include "tests/tools/kvmodel/MinimalModel.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
 
-// The smallest description the builder takes; each case below adds to it or
-// spoils one line of it.
-const std::string kMinimal = R"([model]
-name = "Test Printer"
-[generator]
-class = GPdlGenerator
-name = PCLXL
-[mappings ResourceMappings]
-map = 1 1
-[mappings DriverStoredObject]
-map = 7 7
-)";
+// Each case below adds to the minimal description or spoils one line of it.
+const std::string& kMinimal = kv::test::kMinimalModel;
 
 std::string buildError(const std::string& text)
 {

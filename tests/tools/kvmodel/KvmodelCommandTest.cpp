@@ -1,6 +1,7 @@
 #include "tools/kvmodel/KvmodelCommand.h"
 
 #include "tests/support/FileBytes.h"
+#include "tests/tools/kvmodel/MinimalModel.h"
 #include "tests/support/TempStateRoot.h"
 
 #include <gtest/gtest.h>
@@ -13,16 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kDescription = R"([model]
-name = "Test Printer"
-[generator]
-class = GPdlGenerator
-name = PCLXL
-[mappings ResourceMappings]
-map = 1 1
-[mappings DriverStoredObject]
-map = 7 7
-)";
+const std::string& kDescription = kv::test::kMinimalModel;
 
 struct Outcome {
     int status;
