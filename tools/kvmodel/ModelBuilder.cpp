@@ -269,16 +269,16 @@ void Builder::groupSection(const Section& section)
 {
     auto [parents, where] = targets(section);
     std::string className = "GAttributeComposite";
+    int classLine = section.line;
+    bool named = false;
     for (const Entry& entry : section.entries) {
         if (entry.name != "class") continue;
+        if (named) fail(entry.line, "a second \"class\"");
         expectValues(entry, 1, 1);
         className = text(entry.values[0]);
+        classLine = entry.line;
+        named = true;
     }
-    const int classLine = [&] {
-        for (const Entry& entry : section.entries)
-            if (entry.name == "class") return entry.line;
-        return section.line;
-    }();
     std::unique_ptr<RWCollectable> made(getRWFactory()->create(RWStringID(className)));
     auto* group = dynamic_cast<MPersistentObject*>(made.get());
     if (group == nullptr || !group->isComposite())
