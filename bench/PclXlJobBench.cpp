@@ -1,7 +1,6 @@
 // A 20-page vector document through a printer and its PCL XL generator
 // into a memory channel, beside the cost of the channel alone taking the
 // same bytes in the generator's buffer-sized writes.
-#include "bench/SampleDocument.h"
 #include "engine/commands/GDocumentEnd.h"
 #include "engine/commands/GDocumentStart.h"
 #include "engine/commands/GPageEnd.h"
@@ -12,6 +11,7 @@
 #include "engine/foundation/GOutputChannel.h"
 #include "engine/graphics/GState.h"
 #include "engine/pdl/GOcelune.h"
+#include "tools/kvprint/SampleDocument.h"
 
 #include <benchmark/benchmark.h>
 
@@ -47,7 +47,7 @@ void send(GPrinter& printer, GCommand* command)
 }
 
 // One job of kPages sample pages; answers the bytes written.
-size_t printDocument(GPrinter& printer, const bench::SamplePage& page, MemoryChannel& channel)
+size_t printDocument(GPrinter& printer, const kvprint::SamplePage& page, MemoryChannel& channel)
 {
     channel.data.clear();
     auto* settings = new GState;
@@ -78,7 +78,7 @@ MHandle<GPrinter> pclXlPrinter()
 
 void BM_PclXlDocumentThroughPrinter(benchmark::State& state)
 {
-    const bench::SamplePage page;
+    const kvprint::SamplePage page;
     MHandle<GPrinter> printer = pclXlPrinter();
     MemoryChannel channel;
     size_t bytes = 0;
@@ -93,7 +93,7 @@ BENCHMARK(BM_PclXlDocumentThroughPrinter)->Unit(benchmark::kMicrosecond);
 // The channel alone: the same document's bytes in 8192-byte writes.
 void BM_MemoryChannelWritesTheSameBytes(benchmark::State& state)
 {
-    const bench::SamplePage page;
+    const kvprint::SamplePage page;
     MHandle<GPrinter> printer = pclXlPrinter();
     MemoryChannel source;
     (void)printDocument(*printer, page, source);

@@ -2,7 +2,8 @@
 // A vector sample page of the kinds of drawing an application sends: lines,
 // poly-lines, rectangles, ellipses, arcs and Bezier curves, filled and
 // stroked, in gray and in colour, some of them clipped. The commands are
-// made once and sent for every page.
+// made once and sent for every page. kvprint prints it and the PCL XL job
+// benchmark measures it.
 #include "engine/commands/GArcGraphic.h"
 #include "engine/commands/GCommand.h"
 #include "engine/commands/GEllipseGraphic.h"
@@ -25,7 +26,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace bench {
+namespace kvprint {
 
 class SamplePage {
 public:
@@ -102,4 +103,4 @@ private:
     std::vector<MHandle<GCommand>> m_commands;
 };
 
-}  // namespace bench
+}  // namespace kvprint
