@@ -147,7 +147,6 @@ std::optional<std::string> printSample(const std::u16string& printer, const std:
         return "cannot load the driver of printer \"" + kv::platform::utf16ToUtf8(printer) + "\"";
     if (auto* own = dynamic_cast<kvprint::PrintJobContext*>(context)) own->setServerHandle(handle);
 
-    const kvprint::SamplePage page;
     std::optional<std::string> problem;
     const auto check = [&](uint16_t status, const char* what) {
         if (status != 0 && !problem) problem = std::string("the job failed at ") + what + " (status " + std::to_string(status) + ")";
@@ -157,6 +156,7 @@ std::optional<std::string> printSample(const std::u16string& printer, const std:
     if (check(context->sendPendingDocumentStart(), "the document start")) {
         for (int n = 0; n < pages && !problem; ++n) {
             context->setPageStartPending();
+            const kvprint::SamplePage page;
             for (const MHandle<GCommand>& command : page.commands()) {
                 if (!check(context->sendDrawingCommand(command.get()), "a drawing command")) break;
             }

@@ -11,6 +11,7 @@ namespace kvprint {
 namespace {
 
 constexpr int16_t kLetter = 1;
+constexpr int16_t kResolution = 600;
 
 }  // namespace
 
@@ -25,8 +26,9 @@ void PrintJobContext::refreshApplicationFlags() { setApplicationFlags(0); }
 
 void PrintJobContext::updateMediaSettings() { }
 
-// The job settings (one uncollated copy), the document group (portrait),
-// the page group (one page copy on Letter) and the printer's copy support.
+// The job settings (one uncollated copy), the document group (portrait
+// Letter at 600 dpi), the page group (one page copy) and the printer's copy
+// support.
 GAttributeComposite* PrintJobContext::newSettings()
 {
     auto* tree = new GAttributeComposite(0);
@@ -36,10 +38,12 @@ GAttributeComposite* PrintJobContext::newSettings()
     tree->insert(job);
     auto* document = new GState(eAttr_JobGroup362);
     document->insert(new GValueAttribute(0, eAttr_Orientation));
+    document->insert(new GValueAttribute(kLetter, eAttr_PaperSize));
+    document->insert(new GValueAttribute(kResolution, eAttr_XResolution));
+    document->insert(new GValueAttribute(kResolution, eAttr_YResolution));
     tree->insert(document);
     auto* page = new GState(eAttr_JobGroup363);
     page->insert(new GValueAttribute(1, eAttr_PageCopies));
-    page->insert(new GValueAttribute(kLetter, eAttr_PaperSize));
     tree->insert(page);
     auto* printer = new GAttributeComposite(eAttr_Key365);
     printer->insert(new GValueAttribute(0, eAttr_Key310));
