@@ -49,6 +49,7 @@ struct Options {
     std::string spool;
     std::string model = KVPRINT_DEFAULT_MODEL;
     bool modelGiven = false;
+    bool help = false;
 };
 
 struct UsageError {
@@ -79,7 +80,9 @@ Options parse(const std::vector<std::string>& args)
             if (i + 1 >= args.size()) throw UsageError {"option " + arg + " needs a value"};
             return args[++i];
         };
-        if (arg == "--output" || arg == "-o") {
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--output" || arg == "-o") {
             options.output = value();
             options.outputGiven = true;
             if (options.output.empty()) throw UsageError {"an empty output file name"};
@@ -224,6 +227,10 @@ int runKvprint(const std::vector<std::string>& args, std::ostream& out, std::ost
         options = parse(args);
     } catch (const UsageError& e) {
         return fail(err, e.message, 2);
+    }
+    if (options.help) {
+        out << kUsage << '\n';
+        return 0;
     }
     kvprint::PrintHost host(options.spool.empty());
     if (!GOSFactory::install(&host)) return fail(err, "the platform services are taken", 1);

@@ -7,7 +7,7 @@
 // the Linux host into a printer-language file or a spooler queue.
 //
 //   kvprint [--output FILE] [--pages N] [--language NAME] [--spool PRINTER]
-//           [--model FILE]
+//           [--model FILE] [--help]
 //
 // --output names the file (default out/sample.pxl; its directory is made for
 // the default only), --pages the page count (1 to 9999, default 3),
