@@ -1,13 +1,9 @@
 #include "tools/kvprint/KvprintCommand.h"
 
-#include "engine/commands/GCommand.h"
-#include "engine/commands/GDocumentEnd.h"
-#include "engine/commands/GPageEnd.h"
 #include "engine/device/GDriverServer.h"
 #include "engine/foundation/osfactry.h"
 #include "engine/foundation/GProviderList.h"
 #include "engine/foundation/GSpoolerProvider.h"
-#include "engine/foundation/MHandle.h"
 #include "engine/host/HostPrinterContext.h"
 #include "engine/host/HostServerKey.h"
 #include "platform/files/AtomicFile.h"
@@ -16,7 +12,7 @@
 #include "platform/text/TextConversion.h"
 #include "tools/kvprint/PrintHost.h"
 #include "tools/kvprint/PrintJobContext.h"
-#include "tools/kvprint/SampleDocument.h"
+#include "tools/kvprint/SampleJob.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -149,26 +145,11 @@ std::optional<std::string> printSample(const std::u16string& printer, const std:
     if (context == nullptr)
         return "cannot load the driver of printer \"" + kv::platform::utf16ToUtf8(printer) + "\"";
     if (auto* own = dynamic_cast<kvprint::PrintJobContext*>(context)) own->setServerHandle(handle);
-
-    std::optional<std::string> problem;
-    const auto check = [&](uint16_t status, const char* what) {
-        if (status != 0 && !problem) problem = std::string("the job failed at ") + what + " (status " + std::to_string(status) + ")";
-        return status == 0;
-    };
-    context->setDocumentPending(u"Sample", RWWString(kv::platform::utf8ToUtf16(outputName)));
-    if (check(context->sendPendingDocumentStart(), "the document start")) {
-        for (int n = 0; n < pages && !problem; ++n) {
-            context->setPageStartPending();
-            const kvprint::SamplePage page;
-            for (const MHandle<GCommand>& command : page.commands()) {
-                if (!check(context->sendDrawingCommand(command.get()), "a drawing command")) break;
-            }
-            if (!problem) (void)check(context->processCommand(context->newPageEnd()), "a page end");
-        }
-        (void)check(context->processCommand(context->newDocumentEnd()), "the document end");
-    }
+    const auto failure =
+        kvprint::printSampleJob(*context, RWWString(kv::platform::utf8ToUtf16(outputName)), pages);
     (void)server.unregisterContext(handle);
-    return problem;
+    if (!failure) return std::nullopt;
+    return std::string("the job failed at ") + failure->step + " (status " + std::to_string(failure->status) + ")";
 }
 
 // The temporary beside `target` that the job is written to before it takes
