@@ -33,6 +33,11 @@ class QuietGenerator : public GPdlGenerator {
 public:
     QuietGenerator* newSpecies() const override { return new QuietGenerator; }
     QuietGenerator* copy() const override { return new QuietGenerator(*this); }
+    uint16_t setPenPattern(GRasterPaint*) override { return 0; }
+    uint16_t setPenColor(GColorPaint*) override { return 0; }
+    uint16_t setBrushPattern(GRasterPaint*) override { return 0; }
+    uint16_t setBrushColor(GColorPaint*) override { return 0; }
+    void removeFont(const RWCString&) override { }
 };
 
 class BenchJobContext : public GJobContext {

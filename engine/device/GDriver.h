@@ -20,7 +20,6 @@ class GServerKey;
 class GTray;
 class GUIDriver;
 class MPersistentObject;
-class RWWString;
 
 // One printer's driver instance: its device model, current settings and the
 // lists that translate paper, tray and form numbers between the system and the

@@ -460,7 +460,8 @@ TEST_F(GDriverServerTest, CreateMakesOneServerAndANewServerTakesTheHooks)
 TEST_F(GDriverServerTest, TheHostMakesItsOwnDriverForAHostKey)
 {
     kv::platform::HostOSFactory& host = *m_factory;
-    const kv::platform::HostServerKey printer(u"Office", u"KV Quillmark Q80", u"LPT1:");
+    const std::u16string office = u"Office", port = u"LPT1:";
+    const kv::platform::HostServerKey printer(office, std::u16string(u"KV Quillmark Q80"), port);
     std::unique_ptr<GDriver> made(host.kv::platform::HostOSFactory::createDriverObject(printer));
     auto* driver = dynamic_cast<kv::platform::HostUIDriver*>(made.get());
     ASSERT_NE(driver, nullptr);
@@ -471,7 +472,7 @@ TEST_F(GDriverServerTest, TheHostMakesItsOwnDriverForAHostKey)
     std::unique_ptr<GServerKey> again(driver->key());
     EXPECT_EQ(again->sameDriver(printer), 1);
     EXPECT_EQ(again->matches(printer), 1);
-    const kv::platform::HostServerKey other(u"Office", u"KV Quillmark Q30", u"LPT1:");
+    const kv::platform::HostServerKey other(office, std::u16string(u"KV Quillmark Q30"), port);
     EXPECT_EQ(again->sameDriver(other), 0);
     EXPECT_EQ(host.kv::platform::HostOSFactory::createDeviceObject(printer), nullptr);
 }

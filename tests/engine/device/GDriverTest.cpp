@@ -1,7 +1,10 @@
 #include "engine/device/GDriver.h"
 
 #include "engine/device/GCustomMediaSize.h"
+#include "engine/foundation/GDeviceQuery.h"
 #include "engine/foundation/GLocaleInfo.h"
+#include "engine/foundation/GProvider.h"
+#include "engine/foundation/GProviderList.h"
 #include "engine/graphics/GDeviceFontList.h"
 #include "engine/graphics/GDeviceFontListComposite.h"
 #include "engine/graphics/MassStorageFonts.h"
@@ -425,6 +428,52 @@ TEST_F(GDriverTest, StoredFontSourcesLoseStoragesThePrinterNoLongerHas)
     ProbeDriver unnamed(u"Unnamed");
     unnamed.setPrinterName(RWWString());
     EXPECT_EQ(unnamed.writeStoredObject(RWWString(u"AddedFonts"), stored.get()), 0);  // no printer to store with
+}
+
+// A query that records what it was asked for and answers status 5.
+class ConfigurationQuery final : public GDeviceQuery {
+public:
+    ConfigurationQuery(GProvider* provider, void* device, GHostContext* context)
+        : GDeviceQuery(provider, device, RWWString()), asker(context)
+    { }
+    int isAvailable() const override { return 1; }
+    uint16_t query(MPersistentObject* target, uint32_t flags) override
+    {
+        filled = target;
+        askedFlags = flags;
+        return 5;
+    }
+    GHostContext* asker;
+    inline static MPersistentObject* filled = nullptr;
+    inline static uint32_t askedFlags = 0;
+    inline static const void* port = nullptr;
+};
+
+class ConfigurationProvider final : public GProvider {
+public:
+    ConfigurationProvider* newSpecies() const override { return new ConfigurationProvider; }
+    ConfigurationProvider* copy() const override { return new ConfigurationProvider; }
+    uint32_t capabilities() const override { return 0x10000; }
+    GDeviceQuery* createContext(GHostContext* context, const RWCString&, uint32_t, void* argument) override
+    {
+        ConfigurationQuery::port = argument;
+        return new ConfigurationQuery(this, argument, context);
+    }
+};
+
+TEST_F(GDriverTest, TheConfigurationIsQueriedThroughTheProviderList)
+{
+    EXPECT_EQ(driver.queryDeviceConfiguration(), 603);  // no provider makes a context
+    MHandle<ConfigurationProvider> provider(new ConfigurationProvider);
+    ASSERT_EQ(GProviderList::instance().registerProvider(provider.get(), "Driver Query"), 0);
+    driver.setPortName(RWWString(u"LPT1:"));
+    EXPECT_EQ(driver.queryDeviceConfiguration(), 5);
+    EXPECT_EQ(ConfigurationQuery::filled, driver.configuration());
+    EXPECT_EQ(ConfigurationQuery::askedFlags, 1u);
+    EXPECT_EQ(ConfigurationQuery::port, &driver.portName());
+    ProbeDriver empty(u"Empty");
+    EXPECT_EQ(empty.queryDeviceConfiguration(), 603);  // no configuration to fill
+    (void)GProviderList::instance().unregisterProvider("Driver Query");
 }
 
 }  // namespace

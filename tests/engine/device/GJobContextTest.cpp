@@ -42,7 +42,7 @@ namespace {
 using namespace kv::test;
 
 // A generator that answers the class ID of the language it stands for.
-class LanguageGenerator : public GPdlGenerator {
+class LanguageGenerator : public SilentGenerator {
 public:
     explicit LanguageGenerator(RWClassID language) : m_language(language) { }
     LanguageGenerator* newSpecies() const override { return new LanguageGenerator(m_language); }

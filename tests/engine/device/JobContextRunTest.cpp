@@ -44,7 +44,7 @@ constexpr RWClassID kBracketGeneratorID = 0x7E01;
 
 // Writes a bracket for each document and page command it sees; a page end
 // names the page copies its state carries.
-class BracketGenerator : public MPersistentClass<BracketGenerator, GPdlGenerator, kBracketGeneratorID> {
+class BracketGenerator : public MPersistentClass<BracketGenerator, SilentGenerator, kBracketGeneratorID> {
 public:
     BracketGenerator() { setName("BRACKETS"); }
     BracketGenerator(const BracketGenerator& other) = default;
@@ -175,6 +175,9 @@ protected:
         }
         EXPECT_EQ(context->processCommand(context->newDocumentEnd()), 0);
         EXPECT_EQ(context->jobState(), 0u);
+        // The server drops the context's font database under its lock, here
+        // and when it deletes the cached context; a context that asked the
+        // server for its handle then used to wait for ever.
         EXPECT_EQ(m_server->unregisterContext(handle), 0);
         return fileBytes(outputPath());
     }

@@ -4,6 +4,7 @@
 #include "engine/device/GJobContext.h"
 #include "engine/device/GValueAttribute.h"
 #include "engine/graphics/GState.h"
+#include "engine/pdl/GPdlGenerator.h"
 #include "tests/engine/device/DriverTestSupport.h"
 
 #include <cstdint>
@@ -12,6 +13,16 @@
 #include <vector>
 
 namespace kv::test {
+
+// A generator that draws nothing and has no fonts to remove.
+class SilentGenerator : public GPdlGenerator {
+public:
+    uint16_t setPenPattern(GRasterPaint*) override { return 0; }
+    uint16_t setPenColor(GColorPaint*) override { return 0; }
+    uint16_t setBrushPattern(GRasterPaint*) override { return 0; }
+    uint16_t setBrushColor(GColorPaint*) override { return 0; }
+    void removeFont(const RWCString&) override { }
+};
 
 // The settings every job needs: job settings (364) with the copy count and
 // collation, the document group (362), the page group (363) with its page
