@@ -66,8 +66,10 @@ void send(GPrinter& printer, GCommand* command)
     benchmark::DoNotOptimize(result.get());
 }
 
-// One job of kPages sample pages; answers the bytes written.
-size_t printDocument(GPrinter& printer, const kvprint::SamplePage& page, MemoryChannel& channel)
+// One job of kPages sample pages, each with commands of its own (made
+// beforehand); answers the bytes written.
+size_t printDocument(
+    GPrinter& printer, const std::vector<std::unique_ptr<kvprint::SamplePage>>& pages, MemoryChannel& channel)
 {
     channel.data.clear();
     auto* settings = new GState;
