@@ -2,13 +2,12 @@
 // context and the Quillmark Q30/Q80 driver data file into a PCL XL file or a
 // spooler queue, read back with the independent PCL XL lister.
 #include "platform/host/HostConfig.h"
-#include "platform/spooler/Winspool.h"
 #include "tools/kvprint/KvprintCommand.h"
 #include "tools/pxldump/PxlDecoder.h"
 
 #include "tests/support/FileBytes.h"
 #include "tests/support/RunProgram.h"
-#include "tests/support/TempStateRoot.h"
+#include "tests/platform/spooler/SpoolerTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -141,12 +140,15 @@ Outcome runInProcess(const std::vector<std::string>& args)
     return {code, out.str(), err.str()};
 }
 
-class KvprintTest : public ::testing::Test {
+// A private state root whose spooler has a driver to add printers with.
+class KvprintTest : public kv::test::SpoolerTest {
 protected:
     fs::path work() const { return m_root.path() / "work"; }
-    void SetUp() override { fs::create_directories(work()); }
-
-    kv::test::TempStateRoot m_root;
+    void SetUp() override
+    {
+        SpoolerTest::SetUp();
+        fs::create_directories(work());
+    }
 };
 
 TEST_F(KvprintTest, TheProgramPrintsTheDefaultJobIntoOutSample)
@@ -223,23 +225,7 @@ TEST_F(KvprintTest, ErrorsGiveOneLineAndLeaveNoFile)
 
 TEST_F(KvprintTest, SpoolSendsTheJobToASpoolerPrinter)
 {
-    std::u16string driver = u"KV Quillmark Q80", env = u"Windows NT x86", path = u"KVRNDR.DLL",
-                   data = u"KVDATA.DAT", config = u"KVDRVUI.DLL";
-    DRIVER_INFO_3W info {};
-    info.pName = driver.data();
-    info.pEnvironment = env.data();
-    info.pDriverPath = path.data();
-    info.pDataFile = data.data();
-    info.pConfigFile = config.data();
-    ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&info)));
-    std::u16string name = u"Office Q80", port = u"LPT1:";
-    PRINTER_INFO_2W printer {};
-    printer.pPrinterName = name.data();
-    printer.pPortName = port.data();
-    printer.pDriverName = driver.data();
-    HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&printer));
-    ASSERT_NE(added, nullptr);
-    ASSERT_TRUE(ClosePrinter(added));
+    ASSERT_TRUE(addPrinter(u"Office Q80"));
 
     const Outcome run = runInProcess({"--spool", "Office Q80", "--pages", "2"});
     ASSERT_EQ(run.code, 0) << run.err;
