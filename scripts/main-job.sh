@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The main job: kvprint prints the sample document through the Quillmark
 # Q30/Q80 driver into out/sample.pxl, and pxldump lists the PCL XL job one
-# operator per line. Further arguments go to kvprint (e.g. --pages 5).
+# operator per line. Further arguments go to kvprint (e.g. --pages 5; the
+# listing shows out/sample.pxl, kvprint's default output).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build/release}"
 shift || true
-"$build/tools/kvprint/kvprint" --output out/sample.pxl "$@"
+"$build/tools/kvprint/kvprint" "$@"
 "$build/tools/pxldump/pxldump" out/sample.pxl
