@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/device/GDriver.h"
+#include "platform/rw/RWCString.h"
 
 // The driver instance of the printer interface: what the driver server hands
 // out to the printer-interface library, whose own driver object derives from
@@ -13,4 +14,8 @@ public:
     GUIDriver* uiDriver() override;
     void invalidate(const GServerKey* key) override;
     void dropJobResources() override;
+
+    // Whether the printer's generator knows the given feature string; a
+    // printer without a generator knows none.
+    bool generatorQuery(const RWCString& text) const;
 };

@@ -9,6 +9,7 @@
 #include "engine/graphics/GDeviceFontListComposite.h"
 #include "engine/graphics/MassStorageFonts.h"
 #include "engine/host/HostOSFactory.h"
+#include "engine/pdl/GPdlGenerator.h"
 #include "tests/engine/device/DriverTestSupport.h"
 #include "tests/support/TempStateRoot.h"
 
@@ -77,6 +78,29 @@ TEST_F(GDriverTest, ReadersFollowTheDeviceModel)
     uint32_t counter = 99;
     EXPECT_EQ(empty.enumerateMedia(nullptr, nullptr, 0, dpi600, 0, 0, &counter), -1);
     EXPECT_EQ(counter, 0u);
+}
+
+// A generator that knows one feature string.
+class DriverTestBangGenerator : public GPdlGenerator {
+public:
+    uint16_t setPenPattern(GRasterPaint*) override { return 0; }
+    uint16_t setPenColor(GColorPaint*) override { return 0; }
+    uint16_t setBrushPattern(GRasterPaint*) override { return 0; }
+    uint16_t setBrushColor(GColorPaint*) override { return 0; }
+    void removeFont(const RWCString&) override { }
+    bool hasBang(const RWCString& text) const override { return text == RWCString("Booklet"); }
+};
+
+TEST_F(GDriverTest, GeneratorQueriesAskThePrintersGenerator)
+{
+    EXPECT_FALSE(driver.generatorQuery(RWCString("Booklet")));  // no generator yet
+
+    auto* generator = new DriverTestBangGenerator;
+    generator->setKey(eAttr_GeneratorChain);
+    driver.printer()->insert(generator);
+    ASSERT_EQ(driver.generator(), generator);
+    EXPECT_TRUE(driver.generatorQuery(RWCString("Booklet")));
+    EXPECT_FALSE(driver.generatorQuery(RWCString("Poster")));
 }
 
 TEST_F(GDriverTest, HandleSeedIsTheAddressFoldedOntoItself)
