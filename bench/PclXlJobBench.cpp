@@ -1,7 +1,8 @@
 // A 20-page vector document through a printer and its PCL XL generator
-// into a memory channel, beside the cost of the channel alone taking the
-// same bytes in the generator's buffer-sized writes.
-#include "bench/SampleDocument.h"
+// into a memory channel, the same through a job context that the driver
+// server registers for the Quillmark Q30/Q80 driver data file, and beside
+// them the cost of the channel alone taking the same bytes in the
+// generator's buffer-sized writes and of making the pages' commands.
 #include "engine/commands/GDocumentEnd.h"
 #include "engine/commands/GDocumentStart.h"
 #include "engine/commands/GPageEnd.h"
@@ -12,21 +13,35 @@
 #include "engine/foundation/GOutputChannel.h"
 #include "engine/graphics/GState.h"
 #include "engine/pdl/GOcelune.h"
+#include "engine/device/GDriverServer.h"
+#include "engine/device/GJobContext.h"
+#include "engine/foundation/GProviderList.h"
+#include "engine/foundation/GSpoolerProvider.h"
+#include "engine/host/HostOSFactory.h"
+#include "engine/host/HostServerKey.h"
+#include "tools/kvprint/PrintJobContext.h"
+#include "tools/kvprint/SampleDocument.h"
+#include "tools/kvprint/SampleJob.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
 
 constexpr int kPages = 20;
 
-// Keeps everything written in one growing buffer.
+// Keeps everything written in one growing buffer, its own or a given one.
 class MemoryChannel final : public GOutputChannel {
 public:
-    MemoryChannel() : GOutputChannel(u"memory") { data.reserve(1 << 20); }
+    MemoryChannel() : MemoryChannel(own) { }
+    explicit MemoryChannel(std::vector<uint8_t>& sink) : GOutputChannel(u"memory"), data(sink)
+    {
+        data.reserve(1 << 20);
+    }
     uint16_t write(const void* bytes, uint32_t length, uint32_t& written) override
     {
         const auto* p = static_cast<const uint8_t*>(bytes);
@@ -36,7 +51,12 @@ public:
         return 0;
     }
     bool isGood() const override { return true; }
-    std::vector<uint8_t> data;
+
+private:
+    std::vector<uint8_t> own;
+
+public:
+    std::vector<uint8_t>& data;
 };
 
 void send(GPrinter& printer, GCommand* command)
@@ -46,8 +66,10 @@ void send(GPrinter& printer, GCommand* command)
     benchmark::DoNotOptimize(result.get());
 }
 
-// One job of kPages sample pages; answers the bytes written.
-size_t printDocument(GPrinter& printer, const bench::SamplePage& page, MemoryChannel& channel)
+// One job of kPages sample pages, each with commands of its own (made
+// beforehand); answers the bytes written.
+size_t printDocument(
+    GPrinter& printer, const std::vector<std::unique_ptr<kvprint::SamplePage>>& pages, MemoryChannel& channel)
 {
     channel.data.clear();
     auto* settings = new GState;
@@ -55,9 +77,9 @@ size_t printDocument(GPrinter& printer, const bench::SamplePage& page, MemoryCha
     auto* start = new GDocumentStart(u"Sample", u"", nullptr, settings, 0);
     start->setOutputChannel(&channel);
     send(printer, start);
-    for (int n = 0; n < kPages; ++n) {
+    for (const auto& page : pages) {
         send(printer, new GPageStart(0));
-        for (const MHandle<GCommand>& command : page.commands())
+        for (const MHandle<GCommand>& command : page->commands())
             send(printer, command.get());
         send(printer, new GPageEnd(0));
     }
@@ -76,14 +98,25 @@ MHandle<GPrinter> pclXlPrinter()
     return printer;
 }
 
+std::vector<std::unique_ptr<kvprint::SamplePage>> freshPages()
+{
+    std::vector<std::unique_ptr<kvprint::SamplePage>> pages;
+    for (int n = 0; n < kPages; ++n)
+        pages.push_back(std::make_unique<kvprint::SamplePage>());
+    return pages;
+}
+
 void BM_PclXlDocumentThroughPrinter(benchmark::State& state)
 {
-    const bench::SamplePage page;
     MHandle<GPrinter> printer = pclXlPrinter();
     MemoryChannel channel;
     size_t bytes = 0;
-    for (auto _ : state)
-        bytes = printDocument(*printer, page, channel);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto pages = freshPages();
+        state.ResumeTiming();
+        bytes = printDocument(*printer, pages, channel);
+    }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
     state.counters["pages/s"] = benchmark::Counter(static_cast<double>(state.iterations() * kPages), benchmark::Counter::kIsRate);
     state.counters["job bytes"] = static_cast<double>(bytes);
@@ -93,10 +126,9 @@ BENCHMARK(BM_PclXlDocumentThroughPrinter)->Unit(benchmark::kMicrosecond);
 // The channel alone: the same document's bytes in 8192-byte writes.
 void BM_MemoryChannelWritesTheSameBytes(benchmark::State& state)
 {
-    const bench::SamplePage page;
     MHandle<GPrinter> printer = pclXlPrinter();
     MemoryChannel source;
-    (void)printDocument(*printer, page, source);
+    (void)printDocument(*printer, freshPages(), source);
     MemoryChannel channel;
     for (auto _ : state) {
         channel.data.clear();
@@ -110,5 +142,75 @@ void BM_MemoryChannelWritesTheSameBytes(benchmark::State& state)
     state.counters["pages/s"] = benchmark::Counter(static_cast<double>(state.iterations() * kPages), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MemoryChannelWritesTheSameBytes)->Unit(benchmark::kMicrosecond);
+
+// The platform services of the Linux host, making kvprint's job contexts for
+// the Quillmark Q30/Q80 data file the build made, with jobs into memory.
+class MemoryJobHost final : public kv::platform::HostOSFactory {
+public:
+    GDriver* createDeviceObject(const GServerKey& key) override
+    {
+        const auto* printer = dynamic_cast<const kv::platform::HostServerKey*>(&key);
+        return printer ? new kvprint::PrintJobContext(*printer) : nullptr;
+    }
+    RWWString& objectName(RWWString& name, GHostContext*) override { return name = RWWString(KV_BENCH_MODEL_FILE); }
+    GOutputChannel* createOutputChannel(GHostContext*, const RWWString&, uint32_t) override
+    {
+        return new MemoryChannel(data);
+    }
+    std::vector<uint8_t> data;
+};
+
+// The whole rendering path as kvprint takes it: the job context builds the
+// document and page states, makes the pages' commands (as an application
+// would, page by page) and sends them into the printer's chain.
+void BM_PclXlDocumentThroughJobContext(benchmark::State& state)
+{
+    auto* host = new MemoryJobHost;
+    if (!GOSFactory::install(host)) {
+        delete host;
+        state.SkipWithError("the platform services are taken");
+        return;
+    }
+    GSpoolerProvider provider;
+    (void)GProviderList::instance().registerProvider(&provider, "Basic Spooler");
+    {
+        GDriverServer server;
+        uint32_t handle = 0;
+        GJobContext* context =
+            server.registerContext(new kv::platform::HostServerKey(u"Bench Q80", u"KV Quillmark Q30/Q80", u""), &handle);
+        if (context == nullptr) {
+            state.SkipWithError("the driver data file did not load");
+        } else {
+            size_t bytes = 0;
+            for (auto _ : state) {
+                host->data.clear();
+                if (kvprint::printSampleJob(*context, u"memory", kPages)) {
+                    state.SkipWithError("the job failed");
+                    break;
+                }
+                bytes = host->data.size();
+            }
+            state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+            state.counters["pages/s"] =
+                benchmark::Counter(static_cast<double>(state.iterations() * kPages), benchmark::Counter::kIsRate);
+            state.counters["job bytes"] = static_cast<double>(bytes);
+            (void)server.unregisterContext(handle);
+        }
+    }
+    (void)GProviderList::instance().unregisterProvider("Basic Spooler");
+    GOSFactory::withdraw(host);
+    delete host;
+}
+BENCHMARK(BM_PclXlDocumentThroughJobContext)->Unit(benchmark::kMicrosecond);
+
+// Making the commands of the document's pages alone, which the job context
+// run above includes.
+void BM_MakeSamplePages(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(freshPages());
+    state.counters["pages/s"] = benchmark::Counter(static_cast<double>(state.iterations() * kPages), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MakeSamplePages)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

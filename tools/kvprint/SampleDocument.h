@@ -1,8 +1,11 @@
 #pragma once
 // A vector sample page of the kinds of drawing an application sends: lines,
 // poly-lines, rectangles, ellipses, arcs and Bezier curves, filled and
-// stroked, in gray and in colour, some of them clipped. The commands are
-// made once and sent for every page.
+// stroked, in gray and in colour, some of them clipped. kvprint prints it and
+// the PCL XL job benchmark measures it. Each page gets commands of its own,
+// as from an application: the device model marks the drawing state of a
+// command it has sent as sent, so commands sent again on a later page would
+// come out without it.
 #include "engine/commands/GArcGraphic.h"
 #include "engine/commands/GCommand.h"
 #include "engine/commands/GEllipseGraphic.h"
@@ -25,7 +28,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace bench {
+namespace kvprint {
 
 class SamplePage {
 public:
@@ -102,4 +105,4 @@ private:
     std::vector<MHandle<GCommand>> m_commands;
 };
 
-}  // namespace bench
+}  // namespace kvprint
