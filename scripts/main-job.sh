@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# The main job. Until the generators exist it exercises what the engine can do
-# today and says so.
+# The main job: kvprint prints the sample document through the Quillmark
+# Q30/Q80 driver into out/sample.pxl, and pxldump lists the PCL XL job one
+# operator per line. Further arguments go to kvprint (e.g. --pages 5; the
+# listing shows out/sample.pxl, kvprint's default output).
 set -euo pipefail
+cd "$(dirname "$0")/.."
 build="${1:-build/release}"
-echo "The end-to-end print job (PCL XL, PostScript, PCL 5e) is not built yet."
-echo "Running the test suite of the plain build instead."
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+shift || true
+"$build/tools/kvprint/kvprint" "$@"
+"$build/tools/pxldump/pxldump" out/sample.pxl

@@ -4,6 +4,7 @@
 #include "engine/commands/GCommand.h"
 #include "engine/commands/GDocumentStart.h"
 #include "engine/commands/GErrorCommand.h"
+#include "engine/device/GJobContext.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "engine/graphics/GColorMap.h"
 #include "engine/graphics/GHalftone.h"
@@ -50,10 +51,8 @@ ColorSmartKind colorSmartKindOf(RWClassID id)
 }
 
 // Configuration value 339 of the job's driver instance (its cached value),
-// which must be 0 or 1 for colour smart to apply. The job context answers it
-// through its driver part; a context that gives no driver instance answers
-// -1, a missing value.
-int32_t colorSmartConfigValue(GJobContext*) { return -1; }
+// which must be 0 or 1 for colour smart to apply; -1 without a job context.
+int32_t colorSmartConfigValue(GJobContext* context) { return context != nullptr ? context->cachedValue339() : -1; }
 
 // The choice as a sign-extended 16-bit value: 0xFFFF (no choice) becomes -1.
 int32_t colorSmartChoice(int kind, int setting, const MPersistentObject* settings)

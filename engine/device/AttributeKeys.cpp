@@ -30,6 +30,15 @@ constexpr bool inNumberOrder()
 }
 static_assert(inNumberOrder(), "the attribute keys are listed in number order, each number once");
 
+// Every name, aliases included, for the lookup by name.
+constexpr KeyName kAllNames[] = {
+#define KV_ATTRIBUTE_KEY(name, number) {number, #name},
+#define KV_ATTRIBUTE_ALIAS(name, number) {number, #name},
+#include "engine/device/AttributeKeyList.def"
+#undef KV_ATTRIBUTE_KEY
+#undef KV_ATTRIBUTE_ALIAS
+};
+
 }  // namespace
 
 const char* attributeKeyName(int32_t key)
@@ -37,4 +46,16 @@ const char* attributeKeyName(int32_t key)
     const auto* found = std::lower_bound(
         std::begin(kNames), std::end(kNames), key, [](const KeyName& entry, int32_t k) { return entry.key < k; });
     return found != std::end(kNames) && found->key == key ? found->name : nullptr;
+}
+
+bool attributeKeyFromName(std::string_view name, int32_t& key)
+{
+    if (name.starts_with("eAttr_")) name.remove_prefix(6);
+    for (const KeyName& entry : kAllNames) {
+        if (name == entry.name) {
+            key = entry.key;
+            return true;
+        }
+    }
+    return false;
 }

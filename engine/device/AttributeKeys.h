@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string_view>
 
 // The attribute keys: 32-bit signed numbers that name every setting, device
 // property and state. They are stored with the settings, so a number never
@@ -15,3 +16,7 @@ enum AttributeKey : int32_t {
 // The name of a key, or null for a number without one. A
 // number with several names answers its first one.
 const char* attributeKeyName(int32_t key);
+
+// The number of a key named with or without its "eAttr_" prefix, aliases
+// included; false for a name that is not a key.
+bool attributeKeyFromName(std::string_view name, int32_t& key);

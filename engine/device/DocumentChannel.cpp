@@ -1,6 +1,7 @@
 #include "engine/device/DocumentChannel.h"
 
 #include "engine/commands/GDocumentStart.h"
+#include "engine/device/GDriverServer.h"
 #include "engine/device/GPeripheral.h"
 #include "engine/foundation/GOutputChannel.h"
 #include "engine/foundation/GProviderList.h"
@@ -37,5 +38,10 @@ uint16_t OpenDocumentChannel(GPeripheral& device, GDocumentStart& start)
     return 0;
 }
 
-// Job contexts do not yet name a host context of their own.
-GHostContext* HostContextOf(GJobContext*) { return nullptr; }
+// A job context reaches its printer through the driver instance that it is,
+// as registered with the driver server.
+GHostContext* HostContextOf(GJobContext* context)
+{
+    GDriverServer* server = GDriverServer::current();
+    return server ? server->hostContextOf(context) : nullptr;
+}

@@ -1,5 +1,6 @@
 #include "engine/device/GPJL.h"
 
+#include "engine/device/AttributeNumber.h"
 #include "engine/commands/GDocumentEnd.h"
 #include "engine/commands/GDocumentStart.h"
 #include "engine/commands/GErrorCommand.h"
@@ -41,12 +42,7 @@ std::string pjlSet(const std::string& text) { return pjlCommand("SET " + text); 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // The 16-bit number of a value or range entry; 0 for any other entry.
-int16_t pjlNumber(const MPersistentObject* entry)
-{
-    if (const auto* value = dynamic_cast<const GValueAttribute*>(entry)) return value->value();
-    if (const auto* range = dynamic_cast<const GRangeAttribute*>(entry)) return range->value();
-    return 0;
-}
+int16_t pjlNumber(const MPersistentObject* entry) { return AttributeNumber(entry).value_or(0); }
 
 std::string pjlText(const MPersistentObject* entry)
 {

@@ -13,6 +13,7 @@
 #include "engine/foundation/GOutputChannel.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "engine/graphics/GState.h"
+#include "engine/pdl/GOcelune.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
@@ -190,6 +191,15 @@ uint16_t GPrinter::visitJobAbort(GJobAbort*)
 uint16_t GPrinter::visitPJL(GPJL* object)
 {
     if (object != nullptr) installSubChain(eAttr_PjlChain, static_cast<GPeripheral*>(object->copy()));
+    return 0;
+}
+
+uint16_t GPrinter::visitOcelune(GOcelune* object)
+{
+    if (object == nullptr) return 0;
+    auto* copy = static_cast<GPeripheral*>(object->copy());
+    copy->setKey(eAttr_GeneratorChain);
+    installSubChain(eAttr_GeneratorChain, copy);
     return 0;
 }
 

@@ -52,6 +52,8 @@ public:
     [[nodiscard]] uint16_t visitJobAbort(GJobAbort* object) override;
     // Installs a copy of the writer as the PJL sub-chain.
     [[nodiscard]] uint16_t visitPJL(GPJL* object) override;
+    // Installs a copy of the PCL XL generator as the generator sub-chain.
+    [[nodiscard]] uint16_t visitOcelune(GOcelune* object) override;
 
     int32_t isModeOne() const { return m_mode == 1 ? 1 : 0; }
     int32_t mode() const { return m_mode; }

@@ -1,5 +1,6 @@
 #include "engine/device/MediaFromCustomSize.h"
 
+#include "engine/device/AttributeNumber.h"
 #include "engine/device/AttributeKeys.h"
 #include "engine/device/GCustomMediaSize.h"
 #include "engine/device/GEnumAttribute.h"
@@ -11,16 +12,14 @@
 
 namespace {
 
-// The value under `key`: a value attribute, or the current choice of an
-// enumeration of them. False when there is none.
+// The value under `key`: a value or range attribute, or the current choice
+// of an enumeration of them. False when there is none.
 bool valueUnder(const MPersistentObject* tree, int32_t key, int32_t& value)
 {
     if (tree == nullptr) return false;
-    const MPersistentObject* found = tree->findByKey(key);
-    if (const auto* choices = dynamic_cast<const GEnumAttribute*>(found)) found = choices->current();
-    const auto* attribute = dynamic_cast<const GValueAttribute*>(found);
-    if (attribute == nullptr) return false;
-    value = attribute->value();
+    const std::optional<int16_t> number = ChosenAttributeNumber(tree->findByKey(key));
+    if (!number) return false;
+    value = *number;
     return true;
 }
 

@@ -30,3 +30,5 @@ void EngineBuildTime(RWCString* time)
         *time = "18:37:21";
     }
 }
+
+extern "C" const uint16_t EngineFormatNumber = 50;

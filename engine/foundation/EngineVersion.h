@@ -9,3 +9,7 @@ extern "C" void EngineVersion(uint32_t* first, uint32_t* second);
 // The build stamp: "Dec 21 2000" and "18:37:21".
 extern "C" void EngineBuildDate(RWCString* date);
 extern "C" void EngineBuildTime(RWCString* time);
+
+// The engine's number in the format field of the driver's private DEVMODE
+// header: images written by another engine format are not taken whole.
+extern "C" const uint16_t EngineFormatNumber;

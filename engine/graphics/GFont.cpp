@@ -1,5 +1,6 @@
 #include "engine/graphics/GFont.h"
 
+#include "engine/graphics/GDownloadedFontRef.h"
 #include "engine/graphics/GFontContextHooks.h"
 #include "engine/graphics/GFontDatabase.h"
 #include "engine/graphics/GTextString.h"
@@ -90,6 +91,15 @@ int32_t GFont::prepareGlyphRange(int32_t mode, int32_t encoding)
     if ((m_body->flags() & GFontRendition::kFlagNoGlyphPreparation) != 0) return 1;
     if (m_body->prepareForDownload() != 1) return 0;
     return m_body->prepareGlyphRange(mode, encoding);
+}
+
+GDownloadedFontRef* GFont::setDownloadedFont(GDownloadedFontRef* handle)
+{
+    if (m_body == nullptr) {
+        delete handle;
+        return nullptr;
+    }
+    return m_body->setDownloadedFont(handle);
 }
 
 GJobContext* GFont::setOwner(GJobContext* owner)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+class GDownloadedFontRef;
 class GJobContext;
 class GTextString;
 
@@ -81,6 +82,15 @@ public:
     // downloaded; 1 on success.
     int32_t prepareTextGlyphs(const GTextString& text, int32_t mode);
     int32_t prepareGlyphRange(int32_t mode, int32_t encoding);
+    // The generator's download record kept with the body (null before a
+    // download or without a body).
+    GDownloadedFontRef* downloadedFont() const { return m_body ? m_body->downloadedFont() : nullptr; }
+    // Attaches `handle` to the body, which then owns it, and answers it; one
+    // attached before is not deleted (take it first). Without a body the
+    // handle is deleted and the answer is null.
+    GDownloadedFontRef* setDownloadedFont(GDownloadedFontRef* handle);
+    // Detaches the body's handle and hands it to the caller.
+    GDownloadedFontRef* takeDownloadedFont() { return m_body ? m_body->takeDownloadedFont() : nullptr; }
     // Answers the previous owner.
     GJobContext* setOwner(GJobContext* owner);
     GJobContext* owner() const { return m_owner; }

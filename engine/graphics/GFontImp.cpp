@@ -1,6 +1,7 @@
 #include "engine/graphics/GFontImp.h"
 
 #include "engine/foundation/osfactry.h"
+#include "engine/graphics/GDownloadedFontRef.h"
 #include "engine/graphics/GFontDatabase.h"
 #include "engine/graphics/GFontMetrics.h"
 #include "engine/graphics/GFontRequest.h"
@@ -39,7 +40,14 @@ GFontImp::GFontImp(const GFontImp& other)
       m_version(other.m_version), m_databaseKey(other.m_databaseKey)
 { }
 
-GFontImp::~GFontImp() = default;
+GFontImp::~GFontImp() { delete m_downloadedFont; }
+
+GDownloadedFontRef* GFontImp::takeDownloadedFont()
+{
+    GDownloadedFontRef* taken = m_downloadedFont;
+    m_downloadedFont = nullptr;
+    return taken;
+}
 
 void GFontImp::markForSave(uint32_t) { m_saveMark = 1; }
 

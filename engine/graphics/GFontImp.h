@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+class GDownloadedFontRef;
 class GFontMetrics;
 class GTextString;
 struct GFontRequest;
@@ -29,8 +30,10 @@ public:
     GFontImp();
     // Takes the next database key and a metrics service from the platform.
     explicit GFontImp(const GFontRequest& request);
-    // Copies the records only: no metrics service, uses or marks.
+    // Copies the records only: no metrics service, download record, uses or
+    // marks.
     GFontImp(const GFontImp& other);
+    // Deletes the metrics service and the attached download record.
     ~GFontImp() override;
 
     virtual int16_t fontKind() const = 0;  // 1 bitmap font, 3 TrueType font
@@ -106,6 +109,14 @@ public:
     int16_t setUnitsPerEm(int16_t value) { return m_info.unitsPerEm = value; }
     GCharCodeSet& recordedCodes() { return m_recordedCodes; }
     GFontMetrics* metrics() const { return m_metrics.get(); }
+    // The download record a generator attached, owned by the body; null
+    // before a download.
+    GDownloadedFontRef* downloadedFont() const { return m_downloadedFont; }
+    // Attaches `handle`, which the body then owns, and answers it. A handle
+    // attached before is not deleted: whoever replaces one takes it first.
+    GDownloadedFontRef* setDownloadedFont(GDownloadedFontRef* handle) { return m_downloadedFont = handle; }
+    // Detaches the attached handle and hands it to the caller.
+    GDownloadedFontRef* takeDownloadedFont();
 
     bool isEquivalent(const MPersistentObject* other) const override;
 
@@ -127,6 +138,7 @@ private:
     uint32_t m_databaseKey = 0;
     int16_t m_useCount = 0;
     std::unique_ptr<GFontMetrics> m_metrics;
+    GDownloadedFontRef* m_downloadedFont = nullptr;  // owned
     GCharCodeSet m_recordedCodes;
     int16_t m_userValue16 = 0;
     int32_t m_userValue32 = 0;

@@ -1,5 +1,6 @@
 #include "engine/host/HostOSFactory.h"
 
+#include "engine/device/GDriver.h"
 #include "engine/foundation/GInputStream.h"
 #include "engine/foundation/GLocaleInfo.h"
 #include "engine/foundation/GOutputStream.h"
@@ -10,6 +11,8 @@
 #include "engine/host/HostFontMetrics.h"
 #include "engine/host/HostLock.h"
 #include "engine/host/HostPrinterContext.h"
+#include "engine/host/HostServerKey.h"
+#include "engine/host/HostUIDriver.h"
 #include "engine/host/HostUnicodeConverter.h"
 #include "engine/host/SpoolOutputChannel.h"
 #include "platform/files/ExclusiveFile.h"
@@ -29,10 +32,10 @@ namespace kv::platform {
 
 namespace {
 
-std::optional<PrinterDataStore> storeOf(const HostPrinterContext* printer)
+std::optional<PrinterDataStore> storeOf(const std::u16string* printer)
 {
     if (printer == nullptr) return std::nullopt;
-    return PrinterDataStore(utf16ToUtf8(printer->printerName()));
+    return PrinterDataStore(utf16ToUtf8(*printer));
 }
 
 RWWString wideOf(const std::filesystem::path& path) { return RWWString(utf8ToUtf16(path.string())); }
@@ -76,7 +79,11 @@ bool readMachineValue(const RWWString& keyPath, const RWWString& valueName, DWOR
 
 HostOSFactory::HostOSFactory() { setPlatformLock(new HostLock); }
 
-GDriver* HostOSFactory::createDriverObject(const GServerKey&) { return nullptr; }
+GDriver* HostOSFactory::createDriverObject(const GServerKey& key)
+{
+    const auto* printer = dynamic_cast<const HostServerKey*>(&key);
+    return printer ? new HostUIDriver(*printer) : nullptr;
+}
 
 GDriver* HostOSFactory::createDeviceObject(const GServerKey&) { return nullptr; }
 
@@ -113,8 +120,8 @@ void HostOSFactory::setTimeValue(int16_t minutes) { m_timeOffset = minutes; }
 
 GOutputChannel* HostOSFactory::createOutputChannel(GHostContext* context, const RWWString& name, uint32_t)
 {
-    const HostPrinterContext* printer = printerOf(context);
-    return printer ? new SpoolOutputChannel(printer->printerName(), name) : nullptr;
+    const std::u16string* printer = printerOf(context);
+    return printer ? new SpoolOutputChannel(*printer, name) : nullptr;
 }
 
 GBitmapFontManager* HostOSFactory::createFontService() { return new HostBitmapFontManager; }
@@ -145,11 +152,11 @@ GOutputStreamWrapper* HostOSFactory::newOutputStream(const RWWString& path, int 
 
 RWWString& HostOSFactory::objectName(RWWString& name, GHostContext* context)
 {
-    const HostPrinterContext* printer = printerOf(context);
+    const std::u16string* printer = printerOf(context);
     if (printer == nullptr) return name = RWWString();
     // The printer name may hold separators ("\\server\printer"): keep it one
     // file name.
-    std::u16string file = printer->printerName();
+    std::u16string file = *printer;
     for (char16_t& c : file)
         if (c == u'/' || c == u'\\' || c == u':') c = u'_';
     return name = wideOf(HostConfig::spoolDirectory() / utf16ToUtf8(file + u".dat"));
@@ -278,9 +285,12 @@ int HostOSFactory::registryKeyExists(const RWWString& keyPath)
 
 GLock* HostOSFactory::createLock() { return new HostLock; }
 
-const HostPrinterContext* HostOSFactory::printerOf(GHostContext* context)
+const std::u16string* HostOSFactory::printerOf(GHostContext* context)
 {
-    return dynamic_cast<const HostPrinterContext*>(context);
+    if (const auto* printer = dynamic_cast<const HostPrinterContext*>(context)) return &printer->printerName();
+    const auto* driver = dynamic_cast<const GDriver*>(context);
+    if (driver == nullptr || driver->printerName().length() == 0) return nullptr;
+    return &driver->printerName().str();
 }
 
 }  // namespace kv::platform

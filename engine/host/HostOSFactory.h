@@ -3,6 +3,7 @@
 
 #include <mutex>
 #include <random>
+#include <string>
 
 namespace kv::platform {
 
@@ -10,13 +11,15 @@ class HostPrinterContext;
 
 // The engine's platform services on this host, for the tests, the
 // command-line tools and the driver hosts built on it. Contexts are
-// HostPrinterContext objects; any other context has no printer, so its data
+// HostPrinterContext objects or driver instances (their printer name); any
+// other context has no printer, so its data
 // writes fail and its reads answer the defaults. Printer data lives in the
 // platform's printer-data store (binary values chunked), directories come
 // from the host configuration, output channels are spooler jobs, and the
 // Unicode converter is HostUnicodeConverter, the font services are the glyph
-// store and metrics service over the platform's font files. The per-printer
-// objects belong to the driver hosts: here they are null.
+// store and metrics service over the platform's font files. A HostServerKey
+// gives a HostUIDriver as its driver object; device objects belong to the
+// rendering host: here they are null.
 //
 // Make it with new and publish it with GOSFactory::install; the engine
 // deletes it (see GOSFactory).
@@ -70,7 +73,9 @@ public:
     [[nodiscard]] GLock* createLock() override;
 
 private:
-    static const HostPrinterContext* printerOf(GHostContext* context);
+    // The printer a context names: a HostPrinterContext's, or a driver
+    // instance's printer name; null for none.
+    static const std::u16string* printerOf(GHostContext* context);
 
     int16_t m_timeOffset = 0;
     std::mutex m_randomMutex;

@@ -1,15 +1,65 @@
 #include "engine/pdl/GPdlGenerator.h"
 
 #include "engine/commands/GCommand.h"
+#include "engine/commands/GDocumentStart.h"
 #include "engine/commands/GErrorCommand.h"
+#include "engine/device/AttributeKeys.h"
+#include "engine/device/DocumentChannel.h"
+#include "engine/foundation/GConfiguration.h"
+#include "engine/graphics/GDeviceFontListComposite.h"
+#include "engine/pdl/GeneratorSettings.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
+
+#include <array>
+
+namespace {
+
+// Ternary raster operations of the mix codes 1 to 16, the pen as the
+// pattern operand; the merge-pen-not code gives 0xFC.
+constexpr std::array<uint8_t, 16> kBaseMixTable = {
+    0x00, 0x05, 0x0A, 0x0F, 0x50, 0x55, 0x5A, 0x5F, 0xA0, 0xA5, 0xAA, 0xAF, 0xF0, 0xF5, 0xFC, 0xFF};
+
+}  // namespace
 
 GPdlGenerator::GPdlGenerator(const RWCString& name, GState* defaultState, GConfiguration* configuration,
     const int32_t& key, const int32_t& addOnListKey, int32_t addOnKind, int32_t addOnMode)
     : MPersistentClass(name, defaultState, configuration, key, addOnListKey, addOnKind, addOnMode)
 { }
+
+GPdlGenerator::GPdlGenerator(const GPdlGenerator& other)
+    : MPersistentClass(other),
+      m_documentOpen(other.m_documentOpen),
+      m_scanLineBlockOpen(other.m_scanLineBlockOpen),
+      m_pathNesting(other.m_pathNesting),
+      m_clipPathPending(other.m_clipPathPending)
+{ }
+
+GPdlGenerator& GPdlGenerator::operator=(const GPdlGenerator& other)
+{
+    if (this == &other || !isDifferent(&other)) return *this;
+    GPeripheralComposite::operator=(other);
+    m_documentOpen = other.m_documentOpen;
+    m_scanLineBlockOpen = other.m_scanLineBlockOpen;
+    m_pathNesting = other.m_pathNesting;
+    m_clipPathPending = other.m_clipPathPending;
+    m_fontNameSerial = 0;
+    m_fontUseClock = 0;
+    m_jobContext = nullptr;
+    return *this;
+}
+
+GPdlGenerator::~GPdlGenerator() = default;
+
+bool GPdlGenerator::isEquivalent(const MPersistentObject* other) const
+{
+    if (other == this) return true;
+    const auto* generator = dynamic_cast<const GPdlGenerator*>(other);
+    return generator != nullptr && GPeripheralComposite::isEquivalent(other) &&
+        generator->m_documentOpen == m_documentOpen && generator->m_scanLineBlockOpen == m_scanLineBlockOpen &&
+        generator->m_pathNesting == m_pathNesting && generator->m_clipPathPending == m_clipPathPending;
+}
 
 GCommand* GPdlGenerator::process(GCommand* command)
 {
@@ -22,9 +72,10 @@ GCommand* GPdlGenerator::process(GCommand* command)
             if (GPeripheral* each = link(i)) held = MHandle<GCommand>(each->process(held.get()));
     };
     if (linksFirst) passLinks();
-    const uint16_t status = command->accept(this);
+    GCommand* visited = held.get();
+    const uint16_t status = visited->accept(this);
     if (status != 0)
-        held = MHandle<GCommand>(new GErrorCommand(status, command, 0));
+        held = MHandle<GCommand>(new GErrorCommand(status, visited, 0));
     else if (!linksFirst)
         passLinks();
     GCommand* result = held.get();
@@ -32,16 +83,91 @@ GCommand* GPdlGenerator::process(GCommand* command)
     return result;
 }
 
+void GPdlGenerator::configurationChanged(GPeripheral* changed)
+{
+    shareStates();
+    GPeripheralComposite::configurationChanged(changed);
+}
+
+uint16_t GPdlGenerator::visitDocumentStart(GDocumentStart* object) { return beginDocument(object); }
+
+uint16_t GPdlGenerator::visitPageStart(GPageStart*) { return 0; }
+
+void GPdlGenerator::releaseFontMemory(uint32_t bytes) { (void)m_fontMemory.release(bytes); }
+
+void GPdlGenerator::reserveFontMemory(uint32_t bytes) { (void)m_fontMemory.consume(bytes); }
+
+uint8_t GPdlGenerator::fontDownloadKind(const GFont&) { return 1; }
+
+uint8_t GPdlGenerator::queryFont(const GFontInfo&, int32_t, int32_t, uint32_t& value, int32_t, int32_t,
+    const GDeviceFontDescription*& match)
+{
+    value = 0;
+    match = nullptr;
+    return 1;
+}
+
+uint16_t GPdlGenerator::mixToRop3(uint16_t mix) const { return kBaseMixTable[(mix - 1u) & 15u]; }
+
+bool GPdlGenerator::hasBang(const RWCString&) const { return false; }
+
+// The channel helper never takes a channel the command brings as this
+// generator's own, so a generator that made the channel of an earlier
+// document does not close another device's channel later.
+uint16_t GPdlGenerator::beginDocument(GDocumentStart* start)
+{
+    if (start == nullptr) return kNoChannelStatus;
+    m_documentOpen = 1;
+    m_jobContext = start->jobContext();
+    if (OpenDocumentChannel(*this, *start) != 0) return kNoChannelStatus;
+    const std::optional<int32_t> memory = SettingNumber(SettingEntry(configuration(), eAttr_AvailableMemory));
+    if (memory)
+        (void)m_fontMemory.reset(static_cast<uint32_t>(*memory) * kBytesPerMemoryUnit);
+    else
+        (void)m_fontMemory.clearUsage();
+    return 0;
+}
+
+GDeviceFontListComposite* GPdlGenerator::deviceFontList()
+{
+    m_deviceFonts = dynamic_cast<GDeviceFontListComposite*>(SettingEntry(configuration(), eAttr_DeviceFontLists));
+    if (m_deviceFonts == nullptr) {
+        m_madeFontLists.push_back(std::make_unique<GDeviceFontListComposite>());
+        m_deviceFonts = m_madeFontLists.back().get();
+    }
+    return m_deviceFonts;
+}
+
+void GPdlGenerator::clearJobFlags()
+{
+    m_documentOpen = 0;
+    m_scanLineBlockOpen = 0;
+    m_pathNesting = 0;
+    m_clipPathPending = 0;
+    m_fontNameSerial = 0;
+    m_fontUseClock = 0;
+}
+
 template <class Sink>
 void GPdlGenerator::saveFields(Sink& sink) const
 {
-    sink << version();
+    sink << version() << m_documentOpen << m_scanLineBlockOpen << m_pathNesting << m_clipPathPending;
 }
 
 template <class Source>
 void GPdlGenerator::restoreFields(Source& source)
 {
-    (void)readVersion(source);
+    if (!readVersion(source)) return;
+    int32_t documentOpen = 0;
+    int32_t scanLineBlockOpen = 0;
+    int16_t pathNesting = 0;
+    int32_t clipPathPending = 0;
+    source >> documentOpen >> scanLineBlockOpen >> pathNesting >> clipPathPending;
+    if (!source.good()) return;
+    m_documentOpen = documentOpen;
+    m_scanLineBlockOpen = scanLineBlockOpen;
+    m_pathNesting = pathNesting;
+    m_clipPathPending = clipPathPending;
 }
 
 template class MPersistentClass<GPdlGenerator, GPeripheralComposite, ClassID::GPdlGenerator>;

@@ -1,9 +1,20 @@
 #pragma once
 #include "engine/device/GPeripheralComposite.h"
 #include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/GMemoryBudget.h"
 #include "engine/foundation/MPersistentClass.h"
+#include "engine/graphics/GDeviceFontListComposite.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
+
+class GColorPaint;
+class GDeviceFontDescription;
+class GFont;
+struct GFontInfo;
+class GJobContext;
+class GRasterPaint;
 
 // The base of the page description generators, the last link of a printer:
 // it turns the commands reaching its visit hooks into printer-language bytes
@@ -12,21 +23,92 @@
 // that the job header switches the printer to. The generator's own links see
 // a page end or a document end before the generator and every other command
 // after it.
+//
+// Stored form after the composite part: version word 1, documentOpen
+// (int32), scanLineBlockOpen (int32), pathNesting (int16), clipPathPending
+// (int32). The job context, the font counters and the budget are neither
+// stored nor copied.
 class GPdlGenerator : public MPersistentClass<GPdlGenerator, GPeripheralComposite, ClassID::GPdlGenerator> {
 public:
+    // Bytes of printer memory per unit of the configured available memory.
+    static constexpr uint32_t kBytesPerMemoryUnit = 10485;
+    // The status of a document start that finds no usable output channel.
+    static constexpr uint16_t kNoChannelStatus = 601;
+
     GPdlGenerator() = default;
     GPdlGenerator(const RWCString& name, GState* defaultState, GConfiguration* configuration, const int32_t& key,
         const int32_t& addOnListKey, int32_t addOnKind, int32_t addOnMode);
-    GPdlGenerator(const GPdlGenerator& other) = default;
-    GPdlGenerator& operator=(const GPdlGenerator& other) = default;
+    // Copies the two job flags and the path flags; the job context and the
+    // font counters start empty.
+    GPdlGenerator(const GPdlGenerator& other);
+    GPdlGenerator& operator=(const GPdlGenerator& other);
+    ~GPdlGenerator() override;
+
+    // The composite parts and the four stored flags.
+    bool isEquivalent(const MPersistentObject* other) const override;
 
     // A document end or page end passes every link, in chain order, and then
     // the generator's hook; any other command passes the hook first and the
     // links only when the hook answered 0. A non-zero status answers a new
     // error command wrapping the command.
     [[nodiscard]] GCommand* process(GCommand* command) override;
+    // Rebuilds the merged configuration and gives the generator and its
+    // links one new shared state and default state.
+    void configurationChanged(GPeripheral* changed) override;
+
+    [[nodiscard]] uint16_t visitDocumentStart(GDocumentStart* object) override;
+    // Nothing: the concrete generator moves into the page itself.
+    [[nodiscard]] uint16_t visitPageStart(GPageStart* object) override;
+
+    // The pen and brush sources every generator writes in its language.
+    [[nodiscard]] uint16_t setPenPattern(GRasterPaint* paint) override = 0;
+    [[nodiscard]] uint16_t setPenColor(GColorPaint* paint) override = 0;
+    [[nodiscard]] uint16_t setBrushPattern(GRasterPaint* paint) override = 0;
+    [[nodiscard]] uint16_t setBrushColor(GColorPaint* paint) override = 0;
+
+    virtual void releaseFontMemory(uint32_t bytes);
+    virtual void reserveFontMemory(uint32_t bytes);
+    // Emits the language's removal of a downloaded font.
+    virtual void removeFont(const RWCString& printerName) = 0;
+    // Font handling flags for the rendering driver; the base answers 1.
+    virtual uint8_t fontDownloadKind(const GFont& font);
+    // The base sets `value` to 0, finds no device font and answers 1.
+    virtual uint8_t queryFont(const GFontInfo& info, int32_t requestKind, int32_t mappingKind, uint32_t& value,
+        int32_t extra1, int32_t extra2, const GDeviceFontDescription*& match);
+    // A mix code 1 to 16 (1 black, 13 copy pen, 16 white) as a ternary
+    // raster operation, the pen taken as the pattern operand.
+    virtual uint16_t mixToRop3(uint16_t mix) const;
+    virtual bool hasBang(const RWCString& text) const;
+
+    // The common part of every generator's document start: the job context,
+    // the output channel (the command's, or one made, opened and owned) and
+    // the font budget. Answers 0, or 601 when no usable channel is had.
+    [[nodiscard]] uint16_t beginDocument(GDocumentStart* start);
+
+    bool isInPath() const { return m_pathNesting > 0; }
+    bool isClipPath() const { return m_clipPathPending != 0; }
+    void setClipPath(int32_t pending) { m_clipPathPending = pending; }
+    bool isDocumentOpen() const { return m_documentOpen != 0; }
+    bool isScanLineBlockOpen() const { return m_scanLineBlockOpen != 0; }
+    GJobContext* jobContext() const { return m_jobContext; }
+    const GMemoryBudget& fontMemory() const { return m_fontMemory; }
+    // The configuration's device font lists (key 414); without them a new
+    // empty composite that the generator keeps until it goes.
+    GDeviceFontListComposite* deviceFontList();
 
     static uint32_t version() { return 1; }
+
+protected:
+    // The job abort's reset of the job flags and font counters.
+    void clearJobFlags();
+    void setDocumentOpen(int32_t open) { m_documentOpen = open; }
+    void enterPath() { ++m_pathNesting; }
+    void leavePath() { --m_pathNesting; }
+    void clearPathFlags()
+    {
+        m_pathNesting = 0;
+        m_clipPathPending = 0;
+    }
 
 private:
     friend MPersistentClass;
@@ -34,6 +116,17 @@ private:
     void saveFields(Sink& sink) const;
     template <class Source>
     void restoreFields(Source& source);
+
+    int32_t m_documentOpen = 0;
+    int32_t m_scanLineBlockOpen = 0;
+    int32_t m_fontNameSerial = 0;
+    int32_t m_fontUseClock = 0;
+    int16_t m_pathNesting = 0;
+    int32_t m_clipPathPending = 0;
+    GJobContext* m_jobContext = nullptr;                 // borrowed, the current document's
+    GDeviceFontListComposite* m_deviceFonts = nullptr;  // the configuration's or one of m_madeFontLists
+    std::vector<std::unique_ptr<GDeviceFontListComposite>> m_madeFontLists;
+    GMemoryBudget m_fontMemory;
 };
 
 extern template class MPersistentClass<GPdlGenerator, GPeripheralComposite, ClassID::GPdlGenerator>;

@@ -55,13 +55,6 @@ Format detect(const std::string& bytes)
 }
 
 // Attributes show their key's name; other objects' keys are plain numbers.
-const char* attributeKey(uint16_t classID, int32_t key)
-{
-    const std::unique_ptr<RWCollectable> probe(getRWFactory()->create(classID));
-    if (dynamic_cast<const GAttribute*>(probe.get()) == nullptr) return nullptr;
-    return attributeKeyName(key);
-}
-
 struct Restored {
     std::unique_ptr<RWCollectable> root;
     std::string error;
@@ -139,7 +132,7 @@ int dump(const std::string& path, std::ostream& out, std::ostream& err)
         return 1;
     }
     DumpStream stream;
-    stream.setKeyNamer(attributeKey);
+    stream.setKeyNamer(kvobjKeyName);
     stream << restored.root.get();
     stream.print(out);
     if (!out.flush()) {
@@ -195,6 +188,13 @@ int list(const std::string& path, std::ostream& out, std::ostream& err)
 }
 
 }  // namespace
+
+const char* kvobjKeyName(uint16_t classID, int32_t key)
+{
+    const std::unique_ptr<RWCollectable> probe(getRWFactory()->create(classID));
+    if (dynamic_cast<const GAttribute*>(probe.get()) == nullptr) return nullptr;
+    return attributeKeyName(key);
+}
 
 int runKvobj(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -13,3 +14,7 @@
 // failure is one line on `err` naming the offset where reading stopped, or
 // saying that the input is too large or the output could not be written.
 int runKvobj(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// The name of an attribute's key for the dumps: null for an object that is
+// no attribute or a key without a name.
+const char* kvobjKeyName(uint16_t classID, int32_t key);

@@ -5,6 +5,9 @@
 #include "engine/commands/GRectangleGraphic.h"
 #include "engine/device/AttributeKeys.h"
 #include "engine/device/GColorSmartAttribute.h"
+#include "engine/device/GPeripheralComposite.h"
+#include "engine/device/GPrinter.h"
+#include "engine/device/GValueAttribute.h"
 #include "engine/foundation/GConfiguration.h"
 #include "engine/foundation/MHandle.h"
 #include "engine/graphics/GColorMap.h"
@@ -13,6 +16,7 @@
 #include "engine/graphics/GState.h"
 
 #include "tests/engine/commands/StoredCommandBytes.h"
+#include "tests/engine/device/JobContextTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +163,37 @@ TEST(ColorSmartFilterTest, WithoutAJobContextTheFilterTurnsItselfOff)
     // The chain's reset enables it for the next document.
     filter.reset();
     EXPECT_TRUE(filter.isEnabled());
+}
+
+TEST(ColorSmartFilterTest, ValueThreeThirtyNineOfTheJobsPrinterDecides)
+{
+    const struct {
+        const char* name;
+        std::optional<int16_t> value;
+        int32_t active;
+    } cases[] = {
+        {"absent", std::nullopt, 1},
+        {"0", 0, 1},
+        {"1", 1, 1},
+        {"2", 2, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kv::test::TestJobContext context;
+        auto* printer = new GPrinter;
+        printer->setKey(eAttr_Printer);
+        if (c.value) printer->configuration()->insert(new GValueAttribute(*c.value, eAttr_ConfigValue339));
+        auto* model = new GPeripheralComposite;
+        model->setKey(eAttr_DeviceModel);
+        model->insert(printer);
+        context.setDeviceModel(model);
+
+        GColorSmartFilter filter("ColorSmart", nullptr, nullptr, 1107, 1);
+        const MHandle<GCommand> start(new GDocumentStart(u"Doc", u"out", &context, 0));
+        start->state()->insert(new GColorSmartAttribute(eAttr_ColorSmart, 11, 21, 12, 22, 13, 23));
+        (void)MHandle<GCommand>(filter.process(start.get()));
+        EXPECT_EQ(filter.active(), c.active);
+    }
 }
 
 TEST(ColorSmartFilterTest, TheEndOfADocumentForgetsTheChoices)

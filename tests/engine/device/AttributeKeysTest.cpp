@@ -43,4 +43,29 @@ TEST(AttributeKeysTest, NamesFollowTheNumbers)
     static_assert(eAttr_CustomMediaSizes == eAttr_CustomPaperSizes);
 }
 
+TEST(AttributeKeysTest, NamesFindTheirNumbers)
+{
+    const struct {
+        const char* name;
+        int32_t key;  // -1: not a key name
+    } cases[] = {
+        {"eAttr_MediaPool", 189},
+        {"MediaPool", 189},
+        {"CopiesRange", 199},  // an alias
+        {"eAttr_CustomMediaSizes", 276},
+        {"None", 0},
+        {"mediapool", -1},  // names are exact
+        {"eAttr_", -1},
+        {"", -1},
+        {"eAttr_eAttr_MediaPool", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int32_t key = -1;
+        const bool found = attributeKeyFromName(c.name, key);
+        EXPECT_EQ(found, c.key >= 0);
+        EXPECT_EQ(key, c.key);
+    }
+}
+
 }  // namespace

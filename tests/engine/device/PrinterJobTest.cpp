@@ -38,6 +38,12 @@ public:
     MarkerGenerator() { setName("MARKER"); }
     MarkerGenerator* newSpecies() const override { return new MarkerGenerator; }
     MarkerGenerator* copy() const override { return new MarkerGenerator(*this); }
+    int32_t capabilities() const override { return 0; }
+    uint16_t setPenPattern(GRasterPaint*) override { return 0; }
+    uint16_t setPenColor(GColorPaint*) override { return 0; }
+    uint16_t setBrushPattern(GRasterPaint*) override { return 0; }
+    uint16_t setBrushColor(GColorPaint*) override { return 0; }
+    void removeFont(const RWCString&) override { }
 
     uint16_t visitDocumentStart(GDocumentStart* start) override
     {

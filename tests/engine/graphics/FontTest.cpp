@@ -15,6 +15,8 @@
 #include "engine/host/HostTTFilePool.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWPersistence.h"
+#include "tests/engine/device/AttributeTestSupport.h"
+#include "tests/engine/graphics/StoredBytes.h"
 #include "tests/engine/graphics/TestFonts.h"
 #include "tests/support/TempStateRoot.h"
 
@@ -271,6 +273,48 @@ TEST_F(FontTest, TwoHandlesOfOneBodyTravelThroughADatabaseFile)
     ASSERT_EQ(empty.loadFromFile(widePath(path("fonts2"))), 1);
     EXPECT_EQ(empty.count(), 0u);
     two.reset();
+    job.database = nullptr;
+}
+
+TEST_F(FontTest, AHandleIsItsContextKeyAndVersionAndJoinsTheDatabaseOnce)
+{
+    using kv::test::u32;
+    FakeJob job {61};
+    GFontDatabase database(contextOf(job));
+    job.database = &database;
+    enrol(job);
+    GBitmapFont font(request(kv::test::dejaVuId(), &job));
+    GFontImp* body = font.body();
+    body->setFontVersion(5);
+    // The handle's part: version word, context handle, key, version; then the
+    // bitmap handle's own version word.
+    const std::string fields = u32(1) + u32(61) + u32(body->databaseKey()) + u32(5) + u32(1);
+    const std::string once = kv::test::savedGuts(font);
+    const std::string twice = kv::test::savedGuts(font);
+    ASSERT_GE(once.size(), fields.size());
+    EXPECT_EQ(kv::test::hex(once.substr(once.size() - fields.size())), kv::test::hex(fields));
+    EXPECT_EQ(twice, once);
+    EXPECT_EQ(body->saveMark(), 1);
+    EXPECT_EQ(database.count(), 1u);
+    EXPECT_EQ(body->useCount(), 2);
+
+    // A stored minimum version above the body's finds nothing; one at or
+    // below it finds the body and adds a use.
+    const struct {
+        uint32_t minimum;
+        bool found;
+    } cases[] = {{6, false}, {5, true}, {0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.minimum);
+        std::string bytes = once;
+        bytes.replace(bytes.size() - 8, 4, u32(c.minimum));
+        GBitmapFont back;
+        kv::test::restoreGutsFrom(back, bytes);
+        EXPECT_EQ(back.owner(), contextOf(job));
+        EXPECT_EQ(back.body(), c.found ? body : nullptr);
+        EXPECT_EQ(body->useCount(), c.found ? 3 : 2);
+    }
+    EXPECT_EQ(body->useCount(), 2);
     job.database = nullptr;
 }
 

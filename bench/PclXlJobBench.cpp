@@ -1,0 +1,216 @@
+// A 20-page vector document through a printer and its PCL XL generator
+// into a memory channel, the same through a job context that the driver
+// server registers for the Quillmark Q30/Q80 driver data file, and beside
+// them the cost of the channel alone taking the same bytes in the
+// generator's buffer-sized writes and of making the pages' commands.
+#include "engine/commands/GDocumentEnd.h"
+#include "engine/commands/GDocumentStart.h"
+#include "engine/commands/GPageEnd.h"
+#include "engine/commands/GPageStart.h"
+#include "engine/device/AttributeKeys.h"
+#include "engine/device/GPrinter.h"
+#include "engine/device/GValueAttribute.h"
+#include "engine/foundation/GOutputChannel.h"
+#include "engine/graphics/GState.h"
+#include "engine/pdl/GOcelune.h"
+#include "engine/device/GDriverServer.h"
+#include "engine/device/GJobContext.h"
+#include "engine/foundation/GProviderList.h"
+#include "engine/foundation/GSpoolerProvider.h"
+#include "engine/host/HostOSFactory.h"
+#include "engine/host/HostServerKey.h"
+#include "tools/kvprint/PrintJobContext.h"
+#include "tools/kvprint/SampleDocument.h"
+#include "tools/kvprint/SampleJob.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kPages = 20;
+
+// Keeps everything written in one growing buffer, its own or a given one.
+class MemoryChannel final : public GOutputChannel {
+public:
+    MemoryChannel() : MemoryChannel(own) { }
+    explicit MemoryChannel(std::vector<uint8_t>& sink) : GOutputChannel(u"memory"), data(sink)
+    {
+        data.reserve(1 << 20);
+    }
+    uint16_t write(const void* bytes, uint32_t length, uint32_t& written) override
+    {
+        const auto* p = static_cast<const uint8_t*>(bytes);
+        data.insert(data.end(), p, p + length);
+        written = length;
+        countWritten(length);
+        return 0;
+    }
+    bool isGood() const override { return true; }
+
+private:
+    std::vector<uint8_t> own;
+
+public:
+    std::vector<uint8_t>& data;
+};
+
+void send(GPrinter& printer, GCommand* command)
+{
+    MHandle<GCommand> held(command);
+    MHandle<GCommand> result(printer.process(held.get()));
+    benchmark::DoNotOptimize(result.get());
+}
+
+// One job of kPages sample pages, each with commands of its own (made
+// beforehand); answers the bytes written.
+size_t printDocument(
+    GPrinter& printer, const std::vector<std::unique_ptr<kvprint::SamplePage>>& pages, MemoryChannel& channel)
+{
+    channel.data.clear();
+    auto* settings = new GState;
+    settings->insert(new GValueAttribute(0, eAttr_Key277));
+    auto* start = new GDocumentStart(u"Sample", u"", nullptr, settings, 0);
+    start->setOutputChannel(&channel);
+    send(printer, start);
+    for (const auto& page : pages) {
+        send(printer, new GPageStart(0));
+        for (const MHandle<GCommand>& command : page->commands())
+            send(printer, command.get());
+        send(printer, new GPageEnd(0));
+    }
+    auto* end = new GDocumentEnd(0);
+    end->setState(nullptr);
+    send(printer, end);
+    return channel.data.size();
+}
+
+// A printer whose generator is the PCL XL generator.
+MHandle<GPrinter> pclXlPrinter()
+{
+    MHandle<GPrinter> printer(new GPrinter);
+    GOcelune prototype("PCLXL", nullptr, nullptr, 0, 64, 6, 2);
+    (void)printer->visitOcelune(&prototype);
+    return printer;
+}
+
+std::vector<std::unique_ptr<kvprint::SamplePage>> freshPages()
+{
+    std::vector<std::unique_ptr<kvprint::SamplePage>> pages;
+    for (int n = 0; n < kPages; ++n)
+        pages.push_back(std::make_unique<kvprint::SamplePage>());
+    return pages;
+}
+
+void BM_PclXlDocumentThroughPrinter(benchmark::State& state)
+{
+    MHandle<GPrinter> printer = pclXlPrinter();
+    MemoryChannel channel;
+    size_t bytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto pages = freshPages();
+        state.ResumeTiming();
+        bytes = printDocument(*printer, pages, channel);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    state.counters["pages/s"] = benchmark::Counter(static_cast<double>(state.iterations() * kPages), benchmark::Counter::kIsRate);
+    state.counters["job bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_PclXlDocumentThroughPrinter)->Unit(benchmark::kMicrosecond);
+
+// The channel alone: the same document's bytes in 8192-byte writes.
+void BM_MemoryChannelWritesTheSameBytes(benchmark::State& state)
+{
+    MHandle<GPrinter> printer = pclXlPrinter();
+    MemoryChannel source;
+    (void)printDocument(*printer, freshPages(), source);
+    MemoryChannel channel;
+    for (auto _ : state) {
+        channel.data.clear();
+        for (size_t at = 0; at < source.data.size(); at += GOcelune::kStreamSize) {
+            const size_t length = std::min<size_t>(GOcelune::kStreamSize, source.data.size() - at);
+            uint32_t written = 0;
+            benchmark::DoNotOptimize(channel.write(source.data.data() + at, static_cast<uint32_t>(length), written));
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.data.size()));
+    state.counters["pages/s"] = benchmark::Counter(static_cast<double>(state.iterations() * kPages), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MemoryChannelWritesTheSameBytes)->Unit(benchmark::kMicrosecond);
+
+// The platform services of the Linux host, making kvprint's job contexts for
+// the Quillmark Q30/Q80 data file the build made, with jobs into memory.
+class MemoryJobHost final : public kv::platform::HostOSFactory {
+public:
+    GDriver* createDeviceObject(const GServerKey& key) override
+    {
+        const auto* printer = dynamic_cast<const kv::platform::HostServerKey*>(&key);
+        return printer ? new kvprint::PrintJobContext(*printer) : nullptr;
+    }
+    RWWString& objectName(RWWString& name, GHostContext*) override { return name = RWWString(KV_BENCH_MODEL_FILE); }
+    GOutputChannel* createOutputChannel(GHostContext*, const RWWString&, uint32_t) override
+    {
+        return new MemoryChannel(data);
+    }
+    std::vector<uint8_t> data;
+};
+
+// The whole rendering path as kvprint takes it: the job context builds the
+// document and page states, makes the pages' commands (as an application
+// would, page by page) and sends them into the printer's chain.
+void BM_PclXlDocumentThroughJobContext(benchmark::State& state)
+{
+    auto* host = new MemoryJobHost;
+    if (!GOSFactory::install(host)) {
+        delete host;
+        state.SkipWithError("the platform services are taken");
+        return;
+    }
+    GSpoolerProvider provider;
+    (void)GProviderList::instance().registerProvider(&provider, "Basic Spooler");
+    {
+        GDriverServer server;
+        uint32_t handle = 0;
+        GJobContext* context =
+            server.registerContext(new kv::platform::HostServerKey(u"Bench Q80", u"KV Quillmark Q30/Q80", u""), &handle);
+        if (context == nullptr) {
+            state.SkipWithError("the driver data file did not load");
+        } else {
+            size_t bytes = 0;
+            for (auto _ : state) {
+                host->data.clear();
+                if (kvprint::printSampleJob(*context, u"memory", kPages)) {
+                    state.SkipWithError("the job failed");
+                    break;
+                }
+                bytes = host->data.size();
+            }
+            state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+            state.counters["pages/s"] =
+                benchmark::Counter(static_cast<double>(state.iterations() * kPages), benchmark::Counter::kIsRate);
+            state.counters["job bytes"] = static_cast<double>(bytes);
+            (void)server.unregisterContext(handle);
+        }
+    }
+    (void)GProviderList::instance().unregisterProvider("Basic Spooler");
+    GOSFactory::withdraw(host);
+    delete host;
+}
+BENCHMARK(BM_PclXlDocumentThroughJobContext)->Unit(benchmark::kMicrosecond);
+
+// Making the commands of the document's pages alone, which the job context
+// run above includes.
+void BM_MakeSamplePages(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(freshPages());
+    state.counters["pages/s"] = benchmark::Counter(static_cast<double>(state.iterations() * kPages), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MakeSamplePages)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

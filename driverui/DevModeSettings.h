@@ -1,0 +1,29 @@
+#pragma once
+#include "platform/rw/RWCString.h"
+
+#include <cstdint>
+#include <functional>
+
+class GRangeAttribute;
+class MPersistentObject;
+
+// Reading and writing the settings and configuration trees the DEVMODE
+// mapping consults. Every attribute is looked up among the direct children
+// of the tree it belongs to, and only one of the expected class counts: an
+// absent tree, key or a child of another class reads as missing and is
+// never written, so trees from outside cannot make a step misbehave.
+namespace DevModeSettings {
+
+MPersistentObject* child(const MPersistentObject* tree, int32_t key);
+// A 16-bit value attribute.
+bool value(const MPersistentObject* tree, int32_t key, int16_t& out);
+bool setValue(MPersistentObject* tree, int32_t key, int16_t value);
+bool text(const MPersistentObject* tree, int32_t key, RWCString& out);
+bool setText(MPersistentObject* tree, int32_t key, const RWCString& value);
+GRangeAttribute* range(const MPersistentObject* tree, int32_t key);
+// Calls `visit` for each direct child in order until it answers false.
+void forEachChild(const MPersistentObject* tree, const std::function<bool(MPersistentObject*)>& visit);
+// Removes every attribute with the key anywhere below the tree.
+void removeEverywhere(MPersistentObject* tree, int32_t key);
+
+}  // namespace DevModeSettings

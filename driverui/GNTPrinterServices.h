@@ -1,0 +1,35 @@
+#pragma once
+#include "platform/rw/RWWString.h"
+#include "platform/win/WinTypes.h"
+
+#include <cstdint>
+
+class GAttributeComposite;
+class GDriver;
+
+// What the library's DEVMODE classes and platform services ask of the
+// per-printer driver object: its driver instance, its printer handle and
+// stored-object file, the spooler's form list and the default settings. The
+// driver object implements it beside its GDriver; the platform services find
+// it from the owner they are handed.
+class GNTPrinterServices {
+public:
+    virtual ~GNTPrinterServices() = default;
+
+    virtual GDriver& driver() = 0;
+    // The handle printer data goes through (the write handle while writing is
+    // on); null when the printer is not open.
+    virtual HANDLE printerHandle() = 0;
+    // The file of the printer's stored objects.
+    virtual RWWString& dataFilePath(RWWString& path) = 0;
+    // The spooler's forms, in the spooler's order.
+    virtual uint32_t formCount() = 0;
+    // The name of form `index` (from 0); empty past the end.
+    virtual RWWString formName(uint32_t index) = 0;
+    // 1 when form `index` (from 0) can be offered at the resolution and
+    // angle; `strict` refuses forms that only fit approximately.
+    virtual int isFormOffered(uint32_t index, int16_t x, int16_t y, int16_t angle, int strict) = 0;
+    // A new complete settings tree of the printer's defaults, the caller's,
+    // or null.
+    [[nodiscard]] virtual GAttributeComposite* defaultSettings() = 0;
+};

@@ -1,0 +1,25 @@
+#include "engine/host/HostUIDriver.h"
+
+#include "engine/device/GAttributeComposite.h"
+#include "engine/host/HostServerKey.h"
+
+namespace kv::platform {
+
+HostUIDriver::HostUIDriver(const HostServerKey& key)
+{
+    setPrinterName(key.printerName());
+    setDriverName(key.driverName());
+    setPortName(key.portName());
+}
+
+void HostUIDriver::refreshApplicationFlags() { setApplicationFlags(0); }
+
+void HostUIDriver::updateMediaSettings() { }
+
+GAttributeComposite* HostUIDriver::newSettings() { return new GAttributeComposite; }
+
+GServerKey* HostUIDriver::key() { return new HostServerKey(printerName(), driverName(), portName()); }
+
+GAttributeComposite* HostUIDriver::documentSettings() { return settings(); }
+
+}  // namespace kv::platform

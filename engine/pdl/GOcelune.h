@@ -1,0 +1,177 @@
+#pragma once
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/GPoint.h"
+#include "engine/foundation/MPersistentClass.h"
+#include "engine/pdl/GPdlGenerator.h"
+#include "engine/pdl/XLChannelSink.h"
+#include "platform/rw/RWCString.h"
+
+#include <cstdint>
+
+class GClip;
+class GDitherMatrix;
+class GFigureGraphic;
+class GMedia;
+struct XLStream;
+
+// The PCL XL generator: a session per job, a page per page, and the graphic
+// state, figures and paths as PCL XL operators through the stream writer,
+// whose buffer drains into the document's output channel. A channel that
+// fails once ends the output for good: the failure is reported once, from
+// the hook during which it became known (or the next one), and nothing more
+// reaches the channel.
+//
+// Stored form after the generator part: version word 1, the reserved word
+// (int16), the pending error (int16), the output-enabled flag (int32), the x
+// and y resolution (int16 each) and colorOutput (int32).
+class GOcelune : public MPersistentClass<GOcelune, GPdlGenerator, ClassID::GOcelune> {
+public:
+    // Pen and brush kinds.
+    enum PaintKind : int32_t {
+        ePaint_Color = 0,
+        ePaint_ScaledPattern = 1,
+        ePaint_Pattern = 2,
+        ePaint_None = 3
+    };
+    static constexpr int32_t kStreamSize = 8192;
+
+    GOcelune();
+    GOcelune(const RWCString& name, GState* defaultState, GConfiguration* configuration, const int32_t& key,
+        const int32_t& addOnListKey, int32_t addOnKind, int32_t addOnMode);
+    // A new empty stream; the output latch, the resolutions, the colour and
+    // raster settings and the current point come from `other`.
+    GOcelune(const GOcelune& other);
+    GOcelune& operator=(const GOcelune& other);
+    // Frees the stream without flushing it.
+    ~GOcelune() override;
+
+    // Same class, equivalent generator parts, the reserved word, colorOutput
+    // and the current point.
+    bool isEquivalent(const MPersistentObject* other) const override;
+    // visitOcelune of `peripheral`.
+    [[nodiscard]] uint16_t sendTo(GPeripheral* peripheral) override;
+    int32_t capabilities() const override { return 0; }
+
+    [[nodiscard]] uint16_t visitArcGraphic(GArcGraphic* object) override;
+    [[nodiscard]] uint16_t visitChordGraphic(GChordGraphic* object) override;
+    [[nodiscard]] uint16_t visitEllipseGraphic(GEllipseGraphic* object) override;
+    [[nodiscard]] uint16_t visitPathGraphic(GPathGraphic* object) override;
+    [[nodiscard]] uint16_t visitPieGraphic(GPieGraphic* object) override;
+    [[nodiscard]] uint16_t visitPolyBezierGraphic(GPolyBezierGraphic* object) override;
+    [[nodiscard]] uint16_t visitPolyBezierToGraphic(GPolyBezierToGraphic* object) override;
+    [[nodiscard]] uint16_t visitPolyLineGraphic(GPolyLineGraphic* object) override;
+    [[nodiscard]] uint16_t visitPolyLineToGraphic(GPolyLineToGraphic* object) override;
+    [[nodiscard]] uint16_t visitPolygonGraphic(GPolygonGraphic* object) override;
+    [[nodiscard]] uint16_t visitRectangleGraphic(GRectangleGraphic* object) override;
+    [[nodiscard]] uint16_t visitRoundedRectangleGraphic(GRoundedRectangleGraphic* object) override;
+
+    [[nodiscard]] uint16_t visitDocumentStart(GDocumentStart* object) override;
+    [[nodiscard]] uint16_t visitDocumentEnd(GDocumentEnd* object) override;
+    [[nodiscard]] uint16_t visitManualDuplexFirstHalf(GManualDuplexFirstHalf* object) override;
+    [[nodiscard]] uint16_t visitPageStart(GPageStart* object) override;
+    [[nodiscard]] uint16_t visitPageEnd(GPageEnd* object) override;
+    [[nodiscard]] uint16_t visitJobAbort(GJobAbort* object) override;
+    [[nodiscard]] uint16_t visitPassThroughCommand(GPassThroughCommand* object) override;
+
+    [[nodiscard]] uint16_t visitBrush(GBrush* object) override;
+    [[nodiscard]] uint16_t visitCap(GCap* object) override;
+    [[nodiscard]] uint16_t visitClipToPage(GClipToPage* object) override;
+    [[nodiscard]] uint16_t visitClipToPath(GClipToPath* object) override;
+    [[nodiscard]] uint16_t visitClipToRectangle(GClipToRectangle* object) override;
+    [[nodiscard]] uint16_t visitClipToSingleRectangle(GClipToSingleRectangle* object) override;
+    [[nodiscard]] uint16_t visitColorMap(GColorMap* object) override;
+    [[nodiscard]] uint16_t visitDashedPen(GDashedPen* object) override;
+    [[nodiscard]] uint16_t visitFillMode(GFillMode* object) override;
+    [[nodiscard]] uint16_t visitHalftone(GHalftone* object) override;
+    [[nodiscard]] uint16_t visitJoint(GJoint* object) override;
+    [[nodiscard]] uint16_t visitMiterJoint(GMiterJoint* object) override;
+    [[nodiscard]] uint16_t visitNoBrush(GNoBrush* object) override;
+    [[nodiscard]] uint16_t visitNoPen(GNoPen* object) override;
+    [[nodiscard]] uint16_t visitPen(GPen* object) override;
+    [[nodiscard]] uint16_t visitRasterOperation(GRasterOperation* object) override;
+    [[nodiscard]] uint16_t visitValueAttribute(GValueAttribute* object) override;
+    [[nodiscard]] uint16_t visitStringAttribute(GStringAttribute* object) override;
+    [[nodiscard]] uint16_t visitEnumAttribute(GEnumAttribute* object) override;
+    [[nodiscard]] uint16_t visitRangeAttribute(GRangeAttribute* object) override;
+    [[nodiscard]] uint16_t visitTransformAttribute(GTransformAttribute* object) override;
+
+    [[nodiscard]] uint16_t setPenPattern(GRasterPaint* paint) override;
+    [[nodiscard]] uint16_t setPenColor(GColorPaint* paint) override;
+    [[nodiscard]] uint16_t setBrushPattern(GRasterPaint* paint) override;
+    [[nodiscard]] uint16_t setBrushColor(GColorPaint* paint) override;
+
+    void removeFont(const RWCString& printerName) override;
+    uint16_t mixToRop3(uint16_t mix) const override;
+    // True when the text holds a "!".
+    bool hasBang(const RWCString& text) const override;
+
+    // Raster pattern 1 for a pattern pen or brush; false when the pattern
+    // cannot be sent, and the source becomes the null pen or brush.
+    virtual bool downloadPattern(GRasterPaint* paint);
+
+    // The first channel error not yet reported, then 0.
+    [[nodiscard]] uint16_t takePendingError();
+    // Writes PaintPath, with the transfer modes made opaque around it when
+    // a transparent raster operation meets a colour or pattern paint.
+    void paintPath();
+
+    bool outputEnabled() const { return m_sink.outputEnabled(); }
+    int16_t xResolution() const { return m_xResolution; }
+    int16_t yResolution() const { return m_yResolution; }
+    int32_t colorOutput() const { return m_colorOutput; }
+    int32_t penKind() const { return m_penKind; }
+    int32_t brushKind() const { return m_brushKind; }
+    const GPoint& currentPoint() const { return m_currentPoint; }
+    const GMedia* currentMedia() const { return m_currentMedia; }
+    const GDitherMatrix* ditherMatrix() const { return m_ditherMatrix; }
+
+    static uint32_t version() { return 1; }
+
+private:
+    friend MPersistentClass;
+    template <class Sink>
+    void saveFields(Sink& sink) const;
+    template <class Source>
+    void restoreFields(Source& source);
+
+    // A new empty stream in place of the current one, which is dropped
+    // unflushed.
+    void renewStream();
+    void flush();
+    // Reads the document settings at document start.
+    void readDocumentSettings(GState* document);
+    void writePageMedia(GState* page, uint8_t orientation);
+    void writeClipRule(const GClip& clip);
+    uint16_t setColorSource(GColorPaint* paint, bool pen);
+    uint16_t setPatternSource(GRasterPaint* paint, bool pen);
+    // The session's end: fonts released, CloseDataSource, EndSession, flush.
+    void endSession();
+
+    // The figure frame: NewPath before and the paint after, outside a path.
+    template <class Body>
+    uint16_t standaloneFigure(Body body);
+    void writeBoxFigure(uint8_t op, const GFigureGraphic& figure);
+    void writeArc(const GFigureGraphic& figure);
+    void writeLinesTo(const GFigureGraphic& figure, uint32_t from, bool firstFromItself);
+    void writeBeziersTo(const GFigureGraphic& figure);
+
+    XLChannelSink m_sink;
+    XLStream* m_stream = nullptr;  // owned
+    int32_t m_ropTransparent = 0;
+    int32_t m_penKind = ePaint_Color;
+    int32_t m_brushKind = ePaint_Color;
+    int16_t m_reserved = 1;
+    const GMedia* m_currentMedia = nullptr;  // the current page state's
+    int16_t m_xResolution = 0;
+    int16_t m_yResolution = 0;
+    int32_t m_colorOutput = 0;
+    int32_t m_colorModeOne = 1;
+    int32_t m_twoBitsPerPixel = 0;
+    int16_t m_key297Value = 3;
+    const GDitherMatrix* m_ditherMatrix = nullptr;  // the configuration's
+    GPoint m_currentPoint;
+    int16_t m_lastPaperSource = -1;
+    RWCString m_lastMediaType;
+};
+
+extern template class MPersistentClass<GOcelune, GPdlGenerator, ClassID::GOcelune>;

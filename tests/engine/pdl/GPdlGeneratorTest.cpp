@@ -1,0 +1,155 @@
+// The generator base as the PCL XL generator inherits it: mix tables, the
+// font budget at document start, the order in which the generator and its
+// own links see commands, and the stored form.
+#include "engine/commands/GDocumentStart.h"
+#include "engine/commands/GPageEnd.h"
+#include "engine/commands/GPassThroughCommand.h"
+#include "engine/commands/GRectangleGraphic.h"
+#include "engine/device/AttributeKeys.h"
+#include "engine/device/GValueAttribute.h"
+#include "engine/foundation/GConfiguration.h"
+#include "engine/pdl/GOcelune.h"
+#include "platform/rw/RWPersistence.h"
+#include "tests/engine/pdl/PdlTestChannel.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(GPdlGeneratorTest, MixCodesBecomeTernaryRasterOperations)
+{
+    const GOcelune generator;
+    const struct {
+        uint16_t mix;
+        uint16_t base;
+        uint16_t ocelune;
+    } cases[] = {
+        {1, 0x00, 0xCC}, {13, 0xF0, 0xFC}, {14, 0xF5, 0xFD}, {15, 0xFC, 0xFC}, {16, 0xFF, 0x33}, {17, 0x00, 0xCC},
+        {0, 0xFF, 0x33},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mix);
+        EXPECT_EQ(generator.GPdlGenerator::mixToRop3(c.mix), c.base);
+        EXPECT_EQ(generator.mixToRop3(c.mix), c.ocelune);
+    }
+    EXPECT_TRUE(generator.hasBang("a!b"));
+    EXPECT_FALSE(generator.GPdlGenerator::hasBang("a!b"));
+}
+
+TEST(GPdlGeneratorTest, DocumentStartSetsTheFontBudgetFromTheAvailableMemory)
+{
+    PdlTestChannel channel;
+    const auto startWith = [&](GOcelune& generator) {
+        GDocumentStart start(u"Job", u"", nullptr, 0);
+        start.setOutputChannel(&channel);
+        generator.reserveFontMemory(500);
+        EXPECT_EQ(generator.beginDocument(&start), 0);
+        EXPECT_EQ(generator.outputChannel(), &channel);
+        EXPECT_EQ(generator.ownsOutputChannel(), 0);
+        EXPECT_TRUE(generator.isDocumentOpen());
+    };
+    GOcelune plain;
+    startWith(plain);
+    EXPECT_EQ(plain.fontMemory().limit(), GMemoryBudget::kDefaultLimit);
+    EXPECT_EQ(plain.fontMemory().used(), 0u);
+
+    auto* configuration = new GConfiguration;
+    configuration->insert(new GValueAttribute(100, eAttr_AvailableMemory));
+    GOcelune sized("PCLXL", nullptr, configuration, 0, 64, 6, 2);
+    startWith(sized);
+    EXPECT_EQ(sized.fontMemory().limit(), 1048500u);
+    EXPECT_EQ(sized.fontMemory().used(), 0u);
+}
+
+TEST(GPdlGeneratorTest, ADeviceFontListIsMadeWhenTheConfigurationHasNone)
+{
+    GOcelune generator;
+    GDeviceFontListComposite* first = generator.deviceFontList();
+    GDeviceFontListComposite* second = generator.deviceFontList();
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first, second);
+}
+
+// A link of the generator that records how many bytes the channel held
+// when a command reached it.
+class ChannelWatcher : public GPeripheral {
+public:
+    explicit ChannelWatcher(const PdlTestChannel* channel) : m_channel(channel) { }
+    ChannelWatcher* newSpecies() const override { return new ChannelWatcher(m_channel); }
+    ChannelWatcher* copy() const override { return new ChannelWatcher(*this); }
+    int32_t capabilities() const override { return 0; }
+
+    uint16_t visitPageEnd(GPageEnd*) override { return seen("page end"); }
+    uint16_t visitRectangleGraphic(GRectangleGraphic*) override { return seen("rectangle"); }
+    uint16_t visitPassThroughCommand(GPassThroughCommand*) override { return seen("pass-through"); }
+
+    std::vector<std::string> log;
+
+private:
+    uint16_t seen(const std::string& what)
+    {
+        log.push_back(what + " after " + std::to_string(m_channel->data.size()));
+        return 0;
+    }
+    const PdlTestChannel* m_channel;
+};
+
+// A page end reaches the links before the generator flushes the page; any
+// other command reaches the generator first and stops there when the
+// generator fails it.
+TEST(GPdlGeneratorTest, PageEndsReachTheLinksFirstAndOtherCommandsTheGeneratorFirst)
+{
+    PdlTestChannel channel(2, 7);
+    GOcelune generator("PCLXL", nullptr, nullptr, 0, 64, 6, 2);
+    auto* watcher = new ChannelWatcher(&channel);
+    generator.insert(watcher);
+    GDocumentStart start(u"Job", u"", nullptr, 0);
+    start.setOutputChannel(&channel);
+    ASSERT_EQ(generator.visitDocumentStart(&start), 0);
+
+    const auto run = [&](GCommand* command) {
+        MHandle<GCommand> held(command);
+        MHandle<GCommand> result(generator.process(held.get()));
+        return result->isA();
+    };
+    EXPECT_EQ(run(new GRectangleGraphic(GRect(0, 0, 1, 1), nullptr, 0)), ClassID::GRectangleGraphic);
+    EXPECT_EQ(run(new GPageEnd(0)), ClassID::GPageEnd);
+    const uint8_t bytes[] = {1};
+    EXPECT_EQ(run(new GPassThroughCommand(bytes, 1, ClassID::GOcelune, 0)), ClassID::GErrorCommand);
+    EXPECT_EQ(watcher->log, (std::vector<std::string> {"rectangle after 0", "page end after 0"}));
+    EXPECT_FALSE(channel.data.empty());
+}
+
+std::string storedBytes(const GOcelune& generator)
+{
+    std::string bytes;
+    EXPECT_TRUE(recursiveSaveToFileBytes(generator, bytes));
+    return bytes;
+}
+
+const RWKindFilter kGenerators = [](const RWCollectable& object) {
+    return dynamic_cast<const GOcelune*>(&object) != nullptr;
+};
+
+TEST(GPdlGeneratorTest, AStoredGeneratorComesBackEquivalentAndSavesTheSameBytes)
+{
+    GOcelune generator("PCLXL", nullptr, nullptr, 0, 64, 6, 2);
+    const std::string bytes = storedBytes(generator);
+    std::unique_ptr<RWCollectable> back(recursiveRestoreFromFileBytes(bytes, kGenerators));
+    auto* restored = dynamic_cast<GOcelune*>(back.get());
+    ASSERT_NE(restored, nullptr);
+    EXPECT_TRUE(restored->outputEnabled());
+    EXPECT_EQ(storedBytes(*restored), bytes);
+
+    // Every truncation fails cleanly.
+    for (size_t length = 0; length < bytes.size(); ++length) {
+        std::unique_ptr<RWCollectable> cut(recursiveRestoreFromFileBytes(bytes.substr(0, length), kGenerators));
+        EXPECT_EQ(cut, nullptr) << length;
+    }
+}
+
+}  // namespace

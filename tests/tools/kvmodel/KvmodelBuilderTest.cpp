@@ -1,0 +1,129 @@
+#include "engine/foundation/MPersistentComposite.h"
+#include "tools/kvmodel/ModelBuilder.h"
+#include "tools/kvmodel/ModelParser.h"
+
+#include "tests/tools/kvmodel/MinimalModel.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// Each case below adds to the minimal description or spoils one line of it.
+const std::string& kMinimal = kv::test::kMinimalModel;
+
+std::string buildError(const std::string& text)
+{
+    try {
+        (void)kvmodel::buildModel(kvmodel::parseModel(text, "test.kvmodel"));
+    } catch (const kvmodel::Error& error) {
+        return error.what();
+    }
+    return "(built)";
+}
+
+TEST(KvmodelBuilderTest, TheMinimalDescriptionBuilds)
+{
+    EXPECT_EQ(buildError(kMinimal), "(built)");
+}
+
+TEST(KvmodelBuilderTest, NamesTheFileAndLineOfEachMistake)
+{
+    const struct {
+        std::string text;
+        std::string message;
+    } cases[] = {
+        // Lines the parser refuses.
+        {"name = x\n" + kMinimal, "test.kvmodel:1: \"name\" comes before the first section header"},
+        {kMinimal + "[pjl]\nname \"x\"\n", "test.kvmodel:11: expected '=' after \"name\""},
+        {kMinimal + "[pjl]\nname = \"open\n", "test.kvmodel:11: the quoted text is not closed"},
+        {kMinimal + "[pjl\n", "test.kvmodel:10: the section header has no ']'"},
+        {kMinimal + "[pjl] x\n", "test.kvmodel:10: text after the section header"},
+        {kMinimal + "[pjl]\nname = \"a\\tb\"\n",
+            "test.kvmodel:11: a backslash in quoted text stands only before \" or \\"},
+        {kMinimal + "[pjl]\nname = \"a\x01\"\n", "test.kvmodel:11: control byte in the line"},
+        // Unknown names.
+        {kMinimal + "[printer]\n", "test.kvmodel:10: unknown section kind \"printer\""},
+        {kMinimal + "[configuration printer]\nNoSuchKey = value 1\n",
+            "test.kvmodel:11: unknown attribute key \"NoSuchKey\""},
+        {kMinimal + "[configuration printer]\nDuplexUnit = number 1\n",
+            "test.kvmodel:11: unknown kind \"number\": value, value32, string, range or bits"},
+        {kMinimal + "[configuration scanner]\n", "test.kvmodel:10: no place \"scanner\""},
+        {kMinimal + "[group printer.ModelInfo.PaperHandlingDevices]\n",
+            "test.kvmodel:10: no place \"printer.ModelInfo\""},
+        {kMinimal + "[model]\nname = x\n", "test.kvmodel:10: a second [model] section"},
+        {kMinimal + "[pjl]\ncolour = x\n", "test.kvmodel:11: unknown entry \"colour\" in [pjl]"},
+        // Classes.
+        {"[generator]\nclass = GNoSuchGenerator\nname = X\n", "test.kvmodel:2: unknown class \"GNoSuchGenerator\""},
+        {"[generator]\nclass = GPrinter\nname = X\n",
+            "test.kvmodel:2: \"GPrinter\" is not a page description generator"},
+        {kMinimal + "[group printer.ModelInfo]\nclass = GValueAttribute\n",
+            "test.kvmodel:11: \"GValueAttribute\" is not a registered composite class"},
+        {kMinimal + "[group printer.Capabilities]\nCapabilityFlags = bits 1\n",
+            "test.kvmodel:11: an attribute group holds only attributes: give it class = MPersistentComposite"},
+        // Duplicates.
+        {kMinimal + "[configuration printer]\nDuplexUnit = value 1\nDuplexUnit = value 0\n",
+            "test.kvmodel:12: a second eAttr_DuplexUnit in one place"},
+        {kMinimal + "[group printer.ModelInfo]\n[group printer.eAttr_ModelInfo]\n",
+            "test.kvmodel:11: a second eAttr_ModelInfo in one place"},
+        {kMinimal + "[map printer.MediaSize printer.eAttr_MediaSize]\n",
+            "test.kvmodel:10: a second eAttr_MediaSize in one place"},
+        {kMinimal + "[map printer.MediaSize]\n1 = select A\n1 = select B\n",
+            "test.kvmodel:12: a second entry for 1"},
+        {kMinimal + "[media-pool printer.MediaPool]\nresolutions = 600\nform = 1 A 100 100\nform = 1 B 200 200\n",
+            "test.kvmodel:13: a second form 1"},
+        {kMinimal + "[mappings ResourceMappings]\n", "test.kvmodel:10: a second [mappings ResourceMappings]"},
+        {"[mappings DriverStoredObject]\nmap = 1 1\nmap = 2 1\n",
+            "test.kvmodel:3: a second mapping for device id 1"},
+        {kMinimal + "[model]\n", "test.kvmodel:10: a second [model] section"},
+        // Numbers.
+        {kMinimal + "[configuration printer]\nDuplexUnit = value 1x\n", "test.kvmodel:11: \"1x\" is not a number"},
+        {kMinimal + "[configuration printer]\nDuplexUnit = value 40000\n",
+            "test.kvmodel:11: 40000 is out of range -32768 to 32767"},
+        {kMinimal + "[configuration printer]\nDuplexUnit = value \"1\"\n",
+            "test.kvmodel:11: \"1\" is not a number"},
+        {kMinimal + "[configuration printer]\nCopiesRange = range 1 9 1 10\n",
+            "test.kvmodel:11: a range is minimum, maximum, step and a value between the two"},
+        {kMinimal + "[media-pool printer.MediaPool]\nresolutions = 600\nform = 16384 A 100 100\n",
+            "test.kvmodel:12: form codes are 0 to 16383, or 17384 and 17385 for the custom size limits"},
+        {kMinimal + "[media-pool printer.MediaPool]\nresolutions = 600\nmargins = 50 0 50 0\nform = 1 A 100 100\n",
+            "test.kvmodel:13: the margins leave nothing of \"A\" to print on"},
+        // Devices.
+        {kMinimal + "[group printer.PaperHandlingDevices]\n[device printer.PaperHandlingDevices]\nname = Bins\n"
+                    "kind = output\nentry = 1\ntray = 1 \"Tray 1\" 100\n",
+            "test.kvmodel:15: an input device holds trays, an output device bins"},
+        {kMinimal + "[group printer.PaperHandlingDevices]\n[device printer.PaperHandlingDevices]\nname = Trays\n"
+                    "kind = input\nentry = 1\ntray = 1 \"Tray 1\" 100\nselect = 2\n",
+            "test.kvmodel:16: the device has no entry 2"},
+        {kMinimal + "[group printer.PaperHandlingDevices]\n[device printer.PaperHandlingDevices]\nname = Trays\n"
+                    "kind = input\ntray = 1 \"Tray 1\" 100\n",
+            "test.kvmodel:14: a tray belongs to an entry: give \"entry = ID\" first"},
+        {kMinimal + "[group printer.PaperHandlingDevices]\n[device printer.PaperHandlingDevices]\nname = Trays\n"
+                    "kind = input\noptional = maybe\n",
+            "test.kvmodel:14: expected yes or no, not \"maybe\""},
+        // Missing sections and entries.
+        {"[generator]\nclass = GOcelune\nname = X\n", "test.kvmodel: no [model] section"},
+        {"[model]\nname = X\n", "test.kvmodel: no [generator] section"},
+        {"[model]\nname = X\n[generator]\nclass = GOcelune\nname = X\n",
+            "test.kvmodel: no [mappings ResourceMappings] section"},
+        {"[model]\n", "test.kvmodel:1: [model] needs a name"},
+        {"[generator]\nname = X\n", "test.kvmodel:1: [generator] needs a class"},
+        {kMinimal + "[media-pool printer.MediaPool]\nresolutions = 600\n", "test.kvmodel:10: [media-pool] holds no form"},
+        {kMinimal + "[configuration printer]\nDuplexUnit = value\n", "test.kvmodel:11: \"value\" takes 1 values, not 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string message = buildError(c.text);
+        EXPECT_EQ(message.substr(0, c.message.size()), c.message) << message;
+    }
+}
+
+TEST(KvmodelBuilderTest, CommentsAndBlankLinesAreSkipped)
+{
+    const std::string text = "# a model\n\n" + kMinimal +
+        "[configuration printer]   # the printer's own\n  DuplexUnit = value 1   # installed\n\t\n";
+    EXPECT_EQ(buildError(text), "(built)");
+}
+
+}  // namespace

@@ -1,0 +1,21 @@
+#include "tools/kvprint/PrintHost.h"
+
+#include "engine/foundation/GFileOutputChannel.h"
+#include "engine/host/HostServerKey.h"
+#include "tools/kvprint/PrintJobContext.h"
+
+namespace kvprint {
+
+GDriver* PrintHost::createDeviceObject(const GServerKey& key)
+{
+    const auto* printer = dynamic_cast<const kv::platform::HostServerKey*>(&key);
+    return printer ? new PrintJobContext(*printer) : nullptr;
+}
+
+GOutputChannel* PrintHost::createOutputChannel(GHostContext* context, const RWWString& name, uint32_t flags)
+{
+    if (m_toFile) return new GFileOutputChannel(name);
+    return HostOSFactory::createOutputChannel(context, name, flags);
+}
+
+}  // namespace kvprint

@@ -1,0 +1,61 @@
+#include "tools/kvprint/PrintJobContext.h"
+
+#include "engine/device/AttributeKeys.h"
+#include "engine/device/GAttributeComposite.h"
+#include "engine/device/GValueAttribute.h"
+#include "engine/graphics/GState.h"
+#include "engine/host/HostServerKey.h"
+
+namespace kvprint {
+
+namespace {
+
+constexpr int16_t kLetter = 1;
+constexpr int16_t kResolution = 600;
+
+}  // namespace
+
+PrintJobContext::PrintJobContext(const kv::platform::HostServerKey& key)
+{
+    setPrinterName(key.printerName());
+    setDriverName(key.driverName());
+    setPortName(key.portName());
+}
+
+void PrintJobContext::refreshApplicationFlags() { setApplicationFlags(0); }
+
+void PrintJobContext::updateMediaSettings() { }
+
+// The job settings (one uncollated copy), the document group (portrait
+// Letter at 600 dpi), the page group (one page copy) and the printer's copy
+// support.
+GAttributeComposite* PrintJobContext::newSettings()
+{
+    auto* tree = new GAttributeComposite(0);
+    auto* job = new GAttributeComposite(eAttr_JobSettings);
+    job->insert(new GValueAttribute(1, eAttr_Copies));
+    job->insert(new GValueAttribute(0, eAttr_Collate));
+    tree->insert(job);
+    auto* document = new GState(eAttr_JobGroup362);
+    document->insert(new GValueAttribute(0, eAttr_Orientation));
+    document->insert(new GValueAttribute(kLetter, eAttr_PaperSize));
+    document->insert(new GValueAttribute(kResolution, eAttr_XResolution));
+    document->insert(new GValueAttribute(kResolution, eAttr_YResolution));
+    tree->insert(document);
+    auto* page = new GState(eAttr_JobGroup363);
+    page->insert(new GValueAttribute(1, eAttr_PageCopies));
+    tree->insert(page);
+    auto* printer = new GAttributeComposite(eAttr_Key365);
+    printer->insert(new GValueAttribute(0, eAttr_Key310));
+    tree->insert(printer);
+    return tree;
+}
+
+GServerKey* PrintJobContext::key()
+{
+    return new kv::platform::HostServerKey(printerName(), driverName(), portName());
+}
+
+GAttributeComposite* PrintJobContext::documentSettings() { return settings(); }
+
+}  // namespace kvprint

@@ -1,0 +1,36 @@
+#pragma once
+#include "engine/device/GJobContext.h"
+
+#include <cstdint>
+
+namespace kv::platform {
+class HostServerKey;
+}
+
+namespace kvprint {
+
+// kvprint's device part of the rendering path for one printer named by a host
+// key: its jobs take the settings kvprint chooses (one copy, Letter,
+// portrait) instead of an application's, and it draws no paths of its own.
+class PrintJobContext final : public GJobContext {
+public:
+    explicit PrintJobContext(const kv::platform::HostServerKey& key);
+
+    void refreshApplicationFlags() override;
+    void updateMediaSettings() override;
+    [[nodiscard]] GAttributeComposite* newSettings() override;
+    [[nodiscard]] GServerKey* key() override;
+    GAttributeComposite* documentSettings() override;
+    uint32_t serverHandle() const override { return m_handle; }
+    uint16_t deviceStatus() override { return 0; }
+    void endOutermostPath(uint32_t) override { }
+    int32_t closesFigure(uint32_t) override { return 0; }
+
+    // The handle the driver server registered the context under.
+    void setServerHandle(uint32_t handle) { m_handle = handle; }
+
+private:
+    uint32_t m_handle = 0;
+};
+
+}  // namespace kvprint
