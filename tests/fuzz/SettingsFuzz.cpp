@@ -32,19 +32,26 @@ bool onlySettings(const MPersistentObject& object)
     return true;
 }
 
-void checkRoundTrip(const MPersistentObject& tree)
+std::string savedBytes(const MPersistentObject& tree)
 {
     std::ostringstream out;
-    {
-        RWbostream stream(out);
-        stream << &tree;
-        check(stream.good());
-    }
-    std::istringstream in(out.str());
+    RWbostream stream(out);
+    stream << &tree;
+    check(stream.good());
+    return out.str();
+}
+
+// A restored tree, saved and restored again, must save the same bytes. Its
+// equivalence is no test: a float read from damaged bytes (a miter limit)
+// can be not a number, which equals nothing, itself included.
+void checkRoundTrip(const MPersistentObject& tree)
+{
+    const std::string bytes = savedBytes(tree);
+    std::istringstream in(bytes);
     RWbistream stream(in);
     std::unique_ptr<MPersistentObject> again(SettingsRestore::restore(stream));
     check(again != nullptr && stream.good());
-    check(tree.isEquivalent(again.get()));
+    check(savedBytes(*again) == bytes);
 }
 
 template <class Stream>
