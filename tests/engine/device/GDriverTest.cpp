@@ -9,8 +9,8 @@
 #include "engine/graphics/GDeviceFontListComposite.h"
 #include "engine/graphics/MassStorageFonts.h"
 #include "engine/host/HostOSFactory.h"
-#include "engine/pdl/GPdlGenerator.h"
 #include "tests/engine/device/DriverTestSupport.h"
+#include "tests/engine/device/JobContextTestSupport.h"
 #include "tests/support/TempStateRoot.h"
 
 #include <gtest/gtest.h>
@@ -81,13 +81,8 @@ TEST_F(GDriverTest, ReadersFollowTheDeviceModel)
 }
 
 // A generator that knows one feature string.
-class DriverTestBangGenerator : public GPdlGenerator {
+class DriverTestBangGenerator : public SilentGenerator {
 public:
-    uint16_t setPenPattern(GRasterPaint*) override { return 0; }
-    uint16_t setPenColor(GColorPaint*) override { return 0; }
-    uint16_t setBrushPattern(GRasterPaint*) override { return 0; }
-    uint16_t setBrushColor(GColorPaint*) override { return 0; }
-    void removeFont(const RWCString&) override { }
     bool hasBang(const RWCString& text) const override { return text == RWCString("Booklet"); }
 };
 
