@@ -14,6 +14,7 @@
 #include "engine/graphics/GTTFilePool.h"
 #include "platform/rw/RWvistream.h"
 
+#include <vector>
 #include <memory>
 
 namespace {
@@ -200,13 +201,16 @@ void GDriverServer::releaseAll()
         m_drivers.clear([](GDriver* driver) { delete driver; });
         unlockTable(m_driverLock, __LINE__);
     }
+    // Contexts are taken out under the lock and dropped after it: dropping a
+    // context's fonts asks this server for the context's handle.
+    std::vector<GDriver*> contexts;
     if (lockTable(m_contextLock, __LINE__)) {
-        m_contexts.findIf([](const GDriverHandleTable::Entry& e) {
-            e.object->dropJobResources();
-            return false;
-        });
-        m_contexts.clear([](GDriver* context) { delete context; });
+        m_contexts.clear([&](GDriver* context) { contexts.push_back(context); });
         unlockTable(m_contextLock, __LINE__);
+    }
+    for (GDriver* context : contexts) {
+        context->dropJobResources();
+        delete context;
     }
 }
 
@@ -322,19 +326,22 @@ uint32_t GDriverServer::insert(GDriver* object, GDriverHandleTable& table, GLock
 // The displaced cached instance is deleted after the lock is given back.
 uint16_t GDriverServer::remove(uint32_t handle, GDriverHandleTable& table, GLock*& lock, GDriver*& cacheSlot)
 {
+    // The instance's job resources are dropped and the doomed one deleted
+    // outside the lock: both reach fonts that ask this server for handles.
     if (!lockTable(lock, __LINE__)) return kErrorLockAcquire;
     GDriver* object = table.take(handle);
-    GDriver* doomed = nullptr;
-    if (object) {
-        if (m_failing) {
-            doomed = object;
-        } else {
-            object->dropJobResources();
-            doomed = cacheSlot;
-            cacheSlot = object;
-        }
-    }
     unlockTable(lock, __LINE__);
+    GDriver* doomed = object;
+    if (object && !m_failing) {
+        object->dropJobResources();
+        if (!lockTable(lock, __LINE__)) {
+            delete object;
+            return kErrorLockAcquire;
+        }
+        doomed = cacheSlot;
+        cacheSlot = object;
+        unlockTable(lock, __LINE__);
+    }
     delete doomed;
     if (object) return 0;
     if (!m_failing) ReportError(0, kErrorUnknownHandle, kServerSource, __LINE__, "");
@@ -378,7 +385,7 @@ bool GDriverServer::deleteCached(GDriver*& cacheSlot, GLock*& lock)
     if (!lockTable(lock, __LINE__)) return false;
     GDriver* cached = cacheSlot;
     cacheSlot = nullptr;
-    delete cached;
     unlockTable(lock, __LINE__);
+    delete cached;
     return cached != nullptr;
 }

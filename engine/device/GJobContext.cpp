@@ -133,12 +133,11 @@ const RWCString* textIn(const MPersistentObject* tree, int32_t key)
 GPoint swapped(const GPoint& point) { return GPoint(point.y(), point.x()); }
 
 // The contexts tell fonts their handle (the one the driver server knows)
-// and database. A context that is dropping its database answers no handle:
-// the driver server holds its lock while it caches or deletes a context.
+// and database.
 uint32_t fontContextHandle(GJobContext* context)
 {
     const auto handle = GDriverServerHooks::current().contextHandle;
-    return handle != nullptr && context->hasHandle() != 0 ? handle(context) : 0;
+    return handle != nullptr ? handle(context) : 0;
 }
 
 GFontDatabase* fontContextDatabase(GJobContext* context) { return context->fontDatabase(); }
@@ -157,7 +156,6 @@ GJobContext::GJobContext()
 
 GJobContext::~GJobContext()
 {
-    m_hasHandle = 0;
     m_fontDatabase.reset();
     m_heldDocumentState.reset();
     m_currentPath.reset();
@@ -198,9 +196,7 @@ void GJobContext::dropJobResources()
     m_lastCapSent = nullptr;
     m_lastJoinSent = nullptr;
     if (m_contextHelper) m_contextHelper->dropJobData();
-    m_hasHandle = 0;
     m_fontDatabase.reset();
-    m_hasHandle = 1;
     m_heldDocumentState.reset();
 }
 

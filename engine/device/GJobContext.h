@@ -245,9 +245,6 @@ public:
     static constexpr size_t kMiterJoinHandle = 4;
     static constexpr size_t kCapHandle = 5;
     GCountedPtr& countedHandle(size_t index) { return m_handles.at(index); }
-    // 0 while the context drops its font database (when it is cached or
-    // destroyed): fonts then learn no handle for it.
-    int32_t hasHandle() const { return m_hasHandle; }
 
 private:
     // One element of the saved-state stack.
@@ -269,8 +266,8 @@ private:
     bool capabilityBit(int32_t key, uint32_t bit) const;
     // A new medium for the code from a custom size or the current pool, not
     // yet edge-to-edge.
-    GMedia* resolveMedia(int16_t code, uint16_t xResolution, uint16_t yResolution, int32_t orientation,
-        bool fromSettings);
+    GMedia* resolveMedia(
+        int16_t code, uint16_t xResolution, uint16_t yResolution, int32_t orientation, bool fromSettings);
     // The settings' 442 is 1.
     bool edgeToEdgeWanted();
     // Gives the bundle a clip to the whole page.
@@ -325,5 +322,4 @@ private:
     uint32_t m_pageMark = 0x8000;
     int32_t m_capability565 = 0;
     int32_t m_isPostScript = 0;
-    int32_t m_hasHandle = 1;
 };
