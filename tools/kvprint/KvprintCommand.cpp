@@ -7,6 +7,7 @@
 #include "engine/host/HostPrinterContext.h"
 #include "engine/host/HostServerKey.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/files/ExclusiveFile.h"
 #include "platform/files/PathMapping.h"
 #include "platform/spooler/Winspool.h"
 #include "platform/text/TextConversion.h"
@@ -15,6 +16,7 @@
 #include "tools/kvprint/SampleJob.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -154,13 +156,15 @@ std::optional<std::string> printSample(const std::u16string& printer, const std:
 
 // The temporary beside `target` that the job is written to before it takes
 // the target's name; made here so that an unwritable place is told clearly.
+// The job file is readable by others, as any file the user writes.
 std::optional<std::string> makeTemporary(const fs::path& target, fs::path& temporary)
 {
-    temporary = target;
-    temporary += ".tmp." + std::to_string(getpid());
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return "cannot write " + target.string() + ": " + std::strerror(errno);
-    ::close(fd);
+    fs::path stem = target;
+    stem += ".tmp.";
+    std::optional<kv::platform::ExclusiveFile> file = kv::platform::createExclusiveFile(stem);
+    if (!file) return "cannot write " + target.string() + ": " + std::strerror(errno);
+    temporary = file->path();
+    (void)::fchmod(file->fd(), 0644);
     return std::nullopt;
 }
 
