@@ -138,18 +138,20 @@ public:
     // bit 1) gets a kind 3 record with its header and first glyphs sent, a
     // bitmap font (bit 0) a kind 2 record with its header sent for the page
     // scale. The handle is attached to the font's body, which owns it, and a
-    // node for it joins the downloaded-font list. `mappingKind` is the
-    // character set the download's codes are in. Null for a font of neither
-    // kind.
-    GOceluneDownloadedFontRef* downloadFont(GFont& font, int32_t mappingKind, int32_t encoding);
+    // node for it joins the downloaded-font list; `handle` receives it (null
+    // for a font of neither kind). `mappingKind` is the character set the
+    // download's codes are in. Answers 0, or the error status of a damaged
+    // font.
+    [[nodiscard]] uint16_t downloadFont(
+        GFont& font, int32_t mappingKind, int32_t encoding, GOceluneDownloadedFontRef*& handle);
     // Sends the glyphs of the characters of `printerCodes` that the
     // printer-side font does not hold yet; `ownCodes` is the same text in the
     // font's own character set, which finds the glyphs. The two have the
-    // same length.
-    void downloadMissingGlyphs(
+    // same length. Answers 0, or the error status of a damaged font.
+    [[nodiscard]] uint16_t downloadMissingGlyphs(
         GFont& font, GOceluneDownloadedFontRef& handle, const GTextString& printerCodes, const GTextString& ownCodes);
     // The same for a bitmap soft font seen at the page scale.
-    void downloadMissingBitmapGlyphs(GScaledFont& font, GOceluneDownloadedFontRef& handle,
+    [[nodiscard]] uint16_t downloadMissingBitmapGlyphs(GScaledFont& font, GOceluneDownloadedFontRef& handle,
         const GTextString& printerCodes, const GTextString& ownCodes);
 
     // --- Raster images, patterns and scan lines ---

@@ -5,10 +5,19 @@
 #include "engine/graphics/GTextString.h"
 #include "engine/pdl/GOceluneDownloadedFontRef.h"
 
-GOceluneDownloadedFontRef* GOcelune::downloadFont(GFont&, int32_t, int32_t) { return nullptr; }
+uint16_t GOcelune::downloadFont(GFont&, int32_t, int32_t, GOceluneDownloadedFontRef*& handle)
+{
+    handle = nullptr;
+    return 0;
+}
 
-void GOcelune::downloadMissingGlyphs(GFont&, GOceluneDownloadedFontRef&, const GTextString&, const GTextString&) { }
+uint16_t GOcelune::downloadMissingGlyphs(GFont&, GOceluneDownloadedFontRef&, const GTextString&, const GTextString&)
+{
+    return 0;
+}
 
-void GOcelune::downloadMissingBitmapGlyphs(
+uint16_t GOcelune::downloadMissingBitmapGlyphs(
     GScaledFont&, GOceluneDownloadedFontRef&, const GTextString&, const GTextString&)
-{ }
+{
+    return 0;
+}
