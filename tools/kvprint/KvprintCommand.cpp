@@ -13,6 +13,7 @@
 #include "platform/text/TextConversion.h"
 #include "tools/kvprint/PrintHost.h"
 #include "tools/kvprint/PrintJobContext.h"
+#include "tools/kvprint/SampleFonts.h"
 #include "tools/kvprint/SampleJob.h"
 
 #include <fcntl.h>
@@ -31,7 +32,20 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kUsage =
-    "usage: kvprint [--output FILE] [--pages N] [--language pclxl] [--spool PRINTER] [--model FILE]";
+    "usage: kvprint [--output FILE] [--pages N | --text FILE] [--language pclxl] [--spool PRINTER] [--model FILE]";
+constexpr const char* kHelp =
+    "Prints through the KV Quillmark Q30/Q80 driver into a PCL XL file or a spooler queue.\n"
+    "\n"
+    "  --output FILE     the job file (default out/sample.pxl)\n"
+    "  --pages N         pages of the sample document, 1 to 9999 (default 4: vector\n"
+    "                    drawing, type styles and sizes, scripts and symbols, images)\n"
+    "  --text FILE       print the UTF-8 text file instead of the sample: DejaVu Sans at\n"
+    "                    10 points, lines wrapped at the printable width, tabs every\n"
+    "                    8 characters, a form feed starts a new page; ill-formed UTF-8\n"
+    "                    prints as U+FFFD\n"
+    "  --language pclxl  the printer language\n"
+    "  --spool PRINTER   send the job to the spooler's printer instead of a file\n"
+    "  --model FILE      the printer's driver data file\n";
 constexpr const char* kDefaultOutput = "out/sample.pxl";
 // The printer kvprint registers for printing to a file.
 constexpr const char16_t* kFilePrinter = u"KV Quillmark Q30/Q80";
@@ -39,11 +53,16 @@ constexpr const char16_t* kDriverName = u"KV Quillmark Q30/Q80";
 constexpr int kMaxPages = 9999;
 // Largest driver data file taken.
 constexpr size_t kMaxModelBytes = 16u << 20;
+// Largest text file taken.
+constexpr size_t kMaxTextBytes = 64u << 20;
 
 struct Options {
     std::string output = kDefaultOutput;
     bool outputGiven = false;
-    int pages = 3;
+    int pages = 4;
+    bool pagesGiven = false;
+    std::string text;
+    bool textGiven = false;
     std::string spool;
     std::string model = KVPRINT_DEFAULT_MODEL;
     bool modelGiven = false;
@@ -89,6 +108,11 @@ Options parse(const std::vector<std::string>& args)
             const auto pages = pageCount(text);
             if (!pages) throw UsageError {"bad page count \"" + text + "\" (1 to " + std::to_string(kMaxPages) + ")"};
             options.pages = *pages;
+            options.pagesGiven = true;
+        } else if (arg == "--text") {
+            options.text = value();
+            options.textGiven = true;
+            if (options.text.empty()) throw UsageError {"an empty text file name"};
         } else if (arg == "--language") {
             const std::string& language = value();
             if (language == "pcl5e" || language == "postscript")
@@ -105,6 +129,7 @@ Options parse(const std::vector<std::string>& args)
         }
     }
     if (!options.spool.empty() && options.outputGiven) throw UsageError {"--output and --spool exclude each other"};
+    if (options.pagesGiven && options.textGiven) throw UsageError {"--pages and --text exclude each other"};
     return options;
 }
 
@@ -136,9 +161,16 @@ std::optional<std::string> installDriverData(kv::platform::HostOSFactory& host, 
     return std::nullopt;
 }
 
-// Prints the sample through a job context the driver server registers for
-// `printer`; the job goes to `outputName`. An empty answer is success.
-std::optional<std::string> printSample(const std::u16string& printer, const std::string& outputName, int pages)
+// What to print: the sample's pages, or the text file's bytes.
+struct Job {
+    const Options& options;
+    std::string text;
+    int pages = 0;  // the pages printed
+};
+
+// Prints the job through a job context the driver server registers for
+// `printer`; the output goes to `outputName`. An empty answer is success.
+std::optional<std::string> printJob(const std::u16string& printer, const std::string& outputName, Job& job)
 {
     GDriverServer server;
     uint32_t handle = 0;
@@ -147,11 +179,36 @@ std::optional<std::string> printSample(const std::u16string& printer, const std:
     if (context == nullptr)
         return "cannot load the driver of printer \"" + kv::platform::utf16ToUtf8(printer) + "\"";
     if (auto* own = dynamic_cast<kvprint::PrintJobContext*>(context)) own->setServerHandle(handle);
-    const auto failure =
-        kvprint::printSampleJob(*context, RWWString(kv::platform::utf8ToUtf16(outputName)), pages);
+    const RWWString output(kv::platform::utf8ToUtf16(outputName));
+    std::optional<kvprint::JobFailure> failure;
+    if (job.options.textGiven) {
+        const std::u16string title = kv::platform::utf8ToUtf16(fs::path(job.options.text).filename().string());
+        failure = kvprint::printTextJob(*context, output, title, job.text, &job.pages);
+    } else {
+        job.pages = job.options.pages;
+        failure = kvprint::printSampleJob(*context, output, job.pages);
+    }
     (void)server.unregisterContext(handle);
     if (!failure) return std::nullopt;
     return std::string("the job failed at ") + failure->step + " (status " + std::to_string(failure->status) + ")";
+}
+
+// The text file's bytes, when the job prints one.
+std::optional<std::string> readText(const Options& options, Job& job)
+{
+    if (!options.textGiven) return std::nullopt;
+    std::error_code ec;
+    if (fs::is_directory(options.text, ec)) return "cannot read the text file " + options.text + ": it is a directory";
+    bool missing = false;
+    auto bytes = kv::platform::readWholeFile(options.text, kMaxTextBytes, &missing);
+    if (!bytes) {
+        if (missing) return "cannot read the text file " + options.text + ": no such file";
+        if (fs::file_size(options.text, ec) > kMaxTextBytes && !ec)
+            return "the text file " + options.text + " is larger than " + std::to_string(kMaxTextBytes >> 20) + " MiB";
+        return "cannot read the text file " + options.text;
+    }
+    job.text.assign(bytes->begin(), bytes->end());
+    return std::nullopt;
 }
 
 // The temporary beside `target` that the job is written to before it takes
@@ -176,8 +233,10 @@ int printToFile(kv::platform::HostOSFactory& host, const Options& options, std::
     if (fs::is_directory(target, ec)) return fail(err, "cannot write " + target.string() + ": it is a directory", 1);
     fs::path temporary;
     if (auto problem = makeTemporary(target, temporary)) return fail(err, *problem, 1);
-    auto problem = installDriverData(host, kFilePrinter, options, false);
-    if (!problem) problem = printSample(kFilePrinter, temporary.string(), options.pages);
+    Job job {options, {}, 0};
+    auto problem = readText(options, job);
+    if (!problem) problem = installDriverData(host, kFilePrinter, options, false);
+    if (!problem) problem = printJob(kFilePrinter, temporary.string(), job);
     if (!problem) {
         fs::rename(temporary, target, ec);
         if (ec) problem = "cannot write " + target.string() + ": " + ec.message();
@@ -186,7 +245,7 @@ int printToFile(kv::platform::HostOSFactory& host, const Options& options, std::
         fs::remove(temporary, ec);
         return fail(err, *problem, 1);
     }
-    out << "kvprint: " << options.pages << (options.pages == 1 ? " page" : " pages") << " of PCL XL in "
+    out << "kvprint: " << job.pages << (job.pages == 1 ? " page" : " pages") << " of PCL XL in "
         << target.string() << " (" << fs::file_size(target, ec) << " bytes)\n";
     return 0;
 }
@@ -195,10 +254,12 @@ int printToSpooler(kv::platform::HostOSFactory& host, const Options& options, st
 {
     const std::u16string printer = kv::platform::utf8ToUtf16(options.spool);
     if (!spoolerHasPrinter(printer)) return fail(err, "no printer named \"" + options.spool + "\" in the spooler", 1);
-    auto problem = installDriverData(host, printer, options, true);
-    if (!problem) problem = printSample(printer, "kvprint", options.pages);
+    Job job {options, {}, 0};
+    auto problem = readText(options, job);
+    if (!problem) problem = installDriverData(host, printer, options, true);
+    if (!problem) problem = printJob(printer, "kvprint", job);
     if (problem) return fail(err, *problem, 1);
-    out << "kvprint: " << options.pages << (options.pages == 1 ? " page" : " pages") << " of PCL XL sent to \""
+    out << "kvprint: " << job.pages << (job.pages == 1 ? " page" : " pages") << " of PCL XL sent to \""
         << options.spool << "\"\n";
     return 0;
 }
@@ -214,9 +275,11 @@ int runKvprint(const std::vector<std::string>& args, std::ostream& out, std::ost
         return fail(err, e.message, 2);
     }
     if (options.help) {
-        out << kUsage << '\n';
+        out << kUsage << "\n\n" << kHelp;
         return 0;
     }
+    // The fonts' data source outlives every font of the job.
+    const kvprint::FontServices fonts;
     kvprint::PrintHost host(options.spool.empty());
     if (!GOSFactory::install(&host)) return fail(err, "the platform services are taken", 1);
     GSpoolerProvider provider;

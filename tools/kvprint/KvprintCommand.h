@@ -3,14 +3,17 @@
 #include <string>
 #include <vector>
 
-// kvprint: prints the built-in sample document through a driver instance of
-// the Linux host into a printer-language file or a spooler queue.
+// kvprint: prints the built-in sample document, or a text file, through a
+// driver instance of the Linux host into a printer-language file or a
+// spooler queue.
 //
-//   kvprint [--output FILE] [--pages N] [--language NAME] [--spool PRINTER]
-//           [--model FILE] [--help]
+//   kvprint [--output FILE] [--pages N | --text FILE] [--language NAME]
+//           [--spool PRINTER] [--model FILE] [--help]
 //
 // --output names the file (default out/sample.pxl; its directory is made for
-// the default only), --pages the page count (1 to 9999, default 3),
+// the default only), --pages the sample's page count (1 to 9999, default 4:
+// one page of each kind), --text a UTF-8 text file to print instead of the
+// sample (TextDocument.h tells how it is set),
 // --language the printer language (pclxl), --spool sends the job to a
 // spooler printer instead of a file, --model the printer's driver data file
 // (default the Quillmark Q30/Q80 file the build made). The file appears

@@ -4,30 +4,72 @@
 #include "engine/commands/GDocumentEnd.h"
 #include "engine/commands/GPageEnd.h"
 #include "engine/device/GJobContext.h"
+#include "engine/device/GMedia.h"
 #include "engine/foundation/MHandle.h"
 #include "tools/kvprint/SampleDocument.h"
+#include "tools/kvprint/TextDocument.h"
 
 namespace kvprint {
 
-std::optional<JobFailure> printSampleJob(GJobContext& context, const RWWString& outputName, int pages)
+namespace {
+
+constexpr int16_t kLetterPaper = 1;
+// Letter at 600 dpi less a sixth of an inch on every side.
+constexpr int32_t kUsualWidth = 4900;
+constexpr int32_t kUsualHeight = 6400;
+
+}  // namespace
+
+std::optional<JobFailure> printPages(GJobContext& context, const RWWString& outputName, const std::u16string& title,
+    int pages, const std::function<std::unique_ptr<PageCommands>(int)>& makePage)
 {
     std::optional<JobFailure> failure;
     const auto check = [&](uint16_t status, const char* step) {
         if (status != 0 && !failure) failure = JobFailure {status, step};
         return status == 0;
     };
-    context.setDocumentPending(u"Sample", outputName);
+    context.setDocumentPending(title, outputName);
     if (!check(context.sendPendingDocumentStart(), "the document start")) return failure;
     for (int n = 0; n < pages && !failure; ++n) {
         context.setPageStartPending();
-        const SamplePage page;
-        for (const MHandle<GCommand>& command : page.commands()) {
+        const std::unique_ptr<PageCommands> page = makePage(n);
+        for (const MHandle<GCommand>& command : page->commands()) {
             if (!check(context.sendDrawingCommand(command.get()), "a drawing command")) break;
         }
         if (!failure) (void)check(context.processCommand(context.newPageEnd()), "a page end");
     }
     (void)check(context.processCommand(context.newDocumentEnd()), "the document end");
     return failure;
+}
+
+std::optional<JobFailure> printSampleJob(GJobContext& context, const RWWString& outputName, int pages)
+{
+    SampleDocument document(&context);
+    return printPages(context, outputName, u"Sample", pages, [&](int n) { return document.page(n); });
+}
+
+PageFrame letterFrame(GJobContext* context)
+{
+    PageFrame frame {0, 0, kUsualWidth, kUsualHeight};
+    if (context != nullptr) {
+        const std::unique_ptr<GMedia> media(context->mediaForCode(kLetterPaper));
+        if (media != nullptr && media->printableSize().x() > 0 && media->printableSize().y() > 0) {
+            frame.width = media->printableSize().x();
+            frame.height = media->printableSize().y();
+        }
+    }
+    return frame;
+}
+
+std::optional<JobFailure> printTextJob(GJobContext& context, const RWWString& outputName, const std::u16string& title,
+    std::string_view utf8, int* pages)
+{
+    SampleFonts fonts(&context);
+    TextSetter setter(fonts);
+    const TextDocument document(setter, utf8, letterFrame(&context));
+    if (pages != nullptr) *pages = document.pageCount();
+    return printPages(
+        context, outputName, title, document.pageCount(), [&](int n) { return document.page(n); });
 }
 
 }  // namespace kvprint

@@ -2,11 +2,18 @@
 #include "platform/rw/RWWString.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 
 class GJobContext;
 
 namespace kvprint {
+
+class PageCommands;
+struct PageFrame;
 
 // Where a job stopped: the status the job context answered and the step.
 struct JobFailure {
@@ -14,9 +21,24 @@ struct JobFailure {
     const char* step;
 };
 
-// Prints `pages` sample pages as one document through a registered job
-// context into the output its name gives. The document is ended after a
-// failure too, so that the output channel is given back.
+// Prints `pages` pages as one document named `title` through a registered
+// job context into the output its name gives; `makePage` makes page n's
+// commands (n from 0) when the page is printed. The document is ended after
+// a failure too, so that the output channel is given back.
+std::optional<JobFailure> printPages(GJobContext& context, const RWWString& outputName, const std::u16string& title,
+    int pages, const std::function<std::unique_ptr<PageCommands>(int)>& makePage);
+
+// Prints `pages` pages of the sample document.
 std::optional<JobFailure> printSampleJob(GJobContext& context, const RWWString& outputName, int pages);
+
+// Prints a UTF-8 text as pages of text in DejaVu Sans at 10 points, set in
+// the printable area of the context's Letter paper; `pages`, when given,
+// gets the number of pages.
+std::optional<JobFailure> printTextJob(GJobContext& context, const RWWString& outputName, const std::u16string& title,
+    std::string_view utf8, int* pages = nullptr);
+
+// The printable area of the context's Letter paper at 600 dpi, or the usual
+// one when the context has no medium for it.
+PageFrame letterFrame(GJobContext* context);
 
 }  // namespace kvprint

@@ -1,0 +1,73 @@
+#pragma once
+#include "engine/commands/GCommand.h"
+#include "engine/foundation/MHandle.h"
+#include "engine/graphics/GBrush.h"
+#include "engine/graphics/GColorPaint.h"
+#include "engine/graphics/GGraphicBundle.h"
+#include "engine/graphics/GNoBrush.h"
+#include "engine/graphics/GNoPen.h"
+#include "engine/graphics/GPen.h"
+#include "engine/graphics/GRGBColor.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace kvprint {
+
+// The drawing commands of one page in drawing order, made for that page
+// alone as an application makes them: the device model marks the drawing
+// state of a command it has sent as sent, so commands sent again on a later
+// page would come out without it.
+class PageCommands {
+public:
+    virtual ~PageCommands() = default;
+    const std::vector<MHandle<GCommand>>& commands() const { return m_commands; }
+
+protected:
+    // Takes the command; it keeps its own copy of the data it was made over.
+    void add(GCommand* command)
+    {
+        command->ownData();
+        m_commands.emplace_back(command);
+    }
+
+private:
+    std::vector<MHandle<GCommand>> m_commands;
+};
+
+// The graphics bundles the sample pages draw with.
+namespace bundles {
+
+inline GColorPaint* paint(uint8_t r, uint8_t g, uint8_t b) { return new GColorPaint(new GRGBColor(r, g, b, 0)); }
+
+// A pen of `width` and no fill.
+inline GGraphicBundle* stroke(int16_t width, uint8_t r, uint8_t g, uint8_t b)
+{
+    auto* bundle = new GGraphicBundle;
+    bundle->setPen(new GPen(width, paint(r, g, b), 0));
+    bundle->setBrush(new GNoBrush(0));
+    return bundle;
+}
+
+// A fill, and a pen of `width` when it is not 0.
+inline GGraphicBundle* filled(uint8_t r, uint8_t g, uint8_t b, int16_t width = 0, uint8_t pr = 0, uint8_t pg = 0,
+    uint8_t pb = 0)
+{
+    auto* bundle = new GGraphicBundle;
+    bundle->setBrush(new GBrush(paint(r, g, b), 0));
+    if (width != 0) bundle->setPen(new GPen(width, paint(pr, pg, pb), 0));
+    return bundle;
+}
+
+// Text is painted with the brush and has no outline.
+inline GGraphicBundle* text(uint8_t r, uint8_t g, uint8_t b)
+{
+    auto* bundle = new GGraphicBundle;
+    bundle->setBrush(new GBrush(paint(r, g, b), 0));
+    bundle->setPen(new GNoPen(0));
+    return bundle;
+}
+
+}  // namespace bundles
+
+}  // namespace kvprint

@@ -1,0 +1,83 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+
+class GJobContext;
+class GTTFont;
+
+namespace kvprint {
+
+// The type faces kvprint prints in: the DejaVu families, each in four styles.
+enum class Family { Sans, Serif, Mono };
+
+struct FontStyle {
+    Family family = Family::Sans;
+    bool bold = false;
+    bool italic = false;
+    // The printer emboldens and slants the regular face instead of taking
+    // the bold or italic file.
+    bool synthetic = false;
+};
+
+// Makes the TrueType pool of this host the process-wide one while it lives,
+// unless another pool is installed already; fonts need it for their data.
+class FontServices {
+public:
+    FontServices();
+    ~FontServices();
+    FontServices(const FontServices&) = delete;
+    FontServices& operator=(const FontServices&) = delete;
+
+private:
+    bool m_installed = false;
+};
+
+// The realised fonts of one document, as an application's fonts on a 600 dpi
+// page: one font body per style and size, which every text run in it shares
+// through a handle of its own, so that the generator downloads each once.
+// The font files are registered once for the process; a style whose file is
+// missing is printed in the regular face of its family, emboldened and
+// slanted by the printer. Advances are measured from the font's horizontal
+// metrics and kept per file.
+class SampleFonts {
+public:
+    // Device pixels per inch of the fonts' em sizes.
+    static constexpr int kResolution = 600;
+
+    // `owner` is the job context the fonts belong to, or null.
+    explicit SampleFonts(GJobContext* owner);
+    ~SampleFonts();
+    SampleFonts(const SampleFonts&) = delete;
+    SampleFonts& operator=(const SampleFonts&) = delete;
+
+    // A new handle (the caller's) on the font of `style` with an em of
+    // `emPixels` device pixels.
+    [[nodiscard]] GTTFont* font(const FontStyle& style, int16_t emPixels);
+    // The advance of a UTF-16 code in the style's face, in 1/65536 of the
+    // em; a code the face lacks advances as its missing-glyph box.
+    uint32_t advance(const FontStyle& style, char16_t code);
+    // Whether the face has a glyph for the code.
+    bool hasGlyph(const FontStyle& style, char16_t code);
+    // Baseline-to-baseline distance for the em size, in device pixels.
+    int32_t lineHeight(const FontStyle& style, int16_t emPixels);
+    // Distance from the top of a line to its baseline.
+    int32_t ascent(const FontStyle& style, int16_t emPixels);
+
+    // The file the style's face comes from (empty when none of its family
+    // could be read).
+    static std::string fileOf(const FontStyle& style);
+
+    struct Face;
+
+private:
+    Face& face(const FontStyle& style);
+    GTTFont& prototype(const FontStyle& style, int16_t emPixels);
+
+    GJobContext* m_owner;
+    std::map<std::tuple<int, bool, bool, bool, int16_t>, std::unique_ptr<GTTFont>> m_fonts;
+};
+
+}  // namespace kvprint

@@ -1,0 +1,65 @@
+#pragma once
+#include "tools/kvprint/PageCommands.h"
+#include "tools/kvprint/TextSetter.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kvprint {
+
+// The part of a page text is set in, in device pixels from the printable
+// area's origin.
+struct PageFrame {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// UTF-8 as the UTF-16 codes kvprint prints: every ill-formed sequence (a
+// stray or missing continuation byte, an overlong form, a surrogate, a value
+// above U+10FFFF) becomes U+FFFD, and so does a character outside the Basic
+// Multilingual Plane, which a 16-bit font code cannot name. A byte order
+// mark at the start is dropped.
+std::u16string decodeUtf8(std::string_view bytes);
+
+// Breaks one line of text into lines no wider than `width`: at the last
+// space that fits (the spaces at the break are dropped), or inside a word
+// longer than the line. Every line holds at least one character.
+std::vector<std::u16string> wrapText(
+    TextSetter& setter, const FontStyle& style, int16_t emPixels, std::u16string_view text, int32_t width);
+
+// A UTF-8 text laid out as pages of text in one font: lines end at line
+// feeds (CR LF, LF or CR) and wrap at the frame's width; a tab advances to
+// the next multiple of eight characters; a form feed ends the page (one at
+// the very end adds no empty page); other control characters are not
+// printed. A page ends when the next line would not fit the frame's height.
+// An empty text is one empty page.
+class TextDocument {
+public:
+    TextDocument(TextSetter& setter, std::string_view utf8, const PageFrame& frame, const FontStyle& style = {},
+        int16_t emPixels = emOfPoints(10));
+
+    int pageCount() const { return static_cast<int>(m_pages.size()); }
+    // The lines of page `index`, as printed.
+    const std::vector<std::u16string>& lines(int index) const { return m_pages[static_cast<size_t>(index)]; }
+    // Page `index`'s commands: one text command for each line that is not
+    // empty.
+    [[nodiscard]] std::unique_ptr<PageCommands> page(int index) const;
+
+private:
+    void addLine(std::u16string line);
+
+    TextSetter& m_setter;
+    PageFrame m_frame;
+    FontStyle m_style;
+    int16_t m_em;
+    int32_t m_lineHeight;
+    int m_linesPerPage;
+    int m_pagesPending = 0;  // form feeds not yet followed by a line
+    std::vector<std::vector<std::u16string>> m_pages;
+};
+
+}  // namespace kvprint

@@ -1,0 +1,61 @@
+#include "tools/kvprint/TextSetter.h"
+
+#include "engine/commands/GRectangleGraphic.h"
+#include "engine/commands/GTextGraphic.h"
+#include "engine/commands/GTextStringGraphic.h"
+#include "engine/foundation/GPoint.h"
+#include "engine/graphics/GTTFont.h"
+#include "engine/graphics/unicode.h"
+#include "tools/kvprint/PageCommands.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace kvprint {
+
+namespace {
+
+// Device pixels of an advance sum in 1/65536 em.
+int32_t pixelsOf(uint64_t sum, int16_t emPixels) { return static_cast<int32_t>((sum * emPixels + 0x8000) >> 16); }
+
+int16_t clamped(int32_t value) { return static_cast<int16_t>(std::clamp<int32_t>(value, -32768, 32767)); }
+
+}  // namespace
+
+int32_t TextSetter::width(const FontStyle& style, int16_t emPixels, std::u16string_view text)
+{
+    uint64_t sum = 0;
+    for (const char16_t code : text)
+        sum += m_fonts.advance(style, code);
+    return pixelsOf(sum, emPixels);
+}
+
+GTextGraphic* TextSetter::run(const FontStyle& style, int16_t emPixels, std::u16string_view text, int32_t x,
+    int32_t baseline, TextColor color, bool underline, int32_t* end)
+{
+    const auto count = static_cast<uint16_t>(std::min<size_t>(text.size(), 0xFFFF));
+    auto* codes = new uint16_t[count == 0 ? 1 : count];
+    std::unique_ptr<GPoint[]> positions(new GPoint[count == 0 ? 1 : count]);
+    positions[0] = GPoint(clamped(x), clamped(baseline));
+    uint64_t sum = 0;
+    for (uint16_t i = 0; i < count; ++i) {
+        codes[i] = text[i];
+        positions[i] = GPoint(clamped(x + pixelsOf(sum, emPixels)), clamped(baseline));
+        sum += m_fonts.advance(style, text[i]);
+    }
+    const int32_t after = x + pixelsOf(sum, emPixels);
+    if (end != nullptr) *end = after;
+
+    auto* command = new GTextGraphic;
+    command->insert(new GTextStringGraphic(m_fonts.font(style, emPixels), codes, 1, kCharSetUnicode, positions.get(),
+        count, bundles::text(color.r, color.g, color.b)));
+    if (underline) {
+        const int32_t top = baseline + std::max(1, emPixels / 9);
+        const int32_t thickness = std::max(1, emPixels / 14);
+        command->insert(new GRectangleGraphic(GRect(clamped(x), clamped(top), clamped(after), clamped(top + thickness)),
+            bundles::filled(color.r, color.g, color.b), 0));
+    }
+    return command;
+}
+
+}  // namespace kvprint

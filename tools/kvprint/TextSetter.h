@@ -1,0 +1,42 @@
+#pragma once
+#include "engine/commands/GTextGraphic.h"
+#include "tools/kvprint/SampleFonts.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace kvprint {
+
+struct TextColor {
+    uint8_t r = 0, g = 0, b = 0;
+};
+
+// Sets runs of text the way the rendering driver sends a text call: one
+// `GTextGraphic` per run holding a `GTextStringGraphic` made from the run's
+// UTF-16 codes and the device position of every character, the positions
+// following the font's advances (rounded from the exact sum, so that a run
+// does not drift), and after it an underline when asked for.
+class TextSetter {
+public:
+    explicit TextSetter(SampleFonts& fonts) : m_fonts(fonts) { }
+
+    // The advance of the whole run in device pixels.
+    int32_t width(const FontStyle& style, int16_t emPixels, std::u16string_view text);
+    // A new text command (the caller's) with the first character's origin at
+    // (x, baseline); `end`, when given, gets the x after the run.
+    [[nodiscard]] GTextGraphic* run(const FontStyle& style, int16_t emPixels, std::u16string_view text, int32_t x,
+        int32_t baseline, TextColor color = {}, bool underline = false, int32_t* end = nullptr);
+
+    SampleFonts& fonts() { return m_fonts; }
+
+private:
+    SampleFonts& m_fonts;
+};
+
+// Em size in device pixels of a size in points.
+constexpr int16_t emOfPoints(double points)
+{
+    return static_cast<int16_t>(points * SampleFonts::kResolution / 72 + 0.5);
+}
+
+}  // namespace kvprint
