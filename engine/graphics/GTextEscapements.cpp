@@ -155,6 +155,12 @@ void GTextEscapements::setX(uint16_t i, int16_t value) { set(m_xBlock, i, value)
 
 void GTextEscapements::setY(uint16_t i, int16_t value) { set(m_yBlock, i, value); }
 
+void GTextEscapements::ownArrays()
+{
+    if (m_xBlock != nullptr) m_xBlock->makeOwned();
+    if (m_yBlock != nullptr) m_yBlock->makeOwned();
+}
+
 void GTextEscapements::set(std::unique_ptr<GElementBlock>& block, uint16_t i, int16_t value)
 {
     if (block == nullptr) {
