@@ -32,6 +32,8 @@ public:
     int remove(int32_t key);
     GDeviceFontList* find(int32_t key) const;
     uint32_t entries() const override;
+    // The list at `index` (below entries), in order.
+    GDeviceFontList* listAt(uint32_t index) const;
     // Stores a deep copy of a device font list in place of the list with
     // that key; 1 when there was one.
     [[nodiscard]] int replaceByKey(const int32_t& key, const MPersistentObject* list) override;
@@ -51,7 +53,6 @@ private:
     template <class Source>
     void restoreFields(Source& source);
 
-    GDeviceFontList* listAt(uint32_t index) const;
 
     MPersistentComposite m_lists;
 };

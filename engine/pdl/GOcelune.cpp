@@ -645,6 +645,8 @@ uint16_t GOcelune::visitPageStart(GPageStart* object)
         }
     }
 
+    resetTextState();
+
     const uint8_t orientation = orientationCode(SettingNumber(SettingEntry(page, eAttr_Orientation)));
     XLWriteUByte(m_stream, orientation);
     XLWriteAttribute(m_stream, kAttrOrientation);
@@ -724,6 +726,7 @@ void GOcelune::endSession()
     if (downloadedFonts() != nullptr) downloadedFonts()->releaseAll();
     XLCloseDataSource(m_stream);
     XLEndSession(m_stream);
+    resetTextState();
     flush();
 }
 
@@ -1047,12 +1050,6 @@ uint16_t GOcelune::setPenColor(GColorPaint* paint) { return setColorSource(paint
 uint16_t GOcelune::setBrushPattern(GRasterPaint* paint) { return setPatternSource(paint, false); }
 
 uint16_t GOcelune::setBrushColor(GColorPaint* paint) { return setColorSource(paint, false); }
-
-void GOcelune::removeFont(const RWCString& printerName)
-{
-    XLRemoveFont(m_stream, reinterpret_cast<const uint8_t*>(printerName.data()),
-        static_cast<uint16_t>(printerName.length()));
-}
 
 uint16_t GOcelune::mixToRop3(uint16_t mix) const { return kOceluneMixTable[(mix - 1u) & 15u]; }
 

@@ -1,21 +1,28 @@
 #pragma once
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/GPoint.h"
+#include "engine/foundation/GScaleFactors.h"
+#include "engine/graphics/GDeviceFontDescription.h"
 #include "engine/foundation/MPersistentClass.h"
 #include "engine/pdl/GPdlGenerator.h"
 #include "engine/pdl/XLChannelSink.h"
 #include "platform/rw/RWCString.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class GClip;
+class GDownloadedFontRef;
 class GDitherMatrix;
 class GFigureGraphic;
 class GFont;
 class GMedia;
 class GOceluneDownloadedFontRef;
 class GScaledFont;
+class GTextEscapements;
 class GTextString;
+class GTextStringGraphic;
 struct XLStream;
 
 // The PCL XL generator: a session per job, a page per page, and the graphic
@@ -132,6 +139,58 @@ public:
     static uint32_t version() { return 1; }
 
     // --- Text and font selection ---
+    // The character state a text is printed with, as SetFont and the
+    // character operators send it.
+    struct TextState {
+        RWCString fontName;
+        float charSize = 0.0f;
+        uint16_t symbolSet = 0;
+        float boldValue = 0.0f;
+        float shearX = 0.0f;
+        float shearY = 0.0f;
+        float scaleX = 1.0f;
+        float scaleY = 1.0f;
+        float angle = 0.0f;
+        uint8_t subMode = 0;
+        uint8_t writingMode = 0;
+    };
+
+    // Prints a text string: finds or makes the printer-side font, sends the
+    // glyphs the printer lacks, selects the font and writes the text.
+    // Answers the pending output error, or the error status of a damaged
+    // font.
+    [[nodiscard]] uint16_t visitTextStringGraphic(GTextStringGraphic* object) override;
+    // 4, plus 16 for a TrueType font and 28 for a bitmap font; a bitmap font
+    // that a printer font can stand for answers 72 (special selection) or 8.
+    uint8_t fontDownloadKind(const GFont& font) override;
+    // The printer font for a font described by `info`: 32 (request kind 0)
+    // or 48 (kinds 1 and 2) without one, 72 or 8 with one, which goes to
+    // `match` with its character mapping in `mapping` (by the description's
+    // mapping ID for mapping kind 0, by the character set for kind 1). Other
+    // request kinds answer 4 at once.
+    uint8_t queryFont(const GFontInfo& info, int32_t requestKind, int32_t mappingKind, const char*& mapping,
+        int32_t extra1, int32_t extra2, const GDeviceFontDescription*& match) override;
+    // The PCL symbol set of a character-set code; 0 for a code without one.
+    static uint16_t symbolSetFor(int32_t encoding);
+    // Whether the printer font `description` can stand for a font described
+    // by `info`: same weight, style, character set and face, and for a
+    // fixed-size printer font the same size, unstretched.
+    static bool matchesDeviceFont(const GFontInfo& info, const GDeviceFontDescription& description);
+    // A new printer-resident font record for `font` when a printer font
+    // matches it: listed, attached to the font's body (which owns the answer)
+    // and holding printer memory for its character pages. Null when the font
+    // asks for host glyphs or nothing matches.
+    GOceluneDownloadedFontRef* findDeviceFont(GFont& font);
+    // Sends what differs from the remembered character state and remembers
+    // `state`; SetFont goes out when the name, size or symbol set changed.
+    void selectFont(const TextState& state);
+    // SetCursor at (x, y) and Text with the codes and the spacing arrays the
+    // escapements have. Texts of another character width write nothing.
+    void writeText(const GTextString& text, const GTextEscapements* escapements, int16_t x, int16_t y);
+    // The scale of the current graphic state's transform, each factor that
+    // is 0 (or no transform) counting as 1.0.
+    GScaleFactors pageScale();
+    const TextState& textState() const { return m_textState; }
 
     // --- Font download ---
     // A new printer-side soft font for `font`: a TrueType font (font flags
@@ -203,6 +262,27 @@ private:
     GPoint m_currentPoint;
     int16_t m_lastPaperSource = -1;
     RWCString m_lastMediaType;
+
+    // --- Text and font selection ---
+    // Back to the printer's character state at a page's start: no font.
+    void resetTextState();
+    // The printer font a printer-resident record stands for; null for
+    // another kind of record.
+    static const GDeviceFontDescription* deviceFontOf(const GDownloadedFontRef& handle);
+    // The printer-side font for a text in `font` with codes in `encoding`:
+    // the one attached to the font, a matching listed one, a printer font or
+    // a new download. `status` receives a damaged font's error.
+    GOceluneDownloadedFontRef* printerFontFor(GFont& font, int32_t encoding, uint16_t& status);
+    uint16_t printWithDeviceFont(
+        GFont& font, GOceluneDownloadedFontRef& handle, const GTextString& text, const GTextStringGraphic& object);
+    uint16_t printWithSoftFont(
+        GFont& font, GOceluneDownloadedFontRef& handle, const GTextString& text, const GTextStringGraphic& object);
+
+    TextState m_textState;
+    // Copies of the printer font descriptions the printer-resident records
+    // point at, kept while the generator lives so that a record never sees a
+    // description its configuration dropped.
+    std::vector<std::unique_ptr<GDeviceFontDescription>> m_deviceFontCopies;
 };
 
 extern template class MPersistentClass<GOcelune, GPdlGenerator, ClassID::GOcelune>;

@@ -100,10 +100,10 @@ void GPdlGenerator::reserveFontMemory(uint32_t bytes) { (void)m_fontMemory.consu
 
 uint8_t GPdlGenerator::fontDownloadKind(const GFont&) { return 1; }
 
-uint8_t GPdlGenerator::queryFont(const GFontInfo&, int32_t, int32_t, uint32_t& value, int32_t, int32_t,
+uint8_t GPdlGenerator::queryFont(const GFontInfo&, int32_t, int32_t, const char*& mapping, int32_t, int32_t,
     const GDeviceFontDescription*& match)
 {
-    value = 0;
+    mapping = nullptr;
     match = nullptr;
     return 1;
 }

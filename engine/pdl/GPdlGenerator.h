@@ -74,8 +74,10 @@ public:
     virtual void removeFont(const RWCString& printerName) = 0;
     // Font handling flags for the rendering driver; the base answers 1.
     virtual uint8_t fontDownloadKind(const GFont& font);
-    // The base sets `value` to 0, finds no device font and answers 1.
-    virtual uint8_t queryFont(const GFontInfo& info, int32_t requestKind, int32_t mappingKind, uint32_t& value,
+    // The printer font that can stand for a font described by `info`, with
+    // its character mapping (a table kept by the device font list). The base
+    // clears both, finds no printer font and answers 1.
+    virtual uint8_t queryFont(const GFontInfo& info, int32_t requestKind, int32_t mappingKind, const char*& mapping,
         int32_t extra1, int32_t extra2, const GDeviceFontDescription*& match);
     // A mix code 1 to 16 (1 black, 13 copy pen, 16 white) as a ternary
     // raster operation, the pen taken as the pattern operand.

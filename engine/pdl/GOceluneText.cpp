@@ -1,0 +1,472 @@
+#include "engine/pdl/GOcelune.h"
+
+#include "engine/commands/GTextStringGraphic.h"
+#include "engine/device/AttributeKeys.h"
+#include "engine/graphics/GDeviceFontList.h"
+#include "engine/graphics/GDeviceFontListComposite.h"
+#include "engine/graphics/GDownloadedFontList.h"
+#include "engine/graphics/GFont.h"
+#include "engine/graphics/GScaledFont.h"
+#include "engine/graphics/GState.h"
+#include "engine/graphics/GTextEscapements.h"
+#include "engine/graphics/GTextString.h"
+#include "engine/graphics/GTransformAttribute.h"
+#include "engine/graphics/unicode.h"
+#include "engine/pdl/GOceluneDownloadedFontRef.h"
+#include "engine/pdl/XLOperators.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// Font kind bits (GFont::fontKind) and rendition flags.
+constexpr int16_t kTextKindBitmap = 1;
+constexpr int16_t kTextKindTrueType = 2;
+constexpr uint32_t kTextFlagHostGlyphs = 1;
+
+// Record kinds.
+constexpr int32_t kTextRecordDevice = 1;
+constexpr int32_t kTextRecordBitmap = 2;
+constexpr int32_t kTextRecordTrueType = 3;
+
+// Emboldening and slant the printer applies when the font itself lacks the
+// weight or the italic asked for.
+constexpr float kTextBoldValue = 0.015f;
+constexpr float kTextItalicShear = 0.31623f;
+// The smallest character size sent for a size that is not positive.
+constexpr float kTextMinimumCharSize = 0.000001f;
+// The name the remembered state takes when its font leaves the printer, so
+// that the next text selects its font again.
+constexpr const char* kTextNoFont = "No Font";
+
+// Bytes of printer memory a printer font takes per page of 256 characters.
+constexpr int32_t kTextBytesPerCharPage = 1024;
+
+constexpr uint8_t kTextTxOpaque = 0;
+constexpr uint8_t kTextTxTransparent = 1;
+
+// Font handling answers for the rendering driver.
+constexpr uint8_t kTextAnswerBase = 4;
+constexpr uint8_t kTextAnswerTrueType = 16;
+constexpr uint8_t kTextAnswerBitmap = 28;
+constexpr uint8_t kTextAnswerRequestOutline = 32;
+constexpr uint8_t kTextAnswerRequestOther = 48;
+constexpr uint8_t kTextAnswerPrinterFont = 8;
+constexpr uint8_t kTextAnswerSpecialPrinterFont = 72;
+
+bool textContainsSet(const std::vector<int32_t>& sets, int32_t set)
+{
+    return std::find(sets.begin(), sets.end(), set) != sets.end();
+}
+
+struct TextDeviceMatch {
+    const GDeviceFontList* list = nullptr;
+    const GDeviceFontDescription* description = nullptr;
+};
+
+int textMatchesInfo(const GDeviceFontDescription& description, void* info)
+{
+    return GOcelune::matchesDeviceFont(*static_cast<const GFontInfo*>(info), description) ? 1 : 0;
+}
+
+// The first printer font of the lists, in order, that can stand for `info`.
+TextDeviceMatch textFindDeviceFont(const GDeviceFontListComposite* lists, const GFontInfo& info)
+{
+    TextDeviceMatch match;
+    if (lists == nullptr) return match;
+    for (uint32_t i = 0; i < lists->entries(); ++i) {
+        const GDeviceFontList* list = lists->listAt(i);
+        const GDeviceFontDescription* found = nullptr;
+        if (list != nullptr && list->findIf(textMatchesInfo, const_cast<GFontInfo*>(&info), found) != 0) {
+            match.list = list;
+            match.description = found;
+            return match;
+        }
+    }
+    return match;
+}
+
+uint8_t textPrinterFontAnswer(const GDeviceFontDescription& description)
+{
+    const int32_t kind = description.selectionKind();
+    return kind >= 4 && kind <= 6 ? kTextAnswerSpecialPrinterFont : kTextAnswerPrinterFont;
+}
+
+float textEscapementDegrees(const GFont& font)
+{
+    GAngle angle;
+    return font.escapement(angle).degrees();
+}
+
+// The escapements of one axis as `count` values; empty without the axis.
+std::vector<int16_t> textSpacing(const GTextEscapements* escapements, bool xAxis, uint16_t count)
+{
+    std::vector<int16_t> spacing;
+    if (escapements == nullptr) return spacing;
+    if ((xAxis ? escapements->xArray() : escapements->yArray()) == nullptr) return spacing;
+    spacing.resize(count);
+    for (uint16_t i = 0; i < count; ++i)
+        spacing[i] = xAxis ? escapements->x(i) : escapements->y(i);
+    return spacing;
+}
+
+}  // namespace
+
+uint16_t GOcelune::symbolSetFor(int32_t encoding)
+{
+    switch (encoding) {
+    case 1:
+        return 1;
+    case 2:
+        return 2;
+    case 3:
+        return 621;
+    case 4:
+        return 629;
+    case 5:
+        return 293;
+    case 6:
+        return 180;
+    case 7:
+        return 295;
+    case 8:
+        return 296;
+    case 9:
+        return 310;
+    case 12:
+        return 620;
+    case 14:
+        return 306;
+    case 15:
+        return 628;
+    case 16:
+        return 590;
+    case 17:
+        return 619;
+    case 18:
+        return 579;
+    case 19:
+        return 643;
+    case 20:
+    case 21:
+        return 616;
+    case 22:
+        return 584;
+    case 23:
+        return 596;
+    case 53:
+        return 18540;
+    case 54:
+        return 18604;
+    case 55:
+        return 460;
+    default:
+        return 0;
+    }
+}
+
+// The font information of this engine carries the font's character-set code
+// itself, which a printer font must list among its sets.
+bool GOcelune::matchesDeviceFont(const GFontInfo& info, const GDeviceFontDescription& description)
+{
+    if (description.weight() != info.weight || description.isItalic() != info.isItalic ||
+        !textContainsSet(description.characterSets(), info.characterSet) || description.faceName() != info.faceName)
+        return false;
+    if (description.isScalable() != 0) return true;
+    return description.height() == info.emSize && info.xScale == 1.0f && info.yScale == 1.0f;
+}
+
+GOceluneDownloadedFontRef* GOcelune::findDeviceFont(GFont& font)
+{
+    const GFontInfo* info = font.info();
+    const GFontRendition* rendition = font.rendition();
+    if (info == nullptr || rendition == nullptr || (font.flags() & kTextFlagHostGlyphs) != 0) return nullptr;
+    const TextDeviceMatch match = textFindDeviceFont(deviceFontList(), *info);
+    if (match.description == nullptr) return nullptr;
+
+    auto* handle = new GOceluneDownloadedFontRef(this);
+    (void)handle->setKind(kTextRecordDevice);
+    handle->setName(match.description->selectionString());
+    m_deviceFontCopies.push_back(std::make_unique<GDeviceFontDescription>(*match.description));
+    (void)handle->setValue(reinterpret_cast<intptr_t>(m_deviceFontCopies.back().get()));
+    const int32_t characters = static_cast<int32_t>(font.lastCharacter()) - font.firstCharacter() + 1;
+    int32_t pages = 1;
+    int32_t extra = 0;
+    if (characters > 255) {
+        pages = (static_cast<int32_t>(font.lastCharacter()) - font.firstCharacter()) / 256 + 1;
+        extra = 1;
+    }
+    (void)handle->addSize((pages + extra + 1) * kTextBytesPerCharPage);
+    if (GDownloadedFontList* list = downloadedFonts()) list->add(*info, *rendition, handle->clone());
+    return static_cast<GOceluneDownloadedFontRef*>(font.setDownloadedFont(handle));
+}
+
+const GDeviceFontDescription* GOcelune::deviceFontOf(const GDownloadedFontRef& handle)
+{
+    if (handle.kind() != kTextRecordDevice) return nullptr;
+    return reinterpret_cast<const GDeviceFontDescription*>(handle.value());
+}
+
+uint8_t GOcelune::fontDownloadKind(const GFont& font)
+{
+    const int16_t kindBits = font.fontKind();
+    uint8_t answer = kTextAnswerBase;
+    if ((kindBits & kTextKindTrueType) != 0) answer += kTextAnswerTrueType;
+    if ((kindBits & kTextKindBitmap) != 0) {
+        answer += kTextAnswerBitmap;
+        if (const GFontInfo* info = font.info()) {
+            const TextDeviceMatch match = textFindDeviceFont(deviceFontList(), *info);
+            if (match.description != nullptr) answer = textPrinterFontAnswer(*match.description);
+        }
+    }
+    return answer;
+}
+
+uint8_t GOcelune::queryFont(const GFontInfo& info, int32_t requestKind, int32_t mappingKind, const char*& mapping,
+    int32_t, int32_t, const GDeviceFontDescription*& match)
+{
+    mapping = nullptr;
+    uint8_t answer = 0;
+    if (requestKind == 0)
+        answer = kTextAnswerRequestOutline;
+    else if (requestKind == 1 || requestKind == 2)
+        answer = kTextAnswerRequestOther;
+    else
+        return kTextAnswerBase;
+    const TextDeviceMatch found = textFindDeviceFont(deviceFontList(), info);
+    match = found.description;
+    if (found.description == nullptr) return answer;
+    if (mappingKind == 0 && found.description->mappingId() != 0)
+        mapping = found.list->mappingById(found.description->mappingId());
+    else if (mappingKind == 1)
+        mapping = found.list->mappingByKey(static_cast<uint32_t>(info.characterSet));
+    return textPrinterFontAnswer(*found.description);
+}
+
+void GOcelune::removeFont(const RWCString& printerName)
+{
+    XLRemoveFont(m_stream, reinterpret_cast<const uint8_t*>(printerName.data()),
+        static_cast<uint16_t>(printerName.length()));
+    if (printerName == m_textState.fontName) m_textState.fontName = kTextNoFont;
+}
+
+void GOcelune::resetTextState() { m_textState = TextState {}; }
+
+GScaleFactors GOcelune::pageScale()
+{
+    float x = 1.0f;
+    float y = 1.0f;
+    GState* graphic = stateComposite(eAttr_GraphicState);
+    if (graphic != nullptr) {
+        if (const auto* transform =
+                dynamic_cast<const GTransformAttribute*>(graphic->findByClassID(ClassID::GTransformAttribute))) {
+            x = transform->scale().x();
+            y = transform->scale().y();
+        }
+    }
+    return GScaleFactors(x == 0.0f ? 1.0f : x, y == 0.0f ? 1.0f : y);
+}
+
+void GOcelune::selectFont(const TextState& state)
+{
+    TextState& current = m_textState;
+    if (state.boldValue != current.boldValue) {
+        XLSetCharBoldValue(m_stream, state.boldValue);
+        current.boldValue = state.boldValue;
+    }
+    if (state.shearX != current.shearX || state.shearY != current.shearY || state.scaleX != current.scaleX ||
+        state.scaleY != current.scaleY || state.angle != current.angle) {
+        XLSetCharShear(m_stream, state.shearX, state.shearY);
+        XLSetCharScale(m_stream, state.scaleX, state.scaleY);
+        XLSetCharAngle(m_stream, state.angle);
+        current.shearX = state.shearX;
+        current.shearY = state.shearY;
+        current.scaleX = state.scaleX;
+        current.scaleY = state.scaleY;
+        current.angle = state.angle;
+    }
+    if (state.subMode != current.subMode) {
+        XLSetCharSubMode(m_stream, &state.subMode, 1);
+        current.subMode = state.subMode;
+    }
+    if (state.writingMode != current.writingMode) {
+        XLSetCharAttributes(m_stream, state.writingMode);
+        current.writingMode = state.writingMode;
+    }
+    if (state.fontName == current.fontName && state.charSize == current.charSize &&
+        state.symbolSet == current.symbolSet)
+        return;
+    current.fontName = state.fontName;
+    current.charSize = state.charSize;
+    current.symbolSet = state.symbolSet;
+    XLSetFont(m_stream, reinterpret_cast<const uint8_t*>(state.fontName.data()),
+        static_cast<uint16_t>(state.fontName.length()), state.charSize > 0.0f ? state.charSize : kTextMinimumCharSize,
+        state.symbolSet);
+}
+
+void GOcelune::writeText(const GTextString& text, const GTextEscapements* escapements, int16_t x, int16_t y)
+{
+    const int32_t width = text.charWidth();
+    if (width != 1 && width != 2) return;
+    XLSetCursor(m_stream, x, y);
+    const uint16_t count = text.length();
+    const std::vector<int16_t> xSpacing = textSpacing(escapements, true, count);
+    const std::vector<int16_t> ySpacing = textSpacing(escapements, false, count);
+    const int16_t* xs = xSpacing.empty() ? nullptr : xSpacing.data();
+    const int16_t* ys = ySpacing.empty() ? nullptr : ySpacing.data();
+    if (width == 1) {
+        std::vector<uint8_t> codes(count);
+        for (uint16_t i = 0; i < count; ++i)
+            codes[i] = static_cast<uint8_t>(text.charAt(i));
+        if (xs != nullptr && ys != nullptr)
+            XLTextXY(m_stream, codes.data(), count, xs, ys);
+        else if (xs != nullptr)
+            XLTextX(m_stream, codes.data(), count, xs);
+        else if (ys != nullptr)
+            XLTextY(m_stream, codes.data(), count, ys);
+        else
+            XLText(m_stream, codes.data(), count);
+        return;
+    }
+    std::vector<uint16_t> codes(count);
+    for (uint16_t i = 0; i < count; ++i)
+        codes[i] = text.charAt(i);
+    if (xs != nullptr && ys != nullptr)
+        XLText16XY(m_stream, codes.data(), count, xs, ys);
+    else if (xs != nullptr)
+        XLText16X(m_stream, codes.data(), count, xs);
+    else if (ys != nullptr)
+        XLText16Y(m_stream, codes.data(), count, ys);
+    else
+        XLText16(m_stream, codes.data(), count);
+}
+
+// A handle left on the font by an earlier job or another generator is stale
+// and is dropped.
+GOceluneDownloadedFontRef* GOcelune::printerFontFor(GFont& font, int32_t encoding, uint16_t& status)
+{
+    status = 0;
+    if (GDownloadedFontRef* attached = font.downloadedFont()) {
+        auto* own = dynamic_cast<GOceluneDownloadedFontRef*>(attached);
+        if (own != nullptr && own->isNew() != 0 && own->record()->generator() == this) return own;
+        delete font.takeDownloadedFont();
+    }
+    if (GDownloadedFontList* list = downloadedFonts()) {
+        if (GDownloadedFontRef* found = list->findMatching(font))
+            return dynamic_cast<GOceluneDownloadedFontRef*>(font.setDownloadedFont(found));
+    }
+    if (encoding != kCharSetGlyphIndex) {
+        if (GOceluneDownloadedFontRef* device = findDeviceFont(font)) return device;
+    }
+    const int32_t mapping = encoding == kCharSetGlyphIndex || (encoding >= 16 && encoding <= 23) ? kCharSetRemapped
+                                                                                                  : encoding;
+    GOceluneDownloadedFontRef* made = nullptr;
+    status = downloadFont(font, mapping, encoding, made);
+    return status == 0 ? made : nullptr;
+}
+
+uint16_t GOcelune::printWithDeviceFont(
+    GFont& font, GOceluneDownloadedFontRef& handle, const GTextString& text, const GTextStringGraphic& object)
+{
+    const GDeviceFontDescription* description = deviceFontOf(handle);
+    if (description == nullptr) return 0;
+    int32_t encoding = text.encoding();
+    int32_t printed = font.characterSet();
+    if (textContainsSet(description->characterSets(), encoding) ||
+        (encoding == kCharSetUnicode && description->characterSet() == kCharSetUnicode)) {
+        const int32_t own = description->characterSet();
+        if (encoding == kCharSetSymbol && own >= 53 && own <= 55) encoding = own;
+        printed = encoding;
+    }
+
+    TextState state;
+    state.fontName = description->selectionString();
+    state.charSize = font.emSize();
+    state.symbolSet = symbolSetFor(printed);
+    if (description->isScalable() != 0) {
+        if (description->weight() < font.requestedWeight()) state.boldValue = kTextBoldValue;
+        if (description->isItalic() == 0 && font.requestedItalic() != 0) state.shearX = kTextItalicShear;
+        state.scaleX = font.xScale();
+        state.scaleY = font.yScale();
+        state.angle = textEscapementDegrees(font);
+        if (font.isVertical() != 0) state.subMode = state.writingMode = 1;
+    }
+    selectFont(state);
+    if (printed == encoding) {
+        writeText(text, object.escapements(), object.x(), object.y());
+    } else {
+        const GTextString converted(text, printed, codeRemap());
+        writeText(converted, object.escapements(), object.x(), object.y());
+    }
+    return 0;
+}
+
+uint16_t GOcelune::printWithSoftFont(
+    GFont& font, GOceluneDownloadedFontRef& handle, const GTextString& text, const GTextStringGraphic& object)
+{
+    const int32_t encoding = handle.extra();
+    std::optional<GTextString> converted;
+    if (encoding != text.encoding()) converted.emplace(text, encoding, codeRemap());
+    const GTextString& printed = converted ? *converted : text;
+
+    TextState state;
+    state.fontName = *handle.name();
+    state.symbolSet = symbolSetFor(encoding);
+    if (handle.kind() == kTextRecordTrueType) {
+        const uint16_t status = downloadMissingGlyphs(font, handle, printed, text);
+        if (status != 0) return status;
+        state.charSize = font.emSize();
+        if (font.weight() < font.requestedWeight()) state.boldValue = kTextBoldValue;
+        if (font.isItalic() == 0 && font.requestedItalic() != 0) state.shearX = kTextItalicShear;
+        state.scaleX = font.xScale();
+        state.scaleY = font.yScale();
+        state.angle = textEscapementDegrees(font);
+        if (font.isVertical() != 0) state.writingMode = 1;
+    } else {
+        const GScaleFactors scale = pageScale();
+        GScaledFont scaled(&font, scale.x(), scale.y());
+        const uint16_t status = downloadMissingBitmapGlyphs(scaled, handle, printed, text);
+        if (status != 0) return status;
+        state.charSize = scaled.scaledSize();
+    }
+    selectFont(state);
+    writeText(printed, object.escapements(), object.x(), object.y());
+    (void)handle.setUseStamp(nextFontUseClock());
+    return 0;
+}
+
+uint16_t GOcelune::visitTextStringGraphic(GTextStringGraphic* object)
+{
+    if (!isInPath()) XLNewPath(m_stream);
+    const bool opaque = (m_brushKind == ePaint_Color || m_brushKind == ePaint_Pattern) && m_ropTransparent == 1;
+    if (opaque) {
+        XLSetPatternTxMode(m_stream, kTextTxOpaque);
+        XLSetSourceTxMode(m_stream, kTextTxOpaque);
+    }
+    uint16_t status = 0;
+    GFont* font = object != nullptr ? object->font() : nullptr;
+    const GTextString* text = object != nullptr ? object->textString() : nullptr;
+    if (font != nullptr && text != nullptr) {
+        GOceluneDownloadedFontRef* handle = printerFontFor(*font, text->encoding(), status);
+        if (handle != nullptr && status == 0) {
+            switch (handle->kind()) {
+            case kTextRecordDevice:
+                status = printWithDeviceFont(*font, *handle, *text, *object);
+                break;
+            case kTextRecordBitmap:
+            case kTextRecordTrueType:
+                status = printWithSoftFont(*font, *handle, *text, *object);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    if (opaque) {
+        XLSetPatternTxMode(m_stream, kTextTxTransparent);
+        XLSetSourceTxMode(m_stream, kTextTxTransparent);
+    }
+    return status != 0 ? status : takePendingError();
+}
