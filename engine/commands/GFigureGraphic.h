@@ -73,6 +73,15 @@ protected:
     // Puts the last point in front of the others when the first and the last
     // differ, so the outline ends where it began.
     void closeOutline();
+    // The box as it stands, valid or not, for a class that works its box
+    // out in its own way; keepBox stores one and marks it valid.
+    bool hasValidBox() const { return m_boxValid != 0; }
+    const GRect& storedBox() const { return m_box; }
+    void keepBox(const GRect& box) const
+    {
+        m_box = box;
+        m_boxValid = 1;
+    }
 
 private:
     friend MPersistentClass;
