@@ -27,7 +27,8 @@ void PrintJobContext::refreshApplicationFlags() { setApplicationFlags(0); }
 void PrintJobContext::updateMediaSettings() { }
 
 // The job settings (one uncollated copy), the document group (portrait
-// Letter at 600 dpi), the page group (one page copy) and the printer's copy
+// Letter at 600 dpi, in colour: the generators take 0 under key 277 for
+// colour output), the page group (one page copy) and the printer's copy
 // support.
 GAttributeComposite* PrintJobContext::newSettings()
 {
@@ -41,6 +42,7 @@ GAttributeComposite* PrintJobContext::newSettings()
     document->insert(new GValueAttribute(kLetter, eAttr_PaperSize));
     document->insert(new GValueAttribute(kResolution, eAttr_XResolution));
     document->insert(new GValueAttribute(kResolution, eAttr_YResolution));
+    document->insert(new GValueAttribute(0, eAttr_Key277));
     tree->insert(document);
     auto* page = new GState(eAttr_JobGroup363);
     page->insert(new GValueAttribute(1, eAttr_PageCopies));

@@ -11,7 +11,7 @@ namespace kvprint {
 
 // kvprint's device part of the rendering path for one printer named by a host
 // key: its jobs take the settings kvprint chooses (one copy, Letter,
-// portrait) instead of an application's, and it draws no paths of its own.
+// portrait, colour) instead of an application's, and it draws no paths of its own.
 class PrintJobContext final : public GJobContext {
 public:
     explicit PrintJobContext(const kv::platform::HostServerKey& key);

@@ -62,10 +62,25 @@ GBitmap ringsBitmap(int size)
     });
 }
 
-// A horizontal ramp with soft ripples: 8 bits of gray a pixel.
+// The 256 grays of an 8-bit gray bitmap, black first.
+GPaletteTable* grayPalette()
+{
+    std::vector<GRGBColor> grays;
+    for (int level = 0; level < 256; ++level) {
+        const auto v = static_cast<uint8_t>(level);
+        grays.emplace_back(v, v, v, 255);
+    }
+    GColorVector vector;
+    for (GRGBColor& gray : grays)
+        vector.append(&gray);
+    return new GPaletteTable(vector);
+}
+
+// A horizontal ramp with soft ripples: 8 bits of gray a pixel, with the
+// gray colour table an application's 8-bit bitmap carries.
 GBitmap grayBitmap(int width, int height)
 {
-    return makeBitmap(width, height, 8, nullptr, [=](int y, uint8_t* row) {
+    return makeBitmap(width, height, 8, grayPalette(), [=](int y, uint8_t* row) {
         for (int x = 0; x < width; ++x) {
             const double ripple = 40 * std::sin(std::hypot(x - width / 3.0, y - height / 2.0) / 9.0);
             row[x] = static_cast<uint8_t>(std::lround(std::clamp(x * 215.0 / width + 20 + ripple, 0.0, 255.0)));
