@@ -76,7 +76,9 @@ std::vector<std::u16string> wrapText(
 {
     std::vector<std::u16string> lines;
     SampleFonts& fonts = setter.fonts();
-    const uint64_t limit = static_cast<uint64_t>(std::max(width, 1)) << 16;
+    // A line fits when its advance, rounded to device pixels as the text
+    // commands place it, is no wider than `width`.
+    const uint64_t limit = (static_cast<uint64_t>(std::max(width, 1)) << 16) + 0x7FFF;
     size_t start = 0;
     while (start < text.size()) {
         uint64_t sum = 0;  // in 1/65536 of a device pixel

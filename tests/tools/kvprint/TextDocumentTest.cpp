@@ -1,0 +1,198 @@
+// Text set into pages: UTF-8 decoding with replacement of ill-formed input,
+// line wrapping by the fonts' advance widths, page breaks, and the text
+// commands a line becomes.
+#include "engine/commands/GTextStringGraphic.h"
+#include "engine/graphics/GFont.h"
+#include "engine/graphics/GTextEscapements.h"
+#include "engine/graphics/GTextString.h"
+#include "tools/kvprint/SampleFonts.h"
+#include "tools/kvprint/TextDocument.h"
+#include "tools/kvprint/TextSetter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using kvprint::FontStyle;
+using kvprint::PageFrame;
+
+std::string utf8Of(const std::u16string& text)
+{
+    std::string out;
+    for (const char16_t c : text) {
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+// The text string of a run.
+const GTextStringGraphic* textOf(const GCommand* command)
+{
+    const auto* run = dynamic_cast<const GTextGraphic*>(command);
+    if (run == nullptr || run->entries() == 0) return nullptr;
+    return dynamic_cast<const GTextStringGraphic*>(run->children().children().at(0).get());
+}
+
+TEST(DecodeUtf8Test, WellFormedTextPassesAndEveryFaultBecomesOneReplacement)
+{
+    const std::u16string r = u"\uFFFD";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::u16string codes;
+    } cases[] = {
+        {"ASCII", "Hello", u"Hello"},
+        {"two, three byte forms", "\xC3\xA9\xCE\xB1\xE2\x86\x92", u"éα→"},
+        {"byte order mark dropped at the start only", "\xEF\xBB\xBFx\xEF\xBB\xBF", u"x\uFEFF"},
+        {"lone continuation byte", "a\x80z", u"a" + r + u"z"},
+        {"cut short by an ASCII byte", "\xE2\x86z", r + u"z"},
+        {"cut short at the end", "ok\xF0\x9F", u"ok" + r},
+        {"overlong two-byte form", "\xC0\xAF", r + r},
+        {"overlong three-byte form", "\xE0\x80\xAF", r + r + r},
+        {"encoded surrogate", "\xED\xA0\x80", r + r + r},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", r + r + r + r},
+        {"invalid lead bytes", "\xFE\xFF", r + r},
+        {"outside the 16-bit codes", "\xF0\x9F\x98\x80!", r + u"!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(kvprint::decodeUtf8(c.bytes), c.codes);
+    }
+}
+
+class TextDocumentTest : public ::testing::Test {
+protected:
+    const kvprint::FontServices m_services;
+    kvprint::SampleFonts m_fonts {nullptr};
+    kvprint::TextSetter m_setter {m_fonts};
+    const FontStyle m_sans {};
+    const int16_t m_em = kvprint::emOfPoints(10);
+};
+
+TEST_F(TextDocumentTest, AdvancesComeFromTheFont)
+{
+    // DejaVu Sans at 2048 units an em: "i" 569, "W" 2025, "m" 1995.
+    EXPECT_EQ(m_fonts.advance(m_sans, u'i'), (569u << 16) / 2048);
+    EXPECT_EQ(m_fonts.advance(m_sans, u'W'), (2025u << 16) / 2048);
+    const int16_t em = 2048;
+    EXPECT_EQ(m_setter.width(m_sans, em, u"iWm"), 569 + 2025 + 1995);
+    EXPECT_GT(m_setter.width(FontStyle {kvprint::Family::Sans, true}, em, u"iWm"), 569 + 2025 + 1995);
+}
+
+TEST_F(TextDocumentTest, ARunIsOneTextStringWithThePositionOfEveryCharacter)
+{
+    int32_t end = 0;
+    MHandle<GTextGraphic> run(m_setter.run(m_sans, 2048, u"iWm", 100, 700, {}, true, &end));
+    ASSERT_EQ(run->entries(), 2u);  // the string and its underline
+    const GTextStringGraphic* string = textOf(run.get());
+    ASSERT_NE(string, nullptr);
+    EXPECT_EQ(string->x(), 100);
+    EXPECT_EQ(string->y(), 700);
+    EXPECT_EQ(end, 100 + 569 + 2025 + 1995);
+    ASSERT_NE(string->textString(), nullptr);
+    EXPECT_EQ(string->textString()->encoding(), 16);
+    EXPECT_EQ(string->textString()->charWidth(), 2);
+    ASSERT_EQ(string->textString()->length(), 3);
+    EXPECT_EQ(string->textString()->charAt(1), u'W');
+    ASSERT_NE(string->escapements(), nullptr);
+    ASSERT_NE(string->escapements()->xArray(), nullptr);
+    EXPECT_EQ(string->escapements()->xArray()[0], 569);
+    EXPECT_EQ(string->escapements()->xArray()[1], 2025);
+    EXPECT_EQ(string->escapements()->yArray(), nullptr);
+    ASSERT_NE(string->font(), nullptr);
+    EXPECT_EQ(string->font()->fontKind(), 3);
+    EXPECT_EQ(string->font()->emSize(), 2048);
+}
+
+TEST_F(TextDocumentTest, LinesBreakAtTheLastSpaceThatFits)
+{
+    const int32_t twoWords = m_setter.width(m_sans, m_em, u"word word");
+    const int32_t wordWord = m_setter.width(m_sans, m_em, u"wordword");
+    const struct {
+        const char* name;
+        std::u16string text;
+        int32_t width;
+        std::vector<std::u16string> lines;
+    } cases[] = {
+        {"fits", u"word word", twoWords, {u"word word"}},
+        {"one pixel short", u"word word", twoWords - 1, {u"word", u"word"}},
+        {"spaces at the break dropped", u"word    word", wordWord, {u"word", u"word"}},
+        {"a word longer than the line is cut", u"wordwordword", wordWord, {u"wordword", u"word"}},
+        {"at least a character a line", u"ab", 1, {u"a", u"b"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(kvprint::wrapText(m_setter, m_sans, m_em, c.text, c.width), c.lines);
+    }
+}
+
+TEST_F(TextDocumentTest, PagesHoldTheLinesThatFit)
+{
+    const int32_t line = m_fonts.lineHeight(m_sans, m_em);
+    const PageFrame frame {0, 0, 4900, 3 * line + line / 2};
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<std::vector<std::u16string>> pages;
+    } cases[] = {
+        {"empty text: one empty page", "", {{}}},
+        {"line ends of every kind", "a\r\nb\rc\nd", {{u"a", u"b", u"c"}, {u"d"}}},
+        {"blank lines count", "a\n\nb\n", {{u"a", u"", u"b"}}},
+        {"tabs to the next eighth column", "a\tb\t\tc", {{u"a       b               c"}}},
+        {"control characters dropped", std::string("a\x01\x7F", 3) + "b\xC2\x85", {{u"ab"}}},
+        {"form feeds end pages", "a\fb\f\fc\f", {{u"a"}, {u"b"}, {}, {u"c"}}},
+        {"a form feed first leaves a blank page", "\fa", {{}, {u"a"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const kvprint::TextDocument document(m_setter, c.text, frame, m_sans, m_em);
+        ASSERT_EQ(document.pageCount(), static_cast<int>(c.pages.size()));
+        for (int n = 0; n < document.pageCount(); ++n)
+            EXPECT_EQ(document.lines(n), c.pages[static_cast<size_t>(n)]) << "page " << n;
+    }
+}
+
+TEST_F(TextDocumentTest, ALongTextWrapsIntoSeveralPagesWithNothingLost)
+{
+    std::u16string paragraph;
+    for (int i = 0; i < 400; ++i)
+        paragraph += u"Αβγ δέζ жиз ";
+    paragraph.pop_back();
+    const PageFrame frame {100, 200, 2000, 2000};
+    const kvprint::TextDocument document(m_setter, utf8Of(paragraph), frame, m_sans, m_em);
+    ASSERT_GT(document.pageCount(), 2);
+    std::u16string joined;
+    for (int n = 0; n < document.pageCount(); ++n) {
+        const auto page = document.page(n);
+        EXPECT_EQ(page->commands().size(), document.lines(n).size());
+        for (const std::u16string& line : document.lines(n)) {
+            EXPECT_LE(m_setter.width(m_sans, m_em, line), frame.width);
+            joined += (joined.empty() ? u"" : u" ") + line;
+        }
+    }
+    EXPECT_EQ(joined.size(), paragraph.size());
+    EXPECT_TRUE(joined == paragraph);
+    // Lines go down the frame from its top, one line height apart.
+    const auto first = document.page(0);
+    const GTextStringGraphic* a = textOf(first->commands()[0].get());
+    const GTextStringGraphic* b = textOf(first->commands()[1].get());
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->x(), 100);
+    EXPECT_EQ(a->y(), 200 + m_fonts.ascent(m_sans, m_em));
+    EXPECT_EQ(b->y() - a->y(), m_fonts.lineHeight(m_sans, m_em));
+}
+
+}  // namespace
