@@ -1,8 +1,12 @@
-// kvprint end to end: the sample document through the driver server, a job
-// context and the Quillmark Q30/Q80 driver data file into a PCL XL file or a
-// spooler queue, read back with the independent PCL XL lister.
+// kvprint end to end: the sample document, or a text file, through the
+// driver server, a job context and the Quillmark Q30/Q80 driver data file
+// into a PCL XL file or a spooler queue, read back with the independent PCL
+// XL lister and its checks.
+#include "engine/commands/GTextGraphic.h"
 #include "platform/host/HostConfig.h"
 #include "tools/kvprint/KvprintCommand.h"
+#include "tools/kvprint/SampleDocument.h"
+#include "tools/kvprint/SampleFonts.h"
 #include "tools/pxldump/PxlDecoder.h"
 
 #include "tests/support/FileBytes.h"
@@ -15,6 +19,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,9 +30,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The figures of one sample page, in drawing order, by the path operator
+// The figures of the vector page, in drawing order, by the path operator
 // that draws each.
-const std::vector<std::string> kPageFigures = [] {
+const std::vector<std::string> kVectorFigures = [] {
     std::vector<std::string> figures {"LineRelPath", "LineRelPath", "LineRelPath", "LineRelPath", "BezierRelPath"};
     for (int i = 0; i < 8; ++i) {
         figures.push_back("RectanglePath");
@@ -36,87 +43,177 @@ const std::vector<std::string> kPageFigures = [] {
     return figures;
 }();
 
+// What each kind of sample page draws: figures, text runs, images and
+// pattern downloads.
+struct PageContent {
+    std::vector<std::string> figures;
+    size_t texts = 0;
+    size_t images = 0;
+    size_t patterns = 0;
+    bool countTexts = true;  // false: any number of texts
+};
+
+// The text runs of each kind of page, counted from the pages themselves,
+// and the font files the sample's text uses.
+struct SampleFacts {
+    std::vector<size_t> texts;
+    std::set<std::string> fontFiles;
+};
+
+const SampleFacts& sampleFacts()
+{
+    static const SampleFacts facts = [] {
+        SampleFacts f;
+        const kvprint::FontServices services;
+        kvprint::SampleDocument document(nullptr);
+        for (int n = 0; n < kvprint::SampleDocument::kPageKinds; ++n) {
+            const auto page = document.page(n);
+            f.texts.push_back(static_cast<size_t>(std::count_if(page->commands().begin(), page->commands().end(),
+                [](const MHandle<GCommand>& c) { return dynamic_cast<const GTextGraphic*>(c.get()) != nullptr; })));
+        }
+        for (const auto family : {kvprint::Family::Sans, kvprint::Family::Serif, kvprint::Family::Mono})
+            for (const bool bold : {false, true})
+                for (const bool italic : {false, true})
+                    f.fontFiles.insert(kvprint::SampleFonts::fileOf({family, bold, italic}));
+        return f;
+    }();
+    return facts;
+}
+
+PageContent sampleContent(int page)
+{
+    const size_t texts = sampleFacts().texts[static_cast<size_t>(page % kvprint::SampleDocument::kPageKinds)];
+    switch (page % kvprint::SampleDocument::kPageKinds) {
+    case 0: return {kVectorFigures, texts, 0, 0};
+    case 1: return {{"RectanglePath"}, texts, 0, 0};  // an underline
+    case 2: return {{}, texts, 0, 0};
+    default: return {{"RectanglePath", "RectanglePath", "EllipsePath"}, texts, 6, 2};
+    }
+}
+
 const std::string kPjlStart = "\x1B%-12345X@PJL";
 const std::string kEnterPclXl = "@PJL ENTER LANGUAGE=PCLXL\r\n";
 
-std::vector<std::string> listing(const std::string& job)
+// pxldump's listing of a job, read with its checks on: the operator lines,
+// and the summary at the end.
+struct Listing {
+    std::vector<std::string> operators;
+    std::string summary;
+};
+
+Listing listing(const std::string& job)
 {
     std::string text;
     pxldump::DecodeError error;
-    EXPECT_TRUE(pxldump::decode(reinterpret_cast<const uint8_t*>(job.data()), job.size(), text, error))
+    pxldump::DecodeOptions options;
+    options.check = true;
+    EXPECT_TRUE(pxldump::decode(reinterpret_cast<const uint8_t*>(job.data()), job.size(), options, text, error))
         << error.offset << ": " << error.message;
-    std::vector<std::string> lines;
+    Listing result;
     std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
+    bool inSummary = false;
+    for (std::string line; std::getline(in, line);) {
+        inSummary = inSummary || line.starts_with("Summary:");
+        if (inSummary)
+            result.summary += line + "\n";
+        else if (!line.empty() && line[0] != ' ')
+            result.operators.push_back(line);
+    }
+    return result;
 }
 
 std::string operatorOf(const std::string& line) { return line.substr(0, line.find(' ')); }
 
-std::vector<std::string> withOperator(const std::vector<std::string>& lines, const std::string& name)
+size_t countOf(const std::vector<std::string>& lines, const std::string& name)
 {
-    std::vector<std::string> found;
-    std::copy_if(lines.begin(), lines.end(), std::back_inserter(found),
-        [&](const std::string& line) { return operatorOf(line) == name; });
-    return found;
+    return static_cast<size_t>(
+        std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return operatorOf(line) == name; }));
 }
 
 // Checks the PJL framing, the stream header and the session, and that every
-// page draws the sample's figures on Letter paper.
-void expectSampleJob(const std::string& job, int pages)
+// page holds the content `expected` gives for it on Letter paper; answers
+// the listing. pxldump's checks hold the job to each font downloaded once
+// before its first use, every character present in its font and each
+// image's declared size equal to the data sent.
+Listing expectJob(const std::string& job, int pages, const std::function<PageContent(int)>& expected)
 {
-    ASSERT_EQ(job.rfind(kPjlStart, 0), 0u);
+    EXPECT_EQ(job.rfind(kPjlStart, 0), 0u);
     const size_t enter = job.find(kEnterPclXl);
-    ASSERT_NE(enter, std::string::npos);
+    EXPECT_NE(enter, std::string::npos);
+    if (enter == std::string::npos) return {};
     const std::string header = ") KV-PCL XL;2;0;Comment ";
     EXPECT_EQ(job.compare(enter + kEnterPclXl.size(), header.size(), header), 0);
     const size_t headerEnd = job.find('\n', enter + kEnterPclXl.size());
-    ASSERT_NE(headerEnd, std::string::npos);
+    EXPECT_NE(headerEnd, std::string::npos);
     EXPECT_NE(job.substr(enter, headerEnd - enter).find(". Version 4.2.1.8"), std::string::npos);
     EXPECT_EQ(job.substr(job.size() - 9), "\x1B%-12345X");
 
-    const std::vector<std::string> lines = listing(job);
-    ASSERT_GE(lines.size(), 6u);
+    const Listing decoded = listing(job);
+    const std::vector<std::string>& lines = decoded.operators;
+    EXPECT_GE(lines.size(), 6u);
+    if (lines.size() < 6) return decoded;
     EXPECT_EQ(operatorOf(lines[0]), "StreamHeader");
     EXPECT_EQ(operatorOf(lines[1]), "BeginSession");
     EXPECT_NE(lines[1].find("UnitsPerMeasure=uint16_xy(600,600)"), std::string::npos) << lines[1];
     EXPECT_EQ(operatorOf(lines[2]), "OpenDataSource");
     EXPECT_EQ(operatorOf(lines[lines.size() - 2]), "CloseDataSource");
     EXPECT_EQ(operatorOf(lines.back()), "EndSession");
+    EXPECT_NE(decoded.summary.find("Checks passed"), std::string::npos) << decoded.summary;
 
     // Page by page: BeginPage with its medium, the figures' path operators,
-    // EndPage.
+    // the texts and images, EndPage.
     const std::vector<std::string> paths = {"LineRelPath", "BezierRelPath", "RectanglePath", "EllipsePath", "ArcPath",
         "PiePath"};
     int seen = 0;
-    std::vector<std::string> figures;
+    PageContent content;
     bool inPage = false;
     for (size_t i = 3; i + 2 < lines.size(); ++i) {
         const std::string op = operatorOf(lines[i]);
         if (op == "BeginPage") {
             EXPECT_FALSE(inPage) << i;
             inPage = true;
-            figures.clear();
+            content = {};
             // "LETTER", the medium's name in the job.
             EXPECT_NE(lines[i].find("MediaSize=ubyte_array(6)[76,69,84,84,69,82]"), std::string::npos) << lines[i];
         } else if (op == "EndPage") {
             EXPECT_TRUE(inPage) << i;
             inPage = false;
+            const PageContent want = expected(seen);
             ++seen;
-            EXPECT_EQ(figures, kPageFigures) << "page " << seen;
+            EXPECT_EQ(content.figures, want.figures) << "page " << seen;
+            if (want.countTexts) {
+                EXPECT_EQ(content.texts, want.texts) << "page " << seen;
+            }
+            EXPECT_EQ(content.images, want.images) << "page " << seen;
+            EXPECT_EQ(content.patterns, want.patterns) << "page " << seen;
         } else if (std::find(paths.begin(), paths.end(), op) != paths.end()) {
             EXPECT_TRUE(inPage) << i;
-            figures.push_back(op);
+            content.figures.push_back(op);
+        } else if (op == "Text") {
+            ++content.texts;
+        } else if (op == "BeginImage") {
+            ++content.images;
+        } else if (op == "BeginRastPattern") {
+            ++content.patterns;
         }
     }
     EXPECT_FALSE(inPage);
     EXPECT_EQ(seen, pages);
-    EXPECT_EQ(withOperator(lines, "NewPath").size(), kPageFigures.size() * pages);
-    EXPECT_EQ(withOperator(lines, "PaintPath").size(), kPageFigures.size() * pages);
-    // The clipped ellipse and the frame that clips to the page again.
-    EXPECT_EQ(withOperator(lines, "SetClipRectangle").size(), static_cast<size_t>(pages));
-    EXPECT_EQ(withOperator(lines, "SetClipToPage").size(), static_cast<size_t>(pages));
+    return decoded;
+}
+
+// The sample job of `pages` pages; its fonts are each downloaded once, all
+// of them when the text pages are printed.
+void expectSampleJob(const std::string& job, int pages)
+{
+    const Listing decoded = expectJob(job, pages, sampleContent);
+    size_t figures = 0;
+    for (int n = 0; n < pages; ++n)
+        figures += sampleContent(n).figures.size();
+    EXPECT_EQ(countOf(decoded.operators, "PaintPath"), figures);
+    const size_t fonts = pages > 1 ? sampleFacts().fontFiles.size() : 0;
+    EXPECT_EQ(countOf(decoded.operators, "BeginFontHeader"), fonts);
+    EXPECT_EQ(decoded.summary.rfind("Summary: fonts " + std::to_string(fonts) + ",", 0), 0u) << decoded.summary;
 }
 
 std::vector<std::string> filesIn(const fs::path& directory)
@@ -159,9 +256,9 @@ TEST_F(KvprintTest, TheProgramPrintsTheDefaultJobIntoOutSample)
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0) << output;
     const fs::path job = work() / "out" / "sample.pxl";
-    EXPECT_EQ(output, "kvprint: 3 pages of PCL XL in out/sample.pxl (" + std::to_string(fs::file_size(job)) + " bytes)\n");
+    EXPECT_EQ(output, "kvprint: 4 pages of PCL XL in out/sample.pxl (" + std::to_string(fs::file_size(job)) + " bytes)\n");
     EXPECT_EQ(filesIn(work()), (std::vector<std::string> {"out", "out/sample.pxl"}));
-    expectSampleJob(kv::test::fileBytes(job), 3);
+    expectSampleJob(kv::test::fileBytes(job), 4);
 }
 
 TEST_F(KvprintTest, ThePageCountAndOutputFileAreChosen)
@@ -193,8 +290,14 @@ TEST_F(KvprintTest, ErrorsGiveOneLineAndLeaveNoFile)
         {{"--output", dir}, 1, "kvprint: cannot write " + dir + ": it is a directory"},
         {{"--output", dir + "/job.pxl", "--model", dir + "/none.kvm"}, 1,
             "kvprint: cannot read the driver data file " + dir + "/none.kvm: no such file"},
-        {{"--bogus"}, 2, "kvprint: unknown option \"--bogus\"; usage: kvprint [--output FILE] [--pages N] "
+        {{"--bogus"}, 2, "kvprint: unknown option \"--bogus\"; usage: kvprint [--output FILE] [--pages N | --text FILE] "
                          "[--language pclxl] [--spool PRINTER] [--model FILE]"},
+        {{"--text", dir + "/none.txt", "--output", dir + "/job.pxl"}, 1,
+            "kvprint: cannot read the text file " + dir + "/none.txt: no such file"},
+        {{"--text", dir, "--output", dir + "/job.pxl"}, 1,
+            "kvprint: cannot read the text file " + dir + ": it is a directory"},
+        {{"--text", dir + "/a.txt", "--pages", "2"}, 2, "kvprint: --pages and --text exclude each other"},
+        {{"--text"}, 2, "kvprint: option --text needs a value"},
         {{"--pages", "0"}, 2, "kvprint: bad page count \"0\" (1 to 9999)"},
         {{"--pages", "-2"}, 2, "kvprint: bad page count \"-2\" (1 to 9999)"},
         {{"--pages", "3x"}, 2, "kvprint: bad page count \"3x\" (1 to 9999)"},
@@ -221,6 +324,63 @@ TEST_F(KvprintTest, ErrorsGiveOneLineAndLeaveNoFile)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2);
     EXPECT_EQ(output, "kvprint: bad page count \"many\" (1 to 9999)\n");
+}
+
+TEST_F(KvprintTest, HelpTellsTheOptions)
+{
+    const Outcome run = runInProcess({"--help"});
+    EXPECT_EQ(run.code, 0);
+    for (const char* option : {"--output FILE", "--pages N", "--text FILE", "--spool PRINTER", "U+FFFD"})
+        EXPECT_NE(run.out.find(option), std::string::npos) << option;
+}
+
+// A text file printed with --text: the pages its lines fill, one Text for
+// each printed line, every character present in the downloaded font.
+TEST_F(KvprintTest, TextFilesPrintAsPagesOfText)
+{
+    std::string manyLines;
+    for (int i = 1; i <= 300; ++i)
+        manyLines += "Line " + std::to_string(i) + " of a long list\n";
+    std::string longLine;
+    for (int i = 0; i < 200; ++i)
+        longLine += "wrapping ";
+    const struct {
+        const char* name;
+        std::string bytes;
+        size_t texts;  // 0: more than one, counted from the listing
+        bool severalPages;
+    } cases[] = {
+        {"ASCII", "Hello, world.\n\nA second paragraph.\n", 2, false},
+        {"non-Latin", "Ελληνικά\nРусский\nČeština: žluťoučký kůň\n← → ∑ √ ∞\n", 4, false},
+        {"a long line wraps", longLine, 0, false},
+        {"many lines fill several pages", manyLines, 300, true},
+        {"ill-formed UTF-8 prints as replacements", "bad \xC3\x28 and \xFF\xFE and \xE2\x82", 1, false},
+        {"an empty file prints one empty page", "", 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path text = work() / "text.txt";
+        {
+            std::ofstream out(text, std::ios::binary);
+            out << c.bytes;
+        }
+        const fs::path job = work() / "text.pxl";
+        const Outcome run = runInProcess({"--text", text.string(), "--output", job.string()});
+        ASSERT_EQ(run.code, 0) << run.err;
+        const size_t pagesAt = run.out.find(' ');
+        const int pages = std::stoi(run.out.substr(pagesAt + 1));
+        EXPECT_EQ(run.out, "kvprint: " + std::to_string(pages) + (pages == 1 ? " page" : " pages") + " of PCL XL in " +
+                               job.string() + " (" + std::to_string(fs::file_size(job)) + " bytes)\n");
+        EXPECT_EQ(pages > 1, c.severalPages);
+        const Listing decoded =
+            expectJob(kv::test::fileBytes(job), pages, [](int) { return PageContent {{}, 0, 0, 0, false}; });
+        const size_t texts = countOf(decoded.operators, "Text");
+        if (c.texts == 0 && !c.bytes.empty())
+            EXPECT_GT(texts, 1u);
+        else
+            EXPECT_EQ(texts, c.texts);
+        EXPECT_EQ(countOf(decoded.operators, "BeginFontHeader"), c.bytes.empty() ? 0u : 1u);
+    }
 }
 
 TEST_F(KvprintTest, SpoolSendsTheJobToASpoolerPrinter)
