@@ -24,6 +24,7 @@ class GRect;
 class GOceluneDownloadedFontRef;
 class GScaledFont;
 class GTextEscapements;
+class GTTFont;
 class GTextString;
 class GTextStringGraphic;
 struct XLStream;
@@ -192,6 +193,15 @@ public:
     const TextState& textState() const { return m_textState; }
 
     // --- Font download ---
+    // What a font download answers when the font's own data is damaged: a
+    // table that reads shorter than its length, a glyph outside 'glyf', a
+    // composite glyph whose component records leave its outline.
+    static constexpr uint16_t kDamagedFontStatus = 602;
+    // Font header bytes as ReadFontHeader blocks: pieces of 65,535 bytes
+    // while more remain, then the rest, padded with zeros to a multiple of 4
+    // when `pad` is set (in a block of its own when the padded rest would
+    // not fit one).
+    void writeFontHeaderData(const uint8_t* data, uint32_t length, bool pad);
     // A new printer-side soft font for `font`: a TrueType font (font flags
     // bit 1) gets a kind 3 record with its header and first glyphs sent, a
     // bitmap font (bit 0) a kind 2 record with its header sent for the page
@@ -243,6 +253,23 @@ public:
     virtual bool downloadPattern(GRasterPaint* paint, int16_t patternId);
 
 private:
+    // --- Font download ---
+    // Evicts the least recently used soft fonts while the font budget has
+    // fewer than `bytes` left and one can go.
+    void evictFontsFor(uint64_t bytes);
+    // The TrueType font header; `sent` stays false, with nothing written,
+    // for a font without the tables a header needs.
+    uint16_t downloadTrueTypeHeader(GTTFont& font, GOceluneDownloadedFontRef& handle, int32_t encoding, bool& sent);
+    // The missing glyph under 0xFFFF and, for a Shift-JIS font, the galley
+    // character.
+    uint16_t downloadInitialGlyphs(GTTFont& font, GOceluneDownloadedFontRef& handle, int32_t encoding);
+    // One glyph under `code` and its composite components not sent yet under
+    // 0xFFFF; adds the character data bytes to `written`. Nothing of a
+    // damaged glyph is written.
+    uint16_t downloadGlyph(
+        GTTFont& font, GOceluneDownloadedFontRef& handle, uint16_t glyph, uint16_t code, uint32_t& written);
+    void downloadBitmapHeader(GScaledFont& font, GOceluneDownloadedFontRef& handle);
+
     friend MPersistentClass;
     template <class Sink>
     void saveFields(Sink& sink) const;
