@@ -36,6 +36,8 @@ std::optional<JobFailure> printPages(GJobContext& context, const RWWString& outp
         for (const MHandle<GCommand>& command : page->commands()) {
             if (!check(context.sendDrawingCommand(command.get()), "a drawing command")) break;
         }
+        // A page without drawing still starts before it ends.
+        if (!failure) (void)check(context.sendPendingPageStart(), "a page start");
         if (!failure) (void)check(context.processCommand(context.newPageEnd()), "a page end");
     }
     (void)check(context.processCommand(context.newDocumentEnd()), "the document end");

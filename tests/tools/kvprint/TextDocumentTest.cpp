@@ -6,6 +6,7 @@
 #include "engine/graphics/GTextEscapements.h"
 #include "engine/graphics/GTextString.h"
 #include "tools/kvprint/SampleFonts.h"
+#include "tools/kvprint/SampleTextPages.h"
 #include "tools/kvprint/TextDocument.h"
 #include "tools/kvprint/TextSetter.h"
 
@@ -193,6 +194,19 @@ TEST_F(TextDocumentTest, ALongTextWrapsIntoSeveralPagesWithNothingLost)
     EXPECT_EQ(a->x(), 100);
     EXPECT_EQ(a->y(), 200 + m_fonts.ascent(m_sans, m_em));
     EXPECT_EQ(b->y() - a->y(), m_fonts.lineHeight(m_sans, m_em));
+}
+
+TEST_F(TextDocumentTest, EveryCharacterOfTheSampleScriptsIsInItsFont)
+{
+    const FontStyle serif {kvprint::Family::Serif};
+    for (const FontStyle* style : {&m_sans, &serif})
+        for (const std::u16string_view line : kvprint::SampleScriptsPage::scriptLines())
+            for (const char16_t c : line)
+                EXPECT_TRUE(m_fonts.hasGlyph(*style, c)) << std::hex << static_cast<int>(c);
+    for (const std::u16string_view line : kvprint::SampleScriptsPage::symbolLines())
+        for (const char16_t c : line)
+            EXPECT_TRUE(m_fonts.hasGlyph(m_sans, c)) << std::hex << static_cast<int>(c);
+    EXPECT_FALSE(m_fonts.hasGlyph(m_sans, 0xE000));
 }
 
 }  // namespace
