@@ -2,7 +2,10 @@
 // into a memory channel, the same through a job context that the driver
 // server registers for the Quillmark Q30/Q80 driver data file, and beside
 // them the cost of the channel alone taking the same bytes in the
-// generator's buffer-sized writes and of making the pages' commands.
+// generator's buffer-sized writes and of making the pages' commands. A
+// text-heavy 20-page document (about 3000 characters a page, its fonts
+// downloaded once) and the sample's image page go through the printer too,
+// so that a text page can be set against a vector page.
 #include "engine/commands/GDocumentEnd.h"
 #include "engine/commands/GDocumentStart.h"
 #include "engine/commands/GPageEnd.h"
@@ -22,6 +25,7 @@
 #include "tools/kvprint/PrintJobContext.h"
 #include "tools/kvprint/SampleDocument.h"
 #include "tools/kvprint/SampleJob.h"
+#include "tools/kvprint/TextDocument.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,6 +37,7 @@
 namespace {
 
 constexpr int kPages = 20;
+constexpr size_t kCharactersPerTextPage = 3000;
 
 // Keeps everything written in one growing buffer, its own or a given one.
 class MemoryChannel final : public GOutputChannel {
@@ -66,10 +71,11 @@ void send(GPrinter& printer, GCommand* command)
     benchmark::DoNotOptimize(result.get());
 }
 
-// One job of kPages sample pages, each with commands of its own (made
+using Pages = std::vector<std::unique_ptr<kvprint::PageCommands>>;
+
+// One job of the given pages, each with commands of its own (made
 // beforehand); answers the bytes written.
-size_t printDocument(
-    GPrinter& printer, const std::vector<std::unique_ptr<kvprint::SamplePage>>& pages, MemoryChannel& channel)
+size_t printDocument(GPrinter& printer, const Pages& pages, MemoryChannel& channel)
 {
     channel.data.clear();
     auto* settings = new GState;
@@ -98,30 +104,106 @@ MHandle<GPrinter> pclXlPrinter()
     return printer;
 }
 
-std::vector<std::unique_ptr<kvprint::SamplePage>> freshPages()
+Pages freshPages()
 {
-    std::vector<std::unique_ptr<kvprint::SamplePage>> pages;
+    Pages pages;
     for (int n = 0; n < kPages; ++n)
         pages.push_back(std::make_unique<kvprint::SamplePage>());
     return pages;
 }
 
-void BM_PclXlDocumentThroughPrinter(benchmark::State& state)
+// The platform services and the TrueType pool the fonts of the text pages
+// need, for the life of the object (those installed already stay).
+class FontSetup {
+public:
+    FontSetup()
+    {
+        if (!GOSFactory::install(m_host.get())) m_host.reset();
+    }
+    ~FontSetup()
+    {
+        if (m_host) GOSFactory::withdraw(m_host.get());
+    }
+
+private:
+    std::unique_ptr<kv::platform::HostOSFactory> m_host = std::make_unique<kv::platform::HostOSFactory>();
+    kvprint::FontServices m_fonts;
+};
+
+// A job's text pages with fonts of their own, as a new job has them.
+struct TextJob {
+    kvprint::SampleFonts fonts {nullptr};
+    kvprint::TextSetter setter {fonts};
+    Pages pages;
+
+    TextJob()
+    {
+        static const std::string prose = kvprint::sampleProse(kPages, kCharactersPerTextPage);
+        const kvprint::TextDocument document(setter, prose, kvprint::letterFrame(nullptr));
+        for (int n = 0; n < document.pageCount(); ++n)
+            pages.push_back(document.page(n));
+    }
+};
+
+// Prints `make()`'s pages once per iteration (made while the clock is
+// stopped) and reports pages and job bytes per second.
+template <class Make>
+void measurePages(benchmark::State& state, Make make)
 {
     MHandle<GPrinter> printer = pclXlPrinter();
     MemoryChannel channel;
     size_t bytes = 0;
+    size_t pages = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto pages = freshPages();
+        auto job = make();
+        pages = job->pages.size();
         state.ResumeTiming();
-        bytes = printDocument(*printer, pages, channel);
+        bytes = printDocument(*printer, job->pages, channel);
+        state.PauseTiming();
+        job.reset();
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
-    state.counters["pages/s"] = benchmark::Counter(static_cast<double>(state.iterations() * kPages), benchmark::Counter::kIsRate);
+    state.counters["pages/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * pages), benchmark::Counter::kIsRate);
     state.counters["job bytes"] = static_cast<double>(bytes);
 }
+
+void BM_PclXlDocumentThroughPrinter(benchmark::State& state)
+{
+    struct VectorJob {
+        Pages pages = freshPages();
+    };
+    measurePages(state, [] { return std::make_unique<VectorJob>(); });
+}
 BENCHMARK(BM_PclXlDocumentThroughPrinter)->Unit(benchmark::kMicrosecond);
+
+// The text-heavy document: 20 pages of about 3000 characters in DejaVu Sans.
+void BM_PclXlTextDocumentThroughPrinter(benchmark::State& state)
+{
+    const FontSetup setup;
+    measurePages(state, [] { return std::make_unique<TextJob>(); });
+}
+BENCHMARK(BM_PclXlTextDocumentThroughPrinter)->Unit(benchmark::kMicrosecond);
+
+// The sample's image page: 1-bit, gray and colour pictures scaled and
+// clipped, two pattern fills, and their captions.
+void BM_PclXlImagePageThroughPrinter(benchmark::State& state)
+{
+    const FontSetup setup;
+    struct ImageJob {
+        kvprint::SampleFonts fonts {nullptr};
+        kvprint::TextSetter setter {fonts};
+        Pages pages;
+    };
+    measurePages(state, [] {
+        auto job = std::make_unique<ImageJob>();
+        job->pages.push_back(std::make_unique<kvprint::SampleImagePage>(job->setter));
+        return job;
+    });
+}
+BENCHMARK(BM_PclXlImagePageThroughPrinter)->Unit(benchmark::kMicrosecond);
 
 // The channel alone: the same document's bytes in 8192-byte writes.
 void BM_MemoryChannelWritesTheSameBytes(benchmark::State& state)
@@ -162,9 +244,11 @@ public:
 
 // The whole rendering path as kvprint takes it: the job context builds the
 // document and page states, makes the pages' commands (as an application
-// would, page by page) and sends them into the printer's chain.
+// would, page by page) and sends them into the printer's chain. The 20 pages
+// are the sample document's four kinds in turn.
 void BM_PclXlDocumentThroughJobContext(benchmark::State& state)
 {
+    const kvprint::FontServices fonts;
     auto* host = new MemoryJobHost;
     if (!GOSFactory::install(host)) {
         delete host;

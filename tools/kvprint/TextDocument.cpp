@@ -110,6 +110,38 @@ std::vector<std::u16string> wrapText(
     return lines;
 }
 
+std::string sampleProse(int pages, size_t charactersPerPage)
+{
+    static const char* const kWords[] = {"the", "printer", "driver", "sends", "each", "page", "as", "a", "stream",
+        "of", "commands", "and", "fonts", "with", "outlines", "that", "arrive", "once", "before", "their", "first",
+        "use", "while", "images", "travel", "in", "blocks", "rows", "text", "runs", "character", "positions",
+        "café", "naïve", "Zürich", "façade", "λόγος", "μέτρο", "текст", "страница", "œuvre", "smörgåsbord"};
+    constexpr size_t kWordCount = sizeof kWords / sizeof kWords[0];
+    std::string text;
+    uint32_t seed = 12345;
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0) text += '\f';
+        size_t count = 0;
+        size_t sentence = 0;
+        while (count < charactersPerPage) {
+            seed = seed * 1103515245u + 12345u;
+            std::string word = kWords[(seed >> 16) % kWordCount];
+            if (sentence == 0 && word[0] >= 'a' && word[0] <= 'z') word[0] = static_cast<char>(word[0] - 'a' + 'A');
+            text += word;
+            count += decodeUtf8(word).size();
+            if (++sentence >= 8 + (seed >> 8) % 9) {
+                text += (seed >> 4) % 5 == 0 ? ".\n\n" : ". ";
+                sentence = 0;
+            } else {
+                text += ' ';
+            }
+            ++count;
+        }
+        text += '\n';
+    }
+    return text;
+}
+
 TextDocument::TextDocument(
     TextSetter& setter, std::string_view utf8, const PageFrame& frame, const FontStyle& style, int16_t emPixels)
     : m_setter(setter),

@@ -31,6 +31,12 @@ std::u16string decodeUtf8(std::string_view bytes);
 std::vector<std::u16string> wrapText(
     TextSetter& setter, const FontStyle& style, int16_t emPixels, std::u16string_view text, int32_t width);
 
+// `pages` pages of generated prose as UTF-8, about `charactersPerPage`
+// characters each, the pages separated by form feeds: paragraphs of English
+// words with now and then an accented, Greek or Cyrillic one. The same
+// arguments give the same text.
+std::string sampleProse(int pages, size_t charactersPerPage);
+
 // A UTF-8 text laid out as pages of text in one font: lines end at line
 // feeds (CR LF, LF or CR) and wrap at the frame's width; a tab advances to
 // the next multiple of eight characters; a form feed ends the page (one at
