@@ -261,6 +261,40 @@ TEST_F(KvprintTest, TheProgramPrintsTheDefaultJobIntoOutSample)
     expectSampleJob(kv::test::fileBytes(job), 4);
 }
 
+// The image page's pictures as the printer gets them: 1-bit and 8-bit gray
+// through colour tables, 24-bit colour direct, scaled up, and the clipped
+// one cut to the part the clip rectangle leaves (rounded outwards to whole
+// source pixels).
+TEST_F(KvprintTest, TheImagePageSendsEachPictureAtItsDepthAndSize)
+{
+    const fs::path job = work() / "job.pxl";
+    ASSERT_EQ(runInProcess({"--output", job.string()}).code, 0);
+    const Listing decoded = listing(kv::test::fileBytes(job));
+    std::vector<std::string> images;
+    for (const std::string& line : decoded.operators)
+        if (operatorOf(line) == "BeginImage") images.push_back(line.substr(line.find(' ') + 1));
+    const std::vector<std::string> expected = {
+        "ColorMapping=ubyte(1) ColorDepth=ubyte(0) SourceWidth=uint16(256) SourceHeight=uint16(256) "
+        "DestinationSize=uint16_xy(1024,1024)",
+        "ColorMapping=ubyte(1) ColorDepth=ubyte(0) SourceWidth=uint16(256) SourceHeight=uint16(256) "
+        "DestinationSize=uint16_xy(256,256)",
+        "ColorMapping=ubyte(1) ColorDepth=ubyte(2) SourceWidth=uint16(320) SourceHeight=uint16(240) "
+        "DestinationSize=uint16_xy(1600,1200)",
+        "ColorMapping=ubyte(0) ColorDepth=ubyte(2) SourceWidth=uint16(400) SourceHeight=uint16(300) "
+        "DestinationSize=uint16_xy(1600,1200)",
+        "ColorMapping=ubyte(0) ColorDepth=ubyte(2) SourceWidth=uint16(250) SourceHeight=uint16(176) "
+        "DestinationSize=uint16_xy(1000,704)",
+        "ColorMapping=ubyte(0) ColorDepth=ubyte(2) SourceWidth=uint16(400) SourceHeight=uint16(300) "
+        "DestinationSize=uint16_xy(400,300)",
+    };
+    EXPECT_EQ(images, expected);
+    // The two pattern brushes: 8 x 8 pixels each.
+    EXPECT_EQ(countOf(decoded.operators, "BeginRastPattern"), 2u);
+    for (const std::string& line : decoded.operators)
+        if (operatorOf(line) == "BeginRastPattern")
+            EXPECT_NE(line.find("SourceWidth=uint16(8) SourceHeight=uint16(8)"), std::string::npos) << line;
+}
+
 TEST_F(KvprintTest, ThePageCountAndOutputFileAreChosen)
 {
     for (const int pages : {1, 3, 20}) {
