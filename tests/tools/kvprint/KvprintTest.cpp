@@ -290,9 +290,11 @@ TEST_F(KvprintTest, TheImagePageSendsEachPictureAtItsDepthAndSize)
     EXPECT_EQ(images, expected);
     // The two pattern brushes: 8 x 8 pixels each.
     EXPECT_EQ(countOf(decoded.operators, "BeginRastPattern"), 2u);
-    for (const std::string& line : decoded.operators)
-        if (operatorOf(line) == "BeginRastPattern")
+    for (const std::string& line : decoded.operators) {
+        if (operatorOf(line) == "BeginRastPattern") {
             EXPECT_NE(line.find("SourceWidth=uint16(8) SourceHeight=uint16(8)"), std::string::npos) << line;
+        }
+    }
 }
 
 TEST_F(KvprintTest, ThePageCountAndOutputFileAreChosen)
