@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -119,15 +120,17 @@ public:
     FontSetup()
     {
         if (!GOSFactory::install(m_host.get())) m_host.reset();
+        m_fonts.emplace();
     }
     ~FontSetup()
     {
+        m_fonts.reset();
         if (m_host) GOSFactory::withdraw(m_host.get());
     }
 
 private:
     std::unique_ptr<kv::platform::HostOSFactory> m_host = std::make_unique<kv::platform::HostOSFactory>();
-    kvprint::FontServices m_fonts;
+    std::optional<kvprint::FontServices> m_fonts;
 };
 
 // A job's text pages with fonts of their own, as a new job has them.
@@ -248,13 +251,13 @@ public:
 // are the sample document's four kinds in turn.
 void BM_PclXlDocumentThroughJobContext(benchmark::State& state)
 {
-    const kvprint::FontServices fonts;
     auto* host = new MemoryJobHost;
     if (!GOSFactory::install(host)) {
         delete host;
         state.SkipWithError("the platform services are taken");
         return;
     }
+    std::optional<kvprint::FontServices> fonts(std::in_place);
     GSpoolerProvider provider;
     (void)GProviderList::instance().registerProvider(&provider, "Basic Spooler");
     {
@@ -282,6 +285,7 @@ void BM_PclXlDocumentThroughJobContext(benchmark::State& state)
         }
     }
     (void)GProviderList::instance().unregisterProvider("Basic Spooler");
+    fonts.reset();
     GOSFactory::withdraw(host);
     delete host;
 }

@@ -278,14 +278,18 @@ int runKvprint(const std::vector<std::string>& args, std::ostream& out, std::ost
         out << kUsage << "\n\n" << kHelp;
         return 0;
     }
-    // The fonts' data source outlives every font of the job.
-    const kvprint::FontServices fonts;
     kvprint::PrintHost host(options.spool.empty());
     if (!GOSFactory::install(&host)) return fail(err, "the platform services are taken", 1);
-    GSpoolerProvider provider;
-    const bool registered = GProviderList::instance().registerProvider(&provider, "Basic Spooler") == 0;
-    const int code = options.spool.empty() ? printToFile(host, options, out, err) : printToSpooler(host, options, out, err);
-    if (registered) (void)GProviderList::instance().unregisterProvider("Basic Spooler");
+    int code = 0;
+    {
+        // The fonts' data source, made with the platform's lock, outlives
+        // every font of the job.
+        const kvprint::FontServices fonts;
+        GSpoolerProvider provider;
+        const bool registered = GProviderList::instance().registerProvider(&provider, "Basic Spooler") == 0;
+        code = options.spool.empty() ? printToFile(host, options, out, err) : printToSpooler(host, options, out, err);
+        if (registered) (void)GProviderList::instance().unregisterProvider("Basic Spooler");
+    }
     GOSFactory::withdraw(&host);
     return code;
 }
