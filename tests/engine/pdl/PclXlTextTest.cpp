@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -524,6 +525,45 @@ TEST(PclXlTextTest, TextInAPrinterFont)
     EXPECT_EQ(node->next, nullptr);
     EXPECT_EQ(node->handle->kind(), 1);
     EXPECT_EQ(*node->handle->name(), RWCString("\x1B(s3T"));
+}
+
+bool contains(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& part)
+{
+    return std::search(bytes.begin(), bytes.end(), part.begin(), part.end()) != bytes.end();
+}
+
+// Prints one line in a copy of `font` on a one-page job of `printer`.
+void printLine(PclXlPrinter& printer, const GBitmapFont& font)
+{
+    ASSERT_EQ(printer.startDocument(), -1);
+    ASSERT_EQ(printer.startPage(), -1);
+    ASSERT_EQ(printer.send(byteText(new GBitmapFont(font), 4, "A", {0}, 0, 0)), -1);
+    ASSERT_EQ(printer.endPage(), -1);
+    ASSERT_EQ(printer.endDocument(), -1);
+}
+
+TEST(PclXlTextTest, AFontUsesOnlyTheRecordOfTheGeneratorPrintingIt)
+{
+    const GBitmapFont font(fontRequest("Courier"));
+    XLGolden selection;
+    setFont(selection, "c", 50.0f, 629);
+    {
+        PclXlPrinter gone(printerFonts({description("Courier", "c", {4})}));
+        printLine(gone, font);
+        ASSERT_NE(font.downloadedFont(), nullptr);
+    }
+    // The record left on the font by a generator that is gone is stale; a
+    // generator printing with the font makes its own, and so does another
+    // generator printing with it meanwhile.
+    PclXlPrinter first(printerFonts({description("Courier", "c", {4})}));
+    PclXlPrinter second(printerFonts({description("Courier", "c", {4})}));
+    for (PclXlPrinter* printer : {&first, &second, &first}) {
+        printer->channel.data.clear();
+        printLine(*printer, font);
+        EXPECT_TRUE(contains(printer->channel.data, selection.bytes));
+        ASSERT_NE(font.downloadedFont(), nullptr);
+        EXPECT_EQ(font.downloadedFont()->record()->generator(), printer->generator);
+    }
 }
 
 TEST(PclXlTextTest, PrinterFontsTakeMemoryForTheirCharacterPages)
