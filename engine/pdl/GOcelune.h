@@ -20,6 +20,7 @@ class GFont;
 class GMedia;
 class GOceluneDownloadedFontRef;
 class GScaledFont;
+class GTTFont;
 class GTextEscapements;
 class GTextString;
 class GTextStringGraphic;
@@ -170,8 +171,6 @@ public:
     // request kinds answer 4 at once.
     uint8_t queryFont(const GFontInfo& info, int32_t requestKind, int32_t mappingKind, const char*& mapping,
         int32_t extra1, int32_t extra2, const GDeviceFontDescription*& match) override;
-    // The PCL symbol set of a character-set code; 0 for a code without one.
-    static uint16_t symbolSetFor(int32_t encoding);
     // Whether the printer font `description` can stand for a font described
     // by `info`: same weight, style, character set and face, and for a
     // fixed-size printer font the same size, unstretched.
@@ -193,6 +192,17 @@ public:
     const TextState& textState() const { return m_textState; }
 
     // --- Font download ---
+    // What a font download answers when the font's own data is damaged: a
+    // table that reads shorter than its length, a glyph outside 'glyf', a
+    // composite glyph whose component records leave its outline.
+    static constexpr uint16_t kDamagedFontStatus = 602;
+    // The PCL symbol set of an encoding kind; 0 for a kind without one.
+    static uint16_t symbolSetFor(int32_t encodingKind);
+    // Font header bytes as ReadFontHeader blocks: pieces of 65,535 bytes
+    // while more remain, then the rest, padded with zeros to a multiple of 4
+    // when `pad` is set (in a block of its own when the padded rest would
+    // not fit one).
+    void writeFontHeaderData(const uint8_t* data, uint32_t length, bool pad);
     // A new printer-side soft font for `font`: a TrueType font (font flags
     // bit 1) gets a kind 3 record with its header and first glyphs sent, a
     // bitmap font (bit 0) a kind 2 record with its header sent for the page
@@ -216,6 +226,23 @@ public:
     // --- Raster images, patterns and scan lines ---
 
 private:
+    // --- Font download ---
+    // Evicts the least recently used soft fonts while the font budget has
+    // fewer than `bytes` left and one can go.
+    void evictFontsFor(uint64_t bytes);
+    // The TrueType font header; `sent` stays false, with nothing written,
+    // for a font without the tables a header needs.
+    uint16_t downloadTrueTypeHeader(GTTFont& font, GOceluneDownloadedFontRef& handle, int32_t encoding, bool& sent);
+    // The missing glyph under 0xFFFF and, for a Shift-JIS font, the galley
+    // character.
+    uint16_t downloadInitialGlyphs(GTTFont& font, GOceluneDownloadedFontRef& handle, int32_t encoding);
+    // One glyph under `code` and its composite components not sent yet under
+    // 0xFFFF; adds the character data bytes to `written`. Nothing of a
+    // damaged glyph is written.
+    uint16_t downloadGlyph(
+        GTTFont& font, GOceluneDownloadedFontRef& handle, uint16_t glyph, uint16_t code, uint32_t& written);
+    void downloadBitmapHeader(GScaledFont& font, GOceluneDownloadedFontRef& handle);
+
     friend MPersistentClass;
     template <class Sink>
     void saveFields(Sink& sink) const;
