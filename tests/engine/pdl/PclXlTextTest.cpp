@@ -15,14 +15,20 @@
 #include "engine/graphics/GTTFont.h"
 #include "engine/graphics/GTextEscapements.h"
 #include "engine/graphics/GTextString.h"
+#include "engine/graphics/GNoBrush.h"
+#include "engine/graphics/GTTFilePool.h"
+#include "engine/host/HostOSFactory.h"
+#include "engine/host/HostTTFilePool.h"
 #include "engine/pdl/GOceluneDownloadedFontList.h"
 #include "engine/pdl/GOceluneDownloadedFontRef.h"
+#include "tests/engine/graphics/TestFonts.h"
 #include "tests/engine/pdl/PclXlJobSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -692,6 +698,173 @@ TEST(PclXlTextTest, TextWithoutAPrinterSideFontWritesOnlyItsPath)
         EXPECT_EQ(p.send(new GTextStringGraphic()), -1);
     }),
         XLGolden().op(0x85).op(0x85).bytes);
+}
+
+// Text in downloaded TrueType fonts, checked through the decoder's listing.
+class PclXlTrueTypeTextTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_factory = new kv::platform::HostOSFactory;
+        ASSERT_TRUE(GOSFactory::install(m_factory));
+        ASSERT_TRUE(InstallTTFilePool(new kv::platform::HostTTFilePool));
+    }
+    void TearDown() override
+    {
+        m_font.reset();
+        DestroyTTFilePool();
+        delete m_factory;
+    }
+
+    // DejaVu Sans for Unicode text; the commands hold copies sharing its body.
+    const GTTFont& dejaVu()
+    {
+        GFontRequest request;
+        request.fontId = kv::test::dejaVuId();
+        request.info.faceName = "DejaVu Sans";
+        request.info.weight = 400;
+        request.info.characterSet = 16;
+        request.info.emSize = 40;
+        request.info.firstCharacter = 32;
+        request.info.lastCharacter = 0x4FF;
+        request.info.xResolution = 600;
+        request.info.yResolution = 600;
+        request.rendition.requestedWeight = 400;
+        request.rendition.flags = 1;
+        m_font = std::make_unique<GTTFont>(request);
+        return *m_font;
+    }
+
+    // Unicode codes at (x, 100) onwards, 20 units apart.
+    static GTextStringGraphic* unicodeText(const GTTFont& font, std::vector<uint16_t> codes, int16_t x)
+    {
+        std::vector<GPoint> positions;
+        for (size_t i = 0; i < codes.size(); ++i)
+            positions.emplace_back(static_cast<int16_t>(x + 20 * i), 100);
+        auto* owned = new uint16_t[codes.size()];
+        std::copy(codes.begin(), codes.end(), owned);
+        return new GTextStringGraphic(new GTTFont(font), owned, 1, 16, positions.data(),
+            static_cast<uint16_t>(codes.size()), nullptr);
+    }
+
+    // The listing's lines of the operators named.
+    static std::vector<std::string> lines(const PclXlPrinter& printer, std::initializer_list<const char*> operators)
+    {
+        std::vector<std::string> found;
+        std::istringstream in(printer.listing());
+        for (std::string line; std::getline(in, line);)
+            for (const char* op : operators)
+                if (line.rfind(std::string(op) + " ", 0) == 0 || line == op) found.push_back(line);
+        return found;
+    }
+    // The character codes of the ReadChar operators.
+    static std::vector<std::string> charCodes(const PclXlPrinter& printer)
+    {
+        std::vector<std::string> codes;
+        for (const std::string& line : lines(printer, {"ReadChar"}))
+            codes.push_back(line.substr(line.find('(') + 1, line.find(')') - line.find('(') - 1));
+        return codes;
+    }
+
+    kv::platform::HostOSFactory* m_factory = nullptr;
+    std::unique_ptr<GTTFont> m_font;
+};
+
+TEST_F(PclXlTrueTypeTextTest, EachStringSendsOnlyTheCharactersNotSentBefore)
+{
+    const GTTFont& font = dejaVu();
+    PclXlPrinter printer;
+    ASSERT_EQ(printer.startDocument(), -1);
+    ASSERT_EQ(printer.startPage(), -1);
+    ASSERT_EQ(printer.send(unicodeText(font, {'A', 'B'}, 10)), -1);
+    ASSERT_EQ(printer.send(unicodeText(font, {'B', 'C', 'A'}, 60)), -1);
+    ASSERT_EQ(printer.endPage(), -1);
+    ASSERT_EQ(printer.endDocument(), -1);
+
+    // The missing glyph first, then each character once.
+    EXPECT_EQ(charCodes(printer), (std::vector<std::string> {"65535", "65", "66", "67"}));
+    EXPECT_EQ(lines(printer, {"BeginFontHeader"}).size(), 1u);
+    EXPECT_EQ(lines(printer, {"SetFont", "Text"}),
+        (std::vector<std::string> {"SetFont FontName=ubyte_array(14)[49,84,84,68,101,106,97,86,117,32,83,97,110,115] "
+                                   "CharSize=real32(40) SymbolSet=uint16(2)",
+            "Text TextData=uint16_array(2)[65,66] XSpacingData=ubyte_array(2)[20,0]",
+            "Text TextData=uint16_array(3)[66,67,65] XSpacingData=ubyte_array(3)[20,20,0]"}));
+}
+
+TEST_F(PclXlTrueTypeTextTest, UnicodeCharactersAreRemappedToCompactCodes)
+{
+    const GTTFont& font = dejaVu();
+    PclXlPrinter printer;
+    ASSERT_EQ(printer.startDocument(), -1);
+    ASSERT_EQ(printer.startPage(), -1);
+    // Greek alpha, A, Cyrillic Zhe; then Zhe again and Greek beta.
+    ASSERT_EQ(printer.send(unicodeText(font, {0x3B1, 'A', 0x416}, 10)), -1);
+    ASSERT_EQ(printer.send(unicodeText(font, {0x416, 0x3B2}, 90)), -1);
+    ASSERT_EQ(printer.endPage(), -1);
+    ASSERT_EQ(printer.endDocument(), -1);
+
+    EXPECT_EQ(charCodes(printer), (std::vector<std::string> {"65535", "256", "65", "257", "258"}));
+    EXPECT_EQ(lines(printer, {"Text"}),
+        (std::vector<std::string> {"Text TextData=uint16_array(3)[256,65,257] XSpacingData=ubyte_array(3)[20,20,0]",
+            "Text TextData=uint16_array(2)[257,258] XSpacingData=ubyte_array(2)[20,0]"}));
+}
+
+TEST_F(PclXlTrueTypeTextTest, TransparentModesAreMadeOpaqueAroundTextInAColourBrushOnly)
+{
+    const GTTFont& font = dejaVu();
+    GRasterOperation transparent(0xA0CC, 1, 0);
+    GNoBrush noBrush(0);
+    const struct {
+        const char* name;
+        bool withoutBrush;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"colour brush", false,
+            {"SetPatternTxMode TxMode=ubyte(1)", "SetSourceTxMode TxMode=ubyte(1)", "NewPath",
+                "SetPatternTxMode TxMode=ubyte(0)", "SetSourceTxMode TxMode=ubyte(0)", "Text",
+                "SetPatternTxMode TxMode=ubyte(1)", "SetSourceTxMode TxMode=ubyte(1)"}},
+        {"no brush", true,
+            {"SetPatternTxMode TxMode=ubyte(1)", "SetSourceTxMode TxMode=ubyte(1)", "NewPath", "Text"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PclXlPrinter printer;
+        ASSERT_EQ(printer.startDocument(), -1);
+        ASSERT_EQ(printer.startPage(), -1);
+        EXPECT_EQ(printer.generator->visitRasterOperation(&transparent), 0);
+        if (c.withoutBrush) EXPECT_EQ(printer.generator->visitNoBrush(&noBrush), 0);
+        ASSERT_EQ(printer.send(unicodeText(font, {'A'}, 10)), -1);
+        ASSERT_EQ(printer.endPage(), -1);
+        ASSERT_EQ(printer.endDocument(), -1);
+        std::vector<std::string> seen;
+        for (std::string line : lines(printer, {"SetPatternTxMode", "SetSourceTxMode", "NewPath", "Text"}))
+            seen.push_back(line.rfind("Text ", 0) == 0 ? "Text" : line);
+        EXPECT_EQ(seen, c.expected);
+    }
+}
+
+TEST_F(PclXlTrueTypeTextTest, ADamagedFontFailsTheTextWithAnErrorCommand)
+{
+    GFontRequest request;
+    request.fontId = kv::test::generatedFontId("dl-badloca.ttf");
+    request.info.faceName = "KVDL";
+    request.info.weight = 400;
+    request.info.characterSet = 16;
+    request.info.emSize = 24;
+    request.info.firstCharacter = 32;
+    request.info.lastCharacter = 126;
+    request.rendition.requestedWeight = 400;
+    request.rendition.flags = 1;
+    const GTTFont damaged(request);
+    PclXlPrinter printer;
+    ASSERT_EQ(printer.startDocument(), -1);
+    ASSERT_EQ(printer.startPage(), -1);
+    // 'A' is whole; 'E' reaches past the glyph table.
+    EXPECT_EQ(printer.send(unicodeText(damaged, {'A'}, 10)), -1);
+    EXPECT_EQ(printer.send(unicodeText(damaged, {'E'}, 10)), GOcelune::kDamagedFontStatus);
+    ASSERT_EQ(printer.endPage(), -1);
+    ASSERT_EQ(printer.endDocument(), -1);
+    EXPECT_EQ(lines(printer, {"Text"}).size(), 1u);
 }
 
 }  // namespace
