@@ -17,6 +17,8 @@
 #include "engine/graphics/GTextString.h"
 #include "engine/graphics/GNoBrush.h"
 #include "engine/graphics/GTTFilePool.h"
+#include "engine/graphics/GTransformAttribute.h"
+#include "engine/graphics/GByteBlock.h"
 #include "engine/host/HostOSFactory.h"
 #include "engine/host/HostTTFilePool.h"
 #include "engine/pdl/GOceluneDownloadedFontList.h"
@@ -865,6 +867,55 @@ TEST_F(PclXlTrueTypeTextTest, ADamagedFontFailsTheTextWithAnErrorCommand)
     ASSERT_EQ(printer.endPage(), -1);
     ASSERT_EQ(printer.endDocument(), -1);
     EXPECT_EQ(lines(printer, {"Text"}).size(), 1u);
+}
+
+// A bitmap font whose glyphs are 8 rows of 4 bytes.
+class SquareBitmapFont : public GBitmapFont {
+public:
+    explicit SquareBitmapFont(const GFontRequest& request) : GBitmapFont(request) { }
+    SquareBitmapFont(const SquareBitmapFont& other) = default;
+
+    uint32_t glyphBitmap(uint16_t code, int32_t, GGlyphCell& cell, GByteBlock*& image) override
+    {
+        cell = GGlyphCell {0, 7, 32, 8, 8};
+        auto* bytes = new uint8_t[32]();
+        bytes[0] = static_cast<uint8_t>(code);
+        image = new GByteBlock(bytes, 32, 1);
+        return 32;
+    }
+};
+
+TEST(PclXlTextTest, TextInABitmapSoftFontIsSizedAtThePageScale)
+{
+    GFontRequest request = fontRequest("Pixel", 20, 4, 1);
+    const SquareBitmapFont font(request);
+    auto* page = new GState(eAttr_PageState);
+    page->insert(new GTransformAttribute(0, GPoint(0, 0), GScaleFactors(1.0f, 2.0f)));
+    PclXlPrinter printer;
+    ASSERT_EQ(printer.startDocument(), -1);
+    ASSERT_EQ(printer.startPage(page), -1);
+    ASSERT_EQ(printer.send(byteText(new SquareBitmapFont(font), 4, "AB", {9, 0}, 5, 6)), -1);
+    ASSERT_EQ(printer.send(byteText(new SquareBitmapFont(font), 4, "BA", {9, 0}, 5, 26)), -1);
+    ASSERT_EQ(printer.endPage(), -1);
+    ASSERT_EQ(printer.endDocument(), -1);
+
+    std::vector<std::string> seen;
+    std::istringstream in(printer.listing());
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("ReadChar", 0) == 0 || line.rfind("SetFont", 0) == 0 || line.rfind("Text", 0) == 0)
+            seen.push_back(line);
+    // "1BMPixel" at twice the em size; each glyph sent once, its 8 rows
+    // doubled to 16 rows of 4 bytes after its 10-byte header.
+    EXPECT_EQ(seen, (std::vector<std::string> {"ReadChar CharCode=uint16(65) CharDataSize=uint32(74) data(74)",
+                        "ReadChar CharCode=uint16(66) CharDataSize=uint32(74) data(74)",
+                        "SetFont FontName=ubyte_array(8)[49,66,77,80,105,120,101,108] CharSize=real32(40) "
+                        "SymbolSet=uint16(629)",
+                        "Text TextData=ubyte_array(2)[65,66] XSpacingData=ubyte_array(2)[9,0]",
+                        "Text TextData=ubyte_array(2)[66,65] XSpacingData=ubyte_array(2)[9,0]"}));
+    ASSERT_NE(font.downloadedFont(), nullptr);
+    EXPECT_EQ(font.downloadedFont()->kind(), 2);
+    // Stamped by its header, then by each string.
+    EXPECT_EQ(font.downloadedFont()->useStamp(), 3);
 }
 
 }  // namespace
