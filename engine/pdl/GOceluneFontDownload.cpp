@@ -309,6 +309,9 @@ uint16_t GOcelune::downloadFont(GFont& font, int32_t mappingKind, int32_t encodi
     const bool trueType = (kinds & 2) != 0;
     if (!trueType && (kinds & 1) == 0) return 0;
 
+    // A handle still attached belongs to a download the generator no longer
+    // knows; the new one takes its place.
+    delete font.takeDownloadedFont();
     auto* made = new GOceluneDownloadedFontRef(this);
     (void)made->setKind(trueType ? 3 : 2);
     made->setName(fontDlName(nextFontNameSerial(), trueType ? "TT" : "BM", font.faceName()));
