@@ -90,6 +90,13 @@ GFont* textProbeFont(int16_t kind = 1, std::vector<TextGlyphRequest>* log = null
     return new GTTFont(body, nullptr);
 }
 
+// The glyph preparation asked of each kind of font: bitmaps (1) for bitmap
+// fonts, outlines (2) for the others.
+const struct {
+    int16_t kind;
+    int32_t mode;
+} kTextPreparationModes[] = {{1, 1}, {3, 2}};
+
 std::vector<int16_t> textArrayOf(const int16_t* values, uint16_t count)
 {
     return values != nullptr ? std::vector<int16_t>(values, values + count) : std::vector<int16_t>();
@@ -470,11 +477,7 @@ TEST(TextStringGraphicTest, OwnDataMakesTheCommandIndependentOfTheCallersBuffers
 
 TEST(TextStringGraphicTest, OwnDataAndStoringPrepareTheGlyphsOfTheTextForTheFontsKind)
 {
-    const struct {
-        int16_t kind;
-        int32_t mode;
-    } cases[] = {{1, 1}, {3, 2}};
-    for (const auto& c : cases) {
+    for (const auto& c : kTextPreparationModes) {
         SCOPED_TRACE(c.kind);
         std::vector<TextGlyphRequest> log;
         std::vector<uint16_t> codes {'h', 'i'};
@@ -587,11 +590,7 @@ TEST(DownloadFaceTest, ReplaceFaceDeletesTheOldFaceAndSetFaceLeavesItToTheCaller
 
 TEST(DownloadFaceTest, OwnDataAndStoringPrepareCodes32To255UnderTheEncoding)
 {
-    const struct {
-        int16_t kind;
-        int32_t mode;
-    } cases[] = {{1, 1}, {3, 2}};
-    for (const auto& c : cases) {
+    for (const auto& c : kTextPreparationModes) {
         SCOPED_TRACE(c.kind);
         std::vector<TextGlyphRequest> log;
         GDownloadFace face(textProbeFont(c.kind, &log), 18);
@@ -850,19 +849,7 @@ protected:
     }
     void TearDown() override { m_factory.reset(); }
 
-    static GFontRequest dejaVu()
-    {
-        GFontRequest r;
-        r.fontId = dejaVuId();
-        r.info.emSize = 20;
-        r.info.weight = 400;
-        r.info.characterSet = 16;
-        r.info.xScale = 1.0f;
-        r.info.yScale = 1.0f;
-        r.info.faceName = "DejaVu Sans";
-        r.rendition.requestedWeight = 400;
-        return r;
-    }
+    static GFontRequest dejaVu() { return testFontRequest(dejaVuId()); }
 
     std::unique_ptr<kv::platform::HostOSFactory> m_factory;
 };
