@@ -721,17 +721,10 @@ protected:
     // DejaVu Sans for Unicode text; the commands hold copies sharing its body.
     const GTTFont& dejaVu()
     {
-        GFontRequest request;
-        request.fontId = kv::test::dejaVuId();
-        request.info.faceName = "DejaVu Sans";
-        request.info.weight = 400;
-        request.info.characterSet = 16;
+        GFontRequest request = kv::test::testFontRequest(kv::test::dejaVuId());
         request.info.emSize = 40;
         request.info.firstCharacter = 32;
         request.info.lastCharacter = 0x4FF;
-        request.info.xResolution = 600;
-        request.info.yResolution = 600;
-        request.rendition.requestedWeight = 400;
         request.rendition.flags = 1;
         m_font = std::make_unique<GTTFont>(request);
         return *m_font;
@@ -847,15 +840,9 @@ TEST_F(PclXlTrueTypeTextTest, TransparentModesAreMadeOpaqueAroundTextInAColourBr
 
 TEST_F(PclXlTrueTypeTextTest, ADamagedFontFailsTheTextWithAnErrorCommand)
 {
-    GFontRequest request;
-    request.fontId = kv::test::generatedFontId("dl-badloca.ttf");
-    request.info.faceName = "KVDL";
-    request.info.weight = 400;
-    request.info.characterSet = 16;
-    request.info.emSize = 24;
+    GFontRequest request = kv::test::testFontRequest(kv::test::generatedFontId("dl-badloca.ttf"));
     request.info.firstCharacter = 32;
     request.info.lastCharacter = 126;
-    request.rendition.requestedWeight = 400;
     request.rendition.flags = 1;
     const GTTFont damaged(request);
     PclXlPrinter printer;
