@@ -3,6 +3,7 @@
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MPersistentClass.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <span>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -227,7 +228,6 @@ GTextStringGraphic::GTextStringGraphic(GFont* font, int32_t encoding, const void
         if (m_font != nullptr) (void)m_font->metricValues(*m_text, values);
         advances = std::make_unique<GElementBlock>(GElementBlock::eWidth_Word, count, values.data());
     }
-    uint16_t total = 0;
     if (spacing != nullptr && spacing->isActive()) {
         advances->makeOwned();
         int16_t* values = advances->values();
@@ -236,8 +236,11 @@ GTextStringGraphic::GTextStringGraphic(GFont* font, int32_t encoding, const void
             values[i] = static_cast<int16_t>(values[i] + (isBreak ? spacing->breakStep() : spacing->characterStep()));
         }
     }
+    // Read through a const block: borrowed widths are not writable.
+    const int16_t* values = std::as_const(*advances).values();
+    uint16_t total = 0;
     for (uint16_t i = 0; i < count; ++i)
-        total = static_cast<uint16_t>(total + static_cast<uint16_t>(advances->values()[i]));
+        total = static_cast<uint16_t>(total + static_cast<uint16_t>(values[i]));
     m_totalAdvance = total;
     GAngle angle;
     if (m_font != nullptr) (void)m_font->escapement(angle);

@@ -23,8 +23,8 @@ class GMedia;
 class GRect;
 class GOceluneDownloadedFontRef;
 class GScaledFont;
-class GTextEscapements;
 class GTTFont;
+class GTextEscapements;
 class GTextString;
 class GTextStringGraphic;
 struct XLStream;
@@ -170,8 +170,6 @@ public:
     // request kinds answer 4 at once.
     uint8_t queryFont(const GFontInfo& info, int32_t requestKind, int32_t mappingKind, const char*& mapping,
         int32_t extra1, int32_t extra2, const GDeviceFontDescription*& match) override;
-    // The PCL symbol set of a character-set code; 0 for a code without one.
-    static uint16_t symbolSetFor(int32_t encoding);
     // Whether the printer font `description` can stand for a font described
     // by `info`: same weight, style, character set and face, and for a
     // fixed-size printer font the same size, unstretched.

@@ -201,19 +201,37 @@ bool fontDlComponents(const uint8_t* outline, uint32_t length, std::vector<uint1
     return true;
 }
 
-// The positions in `text` of the first occurrence of each code the font does
-// not hold yet.
-std::vector<uint16_t> fontDlMissing(const GOceluneDownloadedFontRef& handle, const GTextString& text, uint16_t count)
+// The positions in the text of the codes to send: the first occurrence of
+// each code the font does not hold yet. None when the font has no glyph
+// slots. When the codes would not fit the free slots, the font is released
+// (removed from the printer) first and every code of the text is sent.
+std::vector<uint16_t> fontDlCodesToSend(
+    GOceluneDownloadedFontRef& handle, const GTextString& printerCodes, const GTextString& ownCodes)
 {
-    std::vector<uint16_t> missing;
-    GCharCodeSet seen;
-    for (uint16_t i = 0; i < count; ++i) {
-        const uint16_t code = text.charAt(i);
-        if (handle.containsCode(code) != 0 || seen.contains(code) != 0) continue;
-        seen.add(code);
-        missing.push_back(i);
+    const uint16_t count = std::min(printerCodes.length(), ownCodes.length());
+    const auto collect = [&] {
+        std::vector<uint16_t> missing;
+        GCharCodeSet seen;
+        for (uint16_t i = 0; i < count; ++i) {
+            const uint16_t code = printerCodes.charAt(i);
+            if (handle.containsCode(code) != 0 || seen.contains(code) != 0) continue;
+            seen.add(code);
+            missing.push_back(i);
+        }
+        return missing;
+    };
+    std::vector<uint16_t> missing = collect();
+    if (missing.empty() || handle.printerId() <= 0) return {};
+    if (static_cast<int32_t>(handle.glyphCount()) + static_cast<int32_t>(missing.size()) > handle.printerId()) {
+        handle.release();
+        missing = collect();
     }
     return missing;
+}
+
+void fontDlBeginChar(XLStream* stream, const RWCString& name)
+{
+    XLBeginChar(stream, reinterpret_cast<const uint8_t*>(name.data()), static_cast<uint16_t>(name.length()));
 }
 
 }  // namespace
@@ -261,6 +279,9 @@ uint16_t GOcelune::downloadFont(GFont& font, int32_t mappingKind, int32_t encodi
     const bool trueType = (kinds & 2) != 0;
     if (!trueType && (kinds & 1) == 0) return 0;
 
+    // A handle still attached belongs to a download the generator no longer
+    // knows; the new one takes its place.
+    delete font.takeDownloadedFont();
     auto* made = new GOceluneDownloadedFontRef(this);
     (void)made->setKind(trueType ? 3 : 2);
     made->setName(fontDlName(nextFontNameSerial(), trueType ? "TT" : "BM", font.faceName()));
@@ -412,7 +433,7 @@ uint16_t GOcelune::downloadTrueTypeHeader(
 uint16_t GOcelune::downloadInitialGlyphs(GTTFont& font, GOceluneDownloadedFontRef& handle, int32_t encoding)
 {
     const RWCString* name = handle.name();
-    XLBeginChar(m_stream, reinterpret_cast<const uint8_t*>(name->data()), static_cast<uint16_t>(name->length()));
+    fontDlBeginChar(m_stream, *name);
     uint32_t written = 0;
     handle.addCode(kFontDlUncodedChar);
     uint16_t status = downloadGlyph(font, handle, 0, kFontDlUncodedChar, written);
@@ -509,13 +530,8 @@ uint16_t GOcelune::downloadMissingGlyphs(
 {
     auto* outlines = dynamic_cast<GTTFont*>(&font);
     if (outlines == nullptr) return 0;
-    const uint16_t count = std::min(printerCodes.length(), ownCodes.length());
-    std::vector<uint16_t> missing = fontDlMissing(handle, printerCodes, count);
-    if (missing.empty() || handle.printerId() <= 0) return 0;
-    if (static_cast<int32_t>(handle.glyphCount()) + static_cast<int32_t>(missing.size()) > handle.printerId()) {
-        handle.release();
-        missing = fontDlMissing(handle, printerCodes, count);
-    }
+    const std::vector<uint16_t> missing = fontDlCodesToSend(handle, printerCodes, ownCodes);
+    if (missing.empty()) return 0;
     evictFontsFor(static_cast<uint64_t>(kFontDlBytesPerTrueTypeGlyph) * missing.size());
     if (handle.size() == 0) {
         bool sent = false;
@@ -540,7 +556,7 @@ uint16_t GOcelune::downloadMissingGlyphs(
         const uint16_t glyph = outlines->glyphIndex(ownCodes.charAt(position), ownCodes.encoding());
         if (glyph == 0) continue;
         if (!opened) {
-            XLBeginChar(m_stream, reinterpret_cast<const uint8_t*>(name->data()), static_cast<uint16_t>(name->length()));
+            fontDlBeginChar(m_stream, *name);
             opened = true;
         }
         status = downloadGlyph(*outlines, handle, glyph, code, written);
@@ -576,13 +592,8 @@ void GOcelune::downloadBitmapHeader(GScaledFont& font, GOceluneDownloadedFontRef
 uint16_t GOcelune::downloadMissingBitmapGlyphs(
     GScaledFont& font, GOceluneDownloadedFontRef& handle, const GTextString& printerCodes, const GTextString& ownCodes)
 {
-    const uint16_t count = std::min(printerCodes.length(), ownCodes.length());
-    std::vector<uint16_t> missing = fontDlMissing(handle, printerCodes, count);
-    if (missing.empty() || handle.printerId() <= 0) return 0;
-    if (static_cast<int32_t>(handle.glyphCount()) + static_cast<int32_t>(missing.size()) > handle.printerId()) {
-        handle.release();
-        missing = fontDlMissing(handle, printerCodes, count);
-    }
+    const std::vector<uint16_t> missing = fontDlCodesToSend(handle, printerCodes, ownCodes);
+    if (missing.empty()) return 0;
     const auto size = static_cast<int64_t>(font.scaledSize());
     const uint64_t perGlyph = size > 0 ? static_cast<uint64_t>(size / 8 * size) : 0;
     evictFontsFor(perGlyph * missing.size());
@@ -604,7 +615,7 @@ uint16_t GOcelune::downloadMissingBitmapGlyphs(
         if (bitmap == nullptr || bitmap->data() == nullptr || length == 0) continue;
         length = std::min(length, bitmap->size());
         if (!opened) {
-            XLBeginChar(m_stream, reinterpret_cast<const uint8_t*>(name->data()), static_cast<uint16_t>(name->length()));
+            fontDlBeginChar(m_stream, *name);
             opened = true;
         }
         header = {0, 0};

@@ -101,6 +101,9 @@ public:
     uint16_t visitRoundedRectangleGraphic(GRoundedRectangleGraphic* c) override { return log("RoundedRectangle", c); }
     uint16_t visitPassThroughCommand(GPassThroughCommand* c) override { return log("PassThrough", c); }
     uint16_t visitDownloadHeaderCommand(GDownloadHeaderCommand* c) override { return log("DownloadHeader", c); }
+    uint16_t visitTextGraphic(GTextGraphic* c) override { return log("Text", c); }
+    uint16_t visitTextStringGraphic(GTextStringGraphic* c) override { return log("TextString", c); }
+    uint16_t visitDownloadFace(GDownloadFace* c) override { return log("DownloadFace", c); }
 
     struct Call {
         std::string hook;

@@ -375,6 +375,24 @@ TEST_F(PclXlFontDownloadTest, ATrueTypeFontGoesOutAsHeaderAndMissingGlyph)
     EXPECT_EQ(printer.generator->fontMemory().used(), 0u);
 }
 
+TEST_F(PclXlFontDownloadTest, AFontUsedInALaterJobIsDownloadedAgain)
+{
+    const FdlFontFile file(fdlPath("dl-plain.ttf"));
+    GTTFont& tt = font(fdlRequest(fdlPath("dl-plain.ttf")));
+    for (int job = 0; job < 2; ++job) {
+        SCOPED_TRACE(job);
+        PclXlPrinter printer;
+        const Bytes page = pageBytes(printer, [&](GOcelune& generator) {
+            GOceluneDownloadedFontRef* handle = nullptr;
+            EXPECT_EQ(generator.downloadFont(tt, 2, 16, handle), 0);
+            EXPECT_EQ(tt.downloadedFont(), handle);
+        }, {"1TTKVDL"});
+        const Bytes header = fdlTrueTypeHeader(file, "1TTKVDL", 2, 95, {fdlHex(kFdlGalleyOther)});
+        ASSERT_GE(page.size(), header.size());
+        EXPECT_EQ(Bytes(page.begin(), page.begin() + static_cast<long>(header.size())), header);
+    }
+}
+
 TEST_F(PclXlFontDownloadTest, HintingTablesAreListedInDirectoryOrderAndPadded)
 {
     for (const char* name : {"dl-hinted.ttf", "dl-plain.ttf"}) {

@@ -169,10 +169,12 @@ private:
 };
 
 // What `draw` adds to a page of a one-page job: the bytes between the
-// page's opening (BeginPage and SetClipMode) and its EndPage.
-inline std::vector<uint8_t> drawnOnPage(const std::function<void(PclXlPrinter&)>& draw, GState* documentSettings = nullptr)
+// page's opening (BeginPage and SetClipMode) and its EndPage. The printer's
+// generator is made with `configuration` when one is given.
+inline std::vector<uint8_t> drawnOnPage(const std::function<void(PclXlPrinter&)>& draw,
+    GState* documentSettings = nullptr, GConfiguration* configuration = nullptr)
 {
-    PclXlPrinter printer;
+    PclXlPrinter printer(configuration);
     if (printer.startDocument(documentSettings) != -1 || printer.startPage() != -1) return {};
     draw(printer);
     if (printer.endPage() != -1 || printer.endDocument() != -1) return {};
