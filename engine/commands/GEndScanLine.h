@@ -1,5 +1,6 @@
 #pragma once
-#include "engine/commands/GScanLineMarker.h"
+#include "engine/commands/GGraphic.h"
+#include "engine/commands/GVersionWordPart.h"
 #include "engine/foundation/ClassIDs.h"
 
 #include <cstdint>
@@ -8,11 +9,11 @@ class RWFile;
 class RWvistream;
 
 // Closes the scan-line band that the last GStartScanLine opened.
-class GEndScanLine : public GScanLineMarker<GEndScanLine, ClassID::GEndScanLine> {
+class GEndScanLine : public GVersionWordPart<GEndScanLine, GGraphic, ClassID::GEndScanLine> {
 public:
     GEndScanLine() = default;
     // `state` is a graphics bundle or null.
-    GEndScanLine(MPersistentObject* state, const int32_t& key) : GScanLineMarker(state, key) { }
+    GEndScanLine(MPersistentObject* state, const int32_t& key) : GVersionWordPart(state, key) { }
     GEndScanLine(const GEndScanLine& other) = default;
     GEndScanLine& operator=(const GEndScanLine& other) = default;
 
