@@ -1,12 +1,10 @@
 #pragma once
+#include "engine/commands/CommandExtraction.h"
 #include "engine/commands/GGraphic.h"
 #include "engine/commands/GVersionWordPart.h"
 #include "engine/foundation/ClassIDs.h"
 
 #include <cstdint>
-
-class RWFile;
-class RWvistream;
 
 // Closes the scan-line band that the last GStartScanLine opened.
 class GEndScanLine : public GVersionWordPart<GEndScanLine, GGraphic, ClassID::GEndScanLine> {
@@ -23,7 +21,4 @@ public:
 
 extern template class MPersistentClass<GEndScanLine, GGraphic, ClassID::GEndScanLine>;
 
-// A new GEndScanLine restored from the stream, the caller's; null when the
-// stream holds none.
-RWvistream& operator>>(RWvistream& stream, GEndScanLine*& marker);
-RWFile& operator>>(RWFile& file, GEndScanLine*& marker);
+// Read back with `source >> pointer` (CommandExtraction.h).

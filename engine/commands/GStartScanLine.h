@@ -1,12 +1,10 @@
 #pragma once
+#include "engine/commands/CommandExtraction.h"
 #include "engine/commands/GGraphic.h"
 #include "engine/commands/GVersionWordPart.h"
 #include "engine/foundation/ClassIDs.h"
 
 #include <cstdint>
-
-class RWFile;
-class RWvistream;
 
 // Opens a scan-line band: the GScanLineGraphic commands that follow, up to the
 // matching GEndScanLine, give the band's rows. A device may keep band state
@@ -25,7 +23,4 @@ public:
 
 extern template class MPersistentClass<GStartScanLine, GGraphic, ClassID::GStartScanLine>;
 
-// A new GStartScanLine restored from the stream, the caller's; null when the
-// stream holds none.
-RWvistream& operator>>(RWvistream& stream, GStartScanLine*& marker);
-RWFile& operator>>(RWFile& file, GStartScanLine*& marker);
+// Read back with `source >> pointer` (CommandExtraction.h).
