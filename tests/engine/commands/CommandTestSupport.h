@@ -104,6 +104,10 @@ public:
     uint16_t visitTextGraphic(GTextGraphic* c) override { return log("Text", c); }
     uint16_t visitTextStringGraphic(GTextStringGraphic* c) override { return log("TextString", c); }
     uint16_t visitDownloadFace(GDownloadFace* c) override { return log("DownloadFace", c); }
+    uint16_t visitRasterGraphic(GRasterGraphic* c) override { return log("Raster", c); }
+    uint16_t visitStartScanLine(GStartScanLine* c) override { return log("StartScanLine", c); }
+    uint16_t visitScanLineGraphic(GScanLineGraphic* c) override { return log("ScanLine", c); }
+    uint16_t visitEndScanLine(GEndScanLine* c) override { return log("EndScanLine", c); }
 
     struct Call {
         std::string hook;
