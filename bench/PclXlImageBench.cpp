@@ -2,6 +2,7 @@
 // channel: a 1000 x 1000 colour photograph and a 2400 x 3000 one-bit page of
 // text on one page, with run-length and with uncompressed rows, in colour
 // and in gray (where the photograph is dithered to one bit).
+#include "bench/BenchImages.h"
 #include "bench/BenchPages.h"
 #include "bench/MemoryChannel.h"
 #include "engine/commands/GDocumentEnd.h"
@@ -23,7 +24,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <vector>
 
 namespace {
 
@@ -33,50 +33,26 @@ constexpr int16_t kPhotoSide = 1000;
 constexpr int16_t kTextWidth = 2400;
 constexpr int16_t kTextHeight = 3000;
 
-// A bitmap over a page's rows, which it borrows.
-GBitmap borrowedImage(const bench::Page& page, int16_t width, int16_t height, GPaletteTable* palette)
-{
-    GBitmapDescription description;
-    description.data = const_cast<uint8_t*>(page.data.data());
-    description.dataSize = static_cast<uint32_t>(page.data.size());
-    description.bounds = GRect(0, 0, width, height);
-    description.bitsPerPixel = page.bits;
-    description.rgbOrder = 1;
-    description.palette = palette;
-    return GBitmap(description);
-}
-
 const GBitmap& photo()
 {
     static const bench::Page page = bench::makePhoto(3, kPhotoSide, kPhotoSide);
-    static const GBitmap bitmap = borrowedImage(page, kPhotoSide, kPhotoSide, nullptr);
+    static const GBitmap bitmap = bench::borrowedBitmap(page, kPhotoSide, kPhotoSide);
     return bitmap;
 }
 
 // The text page's bitmap; its top left 2400 x 3000 pixels are drawn.
 const GBitmap& text()
 {
-    static const GBitmap bitmap = borrowedImage(bench::textPage(), bench::kPageWidth, bench::kPageHeight, new GPaletteTable);
+    static const GBitmap bitmap = bench::borrowedBitmap(bench::textPage(), bench::kPageWidth, bench::kPageHeight, new GPaletteTable);
     return bitmap;
 }
 
-// A 16 x 16 Bayer matrix for 600 dpi, the gray jobs' dither matrix.
+// The gray jobs' dither matrix.
 GConfiguration* ditherConfiguration()
 {
-    std::vector<uint8_t> cells(256);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x) {
-            int v = 0;
-            for (int bit = 0; bit < 4; ++bit) {
-                const int xb = (x >> bit) & 1;
-                const int yb = (y >> bit) & 1;
-                v |= ((xb ^ yb) << (2 * (3 - bit) + 1)) | (yb << (2 * (3 - bit)));
-            }
-            cells[static_cast<size_t>(y * 16 + x)] = static_cast<uint8_t>(v);
-        }
     auto* configuration = new GConfiguration;
     auto* matrices = new MPersistentComposite(eAttr_Key330);
-    matrices->insert(new GDitherMatrix(16, 16, cells.data(), 600, 0));
+    matrices->insert(new GDitherMatrix(bench::bayerMatrix()));
     configuration->insert(matrices);
     return configuration;
 }
