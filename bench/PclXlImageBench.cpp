@@ -43,7 +43,8 @@ const GBitmap& photo()
 // The text page's bitmap; its top left 2400 x 3000 pixels are drawn.
 const GBitmap& text()
 {
-    static const GBitmap bitmap = bench::borrowedBitmap(bench::textPage(), bench::kPageWidth, bench::kPageHeight, new GPaletteTable);
+    static const GBitmap bitmap =
+        bench::borrowedBitmap(bench::textPage(), bench::kPageWidth, bench::kPageHeight, new GPaletteTable);
     return bitmap;
 }
 
@@ -75,10 +76,12 @@ size_t printImagePage(GPrinter& printer, MemoryChannel& channel, bool colour, in
     start->setOutputChannel(&channel);
     send(printer, start);
     send(printer, new GPageStart(0));
-    send(printer, new GRasterGraphic(photo(), nullptr, GRect(0, 0, kPhotoSide, kPhotoSide),
-                      GRect(300, 300, 300 + 2 * kPhotoSide, 300 + 2 * kPhotoSide), GBitmap()));
-    send(printer, new GRasterGraphic(text(), nullptr, GRect(0, 0, kTextWidth, kTextHeight),
-                      GRect(300, 2500, 300 + kTextWidth, 2500 + kTextHeight), GBitmap()));
+    send(printer,
+        new GRasterGraphic(photo(), nullptr, GRect(0, 0, kPhotoSide, kPhotoSide),
+            GRect(300, 300, 300 + 2 * kPhotoSide, 300 + 2 * kPhotoSide), GBitmap()));
+    send(printer,
+        new GRasterGraphic(text(), nullptr, GRect(0, 0, kTextWidth, kTextHeight),
+            GRect(300, 2500, 300 + kTextWidth, 2500 + kTextHeight), GBitmap()));
     send(printer, new GPageEnd(0));
     auto* end = new GDocumentEnd(0);
     end->setState(nullptr);
@@ -99,7 +102,8 @@ void BM_PclXlImagePage(benchmark::State& state)
     for (auto _ : state)
         bytes = printImagePage(*printer, channel, colour, static_cast<int16_t>(state.range(1)));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
-    state.counters["pages/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["pages/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["job bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_PclXlImagePage)

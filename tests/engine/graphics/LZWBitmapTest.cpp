@@ -53,7 +53,7 @@ TEST(LZWBitmapTest, ExpandsIntoAnUncompressedBitmapOfTheSameShape)
     EXPECT_EQ(bounds, GRect(0, 0, 2, 1));
     EXPECT_EQ(expanded.bitsPerPixel(), 8);
     ASSERT_EQ(expanded.dataSize(), 2u);
-    EXPECT_EQ(std::vector<uint8_t>(expanded.data(), expanded.data() + 2), (std::vector<uint8_t>{1, 2}));
+    EXPECT_EQ(std::vector<uint8_t>(expanded.data(), expanded.data() + 2), (std::vector<uint8_t> {1, 2}));
     // The palette is a copy: the compressed bitmap keeps its own.
     ASSERT_NE(expanded.palette(), nullptr);
     EXPECT_NE(expanded.palette(), compressed.palette());
@@ -61,7 +61,7 @@ TEST(LZWBitmapTest, ExpandsIntoAnUncompressedBitmapOfTheSameShape)
 
     // Codes that end early leave the rest zero.
     ASSERT_TRUE(ExpandLZWBitmap(lzwBitmapOf(lzwWithLength(2, kLzwOne)), expanded));
-    EXPECT_EQ(std::vector<uint8_t>(expanded.data(), expanded.data() + 2), (std::vector<uint8_t>{1, 0}));
+    EXPECT_EQ(std::vector<uint8_t>(expanded.data(), expanded.data() + 2), (std::vector<uint8_t> {1, 0}));
 }
 
 TEST(LZWBitmapTest, RefusesWhatItCannotExpandAndLeavesTheResultAlone)

@@ -110,8 +110,8 @@ GState* resolutionSettings(int16_t x, int16_t y, std::initializer_list<std::pair
     return settings;
 }
 
-GRasterGraphic* rasterBlock(const GBitmap& bitmap, const GRect& source, const GRect& destination,
-    GGraphicBundle* bundle = nullptr)
+GRasterGraphic* rasterBlock(
+    const GBitmap& bitmap, const GRect& source, const GRect& destination, GGraphicBundle* bundle = nullptr)
 {
     return new GRasterGraphic(bitmap, bundle, source, destination, GBitmap());
 }
@@ -166,14 +166,14 @@ XLGolden& beginImage(XLGolden& g, uint8_t mapping, uint8_t depth, uint16_t sw, u
 {
     return imageHead(g, mapping, depth, sw, sh, dw, dh).op(0xB0);
 }
-XLGolden& beginPattern(XLGolden& g, uint8_t mapping, uint8_t depth, uint16_t sw, uint16_t sh, uint16_t dw, uint16_t dh,
-    int16_t id)
+XLGolden& beginPattern(
+    XLGolden& g, uint8_t mapping, uint8_t depth, uint16_t sw, uint16_t sh, uint16_t dw, uint16_t dh, int16_t id)
 {
     return imageHead(g, mapping, depth, sw, sh, dw, dh).s16(id).attr(0x69).ub(0).attr(0x68).op(0xB3);
 }
 // ReadImage (or ReadRastPattern) and its rows as embedded data.
-XLGolden& readBlock(XLGolden& g, uint16_t start, uint16_t rows, uint8_t mode, const std::vector<uint8_t>& data,
-    uint8_t op = 0xB1)
+XLGolden& readBlock(
+    XLGolden& g, uint16_t start, uint16_t rows, uint8_t mode, const std::vector<uint8_t>& data, uint8_t op = 0xB1)
 {
     g.u16(start).attr(0x6D).u16(rows).attr(0x63).ub(mode).attr(0x65).op(op);
     if (data.size() < 256)
@@ -182,6 +182,24 @@ XLGolden& readBlock(XLGolden& g, uint16_t start, uint16_t rows, uint8_t mode, co
         g.raw({0xFA}).le32(static_cast<uint32_t>(data.size()));
     g.bytes.insert(g.bytes.end(), data.begin(), data.end());
     return g;
+}
+struct ImageShape {
+    uint8_t mapping;
+    uint8_t depth;
+    uint16_t sourceWidth;
+    uint16_t sourceHeight;
+    uint16_t destinationWidth;
+    uint16_t destinationHeight;
+};
+// An image at (x, y) whose rows go in one block: SetCursor, BeginImage,
+// ReadImage with the rows, EndImage.
+XLGolden& oneBlockImage(
+    XLGolden& g, int16_t x, int16_t y, const ImageShape& shape, const std::vector<uint8_t>& rows, uint8_t mode = 0)
+{
+    cursor(g, x, y);
+    beginImage(g, shape.mapping, shape.depth, shape.sourceWidth, shape.sourceHeight, shape.destinationWidth,
+        shape.destinationHeight);
+    return readBlock(g, 0, shape.sourceHeight, mode, rows).op(0xB2);
 }
 XLGolden& txModes(XLGolden& g, uint8_t mode) { return g.ub(mode).attr(0x2D).op(0x78).ub(mode).attr(0x2D).op(0x7C); }
 
@@ -209,23 +227,44 @@ TEST(PclXlRasterTest, ColourSpaceAndDepthFollowTheRowsAndThePalette)
     } cases[] = {
         // Palette entries become gray levels (30 R + 59 G + 11 B) / 100.
         {"gray, 1 bit, 2-entry palette",
-            [] { return bitmapOf(1, 12, 2, {0xF0, 0x30, 0x0F, 0xC0}, paletteOf({{255, 0, 0}, {0, 0, 255}})); },
-            plainRows, [](XLGolden& g) { colorSpacePalette(g, 1, {76, 28}); }, 1, 0, 12,
-            {0xF0, 0x30, 0, 0, 0x0F, 0xC0, 0, 0}},
+            [] {
+                return bitmapOf(1, 12, 2, {0xF0, 0x30, 0x0F, 0xC0}, paletteOf({{255, 0, 0}, {0, 0, 255}}));
+            },
+            plainRows,
+            [](XLGolden& g) {
+                colorSpacePalette(g, 1, {76, 28});
+            },
+            1, 0, 12, {0xF0, 0x30, 0, 0, 0x0F, 0xC0, 0, 0}},
         // A palette shorter than the depth is padded with zeros.
         {"gray, 4 bits, 3-entry palette",
-            [] { return bitmapOf(4, 2, 2, {0x01, 0x20}, paletteOf({{0, 0, 0}, {255, 255, 255}, {100, 100, 100}})); },
+            [] {
+                return bitmapOf(4, 2, 2, {0x01, 0x20}, paletteOf({{0, 0, 0}, {255, 255, 255}, {100, 100, 100}}));
+            },
             plainRows,
-            [](XLGolden& g) { colorSpacePalette(g, 1, {0, 255, 100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}); }, 1, 1,
-            2, {0x01, 0, 0, 0, 0x20, 0, 0, 0}},
-        {"gray, 8 bits, no palette", [] { return bitmapOf(8, 2, 2, {1, 2, 3, 4}); }, plainRows,
-            [](XLGolden& g) { colorSpace(g, 1); }, 0, 2, 2, {1, 2, 0, 0, 3, 4, 0, 0}},
-        {"colour, 24 bits", [] { return bitmapOf(24, 2, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}); },
+            [](XLGolden& g) {
+                colorSpacePalette(g, 1, {0, 255, 100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+            },
+            1, 1, 2, {0x01, 0, 0, 0, 0x20, 0, 0, 0}},
+        {"gray, 8 bits, no palette",
+            [] {
+                return bitmapOf(8, 2, 2, {1, 2, 3, 4});
+            },
+            plainRows, [](XLGolden& g) { colorSpace(g, 1); }, 0, 2, 2, {1, 2, 0, 0, 3, 4, 0, 0}},
+        {"colour, 24 bits",
+            [] {
+                return bitmapOf(24, 2, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+            },
             colourPlainRows, [](XLGolden& g) { colorSpace(g, 2); }, 0, 2, 2,
             {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0}},
         {"colour, 1 bit, 2-entry palette",
-            [] { return bitmapOf(1, 8, 2, {0xAA, 0x55}, paletteOf({{1, 2, 3}, {4, 5, 6}})); }, colourPlainRows,
-            [](XLGolden& g) { colorSpacePalette(g, 2, {1, 2, 3, 4, 5, 6}); }, 1, 0, 8, {0xAA, 0, 0, 0, 0x55, 0, 0, 0}},
+            [] {
+                return bitmapOf(1, 8, 2, {0xAA, 0x55}, paletteOf({{1, 2, 3}, {4, 5, 6}}));
+            },
+            colourPlainRows,
+            [](XLGolden& g) {
+                colorSpacePalette(g, 2, {1, 2, 3, 4, 5, 6});
+            },
+            1, 0, 8, {0xAA, 0, 0, 0, 0x55, 0, 0, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -233,9 +272,7 @@ TEST(PclXlRasterTest, ColourSpaceAndDepthFollowTheRowsAndThePalette)
         const auto width = static_cast<int16_t>(c.width);
         XLGolden expected;
         c.space(expected);
-        cursor(expected, 10, 20);
-        beginImage(expected, c.mapping, c.depth, c.width, 2, c.width, 2);
-        readBlock(expected, 0, 2, 0, c.data).op(0xB2);
+        oneBlockImage(expected, 10, 20, {c.mapping, c.depth, c.width, 2, c.width, 2}, c.data);
         EXPECT_EQ(imageDrawing(rasterBlock(bitmap, GRect(0, 0, width, 2), GRect(10, 20, 10 + width, 22)), c.settings()),
             expected.bytes);
     }
@@ -260,9 +297,7 @@ TEST(PclXlRasterTest, TheRowSettingChoosesRunLengthRows)
         const GBitmap bitmap = bitmapOf(8, 4, 2, {0x80, 0x80, 0x80, 0x80, 0x81, 0x81, 0x81, 0x81});
         XLGolden expected;
         colorSpace(expected, 1);
-        cursor(expected, 0, 0);
-        beginImage(expected, 0, 2, 4, 2, 4, 2);
-        readBlock(expected, 0, 2, c.mode, c.data).op(0xB2);
+        oneBlockImage(expected, 0, 0, {0, 2, 4, 2, 4, 2}, c.data, c.mode);
         EXPECT_EQ(imageDrawing(rasterBlock(bitmap, GRect(0, 0, 4, 2), GRect(0, 0, 4, 2)), c.settings), expected.bytes);
     }
 }
@@ -312,10 +347,11 @@ TEST(PclXlRasterTest, TallImagesGoOutInBlocksUnderTheLimit)
             start = static_cast<uint16_t>(start + rows);
         }
         expected.op(0xB2);
-        const std::vector<uint8_t> drawn = imageDrawing(rasterBlock(bitmap, GRect(0, 0, c.width, c.height),
-                                                            GRect(0, 0, c.width, c.height)),
-            c.bits == 24 ? colourPlainRows() : plainRows());
-        EXPECT_TRUE(drawn == expected.bytes) << "drawn " << drawn.size() << " bytes, expected " << expected.bytes.size();
+        const std::vector<uint8_t> drawn =
+            imageDrawing(rasterBlock(bitmap, GRect(0, 0, c.width, c.height), GRect(0, 0, c.width, c.height)),
+                c.bits == 24 ? colourPlainRows() : plainRows());
+        EXPECT_TRUE(drawn == expected.bytes)
+            << "drawn " << drawn.size() << " bytes, expected " << expected.bytes.size();
     }
 }
 
@@ -326,11 +362,9 @@ TEST(PclXlRasterTest, AShrunkBlockDeclaresTheRowsItSends)
     const GBitmap bitmap = bitmapOf(24, 4, 2, {1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5, 5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8});
     XLGolden expected;
     colorSpace(expected, 2);
-    cursor(expected, 5, 5);
-    beginImage(expected, 0, 2, 2, 1, 2, 1);
-    readBlock(expected, 0, 1, 0, {1, 1, 1, 2, 2, 2, 0, 0}).op(0xB2);
-    EXPECT_EQ(imageDrawing(rasterBlock(bitmap, GRect(0, 0, 4, 2), GRect(5, 5, 7, 6)), colourPlainRows()),
-        expected.bytes);
+    oneBlockImage(expected, 5, 5, {0, 2, 2, 1, 2, 1}, {1, 1, 1, 2, 2, 2, 0, 0});
+    EXPECT_EQ(
+        imageDrawing(rasterBlock(bitmap, GRect(0, 0, 4, 2), GRect(5, 5, 7, 6)), colourPlainRows()), expected.bytes);
 }
 
 // Gray images are dithered with the document's matrix, except at 1200 dpi
@@ -348,14 +382,10 @@ TEST(PclXlRasterTest, GrayImagesAreDitheredBelow1200Dpi)
     const std::vector<uint8_t> grays = {0x00, 0xFF, 0x80, 0x7F};
     XLGolden dithered;
     colorSpacePalette(dithered, 1, {0, 255});
-    cursor(dithered, 0, 0);
-    beginImage(dithered, 1, 0, 4, 1, 4, 1);
-    readBlock(dithered, 0, 1, 0, {0x60, 0, 0, 0}).op(0xB2);
+    oneBlockImage(dithered, 0, 0, {1, 0, 4, 1, 4, 1}, {0x60, 0, 0, 0});
     XLGolden levels;
     colorSpace(levels, 1);
-    cursor(levels, 0, 0);
-    beginImage(levels, 0, 2, 4, 1, 4, 1);
-    readBlock(levels, 0, 1, 0, grays).op(0xB2);
+    oneBlockImage(levels, 0, 0, {0, 2, 4, 1, 4, 1}, grays);
 
     const struct {
         const char* name;
@@ -371,8 +401,8 @@ TEST(PclXlRasterTest, GrayImagesAreDitheredBelow1200Dpi)
         SCOPED_TRACE(c.name);
         const auto resolution = static_cast<uint16_t>(c.resolution);
         EXPECT_EQ(imageDrawing(rasterBlock(bitmapOf(8, 4, 1, grays), GRect(0, 0, 4, 1), GRect(0, 0, 4, 1)),
-                      resolutionSettings(c.resolution, c.resolution,
-                          {{eAttr_Key297, 0}, {eAttr_BitsPerPixel, c.bitsPerPixel}}),
+                      resolutionSettings(
+                          c.resolution, c.resolution, {{eAttr_Key297, 0}, {eAttr_BitsPerPixel, c.bitsPerPixel}}),
                       configuration(resolution)),
             c.expected.bytes);
     }
@@ -383,9 +413,7 @@ TEST(PclXlRasterTest, LzwBitmapsAreExpandedFirst)
     const std::vector<uint8_t> pixels = {1, 2, 3, 4, 5, 6, 7, 8, 1, 2, 3, 4, 5, 6, 7, 8};
     XLGolden expected;
     colorSpace(expected, 1);
-    cursor(expected, 0, 0);
-    beginImage(expected, 0, 2, 8, 2, 8, 2);
-    readBlock(expected, 0, 2, 0, pixels).op(0xB2);
+    oneBlockImage(expected, 0, 0, {0, 2, 8, 2, 8, 2}, pixels);
     const GBitmap compressed = bitmapOf(8, 8, 2, lzwData(pixels), nullptr, eCompression_LZW);
     EXPECT_EQ(imageDrawing(rasterBlock(compressed, GRect(0, 0, 8, 2), GRect(0, 0, 8, 2)), plainRows()), expected.bytes);
 
@@ -395,9 +423,7 @@ TEST(PclXlRasterTest, LzwBitmapsAreExpandedFirst)
     damaged.resize(damaged.size() - 2);
     XLGolden zeros;
     colorSpace(zeros, 1);
-    cursor(zeros, 0, 0);
-    beginImage(zeros, 0, 2, 8, 2, 8, 2);
-    readBlock(zeros, 0, 2, 0, std::vector<uint8_t>(16, 0)).op(0xB2);
+    oneBlockImage(zeros, 0, 0, {0, 2, 8, 2, 8, 2}, std::vector<uint8_t>(16, 0));
     const GBitmap broken = bitmapOf(8, 8, 2, damaged, nullptr, eCompression_LZW);
     EXPECT_EQ(imageDrawing(rasterBlock(broken, GRect(0, 0, 8, 2), GRect(0, 0, 8, 2)), plainRows()), zeros.bytes);
 }
@@ -421,7 +447,8 @@ GConfiguration* configurationWithMedia()
 {
     auto* configuration = new GConfiguration;
     auto* names = new MAssociationList(eAttr_MediaSize);
-    names->addAssociation(new MPersistentAssociation(new GValueAttribute(1, 0), new GSelectionString("LETTER", 1, 0), 0));
+    names->addAssociation(
+        new MPersistentAssociation(new GValueAttribute(1, 0), new GSelectionString("LETTER", 1, 0), 0));
     configuration->insert(names);
     return configuration;
 }
@@ -459,9 +486,8 @@ TEST(PclXlRasterTest, BlocksAreClippedToThePrintableAreaAndTheClipBox)
     auto clipped = [&](int16_t left, uint16_t sourceWidth, uint16_t destinationWidth, uint16_t rows) {
         XLGolden g;
         colorSpacePalette(g, 1, {0, 255});
-        cursor(g, left, 0);
-        beginImage(g, 1, 0, sourceWidth, rows, destinationWidth, rows);
-        return readBlock(g, 0, rows, 0, visibleRows(sourceWidth / 8, rows)).op(0xB2);
+        return oneBlockImage(
+            g, left, 0, {1, 0, sourceWidth, rows, destinationWidth, rows}, visibleRows(sourceWidth / 8, rows));
     };
 
     const struct {
@@ -499,9 +525,7 @@ TEST(PclXlRasterTest, BlocksAreClippedToThePrintableAreaAndTheClipBox)
                 XLGolden g;
                 clipRectangle(g, 1000, 1000, 2000, 2000, 1);
                 colorSpacePalette(g, 1, {0, 255});
-                cursor(g, 0, 0);
-                beginImage(g, 1, 0, 200, 100, 400, 100);
-                return readBlock(g, 0, 100, 0, visibleRows(25, 100)).op(0xB2);
+                return oneBlockImage(g, 0, 0, {1, 0, 200, 100, 400, 100}, visibleRows(25, 100));
             }()},
     };
     for (const auto& c : cases) {
@@ -511,7 +535,16 @@ TEST(PclXlRasterTest, BlocksAreClippedToThePrintableAreaAndTheClipBox)
         if (c.scale != 1.0f) {
             // The page transform goes out before the first drawing.
             XLGolden transform;
-            transform.op(0x74).s16xy(0, 0).attr(0x2A).op(0x75).s16(0).attr(0x29).op(0x76).r32xy(0.5f, 0.5f).attr(0x2B).op(0x77);
+            transform.op(0x74)
+                .s16xy(0, 0)
+                .attr(0x2A)
+                .op(0x75)
+                .s16(0)
+                .attr(0x29)
+                .op(0x76)
+                .r32xy(0.5f, 0.5f)
+                .attr(0x2B)
+                .op(0x77);
             ASSERT_TRUE(std::equal(transform.bytes.begin(), transform.bytes.end(), drawn.begin()));
             drawn.erase(drawn.begin(), drawn.begin() + static_cast<long>(transform.bytes.size()));
         }
@@ -526,20 +559,16 @@ TEST(PclXlRasterTest, WithoutAMediumOnlyTheClipBoxLimitsABlock)
     const GBitmap bitmap = bitmapOf(8, 8, 1, {1, 2, 3, 4, 5, 6, 7, 8});
     XLGolden whole;
     colorSpace(whole, 1);
-    cursor(whole, 30000, 0);
-    beginImage(whole, 0, 2, 8, 1, 8, 1);
-    readBlock(whole, 0, 1, 0, {1, 2, 3, 4, 5, 6, 7, 8}).op(0xB2);
-    EXPECT_EQ(imageDrawing(rasterBlock(bitmap, GRect(0, 0, 8, 1), GRect(30000, 0, 30008, 1)), plainRows()),
-        whole.bytes);
+    oneBlockImage(whole, 30000, 0, {0, 2, 8, 1, 8, 1}, {1, 2, 3, 4, 5, 6, 7, 8});
+    EXPECT_EQ(
+        imageDrawing(rasterBlock(bitmap, GRect(0, 0, 8, 1), GRect(30000, 0, 30008, 1)), plainRows()), whole.bytes);
 
     auto* bundle = new GGraphicBundle;
     bundle->setClip(new GClipToSingleRectangle(GRect(0, 0, 30004, 10), 0, 1, 0));
     XLGolden cut;
     clipRectangle(cut, 0, 0, 30004, 10, 0);
     colorSpace(cut, 1);
-    cursor(cut, 30000, 0);
-    beginImage(cut, 0, 2, 4, 1, 4, 1);
-    readBlock(cut, 0, 1, 0, {1, 2, 3, 4}).op(0xB2);
+    oneBlockImage(cut, 30000, 0, {0, 2, 4, 1, 4, 1}, {1, 2, 3, 4});
     EXPECT_EQ(imageDrawing(rasterBlock(bitmap, GRect(0, 0, 8, 1), GRect(30000, 0, 30008, 1), bundle), plainRows()),
         cut.bytes);
 }
@@ -580,8 +609,10 @@ TEST(PclXlRasterTest, PatternBrushesAreDownloadedAsPatternOne)
         readBlock(expected, 0, 8, 0, sent, 0xB4).op(0xB5);
         expected.s16(1).attr(0x08).op(0x63);
         expected.op(0x85).s16box(1, 2, 3, 4).attr(0x42).op(0xA1).op(0x86);
-        EXPECT_EQ(pageDrawing([&](PclXlPrinter& p) { EXPECT_EQ(p.send(new GRectangleGraphic(GRect(1, 2, 3, 4), bundle, 0)), -1); },
-                      settingsOf({{eAttr_ColorMode, c.colorMode}})),
+        EXPECT_EQ(
+            pageDrawing(
+                [&](PclXlPrinter& p) { EXPECT_EQ(p.send(new GRectangleGraphic(GRect(1, 2, 3, 4), bundle, 0)), -1); },
+                settingsOf({{eAttr_ColorMode, c.colorMode}})),
             expected.bytes);
     }
 }
@@ -590,8 +621,10 @@ TEST(PclXlRasterTest, APatternWithoutPixelsSelectsTheNullBrush)
 {
     auto* bundle = new GGraphicBundle;
     bundle->setBrush(new GBrush(new GRasterPaint(GBitmap(), 1, 0), 0));
-    const std::vector<uint8_t> expected = XLGolden().ub(0).attr(0x04).op(0x63).op(0x85).s16box(1, 2, 3, 4).attr(0x42).op(0xA1).op(0x86).bytes;
-    EXPECT_EQ(pageDrawing([&](PclXlPrinter& p) { EXPECT_EQ(p.send(new GRectangleGraphic(GRect(1, 2, 3, 4), bundle, 0)), -1); }),
+    const std::vector<uint8_t> expected =
+        XLGolden().ub(0).attr(0x04).op(0x63).op(0x85).s16box(1, 2, 3, 4).attr(0x42).op(0xA1).op(0x86).bytes;
+    EXPECT_EQ(pageDrawing(
+                  [&](PclXlPrinter& p) { EXPECT_EQ(p.send(new GRectangleGraphic(GRect(1, 2, 3, 4), bundle, 0)), -1); }),
         expected);
 }
 
