@@ -6,6 +6,7 @@
 // text-heavy 20-page document (about 3000 characters a page, its fonts
 // downloaded once) and the sample's image page go through the printer too,
 // so that a text page can be set against a vector page.
+#include "bench/MemoryChannel.h"
 #include "engine/commands/GDocumentEnd.h"
 #include "engine/commands/GDocumentStart.h"
 #include "engine/commands/GPageEnd.h"
@@ -40,30 +41,7 @@ namespace {
 constexpr int kPages = 20;
 constexpr size_t kCharactersPerTextPage = 3000;
 
-// Keeps everything written in one growing buffer, its own or a given one.
-class MemoryChannel final : public GOutputChannel {
-public:
-    MemoryChannel() : MemoryChannel(own) { }
-    explicit MemoryChannel(std::vector<uint8_t>& sink) : GOutputChannel(u"memory"), data(sink)
-    {
-        data.reserve(1 << 20);
-    }
-    uint16_t write(const void* bytes, uint32_t length, uint32_t& written) override
-    {
-        const auto* p = static_cast<const uint8_t*>(bytes);
-        data.insert(data.end(), p, p + length);
-        written = length;
-        countWritten(length);
-        return 0;
-    }
-    bool isGood() const override { return true; }
-
-private:
-    std::vector<uint8_t> own;
-
-public:
-    std::vector<uint8_t>& data;
-};
+using bench::MemoryChannel;
 
 void send(GPrinter& printer, GCommand* command)
 {

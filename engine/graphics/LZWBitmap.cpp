@@ -37,8 +37,8 @@ bool ExpandLZWBitmap(const GBitmap& bitmap, GBitmap& expanded)
     // Zeroed, so that codes ending early leave defined pixels.
     std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[length]());
     if (pixels == nullptr) return false;
-    GMemoryStreamBuffer codes(reinterpret_cast<char*>(const_cast<uint8_t*>(data)) + kLZWLengthBytes,
-        size - kLZWLengthBytes);
+    GMemoryStreamBuffer codes(
+        reinterpret_cast<char*>(const_cast<uint8_t*>(data)) + kLZWLengthBytes, size - kLZWLengthBytes);
     GMemoryStreamBuffer bytes(reinterpret_cast<char*>(pixels.get()), length);
     std::istream input(&codes);
     std::ostream output(&bytes);

@@ -312,8 +312,8 @@ private:
     // so every declared row is sent.
     void writeImageRows(GBitmapRowPipeline& pipeline, bool pattern, uint8_t compressMode, uint16_t width,
         uint16_t height, uint8_t bitsPerPixel);
-    void writeImageBlock(const std::vector<uint8_t>& block, bool pattern, uint16_t startLine, uint16_t rows,
-        uint8_t compressMode);
+    void writeImageBlock(
+        const std::vector<uint8_t>& block, bool pattern, uint16_t startLine, uint16_t rows, uint8_t compressMode);
     // SetPatternTxMode and SetSourceTxMode with `mode` when a transparent
     // raster operation meets a colour or pattern brush.
     void writeScanTxModes(uint8_t mode);

@@ -100,7 +100,8 @@ uint16_t GOcelune::visitRasterGraphic(GRasterGraphic* object)
     GRect destination;
     (void)object->clipRects(&clip, source, destination);
     uint16_t status = 0;
-    if (!source.isEmpty() && !destination.isEmpty()) status = drawImage(object->bitmap(), source, destination, false, 0);
+    if (!source.isEmpty() && !destination.isEmpty())
+        status = drawImage(object->bitmap(), source, destination, false, 0);
     const uint16_t pending = takePendingError();
     return pending != 0 ? pending : status;
 }
@@ -289,8 +290,8 @@ void GOcelune::writeImageRows(GBitmapRowPipeline& pipeline, bool pattern, uint8_
         // A unit joins the block only while any unit still fits below the
         // limit; a block always takes its first unit, however long.
         if (!block.empty() && block.size() + pipeline.bytesPerRow() >= kRasterBlockLimit) {
-            writeImageBlock(block, pattern, static_cast<uint16_t>(startLine), static_cast<uint16_t>(blockRows),
-                compressMode);
+            writeImageBlock(
+                block, pattern, static_cast<uint16_t>(startLine), static_cast<uint16_t>(blockRows), compressMode);
             startLine += blockRows;
             blockRows = 0;
             block.clear();
@@ -316,8 +317,8 @@ void GOcelune::writeImageRows(GBitmapRowPipeline& pipeline, bool pattern, uint8_
     }
     if (startLine + blockRows < height) {
         // Rows a damaged bitmap could not give: zero rows, encoded alike.
-        const uint32_t raw = ((static_cast<uint32_t>(bitsPerPixel) * width + 7) / 8 + kRasterRowPad - 1) /
-            kRasterRowPad * kRasterRowPad;
+        const uint32_t raw =
+            ((static_cast<uint32_t>(bitsPerPixel) * width + 7) / 8 + kRasterRowPad - 1) / kRasterRowPad * kRasterRowPad;
         std::vector<uint8_t> zeros(raw, 0);
         std::vector<uint8_t> unit = zeros;
         if (compressMode == kRasterCompressRunLength) {
@@ -328,7 +329,8 @@ void GOcelune::writeImageRows(GBitmapRowPipeline& pipeline, bool pattern, uint8_
             append(unit.data(), static_cast<uint32_t>(unit.size()), 1);
     }
     if (!block.empty())
-        writeImageBlock(block, pattern, static_cast<uint16_t>(startLine), static_cast<uint16_t>(blockRows), compressMode);
+        writeImageBlock(
+            block, pattern, static_cast<uint16_t>(startLine), static_cast<uint16_t>(blockRows), compressMode);
 }
 
 void GOcelune::writeImageBlock(
