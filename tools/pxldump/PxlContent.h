@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,7 @@ private:
         std::string name;
         uint8_t technology = 0;
         size_t characters = 0;
-        std::vector<bool> codes;  // 65536 flags: code downloaded
+        std::set<uint16_t> codes;  // codes downloaded
     };
     struct OpenHeader {
         std::string name;

@@ -207,4 +207,31 @@ TEST(PxldumpTest, TheProgramPrintsTheListingOrOneLineWithTheOffset)
     EXPECT_EQ(WEXITSTATUS(status), 2);
 }
 
+TEST(PxldumpTest, TheCheckOptionFailsABrokenPromiseWithItsOffset)
+{
+    kv::test::TempStateRoot root;
+    int status = 0;
+    const std::string pxldump = KV_PXLDUMP_PATH;
+    // Text with no font selected decodes, but breaks the driver's promise.
+    const std::string job = pxlWriteFile(root.path() / "text.pxl", kHeader + pxlBytes({0xC8, 0xC1, 0, 0, 0xF8, 0xAB, 0xA8}));
+    const std::string listing = kHeaderLine + "Text TextData=ubyte_array(0)[]\n" + kNoContent;
+    EXPECT_EQ(kv::test::runProgram(pxldump + " " + job, &status), listing);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(kv::test::runProgram("(" + pxldump + " --check " + job + " 2>&1)", &status),
+              listing.substr(0, listing.size() - kNoContent.size()) + "pxldump: " + job + ": offset " +
+                  std::to_string(kHeader.size() + 6) + ": Text without a font selected\n");
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+
+    const std::string good = pxlWriteFile(root.path() / "empty.pxl", kHeader);
+    EXPECT_EQ(kv::test::runProgram(pxldump + " --check < " + good, &status),
+              kHeaderLine + kNoContent + "Checks passed: fonts downloaded once before use, characters present, images complete\n");
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    for (const std::string& arguments : {" --verbose " + good, " " + good + " " + good, " --check " + good + " x"}) {
+        SCOPED_TRACE(arguments);
+        kv::test::runProgram(pxldump + arguments + " 2>/dev/null", &status);
+        EXPECT_EQ(WEXITSTATUS(status), 2);
+    }
+}
+
 }  // namespace
