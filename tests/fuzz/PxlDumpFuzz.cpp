@@ -17,12 +17,13 @@ void fuzzPxlDump(const uint8_t* data, size_t size)
     for (const bool check : {false, true}) {
         pxldump::DecodeOptions options;
         options.check = check;
+        options.summary = check;
         std::string listing;
         pxldump::DecodeError error;
         decoded[check] = pxldump::decode(bytes.data(), bytes.size(), options, listing, error);
         if (decoded[check]) {
             if (listing.rfind("StreamHeader \"", 0) != 0 || listing.back() != '\n') std::abort();
-            if (listing.find("\nSummary: fonts ") == std::string::npos) std::abort();
+            if ((listing.find("\nSummary: fonts ") != std::string::npos) != check) std::abort();
         } else {
             if (error.offset > size || error.message.empty()) std::abort();
             if (!listing.empty() && listing.back() != '\n') std::abort();

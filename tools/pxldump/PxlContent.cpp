@@ -143,6 +143,12 @@ void PxlContent::finish(std::string& out)
     if (m_header) throw Failure {m_header->offset, "BeginFontHeader without EndFontHeader"};
     if (m_charFont) throw Failure {m_charOffset, "BeginChar without EndChar"};
     if (m_image) throw Failure {m_image->offset, m_image->pattern ? "BeginRastPattern without EndRastPattern" : "BeginImage without EndImage"};
+    if (m_summary) summarize(out);
+    if (m_check) out += "Checks passed: fonts downloaded once before use, characters present, images complete\n";
+}
+
+void PxlContent::summarize(std::string& out) const
+{
     size_t characters = 0;
     for (const Download& download : m_downloads)
         characters += download.characters;
@@ -151,7 +157,6 @@ void PxlContent::finish(std::string& out)
     for (const Download& download : m_downloads)
         out += "  font " + quotedName(download.name) + " " + technologyName(download.technology) + ": characters " +
                std::to_string(download.characters) + "\n";
-    if (m_check) out += "Checks passed: fonts downloaded once before use, characters present, images complete\n";
 }
 
 void PxlContent::beginFontHeader(const OperatorRecord& op)

@@ -179,7 +179,7 @@ void finishOperator(std::optional<OperatorRecord>& current, PxlContent& content,
 void decodeStream(Reader& in, const DecodeOptions& options, std::string& out)
 {
     readPrologue(in, out);
-    PxlContent content(options.check);
+    PxlContent content(options.check, options.summary);
     std::optional<OperatorRecord> current;
     OperatorRecord next;
     std::string attributes;

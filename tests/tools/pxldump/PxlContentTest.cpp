@@ -164,6 +164,7 @@ Decoded decodeStream(const PxlStream& s, bool check)
     Decoded d;
     pxldump::DecodeOptions options;
     options.check = check;
+    options.summary = true;
     d.ok = pxldump::decode(s.bytes().data(), s.bytes().size(), options, d.listing, d.error);
     return d;
 }

@@ -112,8 +112,7 @@ const char* const kJobListing =
     "Operator_0xbf\n"
     "EndPage PageCopies=uint16(1)\n"
     "CloseDataSource\n"
-    "EndSession\n"
-    "Summary: fonts 0, characters 0, images 1, patterns 0\n";
+    "EndSession\n";
 
 TEST(PxldumpTest, ListsAFramedJobOneOperatorPerLine)
 {
@@ -133,7 +132,7 @@ TEST(PxldumpTest, LongArraysAreElidedAfterThirtyTwoElements)
     std::string elements;
     for (int i = 0; i < 32; ++i)
         elements += i == 0 ? "7" : ",7";
-    EXPECT_EQ(listing, kHeaderLine + "Comment CommentData=ubyte_array(40)[" + elements + ",...]\n" + kNoContent);
+    EXPECT_EQ(listing, kHeaderLine + "Comment CommentData=ubyte_array(40)[" + elements + ",...]\n");
 }
 
 TEST(PxldumpTest, MalformedStreamsFailAtTheOffsetOfTheFault)
@@ -193,9 +192,11 @@ TEST(PxldumpTest, TheProgramPrintsTheListingOrOneLineWithTheOffset)
     kv::test::TempStateRoot root;
     int status = 0;
     const std::string good = pxlWriteFile(root.path() / "job.pxl", pxlJob());
-    EXPECT_EQ(kv::test::runProgram(std::string(KV_PXLDUMP_PATH) + " " + good, &status), kJobListing);
+    // The program ends the listing with its summary.
+    const std::string listing = std::string(kJobListing) + "Summary: fonts 0, characters 0, images 1, patterns 0\n";
+    EXPECT_EQ(kv::test::runProgram(std::string(KV_PXLDUMP_PATH) + " " + good, &status), listing);
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(kv::test::runProgram(std::string(KV_PXLDUMP_PATH) + " < " + good, &status), kJobListing);
+    EXPECT_EQ(kv::test::runProgram(std::string(KV_PXLDUMP_PATH) + " < " + good, &status), listing);
     EXPECT_EQ(WEXITSTATUS(status), 0);
 
     const std::string bad = pxlWriteFile(root.path() / "bad.pxl", kHeader + pxlBytes({0x42, 0x45}));
