@@ -55,6 +55,8 @@
 #include "engine/device/GRangeAttribute.h"
 #include "engine/device/GStringAttribute.h"
 #include "engine/device/GValueAttribute.h"
+#include "engine/pdl/GOceluneCodeRemapTable.h"
+#include "engine/pdl/GOceluneDownloadedFontList.h"
 #include "engine/pdl/GeneratorSettings.h"
 #include "engine/pdl/XLOperators.h"
 #include "engine/pdl/XLStream.h"
@@ -291,6 +293,7 @@ GOcelune::GOcelune(const RWCString& name, GState* defaultState, GConfiguration* 
     : MPersistentClass(name, defaultState, configuration, key, addOnListKey, addOnKind, addOnMode)
 {
     renewStream();
+    renewFontBookkeeping();
     (void)deviceFontList();
 }
 
@@ -308,6 +311,7 @@ GOcelune::GOcelune(const GOcelune& other)
 {
     m_sink.setLatch(other.m_sink.outputEnabled(), other.m_sink.pendingError());
     renewStream();
+    renewFontBookkeeping();
     (void)deviceFontList();
 }
 
@@ -328,6 +332,7 @@ GOcelune& GOcelune::operator=(const GOcelune& other)
     m_ditherMatrix = other.m_ditherMatrix;
     m_currentPoint = other.m_currentPoint;
     m_currentMedia = nullptr;
+    renewFontBookkeeping();
     (void)deviceFontList();
     return *this;
 }
@@ -709,8 +714,14 @@ uint16_t GOcelune::visitPageEnd(GPageEnd*)
     return takePendingError();
 }
 
+void GOcelune::renewFontBookkeeping()
+{
+    setFontBookkeeping(std::make_unique<GOceluneDownloadedFontList>(), std::make_unique<GOceluneCodeRemapTable>());
+}
+
 void GOcelune::endSession()
 {
+    if (downloadedFonts() != nullptr) downloadedFonts()->releaseAll();
     XLCloseDataSource(m_stream);
     XLEndSession(m_stream);
     flush();
@@ -1075,6 +1086,7 @@ void GOcelune::restoreFields(Source& source)
 {
     if (!readVersion(source)) return;
     renewStream();
+    renewFontBookkeeping();
     (void)deviceFontList();
     int16_t reserved = 0;
     int16_t pendingError = 0;

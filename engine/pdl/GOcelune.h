@@ -11,7 +11,11 @@
 class GClip;
 class GDitherMatrix;
 class GFigureGraphic;
+class GFont;
 class GMedia;
+class GOceluneDownloadedFontRef;
+class GScaledFont;
+class GTextString;
 struct XLStream;
 
 // The PCL XL generator: a session per job, a page per page, and the graphic
@@ -127,6 +131,31 @@ public:
 
     static uint32_t version() { return 1; }
 
+    // --- Text and font selection ---
+
+    // --- Font download ---
+    // A new printer-side soft font for `font`: a TrueType font (font flags
+    // bit 1) gets a kind 3 record with its header and first glyphs sent, a
+    // bitmap font (bit 0) a kind 2 record with its header sent for the page
+    // scale. The handle is attached to the font's body, which owns it, and a
+    // node for it joins the downloaded-font list; `handle` receives it (null
+    // for a font of neither kind). `mappingKind` is the character set the
+    // download's codes are in. Answers 0, or the error status of a damaged
+    // font.
+    [[nodiscard]] uint16_t downloadFont(
+        GFont& font, int32_t mappingKind, int32_t encoding, GOceluneDownloadedFontRef*& handle);
+    // Sends the glyphs of the characters of `printerCodes` that the
+    // printer-side font does not hold yet; `ownCodes` is the same text in the
+    // font's own character set, which finds the glyphs. The two have the
+    // same length. Answers 0, or the error status of a damaged font.
+    [[nodiscard]] uint16_t downloadMissingGlyphs(
+        GFont& font, GOceluneDownloadedFontRef& handle, const GTextString& printerCodes, const GTextString& ownCodes);
+    // The same for a bitmap soft font seen at the page scale.
+    [[nodiscard]] uint16_t downloadMissingBitmapGlyphs(GScaledFont& font, GOceluneDownloadedFontRef& handle,
+        const GTextString& printerCodes, const GTextString& ownCodes);
+
+    // --- Raster images, patterns and scan lines ---
+
 private:
     friend MPersistentClass;
     template <class Sink>
@@ -146,6 +175,8 @@ private:
     uint16_t setPatternSource(GRasterPaint* paint, bool pen);
     // The session's end: fonts released, CloseDataSource, EndSession, flush.
     void endSession();
+    // A new downloaded-font list and remap table.
+    void renewFontBookkeeping();
 
     // The figure frame: NewPath before and the paint after, outside a path.
     template <class Body>

@@ -47,6 +47,7 @@ GPdlGenerator& GPdlGenerator::operator=(const GPdlGenerator& other)
     m_fontNameSerial = 0;
     m_fontUseClock = 0;
     m_jobContext = nullptr;
+    setFontBookkeeping(nullptr, nullptr);
     return *this;
 }
 
@@ -168,6 +169,7 @@ void GPdlGenerator::restoreFields(Source& source)
     m_scanLineBlockOpen = scanLineBlockOpen;
     m_pathNesting = pathNesting;
     m_clipPathPending = clipPathPending;
+    setFontBookkeeping(nullptr, nullptr);
 }
 
 template class MPersistentClass<GPdlGenerator, GPeripheralComposite, ClassID::GPdlGenerator>;

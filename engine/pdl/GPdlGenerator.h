@@ -1,9 +1,11 @@
 #pragma once
 #include "engine/device/GPeripheralComposite.h"
 #include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/GCodeRemapTable.h"
 #include "engine/foundation/GMemoryBudget.h"
 #include "engine/foundation/MPersistentClass.h"
 #include "engine/graphics/GDeviceFontListComposite.h"
+#include "engine/graphics/GDownloadedFontList.h"
 
 #include <cstdint>
 #include <memory>
@@ -95,6 +97,10 @@ public:
     // The configuration's device font lists (key 414); without them a new
     // empty composite that the generator keeps until it goes.
     GDeviceFontListComposite* deviceFontList();
+    // The fonts downloaded in the current job and the remap table of their
+    // character codes; null until the concrete generator makes them.
+    GDownloadedFontList* downloadedFonts() const { return m_downloadedFonts.get(); }
+    GCodeRemapTable* codeRemap() const { return m_codeRemap.get(); }
 
     static uint32_t version() { return 1; }
 
@@ -109,6 +115,15 @@ protected:
         m_pathNesting = 0;
         m_clipPathPending = 0;
     }
+    // Replaces the font bookkeeping objects (either may be null).
+    void setFontBookkeeping(std::unique_ptr<GDownloadedFontList> fonts, std::unique_ptr<GCodeRemapTable> remap)
+    {
+        m_downloadedFonts = std::move(fonts);
+        m_codeRemap = std::move(remap);
+    }
+    // The next value of the font name serial and of the use clock.
+    int32_t nextFontNameSerial() { return ++m_fontNameSerial; }
+    int32_t nextFontUseClock() { return ++m_fontUseClock; }
 
 private:
     friend MPersistentClass;
@@ -127,6 +142,10 @@ private:
     GDeviceFontListComposite* m_deviceFonts = nullptr;  // the configuration's or one of m_madeFontLists
     std::vector<std::unique_ptr<GDeviceFontListComposite>> m_madeFontLists;
     GMemoryBudget m_fontMemory;
+    // Declared last: releasing a listed font gives its bytes back to the
+    // budget above, so the list goes first.
+    std::unique_ptr<GDownloadedFontList> m_downloadedFonts;
+    std::unique_ptr<GCodeRemapTable> m_codeRemap;
 };
 
 extern template class MPersistentClass<GPdlGenerator, GPeripheralComposite, ClassID::GPdlGenerator>;

@@ -1,0 +1,3 @@
+#include "engine/pdl/GOceluneDownloadedFontList.h"
+
+GDownloadedFontRef* GOceluneDownloadedFontList::findMatching(GFont&) { return nullptr; }

@@ -1,0 +1,22 @@
+#include "engine/pdl/GOceluneDownloadedFontRef.h"
+
+#include "engine/pdl/GOceluneDownloadedFont.h"
+
+GOceluneDownloadedFontRef::GOceluneDownloadedFontRef(GPdlGenerator* generator)
+    : GDownloadedFontRef(new GOceluneDownloadedFont(generator))
+{ }
+
+GDownloadedFontRef* GOceluneDownloadedFontRef::clone() const { return new GOceluneDownloadedFontRef(*this); }
+
+// Every record this handle class holds is made by its constructor.
+GOceluneDownloadedFont* GOceluneDownloadedFontRef::oceluneRecord() const
+{
+    return static_cast<GOceluneDownloadedFont*>(record());
+}
+
+int32_t GOceluneDownloadedFontRef::hasVerticalMetrics() const { return oceluneRecord()->hasVerticalMetrics(); }
+
+int32_t GOceluneDownloadedFontRef::setHasVerticalMetrics(int32_t value)
+{
+    return oceluneRecord()->setHasVerticalMetrics(value);
+}
