@@ -143,6 +143,12 @@ void PxlContent::finish(std::string& out)
     if (m_header) throw Failure {m_header->offset, "BeginFontHeader without EndFontHeader"};
     if (m_charFont) throw Failure {m_charOffset, "BeginChar without EndChar"};
     if (m_image) throw Failure {m_image->offset, m_image->pattern ? "BeginRastPattern without EndRastPattern" : "BeginImage without EndImage"};
+    if (m_summary) summarize(out);
+    if (m_check) out += "Checks passed: fonts downloaded once before use, characters present, images complete\n";
+}
+
+void PxlContent::summarize(std::string& out) const
+{
     size_t characters = 0;
     for (const Download& download : m_downloads)
         characters += download.characters;
@@ -151,7 +157,6 @@ void PxlContent::finish(std::string& out)
     for (const Download& download : m_downloads)
         out += "  font " + quotedName(download.name) + " " + technologyName(download.technology) + ": characters " +
                std::to_string(download.characters) + "\n";
-    if (m_check) out += "Checks passed: fonts downloaded once before use, characters present, images complete\n";
 }
 
 void PxlContent::beginFontHeader(const OperatorRecord& op)
@@ -188,7 +193,6 @@ void PxlContent::endFontHeader(const OperatorRecord& op, std::string& out)
     Download download;
     download.name = m_header->name;
     download.technology = font.technology;
-    download.codes.assign(kCodeCount, false);
     out += "  font " + quotedName(download.name) + ": " + technologyName(font.technology) + ", symbol set " +
            std::to_string(font.symbolSet) + ", glyph slots " + std::to_string(font.glyphSlots) + ", segments";
     for (const FontSegment& segment : font.segments)
@@ -228,7 +232,7 @@ void PxlContent::readChar(const OperatorRecord& op, std::string& out)
         if (bitmap != (header.charClass == 0))
             throw Failure {op.dataOffset(), "class " + std::to_string(header.charClass) + " character in a " +
                                                 technologyName(download->technology) + " font"};
-        download->codes[code] = true;
+        download->codes.insert(static_cast<uint16_t>(code));
         ++download->characters;
     }
     out += "  char " + std::to_string(code) + " in " + quotedName(*m_charFont) + ": " + std::to_string(size) + " bytes, class " +
@@ -279,7 +283,7 @@ void PxlContent::text(const OperatorRecord& op)
         return;  // a printer-resident font
     }
     for (uint32_t code : data.numbers)
-        if (!download->codes[code])
+        if (download->codes.count(static_cast<uint16_t>(code)) == 0)
             throw Failure {op.offset, "Text code " + std::to_string(code) + " is not downloaded in font " + quotedName(*m_font)};
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,13 +24,13 @@ namespace pxldump {
 
 class PxlContent {
 public:
-    explicit PxlContent(bool check) : m_check(check) { }
+    PxlContent(bool check, bool summary) : m_check(check), m_summary(summary) { }
 
     // Takes one operator with its attributes and data; appends its detail
     // lines, if any, to `out`.
     void take(const OperatorRecord& op, std::string& out);
     // At the end of the stream: fails on a download or image left open, then
-    // appends the summary.
+    // appends the summary when asked for, and the checks' verdict.
     void finish(std::string& out);
 
 private:
@@ -37,7 +38,7 @@ private:
         std::string name;
         uint8_t technology = 0;
         size_t characters = 0;
-        std::vector<bool> codes;  // 65536 flags: code downloaded
+        std::set<uint16_t> codes;  // codes downloaded
     };
     struct OpenHeader {
         std::string name;
@@ -64,10 +65,12 @@ private:
     void beginImage(const OperatorRecord& op, bool pattern, std::string& out);
     void readImage(const OperatorRecord& op, bool pattern, std::string& out);
     void endImage(const OperatorRecord& op, bool pattern, std::string& out);
+    void summarize(std::string& out) const;
     // The download live under `name`; none when it was never sent or removed.
     Download* live(const std::string& name);
 
     bool m_check;
+    bool m_summary;
     std::vector<Download> m_downloads;     // every header sent, in order
     std::map<std::string, size_t> m_live;  // name -> index in m_downloads
     std::map<std::string, size_t> m_removedAt;       // soft fonts removed, and where

@@ -155,13 +155,7 @@ void readPrologue(Reader& in, std::string& out)
     if (rest[0] != ')' || !rest.starts_with(") ")) throw Failure {start, "missing stream header"};
     const size_t lineEnd = rest.find('\n');
     if (lineEnd == std::string_view::npos) throw Failure {start, "unterminated stream header"};
-    std::string header = "StreamHeader \"";
-    for (char c : rest.substr(0, lineEnd)) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte >= 0x7F || c == '"' || c == '\\') header += "\\x" + hex(byte).substr(2);
-        else header += c;
-    }
-    out += header + "\"\n";
+    out += "StreamHeader \"" + printableText(rest.substr(0, lineEnd)) + "\"\n";
     in.skip(lineEnd + 1);
 }
 
@@ -179,7 +173,7 @@ void finishOperator(std::optional<OperatorRecord>& current, PxlContent& content,
 void decodeStream(Reader& in, const DecodeOptions& options, std::string& out)
 {
     readPrologue(in, out);
-    PxlContent content(options.check);
+    PxlContent content(options.check, options.summary);
     std::optional<OperatorRecord> current;
     OperatorRecord next;
     std::string attributes;

@@ -9,7 +9,7 @@
 // attributes that precede it and the sizes of the embedded data that follows
 // it. Font downloads, characters, images and raster patterns are read as
 // well: indented lines after their operators describe them, and a summary
-// ends the listing. It stops at a universal exit sequence or at the end of
+// can end the listing. It stops at a universal exit sequence or at the end of
 // the input.
 namespace pxldump {
 
@@ -22,6 +22,9 @@ struct DecodeOptions {
     // Also hold the job to the driver's promises on fonts, characters and
     // images (see PxlContent.h).
     bool check = false;
+    // End the listing with the numbers of fonts, characters per font, images
+    // and raster patterns.
+    bool summary = false;
 };
 
 // Appends the listing to `out`; on a malformed job answers false with the

@@ -1,6 +1,8 @@
 #include "tools/pxldump/PxlFontData.h"
 
-#include <cstdio>
+#include "tools/pxldump/PxlTables.h"
+
+#include <string_view>
 
 namespace pxldump {
 
@@ -23,17 +25,7 @@ uint32_t fontBig32(const uint8_t* p)
 
 std::string fontTag(const uint8_t* p, size_t length)
 {
-    std::string tag;
-    for (size_t i = 0; i < length; ++i) {
-        if (p[i] >= 0x20 && p[i] < 0x7F) {
-            tag += static_cast<char>(p[i]);
-        } else {
-            char text[8];
-            std::snprintf(text, sizeof text, "\\x%02x", p[i]);
-            tag += text;
-        }
-    }
-    return tag;
+    return printableText(std::string_view(reinterpret_cast<const char*>(p), length));
 }
 
 // The table directory at the start of a "GT" segment's `size` bytes at `pos`.
@@ -161,20 +153,6 @@ std::string technologyName(uint8_t technology)
     return "technology " + std::to_string(technology);
 }
 
-std::string quotedName(const std::string& name)
-{
-    std::string quoted = "\"";
-    for (char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte >= 0x7F || c == '"' || c == '\\') {
-            char text[8];
-            std::snprintf(text, sizeof text, "\\x%02x", byte);
-            quoted += text;
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "\"";
-}
+std::string quotedName(const std::string& name) { return "\"" + printableText(name) + "\""; }
 
 }  // namespace pxldump

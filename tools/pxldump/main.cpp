@@ -20,6 +20,7 @@
 int main(int argc, char** argv)
 {
     pxldump::DecodeOptions options;
+    options.summary = true;
     int first = 1;
     if (argc > 1 && std::string(argv[1]) == "--check") {
         options.check = true;
