@@ -195,6 +195,8 @@ public:
     // table that reads shorter than its length, a glyph outside 'glyf', a
     // composite glyph whose component records leave its outline.
     static constexpr uint16_t kDamagedFontStatus = 602;
+    // The PCL symbol set of an encoding kind; 0 for a kind without one.
+    static uint16_t symbolSetFor(int32_t encodingKind);
     // Font header bytes as ReadFontHeader blocks: pieces of 65,535 bytes
     // while more remain, then the rest, padded with zeros to a multiple of 4
     // when `pad` is set (in a block of its own when the padded rest would

@@ -107,6 +107,7 @@ Listing listing(const std::string& job)
     pxldump::DecodeError error;
     pxldump::DecodeOptions options;
     options.check = true;
+    options.summary = true;
     EXPECT_TRUE(pxldump::decode(reinterpret_cast<const uint8_t*>(job.data()), job.size(), options, text, error))
         << error.offset << ": " << error.message;
     Listing result;
