@@ -71,6 +71,9 @@ TEST(RasterGraphicTest, ClipRectsMapsTheVisibleBoxBackOntoTheSource)
             1},
         {"empty source", {4, 4, 4, 9}, {0, 0, 10, 10}, false, {1, 1, 5, 5}, {}, {}, 1},
         {"empty destination", {0, 0, 3, 3}, {0, 7, 10, 7}, false, {1, 1, 5, 5}, {}, {}, 1},
+        // 40000 destination pixels: widths are unsigned 16-bit values.
+        {"a destination wider than the signed range", {0, 0, 100, 1}, {-20000, 0, 20000, 10}, false,
+            {0, 0, 30000, 10}, {50, 0, 100, 1}, {0, 0, 20000, 10}, 1},
         {"a clip without a box", {0, 0, 3, 3}, {5, 5, 10, 10}, true, {}, {0, 0, 3, 3}, {5, 5, 10, 10},
             1},
     };
