@@ -112,6 +112,40 @@ std::vector<int16_t> textSpacing(const GTextEscapements* escapements, bool xAxis
     return spacing;
 }
 
+// The Text operator's forms for one code size: without spacing, with x,
+// with y, with both.
+template <class Code>
+struct TextWriters {
+    void (*plain)(XLStream*, const Code*, uint16_t);
+    void (*xOnly)(XLStream*, const Code*, uint16_t, const int16_t*);
+    void (*yOnly)(XLStream*, const Code*, uint16_t, const int16_t*);
+    void (*both)(XLStream*, const Code*, uint16_t, const int16_t*, const int16_t*);
+};
+
+template <class Code>
+std::vector<Code> textCodes(const GTextString& text)
+{
+    std::vector<Code> codes(text.length());
+    for (uint16_t i = 0; i < text.length(); ++i)
+        codes[i] = static_cast<Code>(text.charAt(i));
+    return codes;
+}
+
+template <class Code>
+void textWrite(XLStream* stream, const TextWriters<Code>& writers, const std::vector<Code>& codes, const int16_t* xs,
+    const int16_t* ys)
+{
+    const auto count = static_cast<uint16_t>(codes.size());
+    if (xs != nullptr && ys != nullptr)
+        writers.both(stream, codes.data(), count, xs, ys);
+    else if (xs != nullptr)
+        writers.xOnly(stream, codes.data(), count, xs);
+    else if (ys != nullptr)
+        writers.yOnly(stream, codes.data(), count, ys);
+    else
+        writers.plain(stream, codes.data(), count);
+}
+
 }  // namespace
 
 // The font information of this engine carries the font's character-set code
@@ -264,30 +298,12 @@ void GOcelune::writeText(const GTextString& text, const GTextEscapements* escape
     const int16_t* xs = xSpacing.empty() ? nullptr : xSpacing.data();
     const int16_t* ys = ySpacing.empty() ? nullptr : ySpacing.data();
     if (width == 1) {
-        std::vector<uint8_t> codes(count);
-        for (uint16_t i = 0; i < count; ++i)
-            codes[i] = static_cast<uint8_t>(text.charAt(i));
-        if (xs != nullptr && ys != nullptr)
-            XLTextXY(m_stream, codes.data(), count, xs, ys);
-        else if (xs != nullptr)
-            XLTextX(m_stream, codes.data(), count, xs);
-        else if (ys != nullptr)
-            XLTextY(m_stream, codes.data(), count, ys);
-        else
-            XLText(m_stream, codes.data(), count);
-        return;
+        static constexpr TextWriters<uint8_t> kByteWriters {XLText, XLTextX, XLTextY, XLTextXY};
+        textWrite(m_stream, kByteWriters, textCodes<uint8_t>(text), xs, ys);
+    } else {
+        static constexpr TextWriters<uint16_t> kWordWriters {XLText16, XLText16X, XLText16Y, XLText16XY};
+        textWrite(m_stream, kWordWriters, textCodes<uint16_t>(text), xs, ys);
     }
-    std::vector<uint16_t> codes(count);
-    for (uint16_t i = 0; i < count; ++i)
-        codes[i] = text.charAt(i);
-    if (xs != nullptr && ys != nullptr)
-        XLText16XY(m_stream, codes.data(), count, xs, ys);
-    else if (xs != nullptr)
-        XLText16X(m_stream, codes.data(), count, xs);
-    else if (ys != nullptr)
-        XLText16Y(m_stream, codes.data(), count, ys);
-    else
-        XLText16(m_stream, codes.data(), count);
 }
 
 // A handle left on the font by an earlier job or another generator is stale

@@ -19,10 +19,10 @@
 #include "engine/graphics/GTTFilePool.h"
 #include "engine/graphics/GTransformAttribute.h"
 #include "engine/graphics/GByteBlock.h"
-#include "engine/host/HostOSFactory.h"
 #include "engine/host/HostTTFilePool.h"
 #include "engine/pdl/GOceluneDownloadedFontList.h"
 #include "engine/pdl/GOceluneDownloadedFontRef.h"
+#include "tests/engine/foundation/HostFactoryFixture.h"
 #include "tests/engine/graphics/TestFonts.h"
 #include "tests/engine/pdl/PclXlJobSupport.h"
 
@@ -703,19 +703,18 @@ TEST(PclXlTextTest, TextWithoutAPrinterSideFontWritesOnlyItsPath)
 }
 
 // Text in downloaded TrueType fonts, checked through the decoder's listing.
-class PclXlTrueTypeTextTest : public ::testing::Test {
+class PclXlTrueTypeTextTest : public kv::test::HostFactoryFixture {
 protected:
     void SetUp() override
     {
-        m_factory = new kv::platform::HostOSFactory;
-        ASSERT_TRUE(GOSFactory::install(m_factory));
+        HostFactoryFixture::SetUp();
         ASSERT_TRUE(InstallTTFilePool(new kv::platform::HostTTFilePool));
     }
     void TearDown() override
     {
         m_font.reset();
         DestroyTTFilePool();
-        delete m_factory;
+        HostFactoryFixture::TearDown();
     }
 
     // DejaVu Sans for Unicode text; the commands hold copies sharing its body.
@@ -761,7 +760,6 @@ protected:
         return codes;
     }
 
-    kv::platform::HostOSFactory* m_factory = nullptr;
     std::unique_ptr<GTTFont> m_font;
 };
 
@@ -827,7 +825,9 @@ TEST_F(PclXlTrueTypeTextTest, TransparentModesAreMadeOpaqueAroundTextInAColourBr
         ASSERT_EQ(printer.startDocument(), -1);
         ASSERT_EQ(printer.startPage(), -1);
         EXPECT_EQ(printer.generator->visitRasterOperation(&transparent), 0);
-        if (c.withoutBrush) EXPECT_EQ(printer.generator->visitNoBrush(&noBrush), 0);
+        if (c.withoutBrush) {
+            EXPECT_EQ(printer.generator->visitNoBrush(&noBrush), 0);
+        }
         ASSERT_EQ(printer.send(unicodeText(font, {'A'}, 10)), -1);
         ASSERT_EQ(printer.endPage(), -1);
         ASSERT_EQ(printer.endDocument(), -1);
