@@ -125,7 +125,9 @@ void PxlContent::take(const OperatorRecord& op, std::string& out)
         m_charFont.reset();
         break;
     case kOpRemoveFont: removeFont(op); break;
-    case kOpSetColorSpace: m_colorSpace = contentNumber(op, kAttrColorSpace, 0xFF); break;
+    case kOpSetColorSpace:
+        if (op.find(kAttrColorSpace) != nullptr) m_colorSpace = contentNumber(op, kAttrColorSpace, 0xFF);
+        break;
     case kOpSetFont: setFont(op); break;
     case kOpText: text(op); break;
     case kOpBeginImage: beginImage(op, false, out); break;

@@ -589,8 +589,8 @@ TEST(PxlContentTest, CheckingFailsBrokenPromisesAtTheirOffset)
     }
     {
         PxlStream s;
-        s.mark().ubArray("X", kFontName).op(kBeginChar).op(kEndChar);
-        cases.push_back({"characters for a font never sent", s, 7, "BeginChar names font \"X\" whose header was not sent"});
+        s.mark().ubArray(std::string("X\"\x01", 3), kFontName).op(kBeginChar).op(kEndChar);
+        cases.push_back({"characters for a font never sent", s, 9, "BeginChar names font \"X\\x22\\x01\" whose header was not sent"});
     }
     {
         PxlStream s;
