@@ -129,9 +129,14 @@ std::string SampleFonts::fileOf(const FontStyle& style)
 SampleFonts::Face& SampleFonts::face(const FontStyle& style)
 {
     static Face missing;
-    bool synthetic = false;
-    Face* face = faceFor(style, synthetic);
-    return face != nullptr ? *face : missing;
+    Face*& slot = m_faces[static_cast<size_t>(static_cast<int>(style.family) * 8 + (style.bold ? 4 : 0) +
+                                              (style.italic ? 2 : 0) + (style.synthetic ? 1 : 0))];
+    if (slot == nullptr) {
+        bool synthetic = false;
+        Face* found = faceFor(style, synthetic);
+        slot = found != nullptr ? found : &missing;
+    }
+    return *slot;
 }
 
 GTTFont& SampleFonts::prototype(const FontStyle& style, int16_t emPixels)

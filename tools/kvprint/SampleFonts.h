@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -77,6 +78,9 @@ private:
     GTTFont& prototype(const FontStyle& style, int16_t emPixels);
 
     GJobContext* m_owner;
+    // The face of each style once found, by family, bold, italic and
+    // synthetic; null before.
+    std::array<Face*, 24> m_faces {};
     std::map<std::tuple<int, bool, bool, bool, int16_t>, std::unique_ptr<GTTFont>> m_fonts;
 };
 
