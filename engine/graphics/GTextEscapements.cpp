@@ -14,20 +14,24 @@ namespace {
 
 const MClassRegistrationOf<GTextEscapements> kRegistration("GTextEscapements");
 
+// The values of a block, owned or borrowed; the writable accessor answers
+// null for borrowed ones.
+const int16_t* readValues(const GElementBlock& block) { return block.values(); }
+
 std::unique_ptr<GElementBlock> copyOf(const std::unique_ptr<GElementBlock>& block)
 {
     if (block == nullptr) return nullptr;
-    return std::make_unique<GElementBlock>(GElementBlock::eWidth_Word, block->count(), block->values());
+    return std::make_unique<GElementBlock>(GElementBlock::eWidth_Word, block->count(), readValues(*block));
 }
 
 int16_t valueAt(const std::unique_ptr<GElementBlock>& block, uint16_t i)
 {
-    return block != nullptr && i < block->count() ? block->values()[i] : 0;
+    return block != nullptr && i < block->count() ? readValues(*block)[i] : 0;
 }
 
 const int16_t* arrayOf(const std::unique_ptr<GElementBlock>& block)
 {
-    return block != nullptr && block->count() != 0 ? block->values() : nullptr;
+    return block != nullptr && block->count() != 0 ? readValues(*block) : nullptr;
 }
 
 // Two present, different arrays compare by value; otherwise the pointers
@@ -36,7 +40,7 @@ bool sameArray(const std::unique_ptr<GElementBlock>& a, const std::unique_ptr<GE
 {
     if (a == nullptr || b == nullptr) return a == b;
     if (a->count() != b->count()) return false;
-    return a->count() == 0 || std::memcmp(a->values(), b->values(), size_t {a->count()} * 2) == 0;
+    return a->count() == 0 || std::memcmp(readValues(*a), readValues(*b), size_t {a->count()} * 2) == 0;
 }
 
 void negate(GElementBlock& block)
@@ -154,6 +158,12 @@ const int16_t* GTextEscapements::yArray() const { return arrayOf(m_yBlock); }
 void GTextEscapements::setX(uint16_t i, int16_t value) { set(m_xBlock, i, value); }
 
 void GTextEscapements::setY(uint16_t i, int16_t value) { set(m_yBlock, i, value); }
+
+void GTextEscapements::ownArrays()
+{
+    if (m_xBlock != nullptr) m_xBlock->makeOwned();
+    if (m_yBlock != nullptr) m_yBlock->makeOwned();
+}
 
 void GTextEscapements::set(std::unique_ptr<GElementBlock>& block, uint16_t i, int16_t value)
 {

@@ -42,6 +42,8 @@ public:
     // count zeros.
     void setX(uint16_t i, int16_t value);
     void setY(uint16_t i, int16_t value);
+    // Copies arrays borrowed from their owner into arrays of its own.
+    void ownArrays();
 
     static uint32_t version() { return 1; }
 

@@ -8,6 +8,7 @@
 #include "platform/rw/RWvostream.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -127,13 +128,16 @@ uint16_t GTextString::charAt(uint16_t i) const
     if (m_characters == nullptr || i >= m_characters->count() ||
         m_charWidth != static_cast<int32_t>(m_characters->width()))
         return 0;
-    return m_charWidth == 1 ? m_characters->bytes()[i] : m_characters->words()[i];
+    // Read through a const block: the writable accessors answer null for
+    // borrowed characters.
+    const GElementBlock& block = *m_characters;
+    return m_charWidth == 1 ? block.bytes()[i] : block.words()[i];
 }
 
 const uint16_t* GTextString::wideChars() const
 {
     const bool wide = m_characters != nullptr && m_characters->width() == GElementBlock::eWidth_Word;
-    return wide && m_characters->count() != 0 ? m_characters->words() : nullptr;
+    return wide && m_characters->count() != 0 ? std::as_const(*m_characters).words() : nullptr;
 }
 
 void GTextString::ownCharacters()

@@ -105,6 +105,9 @@ public:
     uint16_t visitStartScanLine(GStartScanLine* c) override { return log("StartScanLine", c); }
     uint16_t visitScanLineGraphic(GScanLineGraphic* c) override { return log("ScanLine", c); }
     uint16_t visitEndScanLine(GEndScanLine* c) override { return log("EndScanLine", c); }
+    uint16_t visitTextGraphic(GTextGraphic* c) override { return log("Text", c); }
+    uint16_t visitTextStringGraphic(GTextStringGraphic* c) override { return log("TextString", c); }
+    uint16_t visitDownloadFace(GDownloadFace* c) override { return log("DownloadFace", c); }
 
     struct Call {
         std::string hook;

@@ -77,15 +77,7 @@ protected:
 
     GFontRequest request(int32_t fontId, FakeJob* job = nullptr) const
     {
-        GFontRequest r;
-        r.fontId = fontId;
-        r.info.emSize = 20;
-        r.info.weight = 400;
-        r.info.characterSet = 16;
-        r.info.xScale = 1.0f;
-        r.info.yScale = 1.0f;
-        r.info.faceName = "DejaVu Sans";
-        r.rendition.requestedWeight = 400;
+        GFontRequest r = kv::test::testFontRequest(fontId);
         r.owner = job != nullptr ? contextOf(*job) : nullptr;
         return r;
     }

@@ -87,6 +87,24 @@ TEST(GTextEscapementsTest, SetMakesAnArrayOnlyForANonZeroValue)
     EXPECT_EQ(ys(f), (std::vector<int16_t> {5, 2, 3}));
 }
 
+// Borrowed arrays used to read as missing until something wrote to them.
+TEST(GTextEscapementsTest, BorrowedArraysReadUntilOwnArraysCopiesThem)
+{
+    std::vector<int16_t> borrowed = {4, -5, 6};
+    GTextEscapements e(GElementBlock::borrowing(GElementBlock::eWidth_Word, 3, borrowed.data()), nullptr, 3);
+    EXPECT_EQ(e.xArray(), borrowed.data());
+    EXPECT_EQ(xs(e), borrowed);
+    const GTextEscapements copy(e);
+    EXPECT_EQ(xs(copy), borrowed);
+    EXPECT_TRUE(equivalent(copy, e));
+
+    e.ownArrays();
+    EXPECT_NE(e.xArray(), borrowed.data());
+    borrowed[1] = 0;
+    EXPECT_EQ(xs(e), (std::vector<int16_t> {4, -5, 6}));
+    EXPECT_EQ(e.yArray(), nullptr);
+}
+
 TEST(GTextEscapementsTest, StoredFormFlagsEachArray)
 {
     FileForm form;

@@ -158,6 +158,19 @@ TEST_F(GTextStringTest, CopiesOwnTheirCharacters)
     EXPECT_EQ(none.charAt(1), 0);
 }
 
+// Reading borrowed 16-bit characters used to answer null (and crash in
+// charAt) until the text owned them.
+TEST_F(GTextStringTest, BorrowedWideCharactersReadAsTheCallersCodes)
+{
+    const std::vector<uint16_t> borrowed = {0x3042, 0x41};
+    const GTextString text(GElementBlock::borrowing(GElementBlock::eWidth_Word, 2, borrowed.data()), 2, 2, 16);
+    EXPECT_EQ(text.wideChars(), borrowed.data());
+    EXPECT_EQ(text.charAt(0), 0x3042);
+    EXPECT_EQ(text.charAt(1), 0x41);
+    const GTextString owned(new GElementBlock(GElementBlock::eWidth_Word, 2, borrowed.data()), 2, 2, 16);
+    EXPECT_TRUE(text.isEquivalent(&owned));
+}
+
 TEST(GTextStringSetsTest, SingleByteSetsForConversion)
 {
     for (int32_t set = -1; set < 60; ++set) {

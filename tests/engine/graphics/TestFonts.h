@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/graphics/GFontRequest.h"
 #include "platform/fonts/FontFile.h"
 
 #include <cstdint>
@@ -24,5 +25,21 @@ inline int32_t testFontId(const std::string& path)
 
 inline int32_t dejaVuId() { return testFontId(KV_DEJAVU_SANS); }
 inline int32_t generatedFontId(const char* name) { return testFontId(std::string(KV_TEST_FONT_DIR) + "/" + name); }
+
+// A request for an upright, regular 20-unit font in character set 16, named
+// as DejaVu Sans, without a job.
+inline GFontRequest testFontRequest(int32_t fontId)
+{
+    GFontRequest r;
+    r.fontId = fontId;
+    r.info.emSize = 20;
+    r.info.weight = 400;
+    r.info.characterSet = 16;
+    r.info.xScale = 1.0f;
+    r.info.yScale = 1.0f;
+    r.info.faceName = "DejaVu Sans";
+    r.rendition.requestedWeight = 400;
+    return r;
+}
 
 }  // namespace kv::test
