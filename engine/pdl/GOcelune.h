@@ -15,6 +15,7 @@ class GFont;
 class GMedia;
 class GOceluneDownloadedFontRef;
 class GScaledFont;
+class GTTFont;
 class GTextString;
 struct XLStream;
 
@@ -134,20 +135,34 @@ public:
     // --- Text and font selection ---
 
     // --- Font download ---
+    // What a font download answers when the font's own data is damaged: a
+    // table that reads shorter than its length, a glyph outside 'glyf', a
+    // composite glyph whose component records leave its outline.
+    static constexpr uint16_t kDamagedFontStatus = 602;
+    // The PCL symbol set of an encoding kind; 0 for a kind without one.
+    static uint16_t symbolSetFor(int32_t encodingKind);
+    // Font header bytes as ReadFontHeader blocks: pieces of 65,535 bytes
+    // while more remain, then the rest, padded with zeros to a multiple of 4
+    // when `pad` is set (in a block of its own when the padded rest would
+    // not fit one).
+    void writeFontHeaderData(const uint8_t* data, uint32_t length, bool pad);
     // A new printer-side soft font for `font`: a TrueType font (font flags
     // bit 1) gets a kind 3 record with its header and first glyphs sent, a
     // bitmap font (bit 0) a kind 2 record with its header sent for the page
     // scale. The handle is attached to the font's body, which owns it, and a
     // node for it joins the downloaded-font list; `handle` receives it (null
     // for a font of neither kind). `mappingKind` is the character set the
-    // download's codes are in. Answers 0, or the error status of a damaged
-    // font.
+    // download's codes are in (its symbol set); `encoding` is that of the
+    // text it is made for, which chooses the galley and vertical segments
+    // and the galley character of a Shift-JIS font. Answers 0, or
+    // kDamagedFontStatus.
     [[nodiscard]] uint16_t downloadFont(
         GFont& font, int32_t mappingKind, int32_t encoding, GOceluneDownloadedFontRef*& handle);
     // Sends the glyphs of the characters of `printerCodes` that the
     // printer-side font does not hold yet; `ownCodes` is the same text in the
     // font's own character set, which finds the glyphs. The two have the
-    // same length. Answers 0, or the error status of a damaged font.
+    // same length; a header sent again takes the latter's encoding. Answers
+    // 0, or kDamagedFontStatus.
     [[nodiscard]] uint16_t downloadMissingGlyphs(
         GFont& font, GOceluneDownloadedFontRef& handle, const GTextString& printerCodes, const GTextString& ownCodes);
     // The same for a bitmap soft font seen at the page scale.
@@ -157,6 +172,23 @@ public:
     // --- Raster images, patterns and scan lines ---
 
 private:
+    // --- Font download ---
+    // Evicts the least recently used soft fonts while the font budget has
+    // fewer than `bytes` left and one can go.
+    void evictFontsFor(uint64_t bytes);
+    // The TrueType font header; `sent` stays false, with nothing written,
+    // for a font without the tables a header needs.
+    uint16_t downloadTrueTypeHeader(GTTFont& font, GOceluneDownloadedFontRef& handle, int32_t encoding, bool& sent);
+    // The missing glyph under 0xFFFF and, for a Shift-JIS font, the galley
+    // character.
+    uint16_t downloadInitialGlyphs(GTTFont& font, GOceluneDownloadedFontRef& handle, int32_t encoding);
+    // One glyph under `code` and its composite components not sent yet under
+    // 0xFFFF; adds the character data bytes to `written`. Nothing of a
+    // damaged glyph is written.
+    uint16_t downloadGlyph(
+        GTTFont& font, GOceluneDownloadedFontRef& handle, uint16_t glyph, uint16_t code, uint32_t& written);
+    void downloadBitmapHeader(GScaledFont& font, GOceluneDownloadedFontRef& handle);
+
     friend MPersistentClass;
     template <class Sink>
     void saveFields(Sink& sink) const;

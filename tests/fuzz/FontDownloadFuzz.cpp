@@ -1,0 +1,90 @@
+#include "tests/fuzz/FontDownloadFuzz.h"
+
+#include "engine/commands/GDocumentEnd.h"
+#include "engine/commands/GDocumentStart.h"
+#include "engine/graphics/GElementBlock.h"
+#include "engine/graphics/GFontRequest.h"
+#include "engine/graphics/GTTFilePool.h"
+#include "engine/graphics/GTTFont.h"
+#include "engine/graphics/GTextString.h"
+#include "engine/pdl/GOcelune.h"
+#include "engine/pdl/GOceluneDownloadedFontRef.h"
+#include "tests/engine/pdl/PdlTestChannel.h"
+#include "tests/fuzz/TrueTypeInputSource.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// A pool whose every font is the fuzz input.
+class FontDownloadFuzzPool : public GTTFilePool {
+public:
+    FontDownloadFuzzPool(const uint8_t* data, size_t size) : m_data(data), m_size(size) { }
+
+    GTTFontFile* openSource(int32_t fontId) override
+    {
+        const auto key = static_cast<uint32_t>(fontId);
+        if (GTTFontSource* pooled = find(key, 0)) {
+            GTTFontFile* file = newFontFile(pooled);
+            (void)releaseSource(pooled);
+            return file;
+        }
+        auto* source = new kv::fuzz::TrueTypeInputSource(kv::fuzz::trueTypeTablesOf(m_data, m_size), 1, key);
+        addRecord(std::make_unique<GTTPoolRecord>(key));
+        GTTFontFile* file = newFontFile(source);
+        (void)add(source);
+        return file;
+    }
+
+private:
+    const uint8_t* m_data;
+    size_t m_size;
+};
+
+void downloadThrough(int32_t characterSet, int32_t vertical)
+{
+    GFontRequest request;
+    request.fontId = 1;
+    request.info.emSize = 24;
+    request.info.characterSet = characterSet;
+    request.info.firstCharacter = 0x20;
+    request.info.lastCharacter = 0x7E;
+    request.info.isVertical = vertical;
+    request.info.faceName = "Fuzz";
+    GTTFont font(request);
+
+    PdlTestChannel channel;
+    GOcelune generator("PCLXL", nullptr, nullptr, 0, 64, 6, 2);
+    GDocumentStart start(u"Job", u"", nullptr, 0);
+    start.setOutputChannel(&channel);
+    if (generator.visitDocumentStart(&start) != 0) return;
+    GOceluneDownloadedFontRef* handle = nullptr;
+    (void)generator.downloadFont(font, 2, characterSet, handle);
+    if (handle != nullptr) {
+        std::vector<uint16_t> codes;
+        for (uint16_t code = 0x20; code < 0x7F; ++code)
+            codes.push_back(code);
+        codes.insert(codes.end(), {0xA5, 0x3042, 0x8140, 0xFF65});
+        const GTextString text(
+            new GElementBlock(GElementBlock::eWidth_Word, static_cast<uint32_t>(codes.size()), codes.data()),
+            static_cast<uint16_t>(codes.size()), 2, characterSet);
+        (void)generator.downloadMissingGlyphs(font, *handle, text, text);
+        // More codes than the font has slots: the font is sent again.
+        (void)generator.downloadMissingGlyphs(font, *handle, text, text);
+    }
+    GDocumentEnd end(0);
+    end.setState(nullptr);
+    (void)generator.visitDocumentEnd(&end);
+}
+
+}  // namespace
+
+void fuzzFontDownload(const uint8_t* data, size_t size)
+{
+    if (!InstallTTFilePool(new FontDownloadFuzzPool(data, size))) return;
+    for (int32_t characterSet : {16, 17})
+        for (int32_t vertical : {0, 1})
+            downloadThrough(characterSet, vertical);
+    DestroyTTFilePool();
+}

@@ -1,0 +1,7 @@
+#include "tests/fuzz/FontDownloadFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzzFontDownload(data, size);
+    return 0;
+}
