@@ -1,11 +1,18 @@
 #pragma once
+#include "engine/commands/GCommand.h"
 #include "engine/foundation/MPersistentObject.h"
 #include "platform/rw/RWPersistence.h"
 
-// The extraction operators of the command classes: a new object of class T
-// (or of a class derived from it) restored through the recursive restore, the
-// caller's. Null when the source holds nil or fails; an object of another
-// kind fails the source and is not kept.
+#include <concepts>
+
+class RWFile;
+class RWvistream;
+
+// The extraction operators of the command classes: `source >> command` reads
+// a new object of the pointer's class (or of a class derived from it) through
+// the recursive restore, and hands it to the caller. The pointer is null when
+// the source holds nil or fails; an object of another kind fails the source
+// and is not kept.
 template <class T, class Source>
 T* extractCommandOfKind(Source& source)
 {
@@ -14,4 +21,18 @@ T* extractCommandOfKind(Source& source)
         return persistent != nullptr && persistent->isKindOf(T::kClassID);
     });
     return dynamic_cast<T*>(object);
+}
+
+template <class T>
+requires std::derived_from<T, GCommand> RWvistream& operator>>(RWvistream& stream, T*& command)
+{
+    command = extractCommandOfKind<T>(stream);
+    return stream;
+}
+
+template <class T>
+requires std::derived_from<T, GCommand> RWFile& operator>>(RWFile& file, T*& command)
+{
+    command = extractCommandOfKind<T>(file);
+    return file;
 }

@@ -1,6 +1,5 @@
 #include "engine/commands/GEndScanLine.h"
 
-#include "engine/commands/CommandExtraction.h"
 #include "engine/device/GPeripheral.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
@@ -16,15 +15,3 @@ const MClassRegistrationOf<GEndScanLine> kRegistration("GEndScanLine");
 uint16_t GEndScanLine::accept(GPeripheral* peripheral) { return peripheral->visitEndScanLine(this); }
 
 template class MPersistentClass<GEndScanLine, GGraphic, ClassID::GEndScanLine>;
-
-RWvistream& operator>>(RWvistream& stream, GEndScanLine*& marker)
-{
-    marker = extractCommandOfKind<GEndScanLine>(stream);
-    return stream;
-}
-
-RWFile& operator>>(RWFile& file, GEndScanLine*& marker)
-{
-    marker = extractCommandOfKind<GEndScanLine>(file);
-    return file;
-}

@@ -1,18 +1,17 @@
 #pragma once
-#include "engine/commands/GScanLineMarker.h"
+#include "engine/commands/CommandExtraction.h"
+#include "engine/commands/GGraphic.h"
+#include "engine/commands/GVersionWordPart.h"
 #include "engine/foundation/ClassIDs.h"
 
 #include <cstdint>
 
-class RWFile;
-class RWvistream;
-
 // Closes the scan-line band that the last GStartScanLine opened.
-class GEndScanLine : public GScanLineMarker<GEndScanLine, ClassID::GEndScanLine> {
+class GEndScanLine : public GVersionWordPart<GEndScanLine, GGraphic, ClassID::GEndScanLine> {
 public:
     GEndScanLine() = default;
     // `state` is a graphics bundle or null.
-    GEndScanLine(MPersistentObject* state, const int32_t& key) : GScanLineMarker(state, key) { }
+    GEndScanLine(MPersistentObject* state, const int32_t& key) : GVersionWordPart(state, key) { }
     GEndScanLine(const GEndScanLine& other) = default;
     GEndScanLine& operator=(const GEndScanLine& other) = default;
 
@@ -22,7 +21,4 @@ public:
 
 extern template class MPersistentClass<GEndScanLine, GGraphic, ClassID::GEndScanLine>;
 
-// A new GEndScanLine restored from the stream, the caller's; null when the
-// stream holds none.
-RWvistream& operator>>(RWvistream& stream, GEndScanLine*& marker);
-RWFile& operator>>(RWFile& file, GEndScanLine*& marker);
+// Read back with `source >> pointer` (CommandExtraction.h).

@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/commands/GGraphic.h"
 #include "engine/commands/GPointList.h"
+#include "engine/commands/GVersionWordPart.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/GPoint.h"
 #include "engine/foundation/GRect.h"
@@ -104,21 +105,9 @@ private:
 extern template class MPersistentClass<GFigureGraphic, GGraphic, ClassID::GFigureGraphic>;
 
 // The part of a concrete figure: its own version word after the figure's
-// part, written as 1 and read without checking.
+// part.
 template <class Derived, RWClassID ID>
-class GConcreteFigure : public MPersistentClass<Derived, GFigureGraphic, ID> {
+class GConcreteFigure : public GVersionWordPart<Derived, GFigureGraphic, ID> {
 public:
-    using MPersistentClass<Derived, GFigureGraphic, ID>::MPersistentClass;
-
-    template <class Sink>
-    void saveFields(Sink& sink) const
-    {
-        sink << Derived::version();
-    }
-    template <class Source>
-    void restoreFields(Source& source)
-    {
-        uint32_t version = 0;
-        source >> version;
-    }
+    using GVersionWordPart<Derived, GFigureGraphic, ID>::GVersionWordPart;
 };

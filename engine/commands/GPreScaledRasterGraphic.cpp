@@ -1,6 +1,5 @@
 #include "engine/commands/GPreScaledRasterGraphic.h"
 
-#include "engine/commands/CommandExtraction.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
@@ -13,15 +12,3 @@ const MClassRegistrationOf<GPreScaledRasterGraphic> kRegistration("GPreScaledRas
 }  // namespace
 
 template class MPersistentClass<GPreScaledRasterGraphic, GRasterGraphic, ClassID::GPreScaledRasterGraphic>;
-
-RWvistream& operator>>(RWvistream& stream, GPreScaledRasterGraphic*& graphic)
-{
-    graphic = extractCommandOfKind<GPreScaledRasterGraphic>(stream);
-    return stream;
-}
-
-RWFile& operator>>(RWFile& file, GPreScaledRasterGraphic*& graphic)
-{
-    graphic = extractCommandOfKind<GPreScaledRasterGraphic>(file);
-    return file;
-}

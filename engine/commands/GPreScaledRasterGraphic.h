@@ -1,12 +1,10 @@
 #pragma once
+#include "engine/commands/CommandExtraction.h"
 #include "engine/commands/GRasterGraphic.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MPersistentClass.h"
 
 #include <cstdint>
-
-class RWFile;
-class RWvistream;
 
 // A raster block whose destination is already in device pixels: a generator
 // that tells the kinds apart applies only the page origin to it, neither the
@@ -40,7 +38,4 @@ private:
 
 extern template class MPersistentClass<GPreScaledRasterGraphic, GRasterGraphic, ClassID::GPreScaledRasterGraphic>;
 
-// A new pre-scaled raster block restored from the stream, the caller's; null
-// when the stream holds none.
-RWvistream& operator>>(RWvistream& stream, GPreScaledRasterGraphic*& graphic);
-RWFile& operator>>(RWFile& file, GPreScaledRasterGraphic*& graphic);
+// Read back with `source >> pointer` (CommandExtraction.h).

@@ -1,6 +1,5 @@
 #include "engine/commands/GRasterGraphic.h"
 
-#include "engine/commands/CommandExtraction.h"
 #include "engine/device/GPeripheral.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "engine/graphics/GClip.h"
@@ -131,15 +130,3 @@ void GRasterGraphic::restoreFields(Source& source)
 }
 
 template class MPersistentClass<GRasterGraphic, GGraphic, ClassID::GRasterGraphic>;
-
-RWvistream& operator>>(RWvistream& stream, GRasterGraphic*& graphic)
-{
-    graphic = extractCommandOfKind<GRasterGraphic>(stream);
-    return stream;
-}
-
-RWFile& operator>>(RWFile& file, GRasterGraphic*& graphic)
-{
-    graphic = extractCommandOfKind<GRasterGraphic>(file);
-    return file;
-}

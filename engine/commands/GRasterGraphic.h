@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/commands/CommandExtraction.h"
 #include "engine/commands/GGraphic.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/GRect.h"
@@ -8,8 +9,6 @@
 #include <cstdint>
 
 class GClip;
-class RWFile;
-class RWvistream;
 
 // One block of pixels: the part of a bitmap to draw (the source rectangle, in
 // the bitmap's pixels, right and bottom exclusive) and where it lands on the
@@ -78,7 +77,4 @@ private:
 
 extern template class MPersistentClass<GRasterGraphic, GGraphic, ClassID::GRasterGraphic>;
 
-// A new raster block (of either kind) restored from the stream, the caller's;
-// null when the stream holds none.
-RWvistream& operator>>(RWvistream& stream, GRasterGraphic*& graphic);
-RWFile& operator>>(RWFile& file, GRasterGraphic*& graphic);
+// Read back with `source >> pointer` (CommandExtraction.h).

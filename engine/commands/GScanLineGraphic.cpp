@@ -1,6 +1,5 @@
 #include "engine/commands/GScanLineGraphic.h"
 
-#include "engine/commands/CommandExtraction.h"
 #include "engine/device/GPeripheral.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
@@ -31,15 +30,3 @@ const GRect& GScanLineGraphic::boundingBox() const
 }
 
 template class MPersistentClass<GScanLineGraphic, GFigureGraphic, ClassID::GScanLineGraphic>;
-
-RWvistream& operator>>(RWvistream& stream, GScanLineGraphic*& graphic)
-{
-    graphic = extractCommandOfKind<GScanLineGraphic>(stream);
-    return stream;
-}
-
-RWFile& operator>>(RWFile& file, GScanLineGraphic*& graphic)
-{
-    graphic = extractCommandOfKind<GScanLineGraphic>(file);
-    return file;
-}

@@ -1,11 +1,9 @@
 #pragma once
+#include "engine/commands/CommandExtraction.h"
 #include "engine/commands/GFigureGraphic.h"
 #include "engine/foundation/ClassIDs.h"
 
 #include <cstdint>
-
-class RWFile;
-class RWvistream;
 
 // Rows of one filled span each, inside a scan-line band. The y of point 0 is
 // the first row; point k (k >= 1) gives the span of row (first row + k - 1),
@@ -33,7 +31,4 @@ public:
 
 extern template class MPersistentClass<GScanLineGraphic, GFigureGraphic, ClassID::GScanLineGraphic>;
 
-// A new scan-line graphic restored from the stream, the caller's; null when
-// the stream holds none.
-RWvistream& operator>>(RWvistream& stream, GScanLineGraphic*& graphic);
-RWFile& operator>>(RWFile& file, GScanLineGraphic*& graphic);
+// Read back with `source >> pointer` (CommandExtraction.h).

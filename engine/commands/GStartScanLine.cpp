@@ -1,6 +1,5 @@
 #include "engine/commands/GStartScanLine.h"
 
-#include "engine/commands/CommandExtraction.h"
 #include "engine/device/GPeripheral.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
@@ -16,15 +15,3 @@ const MClassRegistrationOf<GStartScanLine> kRegistration("GStartScanLine");
 uint16_t GStartScanLine::accept(GPeripheral* peripheral) { return peripheral->visitStartScanLine(this); }
 
 template class MPersistentClass<GStartScanLine, GGraphic, ClassID::GStartScanLine>;
-
-RWvistream& operator>>(RWvistream& stream, GStartScanLine*& marker)
-{
-    marker = extractCommandOfKind<GStartScanLine>(stream);
-    return stream;
-}
-
-RWFile& operator>>(RWFile& file, GStartScanLine*& marker)
-{
-    marker = extractCommandOfKind<GStartScanLine>(file);
-    return file;
-}

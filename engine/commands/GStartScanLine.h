@@ -1,20 +1,19 @@
 #pragma once
-#include "engine/commands/GScanLineMarker.h"
+#include "engine/commands/CommandExtraction.h"
+#include "engine/commands/GGraphic.h"
+#include "engine/commands/GVersionWordPart.h"
 #include "engine/foundation/ClassIDs.h"
 
 #include <cstdint>
 
-class RWFile;
-class RWvistream;
-
 // Opens a scan-line band: the GScanLineGraphic commands that follow, up to the
 // matching GEndScanLine, give the band's rows. A device may keep band state
 // until that end marker; the command itself carries none.
-class GStartScanLine : public GScanLineMarker<GStartScanLine, ClassID::GStartScanLine> {
+class GStartScanLine : public GVersionWordPart<GStartScanLine, GGraphic, ClassID::GStartScanLine> {
 public:
     GStartScanLine() = default;
     // `state` is a graphics bundle or null.
-    GStartScanLine(MPersistentObject* state, const int32_t& key) : GScanLineMarker(state, key) { }
+    GStartScanLine(MPersistentObject* state, const int32_t& key) : GVersionWordPart(state, key) { }
     GStartScanLine(const GStartScanLine& other) = default;
     GStartScanLine& operator=(const GStartScanLine& other) = default;
 
@@ -24,7 +23,4 @@ public:
 
 extern template class MPersistentClass<GStartScanLine, GGraphic, ClassID::GStartScanLine>;
 
-// A new GStartScanLine restored from the stream, the caller's; null when the
-// stream holds none.
-RWvistream& operator>>(RWvistream& stream, GStartScanLine*& marker);
-RWFile& operator>>(RWFile& file, GStartScanLine*& marker);
+// Read back with `source >> pointer` (CommandExtraction.h).
