@@ -36,20 +36,20 @@ constexpr int kTextPages = 20;
 constexpr int kLinesPerPage = 50;
 constexpr int kCharactersPerLine = 60;
 
+// Counts what the generator writes; the bytes themselves are dropped.
 class TextMemoryChannel final : public GOutputChannel {
 public:
-    TextMemoryChannel() : GOutputChannel(u"memory") { data.reserve(1 << 20); }
-    uint16_t write(const void* bytes, uint32_t length, uint32_t& written) override
+    TextMemoryChannel() : GOutputChannel(u"memory") { }
+    uint16_t write(const void*, uint32_t length, uint32_t& written) override
     {
-        const auto* p = static_cast<const uint8_t*>(bytes);
-        data.insert(data.end(), p, p + length);
-        written = length;
         countWritten(length);
+        size += length;
+        written = length;
         return 0;
     }
     bool isGood() const override { return true; }
 
-    std::vector<uint8_t> data;
+    size_t size = 0;
 };
 
 GFontRequest courierRequest()
@@ -88,7 +88,7 @@ void sendText(GPrinter& printer, GCommand* command)
 template <class MakeLine>
 size_t printTextJob(GPrinter& printer, TextMemoryChannel& channel, MakeLine line)
 {
-    channel.data.clear();
+    channel.size = 0;
     auto* start = new GDocumentStart(u"Text", u"", nullptr, new GState, 0);
     start->setOutputChannel(&channel);
     sendText(printer, start);
@@ -103,7 +103,7 @@ size_t printTextJob(GPrinter& printer, TextMemoryChannel& channel, MakeLine line
     auto* end = new GDocumentEnd(0);
     end->setState(nullptr);
     sendText(printer, end);
-    return channel.data.size();
+    return channel.size;
 }
 
 // One job of text pages; each line's font is a copy of `font` (sharing its
