@@ -209,14 +209,17 @@ public:
     // scale. The handle is attached to the font's body, which owns it, and a
     // node for it joins the downloaded-font list; `handle` receives it (null
     // for a font of neither kind). `mappingKind` is the character set the
-    // download's codes are in. Answers 0, or the error status of a damaged
-    // font.
+    // download's codes are in (its symbol set); `encoding` is that of the
+    // text it is made for, which chooses the galley and vertical segments
+    // and the galley character of a Shift-JIS font. Answers 0, or
+    // kDamagedFontStatus.
     [[nodiscard]] uint16_t downloadFont(
         GFont& font, int32_t mappingKind, int32_t encoding, GOceluneDownloadedFontRef*& handle);
     // Sends the glyphs of the characters of `printerCodes` that the
     // printer-side font does not hold yet; `ownCodes` is the same text in the
     // font's own character set, which finds the glyphs. The two have the
-    // same length. Answers 0, or the error status of a damaged font.
+    // same length; a header sent again takes the latter's encoding. Answers
+    // 0, or kDamagedFontStatus.
     [[nodiscard]] uint16_t downloadMissingGlyphs(
         GFont& font, GOceluneDownloadedFontRef& handle, const GTextString& printerCodes, const GTextString& ownCodes);
     // The same for a bitmap soft font seen at the page scale.
