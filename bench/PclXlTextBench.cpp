@@ -1,8 +1,10 @@
 // Text pages through a printer and its PCL XL generator into a memory
-// channel: 20 pages of about 3000 characters each, in lines of 60
-// characters, every line one text command in a printer-resident font, and
-// beside it the same pages with every line in a font of its own body, which
-// the generator finds again in its list of fonts.
+// channel: 20 pages of 3000 characters each, in lines of 60 characters,
+// every line one text command. In a printer-resident font; the same with
+// every line in a font of its own body, which the generator finds again in
+// its list of fonts; and in DejaVu Sans downloaded as a TrueType soft font
+// once per job, with Greek letters among the Latin ones, remapped to compact
+// codes.
 #include "engine/commands/GDocumentEnd.h"
 #include "engine/commands/GDocumentStart.h"
 #include "engine/commands/GPageEnd.h"
@@ -16,7 +18,11 @@
 #include "engine/graphics/GDeviceFontListComposite.h"
 #include "engine/graphics/GFontRequest.h"
 #include "engine/graphics/GState.h"
+#include "engine/graphics/GTTFilePool.h"
+#include "engine/graphics/GTTFont.h"
+#include "engine/host/HostTTFilePool.h"
 #include "engine/pdl/GOcelune.h"
+#include "platform/fonts/FontFile.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,20 +36,20 @@ constexpr int kTextPages = 20;
 constexpr int kLinesPerPage = 50;
 constexpr int kCharactersPerLine = 60;
 
+// Counts what the generator writes; the bytes themselves are dropped.
 class TextMemoryChannel final : public GOutputChannel {
 public:
-    TextMemoryChannel() : GOutputChannel(u"memory") { data.reserve(1 << 20); }
-    uint16_t write(const void* bytes, uint32_t length, uint32_t& written) override
+    TextMemoryChannel() : GOutputChannel(u"memory") { }
+    uint16_t write(const void*, uint32_t length, uint32_t& written) override
     {
-        const auto* p = static_cast<const uint8_t*>(bytes);
-        data.insert(data.end(), p, p + length);
-        written = length;
         countWritten(length);
+        size += length;
+        written = length;
         return 0;
     }
     bool isGood() const override { return true; }
 
-    std::vector<uint8_t> data;
+    size_t size = 0;
 };
 
 GFontRequest courierRequest()
@@ -78,24 +84,18 @@ void sendText(GPrinter& printer, GCommand* command)
     benchmark::DoNotOptimize(result.get());
 }
 
-// One job of text pages; each line's font is a copy of `font` (sharing its
-// body) or, with `ownBodies`, a font of its own. Answers the bytes written.
-size_t printTextDocument(GPrinter& printer, TextMemoryChannel& channel, const GBitmapFont& font, bool ownBodies,
-    const std::string& line, const std::vector<int16_t>& widths)
+// One job of text pages, each line made by `line` (row) and sent.
+template <class MakeLine>
+size_t printTextJob(GPrinter& printer, TextMemoryChannel& channel, MakeLine line)
 {
-    channel.data.clear();
+    channel.size = 0;
     auto* start = new GDocumentStart(u"Text", u"", nullptr, new GState, 0);
     start->setOutputChannel(&channel);
     sendText(printer, start);
     for (int page = 0; page < kTextPages; ++page) {
         sendText(printer, new GPageStart(0));
-        for (int row = 0; row < kLinesPerPage; ++row) {
-            GFont* lineFont = ownBodies ? static_cast<GFont*>(new GBitmapFont(courierRequest()))
-                                        : static_cast<GFont*>(new GBitmapFont(font));
-            const uint32_t origin = 300u | (static_cast<uint32_t>(300 + row * 100) << 16);
-            sendText(printer, new GTextStringGraphic(lineFont, 4, line.data(), widths.data(),
-                                  static_cast<uint16_t>(line.size()), origin, nullptr, nullptr));
-        }
+        for (int row = 0; row < kLinesPerPage; ++row)
+            sendText(printer, line(row));
         auto* end = new GPageEnd(0);
         end->setState(nullptr);
         sendText(printer, end);
@@ -103,7 +103,21 @@ size_t printTextDocument(GPrinter& printer, TextMemoryChannel& channel, const GB
     auto* end = new GDocumentEnd(0);
     end->setState(nullptr);
     sendText(printer, end);
-    return channel.data.size();
+    return channel.size;
+}
+
+// One job of text pages; each line's font is a copy of `font` (sharing its
+// body) or, with `ownBodies`, a font of its own. Answers the bytes written.
+size_t printTextDocument(GPrinter& printer, TextMemoryChannel& channel, const GBitmapFont& font, bool ownBodies,
+    const std::string& line, const std::vector<int16_t>& widths)
+{
+    return printTextJob(printer, channel, [&](int row) {
+        GFont* lineFont = ownBodies ? static_cast<GFont*>(new GBitmapFont(courierRequest()))
+                                    : static_cast<GFont*>(new GBitmapFont(font));
+        const uint32_t origin = 300u | (static_cast<uint32_t>(300 + row * 100) << 16);
+        return new GTextStringGraphic(lineFont, 4, line.data(), widths.data(), static_cast<uint16_t>(line.size()),
+            origin, nullptr, nullptr);
+    });
 }
 
 void runTextPages(benchmark::State& state, bool ownBodies)
@@ -130,5 +144,49 @@ BENCHMARK(BM_PclXlTextPagesInAPrinterFont)->Unit(benchmark::kMillisecond);
 
 void BM_PclXlTextPagesFontsMatchedInTheList(benchmark::State& state) { runTextPages(state, true); }
 BENCHMARK(BM_PclXlTextPagesFontsMatchedInTheList)->Unit(benchmark::kMillisecond);
+
+// DejaVu Sans lines of Latin and Greek letters: the codes and positions the
+// commands borrow.
+void BM_PclXlTextPagesInATrueTypeFont(benchmark::State& state)
+{
+    const int32_t id = kv::fonts::registerFontFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    if (id == 0) return state.SkipWithError("no DejaVu Sans");
+    (void)InstallTTFilePool(new kv::platform::HostTTFilePool);
+    {
+        GFontRequest request = courierRequest();
+        request.fontId = id;
+        request.info.faceName = "DejaVu Sans";
+        request.info.characterSet = 16;
+        request.info.lastCharacter = 0xFFFD;
+        request.rendition.flags = 1;  // glyphs from the host
+        const GTTFont font(request);
+        std::vector<std::vector<uint16_t>> codes(kLinesPerPage);
+        std::vector<std::vector<GPoint>> positions(kLinesPerPage);
+        for (int row = 0; row < kLinesPerPage; ++row) {
+            for (int i = 0; i < kCharactersPerLine; ++i) {
+                const int letter = (row * 7 + i) % 50;
+                codes[row].push_back(static_cast<uint16_t>(letter < 26 ? 'a' + letter : 0x3B1 + (letter - 26)));
+                positions[row].emplace_back(static_cast<int16_t>(300 + 30 * i), static_cast<int16_t>(300 + 100 * row));
+            }
+        }
+        MHandle<GPrinter> printer(new GPrinter);
+        GOcelune prototype("PCLXL", nullptr, nullptr, 0, 64, 6, 2);
+        (void)printer->visitOcelune(&prototype);
+        TextMemoryChannel channel;
+        size_t bytes = 0;
+        for (auto _ : state) {
+            bytes += printTextJob(*printer, channel, [&](int row) {
+                return new GTextStringGraphic(new GTTFont(font), codes[row].data(), 0, 16, positions[row].data(),
+                    static_cast<uint16_t>(kCharactersPerLine), nullptr);
+            });
+        }
+        state.counters["pages/s"] = benchmark::Counter(
+            static_cast<double>(state.iterations()) * kTextPages, benchmark::Counter::kIsRate);
+        state.SetBytesProcessed(static_cast<int64_t>(bytes));
+    }
+    DestroyTTFilePool();
+    kv::fonts::forgetFontFile(id);
+}
+BENCHMARK(BM_PclXlTextPagesInATrueTypeFont)->Unit(benchmark::kMillisecond);
 
 }  // namespace

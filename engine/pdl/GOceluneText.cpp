@@ -181,6 +181,8 @@ GOceluneDownloadedFontRef* GOcelune::findDeviceFont(GFont& font)
     }
     (void)handle->addSize((pages + extra + 1) * kTextBytesPerCharPage);
     if (GDownloadedFontList* list = downloadedFonts()) list->add(*info, *rendition, handle->clone());
+    // The new record takes the place of one still attached.
+    delete font.takeDownloadedFont();
     return static_cast<GOceluneDownloadedFontRef*>(font.setDownloadedFont(handle));
 }
 

@@ -12,6 +12,8 @@
 #include "engine/graphics/GElementBlock.h"
 #include "engine/graphics/GFontRequest.h"
 #include "engine/graphics/GRasterOperation.h"
+#include "engine/graphics/GRasterPaint.h"
+#include "engine/graphics/GBitmap.h"
 #include "engine/graphics/GTTFont.h"
 #include "engine/graphics/GTextEscapements.h"
 #include "engine/graphics/GTextString.h"
@@ -802,22 +804,27 @@ TEST_F(PclXlTrueTypeTextTest, UnicodeCharactersAreRemappedToCompactCodes)
             "Text TextData=uint16_array(2)[257,258] XSpacingData=ubyte_array(2)[20,0]"}));
 }
 
-TEST_F(PclXlTrueTypeTextTest, TransparentModesAreMadeOpaqueAroundTextInAColourBrushOnly)
+TEST_F(PclXlTrueTypeTextTest, TransparentModesAreMadeOpaqueAroundTextInAColourOrPatternBrush)
 {
     const GTTFont& font = dejaVu();
     GRasterOperation transparent(0xA0CC, 1, 0);
     GNoBrush noBrush(0);
+    GRasterPaint pattern;
+    GRasterPaint scaledPattern(GBitmap(), 1, 0);
+    const std::vector<std::string> bracketed = {"SetPatternTxMode TxMode=ubyte(1)", "SetSourceTxMode TxMode=ubyte(1)",
+        "NewPath", "SetPatternTxMode TxMode=ubyte(0)", "SetSourceTxMode TxMode=ubyte(0)", "Text",
+        "SetPatternTxMode TxMode=ubyte(1)", "SetSourceTxMode TxMode=ubyte(1)"};
+    const std::vector<std::string> plain = {
+        "SetPatternTxMode TxMode=ubyte(1)", "SetSourceTxMode TxMode=ubyte(1)", "NewPath", "Text"};
     const struct {
         const char* name;
-        bool withoutBrush;
-        std::vector<std::string> expected;
+        std::function<void(GOcelune&)> brush;
+        const std::vector<std::string>& expected;
     } cases[] = {
-        {"colour brush", false,
-            {"SetPatternTxMode TxMode=ubyte(1)", "SetSourceTxMode TxMode=ubyte(1)", "NewPath",
-                "SetPatternTxMode TxMode=ubyte(0)", "SetSourceTxMode TxMode=ubyte(0)", "Text",
-                "SetPatternTxMode TxMode=ubyte(1)", "SetSourceTxMode TxMode=ubyte(1)"}},
-        {"no brush", true,
-            {"SetPatternTxMode TxMode=ubyte(1)", "SetSourceTxMode TxMode=ubyte(1)", "NewPath", "Text"}},
+        {"colour brush", [](GOcelune&) { }, bracketed},
+        {"pattern brush", [&](GOcelune& g) { EXPECT_EQ(g.setBrushPattern(&pattern), 0); }, bracketed},
+        {"scaled pattern brush", [&](GOcelune& g) { EXPECT_EQ(g.setBrushPattern(&scaledPattern), 0); }, plain},
+        {"no brush", [&](GOcelune& g) { EXPECT_EQ(g.visitNoBrush(&noBrush), 0); }, plain},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -825,9 +832,7 @@ TEST_F(PclXlTrueTypeTextTest, TransparentModesAreMadeOpaqueAroundTextInAColourBr
         ASSERT_EQ(printer.startDocument(), -1);
         ASSERT_EQ(printer.startPage(), -1);
         EXPECT_EQ(printer.generator->visitRasterOperation(&transparent), 0);
-        if (c.withoutBrush) {
-            EXPECT_EQ(printer.generator->visitNoBrush(&noBrush), 0);
-        }
+        c.brush(*printer.generator);
         ASSERT_EQ(printer.send(unicodeText(font, {'A'}, 10)), -1);
         ASSERT_EQ(printer.endPage(), -1);
         ASSERT_EQ(printer.endDocument(), -1);
