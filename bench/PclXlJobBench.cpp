@@ -3,6 +3,7 @@
 // server registers for the Quillmark Q30/Q80 driver data file, and beside
 // them the cost of the channel alone taking the same bytes in the
 // generator's buffer-sized writes and of making the pages' commands.
+#include "bench/MemoryChannel.h"
 #include "engine/commands/GDocumentEnd.h"
 #include "engine/commands/GDocumentStart.h"
 #include "engine/commands/GPageEnd.h"
@@ -34,30 +35,7 @@ namespace {
 
 constexpr int kPages = 20;
 
-// Keeps everything written in one growing buffer, its own or a given one.
-class MemoryChannel final : public GOutputChannel {
-public:
-    MemoryChannel() : MemoryChannel(own) { }
-    explicit MemoryChannel(std::vector<uint8_t>& sink) : GOutputChannel(u"memory"), data(sink)
-    {
-        data.reserve(1 << 20);
-    }
-    uint16_t write(const void* bytes, uint32_t length, uint32_t& written) override
-    {
-        const auto* p = static_cast<const uint8_t*>(bytes);
-        data.insert(data.end(), p, p + length);
-        written = length;
-        countWritten(length);
-        return 0;
-    }
-    bool isGood() const override { return true; }
-
-private:
-    std::vector<uint8_t> own;
-
-public:
-    std::vector<uint8_t>& data;
-};
+using bench::MemoryChannel;
 
 void send(GPrinter& printer, GCommand* command)
 {

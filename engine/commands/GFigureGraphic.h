@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/commands/GGraphic.h"
 #include "engine/commands/GPointList.h"
+#include "engine/commands/GVersionWordPart.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/GPoint.h"
 #include "engine/foundation/GRect.h"
@@ -73,6 +74,15 @@ protected:
     // Puts the last point in front of the others when the first and the last
     // differ, so the outline ends where it began.
     void closeOutline();
+    // The box as it stands, valid or not, for a class that works its box
+    // out in its own way; keepBox stores one and marks it valid.
+    bool hasValidBox() const { return m_boxValid != 0; }
+    const GRect& storedBox() const { return m_box; }
+    void keepBox(const GRect& box) const
+    {
+        m_box = box;
+        m_boxValid = 1;
+    }
 
 private:
     friend MPersistentClass;
@@ -95,21 +105,9 @@ private:
 extern template class MPersistentClass<GFigureGraphic, GGraphic, ClassID::GFigureGraphic>;
 
 // The part of a concrete figure: its own version word after the figure's
-// part, written as 1 and read without checking.
+// part.
 template <class Derived, RWClassID ID>
-class GConcreteFigure : public MPersistentClass<Derived, GFigureGraphic, ID> {
+class GConcreteFigure : public GVersionWordPart<Derived, GFigureGraphic, ID> {
 public:
-    using MPersistentClass<Derived, GFigureGraphic, ID>::MPersistentClass;
-
-    template <class Sink>
-    void saveFields(Sink& sink) const
-    {
-        sink << Derived::version();
-    }
-    template <class Source>
-    void restoreFields(Source& source)
-    {
-        uint32_t version = 0;
-        source >> version;
-    }
+    using GVersionWordPart<Derived, GFigureGraphic, ID>::GVersionWordPart;
 };

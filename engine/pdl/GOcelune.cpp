@@ -1028,7 +1028,8 @@ uint16_t GOcelune::setColorSource(GColorPaint* paint, bool pen)
 uint16_t GOcelune::setPatternSource(GRasterPaint* paint, bool pen)
 {
     (pen ? m_penKind : m_brushKind) = paint != nullptr && paint->builtIn() != 0 ? ePaint_ScaledPattern : ePaint_Pattern;
-    const bool sent = paint != nullptr && downloadPattern(paint);
+    // Every pattern pen and brush is pattern 1, each replacing the one before.
+    const bool sent = paint != nullptr && downloadPattern(paint, 1);
     if (pen) {
         if (sent)
             XLSetPenSourcePattern(m_stream, 1);
@@ -1054,9 +1055,6 @@ uint16_t GOcelune::setBrushColor(GColorPaint* paint) { return setColorSource(pai
 uint16_t GOcelune::mixToRop3(uint16_t mix) const { return kOceluneMixTable[(mix - 1u) & 15u]; }
 
 bool GOcelune::hasBang(const RWCString& text) const { return std::strchr(text.data(), '!') != nullptr; }
-
-// Raster patterns are not sent by this generator.
-bool GOcelune::downloadPattern(GRasterPaint*) { return false; }
 
 uint16_t GOcelune::takePendingError() { return static_cast<uint16_t>(m_sink.takePendingError()); }
 

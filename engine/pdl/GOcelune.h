@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+class GBitmap;
+class GBitmapRowPipeline;
 class GClip;
 class GDownloadedFontRef;
 class GDitherMatrix;
@@ -19,6 +21,7 @@ class GFigureGraphic;
 class GFont;
 class GMedia;
 class GOceluneDownloadedFontRef;
+class GRect;
 class GScaledFont;
 class GTTFont;
 class GTextEscapements;
@@ -117,10 +120,6 @@ public:
     // True when the text holds a "!".
     bool hasBang(const RWCString& text) const override;
 
-    // Raster pattern 1 for a pattern pen or brush; false when the pattern
-    // cannot be sent, and the source becomes the null pen or brush.
-    virtual bool downloadPattern(GRasterPaint* paint);
-
     // The first channel error not yet reported, then 0.
     [[nodiscard]] uint16_t takePendingError();
     // Writes PaintPath, with the transfer modes made opaque around it when
@@ -186,9 +185,6 @@ public:
     // SetCursor at (x, y) and Text with the codes and the spacing arrays the
     // escapements have. Texts of another character width write nothing.
     void writeText(const GTextString& text, const GTextEscapements* escapements, int16_t x, int16_t y);
-    // The scale of the current graphic state's transform, each factor that
-    // is 0 (or no transform) counting as 1.0.
-    GScaleFactors pageScale();
     const TextState& textState() const { return m_textState; }
 
     // --- Font download ---
@@ -227,6 +223,34 @@ public:
         const GTextString& printerCodes, const GTextString& ownCodes);
 
     // --- Raster images, patterns and scan lines ---
+    // The status of an image whose rows come out of the pipeline at a depth
+    // that has no PCL XL ColorDepth (other than 1, 4, 8 and 24 bits).
+    static constexpr uint16_t kImageDepthStatus = 606;
+
+    // The block at the page scale, clipped to the printable area of the
+    // current medium and to the graphic state's clip box, as an image; a
+    // block with nothing visible writes nothing. On a page without a medium
+    // only the clip box limits the block.
+    [[nodiscard]] uint16_t visitRasterGraphic(GRasterGraphic* object) override;
+    // The scan-line band: BeginScan, one ScanLineRel per scan-line graphic,
+    // EndScan; a transparent raster operation over a colour or pattern brush
+    // is made opaque for the band.
+    [[nodiscard]] uint16_t visitStartScanLine(GStartScanLine* object) override;
+    [[nodiscard]] uint16_t visitScanLineGraphic(GScanLineGraphic* object) override;
+    [[nodiscard]] uint16_t visitEndScanLine(GEndScanLine* object) override;
+
+    // Sends `source` of `bitmap` stretched to `destination` as an image, or
+    // as raster pattern `patternId` when `pattern` is set, its rows in blocks
+    // of whole rows below 16,384 bytes (a single longer row goes alone). An
+    // LZW-compressed bitmap is expanded first, or sent as it is when that
+    // fails. Nothing is written for an empty bitmap or rectangle. Answers
+    // 0, or kImageDepthStatus with nothing written.
+    [[nodiscard]] virtual uint16_t drawImage(
+        const GBitmap& bitmap, const GRect& source, const GRect& destination, bool pattern, int16_t patternId);
+    // The paint's bitmap as raster pattern `patternId`, drawn on a square
+    // scaled up to the resolution when the paint asks for it. False when no
+    // pattern was sent.
+    virtual bool downloadPattern(GRasterPaint* paint, int16_t patternId);
 
 private:
     // --- Font download ---
@@ -274,6 +298,27 @@ private:
     void writeArc(const GFigureGraphic& figure);
     void writeLinesTo(const GFigureGraphic& figure, uint32_t from, bool firstFromItself);
     void writeBeziersTo(const GFigureGraphic& figure);
+
+    // --- Raster images, patterns and scan lines ---
+    // The transform's scale in the current graphic state, each factor 1.0
+    // when absent or zero.
+    GScaleFactors rasterPageScale();
+    // The page rectangle a raster block is clipped to; false when nothing of
+    // the page is visible.
+    bool rasterClipRectangle(GRect& rectangle);
+    // SetColorSpace (with the palette of indexed rows) for the pipeline's
+    // rows; answers the ColorMapping.
+    uint8_t writeImageColorSpace(GBitmapRowPipeline& pipeline, bool colour, uint8_t bitsPerPixel);
+    // The pipeline's rows in blocks, each announced by ReadImage or
+    // ReadRastPattern; rows missing from a damaged bitmap go out as zeros,
+    // so every declared row is sent.
+    void writeImageRows(GBitmapRowPipeline& pipeline, bool pattern, uint8_t compressMode, uint16_t width,
+        uint16_t height, uint8_t bitsPerPixel);
+    void writeImageBlock(
+        const std::vector<uint8_t>& block, bool pattern, uint16_t startLine, uint16_t rows, uint8_t compressMode);
+    // SetPatternTxMode and SetSourceTxMode with `mode` when a transparent
+    // raster operation meets a colour or pattern brush.
+    void writeScanTxModes(uint8_t mode);
 
     XLChannelSink m_sink;
     XLStream* m_stream = nullptr;  // owned

@@ -110,6 +110,7 @@ protected:
     // The job abort's reset of the job flags and font counters.
     void clearJobFlags();
     void setDocumentOpen(int32_t open) { m_documentOpen = open; }
+    void setScanLineBlockOpen(int32_t open) { m_scanLineBlockOpen = open; }
     void enterPath() { ++m_pathNesting; }
     void leavePath() { --m_pathNesting; }
     void clearPathFlags()

@@ -1,8 +1,11 @@
 #include "tools/pxldump/PxlDecoder.h"
 
+#include "tools/pxldump/PxlContent.h"
+#include "tools/pxldump/PxlElements.h"
 #include "tools/pxldump/PxlTables.h"
 
 #include <bit>
+#include <optional>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -36,11 +39,6 @@ struct ValueType {
 constexpr ValueType kValueTypes[6] = {
     {"ubyte", 1, false, false}, {"uint16", 2, false, false}, {"uint32", 4, false, false},
     {"sint16", 2, true, false}, {"sint32", 4, true, false},  {"real32", 4, false, true},
-};
-
-struct Failure {
-    size_t offset;
-    std::string message;
 };
 
 std::string hex(uint32_t value, int digits = 2)
@@ -92,13 +90,6 @@ std::string formatScalar(const ValueType& type, uint32_t raw)
     return text;
 }
 
-// One attribute value: its text and, for a uint32, the number itself.
-struct Value {
-    std::string text;
-    bool isUInt32 = false;
-    uint32_t number = 0;
-};
-
 Value readValue(Reader& in)
 {
     const size_t start = in.pos();
@@ -110,10 +101,10 @@ Value readValue(Reader& in)
         throw Failure {start, "unknown data type tag " + hex(tag)};
     const ValueType& type = kValueTypes[typeIndex];
     Value value;
+    value.tag = tag;
     if (group == 0xC0) {
-        value.number = in.take(type.bytes, start, type.name);
-        value.isUInt32 = typeIndex == 2;
-        value.text = std::string(type.name) + "(" + formatScalar(type, value.number) + ")";
+        value.numbers.push_back(in.take(type.bytes, start, type.name));
+        value.text = std::string(type.name) + "(" + formatScalar(type, value.numbers[0]) + ")";
         return value;
     }
     if (group == 0xD0 || group == 0xE0) {
@@ -121,7 +112,8 @@ Value readValue(Reader& in)
         value.text = std::string(type.name) + (group == 0xD0 ? "_xy(" : "_box(");
         for (size_t i = 0; i < parts; ++i) {
             if (i != 0) value.text += ",";
-            value.text += formatScalar(type, in.take(type.bytes, start, group == 0xD0 ? "pair" : "box"));
+            value.numbers.push_back(in.take(type.bytes, start, group == 0xD0 ? "pair" : "box"));
+            value.text += formatScalar(type, value.numbers.back());
         }
         value.text += ")";
         return value;
@@ -135,8 +127,10 @@ Value readValue(Reader& in)
     const uint32_t count = in.take(lengthTag == 0xC0 ? 1 : 2, start, "array length");
     if (in.left() / type.bytes < count) throw Failure {start, std::string("truncated ") + type.name + "_array"};
     value.text = std::string(type.name) + "_array(" + std::to_string(count) + ")[";
+    value.numbers.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t raw = in.take(type.bytes, start, "array");
+        value.numbers.push_back(raw);
         if (i < kShownElements) value.text += (i != 0 ? "," : "") + formatScalar(type, raw);
     }
     if (count > kShownElements) value.text += ",...";
@@ -161,19 +155,27 @@ void readPrologue(Reader& in, std::string& out)
     if (rest[0] != ')' || !rest.starts_with(") ")) throw Failure {start, "missing stream header"};
     const size_t lineEnd = rest.find('\n');
     if (lineEnd == std::string_view::npos) throw Failure {start, "unterminated stream header"};
-    std::string header = "StreamHeader \"";
-    for (char c : rest.substr(0, lineEnd)) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte >= 0x7F || c == '"' || c == '\\') header += "\\x" + hex(byte).substr(2);
-        else header += c;
-    }
-    out += header + "\"\n";
+    out += "StreamHeader \"" + printableText(rest.substr(0, lineEnd)) + "\"\n";
     in.skip(lineEnd + 1);
 }
 
-void decodeStream(Reader& in, std::string& out)
+// Ends the line of the operator before and hands that operator to `content`,
+// whose detail lines follow it.
+void finishOperator(std::optional<OperatorRecord>& current, PxlContent& content, std::string& out)
+{
+    if (!current) return;
+    if (!out.empty() && out.back() != '\n') out += "\n";
+    const OperatorRecord op = std::move(*current);
+    current.reset();
+    content.take(op, out);
+}
+
+void decodeStream(Reader& in, const DecodeOptions& options, std::string& out)
 {
     readPrologue(in, out);
+    PxlContent content(options.check, options.summary);
+    std::optional<OperatorRecord> current;
+    OperatorRecord next;
     std::string attributes;
     bool pendingValue = false;
     size_t valueOffset = 0;
@@ -181,7 +183,6 @@ void decodeStream(Reader& in, std::string& out)
     uint32_t vendorExtension = 0;
     bool hasVendorLength = false;
     uint32_t vendorLength = 0;
-    bool afterOperator = false;
 
     while (!in.atEnd()) {
         const size_t start = in.pos();
@@ -192,46 +193,51 @@ void decodeStream(Reader& in, std::string& out)
             const uint8_t id = static_cast<uint8_t>(in.take(1, start, "attribute identifier"));
             if (!isAttribute(id)) throw Failure {start, "undefined attribute " + hex(id)};
             std::string text = lastValue.text;
-            if (id == kVUExtensionAttribute && lastValue.isUInt32) {
-                vendorExtension = lastValue.number;
-                text = "uint32(" + hex(lastValue.number, 8) + ")";
+            if (id == kVUExtensionAttribute && lastValue.isUInt32()) {
+                vendorExtension = lastValue.numbers[0];
+                text = "uint32(" + hex(vendorExtension, 8) + ")";
             }
-            if (id == kVUDataLengthAttribute && lastValue.isUInt32) {
+            if (id == kVUDataLengthAttribute && lastValue.isUInt32()) {
                 hasVendorLength = true;
-                vendorLength = lastValue.number;
+                vendorLength = lastValue.numbers[0];
             }
             attributes += " " + attributeName(id) + "=" + text;
+            next.attributes.emplace_back(id, std::move(lastValue));
             pendingValue = false;
             continue;
         }
         if (pendingValue) throw Failure {valueOffset, "value not followed by an attribute"};
+        if (tag == kDataLongTag || tag == kDataShortTag) {
+            if (!current || !attributes.empty()) throw Failure {start, "embedded data without an operator"};
+            in.skip(1);
+            const uint32_t length = in.take(tag == kDataShortTag ? 1 : 4, start, "embedded data length");
+            if (in.left() < length) throw Failure {start, "embedded data of " + std::to_string(length) + " bytes runs past the end"};
+            current->data.push_back(DataBlock {start, in.pos(), in.here(), length});
+            in.skip(length);
+            out += " data(" + std::to_string(length) + ")";
+            continue;
+        }
+        finishOperator(current, content, out);
         if (tag >= 0xC0 && tag < 0xF0) {
             valueOffset = start;
             lastValue = readValue(in);
             pendingValue = true;
-            afterOperator = false;
-            continue;
-        }
-        if (tag == kDataLongTag || tag == kDataShortTag) {
-            if (!afterOperator || !attributes.empty()) throw Failure {start, "embedded data without an operator"};
-            in.skip(1);
-            const uint32_t length = in.take(tag == kDataShortTag ? 1 : 4, start, "embedded data length");
-            if (in.left() < length) throw Failure {start, "embedded data of " + std::to_string(length) + " bytes runs past the end"};
-            in.skip(length);
-            out += " data(" + std::to_string(length) + ")";
             continue;
         }
         if (tag == kEscape && attributes.empty()) {
             const std::string_view rest(reinterpret_cast<const char*>(in.here()), in.left());
             if (!rest.starts_with(kUniversalExit)) throw Failure {start, "escape byte that starts no universal exit"};
+            content.finish(out);
             return;
         }
         if (!isOperator(tag)) throw Failure {start, "undefined operator or tag " + hex(tag)};
         in.skip(1);
-        if (!out.empty() && out.back() != '\n') out += "\n";
         out += operatorName(tag) + attributes;
         attributes.clear();
-        afterOperator = true;
+        next.code = tag;
+        next.offset = start;
+        current = std::move(next);
+        next = OperatorRecord();
         if (tag == kVendorUniqueOperator && vendorExtension == kVendorRawDataExtension) {
             if (!hasVendorLength) throw Failure {start, "vendor extension without its data length"};
             if (in.left() < vendorLength) throw Failure {start, "vendor data of " + std::to_string(vendorLength) + " bytes runs past the end"};
@@ -243,15 +249,22 @@ void decodeStream(Reader& in, std::string& out)
     }
     if (pendingValue) throw Failure {valueOffset, "value not followed by an attribute"};
     if (!attributes.empty()) throw Failure {in.pos(), "attributes without an operator at the end of the stream"};
+    finishOperator(current, content, out);
+    content.finish(out);
 }
 
 }  // namespace
 
 bool decode(const uint8_t* data, size_t size, std::string& out, DecodeError& error)
 {
+    return decode(data, size, DecodeOptions(), out, error);
+}
+
+bool decode(const uint8_t* data, size_t size, const DecodeOptions& options, std::string& out, DecodeError& error)
+{
     Reader in(data, size);
     try {
-        decodeStream(in, out);
+        decodeStream(in, options, out);
         if (!out.empty() && out.back() != '\n') out += "\n";
         return true;
     } catch (const Failure& failure) {

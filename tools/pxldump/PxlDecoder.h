@@ -7,7 +7,10 @@
 // skips a PJL prefix up to and including the "ENTER LANGUAGE=PCLXL" line,
 // reads the stream header line, then prints one operator per line with the
 // attributes that precede it and the sizes of the embedded data that follows
-// it. It stops at a universal exit sequence or at the end of the input.
+// it. Font downloads, characters, images and raster patterns are read as
+// well: indented lines after their operators describe them, and a summary
+// can end the listing. It stops at a universal exit sequence or at the end of
+// the input.
 namespace pxldump {
 
 struct DecodeError {
@@ -15,8 +18,18 @@ struct DecodeError {
     std::string message;
 };
 
+struct DecodeOptions {
+    // Also hold the job to the driver's promises on fonts, characters and
+    // images (see PxlContent.h).
+    bool check = false;
+    // End the listing with the numbers of fonts, characters per font, images
+    // and raster patterns.
+    bool summary = false;
+};
+
 // Appends the listing to `out`; on a malformed job answers false with the
 // offset and reason in `error` (the lines before it stay in `out`).
+bool decode(const uint8_t* data, size_t size, const DecodeOptions& options, std::string& out, DecodeError& error);
 bool decode(const uint8_t* data, size_t size, std::string& out, DecodeError& error);
 
 }  // namespace pxldump

@@ -101,4 +101,20 @@ bool isAttribute(uint8_t id) { return inSpans(kAttributeSpans, id); }
 std::string operatorName(uint8_t code) { return nameOf(kOperatorNames, code, "Operator"); }
 std::string attributeName(uint8_t id) { return nameOf(kAttributeNames, id, "Attribute"); }
 
+std::string printableText(std::string_view bytes)
+{
+    std::string text;
+    for (char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7F || c == '"' || c == '\\') {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            text += escaped;
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
 }  // namespace pxldump

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // The PCL XL binary binding as a reader sees it: which operator and attribute
 // numbers exist, and the names of those the driver's jobs use. Kept apart
@@ -14,5 +15,8 @@ bool isAttribute(uint8_t id);
 std::string operatorName(uint8_t code);
 // "UnitsPerMeasure", or "Attribute_0x1c".
 std::string attributeName(uint8_t id);
+// The bytes as they are, except those outside printable ASCII, '"' and '\\',
+// which become \xNN.
+std::string printableText(std::string_view bytes);
 
 }  // namespace pxldump

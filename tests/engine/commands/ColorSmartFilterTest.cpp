@@ -1,8 +1,13 @@
 #include "engine/commands/GColorSmartFilter.h"
 #include "engine/commands/GDocumentEnd.h"
 #include "engine/commands/GDocumentStart.h"
+#include "engine/commands/GEndScanLine.h"
 #include "engine/commands/GErrorCommand.h"
+#include "engine/commands/GPreScaledRasterGraphic.h"
+#include "engine/commands/GRasterGraphic.h"
 #include "engine/commands/GRectangleGraphic.h"
+#include "engine/commands/GScanLineGraphic.h"
+#include "engine/commands/GStartScanLine.h"
 #include "engine/device/AttributeKeys.h"
 #include "engine/device/GColorSmartAttribute.h"
 #include "engine/device/GPeripheralComposite.h"
@@ -29,7 +34,7 @@ using kv::test::kNoKey;
 using kv::test::leWord;
 
 // A drawing command that answers the class ID it is given, for the kinds
-// whose own classes live elsewhere (raster blocks, text).
+// whose own classes live elsewhere (text).
 class KindCommand : public GCommand {
 public:
     KindCommand(RWClassID id, MPersistentObject* state) : GCommand(state, 0), m_id(id) { }
@@ -41,6 +46,26 @@ public:
 private:
     RWClassID m_id;
 };
+
+// A drawing command of class `id` carrying `state`: the raster and scan-line
+// classes themselves, a stand-in for the others.
+GCommand* drawingCommand(RWClassID id, MPersistentObject* state)
+{
+    switch (id) {
+    case ClassID::GRasterGraphic:
+        return new GRasterGraphic(GBitmap(), state, GRect(), GRect(), GBitmap());
+    case ClassID::GPreScaledRasterGraphic:
+        return new GPreScaledRasterGraphic(GBitmap(), state, GRect(), GRect(), GBitmap());
+    case ClassID::GStartScanLine:
+        return new GStartScanLine(state, kNoKey);
+    case ClassID::GScanLineGraphic:
+        return new GScanLineGraphic(GPointList(), state, kNoKey);
+    case ClassID::GEndScanLine:
+        return new GEndScanLine(state, kNoKey);
+    default:
+        return new KindCommand(id, state);
+    }
+}
 
 // A filter whose document start applies the document's choices without
 // asking a job context.
@@ -107,7 +132,7 @@ TEST(ColorSmartFilterTest, EachKindOfDrawingGetsItsOwnChoices)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const MHandle<GCommand> command(new KindCommand(c.id, new GGraphicBundle));
+        const MHandle<GCommand> command(drawingCommand(c.id, new GGraphicBundle));
         const MHandle<GCommand> result(filter.process(command.get()));
         EXPECT_EQ(result.get(), command.get());
         const Chosen chosen = choicesOf(*result);
@@ -141,7 +166,7 @@ TEST(ColorSmartFilterTest, ADocumentWithoutColorSmartSettingsCarriesNoChoice)
     const MHandle<GCommand> start = documentStart(false);
     (void)MHandle<GCommand>(filter.process(start.get()));
     EXPECT_EQ(filter.active(), 1);
-    const MHandle<GCommand> raster(new KindCommand(ClassID::GRasterGraphic, new GGraphicBundle));
+    const MHandle<GCommand> raster(drawingCommand(ClassID::GRasterGraphic, new GGraphicBundle));
     (void)MHandle<GCommand>(filter.process(raster.get()));
     const Chosen chosen = choicesOf(*raster);
     EXPECT_EQ(chosen.halftone, -1);

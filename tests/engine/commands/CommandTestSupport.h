@@ -101,6 +101,10 @@ public:
     uint16_t visitRoundedRectangleGraphic(GRoundedRectangleGraphic* c) override { return log("RoundedRectangle", c); }
     uint16_t visitPassThroughCommand(GPassThroughCommand* c) override { return log("PassThrough", c); }
     uint16_t visitDownloadHeaderCommand(GDownloadHeaderCommand* c) override { return log("DownloadHeader", c); }
+    uint16_t visitRasterGraphic(GRasterGraphic* c) override { return log("Raster", c); }
+    uint16_t visitStartScanLine(GStartScanLine* c) override { return log("StartScanLine", c); }
+    uint16_t visitScanLineGraphic(GScanLineGraphic* c) override { return log("ScanLine", c); }
+    uint16_t visitEndScanLine(GEndScanLine* c) override { return log("EndScanLine", c); }
     uint16_t visitTextGraphic(GTextGraphic* c) override { return log("Text", c); }
     uint16_t visitTextStringGraphic(GTextStringGraphic* c) override { return log("TextString", c); }
     uint16_t visitDownloadFace(GDownloadFace* c) override { return log("DownloadFace", c); }

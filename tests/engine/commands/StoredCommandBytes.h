@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/foundation/GRect.h"
 #include "engine/foundation/MPersistentObject.h"
 #include "platform/rw/RWPersistence.h"
 #include "tests/engine/commands/CommandTestSupport.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -38,6 +40,21 @@ inline const int32_t kNoKey = 0;
 inline std::string commandHeader(uint16_t classID, uint32_t serial)
 {
     return kFileMarker + u16(classID) + rootPart(0, serial) + u32(1) + kNil;
+}
+
+// An empty bitmap handle (class 551) written in full: the root part, version
+// 1 and a nil body.
+inline std::string emptyBitmap(uint32_t serial) { return object(551, rootPart(0, serial) + u32(1) + kNil); }
+
+// Rectangles as stored one after the other: left, top, right, bottom, signed
+// 16-bit each.
+inline std::string storedRects(std::initializer_list<GRect> rects)
+{
+    std::string out;
+    for (const GRect& r : rects)
+        for (int16_t v : {r.left(), r.top(), r.right(), r.bottom()})
+            out += u16(static_cast<uint16_t>(v));
+    return out;
 }
 
 }  // namespace kv::test

@@ -1,7 +1,8 @@
-// The stored forms of the job and page bracket commands, byte for byte, and
-// their round trips.
+// The stored forms of the job and page bracket commands, the raster blocks
+// and the scan-line band, byte for byte, and their round trips.
 #include "engine/commands/GDocumentEnd.h"
 #include "engine/commands/GDocumentStart.h"
+#include "engine/commands/GEndScanLine.h"
 #include "engine/commands/GErrorCommand.h"
 #include "engine/commands/GJobAbort.h"
 #include "engine/commands/GManualDuplexFirstHalf.h"
@@ -9,10 +10,15 @@
 #include "engine/commands/GNullCommand.h"
 #include "engine/commands/GPageEnd.h"
 #include "engine/commands/GPageStart.h"
+#include "engine/commands/GPreScaledRasterGraphic.h"
+#include "engine/commands/GRasterGraphic.h"
+#include "engine/commands/GScanLineGraphic.h"
+#include "engine/commands/GStartScanLine.h"
 #include "engine/device/GValueAttribute.h"
 #include "engine/foundation/GDriverServerHooks.h"
 #include "engine/graphics/GState.h"
 #include "tests/engine/commands/CommandTestSupport.h"
+#include "tests/engine/commands/StoredCommandBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +63,22 @@ struct Case {
 };
 
 std::string docState() { return emptyState(246, 8); }
+
+// A raster block of either kind over empty bitmap handles numbered 8 and 9.
+template <class Raster>
+Raster* numberedBlock(const GRect& src, const GRect& dst, const int32_t& key)
+{
+    GBitmap bitmap, second;
+    bitmap.setSerialNumber(8);
+    second.setSerialNumber(9);
+    return numbered(new Raster(bitmap, src, dst, second, nullptr, key));
+}
+
+// The scan-line example: first row 10, spans 5-20, 3-15 and 8-30.
+GPoint gScanLinePoints[] = {GPoint(0, 10), GPoint(5, 20), GPoint(3, 15), GPoint(8, 30)};
+
+// The command and graphic parts without a state.
+std::string graphicPart(int32_t key) { return rootPart(key, 7) + u32(1) + kNil + u32(1); }
 
 std::vector<Case> cases()
 {
@@ -113,6 +135,28 @@ std::vector<Case> cases()
                     rootPart(0, 9) + u32(1) + emptyState(246, 10) + u32(1) + wide(u"Job") + wide(u"") + u32(1) +
                         u32(0)),
             false},
+        {"raster block", [] { return numberedBlock<GRasterGraphic>(GRect(1, 2, 3, 4), GRect(-5, 100, 25, -1), 0); },
+            604,
+            graphicPart(0) + u32(1) + emptyBitmap(8) + storedRects({GRect(1, 2, 3, 4), GRect(-5, 100, 25, -1)}) +
+                emptyBitmap(9)},
+        {"pre-scaled raster block with a key",
+            [] { return numberedBlock<GPreScaledRasterGraphic>(GRect(0, 0, 640, 480), GRect(0, 0, 2, 2), 3); }, 609,
+            graphicPart(3) + u32(1) + emptyBitmap(8) + storedRects({GRect(0, 0, 640, 480), GRect(0, 0, 2, 2)}) +
+                emptyBitmap(9)},
+        {"scan-line band start", [] { return numbered(new GStartScanLine(nullptr, 0)); }, 702,
+            graphicPart(0) + u32(1)},
+        {"scan-line band end", [] { return numbered(new GEndScanLine(nullptr, -4)); }, 703,
+            graphicPart(-4) + u32(1)},
+        {"scan lines, box worked out",
+            [] {
+                auto* lines = numbered(new GScanLineGraphic(GPointList(gScanLinePoints, 4), nullptr, 0));
+                (void)lines->boundingBox();
+                return lines;
+            },
+            661,
+            graphicPart(0) + u32(1) + u32(2) + u32(4) +
+                bin({0, 0, 10, 0, 5, 0, 20, 0, 3, 0, 15, 0, 8, 0, 30, 0}) + u32(1) +
+                storedRects({GRect(3, 10, 30, 13)}) + std::string(12, '\0') + u32(1)},
         {"error sharing its state with the wrapped page start",
             [] {
                 auto* page = new GPageStart(0);

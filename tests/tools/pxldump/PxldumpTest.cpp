@@ -34,6 +34,7 @@ Bytes pxlText(const std::string& text) { return Bytes(text.begin(), text.end());
 
 const Bytes kHeader = pxlText(") KV-PCL XL;2;0;Comment test\n");
 const std::string kHeaderLine = "StreamHeader \") KV-PCL XL;2;0;Comment test\"\n";
+const std::string kNoContent = "Summary: fonts 0, characters 0, images 0, patterns 0\n";
 
 // A whole job as the driver frames it: PJL, the stream header, a session of
 // one page whose operators use every data type, both array-length forms,
@@ -45,7 +46,7 @@ Bytes pxlJob()
     job = job + pxlBytes({0xC0, 0x00, 0xF8, 0x88, 0xC0, 0x00, 0xF8, 0x82, 0x48});
     job = job + pxlBytes({0xC0, 0x01, 0xF8, 0x28, 0xC0, 0x02, 0xF8, 0x25, 0x43});
     job = job + pxlBytes({0xC5, 0x00, 0x00, 0x80, 0x3F, 0xF8, 0xA1, 0x64});                    // real32
-    job = job + pxlBytes({0xC2, 0x2C, 0x01, 0x00, 0x00, 0xF8, 0xA3, 0xC4, 0xFF, 0xFF, 0xFF, 0xFF, 0xF8, 0xA7, 0x53});  // uint32, sint32
+    job = job + pxlBytes({0xC2, 0x2C, 0x01, 0x00, 0x00, 0xF8, 0xA3, 0xC4, 0xFF, 0xFF, 0xFF, 0xFF, 0xF8, 0xA7, 0x47});  // uint32, sint32
     job = job + pxlBytes({0xD0, 1, 2, 0xF8, 0x4C, 0x6B});                                        // ubyte_xy
     job = job + pxlBytes({0xD2, 1, 0, 0, 0, 2, 0, 0, 0, 0xF8, 0x4C, 0x6B});                      // uint32_xy
     job = job + pxlBytes({0xD3, 0xFE, 0xFF, 0x2C, 0x01, 0xF8, 0x45, 0x9B});                      // sint16_xy
@@ -63,8 +64,10 @@ Bytes pxlJob()
     job = job + pxlBytes({0xCB, 0xC1, 0x01, 0x00, 0xFE, 0xFF, 0xF8, 0xAF, 0xCC, 0xC0, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xF8, 0xB0,
                           0xCD, 0xC0, 0x01, 0, 0, 0xC0, 0x3F, 0xF8, 0x21, 0xC8, 0xC1, 0x00, 0x00, 0xF8, 0xAB, 0xA8});
     job = job + pxlBytes({0xC1, 0x02, 0x00, 0xF8, 0x4D, 0xC0, 0x00, 0xF8, 0x50, 0x9D, 0xFB, 0x04, 1, 2, 3, 4});
-    job = job + pxlBytes({0xC1, 0, 0, 0xF8, 0x6D, 0xC1, 1, 0, 0xF8, 0x63, 0xC0, 0, 0xF8, 0x65, 0xB1, 0xFA, 0x02, 0x01, 0x00, 0x00})
-        + Bytes(258, 0x55);
+    job = job + pxlBytes({0xC0, 0, 0xF8, 0x64, 0xC0, 0, 0xF8, 0x62, 0xC1, 0x20, 0x08, 0xF8, 0x6C, 0xC1, 1, 0, 0xF8, 0x6B,
+                          0xD1, 0x20, 0x08, 1, 0, 0xF8, 0x67, 0xB0});
+    job = job + pxlBytes({0xC1, 0, 0, 0xF8, 0x6D, 0xC1, 1, 0, 0xF8, 0x63, 0xC0, 0, 0xF8, 0x65, 0xB1, 0xFA, 0x04, 0x01, 0x00, 0x00})
+        + Bytes(260, 0x55) + pxlBytes({0xB2});
     job = job + pxlBytes({0xB9, 0xFB, 0x08, 0x03, 0, 0, 0, 0, 0, 0, 0x02, 0xFB, 0x00});
     job = job + pxlBytes({0xC2, 0x03, 0x10, 0x76, 0x6B, 0xF8, 0x91, 0xC2, 0x02, 0, 0, 0, 0xF8, 0x92, 0x46, 0xAA, 0xBB});
     job = job + pxlBytes({0xC2, 0x02, 0x00, 0x76, 0x6B, 0xF8, 0x91, 0xC0, 0x01, 0xF8, 0x93, 0x46});
@@ -78,7 +81,7 @@ const char* const kJobListing =
     "OpenDataSource SourceType=ubyte(0) DataOrg=ubyte(0)\n"
     "BeginPage Orientation=ubyte(1) MediaSize=ubyte(2)\n"
     "SetCharAngle CharAngle=real32(1)\n"
-    "ReadChar CharDataSize=uint32(300) FontHeaderLength=sint32(-1)\n"
+    "Comment CharDataSize=uint32(300) FontHeaderLength=sint32(-1)\n"
     "SetCursor Point=ubyte_xy(1,2)\n"
     "SetCursor Point=uint32_xy(1,2)\n"
     "LinePath EndPoint=sint16_xy(-2,300)\n"
@@ -96,7 +99,13 @@ const char* const kJobListing =
     "Text XSpacingData=sint16_array(1)[-2] YSpacingData=sint32_array(1)[-1] DeviceMatrix=real32_array(1)[1.5] "
     "TextData=ubyte_array(0)[]\n"
     "LineRelPath NumberOfPoints=uint16(2) PointType=ubyte(0) data(4)\n"
-    "ReadImage StartLine=uint16(0) BlockHeight=uint16(1) CompressMode=ubyte(0) data(258)\n"
+    "BeginImage ColorMapping=ubyte(0) ColorDepth=ubyte(0) SourceWidth=uint16(2080) SourceHeight=uint16(1) "
+    "DestinationSize=uint16_xy(2080,1)\n"
+    "  image 2080x1, 1-bit gray, 260 bytes a row, destination 2080x1\n"
+    "ReadImage StartLine=uint16(0) BlockHeight=uint16(1) CompressMode=ubyte(0) data(260)\n"
+    "  rows 0 to 0, uncompressed, 260 bytes\n"
+    "EndImage\n"
+    "  image of 1 rows, 260 bytes sent\n"
     "ScanLineRel data(8) data(0)\n"
     "VendorUnique VUExtension=uint32(0x6b761003) VUDataLength=uint32(2) raw(2)\n"
     "VendorUnique VUExtension=uint32(0x6b760002) VUAttr1=ubyte(1)\n"
@@ -183,9 +192,11 @@ TEST(PxldumpTest, TheProgramPrintsTheListingOrOneLineWithTheOffset)
     kv::test::TempStateRoot root;
     int status = 0;
     const std::string good = pxlWriteFile(root.path() / "job.pxl", pxlJob());
-    EXPECT_EQ(kv::test::runProgram(std::string(KV_PXLDUMP_PATH) + " " + good, &status), kJobListing);
+    // The program ends the listing with its summary.
+    const std::string listing = std::string(kJobListing) + "Summary: fonts 0, characters 0, images 1, patterns 0\n";
+    EXPECT_EQ(kv::test::runProgram(std::string(KV_PXLDUMP_PATH) + " " + good, &status), listing);
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(kv::test::runProgram(std::string(KV_PXLDUMP_PATH) + " < " + good, &status), kJobListing);
+    EXPECT_EQ(kv::test::runProgram(std::string(KV_PXLDUMP_PATH) + " < " + good, &status), listing);
     EXPECT_EQ(WEXITSTATUS(status), 0);
 
     const std::string bad = pxlWriteFile(root.path() / "bad.pxl", kHeader + pxlBytes({0x42, 0x45}));
@@ -195,6 +206,33 @@ TEST(PxldumpTest, TheProgramPrintsTheListingOrOneLineWithTheOffset)
 
     kv::test::runProgram(std::string(KV_PXLDUMP_PATH) + " " + (root.path() / "absent.pxl").string(), &status);
     EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
+TEST(PxldumpTest, TheCheckOptionFailsABrokenPromiseWithItsOffset)
+{
+    kv::test::TempStateRoot root;
+    int status = 0;
+    const std::string pxldump = KV_PXLDUMP_PATH;
+    // Text with no font selected decodes, but breaks the driver's promise.
+    const std::string job = pxlWriteFile(root.path() / "text.pxl", kHeader + pxlBytes({0xC8, 0xC1, 0, 0, 0xF8, 0xAB, 0xA8}));
+    const std::string listing = kHeaderLine + "Text TextData=ubyte_array(0)[]\n" + kNoContent;
+    EXPECT_EQ(kv::test::runProgram(pxldump + " " + job, &status), listing);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(kv::test::runProgram("(" + pxldump + " --check " + job + " 2>&1)", &status),
+              listing.substr(0, listing.size() - kNoContent.size()) + "pxldump: " + job + ": offset " +
+                  std::to_string(kHeader.size() + 6) + ": Text without a font selected\n");
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+
+    const std::string good = pxlWriteFile(root.path() / "empty.pxl", kHeader);
+    EXPECT_EQ(kv::test::runProgram(pxldump + " --check < " + good, &status),
+              kHeaderLine + kNoContent + "Checks passed: fonts downloaded once before use, characters present, images complete\n");
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    for (const std::string& arguments : {" --verbose " + good, " " + good + " " + good, " --check " + good + " x"}) {
+        SCOPED_TRACE(arguments);
+        kv::test::runProgram(pxldump + arguments + " 2>/dev/null", &status);
+        EXPECT_EQ(WEXITSTATUS(status), 2);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,117 @@
+// Image pages through a printer and its PCL XL generator into a memory
+// channel: a 1000 x 1000 colour photograph and a 2400 x 3000 one-bit page of
+// text on one page, with run-length and with uncompressed rows, in colour
+// and in gray (where the photograph is dithered to one bit).
+#include "bench/BenchImages.h"
+#include "bench/BenchPages.h"
+#include "bench/MemoryChannel.h"
+#include "engine/commands/GDocumentEnd.h"
+#include "engine/commands/GDocumentStart.h"
+#include "engine/commands/GPageEnd.h"
+#include "engine/commands/GPageStart.h"
+#include "engine/commands/GRasterGraphic.h"
+#include "engine/device/AttributeKeys.h"
+#include "engine/device/GPrinter.h"
+#include "engine/device/GValueAttribute.h"
+#include "engine/foundation/GConfiguration.h"
+#include "engine/foundation/MPersistentComposite.h"
+#include "engine/graphics/GBitmap.h"
+#include "engine/graphics/GDitherMatrix.h"
+#include "engine/graphics/GPaletteTable.h"
+#include "engine/graphics/GState.h"
+#include "engine/pdl/GOcelune.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+namespace {
+
+using bench::MemoryChannel;
+
+constexpr int16_t kPhotoSide = 1000;
+constexpr int16_t kTextWidth = 2400;
+constexpr int16_t kTextHeight = 3000;
+
+const GBitmap& photo()
+{
+    static const bench::Page page = bench::makePhoto(3, kPhotoSide, kPhotoSide);
+    static const GBitmap bitmap = bench::borrowedBitmap(page, kPhotoSide, kPhotoSide);
+    return bitmap;
+}
+
+// The text page's bitmap; its top left 2400 x 3000 pixels are drawn.
+const GBitmap& text()
+{
+    static const GBitmap bitmap =
+        bench::borrowedBitmap(bench::textPage(), bench::kPageWidth, bench::kPageHeight, new GPaletteTable);
+    return bitmap;
+}
+
+// The gray jobs' dither matrix.
+GConfiguration* ditherConfiguration()
+{
+    auto* configuration = new GConfiguration;
+    auto* matrices = new MPersistentComposite(eAttr_Key330);
+    matrices->insert(new GDitherMatrix(bench::bayerMatrix()));
+    configuration->insert(matrices);
+    return configuration;
+}
+
+void send(GPrinter& printer, GCommand* command)
+{
+    MHandle<GCommand> held(command);
+    MHandle<GCommand> result(printer.process(held.get()));
+    benchmark::DoNotOptimize(result.get());
+}
+
+// One job of one image page; answers the bytes written.
+size_t printImagePage(GPrinter& printer, MemoryChannel& channel, bool colour, int16_t rowSetting)
+{
+    channel.data.clear();
+    auto* settings = new GState;
+    settings->insert(new GValueAttribute(colour ? 0 : 1, eAttr_Key277));
+    settings->insert(new GValueAttribute(rowSetting, eAttr_Key297));
+    auto* start = new GDocumentStart(u"Images", u"", nullptr, settings, 0);
+    start->setOutputChannel(&channel);
+    send(printer, start);
+    send(printer, new GPageStart(0));
+    send(printer,
+        new GRasterGraphic(photo(), nullptr, GRect(0, 0, kPhotoSide, kPhotoSide),
+            GRect(300, 300, 300 + 2 * kPhotoSide, 300 + 2 * kPhotoSide), GBitmap()));
+    send(printer,
+        new GRasterGraphic(text(), nullptr, GRect(0, 0, kTextWidth, kTextHeight),
+            GRect(300, 2500, 300 + kTextWidth, 2500 + kTextHeight), GBitmap()));
+    send(printer, new GPageEnd(0));
+    auto* end = new GDocumentEnd(0);
+    end->setState(nullptr);
+    send(printer, end);
+    return channel.data.size();
+}
+
+// Arguments: colour (1) or gray (0) output, and the document's row setting
+// (3 run-length rows, 0 uncompressed rows).
+void BM_PclXlImagePage(benchmark::State& state)
+{
+    const bool colour = state.range(0) != 0;
+    MHandle<GPrinter> printer(new GPrinter);
+    GOcelune prototype("PCLXL", nullptr, colour ? nullptr : ditherConfiguration(), 0, 64, 6, 2);
+    (void)printer->visitOcelune(&prototype);
+    MemoryChannel channel;
+    size_t bytes = 0;
+    for (auto _ : state)
+        bytes = printImagePage(*printer, channel, colour, static_cast<int16_t>(state.range(1)));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    state.counters["pages/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["job bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_PclXlImagePage)
+    ->ArgNames({"colour", "rows"})
+    ->Args({1, 3})
+    ->Args({1, 0})
+    ->Args({0, 3})
+    ->Args({0, 0})
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,17 @@
+#include "engine/commands/GStartScanLine.h"
+
+#include "engine/device/GPeripheral.h"
+#include "engine/foundation/MClassRegistration.h"
+#include "platform/rw/RWFile.h"
+#include "platform/rw/RWvistream.h"
+#include "platform/rw/RWvostream.h"
+
+namespace {
+
+const MClassRegistrationOf<GStartScanLine> kRegistration("GStartScanLine");
+
+}  // namespace
+
+uint16_t GStartScanLine::accept(GPeripheral* peripheral) { return peripheral->visitStartScanLine(this); }
+
+template class MPersistentClass<GStartScanLine, GGraphic, ClassID::GStartScanLine>;
