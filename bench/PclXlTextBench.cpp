@@ -12,7 +12,6 @@
 #include "engine/commands/GTextStringGraphic.h"
 #include "engine/device/GPrinter.h"
 #include "engine/foundation/GConfiguration.h"
-#include "engine/foundation/GOutputChannel.h"
 #include "engine/graphics/GBitmapFont.h"
 #include "engine/graphics/GDeviceFontList.h"
 #include "engine/graphics/GDeviceFontListComposite.h"
@@ -22,6 +21,7 @@
 #include "engine/graphics/GTTFont.h"
 #include "engine/host/HostTTFilePool.h"
 #include "engine/pdl/GOcelune.h"
+#include "bench/MemoryChannel.h"
 #include "platform/fonts/FontFile.h"
 
 #include <benchmark/benchmark.h>
@@ -35,22 +35,6 @@ namespace {
 constexpr int kTextPages = 20;
 constexpr int kLinesPerPage = 50;
 constexpr int kCharactersPerLine = 60;
-
-// Counts what the generator writes; the bytes themselves are dropped.
-class TextMemoryChannel final : public GOutputChannel {
-public:
-    TextMemoryChannel() : GOutputChannel(u"memory") { }
-    uint16_t write(const void*, uint32_t length, uint32_t& written) override
-    {
-        countWritten(length);
-        size += length;
-        written = length;
-        return 0;
-    }
-    bool isGood() const override { return true; }
-
-    size_t size = 0;
-};
 
 GFontRequest courierRequest()
 {
@@ -86,9 +70,9 @@ void sendText(GPrinter& printer, GCommand* command)
 
 // One job of text pages, each line made by `line` (row) and sent.
 template <class MakeLine>
-size_t printTextJob(GPrinter& printer, TextMemoryChannel& channel, MakeLine line)
+size_t printTextJob(GPrinter& printer, bench::MemoryChannel& channel, MakeLine line)
 {
-    channel.size = 0;
+    channel.data.clear();
     auto* start = new GDocumentStart(u"Text", u"", nullptr, new GState, 0);
     start->setOutputChannel(&channel);
     sendText(printer, start);
@@ -103,12 +87,12 @@ size_t printTextJob(GPrinter& printer, TextMemoryChannel& channel, MakeLine line
     auto* end = new GDocumentEnd(0);
     end->setState(nullptr);
     sendText(printer, end);
-    return channel.size;
+    return channel.data.size();
 }
 
 // One job of text pages; each line's font is a copy of `font` (sharing its
 // body) or, with `ownBodies`, a font of its own. Answers the bytes written.
-size_t printTextDocument(GPrinter& printer, TextMemoryChannel& channel, const GBitmapFont& font, bool ownBodies,
+size_t printTextDocument(GPrinter& printer, bench::MemoryChannel& channel, const GBitmapFont& font, bool ownBodies,
     const std::string& line, const std::vector<int16_t>& widths)
 {
     return printTextJob(printer, channel, [&](int row) {
@@ -125,7 +109,7 @@ void runTextPages(benchmark::State& state, bool ownBodies)
     MHandle<GPrinter> printer(new GPrinter);
     GOcelune prototype("PCLXL", nullptr, courierPrinter(), 0, 64, 6, 2);
     (void)printer->visitOcelune(&prototype);
-    TextMemoryChannel channel;
+    bench::MemoryChannel channel;
     const GBitmapFont font(courierRequest());
     std::string line;
     for (int i = 0; i < kCharactersPerLine; ++i)
@@ -172,7 +156,7 @@ void BM_PclXlTextPagesInATrueTypeFont(benchmark::State& state)
         MHandle<GPrinter> printer(new GPrinter);
         GOcelune prototype("PCLXL", nullptr, nullptr, 0, 64, 6, 2);
         (void)printer->visitOcelune(&prototype);
-        TextMemoryChannel channel;
+        bench::MemoryChannel channel;
         size_t bytes = 0;
         for (auto _ : state) {
             bytes += printTextJob(*printer, channel, [&](int row) {

@@ -185,9 +185,6 @@ public:
     // SetCursor at (x, y) and Text with the codes and the spacing arrays the
     // escapements have. Texts of another character width write nothing.
     void writeText(const GTextString& text, const GTextEscapements* escapements, int16_t x, int16_t y);
-    // The scale of the current graphic state's transform, each factor that
-    // is 0 (or no transform) counting as 1.0.
-    GScaleFactors pageScale();
     const TextState& textState() const { return m_textState; }
 
     // --- Font download ---

@@ -1,16 +1,13 @@
 #include "engine/pdl/GOcelune.h"
 
 #include "engine/commands/GTextStringGraphic.h"
-#include "engine/device/AttributeKeys.h"
 #include "engine/graphics/GDeviceFontList.h"
 #include "engine/graphics/GDeviceFontListComposite.h"
 #include "engine/graphics/GDownloadedFontList.h"
 #include "engine/graphics/GFont.h"
 #include "engine/graphics/GScaledFont.h"
-#include "engine/graphics/GState.h"
 #include "engine/graphics/GTextEscapements.h"
 #include "engine/graphics/GTextString.h"
-#include "engine/graphics/GTransformAttribute.h"
 #include "engine/graphics/unicode.h"
 #include "engine/pdl/GOceluneDownloadedFontRef.h"
 #include "engine/pdl/XLOperators.h"
@@ -237,21 +234,6 @@ void GOcelune::removeFont(const RWCString& printerName)
 
 void GOcelune::resetTextState() { m_textState = TextState {}; }
 
-GScaleFactors GOcelune::pageScale()
-{
-    float x = 1.0f;
-    float y = 1.0f;
-    GState* graphic = stateComposite(eAttr_GraphicState);
-    if (graphic != nullptr) {
-        if (const auto* transform =
-                dynamic_cast<const GTransformAttribute*>(graphic->findByClassID(ClassID::GTransformAttribute))) {
-            x = transform->scale().x();
-            y = transform->scale().y();
-        }
-    }
-    return GScaleFactors(x == 0.0f ? 1.0f : x, y == 0.0f ? 1.0f : y);
-}
-
 void GOcelune::selectFont(const TextState& state)
 {
     TextState& current = m_textState;
@@ -390,7 +372,7 @@ uint16_t GOcelune::printWithSoftFont(
         state.angle = textEscapementDegrees(font);
         if (font.isVertical() != 0) state.writingMode = 1;
     } else {
-        const GScaleFactors scale = pageScale();
+        const GScaleFactors scale = rasterPageScale();
         GScaledFont scaled(&font, scale.x(), scale.y());
         const uint16_t status = downloadMissingBitmapGlyphs(scaled, handle, printed, text);
         if (status != 0) return status;
