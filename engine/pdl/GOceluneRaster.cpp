@@ -251,15 +251,19 @@ bool GOcelune::rasterClipRectangle(GRect& rectangle)
 
 uint8_t GOcelune::writeImageColorSpace(GBitmapRowPipeline& pipeline, bool colour, uint8_t bitsPerPixel)
 {
-    const uint8_t space = colour ? kRasterRGBSpace : kRasterGraySpace;
     const GPaletteTable* palette = pipeline.palette();
+    // Rows of fewer than 24 bits without a palette hold one gray level per
+    // pixel even in colour output; declared as RGB they would be read as
+    // a third as many pixels as were sent.
+    const bool rgbRows = colour && (palette != nullptr || bitsPerPixel >= 24);
+    const uint8_t space = rgbRows ? kRasterRGBSpace : kRasterGraySpace;
     if (palette == nullptr || bitsPerPixel >= 24) {
         XLSetColorSpace(m_stream, space);
         return kRasterDirectMapping;
     }
     // One entry per pixel value, zeros where the palette is shorter.
     const uint32_t slots = 1u << bitsPerPixel;
-    const uint32_t components = colour ? 3 : 1;
+    const uint32_t components = rgbRows ? 3 : 1;
     std::vector<uint8_t> data(slots * components, 0);
     const uint32_t used = std::min(palette->entries(), slots);
     for (uint32_t i = 0; i < used; ++i) {
@@ -267,7 +271,7 @@ uint8_t GOcelune::writeImageColorSpace(GBitmapRowPipeline& pipeline, bool colour
         if (color == nullptr) continue;
         GRGBColor rgb;
         color->toRGB(rgb);
-        if (colour) {
+        if (rgbRows) {
             data[3 * i] = rgb.red();
             data[3 * i + 1] = rgb.green();
             data[3 * i + 2] = rgb.blue();

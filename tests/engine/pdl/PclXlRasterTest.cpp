@@ -250,6 +250,12 @@ TEST(PclXlRasterTest, ColourSpaceAndDepthFollowTheRowsAndThePalette)
                 return bitmapOf(8, 2, 2, {1, 2, 3, 4});
             },
             plainRows, [](XLGolden& g) { colorSpace(g, 1); }, 0, 2, 2, {1, 2, 0, 0, 3, 4, 0, 0}},
+        // Gray levels without a palette stay gray in colour output.
+        {"colour, 8 bits, no palette",
+            [] {
+                return bitmapOf(8, 2, 2, {1, 2, 3, 4});
+            },
+            colourPlainRows, [](XLGolden& g) { colorSpace(g, 1); }, 0, 2, 2, {1, 2, 0, 0, 3, 4, 0, 0}},
         {"colour, 24 bits",
             [] {
                 return bitmapOf(24, 2, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
