@@ -573,6 +573,14 @@ void GOcelune::paintPath()
     }
 }
 
+void GOcelune::writeBrushTxModes(bool opaque)
+{
+    if (m_ropTransparent != 1 || (m_brushKind != ePaint_Color && m_brushKind != ePaint_Pattern)) return;
+    const uint8_t mode = opaque ? kTxOpaque : kTxTransparent;
+    XLSetPatternTxMode(m_stream, mode);
+    XLSetSourceTxMode(m_stream, mode);
+}
+
 // ---- Job and page brackets ----
 
 uint16_t GOcelune::visitDocumentStart(GDocumentStart* object)

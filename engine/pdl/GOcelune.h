@@ -125,6 +125,10 @@ public:
     // Writes PaintPath, with the transfer modes made opaque around it when
     // a transparent raster operation meets a colour or pattern paint.
     void paintPath();
+    // Transfer modes for text and scan lines: SetPatternTxMode and
+    // SetSourceTxMode, opaque before and transparent again after, when a
+    // transparent raster operation meets a colour or pattern brush.
+    void writeBrushTxModes(bool opaque);
 
     bool outputEnabled() const { return m_sink.outputEnabled(); }
     int16_t xResolution() const { return m_xResolution; }
@@ -316,9 +320,6 @@ private:
         uint16_t height, uint8_t bitsPerPixel);
     void writeImageBlock(
         const std::vector<uint8_t>& block, bool pattern, uint16_t startLine, uint16_t rows, uint8_t compressMode);
-    // SetPatternTxMode and SetSourceTxMode with `mode` when a transparent
-    // raster operation meets a colour or pattern brush.
-    void writeScanTxModes(uint8_t mode);
 
     XLChannelSink m_sink;
     XLStream* m_stream = nullptr;  // owned

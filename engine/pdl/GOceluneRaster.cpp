@@ -57,8 +57,6 @@ constexpr uint8_t kRasterPatternPersistence = 0;
 constexpr int32_t kRasterLargestExtent = 0x7FFF;
 // ScanLineRel counts its pairs in 16 bits.
 constexpr uint32_t kRasterMaxScanPairs = 0xFFFF;
-constexpr uint8_t kRasterTxOpaque = 0;
-constexpr uint8_t kRasterTxTransparent = 1;
 
 // The ColorDepth of rows of `bits` per pixel: 1 bit, 4 bits, 8 bits per
 // component; none for other depths.
@@ -109,7 +107,7 @@ uint16_t GOcelune::visitRasterGraphic(GRasterGraphic* object)
 uint16_t GOcelune::visitStartScanLine(GStartScanLine*)
 {
     setScanLineBlockOpen(1);
-    writeScanTxModes(kRasterTxOpaque);
+    writeBrushTxModes(true);
     XLBeginScan(m_stream);
     return takePendingError();
 }
@@ -139,7 +137,7 @@ uint16_t GOcelune::visitEndScanLine(GEndScanLine*)
 {
     setScanLineBlockOpen(0);
     XLEndScan(m_stream);
-    writeScanTxModes(kRasterTxTransparent);
+    writeBrushTxModes(false);
     return takePendingError();
 }
 
@@ -349,9 +347,3 @@ void GOcelune::writeImageBlock(
     XLWriteRawBytes(m_stream, block.data(), size);
 }
 
-void GOcelune::writeScanTxModes(uint8_t mode)
-{
-    if (m_ropTransparent != 1 || (m_brushKind != ePaint_Color && m_brushKind != ePaint_Pattern)) return;
-    XLSetPatternTxMode(m_stream, mode);
-    XLSetSourceTxMode(m_stream, mode);
-}

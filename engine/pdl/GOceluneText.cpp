@@ -41,9 +41,6 @@ constexpr const char* kTextNoFont = "No Font";
 // Bytes of printer memory a printer font takes per page of 256 characters.
 constexpr int32_t kTextBytesPerCharPage = 1024;
 
-constexpr uint8_t kTextTxOpaque = 0;
-constexpr uint8_t kTextTxTransparent = 1;
-
 // Font handling answers for the rendering driver.
 constexpr uint8_t kTextAnswerBase = 4;
 constexpr uint8_t kTextAnswerTrueType = 16;
@@ -387,11 +384,7 @@ uint16_t GOcelune::printWithSoftFont(
 uint16_t GOcelune::visitTextStringGraphic(GTextStringGraphic* object)
 {
     if (!isInPath()) XLNewPath(m_stream);
-    const bool opaque = (m_brushKind == ePaint_Color || m_brushKind == ePaint_Pattern) && m_ropTransparent == 1;
-    if (opaque) {
-        XLSetPatternTxMode(m_stream, kTextTxOpaque);
-        XLSetSourceTxMode(m_stream, kTextTxOpaque);
-    }
+    writeBrushTxModes(true);
     uint16_t status = 0;
     GFont* font = object != nullptr ? object->font() : nullptr;
     const GTextString* text = object != nullptr ? object->textString() : nullptr;
@@ -411,9 +404,6 @@ uint16_t GOcelune::visitTextStringGraphic(GTextStringGraphic* object)
             }
         }
     }
-    if (opaque) {
-        XLSetPatternTxMode(m_stream, kTextTxTransparent);
-        XLSetSourceTxMode(m_stream, kTextTxTransparent);
-    }
+    writeBrushTxModes(false);
     return status != 0 ? status : takePendingError();
 }
