@@ -10,6 +10,7 @@
 #include "engine/graphics/GTTTableCache.h"
 #include "engine/graphics/TrueTypeTables.h"
 #include "engine/graphics/unicode.h"
+#include "platform/bytes/BigEndian.h"
 #include "platform/rw/RWPersistence.h"
 
 #include <algorithm>
@@ -28,13 +29,6 @@ constexpr uint32_t kTags[GTTFontSource::eTable_Count] = {tag('c', 'm', 'a', 'p')
     tag('v', 'h', 'e', 'a'), tag('v', 'm', 't', 'x'), tag('k', 'e', 'r', 'n'), tag('L', 'T', 'S', 'H'),
     tag('G', 'S', 'U', 'B'), tag('p', 'r', 'e', 'p'), tag('P', 'C', 'L', 'T')};
 
-uint16_t big16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-
-uint32_t big32(const uint8_t* p)
-{
-    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-           (static_cast<uint32_t>(p[2]) << 8) | p[3];
-}
 
 bool isTableCache(const RWCollectable& object)
 {
@@ -226,7 +220,7 @@ int32_t GTTFontSource::fontBox(int32_t fontId, int16_t box[4])
     uint8_t bytes[8];
     if (readTablePart(fontId, eTable_head, 36, 1, bytes, 8) != 8) return 0;
     for (int i = 0; i < 4; ++i)
-        box[i] = static_cast<int16_t>(big16(bytes + 2 * i));
+        box[i] = static_cast<int16_t>(kv::platform::ReadBigEndian16(bytes + 2 * i));
     return 8;
 }
 
@@ -235,7 +229,7 @@ int32_t GTTFontSource::readOnce(int32_t fontId, uint32_t index, uint32_t offset,
     if (known != 0) return 1;
     uint8_t bytes[2];
     if (readTablePart(fontId, index, offset, 0, bytes, 2) != 2) return 0;
-    value = big16(bytes);
+    value = kv::platform::ReadBigEndian16(bytes);
     known = 1;
     bumpVersion();
     return 1;
@@ -267,10 +261,10 @@ int32_t GTTFontSource::metrics(int32_t fontId, uint16_t glyph, uint32_t headerIn
     const uint32_t bearingAt = glyph < n ? glyph * 4u + 2u : (n + glyph) * 2u;
     uint8_t bytes[2];
     if (readTablePart(fontId, metricsIndex, advanceAt, 1, bytes, 2) != 2) return 0;
-    const uint16_t readAdvance = big16(bytes);
+    const uint16_t readAdvance = kv::platform::ReadBigEndian16(bytes);
     if (readTablePart(fontId, metricsIndex, bearingAt, 0, bytes, 2) != 2) return 0;
     advance = readAdvance;
-    sideBearing = static_cast<int16_t>(big16(bytes));
+    sideBearing = static_cast<int16_t>(kv::platform::ReadBigEndian16(bytes));
     return 1;
 }
 
@@ -304,12 +298,12 @@ uint32_t GTTFontSource::glyphData(int32_t fontId, int32_t cacheFlag, uint16_t gl
     uint8_t bytes[8];
     if (m_locaFormat == 1) {
         if (readTablePart(fontId, eTable_loca, glyph * 4u, 1, bytes, 8) != 8) return 0;
-        start = big32(bytes);
-        end = big32(bytes + 4);
+        start = kv::platform::ReadBigEndian32(bytes);
+        end = kv::platform::ReadBigEndian32(bytes + 4);
     } else {
         if (readTablePart(fontId, eTable_loca, glyph * 2u, 1, bytes, 4) != 4) return 0;
-        start = big16(bytes) * 2u;
-        end = big16(bytes + 2) * 2u;
+        start = kv::platform::ReadBigEndian16(bytes) * 2u;
+        end = kv::platform::ReadBigEndian16(bytes + 2) * 2u;
     }
     const uint32_t length = end > start ? end - start : 0;
     if (length == 0) {
@@ -331,8 +325,8 @@ uint32_t GTTFontSource::glyphOffset(int32_t fontId, uint16_t glyph)
 {
     if (readLocaFormat(fontId) == 0) return 0;
     uint8_t bytes[4];
-    if (m_locaFormat == 1) return readTablePart(fontId, eTable_loca, glyph * 4u, 1, bytes, 4) == 4 ? big32(bytes) : 0;
-    return readTablePart(fontId, eTable_loca, glyph * 2u, 1, bytes, 2) == 2 ? big16(bytes) * 2u : 0;
+    if (m_locaFormat == 1) return readTablePart(fontId, eTable_loca, glyph * 4u, 1, bytes, 4) == 4 ? kv::platform::ReadBigEndian32(bytes) : 0;
+    return readTablePart(fontId, eTable_loca, glyph * 2u, 1, bytes, 2) == 2 ? kv::platform::ReadBigEndian16(bytes) * 2u : 0;
 }
 
 int32_t GTTFontSource::selectCmapSubtable(const uint8_t* cmap, uint32_t length, int32_t characterSet,

@@ -1,5 +1,7 @@
 #include "engine/graphics/TrueTypeTables.h"
 
+#include "platform/bytes/BigEndian.h"
+
 #include <array>
 #include <utility>
 
@@ -136,14 +138,13 @@ int32_t coverageIndex(Bytes gsub, uint64_t at, uint16_t glyph)
 uint16_t Bytes::u16(uint64_t offset) const
 {
     if (!has(offset, 2)) return 0;
-    return static_cast<uint16_t>((data[offset] << 8) | data[offset + 1]);
+    return kv::platform::ReadBigEndian16(data + offset);
 }
 
 uint32_t Bytes::u32(uint64_t offset) const
 {
     if (!has(offset, 4)) return 0;
-    return (static_cast<uint32_t>(data[offset]) << 24) | (static_cast<uint32_t>(data[offset + 1]) << 16) |
-           (static_cast<uint32_t>(data[offset + 2]) << 8) | data[offset + 3];
+    return kv::platform::ReadBigEndian32(data + offset);
 }
 
 CmapChoice selectCmapSubtable(Bytes cmap, int32_t characterSet)

@@ -10,6 +10,7 @@
 #include "engine/graphics/GTextString.h"
 #include "engine/pdl/GOceluneDownloadedFontRef.h"
 #include "engine/pdl/XLOperators.h"
+#include "platform/bytes/BigEndian.h"
 #include "engine/pdl/XLStream.h"
 
 #include <algorithm>
@@ -109,20 +110,6 @@ FontDlSegment fontDlVerticalSegment(int32_t set, int32_t encoding)
     return fontDlIsGbOrKorean(encoding) && encoding >= 20 ? fontDlSegment(kFontDlVerticalSingle) : FontDlSegment {};
 }
 
-void fontDlPut16(std::vector<uint8_t>& out, uint16_t value)
-{
-    out.push_back(static_cast<uint8_t>(value >> 8));
-    out.push_back(static_cast<uint8_t>(value));
-}
-
-void fontDlPut32(std::vector<uint8_t>& out, uint32_t value)
-{
-    fontDlPut16(out, static_cast<uint16_t>(value >> 16));
-    fontDlPut16(out, static_cast<uint16_t>(value));
-}
-
-uint16_t fontDlGet16(const uint8_t* bytes) { return static_cast<uint16_t>((bytes[0] << 8) | bytes[1]); }
-
 // Glyph slots of a soft font and the printer memory pages they take.
 struct FontDlSlots {
     uint16_t count = 0;
@@ -146,10 +133,10 @@ FontDlSlots fontDlSlots(uint16_t first, uint16_t last)
 std::vector<uint8_t> fontDlDescriptor(uint16_t symbolSet, uint8_t technology, uint16_t slots)
 {
     std::vector<uint8_t> out {0, 0};
-    fontDlPut16(out, symbolSet);
+    kv::platform::AppendBigEndian16(out, symbolSet);
     out.push_back(technology);
     out.push_back(0);
-    fontDlPut16(out, slots);
+    kv::platform::AppendBigEndian16(out, slots);
     return out;
 }
 
@@ -186,8 +173,8 @@ bool fontDlComponents(const uint8_t* outline, uint32_t length, std::vector<uint1
     uint16_t flags = 0;
     do {
         if (at + 4 > length) return false;
-        flags = fontDlGet16(outline + at);
-        components.push_back(fontDlGet16(outline + at + 2));
+        flags = kv::platform::ReadBigEndian16(outline + at);
+        components.push_back(kv::platform::ReadBigEndian16(outline + at + 2));
         at += 4;
         at += (flags & kArgsAreWords) != 0 ? 4 : 2;
         if ((flags & kHaveTwoByTwo) != 0)
@@ -397,7 +384,7 @@ uint16_t GOcelune::downloadTrueTypeHeader(
     writeFontHeaderData(descriptor.data(), static_cast<uint32_t>(descriptor.size()), false);
 
     std::vector<uint8_t> piece {'G', 'T'};
-    fontDlPut32(piece, static_cast<uint32_t>(gtSize));
+    kv::platform::AppendBigEndian32(piece, static_cast<uint32_t>(gtSize));
     writeFontHeaderData(piece.data(), static_cast<uint32_t>(piece.size()), false);
 
     uint32_t log2 = 0;
@@ -405,19 +392,19 @@ uint16_t GOcelune::downloadTrueTypeHeader(
         ++log2;
     const uint16_t searchRange = static_cast<uint16_t>(16u << log2);
     piece.clear();
-    fontDlPut32(piece, 0x00010000);
-    fontDlPut16(piece, static_cast<uint16_t>(tableCount));
-    fontDlPut16(piece, searchRange);
-    fontDlPut16(piece, static_cast<uint16_t>(log2));
-    fontDlPut16(piece, static_cast<uint16_t>(16 * tableCount - searchRange));
+    kv::platform::AppendBigEndian32(piece, 0x00010000);
+    kv::platform::AppendBigEndian16(piece, static_cast<uint16_t>(tableCount));
+    kv::platform::AppendBigEndian16(piece, searchRange);
+    kv::platform::AppendBigEndian16(piece, static_cast<uint16_t>(log2));
+    kv::platform::AppendBigEndian16(piece, static_cast<uint16_t>(16 * tableCount - searchRange));
     writeFontHeaderData(piece.data(), static_cast<uint32_t>(piece.size()), false);
 
     auto writeEntry = [&](uint32_t tag, uint32_t entryOffset, uint32_t length) {
         piece.clear();
-        fontDlPut32(piece, tag);
-        fontDlPut32(piece, 0);
-        fontDlPut32(piece, entryOffset);
-        fontDlPut32(piece, length);
+        kv::platform::AppendBigEndian32(piece, tag);
+        kv::platform::AppendBigEndian32(piece, 0);
+        kv::platform::AppendBigEndian32(piece, entryOffset);
+        kv::platform::AppendBigEndian32(piece, length);
         writeFontHeaderData(piece.data(), static_cast<uint32_t>(piece.size()), false);
     };
     bool gdirWritten = false;
@@ -444,9 +431,9 @@ uint16_t GOcelune::downloadTrueTypeHeader(
         writeSegment(fontDlVerticalSegment(set, encoding));
         if (rotation != kFontDlNoVerticalRotation) {
             piece = {'V', 'R'};
-            fontDlPut32(piece, 4);
-            fontDlPut16(piece, 0);
-            fontDlPut16(piece, static_cast<uint16_t>(rotation));
+            kv::platform::AppendBigEndian32(piece, 4);
+            kv::platform::AppendBigEndian16(piece, 0);
+            kv::platform::AppendBigEndian16(piece, static_cast<uint16_t>(rotation));
             writeSegment({piece.data(), static_cast<uint32_t>(piece.size())});
         }
     }
@@ -530,7 +517,7 @@ uint16_t GOcelune::downloadGlyph(
             topSideBearing = 0;
         }
         components.clear();
-        if (length >= 2 && static_cast<int16_t>(fontDlGet16(outline->data())) < 0 &&
+        if (length >= 2 && static_cast<int16_t>(kv::platform::ReadBigEndian16(outline->data())) < 0 &&
             !fontDlComponents(outline->data(), length, components))
             return kDamagedFontStatus;
         if (length + headerSize > 0xFFFF) return kDamagedFontStatus;
@@ -538,11 +525,11 @@ uint16_t GOcelune::downloadGlyph(
         header.clear();
         header.push_back(1);
         header.push_back(vertical ? 2 : 1);
-        fontDlPut16(header, static_cast<uint16_t>(length + headerSize - 2));
-        fontDlPut16(header, static_cast<uint16_t>(leftSideBearing));
-        fontDlPut16(header, advance);
-        if (vertical) fontDlPut16(header, static_cast<uint16_t>(topSideBearing));
-        fontDlPut16(header, each);
+        kv::platform::AppendBigEndian16(header, static_cast<uint16_t>(length + headerSize - 2));
+        kv::platform::AppendBigEndian16(header, static_cast<uint16_t>(leftSideBearing));
+        kv::platform::AppendBigEndian16(header, advance);
+        if (vertical) kv::platform::AppendBigEndian16(header, static_cast<uint16_t>(topSideBearing));
+        kv::platform::AppendBigEndian16(header, each);
         const uint32_t size = headerSize + length;
         XLReadChar(m_stream, charCode, size);
         XLWriteDataLength(m_stream, size);
@@ -608,9 +595,9 @@ void GOcelune::downloadBitmapHeader(GScaledFont& font, GOceluneDownloadedFontRef
     const std::vector<uint8_t> descriptor = fontDlDescriptor(symbolSetFor(handle.extra()), 254, slots.count);
     writeFontHeaderData(descriptor.data(), static_cast<uint32_t>(descriptor.size()), false);
     std::vector<uint8_t> resolution {'B', 'R'};
-    fontDlPut32(resolution, 4);
-    fontDlPut16(resolution, static_cast<uint16_t>(m_xResolution));
-    fontDlPut16(resolution, static_cast<uint16_t>(m_yResolution));
+    kv::platform::AppendBigEndian32(resolution, 4);
+    kv::platform::AppendBigEndian16(resolution, static_cast<uint16_t>(m_xResolution));
+    kv::platform::AppendBigEndian16(resolution, static_cast<uint16_t>(m_yResolution));
     writeFontHeaderData(resolution.data(), static_cast<uint32_t>(resolution.size()), false);
     writeFontHeaderData(kFontDlNullSegment, sizeof kFontDlNullSegment, false);
     XLEndFontHeader(m_stream);
@@ -649,10 +636,10 @@ uint16_t GOcelune::downloadMissingBitmapGlyphs(
             opened = true;
         }
         header = {0, 0};
-        fontDlPut16(header, static_cast<uint16_t>(cell.x));
-        fontDlPut16(header, static_cast<uint16_t>(cell.y));
-        fontDlPut16(header, static_cast<uint16_t>(cell.width));
-        fontDlPut16(header, static_cast<uint16_t>(cell.height));
+        kv::platform::AppendBigEndian16(header, static_cast<uint16_t>(cell.x));
+        kv::platform::AppendBigEndian16(header, static_cast<uint16_t>(cell.y));
+        kv::platform::AppendBigEndian16(header, static_cast<uint16_t>(cell.width));
+        kv::platform::AppendBigEndian16(header, static_cast<uint16_t>(cell.height));
         XLReadChar(m_stream, code, length + 10);
         XLWriteDataLength(m_stream, length + 10);
         XLWriteRawBytes(m_stream, header.data(), static_cast<uint32_t>(header.size()));

@@ -5,6 +5,7 @@
 #include "engine/graphics/GTTFont.h"
 #include "engine/graphics/unicode.h"
 #include "engine/host/HostTTFilePool.h"
+#include "platform/bytes/BigEndian.h"
 #include "platform/fonts/FontFile.h"
 
 #include <cmath>
@@ -43,8 +44,6 @@ const FamilyFiles& familyFiles(Family family)
 
 int styleIndex(bool bold, bool italic) { return (bold ? 1 : 0) + (italic ? 2 : 0); }
 
-int16_t readBigEndian16(const uint8_t* p) { return static_cast<int16_t>((p[0] << 8) | p[1]); }
-
 }  // namespace
 
 // What kvprint knows of one font file, for the whole process: its font ID,
@@ -77,9 +76,9 @@ SampleFonts::Face* registeredFace(const std::string& path)
             if (file->unitsPerEm() != 0) face->unitsPerEm = file->unitsPerEm();
             uint8_t hhea[10] = {};
             if (file->readTable(kTagHhea, 0, hhea, sizeof hhea) == sizeof hhea) {
-                face->ascender = readBigEndian16(hhea + 4);
-                face->descender = -readBigEndian16(hhea + 6);
-                face->lineGap = readBigEndian16(hhea + 8);
+                face->ascender = static_cast<int16_t>(kv::platform::ReadBigEndian16(hhea + 4));
+                face->descender = -static_cast<int16_t>(kv::platform::ReadBigEndian16(hhea + 6));
+                face->lineGap = static_cast<int16_t>(kv::platform::ReadBigEndian16(hhea + 8));
             }
         }
         slot = std::move(face);

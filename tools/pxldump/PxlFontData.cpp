@@ -1,5 +1,6 @@
 #include "tools/pxldump/PxlFontData.h"
 
+#include "platform/bytes/BigEndian.h"
 #include "tools/pxldump/PxlTables.h"
 
 #include <string_view>
@@ -16,12 +17,6 @@ constexpr size_t kBitmapCharHeaderBytes = 10;
 constexpr size_t kTrueTypeCharHeaderBytes = 10;
 constexpr size_t kVerticalCharHeaderBytes = 12;
 
-uint16_t fontBig16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
-
-uint32_t fontBig32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
-}
 
 std::string fontTag(const uint8_t* p, size_t length)
 {
@@ -35,14 +30,14 @@ std::vector<FontTable> fontDirectory(const Gathered& header, size_t pos, uint32_
     const size_t at = header.inputOffset(pos, endOffset);
     if (size < kDirectoryHeaderBytes)
         throw Failure {at, "GT segment of " + std::to_string(size) + " bytes is shorter than its table directory"};
-    const uint16_t count = fontBig16(p + 4);
+    const uint16_t count = kv::platform::ReadBigEndian16(p + 4);
     if ((size - kDirectoryHeaderBytes) / kDirectoryEntryBytes < count)
         throw Failure {at, "table directory of " + std::to_string(count) + " tables runs past its GT segment of " +
                                std::to_string(size) + " bytes"};
     std::vector<FontTable> tables;
     for (uint16_t i = 0; i < count; ++i) {
         const size_t entry = kDirectoryHeaderBytes + kDirectoryEntryBytes * i;
-        FontTable table {fontTag(p + entry, 4), fontBig32(p + entry + 8), fontBig32(p + entry + 12)};
+        FontTable table {fontTag(p + entry, 4), kv::platform::ReadBigEndian32(p + entry + 8), kv::platform::ReadBigEndian32(p + entry + 12)};
         if (table.length != 0 && (table.offset > size || size - table.offset < table.length))
             throw Failure {header.inputOffset(pos + entry, endOffset),
                            "table \"" + table.tag + "\" at " + std::to_string(table.offset) + " of " + std::to_string(table.length) +
@@ -64,9 +59,9 @@ FontHeader readFontHeader(const Gathered& header, size_t endOffset)
     FontHeader font;
     font.format = p[0];
     font.orientation = p[1];
-    font.symbolSet = fontBig16(p + 2);
+    font.symbolSet = kv::platform::ReadBigEndian16(p + 2);
     font.technology = p[4];
-    font.glyphSlots = fontBig16(p + 6);
+    font.glyphSlots = kv::platform::ReadBigEndian16(p + 6);
     if (font.technology != kTechnologyTrueType && font.technology != kTechnologyBitmap)
         throw Failure {header.inputOffset(4, endOffset), "unknown font technology " + std::to_string(font.technology)};
     size_t pos = kDescriptorBytes;
@@ -79,7 +74,7 @@ FontHeader readFontHeader(const Gathered& header, size_t endOffset)
         FontSegment segment;
         const bool isNull = p[pos] == 0xFF && p[pos + 1] == 0xFF;
         segment.tag = isNull ? "null" : fontTag(p + pos, 2);
-        segment.size = fontBig32(p + pos + 2);
+        segment.size = kv::platform::ReadBigEndian32(p + pos + 2);
         pos += kSegmentHeaderBytes;
         if (segment.size > size - pos)
             throw Failure {at, "segment \"" + segment.tag + "\" of " + std::to_string(segment.size) +
@@ -128,21 +123,21 @@ CharHeader readCharHeader(const Gathered& data, size_t endOffset)
                                " bytes is larger than its " + std::to_string(size) + " bytes of data"};
     header.glyphBytes = static_cast<uint32_t>(size - headerBytes);
     if (header.charClass == 0) {
-        header.left = static_cast<int16_t>(fontBig16(p + 2));
-        header.top = static_cast<int16_t>(fontBig16(p + 4));
-        header.width = fontBig16(p + 6);
-        header.height = fontBig16(p + 8);
+        header.left = static_cast<int16_t>(kv::platform::ReadBigEndian16(p + 2));
+        header.top = static_cast<int16_t>(kv::platform::ReadBigEndian16(p + 4));
+        header.width = kv::platform::ReadBigEndian16(p + 6);
+        header.height = kv::platform::ReadBigEndian16(p + 8);
         const uint64_t needed = static_cast<uint64_t>(header.height) * ((header.width + 7u) / 8u);
         if (header.glyphBytes < needed)
             throw Failure {at, "character bitmap of " + std::to_string(header.width) + "x" + std::to_string(header.height) +
                                    " needs " + std::to_string(needed) + " bytes, " + std::to_string(header.glyphBytes) + " sent"};
         return header;
     }
-    const uint16_t length = fontBig16(p + 2);
+    const uint16_t length = kv::platform::ReadBigEndian16(p + 2);
     if (length + 2u != size)
         throw Failure {at, "character data length " + std::to_string(length) + " does not match its " + std::to_string(size) +
                                " bytes"};
-    header.glyphIndex = fontBig16(p + headerBytes - 2);
+    header.glyphIndex = kv::platform::ReadBigEndian16(p + headerBytes - 2);
     return header;
 }
 
