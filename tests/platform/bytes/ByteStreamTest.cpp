@@ -1,5 +1,7 @@
+#include "platform/bytes/BigEndian.h"
 #include "platform/bytes/ByteReader.h"
 #include "platform/bytes/ByteWriter.h"
+#include "platform/bytes/LittleEndian.h"
 
 #include <gtest/gtest.h>
 
@@ -200,4 +202,18 @@ TEST(ByteStreamTest, TextLongerThanItsCountIsRefusedAndStopsTheWriter)
     writer.writeBytes("ab", 2);
     EXPECT_FALSE(writer.writeText32(u"later"));
     EXPECT_EQ(out.size(), written);
+}
+
+TEST(ByteStreamTest, FixedPlaceFieldsKeepTheirByteOrder)
+{
+    uint8_t record[8] = {};
+    kv::platform::StoreLittleEndian16(record + 1, 0x1234);
+    kv::platform::StoreLittleEndian32(record + 3, 0x89ABCDEF);
+    EXPECT_EQ(Bytes(record, record + 8), (Bytes{0x00, 0x34, 0x12, 0xEF, 0xCD, 0xAB, 0x89, 0x00}));
+    EXPECT_EQ(kv::platform::LoadLittleEndian16(record + 1), 0x1234);
+    EXPECT_EQ(kv::platform::LoadLittleEndian32(record + 3), 0x89ABCDEFu);
+
+    const uint8_t big[] = {0x89, 0xAB, 0xCD, 0xEF};
+    EXPECT_EQ(kv::platform::ReadBigEndian16(big), 0x89AB);
+    EXPECT_EQ(kv::platform::ReadBigEndian32(big), 0x89ABCDEFu);
 }
