@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <optional>
+#include <string>
 
 // The user's alert settings, kept by the status page; each is 0 or 1.
 struct AlertSettings {
@@ -29,3 +31,13 @@ inline constexpr uint16_t AlertTopic(uint32_t code) { return static_cast<uint16_
 // both categories all three; an event of neither category needs any one of
 // them; a warning needs "Warnings" as well.
 bool AlertPassesFilter(const AlertSettings& settings, uint32_t code, bool ownJob);
+
+// The alert of a paused printer (events 55 and 113) from the first eight
+// hexadecimal digits of its block message; none without them, without bit
+// 0x40000000 or for another reason.
+std::optional<uint32_t> PauseReasonCode(const std::string& blockMessage);
+
+// The alert of a media load event from the second status word (query 144)
+// and, when the word asks for it, the required media size of query 126
+// (none when that query failed); none when the word asks for neither.
+std::optional<uint32_t> MediaLoadCode(uint32_t statusWord, std::optional<int16_t> mediaSize);

@@ -245,26 +245,24 @@ void CPrinterStatus::CheckOwnJob()
     m_ownJob = true;
     status_records::PrintEngineInfo engine {};
     if (!QueryPrinter(status_records::kQueryCurrentJob, engine.data(), engine.size())) return;
-    std::string job = status_records::CurrentJob(engine);
-    if (!job.empty() && job.front() == '"') job = job.substr(1, job.size() >= 2 ? job.size() - 2 : 0);
-    job = job.substr(0, kJobNameLength);
-    if (job.empty() || CSiStrcmpi(job.c_str(), "NO JOB") == 0 || CSiStrcmpi(job.c_str(), "unnamed") == 0) {
-        m_ownJob = false;
-        return;
-    }
-    if (job.size() <= CStatusPage::kJobTagStart) {
-        m_ownJob = false;
-        return;
-    }
     CToolboxApp* app = CToolboxApp::Instance();
     CStatusPage* page = app ? app->StatusPage() : nullptr;
-    std::string tag = page ? page->JobOwnerTag() : "";
+    m_ownJob = JobBelongsToUser(status_records::CurrentJob(engine), page ? page->JobOwnerTag() : std::string());
+}
+
+bool CPrinterStatus::JobBelongsToUser(const std::string& jobName, const std::string& tag)
+{
+    std::string job = jobName;
+    if (!job.empty() && job.front() == '"') job = job.substr(1, job.size() >= 2 ? job.size() - 2 : 0);
+    job = job.substr(0, kJobNameLength);
+    if (job.empty() || CSiStrcmpi(job.c_str(), "NO JOB") == 0 || CSiStrcmpi(job.c_str(), "unnamed") == 0) return false;
+    if (job.size() <= CStatusPage::kJobTagStart) return false;
     std::string rest = job.substr(CStatusPage::kJobTagStart);
-    if (tag.empty() || rest.size() <= 1) return;
+    if (tag.empty() || rest.size() <= 1) return true;
     // The remainder's last character is not compared; a longer tag that
     // begins with the rest still matches.
     size_t compared = rest.size() - 1;
-    m_ownJob = tag.size() >= compared && tag.compare(0, compared, rest, 0, compared) == 0;
+    return tag.size() >= compared && tag.compare(0, compared, rest, 0, compared) == 0;
 }
 
 int CPrinterStatus::PowerModeBit1() const

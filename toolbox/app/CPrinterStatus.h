@@ -99,6 +99,15 @@ public:
     void SetInfraredStatus(uint32_t position, uint32_t power);
     // The real name with its last seven characters overwritten by "Toolbox".
     std::string NameTip() const;
+    // A name shorter than seven characters keeps its first (length - 7, at
+    // least 0) characters: only "Toolbox" is left.
+    static std::string NameTipOf(const std::string& realName);
+    // Whether the job name the printer reports (quoted or not) is the
+    // user's, given the user's job tag: never an empty, "NO JOB" or
+    // "unnamed" job or one without a ninth character; always with an empty
+    // tag or a remainder of one character; else when the remainder without
+    // its last character begins the tag.
+    static bool JobBelongsToUser(const std::string& jobName, const std::string& tag);
 
     // The status thread's pacing: every tick advances the dividers, and the
     // work of a divider runs on the ticks where it is 0.

@@ -17,7 +17,6 @@
 #include "toolbox/bus/EventType.h"
 
 #include <atomic>
-#include <cctype>
 #include <cstring>
 
 namespace {
@@ -173,27 +172,7 @@ void CPrinterStatus::NoEvent()
 void CPrinterStatus::PauseReason()
 {
     if (!QueryPrinter(status_records::kQueryBlockMessage, m_engine.data(), m_engine.size())) return;
-    std::string message = status_records::BlockMessage(m_engine);
-    uint32_t value = 0;
-    for (size_t i = 0; i < 8; ++i) {
-        if (i >= message.size() || !std::isxdigit(static_cast<unsigned char>(message[i]))) return;
-        char c = static_cast<char>(std::tolower(static_cast<unsigned char>(message[i])));
-        value = value << 4 | static_cast<uint32_t>(c <= '9' ? c - '0' : c - 'a' + 10);
-    }
-    if (!(value & 0x40000000)) return;
-    switch (value & 0x0FF00000) {
-    case 0x00200000:
-        RaiseAlert(0x20000104);
-        break;
-    case 0x00300000:
-        RaiseAlert(0x20000105);
-        break;
-    case 0x00100000:
-        RaiseAlert(0x20000106);
-        break;
-    default:
-        break;
-    }
+    if (auto code = PauseReasonCode(status_records::BlockMessage(m_engine))) RaiseAlert(*code);
 }
 
 void CPrinterStatus::MediaLoadAlert()
@@ -203,32 +182,12 @@ void CPrinterStatus::MediaLoadAlert()
         !(status_records::ValidFields(words) & 0x2))
         return;
     uint32_t second = status_records::StatusWord(words, 1);
-    if (second & 0x2) {
-        RaiseAlert(0x30000037);
-        return;
-    }
-    if (!(second & 0x20)) return;
+    std::optional<int16_t> size;
     status_records::RequiredMediaInfo media {};
-    int16_t size = QueryPrinter(status_records::kQueryRequiredMedia, media.data(), media.size())
-        ? status_records::MediaSize(media)
-        : -1;
-    switch (size) {
-    case 6:
-        RaiseAlert(0x20000108);
-        break;
-    case 16:
-        RaiseAlert(0x20000109);
-        break;
-    case 27:
-        RaiseAlert(0x20000107);
-        break;
-    case 46:
-        RaiseAlert(0x2000010B);
-        break;
-    default:
-        RaiseAlert(0x2000010A);
-        break;
-    }
+    if (!(second & 0x2) && (second & 0x20) &&
+        QueryPrinter(status_records::kQueryRequiredMedia, media.data(), media.size()))
+        size = status_records::MediaSize(media);
+    if (auto code = MediaLoadCode(second, size)) RaiseAlert(*code);
 }
 
 void CPrinterStatus::CartridgeChangeAlert()
@@ -485,9 +444,13 @@ void CPrinterStatus::UpdatePowerText()
 
 std::string CPrinterStatus::NameTip() const
 {
-    std::string name = m_entry ? std::string(m_entry->RealName, strnlen(m_entry->RealName, sizeof m_entry->RealName))
-                               : std::string();
-    return name.substr(0, name.size() > 7 ? name.size() - 7 : 0) + "Toolbox";
+    return NameTipOf(m_entry ? std::string(m_entry->RealName, strnlen(m_entry->RealName, sizeof m_entry->RealName))
+                             : std::string());
+}
+
+std::string CPrinterStatus::NameTipOf(const std::string& realName)
+{
+    return realName.substr(0, realName.size() > 7 ? realName.size() - 7 : 0) + "Toolbox";
 }
 
 void CPrinterStatus::SetStatusLine(const std::string& text)
