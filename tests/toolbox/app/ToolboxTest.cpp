@@ -200,6 +200,8 @@ TEST_F(ToolboxTest, ATrapBecomesTheStatusLineTheTipTheCardAndABeep)
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - pushed).count();
     RecordProperty("trap_to_status_line_ms", static_cast<int>(latency));
     std::cout << "trap to status line: " << latency << " ms\n";
+    // The card opens right after the status line changes.
+    EXPECT_TRUE(ToolboxHarness::WaitFor([] { return IsWindowVisible(FindWindowA("MS_WINTOPIC_SECONDARY", nullptr)); }));
     EXPECT_EQ(ToolboxHarness::TrayTip(), alert.substr(0, 63));
     EXPECT_EQ(cardRequests(10094), 1u);
     auto requests = kv::shell::helpRequests();
@@ -207,7 +209,6 @@ TEST_F(ToolboxTest, ATrapBecomesTheStatusLineTheTipTheCardAndABeep)
         [](const auto& r) { return r.command == (HELP_TCARD | HELP_CONTEXT); });
     ASSERT_NE(card, requests.end());
     EXPECT_TRUE(card->file.ends_with("/KVTBOX.hlp>second")) << card->file;
-    EXPECT_TRUE(IsWindowVisible(FindWindowA("MS_WINTOPIC_SECONDARY", nullptr)));
     EXPECT_TRUE(ToolboxHarness::WaitFor([] { return ToolboxHarness::TrayIconId() == 2166; }));
     EXPECT_TRUE(ToolboxHarness::WaitFor([] { return ToolboxHarness::TrayIconId() == 2165; }));
     EXPECT_EQ(journalCount("beep"), 1u);
@@ -260,13 +261,22 @@ TEST_F(ToolboxTest, TheIdleExitWaitsForTheTimeOutAndForAPendingAlert)
     EXPECT_EQ(m_toolbox.Join(), 0);
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2000));
 
-    ToolboxHarness::StoreDWord("Time Out", 200);
+    // A queued job keeps the toolbox busy until the alert is pending.
     SetStatusTick(kShortTick);
+    HANDLE spooler = nullptr;
+    char name[] = "Quill", document[] = "Report";
+    ASSERT_TRUE(OpenPrinterA(name, &spooler, nullptr));
+    DOC_INFO_1A info {document, nullptr, nullptr};
+    DWORD job = StartDocPrinterA(spooler, 1, reinterpret_cast<LPBYTE>(&info));
+    ASSERT_NE(job, 0u);
+    EndDocPrinter(spooler);
+    ClosePrinter(spooler);
     m_toolbox.Start({"-K"});
-    ASSERT_TRUE(WaitForStatus(modelAnd(ToolboxHarness::ToolboxString(1600))));
+    ASSERT_TRUE(WaitForStatus(modelAnd(ToolboxHarness::ToolboxString(1613))));
     ASSERT_TRUE(m_printer->Control("trap 1.4.1.3.2.2 1"));
     ASSERT_TRUE(WaitForStatus(modelAnd(ToolboxHarness::ToolboxString(kEventMediaUnavailable))));
-    ASSERT_TRUE(WaitForPasses(50));  // a second at least, five times the time-out
+    ASSERT_TRUE(kv::platform::SpoolerControl::markPrinted(job));
+    ASSERT_TRUE(WaitForPasses(150));  // three seconds at least, more than the time-out
     EXPECT_TRUE(m_toolbox.Running());
     ASSERT_TRUE(m_printer->Control("trap 1.4.1.3.2.2 0"));
     EXPECT_EQ(m_toolbox.Join(), 0);
