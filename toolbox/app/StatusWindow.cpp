@@ -130,7 +130,10 @@ void CPrinterStatus::ReadCurrentEvent()
 
 void CPrinterStatus::RaiseAlert(uint32_t code)
 {
-    std::string text = LoadToolboxString(toolbox_strings::kEventBase + ::AlertTopic(code));
+    char loaded[256] = {};
+    CToolboxApp* app = CToolboxApp::Instance();
+    if (app && app->Resources()) app->Resources()->LoadAlertString(code, loaded, sizeof loaded);
+    std::string text = loaded;
     SetAlertText(text);
     if (!text.empty()) {
         SetStatusLine(text);
