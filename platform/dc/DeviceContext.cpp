@@ -427,6 +427,26 @@ HBITMAP bitmapFromDib(const void* data, size_t size)
     return insert(b);
 }
 
+HBITMAP bitmapFromIcon(const void* data, size_t size)
+{
+    auto bytes = static_cast<const uint8_t*>(data);
+    constexpr size_t kHeader = 6, kEntry = 16, kInfoHeader = 40;
+    if (!data || size < kHeader + kEntry) return nullptr;
+    auto u16 = [&](size_t at) { return static_cast<uint32_t>(bytes[at] | bytes[at + 1] << 8); };
+    auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    uint32_t kind = u16(2);
+    if (u16(0) != 0 || (kind != 1 && kind != 2) || u16(4) == 0) return nullptr;
+    uint32_t imageSize = u32(kHeader + 8), imageAt = u32(kHeader + 12);
+    if (imageAt > size || imageSize > size - imageAt || imageSize < kInfoHeader) return nullptr;
+    std::vector<uint8_t> dib(bytes + imageAt, bytes + imageAt + imageSize);
+    int32_t doubled = static_cast<int32_t>(dib[8] | dib[9] << 8 | dib[10] << 16 | static_cast<uint32_t>(dib[11]) << 24);
+    if (doubled <= 0 || doubled % 2) return nullptr;
+    int32_t height = doubled / 2;
+    for (int i = 0; i < 4; ++i)
+        dib[8 + i] = static_cast<uint8_t>(static_cast<uint32_t>(height) >> (8 * i));
+    return bitmapFromDib(dib.data(), dib.size());
+}
+
 SIZE bitmapSize(HBITMAP handle)
 {
     auto b = lookup<Bitmap>(handle);
@@ -681,6 +701,15 @@ int SetBkMode(HDC hdc, int mode)
     if (!dc || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
     std::swap(dc->bkMode, mode);
     return mode;
+}
+
+int GetMapMode(HDC hdc) { return lookup<DeviceContext>(hdc) ? MM_TEXT : 0; }
+
+int SetMapMode(HDC hdc, int iMode) { return lookup<DeviceContext>(hdc) && iMode == MM_TEXT ? MM_TEXT : 0; }
+
+BOOL DPtoLP(HDC hdc, LPPOINT lppt, int c)
+{
+    return lookup<DeviceContext>(hdc) && (lppt || c == 0) && c >= 0 ? TRUE : FALSE;
 }
 
 int GetDeviceCaps(HDC hdc, int index)

@@ -43,6 +43,12 @@ HBITMAP loadPng(const std::filesystem::path& file);
 // pixel, uncompressed. Null for anything malformed.
 HBITMAP bitmapFromDib(const void* data, size_t size);
 
+// A bitmap of the first image of an icon or cursor file (.ico, .cur, as
+// RT_GROUP_ICON and RT_GROUP_CURSOR resources hold them), whose image is a
+// device-independent bitmap of twice its height (the picture, then its
+// mask, which is not kept). Null for anything malformed or a PNG image.
+HBITMAP bitmapFromIcon(const void* data, size_t size);
+
 // The size of a bitmap; {0, 0} for anything else.
 SIZE bitmapSize(HBITMAP bitmap);
 

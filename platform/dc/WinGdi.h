@@ -68,6 +68,10 @@ inline constexpr int BLACK_PEN = 7;
 inline constexpr int NULL_PEN = 8;
 inline constexpr int DEFAULT_GUI_FONT = 17;
 
+// Mapping modes. Only MM_TEXT is kept: one logical unit is one pixel, with
+// the origin where the device context draws from.
+inline constexpr int MM_TEXT = 1;
+
 // DrawText
 inline constexpr UINT DT_LEFT = 0x0000;
 inline constexpr UINT DT_CENTER = 0x0001;
@@ -117,6 +121,11 @@ COLORREF SetBkColor(HDC hdc, COLORREF color);
 COLORREF GetBkColor(HDC hdc);
 int SetBkMode(HDC hdc, int mode);
 int GetDeviceCaps(HDC hdc, int index);
+int GetMapMode(HDC hdc);
+// The previous mode; 0 for a bad device context or any mode but MM_TEXT.
+int SetMapMode(HDC hdc, int iMode);
+// Device points to logical points in place.
+BOOL DPtoLP(HDC hdc, LPPOINT lppt, int c);
 
 BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop);
 BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc, int wSrc,

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 
 namespace kv::platform {
@@ -117,6 +118,52 @@ std::vector<WORD> searchOrder(bool exact, WORD language)
     return {kUserLanguage, MAKELANGID(LANG_ENGLISH, SUBLANG_NEUTRAL), LANG_NEUTRAL};
 }
 
+// The overlays of module files (setResourceOverlay), by the module's path.
+struct Overlays {
+    std::mutex lock;
+    std::map<fs::path, fs::path> files;
+};
+
+Overlays& overlays()
+{
+    static Overlays* o = new Overlays;
+    return *o;
+}
+
+std::optional<fs::path> overlayOf(const fs::path& modulePath)
+{
+    Overlays& o = overlays();
+    std::lock_guard guard(o.lock);
+    auto it = o.files.find(modulePath);
+    return it == o.files.end() ? std::nullopt : std::optional<fs::path>(it->second);
+}
+
+// The entry of a type and name among entries by the language search; null
+// with the reason kept in error.
+const ResourceEntry* pickEntry(const std::vector<ResourceEntry>& entries, const ResourceKey& type,
+    const ResourceKey& name, bool exact, WORD language, DWORD& error)
+{
+    std::vector<const ResourceEntry*> candidates;
+    bool typeSeen = false;
+    for (const auto& entry : entries) {
+        if (!(entry.type == type)) continue;
+        typeSeen = true;
+        if (entry.name == name) candidates.push_back(&entry);
+    }
+    if (candidates.empty()) {
+        error = typeSeen ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND;
+        return nullptr;
+    }
+    const bool searchAll = !exact || language == LANG_NEUTRAL || language == MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT);
+    for (WORD wanted : searchOrder(exact, language)) {
+        for (const auto* entry : candidates)
+            if (entry->language == wanted) return entry;
+    }
+    if (searchAll) return candidates.front();
+    error = ERROR_RESOURCE_LANG_NOT_FOUND;
+    return nullptr;
+}
+
 const ResourceEntry* findResource(
     HMODULE module, const ResourceKey& type, const ResourceKey& name, bool exact, WORD language)
 {
@@ -131,25 +178,14 @@ const ResourceEntry* findResource(
         SetLastError(entries ? ERROR_INVALID_PARAMETER : error);
         return nullptr;
     }
-    std::vector<const ResourceEntry*> candidates;
-    bool typeSeen = false;
-    for (const auto& entry : *entries) {
-        if (!(entry.type == type)) continue;
-        typeSeen = true;
-        if (entry.name == name) candidates.push_back(&entry);
+    if (auto overlay = overlayOf(modulePath)) {
+        DWORD overlayError = ERROR_SUCCESS;
+        if (const auto* extra = entriesOf(*overlay, overlayError))
+            if (const auto* entry = pickEntry(*extra, type, name, exact, language, overlayError)) return entry;
     }
-    if (candidates.empty()) {
-        SetLastError(typeSeen ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
-        return nullptr;
-    }
-    const bool searchAll = !exact || language == LANG_NEUTRAL || language == MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT);
-    for (WORD wanted : searchOrder(exact, language)) {
-        for (const auto* entry : candidates)
-            if (entry->language == wanted) return entry;
-    }
-    if (searchAll) return candidates.front();
-    SetLastError(ERROR_RESOURCE_LANG_NOT_FOUND);
-    return nullptr;
+    const ResourceEntry* entry = pickEntry(*entries, type, name, exact, language, error);
+    if (!entry) SetLastError(error);
+    return entry;
 }
 
 HRSRC toHandle(const ResourceEntry* entry) { return reinterpret_cast<HRSRC>(const_cast<ResourceEntry*>(entry)); }
@@ -187,6 +223,25 @@ std::optional<std::u16string_view> findString(HINSTANCE module, UINT id)
 }
 
 }  // namespace
+
+bool setResourceOverlay(const std::filesystem::path& moduleFile, const std::filesystem::path& overlayFile)
+{
+    std::error_code ec;
+    fs::path module = fs::canonical(moduleFile, ec);
+    if (ec) return false;
+    Overlays& o = overlays();
+    if (overlayFile.empty()) {
+        std::lock_guard guard(o.lock);
+        o.files.erase(module);
+        return true;
+    }
+    fs::path overlay = fs::absolute(overlayFile, ec);
+    DWORD error = ERROR_SUCCESS;
+    if (ec || !entriesOf(overlay, error)) return false;
+    std::lock_guard guard(o.lock);
+    o.files[module] = overlay;
+    return true;
+}
 
 std::filesystem::path resourceFileFor(const std::filesystem::path& moduleFile)
 {

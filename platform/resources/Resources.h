@@ -73,4 +73,12 @@ namespace kv::platform {
 // The resource file of a loaded module or of any file path: "<path>.kvres".
 std::filesystem::path resourceFileFor(const std::filesystem::path& moduleFile);
 
+// A test hook, never a stored setting: the resources of the module file are
+// looked up first in another compiled resource file, so that a resource of
+// the same type and name there stands in for the module's own (strings go
+// by their blocks of 16). An empty overlay path removes it. False when the
+// module file does not exist or the overlay cannot be read as compiled
+// resources.
+bool setResourceOverlay(const std::filesystem::path& moduleFile, const std::filesystem::path& overlayFile);
+
 }  // namespace kv::platform

@@ -18,6 +18,8 @@ struct State {
     std::vector<HelpRequest> help;
     HWND cardWindow = nullptr;
     bool cardOpen = false;
+    HWND card = nullptr;   // "MS_TCARDHELP"
+    HWND topic = nullptr;  // "MS_WINTOPIC_SECONDARY"
     std::string launcher = "xdg-open";
     std::vector<BrowserRequest> browser;
 };
@@ -64,6 +66,56 @@ bool launch(const std::string& program, const std::string& address)
         waitpid(pid, &status, 0);
     }).detach();
     return true;
+}
+
+// Closes the card: its windows go, and WM_TCARD reaches nobody.
+void closeCard()
+{
+    HWND card, topic;
+    {
+        std::lock_guard guard(state().lock);
+        card = state().card;
+        topic = state().topic;
+        state().card = state().topic = nullptr;
+        state().cardOpen = false;
+        state().cardWindow = nullptr;
+    }
+    if (card && IsWindow(card)) DestroyWindow(card);
+    if (topic && IsWindow(topic)) DestroyWindow(topic);
+}
+
+LRESULT cardProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_CLOSE) {
+        closeCard();
+        return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+// The card's two hidden windows on the calling thread, made once per card.
+void openCardWindows()
+{
+    static const bool registered = [] {
+        for (const char* name : {"MS_TCARDHELP", "MS_WINTOPIC_SECONDARY"}) {
+            WNDCLASSA wc {};
+            wc.lpfnWndProc = cardProc;
+            wc.lpszClassName = name;
+            RegisterClassA(&wc);
+        }
+        return true;
+    }();
+    (void)registered;
+    {
+        std::lock_guard guard(state().lock);
+        if (state().card && IsWindow(state().card)) return;
+    }
+    HWND card = CreateWindowExA(0, "MS_TCARDHELP", "", WS_CAPTION, 0, 0, 200, 120, nullptr, nullptr, nullptr, nullptr);
+    HWND topic =
+        CreateWindowExA(0, "MS_WINTOPIC_SECONDARY", "", WS_CAPTION, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    std::lock_guard guard(state().lock);
+    state().card = card;
+    state().topic = topic;
 }
 
 }  // namespace
@@ -123,6 +175,7 @@ std::vector<BrowserRequest> browserRequests()
 
 void resetShell()
 {
+    closeCard();
     std::lock_guard guard(state().lock);
     State& s = state();
     s.icons.clear();
@@ -168,14 +221,17 @@ BOOL Shell_NotifyIconA(DWORD dwMessage, NOTIFYICONDATAA* lpData)
 BOOL WinHelpA(HWND hWndMain, LPCSTR lpszHelp, UINT uCommand, ULONG_PTR dwData)
 {
     if (!lpszHelp && uCommand != HELP_QUIT) return FALSE;
-    std::lock_guard guard(state().lock);
-    state().help.push_back(HelpRequest {hWndMain, lpszHelp ? lpszHelp : "", uCommand, dwData});
-    if (uCommand & HELP_TCARD) {
+    {
+        std::lock_guard guard(state().lock);
+        state().help.push_back(HelpRequest {hWndMain, lpszHelp ? lpszHelp : "", uCommand, dwData});
+    }
+    if ((uCommand & ~HELP_TCARD) == HELP_QUIT) {
+        closeCard();
+    } else if (uCommand & HELP_TCARD) {
+        openCardWindows();
+        std::lock_guard guard(state().lock);
         state().cardOpen = true;
         state().cardWindow = hWndMain;
-    } else if (uCommand == HELP_QUIT) {
-        state().cardOpen = false;
-        state().cardWindow = nullptr;
     }
     return TRUE;
 }

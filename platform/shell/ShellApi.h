@@ -31,9 +31,12 @@ inline constexpr UINT HELP_CONTEXTMENU = 0x000A;
 inline constexpr UINT HELP_WM_HELP = 0x000C;
 inline constexpr UINT HELP_TCARD = 0x8000;
 
-// Records the request; a HELP_TCARD request opens a training card that talks
-// to the window with WM_TCARD (kv::shell::trainingCardAction), HELP_QUIT
-// closes it. Always TRUE for a file name.
+// Records the request. A HELP_TCARD request opens a training card that talks
+// to the window with WM_TCARD (kv::shell::trainingCardAction): two hidden
+// top-level windows of the calling thread, of the classes "MS_TCARDHELP" (the
+// card) and "MS_WINTOPIC_SECONDARY" (the topic in the help file's secondary
+// window). HELP_QUIT, alone or with HELP_TCARD, closes the card, and so does
+// WM_CLOSE to either window. Always TRUE for a file name.
 BOOL WinHelpA(HWND hWndMain, LPCSTR lpszHelp, UINT uCommand, ULONG_PTR dwData);
 
 inline constexpr int SE_ERR_FNF = 2;

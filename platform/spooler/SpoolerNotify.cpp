@@ -1,5 +1,6 @@
 #include "platform/spooler/SpoolerNotify.h"
 
+#include "platform/host/ProcessMailbox.h"
 #include "platform/spooler/SpoolerStore.h"
 
 #include <mutex>
@@ -25,6 +26,8 @@ uint64_t spoolerChangeCount() { return spooler::loadState().changeCount; }
 
 void spooler::announce(const std::vector<Notice>& notices)
 {
+    for (const auto& notice : notices)
+        broadcastToWindows(notice.message, notice.text);
     SpoolerBroadcast hook;
     {
         std::lock_guard<std::mutex> guard(g_hookMutex);

@@ -9,9 +9,11 @@ namespace kv::platform {
 // How the spooler announces changes. A process that changes the printer list
 // broadcasts WM_WININICHANGE with the section "devices" (printers added,
 // deleted or changed) or "windows" (a new default printer), and
-// WM_DEVMODECHANGE with the printer's name when its DEVMODE changed. The
-// window model connects the broadcast to its top-level windows; other
-// processes see every change in the shared change count.
+// WM_DEVMODECHANGE with the printer's name when its DEVMODE changed. Every
+// announcement is posted to the top-level windows of every process of the
+// state root that shows windows (ProcessMailbox.h), this one too, with the
+// section or name as lParam; a process's own hook also sees it. Other
+// processes also see every change in the shared change count.
 inline constexpr uint32_t kSpoolerWinIniChange = 0x001A;   // WM_WININICHANGE
 inline constexpr uint32_t kSpoolerDevModeChange = 0x001B;  // WM_DEVMODECHANGE
 

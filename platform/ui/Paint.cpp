@@ -92,6 +92,34 @@ void text(HDC dc, const std::u16string& t, RECT r, UINT format, COLORREF color)
     DrawTextW(dc, shown.c_str(), -1, &r, format);
 }
 
+// The text's lines: its own line breaks, and breaks at blanks so that each
+// line fits the width (a word wider than the width stands alone).
+std::vector<std::u16string> wrappedLines(HDC dc, const std::u16string& t, LONG width)
+{
+    auto widthOf = [&](const std::u16string& part) {
+        RECT measure {0, 0, 0, 0};
+        DrawTextW(dc, part.c_str(), -1, &measure, DT_CALCRECT);
+        return measure.right - measure.left;
+    };
+    std::vector<std::u16string> lines;
+    for (size_t start = 0; start <= t.size();) {
+        size_t end = std::min(t.find(u'\n', start), t.size());
+        std::u16string rest = t.substr(start, end - start);
+        if (!rest.empty() && rest.back() == u'\r') rest.pop_back();
+        while (widthOf(rest) > width) {
+            size_t cut = rest.rfind(u' ');
+            while (cut != std::u16string::npos && cut > 0 && widthOf(rest.substr(0, cut)) > width)
+                cut = rest.rfind(u' ', cut - 1);
+            if (cut == std::u16string::npos || cut == 0) break;
+            lines.push_back(rest.substr(0, cut));
+            rest = rest.substr(cut + 1);
+        }
+        lines.push_back(rest);
+        start = end + 1;
+    }
+    return lines;
+}
+
 void arrow(HDC dc, int cx, int cy, bool down)
 {
     HBRUSH brush = CreateSolidBrush(0);
@@ -190,7 +218,17 @@ void drawLook(HWND hwnd, const Look& l, HDC dc)
             SelectObject(source, old);
             DeleteDC(source);
         } else if (type <= SS_RIGHT) {
-            text(dc, l.text, r, type == SS_CENTER ? DT_CENTER : type == SS_RIGHT ? DT_RIGHT : DT_LEFT, ink);
+            // A static text keeps its line breaks and wraps at blanks, one
+            // line under the other.
+            UINT format = type == SS_CENTER ? DT_CENTER : type == SS_RIGHT ? DT_RIGHT : DT_LEFT;
+            RECT line = r;
+            for (const std::u16string& part : wrappedLines(dc, l.text, r.right - r.left)) {
+                if (line.top >= r.bottom) break;
+                RECT measure = line;
+                DrawTextW(dc, u"X", -1, &measure, DT_CALCRECT);
+                text(dc, part, line, format, ink);
+                line.top += std::max<LONG>(measure.bottom - measure.top, 1);
+            }
         }
     } else if (l.cls == u"edit") {
         fill(dc, r, (l.style & (WS_DISABLED | ES_READONLY)) ? face : white);

@@ -1,6 +1,7 @@
 #include "platform/ui/Prsht.h"
 #include "platform/ui/WindowModel.h"
 
+#include "platform/resources/Resources.h"
 #include "platform/text/TextConversion.h"
 
 #include <algorithm>
@@ -43,6 +44,14 @@ struct Page {
                 return wideRecord()->pszTitle;
             if (!wide && narrow()->pszTitle && reinterpret_cast<uintptr_t>(narrow()->pszTitle) >= 0x10000)
                 return ansiToUtf16(narrow()->pszTitle);
+            // A title given as a string resource of the page's module.
+            auto id = reinterpret_cast<uintptr_t>(wide ? static_cast<const void*>(wideRecord()->pszTitle)
+                                                       : static_cast<const void*>(narrow()->pszTitle));
+            if (id != 0 && id < 0x10000) {
+                char16_t text[256];
+                HINSTANCE module = wide ? wideRecord()->hInstance : narrow()->hInstance;
+                if (LoadStringW(module, static_cast<UINT>(id), text, 256) > 0) return text;
+            }
         }
         auto t = dialog();
         return t ? t->caption : std::u16string();

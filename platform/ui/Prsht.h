@@ -4,7 +4,8 @@
 // notifications (PSN_) sent as WM_NOTIFY with a PSHNOTIFY record. A page
 // answers a notification through DWLP_MSGRESULT. The page record is copied
 // (dwSize bytes) when the page is made; WM_INITDIALOG and the page callback
-// get the copy.
+// get the copy. A page's title (PSP_USETITLE) is a text or a string resource
+// of the page's module; without one the template's caption.
 #include "platform/ui/WinUser.h"
 
 struct _PSP;

@@ -1,6 +1,7 @@
 #include "platform/ui/WindowModel.h"
 
 #include "platform/files/AtomicFile.h"
+#include "platform/host/ProcessMailbox.h"
 #include "platform/host/StateRoot.h"
 #include "platform/text/TextConversion.h"
 
@@ -8,6 +9,7 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -15,14 +17,15 @@
 #include <unistd.h>
 
 // Other processes of the same state root find each other's top-level windows
-// through one small file per window under "ui/windows" (named
-// "<pid>-<handle>", holding the class and the title), and post to them over a
-// datagram socket per process in the abstract namespace, named after the
-// state root and the process ID. A file whose process has died is ignored
-// and removed. A posted record is 28 bytes, little-endian: "KVWM", u32
-// handle, u32 message, u64 wParam, i64 lParam. The receiver takes records
-// only from processes of its own user (SO_PASSCRED), and only for its own
-// live top-level windows.
+// through one small file per window in the published-windows directory
+// (platform/host/ProcessMailbox.h; named "<pid>-<handle>", holding the class
+// and the title), and post to them over the process's mailbox socket. A file
+// whose process has died is ignored and removed. A posted record is 28
+// bytes, little-endian: "KVWM", u32 handle, u32 message, u64 wParam, i64
+// lParam. A broadcast record (ProcessMailbox.h) reaches every live top-level
+// window of the receiver, its text passed as lParam in the ANSI code page.
+// The receiver takes records only from processes of its own user
+// (SO_PASSCRED), and only for its own live top-level windows.
 
 namespace kv::ui {
 namespace {
@@ -58,31 +61,34 @@ Remote& remote()
 
 bool processAlive(pid_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
 
-// The directory of the published windows, private to the user.
-fs::path windowsDir()
+fs::path windowsDir() { return kv::platform::publishedWindowsDirectory(); }
+
+socklen_t abstractAddress(pid_t pid, sockaddr_un& address) { return kv::platform::processMailboxAddress(pid, address); }
+
+// Texts broadcast to this process's windows stay alive for the process: a
+// posted message carries only the pointer. At most kMaxKeptTexts differ.
+constexpr size_t kMaxKeptTexts = 256;
+
+LPARAM keptText(const std::string& utf8)
 {
-    fs::path dir = kv::platform::statePath("ui/windows");
-    std::error_code error;
-    if (fs::create_directory(dir, error)) fs::permissions(dir, fs::perms::owner_all, error);
-    return dir;
+    static auto* kept = new std::set<std::string>;
+    static std::mutex lock;
+    std::string ansi = kv::platform::utf16ToAnsi(utf8ToUtf16(utf8));
+    std::lock_guard guard(lock);
+    auto it = kept->find(ansi);
+    if (it == kept->end()) {
+        if (kept->size() >= kMaxKeptTexts) return 0;
+        it = kept->insert(ansi).first;
+    }
+    return reinterpret_cast<LPARAM>(it->c_str());
 }
 
-std::string socketName(pid_t pid)
+void deliverBroadcast(const kv::platform::Broadcast& broadcast)
 {
-    size_t hash = std::hash<std::string> {}(fs::weakly_canonical(kv::platform::stateRoot()).string());
-    std::ostringstream name;
-    name << "kv-ui-" << std::hex << hash << "-" << std::dec << pid;
-    return name.str();
-}
-
-socklen_t abstractAddress(pid_t pid, sockaddr_un& address)
-{
-    std::memset(&address, 0, sizeof address);
-    address.sun_family = AF_UNIX;
-    std::string name = socketName(pid);
-    std::memcpy(address.sun_path + 1, name.data(), std::min(name.size(), sizeof address.sun_path - 2));
-    return static_cast<socklen_t>(
-        offsetof(sockaddr_un, sun_path) + 1 + std::min(name.size(), sizeof address.sun_path - 2));
+    LPARAM text = keptText(broadcast.text);
+    if (!text) return;
+    for (HWND hwnd : topLevelWindows())
+        PostMessageA(hwnd, broadcast.message, 0, text);
 }
 
 void putLE(uint8_t* at, uint64_t value, int bytes)
@@ -102,7 +108,7 @@ uint64_t getLE(const uint8_t* at, int bytes)
 void listen(int fd)
 {
     for (;;) {
-        uint8_t record[kRecordSize + 4];
+        uint8_t record[512];
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
         iovec io {record, sizeof record};
         msghdr header {};
@@ -119,9 +125,12 @@ void listen(int fd)
         for (cmsghdr* c = CMSG_FIRSTHDR(&header); c; c = CMSG_NXTHDR(&header, c))
             if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS)
                 sender = reinterpret_cast<const ucred*>(CMSG_DATA(c));
-        if (n != static_cast<ssize_t>(kRecordSize) || !sender || sender->uid != getuid() ||
-            std::memcmp(record, "KVWM", 4) != 0)
+        if (!sender || sender->uid != getuid()) continue;
+        if (auto broadcast = kv::platform::readBroadcastRecord(record, static_cast<size_t>(n))) {
+            deliverBroadcast(*broadcast);
             continue;
+        }
+        if (n != static_cast<ssize_t>(kRecordSize) || std::memcmp(record, "KVWM", 4) != 0) continue;
         HWND target = handleOf(static_cast<uint32_t>(getLE(record + 4, 4)));
         {
             std::lock_guard guard(modelLock());

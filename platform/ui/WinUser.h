@@ -479,6 +479,8 @@ LONG_PTR SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNewLong);
 LONG_PTR GetWindowLongPtrW(HWND hWnd, int nIndex);
 LONG_PTR SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong);
 ULONG_PTR SetClassLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNewLong);
+// The 32-bit form; handles are 32-bit numbers here, so an icon fits.
+DWORD SetClassLongA(HWND hWnd, int nIndex, LONG dwNewLong);
 ULONG_PTR GetClassLongPtrA(HWND hWnd, int nIndex);
 BOOL SetPropA(HWND hWnd, LPCSTR lpString, HANDLE hData);
 HANDLE GetPropA(HWND hWnd, LPCSTR lpString);
@@ -494,6 +496,15 @@ BOOL SetForegroundWindow(HWND hWnd);
 HWND GetForegroundWindow();
 HWND SetActiveWindow(HWND hWnd);
 BOOL MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint);
+inline constexpr UINT SWP_NOSIZE = 0x0001;
+inline constexpr UINT SWP_NOMOVE = 0x0002;
+inline constexpr UINT SWP_NOZORDER = 0x0004;
+inline constexpr UINT SWP_NOREDRAW = 0x0008;
+inline constexpr UINT SWP_NOACTIVATE = 0x0010;
+// Moves and sizes the window as MoveWindow does; SWP_NOMOVE keeps the
+// position and SWP_NOSIZE the size. Windows have no stacking order here:
+// hWndInsertAfter and SWP_NOZORDER change nothing.
+BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags);
 BOOL GetWindowRect(HWND hWnd, LPRECT lpRect);
 BOOL GetClientRect(HWND hWnd, LPRECT lpRect);
 BOOL ScreenToClient(HWND hWnd, LPPOINT lpPoint);
@@ -502,6 +513,8 @@ int MapWindowPoints(HWND hWndFrom, HWND hWndTo, LPPOINT lpPoints, UINT cPoints);
 BOOL GetCursorPos(LPPOINT lpPoint);
 HCURSOR SetCursor(HCURSOR hCursor);
 HCURSOR LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName);
+// A module's icon (RT_GROUP_ICON), shared: loading it again answers the same
+// handle, and DestroyIcon leaves it. Null when the module has no such icon.
 HICON LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName);
 BOOL DestroyIcon(HICON hIcon);
 BOOL MessageBeep(UINT uType);

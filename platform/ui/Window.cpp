@@ -1,5 +1,8 @@
 #include "platform/ui/WindowModel.h"
 
+#include "platform/dc/DeviceContext.h"
+#include "platform/modules/Modules.h"
+#include "platform/resources/Resources.h"
 #include "platform/text/TextConversion.h"
 #include "platform/threads/Thread.h"
 
@@ -281,6 +284,15 @@ std::recursive_mutex& modelLock()
 }
 
 HWND handleOf(uint32_t value) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(value)); }
+
+std::vector<HWND> topLevelWindows()
+{
+    std::lock_guard guard(modelLock());
+    std::vector<HWND> windows;
+    for (auto& [value, w] : model().windows)
+        if (!w->destroying && !(w->style & WS_CHILD)) windows.push_back(handleOf(value));
+    return windows;
+}
 
 Window* find(HWND hwnd)
 {
@@ -667,6 +679,11 @@ ULONG_PTR SetClassLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNewLong)
     return reinterpret_cast<ULONG_PTR>(old);
 }
 
+DWORD SetClassLongA(HWND hWnd, int nIndex, LONG dwNewLong)
+{
+    return static_cast<DWORD>(SetClassLongPtrA(hWnd, nIndex, static_cast<LONG_PTR>(static_cast<DWORD>(dwNewLong))));
+}
+
 ULONG_PTR GetClassLongPtrA(HWND hWnd, int nIndex)
 {
     std::lock_guard guard(modelLock());
@@ -825,6 +842,24 @@ BOOL MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL)
     return TRUE;
 }
 
+BOOL SetWindowPos(HWND hWnd, HWND, int X, int Y, int cx, int cy, UINT uFlags)
+{
+    int x, y, width, height;
+    {
+        std::lock_guard guard(modelLock());
+        Window* w = find(hWnd);
+        if (!w) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        x = (uFlags & SWP_NOMOVE) ? w->x : X;
+        y = (uFlags & SWP_NOMOVE) ? w->y : Y;
+        width = (uFlags & SWP_NOSIZE) ? w->cx : cx;
+        height = (uFlags & SWP_NOSIZE) ? w->cy : cy;
+    }
+    return MoveWindow(hWnd, x, y, width, height, !(uFlags & SWP_NOREDRAW));
+}
+
 BOOL GetWindowRect(HWND hWnd, LPRECT lpRect)
 {
     std::lock_guard guard(modelLock());
@@ -896,7 +931,27 @@ HCURSOR SetCursor(HCURSOR hCursor)
 }
 
 HCURSOR LoadCursorA(HINSTANCE, LPCSTR) { return GetStockObject(NULL_BRUSH); }
-HICON LoadIconA(HINSTANCE, LPCSTR) { return GetStockObject(NULL_BRUSH); }
+
+// An icon of a module is shared, as the desktop's are: every load of the same
+// module file and name answers the same handle, and DestroyIcon leaves it.
+// The system's icons (no module) are markers.
+HICON LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName)
+{
+    if (!hInstance) return GetStockObject(NULL_BRUSH);
+    if (!lpIconName) return nullptr;
+    auto module = static_cast<HMODULE>(hInstance);
+    HRSRC found = FindResourceA(module, lpIconName, RT_GROUP_ICON);
+    if (!found) return nullptr;
+    std::string key = kv::platform::moduleFilePath(module).string() + "|" +
+        (IS_INTRESOURCE(lpIconName) ? "#" + std::to_string(reinterpret_cast<uintptr_t>(lpIconName)) : lpIconName);
+    static std::map<std::string, HICON>* shared = new std::map<std::string, HICON>;
+    std::lock_guard guard(modelLock());
+    auto it = shared->find(key);
+    if (it != shared->end()) return it->second;
+    HICON icon = kv::dc::bitmapFromIcon(LockResource(LoadResource(module, found)), SizeofResource(module, found));
+    if (icon) (*shared)[key] = icon;
+    return icon;
+}
 BOOL DestroyIcon(HICON) { return TRUE; }
 
 BOOL MessageBeep(UINT uType)

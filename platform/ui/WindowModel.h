@@ -113,6 +113,9 @@ LRESULT sendNotify(HWND control, NMHDR* header);  // WM_NOTIFY to the parent
 void registerBuiltinClasses();
 LRESULT dialogProcedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
+// Every live top-level window of this process.
+std::vector<HWND> topLevelWindows();
+
 // Other processes.
 bool isRemote(HWND hwnd);
 bool remoteAlive(HWND hwnd);

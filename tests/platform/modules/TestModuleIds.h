@@ -14,3 +14,4 @@
 #define IDM_OPEN 201
 #define IDM_EXIT 202
 #define IDB_PIXEL 300
+#define IDI_PIXEL 301

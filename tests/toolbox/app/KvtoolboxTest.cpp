@@ -1,0 +1,87 @@
+// kvtoolbox runs the toolbox headless against the simulated printer: its
+// lines and pictures, and the command lines it refuses.
+#include "tests/support/RunProgram.h"
+#include "tests/support/TempStateRoot.h"
+#include "tests/toolbox/app/ChildProgram.h"
+#include "tests/toolbox/app/ToolboxHarness.h"
+#include "tests/toolbox/bus/status/TestPeers.h"
+
+#include "platform/dc/DeviceContext.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(KvtoolboxTest, TellsAndPicturesWhatTheToolboxShows)
+{
+    kv::test::TempStateRoot root;
+    fs::path fixture =
+        kv::test::WriteQuillmarkFixture(root.path() / "printer", "MFG:Korvane;MDL:KV QUILLMARK Q30;CMD:PJL,PML;", 100);
+    kv::test::PrinterSimulator printer(fixture, "KVProtocol0", 4, 2048);
+    ASSERT_TRUE(printer.Running());
+    kv::test::ToolboxHarness::AddPrinter("Quill", "LPT1:");
+    fs::path out = root.path() / "out";
+    kv::test::ChildProgram toolbox({KVTOOLBOX_PATH, "--headless", "--snapshot", out.string(), "--for", "20",
+        "--capabilities", TEST_CAPABILITIES, "--do", "page:1", "--do", "page:0"});
+    ASSERT_TRUE(toolbox.WaitForLine("status: Quillmark Q30 | Ready to print.")) << toolbox.Output();
+    ASSERT_TRUE(printer.Control("trap 1.4.1.3.2.2 1"));
+    ASSERT_TRUE(toolbox.WaitForLine("card: opened")) << toolbox.Output();
+    ASSERT_TRUE(toolbox.WaitForLine("tray: icon 2166")) << toolbox.Output();
+    ASSERT_TRUE(printer.Control("trap 1.4.1.3.2.2 0"));
+    ASSERT_TRUE(toolbox.WaitForLine("card: closed")) << toolbox.Output();
+    std::string lines = toolbox.Output();
+    for (const char* seen : {"sheet: shown", "page: Printer Status", "page: Information", "printer: Quill on LPT1:",
+             "tray: added", "tray: icon 2165", "tray: tip \"KV Quillmark Q30/Q80 Toolbox\"",
+             "card: topic 10094 in ", "status: Quillmark Q30 | The printer cannot find the paper",
+             "tray: tip \"The printer cannot find the paper the job needs. Load the paper\"", "do: page:1"}) {
+        SCOPED_TRACE(seen);
+        EXPECT_NE(lines.find(seen), std::string::npos);
+    }
+    // Every picture named is a PNG of the sheet.
+    size_t pictures = 0;
+    for (const auto& line : toolbox.Lines()) {
+        size_t at = line.find("snapshot: ");
+        if (at == std::string::npos) continue;
+        HBITMAP picture = kv::dc::loadPng(line.substr(at + 10));
+        ASSERT_NE(picture, nullptr) << line;
+        EXPECT_GT(kv::dc::bitmapSize(picture).cx, 300);
+        DeleteObject(picture);
+        ++pictures;
+    }
+    EXPECT_GE(pictures, 4u);
+    int status = 0;
+    kv::test::runProgram(std::string(KVTBOX_PATH) + " Killall", &status);
+    EXPECT_EQ(toolbox.Wait(), 0);
+}
+
+TEST(KvtoolboxTest, RefusesWrongCommandLines)
+{
+    kv::test::TempStateRoot root;
+    const struct {
+        std::string arguments;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"--snapshot out", 2, "only --headless runs"},
+        {"--headless", 2, "--snapshot DIR is needed"},
+        {"--headless --snapshot out --do jump:3", 2, "unknown action jump:3"},
+        {"--headless --snapshot out --for soon", 2, "--for needs a number"},
+        {"--headless --snapshot out --bogus", 2, "unknown option --bogus"},
+        {"--headless --snapshot out --capabilities " + (root.path() / "none.kvres").string(), 1,
+            "is not a compiled resource file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        int status = 0;
+        std::string output = kv::test::runProgram(std::string(KVTOOLBOX_PATH) + " " + c.arguments, &status);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        EXPECT_NE(output.find(c.says), std::string::npos) << output;
+    }
+}
+
+}  // namespace

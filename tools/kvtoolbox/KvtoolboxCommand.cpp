@@ -1,0 +1,107 @@
+#include "tools/kvtoolbox/KvtoolboxCommand.h"
+
+#include "platform/host/CommandLine.h"
+#include "platform/modules/Modules.h"
+#include "toolbox/app/CapabilityRecord.h"
+#include "toolbox/app/ToolboxCommandLine.h"
+#include "toolbox/app/WinMain.h"
+#include "tools/kvtoolbox/ToolboxWatch.h"
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kUsage = "usage: kvtoolbox --headless --snapshot DIR [--for SECONDS] [--capabilities FILE] "
+                               "[--do ACTION]... [-- PROGRAM ARGUMENTS]";
+
+struct Options {
+    bool headless = false;
+    std::string snapshot;
+    double forSeconds = 0;
+    std::string capabilities;
+    std::deque<std::string> actions;
+    std::vector<std::string> program;
+};
+
+struct UsageError {
+    std::string message;
+};
+
+bool knownAction(const std::string& action)
+{
+    size_t colon = action.find(':');
+    if (colon == std::string::npos || colon + 1 == action.size()) return false;
+    std::string verb = action.substr(0, colon);
+    return verb == "page" || verb == "press" || verb == "choose" || verb == "tray" || verb == "card" || verb == "wait";
+}
+
+Options parse(const std::vector<std::string>& args)
+{
+    Options options;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= args.size()) throw UsageError {arg + " needs a value"};
+            return args[++i];
+        };
+        if (arg == "--") {
+            options.program.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+            break;
+        }
+        if (arg == "--headless") {
+            options.headless = true;
+        } else if (arg == "--snapshot") {
+            options.snapshot = value();
+        } else if (arg == "--for") {
+            std::string text = value();
+            char* end = nullptr;
+            options.forSeconds = std::strtod(text.c_str(), &end);
+            if (!end || *end || options.forSeconds <= 0) throw UsageError {"--for needs a number of seconds"};
+        } else if (arg == "--capabilities") {
+            options.capabilities = value();
+        } else if (arg == "--do") {
+            std::string action = value();
+            if (!knownAction(action)) throw UsageError {"unknown action " + action};
+            options.actions.push_back(action);
+        } else {
+            throw UsageError {"unknown option " + arg};
+        }
+    }
+    if (!options.headless) throw UsageError {"only --headless runs are possible: there is no screen"};
+    if (options.snapshot.empty()) throw UsageError {"--snapshot DIR is needed"};
+    return options;
+}
+
+}  // namespace
+
+int runKvtoolbox(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    Options options;
+    try {
+        options = parse(args);
+    } catch (const UsageError& error) {
+        err << "kvtoolbox: " << error.message << "\n" << kUsage << "\n";
+        return 2;
+    }
+    std::error_code made;
+    fs::create_directories(options.snapshot, made);
+    if (made || !fs::is_directory(options.snapshot)) {
+        err << "kvtoolbox: cannot make the snapshot folder " << options.snapshot << "\n";
+        return 1;
+    }
+    if (!options.capabilities.empty() && !UseTestCapabilities(options.capabilities)) {
+        err << "kvtoolbox: " << options.capabilities << " is not a compiled resource file\n";
+        return 1;
+    }
+    std::string line = WindowsCommandLine(options.program);
+    kv::platform::setCommandLine(fs::read_symlink("/proc/self/exe").string() + (line.empty() ? "" : " " + line));
+    ToolboxWatch watch(out, options.snapshot, options.forSeconds, options.actions);
+    watch.Start();
+    int result = WinMain(GetModuleHandleA(nullptr), nullptr, line.data(), 1);
+    watch.Observe();
+    return result;
+}

@@ -1,0 +1,272 @@
+#include "tools/kvtoolbox/ToolboxWatch.h"
+
+#include "platform/dc/DeviceContext.h"
+#include "platform/resources/Resources.h"
+#include "platform/shell/ShellControl.h"
+#include "platform/ui/Prsht.h"
+#include "platform/ui/UiTest.h"
+#include "toolbox/app/CStatusPage.h"
+#include "toolbox/app/CToolboxApp.h"
+#include "toolbox/app/CToolboxResources.h"
+#include "toolbox/app/CTrayIcon.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <sstream>
+
+namespace {
+
+constexpr UINT kPassMs = 20;
+constexpr UINT kTrayIds[] = {2161, 2162, 2163, 2164, 2165, 2166};
+
+ToolboxWatch* g_watch = nullptr;
+
+void passTimer(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (g_watch) g_watch->Pass();
+}
+
+// A text on one line: line breaks become " | ".
+std::string oneLine(std::string text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') continue;
+        out += text[i] == '\n' ? std::string(" | ") : std::string(1, text[i]);
+    }
+    return out;
+}
+
+std::string windowText(HWND window)
+{
+    char text[1024] = {};
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+std::string currentItem(HWND box)
+{
+    LRESULT at = box ? SendMessageA(box, CB_GETCURSEL, 0, 0) : CB_ERR;
+    if (at < 0) return {};
+    char text[512] = {};
+    SendMessageA(box, CB_GETLBTEXT, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+std::string pageTitle(HWND sheet)
+{
+    HWND tab = GetDlgItem(sheet, IDC_PS_TAB);
+    LRESULT at = tab ? SendMessageA(tab, TCM_GETCURSEL, 0, 0) : -1;
+    if (at < 0) return {};
+    char text[256] = {};
+    TCITEMA item {TCIF_TEXT, 0, 0, text, sizeof text, 0, 0};
+    SendMessageA(tab, TCM_GETITEMA, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&item));
+    return text;
+}
+
+// The tray icon of the toolbox's main window, when it shows one.
+std::optional<kv::shell::TrayIcon> toolboxTrayIcon()
+{
+    CToolboxApp* app = CToolboxApp::Instance();
+    for (const auto& icon : kv::shell::trayIcons())
+        if (!app || icon.window == app->MainWindow()) return icon;
+    return std::nullopt;
+}
+
+// A control of the sheet or of its current page.
+HWND sheetControl(HWND sheet, int id)
+{
+    if (HWND control = GetDlgItem(sheet, id)) return control;
+    auto page = reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    return page ? GetDlgItem(page, id) : nullptr;
+}
+
+}  // namespace
+
+ToolboxWatch::ToolboxWatch(
+    std::ostream& out, std::filesystem::path snapshots, double forSeconds, std::deque<std::string> actions)
+    : m_out(out),
+      m_snapshots(std::move(snapshots)),
+      m_forSeconds(forSeconds),
+      m_actions(std::move(actions)),
+      m_start(std::chrono::steady_clock::now())
+{
+    g_watch = this;
+}
+
+ToolboxWatch::~ToolboxWatch()
+{
+    if (m_timer) KillTimer(nullptr, m_timer);
+    g_watch = nullptr;
+}
+
+void ToolboxWatch::Start() { m_timer = SetTimer(nullptr, 0, kPassMs, passTimer); }
+
+double ToolboxWatch::Elapsed() const
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+}
+
+void ToolboxWatch::Line(const std::string& text)
+{
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%8.3f ", Elapsed());
+    m_out << stamp << text << std::endl;
+}
+
+void ToolboxWatch::Snapshot(HWND window, const char* what)
+{
+    if (!window || !IsWindow(window)) return;
+    HBITMAP picture = kv::ui::renderWindow(window);
+    if (!picture) return;
+    char name[64];
+    std::snprintf(name, sizeof name, "%04d-%s.png", ++m_pictures, what);
+    std::filesystem::path file = m_snapshots / name;
+    if (kv::dc::savePng(picture, file))
+        Line(std::string("snapshot: ") + file.string());
+    else
+        Line(std::string("snapshot: cannot write ") + file.string());
+    DeleteObject(picture);
+}
+
+unsigned ToolboxWatch::IconId(HICON icon) const
+{
+    CToolboxApp* app = CToolboxApp::Instance();
+    HMODULE toolbox = app && app->Resources() ? app->Resources()->ToolboxModule() : nullptr;
+    for (UINT id : kTrayIds)
+        if (icon && LoadIconA(toolbox, MAKEINTRESOURCEA(static_cast<WORD>(id))) == icon) return id;
+    return 0;
+}
+
+void ToolboxWatch::ObserveJournal()
+{
+    auto entries = kv::ui::journalEntries();
+    for (size_t i = m_journalSeen; i < entries.size(); ++i) {
+        const auto& entry = entries[i];
+        std::string first = entry.text.substr(0, entry.text.find('\n'));
+        if (entry.kind == "dialog") {
+            Line("dialog: shown " + first);
+            HWND modal = kv::ui::modalWindow();
+            if (modal) Snapshot(modal, "dialog");
+        } else if (entry.kind == "ended") {
+            Line("dialog: closed with " + first);
+        } else {
+            Line(entry.kind + ": " + oneLine(first));
+        }
+    }
+    m_journalSeen = entries.size();
+}
+
+void ToolboxWatch::ObserveHelp()
+{
+    auto requests = kv::shell::helpRequests();
+    for (size_t i = m_helpSeen; i < requests.size(); ++i) {
+        const auto& r = requests[i];
+        if (r.command == HELP_CONTEXT) Line("help: topic " + std::to_string(r.data) + " in " + r.file);
+        if (r.command == (HELP_TCARD | HELP_CONTEXT))
+            Line("card: topic " + std::to_string(r.data) + " in " + r.file);
+    }
+    m_helpSeen = requests.size();
+}
+
+void ToolboxWatch::Observe()
+{
+    ObserveJournal();
+    ObserveHelp();
+    CToolboxApp* app = CToolboxApp::Instance();
+    HWND sheet = app ? app->Sheet() : nullptr;
+    Seen now;
+    if (sheet && IsWindow(sheet)) {
+        now.sheetVisible = IsWindowVisible(sheet);
+        now.page = pageTitle(sheet);
+    }
+    if (CStatusPage* page = app ? app->StatusPage() : nullptr; page && page->GetWindow()) {
+        now.status = oneLine(windowText(GetDlgItem(page->GetWindow(), CStatusPage::kStatusLine)));
+        now.printer = currentItem(GetDlgItem(page->GetWindow(), CToolboxPage::kPrinterList));
+    }
+    if (auto icon = toolboxTrayIcon()) {
+        now.trayPresent = true;
+        now.trayIcon = IconId(icon->icon);
+        now.trayTip = icon->tip;
+    }
+    now.cardOpen = kv::shell::trainingCardOpen();
+
+    bool changed = false;
+    auto note = [&](bool differs, const std::string& text) {
+        if (!differs) return;
+        Line(text);
+        changed = true;
+    };
+    note(now.sheetVisible != m_seen.sheetVisible, now.sheetVisible ? "sheet: shown" : "sheet: hidden");
+    note(now.page != m_seen.page && !now.page.empty(), "page: " + now.page);
+    note(now.printer != m_seen.printer && !now.printer.empty(), "printer: " + now.printer);
+    note(now.status != m_seen.status, "status: " + now.status);
+    note(now.trayPresent != m_seen.trayPresent, now.trayPresent ? "tray: added" : "tray: removed");
+    note(now.trayPresent && now.trayIcon != m_seen.trayIcon, "tray: icon " + std::to_string(now.trayIcon));
+    note(now.trayPresent && now.trayTip != m_seen.trayTip, "tray: tip \"" + now.trayTip + "\"");
+    note(now.cardOpen != m_seen.cardOpen, now.cardOpen ? "card: opened" : "card: closed");
+    m_seen = now;
+    if (changed && sheet) Snapshot(sheet, "sheet");
+}
+
+bool ToolboxWatch::Perform(const std::string& action)
+{
+    CToolboxApp* app = CToolboxApp::Instance();
+    HWND sheet = app ? app->Sheet() : nullptr;
+    size_t colon = action.find(':');
+    std::string verb = action.substr(0, colon), rest = colon == std::string::npos ? "" : action.substr(colon + 1);
+    if (verb == "wait") {
+        m_nextActionAt = Elapsed() + std::strtod(rest.c_str(), nullptr);
+        return true;
+    }
+    if (verb == "page") return sheet && SendMessageA(sheet, PSM_SETCURSEL, std::strtoul(rest.c_str(), nullptr, 10), 0);
+    if (verb == "press") {
+        HWND control = sheet ? sheetControl(sheet, std::atoi(rest.c_str())) : nullptr;
+        if (control) SendMessageA(control, BM_CLICK, 0, 0);
+        return control != nullptr;
+    }
+    if (verb == "choose") {
+        size_t second = rest.find(':');
+        int id = std::atoi(rest.c_str());
+        int index = second == std::string::npos ? 0 : std::atoi(rest.c_str() + second + 1);
+        HWND control = sheet ? sheetControl(sheet, id) : nullptr;
+        if (!control) return false;
+        SendMessageA(control, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+        SendMessageA(GetParent(control), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), CBN_SELCHANGE),
+            reinterpret_cast<LPARAM>(control));
+        return true;
+    }
+    if (verb == "tray") {
+        auto icon = toolboxTrayIcon();
+        if (!icon) return false;
+        UINT mouse = rest == "left" ? WM_LBUTTONDOWN : WM_RBUTTONDOWN;
+        if (rest != "left" && rest != "right") kv::ui::chooseMenuItem(static_cast<UINT>(std::strtoul(rest.c_str(), nullptr, 10)));
+        return kv::shell::clickTrayIcon(icon->window, icon->id, mouse);
+    }
+    if (verb == "card") return kv::shell::trainingCardAction(std::strtoul(rest.c_str(), nullptr, 10), 0);
+    return false;
+}
+
+void ToolboxWatch::RunAction()
+{
+    CToolboxApp* app = CToolboxApp::Instance();
+    if (m_inAction || m_actions.empty() || !app || !app->Sheet() || Elapsed() < m_nextActionAt) return;
+    std::string action = m_actions.front();
+    m_actions.pop_front();
+    m_inAction = true;
+    Line("do: " + action + (Perform(action) ? "" : " (nothing to act on)"));
+    m_inAction = false;
+}
+
+void ToolboxWatch::Pass()
+{
+    Observe();
+    RunAction();
+    if (!m_closing && m_forSeconds > 0 && Elapsed() >= m_forSeconds) {
+        m_closing = true;
+        CToolboxApp* app = CToolboxApp::Instance();
+        if (app && app->MainWindow()) PostMessageA(app->MainWindow(), WM_CLOSE, 0, 0);
+    }
+}
