@@ -1,5 +1,5 @@
 #pragma once
-#include "setup/SetupApi.h"
+#include "setup/KVSetupExport.h"
 
 #include <cstdint>
 
