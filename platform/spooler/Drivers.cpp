@@ -119,7 +119,7 @@ BOOL addDriver(const C* pName, DWORD Level, LPBYTE pDriverInfo, DWORD flags)
         rec.monitorName = in(info.pMonitorName);
         rec.defaultDataType = in(info.pDefaultDataType);
     }
-    if (!isValidName(rec.name, kMaxName)) return fail(ERROR_INVALID_PARAMETER);
+    if (!isValidDisplayName(rec.name, kMaxName)) return fail(ERROR_INVALID_PARAMETER);
     if (!resolveEnvironment(environment, rec.environment)) return fail(ERROR_INVALID_ENVIRONMENT);
     rec.version = version ? version : defaultVersion(rec.environment);
     if (rec.version > 3) return fail(ERROR_INVALID_PARAMETER);

@@ -15,6 +15,14 @@ bool isValidName(std::u16string_view name, size_t maxLength)
     return true;
 }
 
+bool isValidDisplayName(std::u16string_view name, size_t maxLength)
+{
+    if (name.empty() || name.size() > maxLength) return false;
+    for (char16_t c : name)
+        if (c < 0x20 || c == 0x7F || c == u'\\' || c == u',') return false;
+    return true;
+}
+
 bool isLocalServer(std::u16string_view server)
 {
     if (server.empty()) return true;
@@ -106,7 +114,7 @@ bool recordFromInfo2(const Info2& info, PrinterRecord& rec, bool& makeDefault, b
     rec.startTime = info.StartTime;
     rec.untilTime = info.UntilTime;
     if (!ok) return fail(ERROR_INVALID_PARAMETER);
-    if (!isValidName(rec.name, kMaxPrinterName)) return fail(ERROR_INVALID_PRINTER_NAME);
+    if (!isValidDisplayName(rec.name, kMaxPrinterName)) return fail(ERROR_INVALID_PRINTER_NAME);
     if (rec.portName.empty() || rec.portName.size() > kMaxName) return fail(ERROR_UNKNOWN_PORT);
     if ((rec.attributes & PRINTER_ATTRIBUTE_SHARED) && !isValidName(rec.shareName, 80))
         return fail(ERROR_INVALID_SHARENAME);

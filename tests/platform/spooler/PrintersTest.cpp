@@ -1,5 +1,6 @@
 #include "platform/printerdata/PrinterData.h"
 #include "platform/spooler/SpoolerNotify.h"
+#include "platform/text/TextConversion.h"
 #include "platform/win/Handles.h"
 #include "tests/platform/spooler/SpoolerTestSupport.h"
 #include "tests/support/ChildProcesses.h"
@@ -88,9 +89,8 @@ TEST_F(PrintersTest, AddPrinterRefusesBadRecords)
         {"unknown driver", u"Lab", u"No Such Driver", u"", u"", 0, 2, ERROR_UNKNOWN_PRINTER_DRIVER},
         {"empty name", u"", u"KV Laser 9", u"", u"", 0, 2, ERROR_INVALID_PRINTER_NAME},
         {"backslash", u"a\\b", u"KV Laser 9", u"", u"", 0, 2, ERROR_INVALID_PRINTER_NAME},
-        {"slash", u"a/b", u"KV Laser 9", u"", u"", 0, 2, ERROR_INVALID_PRINTER_NAME},
-        {"dot dot", u"..", u"KV Laser 9", u"", u"", 0, 2, ERROR_INVALID_PRINTER_NAME},
         {"comma", u"a,b", u"KV Laser 9", u"", u"", 0, 2, ERROR_INVALID_PRINTER_NAME},
+        {"control character", u"a\tb", u"KV Laser 9", u"", u"", 0, 2, ERROR_INVALID_PRINTER_NAME},
         {"221 characters", std::u16string(221, u'x'), u"KV Laser 9", u"", u"", 0, 2, ERROR_INVALID_PRINTER_NAME},
         {"shared without share name", u"Lab", u"KV Laser 9", u"", u"", PRINTER_ATTRIBUTE_SHARED, 2,
             ERROR_INVALID_SHARENAME},
@@ -115,6 +115,22 @@ TEST_F(PrintersTest, AddPrinterRefusesBadRecords)
         return EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, b, cb, need, ret);
     });
     EXPECT_EQ(q.returned, 1u);
+}
+
+// Printer and driver names are names people read: a model name such as
+// "KV Quillmark Q30/Q80" used to be refused for its '/'.
+TEST_F(PrintersTest, DisplayNamesKeepSlashesAndDots)
+{
+    for (const std::u16string name : {u"KV Quillmark Q30/Q80", u"..", u"../Annex", u"Q/"}) {
+        SCOPED_TRACE(utf16ToUtf8(name));
+        ASSERT_TRUE(installDriver(name));
+        ASSERT_TRUE(addPrinter(name, u"LPT1:", 0, u"", name));
+        HANDLE h = open(name);
+        QueryBuffer q = query([&](LPBYTE b, DWORD cb, DWORD* need, DWORD*) { return GetPrinterW(h, 2, b, cb, need); });
+        EXPECT_EQ(str(level2(q)->pPrinterName), name);
+        EXPECT_EQ(str(level2(q)->pDriverName), name);
+        EXPECT_TRUE(ClosePrinter(h));
+    }
 }
 
 TEST_F(PrintersTest, SizeQueryAnswersTheExactSizeAndPacksStringsAfterTheRecord)
