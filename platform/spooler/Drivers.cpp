@@ -171,15 +171,36 @@ BOOL addDriver(const C* pName, DWORD Level, LPBYTE pDriverInfo, DWORD flags)
     if (!helpFile.empty() && !place(helpFile, rec.helpFile)) return FALSE;
     for (const auto& file : dependents)
         if (!place(file, rec.dependentFiles.emplace_back())) return FALSE;
-    return updateState([&](SpoolerState& state) {
+    // The state is stored before the registry key that the status bus reads,
+    // and put back when the key cannot be written: a key never names a driver
+    // that the spooler lacks, not even when the process dies in between.
+    std::optional<DriverRecord> previous;
+    BOOL stored = updateState([&](SpoolerState& state) {
         if (!rec.monitorName.empty() && !state.findMonitor(rec.monitorName)) return fail(ERROR_UNKNOWN_PRINT_MONITOR);
-        if (DriverRecord* existing = state.findDriver(rec.name, rec.environment))
+        if (DriverRecord* existing = state.findDriver(rec.name, rec.environment)) {
+            previous = *existing;
             *existing = rec;
-        else
+        } else {
             state.drivers.push_back(rec);
-        LONG rc = registerDriver(rec);
-        return rc == ERROR_SUCCESS ? TRUE : fail(rc);
+        }
+        return TRUE;
     });
+    if (!stored) return FALSE;
+    if (LONG rc = registerDriver(rec); rc != ERROR_SUCCESS) {
+        updateState([&](SpoolerState& state) {
+            DriverRecord* added = state.findDriver(rec.name, rec.environment);
+            if (!added) return false;
+            if (previous)
+                *added = *previous;
+            else
+                state.drivers.erase(state.drivers.begin() + (added - state.drivers.data()));
+            return true;
+        });
+        return fail(rc);
+    }
+    if (previous && !equalsIgnoreCase(registryKeyOf(*previous), registryKeyOf(rec)))
+        RegDeleteKeyW(HKEY_LOCAL_MACHINE, registryKeyOf(*previous).c_str());
+    return TRUE;
 }
 
 template <class C>
@@ -190,6 +211,7 @@ BOOL deleteDriver(const C* pName, const C* pEnvironment, const C* pDriverName, D
     if (!resolveEnvironment(in(pEnvironment), environment)) return fail(ERROR_INVALID_ENVIRONMENT);
     if (name.empty() || name.size() > kMaxName) return fail(ERROR_UNKNOWN_PRINTER_DRIVER);
     std::vector<std::u16string> unusedFiles;
+    std::optional<DriverRecord> removed;
     BOOL deleted = updateState([&](SpoolerState& state) {
         DriverRecord* r = state.findDriver(name, environment);
         if (!r || ((deleteFlags & DPD_DELETE_SPECIFIC_VERSION) && r->version != version))
@@ -202,6 +224,9 @@ BOOL deleteDriver(const C* pName, const C* pEnvironment, const C* pDriverName, D
             if (!r->helpFile.empty()) unusedFiles.push_back(r->helpFile);
             unusedFiles.insert(unusedFiles.end(), r->dependentFiles.begin(), r->dependentFiles.end());
         }
+        // The key goes before the state is stored: a kill in between leaves a
+        // driver without its key, never a key without its driver.
+        removed = *r;
         RegDeleteKeyW(HKEY_LOCAL_MACHINE, registryKeyOf(*r).c_str());
         state.drivers.erase(state.drivers.begin() + (r - state.drivers.data()));
         // Files another driver still names stay.
@@ -213,10 +238,19 @@ BOOL deleteDriver(const C* pName, const C* pEnvironment, const C* pDriverName, D
                 std::erase(unusedFiles, file);
         return TRUE;
     });
+    if (!deleted) {
+        // The stored state keeps the driver, so the registry keeps its key.
+        if (removed) {
+            DWORD error = GetLastError();
+            registerDriver(*removed);
+            SetLastError(error);
+        }
+        return FALSE;
+    }
     std::error_code ec;
     for (const auto& file : unusedFiles)
         std::filesystem::remove(utf16ToUtf8(file), ec);
-    return deleted;
+    return TRUE;
 }
 
 template <class C>

@@ -5,6 +5,8 @@
 #include "platform/spooler/SpoolerNotify.h"
 #include "platform/spooler/SpoolerStore.h"
 
+#include <algorithm>
+
 namespace kv::platform::spooler {
 
 bool isValidName(std::u16string_view name, size_t maxLength)
@@ -122,6 +124,23 @@ bool recordFromInfo2(const Info2& info, PrinterRecord& rec, bool& makeDefault, b
     if (!isKnownDataType(rec.dataType)) return fail(ERROR_INVALID_DATATYPE);
     for (const auto* text : {&rec.comment, &rec.location, &rec.sepFile, &rec.parameters, &rec.shareName})
         if (text->size() > kMaxText) return fail(ERROR_INVALID_PARAMETER);
+    return true;
+}
+
+// True when each port the printer names is one of the machine's: a pool
+// lists its ports separated by commas.
+bool portsExist(SpoolerState& state, std::u16string_view list)
+{
+    for (size_t start = 0; start <= list.size();) {
+        size_t end = std::min(list.find(u',', start), list.size());
+        std::u16string_view port = list.substr(start, end - start);
+        while (!port.empty() && port.front() == u' ')
+            port.remove_prefix(1);
+        while (!port.empty() && port.back() == u' ')
+            port.remove_suffix(1);
+        if (!state.findPort(port)) return false;
+        start = end + 1;
+    }
     return true;
 }
 
@@ -316,6 +335,7 @@ HANDLE addPrinter(const C* pName, DWORD Level, LPBYTE pPrinter)
     BOOL added = updateState([&](SpoolerState& state) {
         if (state.findPrinter(rec.name)) return fail(ERROR_PRINTER_ALREADY_EXISTS);
         if (!state.findDriver(rec.driverName, kCurrentEnvironment)) return fail(ERROR_UNKNOWN_PRINTER_DRIVER);
+        if (!portsExist(state, rec.portName)) return fail(ERROR_UNKNOWN_PORT);
         state.printers.push_back(rec);
         if (makeDefault || state.defaultPrinter.empty()) setDefault(state, rec.name);
         noticeDevices(state);
@@ -354,6 +374,7 @@ BOOL setPrinter(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command)
     BOOL stored = updateState([&](SpoolerState& state) {
         PrinterRecord* current = state.findPrinter(handle->printer);
         if (!current) return fail(ERROR_PRINTER_DELETED);
+        if (!portsExist(state, rec.portName)) return fail(ERROR_UNKNOWN_PORT);
         if (Level == 5) {
             current->portName = rec.portName;
             current->attributes = rec.attributes;

@@ -1,5 +1,7 @@
 #include "platform/host/HostConfig.h"
 #include "platform/registry/Registry.h"
+#include "platform/spooler/SpoolerFaults.h"
+#include "platform/text/TextConversion.h"
 #include "tests/platform/spooler/SpoolerTestSupport.h"
 #include "tests/support/FileBytes.h"
 
@@ -136,7 +138,11 @@ TEST_F(DriversTest, LinksPlantedInTheDriverDirectoryAreReplacedNotWrittenThrough
     std::filesystem::create_directories(source.parent_path());
     std::ofstream(source) << "renderer";
     std::string name = "KV Planted", path = source.string(), data = "KVDATA.DAT", config = "KVDRVUI.DLL";
-    DRIVER_INFO_3A info {0, name.data(), nullptr, path.data(), data.data(), config.data()};
+    DRIVER_INFO_3A info {};
+    info.pName = name.data();
+    info.pDriverPath = path.data();
+    info.pDataFile = data.data();
+    info.pConfigFile = config.data();
     for (DWORD flags : {DWORD(0), APD_COPY_NEW_FILES, APD_COPY_ALL_FILES}) {
         SCOPED_TRACE(flags);
         std::ofstream(victim) << "precious";
@@ -160,6 +166,50 @@ TEST_F(DriversTest, LinksPlantedInTheDriverDirectoryAreReplacedNotWrittenThrough
     EXPECT_FALSE(AddPrinterDriverA(nullptr, 3, reinterpret_cast<LPBYTE>(&info)));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+}
+
+// The status bus finds drivers by their registry keys, so a key must never
+// outlive its driver: the key used to be written before the state was
+// stored, and stayed when the store failed.
+TEST_F(DriversTest, ARegistryKeyNeverNamesADriverTheSpoolerLacks)
+{
+    const std::string keyPrefix =
+        "SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows NT x86\\Drivers\\Version-2\\";
+    auto keyExists = [&](const std::string& driver) {
+        HKEY key = nullptr;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, (keyPrefix + driver).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+            return false;
+        RegCloseKey(key);
+        return true;
+    };
+    auto driverExists = [](const std::string& driver) {
+        return SpoolerControl::state().findDriver(utf8ToUtf16(driver), u"Windows NT x86") != nullptr;
+    };
+    auto add = [](std::string name) {
+        std::string path = "KVRNDR.DLL", data = "KVDATA.DAT", config = "KVDRVUI.DLL";
+        DRIVER_INFO_2A info {0, name.data(), nullptr, path.data(), data.data(), config.data()};
+        return AddPrinterDriverA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+    };
+    auto remove = [](std::string name) { return DeletePrinterDriverA(nullptr, nullptr, name.data()); };
+
+    // The state cannot be stored: no key is written, and a deleted key comes back.
+    SpoolerFaults::set({.storesBeforeFailure = 0});
+    EXPECT_FALSE(add("KV Unstored"));
+    EXPECT_FALSE(remove("KV Laser 9"));
+    SpoolerFaults::clear();
+    EXPECT_FALSE(keyExists("KV Unstored") || driverExists("KV Unstored"));
+    EXPECT_TRUE(keyExists("KV Laser 9") && driverExists("KV Laser 9"));
+
+    // The key cannot be written (a key name holds at most 255 characters): the
+    // driver stored first is taken back.
+    const std::string longName(256, 'k');
+    EXPECT_FALSE(add(longName));
+    EXPECT_FALSE(keyExists(longName) || driverExists(longName));
+
+    // A store that succeeds brings a missing key back.
+    ASSERT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, (keyPrefix + "KV Laser 9").c_str()), ERROR_SUCCESS);
+    EXPECT_TRUE(add("KV Laser 9"));
+    EXPECT_TRUE(keyExists("KV Laser 9"));
 }
 
 TEST_F(DriversTest, DriverDirectoryPerEnvironment)

@@ -133,6 +133,62 @@ TEST_F(PrintersTest, DisplayNamesKeepSlashesAndDots)
     }
 }
 
+// A printer used to be taken on any port name, so an installer killed after
+// adding the printer and before adding its port left a printer on a port
+// that does not exist.
+TEST_F(PrintersTest, APrinterStandsOnlyOnPortsThatExist)
+{
+    ASSERT_TRUE(addPrinter(u"Office"));
+    HANDLE h = open(u"Office", PRINTER_ALL_ACCESS);
+    const struct {
+        std::u16string port;
+        bool exists;
+    } cases[] = {
+        {u"LPT2:", true},
+        {u"lpt3:", true},          // any letter case
+        {u"LPT1:,COM1:", true},    // a pool of ports
+        {u"LPT1:, COM2:", true},
+        {u"LPT9:", false},
+        {u"\\\\printhost\\quill", false},
+        {u"LPT1:,LPT9:", false},  // one port of the pool is missing
+        {u"LPT1:,", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(utf16ToUtf8(c.port));
+        std::u16string name = u"Office", added = u"Added", driver = u"KV Laser 9", port = c.port;
+        PRINTER_INFO_2W two {};
+        two.pPrinterName = added.data();
+        two.pPortName = port.data();
+        two.pDriverName = driver.data();
+        HANDLE h2 = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&two));
+        EXPECT_EQ(h2 != nullptr, c.exists);
+        if (h2) {
+            EXPECT_TRUE(DeletePrinter(h2));
+            EXPECT_TRUE(ClosePrinter(h2));
+        } else {
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_UNKNOWN_PORT));
+        }
+
+        two.pPrinterName = name.data();
+        EXPECT_EQ(SetPrinterW(h, 2, reinterpret_cast<LPBYTE>(&two), 0), c.exists ? TRUE : FALSE);
+        PRINTER_INFO_5W five {name.data(), port.data(), 0, 15000, 900000};
+        EXPECT_EQ(SetPrinterW(h, 5, reinterpret_cast<LPBYTE>(&five), 0), c.exists ? TRUE : FALSE);
+        if (!c.exists) {
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_UNKNOWN_PORT));
+        }
+        EXPECT_EQ(SpoolerControl::state().findPrinter(u"Office")->portName, c.exists ? c.port : u"LPT1:");
+
+        SpoolerControl::putPrinter([] {
+            spooler::PrinterRecord office;
+            office.name = u"Office";
+            office.portName = u"LPT1:";
+            office.driverName = u"KV Laser 9";
+            return office;
+        }());
+    }
+    EXPECT_TRUE(ClosePrinter(h));
+}
+
 TEST_F(PrintersTest, SizeQueryAnswersTheExactSizeAndPacksStringsAfterTheRecord)
 {
     ASSERT_TRUE(addPrinter(u"Office"));
