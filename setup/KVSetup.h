@@ -69,7 +69,9 @@ KVSETUP_API int32_t KVGetPrinterInfo(const char* driverName, const char* profile
 // 1 when the system reports a service pack other than 1, 2, 3, 5 and 6.
 KVSETUP_API int32_t KVIsProblematicSP();
 
-// Opens the help file at the context; 0 when it cannot be opened.
+// Opens the help file at the context number (the help engine's "context"
+// command), whose topic tells how to print a test page: the help engine's
+// answer, 0 for no file.
 KVSETUP_API int32_t KVPrintTestPage(const char* helpFile, uint32_t context);
 
 // Installs a port monitor; one already installed counts as installed.
