@@ -1,4 +1,5 @@
 // Printers, the default printer and the helpers every spooler call shares.
+#include "platform/bytes/LittleEndian.h"
 #include "platform/host/HostConfig.h"
 #include "platform/spooler/PrinterHandles.h"
 #include "platform/spooler/SpoolerCommon.h"
@@ -61,14 +62,16 @@ constexpr size_t kMiddleBytes = 38;
 constexpr size_t kWideTail = 2 * kNameChars + kMiddleBytes + 2 * kNameChars;  // 166
 constexpr size_t kNarrowTail = kNameChars + kMiddleBytes + kNameChars;        // 102
 constexpr size_t kMaxDevMode = 0x10000;
-
-uint16_t word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+// dmSize follows the device name, dmSpecVersion and dmDriverVersion;
+// dmDriverExtra follows dmSize. Both are 16-bit little-endian.
+constexpr size_t kWideSizeAt = 2 * kNameChars + 4;  // 68
+constexpr size_t kNarrowSizeAt = kNameChars + 4;    // 36
 
 void narrowName(const uint8_t* wide, uint8_t* narrow)
 {
     std::u16string name;
-    for (size_t i = 0; i < kNameChars && word(wide + 2 * i); ++i)
-        name += static_cast<char16_t>(word(wide + 2 * i));
+    for (size_t i = 0; i < kNameChars && LoadLittleEndian16(wide + 2 * i); ++i)
+        name += static_cast<char16_t>(LoadLittleEndian16(wide + 2 * i));
     std::string text = utf16ToAnsi(name).substr(0, kNameChars - 1);
     std::memset(narrow, 0, kNameChars);
     std::memcpy(narrow, text.data(), text.size());
@@ -82,10 +85,8 @@ void widenName(const uint8_t* narrow, uint8_t* wide)
     std::u16string text = ansiToUtf16(std::string_view(reinterpret_cast<const char*>(narrow), length));
     text.resize(std::min(text.size(), kNameChars - 1));
     std::memset(wide, 0, 2 * kNameChars);
-    for (size_t i = 0; i < text.size(); ++i) {
-        wide[2 * i] = static_cast<uint8_t>(text[i] & 0xFF);
-        wide[2 * i + 1] = static_cast<uint8_t>(text[i] >> 8);
-    }
+    for (size_t i = 0; i < text.size(); ++i)
+        StoreLittleEndian16(wide + 2 * i, text[i]);
 }
 
 constexpr DWORD kComputedAttributes = PRINTER_ATTRIBUTE_DEFAULT | PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_NETWORK;
@@ -442,8 +443,8 @@ std::vector<uint8_t> devModeFromCaller(const DEVMODEW* devMode, bool& ok)
     ok = true;
     if (!devMode) return {};
     const auto* p = reinterpret_cast<const uint8_t*>(devMode);
-    size_t size = word(p + 68), extra = word(p + 70);
-    if (size < 72 || size + extra > kMaxDevMode) {
+    size_t size = LoadLittleEndian16(p + kWideSizeAt), extra = LoadLittleEndian16(p + kWideSizeAt + 2);
+    if (size < kWideSizeAt + 4 || size + extra > kMaxDevMode) {  // shorter ends before dmDriverExtra
         ok = false;
         return {};
     }
@@ -455,7 +456,7 @@ std::vector<uint8_t> devModeFromCaller(const DEVMODEA* devMode, bool& ok)
     ok = true;
     if (!devMode) return {};
     const auto* p = reinterpret_cast<const uint8_t*>(devMode);
-    size_t size = word(p + 36), extra = word(p + 38);
+    size_t size = LoadLittleEndian16(p + kNarrowSizeAt), extra = LoadLittleEndian16(p + kNarrowSizeAt + 2);
     if (size < kNarrowTail || size + extra > kMaxDevMode) {
         ok = false;
         return {};
@@ -465,23 +466,20 @@ std::vector<uint8_t> devModeFromCaller(const DEVMODEA* devMode, bool& ok)
     std::memcpy(wide.data() + 2 * kNameChars, p + kNameChars, kMiddleBytes);
     widenName(p + kNameChars + kMiddleBytes, wide.data() + 2 * kNameChars + kMiddleBytes);
     std::memcpy(wide.data() + kWideTail, p + kNarrowTail, size + extra - kNarrowTail);
-    uint16_t wideSize = static_cast<uint16_t>(size + kWideTail - kNarrowTail);
-    wide[68] = static_cast<uint8_t>(wideSize & 0xFF);
-    wide[69] = static_cast<uint8_t>(wideSize >> 8);
+    StoreLittleEndian16(wide.data() + kWideSizeAt, static_cast<uint16_t>(size + kWideTail - kNarrowTail));
     return wide;
 }
 
 std::vector<uint8_t> narrowDevMode(const std::vector<uint8_t>& wide)
 {
-    if (wide.size() < kWideTail || word(wide.data() + 68) < kWideTail) return {};
+    const uint16_t wideSize = wide.size() < kWideTail ? 0 : LoadLittleEndian16(wide.data() + kWideSizeAt);
+    if (wideSize < kWideTail) return {};
     std::vector<uint8_t> narrow(wide.size() - (kWideTail - kNarrowTail));
     narrowName(wide.data(), narrow.data());
     std::memcpy(narrow.data() + kNameChars, wide.data() + 2 * kNameChars, kMiddleBytes);
     narrowName(wide.data() + 2 * kNameChars + kMiddleBytes, narrow.data() + kNameChars + kMiddleBytes);
     std::memcpy(narrow.data() + kNarrowTail, wide.data() + kWideTail, wide.size() - kWideTail);
-    uint16_t narrowSize = static_cast<uint16_t>(word(wide.data() + 68) - (kWideTail - kNarrowTail));
-    narrow[36] = static_cast<uint8_t>(narrowSize & 0xFF);
-    narrow[37] = static_cast<uint8_t>(narrowSize >> 8);
+    StoreLittleEndian16(narrow.data() + kNarrowSizeAt, static_cast<uint16_t>(wideSize - (kWideTail - kNarrowTail)));
     return narrow;
 }
 
