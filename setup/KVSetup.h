@@ -44,8 +44,9 @@ KVSETUP_API int32_t KVAddPrinterDriver(const char* driverName, const char* envir
 // shared under shareName; with makeDefault it becomes the default printer and
 // (without portTimeouts) win.ini's "windows" "device" entry names it; with
 // portTimeouts its port time-outs are set. Otherwise a network port
-// ("\\server\queue") that the machine lacks is added as a local port unless
-// the network-queue library names it a queue.
+// ("\\server\queue") that the machine lacks is added as a local port, before
+// the printer, unless the network-queue library names it a queue. The
+// spooler takes no printer on a port that does not exist: 0 then.
 KVSETUP_API int32_t KVAddPrinter(const char* printerName, const char* portName, const char* driverName,
     const char* printProcessor, const char* dataType, const char* shareName, const char* queueLibrary, int32_t share,
     int32_t makeDefault, int32_t portTimeouts);
