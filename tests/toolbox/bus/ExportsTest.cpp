@@ -14,7 +14,6 @@
 #include <iterator>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -60,12 +59,7 @@ std::vector<std::string> exportedNames(const char* library)
             int status = 0;
             std::unique_ptr<char, decltype(&std::free)> demangled(
                 abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
-            std::string name = status == 0 ? demangled.get() : mangled;
-            // The standard library's static objects of inline functions are
-            // unique symbols, which the loader merges across the process
-            // whatever our visibility; they name nothing of ours.
-            if (ELF64_ST_BIND(symbol.st_info) == STB_GNU_UNIQUE && name.starts_with("std::")) continue;
-            names.push_back(std::move(name));
+            names.emplace_back(status == 0 ? demangled.get() : mangled);
         }
     }
     return names;
