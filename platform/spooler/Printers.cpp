@@ -444,7 +444,7 @@ std::vector<uint8_t> devModeFromCaller(const DEVMODEW* devMode, bool& ok)
     if (!devMode) return {};
     const auto* p = reinterpret_cast<const uint8_t*>(devMode);
     size_t size = LoadLittleEndian16(p + kWideSizeAt), extra = LoadLittleEndian16(p + kWideSizeAt + 2);
-    if (size < kWideSizeAt + 4 || size + extra > kMaxDevMode) {  // shorter ends before dmDriverExtra
+    if (size < kWideSizeAt + 4 || size + extra > kMaxDevMode) {  // dmSize reaches past dmDriverExtra
         ok = false;
         return {};
     }
