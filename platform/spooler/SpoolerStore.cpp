@@ -3,6 +3,7 @@
 #include "platform/files/AtomicFile.h"
 #include "platform/host/HostConfig.h"
 #include "platform/host/StateRoot.h"
+#include "platform/spooler/SpoolerFaults.h"
 #include "platform/spooler/SpoolerNotify.h"
 #include "platform/text/TextConversion.h"
 #include "platform/spooler/Winspool.h"
@@ -397,10 +398,11 @@ BOOL updateState(const std::function<bool(SpoolerState&)>& change)
         }
         if (!change(state)) return FALSE;
         if (!state.notices.empty()) ++state.changeCount;
-        if (!writeUnlocked(state)) {
+        if (!SpoolerFaults::storeMayProceed() || !writeUnlocked(state)) {
             SetLastError(ERROR_ACCESS_DENIED);
             return FALSE;
         }
+        SpoolerFaults::storeSucceeded();
         notices = std::move(state.notices);
     } catch (const std::bad_alloc&) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);

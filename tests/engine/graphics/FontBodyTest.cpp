@@ -157,7 +157,7 @@ TEST_F(FontBodyTest, EquivalenceIgnoresIdentityVersionFlagsAndTheAuxiliaryAngle)
         const char* what;
         void (*change)(GFontRequest&);
     } differences[] = {
-        {"face name", [](GFontRequest& r) { r.info.faceName = "Courier New"; }},
+        {"face name", [](GFontRequest& r) { r.info.faceName = "Helvetica"; }},
         {"x scale", [](GFontRequest& r) { r.info.xScale = 1.5f; }},
         {"escapement", [](GFontRequest& r) { r.rendition.escapement = 90.0f; }},
         {"requested weight", [](GFontRequest& r) { r.rendition.requestedWeight = 700; }},

@@ -163,18 +163,18 @@ TEST_F(GDeviceFontListTest, LookupsAnswerNothingWhenNothingMatches)
 {
     GDeviceFontList list(eAttr_FlashFonts1);
     list.append(courier());
-    list.append(GDeviceFontDescription("Univers", "", 4, {4}, 700, 1, 32, 0, 1, 0, 0, 3));
+    list.append(GDeviceFontDescription("Helvetica", "", 4, {4}, 700, 1, 32, 0, 1, 0, 0, 3));
     GDeviceFontDescription out = courier({9});
     EXPECT_EQ(list.at(2, out), 0);
     EXPECT_EQ(out.characterSets(), (std::vector<int32_t> {9}));
     EXPECT_EQ(list.at(1, out), 1);
-    EXPECT_EQ(std::string(out.faceName().data()), "Univers");
+    EXPECT_EQ(std::string(out.faceName().data()), "Helvetica");
 
     const GDeviceFontDescription* found = nullptr;
     const auto bold = [](const GDeviceFontDescription& d, void*) { return d.weight() >= 700 ? 1 : 0; };
     EXPECT_EQ(list.findIf(bold, nullptr, found), 1);
     ASSERT_NE(found, nullptr);
-    EXPECT_EQ(std::string(found->faceName().data()), "Univers");
+    EXPECT_EQ(std::string(found->faceName().data()), "Helvetica");
     const auto never = [](const GDeviceFontDescription&, void*) { return 0; };
     EXPECT_EQ(list.findIf(never, nullptr, found), 0);
 }

@@ -31,8 +31,8 @@ TEST(GFontInfoTest, VerticalFacesLoseTheirAtSign)
         const char* faceName;
         int32_t isVertical;
     } cases[] = {
-        {"@Mincho", "Mincho", 1},
-        {"Mincho", "Mincho", 0},
+        {"@Kvsong", "Kvsong", 1},
+        {"Kvsong", "Kvsong", 0},
         {"@", "", 1},
         {"", "", 0},
         {"A@B", "A@B", 0},

@@ -317,7 +317,7 @@ TEST_F(MassStorageFontsTest, ListFilesAndFlagsLiveInThePrintersData)
     GPrinterDataStore store(&m_printer);
     const RWWString directory = driverDirectory();
     std::filesystem::create_directories(std::filesystem::path(directory.str()));
-    const auto bytes = listFileBytes(9, {{"Garamond", "\x1B(s4197T", {106}}});
+    const auto bytes = listFileBytes(9, {{"Quillbook", "\x1B(s4197T", {106}}});
     writeFileBytes(std::filesystem::path(directory.str()) / "dimm3.lst", std::string(bytes.begin(), bytes.end()));
     ASSERT_EQ(SetFontStoragePath(store, 8, directory + RWWString(u"/dimm3.lst")), 1);
     RWWString stored;

@@ -170,7 +170,7 @@ TEST(PclXlTextTest, PrinterFontsMatchByWeightStyleSetFaceAndFixedSize)
     GFontInfo stretched = info;
     stretched.xScale = 1.5f;
     GFontInfo other = info;
-    other.faceName = "Courier New";
+    other.faceName = "Helvetica";
     const struct {
         const char* name;
         GFontInfo info;

@@ -253,10 +253,10 @@ TEST_F(BusPrinterTest, EveryQueryAnswersItsRecord)
     Record supply(168);
     supply.u16(2 + 6, 1)  // only the fourth supply expires within ten days
         .u8(10, 1).u8(11, 2).u8(12, 3).u8(13, 1)
-        .text(14, std::string("C6615\0" "4000", 10))
-        .text(46, "C1823")
-        .text(78, std::string("C6578\0" "0", 7))
-        .text(110, std::string("C6625\0", 6) + std::to_string(m_near.days))
+        .text(14, std::string("KV-15\0" "4000", 10))
+        .text(46, "KV-23")
+        .text(78, std::string("KV-78\0" "0", 7))
+        .text(110, std::string("KV-25\0", 6) + std::to_string(m_near.days))
         .u16(142, 14).u16(150, 12).u16(158, 2004)
         .u16(142 + 6, m_near.day).u16(150 + 6, m_near.month).u16(158 + 6, m_near.year);
     Record hardware(240);

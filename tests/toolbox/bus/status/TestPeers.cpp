@@ -180,16 +180,16 @@ fs::path WriteQuillmarkFixture(const fs::path& directory, const std::string& dev
         << "1.4.1.5.3.4.12 int 15000\n"
         << "1.4.1.5.4.1.1 int 80\n"  // supplies: level, source, part and date
         << "1.4.1.5.4.1.2 enum 1\n"
-        << "1.4.1.5.4.1.4 text C6615~4000\n"
+        << "1.4.1.5.4.1.4 text KV-15~4000\n"
         << "1.4.1.5.4.2.1 int 60\n"
         << "1.4.1.5.4.2.2 enum 2\n"
-        << "1.4.1.5.4.2.4 text C1823\n"
+        << "1.4.1.5.4.2.4 text KV-23\n"
         << "1.4.1.5.4.3.1 int 40\n"
         << "1.4.1.5.4.3.2 enum 3\n"
-        << "1.4.1.5.4.3.4 text C6578~0\n"
+        << "1.4.1.5.4.3.4 text KV-78~0\n"
         << "1.4.1.5.4.4.1 int 20\n"
         << "1.4.1.5.4.4.2 enum 1\n"
-        << "1.4.1.5.4.4.4 text C6625~" << nearDays << "\n"
+        << "1.4.1.5.4.4.4 text KV-25~" << nearDays << "\n"
         << "1.4.1.2.11 bitset 0\n"                // row 89
         << "1.1.3.3 text SN12345\n"               // row 90
         << "1.4.1.5.1.8 bitset 15\n"              // row 91: no supply changed
