@@ -209,9 +209,10 @@ struct Font : FONTOBJ {
 };
 
 // A font object over a font file (a name in the control surface's font
-// directory, or a full path) at an em height in device pixels; none when the
-// file cannot be read as a font.
-std::unique_ptr<Font> openFont(const std::string& file, LONG emPixels, LONG dpi);
+// directory, or a full path) at an em height in device pixels (1 to 4096);
+// none when the file cannot be read as a font (a regular file of at most
+// 64 MiB), with the reason in `problem` when given.
+std::unique_ptr<Font> openFont(const std::string& file, LONG emPixels, LONG dpi, std::string* problem = nullptr);
 
 // A glyph run of the text in the font, its first glyph's origin at the point.
 // With `givePositions` false the run's pgp is null and STROBJ_bEnum hands the
