@@ -67,7 +67,11 @@ InputBytes readInputFile(const std::filesystem::path& file, size_t maxBytes)
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         const int error = errno;
-        return faulted(error == ENOENT ? InputFault::eMissing : InputFault::eUnreadable, maxBytes, error);
+        // A socket, or a device without its driver, cannot be opened at all.
+        const InputFault fault = error == ENOENT ? InputFault::eMissing
+            : error == ENXIO                     ? InputFault::eNotRegular
+                                                 : InputFault::eUnreadable;
+        return faulted(fault, maxBytes, error);
     }
     struct stat info { };
     InputBytes result;
@@ -89,6 +93,7 @@ InputBytes readInputStream(int fd, size_t maxBytes) { return readToEnd(fd, maxBy
 
 std::string byteCountText(size_t bytes)
 {
+    if (bytes >= (size_t(1) << 30) && bytes % (size_t(1) << 30) == 0) return std::to_string(bytes >> 30) + " GiB";
     if (bytes >= (size_t(1) << 20) && bytes % (size_t(1) << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
     if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes >> 10) + " KiB";
     return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");

@@ -40,7 +40,8 @@ InputBytes readInputFile(const std::filesystem::path& file, size_t maxBytes);
 // redirected file) to its end, refused once it gives more than `maxBytes`.
 InputBytes readInputStream(int fd, size_t maxBytes);
 
-// A byte count as limits are stated: "64 MiB", "512 KiB" or "100 bytes".
+// A byte count as limits are stated: "1 GiB", "64 MiB", "512 KiB" or
+// "100 bytes".
 std::string byteCountText(size_t bytes);
 
 }  // namespace kv::platform
