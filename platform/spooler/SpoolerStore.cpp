@@ -166,10 +166,16 @@ uint64_t recordCount(const SpoolerState& state)
         state.forms.size();
 }
 
-uint32_t stateChecksum(std::string_view text)
+// The end record of a state whose text up to the end record is `text`:
+// "end <records> <CRC-32 in 8 lowercase hex digits>" and a line end.
+std::string endRecordOf(const SpoolerState& state, std::string_view text)
 {
-    return static_cast<uint32_t>(
-        ::crc32(::crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
+    const uLong crc =
+        ::crc32(::crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size()));
+    char end[48];
+    std::snprintf(end, sizeof end, "%.*s%llu %08lx\n", static_cast<int>(kEndRecord.size()), kEndRecord.data(),
+        static_cast<unsigned long long>(recordCount(state)), static_cast<unsigned long>(crc));
+    return end;
 }
 
 SpoolerState defaultState()
@@ -204,23 +210,14 @@ bool parseState(std::string_view text, SpoolerState& state)
     const size_t firstEnd = text.find('\n');
     if (firstEnd == std::string_view::npos) return false;
     const std::string_view magic = text.substr(0, firstEnd);
-    uint64_t storedRecords = 0;
+    std::string_view endRecord;
     if (magic == kStoreMagic) {
-        // The end record is the last line, and what precedes it is what it counts.
+        // The end record is the last line; what precedes it is what it counts.
         if (!text.ends_with('\n')) return false;
         const size_t endAt = text.rfind('\n', text.size() - 2) + 1;
-        const std::string_view end = text.substr(endAt, text.size() - 1 - endAt);
-        if (!end.starts_with(kEndRecord)) return false;
-        const std::string_view fields = end.substr(kEndRecord.size());
-        const size_t space = fields.find(' ');
-        uint32_t storedCrc = 0;
-        if (space == std::string_view::npos ||
-            std::from_chars(fields.data(), fields.data() + space, storedRecords).ptr != fields.data() + space ||
-            std::from_chars(fields.data() + space + 1, fields.data() + fields.size(), storedCrc, 16).ptr !=
-                fields.data() + fields.size())
-            return false;
+        if (endAt <= firstEnd) return false;
+        endRecord = text.substr(endAt);
         text = text.substr(0, endAt);
-        if (stateChecksum(text) != storedCrc) return false;
     } else if (magic != kFirstStoreMagic || !text.ends_with('\n')) {
         return false;
     }
@@ -282,7 +279,7 @@ bool parseState(std::string_view text, SpoolerState& state)
             break;
         }
     }
-    return magic == kFirstStoreMagic || recordCount(state) == storedRecords;
+    return magic == kFirstStoreMagic || endRecord == endRecordOf(state, text);
 }
 
 std::string serialiseState(const SpoolerState& state)
@@ -313,11 +310,8 @@ std::string serialiseState(const SpoolerState& state)
         out << "form\n";
         visitForm(w, r);
     }
-    std::string text = out.str();
-    char end[48];
-    std::snprintf(end, sizeof end, "%.*s%llu %08x\n", static_cast<int>(kEndRecord.size()), kEndRecord.data(),
-        static_cast<unsigned long long>(recordCount(state)), static_cast<unsigned>(stateChecksum(text)));
-    return text + end;
+    const std::string text = out.str();
+    return text + endRecordOf(state, text);
 }
 
 namespace {
