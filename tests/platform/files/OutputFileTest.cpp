@@ -1,6 +1,7 @@
 #include "platform/files/OutputFile.h"
 
 #include "tests/support/ChildProcesses.h"
+#include "tests/support/FifoReader.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempStateRoot.h"
 
@@ -16,7 +17,6 @@
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -118,11 +118,9 @@ TEST_F(OutputFileTest, FilesAreReplacedWholeAndOtherTargetsWrittenStraightInto)
     // A FIFO's reader gets the bytes; the FIFO stays.
     const fs::path fifo = dir() / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::string received;
-    std::thread reader([&] { received = kv::test::fileBytes(fifo); });
+    kv::test::FifoReader reader(fifo);
     EXPECT_EQ(writeWhole(fifo), "");
-    reader.join();
-    EXPECT_EQ(received, kNew);
+    EXPECT_EQ(reader.finish(), kNew);
     EXPECT_EQ(kindOf(fifo), 'p');
 
     // A copy of /dev/null stays a device, where the system lets us make one.

@@ -10,6 +10,7 @@
 #include "tools/kvprint/SampleFonts.h"
 #include "tools/pxldump/PxlDecoder.h"
 
+#include "tests/support/FifoReader.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/RunProgram.h"
 #include "tests/platform/spooler/SpoolerTestSupport.h"
@@ -547,12 +548,10 @@ TEST_F(KvprintTest, EveryKindOfOutputAndInputIsWrittenOrRefusedOnOneLine)
     // A FIFO's reader gets the whole job; the FIFO stays.
     const fs::path fifo = dir / "job-fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::string received;
-    std::thread reader([&] { received = kv::test::fileBytes(fifo); });
+    kv::test::FifoReader reader(fifo);
     const Outcome run = runInProcess({"--pages", "2", "--output", fifo.string()});
-    reader.join();
     EXPECT_EQ(run.code, 0) << run.err;
-    expectSampleJob(received, 2);
+    expectSampleJob(reader.finish(), 2);
     EXPECT_EQ(kindOf(fifo), 'p');
 }
 
