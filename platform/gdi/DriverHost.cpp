@@ -57,18 +57,20 @@ std::string entryLine(const char* name, const std::string& detail, long long res
 
 // A page's drawing call as the driver sees it in a band: every coordinate
 // moved so that the band's origin is (0, 0).
+// Coordinates at the ends of the LONG range stay there rather than wrap.
 DrawCall inBand(const DrawCall& call, POINTL origin)
 {
     DrawCall moved = call;
+    const auto less = [](LONG& v, LONG by) { v = saturatedLong(int64_t(v) - by); };
     auto shift = [&](POINTL& p) {
-        p.x -= origin.x;
-        p.y -= origin.y;
+        less(p.x, origin.x);
+        less(p.y, origin.y);
     };
     auto shiftRect = [&](RECTL& r) {
-        r.left -= origin.x;
-        r.right -= origin.x;
-        r.top -= origin.y;
-        r.bottom -= origin.y;
+        less(r.left, origin.x);
+        less(r.right, origin.x);
+        less(r.top, origin.y);
+        less(r.bottom, origin.y);
     };
     for (auto& figure : moved.figures)
         for (auto& p : figure)
@@ -78,6 +80,11 @@ DrawCall inBand(const DrawCall& call, POINTL origin)
     shiftRect(moved.rect);
     shift(moved.origin);
     return moved;
+}
+
+std::string fontProblem(const std::string& font, const std::string& problem)
+{
+    return "text: cannot open the font " + kv::platform::printableName(font) + ": " + problem;
 }
 
 std::string rectText(const RECTL& r)
@@ -341,6 +348,11 @@ bool DeviceContext::draw(const DrawCall& call)
     std::lock_guard lock(m_mutex);
     if (m_state != State::eInPage) return fail("drawing outside a page");
     if (auto* surface = engineObject<Surface>(m_surface); surface && surface->banding) {
+        // A band's replay has no caller to tell, so a font that cannot be
+        // opened is told now.
+        std::string problem;
+        if (call.kind == DrawCall::Kind::eText && !fontFor(call.font, call.fontSize, &problem))
+            return fail(fontProblem(call.font, problem));
         m_journal.push_back(call);
         return true;
     }
@@ -714,7 +726,7 @@ bool DeviceContext::execute(const DrawCall& call)
         Font* font = fontFor(call.font, call.fontSize, &problem);
         if (!font) {
             m_arena.endCall();
-            return fail("text: cannot open the font " + kv::platform::printableName(call.font) + ": " + problem);
+            return fail(fontProblem(call.font, problem));
         }
         auto built = makeString(*font, call.text, call.origin, call.givePositions, 0, 0);
         String* run = m_arena.make<String>();

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -247,6 +248,13 @@ void setDeviceNames(HDEV device, std::u16string dataFile, std::u16string driverP
 // The device default palette, as the driver's DEVINFO named it.
 void setDevicePalette(HDEV device, HPALETTE palette);
 HPALETTE devicePalette(HDEV device);
+
+// A coordinate worked out in 64 bits, held at the ends of the LONG range
+// rather than wrapped round.
+inline LONG saturatedLong(int64_t value)
+{
+    return LONG(std::clamp<int64_t>(value, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max()));
+}
 
 // The part of two rectangles both cover; empty (right <= left or bottom <=
 // top) when they do not meet.

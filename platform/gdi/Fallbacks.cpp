@@ -82,8 +82,11 @@ RECTL normalised(RECTL r)
 }
 
 
-// The widest stroke drawn and the largest miter limit, in pixels.
-constexpr double kMaxStrokeWidth = 1 << 24;
+// The widest stroke drawn and the largest miter limit, in pixels: a pen a
+// million pixels wide covers any page round its path, and a wider one drawn
+// at this width keeps the box's margin within a LONG and the stroke within
+// the rasteriser's range.
+constexpr double kMaxStrokeWidth = 1 << 20;
 
 bool drawable(const SURFOBJ* surface)
 {
@@ -588,8 +591,6 @@ BOOL EngStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUS
     if (plineattrs && plineattrs->fl & LA_GEOMETRIC) {
         double scale = 1;
         if (Xform* x = engineObject<Xform>(pxo)) scale = std::sqrt(std::fabs(x->m11 * x->m22 - x->m12 * x->m21));
-        // Wider than this covers every surface around a path; the bound keeps
-        // the box's margin within a LONG whatever width the driver asks for.
         style.width = std::clamp(double(plineattrs->elWidth.e) * scale, 1.0, kMaxStrokeWidth);
         style.cap = plineattrs->iEndCap == ENDCAP_ROUND ? CAIRO_LINE_CAP_ROUND
             : plineattrs->iEndCap == ENDCAP_SQUARE      ? CAIRO_LINE_CAP_SQUARE

@@ -11,8 +11,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <climits>
-#include <cstdint>
 #include <cstring>
 
 namespace kv::gdi {
@@ -199,14 +197,13 @@ std::unique_ptr<String> makeString(
     for (char16_t c : text) {
         HGLYPH glyph = font.glyphIndex(c);
         run->glyphs.push_back({glyph, nullptr, {x, origin.y}});
-        x = LONG(std::clamp<int64_t>(int64_t(x) + font.advance(glyph), LONG_MIN, LONG_MAX));
+        x = saturatedLong(int64_t(x) + font.advance(glyph));
     }
     run->positions = run->glyphs.data();
     run->cGlyphs = static_cast<ULONG>(run->glyphs.size());
     run->flAccel = accel | SO_HORIZONTAL;
-    const auto vertical = [&](int64_t y) { return LONG(std::clamp<int64_t>(y, LONG_MIN, LONG_MAX)); };
-    run->rclBkGround = {origin.x, vertical(int64_t(origin.y) - font.ascent()), x,
-        vertical(int64_t(origin.y) + font.descent())};
+    run->rclBkGround = {origin.x, saturatedLong(int64_t(origin.y) - font.ascent()), x,
+        saturatedLong(int64_t(origin.y) + font.descent())};
     run->pgp = givePositions ? run->positions : nullptr;
     run->pwszOrg = reinterpret_cast<LPWSTR>(run->text.data());
     run->batch = batch ? batch : 8;

@@ -9,8 +9,9 @@
 #include "platform/spooler/SpoolerControl.h"
 #include "platform/text/TextConversion.h"
 
+#include <cerrno>
 #include <charconv>
-#include <climits>
+#include <limits>
 #include <cstring>
 #include <iomanip>
 #include <memory>
@@ -68,7 +69,8 @@ std::optional<long> number(const std::string& text)
 std::optional<LONG> coordinate(const std::string& text)
 {
     const std::optional<long> value = number(text);
-    if (!value || *value < LONG_MIN || *value > LONG_MAX) return std::nullopt;
+    if (!value || *value < std::numeric_limits<LONG>::min() || *value > std::numeric_limits<LONG>::max())
+        return std::nullopt;
     return LONG(*value);
 }
 
