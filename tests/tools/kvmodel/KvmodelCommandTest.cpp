@@ -144,7 +144,7 @@ TEST(KvmodelCommandTest, HostileInputsAndTextsAreRefusedOnOneLine)
         fs::remove(output);
         int status = 0;
         // Quoted for the shell; no case name holds a single quote.
-        const std::string printed = kv::test::runProgram("cd '" + dir.string() + "' && timeout 60 " +
+        const std::string printed = kv::test::runProgram("cd '" + dir.string() + "' && timeout 20 " +
                 KV_KVMODEL_PATH + " '" + input + "' '" + output.string() + "'",
             &status);
         EXPECT_TRUE(WIFEXITED(status));

@@ -266,7 +266,7 @@ TEST(PxldumpTest, InputsThatAreNotAJobFileAreRefusedOnOneLine)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
         int status = 0;
-        EXPECT_EQ(kv::test::runProgram("timeout 60 " + std::string(KV_PXLDUMP_PATH) + " --check " + c.input, &status),
+        EXPECT_EQ(kv::test::runProgram("timeout 20 " + std::string(KV_PXLDUMP_PATH) + " --check " + c.input, &status),
             "pxldump: cannot read " + c.shown + "\n");
         EXPECT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 2);
