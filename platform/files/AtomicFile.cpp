@@ -55,6 +55,19 @@ pid_t temporaryWriter(std::string_view name, std::string_view base = {})
 
 bool processGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
+// Removes the temporaries in `directory` whose writer is gone, of the file
+// named `base` only when it is given.
+void sweepTemporariesIn(const std::filesystem::path& directory, std::string_view base)
+{
+    DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
+    if (!dir) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const pid_t writer = temporaryWriter(entry->d_name, base);
+        if (writer != 0 && processGone(writer)) ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
 }  // namespace
 
 FileLock::FileLock(const std::filesystem::path& lockFile, bool wait)
@@ -105,23 +118,9 @@ bool replaceFile(const std::filesystem::path& file, std::string_view content)
 std::filesystem::path temporaryStem(const std::filesystem::path& file)
 {
     const std::string name = file.filename().string();
-    return file.parent_path() / (std::string(temporaryBase(name)) + std::string(kTemporaryMark) + std::to_string(::getpid()));
+    return file.parent_path() /
+        (std::string(temporaryBase(name)) + std::string(kTemporaryMark) + std::to_string(::getpid()));
 }
-
-namespace {
-
-void sweepTemporariesIn(const std::filesystem::path& directory, std::string_view base)
-{
-    DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
-    if (!dir) return;
-    while (const dirent* entry = ::readdir(dir)) {
-        const pid_t writer = temporaryWriter(entry->d_name, base);
-        if (writer != 0 && processGone(writer)) ::unlinkat(::dirfd(dir), entry->d_name, 0);
-    }
-    ::closedir(dir);
-}
-
-}  // namespace
 
 void sweepStaleTemporaries(const std::filesystem::path& directory) { sweepTemporariesIn(directory, {}); }
 

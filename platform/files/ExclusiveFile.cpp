@@ -28,7 +28,8 @@ std::optional<ExclusiveFile> createExclusiveFile(
     for (int attempt = 0; attempt < attempts; ++attempt) {
         std::optional<std::filesystem::path> name = nameFor(attempt);
         if (!name) return std::nullopt;
-        const int fd = ::open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
+        const int fd =
+            ::open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
         if (fd >= 0) return ExclusiveFile(fd, std::move(*name));
         if (errno != EEXIST) return std::nullopt;
     }

@@ -52,12 +52,18 @@ InputBytes readToEnd(int fd, size_t maxBytes, size_t expected)
 std::string InputBytes::problem() const
 {
     switch (fault) {
-    case InputFault::eNone: return {};
-    case InputFault::eMissing: return "no such file";
-    case InputFault::eDirectory: return "it is a directory";
-    case InputFault::eNotRegular: return "it is not a regular file";
-    case InputFault::eTooLarge: return "it is larger than " + byteCountText(limit);
-    case InputFault::eUnreadable: return std::strerror(error);
+    case InputFault::eNone:
+        return {};
+    case InputFault::eMissing:
+        return "no such file";
+    case InputFault::eDirectory:
+        return "it is a directory";
+    case InputFault::eNotRegular:
+        return "it is not a regular file";
+    case InputFault::eTooLarge:
+        return "it is larger than " + byteCountText(limit);
+    case InputFault::eUnreadable:
+        return std::strerror(error);
     }
     return {};
 }

@@ -136,13 +136,9 @@ bool isStraightTarget(mode_t mode) { return S_ISFIFO(mode) || S_ISCHR(mode) || S
 
 std::unique_ptr<OutputFile> OutputFile::open(const std::filesystem::path& name, std::string& problem)
 {
-    const std::optional<std::filesystem::path> target = followLinks(name);
-    if (!target) {
-        problem = std::strerror(errno);
-        return nullptr;
-    }
+    // What the name leads to, as the system follows it (/dev/stdout too).
     struct stat info { };
-    const bool exists = ::stat(target->c_str(), &info) == 0;
+    const bool exists = ::stat(name.c_str(), &info) == 0;
     if (!exists && errno != ENOENT) {
         problem = std::strerror(errno);
         return nullptr;
@@ -152,7 +148,7 @@ std::unique_ptr<OutputFile> OutputFile::open(const std::filesystem::path& name, 
         return nullptr;
     }
     if (exists && isStraightTarget(info.st_mode)) {
-        const int fd = ::open(target->c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
         struct stat opened { };
         if (fd >= 0 && (::fstat(fd, &opened) != 0 || !isStraightTarget(opened.st_mode))) {
             ::close(fd);
@@ -163,10 +159,22 @@ std::unique_ptr<OutputFile> OutputFile::open(const std::filesystem::path& name, 
             problem = std::strerror(errno);
             return nullptr;
         }
-        return std::unique_ptr<OutputFile>(new OutputFile(fd, *target, *target, false));
+        return std::unique_ptr<OutputFile>(new OutputFile(fd, name, name, false));
     }
     if (exists && !S_ISREG(info.st_mode)) {
         problem = "it is not a file, a FIFO or a device";
+        return nullptr;
+    }
+    // A file is replaced where it lies, so that a link to it stays a link.
+    const std::optional<std::filesystem::path> target = followLinks(name);
+    if (!target) {
+        problem = std::strerror(errno);
+        return nullptr;
+    }
+    struct stat found { };
+    if (exists &&
+        (::lstat(target->c_str(), &found) != 0 || found.st_ino != info.st_ino || found.st_dev != info.st_dev)) {
+        problem = "the file its link names cannot be found";
         return nullptr;
     }
     // A file its owner made read-only is not replaced behind their back.

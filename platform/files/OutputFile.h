@@ -10,8 +10,8 @@ namespace kv::platform {
 // A tool's output, named by its user. A missing name or a regular file is
 // written as a temporary beside it that takes the name only when whole
 // (commit), so the name holds the old content or the new, never a part; a
-// FIFO or a device is written straight into. A link is followed to what it
-// names and stays a link. A new file gets 0666 less the umask; a replaced
+// FIFO or a device (a pipe behind /dev/stdout too) is written straight
+// into. A link is followed to what it names and stays a link. A new file gets 0666 less the umask; a replaced
 // one keeps its mode (and its owner, where the process may keep it).
 //
 // The temporary, "<name>.tmp.<pid>.<8 hex digits>" with the name cut so that

@@ -56,8 +56,8 @@ std::string entryLine(const char* name, const std::string& detail, long long res
 }
 
 // A page's drawing call as the driver sees it in a band: every coordinate
-// moved so that the band's origin is (0, 0).
-// Coordinates at the ends of the LONG range stay there rather than wrap.
+// moved so that the band's origin is (0, 0); coordinates at the ends of the
+// LONG range stay there rather than wrap.
 DrawCall inBand(const DrawCall& call, POINTL origin)
 {
     DrawCall moved = call;

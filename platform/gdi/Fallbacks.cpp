@@ -81,7 +81,6 @@ RECTL normalised(RECTL r)
     return r;
 }
 
-
 // The widest stroke drawn and the largest miter limit, in pixels: a pen a
 // million pixels wide covers any page round its path, and a wider one drawn
 // at this width keeps the box's margin within a LONG and the stroke within

@@ -155,8 +155,8 @@ std::unique_ptr<Font> openFont(const std::string& file, LONG emPixels, LONG dpi,
         return nullptr;
     };
     if (emPixels <= 0 || emPixels > kMaxFontEmPixels)
-        return refuse("the size " + std::to_string(emPixels) + " is out of range 1 to " +
-            std::to_string(kMaxFontEmPixels));
+        return refuse(
+            "the size " + std::to_string(emPixels) + " is out of range 1 to " + std::to_string(kMaxFontEmPixels));
     std::filesystem::path path =
         file.find('/') != std::string::npos ? std::filesystem::path(file) : EngineControl::fontDirectory() / file;
     kv::platform::InputBytes bytes = kv::platform::readInputFile(path, kMaxFontFileBytes);

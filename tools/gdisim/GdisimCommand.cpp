@@ -11,9 +11,9 @@
 
 #include <cerrno>
 #include <charconv>
-#include <limits>
 #include <cstring>
 #include <iomanip>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <ostream>

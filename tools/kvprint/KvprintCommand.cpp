@@ -161,7 +161,8 @@ std::optional<std::string> installDriverData(kv::platform::HostOSFactory& host, 
     if (keepExisting && !options.modelGiven && fs::exists(target)) return std::nullopt;
     const kv::platform::InputBytes model = kv::platform::readInputFile(options.model, kMaxModelBytes);
     if (!model) return "cannot read the driver data file " + printableName(options.model) + ": " + model.problem();
-    if (model.bytes.empty()) return "cannot read the driver data file " + printableName(options.model) + ": it is empty";
+    if (model.bytes.empty())
+        return "cannot read the driver data file " + printableName(options.model) + ": it is empty";
     if (!kv::platform::replaceFile(target, model.bytes))
         return "cannot store the printer's driver data in " + printableName(target.string());
     return std::nullopt;

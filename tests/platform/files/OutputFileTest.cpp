@@ -32,9 +32,11 @@ char kindOf(const fs::path& path)
 {
     struct stat info { };
     if (::lstat(path.c_str(), &info) != 0) return '-';
-    return S_ISLNK(info.st_mode) ? 'l' : S_ISFIFO(info.st_mode) ? 'p' : S_ISCHR(info.st_mode) ? 'c'
-        : S_ISDIR(info.st_mode)                                       ? 'd'
-                                                                      : 'f';
+    return S_ISLNK(info.st_mode) ? 'l'
+        : S_ISFIFO(info.st_mode) ? 'p'
+        : S_ISCHR(info.st_mode)  ? 'c'
+        : S_ISDIR(info.st_mode)  ? 'd'
+                                 : 'f';
 }
 
 std::vector<std::string> namesIn(const fs::path& directory)
@@ -73,11 +75,11 @@ TEST_F(OutputFileTest, FilesAreReplacedWholeAndOtherTargetsWrittenStraightInto)
     const struct {
         const char* name;
         std::function<void(const fs::path&)> make;  // makes the target "out"
-        const char* looked;                           // the file the content lands in, from dir()
-        unsigned mode;                                // of that file afterwards
-        char kind;                                    // of "out" afterwards
+        const char* looked;                         // the file the content lands in, from dir()
+        unsigned mode;                              // of that file afterwards
+        char kind;                                  // of "out" afterwards
     } cases[] = {
-        {"a missing name gets 0666 less the umask", [](const fs::path&) { }, "out", 0644, 'f'},
+        {"a missing name gets 0666 less the umask", [](const fs::path&) {}, "out", 0644, 'f'},
         {"a file keeps its mode",
             [](const fs::path& d) {
                 kv::test::writeFileBytes(d / "out", "old");
@@ -122,6 +124,15 @@ TEST_F(OutputFileTest, FilesAreReplacedWholeAndOtherTargetsWrittenStraightInto)
     EXPECT_EQ(writeWhole(fifo), "");
     EXPECT_EQ(reader.finish(), kNew);
     EXPECT_EQ(kindOf(fifo), 'p');
+
+    // A descriptor named through /proc (as /dev/stdout is) whose link names
+    // no path: the pipe behind it is written.
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    EXPECT_EQ(writeWhole("/proc/self/fd/" + std::to_string(channel[1])), "");
+    ::close(channel[1]);
+    EXPECT_EQ(kv::test::fileBytes("/proc/self/fd/" + std::to_string(channel[0])), kNew);
+    ::close(channel[0]);
 
     // A copy of /dev/null stays a device, where the system lets us make one.
     if (canMakeDevices) {

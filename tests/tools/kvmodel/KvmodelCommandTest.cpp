@@ -121,7 +121,8 @@ TEST(KvmodelCommandTest, HostileInputsAndTextsAreRefusedOnOneLine)
     } cases[] = {
         {"a directory", "", dir.string(), 1, dir.string() + ": cannot read the file: it is a directory"},
         {"a device", "", "/dev/null", 1, "/dev/null: cannot read the file: it is not a regular file"},
-        {"a FIFO", "", (dir / "fifo").string(), 1, (dir / "fifo").string() + ": cannot read the file: it is not a regular file"},
+        {"a FIFO", "", (dir / "fifo").string(), 1,
+            (dir / "fifo").string() + ": cannot read the file: it is not a regular file"},
         {"past the limit", "", (dir / "huge.kvmodel").string(), 1,
             (dir / "huge.kvmodel").string() + ": cannot read the file: it is larger than 16 MiB"},
         {"a name with a line end", "", (dir / "two\nlines").string(), 1,
@@ -144,8 +145,8 @@ TEST(KvmodelCommandTest, HostileInputsAndTextsAreRefusedOnOneLine)
         fs::remove(output);
         int status = 0;
         // Quoted for the shell; no case name holds a single quote.
-        const std::string printed = kv::test::runProgram("cd '" + dir.string() + "' && timeout 20 " +
-                KV_KVMODEL_PATH + " '" + input + "' '" + output.string() + "'",
+        const std::string printed = kv::test::runProgram(
+            "cd '" + dir.string() + "' && timeout 20 " + KV_KVMODEL_PATH + " '" + input + "' '" + output.string() + "'",
             &status);
         EXPECT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), c.status);

@@ -456,9 +456,11 @@ char kindOf(const fs::path& path)
 {
     struct stat info { };
     if (::lstat(path.c_str(), &info) != 0) return '-';
-    return S_ISLNK(info.st_mode) ? 'l' : S_ISFIFO(info.st_mode) ? 'p' : S_ISCHR(info.st_mode) ? 'c'
-        : S_ISSOCK(info.st_mode)                                      ? 's'
-                                                                      : 'f';
+    return S_ISLNK(info.st_mode) ? 'l'
+        : S_ISFIFO(info.st_mode) ? 'p'
+        : S_ISCHR(info.st_mode)  ? 'c'
+        : S_ISSOCK(info.st_mode) ? 's'
+                                 : 'f';
 }
 
 // The names in `directory` of the temporaries a job writes.
@@ -496,11 +498,9 @@ TEST_F(KvprintTest, EveryKindOfOutputAndInputIsWrittenOrRefusedOnOneLine)
                 fs::create_symlink("real.pxl", dir / "link.pxl");
             },
             {"--output", (dir / "link.pxl").string()}, 0, "", dir / "real.pxl", dir / "link.pxl", 'l'},
-        {"a copy of /dev/null stays a device",
-            [&] { ::mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)); },
+        {"a copy of /dev/null stays a device", [&] { ::mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)); },
             {"--output", (dir / "null").string()}, 0, "", "", dir / "null", canMakeDevices ? 'c' : '-'},
-        {"a full disk says so",
-            [&] { fs::create_symlink("/dev/full", dir / "full.pxl"); },
+        {"a full disk says so", [&] { fs::create_symlink("/dev/full", dir / "full.pxl"); },
             {"--output", (dir / "full.pxl").string()}, 1,
             "kvprint: cannot write " + (dir / "full.pxl").string() + ": the disk is full\n", "", dir / "full.pxl", 'l'},
         {"a socket is refused",
@@ -515,17 +515,16 @@ TEST_F(KvprintTest, EveryKindOfOutputAndInputIsWrittenOrRefusedOnOneLine)
             {"--output", (dir / "sock").string()}, 1,
             "kvprint: cannot write " + (dir / "sock").string() + ": it is not a file, a FIFO or a device\n", "",
             dir / "sock", 's'},
-        {"a 250-byte name", [] { }, {"--output", (dir / longName).string()}, 0, "", dir / longName, "", '-'},
-        {"a name with a line end is told on one line", [] { }, {"--output", (dir / "a\nb" / "job.pxl").string()}, 1,
+        {"a 250-byte name", [] {}, {"--output", (dir / longName).string()}, 0, "", dir / longName, "", '-'},
+        {"a name with a line end is told on one line", [] {}, {"--output", (dir / "a\nb" / "job.pxl").string()}, 1,
             "kvprint: cannot write " + dir.string() + "/a\\nb/job.pxl: No such file or directory\n", "", "", '-'},
-        {"a text that is a device", [] { }, {"--text", "/dev/zero", "--output", (dir / "job.pxl").string()}, 1,
+        {"a text that is a device", [] {}, {"--text", "/dev/zero", "--output", (dir / "job.pxl").string()}, 1,
             "kvprint: cannot read the text file /dev/zero: it is not a regular file\n", "", "", '-'},
-        {"a text that is a FIFO without a writer",
-            [&] { ::mkfifo((dir / "text-fifo").c_str(), 0600); },
+        {"a text that is a FIFO without a writer", [&] { ::mkfifo((dir / "text-fifo").c_str(), 0600); },
             {"--text", (dir / "text-fifo").string(), "--output", (dir / "job.pxl").string()}, 1,
             "kvprint: cannot read the text file " + (dir / "text-fifo").string() + ": it is not a regular file\n", "",
             dir / "text-fifo", 'p'},
-        {"a model that is a directory", [] { }, {"--model", dir.string(), "--output", (dir / "job.pxl").string()}, 1,
+        {"a model that is a directory", [] {}, {"--model", dir.string(), "--output", (dir / "job.pxl").string()}, 1,
             "kvprint: cannot read the driver data file " + dir.string() + ": it is a directory\n", "", "", '-'},
     };
     for (const auto& c : cases) {
