@@ -269,9 +269,12 @@ BOOL openPrinter(const C* pPrinterName, HANDLE* phPrinter, const Defaults* pDefa
     if (name.size() > kMaxName) return fail(ERROR_INVALID_PRINTER_NAME);
     auto handle = std::make_shared<PrinterHandle>();
     if (!isLocalServer(name)) {
-        SpoolerState state = loadState();
+        // A damaged state holds no printer, and says so rather than that the
+        // printer is unknown.
+        bool damaged = false;
+        SpoolerState state = loadState(&damaged);
         const PrinterRecord* r = state.findPrinter(name);
-        if (!r) return fail(ERROR_INVALID_PRINTER_NAME);
+        if (!r) return fail(damaged ? ERROR_BADDB : ERROR_INVALID_PRINTER_NAME);
         handle->printer = r->name;
     }
     handle->access = pDefault && pDefault->DesiredAccess ? pDefault->DesiredAccess : PRINTER_ACCESS_USE;

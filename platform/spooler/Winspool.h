@@ -253,7 +253,8 @@ struct JOB_INFO_1W {
 
 // Printers. A null or empty printer name opens the local print server, on
 // which only the form calls work. pName (the server) must be null, empty or
-// this machine.
+// this machine. A printer that is not stored answers
+// ERROR_INVALID_PRINTER_NAME, or ERROR_BADDB when the stored state is damaged.
 BOOL OpenPrinterA(LPSTR pPrinterName, HANDLE* phPrinter, PRINTER_DEFAULTSA* pDefault);
 BOOL OpenPrinterW(LPWSTR pPrinterName, HANDLE* phPrinter, PRINTER_DEFAULTSW* pDefault);
 BOOL ClosePrinter(HANDLE hPrinter);

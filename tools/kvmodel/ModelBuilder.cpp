@@ -539,8 +539,10 @@ int64_t Builder::number(const Token& token, int64_t minimum, int64_t maximum) co
 
 std::string Builder::text(const Token& token) const
 {
+    // Texts reach the job header's PJL lines: printable ASCII only.
     for (const char c : token.text) {
-        if (static_cast<unsigned char>(c) >= 0x80) fail(token.line, "texts are plain ASCII");
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7F) fail(token.line, "texts are printable ASCII");
     }
     return token.text;
 }

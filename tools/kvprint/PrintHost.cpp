@@ -1,7 +1,7 @@
 #include "tools/kvprint/PrintHost.h"
 
-#include "engine/foundation/GFileOutputChannel.h"
 #include "engine/host/HostServerKey.h"
+#include "tools/kvprint/FileJobChannel.h"
 #include "tools/kvprint/PrintJobContext.h"
 
 namespace kvprint {
@@ -14,7 +14,7 @@ GDriver* PrintHost::createDeviceObject(const GServerKey& key)
 
 GOutputChannel* PrintHost::createOutputChannel(GHostContext* context, const RWWString& name, uint32_t flags)
 {
-    if (m_toFile) return new GFileOutputChannel(name);
+    if (m_file != nullptr) return new FileJobChannel(name, *m_file);
     return HostOSFactory::createOutputChannel(context, name, flags);
 }
 
