@@ -1,6 +1,6 @@
 #include "engine/commands/GArcGraphic.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
@@ -12,6 +12,6 @@ const MClassRegistrationOf<GArcGraphic> kRegistration("GArcGraphic");
 
 }  // namespace
 
-uint16_t GArcGraphic::accept(GPeripheral* peripheral) { return peripheral->visitArcGraphic(this); }
+uint16_t GArcGraphic::accept(GVisitor* visitor) { return visitor->visitArcGraphic(this); }
 
 template class MPersistentClass<GArcGraphic, GFigureGraphic, ClassID::GArcGraphic>;

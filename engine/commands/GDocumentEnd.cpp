@@ -1,7 +1,7 @@
 #include "engine/commands/GDocumentEnd.h"
 
 #include "engine/foundation/MClassRegistration.h"
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
@@ -12,7 +12,7 @@ const MClassRegistrationOf<GDocumentEnd> kRegistration("GDocumentEnd");
 
 }  // namespace
 
-uint16_t GDocumentEnd::accept(GPeripheral* peripheral) { return peripheral->visitDocumentEnd(this); }
+uint16_t GDocumentEnd::accept(GVisitor* visitor) { return visitor->visitDocumentEnd(this); }
 
 template <class Sink>
 void GDocumentEnd::saveFields(Sink& sink) const

@@ -1,6 +1,6 @@
 #include "engine/commands/GDocumentStart.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/GDriverServerHooks.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
@@ -30,7 +30,7 @@ bool GDocumentStart::isEquivalent(const MPersistentObject* other) const
     return start != nullptr && start->m_jobContext == m_jobContext && GDocumentCommand::isEquivalent(other);
 }
 
-uint16_t GDocumentStart::accept(GPeripheral* peripheral) { return peripheral->visitDocumentStart(this); }
+uint16_t GDocumentStart::accept(GVisitor* visitor) { return visitor->visitDocumentStart(this); }
 
 template <class Sink>
 void GDocumentStart::saveFields(Sink& sink) const

@@ -33,7 +33,7 @@ public:
     // The same job context, then the document command rule.
     bool isEquivalent(const MPersistentObject* other) const override;
     // visitDocumentStart.
-    [[nodiscard]] uint16_t accept(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t accept(GVisitor* visitor) override;
 
     GJobContext* jobContext() const { return m_jobContext; }
 

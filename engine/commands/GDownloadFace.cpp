@@ -1,7 +1,7 @@
 #include "engine/commands/GDownloadFace.h"
 
 #include "engine/commands/GTextStringGraphic.h"
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "engine/foundation/MPersistentObjectStreaming.h"
 #include "engine/graphics/GFont.h"
@@ -48,7 +48,7 @@ void GDownloadFace::ownData()
     prepareGlyphs();
 }
 
-uint16_t GDownloadFace::accept(GPeripheral* peripheral) { return peripheral->visitDownloadFace(this); }
+uint16_t GDownloadFace::accept(GVisitor* visitor) { return visitor->visitDownloadFace(this); }
 
 int32_t GDownloadFace::setFace(GFont* face)
 {

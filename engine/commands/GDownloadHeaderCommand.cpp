@@ -1,6 +1,6 @@
 #include "engine/commands/GDownloadHeaderCommand.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
@@ -20,9 +20,9 @@ bool GDownloadHeaderCommand::isEquivalent(const MPersistentObject* other) const
         GCommand::isEquivalent(other);
 }
 
-uint16_t GDownloadHeaderCommand::accept(GPeripheral* peripheral)
+uint16_t GDownloadHeaderCommand::accept(GVisitor* visitor)
 {
-    return peripheral->visitDownloadHeaderCommand(this);
+    return visitor->visitDownloadHeaderCommand(this);
 }
 
 template <class Sink>

@@ -1,6 +1,6 @@
 #include "engine/commands/GEllipseGraphic.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
@@ -12,6 +12,6 @@ const MClassRegistrationOf<GEllipseGraphic> kRegistration("GEllipseGraphic");
 
 }  // namespace
 
-uint16_t GEllipseGraphic::accept(GPeripheral* peripheral) { return peripheral->visitEllipseGraphic(this); }
+uint16_t GEllipseGraphic::accept(GVisitor* visitor) { return visitor->visitEllipseGraphic(this); }
 
 template class MPersistentClass<GEllipseGraphic, GFigureGraphic, ClassID::GEllipseGraphic>;

@@ -1,7 +1,7 @@
 #include "engine/commands/GManualDuplexFirstHalf.h"
 
 #include "engine/foundation/MClassRegistration.h"
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
@@ -12,9 +12,9 @@ const MClassRegistrationOf<GManualDuplexFirstHalf> kRegistration("GManualDuplexF
 
 }  // namespace
 
-uint16_t GManualDuplexFirstHalf::accept(GPeripheral* peripheral)
+uint16_t GManualDuplexFirstHalf::accept(GVisitor* visitor)
 {
-    return peripheral->visitManualDuplexFirstHalf(this);
+    return visitor->visitManualDuplexFirstHalf(this);
 }
 
 template <class Sink>

@@ -15,7 +15,7 @@ void GNoCommand::setState(MPersistentObject* state) { discard(state); }
 
 void GNoCommand::assignState(const MHandle<MPersistentObject>&) { }
 
-uint16_t GNoCommand::accept(GPeripheral*) { return 0; }
+uint16_t GNoCommand::accept(GVisitor*) { return 0; }
 
 template <class Sink>
 void GNoCommand::saveFields(Sink& sink) const

@@ -11,7 +11,7 @@ const MClassRegistrationOf<GNullCommand> kRegistration("GNullCommand");
 
 }  // namespace
 
-uint16_t GNullCommand::accept(GPeripheral*) { return 0; }
+uint16_t GNullCommand::accept(GVisitor*) { return 0; }
 
 template <class Sink>
 void GNullCommand::saveFields(Sink& sink) const

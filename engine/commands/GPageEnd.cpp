@@ -1,7 +1,7 @@
 #include "engine/commands/GPageEnd.h"
 
 #include "engine/foundation/MClassRegistration.h"
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
@@ -12,7 +12,7 @@ const MClassRegistrationOf<GPageEnd> kRegistration("GPageEnd");
 
 }  // namespace
 
-uint16_t GPageEnd::accept(GPeripheral* peripheral) { return peripheral->visitPageEnd(this); }
+uint16_t GPageEnd::accept(GVisitor* visitor) { return visitor->visitPageEnd(this); }
 
 template <class Sink>
 void GPageEnd::saveFields(Sink& sink) const

@@ -1,7 +1,7 @@
 #include "engine/commands/GPageStart.h"
 
 #include "engine/foundation/MClassRegistration.h"
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
@@ -12,7 +12,7 @@ const MClassRegistrationOf<GPageStart> kRegistration("GPageStart");
 
 }  // namespace
 
-uint16_t GPageStart::accept(GPeripheral* peripheral) { return peripheral->visitPageStart(this); }
+uint16_t GPageStart::accept(GVisitor* visitor) { return visitor->visitPageStart(this); }
 
 template <class Sink>
 void GPageStart::saveFields(Sink& sink) const

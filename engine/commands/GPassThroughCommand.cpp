@@ -1,6 +1,6 @@
 #include "engine/commands/GPassThroughCommand.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "engine/foundation/StreamBytes.h"
 
@@ -41,7 +41,7 @@ bool GPassThroughCommand::isEquivalent(const MPersistentObject* other) const
     return std::memcmp(command->m_data, m_data, m_length) == 0;
 }
 
-uint16_t GPassThroughCommand::accept(GPeripheral* peripheral) { return peripheral->visitPassThroughCommand(this); }
+uint16_t GPassThroughCommand::accept(GVisitor* visitor) { return visitor->visitPassThroughCommand(this); }
 
 void GPassThroughCommand::ownData()
 {

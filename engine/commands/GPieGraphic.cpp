@@ -1,6 +1,6 @@
 #include "engine/commands/GPieGraphic.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
@@ -12,6 +12,6 @@ const MClassRegistrationOf<GPieGraphic> kRegistration("GPieGraphic");
 
 }  // namespace
 
-uint16_t GPieGraphic::accept(GPeripheral* peripheral) { return peripheral->visitPieGraphic(this); }
+uint16_t GPieGraphic::accept(GVisitor* visitor) { return visitor->visitPieGraphic(this); }
 
 template class MPersistentClass<GPieGraphic, GFigureGraphic, ClassID::GPieGraphic>;

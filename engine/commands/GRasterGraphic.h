@@ -41,7 +41,7 @@ public:
     // bitmap is left as it is.
     void ownData() override;
     // visitRasterGraphic.
-    [[nodiscard]] uint16_t accept(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t accept(GVisitor* visitor) override;
     // 1 when the destination is already in device pixels.
     virtual int32_t isPreScaled() const { return 0; }
 

@@ -1,6 +1,6 @@
 #include "engine/commands/GRoundedRectangleGraphic.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
@@ -12,9 +12,9 @@ const MClassRegistrationOf<GRoundedRectangleGraphic> kRegistration("GRoundedRect
 
 }  // namespace
 
-uint16_t GRoundedRectangleGraphic::accept(GPeripheral* peripheral)
+uint16_t GRoundedRectangleGraphic::accept(GVisitor* visitor)
 {
-    return peripheral->visitRoundedRectangleGraphic(this);
+    return visitor->visitRoundedRectangleGraphic(this);
 }
 
 template class MPersistentClass<GRoundedRectangleGraphic, GFigureGraphic, ClassID::GRoundedRectangleGraphic>;

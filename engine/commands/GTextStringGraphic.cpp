@@ -1,7 +1,7 @@
 #include "engine/commands/GTextStringGraphic.h"
 
 #include "engine/commands/GPointList.h"
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/GAngle.h"
 #include "engine/foundation/GPoint.h"
 #include "engine/foundation/MClassRegistration.h"
@@ -269,7 +269,7 @@ void GTextStringGraphic::ownData()
     if (m_escapements != nullptr) m_escapements->ownArrays();
 }
 
-uint16_t GTextStringGraphic::accept(GPeripheral* peripheral) { return peripheral->visitTextStringGraphic(this); }
+uint16_t GTextStringGraphic::accept(GVisitor* visitor) { return visitor->visitTextStringGraphic(this); }
 
 GFont* GTextStringGraphic::replaceFont(GFont* font)
 {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-class GPeripheral;
+class GVisitor;
 
 // A setting, device property or state: a persistent object found by its
 // attribute key, with a changed flag that says whether it still has to be
@@ -22,9 +22,9 @@ public:
     // When `other` isDifferent from this one, takes its key, serial number
     // and changed flag; the value stays.
     virtual void merge(GAttribute* other);
-    // Hands the attribute to the peripheral's visit hook for its class and
+    // Hands the attribute to the visitor hook for its class and
     // answers the hook's status (0: success).
-    [[nodiscard]] virtual uint16_t sendTo(GPeripheral* peripheral) = 0;
+    [[nodiscard]] virtual uint16_t sendTo(GVisitor* visitor) = 0;
 
     int32_t isChanged() const { return m_changed; }
     void setChanged(int32_t changed) { m_changed = changed; }

@@ -181,13 +181,13 @@ void GAttributeComposite::merge(GAttribute* other)
     insert(other->copy());
 }
 
-uint16_t GAttributeComposite::sendTo(GPeripheral* peripheral)
+uint16_t GAttributeComposite::sendTo(GVisitor* visitor)
 {
     uint16_t status = 0;
     for (uint32_t i = 0; i < m_children.length(); ++i) {
         GAttribute* child = childAt(i);
         if (child->isChanged() == 0) continue;
-        if (const uint16_t answer = child->sendTo(peripheral)) status = answer;
+        if (const uint16_t answer = child->sendTo(visitor)) status = answer;
     }
     setChanged(0);
     return status;

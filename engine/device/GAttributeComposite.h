@@ -67,7 +67,7 @@ public:
     void merge(GAttribute* other) override;
     // Sends each changed child in order, skipping unchanged subtrees; answers
     // the last non-zero status and clears this composite's own flag.
-    [[nodiscard]] uint16_t sendTo(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t sendTo(GVisitor* visitor) override;
 
     // Flags of this composite and its direct children; grandchildren keep
     // theirs.

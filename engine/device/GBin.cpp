@@ -55,7 +55,7 @@ bool GBin::isEquivalent(const MPersistentObject* other) const
         !m_displayString.isDifferent(&bin->m_displayString);
 }
 
-uint16_t GBin::sendTo(GPeripheral*) { return 1; }
+uint16_t GBin::sendTo(GVisitor*) { return 1; }
 
 int32_t GBin::setLevel(int32_t value, int32_t percent) { return LevelFor(m_capacity, value, percent, m_level) ? 1 : 0; }
 

@@ -20,7 +20,7 @@ bool GBookletComposite::isEquivalent(const MPersistentObject* other) const
         entry->m_entries == m_entries;
 }
 
-uint16_t GBookletComposite::sendTo(GPeripheral*) { return 1; }
+uint16_t GBookletComposite::sendTo(GVisitor*) { return 1; }
 
 int16_t GBookletComposite::entryAt(int16_t index) const
 {

@@ -43,7 +43,7 @@ bool GColorSmartAttribute::isEquivalent(const MPersistentObject* other) const
     return settings != nullptr && other->key() == key() && *this == *settings;
 }
 
-uint16_t GColorSmartAttribute::sendTo(GPeripheral*) { return 0; }
+uint16_t GColorSmartAttribute::sendTo(GVisitor*) { return 0; }
 
 bool GColorSmartAttribute::operator==(const GColorSmartAttribute& other) const
 {

@@ -28,7 +28,7 @@ public:
     // Same class and key, and the same six settings.
     bool isEquivalent(const MPersistentObject* other) const override;
     // Answers 0 without visiting.
-    [[nodiscard]] uint16_t sendTo(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t sendTo(GVisitor* visitor) override;
 
     // Same class and settings; keys are not compared.
     bool operator==(const GColorSmartAttribute& other) const;

@@ -60,7 +60,7 @@ bool GCustomMediaSize::isEquivalent(const MPersistentObject* other) const
     return sizeIn(eUnit_Micrometre) == size->sizeIn(eUnit_Micrometre);
 }
 
-uint16_t GCustomMediaSize::sendTo(GPeripheral*) { return 0; }
+uint16_t GCustomMediaSize::sendTo(GVisitor*) { return 0; }
 
 void GCustomMediaSize::setUnitAndSize(int32_t unit, uint32_t width, uint32_t height)
 {

@@ -35,7 +35,7 @@ bool GDisplayStringAttribute::isEquivalent(const MPersistentObject* other) const
         m_displayString.isEquivalent(&attribute->m_displayString);
 }
 
-uint16_t GDisplayStringAttribute::sendTo(GPeripheral*) { return 0; }
+uint16_t GDisplayStringAttribute::sendTo(GVisitor*) { return 0; }
 
 template <class Sink>
 void GDisplayStringAttribute::saveFields(Sink& sink) const

@@ -20,7 +20,7 @@ public:
     // Same class and key, and equivalent display strings.
     bool isEquivalent(const MPersistentObject* other) const override;
     // Answers 0 without visiting; the changed flag stays.
-    [[nodiscard]] uint16_t sendTo(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t sendTo(GVisitor* visitor) override;
 
     const GDisplayString& displayString() const { return m_displayString; }
     GDisplayString& displayString() { return m_displayString; }

@@ -1,6 +1,6 @@
 #include "engine/device/GEnumAttribute.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
@@ -67,9 +67,9 @@ MPersistentObject* GEnumAttribute::removeByClassID(RWClassID id)
 
 void GEnumAttribute::merge(GAttribute*) { }
 
-uint16_t GEnumAttribute::sendTo(GPeripheral* peripheral)
+uint16_t GEnumAttribute::sendTo(GVisitor* visitor)
 {
-    const uint16_t status = peripheral->visitEnumAttribute(this);
+    const uint16_t status = visitor->visitEnumAttribute(this);
     setChanged(0);
     return status;
 }

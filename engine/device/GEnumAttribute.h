@@ -32,7 +32,7 @@ public:
     // Choices are never merged.
     void merge(GAttribute* other) override;
     // visitEnumAttribute, then clears its own changed flag.
-    [[nodiscard]] uint16_t sendTo(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t sendTo(GVisitor* visitor) override;
 
     GAttribute* current() const { return m_current; }
     // The choice equivalent to `example` becomes current and is returned;

@@ -30,7 +30,7 @@ bool GFormToTrayAssociation::isEquivalent(const MPersistentObject* other) const
         m_mediaType.isEquivalent(&association->m_mediaType);
 }
 
-uint16_t GFormToTrayAssociation::sendTo(GPeripheral*) { return 1; }
+uint16_t GFormToTrayAssociation::sendTo(GVisitor*) { return 1; }
 
 template <class Sink>
 void GFormToTrayAssociation::saveFields(Sink& sink) const

@@ -23,7 +23,7 @@ bool GFormToTrayDatabase::isEquivalent(const MPersistentObject* other) const
     return m_associations.isEquivalent(&static_cast<const GFormToTrayDatabase*>(other)->m_associations);
 }
 
-uint16_t GFormToTrayDatabase::sendTo(GPeripheral*) { return 1; }
+uint16_t GFormToTrayDatabase::sendTo(GVisitor*) { return 1; }
 
 GFormToTrayAssociation* GFormToTrayDatabase::findByTray(int16_t tray) const
 {

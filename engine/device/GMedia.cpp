@@ -1,7 +1,7 @@
 #include "engine/device/GMedia.h"
 
 #include "engine/device/AttributeKeys.h"
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
@@ -48,7 +48,7 @@ bool GMedia::isEquivalent(const MPersistentObject* other) const
         media->m_secondName == m_secondName && media->m_thirdName == m_thirdName && media->m_mediaCode == m_mediaCode;
 }
 
-uint16_t GMedia::sendTo(GPeripheral* peripheral) { return peripheral->visitMedia(this); }
+uint16_t GMedia::sendTo(GVisitor* visitor) { return visitor->visitMedia(this); }
 
 void GMedia::printableRect(GRect& rect) const
 {

@@ -59,7 +59,7 @@ MIterator* GPaperHandlingDevice::newIterator() const
     return selected != nullptr ? selected->newIterator() : new MNullIterator;
 }
 
-uint16_t GPaperHandlingDevice::sendTo(GPeripheral*) { return 1; }
+uint16_t GPaperHandlingDevice::sendTo(GVisitor*) { return 1; }
 
 int32_t GPaperHandlingDevice::setOptional(int32_t optional)
 {

@@ -1,6 +1,6 @@
 #include "engine/device/GRangeAttribute.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
@@ -32,7 +32,7 @@ bool GRangeAttribute::isEquivalent(const MPersistentObject* other) const
 
 RWClassID GRangeAttribute::classID() const { return ClassID::GRangeAttribute; }
 
-uint16_t GRangeAttribute::sendTo(GPeripheral* peripheral) { return peripheral->visitRangeAttribute(this); }
+uint16_t GRangeAttribute::sendTo(GVisitor* visitor) { return visitor->visitRangeAttribute(this); }
 
 void GRangeAttribute::setValue(int16_t value) { m_value = clamped(value); }
 

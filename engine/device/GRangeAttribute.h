@@ -20,7 +20,7 @@ public:
     bool isEquivalent(const MPersistentObject* other) const override;
     RWClassID classID() const override;
     // visitRangeAttribute.
-    [[nodiscard]] uint16_t sendTo(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t sendTo(GVisitor* visitor) override;
 
     int16_t minimum() const { return m_minimum; }
     int16_t maximum() const { return m_maximum; }

@@ -1,6 +1,6 @@
 #include "engine/device/GStringAttribute.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
@@ -22,7 +22,7 @@ bool GStringAttribute::isEquivalent(const MPersistentObject* other) const
     return text != nullptr && other->isA() == isA() && other->key() == key() && text->m_value == m_value;
 }
 
-uint16_t GStringAttribute::sendTo(GPeripheral* peripheral) { return peripheral->visitStringAttribute(this); }
+uint16_t GStringAttribute::sendTo(GVisitor* visitor) { return visitor->visitStringAttribute(this); }
 
 void GStringAttribute::setValue(const char* text) { m_value = text != nullptr ? RWCString(text) : RWCString(); }
 

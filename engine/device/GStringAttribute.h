@@ -19,7 +19,7 @@ public:
     // Same class and key, and the same bytes.
     bool isEquivalent(const MPersistentObject* other) const override;
     // visitStringAttribute.
-    [[nodiscard]] uint16_t sendTo(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t sendTo(GVisitor* visitor) override;
 
     const RWCString& value() const { return m_value; }
     void setValue(const RWCString& text) { m_value = text; }

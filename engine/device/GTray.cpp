@@ -1,7 +1,7 @@
 #include "engine/device/GTray.h"
 
 #include "engine/device/GMedia.h"
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/device/EmbeddedDisplayString.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MClassRegistration.h"
@@ -90,7 +90,7 @@ bool GTray::isEquivalent(const MPersistentObject* other) const
         m_displayString.isEquivalent(&tray->m_displayString) && sameMedia;
 }
 
-uint16_t GTray::sendTo(GPeripheral* peripheral) { return peripheral->visitTray(this); }
+uint16_t GTray::sendTo(GVisitor* visitor) { return visitor->visitTray(this); }
 
 void GTray::setMedia(GMedia* media)
 {

@@ -21,7 +21,7 @@ bool GValue32Attribute::isEquivalent(const MPersistentObject* other) const
 
 RWClassID GValue32Attribute::classID() const { return ClassID::GValue32Attribute; }
 
-uint16_t GValue32Attribute::sendTo(GPeripheral*) { return 0; }
+uint16_t GValue32Attribute::sendTo(GVisitor*) { return 0; }
 
 template <class Sink>
 void GValue32Attribute::saveFields(Sink& sink) const

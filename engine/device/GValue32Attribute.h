@@ -17,7 +17,7 @@ public:
     bool isEquivalent(const MPersistentObject* other) const override;
     RWClassID classID() const override;
     // Answers 0 without visiting.
-    [[nodiscard]] uint16_t sendTo(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t sendTo(GVisitor* visitor) override;
 
     uint32_t value() const { return m_value; }
     void setValue(uint32_t value) { m_value = value; }

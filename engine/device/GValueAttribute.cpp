@@ -1,6 +1,6 @@
 #include "engine/device/GValueAttribute.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
@@ -22,7 +22,7 @@ bool GValueAttribute::isEquivalent(const MPersistentObject* other) const
 
 RWClassID GValueAttribute::classID() const { return ClassID::GValueAttribute; }
 
-uint16_t GValueAttribute::sendTo(GPeripheral* peripheral) { return peripheral->visitValueAttribute(this); }
+uint16_t GValueAttribute::sendTo(GVisitor* visitor) { return visitor->visitValueAttribute(this); }
 
 template <class Sink>
 void GValueAttribute::saveFields(Sink& sink) const

@@ -17,7 +17,7 @@ public:
     bool isEquivalent(const MPersistentObject* other) const override;
     RWClassID classID() const override;
     // visitValueAttribute; the changed flag stays as the hook leaves it.
-    [[nodiscard]] uint16_t sendTo(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t sendTo(GVisitor* visitor) override;
 
     int16_t value() const { return m_value; }
     void setValue(int16_t value) { m_value = value; }

@@ -1,6 +1,6 @@
 #include "engine/graphics/GClipToPage.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
@@ -12,7 +12,7 @@ const MClassRegistrationOf<GClipToPage> kRegistration("GClipToPage");
 
 }  // namespace
 
-uint16_t GClipToPage::sendTo(GPeripheral* peripheral) { return peripheral->visitClipToPage(this); }
+uint16_t GClipToPage::sendTo(GVisitor* visitor) { return visitor->visitClipToPage(this); }
 
 bool GClipToPage::isEquivalent(const MPersistentObject* other) const
 {

@@ -2,7 +2,7 @@
 
 #include "engine/commands/GCommand.h"
 #include "engine/commands/GPathGraphic.h"
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWPersistence.h"
@@ -41,7 +41,7 @@ GClipToPath& GClipToPath::operator=(const GClipToPath& other)
 
 GClipToPath::~GClipToPath() = default;
 
-uint16_t GClipToPath::sendTo(GPeripheral* peripheral) { return peripheral->visitClipToPath(this); }
+uint16_t GClipToPath::sendTo(GVisitor* visitor) { return visitor->visitClipToPath(this); }
 
 bool GClipToPath::isEquivalent(const MPersistentObject* other) const
 {

@@ -19,7 +19,7 @@ public:
     GClipToPath& operator=(const GClipToPath& other);
     ~GClipToPath() override;
 
-    [[nodiscard]] uint16_t sendTo(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t sendTo(GVisitor* visitor) override;
     // Same class, the clip part, and both paths absent or both present and
     // equivalent.
     bool isEquivalent(const MPersistentObject* other) const override;

@@ -1,6 +1,6 @@
 #include "engine/graphics/GClipToSingleRectangle.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "engine/graphics/ClipRectangles.h"
 #include "platform/rw/RWFile.h"
@@ -13,9 +13,9 @@ const MClassRegistrationOf<GClipToSingleRectangle> kRegistration("GClipToSingleR
 
 }  // namespace
 
-uint16_t GClipToSingleRectangle::sendTo(GPeripheral* peripheral)
+uint16_t GClipToSingleRectangle::sendTo(GVisitor* visitor)
 {
-    return peripheral->visitClipToSingleRectangle(this);
+    return visitor->visitClipToSingleRectangle(this);
 }
 
 bool GClipToSingleRectangle::isEquivalent(const MPersistentObject* other) const

@@ -1,6 +1,6 @@
 #include "engine/graphics/GColorPaint.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWPersistence.h"
@@ -31,14 +31,14 @@ GColorPaint& GColorPaint::operator=(const GColorPaint& other)
     return *this;
 }
 
-uint16_t GColorPaint::sendAsPen(GPeripheral* peripheral)
+uint16_t GColorPaint::sendAsPen(GVisitor* visitor)
 {
-    return peripheral == nullptr ? 0 : peripheral->setPenColor(this);
+    return visitor == nullptr ? 0 : visitor->setPenColor(this);
 }
 
-uint16_t GColorPaint::sendAsBrush(GPeripheral* peripheral)
+uint16_t GColorPaint::sendAsBrush(GVisitor* visitor)
 {
-    return peripheral == nullptr ? 0 : peripheral->setBrushColor(this);
+    return visitor == nullptr ? 0 : visitor->setBrushColor(this);
 }
 
 bool GColorPaint::isEquivalent(const MPersistentObject* other) const

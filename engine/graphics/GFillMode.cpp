@@ -1,6 +1,6 @@
 #include "engine/graphics/GFillMode.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
@@ -12,7 +12,7 @@ const MClassRegistrationOf<GFillMode> kRegistration("GFillMode");
 
 }  // namespace
 
-uint16_t GFillMode::sendTo(GPeripheral* peripheral) { return peripheral->visitFillMode(this); }
+uint16_t GFillMode::sendTo(GVisitor* visitor) { return visitor->visitFillMode(this); }
 
 bool GFillMode::isEquivalent(const MPersistentObject* other) const
 {

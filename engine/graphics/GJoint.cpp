@@ -1,6 +1,6 @@
 #include "engine/graphics/GJoint.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
@@ -12,7 +12,7 @@ const MClassRegistrationOf<GJoint> kRegistration("GJoint");
 
 }  // namespace
 
-uint16_t GJoint::sendTo(GPeripheral* peripheral) { return peripheral->visitJoint(this); }
+uint16_t GJoint::sendTo(GVisitor* visitor) { return visitor->visitJoint(this); }
 
 bool GJoint::isEquivalent(const MPersistentObject* other) const
 {

@@ -1,6 +1,6 @@
 #include "engine/graphics/GMiterJoint.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
@@ -19,7 +19,7 @@ GMiterJoint::GMiterJoint(float miterLimit, const int32_t& key) : MPersistentClas
     setStyle(0);
 }
 
-uint16_t GMiterJoint::sendTo(GPeripheral* peripheral) { return peripheral->visitMiterJoint(this); }
+uint16_t GMiterJoint::sendTo(GVisitor* visitor) { return visitor->visitMiterJoint(this); }
 
 bool GMiterJoint::isEquivalent(const MPersistentObject* other) const
 {

@@ -1,6 +1,6 @@
 #include "engine/graphics/GNoBrush.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
@@ -12,7 +12,7 @@ const MClassRegistrationOf<GNoBrush> kRegistration("GNoBrush");
 
 }  // namespace
 
-uint16_t GNoBrush::sendTo(GPeripheral* peripheral) { return peripheral->visitNoBrush(this); }
+uint16_t GNoBrush::sendTo(GVisitor* visitor) { return visitor->visitNoBrush(this); }
 
 bool GNoBrush::isEquivalent(const MPersistentObject* other) const
 {

@@ -1,6 +1,6 @@
 #include "engine/graphics/GNoPen.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
@@ -12,7 +12,7 @@ const MClassRegistrationOf<GNoPen> kRegistration("GNoPen");
 
 }  // namespace
 
-uint16_t GNoPen::sendTo(GPeripheral* peripheral) { return peripheral->visitNoPen(this); }
+uint16_t GNoPen::sendTo(GVisitor* visitor) { return visitor->visitNoPen(this); }
 
 template <class Sink>
 void GNoPen::saveFields(Sink& sink) const

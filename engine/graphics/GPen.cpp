@@ -1,6 +1,6 @@
 #include "engine/graphics/GPen.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWPersistence.h"
@@ -13,7 +13,7 @@ const MClassRegistrationOf<GPen> kRegistration("GPen");
 
 }  // namespace
 
-uint16_t GPen::sendTo(GPeripheral* peripheral) { return peripheral->visitPen(this); }
+uint16_t GPen::sendTo(GVisitor* visitor) { return visitor->visitPen(this); }
 
 bool GPen::isEquivalent(const MPersistentObject* other) const
 {

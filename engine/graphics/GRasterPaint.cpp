@@ -1,6 +1,6 @@
 #include "engine/graphics/GRasterPaint.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "engine/graphics/GRasterPaintImp.h"
 #include "platform/rw/RWFile.h"
@@ -57,14 +57,14 @@ void GRasterPaint::release()
     m_body = nullptr;
 }
 
-uint16_t GRasterPaint::sendAsPen(GPeripheral* peripheral)
+uint16_t GRasterPaint::sendAsPen(GVisitor* visitor)
 {
-    return peripheral == nullptr ? 0 : peripheral->setPenPattern(this);
+    return visitor == nullptr ? 0 : visitor->setPenPattern(this);
 }
 
-uint16_t GRasterPaint::sendAsBrush(GPeripheral* peripheral)
+uint16_t GRasterPaint::sendAsBrush(GVisitor* visitor)
 {
-    return peripheral == nullptr ? 0 : peripheral->setBrushPattern(this);
+    return visitor == nullptr ? 0 : visitor->setBrushPattern(this);
 }
 
 bool GRasterPaint::isEquivalent(const MPersistentObject* other) const

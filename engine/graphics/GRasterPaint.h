@@ -21,8 +21,8 @@ public:
 
     // Hand this paint to the device as its pen or brush pattern
     // (setPenPattern, setBrushPattern) and answer the device's status.
-    [[nodiscard]] uint16_t sendAsPen(GPeripheral* peripheral) override;
-    [[nodiscard]] uint16_t sendAsBrush(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t sendAsPen(GVisitor* visitor) override;
+    [[nodiscard]] uint16_t sendAsBrush(GVisitor* visitor) override;
     // The bodies only: both null, or equivalent.
     bool isEquivalent(const MPersistentObject* other) const override;
 

@@ -18,7 +18,7 @@ public:
     GTransformAttribute(const GTransformAttribute& other) = default;
     GTransformAttribute& operator=(const GTransformAttribute& other) = default;
 
-    [[nodiscard]] uint16_t sendTo(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t sendTo(GVisitor* visitor) override;
     // Equal keys, rotations, scales and origins.
     bool isEquivalent(const MPersistentObject* other) const override;
 

@@ -348,9 +348,9 @@ bool GOcelune::isEquivalent(const MPersistentObject* other) const
         generator->m_currentPoint == m_currentPoint;
 }
 
-uint16_t GOcelune::sendTo(GPeripheral* peripheral)
+uint16_t GOcelune::sendTo(GVisitor* visitor)
 {
-    return peripheral != nullptr ? peripheral->visitOcelune(this) : 0;
+    return visitor != nullptr ? visitor->visitOcelune(this) : 0;
 }
 
 // ---- Figures and paths ----

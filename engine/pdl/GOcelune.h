@@ -63,8 +63,8 @@ public:
     // Same class, equivalent generator parts, the reserved word, colorOutput
     // and the current point.
     bool isEquivalent(const MPersistentObject* other) const override;
-    // visitOcelune of `peripheral`.
-    [[nodiscard]] uint16_t sendTo(GPeripheral* peripheral) override;
+    // visitOcelune of `visitor`.
+    [[nodiscard]] uint16_t sendTo(GVisitor* visitor) override;
     int32_t capabilities() const override { return 0; }
 
     [[nodiscard]] uint16_t visitArcGraphic(GArcGraphic* object) override;

@@ -41,7 +41,7 @@ public:
     KindCommand* newSpecies() const override { return new KindCommand(m_id, nullptr); }
     KindCommand* copy() const override { return new KindCommand(*this); }
     RWClassID isA() const override { return m_id; }
-    uint16_t accept(GPeripheral*) override { return 0; }
+    uint16_t accept(GVisitor*) override { return 0; }
 
 private:
     RWClassID m_id;

@@ -82,7 +82,7 @@ class RecordingPeripheral : public GPeripheral {
 public:
     RecordingPeripheral* newSpecies() const override { return new RecordingPeripheral; }
     RecordingPeripheral* copy() const override { return new RecordingPeripheral(*this); }
-    uint16_t sendTo(GPeripheral*) override { return 0; }
+    uint16_t sendTo(GVisitor*) override { return 0; }
     int32_t capabilities() const override { return 0; }
 
     uint16_t visitValueAttribute(GValueAttribute* a) override { return record("value", a); }

@@ -66,7 +66,7 @@ public:
     SentAttribute* newSpecies() const override { return new SentAttribute(m_name, m_id, m_log); }
     SentAttribute* copy() const override { return new SentAttribute(*this); }
     RWClassID isA() const override { return m_id; }
-    uint16_t sendTo(GPeripheral*) override
+    uint16_t sendTo(GVisitor*) override
     {
         m_log->push_back(m_name);
         return 0;

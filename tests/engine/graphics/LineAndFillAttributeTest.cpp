@@ -37,7 +37,7 @@ class HookPeripheral : public GPeripheral {
 public:
     HookPeripheral* newSpecies() const override { return new HookPeripheral; }
     HookPeripheral* copy() const override { return new HookPeripheral(*this); }
-    uint16_t sendTo(GPeripheral*) override { return 0; }
+    uint16_t sendTo(GVisitor*) override { return 0; }
     int32_t capabilities() const override { return 0; }
     uint16_t visitBrush(GBrush*) override { return note("brush"); }
     uint16_t visitNoBrush(GNoBrush*) override { return note("nobrush"); }

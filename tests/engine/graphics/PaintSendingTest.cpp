@@ -30,7 +30,7 @@ class PaintRecorder : public GPeripheral {
 public:
     PaintRecorder* newSpecies() const override { return new PaintRecorder; }
     PaintRecorder* copy() const override { return new PaintRecorder(*this); }
-    uint16_t sendTo(GPeripheral*) override { return 0; }
+    uint16_t sendTo(GVisitor*) override { return 0; }
     int32_t capabilities() const override { return 0; }
 
     uint16_t visitPen(GPen* pen) override { return sendPenPaint("pen", pen, pen->paint()); }
@@ -86,7 +86,7 @@ class PlainDevice : public GPeripheral {
 public:
     PlainDevice* newSpecies() const override { return new PlainDevice; }
     PlainDevice* copy() const override { return new PlainDevice(*this); }
-    uint16_t sendTo(GPeripheral*) override { return 0; }
+    uint16_t sendTo(GVisitor*) override { return 0; }
     int32_t capabilities() const override { return 0; }
 };
 

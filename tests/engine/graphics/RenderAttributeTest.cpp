@@ -79,7 +79,7 @@ TEST(RenderAttributeTest, KindsFamiliesAndHooks)
     struct Hooks : GPeripheral {
         Hooks* newSpecies() const override { return new Hooks; }
         Hooks* copy() const override { return new Hooks(*this); }
-        uint16_t sendTo(GPeripheral*) override { return 0; }
+        uint16_t sendTo(GVisitor*) override { return 0; }
         int32_t capabilities() const override { return 0; }
         uint16_t visitHalftone(GHalftone*) override { return 11; }
         uint16_t visitColorMap(GColorMap*) override { return 12; }
