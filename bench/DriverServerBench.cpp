@@ -2,8 +2,8 @@
 // releases an instance, so reusing the cached instance must cost far less
 // than making and loading a new one, and a lookup must not grow with the
 // number of registered instances.
-#include "engine/device/AttributeKeys.h"
-#include "engine/device/GAttributeComposite.h"
+#include "engine/attributes/AttributeKeys.h"
+#include "engine/attributes/GAttributeComposite.h"
 #include "engine/device/GDriverServer.h"
 #include "engine/device/GPrinter.h"
 #include "engine/device/GUIDriver.h"

@@ -1,9 +1,9 @@
 #include "engine/commands/ColorSmartLookups.h"
 
-#include "engine/device/AttributeKeys.h"
-#include "engine/device/GColorSmartAttribute.h"
-#include "engine/device/GStringAttribute.h"
-#include "engine/device/GValueAttribute.h"
+#include "engine/attributes/AttributeKeys.h"
+#include "engine/attributes/GColorSmartAttribute.h"
+#include "engine/attributes/GStringAttribute.h"
+#include "engine/attributes/GValueAttribute.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/GCountedPtr.h"
 #include "engine/foundation/MAssociationList.h"

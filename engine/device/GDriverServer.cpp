@@ -1,6 +1,6 @@
 #include "engine/device/GDriverServer.h"
 
-#include "engine/device/AttributeKeys.h"
+#include "engine/attributes/AttributeKeys.h"
 #include "engine/device/GDriver.h"
 #include "engine/foundation/GDriverServerHooks.h"
 #include "engine/foundation/GInputStreamWrapper.h"

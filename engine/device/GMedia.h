@@ -1,7 +1,7 @@
 #pragma once
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MPersistentClass.h"
-#include "engine/device/GAttribute.h"
+#include "engine/attributes/GAttribute.h"
 #include "engine/foundation/GPoint.h"
 #include "engine/foundation/GRect.h"
 #include "platform/rw/RWCString.h"

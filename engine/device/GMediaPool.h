@@ -1,7 +1,7 @@
 #pragma once
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MPersistentClass.h"
-#include "engine/device/GEnumAttribute.h"
+#include "engine/attributes/GEnumAttribute.h"
 #include "engine/foundation/GPoint.h"
 
 #include <cstdint>

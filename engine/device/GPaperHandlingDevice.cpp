@@ -1,6 +1,6 @@
 #include "engine/device/GPaperHandlingDevice.h"
 
-#include "engine/device/EmbeddedDisplayString.h"
+#include "engine/attributes/EmbeddedDisplayString.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "engine/foundation/MNullIterator.h"

@@ -2,9 +2,9 @@
 
 #include "engine/commands/GCommand.h"
 #include "engine/commands/GErrorCommand.h"
-#include "engine/device/AttributeKeys.h"
+#include "engine/attributes/AttributeKeys.h"
 #include "engine/device/GPeripheralProxy.h"
-#include "engine/device/GStringAttribute.h"
+#include "engine/attributes/GStringAttribute.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/GConfiguration.h"
 #include "engine/foundation/GOutputChannel.h"

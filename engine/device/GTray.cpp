@@ -2,7 +2,7 @@
 
 #include "engine/device/GMedia.h"
 #include "engine/foundation/GVisitor.h"
-#include "engine/device/EmbeddedDisplayString.h"
+#include "engine/attributes/EmbeddedDisplayString.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"

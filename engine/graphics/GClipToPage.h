@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/device/AttributeKeys.h"
+#include "engine/attributes/AttributeKeys.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/graphics/GClip.h"
 

@@ -1,6 +1,6 @@
 #include "engine/graphics/GDeviceFontList.h"
 
-#include "engine/device/GStringAttribute.h"
+#include "engine/attributes/GStringAttribute.h"
 #include "engine/foundation/GPersistableULong.h"
 #include "engine/foundation/MAssociationList.h"
 #include "engine/foundation/MClassRegistration.h"

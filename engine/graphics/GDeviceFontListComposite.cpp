@@ -1,6 +1,6 @@
 #include "engine/graphics/GDeviceFontListComposite.h"
 
-#include "engine/device/AttributeKeys.h"
+#include "engine/attributes/AttributeKeys.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "engine/graphics/GDeviceFontList.h"
 #include "platform/rw/RWFile.h"

@@ -1,6 +1,6 @@
 #include "engine/graphics/MassStorageFonts.h"
 
-#include "engine/device/AttributeKeys.h"
+#include "engine/attributes/AttributeKeys.h"
 #include "engine/foundation/GSettingsStore.h"
 #include "engine/foundation/osfactry.h"
 

@@ -1,6 +1,6 @@
 #include "engine/host/HostUIDriver.h"
 
-#include "engine/device/GAttributeComposite.h"
+#include "engine/attributes/GAttributeComposite.h"
 #include "engine/host/HostServerKey.h"
 
 namespace kv::platform {

@@ -6,7 +6,7 @@
 #include "engine/commands/GRasterGraphic.h"
 #include "engine/commands/GScanLineGraphic.h"
 #include "engine/commands/GStartScanLine.h"
-#include "engine/device/AttributeKeys.h"
+#include "engine/attributes/AttributeKeys.h"
 #include "engine/device/GMedia.h"
 #include "engine/graphics/GBitmap.h"
 #include "engine/graphics/GBitmapRowPipeline.h"

@@ -3,7 +3,7 @@
 #include "engine/commands/GCommand.h"
 #include "engine/commands/GDocumentStart.h"
 #include "engine/commands/GErrorCommand.h"
-#include "engine/device/AttributeKeys.h"
+#include "engine/attributes/AttributeKeys.h"
 #include "engine/device/DocumentChannel.h"
 #include "engine/foundation/GConfiguration.h"
 #include "engine/graphics/GDeviceFontListComposite.h"

@@ -13,7 +13,7 @@
 #include "engine/commands/GPageComposite.h"
 #include "engine/commands/GPageEnd.h"
 #include "engine/commands/GPageStart.h"
-#include "engine/device/GValueAttribute.h"
+#include "engine/attributes/GValueAttribute.h"
 #include "engine/graphics/GGraphicBundle.h"
 #include "engine/graphics/GState.h"
 #include "tests/engine/commands/CommandTestSupport.h"

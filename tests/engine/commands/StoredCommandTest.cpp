@@ -14,7 +14,7 @@
 #include "engine/commands/GRasterGraphic.h"
 #include "engine/commands/GScanLineGraphic.h"
 #include "engine/commands/GStartScanLine.h"
-#include "engine/device/GValueAttribute.h"
+#include "engine/attributes/GValueAttribute.h"
 #include "engine/foundation/GDriverServerHooks.h"
 #include "engine/graphics/GState.h"
 #include "tests/engine/commands/CommandTestSupport.h"

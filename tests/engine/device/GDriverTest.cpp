@@ -5,6 +5,7 @@
 #include "engine/foundation/GLocaleInfo.h"
 #include "engine/foundation/GProvider.h"
 #include "engine/foundation/GProviderList.h"
+#include "engine/foundation/MIterator.h"
 #include "engine/graphics/GDeviceFontList.h"
 #include "engine/graphics/GDeviceFontListComposite.h"
 #include "engine/graphics/MassStorageFonts.h"

@@ -1,11 +1,11 @@
 #include "engine/device/GPeripheral.h"
 
-#include "engine/device/AttributeKeys.h"
+#include "engine/attributes/AttributeKeys.h"
 #include "engine/device/GPeripheralComposite.h"
 #include "engine/foundation/GOutputChannel.h"
 #include "engine/graphics/GState.h"
 #include "platform/rw/RWPersistence.h"
-#include "tests/engine/device/AttributeTestSupport.h"
+#include "tests/engine/attributes/AttributeTestSupport.h"
 #include "tests/engine/device/DeviceTestSupport.h"
 
 #include <gtest/gtest.h>

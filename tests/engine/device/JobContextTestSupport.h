@@ -1,8 +1,8 @@
 #pragma once
-#include "engine/device/AttributeKeys.h"
-#include "engine/device/GAttributeComposite.h"
+#include "engine/attributes/AttributeKeys.h"
+#include "engine/attributes/GAttributeComposite.h"
 #include "engine/device/GJobContext.h"
-#include "engine/device/GValueAttribute.h"
+#include "engine/attributes/GValueAttribute.h"
 #include "engine/graphics/GState.h"
 #include "engine/pdl/GPdlGenerator.h"
 #include "tests/engine/device/DriverTestSupport.h"

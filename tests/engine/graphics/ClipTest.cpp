@@ -7,7 +7,7 @@
 #include "engine/graphics/GFillMode.h"
 #include "engine/graphics/GState.h"
 #include "platform/rw/RWBoundsErr.h"
-#include "tests/engine/device/AttributeTestSupport.h"
+#include "tests/engine/attributes/AttributeTestSupport.h"
 #include "tests/engine/graphics/StoredFormCheck.h"
 
 #include <gtest/gtest.h>

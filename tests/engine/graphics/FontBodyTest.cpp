@@ -5,7 +5,7 @@
 #include "engine/graphics/GFontRequest.h"
 #include "engine/graphics/GTextString.h"
 #include "engine/host/HostOSFactory.h"
-#include "tests/engine/device/AttributeTestSupport.h"
+#include "tests/engine/attributes/AttributeTestSupport.h"
 #include "tests/engine/graphics/StoredBytes.h"
 
 #include <gtest/gtest.h>

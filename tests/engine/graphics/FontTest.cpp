@@ -15,7 +15,7 @@
 #include "engine/host/HostTTFilePool.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWPersistence.h"
-#include "tests/engine/device/AttributeTestSupport.h"
+#include "tests/engine/attributes/AttributeTestSupport.h"
 #include "tests/engine/graphics/StoredBytes.h"
 #include "tests/engine/graphics/TestFonts.h"
 #include "tests/support/TempStateRoot.h"

@@ -1,5 +1,5 @@
-#include "engine/device/AttributeKeys.h"
-#include "engine/device/GStringAttribute.h"
+#include "engine/attributes/AttributeKeys.h"
+#include "engine/attributes/GStringAttribute.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/GPersistableULong.h"
 #include "engine/foundation/MAssociationList.h"
@@ -7,7 +7,7 @@
 #include "engine/graphics/GDeviceFontDescription.h"
 #include "engine/graphics/GDeviceFontList.h"
 #include "engine/graphics/GDeviceFontListComposite.h"
-#include "tests/engine/device/AttributeTestSupport.h"
+#include "tests/engine/attributes/AttributeTestSupport.h"
 
 #include <gtest/gtest.h>
 

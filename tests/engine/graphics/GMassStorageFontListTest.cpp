@@ -1,6 +1,6 @@
 #include "engine/graphics/GMassStorageFontList.h"
 
-#include "engine/device/AttributeKeys.h"
+#include "engine/attributes/AttributeKeys.h"
 #include "engine/foundation/GPrinterDataStore.h"
 #include "engine/foundation/GSettingsStore.h"
 #include "engine/graphics/GDeviceFontList.h"

@@ -2,7 +2,7 @@
 
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/GCodeRemapTable.h"
-#include "tests/engine/device/AttributeTestSupport.h"
+#include "tests/engine/attributes/AttributeTestSupport.h"
 #include "tests/engine/foundation/HostFactoryFixture.h"
 
 #include <gtest/gtest.h>

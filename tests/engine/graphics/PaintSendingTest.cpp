@@ -1,6 +1,6 @@
 // Pens and brushes reach a drawing device through their visit hooks, and
 // their paints through the pen and brush colour and pattern operations.
-#include "engine/device/AttributeKeys.h"
+#include "engine/attributes/AttributeKeys.h"
 #include "engine/device/GPeripheral.h"
 #include "engine/graphics/GBrush.h"
 #include "engine/graphics/GClipToSingleRectangle.h"

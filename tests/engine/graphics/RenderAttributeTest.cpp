@@ -6,7 +6,7 @@
 #include "engine/graphics/GColorMap.h"
 #include "engine/graphics/GHalftone.h"
 #include "engine/graphics/GTransformAttribute.h"
-#include "tests/engine/device/AttributeTestSupport.h"
+#include "tests/engine/attributes/AttributeTestSupport.h"
 #include "tests/engine/graphics/StoredFormCheck.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Soft font download of the PCL XL generator: font headers, glyphs and their
 // bookkeeping, checked byte for byte against golden bytes built from the
 // font files' own tables by an independent reader.
-#include "engine/device/GValueAttribute.h"
+#include "engine/attributes/GValueAttribute.h"
 #include "engine/graphics/GBitmapFont.h"
 #include "engine/graphics/GByteBlock.h"
 #include "engine/graphics/GElementBlock.h"

@@ -7,7 +7,7 @@
 #include "engine/commands/GErrorCommand.h"
 #include "engine/commands/GPageEnd.h"
 #include "engine/commands/GPageStart.h"
-#include "engine/device/AttributeKeys.h"
+#include "engine/attributes/AttributeKeys.h"
 #include "engine/device/GPrinter.h"
 #include "engine/foundation/GConfiguration.h"
 #include "engine/graphics/GState.h"

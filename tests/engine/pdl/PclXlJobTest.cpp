@@ -5,7 +5,7 @@
 #include "engine/commands/GPassThroughCommand.h"
 #include "engine/commands/GRectangleGraphic.h"
 #include "engine/device/GMedia.h"
-#include "engine/device/GValueAttribute.h"
+#include "engine/attributes/GValueAttribute.h"
 #include "engine/foundation/MAssociationList.h"
 #include "engine/foundation/MPersistentAssociation.h"
 #include "engine/foundation/GSelectionString.h"

@@ -7,7 +7,7 @@
 #include "engine/commands/GScanLineGraphic.h"
 #include "engine/commands/GStartScanLine.h"
 #include "engine/device/GMedia.h"
-#include "engine/device/GValueAttribute.h"
+#include "engine/attributes/GValueAttribute.h"
 #include "engine/foundation/GSelectionString.h"
 #include "engine/foundation/MAssociationList.h"
 #include "engine/foundation/MPersistentAssociation.h"

@@ -5,7 +5,7 @@
 #include "engine/foundation/GPersistableULong.h"
 #include "engine/foundation/MAssociationList.h"
 #include "engine/foundation/MPersistentAssociation.h"
-#include "engine/device/GStringAttribute.h"
+#include "engine/attributes/GStringAttribute.h"
 #include "engine/graphics/GBitmapFont.h"
 #include "engine/graphics/GDeviceFontList.h"
 #include "engine/graphics/GDeviceFontListComposite.h"
