@@ -15,9 +15,9 @@
 #include "engine/attributes/GValueAttribute.h"
 #include "engine/foundation/GConfiguration.h"
 #include "engine/foundation/MPersistentComposite.h"
-#include "engine/graphics/GBitmap.h"
-#include "engine/graphics/GDitherMatrix.h"
-#include "engine/graphics/GPaletteTable.h"
+#include "engine/raster/GBitmap.h"
+#include "engine/raster/GDitherMatrix.h"
+#include "engine/raster/GPaletteTable.h"
 #include "engine/graphics/GState.h"
 #include "engine/pdl/GOcelune.h"
 

@@ -1,6 +1,6 @@
 #include "engine/commands/GColorSmartFilter.h"
 
-#include "engine/commands/ColorSmartLookups.h"
+#include "engine/graphics/ColorSmartLookups.h"
 #include "engine/commands/GCommand.h"
 #include "engine/commands/GDocumentStart.h"
 #include "engine/commands/GErrorCommand.h"

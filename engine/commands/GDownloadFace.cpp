@@ -4,7 +4,7 @@
 #include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "engine/foundation/MPersistentObjectStreaming.h"
-#include "engine/graphics/GFont.h"
+#include "engine/fonts/GFont.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWSizeCounter.h"
 #include "platform/rw/RWvistream.h"

@@ -4,7 +4,7 @@
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/GRect.h"
 #include "engine/foundation/MPersistentClass.h"
-#include "engine/graphics/GBitmap.h"
+#include "engine/raster/GBitmap.h"
 
 #include <cstdint>
 

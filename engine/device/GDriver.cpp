@@ -25,10 +25,10 @@
 #include "engine/foundation/MIterator.h"
 #include "engine/foundation/StringConversion.h"
 #include "engine/foundation/osfactry.h"
-#include "engine/graphics/GDeviceFontList.h"
-#include "engine/graphics/GDeviceFontListComposite.h"
-#include "engine/graphics/GMassStorageFontList.h"
-#include "engine/graphics/MassStorageFonts.h"
+#include "engine/fonts/GDeviceFontList.h"
+#include "engine/fonts/GDeviceFontListComposite.h"
+#include "engine/fonts/GMassStorageFontList.h"
+#include "engine/fonts/MassStorageFonts.h"
 #include "engine/pdl/GPdlGenerator.h"
 
 #include <algorithm>

@@ -10,8 +10,8 @@
 #include "engine/foundation/MPersistentObject.h"
 #include "engine/foundation/ReportError.h"
 #include "engine/foundation/osfactry.h"
-#include "engine/graphics/GFontContextHooks.h"
-#include "engine/graphics/GTTFilePool.h"
+#include "engine/fonts/GFontContextHooks.h"
+#include "engine/fonts/GTTFilePool.h"
 #include "platform/rw/RWvistream.h"
 
 #include <vector>

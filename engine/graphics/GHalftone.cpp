@@ -1,6 +1,6 @@
 #include "engine/graphics/GHalftone.h"
 
-#include "engine/commands/ColorSmartLookups.h"
+#include "engine/graphics/ColorSmartLookups.h"
 #include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"

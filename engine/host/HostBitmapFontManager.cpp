@@ -1,7 +1,7 @@
 #include "engine/host/HostBitmapFontManager.h"
 
 #include "engine/foundation/MClassRegistration.h"
-#include "engine/graphics/GByteBlock.h"
+#include "engine/raster/GByteBlock.h"
 #include "platform/fonts/FontFile.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 #include "engine/foundation/ClassIDs.h"
-#include "engine/graphics/GBitmapFontManager.h"
+#include "engine/fonts/GBitmapFontManager.h"
 
 namespace kv::platform {
 

@@ -1,6 +1,6 @@
 #pragma once
 #include "engine/foundation/ClassIDs.h"
-#include "engine/graphics/GFontMetrics.h"
+#include "engine/fonts/GFontMetrics.h"
 
 namespace kv::platform {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/graphics/GTTFilePool.h"
+#include "engine/fonts/GTTFilePool.h"
 
 namespace kv::platform {
 

@@ -1,6 +1,6 @@
 #pragma once
 #include "engine/foundation/ClassIDs.h"
-#include "engine/graphics/GTTFontSource.h"
+#include "engine/fonts/GTTFontSource.h"
 
 namespace kv::platform {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/graphics/unicode.h"
+#include "engine/fonts/unicode.h"
 
 namespace kv::platform {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/graphics/GDownloadedFont.h"
+#include "engine/fonts/GDownloadedFont.h"
 
 // The PCL XL generator's record of a printer-side font: the common record
 // and whether the TrueType font was sent with its vertical metrics.

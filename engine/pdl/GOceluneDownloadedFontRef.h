@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/graphics/GDownloadedFontRef.h"
+#include "engine/fonts/GDownloadedFontRef.h"
 
 class GOceluneDownloadedFont;
 

@@ -6,7 +6,7 @@
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/device/DocumentChannel.h"
 #include "engine/foundation/GConfiguration.h"
-#include "engine/graphics/GDeviceFontListComposite.h"
+#include "engine/fonts/GDeviceFontListComposite.h"
 #include "engine/pdl/GeneratorSettings.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"

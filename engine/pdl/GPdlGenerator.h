@@ -4,8 +4,8 @@
 #include "engine/foundation/GCodeRemapTable.h"
 #include "engine/foundation/GMemoryBudget.h"
 #include "engine/foundation/MPersistentClass.h"
-#include "engine/graphics/GDeviceFontListComposite.h"
-#include "engine/graphics/GDownloadedFontList.h"
+#include "engine/fonts/GDeviceFontListComposite.h"
+#include "engine/fonts/GDownloadedFontList.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,9 +1,9 @@
 #include "tools/kvprint/SampleFonts.h"
 
-#include "engine/graphics/GFontRequest.h"
-#include "engine/graphics/GTTFilePool.h"
-#include "engine/graphics/GTTFont.h"
-#include "engine/graphics/unicode.h"
+#include "engine/fonts/GFontRequest.h"
+#include "engine/fonts/GTTFilePool.h"
+#include "engine/fonts/GTTFont.h"
+#include "engine/fonts/unicode.h"
 #include "engine/host/HostTTFilePool.h"
 #include "platform/bytes/BigEndian.h"
 #include "platform/fonts/FontFile.h"

@@ -8,10 +8,10 @@
 #include "engine/graphics/GColorPaint.h"
 #include "engine/graphics/GDashedPen.h"
 #include "engine/graphics/GHalftone.h"
-#include "engine/graphics/GHatchPattern.h"
+#include "engine/raster/GHatchPattern.h"
 #include "engine/graphics/GPen.h"
 #include "engine/graphics/GRGBColor.h"
-#include "engine/graphics/GRasterPaint.h"
+#include "engine/raster/GRasterPaint.h"
 #include "engine/graphics/GState.h"
 #include "engine/graphics/GTransformAttribute.h"
 
