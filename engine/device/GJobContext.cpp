@@ -31,7 +31,7 @@
 #include "engine/foundation/osfactry.h"
 #include "engine/graphics/GCap.h"
 #include "engine/graphics/GClipToPage.h"
-#include "engine/graphics/GClipToPath.h"
+#include "engine/commands/GClipToPath.h"
 #include "engine/fonts/GFontContextHooks.h"
 #include "engine/fonts/GFontDatabase.h"
 #include "engine/graphics/GGraphicBundle.h"

@@ -13,7 +13,6 @@
 #include "engine/foundation/GOutputChannel.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "engine/graphics/GState.h"
-#include "engine/pdl/GOcelune.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
@@ -194,10 +193,9 @@ uint16_t GPrinter::visitPJL(GPJL* object)
     return 0;
 }
 
-uint16_t GPrinter::visitOcelune(GOcelune* object)
+uint16_t GPrinter::installGenerator(const GPeripheral& generator)
 {
-    if (object == nullptr) return 0;
-    auto* copy = static_cast<GPeripheral*>(object->copy());
+    auto* copy = static_cast<GPeripheral*>(generator.copy());
     copy->setKey(eAttr_GeneratorChain);
     installSubChain(eAttr_GeneratorChain, copy);
     return 0;

@@ -1,8 +1,8 @@
 #include "engine/fonts/GDownloadedFont.h"
 
-#include "engine/pdl/GPdlGenerator.h"
+#include "engine/fonts/GFontDownloader.h"
 
-GDownloadedFont::GDownloadedFont(GPdlGenerator* generator) : m_generator(generator) { }
+GDownloadedFont::GDownloadedFont(GFontDownloader* generator) : m_generator(generator) { }
 
 GDownloadedFont::~GDownloadedFont() = default;
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 class GDownloadedFontRef;
-class GPdlGenerator;
+class GFontDownloader;
 
 // A generator's record of one font it sent to the printer: the printer-side
 // name, the bytes the font holds in printer memory, its glyph slots, the codes
@@ -18,7 +18,7 @@ class GDownloadedFont {
 public:
     // New (isNew 1) and without a printer id (-1); everything else 0. The
     // generator is borrowed and may be null.
-    explicit GDownloadedFont(GPdlGenerator* generator);
+    explicit GDownloadedFont(GFontDownloader* generator);
     GDownloadedFont(const GDownloadedFont&) = delete;
     GDownloadedFont& operator=(const GDownloadedFont&) = delete;
     virtual ~GDownloadedFont();
@@ -62,13 +62,13 @@ public:
 
     const RWCString* name() const { return &m_name; }
     void setName(const RWCString& name) { m_name = name; }
-    GPdlGenerator* generator() const { return m_generator; }
+    GFontDownloader* generator() const { return m_generator; }
     uint16_t references() const { return m_references; }
 
 private:
     friend class GDownloadedFontRef;
 
-    GPdlGenerator* m_generator;  // borrowed: the generator outlives its records' use
+    GFontDownloader* m_generator;  // borrowed: the generator outlives its records' use
     RWCString m_name;
     // Pointer-sized: a printer-resident font's record keeps the address of
     // its device font description here.

@@ -21,6 +21,7 @@
 #include "engine/commands/GRoundedRectangleGraphic.h"
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/device/GMedia.h"
+#include "engine/device/GPrinter.h"
 #include "engine/foundation/EngineVersion.h"
 #include "engine/foundation/GConfiguration.h"
 #include "engine/foundation/GCountedPtr.h"
@@ -31,7 +32,7 @@
 #include "engine/graphics/GBrush.h"
 #include "engine/graphics/GCap.h"
 #include "engine/graphics/GClipToPage.h"
-#include "engine/graphics/GClipToPath.h"
+#include "engine/commands/GClipToPath.h"
 #include "engine/graphics/GClipToRectangle.h"
 #include "engine/graphics/GClipToSingleRectangle.h"
 #include "engine/graphics/GColor.h"
@@ -352,6 +353,8 @@ uint16_t GOcelune::sendTo(GVisitor* visitor)
 {
     return visitor != nullptr ? visitor->visitOcelune(this) : 0;
 }
+
+uint16_t GPrinter::visitOcelune(GOcelune* object) { return object == nullptr ? 0 : installGenerator(*object); }
 
 // ---- Figures and paths ----
 

@@ -5,7 +5,7 @@
 // and whether the TrueType font was sent with its vertical metrics.
 class GOceluneDownloadedFont : public GDownloadedFont {
 public:
-    explicit GOceluneDownloadedFont(GPdlGenerator* generator) : GDownloadedFont(generator) { }
+    explicit GOceluneDownloadedFont(GFontDownloader* generator) : GDownloadedFont(generator) { }
 
     int32_t hasVerticalMetrics() const { return m_hasVerticalMetrics; }
     int32_t setHasVerticalMetrics(int32_t value) { return m_hasVerticalMetrics = value; }

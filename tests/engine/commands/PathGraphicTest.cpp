@@ -4,7 +4,7 @@
 #include "engine/commands/GRectangleGraphic.h"
 #include "engine/foundation/MHandle.h"
 #include "engine/foundation/MIterator.h"
-#include "engine/graphics/GClipToPath.h"
+#include "engine/commands/GClipToPath.h"
 #include "platform/rw/RWbistream.h"
 #include "platform/rw/RWbostream.h"
 

@@ -10,7 +10,7 @@
 #include "engine/commands/GPolygonGraphic.h"
 #include "engine/commands/GRectangleGraphic.h"
 #include "engine/commands/GRoundedRectangleGraphic.h"
-#include "engine/graphics/GClipToPath.h"
+#include "engine/commands/GClipToPath.h"
 #include "engine/graphics/GClipToRectangle.h"
 #include "engine/graphics/GGraphicBundle.h"
 #include "tests/engine/pdl/PclXlJobSupport.h"

@@ -1,4 +1,4 @@
-#include "engine/graphics/GClipToPath.h"
+#include "engine/commands/GClipToPath.h"
 
 #include "engine/commands/GCommand.h"
 #include "engine/commands/GPathGraphic.h"
