@@ -4,9 +4,9 @@
 // number of registered instances.
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
-#include "engine/device/GDriverServer.h"
+#include "engine/driver/GDriverServer.h"
 #include "engine/device/GPrinter.h"
-#include "engine/device/GUIDriver.h"
+#include "engine/driver/GUIDriver.h"
 #include "engine/foundation/GInputStream.h"
 #include "engine/foundation/GOutputStream.h"
 #include "engine/foundation/GResourceMappingList.h"

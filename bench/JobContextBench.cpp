@@ -5,7 +5,7 @@
 #include "engine/commands/GRectangleGraphic.h"
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
-#include "engine/device/GJobContext.h"
+#include "engine/driver/GJobContext.h"
 #include "engine/device/GPeripheralComposite.h"
 #include "engine/device/GPrinter.h"
 #include "engine/attributes/GValueAttribute.h"

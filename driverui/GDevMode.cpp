@@ -4,7 +4,7 @@
 #include "driverui/DevModeSettings.h"
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
-#include "engine/device/GDriver.h"
+#include "engine/driver/GDriver.h"
 #include "engine/device/GFormToTrayDatabase.h"
 #include "engine/attributes/GRangeAttribute.h"
 #include "engine/attributes/GStringAttribute.h"

@@ -5,7 +5,7 @@
 #include "driverui/GSettingsPacker.h"
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
-#include "engine/device/GDriver.h"
+#include "engine/driver/GDriver.h"
 #include "engine/attributes/SettingsRestore.h"
 #include "engine/foundation/EngineVersion.h"
 #include "engine/foundation/GInputStreamWrapper.h"

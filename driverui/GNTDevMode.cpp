@@ -5,7 +5,7 @@
 #include "driverui/GNTPrinterServices.h"
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
-#include "engine/device/GDriver.h"
+#include "engine/driver/GDriver.h"
 #include "engine/foundation/EngineVersion.h"
 #include "platform/spooler/Winspool.h"
 

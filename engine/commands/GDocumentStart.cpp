@@ -52,8 +52,9 @@ void GDocumentStart::restoreFields(Source& source)
     uint32_t handle = 0;
     source >> handle;
     if (!source.good()) return;
-    const auto lookup = GDriverServerHooks::current().lookupContext;
-    m_jobContext = lookup != nullptr ? lookup(handle) : nullptr;
+    const GDriverServerHooks& hooks = GDriverServerHooks::current();
+    m_jobContext = hooks.lookupContext != nullptr ? hooks.lookupContext(handle) : nullptr;
+    m_hostContext = hooks.hostContextOf != nullptr ? hooks.hostContextOf(m_jobContext) : nullptr;
 }
 
 template class MPersistentClass<GDocumentStart, GDocumentCommand, ClassID::GDocumentStart>;

@@ -1,6 +1,6 @@
 #include "engine/host/HostOSFactory.h"
 
-#include "engine/device/GDriver.h"
+#include "engine/driver/GDriver.h"
 #include "engine/foundation/GInputStream.h"
 #include "engine/foundation/GLocaleInfo.h"
 #include "engine/foundation/GOutputStream.h"

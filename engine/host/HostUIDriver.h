@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/device/GUIDriver.h"
+#include "engine/driver/GUIDriver.h"
 
 namespace kv::platform {
 

@@ -1,9 +1,9 @@
 #include "tests/fuzz/DriverDataFuzz.h"
 
-#include "engine/device/GDriverServer.h"
+#include "engine/driver/GDriverServer.h"
 #include "engine/foundation/GInputStream.h"
 #include "engine/host/HostOSFactory.h"
-#include "tests/engine/device/DriverTestSupport.h"
+#include "tests/engine/driver/DriverTestSupport.h"
 
 #include <cstdlib>
 #include <memory>

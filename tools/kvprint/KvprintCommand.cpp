@@ -1,6 +1,6 @@
 #include "tools/kvprint/KvprintCommand.h"
 
-#include "engine/device/GDriverServer.h"
+#include "engine/driver/GDriverServer.h"
 #include "engine/foundation/osfactry.h"
 #include "engine/foundation/GProviderList.h"
 #include "engine/foundation/GSpoolerProvider.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/device/GJobContext.h"
+#include "engine/driver/GJobContext.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 #include "engine/commands/GCommand.h"
 #include "engine/commands/GDocumentEnd.h"
 #include "engine/commands/GPageEnd.h"
-#include "engine/device/GJobContext.h"
+#include "engine/driver/GJobContext.h"
 #include "engine/device/GMedia.h"
 #include "engine/foundation/MHandle.h"
 #include "tools/kvprint/SampleDocument.h"

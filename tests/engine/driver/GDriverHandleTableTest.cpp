@@ -1,4 +1,4 @@
-#include "engine/device/GDriverHandleTable.h"
+#include "engine/driver/GDriverHandleTable.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "engine/commands/GPageEnd.h"
 #include "engine/commands/GPageStart.h"
 #include "engine/attributes/AttributeKeys.h"
-#include "engine/device/GDriverServer.h"
+#include "engine/driver/GDriverServer.h"
 #include "engine/device/GPJL.h"
 #include "engine/device/GPeripheralComposite.h"
 #include "engine/device/GPrinter.h"
@@ -27,7 +27,7 @@
 #include "platform/rw/RWPersistence.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
-#include "tests/engine/device/JobContextTestSupport.h"
+#include "tests/engine/driver/JobContextTestSupport.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempStateRoot.h"
 

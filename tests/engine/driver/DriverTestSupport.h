@@ -8,7 +8,7 @@
 #include "engine/attributes/GRangeAttribute.h"
 #include "engine/attributes/GStringAttribute.h"
 #include "engine/device/GTray.h"
-#include "engine/device/GUIDriver.h"
+#include "engine/driver/GUIDriver.h"
 #include "engine/attributes/GValueAttribute.h"
 #include "engine/foundation/GConfiguration.h"
 #include "engine/foundation/GResourceMapping.h"

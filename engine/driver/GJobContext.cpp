@@ -1,4 +1,4 @@
-#include "engine/device/GJobContext.h"
+#include "engine/driver/GJobContext.h"
 
 #include "engine/attributes/AttributeNumber.h"
 #include "engine/commands/GDocumentEnd.h"
@@ -21,6 +21,7 @@
 #include "engine/attributes/GStringAttribute.h"
 #include "engine/attributes/GValueAttribute.h"
 #include "engine/device/MediaFromCustomSize.h"
+#include "engine/driver/GDriverServer.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/GCapabilities.h"
 #include "engine/foundation/GConfiguration.h"
@@ -366,7 +367,9 @@ GDocumentStart* GJobContext::newDocumentStart(const RWWString& documentName, con
     m_pageNumber = 0;
     GState* state = newDocumentState();
     if (state == nullptr) return nullptr;
-    return new GDocumentStart(documentName, outputName, this, state, 0);
+    auto* start = new GDocumentStart(documentName, outputName, this, state, 0);
+    start->setHostContext(HostContextOf(this));
+    return start;
 }
 
 GDocumentEnd* GJobContext::newDocumentEnd() { return new GDocumentEnd(0); }

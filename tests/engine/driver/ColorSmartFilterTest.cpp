@@ -1,4 +1,4 @@
-#include "engine/commands/GColorSmartFilter.h"
+#include "engine/driver/GColorSmartFilter.h"
 #include "engine/commands/GDocumentEnd.h"
 #include "engine/commands/GDocumentStart.h"
 #include "engine/commands/GEndScanLine.h"
@@ -21,7 +21,7 @@
 #include "engine/graphics/GState.h"
 
 #include "tests/engine/commands/StoredCommandBytes.h"
-#include "tests/engine/device/JobContextTestSupport.h"
+#include "tests/engine/driver/JobContextTestSupport.h"
 
 #include <gtest/gtest.h>
 

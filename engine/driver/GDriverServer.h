@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/device/GDriverHandleTable.h"
+#include "engine/driver/GDriverHandleTable.h"
 
 #include <cstdint>
 
@@ -114,3 +114,8 @@ private:
     GDriver* m_cachedContext = nullptr;
     GDriver* m_cachedDriver = nullptr;
 };
+
+// The host context through which the platform services reach the printer of
+// a job context: the driver instance that the context is, while it is
+// registered with the current driver server; null otherwise.
+GHostContext* HostContextOf(const GJobContext* context);

@@ -1,4 +1,4 @@
-#include "engine/device/GDriver.h"
+#include "engine/driver/GDriver.h"
 
 #include "engine/device/GCustomMediaSize.h"
 #include "engine/foundation/GDeviceQuery.h"
@@ -10,8 +10,8 @@
 #include "engine/fonts/GDeviceFontListComposite.h"
 #include "engine/fonts/MassStorageFonts.h"
 #include "engine/host/HostOSFactory.h"
-#include "tests/engine/device/DriverTestSupport.h"
-#include "tests/engine/device/JobContextTestSupport.h"
+#include "tests/engine/driver/DriverTestSupport.h"
+#include "tests/engine/driver/JobContextTestSupport.h"
 #include "tests/support/TempStateRoot.h"
 
 #include <gtest/gtest.h>

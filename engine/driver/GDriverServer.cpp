@@ -1,7 +1,7 @@
-#include "engine/device/GDriverServer.h"
+#include "engine/driver/GDriverServer.h"
 
 #include "engine/attributes/AttributeKeys.h"
-#include "engine/device/GDriver.h"
+#include "engine/driver/GDriver.h"
 #include "engine/foundation/GDriverServerHooks.h"
 #include "engine/foundation/GInputStreamWrapper.h"
 #include "engine/foundation/GLock.h"
@@ -59,6 +59,7 @@ void serverSetHooks(bool installed)
     hooks.purgeMemory = installed ? serverPurgeMemory : nullptr;
     hooks.contextHandle = installed ? serverContextHandle : nullptr;
     hooks.lookupContext = installed ? serverLookupContext : nullptr;
+    hooks.hostContextOf = installed ? HostContextOf : nullptr;
     GFontContextHooks& fonts = GFontContextHooks::current();
     fonts.contextHandle = installed ? serverFontContextHandle : nullptr;
     fonts.lookupContext = installed ? serverLookupContext : nullptr;
@@ -388,4 +389,10 @@ bool GDriverServer::deleteCached(GDriver*& cacheSlot, GLock*& lock)
     unlockTable(lock, __LINE__);
     delete cached;
     return cached != nullptr;
+}
+
+GHostContext* HostContextOf(const GJobContext* context)
+{
+    GDriverServer* server = GDriverServer::current();
+    return server ? server->hostContextOf(context) : nullptr;
 }

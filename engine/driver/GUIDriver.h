@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/device/GDriver.h"
+#include "engine/driver/GDriver.h"
 #include "platform/rw/RWCString.h"
 
 // The driver instance of the printer interface: what the driver server hands

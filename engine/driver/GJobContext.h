@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/device/GDriver.h"
+#include "engine/driver/GDriver.h"
 #include "engine/foundation/GCountedPtr.h"
 #include "engine/foundation/GOutputSinkHolder.h"
 #include "engine/foundation/GPassThroughTarget.h"

@@ -1,11 +1,11 @@
 #pragma once
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
-#include "engine/device/GJobContext.h"
+#include "engine/driver/GJobContext.h"
 #include "engine/attributes/GValueAttribute.h"
 #include "engine/graphics/GState.h"
 #include "engine/pdl/GPdlGenerator.h"
-#include "tests/engine/device/DriverTestSupport.h"
+#include "tests/engine/driver/DriverTestSupport.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,10 +1,10 @@
-#include "engine/commands/GColorSmartFilter.h"
+#include "engine/driver/GColorSmartFilter.h"
 
 #include "engine/graphics/ColorSmartLookups.h"
 #include "engine/commands/GCommand.h"
 #include "engine/commands/GDocumentStart.h"
 #include "engine/commands/GErrorCommand.h"
-#include "engine/device/GJobContext.h"
+#include "engine/driver/GJobContext.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "engine/graphics/GColorMap.h"
 #include "engine/graphics/GHalftone.h"

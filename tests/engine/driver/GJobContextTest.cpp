@@ -1,4 +1,4 @@
-#include "engine/device/GJobContext.h"
+#include "engine/driver/GJobContext.h"
 
 #include "engine/commands/GCommandComposite.h"
 #include "engine/commands/GDocumentStart.h"
@@ -30,7 +30,7 @@
 #include "engine/graphics/GState.h"
 #include "engine/graphics/GTransformAttribute.h"
 #include "engine/pdl/GPdlGenerator.h"
-#include "tests/engine/device/JobContextTestSupport.h"
+#include "tests/engine/driver/JobContextTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,5 @@
-#include "engine/device/GDriverServer.h"
+#include "engine/driver/GDriverServer.h"
 
-#include "engine/device/DocumentChannel.h"
 #include "engine/foundation/GDriverServerHooks.h"
 #include "engine/foundation/GLock.h"
 #include "engine/foundation/GOutputStreamWrapper.h"
@@ -13,7 +12,7 @@
 #include "engine/host/HostServerKey.h"
 #include "engine/host/HostUIDriver.h"
 #include "platform/rw/RWvostream.h"
-#include "tests/engine/device/DriverTestSupport.h"
+#include "tests/engine/driver/DriverTestSupport.h"
 #include "tests/support/TempStateRoot.h"
 
 #include <gtest/gtest.h>

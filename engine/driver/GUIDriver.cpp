@@ -1,4 +1,4 @@
-#include "engine/device/GUIDriver.h"
+#include "engine/driver/GUIDriver.h"
 
 #include "engine/pdl/GPdlGenerator.h"
 

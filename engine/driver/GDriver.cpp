@@ -1,4 +1,4 @@
-#include "engine/device/GDriver.h"
+#include "engine/driver/GDriver.h"
 
 #include "engine/attributes/AttributeNumber.h"
 #include "engine/attributes/AttributeKeys.h"
