@@ -52,7 +52,7 @@ private:
 
 // Stored objects come from memory, so the figures show the server and the
 // restore, not the disk.
-class BenchFactory : public kv::platform::HostOSFactory {
+class BenchFactory : public kv::host::HostOSFactory {
 public:
     BenchFactory()
     {

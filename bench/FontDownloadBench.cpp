@@ -60,7 +60,7 @@ struct FontJob {
     FontJob()
     {
         id = kv::fonts::registerFontFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-        (void)InstallTTFilePool(new kv::platform::HostTTFilePool);
+        (void)InstallTTFilePool(new kv::host::HostTTFilePool);
         GFontRequest request;
         request.fontId = id;
         request.info.emSize = 42;

@@ -107,7 +107,7 @@ public:
     }
 
 private:
-    std::unique_ptr<kv::platform::HostOSFactory> m_host = std::make_unique<kv::platform::HostOSFactory>();
+    std::unique_ptr<kv::host::HostOSFactory> m_host = std::make_unique<kv::host::HostOSFactory>();
     std::optional<kvprint::FontServices> m_fonts;
 };
 
@@ -208,11 +208,11 @@ BENCHMARK(BM_MemoryChannelWritesTheSameBytes)->Unit(benchmark::kMicrosecond);
 
 // The platform services of the Linux host, making kvprint's job contexts for
 // the Quillmark Q30/Q80 data file the build made, with jobs into memory.
-class MemoryJobHost final : public kv::platform::HostOSFactory {
+class MemoryJobHost final : public kv::host::HostOSFactory {
 public:
     GDriver* createDeviceObject(const GServerKey& key) override
     {
-        const auto* printer = dynamic_cast<const kv::platform::HostServerKey*>(&key);
+        const auto* printer = dynamic_cast<const kv::host::HostServerKey*>(&key);
         return printer ? new kvprint::PrintJobContext(*printer) : nullptr;
     }
     RWWString& objectName(RWWString& name, GHostContext*) override { return name = RWWString(KV_BENCH_MODEL_FILE); }
@@ -242,7 +242,7 @@ void BM_PclXlDocumentThroughJobContext(benchmark::State& state)
         GDriverServer server;
         uint32_t handle = 0;
         GJobContext* context =
-            server.registerContext(new kv::platform::HostServerKey(u"Bench Q80", u"KV Quillmark Q30/Q80", u""), &handle);
+            server.registerContext(new kv::host::HostServerKey(u"Bench Q80", u"KV Quillmark Q30/Q80", u""), &handle);
         if (context == nullptr) {
             state.SkipWithError("the driver data file did not load");
         } else {

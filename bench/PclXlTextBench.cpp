@@ -135,7 +135,7 @@ void BM_PclXlTextPagesInATrueTypeFont(benchmark::State& state)
 {
     const int32_t id = kv::fonts::registerFontFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     if (id == 0) return state.SkipWithError("no DejaVu Sans");
-    (void)InstallTTFilePool(new kv::platform::HostTTFilePool);
+    (void)InstallTTFilePool(new kv::host::HostTTFilePool);
     {
         GFontRequest request = courierRequest();
         request.fontId = id;

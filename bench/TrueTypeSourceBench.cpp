@@ -23,7 +23,7 @@ struct DejaVu {
         kv::fonts::forgetFontFile(id);
     }
     int32_t id;
-    kv::platform::HostTTFilePool pool;
+    kv::host::HostTTFilePool pool;
     std::unique_ptr<GTTFontFile> file;
 };
 

@@ -20,10 +20,7 @@ bool GDownloadHeaderCommand::isEquivalent(const MPersistentObject* other) const
         GCommand::isEquivalent(other);
 }
 
-uint16_t GDownloadHeaderCommand::accept(GVisitor* visitor)
-{
-    return visitor->visitDownloadHeaderCommand(this);
-}
+uint16_t GDownloadHeaderCommand::accept(GVisitor* visitor) { return visitor->visitDownloadHeaderCommand(this); }
 
 template <class Sink>
 void GDownloadHeaderCommand::saveFields(Sink& sink) const

@@ -12,10 +12,7 @@ const MClassRegistrationOf<GManualDuplexFirstHalf> kRegistration("GManualDuplexF
 
 }  // namespace
 
-uint16_t GManualDuplexFirstHalf::accept(GVisitor* visitor)
-{
-    return visitor->visitManualDuplexFirstHalf(this);
-}
+uint16_t GManualDuplexFirstHalf::accept(GVisitor* visitor) { return visitor->visitManualDuplexFirstHalf(this); }
 
 template <class Sink>
 void GManualDuplexFirstHalf::saveFields(Sink& sink) const

@@ -12,9 +12,6 @@ const MClassRegistrationOf<GRoundedRectangleGraphic> kRegistration("GRoundedRect
 
 }  // namespace
 
-uint16_t GRoundedRectangleGraphic::accept(GVisitor* visitor)
-{
-    return visitor->visitRoundedRectangleGraphic(this);
-}
+uint16_t GRoundedRectangleGraphic::accept(GVisitor* visitor) { return visitor->visitRoundedRectangleGraphic(this); }
 
 template class MPersistentClass<GRoundedRectangleGraphic, GFigureGraphic, ClassID::GRoundedRectangleGraphic>;

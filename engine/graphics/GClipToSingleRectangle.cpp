@@ -13,10 +13,7 @@ const MClassRegistrationOf<GClipToSingleRectangle> kRegistration("GClipToSingleR
 
 }  // namespace
 
-uint16_t GClipToSingleRectangle::sendTo(GVisitor* visitor)
-{
-    return visitor->visitClipToSingleRectangle(this);
-}
+uint16_t GClipToSingleRectangle::sendTo(GVisitor* visitor) { return visitor->visitClipToSingleRectangle(this); }
 
 bool GClipToSingleRectangle::isEquivalent(const MPersistentObject* other) const
 {

@@ -31,15 +31,9 @@ GColorPaint& GColorPaint::operator=(const GColorPaint& other)
     return *this;
 }
 
-uint16_t GColorPaint::sendAsPen(GVisitor* visitor)
-{
-    return visitor == nullptr ? 0 : visitor->setPenColor(this);
-}
+uint16_t GColorPaint::sendAsPen(GVisitor* visitor) { return visitor == nullptr ? 0 : visitor->setPenColor(this); }
 
-uint16_t GColorPaint::sendAsBrush(GVisitor* visitor)
-{
-    return visitor == nullptr ? 0 : visitor->setBrushColor(this);
-}
+uint16_t GColorPaint::sendAsBrush(GVisitor* visitor) { return visitor == nullptr ? 0 : visitor->setBrushColor(this); }
 
 bool GColorPaint::isEquivalent(const MPersistentObject* other) const
 {

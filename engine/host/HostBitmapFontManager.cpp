@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-namespace kv::platform {
+namespace kv::host {
 
 namespace {
 
@@ -62,7 +62,6 @@ int32_t HostBitmapFontManager::queryGlyphCell(int32_t, uint16_t code, const GAng
     return 0;
 }
 
-}  // namespace kv::platform
+}  // namespace kv::host
 
-template class MPersistentClass<kv::platform::HostBitmapFontManager, GBitmapFontManager,
-    ClassID::HostBitmapFontManager>;
+template class MPersistentClass<kv::host::HostBitmapFontManager, GBitmapFontManager, ClassID::HostBitmapFontManager>;

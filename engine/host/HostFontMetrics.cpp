@@ -4,8 +4,8 @@
 
 namespace {
 
-const MClassRegistrationOf<kv::platform::HostFontMetrics> kHostFontMetricsRegistration("HostFontMetrics");
+const MClassRegistrationOf<kv::host::HostFontMetrics> kHostFontMetricsRegistration("HostFontMetrics");
 
 }  // namespace
 
-template class MPersistentClass<kv::platform::HostFontMetrics, GFontMetrics, ClassID::HostFontMetrics>;
+template class MPersistentClass<kv::host::HostFontMetrics, GFontMetrics, ClassID::HostFontMetrics>;

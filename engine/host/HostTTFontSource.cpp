@@ -6,7 +6,7 @@
 
 #include <memory>
 
-namespace kv::platform {
+namespace kv::host {
 
 namespace {
 
@@ -70,6 +70,6 @@ int32_t HostTTFontSource::platformGlyphMetrics(int32_t fontId, int32_t, uint32_t
 
 int32_t HostTTFontSource::platformGlyphOutline(int32_t, uint32_t, int16_t, int32_t, GFontInfo) { return 0; }
 
-}  // namespace kv::platform
+}  // namespace kv::host
 
-template class MPersistentClass<kv::platform::HostTTFontSource, GTTFontSource, ClassID::HostTTFontSource>;
+template class MPersistentClass<kv::host::HostTTFontSource, GTTFontSource, ClassID::HostTTFontSource>;

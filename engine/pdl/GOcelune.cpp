@@ -349,10 +349,7 @@ bool GOcelune::isEquivalent(const MPersistentObject* other) const
         generator->m_currentPoint == m_currentPoint;
 }
 
-uint16_t GOcelune::sendTo(GVisitor* visitor)
-{
-    return visitor != nullptr ? visitor->visitOcelune(this) : 0;
-}
+uint16_t GOcelune::sendTo(GVisitor* visitor) { return visitor != nullptr ? visitor->visitOcelune(this) : 0; }
 
 uint16_t GPrinter::visitOcelune(GOcelune* object) { return object == nullptr ? 0 : installGenerator(*object); }
 

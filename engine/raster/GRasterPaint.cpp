@@ -57,10 +57,7 @@ void GRasterPaint::release()
     m_body = nullptr;
 }
 
-uint16_t GRasterPaint::sendAsPen(GVisitor* visitor)
-{
-    return visitor == nullptr ? 0 : visitor->setPenPattern(this);
-}
+uint16_t GRasterPaint::sendAsPen(GVisitor* visitor) { return visitor == nullptr ? 0 : visitor->setPenPattern(this); }
 
 uint16_t GRasterPaint::sendAsBrush(GVisitor* visitor)
 {

@@ -145,10 +145,10 @@ bool spoolerHasPrinter(const std::u16string& name)
 // Puts the model's driver data file where the driver server reads the
 // printer's stored objects. A spooler printer that already has one keeps it
 // unless a model is named.
-std::optional<std::string> installDriverData(kv::platform::HostOSFactory& host, const std::u16string& printer,
+std::optional<std::string> installDriverData(kv::host::HostOSFactory& host, const std::u16string& printer,
     const Options& options, bool keepExisting)
 {
-    kv::platform::HostPrinterContext context(printer);
+    kv::host::HostPrinterContext context(printer);
     RWWString name;
     host.objectName(name, &context);
     const fs::path target = kv::platform::utf16ToUtf8(name.str());
@@ -174,7 +174,7 @@ std::optional<std::string> printJob(const std::u16string& printer, const std::st
 {
     GDriverServer server;
     uint32_t handle = 0;
-    auto* key = new kv::platform::HostServerKey(RWWString(printer), RWWString(kDriverName), RWWString(u""));
+    auto* key = new kv::host::HostServerKey(RWWString(printer), RWWString(kDriverName), RWWString(u""));
     GJobContext* context = server.registerContext(key, &handle);
     if (context == nullptr)
         return "cannot load the driver of printer \"" + kv::platform::utf16ToUtf8(printer) + "\"";
@@ -225,7 +225,7 @@ std::optional<std::string> makeTemporary(const fs::path& target, fs::path& tempo
     return std::nullopt;
 }
 
-int printToFile(kv::platform::HostOSFactory& host, const Options& options, std::ostream& out, std::ostream& err)
+int printToFile(kv::host::HostOSFactory& host, const Options& options, std::ostream& out, std::ostream& err)
 {
     const fs::path target = options.output;
     std::error_code ec;
@@ -250,7 +250,7 @@ int printToFile(kv::platform::HostOSFactory& host, const Options& options, std::
     return 0;
 }
 
-int printToSpooler(kv::platform::HostOSFactory& host, const Options& options, std::ostream& out, std::ostream& err)
+int printToSpooler(kv::host::HostOSFactory& host, const Options& options, std::ostream& out, std::ostream& err)
 {
     const std::u16string printer = kv::platform::utf8ToUtf16(options.spool);
     if (!spoolerHasPrinter(printer)) return fail(err, "no printer named \"" + options.spool + "\" in the spooler", 1);

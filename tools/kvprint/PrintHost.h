@@ -7,7 +7,7 @@ namespace kvprint {
 // gets kvprint's job contexts, and a job goes either to the printer's spooler
 // queue (the host's own channel) or, when printing to a file, into the file
 // its output name gives.
-class PrintHost final : public kv::platform::HostOSFactory {
+class PrintHost final : public kv::host::HostOSFactory {
 public:
     explicit PrintHost(bool toFile) : m_toFile(toFile) { }
 

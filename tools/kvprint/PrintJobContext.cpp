@@ -15,7 +15,7 @@ constexpr int16_t kResolution = 600;
 
 }  // namespace
 
-PrintJobContext::PrintJobContext(const kv::platform::HostServerKey& key)
+PrintJobContext::PrintJobContext(const kv::host::HostServerKey& key)
 {
     setPrinterName(key.printerName());
     setDriverName(key.driverName());
@@ -55,7 +55,7 @@ GAttributeComposite* PrintJobContext::newSettings()
 
 GServerKey* PrintJobContext::key()
 {
-    return new kv::platform::HostServerKey(printerName(), driverName(), portName());
+    return new kv::host::HostServerKey(printerName(), driverName(), portName());
 }
 
 GAttributeComposite* PrintJobContext::documentSettings() { return settings(); }

@@ -104,7 +104,7 @@ SampleFonts::Face* faceFor(const FontStyle& style, bool& synthetic)
 
 FontServices::FontServices()
 {
-    auto* pool = new kv::platform::HostTTFilePool;
+    auto* pool = new kv::host::HostTTFilePool;
     m_installed = InstallTTFilePool(pool);
     if (!m_installed) delete pool;
 }

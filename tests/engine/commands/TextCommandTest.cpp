@@ -844,14 +844,14 @@ class TextCommandFontTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_factory = std::make_unique<kv::platform::HostOSFactory>();
+        m_factory = std::make_unique<kv::host::HostOSFactory>();
         ASSERT_TRUE(GOSFactory::install(m_factory.get()));
     }
     void TearDown() override { m_factory.reset(); }
 
     static GFontRequest dejaVu() { return testFontRequest(dejaVuId()); }
 
-    std::unique_ptr<kv::platform::HostOSFactory> m_factory;
+    std::unique_ptr<kv::host::HostOSFactory> m_factory;
 };
 
 TEST_F(TextCommandFontTest, OwnDataRendersTheGlyphsOfTheTextAndAFaceDownloadThoseOfItsRange)

@@ -71,7 +71,7 @@ private:
 };
 
 // The host's services with a fixed local time: 14 December 2026, 09:05.
-class FixedClock : public kv::platform::HostOSFactory {
+class FixedClock : public kv::host::HostOSFactory {
 public:
     int localTime(GTimeRecord& local, GTimeRecord& shifted, int16_t& offset) override
     {

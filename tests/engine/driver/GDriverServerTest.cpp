@@ -52,7 +52,7 @@ private:
 
 // The host's services making probe instances for test keys: driver objects
 // are ProbeDrivers, device objects ProbeContexts, all sharing one log.
-class ProbeFactory : public kv::platform::HostOSFactory {
+class ProbeFactory : public kv::host::HostOSFactory {
 public:
     GDriver* createDriverObject(const GServerKey& key) override { return make<ProbeDriver>(key); }
     GDriver* createDeviceObject(const GServerKey& key) override { return make<ProbeContext>(key); }
@@ -219,7 +219,7 @@ TEST_F(GDriverServerTest, AnInstanceWithoutUsableStoredObjectsIsNotHandedOut)
 TEST_F(GDriverServerTest, AcquireWithoutAnInstanceFromThePlatformFails)
 {
     uint32_t handle = 7;
-    auto* foreign = new kv::platform::HostServerKey(u"P", u"D", u"LPT1:");  // the probe factory makes nothing
+    auto* foreign = new kv::host::HostServerKey(u"P", u"D", u"LPT1:");  // the probe factory makes nothing
     EXPECT_EQ(server->acquire(foreign, &handle), nullptr);
     EXPECT_EQ(handle, 7u);
     EXPECT_EQ(server->acquire(nullptr, &handle), nullptr);
@@ -458,11 +458,11 @@ TEST_F(GDriverServerTest, CreateMakesOneServerAndANewServerTakesTheHooks)
 
 TEST_F(GDriverServerTest, TheHostMakesItsOwnDriverForAHostKey)
 {
-    kv::platform::HostOSFactory& host = *m_factory;
+    kv::host::HostOSFactory& host = *m_factory;
     const std::u16string office = u"Office", port = u"LPT1:";
-    const kv::platform::HostServerKey printer(office, std::u16string(u"KV Quillmark Q80"), port);
-    std::unique_ptr<GDriver> made(host.kv::platform::HostOSFactory::createDriverObject(printer));
-    auto* driver = dynamic_cast<kv::platform::HostUIDriver*>(made.get());
+    const kv::host::HostServerKey printer(office, std::u16string(u"KV Quillmark Q80"), port);
+    std::unique_ptr<GDriver> made(host.kv::host::HostOSFactory::createDriverObject(printer));
+    auto* driver = dynamic_cast<kv::host::HostUIDriver*>(made.get());
     ASSERT_NE(driver, nullptr);
     EXPECT_EQ(driver->printerName().str(), u"Office");
     EXPECT_EQ(driver->portName().str(), u"LPT1:");
@@ -471,9 +471,9 @@ TEST_F(GDriverServerTest, TheHostMakesItsOwnDriverForAHostKey)
     std::unique_ptr<GServerKey> again(driver->key());
     EXPECT_EQ(again->sameDriver(printer), 1);
     EXPECT_EQ(again->matches(printer), 1);
-    const kv::platform::HostServerKey other(office, std::u16string(u"KV Quillmark Q30"), port);
+    const kv::host::HostServerKey other(office, std::u16string(u"KV Quillmark Q30"), port);
     EXPECT_EQ(again->sameDriver(other), 0);
-    EXPECT_EQ(host.kv::platform::HostOSFactory::createDeviceObject(printer), nullptr);
+    EXPECT_EQ(host.kv::host::HostOSFactory::createDeviceObject(printer), nullptr);
 }
 
 }  // namespace

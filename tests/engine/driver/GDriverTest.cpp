@@ -25,7 +25,7 @@ namespace {
 using namespace kv::test;
 
 // The host's services with a chosen country code in the locale snapshot.
-class LocaleFactory : public kv::platform::HostOSFactory {
+class LocaleFactory : public kv::host::HostOSFactory {
 public:
     GLocaleInfo* createLocaleInfo() override
     {

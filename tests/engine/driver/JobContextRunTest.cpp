@@ -89,7 +89,7 @@ const MClassRegistrationOf<BracketGenerator> kBracketRegistration("BracketGenera
 
 // The host's services, making test job contexts whose stored objects are
 // one file.
-class JobHost : public kv::platform::HostOSFactory {
+class JobHost : public kv::host::HostOSFactory {
 public:
     GDriver* createDeviceObject(const GServerKey&) override { return new TestJobContext; }
     RWWString& objectName(RWWString& name, GHostContext*) override { return name = objectPath; }

@@ -52,7 +52,7 @@ public:
     int32_t strikeOutPosition(int32_t, int32_t, int32_t&, int32_t&) override { return 0; }
 };
 
-class ScriptedMetricsFactory : public kv::platform::HostOSFactory {
+class ScriptedMetricsFactory : public kv::host::HostOSFactory {
 public:
     GFontMetrics* createFontService2() override { return new ScriptedMetrics; }
 };

@@ -56,9 +56,9 @@ class FontTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_factory = new kv::platform::HostOSFactory;
+        m_factory = new kv::host::HostOSFactory;
         ASSERT_TRUE(GOSFactory::install(m_factory));
-        ASSERT_TRUE(InstallTTFilePool(new kv::platform::HostTTFilePool));
+        ASSERT_TRUE(InstallTTFilePool(new kv::host::HostTTFilePool));
         GFontContextHooks& hooks = GFontContextHooks::current();
         hooks.contextHandle = [](GJobContext* context) { return jobOf(context)->handle; };
         hooks.fontDatabase = [](GJobContext* context) { return jobOf(context)->database; };
@@ -85,7 +85,7 @@ protected:
     std::filesystem::path path(const char* name) const { return m_root.path() / name; }
 
     kv::test::TempStateRoot m_root;
-    kv::platform::HostOSFactory* m_factory = nullptr;
+    kv::host::HostOSFactory* m_factory = nullptr;
 };
 
 TEST_F(FontTest, CopiesShareTheBodyUntilTheLastGoes)

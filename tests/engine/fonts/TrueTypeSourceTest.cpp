@@ -21,7 +21,7 @@
 
 namespace {
 
-using kv::platform::HostTTFilePool;
+using kv::host::HostTTFilePool;
 using TrueTypeTables::Bytes;
 using TrueTypeTables::tag;
 

@@ -291,9 +291,9 @@ class PclXlFontDownloadTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_factory = new kv::platform::HostOSFactory;
+        m_factory = new kv::host::HostOSFactory;
         ASSERT_TRUE(GOSFactory::install(m_factory));
-        ASSERT_TRUE(InstallTTFilePool(new kv::platform::HostTTFilePool));
+        ASSERT_TRUE(InstallTTFilePool(new kv::host::HostTTFilePool));
     }
     void TearDown() override
     {
@@ -334,7 +334,7 @@ protected:
     std::vector<std::unique_ptr<GFont>> m_fonts;
 
 private:
-    kv::platform::HostOSFactory* m_factory = nullptr;
+    kv::host::HostOSFactory* m_factory = nullptr;
 };
 
 TEST_F(PclXlFontDownloadTest, ATrueTypeFontGoesOutAsHeaderAndMissingGlyph)

@@ -710,7 +710,7 @@ protected:
     void SetUp() override
     {
         HostFactoryFixture::SetUp();
-        ASSERT_TRUE(InstallTTFilePool(new kv::platform::HostTTFilePool));
+        ASSERT_TRUE(InstallTTFilePool(new kv::host::HostTTFilePool));
     }
     void TearDown() override
     {
