@@ -12,9 +12,9 @@
 
 namespace {
 
-const MClassRegistrationOf<GAttributeComposite> kRegistration("GAttributeComposite");
+KV_REGISTER_CLASS(GAttributeComposite);
 
-constexpr uint32_t kInitialCapacity = 10;
+constexpr uint32_t kInitialAttributeCapacity = 10;
 constexpr uint32_t kResetCapacity = 64;
 
 // An attribute composite holds attributes only.
@@ -22,9 +22,11 @@ bool isAttribute(const RWCollectable* object) { return dynamic_cast<const GAttri
 
 }  // namespace
 
-GAttributeComposite::GAttributeComposite() : m_children(kInitialCapacity) { }
+GAttributeComposite::GAttributeComposite() : m_children(kInitialAttributeCapacity) { }
 
-GAttributeComposite::GAttributeComposite(const int32_t& key) : MPersistentClass(key), m_children(kInitialCapacity) { }
+GAttributeComposite::GAttributeComposite(const int32_t& key)
+    : MPersistentClass(key), m_children(kInitialAttributeCapacity)
+{ }
 
 GAttributeComposite::GAttributeComposite(const GAttributeComposite& other) = default;
 

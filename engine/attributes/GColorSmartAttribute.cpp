@@ -12,7 +12,7 @@
 
 namespace {
 
-const MClassRegistrationOf<GColorSmartAttribute> kRegistration("GColorSmartAttribute");
+KV_REGISTER_CLASS(GColorSmartAttribute);
 
 bool inRange(int kind, int index)
 {

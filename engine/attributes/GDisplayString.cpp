@@ -6,11 +6,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GDisplayString> kRegistration("GDisplayString");
-
-}  // namespace
+KV_REGISTER_CLASS(GDisplayString);
 
 GDisplayString::GDisplayString(uint16_t id, const char* text, const char* secondText)
     : m_id(id), m_text(text), m_secondText(secondText)

@@ -12,7 +12,7 @@
 
 namespace {
 
-const MClassRegistrationOf<GDisplayStringAttribute> kRegistration("GDisplayStringAttribute");
+KV_REGISTER_CLASS(GDisplayStringAttribute);
 
 bool isDisplayString(const RWCollectable& object) { return dynamic_cast<const GDisplayString*>(&object) != nullptr; }
 

@@ -8,11 +8,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GEnumAttribute> kRegistration("GEnumAttribute");
-
-}  // namespace
+KV_REGISTER_CLASS(GEnumAttribute);
 
 GEnumAttribute& GEnumAttribute::operator=(const GEnumAttribute& other)
 {

@@ -7,11 +7,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GRangeAttribute> kRegistration("GRangeAttribute");
-
-}  // namespace
+KV_REGISTER_CLASS(GRangeAttribute);
 
 GRangeAttribute::GRangeAttribute(int16_t minimum, int16_t maximum, int16_t step, int16_t value, const int32_t& key)
     : MPersistentClass(key),

@@ -7,11 +7,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GStringAttribute> kRegistration("GStringAttribute");
-
-}  // namespace
+KV_REGISTER_CLASS(GStringAttribute);
 
 GStringAttribute::GStringAttribute(const char* text, const int32_t& key) : MPersistentClass(key) { setValue(text); }
 

@@ -6,11 +6,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GValue32Attribute> kRegistration("GValue32Attribute");
-
-}  // namespace
+KV_REGISTER_CLASS(GValue32Attribute);
 
 bool GValue32Attribute::isEquivalent(const MPersistentObject* other) const
 {

@@ -7,11 +7,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GValueAttribute> kRegistration("GValueAttribute");
-
-}  // namespace
+KV_REGISTER_CLASS(GValueAttribute);
 
 bool GValueAttribute::isEquivalent(const MPersistentObject* other) const
 {

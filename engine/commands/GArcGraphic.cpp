@@ -6,11 +6,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GArcGraphic> kRegistration("GArcGraphic");
-
-}  // namespace
+KV_REGISTER_CLASS(GArcGraphic);
 
 uint16_t GArcGraphic::accept(GVisitor* visitor) { return visitor->visitArcGraphic(this); }
 

@@ -6,11 +6,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GChordGraphic> kRegistration("GChordGraphic");
-
-}  // namespace
+KV_REGISTER_CLASS(GChordGraphic);
 
 uint16_t GChordGraphic::accept(GVisitor* visitor) { return visitor->visitChordGraphic(this); }
 

@@ -11,9 +11,9 @@
 
 namespace {
 
-const MClassRegistrationOf<GClipToPath> kRegistration("GClipToPath");
+KV_REGISTER_CLASS(GClipToPath);
 
-bool isPathGraphic(const RWCollectable& object)
+bool isClipPath(const RWCollectable& object)
 {
     const auto* command = dynamic_cast<const GCommand*>(&object);
     return command != nullptr && command->isKindOf(ClassID::GPathGraphic);
@@ -72,7 +72,7 @@ void GClipToPath::restoreFields(Source& source)
 {
     if (!readVersion(source)) return;
     m_path.reset();
-    RWCollectable* path = tryRecursiveRestore(source, isPathGraphic, eRestoreUse_Owned);
+    RWCollectable* path = tryRecursiveRestore(source, isClipPath, eRestoreUse_Owned);
     m_path.reset(static_cast<GCommand*>(static_cast<MPersistentObject*>(path)));
 }
 

@@ -6,11 +6,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GDocumentEnd> kRegistration("GDocumentEnd");
-
-}  // namespace
+KV_REGISTER_CLASS(GDocumentEnd);
 
 uint16_t GDocumentEnd::accept(GVisitor* visitor) { return visitor->visitDocumentEnd(this); }
 

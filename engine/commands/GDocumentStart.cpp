@@ -7,11 +7,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GDocumentStart> kRegistration("GDocumentStart");
-
-}  // namespace
+KV_REGISTER_CLASS(GDocumentStart);
 
 GDocumentStart::GDocumentStart(
     const RWWString& documentName, const RWWString& outputName, GJobContext* jobContext, const int32_t& key)

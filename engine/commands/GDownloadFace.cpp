@@ -13,11 +13,7 @@
 #include <cstring>
 #include <type_traits>
 
-namespace {
-
-const MClassRegistrationOf<GDownloadFace> kRegistration("GDownloadFace");
-
-}  // namespace
+KV_REGISTER_CLASS(GDownloadFace);
 
 GDownloadFace::GDownloadFace() = default;
 

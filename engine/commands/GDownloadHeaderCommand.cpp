@@ -6,11 +6,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GDownloadHeaderCommand> kRegistration("GDownloadHeaderCommand");
-
-}  // namespace
+KV_REGISTER_CLASS(GDownloadHeaderCommand);
 
 bool GDownloadHeaderCommand::isEquivalent(const MPersistentObject* other) const
 {

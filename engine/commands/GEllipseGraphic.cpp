@@ -6,11 +6,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GEllipseGraphic> kRegistration("GEllipseGraphic");
-
-}  // namespace
+KV_REGISTER_CLASS(GEllipseGraphic);
 
 uint16_t GEllipseGraphic::accept(GVisitor* visitor) { return visitor->visitEllipseGraphic(this); }
 

@@ -6,11 +6,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GEndScanLine> kRegistration("GEndScanLine");
-
-}  // namespace
+KV_REGISTER_CLASS(GEndScanLine);
 
 uint16_t GEndScanLine::accept(GVisitor* visitor) { return visitor->visitEndScanLine(this); }
 

@@ -9,11 +9,7 @@
 
 #include <utility>
 
-namespace {
-
-const MClassRegistrationOf<GErrorCommand> kRegistration("GErrorCommand");
-
-}  // namespace
+KV_REGISTER_CLASS(GErrorCommand);
 
 GErrorCommand::GErrorCommand(uint16_t errorCode, GCommand* command, const int32_t& key)
     : MPersistentClass(key), m_errorCode(errorCode), m_command(command)

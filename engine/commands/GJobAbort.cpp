@@ -6,11 +6,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GJobAbort> kRegistration("GJobAbort");
-
-}  // namespace
+KV_REGISTER_CLASS(GJobAbort);
 
 uint16_t GJobAbort::accept(GVisitor* visitor) { return visitor->visitJobAbort(this); }
 

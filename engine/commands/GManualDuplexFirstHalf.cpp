@@ -6,11 +6,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GManualDuplexFirstHalf> kRegistration("GManualDuplexFirstHalf");
-
-}  // namespace
+KV_REGISTER_CLASS(GManualDuplexFirstHalf);
 
 uint16_t GManualDuplexFirstHalf::accept(GVisitor* visitor) { return visitor->visitManualDuplexFirstHalf(this); }
 

@@ -5,11 +5,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GNoCommand> kRegistration("GNoCommand");
-
-}  // namespace
+KV_REGISTER_CLASS(GNoCommand);
 
 void GNoCommand::setState(MPersistentObject* state) { discard(state); }
 

@@ -5,11 +5,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GNullCommand> kRegistration("GNullCommand");
-
-}  // namespace
+KV_REGISTER_CLASS(GNullCommand);
 
 uint16_t GNullCommand::accept(GVisitor*) { return 0; }
 

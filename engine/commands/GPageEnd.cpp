@@ -6,11 +6,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GPageEnd> kRegistration("GPageEnd");
-
-}  // namespace
+KV_REGISTER_CLASS(GPageEnd);
 
 uint16_t GPageEnd::accept(GVisitor* visitor) { return visitor->visitPageEnd(this); }
 

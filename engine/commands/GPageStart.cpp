@@ -6,11 +6,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GPageStart> kRegistration("GPageStart");
-
-}  // namespace
+KV_REGISTER_CLASS(GPageStart);
 
 uint16_t GPageStart::accept(GVisitor* visitor) { return visitor->visitPageStart(this); }
 

@@ -6,11 +6,7 @@
 
 #include <cstring>
 
-namespace {
-
-const MClassRegistrationOf<GPassThroughCommand> kRegistration("GPassThroughCommand");
-
-}  // namespace
+KV_REGISTER_CLASS(GPassThroughCommand);
 
 GPassThroughCommand::GPassThroughCommand(
     const uint8_t* data, uint16_t length, RWClassID generatorClassID, const int32_t& key)

@@ -14,7 +14,7 @@
 
 namespace {
 
-const MClassRegistrationOf<GPathGraphic> kRegistration("GPathGraphic");
+KV_REGISTER_CLASS(GPathGraphic);
 
 bool isPathGraphic(const RWCollectable& object)
 {

@@ -6,11 +6,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GPieGraphic> kRegistration("GPieGraphic");
-
-}  // namespace
+KV_REGISTER_CLASS(GPieGraphic);
 
 uint16_t GPieGraphic::accept(GVisitor* visitor) { return visitor->visitPieGraphic(this); }
 

@@ -6,11 +6,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GPolyBezierGraphic> kRegistration("GPolyBezierGraphic");
-
-}  // namespace
+KV_REGISTER_CLASS(GPolyBezierGraphic);
 
 uint16_t GPolyBezierGraphic::accept(GVisitor* visitor) { return visitor->visitPolyBezierGraphic(this); }
 

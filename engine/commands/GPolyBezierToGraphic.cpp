@@ -6,11 +6,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GPolyBezierToGraphic> kRegistration("GPolyBezierToGraphic");
-
-}  // namespace
+KV_REGISTER_CLASS(GPolyBezierToGraphic);
 
 uint16_t GPolyBezierToGraphic::accept(GVisitor* visitor) { return visitor->visitPolyBezierToGraphic(this); }
 

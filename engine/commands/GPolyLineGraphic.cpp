@@ -6,11 +6,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GPolyLineGraphic> kRegistration("GPolyLineGraphic");
-
-}  // namespace
+KV_REGISTER_CLASS(GPolyLineGraphic);
 
 uint16_t GPolyLineGraphic::accept(GVisitor* visitor) { return visitor->visitPolyLineGraphic(this); }
 

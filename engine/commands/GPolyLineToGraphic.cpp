@@ -6,11 +6,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GPolyLineToGraphic> kRegistration("GPolyLineToGraphic");
-
-}  // namespace
+KV_REGISTER_CLASS(GPolyLineToGraphic);
 
 uint16_t GPolyLineToGraphic::accept(GVisitor* visitor) { return visitor->visitPolyLineToGraphic(this); }
 

@@ -6,11 +6,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GPolygonGraphic> kRegistration("GPolygonGraphic");
-
-}  // namespace
+KV_REGISTER_CLASS(GPolygonGraphic);
 
 uint16_t GPolygonGraphic::accept(GVisitor* visitor) { return visitor->visitPolygonGraphic(this); }
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-const MClassRegistrationOf<GRasterGraphic> kRegistration("GRasterGraphic");
+KV_REGISTER_CLASS(GRasterGraphic);
 
 // The unsigned 16-bit extent from `from` to `to`.
 uint32_t rasterExtent(int16_t from, int16_t to) { return static_cast<uint16_t>(to - from); }

@@ -6,11 +6,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GRectangleGraphic> kRegistration("GRectangleGraphic");
-
-}  // namespace
+KV_REGISTER_CLASS(GRectangleGraphic);
 
 uint16_t GRectangleGraphic::accept(GVisitor* visitor) { return visitor->visitRectangleGraphic(this); }
 

@@ -6,11 +6,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GRoundedRectangleGraphic> kRegistration("GRoundedRectangleGraphic");
-
-}  // namespace
+KV_REGISTER_CLASS(GRoundedRectangleGraphic);
 
 uint16_t GRoundedRectangleGraphic::accept(GVisitor* visitor) { return visitor->visitRoundedRectangleGraphic(this); }
 

@@ -8,11 +8,7 @@
 
 #include <algorithm>
 
-namespace {
-
-const MClassRegistrationOf<GScanLineGraphic> kRegistration("GScanLineGraphic");
-
-}  // namespace
+KV_REGISTER_CLASS(GScanLineGraphic);
 
 uint16_t GScanLineGraphic::accept(GVisitor* visitor) { return visitor->visitScanLineGraphic(this); }
 

@@ -6,11 +6,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GStartScanLine> kRegistration("GStartScanLine");
-
-}  // namespace
+KV_REGISTER_CLASS(GStartScanLine);
 
 uint16_t GStartScanLine::accept(GVisitor* visitor) { return visitor->visitStartScanLine(this); }
 

@@ -6,11 +6,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GTextGraphic> kRegistration("GTextGraphic");
-
-}  // namespace
+KV_REGISTER_CLASS(GTextGraphic);
 
 uint16_t GTextGraphic::accept(GVisitor* visitor) { return visitor->visitTextGraphic(this); }
 

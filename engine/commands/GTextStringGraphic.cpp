@@ -24,7 +24,7 @@
 
 namespace {
 
-const MClassRegistrationOf<GTextStringGraphic> kRegistration("GTextStringGraphic");
+KV_REGISTER_CLASS(GTextStringGraphic);
 
 struct TextByteRange {
     uint8_t first;

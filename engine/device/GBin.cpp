@@ -4,6 +4,7 @@
 #include "engine/attributes/EmbeddedDisplayString.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MClassRegistration.h"
+#include "engine/foundation/StringConversion.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWPersistence.h"
 #include "platform/rw/RWvistream.h"
@@ -11,22 +12,16 @@
 
 #include <memory>
 
-namespace {
-
-const MClassRegistrationOf<GBin> kRegistration("GBin");
-
-RWCString textOf(const char* text) { return RWCString(text != nullptr ? text : ""); }
-
-}  // namespace
+KV_REGISTER_CLASS(GBin);
 
 GBin::GBin(const char* name, int16_t binNumber, const int32_t& key)
-    : MPersistentClass(key), m_name(textOf(name)), m_binNumber(binNumber)
+    : MPersistentClass(key), m_name(TextOf(name)), m_binNumber(binNumber)
 { }
 
 GBin::GBin(const char* name, int16_t binNumber, int32_t auxiliary1, int32_t auxiliary2, int32_t capacity, int32_t level,
     int32_t mode, int32_t auxiliary3, const int32_t& key)
     : MPersistentClass(key),
-      m_name(textOf(name)),
+      m_name(TextOf(name)),
       m_binNumber(binNumber),
       m_auxiliary1(auxiliary1),
       m_auxiliary2(auxiliary2),

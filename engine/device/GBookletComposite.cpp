@@ -6,11 +6,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GBookletComposite> kRegistration("GBookletComposite");
-
-}  // namespace
+KV_REGISTER_CLASS(GBookletComposite);
 
 bool GBookletComposite::isEquivalent(const MPersistentObject* other) const
 {

@@ -10,7 +10,7 @@
 
 namespace {
 
-const MClassRegistrationOf<GCustomMediaSize> kRegistration("GCustomMediaSize");
+KV_REGISTER_CLASS(GCustomMediaSize);
 
 // Units per inch of each unit code as a fraction: 100, 127/5 (25.4), 10000,
 // 25400.

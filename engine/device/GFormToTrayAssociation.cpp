@@ -11,7 +11,7 @@
 
 namespace {
 
-const MClassRegistrationOf<GFormToTrayAssociation> kRegistration("GFormToTrayAssociation");
+KV_REGISTER_CLASS(GFormToTrayAssociation);
 
 bool isValue(const RWCollectable& object) { return dynamic_cast<const GValueAttribute*>(&object) != nullptr; }
 

@@ -10,11 +10,7 @@
 
 #include <type_traits>
 
-namespace {
-
-const MClassRegistrationOf<GFormToTrayDatabase> kRegistration("GFormToTrayDatabase");
-
-}  // namespace
+KV_REGISTER_CLASS(GFormToTrayDatabase);
 
 bool GFormToTrayDatabase::isEquivalent(const MPersistentObject* other) const
 {

@@ -32,7 +32,7 @@
 
 namespace {
 
-const MClassRegistrationOf<GPJL> kRegistration("GPJL");
+KV_REGISTER_CLASS(GPJL);
 
 const char kUel[] = "\x1B%-12345X";
 

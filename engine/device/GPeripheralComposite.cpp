@@ -14,7 +14,7 @@
 
 namespace {
 
-const MClassRegistrationOf<GPeripheralComposite> kRegistration("GPeripheralComposite");
+KV_REGISTER_CLASS(GPeripheralComposite);
 
 GPeripheral* asPeripheral(MPersistentObject* object) { return dynamic_cast<GPeripheral*>(object); }
 

@@ -21,7 +21,7 @@
 
 namespace {
 
-const MClassRegistrationOf<GPrinter> kRegistration("GPrinter");
+KV_REGISTER_CLASS(GPrinter);
 
 // Answers h's command through `link` (when there is one).
 void passTo(GPeripheral* link, MHandle<GCommand>& held)

@@ -14,7 +14,7 @@
 
 namespace {
 
-const MClassRegistrationOf<GColorSmartFilter> kRegistration("GColorSmartFilter");
+KV_REGISTER_CLASS(GColorSmartFilter);
 
 // The kinds of object colour smart tells apart, as the settings index them.
 enum ColorSmartKind : int {

@@ -7,11 +7,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GBitmapFont> kRegistration("GBitmapFont");
-
-}  // namespace
+KV_REGISTER_CLASS(GBitmapFont);
 
 GBitmapFont::GBitmapFont(const GFontRequest& request) : MPersistentClass(new GBitmapFontImp(request), request.owner)
 { }

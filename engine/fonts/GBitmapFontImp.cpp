@@ -11,7 +11,7 @@
 
 namespace {
 
-const MClassRegistrationOf<GBitmapFontImp> kRegistration("GBitmapFontImp");
+KV_REGISTER_CLASS(GBitmapFontImp);
 
 bool isGlyphStore(const RWCollectable& object)
 {

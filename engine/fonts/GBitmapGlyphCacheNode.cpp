@@ -3,11 +3,7 @@
 #include "engine/foundation/MClassRegistration.h"
 #include "engine/foundation/StreamBytes.h"
 
-namespace {
-
-const MClassRegistrationOf<GBitmapGlyphCacheNode> kRegistration("GBitmapGlyphCacheNode");
-
-}  // namespace
+KV_REGISTER_CLASS(GBitmapGlyphCacheNode);
 
 GBitmapGlyphCacheNode::GBitmapGlyphCacheNode(GByteBlock* image, const GGlyphCell& cell)
     : MPersistentClass(image, nullptr), m_x(cell.x), m_y(cell.y), m_width(cell.width), m_height(cell.height)

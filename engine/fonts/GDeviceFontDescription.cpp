@@ -7,7 +7,7 @@
 
 namespace {
 
-const MClassRegistrationOf<GDeviceFontDescription> kRegistration("GDeviceFontDescription");
+KV_REGISTER_CLASS(GDeviceFontDescription);
 
 // Room for the codes of a typical font without growing.
 constexpr size_t kCodeCapacity = 64;

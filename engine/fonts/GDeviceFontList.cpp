@@ -11,7 +11,7 @@
 
 namespace {
 
-const MClassRegistrationOf<GDeviceFontList> kRegistration("GDeviceFontList");
+KV_REGISTER_CLASS(GDeviceFontList);
 
 std::unique_ptr<MAssociationList> copyOf(const std::unique_ptr<MAssociationList>& table)
 {

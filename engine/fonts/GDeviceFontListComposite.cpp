@@ -12,7 +12,7 @@
 
 namespace {
 
-const MClassRegistrationOf<GDeviceFontListComposite> kRegistration("GDeviceFontListComposite");
+KV_REGISTER_CLASS(GDeviceFontListComposite);
 
 bool isList(const MPersistentObject* object) { return object != nullptr && object->isA() == ClassID::GDeviceFontList; }
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-const MClassRegistrationOf<GGlyphCache> kRegistration("GGlyphCache");
+KV_REGISTER_CLASS(GGlyphCache);
 
 bool isGlyphNode(const RWCollectable& object)
 {

@@ -8,7 +8,7 @@
 
 namespace {
 
-const MClassRegistrationOf<GGlyphCacheNode> kRegistration("GGlyphCacheNode");
+KV_REGISTER_CLASS(GGlyphCacheNode);
 
 std::unique_ptr<uint8_t[]> takeBytes(GByteBlock* block, uint32_t& size)
 {

@@ -7,11 +7,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GTTFont> kRegistration("GTTFont");
-
-}  // namespace
+KV_REGISTER_CLASS(GTTFont);
 
 GTTFont::GTTFont(const GFontRequest& request) : MPersistentClass(new GTTFontImp(request), request.owner) { }
 

@@ -11,11 +11,7 @@
 #include <cstring>
 #include <type_traits>
 
-namespace {
-
-const MClassRegistrationOf<GTTFontFile> kRegistration("GTTFontFile");
-
-}  // namespace
+KV_REGISTER_CLASS(GTTFontFile);
 
 GTTFontFile::GTTFontFile(GTTFilePool* pool, GTTFontSource* source) : m_source(source), m_pool(pool)
 {

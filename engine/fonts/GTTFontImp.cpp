@@ -12,7 +12,7 @@
 
 namespace {
 
-const MClassRegistrationOf<GTTFontImp> kRegistration("GTTFontImp");
+KV_REGISTER_CLASS(GTTFontImp);
 
 bool isFontFile(const RWCollectable& object)
 {

@@ -6,11 +6,7 @@
 
 #include <cstring>
 
-namespace {
-
-const MClassRegistrationOf<GTTTableCache> kRegistration("GTTTableCache");
-
-}  // namespace
+KV_REGISTER_CLASS(GTTTableCache);
 
 GTTTableCache::GTTTableCache(const GTTTableCache& other) : MPersistentClass(other), m_storeCount(other.m_storeCount)
 {

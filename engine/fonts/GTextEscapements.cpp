@@ -12,7 +12,7 @@
 
 namespace {
 
-const MClassRegistrationOf<GTextEscapements> kRegistration("GTextEscapements");
+KV_REGISTER_CLASS(GTextEscapements);
 
 // The values of a block, owned or borrowed; the writable accessor answers
 // null for borrowed ones.

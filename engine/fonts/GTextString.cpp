@@ -13,7 +13,7 @@
 
 namespace {
 
-const MClassRegistrationOf<GTextString> kRegistration("GTextString");
+KV_REGISTER_CLASS(GTextString);
 
 // Width 1 and 2 carry characters; a string of any other width has none.
 std::unique_ptr<GElementBlock> copyOf(const GElementBlock* block, int32_t width)

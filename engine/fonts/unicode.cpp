@@ -12,7 +12,7 @@ namespace {
 std::atomic<GUnicodeConverter*> gInstance {nullptr};
 // Deletes the converter once, when the library is unloaded.
 std::unique_ptr<GUnicodeConverter> gUnloadHolder;
-GLock* gLock = nullptr;
+GLock* gConverterLock = nullptr;
 
 }  // namespace
 
@@ -56,8 +56,8 @@ uint32_t CodePageOfCharacterSet(int32_t characterSet)
 
 GUnicodeConverter::~GUnicodeConverter()
 {
-    delete gLock;
-    gLock = nullptr;
+    delete gConverterLock;
+    gConverterLock = nullptr;
 }
 
 GUnicodeConverter* UnicodeConverter()
@@ -67,8 +67,8 @@ GUnicodeConverter* UnicodeConverter()
     if (factory == nullptr) return nullptr;
     // ensureLock makes the lock under the platform lock, so two first callers
     // share one.
-    factory->ensureLock(gLock);
-    if (gLock == nullptr || gLock->lock() != 0) {
+    factory->ensureLock(gConverterLock);
+    if (gConverterLock == nullptr || gConverterLock->lock() != 0) {
         ReportError(2, kErrorLockAcquire, "unicode", 138, "");
         return gInstance.load(std::memory_order_acquire);
     }
@@ -78,6 +78,6 @@ GUnicodeConverter* UnicodeConverter()
         gInstance.store(converter, std::memory_order_release);
     }
     GUnicodeConverter* converter = gInstance.load(std::memory_order_relaxed);
-    if (gLock->unlock() != 0) ReportError(2, kErrorLockRelease, "unicode", 153, "");
+    if (gConverterLock->unlock() != 0) ReportError(2, kErrorLockRelease, "unicode", 153, "");
     return converter;
 }

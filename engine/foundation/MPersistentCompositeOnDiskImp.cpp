@@ -25,7 +25,7 @@
 
 namespace {
 
-const MClassRegistrationOf<MPersistentCompositeOnDiskImp> kRegistration("MPersistentCompositeOnDiskImp");
+KV_REGISTER_CLASS(MPersistentCompositeOnDiskImp);
 
 const char* const kIndexKey = "IndexOfRecords";
 

@@ -7,11 +7,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GBrush> kRegistration("GBrush");
-
-}  // namespace
+KV_REGISTER_CLASS(GBrush);
 
 uint16_t GBrush::sendTo(GVisitor* visitor) { return visitor->visitBrush(this); }
 

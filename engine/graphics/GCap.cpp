@@ -6,11 +6,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GCap> kRegistration("GCap");
-
-}  // namespace
+KV_REGISTER_CLASS(GCap);
 
 uint16_t GCap::sendTo(GVisitor* visitor) { return visitor->visitCap(this); }
 

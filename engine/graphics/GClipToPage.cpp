@@ -6,11 +6,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GClipToPage> kRegistration("GClipToPage");
-
-}  // namespace
+KV_REGISTER_CLASS(GClipToPage);
 
 uint16_t GClipToPage::sendTo(GVisitor* visitor) { return visitor->visitClipToPage(this); }
 

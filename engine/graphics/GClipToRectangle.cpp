@@ -12,7 +12,7 @@
 
 namespace {
 
-const MClassRegistrationOf<GClipToRectangle> kRegistration("GClipToRectangle");
+KV_REGISTER_CLASS(GClipToRectangle);
 
 // The list grows by this many entries at a time.
 constexpr size_t kClipListGrowth = 64;

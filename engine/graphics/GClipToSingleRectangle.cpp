@@ -7,11 +7,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GClipToSingleRectangle> kRegistration("GClipToSingleRectangle");
-
-}  // namespace
+KV_REGISTER_CLASS(GClipToSingleRectangle);
 
 uint16_t GClipToSingleRectangle::sendTo(GVisitor* visitor) { return visitor->visitClipToSingleRectangle(this); }
 

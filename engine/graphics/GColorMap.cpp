@@ -7,11 +7,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GColorMap> kRegistration("GColorMap");
-
-}  // namespace
+KV_REGISTER_CLASS(GColorMap);
 
 uint16_t GColorMap::sendTo(GVisitor* visitor) { return visitor->visitColorMap(this); }
 

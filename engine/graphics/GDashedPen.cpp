@@ -8,11 +8,7 @@
 
 #include <algorithm>
 
-namespace {
-
-const MClassRegistrationOf<GDashedPen> kRegistration("GDashedPen");
-
-}  // namespace
+KV_REGISTER_CLASS(GDashedPen);
 
 GDashedPen::GDashedPen(
     int16_t* dashes, uint32_t dashCount, int16_t width, GPaint* paint, int16_t dashOffset, const int32_t& key)

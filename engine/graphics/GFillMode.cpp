@@ -6,11 +6,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GFillMode> kRegistration("GFillMode");
-
-}  // namespace
+KV_REGISTER_CLASS(GFillMode);
 
 uint16_t GFillMode::sendTo(GVisitor* visitor) { return visitor->visitFillMode(this); }
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-const MClassRegistrationOf<GGraphicBundle> kRegistration("GGraphicBundle");
+KV_REGISTER_CLASS(GGraphicBundle);
 
 // The member keys, passed by reference.
 constexpr int32_t kBrushKey = eAttr_GraphicBundleItem154;

@@ -7,11 +7,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GHalftone> kRegistration("GHalftone");
-
-}  // namespace
+KV_REGISTER_CLASS(GHalftone);
 
 uint16_t GHalftone::sendTo(GVisitor* visitor) { return visitor->visitHalftone(this); }
 

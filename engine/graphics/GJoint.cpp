@@ -6,11 +6,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GJoint> kRegistration("GJoint");
-
-}  // namespace
+KV_REGISTER_CLASS(GJoint);
 
 uint16_t GJoint::sendTo(GVisitor* visitor) { return visitor->visitJoint(this); }
 

@@ -8,11 +8,7 @@
 
 #include <bit>
 
-namespace {
-
-const MClassRegistrationOf<GMiterJoint> kRegistration("GMiterJoint");
-
-}  // namespace
+KV_REGISTER_CLASS(GMiterJoint);
 
 GMiterJoint::GMiterJoint(float miterLimit, const int32_t& key) : MPersistentClass(0, key), m_miterLimit(miterLimit)
 {

@@ -6,11 +6,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GNoBrush> kRegistration("GNoBrush");
-
-}  // namespace
+KV_REGISTER_CLASS(GNoBrush);
 
 uint16_t GNoBrush::sendTo(GVisitor* visitor) { return visitor->visitNoBrush(this); }
 

@@ -6,11 +6,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GNoPen> kRegistration("GNoPen");
-
-}  // namespace
+KV_REGISTER_CLASS(GNoPen);
 
 uint16_t GNoPen::sendTo(GVisitor* visitor) { return visitor->visitNoPen(this); }
 

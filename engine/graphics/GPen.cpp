@@ -7,11 +7,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GPen> kRegistration("GPen");
-
-}  // namespace
+KV_REGISTER_CLASS(GPen);
 
 uint16_t GPen::sendTo(GVisitor* visitor) { return visitor->visitPen(this); }
 

@@ -6,11 +6,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GRasterOperation> kRegistration("GRasterOperation");
-
-}  // namespace
+KV_REGISTER_CLASS(GRasterOperation);
 
 uint16_t GRasterOperation::sendTo(GVisitor* visitor) { return visitor->visitRasterOperation(this); }
 

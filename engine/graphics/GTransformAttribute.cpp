@@ -12,7 +12,7 @@
 
 namespace {
 
-const MClassRegistrationOf<GTransformAttribute> kRegistration("GTransformAttribute");
+KV_REGISTER_CLASS(GTransformAttribute);
 
 // A coordinate times a scale, truncated toward zero, in 16 bits. Products
 // beyond 32 bits saturate there first and a NaN counts as 0, so a wild

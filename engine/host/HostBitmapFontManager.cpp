@@ -10,7 +10,7 @@ namespace kv::host {
 
 namespace {
 
-const MClassRegistrationOf<HostBitmapFontManager> kHostBitmapFontManagerRegistration("HostBitmapFontManager");
+KV_REGISTER_CLASS(HostBitmapFontManager);
 
 // The glyph of the code rendered at the size; false when there is none.
 bool renderHostGlyph(int32_t fontId, uint16_t code, int32_t sizeValue, kv::fonts::GlyphImage& image)

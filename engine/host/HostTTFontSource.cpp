@@ -8,11 +8,7 @@
 
 namespace kv::host {
 
-namespace {
-
-const MClassRegistrationOf<HostTTFontSource> kHostTTFontSourceRegistration("HostTTFontSource");
-
-}  // namespace
+KV_REGISTER_CLASS(HostTTFontSource);
 
 HostTTFontSource::HostTTFontSource(const HostTTFontSource& other) : MPersistentClass(other.poolKey())
 {

@@ -76,7 +76,7 @@
 
 namespace {
 
-const MClassRegistrationOf<GOcelune> kRegistration("GOcelune");
+KV_REGISTER_CLASS(GOcelune);
 
 // The generator's own mix table (see GPdlGenerator::mixToRop3).
 constexpr std::array<uint8_t, 16> kOceluneMixTable = {

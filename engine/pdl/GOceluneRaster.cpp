@@ -77,7 +77,7 @@ std::optional<uint8_t> rasterColorDepth(uint8_t bits)
 
 // The printable size along one axis in page units at `scale`, truncated; a
 // negative or oversized result is the largest extent.
-int16_t rasterExtent(int16_t printable, float scale)
+int16_t printableExtent(int16_t printable, float scale)
 {
     const float extent = static_cast<float>(printable) / scale;
     if (!(extent >= 0.0f) || extent > static_cast<float>(kRasterLargestExtent))
@@ -235,8 +235,8 @@ bool GOcelune::rasterClipRectangle(GRect& rectangle)
     int16_t height = static_cast<int16_t>(kRasterLargestExtent);
     if (m_currentMedia != nullptr) {
         const GScaleFactors scale = rasterPageScale();
-        width = rasterExtent(m_currentMedia->printableSize().x(), scale.x());
-        height = rasterExtent(m_currentMedia->printableSize().y(), scale.y());
+        width = printableExtent(m_currentMedia->printableSize().x(), scale.x());
+        height = printableExtent(m_currentMedia->printableSize().y(), scale.y());
     }
     rectangle = GRect(0, 0, width, height);
     GState* graphic = stateComposite(eAttr_GraphicState);

@@ -17,7 +17,7 @@
 
 namespace {
 
-const MClassRegistrationOf<GBitmap> kRegistration("GBitmap");
+KV_REGISTER_CLASS(GBitmap);
 
 bool isBitmapBody(const RWCollectable& object)
 {

@@ -11,7 +11,7 @@
 
 namespace {
 
-const MClassRegistrationOf<GBitmapImp> kRegistration("GBitmapImp");
+KV_REGISTER_CLASS(GBitmapImp);
 
 bool isPalette(const RWCollectable& object)
 {

@@ -9,7 +9,7 @@
 
 namespace {
 
-const MClassRegistrationOf<GDitherMatrix> kRegistration("GDitherMatrix");
+KV_REGISTER_CLASS(GDitherMatrix);
 
 bool tagMatches(int requested, int stored) { return requested == 0 || stored == 0 || requested == stored; }
 

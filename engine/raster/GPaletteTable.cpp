@@ -11,9 +11,9 @@
 
 namespace {
 
-const MClassRegistrationOf<GPaletteTable> kRegistration("GPaletteTable");
+KV_REGISTER_CLASS(GPaletteTable);
 
-bool isColor(const RWCollectable& object)
+bool isPaletteColor(const RWCollectable& object)
 {
     const auto* persistent = dynamic_cast<const MPersistentObject*>(&object);
     return persistent != nullptr && persistent->isKindOf(ClassID::GColor);
@@ -106,7 +106,7 @@ void GPaletteTable::restoreFields(Source& source)
     source >> count;
     if (!source.good() || !source.checkCount(count)) return;
     for (uint32_t i = 0; i < count && source.good(); ++i) {
-        RWCollectable* entry = tryRecursiveRestore(source, isColor, eRestoreUse_Owned);
+        RWCollectable* entry = tryRecursiveRestore(source, isPaletteColor, eRestoreUse_Owned);
         if (!source.good()) {
             delete entry;
             return;

@@ -10,7 +10,7 @@
 
 namespace {
 
-const MClassRegistrationOf<GRasterPaint> kRegistration("GRasterPaint");
+KV_REGISTER_CLASS(GRasterPaint);
 
 bool isBody(const RWCollectable& object)
 {

@@ -8,7 +8,7 @@
 
 namespace {
 
-const MClassRegistrationOf<GRasterPaintImp> kRegistration("GRasterPaintImp");
+KV_REGISTER_CLASS(GRasterPaintImp);
 
 bool isBitmap(const RWCollectable& object)
 {
