@@ -4,8 +4,8 @@
 // number of registered instances.
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
-#include "engine/driver/GDriverServer.h"
 #include "engine/device/GPrinter.h"
+#include "engine/driver/GDriverServer.h"
 #include "engine/driver/GUIDriver.h"
 #include "engine/foundation/GInputStream.h"
 #include "engine/foundation/GOutputStream.h"

@@ -4,12 +4,12 @@
 // glyphs are all in the printer already and only need checking.
 #include "engine/commands/GDocumentEnd.h"
 #include "engine/commands/GDocumentStart.h"
-#include "engine/foundation/GOutputChannel.h"
 #include "engine/fonts/GElementBlock.h"
 #include "engine/fonts/GFontRequest.h"
 #include "engine/fonts/GTTFilePool.h"
 #include "engine/fonts/GTTFont.h"
 #include "engine/fonts/GTextString.h"
+#include "engine/foundation/GOutputChannel.h"
 #include "engine/host/HostTTFilePool.h"
 #include "engine/pdl/GOcelune.h"
 #include "engine/pdl/GOceluneDownloadedFontRef.h"

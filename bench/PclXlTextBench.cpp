@@ -5,23 +5,23 @@
 // its list of fonts; and in DejaVu Sans downloaded as a TrueType soft font
 // once per job, with Greek letters among the Latin ones, remapped to compact
 // codes.
+#include "bench/MemoryChannel.h"
 #include "engine/commands/GDocumentEnd.h"
 #include "engine/commands/GDocumentStart.h"
 #include "engine/commands/GPageEnd.h"
 #include "engine/commands/GPageStart.h"
 #include "engine/commands/GTextStringGraphic.h"
 #include "engine/device/GPrinter.h"
-#include "engine/foundation/GConfiguration.h"
 #include "engine/fonts/GBitmapFont.h"
 #include "engine/fonts/GDeviceFontList.h"
 #include "engine/fonts/GDeviceFontListComposite.h"
 #include "engine/fonts/GFontRequest.h"
-#include "engine/graphics/GState.h"
 #include "engine/fonts/GTTFilePool.h"
 #include "engine/fonts/GTTFont.h"
+#include "engine/foundation/GConfiguration.h"
+#include "engine/graphics/GState.h"
 #include "engine/host/HostTTFilePool.h"
 #include "engine/pdl/GOcelune.h"
-#include "bench/MemoryChannel.h"
 #include "platform/fonts/FontFile.h"
 
 #include <benchmark/benchmark.h>

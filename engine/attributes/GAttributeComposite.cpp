@@ -2,8 +2,8 @@
 
 #include "engine/attributes/GAttributeCompositeIterator.h"
 #include "engine/foundation/ClassIDs.h"
-#include "engine/foundation/MCompositeChildren.h"
 #include "engine/foundation/MClassRegistration.h"
+#include "engine/foundation/MCompositeChildren.h"
 #include "engine/foundation/MPersistentComposite.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWPersistence.h"

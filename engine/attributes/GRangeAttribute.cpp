@@ -1,7 +1,7 @@
 #include "engine/attributes/GRangeAttribute.h"
 
-#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"

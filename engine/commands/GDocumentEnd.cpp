@@ -1,7 +1,7 @@
 #include "engine/commands/GDocumentEnd.h"
 
-#include "engine/foundation/MClassRegistration.h"
 #include "engine/foundation/GVisitor.h"
+#include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"

@@ -1,7 +1,7 @@
 #include "engine/commands/GDocumentStart.h"
 
-#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/GDriverServerHooks.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"

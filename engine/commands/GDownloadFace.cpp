@@ -1,10 +1,10 @@
 #include "engine/commands/GDownloadFace.h"
 
 #include "engine/commands/GTextStringGraphic.h"
+#include "engine/fonts/GFont.h"
 #include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "engine/foundation/MPersistentObjectStreaming.h"
-#include "engine/fonts/GFont.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWSizeCounter.h"
 #include "platform/rw/RWvistream.h"

@@ -1,7 +1,7 @@
 #include "engine/device/GBin.h"
 
-#include "engine/device/GTray.h"
 #include "engine/attributes/EmbeddedDisplayString.h"
+#include "engine/device/GTray.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "engine/foundation/StringConversion.h"

@@ -1,8 +1,8 @@
 #pragma once
-#include "engine/foundation/ClassIDs.h"
-#include "engine/foundation/MPersistentClass.h"
 #include "engine/attributes/GAttribute.h"
 #include "engine/attributes/GDisplayString.h"
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MPersistentClass.h"
 #include "platform/rw/RWCString.h"
 
 #include <cstdint>

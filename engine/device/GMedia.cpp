@@ -1,8 +1,8 @@
 #include "engine/device/GMedia.h"
 
 #include "engine/attributes/AttributeKeys.h"
-#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "engine/foundation/StringConversion.h"
 #include "platform/rw/RWFile.h"

@@ -1,9 +1,9 @@
 #pragma once
-#include "engine/foundation/ClassIDs.h"
-#include "engine/foundation/MPersistentClass.h"
 #include "engine/attributes/GAttribute.h"
+#include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/GPoint.h"
 #include "engine/foundation/GRect.h"
+#include "engine/foundation/MPersistentClass.h"
 #include "platform/rw/RWCString.h"
 
 #include <cstdint>

@@ -1,10 +1,10 @@
 #include "engine/device/GPeripheral.h"
 
+#include "engine/attributes/AttributeKeys.h"
+#include "engine/attributes/GStringAttribute.h"
 #include "engine/commands/GCommand.h"
 #include "engine/commands/GErrorCommand.h"
-#include "engine/attributes/AttributeKeys.h"
 #include "engine/device/GPeripheralProxy.h"
-#include "engine/attributes/GStringAttribute.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/GConfiguration.h"
 #include "engine/foundation/GOutputChannel.h"

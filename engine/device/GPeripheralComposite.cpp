@@ -1,7 +1,7 @@
 #include "engine/device/GPeripheralComposite.h"
 
-#include "engine/commands/GCommand.h"
 #include "engine/attributes/AttributeKeys.h"
+#include "engine/commands/GCommand.h"
 #include "engine/device/GPeripheralProxy.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/GConfiguration.h"

@@ -1,9 +1,9 @@
 #include "engine/device/GTray.h"
 
-#include "engine/device/GMedia.h"
-#include "engine/foundation/GVisitor.h"
 #include "engine/attributes/EmbeddedDisplayString.h"
+#include "engine/device/GMedia.h"
 #include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "engine/foundation/StringConversion.h"
 #include "platform/rw/RWFile.h"

@@ -1,11 +1,11 @@
 #include "engine/device/MediaFromCustomSize.h"
 
-#include "engine/attributes/AttributeNumber.h"
 #include "engine/attributes/AttributeKeys.h"
-#include "engine/device/GCustomMediaSize.h"
+#include "engine/attributes/AttributeNumber.h"
 #include "engine/attributes/GEnumAttribute.h"
-#include "engine/device/GMedia.h"
 #include "engine/attributes/GValueAttribute.h"
+#include "engine/device/GCustomMediaSize.h"
+#include "engine/device/GMedia.h"
 
 #include <new>
 #include <utility>

@@ -1,11 +1,11 @@
 #include "engine/driver/GColorSmartFilter.h"
 
-#include "engine/graphics/ColorSmartLookups.h"
 #include "engine/commands/GCommand.h"
 #include "engine/commands/GDocumentStart.h"
 #include "engine/commands/GErrorCommand.h"
 #include "engine/driver/GJobContext.h"
 #include "engine/foundation/MClassRegistration.h"
+#include "engine/graphics/ColorSmartLookups.h"
 #include "engine/graphics/GColorMap.h"
 #include "engine/graphics/GHalftone.h"
 #include "platform/rw/RWFile.h"

@@ -2,6 +2,8 @@
 
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/driver/GDriver.h"
+#include "engine/fonts/GFontContextHooks.h"
+#include "engine/fonts/GTTFilePool.h"
 #include "engine/foundation/GDriverServerHooks.h"
 #include "engine/foundation/GInputStreamWrapper.h"
 #include "engine/foundation/GLock.h"
@@ -10,8 +12,6 @@
 #include "engine/foundation/MPersistentObject.h"
 #include "engine/foundation/ReportError.h"
 #include "engine/foundation/osfactry.h"
-#include "engine/fonts/GFontContextHooks.h"
-#include "engine/fonts/GTTFilePool.h"
 #include "platform/rw/RWvistream.h"
 
 #include <vector>

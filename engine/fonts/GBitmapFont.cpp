@@ -1,8 +1,8 @@
 #include "engine/fonts/GBitmapFont.h"
 
-#include "engine/foundation/MClassRegistration.h"
 #include "engine/fonts/GBitmapFontImp.h"
 #include "engine/fonts/GFontRequest.h"
+#include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"

@@ -1,9 +1,9 @@
 #include "engine/fonts/GBitmapFontImp.h"
 
-#include "engine/foundation/MClassRegistration.h"
-#include "engine/foundation/osfactry.h"
 #include "engine/fonts/GBitmapFontManager.h"
 #include "engine/fonts/GTextString.h"
+#include "engine/foundation/MClassRegistration.h"
+#include "engine/foundation/osfactry.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWPersistence.h"
 #include "platform/rw/RWvistream.h"

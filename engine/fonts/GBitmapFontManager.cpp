@@ -1,8 +1,8 @@
 #include "engine/fonts/GBitmapFontManager.h"
 
 #include "engine/fonts/GBitmapGlyphCacheNode.h"
-#include "engine/raster/GByteBlock.h"
 #include "engine/fonts/GGlyphCache.h"
+#include "engine/raster/GByteBlock.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWPersistence.h"
 #include "platform/rw/RWvistream.h"

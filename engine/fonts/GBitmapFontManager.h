@@ -1,8 +1,8 @@
 #pragma once
+#include "engine/fonts/GGlyphCell.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/GAngle.h"
 #include "engine/foundation/MPersistentClass.h"
-#include "engine/fonts/GGlyphCell.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,9 +1,9 @@
 #pragma once
-#include "engine/foundation/MAssociationList.h"
+#include "engine/fonts/GDeviceFontDescription.h"
 #include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MAssociationList.h"
 #include "engine/foundation/MPersistentClass.h"
 #include "engine/foundation/MPersistentObject.h"
-#include "engine/fonts/GDeviceFontDescription.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,8 @@
 #include "engine/fonts/GDeviceFontListComposite.h"
 
 #include "engine/attributes/AttributeKeys.h"
-#include "engine/foundation/MClassRegistration.h"
 #include "engine/fonts/GDeviceFontList.h"
+#include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWPersistence.h"
 #include "platform/rw/RWvistream.h"

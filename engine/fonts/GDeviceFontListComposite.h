@@ -1,7 +1,7 @@
 #pragma once
-#include "engine/foundation/MPersistentComposite.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MPersistentClass.h"
+#include "engine/foundation/MPersistentComposite.h"
 #include "engine/foundation/MPersistentObject.h"
 
 #include <cstdint>

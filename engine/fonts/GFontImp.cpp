@@ -1,11 +1,11 @@
 #include "engine/fonts/GFontImp.h"
 
-#include "engine/foundation/osfactry.h"
 #include "engine/fonts/GDownloadedFontRef.h"
 #include "engine/fonts/GFontDatabase.h"
 #include "engine/fonts/GFontMetrics.h"
 #include "engine/fonts/GFontRequest.h"
 #include "engine/fonts/GTextString.h"
+#include "engine/foundation/osfactry.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWPersistence.h"
 #include "platform/rw/RWvistream.h"

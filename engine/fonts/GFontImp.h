@@ -1,9 +1,9 @@
 #pragma once
-#include "engine/foundation/ClassIDs.h"
-#include "engine/foundation/MPersistentClass.h"
 #include "engine/fonts/GCharCodeSet.h"
 #include "engine/fonts/GFontInfo.h"
 #include "engine/fonts/GFontRendition.h"
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MPersistentClass.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "engine/fonts/GGlyphCache.h"
 
-#include "engine/foundation/MClassRegistration.h"
 #include "engine/fonts/GGlyphCacheNode.h"
+#include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWPersistence.h"
 #include "platform/rw/RWvistream.h"

@@ -1,8 +1,8 @@
 #include "engine/fonts/GObjectTable.h"
 
-#include "engine/foundation/MPersistentObject.h"
 #include "engine/fonts/GFont.h"
 #include "engine/fonts/GFontContextHooks.h"
+#include "engine/foundation/MPersistentObject.h"
 #include "engine/graphics/GNoBrush.h"
 #include "engine/graphics/GNoPen.h"
 

@@ -1,8 +1,8 @@
 #include "engine/fonts/GScaledFont.h"
 
 #include "engine/fonts/GBitmapFont.h"
-#include "engine/raster/GByteBlock.h"
 #include "engine/fonts/GFontInfo.h"
+#include "engine/raster/GByteBlock.h"
 
 #include <algorithm>
 #include <cmath>

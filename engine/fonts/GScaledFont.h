@@ -1,6 +1,6 @@
 #pragma once
-#include "engine/foundation/GAngle.h"
 #include "engine/fonts/GGlyphCell.h"
+#include "engine/foundation/GAngle.h"
 
 #include <cstdint>
 

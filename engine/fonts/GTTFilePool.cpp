@@ -1,12 +1,12 @@
 #include "engine/fonts/GTTFilePool.h"
 
-#include "engine/foundation/GLock.h"
-#include "engine/foundation/ReportError.h"
-#include "platform/text/TextConversion.h"
-#include "engine/foundation/osfactry.h"
 #include "engine/fonts/GTTFontFile.h"
 #include "engine/fonts/GTTFontSource.h"
+#include "engine/foundation/GLock.h"
+#include "engine/foundation/ReportError.h"
+#include "engine/foundation/osfactry.h"
 #include "platform/rw/RWFile.h"
+#include "platform/text/TextConversion.h"
 
 #include <algorithm>
 

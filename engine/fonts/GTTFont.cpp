@@ -1,8 +1,8 @@
 #include "engine/fonts/GTTFont.h"
 
-#include "engine/foundation/MClassRegistration.h"
 #include "engine/fonts/GFontRequest.h"
 #include "engine/fonts/GTTFontImp.h"
+#include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"

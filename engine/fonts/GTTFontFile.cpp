@@ -1,9 +1,9 @@
 #include "engine/fonts/GTTFontFile.h"
 
-#include "engine/foundation/MClassRegistration.h"
-#include "engine/raster/GByteBlock.h"
 #include "engine/fonts/GTTFilePool.h"
 #include "engine/fonts/GTTFontSource.h"
+#include "engine/foundation/MClassRegistration.h"
+#include "engine/raster/GByteBlock.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"

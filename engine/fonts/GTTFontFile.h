@@ -1,7 +1,7 @@
 #pragma once
+#include "engine/fonts/GFontInfo.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MPersistentClass.h"
-#include "engine/fonts/GFontInfo.h"
 
 #include <cstdint>
 

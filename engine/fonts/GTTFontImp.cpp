@@ -1,10 +1,10 @@
 #include "engine/fonts/GTTFontImp.h"
 
-#include "engine/foundation/MClassRegistration.h"
 #include "engine/fonts/GFontRequest.h"
 #include "engine/fonts/GTTFilePool.h"
 #include "engine/fonts/GTTFontFile.h"
 #include "engine/fonts/GTextString.h"
+#include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWPersistence.h"
 #include "platform/rw/RWvistream.h"

@@ -1,8 +1,8 @@
 #include "engine/fonts/GTextString.h"
 
+#include "engine/fonts/unicode.h"
 #include "engine/foundation/GCodeRemapTable.h"
 #include "engine/foundation/MClassRegistration.h"
-#include "engine/fonts/unicode.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"

@@ -1,8 +1,8 @@
 #pragma once
+#include "engine/fonts/GElementBlock.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MPersistentClass.h"
 #include "engine/foundation/MPersistentObject.h"
-#include "engine/fonts/GElementBlock.h"
 
 #include <cstdint>
 #include <memory>

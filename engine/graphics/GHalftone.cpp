@@ -1,8 +1,8 @@
 #include "engine/graphics/GHalftone.h"
 
-#include "engine/graphics/ColorSmartLookups.h"
 #include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
+#include "engine/graphics/ColorSmartLookups.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"

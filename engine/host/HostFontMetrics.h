@@ -1,6 +1,6 @@
 #pragma once
-#include "engine/foundation/ClassIDs.h"
 #include "engine/fonts/GFontMetrics.h"
+#include "engine/foundation/ClassIDs.h"
 
 namespace kv::host {
 

@@ -1,8 +1,8 @@
 #pragma once
+#include "engine/fonts/GDeviceFontDescription.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/GPoint.h"
 #include "engine/foundation/GScaleFactors.h"
-#include "engine/fonts/GDeviceFontDescription.h"
 #include "engine/foundation/MPersistentClass.h"
 #include "engine/pdl/GPdlGenerator.h"
 #include "engine/pdl/XLChannelSink.h"

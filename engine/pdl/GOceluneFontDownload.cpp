@@ -1,6 +1,5 @@
 #include "engine/pdl/GOcelune.h"
 
-#include "engine/raster/GByteBlock.h"
 #include "engine/fonts/GCharCodeSet.h"
 #include "engine/fonts/GFont.h"
 #include "engine/fonts/GGlyphCell.h"
@@ -10,8 +9,9 @@
 #include "engine/fonts/GTextString.h"
 #include "engine/pdl/GOceluneDownloadedFontRef.h"
 #include "engine/pdl/XLOperators.h"
-#include "platform/bytes/BigEndian.h"
 #include "engine/pdl/XLStream.h"
+#include "engine/raster/GByteBlock.h"
+#include "platform/bytes/BigEndian.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,12 +1,12 @@
 #pragma once
 #include "engine/device/GPeripheralComposite.h"
+#include "engine/fonts/GDeviceFontListComposite.h"
+#include "engine/fonts/GDownloadedFontList.h"
+#include "engine/fonts/GFontDownloader.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/GCodeRemapTable.h"
 #include "engine/foundation/GMemoryBudget.h"
 #include "engine/foundation/MPersistentClass.h"
-#include "engine/fonts/GDeviceFontListComposite.h"
-#include "engine/fonts/GDownloadedFontList.h"
-#include "engine/fonts/GFontDownloader.h"
 
 #include <cstdint>
 #include <memory>

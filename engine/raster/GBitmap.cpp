@@ -1,10 +1,10 @@
 #include "engine/raster/GBitmap.h"
 
 #include "engine/foundation/MClassRegistration.h"
-#include "engine/raster/GBitmapImp.h"
 #include "engine/graphics/GColorVector.h"
-#include "engine/raster/GPaletteTable.h"
 #include "engine/graphics/GRGBColor.h"
+#include "engine/raster/GBitmapImp.h"
+#include "engine/raster/GPaletteTable.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWPersistence.h"
 #include "platform/rw/RWvistream.h"

@@ -1,7 +1,7 @@
 #include "engine/raster/GBitmapRowPipeline.h"
 
-#include "engine/raster/GBitmapSourceStage.h"
 #include "engine/graphics/GClip.h"
+#include "engine/raster/GBitmapSourceStage.h"
 #include "engine/raster/GClipStage.h"
 #include "engine/raster/GDitherStage.h"
 #include "engine/raster/GPassThroughStage.h"

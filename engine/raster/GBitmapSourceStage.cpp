@@ -1,10 +1,10 @@
 #include "engine/raster/GBitmapSourceStage.h"
 
-#include "engine/raster/GBitmapImp.h"
 #include "engine/graphics/GColor.h"
 #include "engine/graphics/GColorVector.h"
-#include "engine/raster/GPaletteTable.h"
 #include "engine/graphics/GRGBColor.h"
+#include "engine/raster/GBitmapImp.h"
+#include "engine/raster/GPaletteTable.h"
 
 #include <algorithm>
 

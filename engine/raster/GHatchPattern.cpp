@@ -1,8 +1,8 @@
 #include "engine/raster/GHatchPattern.h"
 
 #include "engine/graphics/GColorVector.h"
-#include "engine/raster/GPaletteTable.h"
 #include "engine/graphics/GRGBColor.h"
+#include "engine/raster/GPaletteTable.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"

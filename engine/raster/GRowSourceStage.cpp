@@ -2,8 +2,8 @@
 
 #include "engine/graphics/GColor.h"
 #include "engine/graphics/GColorVector.h"
-#include "engine/raster/GPaletteTable.h"
 #include "engine/graphics/GRGBColor.h"
+#include "engine/raster/GPaletteTable.h"
 
 #include <algorithm>
 

@@ -2,10 +2,10 @@
 
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
-#include "engine/device/GPrinter.h"
 #include "engine/attributes/GRangeAttribute.h"
 #include "engine/attributes/GStringAttribute.h"
 #include "engine/attributes/GValueAttribute.h"
+#include "engine/device/GPrinter.h"
 #include "engine/foundation/GConfiguration.h"
 #include "engine/foundation/GResourceMapping.h"
 #include "engine/foundation/GResourceMappingList.h"

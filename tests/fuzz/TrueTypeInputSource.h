@@ -1,6 +1,6 @@
 #pragma once
-#include "engine/raster/GByteBlock.h"
 #include "engine/fonts/GTTFontSource.h"
+#include "engine/raster/GByteBlock.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 #include "tools/kvprint/KvprintCommand.h"
 
 #include "engine/driver/GDriverServer.h"
-#include "engine/foundation/osfactry.h"
 #include "engine/foundation/GProviderList.h"
 #include "engine/foundation/GSpoolerProvider.h"
+#include "engine/foundation/osfactry.h"
 #include "engine/host/HostPrinterContext.h"
 #include "engine/host/HostServerKey.h"
 #include "platform/files/AtomicFile.h"

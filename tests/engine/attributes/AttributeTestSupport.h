@@ -1,9 +1,9 @@
 #pragma once
 #include "engine/attributes/GEnumAttribute.h"
-#include "engine/device/GPeripheral.h"
 #include "engine/attributes/GRangeAttribute.h"
 #include "engine/attributes/GStringAttribute.h"
 #include "engine/attributes/GValueAttribute.h"
+#include "engine/device/GPeripheral.h"
 #include "platform/rw/RWCollectable.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWPersistence.h"

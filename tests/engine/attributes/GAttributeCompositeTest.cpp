@@ -2,9 +2,9 @@
 
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GValueAttribute.h"
-#include "engine/foundation/MPersistentComposite.h"
 #include "engine/foundation/MHandle.h"
 #include "engine/foundation/MIterator.h"
+#include "engine/foundation/MPersistentComposite.h"
 #include "platform/rw/RWBoundsErr.h"
 #include "tests/engine/attributes/AttributeTestSupport.h"
 

@@ -2,10 +2,10 @@
 
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
+#include "engine/attributes/GValueAttribute.h"
 #include "engine/device/GCustomMediaSize.h"
 #include "engine/device/GMediaPool.h"
 #include "engine/device/GMediaPoolIterator.h"
-#include "engine/attributes/GValueAttribute.h"
 #include "engine/device/MediaFromCustomSize.h"
 #include "engine/foundation/MHandle.h"
 

@@ -1,8 +1,8 @@
 #include "engine/device/GPeripheralComposite.h"
 
 #include "engine/attributes/AttributeKeys.h"
-#include "engine/device/GPeripheralProxy.h"
 #include "engine/attributes/GStringAttribute.h"
+#include "engine/device/GPeripheralProxy.h"
 #include "engine/foundation/GConfiguration.h"
 #include "engine/foundation/GTreeDumper.h"
 #include "engine/graphics/GState.h"

@@ -1,14 +1,14 @@
 // The stored forms of the leaf attribute classes, byte for byte, with
 // binaryStoreSize agreeing with what a file save writes.
-#include "engine/device/GBookletComposite.h"
 #include "engine/attributes/GColorSmartAttribute.h"
-#include "engine/device/GCustomMediaSize.h"
 #include "engine/attributes/GDisplayString.h"
 #include "engine/attributes/GDisplayStringAttribute.h"
 #include "engine/attributes/GRangeAttribute.h"
 #include "engine/attributes/GStringAttribute.h"
 #include "engine/attributes/GValue32Attribute.h"
 #include "engine/attributes/GValueAttribute.h"
+#include "engine/device/GBookletComposite.h"
+#include "engine/device/GCustomMediaSize.h"
 #include "tests/engine/attributes/AttributeTestSupport.h"
 
 #include <gtest/gtest.h>

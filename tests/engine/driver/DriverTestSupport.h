@@ -1,22 +1,22 @@
 #pragma once
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
+#include "engine/attributes/GRangeAttribute.h"
+#include "engine/attributes/GStringAttribute.h"
+#include "engine/attributes/GValueAttribute.h"
 #include "engine/device/GMedia.h"
 #include "engine/device/GMediaPool.h"
 #include "engine/device/GPaperHandlingDevice.h"
 #include "engine/device/GPrinter.h"
-#include "engine/attributes/GRangeAttribute.h"
-#include "engine/attributes/GStringAttribute.h"
 #include "engine/device/GTray.h"
 #include "engine/driver/GUIDriver.h"
-#include "engine/attributes/GValueAttribute.h"
 #include "engine/foundation/GConfiguration.h"
 #include "engine/foundation/GResourceMapping.h"
 #include "engine/foundation/GResourceMappingList.h"
+#include "engine/foundation/GServerKey.h"
 #include "engine/foundation/MAssociationList.h"
 #include "engine/foundation/MPersistentAssociation.h"
 #include "engine/foundation/MPersistentComposite.h"
-#include "engine/foundation/GServerKey.h"
 
 #include <cstdio>
 #include <functional>

@@ -1,8 +1,8 @@
 #pragma once
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
-#include "engine/driver/GJobContext.h"
 #include "engine/attributes/GValueAttribute.h"
+#include "engine/driver/GJobContext.h"
 #include "engine/graphics/GState.h"
 #include "engine/pdl/GPdlGenerator.h"
 #include "tests/engine/driver/DriverTestSupport.h"

@@ -1,12 +1,12 @@
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GStringAttribute.h"
+#include "engine/fonts/GDeviceFontDescription.h"
+#include "engine/fonts/GDeviceFontList.h"
+#include "engine/fonts/GDeviceFontListComposite.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/GPersistableULong.h"
 #include "engine/foundation/MAssociationList.h"
 #include "engine/foundation/MPersistentAssociation.h"
-#include "engine/fonts/GDeviceFontDescription.h"
-#include "engine/fonts/GDeviceFontList.h"
-#include "engine/fonts/GDeviceFontListComposite.h"
 #include "tests/engine/attributes/AttributeTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,13 +1,13 @@
 #include "engine/fonts/GMassStorageFontList.h"
 
 #include "engine/attributes/AttributeKeys.h"
-#include "engine/foundation/GPrinterDataStore.h"
-#include "engine/foundation/GSettingsStore.h"
 #include "engine/fonts/GDeviceFontList.h"
 #include "engine/fonts/MassStorageFonts.h"
+#include "engine/foundation/GPrinterDataStore.h"
+#include "engine/foundation/GSettingsStore.h"
 #include "platform/rw/RWFile.h"
-#include "tests/engine/foundation/HostFactoryFixture.h"
 #include "tests/engine/fonts/FontListFiles.h"
+#include "tests/engine/foundation/HostFactoryFixture.h"
 #include "tests/support/FileBytes.h"
 
 #include <gtest/gtest.h>

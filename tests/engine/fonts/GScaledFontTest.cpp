@@ -1,9 +1,9 @@
 #include "engine/fonts/GScaledFont.h"
 
 #include "engine/fonts/GBitmapFont.h"
-#include "engine/raster/GByteBlock.h"
 #include "engine/fonts/GFontInfo.h"
 #include "engine/fonts/GFontRequest.h"
+#include "engine/raster/GByteBlock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,3 @@
-#include "engine/raster/GByteBlock.h"
 #include "engine/fonts/GGlyphCache.h"
 #include "engine/fonts/GTTFontFile.h"
 #include "engine/fonts/GTTFontSource.h"
@@ -6,6 +5,7 @@
 #include "engine/fonts/TrueTypeTables.h"
 #include "engine/host/HostTTFilePool.h"
 #include "engine/host/HostTTFontSource.h"
+#include "engine/raster/GByteBlock.h"
 #include "platform/rw/RWFile.h"
 #include "tests/engine/fonts/TestFonts.h"
 #include "tests/support/TempStateRoot.h"

@@ -1,7 +1,7 @@
+#include "engine/commands/GClipToPath.h"
 #include "engine/commands/GCommand.h"
 #include "engine/device/GPeripheral.h"
 #include "engine/graphics/GClipToPage.h"
-#include "engine/commands/GClipToPath.h"
 #include "engine/graphics/GClipToRectangle.h"
 #include "engine/graphics/GClipToSingleRectangle.h"
 #include "engine/graphics/GFillMode.h"

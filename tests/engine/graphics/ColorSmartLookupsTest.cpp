@@ -1,4 +1,3 @@
-#include "engine/graphics/ColorSmartLookups.h"
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GColorSmartAttribute.h"
 #include "engine/attributes/GStringAttribute.h"
@@ -7,6 +6,7 @@
 #include "engine/foundation/GCountedPtr.h"
 #include "engine/foundation/MAssociationList.h"
 #include "engine/foundation/MPersistentAssociation.h"
+#include "engine/graphics/ColorSmartLookups.h"
 #include "engine/graphics/GColorMap.h"
 #include "engine/graphics/GHalftone.h"
 #include "engine/graphics/GState.h"

@@ -8,12 +8,12 @@
 #include "engine/graphics/GColorPaint.h"
 #include "engine/graphics/GDashedPen.h"
 #include "engine/graphics/GHalftone.h"
-#include "engine/raster/GHatchPattern.h"
 #include "engine/graphics/GPen.h"
 #include "engine/graphics/GRGBColor.h"
-#include "engine/raster/GRasterPaint.h"
 #include "engine/graphics/GState.h"
 #include "engine/graphics/GTransformAttribute.h"
+#include "engine/raster/GHatchPattern.h"
+#include "engine/raster/GRasterPaint.h"
 
 #include <gtest/gtest.h>
 

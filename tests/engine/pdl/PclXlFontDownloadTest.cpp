@@ -3,7 +3,6 @@
 // font files' own tables by an independent reader.
 #include "engine/attributes/GValueAttribute.h"
 #include "engine/fonts/GBitmapFont.h"
-#include "engine/raster/GByteBlock.h"
 #include "engine/fonts/GElementBlock.h"
 #include "engine/fonts/GFontContextHooks.h"
 #include "engine/fonts/GFontRequest.h"
@@ -14,6 +13,7 @@
 #include "engine/host/HostOSFactory.h"
 #include "engine/host/HostTTFilePool.h"
 #include "engine/pdl/GOceluneDownloadedFontRef.h"
+#include "engine/raster/GByteBlock.h"
 #include "tests/engine/fonts/TestFonts.h"
 #include "tests/engine/pdl/PclXlJobSupport.h"
 
