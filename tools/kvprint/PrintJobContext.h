@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace kv::platform {
+namespace kv::host {
 class HostServerKey;
 }
 
