@@ -1,9 +1,9 @@
 #include "tools/kvprint/KvprintCommand.h"
 
-#include "engine/device/GDriverServer.h"
-#include "engine/foundation/osfactry.h"
+#include "engine/driver/GDriverServer.h"
 #include "engine/foundation/GProviderList.h"
 #include "engine/foundation/GSpoolerProvider.h"
+#include "engine/foundation/osfactry.h"
 #include "engine/host/HostPrinterContext.h"
 #include "engine/host/HostServerKey.h"
 #include "platform/files/AtomicFile.h"
@@ -151,10 +151,10 @@ std::optional<std::string> spoolerRefuses(const std::u16string& name, const std:
 // Puts the model's driver data file where the driver server reads the
 // printer's stored objects. A spooler printer that already has one keeps it
 // unless a model is named.
-std::optional<std::string> installDriverData(kv::platform::HostOSFactory& host, const std::u16string& printer,
+std::optional<std::string> installDriverData(kv::host::HostOSFactory& host, const std::u16string& printer,
     const Options& options, bool keepExisting)
 {
-    kv::platform::HostPrinterContext context(printer);
+    kv::host::HostPrinterContext context(printer);
     RWWString name;
     host.objectName(name, &context);
     const fs::path target = kv::platform::utf16ToUtf8(name.str());
@@ -181,7 +181,7 @@ std::optional<std::string> printJob(const std::u16string& printer, const std::st
 {
     GDriverServer server;
     uint32_t handle = 0;
-    auto* key = new kv::platform::HostServerKey(RWWString(printer), RWWString(kDriverName), RWWString(u""));
+    auto* key = new kv::host::HostServerKey(RWWString(printer), RWWString(kDriverName), RWWString(u""));
     GJobContext* context = server.registerContext(key, &handle);
     if (context == nullptr)
         return "cannot load the driver of printer \"" + printableName(kv::platform::utf16ToUtf8(printer)) + "\"";

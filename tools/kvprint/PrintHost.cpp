@@ -8,7 +8,7 @@ namespace kvprint {
 
 GDriver* PrintHost::createDeviceObject(const GServerKey& key)
 {
-    const auto* printer = dynamic_cast<const kv::platform::HostServerKey*>(&key);
+    const auto* printer = dynamic_cast<const kv::host::HostServerKey*>(&key);
     return printer ? new PrintJobContext(*printer) : nullptr;
 }
 

@@ -11,7 +11,7 @@ namespace kvprint {
 // gets kvprint's job contexts, and a job goes into the output file kvprint
 // opened, or, when there is none, to the printer's spooler queue (the
 // host's own channel).
-class PrintHost final : public kv::platform::HostOSFactory {
+class PrintHost final : public kv::host::HostOSFactory {
 public:
     GDriver* createDeviceObject(const GServerKey& key) override;
     GOutputChannel* createOutputChannel(GHostContext* context, const RWWString& name, uint32_t flags) override;
