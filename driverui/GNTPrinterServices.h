@@ -3,13 +3,15 @@
 #include "platform/win/WinTypes.h"
 
 #include <cstdint>
+#include <vector>
 
 class GAttributeComposite;
 class GDriver;
 
 // What the library's DEVMODE classes and platform services ask of the
 // per-printer driver object: its driver instance, its printer handle and
-// stored-object file, the spooler's form list and the default settings. The
+// stored-object file, the printer's default DEVMODE, the spooler's form list
+// and the default settings. The
 // driver object implements it beside its GDriver; the platform services find
 // it from the owner they are handed.
 class GNTPrinterServices {
@@ -22,6 +24,10 @@ public:
     virtual HANDLE printerHandle() = 0;
     // The file of the printer's stored objects.
     virtual RWWString& dataFilePath(RWWString& path) = 0;
+    // The default DEVMODE of the printer the handle was opened on, as many
+    // bytes as its dmSize + dmDriverExtra say; empty when the printer has
+    // none or cannot be asked.
+    virtual std::vector<uint8_t> printerDevMode(HANDLE printerHandle) = 0;
     // The spooler's forms, in the spooler's order.
     virtual uint32_t formCount() = 0;
     // The name of form `index` (from 0); empty past the end.

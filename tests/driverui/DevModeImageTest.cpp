@@ -314,4 +314,49 @@ TEST_F(DevModeImageTest, ValidationAcceptsOnlyThisDriversVersionAndFormat)
     EXPECT_EQ(devmode.validate(asDevMode(renamed)), 1);
 }
 
+TEST_F(DevModeImageTest, ThePrintersDefaultDevModeIsAdoptedWholeOnlyWhenItIsThisDriversAndComplete)
+{
+    GNTDevMode source(m_driver, nullptr);
+    std::unique_ptr<GAttributeComposite> settings(DevModeTestDriver::makeDefaultSettings());
+    DevModeSettings::setValue(settings.get(), eAttr_Copies, 7);
+    ASSERT_EQ(source.writeSettings(settings.get()), 1);
+    const std::vector<uint8_t> good = copyOut(source);
+    const HANDLE printer = reinterpret_cast<HANDLE>(uintptr_t {0x7001});
+
+    m_driver.printerImage = good;
+    GNTDevMode adopted(m_driver, printer);
+    EXPECT_EQ(adopted.isAdopted(), 1);
+    EXPECT_EQ(std::memcmp(adopted.image(), good.data(), kSettings), 0);
+    ASSERT_NE(adopted.settings(), nullptr);
+    EXPECT_TRUE(adopted.settings()->isEquivalent(settings.get()));
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> image;
+    };
+    std::vector<uint8_t> otherFormat = good;
+    putU16(otherFormat.data(), kFormatAt, 3);
+    std::vector<uint8_t> otherVersion = good;
+    putU16(otherVersion.data(), kDriverVersionAt, 23);
+    const Case cases[] = {
+        {"no DEVMODE", {}},
+        {"public part only", std::vector<uint8_t>(good.begin(), good.begin() + kPublicSize)},
+        // The header claims 1172 bytes that the answer does not hold.
+        {"cut inside the region", std::vector<uint8_t>(good.begin(), good.begin() + kTotalSize - 1)},
+        {"another format", otherFormat},
+        {"another driver version", otherVersion},
+    };
+    for (const Case& c : cases) {
+        m_driver.printerImage = c.image;
+        GNTDevMode devmode(m_driver, printer);
+        EXPECT_EQ(devmode.isAdopted(), 0) << c.what;
+        // The driver's defaults instead of the printer's seven copies.
+        ASSERT_NE(devmode.settings(), nullptr) << c.what;
+        EXPECT_FALSE(devmode.settings()->isEquivalent(settings.get())) << c.what;
+    }
+    // Without a printer handle nothing is asked.
+    m_driver.printerImage = good;
+    EXPECT_EQ(GNTDevMode(m_driver, nullptr).isAdopted(), 0);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 #include "driverui/GNTPrinterServices.h"
 #include "engine/driver/GUIDriver.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,11 @@ public:
     GDriver& driver() override { return *this; }
     HANDLE printerHandle() override { return nullptr; }
     RWWString& dataFilePath(RWWString& path) override { return path = RWWString(); }
+    // `printerImage` for any open printer.
+    std::vector<uint8_t> printerDevMode(HANDLE handle) override
+    {
+        return handle ? printerImage : std::vector<uint8_t>();
+    }
     uint32_t formCount() override { return static_cast<uint32_t>(forms.size()); }
     RWWString formName(uint32_t index) override;
     int isFormOffered(uint32_t index, int16_t x, int16_t y, int16_t angle, int strict) override;
@@ -53,6 +59,8 @@ public:
     std::vector<std::u16string> forms {u"Letter", u"Letter Small", u"Tabloid", u"Ledger", u"Legal", u"Statement",
                                        u"Executive", u"A3", u"A4"};
     std::vector<std::u16string> offeredForms {u"Letter", u"Legal", u"A4"};
+    // The printer's default DEVMODE as the spooler would answer it.
+    std::vector<uint8_t> printerImage;
 };
 
 }  // namespace kv::test
