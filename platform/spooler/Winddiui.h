@@ -1,0 +1,84 @@
+#pragma once
+// The records and codes of the printer interface: what the spooler and
+// applications hand the printer interface library's entries (property-sheet
+// headers, the DevQueryPrintEx record, the upgrade record) and the event,
+// capability and DEVMODE request codes they pass. These records carry
+// pointers and never leave the process; their size fields are their sizeof.
+#include "platform/win/WinTypes.h"
+
+struct DEVMODEW;
+
+// The header a document property sheet or DEVMODE request is made with.
+struct DOCUMENTPROPERTYHEADER {
+    WORD cbSize;
+    WORD Reserved;
+    HANDLE hPrinter;
+    LPWSTR pszPrinterName;
+    DEVMODEW* pdmIn;
+    DEVMODEW* pdmOut;
+    DWORD cbOut;
+    DWORD fMode;
+};
+
+// The header a device property sheet is made with.
+struct DEVICEPROPERTYHEADER {
+    WORD cbSize;
+    WORD Flags;
+    HANDLE hPrinter;
+    LPWSTR pszPrinterName;
+};
+inline constexpr WORD DPS_NOPERMISSION = 0x0001;
+
+// What the spooler asks before a job is printed: whether the DEVMODE suits
+// the printer, with room for the reason when it does not.
+struct DEVQUERYPRINT_INFO {
+    WORD cbSize;
+    WORD Level;
+    HANDLE hPrinter;
+    DEVMODEW* pDevMode;
+    LPWSTR pszErrorStr;
+    DWORD cchErrorStr;
+    DWORD cchNeeded;
+};
+
+// The record DrvUpgradePrinter takes at level 1.
+struct DRIVER_UPGRADE_INFO_1 {
+    LPWSTR pPrinterName;
+    LPWSTR pOldDriverDirectory;
+};
+
+// DrvDocumentEvent: the events, compared on their low 16 bits; the spooled
+// flag may be set beside them.
+inline constexpr int DOCUMENTEVENT_CREATEDCPRE = 1;
+inline constexpr int DOCUMENTEVENT_CREATEDCPOST = 2;
+inline constexpr int DOCUMENTEVENT_RESETDCPRE = 3;
+inline constexpr int DOCUMENTEVENT_STARTDOC = 5;
+inline constexpr int DOCUMENTEVENT_DELETEDC = 10;
+inline constexpr int DOCUMENTEVENT_SPOOLED = 0x10000;
+inline constexpr int DOCUMENTEVENT_FAILURE = -1;
+inline constexpr int DOCUMENTEVENT_UNSUPPORTED = 0;
+inline constexpr int DOCUMENTEVENT_SUCCESS = 1;
+
+// DrvPrinterEvent.
+inline constexpr int PRINTER_EVENT_INITIALIZE = 4;
+
+// DrvDeviceCapabilities indexes.
+inline constexpr WORD DC_FIELDS = 1;
+inline constexpr WORD DC_PAPERS = 2;
+inline constexpr WORD DC_SIZE = 8;
+inline constexpr WORD DC_EXTRA = 9;
+inline constexpr WORD DC_BINNAMES = 12;
+inline constexpr LONG GDI_ERROR = -1;
+
+// DrvDocumentProperties modes.
+inline constexpr DWORD DM_UPDATE = 1;
+inline constexpr DWORD DM_COPY = 2;
+inline constexpr DWORD DM_PROMPT = 4;
+inline constexpr DWORD DM_MODIFY = 8;
+inline constexpr DWORD DM_OUT_BUFFER = DM_COPY;
+inline constexpr DWORD DM_IN_BUFFER = DM_MODIFY;
+
+// DrvConvertDevMode modes.
+inline constexpr DWORD CDM_CONVERT = 0x01;
+inline constexpr DWORD CDM_CONVERT351 = 0x02;
+inline constexpr DWORD CDM_DRIVER_DEFAULT = 0x04;
