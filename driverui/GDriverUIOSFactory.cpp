@@ -1,6 +1,8 @@
 #include "driverui/GDriverUIOSFactory.h"
 
+#include "driverui/GNTPrinterInterface.h"
 #include "driverui/GNTPrinterServices.h"
+#include "driverui/GPrinterKey.h"
 #include "engine/foundation/GHostContext.h"
 
 #include <new>
@@ -14,7 +16,13 @@ GOSFactory* GDriverUIOSFactory::install()
     return GOSFactory::instance();
 }
 
-GDriver* GDriverUIOSFactory::createDriverObject(const GServerKey&) { return nullptr; }
+GDriver* GDriverUIOSFactory::createDriverObject(const GServerKey& key)
+{
+    const auto* printer = dynamic_cast<const GPrinterKey*>(&key);
+    if (printer == nullptr) return nullptr;
+    return new (std::nothrow)
+        GNTPrinterInterface(printer->handle(), printer->printerName(), printer->driverName(), printer->portName());
+}
 
 RWWString& GDriverUIOSFactory::objectName(RWWString& name, GHostContext* owner)
 {

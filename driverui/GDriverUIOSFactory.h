@@ -12,8 +12,8 @@ public:
     // is active already (then nothing is made). Answers the active factory.
     static GOSFactory* install();
 
-    // The library's driver object for the key; null while the library has no
-    // driver object to make.
+    // The library's driver object for a GPrinterKey, from its handle and
+    // names; null for any other key or when it cannot be made.
     [[nodiscard]] GDriver* createDriverObject(const GServerKey& key) override;
     // The owner's stored-object file; empty for an owner without a printer.
     RWWString& objectName(RWWString& name, GHostContext* owner) override;

@@ -175,7 +175,7 @@ TEST(ModelDataFileTest, TheRestoredFileHoldsEveryPartOfTheModel)
     ASSERT_NE(resourceList->findBySystemID(9), nullptr);
     EXPECT_EQ(resourceList->findBySystemID(9)->deviceID(), 23);
     EXPECT_EQ(resourceList->findBySystemID(1)->deviceID(), 1);
-    EXPECT_EQ(resourceList->findBySystemID(9)->resourceID(), 0x0FFFFFFFu);
+    EXPECT_EQ(resourceList->findBySystemID(9)->resourceID(), 10009u);  // its name in the resource library
     auto* trayList = dynamic_cast<GResourceMappingList*>(trays.get());
     ASSERT_NE(trayList, nullptr);
     for (const int16_t code : {1, 2, 3, 4, 7})

@@ -1,0 +1,106 @@
+#pragma once
+#include "driverui/GDriverUIOSFactory.h"
+#include "driverui/GNTPrinterInterface.h"
+#include "driverui/GPrinterKey.h"
+#include "engine/driver/GDriverServer.h"
+#include "platform/host/HostConfig.h"
+#include "platform/modules/Modules.h"
+#include "platform/spooler/Winspool.h"
+#include "platform/text/TextConversion.h"
+#include "tests/support/TempStateRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace kv::test {
+
+// The library's side of a process, for tests of its driver objects: a
+// private state root, the library's platform services and a driver server,
+// the Quillmark driver installed in the simulated spooler with its data
+// file, and the printer "Quill One" on it. The library's module stands for
+// itself through a module in the driver directory (the resource library,
+// loaded as data), beside which the flags library lies.
+class DriverObjectHarness : public ::testing::Test {
+protected:
+    static constexpr const char16_t* kDriver = u"KV Quillmark Test";
+    static constexpr const char16_t* kPrinter = u"Quill One";
+
+    void SetUp() override
+    {
+        namespace fs = std::filesystem;
+        m_driverDirectory = kv::platform::HostConfig::driverDirectory();
+        for (const char* file : {KV_TEST_RESOURCES_PATH, KV_TEST_RESOURCES_PATH ".kvres", KV_TEST_APPFLAGS_PATH})
+            fs::copy_file(file, m_driverDirectory / fs::path(file).filename());
+        ASSERT_EQ(GOSFactory::instance(), nullptr);
+        m_factory = GDriverUIOSFactory::install();
+        ASSERT_NE(m_factory, nullptr);
+        m_library = LoadLibraryExA((m_driverDirectory / fs::path(KV_TEST_RESOURCES_PATH).filename()).c_str(), nullptr,
+            LOAD_LIBRARY_AS_DATAFILE);
+        ASSERT_NE(m_library, nullptr);
+        m_factory->setValue(static_cast<int32_t>(reinterpret_cast<uintptr_t>(m_library)));
+        GDriverServer::create();
+        m_server = GDriverServer::instance();
+        ASSERT_NE(m_server, nullptr);
+        ASSERT_TRUE(installDriver(kDriver));
+        ASSERT_TRUE(addPrinter(kPrinter, kDriver));
+    }
+
+    void TearDown() override
+    {
+        delete m_server;
+        delete m_factory;
+        if (m_library) FreeLibrary(m_library);
+    }
+
+    // The driver with the Quillmark model as its data file.
+    static bool installDriver(std::u16string name)
+    {
+        std::u16string environment = u"Windows NT x86", renderer = u"KVRNDR.DLL", config = u"KVDRVUI.DLL";
+        std::u16string data = kv::platform::utf8ToUtf16(KV_TEST_MODEL_PATH);
+        DRIVER_INFO_3W info {};
+        info.cVersion = 2;
+        info.pName = name.data();
+        info.pEnvironment = environment.data();
+        info.pDriverPath = renderer.data();
+        info.pDataFile = data.data();
+        info.pConfigFile = config.data();
+        return AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&info)) != FALSE;
+    }
+
+    static bool addPrinter(std::u16string name, std::u16string driver, std::u16string port = u"LPT1:")
+    {
+        PRINTER_INFO_2W info {};
+        info.pPrinterName = name.data();
+        info.pPortName = port.data();
+        info.pDriverName = driver.data();
+        HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+        return added != nullptr && ClosePrinter(added);
+    }
+
+    // A handle that may read the printer's data but not change it, unless
+    // all access is asked for.
+    static HANDLE open(std::u16string name, DWORD access = PRINTER_ACCESS_USE)
+    {
+        PRINTER_DEFAULTSW defaults {nullptr, nullptr, access};
+        HANDLE handle = nullptr;
+        EXPECT_TRUE(OpenPrinterW(name.data(), &handle, &defaults)) << kv::platform::utf16ToUtf8(name);
+        return handle;
+    }
+
+    // The printer's driver object as an entry acquires it; the handle it is
+    // registered under in `handle`.
+    GNTPrinterInterface* acquire(HANDLE printer, uint32_t& handle, const RWWString& name = RWWString())
+    {
+        return dynamic_cast<GNTPrinterInterface*>(m_server->acquire(new GPrinterKey(printer, name), &handle));
+    }
+
+    kv::test::TempStateRoot m_root;
+    std::filesystem::path m_driverDirectory;
+    GOSFactory* m_factory = nullptr;
+    GDriverServer* m_server = nullptr;
+    HMODULE m_library = nullptr;
+};
+
+}  // namespace kv::test
