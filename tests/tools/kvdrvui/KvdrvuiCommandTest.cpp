@@ -1,0 +1,136 @@
+// kvdrvui: installing the printer interface library with a printer, and the
+// settings of the printer's driver object as the loaded library has them.
+#include "tools/kvdrvui/KvdrvuiCommand.h"
+
+#include "platform/host/HostConfig.h"
+#include "platform/spooler/SpoolerControl.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TempStateRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+    int status;
+    std::string out, err;
+};
+
+ToolRun kvdrvui(const std::vector<std::string>& args)
+{
+    std::ostringstream out, err;
+    const int status = runKvdrvui(args, out, err);
+    return {status, out.str(), err.str()};
+}
+
+// The lines of the settings report that tell the stored groups and flags.
+std::vector<std::string> headings(const std::string& report)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(report);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != ' ') lines.push_back(line);
+    return lines;
+}
+
+// The report without the objects' addresses, which differ from run to run.
+std::string withoutAddresses(const std::string& report)
+{
+    return std::regex_replace(report, std::regex("@ 0x[0-9a-f]+"), "@");
+}
+
+class KvdrvuiCommandTest : public ::testing::Test {
+protected:
+    kv::test::TempStateRoot m_root;
+};
+
+TEST_F(KvdrvuiCommandTest, InstallThenSettingsShowsTheTreeTheStoredGroupsAndTheFlags)
+{
+    int status = 0;
+    const std::string tool = KVDRVUI_TOOL_PATH;
+    const std::string installed = kv::test::runProgram(tool + " install Q", &status);
+    ASSERT_EQ(status, 0) << installed;
+    EXPECT_EQ(installed, "installed Q\n");
+    for (const char* file :
+        {"libKVDRVUI.so", "libKVQMRES.so", "libKVQMRES.so.kvres", "libKVAPPFLAGS32.so", "quillmark-q30-q80.kvm"})
+        EXPECT_TRUE(fs::is_regular_file(kv::platform::HostConfig::driverDirectory() / file)) << file;
+
+    const std::string report = kv::test::runProgram(tool + " settings Q", &status);
+    ASSERT_EQ(status, 0) << report;
+    EXPECT_EQ(headings(report),
+        (std::vector<std::string> {"printer Q (driver KV Quillmark Q30/Q80, port LPT1:)", "current settings",
+            "stored group 365", "stored group 366", "stored group 368",
+            "application flags 0x00000000: DEVMODE of 1172 bytes"}))
+        << report;
+    EXPECT_EQ(report.find("(none)"), std::string::npos) << report;
+
+    // The flags are the running program's.
+    const std::string flagged = kv::test::runProgram("KV_HOST_APPFLAGS_KVDRVUI=0x100 " + tool + " settings Q", &status);
+    ASSERT_EQ(status, 0) << flagged;
+    EXPECT_NE(flagged.find("application flags 0x00000100: DEVMODE of 220 bytes"), std::string::npos) << flagged;
+}
+
+TEST_F(KvdrvuiCommandTest, SettingsInProcessLoadsTheInstalledLibrary)
+{
+    ASSERT_EQ(kvdrvui({"install", "Office Quill", "--model", KV_TEST_MODEL_PATH}).status, 0);
+    // Installing again over the same driver is fine.
+    ASSERT_EQ(kvdrvui({"install", "Office Quill"}).status, 0);
+    const ToolRun first = kvdrvui({"settings", "Office Quill"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_NE(first.out.find("stored group 366"), std::string::npos);
+    // The second run reads what the first stored.
+    const ToolRun second = kvdrvui({"settings", "Office Quill"});
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(withoutAddresses(second.out), withoutAddresses(first.out));
+}
+
+TEST_F(KvdrvuiCommandTest, ErrorsAreOneLineAndChangeNothing)
+{
+    const fs::path notAModel = m_root.path() / "notes.kvm";
+    kv::test::writeFileBytes(notAModel, "not a driver data file");
+    kv::platform::spooler::PrinterRecord other;
+    other.name = u"Taken";
+    other.driverName = u"KV Other";
+    other.portName = u"LPT1:";
+    kv::platform::SpoolerControl::putPrinter(other);
+
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    } cases[] = {
+        {"no command", {}, 2, "usage"},
+        {"no printer", {"settings"}, 2, "usage"},
+        {"an unknown command", {"remove", "Q"}, 2, "usage"},
+        {"a model without its file", {"install", "Q", "--model"}, 2, "usage"},
+        {"settings of a printer that is not there", {"settings", "Nobody"}, 1, "no printer Nobody"},
+        {"settings before the library is installed", {"settings", "Taken"}, 1, "KVDRVUI is not in the driver"},
+        {"a model that is no driver data file", {"install", "Q", "--model", notAModel.string()}, 1,
+            "is not a driver data file"},
+        {"a printer of another driver", {"install", "Taken"}, 1, "uses another driver"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ToolRun run = kvdrvui(c.args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_TRUE(run.out.empty());
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    }
+    const auto printers = kv::platform::SpoolerControl::state().printers;
+    ASSERT_EQ(printers.size(), 1u);
+    EXPECT_EQ(printers[0].name, u"Taken");
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+#include "tools/kvdrvui/SettingsReport.h"
+
+#include "driverui/GNTDevMode.h"
+#include "driverui/GNTPrinterInterface.h"
+#include "driverui/GPrinterKey.h"
+#include "engine/attributes/AttributeKeys.h"
+#include "engine/attributes/GAttributeComposite.h"
+#include "engine/driver/GDriverServer.h"
+#include "engine/foundation/GTreeDumper.h"
+#include "platform/text/TextConversion.h"
+
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace {
+
+void reportTree(const char* title, const MPersistentObject* tree, SettingsReportWriter write, void* user)
+{
+    write(title, user);
+    if (tree == nullptr) {
+        write("  (none)", user);
+        return;
+    }
+    std::ostringstream text;
+    GTreeDumper dumper(&text);
+    DumpTree(tree, 1, &dumper);
+    std::istringstream lines(text.str());
+    for (std::string line; std::getline(lines, line);)
+        write(line.c_str(), user);
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) BOOL KvdrvuiSettingsReport(
+    HANDLE printer, SettingsReportWriter write, void* user)
+{
+    GDriverServer* server = GDriverServer::instance();
+    if (server == nullptr || write == nullptr) return FALSE;
+    uint32_t handle = 0;
+    GNTPrinterInterface* driver = nullptr;
+    try {
+        driver = dynamic_cast<GNTPrinterInterface*>(server->acquire(new GPrinterKey(printer, RWWString()), &handle));
+        if (driver == nullptr) return FALSE;
+        // A printer met for the first time stores its defaults, which needs a
+        // handle that may write its data.
+        (void)driver->probeWriteAccess();
+        (void)driver->loadSettings(nullptr);
+
+        const std::string heading = "printer " + kv::platform::utf16ToUtf8(driver->printerName().str()) + " (driver " +
+            kv::platform::utf16ToUtf8(driver->driverName().str()) + ", port " +
+            kv::platform::utf16ToUtf8(driver->portName().str()) + ")";
+        write(heading.c_str(), user);
+        const std::unique_ptr<GAttributeComposite> current(driver->currentSettings());
+        reportTree("current settings", current.get(), write, user);
+        for (const int32_t key : {eAttr_Key365, eAttr_Key366, eAttr_Key368}) {
+            const std::unique_ptr<GAttributeComposite> stored(driver->readStoredObject(key));
+            reportTree(("stored group " + std::to_string(key)).c_str(), stored.get(), write, user);
+        }
+        char flags[96];
+        std::snprintf(flags, sizeof flags, "application flags 0x%08X: DEVMODE of %d bytes",
+            static_cast<unsigned>(driver->applicationFlags()), driver->devModeSize(0));
+        write(flags, user);
+
+        driver->dropDevMode();
+        driver->closePrinter();
+        (void)server->release(handle);
+        return TRUE;
+    } catch (...) {
+        if (driver) (void)server->release(handle);
+        return FALSE;
+    }
+}

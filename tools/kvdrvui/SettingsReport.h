@@ -1,0 +1,14 @@
+#pragma once
+// The settings report module kvdrvui loads beside itself once the printer
+// interface library is loaded: it is linked against that library by its
+// soname, so it binds to the copy loaded from the driver directory and
+// reaches that copy's driver objects. Its one entry acquires the printer's
+// driver object as every entry of the library does and reports its current
+// settings tree, its stored groups and its application flags with the
+// DEVMODE size they imply, one line at a time through `write`. TRUE when the
+// driver object could be had.
+#include "platform/win/WinTypes.h"
+
+using SettingsReportWriter = void (*)(const char* line, void* user);
+
+extern "C" BOOL KvdrvuiSettingsReport(HANDLE printer, SettingsReportWriter write, void* user);
