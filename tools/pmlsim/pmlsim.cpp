@@ -19,6 +19,8 @@
 // Everything received on the device is appended to
 // $KV_ROOT/pmlsim/NAME/received.log, one "write HEX" or "control CODE HEX"
 // line per request.
+#include "platform/bytes/ByteWriter.h"
+#include "platform/bytes/LittleEndian.h"
 #include "platform/files/PathMapping.h"
 #include "platform/ports/PortDevice.h"
 #include "platform/host/StateRoot.h"
@@ -127,14 +129,6 @@ bool writeAll(int fd, const uint8_t* data, size_t length)
     return true;
 }
 
-uint32_t get32(const uint8_t* in) { return in[0] | in[1] << 8 | in[2] << 16 | static_cast<uint32_t>(in[3]) << 24; }
-
-void put32(std::vector<uint8_t>& out, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
 void putElement(std::vector<uint8_t>& out, uint8_t type, const std::vector<uint8_t>& data)
 {
     std::vector<uint8_t> element(PMLElementSize(data.size()));
@@ -159,7 +153,9 @@ public:
     {
         uint8_t header[13];
         if (!readAll(fd, header, sizeof header)) return false;
-        uint32_t code = get32(header + 1), capacity = get32(header + 5), length = get32(header + 9);
+        uint32_t code = kv::platform::LoadLittleEndian32(header + 1);
+        uint32_t capacity = kv::platform::LoadLittleEndian32(header + 5);
+        uint32_t length = kv::platform::LoadLittleEndian32(header + 9);
         if (length > kMaxRequest) return false;
         std::vector<uint8_t> input(length);
         if (length && !readAll(fd, input.data(), length)) return false;
@@ -175,7 +171,7 @@ public:
         case ePortOp_Write:
             Log("write " + HexOf(input.data(), input.size()));
             Receive(input);
-            put32(output, length);
+            kv::platform::ByteWriter(output).writeU32(length);
             break;
         case ePortOp_Control:
             Log("control " + Hex32(code) + " " + HexOf(input.data(), input.size()));
@@ -187,7 +183,7 @@ public:
             return false;
         }
         std::vector<uint8_t> reply {static_cast<uint8_t>(ok ? 1 : 0)};
-        put32(reply, static_cast<uint32_t>(output.size()));
+        kv::platform::ByteWriter(reply).writeU32(static_cast<uint32_t>(output.size()));
         reply.insert(reply.end(), output.begin(), output.end());
         return writeAll(fd, reply.data(), reply.size());
     }
@@ -203,7 +199,7 @@ public:
             std::string name(input.begin(), input.end());
             bool lpt = name.size() >= 5 && ::strncasecmp(name.c_str(), "LPT", 3) == 0 &&
                 std::isdigit(static_cast<unsigned char>(name[3])) && name.back() == 0;
-            put32(output, lpt ? kVxdPortHandle : 0);
+            kv::platform::ByteWriter(output).writeU32(lpt ? kVxdPortHandle : 0);
             ok = true;
             return true;
         }
@@ -220,7 +216,7 @@ public:
         case kVxdWrite:
             Log("write " + HexOf(input.data(), input.size()));
             Receive(input);
-            put32(output, kVxdPortHandle);
+            kv::platform::ByteWriter(output).writeU32(kVxdPortHandle);
             ok = true;
             return true;
         default:
