@@ -192,6 +192,25 @@ TEST_F(BusPrinterTest, ConnectsToAPrinterOnALocalPort)
     EXPECT_EQ(bus->ClearTicket(ticket), 1);
 }
 
+TEST_F(BusPrinterTest, APrinterRestartedWhileATicketIsHeldAnswersTheNextQuery)
+{
+    DiscoverInfo info {};
+    uint32_t ticket = ConnectLpt1(info);
+    ASSERT_NE(ticket, 0u);
+    ASSERT_TRUE(Query(ticket, 110, 240));
+
+    // Switched off and on again: the connection the context holds is dead,
+    // and the next query opens a new one.
+    m_printer.reset();
+    m_printer = std::make_unique<kv::test::PrinterSimulator>(m_fixture, "KVProtocol0", 4, 2048);
+    ASSERT_TRUE(m_printer->Running());
+    std::optional<Bytes> model = Query(ticket, 110, 240);
+    ASSERT_TRUE(model);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(model->data() + 40)), "Quillmark Q30");
+    EXPECT_EQ(bus->Disconnect(ticket), 1);
+    EXPECT_EQ(bus->ClearTicket(ticket), 1);
+}
+
 TEST_F(BusPrinterTest, ConnectionResultsFollowTheDeviceId)
 {
     const struct {
