@@ -1,7 +1,6 @@
 #include "toolbox/bus/CPMLStatusEngine.h"
 
 #include "platform/bytes/LittleEndian.h"
-#include "toolbox/bus/Bus.h"
 #include "toolbox/bus/BusEnums.h"
 #include "toolbox/bus/CContext.h"
 #include "toolbox/bus/CQueryRecord.h"
@@ -13,6 +12,7 @@
 #include "toolbox/bus/queue/CBusRequest.h"
 #include "toolbox/bus/queue/CStatusMechanism.h"
 #include "toolbox/bus/status/StatusMechanisms.h"
+#include "toolbox/services/CapabilityFunctions.h"
 
 #include <chrono>
 #include <cstring>
@@ -99,10 +99,7 @@ CPMLStatusEngine::CPMLStatusEngine(CContext* context, CStatusChannel* channel, b
     m_parts->notifier = CreateTrapNotifier(type, this);
     if (!m_parts->mechanism || !m_parts->codec || !m_parts->notifier) return;
 
-    if (Bus* bus = Bus::Instance()) {
-        uint32_t mib = 0;
-        if (bus->GetPMLMIB(discover.DetectedRealName, &mib)) m_mibType = mib;
-    }
+    m_mibType = GetMibTypeFromSPC(discover.DetectedRealName);
     m_table = &GetMibTable(m_mibType);
     for (uint16_t row = 0; row < kMibRowCount; ++row) {
         const PMLObjectDescriptor& descriptor = m_table->rows[row];
