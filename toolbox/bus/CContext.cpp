@@ -179,9 +179,13 @@ uint32_t CContext::Connect(DiscoverInfo* out, const char* printer, const char* p
             if (channel && LoadEventTable(info.DetectedRealName)) {
                 result = CSiStrcmpi(info.DetectedRealName, info.RealName) == 0 ? CONNECT_OK
                                                                                 : CONNECT_OK_DIFFERENT_MODEL;
-                std::lock_guard<std::mutex> lock(m_stateLock);
-                m_channel = std::move(channel);
-                m_lastResult = result;
+                {
+                    std::lock_guard<std::mutex> lock(m_stateLock);
+                    m_channel = channel;
+                    m_lastResult = result;
+                }
+                // Registrations kept over a disconnection watch the new channel.
+                if (m_trapStartCount > 0) channel->EnableTraps();
             }
         }
     }
@@ -314,7 +318,8 @@ int CContext::Disconnect()
         channel = std::move(m_channel);
         m_eventTable.clear();
         m_lastResult = CONNECT_FAIL;
-        m_trapStartCount = 0;
+        // The trap registrations stay, and with them the count of those that
+        // hold the trap watching: the next connection resumes it.
     }
     // Destroyed here unless a running call still holds it.
     channel.reset();
@@ -342,7 +347,13 @@ int CContext::PollForTraps()
 {
     if (!m_valid || !IsConnected()) return 0;
     std::shared_ptr<CStatusChannel> channel = Channel();
-    return channel ? channel->PollForTraps() : 0;
+    if (!channel) return 0;
+    {
+        // Trap watching that could not be resumed at connection is tried again.
+        std::lock_guard<std::recursive_mutex> registering(m_connectLock);
+        if (m_trapStartCount > 0) channel->EnableTraps();
+    }
+    return channel->PollForTraps();
 }
 
 int CContext::SetValue(uint16_t objectId, const void* value, uint32_t length)

@@ -58,7 +58,8 @@ public:
     // result and record without discovering again.
     uint32_t Connect(DiscoverInfo* out, const char* printer, const char* port, const char* realName);
     // Destroys the channel and frees the event table; events and trap
-    // registrations stay. Always 1.
+    // registrations stay, and the next connection watches traps again for
+    // them. Always 1.
     int Disconnect();
     bool IsConnected() const;
     int ResetIO();

@@ -592,9 +592,10 @@ int CPMLStatusEngine::OnTrap(const uint8_t* identifier, uint32_t identifierLengt
             }
     }
     if (!object) return 1;
-    object->SetCachedValue(value, object->CachedType());
-    uint8_t type = 0;
-    object->GetCachedValue(value, type);
+    // The trapped value is mapped as it was stored; a client reading the
+    // object meanwhile may store its own answer in the cache.
+    const uint8_t type = object->CachedType();
+    object->SetCachedValue(value, type);
     if (type != ePMLType_NoValue) MapValueToEvents(object->Row() & kEventTypeMask, value, true);
     object->ClearChanged();
     return 1;

@@ -436,6 +436,39 @@ TEST_F(BusPrinterTest, ATrapReachesAWindowAndANamedEventOncePerChange)
     bus->ClearTicket(ticket);
 }
 
+TEST_F(BusPrinterTest, TrapRegistrationsKeptOverADisconnectionWatchTheNextConnection)
+{
+    DiscoverInfo info {};
+    uint32_t ticket = ConnectLpt1(info);
+    ASSERT_NE(ticket, 0u);
+    ASSERT_EQ(bus->EnableTrap(ticket, 0, 0, "KvBusTrapKept", 1, nullptr, nullptr, nullptr), 1);
+    HANDLE event = OpenEventA(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, "KvBusTrapKept");
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(bus->Disconnect(ticket), 1);
+    ASSERT_EQ(bus->Connect(ticket, &info, "Quill", "LPT1:", kRealName), static_cast<uint32_t>(CONNECT_OK));
+
+    // The registration made before still hears the printer's traps.
+    ASSERT_TRUE(m_printer->Control("trap 1.4.1.3.2.2 32"));
+    EXPECT_EQ(bus->PollForTraps(ticket), 1);
+    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0);
+
+    // A second registration that comes and goes leaves the first one watching.
+    ASSERT_EQ(bus->EnableTrap(ticket, 0, 0, "KvBusTrapBrief", 1, nullptr, nullptr, nullptr), 1);
+    ASSERT_EQ(bus->DisableTrap(ticket, 0, 0, "KvBusTrapBrief", 1, nullptr, nullptr, nullptr), 1);
+    EventRecord current {};
+    ASSERT_EQ(bus->QueryPrinter(ticket, 204, 0, &current, sizeof current), 1);
+    EXPECT_EQ(current.EventType, static_cast<uint32_t>(EVENT_MEDIA_OUT));
+    ASSERT_TRUE(m_printer->Control("trap 1.4.1.3.2.2 0"));
+    EXPECT_EQ(bus->PollForTraps(ticket), 1);
+    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0);
+
+    ASSERT_EQ(bus->DisableTrap(ticket, 0, 0, "KvBusTrapKept", 1, nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(bus->PollForTraps(ticket), 0);
+    CloseHandle(event);
+    bus->Disconnect(ticket);
+    bus->ClearTicket(ticket);
+}
+
 TEST_F(BusPrinterTest, TrapRegistrationsNeedAConnectedTicketAndAUsableClass)
 {
     PrinterPortInfo entry = portEntry("Quill", "LPT1:");
