@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <optional>
 #include <poll.h>
 #include <sys/socket.h>
@@ -38,6 +39,10 @@ FakePortDriver::FakePortDriver(const std::string& device, Handler handler) : m_h
         ::close(fd);
         return;
     }
+    if (::pipe2(m_wake, O_CLOEXEC) != 0) {
+        ::close(fd);
+        return;
+    }
     m_listener = fd;
     m_thread = std::thread([this] { Serve(); });
 }
@@ -45,7 +50,13 @@ FakePortDriver::FakePortDriver(const std::string& device, Handler handler) : m_h
 FakePortDriver::~FakePortDriver()
 {
     m_stop = true;
+    if (m_wake[1] >= 0) {
+        const ssize_t woken = ::write(m_wake[1], "", 1);
+        (void)woken;
+    }
     if (m_thread.joinable()) m_thread.join();
+    for (int fd : m_wake)
+        if (fd >= 0) ::close(fd);
     if (m_listener >= 0) {
         ::close(m_listener);
         ::unlink(m_path.c_str());
@@ -71,7 +82,7 @@ void FakePortDriver::Serve()
 {
     std::vector<int> clients;
     while (!m_stop) {
-        std::vector<pollfd> watched {{m_listener, POLLIN, 0}};
+        std::vector<pollfd> watched {{m_listener, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
         for (int fd : clients)
             watched.push_back({fd, POLLIN, 0});
         if (::poll(watched.data(), watched.size(), kPollMs) <= 0) continue;
@@ -82,7 +93,7 @@ void FakePortDriver::Serve()
                 ++m_connections;
             }
         }
-        for (size_t i = 1; i < watched.size(); ++i) {
+        for (size_t i = 2; i < watched.size(); ++i) {
             if (!(watched[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             if (ServeOne(watched[i].fd)) continue;
             ::close(watched[i].fd);

@@ -55,6 +55,7 @@ private:
     std::filesystem::path m_path;
     Handler m_handler;
     int m_listener = -1;
+    int m_wake[2] = {-1, -1};  // a pipe whose write end stops the thread at once
     std::atomic<bool> m_stop {false};
     std::atomic<int> m_connections {0};
     std::atomic<int> m_replies {0};
