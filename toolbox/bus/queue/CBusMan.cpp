@@ -191,7 +191,7 @@ int CBusMan::Submit(CBusRequest& request)
             if (!lane) {
                 auto made = std::make_unique<Lane>();
                 lane = made.get();
-                made->thread = std::thread(RunLane, state, lane);
+                made->thread = std::thread([state, lane] { RunLane(state, lane); });
                 state->lanes.emplace(key, std::move(made));
             }
             lane->queue.push_back(copy);

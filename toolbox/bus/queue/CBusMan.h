@@ -1,4 +1,5 @@
 #pragma once
+#include "toolbox/bus/BusApi.h"
 #include "toolbox/bus/queue/CBusClock.h"
 
 #include <atomic>
@@ -16,7 +17,7 @@ class CBusRequest;
 // and in order of submission. Callers block in Submit until their request was
 // performed or the mechanism's time-out passed. A worker that finds its queue
 // empty for a while ends, and the next request starts another.
-class CBusMan {
+class KVBUS_LOCAL CBusMan {
 public:
     static constexpr uint32_t kSubmitWaitMs = 10000;  // wait to enter the queue
     static constexpr size_t kMaxQueued = 500;         // more queued for one mechanism refuse a submission
