@@ -178,19 +178,17 @@ int32_t CPMLMechanism::Transact(CTrapNotifier* notifier, std::span<const uint8_t
     std::vector<uint8_t> received;
     for (;;) {
         if (!ReadMessage(received, true)) return ePMLResult_Failed;
-        if (received.empty()) {
-            if (m_clock.Now() >= m_deadline) return ePMLResult_Failed;
-            continue;
-        }
         if (m_codec->IsTrapMessage(received)) {
             AcknowledgeTrap(received, notifier);
-            continue;
+        } else if (!received.empty() && m_codec->IsReplyTo(message, received)) {
+            m_stale = false;
+            if (!reply || replyCapacity == 0 || !valueType) return 0;
+            return m_codec->ParseReply(received, {reply, replyCapacity}, *valueType);
         }
-        // A reply to another request, or naming another object: not ours.
-        if (!m_codec->IsReplyTo(message, received)) continue;
-        m_stale = false;
-        if (!reply || replyCapacity == 0 || !valueType) return 0;
-        return m_codec->ParseReply(received, {reply, replyCapacity}, *valueType);
+        // Nothing yet, a trap, or a reply to another request or naming another
+        // object: reading goes on, but traps or replies that keep coming do not
+        // hold the request past its deadline either.
+        if (m_clock.Now() >= m_deadline) return ePMLResult_Failed;
     }
 }
 

@@ -171,6 +171,33 @@ TEST_F(CPMLMechanismTest, ABurstOfTrapsBeforeTheReplyLosesNeitherTrapsNorReply)
     EXPECT_EQ(printer->Acknowledgements(), 2 * kTraps);
 }
 
+TEST_F(CPMLMechanismTest, TrapsThatKeepComingDoNotHoldARequestPastItsDeadline)
+{
+    // Each trap handed over moves the clock on by a second; the reply never comes.
+    class CAgingNotifier final : public CTrapNotifier {
+    public:
+        explicit CAgingNotifier(CFakeBusClock& clock) : m_clock(clock) { }
+        int IsPML() const override { return 1; }
+        int OnTrap(const uint8_t*, uint32_t, uint32_t, uint32_t) override
+        {
+            m_clock.Advance(CBusClock::Duration(1000));
+            ++traps;
+            return 1;
+        }
+        int traps = 0;
+
+    private:
+        CFakeBusClock& m_clock;
+    };
+    clock.SetAutomatic(false);
+    CAgingNotifier aging(clock);
+    for (int i = 0; i < 100; ++i)
+        printer->Send(PmlTrap(kTray, static_cast<uint8_t>(i)));
+    EXPECT_FALSE(ExecuteObjectRequest(*mechanism, ePMLCommand_Get, kModel, {}, ePMLType_Text, &aging).done);
+    EXPECT_EQ(aging.traps, static_cast<int>(CStatusMechanism::kDefaultTimeoutMs / 1000));
+    EXPECT_EQ(printer->Queued(), 100u - aging.traps);
+}
+
 TEST_F(CPMLMechanismTest, APollTakesAtMostItsCapOfTrapsAndTheNextTakesTheRest)
 {
     constexpr int kTraps = CPMLMechanism::kMaxTrapsPerPoll + 44;
