@@ -7,12 +7,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <map>
 #include <thread>
 #include <vector>
 
 // The queue and the worker of one mechanism.
 struct CBusMan::Lane {
+    const CStatusMechanism* mechanism = nullptr;
     std::deque<std::shared_ptr<CBusRequest>> queue;  // oldest first
     std::shared_ptr<CBusRequest> executing;
     std::condition_variable wake;  // work queued, or stop
@@ -30,7 +30,8 @@ struct CBusMan::State {
     std::mutex lock;
     std::condition_variable semaphoreFree;  // the queue semaphore was released
     std::condition_variable workerEnded;
-    std::map<const CStatusMechanism*, std::unique_ptr<Lane>> lanes;
+    // One per mechanism with requests, a few at most; found by a look at each.
+    std::vector<std::unique_ptr<Lane>> lanes;
     // The queue semaphore (count 1): held by a submitter while it copies its
     // request and asks for the time-out, without holding lock.
     bool semaphoreHeld = false;
@@ -155,8 +156,9 @@ int CBusMan::Submit(CBusRequest& request)
     std::vector<std::thread> finished;
     std::unique_lock lock(state->lock);
     const auto liveLane = [&]() -> Lane* {
-        const auto it = state->lanes.find(key);
-        return it == state->lanes.end() || it->second->ended ? nullptr : it->second.get();
+        for (const std::unique_ptr<Lane>& lane : state->lanes)
+            if (lane->mechanism == key && !lane->ended) return lane.get();
+        return nullptr;
     };
     if (!state->clock.WaitFor(state->semaphoreFree, lock, CBusClock::Duration(kSubmitWaitMs),
             [&] { return !state->semaphoreHeld || state->stop; }) ||
@@ -181,18 +183,22 @@ int CBusMan::Submit(CBusRequest& request)
     bool queued = false;
     if (copy && !state->stop) {
         // Lanes whose workers ended are joined and dropped here.
-        std::erase_if(state->lanes, [&](auto& entry) {
-            if (!entry.second->ended) return false;
-            finished.push_back(std::move(entry.second->thread));
-            return true;
-        });
         try {
+            finished.reserve(state->lanes.size());
+            std::erase_if(state->lanes, [&](std::unique_ptr<Lane>& lane) {
+                if (!lane->ended) return false;
+                finished.push_back(std::move(lane->thread));
+                return true;
+            });
             Lane* lane = liveLane();
             if (!lane) {
+                // Room first: once its thread runs, the lane must be kept.
+                state->lanes.reserve(state->lanes.size() + 1);
                 auto made = std::make_unique<Lane>();
+                made->mechanism = key;
                 lane = made.get();
                 made->thread = std::thread([state, lane] { RunLane(state, lane); });
-                state->lanes.emplace(key, std::move(made));
+                state->lanes.push_back(std::move(made));
             }
             lane->queue.push_back(copy);
             lane->work = true;
@@ -231,22 +237,22 @@ int CBusMan::Stop(bool noWait)
         {
             std::unique_lock lock(state->lock);
             state->stop = true;
-            for (auto& [mechanism, lane] : state->lanes) {
-                for (const auto& request : lane->queue)
-                    if (request != lane->executing) request->Cancel();
-                std::erase_if(lane->queue, [&](const auto& request) { return request != lane->executing; });
-                lane->wake.notify_all();
+            for (std::unique_ptr<Lane>& entry : state->lanes) {
+                Lane& lane = *entry;
+                for (const auto& request : lane.queue)
+                    if (request != lane.executing) request->Cancel();
+                std::erase_if(lane.queue, [&](const auto& request) { return request != lane.executing; });
+                lane.wake.notify_all();
             }
             state->semaphoreFree.notify_all();
             const bool onWorker = t_workerOf == state.get();
             const auto allEnded = [&] {
-                return std::all_of(state->lanes.begin(), state->lanes.end(), [](const auto& entry) {
-                    return entry.second->ended;
-                });
+                return std::all_of(state->lanes.begin(), state->lanes.end(),
+                    [](const std::unique_ptr<Lane>& lane) { return lane->ended; });
             };
             if (!noWait && !onWorker)
                 state->clock.WaitFor(state->workerEnded, lock, CBusClock::Duration(kStopWaitMs), allEnded);
-            for (auto& [mechanism, lane] : state->lanes) {
+            for (std::unique_ptr<Lane>& lane : state->lanes) {
                 if (!lane->thread.joinable()) continue;
                 if (lane->ended && lane->thread.get_id() != std::this_thread::get_id())
                     ended.push_back(std::move(lane->thread));
@@ -273,7 +279,7 @@ size_t CBusMan::QueuedCount() const
     if (!state) return 0;
     std::lock_guard lock(state->lock);
     size_t count = 0;
-    for (const auto& [mechanism, lane] : state->lanes)
+    for (const std::unique_ptr<Lane>& lane : state->lanes)
         count += lane->queue.size();
     return count;
 }
