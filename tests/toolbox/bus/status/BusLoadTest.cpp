@@ -271,6 +271,8 @@ TEST(BusLoadTest, HealthyPrintersKeepTheirPaceBesideADrippingAndAnOfflinePrinter
     ASSERT_EQ(pageCount(*bus, dripping), 4711);
     ASSERT_EQ(pageCount(*bus, offline), 4711);
 
+    // A first round warms the queues' workers and the simulators up.
+    EXPECT_EQ(measure(*bus, healthy, kLoadClients, kQueriesPerClient / 10).failed, 0u);
     const Pace alone = measure(*bus, healthy, kLoadClients, kQueriesPerClient);
     printPace("healthy printers alone", alone);
     EXPECT_EQ(alone.failed, 0u);
