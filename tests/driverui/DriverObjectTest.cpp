@@ -236,7 +236,7 @@ TEST_F(DriverObjectTest, TheDataFileComesFromTheDriverWithOrWithoutAHandle)
     ClosePrinter(printer);
 }
 
-TEST_F(DriverObjectTest, TheSheetRequestCarriesTheCurrentSettingsInThePartsOrder)
+TEST_F(DriverObjectTest, TheSheetRequestCarriesTheCurrentSettingsInItsFieldOrder)
 {
     // The record's fields in their order: none may move before another.
     const size_t order[] = {
