@@ -75,12 +75,14 @@ TEST(KvtoolboxTest, PicturesTheDialogsOfTheStatusPageTheLogoAndTheTray)
     // the web site's link under the mouse and clicked.
     for (const char* action : {"until:Ready to print.", "press:985", "press:1619", "press:1", "press:989",
              "press:987", "press:1", "click:954:13", "press:1", "press:1675", "press:1", "press:1", "tray:1302",
-             "press:1", "hover:1690", "click:1690"}) {
+             "press:1", "hover:1690", "click:1690", "open:191", "press:1630", "press:1", "press:2",
+             "gauge:0,3,8,5", "press:1", "page:0"}) {
         arguments.push_back("--do");
         arguments.push_back(action);
     }
     kv::test::ChildProgram toolbox(arguments);
     ASSERT_TRUE(toolbox.WaitForLine("browser: http://www.korvane.example")) << toolbox.Output();
+    ASSERT_TRUE(toolbox.WaitForLine("do: page:0")) << toolbox.Output();
     std::string lines = toolbox.Output();
     EXPECT_EQ(lines.find("nothing to act on"), std::string::npos) << lines;
     std::map<std::string, int> pictured;
@@ -100,7 +102,7 @@ TEST(KvtoolboxTest, PicturesTheDialogsOfTheStatusPageTheLogoAndTheTray)
         if (file.ends_with("-hover.png")) ++pictured["hover"];
     }
     for (const char* caption : {"Alert Settings", "Cartridge Information", "Port Settings", "Printer Communication",
-             "About the Toolbox", "hover"}) {
+             "About the Toolbox", "hover", "Printer Usage Report", "Disclaimer", "Ink Gauges"}) {
         SCOPED_TRACE(caption);
         EXPECT_GE(pictured[caption], 1);
     }

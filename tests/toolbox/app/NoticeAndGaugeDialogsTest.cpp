@@ -181,4 +181,22 @@ TEST_F(NoticeAndGaugeDialogsTest, WithoutACurrentPrinterTheCartridgesAreEmpty)
     EXPECT_EQ(cartridges.ShowModal(), IDOK);
 }
 
+TEST_F(NoticeAndGaugeDialogsTest, ChoosingARetailerAgainClearsOnlyTheDoNotAskBit)
+{
+    {
+        LONG error = 0;
+        PerToolbox store(&error);
+        ASSERT_TRUE(store.StoreWord("Refillo", 0x4 | 0x10 | 0x2));
+    }
+    CCartridgeDialog cartridges(nullptr, m_toolbox);
+    kv::ui::scriptPress(1697);
+    kv::ui::scriptPress(IDOK);
+    ASSERT_EQ(cartridges.ShowModal(), IDOK);
+    LONG error = 0;
+    PerToolbox store(&error);
+    WORD refillo = 0;
+    store.RetrieveOrStoreWord("Refillo", &refillo);
+    EXPECT_EQ(refillo, 0x10 | 0x2);
+}
+
 }  // namespace
