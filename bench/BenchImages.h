@@ -1,7 +1,7 @@
 #pragma once
 #include "bench/BenchPages.h"
-#include "engine/graphics/GBitmap.h"
-#include "engine/graphics/GDitherMatrix.h"
+#include "engine/raster/GBitmap.h"
+#include "engine/raster/GDitherMatrix.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/graphics/GScanLineStage.h"
+#include "engine/raster/GScanLineStage.h"
 
 #include <cstdint>
 #include <cstring>

@@ -3,7 +3,7 @@
 // so a pack should stay in the tens of microseconds.
 #include "driverui/DevModeLayout.h"
 #include "driverui/GNTDevMode.h"
-#include "engine/device/GAttributeComposite.h"
+#include "engine/attributes/GAttributeComposite.h"
 #include "tests/driverui/DevModeTestDriver.h"
 #include "tests/driverui/DevModeTestSupport.h"
 

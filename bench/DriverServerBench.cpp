@@ -2,11 +2,11 @@
 // releases an instance, so reusing the cached instance must cost far less
 // than making and loading a new one, and a lookup must not grow with the
 // number of registered instances.
-#include "engine/device/AttributeKeys.h"
-#include "engine/device/GAttributeComposite.h"
-#include "engine/device/GDriverServer.h"
+#include "engine/attributes/AttributeKeys.h"
+#include "engine/attributes/GAttributeComposite.h"
 #include "engine/device/GPrinter.h"
-#include "engine/device/GUIDriver.h"
+#include "engine/driver/GDriverServer.h"
+#include "engine/driver/GUIDriver.h"
 #include "engine/foundation/GInputStream.h"
 #include "engine/foundation/GOutputStream.h"
 #include "engine/foundation/GResourceMappingList.h"
@@ -52,7 +52,7 @@ private:
 
 // Stored objects come from memory, so the figures show the server and the
 // restore, not the disk.
-class BenchFactory : public kv::platform::HostOSFactory {
+class BenchFactory : public kv::host::HostOSFactory {
 public:
     BenchFactory()
     {

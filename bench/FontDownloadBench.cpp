@@ -4,12 +4,12 @@
 // glyphs are all in the printer already and only need checking.
 #include "engine/commands/GDocumentEnd.h"
 #include "engine/commands/GDocumentStart.h"
+#include "engine/fonts/GElementBlock.h"
+#include "engine/fonts/GFontRequest.h"
+#include "engine/fonts/GTTFilePool.h"
+#include "engine/fonts/GTTFont.h"
+#include "engine/fonts/GTextString.h"
 #include "engine/foundation/GOutputChannel.h"
-#include "engine/graphics/GElementBlock.h"
-#include "engine/graphics/GFontRequest.h"
-#include "engine/graphics/GTTFilePool.h"
-#include "engine/graphics/GTTFont.h"
-#include "engine/graphics/GTextString.h"
 #include "engine/host/HostTTFilePool.h"
 #include "engine/pdl/GOcelune.h"
 #include "engine/pdl/GOceluneDownloadedFontRef.h"
@@ -60,7 +60,7 @@ struct FontJob {
     FontJob()
     {
         id = kv::fonts::registerFontFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-        (void)InstallTTFilePool(new kv::platform::HostTTFilePool);
+        (void)InstallTTFilePool(new kv::host::HostTTFilePool);
         GFontRequest request;
         request.fontId = id;
         request.info.emSize = 42;

@@ -1,14 +1,14 @@
 // The job context on the rendering path: every drawing command of a job goes
 // through sendDrawingCommand, and every page builds its page state, so both
 // must stay cheap next to what the generator does with them.
+#include "engine/attributes/AttributeKeys.h"
+#include "engine/attributes/GAttributeComposite.h"
+#include "engine/attributes/GValueAttribute.h"
 #include "engine/commands/GPageStart.h"
 #include "engine/commands/GRectangleGraphic.h"
-#include "engine/device/AttributeKeys.h"
-#include "engine/device/GAttributeComposite.h"
-#include "engine/device/GJobContext.h"
 #include "engine/device/GPeripheralComposite.h"
 #include "engine/device/GPrinter.h"
-#include "engine/device/GValueAttribute.h"
+#include "engine/driver/GJobContext.h"
 #include "engine/foundation/GServerKey.h"
 #include "engine/graphics/GGraphicBundle.h"
 #include "engine/graphics/GState.h"

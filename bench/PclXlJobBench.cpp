@@ -7,22 +7,22 @@
 // downloaded once) and the sample's image page go through the printer too,
 // so that a text page can be set against a vector page.
 #include "bench/MemoryChannel.h"
+#include "engine/attributes/AttributeKeys.h"
+#include "engine/attributes/GValueAttribute.h"
 #include "engine/commands/GDocumentEnd.h"
 #include "engine/commands/GDocumentStart.h"
 #include "engine/commands/GPageEnd.h"
 #include "engine/commands/GPageStart.h"
-#include "engine/device/AttributeKeys.h"
 #include "engine/device/GPrinter.h"
-#include "engine/device/GValueAttribute.h"
+#include "engine/driver/GDriverServer.h"
+#include "engine/driver/GJobContext.h"
 #include "engine/foundation/GOutputChannel.h"
-#include "engine/graphics/GState.h"
-#include "engine/pdl/GOcelune.h"
-#include "engine/device/GDriverServer.h"
-#include "engine/device/GJobContext.h"
 #include "engine/foundation/GProviderList.h"
 #include "engine/foundation/GSpoolerProvider.h"
+#include "engine/graphics/GState.h"
 #include "engine/host/HostOSFactory.h"
 #include "engine/host/HostServerKey.h"
+#include "engine/pdl/GOcelune.h"
 #include "tools/kvprint/PrintJobContext.h"
 #include "tools/kvprint/SampleDocument.h"
 #include "tools/kvprint/SampleJob.h"
@@ -107,7 +107,7 @@ public:
     }
 
 private:
-    std::unique_ptr<kv::platform::HostOSFactory> m_host = std::make_unique<kv::platform::HostOSFactory>();
+    std::unique_ptr<kv::host::HostOSFactory> m_host = std::make_unique<kv::host::HostOSFactory>();
     std::optional<kvprint::FontServices> m_fonts;
 };
 
@@ -208,11 +208,11 @@ BENCHMARK(BM_MemoryChannelWritesTheSameBytes)->Unit(benchmark::kMicrosecond);
 
 // The platform services of the Linux host, making kvprint's job contexts for
 // the Quillmark Q30/Q80 data file the build made, with jobs into memory.
-class MemoryJobHost final : public kv::platform::HostOSFactory {
+class MemoryJobHost final : public kv::host::HostOSFactory {
 public:
     GDriver* createDeviceObject(const GServerKey& key) override
     {
-        const auto* printer = dynamic_cast<const kv::platform::HostServerKey*>(&key);
+        const auto* printer = dynamic_cast<const kv::host::HostServerKey*>(&key);
         return printer ? new kvprint::PrintJobContext(*printer) : nullptr;
     }
     RWWString& objectName(RWWString& name, GHostContext*) override { return name = RWWString(KV_BENCH_MODEL_FILE); }
@@ -242,7 +242,7 @@ void BM_PclXlDocumentThroughJobContext(benchmark::State& state)
         GDriverServer server;
         uint32_t handle = 0;
         GJobContext* context =
-            server.registerContext(new kv::platform::HostServerKey(u"Bench Q80", u"KV Quillmark Q30/Q80", u""), &handle);
+            server.registerContext(new kv::host::HostServerKey(u"Bench Q80", u"KV Quillmark Q30/Q80", u""), &handle);
         if (context == nullptr) {
             state.SkipWithError("the driver data file did not load");
         } else {

@@ -5,23 +5,23 @@
 // its list of fonts; and in DejaVu Sans downloaded as a TrueType soft font
 // once per job, with Greek letters among the Latin ones, remapped to compact
 // codes.
+#include "bench/MemoryChannel.h"
 #include "engine/commands/GDocumentEnd.h"
 #include "engine/commands/GDocumentStart.h"
 #include "engine/commands/GPageEnd.h"
 #include "engine/commands/GPageStart.h"
 #include "engine/commands/GTextStringGraphic.h"
 #include "engine/device/GPrinter.h"
+#include "engine/fonts/GBitmapFont.h"
+#include "engine/fonts/GDeviceFontList.h"
+#include "engine/fonts/GDeviceFontListComposite.h"
+#include "engine/fonts/GFontRequest.h"
+#include "engine/fonts/GTTFilePool.h"
+#include "engine/fonts/GTTFont.h"
 #include "engine/foundation/GConfiguration.h"
-#include "engine/graphics/GBitmapFont.h"
-#include "engine/graphics/GDeviceFontList.h"
-#include "engine/graphics/GDeviceFontListComposite.h"
-#include "engine/graphics/GFontRequest.h"
 #include "engine/graphics/GState.h"
-#include "engine/graphics/GTTFilePool.h"
-#include "engine/graphics/GTTFont.h"
 #include "engine/host/HostTTFilePool.h"
 #include "engine/pdl/GOcelune.h"
-#include "bench/MemoryChannel.h"
 #include "platform/fonts/FontFile.h"
 
 #include <benchmark/benchmark.h>
@@ -135,7 +135,7 @@ void BM_PclXlTextPagesInATrueTypeFont(benchmark::State& state)
 {
     const int32_t id = kv::fonts::registerFontFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     if (id == 0) return state.SkipWithError("no DejaVu Sans");
-    (void)InstallTTFilePool(new kv::platform::HostTTFilePool);
+    (void)InstallTTFilePool(new kv::host::HostTTFilePool);
     {
         GFontRequest request = courierRequest();
         request.fontId = id;

@@ -1,8 +1,8 @@
-#include "engine/graphics/GAdaptiveCompressionStage.h"
-#include "engine/graphics/GBitmap.h"
-#include "engine/graphics/GBitmapRowPipeline.h"
-#include "engine/graphics/GDitherMatrix.h"
-#include "engine/graphics/GRunLengthStage.h"
+#include "engine/raster/GAdaptiveCompressionStage.h"
+#include "engine/raster/GBitmap.h"
+#include "engine/raster/GBitmapRowPipeline.h"
+#include "engine/raster/GDitherMatrix.h"
+#include "engine/raster/GRunLengthStage.h"
 
 #include "bench/BenchImages.h"
 #include "bench/BenchPages.h"

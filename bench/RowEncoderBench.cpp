@@ -1,7 +1,7 @@
-#include "engine/graphics/GAdaptiveCompressionStage.h"
-#include "engine/graphics/GDeltaRowStage.h"
-#include "engine/graphics/GInvertPadStage.h"
-#include "engine/graphics/GRunLengthStage.h"
+#include "engine/raster/GAdaptiveCompressionStage.h"
+#include "engine/raster/GDeltaRowStage.h"
+#include "engine/raster/GInvertPadStage.h"
+#include "engine/raster/GRunLengthStage.h"
 
 #include "bench/BenchPages.h"
 

@@ -1,9 +1,9 @@
 // Scaling a bitmap glyph to the page scale: what a generator pays for every
 // glyph of a bitmap soft font it downloads at a scale other than 1.
-#include "engine/graphics/GBitmapFont.h"
-#include "engine/graphics/GByteBlock.h"
-#include "engine/graphics/GFontRequest.h"
-#include "engine/graphics/GScaledFont.h"
+#include "engine/fonts/GBitmapFont.h"
+#include "engine/fonts/GFontRequest.h"
+#include "engine/fonts/GScaledFont.h"
+#include "engine/raster/GByteBlock.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // Character-to-glyph lookups and glyph data reads of a TrueType source once
 // its tables are cached: what a generator pays per character of a text.
-#include "engine/graphics/GByteBlock.h"
-#include "engine/graphics/GTTFontFile.h"
+#include "engine/fonts/GTTFontFile.h"
 #include "engine/host/HostTTFilePool.h"
+#include "engine/raster/GByteBlock.h"
 #include "platform/fonts/FontFile.h"
 
 #include <benchmark/benchmark.h>
@@ -23,7 +23,7 @@ struct DejaVu {
         kv::fonts::forgetFontFile(id);
     }
     int32_t id;
-    kv::platform::HostTTFilePool pool;
+    kv::host::HostTTFilePool pool;
     std::unique_ptr<GTTFontFile> file;
 };
 

@@ -6,9 +6,10 @@
 # The headers come from the targets' source lists, not from the file system:
 # each listed X.cpp brings the X.h beside it, and a header without a source
 # file of its own is listed with its target's sources. The check builds as the
-# target check_headers and runs as the test headers_compile_alone; the test
-# headers_all_checked fails for a project header that some unit includes but
-# the check does not cover (one that nobody listed).
+# target check_headers, which scripts/build.sh builds after the release
+# configuration (a build step, not a test: it compiles several hundred units);
+# the test headers_all_checked fails for a project header that some unit
+# includes but the check does not cover (one that nobody listed).
 
 function(kv_check_headers)
   kv_all_targets(targets)
@@ -61,8 +62,6 @@ function(kv_check_headers)
   file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/headercheck/checked.txt CONTENT "${listing}\n")
   add_custom_target(check_headers DEPENDS ${check_targets})
 
-  add_test(NAME headers_compile_alone
-    COMMAND ${CMAKE_COMMAND} --build ${PROJECT_BINARY_DIR} --target check_headers)
   add_test(NAME headers_all_checked
     COMMAND ${CMAKE_COMMAND}
       -DNINJA=${CMAKE_MAKE_PROGRAM}
@@ -70,5 +69,5 @@ function(kv_check_headers)
       -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
       -DCHECKED=${PROJECT_BINARY_DIR}/headercheck/checked.txt
       -P ${PROJECT_SOURCE_DIR}/cmake/KvHeadersCovered.cmake)
-  set_tests_properties(headers_compile_alone headers_all_checked PROPERTIES LABELS build)
+  set_tests_properties(headers_all_checked PROPERTIES LABELS build)
 endfunction()

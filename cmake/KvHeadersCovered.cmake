@@ -22,7 +22,9 @@ foreach(line IN LISTS lines)
   get_filename_component(path ${line} ABSOLUTE BASE_DIR ${BUILD_DIR})
   file(RELATIVE_PATH in_build ${BUILD_DIR} ${path})
   file(RELATIVE_PATH in_source ${SOURCE_DIR} ${path})
-  if(in_build MATCHES "^\\.\\./" AND NOT in_source MATCHES "^\\.\\./")
+  # Ninja keeps the records of units that are gone until it compacts its
+  # log, so a header that was moved or deleted since can still be named.
+  if(in_build MATCHES "^\\.\\./" AND NOT in_source MATCHES "^\\.\\./" AND EXISTS ${path})
     list(APPEND included ${in_source})
   endif()
 endforeach()

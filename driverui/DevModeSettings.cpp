@@ -1,8 +1,8 @@
 #include "driverui/DevModeSettings.h"
 
-#include "engine/device/GRangeAttribute.h"
-#include "engine/device/GStringAttribute.h"
-#include "engine/device/GValueAttribute.h"
+#include "engine/attributes/GRangeAttribute.h"
+#include "engine/attributes/GStringAttribute.h"
+#include "engine/attributes/GValueAttribute.h"
 #include "engine/foundation/MIterator.h"
 #include "engine/foundation/MPersistentObject.h"
 

@@ -3,9 +3,9 @@
 #include "driverui/DevModeLayout.h"
 #include "driverui/DevModeSettings.h"
 #include "driverui/GNTPrinterServices.h"
-#include "engine/device/AttributeKeys.h"
-#include "engine/device/GAttributeComposite.h"
-#include "engine/device/GDriver.h"
+#include "engine/attributes/AttributeKeys.h"
+#include "engine/attributes/GAttributeComposite.h"
+#include "engine/driver/GDriver.h"
 #include "engine/foundation/EngineVersion.h"
 #include "platform/spooler/Winspool.h"
 

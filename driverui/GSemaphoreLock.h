@@ -16,5 +16,5 @@ public:
     [[nodiscard]] int lock() override;
 
 private:
-    kv::platform::HostLock m_semaphore;
+    kv::host::HostLock m_semaphore;
 };

@@ -19,12 +19,12 @@ namespace {
 
 // The host's view of the owner's printer: the printer its handle was opened
 // on, when the handle is known.
-std::optional<kv::platform::HostPrinterContext> userPrinterOf(HANDLE handle)
+std::optional<kv::host::HostPrinterContext> userPrinterOf(HANDLE handle)
 {
     if (handle == nullptr) return std::nullopt;
     const auto name = kv::platform::printerNameOf(handle);
     if (!name) return std::nullopt;
-    return kv::platform::HostPrinterContext(kv::platform::utf8ToUtf16(*name));
+    return kv::host::HostPrinterContext(kv::platform::utf8ToUtf16(*name));
 }
 
 bool userMayWrite(HANDLE handle) { return handle != nullptr && kv::platform::printerHandleMayWrite(handle); }

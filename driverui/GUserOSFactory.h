@@ -20,7 +20,7 @@
 //  - locks are GSemaphoreLocks.
 // The per-printer answers (objectName, printerHandle) belong to the library
 // that derives from it.
-class GUserOSFactory : public kv::platform::HostOSFactory {
+class GUserOSFactory : public kv::host::HostOSFactory {
 public:
     // Publishes a GSemaphoreLock as the platform lock.
     GUserOSFactory();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds one configuration.
-#   scripts/build.sh release   -> build/release (GCC, warnings on, header check)
+#   scripts/build.sh release   -> build/release (GCC, warnings on), then the
+#                                 header check: every header compiled alone
 #   scripts/build.sh sanitize  -> build/sanitize (Clang, ASan + UBSan, fuzzers)
 #   scripts/build.sh plain     -> build/plain (as release, but every file
 #                                 compiled alone: no unity batches, no
@@ -25,3 +26,6 @@ case "$config" in
   *) echo "unknown configuration: $config" >&2; exit 2 ;;
 esac
 cmake --build "build/$config"
+if [ "$config" = release ]; then
+  cmake --build build/release --target check_headers
+fi

@@ -1,5 +1,5 @@
 #pragma once
-#include "setup/SetupApi.h"
+#include "setup/KVSetupExport.h"
 
 #include <cstdint>
 
@@ -44,8 +44,9 @@ KVSETUP_API int32_t KVAddPrinterDriver(const char* driverName, const char* envir
 // shared under shareName; with makeDefault it becomes the default printer and
 // (without portTimeouts) win.ini's "windows" "device" entry names it; with
 // portTimeouts its port time-outs are set. Otherwise a network port
-// ("\\server\queue") that the machine lacks is added as a local port unless
-// the network-queue library names it a queue.
+// ("\\server\queue") that the machine lacks is added as a local port, before
+// the printer, unless the network-queue library names it a queue. The
+// spooler takes no printer on a port that does not exist: 0 then.
 KVSETUP_API int32_t KVAddPrinter(const char* printerName, const char* portName, const char* driverName,
     const char* printProcessor, const char* dataType, const char* shareName, const char* queueLibrary, int32_t share,
     int32_t makeDefault, int32_t portTimeouts);
@@ -69,7 +70,9 @@ KVSETUP_API int32_t KVGetPrinterInfo(const char* driverName, const char* profile
 // 1 when the system reports a service pack other than 1, 2, 3, 5 and 6.
 KVSETUP_API int32_t KVIsProblematicSP();
 
-// Opens the help file at the context; 0 when it cannot be opened.
+// Opens the help file at the context number (the help engine's "context"
+// command), whose topic tells how to print a test page: the help engine's
+// answer, 0 for no file.
 KVSETUP_API int32_t KVPrintTestPage(const char* helpFile, uint32_t context);
 
 // Installs a port monitor; one already installed counts as installed.

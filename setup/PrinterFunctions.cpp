@@ -202,6 +202,14 @@ int32_t KVAddPrinter(const char* printerName, const char* portName, const char* 
         info.pDatatype = type.data();
         info.Attributes = attributes;
 
+        // A network port the machine lacks is added before the printer that
+        // uses it, so that no printer ever stands on a port that does not
+        // exist (the spooler refuses one), not even when the installer dies
+        // between the two.
+        if (!portTimeouts && port.front() == '\\' && !PortExists(portName) &&
+            !IsNetworkQueue(queueLibrary, portName) && !AddLocalPort(portName))
+            return 0;
+
         // An existing printer is updated, a missing one added.
         HANDLE handle = OpenPrinterHandle(printerName, PRINTER_ALL_ACCESS);
         bool ok = false;
@@ -219,8 +227,6 @@ int32_t KVAddPrinter(const char* printerName, const char* portName, const char* 
             PRINTER_INFO_5A timeouts {
                 name.data(), port.data(), attributes, kDeviceNotSelectedTimeout, kTransmissionRetryTimeout};
             ok = SetPrinterA(printer.get(), 5, reinterpret_cast<LPBYTE>(&timeouts), 0);
-        } else if (port.front() == '\\' && !PortExists(portName) && !IsNetworkQueue(queueLibrary, portName)) {
-            ok = AddLocalPort(portName);
         }
 
         if (makeDefault && !portTimeouts) {

@@ -1,5 +1,6 @@
 // Probes of the system the installer asks before it starts.
 #include "platform/files/SystemInfo.h"
+#include "platform/shell/ShellApi.h"
 #include "setup/KVSetup.h"
 #include "setup/SetupCommon.h"
 
@@ -29,5 +30,8 @@ int32_t KVIsProblematicSP()
     });
 }
 
-// This host has no help engine to open the topic with.
-int32_t KVPrintTestPage(const char*, uint32_t) { return 0; }
+// The topic tells the user how to print a test page; nothing is printed here.
+int32_t KVPrintTestPage(const char* helpFile, uint32_t context)
+{
+    return Guarded(0, [&]() -> int32_t { return WinHelpA(nullptr, helpFile, HELP_CONTEXT, context) ? 1 : 0; });
+}

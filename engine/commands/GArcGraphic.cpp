@@ -1,17 +1,13 @@
 #include "engine/commands/GArcGraphic.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
+KV_REGISTER_CLASS(GArcGraphic);
 
-const MClassRegistrationOf<GArcGraphic> kRegistration("GArcGraphic");
-
-}  // namespace
-
-uint16_t GArcGraphic::accept(GPeripheral* peripheral) { return peripheral->visitArcGraphic(this); }
+uint16_t GArcGraphic::accept(GVisitor* visitor) { return visitor->visitArcGraphic(this); }
 
 template class MPersistentClass<GArcGraphic, GFigureGraphic, ClassID::GArcGraphic>;

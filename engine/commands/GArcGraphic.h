@@ -17,7 +17,7 @@ public:
     GArcGraphic& operator=(const GArcGraphic& other) = default;
 
     // visitArcGraphic.
-    [[nodiscard]] uint16_t accept(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t accept(GVisitor* visitor) override;
 };
 
 extern template class MPersistentClass<GArcGraphic, GFigureGraphic, ClassID::GArcGraphic>;

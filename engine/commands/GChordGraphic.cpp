@@ -1,17 +1,13 @@
 #include "engine/commands/GChordGraphic.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
+KV_REGISTER_CLASS(GChordGraphic);
 
-const MClassRegistrationOf<GChordGraphic> kRegistration("GChordGraphic");
-
-}  // namespace
-
-uint16_t GChordGraphic::accept(GPeripheral* peripheral) { return peripheral->visitChordGraphic(this); }
+uint16_t GChordGraphic::accept(GVisitor* visitor) { return visitor->visitChordGraphic(this); }
 
 template class MPersistentClass<GChordGraphic, GFigureGraphic, ClassID::GChordGraphic>;

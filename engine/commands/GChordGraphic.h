@@ -17,7 +17,7 @@ public:
     GChordGraphic& operator=(const GChordGraphic& other) = default;
 
     // visitChordGraphic.
-    [[nodiscard]] uint16_t accept(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t accept(GVisitor* visitor) override;
 };
 
 extern template class MPersistentClass<GChordGraphic, GFigureGraphic, ClassID::GChordGraphic>;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-class GPeripheral;
+class GVisitor;
 
 // Everything the rendering side asks of a printer travels down the device
 // chain as a command. Inside a device it reaches code by double dispatch:
@@ -48,9 +48,9 @@ public:
     virtual MHandle<MPersistentObject> getState() const;
     // Makes the command independent of memory its creator only lent it.
     virtual void ownData() { }
-    // Calls the peripheral's visit hook for this command's class and answers
+    // Calls the visitor hook for this command's class and answers
     // its status (0: success); classes without a hook answer 0 untouched.
-    [[nodiscard]] virtual uint16_t accept(GPeripheral* peripheral) = 0;
+    [[nodiscard]] virtual uint16_t accept(GVisitor* visitor) = 0;
     // 1 when a command list's own operations inserted, removed or replaced a
     // child since it was made or read back; leaves answer 0.
     virtual int32_t hasChangedChildren() const { return 0; }

@@ -5,10 +5,6 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GCommandComposite> kRegistration("GCommandComposite");
-
-}  // namespace
+KV_REGISTER_CLASS(GCommandComposite);
 
 template class MPersistentClass<GCommandComposite, GCommand, ClassID::GCommandComposite>;

@@ -162,7 +162,7 @@ public:
         for (uint32_t i = 0; i < m_children.entries(); ++i)
             if (auto* command = dynamic_cast<GCommand*>(m_children.children().at(i).get())) command->ownData();
     }
-    [[nodiscard]] uint16_t accept(GPeripheral*) override { return 0; }
+    [[nodiscard]] uint16_t accept(GVisitor*) override { return 0; }
 
     // The embedded children list.
     const MPersistentComposite& children() const { return m_children; }

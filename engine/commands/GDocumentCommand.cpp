@@ -1,6 +1,6 @@
 #include "engine/commands/GDocumentCommand.h"
 
-#include "engine/device/AttributeKeys.h"
+#include "engine/attributes/AttributeKeys.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWSizeCounter.h"
 #include "platform/rw/RWvistream.h"

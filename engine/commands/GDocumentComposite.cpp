@@ -5,10 +5,6 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GDocumentComposite> kRegistration("GDocumentComposite");
-
-}  // namespace
+KV_REGISTER_CLASS(GDocumentComposite);
 
 template class MPersistentClass<GDocumentComposite, GDocumentCommand, ClassID::GDocumentComposite>;

@@ -1,18 +1,14 @@
 #include "engine/commands/GDocumentEnd.h"
 
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
-#include "engine/device/GPeripheral.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
+KV_REGISTER_CLASS(GDocumentEnd);
 
-const MClassRegistrationOf<GDocumentEnd> kRegistration("GDocumentEnd");
-
-}  // namespace
-
-uint16_t GDocumentEnd::accept(GPeripheral* peripheral) { return peripheral->visitDocumentEnd(this); }
+uint16_t GDocumentEnd::accept(GVisitor* visitor) { return visitor->visitDocumentEnd(this); }
 
 template <class Sink>
 void GDocumentEnd::saveFields(Sink& sink) const

@@ -25,7 +25,7 @@ public:
     GDocumentEnd& operator=(const GDocumentEnd& other) = default;
 
     // visitDocumentEnd.
-    [[nodiscard]] uint16_t accept(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t accept(GVisitor* visitor) override;
 
     static uint32_t version() { return 1; }
 

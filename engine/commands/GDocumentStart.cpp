@@ -1,17 +1,13 @@
 #include "engine/commands/GDocumentStart.h"
 
-#include "engine/device/GPeripheral.h"
 #include "engine/foundation/GDriverServerHooks.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GDocumentStart> kRegistration("GDocumentStart");
-
-}  // namespace
+KV_REGISTER_CLASS(GDocumentStart);
 
 GDocumentStart::GDocumentStart(
     const RWWString& documentName, const RWWString& outputName, GJobContext* jobContext, const int32_t& key)
@@ -30,7 +26,7 @@ bool GDocumentStart::isEquivalent(const MPersistentObject* other) const
     return start != nullptr && start->m_jobContext == m_jobContext && GDocumentCommand::isEquivalent(other);
 }
 
-uint16_t GDocumentStart::accept(GPeripheral* peripheral) { return peripheral->visitDocumentStart(this); }
+uint16_t GDocumentStart::accept(GVisitor* visitor) { return visitor->visitDocumentStart(this); }
 
 template <class Sink>
 void GDocumentStart::saveFields(Sink& sink) const
@@ -52,8 +48,9 @@ void GDocumentStart::restoreFields(Source& source)
     uint32_t handle = 0;
     source >> handle;
     if (!source.good()) return;
-    const auto lookup = GDriverServerHooks::current().lookupContext;
-    m_jobContext = lookup != nullptr ? lookup(handle) : nullptr;
+    const GDriverServerHooks& hooks = GDriverServerHooks::current();
+    m_jobContext = hooks.lookupContext != nullptr ? hooks.lookupContext(handle) : nullptr;
+    m_hostContext = hooks.hostContextOf != nullptr ? hooks.hostContextOf(m_jobContext) : nullptr;
 }
 
 template class MPersistentClass<GDocumentStart, GDocumentCommand, ClassID::GDocumentStart>;

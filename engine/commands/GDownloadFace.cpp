@@ -1,10 +1,10 @@
 #include "engine/commands/GDownloadFace.h"
 
 #include "engine/commands/GTextStringGraphic.h"
-#include "engine/device/GPeripheral.h"
+#include "engine/fonts/GFont.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "engine/foundation/MPersistentObjectStreaming.h"
-#include "engine/graphics/GFont.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWSizeCounter.h"
 #include "platform/rw/RWvistream.h"
@@ -13,11 +13,7 @@
 #include <cstring>
 #include <type_traits>
 
-namespace {
-
-const MClassRegistrationOf<GDownloadFace> kRegistration("GDownloadFace");
-
-}  // namespace
+KV_REGISTER_CLASS(GDownloadFace);
 
 GDownloadFace::GDownloadFace() = default;
 
@@ -48,7 +44,7 @@ void GDownloadFace::ownData()
     prepareGlyphs();
 }
 
-uint16_t GDownloadFace::accept(GPeripheral* peripheral) { return peripheral->visitDownloadFace(this); }
+uint16_t GDownloadFace::accept(GVisitor* visitor) { return visitor->visitDownloadFace(this); }
 
 int32_t GDownloadFace::setFace(GFont* face)
 {

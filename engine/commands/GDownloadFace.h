@@ -35,7 +35,7 @@ public:
     // Prepares the face's glyphs for the codes 32 to 255 under the encoding.
     void ownData() override;
     // visitDownloadFace.
-    [[nodiscard]] uint16_t accept(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t accept(GVisitor* visitor) override;
 
     // The face, still the command's; null when missing.
     GFont* face() const { return m_face.get(); }

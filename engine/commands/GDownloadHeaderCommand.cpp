@@ -1,16 +1,12 @@
 #include "engine/commands/GDownloadHeaderCommand.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GDownloadHeaderCommand> kRegistration("GDownloadHeaderCommand");
-
-}  // namespace
+KV_REGISTER_CLASS(GDownloadHeaderCommand);
 
 bool GDownloadHeaderCommand::isEquivalent(const MPersistentObject* other) const
 {
@@ -20,10 +16,7 @@ bool GDownloadHeaderCommand::isEquivalent(const MPersistentObject* other) const
         GCommand::isEquivalent(other);
 }
 
-uint16_t GDownloadHeaderCommand::accept(GPeripheral* peripheral)
-{
-    return peripheral->visitDownloadHeaderCommand(this);
-}
+uint16_t GDownloadHeaderCommand::accept(GVisitor* visitor) { return visitor->visitDownloadHeaderCommand(this); }
 
 template <class Sink>
 void GDownloadHeaderCommand::saveFields(Sink& sink) const

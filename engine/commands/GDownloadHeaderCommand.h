@@ -19,7 +19,7 @@ public:
     // The same class, command part and header index.
     bool isEquivalent(const MPersistentObject* other) const override;
     // visitDownloadHeaderCommand.
-    [[nodiscard]] uint16_t accept(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t accept(GVisitor* visitor) override;
 
     int32_t headerIndex() const { return m_headerIndex; }
 

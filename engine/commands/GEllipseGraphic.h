@@ -13,7 +13,7 @@ public:
     GEllipseGraphic& operator=(const GEllipseGraphic& other) = default;
 
     // visitEllipseGraphic.
-    [[nodiscard]] uint16_t accept(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t accept(GVisitor* visitor) override;
 };
 
 extern template class MPersistentClass<GEllipseGraphic, GFigureGraphic, ClassID::GEllipseGraphic>;

@@ -16,7 +16,7 @@ public:
     GEndScanLine& operator=(const GEndScanLine& other) = default;
 
     // visitEndScanLine.
-    [[nodiscard]] uint16_t accept(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t accept(GVisitor* visitor) override;
 };
 
 extern template class MPersistentClass<GEndScanLine, GGraphic, ClassID::GEndScanLine>;

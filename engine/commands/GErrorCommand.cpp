@@ -1,6 +1,6 @@
 #include "engine/commands/GErrorCommand.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWPersistence.h"
@@ -9,11 +9,7 @@
 
 #include <utility>
 
-namespace {
-
-const MClassRegistrationOf<GErrorCommand> kRegistration("GErrorCommand");
-
-}  // namespace
+KV_REGISTER_CLASS(GErrorCommand);
 
 GErrorCommand::GErrorCommand(uint16_t errorCode, GCommand* command, const int32_t& key)
     : MPersistentClass(key), m_errorCode(errorCode), m_command(command)
@@ -27,7 +23,7 @@ bool GErrorCommand::isEquivalent(const MPersistentObject* other) const
         error->m_command == m_command;
 }
 
-uint16_t GErrorCommand::accept(GPeripheral* peripheral) { return peripheral->visitErrorCommand(this); }
+uint16_t GErrorCommand::accept(GVisitor* visitor) { return visitor->visitErrorCommand(this); }
 
 uint16_t GErrorCommand::setErrorCode(uint16_t code) { return std::exchange(m_errorCode, code); }
 

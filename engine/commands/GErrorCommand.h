@@ -28,7 +28,7 @@ public:
     // The command rule, equal codes and the same wrapped object.
     bool isEquivalent(const MPersistentObject* other) const override;
     // visitErrorCommand.
-    [[nodiscard]] uint16_t accept(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t accept(GVisitor* visitor) override;
 
     uint16_t errorCode() const { return m_errorCode; }
     // Answers the previous code.

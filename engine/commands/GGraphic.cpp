@@ -1,6 +1,6 @@
 #include "engine/commands/GGraphic.h"
 
-#include "engine/device/AttributeKeys.h"
+#include "engine/attributes/AttributeKeys.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"

@@ -5,10 +5,6 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GGraphicComposite> kRegistration("GGraphicComposite");
-
-}  // namespace
+KV_REGISTER_CLASS(GGraphicComposite);
 
 template class MPersistentClass<GGraphicComposite, GGraphic, ClassID::GGraphicComposite>;

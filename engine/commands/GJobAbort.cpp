@@ -1,18 +1,14 @@
 #include "engine/commands/GJobAbort.h"
 
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
-#include "engine/device/GPeripheral.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
+KV_REGISTER_CLASS(GJobAbort);
 
-const MClassRegistrationOf<GJobAbort> kRegistration("GJobAbort");
-
-}  // namespace
-
-uint16_t GJobAbort::accept(GPeripheral* peripheral) { return peripheral->visitJobAbort(this); }
+uint16_t GJobAbort::accept(GVisitor* visitor) { return visitor->visitJobAbort(this); }
 
 template <class Sink>
 void GJobAbort::saveFields(Sink& sink) const

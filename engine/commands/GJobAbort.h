@@ -15,7 +15,7 @@ public:
     GJobAbort& operator=(const GJobAbort& other) = default;
 
     // visitJobAbort.
-    [[nodiscard]] uint16_t accept(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t accept(GVisitor* visitor) override;
 
     static uint32_t version() { return 1; }
 

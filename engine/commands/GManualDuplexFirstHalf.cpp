@@ -1,21 +1,14 @@
 #include "engine/commands/GManualDuplexFirstHalf.h"
 
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
-#include "engine/device/GPeripheral.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
+KV_REGISTER_CLASS(GManualDuplexFirstHalf);
 
-const MClassRegistrationOf<GManualDuplexFirstHalf> kRegistration("GManualDuplexFirstHalf");
-
-}  // namespace
-
-uint16_t GManualDuplexFirstHalf::accept(GPeripheral* peripheral)
-{
-    return peripheral->visitManualDuplexFirstHalf(this);
-}
+uint16_t GManualDuplexFirstHalf::accept(GVisitor* visitor) { return visitor->visitManualDuplexFirstHalf(this); }
 
 template <class Sink>
 void GManualDuplexFirstHalf::saveFields(Sink& sink) const

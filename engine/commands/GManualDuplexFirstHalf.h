@@ -27,7 +27,7 @@ public:
     GManualDuplexFirstHalf& operator=(const GManualDuplexFirstHalf& other) = default;
 
     // visitManualDuplexFirstHalf.
-    [[nodiscard]] uint16_t accept(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t accept(GVisitor* visitor) override;
 
     static uint32_t version() { return 1; }
 

@@ -5,17 +5,13 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GNoCommand> kRegistration("GNoCommand");
-
-}  // namespace
+KV_REGISTER_CLASS(GNoCommand);
 
 void GNoCommand::setState(MPersistentObject* state) { discard(state); }
 
 void GNoCommand::assignState(const MHandle<MPersistentObject>&) { }
 
-uint16_t GNoCommand::accept(GPeripheral*) { return 0; }
+uint16_t GNoCommand::accept(GVisitor*) { return 0; }
 
 template <class Sink>
 void GNoCommand::saveFields(Sink& sink) const

@@ -20,7 +20,7 @@ public:
     // Attaches nothing; the handle keeps its reference.
     void assignState(const MHandle<MPersistentObject>& state) override;
     // Calls nothing and answers 0.
-    [[nodiscard]] uint16_t accept(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t accept(GVisitor* visitor) override;
 
     static uint32_t version() { return 1; }
 

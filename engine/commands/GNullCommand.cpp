@@ -5,13 +5,9 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
+KV_REGISTER_CLASS(GNullCommand);
 
-const MClassRegistrationOf<GNullCommand> kRegistration("GNullCommand");
-
-}  // namespace
-
-uint16_t GNullCommand::accept(GPeripheral*) { return 0; }
+uint16_t GNullCommand::accept(GVisitor*) { return 0; }
 
 template <class Sink>
 void GNullCommand::saveFields(Sink& sink) const

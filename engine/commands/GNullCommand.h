@@ -18,7 +18,7 @@ public:
     GNullCommand& operator=(const GNullCommand& other) = default;
 
     // Calls nothing and answers 0.
-    [[nodiscard]] uint16_t accept(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t accept(GVisitor* visitor) override;
 
     static uint32_t version() { return 1; }
 

@@ -5,10 +5,6 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GPageComposite> kRegistration("GPageComposite");
-
-}  // namespace
+KV_REGISTER_CLASS(GPageComposite);
 
 template class MPersistentClass<GPageComposite, GPageCommand, ClassID::GPageComposite>;

@@ -1,18 +1,14 @@
 #include "engine/commands/GPageEnd.h"
 
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
-#include "engine/device/GPeripheral.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
+KV_REGISTER_CLASS(GPageEnd);
 
-const MClassRegistrationOf<GPageEnd> kRegistration("GPageEnd");
-
-}  // namespace
-
-uint16_t GPageEnd::accept(GPeripheral* peripheral) { return peripheral->visitPageEnd(this); }
+uint16_t GPageEnd::accept(GVisitor* visitor) { return visitor->visitPageEnd(this); }
 
 template <class Sink>
 void GPageEnd::saveFields(Sink& sink) const

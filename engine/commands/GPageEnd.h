@@ -17,7 +17,7 @@ public:
     GPageEnd& operator=(const GPageEnd& other) = default;
 
     // visitPageEnd.
-    [[nodiscard]] uint16_t accept(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t accept(GVisitor* visitor) override;
 
     static uint32_t version() { return 1; }
 

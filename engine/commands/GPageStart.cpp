@@ -1,18 +1,14 @@
 #include "engine/commands/GPageStart.h"
 
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
-#include "engine/device/GPeripheral.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
+KV_REGISTER_CLASS(GPageStart);
 
-const MClassRegistrationOf<GPageStart> kRegistration("GPageStart");
-
-}  // namespace
-
-uint16_t GPageStart::accept(GPeripheral* peripheral) { return peripheral->visitPageStart(this); }
+uint16_t GPageStart::accept(GVisitor* visitor) { return visitor->visitPageStart(this); }
 
 template <class Sink>
 void GPageStart::saveFields(Sink& sink) const

@@ -17,7 +17,7 @@ public:
     GPageStart& operator=(const GPageStart& other) = default;
 
     // visitPageStart.
-    [[nodiscard]] uint16_t accept(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t accept(GVisitor* visitor) override;
 
     static uint32_t version() { return 1; }
 

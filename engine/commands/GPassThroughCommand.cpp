@@ -1,16 +1,12 @@
 #include "engine/commands/GPassThroughCommand.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "engine/foundation/StreamBytes.h"
 
 #include <cstring>
 
-namespace {
-
-const MClassRegistrationOf<GPassThroughCommand> kRegistration("GPassThroughCommand");
-
-}  // namespace
+KV_REGISTER_CLASS(GPassThroughCommand);
 
 GPassThroughCommand::GPassThroughCommand(
     const uint8_t* data, uint16_t length, RWClassID generatorClassID, const int32_t& key)
@@ -41,7 +37,7 @@ bool GPassThroughCommand::isEquivalent(const MPersistentObject* other) const
     return std::memcmp(command->m_data, m_data, m_length) == 0;
 }
 
-uint16_t GPassThroughCommand::accept(GPeripheral* peripheral) { return peripheral->visitPassThroughCommand(this); }
+uint16_t GPassThroughCommand::accept(GVisitor* visitor) { return visitor->visitPassThroughCommand(this); }
 
 void GPassThroughCommand::ownData()
 {

@@ -25,7 +25,7 @@ public:
     // same bytes (at one address, or equal byte for byte).
     bool isEquivalent(const MPersistentObject* other) const override;
     // visitPassThroughCommand.
-    [[nodiscard]] uint16_t accept(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t accept(GVisitor* visitor) override;
     // Takes a copy of borrowed bytes, so the command outlives the caller's
     // buffer.
     void ownData() override;

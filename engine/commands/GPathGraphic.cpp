@@ -1,7 +1,7 @@
 #include "engine/commands/GPathGraphic.h"
 
 #include "engine/commands/GFigureGraphic.h"
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "engine/foundation/MNullIterator.h"
 #include "platform/rw/RWFile.h"
@@ -14,7 +14,7 @@
 
 namespace {
 
-const MClassRegistrationOf<GPathGraphic> kRegistration("GPathGraphic");
+KV_REGISTER_CLASS(GPathGraphic);
 
 bool isPathGraphic(const RWCollectable& object)
 {
@@ -41,7 +41,7 @@ bool GPathGraphic::isEquivalent(const MPersistentObject* other) const
 
 MIterator* GPathGraphic::newIterator() const { return new MNullIterator; }
 
-uint16_t GPathGraphic::accept(GPeripheral* peripheral) { return peripheral->visitPathGraphic(this); }
+uint16_t GPathGraphic::accept(GVisitor* visitor) { return visitor->visitPathGraphic(this); }
 
 GRect& GPathGraphic::boundingBox(GRect& box) const
 {

@@ -30,7 +30,7 @@ public:
     // An iterator with no child, the caller's.
     [[nodiscard]] MIterator* newIterator() const override;
     // visitPathGraphic.
-    [[nodiscard]] uint16_t accept(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t accept(GVisitor* visitor) override;
 
     void setClosed() { m_closed = 1; }
     int32_t isClosed() const { return m_closed; }

@@ -1,17 +1,13 @@
 #include "engine/commands/GPieGraphic.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
+KV_REGISTER_CLASS(GPieGraphic);
 
-const MClassRegistrationOf<GPieGraphic> kRegistration("GPieGraphic");
-
-}  // namespace
-
-uint16_t GPieGraphic::accept(GPeripheral* peripheral) { return peripheral->visitPieGraphic(this); }
+uint16_t GPieGraphic::accept(GVisitor* visitor) { return visitor->visitPieGraphic(this); }
 
 template class MPersistentClass<GPieGraphic, GFigureGraphic, ClassID::GPieGraphic>;

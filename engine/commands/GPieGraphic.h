@@ -17,7 +17,7 @@ public:
     GPieGraphic& operator=(const GPieGraphic& other) = default;
 
     // visitPieGraphic.
-    [[nodiscard]] uint16_t accept(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t accept(GVisitor* visitor) override;
 };
 
 extern template class MPersistentClass<GPieGraphic, GFigureGraphic, ClassID::GPieGraphic>;

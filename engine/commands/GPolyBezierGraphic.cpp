@@ -1,17 +1,13 @@
 #include "engine/commands/GPolyBezierGraphic.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
+KV_REGISTER_CLASS(GPolyBezierGraphic);
 
-const MClassRegistrationOf<GPolyBezierGraphic> kRegistration("GPolyBezierGraphic");
-
-}  // namespace
-
-uint16_t GPolyBezierGraphic::accept(GPeripheral* peripheral) { return peripheral->visitPolyBezierGraphic(this); }
+uint16_t GPolyBezierGraphic::accept(GVisitor* visitor) { return visitor->visitPolyBezierGraphic(this); }
 
 template class MPersistentClass<GPolyBezierGraphic, GFigureGraphic, ClassID::GPolyBezierGraphic>;

@@ -16,7 +16,7 @@ public:
     GPolyBezierGraphic& operator=(const GPolyBezierGraphic& other) = default;
 
     // visitPolyBezierGraphic.
-    [[nodiscard]] uint16_t accept(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t accept(GVisitor* visitor) override;
 
     // Read by the PCL 5e generator; neither stored nor compared.
     int32_t polygonMode() const { return m_polygonMode; }

@@ -14,7 +14,7 @@ public:
     GPolyBezierToGraphic& operator=(const GPolyBezierToGraphic& other) = default;
 
     // visitPolyBezierToGraphic.
-    [[nodiscard]] uint16_t accept(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t accept(GVisitor* visitor) override;
 };
 
 extern template class MPersistentClass<GPolyBezierToGraphic, GFigureGraphic, ClassID::GPolyBezierToGraphic>;

@@ -1,17 +1,13 @@
 #include "engine/commands/GPolyLineGraphic.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
+KV_REGISTER_CLASS(GPolyLineGraphic);
 
-const MClassRegistrationOf<GPolyLineGraphic> kRegistration("GPolyLineGraphic");
-
-}  // namespace
-
-uint16_t GPolyLineGraphic::accept(GPeripheral* peripheral) { return peripheral->visitPolyLineGraphic(this); }
+uint16_t GPolyLineGraphic::accept(GVisitor* visitor) { return visitor->visitPolyLineGraphic(this); }
 
 template class MPersistentClass<GPolyLineGraphic, GFigureGraphic, ClassID::GPolyLineGraphic>;

@@ -16,7 +16,7 @@ public:
     GPolyLineGraphic& operator=(const GPolyLineGraphic& other) = default;
 
     // visitPolyLineGraphic.
-    [[nodiscard]] uint16_t accept(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t accept(GVisitor* visitor) override;
 };
 
 extern template class MPersistentClass<GPolyLineGraphic, GFigureGraphic, ClassID::GPolyLineGraphic>;

@@ -1,17 +1,13 @@
 #include "engine/commands/GPolyLineToGraphic.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
+KV_REGISTER_CLASS(GPolyLineToGraphic);
 
-const MClassRegistrationOf<GPolyLineToGraphic> kRegistration("GPolyLineToGraphic");
-
-}  // namespace
-
-uint16_t GPolyLineToGraphic::accept(GPeripheral* peripheral) { return peripheral->visitPolyLineToGraphic(this); }
+uint16_t GPolyLineToGraphic::accept(GVisitor* visitor) { return visitor->visitPolyLineToGraphic(this); }
 
 template class MPersistentClass<GPolyLineToGraphic, GFigureGraphic, ClassID::GPolyLineToGraphic>;

@@ -13,7 +13,7 @@ public:
     GPolyLineToGraphic& operator=(const GPolyLineToGraphic& other) = default;
 
     // visitPolyLineToGraphic.
-    [[nodiscard]] uint16_t accept(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t accept(GVisitor* visitor) override;
 };
 
 extern template class MPersistentClass<GPolyLineToGraphic, GFigureGraphic, ClassID::GPolyLineToGraphic>;

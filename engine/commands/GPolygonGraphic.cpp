@@ -1,17 +1,13 @@
 #include "engine/commands/GPolygonGraphic.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
+KV_REGISTER_CLASS(GPolygonGraphic);
 
-const MClassRegistrationOf<GPolygonGraphic> kRegistration("GPolygonGraphic");
-
-}  // namespace
-
-uint16_t GPolygonGraphic::accept(GPeripheral* peripheral) { return peripheral->visitPolygonGraphic(this); }
+uint16_t GPolygonGraphic::accept(GVisitor* visitor) { return visitor->visitPolygonGraphic(this); }
 
 template class MPersistentClass<GPolygonGraphic, GFigureGraphic, ClassID::GPolygonGraphic>;

@@ -17,7 +17,7 @@ public:
     GPolygonGraphic& operator=(const GPolygonGraphic& other) = default;
 
     // visitPolygonGraphic.
-    [[nodiscard]] uint16_t accept(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t accept(GVisitor* visitor) override;
 };
 
 extern template class MPersistentClass<GPolygonGraphic, GFigureGraphic, ClassID::GPolygonGraphic>;

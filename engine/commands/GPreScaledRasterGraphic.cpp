@@ -5,10 +5,6 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GPreScaledRasterGraphic> kRegistration("GPreScaledRasterGraphic");
-
-}  // namespace
+KV_REGISTER_CLASS(GPreScaledRasterGraphic);
 
 template class MPersistentClass<GPreScaledRasterGraphic, GRasterGraphic, ClassID::GPreScaledRasterGraphic>;

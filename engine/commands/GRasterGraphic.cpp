@@ -1,6 +1,6 @@
 #include "engine/commands/GRasterGraphic.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "engine/graphics/GClip.h"
 #include "platform/rw/RWFile.h"
@@ -10,7 +10,7 @@
 
 namespace {
 
-const MClassRegistrationOf<GRasterGraphic> kRegistration("GRasterGraphic");
+KV_REGISTER_CLASS(GRasterGraphic);
 
 // The unsigned 16-bit extent from `from` to `to`.
 uint32_t rasterExtent(int16_t from, int16_t to) { return static_cast<uint16_t>(to - from); }
@@ -78,7 +78,7 @@ bool GRasterGraphic::isEquivalent(const MPersistentObject* other) const
 
 void GRasterGraphic::ownData() { m_bitmap.ownData(); }
 
-uint16_t GRasterGraphic::accept(GPeripheral* peripheral) { return peripheral->visitRasterGraphic(this); }
+uint16_t GRasterGraphic::accept(GVisitor* visitor) { return visitor->visitRasterGraphic(this); }
 
 int32_t GRasterGraphic::clipRects(const GClip* clip, GRect& source, GRect& destination) const
 {

@@ -4,7 +4,7 @@
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/GRect.h"
 #include "engine/foundation/MPersistentClass.h"
-#include "engine/graphics/GBitmap.h"
+#include "engine/raster/GBitmap.h"
 
 #include <cstdint>
 
@@ -41,7 +41,7 @@ public:
     // bitmap is left as it is.
     void ownData() override;
     // visitRasterGraphic.
-    [[nodiscard]] uint16_t accept(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t accept(GVisitor* visitor) override;
     // 1 when the destination is already in device pixels.
     virtual int32_t isPreScaled() const { return 0; }
 

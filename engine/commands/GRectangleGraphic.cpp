@@ -1,17 +1,13 @@
 #include "engine/commands/GRectangleGraphic.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
+KV_REGISTER_CLASS(GRectangleGraphic);
 
-const MClassRegistrationOf<GRectangleGraphic> kRegistration("GRectangleGraphic");
-
-}  // namespace
-
-uint16_t GRectangleGraphic::accept(GPeripheral* peripheral) { return peripheral->visitRectangleGraphic(this); }
+uint16_t GRectangleGraphic::accept(GVisitor* visitor) { return visitor->visitRectangleGraphic(this); }
 
 template class MPersistentClass<GRectangleGraphic, GFigureGraphic, ClassID::GRectangleGraphic>;

@@ -13,7 +13,7 @@ public:
     GRectangleGraphic& operator=(const GRectangleGraphic& other) = default;
 
     // visitRectangleGraphic.
-    [[nodiscard]] uint16_t accept(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t accept(GVisitor* visitor) override;
 };
 
 extern template class MPersistentClass<GRectangleGraphic, GFigureGraphic, ClassID::GRectangleGraphic>;

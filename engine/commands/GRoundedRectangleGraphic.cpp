@@ -1,20 +1,13 @@
 #include "engine/commands/GRoundedRectangleGraphic.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
+KV_REGISTER_CLASS(GRoundedRectangleGraphic);
 
-const MClassRegistrationOf<GRoundedRectangleGraphic> kRegistration("GRoundedRectangleGraphic");
-
-}  // namespace
-
-uint16_t GRoundedRectangleGraphic::accept(GPeripheral* peripheral)
-{
-    return peripheral->visitRoundedRectangleGraphic(this);
-}
+uint16_t GRoundedRectangleGraphic::accept(GVisitor* visitor) { return visitor->visitRoundedRectangleGraphic(this); }
 
 template class MPersistentClass<GRoundedRectangleGraphic, GFigureGraphic, ClassID::GRoundedRectangleGraphic>;

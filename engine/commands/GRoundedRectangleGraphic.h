@@ -16,7 +16,7 @@ public:
     GRoundedRectangleGraphic& operator=(const GRoundedRectangleGraphic& other) = default;
 
     // visitRoundedRectangleGraphic.
-    [[nodiscard]] uint16_t accept(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t accept(GVisitor* visitor) override;
 };
 
 extern template class MPersistentClass<GRoundedRectangleGraphic, GFigureGraphic, ClassID::GRoundedRectangleGraphic>;

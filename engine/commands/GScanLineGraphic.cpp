@@ -1,6 +1,6 @@
 #include "engine/commands/GScanLineGraphic.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
@@ -8,13 +8,9 @@
 
 #include <algorithm>
 
-namespace {
+KV_REGISTER_CLASS(GScanLineGraphic);
 
-const MClassRegistrationOf<GScanLineGraphic> kRegistration("GScanLineGraphic");
-
-}  // namespace
-
-uint16_t GScanLineGraphic::accept(GPeripheral* peripheral) { return peripheral->visitScanLineGraphic(this); }
+uint16_t GScanLineGraphic::accept(GVisitor* visitor) { return visitor->visitScanLineGraphic(this); }
 
 const GRect& GScanLineGraphic::boundingBox() const
 {

@@ -20,7 +20,7 @@ public:
     GScanLineGraphic& operator=(const GScanLineGraphic& other) = default;
 
     // visitScanLineGraphic.
-    [[nodiscard]] uint16_t accept(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t accept(GVisitor* visitor) override;
     // The rows and spans covered, the bottom exclusive (first row + span
     // count), worked out once; with fewer than two points the stored box.
     const GRect& boundingBox() const override;

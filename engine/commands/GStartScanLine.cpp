@@ -1,17 +1,13 @@
 #include "engine/commands/GStartScanLine.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
+KV_REGISTER_CLASS(GStartScanLine);
 
-const MClassRegistrationOf<GStartScanLine> kRegistration("GStartScanLine");
-
-}  // namespace
-
-uint16_t GStartScanLine::accept(GPeripheral* peripheral) { return peripheral->visitStartScanLine(this); }
+uint16_t GStartScanLine::accept(GVisitor* visitor) { return visitor->visitStartScanLine(this); }
 
 template class MPersistentClass<GStartScanLine, GGraphic, ClassID::GStartScanLine>;

@@ -18,7 +18,7 @@ public:
     GStartScanLine& operator=(const GStartScanLine& other) = default;
 
     // visitStartScanLine.
-    [[nodiscard]] uint16_t accept(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t accept(GVisitor* visitor) override;
 };
 
 extern template class MPersistentClass<GStartScanLine, GGraphic, ClassID::GStartScanLine>;

@@ -1,18 +1,14 @@
 #include "engine/commands/GTextGraphic.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
+KV_REGISTER_CLASS(GTextGraphic);
 
-const MClassRegistrationOf<GTextGraphic> kRegistration("GTextGraphic");
-
-}  // namespace
-
-uint16_t GTextGraphic::accept(GPeripheral* peripheral) { return peripheral->visitTextGraphic(this); }
+uint16_t GTextGraphic::accept(GVisitor* visitor) { return visitor->visitTextGraphic(this); }
 
 template <class Sink>
 void GTextGraphic::saveFields(Sink& sink) const

@@ -19,7 +19,7 @@ public:
     GTextGraphic& operator=(const GTextGraphic& other) = default;
 
     // visitTextGraphic.
-    [[nodiscard]] uint16_t accept(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t accept(GVisitor* visitor) override;
 
     static uint32_t version() { return 1; }
 

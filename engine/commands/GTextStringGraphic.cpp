@@ -1,16 +1,16 @@
 #include "engine/commands/GTextStringGraphic.h"
 
 #include "engine/commands/GPointList.h"
-#include "engine/device/GPeripheral.h"
+#include "engine/fonts/GElementBlock.h"
+#include "engine/fonts/GFont.h"
+#include "engine/fonts/GSpacingStepper.h"
+#include "engine/fonts/GTextEscapements.h"
+#include "engine/fonts/GTextString.h"
 #include "engine/foundation/GAngle.h"
 #include "engine/foundation/GPoint.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "engine/foundation/MPersistentObjectStreaming.h"
-#include "engine/graphics/GElementBlock.h"
-#include "engine/graphics/GFont.h"
-#include "engine/graphics/GSpacingStepper.h"
-#include "engine/graphics/GTextEscapements.h"
-#include "engine/graphics/GTextString.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWSizeCounter.h"
 #include "platform/rw/RWvistream.h"
@@ -24,7 +24,7 @@
 
 namespace {
 
-const MClassRegistrationOf<GTextStringGraphic> kRegistration("GTextStringGraphic");
+KV_REGISTER_CLASS(GTextStringGraphic);
 
 struct TextByteRange {
     uint8_t first;
@@ -269,7 +269,7 @@ void GTextStringGraphic::ownData()
     if (m_escapements != nullptr) m_escapements->ownArrays();
 }
 
-uint16_t GTextStringGraphic::accept(GPeripheral* peripheral) { return peripheral->visitTextStringGraphic(this); }
+uint16_t GTextStringGraphic::accept(GVisitor* visitor) { return visitor->visitTextStringGraphic(this); }
 
 GFont* GTextStringGraphic::replaceFont(GFont* font)
 {

@@ -69,7 +69,7 @@ public:
     // advances the command borrows.
     void ownData() override;
     // visitTextStringGraphic.
-    [[nodiscard]] uint16_t accept(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t accept(GVisitor* visitor) override;
 
     // The members, still the command's; null when missing.
     GFont* font() const { return m_font.get(); }

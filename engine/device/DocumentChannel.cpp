@@ -1,7 +1,6 @@
 #include "engine/device/DocumentChannel.h"
 
 #include "engine/commands/GDocumentStart.h"
-#include "engine/device/GDriverServer.h"
 #include "engine/device/GPeripheral.h"
 #include "engine/foundation/GOutputChannel.h"
 #include "engine/foundation/GProviderList.h"
@@ -21,8 +20,7 @@ uint16_t OpenDocumentChannel(GPeripheral& device, GDocumentStart& start)
         device.setOutputChannel(given, 0);
         return 0;
     }
-    GOutputChannel* made =
-        GProviderList::instance().createChannel(HostContextOf(start.jobContext()), start.outputName(), 0);
+    GOutputChannel* made = GProviderList::instance().createChannel(start.hostContext(), start.outputName(), 0);
     if (made == nullptr || !made->isGood()) {
         delete made;
         device.setOutputChannel(nullptr, 0);
@@ -36,12 +34,4 @@ uint16_t OpenDocumentChannel(GPeripheral& device, GDocumentStart& start)
     device.setOutputChannel(made, 1);
     start.setOutputChannel(made);
     return 0;
-}
-
-// A job context reaches its printer through the driver instance that it is,
-// as registered with the driver server.
-GHostContext* HostContextOf(GJobContext* context)
-{
-    GDriverServer* server = GDriverServer::current();
-    return server ? server->hostContextOf(context) : nullptr;
 }

@@ -2,19 +2,13 @@
 #include <cstdint>
 
 class GDocumentStart;
-class GHostContext;
-class GJobContext;
 class GPeripheral;
 
 // Gives `device` the output channel of the document that `start` begins.
 // A channel the command already carries is used and stays its opener's.
 // Otherwise the provider list makes one from the command's output name and
-// job context, and it is opened with the document name and without PJL framing;
+// host context, and it is opened with the document name and without PJL framing;
 // the device owns it and the command carries it for the later devices of the
 // pass. Answers 0, or 601 when no good channel can be made or opened (the
 // device then holds none).
 [[nodiscard]] uint16_t OpenDocumentChannel(GPeripheral& device, GDocumentStart& start);
-
-// The host context through which the platform services reach the printer
-// of a job context; null when there is none.
-GHostContext* HostContextOf(GJobContext* context);

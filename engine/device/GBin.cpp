@@ -1,9 +1,10 @@
 #include "engine/device/GBin.h"
 
+#include "engine/attributes/EmbeddedDisplayString.h"
 #include "engine/device/GTray.h"
-#include "engine/device/EmbeddedDisplayString.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MClassRegistration.h"
+#include "engine/foundation/StringConversion.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWPersistence.h"
 #include "platform/rw/RWvistream.h"
@@ -11,22 +12,16 @@
 
 #include <memory>
 
-namespace {
-
-const MClassRegistrationOf<GBin> kRegistration("GBin");
-
-RWCString textOf(const char* text) { return RWCString(text != nullptr ? text : ""); }
-
-}  // namespace
+KV_REGISTER_CLASS(GBin);
 
 GBin::GBin(const char* name, int16_t binNumber, const int32_t& key)
-    : MPersistentClass(key), m_name(textOf(name)), m_binNumber(binNumber)
+    : MPersistentClass(key), m_name(TextOf(name)), m_binNumber(binNumber)
 { }
 
 GBin::GBin(const char* name, int16_t binNumber, int32_t auxiliary1, int32_t auxiliary2, int32_t capacity, int32_t level,
     int32_t mode, int32_t auxiliary3, const int32_t& key)
     : MPersistentClass(key),
-      m_name(textOf(name)),
+      m_name(TextOf(name)),
       m_binNumber(binNumber),
       m_auxiliary1(auxiliary1),
       m_auxiliary2(auxiliary2),
@@ -55,7 +50,7 @@ bool GBin::isEquivalent(const MPersistentObject* other) const
         !m_displayString.isDifferent(&bin->m_displayString);
 }
 
-uint16_t GBin::sendTo(GPeripheral*) { return 1; }
+uint16_t GBin::sendTo(GVisitor*) { return 1; }
 
 int32_t GBin::setLevel(int32_t value, int32_t percent) { return LevelFor(m_capacity, value, percent, m_level) ? 1 : 0; }
 

@@ -6,11 +6,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GBookletComposite> kRegistration("GBookletComposite");
-
-}  // namespace
+KV_REGISTER_CLASS(GBookletComposite);
 
 bool GBookletComposite::isEquivalent(const MPersistentObject* other) const
 {
@@ -20,7 +16,7 @@ bool GBookletComposite::isEquivalent(const MPersistentObject* other) const
         entry->m_entries == m_entries;
 }
 
-uint16_t GBookletComposite::sendTo(GPeripheral*) { return 1; }
+uint16_t GBookletComposite::sendTo(GVisitor*) { return 1; }
 
 int16_t GBookletComposite::entryAt(int16_t index) const
 {

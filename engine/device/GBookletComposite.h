@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/device/GAttribute.h"
+#include "engine/attributes/GAttribute.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MPersistentClass.h"
 
@@ -21,7 +21,7 @@ public:
     // compared.
     bool isEquivalent(const MPersistentObject* other) const override;
     // Answers 1 without visiting.
-    [[nodiscard]] uint16_t sendTo(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t sendTo(GVisitor* visitor) override;
 
     int16_t paperSize() const { return m_paperSize; }
     int16_t secondValue() const { return m_secondValue; }

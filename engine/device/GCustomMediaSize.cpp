@@ -10,7 +10,7 @@
 
 namespace {
 
-const MClassRegistrationOf<GCustomMediaSize> kRegistration("GCustomMediaSize");
+KV_REGISTER_CLASS(GCustomMediaSize);
 
 // Units per inch of each unit code as a fraction: 100, 127/5 (25.4), 10000,
 // 25400.
@@ -60,7 +60,7 @@ bool GCustomMediaSize::isEquivalent(const MPersistentObject* other) const
     return sizeIn(eUnit_Micrometre) == size->sizeIn(eUnit_Micrometre);
 }
 
-uint16_t GCustomMediaSize::sendTo(GPeripheral*) { return 0; }
+uint16_t GCustomMediaSize::sendTo(GVisitor*) { return 0; }
 
 void GCustomMediaSize::setUnitAndSize(int32_t unit, uint32_t width, uint32_t height)
 {

@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/device/GAttribute.h"
+#include "engine/attributes/GAttribute.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MPersistentClass.h"
 #include "platform/rw/RWCString.h"
@@ -39,7 +39,7 @@ public:
     // in micrometres across units.
     bool isEquivalent(const MPersistentObject* other) const override;
     // Answers 0 without visiting.
-    [[nodiscard]] uint16_t sendTo(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t sendTo(GVisitor* visitor) override;
 
     int16_t id() const { return m_id; }
     const RWCString& name() const { return m_name; }

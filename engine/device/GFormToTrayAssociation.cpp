@@ -11,7 +11,7 @@
 
 namespace {
 
-const MClassRegistrationOf<GFormToTrayAssociation> kRegistration("GFormToTrayAssociation");
+KV_REGISTER_CLASS(GFormToTrayAssociation);
 
 bool isValue(const RWCollectable& object) { return dynamic_cast<const GValueAttribute*>(&object) != nullptr; }
 
@@ -30,7 +30,7 @@ bool GFormToTrayAssociation::isEquivalent(const MPersistentObject* other) const
         m_mediaType.isEquivalent(&association->m_mediaType);
 }
 
-uint16_t GFormToTrayAssociation::sendTo(GPeripheral*) { return 1; }
+uint16_t GFormToTrayAssociation::sendTo(GVisitor*) { return 1; }
 
 template <class Sink>
 void GFormToTrayAssociation::saveFields(Sink& sink) const

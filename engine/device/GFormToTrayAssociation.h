@@ -1,8 +1,8 @@
 #pragma once
+#include "engine/attributes/GAttribute.h"
+#include "engine/attributes/GValueAttribute.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MPersistentClass.h"
-#include "engine/device/GAttribute.h"
-#include "engine/device/GValueAttribute.h"
 
 #include <cstdint>
 
@@ -18,7 +18,7 @@ public:
 
     bool isEquivalent(const MPersistentObject* other) const override;
     // Answers 1 without visiting.
-    [[nodiscard]] uint16_t sendTo(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t sendTo(GVisitor* visitor) override;
 
     int16_t trayCode() const { return m_tray.value(); }
     int16_t formCode() const { return m_form.value(); }

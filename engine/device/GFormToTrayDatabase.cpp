@@ -10,11 +10,7 @@
 
 #include <type_traits>
 
-namespace {
-
-const MClassRegistrationOf<GFormToTrayDatabase> kRegistration("GFormToTrayDatabase");
-
-}  // namespace
+KV_REGISTER_CLASS(GFormToTrayDatabase);
 
 bool GFormToTrayDatabase::isEquivalent(const MPersistentObject* other) const
 {
@@ -23,7 +19,7 @@ bool GFormToTrayDatabase::isEquivalent(const MPersistentObject* other) const
     return m_associations.isEquivalent(&static_cast<const GFormToTrayDatabase*>(other)->m_associations);
 }
 
-uint16_t GFormToTrayDatabase::sendTo(GPeripheral*) { return 1; }
+uint16_t GFormToTrayDatabase::sendTo(GVisitor*) { return 1; }
 
 GFormToTrayAssociation* GFormToTrayDatabase::findByTray(int16_t tray) const
 {

@@ -1,8 +1,8 @@
 #pragma once
+#include "engine/attributes/GAttribute.h"
+#include "engine/attributes/GAttributeComposite.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MPersistentClass.h"
-#include "engine/device/GAttribute.h"
-#include "engine/device/GAttributeComposite.h"
 
 #include <cstdint>
 
@@ -27,7 +27,7 @@ public:
     // not compared.
     bool isEquivalent(const MPersistentObject* other) const override;
     // Answers 1 without visiting.
-    [[nodiscard]] uint16_t sendTo(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t sendTo(GVisitor* visitor) override;
 
     // The first association with the code, the database's; null for none.
     GFormToTrayAssociation* findByTray(int16_t tray) const;

@@ -1,18 +1,17 @@
 #include "engine/device/GMedia.h"
 
-#include "engine/device/AttributeKeys.h"
-#include "engine/device/GPeripheral.h"
+#include "engine/attributes/AttributeKeys.h"
 #include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
+#include "engine/foundation/StringConversion.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
 namespace {
 
-const MClassRegistrationOf<GMedia> kRegistration("GMedia");
-
-RWCString textOf(const char* text) { return RWCString(text != nullptr ? text : ""); }
+KV_REGISTER_CLASS(GMedia);
 
 int16_t sum16(int32_t a, int32_t b) { return static_cast<int16_t>(a + b); }
 
@@ -24,7 +23,7 @@ GMedia::GMedia(const char* name, GPoint paperSize, GPoint printableSize, GPoint 
     int16_t mediaCode, uint16_t xResolution, uint16_t yResolution, const int32_t& key, uint16_t tag,
     const char* secondName, const char* thirdName)
     : MPersistentClass(key),
-      m_name(textOf(name)),
+      m_name(TextOf(name)),
       m_paperSize(paperSize),
       m_printableSize(printableSize),
       m_printableOrigin(printableOrigin),
@@ -32,8 +31,8 @@ GMedia::GMedia(const char* name, GPoint paperSize, GPoint printableSize, GPoint 
       m_xResolution(xResolution),
       m_yResolution(yResolution),
       m_tag(tag),
-      m_secondName(textOf(secondName)),
-      m_thirdName(textOf(thirdName)),
+      m_secondName(TextOf(secondName)),
+      m_thirdName(TextOf(thirdName)),
       m_mediaCode(mediaCode)
 { }
 
@@ -48,7 +47,7 @@ bool GMedia::isEquivalent(const MPersistentObject* other) const
         media->m_secondName == m_secondName && media->m_thirdName == m_thirdName && media->m_mediaCode == m_mediaCode;
 }
 
-uint16_t GMedia::sendTo(GPeripheral* peripheral) { return peripheral->visitMedia(this); }
+uint16_t GMedia::sendTo(GVisitor* visitor) { return visitor->visitMedia(this); }
 
 void GMedia::printableRect(GRect& rect) const
 {
@@ -67,9 +66,9 @@ GPoint GMedia::bottomRightMargins() const
         sum16(m_paperSize.y(), -m_printableSize.y() - m_printableOrigin.y())};
 }
 
-void GMedia::setName(const char* name) { m_name = textOf(name); }
+void GMedia::setName(const char* name) { m_name = TextOf(name); }
 
-void GMedia::setThirdName(const char* name) { m_thirdName = textOf(name); }
+void GMedia::setThirdName(const char* name) { m_thirdName = TextOf(name); }
 
 template <class Sink>
 void GMedia::saveFields(Sink& sink) const

@@ -1,9 +1,9 @@
 #pragma once
+#include "engine/attributes/GAttribute.h"
 #include "engine/foundation/ClassIDs.h"
-#include "engine/foundation/MPersistentClass.h"
-#include "engine/device/GAttribute.h"
 #include "engine/foundation/GPoint.h"
 #include "engine/foundation/GRect.h"
+#include "engine/foundation/MPersistentClass.h"
 #include "platform/rw/RWCString.h"
 
 #include <cstdint>
@@ -31,7 +31,7 @@ public:
     // Same class and key, and every field equal.
     bool isEquivalent(const MPersistentObject* other) const override;
     // visitMedia; the changed flag stays.
-    [[nodiscard]] uint16_t sendTo(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t sendTo(GVisitor* visitor) override;
 
     const RWCString& name() const { return m_name; }
     const GPoint& paperSize() const { return m_paperSize; }

@@ -12,7 +12,7 @@
 
 namespace {
 
-const MClassRegistrationOf<GMediaPool> kRegistration("GMediaPool");
+KV_REGISTER_CLASS(GMediaPool);
 
 // findMedia's size window.
 const GPoint kNoSmallerThan(0, 0);

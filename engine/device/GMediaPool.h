@@ -1,8 +1,8 @@
 #pragma once
+#include "engine/attributes/GEnumAttribute.h"
 #include "engine/foundation/ClassIDs.h"
-#include "engine/foundation/MPersistentClass.h"
-#include "engine/device/GEnumAttribute.h"
 #include "engine/foundation/GPoint.h"
+#include "engine/foundation/MPersistentClass.h"
 
 #include <cstdint>
 

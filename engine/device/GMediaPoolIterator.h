@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/device/GAttributeCompositeIterator.h"
+#include "engine/attributes/GAttributeCompositeIterator.h"
 #include "engine/foundation/GPoint.h"
 
 #include <cstdint>

@@ -1,16 +1,16 @@
 #include "engine/device/GPJL.h"
 
-#include "engine/device/AttributeNumber.h"
+#include "engine/attributes/AttributeKeys.h"
+#include "engine/attributes/AttributeNumber.h"
+#include "engine/attributes/GRangeAttribute.h"
+#include "engine/attributes/GStringAttribute.h"
+#include "engine/attributes/GValueAttribute.h"
 #include "engine/commands/GDocumentEnd.h"
 #include "engine/commands/GDocumentStart.h"
 #include "engine/commands/GErrorCommand.h"
-#include "engine/device/AttributeKeys.h"
 #include "engine/device/DocumentChannel.h"
 #include "engine/device/GMedia.h"
 #include "engine/device/GPaperHandlingDevice.h"
-#include "engine/device/GRangeAttribute.h"
-#include "engine/device/GStringAttribute.h"
-#include "engine/device/GValueAttribute.h"
 #include "engine/foundation/GConfiguration.h"
 #include "engine/foundation/GOutputChannel.h"
 #include "engine/foundation/GSelectionString.h"
@@ -32,7 +32,7 @@
 
 namespace {
 
-const MClassRegistrationOf<GPJL> kRegistration("GPJL");
+KV_REGISTER_CLASS(GPJL);
 
 const char kUel[] = "\x1B%-12345X";
 

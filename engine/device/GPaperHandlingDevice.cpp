@@ -1,9 +1,10 @@
 #include "engine/device/GPaperHandlingDevice.h"
 
-#include "engine/device/EmbeddedDisplayString.h"
+#include "engine/attributes/EmbeddedDisplayString.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "engine/foundation/MNullIterator.h"
+#include "engine/foundation/StringConversion.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWPersistence.h"
 #include "platform/rw/RWvistream.h"
@@ -15,18 +16,19 @@
 
 namespace {
 
-const MClassRegistrationOf<GPaperHandlingDevice> kRegistration("GPaperHandlingDevice");
+KV_REGISTER_CLASS(GPaperHandlingDevice);
 
-bool isPersistent(const RWCollectable& object) { return dynamic_cast<const MPersistentObject*>(&object) != nullptr; }
-
-RWCString textOf(const char* text) { return RWCString(text != nullptr ? text : ""); }
+bool isPersistentChild(const RWCollectable& object)
+{
+    return dynamic_cast<const MPersistentObject*>(&object) != nullptr;
+}
 
 }  // namespace
 
 GPaperHandlingDevice::GPaperHandlingDevice(const char* name, int32_t kind, int32_t optional, int32_t installed,
     int32_t detectionRule, int32_t entryRule, const int32_t& key)
     : MPersistentClass(key),
-      m_name(textOf(name)),
+      m_name(TextOf(name)),
       m_kind(kind),
       m_optional(optional),
       m_installed(optional == 0 ? 1 : installed),
@@ -59,7 +61,7 @@ MIterator* GPaperHandlingDevice::newIterator() const
     return selected != nullptr ? selected->newIterator() : new MNullIterator;
 }
 
-uint16_t GPaperHandlingDevice::sendTo(GPeripheral*) { return 1; }
+uint16_t GPaperHandlingDevice::sendTo(GVisitor*) { return 1; }
 
 int32_t GPaperHandlingDevice::setOptional(int32_t optional)
 {
@@ -212,7 +214,7 @@ void GPaperHandlingDevice::restoreFields(Source& source)
         uint16_t id = 0;
         source >> id;
         // Held at once: a nested restore that failed still hands its object over.
-        const GCountedPtr object(static_cast<MPersistentObject*>(tryRecursiveRestore(source, isPersistent)));
+        const GCountedPtr object(static_cast<MPersistentObject*>(tryRecursiveRestore(source, isPersistentChild)));
         if (!source.good()) return;
         if (object.get() == nullptr) {
             source.setFail("a paper-handling device entry without its object");

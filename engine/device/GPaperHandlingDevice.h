@@ -1,9 +1,9 @@
 #pragma once
+#include "engine/attributes/GAttribute.h"
+#include "engine/attributes/GDisplayString.h"
 #include "engine/foundation/ClassIDs.h"
-#include "engine/foundation/MPersistentClass.h"
-#include "engine/device/GAttribute.h"
-#include "engine/device/GDisplayString.h"
 #include "engine/foundation/GCountedPtr.h"
+#include "engine/foundation/MPersistentClass.h"
 #include "platform/rw/RWCString.h"
 
 #include <array>
@@ -45,7 +45,7 @@ public:
     // has the selected id.
     [[nodiscard]] MIterator* newIterator() const override;
     // Answers 1 without visiting; the changed flag stays.
-    [[nodiscard]] uint16_t sendTo(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t sendTo(GVisitor* visitor) override;
 
     RWCString name() const { return m_name; }
     int32_t kind() const { return m_kind; }

@@ -1,8 +1,9 @@
 #pragma once
-#include "engine/device/GAttribute.h"
+#include "engine/attributes/GAttribute.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/GCountedPtr.h"
 #include "engine/foundation/GScaleFactors.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MHandle.h"
 #include "engine/foundation/MPersistentClass.h"
 #include "platform/rw/RWCString.h"
@@ -10,83 +11,29 @@
 #include <cstdint>
 #include <vector>
 
-class GArcGraphic;
-class GBrush;
-class GCap;
 class GCommand;
 class GConfiguration;
-class GChordGraphic;
-class GClipToPage;
-class GClipToPath;
-class GClipToRectangle;
-class GClipToSingleRectangle;
-class GColorMap;
-class GColorPaint;
-class GDashedPen;
 class GDocumentEnd;
 class GDocumentStart;
-class GDownloadFace;
-class GDownloadHeaderCommand;
-class GEllipseGraphic;
-class GEndScanLine;
-class GEnumAttribute;
-class GErrorCommand;
-class GFillMode;
-class GHalftone;
 class GJobAbort;
-class GJoint;
-class GManualDuplexFirstHalf;
-class GMedia;
-class GMiterJoint;
-class GNoBrush;
-class GNoPen;
-class GOcelune;
 class GOutputChannel;
-class GPJL;
 class GPeripheralProxy;
 class GPageEnd;
 class GPageStart;
-class GPassThroughCommand;
-class GPathGraphic;
-class GPcl5e;
-class GPen;
-class GPieGraphic;
-class GPolyBezierGraphic;
-class GPolyBezierToGraphic;
-class GPolyLineGraphic;
-class GPolyLineToGraphic;
-class GPolygonGraphic;
-class GPostScript;
-class GRangeAttribute;
-class GRasterGraphic;
-class GRasterOperation;
-class GRasterPaint;
-class GRectangleGraphic;
-class GRoundedRectangleGraphic;
-class GScanLineGraphic;
-class GStartScanLine;
 class GState;
-class GStringAttribute;
-class GTextGraphic;
-class GTTFont;
-class GTextStringGraphic;
-class GTransformAttribute;
-class GTray;
-class GValueAttribute;
 
 // A device of the printer's chain. Commands reach it through process and
 // attributes through their own sendTo; either way the object calls back the
-// visit hook for its own class (double dispatch), and the hook answers a
-// 16-bit status: 0 is success, any other value becomes a GErrorCommand
-// carrying it. Every hook of this base answers 0; the bracket hooks keep the
-// job position and the job abort hook aborts a channel the device owns.
+// visitor hook for its own class (double dispatch). Here the bracket hooks
+// keep the job position and the job abort hook aborts a channel the device
+// owns; every other hook answers 0.
 //
 // The device files the state attached to each command into its current
 // state before the command reaches a hook, and sends on only the attributes
 // that changed. State, default state and configuration are shared by
 // reference count; dependents are borrowed and told about configuration
 // changes.
-class GPeripheral : public MPersistentClass<GPeripheral, GAttribute, ClassID::GPeripheral> {
+class GPeripheral : public MPersistentClass<GPeripheral, GAttribute, ClassID::GPeripheral>, public GVisitor {
 public:
     enum JobPosition : int32_t {
         eJobPosition_Outside = 0,
@@ -119,7 +66,7 @@ public:
     // Sends every attribute of the current state, changed or not, to
     // `peripheral`; answers the last non-zero status and clears this
     // device's changed flag.
-    [[nodiscard]] uint16_t sendTo(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t sendTo(GVisitor* visitor) override;
 
     // The command comes and goes as a plain pointer: the caller holds its
     // own reference across the call. A replacement made here comes back with
@@ -165,71 +112,11 @@ public:
     virtual GScaleFactors scaleFactors(MPersistentObject* object, GState* state, int32_t count, int32_t* value);
     virtual int32_t capabilities() const = 0;
 
-    [[nodiscard]] virtual uint16_t visitArcGraphic(GArcGraphic* object);
-    [[nodiscard]] virtual uint16_t visitChordGraphic(GChordGraphic* object);
-    [[nodiscard]] virtual uint16_t visitEllipseGraphic(GEllipseGraphic* object);
-    [[nodiscard]] virtual uint16_t visitEndScanLine(GEndScanLine* object);
-    [[nodiscard]] virtual uint16_t visitPathGraphic(GPathGraphic* object);
-    [[nodiscard]] virtual uint16_t visitPieGraphic(GPieGraphic* object);
-    [[nodiscard]] virtual uint16_t visitPolyBezierGraphic(GPolyBezierGraphic* object);
-    [[nodiscard]] virtual uint16_t visitPolyBezierToGraphic(GPolyBezierToGraphic* object);
-    [[nodiscard]] virtual uint16_t visitPolyLineGraphic(GPolyLineGraphic* object);
-    [[nodiscard]] virtual uint16_t visitPolyLineToGraphic(GPolyLineToGraphic* object);
-    [[nodiscard]] virtual uint16_t visitPolygonGraphic(GPolygonGraphic* object);
-    [[nodiscard]] virtual uint16_t visitRectangleGraphic(GRectangleGraphic* object);
-    [[nodiscard]] virtual uint16_t visitRasterGraphic(GRasterGraphic* object);
-    [[nodiscard]] virtual uint16_t visitRoundedRectangleGraphic(GRoundedRectangleGraphic* object);
-    [[nodiscard]] virtual uint16_t visitScanLineGraphic(GScanLineGraphic* object);
-    [[nodiscard]] virtual uint16_t visitStartScanLine(GStartScanLine* object);
-    [[nodiscard]] virtual uint16_t visitTextStringGraphic(GTextStringGraphic* object);
-    [[nodiscard]] virtual uint16_t visitDownloadFace(GDownloadFace* object);
-    [[nodiscard]] virtual uint16_t visitDocumentStart(GDocumentStart* object);
-    [[nodiscard]] virtual uint16_t visitDocumentEnd(GDocumentEnd* object);
-    [[nodiscard]] virtual uint16_t visitManualDuplexFirstHalf(GManualDuplexFirstHalf* object);
-    [[nodiscard]] virtual uint16_t visitPageStart(GPageStart* object);
-    [[nodiscard]] virtual uint16_t visitPageEnd(GPageEnd* object);
-    [[nodiscard]] virtual uint16_t visitJobAbort(GJobAbort* object);
-    [[nodiscard]] virtual uint16_t visitErrorCommand(GErrorCommand* object);
-    [[nodiscard]] virtual uint16_t visitPassThroughCommand(GPassThroughCommand* object);
-    [[nodiscard]] virtual uint16_t visitDownloadHeaderCommand(GDownloadHeaderCommand* object);
-    [[nodiscard]] virtual uint16_t visitTextGraphic(GTextGraphic* object);
-    [[nodiscard]] virtual uint16_t visitTTFont(GTTFont* object);
-    [[nodiscard]] virtual uint16_t visitBrush(GBrush* object);
-    [[nodiscard]] virtual uint16_t visitCap(GCap* object);
-    [[nodiscard]] virtual uint16_t visitClipToPage(GClipToPage* object);
-    [[nodiscard]] virtual uint16_t visitClipToPath(GClipToPath* object);
-    [[nodiscard]] virtual uint16_t visitClipToRectangle(GClipToRectangle* object);
-    [[nodiscard]] virtual uint16_t visitClipToSingleRectangle(GClipToSingleRectangle* object);
-    [[nodiscard]] virtual uint16_t visitColorMap(GColorMap* object);
-    [[nodiscard]] virtual uint16_t visitDashedPen(GDashedPen* object);
-    [[nodiscard]] virtual uint16_t visitFillMode(GFillMode* object);
-    [[nodiscard]] virtual uint16_t visitHalftone(GHalftone* object);
-    [[nodiscard]] virtual uint16_t visitJoint(GJoint* object);
-    [[nodiscard]] virtual uint16_t visitMiterJoint(GMiterJoint* object);
-    [[nodiscard]] virtual uint16_t visitNoBrush(GNoBrush* object);
-    [[nodiscard]] virtual uint16_t visitNoPen(GNoPen* object);
-    [[nodiscard]] virtual uint16_t visitPen(GPen* object);
-    [[nodiscard]] virtual uint16_t visitRasterOperation(GRasterOperation* object);
-    [[nodiscard]] virtual uint16_t visitValueAttribute(GValueAttribute* object);
-    [[nodiscard]] virtual uint16_t visitStringAttribute(GStringAttribute* object);
-    [[nodiscard]] virtual uint16_t visitEnumAttribute(GEnumAttribute* object);
-    [[nodiscard]] virtual uint16_t visitRangeAttribute(GRangeAttribute* object);
-    [[nodiscard]] virtual uint16_t visitOcelune(GOcelune* object);
-    [[nodiscard]] virtual uint16_t visitPcl5e(GPcl5e* object);
-    [[nodiscard]] virtual uint16_t visitPostScript(GPostScript* object);
-    [[nodiscard]] virtual uint16_t visitPJL(GPJL* object);
-    [[nodiscard]] virtual uint16_t visitMedia(GMedia* object);
-    [[nodiscard]] virtual uint16_t visitTray(GTray* object);
-    [[nodiscard]] virtual uint16_t visitTransformAttribute(GTransformAttribute* object);
-
-    // A pen's or brush's paint sends itself through these as the current
-    // pen or brush colour or pattern (a colour paint to the colour ones, a
-    // raster paint to the pattern ones). Devices that draw override them;
-    // every other device answers 0 and does nothing.
-    [[nodiscard]] virtual uint16_t setPenColor(GColorPaint* paint);
-    [[nodiscard]] virtual uint16_t setBrushColor(GColorPaint* paint);
-    [[nodiscard]] virtual uint16_t setPenPattern(GRasterPaint* paint);
-    [[nodiscard]] virtual uint16_t setBrushPattern(GRasterPaint* paint);
+    [[nodiscard]] uint16_t visitDocumentStart(GDocumentStart* object) override;
+    [[nodiscard]] uint16_t visitDocumentEnd(GDocumentEnd* object) override;
+    [[nodiscard]] uint16_t visitPageStart(GPageStart* object) override;
+    [[nodiscard]] uint16_t visitPageEnd(GPageEnd* object) override;
+    [[nodiscard]] uint16_t visitJobAbort(GJobAbort* object) override;
 
     int32_t jobPosition() const { return m_jobPosition; }
     bool isEnabled() const { return m_enabled != 0; }

@@ -1,7 +1,7 @@
 #include "engine/device/GPeripheralComposite.h"
 
+#include "engine/attributes/AttributeKeys.h"
 #include "engine/commands/GCommand.h"
-#include "engine/device/AttributeKeys.h"
 #include "engine/device/GPeripheralProxy.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/GConfiguration.h"
@@ -14,7 +14,7 @@
 
 namespace {
 
-const MClassRegistrationOf<GPeripheralComposite> kRegistration("GPeripheralComposite");
+KV_REGISTER_CLASS(GPeripheralComposite);
 
 GPeripheral* asPeripheral(MPersistentObject* object) { return dynamic_cast<GPeripheral*>(object); }
 

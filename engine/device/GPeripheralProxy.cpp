@@ -13,7 +13,7 @@
 
 namespace {
 
-const MClassRegistrationOf<GPeripheralProxy> kRegistration("GPeripheralProxy");
+KV_REGISTER_CLASS(GPeripheralProxy);
 
 struct EntryNames {
     const char16_t* create;

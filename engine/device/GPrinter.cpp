@@ -1,19 +1,18 @@
 #include "engine/device/GPrinter.h"
 
+#include "engine/attributes/AttributeKeys.h"
+#include "engine/attributes/GStringAttribute.h"
 #include "engine/commands/GCommand.h"
 #include "engine/commands/GDocumentEnd.h"
 #include "engine/commands/GDocumentStart.h"
 #include "engine/commands/GErrorCommand.h"
 #include "engine/commands/GJobAbort.h"
 #include "engine/commands/GPageEnd.h"
-#include "engine/device/AttributeKeys.h"
 #include "engine/device/DocumentChannel.h"
 #include "engine/device/GPJL.h"
-#include "engine/device/GStringAttribute.h"
 #include "engine/foundation/GOutputChannel.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "engine/graphics/GState.h"
-#include "engine/pdl/GOcelune.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
@@ -22,7 +21,7 @@
 
 namespace {
 
-const MClassRegistrationOf<GPrinter> kRegistration("GPrinter");
+KV_REGISTER_CLASS(GPrinter);
 
 // Answers h's command through `link` (when there is one).
 void passTo(GPeripheral* link, MHandle<GCommand>& held)
@@ -194,10 +193,9 @@ uint16_t GPrinter::visitPJL(GPJL* object)
     return 0;
 }
 
-uint16_t GPrinter::visitOcelune(GOcelune* object)
+uint16_t GPrinter::installGenerator(const GPeripheral& generator)
 {
-    if (object == nullptr) return 0;
-    auto* copy = static_cast<GPeripheral*>(object->copy());
+    auto* copy = static_cast<GPeripheral*>(generator.copy());
     copy->setKey(eAttr_GeneratorChain);
     installSubChain(eAttr_GeneratorChain, copy);
     return 0;

@@ -53,6 +53,7 @@ public:
     // Installs a copy of the writer as the PJL sub-chain.
     [[nodiscard]] uint16_t visitPJL(GPJL* object) override;
     // Installs a copy of the PCL XL generator as the generator sub-chain.
+    // Defined beside the generator: the devices do not see its class.
     [[nodiscard]] uint16_t visitOcelune(GOcelune* object) override;
 
     int32_t isModeOne() const { return m_mode == 1 ? 1 : 0; }
@@ -63,6 +64,9 @@ public:
     // Installs a copy of `link` under `key` (101 generator, 106 PJL) in place
     // of the link and the state entry with that key.
     void installSubChain(const int32_t& key, GPeripheral* copy);
+    // Installs a copy of `generator`, keyed 101, as the generator sub-chain;
+    // answers 0.
+    uint16_t installGenerator(const GPeripheral& generator);
 
     static uint32_t version() { return 1; }
 

@@ -1,10 +1,11 @@
 #include "engine/device/GTray.h"
 
+#include "engine/attributes/EmbeddedDisplayString.h"
 #include "engine/device/GMedia.h"
-#include "engine/device/GPeripheral.h"
-#include "engine/device/EmbeddedDisplayString.h"
 #include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
+#include "engine/foundation/StringConversion.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWPersistence.h"
 #include "platform/rw/RWvistream.h"
@@ -15,24 +16,22 @@
 
 namespace {
 
-const MClassRegistrationOf<GTray> kRegistration("GTray");
+KV_REGISTER_CLASS(GTray);
 
 bool isMedia(const RWCollectable& object) { return dynamic_cast<const GMedia*>(&object) != nullptr; }
-
-RWCString textOf(const char* text) { return RWCString(text != nullptr ? text : ""); }
 
 }  // namespace
 
 GTray::GTray() = default;
 
 GTray::GTray(const char* name, int16_t trayCode, const int32_t& key)
-    : MPersistentClass(key), m_name(textOf(name)), m_trayCode(trayCode)
+    : MPersistentClass(key), m_name(TextOf(name)), m_trayCode(trayCode)
 { }
 
 GTray::GTray(const char* name, int16_t trayCode, int32_t auxiliary1, int32_t auxiliary2, int32_t capacity,
     int32_t level, GMedia* media, const int32_t& key)
     : MPersistentClass(key),
-      m_name(textOf(name)),
+      m_name(TextOf(name)),
       m_trayCode(trayCode),
       m_auxiliary1(auxiliary1),
       m_auxiliary2(auxiliary2),
@@ -90,7 +89,7 @@ bool GTray::isEquivalent(const MPersistentObject* other) const
         m_displayString.isEquivalent(&tray->m_displayString) && sameMedia;
 }
 
-uint16_t GTray::sendTo(GPeripheral* peripheral) { return peripheral->visitTray(this); }
+uint16_t GTray::sendTo(GVisitor* visitor) { return visitor->visitTray(this); }
 
 void GTray::setMedia(GMedia* media)
 {

@@ -1,8 +1,8 @@
 #pragma once
+#include "engine/attributes/GAttribute.h"
+#include "engine/attributes/GDisplayString.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MPersistentClass.h"
-#include "engine/device/GAttribute.h"
-#include "engine/device/GDisplayString.h"
 #include "platform/rw/RWCString.h"
 
 #include <cstdint>
@@ -29,7 +29,7 @@ public:
 
     bool isEquivalent(const MPersistentObject* other) const override;
     // visitTray; the changed flag stays.
-    [[nodiscard]] uint16_t sendTo(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t sendTo(GVisitor* visitor) override;
 
     const RWCString& name() const { return m_name; }
     int16_t trayCode() const { return m_trayCode; }

@@ -1,11 +1,11 @@
 #include "engine/device/MediaFromCustomSize.h"
 
-#include "engine/device/AttributeNumber.h"
-#include "engine/device/AttributeKeys.h"
+#include "engine/attributes/AttributeKeys.h"
+#include "engine/attributes/AttributeNumber.h"
+#include "engine/attributes/GEnumAttribute.h"
+#include "engine/attributes/GValueAttribute.h"
 #include "engine/device/GCustomMediaSize.h"
-#include "engine/device/GEnumAttribute.h"
 #include "engine/device/GMedia.h"
-#include "engine/device/GValueAttribute.h"
 
 #include <new>
 #include <utility>

@@ -12,11 +12,7 @@
 #include <cstring>
 #include <memory>
 
-namespace {
-
-const MClassRegistrationOf<GBinaryData> kRegistration("GBinaryData");
-
-}  // namespace
+KV_REGISTER_CLASS(GBinaryData);
 
 GBinaryData::GBinaryData(uint8_t* data, uint32_t length, int32_t owned, const int32_t& key)
     : MPersistentClass(key), m_data(data), m_length(length), m_owned(owned)

@@ -9,11 +9,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace {
-
-const MClassRegistrationOf<GCapabilities> kRegistration("GCapabilities");
-
-}  // namespace
+KV_REGISTER_CLASS(GCapabilities);
 
 GCapabilities::GCapabilities(const int32_t& key, uint32_t length) : MPersistentClass(key), m_bits(length) { }
 

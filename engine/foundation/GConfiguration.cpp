@@ -7,11 +7,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GConfiguration> kRegistration("GConfiguration");
-
-}  // namespace
+KV_REGISTER_CLASS(GConfiguration);
 
 void GConfiguration::insert(MPersistentObject* object)
 {

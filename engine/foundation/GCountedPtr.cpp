@@ -2,19 +2,12 @@
 
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MClassRegistration.h"
+#include "engine/foundation/MHandle.h"
 #include "engine/foundation/MPersistentObject.h"
-#include "platform/rw/RWMutex.h"
 
 #include <utility>
 
-namespace {
-
-// Guards the reference changes this file makes.
-RWMutex gCountMutex;
-
-const MClassRegistrationOf<GCountedPtr> kRegistration("GCountedPtr");
-
-}  // namespace
+KV_REGISTER_CLASS(GCountedPtr);
 
 GCountedPtr::GCountedPtr(MPersistentObject* object) { hold(object); }
 
@@ -41,7 +34,7 @@ GCountedPtr& GCountedPtr::operator=(MPersistentObject* object)
         // Hold the new object first: it may live only inside the old one.
         MPersistentObject* old = m_pointee;
         hold(object);
-        if (old && old->removeReference(gCountMutex) == 0) {
+        if (old && MHandleCount::drop(old) == 0) {
             delete old;
         }
     }
@@ -65,7 +58,7 @@ MPersistentObject* GCountedPtr::release()
     if (!object) {
         return nullptr;
     }
-    if (object->removeReference(gCountMutex) == 0) {
+    if (MHandleCount::drop(object) == 0) {
         return object;
     }
     return object->copy();
@@ -84,14 +77,14 @@ void GCountedPtr::hold(MPersistentObject* object)
 {
     m_pointee = object;
     if (m_pointee) {
-        m_pointee->addReference(gCountMutex);
+        MHandleCount::add(m_pointee);
     }
 }
 
 void GCountedPtr::drop()
 {
     MPersistentObject* object = std::exchange(m_pointee, nullptr);
-    if (object && object->removeReference(gCountMutex) == 0) {
+    if (object && MHandleCount::drop(object) == 0) {
         delete object;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+class GHostContext;
 class GJobContext;
 
 // What the engine asks of the driver server without depending on it: the
@@ -8,7 +9,7 @@ class GJobContext;
 // The driver server installs its operations when it is made and clears them
 // when it goes; while none are installed a purge frees nothing, a fatal
 // shutdown has nothing to shut down, no job context has a handle and no
-// handle names a job context.
+// handle names a job context or a host context.
 struct GDriverServerHooks {
     // Marks the server as failing and drops its cached objects.
     void (*fatalShutdown)() = nullptr;
@@ -19,6 +20,8 @@ struct GDriverServerHooks {
     // The job context registered under a handle, looked up under the
     // server's lock; null for none.
     GJobContext* (*lookupContext)(uint32_t handle) = nullptr;
+    // The host context of a registered job context; null for none.
+    GHostContext* (*hostContextOf)(const GJobContext* context) = nullptr;
 
     static GDriverServerHooks& current();
 };

@@ -7,11 +7,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GDynamicLibrary> kRegistration("GDynamicLibrary");
-
-}  // namespace
+KV_REGISTER_CLASS(GDynamicLibrary);
 
 GDynamicLibrary::GDynamicLibrary(const GDynamicLibrary& other) : MPersistentClass(), m_path(other.m_path)
 {

@@ -8,7 +8,7 @@
 
 namespace {
 
-const MClassRegistrationOf<GLocaleInfo> kRegistration("GLocaleInfo");
+KV_REGISTER_CLASS(GLocaleInfo);
 
 // United States defaults, in stored order.
 constexpr std::array<int32_t, 11> kDefaultNumbers = {1, 2, 0, 0, 2, 1, 1, 1, 0, 0, 409};

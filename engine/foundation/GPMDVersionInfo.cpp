@@ -6,11 +6,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GPMDVersionInfo> kRegistration("GPMDVersionInfo");
-
-}  // namespace
+KV_REGISTER_CLASS(GPMDVersionInfo);
 
 void SetMajorVersion(uint32_t* word, uint16_t major) { *word = uint32_t {major} << 16 | (*word & 0xFFFF); }
 

@@ -6,11 +6,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GPMLDescriptor> kRegistration("GPMLDescriptor");
-
-}  // namespace
+KV_REGISTER_CLASS(GPMLDescriptor);
 
 GPMLDescriptor::GPMLDescriptor(const RWWString& name, int32_t type) : m_name(name), m_type(type) { }
 

@@ -7,8 +7,4 @@
 
 template class MPersistentClass<GPersistableLong, MPersistentObject, ClassID::GPersistableLong>;
 
-namespace {
-
-const MClassRegistrationOf<GPersistableLong> kRegistration("GPersistableLong");
-
-}  // namespace
+KV_REGISTER_CLASS(GPersistableLong);

@@ -7,8 +7,4 @@
 
 template class MPersistentClass<GPersistableULong, MPersistentObject, ClassID::GPersistableULong>;
 
-namespace {
-
-const MClassRegistrationOf<GPersistableULong> kRegistration("GPersistableULong");
-
-}  // namespace
+KV_REGISTER_CLASS(GPersistableULong);

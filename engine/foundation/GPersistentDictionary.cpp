@@ -31,7 +31,10 @@ std::vector<Entry> entriesOf(RWBTreeDictionary& dictionary)
     return all;
 }
 
-bool isPersistent(const RWCollectable& object) { return dynamic_cast<const MPersistentObject*>(&object) != nullptr; }
+bool isPersistentValue(const RWCollectable& object)
+{
+    return dynamic_cast<const MPersistentObject*>(&object) != nullptr;
+}
 
 bool checkCount(RWvistream& stream, uint32_t count) { return stream.checkCount(count); }
 bool checkCount(RWFile& file, uint32_t count) { return file.checkCount(count); }
@@ -154,7 +157,7 @@ int GPersistentDictionary::restore(Source& source)
         source >> key;
         if (!source.good()) return 0;
         std::unique_ptr<MPersistentObject> value(
-            static_cast<MPersistentObject*>(tryRecursiveRestore(source, isPersistent, eRestoreUse_Owned)));
+            static_cast<MPersistentObject*>(tryRecursiveRestore(source, isPersistentValue, eRestoreUse_Owned)));
         if (!value || !source.good()) return 0;
         read.emplace_back(key, std::move(value));
     }

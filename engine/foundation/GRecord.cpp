@@ -10,11 +10,7 @@
 
 #include <cstdio>
 
-namespace {
-
-const MClassRegistrationOf<GRecord> kRegistration("GRecord");
-
-}  // namespace
+KV_REGISTER_CLASS(GRecord);
 
 bool GRecord::Match::matches(const GRecord& record) const
 {

@@ -10,7 +10,7 @@
 
 namespace {
 
-const MClassRegistrationOf<GRecordComposite> kRegistration("GRecordComposite");
+KV_REGISTER_CLASS(GRecordComposite);
 
 bool isRecord(const RWCollectable& object) { return dynamic_cast<const GRecord*>(&object) != nullptr; }
 

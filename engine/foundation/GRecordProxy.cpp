@@ -11,7 +11,7 @@
 
 namespace {
 
-const MClassRegistrationOf<GRecordProxy> kRegistration("GRecordProxy");
+KV_REGISTER_CLASS(GRecordProxy);
 
 // Nested files may name each other; a search stops descending past this depth.
 constexpr int kMaxNesting = 16;

@@ -6,11 +6,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GResourceMapping> kRegistration("GResourceMapping");
-
-}  // namespace
+KV_REGISTER_CLASS(GResourceMapping);
 
 GResourceMapping::GResourceMapping(uint32_t resourceID, uint16_t systemID, int16_t deviceID, const int32_t& key)
     : MPersistentClass(key), m_resourceID(resourceID), m_systemID(systemID), m_deviceID(deviceID)

@@ -10,7 +10,7 @@
 
 namespace {
 
-const MClassRegistrationOf<GResourceMappingList> kRegistration("GResourceMappingList");
+KV_REGISTER_CLASS(GResourceMappingList);
 
 const GResourceMapping* mappingOf(const GCountedPtr& child)
 {

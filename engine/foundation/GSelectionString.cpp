@@ -6,11 +6,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GSelectionString> kRegistration("GSelectionString");
-
-}  // namespace
+KV_REGISTER_CLASS(GSelectionString);
 
 GSelectionString::GSelectionString(const char* text, uint16_t value, const int32_t& key)
     : MPersistentClass(key), m_value(value), m_string(text)

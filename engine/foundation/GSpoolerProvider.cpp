@@ -8,11 +8,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GSpoolerProvider> kRegistration("GSpoolerProvider");
-
-}  // namespace
+KV_REGISTER_CLASS(GSpoolerProvider);
 
 bool GSpoolerProvider::isEquivalent(const MPersistentObject* other) const { return other == this; }
 

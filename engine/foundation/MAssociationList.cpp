@@ -10,7 +10,7 @@
 
 namespace {
 
-const MClassRegistrationOf<MAssociationList> kRegistration("MAssociationList");
+KV_REGISTER_CLASS(MAssociationList);
 
 // findIf test: the child is an association whose key object is equivalent to
 // the one in `user`.

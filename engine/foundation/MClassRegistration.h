@@ -25,8 +25,8 @@ private:
     RWStringID m_name;
 };
 
-// The registration of a class built on MPersistentClass, one line in its
-// source file: `const MClassRegistrationOf<GWidget> kRegistration("GWidget");`
+// The registration of a class built on MPersistentClass under its own name;
+// KV_REGISTER_CLASS makes one in the class's source file.
 template <class T>
 class MClassRegistrationOf : public MClassRegistration {
 public:
@@ -36,3 +36,9 @@ public:
             !std::is_abstract_v<T>, "an abstract class is never made by the factory, so it is not registered");
     }
 };
+
+// Registers the class `T` (named as written, without qualification) under its
+// name: one line at namespace scope of its source file, `KV_REGISTER_CLASS(GWidget);`.
+// The registration object is named after the class too, so two files
+// compiled in one unity batch never declare the same name.
+#define KV_REGISTER_CLASS(T) const MClassRegistrationOf<T> kRegistrationOf##T(#T)

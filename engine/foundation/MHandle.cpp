@@ -5,7 +5,8 @@
 
 namespace {
 
-// Guards the reference changes made through handles.
+// Guards every reference change, through handles and counted pointers
+// alike: one object's count may change through both at once.
 RWMutex gCountMutex;
 
 }  // namespace

@@ -4,8 +4,8 @@
 
 class MPersistentObject;
 
-// Reference changes made through handles. Only the foundation's handles and
-// holders touch an object's count.
+// Reference changes made through handles and counted pointers, under one
+// lock. Only the foundation's handles and holders touch an object's count.
 namespace MHandleCount {
 void add(MPersistentObject* object);
 // Drops one reference without deleting; answers the holders that remain.

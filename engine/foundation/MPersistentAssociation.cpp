@@ -9,7 +9,7 @@
 
 namespace {
 
-const MClassRegistrationOf<MPersistentAssociation> kRegistration("MPersistentAssociation");
+KV_REGISTER_CLASS(MPersistentAssociation);
 
 MPersistentObject* copyOf(const MPersistentObject* object) { return object == nullptr ? nullptr : object->copy(); }
 

@@ -54,9 +54,7 @@ public:
 //   extern template class MPersistentClass<GWidget, MPersistentObject, ClassID::GWidget>;
 //
 //   // GWidget.cpp
-//   namespace {
-//   const MClassRegistrationOf<GWidget> kRegistration("GWidget");
-//   }
+//   KV_REGISTER_CLASS(GWidget);
 //   template <class Sink> void GWidget::saveFields(Sink& sink) const { sink << version() << m_width; }
 //   template <class Source> void GWidget::restoreFields(Source& source)
 //   {

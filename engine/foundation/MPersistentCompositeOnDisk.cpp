@@ -14,7 +14,7 @@
 
 namespace {
 
-const MClassRegistrationOf<MPersistentCompositeOnDisk> kRegistration("MPersistentCompositeOnDisk");
+KV_REGISTER_CLASS(MPersistentCompositeOnDisk);
 
 // One entry for each open object, holding the file's implementation; the
 // list lets go of what it still holds when the library unloads.

@@ -6,8 +6,8 @@
 #include "engine/foundation/MClassRegistration.h"
 #include "engine/foundation/MIterator.h"
 #include "engine/foundation/MPersistentCompositeOnDisk.h"
-#include "platform/rw/RWBTreeOnDisk.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/rw/RWBTreeOnDisk.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWFileJournal.h"
 #include "platform/rw/RWFileManager.h"
@@ -25,7 +25,7 @@
 
 namespace {
 
-const MClassRegistrationOf<MPersistentCompositeOnDiskImp> kRegistration("MPersistentCompositeOnDiskImp");
+KV_REGISTER_CLASS(MPersistentCompositeOnDiskImp);
 
 const char* const kIndexKey = "IndexOfRecords";
 

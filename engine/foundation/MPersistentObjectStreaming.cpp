@@ -15,7 +15,7 @@
 
 namespace {
 
-const MClassRegistrationOf<MPersistentComposite> kCompositeRegistration("MPersistentComposite");
+KV_REGISTER_CLASS(MPersistentComposite);
 
 bool isPersistent(const RWCollectable& c) { return dynamic_cast<const MPersistentObject*>(&c) != nullptr; }
 

@@ -23,3 +23,5 @@ int WideToWide(const RWWString& wide, RWWString& copy)
     copy = wide;
     return 1;
 }
+
+RWCString TextOf(const char* text) { return RWCString(text != nullptr ? text : ""); }

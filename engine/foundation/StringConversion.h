@@ -10,3 +10,5 @@ int NarrowToWide(const char* narrow, RWWString& wide);
 // ANSI code page.
 int WideToNarrow(const RWWString& wide, RWCString& narrow);
 int WideToWide(const RWWString& wide, RWWString& copy);
+// The text of a C string, empty for null.
+RWCString TextOf(const char* text);

@@ -13,18 +13,18 @@ namespace {
 std::new_handler gPrevious = nullptr;
 void* gReserve = nullptr;
 uint32_t gReserveSize = 1024;
-GLock* gLock = nullptr;
+GLock* gHandlerLock = nullptr;
 bool gInstalled = false;
 
 // Lock results are not acted on: the handler must run even when the
 // platform's lock misbehaves.
 void take()
 {
-    if (gLock) (void)gLock->lock();
+    if (gHandlerLock) (void)gHandlerLock->lock();
 }
 void give()
 {
-    if (gLock) (void)gLock->unlock();
+    if (gHandlerLock) (void)gHandlerLock->unlock();
 }
 
 // The reserve is taken with malloc so that taking it never re-enters the
@@ -58,10 +58,10 @@ void outOfMemory()
 
 extern "C" void InstallNewHandler(uint32_t reserveSize)
 {
-    if (gLock == nullptr) {
+    if (gHandlerLock == nullptr) {
         GOSFactory* factory = GOSFactory::instance();
         if (factory == nullptr) return;
-        factory->ensureLock(gLock);
+        factory->ensureLock(gHandlerLock);
     }
     take();
     if (!gInstalled) {
@@ -85,8 +85,8 @@ extern "C" void RemoveNewHandler()
     std::free(gReserve);
     gReserve = nullptr;
     give();
-    delete gLock;
-    gLock = nullptr;
+    delete gHandlerLock;
+    gHandlerLock = nullptr;
 }
 
 namespace newhndlr {

@@ -1,19 +1,15 @@
 #include "engine/graphics/GBrush.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWPersistence.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
+KV_REGISTER_CLASS(GBrush);
 
-const MClassRegistrationOf<GBrush> kRegistration("GBrush");
-
-}  // namespace
-
-uint16_t GBrush::sendTo(GPeripheral* peripheral) { return peripheral->visitBrush(this); }
+uint16_t GBrush::sendTo(GVisitor* visitor) { return visitor->visitBrush(this); }
 
 bool GBrush::isEquivalent(const MPersistentObject* other) const
 {

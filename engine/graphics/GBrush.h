@@ -12,7 +12,7 @@ public:
     GBrush(const GBrush& other) = default;
     GBrush& operator=(const GBrush& other) = default;
 
-    [[nodiscard]] uint16_t sendTo(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t sendTo(GVisitor* visitor) override;
     bool isEquivalent(const MPersistentObject* other) const override;
 
     // The new paint gains a reference, the old one is released; null clears.

@@ -1,18 +1,14 @@
 #include "engine/graphics/GCap.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
+KV_REGISTER_CLASS(GCap);
 
-const MClassRegistrationOf<GCap> kRegistration("GCap");
-
-}  // namespace
-
-uint16_t GCap::sendTo(GPeripheral* peripheral) { return peripheral->visitCap(this); }
+uint16_t GCap::sendTo(GVisitor* visitor) { return visitor->visitCap(this); }
 
 bool GCap::isEquivalent(const MPersistentObject* other) const
 {

@@ -10,7 +10,7 @@ public:
     GCap(const GCap& other) = default;
     GCap& operator=(const GCap& other) = default;
 
-    [[nodiscard]] uint16_t sendTo(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t sendTo(GVisitor* visitor) override;
     bool isEquivalent(const MPersistentObject* other) const override;
     virtual int32_t style() const { return m_style; }
 

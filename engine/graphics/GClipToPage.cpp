@@ -1,18 +1,14 @@
 #include "engine/graphics/GClipToPage.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
+KV_REGISTER_CLASS(GClipToPage);
 
-const MClassRegistrationOf<GClipToPage> kRegistration("GClipToPage");
-
-}  // namespace
-
-uint16_t GClipToPage::sendTo(GPeripheral* peripheral) { return peripheral->visitClipToPage(this); }
+uint16_t GClipToPage::sendTo(GVisitor* visitor) { return visitor->visitClipToPage(this); }
 
 bool GClipToPage::isEquivalent(const MPersistentObject* other) const
 {

@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/device/AttributeKeys.h"
+#include "engine/attributes/AttributeKeys.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/graphics/GClip.h"
 
@@ -11,7 +11,7 @@ public:
     GClipToPage(const GClipToPage& other) = default;
     GClipToPage& operator=(const GClipToPage& other) = default;
 
-    [[nodiscard]] uint16_t sendTo(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t sendTo(GVisitor* visitor) override;
     bool isEquivalent(const MPersistentObject* other) const override;
     // The page has no rectangle of its own: answers 0.
     int32_t boundingBox(GRect& box) const override;

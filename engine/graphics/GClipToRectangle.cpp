@@ -1,6 +1,6 @@
 #include "engine/graphics/GClipToRectangle.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "engine/graphics/ClipRectangles.h"
 #include "platform/rw/RWFile.h"
@@ -12,7 +12,7 @@
 
 namespace {
 
-const MClassRegistrationOf<GClipToRectangle> kRegistration("GClipToRectangle");
+KV_REGISTER_CLASS(GClipToRectangle);
 
 // The list grows by this many entries at a time.
 constexpr size_t kClipListGrowth = 64;
@@ -31,7 +31,7 @@ GClipToRectangle::GClipToRectangle(
     : MPersistentClass(clipRegion, clipRule, key), m_rectangles(rectangles)
 { }
 
-uint16_t GClipToRectangle::sendTo(GPeripheral* peripheral) { return peripheral->visitClipToRectangle(this); }
+uint16_t GClipToRectangle::sendTo(GVisitor* visitor) { return visitor->visitClipToRectangle(this); }
 
 bool GClipToRectangle::isEquivalent(const MPersistentObject* other) const
 {

@@ -18,7 +18,7 @@ public:
     GClipToRectangle(const GClipToRectangle& other) = default;
     GClipToRectangle& operator=(const GClipToRectangle& other) = default;
 
-    [[nodiscard]] uint16_t sendTo(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t sendTo(GVisitor* visitor) override;
     // Same class, the clip part, and the same rectangles in the same order.
     bool isEquivalent(const MPersistentObject* other) const override;
     // The union of all rectangles; answers 1. An empty list raises the

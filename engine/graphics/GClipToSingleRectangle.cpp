@@ -1,22 +1,15 @@
 #include "engine/graphics/GClipToSingleRectangle.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "engine/graphics/ClipRectangles.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
+KV_REGISTER_CLASS(GClipToSingleRectangle);
 
-const MClassRegistrationOf<GClipToSingleRectangle> kRegistration("GClipToSingleRectangle");
-
-}  // namespace
-
-uint16_t GClipToSingleRectangle::sendTo(GPeripheral* peripheral)
-{
-    return peripheral->visitClipToSingleRectangle(this);
-}
+uint16_t GClipToSingleRectangle::sendTo(GVisitor* visitor) { return visitor->visitClipToSingleRectangle(this); }
 
 bool GClipToSingleRectangle::isEquivalent(const MPersistentObject* other) const
 {

@@ -14,7 +14,7 @@ public:
     GClipToSingleRectangle(const GClipToSingleRectangle& other) = default;
     GClipToSingleRectangle& operator=(const GClipToSingleRectangle& other) = default;
 
-    [[nodiscard]] uint16_t sendTo(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t sendTo(GVisitor* visitor) override;
     // Same class, the clip part and all four values of the rectangle.
     bool isEquivalent(const MPersistentObject* other) const override;
     // The rectangle; answers 1.

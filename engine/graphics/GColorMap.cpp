@@ -1,19 +1,15 @@
 #include "engine/graphics/GColorMap.h"
 
-#include "engine/commands/ColorSmartLookups.h"
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
+#include "engine/graphics/ColorSmartLookups.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
+KV_REGISTER_CLASS(GColorMap);
 
-const MClassRegistrationOf<GColorMap> kRegistration("GColorMap");
-
-}  // namespace
-
-uint16_t GColorMap::sendTo(GPeripheral* peripheral) { return peripheral->visitColorMap(this); }
+uint16_t GColorMap::sendTo(GVisitor* visitor) { return visitor->visitColorMap(this); }
 
 // Through the device's colour-map table (key 537).
 uint16_t GColorMap::applyTo(const GCountedPtr& configuration) const

@@ -10,7 +10,7 @@ class GColorMap : public GShortGraphicValue<GColorMap, ClassID::GColorMap, 15> {
 public:
     using GShortGraphicValue::GShortGraphicValue;
 
-    [[nodiscard]] uint16_t sendTo(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t sendTo(GVisitor* visitor) override;
     uint16_t applyTo(const GCountedPtr& configuration) const override;
 };
 

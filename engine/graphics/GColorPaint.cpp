@@ -1,6 +1,6 @@
 #include "engine/graphics/GColorPaint.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWPersistence.h"
@@ -9,37 +9,32 @@
 
 namespace {
 
-const MClassRegistrationOf<GColorPaint> kRegistration("GColorPaint");
+KV_REGISTER_CLASS(GColorPaint);
 
-bool isColor(const RWCollectable& object)
+bool isPaintColor(const RWCollectable& object)
 {
     const auto* persistent = dynamic_cast<const MPersistentObject*>(&object);
     return persistent != nullptr && persistent->isKindOf(ClassID::GColor);
 }
 
-GColor* copyOf(const GColor* color) { return color == nullptr ? nullptr : static_cast<GColor*>(color->copy()); }
+GColor* copyOfColor(const GColor* color) { return color == nullptr ? nullptr : static_cast<GColor*>(color->copy()); }
 
 }  // namespace
 
-GColorPaint::GColorPaint(const GColorPaint& other) : MPersistentClass(other), m_color(copyOf(other.m_color.get())) { }
+GColorPaint::GColorPaint(const GColorPaint& other) : MPersistentClass(other), m_color(copyOfColor(other.m_color.get()))
+{ }
 
 GColorPaint& GColorPaint::operator=(const GColorPaint& other)
 {
     if (this == &other) return *this;
     MPersistentClass::operator=(other);
-    m_color.reset(copyOf(other.m_color.get()));
+    m_color.reset(copyOfColor(other.m_color.get()));
     return *this;
 }
 
-uint16_t GColorPaint::sendAsPen(GPeripheral* peripheral)
-{
-    return peripheral == nullptr ? 0 : peripheral->setPenColor(this);
-}
+uint16_t GColorPaint::sendAsPen(GVisitor* visitor) { return visitor == nullptr ? 0 : visitor->setPenColor(this); }
 
-uint16_t GColorPaint::sendAsBrush(GPeripheral* peripheral)
-{
-    return peripheral == nullptr ? 0 : peripheral->setBrushColor(this);
-}
+uint16_t GColorPaint::sendAsBrush(GVisitor* visitor) { return visitor == nullptr ? 0 : visitor->setBrushColor(this); }
 
 bool GColorPaint::isEquivalent(const MPersistentObject* other) const
 {
@@ -59,7 +54,7 @@ template <class Source>
 void GColorPaint::restoreFields(Source& source)
 {
     if (!readVersion(source)) return;
-    RWCollectable* color = tryRecursiveRestore(source, isColor, eRestoreUse_Owned);
+    RWCollectable* color = tryRecursiveRestore(source, isPaintColor, eRestoreUse_Owned);
     m_color.reset(static_cast<GColor*>(static_cast<MPersistentObject*>(color)));
 }
 

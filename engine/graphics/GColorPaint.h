@@ -17,8 +17,8 @@ public:
 
     // Hand this paint to the device as its pen or brush colour
     // (setPenColor, setBrushColor) and answer the device's status.
-    [[nodiscard]] uint16_t sendAsPen(GPeripheral* peripheral) override;
-    [[nodiscard]] uint16_t sendAsBrush(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t sendAsPen(GVisitor* visitor) override;
+    [[nodiscard]] uint16_t sendAsBrush(GVisitor* visitor) override;
     // Equal keys; the colours decide only when both paints have one.
     bool isEquivalent(const MPersistentObject* other) const override;
 

@@ -1,6 +1,6 @@
 #include "engine/graphics/GDashedPen.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
@@ -8,11 +8,7 @@
 
 #include <algorithm>
 
-namespace {
-
-const MClassRegistrationOf<GDashedPen> kRegistration("GDashedPen");
-
-}  // namespace
+KV_REGISTER_CLASS(GDashedPen);
 
 GDashedPen::GDashedPen(
     int16_t* dashes, uint32_t dashCount, int16_t width, GPaint* paint, int16_t dashOffset, const int32_t& key)
@@ -46,7 +42,7 @@ void GDashedPen::copyDashes(const GDashedPen& other)
     m_dashCount = other.m_dashCount;
 }
 
-uint16_t GDashedPen::sendTo(GPeripheral* peripheral) { return peripheral->visitDashedPen(this); }
+uint16_t GDashedPen::sendTo(GVisitor* visitor) { return visitor->visitDashedPen(this); }
 
 bool GDashedPen::isEquivalent(const MPersistentObject* other) const
 {

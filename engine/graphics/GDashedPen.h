@@ -19,7 +19,7 @@ public:
     ~GDashedPen() override = default;
 
     RWClassID classID() const override { return ClassID::GPen; }
-    [[nodiscard]] uint16_t sendTo(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t sendTo(GVisitor* visitor) override;
     bool isEquivalent(const MPersistentObject* other) const override;
 
     const int16_t* dashes() const { return m_dashes.get(); }

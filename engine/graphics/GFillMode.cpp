@@ -1,18 +1,14 @@
 #include "engine/graphics/GFillMode.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
+KV_REGISTER_CLASS(GFillMode);
 
-const MClassRegistrationOf<GFillMode> kRegistration("GFillMode");
-
-}  // namespace
-
-uint16_t GFillMode::sendTo(GPeripheral* peripheral) { return peripheral->visitFillMode(this); }
+uint16_t GFillMode::sendTo(GVisitor* visitor) { return visitor->visitFillMode(this); }
 
 bool GFillMode::isEquivalent(const MPersistentObject* other) const
 {

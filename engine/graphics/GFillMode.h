@@ -11,7 +11,7 @@ public:
     GFillMode(const GFillMode& other) = default;
     GFillMode& operator=(const GFillMode& other) = default;
 
-    [[nodiscard]] uint16_t sendTo(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t sendTo(GVisitor* visitor) override;
     // Equal modes; keys are not compared.
     bool isEquivalent(const MPersistentObject* other) const override;
     int32_t mode() const { return m_mode; }

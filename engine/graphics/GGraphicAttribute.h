@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/device/GAttribute.h"
+#include "engine/attributes/GAttribute.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MPersistentClass.h"
 

@@ -1,6 +1,6 @@
 #include "engine/graphics/GGraphicBundle.h"
 
-#include "engine/device/AttributeKeys.h"
+#include "engine/attributes/AttributeKeys.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
@@ -9,7 +9,7 @@
 
 namespace {
 
-const MClassRegistrationOf<GGraphicBundle> kRegistration("GGraphicBundle");
+KV_REGISTER_CLASS(GGraphicBundle);
 
 // The member keys, passed by reference.
 constexpr int32_t kBrushKey = eAttr_GraphicBundleItem154;

@@ -4,11 +4,7 @@
 #include "engine/foundation/StreamBytes.h"
 #include "engine/graphics/GRGBColor.h"
 
-namespace {
-
-const MClassRegistrationOf<GGrayColor> kRegistration("GGrayColor");
-
-}  // namespace
+KV_REGISTER_CLASS(GGrayColor);
 
 GRGBColor& GGrayColor::toRGB(GRGBColor& out) const
 {

@@ -1,19 +1,15 @@
 #include "engine/graphics/GHalftone.h"
 
-#include "engine/commands/ColorSmartLookups.h"
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
+#include "engine/graphics/ColorSmartLookups.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
+KV_REGISTER_CLASS(GHalftone);
 
-const MClassRegistrationOf<GHalftone> kRegistration("GHalftone");
-
-}  // namespace
-
-uint16_t GHalftone::sendTo(GPeripheral* peripheral) { return peripheral->visitHalftone(this); }
+uint16_t GHalftone::sendTo(GVisitor* visitor) { return visitor->visitHalftone(this); }
 
 // Through the device's halftone table (key 533).
 uint16_t GHalftone::applyTo(const GCountedPtr& configuration) const

@@ -10,7 +10,7 @@ class GHalftone : public GShortGraphicValue<GHalftone, ClassID::GHalftone, 40> {
 public:
     using GShortGraphicValue::GShortGraphicValue;
 
-    [[nodiscard]] uint16_t sendTo(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t sendTo(GVisitor* visitor) override;
     uint16_t applyTo(const GCountedPtr& configuration) const override;
 };
 

@@ -1,18 +1,14 @@
 #include "engine/graphics/GJoint.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
+KV_REGISTER_CLASS(GJoint);
 
-const MClassRegistrationOf<GJoint> kRegistration("GJoint");
-
-}  // namespace
-
-uint16_t GJoint::sendTo(GPeripheral* peripheral) { return peripheral->visitJoint(this); }
+uint16_t GJoint::sendTo(GVisitor* visitor) { return visitor->visitJoint(this); }
 
 bool GJoint::isEquivalent(const MPersistentObject* other) const
 {

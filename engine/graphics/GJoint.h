@@ -11,7 +11,7 @@ public:
     GJoint(const GJoint& other) = default;
     GJoint& operator=(const GJoint& other) = default;
 
-    [[nodiscard]] uint16_t sendTo(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t sendTo(GVisitor* visitor) override;
     bool isEquivalent(const MPersistentObject* other) const override;
     // Stores the style as given.
     virtual void setStyle(int32_t style) { m_style = style; }

@@ -1,6 +1,6 @@
 #include "engine/graphics/GMiterJoint.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
@@ -8,18 +8,14 @@
 
 #include <bit>
 
-namespace {
-
-const MClassRegistrationOf<GMiterJoint> kRegistration("GMiterJoint");
-
-}  // namespace
+KV_REGISTER_CLASS(GMiterJoint);
 
 GMiterJoint::GMiterJoint(float miterLimit, const int32_t& key) : MPersistentClass(0, key), m_miterLimit(miterLimit)
 {
     setStyle(0);
 }
 
-uint16_t GMiterJoint::sendTo(GPeripheral* peripheral) { return peripheral->visitMiterJoint(this); }
+uint16_t GMiterJoint::sendTo(GVisitor* visitor) { return visitor->visitMiterJoint(this); }
 
 bool GMiterJoint::isEquivalent(const MPersistentObject* other) const
 {

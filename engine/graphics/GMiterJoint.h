@@ -11,7 +11,7 @@ public:
     GMiterJoint& operator=(const GMiterJoint& other) = default;
 
     RWClassID classID() const override { return ClassID::GJoint; }
-    [[nodiscard]] uint16_t sendTo(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t sendTo(GVisitor* visitor) override;
     bool isEquivalent(const MPersistentObject* other) const override;
     float miterLimit() const { return m_miterLimit; }
 

@@ -1,18 +1,14 @@
 #include "engine/graphics/GNoBrush.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
+KV_REGISTER_CLASS(GNoBrush);
 
-const MClassRegistrationOf<GNoBrush> kRegistration("GNoBrush");
-
-}  // namespace
-
-uint16_t GNoBrush::sendTo(GPeripheral* peripheral) { return peripheral->visitNoBrush(this); }
+uint16_t GNoBrush::sendTo(GVisitor* visitor) { return visitor->visitNoBrush(this); }
 
 bool GNoBrush::isEquivalent(const MPersistentObject* other) const
 {

@@ -11,7 +11,7 @@ public:
     GNoBrush& operator=(const GNoBrush& other) = default;
 
     RWClassID classID() const override { return ClassID::GBrush; }
-    [[nodiscard]] uint16_t sendTo(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t sendTo(GVisitor* visitor) override;
     // Equal keys.
     bool isEquivalent(const MPersistentObject* other) const override;
 

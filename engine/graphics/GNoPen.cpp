@@ -1,18 +1,14 @@
 #include "engine/graphics/GNoPen.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
+KV_REGISTER_CLASS(GNoPen);
 
-const MClassRegistrationOf<GNoPen> kRegistration("GNoPen");
-
-}  // namespace
-
-uint16_t GNoPen::sendTo(GPeripheral* peripheral) { return peripheral->visitNoPen(this); }
+uint16_t GNoPen::sendTo(GVisitor* visitor) { return visitor->visitNoPen(this); }
 
 template <class Sink>
 void GNoPen::saveFields(Sink& sink) const

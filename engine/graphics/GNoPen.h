@@ -11,7 +11,7 @@ public:
     GNoPen& operator=(const GNoPen& other) = default;
 
     RWClassID classID() const override { return ClassID::GPen; }
-    [[nodiscard]] uint16_t sendTo(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t sendTo(GVisitor* visitor) override;
 
     static uint32_t version() { return 1; }
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-class GPeripheral;
+class GVisitor;
 
 // What marks are made with: a colour or a pattern. Pens and brushes share a
 // paint through counted references; a paint reaches a generator through its
@@ -16,8 +16,8 @@ public:
     GPaint& operator=(const GPaint& other) = default;
 
     // Sends this paint as the pen's or the brush's colour or pattern.
-    [[nodiscard]] virtual uint16_t sendAsPen(GPeripheral* peripheral) = 0;
-    [[nodiscard]] virtual uint16_t sendAsBrush(GPeripheral* peripheral) = 0;
+    [[nodiscard]] virtual uint16_t sendAsPen(GVisitor* visitor) = 0;
+    [[nodiscard]] virtual uint16_t sendAsBrush(GVisitor* visitor) = 0;
 
     static uint32_t version() { return 1; }
 

@@ -1,19 +1,15 @@
 #include "engine/graphics/GPen.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWPersistence.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
+KV_REGISTER_CLASS(GPen);
 
-const MClassRegistrationOf<GPen> kRegistration("GPen");
-
-}  // namespace
-
-uint16_t GPen::sendTo(GPeripheral* peripheral) { return peripheral->visitPen(this); }
+uint16_t GPen::sendTo(GVisitor* visitor) { return visitor->visitPen(this); }
 
 bool GPen::isEquivalent(const MPersistentObject* other) const
 {

@@ -15,7 +15,7 @@ public:
     GPen(const GPen& other) = default;
     GPen& operator=(const GPen& other) = default;
 
-    [[nodiscard]] uint16_t sendTo(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t sendTo(GVisitor* visitor) override;
     // Equal keys, widths and paints (both null, or equivalent).
     bool isEquivalent(const MPersistentObject* other) const override;
 

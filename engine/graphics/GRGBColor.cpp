@@ -5,7 +5,7 @@
 
 namespace {
 
-const MClassRegistrationOf<GRGBColor> kRegistration("GRGBColor");
+KV_REGISTER_CLASS(GRGBColor);
 
 using ColorChannel::Op;
 

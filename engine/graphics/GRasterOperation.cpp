@@ -1,18 +1,14 @@
 #include "engine/graphics/GRasterOperation.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
+KV_REGISTER_CLASS(GRasterOperation);
 
-const MClassRegistrationOf<GRasterOperation> kRegistration("GRasterOperation");
-
-}  // namespace
-
-uint16_t GRasterOperation::sendTo(GPeripheral* peripheral) { return peripheral->visitRasterOperation(this); }
+uint16_t GRasterOperation::sendTo(GVisitor* visitor) { return visitor->visitRasterOperation(this); }
 
 bool GRasterOperation::isEquivalent(const MPersistentObject* other) const
 {

@@ -16,7 +16,7 @@ public:
     GRasterOperation(const GRasterOperation& other) = default;
     GRasterOperation& operator=(const GRasterOperation& other) = default;
 
-    [[nodiscard]] uint16_t sendTo(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t sendTo(GVisitor* visitor) override;
     // Equal codes and kinds; keys are not compared.
     bool isEquivalent(const MPersistentObject* other) const override;
     uint16_t code() const { return m_code; }

@@ -6,11 +6,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-namespace {
-
-const MClassRegistrationOf<GState> kRegistration("GState");
-
-}  // namespace
+KV_REGISTER_CLASS(GState);
 
 void GState::insert(MPersistentObject* object)
 {

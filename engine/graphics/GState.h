@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/device/GAttributeComposite.h"
+#include "engine/attributes/GAttributeComposite.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MPersistentClass.h"
 

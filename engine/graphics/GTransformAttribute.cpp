@@ -1,6 +1,6 @@
 #include "engine/graphics/GTransformAttribute.h"
 
-#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
@@ -12,7 +12,7 @@
 
 namespace {
 
-const MClassRegistrationOf<GTransformAttribute> kRegistration("GTransformAttribute");
+KV_REGISTER_CLASS(GTransformAttribute);
 
 // A coordinate times a scale, truncated toward zero, in 16 bits. Products
 // beyond 32 bits saturate there first and a NaN counts as 0, so a wild
@@ -34,7 +34,7 @@ int16_t scaledCoordinate(int16_t coordinate, float scale)
 
 }  // namespace
 
-uint16_t GTransformAttribute::sendTo(GPeripheral* peripheral) { return peripheral->visitTransformAttribute(this); }
+uint16_t GTransformAttribute::sendTo(GVisitor* visitor) { return visitor->visitTransformAttribute(this); }
 
 bool GTransformAttribute::isEquivalent(const MPersistentObject* other) const
 {

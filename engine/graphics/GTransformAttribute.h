@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/device/GAttribute.h"
+#include "engine/attributes/GAttribute.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/GPoint.h"
 #include "engine/foundation/GScaleFactors.h"
@@ -18,7 +18,7 @@ public:
     GTransformAttribute(const GTransformAttribute& other) = default;
     GTransformAttribute& operator=(const GTransformAttribute& other) = default;
 
-    [[nodiscard]] uint16_t sendTo(GPeripheral* peripheral) override;
+    [[nodiscard]] uint16_t sendTo(GVisitor* visitor) override;
     // Equal keys, rotations, scales and origins.
     bool isEquivalent(const MPersistentObject* other) const override;
 

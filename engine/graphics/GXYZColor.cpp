@@ -4,11 +4,7 @@
 #include "engine/foundation/StreamBytes.h"
 #include "engine/graphics/GRGBColor.h"
 
-namespace {
-
-const MClassRegistrationOf<GXYZColor> kRegistration("GXYZColor");
-
-}  // namespace
+KV_REGISTER_CLASS(GXYZColor);
 
 GXYZColor::GXYZColor(uint8_t x, uint8_t y, uint8_t z, uint8_t alpha) : m_x(x), m_y(y), m_z(z), m_alpha(alpha) { }
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-namespace kv::platform {
+namespace kv::host {
 
 std::u16string ChunkedPrinterData::chunkName(std::u16string_view name, uint32_t index)
 {
@@ -32,7 +32,7 @@ int ChunkedPrinterData::set(std::u16string_view name, const void* bytes, uint64_
         const size_t length = static_cast<size_t>(std::min<uint64_t>(size - offset, kChunkBytes));
         if (m_store.set(chunkName(name, i), REG_BINARY, {at ? at + offset : at, length}) != ERROR_SUCCESS) return 0;
     }
-    if (m_store.set(name, REG_DWORD, dwordValue(static_cast<uint32_t>(count))) != ERROR_SUCCESS) return 0;
+    if (m_store.set(name, REG_DWORD, platform::dwordValue(static_cast<uint32_t>(count))) != ERROR_SUCCESS) return 0;
     // Chunks left by an earlier, longer value are never read; drop them.
     for (uint32_t i = static_cast<uint32_t>(count); i < previous; ++i)
         (void)m_store.remove(chunkName(name, i));
@@ -72,8 +72,8 @@ uint32_t ChunkedPrinterData::chunkCount(std::u16string_view name) const
     DWORD type = 0;
     std::vector<uint8_t> data;
     if (m_store.get(name, type, data) != ERROR_SUCCESS || type != REG_DWORD) return 0;
-    const uint32_t count = dwordOf(data).value_or(0);
+    const uint32_t count = platform::dwordOf(data).value_or(0);
     return count <= kMaxChunks ? count : 0;
 }
 
-}  // namespace kv::platform
+}  // namespace kv::host

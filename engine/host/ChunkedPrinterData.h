@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace kv::platform {
+namespace kv::host {
 
 // Binary printer-data values as the driver keeps them: split into chunks of
 // at most 248 bytes named "<name>:<i>" (REG_BINARY), with the chunk count
@@ -19,7 +19,7 @@ public:
     // 1 MiB of data at most.
     static constexpr uint32_t kMaxChunks = (1u << 20) / kChunkBytes + 1;
 
-    explicit ChunkedPrinterData(PrinterDataStore& store) : m_store(store) { }
+    explicit ChunkedPrinterData(platform::PrinterDataStore& store) : m_store(store) { }
 
     static std::u16string chunkName(std::u16string_view name, uint32_t index);
 
@@ -35,7 +35,7 @@ public:
 private:
     uint32_t chunkCount(std::u16string_view name) const;
 
-    PrinterDataStore& m_store;
+    platform::PrinterDataStore& m_store;
 };
 
-}  // namespace kv::platform
+}  // namespace kv::host

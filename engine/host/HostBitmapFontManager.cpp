@@ -1,16 +1,16 @@
 #include "engine/host/HostBitmapFontManager.h"
 
 #include "engine/foundation/MClassRegistration.h"
-#include "engine/graphics/GByteBlock.h"
+#include "engine/raster/GByteBlock.h"
 #include "platform/fonts/FontFile.h"
 
 #include <cstring>
 
-namespace kv::platform {
+namespace kv::host {
 
 namespace {
 
-const MClassRegistrationOf<HostBitmapFontManager> kHostBitmapFontManagerRegistration("HostBitmapFontManager");
+KV_REGISTER_CLASS(HostBitmapFontManager);
 
 // The glyph of the code rendered at the size; false when there is none.
 bool renderHostGlyph(int32_t fontId, uint16_t code, int32_t sizeValue, kv::fonts::GlyphImage& image)
@@ -62,7 +62,6 @@ int32_t HostBitmapFontManager::queryGlyphCell(int32_t, uint16_t code, const GAng
     return 0;
 }
 
-}  // namespace kv::platform
+}  // namespace kv::host
 
-template class MPersistentClass<kv::platform::HostBitmapFontManager, GBitmapFontManager,
-    ClassID::HostBitmapFontManager>;
+template class MPersistentClass<kv::host::HostBitmapFontManager, GBitmapFontManager, ClassID::HostBitmapFontManager>;

@@ -1,8 +1,8 @@
 #pragma once
+#include "engine/fonts/GBitmapFontManager.h"
 #include "engine/foundation/ClassIDs.h"
-#include "engine/graphics/GBitmapFontManager.h"
 
-namespace kv::platform {
+namespace kv::host {
 
 // The glyph store of this host: glyphs it lacks are rendered from the font
 // file the platform's font services registered under the font ID, the
@@ -28,7 +28,7 @@ private:
     void restoreFields(Source&) { }
 };
 
-}  // namespace kv::platform
+}  // namespace kv::host
 
-extern template class MPersistentClass<kv::platform::HostBitmapFontManager, GBitmapFontManager,
+extern template class MPersistentClass<kv::host::HostBitmapFontManager, GBitmapFontManager,
     ClassID::HostBitmapFontManager>;

@@ -2,10 +2,10 @@
 
 #include "engine/foundation/MClassRegistration.h"
 
-namespace {
+namespace kv::host {
 
-const MClassRegistrationOf<kv::platform::HostFontMetrics> kHostFontMetricsRegistration("HostFontMetrics");
+KV_REGISTER_CLASS(HostFontMetrics);
 
-}  // namespace
+}  // namespace kv::host
 
-template class MPersistentClass<kv::platform::HostFontMetrics, GFontMetrics, ClassID::HostFontMetrics>;
+template class MPersistentClass<kv::host::HostFontMetrics, GFontMetrics, ClassID::HostFontMetrics>;

@@ -1,8 +1,8 @@
 #pragma once
+#include "engine/fonts/GFontMetrics.h"
 #include "engine/foundation/ClassIDs.h"
-#include "engine/graphics/GFontMetrics.h"
 
-namespace kv::platform {
+namespace kv::host {
 
 // The metrics service of this host: like the kernel-mode driver's, it has no
 // per-character values and no positions, and answers 0 to every query.
@@ -24,6 +24,6 @@ private:
     void restoreFields(Source&) { }
 };
 
-}  // namespace kv::platform
+}  // namespace kv::host
 
-extern template class MPersistentClass<kv::platform::HostFontMetrics, GFontMetrics, ClassID::HostFontMetrics>;
+extern template class MPersistentClass<kv::host::HostFontMetrics, GFontMetrics, ClassID::HostFontMetrics>;

@@ -3,7 +3,7 @@
 #include "platform/threads/Sync.h"
 #include "platform/win/Handles.h"
 
-namespace kv::platform {
+namespace kv::host {
 
 HostLock::HostLock() : m_semaphore(CreateSemaphoreA(nullptr, 1, 1, nullptr)) { }
 
@@ -25,4 +25,4 @@ int HostLock::lock()
     return WaitForSingleObject(m_semaphore, INFINITE) == WAIT_OBJECT_0 ? 0 : -1;
 }
 
-}  // namespace kv::platform
+}  // namespace kv::host

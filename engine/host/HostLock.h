@@ -2,7 +2,7 @@
 #include "engine/foundation/GLock.h"
 #include "platform/win/WinTypes.h"
 
-namespace kv::platform {
+namespace kv::host {
 
 // The engine's lock on this host: a semaphore with count and maximum 1, so
 // any thread may release it. Releasing a lock that is not held fails (-2);
@@ -21,4 +21,4 @@ private:
     HANDLE m_semaphore;
 };
 
-}  // namespace kv::platform
+}  // namespace kv::host

@@ -1,6 +1,6 @@
 #include "engine/host/HostOSFactory.h"
 
-#include "engine/device/GDriver.h"
+#include "engine/driver/GDriver.h"
 #include "engine/foundation/GInputStream.h"
 #include "engine/foundation/GLocaleInfo.h"
 #include "engine/foundation/GOutputStream.h"
@@ -28,22 +28,22 @@
 #include <optional>
 #include <vector>
 
-namespace kv::platform {
+namespace kv::host {
 
 namespace {
 
-std::optional<PrinterDataStore> storeOf(const std::u16string* printer)
+std::optional<platform::PrinterDataStore> storeOf(const std::u16string* printer)
 {
     if (printer == nullptr) return std::nullopt;
-    return PrinterDataStore(utf16ToUtf8(*printer));
+    return platform::PrinterDataStore(platform::utf16ToUtf8(*printer));
 }
 
-RWWString wideOf(const std::filesystem::path& path) { return RWWString(utf8ToUtf16(path.string())); }
+RWWString wideOf(const std::filesystem::path& path) { return RWWString(platform::utf8ToUtf16(path.string())); }
 
 std::optional<std::filesystem::path> hostPath(const RWWString& path)
 {
     if (path.isNull()) return std::nullopt;
-    return hostPathOf(std::u16string_view(path.str()));
+    return platform::hostPathOf(std::u16string_view(path.str()));
 }
 
 GTimeRecord recordOf(const std::tm& t)
@@ -159,7 +159,7 @@ RWWString& HostOSFactory::objectName(RWWString& name, GHostContext* context)
     std::u16string file = *printer;
     for (char16_t& c : file)
         if (c == u'/' || c == u'\\' || c == u':') c = u'_';
-    return name = wideOf(HostConfig::spoolDirectory() / utf16ToUtf8(file + u".dat"));
+    return name = wideOf(platform::HostConfig::spoolDirectory() / platform::utf16ToUtf8(file + u".dat"));
 }
 
 GLocaleInfo* HostOSFactory::createLocaleInfo() { return new GLocaleInfo; }
@@ -168,9 +168,9 @@ RWWString& HostOSFactory::tempDirectory(RWWString& directory, GHostContext* cont
 {
     RWWString configured;
     stringData(configured, context, RWWString(u"TempDirectoryLocation"), RWWString());
-    std::filesystem::path path = HostConfig::tempDirectory();
+    std::filesystem::path path = platform::HostConfig::tempDirectory();
     if (const auto mapped = hostPath(configured)) path = *mapped;
-    std::u16string text = utf8ToUtf16(path.string());
+    std::u16string text = platform::utf8ToUtf16(path.string());
     while (text.size() > 1 && text.back() == u'/')
         text.pop_back();
     return directory = RWWString(std::move(text));
@@ -178,7 +178,7 @@ RWWString& HostOSFactory::tempDirectory(RWWString& directory, GHostContext* cont
 
 RWWString& HostOSFactory::driverDirectory(RWWString& directory)
 {
-    return directory = wideOf(HostConfig::driverDirectory());
+    return directory = wideOf(platform::HostConfig::driverDirectory());
 }
 
 void HostOSFactory::seedRandom()
@@ -197,14 +197,14 @@ uint32_t HostOSFactory::random()
 int HostOSFactory::fileExists(const RWWString& path)
 {
     const auto host = hostPath(path);
-    return host && pathExists(*host) ? 1 : 0;
+    return host && platform::pathExists(*host) ? 1 : 0;
 }
 
 int HostOSFactory::createFile(const RWWString& path)
 {
     const auto host = hostPath(path);
     if (!host) return 0;
-    return createExclusiveFile([&](int) { return host; }, 1) ? 1 : 0;
+    return platform::createExclusiveFile([&](int) { return host; }, 1) ? 1 : 0;
 }
 
 char16_t HostOSFactory::pathSeparator() const { return u'/'; }
@@ -214,13 +214,13 @@ GSettingsStore* HostOSFactory::newSettingsStore(GHostContext* context) { return 
 int HostOSFactory::setDWordData(GHostContext* context, const RWWString& name, uint32_t value)
 {
     auto store = storeOf(printerOf(context));
-    return store && store->set(name.str(), REG_DWORD, dwordValue(value)) == ERROR_SUCCESS ? 1 : 0;
+    return store && store->set(name.str(), REG_DWORD, platform::dwordValue(value)) == ERROR_SUCCESS ? 1 : 0;
 }
 
 int HostOSFactory::setStringData(GHostContext* context, const RWWString& name, const RWWString& value)
 {
     auto store = storeOf(printerOf(context));
-    return store && store->set(name.str(), REG_SZ, textValue(value.str())) == ERROR_SUCCESS ? 1 : 0;
+    return store && store->set(name.str(), REG_SZ, platform::textValue(value.str())) == ERROR_SUCCESS ? 1 : 0;
 }
 
 int HostOSFactory::setBinaryData(GHostContext* context, const RWWString& name, const void* bytes, uint32_t size)
@@ -235,7 +235,7 @@ uint32_t HostOSFactory::dWordData(GHostContext* context, const RWWString& name, 
     DWORD type = 0;
     std::vector<uint8_t> data;
     if (!store || store->get(name.str(), type, data) != ERROR_SUCCESS || type != REG_DWORD) return fallback;
-    return dwordOf(data).value_or(fallback);
+    return platform::dwordOf(data).value_or(fallback);
 }
 
 RWWString& HostOSFactory::stringData(
@@ -246,7 +246,7 @@ RWWString& HostOSFactory::stringData(
     std::vector<uint8_t> data;
     if (!store || store->get(name.str(), type, data) != ERROR_SUCCESS || type != REG_SZ || data.empty())
         return value = fallback;
-    return value = RWWString(textOf(data));
+    return value = RWWString(platform::textOf(data));
 }
 
 int HostOSFactory::binaryData(
@@ -261,7 +261,7 @@ RWWString HostOSFactory::registryString(const RWWString& keyPath, const RWWStrin
     DWORD type = 0;
     std::vector<uint8_t> data;
     if (!readMachineValue(keyPath, valueName, type, data) || (type != REG_SZ && type != REG_EXPAND_SZ)) return fallback;
-    std::u16string text = textOf(data);
+    std::u16string text = platform::textOf(data);
     while (!text.empty() && text.back() == u'\0')
         text.pop_back();
     return RWWString(std::move(text));
@@ -272,7 +272,7 @@ uint32_t HostOSFactory::registryDWord(const RWWString& keyPath, const RWWString&
     DWORD type = 0;
     std::vector<uint8_t> data;
     if (!readMachineValue(keyPath, valueName, type, data) || type != REG_DWORD) return fallback;
-    return dwordOf(data).value_or(fallback);
+    return platform::dwordOf(data).value_or(fallback);
 }
 
 int HostOSFactory::registryKeyExists(const RWWString& keyPath)
@@ -293,4 +293,4 @@ const std::u16string* HostOSFactory::printerOf(GHostContext* context)
     return &driver->printerName().str();
 }
 
-}  // namespace kv::platform
+}  // namespace kv::host

@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-namespace kv::platform {
+namespace kv::host {
 
 class HostPrinterContext;
 
@@ -82,4 +82,4 @@ private:
     std::mt19937 m_random;
 };
 
-}  // namespace kv::platform
+}  // namespace kv::host

@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace kv::platform {
+namespace kv::host {
 
 // How this host names a printer to the platform services: by its spooler
 // name, which also names its printer data.
@@ -17,4 +17,4 @@ private:
     std::u16string m_printerName;
 };
 
-}  // namespace kv::platform
+}  // namespace kv::host

@@ -1,6 +1,6 @@
 #include "engine/host/HostServerKey.h"
 
-namespace kv::platform {
+namespace kv::host {
 
 int HostServerKey::matches(const GServerKey& other) const
 {
@@ -17,4 +17,4 @@ int HostServerKey::sameDriver(const GServerKey& other) const
     return that && that->m_driverName.str() == m_driverName.str() ? 1 : 0;
 }
 
-}  // namespace kv::platform
+}  // namespace kv::host

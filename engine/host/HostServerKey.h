@@ -2,7 +2,7 @@
 #include "engine/foundation/GServerKey.h"
 #include "platform/rw/RWWString.h"
 
-namespace kv::platform {
+namespace kv::host {
 
 // How this host names a printer to the driver server: the printer, driver
 // and port names of one printer. Two keys serve the same driver when their
@@ -26,4 +26,4 @@ private:
     RWWString m_portName;
 };
 
-}  // namespace kv::platform
+}  // namespace kv::host

@@ -3,7 +3,7 @@
 #include "engine/host/HostTTFontSource.h"
 #include "platform/fonts/FontFile.h"
 
-namespace kv::platform {
+namespace kv::host {
 
 GTTFontFile* HostTTFilePool::openSource(int32_t fontId)
 {
@@ -22,4 +22,4 @@ GTTFontFile* HostTTFilePool::openSource(int32_t fontId)
     return file;
 }
 
-}  // namespace kv::platform
+}  // namespace kv::host

@@ -1,7 +1,7 @@
 #pragma once
-#include "engine/graphics/GTTFilePool.h"
+#include "engine/fonts/GTTFilePool.h"
 
-namespace kv::platform {
+namespace kv::host {
 
 // The TrueType pool of this host: a source per font ID of the platform's
 // font services.
@@ -10,4 +10,4 @@ public:
     [[nodiscard]] GTTFontFile* openSource(int32_t fontId) override;
 };
 
-}  // namespace kv::platform
+}  // namespace kv::host

@@ -1,18 +1,14 @@
 #include "engine/host/HostTTFontSource.h"
 
 #include "engine/foundation/MClassRegistration.h"
-#include "engine/graphics/GByteBlock.h"
+#include "engine/raster/GByteBlock.h"
 #include "platform/fonts/FontFile.h"
 
 #include <memory>
 
-namespace kv::platform {
+namespace kv::host {
 
-namespace {
-
-const MClassRegistrationOf<HostTTFontSource> kHostTTFontSourceRegistration("HostTTFontSource");
-
-}  // namespace
+KV_REGISTER_CLASS(HostTTFontSource);
 
 HostTTFontSource::HostTTFontSource(const HostTTFontSource& other) : MPersistentClass(other.poolKey())
 {
@@ -70,6 +66,6 @@ int32_t HostTTFontSource::platformGlyphMetrics(int32_t fontId, int32_t, uint32_t
 
 int32_t HostTTFontSource::platformGlyphOutline(int32_t, uint32_t, int16_t, int32_t, GFontInfo) { return 0; }
 
-}  // namespace kv::platform
+}  // namespace kv::host
 
-template class MPersistentClass<kv::platform::HostTTFontSource, GTTFontSource, ClassID::HostTTFontSource>;
+template class MPersistentClass<kv::host::HostTTFontSource, GTTFontSource, ClassID::HostTTFontSource>;

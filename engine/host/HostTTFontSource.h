@@ -1,8 +1,8 @@
 #pragma once
+#include "engine/fonts/GTTFontSource.h"
 #include "engine/foundation/ClassIDs.h"
-#include "engine/graphics/GTTFontSource.h"
 
-namespace kv::platform {
+namespace kv::host {
 
 // The TrueType source of this host: tables and glyphs of the font file that
 // the platform's font services registered under the font ID. Tables may be
@@ -34,6 +34,6 @@ private:
     void restoreFields(Source&) { }
 };
 
-}  // namespace kv::platform
+}  // namespace kv::host
 
-extern template class MPersistentClass<kv::platform::HostTTFontSource, GTTFontSource, ClassID::HostTTFontSource>;
+extern template class MPersistentClass<kv::host::HostTTFontSource, GTTFontSource, ClassID::HostTTFontSource>;

@@ -1,9 +1,9 @@
 #include "engine/host/HostUIDriver.h"
 
-#include "engine/device/GAttributeComposite.h"
+#include "engine/attributes/GAttributeComposite.h"
 #include "engine/host/HostServerKey.h"
 
-namespace kv::platform {
+namespace kv::host {
 
 HostUIDriver::HostUIDriver(const HostServerKey& key)
 {
@@ -22,4 +22,4 @@ GServerKey* HostUIDriver::key() { return new HostServerKey(printerName(), driver
 
 GAttributeComposite* HostUIDriver::documentSettings() { return settings(); }
 
-}  // namespace kv::platform
+}  // namespace kv::host

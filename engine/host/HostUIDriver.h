@@ -1,7 +1,7 @@
 #pragma once
-#include "engine/device/GUIDriver.h"
+#include "engine/driver/GUIDriver.h"
 
-namespace kv::platform {
+namespace kv::host {
 
 class HostServerKey;
 
@@ -20,4 +20,4 @@ public:
     GAttributeComposite* documentSettings() override;
 };
 
-}  // namespace kv::platform
+}  // namespace kv::host

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace kv::platform {
+namespace kv::host {
 
 namespace {
 
@@ -17,7 +17,10 @@ bool passesUnchanged(int32_t characterSet)
     return characterSet == kCharSetGlyphIndex || characterSet == kCharSetSymbol || characterSet == kCharSetUnicode;
 }
 
-std::string charsetOf(int32_t characterSet) { return charsetOfCodePage(CodePageOfCharacterSet(characterSet)); }
+std::string charsetOf(int32_t characterSet)
+{
+    return platform::charsetOfCodePage(CodePageOfCharacterSet(characterSet));
+}
 
 }  // namespace
 
@@ -28,7 +31,7 @@ uint16_t HostUnicodeConverter::toUnicode(uint16_t code, int32_t characterSet)
     if (code > 0xFF) bytes.push_back(static_cast<char>(code >> 8));
     bytes.push_back(static_cast<char>(code & 0xFF));
     std::u16string text;
-    (void)toUtf16(bytes, charsetOf(characterSet).c_str(), text);
+    (void)platform::toUtf16(bytes, charsetOf(characterSet).c_str(), text);
     return text.empty() ? kReplacementCharacter : static_cast<uint16_t>(text[0]);
 }
 
@@ -36,7 +39,7 @@ uint16_t HostUnicodeConverter::fromUnicode(uint16_t unicode, int32_t characterSe
 {
     if (passesUnchanged(characterSet)) return unicode;
     std::string bytes;
-    if (!fromUtf16(std::u16string(1, static_cast<char16_t>(unicode)), charsetOf(characterSet).c_str(), bytes))
+    if (!platform::fromUtf16(std::u16string(1, static_cast<char16_t>(unicode)), charsetOf(characterSet).c_str(), bytes))
         return kDefaultCharacter;
     if (bytes.size() == 1) return static_cast<uint8_t>(bytes[0]);
     if (bytes.size() == 2)
@@ -44,4 +47,4 @@ uint16_t HostUnicodeConverter::fromUnicode(uint16_t unicode, int32_t characterSe
     return kDefaultCharacter;
 }
 
-}  // namespace kv::platform
+}  // namespace kv::host

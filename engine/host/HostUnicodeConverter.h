@@ -1,7 +1,7 @@
 #pragma once
-#include "engine/graphics/unicode.h"
+#include "engine/fonts/unicode.h"
 
-namespace kv::platform {
+namespace kv::host {
 
 // The Unicode converter of this host: each code page of the character-set
 // codes goes through the platform's iconv conversions. Glyph indices, symbol
@@ -13,4 +13,4 @@ public:
     uint16_t fromUnicode(uint16_t unicode, int32_t characterSet) override;
 };
 
-}  // namespace kv::platform
+}  // namespace kv::host

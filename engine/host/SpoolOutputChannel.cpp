@@ -2,7 +2,7 @@
 
 #include "platform/spooler/Winspool.h"
 
-namespace kv::platform {
+namespace kv::host {
 
 SpoolOutputChannel::SpoolOutputChannel(std::u16string printerName, const RWWString& channelName)
     : GOutputChannel(channelName), m_printerName(std::move(printerName))
@@ -71,4 +71,4 @@ void SpoolOutputChannel::closePrinter()
     m_printer = nullptr;
 }
 
-}  // namespace kv::platform
+}  // namespace kv::host

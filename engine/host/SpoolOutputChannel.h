@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace kv::platform {
+namespace kv::host {
 
 // An output channel into the spooler: open starts a raw job on the printer
 // under the job name, the bytes go to the job as they are written, close ends
@@ -34,4 +34,4 @@ private:
     DWORD m_jobId = 0;
 };
 
-}  // namespace kv::platform
+}  // namespace kv::host

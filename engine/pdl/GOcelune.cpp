@@ -1,7 +1,13 @@
 #include "engine/pdl/GOcelune.h"
 
+#include "engine/attributes/AttributeKeys.h"
+#include "engine/attributes/GEnumAttribute.h"
+#include "engine/attributes/GRangeAttribute.h"
+#include "engine/attributes/GStringAttribute.h"
+#include "engine/attributes/GValueAttribute.h"
 #include "engine/commands/GArcGraphic.h"
 #include "engine/commands/GChordGraphic.h"
+#include "engine/commands/GClipToPath.h"
 #include "engine/commands/GDocumentEnd.h"
 #include "engine/commands/GDocumentStart.h"
 #include "engine/commands/GEllipseGraphic.h"
@@ -19,8 +25,8 @@
 #include "engine/commands/GPolygonGraphic.h"
 #include "engine/commands/GRectangleGraphic.h"
 #include "engine/commands/GRoundedRectangleGraphic.h"
-#include "engine/device/AttributeKeys.h"
 #include "engine/device/GMedia.h"
+#include "engine/device/GPrinter.h"
 #include "engine/foundation/EngineVersion.h"
 #include "engine/foundation/GConfiguration.h"
 #include "engine/foundation/GCountedPtr.h"
@@ -31,14 +37,12 @@
 #include "engine/graphics/GBrush.h"
 #include "engine/graphics/GCap.h"
 #include "engine/graphics/GClipToPage.h"
-#include "engine/graphics/GClipToPath.h"
 #include "engine/graphics/GClipToRectangle.h"
 #include "engine/graphics/GClipToSingleRectangle.h"
 #include "engine/graphics/GColor.h"
 #include "engine/graphics/GColorMap.h"
 #include "engine/graphics/GColorPaint.h"
 #include "engine/graphics/GDashedPen.h"
-#include "engine/graphics/GDitherMatrix.h"
 #include "engine/graphics/GFillMode.h"
 #include "engine/graphics/GHalftone.h"
 #include "engine/graphics/GJoint.h"
@@ -48,18 +52,15 @@
 #include "engine/graphics/GPen.h"
 #include "engine/graphics/GRGBColor.h"
 #include "engine/graphics/GRasterOperation.h"
-#include "engine/graphics/GRasterPaint.h"
 #include "engine/graphics/GState.h"
 #include "engine/graphics/GTransformAttribute.h"
-#include "engine/device/GEnumAttribute.h"
-#include "engine/device/GRangeAttribute.h"
-#include "engine/device/GStringAttribute.h"
-#include "engine/device/GValueAttribute.h"
 #include "engine/pdl/GOceluneCodeRemapTable.h"
 #include "engine/pdl/GOceluneDownloadedFontList.h"
 #include "engine/pdl/GeneratorSettings.h"
 #include "engine/pdl/XLOperators.h"
 #include "engine/pdl/XLStream.h"
+#include "engine/raster/GDitherMatrix.h"
+#include "engine/raster/GRasterPaint.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
@@ -75,7 +76,7 @@
 
 namespace {
 
-const MClassRegistrationOf<GOcelune> kRegistration("GOcelune");
+KV_REGISTER_CLASS(GOcelune);
 
 // The generator's own mix table (see GPdlGenerator::mixToRop3).
 constexpr std::array<uint8_t, 16> kOceluneMixTable = {
@@ -348,10 +349,9 @@ bool GOcelune::isEquivalent(const MPersistentObject* other) const
         generator->m_currentPoint == m_currentPoint;
 }
 
-uint16_t GOcelune::sendTo(GPeripheral* peripheral)
-{
-    return peripheral != nullptr ? peripheral->visitOcelune(this) : 0;
-}
+uint16_t GOcelune::sendTo(GVisitor* visitor) { return visitor != nullptr ? visitor->visitOcelune(this) : 0; }
+
+uint16_t GPrinter::visitOcelune(GOcelune* object) { return object == nullptr ? 0 : installGenerator(*object); }
 
 // ---- Figures and paths ----
 

@@ -1,8 +1,8 @@
 #pragma once
+#include "engine/fonts/GDeviceFontDescription.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/GPoint.h"
 #include "engine/foundation/GScaleFactors.h"
-#include "engine/graphics/GDeviceFontDescription.h"
 #include "engine/foundation/MPersistentClass.h"
 #include "engine/pdl/GPdlGenerator.h"
 #include "engine/pdl/XLChannelSink.h"
@@ -63,8 +63,8 @@ public:
     // Same class, equivalent generator parts, the reserved word, colorOutput
     // and the current point.
     bool isEquivalent(const MPersistentObject* other) const override;
-    // visitOcelune of `peripheral`.
-    [[nodiscard]] uint16_t sendTo(GPeripheral* peripheral) override;
+    // visitOcelune of `visitor`.
+    [[nodiscard]] uint16_t sendTo(GVisitor* visitor) override;
     int32_t capabilities() const override { return 0; }
 
     [[nodiscard]] uint16_t visitArcGraphic(GArcGraphic* object) override;

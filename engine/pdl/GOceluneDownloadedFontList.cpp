@@ -1,8 +1,8 @@
 #include "engine/pdl/GOceluneDownloadedFontList.h"
 
-#include "engine/graphics/GDeviceFontDescription.h"
-#include "engine/graphics/GDownloadedFontRef.h"
-#include "engine/graphics/GFont.h"
+#include "engine/fonts/GDeviceFontDescription.h"
+#include "engine/fonts/GDownloadedFontRef.h"
+#include "engine/fonts/GFont.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/graphics/GDownloadedFontList.h"
+#include "engine/fonts/GDownloadedFontList.h"
 
 // The PCL XL generator's list of downloaded fonts.
 class GOceluneDownloadedFontList : public GDownloadedFontList {

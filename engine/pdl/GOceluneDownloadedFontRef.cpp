@@ -2,7 +2,7 @@
 
 #include "engine/pdl/GOceluneDownloadedFont.h"
 
-GOceluneDownloadedFontRef::GOceluneDownloadedFontRef(GPdlGenerator* generator)
+GOceluneDownloadedFontRef::GOceluneDownloadedFontRef(GFontDownloader* generator)
     : GDownloadedFontRef(new GOceluneDownloadedFont(generator))
 { }
 

@@ -1,13 +1,14 @@
 #pragma once
-#include "engine/graphics/GDownloadedFontRef.h"
+#include "engine/fonts/GDownloadedFontRef.h"
 
+class GFontDownloader;
 class GOceluneDownloadedFont;
 
 // A counted handle of a GOceluneDownloadedFont.
 class GOceluneDownloadedFontRef : public GDownloadedFontRef {
 public:
     // A handle on a new record of `generator` (borrowed, may be null).
-    explicit GOceluneDownloadedFontRef(GPdlGenerator* generator);
+    explicit GOceluneDownloadedFontRef(GFontDownloader* generator);
     GOceluneDownloadedFontRef(const GOceluneDownloadedFontRef& other) = default;
 
     GDownloadedFontRef* clone() const override;

@@ -1,17 +1,17 @@
 #include "engine/pdl/GOcelune.h"
 
-#include "engine/graphics/GByteBlock.h"
-#include "engine/graphics/GCharCodeSet.h"
-#include "engine/graphics/GFont.h"
-#include "engine/graphics/GGlyphCell.h"
-#include "engine/graphics/GScaledFont.h"
-#include "engine/graphics/GTTFont.h"
-#include "engine/graphics/GTTFontSource.h"
-#include "engine/graphics/GTextString.h"
+#include "engine/fonts/GCharCodeSet.h"
+#include "engine/fonts/GFont.h"
+#include "engine/fonts/GGlyphCell.h"
+#include "engine/fonts/GScaledFont.h"
+#include "engine/fonts/GTTFont.h"
+#include "engine/fonts/GTTFontSource.h"
+#include "engine/fonts/GTextString.h"
 #include "engine/pdl/GOceluneDownloadedFontRef.h"
 #include "engine/pdl/XLOperators.h"
-#include "platform/bytes/BigEndian.h"
 #include "engine/pdl/XLStream.h"
+#include "engine/raster/GByteBlock.h"
+#include "platform/bytes/BigEndian.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,27 +2,27 @@
 // pens and brushes as raster patterns, and scan-line bands.
 #include "engine/pdl/GOcelune.h"
 
+#include "engine/attributes/AttributeKeys.h"
 #include "engine/commands/GEndScanLine.h"
 #include "engine/commands/GRasterGraphic.h"
 #include "engine/commands/GScanLineGraphic.h"
 #include "engine/commands/GStartScanLine.h"
-#include "engine/device/AttributeKeys.h"
 #include "engine/device/GMedia.h"
-#include "engine/graphics/GBitmap.h"
-#include "engine/graphics/GBitmapRowPipeline.h"
 #include "engine/graphics/GClip.h"
 #include "engine/graphics/GClipToSingleRectangle.h"
 #include "engine/graphics/GColor.h"
-#include "engine/graphics/GInvertPadStage.h"
-#include "engine/graphics/GPaletteTable.h"
 #include "engine/graphics/GRGBColor.h"
-#include "engine/graphics/GRasterPaint.h"
-#include "engine/graphics/GRunLengthStage.h"
 #include "engine/graphics/GState.h"
 #include "engine/graphics/GTransformAttribute.h"
-#include "engine/graphics/LZWBitmap.h"
 #include "engine/pdl/XLOperators.h"
 #include "engine/pdl/XLStream.h"
+#include "engine/raster/GBitmap.h"
+#include "engine/raster/GBitmapRowPipeline.h"
+#include "engine/raster/GInvertPadStage.h"
+#include "engine/raster/GPaletteTable.h"
+#include "engine/raster/GRasterPaint.h"
+#include "engine/raster/GRunLengthStage.h"
+#include "engine/raster/LZWBitmap.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -77,7 +77,7 @@ std::optional<uint8_t> rasterColorDepth(uint8_t bits)
 
 // The printable size along one axis in page units at `scale`, truncated; a
 // negative or oversized result is the largest extent.
-int16_t rasterExtent(int16_t printable, float scale)
+int16_t printableExtent(int16_t printable, float scale)
 {
     const float extent = static_cast<float>(printable) / scale;
     if (!(extent >= 0.0f) || extent > static_cast<float>(kRasterLargestExtent))
@@ -235,8 +235,8 @@ bool GOcelune::rasterClipRectangle(GRect& rectangle)
     int16_t height = static_cast<int16_t>(kRasterLargestExtent);
     if (m_currentMedia != nullptr) {
         const GScaleFactors scale = rasterPageScale();
-        width = rasterExtent(m_currentMedia->printableSize().x(), scale.x());
-        height = rasterExtent(m_currentMedia->printableSize().y(), scale.y());
+        width = printableExtent(m_currentMedia->printableSize().x(), scale.x());
+        height = printableExtent(m_currentMedia->printableSize().y(), scale.y());
     }
     rectangle = GRect(0, 0, width, height);
     GState* graphic = stateComposite(eAttr_GraphicState);

@@ -1,11 +1,12 @@
 #pragma once
 #include "engine/device/GPeripheralComposite.h"
+#include "engine/fonts/GDeviceFontListComposite.h"
+#include "engine/fonts/GDownloadedFontList.h"
+#include "engine/fonts/GFontDownloader.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/GCodeRemapTable.h"
 #include "engine/foundation/GMemoryBudget.h"
 #include "engine/foundation/MPersistentClass.h"
-#include "engine/graphics/GDeviceFontListComposite.h"
-#include "engine/graphics/GDownloadedFontList.h"
 
 #include <cstdint>
 #include <memory>
@@ -30,7 +31,8 @@ class GRasterPaint;
 // (int32), scanLineBlockOpen (int32), pathNesting (int16), clipPathPending
 // (int32). The job context, the font counters and the budget are neither
 // stored nor copied.
-class GPdlGenerator : public MPersistentClass<GPdlGenerator, GPeripheralComposite, ClassID::GPdlGenerator> {
+class GPdlGenerator : public MPersistentClass<GPdlGenerator, GPeripheralComposite, ClassID::GPdlGenerator>,
+                      public GFontDownloader {
 public:
     // Bytes of printer memory per unit of the configured available memory.
     static constexpr uint32_t kBytesPerMemoryUnit = 10485;
@@ -68,10 +70,9 @@ public:
     [[nodiscard]] uint16_t setBrushPattern(GRasterPaint* paint) override = 0;
     [[nodiscard]] uint16_t setBrushColor(GColorPaint* paint) override = 0;
 
-    virtual void releaseFontMemory(uint32_t bytes);
-    virtual void reserveFontMemory(uint32_t bytes);
-    // Emits the language's removal of a downloaded font.
-    virtual void removeFont(const RWCString& printerName) = 0;
+    void releaseFontMemory(uint32_t bytes) override;
+    void reserveFontMemory(uint32_t bytes) override;
+    void removeFont(const RWCString& printerName) override = 0;
     // Font handling flags for the rendering driver; the base answers 1.
     virtual uint8_t fontDownloadKind(const GFont& font);
     // The printer font that can stand for a font described by `info`, with

@@ -1,10 +1,10 @@
 #include "engine/pdl/GeneratorSettings.h"
 
-#include "engine/device/AttributeNumber.h"
-#include "engine/device/GRangeAttribute.h"
-#include "engine/device/GStringAttribute.h"
-#include "engine/device/GValue32Attribute.h"
-#include "engine/device/GValueAttribute.h"
+#include "engine/attributes/AttributeNumber.h"
+#include "engine/attributes/GRangeAttribute.h"
+#include "engine/attributes/GStringAttribute.h"
+#include "engine/attributes/GValue32Attribute.h"
+#include "engine/attributes/GValueAttribute.h"
 #include "engine/foundation/GSelectionString.h"
 #include "engine/foundation/MPersistentObject.h"
 

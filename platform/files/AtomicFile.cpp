@@ -1,6 +1,7 @@
 #include "platform/files/AtomicFile.h"
 
 #include "platform/files/ExclusiveFile.h"
+#include "platform/files/InputFile.h"
 
 #include <cctype>
 #include <cerrno>
@@ -17,13 +18,31 @@ namespace kv::platform {
 namespace {
 
 constexpr std::string_view kTemporaryMark = ".tmp.";
+// The longest name a directory entry takes, and the most a temporary adds to
+// its file's name: ".tmp.", a pid of up to 10 digits, "." and 8 hex digits.
+constexpr size_t kMaxNameBytes = 255;
+constexpr size_t kMaxTemporaryTail = 24;
+
+// The file name a temporary of `name` starts with: the name itself, or as
+// much of it as leaves room for the tail, never ending inside a UTF-8
+// character.
+std::string_view temporaryBase(std::string_view name)
+{
+    if (name.size() + kMaxTemporaryTail <= kMaxNameBytes) return name;
+    size_t cut = kMaxNameBytes - kMaxTemporaryTail;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+        --cut;
+    return name.substr(0, cut);
+}
 
 // The writer's process ID in a name "<file>.tmp.<pid>.<8 hex digits>", or 0
-// for a name of another shape.
-pid_t temporaryWriter(std::string_view name)
+// for a name of another shape. `base`, when given, is the file name the
+// temporary must start with.
+pid_t temporaryWriter(std::string_view name, std::string_view base = {})
 {
     const size_t mark = name.rfind(kTemporaryMark);
     if (mark == std::string_view::npos || mark == 0) return 0;
+    if (!base.empty() && name.substr(0, mark) != base) return 0;
     std::string_view rest = name.substr(mark + kTemporaryMark.size());
     const size_t dot = rest.find('.');
     if (dot == std::string_view::npos || rest.size() - dot - 1 != 8) return 0;
@@ -35,6 +54,19 @@ pid_t temporaryWriter(std::string_view name)
 }
 
 bool processGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+// Removes the temporaries in `directory` whose writer is gone, of the file
+// named `base` only when it is given.
+void sweepTemporariesIn(const std::filesystem::path& directory, std::string_view base)
+{
+    DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
+    if (!dir) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const pid_t writer = temporaryWriter(entry->d_name, base);
+        if (writer != 0 && processGone(writer)) ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
 
 }  // namespace
 
@@ -56,26 +88,10 @@ FileLock::~FileLock()
 
 std::optional<std::string> readWholeFile(const std::filesystem::path& file, size_t maxBytes, bool* missing)
 {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (missing) *missing = fd < 0 && errno == ENOENT;
-    if (fd < 0) return std::nullopt;
-    struct stat info { };
-    std::string content;
-    bool whole = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<size_t>(info.st_size) <= maxBytes;
-    if (whole) {
-        content.resize(static_cast<size_t>(info.st_size));
-        size_t done = 0;
-        while (done < content.size()) {
-            ssize_t n = ::read(fd, content.data() + done, content.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            done += static_cast<size_t>(n);
-        }
-        whole = done == content.size();
-    }
-    ::close(fd);
-    if (!whole) return std::nullopt;
-    return content;
+    InputBytes input = readInputFile(file, maxBytes);
+    if (missing) *missing = input.fault == InputFault::eMissing;
+    if (!input) return std::nullopt;
+    return std::move(input.bytes);
 }
 
 bool replaceFile(const std::filesystem::path& file, std::string_view content)
@@ -84,9 +100,7 @@ bool replaceFile(const std::filesystem::path& file, std::string_view content)
     // The mode of the file replaced, never that of what a link names.
     const bool kept = ::lstat(file.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
     mode_t mode = kept ? (existing.st_mode & 07777) : 0600;
-    std::filesystem::path stem = file;
-    stem += std::string(kTemporaryMark) + std::to_string(::getpid());
-    std::optional<ExclusiveFile> temp = createExclusiveFile(stem);
+    std::optional<ExclusiveFile> temp = createExclusiveFile(temporaryStem(file));
     if (!temp) return false;
     bool written = ::fchmod(temp->fd(), mode) == 0;
     for (size_t done = 0; written && done < content.size();) {
@@ -101,15 +115,19 @@ bool replaceFile(const std::filesystem::path& file, std::string_view content)
     return false;
 }
 
-void sweepStaleTemporaries(const std::filesystem::path& directory)
+std::filesystem::path temporaryStem(const std::filesystem::path& file)
 {
-    DIR* dir = ::opendir(directory.c_str());
-    if (!dir) return;
-    while (const dirent* entry = ::readdir(dir)) {
-        const pid_t writer = temporaryWriter(entry->d_name);
-        if (writer != 0 && processGone(writer)) ::unlinkat(::dirfd(dir), entry->d_name, 0);
-    }
-    ::closedir(dir);
+    const std::string name = file.filename().string();
+    return file.parent_path() /
+        (std::string(temporaryBase(name)) + std::string(kTemporaryMark) + std::to_string(::getpid()));
+}
+
+void sweepStaleTemporaries(const std::filesystem::path& directory) { sweepTemporariesIn(directory, {}); }
+
+void sweepStaleTemporariesOf(const std::filesystem::path& file)
+{
+    const std::string name = file.filename().string();
+    if (!name.empty()) sweepTemporariesIn(file.parent_path(), temporaryBase(name));
 }
 
 }  // namespace kv::platform

@@ -29,14 +29,23 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& file, size
 
 // Replaces a file's content at once: readers see the old or the new content,
 // never a part. The new content is written to a temporary file beside it
-// (created exclusively, named "<file>.tmp.<writer's pid>.<random>") that is
-// then renamed over it; an existing file's permissions are kept, a new file
-// (or one that replaces a link) gets 0600.
+// (created exclusively, its name made by temporaryStem) that is then renamed
+// over it; an existing file's permissions are kept, a new file (or one that
+// replaces a link) gets 0600.
 [[nodiscard]] bool replaceFile(const std::filesystem::path& file, std::string_view content);
 
-// Removes the temporary files that replaceFile left in `directory` when its
-// writer died before the rename: those whose writer process is gone. Those of
+// The stem of this process's temporaries beside `file`: "<file>.tmp.<pid>",
+// to which createExclusiveFile adds "." and 8 hex digits. The file's own
+// name is cut, at a character boundary, so that the temporary's name stays
+// within 255 bytes however long the file's name is.
+std::filesystem::path temporaryStem(const std::filesystem::path& file);
+
+// Removes the temporary files that writers left in `directory` when they
+// died before their rename: those whose writer process is gone. Those of
 // live processes, this one included, stay.
 void sweepStaleTemporaries(const std::filesystem::path& directory);
+
+// The same for the temporaries of one file only, in its directory.
+void sweepStaleTemporariesOf(const std::filesystem::path& file);
 
 }  // namespace kv::platform

@@ -22,20 +22,21 @@ ExclusiveFile::~ExclusiveFile()
 }
 
 std::optional<ExclusiveFile> createExclusiveFile(
-    const std::function<std::optional<std::filesystem::path>(int attempt)>& nameFor, int attempts)
+    const std::function<std::optional<std::filesystem::path>(int attempt)>& nameFor, int attempts, unsigned mode)
 {
     errno = EEXIST;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         std::optional<std::filesystem::path> name = nameFor(attempt);
         if (!name) return std::nullopt;
-        const int fd = ::open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int fd =
+            ::open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
         if (fd >= 0) return ExclusiveFile(fd, std::move(*name));
         if (errno != EEXIST) return std::nullopt;
     }
     return std::nullopt;
 }
 
-std::optional<ExclusiveFile> createExclusiveFile(const std::filesystem::path& stem)
+std::optional<ExclusiveFile> createExclusiveFile(const std::filesystem::path& stem, unsigned mode)
 {
     std::random_device random;
     return createExclusiveFile(
@@ -46,7 +47,7 @@ std::optional<ExclusiveFile> createExclusiveFile(const std::filesystem::path& st
             name += tail;
             return std::optional(name);
         },
-        kRandomAttempts);
+        kRandomAttempts, mode);
 }
 
 bool pathExists(const std::filesystem::path& path) { return ::access(path.c_str(), F_OK) == 0; }

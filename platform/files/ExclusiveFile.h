@@ -26,17 +26,19 @@ private:
     std::filesystem::path m_path;
 };
 
-// Creates a new file exclusively: O_CREAT|O_EXCL|O_NOFOLLOW, mode 0600,
-// close-on-exec, so it never opens or follows what another process put there.
+// Creates a new file exclusively: O_CREAT|O_EXCL|O_NOFOLLOW, close-on-exec,
+// so it never opens or follows what another process put there. Its mode is
+// `mode` less the umask (0600 unless a caller makes a file for others).
 // `nameFor(attempt)` names each try, 0 up to `attempts` - 1; a name that is
 // taken (even by a link) moves on to the next. Nothing when every name was
 // taken (errno EEXIST), when `nameFor` answers nothing, or when creation fails
 // for another reason (errno says which).
 std::optional<ExclusiveFile> createExclusiveFile(
-    const std::function<std::optional<std::filesystem::path>(int attempt)>& nameFor, int attempts);
+    const std::function<std::optional<std::filesystem::path>(int attempt)>& nameFor, int attempts,
+    unsigned mode = 0600);
 
-// The same with random names: `stem` followed by a random hex number.
-std::optional<ExclusiveFile> createExclusiveFile(const std::filesystem::path& stem);
+// The same with random names: `stem` followed by "." and 8 hex digits.
+std::optional<ExclusiveFile> createExclusiveFile(const std::filesystem::path& stem, unsigned mode = 0600);
 
 // Whether anything, a file, directory or a link's target, is at `path`.
 bool pathExists(const std::filesystem::path& path);

@@ -1,9 +1,11 @@
 #include "platform/gdi/DriverHost.h"
 
+#include "platform/files/PrintableName.h"
 #include "platform/host/HostConfig.h"
 #include "platform/spooler/Winspool.h"
 #include "platform/text/TextConversion.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +27,8 @@ namespace {
 
 constexpr uint8_t kPoison = 0xDD;
 constexpr size_t kAlignment = 16;
+// The largest pixel coordinate a 28.4 fixed-point number holds.
+constexpr LONG kMaxFixPixels = (1 << 27) - 1;
 
 void poison(void* memory, size_t size)
 {
@@ -52,19 +56,21 @@ std::string entryLine(const char* name, const std::string& detail, long long res
 }
 
 // A page's drawing call as the driver sees it in a band: every coordinate
-// moved so that the band's origin is (0, 0).
+// moved so that the band's origin is (0, 0); coordinates at the ends of the
+// LONG range stay there rather than wrap.
 DrawCall inBand(const DrawCall& call, POINTL origin)
 {
     DrawCall moved = call;
+    const auto less = [](LONG& v, LONG by) { v = saturatedLong(int64_t(v) - by); };
     auto shift = [&](POINTL& p) {
-        p.x -= origin.x;
-        p.y -= origin.y;
+        less(p.x, origin.x);
+        less(p.y, origin.y);
     };
     auto shiftRect = [&](RECTL& r) {
-        r.left -= origin.x;
-        r.right -= origin.x;
-        r.top -= origin.y;
-        r.bottom -= origin.y;
+        less(r.left, origin.x);
+        less(r.right, origin.x);
+        less(r.top, origin.y);
+        less(r.bottom, origin.y);
     };
     for (auto& figure : moved.figures)
         for (auto& p : figure)
@@ -74,6 +80,11 @@ DrawCall inBand(const DrawCall& call, POINTL origin)
     shiftRect(moved.rect);
     shift(moved.origin);
     return moved;
+}
+
+std::string fontProblem(const std::string& font, const std::string& problem)
+{
+    return "text: cannot open the font " + kv::platform::printableName(font) + ": " + problem;
 }
 
 std::string rectText(const RECTL& r)
@@ -337,6 +348,11 @@ bool DeviceContext::draw(const DrawCall& call)
     std::lock_guard lock(m_mutex);
     if (m_state != State::eInPage) return fail("drawing outside a page");
     if (auto* surface = engineObject<Surface>(m_surface); surface && surface->banding) {
+        // A band's replay has no caller to tell, so a font that cannot be
+        // opened is told now.
+        std::string problem;
+        if (call.kind == DrawCall::Kind::eText && !fontFor(call.font, call.fontSize, &problem))
+            return fail(fontProblem(call.font, problem));
         m_journal.push_back(call);
         return true;
     }
@@ -512,12 +528,13 @@ void DeviceContext::disableAll()
 
 // Drawing.
 
-Font* DeviceContext::fontFor(const std::string& file, LONG size)
+Font* DeviceContext::fontFor(const std::string& file, LONG size, std::string* problem)
 {
     std::string key = file + "@" + std::to_string(size);
     for (auto& [name, font] : m_fonts)
         if (name == key) return font.get();
-    auto font = openFont(file, size, LONG(m_current.gdiInfo.ulLogPixelsY ? m_current.gdiInfo.ulLogPixelsY : 96));
+    auto font =
+        openFont(file, size, LONG(m_current.gdiInfo.ulLogPixelsY ? m_current.gdiInfo.ulLogPixelsY : 96), problem);
     if (!font) return nullptr;
     m_fonts.emplace_back(key, std::move(font));
     return m_fonts.back().second.get();
@@ -554,12 +571,15 @@ Path* DeviceContext::makePath(const std::vector<std::vector<POINTL>>& figures, b
 {
     Path* path = m_arena.make<Path>();
     path->callOwned = true;
+    // A 28.4 fixed-point coordinate holds 2^27 pixels either way; points
+    // beyond are held at the edge rather than wrapped round.
+    const auto fix = [](LONG v) { return FIX(std::clamp<LONG>(v, -kMaxFixPixels, kMaxFixPixels) * 16); };
     for (const auto& figure : figures) {
         if (figure.size() < 2) continue;
-        PATHOBJ_bMoveTo(path, {figure[0].x << 4, figure[0].y << 4});
+        PATHOBJ_bMoveTo(path, {fix(figure[0].x), fix(figure[0].y)});
         std::vector<POINTFIX> points;
         for (size_t i = 1; i < figure.size(); ++i)
-            points.push_back({figure[i].x << 4, figure[i].y << 4});
+            points.push_back({fix(figure[i].x), fix(figure[i].y)});
         PATHOBJ_bPolyLineTo(path, points.data(), ULONG(points.size()));
         if (closed) PATHOBJ_bCloseFigure(path);
     }
@@ -702,10 +722,11 @@ bool DeviceContext::execute(const DrawCall& call)
     }
     case DrawCall::Kind::eText: {
         name = "DrvTextOut";
-        Font* font = fontFor(call.font, call.fontSize);
+        std::string problem;
+        Font* font = fontFor(call.font, call.fontSize, &problem);
         if (!font) {
             m_arena.endCall();
-            return fail("text: cannot open the font " + call.font);
+            return fail(fontProblem(call.font, problem));
         }
         auto built = makeString(*font, call.text, call.origin, call.givePositions, 0, 0);
         String* run = m_arena.make<String>();

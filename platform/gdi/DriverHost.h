@@ -172,7 +172,7 @@ private:
     bool enableSurface();
     void disableAll();
     bool execute(const DrawCall& call);
-    Font* fontFor(const std::string& file, LONG size);
+    Font* fontFor(const std::string& file, LONG size, std::string* problem = nullptr);
     Clip* makeClip(const std::vector<RECTL>& rects);
     Brush* makeBrush(ULONG colour, std::optional<ULONG> hatch = std::nullopt);
     Path* makePath(const std::vector<std::vector<POINTL>>& figures, bool closed);

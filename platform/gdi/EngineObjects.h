@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -209,9 +210,10 @@ struct Font : FONTOBJ {
 };
 
 // A font object over a font file (a name in the control surface's font
-// directory, or a full path) at an em height in device pixels; none when the
-// file cannot be read as a font.
-std::unique_ptr<Font> openFont(const std::string& file, LONG emPixels, LONG dpi);
+// directory, or a full path) at an em height in device pixels (1 to 4096);
+// none when the file cannot be read as a font (a regular file of at most
+// 64 MiB), with the reason in `problem` when given.
+std::unique_ptr<Font> openFont(const std::string& file, LONG emPixels, LONG dpi, std::string* problem = nullptr);
 
 // A glyph run of the text in the font, its first glyph's origin at the point.
 // With `givePositions` false the run's pgp is null and STROBJ_bEnum hands the
@@ -246,6 +248,13 @@ void setDeviceNames(HDEV device, std::u16string dataFile, std::u16string driverP
 // The device default palette, as the driver's DEVINFO named it.
 void setDevicePalette(HDEV device, HPALETTE palette);
 HPALETTE devicePalette(HDEV device);
+
+// A coordinate worked out in 64 bits, held at the ends of the LONG range
+// rather than wrapped round.
+inline LONG saturatedLong(int64_t value)
+{
+    return LONG(std::clamp<int64_t>(value, std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max()));
+}
 
 // The part of two rectangles both cover; empty (right <= left or bottom <=
 // top) when they do not meet.

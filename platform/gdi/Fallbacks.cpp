@@ -81,6 +81,11 @@ RECTL normalised(RECTL r)
     return r;
 }
 
+// The widest stroke drawn and the largest miter limit, in pixels: a pen a
+// million pixels wide covers any page round its path, and a wider one drawn
+// at this width keeps the box's margin within a LONG and the stroke within
+// the rasteriser's range.
+constexpr double kMaxStrokeWidth = 1 << 20;
 
 bool drawable(const SURFOBJ* surface)
 {
@@ -139,7 +144,9 @@ public:
                 m_indexed.push_back(
                     pixelOf(m_targetPalette, m_targetFormat, colourOf(m_sourcePalette, source->iBitmapFormat, i)));
     }
-    bool contains(LONG x, LONG y) const
+    // In 64 bits, so that a point worked out from extreme rectangles is
+    // tested whole.
+    bool contains(int64_t x, int64_t y) const
     {
         return x >= 0 && y >= 0 && x < m_source->sizlBitmap.cx && y < m_source->sizlBitmap.cy;
     }
@@ -344,17 +351,25 @@ std::vector<uint8_t> rasterise(PATHOBJ* ppo, const RECTL& box, const StrokeStyle
     return mask;
 }
 
+// The surface part of a box worked out in 64 bits: empty (never negative)
+// when the box is wholly off the surface.
+RECTL visiblePart(int64_t left, int64_t top, int64_t right, int64_t bottom, const SURFOBJ* target)
+{
+    const RECTL bounds = surfaceBounds(target);
+    const auto clamp = [](int64_t v, LONG low, LONG high) { return LONG(std::clamp<int64_t>(v, low, high)); };
+    RECTL box {clamp(left, bounds.left, bounds.right), clamp(top, bounds.top, bounds.bottom),
+        clamp(right, bounds.left, bounds.right), clamp(bottom, bounds.top, bounds.bottom)};
+    box.right = std::max(box.right, box.left);
+    box.bottom = std::max(box.bottom, box.top);
+    return box;
+}
+
 RECTL pathBox(PATHOBJ* ppo, const SURFOBJ* target, LONG margin)
 {
     RECTFX bounds;
     PATHOBJ_vGetBounds(ppo, &bounds);
-    RECTL box {(bounds.xLeft >> 4) - margin, (bounds.yTop >> 4) - margin, (bounds.xRight >> 4) + margin + 2,
-        (bounds.yBottom >> 4) + margin + 2};
-    box = intersect(box, surfaceBounds(target));
-    // A path wholly off the surface gives an empty box, never a negative one.
-    box.right = std::max(box.right, box.left);
-    box.bottom = std::max(box.bottom, box.top);
-    return box;
+    return visiblePart(int64_t(bounds.xLeft >> 4) - margin, int64_t(bounds.yTop >> 4) - margin,
+        int64_t(bounds.xRight >> 4) + margin + 2, int64_t(bounds.yBottom >> 4) + margin + 2, target);
 }
 
 // A run-length source expanded into a top-down bitmap of its own format's
@@ -435,16 +450,18 @@ bool bitBlt(const char* name, SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask
         for (LONG y = piece.top; y < piece.bottom; ++y)
             for (LONG x = piece.left; x < piece.right; ++x) {
                 BYTE rop = foreground;
+                // Offsets in 64 bits: the target may start anywhere in the LONG range.
+                const int64_t dx = int64_t(x) - target.left, dy = int64_t(y) - target.top;
                 if (masked) {
-                    LONG mx = maskOrigin.x + x - target.left, my = maskOrigin.y + y - target.top;
+                    const int64_t mx = maskOrigin.x + dx, my = maskOrigin.y + dy;
                     bool inside = mx >= 0 && my >= 0 && mx < psoMask->sizlBitmap.cx && my < psoMask->sizlBitmap.cy;
-                    rop = inside && getPixel(psoMask, mx, my) ? foreground : background;
+                    rop = inside && getPixel(psoMask, LONG(mx), LONG(my)) ? foreground : background;
                 }
                 ULONG s = 0;
                 if (usesSource(rop)) {
-                    LONG sx = sourceOrigin.x + x - target.left, sy = sourceOrigin.y + y - target.top;
+                    const int64_t sx = sourceOrigin.x + dx, sy = sourceOrigin.y + dy;
                     if (!source->contains(sx, sy)) continue;
-                    s = source->read(sx, sy);
+                    s = source->read(LONG(sx), LONG(sy));
                 }
                 ULONG p = 0;
                 if (usesPattern(rop)) {
@@ -497,8 +514,10 @@ BOOL EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ*
     bool flipX = (prclDest->right < prclDest->left) != (prclSrc->right < prclSrc->left);
     bool flipY = (prclDest->bottom < prclDest->top) != (prclSrc->bottom < prclSrc->top);
     RECTL dest = normalised(*prclDest), src = normalised(*prclSrc);
-    LONG dw = dest.right - dest.left, dh = dest.bottom - dest.top;
-    LONG sw = src.right - src.left, sh = src.bottom - src.top;
+    // Sizes and offsets in 64 bits (and their products in 128): either
+    // rectangle may span the whole LONG range.
+    const int64_t dw = int64_t(dest.right) - dest.left, dh = int64_t(dest.bottom) - dest.top;
+    const int64_t sw = int64_t(src.right) - src.left, sh = int64_t(src.bottom) - src.top;
     if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return FALSE;
     SourceReader source(psoSrc, pxlo, psoDest);
     Palette palette = surfacePalette(psoDest);
@@ -509,26 +528,26 @@ BOOL EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ*
     for (const auto& piece : clipRectangles(pco, intersect(dest, surfaceBounds(psoDest))))
         for (LONG y = piece.top; y < piece.bottom; ++y)
             for (LONG x = piece.left; x < piece.right; ++x) {
-                LONG i = x - dest.left, j = y - dest.top;
-                LONG sx = LONG((int64_t(2 * i + 1) * sw) / (2 * dw)), sy = LONG((int64_t(2 * j + 1) * sh) / (2 * dh));
-                if (flipX) sx = sw - 1 - sx;
-                if (flipY) sy = sh - 1 - sy;
-                sx += src.left;
-                sy += src.top;
+                const int64_t i = int64_t(x) - dest.left, j = int64_t(y) - dest.top;
+                int64_t ox = int64_t((__int128(2 * i + 1) * sw) / (2 * __int128(dw)));
+                int64_t oy = int64_t((__int128(2 * j + 1) * sh) / (2 * __int128(dh)));
+                if (flipX) ox = sw - 1 - ox;
+                if (flipY) oy = sh - 1 - oy;
+                const int64_t sx = ox + src.left, sy = oy + src.top;
                 if (!source.contains(sx, sy)) continue;
                 if (masked) {
-                    LONG mx = maskOrigin.x + sx - src.left, my = maskOrigin.y + sy - src.top;
+                    const int64_t mx = maskOrigin.x + ox, my = maskOrigin.y + oy;
                     if (mx < 0 || my < 0 || mx >= psoMask->sizlBitmap.cx || my >= psoMask->sizlBitmap.cy ||
-                        !getPixel(psoMask, mx, my))
+                        !getPixel(psoMask, LONG(mx), LONG(my)))
                         continue;
                 }
                 if (halftone) {
-                    ULONG c = source.colour(sx, sy);
+                    ULONG c = source.colour(LONG(sx), LONG(sy));
                     int level = int((c >> 16 & 0xFF) * 30 + (c >> 8 & 0xFF) * 59 + (c & 0xFF) * 11) / 100;
                     ULONG colour = level >= ditherThreshold(x - ht.x, y - ht.y) ? 0xFFFFFF : 0;
                     setPixel(psoDest, x, y, pixelOf(palette, psoDest->iBitmapFormat, colour));
                 } else {
-                    setPixel(psoDest, x, y, source.read(sx, sy));
+                    setPixel(psoDest, x, y, source.read(LONG(sx), LONG(sy)));
                 }
             }
     char line[128];
@@ -571,14 +590,14 @@ BOOL EngStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUS
     if (plineattrs && plineattrs->fl & LA_GEOMETRIC) {
         double scale = 1;
         if (Xform* x = engineObject<Xform>(pxo)) scale = std::sqrt(std::fabs(x->m11 * x->m22 - x->m12 * x->m21));
-        style.width = std::max(1.0, plineattrs->elWidth.e * scale);
+        style.width = std::clamp(double(plineattrs->elWidth.e) * scale, 1.0, kMaxStrokeWidth);
         style.cap = plineattrs->iEndCap == ENDCAP_ROUND ? CAIRO_LINE_CAP_ROUND
             : plineattrs->iEndCap == ENDCAP_SQUARE      ? CAIRO_LINE_CAP_SQUARE
                                                         : CAIRO_LINE_CAP_BUTT;
         style.join = plineattrs->iJoin == JOIN_ROUND ? CAIRO_LINE_JOIN_ROUND
             : plineattrs->iJoin == JOIN_BEVEL        ? CAIRO_LINE_JOIN_BEVEL
                                                      : CAIRO_LINE_JOIN_MITER;
-        style.miterLimit = std::max(1.0f, plineattrs->eMiterLimit);
+        style.miterLimit = std::clamp(double(plineattrs->eMiterLimit), 1.0, kMaxStrokeWidth);
         for (ULONG i = 0; plineattrs->pstyle && i < plineattrs->cstyle; ++i)
             style.dashes.push_back(std::max(0.5, double(plineattrs->pstyle[i].e) * scale));
     } else if (plineattrs && plineattrs->pstyle) {
@@ -632,11 +651,12 @@ BOOL EngTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* 
             bits = data->gdf.pgb;
         }
         if (!bits) continue;
-        RECTL box {glyph.ptl.x + bits->ptlOrigin.x, glyph.ptl.y + bits->ptlOrigin.y,
-            glyph.ptl.x + bits->ptlOrigin.x + bits->sizlBitmap.cx,
-            glyph.ptl.y + bits->ptlOrigin.y + bits->sizlBitmap.cy};
-        RECTL visible = intersect(box, bounds);
-        if (visible.left >= visible.right || visible.top >= visible.bottom) continue;
+        // In 64 bits: a glyph placed near the end of the LONG range reaches past it.
+        const int64_t left = int64_t(glyph.ptl.x) + bits->ptlOrigin.x, top = int64_t(glyph.ptl.y) + bits->ptlOrigin.y;
+        const int64_t right = left + bits->sizlBitmap.cx, bottom = top + bits->sizlBitmap.cy;
+        if (right <= bounds.left || bottom <= bounds.top || left >= bounds.right || top >= bounds.bottom) continue;
+        // Meeting the surface, the box lies within a LONG.
+        const RECTL box {LONG(left), LONG(top), LONG(right), LONG(bottom)};
         std::vector<uint8_t> mask(size_t(bits->sizlBitmap.cx) * size_t(bits->sizlBitmap.cy));
         size_t rowBytes = (size_t(bits->sizlBitmap.cx) + 7) / 8;
         for (LONG y = 0; y < bits->sizlBitmap.cy; ++y)

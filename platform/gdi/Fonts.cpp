@@ -1,6 +1,7 @@
 // Font objects over FreeType faces of real font files, and glyph runs.
 #include "platform/gdi/EngineObjects.h"
 
+#include "platform/files/InputFile.h"
 #include "platform/fonts/FreeTypeFace.h"
 
 #include <ft2build.h>
@@ -11,8 +12,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 namespace kv::gdi {
 
@@ -21,6 +20,10 @@ struct Font::Face : kv::fonts::FreeTypeFace { };
 namespace {
 
 std::atomic<ULONG> g_fontUniq {1};
+
+// The largest font file read, and the largest em height drawn.
+constexpr size_t kMaxFontFileBytes = 64u << 20;
+constexpr LONG kMaxFontEmPixels = 4096;
 
 FIX fixOf26Dot6(FT_Pos v) { return static_cast<FIX>(v / 4); }
 
@@ -145,22 +148,29 @@ LONG Font::advance(HGLYPH glyph) const
 LONG Font::ascent() const { return static_cast<LONG>((face->face->size->metrics.ascender + 32) >> 6); }
 LONG Font::descent() const { return static_cast<LONG>((-face->face->size->metrics.descender + 32) >> 6); }
 
-std::unique_ptr<Font> openFont(const std::string& file, LONG emPixels, LONG dpi)
+std::unique_ptr<Font> openFont(const std::string& file, LONG emPixels, LONG dpi, std::string* problem)
 {
-    if (emPixels <= 0 || emPixels > 4096) return nullptr;
+    const auto refuse = [&](std::string reason) -> std::unique_ptr<Font> {
+        if (problem) *problem = std::move(reason);
+        return nullptr;
+    };
+    if (emPixels <= 0 || emPixels > kMaxFontEmPixels)
+        return refuse(
+            "the size " + std::to_string(emPixels) + " is out of range 1 to " + std::to_string(kMaxFontEmPixels));
     std::filesystem::path path =
         file.find('/') != std::string::npos ? std::filesystem::path(file) : EngineControl::fontDirectory() / file;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return nullptr;
+    kv::platform::InputBytes bytes = kv::platform::readInputFile(path, kMaxFontFileBytes);
+    if (!bytes) return refuse(bytes.problem());
     auto font = std::make_unique<Font>();
-    font->file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    font->file.assign(bytes.bytes.begin(), bytes.bytes.end());
     font->face = std::make_unique<Font::Face>();
-    if (FT_Init_FreeType(&font->face->library)) return nullptr;
+    if (FT_Init_FreeType(&font->face->library)) return refuse("the font library cannot start");
     if (FT_New_Memory_Face(
             font->face->library, font->file.data(), static_cast<FT_Long>(font->file.size()), 0, &font->face->face))
-        return nullptr;
+        return refuse("it is not a font file");
     FT_Face face = font->face->face;
-    if (!FT_IS_SCALABLE(face) || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(emPixels))) return nullptr;
+    if (!FT_IS_SCALABLE(face) || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(emPixels)))
+        return refuse("it is not a scalable font");
     font->ifi = buildMetrics(face);
     double scale = double(emPixels) / face->units_per_EM;
     font->xform.m11 = font->xform.m22 = scale;
@@ -181,16 +191,19 @@ std::unique_ptr<String> makeString(
     auto run = std::make_unique<String>();
     run->text.assign(text.begin(), text.end());
     run->text.push_back(0);
+    // Pens past the end of the LONG range stay at its end rather than wrap
+    // round to the other side of the page.
     LONG x = origin.x;
     for (char16_t c : text) {
         HGLYPH glyph = font.glyphIndex(c);
         run->glyphs.push_back({glyph, nullptr, {x, origin.y}});
-        x += font.advance(glyph);
+        x = saturatedLong(int64_t(x) + font.advance(glyph));
     }
     run->positions = run->glyphs.data();
     run->cGlyphs = static_cast<ULONG>(run->glyphs.size());
     run->flAccel = accel | SO_HORIZONTAL;
-    run->rclBkGround = {origin.x, origin.y - font.ascent(), x, origin.y + font.descent()};
+    run->rclBkGround = {origin.x, saturatedLong(int64_t(origin.y) - font.ascent()), x,
+        saturatedLong(int64_t(origin.y) + font.descent())};
     run->pgp = givePositions ? run->positions : nullptr;
     run->pwszOrg = reinterpret_cast<LPWSTR>(run->text.data());
     run->batch = batch ? batch : 8;

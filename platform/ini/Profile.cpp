@@ -4,9 +4,11 @@
 #include "platform/files/PathMapping.h"
 #include "platform/host/StateRoot.h"
 #include "platform/ini/IniFile.h"
+#include "platform/ini/ProfileControl.h"
 #include "platform/text/TextConversion.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -16,10 +18,9 @@ using kv::platform::IniFile;
 
 namespace {
 
-constexpr size_t kMaxIniBytes = 16u << 20;  // the largest file a write may leave
-// A file that an earlier version let grow past the limit still reads, so that
-// it can shrink again.
-constexpr size_t kMaxIniLoadBytes = 2 * kMaxIniBytes;
+// The largest file a write may leave. A file that an earlier version let grow
+// past it still reads, up to twice as large, so that it can shrink again.
+std::atomic<size_t> gMaxIniBytes {16u << 20};
 constexpr size_t kMaxTextBytes = 65535;
 
 using Text = std::optional<std::string>;  // ANSI; empty for a null argument
@@ -41,7 +42,7 @@ std::optional<std::filesystem::path> iniPath(const std::string& name)
 std::optional<std::string> readIni(const std::filesystem::path& path, bool* missing = nullptr)
 {
     kv::platform::sweepStaleTemporaries(path.parent_path());
-    return kv::platform::readWholeFile(path, kMaxIniLoadBytes, missing);
+    return kv::platform::readWholeFile(path, 2 * gMaxIniBytes.load(), missing);
 }
 
 // The file's content; an absent or unreadable file reads as empty.
@@ -179,7 +180,7 @@ BOOL write(const Text& section, const Text& key, const Text& value, const std::s
         ini.setValue(*section, *key, *value);
     const std::string text = ini.text();
     // A file past the limit would no longer read; one already past it may shrink.
-    if (text.size() > kMaxIniBytes && text.size() > content.value_or("").size()) {
+    if (text.size() > gMaxIniBytes && text.size() > content.value_or("").size()) {
         SetLastError(ERROR_NOT_ENOUGH_QUOTA);
         return FALSE;
     }
@@ -272,3 +273,5 @@ BOOL WriteProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString)
 {
     return write(ansi(lpAppName), ansi(lpKeyName), ansi(lpString), kWinIni);
 }
+
+size_t kv::platform::setProfileFileLimit(size_t bytes) { return gMaxIniBytes.exchange(bytes); }

@@ -16,7 +16,7 @@
 
 namespace {
 
-BOOL fail(LONG error)
+BOOL portCallFailed(LONG error)
 {
     SetLastError(static_cast<DWORD>(error));
     return FALSE;
@@ -62,27 +62,27 @@ ssize_t askPortDriver(const std::filesystem::path& path, char* buffer, size_t si
 BOOL QueryPortDeviceId(LPCSTR portName, DWORD controlCode, LPVOID buffer, DWORD size, LPDWORD returned)
 {
     if (returned) *returned = 0;
-    if (!portName || !returned || (!buffer && size > 0)) return fail(ERROR_INVALID_PARAMETER);
+    if (!portName || !returned || (!buffer && size > 0)) return portCallFailed(ERROR_INVALID_PARAMETER);
     if (controlCode != IOCTL_PAR_QUERY_DEVICE_ID && controlCode != kPortDeviceIdAlternate)
-        return fail(ERROR_INVALID_FUNCTION);
+        return portCallFailed(ERROR_INVALID_FUNCTION);
     std::string name = portName;
     if (!name.empty() && name.back() == ':') name.pop_back();
     auto path = kv::platform::hostPathOf("\\\\.\\" + name);
-    if (!path) return fail(ERROR_FILE_NOT_FOUND);
+    if (!path) return portCallFailed(ERROR_FILE_NOT_FOUND);
     struct stat before { };
     if (::stat(path->c_str(), &before) == 0 && S_ISSOCK(before.st_mode)) {
         ssize_t n = askPortDriver(*path, static_cast<char*>(buffer), size);
-        if (n < 0) return fail(ERROR_FILE_NOT_FOUND);
+        if (n < 0) return portCallFailed(ERROR_FILE_NOT_FOUND);
         *returned = static_cast<DWORD>(n);
         return TRUE;
     }
     int fd = ::open(path->c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return fail(ERROR_FILE_NOT_FOUND);
+    if (fd < 0) return portCallFailed(ERROR_FILE_NOT_FOUND);
     struct stat info { };
     bool isDevice = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     ssize_t n = isDevice ? readReply(fd, static_cast<char*>(buffer), size) : -1;
     ::close(fd);
-    if (n < 0) return fail(ERROR_FILE_NOT_FOUND);
+    if (n < 0) return portCallFailed(ERROR_FILE_NOT_FOUND);
     *returned = static_cast<DWORD>(n);
     return TRUE;
 }

@@ -3,11 +3,13 @@
 #include "platform/host/HostConfig.h"
 #include "platform/host/StateRoot.h"
 #include "platform/registry/HiveFile.h"
+#include "platform/registry/RegistryControl.h"
 #include "platform/registry/ValueText.h"
 #include "platform/text/TextConversion.h"
 #include "platform/win/Handles.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -28,6 +30,8 @@ constexpr REGSAM kGenericWrite = 0x40000000;
 constexpr REGSAM kGenericAll = 0x10000000;
 constexpr REGSAM kMaximumAllowed = 0x02000000;
 constexpr size_t kMaxKeyDepth = 512;
+
+std::atomic<size_t> gHiveLimit {HiveFile::kMaxFileBytes};
 
 enum class Hive {
     eHive_Machine,
@@ -57,8 +61,8 @@ void machineDefaults(RegistryNode& root)
 HiveFile hiveFile(Hive hive)
 {
     const std::filesystem::path registry = kv::platform::stateRoot() / "registry";
-    if (hive == Hive::eHive_Machine) return HiveFile(registry / "machine.hive", machineDefaults);
-    return HiveFile(registry / "users.hive");
+    if (hive == Hive::eHive_Machine) return HiveFile(registry / "machine.hive", machineDefaults, gHiveLimit);
+    return HiveFile(registry / "users.hive", {}, gHiveLimit);
 }
 
 // The current user's key below HKEY_USERS: the user name made a safe single
@@ -467,3 +471,5 @@ LONG RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchVa
 {
     return enumValue(hKey, dwIndex, lpValueName, lpcchValueName, lpReserved, lpType, lpData, lpcbData);
 }
+
+size_t kv::platform::setRegistryHiveLimit(size_t bytes) { return gHiveLimit.exchange(bytes); }

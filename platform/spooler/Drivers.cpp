@@ -1,4 +1,5 @@
 // Printer drivers and the driver directory.
+#include "platform/files/AtomicFile.h"
 #include "platform/host/HostConfig.h"
 #include "platform/registry/Registry.h"
 #include "platform/spooler/PrinterHandles.h"
@@ -6,12 +7,14 @@
 #include "platform/spooler/SpoolerStore.h"
 
 #include <filesystem>
+#include <optional>
 
 namespace kv::platform::spooler {
 
 namespace {
 
 constexpr size_t kMaxDependentChars = 0x10000;
+constexpr size_t kMaxDriverFileBytes = size_t(256) << 20;
 
 std::filesystem::path driverDirectoryOf(std::u16string_view environment)
 {
@@ -73,22 +76,53 @@ std::vector<std::u16string> multiString(const C* list)
     return items;
 }
 
+// A driver file placed in the versioned driver directory: its full path as
+// the spooler reports it, or the error that kept it out.
+struct PlacedFile {
+    std::u16string path;
+    LONG error = ERROR_SUCCESS;
+};
+
 // Places a driver file in the versioned driver directory: copied there when
-// the given path names a host file, else taken to be there already. Answers
-// the full path the spooler reports, empty for a bad name.
-std::u16string installFile(const std::u16string& given, const std::filesystem::path& target, bool copyNewerOnly)
+// the given path names a host file, else taken to be there already. The copy
+// is written to an exclusive temporary beside the destination and renamed
+// over it, so what stood at the destination (a link planted there as well)
+// is replaced and never written through. With `copyNewerOnly` a regular file
+// there that is not older than the source stays.
+PlacedFile installFile(const std::u16string& given, const std::filesystem::path& target, bool copyNewerOnly)
 {
     std::u16string name = baseNameOf(given);
-    if (name.empty()) return {};
+    if (name.empty()) return {{}, ERROR_INVALID_PARAMETER};
     std::filesystem::path destination = target / utf16ToUtf8(name);
+    PlacedFile placed {utf8ToUtf16(destination.string())};
     std::filesystem::path source(utf16ToUtf8(given));
     std::error_code ec;
-    if (std::filesystem::is_regular_file(source, ec) && !std::filesystem::equivalent(source, destination, ec)) {
-        auto option = copyNewerOnly ? std::filesystem::copy_options::update_existing
-                                    : std::filesystem::copy_options::overwrite_existing;
-        std::filesystem::copy_file(source, destination, option);
+    if (!std::filesystem::is_regular_file(source, ec)) return placed;
+    const bool regularThere = std::filesystem::symlink_status(destination, ec).type() ==
+        std::filesystem::file_type::regular;
+    if (regularThere && std::filesystem::equivalent(source, destination, ec)) return placed;
+    if (regularThere && copyNewerOnly) {
+        std::error_code installedError, offeredError;
+        auto installed = std::filesystem::last_write_time(destination, installedError);
+        auto offered = std::filesystem::last_write_time(source, offeredError);
+        if (!installedError && !offeredError && installed >= offered) return placed;
     }
-    return utf8ToUtf16(destination.string());
+    std::optional<std::string> content = readWholeFile(source, kMaxDriverFileBytes);
+    if (!content) return {{}, ERROR_INVALID_DATA};  // unreadable, or too large to be a driver file
+    if (!replaceFile(destination, *content)) return {{}, ERROR_ACCESS_DENIED};
+    return placed;
+}
+
+// The versioned driver directory, made when missing; empty when what stands
+// there is not a directory of its own (a link, say), which is not written into.
+std::filesystem::path versionDirectory(std::u16string_view environment, DWORD version)
+{
+    std::filesystem::path target = driverDirectoryOf(environment) / std::to_string(version);
+    std::error_code ec;
+    std::filesystem::create_directories(target, ec);
+    if (std::filesystem::symlink_status(target, ec).type() != std::filesystem::file_type::directory) return {};
+    sweepStaleTemporaries(target);
+    return target;
 }
 
 template <class C, class Info2, class Info3>
@@ -119,33 +153,54 @@ BOOL addDriver(const C* pName, DWORD Level, LPBYTE pDriverInfo, DWORD flags)
         rec.monitorName = in(info.pMonitorName);
         rec.defaultDataType = in(info.pDefaultDataType);
     }
-    if (!isValidName(rec.name, kMaxName)) return fail(ERROR_INVALID_PARAMETER);
+    if (!isValidDisplayName(rec.name, kMaxName)) return fail(ERROR_INVALID_PARAMETER);
     if (!resolveEnvironment(environment, rec.environment)) return fail(ERROR_INVALID_ENVIRONMENT);
     rec.version = version ? version : defaultVersion(rec.environment);
     if (rec.version > 3) return fail(ERROR_INVALID_PARAMETER);
     if (driverPath.empty() || dataFile.empty() || configFile.empty()) return fail(ERROR_INVALID_PARAMETER);
-    std::filesystem::path target = driverDirectoryOf(rec.environment) / std::to_string(rec.version);
-    std::filesystem::create_directories(target);
+    std::filesystem::path target = versionDirectory(rec.environment, rec.version);
+    if (target.empty()) return fail(ERROR_ACCESS_DENIED);
     bool newerOnly = (flags & APD_COPY_NEW_FILES) != 0;
-    rec.driverPath = installFile(driverPath, target, newerOnly);
-    rec.dataFile = installFile(dataFile, target, newerOnly);
-    rec.configFile = installFile(configFile, target, newerOnly);
-    if (rec.driverPath.empty() || rec.dataFile.empty() || rec.configFile.empty()) return fail(ERROR_INVALID_PARAMETER);
-    if (!helpFile.empty() && (rec.helpFile = installFile(helpFile, target, newerOnly)).empty())
-        return fail(ERROR_INVALID_PARAMETER);
-    for (const auto& file : dependents) {
-        rec.dependentFiles.push_back(installFile(file, target, newerOnly));
-        if (rec.dependentFiles.back().empty()) return fail(ERROR_INVALID_PARAMETER);
-    }
-    return updateState([&](SpoolerState& state) {
+    auto place = [&](const std::u16string& given, std::u16string& path) {
+        PlacedFile placed = installFile(given, target, newerOnly);
+        path = placed.path;
+        return placed.error == ERROR_SUCCESS ? TRUE : fail(placed.error);
+    };
+    if (!place(driverPath, rec.driverPath) || !place(dataFile, rec.dataFile) || !place(configFile, rec.configFile))
+        return FALSE;
+    if (!helpFile.empty() && !place(helpFile, rec.helpFile)) return FALSE;
+    for (const auto& file : dependents)
+        if (!place(file, rec.dependentFiles.emplace_back())) return FALSE;
+    // The state is stored before the registry key that the status bus reads,
+    // and put back when the key cannot be written: a key never names a driver
+    // that the spooler lacks, not even when the process dies in between.
+    std::optional<DriverRecord> previous;
+    BOOL stored = updateState([&](SpoolerState& state) {
         if (!rec.monitorName.empty() && !state.findMonitor(rec.monitorName)) return fail(ERROR_UNKNOWN_PRINT_MONITOR);
-        if (DriverRecord* existing = state.findDriver(rec.name, rec.environment))
+        if (DriverRecord* existing = state.findDriver(rec.name, rec.environment)) {
+            previous = *existing;
             *existing = rec;
-        else
+        } else {
             state.drivers.push_back(rec);
-        LONG rc = registerDriver(rec);
-        return rc == ERROR_SUCCESS ? TRUE : fail(rc);
+        }
+        return TRUE;
     });
+    if (!stored) return FALSE;
+    if (LONG rc = registerDriver(rec); rc != ERROR_SUCCESS) {
+        updateState([&](SpoolerState& state) {
+            DriverRecord* added = state.findDriver(rec.name, rec.environment);
+            if (!added) return false;
+            if (previous)
+                *added = *previous;
+            else
+                state.drivers.erase(state.drivers.begin() + (added - state.drivers.data()));
+            return true;
+        });
+        return fail(rc);
+    }
+    if (previous && !equalsIgnoreCase(registryKeyOf(*previous), registryKeyOf(rec)))
+        RegDeleteKeyW(HKEY_LOCAL_MACHINE, registryKeyOf(*previous).c_str());
+    return TRUE;
 }
 
 template <class C>
@@ -156,6 +211,7 @@ BOOL deleteDriver(const C* pName, const C* pEnvironment, const C* pDriverName, D
     if (!resolveEnvironment(in(pEnvironment), environment)) return fail(ERROR_INVALID_ENVIRONMENT);
     if (name.empty() || name.size() > kMaxName) return fail(ERROR_UNKNOWN_PRINTER_DRIVER);
     std::vector<std::u16string> unusedFiles;
+    std::optional<DriverRecord> removed;
     BOOL deleted = updateState([&](SpoolerState& state) {
         DriverRecord* r = state.findDriver(name, environment);
         if (!r || ((deleteFlags & DPD_DELETE_SPECIFIC_VERSION) && r->version != version))
@@ -168,6 +224,9 @@ BOOL deleteDriver(const C* pName, const C* pEnvironment, const C* pDriverName, D
             if (!r->helpFile.empty()) unusedFiles.push_back(r->helpFile);
             unusedFiles.insert(unusedFiles.end(), r->dependentFiles.begin(), r->dependentFiles.end());
         }
+        // The key goes before the state is stored: a kill in between leaves a
+        // driver without its key, never a key without its driver.
+        removed = *r;
         RegDeleteKeyW(HKEY_LOCAL_MACHINE, registryKeyOf(*r).c_str());
         state.drivers.erase(state.drivers.begin() + (r - state.drivers.data()));
         // Files another driver still names stay.
@@ -179,10 +238,19 @@ BOOL deleteDriver(const C* pName, const C* pEnvironment, const C* pDriverName, D
                 std::erase(unusedFiles, file);
         return TRUE;
     });
+    if (!deleted) {
+        // The stored state keeps the driver, so the registry keeps its key.
+        if (removed) {
+            DWORD error = GetLastError();
+            registerDriver(*removed);
+            SetLastError(error);
+        }
+        return FALSE;
+    }
     std::error_code ec;
     for (const auto& file : unusedFiles)
         std::filesystem::remove(utf16ToUtf8(file), ec);
-    return deleted;
+    return TRUE;
 }
 
 template <class C>

@@ -1,9 +1,12 @@
 // Printers, the default printer and the helpers every spooler call shares.
+#include "platform/bytes/LittleEndian.h"
 #include "platform/host/HostConfig.h"
 #include "platform/spooler/PrinterHandles.h"
 #include "platform/spooler/SpoolerCommon.h"
 #include "platform/spooler/SpoolerNotify.h"
 #include "platform/spooler/SpoolerStore.h"
+
+#include <algorithm>
 
 namespace kv::platform::spooler {
 
@@ -12,6 +15,14 @@ bool isValidName(std::u16string_view name, size_t maxLength)
     if (name.empty() || name.size() > maxLength || name.find(u"..") != std::u16string_view::npos) return false;
     for (char16_t c : name)
         if (c < 0x20 || c == u'\\' || c == u'/' || c == u',') return false;
+    return true;
+}
+
+bool isValidDisplayName(std::u16string_view name, size_t maxLength)
+{
+    if (name.empty() || name.size() > maxLength) return false;
+    for (char16_t c : name)
+        if (c < 0x20 || c == 0x7F || c == u'\\' || c == u',') return false;
     return true;
 }
 
@@ -51,14 +62,16 @@ constexpr size_t kMiddleBytes = 38;
 constexpr size_t kWideTail = 2 * kNameChars + kMiddleBytes + 2 * kNameChars;  // 166
 constexpr size_t kNarrowTail = kNameChars + kMiddleBytes + kNameChars;        // 102
 constexpr size_t kMaxDevMode = 0x10000;
-
-uint16_t word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+// dmSize follows the device name, dmSpecVersion and dmDriverVersion;
+// dmDriverExtra follows dmSize. Both are 16-bit little-endian.
+constexpr size_t kWideSizeAt = 2 * kNameChars + 4;  // 68
+constexpr size_t kNarrowSizeAt = kNameChars + 4;    // 36
 
 void narrowName(const uint8_t* wide, uint8_t* narrow)
 {
     std::u16string name;
-    for (size_t i = 0; i < kNameChars && word(wide + 2 * i); ++i)
-        name += static_cast<char16_t>(word(wide + 2 * i));
+    for (size_t i = 0; i < kNameChars && LoadLittleEndian16(wide + 2 * i); ++i)
+        name += static_cast<char16_t>(LoadLittleEndian16(wide + 2 * i));
     std::string text = utf16ToAnsi(name).substr(0, kNameChars - 1);
     std::memset(narrow, 0, kNameChars);
     std::memcpy(narrow, text.data(), text.size());
@@ -72,10 +85,8 @@ void widenName(const uint8_t* narrow, uint8_t* wide)
     std::u16string text = ansiToUtf16(std::string_view(reinterpret_cast<const char*>(narrow), length));
     text.resize(std::min(text.size(), kNameChars - 1));
     std::memset(wide, 0, 2 * kNameChars);
-    for (size_t i = 0; i < text.size(); ++i) {
-        wide[2 * i] = static_cast<uint8_t>(text[i] & 0xFF);
-        wide[2 * i + 1] = static_cast<uint8_t>(text[i] >> 8);
-    }
+    for (size_t i = 0; i < text.size(); ++i)
+        StoreLittleEndian16(wide + 2 * i, text[i]);
 }
 
 constexpr DWORD kComputedAttributes = PRINTER_ATTRIBUTE_DEFAULT | PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_NETWORK;
@@ -106,7 +117,7 @@ bool recordFromInfo2(const Info2& info, PrinterRecord& rec, bool& makeDefault, b
     rec.startTime = info.StartTime;
     rec.untilTime = info.UntilTime;
     if (!ok) return fail(ERROR_INVALID_PARAMETER);
-    if (!isValidName(rec.name, kMaxPrinterName)) return fail(ERROR_INVALID_PRINTER_NAME);
+    if (!isValidDisplayName(rec.name, kMaxPrinterName)) return fail(ERROR_INVALID_PRINTER_NAME);
     if (rec.portName.empty() || rec.portName.size() > kMaxName) return fail(ERROR_UNKNOWN_PORT);
     if ((rec.attributes & PRINTER_ATTRIBUTE_SHARED) && !isValidName(rec.shareName, 80))
         return fail(ERROR_INVALID_SHARENAME);
@@ -114,6 +125,23 @@ bool recordFromInfo2(const Info2& info, PrinterRecord& rec, bool& makeDefault, b
     if (!isKnownDataType(rec.dataType)) return fail(ERROR_INVALID_DATATYPE);
     for (const auto* text : {&rec.comment, &rec.location, &rec.sepFile, &rec.parameters, &rec.shareName})
         if (text->size() > kMaxText) return fail(ERROR_INVALID_PARAMETER);
+    return true;
+}
+
+// True when each port the printer names is one of the machine's: a pool
+// lists its ports separated by commas.
+bool portsExist(SpoolerState& state, std::u16string_view list)
+{
+    for (size_t start = 0; start <= list.size();) {
+        size_t end = std::min(list.find(u',', start), list.size());
+        std::u16string_view port = list.substr(start, end - start);
+        while (!port.empty() && port.front() == u' ')
+            port.remove_prefix(1);
+        while (!port.empty() && port.back() == u' ')
+            port.remove_suffix(1);
+        if (!state.findPort(port)) return false;
+        start = end + 1;
+    }
     return true;
 }
 
@@ -241,9 +269,12 @@ BOOL openPrinter(const C* pPrinterName, HANDLE* phPrinter, const Defaults* pDefa
     if (name.size() > kMaxName) return fail(ERROR_INVALID_PRINTER_NAME);
     auto handle = std::make_shared<PrinterHandle>();
     if (!isLocalServer(name)) {
-        SpoolerState state = loadState();
+        // A damaged state holds no printer, and says so rather than that the
+        // printer is unknown.
+        bool damaged = false;
+        SpoolerState state = loadState(&damaged);
         const PrinterRecord* r = state.findPrinter(name);
-        if (!r) return fail(ERROR_INVALID_PRINTER_NAME);
+        if (!r) return fail(damaged ? ERROR_BADDB : ERROR_INVALID_PRINTER_NAME);
         handle->printer = r->name;
     }
     handle->access = pDefault && pDefault->DesiredAccess ? pDefault->DesiredAccess : PRINTER_ACCESS_USE;
@@ -308,6 +339,7 @@ HANDLE addPrinter(const C* pName, DWORD Level, LPBYTE pPrinter)
     BOOL added = updateState([&](SpoolerState& state) {
         if (state.findPrinter(rec.name)) return fail(ERROR_PRINTER_ALREADY_EXISTS);
         if (!state.findDriver(rec.driverName, kCurrentEnvironment)) return fail(ERROR_UNKNOWN_PRINTER_DRIVER);
+        if (!portsExist(state, rec.portName)) return fail(ERROR_UNKNOWN_PORT);
         state.printers.push_back(rec);
         if (makeDefault || state.defaultPrinter.empty()) setDefault(state, rec.name);
         noticeDevices(state);
@@ -346,6 +378,7 @@ BOOL setPrinter(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command)
     BOOL stored = updateState([&](SpoolerState& state) {
         PrinterRecord* current = state.findPrinter(handle->printer);
         if (!current) return fail(ERROR_PRINTER_DELETED);
+        if (!portsExist(state, rec.portName)) return fail(ERROR_UNKNOWN_PORT);
         if (Level == 5) {
             current->portName = rec.portName;
             current->attributes = rec.attributes;
@@ -413,8 +446,8 @@ std::vector<uint8_t> devModeFromCaller(const DEVMODEW* devMode, bool& ok)
     ok = true;
     if (!devMode) return {};
     const auto* p = reinterpret_cast<const uint8_t*>(devMode);
-    size_t size = word(p + 68), extra = word(p + 70);
-    if (size < 72 || size + extra > kMaxDevMode) {
+    size_t size = LoadLittleEndian16(p + kWideSizeAt), extra = LoadLittleEndian16(p + kWideSizeAt + 2);
+    if (size < kWideSizeAt + 4 || size + extra > kMaxDevMode) {  // dmSize reaches past dmDriverExtra
         ok = false;
         return {};
     }
@@ -426,7 +459,7 @@ std::vector<uint8_t> devModeFromCaller(const DEVMODEA* devMode, bool& ok)
     ok = true;
     if (!devMode) return {};
     const auto* p = reinterpret_cast<const uint8_t*>(devMode);
-    size_t size = word(p + 36), extra = word(p + 38);
+    size_t size = LoadLittleEndian16(p + kNarrowSizeAt), extra = LoadLittleEndian16(p + kNarrowSizeAt + 2);
     if (size < kNarrowTail || size + extra > kMaxDevMode) {
         ok = false;
         return {};
@@ -436,23 +469,20 @@ std::vector<uint8_t> devModeFromCaller(const DEVMODEA* devMode, bool& ok)
     std::memcpy(wide.data() + 2 * kNameChars, p + kNameChars, kMiddleBytes);
     widenName(p + kNameChars + kMiddleBytes, wide.data() + 2 * kNameChars + kMiddleBytes);
     std::memcpy(wide.data() + kWideTail, p + kNarrowTail, size + extra - kNarrowTail);
-    uint16_t wideSize = static_cast<uint16_t>(size + kWideTail - kNarrowTail);
-    wide[68] = static_cast<uint8_t>(wideSize & 0xFF);
-    wide[69] = static_cast<uint8_t>(wideSize >> 8);
+    StoreLittleEndian16(wide.data() + kWideSizeAt, static_cast<uint16_t>(size + kWideTail - kNarrowTail));
     return wide;
 }
 
 std::vector<uint8_t> narrowDevMode(const std::vector<uint8_t>& wide)
 {
-    if (wide.size() < kWideTail || word(wide.data() + 68) < kWideTail) return {};
+    const uint16_t wideSize = wide.size() < kWideTail ? 0 : LoadLittleEndian16(wide.data() + kWideSizeAt);
+    if (wideSize < kWideTail) return {};
     std::vector<uint8_t> narrow(wide.size() - (kWideTail - kNarrowTail));
     narrowName(wide.data(), narrow.data());
     std::memcpy(narrow.data() + kNameChars, wide.data() + 2 * kNameChars, kMiddleBytes);
     narrowName(wide.data() + 2 * kNameChars + kMiddleBytes, narrow.data() + kNameChars + kMiddleBytes);
     std::memcpy(narrow.data() + kNarrowTail, wide.data() + kWideTail, wide.size() - kWideTail);
-    uint16_t narrowSize = static_cast<uint16_t>(word(wide.data() + 68) - (kWideTail - kNarrowTail));
-    narrow[36] = static_cast<uint8_t>(narrowSize & 0xFF);
-    narrow[37] = static_cast<uint8_t>(narrowSize >> 8);
+    StoreLittleEndian16(narrow.data() + kNarrowSizeAt, static_cast<uint16_t>(wideSize - (kWideTail - kNarrowTail)));
     return narrow;
 }
 

@@ -47,6 +47,14 @@ inline BOOL fail(LONG error)
 // no control characters, path separators, commas or "..".
 bool isValidName(std::u16string_view name, size_t maxLength);
 
+// A printer's or a driver's name, which people read ("KV Quillmark Q30/Q80"):
+// not empty, at most `maxLength` characters, no control characters, no
+// backslash (it separates registry keys and the parts of "\\server\printer")
+// and no comma (records join names with commas). '/' and ".." are allowed,
+// as they are by the spooler these calls stand for; where such a name names
+// a file, fileNameOfName maps it.
+bool isValidDisplayName(std::u16string_view name, size_t maxLength);
+
 // True when `server` names this machine: null, empty or "\\COMPUTERNAME".
 bool isLocalServer(std::u16string_view server);
 

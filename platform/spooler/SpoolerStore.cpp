@@ -1,8 +1,10 @@
 #include "platform/spooler/SpoolerStore.h"
 
 #include "platform/files/AtomicFile.h"
+#include "platform/files/InputFile.h"
 #include "platform/host/HostConfig.h"
 #include "platform/host/StateRoot.h"
+#include "platform/spooler/SpoolerFaults.h"
 #include "platform/spooler/SpoolerNotify.h"
 #include "platform/text/TextConversion.h"
 #include "platform/spooler/Winspool.h"
@@ -14,12 +16,22 @@
 #include <sstream>
 #include <sys/file.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace kv::platform::spooler {
 
 namespace {
 
-constexpr const char* kStoreMagic = "kv-spooler 1";
+// The first line of a state file. Files of the second kind end with an end
+// record, "end <records> <CRC-32>": the number of printer, driver, port,
+// monitor and form records and the CRC-32 of every byte before the end
+// record, so that a cut or altered file counts as damaged. Files of the
+// first kind carry no end record; a whole one ends with a line end.
+constexpr std::string_view kStoreMagic = "kv-spooler 2";
+constexpr std::string_view kFirstStoreMagic = "kv-spooler 1";
+constexpr std::string_view kEndRecord = "end ";
+// Largest state file read; a larger one counts as damaged.
+constexpr size_t kMaxStateBytes = 64u << 20;
 
 std::filesystem::path stateFile() { return statePath("spooler/state"); }
 
@@ -149,6 +161,24 @@ void visitForm(V& v, R& r)
     v("bottom", r.imageableArea.bottom);
 }
 
+uint64_t recordCount(const SpoolerState& state)
+{
+    return state.printers.size() + state.drivers.size() + state.ports.size() + state.monitors.size() +
+        state.forms.size();
+}
+
+// The end record of a state whose text up to the end record is `text`:
+// "end <records> <CRC-32 in 8 lowercase hex digits>" and a line end.
+std::string endRecordOf(const SpoolerState& state, std::string_view text)
+{
+    const uLong crc =
+        ::crc32(::crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size()));
+    char end[48];
+    std::snprintf(end, sizeof end, "%.*s%llu %08lx\n", static_cast<int>(kEndRecord.size()), kEndRecord.data(),
+        static_cast<unsigned long long>(recordCount(state)), static_cast<unsigned long>(crc));
+    return end;
+}
+
 SpoolerState defaultState()
 {
     SpoolerState state;
@@ -178,9 +208,22 @@ StateLock::~StateLock()
 bool parseState(std::string_view text, SpoolerState& state)
 {
     state = SpoolerState();
-    std::istringstream in {std::string(text)};
+    const size_t firstEnd = text.find('\n');
+    if (firstEnd == std::string_view::npos) return false;
+    const std::string_view magic = text.substr(0, firstEnd);
+    std::string_view endRecord;
+    if (magic == kStoreMagic) {
+        // The end record is the last line; what precedes it is what it counts.
+        if (!text.ends_with('\n')) return false;
+        const size_t endAt = text.rfind('\n', text.size() - 2) + 1;
+        if (endAt <= firstEnd) return false;
+        endRecord = text.substr(endAt);
+        text = text.substr(0, endAt);
+    } else if (magic != kFirstStoreMagic || !text.ends_with('\n')) {
+        return false;
+    }
+    std::istringstream in {std::string(text.substr(firstEnd + 1))};
     std::string line;
-    if (!std::getline(in, line) || line != kStoreMagic) return false;
     enum {
         eNone,
         ePrinter,
@@ -237,7 +280,7 @@ bool parseState(std::string_view text, SpoolerState& state)
             break;
         }
     }
-    return true;
+    return magic == kFirstStoreMagic || endRecord == endRecordOf(state, text);
 }
 
 std::string serialiseState(const SpoolerState& state)
@@ -268,25 +311,24 @@ std::string serialiseState(const SpoolerState& state)
         out << "form\n";
         visitForm(w, r);
     }
-    return out.str();
+    const std::string text = out.str();
+    return text + endRecordOf(state, text);
 }
 
 namespace {
 
 // The stored state, or the fresh machine's when nothing is stored yet. A
-// damaged file reads as the fresh machine but answers false, so that no
-// change is written over it.
+// damaged file (or one that cannot be read) reads as the fresh machine but
+// answers false, so that no change is written over it.
 bool readUnlocked(SpoolerState& state)
 {
     sweepStaleTemporaries(stateFile().parent_path());
-    std::ifstream in(stateFile(), std::ios::binary);
-    if (!in) {
+    const InputBytes stored = readInputFile(stateFile(), kMaxStateBytes);
+    if (stored.fault == InputFault::eMissing) {
         state = defaultState();
         return true;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (parseState(text.str(), state)) return true;
+    if (stored && parseState(stored.bytes, state)) return true;
     state = defaultState();
     return false;
 }
@@ -373,11 +415,12 @@ const std::vector<FormRecord>& builtinForms()
     return forms;
 }
 
-SpoolerState loadState()
+SpoolerState loadState(bool* damaged)
 {
     StateLock lock(false);
     SpoolerState state;
-    readUnlocked(state);
+    const bool whole = readUnlocked(state);
+    if (damaged) *damaged = !whole;
     return state;
 }
 
@@ -397,10 +440,11 @@ BOOL updateState(const std::function<bool(SpoolerState&)>& change)
         }
         if (!change(state)) return FALSE;
         if (!state.notices.empty()) ++state.changeCount;
-        if (!writeUnlocked(state)) {
+        if (!SpoolerFaults::storeMayProceed() || !writeUnlocked(state)) {
             SetLastError(ERROR_ACCESS_DENIED);
             return FALSE;
         }
+        SpoolerFaults::storeSucceeded();
         notices = std::move(state.notices);
     } catch (const std::bad_alloc&) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);

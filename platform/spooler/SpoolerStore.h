@@ -78,7 +78,10 @@ struct SpoolerState {
 const std::vector<FormRecord>& builtinForms();
 
 // The state file's text, and back. parseState answers false for text that is
-// not a spooler state; lines it cannot read are skipped.
+// not a whole spooler state (cut, altered, or of another kind); lines it
+// cannot read are skipped. States are written with an end record that counts
+// the records and sums the bytes; files written before it was kept are still
+// read.
 bool parseState(std::string_view text, SpoolerState& state);
 std::string serialiseState(const SpoolerState& state);
 
@@ -97,9 +100,10 @@ private:
 };
 
 // The state as stored now (the fresh machine's on a new root or when the
-// stored state is damaged), read under a shared lock. Reading it first
-// removes the temporary files that killed writers left beside it.
-SpoolerState loadState();
+// stored state is damaged; `damaged` tells which), read under a shared lock.
+// Reading it first removes the temporary files that killed writers left
+// beside it.
+SpoolerState loadState(bool* damaged = nullptr);
 
 // Runs `change` on the stored state under an exclusive lock, safe between
 // threads and processes. When it answers true the state is written back

@@ -253,11 +253,15 @@ struct JOB_INFO_1W {
 
 // Printers. A null or empty printer name opens the local print server, on
 // which only the form calls work. pName (the server) must be null, empty or
-// this machine.
+// this machine. A printer that is not stored answers
+// ERROR_INVALID_PRINTER_NAME, or ERROR_BADDB when the stored state is damaged.
 BOOL OpenPrinterA(LPSTR pPrinterName, HANDLE* phPrinter, PRINTER_DEFAULTSA* pDefault);
 BOOL OpenPrinterW(LPWSTR pPrinterName, HANDLE* phPrinter, PRINTER_DEFAULTSW* pDefault);
 BOOL ClosePrinter(HANDLE hPrinter);
-HANDLE AddPrinterA(LPSTR pName, DWORD Level, LPBYTE pPrinter);  // level 2
+// Level 2. The driver and every port the printer names (a pool separates
+// them by commas) must exist, else ERROR_UNKNOWN_PRINTER_DRIVER or
+// ERROR_UNKNOWN_PORT; SetPrinter checks the port likewise.
+HANDLE AddPrinterA(LPSTR pName, DWORD Level, LPBYTE pPrinter);
 HANDLE AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter);
 BOOL DeletePrinter(HANDLE hPrinter);  // needs PRINTER_ACCESS_ADMINISTER
 BOOL GetPrinterA(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded);
@@ -276,7 +280,9 @@ BOOL SetDefaultPrinterA(LPCSTR pszPrinter);
 BOOL SetDefaultPrinterW(LPCWSTR pszPrinter);
 
 // Drivers. A null or empty environment is this machine's, "Windows NT x86";
-// "Windows 4.0" is also known.
+// "Windows 4.0" is also known. An added driver's files are copied into the
+// versioned driver directory by replacing what stands there, and its state
+// is stored before the registry key that names it is written.
 BOOL AddPrinterDriverA(LPSTR pName, DWORD Level, LPBYTE pDriverInfo);  // levels 2 and 3
 BOOL AddPrinterDriverW(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo);
 BOOL AddPrinterDriverExA(LPSTR pName, DWORD Level, LPBYTE pDriverInfo, DWORD dwFileCopyFlags);

@@ -1,5 +1,6 @@
 #include "platform/threads/SharedObject.h"
 
+#include "platform/files/NameFiles.h"
 #include "platform/host/StateRoot.h"
 
 #include <cerrno>
@@ -12,34 +13,6 @@ namespace kv::platform {
 namespace {
 
 constexpr size_t kStateSize = SharedObject::eWord_Count * sizeof(uint32_t);
-constexpr size_t kMaxFileName = 200;
-
-// A file name for an object name: letters, digits, '_' and '-' as they are,
-// every other byte as %XX; a long name ends in a hash of the whole name.
-std::string fileNameFor(const std::string& name)
-{
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : name) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    if (out.size() > kMaxFileName) {
-        uint64_t hash = 0xcbf29ce484222325ull;  // FNV-1a
-        for (unsigned char c : name)
-            hash = (hash ^ c) * 0x100000001b3ull;
-        out.resize(kMaxFileName - 17);
-        out += '~';
-        for (int shift = 60; shift >= 0; shift -= 4)
-            out += kHex[(hash >> shift) & 15];
-    }
-    return out;
-}
 
 int openFile(const std::filesystem::path& path) { return ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600); }
 
@@ -82,7 +55,7 @@ std::unique_ptr<SharedObject> SharedObject::open(
     std::unique_ptr<SharedObject> object(new SharedObject);
     std::filesystem::path base;
     try {
-        base = statePath("objects") / fileNameFor(name);
+        base = statePath("objects") / fileNameOfName(name);
     } catch (const std::exception&) {
         error = ERROR_PATH_NOT_FOUND;
         return nullptr;

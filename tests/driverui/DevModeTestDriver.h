@@ -1,6 +1,6 @@
 #pragma once
 #include "driverui/GNTPrinterServices.h"
-#include "engine/device/GUIDriver.h"
+#include "engine/driver/GUIDriver.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 #include "driverui/GDriverUIOSFactory.h"
-#include "engine/device/GAttributeComposite.h"
+#include "engine/attributes/GAttributeComposite.h"
 #include "engine/foundation/GOutputStream.h"
 #include "platform/rw/RWPersistence.h"
 #include "platform/rw/RWvostream.h"

@@ -1,7 +1,7 @@
 #include "tests/fuzz/BitmapBodyFuzz.h"
 
-#include "engine/graphics/GBitmap.h"
-#include "engine/graphics/GBitmapImp.h"
+#include "engine/raster/GBitmap.h"
+#include "engine/raster/GBitmapImp.h"
 #include "platform/rw/RWPersistence.h"
 #include "platform/rw/RWbistream.h"
 

@@ -2,7 +2,7 @@
 
 #include "driverui/DevModeLayout.h"
 #include "driverui/GNTDevMode.h"
-#include "engine/device/GAttributeComposite.h"
+#include "engine/attributes/GAttributeComposite.h"
 #include "tests/driverui/DevModeTestDriver.h"
 #include "tests/driverui/DevModeTestSupport.h"
 

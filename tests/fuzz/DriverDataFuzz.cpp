@@ -1,9 +1,9 @@
 #include "tests/fuzz/DriverDataFuzz.h"
 
-#include "engine/device/GDriverServer.h"
+#include "engine/driver/GDriverServer.h"
 #include "engine/foundation/GInputStream.h"
 #include "engine/host/HostOSFactory.h"
-#include "tests/engine/device/DriverTestSupport.h"
+#include "tests/engine/driver/DriverTestSupport.h"
 
 #include <cstdlib>
 #include <memory>
@@ -17,7 +17,7 @@ void driverDataCheck(bool condition)
 }
 
 // Platform services whose stored objects are the bytes under test.
-class DriverDataFactory : public kv::platform::HostOSFactory {
+class DriverDataFactory : public kv::host::HostOSFactory {
 public:
     RWWString& objectName(RWWString& name, GHostContext*) override { return name = RWWString(u"driver data"); }
     GInputStreamWrapper* newInputStream(const RWWString&, int kind) override

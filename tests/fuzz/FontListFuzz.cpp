@@ -1,7 +1,7 @@
 #include "tests/fuzz/FontListFuzz.h"
 
-#include "engine/graphics/GDeviceFontList.h"
-#include "engine/graphics/GMassStorageFontList.h"
+#include "engine/fonts/GDeviceFontList.h"
+#include "engine/fonts/GMassStorageFontList.h"
 #include "platform/rw/RWPersistence.h"
 #include "platform/rw/RWbistream.h"
 #include "platform/rw/RWbostream.h"

@@ -1,6 +1,6 @@
 #include "tests/fuzz/LZWFuzz.h"
 
-#include "engine/graphics/GLZWCodec.h"
+#include "engine/raster/GLZWCodec.h"
 
 #include <cstdlib>
 #include <ostream>

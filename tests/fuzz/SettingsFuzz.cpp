@@ -1,6 +1,6 @@
 #include "tests/fuzz/SettingsFuzz.h"
 
-#include "engine/device/SettingsRestore.h"
+#include "engine/attributes/SettingsRestore.h"
 #include "engine/foundation/MIterator.h"
 #include "engine/foundation/MPersistentObject.h"
 #include "platform/rw/RWPersistence.h"

@@ -1,9 +1,9 @@
 #include "tests/fuzz/TrueTypeFuzz.h"
 #include "tests/fuzz/TrueTypeInputSource.h"
 
-#include "engine/graphics/GGlyphCache.h"
-#include "engine/graphics/GTTFontSource.h"
-#include "engine/graphics/GTTTableCache.h"
+#include "engine/fonts/GGlyphCache.h"
+#include "engine/fonts/GTTFontSource.h"
+#include "engine/fonts/GTTTableCache.h"
 #include "platform/rw/RWPersistence.h"
 #include "platform/rw/RWbistream.h"
 #include "platform/rw/RWbostream.h"

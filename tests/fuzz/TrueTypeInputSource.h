@@ -1,6 +1,6 @@
 #pragma once
-#include "engine/graphics/GByteBlock.h"
-#include "engine/graphics/GTTFontSource.h"
+#include "engine/fonts/GTTFontSource.h"
+#include "engine/raster/GByteBlock.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -224,9 +224,14 @@ TEST_F(PrinterFunctionsTest, AMissingNetworkPortIsAddedAsALocalPort)
     EXPECT_EQ(add("Local", "LPT1:"), 1);                 // not a network port
     EXPECT_EQ(portCount(), before + 1);
 
-    // A queue of the network-queue library is not a port to add.
-    EXPECT_EQ(add("Queue", "\\\\nw\\queue", 0, 0, 0, nullptr, "RAW", "kvtestqueue"), 1);
+    // A queue of the network-queue library is not a port to add; no monitor
+    // here serves its queues, so the spooler has no such port and refuses a
+    // printer on it. With port time-outs asked no port is added either.
+    EXPECT_EQ(add("Queue", "\\\\nw\\queue", 0, 0, 0, nullptr, "RAW", "kvtestqueue"), 0);
     EXPECT_FALSE(SpoolerControl::state().findPort(u"\\\\nw\\queue"));
+    EXPECT_EQ(add("Timed", "\\\\server\\timed", 0, 0, 1), 0);
+    EXPECT_FALSE(SpoolerControl::state().findPort(u"\\\\server\\timed"));
+    EXPECT_FALSE(printerRecord(u"Queue") || printerRecord(u"Timed"));
     EXPECT_EQ(add("Other", "\\\\nw\\other", 0, 0, 0, nullptr, "RAW", "kvtestqueue"), 1);
     EXPECT_TRUE(SpoolerControl::state().findPort(u"\\\\nw\\other"));
     EXPECT_EQ(add("Missing library", "\\\\nw\\third", 0, 0, 0, nullptr, "RAW", "kvnosuchlibrary"), 1);

@@ -1,8 +1,11 @@
 #include "setup/KVSetup.h"
 
+#include "platform/shell/ShellControl.h"
 #include "tests/setup/SetupTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace kv::test {
 namespace {
@@ -34,10 +37,22 @@ TEST(SystemFunctionsTest, OnlyTheAcceptedServicePacksAreUnproblematic)
     }
 }
 
-TEST(SystemFunctionsTest, ThereIsNoHelpEngineToOpenATestPageTopicWith)
+// The test page is a help topic: the call opens it in the help engine and
+// prints nothing itself.
+TEST(SystemFunctionsTest, TheTestPageTopicOpensAtItsContextNumber)
 {
     TempStateRoot root;
-    EXPECT_EQ(KVPrintTestPage("kvhelp.hlp", 1001), 0);
+    kv::shell::resetShell();
+    EXPECT_EQ(KVPrintTestPage("kvhelp.hlp", 1001), 1);
+    EXPECT_EQ(KVPrintTestPage(nullptr, 1002), 0);
+    std::vector<kv::shell::HelpRequest> requests = kv::shell::helpRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].window, nullptr);
+    EXPECT_EQ(requests[0].file, "kvhelp.hlp");
+    EXPECT_EQ(requests[0].command, HELP_CONTEXT);
+    EXPECT_EQ(requests[0].data, 1001u);
+    EXPECT_TRUE(SpoolerControl::jobs().empty());
+    kv::shell::resetShell();
 }
 
 }  // namespace

@@ -96,7 +96,12 @@ int SendRawBuffer(const char* printerName, const uint8_t* buffer, uint32_t lengt
         sent = done == length;
         sent = EndPagePrinter(printer) && sent;
     }
-    sent = EndDocPrinter(printer) && sent;
+    // A job that lost a byte is taken back whole, never queued: a printer
+    // must not get half a cleaning or alignment job.
+    if (sent)
+        sent = EndDocPrinter(printer) != 0;
+    else
+        AbortPrinter(printer);
     ClosePrinter(printer);
     return sent ? 1 : 0;
 }

@@ -38,7 +38,8 @@ struct AlignSelection {
 
 // Sends the stored job `jobId` to the printer. Non-zero only when the job
 // exists and every byte of it was spooled in a started document and page; a
-// job id with no stored job opens no printer.
+// job cut short is aborted, not queued. A job id with no stored job opens no
+// printer.
 KVSVC_API int SendRawJob(const char* printerName, uint32_t jobId);
 
 // Sends length bytes the same way.

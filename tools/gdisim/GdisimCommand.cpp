@@ -1,14 +1,19 @@
 #include "tools/gdisim/GdisimCommand.h"
 
+#include "platform/files/InputFile.h"
+#include "platform/files/OutputFile.h"
+#include "platform/files/PrintableName.h"
 #include "platform/gdi/DriverHost.h"
 #include "platform/gdi/EngineControl.h"
 #include "platform/printerdata/PrinterData.h"
 #include "platform/spooler/SpoolerControl.h"
 #include "platform/text/TextConversion.h"
 
+#include <cerrno>
+#include <charconv>
 #include <cstring>
-#include <fstream>
 #include <iomanip>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -17,8 +22,13 @@
 namespace kv::gdi {
 namespace {
 
+using kv::platform::printableName;
 using kv::platform::utf16ToUtf8;
 using kv::platform::utf8ToUtf16;
+
+// The largest script read, and the largest source image a line builds.
+constexpr size_t kMaxScriptBytes = 16u << 20;
+constexpr int64_t kMaxImagePixels = int64_t(1) << 24;
 
 // The words of a line; a word in double quotes may hold spaces.
 std::vector<std::string> words(const std::string& line)
@@ -49,9 +59,33 @@ std::optional<long> number(const std::string& text)
 {
     if (text.empty()) return std::nullopt;
     char* end = nullptr;
+    errno = 0;
     long value = std::strtol(text.c_str(), &end, 0);
-    if (*end) return std::nullopt;
+    if (*end || errno == ERANGE) return std::nullopt;
     return value;
+}
+
+// A device coordinate: a number that a LONG holds.
+std::optional<LONG> coordinate(const std::string& text)
+{
+    const std::optional<long> value = number(text);
+    if (!value || *value < std::numeric_limits<LONG>::min() || *value > std::numeric_limits<LONG>::max())
+        return std::nullopt;
+    return LONG(*value);
+}
+
+// Bytes written as pairs of hex digits.
+std::optional<std::vector<uint8_t>> hexBytes(const std::string& text)
+{
+    if (text.size() % 2 != 0) return std::nullopt;
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < text.size(); i += 2) {
+        uint8_t byte = 0;
+        const auto [end, ec] = std::from_chars(text.data() + i, text.data() + i + 2, byte, 16);
+        if (ec != std::errc() || end != text.data() + i + 2) return std::nullopt;
+        bytes.push_back(byte);
+    }
+    return bytes;
 }
 
 // Options of the form name=value, and bare flags.
@@ -118,9 +152,10 @@ std::vector<uint32_t> gradient(LONG width, LONG height)
 bool rectOf(const std::vector<std::string>& p, size_t first, RECTL& r)
 {
     if (p.size() < first + 4) return false;
-    auto l = number(p[first]), t = number(p[first + 1]), rr = number(p[first + 2]), b = number(p[first + 3]);
+    auto l = coordinate(p[first]), t = coordinate(p[first + 1]), rr = coordinate(p[first + 2]),
+         b = coordinate(p[first + 3]);
     if (!l || !t || !rr || !b) return false;
-    r = {LONG(*l), LONG(*t), LONG(*rr), LONG(*b)};
+    r = {*l, *t, *rr, *b};
     return true;
 }
 
@@ -130,8 +165,8 @@ std::vector<POINTL> pointsOf(const std::vector<std::string>& p)
     for (const auto& word : p) {
         auto comma = word.find(',');
         if (comma == std::string::npos) continue;
-        auto x = number(word.substr(0, comma)), y = number(word.substr(comma + 1));
-        if (x && y) points.push_back({LONG(*x), LONG(*y)});
+        auto x = coordinate(word.substr(0, comma)), y = coordinate(word.substr(comma + 1));
+        if (x && y) points.push_back({*x, *y});
     }
     return points;
 }
@@ -273,12 +308,11 @@ bool Session::run(const std::vector<std::string>& w, std::string& error)
     }
     if (command == "escape") {
         if (p.empty() || !number(p[0])) return (error = "escape needs a number", false);
-        std::vector<uint8_t> in;
-        if (p.size() > 1)
-            for (size_t i = 0; i + 1 < p[1].size(); i += 2)
-                in.push_back(uint8_t(std::stoul(p[1].substr(i, 2), nullptr, 16)));
+        std::optional<std::vector<uint8_t>> in = std::vector<uint8_t>();
+        if (p.size() > 1) in = hexBytes(p[1]);
+        if (!in) return (error = "escape data must be pairs of hex digits", false);
         std::vector<uint8_t> out(256);
-        ULONG result = m_device->escape(ULONG(*number(p[0])), in, &out);
+        ULONG result = m_device->escape(ULONG(*number(p[0])), *in, &out);
         flushTrace();
         m_out << "escape " << p[0] << " -> " << result << "\n";
         return true;
@@ -302,9 +336,12 @@ bool Session::run(const std::vector<std::string>& w, std::string& error)
         } else if (command == "image") {
             call.kind = DrawCall::Kind::eBitBlt;
             call.rop4 = ULONG(a.optionNumber("rop", 0xCCCC));
-            call.sourceSize = {call.rect.right - call.rect.left, call.rect.bottom - call.rect.top};
-            if (call.sourceSize.cx <= 0 || call.sourceSize.cy <= 0)
-                return (error = "image needs a non-empty rectangle", false);
+            const int64_t width = int64_t(call.rect.right) - call.rect.left;
+            const int64_t height = int64_t(call.rect.bottom) - call.rect.top;
+            if (width <= 0 || height <= 0) return (error = "image needs a non-empty rectangle", false);
+            if (width > kMaxImagePixels || height > kMaxImagePixels || width * height > kMaxImagePixels)
+                return (error = "image is larger than " + std::to_string(kMaxImagePixels) + " pixels", false);
+            call.sourceSize = {LONG(width), LONG(height)};
             call.sourcePixels = gradient(call.sourceSize.cx, call.sourceSize.cy);
         } else {
             call.kind = DrawCall::Kind::eStretchBlt;
@@ -316,9 +353,9 @@ bool Session::run(const std::vector<std::string>& w, std::string& error)
     } else if (command == "paint") {
         call.kind = DrawCall::Kind::ePaint;
     } else if (command == "text") {
-        if (p.size() < 3 || !number(p[0]) || !number(p[1])) return (error = "text needs X Y \"Text\"", false);
+        if (p.size() < 3 || !coordinate(p[0]) || !coordinate(p[1])) return (error = "text needs X Y \"Text\"", false);
         call.kind = DrawCall::Kind::eText;
-        call.origin = {LONG(*number(p[0])), LONG(*number(p[1]))};
+        call.origin = {*coordinate(p[0]), *coordinate(p[1])};
         call.text = utf8ToUtf16(p[2]);
         call.font = a.option("font").value_or("DejaVuSans.ttf");
         call.fontSize = a.optionNumber("size", 16);
@@ -384,9 +421,9 @@ int runGdisim(const std::vector<std::string>& args, std::ostream& out, std::ostr
                "SCRIPT\n";
         return 2;
     }
-    std::ifstream script(scriptFile);
+    const kv::platform::InputBytes script = kv::platform::readInputFile(scriptFile, kMaxScriptBytes);
     if (!script) {
-        err << "gdisim: cannot read " << scriptFile << "\n";
+        err << "gdisim: cannot read " << printableName(scriptFile) << ": " << script.problem() << "\n";
         return 2;
     }
     if (!bands.empty()) {
@@ -405,12 +442,21 @@ int runGdisim(const std::vector<std::string>& args, std::ostream& out, std::ostr
     std::u16string printer;
     {
         Session session(*driver, out, trace, devinfo);
-        std::string line;
-        for (int number = 1; std::getline(script, line); ++number) {
+        std::string_view rest = script.bytes;
+        for (int number = 1; !rest.empty(); ++number) {
+            const size_t end = rest.find('\n');
+            const std::string line(rest.substr(0, end));
+            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
             auto w = words(line);
             if (w.empty() || w[0][0] == '#') continue;
-            if (!session.run(w, error)) {
-                err << scriptFile << ":" << number << ": " << error << "\n";
+            bool ok = false;
+            try {
+                ok = session.run(w, error);
+            } catch (const std::exception& e) {
+                error = e.what();
+            }
+            if (!ok) {
+                err << printableName(scriptFile) << ":" << number << ": " << error << "\n";
                 status = 1;
                 break;
             }
@@ -420,13 +466,16 @@ int runGdisim(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
     if (printerData) dumpPrinterData(printer, out);
     if (!output.empty()) {
-        std::ofstream file(output, std::ios::binary);
+        std::string problem;
+        const std::unique_ptr<kv::platform::OutputFile> file = kv::platform::OutputFile::open(output, problem);
+        bool written = file != nullptr;
         for (const auto& job : kv::platform::SpoolerControl::jobs(printer))
             for (DWORD id : jobs)
-                if (job.id == id)
-                    file.write(reinterpret_cast<const char*>(job.bytes.data()), std::streamsize(job.bytes.size()));
-        if (!file) {
-            err << "gdisim: cannot write " << output << "\n";
+                if (written && job.id == id) written = file->write(job.bytes.data(), job.bytes.size());
+        if (written && !file->commit()) written = false;
+        if (!written) {
+            err << "gdisim: cannot write " << printableName(output) << ": " << (file ? file->problem() : problem)
+                << "\n";
             status = status ? status : 1;
         }
     }

@@ -19,8 +19,10 @@
 //   escape N [HEX]                           DrvEscape with the bytes as input
 //
 // Colours are 0xRRGGBB; fill and paint take hatch=N (0 to 5) for a hatch
-// brush of the colour; lines starting with # are comments. The spooled
-// bytes of every document go to the output file.
+// brush of the colour; lines starting with # are comments. Coordinates are
+// 32-bit, an image holds at most 2^24 pixels, a script at most 16 MiB and a
+// font file at most 64 MiB. The spooled bytes of every document go to the
+// output file (kv::platform::OutputFile tells how it is written).
 #include <iosfwd>
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 #include "driverui/DevModeLayout.h"
 #include "driverui/GDriverUIOSFactory.h"
 #include "driverui/GNTDevMode.h"
-#include "engine/device/GAttributeComposite.h"
+#include "engine/attributes/GAttributeComposite.h"
 #include "platform/text/TextConversion.h"
 #include "tools/kvdevmode/DevModeFileDriver.h"
 #include "tools/kvobj/DumpStream.h"

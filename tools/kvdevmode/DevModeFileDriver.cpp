@@ -1,6 +1,6 @@
 #include "tools/kvdevmode/DevModeFileDriver.h"
 
-#include "engine/device/GAttributeComposite.h"
+#include "engine/attributes/GAttributeComposite.h"
 
 DevModeFileDriver::DevModeFileDriver(const RWWString& printerName, const RWWString& driverName)
 {

@@ -1,6 +1,6 @@
 #pragma once
 #include "driverui/GNTPrinterServices.h"
-#include "engine/device/GUIDriver.h"
+#include "engine/driver/GUIDriver.h"
 
 // The driver kvdevmode checks a DEVMODE with: named after the DEVMODE's
 // printer and driver, with no printer behind it, no spooler forms and empty

@@ -1,14 +1,18 @@
 #include "tools/kvmodel/KvmodelCommand.h"
 
 #include "engine/foundation/MPersistentComposite.h"
-#include "platform/files/AtomicFile.h"
+#include "platform/files/InputFile.h"
+#include "platform/files/OutputFile.h"
+#include "platform/files/PrintableName.h"
 #include "tools/kvmodel/ModelBuilder.h"
 #include "tools/kvmodel/ModelParser.h"
 
-#include <fstream>
-#include <iterator>
+#include <memory>
 
 namespace {
+
+// The largest model description read.
+constexpr size_t kMaxDescriptionBytes = 16u << 20;
 
 const char* const kUsage = "usage: kvmodel MODEL OUTPUT | kvmodel --help";
 
@@ -23,7 +27,9 @@ sections and entries:
   name = value value ...
 
 Values are words or "quoted texts" (\" and \\ inside quotes). Numbers are
-decimal or 0x hexadecimal. Texts are plain ASCII.
+decimal or 0x hexadecimal. Texts are printable ASCII. Lines end with LF or
+CR LF; a UTF-8 byte-order mark at the top is skipped. A description is at
+most 16 MiB.
 
 Paths name places in the printer's own configuration ("printer"), the PJL
 writer's ("pjl") or the generator's ("generator"), followed by attribute
@@ -81,20 +87,20 @@ int runKvmodel(const std::vector<std::string>& args, std::ostream& out, std::ost
     const std::string& input = args[0];
     const std::string& output = args[1];
     try {
-        std::ifstream in(input, std::ios::binary);
-        if (!in) {
-            err << "kvmodel: " << input << ": cannot read the file\n";
+        const kv::platform::InputBytes text = kv::platform::readInputFile(input, kMaxDescriptionBytes);
+        if (!text) {
+            err << "kvmodel: " << kv::platform::printableName(input) << ": cannot read the file: " << text.problem()
+                << '\n';
             return 1;
         }
-        const std::string text((std::istreambuf_iterator<char>(in)), {});
-        if (in.bad()) {
-            err << "kvmodel: " << input << ": cannot read the file\n";
-            return 1;
-        }
-        const auto root = kvmodel::buildModel(kvmodel::parseModel(text, input));
+        const auto root = kvmodel::buildModel(kvmodel::parseModel(text.bytes, input));
         const std::string bytes = kvmodel::storedBytes(*root);
-        if (bytes.empty() || !kv::platform::replaceFile(output, bytes)) {
-            err << "kvmodel: " << output << ": cannot write the file\n";
+        std::string problem = bytes.empty() ? "the model could not be stored" : std::string();
+        std::unique_ptr<kv::platform::OutputFile> file;
+        if (problem.empty()) file = kv::platform::OutputFile::open(output, problem);
+        if (file && !(file->write(bytes.data(), bytes.size()) && file->commit())) problem = file->problem();
+        if (!problem.empty()) {
+            err << "kvmodel: " << kv::platform::printableName(output) << ": cannot write the file: " << problem << '\n';
             return 1;
         }
     } catch (const std::exception& error) {

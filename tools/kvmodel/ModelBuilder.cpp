@@ -1,7 +1,11 @@
 #include "tools/kvmodel/ModelBuilder.h"
 
-#include "engine/device/AttributeKeys.h"
-#include "engine/device/GAttributeComposite.h"
+#include "engine/attributes/AttributeKeys.h"
+#include "engine/attributes/GAttributeComposite.h"
+#include "engine/attributes/GRangeAttribute.h"
+#include "engine/attributes/GStringAttribute.h"
+#include "engine/attributes/GValue32Attribute.h"
+#include "engine/attributes/GValueAttribute.h"
 #include "engine/device/GBin.h"
 #include "engine/device/GMedia.h"
 #include "engine/device/GMediaPool.h"
@@ -9,11 +13,7 @@
 #include "engine/device/GPaperHandlingDevice.h"
 #include "engine/device/GPeripheralComposite.h"
 #include "engine/device/GPrinter.h"
-#include "engine/device/GRangeAttribute.h"
-#include "engine/device/GStringAttribute.h"
 #include "engine/device/GTray.h"
-#include "engine/device/GValue32Attribute.h"
-#include "engine/device/GValueAttribute.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/GCapabilities.h"
 #include "engine/foundation/GConfiguration.h"
@@ -539,8 +539,10 @@ int64_t Builder::number(const Token& token, int64_t minimum, int64_t maximum) co
 
 std::string Builder::text(const Token& token) const
 {
+    // Texts reach the job header's PJL lines: printable ASCII only.
     for (const char c : token.text) {
-        if (static_cast<unsigned char>(c) >= 0x80) fail(token.line, "texts are plain ASCII");
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7F) fail(token.line, "texts are printable ASCII");
     }
     return token.text;
 }

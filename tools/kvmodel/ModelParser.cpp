@@ -1,5 +1,7 @@
 #include "tools/kvmodel/ModelParser.h"
 
+#include "platform/files/PrintableName.h"
+
 #include <cctype>
 
 namespace kvmodel {
@@ -44,7 +46,7 @@ public:
     [[noreturn]] void fail(const std::string& message) const { throw Error(located(m_file, m_number, message)); }
 
 private:
-    static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+    static bool isSpace(char c) { return c == ' ' || c == '\t'; }
     bool atEnd() const { return m_pos >= m_line.size(); }
     void skipSpace()
     {
@@ -84,30 +86,36 @@ private:
     size_t m_pos = 0;
 };
 
+// A carriage return ends a line only with its line feed: one inside a line
+// would split the line it reaches in a PJL job header.
 void checkBytes(std::string_view line, const std::string& file, int number)
 {
     for (const char c : line) {
         const auto byte = static_cast<unsigned char>(c);
-        if ((byte < 0x20 && c != '\t' && c != '\r') || byte == 0x7F)
-            throw Error(located(file, number, "control byte in the line"));
+        if (c == '\r') throw Error(located(file, number, "a carriage return inside the line"));
+        if ((byte < 0x20 && c != '\t') || byte == 0x7F) throw Error(located(file, number, "control byte in the line"));
     }
 }
+
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
 std::string located(const std::string& file, int line, const std::string& message)
 {
-    return file + ":" + std::to_string(line) + ": " + message;
+    return kv::platform::printableName(file) + ":" + std::to_string(line) + ": " + message;
 }
 
 ModelFile parseModel(std::string_view text, const std::string& file)
 {
     ModelFile model {file, {}};
+    if (text.starts_with(kUtf8ByteOrderMark)) text.remove_prefix(kUtf8ByteOrderMark.size());
     int number = 0;
     while (!text.empty()) {
         const size_t end = text.find('\n');
-        const std::string_view line = text.substr(0, end);
+        std::string_view line = text.substr(0, end);
         text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (line.ends_with('\r')) line.remove_suffix(1);
         ++number;
         checkBytes(line, file, number);
         LineReader reader(line, file, number);
@@ -117,7 +125,7 @@ ModelFile parseModel(std::string_view text, const std::string& file)
             const size_t open = line.find('[');
             if (close == std::string_view::npos || close < open) reader.fail("the section header has no ']'");
             const std::string_view rest = line.substr(close + 1);
-            const size_t text = rest.find_first_not_of(" \t\r");
+            const size_t text = rest.find_first_not_of(" \t");
             if (text != std::string_view::npos && rest[text] != '#') reader.fail("text after the section header");
             LineReader inside(line.substr(open + 1, close - open - 1), file, number);
             std::vector<Token> words = inside.tokens();

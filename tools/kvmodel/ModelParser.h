@@ -40,13 +40,15 @@ struct ModelFile {
 };
 
 // Splits a model description into sections and entries; what they mean is
-// the builder's business. Blank lines and lines starting with '#' are
+// the builder's business. A UTF-8 byte-order mark at the top is skipped,
+// lines end with LF or CR LF, blank lines and lines starting with '#' are
 // skipped, and a '#' that starts a word ends the line. Throws Error on a
 // line that is neither a header nor an entry, an entry before the first
-// header, an unclosed quote or a control byte.
+// header, an unclosed quote, a control byte or a carriage return inside it.
 ModelFile parseModel(std::string_view text, const std::string& file);
 
-// "file:line: message", the form of every message about the input.
+// "file:line: message", the form of every message about the input; the
+// file's name has its control characters escaped.
 std::string located(const std::string& file, int line, const std::string& message);
 
 }  // namespace kvmodel

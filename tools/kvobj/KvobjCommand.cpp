@@ -1,7 +1,7 @@
 #include "tools/kvobj/KvobjCommand.h"
 
-#include "engine/device/AttributeKeys.h"
-#include "engine/device/GAttribute.h"
+#include "engine/attributes/AttributeKeys.h"
+#include "engine/attributes/GAttribute.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/rw/RWFactory.h"
 #include "platform/rw/RWFile.h"

@@ -1,14 +1,15 @@
 #include "tools/kvprint/KvprintCommand.h"
 
-#include "engine/device/GDriverServer.h"
-#include "engine/foundation/osfactry.h"
+#include "engine/driver/GDriverServer.h"
 #include "engine/foundation/GProviderList.h"
 #include "engine/foundation/GSpoolerProvider.h"
+#include "engine/foundation/osfactry.h"
 #include "engine/host/HostPrinterContext.h"
 #include "engine/host/HostServerKey.h"
 #include "platform/files/AtomicFile.h"
-#include "platform/files/ExclusiveFile.h"
-#include "platform/files/PathMapping.h"
+#include "platform/files/InputFile.h"
+#include "platform/files/OutputFile.h"
+#include "platform/files/PrintableName.h"
 #include "platform/spooler/Winspool.h"
 #include "platform/text/TextConversion.h"
 #include "tools/kvprint/PrintHost.h"
@@ -16,13 +17,7 @@
 #include "tools/kvprint/SampleFonts.h"
 #include "tools/kvprint/SampleJob.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -31,12 +26,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using kv::platform::printableName;
+
 constexpr const char* kUsage =
     "usage: kvprint [--output FILE] [--pages N | --text FILE] [--language pclxl] [--spool PRINTER] [--model FILE]";
 constexpr const char* kHelp =
     "Prints through the KV Quillmark Q30/Q80 driver into a PCL XL file or a spooler queue.\n"
     "\n"
-    "  --output FILE     the job file (default out/sample.pxl)\n"
+    "  --output FILE     the job file (default out/sample.pxl), replaced only by a\n"
+    "                    whole job; a FIFO or a device is written straight into\n"
     "  --pages N         pages of the sample document, 1 to 9999 (default 4: vector\n"
     "                    drawing, type styles and sizes, scripts and symbols, images)\n"
     "  --text FILE       print the UTF-8 text file instead of the sample: DejaVu Sans at\n"
@@ -94,7 +92,7 @@ Options parse(const std::vector<std::string>& args)
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size()) throw UsageError {"option " + arg + " needs a value"};
+            if (i + 1 >= args.size()) throw UsageError {"option " + printableName(arg) + " needs a value"};
             return args[++i];
         };
         if (arg == "--help" || arg == "-h") {
@@ -106,7 +104,9 @@ Options parse(const std::vector<std::string>& args)
         } else if (arg == "--pages") {
             const std::string& text = value();
             const auto pages = pageCount(text);
-            if (!pages) throw UsageError {"bad page count \"" + text + "\" (1 to " + std::to_string(kMaxPages) + ")"};
+            if (!pages)
+                throw UsageError {
+                    "bad page count \"" + printableName(text) + "\" (1 to " + std::to_string(kMaxPages) + ")"};
             options.pages = *pages;
             options.pagesGiven = true;
         } else if (arg == "--text") {
@@ -117,7 +117,8 @@ Options parse(const std::vector<std::string>& args)
             const std::string& language = value();
             if (language == "pcl5e" || language == "postscript")
                 throw UsageError {"the " + language + " printer language is not available"};
-            if (language != "pclxl") throw UsageError {"unknown printer language \"" + language + "\" (pclxl)"};
+            if (language != "pclxl")
+                throw UsageError {"unknown printer language \"" + printableName(language) + "\" (pclxl)"};
         } else if (arg == "--spool") {
             options.spool = value();
             if (options.spool.empty()) throw UsageError {"an empty printer name"};
@@ -125,7 +126,7 @@ Options parse(const std::vector<std::string>& args)
             options.model = value();
             options.modelGiven = true;
         } else {
-            throw UsageError {"unknown option \"" + arg + "\"; " + kUsage};
+            throw UsageError {"unknown option \"" + printableName(arg) + "\"; " + kUsage};
         }
     }
     if (!options.spool.empty() && options.outputGiven) throw UsageError {"--output and --spool exclude each other"};
@@ -133,31 +134,37 @@ Options parse(const std::vector<std::string>& args)
     return options;
 }
 
-bool spoolerHasPrinter(const std::u16string& name)
+// Why the spooler's printer cannot be used, or nothing when it can.
+std::optional<std::string> spoolerRefuses(const std::u16string& name, const std::string& shown)
 {
     std::u16string copy = name;
     HANDLE printer = nullptr;
-    if (!OpenPrinterW(copy.data(), &printer, nullptr)) return false;
-    (void)ClosePrinter(printer);
-    return true;
+    if (OpenPrinterW(copy.data(), &printer, nullptr)) {
+        (void)ClosePrinter(printer);
+        return std::nullopt;
+    }
+    if (GetLastError() == static_cast<DWORD>(ERROR_BADDB))
+        return "cannot look up printer \"" + shown + "\": the spooler's state is damaged";
+    return "no printer named \"" + shown + "\" in the spooler";
 }
 
 // Puts the model's driver data file where the driver server reads the
 // printer's stored objects. A spooler printer that already has one keeps it
 // unless a model is named.
-std::optional<std::string> installDriverData(kv::platform::HostOSFactory& host, const std::u16string& printer,
+std::optional<std::string> installDriverData(kv::host::HostOSFactory& host, const std::u16string& printer,
     const Options& options, bool keepExisting)
 {
-    kv::platform::HostPrinterContext context(printer);
+    kv::host::HostPrinterContext context(printer);
     RWWString name;
     host.objectName(name, &context);
     const fs::path target = kv::platform::utf16ToUtf8(name.str());
     if (keepExisting && !options.modelGiven && fs::exists(target)) return std::nullopt;
-    bool missing = false;
-    const auto bytes = kv::platform::readWholeFile(options.model, kMaxModelBytes, &missing);
-    if (!bytes || bytes->empty())
-        return "cannot read the driver data file " + options.model + (missing ? ": no such file" : "");
-    if (!kv::platform::replaceFile(target, *bytes)) return "cannot store the printer's driver data in " + target.string();
+    const kv::platform::InputBytes model = kv::platform::readInputFile(options.model, kMaxModelBytes);
+    if (!model) return "cannot read the driver data file " + printableName(options.model) + ": " + model.problem();
+    if (model.bytes.empty())
+        return "cannot read the driver data file " + printableName(options.model) + ": it is empty";
+    if (!kv::platform::replaceFile(target, model.bytes))
+        return "cannot store the printer's driver data in " + printableName(target.string());
     return std::nullopt;
 }
 
@@ -174,10 +181,10 @@ std::optional<std::string> printJob(const std::u16string& printer, const std::st
 {
     GDriverServer server;
     uint32_t handle = 0;
-    auto* key = new kv::platform::HostServerKey(RWWString(printer), RWWString(kDriverName), RWWString(u""));
+    auto* key = new kv::host::HostServerKey(RWWString(printer), RWWString(kDriverName), RWWString(u""));
     GJobContext* context = server.registerContext(key, &handle);
     if (context == nullptr)
-        return "cannot load the driver of printer \"" + kv::platform::utf16ToUtf8(printer) + "\"";
+        return "cannot load the driver of printer \"" + printableName(kv::platform::utf16ToUtf8(printer)) + "\"";
     if (auto* own = dynamic_cast<kvprint::PrintJobContext*>(context)) own->setServerHandle(handle);
     const RWWString output(kv::platform::utf8ToUtf16(outputName));
     std::optional<kvprint::JobFailure> failure;
@@ -197,70 +204,52 @@ std::optional<std::string> printJob(const std::u16string& printer, const std::st
 std::optional<std::string> readText(const Options& options, Job& job)
 {
     if (!options.textGiven) return std::nullopt;
-    std::error_code ec;
-    if (fs::is_directory(options.text, ec)) return "cannot read the text file " + options.text + ": it is a directory";
-    bool missing = false;
-    auto bytes = kv::platform::readWholeFile(options.text, kMaxTextBytes, &missing);
-    if (!bytes) {
-        if (missing) return "cannot read the text file " + options.text + ": no such file";
-        if (fs::file_size(options.text, ec) > kMaxTextBytes && !ec)
-            return "the text file " + options.text + " is larger than " + std::to_string(kMaxTextBytes >> 20) + " MiB";
-        return "cannot read the text file " + options.text;
-    }
-    job.text.assign(bytes->begin(), bytes->end());
+    kv::platform::InputBytes text = kv::platform::readInputFile(options.text, kMaxTextBytes);
+    if (!text) return "cannot read the text file " + printableName(options.text) + ": " + text.problem();
+    job.text = std::move(text.bytes);
     return std::nullopt;
 }
 
-// The temporary beside `target` that the job is written to before it takes
-// the target's name; made here so that an unwritable place is told clearly.
-// The job file is readable by others, as any file the user writes.
-std::optional<std::string> makeTemporary(const fs::path& target, fs::path& temporary)
-{
-    fs::path stem = target;
-    stem += ".tmp.";
-    std::optional<kv::platform::ExclusiveFile> file = kv::platform::createExclusiveFile(stem);
-    if (!file) return "cannot write " + target.string() + ": " + std::strerror(errno);
-    temporary = file->path();
-    (void)::fchmod(file->fd(), 0644);
-    return std::nullopt;
-}
+std::string pageCountText(int pages) { return std::to_string(pages) + (pages == 1 ? " page" : " pages"); }
 
-int printToFile(kv::platform::HostOSFactory& host, const Options& options, std::ostream& out, std::ostream& err)
+// The job goes into the output file, which takes the output's name only when
+// the whole job is written (a FIFO or a device gets it as it is made).
+int printToFile(kvprint::PrintHost& host, const Options& options, std::ostream& out, std::ostream& err)
 {
     const fs::path target = options.output;
+    const std::string shown = printableName(options.output);
     std::error_code ec;
     if (!options.outputGiven && target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-    if (fs::is_directory(target, ec)) return fail(err, "cannot write " + target.string() + ": it is a directory", 1);
-    fs::path temporary;
-    if (auto problem = makeTemporary(target, temporary)) return fail(err, *problem, 1);
     Job job {options, {}, 0};
-    auto problem = readText(options, job);
-    if (!problem) problem = installDriverData(host, kFilePrinter, options, false);
-    if (!problem) problem = printJob(kFilePrinter, temporary.string(), job);
+    if (auto problem = readText(options, job)) return fail(err, *problem, 1);
+    std::string reason;
+    const std::unique_ptr<kv::platform::OutputFile> file = kv::platform::OutputFile::open(target, reason);
+    if (!file) return fail(err, "cannot write " + shown + ": " + reason, 1);
+    auto problem = installDriverData(host, kFilePrinter, options, false);
     if (!problem) {
-        fs::rename(temporary, target, ec);
-        if (ec) problem = "cannot write " + target.string() + ": " + ec.message();
+        host.setOutputFile(file.get());
+        problem = printJob(kFilePrinter, options.output, job);
+        host.setOutputFile(nullptr);
     }
-    if (problem) {
-        fs::remove(temporary, ec);
-        return fail(err, *problem, 1);
-    }
-    out << "kvprint: " << job.pages << (job.pages == 1 ? " page" : " pages") << " of PCL XL in "
-        << target.string() << " (" << fs::file_size(target, ec) << " bytes)\n";
+    // A write that failed (a full disk among them) is what failed the job.
+    if (file->failed() || (!problem && !file->commit())) problem = "cannot write " + shown + ": " + file->problem();
+    if (problem) return fail(err, *problem, 1);
+    out << "kvprint: " << pageCountText(job.pages) << " of PCL XL in " << shown << " (" << file->bytesWritten()
+        << " bytes)\n";
     return 0;
 }
 
-int printToSpooler(kv::platform::HostOSFactory& host, const Options& options, std::ostream& out, std::ostream& err)
+int printToSpooler(kvprint::PrintHost& host, const Options& options, std::ostream& out, std::ostream& err)
 {
     const std::u16string printer = kv::platform::utf8ToUtf16(options.spool);
-    if (!spoolerHasPrinter(printer)) return fail(err, "no printer named \"" + options.spool + "\" in the spooler", 1);
+    const std::string shown = printableName(options.spool);
+    if (auto refused = spoolerRefuses(printer, shown)) return fail(err, *refused, 1);
     Job job {options, {}, 0};
     auto problem = readText(options, job);
     if (!problem) problem = installDriverData(host, printer, options, true);
     if (!problem) problem = printJob(printer, "kvprint", job);
     if (problem) return fail(err, *problem, 1);
-    out << "kvprint: " << job.pages << (job.pages == 1 ? " page" : " pages") << " of PCL XL sent to \""
-        << options.spool << "\"\n";
+    out << "kvprint: " << pageCountText(job.pages) << " of PCL XL sent to \"" << shown << "\"\n";
     return 0;
 }
 
@@ -278,7 +267,7 @@ int runKvprint(const std::vector<std::string>& args, std::ostream& out, std::ost
         out << kUsage << "\n\n" << kHelp;
         return 0;
     }
-    kvprint::PrintHost host(options.spool.empty());
+    kvprint::PrintHost host;
     if (!GOSFactory::install(&host)) return fail(err, "the platform services are taken", 1);
     int code = 0;
     {

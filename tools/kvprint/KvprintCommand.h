@@ -16,7 +16,9 @@
 // sample (TextDocument.h tells how it is set),
 // --language the printer language (pclxl), --spool sends the job to a
 // spooler printer instead of a file, --model the printer's driver data file
-// (default the Quillmark Q30/Q80 file the build made). The file appears
-// whole or not at all. An error prints one line on `err` and answers 1 (2
-// for a wrong command line).
+// (default the Quillmark Q30/Q80 file the build made). A file appears whole
+// or not at all (kv::platform::OutputFile tells how, with FIFOs, devices and
+// links); a write that fails, a full disk among them, is told as such. An
+// error prints one line on `err`, names in it with their control characters
+// escaped, and answers 1 (2 for a wrong command line).
 int runKvprint(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

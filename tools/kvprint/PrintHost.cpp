@@ -1,20 +1,20 @@
 #include "tools/kvprint/PrintHost.h"
 
-#include "engine/foundation/GFileOutputChannel.h"
 #include "engine/host/HostServerKey.h"
+#include "tools/kvprint/FileJobChannel.h"
 #include "tools/kvprint/PrintJobContext.h"
 
 namespace kvprint {
 
 GDriver* PrintHost::createDeviceObject(const GServerKey& key)
 {
-    const auto* printer = dynamic_cast<const kv::platform::HostServerKey*>(&key);
+    const auto* printer = dynamic_cast<const kv::host::HostServerKey*>(&key);
     return printer ? new PrintJobContext(*printer) : nullptr;
 }
 
 GOutputChannel* PrintHost::createOutputChannel(GHostContext* context, const RWWString& name, uint32_t flags)
 {
-    if (m_toFile) return new GFileOutputChannel(name);
+    if (m_file != nullptr) return new FileJobChannel(name, *m_file);
     return HostOSFactory::createOutputChannel(context, name, flags);
 }
 

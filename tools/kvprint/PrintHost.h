@@ -1,21 +1,27 @@
 #pragma once
 #include "engine/host/HostOSFactory.h"
 
+namespace kv::platform {
+class OutputFile;
+}
+
 namespace kvprint {
 
 // The Linux host's platform services as kvprint uses them: the driver server
-// gets kvprint's job contexts, and a job goes either to the printer's spooler
-// queue (the host's own channel) or, when printing to a file, into the file
-// its output name gives.
-class PrintHost final : public kv::platform::HostOSFactory {
+// gets kvprint's job contexts, and a job goes into the output file kvprint
+// opened, or, when there is none, to the printer's spooler queue (the
+// host's own channel).
+class PrintHost final : public kv::host::HostOSFactory {
 public:
-    explicit PrintHost(bool toFile) : m_toFile(toFile) { }
-
     GDriver* createDeviceObject(const GServerKey& key) override;
     GOutputChannel* createOutputChannel(GHostContext* context, const RWWString& name, uint32_t flags) override;
 
+    // The file the jobs go into from now on; null sends them to the spooler.
+    // The file outlives its use here.
+    void setOutputFile(kv::platform::OutputFile* file) { m_file = file; }
+
 private:
-    bool m_toFile;
+    kv::platform::OutputFile* m_file = nullptr;
 };
 
 }  // namespace kvprint

@@ -1,8 +1,8 @@
 #include "tools/kvprint/PrintJobContext.h"
 
-#include "engine/device/AttributeKeys.h"
-#include "engine/device/GAttributeComposite.h"
-#include "engine/device/GValueAttribute.h"
+#include "engine/attributes/AttributeKeys.h"
+#include "engine/attributes/GAttributeComposite.h"
+#include "engine/attributes/GValueAttribute.h"
 #include "engine/graphics/GState.h"
 #include "engine/host/HostServerKey.h"
 
@@ -15,7 +15,7 @@ constexpr int16_t kResolution = 600;
 
 }  // namespace
 
-PrintJobContext::PrintJobContext(const kv::platform::HostServerKey& key)
+PrintJobContext::PrintJobContext(const kv::host::HostServerKey& key)
 {
     setPrinterName(key.printerName());
     setDriverName(key.driverName());
@@ -55,7 +55,7 @@ GAttributeComposite* PrintJobContext::newSettings()
 
 GServerKey* PrintJobContext::key()
 {
-    return new kv::platform::HostServerKey(printerName(), driverName(), portName());
+    return new kv::host::HostServerKey(printerName(), driverName(), portName());
 }
 
 GAttributeComposite* PrintJobContext::documentSettings() { return settings(); }

@@ -1,9 +1,9 @@
 #pragma once
-#include "engine/device/GJobContext.h"
+#include "engine/driver/GJobContext.h"
 
 #include <cstdint>
 
-namespace kv::platform {
+namespace kv::host {
 class HostServerKey;
 }
 
@@ -14,7 +14,7 @@ namespace kvprint {
 // portrait, colour) instead of an application's, and it draws no paths of its own.
 class PrintJobContext final : public GJobContext {
 public:
-    explicit PrintJobContext(const kv::platform::HostServerKey& key);
+    explicit PrintJobContext(const kv::host::HostServerKey& key);
 
     void refreshApplicationFlags() override;
     void updateMediaSettings() override;

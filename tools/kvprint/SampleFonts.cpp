@@ -1,9 +1,9 @@
 #include "tools/kvprint/SampleFonts.h"
 
-#include "engine/graphics/GFontRequest.h"
-#include "engine/graphics/GTTFilePool.h"
-#include "engine/graphics/GTTFont.h"
-#include "engine/graphics/unicode.h"
+#include "engine/fonts/GFontRequest.h"
+#include "engine/fonts/GTTFilePool.h"
+#include "engine/fonts/GTTFont.h"
+#include "engine/fonts/unicode.h"
 #include "engine/host/HostTTFilePool.h"
 #include "platform/bytes/BigEndian.h"
 #include "platform/fonts/FontFile.h"
@@ -104,7 +104,7 @@ SampleFonts::Face* faceFor(const FontStyle& style, bool& synthetic)
 
 FontServices::FontServices()
 {
-    auto* pool = new kv::platform::HostTTFilePool;
+    auto* pool = new kv::host::HostTTFilePool;
     m_installed = InstallTTFilePool(pool);
     if (!m_installed) delete pool;
 }

@@ -3,11 +3,11 @@
 #include "engine/commands/GEllipseGraphic.h"
 #include "engine/commands/GRasterGraphic.h"
 #include "engine/commands/GRectangleGraphic.h"
-#include "engine/graphics/GBitmap.h"
 #include "engine/graphics/GClipToRectangle.h"
 #include "engine/graphics/GColorVector.h"
-#include "engine/graphics/GPaletteTable.h"
-#include "engine/graphics/GRasterPaint.h"
+#include "engine/raster/GBitmap.h"
+#include "engine/raster/GPaletteTable.h"
+#include "engine/raster/GRasterPaint.h"
 #include "tools/kvprint/TextSetter.h"
 
 #include <cmath>

@@ -3,9 +3,9 @@
 #include "engine/commands/GRectangleGraphic.h"
 #include "engine/commands/GTextGraphic.h"
 #include "engine/commands/GTextStringGraphic.h"
+#include "engine/fonts/GTTFont.h"
+#include "engine/fonts/unicode.h"
 #include "engine/foundation/GPoint.h"
-#include "engine/graphics/GTTFont.h"
-#include "engine/graphics/unicode.h"
 #include "tools/kvprint/PageCommands.h"
 
 #include <algorithm>

@@ -6,16 +6,24 @@
 // --check also fails a job that uses a soft font before its header or after
 // its removal, prints a code its soft font lacks, or ends an image early.
 // A malformed job prints the listing up to the fault, then one line naming
-// the byte offset and the fault on standard error, and exits with 1; an
-// unreadable file or a wrong command line exits with 2.
+// the byte offset and the fault on standard error, and exits with 1. A job
+// is read whole, up to 1 GiB; an input that cannot be read (a missing file,
+// a directory, a device, a FIFO, a larger job) or a wrong command line
+// prints one line and exits with 2.
+#include "platform/files/InputFile.h"
+#include "platform/files/PrintableName.h"
 #include "tools/pxldump/PxlDecoder.h"
 
-#include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
-#include <vector>
+#include <unistd.h>
+
+namespace {
+
+// The largest job read.
+constexpr size_t kMaxJobBytes = size_t(1) << 30;
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -31,24 +39,21 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string name = argc > first ? argv[first] : "-";
-    std::vector<uint8_t> bytes;
-    if (name == "-") {
-        std::cin >> std::noskipws;
-        bytes.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-    } else {
-        std::ifstream in(name, std::ios::binary);
-        if (!in) {
-            std::cerr << "pxldump: cannot read " << name << "\n";
-            return 2;
-        }
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const std::string shown = name == "-" ? "standard input" : kv::platform::printableName(name);
+    const kv::platform::InputBytes input = name == "-" ? kv::platform::readInputStream(STDIN_FILENO, kMaxJobBytes)
+                                                       : kv::platform::readInputFile(name, kMaxJobBytes);
+    if (!input) {
+        std::cerr << "pxldump: cannot read " << shown << ": " << input.problem() << "\n";
+        return 2;
     }
     std::string listing;
     pxldump::DecodeError error;
-    const bool ok = pxldump::decode(bytes.data(), bytes.size(), options, listing, error);
+    const bool ok = pxldump::decode(
+        reinterpret_cast<const uint8_t*>(input.bytes.data()), input.bytes.size(), options, listing, error);
     std::cout << listing << std::flush;
     if (!ok) {
-        std::cerr << "pxldump: " << name << ": offset " << error.offset << ": " << error.message << "\n";
+        std::cerr << "pxldump: " << (name == "-" ? std::string("-") : shown) << ": offset " << error.offset << ": "
+                  << error.message << "\n";
         return 1;
     }
     return 0;

@@ -1,5 +1,6 @@
 // The in-memory command lists: admission, the modified flag, searches,
 // copies, stored forms and the device base's walk over them.
+#include "engine/attributes/GValueAttribute.h"
 #include "engine/commands/GCommandComposite.h"
 #include "engine/commands/GDocumentComposite.h"
 #include "engine/commands/GDocumentEnd.h"
@@ -13,7 +14,6 @@
 #include "engine/commands/GPageComposite.h"
 #include "engine/commands/GPageEnd.h"
 #include "engine/commands/GPageStart.h"
-#include "engine/device/GValueAttribute.h"
 #include "engine/graphics/GGraphicBundle.h"
 #include "engine/graphics/GState.h"
 #include "tests/engine/commands/CommandTestSupport.h"

@@ -1,5 +1,7 @@
 // Attaching state, kinds, copies, equivalence and double dispatch of the
 // command bases and the job and page brackets.
+#include "engine/attributes/AttributeKeys.h"
+#include "engine/attributes/GValueAttribute.h"
 #include "engine/commands/GDocumentEnd.h"
 #include "engine/commands/GDocumentStart.h"
 #include "engine/commands/GErrorCommand.h"
@@ -9,8 +11,6 @@
 #include "engine/commands/GNullCommand.h"
 #include "engine/commands/GPageEnd.h"
 #include "engine/commands/GPageStart.h"
-#include "engine/device/AttributeKeys.h"
-#include "engine/device/GValueAttribute.h"
 #include "engine/foundation/MIterator.h"
 #include "engine/graphics/GGraphicBundle.h"
 #include "engine/graphics/GState.h"

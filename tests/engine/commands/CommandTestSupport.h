@@ -2,7 +2,7 @@
 #include "engine/commands/GCommand.h"
 #include "engine/device/GPeripheral.h"
 #include "engine/foundation/GOutputChannel.h"
-#include "tests/engine/device/AttributeTestSupport.h"
+#include "tests/engine/attributes/AttributeTestSupport.h"
 
 #include <gtest/gtest.h>
 

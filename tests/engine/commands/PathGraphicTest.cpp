@@ -1,10 +1,10 @@
+#include "engine/commands/GClipToPath.h"
 #include "engine/commands/GPathGraphic.h"
 #include "engine/commands/GPolyLineGraphic.h"
 #include "engine/commands/GPolyLineToGraphic.h"
 #include "engine/commands/GRectangleGraphic.h"
 #include "engine/foundation/MHandle.h"
 #include "engine/foundation/MIterator.h"
-#include "engine/graphics/GClipToPath.h"
 #include "platform/rw/RWbistream.h"
 #include "platform/rw/RWbostream.h"
 

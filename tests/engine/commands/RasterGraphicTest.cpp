@@ -7,10 +7,10 @@
 #include "engine/commands/GStartScanLine.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MHandle.h"
-#include "engine/graphics/GBitmapImp.h"
 #include "engine/graphics/GClipToPage.h"
 #include "engine/graphics/GClipToSingleRectangle.h"
 #include "engine/graphics/GGraphicBundle.h"
+#include "engine/raster/GBitmapImp.h"
 #include "platform/rw/RWFactory.h"
 #include "platform/rw/RWFile.h"
 

@@ -1,5 +1,6 @@
 // The stored forms of the job and page bracket commands, the raster blocks
 // and the scan-line band, byte for byte, and their round trips.
+#include "engine/attributes/GValueAttribute.h"
 #include "engine/commands/GDocumentEnd.h"
 #include "engine/commands/GDocumentStart.h"
 #include "engine/commands/GEndScanLine.h"
@@ -14,7 +15,6 @@
 #include "engine/commands/GRasterGraphic.h"
 #include "engine/commands/GScanLineGraphic.h"
 #include "engine/commands/GStartScanLine.h"
-#include "engine/device/GValueAttribute.h"
 #include "engine/foundation/GDriverServerHooks.h"
 #include "engine/graphics/GState.h"
 #include "tests/engine/commands/CommandTestSupport.h"

@@ -6,19 +6,19 @@
 #include "engine/commands/GRectangleGraphic.h"
 #include "engine/commands/GTextGraphic.h"
 #include "engine/commands/GTextStringGraphic.h"
+#include "engine/fonts/GBitmapFont.h"
+#include "engine/fonts/GBitmapFontImp.h"
+#include "engine/fonts/GBitmapFontManager.h"
+#include "engine/fonts/GFontImp.h"
+#include "engine/fonts/GFontRequest.h"
+#include "engine/fonts/GSpacingStepper.h"
+#include "engine/fonts/GTTFont.h"
+#include "engine/fonts/GTextEscapements.h"
+#include "engine/fonts/GTextString.h"
 #include "engine/foundation/MHandle.h"
-#include "engine/graphics/GBitmapFont.h"
-#include "engine/graphics/GBitmapFontImp.h"
-#include "engine/graphics/GBitmapFontManager.h"
-#include "engine/graphics/GFontImp.h"
-#include "engine/graphics/GFontRequest.h"
-#include "engine/graphics/GSpacingStepper.h"
-#include "engine/graphics/GTTFont.h"
-#include "engine/graphics/GTextEscapements.h"
-#include "engine/graphics/GTextString.h"
 #include "engine/host/HostOSFactory.h"
 #include "tests/engine/commands/CommandTestSupport.h"
-#include "tests/engine/graphics/TestFonts.h"
+#include "tests/engine/fonts/TestFonts.h"
 
 #include <gtest/gtest.h>
 
@@ -844,14 +844,14 @@ class TextCommandFontTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_factory = std::make_unique<kv::platform::HostOSFactory>();
+        m_factory = std::make_unique<kv::host::HostOSFactory>();
         ASSERT_TRUE(GOSFactory::install(m_factory.get()));
     }
     void TearDown() override { m_factory.reset(); }
 
     static GFontRequest dejaVu() { return testFontRequest(dejaVuId()); }
 
-    std::unique_ptr<kv::platform::HostOSFactory> m_factory;
+    std::unique_ptr<kv::host::HostOSFactory> m_factory;
 };
 
 TEST_F(TextCommandFontTest, OwnDataRendersTheGlyphsOfTheTextAndAFaceDownloadThoseOfItsRange)

@@ -18,7 +18,7 @@ public:
     TestCommand* newSpecies() const override { return new TestCommand(m_id); }
     TestCommand* copy() const override { return new TestCommand(*this); }
     RWClassID isA() const override { return m_id; }
-    uint16_t accept(GPeripheral* peripheral) override
+    uint16_t accept(GVisitor* peripheral) override
     {
         switch (m_id) {
         case ClassID::GDocumentStart:

@@ -1,6 +1,6 @@
 #include "engine/device/GBookletComposite.h"
 
-#include "tests/engine/device/AttributeTestSupport.h"
+#include "tests/engine/attributes/AttributeTestSupport.h"
 
 #include <gtest/gtest.h>
 

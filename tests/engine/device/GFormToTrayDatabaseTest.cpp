@@ -1,8 +1,8 @@
 #include "engine/device/GFormToTrayDatabase.h"
 
-#include "engine/device/AttributeKeys.h"
+#include "engine/attributes/AttributeKeys.h"
 #include "engine/device/GFormToTrayAssociation.h"
-#include "tests/engine/device/AttributeTestSupport.h"
+#include "tests/engine/attributes/AttributeTestSupport.h"
 
 #include <gtest/gtest.h>
 

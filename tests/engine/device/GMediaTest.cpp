@@ -1,11 +1,11 @@
 #include "engine/device/GMedia.h"
 
-#include "engine/device/AttributeKeys.h"
-#include "engine/device/GAttributeComposite.h"
+#include "engine/attributes/AttributeKeys.h"
+#include "engine/attributes/GAttributeComposite.h"
+#include "engine/attributes/GValueAttribute.h"
 #include "engine/device/GCustomMediaSize.h"
 #include "engine/device/GMediaPool.h"
 #include "engine/device/GMediaPoolIterator.h"
-#include "engine/device/GValueAttribute.h"
 #include "engine/device/MediaFromCustomSize.h"
 #include "engine/foundation/MHandle.h"
 

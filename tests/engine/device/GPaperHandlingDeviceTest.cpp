@@ -1,6 +1,6 @@
 #include "engine/device/GPaperHandlingDevice.h"
 
-#include "engine/device/GAttributeComposite.h"
+#include "engine/attributes/GAttributeComposite.h"
 #include "engine/device/GTray.h"
 #include "engine/foundation/MHandle.h"
 #include "engine/foundation/MIterator.h"

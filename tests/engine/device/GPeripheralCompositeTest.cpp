@@ -1,8 +1,8 @@
 #include "engine/device/GPeripheralComposite.h"
 
-#include "engine/device/AttributeKeys.h"
+#include "engine/attributes/AttributeKeys.h"
+#include "engine/attributes/GStringAttribute.h"
 #include "engine/device/GPeripheralProxy.h"
-#include "engine/device/GStringAttribute.h"
 #include "engine/foundation/GConfiguration.h"
 #include "engine/foundation/GTreeDumper.h"
 #include "engine/graphics/GState.h"
@@ -10,7 +10,7 @@
 #include "platform/rw/RWPersistence.h"
 #include "platform/rw/RWpistream.h"
 #include "platform/rw/RWpostream.h"
-#include "tests/engine/device/AttributeTestSupport.h"
+#include "tests/engine/attributes/AttributeTestSupport.h"
 #include "tests/engine/device/DeviceTestSupport.h"
 #include "tests/engine/foundation/HostFactoryFixture.h"
 

@@ -1,11 +1,11 @@
 #include "engine/device/GPeripheral.h"
 
-#include "engine/device/AttributeKeys.h"
+#include "engine/attributes/AttributeKeys.h"
 #include "engine/device/GPeripheralComposite.h"
 #include "engine/foundation/GOutputChannel.h"
 #include "engine/graphics/GState.h"
 #include "platform/rw/RWPersistence.h"
-#include "tests/engine/device/AttributeTestSupport.h"
+#include "tests/engine/attributes/AttributeTestSupport.h"
 #include "tests/engine/device/DeviceTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -66,7 +66,7 @@ public:
     SentAttribute* newSpecies() const override { return new SentAttribute(m_name, m_id, m_log); }
     SentAttribute* copy() const override { return new SentAttribute(*this); }
     RWClassID isA() const override { return m_id; }
-    uint16_t sendTo(GPeripheral*) override
+    uint16_t sendTo(GVisitor*) override
     {
         m_log->push_back(m_name);
         return 0;

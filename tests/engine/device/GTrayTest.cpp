@@ -1,9 +1,9 @@
 #include "engine/device/GTray.h"
 
-#include "engine/device/AttributeKeys.h"
+#include "engine/attributes/AttributeKeys.h"
 #include "engine/device/GBin.h"
 #include "engine/device/GMedia.h"
-#include "tests/engine/device/AttributeTestSupport.h"
+#include "tests/engine/attributes/AttributeTestSupport.h"
 
 #include <gtest/gtest.h>
 

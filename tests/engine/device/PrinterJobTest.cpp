@@ -1,16 +1,16 @@
 // A job through a printer holding the PJL writer and a small generator,
 // written to a file channel and compared byte for byte.
+#include "engine/attributes/AttributeKeys.h"
+#include "engine/attributes/GStringAttribute.h"
+#include "engine/attributes/GValueAttribute.h"
 #include "engine/commands/GDocumentEnd.h"
 #include "engine/commands/GDocumentStart.h"
 #include "engine/commands/GErrorCommand.h"
 #include "engine/commands/GJobAbort.h"
 #include "engine/commands/GPageEnd.h"
 #include "engine/commands/GPageStart.h"
-#include "engine/device/AttributeKeys.h"
 #include "engine/device/GPJL.h"
 #include "engine/device/GPrinter.h"
-#include "engine/device/GStringAttribute.h"
-#include "engine/device/GValueAttribute.h"
 #include "engine/foundation/GOutputChannel.h"
 #include "engine/foundation/GProviderList.h"
 #include "engine/foundation/GSpoolerProvider.h"
@@ -18,7 +18,7 @@
 #include "engine/graphics/GState.h"
 #include "engine/host/HostOSFactory.h"
 #include "engine/pdl/GPdlGenerator.h"
-#include "tests/engine/device/AttributeTestSupport.h"
+#include "tests/engine/attributes/AttributeTestSupport.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempStateRoot.h"
 
@@ -71,7 +71,7 @@ private:
 };
 
 // The host's services with a fixed local time: 14 December 2026, 09:05.
-class FixedClock : public kv::platform::HostOSFactory {
+class FixedClock : public kv::host::HostOSFactory {
 public:
     int localTime(GTimeRecord& local, GTimeRecord& shifted, int16_t& offset) override
     {

@@ -1,15 +1,15 @@
 // The stored forms of the leaf attribute classes, byte for byte, with
 // binaryStoreSize agreeing with what a file save writes.
+#include "engine/attributes/GColorSmartAttribute.h"
+#include "engine/attributes/GDisplayString.h"
+#include "engine/attributes/GDisplayStringAttribute.h"
+#include "engine/attributes/GRangeAttribute.h"
+#include "engine/attributes/GStringAttribute.h"
+#include "engine/attributes/GValue32Attribute.h"
+#include "engine/attributes/GValueAttribute.h"
 #include "engine/device/GBookletComposite.h"
-#include "engine/device/GColorSmartAttribute.h"
 #include "engine/device/GCustomMediaSize.h"
-#include "engine/device/GDisplayString.h"
-#include "engine/device/GDisplayStringAttribute.h"
-#include "engine/device/GRangeAttribute.h"
-#include "engine/device/GStringAttribute.h"
-#include "engine/device/GValue32Attribute.h"
-#include "engine/device/GValueAttribute.h"
-#include "tests/engine/device/AttributeTestSupport.h"
+#include "tests/engine/attributes/AttributeTestSupport.h"
 
 #include <gtest/gtest.h>
 

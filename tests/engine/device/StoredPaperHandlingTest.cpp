@@ -1,13 +1,13 @@
 // The stored forms of media, trays, bins, paper-handling devices and the
 // form-to-tray database, byte for byte, and the older versions they read.
-#include "engine/device/GAttributeComposite.h"
+#include "engine/attributes/GAttributeComposite.h"
 #include "engine/device/GBin.h"
 #include "engine/device/GFormToTrayAssociation.h"
 #include "engine/device/GFormToTrayDatabase.h"
 #include "engine/device/GMedia.h"
 #include "engine/device/GPaperHandlingDevice.h"
 #include "engine/device/GTray.h"
-#include "tests/engine/device/AttributeTestSupport.h"
+#include "tests/engine/attributes/AttributeTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -77,7 +77,7 @@ TEST_F(GSpoolerProviderTest, AnAbortedJobKeepsItsBytesAndIsNotQueued)
 
 TEST_F(GSpoolerProviderTest, AnUnknownPrinterCannotBeOpened)
 {
-    kv::platform::HostPrinterContext nowhere(u"No Such Printer");
+    kv::host::HostPrinterContext nowhere(u"No Such Printer");
     std::unique_ptr<GOutputChannel> channel(m_provider.createChannel(&nowhere, "Basic Spooler", 0, RWWString()));
     ASSERT_NE(channel, nullptr);
     EXPECT_EQ(channel->open(RWWString(u"Doc"), 1), 1);

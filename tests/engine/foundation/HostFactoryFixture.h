@@ -13,7 +13,7 @@ class HostFactoryFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_factory = new kv::platform::HostOSFactory;
+        m_factory = new kv::host::HostOSFactory;
         ASSERT_TRUE(GOSFactory::install(m_factory));
     }
     void TearDown() override { delete m_factory; }
@@ -21,10 +21,10 @@ protected:
     GOSFactory& factory() { return *m_factory; }
 
     TempStateRoot m_root;
-    kv::platform::HostPrinterContext m_printer {u"KV Test Printer"};
+    kv::host::HostPrinterContext m_printer {u"KV Test Printer"};
 
 private:
-    kv::platform::HostOSFactory* m_factory = nullptr;
+    kv::host::HostOSFactory* m_factory = nullptr;
 };
 
 }  // namespace kv::test

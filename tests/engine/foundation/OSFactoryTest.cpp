@@ -36,7 +36,7 @@ public:
 
 // The host's services with a scripted generator and file system, a
 // backslash separator and a counting platform lock.
-class ScriptedFactory : public kv::platform::HostOSFactory {
+class ScriptedFactory : public kv::host::HostOSFactory {
 public:
     ScriptedFactory()
     {

@@ -1,13 +1,13 @@
+#include "engine/commands/GClipToPath.h"
 #include "engine/commands/GCommand.h"
 #include "engine/device/GPeripheral.h"
 #include "engine/graphics/GClipToPage.h"
-#include "engine/graphics/GClipToPath.h"
 #include "engine/graphics/GClipToRectangle.h"
 #include "engine/graphics/GClipToSingleRectangle.h"
 #include "engine/graphics/GFillMode.h"
 #include "engine/graphics/GState.h"
 #include "platform/rw/RWBoundsErr.h"
-#include "tests/engine/device/AttributeTestSupport.h"
+#include "tests/engine/attributes/AttributeTestSupport.h"
 #include "tests/engine/graphics/StoredFormCheck.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@ class ClipHookPeripheral : public GPeripheral {
 public:
     ClipHookPeripheral* newSpecies() const override { return new ClipHookPeripheral; }
     ClipHookPeripheral* copy() const override { return new ClipHookPeripheral(*this); }
-    uint16_t sendTo(GPeripheral*) override { return 0; }
+    uint16_t sendTo(GVisitor*) override { return 0; }
     int32_t capabilities() const override { return 0; }
     uint16_t visitClipToPage(GClipToPage*) override { return note("page"); }
     uint16_t visitClipToPath(GClipToPath*) override { return note("path"); }
@@ -57,7 +57,7 @@ public:
         const auto* that = dynamic_cast<const ClipTestPath*>(other);
         return that != nullptr && that->m_value == m_value;
     }
-    uint16_t accept(GPeripheral*) override { return 0; }
+    uint16_t accept(GVisitor*) override { return 0; }
     static inline int alive = 0;
 
 private:

@@ -1,8 +1,8 @@
 #include "engine/graphics/GGraphicBundle.h"
 
-#include "engine/device/AttributeKeys.h"
-#include "engine/device/GValueAttribute.h"
-#include "tests/engine/device/AttributeTestSupport.h"
+#include "engine/attributes/AttributeKeys.h"
+#include "engine/attributes/GValueAttribute.h"
+#include "tests/engine/attributes/AttributeTestSupport.h"
 #include "tests/engine/graphics/TestGraphicAttributes.h"
 
 #include <gtest/gtest.h>

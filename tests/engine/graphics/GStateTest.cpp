@@ -1,7 +1,7 @@
 #include "engine/graphics/GState.h"
 
-#include "engine/device/AttributeKeys.h"
-#include "engine/device/GValueAttribute.h"
+#include "engine/attributes/AttributeKeys.h"
+#include "engine/attributes/GValueAttribute.h"
 #include "engine/foundation/MHandle.h"
 #include "engine/graphics/GGraphicBundle.h"
 #include "tests/engine/graphics/TestGraphicAttributes.h"

@@ -1,23 +1,23 @@
 #include "engine/device/GPeripheral.h"
-#include "engine/foundation/GObjectTable.h"
-#include "engine/graphics/GBitmap.h"
+#include "engine/fonts/GObjectTable.h"
+#include "engine/foundation/MPersistentComposite.h"
 #include "engine/graphics/GBrush.h"
 #include "engine/graphics/GCap.h"
 #include "engine/graphics/GColorPaint.h"
 #include "engine/graphics/GDashedPen.h"
 #include "engine/graphics/GFillMode.h"
-#include "engine/graphics/GHatchPattern.h"
 #include "engine/graphics/GJoint.h"
 #include "engine/graphics/GMiterJoint.h"
 #include "engine/graphics/GNoBrush.h"
 #include "engine/graphics/GNoPen.h"
-#include "engine/graphics/GPaletteTable.h"
 #include "engine/graphics/GPen.h"
 #include "engine/graphics/GRGBColor.h"
 #include "engine/graphics/GRasterOperation.h"
-#include "engine/graphics/GRasterPaint.h"
-#include "engine/graphics/GRasterPaintImp.h"
-#include "engine/foundation/MPersistentComposite.h"
+#include "engine/raster/GBitmap.h"
+#include "engine/raster/GHatchPattern.h"
+#include "engine/raster/GPaletteTable.h"
+#include "engine/raster/GRasterPaint.h"
+#include "engine/raster/GRasterPaintImp.h"
 #include "platform/rw/RWPersistence.h"
 #include "platform/rw/RWbistream.h"
 #include "platform/rw/RWbostream.h"
@@ -37,7 +37,7 @@ class HookPeripheral : public GPeripheral {
 public:
     HookPeripheral* newSpecies() const override { return new HookPeripheral; }
     HookPeripheral* copy() const override { return new HookPeripheral(*this); }
-    uint16_t sendTo(GPeripheral*) override { return 0; }
+    uint16_t sendTo(GVisitor*) override { return 0; }
     int32_t capabilities() const override { return 0; }
     uint16_t visitBrush(GBrush*) override { return note("brush"); }
     uint16_t visitNoBrush(GNoBrush*) override { return note("nobrush"); }

@@ -1,6 +1,6 @@
 // Pens and brushes reach a drawing device through their visit hooks, and
 // their paints through the pen and brush colour and pattern operations.
-#include "engine/device/AttributeKeys.h"
+#include "engine/attributes/AttributeKeys.h"
 #include "engine/device/GPeripheral.h"
 #include "engine/graphics/GBrush.h"
 #include "engine/graphics/GClipToSingleRectangle.h"
@@ -8,12 +8,12 @@
 #include "engine/graphics/GColorPaint.h"
 #include "engine/graphics/GDashedPen.h"
 #include "engine/graphics/GHalftone.h"
-#include "engine/graphics/GHatchPattern.h"
 #include "engine/graphics/GPen.h"
 #include "engine/graphics/GRGBColor.h"
-#include "engine/graphics/GRasterPaint.h"
 #include "engine/graphics/GState.h"
 #include "engine/graphics/GTransformAttribute.h"
+#include "engine/raster/GHatchPattern.h"
+#include "engine/raster/GRasterPaint.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ class PaintRecorder : public GPeripheral {
 public:
     PaintRecorder* newSpecies() const override { return new PaintRecorder; }
     PaintRecorder* copy() const override { return new PaintRecorder(*this); }
-    uint16_t sendTo(GPeripheral*) override { return 0; }
+    uint16_t sendTo(GVisitor*) override { return 0; }
     int32_t capabilities() const override { return 0; }
 
     uint16_t visitPen(GPen* pen) override { return sendPenPaint("pen", pen, pen->paint()); }
@@ -86,7 +86,7 @@ class PlainDevice : public GPeripheral {
 public:
     PlainDevice* newSpecies() const override { return new PlainDevice; }
     PlainDevice* copy() const override { return new PlainDevice(*this); }
-    uint16_t sendTo(GPeripheral*) override { return 0; }
+    uint16_t sendTo(GVisitor*) override { return 0; }
     int32_t capabilities() const override { return 0; }
 };
 

@@ -6,7 +6,7 @@
 #include "engine/graphics/GColorMap.h"
 #include "engine/graphics/GHalftone.h"
 #include "engine/graphics/GTransformAttribute.h"
-#include "tests/engine/device/AttributeTestSupport.h"
+#include "tests/engine/attributes/AttributeTestSupport.h"
 #include "tests/engine/graphics/StoredFormCheck.h"
 
 #include <gtest/gtest.h>
@@ -79,7 +79,7 @@ TEST(RenderAttributeTest, KindsFamiliesAndHooks)
     struct Hooks : GPeripheral {
         Hooks* newSpecies() const override { return new Hooks; }
         Hooks* copy() const override { return new Hooks(*this); }
-        uint16_t sendTo(GPeripheral*) override { return 0; }
+        uint16_t sendTo(GVisitor*) override { return 0; }
         int32_t capabilities() const override { return 0; }
         uint16_t visitHalftone(GHalftone*) override { return 11; }
         uint16_t visitColorMap(GColorMap*) override { return 12; }

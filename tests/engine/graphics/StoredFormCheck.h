@@ -1,6 +1,6 @@
 #pragma once
 #include "engine/foundation/MPersistentObject.h"
-#include "tests/engine/device/AttributeTestSupport.h"
+#include "tests/engine/attributes/AttributeTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -24,7 +24,7 @@ public:
         return same != nullptr && other->isA() == isA() && GGraphicAttribute::isEquivalent(other) &&
             same->value == value;
     }
-    [[nodiscard]] uint16_t sendTo(GPeripheral*) override { return 0; }
+    [[nodiscard]] uint16_t sendTo(GVisitor*) override { return 0; }
 
     int value;
     static inline int alive = 0;

@@ -10,7 +10,7 @@
 
 namespace {
 
-using kv::platform::ChunkedPrinterData;
+using kv::host::ChunkedPrinterData;
 using kv::platform::PrinterDataStore;
 
 class ChunkedPrinterDataTest : public ::testing::Test {

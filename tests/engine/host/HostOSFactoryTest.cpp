@@ -20,8 +20,8 @@
 
 namespace {
 
-using kv::platform::HostOSFactory;
-using kv::platform::HostPrinterContext;
+using kv::host::HostOSFactory;
+using kv::host::HostPrinterContext;
 
 class HostOSFactoryTest : public ::testing::Test {
 protected:

@@ -8,7 +8,7 @@
 
 namespace {
 
-using kv::platform::HostUnicodeConverter;
+using kv::host::HostUnicodeConverter;
 
 // Codes of every code page the character-set codes name, both ways.
 TEST(HostUnicodeConverterTest, ConvertsEachCodePageBothWays)

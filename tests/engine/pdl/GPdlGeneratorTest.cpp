@@ -1,12 +1,12 @@
 // The generator base as the PCL XL generator inherits it: mix tables, the
 // font budget at document start, the order in which the generator and its
 // own links see commands, and the stored form.
+#include "engine/attributes/AttributeKeys.h"
+#include "engine/attributes/GValueAttribute.h"
 #include "engine/commands/GDocumentStart.h"
 #include "engine/commands/GPageEnd.h"
 #include "engine/commands/GPassThroughCommand.h"
 #include "engine/commands/GRectangleGraphic.h"
-#include "engine/device/AttributeKeys.h"
-#include "engine/device/GValueAttribute.h"
 #include "engine/foundation/GConfiguration.h"
 #include "engine/pdl/GOcelune.h"
 #include "platform/rw/RWPersistence.h"

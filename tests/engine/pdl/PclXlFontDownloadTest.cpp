@@ -1,20 +1,20 @@
 // Soft font download of the PCL XL generator: font headers, glyphs and their
 // bookkeeping, checked byte for byte against golden bytes built from the
 // font files' own tables by an independent reader.
-#include "engine/device/GValueAttribute.h"
-#include "engine/graphics/GBitmapFont.h"
-#include "engine/graphics/GByteBlock.h"
-#include "engine/graphics/GElementBlock.h"
-#include "engine/graphics/GFontContextHooks.h"
-#include "engine/graphics/GFontRequest.h"
-#include "engine/graphics/GScaledFont.h"
-#include "engine/graphics/GTTFilePool.h"
-#include "engine/graphics/GTTFont.h"
-#include "engine/graphics/GTextString.h"
+#include "engine/attributes/GValueAttribute.h"
+#include "engine/fonts/GBitmapFont.h"
+#include "engine/fonts/GElementBlock.h"
+#include "engine/fonts/GFontContextHooks.h"
+#include "engine/fonts/GFontRequest.h"
+#include "engine/fonts/GScaledFont.h"
+#include "engine/fonts/GTTFilePool.h"
+#include "engine/fonts/GTTFont.h"
+#include "engine/fonts/GTextString.h"
 #include "engine/host/HostOSFactory.h"
 #include "engine/host/HostTTFilePool.h"
 #include "engine/pdl/GOceluneDownloadedFontRef.h"
-#include "tests/engine/graphics/TestFonts.h"
+#include "engine/raster/GByteBlock.h"
+#include "tests/engine/fonts/TestFonts.h"
 #include "tests/engine/pdl/PclXlJobSupport.h"
 
 #include <gtest/gtest.h>
@@ -291,9 +291,9 @@ class PclXlFontDownloadTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_factory = new kv::platform::HostOSFactory;
+        m_factory = new kv::host::HostOSFactory;
         ASSERT_TRUE(GOSFactory::install(m_factory));
-        ASSERT_TRUE(InstallTTFilePool(new kv::platform::HostTTFilePool));
+        ASSERT_TRUE(InstallTTFilePool(new kv::host::HostTTFilePool));
     }
     void TearDown() override
     {
@@ -334,7 +334,7 @@ protected:
     std::vector<std::unique_ptr<GFont>> m_fonts;
 
 private:
-    kv::platform::HostOSFactory* m_factory = nullptr;
+    kv::host::HostOSFactory* m_factory = nullptr;
 };
 
 TEST_F(PclXlFontDownloadTest, ATrueTypeFontGoesOutAsHeaderAndMissingGlyph)

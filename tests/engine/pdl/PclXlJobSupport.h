@@ -2,12 +2,12 @@
 // A printer holding the PCL XL generator, fed job commands and writing into
 // a memory channel, and golden PCL XL bytes spelled out from the binding's
 // tables (tags, attribute IDs, operator bytes) independently of the writer.
+#include "engine/attributes/AttributeKeys.h"
 #include "engine/commands/GDocumentEnd.h"
 #include "engine/commands/GDocumentStart.h"
 #include "engine/commands/GErrorCommand.h"
 #include "engine/commands/GPageEnd.h"
 #include "engine/commands/GPageStart.h"
-#include "engine/device/AttributeKeys.h"
 #include "engine/device/GPrinter.h"
 #include "engine/foundation/GConfiguration.h"
 #include "engine/graphics/GState.h"

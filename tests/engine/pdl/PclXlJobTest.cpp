@@ -1,14 +1,14 @@
 // Whole PCL XL jobs through a printer: the session, the pages with their
 // media, the graphic state operators and a failing channel, byte for byte.
+#include "engine/attributes/GValueAttribute.h"
 #include "engine/commands/GJobAbort.h"
 #include "engine/commands/GManualDuplexFirstHalf.h"
 #include "engine/commands/GPassThroughCommand.h"
 #include "engine/commands/GRectangleGraphic.h"
 #include "engine/device/GMedia.h"
-#include "engine/device/GValueAttribute.h"
+#include "engine/foundation/GSelectionString.h"
 #include "engine/foundation/MAssociationList.h"
 #include "engine/foundation/MPersistentAssociation.h"
-#include "engine/foundation/GSelectionString.h"
 #include "engine/graphics/GBrush.h"
 #include "engine/graphics/GCap.h"
 #include "engine/graphics/GColorPaint.h"

@@ -2,6 +2,7 @@
 // runs with their byte and word point types, paths and clips.
 #include "engine/commands/GArcGraphic.h"
 #include "engine/commands/GChordGraphic.h"
+#include "engine/commands/GClipToPath.h"
 #include "engine/commands/GEllipseGraphic.h"
 #include "engine/commands/GPathGraphic.h"
 #include "engine/commands/GPolyBezierGraphic.h"
@@ -10,7 +11,6 @@
 #include "engine/commands/GPolygonGraphic.h"
 #include "engine/commands/GRectangleGraphic.h"
 #include "engine/commands/GRoundedRectangleGraphic.h"
-#include "engine/graphics/GClipToPath.h"
 #include "engine/graphics/GClipToRectangle.h"
 #include "engine/graphics/GGraphicBundle.h"
 #include "tests/engine/pdl/PclXlJobSupport.h"

@@ -1,31 +1,31 @@
 // Text through the PCL XL generator: symbol sets, printer fonts and their
 // queries, the character state operators and the Text operator, byte for
 // byte.
+#include "engine/attributes/GStringAttribute.h"
 #include "engine/commands/GTextStringGraphic.h"
+#include "engine/fonts/GBitmapFont.h"
+#include "engine/fonts/GDeviceFontList.h"
+#include "engine/fonts/GDeviceFontListComposite.h"
+#include "engine/fonts/GElementBlock.h"
+#include "engine/fonts/GFontRequest.h"
+#include "engine/fonts/GTTFilePool.h"
+#include "engine/fonts/GTTFont.h"
+#include "engine/fonts/GTextEscapements.h"
+#include "engine/fonts/GTextString.h"
 #include "engine/foundation/GPersistableULong.h"
 #include "engine/foundation/MAssociationList.h"
 #include "engine/foundation/MPersistentAssociation.h"
-#include "engine/device/GStringAttribute.h"
-#include "engine/graphics/GBitmapFont.h"
-#include "engine/graphics/GDeviceFontList.h"
-#include "engine/graphics/GDeviceFontListComposite.h"
-#include "engine/graphics/GElementBlock.h"
-#include "engine/graphics/GFontRequest.h"
-#include "engine/graphics/GRasterOperation.h"
-#include "engine/graphics/GRasterPaint.h"
-#include "engine/graphics/GBitmap.h"
-#include "engine/graphics/GTTFont.h"
-#include "engine/graphics/GTextEscapements.h"
-#include "engine/graphics/GTextString.h"
 #include "engine/graphics/GNoBrush.h"
-#include "engine/graphics/GTTFilePool.h"
+#include "engine/graphics/GRasterOperation.h"
 #include "engine/graphics/GTransformAttribute.h"
-#include "engine/graphics/GByteBlock.h"
 #include "engine/host/HostTTFilePool.h"
 #include "engine/pdl/GOceluneDownloadedFontList.h"
 #include "engine/pdl/GOceluneDownloadedFontRef.h"
+#include "engine/raster/GBitmap.h"
+#include "engine/raster/GByteBlock.h"
+#include "engine/raster/GRasterPaint.h"
+#include "tests/engine/fonts/TestFonts.h"
 #include "tests/engine/foundation/HostFactoryFixture.h"
-#include "tests/engine/graphics/TestFonts.h"
 #include "tests/engine/pdl/PclXlJobSupport.h"
 
 #include <gtest/gtest.h>
@@ -170,7 +170,7 @@ TEST(PclXlTextTest, PrinterFontsMatchByWeightStyleSetFaceAndFixedSize)
     GFontInfo stretched = info;
     stretched.xScale = 1.5f;
     GFontInfo other = info;
-    other.faceName = "Courier New";
+    other.faceName = "Helvetica";
     const struct {
         const char* name;
         GFontInfo info;
@@ -710,7 +710,7 @@ protected:
     void SetUp() override
     {
         HostFactoryFixture::SetUp();
-        ASSERT_TRUE(InstallTTFilePool(new kv::platform::HostTTFilePool));
+        ASSERT_TRUE(InstallTTFilePool(new kv::host::HostTTFilePool));
     }
     void TearDown() override
     {

@@ -1,6 +1,8 @@
 #include "tests/platform/gdi/GdiTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kv::test {
 namespace {
@@ -291,6 +293,67 @@ TEST_F(GdiFallbackTest, EveryDrawingCallIsLoggedAndRefusedOnDeviceSurfaces)
     EXPECT_FALSE(EngPaint(surface, nullptr, &brush, nullptr, 0x0D0D)) << "the engine has no bits of a device surface";
     EngUnlockSurface(surface);
     EngDeleteSurface(device);
+}
+
+// Rectangles and pens at the ends of the LONG range: sizes, offsets and
+// margins are worked out in 64 bits, so each call draws what it covers of
+// the surface instead of wrapping round to nothing or to garbage.
+TEST_F(GdiFallbackTest, ExtremeCoordinatesAndWidthsDrawWhatTheyCover)
+{
+    constexpr LONG kMin = std::numeric_limits<LONG>::min(), kMax = std::numeric_limits<LONG>::max();
+    const auto every = [](const TestBitmap& bitmap, ULONG colour) {
+        const auto pixels = surfaceRgb(bitmap.get());
+        return std::all_of(pixels.begin(), pixels.end(), [&](ULONG p) { return p == colour; });
+    };
+
+    // A stretch over the whole coordinate range covers the surface.
+    TestBitmap red(1, 1, BMF_24BPP);
+    red.fill(0xFF0000);
+    TestBitmap target(8, 8, BMF_24BPP);
+    target.fill(kWhite);
+    RECTL everywhere {kMin, kMin, kMax, kMax};
+    RECTL one {0, 0, 1, 1};
+    ASSERT_TRUE(EngStretchBlt(target.get(), red.get(), nullptr, nullptr, nullptr, nullptr, nullptr, &everywhere, &one,
+        nullptr, COLORONCOLOR));
+    EXPECT_TRUE(every(target, 0xFF0000));
+
+    // A block transfer whose source would start 2^31 pixels away finds no source.
+    target.fill(kWhite);
+    POINTL sourceOrigin {0, 0};
+    ASSERT_TRUE(EngBitBlt(target.get(), red.get(), nullptr, nullptr, nullptr, &everywhere, &sourceOrigin, nullptr,
+        nullptr, nullptr, 0xCCCC));
+    EXPECT_TRUE(every(target, kWhite));
+
+    // A pen three billion pixels wide covers the surface round a short line.
+    PATHOBJ* path = EngCreatePath();
+    POINTFIX end {4 << 4, 4 << 4};
+    PATHOBJ_bMoveTo(path, {2 << 4, 2 << 4});
+    PATHOBJ_bPolyLineTo(path, &end, 1);
+    LINEATTRS wide {};
+    wide.fl = LA_GEOMETRIC;
+    wide.elWidth.e = 3.0e9f;
+    wide.eMiterLimit = 3.0e9f;
+    BRUSHOBJ black = solid(0);
+    target.fill(kWhite);
+    ASSERT_TRUE(EngStrokePath(target.get(), path, nullptr, nullptr, &black, nullptr, &wide, 0x0D0D));
+    EngDeletePath(path);
+    EXPECT_TRUE(every(target, 0));
+
+    // Text set from the end of the range stays there and draws nothing.
+    auto font = openFont("DejaVuSans.ttf", 12, 96);
+    ASSERT_TRUE(font);
+    for (const POINTL origin : {POINTL {kMax - 5, 6}, POINTL {kMin, kMin}, POINTL {kMax, kMax}}) {
+        SCOPED_TRACE(std::to_string(origin.x) + "," + std::to_string(origin.y));
+        auto run = makeString(*font, u"far away", origin, true, 0, 0);
+        for (ULONG i = 1; i < run->cGlyphs; ++i)
+            EXPECT_GE(run->pgp[i].ptl.x, run->pgp[i - 1].ptl.x) << i;
+        EXPECT_GE(run->rclBkGround.right, run->rclBkGround.left);
+        EXPECT_GE(run->rclBkGround.bottom, run->rclBkGround.top);
+        target.fill(kWhite);
+        ASSERT_TRUE(EngTextOut(
+            target.get(), run.get(), font.get(), nullptr, nullptr, nullptr, &black, nullptr, nullptr, 0x0D0D));
+        EXPECT_TRUE(every(target, kWhite));
+    }
 }
 
 }  // namespace

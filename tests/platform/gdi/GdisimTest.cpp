@@ -74,5 +74,72 @@ TEST_F(GdisimTest, ReportsTheFailingLineAndBadUsage)
     EXPECT_EQ(run({"--driver", "no-such-driver", script.string()}), 2);
 }
 
+// Script lines a person or a script may write: each hostile one fails on
+// one line "file:line: error" with exit 1, images and font files are
+// bounded, and drawing at the ends of the coordinate range runs through.
+TEST_F(GdisimTest, HostileScriptLinesFailOnOneLineAndExtremeDrawingRunsThrough)
+{
+    const auto script = m_root.path() / "hostile.gdi";
+    const std::string prelude =
+        "printer \"GDI Test Printer\"\nsetdata BandRows 16\nenable width=64 height=48 bpp=24\nstartdoc\nstartpage\n";
+    const std::string lineSix = script.string() + ":6: ";
+    const struct {
+        std::string line;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"escape 4 zz", 1, lineSix + "escape data must be pairs of hex digits"},
+        {"escape 4 abc", 1, lineSix + "escape data must be pairs of hex digits"},
+        {"text 0 10 \"x\" font=/usr", 1, lineSix + "text: cannot open the font /usr: it is a directory"},
+        {"text 0 10 \"x\" font=/dev/zero", 1,
+            lineSix + "text: cannot open the font /dev/zero: it is not a regular file"},
+        {"text 0 10 \"x\" size=5000", 1,
+            lineSix + "text: cannot open the font DejaVuSans.ttf: the size 5000 is out of range 1 to 4096"},
+        {"image 0 0 100000 100000", 1, lineSix + "image is larger than 16777216 pixels"},
+        {"image -2147483648 0 2147483647 1", 1, lineSix + "image is larger than 16777216 pixels"},
+        {"rect 0 0 99999999999 10", 1, lineSix + "rect needs L T R B"},
+        // The ends of the LONG range.
+        {"stretch -2147483648 -2147483648 2147483647 2147483647", 0, ""},
+        {"stretch 2147483647 2147483647 -2147483648 -2147483648 halftone", 0, ""},
+        {"rect -2147483648 -2147483648 2147483647 2147483647 colour=0xFF", 0, ""},
+        {"image -2147483648 -2147483648 -2147483640 -2147483640", 0, ""},
+        {"stroke width=2100000000 0,0 10,10", 0, ""},
+        {"stroke width=2100000000 -2147483648,0 2147483647,40", 0, ""},
+        {"fill -2147483648,-2147483648 2147483647,0 0,2147483647", 0, ""},
+        {"text 2147483000 20 \"far to the right\" opaque=0xFF", 0, ""},
+        {"text -2147483648 -2147483648 \"far up\" opaque=0xFF", 0, ""},
+    };
+    // Drawn at once, and journaled and replayed band by band.
+    for (const bool banded : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.line + (banded ? " in bands" : ""));
+            std::string lines = prelude;
+            if (!banded) lines.replace(lines.find("setdata BandRows 16"), 19, "# at once");
+            std::ofstream(script) << lines << c.line << "\nsendpage\nenddoc\ndisable\n";
+            EXPECT_EQ(run({"--driver", "kvgditestdriver", script.string()}), c.status);
+            EXPECT_EQ(m_err.str(), c.err.empty() ? "" : c.err + "\n");
+        }
+}
+
+// What is not a script is refused without reading it, and the name of a
+// script is told on one line.
+TEST_F(GdisimTest, ScriptsThatCannotBeReadAreRefusedOnOneLine)
+{
+    const struct {
+        std::string script;
+        std::string err;
+    } cases[] = {
+        {m_root.path().string(), "gdisim: cannot read " + m_root.path().string() + ": it is a directory"},
+        {"/dev/zero", "gdisim: cannot read /dev/zero: it is not a regular file"},
+        {(m_root.path() / "two\nlines.gdi").string(),
+            "gdisim: cannot read " + m_root.path().string() + "/two\\nlines.gdi: no such file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.err);
+        EXPECT_EQ(run({"--driver", "kvgditestdriver", c.script}), 2);
+        EXPECT_EQ(m_err.str(), c.err + "\n");
+    }
+}
+
 }  // namespace
 }  // namespace kv::test

@@ -2,6 +2,7 @@
 
 #include "platform/host/HostConfig.h"
 #include "platform/ini/IniFile.h"
+#include "platform/ini/ProfileControl.h"
 
 #include "tests/support/ChildProcesses.h"
 #include "tests/support/TempStateRoot.h"
@@ -226,8 +227,12 @@ void plantIni(const std::filesystem::path& file, uint32_t count, size_t size)
 // version could leave it) reads, refuses to grow and can shrink.
 TEST_F(ProfileTest, AWriteThatWouldOutgrowTheFileIsRefusedAndDeletesWork)
 {
-    constexpr size_t kLimit = 16u << 20;
+    constexpr size_t kLimit = 1u << 20;  // planted; the real one is 16 MiB
     constexpr size_t kSize = 60000;
+    struct PlantedLimit {
+        size_t previous = kv::platform::setProfileFileLimit(kLimit);
+        ~PlantedLimit() { (void)kv::platform::setProfileFileLimit(previous); }
+    } limit;
     const std::filesystem::path file = m_root.path() / "drives/c/kv/Ink.ini";
     plantIni(file, kLimit / (kSize + 10), kSize);  // less than a value's room left
     EXPECT_FALSE(WritePrivateProfileStringA("Bulk", "more", numberedText(1, kSize).c_str(), m_file));

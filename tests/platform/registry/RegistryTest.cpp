@@ -1,6 +1,7 @@
 #include "platform/registry/Registry.h"
 
 #include "platform/registry/HiveFile.h"
+#include "platform/registry/RegistryControl.h"
 #include "platform/threads/Sync.h"
 #include "platform/win/Handles.h"
 
@@ -464,18 +465,24 @@ TEST(HiveFileTest, AChangeThatWouldOutgrowTheLimitIsRefusedAndTheRestStillReads)
     EXPECT_EQ(twiceOver.read([](const RegistryNode&) { return ERROR_SUCCESS; }), ERROR_BADDB);
 }
 
-// The same through the registry calls at the hive's real limit: a hive past
+// The same through the registry calls, at a limit planted small: a hive past
 // it (as an earlier version could leave one) refuses to grow, and a delete
 // works.
 TEST_F(RegistryTest, AHivePastItsLimitRefusesToGrowButDeletesWork)
 {
+    constexpr size_t kLimit = 64 * 1024;
+    constexpr size_t kSize = kLimit / 64;
+    struct PlantedLimit {
+        size_t previous = kv::platform::setRegistryHiveLimit(kLimit);
+        ~PlantedLimit() { (void)kv::platform::setRegistryHiveLimit(previous); }
+    } limit;
     const std::filesystem::path file = m_root.path() / "registry" / "machine.hive";
-    kv::test::plantNumberedHive(file, 65, kRegMaxValueBytes);
+    kv::test::plantNumberedHive(file, 65, kSize);
     const auto planted = std::filesystem::file_size(file);
-    ASSERT_GT(planted, HiveFile::kMaxFileBytes);
+    ASSERT_GT(planted, kLimit);
     EXPECT_EQ(setDword(HKEY_LOCAL_MACHINE, "small", 7), ERROR_NOT_ENOUGH_QUOTA);
     EXPECT_EQ(RegDeleteValueA(HKEY_LOCAL_MACHINE, "v0"), ERROR_SUCCESS);
-    EXPECT_LT(std::filesystem::file_size(file), planted - kRegMaxValueBytes);
+    EXPECT_LT(std::filesystem::file_size(file), planted - kSize);
 }
 
 // Writers killed at random points: every value a writer saw stored stays,

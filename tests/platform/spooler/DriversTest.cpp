@@ -1,6 +1,9 @@
 #include "platform/host/HostConfig.h"
 #include "platform/registry/Registry.h"
+#include "platform/spooler/SpoolerFaults.h"
+#include "platform/text/TextConversion.h"
 #include "tests/platform/spooler/SpoolerTestSupport.h"
+#include "tests/support/FileBytes.h"
 
 #include <cstring>
 #include <filesystem>
@@ -122,6 +125,91 @@ TEST_F(DriversTest, BadDriversAreRefused)
     // A level-2 record is enough.
     DRIVER_INFO_2A two {0, name.data(), nullptr, path.data(), data.data(), config.data()};
     EXPECT_TRUE(AddPrinterDriverA(nullptr, 2, reinterpret_cast<LPBYTE>(&two)));
+}
+
+// A driver file used to be copied over its destination, so a link planted
+// there had the file it names overwritten (any file, when the spooler runs
+// as root). The copy now replaces the link itself.
+TEST_F(DriversTest, LinksPlantedInTheDriverDirectoryAreReplacedNotWrittenThrough)
+{
+    const std::filesystem::path source = m_root.path() / "media" / "KVRNDR.DLL";
+    const std::filesystem::path victim = m_root.path() / "victim";
+    const std::filesystem::path installed = HostConfig::driverDirectory() / "2" / "KVRNDR.DLL";
+    std::filesystem::create_directories(source.parent_path());
+    std::ofstream(source) << "renderer";
+    std::string name = "KV Planted", path = source.string(), data = "KVDATA.DAT", config = "KVDRVUI.DLL";
+    DRIVER_INFO_3A info {};
+    info.pName = name.data();
+    info.pDriverPath = path.data();
+    info.pDataFile = data.data();
+    info.pConfigFile = config.data();
+    for (DWORD flags : {DWORD(0), APD_COPY_NEW_FILES, APD_COPY_ALL_FILES}) {
+        SCOPED_TRACE(flags);
+        std::ofstream(victim) << "precious";
+        std::filesystem::remove(installed);
+        std::filesystem::create_symlink(victim, installed);
+        ASSERT_TRUE(AddPrinterDriverExA(nullptr, 3, reinterpret_cast<LPBYTE>(&info), flags)) << GetLastError();
+        EXPECT_EQ(fileBytes(victim), "precious");
+        EXPECT_EQ(std::filesystem::symlink_status(installed).type(), std::filesystem::file_type::regular);
+        EXPECT_EQ(fileBytes(installed), "renderer");
+    }
+
+    // A versioned driver directory that is a link is not written into.
+    const std::filesystem::path elsewhere = m_root.path() / "elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    std::string win40 = "Windows 4.0", dirBuffer(MAX_PATH, '\0');
+    DWORD needed = 0;
+    ASSERT_TRUE(GetPrinterDriverDirectoryA(
+        nullptr, win40.data(), 1, reinterpret_cast<LPBYTE>(dirBuffer.data()), MAX_PATH, &needed));
+    std::filesystem::create_symlink(elsewhere, std::filesystem::path(dirBuffer.c_str()) / "0");
+    info.pEnvironment = win40.data();
+    EXPECT_FALSE(AddPrinterDriverA(nullptr, 3, reinterpret_cast<LPBYTE>(&info)));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+}
+
+// The status bus finds drivers by their registry keys, so a key must never
+// outlive its driver: the key used to be written before the state was
+// stored, and stayed when the store failed.
+TEST_F(DriversTest, ARegistryKeyNeverNamesADriverTheSpoolerLacks)
+{
+    const std::string keyPrefix =
+        "SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows NT x86\\Drivers\\Version-2\\";
+    auto keyExists = [&](const std::string& driver) {
+        HKEY key = nullptr;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, (keyPrefix + driver).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+            return false;
+        RegCloseKey(key);
+        return true;
+    };
+    auto driverExists = [](const std::string& driver) {
+        return SpoolerControl::state().findDriver(utf8ToUtf16(driver), u"Windows NT x86") != nullptr;
+    };
+    auto add = [](std::string name) {
+        std::string path = "KVRNDR.DLL", data = "KVDATA.DAT", config = "KVDRVUI.DLL";
+        DRIVER_INFO_2A info {0, name.data(), nullptr, path.data(), data.data(), config.data()};
+        return AddPrinterDriverA(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+    };
+    auto remove = [](std::string name) { return DeletePrinterDriverA(nullptr, nullptr, name.data()); };
+
+    // The state cannot be stored: no key is written, and a deleted key comes back.
+    SpoolerFaults::set({.storesBeforeFailure = 0});
+    EXPECT_FALSE(add("KV Unstored"));
+    EXPECT_FALSE(remove("KV Laser 9"));
+    SpoolerFaults::clear();
+    EXPECT_FALSE(keyExists("KV Unstored") || driverExists("KV Unstored"));
+    EXPECT_TRUE(keyExists("KV Laser 9") && driverExists("KV Laser 9"));
+
+    // The key cannot be written (a key name holds at most 255 characters): the
+    // driver stored first is taken back.
+    const std::string longName(256, 'k');
+    EXPECT_FALSE(add(longName));
+    EXPECT_FALSE(keyExists(longName) || driverExists(longName));
+
+    // A store that succeeds brings a missing key back.
+    ASSERT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, (keyPrefix + "KV Laser 9").c_str()), ERROR_SUCCESS);
+    EXPECT_TRUE(add("KV Laser 9"));
+    EXPECT_TRUE(keyExists("KV Laser 9"));
 }
 
 TEST_F(DriversTest, DriverDirectoryPerEnvironment)

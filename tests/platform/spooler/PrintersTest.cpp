@@ -1,5 +1,6 @@
 #include "platform/printerdata/PrinterData.h"
 #include "platform/spooler/SpoolerNotify.h"
+#include "platform/text/TextConversion.h"
 #include "platform/win/Handles.h"
 #include "tests/platform/spooler/SpoolerTestSupport.h"
 #include "tests/support/ChildProcesses.h"
@@ -88,9 +89,8 @@ TEST_F(PrintersTest, AddPrinterRefusesBadRecords)
         {"unknown driver", u"Lab", u"No Such Driver", u"", u"", 0, 2, ERROR_UNKNOWN_PRINTER_DRIVER},
         {"empty name", u"", u"KV Laser 9", u"", u"", 0, 2, ERROR_INVALID_PRINTER_NAME},
         {"backslash", u"a\\b", u"KV Laser 9", u"", u"", 0, 2, ERROR_INVALID_PRINTER_NAME},
-        {"slash", u"a/b", u"KV Laser 9", u"", u"", 0, 2, ERROR_INVALID_PRINTER_NAME},
-        {"dot dot", u"..", u"KV Laser 9", u"", u"", 0, 2, ERROR_INVALID_PRINTER_NAME},
         {"comma", u"a,b", u"KV Laser 9", u"", u"", 0, 2, ERROR_INVALID_PRINTER_NAME},
+        {"control character", u"a\tb", u"KV Laser 9", u"", u"", 0, 2, ERROR_INVALID_PRINTER_NAME},
         {"221 characters", std::u16string(221, u'x'), u"KV Laser 9", u"", u"", 0, 2, ERROR_INVALID_PRINTER_NAME},
         {"shared without share name", u"Lab", u"KV Laser 9", u"", u"", PRINTER_ATTRIBUTE_SHARED, 2,
             ERROR_INVALID_SHARENAME},
@@ -115,6 +115,78 @@ TEST_F(PrintersTest, AddPrinterRefusesBadRecords)
         return EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, b, cb, need, ret);
     });
     EXPECT_EQ(q.returned, 1u);
+}
+
+// Printer and driver names are names people read: a model name such as
+// "KV Quillmark Q30/Q80" used to be refused for its '/'.
+TEST_F(PrintersTest, DisplayNamesKeepSlashesAndDots)
+{
+    for (const std::u16string name : {u"KV Quillmark Q30/Q80", u"..", u"../Annex", u"Q/"}) {
+        SCOPED_TRACE(utf16ToUtf8(name));
+        ASSERT_TRUE(installDriver(name));
+        ASSERT_TRUE(addPrinter(name, u"LPT1:", 0, u"", name));
+        HANDLE h = open(name);
+        QueryBuffer q = query([&](LPBYTE b, DWORD cb, DWORD* need, DWORD*) { return GetPrinterW(h, 2, b, cb, need); });
+        EXPECT_EQ(str(level2(q)->pPrinterName), name);
+        EXPECT_EQ(str(level2(q)->pDriverName), name);
+        EXPECT_TRUE(ClosePrinter(h));
+    }
+}
+
+// A printer used to be taken on any port name, so an installer killed after
+// adding the printer and before adding its port left a printer on a port
+// that does not exist.
+TEST_F(PrintersTest, APrinterStandsOnlyOnPortsThatExist)
+{
+    ASSERT_TRUE(addPrinter(u"Office"));
+    HANDLE h = open(u"Office", PRINTER_ALL_ACCESS);
+    const struct {
+        std::u16string port;
+        bool exists;
+    } cases[] = {
+        {u"LPT2:", true},
+        {u"lpt3:", true},          // any letter case
+        {u"LPT1:,COM1:", true},    // a pool of ports
+        {u"LPT1:, COM2:", true},
+        {u"LPT9:", false},
+        {u"\\\\printhost\\quill", false},
+        {u"LPT1:,LPT9:", false},  // one port of the pool is missing
+        {u"LPT1:,", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(utf16ToUtf8(c.port));
+        std::u16string name = u"Office", added = u"Added", driver = u"KV Laser 9", port = c.port;
+        PRINTER_INFO_2W two {};
+        two.pPrinterName = added.data();
+        two.pPortName = port.data();
+        two.pDriverName = driver.data();
+        HANDLE h2 = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&two));
+        EXPECT_EQ(h2 != nullptr, c.exists);
+        if (h2) {
+            EXPECT_TRUE(DeletePrinter(h2));
+            EXPECT_TRUE(ClosePrinter(h2));
+        } else {
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_UNKNOWN_PORT));
+        }
+
+        two.pPrinterName = name.data();
+        EXPECT_EQ(SetPrinterW(h, 2, reinterpret_cast<LPBYTE>(&two), 0), c.exists ? TRUE : FALSE);
+        PRINTER_INFO_5W five {name.data(), port.data(), 0, 15000, 900000};
+        EXPECT_EQ(SetPrinterW(h, 5, reinterpret_cast<LPBYTE>(&five), 0), c.exists ? TRUE : FALSE);
+        if (!c.exists) {
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_UNKNOWN_PORT));
+        }
+        EXPECT_EQ(SpoolerControl::state().findPrinter(u"Office")->portName, c.exists ? c.port : u"LPT1:");
+
+        SpoolerControl::putPrinter([] {
+            spooler::PrinterRecord office;
+            office.name = u"Office";
+            office.portName = u"LPT1:";
+            office.driverName = u"KV Laser 9";
+            return office;
+        }());
+    }
+    EXPECT_TRUE(ClosePrinter(h));
 }
 
 TEST_F(PrintersTest, SizeQueryAnswersTheExactSizeAndPacksStringsAfterTheRecord)

@@ -108,6 +108,124 @@ TEST_F(SpoolerStoreTest, DamagedStateIsReadAsFreshButNeverOverwritten)
     EXPECT_EQ(fileText(file), before);
 }
 
+// The state file's text: a field per line, records in order, and an end
+// record with the number of records and the CRC-32 of every byte before it.
+TEST_F(SpoolerStoreTest, TheStateEndsWithARecordThatCountsAndSumsIt)
+{
+    SpoolerState state;
+    state.nextJobId = 7;
+    state.changeCount = 2;
+    state.ports.push_back({u"LPT1:", u"Local Port", u"Local Port", 3});
+    state.forms.push_back({u"Card", FORM_USER, {100000, 150000}, {0, 0, 100000, 150000}});
+    EXPECT_EQ(serialiseState(state),
+        "kv-spooler 2\ndefault \nnextjob 7\nchanges 2\n"
+        "port\nname LPT1:\nmonitor Local Port\ndescription Local Port\ntype 3\n"
+        "form\nname Card\nflags 0\ncx 100000\ncy 150000\nleft 0\ntop 0\nright 100000\nbottom 150000\n"
+        "end 2 a501d273\n");
+}
+
+// A state cut anywhere, with a byte changed, or with anything after its end
+// record reads as damaged; the whole one reads as written.
+TEST_F(SpoolerStoreTest, EveryCutOrChangeOfAStateIsDamaged)
+{
+    SpoolerState state;
+    PrinterRecord printer;
+    printer.name = u"Office";
+    printer.portName = u"LPT1:";
+    printer.devMode = {1, 2, 3};
+    state.printers.push_back(printer);
+    state.drivers.push_back({u"KV Laser", u"Windows NT x86", 3, u"a.so", u"b.kvm", u"c.so", u"", {u"d"}, u"", u""});
+    state.ports.push_back({u"LPT1:", u"Local Port", u"Local Port", 3});
+    state.monitors.push_back({u"Local Port", u"Windows NT x86", u"localspl.dll"});
+    state.forms.push_back({u"Card", FORM_USER, {1, 2}, {0, 0, 1, 2}});
+    const std::string text = serialiseState(state);
+    SpoolerState read;
+    ASSERT_TRUE(parseState(text, read));
+    EXPECT_EQ(serialiseState(read), text);
+
+    for (size_t length = 0; length < text.size(); ++length)
+        EXPECT_FALSE(parseState(text.substr(0, length), read)) << length;
+    for (size_t at = 0; at < text.size(); ++at) {
+        std::string changed = text;
+        changed[at] = static_cast<char>(changed[at] ^ 0x20);
+        EXPECT_FALSE(parseState(changed, read)) << at;
+    }
+    for (const std::string& more : {std::string("\n"), std::string("printer\n"), text})
+        EXPECT_FALSE(parseState(text + more, read)) << more;
+}
+
+// A state written before the end record was kept is read whole, and the
+// first change writes every record's lines as they were, now with the end
+// record. One cut inside a line (it no longer ends with a line end) reads as
+// damaged.
+TEST_F(SpoolerStoreTest, StatesWrittenBeforeTheEndRecordAreStillRead)
+{
+    const std::string records =
+        "default Office\nnextjob 5\nchanges 3\n"
+        "printer\nname Office\nserver \nshare \nport LPT1:\ndriver KV Laser\ncomment \nlocation \nsepfile \n"
+        "processor WinPrint\ndatatype RAW\nparameters \ndevmode 0102\nattributes 0\npriority 1\n"
+        "defaultpriority 0\nstarttime 0\nuntiltime 0\nstatus 0\nnotselected 15000\nretry 45000\n"
+        "port\nname LPT1:\nmonitor Local Port\ndescription Local Port\ntype 3\n"
+        "monitor\nname Local Port\nenvironment Windows NT x86\ndll localspl.dll\n";
+    const std::filesystem::path file = kv::platform::statePath("spooler/state");
+    std::ofstream(file, std::ios::binary) << "kv-spooler 1\n" << records;
+
+    SpoolerState state = loadState();
+    ASSERT_EQ(state.printers.size(), 1u);
+    EXPECT_EQ(state.printers[0].devMode, (std::vector<uint8_t> {1, 2}));
+    EXPECT_EQ(state.ports.size(), 1u);
+    EXPECT_EQ(state.monitors.size(), 1u);
+    EXPECT_EQ(state.defaultPrinter, u"Office");
+
+    ASSERT_TRUE(updateState([](SpoolerState& s) { return s.findPrinter(u"Office") != nullptr; }));
+    const std::string stored = fileText(file);
+    EXPECT_EQ(stored.rfind("kv-spooler 2\n" + records + "end 3 ", 0), 0u) << stored;
+
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << "kv-spooler 1\n" << records.substr(0, 100);
+    bool damaged = false;
+    EXPECT_TRUE(loadState(&damaged).printers.empty());
+    EXPECT_TRUE(damaged);
+}
+
+// A state cut to a third by a crash keeps its header but lost most of its
+// records: it is not used, not written over, and a printer in it is told to
+// be in a damaged state rather than unknown.
+TEST_F(SpoolerStoreTest, ACutStateIsNeitherUsedNorOverwritten)
+{
+    ASSERT_TRUE(updateState([](SpoolerState& s) {
+        PrinterRecord printer;
+        printer.name = u"Office";
+        printer.portName = u"LPT1:";
+        s.printers.push_back(printer);
+        s.forms.push_back({u"Card", FORM_USER, {1, 2}, {0, 0, 1, 2}});
+        return true;
+    }));
+    const std::filesystem::path file = kv::platform::statePath("spooler/state");
+    const std::string whole = fileText(file);
+    const std::string cut = whole.substr(0, whole.size() / 3);
+    ASSERT_NE(cut.find("printer\nname Office\n"), std::string::npos);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << cut;
+
+    bool damaged = false;
+    EXPECT_TRUE(loadState(&damaged).printers.empty());
+    EXPECT_TRUE(damaged);
+    std::string name = "Office";
+    HANDLE printer = nullptr;
+    EXPECT_FALSE(OpenPrinterA(name.data(), &printer, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BADDB));
+    EXPECT_FALSE(updateState([](SpoolerState& s) {
+        s.ports.push_back({u"LPT9:", u"Local Port", u"Local Port", 1});
+        return true;
+    }));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BADDB));
+    EXPECT_EQ(fileText(file), cut);
+
+    // With no state stored at all, an unknown printer is just unknown.
+    std::filesystem::remove(file);
+    EXPECT_FALSE(OpenPrinterA(name.data(), &printer, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));
+}
+
 TEST_F(SpoolerStoreTest, UnreadableLinesAreSkipped)
 {
     std::ofstream(kv::platform::statePath("spooler/state"))

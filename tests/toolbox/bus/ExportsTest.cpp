@@ -1,6 +1,6 @@
-// The plain functions of both libraries must be found by name in the built
-// shared objects, with C linkage, and what carries no export mark must not be
-// found at all.
+// The plain functions of the toolbox libraries and the installer helper must
+// be found by name in the built shared objects, with C linkage, and what
+// carries no export mark must not be found at all.
 #include "toolbox/bus/BusRecords.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +121,26 @@ TEST(ExportsTest, CapabilityFunctionsAreExported)
         });
 }
 
+// The installer helper exports its functions and nothing else: no helper of
+// its own (kv::setup::AppendPath and the like used to be exported) and no
+// instance of a standard template.
+TEST(ExportsTest, InstallerFunctionsAreTheOnlyExports)
+{
+    const std::vector<std::string> functions = {"DetectPrinterExistence", "IsSpoolerPrinting", "KVAddMonitor",
+        "KVAddPrinter", "KVAddPrinterDriver", "KVDeleteDriver", "KVDeleteMonitor", "KVDeletePrinter", "KVDoesDrvExist",
+        "KVEnumPorts", "KVGetAltPrinterDrvDir", "KVGetFriendlyName", "KVGetPort", "KVGetPrinterDrvDir",
+        "KVGetPrinterInfo", "KVIsPrinterShared", "KVIsProblematicSP", "KVPrintTestPage", "Testing"};
+    void* handle = dlopen(KVSETUP_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    for (const std::string& name : functions)
+        EXPECT_NE(dlsym(handle, name.c_str()), nullptr) << name;
+    dlclose(handle);
+
+    std::vector<std::string> names = exportedNames(KVSETUP_PATH);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, functions);
+}
+
 // The request queue and the PML code are built into KVBUS without export
 // marks; the services library's resource helpers likewise into KVSVC.
 TEST(ExportsTest, UnmarkedClassesAreHidden)
@@ -144,7 +164,8 @@ TEST(ExportsTest, UnmarkedClassesAreHidden)
             std::any_of(names.begin(), names.end(), [&](const std::string& n) { return belongsTo(n, c.exported); }));
         for (const std::string& cls : c.hidden)
             for (const std::string& name : names)
-                EXPECT_FALSE(belongsTo(name, cls) || name.starts_with(cls + "(")) << name;
+                EXPECT_FALSE(belongsTo(name, cls) || name.starts_with(cls + "(") || name.find(cls + "::") != name.npos)
+                    << name;
     }
 }
 

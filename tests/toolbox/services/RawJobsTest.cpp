@@ -132,10 +132,12 @@ TEST_F(RawJobsTest, ShortWritesContinueFromTheFirstByteNotWritten)
 
 TEST_F(RawJobsTest, AJobThatIsNotWhollySpooledIsNotReportedAsSent)
 {
+    // A job cut short is aborted, never queued: a half-written job used to be
+    // ended and queued, so the printer would get half a cleaning job.
     const struct {
         const char* what;
         SpoolerFaults faults;
-        size_t jobsLeft;  // spool files the attempt leaves
+        size_t abortedJobs;  // the spooler keeps an aborted job's record, out of the queue
     } cases[] = {
         {"document not started", {.startDocFails = true}, 0},
         {"page not started", {.startPageFails = true}, 1},
@@ -150,7 +152,9 @@ TEST_F(RawJobsTest, AJobThatIsNotWhollySpooledIsNotReportedAsSent)
         SpoolerFaults::set(c.faults);
         EXPECT_EQ(SendRawJob("Quill", 129), 0);
         SpoolerFaults::clear();
-        EXPECT_EQ(jobs().size(), c.jobsLeft);
+        EXPECT_EQ(jobs().size(), c.abortedJobs);
+        for (const SpooledJob& job : jobs())
+            EXPECT_EQ(job.state, SpooledJobState::eAborted);
     }
     EXPECT_EQ(SendRawJob("Missing", 129), 0);
     EXPECT_EQ(SendRawBuffer(nullptr, reinterpret_cast<const uint8_t*>("x"), 1), 0);

@@ -1,6 +1,6 @@
 #include "tools/kvobj/KvobjCommand.h"
 
-#include "engine/device/AttributeKeys.h"
+#include "engine/attributes/AttributeKeys.h"
 #include "engine/device/GPeripheralComposite.h"
 #include "engine/device/GPeripheralProxy.h"
 #include "platform/rw/RWPersistence.h"

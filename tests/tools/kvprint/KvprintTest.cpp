@@ -4,20 +4,33 @@
 // XL lister and its checks.
 #include "engine/commands/GTextGraphic.h"
 #include "platform/host/HostConfig.h"
+#include "platform/host/StateRoot.h"
 #include "tools/kvprint/KvprintCommand.h"
 #include "tools/kvprint/SampleDocument.h"
 #include "tools/kvprint/SampleFonts.h"
 #include "tools/pxldump/PxlDecoder.h"
 
+#include "tests/support/FifoReader.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/RunProgram.h"
 #include "tests/platform/spooler/SpoolerTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -435,6 +448,244 @@ TEST_F(KvprintTest, SpoolSendsTheJobToASpoolerPrinter)
         if (entry.path().extension() == ".SPL") spooled.push_back(entry.path());
     ASSERT_EQ(spooled.size(), 1u);
     expectSampleJob(kv::test::fileBytes(spooled[0]), 2);
+}
+
+// What `path` itself is (not what a link names): 'f' file, 'l' link,
+// 'p' FIFO, 'c' device, 's' socket, '-' nothing.
+char kindOf(const fs::path& path)
+{
+    struct stat info { };
+    if (::lstat(path.c_str(), &info) != 0) return '-';
+    return S_ISLNK(info.st_mode) ? 'l'
+        : S_ISFIFO(info.st_mode) ? 'p'
+        : S_ISCHR(info.st_mode)  ? 'c'
+        : S_ISSOCK(info.st_mode) ? 's'
+                                 : 'f';
+}
+
+// The names in `directory` of the temporaries a job writes.
+std::vector<std::string> temporariesIn(const fs::path& directory)
+{
+    std::vector<std::string> names;
+    for (const std::string& name : filesIn(directory))
+        if (name.find(".tmp.") != std::string::npos) names.push_back(name);
+    return names;
+}
+
+// The places and inputs a job may be given, each with what kvprint answers
+// and what it leaves: files are replaced whole, links stay links, FIFOs and
+// devices are written straight into, what cannot be written or read is
+// refused on one line.
+TEST_F(KvprintTest, EveryKindOfOutputAndInputIsWrittenOrRefusedOnOneLine)
+{
+    const fs::path dir = work();
+    const bool canMakeDevices = ::mknod((dir / "probe").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
+    fs::remove(dir / "probe");
+    const std::string longName(250, 'j');
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        std::vector<std::string> args;
+        int code;
+        std::string err;
+        fs::path output;  // the job's bytes, when it succeeds
+        fs::path kept;    // stays what it was
+        char kind;        // of `kept` afterwards
+    } cases[] = {
+        {"a link to a file writes the file and stays a link",
+            [&] {
+                kv::test::writeFileBytes(dir / "real.pxl", "old");
+                fs::create_symlink("real.pxl", dir / "link.pxl");
+            },
+            {"--output", (dir / "link.pxl").string()}, 0, "", dir / "real.pxl", dir / "link.pxl", 'l'},
+        {"a copy of /dev/null stays a device", [&] { ::mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)); },
+            {"--output", (dir / "null").string()}, 0, "", "", dir / "null", canMakeDevices ? 'c' : '-'},
+        {"a full disk says so", [&] { fs::create_symlink("/dev/full", dir / "full.pxl"); },
+            {"--output", (dir / "full.pxl").string()}, 1,
+            "kvprint: cannot write " + (dir / "full.pxl").string() + ": the disk is full\n", "", dir / "full.pxl", 'l'},
+        {"a socket is refused",
+            [&] {
+                const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                sockaddr_un address {};
+                address.sun_family = AF_UNIX;
+                (dir / "sock").string().copy(address.sun_path, sizeof address.sun_path - 1);
+                (void)::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address);
+                ::close(sock);
+            },
+            {"--output", (dir / "sock").string()}, 1,
+            "kvprint: cannot write " + (dir / "sock").string() + ": it is not a file, a FIFO or a device\n", "",
+            dir / "sock", 's'},
+        {"a 250-byte name", [] {}, {"--output", (dir / longName).string()}, 0, "", dir / longName, "", '-'},
+        {"a name with a line end is told on one line", [] {}, {"--output", (dir / "a\nb" / "job.pxl").string()}, 1,
+            "kvprint: cannot write " + dir.string() + "/a\\nb/job.pxl: No such file or directory\n", "", "", '-'},
+        {"a text that is a device", [] {}, {"--text", "/dev/zero", "--output", (dir / "job.pxl").string()}, 1,
+            "kvprint: cannot read the text file /dev/zero: it is not a regular file\n", "", "", '-'},
+        {"a text that is a FIFO without a writer", [&] { ::mkfifo((dir / "text-fifo").c_str(), 0600); },
+            {"--text", (dir / "text-fifo").string(), "--output", (dir / "job.pxl").string()}, 1,
+            "kvprint: cannot read the text file " + (dir / "text-fifo").string() + ": it is not a regular file\n", "",
+            dir / "text-fifo", 'p'},
+        {"a model that is a directory", [] {}, {"--model", dir.string(), "--output", (dir / "job.pxl").string()}, 1,
+            "kvprint: cannot read the driver data file " + dir.string() + ": it is a directory\n", "", "", '-'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        c.make();
+        const Outcome run = runInProcess(c.args);
+        EXPECT_EQ(run.code, c.code);
+        EXPECT_EQ(run.err, c.err);
+        if (!c.output.empty()) {
+            expectSampleJob(kv::test::fileBytes(c.output), 4);
+        }
+        if (!c.kept.empty()) {
+            EXPECT_EQ(kindOf(c.kept), c.kind);
+        }
+        EXPECT_EQ(temporariesIn(dir), std::vector<std::string> {});
+    }
+
+    // A FIFO's reader gets the whole job; the FIFO stays.
+    const fs::path fifo = dir / "job-fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    kv::test::FifoReader reader(fifo);
+    const Outcome run = runInProcess({"--pages", "2", "--output", fifo.string()});
+    EXPECT_EQ(run.code, 0) << run.err;
+    expectSampleJob(reader.finish(), 2);
+    EXPECT_EQ(kindOf(fifo), 'p');
+}
+
+// A new job file gets 0666 less the umask, so a private text stays private;
+// a file printed over keeps its mode.
+TEST_F(KvprintTest, TheJobKeepsTheUmaskAndTheModeOfTheFileItReplaces)
+{
+    const fs::path job = work() / "job.pxl";
+    const mode_t previous = ::umask(077);
+    const Outcome fresh = runInProcess({"--pages", "1", "--output", job.string()});
+    ::umask(022);
+    EXPECT_EQ(fresh.code, 0) << fresh.err;
+    EXPECT_EQ(kv::test::fileMode(job), 0600u);
+    for (const unsigned mode : {0600u, 0640u, 0664u}) {
+        SCOPED_TRACE(mode);
+        ::chmod(job.c_str(), mode);
+        ASSERT_EQ(runInProcess({"--pages", "1", "--output", job.string()}).code, 0);
+        EXPECT_EQ(kv::test::fileMode(job), mode);
+    }
+    ::umask(previous);
+}
+
+// The kvprint program printing a long job into `output`, started as from a
+// terminal: interrupt, termination and hang-up at their defaults. Its files
+// may not pass 256 MiB, so that a job nobody stops ends there.
+pid_t startLongJob(const fs::path& output)
+{
+    const std::string program = KV_KVPRINT_PATH, pages = "9999", option = "--output", name = output.string();
+    std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>("--pages"),
+        const_cast<char*>(pages.c_str()), const_cast<char*>(option.c_str()), const_cast<char*>(name.c_str()), nullptr};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+            std::signal(signal, SIG_DFL);
+        std::signal(SIGXFSZ, SIG_IGN);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        const rlimit limit {rlim_t(256) << 20, rlim_t(256) << 20};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(quiet, STDOUT_FILENO);
+        ::dup2(quiet, STDERR_FILENO);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+// Waits, up to a deadline, for the job's temporary in `directory` to hold
+// bytes: the job is then under way.
+bool waitForTemporaryWithBytes(const fs::path& directory)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < deadline) {
+        for (const std::string& name : temporariesIn(directory)) {
+            std::error_code ec;
+            if (fs::file_size(directory / name, ec) > 0 && !ec) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+// The wait status of `pid`, waited for up to a deadline; a process still
+// running then is killed and -1 answered.
+int waitWithDeadline(pid_t pid)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    int status = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) return status;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return -1;
+}
+
+// Ctrl-C, a termination or a hang-up in the middle of a job removes its
+// temporary and ends kvprint by that signal; the file it was to replace
+// keeps its old content.
+TEST_F(KvprintTest, AnInterruptedJobLeavesNothingBehind)
+{
+    const fs::path job = work() / "job.pxl";
+    kv::test::writeFileBytes(job, "old job");
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        const pid_t pid = startLongJob(job);
+        ASSERT_GT(pid, 0);
+        const bool started = waitForTemporaryWithBytes(work());
+        ::kill(pid, started ? signal : SIGKILL);
+        const int status = waitWithDeadline(pid);
+        ASSERT_TRUE(started);
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_EQ(filesIn(work()), std::vector<std::string> {"job.pxl"});
+        EXPECT_EQ(kv::test::fileBytes(job), "old job");
+    }
+}
+
+// A job killed with SIGKILL cannot clean up; its temporary names its
+// process, and the next job into the same file removes it.
+TEST_F(KvprintTest, TheNextJobRemovesWhatAKilledJobLeft)
+{
+    const fs::path job = work() / "job.pxl";
+    const pid_t pid = startLongJob(job);
+    ASSERT_GT(pid, 0);
+    const bool started = waitForTemporaryWithBytes(work());
+    ::kill(pid, SIGKILL);
+    waitWithDeadline(pid);
+    ASSERT_TRUE(started);
+    const std::vector<std::string> left = temporariesIn(work());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].rfind("job.pxl.tmp." + std::to_string(pid) + ".", 0), 0u) << left[0];
+
+    const Outcome next = runInProcess({"--pages", "1", "--output", job.string()});
+    EXPECT_EQ(next.code, 0) << next.err;
+    EXPECT_EQ(filesIn(work()), std::vector<std::string> {"job.pxl"});
+}
+
+// A spooler state cut by a crash is neither used nor rewritten with what
+// is left of it, and kvprint says that the state is damaged.
+TEST_F(KvprintTest, ADamagedSpoolerStateIsToldAndLeftAsItIs)
+{
+    ASSERT_TRUE(addPrinter(u"Office Q80"));
+    const fs::path state = kv::platform::statePath("spooler/state");
+    const std::string whole = kv::test::fileBytes(state);
+    const std::string cut = whole.substr(0, whole.size() / 3);
+    kv::test::writeFileBytes(state, cut);
+
+    const Outcome run = runInProcess({"--spool", "Office Q80", "--pages", "1"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err, "kvprint: cannot look up printer \"Office Q80\": the spooler's state is damaged\n");
+    EXPECT_EQ(kv::test::fileBytes(state), cut);
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 // line wrapping by the fonts' advance widths, page breaks, and the text
 // commands a line becomes.
 #include "engine/commands/GTextStringGraphic.h"
-#include "engine/graphics/GFont.h"
-#include "engine/graphics/GTextEscapements.h"
-#include "engine/graphics/GTextString.h"
+#include "engine/fonts/GFont.h"
+#include "engine/fonts/GTextEscapements.h"
+#include "engine/fonts/GTextString.h"
 #include "tools/kvprint/SampleFonts.h"
 #include "tools/kvprint/SampleTextPages.h"
 #include "tools/kvprint/TextDocument.h"

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <string>
@@ -231,6 +235,40 @@ TEST(PxldumpTest, TheCheckOptionFailsABrokenPromiseWithItsOffset)
     for (const std::string& arguments : {" --verbose " + good, " " + good + " " + good, " --check " + good + " x"}) {
         SCOPED_TRACE(arguments);
         kv::test::runProgram(pxldump + arguments + " 2>/dev/null", &status);
+        EXPECT_EQ(WEXITSTATUS(status), 2);
+    }
+}
+
+// What is not a job file is refused on one line without reading it:
+// nothing waits on a FIFO or reads a device without end. Each run has a
+// deadline, so a pxldump that waits fails the case instead of hanging.
+TEST(PxldumpTest, InputsThatAreNotAJobFileAreRefusedOnOneLine)
+{
+    kv::test::TempStateRoot root;
+    const std::filesystem::path dir = root.path();
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    {
+        const int fd = ::open((dir / "huge.pxl").c_str(), O_WRONLY | O_CREAT, 0600);
+        ASSERT_EQ(::ftruncate(fd, (off_t(1) << 30) + 1), 0);
+        ::close(fd);
+    }
+    const struct {
+        std::string input;  // as the shell is given it
+        std::string shown;
+    } cases[] = {
+        {dir.string(), dir.string() + ": it is a directory"},
+        {"/dev/zero", "/dev/zero: it is not a regular file"},
+        {(dir / "fifo").string(), (dir / "fifo").string() + ": it is not a regular file"},
+        {(dir / "huge.pxl").string(), (dir / "huge.pxl").string() + ": it is larger than 1 GiB"},
+        {(dir / "absent.pxl").string(), (dir / "absent.pxl").string() + ": no such file"},
+        {"\"" + dir.string() + "/two\nlines.pxl\"", dir.string() + "/two\\nlines.pxl: no such file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        int status = 0;
+        EXPECT_EQ(kv::test::runProgram("timeout 20 " + std::string(KV_PXLDUMP_PATH) + " --check " + c.input, &status),
+            "pxldump: cannot read " + c.shown + "\n");
+        EXPECT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 2);
     }
 }

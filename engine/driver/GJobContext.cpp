@@ -1,0 +1,886 @@
+#include "engine/driver/GJobContext.h"
+
+#include "engine/attributes/AttributeKeys.h"
+#include "engine/attributes/AttributeNumber.h"
+#include "engine/attributes/GAttributeComposite.h"
+#include "engine/attributes/GEnumAttribute.h"
+#include "engine/attributes/GRangeAttribute.h"
+#include "engine/attributes/GStringAttribute.h"
+#include "engine/attributes/GValueAttribute.h"
+#include "engine/commands/GClipToPath.h"
+#include "engine/commands/GDocumentEnd.h"
+#include "engine/commands/GDocumentStart.h"
+#include "engine/commands/GErrorCommand.h"
+#include "engine/commands/GJobAbort.h"
+#include "engine/commands/GNoCommand.h"
+#include "engine/commands/GPageEnd.h"
+#include "engine/commands/GPageStart.h"
+#include "engine/commands/GPassThroughCommand.h"
+#include "engine/commands/GPathGraphic.h"
+#include "engine/device/GCustomMediaSize.h"
+#include "engine/device/GMedia.h"
+#include "engine/device/GMediaPool.h"
+#include "engine/device/GPeripheral.h"
+#include "engine/device/MediaFromCustomSize.h"
+#include "engine/driver/GDriverServer.h"
+#include "engine/fonts/GFontContextHooks.h"
+#include "engine/fonts/GFontDatabase.h"
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/GCapabilities.h"
+#include "engine/foundation/GConfiguration.h"
+#include "engine/foundation/GContextHelper.h"
+#include "engine/foundation/GDriverServerHooks.h"
+#include "engine/foundation/MIterator.h"
+#include "engine/foundation/MPersistentComposite.h"
+#include "engine/foundation/osfactry.h"
+#include "engine/graphics/GCap.h"
+#include "engine/graphics/GClipToPage.h"
+#include "engine/graphics/GGraphicBundle.h"
+#include "engine/graphics/GJoint.h"
+#include "engine/graphics/GMiterJoint.h"
+#include "engine/graphics/GState.h"
+#include "engine/graphics/GTransformAttribute.h"
+#include "engine/pdl/GPdlGenerator.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+namespace {
+
+// Application flags the engine tests.
+constexpr uint32_t kAppNoTextFlagsForPclXl = 0x8;
+constexpr uint32_t kAppPostScriptLayout = 0x20000;
+constexpr uint32_t kAppRenderMode3 = 0x200000;
+constexpr uint32_t kAppRenderMode2 = 0x400000;
+constexpr uint32_t kAppTextNotBlack = 0x800000;
+constexpr uint32_t kAppForceMode3First = 0x4000000;
+constexpr uint32_t kAppForceMode3Second = 0x8000000;
+
+constexpr uint32_t kPageMarkReset = 0x8000;
+constexpr int16_t kFirstCustomCode = 0x4000;
+constexpr int16_t kLastCustomCode = 17383;
+constexpr int16_t kLastDeviceForm = 0x3FFF;
+constexpr int16_t kNoWatermark = 2;
+
+bool isCustomCode(int16_t code) { return code >= kFirstCustomCode && code <= kLastCustomCode; }
+
+// The 16-bit number of a value or range entry, or of the current choice of
+// a choice entry.
+std::optional<int16_t> numberOf(const MPersistentObject* entry) { return ChosenAttributeNumber(entry); }
+
+MPersistentObject* entryIn(const MPersistentObject* tree, int32_t key)
+{
+    return tree != nullptr ? tree->findByKey(key) : nullptr;
+}
+
+std::optional<int16_t> numberIn(const MPersistentObject* tree, int32_t key) { return numberOf(entryIn(tree, key)); }
+
+bool numberIs(const MPersistentObject* tree, int32_t key, int16_t wanted)
+{
+    const std::optional<int16_t> number = numberIn(tree, key);
+    return number && *number == wanted;
+}
+
+// Sets the number of the entry under `key` in `group`, adding a value entry
+// when there is none.
+void setNumberIn(MPersistentObject* group, int32_t key, int16_t number)
+{
+    if (group == nullptr) return;
+    MPersistentObject* entry = group->findByKey(key);
+    if (auto* value = dynamic_cast<GValueAttribute*>(entry)) {
+        value->setValue(number);
+    } else if (auto* range = dynamic_cast<GRangeAttribute*>(entry)) {
+        range->setValue(number);
+    } else {
+        group->insert(new GValueAttribute(number, key));
+    }
+}
+
+// Puts a deep copy of `entry` into `group` in place of the entry with its
+// key, or adds it.
+void putCopyIn(MPersistentObject* group, const MPersistentObject* entry)
+{
+    if (group == nullptr || entry == nullptr) return;
+    if (group->replaceByKey(entry->key(), entry) == 0) group->insert(entry->deepCopy());
+}
+
+void insertCopyOf(MPersistentObject* target, const MPersistentObject* source, int32_t key)
+{
+    if (const MPersistentObject* entry = entryIn(source, key)) target->insert(entry->deepCopy());
+}
+
+// A state holding deep copies of the group's entries, under the group's key.
+GState* stateFrom(const MPersistentObject& group)
+{
+    MPersistentObject* copy = group.deepCopy();
+    if (auto* state = dynamic_cast<GState*>(copy)) return state;
+    auto* state = new GState(group.key());
+    if (copy != nullptr) {
+        std::unique_ptr<MIterator> children(copy->newIterator());
+        while (children && ++*children)
+            state->insert(children->key()->deepCopy());
+        delete copy;
+    }
+    return state;
+}
+
+const RWCString* textIn(const MPersistentObject* tree, int32_t key)
+{
+    const auto* text = dynamic_cast<const GStringAttribute*>(entryIn(tree, key));
+    return text != nullptr ? &text->value() : nullptr;
+}
+
+GPoint swapped(const GPoint& point) { return GPoint(point.y(), point.x()); }
+
+// The contexts tell fonts their handle (the one the driver server knows)
+// and database.
+uint32_t fontContextHandle(GJobContext* context)
+{
+    const auto handle = GDriverServerHooks::current().contextHandle;
+    return handle != nullptr ? handle(context) : 0;
+}
+
+GFontDatabase* fontContextDatabase(GJobContext* context) { return context->fontDatabase(); }
+
+}  // namespace
+
+GJobContext::GJobContext()
+{
+    GFontContextHooks& hooks = GFontContextHooks::current();
+    hooks.contextHandle = fontContextHandle;
+    hooks.fontDatabase = fontContextDatabase;
+    if (GOSFactory* factory = GOSFactory::instance())
+        m_contextHelper.reset(factory->createContextHelper(static_cast<GDriver*>(this)));
+    m_fontDatabase = std::make_unique<GFontDatabase>(this);
+}
+
+GJobContext::~GJobContext()
+{
+    m_fontDatabase.reset();
+    m_heldDocumentState.reset();
+    m_currentPath.reset();
+    m_enclosingPaths.clear();
+    m_savedStates.clear();
+    m_currentClip.reset();
+    m_contextHelper.reset();
+}
+
+void GJobContext::invalidate(const GServerKey* key)
+{
+    GDriver::invalidate(key);
+    m_uniformPages = 0;
+    m_aborted = 0;
+    if (deviceModelInUse() != 0) {
+        if (GPeripheral* device = model()) device->reset();
+        setDeviceModelInUse(0);
+    }
+    readJobSettings();
+    m_documentStartPending = 0;
+    m_inDocument = 0;
+    m_documentName = RWWString();
+    m_outputName = RWWString();
+    m_fontDatabase = std::make_unique<GFontDatabase>(this);
+    m_pageScaling = 0;
+    m_colorKind = 0;
+    m_scaledPage = 0;
+    m_heldDocumentState.reset();
+}
+
+void GJobContext::dropJobResources()
+{
+    m_documentStartPending = 0;
+    m_jobValue = 0;
+    m_deviceValue = 0;
+    for (GCountedPtr& handle : m_handles)
+        handle = nullptr;
+    m_lastCapSent = nullptr;
+    m_lastJoinSent = nullptr;
+    if (m_contextHelper) m_contextHelper->dropJobData();
+    m_fontDatabase.reset();
+    m_heldDocumentState.reset();
+}
+
+void GJobContext::readJobSettings()
+{
+    m_jobState = 0;
+    m_jobValue = 0;
+    m_deviceValue = 0;
+    m_documentStartPending = 0;
+    m_inDocument = 0;
+    m_current = m_default;
+
+    const MPersistentObject* jobSettings = settingsEntry(eAttr_JobSettings);
+    m_jobFlagA = numberIs(jobSettings, eAttr_Key293, 1) ? 1 : 0;
+    m_renderOption585 = numberIs(jobSettings, eAttr_RenderOption585, 1) ? 1 : 0;
+
+    const GPdlGenerator* pdl = generator();
+    const bool pclXl = pdl != nullptr && pdl->isA() == ClassID::GOcelune;
+    m_generatorClassID = pdl != nullptr ? pdl->isA() : ClassID::GPdlGenerator;
+    m_isPostScript = pdl != nullptr && pdl->isA() == ClassID::GPostScript ? 1 : 0;
+
+    m_pageMark = kPageMarkReset;
+    m_capability565 = capabilityEntry(eAttr_Key565) != nullptr && !capabilityBit(eAttr_Key565, 0) ? 1 : 0;
+
+    m_postScriptOptionA = -1;
+    m_postScriptOptionB = 0;
+    if (m_isPostScript != 0) {
+        if (const std::optional<int16_t> a = numberIn(jobSettings, eAttr_PostScriptOption570)) {
+            m_postScriptOptionA = *a >= 0 && *a <= 2 ? *a : 2;
+            m_jobFlagA = *a == 1 ? 1 : 0;
+        }
+        if (const std::optional<int16_t> b = numberIn(jobSettings, eAttr_PostScriptOption571); b && *b >= 0 && *b <= 2)
+            m_postScriptOptionB = *b;
+    }
+
+    const uint32_t flags = applicationFlags();
+    const std::optional<int16_t> mode = numberIn(jobSettings, eAttr_RenderMode);
+    if (mode && *mode >= 1 && *mode <= 3) {
+        m_renderMode = *mode;
+    } else {
+        m_renderMode = (flags & kAppRenderMode3) != 0 ? 3 : (flags & kAppRenderMode2) != 0 ? 2 : 1;
+    }
+    if (m_renderMode != 3) {
+        if (((flags & kAppForceMode3First) != 0 && !capabilityBit(eAttr_CapabilityFlags, 1)) ||
+            ((flags & kAppForceMode3Second) != 0 && !capabilityBit(eAttr_CapabilityFlags, 2)))
+            m_renderMode = 3;
+    }
+
+    if (capabilityEntry(eAttr_CapabilityTable135) != nullptr) {
+        if (capabilityBit(eAttr_CapabilityTable135, m_renderMode == 1 ? 1 : 4)) {
+            m_pageScaling = 0;
+        } else {
+            GPeripheral* device = model();
+            m_pageScaling = device != nullptr ? device->isReady() : 0;
+        }
+    }
+
+    const std::optional<int16_t> color = numberIn(jobSettings, eAttr_ColorMode);
+    m_colorKind = !color ? 0 : *color == 0 ? 1 : *color == 3 ? 2 : 0;
+
+    m_textFlag = 0;
+    m_textAsBlack = capabilityBit(eAttr_CapabilityTable113, 1) ? 1 : 0;
+    if (capabilityBit(eAttr_CapabilityTable120, 9) && usesRenderMode(0) == 0 &&
+        ((flags & kAppTextNotBlack) == 0 || m_textAsBlack != 0)) {
+        m_textFlag = 1;
+    } else {
+        m_textAsBlack = 0;
+    }
+    if (pclXl && (flags & kAppNoTextFlagsForPclXl) != 0) {
+        m_textFlag = 0;
+        m_textAsBlack = 0;
+    }
+
+    m_postScriptLayout = 0;
+    if (m_isPostScript != 0 && (flags & kAppPostScriptLayout) != 0) {
+        const std::optional<int16_t> booklet = numberIn(settings(), eAttr_Booklet);
+        if (booklet && *booklet != 0) {
+            m_postScriptLayout = 1;
+        } else if (const std::optional<int16_t> perSheet =
+                       numberIn(entryIn(settings(), eAttr_NupSettings), eAttr_PagesPerSheet);
+                   perSheet && *perSheet != 0) {
+            m_postScriptLayout = 1;
+        }
+    }
+
+    m_heldDocumentState.reset();
+    forgetDrawingState();
+}
+
+uint16_t GJobContext::passThrough(
+    const void* bytes, uint16_t length, RWClassID classID, int withState, int announce, int direct)
+{
+    auto* command = new GPassThroughCommand(static_cast<const uint8_t*>(bytes), length, classID, 0);
+    if (withState != 0) {
+        auto* bundle = new GGraphicBundle;
+        bundle->insert(new GValueAttribute(1, eAttr_Key601));
+        command->setState(bundle);
+    }
+    if (announce != 0) m_sinkHolder.setOwner(command->serialNumber());
+    if (m_isPostScript != 0 && direct == 0) return processCommand(command);
+    return sendDrawingCommand(command);
+}
+
+int32_t GJobContext::hookQuery(int32_t, int32_t) { return 0; }
+
+void GJobContext::hookNotify(int32_t) { }
+
+int32_t GJobContext::hookQueryExtended(int32_t, int32_t, int32_t, int32_t, int32_t) { return 0; }
+
+GState* GJobContext::newDocumentState()
+{
+    MPersistentObject* jobSettings = settingsEntry(eAttr_JobSettings);
+    MPersistentObject* group362 = settingsEntry(eAttr_JobGroup362);
+    if (group362 == nullptr) return nullptr;
+    distributeCopies(jobSettings, group362, settingsEntry(eAttr_JobGroup363), settingsEntry(eAttr_Key365));
+
+    GState* state = stateFrom(*group362);
+    insertCopyOf(state, settings(), eAttr_EdgeToEdge);
+    addPageMedia(state, jobSettings);
+
+    if (numberIs(state, eAttr_FitToSize, 1)) {
+        std::unique_ptr<MPersistentObject> code(state->removeByKey(eAttr_Key272));
+        const std::optional<int16_t> number = numberOf(code.get());
+        GMedia* media = number ? mediaForCode(*number) : nullptr;
+        if (media != nullptr) {
+            media->setKey(eAttr_Key273);
+            state->insert(media);
+        } else {
+            setNumberIn(state, eAttr_FitToSize, 0);
+        }
+    }
+
+    if (numberIs(state, eAttr_Booklet, 1) || numberIs(state, eAttr_Booklet, 2)) {
+        std::unique_ptr<MPersistentObject> code(state->removeByKey(eAttr_Key280));
+        const std::optional<int16_t> number = numberOf(code.get());
+        std::unique_ptr<GMedia> media(number ? mediaForCode(*number) : nullptr);
+        if (media != nullptr && m_postScriptLayout == 0) {
+            media->setKey(eAttr_Key281);
+            state->insert(media.release());
+        } else {
+            setNumberIn(state, eAttr_Booklet, 0);
+        }
+    }
+
+    for (const int32_t key : {eAttr_Key293, eAttr_ColorMode, eAttr_Key297})
+        insertCopyOf(state, jobSettings, key);
+    if (entryIn(jobSettings, eAttr_ColorSmart) != nullptr) {
+        for (const int32_t key : {eAttr_Key304, eAttr_ColorSmart, eAttr_ColorSmartSettings, eAttr_Key227})
+            insertCopyOf(state, jobSettings, key);
+    }
+    for (const int32_t key : {eAttr_Key910, eAttr_Key911})
+        insertCopyOf(state, jobSettings, key);
+    if (m_isPostScript != 0) {
+        for (const int32_t key : {eAttr_Key582, eAttr_Key584, eAttr_Key583, eAttr_PostScriptOption570,
+                 eAttr_PostScriptOption571, eAttr_Key605, eAttr_Key608})
+            insertCopyOf(state, jobSettings, key);
+    }
+
+    state->insert(watermarkEntry());
+    state->insert(new GValueAttribute(static_cast<int16_t>(m_jobValue), eAttr_Key600));
+    return state;
+}
+
+GDocumentStart* GJobContext::newDocumentStart(const RWWString& documentName, const RWWString& outputName)
+{
+    m_factorsPage = 0;
+    m_pageNumber = 0;
+    GState* state = newDocumentState();
+    if (state == nullptr) return nullptr;
+    auto* start = new GDocumentStart(documentName, outputName, this, state, 0);
+    start->setHostContext(HostContextOf(this));
+    return start;
+}
+
+GDocumentEnd* GJobContext::newDocumentEnd() { return new GDocumentEnd(0); }
+
+GPageStart* GJobContext::newPageStart()
+{
+    ++m_pageNumber;
+    MPersistentObject* jobSettings = settingsEntry(eAttr_JobSettings);
+    const MPersistentObject* group362 = settingsEntry(eAttr_JobGroup362);
+    const MPersistentObject* group363 = settingsEntry(eAttr_JobGroup363);
+
+    GState* state = group363 != nullptr ? stateFrom(*group363) : new GState(eAttr_PageState);
+    for (const int32_t key : {eAttr_Orientation, eAttr_PaperSize, eAttr_Resolution})
+        insertCopyOf(state, group362, key);
+
+    const MPersistentObject* laterSource = entryIn(jobSettings, eAttr_Key263);
+    if (m_pageNumber > 1 && numberIs(jobSettings, eAttr_Key264, 1) && m_uniformPages == 0 && laterSource != nullptr) {
+        MPersistentObject* source = laterSource->deepCopy();
+        source->setKey(eAttr_PaperSource);
+        state->insert(source);
+    } else {
+        insertCopyOf(state, jobSettings, eAttr_PaperSource);
+    }
+
+    addPageMedia(state, jobSettings);
+
+    m_scaledPage = 0;
+    if (m_pageScaling != 0) {
+        if (!m_heldDocumentState) m_heldDocumentState.reset(newDocumentState());
+        if (GPeripheral* device = model()) {
+            int32_t ignored = 0;
+            m_scaleFactors =
+                device->scaleFactors(m_heldDocumentState.get(), state, static_cast<int32_t>(m_pageNumber), &ignored);
+        }
+        m_factorsPage = m_pageNumber;
+        const float x = m_scaleFactors.x();
+        const float y = m_scaleFactors.y();
+        const bool unscaled = x == 1.0f && y == 1.0f;
+        const bool zero = x == 0.0f && y == 0.0f;  // either sign of zero
+        m_scaledPage = unscaled || zero ? 0 : 1;
+    }
+    return new GPageStart(state, 0);
+}
+
+GPageEnd* GJobContext::newPageEnd()
+{
+    auto* state = new GState(eAttr_PageState);
+    insertCopyOf(state, settingsEntry(eAttr_JobGroup363), eAttr_PageCopies);
+    if (m_pageScaling != 0) m_factorsPage = 0;
+    m_pageMark = kPageMarkReset;
+    return new GPageEnd(state, 0);
+}
+
+GMedia* GJobContext::mediaForCode(int16_t code)
+{
+    GMedia* media = resolveMedia(code, 0, 0, 0, true);
+    if (media != nullptr && !isCustomCode(code) && edgeToEdgeWanted()) applyEdgeToEdge(&media);
+    return media;
+}
+
+GMedia* GJobContext::createMedia(int16_t code, uint16_t xResolution, uint16_t yResolution, int32_t orientation)
+{
+    GMedia* media = resolveMedia(code, xResolution, yResolution, orientation, false);
+    if (media != nullptr && !isCustomCode(code) && edgeToEdgeWanted()) applyEdgeToEdge(&media);
+    return media;
+}
+
+// Margins in dots from 1/10000 inch; the products are signed and the
+// divisions truncate. A quarter turn exchanges the two values.
+void GJobContext::applyEdgeToEdge(GMedia** media)
+{
+    if (media == nullptr || *media == nullptr) return;
+    const GMedia& old = **media;
+    const GConfiguration* config = configuration();
+    const int32_t across = numberIn(config, eAttr_Key501).value_or(0);
+    const int32_t down = numberIn(config, eAttr_Key502).value_or(0);
+    const int32_t rotation = NormalizeAngle(old.rotation());
+    const bool quarterTurn = rotation == 90 || rotation == 270;
+    const int32_t horizontal = (quarterTurn ? down : across) * static_cast<int32_t>(old.xResolution()) / 10000;
+    const int32_t vertical = (quarterTurn ? across : down) * static_cast<int32_t>(old.yResolution()) / 10000;
+    const GPoint paper = old.paperSize();
+    const GPoint printable(
+        static_cast<int16_t>(paper.x() - 2 * horizontal), static_cast<int16_t>(paper.y() - 2 * vertical));
+    const GPoint origin(static_cast<int16_t>(horizontal), static_cast<int16_t>(vertical));
+    auto* edged = new GMedia(old.name().data(), paper, printable, origin, old.rotation(), old.mediaCode(),
+        old.xResolution(), old.yResolution(), eAttr_Media, old.tag(), old.secondName().data(), old.thirdName().data());
+    delete *media;
+    *media = edged;
+}
+
+uint16_t GJobContext::sendPendingPageStart()
+{
+    if (m_pageStartPending == 0) return 0;
+    const uint16_t status = processCommand(newPageStart());
+    m_pageStartPending = 0;
+    m_inPage = 1;
+    return status;
+}
+
+uint16_t GJobContext::sendDrawingCommand(GCommand* command)
+{
+    const MHandle<GCommand> held(command);
+    if (const uint16_t status = deviceStatus()) return status;
+    if (const uint16_t status = sendPendingPageStart()) return status;
+    return processCommand(command);
+}
+
+uint16_t GJobContext::processCommand(GCommand* command)
+{
+    if (command == nullptr) {
+        m_jobState = kJobFailed;
+        return kJobSetupMissing;
+    }
+    const MHandle<GCommand> held(command);
+    if (const uint16_t refused = m_sinkHolder.releaseOwner(command->serialNumber())) return refused;
+    GPeripheral* device = model();
+    if (device == nullptr) {
+        m_jobState = kJobFailed;
+        return kJobSetupMissing;
+    }
+    MHandle<GCommand> result(device->process(command));
+    if (!result) return 0;
+    const std::unique_ptr<MPersistentComposite> errors(result->selectByClassID(ClassID::GErrorCommand));
+    if (!errors || errors->entries() == 0) return 0;
+
+    uint16_t status = 0;
+    const GCountedPtrVector& found = errors->children();
+    for (uint32_t i = 0; i < found.length() && status == 0; ++i) {
+        if (const auto* error = dynamic_cast<const GErrorCommand*>(found.at(i).get())) status = error->errorCode();
+    }
+    const MHandle<GCommand> abort(new GJobAbort(0));
+    const MHandle<GCommand> aborted(device->process(abort.get()));
+    m_jobState = kJobFailed;
+    // An abort always reaches the caller as a failure, even when every
+    // device answered code 0.
+    return status != 0 ? status : static_cast<uint16_t>(kJobFailed);
+}
+
+int16_t GJobContext::setCopies(const int16_t* requested, int16_t* granted)
+{
+    MPersistentObject* jobSettings = settingsEntry(eAttr_JobSettings);
+    const int16_t previous = numberIn(jobSettings, eAttr_Copies).value_or(1);
+    int16_t count = requested != nullptr ? *requested : 1;
+    if (count < 0) count = 1;
+    if (const auto* limit = dynamic_cast<const GRangeAttribute*>(entryIn(configuration(), eAttr_PaperSourceList)))
+        count = std::min(count, limit->maximum());
+    if (granted != nullptr) *granted = count;
+    setNumberIn(jobSettings, eAttr_Copies, count);
+    distributeCopies(
+        jobSettings, settingsEntry(eAttr_JobGroup362), settingsEntry(eAttr_JobGroup363), settingsEntry(eAttr_Key365));
+    return previous;
+}
+
+void GJobContext::distributeCopies(MPersistentObject* jobSettings, MPersistentObject* group362,
+    MPersistentObject* group363, MPersistentObject* group365)
+{
+    const MPersistentObject* copies = entryIn(jobSettings, eAttr_Copies);
+    putCopyIn(group362, copies);
+    const int16_t count = numberOf(copies).value_or(1);
+    const bool wholeJob = numberIs(group365, eAttr_Key310, 1) &&
+        (numberIs(jobSettings, eAttr_Collate, 1) || numberIs(group365, eAttr_Key451, 1));
+    setNumberIn(group362, eAttr_JobCopies, wholeJob ? count : 1);
+    setNumberIn(group363, eAttr_PageCopies, wholeJob ? 1 : count);
+}
+
+uint16_t GJobContext::sendPendingDocumentStart()
+{
+    if (m_documentStartPending == 0) {
+        m_jobState = kJobFailed;
+        return kNoDocumentPending;
+    }
+    if (deviceModelInUse() != 0) {
+        if (GPeripheral* device = model()) device->reset();
+    }
+    const uint16_t status = processCommand(newDocumentStart(m_documentName, m_outputName));
+    setDeviceModelInUse(1);
+    if (status != 0) m_jobState = kJobFailed;
+    m_inDocument = 1;
+    m_documentStartPending = 0;
+    return status;
+}
+
+void GJobContext::clearFontDatabase()
+{
+    if (m_fontDatabase) m_fontDatabase->clear();
+}
+
+uint16_t GJobContext::flushPageStart(uint16_t status)
+{
+    const bool computed = m_factorsPage != 0 && m_factorsPage == m_pageNumber;
+    if (m_pageScaling != 0 && !computed) return sendDrawingCommand(new GNoCommand(0));
+    return status;
+}
+
+GAttributeComposite* GJobContext::watermarkEntry()
+{
+    if (GAttributeComposite* selected = selectedNamedEntry()) {
+        selected->setKey(eAttr_Key379);
+        return selected;
+    }
+    auto* entry = new GAttributeComposite(eAttr_Key379);
+    entry->insert(new GValueAttribute(kNoWatermark, eAttr_Key382));
+    return entry;
+}
+
+GAttributeComposite* GJobContext::selectedNamedEntry()
+{
+    const MPersistentObject* choice = entryIn(settingsEntry(eAttr_JobSettings), eAttr_Key379);
+    if (choice == nullptr || !choice->isComposite()) return nullptr;
+    const MPersistentObject* placement = choice->findByKey(eAttr_Key382);
+    const MPersistentObject* kind = choice->findByKey(eAttr_Key381);
+    const std::optional<int16_t> placementValue = numberOf(placement);
+    if (!placementValue || *placementValue == kNoWatermark || !numberIs(choice, eAttr_Key381, 0)) return nullptr;
+    const RWCString* name = textIn(choice, eAttr_WatermarkName);
+    if (name == nullptr || name->length() == 0) return nullptr;
+
+    const MPersistentObject* list = entryIn(settingsEntry(eAttr_Key366), eAttr_Key378);
+    if (list == nullptr) return nullptr;
+    std::unique_ptr<MIterator> entries(list->newIterator());
+    while (entries && ++*entries) {
+        const MPersistentObject* candidate = entries->key();
+        const RWCString* candidateName = textIn(candidate, eAttr_Key384);
+        if (candidateName == nullptr || candidateName->str() != name->str()) continue;
+        std::unique_ptr<MPersistentObject> copy(candidate->deepCopy());
+        auto* composite = dynamic_cast<GAttributeComposite*>(copy.get());
+        if (composite == nullptr) return nullptr;
+        copy.release();
+        composite->insert(placement->deepCopy());
+        composite->insert(kind->deepCopy());
+        return composite;
+    }
+    return nullptr;
+}
+
+void GJobContext::beginPath()
+{
+    if (m_pathDepth > 0 && m_currentPath) {
+        m_enclosingPaths.push_back(std::move(m_currentPath));
+        m_currentPath = std::make_unique<GPathGraphic>(nullptr, 0);
+    } else if (!m_currentPath) {
+        m_currentPath = std::make_unique<GPathGraphic>(nullptr, 0);
+    }
+    m_pathFlag = 0;
+    ++m_pathDepth;
+}
+
+uint16_t GJobContext::endPath(uint32_t request)
+{
+    if (m_pathDepth > 0) --m_pathDepth;
+    if (m_currentPath) {
+        if (m_pathDepth == 0) {
+            endOutermostPath(request);
+        } else if (!m_enclosingPaths.empty()) {
+            if (closesFigure(request) != 0) m_currentPath->setClosed();
+            std::unique_ptr<GPathGraphic> enclosing = std::move(m_enclosingPaths.back());
+            m_enclosingPaths.pop_back();
+            enclosing->insert(m_currentPath.release());
+            m_currentPath = std::move(enclosing);
+        }
+    }
+    m_pathFlag = 0;
+    return static_cast<uint16_t>(m_pathDepth);
+}
+
+uint16_t GJobContext::clipToPath(uint16_t fillMode, uint16_t clipMode)
+{
+    switch (clipMode) {
+    case 0:
+        saveState();
+        return 1;
+    case 1:
+        restoreState();
+        return 1;
+    case 2:
+    case 3:
+        if (m_currentPath) {
+            const bool inside = clipMode == 2;
+            const int32_t region = inside ? GClip::eRegion_Interior : GClip::eRegion_Exterior;
+            const int32_t rule = inside && fillMode != 1 ? GClip::eRule_Winding : GClip::eRule_EvenOdd;
+            m_currentClip = std::make_unique<GClipToPath>(new GPathGraphic(*m_currentPath), region, rule, eAttr_Clip);
+            freshBundle()->setClip(new GClipToPath(*m_currentClip));
+            m_currentPath.reset();
+            m_clipSent = 0;
+        } else {
+            m_currentClip.reset();
+            clipBundleToPage(freshBundle());
+        }
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+void GJobContext::saveState()
+{
+    SavedDrawing saved;
+    saved.lineCap = m_current.lineCap;
+    saved.lineJoin = m_current.lineJoin;
+    saved.miterLimit = m_current.miterLimit;
+    saved.drawingMark = m_drawingMark;
+    if (m_currentClip) saved.clip.reset(new GClipToPath(*m_currentClip));
+    m_savedStates.push_front(std::move(saved));
+}
+
+void GJobContext::restoreState()
+{
+    GGraphicBundle* bundle = freshBundle();
+    if (!m_savedStates.empty()) {
+        SavedDrawing saved = std::move(m_savedStates.front());
+        m_savedStates.pop_front();
+        m_current.lineCap = saved.lineCap;
+        m_current.lineJoin = saved.lineJoin;
+        m_current.miterLimit = saved.miterLimit;
+        m_drawingMark = saved.drawingMark;
+        m_currentClip = std::move(saved.clip);
+        if (GAttribute* cap = lineCapAttribute(m_current.lineCap)) bundle->setCap(cap);
+        if (GAttribute* join = lineJoinAttribute(m_current.lineJoin, m_current.miterLimit)) bundle->setJoin(join);
+        if (m_currentClip) {
+            bundle->setClip(new GClipToPath(*m_currentClip));
+        } else {
+            clipBundleToPage(bundle);
+        }
+    } else {
+        m_currentClip.reset();
+        clipBundleToPage(bundle);
+    }
+    m_clipSent = 0;
+}
+
+void GJobContext::selectMedia(GMedia& media, int32_t rotation)
+{
+    if (NormalizeAngle(media.rotation()) == rotation) return;
+    const int16_t code = media.mediaCode();
+    if (code >= 0 && code <= kLastDeviceForm) {
+        if (std::unique_ptr<GMedia> turned {createMedia(code, media.xResolution(), media.yResolution(), rotation)}) {
+            turned->setKey(media.key());
+            media = *turned;
+            return;
+        }
+    }
+    const uint32_t serial = media.serialNumber();
+    media = GMedia(media.name().data(), swapped(media.paperSize()), swapped(media.printableSize()),
+        swapped(media.printableOrigin()), rotation, code, media.yResolution(), media.xResolution(), media.key(),
+        media.tag(), media.secondName().data(), media.thirdName().data());
+    media.setSerialNumber(serial);
+}
+
+void GJobContext::addPageMedia(MPersistentObject* state, MPersistentObject* jobSettings)
+{
+    if (state == nullptr) return;
+    std::unique_ptr<MPersistentObject> paperSize(state->removeByKey(eAttr_PaperSize));
+    if (!paperSize) return;
+    const auto* code = dynamic_cast<const GValueAttribute*>(paperSize.get());
+    GMedia* media = code != nullptr ? mediaForCode(code->value()) : nullptr;
+    if (media == nullptr) {
+        state->insert(paperSize.release());
+        return;
+    }
+    media->setKey(eAttr_PageMedia);
+    const bool laterPage = m_pageNumber > 1 && m_uniformPages == 0;
+    if (const RWCString* type = textIn(jobSettings, laterPage ? eAttr_Key262 : eAttr_MediaTypeName))
+        media->setThirdName(type->data());
+    if (m_pageNumber > 0) state->insert(new GTransformAttribute(0, media->printableOrigin(), GScaleFactors()));
+    state->insert(media);
+}
+
+GGraphicBundle* GJobContext::freshBundle()
+{
+    auto* held = dynamic_cast<GGraphicBundle*>(m_handles[kBundleHandle].get());
+    if (held != nullptr && held->references() == 1) {
+        held->clear();
+        return held;
+    }
+    held = new GGraphicBundle;
+    m_handles[kBundleHandle] = held;
+    return held;
+}
+
+GAttribute* GJobContext::lineCapAttribute(int32_t code)
+{
+    auto* cap = dynamic_cast<GCap*>(m_handles[kCapHandle].get());
+    if (cap == nullptr || cap->style() != code) {
+        // A cap that replaces the last one sent has not been sent.
+        if (m_lastCapSent == cap) m_lastCapSent = nullptr;
+        cap = new GCap(code, 0);
+        m_handles[kCapHandle] = cap;
+    }
+    if (cap == m_lastCapSent) return nullptr;
+    m_lastCapSent = cap;
+    return cap;
+}
+
+GAttribute* GJobContext::lineJoinAttribute(int32_t code, float miterLimit)
+{
+    GAttribute* join = nullptr;
+    if (code != 0) {
+        auto* held = dynamic_cast<GJoint*>(m_handles[kJoinHandle].get());
+        if (held == nullptr || held->isA() != ClassID::GJoint || held->style() != code) {
+            if (m_lastJoinSent == held) m_lastJoinSent = nullptr;
+            held = new GJoint(code, 0);
+            m_handles[kJoinHandle] = held;
+        }
+        join = held;
+    } else {
+        auto* held = dynamic_cast<GMiterJoint*>(m_handles[kMiterJoinHandle].get());
+        if (held == nullptr || held->miterLimit() != miterLimit) {
+            if (m_lastJoinSent == held) m_lastJoinSent = nullptr;
+            held = new GMiterJoint(miterLimit, 0);
+            m_handles[kMiterJoinHandle] = held;
+        }
+        join = held;
+    }
+    if (join == m_lastJoinSent) return nullptr;
+    m_lastJoinSent = join;
+    return join;
+}
+
+void GJobContext::reapplyDocumentSettings(GJobContext* context)
+{
+    if (context == nullptr) return;
+    GAttributeComposite* tree = context->ensureSettings();
+    if (tree == nullptr) return;
+    for (const int32_t key : {eAttr_JobGroup362, eAttr_JobGroup363, eAttr_JobSettings})
+        delete tree->removeByKey(key);
+    if (GAttributeComposite* document = context->documentSettings()) tree->merge(document);
+    context->distributeCopies(context->settingsEntry(eAttr_JobSettings), context->settingsEntry(eAttr_JobGroup362),
+        context->settingsEntry(eAttr_JobGroup363), context->settingsEntry(eAttr_Key365));
+}
+
+int32_t GJobContext::usesRenderMode(int32_t flag) const
+{
+    switch (m_renderMode) {
+    case 3:
+        return 1;
+    case 2:
+        return flag == 0 ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+void GJobContext::setDocumentPending(const RWWString& documentName, const RWWString& outputName)
+{
+    m_documentName = documentName;
+    m_outputName = outputName;
+    m_documentStartPending = 1;
+}
+
+GPeripheral* GJobContext::model() const { return dynamic_cast<GPeripheral*>(deviceModel()); }
+
+MPersistentObject* GJobContext::settingsEntry(int32_t key) { return entryIn(ensureSettings(), key); }
+
+MPersistentObject* GJobContext::capabilityEntry(int32_t key) const
+{
+    return entryIn(entryIn(configuration(), eAttr_Capabilities), key);
+}
+
+bool GJobContext::capabilityBit(int32_t key, uint32_t bit) const
+{
+    const auto* capabilities = dynamic_cast<const GCapabilities*>(capabilityEntry(key));
+    return capabilities != nullptr && capabilities->isSet(bit);
+}
+
+GMedia* GJobContext::resolveMedia(
+    int16_t code, uint16_t xResolution, uint16_t yResolution, int32_t orientation, bool fromSettings)
+{
+    const MPersistentObject* tree = ensureSettings();
+    if (isCustomCode(code)) {
+        const MPersistentObject* sizes = entryIn(tree, eAttr_CustomPaperSizes);
+        if (sizes == nullptr) return nullptr;
+        std::unique_ptr<MIterator> entries(sizes->newIterator());
+        while (entries && ++*entries) {
+            const auto* size = dynamic_cast<const GCustomMediaSize*>(entries->key());
+            if (size == nullptr || size->id() != code) continue;
+            GMedia* media = fromSettings
+                ? MakeMediaFromCustomSizeForSettings(size, tree, configuration())
+                : MakeMediaFromCustomSize(size, configuration(), xResolution, yResolution, orientation);
+            if (media != nullptr) media->setMediaCode(kFirstCustomCode);
+            return media;
+        }
+        return nullptr;
+    }
+    if (fromSettings) {
+        const std::optional<int16_t> turn = numberIn(tree, eAttr_Orientation);
+        const std::optional<int16_t> x = numberIn(tree, eAttr_XResolution);
+        const std::optional<int16_t> y = numberIn(tree, eAttr_YResolution);
+        if (!turn || !x || !y) return nullptr;
+        orientation = *turn;
+        xResolution = static_cast<uint16_t>(*x);
+        yResolution = static_cast<uint16_t>(*y);
+    }
+    const GMediaPool* pool = currentMediaPool();
+    if (pool == nullptr) return nullptr;
+    const GMedia* found = pool->findMedia(code, orientation, xResolution, yResolution);
+    return found != nullptr ? new GMedia(*found) : nullptr;
+}
+
+bool GJobContext::edgeToEdgeWanted() { return numberIs(ensureSettings(), eAttr_EdgeToEdge, 1); }
+
+void GJobContext::clipBundleToPage(GGraphicBundle* bundle) { bundle->setClip(new GClipToPage(eAttr_Clip)); }
+
+void GJobContext::forgetDrawingState()
+{
+    m_currentPath.reset();
+    m_pathDepth = 0;
+    m_enclosingPaths.clear();
+    m_savedStates.clear();
+    m_currentClip.reset();
+    m_pathFlag = 0;
+    m_clipSent = 0;
+    m_lastCapSent = nullptr;
+    m_lastJoinSent = nullptr;
+    m_drawingMark = m_initialDrawingMark;
+}

@@ -1,0 +1,47 @@
+#include "engine/fonts/GElementBlock.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+void* allocate(GElementBlock::Width width, uint32_t count)
+{
+    return count == 0 ? nullptr : ::operator new(static_cast<size_t>(count) * width);
+}
+
+}  // namespace
+
+GElementBlock::GElementBlock(Width width, uint32_t count) : GElementBlock(width, count, allocate(width, count), true)
+{
+    if (m_elements != nullptr) std::memset(m_elements, 0, static_cast<size_t>(m_count) * m_width);
+}
+
+GElementBlock::GElementBlock(Width width, uint32_t count, const void* elements)
+    : GElementBlock(width, count, allocate(width, count), true)
+{
+    if (m_elements != nullptr) std::memcpy(m_elements, elements, static_cast<size_t>(m_count) * m_width);
+}
+
+GElementBlock::GElementBlock(Width width, uint32_t count, void* elements, bool owned)
+    : m_elements(count == 0 ? nullptr : elements), m_count(count), m_width(width), m_owned(count != 0 && owned)
+{ }
+
+GElementBlock* GElementBlock::borrowing(Width width, uint32_t count, const void* elements)
+{
+    return new GElementBlock(width, count, const_cast<void*>(elements), false);
+}
+
+GElementBlock::~GElementBlock()
+{
+    if (m_owned) ::operator delete(m_elements);
+}
+
+void GElementBlock::makeOwned()
+{
+    if (m_count == 0 || m_owned) return;
+    void* copy = allocate(m_width, m_count);
+    std::memcpy(copy, m_elements, static_cast<size_t>(m_count) * m_width);
+    m_elements = copy;
+    m_owned = true;
+}

@@ -1,0 +1,108 @@
+#include "engine/raster/GAdaptiveCompressionStage.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// How many of the first `count` bytes of a and b are equal.
+uint32_t adaptiveEqualBytes(const uint8_t* a, const uint8_t* b, uint32_t count)
+{
+    constexpr uint64_t kLows = 0x7F7F7F7F7F7F7F7Full;
+    uint32_t equal = 0;
+    uint32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t x;
+        uint64_t y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        const uint64_t differ = x ^ y;
+        // 1 in each byte that differs, then the sum of those bytes.
+        const uint64_t changed = ((((differ & kLows) + kLows) | differ) >> 7) & 0x0101010101010101ull;
+        equal += 8 - static_cast<uint32_t>((changed * 0x0101010101010101ull) >> 56);
+    }
+    for (; i < count; ++i)
+        equal += a[i] == b[i] ? 1u : 0u;
+    return equal;
+}
+
+}  // namespace
+
+GAdaptiveCompressionStage::GAdaptiveCompressionStage(uint16_t padMultiple, int32_t invert)
+    : GRowEncoderStage(padMultiple, invert),
+      m_runLength(std::make_unique<GRunLengthStage>(padMultiple, invert)),
+      m_deltaRow(std::make_unique<GDeltaRowStage>(padMultiple, invert))
+{ }
+
+GAdaptiveCompressionStage::~GAdaptiveCompressionStage() = default;
+
+int32_t GAdaptiveCompressionStage::prepare()
+{
+    if (!prepareInput(true)) return 0;
+    m_threshold = m_rawBytes / 3;
+    m_runLength->setSource(m_source);
+    m_deltaRow->setSource(m_source);
+    if (m_runLength->prepare() == 0 || m_deltaRow->prepare() == 0) return 0;
+    m_seed = m_deltaRow->seedRow();
+    m_seedValid = 0;
+    return GScanLineStage::prepare();
+}
+
+uint32_t GAdaptiveCompressionStage::bytesPerRow()
+{
+    const uint32_t runLength = (m_rawBytes + 126) / 127 + (m_padCount > 0 ? 2 : 0);
+    const uint32_t deltaRow = (m_rawBytes + 7) / 8;
+    return m_rawBytes + 6 + std::max(runLength, deltaRow);
+}
+
+void GAdaptiveCompressionStage::resetSeedRow()
+{
+    if (m_seed != nullptr) std::memset(m_seed, 0, m_rawBytes);
+    m_seedValid = 0;
+}
+
+int32_t GAdaptiveCompressionStage::getRow(
+    uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount, uint8_t& rowsCovered)
+{
+    int32_t status = 0;
+    length = 0;
+    if (!readRow(rowNumber, repeatCount, rowsCovered, status)) return status;
+    uint8_t* const row = m_input.get();
+    const uint32_t c = m_rawBytes;
+
+    // s: bytes equal to the seed; r: bytes equal to their left neighbour.
+    const uint32_t s = m_seedValid != 0 ? adaptiveEqualBytes(row, m_seed, c) : 0;
+    m_seedValid = 1;
+    const uint32_t r = c > 1 ? adaptiveEqualBytes(row + 1, row, c - 1) : 0;
+
+    uint8_t method;
+    uint32_t size;
+    uint8_t* const data = buffer + 3;
+    if (r < m_threshold && s < m_threshold) {
+        method = 0;
+        size = c + m_padCount;
+        std::memcpy(data, row, size);
+        std::memcpy(m_seed, row, c);
+    } else if (r > s) {
+        method = 2;
+        size = m_runLength->encodeRow(row, data);
+        std::memcpy(m_seed, row, c);
+    } else {
+        method = 3;
+        size = m_deltaRow->encodeRow(row, data);
+    }
+    buffer[0] = method;
+    buffer[1] = static_cast<uint8_t>(size >> 8);
+    buffer[2] = static_cast<uint8_t>(size);
+    length = 3 + size;
+    if (repeatCount > 1 && rowsCovered == 1) {
+        uint8_t* duplicate = buffer + length;
+        duplicate[0] = 5;
+        duplicate[1] = 0;
+        duplicate[2] = static_cast<uint8_t>(repeatCount - 1);
+        length += 3;
+        rowsCovered = repeatCount;
+        repeatCount = 1;
+    }
+    return status;
+}

@@ -1,0 +1,37 @@
+#pragma once
+#include "engine/raster/GDeltaRowStage.h"
+#include "engine/raster/GRowEncoderStage.h"
+#include "engine/raster/GRunLengthStage.h"
+
+#include <cstdint>
+#include <memory>
+
+// Adaptive compression (PCL compression method 5): each row becomes one
+// block, method byte, 16-bit big-endian data length and data, of whichever
+// is likely smallest of the unencoded row (method 0), its PackBits encoding
+// (2) and its delta-row encoding against the seed (3). A row the source
+// repeats R times is followed by a duplicate-row block (5, 0, R - 1) and is
+// reported once, covering R rows.
+class GAdaptiveCompressionStage : public GRowEncoderStage {
+public:
+    GAdaptiveCompressionStage(uint16_t padMultiple, int32_t invert);
+    ~GAdaptiveCompressionStage() override;
+
+    int32_t getRow(uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount,
+        uint8_t& rowsCovered) override;
+    // Fails without a source; prepares the inner encoders on the same source.
+    int32_t prepare() override;
+    // c + 6 + the larger of the run-length and delta-row worst cases.
+    uint32_t bytesPerRow() override;
+
+    // Zeroes the seed; the next row counts no seed matches. Called at the
+    // start of each raster block.
+    void resetSeedRow();
+
+private:
+    int32_t m_seedValid = 0;
+    uint8_t* m_seed = nullptr;  // the delta encoder's
+    uint32_t m_threshold = 0;
+    std::unique_ptr<GRunLengthStage> m_runLength;
+    std::unique_ptr<GDeltaRowStage> m_deltaRow;
+};

@@ -1,0 +1,27 @@
+#pragma once
+#include "engine/raster/GBitmapRowRequest.h"
+#include "engine/raster/GScanLineStage.h"
+
+// A chain of scan-line stages over one bitmap, itself a stage: it reads the
+// bitmap, scales, clips and dithers as the request asks, and ends in the
+// caller's final stage. It owns every stage of the chain. A stage that cannot
+// work with its source (its prepare answers 0) is deleted and left out.
+class GBitmapRowPipeline : public GScanLineStage {
+public:
+    explicit GBitmapRowPipeline(GBitmapRowRequest request);
+    // Links the non-null stages in order, the first with no source; the
+    // pipeline takes all six.
+    GBitmapRowPipeline(GScanLineStage* first, GScanLineStage* middle1, GScanLineStage* middle2,
+        GScanLineStage* middle3, GScanLineStage* middle4, GScanLineStage* last);
+    // Deletes the chain from the last stage to the first.
+    ~GBitmapRowPipeline() override;
+
+    int32_t getRow(uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount,
+        uint8_t& rowsCovered) override;
+    void skipRows(int16_t count) override;
+
+private:
+    // Links `stage` after the current end and prepares it; deletes it when
+    // its prepare fails.
+    void append(GScanLineStage* stage);
+};

@@ -1,0 +1,33 @@
+#pragma once
+#include "engine/raster/GRowEncoderStage.h"
+
+#include <cstdint>
+#include <memory>
+
+// Encodes each row against the previous one (the seed row, which starts
+// zeroed): only changed bytes are sent, in commands of 1 to 8 bytes, each
+// with the count of unchanged bytes before it. Rows are not padded. The seed
+// holds rows as the printer holds them, that is inverted when the invert flag
+// is set, so a zero seed means zero bytes at the printer.
+class GDeltaRowStage : public GRowEncoderStage {
+public:
+    GDeltaRowStage(uint16_t padMultiple, int32_t invert) : GRowEncoderStage(padMultiple, invert) { }
+
+    // Reports length 0 for a row equal to the seed.
+    int32_t getRow(uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount,
+        uint8_t& rowsCovered) override;
+    // Fails without a source; zeroes the seed.
+    int32_t prepare() override;
+    // c + (c + 7) / 8.
+    uint32_t bytesPerRow() override;
+
+    // Encodes a row (already inverted when flagged) against the seed into
+    // `out`, and makes it the seed; answers the bytes written.
+    uint32_t encodeRow(const uint8_t* row, uint8_t* out);
+    // The seed row of rawBytes bytes, owned by the stage.
+    uint8_t* seedRow() const { return m_seed.get(); }
+    uint32_t rawBytes() const { return m_rawBytes; }
+
+private:
+    std::unique_ptr<uint8_t[]> m_seed;
+};

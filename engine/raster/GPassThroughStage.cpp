@@ -1,0 +1,11 @@
+#include "engine/raster/GPassThroughStage.h"
+
+int32_t GPassThroughStage::getRow(
+    uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount, uint8_t& rowsCovered)
+{
+    if (m_source == nullptr) {
+        length = 0;
+        return 0;
+    }
+    return m_source->getRow(buffer, rowNumber, length, repeatCount, rowsCovered);
+}

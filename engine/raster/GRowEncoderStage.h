@@ -1,0 +1,40 @@
+#pragma once
+#include "engine/raster/GScanLineStage.h"
+
+#include <cstdint>
+#include <memory>
+
+// The last stage of a bitmap row pipeline: it turns each raw row into the
+// bytes a printer language expects. Raw rows are padded with zero bytes to a
+// multiple of the pad multiple before they are encoded (1: no padding); with
+// the invert flag every data byte taken from a row is inverted first (the
+// padding never is).
+class GRowEncoderStage : public GScanLineStage {
+public:
+    GRowEncoderStage(uint16_t padMultiple, int32_t invert) : m_padMultiple(padMultiple), m_invert(invert) { }
+
+    uint16_t padMultiple() const { return m_padMultiple; }
+    int32_t invert() const { return m_invert; }
+
+protected:
+    // (bits per pixel x (right - left) + 7) / 8 from the source; 0 without
+    // one or for an empty or reversed span.
+    uint32_t rawRowBytes();
+    // Zero bytes needed after `rawBytes` to reach the pad multiple.
+    uint32_t padBytes(uint32_t rawBytes) const;
+    // Inverts `count` bytes in place when the invert flag is set.
+    void invertBytes(uint8_t* bytes, uint32_t count) const;
+    // Works out the raw row bytes (and the padding when `padded`) and
+    // allocates the input row. False without a source.
+    bool prepareInput(bool padded);
+    // Reads the source's next row into the input row, inverted when flagged
+    // and followed by the zero padding. False (and nothing touched) when the
+    // source reports length 0.
+    bool readRow(int16_t& rowNumber, uint8_t& repeatCount, uint8_t& rowsCovered, int32_t& status);
+
+    uint16_t m_padMultiple;
+    int32_t m_invert;
+    std::unique_ptr<uint8_t[]> m_input;
+    uint32_t m_rawBytes = 0;  // c
+    uint32_t m_padCount = 0;  // p
+};

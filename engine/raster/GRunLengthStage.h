@@ -1,0 +1,30 @@
+#pragma once
+#include "engine/raster/GRowEncoderStage.h"
+
+#include <cstdint>
+
+// Encodes each row as PackBits packets (the TIFF run-length compression): a
+// count byte n then n + 1 literal bytes for n 0 to 127, or one byte repeated
+// 1 - n times for n 0x81 to 0xFF.
+class GRunLengthStage : public GRowEncoderStage {
+public:
+    GRunLengthStage(uint16_t padMultiple, int32_t invert) : GRowEncoderStage(padMultiple, invert) { }
+
+    int32_t getRow(uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount,
+        uint8_t& rowsCovered) override;
+    // Fails without a source.
+    int32_t prepare() override;
+    // c + (c + 126) / 127, plus 2 when the row is padded.
+    uint32_t bytesPerRow() override;
+
+    // PackBits of `count` bytes into `out`; answers the bytes written. The
+    // output never exceeds count + (count + 126) / 127 + 2.
+    static uint32_t packBits(const uint8_t* input, uint32_t count, uint8_t* out);
+    // PackBits of a row already inverted and followed by its padding.
+    uint32_t encodeRow(const uint8_t* paddedRow, uint8_t* out) const
+    {
+        return packBits(paddedRow, m_rawBytes + m_padCount, out);
+    }
+    uint32_t rawBytes() const { return m_rawBytes; }
+    uint32_t padCount() const { return m_padCount; }
+};

@@ -1,0 +1,264 @@
+#include "platform/files/OutputFile.h"
+
+#include "platform/files/AtomicFile.h"
+#include "platform/files/ExclusiveFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kv::platform {
+
+namespace {
+
+// Temporaries a signal removes. A slot's path is complete before it is
+// marked used, and unmarked before it changes, so a handler running on any
+// thread reads whole names only.
+constexpr int kGuardSlots = 8;
+constexpr int kGuardedSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kGuardedCount = sizeof kGuardedSignals / sizeof kGuardedSignals[0];
+
+struct GuardSlot {
+    std::atomic<bool> used {false};
+    char path[PATH_MAX];
+};
+
+GuardSlot g_guardSlots[kGuardSlots];
+struct sigaction g_previousActions[kGuardedCount];
+bool g_handlerInstalled[kGuardedCount];
+int g_guardsInUse = 0;  // under g_guardMutex
+std::mutex g_guardMutex;
+
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+// Removes every guarded temporary, then lets the signal do what it did
+// before: end the process, usually.
+extern "C" void removeTemporariesOnSignal(int signal)
+{
+    const int savedErrno = errno;
+    for (GuardSlot& slot : g_guardSlots)
+        if (slot.used.load()) ::unlink(slot.path);
+    for (int i = 0; i < kGuardedCount; ++i)
+        if (kGuardedSignals[i] == signal) ::sigaction(signal, &g_previousActions[i], nullptr);
+    errno = savedErrno;
+    ::raise(signal);
+}
+
+// Blocks the guarded signals in this thread for the object's life.
+class GuardedSignalsBlocked {
+public:
+    GuardedSignalsBlocked()
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int signal : kGuardedSignals)
+            sigaddset(&set, signal);
+        pthread_sigmask(SIG_BLOCK, &set, &m_previous);
+    }
+    ~GuardedSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
+    GuardedSignalsBlocked(const GuardedSignalsBlocked&) = delete;
+    GuardedSignalsBlocked& operator=(const GuardedSignalsBlocked&) = delete;
+
+private:
+    sigset_t m_previous;
+};
+
+// The slot now guarding `path`, or -1 when the name is too long or every
+// slot is taken (the temporary is then left to the next run's sweep).
+int guardTemporary(const std::filesystem::path& path)
+{
+    const std::string& name = path.native();
+    if (name.size() >= PATH_MAX) return -1;
+    const GuardedSignalsBlocked blocked;
+    const std::lock_guard lock(g_guardMutex);
+    int slot = 0;
+    while (slot < kGuardSlots && g_guardSlots[slot].used.load())
+        ++slot;
+    if (slot == kGuardSlots) return -1;
+    std::memcpy(g_guardSlots[slot].path, name.c_str(), name.size() + 1);
+    if (g_guardsInUse++ == 0) {
+        for (int i = 0; i < kGuardedCount; ++i) {
+            struct sigaction current { };
+            ::sigaction(kGuardedSignals[i], nullptr, &current);
+            g_handlerInstalled[i] = current.sa_handler != SIG_IGN;
+            if (!g_handlerInstalled[i]) continue;
+            struct sigaction action { };
+            action.sa_handler = removeTemporariesOnSignal;
+            sigemptyset(&action.sa_mask);
+            for (int signal : kGuardedSignals)
+                sigaddset(&action.sa_mask, signal);
+            ::sigaction(kGuardedSignals[i], &action, &g_previousActions[i]);
+        }
+    }
+    g_guardSlots[slot].used.store(true);
+    return slot;
+}
+
+void releaseTemporary(int slot)
+{
+    if (slot < 0) return;
+    const GuardedSignalsBlocked blocked;
+    const std::lock_guard lock(g_guardMutex);
+    g_guardSlots[slot].used.store(false);
+    if (--g_guardsInUse == 0) {
+        for (int i = 0; i < kGuardedCount; ++i)
+            if (g_handlerInstalled[i]) ::sigaction(kGuardedSignals[i], &g_previousActions[i], nullptr);
+    }
+}
+
+// Follows links from `name` to what it finally names, which may be missing.
+// Nothing, with errno ELOOP, after too many links.
+std::optional<std::filesystem::path> followLinks(std::filesystem::path name)
+{
+    constexpr int kMaxLinks = 40;
+    for (int hops = 0; hops < kMaxLinks; ++hops) {
+        struct stat info { };
+        if (::lstat(name.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return name;
+        std::error_code ec;
+        const std::filesystem::path link = std::filesystem::read_symlink(name, ec);
+        if (ec) return name;
+        name = link.is_absolute() ? link : name.parent_path() / link;
+    }
+    errno = ELOOP;
+    return std::nullopt;
+}
+
+bool isStraightTarget(mode_t mode) { return S_ISFIFO(mode) || S_ISCHR(mode) || S_ISBLK(mode); }
+
+}  // namespace
+
+std::unique_ptr<OutputFile> OutputFile::open(const std::filesystem::path& name, std::string& problem)
+{
+    // What the name leads to, as the system follows it (/dev/stdout too).
+    struct stat info { };
+    const bool exists = ::stat(name.c_str(), &info) == 0;
+    if (!exists && errno != ENOENT) {
+        problem = std::strerror(errno);
+        return nullptr;
+    }
+    if (exists && S_ISDIR(info.st_mode)) {
+        problem = "it is a directory";
+        return nullptr;
+    }
+    if (exists && isStraightTarget(info.st_mode)) {
+        const int fd = ::open(name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        struct stat opened { };
+        if (fd >= 0 && (::fstat(fd, &opened) != 0 || !isStraightTarget(opened.st_mode))) {
+            ::close(fd);
+            problem = "it changed while it was opened";
+            return nullptr;
+        }
+        if (fd < 0) {
+            problem = std::strerror(errno);
+            return nullptr;
+        }
+        return std::unique_ptr<OutputFile>(new OutputFile(fd, name, name, false));
+    }
+    if (exists && !S_ISREG(info.st_mode)) {
+        problem = "it is not a file, a FIFO or a device";
+        return nullptr;
+    }
+    // A file is replaced where it lies, so that a link to it stays a link.
+    const std::optional<std::filesystem::path> target = followLinks(name);
+    if (!target) {
+        problem = std::strerror(errno);
+        return nullptr;
+    }
+    struct stat found { };
+    if (exists &&
+        (::lstat(target->c_str(), &found) != 0 || found.st_ino != info.st_ino || found.st_dev != info.st_dev)) {
+        problem = "the file its link names cannot be found";
+        return nullptr;
+    }
+    // A file its owner made read-only is not replaced behind their back.
+    if (exists && ::access(target->c_str(), W_OK) != 0) {
+        problem = std::strerror(errno);
+        return nullptr;
+    }
+    sweepStaleTemporariesOf(*target);
+    // A signal between the creation and the guard would leave the temporary.
+    const GuardedSignalsBlocked blocked;
+    std::optional<ExclusiveFile> created = createExclusiveFile(temporaryStem(*target), 0666);
+    if (!created) {
+        problem = std::strerror(errno);
+        return nullptr;
+    }
+    if (exists) {
+        // Root may keep another user's file theirs; anyone else keeps what
+        // the system lets them. The mode goes last, as a change of owner
+        // clears the set-ID bits.
+        (void)::fchown(created->fd(), info.st_uid, info.st_gid);
+        (void)::fchmod(created->fd(), info.st_mode & 07777);
+    }
+    const std::filesystem::path temporary = created->path();
+    auto file = std::unique_ptr<OutputFile>(new OutputFile(created->release(), temporary, *target, true));
+    file->m_guard = guardTemporary(temporary);
+    return file;
+}
+
+OutputFile::OutputFile(int fd, std::filesystem::path path, std::filesystem::path target, bool temporary)
+    : m_fd(fd), m_path(std::move(path)), m_target(std::move(target)), m_temporary(temporary)
+{ }
+
+OutputFile::~OutputFile() { discard(); }
+
+bool OutputFile::write(const void* bytes, size_t length)
+{
+    const auto* next = static_cast<const char*>(bytes);
+    while (m_error == 0 && m_fd >= 0 && length > 0) {
+        const ssize_t n = ::write(m_fd, next, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            fail(n < 0 ? errno : EIO);
+            break;
+        }
+        next += n;
+        length -= static_cast<size_t>(n);
+        m_written += static_cast<uint64_t>(n);
+    }
+    return m_error == 0 && m_fd >= 0;
+}
+
+bool OutputFile::commit()
+{
+    if (m_fd < 0) return false;
+    if (m_error == 0 && m_temporary && ::fsync(m_fd) != 0) fail(errno);
+    const int fd = std::exchange(m_fd, -1);
+    if (::close(fd) != 0 && m_error == 0) fail(errno);
+    if (m_error == 0 && m_temporary && ::rename(m_path.c_str(), m_target.c_str()) != 0) fail(errno);
+    if (m_error != 0) {
+        discard();
+        return false;
+    }
+    releaseTemporary(std::exchange(m_guard, -1));
+    m_temporary = false;
+    return true;
+}
+
+std::string OutputFile::problem() const
+{
+    if (m_error == ENOSPC || m_error == EDQUOT) return "the disk is full";
+    return m_error ? std::strerror(m_error) : std::string();
+}
+
+void OutputFile::fail(int error)
+{
+    if (m_error == 0) m_error = error;
+}
+
+void OutputFile::discard()
+{
+    if (m_fd >= 0) ::close(std::exchange(m_fd, -1));
+    if (m_temporary) ::unlink(m_path.c_str());
+    m_temporary = false;
+    releaseTemporary(std::exchange(m_guard, -1));
+}
+
+}  // namespace kv::platform

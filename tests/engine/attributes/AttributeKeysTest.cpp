@@ -1,0 +1,71 @@
+#include "engine/attributes/AttributeKeys.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+TEST(AttributeKeysTest, NamesFollowTheNumbers)
+{
+    const struct {
+        int32_t key;
+        const char* name;
+    } cases[] = {
+        {0, "eAttr_None"},
+        {63, "eAttr_UiPluginList"},
+        {64, "eAttr_AddOnList"},
+        {199, "eAttr_PaperSourceList"},  // also eAttr_CopiesRange
+        {244, "eAttr_GraphicState"},
+        {276, "eAttr_CustomPaperSizes"},  // also eAttr_CustomMediaSizes
+        {407, "eAttr_SpoolContextNumber"},
+        {909, "eAttr_Key909"},
+        {950, "eAttr_Key950"},
+        {1, nullptr},
+        {951, nullptr},
+        {-244, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const char* name = attributeKeyName(c.key);
+        if (c.name == nullptr) {
+            EXPECT_EQ(name, nullptr);
+        } else {
+            ASSERT_NE(name, nullptr);
+            EXPECT_STREQ(name, c.name);
+        }
+    }
+    static_assert(eAttr_CopiesRange == eAttr_PaperSourceList);
+    static_assert(eAttr_DuplexRange == eAttr_PaperSizeList);
+    static_assert(eAttr_OrientationList == eAttr_FormList);
+    static_assert(eAttr_FitToSizeMode == eAttr_FitToSizeTarget);
+    static_assert(eAttr_FitToSizeTargetMedia == eAttr_Key273);
+    static_assert(eAttr_CustomMediaSizes == eAttr_CustomPaperSizes);
+}
+
+TEST(AttributeKeysTest, NamesFindTheirNumbers)
+{
+    const struct {
+        const char* name;
+        int32_t key;  // -1: not a key name
+    } cases[] = {
+        {"eAttr_MediaPool", 189},
+        {"MediaPool", 189},
+        {"CopiesRange", 199},  // an alias
+        {"eAttr_CustomMediaSizes", 276},
+        {"None", 0},
+        {"mediapool", -1},  // names are exact
+        {"eAttr_", -1},
+        {"", -1},
+        {"eAttr_eAttr_MediaPool", -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int32_t key = -1;
+        const bool found = attributeKeyFromName(c.name, key);
+        EXPECT_EQ(found, c.key >= 0);
+        EXPECT_EQ(key, c.key);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,400 @@
+#include "engine/fonts/GBitmapFont.h"
+#include "engine/fonts/GBitmapFontImp.h"
+#include "engine/fonts/GBitmapFontManager.h"
+#include "engine/fonts/GFontContextHooks.h"
+#include "engine/fonts/GFontDatabase.h"
+#include "engine/fonts/GFontRequest.h"
+#include "engine/fonts/GObjectTable.h"
+#include "engine/fonts/GTTFilePool.h"
+#include "engine/fonts/GTTFont.h"
+#include "engine/fonts/GTTFontFile.h"
+#include "engine/fonts/GTTFontImp.h"
+#include "engine/fonts/GTTFontSource.h"
+#include "engine/host/HostOSFactory.h"
+#include "engine/host/HostTTFilePool.h"
+#include "engine/raster/GByteBlock.h"
+#include "platform/rw/RWFile.h"
+#include "platform/rw/RWPersistence.h"
+#include "tests/engine/attributes/AttributeTestSupport.h"
+#include "tests/engine/fonts/TestFonts.h"
+#include "tests/engine/graphics/StoredBytes.h"
+#include "tests/support/TempStateRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+// Stand-ins for job contexts: the fonts only pass them to the hooks.
+struct FakeJob {
+    uint32_t handle = 0;
+    GFontDatabase* database = nullptr;
+};
+
+std::map<uint32_t, FakeJob*>& jobs()
+{
+    static std::map<uint32_t, FakeJob*> all;
+    return all;
+}
+
+GJobContext* contextOf(FakeJob& job) { return reinterpret_cast<GJobContext*>(&job); }
+FakeJob* jobOf(GJobContext* context) { return reinterpret_cast<FakeJob*>(context); }
+
+RWWString widePath(const std::filesystem::path& path)
+{
+    std::u16string wide;
+    for (char c : path.string())
+        wide.push_back(static_cast<char16_t>(c));
+    return RWWString(wide);
+}
+
+class FontTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_factory = new kv::host::HostOSFactory;
+        ASSERT_TRUE(GOSFactory::install(m_factory));
+        ASSERT_TRUE(InstallTTFilePool(new kv::host::HostTTFilePool));
+        GFontContextHooks& hooks = GFontContextHooks::current();
+        hooks.contextHandle = [](GJobContext* context) { return jobOf(context)->handle; };
+        hooks.fontDatabase = [](GJobContext* context) { return jobOf(context)->database; };
+        hooks.lookupContext = [](uint32_t handle) -> GJobContext* {
+            auto found = jobs().find(handle);
+            return found != jobs().end() ? contextOf(*found->second) : nullptr;
+        };
+    }
+    void TearDown() override
+    {
+        GFontContextHooks::current() = GFontContextHooks {};
+        jobs().clear();
+        DestroyTTFilePool();
+        delete m_factory;
+    }
+
+    GFontRequest request(int32_t fontId, FakeJob* job = nullptr) const
+    {
+        GFontRequest r = kv::test::testFontRequest(fontId);
+        r.owner = job != nullptr ? contextOf(*job) : nullptr;
+        return r;
+    }
+    void enrol(FakeJob& job) { jobs()[job.handle] = &job; }
+    std::filesystem::path path(const char* name) const { return m_root.path() / name; }
+
+    kv::test::TempStateRoot m_root;
+    kv::host::HostOSFactory* m_factory = nullptr;
+};
+
+TEST_F(FontTest, CopiesShareTheBodyUntilTheLastGoes)
+{
+    auto first = std::make_unique<GBitmapFont>(request(kv::test::dejaVuId()));
+    GFontImp* body = first->body();
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->useCount(), 1);
+    auto second = std::make_unique<GBitmapFont>(*first);
+    EXPECT_EQ(second->body(), body);
+    EXPECT_EQ(body->useCount(), 2);
+    EXPECT_EQ(second->emSize(), 20);
+    first.reset();
+    EXPECT_EQ(body->useCount(), 1);
+    EXPECT_EQ(second->fontKind(), 1);
+}
+
+TEST_F(FontTest, KeysOfNewBodiesAreConsecutiveAndFinalVersionStays)
+{
+    GBitmapFont a(request(kv::test::dejaVuId()));
+    GBitmapFont b(request(kv::test::dejaVuId()));
+    EXPECT_EQ(b.body()->databaseKey(), a.body()->databaseKey() + 1);
+    a.body()->setFontVersion(GFontImp::kFinalVersion);
+    a.body()->bumpVersion();
+    EXPECT_EQ(a.body()->fontVersion(), GFontImp::kFinalVersion);
+}
+
+TEST_F(FontTest, GlyphRangeFillsTheStoreAndRaisesTheVersion)
+{
+    GBitmapFont font(request(kv::test::dejaVuId()));
+    EXPECT_EQ(font.prepareGlyphRange(2, 16), 1);
+    auto* body = static_cast<GBitmapFontImp*>(font.body());
+    EXPECT_EQ(body->glyphStore()->glyphCount(), 0u);
+    EXPECT_EQ(font.prepareGlyphRange(1, 16), 1);
+    EXPECT_EQ(body->glyphStore()->glyphCount(), 224u);
+    EXPECT_EQ(body->fontVersion(), 224u);
+    // Caching a code again leaves the version.
+    EXPECT_EQ(body->cacheGlyph('A', 16), 1);
+    EXPECT_EQ(body->fontVersion(), 224u);
+    GGlyphCell cell;
+    GByteBlock* image = nullptr;
+    EXPECT_GT(font.glyphBitmap('A', 0, cell, image), 0u);
+    std::unique_ptr<GByteBlock> block(image);
+    EXPECT_EQ(block->owned(), 0);
+    EXPECT_EQ(cell.width % 32, 0);
+    EXPECT_EQ(font.glyphCell('A', cell), 1);
+}
+
+TEST_F(FontTest, MoreWeightAskedForGivesEmboldenedGlyphs)
+{
+    GFontRequest plain = request(kv::test::dejaVuId());
+    GFontRequest bold = plain;
+    bold.rendition.requestedWeight = 700;
+    GBitmapFont thin(plain);
+    GBitmapFont thick(bold);
+    GGlyphCell thinCell, thickCell;
+    GByteBlock* image = nullptr;
+    ASSERT_GT(thin.glyphBitmap('l', 0, thinCell, image), 0u);
+    delete image;
+    ASSERT_GT(thick.glyphBitmap('l', 0, thickCell, image), 0u);
+    delete image;
+    // An em of 20 gives offsets of 1: one row more, one more column inked.
+    EXPECT_EQ(thickCell.height, thinCell.height + 1);
+    EXPECT_EQ(thickCell.y, thinCell.y + 1);
+}
+
+TEST_F(FontTest, AdoptingAGlyphStoreLeavesTheGiverWithout)
+{
+    GBitmapFont giver(request(kv::test::dejaVuId()));
+    GBitmapFont taker(request(kv::test::dejaVuId()));
+    auto* from = static_cast<GBitmapFontImp*>(giver.body());
+    auto* to = static_cast<GBitmapFontImp*>(taker.body());
+    GBitmapFontManager* store = from->glyphStore();
+    to->adoptGlyphStore(*from);
+    EXPECT_EQ(from->glyphStore(), nullptr);
+    EXPECT_EQ(to->glyphStore(), store);
+}
+
+TEST_F(FontTest, TrueTypeBodiesOfOneFontShareTheSource)
+{
+    const int32_t id = kv::test::dejaVuId();
+    GTTFont first(request(id));
+    GTTFont second(request(id));
+    auto* a = static_cast<GTTFontImp*>(first.body());
+    auto* b = static_cast<GTTFontImp*>(second.body());
+    ASSERT_NE(a->fontFile(), nullptr);
+    EXPECT_EQ(a->fontFile()->source(), b->fontFile()->source());
+    EXPECT_EQ(a->fontFile()->source()->useCount(), 3);
+    EXPECT_EQ(first.hasFontData(), 1);
+    EXPECT_EQ(first.fontKind(), 3);
+    const uint16_t glyph = first.glyphIndex('A', 16);
+    GByteBlock* block = nullptr;
+    ASSERT_GT(first.glyphData(1, glyph, block), 0u);
+    delete block;
+    EXPECT_EQ(b->fontFile()->cachedGlyphData(glyph, block), 1);
+    delete block;
+}
+
+TEST_F(FontTest, TrueTypeRangeGoesOnPastFailures)
+{
+    GTTFont font(request(kv::test::generatedFontId("symbol.ttf")));
+    auto* imp = static_cast<GTTFontImp*>(font.body());
+    EXPECT_EQ(font.prepareGlyphRange(1, 3), 1);
+    // With selector 0 the code stands for the glyph in the metrics query; the
+    // font's 96 glyphs have no metrics for codes from 0x60 up, so those fail,
+    // yet the walk goes on and prepares the glyphs of the later codes.
+    EXPECT_EQ(font.prepareGlyphRange(2, 3), 0);
+    EXPECT_EQ(imp->fontFile()->source()->downloadTablesLoaded(), 1);
+    GByteBlock* block = nullptr;
+    EXPECT_EQ(imp->fontFile()->cachedGlyphData(font.glyphIndex(0x7E, 3), block), 1);
+    delete block;
+}
+
+TEST_F(FontTest, VerticalFaceAnswersSubstitutes)
+{
+    GFontRequest r = request(kv::test::generatedFontId("vertical.ttf"));
+    GTTFont plain(r);
+    r.info.isVertical = 1;
+    GTTFont vertical(r);
+    EXPECT_EQ(vertical.glyphIndex('A', 16), plain.glyphIndex('A', 16) + 1);
+}
+
+TEST_F(FontTest, TwoHandlesOfOneBodyTravelThroughADatabaseFile)
+{
+    FakeJob job {11};
+    GFontDatabase written(contextOf(job));
+    job.database = &written;
+    enrol(job);
+    const std::string page = path("page").string();
+    uint32_t key = 0;
+    {
+        GTTFont first(request(kv::test::dejaVuId(), &job));
+        GTTFont second(first);
+        (void)first.glyphIndex('A', 16);
+        key = first.body()->databaseKey();
+        {
+            RWFile out(page.c_str(), "wb");
+            recursiveSaveOn(&first, out);
+            recursiveSaveOn(&second, out);
+            ASSERT_TRUE(out.good());
+        }
+        EXPECT_EQ(written.count(), 1u);
+        EXPECT_EQ(first.body()->useCount(), 3);
+        ASSERT_EQ(written.saveToFile(widePath(path("fonts1"))), 1);
+        EXPECT_EQ(first.body()->saveMark(), 0);
+        // Nothing written since: the next file holds no body.
+        ASSERT_EQ(written.saveToFile(widePath(path("fonts2"))), 1);
+    }
+    // The handles are gone: the next save's cleanup drops the body that only
+    // the database holds.
+    ASSERT_EQ(written.saveToFile(widePath(path("fonts3"))), 1);
+    EXPECT_EQ(written.count(), 0u);
+
+    // Read back: the database gets the body first, then the page's handles.
+    GFontDatabase read(contextOf(job));
+    job.database = &read;
+    ASSERT_EQ(read.loadFromFile(widePath(path("fonts1"))), 1);
+    ASSERT_EQ(read.count(), 1u);
+    RWFile in(page.c_str(), "rb");
+    std::unique_ptr<RWCollectable> one(recursiveRestoreFrom(in));
+    std::unique_ptr<RWCollectable> two(recursiveRestoreFrom(in));
+    auto* first = dynamic_cast<GTTFont*>(one.get());
+    auto* second = dynamic_cast<GTTFont*>(two.get());
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(first->body(), nullptr);
+    EXPECT_EQ(first->body(), second->body());
+    EXPECT_EQ(first->body()->databaseKey(), key);
+    EXPECT_EQ(first->body()->useCount(), 3);
+    EXPECT_EQ(first->owner(), contextOf(job));
+    EXPECT_EQ(first->glyphIndex('A', 16), 36);
+    one.reset();
+    EXPECT_EQ(second->body()->useCount(), 2);
+
+    GFontDatabase empty(contextOf(job));
+    job.database = &empty;
+    ASSERT_EQ(empty.loadFromFile(widePath(path("fonts2"))), 1);
+    EXPECT_EQ(empty.count(), 0u);
+    two.reset();
+    job.database = nullptr;
+}
+
+TEST_F(FontTest, AHandleIsItsContextKeyAndVersionAndJoinsTheDatabaseOnce)
+{
+    using kv::test::u32;
+    FakeJob job {61};
+    GFontDatabase database(contextOf(job));
+    job.database = &database;
+    enrol(job);
+    GBitmapFont font(request(kv::test::dejaVuId(), &job));
+    GFontImp* body = font.body();
+    body->setFontVersion(5);
+    // The handle's part: version word, context handle, key, version; then the
+    // bitmap handle's own version word.
+    const std::string fields = u32(1) + u32(61) + u32(body->databaseKey()) + u32(5) + u32(1);
+    const std::string once = kv::test::savedGuts(font);
+    const std::string twice = kv::test::savedGuts(font);
+    ASSERT_GE(once.size(), fields.size());
+    EXPECT_EQ(kv::test::hex(once.substr(once.size() - fields.size())), kv::test::hex(fields));
+    EXPECT_EQ(twice, once);
+    EXPECT_EQ(body->saveMark(), 1);
+    EXPECT_EQ(database.count(), 1u);
+    EXPECT_EQ(body->useCount(), 2);
+
+    // A stored minimum version above the body's finds nothing; one at or
+    // below it finds the body and adds a use.
+    const struct {
+        uint32_t minimum;
+        bool found;
+    } cases[] = {{6, false}, {5, true}, {0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.minimum);
+        std::string bytes = once;
+        bytes.replace(bytes.size() - 8, 4, u32(c.minimum));
+        GBitmapFont back;
+        kv::test::restoreGutsFrom(back, bytes);
+        EXPECT_EQ(back.owner(), contextOf(job));
+        EXPECT_EQ(back.body(), c.found ? body : nullptr);
+        EXPECT_EQ(body->useCount(), c.found ? 3 : 2);
+    }
+    EXPECT_EQ(body->useCount(), 2);
+    job.database = nullptr;
+}
+
+TEST_F(FontTest, ClearDeletesEveryFileWritten)
+{
+    FakeJob job {21};
+    GFontDatabase database(contextOf(job));
+    job.database = &database;
+    enrol(job);
+    ASSERT_EQ(database.saveToFile(widePath(path("a"))), 1);
+    ASSERT_EQ(database.saveToFile(widePath(path("b"))), 1);
+    EXPECT_EQ(database.saveToFile(widePath(path("missing") / "c")), 0);
+    ASSERT_TRUE(std::filesystem::exists(path("a")));
+    database.clear();
+    EXPECT_FALSE(std::filesystem::exists(path("a")));
+    EXPECT_FALSE(std::filesystem::exists(path("b")));
+}
+
+TEST_F(FontTest, SameFileIsReadOnceUntilAReadFails)
+{
+    FakeJob job {31};
+    GFontDatabase database(contextOf(job));
+    job.database = &database;
+    enrol(job);
+    ASSERT_EQ(database.saveToFile(widePath(path("f"))), 1);
+    ASSERT_EQ(database.saveToFile(widePath(path("h"))), 1);
+    ASSERT_EQ(database.loadFromFile(widePath(path("f"))), 1);
+    std::filesystem::resize_file(path("f"), 2);  // now damaged
+    EXPECT_EQ(database.loadFromFile(widePath(path("f"))), 1);  // not read again
+    EXPECT_EQ(database.loadFromFile(widePath(path("missing"))), 0);
+    EXPECT_EQ(database.loadFromFile(widePath(path("f"))), 1);  // a file not opened changes nothing
+    ASSERT_EQ(database.loadFromFile(widePath(path("h"))), 1);
+    EXPECT_EQ(database.loadFromFile(widePath(path("f"))), 0);
+    EXPECT_TRUE(database.loadedFile().str().empty());
+    EXPECT_EQ(database.loadFromFile(widePath(path("f"))), 0);  // read again
+}
+
+TEST_F(FontTest, OlderStoredBodyKeepsTheDatabasesBody)
+{
+    FakeJob job {41};
+    GFontDatabase database(contextOf(job));
+    job.database = &database;
+    enrol(job);
+    GBitmapFont font(request(kv::test::dejaVuId(), &job));
+    {
+        RWFile out(path("page").string().c_str(), "wb");
+        recursiveSaveOn(&font, out);
+    }
+    ASSERT_EQ(database.saveToFile(widePath(path("old"))), 1);
+    // The body gains glyphs and is written again; then the older file is read.
+    ASSERT_EQ(font.prepareGlyphRange(1, 16), 1);
+    GFontImp* body = font.body();
+    ASSERT_EQ(database.loadFromFile(widePath(path("old"))), 1);
+    GFontImp* found = database.find(body->databaseKey(), 0);
+    ASSERT_EQ(found, body);
+    (void)found->dropUse();
+    EXPECT_EQ(body->fontVersion(), 224u);
+    EXPECT_EQ(database.find(body->databaseKey(), 225), nullptr);
+    EXPECT_EQ(database.release(body->databaseKey()), 1);
+    EXPECT_EQ(body->useCount(), 1);
+}
+
+TEST_F(FontTest, FontMovedBetweenRegistriesChangesOwner)
+{
+    FakeJob first {51};
+    FakeJob second {52};
+    enrol(first);
+    enrol(second);
+    GObjectTable from(51);
+    GObjectTable to(52);
+    auto* font = new GBitmapFont(request(kv::test::dejaVuId(), &first));
+    (void)font->setUserValue16(5);
+    from.addToB(1, font);
+    EXPECT_EQ(font->userValue16(), 0);
+    from.moveAllTo(to);
+    EXPECT_EQ(to.containsInB(1), 1);
+    EXPECT_EQ(font->owner(), contextOf(second));
+    EXPECT_NE(font->fontId(), 0);
+    EXPECT_EQ(to.removeFromB(1), 1);
+}
+
+TEST_F(FontTest, RemovingFromTheSecondTableClearsTheFontId)
+{
+    GObjectTable table(0);
+    auto font = MHandle<GBitmapFont>(new GBitmapFont(request(kv::test::dejaVuId())));
+    table.addToB(3, font.get());
+    EXPECT_EQ(table.removeFromB(3), 1);
+    EXPECT_EQ(font->fontId(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+#include "engine/fonts/GCharCodeSet.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+std::vector<uint32_t> codesOf(const GCharCodeSet& set)
+{
+    std::vector<uint32_t> codes;
+    set.forEach(
+        [](uint32_t code, void* user) {
+            static_cast<std::vector<uint32_t>*>(user)->push_back(code);
+            return static_cast<int>(code);
+        },
+        &codes);
+    return codes;
+}
+
+TEST(GCharCodeSetTest, ReportsCodesInAscendingOrderWhateverTheOrderAdded)
+{
+    GCharCodeSet set;
+    for (uint32_t code : {300u, 5u, 130u, 0xFFFFu, 127u, 128u})
+        set.add(code);
+    EXPECT_EQ(codesOf(set), (std::vector<uint32_t> {5, 127, 128, 130, 300, 0xFFFF}));
+    // The answer is the last callback's.
+    EXPECT_EQ(set.forEach([](uint32_t code, void*) { return static_cast<int>(code); }, nullptr), 0xFFFF);
+}
+
+TEST(GCharCodeSetTest, ContainsOnlyWhatWasAddedAndNotRemoved)
+{
+    GCharCodeSet set;
+    EXPECT_EQ(set.contains(0), 0);
+    set.add(300);
+    EXPECT_EQ(set.contains(5), 0);  // below the first node
+    EXPECT_EQ(set.contains(301), 0);
+    EXPECT_EQ(set.contains(300), 1);
+    set.remove(299);   // never added: nothing changes
+    set.remove(1000);  // no node covers it
+    EXPECT_EQ(codesOf(set), (std::vector<uint32_t> {300}));
+    set.remove(300);
+    EXPECT_EQ(set.contains(300), 0);
+    // The emptied node stays and is skipped.
+    EXPECT_TRUE(codesOf(set).empty());
+    EXPECT_EQ(set.forEach([](uint32_t, void*) { return 7; }, nullptr), 0);
+    set.add(258);
+    EXPECT_EQ(codesOf(set), (std::vector<uint32_t> {258}));
+    set.clear();
+    EXPECT_EQ(set.contains(258), 0);
+}
+
+}  // namespace

@@ -1,0 +1,588 @@
+#include "engine/raster/GAdaptiveCompressionStage.h"
+#include "engine/raster/GDeltaRowStage.h"
+#include "engine/raster/GInvertPadStage.h"
+#include "engine/raster/GRunLengthStage.h"
+
+#include "tests/engine/raster/TestRowSource.h"
+
+#include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// The PackBits encoder exactly as its state machine is described, one byte
+// at a time, to check the stage's faster loops against.
+Bytes encPackBitsByTheBook(const Bytes& in)
+{
+    Bytes out;
+    size_t count = 0;  // index of the open packet's count byte
+    int state = 0;
+    uint8_t x = 0;
+    for (const uint8_t b : in) {
+        switch (state) {
+        case 0:
+            count = out.size();
+            out.push_back(0);
+            out.push_back(b);
+            x = b;
+            state = 1;
+            break;
+        case 1:
+            if (b == x) {
+                out[count] = 0xFF;
+                state = 4;
+            } else {
+                out[count] = 1;
+                out.push_back(b);
+                x = b;
+                state = 2;
+            }
+            break;
+        case 2:
+            ++out[count];
+            out.push_back(b);
+            if (b == x) {
+                state = 3;
+            } else if (out[count] == 127) {
+                state = 0;
+            }
+            x = b;
+            break;
+        case 3:
+            if (b == x) {
+                out[count] = static_cast<uint8_t>(out[count] - 2);
+                count = out.size() - 2;
+                out[count] = 0xFE;
+                state = 4;
+            } else if (out[count] == 127) {
+                count = out.size();
+                out.push_back(0);
+                out.push_back(b);
+                x = b;
+                state = 1;
+            } else if (out[count] == 126) {
+                out[count] = 127;
+                out.push_back(b);
+                state = 0;
+            } else {
+                ++out[count];
+                out.push_back(b);
+                x = b;
+                state = 2;
+            }
+            break;
+        case 4:
+            if (b == x) {
+                if (--out[count] == 0x81) state = 0;
+            } else {
+                count = out.size();
+                out.push_back(0);
+                out.push_back(b);
+                x = b;
+                state = 1;
+            }
+            break;
+        }
+    }
+    return out;
+}
+
+// Our own decoders of the three encodings.
+Bytes encUnpackBits(const Bytes& in)
+{
+    Bytes out;
+    for (size_t i = 0; i < in.size();) {
+        const uint8_t n = in[i++];
+        if (n < 0x80) {
+            out.insert(out.end(), in.begin() + static_cast<long>(i), in.begin() + static_cast<long>(i + n + 1));
+            i += n + 1u;
+        } else if (n != 0x80) {
+            out.insert(out.end(), static_cast<size_t>(257 - n), in[i++]);
+        } else {
+            ADD_FAILURE() << "no-op packet";
+        }
+    }
+    return out;
+}
+
+void encApplyDelta(const uint8_t* in, size_t size, Bytes& seed)
+{
+    size_t position = 0;
+    for (size_t i = 0; i < size;) {
+        const uint8_t command = in[i++];
+        const size_t k = (command >> 5) + 1u;
+        size_t offset = command & 31u;
+        if (offset == 31) {
+            uint8_t more;
+            do {
+                more = in[i++];
+                offset += more;
+            } while (more == 0xFF);
+        }
+        position += offset;
+        for (size_t j = 0; j < k; ++j)
+            seed.at(position++) = in[i++];
+    }
+}
+
+// Applies adaptive blocks to `seed`; answers the rows they stand for.
+std::vector<Bytes> encApplyAdaptive(const Bytes& in, Bytes& seed)
+{
+    std::vector<Bytes> rows;
+    for (size_t i = 0; i < in.size();) {
+        const uint8_t method = in[i];
+        // The 16-bit field is the data length, or the count of duplicates.
+        const size_t size = static_cast<size_t>(in[i + 1] << 8) | in[i + 2];
+        if (method == 5) {
+            rows.insert(rows.end(), size, seed);
+            i += 3;
+            continue;
+        }
+        const Bytes data(in.begin() + static_cast<long>(i + 3), in.begin() + static_cast<long>(i + 3 + size));
+        i += 3 + size;
+        switch (method) {
+        case 0:
+            std::copy(data.begin(), data.begin() + static_cast<long>(seed.size()), seed.begin());
+            rows.push_back(seed);
+            break;
+        case 2: {
+            const Bytes row = encUnpackBits(data);
+            std::copy(row.begin(), row.begin() + static_cast<long>(seed.size()), seed.begin());
+            rows.push_back(seed);
+            break;
+        }
+        case 3:
+            encApplyDelta(data.data(), data.size(), seed);
+            rows.push_back(seed);
+            break;
+        default:
+            ADD_FAILURE() << "method " << int(method);
+            return rows;
+        }
+    }
+    return rows;
+}
+
+std::vector<TestRowSource::Row> encRowsOf(const std::vector<Bytes>& rows)
+{
+    std::vector<TestRowSource::Row> out;
+    for (const auto& row : rows)
+        out.push_back({row, 1});
+    return out;
+}
+
+// Encodes rows of `width` 8-bit pixels through `stage` linked to a test
+// source.
+// With `exactly`, one result per row, empty ones included.
+template <class Stage>
+std::vector<TestStageRow> encRun(Stage& stage, const std::vector<TestRowSource::Row>& rows, int width, bool exactly = false)
+{
+    TestRowSource source(GRect(0, 0, static_cast<int16_t>(width), static_cast<int16_t>(rows.size())), 8, rows);
+    stage.setSource(&source);
+    EXPECT_EQ(stage.prepare(), 1);
+    return pullRows(stage, exactly ? rows.size() : rows.size() + 1, exactly);
+}
+
+Bytes encPackBitsOf(const Bytes& row, uint16_t pad = 1, int32_t invert = 0)
+{
+    GRunLengthStage stage(pad, invert);
+    const auto out = encRun(stage, encRowsOf({row}), static_cast<int>(row.size()));
+    return out.empty() ? Bytes() : out[0].bytes;
+}
+
+Bytes encCat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const auto& part : parts)
+        out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+Bytes encCounting(size_t n, uint8_t first = 0)
+{
+    Bytes out(n);
+    for (size_t i = 0; i < n; ++i)
+        out[i] = static_cast<uint8_t>(first + i);
+    return out;
+}
+
+TEST(GRunLengthStageTest, EncodesPackBitsPackets)
+{
+    const uint8_t A = 'A', B = 'B', C = 'C';
+    const struct {
+        const char* name;
+        Bytes row;
+        Bytes expected;
+    } cases[] = {
+        {"A A A B", {A, A, A, B}, {0xFE, A, 0x00, B}},
+        {"A B B B: the pair held as literals turns into a repeat", {A, B, B, B}, {0x00, A, 0xFE, B}},
+        {"A B B C", {A, B, B, C}, {0x03, A, B, B, C}},
+        {"one byte", {A}, {0x00, A}},
+        {"A A", {A, A}, {0xFF, A}},
+        {"130 equal bytes", Bytes(130, 7), {0x81, 7, 0xFF, 7}},
+        {"128 equal bytes", Bytes(128, 7), {0x81, 7}},
+        {"129 distinct bytes", encCounting(129), encCat({{0x7F}, encCounting(128), {0x00, 128}})},
+        {"126 distinct then a pair then another", encCat({encCounting(126), {200, 200, 201}}),
+            encCat({{0x7F}, encCounting(126), {200, 200}, {0x00, 201}})},
+        {"125 distinct then a pair then another", encCat({encCounting(125), {200, 200, 201}}),
+            encCat({{0x7F}, encCounting(125), {200, 200, 201}})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(encPackBitsOf(c.row), c.expected);
+        EXPECT_EQ(encPackBitsByTheBook(c.row), c.expected);
+    }
+}
+
+// Rows built from runs of random lengths around the packet limits.
+Bytes encRandomRow(std::mt19937& random, size_t size)
+{
+    static const size_t kLengths[] = {1, 1, 1, 2, 2, 3, 4, 7, 8, 9, 125, 126, 127, 128, 129, 130, 255, 256, 257};
+    Bytes row;
+    while (row.size() < size) {
+        const size_t run = kLengths[random() % std::size(kLengths)];
+        const bool literal = random() % 2 == 0;
+        const auto value = static_cast<uint8_t>(random() % 4);
+        for (size_t k = 0; k < run && row.size() < size; ++k)
+            row.push_back(literal ? static_cast<uint8_t>(random()) : value);
+    }
+    return row;
+}
+
+TEST(GRunLengthStageTest, MatchesTheStateMachineByteForByteOnRandomRows)
+{
+    std::mt19937 random(116);
+    for (int n = 0; n < 2000; ++n) {
+        const Bytes row = encRandomRow(random, 1 + random() % 700);
+        const Bytes encoded = encPackBitsOf(row);
+        ASSERT_EQ(encoded, encPackBitsByTheBook(row)) << "row " << n;
+        ASSERT_EQ(encUnpackBits(encoded), row);
+    }
+}
+
+// libtiff's PackBits decoder reading rows we wrote as the raw strips of a
+// one-row-per-strip, 8-bit TIFF.
+std::vector<Bytes> encTiffDecode(const std::vector<Bytes>& encoded, uint32_t width)
+{
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("kv_packbits_" + std::to_string(getpid()) + ".tif")).string();
+    TIFF* out = TIFFOpen(path.c_str(), "w");
+    EXPECT_NE(out, nullptr);
+    if (out == nullptr) return {};
+    TIFFSetField(out, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(out, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(encoded.size()));
+    TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, 1);
+    TIFFSetField(out, TIFFTAG_COMPRESSION, COMPRESSION_PACKBITS);
+    TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    for (size_t k = 0; k < encoded.size(); ++k) {
+        auto bytes = encoded[k];
+        EXPECT_EQ(TIFFWriteRawStrip(out, static_cast<uint32_t>(k), bytes.data(), static_cast<tmsize_t>(bytes.size())),
+            static_cast<tmsize_t>(bytes.size()));
+    }
+    TIFFClose(out);
+    std::vector<Bytes> rows;
+    TIFF* in = TIFFOpen(path.c_str(), "r");
+    EXPECT_NE(in, nullptr);
+    if (in != nullptr) {
+        for (size_t k = 0; k < encoded.size(); ++k) {
+            Bytes row(width);
+            EXPECT_EQ(TIFFReadEncodedStrip(in, static_cast<uint32_t>(k), row.data(), width), static_cast<tmsize_t>(width));
+            rows.push_back(row);
+        }
+        TIFFClose(in);
+    }
+    std::filesystem::remove(path);
+    return rows;
+}
+
+TEST(GRunLengthStageTest, RandomRowsRoundTripThroughLibtiff)
+{
+    std::mt19937 random(3116);
+    for (const uint16_t pad : {1, 4}) {
+        for (const int32_t invert : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "pad " << pad << " invert " << invert);
+            const uint32_t width = 5 + random() % 900;
+            std::vector<Bytes> rows;
+            for (int k = 0; k < 40; ++k)
+                rows.push_back(encRandomRow(random, width));
+            GRunLengthStage stage(pad, invert);
+            const auto out = encRun(stage, encRowsOf(rows), static_cast<int>(width));
+            ASSERT_EQ(out.size(), rows.size());
+            std::vector<Bytes> encoded;
+            for (const auto& row : out)
+                encoded.push_back(row.bytes);
+            const uint32_t padded = (width + pad - 1) / pad * pad;
+            const auto decoded = encTiffDecode(encoded, padded);
+            ASSERT_EQ(decoded.size(), rows.size());
+            for (size_t k = 0; k < rows.size(); ++k) {
+                Bytes expected = rows[k];
+                if (invert != 0)
+                    for (auto& b : expected)
+                        b = static_cast<uint8_t>(~b);
+                expected.resize(padded, 0);
+                EXPECT_EQ(decoded[k], expected) << "row " << k;
+                EXPECT_EQ(encUnpackBits(encoded[k]), expected) << "row " << k;
+            }
+        }
+    }
+}
+
+TEST(GRunLengthStageTest, ReportsTheWorstCaseRowSize)
+{
+    const struct {
+        uint16_t pad;
+        int width;
+        uint32_t bytes;
+    } cases[] = {{1, 1, 2}, {1, 127, 128}, {1, 128, 130}, {4, 5, 5 + 1 + 2}, {4, 8, 9}};
+    for (const auto& c : cases) {
+        GRunLengthStage stage(c.pad, 0);
+        TestRowSource source(GRect(0, 0, static_cast<int16_t>(c.width), 1), 8, {});
+        stage.setSource(&source);
+        ASSERT_EQ(stage.prepare(), 1);
+        EXPECT_EQ(stage.bytesPerRow(), c.bytes) << c.width;
+    }
+    GRunLengthStage orphan(1, 0);
+    EXPECT_EQ(orphan.prepare(), 0);
+}
+
+// The delta encoding of a row against the zeroed seed.
+Bytes encDeltaOf(const Bytes& row)
+{
+    GDeltaRowStage stage(1, 0);
+    return encRun(stage, encRowsOf({row}), static_cast<int>(row.size()), true).at(0).bytes;
+}
+
+TEST(GDeltaRowStageTest, EncodesChangedBytesWithTheirOffsets)
+{
+    const Bytes zero(600, 0);
+    auto changedAt = [&](std::initializer_list<size_t> positions) {
+        Bytes row = zero;
+        for (const size_t p : positions)
+            row[p] = static_cast<uint8_t>(0x40 + p % 64);
+        return row;
+    };
+    const struct {
+        const char* name;
+        Bytes row;
+        Bytes expected;
+    } cases[] = {
+        {"offset 0", changedAt({0}), {0x00, 0x40}},
+        {"offset 30", changedAt({30}), {0x1E, 0x5E}},
+        {"offset 31", changedAt({31}), {0x1F, 0x00, 0x5F}},
+        {"offset 40", changedAt({40}), {0x1F, 9, 0x68}},
+        {"offset 286", changedAt({286}), {0x1F, 0xFF, 0x00, 0x5E}},
+        {"offset 541", changedAt({541}), {0x1F, 0xFF, 0xFF, 0x00, 0x5D}},
+        {"two bytes, then one after a gap", changedAt({2, 3, 6}), {0x22, 0x42, 0x43, 0x02, 0x46}},
+        {"nine in a row", changedAt({5, 6, 7, 8, 9, 10, 11, 12, 13}),
+            {0xE5, 0x45, 0x46, 0x47, 0x48, 0x49, 0x4A, 0x4B, 0x4C, 0x00, 0x4D}},
+        {"unchanged", zero, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(encDeltaOf(c.row), c.expected);
+    }
+}
+
+TEST(GDeltaRowStageTest, RandomRowsRoundTripThroughOurDecoder)
+{
+    std::mt19937 random(316);
+    const uint32_t width = 777;
+    std::vector<Bytes> rows;
+    Bytes row(width, 0);
+    for (int k = 0; k < 60; ++k) {
+        // Sparse, dense and whole-row changes.
+        const uint32_t changes = k % 3 == 0 ? width : 1 + random() % (k % 3 == 1 ? 8 : 300);
+        for (uint32_t n = 0; n < changes; ++n)
+            row[random() % width] = static_cast<uint8_t>(random());
+        rows.push_back(row);
+    }
+    for (const int32_t invert : {0, 1}) {
+        GDeltaRowStage stage(4, invert);
+        const auto out = encRun(stage, encRowsOf(rows), static_cast<int>(width), true);
+        ASSERT_EQ(out.size(), rows.size());
+        Bytes printer(width, 0);
+        for (size_t k = 0; k < rows.size(); ++k) {
+            encApplyDelta(out[k].bytes.data(), out[k].bytes.size(), printer);
+            Bytes expected = rows[k];
+            if (invert != 0)
+                for (auto& b : expected)
+                    b = static_cast<uint8_t>(~b);
+            ASSERT_EQ(printer, expected) << "row " << k << " invert " << invert;
+        }
+    }
+}
+
+TEST(GDeltaRowStageTest, InvertedRowsAreComparedAsThePrinterHoldsThem)
+{
+    // The printer's seed starts zeroed. A row of zero bytes sent inverted is
+    // all 0xFF there, so it must be sent although it equals the zero seed
+    // before inversion; comparing uninverted bytes used to send nothing.
+    GDeltaRowStage stage(1, 1);
+    const auto out = encRun(stage, encRowsOf({Bytes(3, 0x00), Bytes(3, 0xFF)}), 3);
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].bytes, (Bytes{0x40, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(out[1].bytes, (Bytes{0x40, 0x00, 0x00, 0x00}));
+}
+
+std::vector<TestStageRow> encAdaptive(const std::vector<TestRowSource::Row>& rows, int width, uint16_t pad = 1,
+    int32_t invert = 0)
+{
+    GAdaptiveCompressionStage stage(pad, invert);
+    return encRun(stage, rows, width);
+}
+
+TEST(GAdaptiveCompressionStageTest, ChoosesTheMethodPerRow)
+{
+    const Bytes literal = encCounting(9, 1);  // c 9, t 3, no two neighbours equal
+    Bytes nearly = literal;
+    nearly[4] = 0xEE;
+    const Bytes flat(9, 0x55);
+    const struct {
+        const char* name;
+        std::vector<TestRowSource::Row> rows;
+        int width;
+        uint16_t pad;
+        std::vector<Bytes> expected;
+    } cases[] = {
+        {"unencoded, then a repeat of the seed, then one changed byte",
+            {{literal, 1}, {literal, 1}, {nearly, 1}}, 9, 1,
+            {encCat({{0, 0, 9}, literal}), {3, 0, 0}, {3, 0, 2, 0x04, 0xEE}}},
+        {"run length when neighbours match more than the seed", {{flat, 1}}, 9, 1, {{2, 0, 2, 0xF8, 0x55}}},
+        {"unencoded rows are padded", {{literal, 1}}, 9, 4, {encCat({{0, 0, 12}, literal, {0, 0, 0}})}},
+        {"run length includes the padding", {{flat, 1}}, 9, 4, {{2, 0, 4, 0xF8, 0x55, 0xFE, 0x00}}},
+        {"a repeated row gets a duplicate block", {{flat, 4}}, 9, 1, {{2, 0, 2, 0xF8, 0x55, 5, 0, 3}}},
+        {"first row of two distinct bytes: t, s and r all 0", {{{1, 2}, 1}}, 2, 1, {{3, 0, 3, 0x20, 1, 2}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto out = encAdaptive(c.rows, c.width, c.pad);
+        ASSERT_EQ(out.size(), c.expected.size());
+        for (size_t k = 0; k < out.size(); ++k)
+            EXPECT_EQ(out[k].bytes, c.expected[k]) << "row " << k;
+    }
+    const auto repeated = encAdaptive({{flat, 4}}, 9);
+    ASSERT_EQ(repeated.size(), 1u);
+    EXPECT_EQ(repeated[0].repeat, 1);
+    EXPECT_EQ(repeated[0].covered, 4);
+}
+
+TEST(GAdaptiveCompressionStageTest, FirstRowAfterAResetCountsNoSeedMatches)
+{
+    // A zero row matches the zeroed seed everywhere, yet the first row is
+    // never sent as a delta: its neighbours decide (run length here).
+    GAdaptiveCompressionStage stage(1, 0);
+    TestRowSource source(GRect(0, 0, 12, 3), 8, encRowsOf({Bytes(12, 0), Bytes(12, 0), Bytes(12, 0)}));
+    stage.setSource(&source);
+    ASSERT_EQ(stage.prepare(), 1);
+    std::vector<uint8_t> buffer(stage.bytesPerRow());
+    int16_t number;
+    uint32_t length;
+    uint8_t repeat;
+    uint8_t covered;
+    ASSERT_EQ(stage.getRow(buffer.data(), number, length, repeat, covered), 0);
+    EXPECT_EQ(buffer[0], 2);
+    ASSERT_EQ(stage.getRow(buffer.data(), number, length, repeat, covered), 0);
+    EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + length), (Bytes{3, 0, 0}));
+    stage.resetSeedRow();
+    ASSERT_EQ(stage.getRow(buffer.data(), number, length, repeat, covered), 0);
+    EXPECT_EQ(buffer[0], 2);
+}
+
+TEST(GAdaptiveCompressionStageTest, RandomRowsRoundTripThroughOurDecoder)
+{
+    std::mt19937 random(5116);
+    for (const int32_t invert : {0, 1}) {
+        const uint32_t width = 1 + random() % 600;
+        std::vector<TestRowSource::Row> rows;
+        Bytes row(width, 0);
+        for (int k = 0; k < 80; ++k) {
+            switch (random() % 4) {
+            case 0:
+                row = encRandomRow(random, width);
+                break;
+            case 1:
+                for (auto& b : row)
+                    b = static_cast<uint8_t>(random());
+                break;
+            case 2:
+                row[random() % width] ^= 0x5A;
+                break;
+            default:
+                break;
+            }
+            rows.push_back({row, static_cast<uint8_t>(random() % 5 == 0 ? 2 + random() % 9 : 1)});
+        }
+        const auto out = encAdaptive(rows, static_cast<int>(width), 4, invert);
+        ASSERT_EQ(out.size(), rows.size());
+        Bytes printer(width, 0);
+        std::vector<Bytes> expected;
+        std::vector<Bytes> decoded;
+        for (size_t k = 0; k < rows.size(); ++k) {
+            Bytes want = rows[k].bytes;
+            if (invert != 0)
+                for (auto& b : want)
+                    b = static_cast<uint8_t>(~b);
+            expected.insert(expected.end(), rows[k].repeat, want);
+            const auto got = encApplyAdaptive(out[k].bytes, printer);
+            decoded.insert(decoded.end(), got.begin(), got.end());
+        }
+        ASSERT_EQ(decoded.size(), expected.size()) << "invert " << invert;
+        for (size_t k = 0; k < expected.size(); ++k)
+            ASSERT_EQ(decoded[k], expected[k]) << "row " << k << " invert " << invert;
+    }
+}
+
+TEST(GInvertPadStageTest, InvertsAndPadsWithZeros)
+{
+    GInvertPadStage stage(4, 1);
+    const auto out = encRun(stage, encRowsOf({{1, 2, 3, 4, 5}}), 5);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].bytes, (Bytes{0xFE, 0xFD, 0xFC, 0xFB, 0xFA, 0, 0, 0}));
+    GInvertPadStage plain(1, 0);
+    EXPECT_EQ(encRun(plain, encRowsOf({{1, 2, 3}}), 3)[0].bytes, (Bytes{1, 2, 3}));
+    GInvertPadStage orphan(4, 0);
+    EXPECT_EQ(orphan.prepare(), 0);
+}
+
+TEST(RowEncoderTest, EndOfSourceReportsLengthZeroAndLeavesTheSeed)
+{
+    const Bytes row = encCounting(12, 1);
+    std::vector<std::unique_ptr<GScanLineStage>> stages;
+    stages.push_back(std::make_unique<GRunLengthStage>(4, 1));
+    stages.push_back(std::make_unique<GDeltaRowStage>(1, 0));
+    stages.push_back(std::make_unique<GAdaptiveCompressionStage>(1, 0));
+    stages.push_back(std::make_unique<GInvertPadStage>(4, 1));
+    for (auto& stage : stages) {
+        TestRowSource source(GRect(0, 0, 12, 1), 8, encRowsOf({row}));
+        stage->setSource(&source);
+        ASSERT_EQ(stage->prepare(), 1);
+        std::vector<uint8_t> buffer(stage->bytesPerRow(), 0xAB);
+        int16_t number;
+        uint32_t length = 99;
+        uint8_t repeat;
+        uint8_t covered;
+        EXPECT_EQ(stage->getRow(buffer.data(), number, length, repeat, covered), 0);
+        EXPECT_GT(length, 0u);
+        std::fill(buffer.begin(), buffer.end(), 0xAB);
+        EXPECT_EQ(stage->getRow(buffer.data(), number, length, repeat, covered), 0);
+        EXPECT_EQ(length, 0u);
+        EXPECT_EQ(buffer, std::vector<uint8_t>(buffer.size(), 0xAB));
+        if (auto* delta = dynamic_cast<GDeltaRowStage*>(stage.get())) {
+            EXPECT_EQ(Bytes(delta->seedRow(), delta->seedRow() + 12), row);
+        }
+    }
+}
+
+}  // namespace
