@@ -203,7 +203,7 @@ TEST_F(HyperlinkTest, OnlyWebAddressesReachTheBrowser)
         bool opened;
     } cases[] = {
         {"http://www.korvane.example/", true},
-        {"HTTPS://www.korvane.example/ink?sku=C6615&lang=en", true},
+        {"HTTPS://www.korvane.example/ink?sku=KV-15&lang=en", true},
         {"www.korvane.example", true},
         {"", false},
         {"file:///etc/passwd", false},

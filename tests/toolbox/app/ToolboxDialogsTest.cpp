@@ -172,10 +172,10 @@ TEST_F(ToolboxDialogsTest, TheCartridgesShowTheirNumbersDatesAndPicturesAndSendT
             const char* date;
             uint32_t band;  // the colour of the picture kind's band
         } cartridges[] = {
-            {"C6615", "12/14/2004", 0xFFFFFF},  // kind 1: 180
-            {"C1823", nullptr, 0x00A040},       // kind 2: 157, no date
-            {"C6578", nullptr, 0x0040A0},       // kind 3: 178, a date of day 0
-            {"C6625", "04/11/1994", 0xC8C8C8},  // kind 5: 188
+            {"KV-15", "12/14/2004", 0xFFFFFF},  // kind 1: 180
+            {"KV-23", nullptr, 0x00A040},       // kind 2: 157, no date
+            {"KV-78", nullptr, 0x0040A0},       // kind 3: 178, a date of day 0
+            {"KV-25", "04/11/1994", 0xC8C8C8},  // kind 5: 188
         };
         HBITMAP rendered = kv::ui::renderWindow(window);
         kv::dc::Image image = kv::dc::imageOf(rendered);
