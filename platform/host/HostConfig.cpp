@@ -121,6 +121,16 @@ std::string HostConfig::userName()
     return valueOr("USERNAME", fallback);
 }
 
+bool HostConfig::isAdministrator()
+{
+    std::string setting = value("ADMINISTRATOR");
+    std::transform(setting.begin(), setting.end(), setting.begin(),
+        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (setting == "1" || setting == "yes") return true;
+    if (setting == "0" || setting == "no") return false;
+    return geteuid() == 0;
+}
+
 uint32_t HostConfig::platformId()
 {
     std::string platform = value("PLATFORM");

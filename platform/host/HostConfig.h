@@ -27,6 +27,10 @@ struct HostConfig {
 
     static std::string computerName();                // COMPUTERNAME
     static std::string userName();                    // USERNAME
+    // Whether the user counts as an administrator: ADMINISTRATOR "1" or
+    // "yes" (any case) counts, "0" or "no" does not; by default the user
+    // does when the effective user is root.
+    static bool isAdministrator();
     static std::string ansiCodePage();                // ANSI_CODEPAGE, iconv name, default "WINDOWS-1252"
     static std::string productType();                 // PRODUCT_TYPE, default "WinNT", a workstation
     static std::filesystem::path windowsDirectory();  // WINDOWS_DIR

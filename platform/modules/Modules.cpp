@@ -4,6 +4,7 @@
 #include "platform/text/TextConversion.h"
 
 #include <algorithm>
+#include <cctype>
 #include <dlfcn.h>
 #include <map>
 #include <mutex>
@@ -292,6 +293,24 @@ BOOL FreeLibrary(HMODULE hLibModule)
     return TRUE;
 }
 
+namespace {
+
+// The name of a decorated entry ("_Name@8": an underscore, the name, "@" and
+// the bytes of its arguments) without its decoration; empty for any other.
+std::string undecoratedEntryName(const char* name)
+{
+    std::string text = name;
+    size_t at = text.rfind('@');
+    if (text.size() < 4 || text[0] != '_' || at == std::string::npos || at < 2 || at + 1 == text.size()) return {};
+    for (size_t i = at + 1; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9') return {};
+    for (size_t i = 1; i < at; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(text[i])) && text[i] != '_') return {};
+    return text.substr(1, at - 1);
+}
+
+}  // namespace
+
 FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName)
 {
     // Ordinals (values below 0x10000) are not exported here.
@@ -299,6 +318,9 @@ FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName)
         SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;
     }
+    // ELF names cannot carry "@": a decorated entry is exported undecorated.
+    std::string undecorated = undecoratedEntryName(lpProcName);
+    if (!undecorated.empty()) lpProcName = undecorated.c_str();
     const uintptr_t handle = reinterpret_cast<uintptr_t>(hModule);
     void* symbol = nullptr;
     if (handle == kProgramHandle) {

@@ -32,7 +32,10 @@ HMODULE LoadLibraryExA(LPCSTR lpLibFileName, HANDLE hFile, DWORD dwFlags);
 HMODULE LoadLibraryExW(LPCWSTR lpLibFileName, HANDLE hFile, DWORD dwFlags);
 BOOL FreeLibrary(HMODULE hLibModule);
 
-// Only entries of the module itself are found, by name (no ordinals).
+// Only entries of the module itself are found, by name (no ordinals). A
+// decorated name ("_Name@8": underscore, name, "@", argument bytes) finds
+// the entry the module exports undecorated ("Name"), since an ELF name
+// cannot carry "@".
 FARPROC GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
 
 // The handle of a module already loaded under that name (no reference is

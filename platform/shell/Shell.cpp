@@ -240,6 +240,8 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpParame
 {
     auto result = [](intptr_t code) { return reinterpret_cast<HINSTANCE>(code); };
     std::string address = lpFile ? lpFile : "";
+    // The shell reads an address that begins with "www." as a web address.
+    if (startsWithNoCase(address, "www.")) address = "http://" + address;
     bool open = !lpOperation || std::strcmp(lpOperation, "open") == 0;
     bool plain = !lpParameters || !*lpParameters;
     bool allowed = open && plain && browsable(address);

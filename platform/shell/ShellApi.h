@@ -45,9 +45,10 @@ inline constexpr int SE_ERR_NOASSOC = 31;
 
 // Opens an http or https address (the verb "open" or none, no parameters)
 // with the browser launcher, given the address as its one argument, and
-// answers 33 or more when it started. Anything else is refused: a file, a
-// program, another scheme, parameters (SE_ERR_ACCESSDENIED or
-// SE_ERR_NOASSOC).
+// answers 33 or more when it started. An address that begins with "www." is
+// an http address, as the system's shell completes it. Anything else is
+// refused: a file, a program, another scheme, parameters
+// (SE_ERR_ACCESSDENIED or SE_ERR_NOASSOC).
 HINSTANCE ShellExecuteA(
     HWND hwnd, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpParameters, LPCSTR lpDirectory, INT nShowCmd);
 // No program is associated with any file here: SE_ERR_NOASSOC.

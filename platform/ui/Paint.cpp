@@ -17,8 +17,10 @@ struct Target {
 };
 
 struct Painting {
-    std::map<HWND, Target> targets;     // windows being rendered
-    std::map<HWND, HBITMAP> ownImages;  // what a window painted outside a rendering
+    std::map<HWND, Target> targets;  // windows being rendered
+    // What a window shows on the screen once it drew outside a rendering: its
+    // last rendering with that drawing on it, the whole window with its frame.
+    std::map<HWND, HBITMAP> ownImages;
 };
 
 Painting& painting()
@@ -27,23 +29,65 @@ Painting& painting()
     return *p;
 }
 
+bool framedWindow(const Window& w) { return !(w.style & WS_CHILD) && (w.style & WS_CAPTION) == WS_CAPTION; }
+
+// The window and every window above it.
+std::vector<HWND> windowAndAncestors(HWND hwnd)
+{
+    std::vector<HWND> line;
+    for (Window* w = find(hwnd); w; w = find(w->parent))
+        line.push_back(handleOf(w->value));
+    return line;
+}
+
+// Drops what the windows showed on the screen; the caller holds the lock.
+void forgetScreens(const std::vector<HWND>& windows)
+{
+    for (HWND hwnd : windows) {
+        auto it = painting().ownImages.find(hwnd);
+        if (it == painting().ownImages.end()) continue;
+        DeleteObject(it->second);
+        painting().ownImages.erase(it);
+    }
+}
+
+// A device context on the window's client area: into the rendering under
+// way, else onto what the window shows on the screen, which starts as a
+// rendering of the window when it is visible.
 HDC dcFor(HWND hwnd)
 {
-    std::lock_guard guard(modelLock());
-    auto it = painting().targets.find(hwnd);
-    if (it != painting().targets.end())
-        return kv::dc::createTargetDC(it->second.bitmap, it->second.origin.x, it->second.origin.y, it->second.clip);
-    Window* w = find(hwnd);
-    if (!w) return kv::dc::createImageDC(1, 1);
-    HBITMAP& own = painting().ownImages[hwnd];
-    SIZE size = kv::dc::bitmapSize(own);
-    if (!own || size.cx != std::max(w->cx, 1) || size.cy != std::max(w->cy, 1)) {
-        if (own) DeleteObject(own);
-        HDC image = kv::dc::createImageDC(std::max(w->cx, 1), std::max(w->cy, 1));
-        own = kv::dc::targetBitmap(image);
+    int cx, cy;
+    POINT client {0, 0};
+    bool visible;
+    {
+        std::lock_guard guard(modelLock());
+        auto it = painting().targets.find(hwnd);
+        if (it != painting().targets.end())
+            return kv::dc::createTargetDC(it->second.bitmap, it->second.origin.x, it->second.origin.y, it->second.clip);
+        Window* w = find(hwnd);
+        if (!w) return kv::dc::createImageDC(1, 1);
+        cx = std::max(w->cx, 1);
+        cy = std::max(w->cy, 1);
+        if (framedWindow(*w)) client = {kFrame, kFrame + kCaption};
+        HBITMAP own = painting().ownImages[hwnd];
+        SIZE size = kv::dc::bitmapSize(own);
+        if (own && size.cx == cx && size.cy == cy)
+            return kv::dc::createTargetDC(own, client.x, client.y, RECT {client.x, client.y, cx, cy});
+        forgetScreens({hwnd});
+    }
+    visible = IsWindowVisible(hwnd);
+    HBITMAP shown = nullptr;
+    if (visible) {
+        shown = renderWindow(hwnd);
+    } else {
+        HDC image = kv::dc::createImageDC(cx, cy);
+        shown = kv::dc::targetBitmap(image);
         DeleteDC(image);
     }
-    return kv::dc::createTargetDC(own, 0, 0, RECT {0, 0, w->cx, w->cy});
+    std::lock_guard guard(modelLock());
+    forgetScreens({hwnd});
+    painting().ownImages[hwnd] = shown;
+    return kv::dc::createTargetDC(shown, client.x, client.y, RECT {client.x, client.y, cx, cy});
 }
 
 struct Look {
@@ -318,7 +362,7 @@ void paintTree(HWND hwnd, HBITMAP bitmap, POINT origin, RECT clip)
         if (!w || !(w->style & WS_VISIBLE)) return;
         look = Look {lowerClass(*w), w->text, w->style, {}, w->font, w->control, w->parent, w->id};
         children = w->children;
-        framed = !(w->style & WS_CHILD) && (w->style & WS_CAPTION) == WS_CAPTION;
+        framed = framedWindow(*w);
         cx = w->cx;
         cy = w->cy;
     }
@@ -380,11 +424,29 @@ void paintTree(HWND hwnd, HBITMAP bitmap, POINT origin, RECT clip)
 void forgetPainting(HWND hwnd)
 {
     std::lock_guard guard(modelLock());
-    auto it = painting().ownImages.find(hwnd);
-    if (it != painting().ownImages.end()) {
-        DeleteObject(it->second);
-        painting().ownImages.erase(it);
+    forgetScreens({hwnd});
+}
+
+HBITMAP windowImage(HWND hwnd)
+{
+    {
+        std::lock_guard guard(modelLock());
+        auto it = painting().ownImages.find(hwnd);
+        if (it != painting().ownImages.end()) {
+            SIZE size = kv::dc::bitmapSize(it->second);
+            HDC copy = kv::dc::createImageDC(size.cx, size.cy);
+            HDC source = CreateCompatibleDC(copy);
+            HGDIOBJ old = SelectObject(source, it->second);
+            BitBlt(copy, 0, 0, size.cx, size.cy, source, 0, 0, SRCCOPY);
+            SelectObject(source, old);
+            DeleteDC(source);
+            HBITMAP image = kv::dc::targetBitmap(copy);
+            // The bitmap outlives the context that drew it.
+            DeleteDC(copy);
+            return image;
+        }
     }
+    return renderWindow(hwnd);
 }
 
 HBITMAP renderWindow(HWND hwnd)
@@ -396,6 +458,8 @@ HBITMAP renderWindow(HWND hwnd)
         if (!w) return nullptr;
         cx = std::max(w->cx, 1);
         cy = std::max(w->cy, 1);
+        // A repaint: the windows around it show it afresh.
+        forgetScreens(windowAndAncestors(hwnd));
     }
     HDC image = kv::dc::createImageDC(cx, cy);
     HBITMAP bitmap = kv::dc::targetBitmap(image);
@@ -436,7 +500,14 @@ HDC GetDC(HWND hWnd) { return dcFor(hWnd); }
 
 int ReleaseDC(HWND, HDC hDC) { return DeleteDC(hDC) ? 1 : 0; }
 
-BOOL InvalidateRect(HWND hWnd, const RECT*, BOOL) { return !hWnd || IsWindow(hWnd) ? TRUE : FALSE; }
+BOOL InvalidateRect(HWND hWnd, const RECT*, BOOL)
+{
+    if (!hWnd) return TRUE;
+    std::lock_guard guard(modelLock());
+    if (!find(hWnd)) return FALSE;
+    forgetScreens(windowAndAncestors(hWnd));
+    return TRUE;
+}
 
 BOOL UpdateWindow(HWND hWnd)
 {

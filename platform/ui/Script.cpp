@@ -283,6 +283,16 @@ void scriptContextMenu(int controlId)
         controlId, [](HWND, HWND c) { SendMessageA(GetParent(c), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(c), 0); });
 }
 
+void scriptPoint(int controlId, WPARAM keys)
+{
+    addControlStep(controlId, [keys](HWND, HWND c) { pointAt(c, keys); });
+}
+
+void scriptClick(int controlId, WPARAM keys)
+{
+    addControlStep(controlId, [keys](HWND, HWND c) { clickOn(c, keys); });
+}
+
 void scriptCall(std::function<void(HWND)> step) { addStep(std::move(step)); }
 
 void answerMessageBox(int answer)
@@ -307,6 +317,49 @@ void clearJournal()
 {
     std::lock_guard guard(script().lock);
     script().journal.clear();
+}
+
+namespace {
+
+// Where a click at the control lands, and the point in that window's client
+// coordinates.
+HWND mouseTarget(HWND control, POINT& client)
+{
+    RECT area {};
+    GetWindowRect(control, &area);
+    POINT screen {(area.left + area.right) / 2, (area.top + area.bottom) / 2};
+    SetCursorPos(screen.x, screen.y);
+    HWND target = control;
+    {
+        std::lock_guard guard(modelLock());
+        Window* w = find(control);
+        // A static control lets the mouse through unless it asks to be told.
+        if (w && lowerClass(*w) == u"static" && !(w->style & SS_NOTIFY) && find(w->parent)) target = w->parent;
+    }
+    client = screen;
+    ScreenToClient(target, &client);
+    return target;
+}
+
+LPARAM pointParam(POINT p) { return MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)); }
+
+}  // namespace
+
+void pointAt(HWND control, WPARAM keys)
+{
+    POINT client;
+    HWND target = mouseTarget(control, client);
+    SendMessageA(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    SendMessageA(target, WM_MOUSEMOVE, keys, pointParam(client));
+}
+
+void clickOn(HWND control, WPARAM keys)
+{
+    pointAt(control, keys & ~MK_LBUTTON);
+    POINT client;
+    HWND target = mouseTarget(control, client);
+    SendMessageA(target, WM_LBUTTONDOWN, keys | MK_LBUTTON, pointParam(client));
+    if (IsWindow(target)) SendMessageA(target, WM_LBUTTONUP, keys & ~MK_LBUTTON, pointParam(client));
 }
 
 std::string describeWindow(HWND hwnd)

@@ -33,6 +33,8 @@ void scriptSelectPage(int index);                         // a property sheet's 
 void scriptCloseWith(INT_PTR result);                     // EndDialog on the modal window
 void scriptHelp(int controlId);                           // F1 on the control: WM_HELP to the window that holds it
 void scriptContextMenu(int controlId);                    // a right click on the control: WM_CONTEXTMENU
+void scriptPoint(int controlId, WPARAM keys = 0);         // the mouse over the control (pointAt)
+void scriptClick(int controlId, WPARAM keys = MK_LBUTTON);  // a left click on the control (clickOn)
 void scriptCall(std::function<void(HWND modal)> step);
 // The answers of the next message boxes, in order.
 void answerMessageBox(int answer);
@@ -58,7 +60,20 @@ std::string describeWindow(HWND hwnd);
 // caller deletes the bitmap (DeleteObject).
 HBITMAP renderWindow(HWND hwnd);
 
+// What the window shows on the screen: its last rendering with what it drew
+// outside painting (GetDC) since, or a fresh rendering when it drew nothing
+// or was invalidated or repainted since. The caller deletes the bitmap.
+HBITMAP windowImage(HWND hwnd);
+
 // The innermost modal window of the calling thread; null outside a modal loop.
 HWND modalWindow();
+
+// The mouse over the centre of the control: the cursor moves there, and the
+// window a click there reaches gets WM_SETCURSOR and WM_MOUSEMOVE with the
+// key state (MK_ bits). That window is the control itself, or its parent for
+// a static control without SS_NOTIFY, which lets the mouse through.
+void pointAt(HWND control, WPARAM keys = 0);
+// pointAt, then WM_LBUTTONDOWN with the key state and WM_LBUTTONUP.
+void clickOn(HWND control, WPARAM keys = MK_LBUTTON);
 
 }  // namespace kv::ui

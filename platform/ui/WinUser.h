@@ -170,6 +170,13 @@ inline constexpr UINT WM_RBUTTONDOWN = 0x0204;
 inline constexpr UINT WM_RBUTTONDBLCLK = 0x0206;
 inline constexpr UINT WM_USER = 0x0400;
 
+// Mouse key states (wParam of the mouse messages) and hit-test codes.
+inline constexpr WPARAM MK_LBUTTON = 0x0001;
+inline constexpr WPARAM MK_RBUTTON = 0x0002;
+inline constexpr WPARAM MK_SHIFT = 0x0004;
+inline constexpr WPARAM MK_CONTROL = 0x0008;
+inline constexpr int HTCLIENT = 1;
+
 // Window styles.
 inline constexpr DWORD WS_OVERLAPPED = 0x00000000;
 inline constexpr DWORD WS_POPUP = 0x80000000;
@@ -286,6 +293,7 @@ inline constexpr DWORD SS_ICON = 0x3;
 inline constexpr DWORD SS_OWNERDRAW = 0xD;
 inline constexpr DWORD SS_BITMAP = 0xE;
 inline constexpr DWORD SS_TYPEMASK = 0x1F;
+inline constexpr DWORD SS_NOTIFY = 0x100;
 inline constexpr UINT STM_SETIMAGE = 0x0172;
 
 // Edits.
@@ -510,8 +518,15 @@ BOOL GetClientRect(HWND hWnd, LPRECT lpRect);
 BOOL ScreenToClient(HWND hWnd, LPPOINT lpPoint);
 BOOL ClientToScreen(HWND hWnd, LPPOINT lpPoint);
 int MapWindowPoints(HWND hWndFrom, HWND hWndTo, LPPOINT lpPoints, UINT cPoints);
+// The cursor's place on the screen, as SetCursorPos left it ({0, 0} at first).
 BOOL GetCursorPos(LPPOINT lpPoint);
+BOOL SetCursorPos(int X, int Y);
+// The cursor shown; a change goes to the journal ("cursor": the module's
+// file name and the cursor's ID, or "system ID").
 HCURSOR SetCursor(HCURSOR hCursor);
+// A module's cursor (RT_GROUP_CURSOR), shared as icons are; a system cursor
+// (no module: IDC_ARROW, IDC_HAND) is a marker of its own. Null when the
+// module has no such cursor.
 HCURSOR LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName);
 // A module's icon (RT_GROUP_ICON), shared: loading it again answers the same
 // handle, and DestroyIcon leaves it. Null when the module has no such icon.

@@ -914,23 +914,90 @@ int MapWindowPoints(HWND hWndFrom, HWND hWndTo, LPPOINT lpPoints, UINT cPoints)
     return MAKELPARAM(static_cast<WORD>(from.x - to.x), static_cast<WORD>(from.y - to.y));
 }
 
+namespace {
+
+struct CursorState {
+    POINT position {0, 0};
+    HCURSOR current = nullptr;
+    std::map<std::string, HCURSOR> loaded;  // by module file and name
+    std::map<HCURSOR, std::string> names;   // what the journal calls each
+};
+
+CursorState& cursors()
+{
+    static auto* c = new CursorState;
+    return *c;
+}
+
+std::string cursorResourceName(LPCSTR name)
+{
+    return IS_INTRESOURCE(name) ? std::to_string(reinterpret_cast<uintptr_t>(name)) : std::string(name);
+}
+
+}  // namespace
+
 BOOL GetCursorPos(LPPOINT lpPoint)
 {
     if (!lpPoint) return FALSE;
-    *lpPoint = {0, 0};
+    std::lock_guard guard(modelLock());
+    *lpPoint = cursors().position;
     return TRUE;
 }
 
-// Cursors and icons are markers only: nothing shows them.
+BOOL SetCursorPos(int X, int Y)
+{
+    std::lock_guard guard(modelLock());
+    cursors().position = {X, Y};
+    return TRUE;
+}
+
+// Nothing shows a cursor; the journal tells which one is shown.
 HCURSOR SetCursor(HCURSOR hCursor)
 {
-    static HCURSOR current = nullptr;
-    std::lock_guard guard(modelLock());
-    std::swap(current, hCursor);
+    std::string name;
+    {
+        std::lock_guard guard(modelLock());
+        CursorState& c = cursors();
+        if (c.current == hCursor) return hCursor;
+        std::swap(c.current, hCursor);
+        auto it = c.names.find(c.current);
+        name = !c.current ? "none" : it != c.names.end() ? it->second : "unknown";
+    }
+    journal("cursor", name);
     return hCursor;
 }
 
-HCURSOR LoadCursorA(HINSTANCE, LPCSTR) { return GetStockObject(NULL_BRUSH); }
+HCURSOR LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName)
+{
+    if (!lpCursorName) return nullptr;
+    auto module = static_cast<HMODULE>(hInstance);
+    std::string name = module ? kv::platform::moduleFilePath(module).filename().string() + " #" + cursorResourceName(lpCursorName)
+                              : "system " + cursorResourceName(lpCursorName);
+    std::string key = (module ? kv::platform::moduleFilePath(module).string() : std::string()) + "|" + name;
+    {
+        std::lock_guard guard(modelLock());
+        auto it = cursors().loaded.find(key);
+        if (it != cursors().loaded.end()) return it->second;
+    }
+    HCURSOR cursor = nullptr;
+    if (module) {
+        HRSRC found = FindResourceA(module, lpCursorName, RT_GROUP_CURSOR);
+        if (!found) return nullptr;
+        cursor = kv::dc::bitmapFromIcon(LockResource(LoadResource(module, found)), SizeofResource(module, found));
+    } else {
+        cursor = CreateBitmap(1, 1, 1, 32, nullptr);
+    }
+    if (!cursor) return nullptr;
+    std::lock_guard guard(modelLock());
+    auto [it, added] = cursors().loaded.emplace(key, cursor);
+    if (!added) {
+        // Another thread loaded it meanwhile.
+        DeleteObject(cursor);
+        return it->second;
+    }
+    cursors().names[cursor] = name;
+    return cursor;
+}
 
 // An icon of a module is shared, as the desktop's are: every load of the same
 // module file and name answers the same handle, and DestroyIcon leaves it.

@@ -4,8 +4,11 @@
 #include "platform/kvcommon/PerCIS.h"
 #include "platform/resources/Resources.h"
 #include "platform/shell/ShellApi.h"
+#include "toolbox/app/CAlertSettingsDialog.h"
+#include "toolbox/app/CCartridgeDialog.h"
 #include "toolbox/app/CPrinterStatus.h"
 #include "toolbox/app/CToolboxApp.h"
+#include "toolbox/app/Hyperlink.h"
 #include "toolbox/app/ResourceLookups.h"
 #include "toolbox/app/ToolboxStrings.h"
 #include "toolbox/bus/Bus.h"
@@ -13,6 +16,7 @@
 #include "toolbox/services/CToolboxCap.h"
 #include "toolbox/services/CapabilityFunctions.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +27,10 @@ constexpr int kPenPicture = 1620;
 constexpr int kBatteryPicture = 1625;
 constexpr int kSupplyLevelPictures = 1606;  // 1606 and 1607
 constexpr UINT kStatusHelpTopic = 702;
+constexpr int kLinkCursor = 2645;
+constexpr COLORREF kLinkColour = 0xFF0000;
+constexpr COLORREF kLinkHighlight = 0x0000FF;
+constexpr uint32_t kWebHostSize = 50;
 
 }  // namespace
 
@@ -173,12 +181,12 @@ INT_PTR CStatusPage::OnInitDialog(HWND window, WPARAM wParam, LPARAM lParam)
     ShowWindow(GetDlgItem(window, kNotAvailable), SW_HIDE);
     ShowWindow(GetDlgItem(window, kReconnect), SW_HIDE);
     MakePrinterStatus(window);
-    // The web address stays plain text until links are made.
     CToolboxApp* app = CToolboxApp::Instance();
     PrinterPortInfo* first = app ? app->Printer(0) : nullptr;
-    char address[50] = {};
+    char address[kWebHostSize] = {};
     if (first) GetStrDataFromSPC(first->RealName, eCapItem_WebHost, address, sizeof address);
-    SetDlgItemTextA(window, kWebLink, address);
+    // The link opens its own text, the maker's web site.
+    MakeHyperlink(window, kWebLink, kLinkCursor, address, TRUE, kLinkColour, kLinkHighlight, nullptr);
     return 1;
 }
 
@@ -216,10 +224,29 @@ int CStatusPage::OnCommand(HWND window, WPARAM wParam, LPARAM)
             return 1;
         }
         return 0;
-    case kAlertSettings:
-    case kCartridgeInfo:
-        // Their dialogs come with the alert settings and the cartridge information.
+    case kAlertSettings: {
+        CAlertSettingsDialog dialog;
+        if (PrinterPortInfo* current = app->Printer(static_cast<uint32_t>(std::max(app->CurrentPrinter(), 0)))) {
+            dialog.SetRealName(current->RealName);
+            dialog.SetPortName(current->PortName);
+        }
+        dialog.ShowModal();
         return 1;
+    }
+    case kCartridgeInfo: {
+        CPrinterStatus* status = CurrentPrinterStatus();
+        if (!status) {
+            MessageBoxA(window, "Could no receive the ink level information", "KV Printer", MB_OK);
+            return 1;
+        }
+        CCartridgeDialog dialog;
+        if (PrinterPortInfo* entry = status->PortEntry()) {
+            dialog.SetRealName(entry->RealName);
+            dialog.SetPortName(entry->PortName);
+        }
+        dialog.ShowModal();
+        return 1;
+    }
     case kStatusHelp: {
         char helpFile[MAX_PATH];
         if (GetHelpFilePath(helpFile, sizeof helpFile, false) > 0)

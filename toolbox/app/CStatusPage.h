@@ -46,6 +46,8 @@ public:
 
     const std::vector<std::unique_ptr<CPrinterStatus>>& StatusObjects() const { return m_statusObjects; }
     const AlertSettings& Alerts() const { return m_alerts; }
+    // The alert settings as the alert settings dialog saved them.
+    void SetAlerts(const AlertSettings& alerts) { m_alerts = alerts; }
     const std::string& JobOwnerTag() const { return m_jobOwnerTag; }
 
     INT_PTR OnInitDialog(HWND window, WPARAM wParam, LPARAM lParam) override;

@@ -14,10 +14,12 @@
 #include "platform/threads/Thread.h"
 #include "platform/ui/Prsht.h"
 #include "toolbox/app/CPrinterStatus.h"
+#include "toolbox/app/CProductInfoDialog.h"
 #include "toolbox/app/CStatusPage.h"
 #include "toolbox/app/CToolboxResources.h"
 #include "toolbox/app/CTrayIcon.h"
 #include "toolbox/app/CapabilityRecord.h"
+#include "toolbox/app/ResourceLookups.h"
 #include "toolbox/app/StatusThread.h"
 #include "toolbox/app/ToolboxStrings.h"
 #include "toolbox/bus/Bus.h"
@@ -547,7 +549,15 @@ std::string CToolboxApp::FamilyCaption() const
     return FormatOneText(format, family);
 }
 
-void CToolboxApp::ShowProductInfo(HWND) { }
+void CToolboxApp::ShowProductInfo(HWND owner)
+{
+    HMODULE toolbox = m_resources ? m_resources->ToolboxModule() : nullptr;
+    const void* productTemplate = LoadDialogTemplate(toolbox, CProductInfoDialog::kTemplate);
+    if (!productTemplate) return;
+    if (!m_productInfo) m_productInfo = std::make_unique<CProductInfoDialog>(owner, toolbox);
+    DialogBoxIndirectParamA(toolbox, productTemplate, owner, CToolboxDialog::ToolboxDialogProc,
+        reinterpret_cast<LPARAM>(m_productInfo.get()));
+}
 
 void CToolboxApp::OpenSheet()
 {

@@ -12,6 +12,7 @@
 #include <vector>
 
 class CPrinterStatus;
+class CProductInfoDialog;
 class CStatusPage;
 class CToolboxResources;
 class CTrayIcon;
@@ -65,6 +66,7 @@ public:
     void StartStatus();
     // 1 when shared or network printers need the inter-bus manager too.
     int WantFullStatusSystem();
+    // The product information box, modal over the owner.
     void ShowProductInfo(HWND owner);
     void ShowHelpOnce();
 
@@ -98,6 +100,8 @@ public:
     bool PrintersConnected() const { return m_printersConnected; }
     bool StatusSystemStarted() const { return m_statusSystemStarted; }
     bool Bidirectional() const { return m_bidirectional != 0; }
+    // "Enable Bi-di" as the alert settings saved it.
+    void SetBidirectional(int on) { m_bidirectional = on; }
     DWORD IdleTimeout() const { return m_idleTimeout; }
     DWORD LastActivity() const { return m_lastActivity; }
     void TouchActivity();
@@ -150,7 +154,7 @@ private:
     std::atomic<int> m_printerListChanged {0};
     std::atomic<int> m_refreshRequested {0};
     DWORD m_idleTimeout = 60000;  // "Time Out", ms
-    int m_bidirectional = 1;      // "Enable Bi-di"
+    std::atomic<int> m_bidirectional {1};  // "Enable Bi-di"
     std::atomic<DWORD> m_lastActivity;
     std::atomic<int> m_idleExit;
     HINSTANCE m_instance;
@@ -160,6 +164,7 @@ private:
     HWND m_mainWindow = nullptr;
     std::unique_ptr<CTrayIcon> m_trayIcon;
     HMENU m_trayMenu = nullptr;
+    std::unique_ptr<CProductInfoDialog> m_productInfo;  // made on first use
     std::atomic<int> m_currentPrinter {0};
     std::atomic<int> m_statusSystemStarted {0};
     HANDLE m_statusThread = nullptr;

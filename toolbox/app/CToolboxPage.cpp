@@ -4,6 +4,9 @@
 #include "platform/kvcommon/CSList.h"
 #include "platform/resources/Resources.h"
 #include "platform/shell/ShellApi.h"
+#include "toolbox/app/CAlertSettingsDialog.h"
+#include "toolbox/app/CPortSettingsDialog.h"
+#include "toolbox/app/CPortWarningDialog.h"
 #include "toolbox/app/CToolboxApp.h"
 #include "toolbox/app/CToolboxDialog.h"
 #include "toolbox/app/CToolboxResources.h"
@@ -22,7 +25,7 @@ namespace {
 constexpr uint32_t kPageSettingsKey = 0xFFFFFFFFu;  // key -1: the pages' own settings
 constexpr uint32_t kLogoDialogs = 0x1000;
 constexpr uint32_t kMaxListed = 255;
-constexpr WPARAM kLogoKeys = 13;  // left button, Shift and Control
+constexpr WPARAM kLogoKeys = MK_LBUTTON | MK_SHIFT | MK_CONTROL;
 
 bool isLocal(uint32_t portType)
 {
@@ -30,16 +33,19 @@ bool isLocal(uint32_t portType)
         portType == ePort_Dot4;
 }
 
-// Ctrl+Shift and a click on the logo open the hidden dialogs one after the
-// other while each ends with 1.
+// Ctrl+Shift and a click on the logo open the port settings: the warning,
+// then the settings, then the notice, each only after OK on the one before.
 LRESULT LogoClickProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     auto old = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(window, GWLP_USERDATA));
     if (message == WM_LBUTTONDOWN && wParam == kLogoKeys) {
-        for (int templateId : {1676, 1669, 1681}) {
-            CToolboxDialog dialog(nullptr, templateId, GetParent(window));
-            if (dialog.ShowModal() != 1) break;
-        }
+        HWND page = GetParent(window);
+        CPortWarningDialog warning(page);
+        if (warning.ShowModal() != IDOK) return 0;
+        CPortSettingsDialog settings(page);
+        if (settings.ShowModal() != IDOK) return 0;
+        CToolboxDialog notice(nullptr, CAlertSettingsDialog::kBidirectionalNotice, page);
+        notice.ShowModal();
         return 0;
     }
     return old ? CallWindowProcA(old, window, message, wParam, lParam) : DefWindowProcA(window, message, wParam, lParam);

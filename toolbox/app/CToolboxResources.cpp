@@ -82,6 +82,14 @@ int CToolboxResources::ShowSheet(const CapabilityRecord& record)
     return 1;
 }
 
+HMODULE CToolboxResources::ServicesResources()
+{
+    CToolboxApp* app = CToolboxApp::Instance();
+    if (app && app->Resources() && app->Resources()->ServicesModule()) return app->Resources()->ServicesModule();
+    static HMODULE beside = loadResourceModule(true);
+    return beside;
+}
+
 int CToolboxResources::LoadAlertString(uint32_t id, char* buffer, int size) const
 {
     return LoadStringA(m_toolboxModule, (id & 0xFFFF) + toolbox_strings::kEventBase, buffer, size);

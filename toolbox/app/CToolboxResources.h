@@ -30,6 +30,11 @@ public:
     // The event string of an event code: string 768 + the code's low 16 bits.
     int LoadAlertString(uint32_t id, char* buffer, int size) const;
 
+    // The services library's resources of the running toolbox, else those of
+    // the library beside the program, loaded once for the process; null when
+    // neither is there.
+    static HMODULE ServicesResources();
+
     HMODULE ToolboxModule() const { return m_toolboxModule; }
     HMODULE ServicesModule() const { return m_servicesModule; }
     HWND Sheet() const { return m_sheet; }

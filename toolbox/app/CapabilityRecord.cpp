@@ -1,10 +1,13 @@
 #include "toolbox/app/CapabilityRecord.h"
 
 #include "platform/bytes/LittleEndian.h"
+#include "platform/kvcommon/CISStringList.h"
 #include "platform/modules/Modules.h"
 #include "platform/resources/Resources.h"
 #include "toolbox/services/CToolboxCap.h"
 #include "toolbox/services/CapabilityFunctions.h"
+
+#include <vector>
 
 namespace {
 
@@ -35,6 +38,22 @@ TrayIconTable ReadTrayIconTable(const char* realName)
     TrayIconTable table;
     readWords(realName, eCapItem_TrayIcons, table.ids);
     return table;
+}
+
+std::string FirstSupportedRealName()
+{
+    CISStringList names;
+    if (GetAllSupportedRealnames(&names) <= 0 || !names.Find(1)) return {};
+    return names.Find(1);
+}
+
+std::string CapabilityString(const std::string& realName, uint32_t item, uint32_t size)
+{
+    if (realName.empty() || size == 0) return {};
+    std::vector<char> text(size, '\0');
+    GetStrDataFromSPC(realName.c_str(), item, text.data(), size);
+    text.back() = '\0';
+    return text.data();
 }
 
 bool UseTestCapabilities(const std::filesystem::path& file)

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 // The capability record of a printer's real name (item 23 of the services
 // library's capability data): twenty 32-bit words, little-endian. The toolbox
@@ -41,6 +42,12 @@ struct TrayIconTable {
     uint16_t Steady() const { return static_cast<uint16_t>(ids[6]); }
 };
 TrayIconTable ReadTrayIconTable(const char* realName);
+
+// The first real name of the capability data; empty when there is none.
+std::string FirstSupportedRealName();
+// A string item of a real name's capability data, at most size - 1
+// characters; empty when missing.
+std::string CapabilityString(const std::string& realName, uint32_t item, uint32_t size);
 
 // A test hook, never a stored setting: the capability data of the services
 // library is taken first from the compiled resource file (the test

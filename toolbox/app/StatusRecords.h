@@ -27,6 +27,28 @@ inline constexpr uint16_t kQueryPrintModel = 110;
 using HardwareInfo = Record<240>;
 inline std::string PrintModel(const HardwareInfo& r) { return Text(r.data() + 40, 64); }
 
+// Query 101, SupplyInfo: each cartridge's picture kind, product number and
+// expiry date (day, month and year 0 when the printer has none).
+inline constexpr uint16_t kQueryCartridges = 101;
+using SupplyInfo = Record<168>;
+inline uint8_t Source(const SupplyInfo& r, int cartridge) { return r[10 + static_cast<size_t>(cartridge)]; }
+inline std::string PartNumber(const SupplyInfo& r, int cartridge)
+{
+    return Text(r.data() + 14 + 32 * static_cast<size_t>(cartridge), 32);
+}
+inline uint16_t ExpiryDay(const SupplyInfo& r, int cartridge)
+{
+    return kv::platform::LoadLittleEndian16(r.data() + 142 + 2 * static_cast<size_t>(cartridge));
+}
+inline uint16_t ExpiryMonth(const SupplyInfo& r, int cartridge)
+{
+    return kv::platform::LoadLittleEndian16(r.data() + 150 + 2 * static_cast<size_t>(cartridge));
+}
+inline uint16_t ExpiryYear(const SupplyInfo& r, int cartridge)
+{
+    return kv::platform::LoadLittleEndian16(r.data() + 158 + 2 * static_cast<size_t>(cartridge));
+}
+
 // Query 102, SupplyInfo2: the four cartridges' levels.
 inline constexpr uint16_t kQuerySupplies = 102;
 using SupplyInfo2 = Record<16>;

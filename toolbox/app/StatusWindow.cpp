@@ -16,6 +16,7 @@
 #include "toolbox/bus/BusEnums.h"
 #include "toolbox/bus/EventType.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 

@@ -1,5 +1,8 @@
 #include "toolbox/app/TransparentBitmaps.h"
 
+#include "platform/dc/DeviceContext.h"
+#include "platform/resources/Resources.h"
+
 namespace {
 
 // A memory device context with a bitmap selected, released in reverse.
@@ -96,4 +99,13 @@ void DrawTransparentBitmap(HBITMAP bitmap, HDC dc, COLORREF key, int x, int y)
     BitBlt(work.Get(), 0, 0, size.x, size.y, source.Get(), 0, 0, SRCPAINT);
     BitBlt(dc, x, y, size.x, size.y, work.Get(), 0, 0, SRCCOPY);
     BitBlt(source.Get(), 0, 0, size.x, size.y, saved.Get(), 0, 0, SRCCOPY);
+}
+
+void DrawBitmapResource(HMODULE module, int bitmapId, const DRAWITEMSTRUCT* item, COLORREF key)
+{
+    if (!module || !item || bitmapId <= 0 || bitmapId > 0xFFFF) return;
+    HBITMAP bitmap = LoadBitmapA(module, MAKEINTRESOURCEA(static_cast<WORD>(bitmapId)));
+    if (!bitmap) return;
+    DrawTransparentBitmap(bitmap, item->hDC, key, item->rcItem.left, item->rcItem.top);
+    DeleteObject(bitmap);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/dc/WinGdi.h"
+#include "platform/ui/WinUser.h"
 
 // Changes the bitmap itself: every pixel of the key colour becomes the
 // button-face colour, so that the picture sits on a dialog's face. Does
@@ -11,3 +12,7 @@ void ReplaceBitmapColour(HBITMAP bitmap, HDC dc, COLORREF key);
 // leaving the target unchanged where the bitmap has the key colour. The
 // bitmap is left as it was.
 void DrawTransparentBitmap(HBITMAP bitmap, HDC dc, COLORREF key, int x, int y);
+
+// Draws the module's bitmap resource of the ID transparently at the item's
+// top-left corner; nothing when the bitmap is missing.
+void DrawBitmapResource(HMODULE module, int bitmapId, const DRAWITEMSTRUCT* item, COLORREF key);

@@ -14,6 +14,7 @@ namespace kv::svc {
 
 namespace {
 
+constexpr uint32_t kDisclaimerResource = 143;
 constexpr uint8_t kPMLSetRequest = 0x04;
 constexpr uint8_t kPMLObjectIdType = 0x00;
 constexpr uint8_t kPMLSignedInteger = 0x08;
@@ -61,6 +62,9 @@ std::vector<uint8_t> pmlBlock(const std::vector<uint8_t>& request)
 
 int SendRawJob(const char* printerName, uint32_t jobId)
 {
+    // Resource 143 of the job type is the usage report's disclaimer, a text
+    // the toolbox shows, never a job.
+    if (jobId == kDisclaimerResource) return 0;
     std::span<const uint8_t> job = FindSvcResource(kResType_RawJob, static_cast<uint16_t>(jobId));
     if (job.empty()) return 0;
     return SendRawBuffer(printerName, job.data(), static_cast<uint32_t>(job.size()));

@@ -2,6 +2,7 @@
 
 #include "platform/host/CommandLine.h"
 #include "platform/modules/Modules.h"
+#include "platform/shell/ShellControl.h"
 #include "toolbox/app/CapabilityRecord.h"
 #include "toolbox/app/ToolboxCommandLine.h"
 #include "toolbox/app/WinMain.h"
@@ -16,13 +17,14 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kUsage = "usage: kvtoolbox --headless --snapshot DIR [--for SECONDS] [--capabilities FILE] "
-                               "[--do ACTION]... [-- PROGRAM ARGUMENTS]";
+                               "[--browser PROGRAM] [--do ACTION]... [-- PROGRAM ARGUMENTS]";
 
 struct Options {
     bool headless = false;
     std::string snapshot;
     double forSeconds = 0;
     std::string capabilities;
+    std::string browser;
     std::deque<std::string> actions;
     std::vector<std::string> program;
 };
@@ -36,7 +38,9 @@ bool knownAction(const std::string& action)
     size_t colon = action.find(':');
     if (colon == std::string::npos || colon + 1 == action.size()) return false;
     std::string verb = action.substr(0, colon);
-    return verb == "page" || verb == "press" || verb == "choose" || verb == "tray" || verb == "card" || verb == "wait";
+    return verb == "page" || verb == "press" || verb == "click" || verb == "hover" || verb == "choose" ||
+        verb == "tray" || verb == "card" || verb == "open" || verb == "gauge" || verb == "wait" ||
+        verb == "until";
 }
 
 Options parse(const std::vector<std::string>& args)
@@ -63,6 +67,8 @@ Options parse(const std::vector<std::string>& args)
             if (!end || *end || options.forSeconds <= 0) throw UsageError {"--for needs a number of seconds"};
         } else if (arg == "--capabilities") {
             options.capabilities = value();
+        } else if (arg == "--browser") {
+            options.browser = value();
         } else if (arg == "--do") {
             std::string action = value();
             if (!knownAction(action)) throw UsageError {"unknown action " + action};
@@ -97,6 +103,7 @@ int runKvtoolbox(const std::vector<std::string>& args, std::ostream& out, std::o
         err << "kvtoolbox: " << options.capabilities << " is not a compiled resource file\n";
         return 1;
     }
+    if (!options.browser.empty()) kv::shell::setBrowserLauncher(options.browser);
     std::string line = WindowsCommandLine(options.program);
     kv::platform::setCommandLine(fs::read_symlink("/proc/self/exe").string() + (line.empty() ? "" : " " + line));
     ToolboxWatch watch(out, options.snapshot, options.forSeconds, options.actions);

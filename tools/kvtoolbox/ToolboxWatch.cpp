@@ -5,10 +5,17 @@
 #include "platform/shell/ShellControl.h"
 #include "platform/ui/Prsht.h"
 #include "platform/ui/UiTest.h"
+#include "toolbox/app/CAlertSettingsDialog.h"
+#include "toolbox/app/CCartridgeDialog.h"
+#include "toolbox/app/CGaugeDialog.h"
+#include "toolbox/app/CPortSettingsDialog.h"
+#include "toolbox/app/CPortWarningDialog.h"
+#include "toolbox/app/CProductInfoDialog.h"
 #include "toolbox/app/CStatusPage.h"
 #include "toolbox/app/CToolboxApp.h"
 #include "toolbox/app/CToolboxResources.h"
 #include "toolbox/app/CTrayIcon.h"
+#include "toolbox/app/UsageReportDialogs.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -83,6 +90,21 @@ HWND sheetControl(HWND sheet, int id)
     return page ? GetDlgItem(page, id) : nullptr;
 }
 
+// A control of the dialog the user faces: the innermost modal dialog, else
+// the sheet.
+HWND actionControl(HWND sheet, int id)
+{
+    if (HWND modal = kv::ui::modalWindow()) return GetDlgItem(modal, id);
+    return sheet ? sheetControl(sheet, id) : nullptr;
+}
+
+// "ID" or "ID:NUMBER": the ID and the number (the fallback without one).
+std::pair<int, long> idAndNumber(const std::string& rest, long fallback)
+{
+    size_t colon = rest.find(':');
+    return {std::atoi(rest.c_str()), colon == std::string::npos ? fallback : std::strtol(rest.c_str() + colon + 1, nullptr, 0)};
+}
+
 }  // namespace
 
 ToolboxWatch::ToolboxWatch(
@@ -99,6 +121,8 @@ ToolboxWatch::ToolboxWatch(
 ToolboxWatch::~ToolboxWatch()
 {
     if (m_timer) KillTimer(nullptr, m_timer);
+    for (const auto& scheduled : m_performing)
+        KillTimer(nullptr, scheduled.first);
     g_watch = nullptr;
 }
 
@@ -114,12 +138,13 @@ void ToolboxWatch::Line(const std::string& text)
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%8.3f ", Elapsed());
     m_out << stamp << text << std::endl;
+    m_told += text + "\n";
 }
 
 void ToolboxWatch::Snapshot(HWND window, const char* what)
 {
     if (!window || !IsWindow(window)) return;
-    HBITMAP picture = kv::ui::renderWindow(window);
+    HBITMAP picture = kv::ui::windowImage(window);
     if (!picture) return;
     char name[64];
     std::snprintf(name, sizeof name, "%04d-%s.png", ++m_pictures, what);
@@ -159,6 +184,14 @@ void ToolboxWatch::ObserveJournal()
     m_journalSeen = entries.size();
 }
 
+void ToolboxWatch::ObserveBrowser()
+{
+    auto requests = kv::shell::browserRequests();
+    for (size_t i = m_browserSeen; i < requests.size(); ++i)
+        Line("browser: " + requests[i].address + (requests[i].launched ? "" : " (not started)"));
+    m_browserSeen = requests.size();
+}
+
 void ToolboxWatch::ObserveHelp()
 {
     auto requests = kv::shell::helpRequests();
@@ -175,6 +208,7 @@ void ToolboxWatch::Observe()
 {
     ObserveJournal();
     ObserveHelp();
+    ObserveBrowser();
     CToolboxApp* app = CToolboxApp::Instance();
     HWND sheet = app ? app->Sheet() : nullptr;
     Seen now;
@@ -223,15 +257,27 @@ bool ToolboxWatch::Perform(const std::string& action)
     }
     if (verb == "page") return sheet && SendMessageA(sheet, PSM_SETCURSEL, std::strtoul(rest.c_str(), nullptr, 10), 0);
     if (verb == "press") {
-        HWND control = sheet ? sheetControl(sheet, std::atoi(rest.c_str())) : nullptr;
+        HWND control = actionControl(sheet, std::atoi(rest.c_str()));
         if (control) SendMessageA(control, BM_CLICK, 0, 0);
         return control != nullptr;
     }
+    if (verb == "click") {
+        auto [id, keys] = idAndNumber(rest, static_cast<long>(MK_LBUTTON));
+        HWND control = actionControl(sheet, id);
+        if (control) kv::ui::clickOn(control, static_cast<WPARAM>(keys));
+        return control != nullptr;
+    }
+    if (verb == "hover") {
+        HWND control = actionControl(sheet, std::atoi(rest.c_str()));
+        if (!control) return false;
+        kv::ui::pointAt(control);
+        Snapshot(GetParent(control), "hover");
+        return true;
+    }
+    if (verb == "open" || verb == "gauge") return OpenDialog(action);
     if (verb == "choose") {
-        size_t second = rest.find(':');
-        int id = std::atoi(rest.c_str());
-        int index = second == std::string::npos ? 0 : std::atoi(rest.c_str() + second + 1);
-        HWND control = sheet ? sheetControl(sheet, id) : nullptr;
+        auto [id, index] = idAndNumber(rest, 0);
+        HWND control = actionControl(sheet, id);
         if (!control) return false;
         SendMessageA(control, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
         SendMessageA(GetParent(control), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), CBN_SELCHANGE),
@@ -249,15 +295,94 @@ bool ToolboxWatch::Perform(const std::string& action)
     return false;
 }
 
+bool ToolboxWatch::OpenDialog(const std::string& action)
+{
+    CToolboxApp* app = CToolboxApp::Instance();
+    HWND owner = app ? app->Sheet() : nullptr;
+    size_t colon = action.find(':');
+    std::string verb = action.substr(0, colon), rest = action.substr(colon + 1);
+    if (verb == "gauge") {
+        // gauge:P1,P2,P3,P4 shows the four gauges at those positions.
+        CGaugeDialog gauges(owner);
+        std::istringstream positions(rest);
+        std::string position;
+        for (int gauge = 1; gauge <= 4 && std::getline(positions, position, ','); ++gauge)
+            gauges.SetGauge(gauge, static_cast<uint32_t>(std::strtoul(position.c_str(), nullptr, 10)));
+        gauges.ShowModal();
+        return true;
+    }
+    auto show = [](CToolboxDialog&& dialog) { dialog.ShowModal(); };
+    switch (std::atoi(rest.c_str())) {
+    case CProductInfoDialog::kTemplate:
+        if (app) app->ShowProductInfo(owner);
+        return app != nullptr;
+    case CAlertSettingsDialog::kTemplate:
+        show(CAlertSettingsDialog(owner));
+        return true;
+    case CCartridgeDialog::kTemplate:
+        show(CCartridgeDialog(owner));
+        return true;
+    case CUsageNoticeDialog::kTemplate:
+        show(CUsageNoticeDialog(owner));
+        return true;
+    case CDisclaimerDialog::kTemplate:
+        show(CDisclaimerDialog(owner));
+        return true;
+    case CUsageUnavailableDialog::kTemplate:
+        show(CUsageUnavailableDialog(owner));
+        return true;
+    case CSampleReportDialog::kTemplate:
+        show(CSampleReportDialog(owner));
+        return true;
+    case CGaugeDialog::kTemplate:
+        show(CGaugeDialog(owner));
+        return true;
+    case CPortWarningDialog::kTemplate:
+        show(CPortWarningDialog(owner));
+        return true;
+    case CPortSettingsDialog::kTemplate:
+        show(CPortSettingsDialog(owner));
+        return true;
+    case CAlertSettingsDialog::kBidirectionalNotice:
+        show(CToolboxDialog(nullptr, CAlertSettingsDialog::kBidirectionalNotice, owner));
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ToolboxWatch::PerformLater(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    KillTimer(nullptr, timer);
+    if (!g_watch) return;
+    auto found = g_watch->m_performing.find(timer);
+    if (found == g_watch->m_performing.end()) return;
+    std::string action = found->second;
+    g_watch->m_performing.erase(found);
+    g_watch->Line("do: " + action);
+    // A dialog the action opens runs inside Perform.
+    bool done = g_watch->Perform(action);
+    if (!g_watch) return;
+    if (!done) g_watch->Line("do: " + action + ": nothing to act on");
+    // What the action changed in the dialog the user faces, while it stays.
+    HWND modal = kv::ui::modalWindow();
+    if (modal && IsWindowVisible(modal) && action.rfind("hover:", 0) != 0) g_watch->Snapshot(modal, "dialog");
+}
+
 void ToolboxWatch::RunAction()
 {
     CToolboxApp* app = CToolboxApp::Instance();
-    if (m_inAction || m_actions.empty() || !app || !app->Sheet() || Elapsed() < m_nextActionAt) return;
+    if (m_actions.empty() || !m_performing.empty() || !app || !app->Sheet() || Elapsed() < m_nextActionAt) return;
     std::string action = m_actions.front();
+    // until:TEXT holds the actions after it back until a line has told the text.
+    if (action.rfind("until:", 0) == 0 && m_told.find(action.substr(6)) == std::string::npos) return;
     m_actions.pop_front();
-    m_inAction = true;
-    Line("do: " + action + (Perform(action) ? "" : " (nothing to act on)"));
-    m_inAction = false;
+    if (action.rfind("wait:", 0) == 0 || action.rfind("until:", 0) == 0) {
+        if (action[0] == 'w') Perform(action);
+        Line("do: " + action);
+        return;
+    }
+    if (UINT_PTR timer = SetTimer(nullptr, 0, 0, PerformLater)) m_performing[timer] = action;
 }
 
 void ToolboxWatch::Pass()

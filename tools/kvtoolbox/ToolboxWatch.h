@@ -4,6 +4,7 @@
 #include <chrono>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <ostream>
 #include <string>
 
@@ -41,8 +42,13 @@ private:
     void Snapshot(HWND window, const char* what);
     void ObserveJournal();
     void ObserveHelp();
+    void ObserveBrowser();
     void RunAction();
+    // Runs an action from a timer of its own, so that a dialog it opens
+    // leaves the watch and the later actions running.
+    static void PerformLater(HWND, UINT, UINT_PTR timer, DWORD);
     bool Perform(const std::string& action);
+    bool OpenDialog(const std::string& which);
     unsigned IconId(HICON icon) const;
     double Elapsed() const;
 
@@ -53,10 +59,12 @@ private:
     std::chrono::steady_clock::time_point m_start;
     double m_nextActionAt = 0;
     bool m_closing = false;
-    bool m_inAction = false;
+    std::map<UINT_PTR, std::string> m_performing;  // by the timer that runs each
+    std::string m_told;                            // every line so far
     int m_pictures = 0;
     size_t m_journalSeen = 0;
     size_t m_helpSeen = 0;
+    size_t m_browserSeen = 0;
     Seen m_seen;
     UINT_PTR m_timer = 0;
 };

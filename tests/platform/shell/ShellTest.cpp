@@ -90,6 +90,16 @@ TEST_F(ShellTest, EverythingButAWebAddressIsRefused)
     EXPECT_EQ(launched(), "1\nHTTP://example.com/\n") << "only the allowed address ran the launcher";
 }
 
+TEST_F(ShellTest, AnAddressBeginningWithWwwOpensAsHttp)
+{
+    EXPECT_GT(code(ShellExecuteA(nullptr, "open", "WWW.korvane.example/ink", nullptr, nullptr, SW_SHOWNORMAL)), 32);
+    EXPECT_EQ(launched(), "1\nhttp://WWW.korvane.example/ink\n");
+    for (const char* refused : {"www.korvane.example two", "wwwkorvane.example", " www.korvane.example"}) {
+        SCOPED_TRACE(refused);
+        EXPECT_LE(code(ShellExecuteA(nullptr, "open", refused, nullptr, nullptr, SW_SHOWNORMAL)), 32);
+    }
+}
+
 TEST_F(ShellTest, MissingLauncherIsAFailure)
 {
     kv::shell::setBrowserLauncher((m_root.path() / "missing").string());

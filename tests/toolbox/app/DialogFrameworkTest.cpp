@@ -172,7 +172,7 @@ TEST_F(DialogFrameworkTest, HelpMapsAndPairTablesReadWholeRecords)
     ASSERT_NE(toolbox, nullptr);
     map.Load(toolbox, 1679);
     EXPECT_EQ(map.Count(), 3u) << "a help map of 12 bytes holds three pairs";
-    EXPECT_EQ(LookupResourcePair(toolbox, 1800, 178), 0xB5u);
+    EXPECT_EQ(LookupResourcePair(toolbox, 1800, 178), 0x2B5u);
     EXPECT_NE(LoadDialogTemplate(toolbox, 163), nullptr);
     FreeLibrary(toolbox);
 

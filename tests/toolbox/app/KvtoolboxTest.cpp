@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sys/wait.h>
 
 namespace {
@@ -53,6 +54,59 @@ TEST(KvtoolboxTest, TellsAndPicturesWhatTheToolboxShows)
         ++pictures;
     }
     EXPECT_GE(pictures, 4u);
+    int status = 0;
+    kv::test::runProgram(std::string(KVTBOX_PATH) + " Killall", &status);
+    EXPECT_EQ(toolbox.Wait(), 0);
+}
+
+TEST(KvtoolboxTest, PicturesTheDialogsOfTheStatusPageTheLogoAndTheTray)
+{
+    kv::test::TempStateRoot root;
+    fs::path fixture =
+        kv::test::WriteQuillmarkFixture(root.path() / "printer", "MFG:Korvane;MDL:KV QUILLMARK Q30;CMD:PJL,PML;", 100);
+    kv::test::PrinterSimulator printer(fixture, "KVProtocol0", 4, 2048);
+    ASSERT_TRUE(printer.Running());
+    kv::test::ToolboxHarness::AddPrinter("Quill", "LPT1:");
+    fs::path out = root.path() / "out";
+    std::vector<std::string> arguments {KVTOOLBOX_PATH, "--headless", "--snapshot", out.string(), "--for", "60",
+        "--capabilities", TEST_CAPABILITIES, "--browser", "true"};
+    // The alert settings and the cartridges from the status page, the port
+    // settings behind the logo, the product information from the tray, and
+    // the web site's link under the mouse and clicked.
+    for (const char* action : {"until:Ready to print.", "press:985", "press:1619", "press:1", "press:989",
+             "press:987", "press:1", "click:954:13", "press:1", "press:1675", "press:1", "press:1", "tray:1302",
+             "press:1", "hover:1690", "click:1690", "open:191", "press:1630", "press:1", "press:2",
+             "gauge:0,3,8,5", "press:1", "page:0"}) {
+        arguments.push_back("--do");
+        arguments.push_back(action);
+    }
+    kv::test::ChildProgram toolbox(arguments);
+    ASSERT_TRUE(toolbox.WaitForLine("browser: http://www.korvane.example")) << toolbox.Output();
+    ASSERT_TRUE(toolbox.WaitForLine("do: page:0")) << toolbox.Output();
+    std::string lines = toolbox.Output();
+    EXPECT_EQ(lines.find("nothing to act on"), std::string::npos) << lines;
+    std::map<std::string, int> pictured;
+    std::string dialog;
+    for (const auto& line : toolbox.Lines()) {
+        if (size_t at = line.find("dialog: shown #32770 \""); at != std::string::npos) {
+            dialog = line.substr(at + 22, line.find('"', at + 22) - at - 22);
+            continue;
+        }
+        size_t at = line.find("snapshot: ");
+        if (at == std::string::npos) continue;
+        std::string file = line.substr(at + 10);
+        HBITMAP picture = kv::dc::loadPng(file);
+        ASSERT_NE(picture, nullptr) << line;
+        DeleteObject(picture);
+        if (file.ends_with("-dialog.png")) ++pictured[dialog];
+        if (file.ends_with("-hover.png")) ++pictured["hover"];
+    }
+    for (const char* caption : {"Alert Settings", "Cartridge Information", "Port Settings", "Printer Communication",
+             "About the Toolbox", "hover", "Printer Usage Report", "Disclaimer", "Ink Gauges"}) {
+        SCOPED_TRACE(caption);
+        EXPECT_GE(pictured[caption], 1);
+    }
+    EXPECT_NE(lines.find("cursor: libKVTBRES.so #2645"), std::string::npos) << lines;
     int status = 0;
     kv::test::runProgram(std::string(KVTBOX_PATH) + " Killall", &status);
     EXPECT_EQ(toolbox.Wait(), 0);

@@ -1,9 +1,10 @@
 // kvtbpictures: draws the toolbox's pictures at build time as bitmap, icon
 // and cursor files for the resource compiler.
 //   kvtbpictures toolbox DIR    the toolbox resources' pictures
-//   kvtbpictures services DIR   the printer picture of the services library
+//   kvtbpictures services DIR   the printer and cartridge pictures of the
+//                               services library
 // Every picture's top-left pixel is its background, the colour the toolbox
-// makes transparent.
+// makes transparent; the gauge strip alone is copied as it is.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -26,6 +27,10 @@ constexpr Colour kBlue {0, 64, 160};
 constexpr Colour kGreen {0, 160, 64};
 constexpr Colour kRed {208, 0, 0};
 constexpr Colour kYellowInk {255, 220, 0};
+constexpr Colour kLightGray {192, 192, 192};  // the notices' key colour, 0xC0C0C0
+constexpr Colour kBlackInk {0, 0, 0};
+constexpr Colour kCyanInk {0, 170, 220};
+constexpr Colour kMagentaInk {210, 0, 140};
 
 class Picture {
 public:
@@ -191,13 +196,77 @@ Picture trayIcon(int busyFrame, bool alert)
     return p;
 }
 
+// The gauge strip: cells 0 (empty) to 8 (full), 47 by 144 pixels each, one
+// every 48 pixels; a tube filled from the bottom, with a tick per eighth.
+Picture gaugeStrip()
+{
+    constexpr int kCells = 9, kStep = 48, kWidth = 47, kHeight = 144;
+    Picture p(kStep * kCells, kHeight, kKey);
+    for (int cell = 0; cell < kCells; ++cell) {
+        int x = cell * kStep;
+        p.Fill(x, 0, x + kWidth, kHeight, kLightGray);
+        p.Fill(x + 10, 8, x + 32, 136, kPaper);
+        int top = 135 - 127 * cell / 8;
+        p.Fill(x + 11, top, x + 31, 135, kBlue);
+        p.Frame(x + 10, 8, x + 32, 136, kOutline);
+        for (int tick = 0; tick <= 8; ++tick)
+            p.Fill(x + 33, 135 - 127 * tick / 8, x + 40, 136 - 127 * tick / 8, kOutline);
+    }
+    return p;
+}
+
+// The usage report's small pictures on the light gray that is left out.
+Picture noticePicture(int id)
+{
+    Picture p(32, 32, kLightGray);
+    switch (id) {
+    case 1638:  // a printed page
+    case 1641:
+        p.Fill(8, 3, 24, 29, kPaper);
+        p.Frame(8, 3, 24, 29, kOutline);
+        for (int line = 8; line < 26; line += 4)
+            p.Fill(11, line, id == 1638 ? 21 : 17, line + 1, kOutline);
+        break;
+    case 1639:  // the report going out
+    case 1649:
+        p.Disc(16, 16, 12, kBlue);
+        p.Fill(4, 15, 28, 17, kPaper);
+        p.Fill(15, 4, 17, 28, kPaper);
+        break;
+    case 1640:  // kept private
+        p.Fill(8, 14, 24, 28, kOutline);
+        p.Frame(11, 5, 21, 15, kOutline);
+        p.Frame(12, 6, 20, 15, kOutline);
+        p.Fill(15, 19, 17, 24, kYellowInk);
+        break;
+    case 1647:  // cannot be read
+        p.Disc(16, 16, 13, kRed);
+        p.Fill(14, 7, 18, 19, kPaper);
+        p.Fill(14, 22, 18, 26, kPaper);
+        break;
+    case 1648:  // a sample chart
+        p.Fill(6, 4, 26, 28, kPaper);
+        p.Frame(6, 4, 26, 28, kOutline);
+        p.Fill(9, 18, 13, 26, kBlue);
+        p.Fill(14, 12, 18, 26, kGreen);
+        p.Fill(19, 8, 23, 26, kRed);
+        break;
+    default:  // 1706: the maker's mark
+        p.Disc(16, 16, 12, kGreen);
+        p.Fill(10, 10, 14, 22, kPaper);
+        p.Fill(14, 14, 22, 18, kPaper);
+        break;
+    }
+    return p;
+}
+
 bool toolboxPictures(const std::string& dir)
 {
     bool ok = true;
     const struct {
         int base;
         Colour ink;
-    } cartridges[] = {{80, {0, 0, 0}}, {90, {0, 170, 220}}, {100, {210, 0, 140}}, {110, kYellowInk}};
+    } cartridges[] = {{80, kBlackInk}, {90, kCyanInk}, {100, kMagentaInk}, {110, kYellowInk}};
     for (const auto& c : cartridges)
         for (int level = 0; level <= 8; ++level)
             ok &= cartridge(c.ink, level).SaveBitmap(dir + "/cartridge" + std::to_string(c.base + level) + ".bmp");
@@ -215,14 +284,39 @@ bool toolboxPictures(const std::string& dir)
     hand.Fill(12, 4, 18, 28, kOutline);
     hand.Fill(8, 16, 24, 28, kOutline);
     ok &= hand.SaveIcon(dir + "/link2645.cur", 2);
+    ok &= gaugeStrip().SaveBitmap(dir + "/gauge1686.bmp");
+    for (int id : {1638, 1639, 1640, 1641, 1706, 1647, 1648, 1649})
+        ok &= noticePicture(id).SaveBitmap(dir + "/notice" + std::to_string(id) + ".bmp");
     return ok;
+}
+
+// A cartridge of the ink's colour with the band of its picture kind, on the
+// red of 128 that the cartridge information leaves out.
+Picture cartridgeOfKind(Colour ink, Colour band)
+{
+    Picture p(24, 40, kLogoKey);
+    p.Fill(3, 6, 21, 39, ink);
+    p.Fill(3, 14, 21, 24, band);
+    p.Frame(3, 6, 21, 39, kOutline);
+    p.Fill(8, 1, 16, 6, kOutline);
+    return p;
 }
 
 bool servicesPictures(const std::string& dir)
 {
     Picture printer(64, 48, kKey);
     drawPrinter(printer, 2, 2, 60, 44);
-    return printer.SaveBitmap(dir + "/printer2752.bmp");
+    bool ok = printer.SaveBitmap(dir + "/printer2752.bmp");
+    const Colour inks[4] = {kBlackInk, kCyanInk, kMagentaInk, kYellowInk};
+    const struct {
+        int base;
+        Colour band;
+    } kinds[] = {{156, kGreen}, {176, kBlue}, {180, kPaper}, {185, kBody}};
+    for (const auto& kind : kinds)
+        for (int cartridge = 0; cartridge < 4; ++cartridge)
+            ok &= cartridgeOfKind(inks[cartridge], kind.band)
+                      .SaveBitmap(dir + "/cartridge" + std::to_string(kind.base + cartridge) + ".bmp");
+    return ok;
 }
 
 }  // namespace
