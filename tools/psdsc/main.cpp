@@ -45,7 +45,7 @@ int main(int argc, char** argv)
     const std::vector<std::string> args(argv + 1, argv + argc);
     psdsc::Options options;
     std::string extractTo;
-    std::string name;
+    std::string name("-");
     bool named = false;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--check") {
@@ -63,7 +63,6 @@ int main(int argc, char** argv)
             named = true;
         }
     }
-    if (!named) name = "-";
     const std::string shown = name == "-" ? "standard input" : kv::platform::printableName(name);
     const kv::platform::InputBytes input = name == "-" ? kv::platform::readInputStream(STDIN_FILENO, kMaxJobBytes)
                                                        : kv::platform::readInputFile(name, kMaxJobBytes);
