@@ -6,10 +6,16 @@
 # first use, every character used present in its font, each image's declared
 # size equal to the data sent. A failed check fails the script. Further
 # arguments go to kvprint (e.g. --pages 8, or --text FILE; the listing shows
-# out/sample.pxl, kvprint's default output).
+# out/sample.pxl, kvprint's default output). The same document then prints
+# through the Quillmark Q80 PS driver into out/sample.ps; psdsc --check lists
+# its DSC structure and fails on a structure fault, and Ghostscript (a program
+# of its own, never linked in) renders its pages to out/sample-ps-N.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build/release}"
 shift || true
 "$build/tools/kvprint/kvprint" "$@"
 "$build/tools/pxldump/pxldump" --check out/sample.pxl
+"$build/tools/kvprint/kvprint" --language postscript "$@"
+"$build/tools/psdsc/psdsc" --check out/sample.ps
+gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=png16m -r100 -sOutputFile=out/sample-ps-%d.png out/sample.ps

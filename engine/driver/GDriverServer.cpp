@@ -2,6 +2,7 @@
 
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/driver/GDriver.h"
+#include "engine/driver/GJobContext.h"
 #include "engine/fonts/GFontContextHooks.h"
 #include "engine/fonts/GTTFilePool.h"
 #include "engine/foundation/GDriverServerHooks.h"
@@ -51,6 +52,10 @@ GJobContext* serverLookupContext(uint32_t handle)
     return server ? server->lookupContext(handle) : nullptr;
 }
 
+uint32_t serverApplicationFlags(const GJobContext* context) { return context ? context->applicationFlags() : 0; }
+
+int32_t serverPostScriptLayout(const GJobContext* context) { return context ? context->postScriptOption() : 0; }
+
 // Installs this source's operations in the engine's hooks, or takes them out.
 void serverSetHooks(bool installed)
 {
@@ -60,6 +65,8 @@ void serverSetHooks(bool installed)
     hooks.contextHandle = installed ? serverContextHandle : nullptr;
     hooks.lookupContext = installed ? serverLookupContext : nullptr;
     hooks.hostContextOf = installed ? HostContextOf : nullptr;
+    hooks.applicationFlagsOf = installed ? serverApplicationFlags : nullptr;
+    hooks.postScriptLayoutOf = installed ? serverPostScriptLayout : nullptr;
     GFontContextHooks& fonts = GFontContextHooks::current();
     fonts.contextHandle = installed ? serverFontContextHandle : nullptr;
     fonts.lookupContext = installed ? serverLookupContext : nullptr;

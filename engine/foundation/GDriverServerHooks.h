@@ -22,6 +22,11 @@ struct GDriverServerHooks {
     GJobContext* (*lookupContext)(uint32_t handle) = nullptr;
     // The host context of a registered job context; null for none.
     GHostContext* (*hostContextOf)(const GJobContext* context) = nullptr;
+    // The application flags of a job context's driver; 0 for none.
+    uint32_t (*applicationFlagsOf)(const GJobContext* context) = nullptr;
+    // Whether a job context's PostScript job lays its pages out itself (a
+    // booklet or several pages a sheet); 0 for none.
+    int32_t (*postScriptLayoutOf)(const GJobContext* context) = nullptr;
 
     static GDriverServerHooks& current();
 };

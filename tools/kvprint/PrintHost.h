@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/host/HostOSFactory.h"
+#include "tools/kvprint/PrintJobContext.h"
 
 namespace kv::platform {
 class OutputFile;
@@ -19,9 +20,12 @@ public:
     // The file the jobs go into from now on; null sends them to the spooler.
     // The file outlives its use here.
     void setOutputFile(kv::platform::OutputFile* file) { m_file = file; }
+    // The document values of the job contexts made from now on.
+    void setDocumentValues(PrintJobContext::DocumentValues values) { m_documentValues = std::move(values); }
 
 private:
     kv::platform::OutputFile* m_file = nullptr;
+    PrintJobContext::DocumentValues m_documentValues;
 };
 
 }  // namespace kvprint

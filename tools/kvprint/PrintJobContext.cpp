@@ -15,7 +15,8 @@ constexpr int16_t kResolution = 600;
 
 }  // namespace
 
-PrintJobContext::PrintJobContext(const kv::host::HostServerKey& key)
+PrintJobContext::PrintJobContext(const kv::host::HostServerKey& key, DocumentValues documentValues)
+    : m_documentValues(std::move(documentValues))
 {
     setPrinterName(key.printerName());
     setDriverName(key.driverName());
@@ -43,6 +44,8 @@ GAttributeComposite* PrintJobContext::newSettings()
     document->insert(new GValueAttribute(kResolution, eAttr_XResolution));
     document->insert(new GValueAttribute(kResolution, eAttr_YResolution));
     document->insert(new GValueAttribute(0, eAttr_Key277));
+    for (const auto& [key, value] : m_documentValues)
+        document->insert(new GValueAttribute(value, key));
     tree->insert(document);
     auto* page = new GState(eAttr_JobGroup363);
     page->insert(new GValueAttribute(1, eAttr_PageCopies));

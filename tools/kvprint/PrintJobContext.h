@@ -2,6 +2,8 @@
 #include "engine/driver/GJobContext.h"
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace kv::host {
 class HostServerKey;
@@ -14,7 +16,10 @@ namespace kvprint {
 // portrait, colour) instead of an application's, and it draws no paths of its own.
 class PrintJobContext final : public GJobContext {
 public:
-    explicit PrintJobContext(const kv::host::HostServerKey& key);
+    // Values of the document group beside kvprint's own, key by key.
+    using DocumentValues = std::vector<std::pair<int32_t, int16_t>>;
+
+    explicit PrintJobContext(const kv::host::HostServerKey& key, DocumentValues documentValues = {});
 
     void refreshApplicationFlags() override;
     void updateMediaSettings() override;
@@ -31,6 +36,7 @@ public:
 
 private:
     uint32_t m_handle = 0;
+    DocumentValues m_documentValues;
 };
 
 }  // namespace kvprint

@@ -341,7 +341,7 @@ TEST_F(KvprintTest, ErrorsGiveOneLineAndLeaveNoFile)
         {{"--output", dir + "/job.pxl", "--model", dir + "/none.kvm"}, 1,
             "kvprint: cannot read the driver data file " + dir + "/none.kvm: no such file"},
         {{"--bogus"}, 2, "kvprint: unknown option \"--bogus\"; usage: kvprint [--output FILE] [--pages N | --text FILE] "
-                         "[--language pclxl] [--spool PRINTER] [--model FILE]"},
+                         "[--language pclxl|postscript] [--spool PRINTER] [--model FILE]"},
         {{"--text", dir + "/none.txt", "--output", dir + "/job.pxl"}, 1,
             "kvprint: cannot read the text file " + dir + "/none.txt: no such file"},
         {{"--text", dir, "--output", dir + "/job.pxl"}, 1,
@@ -353,9 +353,8 @@ TEST_F(KvprintTest, ErrorsGiveOneLineAndLeaveNoFile)
         {{"--pages", "3x"}, 2, "kvprint: bad page count \"3x\" (1 to 9999)"},
         {{"--pages", "10000"}, 2, "kvprint: bad page count \"10000\" (1 to 9999)"},
         {{"--pages"}, 2, "kvprint: option --pages needs a value"},
-        {{"--language", "postscript"}, 2, "kvprint: the postscript printer language is not available"},
         {{"--language", "pcl5e"}, 2, "kvprint: the pcl5e printer language is not available"},
-        {{"--language", "hpgl"}, 2, "kvprint: unknown printer language \"hpgl\" (pclxl)"},
+        {{"--language", "hpgl"}, 2, "kvprint: unknown printer language \"hpgl\" (pclxl, postscript)"},
         {{"--spool", "KV Nowhere"}, 1, "kvprint: no printer named \"KV Nowhere\" in the spooler"},
         {{"--spool", "P", "--output", dir + "/job.pxl"}, 2, "kvprint: --output and --spool exclude each other"},
     };

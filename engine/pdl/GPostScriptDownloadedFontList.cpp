@@ -1,0 +1,3 @@
+#include "engine/pdl/GPostScriptDownloadedFontList.h"
+
+GDownloadedFontRef* GPostScriptDownloadedFontList::findMatching(GFont&) { return nullptr; }

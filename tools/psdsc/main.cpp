@@ -1,0 +1,110 @@
+// psdsc: takes a PostScript job apart as a printer receives it and lists its
+// DSC structure: the header comments, the resources, the prolog and setup,
+// the pages and the trailer.
+//
+//   psdsc [--check] [--extract OUT] [FILE]   (standard input when FILE is
+//                                             absent or "-")
+//
+// The PJL framing, a Ctrl-D at either end and the tagged binary quoting are
+// taken off first; --extract writes what is left, the plain PostScript, to
+// OUT ("-" for standard output) instead of listing it. --check also fails a
+// job whose structure is faulty (comments out of order, a page ordinal out
+// of sequence, a resource not ended, a trailer's page count unlike the pages
+// written, an "(atend)" comment not given in the trailer, no "%%EOF"). A
+// fault prints the listing up to it, then one line naming the line and the
+// fault on standard error, and exits with 1. A job is read whole, up to
+// 1 GiB; an input that cannot be read or a wrong command line prints one
+// line and exits with 2.
+#include "platform/files/InputFile.h"
+#include "platform/files/OutputFile.h"
+#include "platform/files/PrintableName.h"
+#include "tools/psdsc/PsdscReader.h"
+
+#include <iostream>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The largest job read.
+constexpr size_t kMaxJobBytes = size_t(1) << 30;
+constexpr const char* kUsage = "usage: psdsc [--check] [--extract OUT] [FILE]";
+
+int usage()
+{
+    std::cerr << kUsage << "\n";
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    psdsc::Options options;
+    std::string extractTo;
+    std::string name("-");
+    bool named = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--check") {
+            options.check = true;
+        } else if (args[i] == "--extract") {
+            if (i + 1 >= args.size() || args[i + 1].empty()) return usage();
+            extractTo = args[++i];
+        } else if (args[i] == "--help" || args[i] == "-h") {
+            std::cout << kUsage << "\n";
+            return 0;
+        } else if ((args[i].starts_with("-") && args[i] != "-") || named) {
+            return usage();
+        } else {
+            name = args[i];
+            named = true;
+        }
+    }
+    const std::string shown = name == "-" ? "standard input" : kv::platform::printableName(name);
+    const kv::platform::InputBytes input = name == "-" ? kv::platform::readInputStream(STDIN_FILENO, kMaxJobBytes)
+                                                       : kv::platform::readInputFile(name, kMaxJobBytes);
+    if (!input) {
+        std::cerr << "psdsc: cannot read " << shown << ": " << input.problem() << "\n";
+        return 2;
+    }
+    const std::string where = name == "-" ? std::string("-") : shown;
+
+    std::string postscript;
+    psdsc::Framing framing;
+    psdsc::Problem problem;
+    if (!psdsc::extract(input.bytes, postscript, framing, problem)) {
+        std::cerr << "psdsc: " << where << ": " << problem.message << "\n";
+        return 1;
+    }
+    if (!extractTo.empty()) {
+        std::string reason;
+        const std::string target = extractTo == "-" ? "/dev/stdout" : extractTo;
+        const std::unique_ptr<kv::platform::OutputFile> file = kv::platform::OutputFile::open(target, reason);
+        if (!file) {
+            std::cerr << "psdsc: cannot write " << kv::platform::printableName(extractTo) << ": " << reason << "\n";
+            return 2;
+        }
+        if (!file->write(postscript.data(), postscript.size()) || !file->commit()) {
+            std::cerr << "psdsc: cannot write " << kv::platform::printableName(extractTo) << ": " << file->problem()
+                      << "\n";
+            return 2;
+        }
+        if (!options.check) return 0;
+    }
+
+    std::string listing;
+    const bool ok = psdsc::read(postscript, options, listing, problem);
+    if (extractTo.empty()) {
+        if (framing.pjl) std::cout << "PJL framing taken off\n";
+        if (framing.taggedBinary) std::cout << "tagged binary quoting undone\n";
+        std::cout << listing << std::flush;
+    }
+    if (!ok) {
+        std::cerr << "psdsc: " << where << ": line " << problem.line << ": " << problem.message << "\n";
+        return 1;
+    }
+    return 0;
+}
