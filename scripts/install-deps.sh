@@ -11,6 +11,7 @@ packages=(
   pkg-config libfreetype-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core fonts-dejavu-extra python3-fonttools
   ccache
   imagemagick
+  ghostscript
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -55,6 +55,8 @@ public:
     // Installs a copy of the PCL XL generator as the generator sub-chain.
     // Defined beside the generator: the devices do not see its class.
     [[nodiscard]] uint16_t visitOcelune(GOcelune* object) override;
+    // The same for the PCL 5e generator.
+    [[nodiscard]] uint16_t visitPcl5e(GPcl5e* object) override;
 
     int32_t isModeOne() const { return m_mode == 1 ? 1 : 0; }
     int32_t mode() const { return m_mode; }
