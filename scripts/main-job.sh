@@ -6,10 +6,15 @@
 # first use, every character used present in its font, each image's declared
 # size equal to the data sent. A failed check fails the script. Further
 # arguments go to kvprint (e.g. --pages 8, or --text FILE; the listing shows
-# out/sample.pxl, kvprint's default output).
+# out/sample.pxl, kvprint's default output). The same document then prints
+# through the Quillmark Q80 PCL 5C driver into out/sample.pcl, which pcldump
+# lists with its checks on (soft fonts and characters before use, checksums,
+# raster rows, paired language switches).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build/release}"
 shift || true
 "$build/tools/kvprint/kvprint" "$@"
 "$build/tools/pxldump/pxldump" --check out/sample.pxl
+"$build/tools/kvprint/kvprint" --language pcl5e
+"$build/tools/pcldump/pcldump" --check out/sample.pcl

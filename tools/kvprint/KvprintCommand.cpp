@@ -17,6 +17,7 @@
 #include "tools/kvprint/SampleFonts.h"
 #include "tools/kvprint/SampleJob.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <memory>
@@ -29,11 +30,13 @@ namespace {
 using kv::platform::printableName;
 
 constexpr const char* kUsage =
-    "usage: kvprint [--output FILE] [--pages N | --text FILE] [--language pclxl] [--spool PRINTER] [--model FILE]";
+    "usage: kvprint [--output FILE] [--pages N | --text FILE] [--language pclxl|pcl5e] [--spool PRINTER] [--model FILE]";
 constexpr const char* kHelp =
-    "Prints through the KV Quillmark Q30/Q80 driver into a PCL XL file or a spooler queue.\n"
+    "Prints through the KV Quillmark Q30/Q80 driver into a PCL XL file or a spooler queue\n"
+    "(through the KV Quillmark Q80 PCL 5C driver into a PCL 5e file with --language pcl5e).\n"
     "\n"
-    "  --output FILE     the job file (default out/sample.pxl), replaced only by a\n"
+    "  --output FILE     the job file (default out/sample.pxl, or out/sample.pcl for PCL 5e),\n"
+    "                    replaced only by a\n"
     "                    whole job; a FIFO or a device is written straight into\n"
     "  --pages N         pages of the sample document, 1 to 9999 (default 4: vector\n"
     "                    drawing, type styles and sizes, scripts and symbols, images)\n"
@@ -41,13 +44,22 @@ constexpr const char* kHelp =
     "                    10 points, lines wrapped at the printable width, tabs every\n"
     "                    8 characters, a form feed starts a new page; ill-formed UTF-8\n"
     "                    prints as U+FFFD\n"
-    "  --language pclxl  the printer language\n"
+    "  --language NAME   the printer language: pclxl (default) or pcl5e\n"
     "  --spool PRINTER   send the job to the spooler's printer instead of a file\n"
     "  --model FILE      the printer's driver data file\n";
-constexpr const char* kDefaultOutput = "out/sample.pxl";
-// The printer kvprint registers for printing to a file.
-constexpr const char16_t* kFilePrinter = u"KV Quillmark Q30/Q80";
-constexpr const char16_t* kDriverName = u"KV Quillmark Q30/Q80";
+// A printer language: its option name, the name kvprint reports, the job
+// file and the printer (and its driver data file) it prints through.
+struct Language {
+    const char* option;
+    const char* shown;
+    const char* defaultOutput;
+    const char16_t* printer;  // also the driver's name
+    const char* model;
+};
+constexpr Language kLanguages[] = {
+    {"pclxl", "PCL XL", "out/sample.pxl", u"KV Quillmark Q30/Q80", KVPRINT_DEFAULT_MODEL},
+    {"pcl5e", "PCL 5e", "out/sample.pcl", u"KV Quillmark Q80 PCL 5C", KVPRINT_PCL5C_MODEL},
+};
 constexpr int kMaxPages = 9999;
 // Largest driver data file taken.
 constexpr size_t kMaxModelBytes = 16u << 20;
@@ -55,7 +67,8 @@ constexpr size_t kMaxModelBytes = 16u << 20;
 constexpr size_t kMaxTextBytes = 64u << 20;
 
 struct Options {
-    std::string output = kDefaultOutput;
+    const Language* language = &kLanguages[0];
+    std::string output = kLanguages[0].defaultOutput;
     bool outputGiven = false;
     int pages = 4;
     bool pagesGiven = false;
@@ -115,10 +128,12 @@ Options parse(const std::vector<std::string>& args)
             if (options.text.empty()) throw UsageError {"an empty text file name"};
         } else if (arg == "--language") {
             const std::string& language = value();
-            if (language == "pcl5e" || language == "postscript")
-                throw UsageError {"the " + language + " printer language is not available"};
-            if (language != "pclxl")
-                throw UsageError {"unknown printer language \"" + printableName(language) + "\" (pclxl)"};
+            if (language == "postscript") throw UsageError {"the " + language + " printer language is not available"};
+            const auto known = std::find_if(std::begin(kLanguages), std::end(kLanguages),
+                [&](const Language& each) { return language == each.option; });
+            if (known == std::end(kLanguages))
+                throw UsageError {"unknown printer language \"" + printableName(language) + "\" (pclxl, pcl5e)"};
+            options.language = &*known;
         } else if (arg == "--spool") {
             options.spool = value();
             if (options.spool.empty()) throw UsageError {"an empty printer name"};
@@ -130,6 +145,8 @@ Options parse(const std::vector<std::string>& args)
         }
     }
     if (!options.spool.empty() && options.outputGiven) throw UsageError {"--output and --spool exclude each other"};
+    if (!options.outputGiven) options.output = options.language->defaultOutput;
+    if (!options.modelGiven) options.model = options.language->model;
     if (options.pagesGiven && options.textGiven) throw UsageError {"--pages and --text exclude each other"};
     return options;
 }
@@ -181,7 +198,8 @@ std::optional<std::string> printJob(const std::u16string& printer, const std::st
 {
     GDriverServer server;
     uint32_t handle = 0;
-    auto* key = new kv::host::HostServerKey(RWWString(printer), RWWString(kDriverName), RWWString(u""));
+    auto* key =
+        new kv::host::HostServerKey(RWWString(printer), RWWString(job.options.language->printer), RWWString(u""));
     GJobContext* context = server.registerContext(key, &handle);
     if (context == nullptr)
         return "cannot load the driver of printer \"" + printableName(kv::platform::utf16ToUtf8(printer)) + "\"";
@@ -225,16 +243,17 @@ int printToFile(kvprint::PrintHost& host, const Options& options, std::ostream& 
     std::string reason;
     const std::unique_ptr<kv::platform::OutputFile> file = kv::platform::OutputFile::open(target, reason);
     if (!file) return fail(err, "cannot write " + shown + ": " + reason, 1);
-    auto problem = installDriverData(host, kFilePrinter, options, false);
+    const std::u16string printer = options.language->printer;
+    auto problem = installDriverData(host, printer, options, false);
     if (!problem) {
         host.setOutputFile(file.get());
-        problem = printJob(kFilePrinter, options.output, job);
+        problem = printJob(printer, options.output, job);
         host.setOutputFile(nullptr);
     }
     // A write that failed (a full disk among them) is what failed the job.
     if (file->failed() || (!problem && !file->commit())) problem = "cannot write " + shown + ": " + file->problem();
     if (problem) return fail(err, *problem, 1);
-    out << "kvprint: " << pageCountText(job.pages) << " of PCL XL in " << shown << " (" << file->bytesWritten()
+    out << "kvprint: " << pageCountText(job.pages) << " of " << options.language->shown << " in " << shown << " (" << file->bytesWritten()
         << " bytes)\n";
     return 0;
 }
@@ -249,7 +268,7 @@ int printToSpooler(kvprint::PrintHost& host, const Options& options, std::ostrea
     if (!problem) problem = installDriverData(host, printer, options, true);
     if (!problem) problem = printJob(printer, "kvprint", job);
     if (problem) return fail(err, *problem, 1);
-    out << "kvprint: " << pageCountText(job.pages) << " of PCL XL sent to \"" << shown << "\"\n";
+    out << "kvprint: " << pageCountText(job.pages) << " of " << options.language->shown << " sent to \"" << shown << "\"\n";
     return 0;
 }
 

@@ -10,13 +10,14 @@
 //   kvprint [--output FILE] [--pages N | --text FILE] [--language NAME]
 //           [--spool PRINTER] [--model FILE] [--help]
 //
-// --output names the file (default out/sample.pxl; its directory is made for
-// the default only), --pages the sample's page count (1 to 9999, default 4:
+// --output names the file (default out/sample.pxl, out/sample.pcl for PCL
+// 5e; its directory is made for the default only), --pages the sample's page count (1 to 9999, default 4:
 // one page of each kind), --text a UTF-8 text file to print instead of the
 // sample (TextDocument.h tells how it is set),
-// --language the printer language (pclxl), --spool sends the job to a
-// spooler printer instead of a file, --model the printer's driver data file
-// (default the Quillmark Q30/Q80 file the build made). A file appears whole
+// --language the printer language (pclxl, or pcl5e through the Quillmark Q80
+// PCL 5C driver), --spool sends the job to a spooler printer instead of a
+// file, --model the printer's driver data file (default the language's
+// Quillmark file the build made). A file appears whole
 // or not at all (kv::platform::OutputFile tells how, with FIFOs, devices and
 // links); a write that fails, a full disk among them, is told as such. An
 // error prints one line on `err`, names in it with their control characters
