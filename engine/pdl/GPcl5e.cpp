@@ -317,12 +317,6 @@ void GPcl5e::resetState()
 
 // ---- Output ----
 
-void GPcl5e::put(const char* tpl)
-{
-    m_formatter.setTemplate(tpl);
-    (void)m_formatter.write();
-}
-
 // Creation fails only when memory runs out, which is reported as for any
 // other allocation.
 void GPcl5e::renewStream()

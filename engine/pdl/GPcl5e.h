@@ -211,7 +211,11 @@ private:
 
     // Runs `tpl` with the arguments as they stand, or with A, B, ... set to
     // the values first.
-    void put(const char* tpl);
+    void put(const char* tpl)
+    {
+        m_formatter.setTemplate(tpl);
+        (void)m_formatter.write();
+    }
     template <class... Values>
     void put(const char* tpl, Values... values)
     {

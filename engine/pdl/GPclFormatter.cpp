@@ -1,6 +1,5 @@
 #include "engine/pdl/GPclFormatter.h"
 
-#include "engine/pdl/XLStream.h"
 #include "engine/pdl/XLStreamSink.h"
 
 #include <cmath>
@@ -76,34 +75,9 @@ int32_t GPclFormatter::argument(char letter) const
     return isArgument(letter) ? m_arguments[static_cast<size_t>(letter - 'A')] : 0;
 }
 
-uint32_t GPclFormatter::write()
-{
-    m_direct = 1;
-    m_buffer = nullptr;
-    m_capacity = 0;
-    m_runStart = m_stream != nullptr ? m_stream->writePos : nullptr;
-    if (run()) return m_count;
-    // Take back what the run put into the buffer; makeRoom kept it all there.
-    if (m_stream != nullptr && m_runStart != nullptr && m_stream->writePos > m_runStart) {
-        const auto bytes = static_cast<int32_t>(m_stream->writePos - m_runStart);
-        m_stream->writePos = m_runStart;
-        m_stream->bytesLeft += bytes;
-        m_stream->totalWritten -= bytes;
-    }
-    return kRefused;
-}
-
-uint32_t GPclFormatter::format(uint8_t* buffer, uint32_t capacity)
-{
-    m_direct = 0;
-    m_buffer = buffer;
-    m_capacity = buffer != nullptr ? capacity : 0;
-    return run() ? m_count : kRefused;
-}
-
 // The template's start is kept in m_cursor, so the next run reads the same
 // template again.
-bool GPclFormatter::run()
+inline bool GPclFormatter::run()
 {
     m_count = 0;
     m_depth = 0;
@@ -125,7 +99,7 @@ bool GPclFormatter::run()
 }
 
 // `at` is on a '%'; moves past the code.
-bool GPclFormatter::emitCode(const char*& at)
+inline bool GPclFormatter::emitCode(const char*& at)
 {
     const char code = at[1];
     switch (code) {
@@ -158,9 +132,14 @@ bool GPclFormatter::emitCode(const char*& at)
 
 // Reads the expression from `at` up to its '%', then the format letter and
 // the width, and writes the value; `at` ends past the width character.
-bool GPclFormatter::evaluate(const char*& at, float& value)
+inline bool GPclFormatter::evaluate(const char*& at, float& value)
 {
     const char* p = at;
+    // Most expressions are one argument: it goes round the stack unchanged.
+    if (isArgument(p[0]) && p[1] == '%') {
+        if (!push(static_cast<float>(m_arguments[static_cast<size_t>(p[0] - 'A')]))) return false;
+        ++p;
+    }
     while (*p != '\0' && *p != '%') {
         const char c = *p;
         if (isArgument(c)) {
@@ -236,7 +215,7 @@ bool GPclFormatter::evaluate(const char*& at, float& value)
 }
 
 // `at` is on the '%' of "%123%Fw" or "%C%Fw".
-bool GPclFormatter::formatDirect(const char*& at)
+inline bool GPclFormatter::formatDirect(const char*& at)
 {
     const char* p = at + 1;
     double number = 0.0;
@@ -261,7 +240,7 @@ bool GPclFormatter::formatDirect(const char*& at)
     return formatNumber(static_cast<float>(number), format, width);
 }
 
-bool GPclFormatter::formatNumber(float value, char format, char width)
+inline bool GPclFormatter::formatNumber(float value, char format, char width)
 {
     const int32_t n = saturatedInt(value);
     char text[12];
@@ -320,7 +299,7 @@ bool GPclFormatter::formatNumber(float value, char format, char width)
 // From `at` on: to just past the next %e at this level (toElse), or past the
 // next %E. A %i opens a level and a %E closes an open one; a %E at this level
 // also ends the search for a missing %e. The template's end stops it.
-void GPclFormatter::skipTo(const char*& at, bool toElse)
+inline void GPclFormatter::skipTo(const char*& at, bool toElse)
 {
     int32_t level = 0;
     while (*at != '\0') {
@@ -352,42 +331,31 @@ void GPclFormatter::skipTo(const char*& at, bool toElse)
     }
 }
 
-bool GPclFormatter::push(float value)
+// A stream that is missing or stopped drops the byte (it was counted); a
+// full one makes room first.
+bool GPclFormatter::emitSlow(uint8_t byte)
 {
-    if (m_depth >= kStackSize) return false;
-    m_stack[static_cast<size_t>(m_depth++)] = value;
-    return true;
-}
-
-bool GPclFormatter::pop(float& value)
-{
-    if (m_depth <= 0) return false;
-    value = m_stack[static_cast<size_t>(--m_depth)];
-    return true;
-}
-
-bool GPclFormatter::emit(uint8_t byte)
-{
-    if (m_direct == 0) {
-        if (m_count >= m_capacity) return false;
-        m_buffer[m_count++] = byte;
-        return true;
-    }
-    ++m_count;
     XLStream* stream = m_stream;
     if (stream == nullptr || stream->errorCode != 0) return true;
-    if (stream->bytesLeft <= 0) {
-        if (!makeRoom()) return false;
-        if (stream->errorCode != 0) return true;
-    }
+    if (!makeRoom()) return false;
+    if (stream->errorCode != 0) return true;
     *stream->writePos++ = byte;
     --stream->bytesLeft;
     ++stream->totalWritten;
     return true;
 }
 
-bool GPclFormatter::emitText(const char* text, int32_t length)
+inline bool GPclFormatter::emitText(const char* text, int32_t length)
 {
+    XLStream* stream = m_stream;
+    if (m_direct != 0 && stream != nullptr && stream->errorCode == 0 && stream->bytesLeft >= length) {
+        std::memcpy(stream->writePos, text, static_cast<size_t>(length));
+        stream->writePos += length;
+        stream->bytesLeft -= length;
+        stream->totalWritten += length;
+        m_count += static_cast<uint32_t>(length);
+        return true;
+    }
     for (int32_t i = 0; i < length; ++i)
         if (!emit(static_cast<uint8_t>(text[i]))) return false;
     return true;
@@ -397,7 +365,7 @@ bool GPclFormatter::emitText(const char* text, int32_t length)
 // run's own bytes move to the buffer's start, so that a failing run can still
 // take them back. False when the run fills the whole buffer by itself; a
 // sink that stops the stream (or keeps the buffer) leaves the rest dropped.
-bool GPclFormatter::makeRoom()
+inline bool GPclFormatter::makeRoom()
 {
     XLStream* stream = m_stream;
     const auto before = static_cast<int32_t>(m_runStart - stream->base);
@@ -415,4 +383,29 @@ bool GPclFormatter::makeRoom()
     stream->bytesLeft = stream->size - runBytes;
     m_runStart = stream->base;
     return true;
+}
+
+uint32_t GPclFormatter::write()
+{
+    m_direct = 1;
+    m_buffer = nullptr;
+    m_capacity = 0;
+    m_runStart = m_stream != nullptr ? m_stream->writePos : nullptr;
+    if (run()) return m_count;
+    // Take back what the run put into the buffer; makeRoom kept it all there.
+    if (m_stream != nullptr && m_runStart != nullptr && m_stream->writePos > m_runStart) {
+        const auto bytes = static_cast<int32_t>(m_stream->writePos - m_runStart);
+        m_stream->writePos = m_runStart;
+        m_stream->bytesLeft += bytes;
+        m_stream->totalWritten -= bytes;
+    }
+    return kRefused;
+}
+
+uint32_t GPclFormatter::format(uint8_t* buffer, uint32_t capacity)
+{
+    m_direct = 0;
+    m_buffer = buffer;
+    m_capacity = buffer != nullptr ? capacity : 0;
+    return run() ? m_count : kRefused;
 }

@@ -1,8 +1,9 @@
 #pragma once
-#include <array>
-#include <cstdint>
+#include "engine/pdl/XLStream.h"
 
-struct XLStream;
+#include <array>
+#include <cstddef>
+#include <cstdint>
 
 // The interpreter of the PCL 5e generator's command templates. A template is
 // a NUL-terminated text spelling one escape sequence or vector instruction:
@@ -72,17 +73,48 @@ public:
     uint32_t format(uint8_t* buffer, uint32_t capacity);
 
 private:
-    bool run();
-    bool evaluate(const char*& at, float& value);
-    bool formatDirect(const char*& at);
-    bool formatNumber(float value, char format, char width);
-    bool emitCode(const char*& at);
-    void skipTo(const char*& at, bool toElse);
-    bool push(float value);
-    bool pop(float& value);
-    bool emit(uint8_t byte);
-    bool emitText(const char* text, int32_t length);
-    bool makeRoom();
+    // The steps of a run, defined inline in the source so that they are
+    // called directly there.
+    inline bool run();
+    inline bool evaluate(const char*& at, float& value);
+    inline bool formatDirect(const char*& at);
+    inline bool formatNumber(float value, char format, char width);
+    inline bool emitCode(const char*& at);
+    inline void skipTo(const char*& at, bool toElse);
+    bool push(float value)
+    {
+        if (m_depth >= kStackSize) return false;
+        m_stack[static_cast<std::size_t>(m_depth++)] = value;
+        return true;
+    }
+    bool pop(float& value)
+    {
+        if (m_depth <= 0) return false;
+        value = m_stack[static_cast<std::size_t>(--m_depth)];
+        return true;
+    }
+    // One output byte; the common case (room in a working stream, or in the
+    // caller's buffer) stays here, the rest is emitSlow's.
+    bool emit(uint8_t byte)
+    {
+        if (m_direct == 0) {
+            if (m_count >= m_capacity) return false;
+            m_buffer[m_count++] = byte;
+            return true;
+        }
+        ++m_count;
+        XLStream* stream = m_stream;
+        if (stream != nullptr && stream->errorCode == 0 && stream->bytesLeft > 0) {
+            *stream->writePos++ = byte;
+            --stream->bytesLeft;
+            ++stream->totalWritten;
+            return true;
+        }
+        return emitSlow(byte);
+    }
+    bool emitSlow(uint8_t byte);
+    inline bool emitText(const char* text, int32_t length);
+    inline bool makeRoom();
 
     const char* m_cursor = nullptr;
     XLStream* m_stream;
