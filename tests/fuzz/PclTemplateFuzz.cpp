@@ -51,7 +51,7 @@ void fuzzPclTemplate(const uint8_t* data, size_t size)
         if (!sink.bytes.empty() || stream->totalWritten != 0) std::abort();
     } else {
         if (direct != buffered || sink.bytes.size() != direct) std::abort();
-        if (std::memcmp(sink.bytes.data(), buffer.data(), direct) != 0) std::abort();
+        if (direct != 0 && std::memcmp(sink.bytes.data(), buffer.data(), direct) != 0) std::abort();
     }
     if (formatter.templateText() != text.c_str()) std::abort();
     (void)PclFreeStream(stream);
