@@ -280,7 +280,9 @@ private:
     // follows fonts, characters, raster rows and language switches.
     void command(size_t start, char first, char group, char parameter, double value, std::string& details)
     {
-        const auto whole = static_cast<int64_t>(value);
+        // A value's digits can run past what an integer holds: it saturates.
+        constexpr double kLimit = 9.0e18;
+        const auto whole = static_cast<int64_t>(value >= kLimit ? kLimit : value <= -kLimit ? -kLimit : value);
         const bool data = (parameter == 'W' && takesBlock(first, group)) ||
             (first == '*' && group == 'b' && parameter == 'V') || (first == '&' && group == 'p' && parameter == 'X');
         if (first == '%' && group == 0) {
@@ -615,8 +617,8 @@ private:
             if (c < 63) fail(m_at, "byte outside the polyline encoding");
             const int64_t number = peNumber(sevenBit);
             if (expect == Expect::eFraction) {
+                if (number < 0 || number > 26) fail(m_at, "PE fraction bits out of range");
                 fractionBits = static_cast<int>(number);
-                if (fractionBits < 0 || fractionBits > 26) fail(m_at, "PE fraction bits out of range");
                 text += " >" + std::to_string(fractionBits);
                 expect = Expect::eCoordinate;
                 continue;
