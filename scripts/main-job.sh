@@ -9,7 +9,10 @@
 # out/sample.pxl, kvprint's default output). The same document then prints
 # through the Quillmark Q80 PS driver into out/sample.ps; psdsc --check lists
 # its DSC structure and fails on a structure fault, and Ghostscript (a program
-# of its own, never linked in) renders its pages to out/sample-ps-N.png.
+# of its own, never linked in) renders its pages to out/sample-ps-N.png. Last it prints
+# through the Quillmark Q80 PCL 5C driver into out/sample.pcl, which pcldump
+# lists with its checks on (soft fonts and characters before use, checksums,
+# raster rows, paired language switches).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build/release}"
@@ -19,3 +22,5 @@ shift || true
 "$build/tools/kvprint/kvprint" --language postscript "$@"
 "$build/tools/psdsc/psdsc" --check out/sample.ps
 gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=png16m -r100 -sOutputFile=out/sample-ps-%d.png out/sample.ps
+"$build/tools/kvprint/kvprint" --language pcl5e
+"$build/tools/pcldump/pcldump" --check out/sample.pcl

@@ -58,6 +58,8 @@ public:
     // Installs a copy of the PostScript generator as the generator
     // sub-chain. Defined beside the generator.
     [[nodiscard]] uint16_t visitPostScript(GPostScript* object) override;
+    // Installs a copy of the PCL 5e generator. Defined beside the generator.
+    [[nodiscard]] uint16_t visitPcl5e(GPcl5e* object) override;
 
     int32_t isModeOne() const { return m_mode == 1 ? 1 : 0; }
     int32_t mode() const { return m_mode; }

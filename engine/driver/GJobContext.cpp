@@ -20,6 +20,7 @@
 #include "engine/device/GCustomMediaSize.h"
 #include "engine/device/GMedia.h"
 #include "engine/device/GMediaPool.h"
+#include "engine/device/GMediaSelectHook.h"
 #include "engine/device/GPeripheral.h"
 #include "engine/device/MediaFromCustomSize.h"
 #include "engine/driver/GDriverServer.h"
@@ -143,6 +144,9 @@ uint32_t fontContextHandle(GJobContext* context)
 
 GFontDatabase* fontContextDatabase(GJobContext* context) { return context->fontDatabase(); }
 
+// The generators turn a page's medium through the job context.
+void selectContextMedia(GJobContext* context, GMedia& media, int32_t rotation) { context->selectMedia(media, rotation); }
+
 }  // namespace
 
 GJobContext::GJobContext()
@@ -150,6 +154,7 @@ GJobContext::GJobContext()
     GFontContextHooks& hooks = GFontContextHooks::current();
     hooks.contextHandle = fontContextHandle;
     hooks.fontDatabase = fontContextDatabase;
+    GMediaSelectHook::current().selectMedia = selectContextMedia;
     if (GOSFactory* factory = GOSFactory::instance())
         m_contextHelper.reset(factory->createContextHelper(static_cast<GDriver*>(this)));
     m_fontDatabase = std::make_unique<GFontDatabase>(this);

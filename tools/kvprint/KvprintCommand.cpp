@@ -30,22 +30,23 @@ namespace {
 
 using kv::platform::printableName;
 
-constexpr const char* kUsage = "usage: kvprint [--output FILE] [--pages N | --text FILE] [--language pclxl|postscript] "
+constexpr const char* kUsage = "usage: kvprint [--output FILE] [--pages N | --text FILE] [--language pclxl|postscript|pcl5e] "
                                "[--spool PRINTER] [--model FILE]";
 constexpr const char* kHelp =
     "Prints through the KV Quillmark Q30/Q80 driver into a PCL XL file, or the KV\n"
-    "Quillmark Q80 PS driver into a PostScript file, or a spooler queue.\n"
+    "Quillmark Q80 PS driver into a PostScript file, or the KV Quillmark Q80 PCL 5C\n"
+    "driver into a PCL 5e file, or a spooler queue.\n"
     "\n"
-    "  --output FILE     the job file (default out/sample.pxl, or out/sample.ps for\n"
-    "                    PostScript), replaced only by a whole job; a FIFO or a\n"
-    "                    device is written straight into\n"
+    "  --output FILE     the job file (default out/sample.pxl, out/sample.ps for\n"
+    "                    PostScript or out/sample.pcl for PCL 5e), replaced only by a\n"
+    "                    whole job; a FIFO or a device is written straight into\n"
     "  --pages N         pages of the sample document, 1 to 9999 (default 4: vector\n"
     "                    drawing, type styles and sizes, scripts and symbols, images)\n"
     "  --text FILE       print the UTF-8 text file instead of the sample: DejaVu Sans at\n"
     "                    10 points, lines wrapped at the printable width, tabs every\n"
     "                    8 characters, a form feed starts a new page; ill-formed UTF-8\n"
     "                    prints as U+FFFD\n"
-    "  --language NAME   the printer language: pclxl (the default) or postscript\n"
+    "  --language NAME   the printer language: pclxl (the default), postscript or pcl5e\n"
     "  --spool PRINTER   send the job to the spooler's printer instead of a file\n"
     "  --model FILE      the printer's driver data file\n";
 // A printer language: its name on the command line and in messages, the
@@ -66,6 +67,7 @@ const Language kLanguages[] = {
     {"pclxl", "PCL XL", "out/sample.pxl", KVPRINT_DEFAULT_MODEL, u"KV Quillmark Q30/Q80", {}},
     {"postscript", "PostScript", "out/sample.ps", KVPRINT_POSTSCRIPT_MODEL, u"KV Quillmark Q80 PS",
         {{eAttr_ColorMode, 0}}},
+    {"pcl5e", "PCL 5e", "out/sample.pcl", KVPRINT_PCL5C_MODEL, u"KV Quillmark Q80 PCL 5C", {}},
 };
 constexpr int kMaxPages = 9999;
 // Largest driver data file taken.
@@ -135,12 +137,11 @@ Options parse(const std::vector<std::string>& args)
             if (options.text.empty()) throw UsageError {"an empty text file name"};
         } else if (arg == "--language") {
             const std::string& language = value();
-            if (language == "pcl5e") throw UsageError {"the " + language + " printer language is not available"};
             const auto known = std::find_if(std::begin(kLanguages), std::end(kLanguages),
                 [&](const Language& each) { return language == each.option; });
             if (known == std::end(kLanguages))
                 throw UsageError {
-                    "unknown printer language \"" + printableName(language) + "\" (pclxl, postscript)"};
+                    "unknown printer language \"" + printableName(language) + "\" (pclxl, postscript, pcl5e)"};
             options.language = &*known;
         } else if (arg == "--spool") {
             options.spool = value();

@@ -8,6 +8,7 @@
 #include "tools/kvprint/KvprintCommand.h"
 #include "tools/kvprint/SampleDocument.h"
 #include "tools/kvprint/SampleFonts.h"
+#include "tools/pcldump/PclDecoder.h"
 #include "tools/pxldump/PxlDecoder.h"
 
 #include "tests/support/FifoReader.h"
@@ -275,6 +276,54 @@ TEST_F(KvprintTest, TheProgramPrintsTheDefaultJobIntoOutSample)
     expectSampleJob(kv::test::fileBytes(job), 4);
 }
 
+// The PCL 5e job as pcldump reads it, checks on: the PJL framing, the
+// printer reset, each page's set-up, the vector blocks with their figures,
+// and copies and a form feed at each page's end.
+TEST_F(KvprintTest, ThePcl5eJobDecodesWhole)
+{
+    int status = -1;
+    const std::string output =
+        kv::test::runProgram("cd '" + work().string() + "' && " + KV_KVPRINT_PATH + " --language pcl5e", &status);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0) << output;
+    const fs::path job = work() / "out" / "sample.pcl";
+    EXPECT_EQ(output, "kvprint: 4 pages of PCL 5e in out/sample.pcl (" + std::to_string(fs::file_size(job)) + " bytes)\n");
+    const std::string bytes = kv::test::fileBytes(job);
+    pcldump::DecodeOptions options;
+    options.check = true;
+    std::string listing;
+    pcldump::DecodeError error;
+    ASSERT_TRUE(pcldump::decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), options, listing, error))
+        << error.offset << ": " << error.message;
+    std::vector<std::string> lines;
+    std::istringstream in(listing);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_GE(lines.size(), 8u);
+    EXPECT_EQ(lines[0], "UEL");
+    EXPECT_EQ(lines[1], "PJL @PJL JOB NAME=\\\"Sample\\\"");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "PJL @PJL ENTER LANGUAGE=PCL"), 1);
+    const auto reset = std::find(lines.begin(), lines.end(), "ESC E");
+    ASSERT_NE(reset, lines.end());
+    EXPECT_EQ(*(reset + 1), "ESC &u 600D");
+    EXPECT_EQ(*(reset + 2), "ESC *t 600R");
+    EXPECT_EQ(*(reset + 3), "ESC &l 2A");
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "ESC &l 0E"), 4);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "ESC &l 1X"), 4);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "FF"), 4);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "ESC % B"), std::count(lines.begin(), lines.end(), "ESC % 0A"));
+    const auto figures = [&](const std::string& prefix) {
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+    };
+    EXPECT_GT(figures("GL PE =<"), 10);
+    EXPECT_GT(figures("GL BZ "), 3);
+    EXPECT_GT(figures("GL FP "), 3);
+    EXPECT_GT(figures("GL RR "), 0);
+    EXPECT_EQ(lines[lines.size() - 4], "FF");
+    EXPECT_EQ(lines[lines.size() - 3], "UEL");
+    EXPECT_EQ(lines.back(), "UEL");
+}
+
 // The image page's pictures as the printer gets them: 1-bit and 8-bit gray
 // through colour tables, 24-bit colour direct, scaled up, and the clipped
 // one cut to the part the clip rectangle leaves (rounded outwards to whole
@@ -341,7 +390,7 @@ TEST_F(KvprintTest, ErrorsGiveOneLineAndLeaveNoFile)
         {{"--output", dir + "/job.pxl", "--model", dir + "/none.kvm"}, 1,
             "kvprint: cannot read the driver data file " + dir + "/none.kvm: no such file"},
         {{"--bogus"}, 2, "kvprint: unknown option \"--bogus\"; usage: kvprint [--output FILE] [--pages N | --text FILE] "
-                         "[--language pclxl|postscript] [--spool PRINTER] [--model FILE]"},
+                         "[--language pclxl|postscript|pcl5e] [--spool PRINTER] [--model FILE]"},
         {{"--text", dir + "/none.txt", "--output", dir + "/job.pxl"}, 1,
             "kvprint: cannot read the text file " + dir + "/none.txt: no such file"},
         {{"--text", dir, "--output", dir + "/job.pxl"}, 1,
@@ -353,8 +402,7 @@ TEST_F(KvprintTest, ErrorsGiveOneLineAndLeaveNoFile)
         {{"--pages", "3x"}, 2, "kvprint: bad page count \"3x\" (1 to 9999)"},
         {{"--pages", "10000"}, 2, "kvprint: bad page count \"10000\" (1 to 9999)"},
         {{"--pages"}, 2, "kvprint: option --pages needs a value"},
-        {{"--language", "pcl5e"}, 2, "kvprint: the pcl5e printer language is not available"},
-        {{"--language", "hpgl"}, 2, "kvprint: unknown printer language \"hpgl\" (pclxl, postscript)"},
+        {{"--language", "hpgl"}, 2, "kvprint: unknown printer language \"hpgl\" (pclxl, postscript, pcl5e)"},
         {{"--spool", "KV Nowhere"}, 1, "kvprint: no printer named \"KV Nowhere\" in the spooler"},
         {{"--spool", "P", "--output", dir + "/job.pxl"}, 2, "kvprint: --output and --spool exclude each other"},
     };

@@ -1,0 +1,13 @@
+#include "engine/device/GMediaSelectHook.h"
+
+GMediaSelectHook& GMediaSelectHook::current()
+{
+    static GMediaSelectHook hook;
+    return hook;
+}
+
+void GMediaSelectHook::select(GJobContext* context, GMedia& media, int32_t rotation)
+{
+    const auto hook = current().selectMedia;
+    if (hook != nullptr && context != nullptr) hook(context, media, rotation);
+}

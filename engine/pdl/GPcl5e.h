@@ -1,0 +1,324 @@
+#pragma once
+#include "engine/device/GMedia.h"
+#include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/GPoint.h"
+#include "engine/foundation/GRect.h"
+#include "engine/foundation/GScaleFactors.h"
+#include "engine/foundation/MPersistentClass.h"
+#include "engine/pdl/GPclFormatter.h"
+#include "engine/pdl/GPdlGenerator.h"
+#include "engine/pdl/XLChannelSink.h"
+#include "platform/rw/RWCString.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class GDitherMatrix;
+class GFigureGraphic;
+class GPolygonGraphic;
+struct XLStream;
+
+// The PCL 5e generator: a job of pages as PCL 5e escape sequences with the
+// drawing in embedded KV-GL/2. Every byte comes from a command template run
+// through the formatter into the 8192-byte output buffer, whose sink drains
+// into the document's output channel. State the printer already has (paper
+// size, source, media name, pen width, rotation, cursor, transparencies) is
+// written again only when it changes; what one language could not take
+// while the other was active waits in a refresh set for the next entry into
+// that language. A channel that fails once ends the output for good: the
+// failure is reported once, from the hook during which it became known (or
+// the next one), and nothing more reaches the channel.
+//
+// Stored form after the generator part: version word 1, patternId (int16),
+// the pending error (uint16), the output-enabled flag (int32), the x and y
+// resolution (uint16 each), renderMode (int32) and colourMode (int32).
+class GPcl5e : public MPersistentClass<GPcl5e, GPdlGenerator, ClassID::GPcl5e> {
+public:
+    static constexpr int32_t kStreamSize = 8192;
+    // Refresh bits of the PCL side and of the vector side.
+    static constexpr uint32_t kRefreshSourceTransparency = 1;
+    static constexpr uint32_t kRefreshPatternTransparency = 2;
+    static constexpr uint32_t kRefreshLogicalOperation = 4;
+    static constexpr uint32_t kRefreshInputWindow = 8;
+    // What figures and fills ask for when they enter the vector language.
+    static constexpr uint32_t kFigureRefresh = kRefreshSourceTransparency | kRefreshLogicalOperation | kRefreshInputWindow;
+    static constexpr uint32_t kFillRefresh = kRefreshSourceTransparency | kRefreshLogicalOperation;
+    // paintMode bits.
+    static constexpr int32_t kPaintStroke = 1;
+    static constexpr int32_t kPaintFill = 2;
+    // figureFlags bits.
+    static constexpr uint8_t kFigureFill = 1;
+    static constexpr uint8_t kFigurePolygonOpen = 2;
+    // Clip kinds.
+    enum ClipKind : int32_t {
+        eClip_Page = 0,
+        eClip_Rectangle = 1,
+        eClip_Other = 2
+    };
+    // Points of the longest arc: four Bezier segments and the start.
+    static constexpr size_t kArcPointCapacity = 13;
+
+    GPcl5e();
+    GPcl5e(const RWCString& name, GState* defaultState, GConfiguration* configuration, const int32_t& key,
+        const int32_t& addOnListKey, int32_t addOnKind, int32_t addOnMode);
+    // A new empty buffer and bookkeeping; the state fields and the output
+    // latch come from `other`.
+    GPcl5e(const GPcl5e& other);
+    GPcl5e& operator=(const GPcl5e& other);
+    // Frees the buffer without flushing it.
+    ~GPcl5e() override;
+
+    // Same class, equivalent generator parts, patternId, renderMode,
+    // colourMode and the pen position.
+    bool isEquivalent(const MPersistentObject* other) const override;
+    // visitPcl5e of `visitor`.
+    [[nodiscard]] uint16_t sendTo(GVisitor* visitor) override;
+    int32_t capabilities() const override { return 0; }
+    // The composite's reset, new font bookkeeping and buffer, and every
+    // state field back to its default.
+    void reset() override;
+
+    [[nodiscard]] uint16_t visitDocumentStart(GDocumentStart* object) override;
+    [[nodiscard]] uint16_t visitDocumentEnd(GDocumentEnd* object) override;
+    [[nodiscard]] uint16_t visitManualDuplexFirstHalf(GManualDuplexFirstHalf* object) override;
+    [[nodiscard]] uint16_t visitPageStart(GPageStart* object) override;
+    [[nodiscard]] uint16_t visitPageEnd(GPageEnd* object) override;
+    [[nodiscard]] uint16_t visitJobAbort(GJobAbort* object) override;
+    [[nodiscard]] uint16_t visitPassThroughCommand(GPassThroughCommand* object) override;
+
+    [[nodiscard]] uint16_t visitPen(GPen* object) override;
+    [[nodiscard]] uint16_t visitDashedPen(GDashedPen* object) override;
+    [[nodiscard]] uint16_t visitNoPen(GNoPen* object) override;
+    [[nodiscard]] uint16_t visitBrush(GBrush* object) override;
+    [[nodiscard]] uint16_t visitNoBrush(GNoBrush* object) override;
+    [[nodiscard]] uint16_t visitCap(GCap* object) override;
+    [[nodiscard]] uint16_t visitJoint(GJoint* object) override;
+    [[nodiscard]] uint16_t visitMiterJoint(GMiterJoint* object) override;
+    [[nodiscard]] uint16_t visitFillMode(GFillMode* object) override;
+    [[nodiscard]] uint16_t visitClipToPage(GClipToPage* object) override;
+    [[nodiscard]] uint16_t visitClipToPath(GClipToPath* object) override;
+    [[nodiscard]] uint16_t visitClipToRectangle(GClipToRectangle* object) override;
+    [[nodiscard]] uint16_t visitClipToSingleRectangle(GClipToSingleRectangle* object) override;
+    [[nodiscard]] uint16_t visitValueAttribute(GValueAttribute* object) override;
+    [[nodiscard]] uint16_t visitStringAttribute(GStringAttribute* object) override;
+    [[nodiscard]] uint16_t visitEnumAttribute(GEnumAttribute* object) override;
+    [[nodiscard]] uint16_t visitRangeAttribute(GRangeAttribute* object) override;
+    // The page transform as the picture frame, print direction and scaling;
+    // outside a page it stays marked changed for the next page.
+    [[nodiscard]] uint16_t visitTransformAttribute(GTransformAttribute* object) override;
+
+    // --- Vector graphics ---
+    [[nodiscard]] uint16_t visitArcGraphic(GArcGraphic* object) override;
+    [[nodiscard]] uint16_t visitChordGraphic(GChordGraphic* object) override;
+    [[nodiscard]] uint16_t visitEllipseGraphic(GEllipseGraphic* object) override;
+    [[nodiscard]] uint16_t visitPieGraphic(GPieGraphic* object) override;
+    [[nodiscard]] uint16_t visitPolyBezierGraphic(GPolyBezierGraphic* object) override;
+    [[nodiscard]] uint16_t visitPolyBezierToGraphic(GPolyBezierToGraphic* object) override;
+    [[nodiscard]] uint16_t visitPolyLineGraphic(GPolyLineGraphic* object) override;
+    [[nodiscard]] uint16_t visitPolyLineToGraphic(GPolyLineToGraphic* object) override;
+    [[nodiscard]] uint16_t visitPolygonGraphic(GPolygonGraphic* object) override;
+    [[nodiscard]] uint16_t visitRectangleGraphic(GRectangleGraphic* object) override;
+    [[nodiscard]] uint16_t visitRoundedRectangleGraphic(GRoundedRectangleGraphic* object) override;
+    [[nodiscard]] uint16_t visitPathGraphic(GPathGraphic* object) override;
+    [[nodiscard]] uint16_t visitStartScanLine(GStartScanLine* object) override;
+    [[nodiscard]] uint16_t visitScanLineGraphic(GScanLineGraphic* object) override;
+    [[nodiscard]] uint16_t visitEndScanLine(GEndScanLine* object) override;
+
+    // Pen and brush paints are selected by the colour support, which this
+    // generator does not have yet: figures print with the pen and fill of
+    // the vector set-up.
+    [[nodiscard]] uint16_t setPenPattern(GRasterPaint* paint) override;
+    [[nodiscard]] uint16_t setPenColor(GColorPaint* paint) override;
+    [[nodiscard]] uint16_t setBrushPattern(GRasterPaint* paint) override;
+    [[nodiscard]] uint16_t setBrushColor(GColorPaint* paint) override;
+    // Sends the pen (role 1) or brush (role 2) paint of `kind`.
+    virtual void selectPaint(int32_t kind, int32_t role, int32_t forImage);
+
+    // PCL 5e fonts are deleted by number (deleteFont), not by name.
+    void removeFont(const RWCString& printerName) override;
+    // Deletes soft font `number` from the printer.
+    void deleteFont(int32_t number);
+    // True when the text holds an ESC byte.
+    bool hasBang(const RWCString& text) const override;
+
+    // --- Operations of the language state ---
+    // Into the vector language (with the page's set-up on the first entry
+    // of a page), then the pending vector state that `refresh` names.
+    void enterVectorMode(uint32_t refresh);
+    // Back to PCL, then the pending PCL state that `refresh` names; `forget`
+    // makes the next vector entry write the page's set-up again.
+    uint16_t enterPclMode(uint32_t refresh, bool forget);
+    // 0 PCL, 1 the vector language; switches only when it differs.
+    void setVectorMode(int32_t mode);
+    void setPatternTransparency(int32_t transparent);
+    void setSourceTransparency(int32_t transparent);
+    void selectPalette(uint8_t palette);
+    // The PCL cursor to (x, y); only a coordinate that changed (or is
+    // forced, or unknown to the printer) is written.
+    void moveCursor(int16_t x, int16_t y, bool forceX, bool forceY);
+    void setOrientation(uint8_t orientation);
+    void setRotation(int16_t degrees);
+    // The pen width in dots as millimetres, (w + 1) / 24 + 0.001.
+    void setPenWidth(int16_t width);
+    // Polygon mode of the figures: a fill request opens it; endFigure with
+    // the flags saved before the figure closes it, fills and edges.
+    void beginFigure(bool fill);
+    void endFigure(uint8_t flags);
+    void closeSubpolygon();
+    void fillAndEdge();
+    void selectPaintFor(int32_t kind, int32_t role);
+    void selectPaintForImage(int32_t kind, int32_t role);
+    // The graphic state's transform scale, each factor 1.0 when zero, (1, 1)
+    // without a transform.
+    GScaleFactors pageScale();
+    // The first channel error not yet reported, then 0.
+    [[nodiscard]] uint16_t takePendingError();
+    // The downloads, merge-control and pixel-placement capability bits of
+    // the configuration.
+    void readCapabilities();
+
+    // Angles in tenths of a degree and the Bezier approximation of an
+    // elliptic arc: the points of the arc an arc, chord or pie with this
+    // box and these end points describes (the same point twice is a full
+    // turn), into the arc buffer; answers the count (3 n + 1).
+    uint32_t arcPoints(const GRect& box, const GPoint& first, const GPoint& second, int32_t direction);
+    const GPoint& arcPoint(uint32_t n) const { return m_arcPoints[n]; }
+
+    bool outputEnabled() const { return m_sink.outputEnabled(); }
+    bool inVectorMode() const { return m_inVectorMode != 0; }
+    uint16_t xResolution() const { return m_xResolution; }
+    uint16_t yResolution() const { return m_yResolution; }
+    int32_t paintMode() const { return m_paintMode; }
+    uint8_t figureFlags() const { return m_figureFlags; }
+    GPoint penPosition() const { return GPoint(m_penX, m_penY); }
+    const GMedia* pageMedia() const { return m_pageMedia; }
+    int32_t pendingRefresh() const { return m_pendingRefresh; }
+    int32_t pendingPclRefresh() const { return m_pendingPclRefresh; }
+    int16_t currentFontId() const { return m_currentFontId; }
+    int16_t patternId() const { return m_patternId; }
+    int32_t renderMode() const { return m_renderMode; }
+    int32_t colourMode() const { return m_colourMode; }
+
+    static uint32_t version() { return 1; }
+
+private:
+    friend MPersistentClass;
+    template <class Sink>
+    void saveFields(Sink& sink) const;
+    template <class Source>
+    void restoreFields(Source& source);
+
+    // Runs `tpl` with the arguments as they stand, or with A, B, ... set to
+    // the values first.
+    void put(const char* tpl)
+    {
+        m_formatter.setTemplate(tpl);
+        (void)m_formatter.write();
+    }
+    template <class... Values>
+    void put(const char* tpl, Values... values)
+    {
+        m_formatter.setArguments(values...);
+        put(tpl);
+    }
+    void renewStream();
+    void renewFontBookkeeping();
+    void flush();
+    // Every state field back to its default.
+    void resetState();
+    void copyState(const GPcl5e& other);
+    void readDocumentSettings(GState* document);
+    // The page's medium (page start steps for media, name, size and custom
+    // size); the medium kept from an earlier page, or the pool's first,
+    // when the page names none.
+    void writePageMedia(GState* page, int32_t orientationDegrees, uint8_t orientation);
+    void writeCustomPage(const GMedia& media, int32_t orientationDegrees, uint8_t orientation);
+    void writeTopOffset(uint8_t orientation);
+    // The width of the dither matrix the page's dots align to (1 without
+    // one).
+    int32_t ditherWidth() const;
+    bool capability(uint32_t bit) const;
+    uint16_t unloadFonts();
+
+    // Figures.
+    void dropCachedPolygon();
+    bool isCachedPolygon(const GPolygonGraphic& polygon);
+    void repaintCachedPolygon();
+    void cachePolygon(const GPolygonGraphic& polygon);
+    void writeAbsolutePoints(uint32_t first, uint32_t last, const GFigureGraphic& figure);
+    void writeArcPoints(uint32_t first, uint32_t last);
+    void writeRelativePoint(int16_t x, int16_t y, bool last);
+    // Arc, chord and pie: the shared part from the pen-up move to the last
+    // Bezier point.
+    uint16_t drawArcFigure(const GFigureGraphic& figure, int32_t kind);
+    // Bezier segments (3 n points, absolute) and relative lines from the pen.
+    void drawBeziersTo(const GFigureGraphic& figure);
+    void drawLinesTo(const GFigureGraphic& figure);
+    void drawRectangle(int16_t left, int16_t top, int16_t right, int16_t bottom);
+    // Leaves the vector language's input window as the one-rectangle clip
+    // or none after a fill the generator clipped itself.
+    void resetInputWindowAfterFill();
+
+    XLChannelSink m_sink;
+    uint32_t m_pendingPclRefresh = 0;
+    uint32_t m_pendingRefresh = 0;
+    XLStream* m_stream = nullptr;  // owned
+    GPclFormatter m_formatter;
+
+    int32_t m_inVectorMode = 0;
+    int32_t m_vectorModeReady = 0;
+    int32_t m_transformFrame = 0;
+    int32_t m_paintMode = kPaintStroke;
+    uint8_t m_fillRule = 0;
+    uint16_t m_rop = 240;
+    int32_t m_patternTransparent = 1;
+    int32_t m_sourceTransparent = 1;
+    int32_t m_clipKind = eClip_Page;
+    int32_t m_clipChanged = eClip_Page;
+    GRect m_clipRect;
+    int32_t m_penPaintKind = 3;
+    int32_t m_brushPaintKind = 3;
+    int16_t m_paperSizeSent = -1;
+    int16_t m_pageCount = -1;
+    int16_t m_duplexMode = -1;
+    int32_t m_edgeToEdge = 0;
+    int32_t m_downloadsUniversal = 0;
+    int32_t m_mergeControl = 0;
+    int32_t m_pixelPlacement = 0;
+    uint8_t m_currentPalette = 10;
+    uint8_t m_penNumber = 1;
+    int16_t m_penWidthSent = -1;
+    int32_t m_userLineType = 0;
+    int16_t m_patternId = 1;
+    uint8_t m_orientationSent = 0;
+    int16_t m_rotationSent = -1;
+    int16_t m_currentFontId = -1;
+    int32_t m_penXUnknown = 1;
+    int32_t m_penYUnknown = 1;
+    const GMedia* m_pageMedia = nullptr;  // m_heldMedia or m_rotatedMedia
+    // The current (or last) page's medium, copied so that a page without
+    // one keeps it, and the same turned to the page's orientation.
+    GMedia m_heldMedia;
+    bool m_hasHeldMedia = false;
+    GMedia m_rotatedMedia;
+    uint16_t m_xResolution = 0;
+    uint16_t m_yResolution = 0;
+    int32_t m_renderMode = 2;
+    int32_t m_colourMode = 2;
+    int32_t m_key277Flag = 1;
+    int32_t m_twoBitsPerPixel = 0;
+    int16_t m_key297Value = 3;
+    const GDitherMatrix* m_ditherMatrix = nullptr;  // the configuration's
+    float m_transformXScale = 1.0f;
+    float m_transformYScale = 1.0f;
+    int16_t m_penX = 0;
+    int16_t m_penY = 0;
+    int16_t m_paperSourceSent = 0;
+    RWCString m_mediaNameSent;
+    uint8_t m_figureFlags = 0;
+    std::unique_ptr<GPolygonGraphic> m_cachedPolygon;
+    std::array<GPoint, kArcPointCapacity> m_arcPoints {};
+};
+
+extern template class MPersistentClass<GPcl5e, GPdlGenerator, ClassID::GPcl5e>;

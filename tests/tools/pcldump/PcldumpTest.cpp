@@ -1,0 +1,277 @@
+#include "tools/pcldump/PclDecoder.h"
+
+#include "tests/support/FileBytes.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TempStateRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The vector language's polyline-encoded number (sign in the lowest bit,
+// base-64 digits low first, the last one from 191).
+std::string pe(int32_t value)
+{
+    uint64_t c = 2 * static_cast<uint64_t>(std::llabs(value)) + (value < 0 ? 1 : 0);
+    std::string out;
+    while (c >= 64) {
+        out += static_cast<char>(63 + c % 64);
+        c /= 64;
+    }
+    out += static_cast<char>(191 + c);
+    return out;
+}
+
+struct Result {
+    bool ok = false;
+    std::string listing;
+    pcldump::DecodeError error;
+};
+
+Result decoded(const std::string& job, bool check)
+{
+    Result result;
+    pcldump::DecodeOptions options;
+    options.check = check;
+    result.ok = pcldump::decode(
+        reinterpret_cast<const uint8_t*>(job.data()), job.size(), options, result.listing, result.error);
+    return result;
+}
+
+// A font header of `size` bytes in `format` whose bytes from 64 on sum to
+// 0 (modulo 256) when `goodSum` is set.
+std::string fontHeader(int format, size_t size, bool goodSum = true)
+{
+    std::string header(size, '\0');
+    header[1] = static_cast<char>(size);
+    header[2] = static_cast<char>(format);
+    for (size_t i = 64; i + 1 < size; ++i)
+        header[i] = static_cast<char>(i);
+    unsigned sum = 0;
+    for (size_t i = 64; i + 1 < size; ++i)
+        sum += static_cast<uint8_t>(header[i]);
+    header[size - 1] = static_cast<char>((256 - sum % 256) % 256 + (goodSum ? 0 : 1));
+    return header;
+}
+
+// A TrueType character block with `glyph` bytes of data.
+std::string trueTypeCharacter(const std::string& glyph, bool goodSum = true)
+{
+    const size_t size = glyph.size() + 4;
+    std::string block = {15, 0, 2, 15, static_cast<char>(size >> 8), static_cast<char>(size), 0, 7};
+    block += glyph;
+    block += '\0';
+    unsigned sum = 0;
+    for (size_t i = 4; i < block.size(); ++i)
+        sum += static_cast<uint8_t>(block[i]);
+    block += static_cast<char>((256 - sum % 256) % 256 + (goodSum ? 0 : 1));
+    return block;
+}
+
+std::string escape(const std::string& body) { return "\x1b" + body; }
+
+// A bitmap soft font 5 holding the letter A.
+std::string fontFiveWithA()
+{
+    return escape("*c5D") + escape(")s68W") + fontHeader(20, 68) + escape("*c65E") + escape("(s18W") +
+        std::string("\x04\x00\x0e\x01", 4) + std::string(12, '\0') + "\xff\x81";
+}
+
+TEST(PcldumpTest, ListsAJobOneCommandALine)
+{
+    const std::string job = "\x1b%-12345X@PJL JOB\r\n@PJL ENTER LANGUAGE=PCL\r\n" + escape("E") + escape("&l2a1X") +
+        fontFiveWithA() + escape("(5X") + "A" + escape("%0B") + "IN;SP1;PE=<" + pe(10) + pe(-1) + ";PE" + pe(100) +
+        pe(0) + ";LBHi\x03" + escape("%0A") + escape("*r8s2t1A") + escape("*b2M") + escape("*b2W") +
+        std::string("\x00\xAA", 2) + escape("*b2W") + std::string("\x00\x55", 2) + escape("*rC") + "\x0c" +
+        "\x1b%-12345X";
+    const Result result = decoded(job, true);
+    ASSERT_TRUE(result.ok) << result.error.offset << ": " << result.error.message;
+    EXPECT_EQ(result.listing,
+        "UEL\n"
+        "PJL @PJL JOB\n"
+        "PJL @PJL ENTER LANGUAGE=PCL\n"
+        "ESC E\n"
+        "ESC &l 2a 1X\n"
+        "ESC *c 5D\n"
+        "ESC )s 68W [68 bytes] font 5 header format 20\n"
+        "ESC *c 65E\n"
+        "ESC (s 18W [18 bytes] font 5 code 65\n"
+        "ESC ( 5X\n"
+        "TEXT \"A\"\n"
+        "ESC % 0B\n"
+        "GL IN\n"
+        "GL SP 1\n"
+        "GL PE =<10,-1;\n"
+        "GL PE 100,0;\n"
+        "GL LB \"Hi\"\n"
+        "ESC % 0A\n"
+        "ESC *r 8s 2t 1A\n"
+        "ESC *b 2M\n"
+        "ESC *b 2W [2 bytes]\n"
+        "ESC *b 2W [2 bytes]\n"
+        "ESC *r C\n"
+        "FF\n"
+        "UEL\n");
+}
+
+TEST(PcldumpTest, MalformedJobsNameTheOffsetOfTheFault)
+{
+    const struct {
+        std::string job;
+        size_t offset;
+        const char* message;
+    } cases[] = {
+        {"\x1b", 0, "escape cut off"},
+        {escape("\x05"), 1, "escape followed by a byte that starts no command"},
+        {escape("&l2"), 0, "escape sequence cut off"},
+        {escape("&l2\x01"), 4, "bad parameter character in an escape sequence"},
+        {escape("&l1.2.3X"), 6, "value with two decimal points"},
+        {escape("&l1-2X"), 4, "sign inside a value"},
+        {escape("*b5W") + "\x01\x02", 0, "data block runs past the end of the job"},
+        {escape("*b-5W"), 0, "data block with a bad byte count"},
+        {escape("*b2M") + escape("*b2W") + "\x05\x01", 10, "literal run past the row's data"},
+        {escape("*b5M") + escape("*b3W") + std::string("\x09\x00\x00", 3), 10, "unknown adaptive command 9"},
+        {"\x1b%-12345X@PJL JOB", 9, "PJL line without its line feed"},
+        {escape("%0B") + "PE<" + pe(1), 4, "PE without its closing ';'"},
+        {escape("%0B") + "PE" + pe(1) + ";", 7, "PE ends with half a coordinate pair"},
+        {escape("%0B") + "PE\x20;", 6, "byte outside the polyline encoding"},
+        {escape("%0B") + "LBabc", 4, "label without its terminator"},
+        {escape("%0B") + "1,2", 4, "vector instruction expected"},
+        {escape("%0B") + "P", 4, "vector instruction cut off"},
+        {escape("%0B") + "CO\"no end", 6, "quoted text without its closing quote"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const Result result = decoded(c.job, false);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.error.offset, c.offset);
+        EXPECT_EQ(result.error.message, c.message);
+    }
+}
+
+// Jobs that decode, but break a promise the driver makes; --check finds it.
+TEST(PcldumpTest, CheckHoldsTheJobToFontsChecksumsRowsAndSwitches)
+{
+    const std::string trueTypeFont =
+        escape("*c9D") + escape(")s72W") + fontHeader(15, 72) + escape("*c66E") + escape("(s16W");
+    const struct {
+        const char* name;
+        std::string job;
+        const char* message;  // null: the check passes too
+    } cases[] = {
+        {"a font selected before it is defined", escape("(7X"), "soft font 7 selected before it is defined"},
+        {"a font selected by the vector language before it is defined", escape("%0BFI7;") + escape("%0A"),
+            "soft font 7 selected before it is defined"},
+        {"a deleted font selected", fontFiveWithA() + escape("*c5d2F") + escape("(5X"),
+            "soft font 5 selected before it is defined"},
+        {"a character printed before it is sent", fontFiveWithA() + escape("(5X") + "AB",
+            "character 66 printed before it was sent to font 5"},
+        {"a label character not sent", fontFiveWithA() + escape("%0BFI5;LBAB\x03") + escape("%0A"),
+            "character 66 printed before it was sent to font 5"},
+        {"sent characters print", fontFiveWithA() + escape("(5X") + "AA", nullptr},
+        {"a font header whose checksum is off", escape("*c9D") + escape(")s72W") + fontHeader(15, 72, false),
+            "font header checksum does not hold"},
+        {"a TrueType character whose checksum is off", trueTypeFont + trueTypeCharacter("abcdef", false),
+            "character checksum does not hold"},
+        {"a good TrueType character", trueTypeFont + trueTypeCharacter("abcdef"), nullptr},
+        {"a character for a font never defined", escape("*c3D") + escape("*c65E") + escape("(s16W") +
+                trueTypeCharacter("abcdef"),
+            "character for font 3, which is not defined"},
+        {"a packed row wider than the raster", escape("*r8s1A") + escape("*b2M") + escape("*b3W") + "\x01\xAA\xBB",
+            "raster row of 2 bytes is wider than the declared 1"},
+        {"an adaptive block with more rows than declared",
+            escape("*r8s1t1A") + escape("*b5M") + escape("*b3W") + std::string("\x05\x00\x02", 3) +
+                escape("*rC"),
+            "more raster rows than the declared 1"},
+        {"a raster that ends early", escape("*r8s3t1A") + escape("*b2M") + escape("*b2W") + std::string("\x00\x01", 2) +
+                escape("*rC"),
+            "raster ends after 1 rows of the declared 3"},
+        {"a whole adaptive raster", escape("*r8s3t1A") + escape("*b5M") + escape("*b8W") +
+                std::string("\x02\x00\x02\x00\x0f\x05\x00\x01", 8) + escape("*b3W") +
+                std::string("\x04\x00\x01", 3) + escape("*rC"),
+            nullptr},
+        {"two switches into the vector language", escape("%0B") + escape("%0B"),
+            "switch into the vector language twice"},
+        {"a switch back outside it", escape("%0A"), "switch back to PCL outside the vector language"},
+        {"a job ending in the vector language", escape("%0BIN;"),
+            "the job ends in the vector language without a switch back to PCL"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Result plain = decoded(c.job, false);
+        EXPECT_TRUE(plain.ok) << plain.error.message;
+        const Result checked = decoded(c.job, true);
+        EXPECT_EQ(checked.ok, c.message == nullptr);
+        if (c.message != nullptr) {
+            EXPECT_EQ(checked.error.message, c.message);
+        }
+    }
+}
+
+// Raster jobs of another writer: Ghostscript's PCL printers print a small
+// PostScript program of ours (a filled triangle and a stroked circle) with
+// compression modes 3, 0 and 2.
+TEST(PcldumpTest, GhostscriptRasterJobsDecodeAndPassTheCheck)
+{
+    const kv::test::TempStateRoot root;
+    const fs::path program = root.path() / "shapes.ps";
+    kv::test::writeFileBytes(program,
+        "%!PS\nnewpath 72 72 moveto 300 72 lineto 300 300 lineto closepath fill\n"
+        "200 500 80 0 360 arc 4 setlinewidth stroke\nshowpage\n");
+    for (const char* device : {"ljet4", "laserjet", "ljet2p"}) {
+        SCOPED_TRACE(device);
+        const fs::path job = root.path() / (std::string(device) + ".pcl");
+        int status = -1;
+        const std::string output = kv::test::runProgram("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=" +
+                std::string(device) + " -r300 -sOutputFile='" + job.string() + "' '" + program.string() + "'",
+            &status);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+        const Result result = decoded(kv::test::fileBytes(job), true);
+        ASSERT_TRUE(result.ok) << result.error.offset << ": " << result.error.message;
+        EXPECT_EQ(result.listing.rfind("ESC E\n", 0), 0u);
+        EXPECT_NE(result.listing.find("ESC *b "), std::string::npos);
+        EXPECT_NE(result.listing.find("\nFF\n"), std::string::npos);
+    }
+}
+
+TEST(PcldumpTest, TheProgramExitsByOutcome)
+{
+    const kv::test::TempStateRoot root;
+    const fs::path good = root.path() / "good.pcl";
+    const fs::path bad = root.path() / "bad.pcl";
+    kv::test::writeFileBytes(good, escape("E") + escape("&l1X") + "\x0c");
+    kv::test::writeFileBytes(bad, escape("E") + escape("(7X"));
+    const struct {
+        std::string arguments;
+        int code;
+        std::string output;
+    } cases[] = {
+        {"'" + good.string() + "'", 0,
+            "ESC E\nESC &l 1X\nFF\nSummary: escapes 2, vector instructions 0, soft fonts 0, characters 0, raster "
+            "rows 0\n"},
+        {"--check '" + bad.string() + "'", 1,
+            "ESC E\npcldump: " + bad.string() + ": offset 2: soft font 7 selected before it is defined\n"},
+        {"'" + (root.path() / "none.pcl").string() + "'", 2,
+            "pcldump: cannot read " + (root.path() / "none.pcl").string() + ": no such file\n"},
+        {"--bogus", 2, "usage: pcldump [--check] [FILE]\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        int status = -1;
+        const std::string output = kv::test::runProgram(std::string(KV_PCLDUMP_PATH) + " " + c.arguments, &status);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.code);
+        EXPECT_EQ(output, c.output);
+    }
+}
+
+}  // namespace

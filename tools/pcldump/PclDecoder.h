@@ -1,0 +1,39 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// pcldump's reader of PCL 5 jobs with embedded vector graphics (KV-GL/2),
+// written from the languages' grammar. It lists one command a line: PJL
+// lines and universal exits; escape sequences with their group character
+// and every value with its parameter character (a combined sequence stays
+// on one line), binary blocks taken by their counts; control codes and runs
+// of text; vector instructions between the language switches, with the
+// polyline-encoded numbers of "PE" decoded. A malformed job stops the
+// listing with the byte offset of the fault.
+namespace pcldump {
+
+struct DecodeError {
+    size_t offset = 0;  // byte offset in the input of the element at fault
+    std::string message;
+};
+
+struct DecodeOptions {
+    // Also hold the job to the driver's promises: a soft font is defined
+    // before it is selected and each character sent before it is printed,
+    // font headers and characters carry good checksums, raster rows
+    // (compression modes 2 and 5) fit the declared width and their count
+    // the declared height, and each switch into the vector language is
+    // followed by one back to PCL.
+    bool check = false;
+    // End the listing with the numbers of escapes, vector instructions,
+    // soft fonts, characters and raster rows.
+    bool summary = false;
+};
+
+// Appends the listing to `out`; on a malformed job answers false with the
+// offset and reason in `error` (the lines before it stay in `out`).
+bool decode(const uint8_t* data, size_t size, const DecodeOptions& options, std::string& out, DecodeError& error);
+bool decode(const uint8_t* data, size_t size, std::string& out, DecodeError& error);
+
+}  // namespace pcldump
