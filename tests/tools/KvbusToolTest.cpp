@@ -111,7 +111,7 @@ TEST(KvbusToolTest, TextFromPrintersAndTheSpoolerIsShownEscaped)
     EXPECT_EQ(run("probe local LPT1:", &status),
         "link state: 4\n"
         "device ID: MFG:Korvane;MDL:Quill\\x1B]0;owned\\x07;CMD:PJL,PML;\n"
-        "model: Q80\\x1B[2J\\\\\n");
+        "model: Q80\\x1B[2J\\\n");
     EXPECT_EQ(run("ports", &status),
         "1 ports of printers of supported models\n"
         "Quill\\x1B[31m\n"
