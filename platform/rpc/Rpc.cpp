@@ -177,10 +177,10 @@ std::optional<RPC_INTERFACE> findInterface(const kv::rpc::RequestHeader& header)
     if (header.procedure != 0) return std::nullopt;
     Server& s = server();
     std::lock_guard guard(s.lock);
-    for (const RPC_INTERFACE& spec : s.interfaces)
-        if (std::memcmp(spec.uuid, header.interfaceId.data(), sizeof spec.uuid) == 0 &&
-            spec.majorVersion == header.majorVersion && spec.minorVersion >= header.minorVersion)
-            return spec;
+    for (const RPC_INTERFACE& iface : s.interfaces)
+        if (std::memcmp(iface.uuid, header.interfaceId.data(), sizeof iface.uuid) == 0 &&
+            iface.majorVersion == header.majorVersion && iface.minorVersion >= header.minorVersion)
+            return iface;
     return std::nullopt;
 }
 
@@ -194,8 +194,8 @@ void serveConnection(int fd, const std::string& peer)
     uint8_t head[kv::rpc::kRequestHeaderSize];
     if (readAll(fd, head, sizeof head, deadline)) {
         std::optional<kv::rpc::RequestHeader> header = kv::rpc::readRequestHeader(head);
-        std::optional<RPC_INTERFACE> spec = header ? findInterface(*header) : std::nullopt;
-        if (spec && spec->procedure) {
+        std::optional<RPC_INTERFACE> iface = header ? findInterface(*header) : std::nullopt;
+        if (iface && iface->procedure) {
             std::vector<uint8_t> input(header->inputLength);
             if (readAll(fd, input.data(), input.size(), deadline)) {
                 std::vector<uint8_t> output(header->outputCapacity);
@@ -203,7 +203,7 @@ void serveConnection(int fd, const std::string& peer)
                 bool answered = true;
                 t_caller = peer;
                 try {
-                    spec->procedure(input.data(), header->inputLength, output.data(), &length);
+                    iface->procedure(input.data(), header->inputLength, output.data(), &length);
                 } catch (...) {
                     answered = false;
                 }
@@ -262,32 +262,32 @@ RPC_STATUS RpcServerUseProtseqEpA(const char* protseq, unsigned maxCalls, const 
     return RPC_S_OK;
 }
 
-RPC_STATUS RpcServerRegisterIf(const RPC_INTERFACE* spec)
+RPC_STATUS RpcServerRegisterIf(const RPC_INTERFACE* iface)
 {
-    if (!spec || !spec->procedure) return RPC_S_INVALID_ARG;
+    if (!iface || !iface->procedure) return RPC_S_INVALID_ARG;
     Server& s = server();
     std::lock_guard guard(s.lock);
     for (RPC_INTERFACE& known : s.interfaces)
-        if (std::memcmp(known.uuid, spec->uuid, sizeof known.uuid) == 0 && known.majorVersion == spec->majorVersion) {
-            known = *spec;
+        if (std::memcmp(known.uuid, iface->uuid, sizeof known.uuid) == 0 && known.majorVersion == iface->majorVersion) {
+            known = *iface;
             return RPC_S_OK;
         }
     try {
-        s.interfaces.push_back(*spec);
+        s.interfaces.push_back(*iface);
     } catch (...) {
         return RPC_S_OUT_OF_MEMORY;
     }
     return RPC_S_OK;
 }
 
-RPC_STATUS RpcServerUnregisterIf(const RPC_INTERFACE* spec)
+RPC_STATUS RpcServerUnregisterIf(const RPC_INTERFACE* iface)
 {
-    if (!spec) return RPC_S_INVALID_ARG;
+    if (!iface) return RPC_S_INVALID_ARG;
     Server& s = server();
     std::lock_guard guard(s.lock);
     size_t before = s.interfaces.size();
     std::erase_if(s.interfaces, [&](const RPC_INTERFACE& known) {
-        return std::memcmp(known.uuid, spec->uuid, sizeof known.uuid) == 0 && known.majorVersion == spec->majorVersion;
+        return std::memcmp(known.uuid, iface->uuid, sizeof known.uuid) == 0 && known.majorVersion == iface->majorVersion;
     });
     return s.interfaces.size() < before ? RPC_S_OK : RPC_S_UNKNOWN_IF;
 }
@@ -445,16 +445,16 @@ RPC_STATUS RpcBindingFree(RPC_BINDING_HANDLE* binding)
     return RPC_S_OK;
 }
 
-RPC_STATUS RpcCallProcedure(RPC_BINDING_HANDLE binding, const RPC_INTERFACE* spec, const uint8_t* input,
+RPC_STATUS RpcCallProcedure(RPC_BINDING_HANDLE binding, const RPC_INTERFACE* iface, const uint8_t* input,
     uint32_t inputLength, uint8_t* output, uint32_t outputCapacity, uint32_t* outputLength)
 {
     if (!binding) return RPC_S_INVALID_BINDING;
-    if (!spec || (!input && inputLength) || (!output && outputCapacity) || !outputLength) return RPC_S_INVALID_ARG;
+    if (!iface || (!input && inputLength) || (!output && outputCapacity) || !outputLength) return RPC_S_INVALID_ARG;
     *outputLength = 0;
     kv::rpc::RequestHeader header;
-    std::memcpy(header.interfaceId.data(), spec->uuid, header.interfaceId.size());
-    header.majorVersion = spec->majorVersion;
-    header.minorVersion = spec->minorVersion;
+    std::memcpy(header.interfaceId.data(), iface->uuid, header.interfaceId.size());
+    header.majorVersion = iface->majorVersion;
+    header.minorVersion = iface->minorVersion;
     header.outputCapacity = outputCapacity;
     const std::vector<uint8_t> frame = kv::rpc::writeRequestFrame(header, {input, inputLength});
     if (frame.empty()) return RPC_S_INVALID_ARG;

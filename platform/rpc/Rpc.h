@@ -67,10 +67,10 @@ struct RPC_INTERFACE {
 // maxCalls calls at once. The registration lasts for one RpcServerListen: when
 // it returns, the endpoint is closed.
 RPC_STATUS RpcServerUseProtseqEpA(const char* protseq, unsigned maxCalls, const char* networkAddress, const char* endpoint);
-// Registers (or replaces) the interface of the spec's UUID and major version;
-// the spec is copied.
-RPC_STATUS RpcServerRegisterIf(const RPC_INTERFACE* spec);
-RPC_STATUS RpcServerUnregisterIf(const RPC_INTERFACE* spec);
+// Registers (or replaces) the interface of the description's UUID and major version;
+// the description is copied.
+RPC_STATUS RpcServerRegisterIf(const RPC_INTERFACE* iface);
+RPC_STATUS RpcServerUnregisterIf(const RPC_INTERFACE* iface);
 // Serves calls on the registered endpoint until RpcMgmtStopServerListening;
 // returns once the calls in progress have ended. maxCalls bounds the calls at
 // once together with the registration's bound.
@@ -96,7 +96,7 @@ RPC_STATUS RpcBindingFree(RPC_BINDING_HANDLE* binding);
 // (at most outputCapacity bytes) comes back into output with its length. A
 // call leaves from the address this process's server listens on, if it
 // listens, so that the server called sees the address it knows this machine by.
-RPC_STATUS RpcCallProcedure(RPC_BINDING_HANDLE binding, const RPC_INTERFACE* spec, const uint8_t* input,
+RPC_STATUS RpcCallProcedure(RPC_BINDING_HANDLE binding, const RPC_INTERFACE* iface, const uint8_t* input,
     uint32_t inputLength, uint8_t* output, uint32_t outputCapacity, uint32_t* outputLength);
 
 namespace kv::rpc {

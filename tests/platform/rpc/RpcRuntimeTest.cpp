@@ -119,10 +119,10 @@ RPC_STATUS call(const std::string& stringBinding, const Bytes& input, Bytes& out
     RPC_BINDING_HANDLE binding = nullptr;
     RPC_STATUS status = RpcBindingFromStringBindingA(stringBinding.c_str(), &binding);
     if (status != RPC_S_OK) return status;
-    const RPC_INTERFACE spec = interfaceWith(nullptr);
+    const RPC_INTERFACE iface = interfaceWith(nullptr);
     output.assign(capacity, 0);
     uint32_t length = 0;
-    status = RpcCallProcedure(binding, &spec, input.data(), static_cast<uint32_t>(input.size()), output.data(),
+    status = RpcCallProcedure(binding, &iface, input.data(), static_cast<uint32_t>(input.size()), output.data(),
         capacity, &length);
     output.resize(length);
     RpcBindingFree(&binding);
@@ -294,9 +294,9 @@ TEST(RpcRuntimeTest, UnreadableRequestsAreRefused)
     ASSERT_EQ(server.Status(), RPC_S_OK);
     const uint16_t port = kv::rpc::listeningPort();
     kv::rpc::RequestHeader header;
-    const RPC_INTERFACE spec = interfaceWith(nullptr);
-    std::copy(std::begin(spec.uuid), std::end(spec.uuid), header.interfaceId.begin());
-    header.majorVersion = spec.majorVersion;
+    const RPC_INTERFACE iface = interfaceWith(nullptr);
+    std::copy(std::begin(iface.uuid), std::end(iface.uuid), header.interfaceId.begin());
+    header.majorVersion = iface.majorVersion;
     header.outputCapacity = 64;
     const Bytes good = kv::rpc::writeRequestFrame(header, Bytes {1, 2});
     const auto changed = [&](size_t at, std::initializer_list<uint8_t> bytes, size_t keep = SIZE_MAX) {

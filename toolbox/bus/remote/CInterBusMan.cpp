@@ -90,8 +90,8 @@ int CInterBusMan::Start(const StartParameters& parameters)
     try {
         m_server = std::thread([parameters, started = std::move(started)]() mutable {
             uint32_t bits = Register(parameters);
-            const RPC_INTERFACE spec = ItbInterface(parameters.procedure);
-            if (bits && RpcServerRegisterIf(&spec) != RPC_S_OK) {
+            const RPC_INTERFACE iface = ItbInterface(parameters.procedure);
+            if (bits && RpcServerRegisterIf(&iface) != RPC_S_OK) {
                 // The endpoint is released by a listen that ends at once.
                 RpcMgmtStopServerListening();
                 RpcServerListen(1, kMaxCalls);
@@ -100,7 +100,7 @@ int CInterBusMan::Start(const StartParameters& parameters)
             started.set_value(bits);
             if (!bits) return;
             RpcServerListen(1, kMaxCalls);
-            RpcServerUnregisterIf(&spec);
+            RpcServerUnregisterIf(&iface);
         });
     } catch (...) {
         return 0;

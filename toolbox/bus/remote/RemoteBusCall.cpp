@@ -102,11 +102,11 @@ int RemoteBusCall(ItbRecord& record, const char* target, const char* protocol, c
         RPC_BINDING_HANDLE binding = nullptr;
         std::vector<uint8_t> output(kv::rpc::kMaxArrayBytes);
         uint32_t outputLength = 0;
-        const RPC_INTERFACE spec = ItbInterface();
+        const RPC_INTERFACE iface = ItbInterface();
         bool answered = RpcStringBindingComposeA(protocol, target, port.c_str(), &text) == RPC_S_OK &&
             RpcBindingFromStringBindingA(text, &binding) == RPC_S_OK &&
             RpcMgmtSetComTimeout(binding, timeout) == RPC_S_OK &&
-            RpcCallProcedure(binding, &spec, input.data(), static_cast<uint32_t>(input.size()), output.data(),
+            RpcCallProcedure(binding, &iface, input.data(), static_cast<uint32_t>(input.size()), output.data(),
                 static_cast<uint32_t>(output.size()), &outputLength) == RPC_S_OK;
         if (text) RpcStringFreeA(&text);
         if (binding) RpcBindingFree(&binding);

@@ -20,8 +20,8 @@ FakeBus* g_bus = nullptr;
 FakeBus::FakeBus(const char* address, Answer answer) : m_answer(std::move(answer))
 {
     if (RpcServerUseProtseqEpA(kProtseqIpTcp, 20, address, "0") != RPC_S_OK) return;
-    const RPC_INTERFACE spec = ItbInterface(Serve);
-    if (RpcServerRegisterIf(&spec) != RPC_S_OK) {
+    const RPC_INTERFACE iface = ItbInterface(Serve);
+    if (RpcServerRegisterIf(&iface) != RPC_S_OK) {
         RpcMgmtStopServerListening();
         RpcServerListen(1, 20);
         return;
@@ -36,8 +36,8 @@ FakeBus::~FakeBus()
     if (m_listener.joinable()) {
         RpcMgmtStopServerListening();
         m_listener.join();
-        const RPC_INTERFACE spec = ItbInterface(Serve);
-        RpcServerUnregisterIf(&spec);
+        const RPC_INTERFACE iface = ItbInterface(Serve);
+        RpcServerUnregisterIf(&iface);
     }
     g_bus = nullptr;
 }
