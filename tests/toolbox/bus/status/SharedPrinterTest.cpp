@@ -271,3 +271,37 @@ TEST_F(SharedPrinterTest, RecordsThatAreNotWhatTheyClaimGetResultZeroAndLeaveNoT
     EXPECT_EQ(bus->ClearTicket(local), 1);
     EXPECT_EQ(bus->ClearTicket(local), 0);
 }
+
+TEST(InterBusSettingsTest, TheProtocolSwitchesDecideWhatRegistersAndBadValuesAreWrittenBack)
+{
+    const struct {
+        uint16_t ipTcp, nbNb;
+        std::vector<std::string> registered;
+    } cases[] = {
+        {1, 0, {"ncacn_ip_tcp"}},
+        {1, 1, {"ncacn_ip_tcp"}},  // NetBIOS does not exist here: it never registers
+        {0, 1, {}},
+        {0, 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "itb_ip_tcp " << c.ipTcp << ", itb_nb_nb " << c.nbNb);
+        kv::test::TempStateRoot root;
+        Bus* bus = Bus::Instance();
+        ASSERT_NE(bus, nullptr);
+        ASSERT_EQ(bus->INIWriteInt("itb_ip_tcp", c.ipTcp), 1);
+        ASSERT_EQ(bus->INIWriteInt("itb_nb_nb", c.nbNb), 1);
+        ASSERT_EQ(bus->INIWriteInt("itb_port", 0), 1);
+        ASSERT_EQ(bus->INIWriteInt("itb_timeout", 12), 1);
+        ASSERT_EQ(bus->INIWriteInt("itb_preferred", 5), 1);
+        // The status system starts whether or not other machines can call.
+        EXPECT_EQ(bus->StartStatusSystem(), 1);
+        EXPECT_EQ(kv::rpc::registeredProtocolSequences(), c.registered);
+        EXPECT_EQ(kv::rpc::listeningAddress(), c.registered.empty() ? "" : "127.0.0.1");
+        EXPECT_EQ(bus->StartInterBusMan(), c.registered.empty() ? 0 : 1);
+        EXPECT_EQ(bus->INIReadInt("itb_timeout", 7), 0);
+        EXPECT_EQ(bus->INIReadInt("itb_preferred", 7), 0);
+        bus->StopStatusSystem();
+        EXPECT_TRUE(kv::rpc::registeredProtocolSequences().empty());
+        Bus::DeleteInstance();
+    }
+}
