@@ -1,6 +1,7 @@
 // Runs the kvbus program and checks what it prints.
 #include "platform/registry/Registry.h"
 #include "platform/spooler/SpoolerControl.h"
+#include "platform/ui/WinUser.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempStateRoot.h"
 #include "tests/toolbox/bus/status/TestPeers.h"
@@ -207,4 +208,90 @@ TEST(KvbusToolTest, ListsQueriesAndWatchesAPrinterOfTheSimulator)
     EXPECT_NE(out, std::string::npos) << watched;
     EXPECT_NE(back, std::string::npos) << watched;
     EXPECT_LT(none, out);
+}
+
+namespace {
+
+// The simulated Quillmark on LPT1: as the spooler's printer "Quill".
+void putQuillOnLpt1()
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE,
+                  "SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows NT x86\\Drivers\\Version-3\\"
+                  "KV Quillmark Q30/Q80",
+                  0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
+    RegCloseKey(key);
+    kv::platform::spooler::PrinterRecord record;
+    record.name = u"Quill";
+    record.driverName = u"KV Quillmark Q30/Q80";
+    record.portName = u"LPT1:";
+    kv::platform::SpoolerControl::putPrinter(record);
+}
+
+}  // namespace
+
+TEST(KvbusToolTest, TheDebugWindowLogsTheCommandsChosenFromItsMenu)
+{
+    kv::test::TempStateRoot root;
+    kv::test::PrinterSimulator printer(
+        kv::test::WriteQuillmarkFixture(root.path() / "q30", "MFG:Korvane;MDL:KV QUILLMARK Q30;", 1), "KVProtocol0", 4,
+        2048);
+    ASSERT_TRUE(printer.Running());
+    putQuillOnLpt1();
+    const std::string picture = (root.path() / "debug.png").string();
+
+    int status = -1;
+    // 44 before 42: polling needs the traps enabled first.
+    std::string log = run("debug --png " + picture + " 27 31 100 40 40 44 42 51 57", &status);
+    EXPECT_EQ(status, 0) << log;
+    const char* expected[] = {
+        "EnumPrinterPortList: ",
+        " millsecs",
+        " GetTickets: ",
+        "Connect results: CONNECT_OK",
+        "Connect already done",
+        "Need to Enable Traps first",
+        "Query failed",
+    };
+    size_t from = 0;
+    for (const char* line : expected) {
+        size_t at = log.find(line, from);
+        EXPECT_NE(at, std::string::npos) << "\"" << line << "\" in order in:\n" << log;
+        if (at != std::string::npos) from = at;
+    }
+    // The ticket count stands before the label.
+    EXPECT_NE(log.find("1 GetTickets: "), std::string::npos) << log;
+    // The hardware dump names the model the fixture serves.
+    EXPECT_NE(log.find("Quillmark Q30"), std::string::npos) << log;
+    std::ifstream png(picture, std::ios::binary);
+    char signature[8] = {};
+    ASSERT_TRUE(png.read(signature, sizeof signature));
+    EXPECT_EQ(std::string(signature + 1, 3), "PNG");
+}
+
+TEST(KvbusToolTest, TheDebugWindowsCommandWordsActOnAWindowOfAnotherProcess)
+{
+    kv::test::TempStateRoot root;
+    int status = -1;
+    // No window is open: the word returns at once.
+    EXPECT_EQ(run("debug showall", &status), "");
+    EXPECT_EQ(status, 0);
+
+    // A window without commands stays open until another process closes it;
+    // the shell's time limit ends it should the word not arrive.
+    std::string log;
+    int openStatus = -1;
+    std::thread open(
+        [&] { log = kv::test::runProgram("timeout 30 " + std::string(KVBUS_TOOL_PATH) + " debug", &openStatus); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!FindWindowA("DBWindow_WndClass", nullptr) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_NE(FindWindowA("DBWindow_WndClass", nullptr), nullptr);
+    EXPECT_EQ(run("debug hideall", &status), "");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(run("debug killall", &status), "");
+    EXPECT_EQ(status, 0);
+    open.join();
+    EXPECT_TRUE(WIFEXITED(openStatus) && WEXITSTATUS(openStatus) == 0) << openStatus << "\n" << log;
 }
