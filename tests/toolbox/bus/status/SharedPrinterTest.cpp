@@ -305,3 +305,61 @@ TEST(InterBusSettingsTest, TheProtocolSwitchesDecideWhatRegistersAndBadValuesAre
         Bus::DeleteInstance();
     }
 }
+
+TEST_F(SharedPrinterTest, TheServerAnswersOnlyWholeBusRequestFrames)
+{
+    uint32_t local = ShareLpt1();
+    ASSERT_NE(local, 0u);
+    // A frame as another machine sends it: kind, payload length, then the
+    // 10000 payload bytes, little-endian; the payload a whole bus record.
+    auto frame = [](uint32_t kind, uint32_t length, const RemoteBusRecord& record) {
+        std::vector<uint8_t> payload;
+        kv::platform::ByteWriter recordWriter(payload);
+        PutRemoteBusRecord(record, recordWriter);
+        payload.resize(10000, 0);
+        std::vector<uint8_t> bytes;
+        kv::platform::ByteWriter writer(bytes);
+        writer.writeU32(kind);
+        writer.writeU32(length);
+        writer.writeBytes(payload.data(), payload.size());
+        return bytes;
+    };
+    std::unique_ptr<RemoteBusRecord> query = queryRecord(101, 168, "laser");
+    const std::vector<uint8_t> good = frame(2, 6016, *query);
+    ASSERT_EQ(good.size(), 10008u);
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> input;
+        uint32_t room;
+    };
+    std::vector<uint8_t> shortFrame(good.begin(), good.end() - 1);
+    std::vector<uint8_t> longFrame = good;
+    longFrame.push_back(0);
+    const Case cases[] = {
+        {"a whole query", good, 10008},
+        {"one byte short", shortFrame, 10008},
+        {"one byte long", longFrame, 10008},
+        {"kind 3", frame(3, 6016, *query), 10008},
+        {"payload length 6015", frame(2, 6015, *query), 10008},
+        {"payload length 10001", frame(2, 10001, *query), 10008},
+        {"no room for the answer", good, 10007},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool answers = &c == &cases[0];
+        std::vector<uint8_t> output(10008, 0xEE);
+        uint32_t length = c.room;
+        ItbExchangeServer(c.input.data(), static_cast<uint32_t>(c.input.size()), output.data(), &length);
+        EXPECT_EQ(length, answers ? 10008u : 0u);
+        if (!answers) continue;
+        // Same kind and length; the record answered with result 1 and the
+        // 168 bytes of query 101.
+        EXPECT_EQ(std::vector<uint8_t>(output.begin(), output.begin() + 8),
+            (std::vector<uint8_t> {2, 0, 0, 0, 0x80, 0x17, 0, 0}));
+        EXPECT_EQ(output[8 + 8], 1);
+        EXPECT_EQ(output[8 + 6012], 168);
+    }
+    EXPECT_EQ(bus->ClearTicket(local), 1);
+    EXPECT_EQ(bus->ClearTicket(local), 0);
+}
