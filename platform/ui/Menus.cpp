@@ -140,17 +140,35 @@ BOOL AppendMenuA(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCSTR lpNewItem
     return InsertMenuA(hMenu, 0xFFFFFFFFu, uFlags & ~MF_BYPOSITION, uIDNewItem, lpNewItem);
 }
 
-BOOL DeleteMenu(HMENU hMenu, UINT uPosition, UINT uFlags)
+namespace {
+
+// Takes the item out of the menu; its sub-menu, if any, in *subMenu.
+BOOL takeItem(HMENU hMenu, UINT uPosition, UINT uFlags, HMENU* subMenu)
 {
     std::lock_guard guard(modelLock());
     auto* entries = menuOf(hMenu);
     MenuEntry* e = entryOf(hMenu, uPosition, uFlags);
     if (!entries || !e) return FALSE;
+    *subMenu = e->flags & MF_POPUP ? reinterpret_cast<HMENU>(e->id) : nullptr;
     entries->erase(entries->begin() + (e - entries->data()));
     return TRUE;
 }
 
-BOOL RemoveMenu(HMENU hMenu, UINT uPosition, UINT uFlags) { return DeleteMenu(hMenu, uPosition, uFlags); }
+}  // namespace
+
+BOOL DeleteMenu(HMENU hMenu, UINT uPosition, UINT uFlags)
+{
+    HMENU subMenu = nullptr;
+    if (!takeItem(hMenu, uPosition, uFlags, &subMenu)) return FALSE;
+    if (subMenu) DestroyMenu(subMenu);
+    return TRUE;
+}
+
+BOOL RemoveMenu(HMENU hMenu, UINT uPosition, UINT uFlags)
+{
+    HMENU subMenu = nullptr;
+    return takeItem(hMenu, uPosition, uFlags, &subMenu);
+}
 
 HMENU GetMenu(HWND hWnd)
 {

@@ -170,10 +170,8 @@ TEST_F(SharedPrinterTest, ThePortOfTheShareConnectsQueriesAndReceivesTheEventCha
 
     HWND window = makeSharedTrapWindow();
     ASSERT_NE(window, nullptr);
-    ASSERT_EQ(
-        bus->EnableTrap(remote, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window)), kSharedTrapMessage, nullptr, 1,
-            nullptr, nullptr, nullptr),
-        1);
+    const auto windowNumber = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window));
+    ASSERT_EQ(bus->EnableTrap(remote, windowNumber, kSharedTrapMessage, nullptr, 1, nullptr, nullptr, nullptr), 1);
     auto currentEvent = [&](uint32_t ticket) {
         EventRecord record {};
         EXPECT_EQ(bus->QueryPrinter(ticket, 204, 0, &record, sizeof record), 1);
@@ -189,9 +187,7 @@ TEST_F(SharedPrinterTest, ThePortOfTheShareConnectsQueriesAndReceivesTheEventCha
     ASSERT_TRUE(trapArrives(window));
     EXPECT_NE(currentEvent(remote), static_cast<uint32_t>(EVENT_MEDIA_OUT));
 
-    EXPECT_EQ(bus->DisableTrap(remote, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window)), kSharedTrapMessage,
-                  nullptr, 1, nullptr, nullptr, nullptr),
-        1);
+    EXPECT_EQ(bus->DisableTrap(remote, windowNumber, kSharedTrapMessage, nullptr, 1, nullptr, nullptr, nullptr), 1);
     EXPECT_EQ(bus->Disconnect(remote), 1);
     EXPECT_EQ(bus->ClearTicket(remote), 1);
     EXPECT_EQ(bus->ClearTicket(local), 1);
