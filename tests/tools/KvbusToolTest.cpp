@@ -1,6 +1,7 @@
 // Runs the kvbus program and checks what it prints.
 #include "platform/registry/Registry.h"
 #include "platform/spooler/SpoolerControl.h"
+#include "platform/spooler/Winspool.h"
 #include "platform/ui/WinUser.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempStateRoot.h"
@@ -12,8 +13,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -294,4 +299,123 @@ TEST(KvbusToolTest, TheDebugWindowsCommandWordsActOnAWindowOfAnotherProcess)
     EXPECT_EQ(status, 0);
     open.join();
     EXPECT_TRUE(WIFEXITED(openStatus) && WEXITSTATUS(openStatus) == 0) << openStatus << "\n" << log;
+}
+
+namespace {
+
+// A free TCP port on the address, for a server to take after us.
+uint16_t freePort(const char* address)
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return 0;
+    sockaddr_in where {};
+    where.sin_family = AF_INET;
+    inet_pton(AF_INET, address, &where.sin_addr);
+    socklen_t size = sizeof where;
+    uint16_t port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&where), &size) == 0)
+        port = ntohs(where.sin_port);
+    ::close(fd);
+    return port;
+}
+
+// The toolbox settings of the user "tester" under root: where the inter-bus
+// server listens.
+void writeItbSettings(const std::filesystem::path& root, const char* address, uint16_t port)
+{
+    std::filesystem::create_directories(root / "kvcommon" / "toolbox");
+    std::ofstream(root / "kvcommon" / "toolbox" / "tester.settings")
+        << "S\titb_address\t" << address << "\nW\titb_port\t" << port << "\n";
+}
+
+void putDriver()
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE,
+                  "SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows NT x86\\Drivers\\Version-3\\"
+                  "KV Quillmark Q30/Q80",
+                  0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+}  // namespace
+
+// Two machines on one host: BETA (127.0.0.3) shares the printer on its LPT1:
+// as "laser" and watches it; ALPHA (127.0.0.2) watches it through the port
+// \\BETA\laser, over BETA's bus.
+TEST(KvbusToolTest, AMachineWatchesThePrinterAnotherShares)
+{
+    const char* hosts = "ALPHA=127.0.0.2,BETA=127.0.0.3";
+    const uint16_t port = freePort("127.0.0.3");
+    ASSERT_NE(port, 0);
+
+    kv::test::TempStateRoot alpha;
+    putDriver();
+    kv::platform::spooler::PrinterRecord watched;
+    watched.name = u"Quill";
+    watched.driverName = u"KV Quillmark Q30/Q80";
+    watched.portName = u"\\\\BETA\\laser";
+    kv::platform::SpoolerControl::putPrinter(watched);
+    writeItbSettings(alpha.path(), "127.0.0.2", port);
+
+    kv::test::TempStateRoot beta;  // the current root from here on
+    putDriver();
+    kv::platform::spooler::PrinterRecord shared;
+    shared.name = u"Quill";
+    shared.driverName = u"KV Quillmark Q30/Q80";
+    shared.portName = u"LPT1:";
+    shared.shareName = u"laser";
+    shared.attributes = PRINTER_ATTRIBUTE_SHARED;
+    kv::platform::SpoolerControl::putPrinter(shared);
+    writeItbSettings(beta.path(), "127.0.0.3", port);
+    kv::test::PrinterSimulator printer(
+        kv::test::WriteQuillmarkFixture(beta.path() / "q30", "MFG:Korvane;MDL:KV QUILLMARK Q30;", 1), "KVProtocol0", 4,
+        2048);
+    ASSERT_TRUE(printer.Running());
+
+    auto on = [&](const char* machine, const std::filesystem::path& root, const std::string& arguments) {
+        return std::string("KV_HOST_USERNAME=tester KV_HOST_HOSTS=") + hosts + " KV_HOST_COMPUTERNAME=" + machine +
+            " KV_ROOT=" + root.string() + " timeout 60 " + KVBUS_TOOL_PATH + " " + arguments;
+    };
+
+    int status = -1;
+    std::string own = kv::test::runProgram(on("BETA", beta.path(), "query Quill 101"), &status);
+    EXPECT_EQ(status, 0) << own;
+
+    // BETA holds a connected ticket (and serves) while it watches.
+    std::string betaWatch;
+    int betaStatus = -1;
+    std::thread betaThread(
+        [&] { betaWatch = kv::test::runProgram(on("BETA", beta.path(), "watch Quill 12"), &betaStatus); });
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (printer.Received().find("write 05 ") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    std::string remote = kv::test::runProgram(on("ALPHA", alpha.path(), "query Quill 101"), &status);
+    EXPECT_EQ(status, 0) << remote;
+    EXPECT_NE(remote.find("Quill on \\\\BETA\\laser: CONNECT_OK (model KV QUILLMARK Q30, mechanism 6, "
+                          "protocol ncacn_ip_tcp)"),
+        std::string::npos)
+        << remote;
+    // The same record bytes as BETA's own client reads.
+    EXPECT_EQ(remote.substr(remote.find("query 101")), own.substr(own.find("query 101"))) << remote << own;
+
+    std::string alphaWatch;
+    int alphaStatus = -1;
+    std::thread alphaThread(
+        [&] { alphaWatch = kv::test::runProgram(on("ALPHA", alpha.path(), "watch Quill 5"), &alphaStatus); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(printer.Control("trap 1.4.1.3.2.2 32"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(printer.Control("trap 1.4.1.3.2.2 0"));
+    alphaThread.join();
+    betaThread.join();
+    EXPECT_EQ(alphaStatus, 0) << alphaWatch;
+    EXPECT_EQ(betaStatus, 0) << betaWatch;
+    size_t out = alphaWatch.find("  1 EVENT_MEDIA_OUT");
+    EXPECT_NE(out, std::string::npos) << alphaWatch << "\nBETA:\n" << betaWatch;
+    EXPECT_NE(alphaWatch.find("  0 EVENT_NO_EVENTS", out == std::string::npos ? 0 : out), std::string::npos)
+        << alphaWatch;
 }
