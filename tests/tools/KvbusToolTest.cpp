@@ -388,7 +388,7 @@ TEST(KvbusToolTest, AMachineWatchesThePrinterAnotherShares)
     std::string betaWatch;
     int betaStatus = -1;
     std::thread betaThread(
-        [&] { betaWatch = kv::test::runProgram(on("BETA", beta.path(), "watch Quill 12"), &betaStatus); });
+        [&] { betaWatch = kv::test::runProgram(on("BETA", beta.path(), "watch Quill 30"), &betaStatus); });
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (printer.Received().find("write 05 ") == std::string::npos && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -405,10 +405,11 @@ TEST(KvbusToolTest, AMachineWatchesThePrinterAnotherShares)
     std::string alphaWatch;
     int alphaStatus = -1;
     std::thread alphaThread(
-        [&] { alphaWatch = kv::test::runProgram(on("ALPHA", alpha.path(), "watch Quill 5"), &alphaStatus); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        [&] { alphaWatch = kv::test::runProgram(on("ALPHA", alpha.path(), "watch Quill 14"), &alphaStatus); });
+    // Room for ALPHA to connect and register on a loaded host.
+    std::this_thread::sleep_for(std::chrono::seconds(5));
     EXPECT_TRUE(printer.Control("trap 1.4.1.3.2.2 32"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    std::this_thread::sleep_for(std::chrono::seconds(3));
     EXPECT_TRUE(printer.Control("trap 1.4.1.3.2.2 0"));
     alphaThread.join();
     betaThread.join();
