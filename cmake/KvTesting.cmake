@@ -1,18 +1,24 @@
 include(GoogleTest)
 
-# kv_add_test(NAME LABEL label SOURCES src... LIBS lib...)
+# kv_add_test(NAME LABEL label [LOCK resource] SOURCES src... LIBS lib...)
 # One test executable per source directory; every test carries the label of
-# the subsystem directory it covers.
+# the subsystem directory it covers. Tests of one LOCK never run at the same
+# time (programs that share a machine-wide resource, such as the windows of a
+# host or a fixed port).
 function(kv_add_test name)
-  cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "LABEL;LOCK" "SOURCES;LIBS" ${ARGN})
   if(NOT T_LABEL)
     message(FATAL_ERROR "kv_add_test(${name}): LABEL is required")
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   kv_use_test_pch(${name})
+  set(lock)
+  if(T_LOCK)
+    set(lock RESOURCE_LOCK ${T_LOCK})
+  endif()
   gtest_discover_tests(${name}
-    PROPERTIES LABELS ${T_LABEL}
+    PROPERTIES LABELS ${T_LABEL} ${lock}
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

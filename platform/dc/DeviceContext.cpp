@@ -22,7 +22,10 @@ using kv::platform::ansiToUtf16;
 using kv::platform::utf16ToUtf8;
 
 constexpr int kMaxSide = 16384;
-constexpr const char* kFontFace = "DejaVu Sans";  // every face draws with this one, so pictures match between hosts
+// Every face draws with one of these, so that pictures match between hosts.
+constexpr const char* kFontFace = "DejaVu Sans";
+constexpr const char* kFixedFontFace = "DejaVu Sans Mono";
+constexpr BYTE kFixedPitch = 1;  // the pitch bits of lfPitchAndFamily
 
 struct GdiObject {
     virtual ~GdiObject() = default;
@@ -188,7 +191,8 @@ void applyFont(DeviceContext& dc, cairo_t* cr)
     lf.lfWeight = FW_NORMAL;
     if (auto f = lookup<Font>(dc.font)) lf = f->lf;
     double size = lf.lfHeight == 0 ? 11 : std::abs(lf.lfHeight) * (lf.lfHeight > 0 ? 0.8 : 1.0);
-    cairo_select_font_face(cr, kFontFace, lf.lfItalic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+    cairo_select_font_face(cr, (lf.lfPitchAndFamily & 3) == kFixedPitch ? kFixedFontFace : kFontFace,
+        lf.lfItalic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
         lf.lfWeight >= 600 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, size);
 }
@@ -568,10 +572,11 @@ HGDIOBJ GetStockObject(int i)
         p->color = i == WHITE_PEN ? 0xFFFFFF : 0;
         p->hollow = i == NULL_PEN;
         object = p;
-    } else if (i == DEFAULT_GUI_FONT) {
+    } else if (i == DEFAULT_GUI_FONT || i == ANSI_FIXED_FONT) {
         auto f = std::make_shared<Font>();
         f->lf.lfHeight = -11;
         f->lf.lfWeight = FW_NORMAL;
+        if (i == ANSI_FIXED_FONT) f->lf.lfPitchAndFamily = kFixedPitch;
         object = f;
     } else {
         return nullptr;

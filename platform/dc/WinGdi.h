@@ -66,6 +66,7 @@ inline constexpr int NULL_BRUSH = 5;
 inline constexpr int WHITE_PEN = 6;
 inline constexpr int BLACK_PEN = 7;
 inline constexpr int NULL_PEN = 8;
+inline constexpr int ANSI_FIXED_FONT = 11;  // a fixed-pitch face
 inline constexpr int DEFAULT_GUI_FONT = 17;
 
 // Mapping modes. Only MM_TEXT is kept: one logical unit is one pixel, with

@@ -136,6 +136,33 @@ LRESULT editProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             return 0;
         });
         return 0;
+    case EM_REPLACESEL: {
+        std::u16string text = messageText(lParam);
+        bool changed = false;
+        withState(hwnd, [&](Window& w, ControlState& c) {
+            size_t low = std::min<size_t>(static_cast<size_t>(std::min(c.low, c.high)), w.text.size());
+            size_t high = std::min<size_t>(static_cast<size_t>(std::max(c.low, c.high)), w.text.size());
+            if (c.limit > 0) {
+                const size_t kept = w.text.size() - (high - low);
+                const size_t limit = static_cast<size_t>(c.limit);
+                const size_t room = kept >= limit ? 0 : limit - kept;
+                if (text.size() > room) text.resize(room);
+            }
+            changed = high > low || !text.empty();
+            w.text.replace(low, high - low, text);
+            c.low = c.high = static_cast<int>(low + text.size());
+            return 0;
+        });
+        if (changed) notifyParent(hwnd, EN_CHANGE);
+        return 0;
+    }
+    case EM_SETTABSTOPS:
+        return withState(hwnd, [&](Window&, ControlState& c) {
+            const auto* stops = reinterpret_cast<const int*>(lParam);
+            if (wParam && !stops) return static_cast<LRESULT>(FALSE);
+            c.tabStops.assign(stops, stops + wParam);
+            return static_cast<LRESULT>(TRUE);
+        });
     case EM_GETSEL:
         return withState(hwnd, [&](Window&, ControlState& c) {
             if (wParam) *reinterpret_cast<DWORD*>(wParam) = static_cast<DWORD>(c.low);

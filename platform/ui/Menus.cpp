@@ -85,7 +85,7 @@ std::string describe(HMENU menu)
 }
 
 // A user can choose only an item that is there and not grayed, in the menu
-// or one of its sub-menus.
+// or one of its sub-menus that is not grayed.
 bool choosable(HMENU menu, UINT_PTR command)
 {
     std::vector<HMENU> subMenus;
@@ -94,10 +94,11 @@ bool choosable(HMENU menu, UINT_PTR command)
         auto* entries = menuOf(menu);
         if (!entries) return false;
         for (const auto& e : *entries) {
-            if (e.flags & MF_POPUP)
-                subMenus.push_back(reinterpret_cast<HMENU>(e.id));
-            else if (!(e.flags & (MF_SEPARATOR | MF_GRAYED)) && e.id == command)
+            if (e.flags & MF_POPUP) {
+                if (!(e.flags & MF_GRAYED)) subMenus.push_back(reinterpret_cast<HMENU>(e.id));
+            } else if (!(e.flags & (MF_SEPARATOR | MF_GRAYED)) && e.id == command) {
                 return true;
+            }
         }
     }
     return std::any_of(subMenus.begin(), subMenus.end(), [&](HMENU sub) { return choosable(sub, command); });
@@ -139,15 +140,44 @@ BOOL AppendMenuA(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCSTR lpNewItem
     return InsertMenuA(hMenu, 0xFFFFFFFFu, uFlags & ~MF_BYPOSITION, uIDNewItem, lpNewItem);
 }
 
-BOOL DeleteMenu(HMENU hMenu, UINT uPosition, UINT uFlags)
+namespace {
+
+// Takes the item out of the menu; its sub-menu, if any, in *subMenu.
+BOOL takeItem(HMENU hMenu, UINT uPosition, UINT uFlags, HMENU* subMenu)
 {
     std::lock_guard guard(modelLock());
     auto* entries = menuOf(hMenu);
     MenuEntry* e = entryOf(hMenu, uPosition, uFlags);
     if (!entries || !e) return FALSE;
+    *subMenu = e->flags & MF_POPUP ? reinterpret_cast<HMENU>(e->id) : nullptr;
     entries->erase(entries->begin() + (e - entries->data()));
     return TRUE;
 }
+
+}  // namespace
+
+BOOL DeleteMenu(HMENU hMenu, UINT uPosition, UINT uFlags)
+{
+    HMENU subMenu = nullptr;
+    if (!takeItem(hMenu, uPosition, uFlags, &subMenu)) return FALSE;
+    if (subMenu) DestroyMenu(subMenu);
+    return TRUE;
+}
+
+BOOL RemoveMenu(HMENU hMenu, UINT uPosition, UINT uFlags)
+{
+    HMENU subMenu = nullptr;
+    return takeItem(hMenu, uPosition, uFlags, &subMenu);
+}
+
+HMENU GetMenu(HWND hWnd)
+{
+    std::lock_guard guard(modelLock());
+    Window* w = find(hWnd);
+    return w ? w->menu : nullptr;
+}
+
+BOOL DrawMenuBar(HWND hWnd) { return GetMenu(hWnd) ? TRUE : FALSE; }
 
 BOOL DestroyMenu(HMENU hMenu)
 {
@@ -221,6 +251,30 @@ HMENU GetSystemMenu(HWND hWnd, BOOL)
     }
     return system;
 }
+
+namespace kv::ui {
+
+bool chooseFromMenuBar(HWND window, UINT command)
+{
+    HMENU bar = GetMenu(window);
+    if (!bar) return false;
+    const bool chosen = choosable(bar, command);
+    journal("menu", describe(bar) + " [chosen " + std::to_string(chosen ? command : 0) + "]");
+    if (chosen) SendMessageA(window, WM_COMMAND, command, 0);
+    return chosen;
+}
+
+std::vector<std::pair<std::u16string, bool>> menuBarItems(HMENU menu)
+{
+    std::vector<std::pair<std::u16string, bool>> items;
+    std::lock_guard guard(modelLock());
+    if (auto* entries = menuOf(menu))
+        for (const auto& e : *entries)
+            if (!(e.flags & MF_SEPARATOR)) items.emplace_back(e.text, !(e.flags & MF_GRAYED));
+    return items;
+}
+
+}  // namespace kv::ui
 
 HMENU LoadMenuA(HINSTANCE hInstance, LPCSTR lpMenuName)
 {

@@ -177,6 +177,54 @@ void arrow(HDC dc, int cx, int cy, bool down)
     DeleteObject(brush);
 }
 
+// A multi-line edit's lines, as they stand: tabs move to the next stop (the
+// text is taken as fixed-pitch for it), and with ES_AUTOVSCROLL the last
+// lines that fit are shown, as after the caret went to the end.
+void editLines(HDC dc, const Look& l, RECT r, COLORREF ink)
+{
+    RECT measure {0, 0, 0, 0};
+    DrawTextW(dc, u"X", -1, &measure, DT_CALCRECT);
+    const LONG lineHeight = std::max<LONG>(1, measure.bottom - measure.top);
+    const LONG charWidth = std::max<LONG>(1, measure.right - measure.left);
+    std::vector<LONG> stops;
+    for (int du : l.state.tabStops)
+        stops.push_back(std::max(1, dialogUnitsX(du)));
+    const LONG every = stops.size() == 1 ? stops[0] : std::max(1, dialogUnitsX(32));
+    if (stops.size() == 1) stops.clear();
+    auto nextStop = [&](LONG x) {
+        for (LONG stop : stops)
+            if (stop > x) return stop;
+        return (x / every + 1) * every;
+    };
+    std::vector<std::u16string> lines(1);
+    for (char16_t c : l.text) {
+        if (c == u'\r') continue;
+        if (c == u'\n') {
+            lines.emplace_back();
+        } else if (c == u'\t') {
+            LONG x = static_cast<LONG>(lines.back().size()) * charWidth;
+            const LONG stop = nextStop(x);
+            while (x < stop) {
+                lines.back() += u' ';
+                x += charWidth;
+            }
+        } else {
+            lines.back() += c;
+        }
+    }
+    if (lines.size() > 1 && lines.back().empty()) lines.pop_back();
+    const size_t fit = static_cast<size_t>(std::max<LONG>(1, (r.bottom - r.top) / lineHeight));
+    const size_t first = (l.style & ES_AUTOVSCROLL) && lines.size() > fit ? lines.size() - fit : 0;
+    SetTextColor(dc, ink);
+    SetBkMode(dc, TRANSPARENT);
+    RECT line {r.left, r.top, r.right, r.top + lineHeight};
+    for (size_t i = first; i < lines.size() && line.top < r.bottom; ++i) {
+        DrawTextW(dc, lines[i].c_str(), -1, &line, DT_LEFT | DT_SINGLELINE);
+        line.top += lineHeight;
+        line.bottom += lineHeight;
+    }
+}
+
 void drawItem(HWND control, const Look& look, UINT type, UINT item, RECT rect, HDC dc, bool selected)
 {
     DRAWITEMSTRUCT di {type, static_cast<UINT>(look.id), item, ODA_DRAWENTIRE,
@@ -277,7 +325,10 @@ void drawLook(HWND hwnd, const Look& l, HDC dc)
     } else if (l.cls == u"edit") {
         fill(dc, r, (l.style & (WS_DISABLED | ES_READONLY)) ? face : white);
         edge(dc, r, false);
-        text(dc, l.text, RECT {r.left + 3, r.top, r.right - 2, r.bottom}, DT_LEFT | DT_VCENTER | DT_SINGLELINE, ink);
+        if (l.style & ES_MULTILINE)
+            editLines(dc, l, RECT {r.left + 3, r.top + 2, r.right - 2, r.bottom - 2}, ink);
+        else
+            text(dc, l.text, RECT {r.left + 3, r.top, r.right - 2, r.bottom}, DT_LEFT | DT_VCENTER | DT_SINGLELINE, ink);
     } else if (l.cls == u"combobox") {
         RECT box {r.left, r.top, r.right, std::min<LONG>(r.bottom, r.top + 21)};
         fill(dc, box, white);
@@ -355,6 +406,7 @@ void paintTree(HWND hwnd, HBITMAP bitmap, POINT origin, RECT clip)
     Look look;
     std::vector<HWND> children;
     bool framed;
+    HMENU menu;
     int cx, cy;
     {
         std::lock_guard guard(modelLock());
@@ -363,6 +415,7 @@ void paintTree(HWND hwnd, HBITMAP bitmap, POINT origin, RECT clip)
         look = Look {lowerClass(*w), w->text, w->style, {}, w->font, w->control, w->parent, w->id};
         children = w->children;
         framed = framedWindow(*w);
+        menu = w->menu;
         cx = w->cx;
         cy = w->cy;
     }
@@ -386,11 +439,25 @@ void paintTree(HWND hwnd, HBITMAP bitmap, POINT origin, RECT clip)
             DT_LEFT | DT_VCENTER | DT_SINGLELINE, GetSysColor(COLOR_CAPTIONTEXT));
         SelectObject(dc, old);
         DeleteObject(font);
+        int bar = 0;
+        if (menu) {
+            bar = kMenuBar;
+            RECT strip {kFrame, kFrame + kCaption, cx - kFrame, kFrame + kCaption + kMenuBar};
+            fill(dc, strip, GetSysColor(COLOR_BTNFACE));
+            LONG x = strip.left + 6;
+            for (const auto& [label, enabled] : menuBarItems(menu)) {
+                RECT size {0, 0, 0, 0};
+                DrawTextW(dc, label.c_str(), -1, &size, DT_CALCRECT);
+                text(dc, label, RECT {x, strip.top, x + size.right + 4, strip.bottom}, DT_LEFT | DT_VCENTER | DT_SINGLELINE,
+                    GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+                x += size.right + 14;
+            }
+        }
         DeleteDC(dc);
         origin.x += kFrame;
-        origin.y += kFrame + kCaption;
+        origin.y += kFrame + kCaption + bar;
         cx -= 2 * kFrame;
-        cy -= 2 * kFrame + kCaption;
+        cy -= 2 * kFrame + kCaption + bar;
         clip = RECT {std::max(clip.left, origin.x), std::max(clip.top, origin.y), std::min(clip.right, origin.x + cx),
             std::min(clip.bottom, origin.y + cy)};
     }

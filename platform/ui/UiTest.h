@@ -40,6 +40,11 @@ void scriptCall(std::function<void(HWND modal)> step);
 void answerMessageBox(int answer);
 // The commands of the next pop-up menus, in order; 0 dismisses one.
 void chooseMenuItem(UINT command);
+// A user's choice of a command from the window's menu bar: when the command
+// is there and neither it nor its sub-menu is grayed, WM_COMMAND is sent to
+// the window (which may belong to another thread) and true answered. The menu
+// and the choice go to the journal.
+bool chooseFromMenuBar(HWND window, UINT command);
 
 // The journal: every dialog and sheet shown (with its description), every
 // message box with its answer, every menu with the command chosen, every end.

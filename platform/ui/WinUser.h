@@ -187,9 +187,13 @@ inline constexpr DWORD WS_CAPTION = 0x00C00000;
 inline constexpr DWORD WS_BORDER = 0x00800000;
 inline constexpr DWORD WS_VSCROLL = 0x00200000;
 inline constexpr DWORD WS_SYSMENU = 0x00080000;
+inline constexpr DWORD WS_THICKFRAME = 0x00040000;
 inline constexpr DWORD WS_GROUP = 0x00020000;
 inline constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
 inline constexpr DWORD WS_TABSTOP = 0x00010000;
+inline constexpr DWORD WS_MAXIMIZEBOX = 0x00010000;
+inline constexpr DWORD WS_OVERLAPPEDWINDOW =
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 inline constexpr DWORD WS_EX_RIGHT = 0x00001000;
 inline constexpr DWORD DS_SETFONT = 0x40;
 inline constexpr DWORD DS_MODALFRAME = 0x80;
@@ -296,12 +300,22 @@ inline constexpr DWORD SS_TYPEMASK = 0x1F;
 inline constexpr DWORD SS_NOTIFY = 0x100;
 inline constexpr UINT STM_SETIMAGE = 0x0172;
 
-// Edits.
+// Edits. A multi-line edit shows its lines (ended by \r\n) from the top,
+// or, with ES_AUTOVSCROLL, the last lines that fit; a tab moves to the next
+// tab stop (EM_SETTABSTOPS: none given, every 32 dialog units).
 inline constexpr DWORD ES_MULTILINE = 0x0004;
+inline constexpr DWORD ES_AUTOVSCROLL = 0x0040;
 inline constexpr DWORD ES_READONLY = 0x0800;
 inline constexpr DWORD ES_NUMBER = 0x2000;
 inline constexpr UINT EM_GETSEL = 0x00B0;
 inline constexpr UINT EM_SETSEL = 0x00B1;
+// Replaces the selection with the text (lParam), leaving the caret after it;
+// the text limit applies. Read-only edits take it too: it is the program's,
+// not the user's, edit.
+inline constexpr UINT EM_REPLACESEL = 0x00C2;
+// wParam stops (0: the default stops), lParam the array of stops in dialog
+// units (one stop: the distance between stops). TRUE.
+inline constexpr UINT EM_SETTABSTOPS = 0x00CB;
 inline constexpr UINT EM_LIMITTEXT = 0x00C5;
 inline constexpr UINT EM_GETLIMITTEXT = 0x00D5;
 inline constexpr WORD EN_SETFOCUS = 0x0100;
@@ -431,6 +445,8 @@ inline constexpr UINT ODS_DISABLED = 0x04;
 // Menus.
 inline constexpr UINT MF_STRING = 0x0000;
 inline constexpr UINT MF_BYCOMMAND = 0x0000;
+inline constexpr UINT MF_ENABLED = 0x0000;
+inline constexpr UINT MF_UNCHECKED = 0x0000;
 inline constexpr UINT MF_GRAYED = 0x0001;
 inline constexpr UINT MF_CHECKED = 0x0008;
 inline constexpr UINT MF_POPUP = 0x0010;
@@ -443,6 +459,8 @@ inline constexpr UINT TPM_RETURNCMD = 0x0100;
 // Cursors and icons of the system.
 inline LPCSTR const IDC_ARROW = reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(32512));
 inline LPCSTR const IDC_HAND = reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(32649));
+// The application icon of the system (LoadIconA with no module).
+inline LPCSTR const IDI_APPLICATION = reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(32512));
 
 inline constexpr LONG ERROR_INVALID_WINDOW_HANDLE = 1400;
 inline constexpr LONG ERROR_INVALID_MENU_HANDLE = 1401;
@@ -609,12 +627,20 @@ int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
 int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType);
 
 // Menus. TrackPopupMenu answers the command the test script chose
-// (kv::ui::chooseMenuItem), else 0 (the menu was dismissed).
+// (kv::ui::chooseMenuItem), else 0 (the menu was dismissed). A top-level
+// window made with a menu shows it as its menu bar, under the title bar, and
+// its client area begins below it; kv::ui::chooseFromMenuBar plays a user's
+// choice from it.
 HMENU CreatePopupMenu();
 HMENU CreateMenu();
 BOOL AppendMenuA(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCSTR lpNewItem);
 BOOL InsertMenuA(HMENU hMenu, UINT uPosition, UINT uFlags, UINT_PTR uIDNewItem, LPCSTR lpNewItem);
 BOOL DeleteMenu(HMENU hMenu, UINT uPosition, UINT uFlags);
+// As DeleteMenu, but a sub-menu removed is kept, not destroyed.
+BOOL RemoveMenu(HMENU hMenu, UINT uPosition, UINT uFlags);
+HMENU GetMenu(HWND hWnd);
+// The menu bar is drawn with the window; TRUE for a window that has one.
+BOOL DrawMenuBar(HWND hWnd);
 BOOL DestroyMenu(HMENU hMenu);
 int GetMenuItemCount(HMENU hMenu);
 UINT GetMenuItemID(HMENU hMenu, int nPos);

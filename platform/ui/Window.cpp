@@ -42,7 +42,7 @@ bool framed(const Window& w) { return !(w.style & WS_CHILD) && (w.style & WS_CAP
 POINT clientOffset(const Window& w)
 {
     if (!framed(w)) return {0, 0};
-    return {kFrame, kFrame + kCaption};
+    return {kFrame, kFrame + kCaption + (w.menu ? kMenuBar : 0)};
 }
 
 POINT screenOrigin(HWND hwnd)
@@ -145,6 +145,7 @@ HWND createWindow(DWORD exStyle, const std::u16string& className, const std::u16
             parentWindow->children.push_back(handleOf(value));
         } else {
             w->owner = parent;
+            w->menu = menu;
         }
         w->isDialog = folded(it->second->name) == u"#32770";
         hwnd = handleOf(value);

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kv::ui {
@@ -17,6 +18,7 @@ namespace kv::ui {
 // A framed top-level window's border and title bar, pixels.
 inline constexpr int kFrame = 3;
 inline constexpr int kCaption = 18;
+inline constexpr int kMenuBar = 19;  // below the caption of a window with a menu
 
 struct WindowClass {
     std::u16string name;
@@ -45,6 +47,7 @@ struct ControlState {
     HWND buddy = nullptr;
     HGDIOBJ image = nullptr;
     std::vector<TabItem> tabs;
+    std::vector<int> tabStops;  // edits, dialog units; empty: every 32
 };
 
 struct Window {
@@ -66,6 +69,7 @@ struct Window {
     DWORD threadId = 0;
     HFONT font = nullptr;
     HICON classIcon = nullptr;
+    HMENU menu = nullptr;  // a top-level window's menu bar
     bool destroying = false;
     // Dialogs.
     bool isDialog = false;
@@ -156,6 +160,8 @@ int nextMessageBoxAnswer();  // -1 when the script gave none
 
 // Painting: the image a window draws into and where its client area lies.
 void forgetPainting(HWND hwnd);
+// The items of a menu bar: texts, and whether each can be chosen.
+std::vector<std::pair<std::u16string, bool>> menuBarItems(HMENU menu);
 
 // The journal.
 void journal(const std::string& kind, const std::string& text);

@@ -1,6 +1,8 @@
 // Runs the kvbus program and checks what it prints.
 #include "platform/registry/Registry.h"
 #include "platform/spooler/SpoolerControl.h"
+#include "platform/spooler/Winspool.h"
+#include "platform/ui/WinUser.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempStateRoot.h"
 #include "tests/toolbox/bus/status/TestPeers.h"
@@ -11,8 +13,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -207,4 +213,210 @@ TEST(KvbusToolTest, ListsQueriesAndWatchesAPrinterOfTheSimulator)
     EXPECT_NE(out, std::string::npos) << watched;
     EXPECT_NE(back, std::string::npos) << watched;
     EXPECT_LT(none, out);
+}
+
+namespace {
+
+// The simulated Quillmark on LPT1: as the spooler's printer "Quill".
+void putQuillOnLpt1()
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE,
+                  "SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows NT x86\\Drivers\\Version-3\\"
+                  "KV Quillmark Q30/Q80",
+                  0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
+    RegCloseKey(key);
+    kv::platform::spooler::PrinterRecord record;
+    record.name = u"Quill";
+    record.driverName = u"KV Quillmark Q30/Q80";
+    record.portName = u"LPT1:";
+    kv::platform::SpoolerControl::putPrinter(record);
+}
+
+}  // namespace
+
+TEST(KvbusToolTest, TheDebugWindowLogsTheCommandsChosenFromItsMenu)
+{
+    kv::test::TempStateRoot root;
+    kv::test::PrinterSimulator printer(
+        kv::test::WriteQuillmarkFixture(root.path() / "q30", "MFG:Korvane;MDL:KV QUILLMARK Q30;", 1), "KVProtocol0", 4,
+        2048);
+    ASSERT_TRUE(printer.Running());
+    putQuillOnLpt1();
+    const std::string picture = (root.path() / "debug.png").string();
+
+    int status = -1;
+    // 44 before 42: polling needs the traps enabled first.
+    std::string log = run("debug --png " + picture + " 27 31 100 40 40 44 42 51 57", &status);
+    EXPECT_EQ(status, 0) << log;
+    const char* expected[] = {
+        "EnumPrinterPortList: ",
+        " millsecs",
+        " GetTickets: ",
+        "Connect results: CONNECT_OK",
+        "Connect already done",
+        "Need to Enable Traps first",
+        "Query failed",
+    };
+    size_t from = 0;
+    for (const char* line : expected) {
+        size_t at = log.find(line, from);
+        EXPECT_NE(at, std::string::npos) << "\"" << line << "\" in order in:\n" << log;
+        if (at != std::string::npos) from = at;
+    }
+    // The ticket count stands before the label.
+    EXPECT_NE(log.find("1 GetTickets: "), std::string::npos) << log;
+    // The hardware dump names the model the fixture serves.
+    EXPECT_NE(log.find("Quillmark Q30"), std::string::npos) << log;
+    std::ifstream png(picture, std::ios::binary);
+    char signature[8] = {};
+    ASSERT_TRUE(png.read(signature, sizeof signature));
+    EXPECT_EQ(std::string(signature + 1, 3), "PNG");
+}
+
+TEST(KvbusToolTest, TheDebugWindowsCommandWordsActOnAWindowOfAnotherProcess)
+{
+    kv::test::TempStateRoot root;
+    int status = -1;
+    // No window is open: the word returns at once.
+    EXPECT_EQ(run("debug showall", &status), "");
+    EXPECT_EQ(status, 0);
+
+    // A window without commands stays open until another process closes it;
+    // the shell's time limit ends it should the word not arrive.
+    std::string log;
+    int openStatus = -1;
+    std::thread open(
+        [&] { log = kv::test::runProgram("timeout 30 " + std::string(KVBUS_TOOL_PATH) + " debug", &openStatus); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!FindWindowA("DBWindow_WndClass", nullptr) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_NE(FindWindowA("DBWindow_WndClass", nullptr), nullptr);
+    EXPECT_EQ(run("debug hideall", &status), "");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(run("debug killall", &status), "");
+    EXPECT_EQ(status, 0);
+    open.join();
+    EXPECT_TRUE(WIFEXITED(openStatus) && WEXITSTATUS(openStatus) == 0) << openStatus << "\n" << log;
+}
+
+namespace {
+
+// A free TCP port on the address, for a server to take after us.
+uint16_t freePort(const char* address)
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return 0;
+    sockaddr_in where {};
+    where.sin_family = AF_INET;
+    inet_pton(AF_INET, address, &where.sin_addr);
+    socklen_t size = sizeof where;
+    uint16_t port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&where), &size) == 0)
+        port = ntohs(where.sin_port);
+    ::close(fd);
+    return port;
+}
+
+// The toolbox settings of the user "tester" under root: where the inter-bus
+// server listens.
+void writeItbSettings(const std::filesystem::path& root, const char* address, uint16_t port)
+{
+    std::filesystem::create_directories(root / "kvcommon" / "toolbox");
+    std::ofstream(root / "kvcommon" / "toolbox" / "tester.settings")
+        << "S\titb_address\t" << address << "\nW\titb_port\t" << port << "\n";
+}
+
+void putDriver()
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE,
+                  "SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows NT x86\\Drivers\\Version-3\\"
+                  "KV Quillmark Q30/Q80",
+                  0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+}  // namespace
+
+// Two machines on one host: BETA (127.0.0.3) shares the printer on its LPT1:
+// as "laser" and watches it; ALPHA (127.0.0.2) watches it through the port
+// \\BETA\laser, over BETA's bus.
+TEST(KvbusToolTest, AMachineWatchesThePrinterAnotherShares)
+{
+    const char* hosts = "ALPHA=127.0.0.2,BETA=127.0.0.3";
+    const uint16_t port = freePort("127.0.0.3");
+    ASSERT_NE(port, 0);
+
+    kv::test::TempStateRoot alpha;
+    putDriver();
+    kv::platform::spooler::PrinterRecord watched;
+    watched.name = u"Quill";
+    watched.driverName = u"KV Quillmark Q30/Q80";
+    watched.portName = u"\\\\BETA\\laser";
+    kv::platform::SpoolerControl::putPrinter(watched);
+    writeItbSettings(alpha.path(), "127.0.0.2", port);
+
+    kv::test::TempStateRoot beta;  // the current root from here on
+    putDriver();
+    kv::platform::spooler::PrinterRecord shared;
+    shared.name = u"Quill";
+    shared.driverName = u"KV Quillmark Q30/Q80";
+    shared.portName = u"LPT1:";
+    shared.shareName = u"laser";
+    shared.attributes = PRINTER_ATTRIBUTE_SHARED;
+    kv::platform::SpoolerControl::putPrinter(shared);
+    writeItbSettings(beta.path(), "127.0.0.3", port);
+    kv::test::PrinterSimulator printer(
+        kv::test::WriteQuillmarkFixture(beta.path() / "q30", "MFG:Korvane;MDL:KV QUILLMARK Q30;", 1), "KVProtocol0", 4,
+        2048);
+    ASSERT_TRUE(printer.Running());
+
+    auto on = [&](const char* machine, const std::filesystem::path& root, const std::string& arguments) {
+        return std::string("KV_HOST_USERNAME=tester KV_HOST_HOSTS=") + hosts + " KV_HOST_COMPUTERNAME=" + machine +
+            " KV_ROOT=" + root.string() + " timeout 60 " + KVBUS_TOOL_PATH + " " + arguments;
+    };
+
+    int status = -1;
+    std::string own = kv::test::runProgram(on("BETA", beta.path(), "query Quill 101"), &status);
+    EXPECT_EQ(status, 0) << own;
+
+    // BETA holds a connected ticket (and serves) while it watches.
+    std::string betaWatch;
+    int betaStatus = -1;
+    std::thread betaThread(
+        [&] { betaWatch = kv::test::runProgram(on("BETA", beta.path(), "watch Quill 30"), &betaStatus); });
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (printer.Received().find("write 05 ") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    std::string remote = kv::test::runProgram(on("ALPHA", alpha.path(), "query Quill 101"), &status);
+    EXPECT_EQ(status, 0) << remote;
+    EXPECT_NE(remote.find("Quill on \\\\BETA\\laser: CONNECT_OK (model KV QUILLMARK Q30, mechanism 6, "
+                          "protocol ncacn_ip_tcp)"),
+        std::string::npos)
+        << remote;
+    // The same record bytes as BETA's own client reads.
+    EXPECT_EQ(remote.substr(remote.find("query 101")), own.substr(own.find("query 101"))) << remote << own;
+
+    std::string alphaWatch;
+    int alphaStatus = -1;
+    std::thread alphaThread(
+        [&] { alphaWatch = kv::test::runProgram(on("ALPHA", alpha.path(), "watch Quill 14"), &alphaStatus); });
+    // Room for ALPHA to connect and register on a loaded host.
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    EXPECT_TRUE(printer.Control("trap 1.4.1.3.2.2 32"));
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_TRUE(printer.Control("trap 1.4.1.3.2.2 0"));
+    alphaThread.join();
+    betaThread.join();
+    EXPECT_EQ(alphaStatus, 0) << alphaWatch;
+    EXPECT_EQ(betaStatus, 0) << betaWatch;
+    size_t out = alphaWatch.find("  1 EVENT_MEDIA_OUT");
+    EXPECT_NE(out, std::string::npos) << alphaWatch << "\nBETA:\n" << betaWatch;
+    EXPECT_NE(alphaWatch.find("  0 EVENT_NO_EVENTS", out == std::string::npos ? 0 : out), std::string::npos)
+        << alphaWatch;
 }

@@ -1,6 +1,7 @@
 #include "toolbox/bus/Bus.h"
 
 #include "toolbox/bus/queue/CBusMan.h"
+#include "toolbox/bus/remote/CInterBusMan.h"
 
 #include "platform/kvcommon/CISReg.h"
 #include "platform/kvcommon/CISStringList.h"
@@ -13,6 +14,7 @@
 #include "toolbox/bus/CContext.h"
 #include "toolbox/bus/CQueryRecord.h"
 #include "toolbox/bus/EventTable.h"
+#include "toolbox/bus/RemoteBusServer.h"
 #include "toolbox/services/CapabilityFunctions.h"
 
 #include <cstring>
@@ -37,6 +39,12 @@ R guarded(R failure, F&& body)
 }
 
 constexpr size_t kHostFieldSize = sizeof(PrinterPortInfo::RemoteHostName);
+
+// Where the inter-bus server listens unless the settings say otherwise. The
+// buses of a site share one port: a bus calls others on the port it serves on.
+constexpr char kDefaultItbAddress[] = "127.0.0.1";
+constexpr uint16_t kDefaultItbPort = 47541;
+constexpr uint16_t kLastItbTimeout = 9;
 constexpr size_t kShareFieldSize = sizeof(PrinterPortInfo::RemoteSharedName);
 
 // The folder of this library's file.
@@ -136,10 +144,43 @@ int Bus::StopBusMan()
     return 1;
 }
 
-int Bus::StartInterBusMan() { return m_interBusManRunning ? 1 : 0; }
+int Bus::StartInterBusMan()
+{
+    if (m_interBusManRunning || !IsInterBusManEnabled()) return m_interBusManRunning ? 1 : 0;
+    return guarded(0, [&] {
+        CInterBusMan::StartParameters parameters;
+        uint16_t preferred = INIReadInt("itb_preferred", 0);
+        if (preferred > 1) {
+            INIWriteInt("itb_preferred", 0);
+            preferred = 0;
+        }
+        uint16_t timeout = INIReadInt("itb_timeout", 0);
+        if (timeout > kLastItbTimeout) {
+            INIWriteInt("itb_timeout", 0);
+            timeout = 0;
+        }
+        parameters.protocols = ItbProtocolMask(INIReadInt("itb_ip_tcp", 1), INIReadInt("itb_nb_nb", 1));
+        parameters.preferred = preferred == 1 ? 2 : 1;
+        parameters.timeout = timeout;
+        parameters.port = INIReadInt("itb_port", kDefaultItbPort);
+        parameters.address = kDefaultItbAddress;
+        LONG error = 0;
+        PerToolbox store(&error);
+        char address[128] = {};
+        if (error == ERROR_SUCCESS && store.RetrieveStr("itb_address", address, sizeof address) && address[0])
+            parameters.address = address;
+        parameters.procedure = ItbExchangeServer;
+        // The manager's queue runs even when the server cannot: this bus can
+        // still watch printers that others share.
+        m_interBusManRunning = CInterBusMan::Instance().Start(parameters);
+        return m_interBusManRunning ? 1 : 0;
+    });
+}
 
 int Bus::StopInterBusMan()
 {
+    CInterBusMan::Instance().Stop();
+    CInterBusMan::DeleteInstance();
     m_interBusManRunning = 0;
     return 1;
 }

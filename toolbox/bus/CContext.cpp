@@ -10,6 +10,8 @@
 #include "toolbox/bus/CTrapList.h"
 #include "toolbox/bus/EventTable.h"
 #include "toolbox/bus/queue/CStatusMechanism.h"
+#include "toolbox/bus/remote/CRemoteMechanism.h"
+#include "toolbox/bus/remote/RemoteBusCall.h"
 #include "toolbox/bus/status/NetworkPrinter.h"
 #include "toolbox/bus/status/StatusMechanisms.h"
 #include "toolbox/services/CapabilityFunctions.h"
@@ -24,7 +26,6 @@ constexpr uint32_t kDeviceIdSize = 256;
 constexpr uint16_t kQueryMachineData = 202;
 constexpr uint16_t kQueryCurrentEvent = 204;
 constexpr uint16_t kQueryEventInfo = 205;
-constexpr const char* kProtocolTcp = "ncacn_ip_tcp";
 
 bool sameName(const char* given, const char* stored) { return !given || CSiStrcmpi(given, stored) == 0; }
 
@@ -240,15 +241,19 @@ bool CContext::DiscoverModel(DiscoverInfo& info)
         }
         break;
     case ePort_LShared:
-        // The sharing machine's bus is asked over RPC; without a remote
-        // mechanism no device ID comes back.
-        if (std::unique_ptr<CStatusMechanism> remote =
-                CreateRemoteMechanism(eStatus_Remote, info.RemoteHostName, kProtocolTcp)) {
+        // The sharing machine's bus reads the printer's device ID for us (query
+        // 136 over RPC), over TCP and then NetBIOS. A request still queued
+        // holds its mechanism, so each goes when it is done with.
+        for (const char* protocol : {kProtseqIpTcp, kProtseqNbNb}) {
+            std::shared_ptr<CRemoteMechanism> remote =
+                CreateRemoteMechanism(eStatus_Remote, info.RemoteHostName, protocol);
+            if (!remote) break;
             haveId = remote->GetDeviceID(deviceId, sizeof deviceId, &length, info.RemoteSharedName) != 0 &&
                 !modelOf(deviceId).empty();
             if (haveId) {
                 info.IO_Bidi_Level = eBidi_Level_Full;
-                CSiStrncpy(info.DetectedProtocol, kProtocolTcp, sizeof info.DetectedProtocol);
+                CSiStrncpy(info.DetectedProtocol, protocol, sizeof info.DetectedProtocol);
+                break;
             }
         }
         break;

@@ -28,6 +28,8 @@ public:
     CContext& operator=(const CContext&) = delete;
 
     uint32_t Ticket() const { return m_ticket; }
+    // The bus that keeps the context; null for a context made alone.
+    CContextOwner* Owner() const { return m_owner; }
     void SetTicket(uint32_t ticket) { m_ticket = ticket; }
     bool IsValid() const { return m_valid; }
 

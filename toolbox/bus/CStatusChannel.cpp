@@ -1,11 +1,21 @@
 #include "toolbox/bus/CStatusChannel.h"
 
+#include "platform/bytes/ByteWriter.h"
 #include "toolbox/bus/BusEnums.h"
 #include "toolbox/bus/BusRecords.h"
+#include "toolbox/bus/CContext.h"
+#include "toolbox/bus/CContextOwner.h"
 #include "toolbox/bus/CPMLStatusEngine.h"
+#include "toolbox/bus/CQueryRecord.h"
+#include "toolbox/bus/pml/RemoteBusRecord.h"
 #include "toolbox/bus/queue/CStatusMechanism.h"
+#include "toolbox/bus/remote/CRemoteMechanism.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <new>
+#include <vector>
 
 CLocalStatusChannel::CLocalStatusChannel(CContext* context, uint32_t mechanismType)
     : CStatusChannel(context, mechanismType)
@@ -54,9 +64,15 @@ CRemoteStatusChannel::CRemoteStatusChannel(CContext* context, const DiscoverInfo
       m_mechanism(CreateRemoteMechanism(eStatus_Remote, discover.RemoteHostName, discover.DetectedProtocol))
 { }
 
+// Requests still queued hold the mechanism; it goes with the last of them.
 CRemoteStatusChannel::~CRemoteStatusChannel() = default;
 
-int CRemoteStatusChannel::QueryPrinter(CQueryRecord&, uint32_t) { return 0; }
+int CRemoteStatusChannel::QueryPrinter(CQueryRecord& record, uint32_t)
+{
+    CContext* context = GetContext();
+    if (!m_mechanism || !context) return 0;
+    return m_mechanism->RemoteQuery(record.QueryId(), record.Buffer(), record.Size(), context->GetRemoteShareName());
+}
 
 int CRemoteStatusChannel::EnableTraps()
 {
@@ -72,9 +88,28 @@ int CRemoteStatusChannel::DisableTraps()
     return 1;
 }
 
-int CRemoteStatusChannel::RemoteTrapRequest(int) { return 0; }
-
-std::unique_ptr<CStatusMechanism> CreateRemoteMechanism(uint32_t, const char*, const char*) { return nullptr; }
+int CRemoteStatusChannel::RemoteTrapRequest(int enable)
+{
+    CContext* context = GetContext();
+    CContextOwner* owner = context ? context->Owner() : nullptr;
+    if (!m_mechanism || !owner) return 0;
+    RemoteTrapData data;
+    data.flag = enable ? 1 : 0;
+    const char* share = context->GetRemoteShareName();
+    const char* machine = owner->GetMachineData()->ComputerName;
+    const char* protocol = m_mechanism->ProtocolSequence();
+    std::memcpy(data.shareName.data(), share, strnlen(share, data.shareName.size() - 1));
+    std::memcpy(data.computerName.data(), machine, strnlen(machine, data.computerName.size() - 1));
+    std::memcpy(data.protocolSequence.data(), protocol, strnlen(protocol, data.protocolSequence.size() - 1));
+    auto record = std::make_unique<RemoteBusRecord>();
+    record->kind = eRemoteBus_TrapRegistration;
+    std::vector<uint8_t> bytes;
+    kv::platform::ByteWriter writer(bytes);
+    PutRemoteTrapData(data, writer);
+    std::copy(bytes.begin(), bytes.end(), record->data.begin());
+    record->dataSize = static_cast<uint32_t>(bytes.size());
+    return m_mechanism->Send(*record, true) ? 1 : 0;
+}
 
 std::unique_ptr<CStatusChannel> CreateStatusChannel(CContext* context, const DiscoverInfo* discover)
 {

@@ -6,7 +6,7 @@
 class CContext;
 class CPMLStatusEngine;
 class CQueryRecord;
-class CStatusMechanism;
+class CRemoteMechanism;
 struct DiscoverInfo;
 
 // How a connected context reaches its printer for status queries, object
@@ -64,11 +64,12 @@ private:
     int m_trapsEnabled = 0;
 };
 
-// The bus of another machine that shares the printer. Reaching other
-// machines' buses is not available in this build: CreateRemoteMechanism
-// makes no mechanism, so queries and trap requests fail.
+// The bus of another machine that shares the printer, reached through a
+// remote mechanism: queries run on that bus for the printer it shares, and
+// trap registrations ask it to send this bus its event changes.
 class CRemoteStatusChannel final : public CStatusChannel {
 public:
+    // A mechanism for the record's remote host over its detected protocol.
     CRemoteStatusChannel(CContext* context, const DiscoverInfo& discover);
     ~CRemoteStatusChannel() override;
     int QueryPrinter(CQueryRecord& record, uint32_t argument) override;
@@ -79,16 +80,14 @@ public:
     int ResetIO() override { return 0; }
 
 private:
+    // Registers (1) or removes (0) this machine with the other bus for the
+    // printer's events; 1 when that bus answered success.
     int RemoteTrapRequest(int enable);
 
-    std::unique_ptr<CStatusMechanism> m_mechanism;
+    std::shared_ptr<CRemoteMechanism> m_mechanism;
     int m_trapsEnabled = 0;
 };
 
 // The channel for the discovery record's status mechanism; null when either
 // argument is null.
 std::unique_ptr<CStatusChannel> CreateStatusChannel(CContext* context, const DiscoverInfo* discover);
-
-// The mechanism that forwards to the bus of the machine sharing a printer
-// (type 6). Not available: answers null, and every remote path fails.
-std::unique_ptr<CStatusMechanism> CreateRemoteMechanism(uint32_t type, const char* remoteHost, const char* protocol);

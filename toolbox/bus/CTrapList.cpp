@@ -1,14 +1,19 @@
 #include "toolbox/bus/CTrapList.h"
 
+#include "platform/bytes/ByteWriter.h"
+#include "platform/kvcommon/CSString.h"
 #include "platform/threads/Sync.h"
 #include "platform/ui/WinUser.h"
-#include "platform/kvcommon/CSString.h"
-#include "toolbox/bus/CContext.h"
-#include "toolbox/bus/CStatusChannel.h"
 #include "toolbox/bus/BusEnums.h"
-#include "toolbox/bus/queue/CStatusMechanism.h"
+#include "toolbox/bus/BusRecords.h"
+#include "toolbox/bus/CContext.h"
+#include "toolbox/bus/CContextOwner.h"
+#include "toolbox/bus/pml/RemoteBusRecord.h"
+#include "toolbox/bus/remote/CRemoteMechanism.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -109,6 +114,14 @@ int CTrapList::Add(uint32_t window, uint16_t message, const char* eventName, uin
             std::make_shared<CTrapRegistration>(window, message, eventName, classes, remoteMachine, protocol, share);
         if (!registration->IsValid()) return 0;
         std::lock_guard<std::mutex> lock(m_mutex);
+        if (*registration->RemoteMachine()) {
+            const auto sameMachine = [&](const std::shared_ptr<CTrapRegistration>& held) {
+                return CSiStrcmpi(held->RemoteMachine(), registration->RemoteMachine()) == 0;
+            };
+            if (static_cast<size_t>(std::count_if(m_registrations.begin(), m_registrations.end(), sameMachine)) >=
+                kMaxRegistrationsPerMachine)
+                return 0;
+        }
         m_registrations.push_back(std::move(registration));
         return 1;
     } catch (...) {
@@ -148,7 +161,7 @@ int CTrapList::DeliverClass1024(int operation, const EventRecord* record)
     return Deliver(kTrapClassTransient, operation, record);
 }
 
-int CTrapList::Deliver(uint32_t trapClass, int, const EventRecord*)
+int CTrapList::Deliver(uint32_t trapClass, int operation, const EventRecord* record)
 {
     std::vector<std::shared_ptr<CTrapRegistration>> snapshot;
     {
@@ -159,12 +172,43 @@ int CTrapList::Deliver(uint32_t trapClass, int, const EventRecord*)
     for (const std::shared_ptr<CTrapRegistration>& registration : snapshot) {
         if (!(registration->Classes() & trapClass)) continue;
         if (registration->IsRemote()) {
-            // Forwarding to another machine's bus is not available.
-            result = 0;
+            result = ForwardTrapToRemote(*registration, trapClass, operation, record);
             continue;
         }
         if (m_context) m_context->SetLastTrap(trapClass, 0);
         if (!registration->Receiver()->Notify(trapClass)) result = 0;
     }
     return result;
+}
+
+int CTrapList::ForwardTrapToRemote(
+    const CTrapRegistration& registration, uint32_t trapClass, int operation, const EventRecord* record)
+{
+    CContextOwner* owner = m_context ? m_context->Owner() : nullptr;
+    if (!owner || !registration.Remote()) return 0;
+    RemoteEventData data;
+    data.operation = static_cast<uint32_t>(operation);
+    data.trapClass = trapClass;
+    const char* machine = owner->GetMachineData()->ComputerName;
+    std::memcpy(data.shareName.data(), registration.Share(), strnlen(registration.Share(), data.shareName.size() - 1));
+    std::memcpy(data.computerName.data(), machine, strnlen(machine, data.computerName.size() - 1));
+    EventRecord event {};
+    if (record)
+        event = *record;
+    else
+        InitEventRecord(&event);
+    std::vector<uint8_t> eventBytes;
+    kv::platform::ByteWriter eventWriter(eventBytes);
+    WriteRecord(eventWriter, event);
+    std::copy(eventBytes.begin(), eventBytes.end(), data.eventRecord.begin());
+
+    auto forwarded = std::make_unique<RemoteBusRecord>();
+    forwarded->kind = eRemoteBus_Event;
+    forwarded->value = static_cast<uint32_t>(operation) & 0xFFFF;
+    std::vector<uint8_t> bytes;
+    kv::platform::ByteWriter writer(bytes);
+    PutRemoteEventData(data, writer);
+    std::copy(bytes.begin(), bytes.end(), forwarded->data.begin());
+    forwarded->dataSize = static_cast<uint32_t>(bytes.size());
+    return registration.Remote()->Send(*forwarded, false) ? 1 : 0;
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 class CContext;
-class CStatusMechanism;
+class CRemoteMechanism;
 struct EventRecord;
 
 // Trap classes: a change of the current (persistent) event, and a transient
@@ -18,6 +18,8 @@ inline constexpr uint32_t kTrapClassTransient = 1024;
 // A registration needs a class bit of one of these masks.
 inline constexpr uint32_t kTrapClassMaskLow = 0xC3;
 inline constexpr uint32_t kTrapClassMaskHigh = 0x1F00;
+// Registrations one other machine may hold on one printer.
+inline constexpr size_t kMaxRegistrationsPerMachine = 8;
 
 // What happened to the event an announcement carries.
 enum EventOperation : int {
@@ -53,7 +55,8 @@ private:
 };
 
 // One Bus::EnableTrap call: the receiver, the classes and, for a bus on
-// another machine watching a printer shared by this one, that machine's names.
+// another machine watching a printer shared by this one, that machine's names
+// and the mechanism that forwards the printer's event changes to it.
 class CTrapRegistration {
 public:
     CTrapRegistration(uint32_t window, uint16_t message, const char* eventName, uint32_t classes,
@@ -65,6 +68,9 @@ public:
     bool IsValid() const { return m_valid; }
     bool IsRemote() const;
     uint32_t Classes() const { return m_classes; }
+    const char* RemoteMachine() const { return m_remoteMachine; }
+    const char* Share() const { return m_share; }
+    const std::shared_ptr<CRemoteMechanism>& Remote() const { return m_remote; }
     bool Matches(uint32_t window, uint16_t message, const char* eventName, uint32_t classes,
         const char* remoteMachine, const char* protocol, const char* share) const;
     CTrapReceiver* Receiver() const { return m_receiver.get(); }
@@ -76,7 +82,7 @@ private:
     char m_remoteMachine[128] = {};
     char m_protocol[32] = {};
     char m_share[128] = {};
-    std::unique_ptr<CStatusMechanism> m_remote;
+    std::shared_ptr<CRemoteMechanism> m_remote;
 };
 
 // The trap receivers registered on one connection context. Event lists
@@ -84,6 +90,10 @@ private:
 // announced class receives it. Delivery walks a snapshot of the
 // registrations that shares their ownership, so a registration removed
 // meanwhile (also by the receiver itself) is freed only after its delivery.
+// A registration of another machine receives the change itself, as an event
+// operation queued for that machine's bus behind the earlier ones; the
+// delivery does not wait for it, so a machine that does not answer holds up
+// neither the event list nor this bus's own receivers.
 class KVBUS_API CTrapList {
 public:
     explicit CTrapList(CContext* context = nullptr) : m_context(context) { }
@@ -91,7 +101,8 @@ public:
     CTrapList(const CTrapList&) = delete;
     CTrapList& operator=(const CTrapList&) = delete;
 
-    // 1 when the registration was valid and added.
+    // 1 when the registration was valid and added; a machine that holds
+    // kMaxRegistrationsPerMachine registrations here already gets no more.
     int Add(uint32_t window, uint16_t message, const char* eventName, uint32_t classes, const char* remoteMachine,
         const char* protocol, const char* share);
     // Removes every matching registration; always 1.
@@ -107,6 +118,9 @@ public:
 
 private:
     int Deliver(uint32_t trapClass, int operation, const EventRecord* record);
+    // Queues the change for the registration's machine; 1 when it was queued.
+    int ForwardTrapToRemote(const CTrapRegistration& registration, uint32_t trapClass, int operation,
+        const EventRecord* record);
 
     CContext* m_context;
     mutable std::mutex m_mutex;

@@ -75,9 +75,13 @@ public:
             m_ticket = bus.GetTicket(&entry);
             DiscoverInfo info {};
             uint32_t result = bus.Connect(m_ticket, &info, entry.FriendlyName, entry.PortName, entry.RealName);
-            std::printf("%s on %s: %s (model %s, mechanism %u)\n", kv::platform::printableName(printer).c_str(),
+            std::string protocol = info.DetectedProtocol[0]
+                ? ", protocol " + kv::platform::printableName(info.DetectedProtocol)
+                : std::string();
+            std::printf("%s on %s: %s (model %s, mechanism %u%s)\n", kv::platform::printableName(printer).c_str(),
                 kv::platform::printableName(entry.PortName).c_str(), connectResultName(result),
-                info.DetectedModel[0] ? kv::platform::printableName(info.DetectedModel).c_str() : "none", info.StatusMechanism);
+                info.DetectedModel[0] ? kv::platform::printableName(info.DetectedModel).c_str() : "none",
+                info.StatusMechanism, protocol.c_str());
             m_connected = result == CONNECT_OK || result == CONNECT_OK_DIFFERENT_MODEL;
             return;
         }

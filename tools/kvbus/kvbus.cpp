@@ -9,12 +9,16 @@
 //   kvbus watch PRINTER [SECONDS]
 //                     prints the printer's current event, and again each time
 //                     it changes, until interrupted (or SECONDS have passed)
+//   kvbus debug [--png FILE] [killall|showall|hideall | COMMAND...]
+//                     the bus's debug window: chooses its menu commands in
+//                     order, prints its log and pictures it (Debug.h)
 // Without a command it prints both.
 #include "platform/kvcommon/CISStringList.h"
 #include "toolbox/bus/Bus.h"
 #include "toolbox/bus/EventType.h"
 #include "toolbox/services/CToolboxCap.h"
 #include "toolbox/services/CapabilityFunctions.h"
+#include "tools/kvbus/Debug.h"
 #include "tools/kvbus/Probe.h"
 #include "tools/kvbus/Status.h"
 
@@ -138,8 +142,10 @@ int main(int argc, char** argv)
     if (argc >= 2 && std::strcmp(argv[1], "ports") == 0) return withOutputChecked(runPorts(argc - 1, argv + 1));
     if (argc >= 2 && std::strcmp(argv[1], "query") == 0) return withOutputChecked(runQuery(argc - 1, argv + 1));
     if (argc >= 2 && std::strcmp(argv[1], "watch") == 0) return withOutputChecked(runWatch(argc - 1, argv + 1));
+    if (argc >= 2 && std::strcmp(argv[1], "debug") == 0) return withOutputChecked(runDebug(argc - 1, argv + 1));
     if (argc > 2 || (argc == 2 && std::strcmp(argv[1], "sizes") != 0 && std::strcmp(argv[1], "realnames") != 0)) {
-        std::fprintf(stderr, "usage: kvbus [sizes|realnames|ports|query PRINTER ID|watch PRINTER|probe ...]\n");
+        std::fprintf(
+            stderr, "usage: kvbus [sizes|realnames|ports|query PRINTER ID|watch PRINTER|debug ...|probe ...]\n");
         return 2;
     }
     int status = 0;

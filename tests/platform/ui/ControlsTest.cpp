@@ -235,3 +235,71 @@ TEST_F(ControlsTest, PopupMenuCommandComesFromTheScript)
 }
 
 }  // namespace
+
+TEST_F(ControlsTest, AMenuBarOffersOnlyWhatItHoldsEnabledAndRemovedSubMenusLive)
+{
+    HMENU bar = CreateMenu();
+    HMENU file = CreatePopupMenu();
+    HMENU grayed = CreatePopupMenu();
+    ASSERT_TRUE(AppendMenuA(file, MF_STRING, 1401, "&One"));
+    ASSERT_TRUE(AppendMenuA(file, MF_STRING | MF_GRAYED, 1402, "&Two"));
+    ASSERT_TRUE(AppendMenuA(file, MF_STRING, 1403, "T&hree"));
+    ASSERT_TRUE(AppendMenuA(grayed, MF_STRING, 1404, "&Four"));
+    ASSERT_TRUE(AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File"));
+    ASSERT_TRUE(AppendMenuA(bar, MF_POPUP | MF_GRAYED, reinterpret_cast<UINT_PTR>(grayed), "&Other"));
+    HWND top = CreateWindowExA(
+        0, "KvControlsParent", "Top", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, bar, nullptr, nullptr);
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(GetMenu(top), bar);
+    EXPECT_TRUE(DrawMenuBar(top));
+    EXPECT_FALSE(DrawMenuBar(m_parent));
+
+    EXPECT_TRUE(kv::ui::chooseFromMenuBar(top, 1401));
+    EXPECT_FALSE(kv::ui::chooseFromMenuBar(top, 1402));  // grayed
+    EXPECT_FALSE(kv::ui::chooseFromMenuBar(top, 1404));  // in a grayed sub-menu
+    EXPECT_FALSE(kv::ui::chooseFromMenuBar(top, 1499));  // not there
+    ASSERT_TRUE(RemoveMenu(file, 1403, MF_BYCOMMAND));
+    EXPECT_FALSE(kv::ui::chooseFromMenuBar(top, 1403));
+    EXPECT_EQ(GetMenuItemCount(file), 2);
+    EXPECT_EQ(m_commands, (std::vector<std::pair<int, int>> {{1401, 0}}));
+
+    // Removed from the bar, the sub-menu is kept, and can be put back.
+    ASSERT_TRUE(RemoveMenu(bar, 0, MF_BYPOSITION));
+    EXPECT_EQ(GetMenuItemCount(bar), 1);
+    EXPECT_EQ(GetMenuItemCount(file), 2);
+    EXPECT_FALSE(kv::ui::chooseFromMenuBar(top, 1401));
+    ASSERT_TRUE(InsertMenuA(bar, 0, MF_BYPOSITION | MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File"));
+    EXPECT_TRUE(kv::ui::chooseFromMenuBar(top, 1401));
+    // Deleted, it is destroyed with its items.
+    ASSERT_TRUE(DeleteMenu(bar, 1, MF_BYPOSITION));
+    EXPECT_EQ(GetMenuItemCount(grayed), -1);
+    DestroyWindow(top);
+}
+
+TEST_F(ControlsTest, AReadOnlyLogEditTakesTheProgramsReplacementsAtTheCaret)
+{
+    HWND edit = make("Edit", ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, 14);
+    const INT stops[] = {40};
+    EXPECT_EQ(SendMessageA(edit, EM_SETTABSTOPS, 1, reinterpret_cast<LPARAM>(stops)), TRUE);
+    SetWindowTextA(edit, "first\r\n");
+    SendMessageA(edit, EM_SETSEL, 7, 7);
+    SendMessageA(edit, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>("a\tb\r\n"));
+    SendMessageA(edit, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>("c\r\n"));
+    char text[32] = {};
+    GetWindowTextA(edit, text, sizeof text);
+    EXPECT_STREQ(text, "first\r\na\tb\r\nc\r\n");
+    DWORD start = 0, end = 0;
+    SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 15u);
+    EXPECT_EQ(end, 15u);
+    // A selection is replaced, and the limit holds.
+    SendMessageA(edit, EM_SETSEL, 0, 5);
+    SendMessageA(edit, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>("1st"));
+    GetWindowTextA(edit, text, sizeof text);
+    EXPECT_STREQ(text, "1st\r\na\tb\r\nc\r\n");
+    SendMessageA(edit, EM_LIMITTEXT, 14, 0);
+    SendMessageA(edit, EM_SETSEL, 13, 13);
+    SendMessageA(edit, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>("xyz"));
+    GetWindowTextA(edit, text, sizeof text);
+    EXPECT_EQ(std::strlen(text), 14u);
+}

@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-// The queue and the worker of one mechanism.
+// The queue and the worker of one mechanism, or of all in a manager of one lane.
 struct CBusMan::Lane {
-    const CStatusMechanism* mechanism = nullptr;
+    const CStatusMechanism* mechanism = nullptr;  // null in a manager of one lane
     std::deque<std::shared_ptr<CBusRequest>> queue;  // oldest first
     std::shared_ptr<CBusRequest> executing;
     std::condition_variable wake;  // work queued, or stop
@@ -62,7 +62,7 @@ bool Perform(CBusRequest& request)
 
 }  // namespace
 
-CBusMan::CBusMan(CBusClock& clock) : m_clock(clock) { }
+CBusMan::CBusMan(CBusClock& clock, Lanes lanes) : m_clock(clock), m_lanes(lanes) { }
 
 CBusMan::~CBusMan() { Stop(false); }
 
@@ -138,21 +138,16 @@ void CBusMan::Drain(State& state, Lane& lane, std::unique_lock<std::mutex>& lock
     }
 }
 
-int CBusMan::Submit(CBusRequest& request)
+std::shared_ptr<CBusMan::State> CBusMan::CurrentState() const
 {
-    std::shared_ptr<State> state;
-    {
-        std::lock_guard control(m_control);
-        state = m_state;
-    }
-    if (!state) return 0;
-    if (t_workerOf == state.get()) {
-        // Waiting for a queue from a worker could never end.
-        request.Complete(Perform(request) ? 1 : 0);
-        return 1;
-    }
+    std::lock_guard control(m_control);
+    return m_state;
+}
 
-    const CStatusMechanism* key = request.Mechanism();
+std::shared_ptr<CBusRequest> CBusMan::Queue(
+    CBusRequest& request, const std::shared_ptr<State>& state, uint32_t& timeout)
+{
+    const CStatusMechanism* key = m_lanes == eLanes_One ? nullptr : request.Mechanism();
     std::vector<std::thread> finished;
     std::unique_lock lock(state->lock);
     const auto liveLane = [&]() -> Lane* {
@@ -163,13 +158,12 @@ int CBusMan::Submit(CBusRequest& request)
     if (!state->clock.WaitFor(state->semaphoreFree, lock, CBusClock::Duration(kSubmitWaitMs),
             [&] { return !state->semaphoreHeld || state->stop; }) ||
         state->stop)
-        return 0;
-    if (Lane* lane = liveLane(); lane && lane->queue.size() > kMaxQueued) return 0;
+        return nullptr;
+    if (Lane* lane = liveLane(); lane && lane->queue.size() > kMaxQueued) return nullptr;
 
     state->semaphoreHeld = true;
     lock.unlock();
     std::shared_ptr<CBusRequest> copy;
-    uint32_t timeout = 0;
     try {
         copy = std::make_shared<CBusRequest>(request);
         if (copy->Capacity() != request.Capacity())
@@ -213,14 +207,35 @@ int CBusMan::Submit(CBusRequest& request)
     lock.unlock();
     for (std::thread& thread : finished)
         thread.join();
-    if (!queued) return 0;
+    return queued ? copy : nullptr;
+}
 
+int CBusMan::Submit(CBusRequest& request)
+{
+    std::shared_ptr<State> state = CurrentState();
+    if (!state) return 0;
+    if (t_workerOf == state.get()) {
+        // Waiting for a queue from a worker could never end.
+        request.Complete(Perform(request) ? 1 : 0);
+        return 1;
+    }
+    uint32_t timeout = 0;
+    std::shared_ptr<CBusRequest> copy = Queue(request, state, timeout);
+    if (!copy) return 0;
     if (!copy->WaitForCompletion(timeout, state->clock) || copy->IsCancelled()) {
         request.Cancel();
         return 0;
     }
     request.CopyResult(*copy);
     return 1;
+}
+
+int CBusMan::Post(CBusRequest& request)
+{
+    std::shared_ptr<State> state = CurrentState();
+    if (!state) return 0;
+    uint32_t timeout = 0;
+    return Queue(request, state, timeout) ? 1 : 0;
 }
 
 int CBusMan::Stop(bool noWait)
@@ -271,11 +286,7 @@ int CBusMan::Stop(bool noWait)
 
 size_t CBusMan::QueuedCount() const
 {
-    std::shared_ptr<State> state;
-    {
-        std::lock_guard control(m_control);
-        state = m_state;
-    }
+    std::shared_ptr<State> state = CurrentState();
     if (!state) return 0;
     std::lock_guard lock(state->lock);
     size_t count = 0;

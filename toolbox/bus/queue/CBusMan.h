@@ -16,14 +16,18 @@ class CBusRequest;
 // requests only; the requests of one mechanism are performed one at a time
 // and in order of submission. Callers block in Submit until their request was
 // performed or the mechanism's time-out passed. A worker that finds its queue
-// empty for a while ends, and the next request starts another.
+// empty for a while ends, and the next request starts another. A manager may
+// instead keep one queue for all mechanisms, so that every request waits for
+// the ones queued before it (the inter-bus manager's calls leave one at a time).
 class KVBUS_LOCAL CBusMan {
 public:
     static constexpr uint32_t kSubmitWaitMs = 10000;  // wait to enter the queue
     static constexpr size_t kMaxQueued = 500;         // more queued for one mechanism refuse a submission
     static constexpr uint32_t kStopWaitMs = 5000;     // wait for the workers to end
 
-    explicit CBusMan(CBusClock& clock = CBusClock::Steady());
+    enum Lanes { eLanes_PerMechanism, eLanes_One };
+
+    explicit CBusMan(CBusClock& clock = CBusClock::Steady(), Lanes lanes = eLanes_PerMechanism);
     ~CBusMan();  // stops the workers; queued requests are cancelled
     CBusMan(const CBusMan&) = delete;
     CBusMan& operator=(const CBusMan&) = delete;
@@ -51,6 +55,11 @@ public:
     // Execute), performs the request directly.
     [[nodiscard]] int Submit(CBusRequest& request);
 
+    // Queues a copy of the request as Submit does, but returns once it is
+    // queued, without waiting: 1 when it was queued. Nobody learns its
+    // result; Stop cancels it like any other.
+    [[nodiscard]] int Post(CBusRequest& request);
+
     // Requests in the queues, including those being performed and cancelled
     // ones the workers have not yet dropped.
     size_t QueuedCount() const;
@@ -60,8 +69,13 @@ private:
     struct State;
     static void RunLane(std::shared_ptr<State> state, Lane* lane);
     static void Drain(State& state, Lane& lane, std::unique_lock<std::mutex>& lock);
+    // Queues a copy behind the other requests of its lane; the copy, or null
+    // when it was not queued.
+    std::shared_ptr<CBusRequest> Queue(CBusRequest& request, const std::shared_ptr<State>& state, uint32_t& timeout);
+    std::shared_ptr<State> CurrentState() const;
 
     CBusClock& m_clock;
+    const Lanes m_lanes;
     mutable std::mutex m_control;  // guards m_state
     std::shared_ptr<State> m_state;
     std::atomic<bool> m_stopping {false};

@@ -252,7 +252,7 @@ TEST_F(BusPrinterTest, ConnectionResultsFollowTheDeviceId)
     EXPECT_EQ(bus->Connect(ticket, &info, "Quill", "COM1:", kRealName), CONNECT_FAIL_DISCOVER_MODEL);
     EXPECT_EQ(info.PortType, ePort_LocalCOM);
     EXPECT_EQ(bus->Connect(ticket, nullptr, "Quill", "COM1:", kRealName), CONNECT_FAIL);
-    // A printer shared by another machine is not reachable in this build.
+    // A printer shared by a machine that neither the host list nor the resolver knows is not reached.
     PrinterPortInfo shared = portEntry("Quill", "\\\\srv\\laser");
     std::strcpy(shared.RemoteHostName, "srv");
     std::strcpy(shared.RemoteSharedName, "laser");
