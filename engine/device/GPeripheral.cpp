@@ -357,6 +357,11 @@ void GPeripheral::setOutputChannel(GOutputChannel* channel, int32_t owns)
     m_ownsOutputChannel = owns;
 }
 
+void GPeripheral::forgetOutputChannel(const GOutputChannel* channel)
+{
+    if (channel != nullptr && channel == m_outputChannel && m_ownsOutputChannel == 0) m_outputChannel = nullptr;
+}
+
 void GPeripheral::placeAddOns(std::vector<MHandle<GPeripheralProxy>>&) { }
 
 void GPeripheral::clearCaches()

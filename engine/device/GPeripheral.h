@@ -137,6 +137,9 @@ public:
     // `owns` 1: this device deletes the channel when it drops it.
     void setOutputChannel(GOutputChannel* channel, int32_t owns);
     int32_t ownsOutputChannel() const { return m_ownsOutputChannel; }
+    // Stops using `channel`, which its owner is about to delete: a device
+    // that borrowed it forgets it, and so does whatever writes through it.
+    virtual void forgetOutputChannel(const GOutputChannel* channel);
 
     static uint32_t version() { return 1; }
 

@@ -305,6 +305,13 @@ void GPeripheralComposite::configurationChanged(GPeripheral*)
     GPeripheral::configurationChanged(this);
 }
 
+void GPeripheralComposite::forgetOutputChannel(const GOutputChannel* channel)
+{
+    GPeripheral::forgetOutputChannel(channel);
+    for (uint32_t i = 0; i < m_chain.children().length(); ++i)
+        if (GPeripheral* each = link(i)) each->forgetOutputChannel(channel);
+}
+
 void GPeripheralComposite::shareStates()
 {
     auto* shared = new GState(eAttr_PeripheralState);

@@ -583,6 +583,12 @@ void GOcelune::writeBrushTxModes(bool opaque)
 
 // ---- Job and page brackets ----
 
+void GOcelune::forgetOutputChannel(const GOutputChannel* channel)
+{
+    GPdlGenerator::forgetOutputChannel(channel);
+    if (channel != nullptr && m_sink.channel() == channel) m_sink.setChannel(nullptr);
+}
+
 uint16_t GOcelune::visitDocumentStart(GDocumentStart* object)
 {
     const uint16_t status = beginDocument(object);
