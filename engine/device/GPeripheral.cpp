@@ -241,7 +241,8 @@ MHandle<GCommand> GPeripheral::processComposite(const MHandle<GCommand>& composi
         if (command == nullptr) continue;
         MHandle<GCommand> result(process(command));
         if (!result) continue;
-        if (result->isA() == ClassID::GErrorCommand) break;
+        // The job fails at the child that failed: its error is the answer.
+        if (result->isA() == ClassID::GErrorCommand) return result;
         if (result.get() != command || result->isDifferent(command) || result->hasChangedChildren()) {
             if (onDisk)
                 onDisk->replaceHandle(MHandle<MPersistentObject>(result.get()));

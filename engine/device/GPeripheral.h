@@ -85,6 +85,8 @@ public:
     virtual void reset();
     virtual void setName(const RWCString& name);
     [[nodiscard]] virtual MHandle<GCommand> processCommand(const MHandle<GCommand>& command);
+    // Each child through the chain; the first child's error command ends the
+    // walk and is the answer.
     [[nodiscard]] virtual MHandle<GCommand> processComposite(const MHandle<GCommand>& composite);
     // Files a state object attached to a command; null is ignored.
     virtual void updateState(MPersistentObject* object);
