@@ -394,6 +394,21 @@ TEST_F(PrinterJobTest, ADocumentEndAfterAnAbortFindsNoChannel)
     }
 }
 
+// A deep copy used to be a plain composite whatever it copied: a copied
+// printer wrote nothing.
+TEST_F(PrinterJobTest, ADeepCopyOfAPrinterPrintsTheSameJob)
+{
+    MHandle<GPrinter> original = m_printer;
+    m_printer = MHandle<GPrinter>(dynamic_cast<GPrinter*>(original->deepCopy()));
+    ASSERT_TRUE(m_printer);
+    ASSERT_NE(m_printer->pjlChain(), nullptr);
+    ASSERT_NE(m_printer->generatorChain(), nullptr);
+    EXPECT_NE(m_printer->pjlChain(), original->pjlChain());
+    EXPECT_EQ(m_printer->pjlChain()->isA(), ClassID::GPJL);
+    EXPECT_NE(m_printer->generatorChain(), original->generatorChain());
+    EXPECT_EQ(printJob(values({})), jobBytes(""));
+}
+
 TEST_F(PrinterJobTest, InsertingAGeneratorNamesItsLanguageInTheSharedState)
 {
     ASSERT_NE(m_printer->generatorChain(), nullptr);
