@@ -730,9 +730,11 @@ uint16_t GOcelune::visitPageEnd(GPageEnd*)
     return takePendingError();
 }
 
+// The list goes first: its records may name the device font copies.
 void GOcelune::renewFontBookkeeping()
 {
     setFontBookkeeping(std::make_unique<GOceluneDownloadedFontList>(), std::make_unique<GOceluneCodeRemapTable>());
+    m_deviceFontCopies.clear();
 }
 
 void GOcelune::endSession()
@@ -792,7 +794,10 @@ uint16_t GOcelune::visitPassThroughCommand(GPassThroughCommand* object)
     flush();
     if (!m_sink.outputEnabled() || outputChannel() == nullptr) return takePendingError();
     uint32_t written = 0;
-    return outputChannel()->write(object->data(), object->length(), written);
+    const uint16_t status = outputChannel()->write(object->data(), object->length(), written);
+    // A failed write ends the job's output as a failed buffer does.
+    if (status != 0) m_sink.setLatch(false, 0);
+    return status;
 }
 
 // ---- Graphic state ----

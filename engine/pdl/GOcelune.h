@@ -295,7 +295,7 @@ private:
     // The session's end: fonts released, CloseDataSource, EndSession, flush.
     void endSession();
     // A new downloaded-font list and remap table.
-    void renewFontBookkeeping();
+    void renewFontBookkeeping() override;
 
     // The figure frame: NewPath before and the paint after, outside a path.
     template <class Body>
