@@ -1,5 +1,6 @@
 #include "engine/attributes/SettingsRestore.h"
 
+#include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttribute.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MPersistentObject.h"
@@ -34,6 +35,11 @@ constexpr RWClassID kValueClasses[] = {
     ClassID::GPMDVersionInfo,
 };
 
+// Settings whose values the printer receives as they stand (extra PJL
+// commands): they come only from the driver's own configuration, never from
+// settings an application hands in.
+constexpr int32_t kRawOutputKeys[] = {eAttr_PjlExtraCommands};
+
 template <class Source>
 MPersistentObject* restoreFrom(Source& source)
 {
@@ -47,6 +53,14 @@ MPersistentObject* restoreFrom(Source& source)
     if (tree == nullptr) {
         source.setFail("object of an unexpected class");
         return nullptr;
+    }
+    for (const int32_t key : kRawOutputKeys) {
+        if (tree->key() == key) {
+            source.setFail("settings that write raw bytes to the printer");
+            return nullptr;
+        }
+        while (MPersistentObject* dropped = tree->removeByKey(key))
+            delete dropped;
     }
     object.release();
     return tree;

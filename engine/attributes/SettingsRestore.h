@@ -9,7 +9,8 @@ class RWvistream;
 // printer data). Only attribute, value and state classes are taken; any
 // other class anywhere in the tree fails the restore, which then answers
 // null with the stream failed. Peripherals, commands, fonts, libraries and
-// on-disk objects never come to life from such data.
+// on-disk objects never come to life from such data, and settings that
+// write raw bytes to the printer are dropped wherever they sit.
 namespace SettingsRestore {
 
 // An attribute (not a peripheral) or one of the value classes.

@@ -241,7 +241,8 @@ MHandle<GCommand> GPeripheral::processComposite(const MHandle<GCommand>& composi
         if (command == nullptr) continue;
         MHandle<GCommand> result(process(command));
         if (!result) continue;
-        if (result->isA() == ClassID::GErrorCommand) break;
+        // The job fails at the child that failed: its error is the answer.
+        if (result->isA() == ClassID::GErrorCommand) return result;
         if (result.get() != command || result->isDifferent(command) || result->hasChangedChildren()) {
             if (onDisk)
                 onDisk->replaceHandle(MHandle<MPersistentObject>(result.get()));
@@ -355,6 +356,11 @@ void GPeripheral::setOutputChannel(GOutputChannel* channel, int32_t owns)
     if (channel != m_outputChannel) dropOutputChannel();
     m_outputChannel = channel;
     m_ownsOutputChannel = owns;
+}
+
+void GPeripheral::forgetOutputChannel(const GOutputChannel* channel)
+{
+    if (channel != nullptr && channel == m_outputChannel && m_ownsOutputChannel == 0) m_outputChannel = nullptr;
 }
 
 void GPeripheral::placeAddOns(std::vector<MHandle<GPeripheralProxy>>&) { }

@@ -85,6 +85,8 @@ public:
     virtual void reset();
     virtual void setName(const RWCString& name);
     [[nodiscard]] virtual MHandle<GCommand> processCommand(const MHandle<GCommand>& command);
+    // Each child through the chain; the first child's error command ends the
+    // walk and is the answer.
     [[nodiscard]] virtual MHandle<GCommand> processComposite(const MHandle<GCommand>& composite);
     // Files a state object attached to a command; null is ignored.
     virtual void updateState(MPersistentObject* object);
@@ -137,6 +139,9 @@ public:
     // `owns` 1: this device deletes the channel when it drops it.
     void setOutputChannel(GOutputChannel* channel, int32_t owns);
     int32_t ownsOutputChannel() const { return m_ownsOutputChannel; }
+    // Stops using `channel`, which its owner is about to delete: a device
+    // that borrowed it forgets it, and so does whatever writes through it.
+    virtual void forgetOutputChannel(const GOutputChannel* channel);
 
     static uint32_t version() { return 1; }
 

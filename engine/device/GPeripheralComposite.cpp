@@ -197,13 +197,17 @@ MIterator* GPeripheralComposite::newIterator() const { return m_chain.newIterato
 
 MPersistentObject* GPeripheralComposite::deepCopy() const
 {
-    auto* result = new GPeripheralComposite(*this);
+    // Of this object's own class: a printer, writer or generator copied as a
+    // plain composite would write nothing.
+    auto* result = static_cast<GPeripheralComposite*>(copy());
     result->m_ownState = m_ownState.copyPointee();
     result->m_ownDefaultState = m_ownDefaultState.copyPointee();
     result->m_ownConfiguration = m_ownConfiguration.copyPointee();
     result->clear();
     for (uint32_t i = 0; i < m_chain.children().length(); ++i)
         result->insert(m_chain.children().at(i).get()->deepCopy());
+    // Pointers a class keeps into its chain now name the copy's links.
+    result->configurationChanged(result);
     return result;
 }
 
@@ -303,6 +307,13 @@ void GPeripheralComposite::configurationChanged(GPeripheral*)
         }
     }
     GPeripheral::configurationChanged(this);
+}
+
+void GPeripheralComposite::forgetOutputChannel(const GOutputChannel* channel)
+{
+    GPeripheral::forgetOutputChannel(channel);
+    for (uint32_t i = 0; i < m_chain.children().length(); ++i)
+        if (GPeripheral* each = link(i)) each->forgetOutputChannel(channel);
 }
 
 void GPeripheralComposite::shareStates()

@@ -71,6 +71,8 @@ public:
     [[nodiscard]] MPersistentObject* takeConfiguration() override;
     void reset() override;
     void configurationChanged(GPeripheral* changed) override;
+    // This device and every link forget the channel.
+    void forgetOutputChannel(const GOutputChannel* channel) override;
     // 1 when every link, enabled or not, is ready; 1 for an empty chain.
     int32_t isReady() const override;
     // The product of the enabled links' factors, from (1, 1); stops once

@@ -17,6 +17,7 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
+#include <initializer_list>
 #include <memory>
 
 namespace {
@@ -165,7 +166,7 @@ uint16_t GPrinter::visitDocumentEnd(GDocumentEnd*)
     uint16_t status = 0;
     if (ownsOutputChannel() == 1 && outputChannel() != nullptr) {
         status = outputChannel()->close();
-        dropOutputChannel();
+        dropChannelOfSubChains();
     }
     leaveDocument();
     return status;
@@ -182,7 +183,7 @@ uint16_t GPrinter::visitJobAbort(GJobAbort*)
     uint16_t status = 0;
     if (ownsOutputChannel() == 1 && outputChannel() != nullptr) {
         status = outputChannel()->abort();
-        dropOutputChannel();
+        dropChannelOfSubChains();
     }
     return status;
 }
@@ -208,6 +209,15 @@ void GPrinter::installSubChain(const int32_t& key, GPeripheral* copy)
     clearCaches();
     insert(copy);
     configurationChanged(this);
+}
+
+// The sub-chains borrowed the printer's channel at the document start; a
+// document end or abort reaching them after it is deleted must find none.
+void GPrinter::dropChannelOfSubChains()
+{
+    for (GPeripheral* sub : {m_pjlChain, m_generatorChain})
+        if (sub != nullptr) sub->forgetOutputChannel(outputChannel());
+    dropOutputChannel();
 }
 
 void GPrinter::findSubChains()

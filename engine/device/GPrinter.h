@@ -82,6 +82,8 @@ private:
     template <class Source>
     void restoreFields(Source& source);
 
+    // Deletes an owned channel after both sub-chains forgot it.
+    void dropChannelOfSubChains();
     void findSubChains();
     // Drops the language name from a generator that left the chain.
     MPersistentObject* leaving(MPersistentObject* removed);

@@ -463,15 +463,25 @@ int32_t GTTFontSource::loadDownloadTables(int32_t fontId, int32_t characterSet)
 int32_t GTTFontSource::downloadGlyph(int32_t fontId, uint16_t glyph, uint16_t code, int32_t characterSet,
     int32_t selector, const GFontInfo& info, int32_t component)
 {
-    return downloadGlyphAt(fontId, glyph, code, characterSet, selector, info, component, 0);
+    std::unordered_map<uint16_t, bool> walked;
+    return downloadGlyphAt(fontId, glyph, code, characterSet, selector, info, component, 0, walked);
 }
 
 int32_t GTTFontSource::downloadGlyphAt(int32_t fontId, uint16_t glyph, uint16_t code, int32_t characterSet,
-    int32_t selector, const GFontInfo& info, int32_t component, uint32_t depth)
+    int32_t selector, const GFontInfo& info, int32_t component, uint32_t depth,
+    std::unordered_map<uint16_t, bool>& walked)
 {
     // A composite that refers to itself, directly or through others, would
     // nest without end.
     if (depth > kMaxComponentDepth) return 0;
+    // A component shared by several composites is walked once: walking it
+    // again at every reference grows with the number of paths to it, which
+    // a small font can make astronomical. A glyph met again on its own path
+    // is a cycle.
+    if (component != 0) {
+        const auto [at, added] = walked.try_emplace(glyph, false);
+        if (!added) return at->second ? 1 : 0;
+    }
     GByteBlock* read = nullptr;
     const uint32_t length = glyphData(fontId, 1, glyph, read);
     std::unique_ptr<GByteBlock> data(read);
@@ -484,7 +494,7 @@ int32_t GTTFontSource::downloadGlyphAt(int32_t fontId, uint16_t glyph, uint16_t 
             if (!bytes.has(at, 4)) return 0;
             flags = bytes.u16(at);
             const uint16_t part = bytes.u16(at + 2);
-            if (downloadGlyphAt(fontId, part, code, characterSet, selector, info, 1, depth + 1) == 0) return 0;
+            if (downloadGlyphAt(fontId, part, code, characterSet, selector, info, 1, depth + 1, walked) == 0) return 0;
             at += 4 + ((flags & 0x0001) != 0 ? 4 : 2);
             if ((flags & 0x0080) != 0)
                 at += 8;
@@ -495,6 +505,7 @@ int32_t GTTFontSource::downloadGlyphAt(int32_t fontId, uint16_t glyph, uint16_t 
         } while ((flags & 0x0020) != 0);
     }
     data.reset();
+    if (component != 0) walked[glyph] = true;
     if (component != 0 || characterSet == 0) return 1;
     const bool byGlyph = selector == 1 || (selector >= 16 && selector <= 23);
     GByteBlock* metrics = nullptr;

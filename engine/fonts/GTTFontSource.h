@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class GByteBlock;
@@ -140,8 +141,10 @@ private:
     int32_t readOnce(int32_t fontId, uint32_t index, uint32_t offset, int32_t& known, uint16_t& value);
     int32_t metrics(int32_t fontId, uint16_t glyph, uint32_t headerIndex, uint32_t metricsIndex, int32_t& known,
         uint16_t& count, uint16_t& advance, int16_t& sideBearing);
+    // `walked` holds the glyphs of this walk: false while their components
+    // are being walked, true once they are done.
     int32_t downloadGlyphAt(int32_t fontId, uint16_t glyph, uint16_t code, int32_t characterSet, int32_t selector,
-        const GFontInfo& info, int32_t component, uint32_t depth);
+        const GFontInfo& info, int32_t component, uint32_t depth, std::unordered_map<uint16_t, bool>& walked);
 
     GLock* m_lock = nullptr;
     int32_t m_isLocked = 0;

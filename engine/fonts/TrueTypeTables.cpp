@@ -3,7 +3,9 @@
 #include "platform/bytes/BigEndian.h"
 
 #include <array>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace TrueTypeTables {
 
@@ -230,19 +232,31 @@ uint16_t gsubVertical(Bytes gsub, uint16_t glyph)
     if (!gsub.has(feature + 4, 2ull * indexCount)) return glyph;
     const uint16_t lookupCount = gsub.u16(lookups);
     if (!gsub.has(lookups + 2, 2ull * lookupCount)) return glyph;
+    // Indices, subtables and coverage tables may be shared and repeated; each
+    // lookup, subtable and coverage table is read once, so the search is
+    // linear in the table whatever its references. One read already found
+    // the glyph uncovered, so a repeated one is skipped.
+    std::vector<bool> lookupSeen(lookupCount, false);
+    std::unordered_set<uint64_t> subtablesSeen;
+    std::unordered_set<uint64_t> coveragesSeen;
     for (uint32_t i = 0; i < indexCount; ++i) {
         const uint16_t index = gsub.u16(feature + 4 + 2ull * i);
         if (index >= lookupCount) return glyph;
+        if (lookupSeen[index]) continue;
+        lookupSeen[index] = true;
         const uint64_t lookup = lookups + gsub.u16(lookups + 2 + 2ull * index);
         if (!gsub.has(lookup, 6) || gsub.u16(lookup) != 1) return glyph;
         const uint16_t subtables = gsub.u16(lookup + 4);
         if (!gsub.has(lookup + 6, 2ull * subtables)) return glyph;
         for (uint32_t s = 0; s < subtables; ++s) {
             const uint64_t subtable = lookup + gsub.u16(lookup + 6 + 2ull * s);
+            if (!subtablesSeen.insert(subtable).second) continue;
             if (!gsub.has(subtable, 6)) return glyph;
             const uint16_t format = gsub.u16(subtable);
             if (format != 1 && format != 2) return glyph;
-            const int32_t covered = coverageIndex(gsub, subtable + gsub.u16(subtable + 2), glyph);
+            const uint64_t coverage = subtable + gsub.u16(subtable + 2);
+            if (!coveragesSeen.insert(coverage).second) continue;
+            const int32_t covered = coverageIndex(gsub, coverage, glyph);
             if (covered < 0) continue;
             if (format == 1) return static_cast<uint16_t>(glyph + gsub.u16(subtable + 4));
             const uint16_t count = gsub.u16(subtable + 4);

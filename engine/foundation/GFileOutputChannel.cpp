@@ -40,8 +40,12 @@ uint16_t GFileOutputChannel::write(const void* bytes, uint32_t length, uint32_t&
 uint16_t GFileOutputChannel::close()
 {
     if (GOutputChannel::close() != 0) return 1;
+    // The last buffered bytes reach the file only here: a job whose tail
+    // could not be written is not reported written.
+    m_file.flush();
+    const bool flushed = m_file.good();
     m_file.close();
-    return 0;
+    return flushed && !m_file.fail() ? 0 : 1;
 }
 
 uint16_t GFileOutputChannel::abort()

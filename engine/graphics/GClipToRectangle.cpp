@@ -14,7 +14,8 @@ namespace {
 
 KV_REGISTER_CLASS(GClipToRectangle);
 
-// The list grows by this many entries at a time.
+// The list grows by this many entries at first, then by its own size, so a
+// long list is not copied again at every step.
 constexpr size_t kClipListGrowth = 64;
 
 }  // namespace
@@ -60,7 +61,8 @@ void GClipToRectangle::rectangleAt(uint32_t index, GRect& rectangle) const
 
 void GClipToRectangle::append(const GRect& rectangle)
 {
-    if (m_rectangles.size() == m_rectangles.capacity()) m_rectangles.reserve(m_rectangles.size() + kClipListGrowth);
+    if (m_rectangles.size() == m_rectangles.capacity())
+        m_rectangles.reserve(m_rectangles.size() + std::max(kClipListGrowth, m_rectangles.size()));
     m_rectangles.push_back(rectangle);
 }
 

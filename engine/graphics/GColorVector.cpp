@@ -22,7 +22,10 @@ int32_t GColorVector::indexOf(const GColor* color) const
 
 void GColorVector::append(GColor* color)
 {
-    if (m_entries.size() == m_entries.capacity()) m_entries.reserve(m_entries.size() + kGrowth);
+    // By its own size once past the first step: a long palette is not copied
+    // again at every step.
+    if (m_entries.size() == m_entries.capacity())
+        m_entries.reserve(m_entries.size() + std::max<size_t>(kGrowth, m_entries.size()));
     m_entries.push_back(color);
 }
 

@@ -583,6 +583,12 @@ void GOcelune::writeBrushTxModes(bool opaque)
 
 // ---- Job and page brackets ----
 
+void GOcelune::forgetOutputChannel(const GOutputChannel* channel)
+{
+    GPdlGenerator::forgetOutputChannel(channel);
+    if (channel != nullptr && m_sink.channel() == channel) m_sink.setChannel(nullptr);
+}
+
 uint16_t GOcelune::visitDocumentStart(GDocumentStart* object)
 {
     const uint16_t status = beginDocument(object);
@@ -724,9 +730,11 @@ uint16_t GOcelune::visitPageEnd(GPageEnd*)
     return takePendingError();
 }
 
+// The list goes first: its records may name the device font copies.
 void GOcelune::renewFontBookkeeping()
 {
     setFontBookkeeping(std::make_unique<GOceluneDownloadedFontList>(), std::make_unique<GOceluneCodeRemapTable>());
+    m_deviceFontCopies.clear();
 }
 
 void GOcelune::endSession()
@@ -786,7 +794,10 @@ uint16_t GOcelune::visitPassThroughCommand(GPassThroughCommand* object)
     flush();
     if (!m_sink.outputEnabled() || outputChannel() == nullptr) return takePendingError();
     uint32_t written = 0;
-    return outputChannel()->write(object->data(), object->length(), written);
+    const uint16_t status = outputChannel()->write(object->data(), object->length(), written);
+    // A failed write ends the job's output as a failed buffer does.
+    if (status != 0) m_sink.setLatch(false, 0);
+    return status;
 }
 
 // ---- Graphic state ----

@@ -66,6 +66,8 @@ public:
     // visitOcelune of `visitor`.
     [[nodiscard]] uint16_t sendTo(GVisitor* visitor) override;
     int32_t capabilities() const override { return 0; }
+    // The stream's sink forgets the channel too.
+    void forgetOutputChannel(const GOutputChannel* channel) override;
 
     [[nodiscard]] uint16_t visitArcGraphic(GArcGraphic* object) override;
     [[nodiscard]] uint16_t visitChordGraphic(GChordGraphic* object) override;
@@ -293,7 +295,7 @@ private:
     // The session's end: fonts released, CloseDataSource, EndSession, flush.
     void endSession();
     // A new downloaded-font list and remap table.
-    void renewFontBookkeeping();
+    void renewFontBookkeeping() override;
 
     // The figure frame: NewPath before and the paint after, outside a path.
     template <class Body>

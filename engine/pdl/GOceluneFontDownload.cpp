@@ -570,8 +570,9 @@ uint16_t GOcelune::downloadMissingGlyphs(
         if (handle.containsCode(code) != 0) continue;
         handle.addCode(code);
         (void)handle.addGlyphCount(1);
+        // A character the font lacks gets the font's missing glyph (glyph 0)
+        // under its code: the code is marked sent, so a glyph must go.
         const uint16_t glyph = outlines->glyphIndex(ownCodes.charAt(position), ownCodes.encoding());
-        if (glyph == 0) continue;
         if (!opened) {
             fontDlBeginChar(m_stream, *name);
             opened = true;

@@ -90,6 +90,12 @@ void GPdlGenerator::configurationChanged(GPeripheral* changed)
     GPeripheralComposite::configurationChanged(changed);
 }
 
+void GPdlGenerator::reset()
+{
+    GPeripheralComposite::reset();
+    startFonts();
+}
+
 uint16_t GPdlGenerator::visitDocumentStart(GDocumentStart* object) { return beginDocument(object); }
 
 uint16_t GPdlGenerator::visitPageStart(GPageStart*) { return 0; }
@@ -120,6 +126,7 @@ uint16_t GPdlGenerator::beginDocument(GDocumentStart* start)
     if (start == nullptr) return kNoChannelStatus;
     m_documentOpen = 1;
     m_jobContext = start->jobContext();
+    startFonts();
     if (OpenDocumentChannel(*this, *start) != 0) return kNoChannelStatus;
     const std::optional<int32_t> memory = SettingNumber(SettingEntry(configuration(), eAttr_AvailableMemory));
     if (memory)
@@ -137,6 +144,15 @@ GDeviceFontListComposite* GPdlGenerator::deviceFontList()
         m_deviceFonts = m_madeFontLists.back().get();
     }
     return m_deviceFonts;
+}
+
+void GPdlGenerator::renewFontBookkeeping() { setFontBookkeeping(nullptr, nullptr); }
+
+void GPdlGenerator::startFonts()
+{
+    renewFontBookkeeping();
+    m_deviceFonts = nullptr;
+    m_madeFontLists.clear();
 }
 
 void GPdlGenerator::clearJobFlags()

@@ -59,6 +59,8 @@ public:
     // Rebuilds the merged configuration and gives the generator and its
     // links one new shared state and default state.
     void configurationChanged(GPeripheral* changed) override;
+    // The composite's reset, then empty font bookkeeping (see startFonts).
+    void reset() override;
 
     [[nodiscard]] uint16_t visitDocumentStart(GDocumentStart* object) override;
     // Nothing: the concrete generator moves into the page itself.
@@ -119,6 +121,13 @@ protected:
         m_pathNesting = 0;
         m_clipPathPending = 0;
     }
+    // New, empty font bookkeeping of this generator's kinds; the base keeps
+    // none.
+    virtual void renewFontBookkeeping();
+    // What every document starts with: empty font bookkeeping and no device
+    // font lists made for an earlier one, so a cached generator never takes
+    // one job's fonts and codes into the next.
+    void startFonts();
     // Replaces the font bookkeeping objects (either may be null).
     void setFontBookkeeping(std::unique_ptr<GDownloadedFontList> fonts, std::unique_ptr<GCodeRemapTable> remap)
     {

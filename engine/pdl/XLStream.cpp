@@ -197,10 +197,10 @@ XLStream* XLCreateStream(int32_t size, XLStreamSink* sink, int32_t userValue)
 int32_t XLFreeStream(XLStream* stream)
 {
     if (stream == nullptr) return 0;
-    const int32_t total = stream->totalWritten;
+    const int64_t total = stream->totalWritten;
     delete[] stream->base;
     delete stream;
-    return total;
+    return static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
 }
 
 void XLFlushStream(XLStream* stream)

@@ -13,7 +13,7 @@ struct XLStream {
     int32_t bytesLeft = 0;
     uint8_t* writePos = nullptr;
     uint8_t* end = nullptr;
-    int32_t totalWritten = 0;
+    int64_t totalWritten = 0;  // past 2 GiB too
     int16_t errorCode = 0;
     int16_t errorCount = 0;
     XLStreamSink* sink = nullptr;
@@ -33,7 +33,8 @@ inline constexpr int16_t kXLNoSink = -8;
 
 // Stream management. XLCreateStream answers no stream when the size is 0,
 // there is no sink, or memory runs out. XLFreeStream drops what is still
-// buffered (it does not flush) and answers the total bytes written.
+// buffered (it does not flush) and answers the total bytes written, at most
+// INT32_MAX.
 XLStream* XLCreateStream(int32_t size, XLStreamSink* sink, int32_t userValue);
 int32_t XLFreeStream(XLStream* stream);
 // Hands the used part of the buffer to the sink, even when it is empty, then

@@ -222,7 +222,9 @@ bool GBitmapImp::decodeRLE8() { return decodeRunLength(8); }
 // run that reaches the end of a row carries on at the start of the next one;
 // anything that would carry output past the last row of the image, a delta
 // past the end of a row, or input cut inside a pair or run stops the
-// expansion as failed.
+// expansion as failed. The rows are sized from the description's depth and
+// written at the code's depth, so a description of another depth or of more
+// than one plane is refused before anything is written.
 bool GBitmapImp::decodeRunLength(int bits)
 {
     const int width = m_bounds.width();
@@ -231,7 +233,7 @@ bool GBitmapImp::decodeRunLength(int bits)
     const uint32_t inSize = in == nullptr ? 0 : m_dataSize;
     const uint64_t outSize = static_cast<uint64_t>(m_paddedRowBytes) * static_cast<uint64_t>(std::max(height, 0) + 1);
     uint8_t* out = nullptr;
-    bool ok = width > 0 && height > 0 && outSize <= UINT32_MAX;
+    bool ok = m_bitsPerPixel == bits && m_planes == 1 && width > 0 && height > 0 && outSize <= UINT32_MAX;
     if (ok) {
         out = new (std::nothrow) uint8_t[outSize]();
         ok = out != nullptr;

@@ -109,6 +109,9 @@ bool replaceFile(const std::filesystem::path& file, std::string_view content)
         written = n > 0;
         done += written ? static_cast<size_t>(n) : 0;
     }
+    // On disk before the rename: a crash after it must not leave an empty
+    // or partial file under the name.
+    written = written && ::fsync(temp->fd()) == 0;
     written = ::close(temp->release()) == 0 && written;
     if (written && ::rename(temp->path().c_str(), file.c_str()) == 0) return true;
     ::unlink(temp->path().c_str());

@@ -51,8 +51,15 @@ void fuzzBitmapBody(const uint8_t* data, size_t size)
         std::memcpy(d.data, data + 3, d.dataSize);
         d.rowAlignment = static_cast<uint8_t>(1 + ((data[0] >> 2) & 3));
         d.bounds = GRect(0, 0, static_cast<int16_t>(data[1] & 63), static_cast<int16_t>(data[2] & 63));
-        d.bitsPerPixel = (data[0] & 2) != 0 ? 4 : 8;
         d.compression = (data[0] & 2) != 0 ? eCompression_RLE4 : eCompression_RLE8;
+        d.bitsPerPixel = (data[0] & 2) != 0 ? 4 : 8;
+        // Bit 5 pairs the codes with a description of any depth and planes,
+        // which must be refused, never written past.
+        if ((data[0] & 0x20) != 0) {
+            static constexpr uint8_t kDepths[] = {1, 4, 8, 24};
+            d.bitsPerPixel = kDepths[(data[0] >> 6) & 3];
+            d.planes = (data[1] & 0x40) != 0 ? 3 : 1;
+        }
         d.bottomUp = (data[0] >> 4) & 1;
         const GBitmap bitmap(d);
         convertEveryRow(bitmap);

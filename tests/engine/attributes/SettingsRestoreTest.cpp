@@ -3,6 +3,7 @@
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GDisplayStringAttribute.h"
 #include "engine/attributes/GEnumAttribute.h"
+#include "engine/attributes/GStringAttribute.h"
 #include "engine/attributes/GValueAttribute.h"
 #include "engine/foundation/GCapabilities.h"
 #include "engine/foundation/GConfiguration.h"
@@ -53,6 +54,29 @@ std::unique_ptr<MPersistentObject> restoreSettings(const std::string& bytes, std
     EXPECT_EQ(tree == nullptr, stream.fail());
     if (reason) *reason = stream.failReason();
     return tree;
+}
+
+// Extra PJL commands go into the job header as they stand; settings from
+// outside used to carry them to the printer.
+TEST(SettingsRestoreTest, SettingsThatWriteRawBytesAreDropped)
+{
+    GAttributeComposite tree(eAttr_DocumentState);
+    tree.insert(new GValueAttribute(2, eAttr_Copies));
+    tree.insert(new GStringAttribute("@PJL SET X=1\r\n", eAttr_PjlExtraCommands));
+    auto* state = new GState(eAttr_PageState);
+    state->insert(new GStringAttribute("@PJL SET Y=2\r\n", eAttr_PjlExtraCommands));
+    state->insert(new GValueAttribute(1, eAttr_Duplex));
+    tree.insert(state);
+
+    const auto restored = restoreSettings(stored(tree));
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->findByKey(eAttr_PjlExtraCommands), nullptr);
+    EXPECT_NE(restored->findByKey(eAttr_Copies), nullptr);
+    EXPECT_NE(restored->findByKey(eAttr_Duplex), nullptr);
+
+    std::string reason;
+    EXPECT_EQ(restoreSettings(stored(GStringAttribute("@PJL", eAttr_PjlExtraCommands)), &reason), nullptr);
+    EXPECT_NE(reason.find("raw bytes"), std::string::npos);
 }
 
 TEST(SettingsRestoreTest, AttributesValuesAndStatesAreTaken)

@@ -289,12 +289,15 @@ TEST(CommandCompositeTest, TheDeviceBaseWalksTheChildrenAndStopsAtAnError)
     list->insert(new GDocumentEnd(0));
     list->clearModified();
     const MHandle<GCommand> result(device.process(list.get()));
-    EXPECT_EQ(result.get(), list.get());
     ASSERT_EQ(device.calls.size(), 2u);
     EXPECT_EQ(device.calls[0].hook, "pageStart");
     EXPECT_EQ(device.calls[0].command, start);
     EXPECT_EQ(device.calls[1].hook, "pageEnd");
-    // The failing child's error result is dropped and the child stays.
+    // The failing child's error is the answer; the child stays in the list.
+    const auto* error = dynamic_cast<const GErrorCommand*>(result.get());
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->errorCode(), 9);
+    EXPECT_EQ(error->command(), end);
     EXPECT_EQ(list->children().children().at(1).get(), end);
     EXPECT_EQ(list->isModified(), 0);
 }

@@ -1,6 +1,7 @@
 #include "engine/device/GPeripheral.h"
 
 #include "engine/attributes/AttributeKeys.h"
+#include "engine/commands/GCommandComposite.h"
 #include "engine/device/GPeripheralComposite.h"
 #include "engine/foundation/GOutputChannel.h"
 #include "engine/graphics/GState.h"
@@ -105,6 +106,26 @@ TEST(GPeripheralTest, AHookStatusOtherThanZeroBecomesAnErrorCommand)
     MHandle<GCommand> none = through(device, new TestCommand(ClassID::GNoCommand));
     EXPECT_EQ(none->isA(), ClassID::GNoCommand);
     EXPECT_TRUE(log.empty());
+}
+
+// A drawing error inside a page used to stop the walk and vanish: the
+// composite came back as if every child had printed.
+TEST(GPeripheralTest, AChildsErrorIsTheCompositesAnswer)
+{
+    std::vector<std::string> log;
+    LoggingLink device("d", &log);
+    device.failOn = ClassID::GRectangleGraphic;
+    device.status = 602;
+    auto* composite = new GCommandComposite;
+    composite->insert(new TestCommand(ClassID::GPageStart));
+    auto* failing = new TestCommand(ClassID::GRectangleGraphic);
+    composite->insert(failing);
+    composite->insert(new TestCommand(ClassID::GPageStart));
+    MHandle<GCommand> result = through(device, composite);
+    ASSERT_EQ(errorCodeOf(result.get()), 602);
+    EXPECT_EQ(static_cast<GErrorCommand*>(result.get())->command(), failing);
+    EXPECT_EQ(log, (std::vector<std::string> {"d " + std::to_string(ClassID::GPageStart),
+                       "d " + std::to_string(ClassID::GRectangleGraphic)}));
 }
 
 TEST(GPeripheralTest, ADisabledDevicePassesCommandsAndFilesNoState)

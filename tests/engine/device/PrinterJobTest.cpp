@@ -17,6 +17,7 @@
 #include "engine/foundation/GTimeRecord.h"
 #include "engine/graphics/GState.h"
 #include "engine/host/HostOSFactory.h"
+#include "engine/pdl/GOcelune.h"
 #include "engine/pdl/GPdlGenerator.h"
 #include "tests/engine/attributes/AttributeTestSupport.h"
 #include "tests/support/FileBytes.h"
@@ -47,7 +48,7 @@ public:
 
     uint16_t visitDocumentStart(GDocumentStart* start) override
     {
-        m_channel = start->outputChannel();
+        setOutputChannel(start->outputChannel(), 0);
         return put("<DOC>");
     }
     uint16_t visitPageStart(GPageStart*) override { return put("<PAGE>"); }
@@ -65,9 +66,8 @@ private:
     uint16_t put(const char* text)
     {
         uint32_t written = 0;
-        return m_channel != nullptr ? m_channel->writeString(text, written) : 1;
+        return outputChannel() != nullptr ? outputChannel()->writeString(text, written) : 0;
     }
-    GOutputChannel* m_channel = nullptr;
 };
 
 // The host's services with a fixed local time: 14 December 2026, 09:05.
@@ -361,6 +361,52 @@ TEST_F(PrinterJobTest, AJobAbortReachesTheGeneratorAndWritesNoTrailer)
     const std::string bytes = fileBytes(outputPath());
     EXPECT_EQ(bytes.find("EOJ"), std::string::npos);
     EXPECT_NE(bytes.find("<DOC>"), std::string::npos);
+}
+
+// The printer deletes the channel it made at an abort; the writer and the
+// generator borrowed it and used to write into freed memory at a document
+// end that followed.
+TEST_F(PrinterJobTest, ADocumentEndAfterAnAbortFindsNoChannel)
+{
+    const std::function<void()> generators[] = {
+        [] { },
+        [this] {
+            GOcelune prototype("PCLXL", nullptr, nullptr, 0, 64, 6, 2);
+            ASSERT_EQ(m_printer->visitOcelune(&prototype), 0);
+        },
+    };
+    for (const auto& install : generators) {
+        freshPrinter();
+        install();
+        RWWString output;
+        for (char c : outputPath())
+            output += RWWString(std::u16string(1, static_cast<char16_t>(c)));
+        EXPECT_EQ(errorCodeOf(send(new GDocumentStart(u"Report", output, nullptr, 0))), -1);
+        EXPECT_EQ(errorCodeOf(send(new GPageStart(0))), -1);
+        EXPECT_EQ(errorCodeOf(send(new GJobAbort(0))), -1);
+        const std::string aborted = fileBytes(outputPath());
+        EXPECT_EQ(m_printer->pjlChain()->outputChannel(), nullptr);
+        EXPECT_EQ(m_printer->generatorChain()->outputChannel(), nullptr);
+        auto* end = new GDocumentEnd(0);
+        end->setState(nullptr);
+        EXPECT_EQ(errorCodeOf(send(end)), -1);
+        EXPECT_EQ(fileBytes(outputPath()), aborted);
+    }
+}
+
+// A deep copy used to be a plain composite whatever it copied: a copied
+// printer wrote nothing.
+TEST_F(PrinterJobTest, ADeepCopyOfAPrinterPrintsTheSameJob)
+{
+    MHandle<GPrinter> original = m_printer;
+    m_printer = MHandle<GPrinter>(dynamic_cast<GPrinter*>(original->deepCopy()));
+    ASSERT_TRUE(m_printer);
+    ASSERT_NE(m_printer->pjlChain(), nullptr);
+    ASSERT_NE(m_printer->generatorChain(), nullptr);
+    EXPECT_NE(m_printer->pjlChain(), original->pjlChain());
+    EXPECT_EQ(m_printer->pjlChain()->isA(), ClassID::GPJL);
+    EXPECT_NE(m_printer->generatorChain(), original->generatorChain());
+    EXPECT_EQ(printJob(values({})), jobBytes(""));
 }
 
 TEST_F(PrinterJobTest, InsertingAGeneratorNamesItsLanguageInTheSharedState)

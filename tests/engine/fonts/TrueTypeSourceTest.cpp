@@ -273,6 +273,23 @@ TEST(TrueTypeSourceMemoryTest, CompositeGlyphsDownloadEveryLevel)
     EXPECT_EQ(source.cachedGlyphData(0, block), 0);
 }
 
+// Sixteen levels of composites each using the next one four times: walked
+// at every reference, the last level was reached 4^15 times (minutes for a
+// font of a few hundred bytes).
+TEST(TrueTypeSourceMemoryTest, SharedComponentsAreWalkedOnce)
+{
+    MemorySource source;
+    std::vector<std::vector<uint8_t>> glyphs {simpleGlyph()};
+    for (uint16_t level = 1; level <= GTTFontSource::kMaxComponentDepth; ++level) {
+        const auto next = static_cast<uint16_t>(level + 1);
+        glyphs.push_back(composite({next, next, next, next}));
+    }
+    glyphs.push_back(simpleGlyph());
+    setGlyphs(source, glyphs);
+    GFontInfo info;
+    EXPECT_EQ(source.downloadGlyph(0, 1, 0, 0, 0, info, 0), 1);
+}
+
 TEST(TrueTypeSourceMemoryTest, CompositeCyclesAndShortRecordsFail)
 {
     MemorySource source;
@@ -318,6 +335,57 @@ TEST(TrueTypeTablesTest, MortPairsSubstituteOnlyInTheKnownLayout)
     mort[69] = 1;
     mort[59] = 5;
     EXPECT_EQ(TrueTypeTables::mortVertical(Bytes {mort.data(), 80}, 34), 34);
+}
+
+// A 'vert' feature naming one lookup thousands of times, whose thousands of
+// subtables share one long coverage table, then a second lookup that covers
+// the glyph: searched reference by reference this took minutes a glyph.
+TEST(TrueTypeTablesTest, RepeatedGsubReferencesAreReadOnce)
+{
+    constexpr uint16_t kRepeats = 3000;
+    constexpr uint16_t kGlyph = 7;
+    std::vector<uint8_t> gsub;
+    put16(gsub, 1);
+    put16(gsub, 0);
+    put16(gsub, 0);   // script list
+    put16(gsub, 10);  // feature list
+    const size_t lookupListAt = 10 + 8 + 4 + 2 * kRepeats;
+    put16(gsub, static_cast<uint16_t>(lookupListAt));
+    put16(gsub, 1);
+    for (char c : {'v', 'e', 'r', 't'})
+        gsub.push_back(static_cast<uint8_t>(c));
+    put16(gsub, 8);  // the feature, from the feature list
+    put16(gsub, 0);
+    put16(gsub, kRepeats);
+    for (uint16_t i = 0; i + 1 < kRepeats; ++i)
+        put16(gsub, 0);
+    put16(gsub, 1);
+    ASSERT_EQ(gsub.size(), lookupListAt);
+    put16(gsub, 2);
+    put16(gsub, 6);  // lookup 0
+    const uint16_t secondLookup = static_cast<uint16_t>(6 + 6 + 2 * kRepeats + 6 + 4 + 2 * kRepeats);
+    put16(gsub, secondLookup);
+    // Lookup 0: every subtable is the same one, covering other glyphs.
+    put16(gsub, 1);
+    put16(gsub, 0);
+    put16(gsub, kRepeats);
+    for (uint16_t i = 0; i < kRepeats; ++i)
+        put16(gsub, static_cast<uint16_t>(6 + 2 * kRepeats));
+    put16(gsub, 1);
+    put16(gsub, 6);
+    put16(gsub, 500);
+    put16(gsub, 1);
+    put16(gsub, kRepeats);
+    for (uint16_t i = 0; i < kRepeats; ++i)
+        put16(gsub, static_cast<uint16_t>(1000 + i));
+    ASSERT_EQ(gsub.size(), lookupListAt + secondLookup);
+    // Lookup 1: one subtable covering the glyph, adding 100.
+    for (uint16_t v : std::initializer_list<uint16_t> {1, 0, 1, 8, 1, 6, 100, 1, 1, kGlyph})
+        put16(gsub, v);
+    const Bytes table {gsub.data(), static_cast<uint32_t>(gsub.size())};
+    EXPECT_EQ(TrueTypeTables::gsubVertical(table, kGlyph), kGlyph + 100);
+    EXPECT_EQ(TrueTypeTables::gsubVertical(table, 1000), 1500);
+    EXPECT_EQ(TrueTypeTables::gsubVertical(table, 6), 6);
 }
 
 TEST(TrueTypeTablesTest, DamagedCmapSubtablesAnswerGlyphZero)

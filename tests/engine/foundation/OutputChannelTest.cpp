@@ -146,6 +146,17 @@ TEST_F(GFileOutputChannelTest, PjlFramingAndAbort)
     EXPECT_EQ(written, 0u);
 }
 
+// The bytes written stay buffered until the close; a full device used to
+// fail them there unnoticed, and the job was reported written.
+TEST_F(GFileOutputChannelTest, AFailedFinalFlushFailsTheClose)
+{
+    GFileOutputChannel channel(RWWString(u"/dev/full"));
+    ASSERT_EQ(channel.open(RWWString(u"Doc"), 0), 0);
+    uint32_t written = 0;
+    ASSERT_EQ(channel.write("x", 1, written), 0);
+    EXPECT_NE(channel.close(), 0);
+}
+
 TEST_F(GFileOutputChannelTest, AFileThatCannotBeMadeLeavesTheChannelClosed)
 {
     GFileOutputChannel channel(pathName("no-such-dir/job.prn"));

@@ -637,6 +637,26 @@ TEST_F(PclXlFontDownloadTest, AGlyphWithoutMetricsGoesAsItsHeaderAlone)
     EXPECT_EQ(Bytes(page.end() - static_cast<long>(want.bytes.size()), page.end()), want.bytes);
 }
 
+// A code the font has no glyph for was marked sent while nothing went: the
+// printer had no character under it.
+TEST_F(PclXlFontDownloadTest, ACodeTheFontLacksGetsTheMissingGlyph)
+{
+    const FdlFontFile file(fdlPath("dl-plain.ttf"));
+    GTTFont& tt = font(fdlRequest(fdlPath("dl-plain.ttf")));
+    PclXlPrinter printer;
+    const Bytes page = pageBytes(printer, [&](GOcelune& generator) {
+        GOceluneDownloadedFontRef* handle = nullptr;
+        ASSERT_EQ(generator.downloadFont(tt, 16, 16, handle), 0);
+        const GTextString text = fdlText({0x5A}, 16);
+        EXPECT_EQ(generator.downloadMissingGlyphs(tt, *handle, text, text), 0);
+    }, {"1TTKVDL"});
+    XLGolden want;
+    fdlBeginChar(want, "1TTKVDL");
+    fdlReadChar(want, 0x5A, fdlGlyphData(file, 0)).op(0x54);
+    ASSERT_GE(page.size(), want.bytes.size());
+    EXPECT_EQ(Bytes(page.end() - static_cast<long>(want.bytes.size()), page.end()), want.bytes);
+}
+
 TEST_F(PclXlFontDownloadTest, SlotOverflowRemovesTheFontAndSendsItAgain)
 {
     const FdlFontFile file(fdlPath("dl-plain.ttf"));

@@ -6,6 +6,8 @@
 #include "engine/commands/GPassThroughCommand.h"
 #include "engine/commands/GRectangleGraphic.h"
 #include "engine/device/GMedia.h"
+#include "engine/fonts/GDownloadedFontList.h"
+#include "engine/foundation/GCodeRemapTable.h"
 #include "engine/foundation/GSelectionString.h"
 #include "engine/foundation/MAssociationList.h"
 #include "engine/foundation/MPersistentAssociation.h"
@@ -267,6 +269,23 @@ TEST(PclXlJobTest, AFailingChannelIsReportedOnceAndGetsNothingMore)
     EXPECT_EQ(printer.body(), XLGolden().session().plainPage().endPage().bytes);
 }
 
+// A failed pass-through write used to leave the output open: the next
+// buffer went to the broken channel and failed the job a second time.
+TEST(PclXlJobTest, AFailedPassThroughWriteEndsTheOutput)
+{
+    // The first write is the buffer the pass-through flushes, the second its
+    // own bytes.
+    PclXlPrinter printer(nullptr, 2, 9);
+    EXPECT_EQ(printer.startDocument(), -1);
+    EXPECT_EQ(printer.startPage(), -1);
+    const uint8_t bytes[] = {1, 2, 3};
+    EXPECT_EQ(printer.send(new GPassThroughCommand(bytes, 3, ClassID::GOcelune, 0)), 9);
+    EXPECT_FALSE(printer.generator->outputEnabled());
+    EXPECT_EQ(printer.endPage(), -1);
+    EXPECT_EQ(printer.endDocument(), -1);
+    EXPECT_EQ(printer.channel.writes, 2);
+}
+
 TEST(PclXlJobTest, PassThroughBytesGoStraightToTheChannelAfterTheBuffer)
 {
     PclXlPrinter printer;
@@ -278,6 +297,22 @@ TEST(PclXlJobTest, PassThroughBytesGoStraightToTheChannelAfterTheBuffer)
     EXPECT_EQ(printer.endPage(), -1);
     EXPECT_EQ(printer.endDocument(), -1);
     EXPECT_EQ(printer.body(), XLGolden().session().plainPage().raw({0xAA, 0xBB}).endPage().endSession().bytes);
+}
+
+// A generator kept for the next job used to carry its fonts and character
+// codes into it: the new job's codes went on from the last job's.
+TEST(PclXlJobTest, EveryDocumentStartsWithEmptyFontBookkeeping)
+{
+    PclXlPrinter printer;
+    for (const uint16_t character : {0x4E2D, 0x6587}) {
+        SCOPED_TRACE(character);
+        EXPECT_EQ(printer.startDocument(), -1);
+        ASSERT_NE(printer.generator->codeRemap(), nullptr);
+        EXPECT_EQ(printer.generator->codeRemap()->remap(character), GCodeRemapTable::kFirstCode);
+        ASSERT_NE(printer.generator->downloadedFonts(), nullptr);
+        EXPECT_EQ(printer.generator->downloadedFonts()->totalSize(), 0);
+        EXPECT_EQ(printer.endDocument(), -1);
+    }
 }
 
 // An abort inside a page still ends the session; a second abort, with no

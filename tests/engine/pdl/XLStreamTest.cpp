@@ -214,6 +214,13 @@ TEST(XLStreamTest, FreeingDropsTheBufferAndAnswersTheTotalWritten)
     XLWriteUByte(stream, 1);
     EXPECT_EQ(XLFreeStream(stream), 7);
     EXPECT_EQ(sink.bytes.size(), 5u);
+
+    // A job past 2 GiB used to overflow the count.
+    stream = XLCreateStream(4, &sink, 0);
+    stream->totalWritten = INT32_MAX - 1;
+    XLWriteUInt32(stream, 1);
+    EXPECT_EQ(stream->totalWritten, int64_t {INT32_MAX} + 4);
+    EXPECT_EQ(XLFreeStream(stream), INT32_MAX);
 }
 
 TEST(XLStreamTest, ASinkThatLeavesTheBufferFullStopsTheStreamInsteadOfOverrunningIt)

@@ -14,7 +14,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-GBitmap expand(const Bytes& stream, int width, int height, uint8_t bits, uint8_t alignment, int32_t bottomUp = 0)
+GBitmap expand(const Bytes& stream, int width, int height, uint8_t bits, uint8_t alignment, int32_t bottomUp = 0,
+    int32_t compression = -1, uint8_t planes = 1)
 {
     GBitmapDescription d;
     d.owned = 1;
@@ -24,7 +25,8 @@ GBitmap expand(const Bytes& stream, int width, int height, uint8_t bits, uint8_t
     d.rowAlignment = alignment;
     d.bounds = GRect(0, 0, static_cast<int16_t>(width), static_cast<int16_t>(height));
     d.bitsPerPixel = bits;
-    d.compression = bits == 4 ? eCompression_RLE4 : eCompression_RLE8;
+    d.compression = compression >= 0 ? compression : bits == 4 ? eCompression_RLE4 : eCompression_RLE8;
+    d.planes = planes;
     d.bottomUp = bottomUp;
     return GBitmap(d);
 }
@@ -67,8 +69,16 @@ TEST(BitmapRunLengthTest, MalformedStreamsFailWithoutWritingOutside)
         uint8_t bits;
         int width, height;
         Bytes stream;
+        int32_t compression = -1;  // by the depth
+        uint8_t planes = 1;
     };
     const Case cases[] = {
+        // The rows are sized by the depth: these used to write past them.
+        {"8-bit codes in a 1-bit description", 1, 8, 2, {255, 7}, eCompression_RLE8},
+        {"8-bit codes in a 4-bit description", 4, 8, 2, {16, 7}, eCompression_RLE8},
+        {"4-bit codes in a 1-bit description", 1, 8, 2, {16, 0x77}, eCompression_RLE4},
+        {"4-bit codes in an 8-bit description", 8, 8, 2, {16, 0x77}, eCompression_RLE4},
+        {"8-bit codes in three planes", 8, 8, 2, {16, 7}, eCompression_RLE8, 3},
         {"run past the last row", 8, 2, 2, {9, 1}},
         {"4-bit run past the last row", 4, 3, 1, {255, 0x11}},
         {"absolute run past the last row", 8, 2, 1, {0, 3, 1, 2, 3, 0}},
@@ -81,7 +91,7 @@ TEST(BitmapRunLengthTest, MalformedStreamsFailWithoutWritingOutside)
         {"negative height", 8, 4, -2, {1, 1}},
     };
     for (const Case& c : cases) {
-        const GBitmap bitmap = expand(c.stream, c.width, c.height, c.bits, 1);
+        const GBitmap bitmap = expand(c.stream, c.width, c.height, c.bits, 1, 0, c.compression, c.planes);
         EXPECT_TRUE(bitmap.body()->expansionFailed()) << c.what;
         EXPECT_EQ(bitmap.compression(), eCompression_None) << c.what;
         uint8_t row[16];
