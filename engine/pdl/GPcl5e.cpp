@@ -197,8 +197,7 @@ uint16_t GPrinter::visitPcl5e(GPcl5e* object) { return object == nullptr ? 0 : i
 
 void GPcl5e::reset()
 {
-    GPeripheralComposite::reset();
-    renewFontBookkeeping();
+    GPdlGenerator::reset();
     resetState();
     m_sink.setLatch(true, 0);
     renewStream();

@@ -75,8 +75,8 @@ public:
     // visitPcl5e of `visitor`.
     [[nodiscard]] uint16_t sendTo(GVisitor* visitor) override;
     int32_t capabilities() const override { return 0; }
-    // The composite's reset, new font bookkeeping and buffer, and every
-    // state field back to its default.
+    // The generator base's reset (new empty font bookkeeping), a new buffer,
+    // and every state field back to its default.
     void reset() override;
 
     [[nodiscard]] uint16_t visitDocumentStart(GDocumentStart* object) override;
@@ -223,7 +223,7 @@ private:
         put(tpl);
     }
     void renewStream();
-    void renewFontBookkeeping();
+    void renewFontBookkeeping() override;
     void flush();
     // Every state field back to its default.
     void resetState();

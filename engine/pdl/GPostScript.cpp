@@ -164,9 +164,8 @@ uint16_t GPrinter::visitPostScript(GPostScript* object) { return object == nullp
 
 void GPostScript::reset()
 {
-    GPeripheralComposite::reset();
+    GPdlGenerator::reset();
     m_writer->reset();
-    renewFontBookkeeping();
     m_passThroughMode = 0;
     m_coordinateMode = eCoordinate_None;
     m_originShift = 0;

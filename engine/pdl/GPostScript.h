@@ -60,8 +60,8 @@ public:
     // visitPostScript of `visitor`.
     [[nodiscard]] uint16_t sendTo(GVisitor* visitor) override;
     int32_t capabilities() const override { return 0; }
-    // The composite's reset, then a writer ready for a new job, new empty
-    // font bookkeeping and no coordinate or pass-through state.
+    // The generator base's reset (new empty font bookkeeping), then a writer
+    // ready for a new job and no coordinate or pass-through state.
     void reset() override;
 
     // ---- Job, page and output ----
@@ -181,7 +181,7 @@ private:
     void restoreFields(Source& source);
 
     // A new empty downloaded-font list and code allocator.
-    void renewFontBookkeeping();
+    void renewFontBookkeeping() override;
     void renewWriter();
     void readDocumentSettings(GState* document);
     void readPageSettings(GState* page);
