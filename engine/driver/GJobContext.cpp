@@ -514,7 +514,7 @@ int16_t GJobContext::setCopies(const int16_t* requested, int16_t* granted)
     const int16_t previous = numberIn(jobSettings, eAttr_Copies).value_or(1);
     int16_t count = requested != nullptr ? *requested : 1;
     if (count < 0) count = 1;
-    if (const auto* limit = dynamic_cast<const GRangeAttribute*>(entryIn(configuration(), eAttr_PaperSourceList)))
+    if (const auto* limit = dynamic_cast<const GRangeAttribute*>(entryIn(configuration(), eAttr_CopiesRange)))
         count = std::min(count, limit->maximum());
     if (granted != nullptr) *granted = count;
     setNumberIn(jobSettings, eAttr_Copies, count);

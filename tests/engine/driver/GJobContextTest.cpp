@@ -247,7 +247,7 @@ TEST_F(JobContextTest, CopiesGoToTheWholeJobOnlyWhenThePrinterCollates)
 
 TEST_F(JobContextTest, SetCopiesGrantsACountWithinTheRange)
 {
-    configuration()->insert(new GRangeAttribute(1, 99, 1, 1, eAttr_PaperSourceList));
+    configuration()->insert(new GRangeAttribute(1, 99, 1, 1, eAttr_CopiesRange));
     useSettings([] { return NewJobSettings(5, 0, 1); });
     const struct {
         int16_t requested;
