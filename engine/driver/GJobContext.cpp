@@ -211,8 +211,8 @@ void GJobContext::readJobSettings()
     m_current = m_default;
 
     const MPersistentObject* jobSettings = settingsEntry(eAttr_JobSettings);
-    m_jobFlagA = numberIs(jobSettings, eAttr_AlternateTextTable, 1) ? 1 : 0;
-    m_renderOption585 = numberIs(jobSettings, eAttr_RenderOption585, 1) ? 1 : 0;
+    m_alternateTextTable = numberIs(jobSettings, eAttr_AlternateTextTable, 1) ? 1 : 0;
+    m_monochromeSwitch = numberIs(jobSettings, eAttr_RenderOption585, 1) ? 1 : 0;
 
     const GPdlGenerator* pdl = generator();
     const bool pclXl = pdl != nullptr && pdl->isA() == ClassID::GOcelune;
@@ -220,14 +220,14 @@ void GJobContext::readJobSettings()
     m_isPostScript = pdl != nullptr && pdl->isA() == ClassID::GPostScript ? 1 : 0;
 
     m_pageMark = kPageMarkReset;
-    m_capability565 = capabilityEntry(eAttr_TextTableCapabilities) != nullptr && !capabilityBit(eAttr_TextTableCapabilities, 0) ? 1 : 0;
+    m_textTableCapable = capabilityEntry(eAttr_TextTableCapabilities) != nullptr && !capabilityBit(eAttr_TextTableCapabilities, 0) ? 1 : 0;
 
     m_postScriptOptionA = -1;
     m_postScriptOptionB = 0;
     if (m_isPostScript != 0) {
         if (const std::optional<int16_t> a = numberIn(jobSettings, eAttr_PostScriptOption570)) {
             m_postScriptOptionA = *a >= 0 && *a <= 2 ? *a : 2;
-            m_jobFlagA = *a == 1 ? 1 : 0;
+            m_alternateTextTable = *a == 1 ? 1 : 0;
         }
         if (const std::optional<int16_t> b = numberIn(jobSettings, eAttr_PostScriptOption571); b && *b >= 0 && *b <= 2)
             m_postScriptOptionB = *b;

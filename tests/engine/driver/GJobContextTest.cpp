@@ -647,7 +647,7 @@ TEST_F(JobContextTest, PostScriptOptionsAreCheckedAgainstTheirRange)
     EXPECT_EQ(m_context.generatorClassID(), ClassID::GPostScript);
     EXPECT_EQ(m_context.postScriptOptionA(), 2);
     EXPECT_EQ(m_context.postScriptOptionB(), 0);
-    EXPECT_EQ(m_context.jobFlagA(), 0);
+    EXPECT_EQ(m_context.alternateTextTable(), 0);
 }
 
 TEST_F(JobContextTest, ScaledPageOnlyForFactorsOtherThanOneAndZero)
