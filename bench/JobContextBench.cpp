@@ -63,13 +63,13 @@ public:
         auto* job = new GAttributeComposite(eAttr_JobSettings);
         job->insert(new GValueAttribute(2, eAttr_Copies));
         tree->insert(job);
-        auto* document = new GState(eAttr_JobGroup362);
+        auto* document = new GState(eAttr_DocumentSettings);
         document->insert(new GValueAttribute(0, eAttr_Orientation));
         tree->insert(document);
-        auto* page = new GState(eAttr_JobGroup363);
+        auto* page = new GState(eAttr_PageSettings);
         page->insert(new GValueAttribute(1, eAttr_PageCopies));
         tree->insert(page);
-        tree->insert(new GAttributeComposite(eAttr_Key365));
+        tree->insert(new GAttributeComposite(eAttr_PrinterOptions));
         return tree;
     }
     GServerKey* key() override { return new BenchJobKey; }

@@ -37,7 +37,7 @@ size_t printPages(GPrinter& printer, const Pages& pages, bench::MemoryChannel& c
 {
     channel.data.clear();
     auto* settings = new GState;
-    settings->insert(new GValueAttribute(0, eAttr_Key277));
+    settings->insert(new GValueAttribute(0, eAttr_GrayscaleOutput));
     auto* start = new GDocumentStart(u"Sample", u"", nullptr, settings, 0);
     start->setOutputChannel(&channel);
     sendTo(printer, start);

@@ -52,7 +52,7 @@ const GBitmap& text()
 GConfiguration* ditherConfiguration()
 {
     auto* configuration = new GConfiguration;
-    auto* matrices = new MPersistentComposite(eAttr_Key330);
+    auto* matrices = new MPersistentComposite(eAttr_DitherMatrices);
     matrices->insert(new GDitherMatrix(bench::bayerMatrix()));
     configuration->insert(matrices);
     return configuration;
@@ -70,8 +70,8 @@ size_t printImagePage(GPrinter& printer, MemoryChannel& channel, bool colour, in
 {
     channel.data.clear();
     auto* settings = new GState;
-    settings->insert(new GValueAttribute(colour ? 0 : 1, eAttr_Key277));
-    settings->insert(new GValueAttribute(rowSetting, eAttr_Key297));
+    settings->insert(new GValueAttribute(colour ? 0 : 1, eAttr_GrayscaleOutput));
+    settings->insert(new GValueAttribute(rowSetting, eAttr_RasterEncoding));
     auto* start = new GDocumentStart(u"Images", u"", nullptr, settings, 0);
     start->setOutputChannel(&channel);
     send(printer, start);

@@ -58,7 +58,7 @@ size_t printDocument(GPrinter& printer, const Pages& pages, MemoryChannel& chann
 {
     channel.data.clear();
     auto* settings = new GState;
-    settings->insert(new GValueAttribute(0, eAttr_Key277));
+    settings->insert(new GValueAttribute(0, eAttr_GrayscaleOutput));
     auto* start = new GDocumentStart(u"Sample", u"", nullptr, settings, 0);
     start->setOutputChannel(&channel);
     send(printer, start);

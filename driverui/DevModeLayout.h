@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/bytes/LittleEndian.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -87,27 +89,12 @@ inline constexpr uint32_t kICMIntentBit = 0x4000000;
 inline constexpr int16_t kFormSource = 15;
 inline constexpr int16_t kMediaTypeSource = 19;
 
-inline uint16_t getU16(const uint8_t* image, size_t at)
-{
-    return static_cast<uint16_t>(image[at] | (image[at + 1] << 8));
-}
+inline uint16_t getU16(const uint8_t* image, size_t at) { return kv::platform::LoadLittleEndian16(image + at); }
 inline int16_t getI16(const uint8_t* image, size_t at) { return static_cast<int16_t>(getU16(image, at)); }
-inline uint32_t getU32(const uint8_t* image, size_t at)
-{
-    return static_cast<uint32_t>(image[at]) | (static_cast<uint32_t>(image[at + 1]) << 8) |
-        (static_cast<uint32_t>(image[at + 2]) << 16) | (static_cast<uint32_t>(image[at + 3]) << 24);
-}
-inline void putU16(uint8_t* image, size_t at, uint16_t value)
-{
-    image[at] = static_cast<uint8_t>(value);
-    image[at + 1] = static_cast<uint8_t>(value >> 8);
-}
+inline uint32_t getU32(const uint8_t* image, size_t at) { return kv::platform::LoadLittleEndian32(image + at); }
+inline void putU16(uint8_t* image, size_t at, uint16_t value) { kv::platform::StoreLittleEndian16(image + at, value); }
 inline void putI16(uint8_t* image, size_t at, int16_t value) { putU16(image, at, static_cast<uint16_t>(value)); }
-inline void putU32(uint8_t* image, size_t at, uint32_t value)
-{
-    for (size_t i = 0; i < 4; ++i)
-        image[at + i] = static_cast<uint8_t>(value >> (8 * i));
-}
+inline void putU32(uint8_t* image, size_t at, uint32_t value) { kv::platform::StoreLittleEndian32(image + at, value); }
 
 // dmFields bit set or cleared.
 inline void setField(uint8_t* image, uint32_t bit, bool on)

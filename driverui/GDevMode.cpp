@@ -73,7 +73,7 @@ template <class Test>
 const MPersistentAssociation* modeFindAssociation(const MPersistentObject* configuration, Test test)
 {
     const MPersistentAssociation* found = nullptr;
-    forEachChild(child(configuration, eAttr_Key193), [&](MPersistentObject* object) {
+    forEachChild(child(configuration, eAttr_MediaTypeNamesByCode), [&](MPersistentObject* object) {
         const auto* association = dynamic_cast<const MPersistentAssociation*>(object);
         if (association == nullptr || !test(*association)) return true;
         found = association;
@@ -541,14 +541,14 @@ int GDevMode::checkFields(int mode, const DEVMODEW* devmode, uint32_t& mask)
         const int32_t angle = orientation == 1 ? 0 : 90;
         const auto paper = static_cast<uint16_t>(getI16(dm, kPaperSize));
         bool matched = driver() && driver()->matchForm(angle, resolution, 1, paper) == 1;
-        if (!matched && modeNonZero(config, eAttr_Key915))
+        if (!matched && modeNonZero(config, eAttr_RelaxedFormMatching))
             matched = driver() && driver()->matchForm(angle, resolution, 0, paper) == 1;
         if (!matched && fail(kPaperSizeBit)) return 0;
     }
 
     if (hasField(dm, kDefaultSourceBit)) {
         const int16_t source = getI16(dm, kDefaultSource);
-        const auto* trays = dynamic_cast<const GFormToTrayDatabase*>(child(config, eAttr_Key510));
+        const auto* trays = dynamic_cast<const GFormToTrayDatabase*>(child(config, eAttr_FormToTrayDatabase));
         bool valid = false;
         if (trays != nullptr && trays->hasCustomAssignments() == 1) valid = source == kFormSource;
         else if (source != kFormSource && driver())
@@ -604,7 +604,7 @@ int GDevMode::resolutionFromPreset(GAttributeComposite* settings, int16_t preset
         if (const auto value = modeValue(from, eAttr_YResolution)) y = *value;
         if (const auto value = modeValue(from, eAttr_BitsPerPixel)) bitsPerPixel = *value;
     };
-    if (const MPersistentObject* presets = child(config, eAttr_Key903)) {
+    if (const MPersistentObject* presets = child(config, eAttr_PrintQualityPresets)) {
         bool answered = false;
         forEachChild(presets, [&](MPersistentObject* candidate) {
             bool conditions = true;
@@ -652,7 +652,7 @@ int GDevMode::resolutionFromPreset(GAttributeComposite* settings, int16_t preset
 int GDevMode::presetFromResolution(GAttributeComposite* settings, int16_t x, int16_t y, int16_t& preset)
 {
     const MPersistentObject* config = configuration();
-    if (const MPersistentObject* presets = child(config, eAttr_Key903)) {
+    if (const MPersistentObject* presets = child(config, eAttr_PrintQualityPresets)) {
         bool answered = false;
         forEachChild(presets, [&](MPersistentObject* candidate) {
             bool matched = false;

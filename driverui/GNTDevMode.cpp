@@ -111,7 +111,7 @@ int GNTDevMode::fromSettings(GAttributeComposite* settings, uint8_t* dm)
 int GNTDevMode::strictForms() const
 {
     int16_t relaxed = 0;
-    DevModeSettings::value(configuration(), eAttr_Key915, relaxed);
+    DevModeSettings::value(configuration(), eAttr_RelaxedFormMatching, relaxed);
     return relaxed == 0 ? 1 : 0;
 }
 

@@ -131,7 +131,7 @@ int GNTDriver::loadSettings(const DEVMODEW* devmode)
         std::unique_ptr<GAttributeComposite> defaults(defaultSettings());
         if (defaults) (void)storeSettings(defaults.get(), 1);
     } else {
-        if (std::unique_ptr<GAttributeComposite> options(readStoredObject(eAttr_Key365)); options)
+        if (std::unique_ptr<GAttributeComposite> options(readStoredObject(eAttr_PrinterOptions)); options)
             reconcileSettings(options.get());
         m_devMode->adjustCollate(m_devMode->image());
     }
@@ -146,9 +146,9 @@ int GNTDriver::storeSettings(GAttributeComposite* settings, int storeToPrinter)
     if (auto* sizes = dynamic_cast<GAttributeComposite*>(settings->findByKey(eAttr_CustomMediaSizes))) sizes->clear();
     reconcileSettings(settings);
 
-    MPersistentObject* sheetState = settings->removeByKey(eAttr_Key283);
+    MPersistentObject* sheetState = settings->removeByKey(eAttr_SheetState);
     std::unique_ptr<MPersistentObject> stored[3];
-    const int32_t storedKeys[3] = {eAttr_Key368, eAttr_Key366, eAttr_Key365};
+    const int32_t storedKeys[3] = {eAttr_StoredSettings, eAttr_StoredDefinitions, eAttr_PrinterOptions};
     for (int i = 0; i < 3; ++i) {
         stored[i].reset(settings->removeByKey(storedKeys[i]));
         if (dynamic_cast<GAttributeComposite*>(stored[i].get()) == nullptr) {
@@ -190,9 +190,9 @@ int GNTDriver::writeStoredObject(const GAttributeComposite* object)
 void GNTDriver::readPrinterValues(GAttributeComposite* settings)
 {
     GOSFactory* factory = GOSFactory::instance();
-    MPersistentObject* options = settings ? settings->findByKey(eAttr_Key365) : nullptr;
+    MPersistentObject* options = settings ? settings->findByKey(eAttr_PrinterOptions) : nullptr;
     GConfiguration* config = configuration();
-    const auto* map = config ? dynamic_cast<const MAssociationList*>(config->findByKey(eAttr_Key950)) : nullptr;
+    const auto* map = config ? dynamic_cast<const MAssociationList*>(config->findByKey(eAttr_PrinterValueMap)) : nullptr;
     if (factory == nullptr || options == nullptr || map == nullptr) return;
     std::unique_ptr<MIterator> it(map->newIterator());
     while (it && ++*it) {
@@ -224,22 +224,22 @@ GAttributeComposite* GNTDriver::defaultSettings()
     GPrinter* device = printer();
     GConfiguration* config = configuration();
     const auto* configured =
-        config ? dynamic_cast<const GAttributeComposite*>(config->findByKey(eAttr_Key359)) : nullptr;
+        config ? dynamic_cast<const GAttributeComposite*>(config->findByKey(eAttr_DefaultSettings)) : nullptr;
     std::unique_ptr<GAttributeComposite> result(
         configured ? static_cast<GAttributeComposite*>(configured->deepCopy()) : new GAttributeComposite);
-    result->setKey(eAttr_Key360);
+    result->setKey(eAttr_NamedSettingsValues);
 
     GState* state = device ? device->defaultState() : nullptr;
     if (const MPersistentObject* document = state ? state->findByKey(eAttr_DocumentState) : nullptr) {
         std::unique_ptr<MPersistentObject> copy(document->deepCopy());
         ntDiscard(copy->removeByKey(eAttr_PageMedia));
         copy->insert(new GValueAttribute(static_cast<int16_t>(defaultPaperCode()), eAttr_PaperSize));
-        copy->setKey(eAttr_JobGroup362);
+        copy->setKey(eAttr_DocumentSettings);
         result->insert(copy.release());
     }
     if (const MPersistentObject* page = state ? state->findByKey(eAttr_PageState) : nullptr) {
         MPersistentObject* copy = page->deepCopy();
-        copy->setKey(eAttr_JobGroup363);
+        copy->setKey(eAttr_PageSettings);
         result->insert(copy);
     }
 
@@ -254,13 +254,13 @@ GAttributeComposite* GNTDriver::defaultSettings()
 
 GAttributeComposite* GNTDriver::currentSettings()
 {
-    std::unique_ptr<GAttributeComposite> options(readStoredObject(eAttr_Key365));
+    std::unique_ptr<GAttributeComposite> options(readStoredObject(eAttr_PrinterOptions));
     if (options) reconcileSettings(options.get());
     const GAttributeComposite* held = m_devMode ? m_devMode->settings() : nullptr;
     if (held == nullptr) return defaultSettings();
     std::unique_ptr<GAttributeComposite> current(static_cast<GAttributeComposite*>(held->deepCopy()));
-    std::unique_ptr<GAttributeComposite> group366(readStoredObject(eAttr_Key366));
-    std::unique_ptr<GAttributeComposite> group368(readStoredObject(eAttr_Key368));
+    std::unique_ptr<GAttributeComposite> group366(readStoredObject(eAttr_StoredDefinitions));
+    std::unique_ptr<GAttributeComposite> group368(readStoredObject(eAttr_StoredSettings));
     if (!options || !group366 || !group368) return defaultSettings();
     ntPutChild(*current, options.release());
     ntPutChild(*current, group366.release());

@@ -131,7 +131,7 @@ PROPSHEET_REQUEST* GNTPrinterInterface::makeSheetRequest()
     if (!request || !platform || !settings || factory == nullptr) return nullptr;
     factory->platformInfo(*platform);
     interfaceSetValue(
-        *settings, eAttr_Key313, GProviderList::instance().countSupporting(kInterfaceDeviceQueries) > 0 ? 1 : 0);
+        *settings, eAttr_DeviceQueriesAvailable, GProviderList::instance().countSupporting(kInterfaceDeviceQueries) > 0 ? 1 : 0);
     request->size = sizeof(PROPSHEET_REQUEST);
     request->driver = this;
     request->platform = platform.release();
@@ -155,12 +155,12 @@ void GNTPrinterInterface::setUpMassStorageFonts()
     GConfiguration* config = configuration();
     GOSFactory* factory = GOSFactory::instance();
     if (config == nullptr || factory == nullptr) return;
-    const auto* listFile = dynamic_cast<const GStringAttribute*>(config->findByKey(eAttr_Key445));
+    const auto* listFile = dynamic_cast<const GStringAttribute*>(config->findByKey(eAttr_MassStorageFontListFile));
     RWWString path;
     if (listFile == nullptr || listFile->value().isNull() || NarrowToWide(listFile->value(), path) != 1) return;
     std::unique_ptr<GSettingsStore> store(factory->newSettingsStore(this));
     if (!store) return;
-    const auto* present = dynamic_cast<const GValueAttribute*>(config->findByKey(eAttr_Key317));
+    const auto* present = dynamic_cast<const GValueAttribute*>(config->findByKey(eAttr_MassStorageFonts));
     if (present && present->value() != 0) (void)SetHasMassStorageFonts(1, *store);
     (void)SetFontStoragePath(*store, kInterfaceDimmStorage, path);
 }

@@ -57,5 +57,21 @@ bool attributeKeyFromName(std::string_view name, int32_t& key)
             return true;
         }
     }
+    // Keys were once named by their number ("Key909", "JobGroup363"), and
+    // model sources written then still say so: such a name finds the key
+    // when the number is one of the list's.
+    for (const std::string_view prefix : {"Key", "JobGroup", "CapabilityTable", "GraphicBundleItem"}) {
+        if (!name.starts_with(prefix)) continue;
+        const std::string_view digits = name.substr(prefix.size());
+        if (digits.empty() || digits.size() > 4 || digits[0] == '0') return false;
+        int32_t number = 0;
+        for (const char c : digits) {
+            if (c < '0' || c > '9') return false;
+            number = number * 10 + (c - '0');
+        }
+        if (attributeKeyName(number) == nullptr) return false;
+        key = number;
+        return true;
+    }
     return false;
 }

@@ -18,5 +18,6 @@ enum AttributeKey : int32_t {
 const char* attributeKeyName(int32_t key);
 
 // The number of a key named with or without its "eAttr_" prefix, aliases
-// included; false for a name that is not a key.
+// included, or by the numbered name keys once had ("Key909"); false for a
+// name that is not a key.
 bool attributeKeyFromName(std::string_view name, int32_t& key);

@@ -24,7 +24,7 @@ bool inRange(int kind, int index)
 GColorSmartAttribute::GColorSmartAttribute(const int32_t& key)
     : MPersistentClass(key), m_settings {{15, 21, 31}, {40, 50, 62}}
 {
-    if (key == eAttr_Key227) {
+    if (key == eAttr_ColorSmartExtraSettings) {
         m_settings[0][0] = 16;
         m_settings[0][1] = 22;
         m_settings[0][2] = 32;

@@ -174,7 +174,7 @@ GCommand* GPJL::process(GCommand* command)
     const RWClassID id = command->isA();
     if (id != ClassID::GDocumentStart && id != ClassID::GDocumentEnd && id != ClassID::GJobAbort) return command;
     GState* document = stateComposite(eAttr_DocumentState);
-    const MPersistentObject* off = document != nullptr ? document->findByKey(eAttr_Key579) : nullptr;
+    const MPersistentObject* off = document != nullptr ? document->findByKey(eAttr_PjlEnabled) : nullptr;
     if (off != nullptr && pjlNumber(off) == 0) return command;
     MHandle<GCommand> held(command);
     const uint16_t status = command->accept(this);

@@ -170,7 +170,7 @@ int32_t GDriver::reconcileSettings(GAttributeComposite* settings)
     GAttributeComposite* tree = settings ? settings : m_settings;
     if (tree == nullptr) return 0;
     MPersistentObject* options =
-        tree->key() == eAttr_Key365 ? static_cast<MPersistentObject*>(tree) : tree->findByKey(eAttr_Key365);
+        tree->key() == eAttr_PrinterOptions ? static_cast<MPersistentObject*>(tree) : tree->findByKey(eAttr_PrinterOptions);
     GConfiguration* config = configuration();
     MPersistentObject* model = config ? config->findByKey(eAttr_ModelInfo) : nullptr;
     GPrinter* device = printer();
@@ -188,23 +188,23 @@ int32_t GDriver::reconcileSettings(GAttributeComposite* settings)
         if (generatorConfig->findByKey(eAttr_AvailableMemory) == nullptr)
             if (MPersistentObject* memory = model->findByKey(eAttr_AvailableMemory)) generatorConfig->insert(memory);
     }
-    if (generatorConfig) copyNumber(generatorConfig->findByKey(eAttr_AvailableMemory), option(eAttr_Key307));
+    if (generatorConfig) copyNumber(generatorConfig->findByKey(eAttr_AvailableMemory), option(eAttr_InstalledMemory));
     if (model) {
-        copyNumber(model->findByKey(eAttr_DuplexUnit), option(eAttr_Key308));
-        copyNumber(model->findByKey(eAttr_MopyMode), option(eAttr_Key310));
+        copyNumber(model->findByKey(eAttr_DuplexUnit), option(eAttr_DuplexUnitInstalled));
+        copyNumber(model->findByKey(eAttr_MopyMode), option(eAttr_CollationAvailable));
         MPersistentObject* disk = model->findByKey(eAttr_DiskStorage);
-        MPersistentObject* diskOption = option(eAttr_Key239);
+        MPersistentObject* diskOption = option(eAttr_DiskInstalled);
         int32_t installed = 0;
         if (disk && diskOption && driverNumberOf(diskOption, installed))
             (void)driverSetNumber(disk, installed == 1 ? 1 : 0);
     }
-    if (generatorConfig) copyNumber(generatorConfig->findByKey(eAttr_Key317), option(eAttr_Key317));
+    if (generatorConfig) copyNumber(generatorConfig->findByKey(eAttr_MassStorageFonts), option(eAttr_MassStorageFonts));
 
-    const auto* outputName = dynamic_cast<const GStringAttribute*>(option(eAttr_Key316));
-    const auto* inputName = dynamic_cast<const GStringAttribute*>(option(eAttr_Key315));
-    MPersistentObject* inputEntry = option(eAttr_Key318);
-    MPersistentObject* lowerTray = option(eAttr_Key275);
-    MPersistentObject* fixedEntry = option(eAttr_Key274);
+    const auto* outputName = dynamic_cast<const GStringAttribute*>(option(eAttr_OutputDeviceName));
+    const auto* inputName = dynamic_cast<const GStringAttribute*>(option(eAttr_InputDeviceName));
+    MPersistentObject* inputEntry = option(eAttr_InputDeviceEntry);
+    MPersistentObject* lowerTray = option(eAttr_LowerTrayInstalled);
+    MPersistentObject* fixedEntry = option(eAttr_FixedDeviceEntry);
     driverForEachChild(model ? model->findByKey(eAttr_PaperHandlingDevices) : nullptr, [&](MPersistentObject* o) {
         auto* device = dynamic_cast<GPaperHandlingDevice*>(o);
         if (device == nullptr) return true;
@@ -219,7 +219,7 @@ int32_t GDriver::reconcileSettings(GAttributeComposite* settings)
             const bool named = outputName && outputName->value() == device->name();
             device->setInstalled(named ? 1 : 0);
             // A named device without an entry option keeps its selection.
-            if (named && driverNumberOf(option(eAttr_Key213), id)) device->selectEntry(static_cast<uint16_t>(id));
+            if (named && driverNumberOf(option(eAttr_OutputDeviceEntry), id)) device->selectEntry(static_cast<uint16_t>(id));
         } else if (device->kind() == 0) {
             device->setInstalled(0);
             if (inputName && inputName->value() == device->name()) {
@@ -425,14 +425,14 @@ int32_t GDriver::lookupByName(const RWWString& name, GAttribute* target)
 {
     GConfiguration* config = configuration();
     MPersistentObject* found = nullptr;
-    driverForEachChild(config ? config->findByKey(eAttr_Key369) : nullptr, [&](MPersistentObject* entry) {
-        const auto* entryName = dynamic_cast<const GStringAttribute*>(entry->findByKey(eAttr_Key370));
+    driverForEachChild(config ? config->findByKey(eAttr_NamedSettingsList) : nullptr, [&](MPersistentObject* entry) {
+        const auto* entryName = dynamic_cast<const GStringAttribute*>(entry->findByKey(eAttr_NamedSettingsName));
         RWWString wide;
         if (entryName && NarrowToWide(entryName->value(), wide) == 1 && wide.str() == name.str()) found = entry;
         return found == nullptr;
     });
     if (found == nullptr) return 0;
-    if (auto* values = dynamic_cast<GAttribute*>(found->findByKey(eAttr_Key360)); values && target)
+    if (auto* values = dynamic_cast<GAttribute*>(found->findByKey(eAttr_NamedSettingsValues)); values && target)
         target->merge(values);
     return 1;
 }

@@ -216,8 +216,8 @@ void GJobContext::readJobSettings()
     m_current = m_default;
 
     const MPersistentObject* jobSettings = settingsEntry(eAttr_JobSettings);
-    m_jobFlagA = numberIs(jobSettings, eAttr_Key293, 1) ? 1 : 0;
-    m_renderOption585 = numberIs(jobSettings, eAttr_RenderOption585, 1) ? 1 : 0;
+    m_alternateTextTable = numberIs(jobSettings, eAttr_AlternateTextTable, 1) ? 1 : 0;
+    m_monochromeSwitch = numberIs(jobSettings, eAttr_RenderOption585, 1) ? 1 : 0;
 
     const GPdlGenerator* pdl = generator();
     const bool pclXl = pdl != nullptr && pdl->isA() == ClassID::GOcelune;
@@ -225,14 +225,14 @@ void GJobContext::readJobSettings()
     m_isPostScript = pdl != nullptr && pdl->isA() == ClassID::GPostScript ? 1 : 0;
 
     m_pageMark = kPageMarkReset;
-    m_capability565 = capabilityEntry(eAttr_Key565) != nullptr && !capabilityBit(eAttr_Key565, 0) ? 1 : 0;
+    m_textTableCapable = capabilityEntry(eAttr_TextTableCapabilities) != nullptr && !capabilityBit(eAttr_TextTableCapabilities, 0) ? 1 : 0;
 
     m_postScriptOptionA = -1;
     m_postScriptOptionB = 0;
     if (m_isPostScript != 0) {
         if (const std::optional<int16_t> a = numberIn(jobSettings, eAttr_PostScriptOption570)) {
             m_postScriptOptionA = *a >= 0 && *a <= 2 ? *a : 2;
-            m_jobFlagA = *a == 1 ? 1 : 0;
+            m_alternateTextTable = *a == 1 ? 1 : 0;
         }
         if (const std::optional<int16_t> b = numberIn(jobSettings, eAttr_PostScriptOption571); b && *b >= 0 && *b <= 2)
             m_postScriptOptionB = *b;
@@ -251,8 +251,8 @@ void GJobContext::readJobSettings()
             m_renderMode = 3;
     }
 
-    if (capabilityEntry(eAttr_CapabilityTable135) != nullptr) {
-        if (capabilityBit(eAttr_CapabilityTable135, m_renderMode == 1 ? 1 : 4)) {
+    if (capabilityEntry(eAttr_LayoutCapabilities) != nullptr) {
+        if (capabilityBit(eAttr_LayoutCapabilities, m_renderMode == 1 ? 1 : 4)) {
             m_pageScaling = 0;
         } else {
             GPeripheral* device = model();
@@ -264,8 +264,8 @@ void GJobContext::readJobSettings()
     m_colorKind = !color ? 0 : *color == 0 ? 1 : *color == 3 ? 2 : 0;
 
     m_textFlag = 0;
-    m_textAsBlack = capabilityBit(eAttr_CapabilityTable113, 1) ? 1 : 0;
-    if (capabilityBit(eAttr_CapabilityTable120, 9) && usesRenderMode(0) == 0 &&
+    m_textAsBlack = capabilityBit(eAttr_ClipCapabilities, 1) ? 1 : 0;
+    if (capabilityBit(eAttr_VectorCapabilities, 9) && usesRenderMode(0) == 0 &&
         ((flags & kAppTextNotBlack) == 0 || m_textAsBlack != 0)) {
         m_textFlag = 1;
     } else {
@@ -298,7 +298,7 @@ uint16_t GJobContext::passThrough(
     auto* command = new GPassThroughCommand(static_cast<const uint8_t*>(bytes), length, classID, 0);
     if (withState != 0) {
         auto* bundle = new GGraphicBundle;
-        bundle->insert(new GValueAttribute(1, eAttr_Key601));
+        bundle->insert(new GValueAttribute(1, eAttr_EpsPrinting));
         command->setState(bundle);
     }
     if (announce != 0) m_sinkHolder.setOwner(command->serialNumber());
@@ -315,20 +315,20 @@ int32_t GJobContext::hookQueryExtended(int32_t, int32_t, int32_t, int32_t, int32
 GState* GJobContext::newDocumentState()
 {
     MPersistentObject* jobSettings = settingsEntry(eAttr_JobSettings);
-    MPersistentObject* group362 = settingsEntry(eAttr_JobGroup362);
+    MPersistentObject* group362 = settingsEntry(eAttr_DocumentSettings);
     if (group362 == nullptr) return nullptr;
-    distributeCopies(jobSettings, group362, settingsEntry(eAttr_JobGroup363), settingsEntry(eAttr_Key365));
+    distributeCopies(jobSettings, group362, settingsEntry(eAttr_PageSettings), settingsEntry(eAttr_PrinterOptions));
 
     GState* state = stateFrom(*group362);
     insertCopyOf(state, settings(), eAttr_EdgeToEdge);
     addPageMedia(state, jobSettings);
 
     if (numberIs(state, eAttr_FitToSize, 1)) {
-        std::unique_ptr<MPersistentObject> code(state->removeByKey(eAttr_Key272));
+        std::unique_ptr<MPersistentObject> code(state->removeByKey(eAttr_FitToSizePaperSize));
         const std::optional<int16_t> number = numberOf(code.get());
         GMedia* media = number ? mediaForCode(*number) : nullptr;
         if (media != nullptr) {
-            media->setKey(eAttr_Key273);
+            media->setKey(eAttr_FitToSizeTargetMedia);
             state->insert(media);
         } else {
             setNumberIn(state, eAttr_FitToSize, 0);
@@ -336,33 +336,33 @@ GState* GJobContext::newDocumentState()
     }
 
     if (numberIs(state, eAttr_Booklet, 1) || numberIs(state, eAttr_Booklet, 2)) {
-        std::unique_ptr<MPersistentObject> code(state->removeByKey(eAttr_Key280));
+        std::unique_ptr<MPersistentObject> code(state->removeByKey(eAttr_BookletPaperSize));
         const std::optional<int16_t> number = numberOf(code.get());
         std::unique_ptr<GMedia> media(number ? mediaForCode(*number) : nullptr);
         if (media != nullptr && m_postScriptLayout == 0) {
-            media->setKey(eAttr_Key281);
+            media->setKey(eAttr_BookletMedia);
             state->insert(media.release());
         } else {
             setNumberIn(state, eAttr_Booklet, 0);
         }
     }
 
-    for (const int32_t key : {eAttr_Key293, eAttr_ColorMode, eAttr_Key297})
+    for (const int32_t key : {eAttr_AlternateTextTable, eAttr_ColorMode, eAttr_RasterEncoding})
         insertCopyOf(state, jobSettings, key);
     if (entryIn(jobSettings, eAttr_ColorSmart) != nullptr) {
-        for (const int32_t key : {eAttr_Key304, eAttr_ColorSmart, eAttr_ColorSmartSettings, eAttr_Key227})
+        for (const int32_t key : {eAttr_ColorSmartMode, eAttr_ColorSmart, eAttr_ColorSmartSettings, eAttr_ColorSmartExtraSettings})
             insertCopyOf(state, jobSettings, key);
     }
-    for (const int32_t key : {eAttr_Key910, eAttr_Key911})
+    for (const int32_t key : {eAttr_DitherMode, eAttr_DitherKind})
         insertCopyOf(state, jobSettings, key);
     if (m_isPostScript != 0) {
-        for (const int32_t key : {eAttr_Key582, eAttr_Key584, eAttr_Key583, eAttr_PostScriptOption570,
-                 eAttr_PostScriptOption571, eAttr_Key605, eAttr_Key608})
+        for (const int32_t key : {eAttr_DefaultScreen, eAttr_ScreenAngle, eAttr_ScreenFrequency, eAttr_PostScriptOption570,
+                 eAttr_PostScriptOption571, eAttr_SetupLine1, eAttr_SetupLine2})
             insertCopyOf(state, jobSettings, key);
     }
 
     state->insert(watermarkEntry());
-    state->insert(new GValueAttribute(static_cast<int16_t>(m_jobValue), eAttr_Key600));
+    state->insert(new GValueAttribute(static_cast<int16_t>(m_jobValue), eAttr_PassThroughMode));
     return state;
 }
 
@@ -383,15 +383,15 @@ GPageStart* GJobContext::newPageStart()
 {
     ++m_pageNumber;
     MPersistentObject* jobSettings = settingsEntry(eAttr_JobSettings);
-    const MPersistentObject* group362 = settingsEntry(eAttr_JobGroup362);
-    const MPersistentObject* group363 = settingsEntry(eAttr_JobGroup363);
+    const MPersistentObject* group362 = settingsEntry(eAttr_DocumentSettings);
+    const MPersistentObject* group363 = settingsEntry(eAttr_PageSettings);
 
     GState* state = group363 != nullptr ? stateFrom(*group363) : new GState(eAttr_PageState);
     for (const int32_t key : {eAttr_Orientation, eAttr_PaperSize, eAttr_Resolution})
         insertCopyOf(state, group362, key);
 
-    const MPersistentObject* laterSource = entryIn(jobSettings, eAttr_Key263);
-    if (m_pageNumber > 1 && numberIs(jobSettings, eAttr_Key264, 1) && m_uniformPages == 0 && laterSource != nullptr) {
+    const MPersistentObject* laterSource = entryIn(jobSettings, eAttr_AlternatePaperSource);
+    if (m_pageNumber > 1 && numberIs(jobSettings, eAttr_SeparateAlternatePages, 1) && m_uniformPages == 0 && laterSource != nullptr) {
         MPersistentObject* source = laterSource->deepCopy();
         source->setKey(eAttr_PaperSource);
         state->insert(source);
@@ -422,7 +422,7 @@ GPageStart* GJobContext::newPageStart()
 GPageEnd* GJobContext::newPageEnd()
 {
     auto* state = new GState(eAttr_PageState);
-    insertCopyOf(state, settingsEntry(eAttr_JobGroup363), eAttr_PageCopies);
+    insertCopyOf(state, settingsEntry(eAttr_PageSettings), eAttr_PageCopies);
     if (m_pageScaling != 0) m_factorsPage = 0;
     m_pageMark = kPageMarkReset;
     return new GPageEnd(state, 0);
@@ -449,8 +449,8 @@ void GJobContext::applyEdgeToEdge(GMedia** media)
     if (media == nullptr || *media == nullptr) return;
     const GMedia& old = **media;
     const GConfiguration* config = configuration();
-    const int32_t across = numberIn(config, eAttr_Key501).value_or(0);
-    const int32_t down = numberIn(config, eAttr_Key502).value_or(0);
+    const int32_t across = numberIn(config, eAttr_EdgeToEdgeMarginAcross).value_or(0);
+    const int32_t down = numberIn(config, eAttr_EdgeToEdgeMarginDown).value_or(0);
     const int32_t rotation = NormalizeAngle(old.rotation());
     const bool quarterTurn = rotation == 90 || rotation == 270;
     const int32_t horizontal = (quarterTurn ? down : across) * static_cast<int32_t>(old.xResolution()) / 10000;
@@ -519,12 +519,12 @@ int16_t GJobContext::setCopies(const int16_t* requested, int16_t* granted)
     const int16_t previous = numberIn(jobSettings, eAttr_Copies).value_or(1);
     int16_t count = requested != nullptr ? *requested : 1;
     if (count < 0) count = 1;
-    if (const auto* limit = dynamic_cast<const GRangeAttribute*>(entryIn(configuration(), eAttr_PaperSourceList)))
+    if (const auto* limit = dynamic_cast<const GRangeAttribute*>(entryIn(configuration(), eAttr_CopiesRange)))
         count = std::min(count, limit->maximum());
     if (granted != nullptr) *granted = count;
     setNumberIn(jobSettings, eAttr_Copies, count);
     distributeCopies(
-        jobSettings, settingsEntry(eAttr_JobGroup362), settingsEntry(eAttr_JobGroup363), settingsEntry(eAttr_Key365));
+        jobSettings, settingsEntry(eAttr_DocumentSettings), settingsEntry(eAttr_PageSettings), settingsEntry(eAttr_PrinterOptions));
     return previous;
 }
 
@@ -534,8 +534,8 @@ void GJobContext::distributeCopies(MPersistentObject* jobSettings, MPersistentOb
     const MPersistentObject* copies = entryIn(jobSettings, eAttr_Copies);
     putCopyIn(group362, copies);
     const int16_t count = numberOf(copies).value_or(1);
-    const bool wholeJob = numberIs(group365, eAttr_Key310, 1) &&
-        (numberIs(jobSettings, eAttr_Collate, 1) || numberIs(group365, eAttr_Key451, 1));
+    const bool wholeJob = numberIs(group365, eAttr_CollationAvailable, 1) &&
+        (numberIs(jobSettings, eAttr_Collate, 1) || numberIs(group365, eAttr_WholeJobCopies, 1));
     setNumberIn(group362, eAttr_JobCopies, wholeJob ? count : 1);
     setNumberIn(group363, eAttr_PageCopies, wholeJob ? 1 : count);
 }
@@ -572,31 +572,31 @@ uint16_t GJobContext::flushPageStart(uint16_t status)
 GAttributeComposite* GJobContext::watermarkEntry()
 {
     if (GAttributeComposite* selected = selectedNamedEntry()) {
-        selected->setKey(eAttr_Key379);
+        selected->setKey(eAttr_WatermarkChoice);
         return selected;
     }
-    auto* entry = new GAttributeComposite(eAttr_Key379);
-    entry->insert(new GValueAttribute(kNoWatermark, eAttr_Key382));
+    auto* entry = new GAttributeComposite(eAttr_WatermarkChoice);
+    entry->insert(new GValueAttribute(kNoWatermark, eAttr_WatermarkPages));
     return entry;
 }
 
 GAttributeComposite* GJobContext::selectedNamedEntry()
 {
-    const MPersistentObject* choice = entryIn(settingsEntry(eAttr_JobSettings), eAttr_Key379);
+    const MPersistentObject* choice = entryIn(settingsEntry(eAttr_JobSettings), eAttr_WatermarkChoice);
     if (choice == nullptr || !choice->isComposite()) return nullptr;
-    const MPersistentObject* placement = choice->findByKey(eAttr_Key382);
-    const MPersistentObject* kind = choice->findByKey(eAttr_Key381);
+    const MPersistentObject* placement = choice->findByKey(eAttr_WatermarkPages);
+    const MPersistentObject* kind = choice->findByKey(eAttr_WatermarkKind);
     const std::optional<int16_t> placementValue = numberOf(placement);
-    if (!placementValue || *placementValue == kNoWatermark || !numberIs(choice, eAttr_Key381, 0)) return nullptr;
+    if (!placementValue || *placementValue == kNoWatermark || !numberIs(choice, eAttr_WatermarkKind, 0)) return nullptr;
     const RWCString* name = textIn(choice, eAttr_WatermarkName);
     if (name == nullptr || name->length() == 0) return nullptr;
 
-    const MPersistentObject* list = entryIn(settingsEntry(eAttr_Key366), eAttr_Key378);
+    const MPersistentObject* list = entryIn(settingsEntry(eAttr_StoredDefinitions), eAttr_WatermarkList);
     if (list == nullptr) return nullptr;
     std::unique_ptr<MIterator> entries(list->newIterator());
     while (entries && ++*entries) {
         const MPersistentObject* candidate = entries->key();
-        const RWCString* candidateName = textIn(candidate, eAttr_Key384);
+        const RWCString* candidateName = textIn(candidate, eAttr_WatermarkDefinitionName);
         if (candidateName == nullptr || candidateName->str() != name->str()) continue;
         std::unique_ptr<MPersistentObject> copy(candidate->deepCopy());
         auto* composite = dynamic_cast<GAttributeComposite*>(copy.get());
@@ -735,7 +735,7 @@ void GJobContext::addPageMedia(MPersistentObject* state, MPersistentObject* jobS
     }
     media->setKey(eAttr_PageMedia);
     const bool laterPage = m_pageNumber > 1 && m_uniformPages == 0;
-    if (const RWCString* type = textIn(jobSettings, laterPage ? eAttr_Key262 : eAttr_MediaTypeName))
+    if (const RWCString* type = textIn(jobSettings, laterPage ? eAttr_AlternateMediaTypeName : eAttr_MediaTypeName))
         media->setThirdName(type->data());
     if (m_pageNumber > 0) state->insert(new GTransformAttribute(0, media->printableOrigin(), GScaleFactors()));
     state->insert(media);
@@ -797,11 +797,11 @@ void GJobContext::reapplyDocumentSettings(GJobContext* context)
     if (context == nullptr) return;
     GAttributeComposite* tree = context->ensureSettings();
     if (tree == nullptr) return;
-    for (const int32_t key : {eAttr_JobGroup362, eAttr_JobGroup363, eAttr_JobSettings})
+    for (const int32_t key : {eAttr_DocumentSettings, eAttr_PageSettings, eAttr_JobSettings})
         delete tree->removeByKey(key);
     if (GAttributeComposite* document = context->documentSettings()) tree->merge(document);
-    context->distributeCopies(context->settingsEntry(eAttr_JobSettings), context->settingsEntry(eAttr_JobGroup362),
-        context->settingsEntry(eAttr_JobGroup363), context->settingsEntry(eAttr_Key365));
+    context->distributeCopies(context->settingsEntry(eAttr_JobSettings), context->settingsEntry(eAttr_DocumentSettings),
+        context->settingsEntry(eAttr_PageSettings), context->settingsEntry(eAttr_PrinterOptions));
 }
 
 int32_t GJobContext::usesRenderMode(int32_t flag) const

@@ -184,7 +184,7 @@ public:
 
     GFontDatabase* fontDatabase() const { return m_fontDatabase.get(); }
     int32_t textAsBlack() const { return m_textAsBlack; }
-    int32_t renderOption585() const { return m_renderOption585; }
+    int32_t monochromeSwitch() const { return m_monochromeSwitch; }
     int32_t postScriptOption() const { return m_postScriptLayout; }
     GScaleFactors& scaleFactors() { return m_scaleFactors; }
     // Render mode 3: 1. Mode 2: 1 when `flag` is 0. Mode 1: 0.
@@ -211,7 +211,7 @@ public:
     GOutputSinkHolder& outputSinkHolder() { return m_sinkHolder; }
     const DrawingValues& drawingValues() const { return m_current; }
     DrawingValues& drawingValues() { return m_current; }
-    int32_t jobFlagA() const { return m_jobFlagA; }
+    int32_t alternateTextTable() const { return m_alternateTextTable; }
     int16_t renderMode() const { return m_renderMode; }
     int16_t postScriptOptionA() const { return m_postScriptOptionA; }
     int16_t postScriptOptionB() const { return m_postScriptOptionB; }
@@ -219,7 +219,7 @@ public:
     int32_t colorKind() const { return m_colorKind; }
     RWClassID generatorClassID() const { return m_generatorClassID; }
     int32_t isPostScript() const { return m_isPostScript; }
-    int32_t capability565() const { return m_capability565; }
+    int32_t textTableCapable() const { return m_textTableCapable; }
     uint32_t pageMark() const { return m_pageMark; }
     void setPageMark(uint32_t mark) { m_pageMark = mark; }
     int32_t uniformPages() const { return m_uniformPages; }
@@ -290,8 +290,8 @@ private:
     uint32_t m_pageNumber = 0;
     DrawingValues m_default;
     DrawingValues m_current;
-    int32_t m_jobFlagA = 0;
-    int32_t m_renderOption585 = 0;
+    int32_t m_alternateTextTable = 0;
+    int32_t m_monochromeSwitch = 0;
     int16_t m_renderMode = 1;
     int16_t m_postScriptOptionA = -1;
     int16_t m_postScriptOptionB = 0;
@@ -320,6 +320,6 @@ private:
     int32_t m_colorKind = 0;
     RWClassID m_generatorClassID = 765;
     uint32_t m_pageMark = 0x8000;
-    int32_t m_capability565 = 0;
+    int32_t m_textTableCapable = 0;
     int32_t m_isPostScript = 0;
 };

@@ -12,13 +12,13 @@ namespace {
 KV_REGISTER_CLASS(GGraphicBundle);
 
 // The member keys, passed by reference.
-constexpr int32_t kBrushKey = eAttr_GraphicBundleItem154;
-constexpr int32_t kCapKey = eAttr_GraphicBundleItem166;
+constexpr int32_t kBrushKey = eAttr_GraphicBrush;
+constexpr int32_t kCapKey = eAttr_GraphicLineCap;
 constexpr int32_t kClipKey = eAttr_Clip;
-constexpr int32_t kFillModeKey = eAttr_GraphicBundleItem182;
-constexpr int32_t kJoinKey = eAttr_GraphicBundleItem172;
-constexpr int32_t kPenKey = eAttr_GraphicBundleItem160;
-constexpr int32_t kRasterOperationKey = eAttr_GraphicBundleItem183;
+constexpr int32_t kFillModeKey = eAttr_GraphicFillMode;
+constexpr int32_t kJoinKey = eAttr_GraphicLineJoin;
+constexpr int32_t kPenKey = eAttr_GraphicPen;
+constexpr int32_t kRasterOperationKey = eAttr_GraphicRasterOperation;
 
 }  // namespace
 

@@ -306,7 +306,7 @@ GOcelune::GOcelune(const GOcelune& other)
       m_colorOutput(other.m_colorOutput),
       m_colorModeOne(other.m_colorModeOne),
       m_twoBitsPerPixel(other.m_twoBitsPerPixel),
-      m_key297Value(other.m_key297Value),
+      m_rasterEncoding(other.m_rasterEncoding),
       m_ditherMatrix(other.m_ditherMatrix),
       m_currentPoint(other.m_currentPoint)
 {
@@ -329,7 +329,7 @@ GOcelune& GOcelune::operator=(const GOcelune& other)
     m_colorOutput = other.m_colorOutput;
     m_colorModeOne = other.m_colorModeOne;
     m_twoBitsPerPixel = other.m_twoBitsPerPixel;
-    m_key297Value = other.m_key297Value;
+    m_rasterEncoding = other.m_rasterEncoding;
     m_ditherMatrix = other.m_ditherMatrix;
     m_currentPoint = other.m_currentPoint;
     m_currentMedia = nullptr;
@@ -602,7 +602,7 @@ uint16_t GOcelune::visitDocumentStart(GDocumentStart* object)
     XLOpenDataSource(m_stream, 0, 1);
     m_lastPaperSource = -1;
     m_lastMediaType = RWCString();
-    if (const std::optional<int32_t> extension = SettingNumber(SettingEntry(document, eAttr_Key900)))
+    if (const std::optional<int32_t> extension = SettingNumber(SettingEntry(document, eAttr_VendorExtension)))
         XLVendorUnique0002(m_stream, static_cast<uint8_t>(*extension));
     if (document != nullptr) document->markAllUnchanged();
     enterDocument();
@@ -611,7 +611,7 @@ uint16_t GOcelune::visitDocumentStart(GDocumentStart* object)
 
 void GOcelune::readDocumentSettings(GState* document)
 {
-    if (const std::optional<int32_t> mode = SettingNumber(SettingEntry(document, eAttr_Key277)))
+    if (const std::optional<int32_t> mode = SettingNumber(SettingEntry(document, eAttr_GrayscaleOutput)))
         m_colorOutput = *mode == 0 ? 1 : 0;
     const MPersistentObject* resolution = SettingEntry(document, eAttr_Resolution);
     const std::optional<int32_t> x = SettingNumber(SettingEntry(resolution, eAttr_XResolution));
@@ -622,16 +622,16 @@ void GOcelune::readDocumentSettings(GState* document)
         m_colorModeOne = *mode == 1 ? 1 : 0;
     const std::optional<int32_t> bits = SettingNumber(SettingEntry(document, eAttr_BitsPerPixel));
     if (bits && *bits == 2) m_twoBitsPerPixel = 1;
-    if (const std::optional<int32_t> value = SettingNumber(SettingEntry(document, eAttr_Key297)))
-        m_key297Value = static_cast<int16_t>(*value);
+    if (const std::optional<int32_t> value = SettingNumber(SettingEntry(document, eAttr_RasterEncoding)))
+        m_rasterEncoding = static_cast<int16_t>(*value);
 
     m_ditherMatrix = nullptr;
-    auto* matrices = dynamic_cast<MPersistentComposite*>(SettingEntry(configuration(), eAttr_Key330));
+    auto* matrices = dynamic_cast<MPersistentComposite*>(SettingEntry(configuration(), eAttr_DitherMatrices));
     if (matrices != nullptr) {
-        const int32_t key910 = SettingNumber(SettingEntry(document, eAttr_Key910)).value_or(0);
-        const int32_t key911 = SettingNumber(SettingEntry(document, eAttr_Key911)).value_or(0);
+        const int32_t ditherMode = SettingNumber(SettingEntry(document, eAttr_DitherMode)).value_or(0);
+        const int32_t ditherKind = SettingNumber(SettingEntry(document, eAttr_DitherKind)).value_or(0);
         m_ditherMatrix = FindDitherMatrix(static_cast<uint16_t>(m_xResolution), static_cast<uint16_t>(m_yResolution),
-            static_cast<uint8_t>(key910), static_cast<uint8_t>(bits.value_or(0)), static_cast<int16_t>(key911),
+            static_cast<uint8_t>(ditherMode), static_cast<uint8_t>(bits.value_or(0)), static_cast<int16_t>(ditherKind),
             MCompositeIterator(matrices));
     }
 }
@@ -677,7 +677,7 @@ uint16_t GOcelune::visitPageStart(GPageStart* object)
     XLWriteOperator(m_stream, kOpBeginPage);
     XLSetClipMode(m_stream, 0);
 
-    if (m_ditherMatrix != nullptr && m_ditherMatrix->parameter48() != 0) {
+    if (m_ditherMatrix != nullptr && m_ditherMatrix->halftoneDownload() != 0) {
         const uint8_t width = m_ditherMatrix->width();
         const uint8_t height = m_ditherMatrix->height();
         XLSetHalftoneMethod(m_stream, width, height, 2, 0);

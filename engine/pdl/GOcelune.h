@@ -335,7 +335,7 @@ private:
     int32_t m_colorOutput = 0;
     int32_t m_colorModeOne = 1;
     int32_t m_twoBitsPerPixel = 0;
-    int16_t m_key297Value = 3;
+    int16_t m_rasterEncoding = 3;
     const GDitherMatrix* m_ditherMatrix = nullptr;  // the configuration's
     GPoint m_currentPoint;
     int16_t m_lastPaperSource = -1;

@@ -156,7 +156,7 @@ uint16_t GOcelune::drawImage(
     if (m_twoBitsPerPixel == 1 || m_xResolution == kRasterUnditheredResolution ||
         m_yResolution == kRasterUnditheredResolution)
         dither = kRasterNoDither;
-    const bool runLength = !pattern && m_key297Value == kRasterRunLengthSetting;
+    const bool runLength = !pattern && m_rasterEncoding == kRasterRunLengthSetting;
 
     GRect target = destination;
     GBitmapRowRequest request;

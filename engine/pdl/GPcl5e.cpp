@@ -388,9 +388,9 @@ uint16_t GPcl5e::visitDocumentStart(GDocumentStart* object)
         put("#1BE#1B*l1R#1B&u%fA%A0D#1B*t%fA%A0R", m_yResolution);
     else
         put("#1BE#1B&u%fA%A0D#1B*t%fA%A0R", m_yResolution);
-    if (const std::optional<int32_t> quality = SettingNumber(SettingEntry(document, eAttr_Key901)))
+    if (const std::optional<int32_t> quality = SettingNumber(SettingEntry(document, eAttr_PclPrintQuality)))
         put("#1B*o%fA%A0M", *quality);
-    if (const std::optional<int32_t> value = SettingNumber(SettingEntry(document, eAttr_Key900)))
+    if (const std::optional<int32_t> value = SettingNumber(SettingEntry(document, eAttr_VendorExtension)))
         put("#1B&b%fA%A0F", *value);
     m_paperSourceSent = -1;
     m_mediaNameSent = RWCString();
@@ -406,18 +406,18 @@ void GPcl5e::readDocumentSettings(GState* document)
     const std::optional<int32_t> y = SettingNumber(SettingEntry(resolution, eAttr_YResolution));
     m_xResolution = x && y ? static_cast<uint16_t>(*x) : kPclDefaultResolution;
     m_yResolution = x && y ? static_cast<uint16_t>(*y) : kPclDefaultResolution;
-    if (const std::optional<int32_t> flag = SettingNumber(SettingEntry(document, eAttr_Key277)))
+    if (const std::optional<int32_t> flag = SettingNumber(SettingEntry(document, eAttr_GrayscaleOutput)))
         m_key277Flag = *flag == 1 ? 1 : 0;
     const std::optional<int32_t> bits = SettingNumber(SettingEntry(document, eAttr_BitsPerPixel));
     if (bits) m_twoBitsPerPixel = *bits == 2 ? 1 : 0;
-    if (const std::optional<int32_t> value = SettingNumber(SettingEntry(document, eAttr_Key297)))
+    if (const std::optional<int32_t> value = SettingNumber(SettingEntry(document, eAttr_RasterEncoding)))
         m_key297Value = static_cast<int16_t>(*value);
     m_duplexMode = static_cast<int16_t>(SettingNumber(SettingEntry(document, eAttr_Duplex)).value_or(0));
 
     m_ditherMatrix = nullptr;
-    if (auto* matrices = dynamic_cast<MPersistentComposite*>(SettingEntry(configuration(), eAttr_Key330))) {
-        const int32_t key910 = SettingNumber(SettingEntry(document, eAttr_Key910)).value_or(0);
-        const int32_t key911 = SettingNumber(SettingEntry(document, eAttr_Key911)).value_or(0);
+    if (auto* matrices = dynamic_cast<MPersistentComposite*>(SettingEntry(configuration(), eAttr_DitherMatrices))) {
+        const int32_t key910 = SettingNumber(SettingEntry(document, eAttr_DitherMode)).value_or(0);
+        const int32_t key911 = SettingNumber(SettingEntry(document, eAttr_DitherKind)).value_or(0);
         m_ditherMatrix = FindDitherMatrix(m_xResolution, m_yResolution, static_cast<uint8_t>(key910),
             static_cast<uint8_t>(bits.value_or(0)), static_cast<int16_t>(key911), MCompositeIterator(matrices));
     }

@@ -292,18 +292,18 @@ void GPostScript::readDocumentSettings(GState* document)
     writer.setEconoMode(static_cast<int16_t>(number(eAttr_TonerSave).value_or(0)));
     writer.setDuplex(static_cast<int16_t>(number(eAttr_Duplex).value_or(0)));
     const int32_t bin = number(eAttr_OutputBin).value_or(1);
-    const int32_t binValue = SettingNumber(SettingEntry(state(), eAttr_Key213)).value_or(2);
+    const int32_t binValue = SettingNumber(SettingEntry(state(), eAttr_OutputDeviceEntry)).value_or(2);
     writer.setOutputBin(static_cast<int16_t>(bin), static_cast<int16_t>(binValue));
     writer.setPostRenderingEnhance(static_cast<int16_t>(number(eAttr_ResolutionEnhancement).value_or(4)));
     const int32_t copies = number(eAttr_JobCopies).value_or(1);
     writer.setNumCopies(static_cast<int16_t>(copies));
     writer.setCollate(copies > 1 ? 1 : 0);
-    if (const auto option = number(eAttr_Key277)) m_imageOption277 = *option == 1 ? 1 : 0;
+    if (const auto option = number(eAttr_GrayscaleOutput)) m_imageOption277 = *option == 1 ? 1 : 0;
     if (const auto ascii85 = number(eAttr_PostScriptAscii85)) m_imageCompression = *ascii85 != 0 ? 3 : 0;
 
     // The first of the configuration's dither matrices made for the job's
     // x resolution.
-    if (auto* matrices = dynamic_cast<MPersistentComposite*>(SettingEntry(configuration(), eAttr_Key330))) {
+    if (auto* matrices = dynamic_cast<MPersistentComposite*>(SettingEntry(configuration(), eAttr_DitherMatrices))) {
         MCompositeIterator each(matrices);
         while (++each) {
             const auto* matrix = dynamic_cast<const GDitherMatrix*>(each.key());
@@ -427,7 +427,7 @@ void GPostScript::writeColorSmart(GState* document)
     if (document == nullptr || (m_colorOutput != 0 && m_colorOutput != 1)) return;
     const auto* settings = dynamic_cast<const GColorSmartAttribute*>(SettingEntry(document, eAttr_ColorSmart));
     if (settings == nullptr) return;
-    const int32_t select = SettingNumber(SettingEntry(document, eAttr_Key304)).value_or(0);
+    const int32_t select = SettingNumber(SettingEntry(document, eAttr_ColorSmartMode)).value_or(0);
     if ((select == kColorSmartFirstPage && m_pageCount == 0) || (select == kColorSmartLaterPages && m_pageCount > 0)) {
         if (const auto* chosen =
                 dynamic_cast<const GColorSmartAttribute*>(SettingEntry(document, eAttr_ColorSmartSettings)))

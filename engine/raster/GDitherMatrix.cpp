@@ -51,7 +51,7 @@ GDitherMatrix& GDitherMatrix::operator=(const GDitherMatrix& other)
     m_modeValue = other.m_modeValue;
     m_bitsPerPixel = other.m_bitsPerPixel;
     m_modeValue2 = other.m_modeValue2;
-    m_extra = other.m_extra;
+    m_halftoneDownload = other.m_halftoneDownload;
     return *this;
 }
 
@@ -110,7 +110,7 @@ bool GDitherMatrix::isEquivalent(const MPersistentObject* other) const
     const auto* that = static_cast<const GDitherMatrix*>(other);
     if (m_width != that->m_width || m_height != that->m_height || m_xResolution != that->m_xResolution ||
         m_yResolution != that->m_yResolution || m_modeValue != that->m_modeValue ||
-        m_bitsPerPixel != that->m_bitsPerPixel || m_modeValue2 != that->m_modeValue2 || m_extra != that->m_extra)
+        m_bitsPerPixel != that->m_bitsPerPixel || m_modeValue2 != that->m_modeValue2 || m_halftoneDownload != that->m_halftoneDownload)
         return false;
     if ((m_thresholds == nullptr) != (that->m_thresholds == nullptr)) return false;
     return m_thresholds == nullptr || std::memcmp(m_thresholds.get(), that->m_thresholds.get(), cellCount()) == 0;
@@ -126,7 +126,7 @@ void GDitherMatrix::saveFields(Sink& sink) const
         for (uint32_t i = 0; i < cellCount(); ++i)
             putByte(sink, 0);
     }
-    sink << m_xResolution << m_extra << m_yResolution << m_modeValue << m_bitsPerPixel << m_modeValue2;
+    sink << m_xResolution << m_halftoneDownload << m_yResolution << m_modeValue << m_bitsPerPixel << m_modeValue2;
 }
 
 // Older versions carry fewer fields: 1 the table and one resolution, 2 adds
@@ -157,7 +157,7 @@ void GDitherMatrix::restoreFields(Source& source)
     int32_t extra = 0;
     source >> extra;
     if (!source.good()) return;
-    m_extra = extra;
+    m_halftoneDownload = extra;
     if (stored < 3) return;
     uint16_t yResolution = 0;
     int16_t modeValue = 0;
@@ -179,7 +179,7 @@ GDitherMatrix* FindDitherMatrix(uint16_t xResolution, uint16_t yResolution, uint
     while (++iterator) {
         auto* matrix = dynamic_cast<GDitherMatrix*>(iterator.key());
         if (matrix == nullptr) continue;
-        if (matrix->parameter24() != xResolution || matrix->yResolution() != yResolution) continue;
+        if (matrix->xResolution() != xResolution || matrix->yResolution() != yResolution) continue;
         if (!tagMatches(modeValue, static_cast<uint8_t>(matrix->modeValue()))) continue;
         if (!tagMatches(bitsPerPixel, static_cast<uint8_t>(matrix->bitsPerPixel()))) continue;
         if (!tagMatches(modeValue2, matrix->modeValue2())) continue;

@@ -24,13 +24,13 @@ public:
 
     uint8_t width() const { return static_cast<uint8_t>(m_width); }
     uint8_t height() const { return static_cast<uint8_t>(m_height); }
-    uint16_t parameter24() const { return m_xResolution; }
+    uint16_t xResolution() const { return m_xResolution; }
     uint16_t yResolution() const { return m_yResolution; }
     int16_t modeValue() const { return m_modeValue; }
     int16_t bitsPerPixel() const { return m_bitsPerPixel; }
     int16_t modeValue2() const { return m_modeValue2; }
-    int32_t parameter48() const { return m_extra; }
-    void setParameter48(int32_t value) { m_extra = value; }
+    int32_t halftoneDownload() const { return m_halftoneDownload; }
+    void setHalftoneDownload(int32_t value) { m_halftoneDownload = value; }
 
     // The cell's byte; 0 outside the table.
     uint8_t threshold(uint8_t row, uint8_t column) const;
@@ -71,7 +71,7 @@ private:
     int16_t m_modeValue = 0;
     int16_t m_bitsPerPixel = 0;
     int16_t m_modeValue2 = 0;
-    int32_t m_extra = 0;
+    int32_t m_halftoneDownload = 0;
 };
 
 extern template class MPersistentClass<GDitherMatrix, MPersistentObject, ClassID::GDitherMatrix>;

@@ -15,6 +15,11 @@ inline uint32_t LoadLittleEndian32(const uint8_t* p)
            (static_cast<uint32_t>(p[3]) << 24);
 }
 
+inline uint64_t LoadLittleEndian64(const uint8_t* p)
+{
+    return LoadLittleEndian32(p) | (static_cast<uint64_t>(LoadLittleEndian32(p + 4)) << 32);
+}
+
 inline void StoreLittleEndian16(uint8_t* p, uint16_t value)
 {
     p[0] = static_cast<uint8_t>(value);
@@ -25,6 +30,12 @@ inline void StoreLittleEndian32(uint8_t* p, uint32_t value)
 {
     StoreLittleEndian16(p, static_cast<uint16_t>(value));
     StoreLittleEndian16(p + 2, static_cast<uint16_t>(value >> 16));
+}
+
+inline void StoreLittleEndian64(uint8_t* p, uint64_t value)
+{
+    StoreLittleEndian32(p, static_cast<uint32_t>(value));
+    StoreLittleEndian32(p + 4, static_cast<uint32_t>(value >> 32));
 }
 
 }  // namespace kv::platform

@@ -1,5 +1,6 @@
 #include "platform/ui/WindowModel.h"
 
+#include "platform/bytes/LittleEndian.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/host/ProcessMailbox.h"
 #include "platform/host/StateRoot.h"
@@ -91,20 +92,6 @@ void deliverBroadcast(const kv::platform::Broadcast& broadcast)
         PostMessageA(hwnd, broadcast.message, 0, text);
 }
 
-void putLE(uint8_t* at, uint64_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-uint64_t getLE(const uint8_t* at, int bytes)
-{
-    uint64_t value = 0;
-    for (int i = 0; i < bytes; ++i)
-        value |= static_cast<uint64_t>(at[i]) << (8 * i);
-    return value;
-}
-
 void listen(int fd)
 {
     for (;;) {
@@ -131,14 +118,14 @@ void listen(int fd)
             continue;
         }
         if (n != static_cast<ssize_t>(kRecordSize) || std::memcmp(record, "KVWM", 4) != 0) continue;
-        HWND target = handleOf(static_cast<uint32_t>(getLE(record + 4, 4)));
+        HWND target = handleOf(static_cast<uint32_t>(kv::platform::LoadLittleEndian32(record + 4)));
         {
             std::lock_guard guard(modelLock());
             Window* w = find(target);
             if (!w || (w->style & WS_CHILD) || w->destroying) continue;
         }
-        deliverPosted(target, static_cast<UINT>(getLE(record + 8, 4)), static_cast<WPARAM>(getLE(record + 12, 8)),
-            static_cast<LPARAM>(getLE(record + 20, 8)));
+        deliverPosted(target, static_cast<UINT>(kv::platform::LoadLittleEndian32(record + 8)), static_cast<WPARAM>(kv::platform::LoadLittleEndian64(record + 12)),
+            static_cast<LPARAM>(kv::platform::LoadLittleEndian64(record + 20)));
     }
 }
 
@@ -386,10 +373,10 @@ BOOL postRemote(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     uint8_t record[kRecordSize];
     std::memcpy(record, "KVWM", 4);
-    putLE(record + 4, p->value, 4);
-    putLE(record + 8, msg, 4);
-    putLE(record + 12, wParam, 8);
-    putLE(record + 20, static_cast<uint64_t>(lParam), 8);
+    kv::platform::StoreLittleEndian32(record + 4, p->value);
+    kv::platform::StoreLittleEndian32(record + 8, msg);
+    kv::platform::StoreLittleEndian64(record + 12, wParam);
+    kv::platform::StoreLittleEndian64(record + 20, static_cast<uint64_t>(lParam));
     int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return FALSE;
     sockaddr_un address;

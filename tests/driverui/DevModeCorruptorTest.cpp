@@ -56,7 +56,7 @@ protected:
                 DevModeSettings::setValue(&s, eAttr_ColorMode, 1);
                 DevModeSettings::setValue(&s, eAttr_Collate, 1);
                 DevModeSettings::setValue(&s, eAttr_PaperSource, 115);
-                s.insert(new GStringAttribute("Quarterly report, draft 7", eAttr_Key903));
+                s.insert(new GStringAttribute("Quarterly report, draft 7", eAttr_PrintQualityPresets));
             },
         };
         std::vector<std::vector<uint8_t>> result;

@@ -197,7 +197,7 @@ TEST_F(DevModeImageTest, ATreeThatDoesNotFitLeavesTheRegionAsItWas)
     // 902; 5000 bytes do not even serialise into 4096.
     for (const Case& c : {Case {"compressed too long", 2000}, Case {"serialised too long", 5000}}) {
         std::unique_ptr<GAttributeComposite> big(DevModeTestDriver::makeDefaultSettings());
-        big->insert(new GStringAttribute(noise(c.noiseLength).c_str(), eAttr_Key903));
+        big->insert(new GStringAttribute(noise(c.noiseLength).c_str(), eAttr_PrintQualityPresets));
         DevModeSettings::setValue(big.get(), eAttr_Copies, 5);
         EXPECT_EQ(devmode.writeSettings(big.get()), 0) << c.what;
         const std::vector<uint8_t> after = copyOut(devmode);

@@ -312,7 +312,7 @@ TEST_F(DevModeMappingTest, PrintQualityPresetsWithoutAPresetList)
 
 TEST_F(DevModeMappingTest, APresetListSetsConditionsAndCopiesSettings)
 {
-    auto* presets = new GAttributeComposite(eAttr_Key903);
+    auto* presets = new GAttributeComposite(eAttr_PrintQualityPresets);
     // Draft only for monochrome; best for everything, turning collation on.
     auto* mono = new GAttributeComposite(0);
     mono->insert(new GValueAttribute(1, eAttr_ColorMode));
@@ -616,12 +616,12 @@ TEST_F(DevModeMappingTest, FieldChecksThatDependOnTheConfiguration)
         uint32_t mask;
     };
     auto assignments = [this] {
-        auto* database = new GFormToTrayDatabase(eAttr_Key510);
+        auto* database = new GFormToTrayDatabase(eAttr_FormToTrayDatabase);
         database->assign(101, 9, 3);
         m_driver.config().insert(database);
     };
     const Case cases[] = {
-        {"relaxed forms take a custom size", [this] { setConfig(eAttr_Key915, 1); }, {{kPaperSize, 17000}}, 0,
+        {"relaxed forms take a custom size", [this] { setConfig(eAttr_RelaxedFormMatching, 1); }, {{kPaperSize, 17000}}, 0,
          u"Letter", 0},
         {"assigned trays take the form source only", assignments, {{kDefaultSource, 15}}, 0, u"Letter", 0},
         {"assigned trays refuse a tray", assignments, {{kDefaultSource, 2}}, 0, u"Letter", 0x200},
@@ -644,8 +644,8 @@ TEST_F(DevModeMappingTest, FieldChecksThatDependOnTheConfiguration)
         for (const auto& [at, value] : c.values)
             putI16(dm.data(), at, value);
         EXPECT_EQ(checkMask(dm, 1), c.mask) << c.what;
-        replaceConfigList(eAttr_Key510, nullptr);
-        setConfig(eAttr_Key915, kAbsent);
+        replaceConfigList(eAttr_FormToTrayDatabase, nullptr);
+        setConfig(eAttr_RelaxedFormMatching, kAbsent);
         setConfig(eAttr_MopyMode, 1);
         replaceConfigList(eAttr_DuplexRange, new GRangeAttribute(0, 2, 1, 0, eAttr_DuplexRange));
     }

@@ -88,7 +88,7 @@ TEST_F(DevModeMergeTest, LibraryListsNeverComeFromADevMode)
         auto* plugins = new GAttributeComposite(eAttr_UiPluginList);
         plugins->insert(new GStringAttribute("/tmp/evil.so", 0));
         s.insert(plugins);
-        auto* nested = new GAttributeComposite(eAttr_Key903);
+        auto* nested = new GAttributeComposite(eAttr_PrintQualityPresets);
         auto* addOns = new GAttributeComposite(eAttr_AddOnList);
         addOns->insert(new GStringAttribute("../../evil", 0));
         nested->insert(addOns);
@@ -103,7 +103,7 @@ TEST_F(DevModeMergeTest, LibraryListsNeverComeFromADevMode)
     ASSERT_EQ(plugins->entries(), 1u);
     EXPECT_EQ(static_cast<GStringAttribute*>(plugins->childAt(0))->value(), RWCString("KVUIPLG"));
     EXPECT_EQ(devmode.settings()->findByKey(eAttr_AddOnList), nullptr);
-    EXPECT_NE(DevModeSettings::child(devmode.settings(), eAttr_Key903), nullptr);
+    EXPECT_NE(DevModeSettings::child(devmode.settings(), eAttr_PrintQualityPresets), nullptr);
 }
 
 TEST_F(DevModeMergeTest, TheDriverNameIsRewrittenOnlyWhenItDiffers)

@@ -66,7 +66,7 @@ DevModeTestDriver::DevModeTestDriver()
     config->insert(modes);
     config->insert(new GRangeAttribute(1, 99, 1, 1, eAttr_CopiesRange));
     config->insert(new GRangeAttribute(0, 2, 1, 0, eAttr_DuplexRange));
-    auto* media = new MAssociationList(eAttr_Key193);
+    auto* media = new MAssociationList(eAttr_MediaTypeNamesByCode);
     media->addAssociation(new MPersistentAssociation(
         new GValueAttribute(3, 0), new GStringAttribute("Glossy", 0), 0));
     config->insert(media);

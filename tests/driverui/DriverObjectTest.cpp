@@ -297,12 +297,12 @@ TEST_F(DriverObjectTest, TheSheetRequestCarriesTheCurrentSettingsInItsFieldOrder
         EXPECT_EQ(request->pluginContext, nullptr);
         EXPECT_EQ(request->applyState, 2);
         ASSERT_NE(request->settings, nullptr);
-        const auto* value = dynamic_cast<const GValueAttribute*>(request->settings->findByKey(eAttr_Key313));
+        const auto* value = dynamic_cast<const GValueAttribute*>(request->settings->findByKey(eAttr_DeviceQueriesAvailable));
         ASSERT_NE(value, nullptr);
         EXPECT_EQ(value->value(), c.value313);
         // The tree is the request's own, not the DEVMODE object's.
         EXPECT_NE(request->settings, driver->devMode()->settings());
-        EXPECT_NE(request->settings->findByKey(eAttr_Key365), nullptr);
+        EXPECT_NE(request->settings->findByKey(eAttr_PrinterOptions), nullptr);
         driver->freeSheetRequest(request);
     }
     driver->freeSheetRequest(nullptr);

@@ -127,7 +127,7 @@ TEST_F(DriverSettingsTest, ANewPrinterStoresItsDefaultsAsChunkedPrinterData)
     EXPECT_GE(chunks, 3u);
 
     for (const auto& [name, key] :
-        {std::pair {u"365", eAttr_Key365}, std::pair {u"366", eAttr_Key366}, std::pair {u"368", eAttr_Key368}}) {
+        {std::pair {u"365", eAttr_PrinterOptions}, std::pair {u"366", eAttr_StoredDefinitions}, std::pair {u"368", eAttr_StoredSettings}}) {
         SCOPED_TRACE(utf16ToUtf8(name));
         const std::unique_ptr<MPersistentObject> stored = storedByHost(name);
         ASSERT_NE(dynamic_cast<GAttributeComposite*>(stored.get()), nullptr);
@@ -142,7 +142,7 @@ TEST_F(DriverSettingsTest, ANewPrinterStoresItsDefaultsAsChunkedPrinterData)
     // The current settings are the DEVMODE's tree with the stored groups.
     std::unique_ptr<GAttributeComposite> current(m_driver->currentSettings());
     ASSERT_NE(current, nullptr);
-    for (const int32_t key : {eAttr_Key365, eAttr_Key366, eAttr_Key368})
+    for (const int32_t key : {eAttr_PrinterOptions, eAttr_StoredDefinitions, eAttr_StoredSettings})
         EXPECT_NE(current->findByKey(key), nullptr) << key;
     // Without one of them they are the defaults.
     HANDLE writer = open(kPrinter, PRINTER_ALL_ACCESS);
@@ -150,8 +150,8 @@ TEST_F(DriverSettingsTest, ANewPrinterStoresItsDefaultsAsChunkedPrinterData)
     ClosePrinter(writer);
     current.reset(m_driver->currentSettings());
     ASSERT_NE(current, nullptr);
-    EXPECT_EQ(current->key(), eAttr_Key360);
-    EXPECT_EQ(current->findByKey(eAttr_Key365), nullptr);
+    EXPECT_EQ(current->key(), eAttr_NamedSettingsValues);
+    EXPECT_EQ(current->findByKey(eAttr_PrinterOptions), nullptr);
 }
 
 TEST_F(DriverSettingsTest, AStoreWithoutTheStoreFlagChangesTheDevModeOnly)
@@ -162,48 +162,48 @@ TEST_F(DriverSettingsTest, AStoreWithoutTheStoreFlagChangesTheDevModeOnly)
 
     std::unique_ptr<GAttributeComposite> tree(
         static_cast<GAttributeComposite*>(m_driver->devMode()->settings()->deepCopy()));
-    auto* options = new GState(eAttr_Key365);
-    options->insert(new GValueAttribute(1, eAttr_Key308));
+    auto* options = new GState(eAttr_PrinterOptions);
+    options->insert(new GValueAttribute(1, eAttr_DuplexUnitInstalled));
     tree->insert(options);
-    tree->insert(new GAttributeComposite(eAttr_Key283));
+    tree->insert(new GAttributeComposite(eAttr_SheetState));
     auto* sizes = new GAttributeComposite(eAttr_CustomMediaSizes);
-    sizes->insert(new GValueAttribute(3, eAttr_Key903));
+    sizes->insert(new GValueAttribute(3, eAttr_PrintQualityPresets));
     tree->insert(sizes);
     if (!DevModeSettings::setValue(tree.get(), eAttr_Copies, 7)) tree->insert(new GValueAttribute(7, eAttr_Copies));
 
     ASSERT_EQ(m_driver->storeSettings(tree.get(), 0), 1);
     EXPECT_EQ(storedBytes(u"365"), before) << "the stored group keeps its value";
     EXPECT_EQ(kv::platform::LoadLittleEndian16(m_driver->devMode()->image() + DevModeLayout::kCopies), 7);
-    EXPECT_EQ(m_driver->devMode()->settings()->findByKey(eAttr_Key283), nullptr);
-    EXPECT_EQ(m_driver->devMode()->settings()->findByKey(eAttr_Key365), nullptr);
+    EXPECT_EQ(m_driver->devMode()->settings()->findByKey(eAttr_SheetState), nullptr);
+    EXPECT_EQ(m_driver->devMode()->settings()->findByKey(eAttr_PrinterOptions), nullptr);
 
     // The tree keeps what it held, the custom sizes aside.
-    for (const int32_t key : {eAttr_Key283, eAttr_Key365, eAttr_Key366, eAttr_Key368})
+    for (const int32_t key : {eAttr_SheetState, eAttr_PrinterOptions, eAttr_StoredDefinitions, eAttr_StoredSettings})
         EXPECT_NE(tree->findByKey(key), nullptr) << key;
-    const auto* keptOptions = dynamic_cast<GAttributeComposite*>(tree->findByKey(eAttr_Key365));
+    const auto* keptOptions = dynamic_cast<GAttributeComposite*>(tree->findByKey(eAttr_PrinterOptions));
     ASSERT_NE(keptOptions, nullptr);
-    EXPECT_NE(keptOptions->findByKey(eAttr_Key308), nullptr);
+    EXPECT_NE(keptOptions->findByKey(eAttr_DuplexUnitInstalled), nullptr);
     const auto* keptSizes = dynamic_cast<GAttributeComposite*>(tree->findByKey(eAttr_CustomMediaSizes));
     ASSERT_NE(keptSizes, nullptr);
     EXPECT_EQ(keptSizes->entries(), 0u);
 
     // With the flag the groups are written as well.
     ASSERT_EQ(m_driver->storeSettings(tree.get(), 1), 1);
-    std::unique_ptr<GAttributeComposite> stored(m_driver->readStoredObject(eAttr_Key365));
+    std::unique_ptr<GAttributeComposite> stored(m_driver->readStoredObject(eAttr_PrinterOptions));
     ASSERT_NE(stored, nullptr);
-    EXPECT_NE(stored->findByKey(eAttr_Key308), nullptr);
+    EXPECT_NE(stored->findByKey(eAttr_DuplexUnitInstalled), nullptr);
 }
 
 TEST_F(DriverSettingsTest, AStoredObjectIsAnAttributeCompositeOrNothing)
 {
-    EXPECT_EQ(std::unique_ptr<GAttributeComposite>(m_driver->readStoredObject(eAttr_Key365)), nullptr) << "missing";
-    const GValueAttribute value(3, eAttr_Key365);
+    EXPECT_EQ(std::unique_ptr<GAttributeComposite>(m_driver->readStoredObject(eAttr_PrinterOptions)), nullptr) << "missing";
+    const GValueAttribute value(3, eAttr_PrinterOptions);
     ASSERT_EQ(m_factory->storeObject(m_driver, RWWString(u"365"), &value), 1);
-    EXPECT_EQ(std::unique_ptr<GAttributeComposite>(m_driver->readStoredObject(eAttr_Key365)), nullptr)
+    EXPECT_EQ(std::unique_ptr<GAttributeComposite>(m_driver->readStoredObject(eAttr_PrinterOptions)), nullptr)
         << "another class";
-    const GState state(eAttr_Key365);
+    const GState state(eAttr_PrinterOptions);
     ASSERT_EQ(m_driver->writeStoredObject(&state), 1);
-    std::unique_ptr<GAttributeComposite> read(m_driver->readStoredObject(eAttr_Key365));
+    std::unique_ptr<GAttributeComposite> read(m_driver->readStoredObject(eAttr_PrinterOptions));
     ASSERT_NE(read, nullptr);
     EXPECT_NE(dynamic_cast<GState*>(read.get()), nullptr) << "a kind of attribute composite";
 }
@@ -211,12 +211,12 @@ TEST_F(DriverSettingsTest, AStoredObjectIsAnAttributeCompositeOrNothing)
 TEST_F(DriverSettingsTest, MappedPrinterDataValuesSetTheInstalledOptions)
 {
     // The configuration maps three options to printer-data values.
-    auto* map = new MAssociationList(eAttr_Key950);
+    auto* map = new MAssociationList(eAttr_PrinterValueMap);
     const struct {
         int32_t key;
         const char* value;
-    } associations[] = {{eAttr_Key307, "MemoryValue"}, {eAttr_Key315, "InputValue"}, {eAttr_Key308, "DuplexValue"},
-        {eAttr_Key310, "UnsetValue"}};
+    } associations[] = {{eAttr_InstalledMemory, "MemoryValue"}, {eAttr_InputDeviceName, "InputValue"}, {eAttr_DuplexUnitInstalled, "DuplexValue"},
+        {eAttr_CollationAvailable, "UnsetValue"}};
     for (const auto& a : associations)
         map->addAssociation(new MPersistentAssociation(
             new GValueAttribute(static_cast<int16_t>(a.key), 0), new GStringAttribute(a.value, 0), 0));
@@ -229,18 +229,18 @@ TEST_F(DriverSettingsTest, MappedPrinterDataValuesSetTheInstalledOptions)
     ASSERT_EQ(m_factory->setDWordData(m_driver, RWWString(u"DuplexValue"), 9), 1);
 
     GAttributeComposite settings;
-    auto* options = new GState(eAttr_Key365);
-    options->insert(new GRangeAttribute(100, 3200, 100, 800, eAttr_Key307));
-    options->insert(new GStringAttribute("Standard Trays", eAttr_Key315));
-    options->insert(new GRangeAttribute(0, 1, 1, 0, eAttr_Key308));
-    options->insert(new GValueAttribute(5, eAttr_Key310));
+    auto* options = new GState(eAttr_PrinterOptions);
+    options->insert(new GRangeAttribute(100, 3200, 100, 800, eAttr_InstalledMemory));
+    options->insert(new GStringAttribute("Standard Trays", eAttr_InputDeviceName));
+    options->insert(new GRangeAttribute(0, 1, 1, 0, eAttr_DuplexUnitInstalled));
+    options->insert(new GValueAttribute(5, eAttr_CollationAvailable));
     settings.insert(options);
     m_driver->readPrinterValues(&settings);
 
-    EXPECT_EQ(dynamic_cast<GRangeAttribute*>(options->findByKey(eAttr_Key307))->value(), 1600);
-    EXPECT_EQ(std::string(dynamic_cast<GStringAttribute*>(options->findByKey(eAttr_Key315))->value().data()), "Tray 3");
-    EXPECT_EQ(dynamic_cast<GRangeAttribute*>(options->findByKey(eAttr_Key308))->value(), 0);
-    EXPECT_EQ(dynamic_cast<GValueAttribute*>(options->findByKey(eAttr_Key310))->value(), 5);
+    EXPECT_EQ(dynamic_cast<GRangeAttribute*>(options->findByKey(eAttr_InstalledMemory))->value(), 1600);
+    EXPECT_EQ(std::string(dynamic_cast<GStringAttribute*>(options->findByKey(eAttr_InputDeviceName))->value().data()), "Tray 3");
+    EXPECT_EQ(dynamic_cast<GRangeAttribute*>(options->findByKey(eAttr_DuplexUnitInstalled))->value(), 0);
+    EXPECT_EQ(dynamic_cast<GValueAttribute*>(options->findByKey(eAttr_CollationAvailable))->value(), 5);
 }
 
 TEST_F(DriverSettingsTest, TheUsersThenTheMachinesSettingDecidesWhetherFlagsMayCutDevModes)

@@ -54,7 +54,7 @@ extern "C" __attribute__((visibility("default"))) BOOL KvdrvuiSettingsReport(
         write(heading.c_str(), user);
         const std::unique_ptr<GAttributeComposite> current(driver->currentSettings());
         reportTree("current settings", current.get(), write, user);
-        for (const int32_t key : {eAttr_Key365, eAttr_Key366, eAttr_Key368}) {
+        for (const int32_t key : {eAttr_PrinterOptions, eAttr_StoredDefinitions, eAttr_StoredSettings}) {
             const std::unique_ptr<GAttributeComposite> stored(driver->readStoredObject(key));
             reportTree(("stored group " + std::to_string(key)).c_str(), stored.get(), write, user);
         }

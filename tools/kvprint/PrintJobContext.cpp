@@ -38,20 +38,20 @@ GAttributeComposite* PrintJobContext::newSettings()
     job->insert(new GValueAttribute(1, eAttr_Copies));
     job->insert(new GValueAttribute(0, eAttr_Collate));
     tree->insert(job);
-    auto* document = new GState(eAttr_JobGroup362);
+    auto* document = new GState(eAttr_DocumentSettings);
     document->insert(new GValueAttribute(0, eAttr_Orientation));
     document->insert(new GValueAttribute(kLetter, eAttr_PaperSize));
     document->insert(new GValueAttribute(kResolution, eAttr_XResolution));
     document->insert(new GValueAttribute(kResolution, eAttr_YResolution));
-    document->insert(new GValueAttribute(0, eAttr_Key277));
+    document->insert(new GValueAttribute(0, eAttr_GrayscaleOutput));
     for (const auto& [key, value] : m_documentValues)
         document->insert(new GValueAttribute(value, key));
     tree->insert(document);
-    auto* page = new GState(eAttr_JobGroup363);
+    auto* page = new GState(eAttr_PageSettings);
     page->insert(new GValueAttribute(1, eAttr_PageCopies));
     tree->insert(page);
-    auto* printer = new GAttributeComposite(eAttr_Key365);
-    printer->insert(new GValueAttribute(0, eAttr_Key310));
+    auto* printer = new GAttributeComposite(eAttr_PrinterOptions);
+    printer->insert(new GValueAttribute(0, eAttr_CollationAvailable));
     tree->insert(printer);
     return tree;
 }

@@ -19,8 +19,9 @@ TEST(AttributeKeysTest, NamesFollowTheNumbers)
         {244, "eAttr_GraphicState"},
         {276, "eAttr_CustomPaperSizes"},  // also eAttr_CustomMediaSizes
         {407, "eAttr_SpoolContextNumber"},
-        {909, "eAttr_Key909"},
-        {950, "eAttr_Key950"},
+        {909, "eAttr_BookletTable"},
+        {950, "eAttr_PrinterValueMap"},
+        {913, "eAttr_Key913"},  // a key without a name of its own
         {1, nullptr},
         {951, nullptr},
         {-244, nullptr},
@@ -39,7 +40,6 @@ TEST(AttributeKeysTest, NamesFollowTheNumbers)
     static_assert(eAttr_DuplexRange == eAttr_PaperSizeList);
     static_assert(eAttr_OrientationList == eAttr_FormList);
     static_assert(eAttr_FitToSizeMode == eAttr_FitToSizeTarget);
-    static_assert(eAttr_FitToSizeTargetMedia == eAttr_Key273);
     static_assert(eAttr_CustomMediaSizes == eAttr_CustomPaperSizes);
 }
 
@@ -52,6 +52,14 @@ TEST(AttributeKeysTest, NamesFindTheirNumbers)
         {"eAttr_MediaPool", 189},
         {"MediaPool", 189},
         {"CopiesRange", 199},  // an alias
+        {"Key909", 909},  // a former numbered name, as older model sources write it
+        {"JobGroup363", 363},
+        {"Key913", 913},  // a number without a name of its own
+        {"Key0909", -1},
+        {"Key9999", -1},  // not a key of the list
+        {"Key", -1},
+        {"Key9x", -1},
+        {"eAttr_BookletTable", 909},
         {"eAttr_CustomMediaSizes", 276},
         {"None", 0},
         {"mediapool", -1},  // names are exact

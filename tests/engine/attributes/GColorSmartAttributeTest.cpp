@@ -24,7 +24,7 @@ TEST(GColorSmartAttributeTest, KeyConstructorDefaults)
 {
     EXPECT_EQ(settings(GColorSmartAttribute(eAttr_ColorSmart)), (std::vector<int> {15, 21, 31, 40, 50, 62}));
     EXPECT_EQ(settings(GColorSmartAttribute(eAttr_ColorSmartSettings)), (std::vector<int> {15, 21, 31, 40, 50, 62}));
-    EXPECT_EQ(settings(GColorSmartAttribute(eAttr_Key227)), (std::vector<int> {16, 22, 32, 40, 50, 62}));
+    EXPECT_EQ(settings(GColorSmartAttribute(eAttr_ColorSmartExtraSettings)), (std::vector<int> {16, 22, 32, 40, 50, 62}));
     // The full constructor takes kind by kind, first then second.
     EXPECT_EQ(settings(GColorSmartAttribute(0, 1, 2, 3, 4, 5, 6)), (std::vector<int> {1, 3, 5, 2, 4, 6}));
 }
@@ -51,11 +51,11 @@ TEST(GColorSmartAttributeTest, EqualityIgnoresKeysAndEquivalenceDoesNot)
     GColorSmartAttribute b(eAttr_ColorSmartSettings);
     EXPECT_TRUE(a == b);
     EXPECT_FALSE(a.isEquivalent(&b));
-    GColorSmartAttribute c(eAttr_Key227);
+    GColorSmartAttribute c(eAttr_ColorSmartExtraSettings);
     c.setChanged(0);
     c.copySettings(a);
     EXPECT_TRUE(c == a);
-    EXPECT_EQ(c.key(), eAttr_Key227);
+    EXPECT_EQ(c.key(), eAttr_ColorSmartExtraSettings);
     EXPECT_EQ(c.isChanged(), 0);
 
     kv::test::RecordingPeripheral peripheral;

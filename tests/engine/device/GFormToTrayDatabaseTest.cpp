@@ -10,7 +10,7 @@ namespace {
 
 TEST(GFormToTrayDatabaseTest, ResetTraysAreNotCustomAssignments)
 {
-    GFormToTrayDatabase database(eAttr_Key510);
+    GFormToTrayDatabase database(eAttr_FormToTrayDatabase);
     EXPECT_EQ(database.hasCustomAssignments(), 0);
     database.resetTray(7);
     EXPECT_EQ(database.hasCustomAssignments(), 0);
@@ -61,7 +61,7 @@ TEST(GFormToTrayDatabaseTest, FormAndMediaMustShareOneAssociation)
 TEST(GFormToTrayDatabaseTest, TheDefaultCodesAreNeverStored)
 {
     kv::test::FileForm file;
-    GFormToTrayDatabase database(eAttr_Key510);
+    GFormToTrayDatabase database(eAttr_FormToTrayDatabase);
     database.assign(3, 26, 5);
     const auto restored = file.restore<GFormToTrayDatabase>(file.save(&database));
     ASSERT_NE(restored, nullptr);

@@ -308,7 +308,7 @@ TEST_F(PrinterJobTest, ResolutionComesFromTheResolutionEntry)
 
 TEST_F(PrinterJobTest, PjlSwitchedOffLeavesOnlyTheGeneratorsBytes)
 {
-    EXPECT_EQ(printJob(values({{eAttr_Key579, 0}})), "<DOC><PAGE></PAGE></DOC>");
+    EXPECT_EQ(printJob(values({{eAttr_PjlEnabled, 0}})), "<DOC><PAGE></PAGE></DOC>");
 }
 
 TEST_F(PrinterJobTest, AChannelThatCannotBeOpenedFailsTheDocumentStartWith601)

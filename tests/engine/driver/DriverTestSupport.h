@@ -178,8 +178,8 @@ inline GConfiguration* testConfiguration()
     config->insert(sizes);
     config->insert(valueAttribute(eAttr_ConfigValue339, 7));
     config->insert(new GStringAttribute("Quillmark", eAttr_ConfigString401));
-    config->insert(compositeOf(eAttr_Key369, {compositeOf(0, {new GStringAttribute("Draft", eAttr_Key370),
-                                                               compositeOf(eAttr_Key360, {valueAttribute(296, 3)})})}));
+    config->insert(compositeOf(eAttr_NamedSettingsList, {compositeOf(0, {new GStringAttribute("Draft", eAttr_NamedSettingsName),
+                                                               compositeOf(eAttr_NamedSettingsValues, {valueAttribute(296, 3)})})}));
     return config;
 }
 

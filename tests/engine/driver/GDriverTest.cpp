@@ -364,7 +364,7 @@ TEST_F(GDriverTest, ConfigurationStringsAndStoredSets)
     std::unique_ptr<RWWString> none(empty.stringSetting401());
     EXPECT_EQ(none->length(), 0u);
 
-    MHandle<GAttributeComposite> target(new GAttributeComposite(eAttr_Key360));
+    MHandle<GAttributeComposite> target(new GAttributeComposite(eAttr_NamedSettingsValues));
     EXPECT_EQ(driver.lookupByName(RWWString(u"Other"), target.get()), 0);
     EXPECT_EQ(driver.lookupByName(RWWString(u"Draft"), target.get()), 1);
     EXPECT_NE(target->findByKey(296), nullptr);
@@ -377,8 +377,8 @@ TEST_F(GDriverTest, InstalledOptionsReachTheModelInformation)
                                                 compositeOf(eAttr_PaperHandlingDevices,
                                                             {inputDevice("Lower", 1, 0, {5})})});
     driver.configuration()->insert(model);
-    auto* options = compositeOf(eAttr_Key365, {valueAttribute(eAttr_Key308, 1),
-                                               new GStringAttribute("Lower", eAttr_Key315)});
+    auto* options = compositeOf(eAttr_PrinterOptions, {valueAttribute(eAttr_DuplexUnitInstalled, 1),
+                                               new GStringAttribute("Lower", eAttr_InputDeviceName)});
     MHandle<GAttributeComposite> settings(compositeOf(0, {options}));
     EXPECT_EQ(driver.reconcileSettings(settings.get()), 1);
     EXPECT_EQ(dynamic_cast<GValueAttribute*>(model->findByKey(eAttr_DuplexUnit))->value(), 1);
@@ -391,11 +391,11 @@ TEST_F(GDriverTest, InstalledOptionsReachTheModelInformation)
     (void)bins->addEntry(3, new GAttributeComposite);
     (void)bins->addEntry(4, new GAttributeComposite);
     static_cast<GAttributeComposite*>(devices)->insert(bins);
-    options->insert(new GStringAttribute("Stacker", eAttr_Key316));
+    options->insert(new GStringAttribute("Stacker", eAttr_OutputDeviceName));
     EXPECT_EQ(driver.reconcileSettings(settings.get()), 1);
     EXPECT_EQ(bins->isInstalled(), 1);
     EXPECT_EQ(bins->selectedEntry(), 3);
-    options->insert(valueAttribute(eAttr_Key213, 4));
+    options->insert(valueAttribute(eAttr_OutputDeviceEntry, 4));
     EXPECT_EQ(driver.reconcileSettings(settings.get()), 1);
     EXPECT_EQ(bins->selectedEntry(), 4);
 

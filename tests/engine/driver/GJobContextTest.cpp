@@ -232,22 +232,22 @@ TEST_F(JobContextTest, CopiesGoToTheWholeJobOnlyWhenThePrinterCollates)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<GAttributeComposite> tree(NewJobSettings(4, c.collate, c.printerCopies));
-        tree->findByKey(eAttr_Key365)->insert(new GValueAttribute(c.printerCollates, eAttr_Key451));
-        MPersistentObject* g362 = tree->findByKey(eAttr_JobGroup362);
-        MPersistentObject* g363 = tree->findByKey(eAttr_JobGroup363);
-        m_context.distributeCopies(tree->findByKey(eAttr_JobSettings), g362, g363, tree->findByKey(eAttr_Key365));
+        tree->findByKey(eAttr_PrinterOptions)->insert(new GValueAttribute(c.printerCollates, eAttr_WholeJobCopies));
+        MPersistentObject* g362 = tree->findByKey(eAttr_DocumentSettings);
+        MPersistentObject* g363 = tree->findByKey(eAttr_PageSettings);
+        m_context.distributeCopies(tree->findByKey(eAttr_JobSettings), g362, g363, tree->findByKey(eAttr_PrinterOptions));
         EXPECT_EQ(jobNumberIn(g362, eAttr_Copies), 4);
         EXPECT_EQ(jobNumberIn(g362, eAttr_JobCopies), c.jobCopies);
         EXPECT_EQ(jobNumberIn(g363, eAttr_PageCopies), c.pageCopies);
         // Distributing again replaces the entries instead of adding more.
-        m_context.distributeCopies(tree->findByKey(eAttr_JobSettings), g362, g363, tree->findByKey(eAttr_Key365));
+        m_context.distributeCopies(tree->findByKey(eAttr_JobSettings), g362, g363, tree->findByKey(eAttr_PrinterOptions));
         EXPECT_EQ(g362->entries(), 2u);
     }
 }
 
 TEST_F(JobContextTest, SetCopiesGrantsACountWithinTheRange)
 {
-    configuration()->insert(new GRangeAttribute(1, 99, 1, 1, eAttr_PaperSourceList));
+    configuration()->insert(new GRangeAttribute(1, 99, 1, 1, eAttr_CopiesRange));
     useSettings([] { return NewJobSettings(5, 0, 1); });
     const struct {
         int16_t requested;
@@ -260,27 +260,27 @@ TEST_F(JobContextTest, SetCopiesGrantsACountWithinTheRange)
         EXPECT_EQ(m_context.setCopies(&c.requested, &granted), previous);
         EXPECT_EQ(granted, c.granted);
         EXPECT_EQ(jobNumberIn(group(eAttr_JobSettings), eAttr_Copies), c.granted);
-        EXPECT_EQ(jobNumberIn(group(eAttr_JobGroup363), eAttr_PageCopies), c.granted);
+        EXPECT_EQ(jobNumberIn(group(eAttr_PageSettings), eAttr_PageCopies), c.granted);
         previous = c.granted;
     }
 }
 
 TEST_F(JobContextTest, ReapplyDocumentSettingsTakesTheGroupsOfTheDocument)
 {
-    group(eAttr_JobGroup362)->insert(new GValueAttribute(5, eAttr_Orientation));
+    group(eAttr_DocumentSettings)->insert(new GValueAttribute(5, eAttr_Orientation));
     const std::unique_ptr<GAttributeComposite> document(NewJobSettings(6));
     m_context.document = document.get();
     GJobContext::reapplyDocumentSettings(&m_context);
     EXPECT_EQ(jobNumberIn(group(eAttr_JobSettings), eAttr_Copies), 6);
-    EXPECT_EQ(jobNumberIn(group(eAttr_JobGroup362), eAttr_Orientation), -999);
-    EXPECT_EQ(jobNumberIn(group(eAttr_JobGroup362), eAttr_JobCopies), 1);
-    EXPECT_EQ(jobNumberIn(group(eAttr_JobGroup363), eAttr_PageCopies), 6);
+    EXPECT_EQ(jobNumberIn(group(eAttr_DocumentSettings), eAttr_Orientation), -999);
+    EXPECT_EQ(jobNumberIn(group(eAttr_DocumentSettings), eAttr_JobCopies), 1);
+    EXPECT_EQ(jobNumberIn(group(eAttr_PageSettings), eAttr_PageCopies), 6);
 }
 
 TEST_F(JobContextTest, EdgeToEdgeMarginsFollowTheRotation)
 {
-    configuration()->insert(new GValueAttribute(1250, eAttr_Key501));
-    configuration()->insert(new GValueAttribute(2500, eAttr_Key502));
+    configuration()->insert(new GValueAttribute(1250, eAttr_EdgeToEdgeMarginAcross));
+    configuration()->insert(new GValueAttribute(2500, eAttr_EdgeToEdgeMarginDown));
     const struct {
         int32_t rotation;
         GPoint origin;
@@ -316,8 +316,8 @@ TEST_F(JobContextTest, MediaForCodeComesFromThePoolOrTheCustomSizes)
     EXPECT_EQ(m_context.mediaForCode(3), nullptr);
 
     // Edge to edge applies to forms of the pool.
-    configuration()->insert(new GValueAttribute(1000, eAttr_Key501));
-    configuration()->insert(new GValueAttribute(1000, eAttr_Key502));
+    configuration()->insert(new GValueAttribute(1000, eAttr_EdgeToEdgeMarginAcross));
+    configuration()->insert(new GValueAttribute(1000, eAttr_EdgeToEdgeMarginDown));
     settings()->insert(new GValueAttribute(1, eAttr_EdgeToEdge));
     letter.reset(m_context.mediaForCode(2));
     ASSERT_NE(letter, nullptr);
@@ -376,12 +376,12 @@ TEST_F(JobContextTest, PagesTakeTheirSourceMediaTypeAndOrigin)
 {
     addPool();
     MPersistentObject* job = group(eAttr_JobSettings);
-    job->insert(new GValueAttribute(1, eAttr_Key264));
-    job->insert(new GValueAttribute(4, eAttr_Key263));
+    job->insert(new GValueAttribute(1, eAttr_SeparateAlternatePages));
+    job->insert(new GValueAttribute(4, eAttr_AlternatePaperSource));
     job->insert(new GValueAttribute(1, eAttr_PaperSource));
     job->insert(new GStringAttribute("Plain", eAttr_MediaTypeName));
-    job->insert(new GStringAttribute("Bond", eAttr_Key262));
-    group(eAttr_JobGroup362)->insert(new GValueAttribute(2, eAttr_PaperSize));
+    job->insert(new GStringAttribute("Bond", eAttr_AlternateMediaTypeName));
+    group(eAttr_DocumentSettings)->insert(new GValueAttribute(2, eAttr_PaperSize));
 
     const struct {
         int32_t uniform;
@@ -418,27 +418,27 @@ TEST_F(JobContextTest, DocumentStateCarriesTheJobSettingsAndAWatermarkChoice)
 {
     useModel(ClassID::GPostScript);
     MPersistentObject* job = group(eAttr_JobSettings);
-    for (const int32_t key : {eAttr_Key293, eAttr_Key297, eAttr_PostScriptOption570, eAttr_PostScriptOption571,
-             eAttr_Key582, eAttr_Key583, eAttr_Key584, eAttr_Key605, eAttr_Key608, eAttr_Key910, eAttr_Key911})
+    for (const int32_t key : {eAttr_AlternateTextTable, eAttr_RasterEncoding, eAttr_PostScriptOption570, eAttr_PostScriptOption571,
+             eAttr_DefaultScreen, eAttr_ScreenFrequency, eAttr_ScreenAngle, eAttr_SetupLine1, eAttr_SetupLine2, eAttr_DitherMode, eAttr_DitherKind})
         job->insert(new GValueAttribute(1, key));
     m_context.setJobValue(42);
     std::unique_ptr<GState> state(m_context.newDocumentState());
     ASSERT_NE(state, nullptr);
-    for (const int32_t key : {eAttr_Key293, eAttr_Key297, eAttr_PostScriptOption570, eAttr_PostScriptOption571,
-             eAttr_Key582, eAttr_Key583, eAttr_Key584, eAttr_Key605, eAttr_Key608, eAttr_Key910, eAttr_Key911}) {
+    for (const int32_t key : {eAttr_AlternateTextTable, eAttr_RasterEncoding, eAttr_PostScriptOption570, eAttr_PostScriptOption571,
+             eAttr_DefaultScreen, eAttr_ScreenFrequency, eAttr_ScreenAngle, eAttr_SetupLine1, eAttr_SetupLine2, eAttr_DitherMode, eAttr_DitherKind}) {
         SCOPED_TRACE(key);
         EXPECT_EQ(jobNumberIn(state.get(), key), 1);
     }
-    EXPECT_EQ(jobNumberIn(state.get(), eAttr_Key600), 42);
-    EXPECT_EQ(jobNumberIn(state->findByKey(eAttr_Key379), eAttr_Key382), 2);
+    EXPECT_EQ(jobNumberIn(state.get(), eAttr_PassThroughMode), 42);
+    EXPECT_EQ(jobNumberIn(state->findByKey(eAttr_WatermarkChoice), eAttr_WatermarkPages), 2);
     EXPECT_EQ(jobNumberIn(state.get(), eAttr_JobCopies), 1);
 
     // Fit to size without a medium for its paper is switched off.
-    group(eAttr_JobGroup362)->insert(new GValueAttribute(1, eAttr_FitToSize));
-    group(eAttr_JobGroup362)->insert(new GValueAttribute(9, eAttr_Key272));
+    group(eAttr_DocumentSettings)->insert(new GValueAttribute(1, eAttr_FitToSize));
+    group(eAttr_DocumentSettings)->insert(new GValueAttribute(9, eAttr_FitToSizePaperSize));
     state.reset(m_context.newDocumentState());
     EXPECT_EQ(jobNumberIn(state.get(), eAttr_FitToSize), 0);
-    EXPECT_EQ(state->findByKey(eAttr_Key272), nullptr);
+    EXPECT_EQ(state->findByKey(eAttr_FitToSizePaperSize), nullptr);
 }
 
 TEST_F(JobContextTest, WatermarkIsTheNamedEntryTheJobSelects)
@@ -459,16 +459,16 @@ TEST_F(JobContextTest, WatermarkIsTheNamedEntryTheJobSelects)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         m_context.setSettings(nullptr);
-        auto* choice = new GAttributeComposite(eAttr_Key379);
-        choice->insert(new GValueAttribute(c.placement, eAttr_Key382));
-        choice->insert(new GValueAttribute(c.kind, eAttr_Key381));
+        auto* choice = new GAttributeComposite(eAttr_WatermarkChoice);
+        choice->insert(new GValueAttribute(c.placement, eAttr_WatermarkPages));
+        choice->insert(new GValueAttribute(c.kind, eAttr_WatermarkKind));
         choice->insert(new GStringAttribute(c.selected, eAttr_WatermarkName));
         group(eAttr_JobSettings)->insert(choice);
-        auto* named = new GAttributeComposite(eAttr_Key366);
-        auto* list = new GAttributeComposite(eAttr_Key378);
+        auto* named = new GAttributeComposite(eAttr_StoredDefinitions);
+        auto* list = new GAttributeComposite(eAttr_WatermarkList);
         for (const char* text : {"Copy", "Draft"}) {
             auto* entry = new GAttributeComposite(0);
-            entry->insert(new GStringAttribute(text, eAttr_Key384));
+            entry->insert(new GStringAttribute(text, eAttr_WatermarkDefinitionName));
             list->insert(entry);
         }
         named->insert(list);
@@ -476,16 +476,16 @@ TEST_F(JobContextTest, WatermarkIsTheNamedEntryTheJobSelects)
 
         std::unique_ptr<GAttributeComposite> selected(m_context.selectedNamedEntry());
         std::unique_ptr<GAttributeComposite> entry(m_context.watermarkEntry());
-        EXPECT_EQ(entry->key(), eAttr_Key379);
+        EXPECT_EQ(entry->key(), eAttr_WatermarkChoice);
         if (c.found) {
             ASSERT_NE(selected, nullptr);
-            EXPECT_STREQ(dynamic_cast<GStringAttribute*>(entry->findByKey(eAttr_Key384))->value().data(), "Draft");
-            EXPECT_EQ(jobNumberIn(entry.get(), eAttr_Key382), c.placement);
-            EXPECT_EQ(jobNumberIn(entry.get(), eAttr_Key381), c.kind);
+            EXPECT_STREQ(dynamic_cast<GStringAttribute*>(entry->findByKey(eAttr_WatermarkDefinitionName))->value().data(), "Draft");
+            EXPECT_EQ(jobNumberIn(entry.get(), eAttr_WatermarkPages), c.placement);
+            EXPECT_EQ(jobNumberIn(entry.get(), eAttr_WatermarkKind), c.kind);
         } else {
             EXPECT_EQ(selected, nullptr);
             EXPECT_EQ(entry->entries(), 1u);
-            EXPECT_EQ(jobNumberIn(entry.get(), eAttr_Key382), 2);
+            EXPECT_EQ(jobNumberIn(entry.get(), eAttr_WatermarkPages), 2);
         }
     }
 }
@@ -641,18 +641,18 @@ TEST_F(JobContextTest, PostScriptOptionsAreCheckedAgainstTheirRange)
     useModel(ClassID::GPostScript);
     group(eAttr_JobSettings)->insert(new GValueAttribute(7, eAttr_PostScriptOption570));
     group(eAttr_JobSettings)->insert(new GValueAttribute(9, eAttr_PostScriptOption571));
-    group(eAttr_JobSettings)->insert(new GValueAttribute(1, eAttr_Key293));
+    group(eAttr_JobSettings)->insert(new GValueAttribute(1, eAttr_AlternateTextTable));
     m_context.readJobSettings();
     EXPECT_EQ(m_context.isPostScript(), 1);
     EXPECT_EQ(m_context.generatorClassID(), ClassID::GPostScript);
     EXPECT_EQ(m_context.postScriptOptionA(), 2);
     EXPECT_EQ(m_context.postScriptOptionB(), 0);
-    EXPECT_EQ(m_context.jobFlagA(), 0);
+    EXPECT_EQ(m_context.alternateTextTable(), 0);
 }
 
 TEST_F(JobContextTest, ScaledPageOnlyForFactorsOtherThanOneAndZero)
 {
-    setCapability(eAttr_CapabilityTable135, {});
+    setCapability(eAttr_LayoutCapabilities, {});
     m_context.readJobSettings();
     ASSERT_EQ(m_context.pageScaling(), 1);
     const struct {

@@ -34,12 +34,12 @@ inline GAttributeComposite* NewJobSettings(int16_t copies = 1, int16_t collate =
     job->insert(new GValueAttribute(copies, eAttr_Copies));
     job->insert(new GValueAttribute(collate, eAttr_Collate));
     tree->insert(job);
-    tree->insert(new GState(eAttr_JobGroup362));
-    auto* page = new GState(eAttr_JobGroup363);
+    tree->insert(new GState(eAttr_DocumentSettings));
+    auto* page = new GState(eAttr_PageSettings);
     page->insert(new GValueAttribute(1, eAttr_PageCopies));
     tree->insert(page);
-    auto* printer = new GAttributeComposite(eAttr_Key365);
-    printer->insert(new GValueAttribute(jobCopySupport, eAttr_Key310));
+    auto* printer = new GAttributeComposite(eAttr_PrinterOptions);
+    printer->insert(new GValueAttribute(jobCopySupport, eAttr_CollationAvailable));
     tree->insert(printer);
     return tree;
 }

@@ -141,8 +141,8 @@ TEST(PaintSendingTest, AFiledGraphicStateReachesTheDeviceTransformFirst)
 {
     PaintRecorder device;
     auto graphic = std::make_unique<GState>(eAttr_GraphicState);
-    graphic->insert(new GPen(1, new GColorPaint(new GRGBColor(1, 2, 3, 255)), eAttr_GraphicBundleItem160));
-    graphic->insert(new GBrush(hatchPaint(), eAttr_GraphicBundleItem154));
+    graphic->insert(new GPen(1, new GColorPaint(new GRGBColor(1, 2, 3, 255)), eAttr_GraphicPen));
+    graphic->insert(new GBrush(hatchPaint(), eAttr_GraphicBrush));
     graphic->insert(new GClipToSingleRectangle(GRect(0, 0, 100, 50), 0, 1, eAttr_Clip));
     graphic->insert(new GHalftone(70, 0));
     graphic->insert(new GColorMap(3, 0));
@@ -160,7 +160,7 @@ TEST(PaintSendingTest, AFiledGraphicStateReachesTheDeviceTransformFirst)
 
     // A new brush filed with the next command is the only thing sent.
     auto next = std::make_unique<GState>(eAttr_GraphicState);
-    next->insert(new GBrush(new GColorPaint(new GRGBColor(9, 9, 9, 255)), eAttr_GraphicBundleItem154));
+    next->insert(new GBrush(new GColorPaint(new GRGBColor(9, 9, 9, 255)), eAttr_GraphicBrush));
     device.updateState(next.get());
     device.sendState(eAttr_GraphicState);
     EXPECT_EQ(device.log, (std::vector<std::string> {"brush", "brush colour 9,9,9"}));

@@ -87,7 +87,7 @@ TEST(Pcl5eJobTest, DocumentSettingsGiveResolutionQualityAndKey900)
     auto* resolution = new GState(eAttr_Resolution);
     resolution->insert(new GValueAttribute(300, eAttr_XResolution));
     resolution->insert(new GValueAttribute(1200, eAttr_YResolution));
-    GState* settings = valuesState({{eAttr_Key901, 2}, {eAttr_Key900, 5}});
+    GState* settings = valuesState({{eAttr_PclPrintQuality, 2}, {eAttr_VendorExtension, 5}});
     settings->insert(resolution);
     Pcl5ePrinter printer;
     EXPECT_EQ(printer.startDocument(settings), -1);

@@ -82,7 +82,7 @@ TEST(PclXlJobTest, DocumentSettingsShapeTheSession)
     auto* resolution = new GState(eAttr_Resolution);
     resolution->insert(new GValueAttribute(300, eAttr_XResolution));
     resolution->insert(new GValueAttribute(1200, eAttr_YResolution));
-    GState* settings = valuesState({{eAttr_Key900, 7}});
+    GState* settings = valuesState({{eAttr_VendorExtension, 7}});
     settings->insert(resolution);
 
     PclXlPrinter printer;
@@ -193,7 +193,7 @@ TEST(PclXlJobTest, GraphicStateGoesOutBeforeTheFigure)
             XLGolden().ub(0).attr(0x4E).op(0x70).u16(3).attr(0x4B).op(0x7A).ub(1).attr(0x03).op(0x6A).ub(76).attr(0x09).op(0x79)},
         {"blue brush in colour mode",
             [](GGraphicBundle& b) { b.setBrush(new GBrush(new GColorPaint(new GRGBColor(0, 0, 255, 0)), 0)); },
-            [] { return valuesState({{eAttr_Key277, 0}}); },
+            [] { return valuesState({{eAttr_GrayscaleOutput, 0}}); },
             XLGolden().ub(2).attr(0x03).op(0x6A).raw({0xC8, 0xC1, 3, 0, 0, 0, 255}).attr(0x0B).op(0x63)},
         {"no brush", [](GGraphicBundle& b) { b.setBrush(new GNoBrush(0)); }, [] { return nullptr; },
             XLGolden().ub(0).attr(0x04).op(0x63)},

@@ -97,8 +97,8 @@ GState* settingsOf(std::initializer_list<std::pair<int32_t, int16_t>> entries)
 }
 
 // Uncompressed rows, the document's default being run-length rows.
-GState* plainRows() { return settingsOf({{eAttr_Key297, 0}}); }
-GState* colourPlainRows() { return settingsOf({{eAttr_Key277, 0}, {eAttr_Key297, 0}}); }
+GState* plainRows() { return settingsOf({{eAttr_RasterEncoding, 0}}); }
+GState* colourPlainRows() { return settingsOf({{eAttr_GrayscaleOutput, 0}, {eAttr_RasterEncoding, 0}}); }
 
 GState* resolutionSettings(int16_t x, int16_t y, std::initializer_list<std::pair<int32_t, int16_t>> more)
 {
@@ -294,9 +294,9 @@ TEST(PclXlRasterTest, TheRowSettingChoosesRunLengthRows)
         std::vector<uint8_t> data;
     } cases[] = {
         {"no setting (3)", nullptr, 1, {0xFD, 0x80, 0xFD, 0x81}},
-        {"3", settingsOf({{eAttr_Key297, 3}}), 1, {0xFD, 0x80, 0xFD, 0x81}},
-        {"0", settingsOf({{eAttr_Key297, 0}}), 0, {0x80, 0x80, 0x80, 0x80, 0x81, 0x81, 0x81, 0x81}},
-        {"2", settingsOf({{eAttr_Key297, 2}}), 0, {0x80, 0x80, 0x80, 0x80, 0x81, 0x81, 0x81, 0x81}},
+        {"3", settingsOf({{eAttr_RasterEncoding, 3}}), 1, {0xFD, 0x80, 0xFD, 0x81}},
+        {"0", settingsOf({{eAttr_RasterEncoding, 0}}), 0, {0x80, 0x80, 0x80, 0x80, 0x81, 0x81, 0x81, 0x81}},
+        {"2", settingsOf({{eAttr_RasterEncoding, 2}}), 0, {0x80, 0x80, 0x80, 0x80, 0x81, 0x81, 0x81, 0x81}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -379,7 +379,7 @@ TEST(PclXlRasterTest, GrayImagesAreDitheredBelow1200Dpi)
 {
     auto configuration = [](uint16_t resolution) {
         auto* config = new GConfiguration;
-        auto* matrices = new MPersistentComposite(eAttr_Key330);
+        auto* matrices = new MPersistentComposite(eAttr_DitherMatrices);
         const std::vector<uint8_t> thresholds(4, 128);
         matrices->insert(new GDitherMatrix(2, 2, thresholds.data(), resolution, 0));
         config->insert(matrices);
@@ -408,7 +408,7 @@ TEST(PclXlRasterTest, GrayImagesAreDitheredBelow1200Dpi)
         const auto resolution = static_cast<uint16_t>(c.resolution);
         EXPECT_EQ(imageDrawing(rasterBlock(bitmapOf(8, 4, 1, grays), GRect(0, 0, 4, 1), GRect(0, 0, 4, 1)),
                       resolutionSettings(
-                          c.resolution, c.resolution, {{eAttr_Key297, 0}, {eAttr_BitsPerPixel, c.bitsPerPixel}}),
+                          c.resolution, c.resolution, {{eAttr_RasterEncoding, 0}, {eAttr_BitsPerPixel, c.bitsPerPixel}}),
                       configuration(resolution)),
             c.expected.bytes);
     }

@@ -122,7 +122,7 @@ TEST(PostScriptJobTest, DocumentSettingsReachTheWriter)
 TEST(PostScriptJobTest, WithoutAResolutionTheJobIs600DpiWithItsDitherMatrix)
 {
     auto* configuration = new GConfiguration;
-    auto* matrices = new MPersistentComposite(eAttr_Key330);
+    auto* matrices = new MPersistentComposite(eAttr_DitherMatrices);
     const uint8_t thresholds[] = {16, 80, 144, 208};
     matrices->insert(new GDitherMatrix(2, 2, thresholds, 300, 0));
     matrices->insert(new GDitherMatrix(2, 2, thresholds, 600, 0));
@@ -247,7 +247,7 @@ TEST(PostScriptJobTest, ApplicationPostScriptInPassThroughModeGoesStraightOut)
     EXPECT_EQ(printer.startPage(pageWith(media(GPoint(5100, 6600), "Bond"))), -1);
     EXPECT_EQ(printer.generator->coordinateMode(), GPostScript::eCoordinate_Points);
     GState* graphic = printer.generator->stateComposite(eAttr_GraphicState);
-    graphic->insert(new GValueAttribute(1, eAttr_Key601));
+    graphic->insert(new GValueAttribute(1, eAttr_EpsPrinting));
     for (const std::string* data : {&application, &page}) {
         EXPECT_EQ(printer.send(new GPassThroughCommand(
                       reinterpret_cast<const uint8_t*>(data->data()), static_cast<uint16_t>(data->size()), 768, 0)),

@@ -82,7 +82,7 @@ GState* resolutionSettings(int16_t dpi, std::initializer_list<std::pair<int32_t,
 GConfiguration* ditherConfiguration()
 {
     auto* configuration = new GConfiguration;
-    auto* matrices = new MPersistentComposite(eAttr_Key330);
+    auto* matrices = new MPersistentComposite(eAttr_DitherMatrices);
     const uint8_t thresholds[] = {32, 160, 224, 96};
     matrices->insert(new GDitherMatrix(2, 2, thresholds, 600, 0));
     configuration->insert(matrices);

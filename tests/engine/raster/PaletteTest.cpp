@@ -127,7 +127,7 @@ TEST(PaletteTest, DitherMatrixStoredFormAndOlderVersions)
 {
     const uint8_t cells[] = {1, 2, 3, 4};
     GDitherMatrix matrix(2, 2, cells, 600, 300, 2, 1, 7, 5);
-    matrix.setParameter48(-1);
+    matrix.setHalftoneDownload(-1);
     const std::string bytes = kv::test::savedGuts(matrix);
     EXPECT_EQ(bytes.size(), size_t(matrix.binaryStoreSize()));
     // Version 3, width, height, four cells, x resolution, extra, y resolution, tags.
@@ -143,10 +143,10 @@ TEST(PaletteTest, DitherMatrixStoredFormAndOlderVersions)
     v1 += std::string("\x01\0\0\0\x02\0\x02\0\x01\x02\x03\x04\x58\x02", 14);
     GDitherMatrix old;
     kv::test::restoreGutsFrom(old, v1);
-    EXPECT_EQ(old.parameter24(), 600);
+    EXPECT_EQ(old.xResolution(), 600);
     EXPECT_EQ(old.yResolution(), 600);
     EXPECT_EQ(old.modeValue(), 0);
-    EXPECT_EQ(old.parameter48(), 0);
+    EXPECT_EQ(old.halftoneDownload(), 0);
     EXPECT_EQ(old.threshold(1, 1), 4);
 
     // A negative width is refused.
