@@ -250,7 +250,7 @@ void GPcl5e::copyState(const GPcl5e& other)
     m_colourMode = other.m_colourMode;
     m_key277Flag = other.m_key277Flag;
     m_twoBitsPerPixel = other.m_twoBitsPerPixel;
-    m_key297Value = other.m_key297Value;
+    m_rasterEncoding = other.m_rasterEncoding;
     m_ditherMatrix = other.m_ditherMatrix;
     m_transformXScale = other.m_transformXScale;
     m_transformYScale = other.m_transformYScale;
@@ -302,7 +302,7 @@ void GPcl5e::resetState()
     m_colourMode = 2;
     m_key277Flag = 1;
     m_twoBitsPerPixel = 0;
-    m_key297Value = 3;
+    m_rasterEncoding = 3;
     m_ditherMatrix = nullptr;
     m_transformXScale = 1.0f;
     m_transformYScale = 1.0f;
@@ -411,7 +411,7 @@ void GPcl5e::readDocumentSettings(GState* document)
     const std::optional<int32_t> bits = SettingNumber(SettingEntry(document, eAttr_BitsPerPixel));
     if (bits) m_twoBitsPerPixel = *bits == 2 ? 1 : 0;
     if (const std::optional<int32_t> value = SettingNumber(SettingEntry(document, eAttr_RasterEncoding)))
-        m_key297Value = static_cast<int16_t>(*value);
+        m_rasterEncoding = static_cast<int16_t>(*value);
     m_duplexMode = static_cast<int16_t>(SettingNumber(SettingEntry(document, eAttr_Duplex)).value_or(0));
 
     m_ditherMatrix = nullptr;

@@ -308,7 +308,7 @@ private:
     int32_t m_colourMode = 2;
     int32_t m_key277Flag = 1;
     int32_t m_twoBitsPerPixel = 0;
-    int16_t m_key297Value = 3;
+    int16_t m_rasterEncoding = 3;
     const GDitherMatrix* m_ditherMatrix = nullptr;  // the configuration's
     float m_transformXScale = 1.0f;
     float m_transformYScale = 1.0f;

@@ -307,7 +307,7 @@ void GPostScript::readDocumentSettings(GState* document)
         MCompositeIterator each(matrices);
         while (++each) {
             const auto* matrix = dynamic_cast<const GDitherMatrix*>(each.key());
-            if (matrix != nullptr && matrix->parameter24() == static_cast<uint16_t>(m_xResolution)) {
+            if (matrix != nullptr && matrix->xResolution() == static_cast<uint16_t>(m_xResolution)) {
                 m_sink.setHalftone(matrix);
                 break;
             }

@@ -131,7 +131,7 @@ TEST(PostScriptJobTest, WithoutAResolutionTheJobIs600DpiWithItsDitherMatrix)
     EXPECT_EQ(printer.startDocument(), -1);
     EXPECT_EQ(printer.generator->xResolution(), 600);
     ASSERT_NE(printer.generator->halftoneMatrix(), nullptr);
-    EXPECT_EQ(printer.generator->halftoneMatrix()->parameter24(), 600);
+    EXPECT_EQ(printer.generator->halftoneMatrix()->xResolution(), 600);
     EXPECT_EQ(printer.startPage(), -1);
     EXPECT_EQ(printer.endPage(), -1);
     EXPECT_NE(printer.text().find("/HWResolution [600 600]\r\n"), std::string::npos);
