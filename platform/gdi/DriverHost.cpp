@@ -1,7 +1,7 @@
 #include "platform/gdi/DriverHost.h"
 
 #include "platform/files/PrintableName.h"
-#include "platform/host/HostConfig.h"
+#include "platform/printerdata/DriverDataFile.h"
 #include "platform/spooler/Winspool.h"
 #include "platform/text/TextConversion.h"
 
@@ -152,7 +152,7 @@ std::unique_ptr<DriverLibrary> DriverLibrary::load(const std::string& name, std:
     DRVENABLEDATA data {};
     BOOL ok = FALSE;
     try {
-        ok = enable(EngineControl::engineVersion(), sizeof data, &data);
+        ok = enable(EngineControl::engineVersion(), EngineControl::enableRecordSize(), &data);
     } catch (...) {
         ok = FALSE;
     }
@@ -241,8 +241,7 @@ bool DeviceContext::enablePdev(const std::vector<uint8_t>& devmode, Pdev& out)
     auto complete = m_driver.entry<PFN_DrvCompletePDEV>(INDEX_DrvCompletePDEV);
     if (!enable || !complete) return fail("the driver has no DrvEnablePDEV or DrvCompletePDEV");
     out.hdev = reinterpret_cast<HDEV>(g_nextDevice.fetch_add(4));
-    std::u16string dataFile = kv::platform::utf8ToUtf16(
-        (kv::platform::HostConfig::spoolDirectory() / (kv::platform::utf16ToUtf8(m_printerName) + ".pd")).string());
+    std::u16string dataFile = kv::platform::utf8ToUtf16(kv::platform::driverDataFile(m_printerName).string());
     WCHAR driverPath[MAX_PATH] = {};
     GetModuleFileNameW(m_driver.module(), driverPath, MAX_PATH);
     setDeviceNames(out.hdev, dataFile, driverPath);
