@@ -26,8 +26,9 @@ enum class AllocKind : uint8_t {
 };
 
 struct EngineControl {
-    // Back to the defaults: no faults, engine version 0x20000, no abort,
-    // the host's local time, nothing captured.
+    // Back to the defaults: no faults, engine version 0x30000 (NT 5.0), the
+    // enable record's own size, no abort, the host's local time, nothing
+    // captured.
     static void reset();
 
     // The n-th allocation of the kind from now on (1 is the next one) fails;
@@ -39,6 +40,15 @@ struct EngineControl {
     static void setLocalTime(const std::optional<ENG_TIME_FIELDS>& time);  // none: the host's clock
     static void setEngineVersion(ULONG version);
     static ULONG engineVersion();
+    // The size DrvEnableDriver is told its enable record has; a smaller one
+    // probes the driver's check (the record itself stays whole).
+    static void setEnableRecordSize(ULONG size);
+    static ULONG enableRecordSize();
+    // The next call of the named engine service throws a std::runtime_error
+    // instead of answering, once: a fault in the middle of a driver entry.
+    // The printer, printer-data, form, spooler-output, abort, time, surface
+    // and palette services check for it; an empty name clears it.
+    static void throwInService(const std::string& service);
     static void setAbort(bool abort);  // EngCheckAbort's answer
 
     // Font files are found by name in this directory, or by full path.

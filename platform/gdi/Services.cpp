@@ -222,31 +222,37 @@ void EngDeleteSemaphore(HSEMAPHORE hsem)
 
 DWORD EngGetPrinterData(HANDLE hPrinter, LPWSTR pValueName, LPDWORD pType, LPBYTE pData, DWORD nSize, LPDWORD pcbNeeded)
 {
+    serviceEntered("EngGetPrinterData");
     return GetPrinterDataW(hPrinter, pValueName, pType, pData, nSize, pcbNeeded);
 }
 
 DWORD EngSetPrinterData(HANDLE hPrinter, LPWSTR pValueName, DWORD Type, LPBYTE pData, DWORD cjData)
 {
+    serviceEntered("EngSetPrinterData");
     return SetPrinterDataW(hPrinter, pValueName, Type, pData, cjData);
 }
 
 BOOL EngGetPrinter(HANDLE hPrinter, DWORD dwLevel, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded)
 {
+    serviceEntered("EngGetPrinter");
     return GetPrinterW(hPrinter, dwLevel, pPrinter, cbBuf, pcbNeeded);
 }
 
 BOOL EngEnumForms(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned)
 {
+    serviceEntered("EngEnumForms");
     return EnumFormsW(hPrinter, Level, pForm, cbBuf, pcbNeeded, pcReturned);
 }
 
 BOOL EngGetForm(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded)
 {
+    serviceEntered("EngGetForm");
     return GetFormW(hPrinter, pFormName, Level, pForm, cbBuf, pcbNeeded);
 }
 
 BOOL EngWritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten)
 {
+    serviceEntered("EngWritePrinter");
     return WritePrinter(hPrinter, pBuf, cbBuf, pcWritten);
 }
 
@@ -264,10 +270,15 @@ LPWSTR EngGetDriverName(HDEV hdev)
     return it == deviceNames().end() ? nullptr : it->second.driverPath.data();
 }
 
-BOOL EngCheckAbort(SURFOBJ*) { return engineAbortAnswer() ? TRUE : FALSE; }
+BOOL EngCheckAbort(SURFOBJ*)
+{
+    serviceEntered("EngCheckAbort");
+    return engineAbortAnswer() ? TRUE : FALSE;
+}
 
 void EngQueryLocalTime(ENG_TIME_FIELDS* ptf)
 {
+    serviceEntered("EngQueryLocalTime");
     if (!ptf) return;
     {
         std::lock_guard lock(faults().mutex);
