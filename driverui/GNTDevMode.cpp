@@ -7,7 +7,6 @@
 #include "engine/attributes/GAttributeComposite.h"
 #include "engine/driver/GDriver.h"
 #include "engine/foundation/EngineVersion.h"
-#include "platform/spooler/Winspool.h"
 
 #include <algorithm>
 #include <cstring>
@@ -67,14 +66,9 @@ int GNTDevMode::copyTo(DEVMODEW* out)
 
 int GNTDevMode::adoptPrinterDevMode(HANDLE printerHandle)
 {
-    DWORD needed = 0;
-    GetPrinterW(printerHandle, 2, nullptr, 0, &needed);
-    if (needed < sizeof(PRINTER_INFO_2W)) return 0;
-    std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[needed]);
-    if (!buffer || !GetPrinterW(printerHandle, 2, buffer.get(), needed, &needed)) return 0;
-    const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.get());
-    if (info->pDevMode == nullptr) return 0;
-    const auto* dm = reinterpret_cast<const uint8_t*>(info->pDevMode);
+    const std::vector<uint8_t> devmode = m_printer->printerDevMode(printerHandle);
+    if (devmode.size() < kTotalSize) return 0;
+    const uint8_t* dm = devmode.data();
     if (getU16(dm, kSpecVersionAt) != specVersion() || getU16(dm, kDriverExtraAt) != kDriverExtra ||
         getU16(dm, kDriverVersionAt) != driverVersion() || getU16(dm, kSize) != kPublicSize)
         return 0;

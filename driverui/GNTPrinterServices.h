@@ -3,15 +3,18 @@
 #include "platform/win/WinTypes.h"
 
 #include <cstdint>
+#include <vector>
 
 class GAttributeComposite;
 class GDriver;
 
-// What the library's DEVMODE classes and platform services ask of the
-// per-printer driver object: its driver instance, its printer handle and
-// stored-object file, the spooler's form list and the default settings. The
-// driver object implements it beside its GDriver; the platform services find
-// it from the owner they are handed.
+// What the DEVMODE classes and the platform services ask of the per-printer
+// driver object: its driver instance, its printer handle and stored-object
+// file, the printer's default DEVMODE, the spooler's form list and the
+// default settings. The driver object implements it beside its GDriver (the
+// printer interface library's over the spooler, the rendering driver's
+// device over the graphics engine); the platform services find it from the
+// owner they are handed.
 class GNTPrinterServices {
 public:
     virtual ~GNTPrinterServices() = default;
@@ -22,6 +25,9 @@ public:
     virtual HANDLE printerHandle() = 0;
     // The file of the printer's stored objects.
     virtual RWWString& dataFilePath(RWWString& path) = 0;
+    // The default DEVMODE the spooler keeps for the printer behind the
+    // handle, whole (dmSize + dmDriverExtra bytes); empty when it has none.
+    virtual std::vector<uint8_t> printerDevMode(HANDLE printerHandle) = 0;
     // The spooler's forms, in the spooler's order.
     virtual uint32_t formCount() = 0;
     // The name of form `index` (from 0); empty past the end.

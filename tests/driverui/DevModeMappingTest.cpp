@@ -286,6 +286,10 @@ TEST_F(DevModeMappingTest, PrintQualityPresetsWithoutAPresetList)
         EXPECT_EQ(resolutionSetting(eAttr_XResolution), c.x) << c.quality;
         EXPECT_EQ(resolutionSetting(eAttr_YResolution), c.x) << c.quality;
         EXPECT_EQ(resolutionSetting(eAttr_ResolutionLookup), c.lookup) << c.quality;
+        // The top-level pair moves with the print mode, so that the public
+        // fields written back name it (they used to name the old one).
+        EXPECT_EQ(setting(eAttr_XResolution), c.x) << c.quality;
+        EXPECT_EQ(setting(eAttr_YResolution), c.x) << c.quality;
     }
 
     // With two print modes the third preset falls back to the last mode.

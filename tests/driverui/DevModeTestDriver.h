@@ -44,6 +44,7 @@ public:
     GDriver& driver() override { return *this; }
     HANDLE printerHandle() override { return nullptr; }
     RWWString& dataFilePath(RWWString& path) override { return path = RWWString(); }
+    std::vector<uint8_t> printerDevMode(HANDLE) override { return {}; }
     uint32_t formCount() override { return static_cast<uint32_t>(forms.size()); }
     RWWString formName(uint32_t index) override;
     int isFormOffered(uint32_t index, int16_t x, int16_t y, int16_t angle, int strict) override;

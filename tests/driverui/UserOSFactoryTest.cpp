@@ -30,6 +30,7 @@ public:
     GDriver& driver() override { std::abort(); }
     HANDLE printerHandle() override { return m_handle; }
     RWWString& dataFilePath(RWWString& path) override { return path = RWWString(u"/spool/objects.dat"); }
+    std::vector<uint8_t> printerDevMode(HANDLE) override { return {}; }
     uint32_t formCount() override { return 0; }
     RWWString formName(uint32_t) override { return RWWString(); }
     int isFormOffered(uint32_t, int16_t, int16_t, int16_t, int) override { return 0; }

@@ -18,6 +18,7 @@ public:
     GDriver& driver() override;
     HANDLE printerHandle() override;
     RWWString& dataFilePath(RWWString& path) override;
+    std::vector<uint8_t> printerDevMode(HANDLE printerHandle) override;
     uint32_t formCount() override;
     RWWString formName(uint32_t index) override;
     int isFormOffered(uint32_t index, int16_t x, int16_t y, int16_t angle, int strict) override;
