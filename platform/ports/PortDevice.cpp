@@ -1,73 +1,109 @@
 #include "platform/ports/PortDevice.h"
 
+#include "platform/bytes/LittleEndian.h"
+#include "platform/host/HostConfig.h"
 #include "platform/win/Handles.h"
 
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <poll.h>
+#include <string>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 namespace {
 
-constexpr int kReplyTimeoutSeconds = 5;
+constexpr int kDefaultReplyTimeoutMs = 5000;
+
+// The time a peer has to take one request and complete its reply: the host
+// setting PORT_TIMEOUT_MS, else five seconds.
+int replyTimeoutMs()
+{
+    const std::string setting = kv::platform::HostConfig::value("PORT_TIMEOUT_MS");
+    char* end = nullptr;
+    const long value = std::strtol(setting.c_str(), &end, 10);
+    return !setting.empty() && *end == 0 && value > 0 && value <= 600000 ? static_cast<int>(value)
+                                                                         : kDefaultReplyTimeoutMs;
+}
 
 class PortDeviceObject final : public kv::platform::KernelObject {
 public:
-    explicit PortDeviceObject(int fd) : m_fd(fd) { }
+    PortDeviceObject(int fd, int timeoutMs) : m_fd(fd), m_timeout(timeoutMs) { }
     ~PortDeviceObject() override { ::close(m_fd); }
 
-    // One request and its reply; false when the peer failed or broke the
-    // protocol. output holds at most capacity bytes.
+    // One request and its reply, within one deadline for the whole exchange
+    // however the peer paces its bytes; false when the peer failed, broke the
+    // protocol or missed the deadline. Such a connection is out of step with
+    // its peer (a late reply would answer the next request), so it is shut and
+    // every later call fails. output holds at most capacity bytes.
     bool Call(uint8_t op, uint32_t code, const void* input, uint32_t inputLength, uint32_t capacity, bool& success,
         std::vector<uint8_t>& output)
     {
+        using kv::platform::LoadLittleEndian32;
+        using kv::platform::StoreLittleEndian32;
         std::lock_guard<std::mutex> lock(m_lock);
+        if (m_broken) return false;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_timeout);
         std::vector<uint8_t> request(13 + inputLength);
         request[0] = op;
-        put32(&request[1], code);
-        put32(&request[5], capacity);
-        put32(&request[9], inputLength);
+        StoreLittleEndian32(&request[1], code);
+        StoreLittleEndian32(&request[5], capacity);
+        StoreLittleEndian32(&request[9], inputLength);
         if (inputLength) std::memcpy(&request[13], input, inputLength);
-        if (!sendAll(request.data(), request.size())) return false;
         uint8_t header[5];
-        if (!receiveAll(header, sizeof header) || header[0] > 1) return false;
-        uint32_t length = get32(&header[1]);
-        if (length > capacity) return false;
-        output.resize(length);
-        if (length && !receiveAll(output.data(), length)) return false;
+        if (!sendAll(request.data(), request.size(), deadline) || !receiveAll(header, sizeof header, deadline) ||
+            header[0] > 1 || LoadLittleEndian32(&header[1]) > capacity)
+            return breakConnection();
+        output.resize(LoadLittleEndian32(&header[1]));
+        if (!output.empty() && !receiveAll(output.data(), output.size(), deadline)) return breakConnection();
         success = header[0] == 1;
         return true;
     }
 
 private:
-    static void put32(uint8_t* out, uint32_t value)
+    using Deadline = std::chrono::steady_clock::time_point;
+
+    bool breakConnection()
     {
-        for (int i = 0; i < 4; ++i)
-            out[i] = static_cast<uint8_t>(value >> (8 * i));
+        ::shutdown(m_fd, SHUT_RDWR);
+        m_broken = true;
+        return false;
     }
-    static uint32_t get32(const uint8_t* in)
+    // Waits until the socket is ready for events or the deadline passes.
+    bool ready(short events, Deadline deadline)
     {
-        return uint32_t {in[0]} | uint32_t {in[1]} << 8 | uint32_t {in[2]} << 16 | uint32_t {in[3]} << 24;
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            pollfd watch {m_fd, events, 0};
+            const int n = ::poll(&watch, 1, static_cast<int>(left.count()));
+            if (n < 0 && errno == EINTR) continue;
+            return n > 0;
+        }
     }
-    bool sendAll(const uint8_t* data, size_t length)
+    bool sendAll(const uint8_t* data, size_t length, Deadline deadline)
     {
         while (length) {
-            ssize_t n = ::send(m_fd, data, length, MSG_NOSIGNAL);
-            if (n < 0 && errno == EINTR) continue;
+            if (!ready(POLLOUT, deadline)) return false;
+            ssize_t n = ::send(m_fd, data, length, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
             if (n <= 0) return false;
             data += n;
             length -= static_cast<size_t>(n);
         }
         return true;
     }
-    bool receiveAll(uint8_t* data, size_t length)
+    bool receiveAll(uint8_t* data, size_t length, Deadline deadline)
     {
         while (length) {
-            ssize_t n = ::recv(m_fd, data, length, 0);
-            if (n < 0 && errno == EINTR) continue;
+            if (!ready(POLLIN, deadline)) return false;
+            ssize_t n = ::recv(m_fd, data, length, MSG_DONTWAIT);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
             if (n <= 0) return false;
             data += n;
             length -= static_cast<size_t>(n);
@@ -76,6 +112,8 @@ private:
     }
 
     int m_fd;
+    int m_timeout;
+    bool m_broken = false;
     std::mutex m_lock;
 };
 
@@ -129,16 +167,13 @@ HANDLE openPortDevice(const std::filesystem::path& path)
         SetLastError(ERROR_GEN_FAILURE);
         return INVALID_HANDLE_VALUE;
     }
-    timeval timeout {kReplyTimeoutSeconds, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         ::close(fd);
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
     SetLastError(ERROR_SUCCESS);
-    return insertHandle(std::make_shared<PortDeviceObject>(fd));
+    return insertHandle(std::make_shared<PortDeviceObject>(fd, replyTimeoutMs()));
 }
 
 bool portDeviceRead(HANDLE handle, void* buffer, DWORD size, DWORD* read, BOOL* result)
@@ -173,8 +208,7 @@ bool portDeviceWrite(HANDLE handle, const void* buffer, DWORD size, DWORD* writt
         *result = FALSE;
         return true;
     }
-    *written =
-        uint32_t {output[0]} | uint32_t {output[1]} << 8 | uint32_t {output[2]} << 16 | uint32_t {output[3]} << 24;
+    *written = LoadLittleEndian32(output.data());
     *result = TRUE;
     return true;
 }

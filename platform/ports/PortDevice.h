@@ -17,7 +17,12 @@ struct OVERLAPPED;
 //            capacity), output bytes
 // All numbers little-endian. A read answers what the port holds now, which
 // may be nothing; a write answers the count written as its 4-byte output.
-// A peer that does not answer within five seconds fails the call.
+// A peer has five seconds (the host setting PORT_TIMEOUT_MS, in milliseconds)
+// to take a request and complete its reply, however it paces the bytes; one
+// that does not, or that breaks the protocol, fails the call. Its connection
+// is then out of step (a late reply would answer the next request): it is
+// shut, and every later call on the handle fails, until the device is opened
+// again.
 
 enum PortDeviceOp : uint8_t {
     ePortOp_Read = 1,

@@ -8,8 +8,10 @@
 #include <net-snmp/library/snmpUDPDomain.h>
 
 #include <cstring>
+#include <mutex>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace {
 
@@ -99,6 +101,12 @@ void readValue(const netsnmp_variable_list& var, CSnmpVarBind& bind)
     }
 }
 
+// Whether a binding of the answer names the object asked for.
+bool namesObject(const netsnmp_variable_list& var, const oid* name, size_t length)
+{
+    return var.name && var.name_length == length && snmp_oid_compare(var.name, var.name_length, name, length) == 0;
+}
+
 std::string agentPort()
 {
     std::string port = kv::platform::HostConfig::value("SNMP_PORT");
@@ -149,8 +157,16 @@ SnmpResult CSnmpClient::Set(CSnmpVarBindList& list) { return Request(SNMP_MSG_SE
 SnmpResult CSnmpClient::Request(int command, CSnmpVarBindList& list)
 {
     if (m_host.empty() || list.Count() == 0) return eSnmp_BadArgument;
+    // The library sets itself up on its first session; that is done once,
+    // before clients on several threads use it.
+    static std::once_flag initialised;
+    std::call_once(initialised, [] {
+        netsnmp_session first;
+        snmp_sess_init(&first);
+    });
     netsnmp_pdu* pdu = snmp_pdu_create(command);
     if (!pdu) return eSnmp_BadArgument;
+    std::vector<std::vector<oid>> names(list.Count());
     for (size_t i = 0; i < list.Count(); ++i) {
         const CSnmpVarBind& bind = list[i];
         oid name[MAX_OID_LEN];
@@ -159,6 +175,7 @@ SnmpResult CSnmpClient::Request(int command, CSnmpVarBindList& list)
             snmp_free_pdu(pdu);
             return eSnmp_BadArgument;
         }
+        names[i].assign(name, name + nameLength);
         if (command == SNMP_MSG_GET) {
             snmp_add_null_var(pdu, name, nameLength);
         } else if (bind.GetType() == eAsn_Integer || bind.GetType() == eAsn_Unsigned) {
@@ -177,6 +194,13 @@ SnmpResult CSnmpClient::Request(int command, CSnmpVarBindList& list)
     }
     netsnmp_transport* transport = netsnmp_udp_transport(&endpoint, 0);
     if (!transport) {
+        snmp_free_pdu(pdu);
+        return eSnmp_NoSession;
+    }
+    // Connected to the agent, the socket takes datagrams from its address and
+    // port only: no other sender can slip an answer in.
+    if (::connect(transport->sock, reinterpret_cast<const sockaddr*>(&endpoint.a.sin), sizeof endpoint.a.sin) != 0) {
+        netsnmp_transport_free(transport);
         snmp_free_pdu(pdu);
         return eSnmp_NoSession;
     }
@@ -200,11 +224,19 @@ SnmpResult CSnmpClient::Request(int command, CSnmpVarBindList& list)
         result = eSnmp_Timeout;
     } else if (status != STAT_SUCCESS || !response || response->errstat != SNMP_ERR_NOERROR) {
         result = eSnmp_AgentError;
-    } else if (command == SNMP_MSG_GET) {
+    } else {
+        // The answer must name the objects asked for, in their order, and no others.
         size_t index = 0;
-        for (netsnmp_variable_list* var = response->variables; var && index < list.Count();
-             var = var->next_variable, ++index)
-            readValue(*var, list[index]);
+        const netsnmp_variable_list* var = response->variables;
+        for (; var && index < list.Count(); var = var->next_variable, ++index)
+            if (!namesObject(*var, names[index].data(), names[index].size())) break;
+        if (var || index != list.Count()) {
+            result = eSnmp_WrongAnswer;
+        } else if (command == SNMP_MSG_GET) {
+            index = 0;
+            for (var = response->variables; var; var = var->next_variable, ++index)
+                readValue(*var, list[index]);
+        }
     }
     if (response) snmp_free_pdu(response);
     snmp_sess_close(session);

@@ -23,6 +23,7 @@ enum SnmpResult : int {
     eSnmp_NoSession = 2,    // the agent's address did not resolve
     eSnmp_Timeout = 3,
     eSnmp_AgentError = 4,  // the agent answered with an error status
+    eSnmp_WrongAnswer = 5, // the answer named other objects than those asked for
 };
 
 // One object identifier with its value.
@@ -71,7 +72,8 @@ private:
 
 // A client of one agent. The agent's UDP port is the host setting SNMP_PORT
 // (default 161). The read community goes with GET, the write community with
-// SET.
+// SET. Only datagrams from the agent's address and port are taken, and only
+// an answer that names the requested objects, in order.
 class CSnmpClient {
 public:
     CSnmpClient(const char* host, const char* readCommunity, const char* writeCommunity, uint32_t timeoutMs,

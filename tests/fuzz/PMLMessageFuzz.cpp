@@ -45,6 +45,9 @@ void FuzzPMLMessage(const uint8_t* data, size_t size)
     Check(parsed == 0 || parsed == 1);
     Check(parsed == 1 || notifier.calls == 0);
     Check(parsed == 0 || codec.IsTrapMessage(message) == 1);
+    // The first of several messages ends inside the bytes, and only no bytes hold none.
+    const size_t first = codec.MessageLength(message);
+    Check(first <= size && (first == 0) == (size == 0));
 
     for (size_t capacity : {size_t {0}, size_t {4}, size_t {256}}) {
         std::vector<uint8_t> output(capacity);

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -77,6 +79,49 @@ TEST(KvbusToolTest, ProbesAPrinterOnALocalPort)
     EXPECT_EQ(run("probe get LPT1: 1.1.2.6 enum", &status), "7\n");
     EXPECT_NE(run("probe get LPT1: 1.x enum", &status).find("kvbus: not an object"), std::string::npos);
     EXPECT_NE(status, 0);
+}
+
+// A printer's device ID and values, and names from the spooler, used to
+// reach the terminal as they were, escape sequences and all.
+TEST(KvbusToolTest, TextFromPrintersAndTheSpoolerIsShownEscaped)
+{
+    kv::test::TempStateRoot root;
+    const std::filesystem::path fixture = root.path() / "hostile.fixture";
+    {
+        std::ofstream out(fixture);
+        out << "deviceid MFG:Korvane;MDL:Quill\x1b]0;owned\x07;CMD:PJL,PML;\n"
+               "1.1.3.2 text Q80\x1b[2J\\\n";
+    }
+    kv::test::PrinterSimulator printer(fixture);
+    ASSERT_TRUE(printer.Running());
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE,
+                  "SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows NT x86\\Drivers\\Version-3\\"
+                  "KV Quillmark Q30/Q80",
+                  0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
+    RegCloseKey(key);
+    kv::platform::spooler::PrinterRecord record;
+    record.name = u"Quill\x1b[31m";
+    record.driverName = u"KV Quillmark Q30/Q80";
+    record.portName = u"LPT1:";
+    kv::platform::SpoolerControl::putPrinter(record);
+
+    int status = -1;
+    EXPECT_EQ(run("probe local LPT1:", &status),
+        "link state: 4\n"
+        "device ID: MFG:Korvane;MDL:Quill\\x1B]0;owned\\x07;CMD:PJL,PML;\n"
+        "model: Q80\\x1B[2J\\\n");
+    EXPECT_EQ(run("ports", &status),
+        "1 ports of printers of supported models\n"
+        "Quill\\x1B[31m\n"
+        "  real name: KV Quillmark Q30/Q80\n"
+        "  port: LPT1: (LPT)\n");
+    std::string output = run("query 'Quill\x1b[31m' 117", &status);
+    EXPECT_NE(output.find("Quill\\x1B[31m on LPT1:: CONNECT_FAIL_UNSUPPORTED_MODEL (model Quill\\x1B]0,"),
+        std::string::npos)
+        << output;
+    EXPECT_EQ(output.find('\x1b'), std::string::npos);
 }
 
 TEST(KvbusToolTest, ProbesANetworkPrinterThroughItsPort)

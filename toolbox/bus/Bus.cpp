@@ -12,6 +12,7 @@
 #include "toolbox/bus/BusDiagnostics.h"
 #include "toolbox/bus/CContext.h"
 #include "toolbox/bus/CQueryRecord.h"
+#include "toolbox/bus/EventTable.h"
 #include "toolbox/services/CapabilityFunctions.h"
 
 #include <cstring>
@@ -231,12 +232,13 @@ uint32_t Bus::GetTicket(PrinterPortInfo* entry)
         std::lock_guard<std::mutex> lock(m_contextListLock);
         for (const std::shared_ptr<CContext>& context : m_contexts) {
             if (CSiStrcmpi(context->GetPortName(), entry->PortName) == 0) {
+                if (!context->AddRef()) return 0;
                 context->AddPortInfo(*entry);
-                context->AddRef();
                 return context->Ticket();
             }
         }
-        auto context = std::make_shared<CContext>(*entry);
+        auto context = std::make_shared<CContext>(*entry, this);
+        if (!context->AddRef()) return 0;
         uint32_t ticket = m_tickets.Issue(context);
         if (!ticket) return 0;
         try {
@@ -246,7 +248,6 @@ uint32_t Bus::GetTicket(PrinterPortInfo* entry)
             return 0;
         }
         context->SetTicket(ticket);
-        context->AddRef();
         return ticket;
     });
 }
@@ -256,8 +257,7 @@ uint32_t Bus::GetTicket(
 {
     std::lock_guard<std::mutex> lock(m_contextListLock);
     CContext* context = FindContext(printer, port, share, remoteShare, remoteHost);
-    if (!context) return 0;
-    context->AddRef();
+    if (!context || !context->AddRef()) return 0;
     return context->Ticket();
 }
 
@@ -387,21 +387,7 @@ int Bus::RespondToEvent(uint32_t ticket, const EventRecord* record, uint32_t len
 
 int Bus::LoadEventTable(const char* realName, EventInfo* buffer, uint32_t* size)
 {
-    if (!size) return 0;
-    return guarded(0, [&] {
-        uint32_t tableSize = 0;
-        LoadEventTableFromSPC(realName, nullptr, &tableSize);
-        if (tableSize == 0 || tableSize % sizeof(EventInfo) != 0) return 0;
-        uint32_t capacity = *size;
-        *size = tableSize;
-        if (!buffer || capacity < tableSize) return 0;
-        std::vector<uint8_t> bytes(tableSize);
-        if (!LoadEventTableFromSPC(realName, bytes.data(), &tableSize)) return 0;
-        kv::platform::ByteReader in(bytes);
-        for (uint32_t row = 0; row < tableSize / sizeof(EventInfo); ++row)
-            if (!ReadRecord(in, buffer[row])) return 0;
-        return 1;
-    });
+    return guarded(0, [&] { return LoadEventInfoTable(realName, buffer, size); });
 }
 
 int Bus::GetEventInfo(const EventInfo* table, uint16_t count, uint32_t eventType, EventInfo* out)

@@ -3,6 +3,7 @@
 #include "platform/win/WinTypes.h"
 #include "toolbox/bus/BusApi.h"
 #include "toolbox/bus/BusRecords.h"
+#include "toolbox/bus/CContextOwner.h"
 #include "toolbox/bus/CTicketTable.h"
 
 #include <cstdint>
@@ -18,7 +19,7 @@ class CISStringList;
 // Every method answers 1 for success and 0 for failure (or a count, a ticket
 // or a connection result) and never throws. A ticket is a 32-bit number
 // naming one connection context; 0 is no ticket.
-class KVBUS_API Bus {
+class KVBUS_API Bus final : public CContextOwner {
 public:
     static Bus* Instance();  // null only when out of memory
     static void DeleteInstance();
@@ -26,7 +27,7 @@ public:
     static void SetInstanceHandle(HMODULE module);
     static HMODULE GetInstanceHandle();
 
-    MachineData* GetMachineData() { return &m_machineData; }
+    MachineData* GetMachineData() override { return &m_machineData; }
 
     // The bus manager and the inter-bus manager.
     int StartStatusSystem();  // 1 when either manager runs
@@ -45,7 +46,7 @@ public:
     uint8_t GetAllInstalledRealNames(CISStringList* list);
     int IsSharedPrinter(const char* printer, char* shareName, uint16_t size);
     // The EnumPortType of a port; the printer name is not used.
-    uint32_t GetPrinterPortType(const char* printer, const char* port);
+    uint32_t GetPrinterPortType(const char* printer, const char* port) override;
     uint8_t NumOfPooledPorts(const char* ports);
     // The index-th (1-based) port of a comma-separated list into out (size
     // characters, cut and terminated; empty when there is none); answers out,

@@ -5,7 +5,7 @@
 
 // What the bus shows of its inner state to monitoring tools and tests.
 extern "C" {
-// Requests in the bus manager's queue, the one being performed included; 0
+// Requests in the bus manager's queues, those being performed included; 0
 // when the manager does not run.
 KVBUS_API uint32_t KvBusQueueDepth();
 }

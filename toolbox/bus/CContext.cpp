@@ -2,12 +2,13 @@
 
 #include "platform/kvcommon/CSString.h"
 #include "platform/spooler/Winspool.h"
-#include "toolbox/bus/Bus.h"
 #include "toolbox/bus/BusEnums.h"
+#include "toolbox/bus/CContextOwner.h"
 #include "toolbox/bus/CEventList.h"
 #include "toolbox/bus/CQueryRecord.h"
 #include "toolbox/bus/CStatusChannel.h"
 #include "toolbox/bus/CTrapList.h"
+#include "toolbox/bus/EventTable.h"
 #include "toolbox/bus/queue/CStatusMechanism.h"
 #include "toolbox/bus/status/NetworkPrinter.h"
 #include "toolbox/bus/status/StatusMechanisms.h"
@@ -71,7 +72,7 @@ bool localShareOnPort(const char* share, const char* port)
 
 }  // namespace
 
-CContext::CContext(const PrinterPortInfo& entry)
+CContext::CContext(const PrinterPortInfo& entry, CContextOwner* owner) : m_owner(owner)
 {
     m_portInfos.push_back(entry);
     CSiStrncpy(m_portName, entry.PortName, sizeof m_portName);
@@ -114,13 +115,22 @@ int CContext::MatchPrinter(
 
 int CContext::AddPortInfo(const PrinterPortInfo& entry)
 {
+    for (const PrinterPortInfo& kept : m_portInfos)
+        if (std::memcmp(&kept, &entry, sizeof entry) == 0) return 1;
     m_portInfos.push_back(entry);
     return 1;
 }
 
 void CContext::FreePortInfos() { m_portInfos.clear(); }
 
-uint16_t CContext::Release()
+bool CContext::AddRef()
+{
+    if (m_refCount == UINT32_MAX) return false;
+    ++m_refCount;
+    return true;
+}
+
+uint32_t CContext::Release()
 {
     if (m_refCount > 0) --m_refCount;
     return m_refCount;
@@ -169,9 +179,13 @@ uint32_t CContext::Connect(DiscoverInfo* out, const char* printer, const char* p
             if (channel && LoadEventTable(info.DetectedRealName)) {
                 result = CSiStrcmpi(info.DetectedRealName, info.RealName) == 0 ? CONNECT_OK
                                                                                 : CONNECT_OK_DIFFERENT_MODEL;
-                std::lock_guard<std::mutex> lock(m_stateLock);
-                m_channel = std::move(channel);
-                m_lastResult = result;
+                {
+                    std::lock_guard<std::mutex> lock(m_stateLock);
+                    m_channel = channel;
+                    m_lastResult = result;
+                }
+                // Registrations kept over a disconnection watch the new channel.
+                if (m_trapStartCount > 0) channel->EnableTraps();
             }
         }
     }
@@ -183,8 +197,7 @@ uint32_t CContext::Connect(DiscoverInfo* out, const char* printer, const char* p
 
 bool CContext::DiscoverPort(DiscoverInfo& info)
 {
-    Bus* bus = Bus::Instance();
-    info.PortType = bus ? bus->GetPrinterPortType(info.FriendlyName, info.PortName) : ePort_LocalLPT;
+    info.PortType = m_owner ? m_owner->GetPrinterPortType(info.FriendlyName, info.PortName) : ePort_LocalLPT;
     info.SNMPCommunityName[0] = 0;
     info.SNMPPortName[0] = 0;
     info.SNMPAddressType = eSnmpAddr_Unknown;
@@ -288,18 +301,11 @@ bool CContext::DiscoverStatusMechanism(DiscoverInfo& info)
 
 int CContext::LoadEventTable(const char* realName)
 {
-    Bus* bus = Bus::Instance();
-    if (!bus) return 0;
-    uint32_t size = 0;
-    bus->LoadEventTable(realName, nullptr, &size);
-    const auto rows = static_cast<uint16_t>(size / sizeof(EventInfo));
-    if (rows == 0) return 0;
-    std::vector<EventInfo> table(rows);
-    size = rows * static_cast<uint32_t>(sizeof(EventInfo));
-    int loaded = bus->LoadEventTable(realName, table.data(), &size);
+    std::vector<EventInfo> table = EventTableOf(realName);
+    if (table.empty()) return 0;
     std::lock_guard<std::mutex> lock(m_stateLock);
     m_eventTable = std::move(table);
-    return loaded;
+    return 1;
 }
 
 int CContext::Disconnect()
@@ -312,7 +318,8 @@ int CContext::Disconnect()
         channel = std::move(m_channel);
         m_eventTable.clear();
         m_lastResult = CONNECT_FAIL;
-        m_trapStartCount = 0;
+        // The trap registrations stay, and with them the count of those that
+        // hold the trap watching: the next connection resumes it.
     }
     // Destroyed here unless a running call still holds it.
     channel.reset();
@@ -340,7 +347,13 @@ int CContext::PollForTraps()
 {
     if (!m_valid || !IsConnected()) return 0;
     std::shared_ptr<CStatusChannel> channel = Channel();
-    return channel ? channel->PollForTraps() : 0;
+    if (!channel) return 0;
+    {
+        // Trap watching that could not be resumed at connection is tried again.
+        std::lock_guard<std::recursive_mutex> registering(m_connectLock);
+        if (m_trapStartCount > 0) channel->EnableTraps();
+    }
+    return channel->PollForTraps();
 }
 
 int CContext::SetValue(uint16_t objectId, const void* value, uint32_t length)
@@ -359,9 +372,8 @@ int CContext::QueryPrinter(CQueryRecord& record, uint32_t parameter)
     }
     switch (id) {
     case kQueryMachineData: {
-        Bus* bus = Bus::Instance();
-        if (record.Size() != sizeof(MachineData) || !bus) return 0;
-        std::memcpy(record.Buffer(), bus->GetMachineData(), sizeof(MachineData));
+        if (record.Size() != sizeof(MachineData) || !m_owner) return 0;
+        std::memcpy(record.Buffer(), m_owner->GetMachineData(), sizeof(MachineData));
         return 1;
     }
     case kQueryCurrentEvent: {
@@ -381,7 +393,7 @@ int CContext::QueryPrinter(CQueryRecord& record, uint32_t parameter)
         EventRecord current {};
         InitEventRecord(&current);
         EventInfo info {};
-        Bus::GetEventInfo(table.data(), static_cast<uint16_t>(table.size()), parameter, &info);
+        GetEventInfo(table.data(), static_cast<uint16_t>(table.size()), parameter, &info);
         SetEventInfo(current, info);
         {
             std::lock_guard<std::mutex> lock(m_stateLock);
@@ -399,9 +411,8 @@ int CContext::SetTrap(bool enable, uint32_t window, uint16_t message, const char
     const char* remoteMachine, const char* protocol, const char* share)
 {
     if (!m_valid || !IsConnected()) return 0;
-    Bus* bus = Bus::Instance();
     if (!remoteMachine || !protocol || !share ||
-        (bus && CSiStrcmpi(remoteMachine, bus->GetMachineData()->ComputerName) == 0))
+        (m_owner && CSiStrcmpi(remoteMachine, m_owner->GetMachineData()->ComputerName) == 0))
         remoteMachine = protocol = share = nullptr;
     std::lock_guard<std::recursive_mutex> registering(m_connectLock);
     std::shared_ptr<CStatusChannel> channel = Channel();

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+class CContextOwner;
 class CEventList;
 class CQueryRecord;
 class CStatusChannel;
@@ -17,8 +18,9 @@ class CTrapList;
 class KVBUS_API CContext {
 public:
     // From the port-list entry it is made for: keeps a copy of the entry and
-    // its port and remote names, and makes the trap and event lists.
-    explicit CContext(const PrinterPortInfo& entry);
+    // its port and remote names, and makes the trap and event lists. owner is
+    // the bus that keeps the context.
+    CContext(const PrinterPortInfo& entry, CContextOwner* owner);
     // Frees the entry copies, the event list (without announcements), the
     // trap list and the event table.
     ~CContext();
@@ -36,20 +38,28 @@ public:
     // letter case; 0 otherwise and for an invalid context.
     int MatchPrinter(const char* printer, const char* port, const char* share, const char* remoteShare,
         const char* remoteHost) const;
+    // Keeps a copy of an entry for the matching of names, unless an equal
+    // copy is kept already: every ticket taken for the port brings its entry,
+    // and the same entry over and over must not pile up.
     int AddPortInfo(const PrinterPortInfo& entry);
     void FreePortInfos();
+    size_t PortInfoCount() const { return m_portInfos.size(); }
 
-    uint16_t GetRefCount() const { return m_refCount; }
-    void AddRef() { ++m_refCount; }
+    uint32_t GetRefCount() const { return m_refCount; }
+    // Adds a reference; false (and none added) when the count is at its
+    // largest, so that it never wraps round to a count that frees the
+    // context under its holders.
+    [[nodiscard]] bool AddRef();
     // Drops one reference (never below 0); answers the references left.
-    uint16_t Release();
+    uint32_t Release();
 
     // Discovers port, model and status mechanism, makes the status channel
     // and loads the event table; a connected context answers its stored
     // result and record without discovering again.
     uint32_t Connect(DiscoverInfo* out, const char* printer, const char* port, const char* realName);
     // Destroys the channel and frees the event table; events and trap
-    // registrations stay. Always 1.
+    // registrations stay, and the next connection watches traps again for
+    // them. Always 1.
     int Disconnect();
     bool IsConnected() const;
     int ResetIO();
@@ -108,7 +118,7 @@ private:
     std::unique_ptr<CEventList> m_eventList;
     uint32_t m_lastResult = CONNECT_FAIL;
     std::vector<PrinterPortInfo> m_portInfos;
-    uint16_t m_refCount = 0;
+    uint32_t m_refCount = 0;
     char m_portName[256] = {};
     char m_remoteShareName[128] = {};
     char m_remoteHostName[128] = {};
@@ -118,4 +128,5 @@ private:
     uint32_t m_lastTrap[2] = {};
     bool m_valid = false;
     uint32_t m_ticket = 0;
+    CContextOwner* m_owner;
 };

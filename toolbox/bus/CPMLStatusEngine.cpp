@@ -1,6 +1,6 @@
 #include "toolbox/bus/CPMLStatusEngine.h"
 
-#include "toolbox/bus/Bus.h"
+#include "platform/bytes/LittleEndian.h"
 #include "toolbox/bus/BusEnums.h"
 #include "toolbox/bus/CContext.h"
 #include "toolbox/bus/CQueryRecord.h"
@@ -12,6 +12,7 @@
 #include "toolbox/bus/queue/CBusRequest.h"
 #include "toolbox/bus/queue/CStatusMechanism.h"
 #include "toolbox/bus/status/StatusMechanisms.h"
+#include "toolbox/services/CapabilityFunctions.h"
 
 #include <chrono>
 #include <cstring>
@@ -27,6 +28,10 @@ struct CPMLStatusEngine::Parts {
 
 namespace {
 
+using kv::platform::LoadLittleEndian16;
+using kv::platform::StoreLittleEndian16;
+using kv::platform::StoreLittleEndian32;
+
 constexpr uint16_t kWriteIdPowerMode = 600;
 constexpr uint16_t kRowStatusBits = 10;
 constexpr uint16_t kRowSupplyChange = 91;
@@ -34,18 +39,6 @@ constexpr uint32_t kEventTypeMask = 0xFFF;
 constexpr uint32_t kMaxDropVolume = 40000;
 constexpr uint32_t kDrainCapacity = 1024;
 constexpr char kUnsupported[] = "unsupported";
-
-void put16(uint8_t* at, uint32_t value)
-{
-    at[0] = static_cast<uint8_t>(value);
-    at[1] = static_cast<uint8_t>(value >> 8);
-}
-
-void put32(uint8_t* at, uint32_t value)
-{
-    put16(at, value);
-    put16(at + 2, value >> 16);
-}
 
 // The day number the supply dates are compared by.
 int32_t dayNumber(int32_t year, int32_t month, int32_t day) { return year * 365 + month * 30 + day; }
@@ -106,10 +99,7 @@ CPMLStatusEngine::CPMLStatusEngine(CContext* context, CStatusChannel* channel, b
     m_parts->notifier = CreateTrapNotifier(type, this);
     if (!m_parts->mechanism || !m_parts->codec || !m_parts->notifier) return;
 
-    if (Bus* bus = Bus::Instance()) {
-        uint32_t mib = 0;
-        if (bus->GetPMLMIB(discover.DetectedRealName, &mib)) m_mibType = mib;
-    }
+    m_mibType = GetMibTypeFromSPC(discover.DetectedRealName);
     m_table = &GetMibTable(m_mibType);
     for (uint16_t row = 0; row < kMibRowCount; ++row) {
         const PMLObjectDescriptor& descriptor = m_table->rows[row];
@@ -215,7 +205,7 @@ int CPMLStatusEngine::QueryPrinter(CQueryRecord& record, uint32_t)
     case 123:
     case 124:
     case 132:
-        if (id != 132) put32(out + 4, 0);
+        if (id != 132) StoreLittleEndian32(out + 4, 0);
         if (id != 124) std::memcpy(out + 8, kUnsupported, sizeof kUnsupported);
         return 1;
     case 125:
@@ -224,38 +214,38 @@ int CPMLStatusEngine::QueryPrinter(CQueryRecord& record, uint32_t)
         return 1;
     case 126: {
         bool size = false, type = false;
-        if (ReadValue(114, value)) size = true, put16(out + 2, value);
-        if (ReadValue(115, value)) type = true, put16(out + 4, value);
+        if (ReadValue(114, value)) size = true, StoreLittleEndian16(out + 2, value);
+        if (ReadValue(115, value)) type = true, StoreLittleEndian16(out + 4, value);
         return size || type ? 1 : 0;
     }
     case 127:
         return QueryTray2(out);
     case 128:
         if (!ReadValue(117, value)) return 0;
-        put16(out + 2, value);
+        StoreLittleEndian16(out + 2, value);
         if (!ReadValue(119, value)) return 0;
-        put16(out + 4, value);
-        if (ReadValue(121, value) && value == 0) put32(out + 8, 4);
+        StoreLittleEndian16(out + 4, value);
+        if (ReadValue(121, value) && value == 0) StoreLittleEndian32(out + 8, 4);
         return 1;
     case 129:
         return ReadText(122, out + 1, 20) && ReadText(123, out + 21, 20) ? 1 : 0;
     case 134:
         if (!ReadValue(129, value)) return 0;
-        put16(out + 2, value >> 4);
-        put16(out + 4, value & 15);
+        StoreLittleEndian16(out + 2, value >> 4);
+        StoreLittleEndian16(out + 4, value & 15);
         return 1;
     case 135:
         if (!ReadValue(130, value)) return 0;
-        if (value == 10) put16(out, 1);
-        if (value == 3) put16(out + 2, 1);
+        if (value == 10) StoreLittleEndian16(out, 1);
+        if (value == 3) StoreLittleEndian16(out + 2, 1);
         return 1;
     case 136:
         return QueryDeviceId(out);
     case 137:
         if (!ReadValue(76, value)) return 0;
-        put16(out + 2, value);
+        StoreLittleEndian16(out + 2, value);
         if (!ReadValue(79, value)) return 0;
-        put16(out + 4, value);
+        StoreLittleEndian16(out + 4, value);
         return 1;
     case 138: {
         if (!ReadText(132, out + 1, 512)) return 0;
@@ -268,8 +258,8 @@ int CPMLStatusEngine::QueryPrinter(CQueryRecord& record, uint32_t)
     case 140:
         return ReadText(id == 139 ? 127 : 128, out + 1, 16) ? 1 : 0;
     case 143:
-        if (ReadValue(133, value)) put32(out + 4, value);
-        if (ReadValue(134, value)) put32(out + 8, value);
+        if (ReadValue(133, value)) StoreLittleEndian32(out + 4, value);
+        if (ReadValue(134, value)) StoreLittleEndian32(out + 8, value);
         ReadText(31, out + 12, 8);
         return 1;
     case 144: {
@@ -277,10 +267,10 @@ int CPMLStatusEngine::QueryPrinter(CQueryRecord& record, uint32_t)
         const uint16_t rows[3] = {10, 37, 14};
         for (int i = 0; i < 3; ++i)
             if (ReadValue(rows[i], value)) {
-                put32(out + 8 + 4 * i, value);
+                StoreLittleEndian32(out + 8 + 4 * i, value);
                 valid |= 1u << i;
             }
-        put32(out + 4, valid);
+        StoreLittleEndian32(out + 4, valid);
         return valid ? 1 : 0;
     }
     default:
@@ -325,11 +315,11 @@ int CPMLStatusEngine::QuerySupplyInfo(uint8_t* out)
         if (!ReadText(kMibSupplyPartRows[j], part, 32)) return 0;
         uint16_t day = 0, month = 0, year = 0;
         const int16_t near = ReadExpiry(part, &day, &month, &year);
-        put16(out + 2 + 2 * j, static_cast<uint16_t>(near));
+        StoreLittleEndian16(out + 2 + 2 * j, static_cast<uint16_t>(near));
         if (day) {
-            put16(out + 142 + 2 * j, day);
-            put16(out + 150 + 2 * j, month);
-            put16(out + 158 + 2 * j, year);
+            StoreLittleEndian16(out + 142 + 2 * j, day);
+            StoreLittleEndian16(out + 150 + 2 * j, month);
+            StoreLittleEndian16(out + 158 + 2 * j, year);
         }
     }
     for (int k = 0; k < 4; ++k) {
@@ -344,7 +334,7 @@ int CPMLStatusEngine::QuerySupplyInfo2(uint8_t* out)
     for (int j = 0; j < 4; ++j) {
         uint8_t scratch[32] = {};
         if (!ReadText(kMibSupplyPartRows[j], scratch, sizeof scratch)) return 0;
-        put16(out + 6 + 2 * j, static_cast<uint16_t>(ReadExpiry(scratch, nullptr, nullptr, nullptr)));
+        StoreLittleEndian16(out + 6 + 2 * j, static_cast<uint16_t>(ReadExpiry(scratch, nullptr, nullptr, nullptr)));
     }
     for (int k = 0; k < 4; ++k) {
         uint32_t value = 0;
@@ -359,7 +349,7 @@ int CPMLStatusEngine::QueryHeads(uint8_t* out)
     for (int k = 0; k < 4; ++k) {
         uint32_t value = 0;
         if (!ReadValue(kMibHeadStatusRows[k], value)) return 0;
-        put16(out + 2 + 2 * k, value);
+        StoreLittleEndian16(out + 2 + 2 * k, value);
     }
     return 1;
 }
@@ -367,14 +357,14 @@ int CPMLStatusEngine::QueryHeads(uint8_t* out)
 int CPMLStatusEngine::QueryDropVolumes(uint8_t* out)
 {
     for (int k = 0; k < 4; ++k)
-        put32(out + 4 + 4 * k, 0xFFFFFFFFu);
+        StoreLittleEndian32(out + 4 + 4 * k, 0xFFFFFFFFu);
     for (int k = 0; k < 4; ++k) {
         uint32_t value = 0;
         uint8_t type = 0;
         if (!ReadValue(kMibHeadDropVolumeRows[k], value, &type) || type != ePMLType_SignedInteger ||
             value > kMaxDropVolume)
             return 0;
-        put32(out + 4 + 4 * k, value);
+        StoreLittleEndian32(out + 4 + 4 * k, value);
     }
     return 1;
 }
@@ -386,16 +376,16 @@ int CPMLStatusEngine::QueryLegacyMedia(uint16_t id, uint8_t* out)
     if (id == 105 || id == 107) {
         for (int k = 0; k < 4; ++k) {
             if (kMibLegacyMediaRows[k] == kMibNoRow || !ReadValue(kMibLegacyMediaRows[k], value)) return 0;
-            put16(out + 4 + 2 * k, value);
+            StoreLittleEndian16(out + 4 + 2 * k, value);
         }
     }
     if (id == 105 || id == 108) {
-        put16(out + 12, 0);
+        StoreLittleEndian16(out + 12, 0);
         if (!ReadValue(23, value)) return 0;
         const PMLObjectDescriptor& row = m_table->rows[23];
         const PMLEventMapEntry* map = row.overrideMap ? row.overrideMap : row.eventMap;
         for (uint16_t i = 0; map && i < row.entryCount; ++i)
-            if ((map[i].mask & value) == 0) put16(out + 12, 1);
+            if ((map[i].mask & value) == 0) StoreLittleEndian16(out + 12, 1);
     }
     return 1;
 }
@@ -410,10 +400,10 @@ int CPMLStatusEngine::QueryHardware(uint16_t id, uint8_t* out)
     if (all || id == 113) {
         uint32_t value = 0;
         if (ReadValue(3, value)) valid |= 8;
-        put32(out + 168, value);
+        StoreLittleEndian32(out + 168, value);
     }
     if ((all || id == 114) && ReadText(127, out + 172, 64)) valid |= 16;
-    put32(out + 4, valid);
+    StoreLittleEndian32(out + 4, valid);
     return 1;
 }
 
@@ -422,11 +412,11 @@ int CPMLStatusEngine::QueryPrintJob(uint16_t id, uint8_t* out)
     uint32_t value = 0;
     if (id != 131) {
         if (!ReadValue(15, value)) return 0;
-        put16(out + 2, value * 300);
+        StoreLittleEndian16(out + 2, value * 300);
     }
     if (id != 115) {
         if (!ReadValue(124, value)) return 0;
-        put16(out + 4, value);
+        StoreLittleEndian16(out + 4, value);
     }
     return 1;
 }
@@ -437,7 +427,7 @@ int CPMLStatusEngine::QueryPrintEngine(uint16_t id, uint8_t* out)
     uint32_t value = 0;
     if (all || id == 117) {
         if (!ReadValue(11, value)) return 0;
-        put32(out + 4, value);
+        StoreLittleEndian32(out + 4, value);
     }
     if (all || id == 119) {
         if (!ReadText(94, out + 12, 64)) return 0;
@@ -448,17 +438,17 @@ int CPMLStatusEngine::QueryPrintEngine(uint16_t id, uint8_t* out)
     if (all || id == 122) std::memcpy(out + 156, kUnsupported, sizeof kUnsupported);
     int result = 1;
     if (all || id == 118) {
-        put16(out + 8, 1);
+        StoreLittleEndian16(out + 8, 1);
         if (ReadValue(kRowStatusBits, value) || ReadValue(37, value)) {
-            if (value) put16(out + 8, 0);
+            if (value) StoreLittleEndian16(out + 8, 0);
         } else if (id == 118) {
             result = 0;
         }
     }
     if (all || id == 133) {
-        put16(out + 10, 0);
+        StoreLittleEndian16(out + 10, 0);
         if (!ReadValue(0, value)) return 0;
-        if (value) put16(out + 10, 1);
+        if (value) StoreLittleEndian16(out + 10, 1);
     }
     return result;
 }
@@ -471,14 +461,14 @@ int CPMLStatusEngine::QueryTray2(uint8_t* out)
         valid |= 1;
         if (!(value & 2)) valid |= 2;
     }
-    if (ReadValue(116, value)) put16(out + 2, value), valid |= 16;
-    if (ReadValue(118, value)) put16(out + 4, value), valid |= 8;
+    if (ReadValue(116, value)) StoreLittleEndian16(out + 2, value), valid |= 16;
+    if (ReadValue(118, value)) StoreLittleEndian16(out + 4, value), valid |= 8;
     if (ReadValue(120, value)) {
         if (value == 0) valid |= 4;
     } else if (ReadValue(43, value) && (value & 2)) {
         valid |= 4;
     }
-    put32(out + 8, valid);
+    StoreLittleEndian32(out + 8, valid);
     return 1;
 }
 
@@ -487,10 +477,10 @@ int CPMLStatusEngine::QueryDeviceId(uint8_t* out)
     CStatusMechanism* mechanism = Mechanism();
     if (!mechanism) return 0;
     std::memset(out + 1, 0, 257);
-    put16(out + 258, 0);
+    StoreLittleEndian16(out + 258, 0);
     uint32_t length = 0;
     if (!mechanism->GetDeviceID(reinterpret_cast<char*>(out + 1), 256, &length, "") || length == 0) return 0;
-    put16(out + 258, static_cast<uint32_t>(strnlen(reinterpret_cast<const char*>(out + 1), 256)));
+    StoreLittleEndian16(out + 258, static_cast<uint32_t>(strnlen(reinterpret_cast<const char*>(out + 1), 256)));
     return 1;
 }
 
@@ -537,7 +527,7 @@ int CPMLStatusEngine::EnableTraps()
     if (heads && QueryPrinter(*heads, 0)) {
         for (int k = 0; k < 4; ++k) {
             const uint8_t* word = heads->Buffer() + 2 + 2 * k;
-            const uint32_t state = word[0] | word[1] << 8;
+            const uint32_t state = LoadLittleEndian16(word);
             if (state == 5 || state == 6) AddEvent(kMibHeadWarningEvents[k]);
         }
     }
@@ -602,9 +592,10 @@ int CPMLStatusEngine::OnTrap(const uint8_t* identifier, uint32_t identifierLengt
             }
     }
     if (!object) return 1;
-    object->SetCachedValue(value, object->CachedType());
-    uint8_t type = 0;
-    object->GetCachedValue(value, type);
+    // The trapped value is mapped as it was stored; a client reading the
+    // object meanwhile may store its own answer in the cache.
+    const uint8_t type = object->CachedType();
+    object->SetCachedValue(value, type);
     if (type != ePMLType_NoValue) MapValueToEvents(object->Row() & kEventTypeMask, value, true);
     object->ClearChanged();
     return 1;
@@ -643,7 +634,7 @@ int CPMLStatusEngine::MapValueToEvents(uint16_t row, uint32_t value, bool fromTr
                 auto job = CreateQueryRecord(135);
                 if (!job || !QueryPrinter(*job, 0)) continue;
                 const uint8_t* word = job->Buffer() + 2;
-                if (word[0] | word[1]) type = 117;
+                if (LoadLittleEndian16(word) != 0) type = 117;
             }
             status = AddEvent(type);
         }

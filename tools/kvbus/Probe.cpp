@@ -1,5 +1,6 @@
 #include "tools/kvbus/Probe.h"
 
+#include "platform/files/PrintableName.h"
 #include "toolbox/bus/BusEnums.h"
 #include "toolbox/bus/pml/CTrapNotifier.h"
 #include "toolbox/bus/pml/PMLObjectRequest.h"
@@ -92,7 +93,8 @@ void printValue(const std::vector<uint8_t>& value, uint8_t type)
     if (type == ePMLType_Text) {
         // Local printers answer with the symbol set, network ones with two zero bytes.
         size_t start = value.size() >= 2 ? 2 : 0;
-        std::printf("%.*s\n", static_cast<int>(value.size() - start), reinterpret_cast<const char*>(&value[start]));
+        std::string_view text(reinterpret_cast<const char*>(value.data()) + start, value.size() - start);
+        std::printf("%s\n", kv::platform::printableName(text.substr(0, text.find('\0'))).c_str());
     } else if (type == ePMLType_Binary) {
         for (size_t i = 0; i < value.size(); ++i)
             std::printf(i ? " %02X" : "%02X", value[i]);
@@ -119,7 +121,7 @@ int probeLocal(const char* port)
     char id[1024];
     uint32_t length = 0;
     if (mechanism.GetDeviceID(id, sizeof id, &length, nullptr))
-        std::printf("device ID: %.*s\n", static_cast<int>(length), id);
+        std::printf("device ID: %s\n", kv::platform::printableName({id, length}).c_str());
     else
         std::printf("device ID: none\n");
     std::optional<std::vector<uint8_t>> model = request(mechanism, ePMLCommand_Get, kModelObject, {}, ePMLType_Text);
@@ -191,12 +193,13 @@ int probeNetwork(const char* port)
     NetworkPort found;
     found.kind = FindNetworkPrinter(port, found.address, found.community);
     if (found.kind == eAddress_None) return fail("no network printer is known for the port");
-    std::printf("address: %s\nkind: %u\ncommunity: %s\n", found.address, found.kind, found.community);
+    std::printf("address: %s\nkind: %u\ncommunity: %s\n", kv::platform::printableName(found.address).c_str(), found.kind,
+        kv::platform::printableName(found.community).c_str());
     CNetworkMechanism mechanism(port, found.community, found.address, found.kind);
     char id[1024];
     uint32_t length = 0;
     if (!mechanism.GetDeviceID(id, sizeof id, &length, nullptr)) return fail("the printer does not answer");
-    std::printf("device ID: %.*s\n", static_cast<int>(length), id);
+    std::printf("device ID: %s\n", kv::platform::printableName({id, length}).c_str());
     std::optional<std::vector<uint8_t>> model = request(mechanism, ePMLCommand_Get, kModelObject, {}, ePMLType_Text);
     if (model) {
         std::printf("model: ");

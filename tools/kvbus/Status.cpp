@@ -1,5 +1,6 @@
 #include "tools/kvbus/Status.h"
 
+#include "platform/files/PrintableName.h"
 #include "platform/kvcommon/CSList.h"
 #include "platform/threads/Sync.h"
 #include "toolbox/bus/Bus.h"
@@ -74,12 +75,13 @@ public:
             m_ticket = bus.GetTicket(&entry);
             DiscoverInfo info {};
             uint32_t result = bus.Connect(m_ticket, &info, entry.FriendlyName, entry.PortName, entry.RealName);
-            std::printf("%s on %s: %s (model %s, mechanism %u)\n", printer, entry.PortName, connectResultName(result),
-                info.DetectedModel[0] ? info.DetectedModel : "none", info.StatusMechanism);
+            std::printf("%s on %s: %s (model %s, mechanism %u)\n", kv::platform::printableName(printer).c_str(),
+                kv::platform::printableName(entry.PortName).c_str(), connectResultName(result),
+                info.DetectedModel[0] ? kv::platform::printableName(info.DetectedModel).c_str() : "none", info.StatusMechanism);
             m_connected = result == CONNECT_OK || result == CONNECT_OK_DIFFERENT_MODEL;
             return;
         }
-        std::fprintf(stderr, "kvbus: no printer of a supported model is called %s\n", printer);
+        std::fprintf(stderr, "kvbus: no printer of a supported model is called %s\n", kv::platform::printableName(printer).c_str());
     }
     ~Connection()
     {
@@ -144,10 +146,13 @@ int runPorts(int argc, char**)
     std::vector<PrinterPortInfo> entries = portList(*bus);
     std::printf("%zu ports of printers of supported models\n", entries.size());
     for (const PrinterPortInfo& e : entries) {
-        std::printf("%s\n  real name: %s\n  port: %s (%s)\n", e.FriendlyName, e.RealName, e.PortName,
+        std::printf("%s\n  real name: %s\n  port: %s (%s)\n", kv::platform::printableName(e.FriendlyName).c_str(),
+            kv::platform::printableName(e.RealName).c_str(), kv::platform::printableName(e.PortName).c_str(),
             portTypeName(bus->GetPrinterPortType(e.FriendlyName, e.PortName)));
-        if (e.Shared) std::printf("  shared as: %s\n", e.ShareName);
-        if (e.RemoteHostName[0]) std::printf("  remote: \\\\%s\\%s\n", e.RemoteHostName, e.RemoteSharedName);
+        if (e.Shared) std::printf("  shared as: %s\n", kv::platform::printableName(e.ShareName).c_str());
+        if (e.RemoteHostName[0])
+            std::printf("  remote: \\\\%s\\%s\n", kv::platform::printableName(e.RemoteHostName).c_str(),
+                kv::platform::printableName(e.RemoteSharedName).c_str());
     }
     Bus::DeleteInstance();
     return 0;

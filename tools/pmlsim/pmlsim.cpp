@@ -9,6 +9,9 @@
 //       outcome CODE (hex); 0 answers normally again
 //   pmlsim malformed [--device NAME]             the next reply is malformed
 //   pmlsim status [--device NAME] N              the port status byte
+//   pmlsim drip [--device NAME] MS               every reply on the device goes
+//       out one byte every MS milliseconds, as from a printer that hangs on
+//       the line; 0 answers at once again
 // Served as the device KVPIOVXD it is the Windows 9x port driver, which
 // opens ports by name and carries reads and writes as controls.
 //   pmlsim stop [--device NAME]
@@ -19,6 +22,8 @@
 // Everything received on the device is appended to
 // $KV_ROOT/pmlsim/NAME/received.log, one "write HEX" or "control CODE HEX"
 // line per request.
+#include "platform/bytes/ByteWriter.h"
+#include "platform/bytes/LittleEndian.h"
 #include "platform/files/PathMapping.h"
 #include "platform/ports/PortDevice.h"
 #include "platform/host/StateRoot.h"
@@ -28,6 +33,7 @@
 #include "tools/pmlsim/PmlFixture.h"
 
 #include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -127,14 +133,6 @@ bool writeAll(int fd, const uint8_t* data, size_t length)
     return true;
 }
 
-uint32_t get32(const uint8_t* in) { return in[0] | in[1] << 8 | in[2] << 16 | static_cast<uint32_t>(in[3]) << 24; }
-
-void put32(std::vector<uint8_t>& out, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
 void putElement(std::vector<uint8_t>& out, uint8_t type, const std::vector<uint8_t>& data)
 {
     std::vector<uint8_t> element(PMLElementSize(data.size()));
@@ -154,12 +152,15 @@ public:
         m_log.open(logPath(m_options.device), std::ios::app);
     }
 
-    // One device request; false when the connection is to be closed.
-    bool ServeDevice(int fd)
+    // One device request and its reply bytes; false when the connection is
+    // to be closed.
+    bool ServeDevice(int fd, std::vector<uint8_t>& reply)
     {
         uint8_t header[13];
         if (!readAll(fd, header, sizeof header)) return false;
-        uint32_t code = get32(header + 1), capacity = get32(header + 5), length = get32(header + 9);
+        uint32_t code = kv::platform::LoadLittleEndian32(header + 1);
+        uint32_t capacity = kv::platform::LoadLittleEndian32(header + 5);
+        uint32_t length = kv::platform::LoadLittleEndian32(header + 9);
         if (length > kMaxRequest) return false;
         std::vector<uint8_t> input(length);
         if (length && !readAll(fd, input.data(), length)) return false;
@@ -175,22 +176,25 @@ public:
         case ePortOp_Write:
             Log("write " + HexOf(input.data(), input.size()));
             Receive(input);
-            put32(output, length);
+            kv::platform::ByteWriter(output).writeU32(length);
             break;
         case ePortOp_Control:
             Log("control " + Hex32(code) + " " + HexOf(input.data(), input.size()));
             if (ServeVxd(code, input, capacity, output, ok)) break;
-            ok = Control(code, output);
+            ok = DeviceControl(code, output);
             if (output.size() > capacity) output.resize(capacity);
             break;
         default:
             return false;
         }
-        std::vector<uint8_t> reply {static_cast<uint8_t>(ok ? 1 : 0)};
-        put32(reply, static_cast<uint32_t>(output.size()));
+        reply = {static_cast<uint8_t>(ok ? 1 : 0)};
+        kv::platform::ByteWriter(reply).writeU32(static_cast<uint32_t>(output.size()));
         reply.insert(reply.end(), output.begin(), output.end());
-        return writeAll(fd, reply.data(), reply.size());
+        return true;
     }
+
+    // Milliseconds between the bytes of a reply; 0 sends them at once.
+    int DripMs() const { return m_dripMs; }
 
     // The 9x port driver's own controls: opening and closing a port, and
     // reads and writes by the port handle. False for other codes.
@@ -203,7 +207,7 @@ public:
             std::string name(input.begin(), input.end());
             bool lpt = name.size() >= 5 && ::strncasecmp(name.c_str(), "LPT", 3) == 0 &&
                 std::isdigit(static_cast<unsigned char>(name[3])) && name.back() == 0;
-            put32(output, lpt ? kVxdPortHandle : 0);
+            kv::platform::ByteWriter(output).writeU32(lpt ? kVxdPortHandle : 0);
             ok = true;
             return true;
         }
@@ -220,7 +224,7 @@ public:
         case kVxdWrite:
             Log("write " + HexOf(input.data(), input.size()));
             Receive(input);
-            put32(output, kVxdPortHandle);
+            kv::platform::ByteWriter(output).writeU32(kVxdPortHandle);
             ok = true;
             return true;
         default:
@@ -228,8 +232,19 @@ public:
         }
     }
 
-    // One control line; the answer line.
+    // One control line; the answer line. A line that does not parse is
+    // answered with an error and changes nothing.
     std::string ServeControl(const std::string& line, bool& stop)
+    {
+        try {
+            return Control(line, stop);
+        } catch (const std::exception& e) {
+            return std::string("error: ") + e.what();
+        }
+    }
+
+private:
+    std::string Control(const std::string& line, bool& stop)
     {
         std::istringstream in(line);
         std::string command, object, value;
@@ -261,6 +276,12 @@ public:
             m_options.status = std::stoi(object);
             return "ok";
         }
+        if (command == "drip" && !object.empty()) {
+            const int ms = std::stoi(object);
+            if (ms < 0) return "error: drip MS";
+            m_dripMs = ms;
+            return "ok";
+        }
         if (command == "stop") {
             stop = true;
             return "ok";
@@ -268,7 +289,6 @@ public:
         return "error: unknown command";
     }
 
-private:
     static std::string Hex32(uint32_t value)
     {
         char text[16];
@@ -282,7 +302,7 @@ private:
         m_log.flush();
     }
 
-    bool Control(uint32_t code, std::vector<uint8_t>& output)
+    bool DeviceControl(uint32_t code, std::vector<uint8_t>& output)
     {
         switch (code) {
         case 0x182000: {  // the device ID after its big-endian length, which counts itself
@@ -350,6 +370,7 @@ private:
     std::map<std::vector<uint8_t>, uint8_t> m_outcomes;
     std::deque<std::vector<uint8_t>> m_outbox;
     bool m_malformed = false;
+    int m_dripMs = 0;
     std::ofstream m_log;
 };
 
@@ -384,50 +405,80 @@ int serve(const Options& options)
         std::fprintf(stderr, "pmlsim: cannot listen on %s\n", devicePath->c_str());
         return 1;
     }
-    std::vector<pollfd> fds {{device, POLLIN, 0}, {control, POLLIN, 0}};
-    std::set<int> controlClients;
+    // A device client's reply waits in its outbox while it drips; its next
+    // request is read once the reply is out.
+    struct Client {
+        bool control = false;
+        std::vector<uint8_t> outbox;
+        size_t sent = 0;
+        std::chrono::steady_clock::time_point due;
+    };
+    std::map<int, Client> clients;
     bool stop = false;
     while (!stop) {
-        if (::poll(fds.data(), fds.size(), -1) < 0) {
+        const auto now = std::chrono::steady_clock::now();
+        int timeout = -1;
+        std::vector<pollfd> fds {{device, POLLIN, 0}, {control, POLLIN, 0}};
+        for (auto& [fd, client] : clients) {
+            if (client.sent < client.outbox.size()) {
+                const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(client.due - now).count();
+                const int ms = wait < 0 ? 0 : static_cast<int>(wait);
+                timeout = timeout < 0 ? ms : std::min(timeout, ms);
+            } else {
+                fds.push_back({fd, POLLIN, 0});
+            }
+        }
+        if (::poll(fds.data(), fds.size(), timeout) < 0) {
             if (errno == EINTR) continue;
             break;
         }
-        std::vector<pollfd> next(fds.begin(), fds.begin() + 2);
+        std::vector<int> closed;
+        // Dripping replies: one byte each time one is due.
+        for (auto& [fd, client] : clients) {
+            if (client.sent >= client.outbox.size() || std::chrono::steady_clock::now() < client.due) continue;
+            if (!writeAll(fd, client.outbox.data() + client.sent, 1)) {
+                closed.push_back(fd);
+                continue;
+            }
+            ++client.sent;
+            client.due += std::chrono::milliseconds(printer.DripMs());
+        }
         for (size_t i = 0; i < fds.size(); ++i) {
-            pollfd& p = fds[i];
+            const pollfd& p = fds[i];
             if (i < 2) {
                 if (p.revents & POLLIN) {
-                    int client = ::accept4(p.fd, nullptr, nullptr, SOCK_CLOEXEC);
-                    if (client >= 0) {
-                        next.push_back({client, POLLIN, 0});
-                        if (i == 1) controlClients.insert(client);
-                    }
+                    int fd = ::accept4(p.fd, nullptr, nullptr, SOCK_CLOEXEC);
+                    if (fd >= 0) clients[fd].control = i == 1;
                 }
                 continue;
             }
-            bool keep = true;
-            if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
-                if (controlClients.count(p.fd)) {
-                    char buffer[512];
-                    ssize_t n = ::read(p.fd, buffer, sizeof buffer - 1);
-                    if (n > 0) {
-                        buffer[n] = 0;
-                        std::string answer = printer.ServeControl(buffer, stop) + "\n";
-                        writeAll(p.fd, reinterpret_cast<const uint8_t*>(answer.data()), answer.size());
-                    }
-                    keep = false;
-                } else {
-                    keep = printer.ServeDevice(p.fd);
+            if (!(p.revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            Client& client = clients[p.fd];
+            if (client.control) {
+                char buffer[512];
+                ssize_t n = ::read(p.fd, buffer, sizeof buffer - 1);
+                if (n > 0) {
+                    buffer[n] = 0;
+                    std::string answer = printer.ServeControl(buffer, stop) + "\n";
+                    writeAll(p.fd, reinterpret_cast<const uint8_t*>(answer.data()), answer.size());
                 }
+                closed.push_back(p.fd);
+                continue;
             }
-            if (keep) {
-                next.push_back({p.fd, POLLIN, 0});
+            std::vector<uint8_t> reply;
+            if (!printer.ServeDevice(p.fd, reply)) {
+                closed.push_back(p.fd);
+            } else if (printer.DripMs() == 0) {
+                if (!writeAll(p.fd, reply.data(), reply.size())) closed.push_back(p.fd);
             } else {
-                controlClients.erase(p.fd);
-                ::close(p.fd);
+                client.outbox = std::move(reply);
+                client.sent = 0;
+                client.due = std::chrono::steady_clock::now() + std::chrono::milliseconds(printer.DripMs());
             }
         }
-        fds = std::move(next);
+        for (int fd : closed) {
+            if (clients.erase(fd)) ::close(fd);
+        }
     }
     ::unlink(devicePath->c_str());
     ::unlink(controlPath(options.device).c_str());
@@ -549,7 +600,7 @@ int snmpPass(const Options& options)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "pmlsim serve|trap|outcome|malformed|status|stop|snmp-pass ...\n");
+        std::fprintf(stderr, "pmlsim serve|trap|outcome|malformed|status|drip|stop|snmp-pass ...\n");
         return 2;
     }
     std::signal(SIGPIPE, SIG_IGN);
@@ -572,7 +623,8 @@ int main(int argc, char** argv)
         std::string line = mode;
         for (const std::string& arg : options.arguments)
             line += " " + arg;
-        if (mode == "trap" || mode == "outcome" || mode == "malformed" || mode == "status" || mode == "stop")
+        if (mode == "trap" || mode == "outcome" || mode == "malformed" || mode == "status" || mode == "drip" ||
+            mode == "stop")
             return sendControl(options, line);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "pmlsim: %s\n", e.what());

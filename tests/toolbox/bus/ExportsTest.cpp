@@ -164,7 +164,8 @@ TEST(ExportsTest, UnmarkedClassesAreHidden)
             std::any_of(names.begin(), names.end(), [&](const std::string& n) { return belongsTo(n, c.exported); }));
         for (const std::string& cls : c.hidden)
             for (const std::string& name : names)
-                EXPECT_FALSE(belongsTo(name, cls) || name.starts_with(cls + "(")) << name;
+                EXPECT_FALSE(belongsTo(name, cls) || name.starts_with(cls + "(") || name.find(cls + "::") != name.npos)
+                    << name;
     }
 }
 

@@ -66,7 +66,7 @@ int32_t CPMLObject::Request(
 
     CBusRequest request(nullptr, 0, kRequestCapacity, m_mechanism, m_codec, m_notifier, eBusRequest_Object);
     request.SetOwner(m_owner);
-    const uint8_t valueType = command == ePMLCommand_Set ? m_valueType : m_cachedType;
+    const uint8_t valueType = command == ePMLCommand_Set ? m_valueType : CachedType();
     if (!request.IsValid() || !BuildObjectRequest(request, command, Identifier(), value, valueType))
         return ePMLResult_Failed;
     uint32_t answeredLength = 0;
@@ -78,19 +78,58 @@ int32_t CPMLObject::Request(
     return command == ePMLCommand_Set ? 1 : static_cast<int32_t>(answeredLength);
 }
 
-int32_t CPMLObject::Fetch()
+int32_t CPMLObject::Fetch(std::vector<uint8_t>& value, uint8_t& type)
 {
+    value.assign(ValueCapacity(), 0);
+    type = CachedType();
     uint32_t length = 0;
-    return Request(ePMLCommand_Get, {}, m_cachedValue, length, m_cachedType);
+    const int32_t status = Request(ePMLCommand_Get, {}, value, length, type);
+    if (status < 0) return status;
+    value.resize(length);
+    std::lock_guard<std::mutex> lock(m_cacheLock);
+    StoreAnswer(value, type);
+    return status;
+}
+
+int32_t CPMLObject::Refresh()
+{
+    std::vector<uint8_t> value;
+    uint8_t type = 0;
+    return Fetch(value, type);
+}
+
+void CPMLObject::StoreAnswer(std::span<const uint8_t> value, uint8_t type)
+{
+    std::copy_n(value.begin(), std::min(value.size(), m_cachedValue.size()), m_cachedValue.begin());
+    m_cachedType = type;
+}
+
+int32_t CPMLObject::TrapRequest(uint8_t command)
+{
+    std::vector<uint8_t> answer(ValueCapacity(), 0);
+    uint8_t type = CachedType();
+    uint32_t length = 0;
+    const int32_t status = Request(command, {}, answer, length, type);
+    if (status > 0) {
+        answer.resize(length);
+        std::lock_guard<std::mutex> lock(m_cacheLock);
+        StoreAnswer(answer, type);
+    }
+    return status;
 }
 
 int CPMLObject::GetValue(uint32_t& value, uint8_t& type)
 {
-    if (PMLObjectStatus(Fetch()) != 0) {
+    std::vector<uint8_t> fetched;
+    uint8_t fetchedType = 0;
+    if (PMLObjectStatus(Fetch(fetched, fetchedType)) != 0) {
         value = 0;
         return -1;
     }
-    GetCachedValue(value, type);
+    std::array<uint8_t, 4> bytes {};
+    std::copy_n(fetched.begin(), std::min(fetched.size(), bytes.size()), bytes.begin());
+    value = FromLittleEndian(bytes);
+    type = fetchedType;
     return 0;
 }
 
@@ -106,10 +145,14 @@ int CPMLObject::SetString(std::span<const uint8_t>, std::span<uint8_t>) { return
 int CPMLObject::SetValue(uint32_t value, uint32_t& reply)
 {
     const std::array<uint8_t, 4> bytes = ToLittleEndian(value);
+    std::array<uint8_t, 4> answer {};
+    uint8_t type = CachedType();
     uint32_t length = 0;
-    const int status = PMLObjectStatus(Request(ePMLCommand_Set, bytes, m_cachedValue, length, m_cachedType));
+    const int32_t result = Request(ePMLCommand_Set, bytes, answer, length, type);
+    std::lock_guard<std::mutex> lock(m_cacheLock);
+    if (result >= 0) StoreAnswer(std::span(answer.data(), std::min<size_t>(length, answer.size())), type);
     reply = FromLittleEndian(m_cachedValue);
-    return status;
+    return PMLObjectStatus(result);
 }
 
 int CPMLObject::EnableTrap()
@@ -120,10 +163,7 @@ int CPMLObject::EnableTrap()
         return 0;
     }
     // The registration answers with the printer's current value.
-    uint32_t length = 0;
-    const int32_t status = Request(ePMLCommand_EnableTrap, {}, TrapOutput(), length, m_cachedType);
-    if (PMLObjectStatus(status) != 0) return -1;
-    if (status > 0) StoreTrapAnswer(length);
+    if (PMLObjectStatus(TrapRequest(ePMLCommand_EnableTrap)) != 0) return -1;
     m_trapCount = 1;
     return 0;
 }
@@ -141,8 +181,7 @@ int CPMLObject::DisableTrap()
 void CPMLObject::ForceDisableTrap()
 {
     if (m_trapCount == 0) return;
-    uint32_t length = 0;
-    if (Request(ePMLCommand_DisableTrap, {}, TrapOutput(), length, m_cachedType) > 0) StoreTrapAnswer(length);
+    TrapRequest(ePMLCommand_DisableTrap);
     m_trapCount = 0;
 }
 
@@ -154,15 +193,35 @@ void CPMLObject::GetCachedText(std::span<uint8_t> buffer, uint8_t& type) const
 
 void CPMLObject::GetCachedValue(uint32_t& value, uint8_t& type) const
 {
+    std::lock_guard<std::mutex> lock(m_cacheLock);
     value = FromLittleEndian(m_cachedValue);
     type = m_cachedType;
 }
 
 uint32_t CPMLObject::SetCachedValue(uint32_t value, uint8_t type)
 {
+    std::lock_guard<std::mutex> lock(m_cacheLock);
     m_cachedValue = ToLittleEndian(value);
     m_cachedType = type;
     return MarkChanged();
+}
+
+void CPMLObject::ClearChanged()
+{
+    std::lock_guard<std::mutex> lock(m_cacheLock);
+    m_changed = 0;
+}
+
+uint32_t CPMLObject::Changed() const
+{
+    std::lock_guard<std::mutex> lock(m_cacheLock);
+    return m_changed;
+}
+
+uint8_t CPMLObject::CachedType() const
+{
+    std::lock_guard<std::mutex> lock(m_cacheLock);
+    return m_cachedType;
 }
 
 uint32_t CPMLObject::MarkChanged()

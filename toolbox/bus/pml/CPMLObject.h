@@ -2,7 +2,9 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
+#include <vector>
 
 class CStatusMechanism;
 class CTrapNotifier;
@@ -13,6 +15,9 @@ class CValueCodec;
 // Every read, write and trap registration is one request performed on the
 // bus manager's worker; operations answer 0 on success and -1 on failure.
 // The mechanism, codec and notifier belong to the engine and are borrowed.
+// Client threads read the object while the worker stores trapped values, so
+// the cached value, its type and the changed flag are kept under a lock, and
+// each read answers the value it fetched.
 class CPMLObject {
 public:
     static constexpr size_t kMaxIdentifier = 20;
@@ -33,7 +38,7 @@ public:
     // Writes an integer; reply receives the cached value afterwards.
     virtual int SetValue(uint32_t value, uint32_t& reply);
     // Reads the value into the cache; answers the request's status.
-    int32_t Refresh() { return Fetch(); }
+    int32_t Refresh();
 
     // Registers the printer trap (needs the trap access flag); registrations
     // are counted and the first one fetches the current value.
@@ -48,15 +53,15 @@ public:
     void GetCachedValue(uint32_t& value, uint8_t& type) const;
     // Stores a value (from a trap) and sets the changed flag; answers the old flag.
     uint32_t SetCachedValue(uint32_t value, uint8_t type);
-    void ClearChanged() { m_changed = 0; }
+    void ClearChanged();
 
     uint16_t Row() const { return m_row; }
     bool IsTrapRegistered() const { return m_trapCount > 0; }
     uint16_t TrapCount() const { return m_trapCount; }
-    uint32_t Changed() const { return m_changed; }
+    uint32_t Changed() const;
     uint16_t AccessFlags() const { return m_accessFlags; }
     uint8_t ValueType() const { return m_valueType; }
-    uint8_t CachedType() const { return m_cachedType; }
+    uint8_t CachedType() const;
     std::span<const uint8_t> Identifier() const { return {m_identifier.data(), m_identifierLength}; }
     bool IdentifierEquals(std::span<const uint8_t> identifier) const;
 
@@ -65,21 +70,30 @@ public:
     void SetOwner(std::shared_ptr<void> owner) { m_owner = std::move(owner); }
 
 protected:
-    // Reads the value from the printer into the cache.
-    virtual int32_t Fetch();
-    // Where a trap registration leaves the value it brings; its length goes
-    // to StoreTrapAnswer.
-    virtual std::span<uint8_t> TrapOutput() { return m_cachedValue; }
-    virtual void StoreTrapAnswer(uint32_t) { }
+    // Reads the value from the printer into value (sized to the object's
+    // capacity, cut to the value's length) and the cache; answers the
+    // request's status.
+    int32_t Fetch(std::vector<uint8_t>& value, uint8_t& type);
+    // The bytes a value of the object may have: 4 for integers.
+    virtual size_t ValueCapacity() const { return 4; }
+    // Keeps a value a request answered as the cached value (with the cache
+    // lock held).
+    virtual void StoreAnswer(std::span<const uint8_t> value, uint8_t type);
 
     // One object request: the value length it answered (1 for a set), or a
     // negative status. length and type are set only when it was answered.
     int32_t Request(
         uint8_t command, std::span<const uint8_t> value, std::span<uint8_t> output, uint32_t& length, uint8_t& type);
+    // A trap registration or unregistration; what the printer answers with
+    // it is kept as the cached value.
+    int32_t TrapRequest(uint8_t command);
 
-    // Sets the changed flag; answers its old value.
+    // Sets the changed flag (with the cache lock held); answers its old value.
     uint32_t MarkChanged();
 
+    // Guards the cached value and type, the changed flag and what derived
+    // objects cache.
+    mutable std::mutex m_cacheLock;
     uint8_t m_cachedType;
 
 private:

@@ -4,15 +4,13 @@
 
 #include <algorithm>
 
-int32_t CPMLStringObject::Fetch()
+void CPMLStringObject::StoreAnswer(std::span<const uint8_t> value, uint8_t type)
 {
-    uint32_t length = m_valueLength;
-    const int32_t status = Request(ePMLCommand_Get, {}, m_value, length, m_cachedType);
-    if (status >= 0) {
-        m_valueLength = length;
-        if (length < m_value.size()) m_value[length] = 0;
-    }
-    return status;
+    const size_t length = std::min(value.size(), m_value.size());
+    std::copy_n(value.begin(), length, m_value.begin());
+    m_valueLength = static_cast<uint32_t>(length);
+    if (length < m_value.size()) m_value[length] = 0;
+    m_cachedType = type;
 }
 
 int CPMLStringObject::GetValue(uint32_t& value, uint8_t& type)
@@ -25,14 +23,16 @@ int CPMLStringObject::GetValue(uint32_t& value, uint8_t& type)
 int CPMLStringObject::GetString(std::span<uint8_t> buffer, uint8_t& type)
 {
     std::fill(buffer.begin(), buffer.end(), 0);
-    if (PMLObjectStatus(Fetch()) != 0 || m_valueLength > buffer.size()) return -1;
+    std::vector<uint8_t> value;
+    uint8_t fetchedType = 0;
+    if (PMLObjectStatus(Fetch(value, fetchedType)) != 0 || value.size() > buffer.size()) return -1;
     if (ValueType() == ePMLType_Text) {
         // The symbol-set bytes are not part of the text.
-        if (m_valueLength > 2) std::copy_n(m_value.begin() + 2, m_valueLength - 2, buffer.begin());
+        if (value.size() > 2) std::copy(value.begin() + 2, value.end(), buffer.begin());
     } else {
-        std::copy_n(m_value.begin(), m_valueLength, buffer.begin());
+        std::copy(value.begin(), value.end(), buffer.begin());
     }
-    type = m_cachedType;
+    type = fetchedType;
     return 0;
 }
 
@@ -43,14 +43,18 @@ int CPMLStringObject::SetString(std::span<const uint8_t> text, std::span<uint8_t
     std::array<uint8_t, kValueCapacity> value {kPMLSymbolSet[0], kPMLSymbolSet[1]};
     std::copy_n(text.begin(), length, value.begin() + 2);
 
+    std::array<uint8_t, kValueCapacity> answer {};
+    uint8_t type = CachedType();
     uint32_t answered = 0;
-    const int32_t status =
-        Request(ePMLCommand_Set, std::span(value.data(), length + 2), m_value, answered, m_cachedType);
-    if (status >= 0) m_valueLength = answered;
+    const int32_t status = Request(ePMLCommand_Set, std::span(value.data(), length + 2), answer, answered, type);
+    if (status >= 0) {
+        std::lock_guard<std::mutex> lock(m_cacheLock);
+        StoreAnswer(std::span(answer.data(), std::min<size_t>(answered, answer.size())), type);
+    }
     if (!echo.empty()) {
         std::fill(echo.begin(), echo.end(), 0);
         if (status >= 0 && answered >= 3)
-            std::copy_n(m_value.begin() + 2, std::min<size_t>(answered - 2, echo.size() - 1), echo.begin());
+            std::copy_n(answer.begin() + 2, std::min<size_t>(answered - 2, echo.size() - 1), echo.begin());
     }
     return PMLObjectStatus(status);
 }
@@ -64,6 +68,7 @@ int CPMLStringObject::SetValue(uint32_t, uint32_t& reply)
 void CPMLStringObject::GetCachedText(std::span<uint8_t> buffer, uint8_t& type) const
 {
     std::fill(buffer.begin(), buffer.end(), 0);
+    std::lock_guard<std::mutex> lock(m_cacheLock);
     type = m_cachedType;
     if (m_valueLength <= 2 || buffer.empty()) return;
     std::copy_n(m_value.begin() + 2, std::min<size_t>(m_valueLength - 2, buffer.size() - 1), buffer.begin());
@@ -71,9 +76,7 @@ void CPMLStringObject::GetCachedText(std::span<uint8_t> buffer, uint8_t& type) c
 
 uint32_t CPMLStringObject::SetCachedText(std::span<const uint8_t> text, uint8_t type)
 {
-    const size_t length = std::min(text.size(), m_value.size());
-    std::copy_n(text.begin(), length, m_value.begin());
-    m_valueLength = static_cast<uint32_t>(length);
-    m_cachedType = type;
+    std::lock_guard<std::mutex> lock(m_cacheLock);
+    StoreAnswer(text, type);
     return MarkChanged();
 }

@@ -19,9 +19,8 @@ public:
     uint32_t SetCachedText(std::span<const uint8_t> text, uint8_t type);
 
 protected:
-    int32_t Fetch() override;
-    std::span<uint8_t> TrapOutput() override { return m_value; }
-    void StoreTrapAnswer(uint32_t length) override { m_valueLength = length; }
+    size_t ValueCapacity() const override { return kValueCapacity; }
+    void StoreAnswer(std::span<const uint8_t> value, uint8_t type) override;
 
 private:
     std::array<uint8_t, kValueCapacity> m_value {};

@@ -27,6 +27,26 @@ bool GetIdentifier(const uint8_t*& in, const uint8_t* end, PMLElement& identifie
     return identifier.type == ePMLType_ObjectId && identifier.length != 0;
 }
 
+// Passes one trap group (an optional prefix element, the identifier and the
+// value); false, in unchanged, when it runs past end.
+bool SkipTrapGroup(const uint8_t*& in, const uint8_t* end)
+{
+    const uint8_t* at = in;
+    PMLElement identifier;
+    PMLElement value;
+    if (!GetIdentifier(at, end, identifier) || !GetPMLElement(at, end, value)) return false;
+    in = at;
+    return true;
+}
+
+// Whether a byte can begin a trap group: the header of a prefix or an
+// identifier element.
+bool BeginsTrapGroup(uint8_t byte)
+{
+    const uint8_t type = byte >> 2;
+    return type == ePMLType_Prefix || type == ePMLType_ObjectId;
+}
+
 struct TrapGroup {
     PMLElement identifier;
     PMLElement value;
@@ -165,4 +185,37 @@ int32_t CPMLValueCodec::ParseReply(
 int CPMLValueCodec::IsTrapMessage(std::span<const uint8_t> message) const
 {
     return !message.empty() && message[0] == ePMLCommand_Trap ? 1 : 0;
+}
+
+int CPMLValueCodec::IsReplyTo(std::span<const uint8_t> request, std::span<const uint8_t> message) const
+{
+    if (request.empty() || message.size() < 2 || message[0] != (request[0] | 0x80)) return 0;
+    const uint8_t* askedIn = request.data() + 1;
+    PMLElement asked;
+    if (!GetPMLElement(askedIn, request.data() + request.size(), asked)) return 0;
+    const uint8_t* in = message.data() + 2;
+    PMLElement named;
+    if (!GetIdentifier(in, message.data() + message.size(), named)) return 1;
+    return std::equal(named.data, named.data + named.length, asked.data, asked.data + asked.length) ? 1 : 0;
+}
+
+size_t CPMLValueCodec::MessageLength(std::span<const uint8_t> bytes) const
+{
+    const uint8_t* begin = bytes.data();
+    const uint8_t* end = begin + bytes.size();
+    if (bytes.empty()) return 0;
+    if (bytes[0] == ePMLCommand_Trap) {
+        const uint8_t* in = begin + 1;
+        if (!SkipTrapGroup(in, end)) return bytes.size();
+        while (in != end && BeginsTrapGroup(*in) && SkipTrapGroup(in, end)) { }
+        return static_cast<size_t>(in - begin);
+    }
+    if (bytes[0] >= 0x80 && bytes.size() >= 2) {
+        const uint8_t* in = begin + 2;
+        PMLElement identifier;
+        PMLElement value;
+        if (!GetIdentifier(in, end, identifier) || !GetPMLElement(in, end, value)) return bytes.size();
+        return static_cast<size_t>(in - begin);
+    }
+    return bytes.size();
 }

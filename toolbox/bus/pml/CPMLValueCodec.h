@@ -15,6 +15,8 @@ public:
     [[nodiscard]] int32_t ParseReply(
         std::span<const uint8_t> message, std::span<uint8_t> output, uint8_t& valueType) const override;
     int IsTrapMessage(std::span<const uint8_t> message) const override;
+    int IsReplyTo(std::span<const uint8_t> request, std::span<const uint8_t> message) const override;
+    size_t MessageLength(std::span<const uint8_t> bytes) const override;
 };
 
 // Error code for the outcome byte of a PML reply; 0 for a success outcome

@@ -23,4 +23,6 @@ public:
         return 0;
     }
     int IsTrapMessage(std::span<const uint8_t>) const override { return 0; }
+    int IsReplyTo(std::span<const uint8_t>, std::span<const uint8_t>) const override { return 0; }
+    size_t MessageLength(std::span<const uint8_t> bytes) const override { return bytes.size(); }
 };

@@ -41,6 +41,19 @@ public:
         std::span<const uint8_t> message, std::span<uint8_t> output, uint8_t& valueType) const = 0;
 
     virtual int IsTrapMessage(std::span<const uint8_t> message) const = 0;
+
+    // 1 when message is the reply to request (a message this codec built):
+    // it carries the request's command and names the request's object, or
+    // names none at all, so that parsing it fails the request. 0 for a trap or
+    // a reply to another request, which a request waiting for its own reply
+    // passes over.
+    virtual int IsReplyTo(std::span<const uint8_t> request, std::span<const uint8_t> message) const = 0;
+
+    // How many of the bytes belong to the first message they hold, when one
+    // transport read brought several: a reply ends with its value element, a
+    // trap with its last group. Bytes that do not parse belong to the first
+    // message whole. 0 only for no bytes.
+    virtual size_t MessageLength(std::span<const uint8_t> bytes) const = 0;
 };
 
 // The PML codec for the local and DOT4 mechanisms (3 and 7), the SNMP codec

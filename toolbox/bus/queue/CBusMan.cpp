@@ -4,35 +4,50 @@
 #include "toolbox/bus/queue/CStatusMechanism.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <thread>
+#include <vector>
 
-// Everything the worker touches lives here, shared between the manager and
-// its worker, so that a worker left running by Stop never outlives its data.
+// The queue and the worker of one mechanism.
+struct CBusMan::Lane {
+    const CStatusMechanism* mechanism = nullptr;
+    std::deque<std::shared_ptr<CBusRequest>> queue;  // oldest first
+    std::shared_ptr<CBusRequest> executing;
+    std::condition_variable wake;  // work queued, or stop
+    bool work = false;             // the work event (automatic reset)
+    bool ended = false;            // the worker has left; its thread is to be joined
+    std::thread thread;
+};
+
+// Everything the workers touch lives here, shared between the manager and
+// its workers, so that a worker left running by Stop never outlives its data.
 struct CBusMan::State {
     explicit State(CBusClock& clock) : clock(clock) { }
 
     CBusClock& clock;
     std::mutex lock;
-    std::condition_variable workerWake;              // work queued, or stop
-    std::condition_variable semaphoreFree;           // the queue semaphore was released
-    std::condition_variable workerChanged;           // the worker started or ended
-    std::deque<std::shared_ptr<CBusRequest>> queue;  // oldest first
-    std::shared_ptr<CBusRequest> executing;
+    std::condition_variable semaphoreFree;  // the queue semaphore was released
+    std::condition_variable workerEnded;
+    // One per mechanism with requests, a few at most; found by a look at each.
+    std::vector<std::unique_ptr<Lane>> lanes;
     // The queue semaphore (count 1): held by a submitter while it copies its
     // request and asks for the time-out, without holding lock.
     bool semaphoreHeld = false;
-    bool work = false;  // the work event (automatic reset)
     bool stop = false;
-    bool running = false;
-    bool ended = false;
-    std::thread::id workerId;
 };
 
 namespace {
 
+// How long a worker waits for more work before it ends.
+constexpr auto kLaneIdleTime = std::chrono::seconds(2);
+
 std::mutex g_instanceLock;
 std::unique_ptr<CBusMan> g_instance;
+
+// The manager whose worker the current thread is, if any.
+thread_local const void* t_workerOf = nullptr;
 
 bool Perform(CBusRequest& request)
 {
@@ -72,58 +87,51 @@ int CBusMan::Start()
     std::lock_guard control(m_control);
     if (m_state) {
         std::lock_guard lock(m_state->lock);
-        if (m_state->running && !m_state->stop) return 1;
+        if (!m_state->stop) return 1;
     }
-    auto state = std::make_shared<State>(m_clock);
     try {
-        m_worker = std::thread(RunWorker, state);
+        m_state = std::make_shared<State>(m_clock);
     } catch (...) {
         return 0;
     }
-    std::unique_lock lock(state->lock);
-    state->workerChanged.wait(lock, [&] { return state->running || state->ended; });
-    m_state = state;
-    return state->running ? 1 : 0;
+    return 1;
 }
 
-void CBusMan::RunWorker(std::shared_ptr<State> state)
+void CBusMan::RunLane(std::shared_ptr<State> state, Lane* lane)
 {
+    t_workerOf = state.get();
     std::unique_lock lock(state->lock);
-    state->workerId = std::this_thread::get_id();
-    state->running = true;
-    state->workerChanged.notify_all();
     for (;;) {
-        state->workerWake.wait(lock, [&] { return state->work || state->stop; });
-        if (state->stop) break;
-        state->work = false;
-        Drain(*state, lock);
+        lane->wake.wait_for(lock, kLaneIdleTime, [&] { return lane->work || state->stop; });
+        if (state->stop || !lane->work) break;
+        lane->work = false;
+        Drain(*state, *lane, lock);
     }
-    state->running = false;
-    state->ended = true;
-    state->workerChanged.notify_all();
+    lane->ended = true;
+    state->workerEnded.notify_all();
 }
 
-// Performs queued requests from the head until the queue is empty or the
+// Performs the lane's requests from its head until its queue is empty or the
 // manager stops. Requests are performed outside the lock.
-void CBusMan::Drain(State& state, std::unique_lock<std::mutex>& lock)
+void CBusMan::Drain(State& state, Lane& lane, std::unique_lock<std::mutex>& lock)
 {
     for (;;) {
         state.semaphoreFree.wait(lock, [&] { return !state.semaphoreHeld || state.stop; });
         if (state.stop) return;
-        while (!state.queue.empty() && state.queue.front()->IsCancelled())
-            state.queue.pop_front();
-        if (state.queue.empty()) return;
-        std::shared_ptr<CBusRequest> request = state.queue.front();
-        state.executing = request;
+        while (!lane.queue.empty() && lane.queue.front()->IsCancelled())
+            lane.queue.pop_front();
+        if (lane.queue.empty()) return;
+        std::shared_ptr<CBusRequest> request = lane.queue.front();
+        lane.executing = request;
 
         lock.unlock();
         const bool succeeded = Perform(*request);
         lock.lock();
 
         state.semaphoreFree.wait(lock, [&] { return !state.semaphoreHeld; });
-        state.executing.reset();
-        const auto it = std::find(state.queue.begin(), state.queue.end(), request);
-        if (it != state.queue.end()) state.queue.erase(it);
+        lane.executing.reset();
+        const auto it = std::find(lane.queue.begin(), lane.queue.end(), request);
+        if (it != lane.queue.end()) lane.queue.erase(it);
         // A submitter that gave up has left the request to the queue; it is
         // dropped without being signalled.
         if (!request->IsCancelled()) request->Complete(succeeded ? 1 : 0);
@@ -138,19 +146,25 @@ int CBusMan::Submit(CBusRequest& request)
         state = m_state;
     }
     if (!state) return 0;
-
-    std::unique_lock lock(state->lock);
-    if (state->workerId == std::this_thread::get_id()) {
-        // Waiting for the queue from its own worker could never end.
-        lock.unlock();
+    if (t_workerOf == state.get()) {
+        // Waiting for a queue from a worker could never end.
         request.Complete(Perform(request) ? 1 : 0);
         return 1;
     }
-    const auto usable = [&] { return state->running && !state->stop; };
+
+    const CStatusMechanism* key = request.Mechanism();
+    std::vector<std::thread> finished;
+    std::unique_lock lock(state->lock);
+    const auto liveLane = [&]() -> Lane* {
+        for (const std::unique_ptr<Lane>& lane : state->lanes)
+            if (lane->mechanism == key && !lane->ended) return lane.get();
+        return nullptr;
+    };
     if (!state->clock.WaitFor(state->semaphoreFree, lock, CBusClock::Duration(kSubmitWaitMs),
-            [&] { return !state->semaphoreHeld || !usable(); }) ||
-        !usable() || state->queue.size() > kMaxQueued)
+            [&] { return !state->semaphoreHeld || state->stop; }) ||
+        state->stop)
         return 0;
+    if (Lane* lane = liveLane(); lane && lane->queue.size() > kMaxQueued) return 0;
 
     state->semaphoreHeld = true;
     lock.unlock();
@@ -166,15 +180,40 @@ int CBusMan::Submit(CBusRequest& request)
         copy.reset();
     }
     lock.lock();
-    if (copy && usable()) {
-        state->queue.push_back(copy);
-        state->work = true;
-        state->workerWake.notify_one();
+    bool queued = false;
+    if (copy && !state->stop) {
+        // Lanes whose workers ended are joined and dropped here.
+        try {
+            finished.reserve(state->lanes.size());
+            std::erase_if(state->lanes, [&](std::unique_ptr<Lane>& lane) {
+                if (!lane->ended) return false;
+                finished.push_back(std::move(lane->thread));
+                return true;
+            });
+            Lane* lane = liveLane();
+            if (!lane) {
+                // Room first: once its thread runs, the lane must be kept.
+                state->lanes.reserve(state->lanes.size() + 1);
+                auto made = std::make_unique<Lane>();
+                made->mechanism = key;
+                lane = made.get();
+                made->thread = std::thread([state, lane] { RunLane(state, lane); });
+                state->lanes.push_back(std::move(made));
+            }
+            lane->queue.push_back(copy);
+            lane->work = true;
+            lane->wake.notify_one();
+            queued = true;
+        } catch (...) {
+            queued = false;
+        }
     }
     state->semaphoreHeld = false;
     state->semaphoreFree.notify_all();
-    if (!copy || !usable()) return 0;
     lock.unlock();
+    for (std::thread& thread : finished)
+        thread.join();
+    if (!queued) return 0;
 
     if (!copy->WaitForCompletion(timeout, state->clock) || copy->IsCancelled()) {
         request.Cancel();
@@ -188,33 +227,43 @@ int CBusMan::Stop(bool noWait)
 {
     if (m_stopping.exchange(true)) return 1;
     std::shared_ptr<State> state;
-    std::thread worker;
     {
         std::lock_guard control(m_control);
         state = std::move(m_state);
-        worker = std::move(m_worker);
     }
     if (state) {
-        std::unique_lock lock(state->lock);
-        state->stop = true;
-        for (const auto& request : state->queue) {
-            if (request != state->executing) request->Cancel();
+        std::vector<std::thread> ended;
+        std::vector<std::thread> stuck;
+        {
+            std::unique_lock lock(state->lock);
+            state->stop = true;
+            for (std::unique_ptr<Lane>& entry : state->lanes) {
+                Lane& lane = *entry;
+                for (const auto& request : lane.queue)
+                    if (request != lane.executing) request->Cancel();
+                std::erase_if(lane.queue, [&](const auto& request) { return request != lane.executing; });
+                lane.wake.notify_all();
+            }
+            state->semaphoreFree.notify_all();
+            const bool onWorker = t_workerOf == state.get();
+            const auto allEnded = [&] {
+                return std::all_of(state->lanes.begin(), state->lanes.end(),
+                    [](const std::unique_ptr<Lane>& lane) { return lane->ended; });
+            };
+            if (!noWait && !onWorker)
+                state->clock.WaitFor(state->workerEnded, lock, CBusClock::Duration(kStopWaitMs), allEnded);
+            for (std::unique_ptr<Lane>& lane : state->lanes) {
+                if (!lane->thread.joinable()) continue;
+                if (lane->ended && lane->thread.get_id() != std::this_thread::get_id())
+                    ended.push_back(std::move(lane->thread));
+                else
+                    stuck.push_back(std::move(lane->thread));
+            }
         }
-        std::erase_if(state->queue, [&](const auto& request) { return request != state->executing; });
-        state->workerWake.notify_all();
-        state->semaphoreFree.notify_all();
-        const bool onWorker = state->workerId == std::this_thread::get_id();
-        bool ended = state->ended;
-        if (!noWait && !onWorker)
-            ended = state->clock.WaitFor(
-                state->workerChanged, lock, CBusClock::Duration(kStopWaitMs), [&] { return state->ended; });
-        lock.unlock();
-        if (worker.joinable()) {
-            if (ended && !onWorker)
-                worker.join();
-            else
-                worker.detach();
-        }
+        for (std::thread& thread : ended)
+            thread.join();
+        for (std::thread& thread : stuck)
+            thread.detach();
     }
     m_stopping = false;
     return 1;
@@ -229,5 +278,8 @@ size_t CBusMan::QueuedCount() const
     }
     if (!state) return 0;
     std::lock_guard lock(state->lock);
-    return state->queue.size();
+    size_t count = 0;
+    for (const std::unique_ptr<Lane>& lane : state->lanes)
+        count += lane->queue.size();
+    return count;
 }

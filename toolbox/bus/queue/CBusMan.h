@@ -1,4 +1,5 @@
 #pragma once
+#include "toolbox/bus/BusApi.h"
 #include "toolbox/bus/queue/CBusClock.h"
 
 #include <atomic>
@@ -6,22 +7,24 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 class CBusRequest;
 
-// The bus manager: one worker thread that performs the printer requests of
-// every local, DOT4 and network mechanism, one at a time and in order of
-// submission. Callers block in Submit until their request was performed or
-// the mechanism's time-out passed.
-class CBusMan {
+// The bus manager: performs the printer requests of every local, DOT4 and
+// network mechanism. Each mechanism has a queue and a worker thread of its
+// own, so that a printer that is slow, stuck or gone holds up its own
+// requests only; the requests of one mechanism are performed one at a time
+// and in order of submission. Callers block in Submit until their request was
+// performed or the mechanism's time-out passed. A worker that finds its queue
+// empty for a while ends, and the next request starts another.
+class KVBUS_LOCAL CBusMan {
 public:
     static constexpr uint32_t kSubmitWaitMs = 10000;  // wait to enter the queue
-    static constexpr size_t kMaxQueued = 500;         // more queued requests refuse a submission
-    static constexpr uint32_t kStopWaitMs = 5000;     // wait for the worker to end
+    static constexpr size_t kMaxQueued = 500;         // more queued for one mechanism refuse a submission
+    static constexpr uint32_t kStopWaitMs = 5000;     // wait for the workers to end
 
     explicit CBusMan(CBusClock& clock = CBusClock::Steady());
-    ~CBusMan();  // stops the worker; queued requests are cancelled
+    ~CBusMan();  // stops the workers; queued requests are cancelled
     CBusMan(const CBusMan&) = delete;
     CBusMan& operator=(const CBusMan&) = delete;
 
@@ -29,36 +32,37 @@ public:
     static CBusMan& Instance();
     static void DeleteInstance();
 
-    // Starts the worker; 1 when it runs (also when it already ran).
+    // Lets the manager take requests; 1 when it does (also when it did already).
     [[nodiscard]] int Start();
 
-    // Ends the worker. Queued requests that are not being performed are
+    // Ends the workers. Queued requests that are not being performed are
     // cancelled at once. Unless noWait is set, waits up to kStopWaitMs for the
-    // request in progress; a worker still busy after that is left to finish on
-    // its own. Always 1; a call while another is stopping returns at once.
+    // requests in progress; a worker still busy after that is left to finish
+    // on its own. Always 1; a call while another is stopping returns at once.
     int Stop(bool noWait);
 
-    // Queues a copy of the request and waits for it. 1 when it was performed
-    // (its result, payload and length then copied back into request); 0 when
-    // the manager is not running, the queue could not be entered within
-    // kSubmitWaitMs, was full, or the mechanism's time-out passed, or the
+    // Queues a copy of the request behind the other requests of its mechanism
+    // and waits for it. 1 when it was performed (its result, payload and
+    // length then copied back into request); 0 when the manager is not
+    // running, the queues could not be entered within kSubmitWaitMs, the
+    // mechanism's queue was full, the mechanism's time-out passed, or the
     // request was cancelled by Stop; request is then marked cancelled unless
-    // it never entered the queue. Called on the worker thread itself (from a
-    // mechanism's Execute), performs the request directly.
+    // it never entered a queue. Called on a worker thread (from a mechanism's
+    // Execute), performs the request directly.
     [[nodiscard]] int Submit(CBusRequest& request);
 
-    // Requests in the queue, including the one being performed and cancelled
-    // ones the worker has not yet dropped.
+    // Requests in the queues, including those being performed and cancelled
+    // ones the workers have not yet dropped.
     size_t QueuedCount() const;
 
 private:
+    struct Lane;
     struct State;
-    static void RunWorker(std::shared_ptr<State> state);
-    static void Drain(State& state, std::unique_lock<std::mutex>& lock);
+    static void RunLane(std::shared_ptr<State> state, Lane* lane);
+    static void Drain(State& state, Lane& lane, std::unique_lock<std::mutex>& lock);
 
     CBusClock& m_clock;
-    mutable std::mutex m_control;  // guards m_state and m_worker
+    mutable std::mutex m_control;  // guards m_state
     std::shared_ptr<State> m_state;
-    std::thread m_worker;
     std::atomic<bool> m_stopping {false};
 };

@@ -1,5 +1,7 @@
 #pragma once
 #include "toolbox/bus/BusApi.h"
+
+#include <atomic>
 #include <cstdint>
 
 class CBusRequest;
@@ -41,7 +43,8 @@ public:
     const char* GetName() const { return m_name; }
 
 protected:
-    uint32_t m_linkState = 1;
+    // Refreshed on the worker while callers ask for it.
+    std::atomic<uint32_t> m_linkState {1};
 
 private:
     char m_name[kNameSize] = {};

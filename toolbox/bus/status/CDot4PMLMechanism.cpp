@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -17,7 +16,7 @@ constexpr uint32_t kChannelMessage = 0x501;
 constexpr uint32_t kPacketSize = 1024;
 constexpr uint32_t kWriteTimeoutMs = 100000;
 constexpr int kReadTries = 10;
-constexpr auto kDot4ReadRetryDelay = std::chrono::milliseconds(100);
+constexpr CBusClock::Duration kDot4ReadRetryDelay(100);
 constexpr size_t kMaxDevicePath = 255;
 constexpr const char* kWindowClass = "Dot4ClientWindow_WndClass";
 constexpr uint16_t kCodeChannelClosed = 259;
@@ -171,8 +170,11 @@ std::string FindDot4DevicePath(const char* portName)
     return path;
 }
 
-CDot4PMLMechanism::CDot4PMLMechanism(const char* portName) : CPMLMechanism(portName)
+CDot4PMLMechanism::CDot4PMLMechanism(const char* portName) : CDot4PMLMechanism(portName, CBusClock::Steady()) { }
+
+CDot4PMLMechanism::CDot4PMLMechanism(const char* portName, CBusClock& clock) : CPMLMechanism(portName, clock)
 {
+    std::lock_guard<std::recursive_mutex> lock(m_deviceLock);
     m_runtime = std::make_unique<CDot4Runtime>();
     if (!m_runtime->IsValid()) {
         m_runtime.reset();
@@ -184,6 +186,7 @@ CDot4PMLMechanism::CDot4PMLMechanism(const char* portName) : CPMLMechanism(portN
 
 CDot4PMLMechanism::~CDot4PMLMechanism()
 {
+    std::lock_guard<std::recursive_mutex> lock(m_deviceLock);
     CloseDevice();
     if (m_window) {
         // A notification still queued for the window must not reach this object.
@@ -217,6 +220,16 @@ bool CDot4PMLMechanism::OpenDevice()
     return true;
 }
 
+bool CDot4PMLMechanism::Reopen()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_deviceLock);
+    if (!m_runtime || !m_window) return false;
+    CloseDevice();
+    const bool opened = OpenDevice();
+    m_linkState = opened ? eBidi_Level_Full : eBidi_Level_Unknown;
+    return opened;
+}
+
 void CDot4PMLMechanism::CloseDevice()
 {
     if (!m_runtime || !m_device) return;
@@ -230,6 +243,7 @@ void CDot4PMLMechanism::CloseDevice()
 
 void CDot4PMLMechanism::OnChannelNotification(uintptr_t lParam)
 {
+    std::lock_guard<std::recursive_mutex> lock(m_deviceLock);
     uint16_t code = static_cast<uint16_t>(lParam);
     if (code == kCodeChannelClosed || code == kCodeChannelLost) m_channel = 0;
 }
@@ -239,6 +253,7 @@ int CDot4PMLMechanism::GetDeviceID(char* buffer, uint32_t size, uint32_t* length
     if (!buffer || !length || size == 0) return 0;
     std::memset(buffer, 0, size);
     *length = 0;
+    std::lock_guard<std::recursive_mutex> lock(m_deviceLock);
     if (!m_runtime || !m_device) return 0;
     m_runtime->Entry<Dot4ReadDeviceId>(eDot4_ReadDeviceId)(m_device, buffer, size, length, 1);
     return *length != 0 ? 1 : 0;
@@ -246,25 +261,29 @@ int CDot4PMLMechanism::GetDeviceID(char* buffer, uint32_t size, uint32_t* length
 
 int CDot4PMLMechanism::Read(uint8_t* buffer, uint32_t size, uint32_t* length, bool wait)
 {
-    if (!buffer || !length || !m_runtime || !m_device || !m_channel) return 0;
-    auto read = m_runtime->Entry<Dot4Read>(eDot4_Read);
+    if (!buffer || !length) return 0;
     *length = 0;
     uint32_t remaining = size;
     int tries = 0;
     bool succeeded = true;
     do {
-        while (remaining > 0) {
-            uint32_t waiting = 0;
-            succeeded = read(m_device, m_channel, nullptr, 0, &waiting, 0) == 0;
-            if (!succeeded || waiting == 0) break;
-            uint32_t count = 0;
-            succeeded = read(m_device, m_channel, buffer + *length, remaining, &count, 0) == 0;
-            if (!succeeded || count == 0) break;
-            *length += count;
-            remaining -= count;
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_deviceLock);
+            if (!m_runtime || !m_device || !m_channel) return 0;
+            auto read = m_runtime->Entry<Dot4Read>(eDot4_Read);
+            while (remaining > 0) {
+                uint32_t waiting = 0;
+                succeeded = read(m_device, m_channel, nullptr, 0, &waiting, 0) == 0;
+                if (!succeeded || waiting == 0) break;
+                uint32_t count = 0;
+                succeeded = read(m_device, m_channel, buffer + *length, remaining, &count, 0) == 0;
+                if (!succeeded || count == 0) break;
+                *length += count;
+                remaining -= count;
+            }
         }
-        if (wait && *length == 0) {
-            std::this_thread::sleep_for(kDot4ReadRetryDelay);
+        if (succeeded && wait && *length == 0) {
+            Pause(Clock().Now() + kDot4ReadRetryDelay);
             ++tries;
         }
     } while (succeeded && wait && tries < kReadTries && *length == 0);
@@ -273,7 +292,9 @@ int CDot4PMLMechanism::Read(uint8_t* buffer, uint32_t size, uint32_t* length, bo
 
 int CDot4PMLMechanism::Write(const uint8_t* buffer, uint32_t size, uint32_t* length)
 {
-    if (!buffer || !length || !m_runtime || !m_device || !m_channel) return 0;
+    if (!buffer || !length) return 0;
+    std::lock_guard<std::recursive_mutex> lock(m_deviceLock);
+    if (!m_runtime || !m_device || !m_channel) return 0;
     *length = 0;
     int result = m_runtime->Entry<Dot4Write>(eDot4_Write)(m_device, m_channel, buffer, size, length, kWriteTimeoutMs);
     return result == 0 && *length == size ? 1 : 0;

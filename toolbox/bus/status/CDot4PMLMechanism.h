@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 // The binding of the DOT4 runtime KVDOT4RT: its table of entry points, filled
@@ -37,12 +38,15 @@ private:
 // three-digit "Port Number" spell the port name. Empty when none does.
 std::string FindDot4DevicePath(const char* portName);
 
-// PML over the service channel of an IEEE 1284.4 device.
+// PML over the service channel of an IEEE 1284.4 device. Requests use the
+// device on the bus manager's worker while the device-ID query uses it on the
+// caller's thread, so every use holds the mechanism's device lock.
 class CDot4PMLMechanism : public CPMLMechanism {
 public:
     // Binds the runtime and opens the device and its channel; the link state
     // is 4 when that succeeded.
     explicit CDot4PMLMechanism(const char* portName);
+    CDot4PMLMechanism(const char* portName, CBusClock& clock);
     ~CDot4PMLMechanism() override;
 
     int GetDeviceID(char* buffer, uint32_t size, uint32_t* length, const char* shareName) override;
@@ -59,10 +63,16 @@ public:
     void OnChannelNotification(uintptr_t lParam);
     HWND NotificationWindow() const { return m_window; }
 
+protected:
+    // Closes the device and opens it and its channel again (a device that
+    // went away and came back).
+    bool Reopen() override;
+
 private:
     bool OpenDevice();
     void CloseDevice();
 
+    std::recursive_mutex m_deviceLock;
     std::unique_ptr<CDot4Runtime> m_runtime;
     uint16_t m_channel = 0;
     uint8_t m_mode = 0;

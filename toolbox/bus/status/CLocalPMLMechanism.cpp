@@ -4,53 +4,75 @@
 #include "toolbox/bus/BusEnums.h"
 #include "toolbox/bus/status/IoInterface.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 namespace {
 
 constexpr uint32_t kScratchSize = 1024;
-constexpr auto kLocalReadRetryDelay = std::chrono::milliseconds(10);
+constexpr CBusClock::Duration kLocalReadRetryDelay(10);
+
+std::unique_ptr<IoInterface> openPort(const char* portName)
+{
+    return IoInterface::CreateRaw(
+        portName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
 
 }  // namespace
 
-CLocalPMLMechanism::CLocalPMLMechanism(const char* portName) : CPMLMechanism(portName)
+CLocalPMLMechanism::CLocalPMLMechanism(const char* portName) : CLocalPMLMechanism(portName, CBusClock::Steady()) { }
+
+CLocalPMLMechanism::CLocalPMLMechanism(const char* portName, CBusClock& clock) : CPMLMechanism(portName, clock)
 {
-    m_io = IoInterface::CreateRaw(
-        portName, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    std::lock_guard<std::mutex> lock(m_ioLock);
+    m_io = openPort(portName);
     if (m_io) RefreshState();
 }
 
 CLocalPMLMechanism::~CLocalPMLMechanism() = default;
 
+bool CLocalPMLMechanism::HasInterface() const
+{
+    std::lock_guard<std::mutex> lock(m_ioLock);
+    return m_io != nullptr;
+}
+
+bool CLocalPMLMechanism::Reopen()
+{
+    std::lock_guard<std::mutex> lock(m_ioLock);
+    m_io.reset();
+    m_io = openPort(GetName());
+    if (m_io) RefreshState();
+    return m_io != nullptr;
+}
+
 uint32_t CLocalPMLMechanism::QueryPortStatus()
 {
-    m_linkState = eBidi_Level_Unknown;
-    if (!m_io) return m_linkState;
+    uint32_t state = eBidi_Level_Unknown;
     uint8_t status = 0;
     DWORD returned = 0;
-    if (m_io->Control(ePortControl_Status, nullptr, 0, &status, 1, &returned, nullptr) && returned == 1) {
+    if (m_io && m_io->Control(ePortControl_Status, nullptr, 0, &status, 1, &returned, nullptr) && returned == 1) {
         switch (status) {
         case 1:
-            m_linkState = eBidi_Level_None;
+            state = eBidi_Level_None;
             break;
         case 2:
-            m_linkState = eBidi_Level_Minimal;
+            state = eBidi_Level_Minimal;
             break;
         case 3:
-            m_linkState = eBidi_Level_Moderate;
+            state = eBidi_Level_Moderate;
             break;
         case 4:
-            m_linkState = eBidi_Level_Full;
+            state = eBidi_Level_Full;
             break;
         default:
-            m_linkState = eBidi_Level_Unknown;
             break;
         }
     }
-    return m_linkState;
+    m_linkState = state;
+    return state;
 }
 
 // A port that is not fully bidirectional may hold input that blocks its
@@ -71,6 +93,7 @@ int CLocalPMLMechanism::GetDeviceID(char* buffer, uint32_t size, uint32_t* lengt
     if (!buffer || !length || size == 0) return 0;
     std::memset(buffer, 0, size);
     *length = 0;
+    std::lock_guard<std::mutex> lock(m_ioLock);
     if (!m_io || m_linkState != eBidi_Level_Full) return 0;
     std::vector<uint8_t> answer(size);
     DWORD returned = 0;
@@ -84,6 +107,7 @@ int CLocalPMLMechanism::GetDeviceID(char* buffer, uint32_t size, uint32_t* lengt
 
 int CLocalPMLMechanism::ResetIO()
 {
+    std::lock_guard<std::mutex> lock(m_ioLock);
     RefreshState();
     if (m_linkState == eBidi_Level_None) return 1;
     if (m_io && m_linkState != eBidi_Level_Full) {
@@ -97,26 +121,29 @@ int CLocalPMLMechanism::ResetIO()
     return 1;
 }
 
-// With wait, a port that keeps answering with no bytes is asked again every
-// 10 ms until the mechanism's time-out, the longest a request may take.
 int CLocalPMLMechanism::Read(uint8_t* buffer, uint32_t size, uint32_t* length, bool wait)
 {
-    if (!buffer || !length || !m_io) return 0;
+    if (!buffer || !length) return 0;
     *length = 0;
-    DWORD read = 0;
-    BOOL ok = m_io->Read(buffer, size, &read, nullptr);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(GetTimeout());
-    while (wait && ok && read == 0 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(kLocalReadRetryDelay);
-        ok = m_io->Read(buffer, size, &read, nullptr);
+    const CBusClock::Duration deadline = wait ? ReadDeadline() : CBusClock::Duration(0);
+    for (;;) {
+        DWORD read = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_ioLock);
+            if (!m_io || !m_io->Read(buffer, size, &read, nullptr)) return 0;
+        }
+        *length = read;
+        const CBusClock::Duration now = Clock().Now();
+        if (!wait || read != 0 || now >= deadline) return 1;
+        Pause(std::min(now + kLocalReadRetryDelay, deadline));
     }
-    *length = read;
-    return ok ? 1 : 0;
 }
 
 int CLocalPMLMechanism::Write(const uint8_t* buffer, uint32_t size, uint32_t* length)
 {
-    if (!buffer || !length || !m_io) return 0;
+    if (!buffer || !length) return 0;
+    std::lock_guard<std::mutex> lock(m_ioLock);
+    if (!m_io) return 0;
     DWORD written = 0;
     BOOL ok = m_io->Write(buffer, size, &written, nullptr);
     *length = written;

@@ -9,13 +9,16 @@
 #include "toolbox/bus/queue/CBusRequest.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace {
 
-// A transport that keeps delivering traps cannot hold a request forever.
-constexpr int kMaxTrapsPerCall = 256;
+// Messages a drain reads at most: a printer that never stops sending cannot
+// hold the request that drains.
+constexpr int kMaxDrainedMessages = 1024;
 
 bool storeAnswer(CBusRequest& request, const PMLObjectRequest& record)
 {
@@ -27,11 +30,26 @@ bool storeAnswer(CBusRequest& request, const PMLObjectRequest& record)
 
 }  // namespace
 
-CPMLMechanism::CPMLMechanism(const char* portName)
-    : CStatusMechanism(portName), m_codec(CreateValueCodec(eStatus_LocalPML))
+CPMLMechanism::CPMLMechanism(const char* portName) : CPMLMechanism(portName, CBusClock::Steady()) { }
+
+CPMLMechanism::CPMLMechanism(const char* portName, CBusClock& clock)
+    : CStatusMechanism(portName), m_codec(CreateValueCodec(eStatus_LocalPML)), m_clock(clock)
 { }
 
 CPMLMechanism::~CPMLMechanism() = default;
+
+CBusClock::Duration CPMLMechanism::ReadDeadline() const
+{
+    return m_haveDeadline ? m_deadline : m_clock.Now() + CBusClock::Duration(GetTimeout());
+}
+
+void CPMLMechanism::Pause(CBusClock::Duration until) const
+{
+    std::mutex lock;
+    std::condition_variable never;
+    std::unique_lock<std::mutex> held(lock);
+    m_clock.WaitUntil(never, held, until);
+}
 
 bool CPMLMechanism::Execute(CBusRequest& request)
 {
@@ -78,7 +96,7 @@ bool CPMLMechanism::ExecuteObject(CBusRequest& request)
         if (record.valueLength < 0 || static_cast<size_t>(record.valueLength) > record.value.size()) return false;
         std::vector<uint8_t> message = m_codec->BuildRequest(record.command, identifier,
             {record.value.data(), static_cast<size_t>(record.valueLength)}, record.valueType);
-        // The outcome of a set is not examined: any reply counts as done.
+        // The outcome of a set is not examined: any reply to it counts as done.
         int32_t result =
             message.empty() ? ePMLResult_Failed : Transact(request.Notifier(), message, 0, nullptr, nullptr);
         if (result < 0) {
@@ -103,40 +121,87 @@ bool CPMLMechanism::AcknowledgeTrap(std::span<const uint8_t> message, CTrapNotif
     return Write(ack.data(), static_cast<uint32_t>(ack.size()), &written) != 0;
 }
 
+// A write that fails finds the transport broken; it is opened again once and
+// the write repeated, so that a printer that was restarted answers at once.
+bool CPMLMechanism::WriteRequest(std::span<const uint8_t> message)
+{
+    uint32_t written = 0;
+    if (Write(message.data(), static_cast<uint32_t>(message.size()), &written)) return true;
+    m_received.clear();
+    return Reopen() && Write(message.data(), static_cast<uint32_t>(message.size()), &written);
+}
+
+int CPMLMechanism::ReadMessage(std::vector<uint8_t>& message, bool wait)
+{
+    message.clear();
+    if (m_received.empty()) {
+        std::vector<uint8_t> buffer(kMessageBufferSize, 0);
+        uint32_t length = 0;
+        if (!Read(buffer.data(), kMessageBufferSize, &length, wait)) return 0;
+        std::span<const uint8_t> rest(buffer.data(), std::min(length, kMessageBufferSize));
+        while (!rest.empty()) {
+            const size_t size = std::clamp<size_t>(m_codec->MessageLength(rest), 1, rest.size());
+            m_received.emplace_back(rest.begin(), rest.begin() + static_cast<ptrdiff_t>(size));
+            rest = rest.subspan(size);
+        }
+        if (m_received.empty()) return 1;
+    }
+    message = std::move(m_received.front());
+    m_received.pop_front();
+    return 1;
+}
+
+void CPMLMechanism::DrainStale(CTrapNotifier* notifier)
+{
+    std::vector<uint8_t> message;
+    for (int count = 0; count < kMaxDrainedMessages; ++count) {
+        if (!ReadMessage(message, false) || message.empty()) break;
+        if (m_codec->IsTrapMessage(message)) AcknowledgeTrap(message, notifier);
+    }
+    m_stale = false;
+}
+
 int32_t CPMLMechanism::Transact(CTrapNotifier* notifier, std::span<const uint8_t> message, uint32_t replyCapacity,
     uint8_t* reply, uint8_t* valueType)
 {
     if (!m_codec || message.empty()) return ePMLResult_Failed;
-    std::vector<uint8_t> buffer(kMessageBufferSize, 0);
-    uint32_t written = 0;
-    if (!Write(message.data(), static_cast<uint32_t>(message.size()), &written)) return ePMLResult_Failed;
+    if (m_stale) DrainStale(notifier);
+    m_deadline = m_clock.Now() + CBusClock::Duration(GetTimeout());
+    m_haveDeadline = true;
+    struct DeadlineEnd {
+        bool& have;
+        ~DeadlineEnd() { have = false; }
+    } deadlineEnd {m_haveDeadline};
 
-    uint32_t length = 0;
-    int ok = Read(buffer.data(), kMessageBufferSize, &length, true);
-    for (int traps = 0; ok && length > 0 && traps < kMaxTrapsPerCall; ++traps) {
-        std::span<const uint8_t> data(buffer.data(), length);
-        if (!m_codec->IsTrapMessage(data)) break;
-        AcknowledgeTrap(data, notifier);
-        std::fill(buffer.begin(), buffer.end(), 0);
-        ok = Read(buffer.data(), kMessageBufferSize, &length, true);
+    m_stale = true;
+    if (!WriteRequest(message)) return ePMLResult_Failed;
+    std::vector<uint8_t> received;
+    for (;;) {
+        if (!ReadMessage(received, true)) return ePMLResult_Failed;
+        if (m_codec->IsTrapMessage(received)) {
+            AcknowledgeTrap(received, notifier);
+        } else if (!received.empty() && m_codec->IsReplyTo(message, received)) {
+            m_stale = false;
+            if (!reply || replyCapacity == 0 || !valueType) return 0;
+            return m_codec->ParseReply(received, {reply, replyCapacity}, *valueType);
+        }
+        // Nothing yet, a trap, or a reply to another request or naming another
+        // object: reading goes on, but traps or replies that keep coming do not
+        // hold the request past its deadline either.
+        if (m_clock.Now() >= m_deadline) return ePMLResult_Failed;
     }
-    if (!ok) return ePMLResult_Failed;
-    if (!reply || replyCapacity == 0 || !valueType) return 0;
-    return m_codec->ParseReply({buffer.data(), length}, {reply, replyCapacity}, *valueType);
 }
 
 int CPMLMechanism::PollTraps(CTrapNotifier* notifier)
 {
     if (!m_codec) return 0;
-    std::vector<uint8_t> buffer(kMessageBufferSize, 0);
-    uint32_t length = 0;
-    int ok = Read(buffer.data(), kMessageBufferSize, &length, false);
-    for (int traps = 0; ok && length > 0 && traps < kMaxTrapsPerCall; ++traps) {
-        std::span<const uint8_t> data(buffer.data(), length);
-        if (!m_codec->IsTrapMessage(data)) break;
-        AcknowledgeTrap(data, notifier);
-        std::fill(buffer.begin(), buffer.end(), 0);
-        ok = Read(buffer.data(), kMessageBufferSize, &length, false);
+    std::vector<uint8_t> message;
+    int ok = 1;
+    // The cap is tested before a message is read, so none read is left unhandled.
+    for (int traps = 0; traps < kMaxTrapsPerPoll; ++traps) {
+        ok = ReadMessage(message, false);
+        if (!ok || message.empty()) break;
+        if (m_codec->IsTrapMessage(message)) AcknowledgeTrap(message, notifier);
     }
     return ok;
 }

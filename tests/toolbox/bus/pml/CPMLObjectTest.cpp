@@ -15,8 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -329,6 +331,30 @@ TEST_F(CPMLObjectTest, CachedValuesFromTrapsSetTheChangedFlag)
     Bytes buffer(4);
     text->GetCachedText(buffer, type);
     EXPECT_EQ(buffer, (Bytes {'R', 'e', 'a', 0}));
+}
+
+TEST_F(CPMLObjectTest, AReadAnswersWhatItFetchedWhileTrapsStoreOtherValues)
+{
+    // The printer answers 5 to every get while, as on the worker, trapped 9s
+    // keep landing in the cache.
+    constexpr int kReads = 100000;
+    auto object = Make(kStatusId, ePMLType_BitSet, 5);
+    for (int i = 0; i < kReads; ++i)
+        printer.replies.push_back(Reply(kStatusId, ePMLType_BitSet, {5}));
+    std::atomic<bool> done {false};
+    std::thread traps([&] {
+        while (!done)
+            object->SetCachedValue(9, object->CachedType());
+    });
+    int wrong = 0;
+    for (int i = 0; i < kReads; ++i) {
+        uint32_t value = 0;
+        uint8_t type = 0;
+        if (object->GetValue(value, type) != 0 || value != 5 || type != ePMLType_BitSet) ++wrong;
+    }
+    done = true;
+    traps.join();
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST(CPMLObjectQueueTest, ObjectRequestsTravelThroughTheBusManager)

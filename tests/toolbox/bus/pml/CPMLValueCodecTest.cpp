@@ -299,6 +299,67 @@ TEST(CPMLValueCodecTest, ReplyValueLongerThanTheOutputFails)
     EXPECT_EQ(CPMLValueCodec().ParseReply(reply, output, type), ePMLResult_BufferTooSmall);
 }
 
+TEST(CPMLValueCodecTest, TellsTheReplyToARequestFromOtherMessages)
+{
+    const CPMLValueCodec codec;
+    const Bytes getModel = codec.BuildRequest(ePMLCommand_Get, Bytes {1, 1, 3, 2}, {}, 0);
+    const struct {
+        const char* name;
+        Bytes message;
+        int isReply;
+    } cases[] = {
+        {"its reply", {0x80, 0x00, 0x00, 0x04, 1, 1, 3, 2, 0x10, 0x03, 0x01, 0x15, 'Q'}, 1},
+        {"its reply behind a prefix element", {0x80, 0x00, 0x18, 0x00, 0x00, 0x04, 1, 1, 3, 2, 0x1C, 0x00}, 1},
+        {"an error outcome for its object", {0x80, 0x80, 0x00, 0x04, 1, 1, 3, 2, 0x1C, 0x00}, 1},
+        {"a reply naming no object, which fails it", {0x80, 0x00, 0x00}, 1},
+        {"a reply naming another object", {0x80, 0x00, 0x00, 0x04, 1, 1, 3, 3, 0x1C, 0x00}, 0},
+        {"a reply naming a longer object", {0x80, 0x00, 0x00, 0x05, 1, 1, 3, 2, 1, 0x1C, 0x00}, 0},
+        {"a set's reply for its object", {0x84, 0x00, 0x00, 0x04, 1, 1, 3, 2, 0x1C, 0x00}, 0},
+        {"a trap of its object", {0x07, 0x00, 0x04, 1, 1, 3, 2, 0x04, 0x01, 0x05}, 0},
+        {"its own request", getModel, 0},
+        {"one byte", {0x80}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(codec.IsReplyTo(getModel, c.message), c.isReply);
+    }
+    EXPECT_EQ(CSnmpValueCodec().IsReplyTo(getModel, cases[0].message), 0);
+}
+
+TEST(CPMLValueCodecTest, FindsWhereTheFirstOfSeveralMessagesEnds)
+{
+    const Bytes reply = {0x80, 0x00, 0x18, 0x00, 0x00, 0x04, 1, 1, 3, 2, 0x04, 0x01, 0x05};
+    const Bytes trap = {0x07, 0x00, 0x04, 1, 1, 2, 4, 0x20, 0x01, 0x20};
+    const Bytes twoGroups = {0x07, 0x00, 0x04, 1, 1, 2, 4, 0x04, 0x01, 0x01, 0x18, 0x00, 0x00, 0x02, 1, 9, 0x04, 0x00};
+    const auto joined = [](std::initializer_list<Bytes> parts) {
+        Bytes all;
+        for (const Bytes& part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    const struct {
+        const char* name;
+        Bytes bytes;
+        size_t length;
+    } cases[] = {
+        {"a reply alone", reply, reply.size()},
+        {"a trap and a reply", joined({trap, reply}), trap.size()},
+        {"a trap of two groups and a reply", joined({twoGroups, reply}), twoGroups.size()},
+        {"two traps", joined({trap, twoGroups}), trap.size()},
+        {"a reply and a trap", joined({reply, trap}), reply.size()},
+        {"a trap and bytes that start no group", joined({trap, Bytes {0x33}}), trap.size()},
+        {"a reply cut short", Bytes(reply.begin(), reply.end() - 1), reply.size() - 1},
+        {"a trap cut short", Bytes(trap.begin(), trap.begin() + 5), 5},
+        {"bytes of no message", {0x33, 0x01, 0x02}, 3},
+        {"nothing", {}, 0},
+    };
+    const CPMLValueCodec codec;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(codec.MessageLength(c.bytes), c.length);
+    }
+}
+
 TEST(CPMLValueCodecTest, TrapWithTwoGroupsNotifiesTwice)
 {
     const Bytes trap = {0x07, 0x00, 0x05, 1, 4, 1, 2, 1, 0x20, 0x01, 0x08,  // 1.4.1.2.1 = 8

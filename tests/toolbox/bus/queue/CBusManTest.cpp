@@ -152,6 +152,47 @@ TEST_F(CBusManTest, PerformsRequestsOneAtATimeInSubmissionOrder)
     EXPECT_EQ(manager.QueuedCount(), 0u);
 }
 
+TEST_F(CBusManTest, AStuckMechanismHoldsUpOnlyItsOwnRequests)
+{
+    // Tag 0 of the first mechanism never ends until the test lets it.
+    BlockFirstRequest();
+    auto stuck = MakeRequest(mechanism, 0);
+    auto behind = MakeRequest(mechanism, 1);
+    int stuckResult = -1;
+    int behindResult = -1;
+    std::thread first = SubmitAsync(*stuck, &stuckResult);
+    entered.Wait();
+    std::thread second = SubmitAsync(*behind, &behindResult);
+    AwaitTrue([&] { return manager.QueuedCount() == 2; });
+
+    // Another printer's requests are performed meanwhile, in their own order.
+    CTestMechanism other;
+    std::atomic<int> answered {0};
+    std::thread others([&] {
+        for (uint8_t tag = 10; tag < 13; ++tag) {
+            auto request = MakeRequest(other, tag);
+            if (manager.Submit(*request) == 1 &&
+                RequestPayload(*request) == Bytes {tag, static_cast<uint8_t>(tag + 100)})
+                ++answered;
+        }
+    });
+    for (int i = 0; i < 20000 && answered < 3; ++i)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(answered.load(), 3);
+    EXPECT_EQ(other.Performed(), (Bytes {10, 11, 12}));
+    EXPECT_EQ(mechanism.Performed(), Bytes {0});
+    // Had they waited behind the stuck request, their waits would end now.
+    if (answered < 3) clock.SetAutomatic(true);
+    others.join();
+
+    release.Open();
+    first.join();
+    second.join();
+    EXPECT_EQ(stuckResult, 1);
+    EXPECT_EQ(behindResult, 1);
+    EXPECT_EQ(mechanism.Performed(), (Bytes {0, 1}));
+}
+
 TEST_F(CBusManTest, FailedRequestsCompleteWithResultZeroAndTheQueueGoesOn)
 {
     // Tag 0 fails, tag 1 throws, tag 2 succeeds: all three are performed

@@ -192,6 +192,25 @@ TEST_F(BusPrinterTest, ConnectsToAPrinterOnALocalPort)
     EXPECT_EQ(bus->ClearTicket(ticket), 1);
 }
 
+TEST_F(BusPrinterTest, APrinterRestartedWhileATicketIsHeldAnswersTheNextQuery)
+{
+    DiscoverInfo info {};
+    uint32_t ticket = ConnectLpt1(info);
+    ASSERT_NE(ticket, 0u);
+    ASSERT_TRUE(Query(ticket, 110, 240));
+
+    // Switched off and on again: the connection the context holds is dead,
+    // and the next query opens a new one.
+    m_printer.reset();
+    m_printer = std::make_unique<kv::test::PrinterSimulator>(m_fixture, "KVProtocol0", 4, 2048);
+    ASSERT_TRUE(m_printer->Running());
+    std::optional<Bytes> model = Query(ticket, 110, 240);
+    ASSERT_TRUE(model);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(model->data() + 40)), "Quillmark Q30");
+    EXPECT_EQ(bus->Disconnect(ticket), 1);
+    EXPECT_EQ(bus->ClearTicket(ticket), 1);
+}
+
 TEST_F(BusPrinterTest, ConnectionResultsFollowTheDeviceId)
 {
     const struct {
@@ -413,6 +432,39 @@ TEST_F(BusPrinterTest, ATrapReachesAWindowAndANamedEventOncePerChange)
     EXPECT_NE(m_printer->Received().find("write 06 00 06 01 04 01 03 02 02"), std::string::npos);
     CloseHandle(event);
     DestroyWindow(window);
+    bus->Disconnect(ticket);
+    bus->ClearTicket(ticket);
+}
+
+TEST_F(BusPrinterTest, TrapRegistrationsKeptOverADisconnectionWatchTheNextConnection)
+{
+    DiscoverInfo info {};
+    uint32_t ticket = ConnectLpt1(info);
+    ASSERT_NE(ticket, 0u);
+    ASSERT_EQ(bus->EnableTrap(ticket, 0, 0, "KvBusTrapKept", 1, nullptr, nullptr, nullptr), 1);
+    HANDLE event = OpenEventA(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, "KvBusTrapKept");
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(bus->Disconnect(ticket), 1);
+    ASSERT_EQ(bus->Connect(ticket, &info, "Quill", "LPT1:", kRealName), static_cast<uint32_t>(CONNECT_OK));
+
+    // The registration made before still hears the printer's traps.
+    ASSERT_TRUE(m_printer->Control("trap 1.4.1.3.2.2 32"));
+    EXPECT_EQ(bus->PollForTraps(ticket), 1);
+    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0);
+
+    // A second registration that comes and goes leaves the first one watching.
+    ASSERT_EQ(bus->EnableTrap(ticket, 0, 0, "KvBusTrapBrief", 1, nullptr, nullptr, nullptr), 1);
+    ASSERT_EQ(bus->DisableTrap(ticket, 0, 0, "KvBusTrapBrief", 1, nullptr, nullptr, nullptr), 1);
+    EventRecord current {};
+    ASSERT_EQ(bus->QueryPrinter(ticket, 204, 0, &current, sizeof current), 1);
+    EXPECT_EQ(current.EventType, static_cast<uint32_t>(EVENT_MEDIA_OUT));
+    ASSERT_TRUE(m_printer->Control("trap 1.4.1.3.2.2 0"));
+    EXPECT_EQ(bus->PollForTraps(ticket), 1);
+    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0);
+
+    ASSERT_EQ(bus->DisableTrap(ticket, 0, 0, "KvBusTrapKept", 1, nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(bus->PollForTraps(ticket), 0);
+    CloseHandle(event);
     bus->Disconnect(ticket);
     bus->ClearTicket(ticket);
 }

@@ -6,6 +6,7 @@
 #include "tests/support/TempStateRoot.h"
 #include "tests/toolbox/bus/status/TestPeers.h"
 #include "toolbox/bus/BusEnums.h"
+#include "toolbox/bus/pml/CTrapNotifier.h"
 #include "toolbox/bus/pml/PMLTypes.h"
 #include "toolbox/bus/status/StatusMechanisms.h"
 
@@ -57,6 +58,17 @@ std::optional<std::vector<uint8_t>> execute(CStatusMechanism& mechanism, uint8_t
     if (!answer.done) return std::nullopt;
     return answer.value;
 }
+
+class CTrapValues final : public CTrapNotifier {
+public:
+    int IsPML() const override { return 1; }
+    int OnTrap(const uint8_t*, uint32_t, uint32_t value, uint32_t) override
+    {
+        values.push_back(value);
+        return 1;
+    }
+    std::vector<uint32_t> values;
+};
 
 class CDot4PMLMechanismTest : public ::testing::Test {
 protected:
@@ -122,6 +134,32 @@ TEST_F(CDot4PMLMechanismTest, TalksPmlOverTheServiceChannel)
     EXPECT_EQ(mechanism.Write(buffer, 4, &written), 0);
     EXPECT_EQ(mechanism.Read(buffer, sizeof buffer, &length, false), 0);
     EXPECT_EQ(printer.Received(), before);
+}
+
+TEST_F(CDot4PMLMechanismTest, ATrapJustBeforeAReplyIsNotJoinedWithIt)
+{
+    // One read of the channel takes every byte that waits: the trap and the
+    // reply behind it arrive in one buffer.
+    install();
+    addInterface("0000", "DOT4_", 1, "\\\\.\\DOT4_001");
+    kv::test::PrinterSimulator printer(m_fixture, "DOT4_001");
+    ASSERT_TRUE(printer.Running());
+    CDot4PMLMechanism mechanism("DOT4_001");
+    ASSERT_EQ(mechanism.GetState(), eBidi_Level_Full);
+    CTrapValues notifier;
+    ASSERT_TRUE(kv::test::ExecuteObjectRequest(
+        mechanism, ePMLCommand_EnableTrap, {1, 4, 1, 5, 1, 1}, {}, ePMLType_Enumeration, &notifier)
+                    .done);
+
+    for (uint32_t value : {7u, 8u}) {
+        ASSERT_TRUE(printer.Control("trap 1.4.1.5.1.1 " + std::to_string(value)));
+        kv::test::ObjectAnswer answer =
+            kv::test::ExecuteObjectRequest(mechanism, ePMLCommand_Get, {1, 1, 2, 6}, {}, ePMLType_Enumeration, &notifier);
+        ASSERT_TRUE(answer.done);
+        EXPECT_EQ(answer.value, (std::vector<uint8_t> {4, 0, 0, 0}));
+    }
+    EXPECT_EQ(notifier.values, (std::vector<uint32_t> {7, 8}));
+    EXPECT_NE(printer.Received().find("write 87 00"), std::string::npos);
 }
 
 TEST_F(CDot4PMLMechanismTest, WithoutTheRuntimeOrTheDeviceThePortStaysClosed)

@@ -1,7 +1,10 @@
 #include "tests/toolbox/bus/status/TestPeers.h"
 
-#include "platform/host/StateRoot.h"
 #include "platform/bytes/ByteReader.h"
+#include "platform/bytes/ByteWriter.h"
+#include "platform/host/StateRoot.h"
+#include "platform/ports/PortDevice.h"
+#include "toolbox/bus/pml/PMLTypes.h"
 #include "toolbox/bus/pml/PMLObjectRequest.h"
 #include "toolbox/bus/queue/CBusRequest.h"
 #include "toolbox/bus/queue/CStatusMechanism.h"
@@ -252,6 +255,10 @@ PrinterSimulator::PrinterSimulator(const fs::path& fixture, const std::string& d
     : m_device(device)
 {
     fs::path devicePath = kv::platform::stateRoot() / "devices" / device;
+    // A simulator that was killed leaves its socket behind; the new one is
+    // ready once it has made its own.
+    std::error_code ignored;
+    fs::remove(devicePath, ignored);
     m_pid = spawn({PMLSIM_PATH, "serve", "--device", device, "--status", std::to_string(status), "--mib",
                       std::to_string(mibType), fixture.string()},
         {}, fixture.parent_path() / ("pmlsim-" + device + ".log"));
@@ -277,6 +284,116 @@ bool PrinterSimulator::Control(const std::string& command) const
 std::string PrinterSimulator::Received() const
 {
     return readFile(kv::platform::stateRoot() / "pmlsim" / m_device / "received.log");
+}
+
+ScriptedPrinter::ScriptedPrinter(const std::string& device)
+    : m_driver(device, [this](const FakePortDriver::Request& request) { return Serve(request); })
+{ }
+
+void ScriptedPrinter::OnRequest(std::function<std::vector<Bytes>(const Bytes& request)> answer)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_answer = std::move(answer);
+}
+
+void ScriptedPrinter::Send(Bytes message)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_outbox.push_back(std::move(message));
+}
+
+std::vector<ScriptedPrinter::Bytes> ScriptedPrinter::Requests() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_requests;
+}
+
+int ScriptedPrinter::Acknowledgements() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_acknowledgements;
+}
+
+size_t ScriptedPrinter::Queued() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_outbox.size();
+}
+
+FakePortDriver::Reply ScriptedPrinter::Serve(const FakePortDriver::Request& request)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    FakePortDriver::Reply reply;
+    switch (request.op) {
+    case ePortOp_Read:
+        if (!m_outbox.empty() && m_outbox.front().size() <= request.capacity) {
+            reply.output = std::move(m_outbox.front());
+            m_outbox.pop_front();
+        }
+        break;
+    case ePortOp_Write: {
+        const Bytes& message = request.input;
+        if (message.size() == 2 && message[0] == ePMLCommand_TrapAck) {
+            ++m_acknowledgements;
+        } else {
+            m_requests.push_back(message);
+            if (m_answer)
+                for (Bytes& answer : m_answer(message))
+                    m_outbox.push_back(std::move(answer));
+        }
+        kv::platform::ByteWriter(reply.output).writeU32(static_cast<uint32_t>(message.size()));
+        break;
+    }
+    default:
+        switch (request.code) {
+        case 0x182000: {  // the device ID after its big-endian length, which counts itself
+            const std::string id = "MFG:Korvane;MDL:Quillmark Q80;CMD:PJL,PML;";
+            reply.output = {0, static_cast<uint8_t>(id.size() + 2)};
+            reply.output.insert(reply.output.end(), id.begin(), id.end());
+            break;
+        }
+        case 0x182008:
+            reply.output = {4};
+            break;
+        case 0x182010:
+            reply.output = {1};
+            break;
+        default:
+            reply.success = false;
+            break;
+        }
+    }
+    return reply;
+}
+
+namespace {
+
+// One PML element: the type in the upper six bits of the first header byte,
+// the 10-bit length across the rest of the header.
+void appendElement(std::vector<uint8_t>& out, uint8_t type, const std::vector<uint8_t>& data)
+{
+    out.push_back(static_cast<uint8_t>(type << 2 | (data.size() >> 8 & 0x03)));
+    out.push_back(static_cast<uint8_t>(data.size()));
+    out.insert(out.end(), data.begin(), data.end());
+}
+
+}  // namespace
+
+std::vector<uint8_t> PmlReply(uint8_t command, const std::vector<uint8_t>& identifier, uint8_t outcome,
+    uint8_t valueType, const std::vector<uint8_t>& value)
+{
+    std::vector<uint8_t> reply {static_cast<uint8_t>(command | 0x80), outcome};
+    appendElement(reply, ePMLType_ObjectId, identifier);
+    appendElement(reply, valueType, value);
+    return reply;
+}
+
+std::vector<uint8_t> PmlTrap(const std::vector<uint8_t>& identifier, uint8_t value)
+{
+    std::vector<uint8_t> trap {ePMLCommand_Trap};
+    appendElement(trap, ePMLType_ObjectId, identifier);
+    appendElement(trap, ePMLType_Enumeration, {value});
+    return trap;
 }
 
 }  // namespace kv::test

@@ -1,6 +1,11 @@
 #pragma once
+#include "tests/support/FakePortDriver.h"
+
 #include <cstdint>
+#include <deque>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -75,5 +80,43 @@ private:
     std::string m_device;
     pid_t m_pid = -1;
 };
+
+// A printer on the port device (KVProtocol0 is LPT1's) whose PML traffic the
+// test writes itself: it answers each request with what onRequest gives
+// (nothing by default), and each host read with the next queued message, one
+// message per read. The port is fully bidirectional and the device ID is that
+// of a Quillmark Q80.
+class ScriptedPrinter {
+public:
+    using Bytes = std::vector<uint8_t>;
+
+    explicit ScriptedPrinter(const std::string& device = "KVProtocol0");
+
+    bool Running() const { return m_driver.Running(); }
+    // The messages for a request (called on the printer's thread).
+    void OnRequest(std::function<std::vector<Bytes>(const Bytes& request)> answer);
+    // Queues a message for the host's next read.
+    void Send(Bytes message);
+    // Requests written by the host, in order, trap acknowledgements apart.
+    std::vector<Bytes> Requests() const;
+    int Acknowledgements() const;
+    size_t Queued() const;
+
+private:
+    FakePortDriver::Reply Serve(const FakePortDriver::Request& request);
+
+    mutable std::mutex m_lock;
+    std::function<std::vector<Bytes>(const Bytes&)> m_answer;
+    std::deque<Bytes> m_outbox;
+    std::vector<Bytes> m_requests;
+    int m_acknowledgements = 0;
+    FakePortDriver m_driver;  // last: its thread calls Serve until it goes
+};
+
+// PML messages a printer sends: the reply to a command about an object with
+// an outcome and a value element, and a trap of one object's integer value.
+std::vector<uint8_t> PmlReply(uint8_t command, const std::vector<uint8_t>& identifier, uint8_t outcome,
+    uint8_t valueType, const std::vector<uint8_t>& value);
+std::vector<uint8_t> PmlTrap(const std::vector<uint8_t>& identifier, uint8_t value);
 
 }  // namespace kv::test
