@@ -147,6 +147,24 @@ TEST_F(DevModeMappingTest, OrientationFromPublicFieldsStaysNearTheCurrentAngle)
     }
 }
 
+// A printer of a device model reports its own configuration and its links'
+// as configurations inside its configuration; their entries count as the
+// printer's (they used to be missed, and no orientation could be chosen).
+TEST_F(DevModeMappingTest, EntriesOfNestedConfigurationsCountAsThePrintersOwn)
+{
+    auto* list = new GAttributeComposite(eAttr_OrientationList);
+    for (int16_t angle : {0, 90})
+        list->insert(new GValueAttribute(angle, 0));
+    auto* own = new GConfiguration(eAttr_Configuration);
+    own->insert(list);
+    replaceConfigList(eAttr_OrientationList, nullptr);
+    m_driver.config().insert(new GConfiguration(eAttr_Configuration));  // a link's, empty
+    m_driver.config().insert(own);
+    setSetting(eAttr_Orientation, 0);
+    apply(kOrientationBit, {{kOrientation, 2}});
+    EXPECT_EQ(setting(eAttr_Orientation), 90);
+}
+
 TEST_F(DevModeMappingTest, PaperSizeAndCopiesBothWays)
 {
     struct Case {
