@@ -199,6 +199,8 @@ public:
     // --- State the deriving device reads and sets.
     // Records the names of the next document and makes its start pending.
     void setDocumentPending(const RWWString& documentName, const RWWString& outputName);
+    // Forgets a document start that was never sent.
+    void clearDocumentPending() { m_documentStartPending = 0; }
     void setPageStartPending(int32_t pending = 1) { m_pageStartPending = pending; }
     int32_t isDocumentStartPending() const { return m_documentStartPending; }
     int32_t isPageStartPending() const { return m_pageStartPending; }
