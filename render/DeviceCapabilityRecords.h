@@ -12,7 +12,7 @@ struct CapabilitySources {
     // The DEVMODE's resolution, dots per inch.
     int16_t xResolution = 0;
     int16_t yResolution = 0;
-    // The DEVMODE object's specification version.
+    // The DEVMODE object's dmSpecVersion.
     uint16_t specVersion = 0;
     // The current paper; geometry fields stay as they were without it.
     const GMedia* media = nullptr;
