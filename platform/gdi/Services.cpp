@@ -45,10 +45,12 @@ Faults& faults()
 }
 
 std::mutex g_semaphoresMutex;
+// Never destroyed: a driver's services that end at the process's exit, after
+// this library's static objects, still give their semaphores back.
 std::set<std::recursive_mutex*>& semaphores()
 {
-    static std::set<std::recursive_mutex*> set;
-    return set;
+    static auto* set = new std::set<std::recursive_mutex*>;
+    return *set;
 }
 std::recursive_mutex* semaphoreOf(HSEMAPHORE handle)
 {

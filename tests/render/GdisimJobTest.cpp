@@ -2,6 +2,7 @@
 // module name, replays a script and the spooled bytes are listed as pxldump
 // lists them.
 #include "platform/gdi/EngineControl.h"
+#include "platform/modules/Modules.h"
 #include "platform/spooler/SpoolerFaults.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempStateRoot.h"
@@ -33,6 +34,11 @@ protected:
     {
         // The driver is found in the driver folder, as the engine finds it.
         ::setenv("KV_HOST_DRIVER_DIR", KV_RENDER_DRIVER_DIR, 1);
+        // The driver stays mapped for the whole program, as the engine keeps
+        // it resident: what its image set up at load is still reachable at
+        // the exit's leak check.
+        static const HMODULE resident = LoadLibraryA("KVRNDR");
+        ASSERT_NE(resident, nullptr);
         kv::gdi::EngineControl::reset();
         kv::platform::SpoolerFaults::clear();
     }
