@@ -5,6 +5,7 @@
 // (EngWritePrinter) are the spooler's own faults, kv::platform::SpoolerFaults.
 #include "platform/gdi/Winddi.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -36,6 +37,7 @@ struct EngineControl {
     static void failAllocation(AllocKind kind, uint32_t nth);
     static uint32_t allocations(AllocKind kind);  // made since reset, failed ones included
     static int64_t liveMemoryBlocks();            // EngAllocMem blocks not yet freed
+    static size_t liveSemaphores();               // made by EngCreateSemaphore, not yet deleted
 
     static void setLocalTime(const std::optional<ENG_TIME_FIELDS>& time);  // none: the host's clock
     static void setEngineVersion(ULONG version);

@@ -45,13 +45,11 @@ Faults& faults()
 }
 
 std::mutex g_semaphoresMutex;
-// Never destroyed: a driver's services that end at the process's exit, after
-// this library's static objects, still give their semaphores back.
-std::set<std::recursive_mutex*>& semaphores()
-{
-    static auto* set = new std::set<std::recursive_mutex*>;
-    return *set;
-}
+// Made when this library is initialised, before any driver it loads, so it is
+// destroyed after the static objects of a driver still mapped at the process's
+// exit, whose services give their semaphores back from there.
+std::set<std::recursive_mutex*> g_semaphores;
+std::set<std::recursive_mutex*>& semaphores() { return g_semaphores; }
 std::recursive_mutex* semaphoreOf(HSEMAPHORE handle)
 {
     std::lock_guard lock(g_semaphoresMutex);
@@ -154,6 +152,12 @@ void setLocalTimeOverride(const std::optional<ENG_TIME_FIELDS>& time)
 }
 
 int64_t EngineControl::liveMemoryBlocks() { return g_liveBlocks.load(); }
+
+size_t EngineControl::liveSemaphores()
+{
+    std::lock_guard lock(g_semaphoresMutex);
+    return semaphores().size();
+}
 
 void setDeviceNames(HDEV device, std::u16string dataFile, std::u16string driverPath)
 {

@@ -3,7 +3,6 @@
 #include "driverui/DevModeLayout.h"
 #include "engine/host/ChunkedPrinterData.h"
 #include "platform/gdi/DriverHost.h"
-#include "platform/modules/Modules.h"
 #include "platform/printerdata/PrinterDataStore.h"
 #include "platform/text/TextConversion.h"
 #include "tests/support/TempStateRoot.h"
@@ -37,9 +36,6 @@ struct RenderFuzzPrinter {
     {
         ::setenv("KV_HOST_DRIVER_DIR", KV_RENDER_DRIVER_DIR, 1);
         renderCheck(!kv::gdi::installPrinter(kPrinter, "quillmark-q30-q80", KV_RENDER_MODELS_DIR));
-        // The driver stays mapped for the whole run, as the engine keeps it
-        // resident: what its image set up at load stays reachable.
-        renderCheck(LoadLibraryA("KVRNDR") != nullptr);
         std::string problem;
         driver = kv::gdi::DriverLibrary::load("KVRNDR", problem);
         renderCheck(driver != nullptr);

@@ -1,15 +1,18 @@
 // Whole jobs through the rendering driver's entries: gdisim loads KVRNDR by
 // module name, replays a script and the spooled bytes are listed as pxldump
 // lists them.
+#include "platform/gdi/DriverHost.h"
 #include "platform/gdi/EngineControl.h"
-#include "platform/modules/Modules.h"
 #include "platform/spooler/SpoolerFaults.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempStateRoot.h"
 #include "tools/gdisim/GdisimCommand.h"
+#include "tools/gdisim/PrinterInstall.h"
 #include "tools/pxldump/PxlDecoder.h"
 
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -34,11 +37,6 @@ protected:
     {
         // The driver is found in the driver folder, as the engine finds it.
         ::setenv("KV_HOST_DRIVER_DIR", KV_RENDER_DRIVER_DIR, 1);
-        // The driver stays mapped for the whole program, as the engine keeps
-        // it resident: what its image set up at load is still reachable at
-        // the exit's leak check.
-        static const HMODULE resident = LoadLibraryA("KVRNDR");
-        ASSERT_NE(resident, nullptr);
         kv::gdi::EngineControl::reset();
         kv::platform::SpoolerFaults::clear();
     }
@@ -100,6 +98,40 @@ TEST_F(GdisimJobTest, ADocumentEndedBeforeItsFirstPageWritesNothing)
 {
     ASSERT_EQ(run(inlineScript("enable\nstartdoc \"Empty\"\nenddoc\ndisable\n")), 0) << m_err.str();
     EXPECT_TRUE(m_bytes.empty()) << m_listing;
+}
+
+// The engine loads and unloads the driver once per use. Every round starts
+// from an unmapped library, so the image's static objects (the collectable
+// factory with its registrations, the driver server, the platform services)
+// are made anew, and its stop and unload must give back everything: engine
+// memory and semaphores here, the heap at the sanitizer's exit check.
+TEST_F(GdisimJobTest, LoadingAndUnloadingTheDriverRepeatedlyGivesBackWhatItMade)
+{
+    const auto problem = kv::gdi::installPrinter(u"KV Quillmark Q30/Q80", "quillmark-q30-q80", KV_RENDER_MODELS_DIR);
+    ASSERT_FALSE(problem) << *problem;
+    const std::string library = KV_RENDER_DRIVER_DIR "/libKVRNDR.so";
+    const int64_t blocks = kv::gdi::EngineControl::liveMemoryBlocks();
+    const size_t semaphores = kv::gdi::EngineControl::liveSemaphores();
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(dlopen(library.c_str(), RTLD_LAZY | RTLD_NOLOAD), nullptr) << "still mapped before the load";
+        std::string error;
+        auto driver = kv::gdi::DriverLibrary::load("KVRNDR", error);
+        ASSERT_NE(driver, nullptr) << error;
+        EXPECT_GT(kv::gdi::EngineControl::liveSemaphores(), semaphores) << "the driver's start-up made its locks";
+        {
+            kv::gdi::DeviceContext device(*driver, u"KV Quillmark Q30/Q80");
+            ASSERT_TRUE(device.enable({})) << device.error();
+            ASSERT_TRUE(device.startDoc(u"Round")) << device.error();
+            ASSERT_TRUE(device.startPage()) << device.error();
+            ASSERT_TRUE(device.sendPage()) << device.error();
+            ASSERT_TRUE(device.endDoc()) << device.error();
+        }
+        driver.reset();
+        EXPECT_EQ(kv::gdi::EngineControl::liveMemoryBlocks(), blocks);
+        EXPECT_EQ(kv::gdi::EngineControl::liveSemaphores(), semaphores);
+    }
+    EXPECT_EQ(dlopen(library.c_str(), RTLD_LAZY | RTLD_NOLOAD), nullptr) << "still mapped after the last unload";
 }
 
 // Scripts that state what each probing call answers, and what the job then
