@@ -3,6 +3,7 @@
 #include "engine/attributes/GRangeAttribute.h"
 #include "engine/attributes/GStringAttribute.h"
 #include "engine/attributes/GValueAttribute.h"
+#include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MIterator.h"
 #include "engine/foundation/MPersistentObject.h"
 
@@ -26,6 +27,13 @@ MPersistentObject* child(const MPersistentObject* tree, int32_t key)
         if (object->key() != key) return true;
         found = object;
         return false;
+    });
+    if (found != nullptr || tree == nullptr || !tree->isKindOf(ClassID::GConfiguration)) return found;
+    // A printer's configuration holds its own configuration and its links'
+    // ones: their entries are the printer's, looked for in that order.
+    forEachChild(tree, [&](MPersistentObject* object) {
+        if (object->isKindOf(ClassID::GConfiguration)) found = child(object, key);
+        return found == nullptr;
     });
     return found;
 }

@@ -11,7 +11,9 @@ class MPersistentObject;
 // mapping consults. Every attribute is looked up among the direct children
 // of the tree it belongs to, and only one of the expected class counts: an
 // absent tree, key or a child of another class reads as missing and is
-// never written, so trees from outside cannot make a step misbehave.
+// never written, so trees from outside cannot make a step misbehave. A
+// configuration also counts the entries of the configurations it holds (a
+// printer's own and its links'), in order.
 namespace DevModeSettings {
 
 MPersistentObject* child(const MPersistentObject* tree, int32_t key);

@@ -344,6 +344,9 @@ int GDevMode::toSettings(const uint8_t* dm, GAttributeComposite* settings)
         if (preset) DevModeSettings::setValue(resolution, eAttr_ResolutionLookup, *preset);
         DevModeSettings::setValue(resolution, eAttr_XResolution, x);
         DevModeSettings::setValue(resolution, eAttr_YResolution, y);
+        // The top-level pair the public fields are written from follows it.
+        DevModeSettings::setValue(settings, eAttr_XResolution, x);
+        DevModeSettings::setValue(settings, eAttr_YResolution, y);
 
         const auto bits = modeValue(resolution, eAttr_BitsPerPixel);
         bool kept = false;

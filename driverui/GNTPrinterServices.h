@@ -8,12 +8,13 @@
 class GAttributeComposite;
 class GDriver;
 
-// What the library's DEVMODE classes and platform services ask of the
-// per-printer driver object: its driver instance, its printer handle and
-// stored-object file, the printer's default DEVMODE, the spooler's form list
-// and the default settings. The
-// driver object implements it beside its GDriver; the platform services find
-// it from the owner they are handed.
+// What the DEVMODE classes and the platform services ask of the per-printer
+// driver object: its driver instance, its printer handle and stored-object
+// file, the printer's default DEVMODE, the spooler's form list and the
+// default settings. The driver object implements it beside its GDriver (the
+// printer interface library's over the spooler, the rendering driver's
+// device over the graphics engine); the platform services find it from the
+// owner they are handed.
 class GNTPrinterServices {
 public:
     virtual ~GNTPrinterServices() = default;

@@ -2,8 +2,9 @@
 # Fails, listing the lines, when a lower layer includes a higher one: the host
 # layer includes nothing above it, the engine's floors include only the floors
 # below them, the driver interface library includes only the engine and the
-# host layer, the installer helper only the host layer, and the toolbox never
-# includes the engine.
+# host layer, the rendering driver only the engine, the driver interface
+# library's DEVMODE classes and the host layer, the installer helper only the
+# host layer, and the toolbox never includes the engine.
 # Usage: IncludeLayering.sh <source root>
 set -u
 root=${1:?usage: IncludeLayering.sh <source root>}
@@ -16,7 +17,7 @@ cd "$root" || exit 2
 floors="foundation attributes graphics raster fonts commands device pdl driver host"
 
 dirs=()
-for dir in platform engine driverui setup toolbox; do
+for dir in platform engine render driverui setup toolbox; do
     [ -d "$dir" ] && dirs+=("$dir")
 done
 [ ${#dirs[@]} -gt 0 ] || exit 0
@@ -45,6 +46,10 @@ grep -rnE --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.c' --
         above["platform"] = "^(engine|render|driverui|uiplugin|toolbox|setup|tools)/"
         above["engine"] = "^(render|driverui|uiplugin|toolbox|setup|tools)/"
         above["driverui"] = "^(render|uiplugin|toolbox|setup|tools)/"
+        above["render"] = "^(uiplugin|toolbox|setup|tools)/"
+        # The rendering driver builds the DEVMODE classes in, and nothing
+        # else of the driver interface library.
+        devmode = "^driverui/(DevModeLayout|DevModeSettings|GDevMode|GDevModeStorage|GNTDevMode|GNTPrinterServices|GSettingsPacker)[.]h$"
         above["setup"] = "^(engine|render|driverui|uiplugin|toolbox|tools)/"
         above["toolbox"] = "^engine/"
         bad = 0
@@ -58,6 +63,7 @@ grep -rnE --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.c' --
         split(file, parts, "/")
         top = parts[1]
         wrong = included ~ above[top]
+        if (top == "render" && included ~ /^driverui\// && included !~ devmode) wrong = 1
         if (top == "engine" && parts[2] in rank && included ~ /^engine\//) {
             split(included, target, "/")
             if (!(target[2] in rank) || rank[target[2]] > rank[parts[2]]) wrong = 1

@@ -9,7 +9,7 @@ script=$(cd "$(dirname "$0")" && pwd)/IncludeLayering.sh
 
 copy=$(mktemp -d)
 trap 'rm -rf "$copy"' EXIT
-for dir in engine platform driverui setup toolbox; do
+for dir in engine platform render driverui setup toolbox; do
     [ -d "$root/$dir" ] && cp -r "$root/$dir" "$copy/"
 done
 
@@ -35,6 +35,12 @@ cases=(
     "pass driverui/Planted.h engine/driver/GUIDriver.h"
     "fail driverui/PlantedBus.h toolbox/bus/CBusMan.h"
     "fail driverui/PlantedSetup.h setup/KVSetup.h"
+    "pass render/Planted.h driverui/GNTDevMode.h"
+    "pass render/PlantedEngine.h engine/driver/GJobContext.h"
+    "fail render/PlantedServices.h driverui/GUserOSFactory.h"
+    "fail render/PlantedTool.h tools/gdisim/GdisimCommand.h"
+    "fail engine/driver/PlantedRender.h render/GDeviceNT.h"
+    "fail driverui/PlantedRender.h render/GDeviceNT.h"
     "pass setup/Planted.h platform/spooler/Printers.h"
     "fail setup/PlantedEngine.h engine/foundation/ClassIDs.h"
     "fail setup/PlantedDriverUi.h driverui/GDevMode.h"

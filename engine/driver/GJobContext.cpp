@@ -704,6 +704,17 @@ void GJobContext::restoreState()
     m_clipSent = 0;
 }
 
+void GJobContext::applyJobAttributes()
+{
+    const std::unique_ptr<GAttributeComposite> fresh(newSettings());
+    GAttributeComposite* tree = ensureSettings();
+    if (!fresh || tree == nullptr) return;
+    for (const int32_t key : {eAttr_JobGroup362, eAttr_JobGroup363, eAttr_JobSettings})
+        putCopyIn(tree, fresh->findByKey(key));
+    distributeCopies(settingsEntry(eAttr_JobSettings), settingsEntry(eAttr_JobGroup362),
+        settingsEntry(eAttr_JobGroup363), settingsEntry(eAttr_Key365));
+}
+
 void GJobContext::selectMedia(GMedia& media, int32_t rotation)
 {
     if (NormalizeAngle(media.rotation()) == rotation) return;

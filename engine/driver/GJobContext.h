@@ -160,6 +160,12 @@ public:
     virtual int32_t closesFigure(uint32_t request) = 0;
     virtual void saveState();
     virtual void restoreState();
+    // A job in progress takes the job groups (362, 363 and 364, the
+    // resolution among them) of a fresh settings tree (newSettings) in place
+    // of its own, so that the pages still to come carry them, and
+    // distributes the copies again; the rest of the job stays as it is.
+    // Nothing changes when no tree can be made.
+    virtual void applyJobAttributes();
 
     // --- Non-virtual operations.
     // Turns the medium to `rotation` degrees: a fresh device form when the
@@ -193,7 +199,9 @@ public:
     // --- State the deriving device reads and sets.
     // Records the names of the next document and makes its start pending.
     void setDocumentPending(const RWWString& documentName, const RWWString& outputName);
-    void setPageStartPending() { m_pageStartPending = 1; }
+    // Forgets a document start that was never sent.
+    void clearDocumentPending() { m_documentStartPending = 0; }
+    void setPageStartPending(int32_t pending = 1) { m_pageStartPending = pending; }
     int32_t isDocumentStartPending() const { return m_documentStartPending; }
     int32_t isPageStartPending() const { return m_pageStartPending; }
     int32_t isInDocument() const { return m_inDocument; }

@@ -25,7 +25,12 @@ int ChunkedPrinterData::set(std::u16string_view name, const void* bytes, uint64_
     const uint32_t previous = chunkCount(name);
 
     const LONG removed = m_store.remove(name);
-    if (removed != ERROR_SUCCESS && removed != ERROR_FILE_NOT_FOUND) return 0;
+    const bool canRemove = removed != ERROR_NOT_SUPPORTED;
+    if (!canRemove) {
+        if (m_store.set(name, REG_DWORD, platform::dwordValue(0)) != ERROR_SUCCESS) return 0;
+    } else if (removed != ERROR_SUCCESS && removed != ERROR_FILE_NOT_FOUND) {
+        return 0;
+    }
     const auto* at = static_cast<const uint8_t*>(bytes);
     for (uint32_t i = 0; i < count; ++i) {
         const uint64_t offset = uint64_t(i) * kChunkBytes;
@@ -34,8 +39,9 @@ int ChunkedPrinterData::set(std::u16string_view name, const void* bytes, uint64_
     }
     if (m_store.set(name, REG_DWORD, platform::dwordValue(static_cast<uint32_t>(count))) != ERROR_SUCCESS) return 0;
     // Chunks left by an earlier, longer value are never read; drop them.
-    for (uint32_t i = static_cast<uint32_t>(count); i < previous; ++i)
-        (void)m_store.remove(chunkName(name, i));
+    if (canRemove)
+        for (uint32_t i = static_cast<uint32_t>(count); i < previous; ++i)
+            (void)m_store.remove(chunkName(name, i));
     return 1;
 }
 

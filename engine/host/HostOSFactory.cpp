@@ -18,6 +18,7 @@
 #include "platform/files/ExclusiveFile.h"
 #include "platform/files/PathMapping.h"
 #include "platform/host/HostConfig.h"
+#include "platform/printerdata/DriverDataFile.h"
 #include "platform/printerdata/PrinterDataStore.h"
 #include "platform/registry/Registry.h"
 #include "platform/registry/ValueText.h"
@@ -154,12 +155,7 @@ RWWString& HostOSFactory::objectName(RWWString& name, GHostContext* context)
 {
     const std::u16string* printer = printerOf(context);
     if (printer == nullptr) return name = RWWString();
-    // The printer name may hold separators ("\\server\printer"): keep it one
-    // file name.
-    std::u16string file = *printer;
-    for (char16_t& c : file)
-        if (c == u'/' || c == u'\\' || c == u':') c = u'_';
-    return name = wideOf(platform::HostConfig::spoolDirectory() / platform::utf16ToUtf8(file + u".dat"));
+    return name = wideOf(platform::driverDataFile(*printer));
 }
 
 GLocaleInfo* HostOSFactory::createLocaleInfo() { return new GLocaleInfo; }

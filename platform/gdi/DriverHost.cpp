@@ -1,7 +1,7 @@
 #include "platform/gdi/DriverHost.h"
 
 #include "platform/files/PrintableName.h"
-#include "platform/host/HostConfig.h"
+#include "platform/printerdata/DriverDataFile.h"
 #include "platform/spooler/Winspool.h"
 #include "platform/text/TextConversion.h"
 
@@ -152,7 +152,7 @@ std::unique_ptr<DriverLibrary> DriverLibrary::load(const std::string& name, std:
     DRVENABLEDATA data {};
     BOOL ok = FALSE;
     try {
-        ok = enable(EngineControl::engineVersion(), sizeof data, &data);
+        ok = enable(EngineControl::engineVersion(), EngineControl::enableRecordSize(), &data);
     } catch (...) {
         ok = FALSE;
     }
@@ -241,8 +241,7 @@ bool DeviceContext::enablePdev(const std::vector<uint8_t>& devmode, Pdev& out)
     auto complete = m_driver.entry<PFN_DrvCompletePDEV>(INDEX_DrvCompletePDEV);
     if (!enable || !complete) return fail("the driver has no DrvEnablePDEV or DrvCompletePDEV");
     out.hdev = reinterpret_cast<HDEV>(g_nextDevice.fetch_add(4));
-    std::u16string dataFile = kv::platform::utf8ToUtf16(
-        (kv::platform::HostConfig::spoolDirectory() / (kv::platform::utf16ToUtf8(m_printerName) + ".pd")).string());
+    std::u16string dataFile = kv::platform::utf8ToUtf16(kv::platform::driverDataFile(m_printerName).string());
     WCHAR driverPath[MAX_PATH] = {};
     GetModuleFileNameW(m_driver.module(), driverPath, MAX_PATH);
     setDeviceNames(out.hdev, dataFile, driverPath);
@@ -310,16 +309,20 @@ bool DeviceContext::enable(const std::vector<uint8_t>& devmode)
 bool DeviceContext::startDoc(const std::u16string& name)
 {
     std::lock_guard lock(m_mutex);
-    if (m_state != State::eEnabled) return fail("startdoc: not enabled, or already in a document");
+    const bool inOrder = m_state == State::eEnabled;
+    if (!inOrder && !m_forwardAll) return fail("startdoc: not enabled, or already in a document");
     m_document = name;
-    std::u16string datatype = u"RAW";
-    DOC_INFO_1W info {m_document.data(), nullptr, datatype.data()};
-    m_jobId = StartDocPrinterW(m_printer, 1, reinterpret_cast<LPBYTE>(&info));
-    if (!m_jobId) return fail("startdoc: the spooler refused the job");
+    if (inOrder) {
+        std::u16string datatype = u"RAW";
+        DOC_INFO_1W info {m_document.data(), nullptr, datatype.data()};
+        m_jobId = StartDocPrinterW(m_printer, 1, reinterpret_cast<LPBYTE>(&info));
+        if (!m_jobId) return fail("startdoc: the spooler refused the job");
+    }
     auto start = m_driver.entry<PFN_DrvStartDoc>(INDEX_DrvStartDoc);
     BOOL ok =
         start ? guarded("DrvStartDoc", FALSE, [&] { return start(m_surface, m_document.data(), m_jobId); }) : FALSE;
     note(entryLine("DrvStartDoc", kv::platform::utf16ToUtf8(name), ok));
+    if (!inOrder) return ok ? true : fail("DrvStartDoc failed");
     if (!ok) {
         AbortPrinter(m_printer);
         m_jobId = 0;
@@ -332,12 +335,14 @@ bool DeviceContext::startDoc(const std::u16string& name)
 bool DeviceContext::startPage()
 {
     std::lock_guard lock(m_mutex);
-    if (m_state != State::eInDocument) return fail("startpage: not in a document, or a page is open");
-    StartPagePrinter(m_printer);
+    const bool inOrder = m_state == State::eInDocument;
+    if (!inOrder && !m_forwardAll) return fail("startpage: not in a document, or a page is open");
+    if (inOrder) StartPagePrinter(m_printer);
     auto start = m_driver.entry<PFN_DrvStartPage>(INDEX_DrvStartPage);
     BOOL ok = start ? guarded("DrvStartPage", FALSE, [&] { return start(m_surface); }) : FALSE;
     note(entryLine("DrvStartPage", "", ok));
     if (!ok) return fail("DrvStartPage failed");
+    if (!inOrder) return true;
     m_journal.clear();
     m_state = State::eInPage;
     return true;
@@ -346,7 +351,7 @@ bool DeviceContext::startPage()
 bool DeviceContext::draw(const DrawCall& call)
 {
     std::lock_guard lock(m_mutex);
-    if (m_state != State::eInPage) return fail("drawing outside a page");
+    if (m_state != State::eInPage) return m_forwardAll && m_surface ? execute(call) : fail("drawing outside a page");
     if (auto* surface = engineObject<Surface>(m_surface); surface && surface->banding) {
         // A band's replay has no caller to tell, so a font that cannot be
         // opened is told now.
@@ -362,7 +367,13 @@ bool DeviceContext::draw(const DrawCall& call)
 bool DeviceContext::sendPage()
 {
     std::lock_guard lock(m_mutex);
-    if (m_state != State::eInPage) return fail("sendpage: no page is open");
+    if (m_state != State::eInPage) {
+        if (!m_forwardAll) return fail("sendpage: no page is open");
+        auto send = m_driver.entry<PFN_DrvSendPage>(INDEX_DrvSendPage);
+        BOOL ok = send ? guarded("DrvSendPage", FALSE, [&] { return send(m_surface); }) : FALSE;
+        note(entryLine("DrvSendPage", "", ok));
+        return ok ? true : fail("DrvSendPage failed");
+    }
     m_state = State::eInDocument;
     auto* surface = engineObject<Surface>(m_surface);
     if (surface && surface->banding) {
@@ -399,10 +410,12 @@ bool DeviceContext::endDoc(bool abort)
 {
     std::lock_guard lock(m_mutex);
     if (m_state == State::eInPage && abort) m_state = State::eInDocument;
-    if (m_state != State::eInDocument) return fail("enddoc: not in a document, or a page is open");
+    const bool inOrder = m_state == State::eInDocument;
+    if (!inOrder && !m_forwardAll) return fail("enddoc: not in a document, or a page is open");
     auto end = m_driver.entry<PFN_DrvEndDoc>(INDEX_DrvEndDoc);
     BOOL ok = end ? guarded("DrvEndDoc", FALSE, [&] { return end(m_surface, abort ? ED_ABORTDOC : 0); }) : FALSE;
     note(entryLine("DrvEndDoc", abort ? "abort" : "", ok));
+    if (!inOrder) return ok ? true : fail("DrvEndDoc failed");
     if (abort)
         AbortPrinter(m_printer);
     else

@@ -146,6 +146,12 @@ public:
     ULONG fontManagement(const std::string& font, LONG size, ULONG mode, const std::vector<uint8_t>& in,
         std::vector<uint8_t>* out = nullptr);
 
+    // With forwarding on, a document, page or drawing call the engine's own
+    // order would refuse is passed to the driver all the same (the spooler
+    // is left alone and the engine's state changes only with an answer the
+    // order allows), so that a script can probe the driver's own checks.
+    void forwardEveryCall(bool on) { m_forwardAll = on; }
+
     const GDIINFO& gdiInfo() const { return m_current.gdiInfo; }
     const DEVINFO& devInfo() const { return m_current.devInfo; }
     SURFOBJ* surface() const { return m_surface; }
@@ -200,6 +206,7 @@ private:
     std::vector<std::pair<std::string, std::unique_ptr<Font>>> m_fonts;
     CallArena m_arena;
     std::string m_error;
+    bool m_forwardAll = false;
 };
 
 }  // namespace kv::gdi

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <mutex>
 #include <set>
+#include <stdexcept>
 
 namespace kv::gdi {
 namespace {
@@ -16,7 +17,9 @@ struct ControlState {
     std::mutex mutex;
     std::array<uint32_t, size_t(AllocKind::eCount)> counts {};
     std::array<uint32_t, size_t(AllocKind::eCount)> failAt {};
-    ULONG engineVersion = DDI_DRIVER_VERSION_NT5;
+    ULONG engineVersion = ENGINE_VERSION_NT5;
+    ULONG enableRecordSize = sizeof(DRVENABLEDATA);
+    std::string throwIn;
     bool abort = false;
     bool poisoning = true;
     std::filesystem::path fontDirectory = "/usr/share/fonts/truetype/dejavu";
@@ -45,7 +48,9 @@ void EngineControl::reset()
         std::lock_guard lock(s.mutex);
         s.counts = {};
         s.failAt = {};
-        s.engineVersion = DDI_DRIVER_VERSION_NT5;
+        s.engineVersion = ENGINE_VERSION_NT5;
+        s.enableRecordSize = sizeof(DRVENABLEDATA);
+        s.throwIn.clear();
         s.abort = false;
         s.poisoning = true;
         s.fontDirectory = "/usr/share/fonts/truetype/dejavu";
@@ -90,6 +95,34 @@ ULONG EngineControl::engineVersion()
 {
     std::lock_guard lock(state().mutex);
     return state().engineVersion;
+}
+
+void EngineControl::setEnableRecordSize(ULONG size)
+{
+    std::lock_guard lock(state().mutex);
+    state().enableRecordSize = size;
+}
+ULONG EngineControl::enableRecordSize()
+{
+    std::lock_guard lock(state().mutex);
+    return state().enableRecordSize;
+}
+
+void EngineControl::throwInService(const std::string& service)
+{
+    std::lock_guard lock(state().mutex);
+    state().throwIn = service;
+}
+
+void serviceEntered(const char* service)
+{
+    {
+        auto& s = state();
+        std::lock_guard lock(s.mutex);
+        if (s.throwIn.empty() || s.throwIn != service) return;
+        s.throwIn.clear();
+    }
+    throw std::runtime_error(std::string("a fault injected into ") + service);
 }
 
 void EngineControl::setAbort(bool abort)

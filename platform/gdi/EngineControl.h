@@ -5,6 +5,7 @@
 // (EngWritePrinter) are the spooler's own faults, kv::platform::SpoolerFaults.
 #include "platform/gdi/Winddi.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -26,8 +27,9 @@ enum class AllocKind : uint8_t {
 };
 
 struct EngineControl {
-    // Back to the defaults: no faults, engine version 0x20000, no abort,
-    // the host's local time, nothing captured.
+    // Back to the defaults: no faults, engine version 0x30000 (NT 5.0), the
+    // enable record's own size, no abort, the host's local time, nothing
+    // captured.
     static void reset();
 
     // The n-th allocation of the kind from now on (1 is the next one) fails;
@@ -35,10 +37,20 @@ struct EngineControl {
     static void failAllocation(AllocKind kind, uint32_t nth);
     static uint32_t allocations(AllocKind kind);  // made since reset, failed ones included
     static int64_t liveMemoryBlocks();            // EngAllocMem blocks not yet freed
+    static size_t liveSemaphores();               // made by EngCreateSemaphore, not yet deleted
 
     static void setLocalTime(const std::optional<ENG_TIME_FIELDS>& time);  // none: the host's clock
     static void setEngineVersion(ULONG version);
     static ULONG engineVersion();
+    // The size DrvEnableDriver is told its enable record has; a smaller one
+    // probes the driver's check (the record itself stays whole).
+    static void setEnableRecordSize(ULONG size);
+    static ULONG enableRecordSize();
+    // The next call of the named engine service throws a std::runtime_error
+    // instead of answering, once: a fault in the middle of a driver entry.
+    // The printer, printer-data, form, spooler-output, abort, time, surface
+    // and palette services check for it; an empty name clears it.
+    static void throwInService(const std::string& service);
     static void setAbort(bool abort);  // EngCheckAbort's answer
 
     // Font files are found by name in this directory, or by full path.

@@ -225,6 +225,9 @@ std::unique_ptr<String> makeString(
 // one fail.
 bool allocationAllowed(AllocKind kind);
 
+// Throws the fault the control surface armed for this service, once.
+void serviceEntered(const char* service);
+
 // Notes an engine drawing call on a bitmap for the control surface's log and
 // its band capture.
 void recordDrawing(const std::string& line, SURFOBJ* target);

@@ -494,6 +494,7 @@ HBITMAP EngCreateBitmap(SIZEL sizl, LONG lWidth, ULONG iFormat, FLONG fl, PVOID 
 
 HSURF EngCreateDeviceSurface(DHSURF dhsurf, SIZEL sizl, ULONG iFormatCompat)
 {
+    serviceEntered("EngCreateDeviceSurface");
     if (sizl.cx <= 0 || sizl.cy <= 0 || !allocationAllowed(AllocKind::eBitmap)) return nullptr;
     auto surface = std::make_unique<Surface>();
     surface->dhsurf = dhsurf;
@@ -505,6 +506,7 @@ HSURF EngCreateDeviceSurface(DHSURF dhsurf, SIZEL sizl, ULONG iFormatCompat)
 
 BOOL EngAssociateSurface(HSURF hsurf, HDEV hdev, FLONG flHooks)
 {
+    serviceEntered("EngAssociateSurface");
     Surface* surface = surfaceOf(hsurf);
     if (!surface) return FALSE;
     surface->hdev = hdev;
@@ -548,6 +550,7 @@ BOOL EngEraseSurface(SURFOBJ* pso, RECTL* prcl, ULONG iColor)
 
 HPALETTE EngCreatePalette(ULONG iMode, ULONG cColors, ULONG* pulColors, FLONG, FLONG, FLONG)
 {
+    serviceEntered("EngCreatePalette");
     if (!allocationAllowed(AllocKind::ePalette)) return nullptr;
     if (iMode & PAL_INDEXED && (cColors == 0 || cColors > 65536 || !pulColors)) return nullptr;
     auto palette = std::make_unique<Palette>();

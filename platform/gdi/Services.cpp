@@ -45,11 +45,11 @@ Faults& faults()
 }
 
 std::mutex g_semaphoresMutex;
-std::set<std::recursive_mutex*>& semaphores()
-{
-    static std::set<std::recursive_mutex*> set;
-    return set;
-}
+// Made when this library is initialised, before any driver it loads, so it is
+// destroyed after the static objects of a driver still mapped at the process's
+// exit, whose services give their semaphores back from there.
+std::set<std::recursive_mutex*> g_semaphores;
+std::set<std::recursive_mutex*>& semaphores() { return g_semaphores; }
 std::recursive_mutex* semaphoreOf(HSEMAPHORE handle)
 {
     std::lock_guard lock(g_semaphoresMutex);
@@ -153,6 +153,12 @@ void setLocalTimeOverride(const std::optional<ENG_TIME_FIELDS>& time)
 
 int64_t EngineControl::liveMemoryBlocks() { return g_liveBlocks.load(); }
 
+size_t EngineControl::liveSemaphores()
+{
+    std::lock_guard lock(g_semaphoresMutex);
+    return semaphores().size();
+}
+
 void setDeviceNames(HDEV device, std::u16string dataFile, std::u16string driverPath)
 {
     std::lock_guard lock(g_namesMutex);
@@ -222,31 +228,37 @@ void EngDeleteSemaphore(HSEMAPHORE hsem)
 
 DWORD EngGetPrinterData(HANDLE hPrinter, LPWSTR pValueName, LPDWORD pType, LPBYTE pData, DWORD nSize, LPDWORD pcbNeeded)
 {
+    serviceEntered("EngGetPrinterData");
     return GetPrinterDataW(hPrinter, pValueName, pType, pData, nSize, pcbNeeded);
 }
 
 DWORD EngSetPrinterData(HANDLE hPrinter, LPWSTR pValueName, DWORD Type, LPBYTE pData, DWORD cjData)
 {
+    serviceEntered("EngSetPrinterData");
     return SetPrinterDataW(hPrinter, pValueName, Type, pData, cjData);
 }
 
 BOOL EngGetPrinter(HANDLE hPrinter, DWORD dwLevel, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded)
 {
+    serviceEntered("EngGetPrinter");
     return GetPrinterW(hPrinter, dwLevel, pPrinter, cbBuf, pcbNeeded);
 }
 
 BOOL EngEnumForms(HANDLE hPrinter, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned)
 {
+    serviceEntered("EngEnumForms");
     return EnumFormsW(hPrinter, Level, pForm, cbBuf, pcbNeeded, pcReturned);
 }
 
 BOOL EngGetForm(HANDLE hPrinter, LPWSTR pFormName, DWORD Level, LPBYTE pForm, DWORD cbBuf, LPDWORD pcbNeeded)
 {
+    serviceEntered("EngGetForm");
     return GetFormW(hPrinter, pFormName, Level, pForm, cbBuf, pcbNeeded);
 }
 
 BOOL EngWritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten)
 {
+    serviceEntered("EngWritePrinter");
     return WritePrinter(hPrinter, pBuf, cbBuf, pcWritten);
 }
 
@@ -264,10 +276,15 @@ LPWSTR EngGetDriverName(HDEV hdev)
     return it == deviceNames().end() ? nullptr : it->second.driverPath.data();
 }
 
-BOOL EngCheckAbort(SURFOBJ*) { return engineAbortAnswer() ? TRUE : FALSE; }
+BOOL EngCheckAbort(SURFOBJ*)
+{
+    serviceEntered("EngCheckAbort");
+    return engineAbortAnswer() ? TRUE : FALSE;
+}
 
 void EngQueryLocalTime(ENG_TIME_FIELDS* ptf)
 {
+    serviceEntered("EngQueryLocalTime");
     if (!ptf) return;
     {
         std::lock_guard lock(faults().mutex);

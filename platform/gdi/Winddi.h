@@ -68,6 +68,10 @@ struct DRVENABLEDATA {
     DRVFN* pdrvfn;
 };
 inline constexpr ULONG DDI_DRIVER_VERSION_NT5 = 0x20000;
+// The versions of the engine itself that DrvEnableDriver is told: the older
+// engine's and the NT 5.0 engine's.
+inline constexpr ULONG ENGINE_VERSION_NT4 = 0x20000;
+inline constexpr ULONG ENGINE_VERSION_NT5 = 0x30000;
 
 // DDI indices.
 inline constexpr ULONG INDEX_DrvEnablePDEV = 0;
@@ -143,12 +147,23 @@ inline constexpr DWORD DM_ORIENTATION = 0x00000001;
 inline constexpr DWORD DM_PAPERSIZE = 0x00000002;
 inline constexpr DWORD DM_PAPERLENGTH = 0x00000004;
 inline constexpr DWORD DM_PAPERWIDTH = 0x00000008;
+inline constexpr DWORD DM_SCALE = 0x00000010;
 inline constexpr DWORD DM_COPIES = 0x00000100;
+inline constexpr DWORD DM_DEFAULTSOURCE = 0x00000200;
 inline constexpr DWORD DM_PRINTQUALITY = 0x00000400;
 inline constexpr DWORD DM_COLOR = 0x00000800;
+inline constexpr DWORD DM_DUPLEX = 0x00001000;
 inline constexpr DWORD DM_YRESOLUTION = 0x00002000;
+inline constexpr DWORD DM_TTOPTION = 0x00004000;
+inline constexpr DWORD DM_COLLATE = 0x00008000;
+inline constexpr DWORD DM_FORMNAME = 0x00010000;
+inline constexpr DWORD DM_BITSPERPEL = 0x00040000;
 inline constexpr DWORD DM_PELSWIDTH = 0x00080000;
 inline constexpr DWORD DM_PELSHEIGHT = 0x00100000;
+inline constexpr DWORD DM_ICMMETHOD = 0x00800000;
+inline constexpr DWORD DM_ICMINTENT = 0x01000000;
+inline constexpr DWORD DM_MEDIATYPE = 0x02000000;
+inline constexpr DWORD DM_DITHERTYPE = 0x04000000;
 
 
 // Colours as LDECI4 values in units of 1/10000.
@@ -202,6 +217,20 @@ struct GDIINFO {
     ULONG ulPanningVertRes;
 };
 inline constexpr ULONG DT_RASPRINTER = 2;
+// Text capabilities of the device (flTextCaps).
+inline constexpr ULONG TC_OP_CHARACTER = 0x00000001;
+inline constexpr ULONG TC_OP_STROKE = 0x00000002;
+inline constexpr ULONG TC_CP_STROKE = 0x00000004;
+inline constexpr ULONG TC_CR_90 = 0x00000008;
+inline constexpr ULONG TC_CR_ANY = 0x00000010;
+inline constexpr ULONG TC_SF_X_YINDEP = 0x00000020;
+inline constexpr ULONG TC_SA_DOUBLE = 0x00000040;
+inline constexpr ULONG TC_SA_INTEGER = 0x00000080;
+inline constexpr ULONG TC_SA_CONTIN = 0x00000100;
+inline constexpr ULONG TC_IA_ABLE = 0x00000400;
+inline constexpr ULONG TC_UA_ABLE = 0x00000800;
+inline constexpr ULONG TC_SO_ABLE = 0x00001000;
+inline constexpr ULONG TC_VA_ABLE = 0x00004000;
 inline constexpr ULONG HT_FORMAT_1BPP = 0;
 inline constexpr ULONG HT_FORMAT_4BPP = 2;
 inline constexpr ULONG HT_FORMAT_8BPP = 4;
@@ -210,6 +239,12 @@ inline constexpr ULONG HT_PATSIZE_6x6_M = 5;
 inline constexpr ULONG HT_PATSIZE_16x16_M = 15;
 inline constexpr ULONG HT_FLAG_HAS_BLACK_DYE = 0x2;
 inline constexpr ULONG PRIMARY_ORDER_ABC = 0;
+
+// Pitch (low bits) and family (high bits) of a LOGFONTW's lfPitchAndFamily.
+inline constexpr BYTE FIXED_PITCH = 0x01;
+inline constexpr BYTE VARIABLE_PITCH = 0x02;
+inline constexpr BYTE FF_SWISS = 0x20;
+inline constexpr BYTE FF_MODERN = 0x30;
 
 struct DEVINFO {
     FLONG flGraphicsCaps;

@@ -77,10 +77,12 @@ RWStringID RWFactory::stringID(RWClassID id) const
 
 RWFactory* getRWFactory()
 {
-    // Never destroyed: classes unregister from static destructors that may
-    // run after this file's.
-    static RWFactory* factory = new RWFactory;
-    return factory;
+    // Owned by the library image, so that unloading it frees the table. The
+    // classes register from static constructors that call this first, so the
+    // table is finished before any registration is and is destroyed after
+    // every one of them has unregistered.
+    static RWFactory factory;
+    return &factory;
 }
 
 void rwAddToFactory(RWUserCreator create, RWClassID id, const RWStringID& name)

@@ -147,6 +147,24 @@ TEST_F(DevModeMappingTest, OrientationFromPublicFieldsStaysNearTheCurrentAngle)
     }
 }
 
+// A printer of a device model reports its own configuration and its links'
+// as configurations inside its configuration; their entries count as the
+// printer's (they used to be missed, and no orientation could be chosen).
+TEST_F(DevModeMappingTest, EntriesOfNestedConfigurationsCountAsThePrintersOwn)
+{
+    auto* list = new GAttributeComposite(eAttr_OrientationList);
+    for (int16_t angle : {0, 90})
+        list->insert(new GValueAttribute(angle, 0));
+    auto* own = new GConfiguration(eAttr_Configuration);
+    own->insert(list);
+    replaceConfigList(eAttr_OrientationList, nullptr);
+    m_driver.config().insert(new GConfiguration(eAttr_Configuration));  // a link's, empty
+    m_driver.config().insert(own);
+    setSetting(eAttr_Orientation, 0);
+    apply(kOrientationBit, {{kOrientation, 2}});
+    EXPECT_EQ(setting(eAttr_Orientation), 90);
+}
+
 TEST_F(DevModeMappingTest, PaperSizeAndCopiesBothWays)
 {
     struct Case {
@@ -286,6 +304,10 @@ TEST_F(DevModeMappingTest, PrintQualityPresetsWithoutAPresetList)
         EXPECT_EQ(resolutionSetting(eAttr_XResolution), c.x) << c.quality;
         EXPECT_EQ(resolutionSetting(eAttr_YResolution), c.x) << c.quality;
         EXPECT_EQ(resolutionSetting(eAttr_ResolutionLookup), c.lookup) << c.quality;
+        // The top-level pair moves with the print mode, so that the public
+        // fields written back name it (they used to name the old one).
+        EXPECT_EQ(setting(eAttr_XResolution), c.x) << c.quality;
+        EXPECT_EQ(setting(eAttr_YResolution), c.x) << c.quality;
     }
 
     // With two print modes the third preset falls back to the last mode.

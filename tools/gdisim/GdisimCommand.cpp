@@ -7,9 +7,13 @@
 #include "platform/gdi/EngineControl.h"
 #include "platform/printerdata/PrinterData.h"
 #include "platform/spooler/SpoolerControl.h"
+#include "platform/spooler/SpoolerFaults.h"
 #include "platform/text/TextConversion.h"
+#include "tools/gdisim/PrinterInstall.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <charconv>
 #include <cstring>
 #include <iomanip>
@@ -123,19 +127,103 @@ struct Arguments {
     }
 };
 
-std::vector<uint8_t> devmodeOf(const Arguments& a)
+// The public DEVMODE fields a script names, by their DEVMODE names: where
+// each lies, its width and the dmFields bit it sets.
+struct DevModeField {
+    const char* name;
+    size_t offset;
+    size_t bytes;
+    DWORD bit;
+};
+#define KV_DEVMODE_FIELD(field, bit) {#field, offsetof(DEVMODEW, field), sizeof(DEVMODEW::field), bit}
+constexpr DevModeField kDevModeFields[] = {
+    KV_DEVMODE_FIELD(dmOrientation, DM_ORIENTATION),
+    KV_DEVMODE_FIELD(dmPaperSize, DM_PAPERSIZE),
+    KV_DEVMODE_FIELD(dmPaperLength, DM_PAPERLENGTH),
+    KV_DEVMODE_FIELD(dmPaperWidth, DM_PAPERWIDTH),
+    KV_DEVMODE_FIELD(dmScale, DM_SCALE),
+    KV_DEVMODE_FIELD(dmCopies, DM_COPIES),
+    KV_DEVMODE_FIELD(dmDefaultSource, DM_DEFAULTSOURCE),
+    KV_DEVMODE_FIELD(dmPrintQuality, DM_PRINTQUALITY),
+    KV_DEVMODE_FIELD(dmColor, DM_COLOR),
+    KV_DEVMODE_FIELD(dmDuplex, DM_DUPLEX),
+    KV_DEVMODE_FIELD(dmYResolution, DM_YRESOLUTION),
+    KV_DEVMODE_FIELD(dmTTOption, DM_TTOPTION),
+    KV_DEVMODE_FIELD(dmCollate, DM_COLLATE),
+    KV_DEVMODE_FIELD(dmBitsPerPel, DM_BITSPERPEL),
+    KV_DEVMODE_FIELD(dmPelsWidth, DM_PELSWIDTH),
+    KV_DEVMODE_FIELD(dmPelsHeight, DM_PELSHEIGHT),
+    KV_DEVMODE_FIELD(dmICMMethod, DM_ICMMETHOD),
+    KV_DEVMODE_FIELD(dmICMIntent, DM_ICMINTENT),
+    KV_DEVMODE_FIELD(dmMediaType, DM_MEDIATYPE),
+    KV_DEVMODE_FIELD(dmDitherType, DM_DITHERTYPE),
+};
+#undef KV_DEVMODE_FIELD
+
+// The largest DEVMODE file an enable line reads.
+constexpr size_t kMaxDevModeBytes = 64u << 10;
+
+// The DEVMODE of an enable or reset line: a whole one from a file
+// (devmode=FILE), or a public part of 220 bytes; then the fields the line
+// names (dmCopies=3, dmFormName="A4", and the short width, height, bpp,
+// copies and dpi) with their dmFields bits.
+std::optional<std::vector<uint8_t>> devmodeOf(const Arguments& a, std::string& error)
 {
-    DEVMODEW dm {};
-    dm.dmSize = sizeof dm;
-    dm.dmSpecVersion = 0x401;
-    dm.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_COPIES;
-    dm.dmPelsWidth = DWORD(a.optionNumber("width", 0));
-    dm.dmPelsHeight = DWORD(a.optionNumber("height", 0));
-    dm.dmBitsPerPel = DWORD(a.optionNumber("bpp", 24));
-    dm.dmCopies = SHORT(a.optionNumber("copies", 1));
-    dm.dmPrintQuality = dm.dmYResolution = SHORT(a.optionNumber("dpi", 300));
-    std::vector<uint8_t> bytes(sizeof dm);
-    std::memcpy(bytes.data(), &dm, sizeof dm);
+    std::vector<uint8_t> bytes;
+    if (const auto file = a.option("devmode")) {
+        const kv::platform::InputBytes read = kv::platform::readInputFile(*file, kMaxDevModeBytes);
+        if (!read) return (error = "cannot read the DEVMODE " + printableName(*file) + ": " + read.problem(), std::nullopt);
+        bytes.assign(read.bytes.begin(), read.bytes.end());
+        if (bytes.size() < sizeof(DEVMODEW))
+            return (error = "the DEVMODE " + printableName(*file) + " is shorter than its public part", std::nullopt);
+    } else {
+        DEVMODEW dm {};
+        dm.dmSize = sizeof dm;
+        dm.dmSpecVersion = 0x401;
+        dm.dmBitsPerPel = 24;
+        dm.dmCopies = 1;
+        dm.dmPrintQuality = dm.dmYResolution = 300;
+        bytes.resize(sizeof dm);
+        std::memcpy(bytes.data(), &dm, sizeof dm);
+    }
+    auto* dm = reinterpret_cast<DEVMODEW*>(bytes.data());
+    const auto put = [&](const DevModeField& field, long value) {
+        std::memcpy(bytes.data() + field.offset, &value, field.bytes);  // little-endian: the low bytes
+        dm->dmFields |= field.bit;
+    };
+    const auto field = [](const char* name) -> const DevModeField* {
+        for (const auto& f : kDevModeFields)
+            if (std::strcmp(f.name, name) == 0) return &f;
+        return nullptr;
+    };
+    const struct {
+        const char* option;
+        const char* field;
+    } shortNames[] = {{"width", "dmPelsWidth"}, {"height", "dmPelsHeight"}, {"bpp", "dmBitsPerPel"},
+        {"copies", "dmCopies"}, {"dpi", "dmPrintQuality"}, {"dpi", "dmYResolution"}};
+    for (const auto& [name, value] : a.options) {
+        if (name == "devmode") continue;
+        if (name == "dmFormName") {
+            const std::u16string form = utf8ToUtf16(value);
+            std::memset(dm->dmFormName, 0, sizeof dm->dmFormName);
+            std::memcpy(dm->dmFormName, form.data(), std::min(form.size(), CCHFORMNAME - 1) * sizeof(char16_t));
+            dm->dmFields |= DM_FORMNAME;
+            continue;
+        }
+        const std::optional<long> parsed = number(value);
+        bool known = false;
+        for (const auto& s : shortNames)
+            if (name == s.option) {
+                known = true;
+                if (parsed) put(*field(s.field), *parsed);
+            }
+        if (const DevModeField* f = field(name.c_str())) {
+            known = true;
+            if (parsed) put(*f, *parsed);
+        }
+        if (!known) return (error = "no DEVMODE field " + printableName(name), std::nullopt);
+        if (!parsed) return (error = name + " needs a number", std::nullopt);
+    }
     return bytes;
 }
 
@@ -171,10 +259,61 @@ std::vector<POINTL> pointsOf(const std::vector<std::string>& p)
     return points;
 }
 
+// What a line expects of the call it makes: the answer, and the thread's
+// last error after it when given.
+struct Expectation {
+    long answer = 0;
+    std::optional<unsigned long> lastError;
+};
+
+// Takes "=> ANSWER [error=N]" off the end of a line's words: ANSWER is TRUE,
+// FALSE or a number. Nothing when the line states no expectation; an
+// ill-formed one is an error.
+std::optional<Expectation> expectationOf(std::vector<std::string>& w, std::string& error)
+{
+    const auto arrow = std::find(w.begin(), w.end(), "=>");
+    if (arrow == w.end()) return std::nullopt;
+    const std::vector<std::string> rest(arrow + 1, w.end());
+    w.erase(arrow, w.end());
+    Expectation expected;
+    const auto answer = rest.empty() ? std::nullopt
+        : rest[0] == "TRUE"          ? std::optional<long>(1)
+        : rest[0] == "FALSE"         ? std::optional<long>(0)
+                                     : number(rest[0]);
+    if (!answer || rest.size() > 2 || (rest.size() == 2 && rest[1].rfind("error=", 0) != 0)) {
+        error = "an expectation is => TRUE, FALSE or a number, then error=N";
+        return std::nullopt;
+    }
+    expected.answer = *answer;
+    if (rest.size() == 2) {
+        const auto last = number(rest[1].substr(6));
+        if (!last || *last < 0) {
+            error = "an expectation is => TRUE, FALSE or a number, then error=N";
+            return std::nullopt;
+        }
+        expected.lastError = static_cast<unsigned long>(*last);
+    }
+    return expected;
+}
+
+// The allocations a failalloc line names.
+constexpr struct {
+    const char* name;
+    AllocKind kind;
+} kAllocKinds[] = {
+    {"memory", AllocKind::eMemory},
+    {"bitmap", AllocKind::eBitmap},
+    {"path", AllocKind::ePath},
+    {"clip", AllocKind::eClip},
+    {"brush", AllocKind::eBrush},
+    {"palette", AllocKind::ePalette},
+    {"semaphore", AllocKind::eSemaphore},
+};
+
 class Session {
 public:
-    Session(DriverLibrary& driver, std::ostream& out, bool trace, bool devinfo)
-        : m_driver(driver), m_out(out), m_trace(trace), m_devinfo(devinfo)
+    Session(std::string driverName, std::ostream& out, bool trace, bool devinfo)
+        : m_driverName(std::move(driverName)), m_out(out), m_trace(trace), m_devinfo(devinfo)
     { }
     ~Session()
     {
@@ -182,12 +321,25 @@ public:
         flushTrace();
     }
 
-    // Runs one script line; false with the reason in `error`.
-    bool run(const std::vector<std::string>& w, std::string& error);
+    // Runs one script line. False with the reason in `error` when the line
+    // is wrong or its call failed; a line that states an expectation answers
+    // true whatever the call did and reports in `mismatch` where the call
+    // answered otherwise.
+    bool run(std::vector<std::string> w, std::string& error, std::string& mismatch);
     std::vector<DWORD> jobs() const { return m_jobs; }
     const std::u16string& printer() const { return m_printer; }
+    // The last load of the driver failed.
+    bool driverRefused() const { return m_driverRefused; }
 
 private:
+    // The driver, loaded by the first line that needs it.
+    bool needDriver(std::string& error)
+    {
+        if (m_driver) return true;
+        m_driver = DriverLibrary::load(m_driverName, error);
+        m_driverRefused = m_driver == nullptr;
+        return m_driver != nullptr;
+    }
     bool needDevice(std::string& error)
     {
         if (m_device) return true;
@@ -207,9 +359,15 @@ private:
                 m_out << "trace: " << line << "\n";
         m_lines.clear();
     }
+    // A call's answer: the driver's, or (for a boolean call) whether it
+    // succeeded. Sets `answer`; false with the reason when the line is wrong.
+    bool call(const std::vector<std::string>& w, const Arguments& a, long& answer, std::string& error);
+    bool control(const std::vector<std::string>& w, const Arguments& a, bool& handled, std::string& error);
     void dumpDeviceInfo();
 
-    DriverLibrary& m_driver;
+    std::string m_driverName;
+    std::unique_ptr<DriverLibrary> m_driver;
+    bool m_driverRefused = false;
     std::ostream& m_out;
     bool m_trace;
     bool m_devinfo;
@@ -220,33 +378,125 @@ private:
     std::vector<DWORD> m_jobs;
 };
 
+std::string fontText(const char* name, const LOGFONTW& f)
+{
+    std::ostringstream out;
+    out << " " << name << ".lfHeight=" << f.lfHeight << " " << name << ".lfWidth=" << f.lfWidth << " " << name
+        << ".lfEscapement=" << f.lfEscapement << " " << name << ".lfOrientation=" << f.lfOrientation << " " << name
+        << ".lfWeight=" << f.lfWeight << " " << name << ".lfItalic=" << int(f.lfItalic) << " " << name
+        << ".lfUnderline=" << int(f.lfUnderline) << " " << name << ".lfStrikeOut=" << int(f.lfStrikeOut) << " "
+        << name << ".lfCharSet=" << int(f.lfCharSet) << " " << name << ".lfOutPrecision=" << int(f.lfOutPrecision)
+        << " " << name << ".lfClipPrecision=" << int(f.lfClipPrecision) << " " << name
+        << ".lfQuality=" << int(f.lfQuality) << " " << name << ".lfPitchAndFamily=0x" << std::hex
+        << int(f.lfPitchAndFamily) << std::dec << " " << name << ".lfFaceName=\""
+        << utf16ToUtf8(std::u16string(f.lfFaceName, std::find(f.lfFaceName, f.lfFaceName + LF_FACESIZE, u'\0')))
+        << "\"";
+    return out.str();
+}
+
+std::string chroma(const char* name, const CIECHROMA& c)
+{
+    return std::string(" ") + name + "=" + std::to_string(c.x) + "," + std::to_string(c.y) + "," + std::to_string(c.Y);
+}
+
 void Session::dumpDeviceInfo()
 {
     const GDIINFO& g = m_device->gdiInfo();
     const DEVINFO& d = m_device->devInfo();
+    const COLORINFO& c = g.ciDevice;
     m_out << "GDIINFO ulVersion=0x" << std::hex << g.ulVersion << std::dec << " ulTechnology=" << g.ulTechnology
           << " ulHorzSize=" << g.ulHorzSize << " ulVertSize=" << g.ulVertSize << " ulHorzRes=" << g.ulHorzRes
           << " ulVertRes=" << g.ulVertRes << " cBitsPixel=" << g.cBitsPixel << " cPlanes=" << g.cPlanes
-          << " ulNumColors=" << g.ulNumColors << " ulLogPixelsX=" << g.ulLogPixelsX
+          << " ulNumColors=" << g.ulNumColors << " flRaster=" << g.flRaster << " ulLogPixelsX=" << g.ulLogPixelsX
           << " ulLogPixelsY=" << g.ulLogPixelsY << " flTextCaps=0x" << std::hex << g.flTextCaps << std::dec
-          << " ulAspectXY=" << g.ulAspectXY << " ptlPhysOffset=" << g.ptlPhysOffset.x << "," << g.ptlPhysOffset.y
-          << " szlPhysSize=" << g.szlPhysSize.cx << "," << g.szlPhysSize.cy << " ulNumPalReg=" << g.ulNumPalReg
-          << " ulHTPatternSize=" << g.ulHTPatternSize << " ulHTOutputFormat=" << g.ulHTOutputFormat << "\n";
+          << " ulDACRed=" << g.ulDACRed << " ulDACGreen=" << g.ulDACGreen << " ulDACBlue=" << g.ulDACBlue
+          << " ulAspectX=" << g.ulAspectX << " ulAspectY=" << g.ulAspectY << " ulAspectXY=" << g.ulAspectXY
+          << " xStyleStep=" << g.xStyleStep << " yStyleStep=" << g.yStyleStep << " denStyleStep=" << g.denStyleStep
+          << " ptlPhysOffset=" << g.ptlPhysOffset.x << "," << g.ptlPhysOffset.y << " szlPhysSize=" << g.szlPhysSize.cx
+          << "," << g.szlPhysSize.cy << " ulNumPalReg=" << g.ulNumPalReg << chroma("ciDevice.Red", c.Red)
+          << chroma("ciDevice.Green", c.Green) << chroma("ciDevice.Blue", c.Blue) << chroma("ciDevice.Cyan", c.Cyan)
+          << chroma("ciDevice.Magenta", c.Magenta) << chroma("ciDevice.Yellow", c.Yellow)
+          << chroma("ciDevice.AlignmentWhite", c.AlignmentWhite) << " ciDevice.Gamma=" << c.RedGamma << ","
+          << c.GreenGamma << "," << c.BlueGamma << " ciDevice.Dyes=" << c.MagentaInCyanDye << ","
+          << c.YellowInCyanDye << "," << c.CyanInMagentaDye << "," << c.YellowInMagentaDye << ","
+          << c.CyanInYellowDye << "," << c.MagentaInYellowDye << " ulDevicePelsDPI=" << g.ulDevicePelsDPI
+          << " ulPrimaryOrder=" << g.ulPrimaryOrder << " ulHTPatternSize=" << g.ulHTPatternSize
+          << " ulHTOutputFormat=" << g.ulHTOutputFormat << " flHTFlags=0x" << std::hex << g.flHTFlags << std::dec
+          << "\n";
     m_out << "DEVINFO flGraphicsCaps=0x" << std::hex << d.flGraphicsCaps << std::dec
-          << " lfDefaultFont.lfHeight=" << d.lfDefaultFont.lfHeight
-          << " lfDefaultFont.lfFaceName=" << utf16ToUtf8(d.lfDefaultFont.lfFaceName) << " cFonts=" << d.cFonts
+          << fontText("lfDefaultFont", d.lfDefaultFont) << fontText("lfAnsiVarFont", d.lfAnsiVarFont)
+          << fontText("lfAnsiFixFont", d.lfAnsiFixFont) << " cFonts=" << d.cFonts
           << " iDitherFormat=" << d.iDitherFormat << " cxDither=" << d.cxDither << " cyDither=" << d.cyDither
           << " hpalDefault=" << (d.hpalDefault ? "set" : "none") << "\n";
+    const SURFOBJ* surface = m_device->surface();
+    m_out << "SURFACE hooks=0x" << std::hex << EngineControl::surfaceHooks(surface) << std::dec
+          << " format=" << (surface ? surface->iBitmapFormat : 0) << " size="
+          << (surface ? std::to_string(surface->sizlBitmap.cx) + "," + std::to_string(surface->sizlBitmap.cy) : "0,0")
+          << " banding=" << (EngineControl::bandingSurface(surface) ? "yes" : "no") << "\n";
 }
 
-bool Session::run(const std::vector<std::string>& w, std::string& error)
+bool Session::control(const std::vector<std::string>& w, const Arguments& a, bool& handled, std::string& error)
 {
     const std::string& command = w[0];
-    Arguments a(w);
     const auto& p = a.positional;
+    handled = true;
+    if (command == "engine") {
+        if (m_driver) return (error = "engine lines come before the driver is loaded", false);
+        if (a.options.empty()) return (error = "engine needs version=N or record=N", false);
+        for (const auto& [name, value] : a.options) {
+            const auto parsed = number(value);
+            if ((name != "version" && name != "record") || !parsed || *parsed < 0 || *parsed > 0xFFFFFFFFL)
+                return (error = "engine takes version=N and record=N", false);
+            if (name == "version")
+                EngineControl::setEngineVersion(ULONG(*parsed));
+            else
+                EngineControl::setEnableRecordSize(ULONG(*parsed));
+        }
+        return true;
+    }
+    if (command == "abort") {
+        if (p.size() != 1 || (p[0] != "on" && p[0] != "off")) return (error = "abort needs on or off", false);
+        EngineControl::setAbort(p[0] == "on");
+        return true;
+    }
+    if (command == "failalloc") {
+        const long nth = p.size() == 2 ? number(p[1]).value_or(-1) : -1;
+        for (const auto& kind : kAllocKinds)
+            if (nth >= 0 && p[0] == kind.name) {
+                EngineControl::failAllocation(kind.kind, uint32_t(nth));
+                return true;
+            }
+        return (error = "failalloc needs memory, bitmap, path, clip, brush, palette or semaphore and a count", false);
+    }
+    if (command == "spooler") {
+        kv::platform::SpoolerFaults faults = kv::platform::SpoolerFaults::current();
+        if (p.size() == 1 && p[0] == "clear") faults = {};
+        for (const auto& [name, value] : a.options) {
+            const auto parsed = number(value);
+            if (!parsed || *parsed < 0) return (error = "spooler takes chunk=N and capacity=N", false);
+            if (name == "chunk")
+                faults.writeChunk = DWORD(*parsed);
+            else if (name == "capacity")
+                faults.jobCapacity = uint64_t(*parsed);
+            else
+                return (error = "spooler takes chunk=N and capacity=N", false);
+        }
+        kv::platform::SpoolerFaults::set(faults);
+        return true;
+    }
+    if (command == "throw") {
+        if (p.size() != 1) return (error = "throw needs the name of an engine service", false);
+        EngineControl::throwInService(p[0]);
+        return true;
+    }
     if (command == "printer") {
         if (p.empty()) return (error = "printer needs a name", false);
         m_printer = utf8ToUtf16(p[0]);
+        if (const auto model = a.option("model")) {
+            if (const auto problem = installPrinter(m_printer, *model, KV_GDISIM_MODELS_DIR))
+                return (error = *problem, false);
+            return true;
+        }
         auto state = kv::platform::SpoolerControl::state();
         for (const auto& printer : state.printers)
             if (kv::platform::equalsIgnoreCase(printer.name, m_printer)) return true;
@@ -269,33 +519,6 @@ bool Session::run(const std::vector<std::string>& w, std::string& error)
         ClosePrinter(handle);
         return status == 0 ? true : (error = "SetPrinterData failed", false);
     }
-    if (command == "enable") {
-        if (m_device) return (error = "already enabled", false);
-        m_device = std::make_unique<DeviceContext>(m_driver, m_printer, &m_lines);
-        bool ok = check(m_device->enable(devmodeOf(a)), error);
-        if (!ok) {
-            m_device.reset();
-            return false;
-        }
-        if (m_devinfo) dumpDeviceInfo();
-        return true;
-    }
-    if (!needDevice(error)) return false;
-    if (command == "reset") return check(m_device->reset(devmodeOf(a)), error);
-    if (command == "startdoc") {
-        bool ok = check(m_device->startDoc(utf8ToUtf16(p.empty() ? "gdisim" : p[0])), error);
-        if (ok) m_jobs.push_back(m_device->jobId());
-        return ok;
-    }
-    if (command == "startpage") return check(m_device->startPage(), error);
-    if (command == "sendpage") return check(m_device->sendPage(), error);
-    if (command == "enddoc") return check(m_device->endDoc(a.flag("abort")), error);
-    if (command == "disable") {
-        m_device->disable();
-        flushTrace();
-        m_device.reset();
-        return true;
-    }
     if (command == "clip") {
         m_clip.clear();
         if (!p.empty() && p[0] == "none") return true;
@@ -306,65 +529,154 @@ bool Session::run(const std::vector<std::string>& w, std::string& error)
         }
         return m_clip.empty() ? (error = "clip needs 'none' or rectangles", false) : true;
     }
+    handled = false;
+    return true;
+}
+
+bool Session::call(const std::vector<std::string>& w, const Arguments& a, long& answer, std::string& error)
+{
+    const std::string& command = w[0];
+    const auto& p = a.positional;
+    answer = 0;
+    if (command == "load") {
+        answer = needDriver(error) ? 1 : 0;
+        return answer == 1;
+    }
+    if (command == "enable") {
+        if (!needDriver(error)) return false;
+        if (m_device) return (error = "already enabled", false);
+        const auto devmode = devmodeOf(a, error);
+        if (!devmode) return false;
+        m_device = std::make_unique<DeviceContext>(*m_driver, m_printer, &m_lines);
+        const bool ok = check(m_device->enable(*devmode), error);
+        if (!ok) {
+            m_device.reset();
+            return false;
+        }
+        answer = 1;
+        if (m_devinfo) dumpDeviceInfo();
+        return true;
+    }
+    if (!needDevice(error)) return false;
+    const auto done = [&](bool ok) {
+        answer = ok ? 1 : 0;
+        return check(ok, error);
+    };
+    if (command == "reset") {
+        const auto devmode = devmodeOf(a, error);
+        if (!devmode) return false;
+        const bool ok = done(m_device->reset(*devmode));
+        if (ok && m_devinfo) dumpDeviceInfo();
+        return ok;
+    }
+    if (command == "startdoc") {
+        const bool ok = done(m_device->startDoc(utf8ToUtf16(p.empty() ? "gdisim" : p[0])));
+        if (ok && (m_jobs.empty() || m_jobs.back() != m_device->jobId())) m_jobs.push_back(m_device->jobId());
+        return ok;
+    }
+    if (command == "startpage") return done(m_device->startPage());
+    if (command == "sendpage") return done(m_device->sendPage());
+    if (command == "enddoc") return done(m_device->endDoc(a.flag("abort")));
+    if (command == "disable") {
+        m_device->disable();
+        flushTrace();
+        m_device.reset();
+        answer = 1;
+        return true;
+    }
     if (command == "escape") {
         if (p.empty() || !number(p[0])) return (error = "escape needs a number", false);
         std::optional<std::vector<uint8_t>> in = std::vector<uint8_t>();
         if (p.size() > 1) in = hexBytes(p[1]);
         if (!in) return (error = "escape data must be pairs of hex digits", false);
         std::vector<uint8_t> out(256);
-        ULONG result = m_device->escape(ULONG(*number(p[0])), *in, &out);
+        answer = long(m_device->escape(ULONG(*number(p[0])), *in, &out));
         flushTrace();
-        m_out << "escape " << p[0] << " -> " << result << "\n";
+        m_out << "escape " << p[0] << " -> " << answer << "\n";
         return true;
     }
-    DrawCall call;
-    call.clip = m_clip;
-    call.colour = ULONG(a.optionNumber("colour", 0));
-    if (auto hatch = a.option("hatch"); hatch && number(*hatch)) call.hatch = ULONG(*number(*hatch));
+    DrawCall drawing;
+    drawing.clip = m_clip;
+    drawing.colour = ULONG(a.optionNumber("colour", 0));
+    if (auto hatch = a.option("hatch"); hatch && number(*hatch)) drawing.hatch = ULONG(*number(*hatch));
     if (command == "fill" || command == "stroke") {
-        call.kind = command == "fill" ? DrawCall::Kind::eFill : DrawCall::Kind::eStroke;
-        call.figures.push_back(pointsOf(p));
-        call.closed = command == "fill";
-        if (call.figures[0].size() < 2) return (error = command + " needs points X,Y", false);
-        if (a.flag("winding")) call.fillOptions = FP_WINDINGMODE;
-        call.width = float(a.optionNumber("width", 0));
+        drawing.kind = command == "fill" ? DrawCall::Kind::eFill : DrawCall::Kind::eStroke;
+        drawing.figures.push_back(pointsOf(p));
+        drawing.closed = command == "fill";
+        if (drawing.figures[0].size() < 2) return (error = command + " needs points X,Y", false);
+        if (a.flag("winding")) drawing.fillOptions = FP_WINDINGMODE;
+        drawing.width = float(a.optionNumber("width", 0));
     } else if (command == "rect" || command == "image" || command == "stretch") {
-        if (!rectOf(p, 0, call.rect)) return (error = command + " needs L T R B", false);
+        if (!rectOf(p, 0, drawing.rect)) return (error = command + " needs L T R B", false);
         if (command == "rect") {
-            call.kind = DrawCall::Kind::eBitBlt;
-            call.rop4 = ULONG(a.optionNumber("rop", 0xF0F0));
+            drawing.kind = DrawCall::Kind::eBitBlt;
+            drawing.rop4 = ULONG(a.optionNumber("rop", 0xF0F0));
         } else if (command == "image") {
-            call.kind = DrawCall::Kind::eBitBlt;
-            call.rop4 = ULONG(a.optionNumber("rop", 0xCCCC));
-            const int64_t width = int64_t(call.rect.right) - call.rect.left;
-            const int64_t height = int64_t(call.rect.bottom) - call.rect.top;
+            drawing.kind = DrawCall::Kind::eBitBlt;
+            drawing.rop4 = ULONG(a.optionNumber("rop", 0xCCCC));
+            const int64_t width = int64_t(drawing.rect.right) - drawing.rect.left;
+            const int64_t height = int64_t(drawing.rect.bottom) - drawing.rect.top;
             if (width <= 0 || height <= 0) return (error = "image needs a non-empty rectangle", false);
             if (width > kMaxImagePixels || height > kMaxImagePixels || width * height > kMaxImagePixels)
                 return (error = "image is larger than " + std::to_string(kMaxImagePixels) + " pixels", false);
-            call.sourceSize = {LONG(width), LONG(height)};
-            call.sourcePixels = gradient(call.sourceSize.cx, call.sourceSize.cy);
+            drawing.sourceSize = {LONG(width), LONG(height)};
+            drawing.sourcePixels = gradient(drawing.sourceSize.cx, drawing.sourceSize.cy);
         } else {
-            call.kind = DrawCall::Kind::eStretchBlt;
-            call.sourceSize = {8, 8};
-            call.sourcePixels = gradient(8, 8);
-            call.sourceRect = {0, 0, 8, 8};
-            call.stretchMode = a.flag("halftone") ? HALFTONE : COLORONCOLOR;
+            drawing.kind = DrawCall::Kind::eStretchBlt;
+            drawing.sourceSize = {8, 8};
+            drawing.sourcePixels = gradient(8, 8);
+            drawing.sourceRect = {0, 0, 8, 8};
+            drawing.stretchMode = a.flag("halftone") ? HALFTONE : COLORONCOLOR;
         }
     } else if (command == "paint") {
-        call.kind = DrawCall::Kind::ePaint;
+        drawing.kind = DrawCall::Kind::ePaint;
     } else if (command == "text") {
         if (p.size() < 3 || !coordinate(p[0]) || !coordinate(p[1])) return (error = "text needs X Y \"Text\"", false);
-        call.kind = DrawCall::Kind::eText;
-        call.origin = {*coordinate(p[0]), *coordinate(p[1])};
-        call.text = utf8ToUtf16(p[2]);
-        call.font = a.option("font").value_or("DejaVuSans.ttf");
-        call.fontSize = a.optionNumber("size", 16);
-        call.givePositions = !a.flag("enumerate");
-        if (auto opaque = a.option("opaque"); opaque && number(*opaque)) call.opaqueColour = ULONG(*number(*opaque));
+        drawing.kind = DrawCall::Kind::eText;
+        drawing.origin = {*coordinate(p[0]), *coordinate(p[1])};
+        drawing.text = utf8ToUtf16(p[2]);
+        drawing.font = a.option("font").value_or("DejaVuSans.ttf");
+        drawing.fontSize = a.optionNumber("size", 16);
+        drawing.givePositions = !a.flag("enumerate");
+        if (auto opaque = a.option("opaque"); opaque && number(*opaque)) drawing.opaqueColour = ULONG(*number(*opaque));
     } else {
         return (error = "unknown call " + command, false);
     }
-    return check(m_device->draw(call), error);
+    return done(m_device->draw(drawing));
+}
+
+bool Session::run(std::vector<std::string> w, std::string& error, std::string& mismatch)
+{
+    const std::optional<Expectation> expected = expectationOf(w, error);
+    if (!error.empty()) return false;
+    if (w.empty()) return (error = "an expectation needs a call", false);
+    const Arguments a(w);
+    bool handled = false;
+    if (!control(w, a, handled, error)) return false;
+    if (handled) {
+        if (expected) return (error = w[0] + " is no call: it answers nothing to expect", false);
+        return true;
+    }
+    if (!expected) {
+        long answer = 0;
+        return call(w, a, answer, error);
+    }
+    // A probe: the engine passes the call on whatever its own order says,
+    // and the replay goes on whatever the call answers.
+    if (m_device) m_device->forwardEveryCall(true);
+    EngSetLastError(0);
+    long answer = 0;
+    std::string failure;
+    (void)call(w, a, answer, failure);
+    const unsigned long lastError = EngGetLastError();
+    if (m_device) m_device->forwardEveryCall(false);
+    if (answer != expected->answer)
+        mismatch = w[0] + " answered " + std::to_string(answer) + ", not " + std::to_string(expected->answer) +
+            (failure.empty() ? "" : " (" + failure + ")");
+    else if (expected->lastError && lastError != *expected->lastError)
+        mismatch = w[0] + " left last error " + std::to_string(lastError) + ", not " +
+            std::to_string(*expected->lastError);
+    return true;
 }
 
 void dumpPrinterData(const std::u16string& printer, std::ostream& out)
@@ -431,17 +743,11 @@ int runGdisim(const std::vector<std::string>& args, std::ostream& out, std::ostr
         std::filesystem::create_directories(bands, ec);
         EngineControl::setBandCaptureDirectory(bands);
     }
-    std::string error;
-    auto driver = DriverLibrary::load(driverName, error);
-    if (!driver) {
-        err << "gdisim: " << error << "\n";
-        return 2;
-    }
     int status = 0;
     std::vector<DWORD> jobs;
     std::u16string printer;
     {
-        Session session(*driver, out, trace, devinfo);
+        Session session(driverName, out, trace, devinfo);
         std::string_view rest = script.bytes;
         for (int number = 1; !rest.empty(); ++number) {
             const size_t end = rest.find('\n');
@@ -449,15 +755,21 @@ int runGdisim(const std::vector<std::string>& args, std::ostream& out, std::ostr
             rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
             auto w = words(line);
             if (w.empty() || w[0][0] == '#') continue;
+            std::string error, mismatch;
             bool ok = false;
             try {
-                ok = session.run(w, error);
+                ok = session.run(std::move(w), error, mismatch);
             } catch (const std::exception& e) {
                 error = e.what();
             }
+            if (!mismatch.empty()) {
+                err << printableName(scriptFile) << ":" << number << ": " << mismatch << "\n";
+                status = 1;
+            }
             if (!ok) {
                 err << printableName(scriptFile) << ":" << number << ": " << error << "\n";
-                status = 1;
+                // A driver that cannot be loaded is the command's to refuse.
+                status = session.driverRefused() ? 2 : 1;
                 break;
             }
         }

@@ -2,12 +2,22 @@
 // gdisim: loads a printer graphics driver into the simulated graphics engine
 // and replays a script of drawing calls on it, one call a line:
 //
-//   printer "Name"            the spooler printer to print on (made when missing)
+//   printer "Name" [model=M]  the spooler printer to print on (made when
+//                             missing); with a model (a driver data file, or
+//                             a model name of the build's models) it is
+//                             installed as the driver's user interface would
+//                             (see PrinterInstall.h)
 //   setdata NAME VALUE        a 32-bit printer-data value
-//   enable [width=W] [height=H] [bpp=B] [copies=N] [dpi=D]
-//                             enable a device; the fields go into the DEVMODE
-//   reset [fields as enable]  reset the device with a new DEVMODE
+//   enable [FIELD=V ...] [devmode=FILE]
+//                             enable a device; the DEVMODE is a public part, or
+//                             the whole one of the file (as an application
+//                             saved it, at most 64 KiB), with the public fields
+//                             named by their DEVMODE names (dmOrientation=2,
+//                             dmFormName="A4") and the short width, height,
+//                             bpp, copies and dpi set with their dmFields bits
+//   reset [as enable]         reset the device with a new DEVMODE
 //   startdoc "Name"  startpage  sendpage  enddoc [abort]  disable
+//   load                      load the driver now (otherwise the first call does)
 //   clip none | clip L T R B [L T R B ...]   the clip of the calls that follow
 //   fill [colour=C] [winding] X,Y X,Y ...    fill a closed polygon
 //   stroke [colour=C] [width=W] X,Y X,Y ...  stroke a polyline
@@ -18,11 +28,31 @@
 //   text X Y "Text" [font=F] [size=S] [colour=C] [opaque=C] [enumerate]
 //   escape N [HEX]                           DrvEscape with the bytes as input
 //
+// Lines that set the engine's faults and answers (EngineControl):
+//
+//   engine [version=N] [record=N]   the version and enable-record size the
+//                                   driver is loaded with (before it is)
+//   abort on|off                    EngCheckAbort's answer
+//   failalloc KIND N                the N-th allocation of the kind fails
+//                                   (memory, bitmap, path, clip, brush,
+//                                   palette, semaphore); 0 clears it
+//   spooler [chunk=N] [capacity=N] | spooler clear
+//                                   short writes and a job's capacity
+//   throw SERVICE                   the next call of the engine service throws
+//
+// A call line may end in "=> ANSWER [error=N]": the answer it expects (TRUE,
+// FALSE or a number) and the thread's last error after the call. Such a line
+// probes the driver: the engine passes the call on even when its own order
+// would refuse it, and the replay goes on whatever it answers; an answer
+// other than the expected one is reported and makes the exit status 1.
+//
 // Colours are 0xRRGGBB; fill and paint take hatch=N (0 to 5) for a hatch
 // brush of the colour; lines starting with # are comments. Coordinates are
 // 32-bit, an image holds at most 2^24 pixels, a script at most 16 MiB and a
 // font file at most 64 MiB. The spooled bytes of every document go to the
-// output file (kv::platform::OutputFile tells how it is written).
+// output file (kv::platform::OutputFile tells how it is written). --devinfo
+// prints every field of the capability records the driver filled, and the
+// device surface's hooks, after each enable and reset.
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -30,7 +60,8 @@
 namespace kv::gdi {
 
 // Runs gdisim with its command-line arguments (without the program name);
-// answers the exit status: 0, 1 for a failed script line, 2 for bad usage.
+// answers the exit status: 0, 1 for a failed script line or an answer other
+// than expected, 2 for bad usage or a driver that cannot be loaded.
 int runGdisim(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace kv::gdi

@@ -15,6 +15,7 @@ GServerKey* DevModeFileDriver::key() { return nullptr; }
 GAttributeComposite* DevModeFileDriver::documentSettings() { return settings(); }
 GDriver& DevModeFileDriver::driver() { return *this; }
 HANDLE DevModeFileDriver::printerHandle() { return nullptr; }
+std::vector<uint8_t> DevModeFileDriver::printerDevMode(HANDLE) { return {}; }
 RWWString& DevModeFileDriver::dataFilePath(RWWString& path) { return path = RWWString(); }
 std::vector<uint8_t> DevModeFileDriver::printerDevMode(HANDLE) { return {}; }
 uint32_t DevModeFileDriver::formCount() { return 0; }

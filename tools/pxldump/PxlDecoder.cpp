@@ -138,14 +138,31 @@ Value readValue(Reader& in)
     return value;
 }
 
+// The PJL commands of a job header, one detail line each ("  PJL SET QTY=3").
+std::string pjlCommands(std::string_view header)
+{
+    std::string lines;
+    while (!header.empty()) {
+        const size_t end = header.find('\n');
+        std::string_view line = header.substr(0, end);
+        header = end == std::string_view::npos ? std::string_view() : header.substr(end + 1);
+        if (line.starts_with(kUniversalExit)) line.remove_prefix(kUniversalExit.size());
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        if (line.starts_with("@PJL ")) lines += "  PJL " + printableText(line.substr(5)) + "\n";
+    }
+    return lines;
+}
+
 void readPrologue(Reader& in, std::string& out)
 {
     const std::string_view all(reinterpret_cast<const char*>(in.here()), in.left());
+    std::string header;
     if (all.starts_with(kUniversalExit) || all.starts_with("@PJL")) {
         const size_t at = all.find(kEnterLanguage);
         if (at == std::string_view::npos) throw Failure {0, "PJL prefix without ENTER LANGUAGE=PCLXL"};
         const size_t lineEnd = all.find('\n', at);
         if (lineEnd == std::string_view::npos) throw Failure {at, "unterminated ENTER LANGUAGE line"};
+        header = pjlCommands(all.substr(0, lineEnd + 1));
         in.skip(lineEnd + 1);
     }
     const size_t start = in.pos();
@@ -155,7 +172,7 @@ void readPrologue(Reader& in, std::string& out)
     if (rest[0] != ')' || !rest.starts_with(") ")) throw Failure {start, "missing stream header"};
     const size_t lineEnd = rest.find('\n');
     if (lineEnd == std::string_view::npos) throw Failure {start, "unterminated stream header"};
-    out += "StreamHeader \"" + printableText(rest.substr(0, lineEnd)) + "\"\n";
+    out += "StreamHeader \"" + printableText(rest.substr(0, lineEnd)) + "\"\n" + header;
     in.skip(lineEnd + 1);
 }
 

@@ -4,8 +4,9 @@
 #include <string>
 
 // pxldump's reader of PCL XL jobs in the binary little-endian binding. It
-// skips a PJL prefix up to and including the "ENTER LANGUAGE=PCLXL" line,
-// reads the stream header line, then prints one operator per line with the
+// reads a PJL prefix up to and including the "ENTER LANGUAGE=PCLXL" line (its
+// commands, the job header, are listed as indented lines after the stream
+// header's), reads the stream header line, then prints one operator per line with the
 // attributes that precede it and the sizes of the embedded data that follows
 // it. Font downloads, characters, images and raster patterns are read as
 // well: indented lines after their operators describe them, and a summary

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <numeric>
+#include <span>
 #include <vector>
 
 namespace {
@@ -144,6 +146,63 @@ TEST_F(ChunkedPrinterDataTest, ShorterValuesDropTheOldChunksAndHugeOnesAreRefuse
     uint32_t total = 0;
     EXPECT_EQ(m_data.get(u"Blob", buffer.data(), 10, total), 1);
     EXPECT_EQ(buffer, shorter);
+}
+
+// The graphics engine's printer-data calls have no removal: the count is set
+// to 0 first instead, which reads as missing until the new count is written.
+class NoRemovalStore final : public kv::host::PrinterValueStore {
+public:
+    LONG get(std::u16string_view name, DWORD& type, std::vector<uint8_t>& data) const override
+    {
+        return store.get(name, type, data);
+    }
+    LONG set(std::u16string_view name, DWORD type, std::span<const uint8_t> data) override
+    {
+        if (setsBeforeFailure == 0) return ERROR_NOT_ENOUGH_QUOTA;
+        --setsBeforeFailure;
+        return store.set(name, type, data);
+    }
+    LONG remove(std::u16string_view) override { return ERROR_NOT_SUPPORTED; }
+
+    PrinterDataStore store {"KV No Removal"};
+    uint32_t setsBeforeFailure = UINT32_MAX;
+};
+
+TEST_F(ChunkedPrinterDataTest, WithoutRemovalAFailedWriteStillLeavesTheValueMissing)
+{
+    const auto old = block(600), shorter = block(10), next = block(300);
+    const struct {
+        uint32_t setsBeforeFailure;  // of the second write: the count's 0, chunks, the count
+        bool written;
+    } cases[] = {{0, false}, {1, false}, {2, false}, {3, false}, {4, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setsBeforeFailure);
+        kv::test::TempStateRoot root;
+        NoRemovalStore store;
+        ChunkedPrinterData data(store);
+        ASSERT_EQ(data.set(u"Blob", old.data(), old.size()), 1);
+        store.setsBeforeFailure = c.setsBeforeFailure;
+        EXPECT_EQ(data.set(u"Blob", next.data(), next.size()), c.written ? 1 : 0);
+        std::vector<uint8_t> buffer(600);
+        uint32_t total = 0;
+        // A refused first set leaves the old value whole; any later failure none.
+        const bool untouched = c.setsBeforeFailure == 0;
+        EXPECT_EQ(data.get(u"Blob", buffer.data(), 600, total), c.written || untouched ? 1 : 0);
+        if (c.written) EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + total), next);
+    }
+
+    // A shorter value leaves the old value's third chunk behind, never read.
+    NoRemovalStore store;
+    ChunkedPrinterData data(store);
+    ASSERT_EQ(data.set(u"Blob", old.data(), old.size()), 1);
+    ASSERT_EQ(data.set(u"Blob", shorter.data(), shorter.size()), 1);
+    std::vector<uint8_t> buffer(600);
+    uint32_t total = 0;
+    ASSERT_EQ(data.get(u"Blob", buffer.data(), 600, total), 1);
+    EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + total), shorter);
+    DWORD type = 0;
+    std::vector<uint8_t> stale;
+    EXPECT_EQ(store.store.get(u"Blob:2", type, stale), ERROR_SUCCESS);
 }
 
 }  // namespace

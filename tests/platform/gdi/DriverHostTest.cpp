@@ -82,7 +82,10 @@ TEST_F(DriverHostTest, EngineVersionSurfaceHooksAndBandingMarkAreVisible)
     std::string error;
     EXPECT_FALSE(DriverLibrary::load("kvgditestdriver", error));
     EXPECT_EQ(error, "kvgditestdriver refused DrvEnableDriver");
-    EngineControl::setEngineVersion(DDI_DRIVER_VERSION_NT5);
+    EngineControl::setEngineVersion(ENGINE_VERSION_NT5);
+    EngineControl::setEnableRecordSize(sizeof(DRVENABLEDATA) - 1);
+    EXPECT_FALSE(DriverLibrary::load("kvgditestdriver", error)) << "a record one byte short";
+    EngineControl::setEnableRecordSize(sizeof(DRVENABLEDATA));
 
     setBandRows(10);
     auto driver = loadDriver();

@@ -4,6 +4,7 @@
 #include "platform/text/TextConversion.h"
 
 #include <fstream>
+#include <stdexcept>
 #include <thread>
 
 namespace kv::test {
@@ -140,11 +141,29 @@ TEST_F(GdiServicesTest, LocalTimeVersionAndAbortAnswersAreSetByTheControlSurface
     EXPECT_FALSE(EngCheckAbort(nullptr));
     EngineControl::setAbort(true);
     EXPECT_TRUE(EngCheckAbort(nullptr));
+    EXPECT_EQ(EngineControl::engineVersion(), ENGINE_VERSION_NT5) << "the engine is NT 5.0's";
 
     EngSetLastError(1906);
     EXPECT_EQ(EngGetLastError(), 1906u);
     EXPECT_EQ(EngMulDiv(216, 25400, 600), 9144);
     EXPECT_EQ(EngMulDiv(1, 2, 0), -1);
+}
+
+// A fault armed for one service is thrown by its next call only, and by no
+// other service.
+TEST_F(GdiServicesTest, AnInjectedFaultIsThrownOnceByItsService)
+{
+    ENG_TIME_FIELDS now {};
+    EngineControl::throwInService("EngWritePrinter");
+    EXPECT_NO_THROW(EngQueryLocalTime(&now));
+    EXPECT_NO_THROW(EngCheckAbort(nullptr));
+    DWORD written = 0;
+    char byte = 'x';
+    EXPECT_THROW(EngWritePrinter(nullptr, &byte, 1, &written), std::runtime_error);
+    EXPECT_FALSE(EngWritePrinter(nullptr, &byte, 1, &written)) << "once, then the call answers again";
+    EngineControl::throwInService("EngCheckAbort");
+    EngineControl::reset();
+    EXPECT_NO_THROW(EngCheckAbort(nullptr)) << "a reset clears it";
 }
 
 TEST_F(GdiServicesTest, ModulesMapFilesForReadingAndWriting)

@@ -1,5 +1,7 @@
 #include "platform/printerdata/PrinterData.h"
 
+#include "platform/host/HostConfig.h"
+#include "platform/printerdata/DriverDataFile.h"
 #include "platform/printerdata/PrinterDataStore.h"
 #include "platform/printerdata/PrinterHandle.h"
 #include "platform/registry/Registry.h"
@@ -93,6 +95,24 @@ TEST_F(PrinterDataTest, PrinterNamesNeverLeaveTheStore)
     EXPECT_EQ(PrinterDataStore("").get(u"v", type, data), ERROR_INVALID_PRINTER_NAME);
     EXPECT_EQ(PrinterDataStore(std::string(221, 'p')).set(u"v", REG_DWORD, dword(1)), ERROR_INVALID_PRINTER_NAME);
     EXPECT_EQ(PrinterDataStore("p").set(std::u16string(16384, u'v'), REG_DWORD, dword(1)), ERROR_INVALID_PARAMETER);
+}
+
+// A printer's stored driver objects are one file in the spool directory,
+// whatever separators its name holds.
+TEST_F(PrinterDataTest, DriverDataFileIsOneFileInTheSpoolDirectory)
+{
+    const struct {
+        std::u16string printer;
+        std::string file;
+    } cases[] = {
+        {u"KV Color 1200", "KV Color 1200.dat"},
+        {u"\\\\server\\KV:2/3", "__server_KV_2_3.dat"},
+        {u"..", "...dat"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(kv::platform::driverDataFile(c.printer), kv::platform::HostConfig::spoolDirectory() / c.file);
+    }
 }
 
 TEST_F(PrinterDataTest, GetPrinterDataFollowsTheSizeProtocol)

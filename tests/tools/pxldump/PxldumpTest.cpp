@@ -81,6 +81,8 @@ Bytes pxlJob()
 
 const char* const kJobListing =
     "StreamHeader \") KV-PCL XL;2;0;Comment test\"\n"
+    "  PJL JOB NAME=\\x22t\\x22\n"
+    "  PJL ENTER LANGUAGE=PCLXL\n"
     "BeginSession UnitsPerMeasure=uint16_xy(600,600) Measure=ubyte(0) ErrorReport=ubyte(0)\n"
     "OpenDataSource SourceType=ubyte(0) DataOrg=ubyte(0)\n"
     "BeginPage Orientation=ubyte(1) MediaSize=ubyte(2)\n"

@@ -1,0 +1,332 @@
+#include "render/DdiEntries.h"
+
+#include "engine/driver/GDriverServer.h"
+#include "render/GDeviceKeyNT.h"
+#include "render/GDeviceNT.h"
+#include "render/GPdevNT.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+// The tag of the PDEV records in engine memory: "kvpd".
+constexpr ULONG kPdevTag = 0x6470766B;
+
+GDeviceNT* deviceOfPdev(DHPDEV pdev)
+{
+    const auto* record = static_cast<const GPdevNT*>(pdev);
+    return record != nullptr ? record->device : nullptr;
+}
+
+// The device behind a device surface; none for any other surface.
+GDeviceNT* deviceOfSurface(SURFOBJ* surface)
+{
+    if (RouteSurfaceCall(nullptr, surface, eRoute_Plain) == 1) return nullptr;
+    return deviceOfPdev(surface->dhpdev);
+}
+
+// Runs `body` and answers `result` as it stands when the body returns or
+// throws.
+template <class R, class F>
+R guarded(R& result, F body)
+{
+    try {
+        body();
+    } catch (...) {
+    }
+    return result;
+}
+
+// A drawing entry: TRUE once the device is found, the device's answer when
+// the call goes to it, and nothing drawn elsewhere.
+template <class F>
+BOOL drawingEntry(SURFOBJ* surface, int kind, F draw)
+{
+    BOOL result = FALSE;
+    return guarded(result, [&] {
+        GDeviceNT* device = deviceOfSurface(surface);
+        if (device == nullptr) return;
+        result = TRUE;
+        if (RouteSurfaceCall(device, surface, kind) == 0) result = draw(*device, surface);
+    });
+}
+
+}  // namespace
+
+int RouteSurfaceCall(GDeviceNT* device, SURFOBJ*& surface, int kind)
+{
+    if (surface == nullptr || surface->iType != STYPE_DEVICE) return 1;
+    if (device == nullptr || kind == eRoute_Plain) return 0;
+    int answer = 0;
+    if (kind == eRoute_Text)
+        // Pages are never banded here, so text goes to the device unless the
+        // whole page is drawn by the engine.
+        answer = device->usesRenderMode(1) != 0 ? 2 : 0;
+    else
+        answer = device->usesRenderMode(0) != 0 ? 2 : 0;
+    // There is no band bitmap to draw into.
+    return answer == 0 ? 0 : 4;
+}
+
+extern "C" DHPDEV DrvEnablePDEV(DEVMODEW* devmode, LPWSTR logicalAddress, ULONG patternCount, HSURF* patterns,
+    ULONG gdiInfoSize, ULONG* gdiInfo, ULONG devInfoSize, DEVINFO* devInfo, HDEV hdev, LPWSTR deviceName,
+    HANDLE printer)
+{
+    DHPDEV result = nullptr;
+    GDriverServer* server = GDriverServer::instance();
+    uint32_t handle = 0;
+    GPdevNT* record = nullptr;
+    // A device that refuses its PDEV is released at once.
+    const auto giveBack = [&] {
+        if (record != nullptr) EngFreeMem(record);
+        if (handle != 0 && server != nullptr) (void)server->unregisterContext(handle);
+    };
+    try {
+        if (server == nullptr) return nullptr;
+        auto* key = new (std::nothrow)
+            GDeviceKeyNT(printer, deviceName != nullptr ? RWWString(deviceName) : RWWString(), hdev);
+        auto* device = dynamic_cast<GDeviceNT*>(server->registerContext(key, &handle));
+        if (device == nullptr) {
+            giveBack();
+            return nullptr;
+        }
+        record = static_cast<GPdevNT*>(EngAllocMem(FL_ZERO_MEMORY, sizeof(GPdevNT), kPdevTag));
+        if (record == nullptr) {
+            giveBack();
+            return nullptr;
+        }
+        *record = {handle, device};
+        if (device->enablePDEV(record, devmode, logicalAddress, patternCount, patterns, gdiInfoSize, gdiInfo,
+                devInfoSize, devInfo, hdev, deviceName, printer) != TRUE) {
+            giveBack();
+            return nullptr;
+        }
+        result = record;
+    } catch (...) {
+        giveBack();
+        result = nullptr;
+    }
+    return result;
+}
+
+extern "C" BOOL DrvResetPDEV(DHPDEV oldPdev, DHPDEV newPdev)
+{
+    BOOL result = FALSE;
+    return guarded(result, [&] {
+        GDeviceNT* old = deviceOfPdev(oldPdev);
+        GDeviceNT* fresh = deviceOfPdev(newPdev);
+        if (old != nullptr && fresh != nullptr) result = old->resetPDEV(*fresh);
+    });
+}
+
+extern "C" void DrvCompletePDEV(DHPDEV pdev, HDEV hdev)
+{
+    try {
+        if (GDeviceNT* device = deviceOfPdev(pdev)) device->completePDEV(hdev);
+    } catch (...) {
+    }
+}
+
+extern "C" void DrvDisablePDEV(DHPDEV pdev)
+{
+    try {
+        auto* record = static_cast<GPdevNT*>(pdev);
+        GDeviceNT* device = deviceOfPdev(pdev);
+        if (device == nullptr) return;
+        (void)device->disablePDEV();
+        if (GDriverServer* server = GDriverServer::instance()) (void)server->unregisterContext(record->serverHandle);
+        EngFreeMem(record);
+    } catch (...) {
+    }
+}
+
+extern "C" HSURF DrvEnableSurface(DHPDEV pdev)
+{
+    HSURF result = nullptr;
+    return guarded(result, [&] {
+        if (GDeviceNT* device = deviceOfPdev(pdev)) result = device->enableSurface();
+    });
+}
+
+extern "C" void DrvDisableSurface(DHPDEV pdev)
+{
+    try {
+        if (GDeviceNT* device = deviceOfPdev(pdev)) device->disableSurface();
+    } catch (...) {
+    }
+}
+
+extern "C" BOOL DrvStartDoc(SURFOBJ* surface, LPWSTR documentName, DWORD jobId)
+{
+    BOOL result = FALSE;
+    return guarded(result, [&] {
+        if (GDeviceNT* device = deviceOfSurface(surface)) result = device->startDoc(documentName, jobId);
+    });
+}
+
+extern "C" BOOL DrvEndDoc(SURFOBJ* surface, FLONG flags)
+{
+    BOOL result = FALSE;
+    return guarded(result, [&] {
+        if (GDeviceNT* device = deviceOfSurface(surface)) result = device->endDoc(flags);
+    });
+}
+
+extern "C" BOOL DrvStartPage(SURFOBJ* surface)
+{
+    BOOL result = FALSE;
+    return guarded(result, [&] {
+        if (GDeviceNT* device = deviceOfSurface(surface)) result = device->startPage(surface);
+    });
+}
+
+extern "C" BOOL DrvSendPage(SURFOBJ* surface)
+{
+    BOOL result = FALSE;
+    return guarded(result, [&] {
+        if (GDeviceNT* device = deviceOfSurface(surface)) result = device->sendPage();
+    });
+}
+
+extern "C" BOOL DrvStartBanding(SURFOBJ* surface, POINTL* origin)
+{
+    BOOL result = FALSE;
+    return guarded(result, [&] {
+        if (GDeviceNT* device = deviceOfSurface(surface)) result = device->startBanding(origin);
+    });
+}
+
+extern "C" BOOL DrvNextBand(SURFOBJ* surface, POINTL* origin)
+{
+    BOOL result = FALSE;
+    return guarded(result, [&] {
+        if (GDeviceNT* device = deviceOfSurface(surface)) result = device->nextBand(origin);
+    });
+}
+
+extern "C" BOOL DrvRealizeBrush(
+    BRUSHOBJ* brush, SURFOBJ* target, SURFOBJ* pattern, SURFOBJ* mask, XLATEOBJ* translation, ULONG hatch)
+{
+    BOOL result = FALSE;
+    return guarded(result, [&] {
+        GDeviceNT* device = deviceOfSurface(target);
+        if (device != nullptr && RouteSurfaceCall(device, target, eRoute_Brush) == 0)
+            result = device->realizeBrush(brush, pattern, mask, translation, hatch);
+    });
+}
+
+// The engine halftones every colour.
+extern "C" ULONG DrvDitherColor(DHPDEV, ULONG, ULONG, ULONG*) { return DCR_HALFTONE; }
+
+extern "C" BOOL DrvStrokePath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* transform, BRUSHOBJ* brush,
+    POINTL* brushOrigin, LINEATTRS* line, ULONG mix)
+{
+    return drawingEntry(surface, eRoute_Drawing, [&](GDeviceNT& device, SURFOBJ* target) {
+        return device.strokePath(target, path, clip, transform, brush, brushOrigin, line, mix);
+    });
+}
+
+extern "C" BOOL DrvFillPath(
+    SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* brushOrigin, ULONG mix, FLONG options)
+{
+    return drawingEntry(surface, eRoute_Drawing, [&](GDeviceNT& device, SURFOBJ* target) {
+        return device.fillPath(target, path, clip, brush, brushOrigin, mix, options);
+    });
+}
+
+extern "C" BOOL DrvStrokeAndFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* transform,
+    BRUSHOBJ* stroke, LINEATTRS* line, BRUSHOBJ* fill, POINTL* brushOrigin, ULONG mix, FLONG options)
+{
+    return drawingEntry(surface, eRoute_Drawing, [&](GDeviceNT& device, SURFOBJ* target) {
+        return device.strokeAndFillPath(target, path, clip, transform, stroke, line, fill, brushOrigin, mix, options);
+    });
+}
+
+extern "C" BOOL DrvPaint(SURFOBJ* surface, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* brushOrigin, ULONG mix)
+{
+    return drawingEntry(surface, eRoute_Paint, [&](GDeviceNT& device, SURFOBJ* target) {
+        return device.paint(target, clip, brush, brushOrigin, mix);
+    });
+}
+
+extern "C" BOOL DrvBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* translation,
+    RECTL* targetRect, POINTL* sourcePoint, POINTL* maskPoint, BRUSHOBJ* brush, POINTL* brushOrigin, ULONG rop4)
+{
+    return drawingEntry(target, eRoute_Drawing, [&](GDeviceNT& device, SURFOBJ* surface) {
+        return device.bitBlt(
+            surface, source, mask, clip, translation, targetRect, sourcePoint, maskPoint, brush, brushOrigin, rop4);
+    });
+}
+
+extern "C" BOOL DrvCopyBits(
+    SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* translation, RECTL* targetRect, POINTL* sourcePoint)
+{
+    // A copy into a surface that is not the device's paints the target white.
+    if (target != nullptr && target->iType != STYPE_DEVICE) {
+        BOOL result = FALSE;
+        return guarded(result, [&] {
+            if (targetRect != nullptr) result = EngEraseSurface(target, targetRect, 0xFFFFFFFF);
+        });
+    }
+    return drawingEntry(target, eRoute_Drawing, [&](GDeviceNT& device, SURFOBJ* surface) {
+        return device.copyBits(surface, source, clip, translation, targetRect, sourcePoint);
+    });
+}
+
+extern "C" BOOL DrvStretchBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* translation,
+    COLORADJUSTMENT* adjustment, POINTL* halftoneOrigin, RECTL* targetRect, RECTL* sourceRect, POINTL* maskPoint,
+    ULONG mode)
+{
+    return drawingEntry(target, eRoute_Drawing, [&](GDeviceNT& device, SURFOBJ* surface) {
+        return device.stretchBlt(surface, source, mask, clip, translation, adjustment, halftoneOrigin, targetRect,
+            sourceRect, maskPoint, mode);
+    });
+}
+
+extern "C" BOOL DrvTextOut(SURFOBJ* surface, STROBJ* string, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra,
+    RECTL* opaque, BRUSHOBJ* foreground, BRUSHOBJ* opaqueBrush, POINTL* origin, ULONG mix)
+{
+    return drawingEntry(surface, eRoute_Text, [&](GDeviceNT& device, SURFOBJ* target) {
+        return device.textOut(target, string, font, clip, extra, opaque, foreground, opaqueBrush, origin, mix);
+    });
+}
+
+extern "C" ULONG DrvEscape(SURFOBJ* surface, ULONG number, ULONG inputSize, PVOID input, ULONG outputSize, PVOID output)
+{
+    ULONG result = 0;
+    return guarded(result, [&] {
+        if (GDeviceNT* device = deviceOfSurface(surface))
+            result = device->escape(number, inputSize, input, outputSize, output);
+    });
+}
+
+extern "C" ULONG DrvDrawEscape(SURFOBJ* surface, ULONG number, CLIPOBJ* clip, RECTL* rect, ULONG inputSize, PVOID input)
+{
+    ULONG result = 0;
+    return guarded(result, [&] {
+        if (GDeviceNT* device = deviceOfSurface(surface))
+            result = device->drawEscape(number, clip, rect, inputSize, input);
+    });
+}
+
+extern "C" ULONG DrvFontManagement(
+    SURFOBJ* surface, FONTOBJ* font, ULONG mode, ULONG inputSize, PVOID input, ULONG outputSize, PVOID output)
+{
+    ULONG result = 0;
+    return guarded(result, [&] {
+        if (surface == nullptr) {
+            uint32_t asked = 0;
+            if (mode == kQueryEscapeSupport && inputSize == sizeof asked && input != nullptr) {
+                std::memcpy(&asked, input, sizeof asked);
+                if (asked == kPostScriptEscape) result = GDeviceNT::postScriptFlag();
+            }
+            return;
+        }
+        if (GDeviceNT* device = deviceOfSurface(surface))
+            result = device->fontManagement(font, mode, inputSize, input, outputSize, output);
+    });
+}
+
+// The driver hangs nothing on a font yet, so there is nothing to free.
+extern "C" void DrvDestroyFont(FONTOBJ*) { }

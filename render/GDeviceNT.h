@@ -1,0 +1,209 @@
+#pragma once
+#include "engine/driver/GJobContext.h"
+#include "platform/gdi/Winddi.h"
+#include "render/DeviceCapabilityRecords.h"
+#include "render/GDeviceSettingsNT.h"
+
+#include <cstdint>
+#include <vector>
+
+class GAttribute;
+class GMedia;
+class GRasterOperation;
+struct GPdevNT;
+
+// The object that answers the graphics engine's calls for one PDEV. It is
+// the job context of the printer (the engine's commands go through it), the
+// settings side of the printer (GDeviceSettingsNT) and, through both, a
+// driver instance the driver server hands out, caches and rebinds to the
+// next printer of the same driver.
+//
+// Every operation checks the call order first (checkCallState) and does
+// nothing when it is refused: it answers its failure value, or success for a
+// drawing call that arrives out of order. A failed command sets the thread's
+// last error (setLastErrorForCode) and puts the device into its error state,
+// in which only disabling, ending the document and ending the page are
+// accepted. The drawing, brush, escape and band operations are not part of
+// the driver yet: past the check they answer their failure value.
+//
+// Call-order values: the job state S (the job context's), the document
+// start pending P, the page started B and the page boundary A (the job
+// context's), the surface state D and banding C (the device's own).
+class GDeviceNT : public GJobContext, public GDeviceSettingsNT {
+public:
+    enum CallKind : uint16_t {
+        eCall_EnablePDEV = 3,
+        eCall_CompletePDEV = 5,
+        eCall_DisablePDEV = 6,
+        eCall_ResetNew = 7,
+        eCall_ResetOld = 8,
+        eCall_EnableSurface = 9,
+        eCall_DisableSurface = 10,
+        eCall_StartDoc = 11,
+        eCall_EndDoc = 12,
+        eCall_StartPage = 13,
+        eCall_SendPage = 14,
+        eCall_StartBanding = 15,
+        eCall_NextBand = 16,
+        eCall_Escape = 17,
+        eCall_RealizeBrush = 18,
+        eCall_Drawing = 19,
+    };
+    // Job states.
+    enum : uint32_t {
+        eJob_NoPdev = 0,
+        eJob_TakenOver = 1,  // took a surface over in a reset during a document
+        eJob_Idle = 2,
+        eJob_Error = 3,
+        eJob_InDocument = 4,
+    };
+    // Surface states.
+    enum : uint32_t {
+        eSurface_PdevEnabled = 0,
+        eSurface_Completed = 1,
+        eSurface_Enabled = 2,
+    };
+    static constexpr uint16_t kOutOfOrder = 401;
+    static constexpr uint16_t kErrorState = 403;
+    // The answer of a path operation that failed.
+    static constexpr BOOL kDdiError = -1;
+
+    GDeviceNT(HANDLE printer, const RWWString& deviceName, const RWWString& driverName, const RWWString& portName);
+    ~GDeviceNT() override;
+
+    // 0 when a call of the kind is allowed now, 401 out of order, 403 in the
+    // error state.
+    uint16_t checkCallState(uint16_t kind) const;
+    // The thread's last error for a failed command's status; 0 sets nothing.
+    static void setLastErrorForCode(uint16_t status);
+    // The PostScript flag of the most recently enabled PDEV, for the font
+    // query that comes without a surface.
+    static uint32_t postScriptFlag();
+
+    // --- The PDEV.
+    // Loads the DEVMODE, builds the job's settings and fills the capability
+    // records: 1, or 0 with nothing else changed when the order refuses it.
+    virtual BOOL enablePDEV(GPdevNT* pdev, DEVMODEW* devmode, LPWSTR logicalAddress, ULONG patternCount,
+        HSURF* patterns, ULONG gdiInfoSize, ULONG* gdiInfo, ULONG devInfoSize, DEVINFO* devInfo, HDEV hdev,
+        LPWSTR deviceName, HANDLE driverHandle);
+    // Called on the old device with the new one: the job goes on in this
+    // device under the new PDEV, which then names this device (the two
+    // records exchange their contents); the other device is disposed of
+    // through the old PDEV. Non-zero on success.
+    virtual BOOL resetPDEV(GDeviceNT& fresh);
+    virtual void completePDEV(HDEV hdev);
+    // The call-order status: 0 when the PDEV was disabled.
+    virtual uint16_t disablePDEV();
+    // The device surface, of the page's size, or 0.
+    virtual HSURF enableSurface();
+    virtual void disableSurface();
+
+    // --- Documents and pages. Nothing is sent until the first page.
+    virtual BOOL startDoc(LPWSTR documentName, DWORD jobId);
+    // Flag bit 0 (ED_ABORTDOC): the application aborted; an open page is
+    // ended first, then the job is aborted.
+    virtual BOOL endDoc(FLONG flags);
+    virtual BOOL startPage(SURFOBJ* surface);
+    virtual BOOL sendPage();
+    virtual BOOL startBanding(POINTL* origin);
+    virtual BOOL nextBand(POINTL* origin);
+
+    // --- Drawing, brushes and escapes.
+    virtual BOOL textOut(SURFOBJ* surface, STROBJ* string, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra, RECTL* opaque,
+        BRUSHOBJ* foreground, BRUSHOBJ* opaqueBrush, POINTL* origin, ULONG mix);
+    virtual BOOL strokePath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* transform, BRUSHOBJ* brush,
+        POINTL* brushOrigin, LINEATTRS* line, ULONG mix);
+    virtual BOOL fillPath(
+        SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* brushOrigin, ULONG mix, FLONG options);
+    virtual BOOL strokeAndFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* transform,
+        BRUSHOBJ* stroke, LINEATTRS* line, BRUSHOBJ* fill, POINTL* brushOrigin, ULONG mix, FLONG options);
+    virtual BOOL paint(SURFOBJ* surface, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* brushOrigin, ULONG mix);
+    virtual BOOL bitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* translation,
+        RECTL* targetRect, POINTL* sourcePoint, POINTL* maskPoint, BRUSHOBJ* brush, POINTL* brushOrigin, ULONG rop4);
+    virtual BOOL stretchBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* translation,
+        COLORADJUSTMENT* adjustment, POINTL* halftoneOrigin, RECTL* targetRect, RECTL* sourceRect, POINTL* maskPoint,
+        ULONG mode);
+    virtual BOOL copyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* translation, RECTL* targetRect,
+        POINTL* sourcePoint);
+    virtual BOOL realizeBrush(BRUSHOBJ* brush, SURFOBJ* pattern, SURFOBJ* mask, XLATEOBJ* translation, ULONG hatch);
+    virtual ULONG escape(ULONG number, ULONG inputSize, PVOID input, ULONG outputSize, PVOID output);
+    virtual ULONG drawEscape(ULONG number, CLIPOBJ* clip, RECTL* rect, ULONG inputSize, PVOID input);
+    virtual ULONG fontManagement(
+        FONTOBJ* font, ULONG mode, ULONG inputSize, PVOID input, ULONG outputSize, PVOID output);
+
+    // --- Mixes and raster operations.
+    // The mix (1 to 16) of a raster operation that depends on pattern and
+    // destination alone; only the low byte counts. 1, or 0 leaving the mix.
+    static int mixForRop3(uint32_t rop, uint16_t& mix);
+    // The inverse; 13 and anything outside 1 to 16 give 0xF0.
+    static uint8_t rop3ForMix(uint16_t mix);
+    // Foreground mix in the low byte, background in the next: the code
+    // (background << 8 | foreground), kind 1. None when memory runs out.
+    [[nodiscard]] static GRasterOperation* newRasterOperation(uint32_t mix);
+    [[nodiscard]] static GRasterOperation* newRasterOperationForCode(uint16_t code);
+    // With a colour table, its entry (0xFFFFFF past its end); without one,
+    // the index itself.
+    ULONG paletteColour(ULONG index) const;
+    // A complex clip the job cannot clip to.
+    int isUnsupportedClip(const CLIPOBJ* clip) const;
+
+    // --- The job context and driver parts.
+    uint32_t serverHandle() const override;
+    uint16_t deviceStatus() override { return 0; }
+    void endOutermostPath(uint32_t) override { }
+    int32_t closesFigure(uint32_t) override { return 0; }
+    // The media of the paper code at the settings' orientation and
+    // resolution: a custom code (0x4001 to 0x43E7) reads 0x4000, and an
+    // edge-to-edge job's device media leaves the configuration's margins.
+    [[nodiscard]] GMedia* mediaForCode(int16_t code) override;
+    [[nodiscard]] GMedia* createMedia(
+        int16_t code, uint16_t xResolution, uint16_t yResolution, int32_t orientation) override;
+    using GDeviceSettingsNT::mediaForCode;
+    // The device offers no named entry (watermark) of its own.
+    [[nodiscard]] GAttributeComposite* selectedNamedEntry() override { return nullptr; }
+    // The driver server's rebind of a cached device to a new key: the job is
+    // forgotten, and the printer handle and names become the key's.
+    void invalidate(const GServerKey* key) override;
+    // The printer-data file of the device's printer.
+    virtual RWWString& printerDataFileName(RWWString& name) = 0;
+    RWWString& dataFilePath(RWWString& path) override { return printerDataFileName(path); }
+    HANDLE printerHandle() override { return m_printer; }
+
+    GPdevNT* pdev() const { return m_pdev; }
+    HDEV hdev() const { return m_hdev; }
+    HSURF surface() const { return m_surface; }
+    uint32_t surfaceState() const { return m_surfaceState; }
+    int32_t isBanding() const { return m_banding; }
+    DWORD jobId() const { return m_jobId; }
+    SURFOBJ* pageSurface() const { return m_pageSurface; }
+    int32_t rasterPath() const { return m_rasterPath; }
+    HPALETTE palette() const { return m_palette; }
+
+protected:
+    // The records' sources from the device's settings and job values.
+    CapabilitySources capabilitySources();
+    // A failed command's status: the last error, the error state.
+    void commandFailed(uint16_t status);
+
+    HANDLE m_printer;
+    HDEV m_hdev = nullptr;
+
+private:
+    bool fillCapabilityRecords(ULONG gdiInfoSize, ULONG* gdiInfo, ULONG devInfoSize, DEVINFO* devInfo);
+    // The page size in device pixels: the current paper.
+    SIZEL pageSize();
+    void dropPalette();
+    static void setPostScriptFlag(uint32_t flag);
+
+    GPdevNT* m_pdev = nullptr;
+    HSURF m_surface = nullptr;
+    uint32_t m_surfaceState = eSurface_PdevEnabled;
+    DWORD m_jobId = 0;
+    SURFOBJ* m_pageSurface = nullptr;
+    int32_t m_bandingSurface = 0;
+    int32_t m_banding = 0;
+    int32_t m_rasterPath = 0;
+    HPALETTE m_palette = nullptr;
+    ULONG m_paletteMode = PAL_BGR;
+    std::vector<ULONG> m_colourTable;  // the indexed palette's entries; empty for a direct one
+};

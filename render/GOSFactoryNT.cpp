@@ -1,0 +1,346 @@
+#include "render/GOSFactoryNT.h"
+
+#include "engine/foundation/GInputStream.h"
+#include "engine/foundation/GLocaleInfo.h"
+#include "engine/foundation/GOutputStream.h"
+#include "engine/foundation/GPlatformInfo.h"
+#include "engine/foundation/GPrinterDataStore.h"
+#include "engine/foundation/GTimeRecord.h"
+#include "engine/host/ChunkedPrinterData.h"
+#include "platform/files/ExclusiveFile.h"
+#include "platform/files/PathMapping.h"
+#include "platform/gdi/Winddi.h"
+#include "platform/modules/Modules.h"
+#include "platform/registry/Registry.h"
+#include "platform/registry/ValueText.h"
+#include "platform/text/TextConversion.h"
+#include "render/GDeviceKeyNT.h"
+#include "render/GDeviceNT.h"
+#include "render/GErrorDeviceNT.h"
+#include "render/GLockNT.h"
+#include "render/GPrinterDeviceNT.h"
+#include "render/GSpoolerChannelNT.h"
+
+#include <atomic>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kKernelPlatform = 8;
+constexpr uint32_t kFirstNT5Engine = 0x30000;
+constexpr uint32_t kNT4Version = 0x40000;
+constexpr uint32_t kNT5Version = 0x50000;
+constexpr uint32_t kRandomFactor = 22695477;
+// The spool folder in the system's own form; the platform places it.
+constexpr char16_t kSpoolFolder[] = u"\\SystemRoot\\System32\\Spool\\Printers";
+
+// The generator's state: one seed for the process.
+std::atomic<uint32_t> gRandomSeed {0};
+
+// A name as the engine's calls take it: a terminated buffer of its own.
+std::u16string callName(const RWWString& name) { return name.str(); }
+
+// Printer data through the engine's two calls on one printer handle. The
+// engine has no call that deletes a value.
+class EngPrinterValues final : public kv::host::PrinterValueStore {
+public:
+    explicit EngPrinterValues(HANDLE printer) : m_printer(printer) { }
+
+    [[nodiscard]] LONG get(std::u16string_view name, DWORD& type, std::vector<uint8_t>& data) const override
+    {
+        std::u16string value(name);
+        DWORD needed = 0;
+        DWORD status = EngGetPrinterData(m_printer, value.data(), &type, nullptr, 0, &needed);
+        if (status != ERROR_SUCCESS && status != static_cast<DWORD>(ERROR_MORE_DATA)) return static_cast<LONG>(status);
+        data.assign(needed, 0);
+        if (needed == 0) return ERROR_SUCCESS;
+        status = EngGetPrinterData(m_printer, value.data(), &type, data.data(), needed, &needed);
+        if (status == ERROR_SUCCESS) data.resize(std::min<size_t>(needed, data.size()));
+        return static_cast<LONG>(status);
+    }
+    [[nodiscard]] LONG set(std::u16string_view name, DWORD type, std::span<const uint8_t> data) override
+    {
+        std::u16string value(name);
+        std::vector<uint8_t> bytes(data.begin(), data.end());
+        return static_cast<LONG>(EngSetPrinterData(m_printer, value.data(), type, bytes.empty() ? nullptr : bytes.data(),
+            static_cast<DWORD>(bytes.size())));
+    }
+    [[nodiscard]] LONG remove(std::u16string_view) override { return ERROR_NOT_SUPPORTED; }
+
+private:
+    HANDLE m_printer;
+};
+
+std::optional<std::filesystem::path> hostPath(const RWWString& path)
+{
+    if (path.isNull()) return std::nullopt;
+    return kv::platform::hostPathOf(std::u16string_view(path.str()));
+}
+
+}  // namespace
+
+GOSFactoryNT::GOSFactoryNT() { setPlatformLock(createLock()); }
+
+HANDLE GOSFactoryNT::printerHandle(GHostContext* context)
+{
+    const auto* device = dynamic_cast<GDeviceNT*>(context);
+    return device != nullptr ? const_cast<GDeviceNT*>(device)->printerHandle() : nullptr;
+}
+
+GDriver* GOSFactoryNT::createDriverObject(const GServerKey&) { return nullptr; }
+
+GDriver* GOSFactoryNT::createDeviceObject(const GServerKey& key)
+{
+    const auto* device = dynamic_cast<const GDeviceKeyNT*>(&key);
+    if (device == nullptr) return nullptr;
+    return new (std::nothrow) GPrinterDeviceNT(
+        device->printerHandle(), device->deviceName(), device->driverName(), device->portName(), device->hdev());
+}
+
+GDriver* GOSFactoryNT::identity(GDriver* device)
+{
+    auto* wrapped = dynamic_cast<GDeviceNT*>(device);
+    if (wrapped == nullptr) return device;
+    return new (std::nothrow) GErrorDeviceNT(wrapped);
+}
+
+GContextHelper* GOSFactoryNT::createContextHelper(GHostContext*) { return nullptr; }
+
+int GOSFactoryNT::localTime(GTimeRecord& local, GTimeRecord& shifted, int16_t& offset)
+{
+    local = shifted = GTimeRecord {};
+    offset = m_minuteOffset;
+    ENG_TIME_FIELDS now {};
+    EngQueryLocalTime(&now);
+    local.year = static_cast<int16_t>(now.usYear);
+    local.month = static_cast<int16_t>(now.usMonth);
+    local.day = static_cast<int16_t>(now.usDay);
+    local.hour = static_cast<int16_t>(now.usHour);
+    local.minute = static_cast<int16_t>(now.usMinute);
+    local.second = static_cast<int16_t>(now.usSecond);
+    local.dayOfWeek = static_cast<int16_t>(now.usWeekday);
+    shifted = local;
+    // Division truncates toward zero and the remainder takes the offset's sign.
+    int hour = local.hour + offset / -60;
+    int minute = local.minute - offset % 60;
+    if (minute < 0) {
+        minute += 60;
+        --hour;
+    } else if (minute >= 60) {
+        minute -= 60;
+        ++hour;
+    }
+    if (hour < 0)
+        hour += 24;
+    else if (hour >= 24)
+        hour -= 24;
+    shifted.hour = static_cast<int16_t>(hour);
+    shifted.minute = static_cast<int16_t>(minute);
+    return 1;
+}
+
+void GOSFactoryNT::setTimeValue(int16_t minutes) { m_minuteOffset = minutes; }
+
+GOutputChannel* GOSFactoryNT::createOutputChannel(GHostContext* context, const RWWString& name, uint32_t)
+{
+    return new (std::nothrow) GSpoolerChannelNT(printerHandle(context), name);
+}
+
+GPlatformInfo& GOSFactoryNT::platformInfo(GPlatformInfo& info)
+{
+    info = GPlatformInfo(kKernelPlatform, m_engineVersion < kFirstNT5Engine ? kNT4Version : kNT5Version, m_engineVersion);
+    return info;
+}
+
+GBitmapFontManager* GOSFactoryNT::createFontService() { return nullptr; }
+
+GFontMetrics* GOSFactoryNT::createFontService2() { return nullptr; }
+
+GUnicodeConverter* GOSFactoryNT::createUnicodeConverter() { return nullptr; }
+
+GInputStreamWrapper* GOSFactoryNT::newInputStream(const void* block, size_t size, int kind)
+{
+    return new (std::nothrow) GInputStream(block, size, kind);
+}
+
+GInputStreamWrapper* GOSFactoryNT::newInputStream(const RWWString& path, int kind)
+{
+    return new (std::nothrow) GInputStream(path, kind);
+}
+
+GOutputStreamWrapper* GOSFactoryNT::newOutputStream(void* block, size_t size, int kind)
+{
+    return new (std::nothrow) GOutputStream(block, size, kind);
+}
+
+GOutputStreamWrapper* GOSFactoryNT::newOutputStream(const RWWString& path, int kind)
+{
+    return new (std::nothrow) GOutputStream(path, kind);
+}
+
+RWWString& GOSFactoryNT::objectName(RWWString& name, GHostContext* context)
+{
+    auto* device = dynamic_cast<GDeviceNT*>(context);
+    if (device == nullptr) return name = RWWString();
+    return device->printerDataFileName(name);
+}
+
+GLocaleInfo* GOSFactoryNT::createLocaleInfo() { return new (std::nothrow) GLocaleInfo; }
+
+RWWString& GOSFactoryNT::tempDirectory(RWWString& directory, GHostContext* context)
+{
+    RWWString configured;
+    stringData(configured, context, RWWString(u"TempDirectoryLocation"), RWWString());
+    if (configured.length() == 0) configured = RWWString(kSpoolFolder);
+    const auto path = hostPath(configured);
+    if (!path) return directory = RWWString();
+    std::u16string text = kv::platform::utf8ToUtf16(path->string());
+    while (text.size() > 1 && text.back() == u'/')
+        text.pop_back();
+    return directory = RWWString(std::move(text));
+}
+
+RWWString& GOSFactoryNT::driverDirectory(RWWString& directory)
+{
+    std::lock_guard guard(m_directoryMutex);
+    if (!m_driverDirectoryAsked) {
+        m_driverDirectoryAsked = true;
+        const std::filesystem::path file =
+            kv::platform::moduleFilePath(kv::platform::moduleFromAddress(reinterpret_cast<const void*>(&CreateOSFactoryNT)));
+        m_driverDirectory = RWWString(kv::platform::utf8ToUtf16(file.parent_path().string()));
+    }
+    return directory = m_driverDirectory;
+}
+
+void GOSFactoryNT::seedRandom()
+{
+    ENG_TIME_FIELDS now {};
+    EngQueryLocalTime(&now);
+    gRandomSeed = uint32_t(now.usDay) << 27 | uint32_t(now.usHour) << 22 | uint32_t(now.usMinute) << 16 |
+        uint32_t(now.usSecond) << 10 | uint32_t(now.usMilliseconds);
+}
+
+uint32_t GOSFactoryNT::random()
+{
+    uint32_t seed = gRandomSeed.load();
+    uint32_t next = 0;
+    do
+        next = seed * kRandomFactor + 1;
+    while (!gRandomSeed.compare_exchange_weak(seed, next));
+    return (next >> 16) & 0x7FFF;
+}
+
+int GOSFactoryNT::fileExists(const RWWString& path)
+{
+    std::u16string name = callName(path);
+    const HANDLE module = EngLoadModule(name.data());
+    if (module == nullptr) return 0;
+    EngFreeModule(module);
+    return 1;
+}
+
+int GOSFactoryNT::createFile(const RWWString& path)
+{
+    const auto host = hostPath(path);
+    if (!host) return 0;
+    return kv::platform::createExclusiveFile([&](int) { return host; }, 1) ? 1 : 0;
+}
+
+char16_t GOSFactoryNT::pathSeparator() const { return u'/'; }
+
+void GOSFactoryNT::setOption(uint32_t value) { m_engineVersion = value; }
+
+GSettingsStore* GOSFactoryNT::newSettingsStore(GHostContext* context)
+{
+    return new (std::nothrow) GPrinterDataStore(context);
+}
+
+int GOSFactoryNT::setDWordData(GHostContext* context, const RWWString& name, uint32_t value)
+{
+    const HANDLE printer = printerHandle(context);
+    if (printer == nullptr) return 0;
+    return EngPrinterValues(printer).set(name.str(), REG_DWORD, kv::platform::dwordValue(value)) == ERROR_SUCCESS ? 1
+                                                                                                               : 0;
+}
+
+int GOSFactoryNT::setStringData(GHostContext* context, const RWWString& name, const RWWString& value)
+{
+    const HANDLE printer = printerHandle(context);
+    if (printer == nullptr) return 0;
+    const std::u16string& text = value.str();
+    std::vector<uint8_t> bytes;
+    for (char16_t c : text) {
+        bytes.push_back(static_cast<uint8_t>(c));
+        bytes.push_back(static_cast<uint8_t>(c >> 8));
+    }
+    return EngPrinterValues(printer).set(name.str(), REG_SZ, bytes) == ERROR_SUCCESS ? 1 : 0;
+}
+
+int GOSFactoryNT::setBinaryData(GHostContext* context, const RWWString& name, const void* bytes, uint32_t size)
+{
+    const HANDLE printer = printerHandle(context);
+    if (printer == nullptr) return 0;
+    EngPrinterValues values(printer);
+    return kv::host::ChunkedPrinterData(values).set(name.str(), bytes, size);
+}
+
+uint32_t GOSFactoryNT::dWordData(GHostContext* context, const RWWString& name, uint32_t fallback)
+{
+    const HANDLE printer = printerHandle(context);
+    DWORD type = 0;
+    std::vector<uint8_t> data;
+    if (printer == nullptr || EngPrinterValues(printer).get(name.str(), type, data) != ERROR_SUCCESS ||
+        type != REG_DWORD || data.size() != 4)
+        return fallback;
+    return kv::platform::dwordOf(data).value_or(fallback);
+}
+
+RWWString& GOSFactoryNT::stringData(
+    RWWString& value, GHostContext* context, const RWWString& name, const RWWString& fallback)
+{
+    const HANDLE printer = printerHandle(context);
+    DWORD type = 0;
+    std::vector<uint8_t> data;
+    if (printer == nullptr || EngPrinterValues(printer).get(name.str(), type, data) != ERROR_SUCCESS ||
+        type != REG_SZ || data.empty())
+        return value = fallback;
+    std::u16string text;
+    for (size_t i = 0; i + 1 < data.size(); i += 2) {
+        const auto c = static_cast<char16_t>(data[i] | data[i + 1] << 8);
+        if (c == u'\0') break;
+        text.push_back(c);
+    }
+    return value = RWWString(std::move(text));
+}
+
+int GOSFactoryNT::binaryData(GHostContext* context, const RWWString& name, void* buffer, uint32_t size, uint32_t& total)
+{
+    const HANDLE printer = printerHandle(context);
+    if (printer == nullptr) return 0;
+    EngPrinterValues values(printer);
+    return kv::host::ChunkedPrinterData(values).get(name.str(), buffer, size, total);
+}
+
+RWWString GOSFactoryNT::registryString(const RWWString&, const RWWString&, const RWWString& fallback) { return fallback; }
+
+uint32_t GOSFactoryNT::registryDWord(const RWWString&, const RWWString&, uint32_t fallback) { return fallback; }
+
+int GOSFactoryNT::registryKeyExists(const RWWString&) { return 0; }
+
+GLock* GOSFactoryNT::createLock()
+{
+    const HSEMAPHORE semaphore = EngCreateSemaphore();
+    if (semaphore == nullptr) return nullptr;
+    GLock* lock = new (std::nothrow) GLockNT(semaphore);
+    if (lock == nullptr) EngDeleteSemaphore(semaphore);
+    return lock;
+}
+
+void CreateOSFactoryNT()
+{
+    if (GOSFactory::instance() != nullptr) return;
+    auto* factory = new (std::nothrow) GOSFactoryNT;
+    if (factory != nullptr && !GOSFactory::install(factory)) delete factory;
+}

@@ -1,0 +1,214 @@
+// Whole jobs through the rendering driver's entries: gdisim loads KVRNDR by
+// module name, replays a script and the spooled bytes are listed as pxldump
+// lists them.
+#include "platform/gdi/DriverHost.h"
+#include "platform/gdi/EngineControl.h"
+#include "platform/spooler/SpoolerFaults.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/TempStateRoot.h"
+#include "tools/gdisim/GdisimCommand.h"
+#include "tools/gdisim/PrinterInstall.h"
+#include "tools/pxldump/PxlDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace kv::test {
+namespace {
+
+size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+class GdisimJobTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The driver is found in the driver folder, as the engine finds it.
+        ::setenv("KV_HOST_DRIVER_DIR", KV_RENDER_DRIVER_DIR, 1);
+        kv::gdi::EngineControl::reset();
+        kv::platform::SpoolerFaults::clear();
+    }
+    void TearDown() override
+    {
+        ::unsetenv("KV_HOST_DRIVER_DIR");
+        kv::gdi::EngineControl::reset();
+        kv::platform::SpoolerFaults::clear();
+    }
+
+    // Replays the script; the exit status. The job's listing lands in m_listing.
+    int run(const std::string& script, std::vector<std::string> extra = {})
+    {
+        m_out.str("");
+        m_err.str("");
+        m_listing.clear();
+        const auto output = m_root.path() / "job.pxl";
+        std::vector<std::string> args {"--driver", "KVRNDR", "--output", output.string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.push_back(script);
+        const int status = kv::gdi::runGdisim(args, m_out, m_err);
+        m_bytes = fileBytes(output);
+        if (!m_bytes.empty()) {
+            pxldump::DecodeError error;
+            pxldump::DecodeOptions options;
+            options.check = true;
+            EXPECT_TRUE(pxldump::decode(
+                reinterpret_cast<const uint8_t*>(m_bytes.data()), m_bytes.size(), options, m_listing, error))
+                << error.offset << ": " << error.message << "\n"
+                << m_listing;
+        }
+        return status;
+    }
+    std::string inlineScript(const std::string& lines)
+    {
+        const auto path = m_root.path() / "inline.gdi";
+        std::ofstream(path) << "printer \"KV Quillmark Q30/Q80\" model=quillmark-q30-q80\n" << lines;
+        return path.string();
+    }
+
+    TempStateRoot m_root;
+    std::ostringstream m_out, m_err;
+    std::string m_bytes;
+    std::string m_listing;
+};
+
+TEST_F(GdisimJobTest, TheFirstJobPrintsTwoLandscapePagesOnA4WithItsCopies)
+{
+    ASSERT_EQ(run(KV_RENDER_TEST_DATA "/first-job.gdi"), 0) << m_err.str();
+    EXPECT_NE(m_listing.find("  PJL SET QTY=3\n"), std::string::npos) << m_listing;
+    // Landscape is orientation 1; A4 is named by its text.
+    EXPECT_EQ(occurrences(m_listing, "BeginPage Orientation=ubyte(1)"), 2u) << m_listing;
+    EXPECT_EQ(occurrences(m_listing, "MediaSize=ubyte_array(2)[65,52]"), 2u) << m_listing;
+    EXPECT_EQ(occurrences(m_listing, "\nEndPage "), 2u) << m_listing;
+    EXPECT_NE(m_listing.find("CloseDataSource\nEndSession\n"), std::string::npos) << m_listing;
+}
+
+TEST_F(GdisimJobTest, ADocumentEndedBeforeItsFirstPageWritesNothing)
+{
+    ASSERT_EQ(run(inlineScript("enable\nstartdoc \"Empty\"\nenddoc\ndisable\n")), 0) << m_err.str();
+    EXPECT_TRUE(m_bytes.empty()) << m_listing;
+}
+
+// The engine loads and unloads the driver once per use. Every round starts
+// from an unmapped library, so the image's static objects (the collectable
+// factory with its registrations, the driver server, the platform services)
+// are made anew, and its stop and unload must give back everything: engine
+// memory and semaphores here, the heap at the sanitizer's exit check.
+TEST_F(GdisimJobTest, LoadingAndUnloadingTheDriverRepeatedlyGivesBackWhatItMade)
+{
+    const auto problem = kv::gdi::installPrinter(u"KV Quillmark Q30/Q80", "quillmark-q30-q80", KV_RENDER_MODELS_DIR);
+    ASSERT_FALSE(problem) << *problem;
+    const std::string library = KV_RENDER_DRIVER_DIR "/libKVRNDR.so";
+    const int64_t blocks = kv::gdi::EngineControl::liveMemoryBlocks();
+    const size_t semaphores = kv::gdi::EngineControl::liveSemaphores();
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(dlopen(library.c_str(), RTLD_LAZY | RTLD_NOLOAD), nullptr) << "still mapped before the load";
+        std::string error;
+        auto driver = kv::gdi::DriverLibrary::load("KVRNDR", error);
+        ASSERT_NE(driver, nullptr) << error;
+        EXPECT_GT(kv::gdi::EngineControl::liveSemaphores(), semaphores) << "the driver's start-up made its locks";
+        {
+            kv::gdi::DeviceContext device(*driver, u"KV Quillmark Q30/Q80");
+            ASSERT_TRUE(device.enable({})) << device.error();
+            ASSERT_TRUE(device.startDoc(u"Round")) << device.error();
+            ASSERT_TRUE(device.startPage()) << device.error();
+            ASSERT_TRUE(device.sendPage()) << device.error();
+            ASSERT_TRUE(device.endDoc()) << device.error();
+        }
+        driver.reset();
+        EXPECT_EQ(kv::gdi::EngineControl::liveMemoryBlocks(), blocks);
+        EXPECT_EQ(kv::gdi::EngineControl::liveSemaphores(), semaphores);
+    }
+    EXPECT_EQ(dlopen(library.c_str(), RTLD_LAZY | RTLD_NOLOAD), nullptr) << "still mapped after the last unload";
+}
+
+// Scripts that state what each probing call answers, and what the job then
+// holds and must not hold.
+TEST_F(GdisimJobTest, CallOrderAbortAndErrorsAnswerAsTheScriptsExpect)
+{
+    struct Case {
+        const char* script;
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+    };
+    const Case cases[] = {
+        {"call-order.gdi", {"EndPage", "EndSession"}, {}},
+        // The open page is ended before the job is aborted.
+        {"abort-mid-page.gdi", {"EndPage PageCopies=uint16(1)\nCloseDataSource\nEndSession\n"}, {}},
+        // Only the first page reached the spooler; the end wrote nothing more.
+        {"spooler-fails.gdi", {"EndPage"}, {"EndSession"}},
+        {"old-engine.gdi", {}, {}},
+        {"short-record.gdi", {}, {}},
+        {"thrown.gdi", {}, {"BeginPage"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        kv::gdi::EngineControl::reset();
+        kv::platform::SpoolerFaults::clear();
+        EXPECT_EQ(run(std::string(KV_RENDER_TEST_DATA "/") + c.script), 0) << m_err.str();
+        for (const std::string& part : c.present)
+            EXPECT_NE(m_listing.find(part), std::string::npos) << part << "\n" << m_listing;
+        for (const std::string& part : c.absent)
+            EXPECT_EQ(m_listing.find(part), std::string::npos) << part << "\n" << m_listing;
+    }
+}
+
+TEST_F(GdisimJobTest, AResetBetweenPagesKeepsOneJobUnderTheNewPdev)
+{
+    ASSERT_EQ(run(KV_RENDER_TEST_DATA "/reset-between-pages.gdi"), 0) << m_err.str();
+    EXPECT_EQ(occurrences(m_listing, "BeginSession"), 1u) << m_listing;
+    const size_t portrait = m_listing.find("BeginPage Orientation=ubyte(0)");
+    const size_t landscape = m_listing.find("BeginPage Orientation=ubyte(1)");
+    ASSERT_NE(portrait, std::string::npos) << m_listing;
+    ASSERT_NE(landscape, std::string::npos) << m_listing;
+    EXPECT_LT(portrait, landscape);
+    EXPECT_EQ(occurrences(m_listing, "EndSession"), 1u) << m_listing;
+}
+
+TEST_F(GdisimJobTest, AnAnswerOtherThanExpectedFailsTheReplayButItGoesOn)
+{
+    EXPECT_EQ(run(inlineScript("enable\nstartpage => TRUE\nstartdoc \"After\"\nstartpage\nsendpage\nenddoc\ndisable\n")),
+        1);
+    EXPECT_NE(m_err.str().find("startpage answered 0, not 1"), std::string::npos) << m_err.str();
+    EXPECT_EQ(occurrences(m_listing, "EndPage"), 1u) << m_listing;
+}
+
+TEST_F(GdisimJobTest, CapabilityRecordsFollowTheResolution)
+{
+    struct Case {
+        const char* fields;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {"",
+            {"ulVersion=0x401 ", "ulLogPixelsX=600 ", "flTextCaps=0x5dcb ", "ulAspectXY=848 ", "denStyleStep=24 ",
+                "lfDefaultFont.lfHeight=-83 ", "hooks=0x4eb "}},
+        {"dmPrintQuality=300 dmYResolution=300",
+            {"ulLogPixelsX=300 ", "ulAspectXY=424 ", "denStyleStep=12 ", "lfDefaultFont.lfHeight=-42 ",
+                "hooks=0x4eb "}},
+        // A print quality preset stands for its resolution.
+        {"dmPrintQuality=-3", {"ulLogPixelsX=300 ", "ulLogPixelsY=300 "}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fields);
+        ASSERT_EQ(run(inlineScript(std::string("enable ") + c.fields + "\ndisable\n"), {"--devinfo"}), 0)
+            << m_err.str();
+        for (const std::string& part : c.shown)
+            EXPECT_NE(m_out.str().find(part), std::string::npos) << part << "\n" << m_out.str();
+    }
+}
+
+}  // namespace
+}  // namespace kv::test
