@@ -78,10 +78,10 @@ struct JobGroupOf {
     int32_t group;
 };
 constexpr JobGroupOf kJobGroups[] = {
-    {eAttr_Orientation, eAttr_JobGroup362},
-    {eAttr_PaperSize, eAttr_JobGroup362},
-    {eAttr_Resolution, eAttr_JobGroup362},
-    {eAttr_Duplex, eAttr_JobGroup362},
+    {eAttr_Orientation, eAttr_DocumentSettings},
+    {eAttr_PaperSize, eAttr_DocumentSettings},
+    {eAttr_Resolution, eAttr_DocumentSettings},
+    {eAttr_Duplex, eAttr_DocumentSettings},
     {eAttr_Copies, eAttr_JobSettings},
     {eAttr_Collate, eAttr_JobSettings},
     {eAttr_ColorMode, eAttr_JobSettings},
@@ -128,7 +128,7 @@ int GDeviceSettingsNT::loadDevMode(const DEVMODEW* devmode)
     if (m_devMode->isAdopted() == 0) {
         const std::unique_ptr<GAttributeComposite> defaults(defaultSettings());
         if (defaults) (void)writeDevMode(defaults.get());
-    } else if (const std::unique_ptr<GAttributeComposite> options(loadSettingsForKey(eAttr_Key365)); options) {
+    } else if (const std::unique_ptr<GAttributeComposite> options(loadSettingsForKey(eAttr_PrinterOptions)); options) {
         (void)reconcileSettings(options.get());
         (void)m_devMode->adjustCollate(m_devMode->image());
     }
@@ -148,7 +148,7 @@ int GDeviceSettingsNT::writeDevMode(GAttributeComposite* tree)
     if (tree == nullptr || !m_devMode) return 0;
     if (MPersistentObject* sizes = tree->findByKey(eAttr_CustomMediaSizes)) sizes->clear();
     std::vector<std::unique_ptr<MPersistentObject>> removed;
-    for (const int32_t key : {eAttr_Key283, eAttr_Key368, eAttr_Key366, eAttr_Key365})
+    for (const int32_t key : {eAttr_SheetState, eAttr_StoredSettings, eAttr_StoredDefinitions, eAttr_PrinterOptions})
         removed.emplace_back(tree->removeByKey(key));
     tree->clearSerialNumbers();
     const int written = m_devMode->writeSettings(tree);
@@ -186,15 +186,15 @@ GAttributeComposite* GDeviceSettingsNT::defaultSettings()
     GPrinter* device = printer();
     const GConfiguration* config = configuration();
     std::unique_ptr<GAttributeComposite> tree;
-    if (const MPersistentObject* defaults = config != nullptr ? config->findByKey(eAttr_Key359) : nullptr) {
+    if (const MPersistentObject* defaults = config != nullptr ? config->findByKey(eAttr_DefaultSettings) : nullptr) {
         std::unique_ptr<MPersistentObject> copy(defaults->deepCopy());
         if (auto* composite = dynamic_cast<GAttributeComposite*>(copy.get())) {
             copy.release();
             tree.reset(composite);
         }
     }
-    if (!tree) tree = std::make_unique<GAttributeComposite>(eAttr_Key360);
-    tree->setKey(eAttr_Key360);
+    if (!tree) tree = std::make_unique<GAttributeComposite>(eAttr_NamedSettingsValues);
+    tree->setKey(eAttr_NamedSettingsValues);
 
     const GState* state = device != nullptr ? device->defaultState() : nullptr;
     if (const MPersistentObject* document = state != nullptr ? state->findByKey(eAttr_DocumentState) : nullptr) {
@@ -206,12 +206,12 @@ GAttributeComposite* GDeviceSettingsNT::defaultSettings()
             paper->setValue(static_cast<int16_t>(defaultPaperCode()));
             copy->insert(paper);
         }
-        copy->setKey(eAttr_JobGroup362);
+        copy->setKey(eAttr_DocumentSettings);
         tree->insert(copy.release());
     }
     if (const MPersistentObject* page = state != nullptr ? state->findByKey(eAttr_PageState) : nullptr) {
         MPersistentObject* copy = page->deepCopy();
-        copy->setKey(eAttr_JobGroup363);
+        copy->setKey(eAttr_PageSettings);
         tree->insert(copy);
     }
 
@@ -225,21 +225,21 @@ GAttributeComposite* GDeviceSettingsNT::defaultSettings()
 
 GAttributeComposite* GDeviceSettingsNT::jobSettings()
 {
-    if (const std::unique_ptr<GAttributeComposite> options(loadSettingsForKey(eAttr_Key365)); options)
+    if (const std::unique_ptr<GAttributeComposite> options(loadSettingsForKey(eAttr_PrinterOptions)); options)
         (void)reconcileSettings(options.get());
     GAttributeComposite* document = documentSettings();
     if (document != nullptr) {
         std::unique_ptr<MPersistentObject> copy(document->deepCopy());
         auto* tree = dynamic_cast<GAttributeComposite*>(copy.get());
         bool whole = tree != nullptr;
-        for (const int32_t key : {eAttr_Key365, eAttr_Key366, eAttr_Key368}) {
+        for (const int32_t key : {eAttr_PrinterOptions, eAttr_StoredDefinitions, eAttr_StoredSettings}) {
             if (!whole) break;
             delete tree->removeByKey(key);
             GAttributeComposite* group = loadSettingsForKey(key);
             if (group == nullptr) whole = false;
             else tree->insert(group);
         }
-        for (const int32_t key : {eAttr_JobGroup362, eAttr_JobGroup363, eAttr_JobSettings})
+        for (const int32_t key : {eAttr_DocumentSettings, eAttr_PageSettings, eAttr_JobSettings})
             if (whole && directChild(*tree, key) == nullptr) whole = false;
         if (whole) {
             copy.release();
@@ -421,9 +421,9 @@ int GDeviceSettingsNT::isFormUsable(
         if (mapping == nullptr) return 0;
         code = static_cast<uint16_t>(mapping->deviceID());
     }
-    const std::unique_ptr<GAttributeComposite> options(loadSettingsForKey(eAttr_Key365));
+    const std::unique_ptr<GAttributeComposite> options(loadSettingsForKey(eAttr_PrinterOptions));
     const auto* trays =
-        dynamic_cast<const GFormToTrayDatabase*>(options != nullptr ? options->findByKey(eAttr_Key510) : nullptr);
+        dynamic_cast<const GFormToTrayDatabase*>(options != nullptr ? options->findByKey(eAttr_FormToTrayDatabase) : nullptr);
     if (trays != nullptr && trays->hasCustomAssignments() == 1)
         return trays->isFormAssigned(static_cast<int16_t>(code));
     return 1;

@@ -709,10 +709,10 @@ void GJobContext::applyJobAttributes()
     const std::unique_ptr<GAttributeComposite> fresh(newSettings());
     GAttributeComposite* tree = ensureSettings();
     if (!fresh || tree == nullptr) return;
-    for (const int32_t key : {eAttr_JobGroup362, eAttr_JobGroup363, eAttr_JobSettings})
+    for (const int32_t key : {eAttr_DocumentSettings, eAttr_PageSettings, eAttr_JobSettings})
         putCopyIn(tree, fresh->findByKey(key));
-    distributeCopies(settingsEntry(eAttr_JobSettings), settingsEntry(eAttr_JobGroup362),
-        settingsEntry(eAttr_JobGroup363), settingsEntry(eAttr_Key365));
+    distributeCopies(settingsEntry(eAttr_JobSettings), settingsEntry(eAttr_DocumentSettings),
+        settingsEntry(eAttr_PageSettings), settingsEntry(eAttr_PrinterOptions));
 }
 
 void GJobContext::selectMedia(GMedia& media, int32_t rotation)

@@ -27,7 +27,7 @@ TEST_F(DeviceSettingsTest, TheDevModesFieldsReachTheJobsGroups)
     const GAttributeComposite* tree = device->settings();
 
     ASSERT_NE(tree, nullptr);
-    const MPersistentObject* document = tree->findByKey(eAttr_JobGroup362);
+    const MPersistentObject* document = tree->findByKey(eAttr_DocumentSettings);
     EXPECT_EQ(valueIn(tree, eAttr_Orientation), 90);
     EXPECT_EQ(valueIn(document, eAttr_Orientation), 90);
     EXPECT_EQ(valueIn(document, eAttr_PaperSize), 23);

@@ -64,8 +64,8 @@ std::optional<std::string> installPrinter(
     // Each group as the platform services store objects: the class library's
     // portable stream, chunked under the key's decimal name.
     kv::platform::PrinterDataStore store(kv::platform::utf16ToUtf8(printer));
-    const MPersistentObject* defaults = configuration->findByKey(eAttr_Key359);
-    for (const int32_t key : {eAttr_Key365, eAttr_Key366, eAttr_Key368}) {
+    const MPersistentObject* defaults = configuration->findByKey(eAttr_DefaultSettings);
+    for (const int32_t key : {eAttr_PrinterOptions, eAttr_StoredDefinitions, eAttr_StoredSettings}) {
         const MPersistentObject* group = defaults != nullptr ? defaults->findByKey(key) : nullptr;
         if (group == nullptr) continue;
         std::ostringstream out;

@@ -17,7 +17,6 @@ GDriver& DevModeFileDriver::driver() { return *this; }
 HANDLE DevModeFileDriver::printerHandle() { return nullptr; }
 std::vector<uint8_t> DevModeFileDriver::printerDevMode(HANDLE) { return {}; }
 RWWString& DevModeFileDriver::dataFilePath(RWWString& path) { return path = RWWString(); }
-std::vector<uint8_t> DevModeFileDriver::printerDevMode(HANDLE) { return {}; }
 uint32_t DevModeFileDriver::formCount() { return 0; }
 RWWString DevModeFileDriver::formName(uint32_t) { return RWWString(); }
 int DevModeFileDriver::isFormOffered(uint32_t, int16_t, int16_t, int16_t, int) { return 0; }
