@@ -151,7 +151,9 @@ TEST_F(DriverSettingsTest, ANewPrinterStoresItsDefaultsAsChunkedPrinterData)
     current.reset(m_driver->currentSettings());
     ASSERT_NE(current, nullptr);
     EXPECT_EQ(current->key(), eAttr_NamedSettingsValues);
-    EXPECT_EQ(current->findByKey(eAttr_PrinterOptions), nullptr);
+    const std::unique_ptr<GAttributeComposite> defaults(m_driver->defaultSettings());
+    ASSERT_NE(defaults, nullptr);
+    EXPECT_TRUE(current->isEquivalent(defaults.get()));
 }
 
 TEST_F(DriverSettingsTest, AStoreWithoutTheStoreFlagChangesTheDevModeOnly)
