@@ -95,8 +95,8 @@ inline const Page& blankPage()
 class PageSource : public GScanLineStage {
 public:
     explicit PageSource(const Page& page) : m_page(page) { }
-    int32_t getRow(uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount,
-        uint8_t& rowsCovered) override
+    int32_t getRow(
+        uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount, uint8_t& rowsCovered) override
     {
         repeatCount = 1;
         rowsCovered = 1;

@@ -58,7 +58,8 @@ void BM_CompressSerialisedSettingsFresh(benchmark::State& state)
     std::vector<uint8_t> out(compressBound(serialised.size()));
     for (auto _ : state) {
         uLongf length = out.size();
-        benchmark::DoNotOptimize(compress2(out.data(), &length, serialised.data(), serialised.size(), Z_DEFAULT_COMPRESSION));
+        benchmark::DoNotOptimize(
+            compress2(out.data(), &length, serialised.data(), serialised.size(), Z_DEFAULT_COMPRESSION));
     }
 }
 BENCHMARK(BM_CompressSerialisedSettingsFresh);

@@ -116,7 +116,8 @@ void BM_TrueTypeFirstPageDownloadsFontAndGlyphs(benchmark::State& state)
         job.end(generator);
         delete job.font->takeDownloadedFont();
     }
-    state.counters["pages/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["pages/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.SetBytesProcessed(static_cast<int64_t>(job.channel.bytes));
 }
 BENCHMARK(BM_TrueTypeFirstPageDownloadsFontAndGlyphs)->Unit(benchmark::kMicrosecond);
@@ -133,7 +134,8 @@ void BM_TrueTypeLaterPageChecksGlyphsOnly(benchmark::State& state)
     const uint64_t downloaded = job.channel.bytes;
     for (auto _ : state)
         if (!job.page(generator, handle, lines)) return state.SkipWithError("the check failed");
-    state.counters["pages/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["pages/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["new bytes"] = static_cast<double>(job.channel.bytes - downloaded);
     job.end(generator);
 }

@@ -202,7 +202,8 @@ void BM_MemoryChannelWritesTheSameBytes(benchmark::State& state)
         }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * source.data.size()));
-    state.counters["pages/s"] = benchmark::Counter(static_cast<double>(state.iterations() * kPages), benchmark::Counter::kIsRate);
+    state.counters["pages/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * kPages), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MemoryChannelWritesTheSameBytes)->Unit(benchmark::kMicrosecond);
 
@@ -275,7 +276,8 @@ void BM_MakeSamplePages(benchmark::State& state)
 {
     for (auto _ : state)
         benchmark::DoNotOptimize(freshPages());
-    state.counters["pages/s"] = benchmark::Counter(static_cast<double>(state.iterations() * kPages), benchmark::Counter::kIsRate);
+    state.counters["pages/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * kPages), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MakeSamplePages)->Unit(benchmark::kMicrosecond);
 

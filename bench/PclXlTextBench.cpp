@@ -99,8 +99,8 @@ size_t printTextDocument(GPrinter& printer, bench::MemoryChannel& channel, const
         GFont* lineFont = ownBodies ? static_cast<GFont*>(new GBitmapFont(courierRequest()))
                                     : static_cast<GFont*>(new GBitmapFont(font));
         const uint32_t origin = 300u | (static_cast<uint32_t>(300 + row * 100) << 16);
-        return new GTextStringGraphic(lineFont, 4, line.data(), widths.data(), static_cast<uint16_t>(line.size()),
-            origin, nullptr, nullptr);
+        return new GTextStringGraphic(
+            lineFont, 4, line.data(), widths.data(), static_cast<uint16_t>(line.size()), origin, nullptr, nullptr);
     });
 }
 
@@ -118,8 +118,8 @@ void runTextPages(benchmark::State& state, bool ownBodies)
     size_t bytes = 0;
     for (auto _ : state)
         bytes += printTextDocument(*printer, channel, font, ownBodies, line, widths);
-    state.counters["pages/s"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * kTextPages, benchmark::Counter::kIsRate);
+    state.counters["pages/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * kTextPages, benchmark::Counter::kIsRate);
     state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
 
@@ -164,8 +164,8 @@ void BM_PclXlTextPagesInATrueTypeFont(benchmark::State& state)
                     static_cast<uint16_t>(kCharactersPerLine), nullptr);
             });
         }
-        state.counters["pages/s"] = benchmark::Counter(
-            static_cast<double>(state.iterations()) * kTextPages, benchmark::Counter::kIsRate);
+        state.counters["pages/s"] =
+            benchmark::Counter(static_cast<double>(state.iterations()) * kTextPages, benchmark::Counter::kIsRate);
         state.SetBytesProcessed(static_cast<int64_t>(bytes));
     }
     DestroyTTFilePool();

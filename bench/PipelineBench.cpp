@@ -77,8 +77,7 @@ void BM_PipelineColorGrayDither(benchmark::State& state)
 {
     const bench::Page& page = bench::colorPage();
     const GBitmap bitmap = borrowedBitmap(page, bench::kPageWidth, bench::kPageHeight);
-    run(state, bitmap, GRect(0, 0, bench::kPageWidth, bench::kPageHeight), eRowFormat_Gray, 1, adaptive,
-        page.bytes());
+    run(state, bitmap, GRect(0, 0, bench::kPageWidth, bench::kPageHeight), eRowFormat_Gray, 1, adaptive, page.bytes());
 }
 
 // A 1-bit text page sent as it is, run-length rows.
@@ -86,8 +85,7 @@ void BM_PipelineTextRunLength(benchmark::State& state)
 {
     const bench::Page& page = bench::textPage();
     const GBitmap bitmap = borrowedBitmap(page, bench::kPageWidth, bench::kPageHeight);
-    run(state, bitmap, GRect(0, 0, bench::kPageWidth, bench::kPageHeight), eRowFormat_RGB, 0, runLength,
-        page.bytes());
+    run(state, bitmap, GRect(0, 0, bench::kPageWidth, bench::kPageHeight), eRowFormat_RGB, 0, runLength, page.bytes());
 }
 
 BENCHMARK(BM_PipelineGrayScaleDither)->Unit(benchmark::kMillisecond);

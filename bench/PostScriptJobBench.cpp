@@ -31,9 +31,16 @@ constexpr int kVectorPages = 20;
 // The image page is page 3 of the sample's four kinds.
 constexpr int kImagePageIndex = 3;
 
-enum Language { eLanguage_PclXl, eLanguage_PostScript };
+enum Language {
+    eLanguage_PclXl,
+    eLanguage_PostScript
+};
 // How the PostScript image data is sent.
-enum Encoding { eEncoding_Hex, eEncoding_Ascii85, eEncoding_TaggedBinary };
+enum Encoding {
+    eEncoding_Hex,
+    eEncoding_Ascii85,
+    eEncoding_TaggedBinary
+};
 
 struct LanguageModel {
     const char16_t* printer;
@@ -91,8 +98,8 @@ template <class MakePage>
 void measureJobs(benchmark::State& state, Language language, Encoding encoding, int pages, MakePage makePage)
 {
     const LanguageModel& model = kModels[language];
-    auto* host = new MemoryJobHost(model, language == eLanguage_PostScript ? encodingSettings(encoding)
-                                                                           : std::vector<std::pair<int32_t, int16_t>> {});
+    auto* host = new MemoryJobHost(model,
+        language == eLanguage_PostScript ? encodingSettings(encoding) : std::vector<std::pair<int32_t, int16_t>> {});
     if (!GOSFactory::install(host)) {
         delete host;
         state.SkipWithError("the platform services are taken");
@@ -104,7 +111,8 @@ void measureJobs(benchmark::State& state, Language language, Encoding encoding, 
     {
         GDriverServer server;
         uint32_t handle = 0;
-        GJobContext* context = server.registerContext(new kv::host::HostServerKey(model.printer, model.driver, u""), &handle);
+        GJobContext* context =
+            server.registerContext(new kv::host::HostServerKey(model.printer, model.driver, u""), &handle);
         if (context == nullptr) {
             state.SkipWithError("the driver data file did not load");
         } else {
@@ -112,8 +120,8 @@ void measureJobs(benchmark::State& state, Language language, Encoding encoding, 
             kvprint::SampleDocument document(context);
             for (auto _ : state) {
                 host->data.clear();
-                if (kvprint::printPages(*context, u"memory", u"Sample", pages,
-                        [&](int n) { return makePage(document, n); })) {
+                if (kvprint::printPages(
+                        *context, u"memory", u"Sample", pages, [&](int n) { return makePage(document, n); })) {
                     state.SkipWithError("the job failed");
                     break;
                 }

@@ -154,10 +154,7 @@ public:
         const auto* printer = dynamic_cast<const kv::host::HostServerKey*>(&key);
         return printer ? new kvprint::PrintJobContext(*printer) : nullptr;
     }
-    RWWString& objectName(RWWString& name, GHostContext*) override
-    {
-        return name = RWWString(KV_BENCH_MODEL_FILE);
-    }
+    RWWString& objectName(RWWString& name, GHostContext*) override { return name = RWWString(KV_BENCH_MODEL_FILE); }
     GOutputChannel* createOutputChannel(GHostContext*, const RWWString&, uint32_t) override
     {
         return new bench::MemoryChannel(data);
@@ -187,8 +184,8 @@ void BM_DocumentDirectlyInJobContext(benchmark::State& state)
         } else {
             for (auto _ : state) {
                 host->data.clear();
-                if (kvprint::printPages(*context, u"memory", u"Bench", kPages,
-                        [](int) { return std::make_unique<BlankPage>(); })) {
+                if (kvprint::printPages(
+                        *context, u"memory", u"Bench", kPages, [](int) { return std::make_unique<BlankPage>(); })) {
                     state.SkipWithError("the job failed");
                     break;
                 }

@@ -16,7 +16,12 @@
 // encoders are measured against.
 namespace {
 
-enum Content { eText, eGray, eColor, eBlank };
+enum Content {
+    eText,
+    eGray,
+    eColor,
+    eBlank
+};
 
 const bench::Page& pageOf(int64_t content)
 {
@@ -35,8 +40,8 @@ const bench::Page& pageOf(int64_t content)
 void setLabel(benchmark::State& state, const bench::Page& page, size_t encoded)
 {
     static const char* const kNames[] = {"text 1-bit", "photo 8-bit gray", "photo 24-bit RGB", "blank"};
-    state.SetLabel(std::string(kNames[state.range(0)]) + ", encoded " +
-        std::to_string(encoded * 100 / page.bytes()) + "% of raw");
+    state.SetLabel(
+        std::string(kNames[state.range(0)]) + ", encoded " + std::to_string(encoded * 100 / page.bytes()) + "% of raw");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(page.bytes()));
 }
 

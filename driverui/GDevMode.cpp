@@ -100,10 +100,7 @@ GDevMode::GDevMode(GDriver* driver) : GDevModeStorage(driver) { presetHeader(); 
 
 MPersistentObject* GDevMode::configuration() const { return driver() ? driver()->configuration() : nullptr; }
 
-int16_t GDevMode::cachedValue339() const
-{
-    return driver() ? static_cast<int16_t>(driver()->cachedValue339()) : 0;
-}
+int16_t GDevMode::cachedValue339() const { return driver() ? static_cast<int16_t>(driver()->cachedValue339()) : 0; }
 
 int GDevMode::setPrinter(GDriver* driver)
 {
@@ -135,8 +132,10 @@ int GDevMode::fromSettings(GAttributeComposite* settings, uint8_t* dm)
 
     // Orientation.
     if (const auto angle = modeValue(settings, eAttr_Orientation)) {
-        if (*angle == 0 || *angle == 180) putI16(dm, kOrientation, 1);
-        else if (*angle == 90 || *angle == 270) putI16(dm, kOrientation, 2);
+        if (*angle == 0 || *angle == 180)
+            putI16(dm, kOrientation, 1);
+        else if (*angle == 90 || *angle == 270)
+            putI16(dm, kOrientation, 2);
         setField(dm, kOrientationBit, true);
     } else {
         setField(dm, kOrientationBit, false);
@@ -164,8 +163,7 @@ int GDevMode::fromSettings(GAttributeComposite* settings, uint8_t* dm)
     // media type when the source is the media-type source.
     const auto source = modeValue(settings, eAttr_PaperSource);
     const GResourceMapping* tray = nullptr;
-    if (source && driver() && driver()->trayMappings())
-        tray = driver()->trayMappings()->findByDeviceID(*source);
+    if (source && driver() && driver()->trayMappings()) tray = driver()->trayMappings()->findByDeviceID(*source);
     if (tray != nullptr) putI16(dm, kDefaultSource, static_cast<int16_t>(tray->systemID()));
     setField(dm, kDefaultSourceBit, tray != nullptr);
     RWCString mediaType;
@@ -245,8 +243,10 @@ int GDevMode::fromSettings(GAttributeComposite* settings, uint8_t* dm)
     if (duplex && hasField(dm, kOrientationBit)) {
         const int16_t orientation = getI16(dm, kOrientation);
         int16_t value = 1;
-        if (*duplex == 1) value = orientation == 1 ? 3 : 2;
-        else if (*duplex == 2) value = orientation == 2 ? 3 : 2;
+        if (*duplex == 1)
+            value = orientation == 1 ? 3 : 2;
+        else if (*duplex == 2)
+            value = orientation == 2 ? 3 : 2;
         putI16(dm, kDuplex, value);
         setField(dm, kDuplexBit, true);
     } else {
@@ -296,8 +296,10 @@ int GDevMode::toSettings(const uint8_t* dm, GAttributeComposite* settings)
             });
             return found;
         };
-        if (allowed(target)) DevModeSettings::setValue(settings, eAttr_Orientation, target);
-        else if (allowed(fallback)) DevModeSettings::setValue(settings, eAttr_Orientation, fallback);
+        if (allowed(target))
+            DevModeSettings::setValue(settings, eAttr_Orientation, target);
+        else if (allowed(fallback))
+            DevModeSettings::setValue(settings, eAttr_Orientation, fallback);
     }
 
     // Default source: a tray, else a media type's pseudo-source.
@@ -380,8 +382,10 @@ int GDevMode::toSettings(const uint8_t* dm, GAttributeComposite* settings)
         modeValue(settings, eAttr_ColorMode)) {
         const int16_t color = getI16(dm, kColor);
         const int16_t kind = cachedValue339();
-        if (color == 1) DevModeSettings::setValue(settings, eAttr_ColorMode, kind == 2 ? 3 : 1);
-        else if (color == 2) DevModeSettings::setValue(settings, eAttr_ColorMode, kind == 1 ? 0 : kind == 0 ? 1 : 3);
+        if (color == 1)
+            DevModeSettings::setValue(settings, eAttr_ColorMode, kind == 2 ? 3 : 1);
+        else if (color == 2)
+            DevModeSettings::setValue(settings, eAttr_ColorMode, kind == 1 ? 0 : kind == 0 ? 1 : 3);
     }
 
     // Image colour matching.
@@ -401,8 +405,10 @@ int GDevMode::toSettings(const uint8_t* dm, GAttributeComposite* settings)
     if (hasField(dm, kDuplexBit) && hasOrientation) {
         const int16_t duplex = getI16(dm, kDuplex);
         int16_t value = 0;
-        if (duplex == 2) value = orientation == 1 ? 2 : 1;
-        else if (duplex == 3) value = orientation == 2 ? 2 : 1;
+        if (duplex == 2)
+            value = orientation == 1 ? 2 : 1;
+        else if (duplex == 3)
+            value = orientation == 2 ? 2 : 1;
         DevModeSettings::setValue(settings, eAttr_Duplex, value);
     }
 
@@ -553,7 +559,8 @@ int GDevMode::checkFields(int mode, const DEVMODEW* devmode, uint32_t& mask)
         const int16_t source = getI16(dm, kDefaultSource);
         const auto* trays = dynamic_cast<const GFormToTrayDatabase*>(child(config, eAttr_FormToTrayDatabase));
         bool valid = false;
-        if (trays != nullptr && trays->hasCustomAssignments() == 1) valid = source == kFormSource;
+        if (trays != nullptr && trays->hasCustomAssignments() == 1)
+            valid = source == kFormSource;
         else if (source != kFormSource && driver())
             valid = driver()->isInputInstalled(static_cast<uint16_t>(source)) == 1 ||
                 driver()->isFormIdKnown(static_cast<uint16_t>(source)) == 1;
@@ -573,9 +580,12 @@ int GDevMode::checkFields(int mode, const DEVMODEW* devmode, uint32_t& mask)
     if (hasField(dm, kDuplexBit)) {
         const int16_t duplex = getI16(dm, kDuplex);
         std::optional<int16_t> value;
-        if (duplex == 1) value = 0;
-        else if (duplex == 2) value = orientation == 1 ? 2 : 1;
-        else if (duplex == 3) value = orientation == 2 ? 2 : 1;
+        if (duplex == 1)
+            value = 0;
+        else if (duplex == 2)
+            value = orientation == 1 ? 2 : 1;
+        else if (duplex == 3)
+            value = orientation == 2 ? 2 : 1;
         const GRangeAttribute* range = DevModeSettings::range(config, eAttr_DuplexRange);
         const bool valid = value && (range == nullptr || range->contains(*value));
         if (!valid && fail(kDuplexBit)) return 0;
@@ -591,15 +601,15 @@ int GDevMode::checkFields(int mode, const DEVMODEW* devmode, uint32_t& mask)
             int16_t paper = 0;
             const int16_t angle = orientation == 1 ? 0 : 90;
             const bool valid = matchFormName(dm, paper, static_cast<int16_t>(resolution[0]),
-                                             static_cast<int16_t>(resolution[1]), angle) != 0;
+                                   static_cast<int16_t>(resolution[1]), angle) != 0;
             if (!valid && fail(kFormNameBit)) return 0;
         }
     }
     return mask == 0 ? 1 : 0;
 }
 
-int GDevMode::resolutionFromPreset(GAttributeComposite* settings, int16_t preset, int16_t& x, int16_t& y,
-                                   int16_t& bitsPerPixel)
+int GDevMode::resolutionFromPreset(
+    GAttributeComposite* settings, int16_t preset, int16_t& x, int16_t& y, int16_t& bitsPerPixel)
 {
     const MPersistentObject* config = configuration();
     auto writeOutputs = [&](const MPersistentObject* from) {
@@ -669,9 +679,12 @@ int GDevMode::presetFromResolution(GAttributeComposite* settings, int16_t x, int
                     return matched;
                 }
                 bool differs = false;
-                if (key == eAttr_XResolution) differs = modeValue(candidate, key) != x;
-                else if (key == eAttr_YResolution) differs = modeValue(candidate, key) != y;
-                else if (key != eAttr_BitsPerPixel) differs = modeDiffers(settings, item);
+                if (key == eAttr_XResolution)
+                    differs = modeValue(candidate, key) != x;
+                else if (key == eAttr_YResolution)
+                    differs = modeValue(candidate, key) != y;
+                else if (key != eAttr_BitsPerPixel)
+                    differs = modeDiffers(settings, item);
                 if (!differs) return true;
                 matched = false;
                 return false;
@@ -728,9 +741,8 @@ int GDevMode::sourceToMediaType(const MPersistentObject* config, int16_t source,
     if (driver() == nullptr) return 0;
     const GResourceMappingList* custom = driver()->customMappings();
     if (const GResourceMapping* mapping = custom ? custom->findBySystemID(static_cast<uint16_t>(source)) : nullptr) {
-        const MPersistentAssociation* association = modeFindAssociation(config, [&](const MPersistentAssociation& a) {
-            return modeCodeOf(a) == mapping->deviceID();
-        });
+        const MPersistentAssociation* association = modeFindAssociation(
+            config, [&](const MPersistentAssociation& a) { return modeCodeOf(a) == mapping->deviceID(); });
         const GStringAttribute* text = association ? modeNameOf(*association) : nullptr;
         if (text == nullptr) return 0;
         name = text->value();

@@ -43,8 +43,8 @@ public:
     virtual int applyDefaults();
     // The resolution of a preset (-1 to -4), which may copy the preset's
     // settings into `settings`; 1 when found.
-    virtual int resolutionFromPreset(GAttributeComposite* settings, int16_t preset, int16_t& x, int16_t& y,
-                                     int16_t& bitsPerPixel);
+    virtual int resolutionFromPreset(
+        GAttributeComposite* settings, int16_t preset, int16_t& x, int16_t& y, int16_t& bitsPerPixel);
     // The preset a resolution belongs to; 1 when found.
     virtual int presetFromResolution(GAttributeComposite* settings, int16_t x, int16_t y, int16_t& preset);
     // Whether a form name is one the printer offers, and its paper code.

@@ -45,11 +45,21 @@ struct StoragePublicField {
     size_t end;
 };
 constexpr StoragePublicField kStoragePublicFields[] = {
-    {kOrientationBit, kOrientation + 2}, {kPaperSizeBit, kPaperSize + 2}, {kPaperLengthBit, kPaperLength + 2},
-    {kPaperWidthBit, kPaperWidth + 2}, {0x10, kScale + 2}, {kCopiesBit, kCopies + 2},
-    {kDefaultSourceBit, kDefaultSource + 2}, {kPrintQualityBit, kPrintQuality + 2}, {kColorBit, kColor + 2},
-    {kDuplexBit, kDuplex + 2}, {kYResolutionBit, kYResolution + 2}, {0x4000, kTTOption + 2},
-    {kCollateBit, kCollate + 2}, {kFormNameBit, kFormName + 64}, {kICMMethodBit, kICMMethod + 4},
+    {kOrientationBit, kOrientation + 2},
+    {kPaperSizeBit, kPaperSize + 2},
+    {kPaperLengthBit, kPaperLength + 2},
+    {kPaperWidthBit, kPaperWidth + 2},
+    {0x10, kScale + 2},
+    {kCopiesBit, kCopies + 2},
+    {kDefaultSourceBit, kDefaultSource + 2},
+    {kPrintQualityBit, kPrintQuality + 2},
+    {kColorBit, kColor + 2},
+    {kDuplexBit, kDuplex + 2},
+    {kYResolutionBit, kYResolution + 2},
+    {0x4000, kTTOption + 2},
+    {kCollateBit, kCollate + 2},
+    {kFormNameBit, kFormName + 64},
+    {kICMMethodBit, kICMMethod + 4},
     {kICMIntentBit, kICMIntent + 4},
 };
 
@@ -60,15 +70,13 @@ constexpr int32_t kStorageLibraryLists[] = {eAttr_UiPluginList, eAttr_AddOnList}
 
 GDevModeStorage::GDevModeStorage(GDriver* driver)
     : m_driver(driver), m_image(new uint8_t[kTotalSize]()), m_imageSize(kTotalSize)
-{
-}
+{ }
 
 GDevModeStorage::GDevModeStorage(const GDevModeStorage& other)
     : m_driver(other.m_driver), m_image(new uint8_t[kTotalSize]()), m_imageSize(kTotalSize)
 {
     std::memcpy(m_image.get(), other.m_image.get(), kTotalSize);
-    if (other.m_settings != nullptr)
-        m_settings = dynamic_cast<GAttributeComposite*>(other.m_settings->deepCopy());
+    if (other.m_settings != nullptr) m_settings = dynamic_cast<GAttributeComposite*>(other.m_settings->deepCopy());
 }
 
 GDevModeStorage::~GDevModeStorage() { delete m_settings; }
@@ -130,8 +138,7 @@ int GDevModeStorage::copyTo(DEVMODEW* out)
 int GDevModeStorage::copyFrom(const GDevModeStorage& other)
 {
     if (&other == this) return 1;
-    if (const int result = copyPublicFrom(reinterpret_cast<const DEVMODEW*>(other.image())); result != 1)
-        return result;
+    if (const int result = copyPublicFrom(reinterpret_cast<const DEVMODEW*>(other.image())); result != 1) return result;
     copyHeader(m_image.get(), other.image());
     const size_t length = std::min<size_t>(getU16(m_image.get(), kCapacityAt), kCapacity);
     return copyRegion(m_image.get() + kSettings, other.image() + kSettings, length);
@@ -149,10 +156,7 @@ int GDevModeStorage::copyBytes(uint8_t* to, const uint8_t* from, size_t length)
     return 1;
 }
 
-int GDevModeStorage::copyPublicTo(DEVMODEW* out)
-{
-    return copyBytes(storageBytes(out), m_image.get(), kPublicSize);
-}
+int GDevModeStorage::copyPublicTo(DEVMODEW* out) { return copyBytes(storageBytes(out), m_image.get(), kPublicSize); }
 
 int GDevModeStorage::copyPublicFrom(const DEVMODEW* in)
 {
@@ -260,8 +264,10 @@ void GDevModeStorage::sanitise(GAttributeComposite* tree) const
         std::vector<MPersistentObject*> given;
         DevModeSettings::forEachChild(tree, [&](MPersistentObject* object) {
             // Below the top level a list has no business at all.
-            if (object->key() == key) given.push_back(object);
-            else DevModeSettings::removeEverywhere(object, key);
+            if (object->key() == key)
+                given.push_back(object);
+            else
+                DevModeSettings::removeEverywhere(object, key);
             return true;
         });
         // At the top level the held settings' list takes the first one's

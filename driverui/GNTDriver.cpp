@@ -192,7 +192,8 @@ void GNTDriver::readPrinterValues(GAttributeComposite* settings)
     GOSFactory* factory = GOSFactory::instance();
     MPersistentObject* options = settings ? settings->findByKey(eAttr_PrinterOptions) : nullptr;
     GConfiguration* config = configuration();
-    const auto* map = config ? dynamic_cast<const MAssociationList*>(config->findByKey(eAttr_PrinterValueMap)) : nullptr;
+    const auto* map =
+        config ? dynamic_cast<const MAssociationList*>(config->findByKey(eAttr_PrinterValueMap)) : nullptr;
     if (factory == nullptr || options == nullptr || map == nullptr) return;
     std::unique_ptr<MIterator> it(map->newIterator());
     while (it && ++*it) {

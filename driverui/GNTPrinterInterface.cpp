@@ -130,8 +130,8 @@ PROPSHEET_REQUEST* GNTPrinterInterface::makeSheetRequest()
     GOSFactory* factory = GOSFactory::instance();
     if (!request || !platform || !settings || factory == nullptr) return nullptr;
     factory->platformInfo(*platform);
-    interfaceSetValue(
-        *settings, eAttr_DeviceQueriesAvailable, GProviderList::instance().countSupporting(kInterfaceDeviceQueries) > 0 ? 1 : 0);
+    interfaceSetValue(*settings, eAttr_DeviceQueriesAvailable,
+        GProviderList::instance().countSupporting(kInterfaceDeviceQueries) > 0 ? 1 : 0);
     request->size = sizeof(PROPSHEET_REQUEST);
     request->driver = this;
     request->platform = platform.release();

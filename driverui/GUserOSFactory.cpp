@@ -171,8 +171,7 @@ RWWString& GUserOSFactory::stringData(
     return printer ? HostOSFactory::stringData(value, &*printer, name, fallback) : (value = fallback);
 }
 
-int GUserOSFactory::binaryData(
-    GHostContext* owner, const RWWString& name, void* buffer, uint32_t size, uint32_t& total)
+int GUserOSFactory::binaryData(GHostContext* owner, const RWWString& name, void* buffer, uint32_t size, uint32_t& total)
 {
     auto printer = userPrinterOf(printerHandle(owner));
     return printer ? HostOSFactory::binaryData(&*printer, name, buffer, size, total) : 0;

@@ -33,8 +33,7 @@ R guarded(R& result, F body)
 {
     try {
         body();
-    } catch (...) {
-    }
+    } catch (...) { }
     return result;
 }
 
@@ -84,8 +83,8 @@ extern "C" DHPDEV DrvEnablePDEV(DEVMODEW* devmode, LPWSTR logicalAddress, ULONG 
     };
     try {
         if (server == nullptr) return nullptr;
-        auto* key = new (std::nothrow)
-            GDeviceKeyNT(printer, deviceName != nullptr ? RWWString(deviceName) : RWWString(), hdev);
+        auto* key =
+            new (std::nothrow) GDeviceKeyNT(printer, deviceName != nullptr ? RWWString(deviceName) : RWWString(), hdev);
         auto* device = dynamic_cast<GDeviceNT*>(server->registerContext(key, &handle));
         if (device == nullptr) {
             giveBack();
@@ -124,8 +123,7 @@ extern "C" void DrvCompletePDEV(DHPDEV pdev, HDEV hdev)
 {
     try {
         if (GDeviceNT* device = deviceOfPdev(pdev)) device->completePDEV(hdev);
-    } catch (...) {
-    }
+    } catch (...) { }
 }
 
 extern "C" void DrvDisablePDEV(DHPDEV pdev)
@@ -137,8 +135,7 @@ extern "C" void DrvDisablePDEV(DHPDEV pdev)
         (void)device->disablePDEV();
         if (GDriverServer* server = GDriverServer::instance()) (void)server->unregisterContext(record->serverHandle);
         EngFreeMem(record);
-    } catch (...) {
-    }
+    } catch (...) { }
 }
 
 extern "C" HSURF DrvEnableSurface(DHPDEV pdev)
@@ -153,8 +150,7 @@ extern "C" void DrvDisableSurface(DHPDEV pdev)
 {
     try {
         if (GDeviceNT* device = deviceOfPdev(pdev)) device->disableSurface();
-    } catch (...) {
-    }
+    } catch (...) { }
 }
 
 extern "C" BOOL DrvStartDoc(SURFOBJ* surface, LPWSTR documentName, DWORD jobId)
@@ -245,9 +241,8 @@ extern "C" BOOL DrvStrokeAndFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* c
 
 extern "C" BOOL DrvPaint(SURFOBJ* surface, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* brushOrigin, ULONG mix)
 {
-    return drawingEntry(surface, eRoute_Paint, [&](GDeviceNT& device, SURFOBJ* target) {
-        return device.paint(target, clip, brush, brushOrigin, mix);
-    });
+    return drawingEntry(surface, eRoute_Paint,
+        [&](GDeviceNT& device, SURFOBJ* target) { return device.paint(target, clip, brush, brushOrigin, mix); });
 }
 
 extern "C" BOOL DrvBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* translation,
@@ -284,8 +279,8 @@ extern "C" BOOL DrvStretchBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, C
     });
 }
 
-extern "C" BOOL DrvTextOut(SURFOBJ* surface, STROBJ* string, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra,
-    RECTL* opaque, BRUSHOBJ* foreground, BRUSHOBJ* opaqueBrush, POINTL* origin, ULONG mix)
+extern "C" BOOL DrvTextOut(SURFOBJ* surface, STROBJ* string, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra, RECTL* opaque,
+    BRUSHOBJ* foreground, BRUSHOBJ* opaqueBrush, POINTL* origin, ULONG mix)
 {
     return drawingEntry(surface, eRoute_Text, [&](GDeviceNT& device, SURFOBJ* target) {
         return device.textOut(target, string, font, clip, extra, opaque, foreground, opaqueBrush, origin, mix);

@@ -37,9 +37,8 @@ constexpr struct {
 constexpr uint32_t kVerticalBit = 3;
 
 // The primaries, white and dyes of the device, in units of 1/10000.
-constexpr COLORINFO kColourInfo = {
-    {6810, 3050, 0}, {2260, 6550, 0}, {1810, 500, 0}, {2000, 2450, 0}, {5210, 2100, 0}, {4750, 5100, 0},
-    {3324, 3474, 10000}, 10000, 10000, 10000, 1422, 952, 787, 495, 324, 248};
+constexpr COLORINFO kColourInfo = {{6810, 3050, 0}, {2260, 6550, 0}, {1810, 500, 0}, {2000, 2450, 0}, {5210, 2100, 0},
+    {4750, 5100, 0}, {3324, 3474, 10000}, 10000, 10000, 10000, 1422, 952, 787, 495, 324, 248};
 
 bool isSet(const GCapabilities* table, uint32_t bit) { return table != nullptr && table->isSet(bit); }
 

@@ -123,6 +123,5 @@ extern "C" void DrvDisableDriver()
         DestroyTTFilePool();
         RemoveNewHandler();
         (void)KMRuntimeStop();
-    } catch (...) {
-    }
+    } catch (...) { }
 }

@@ -41,8 +41,8 @@ public:
     GDeviceKeyNT(HANDLE printer, const RWWString& deviceName, HDEV hdev)
         : GPrinterKeyNT(printer, deviceName), m_hdev(hdev)
     { }
-    GDeviceKeyNT(HANDLE printer, const RWWString& deviceName, const RWWString& driverName, const RWWString& portName,
-        HDEV hdev)
+    GDeviceKeyNT(
+        HANDLE printer, const RWWString& deviceName, const RWWString& driverName, const RWWString& portName, HDEV hdev)
         : GPrinterKeyNT(printer, deviceName, driverName, portName), m_hdev(hdev)
     { }
 

@@ -67,7 +67,8 @@ std::optional<int16_t> valueIn(const MPersistentObject* tree, int32_t key)
 
 }  // namespace
 
-GDeviceNT::GDeviceNT(HANDLE printer, const RWWString& deviceName, const RWWString& driverName, const RWWString& portName)
+GDeviceNT::GDeviceNT(
+    HANDLE printer, const RWWString& deviceName, const RWWString& driverName, const RWWString& portName)
     : m_printer(printer)
 {
     setPrinterName(deviceName);
@@ -122,7 +123,8 @@ uint16_t GDeviceNT::checkCallState(uint16_t kind) const
         allowed = (s == eJob_Idle || s == eJob_TakenOver) && d == eSurface_Enabled;
         break;
     case eCall_StartDoc:
-        allowed = (s == eJob_Idle && d == eSurface_Enabled) || (s == eJob_InDocument && d == eSurface_Enabled && !a && !b);
+        allowed =
+            (s == eJob_Idle && d == eSurface_Enabled) || (s == eJob_InDocument && d == eSurface_Enabled && !a && !b);
         break;
     case eCall_EndDoc:
         allowed = s == eJob_InDocument && ((a && !c) || p);
@@ -176,7 +178,8 @@ HSURF GDeviceNT::enableSurface()
     if (checkCallState(eCall_EnableSurface) != 0) return nullptr;
     const bool raster = usesRenderMode(0) != 0;
     ULONG format = BMF_24BPP;
-    if (raster && colorKind() != 1) format = colorKind() != 0 && capabilitySources().twoLevelPalette ? BMF_1BPP : BMF_8BPP;
+    if (raster && colorKind() != 1)
+        format = colorKind() != 0 && capabilitySources().twoLevelPalette ? BMF_1BPP : BMF_8BPP;
     const HSURF surface = EngCreateDeviceSurface(static_cast<DHSURF>(m_pdev), pageSize(), format);
     if (surface == nullptr) return nullptr;
     setPageStartPending(0);
@@ -254,8 +257,8 @@ BOOL GDeviceNT::bitBlt(
     return checkCallState(eCall_Drawing) != 0 ? TRUE : FALSE;
 }
 
-BOOL GDeviceNT::stretchBlt(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*,
-    RECTL*, POINTL*, ULONG)
+BOOL GDeviceNT::stretchBlt(
+    SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*, RECTL*, POINTL*, ULONG)
 {
     return checkCallState(eCall_Drawing) != 0 ? TRUE : FALSE;
 }

@@ -17,8 +17,8 @@
 #include <optional>
 #include <utility>
 
-BOOL GDeviceNT::enablePDEV(GPdevNT* pdev, DEVMODEW* devmode, LPWSTR logicalAddress, ULONG patternCount,
-    HSURF* patterns, ULONG gdiInfoSize, ULONG* gdiInfo, ULONG devInfoSize, DEVINFO* devInfo, HDEV, LPWSTR, HANDLE)
+BOOL GDeviceNT::enablePDEV(GPdevNT* pdev, DEVMODEW* devmode, LPWSTR logicalAddress, ULONG patternCount, HSURF* patterns,
+    ULONG gdiInfoSize, ULONG* gdiInfo, ULONG devInfoSize, DEVINFO* devInfo, HDEV, LPWSTR, HANDLE)
 {
     if (checkCallState(eCall_EnablePDEV) != 0) return FALSE;
     if (logicalAddress != nullptr) setPortName(RWWString(logicalAddress));
@@ -46,8 +46,8 @@ bool GDeviceNT::fillCapabilityRecords(ULONG gdiInfoSize, ULONG* gdiInfo, ULONG d
     if (config == nullptr || config->findByKey(eAttr_Capabilities) == nullptr) return false;
     CapabilitySources sources = capabilitySources();
     const std::optional<int16_t> paper = [&]() -> std::optional<int16_t> {
-        const auto* value =
-            dynamic_cast<const GValueAttribute*>(settings() != nullptr ? settings()->findByKey(eAttr_PaperSize) : nullptr);
+        const auto* value = dynamic_cast<const GValueAttribute*>(
+            settings() != nullptr ? settings()->findByKey(eAttr_PaperSize) : nullptr);
         if (value == nullptr) return std::nullopt;
         return value->value();
     }();
@@ -63,8 +63,8 @@ bool GDeviceNT::fillCapabilityRecords(ULONG gdiInfoSize, ULONG* gdiInfo, ULONG d
     DEVINFO dev {};
     const DevicePalette palette = FillDevInfo(sources, dev);
     auto entries = palette.entries;
-    const HPALETTE made = EngCreatePalette(palette.mode, static_cast<ULONG>(entries.size()),
-        entries.empty() ? nullptr : entries.data(), 0, 0, 0);
+    const HPALETTE made = EngCreatePalette(
+        palette.mode, static_cast<ULONG>(entries.size()), entries.empty() ? nullptr : entries.data(), 0, 0, 0);
     if (made == nullptr && !sources.rasterMode) return false;
     dropPalette();
     m_palette = made;

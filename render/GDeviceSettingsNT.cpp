@@ -139,7 +139,8 @@ int GDeviceSettingsNT::loadDevMode(const DEVMODEW* devmode)
     }
     setApplicationFlags(DevModeLayout::getU32(m_devMode->image(), DevModeLayout::kAppFlags));
     if (GOSFactory* factory = GOSFactory::instance())
-        factory->setTimeValue(static_cast<int16_t>(DevModeLayout::getU16(m_devMode->image(), DevModeLayout::kTimeZone)));
+        factory->setTimeValue(
+            static_cast<int16_t>(DevModeLayout::getU16(m_devMode->image(), DevModeLayout::kTimeZone)));
     return result;
 }
 
@@ -200,8 +201,8 @@ GAttributeComposite* GDeviceSettingsNT::defaultSettings()
     if (const MPersistentObject* document = state != nullptr ? state->findByKey(eAttr_DocumentState) : nullptr) {
         std::unique_ptr<MPersistentObject> copy(document->deepCopy());
         const std::unique_ptr<MPersistentObject> media(copy->removeByKey(eAttr_PageMedia));
-        if (const auto* size = dynamic_cast<const GValueAttribute*>(
-                media != nullptr ? media->findByKey(eAttr_PaperSize) : nullptr)) {
+        if (const auto* size =
+                dynamic_cast<const GValueAttribute*>(media != nullptr ? media->findByKey(eAttr_PaperSize) : nullptr)) {
             auto* paper = new GValueAttribute(*size);
             paper->setValue(static_cast<int16_t>(defaultPaperCode()));
             copy->insert(paper);
@@ -236,8 +237,10 @@ GAttributeComposite* GDeviceSettingsNT::jobSettings()
             if (!whole) break;
             delete tree->removeByKey(key);
             GAttributeComposite* group = loadSettingsForKey(key);
-            if (group == nullptr) whole = false;
-            else tree->insert(group);
+            if (group == nullptr)
+                whole = false;
+            else
+                tree->insert(group);
         }
         for (const int32_t key : {eAttr_DocumentSettings, eAttr_PageSettings, eAttr_JobSettings})
             if (whole && directChild(*tree, key) == nullptr) whole = false;
@@ -295,9 +298,8 @@ int32_t GDeviceSettingsNT::unmapResourceID(uint16_t mediaCode, uint16_t* paperCo
     const GMediaPool* pool = currentMediaPool();
     if (pool == nullptr || image == nullptr) return 0;
     const int32_t angle = DevModeLayout::getI16(image->image(), DevModeLayout::kOrientation) == 1 ? 0 : 90;
-    const GMedia* media =
-        pool->findMedia(static_cast<int16_t>(mediaCode), angle, static_cast<uint16_t>(image->xResolution()),
-            static_cast<uint16_t>(image->yResolution()));
+    const GMedia* media = pool->findMedia(static_cast<int16_t>(mediaCode), angle,
+        static_cast<uint16_t>(image->xResolution()), static_cast<uint16_t>(image->yResolution()));
     if (media == nullptr) return 0;
     const std::vector<Form> forms = formList();
     for (size_t i = 0; i < forms.size(); ++i) {
@@ -317,8 +319,8 @@ int32_t GDeviceSettingsNT::isMediaCodeSupported(
 {
     uint16_t index = 0;
     if (unmapResourceID(code, &index) == 1) {
-        const std::unique_ptr<GMedia> media(mediaForFormIndex(index, static_cast<int16_t>(xResolution),
-            static_cast<int16_t>(yResolution), orientation));
+        const std::unique_ptr<GMedia> media(mediaForFormIndex(
+            index, static_cast<int16_t>(xResolution), static_cast<int16_t>(yResolution), orientation));
         if (!media) return 0;
         return GDriver::isMediaCodeSupported(
             settings, static_cast<uint16_t>(media->mediaCode()), orientation, xResolution, yResolution);
@@ -392,8 +394,10 @@ int GDeviceSettingsNT::formFits(const Form& form, int16_t x, int16_t y, int32_t 
     if (check == 0) return 1;
     const GMediaPool* pool = currentMediaPool();
     if (pool == nullptr) return 0;
-    const GMedia* smallest = pool->findMedia(kSmallestCustomSize, angle, static_cast<uint16_t>(x), static_cast<uint16_t>(y));
-    const GMedia* largest = pool->findMedia(kLargestCustomSize, angle, static_cast<uint16_t>(x), static_cast<uint16_t>(y));
+    const GMedia* smallest =
+        pool->findMedia(kSmallestCustomSize, angle, static_cast<uint16_t>(x), static_cast<uint16_t>(y));
+    const GMedia* largest =
+        pool->findMedia(kLargestCustomSize, angle, static_cast<uint16_t>(x), static_cast<uint16_t>(y));
     if (smallest == nullptr || largest == nullptr) return 0;
     const bool crossed = angle == 90 || angle == 270;
     const auto dimensions = [&](const GMedia& media) {
@@ -422,8 +426,8 @@ int GDeviceSettingsNT::isFormUsable(
         code = static_cast<uint16_t>(mapping->deviceID());
     }
     const std::unique_ptr<GAttributeComposite> options(loadSettingsForKey(eAttr_PrinterOptions));
-    const auto* trays =
-        dynamic_cast<const GFormToTrayDatabase*>(options != nullptr ? options->findByKey(eAttr_FormToTrayDatabase) : nullptr);
+    const auto* trays = dynamic_cast<const GFormToTrayDatabase*>(
+        options != nullptr ? options->findByKey(eAttr_FormToTrayDatabase) : nullptr);
     if (trays != nullptr && trays->hasCustomAssignments() == 1)
         return trays->isFormAssigned(static_cast<int16_t>(code));
     return 1;
@@ -460,8 +464,8 @@ GMedia* GDeviceSettingsNT::mediaForFormIndex(uint32_t index, int16_t x, int16_t 
         },
         &search, angle, resolution, 0, 0, &counter);
     if (search.found != nullptr) return new (std::nothrow) GMedia(*search.found);
-    const GCustomMediaSize size(kFirstUserFormCode, RWCString(kv::platform::utf16ToUtf8(form.name).c_str()), kMicrometres,
-        static_cast<uint32_t>(std::min(form.size.cx, form.size.cy)),
+    const GCustomMediaSize size(kFirstUserFormCode, RWCString(kv::platform::utf16ToUtf8(form.name).c_str()),
+        kMicrometres, static_cast<uint32_t>(std::min(form.size.cx, form.size.cy)),
         static_cast<uint32_t>(std::max(form.size.cx, form.size.cy)), 0);
     return MakeMediaFromCustomSize(&size, configuration(), resolution[0], resolution[1], angle);
 }
@@ -499,5 +503,6 @@ bool GDeviceSettingsNT::formMatchesMedia(const Form& form, const GMedia& media)
     const bool crossed = rotation == 90 || rotation == 270;
     const int32_t mediaWidth = crossed ? height : width;
     const int32_t mediaHeight = crossed ? width : height;
-    return std::abs(form.size.cx - mediaWidth) <= kSizeTolerance && std::abs(form.size.cy - mediaHeight) <= kSizeTolerance;
+    return std::abs(form.size.cx - mediaWidth) <= kSizeTolerance &&
+        std::abs(form.size.cy - mediaHeight) <= kSizeTolerance;
 }

@@ -72,7 +72,8 @@ BOOL GErrorDeviceNT::nextBand(POINTL*)
     return FALSE;
 }
 
-BOOL GErrorDeviceNT::textOut(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, ULONG)
+BOOL GErrorDeviceNT::textOut(
+    SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, ULONG)
 {
     fail();
     return FALSE;
@@ -110,8 +111,8 @@ BOOL GErrorDeviceNT::bitBlt(
     return FALSE;
 }
 
-BOOL GErrorDeviceNT::stretchBlt(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*,
-    RECTL*, POINTL*, ULONG)
+BOOL GErrorDeviceNT::stretchBlt(
+    SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*, RECTL*, POINTL*, ULONG)
 {
     fail();
     return FALSE;

@@ -64,8 +64,8 @@ public:
     {
         std::u16string value(name);
         std::vector<uint8_t> bytes(data.begin(), data.end());
-        return static_cast<LONG>(EngSetPrinterData(m_printer, value.data(), type, bytes.empty() ? nullptr : bytes.data(),
-            static_cast<DWORD>(bytes.size())));
+        return static_cast<LONG>(EngSetPrinterData(
+            m_printer, value.data(), type, bytes.empty() ? nullptr : bytes.data(), static_cast<DWORD>(bytes.size())));
     }
     [[nodiscard]] LONG remove(std::u16string_view) override { return ERROR_NOT_SUPPORTED; }
 
@@ -150,7 +150,8 @@ GOutputChannel* GOSFactoryNT::createOutputChannel(GHostContext* context, const R
 
 GPlatformInfo& GOSFactoryNT::platformInfo(GPlatformInfo& info)
 {
-    info = GPlatformInfo(kKernelPlatform, m_engineVersion < kFirstNT5Engine ? kNT4Version : kNT5Version, m_engineVersion);
+    info =
+        GPlatformInfo(kKernelPlatform, m_engineVersion < kFirstNT5Engine ? kNT4Version : kNT5Version, m_engineVersion);
     return info;
 }
 
@@ -207,8 +208,8 @@ RWWString& GOSFactoryNT::driverDirectory(RWWString& directory)
     std::lock_guard guard(m_directoryMutex);
     if (!m_driverDirectoryAsked) {
         m_driverDirectoryAsked = true;
-        const std::filesystem::path file =
-            kv::platform::moduleFilePath(kv::platform::moduleFromAddress(reinterpret_cast<const void*>(&CreateOSFactoryNT)));
+        const std::filesystem::path file = kv::platform::moduleFilePath(
+            kv::platform::moduleFromAddress(reinterpret_cast<const void*>(&CreateOSFactoryNT)));
         m_driverDirectory = RWWString(kv::platform::utf8ToUtf16(file.parent_path().string()));
     }
     return directory = m_driverDirectory;
@@ -262,7 +263,7 @@ int GOSFactoryNT::setDWordData(GHostContext* context, const RWWString& name, uin
     const HANDLE printer = printerHandle(context);
     if (printer == nullptr) return 0;
     return EngPrinterValues(printer).set(name.str(), REG_DWORD, kv::platform::dwordValue(value)) == ERROR_SUCCESS ? 1
-                                                                                                               : 0;
+                                                                                                                  : 0;
 }
 
 int GOSFactoryNT::setStringData(GHostContext* context, const RWWString& name, const RWWString& value)
@@ -323,7 +324,10 @@ int GOSFactoryNT::binaryData(GHostContext* context, const RWWString& name, void*
     return kv::host::ChunkedPrinterData(values).get(name.str(), buffer, size, total);
 }
 
-RWWString GOSFactoryNT::registryString(const RWWString&, const RWWString&, const RWWString& fallback) { return fallback; }
+RWWString GOSFactoryNT::registryString(const RWWString&, const RWWString&, const RWWString& fallback)
+{
+    return fallback;
+}
 
 uint32_t GOSFactoryNT::registryDWord(const RWWString&, const RWWString&, uint32_t fallback) { return fallback; }
 

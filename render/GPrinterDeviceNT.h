@@ -7,8 +7,8 @@
 // and gives the driver server its key.
 class GPrinterDeviceNT : public GDeviceNT {
 public:
-    GPrinterDeviceNT(HANDLE printer, const RWWString& deviceName, const RWWString& driverName,
-        const RWWString& portName, HDEV hdev);
+    GPrinterDeviceNT(
+        HANDLE printer, const RWWString& deviceName, const RWWString& driverName, const RWWString& portName, HDEV hdev);
 
     // The job's abort flag when set; else, once a page surface is known,
     // whether the spooler or the user cancelled the job (EngCheckAbort).

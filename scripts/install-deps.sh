@@ -3,7 +3,7 @@
 # fresh Debian machine. Safe to run again.
 set -euo pipefail
 packages=(
-  cmake ninja-build g++ clang libclang-rt-dev
+  cmake ninja-build g++ clang libclang-rt-dev clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev
   libtiff-dev

@@ -206,8 +206,8 @@ int32_t KVAddPrinter(const char* printerName, const char* portName, const char* 
         // uses it, so that no printer ever stands on a port that does not
         // exist (the spooler refuses one), not even when the installer dies
         // between the two.
-        if (!portTimeouts && port.front() == '\\' && !PortExists(portName) &&
-            !IsNetworkQueue(queueLibrary, portName) && !AddLocalPort(portName))
+        if (!portTimeouts && port.front() == '\\' && !PortExists(portName) && !IsNetworkQueue(queueLibrary, portName) &&
+            !AddLocalPort(portName))
             return 0;
 
         // An existing printer is updated, a missing one added.

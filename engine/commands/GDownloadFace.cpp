@@ -65,10 +65,7 @@ int32_t GDownloadFace::setFontNumber(uint16_t number)
     return 1;
 }
 
-void GDownloadFace::faceName(char* buffer) const
-{
-    std::memcpy(buffer, m_faceName, std::strlen(m_faceName) + 1);
-}
+void GDownloadFace::faceName(char* buffer) const { std::memcpy(buffer, m_faceName, std::strlen(m_faceName) + 1); }
 
 int32_t GDownloadFace::setFaceName(const char* name)
 {

@@ -169,8 +169,8 @@ int32_t GDriver::reconcileSettings(GAttributeComposite* settings)
 {
     GAttributeComposite* tree = settings ? settings : m_settings;
     if (tree == nullptr) return 0;
-    MPersistentObject* options =
-        tree->key() == eAttr_PrinterOptions ? static_cast<MPersistentObject*>(tree) : tree->findByKey(eAttr_PrinterOptions);
+    MPersistentObject* options = tree->key() == eAttr_PrinterOptions ? static_cast<MPersistentObject*>(tree)
+                                                                     : tree->findByKey(eAttr_PrinterOptions);
     GConfiguration* config = configuration();
     MPersistentObject* model = config ? config->findByKey(eAttr_ModelInfo) : nullptr;
     GPrinter* device = printer();
@@ -219,7 +219,8 @@ int32_t GDriver::reconcileSettings(GAttributeComposite* settings)
             const bool named = outputName && outputName->value() == device->name();
             device->setInstalled(named ? 1 : 0);
             // A named device without an entry option keeps its selection.
-            if (named && driverNumberOf(option(eAttr_OutputDeviceEntry), id)) device->selectEntry(static_cast<uint16_t>(id));
+            if (named && driverNumberOf(option(eAttr_OutputDeviceEntry), id))
+                device->selectEntry(static_cast<uint16_t>(id));
         } else if (device->kind() == 0) {
             device->setInstalled(0);
             if (inputName && inputName->value() == device->name()) {

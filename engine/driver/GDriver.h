@@ -33,13 +33,13 @@ class GDriver : public GHostContext {
 public:
     // Walk callbacks: answer 1 to go on, anything else stops the walk; set
     // *found to 1 to mark the walk's result found.
-    using MediaCallback = int (*)(GMedia* media, GResourceMapping* mapping, uint32_t* counter, void* user,
-                                  int32_t* found);
-    using InputCallback = int (*)(GTray* tray, GResourceMapping* mapping, uint32_t* counter, void* user,
-                                  int32_t* found);
+    using MediaCallback = int (*)(
+        GMedia* media, GResourceMapping* mapping, uint32_t* counter, void* user, int32_t* found);
+    using InputCallback = int (*)(
+        GTray* tray, GResourceMapping* mapping, uint32_t* counter, void* user, int32_t* found);
     // `name` is the media-name entry that goes with the mapping, or null.
-    using FormCallback = int (*)(GResourceMapping* mapping, uint32_t* counter, void* user, int32_t* found,
-                                 GAttribute* name);
+    using FormCallback = int (*)(
+        GResourceMapping* mapping, uint32_t* counter, void* user, int32_t* found, GAttribute* name);
 
     // Empty names, application flags 0, stale, owning nothing.
     GDriver();
@@ -100,8 +100,7 @@ public:
     // 1 when the configuration lists the paper code, 2 when it does not or
     // the code is a custom size.
     virtual int32_t isMediaCodeSupported(
-        GAttributeComposite* settings, uint16_t code, int32_t orientation, uint16_t xResolution,
-        uint16_t yResolution);
+        GAttributeComposite* settings, uint16_t code, int32_t orientation, uint16_t xResolution, uint16_t yResolution);
     // The configuration's string 401, widened; the caller owns it.
     [[nodiscard]] virtual RWWString* stringSetting401();
     // A new key equal to the one the instance serves; the caller owns it.
@@ -161,7 +160,7 @@ public:
     // Without user data nothing is called and every item counts as found.
     // 1 when an item was marked found, else -1.
     int32_t enumerateMedia(MediaCallback callback, void* user, int32_t orientation, const uint16_t* resolution,
-                           int32_t mapIDs, int32_t bounded, uint32_t* counter);
+        int32_t mapIDs, int32_t bounded, uint32_t* counter);
     int32_t enumerateInputs(InputCallback callback, void* user, int32_t mapIDs, uint32_t* counter);
     int32_t enumerateForms(FormCallback callback, void* user, int32_t mapIDs, uint32_t* counter);
     // Appends one form mapping (system 16690 + n, device 50 + n) per media

@@ -47,7 +47,8 @@ public:
         for (auto bucket = m_buckets.rbegin(); bucket != m_buckets.rend(); ++bucket) {
             std::vector<Entry> entries;
             entries.swap(*bucket);
-            for (const Entry& entry : entries) dispose(entry.object);
+            for (const Entry& entry : entries)
+                dispose(entry.object);
         }
         m_entries = 0;
     }
@@ -55,10 +56,7 @@ public:
 
 private:
     std::vector<Entry>& bucketOf(uint32_t handle) { return m_buckets[hashHandle(handle) % kBucketCount]; }
-    const std::vector<Entry>& bucketOf(uint32_t handle) const
-    {
-        return m_buckets[hashHandle(handle) % kBucketCount];
-    }
+    const std::vector<Entry>& bucketOf(uint32_t handle) const { return m_buckets[hashHandle(handle) % kBucketCount]; }
 
     std::array<std::vector<Entry>, kBucketCount> m_buckets;
     uint32_t m_entries = 0;

@@ -145,7 +145,10 @@ uint32_t fontContextHandle(GJobContext* context)
 GFontDatabase* fontContextDatabase(GJobContext* context) { return context->fontDatabase(); }
 
 // The generators turn a page's medium through the job context.
-void selectContextMedia(GJobContext* context, GMedia& media, int32_t rotation) { context->selectMedia(media, rotation); }
+void selectContextMedia(GJobContext* context, GMedia& media, int32_t rotation)
+{
+    context->selectMedia(media, rotation);
+}
 
 }  // namespace
 
@@ -225,7 +228,9 @@ void GJobContext::readJobSettings()
     m_isPostScript = pdl != nullptr && pdl->isA() == ClassID::GPostScript ? 1 : 0;
 
     m_pageMark = kPageMarkReset;
-    m_textTableCapable = capabilityEntry(eAttr_TextTableCapabilities) != nullptr && !capabilityBit(eAttr_TextTableCapabilities, 0) ? 1 : 0;
+    m_textTableCapable =
+        capabilityEntry(eAttr_TextTableCapabilities) != nullptr && !capabilityBit(eAttr_TextTableCapabilities, 0) ? 1
+                                                                                                                  : 0;
 
     m_postScriptOptionA = -1;
     m_postScriptOptionB = 0;
@@ -350,14 +355,15 @@ GState* GJobContext::newDocumentState()
     for (const int32_t key : {eAttr_AlternateTextTable, eAttr_ColorMode, eAttr_RasterEncoding})
         insertCopyOf(state, jobSettings, key);
     if (entryIn(jobSettings, eAttr_ColorSmart) != nullptr) {
-        for (const int32_t key : {eAttr_ColorSmartMode, eAttr_ColorSmart, eAttr_ColorSmartSettings, eAttr_ColorSmartExtraSettings})
+        for (const int32_t key :
+            {eAttr_ColorSmartMode, eAttr_ColorSmart, eAttr_ColorSmartSettings, eAttr_ColorSmartExtraSettings})
             insertCopyOf(state, jobSettings, key);
     }
     for (const int32_t key : {eAttr_DitherMode, eAttr_DitherKind})
         insertCopyOf(state, jobSettings, key);
     if (m_isPostScript != 0) {
-        for (const int32_t key : {eAttr_DefaultScreen, eAttr_ScreenAngle, eAttr_ScreenFrequency, eAttr_PostScriptOption570,
-                 eAttr_PostScriptOption571, eAttr_SetupLine1, eAttr_SetupLine2})
+        for (const int32_t key : {eAttr_DefaultScreen, eAttr_ScreenAngle, eAttr_ScreenFrequency,
+                 eAttr_PostScriptOption570, eAttr_PostScriptOption571, eAttr_SetupLine1, eAttr_SetupLine2})
             insertCopyOf(state, jobSettings, key);
     }
 
@@ -391,7 +397,8 @@ GPageStart* GJobContext::newPageStart()
         insertCopyOf(state, group362, key);
 
     const MPersistentObject* laterSource = entryIn(jobSettings, eAttr_AlternatePaperSource);
-    if (m_pageNumber > 1 && numberIs(jobSettings, eAttr_SeparateAlternatePages, 1) && m_uniformPages == 0 && laterSource != nullptr) {
+    if (m_pageNumber > 1 && numberIs(jobSettings, eAttr_SeparateAlternatePages, 1) && m_uniformPages == 0 &&
+        laterSource != nullptr) {
         MPersistentObject* source = laterSource->deepCopy();
         source->setKey(eAttr_PaperSource);
         state->insert(source);
@@ -523,8 +530,8 @@ int16_t GJobContext::setCopies(const int16_t* requested, int16_t* granted)
         count = std::min(count, limit->maximum());
     if (granted != nullptr) *granted = count;
     setNumberIn(jobSettings, eAttr_Copies, count);
-    distributeCopies(
-        jobSettings, settingsEntry(eAttr_DocumentSettings), settingsEntry(eAttr_PageSettings), settingsEntry(eAttr_PrinterOptions));
+    distributeCopies(jobSettings, settingsEntry(eAttr_DocumentSettings), settingsEntry(eAttr_PageSettings),
+        settingsEntry(eAttr_PrinterOptions));
     return previous;
 }
 

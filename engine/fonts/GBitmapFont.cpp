@@ -9,8 +9,7 @@
 
 KV_REGISTER_CLASS(GBitmapFont);
 
-GBitmapFont::GBitmapFont(const GFontRequest& request) : MPersistentClass(new GBitmapFontImp(request), request.owner)
-{ }
+GBitmapFont::GBitmapFont(const GFontRequest& request) : MPersistentClass(new GBitmapFontImp(request), request.owner) { }
 
 GBitmapFontImp* GBitmapFont::bitmapBody() const { return dynamic_cast<GBitmapFontImp*>(body()); }
 

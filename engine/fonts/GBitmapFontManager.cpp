@@ -66,8 +66,8 @@ void GBitmapFontManager::orShifted(
     }
 }
 
-int32_t GBitmapFontManager::smear(uint8_t* source, uint8_t* destination, uint32_t rowBytes, uint32_t rows,
-    int32_t dx, int32_t dy, int32_t thickened) const
+int32_t GBitmapFontManager::smear(uint8_t* source, uint8_t* destination, uint32_t rowBytes, uint32_t rows, int32_t dx,
+    int32_t dy, int32_t thickened) const
 {
     const size_t size = static_cast<size_t>(rowBytes) * rows;
     for (size_t i = 0; i < size; ++i)
@@ -164,7 +164,8 @@ int32_t GBitmapFontManager::emboldenGlyph(uint8_t* image, int32_t width, int32_t
     const int32_t newHeight = height + std::abs(a.y) + std::abs(b.y);
     const uint32_t rowBytes = rowBytesOf(newWidth);
     const size_t size = static_cast<size_t>(rowBytes) * static_cast<uint32_t>(std::max(newHeight, 0));
-    std::unique_ptr<uint8_t[]> buffer(width >= 0 && height >= 0 && size != 0 ? new (std::nothrow) uint8_t[size] : nullptr);
+    std::unique_ptr<uint8_t[]> buffer(
+        width >= 0 && height >= 0 && size != 0 ? new (std::nothrow) uint8_t[size] : nullptr);
     std::unique_ptr<uint8_t[]> work(buffer ? new (std::nothrow) uint8_t[size] : nullptr);
     GGlyphCell moved = cell;
     if (!buffer || !work || emboldenBitmap(image, width, height, buffer.get(), moved, work.get(), a, b) != 1) {

@@ -13,8 +13,7 @@ class GGlyphCache;
 // The store of a font's device bitmap glyphs: 1-bit images with their cells
 // under character codes, and the simulated-bold transformation of such
 // images. The platform derives from it to render glyphs it lacks.
-class GBitmapFontManager
-    : public MPersistentClass<GBitmapFontManager, MPersistentObject, ClassID::GBitmapFontManager> {
+class GBitmapFontManager : public MPersistentClass<GBitmapFontManager, MPersistentObject, ClassID::GBitmapFontManager> {
 public:
     struct Vector {
         int16_t x = 0;
@@ -35,16 +34,16 @@ public:
         int32_t sizeValue, float xScale, float yScale, GGlyphCell& cell, GByteBlock*& result, int32_t embolden) = 0;
     // ORs `source`, moved dx bits (positive: right) and dy rows (positive: up),
     // into `destination`; bits moved past either end of a row are dropped.
-    virtual void orShifted(const uint8_t* source, uint8_t* destination, uint32_t rowBytes, uint32_t rows,
-        int32_t dy, int32_t dx) const;
+    virtual void orShifted(
+        const uint8_t* source, uint8_t* destination, uint32_t rowBytes, uint32_t rows, int32_t dy, int32_t dx) const;
     // destination |= source smeared along (dx, dy); answers the thickened flag.
     virtual int32_t smear(uint8_t* source, uint8_t* destination, uint32_t rowBytes, uint32_t rows, int32_t dx,
         int32_t dy, int32_t thickened) const;
     // Builds the emboldened image of `image` (width pixels, rows rows) into
     // `result`, moving the cell's origin; both buffers hold rows of the new
     // row length for the new height.
-    virtual int32_t emboldenBitmap(const uint8_t* image, int32_t width, int32_t rows, uint8_t* result,
-        GGlyphCell& cell, uint8_t* work, Vector a, Vector b) const;
+    virtual int32_t emboldenBitmap(const uint8_t* image, int32_t width, int32_t rows, uint8_t* result, GGlyphCell& cell,
+        uint8_t* work, Vector a, Vector b) const;
     // Both offsets: the size value times 0.029909, at least 1.
     virtual void emboldenOffsets(int32_t sizeValue, int16_t& q, int16_t& r) const;
     virtual void emboldenVectors(

@@ -53,7 +53,6 @@ private:
     template <class Source>
     void restoreFields(Source& source);
 
-
     MPersistentComposite m_lists;
 };
 

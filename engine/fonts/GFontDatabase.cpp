@@ -107,7 +107,8 @@ int GFontDatabase::entryCallback(MPersistentObject* first, MPersistentObject* se
         stored->setUseCount(1);
         return 1;
     }
-    default: return 0;
+    default:
+        return 0;
     }
 }
 

@@ -29,15 +29,21 @@ int32_t wholeDegrees(const GAngle& angle) { return static_cast<int32_t>(angle.de
 GFontImp::GFontImp() = default;
 
 GFontImp::GFontImp(const GFontRequest& request)
-    : m_info(request.info), m_rendition(request.rendition), m_fontId(request.fontId),
+    : m_info(request.info),
+      m_rendition(request.rendition),
+      m_fontId(request.fontId),
       m_databaseKey(GFontDatabase::nextKey())
 {
     if (GOSFactory* factory = GOSFactory::instance()) m_metrics.reset(factory->createFontService2());
 }
 
 GFontImp::GFontImp(const GFontImp& other)
-    : MPersistentClass(other), m_info(other.m_info), m_rendition(other.m_rendition), m_fontId(other.m_fontId),
-      m_version(other.m_version), m_databaseKey(other.m_databaseKey)
+    : MPersistentClass(other),
+      m_info(other.m_info),
+      m_rendition(other.m_rendition),
+      m_fontId(other.m_fontId),
+      m_version(other.m_version),
+      m_databaseKey(other.m_databaseKey)
 { }
 
 GFontImp::~GFontImp() { delete m_downloadedFont; }
@@ -135,16 +141,15 @@ bool GFontImp::isEquivalent(const MPersistentObject* other) const
     if (that == nullptr) return false;
     const GFontInfo& a = m_info;
     const GFontInfo& b = that->m_info;
-    const bool infoEqual = a.yResolution == b.yResolution && a.xResolution == b.xResolution &&
-                           a.ascent == b.ascent && a.internalLeading == b.internalLeading &&
-                           a.externalLeading == b.externalLeading && a.isItalic == b.isItalic &&
-                           a.isUnderline == b.isUnderline && a.isStrikeOut == b.isStrikeOut && a.weight == b.weight &&
-                           a.characterSet == b.characterSet && a.xScale == b.xScale && a.yScale == b.yScale &&
-                           a.emSize == b.emSize && a.isFixedPitch == b.isFixedPitch && a.family == b.family &&
-                           a.averageCharWidth == b.averageCharWidth && a.maxCharWidth == b.maxCharWidth &&
-                           a.firstCharacter == b.firstCharacter && a.lastCharacter == b.lastCharacter &&
-                           a.defaultCharacter == b.defaultCharacter && a.breakCharacter == b.breakCharacter &&
-                           a.faceName == b.faceName && a.isVertical == b.isVertical && a.unitsPerEm == b.unitsPerEm;
+    const bool infoEqual = a.yResolution == b.yResolution && a.xResolution == b.xResolution && a.ascent == b.ascent &&
+        a.internalLeading == b.internalLeading && a.externalLeading == b.externalLeading && a.isItalic == b.isItalic &&
+        a.isUnderline == b.isUnderline && a.isStrikeOut == b.isStrikeOut && a.weight == b.weight &&
+        a.characterSet == b.characterSet && a.xScale == b.xScale && a.yScale == b.yScale && a.emSize == b.emSize &&
+        a.isFixedPitch == b.isFixedPitch && a.family == b.family && a.averageCharWidth == b.averageCharWidth &&
+        a.maxCharWidth == b.maxCharWidth && a.firstCharacter == b.firstCharacter &&
+        a.lastCharacter == b.lastCharacter && a.defaultCharacter == b.defaultCharacter &&
+        a.breakCharacter == b.breakCharacter && a.faceName == b.faceName && a.isVertical == b.isVertical &&
+        a.unitsPerEm == b.unitsPerEm;
     if (!infoEqual) return false;
     const GFontRendition& r = m_rendition;
     const GFontRendition& s = that->m_rendition;

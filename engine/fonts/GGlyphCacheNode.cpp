@@ -62,10 +62,7 @@ void GGlyphCacheNode::merge(GGlyphCacheNode* other)
     delete other;
 }
 
-GByteBlock* GGlyphCacheNode::data() const
-{
-    return m_data ? new GByteBlock(m_data.get(), m_dataSize, 0) : nullptr;
-}
+GByteBlock* GGlyphCacheNode::data() const { return m_data ? new GByteBlock(m_data.get(), m_dataSize, 0) : nullptr; }
 
 GByteBlock* GGlyphCacheNode::metrics() const
 {

@@ -150,12 +150,15 @@ int GTTFilePool::saveFilter(MPersistentObject* value, uint32_t phase, uintptr_t 
     const auto context = static_cast<uint32_t>(user);
     if (source == nullptr || !source->hasUser(context)) return 0;
     switch (phase) {
-    case GPersistentDictionary::eSave_Write: (void)source->lock(); return 1;
+    case GPersistentDictionary::eSave_Write:
+        (void)source->lock();
+        return 1;
     case GPersistentDictionary::eSave_Written:
         source->removeUser(context);
         (void)source->unlock();
         return 1;
-    default: return 1;
+    default:
+        return 1;
     }
 }
 
@@ -282,7 +285,8 @@ int GTTFilePool::entryCallback(MPersistentObject* first, MPersistentObject* seco
         (void)source->unlock();
         return doomed ? 1 : 0;
     }
-    default: return 0;
+    default:
+        return 0;
     }
 }
 

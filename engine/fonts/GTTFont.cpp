@@ -20,7 +20,8 @@ uint32_t GTTFont::readTable(uint32_t index, int32_t cacheFlag, GByteBlock*& bloc
     return imp ? imp->readTable(index, cacheFlag, block) : 0;
 }
 
-uint32_t GTTFont::readTablePart(uint32_t index, uint32_t offset, int32_t cacheFlag, uint8_t* destination, uint32_t length)
+uint32_t GTTFont::readTablePart(
+    uint32_t index, uint32_t offset, int32_t cacheFlag, uint8_t* destination, uint32_t length)
 {
     GTTFontImp* imp = trueTypeBody();
     return imp ? imp->readTablePart(index, offset, cacheFlag, destination, length) : 0;
@@ -33,8 +34,8 @@ uint32_t GTTFont::glyphData(int32_t cacheFlag, uint16_t glyph, GByteBlock*& bloc
     return imp ? imp->glyphData(cacheFlag, glyph, block) : 0;
 }
 
-int32_t GTTFont::glyphMetrics(int32_t cacheFlag, uint16_t glyph, uint16_t code, GByteBlock*& block, int32_t first,
-    int32_t second, GFontInfo info)
+int32_t GTTFont::glyphMetrics(
+    int32_t cacheFlag, uint16_t glyph, uint16_t code, GByteBlock*& block, int32_t first, int32_t second, GFontInfo info)
 {
     block = nullptr;
     GTTFontImp* imp = trueTypeBody();

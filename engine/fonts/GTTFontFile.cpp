@@ -100,8 +100,8 @@ uint32_t GTTFontFile::tableLength(int32_t fontId, uint32_t index)
     return locked([&](GTTFontSource& s) { return s.indexedTableLength(fontId, index); });
 }
 
-int32_t GTTFontFile::glyphMetrics(int32_t fontId, int32_t cacheFlag, uint16_t glyph, uint16_t code,
-    GByteBlock*& block, int32_t first, int32_t second, const GFontInfo& info)
+int32_t GTTFontFile::glyphMetrics(int32_t fontId, int32_t cacheFlag, uint16_t glyph, uint16_t code, GByteBlock*& block,
+    int32_t first, int32_t second, const GFontInfo& info)
 {
     block = nullptr;
     return locked([&](GTTFontSource& s) -> int32_t {
@@ -116,7 +116,8 @@ int32_t GTTFontFile::glyphMetrics(int32_t fontId, int32_t cacheFlag, uint16_t gl
     });
 }
 
-int32_t GTTFontFile::glyphOutline(int32_t fontId, uint16_t glyph, int16_t value16, int32_t value32, const GFontInfo& info)
+int32_t GTTFontFile::glyphOutline(
+    int32_t fontId, uint16_t glyph, int16_t value16, int32_t value32, const GFontInfo& info)
 {
     return locked([&](GTTFontSource& s) { return s.platformGlyphOutline(fontId, glyph, value16, value32, info); });
 }
@@ -142,8 +143,8 @@ uint16_t GTTFontFile::glyphIndex(int32_t fontId, int32_t vertical, uint16_t code
     return locked([&](GTTFontSource& s) { return s.glyphIndex(fontId, vertical, code, characterSet); });
 }
 
-int32_t GTTFontFile::downloadGlyph(int32_t fontId, uint16_t glyph, uint16_t code, int32_t characterSet,
-    int32_t selector, const GFontInfo& info)
+int32_t GTTFontFile::downloadGlyph(
+    int32_t fontId, uint16_t glyph, uint16_t code, int32_t characterSet, int32_t selector, const GFontInfo& info)
 {
     return locked(
         [&](GTTFontSource& s) { return s.downloadGlyph(fontId, glyph, code, characterSet, selector, info, 0); });

@@ -25,8 +25,8 @@ public:
     int32_t hasFontData(int32_t fontId);
     int32_t underlinePosition(int32_t fontId, int32_t emSize, int32_t& position, int32_t& thickness);
     int32_t strikeOutPosition(int32_t fontId, int32_t emSize, int32_t& position, int32_t& thickness);
-    uint32_t readTablePart(int32_t fontId, uint32_t index, uint32_t offset, int32_t cacheFlag, uint8_t* destination,
-        uint32_t length);
+    uint32_t readTablePart(
+        int32_t fontId, uint32_t index, uint32_t offset, int32_t cacheFlag, uint8_t* destination, uint32_t length);
     uint32_t readTable(int32_t fontId, uint32_t index, int32_t cacheFlag, GByteBlock*& block);
     uint32_t tableLength(int32_t fontId, uint32_t index);
     // The glyph's cached metrics block (answering its size), else the
@@ -38,8 +38,8 @@ public:
     uint32_t glyphOffset(int32_t fontId, uint16_t glyph);
     int32_t fontBox(int32_t fontId, int16_t box[4]);
     uint16_t glyphIndex(int32_t fontId, int32_t vertical, uint16_t code, int32_t characterSet);
-    int32_t downloadGlyph(int32_t fontId, uint16_t glyph, uint16_t code, int32_t characterSet, int32_t selector,
-        const GFontInfo& info);
+    int32_t downloadGlyph(
+        int32_t fontId, uint16_t glyph, uint16_t code, int32_t characterSet, int32_t selector, const GFontInfo& info);
     void cacheGlyph(uint16_t glyph, GByteBlock* data, GByteBlock* metrics);
     int32_t cachedGlyphData(uint16_t glyph, GByteBlock*& block);
     int32_t cachedGlyphMetrics(uint16_t glyph, GByteBlock*& block);

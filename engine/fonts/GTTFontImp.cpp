@@ -100,8 +100,8 @@ uint32_t GTTFontImp::glyphData(int32_t cacheFlag, uint16_t glyph, GByteBlock*& b
     return m_fontFile ? m_fontFile->glyphData(fontId(), cacheFlag, glyph, block) : 0;
 }
 
-int32_t GTTFontImp::glyphMetrics(int32_t cacheFlag, uint16_t glyph, uint16_t code, GByteBlock*& block, int32_t first,
-    int32_t second, GFontInfo info)
+int32_t GTTFontImp::glyphMetrics(
+    int32_t cacheFlag, uint16_t glyph, uint16_t code, GByteBlock*& block, int32_t first, int32_t second, GFontInfo info)
 {
     block = nullptr;
     return m_fontFile ? m_fontFile->glyphMetrics(fontId(), cacheFlag, glyph, code, block, first, second, info) : 0;

@@ -29,7 +29,6 @@ constexpr uint32_t kTags[GTTFontSource::eTable_Count] = {tag('c', 'm', 'a', 'p')
     tag('v', 'h', 'e', 'a'), tag('v', 'm', 't', 'x'), tag('k', 'e', 'r', 'n'), tag('L', 'T', 'S', 'H'),
     tag('G', 'S', 'U', 'B'), tag('p', 'r', 'e', 'p'), tag('P', 'C', 'L', 'T')};
 
-
 bool isTableCache(const RWCollectable& object)
 {
     const auto* persistent = dynamic_cast<const MPersistentObject*>(&object);
@@ -51,10 +50,7 @@ GByteBlock* copiedBlock(const uint8_t* bytes, uint32_t size)
     return new GByteBlock(copy, size, 1);
 }
 
-Bytes bytesOf(const GByteBlock* block)
-{
-    return block != nullptr ? Bytes {block->data(), block->size()} : Bytes {};
-}
+Bytes bytesOf(const GByteBlock* block) { return block != nullptr ? Bytes {block->data(), block->size()} : Bytes {}; }
 
 template <class Sink>
 void putValues(Sink& sink, const GTTFontSource::PlatformValues& values)
@@ -270,8 +266,7 @@ int32_t GTTFontSource::metrics(int32_t fontId, uint16_t glyph, uint32_t headerIn
 
 int32_t GTTFontSource::horizontalMetrics(int32_t fontId, uint16_t glyph, uint16_t& advance, int16_t& sideBearing)
 {
-    return metrics(
-        fontId, glyph, eTable_hhea, eTable_hmtx, m_hMetricsKnown, m_numberOfHMetrics, advance, sideBearing);
+    return metrics(fontId, glyph, eTable_hhea, eTable_hmtx, m_hMetricsKnown, m_numberOfHMetrics, advance, sideBearing);
 }
 
 int32_t GTTFontSource::verticalMetrics(int32_t fontId, uint16_t glyph, uint16_t& advance, int16_t& sideBearing)
@@ -325,12 +320,15 @@ uint32_t GTTFontSource::glyphOffset(int32_t fontId, uint16_t glyph)
 {
     if (readLocaFormat(fontId) == 0) return 0;
     uint8_t bytes[4];
-    if (m_locaFormat == 1) return readTablePart(fontId, eTable_loca, glyph * 4u, 1, bytes, 4) == 4 ? kv::platform::ReadBigEndian32(bytes) : 0;
-    return readTablePart(fontId, eTable_loca, glyph * 2u, 1, bytes, 2) == 2 ? kv::platform::ReadBigEndian16(bytes) * 2u : 0;
+    if (m_locaFormat == 1)
+        return readTablePart(fontId, eTable_loca, glyph * 4u, 1, bytes, 4) == 4 ? kv::platform::ReadBigEndian32(bytes)
+                                                                                : 0;
+    return readTablePart(fontId, eTable_loca, glyph * 2u, 1, bytes, 2) == 2 ? kv::platform::ReadBigEndian16(bytes) * 2u
+                                                                            : 0;
 }
 
-int32_t GTTFontSource::selectCmapSubtable(const uint8_t* cmap, uint32_t length, int32_t characterSet,
-    uint32_t& offset, uint16_t& format, uint16_t& platform, uint16_t& encoding) const
+int32_t GTTFontSource::selectCmapSubtable(const uint8_t* cmap, uint32_t length, int32_t characterSet, uint32_t& offset,
+    uint16_t& format, uint16_t& platform, uint16_t& encoding) const
 {
     const TrueTypeTables::CmapChoice choice = TrueTypeTables::selectCmapSubtable(Bytes {cmap, length}, characterSet);
     if (!choice.chosen) return 0;
@@ -357,8 +355,7 @@ uint16_t GTTFontSource::glyphIndex(int32_t fontId, int32_t vertical, uint16_t co
     if (!os2 || os2->size() == 0 || !cmap || cmap->size() == 0) return 0;
     uint32_t offset = 0;
     uint16_t format = 0, platform = 0, encoding = 0;
-    if (selectCmapSubtable(cmap->data(), cmap->size(), characterSet, offset, format, platform, encoding) == 0)
-        return 0;
+    if (selectCmapSubtable(cmap->data(), cmap->size(), characterSet, offset, format, platform, encoding) == 0) return 0;
     const Bytes os2Bytes = bytesOf(os2.get());
     const uint16_t high = os2Bytes.u16(64) & 0xF000;
     GUnicodeConverter* converter = UnicodeConverter();
@@ -382,12 +379,23 @@ uint16_t GTTFontSource::glyphIndex(int32_t fontId, int32_t vertical, uint16_t co
     } else if (characterSet == kCharSetUnicode) {
         int32_t target = 0;
         switch (encoding) {
-        case 2: target = 17; break;
-        case 3: target = 18; break;
-        case 4: target = 23; break;
-        case 5: target = 21; break;
-        case 6: target = 22; break;
-        default: return 0;
+        case 2:
+            target = 17;
+            break;
+        case 3:
+            target = 18;
+            break;
+        case 4:
+            target = 23;
+            break;
+        case 5:
+            target = 21;
+            break;
+        case 6:
+            target = 22;
+            break;
+        default:
+            return 0;
         }
         if (converter != nullptr) code = converter->fromUnicode(code, target);
     }
@@ -435,9 +443,8 @@ int32_t GTTFontSource::cachedGlyphMetrics(uint16_t glyph, GByteBlock*& block) co
 int32_t GTTFontSource::loadDownloadTables(int32_t fontId, int32_t characterSet)
 {
     if (m_downloadTablesLoaded != 0) return 1;
-    static constexpr uint32_t kTables[] = {eTable_cmap, eTable_maxp, eTable_mort, eTable_name, eTable_OS2,
-        eTable_cvt, eTable_head, eTable_fpgm, eTable_hhea, eTable_hmtx, eTable_vhea, eTable_vmtx, eTable_GSUB,
-        eTable_prep};
+    static constexpr uint32_t kTables[] = {eTable_cmap, eTable_maxp, eTable_mort, eTable_name, eTable_OS2, eTable_cvt,
+        eTable_head, eTable_fpgm, eTable_hhea, eTable_hmtx, eTable_vhea, eTable_vmtx, eTable_GSUB, eTable_prep};
     for (uint32_t index : kTables) {
         if (m_tableCache && m_tableCache->isCached(index)) continue;
         const uint32_t total = tableLength(fontId, kTags[index]);
@@ -551,10 +558,10 @@ bool GTTFontSource::isEquivalent(const MPersistentObject* other) const
         m_numOfLongVerMetrics != that->m_numOfLongVerMetrics)
         return false;
     const bool tables = m_tableCache.get() == that->m_tableCache.get() ||
-                        (m_tableCache && that->m_tableCache && m_tableCache->isEquivalent(that->m_tableCache.get()));
+        (m_tableCache && that->m_tableCache && m_tableCache->isEquivalent(that->m_tableCache.get()));
     if (!tables) return false;
     return m_glyphCache.get() == that->m_glyphCache.get() ||
-           (m_glyphCache && that->m_glyphCache && m_glyphCache->isEquivalent(that->m_glyphCache.get()));
+        (m_glyphCache && that->m_glyphCache && m_glyphCache->isEquivalent(that->m_glyphCache.get()));
 }
 
 template <class Sink>
@@ -564,8 +571,8 @@ void GTTFontSource::saveFields(Sink& sink) const
     putByte(sink, m_locaFormat);
     putValues(sink, m_platformValuesA);
     putValues(sink, m_platformValuesB);
-    sink << m_numGlyphsKnown << m_numGlyphs << m_descenderKnown << m_descender << m_hMetricsKnown
-         << m_numberOfHMetrics << m_vMetricsKnown << m_numOfLongVerMetrics;
+    sink << m_numGlyphsKnown << m_numGlyphs << m_descenderKnown << m_descender << m_hMetricsKnown << m_numberOfHMetrics
+         << m_vMetricsKnown << m_numOfLongVerMetrics;
     sink << static_cast<const RWCollectable*>(m_tableCache.get())
          << static_cast<const RWCollectable*>(m_glyphCache.get());
 }

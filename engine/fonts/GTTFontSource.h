@@ -24,10 +24,32 @@ class GTTFontSource : public MPersistentClass<GTTFontSource, MPersistentObject, 
 public:
     // Table indices into the fixed list of tags; the cache has one more slot.
     enum TableIndex : uint32_t {
-        eTable_cmap, eTable_head, eTable_glyf, eTable_loca, eTable_maxp, eTable_mort, eTable_name, eTable_OS2,
-        eTable_post, eTable_cvt, eTable_edt0, eTable_edt1, eTable_cryp, eTable_fpgm, eTable_gdir, eTable_hdmx,
-        eTable_hhea, eTable_hmtx, eTable_vhea, eTable_vmtx, eTable_kern, eTable_LTSH, eTable_GSUB, eTable_prep,
-        eTable_PCLT, eTable_Count
+        eTable_cmap,
+        eTable_head,
+        eTable_glyf,
+        eTable_loca,
+        eTable_maxp,
+        eTable_mort,
+        eTable_name,
+        eTable_OS2,
+        eTable_post,
+        eTable_cvt,
+        eTable_edt0,
+        eTable_edt1,
+        eTable_cryp,
+        eTable_fpgm,
+        eTable_gdir,
+        eTable_hdmx,
+        eTable_hhea,
+        eTable_hmtx,
+        eTable_vhea,
+        eTable_vmtx,
+        eTable_kern,
+        eTable_LTSH,
+        eTable_GSUB,
+        eTable_prep,
+        eTable_PCLT,
+        eTable_Count
     };
     // Tables of this many bytes or more are never cached.
     static constexpr uint32_t kTableCacheLimit = 250000;
@@ -63,16 +85,16 @@ public:
     // Nonzero on success; `block` receives a new block the caller owns.
     virtual int32_t platformGlyphMetrics(int32_t fontId, int32_t cacheFlag, uint32_t glyph, uint32_t code,
         GByteBlock*& block, int32_t first, int32_t second, GFontInfo info) = 0;
-    virtual int32_t platformGlyphOutline(int32_t fontId, uint32_t glyph, int16_t value16, int32_t value32,
-        GFontInfo info) = 0;
+    virtual int32_t platformGlyphOutline(
+        int32_t fontId, uint32_t glyph, int16_t value16, int32_t value32, GFontInfo info) = 0;
 
     // The glyph's bytes of 'glyf' in `block` (owned by the caller unless it
     // came from the glyph cache); answers their length, 0 on failure.
     virtual uint32_t glyphData(int32_t fontId, int32_t cacheFlag, uint16_t glyph, GByteBlock*& block);
     virtual uint32_t glyphOffset(int32_t fontId, uint16_t glyph);
     // 1 with the chosen record of 'cmap' (its bytes of `length`), else 0.
-    virtual int32_t selectCmapSubtable(const uint8_t* cmap, uint32_t length, int32_t characterSet,
-        uint32_t& offset, uint16_t& format, uint16_t& platform, uint16_t& encoding) const;
+    virtual int32_t selectCmapSubtable(const uint8_t* cmap, uint32_t length, int32_t characterSet, uint32_t& offset,
+        uint16_t& format, uint16_t& platform, uint16_t& encoding) const;
 
     // 0 on success; a failure is fatal (reported) and answers nonzero.
     int lock();
@@ -81,8 +103,8 @@ public:
     int32_t hasRequiredTables(int32_t fontId);
     // The cached length, else the platform's.
     uint32_t indexedTableLength(int32_t fontId, uint32_t index);
-    uint32_t readTablePart(int32_t fontId, uint32_t index, uint32_t offset, int32_t cacheFlag, uint8_t* destination,
-        uint32_t length);
+    uint32_t readTablePart(
+        int32_t fontId, uint32_t index, uint32_t offset, int32_t cacheFlag, uint8_t* destination, uint32_t length);
     // The table's length; `block` receives a block (borrowing the cache, or
     // owned by the caller) or null.
     uint32_t readTable(int32_t fontId, uint32_t index, int32_t cacheFlag, GByteBlock*& block);

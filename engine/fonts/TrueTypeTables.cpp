@@ -19,15 +19,22 @@ struct Preference {
 Preference preferenceOf(int32_t characterSet)
 {
     switch (characterSet) {
-    case 3: return {{0, 0}, 1};
-    case 17: return {{2, 1}, 2};
+    case 3:
+        return {{0, 0}, 1};
+    case 17:
+        return {{2, 1}, 2};
     case 18:
-    case 19: return {{3, 1}, 2};
+    case 19:
+        return {{3, 1}, 2};
     case 20:
-    case 21: return {{5, 1}, 2};
-    case 22: return {{6, 1}, 2};
-    case 23: return {{4, 1}, 2};
-    default: return {{1, 0}, 1};
+    case 21:
+        return {{5, 1}, 2};
+    case 22:
+        return {{6, 1}, 2};
+    case 23:
+        return {{4, 1}, 2};
+    default:
+        return {{1, 0}, 1};
     }
 }
 
@@ -180,9 +187,12 @@ uint16_t lookupCmap(Bytes cmap, uint32_t offset, uint16_t code)
 {
     if (!cmap.has(offset, 2)) return 0;
     switch (cmap.u16(offset)) {
-    case 2: return lookupFormat2(cmap, offset, code);
-    case 4: return lookupFormat4(cmap, offset, code);
-    default: return 0;
+    case 2:
+        return lookupFormat2(cmap, offset, code);
+    case 4:
+        return lookupFormat4(cmap, offset, code);
+    default:
+        return 0;
     }
 }
 

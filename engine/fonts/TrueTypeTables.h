@@ -9,8 +9,9 @@ namespace TrueTypeTables {
 // The four-character tag as a big-endian number.
 constexpr uint32_t tag(char a, char b, char c, char d)
 {
-    return (static_cast<uint32_t>(static_cast<uint8_t>(a)) << 24) | (static_cast<uint32_t>(static_cast<uint8_t>(b)) << 16) |
-           (static_cast<uint32_t>(static_cast<uint8_t>(c)) << 8) | static_cast<uint32_t>(static_cast<uint8_t>(d));
+    return (static_cast<uint32_t>(static_cast<uint8_t>(a)) << 24) |
+        (static_cast<uint32_t>(static_cast<uint8_t>(b)) << 16) | (static_cast<uint32_t>(static_cast<uint8_t>(c)) << 8) |
+        static_cast<uint32_t>(static_cast<uint8_t>(d));
 }
 
 // A bounded view of one table.

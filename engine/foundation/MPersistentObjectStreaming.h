@@ -41,8 +41,7 @@ MPersistentObject* restoreOwnedObject(Source& source)
 // The same for a field that owns an object of kind T; an object of another
 // kind fails the stream and is refused.
 template <class T, class Source>
-requires std::derived_from<T, MPersistentObject>
-T* restoreOwnedObjectOf(Source& source)
+requires std::derived_from<T, MPersistentObject> T* restoreOwnedObjectOf(Source& source)
 {
     return static_cast<T*>(tryRecursiveRestore(
         source, [](const RWCollectable& c) { return dynamic_cast<const T*>(&c) != nullptr; }, eRestoreUse_Owned));

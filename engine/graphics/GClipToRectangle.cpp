@@ -20,8 +20,7 @@ constexpr size_t kClipListGrowth = 64;
 
 }  // namespace
 
-GClipToRectangle::GClipToRectangle(
-    const GRect& rectangle, int32_t clipRegion, int32_t clipRule, const int32_t& key)
+GClipToRectangle::GClipToRectangle(const GRect& rectangle, int32_t clipRegion, int32_t clipRule, const int32_t& key)
     : MPersistentClass(clipRegion, clipRule, key)
 {
     append(rectangle);

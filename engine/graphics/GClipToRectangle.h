@@ -13,8 +13,7 @@ public:
     // A list holding the one rectangle.
     GClipToRectangle(const GRect& rectangle, int32_t clipRegion, int32_t clipRule, const int32_t& key);
     // A list holding a copy of the vector's entries.
-    GClipToRectangle(
-        const std::vector<GRect>& rectangles, int32_t clipRegion, int32_t clipRule, const int32_t& key);
+    GClipToRectangle(const std::vector<GRect>& rectangles, int32_t clipRegion, int32_t clipRule, const int32_t& key);
     GClipToRectangle(const GClipToRectangle& other) = default;
     GClipToRectangle& operator=(const GClipToRectangle& other) = default;
 

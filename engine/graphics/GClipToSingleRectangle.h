@@ -4,8 +4,7 @@
 #include "engine/graphics/GClip.h"
 
 // Clips to one rectangle.
-class GClipToSingleRectangle
-    : public MPersistentClass<GClipToSingleRectangle, GClip, ClassID::GClipToSingleRectangle> {
+class GClipToSingleRectangle : public MPersistentClass<GClipToSingleRectangle, GClip, ClassID::GClipToSingleRectangle> {
 public:
     GClipToSingleRectangle() = default;
     GClipToSingleRectangle(const GRect& rectangle, int32_t clipRegion, int32_t clipRule, const int32_t& key)

@@ -23,9 +23,11 @@ public:
 private:
     friend MPersistentClass;
     template <class Sink>
-    void saveFields(Sink&) const { }
+    void saveFields(Sink&) const
+    { }
     template <class Source>
-    void restoreFields(Source&) { }
+    void restoreFields(Source&)
+    { }
 };
 
 }  // namespace kv::host

@@ -51,8 +51,8 @@ uint32_t HostTTFontSource::tableLength(int32_t fontId, uint32_t tag)
     return file != nullptr ? file->tableLength(tag) : 0;
 }
 
-int32_t HostTTFontSource::platformGlyphMetrics(int32_t fontId, int32_t, uint32_t glyph, uint32_t, GByteBlock*& block,
-    int32_t, int32_t, GFontInfo)
+int32_t HostTTFontSource::platformGlyphMetrics(
+    int32_t fontId, int32_t, uint32_t glyph, uint32_t, GByteBlock*& block, int32_t, int32_t, GFontInfo)
 {
     block = nullptr;
     uint16_t advance = 0;

@@ -21,17 +21,19 @@ public:
     uint32_t tableLength(int32_t fontId, uint32_t tag) override;
     int32_t allowsTableCache() override { return 1; }
     // The glyph's advance and side bearing from 'hmtx' as four big-endian bytes.
-    int32_t platformGlyphMetrics(int32_t fontId, int32_t cacheFlag, uint32_t glyph, uint32_t code,
-        GByteBlock*& block, int32_t first, int32_t second, GFontInfo info) override;
+    int32_t platformGlyphMetrics(int32_t fontId, int32_t cacheFlag, uint32_t glyph, uint32_t code, GByteBlock*& block,
+        int32_t first, int32_t second, GFontInfo info) override;
     int32_t platformGlyphOutline(
         int32_t fontId, uint32_t glyph, int16_t value16, int32_t value32, GFontInfo info) override;
 
 private:
     friend MPersistentClass;
     template <class Sink>
-    void saveFields(Sink&) const { }
+    void saveFields(Sink&) const
+    { }
     template <class Source>
-    void restoreFields(Source&) { }
+    void restoreFields(Source&)
+    { }
 };
 
 }  // namespace kv::host

@@ -159,7 +159,11 @@ public:
 
     void write()
     {
-        enum class Mode { eWord, eCandidate, eByte };
+        enum class Mode {
+            eWord,
+            eCandidate,
+            eByte
+        };
         const uint32_t units = pointCount() / m_unit;
         if (units == 0) return;
         Mode mode = Mode::eWord;
@@ -417,8 +421,8 @@ void GOcelune::writeArc(const GFigureGraphic& figure)
         if (end.x() < cx) degrees += 180.0;
     }
     const double radians = degrees * kPi / 180.0;
-    m_currentPoint = GPoint(static_cast<int16_t>(cx + rx * std::cos(radians)),
-        static_cast<int16_t>(cy + ry * std::sin(radians)));
+    m_currentPoint =
+        GPoint(static_cast<int16_t>(cx + rx * std::cos(radians)), static_cast<int16_t>(cy + ry * std::sin(radians)));
 }
 
 // Points from `from` on as steps: the first from the current point (or from
@@ -665,7 +669,8 @@ uint16_t GOcelune::visitPageStart(GPageStart* object)
     XLWriteUByte(m_stream, orientation);
     XLWriteAttribute(m_stream, kAttrOrientation);
     const MPersistentObject* source = SettingEntry(page, eAttr_PaperSource);
-    if (const std::optional<int32_t> paperSource = SettingNumber(source); paperSource && *paperSource != m_lastPaperSource) {
+    if (const std::optional<int32_t> paperSource = SettingNumber(source);
+        paperSource && *paperSource != m_lastPaperSource) {
         m_lastPaperSource = static_cast<int16_t>(*paperSource);
         std::unique_ptr<MPersistentObject> probe(source->copy());
         probe->setKey(0);
@@ -699,13 +704,15 @@ void GOcelune::writePageMedia(GState* page, uint8_t orientation)
     m_currentMedia = media;
     const RWCString& type = media->thirdName();
     if (!type.isNull() && type != m_lastMediaType) {
-        XLWriteUByteArray(m_stream, reinterpret_cast<const uint8_t*>(type.data()), static_cast<uint16_t>(type.length()));
+        XLWriteUByteArray(
+            m_stream, reinterpret_cast<const uint8_t*>(type.data()), static_cast<uint16_t>(type.length()));
         XLWriteAttribute(m_stream, kAttrMediaType);
         m_lastMediaType = type;
     }
     const GValueAttribute probe(media->mediaCode(), 0);
     if (const RWCString* name = SettingText(mappedValue(sizeNames, &probe))) {
-        XLWriteUByteArray(m_stream, reinterpret_cast<const uint8_t*>(name->data()), static_cast<uint16_t>(name->length()));
+        XLWriteUByteArray(
+            m_stream, reinterpret_cast<const uint8_t*>(name->data()), static_cast<uint16_t>(name->length()));
         XLWriteAttribute(m_stream, kAttrMediaSize);
         return;
     }
@@ -904,8 +911,8 @@ uint16_t GOcelune::visitDashedPen(GDashedPen* object)
 {
     object->setChanged(0);
     std::vector<uint16_t> dashes(object->dashes(), object->dashes() + object->dashCount());
-    XLSetLineDash(m_stream, dashes.data(), static_cast<uint16_t>(dashes.size()),
-        static_cast<uint16_t>(object->dashOffset()));
+    XLSetLineDash(
+        m_stream, dashes.data(), static_cast<uint16_t>(dashes.size()), static_cast<uint16_t>(object->dashOffset()));
     XLSetPenWidth(m_stream, static_cast<uint16_t>(object->width()));
     if (GPaint* paint = object->paint()) {
         const uint16_t status = paint->sendAsPen(this);

@@ -51,8 +51,8 @@ GDownloadedFontRef* GOceluneDownloadedFontList::findMatching(GFont& font)
         switch (wanted) {
         case kListRecordDevice: {
             const auto* description = reinterpret_cast<const GDeviceFontDescription*>(handle->value());
-            matches = (description != nullptr && description->isScalable() != 0) ||
-                sameRealisation(*node, *info, *rendition);
+            matches =
+                (description != nullptr && description->isScalable() != 0) || sameRealisation(*node, *info, *rendition);
             break;
         }
         case kListRecordTrueType:

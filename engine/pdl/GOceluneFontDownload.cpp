@@ -226,30 +226,53 @@ void fontDlBeginChar(XLStream* stream, const RWCString& name)
 uint16_t GOcelune::symbolSetFor(int32_t encodingKind)
 {
     switch (encodingKind) {
-    case 1: return 1;
-    case 2: return 2;
-    case 3: return 621;
-    case 4: return 629;
-    case 5: return 293;
-    case 6: return 180;
-    case 7: return 295;
-    case 8: return 296;
-    case 9: return 310;
-    case 12: return 620;
-    case 14: return 306;
-    case 15: return 628;
-    case 16: return 590;
-    case 17: return 619;
-    case 18: return 579;
-    case 19: return 643;
+    case 1:
+        return 1;
+    case 2:
+        return 2;
+    case 3:
+        return 621;
+    case 4:
+        return 629;
+    case 5:
+        return 293;
+    case 6:
+        return 180;
+    case 7:
+        return 295;
+    case 8:
+        return 296;
+    case 9:
+        return 310;
+    case 12:
+        return 620;
+    case 14:
+        return 306;
+    case 15:
+        return 628;
+    case 16:
+        return 590;
+    case 17:
+        return 619;
+    case 18:
+        return 579;
+    case 19:
+        return 643;
     case 20:
-    case 21: return 616;
-    case 22: return 584;
-    case 23: return 596;
-    case 53: return 18540;
-    case 54: return 18604;
-    case 55: return 460;
-    default: return 0;
+    case 21:
+        return 616;
+    case 22:
+        return 584;
+    case 23:
+        return 596;
+    case 53:
+        return 18540;
+    case 54:
+        return 18604;
+    case 55:
+        return 460;
+    default:
+        return 0;
     }
 }
 
@@ -378,9 +401,9 @@ uint16_t GOcelune::downloadTrueTypeHeader(
     evictFontsFor(gtSize + glyphMemory + 1706);
 
     const RWCString* name = handle.name();
-    XLBeginFontHeader(m_stream, reinterpret_cast<const uint8_t*>(name->data()), static_cast<uint16_t>(name->length()), 0);
-    const std::vector<uint8_t> descriptor =
-        fontDlDescriptor(symbolSetFor(handle.extra()), 1, slots.count);
+    XLBeginFontHeader(
+        m_stream, reinterpret_cast<const uint8_t*>(name->data()), static_cast<uint16_t>(name->length()), 0);
+    const std::vector<uint8_t> descriptor = fontDlDescriptor(symbolSetFor(handle.extra()), 1, slots.count);
     writeFontHeaderData(descriptor.data(), static_cast<uint32_t>(descriptor.size()), false);
 
     std::vector<uint8_t> piece {'G', 'T'};
@@ -509,7 +532,7 @@ uint16_t GOcelune::downloadGlyph(
         uint16_t verticalAdvance = 0;
         int16_t topSideBearing = 0;
         const bool metrics = font.horizontalMetrics(each, advance, leftSideBearing) != 0 &&
-                             (!vertical || font.verticalMetrics(each, verticalAdvance, topSideBearing) != 0);
+            (!vertical || font.verticalMetrics(each, verticalAdvance, topSideBearing) != 0);
         if (!metrics) {
             length = 0;
             advance = 0;
@@ -592,7 +615,8 @@ void GOcelune::downloadBitmapHeader(GScaledFont& font, GOceluneDownloadedFontRef
     evictFontsFor((slots.pages + slots.extra) * 1024ull + 1682);
 
     const RWCString* name = handle.name();
-    XLBeginFontHeader(m_stream, reinterpret_cast<const uint8_t*>(name->data()), static_cast<uint16_t>(name->length()), 0);
+    XLBeginFontHeader(
+        m_stream, reinterpret_cast<const uint8_t*>(name->data()), static_cast<uint16_t>(name->length()), 0);
     const std::vector<uint8_t> descriptor = fontDlDescriptor(symbolSetFor(handle.extra()), 254, slots.count);
     writeFontHeaderData(descriptor.data(), static_cast<uint32_t>(descriptor.size()), false);
     std::vector<uint8_t> resolution {'B', 'R'};

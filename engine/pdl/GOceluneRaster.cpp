@@ -346,4 +346,3 @@ void GOcelune::writeImageBlock(
     XLWriteDataLength(m_stream, size);
     XLWriteRawBytes(m_stream, block.data(), size);
 }
-

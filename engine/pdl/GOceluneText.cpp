@@ -224,8 +224,8 @@ uint8_t GOcelune::queryFont(const GFontInfo& info, int32_t requestKind, int32_t 
 
 void GOcelune::removeFont(const RWCString& printerName)
 {
-    XLRemoveFont(m_stream, reinterpret_cast<const uint8_t*>(printerName.data()),
-        static_cast<uint16_t>(printerName.length()));
+    XLRemoveFont(
+        m_stream, reinterpret_cast<const uint8_t*>(printerName.data()), static_cast<uint16_t>(printerName.length()));
     if (printerName == m_textState.fontName) m_textState.fontName = kTextNoFont;
 }
 
@@ -304,8 +304,8 @@ GOceluneDownloadedFontRef* GOcelune::printerFontFor(GFont& font, int32_t encodin
     if (encoding != kCharSetGlyphIndex) {
         if (GOceluneDownloadedFontRef* device = findDeviceFont(font)) return device;
     }
-    const int32_t mapping = encoding == kCharSetGlyphIndex || (encoding >= 16 && encoding <= 23) ? kCharSetRemapped
-                                                                                                  : encoding;
+    const int32_t mapping =
+        encoding == kCharSetGlyphIndex || (encoding >= 16 && encoding <= 23) ? kCharSetRemapped : encoding;
     GOceluneDownloadedFontRef* made = nullptr;
     status = downloadFont(font, mapping, encoding, made);
     return status == 0 ? made : nullptr;

@@ -242,8 +242,8 @@ void GPcl5e::copyState(const GPcl5e& other)
     m_hasHeldMedia = other.m_hasHeldMedia;
     m_rotatedMedia = other.m_rotatedMedia;
     m_pageMedia = other.m_pageMedia == &other.m_rotatedMedia ? &m_rotatedMedia
-        : other.m_pageMedia != nullptr                      ? &m_heldMedia
-                                                            : nullptr;
+        : other.m_pageMedia != nullptr                       ? &m_heldMedia
+                                                             : nullptr;
     m_xResolution = other.m_xResolution;
     m_yResolution = other.m_yResolution;
     m_renderMode = other.m_renderMode;
@@ -475,7 +475,8 @@ uint16_t GPcl5e::visitPageStart(GPageStart* object)
         m_paperSourceSent = static_cast<int16_t>(*paperSource);
         std::unique_ptr<MPersistentObject> probe(source->copy());
         probe->setKey(0);
-        const MPersistentObject* code = pclMappedValue(SettingEntry(configuration(), eAttr_TraySourceCode), probe.get());
+        const MPersistentObject* code =
+            pclMappedValue(SettingEntry(configuration(), eAttr_TraySourceCode), probe.get());
         const std::optional<int32_t> mapped = SettingNumber(code);
         put("#1B&l%fA%A0H", mapped ? (*mapped & 0xFF) : kPclDefaultTrayCode);
     }
@@ -528,8 +529,8 @@ void GPcl5e::writePageMedia(GState* page, int32_t orientationDegrees, uint8_t or
 
     const RWCString& name = media->thirdName();
     if (!name.isNull() && name != m_mediaNameSent) {
-        if (const auto* table = dynamic_cast<const MAssociationList*>(
-                SettingEntry(configuration(), eAttr_MediaTypeTable))) {
+        if (const auto* table =
+                dynamic_cast<const MAssociationList*>(SettingEntry(configuration(), eAttr_MediaTypeTable))) {
             const GCountedPtrVector& associations = table->children();
             for (uint32_t i = 0; i < associations.length(); ++i) {
                 const auto* association = dynamic_cast<const MPersistentAssociation*>(associations.at(i).get());
@@ -541,7 +542,8 @@ void GPcl5e::writePageMedia(GState* page, int32_t orientationDegrees, uint8_t or
             }
         } else {
             put("#1B&n%fA%A0Wd", static_cast<int32_t>(name.length()) + 1);
-            PclWriteBytes(m_stream, reinterpret_cast<const uint8_t*>(name.data()), static_cast<uint32_t>(name.length()));
+            PclWriteBytes(
+                m_stream, reinterpret_cast<const uint8_t*>(name.data()), static_cast<uint32_t>(name.length()));
         }
         m_mediaNameSent = name;
     }
@@ -577,8 +579,8 @@ void GPcl5e::writeCustomPage(const GMedia& media, int32_t orientationDegrees, ui
     const int32_t m = rx / 6;
     const GMedia* reference = &media;
     if (const auto* pool = dynamic_cast<const GMediaPool*>(SettingEntry(configuration(), eAttr_MediaPool))) {
-        if (const GMedia* largest = pool->findMedia(GMedia::kLargestCustomSize, orientationDegrees,
-                static_cast<uint16_t>(rx), static_cast<uint16_t>(ry)))
+        if (const GMedia* largest = pool->findMedia(
+                GMedia::kLargestCustomSize, orientationDegrees, static_cast<uint16_t>(rx), static_cast<uint16_t>(ry)))
             reference = largest;
     }
     const int32_t ew = reference->paperSize().x();
@@ -625,11 +627,13 @@ void GPcl5e::writeTopOffset(uint8_t orientation)
     const bool landscape = orientation == 1 || orientation == 3;
     const bool any = capability(kCapTopOffsetAny);
     if ((any || capability(kCapTopOffsetLandscape)) && landscape) {
-        put("#1B&l-%fA%A0Z", m_pageMedia->xResolution() != 0
+        put("#1B&l-%fA%A0Z",
+            m_pageMedia->xResolution() != 0
                 ? m_pageMedia->bottomRightMargins().x() * kDecipoints / m_pageMedia->xResolution()
                 : 0);
     } else if ((any || capability(kCapTopOffsetPortrait)) && !landscape) {
-        put("#1B&l-%fA%A0Z", m_pageMedia->yResolution() != 0
+        put("#1B&l-%fA%A0Z",
+            m_pageMedia->yResolution() != 0
                 ? m_pageMedia->printableOrigin().y() * kDecipoints / m_pageMedia->yResolution()
                 : 0);
     }
@@ -1144,9 +1148,9 @@ uint16_t GPcl5e::visitTransformAttribute(GTransformAttribute* object)
 GScaleFactors GPcl5e::pageScale()
 {
     GState* graphic = stateComposite(eAttr_GraphicState);
-    const auto* transform =
-        graphic != nullptr ? dynamic_cast<GTransformAttribute*>(graphic->findByClassID(ClassID::GTransformAttribute))
-                           : nullptr;
+    const auto* transform = graphic != nullptr
+        ? dynamic_cast<GTransformAttribute*>(graphic->findByClassID(ClassID::GTransformAttribute))
+        : nullptr;
     if (transform == nullptr) return GScaleFactors(1.0f, 1.0f);
     const GScaleFactors scale = transform->scale();
     return GScaleFactors(scale.x() != 0.0f ? scale.x() : 1.0f, scale.y() != 0.0f ? scale.y() : 1.0f);

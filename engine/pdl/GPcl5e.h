@@ -42,7 +42,8 @@ public:
     static constexpr uint32_t kRefreshLogicalOperation = 4;
     static constexpr uint32_t kRefreshInputWindow = 8;
     // What figures and fills ask for when they enter the vector language.
-    static constexpr uint32_t kFigureRefresh = kRefreshSourceTransparency | kRefreshLogicalOperation | kRefreshInputWindow;
+    static constexpr uint32_t kFigureRefresh =
+        kRefreshSourceTransparency | kRefreshLogicalOperation | kRefreshInputWindow;
     static constexpr uint32_t kFillRefresh = kRefreshSourceTransparency | kRefreshLogicalOperation;
     // paintMode bits.
     static constexpr int32_t kPaintStroke = 1;

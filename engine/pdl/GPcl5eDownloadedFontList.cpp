@@ -53,8 +53,7 @@ GDownloadedFontRef* GPcl5eDownloadedFontList::findMatching(GFont& font)
         switch (wanted) {
         case kPclRecordDevice: {
             const auto* description = reinterpret_cast<const GDeviceFontDescription*>(handle->value());
-            matches = (description != nullptr && description->isScalable() != 0) ||
-                sameSize(*node, *info, *rendition);
+            matches = (description != nullptr && description->isScalable() != 0) || sameSize(*node, *info, *rendition);
             break;
         }
         case kPclRecordTrueType:

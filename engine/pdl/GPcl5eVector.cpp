@@ -103,8 +103,8 @@ uint16_t GPcl5e::drawArcFigure(const GFigureGraphic& figure, int32_t kind)
     enterVectorMode(kFigureRefresh);
     const GRect& box = figure.boundingBox();
     const uint32_t count = arcPoints(box, figure.startPoint(), figure.endPoint(), figure.arcDirection());
-    const GPoint centre(static_cast<int16_t>((box.right() + box.left()) / 2),
-        static_cast<int16_t>((box.top() + box.bottom()) / 2));
+    const GPoint centre(
+        static_cast<int16_t>((box.right() + box.left()) / 2), static_cast<int16_t>((box.top() + box.bottom()) / 2));
     closeSubpolygon();
     const uint8_t saved = m_figureFlags;
     if (kind == kArcPie) {
@@ -361,7 +361,8 @@ uint16_t GPcl5e::visitRoundedRectangleGraphic(GRoundedRectangleGraphic* object)
     else
         put("PD%fCE-%A0,%fB%A0BZ%fCE0.46*-%A0,%fB%A0,%fC%A0,%fBF0.46*+%A0,%fC%A0,%fBF+%A0PD%fC%A0,%fDF-%A0BZ%fC%A0,"
             "%fDF0.46*-%A0,%fCE0.46*-%A0,%fD%A0,%fCE-%A0,%fD%A0PD%fAE+%A0,%fD%A0BZ%fAE0.46*+%A0,%fD%A0,%fA%A0,%fDF0."
-            "46*-%A0,%fA%A0,%fDF-%A0PD%fA%A0,%fBF+%A0BZ%fA%A0,%fBF0.46*+%A0,%fAE0.46*+%A0,%fB%A0,%fAE+%A0,%fB%A0PD%fCE-%"
+            "46*-%A0,%fA%A0,%fDF-%A0PD%fA%A0,%fBF+%A0BZ%fA%A0,%fBF0.46*+%A0,%fAE0.46*+%A0,%fB%A0,%fAE+%A0,%fB%A0PD%fCE-"
+            "%"
             "A0,%fB%A0");
     endFigure(saved);
     m_penX = static_cast<int16_t>(box.right() - corner.x() / 2);

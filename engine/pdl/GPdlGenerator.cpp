@@ -106,8 +106,8 @@ void GPdlGenerator::reserveFontMemory(uint32_t bytes) { (void)m_fontMemory.consu
 
 uint8_t GPdlGenerator::fontDownloadKind(const GFont&) { return 1; }
 
-uint8_t GPdlGenerator::queryFont(const GFontInfo&, int32_t, int32_t, const char*& mapping, int32_t, int32_t,
-    const GDeviceFontDescription*& match)
+uint8_t GPdlGenerator::queryFont(
+    const GFontInfo&, int32_t, int32_t, const char*& mapping, int32_t, int32_t, const GDeviceFontDescription*& match)
 {
     mapping = nullptr;
     match = nullptr;

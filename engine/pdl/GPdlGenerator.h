@@ -151,7 +151,7 @@ private:
     int32_t m_fontUseClock = 0;
     int16_t m_pathNesting = 0;
     int32_t m_clipPathPending = 0;
-    GJobContext* m_jobContext = nullptr;                 // borrowed, the current document's
+    GJobContext* m_jobContext = nullptr;                // borrowed, the current document's
     GDeviceFontListComposite* m_deviceFonts = nullptr;  // the configuration's or one of m_madeFontLists
     std::vector<std::unique_ptr<GDeviceFontListComposite>> m_madeFontLists;
     GMemoryBudget m_fontMemory;

@@ -93,8 +93,8 @@ int16_t pointsOf(int16_t dots, uint16_t resolution)
 
 GPostScript::GPostScript() { renewWriter(); }
 
-GPostScript::GPostScript(const RWCString& name, GState* defaultState, GConfiguration* configuration,
-    const int32_t& key, const int32_t& addOnListKey, int32_t addOnKind, int32_t addOnMode)
+GPostScript::GPostScript(const RWCString& name, GState* defaultState, GConfiguration* configuration, const int32_t& key,
+    const int32_t& addOnListKey, int32_t addOnKind, int32_t addOnMode)
     : MPersistentClass(name, defaultState, configuration, key, addOnListKey, addOnKind, addOnMode)
 {
     renewWriter();
@@ -364,9 +364,9 @@ uint16_t GPostScript::visitPageStart(GPageStart* object)
     // The page is drawn in device dots: without a transform of its own it
     // still needs the matrix of dots, or its figures would land in points.
     if (m_passThroughMode == 0) {
-        auto* transform =
-            page != nullptr ? dynamic_cast<GTransformAttribute*>(page->findByClassID(ClassID::GTransformAttribute))
-                            : nullptr;
+        auto* transform = page != nullptr
+            ? dynamic_cast<GTransformAttribute*>(page->findByClassID(ClassID::GTransformAttribute))
+            : nullptr;
         if (transform != nullptr)
             (void)visitTransformAttribute(transform);
         else
@@ -554,8 +554,8 @@ void GPostScript::setCoordinateMode(int32_t mode)
         }
         if (m_passThroughMode != 2 && m_originShift == 1) {
             (void)writer.translate(-origin.x(), paperHeight - origin.y());
-            (void)writer.scale(static_cast<float>(m_xResolution) * kOneOver72,
-                -static_cast<float>(m_yResolution) * kOneOver72);
+            (void)writer.scale(
+                static_cast<float>(m_xResolution) * kOneOver72, -static_cast<float>(m_yResolution) * kOneOver72);
         }
         if (m_passThroughMode != 0) (void)writer.endProcsetDict(0);
     }
@@ -567,8 +567,8 @@ void GPostScript::setCoordinateMode(int32_t mode)
 template <class Sink>
 void GPostScript::saveFields(Sink& sink) const
 {
-    sink << version() << m_storedOption << m_sink.pendingError()
-         << static_cast<int32_t>(m_sink.outputEnabled() ? 1 : 0) << m_xResolution << m_yResolution << m_colorOutput;
+    sink << version() << m_storedOption << m_sink.pendingError() << static_cast<int32_t>(m_sink.outputEnabled() ? 1 : 0)
+         << m_xResolution << m_yResolution << m_colorOutput;
 }
 
 template <class Source>

@@ -147,8 +147,8 @@ public:
     // LZW-compressed bitmap is expanded first, or passed on as it is when
     // that fails. Answers 0 (nothing written for an empty bitmap or
     // rectangle) or kImageDepthStatus with nothing written.
-    [[nodiscard]] virtual uint16_t drawImage(const GBitmap& bitmap, const GRect& source, const GRect& destination,
-        bool pattern, int32_t transparent);
+    [[nodiscard]] virtual uint16_t drawImage(
+        const GBitmap& bitmap, const GRect& source, const GRect& destination, bool pattern, int32_t transparent);
     // The paint's bitmap as a pattern on a square cell, scaled up to the
     // resolution when the paint asks for it (`use` 1 brush, 2 pen). False
     // when no pattern was written.
@@ -208,8 +208,8 @@ private:
     int32_t writeImageColorSpace(GBitmapRowPipeline& pipeline, bool colour, uint8_t bitsPerPixel);
     void writeImageRows(GBitmapRowPipeline& pipeline, bool pattern, int32_t compression, uint16_t width,
         uint16_t height, uint8_t bitsPerPixel);
-    void writeImageBlock(const std::vector<uint8_t>& block, bool pattern, uint16_t startLine, uint16_t rows,
-        int32_t compression);
+    void writeImageBlock(
+        const std::vector<uint8_t>& block, bool pattern, uint16_t startLine, uint16_t rows, int32_t compression);
 
     PSChannelSink m_sink;
     std::unique_ptr<PSLIB> m_writer;

@@ -122,8 +122,8 @@ uint16_t GPostScript::visitRoundedRectangleGraphic(GRoundedRectangleGraphic* obj
 {
     return framedFigure([&] {
         const GRect& box = object->boundingBox();
-        (void)m_writer->roundRectangle(box.left(), box.top(), box.right(), box.bottom(), object->cornerSize().x(),
-            object->cornerSize().y());
+        (void)m_writer->roundRectangle(
+            box.left(), box.top(), box.right(), box.bottom(), object->cornerSize().x(), object->cornerSize().y());
         m_currentPoint = box.topLeft();
     });
 }

@@ -327,8 +327,8 @@ void GPostScript::writeImageRows(GBitmapRowPipeline& pipeline, bool pattern, int
 
 // An image's blocks follow each other in one data section; each block of a
 // pattern has its own header and data section.
-void GPostScript::writeImageBlock(const std::vector<uint8_t>& block, bool pattern, uint16_t startLine, uint16_t rows,
-    int32_t compression)
+void GPostScript::writeImageBlock(
+    const std::vector<uint8_t>& block, bool pattern, uint16_t startLine, uint16_t rows, int32_t compression)
 {
     const auto size = static_cast<int32_t>(block.size());
     if (pattern) {

@@ -250,8 +250,8 @@ uint16_t PSLIB::formatReal(float value)
     else if (whole == 0)
         length = std::snprintf(text, sizeof text, "%c%s ", sign, decimals(static_cast<uint32_t>(fraction)).c_str());
     else
-        length =
-            std::snprintf(text, sizeof text, "%c%ld%s ", sign, whole, decimals(static_cast<uint32_t>(fraction)).c_str());
+        length = std::snprintf(
+            text, sizeof text, "%c%ld%s ", sign, whole, decimals(static_cast<uint32_t>(fraction)).c_str());
     if (length <= 0 || static_cast<size_t>(length) >= sizeof text) {
         (void)write(kNumberError);
         return kStatusBadNumber;
@@ -290,8 +290,8 @@ uint16_t PSLIB::writeHeader(int32_t ctrlD)
             "%%Copyright: Copyright (c) Quarrow Systems 2000. All rights reserved.\r\n"
             "%%Copyright: Procedure sets copyright (c) Korvane. All rights reserved.\r\n";
     text += titleLead;
-    text += m_title.empty() ? std::string("Untitled Document")
-                            : commentText(m_title, kMaxCommentLine - titleLead.size());
+    text +=
+        m_title.empty() ? std::string("Untitled Document") : commentText(m_title, kMaxCommentLine - titleLead.size());
     text += "\r\n"
             "%%Creator: KV/Quarrow PS2 Driver\r\n"
             "%%BoundingBox: (atend)\r\n"
@@ -410,8 +410,8 @@ uint16_t PSLIB::endProcsetDict(int32_t n)
 uint16_t PSLIB::beginPage()
 {
     ++m_pageCount;
-    std::string text = "%%Page: " + std::to_string(m_pageCount) + " " + std::to_string(m_pageCount) +
-        "\r\n%%BeginPageSetup\r\n";
+    std::string text =
+        "%%Page: " + std::to_string(m_pageCount) + " " + std::to_string(m_pageCount) + "\r\n%%BeginPageSetup\r\n";
     if (const uint16_t status = write(text); status != 0) return status;
     if (m_pageDevicePending != 0) {
         if (const uint16_t status = writePageDevice(); status != 0) return status;
@@ -469,8 +469,7 @@ uint16_t PSLIB::writePageDevice()
             line(std::string("/DeferredMediaSelection ") + trueFalse(m_deferredMediaSelection != 0));
             break;
         case eItem_HWResolution:
-            line("/HWResolution [" + std::to_string(m_hwResolution[0]) + " " + std::to_string(m_hwResolution[1]) +
-                "]");
+            line("/HWResolution [" + std::to_string(m_hwResolution[0]) + " " + std::to_string(m_hwResolution[1]) + "]");
             break;
         case eItem_PreRenderingEnhance:
             line(std::string("/PreRenderingEnhance ") + trueFalse(m_preRenderingEnhance > 1));
@@ -581,8 +580,8 @@ void PSLIB::setPageSize(int16_t a, int16_t b)
     const bool turned = m_orientation == 1 || m_orientation == 3;
     const int16_t smaller = std::min(a, b);
     const int16_t larger = std::max(a, b);
-    const std::array<int16_t, 2> ordered = turned ? std::array<int16_t, 2> {larger, smaller}
-                                                  : std::array<int16_t, 2> {smaller, larger};
+    const std::array<int16_t, 2> ordered =
+        turned ? std::array<int16_t, 2> {larger, smaller} : std::array<int16_t, 2> {smaller, larger};
     if (ordered == m_pageSize) return;
     m_pageSize = ordered;
     markPending(eItem_PageSize);
@@ -729,8 +728,7 @@ uint16_t PSLIB::ellipse(int16_t left, int16_t top, int16_t right, int16_t bottom
     return writeOperator("D");
 }
 
-uint16_t PSLIB::roundRectangle(
-    int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t width, int16_t height)
+uint16_t PSLIB::roundRectangle(int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t width, int16_t height)
 {
     if (const uint16_t status = writeIntegers({left, top, right, bottom}); status != 0) return status;
     if (const uint16_t status = writeRegister("b"); status != 0) return status;
@@ -901,8 +899,7 @@ uint16_t PSLIB::resetMatrix()
 {
     if (const uint16_t status = writeOperator("AF"); status != 0) return status;
     if (m_mirror != 0) {
-        if (const uint16_t status = write("[-1 0 0 1 " + std::to_string(m_pageSize[0]) + " 0] concat\r\n");
-            status != 0)
+        if (const uint16_t status = write("[-1 0 0 1 " + std::to_string(m_pageSize[0]) + " 0] concat\r\n"); status != 0)
             return status;
     }
     const bool upsideDown = m_orientation == 2 || m_orientation == 3;

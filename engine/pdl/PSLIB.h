@@ -149,12 +149,12 @@ public:
     uint16_t lineToCount(int32_t n);
     uint16_t curveToCount(int32_t n);
     void setDataLength(int32_t n) { m_dataLength = n; }
-    uint16_t arc(int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t startX, int16_t startY,
-        int16_t endX, int16_t endY, int32_t direction);
-    uint16_t chord(int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t x1, int16_t y1, int16_t x2,
-        int16_t y2);
-    uint16_t pie(int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t x1, int16_t y1, int16_t x2,
-        int16_t y2);
+    uint16_t arc(int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t startX, int16_t startY, int16_t endX,
+        int16_t endY, int32_t direction);
+    uint16_t chord(
+        int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
+    uint16_t pie(
+        int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t x1, int16_t y1, int16_t x2, int16_t y2);
     uint16_t ellipse(int16_t left, int16_t top, int16_t right, int16_t bottom);
     uint16_t roundRectangle(int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t width, int16_t height);
     // A rectangle path, painted in the same operator when `paint` is set.
@@ -218,8 +218,8 @@ public:
     // ---- Fonts and text ----
     // `name` is already in PostScript form: a string in parentheses or a
     // literal name.
-    uint16_t selectFont(std::string_view name, float size, float shear, float skew, float xScale, float yScale,
-        float rotation);
+    uint16_t selectFont(
+        std::string_view name, float size, float shear, float skew, float xScale, float yScale, float rotation);
     // `codeWidth` 2: 16-bit codes; any other: byte codes. Either advance
     // array may be null.
     uint16_t showText(const uint16_t* codes, int32_t count, int32_t codeWidth, const int16_t* xAdvances,

@@ -214,8 +214,8 @@ void xlRGBAttr(XLStream* stream, uint8_t red, uint8_t green, uint8_t blue)
     XLWriteAttribute(stream, eXLAttr_RGBColor);
 }
 
-void xlBoxStartEnd(XLStream* stream, int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t startX, int16_t startY,
-                   int16_t endX, int16_t endY)
+void xlBoxStartEnd(XLStream* stream, int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t startX,
+    int16_t startY, int16_t endX, int16_t endY)
 {
     xlBoxAttr(stream, left, top, right, bottom);
     xlPointAttr(stream, startX, startY, eXLAttr_StartPoint);
@@ -229,8 +229,8 @@ void xlRelPath(XLStream* stream, uint16_t numberOfPoints, uint8_t pointType, XLO
     XLWriteOperator(stream, op);
 }
 
-void xlImageHead(XLStream* stream, uint8_t colorMapping, uint8_t colorDepth, uint16_t sourceWidth, uint16_t sourceHeight,
-                 uint16_t destinationWidth, uint16_t destinationHeight)
+void xlImageHead(XLStream* stream, uint8_t colorMapping, uint8_t colorDepth, uint16_t sourceWidth,
+    uint16_t sourceHeight, uint16_t destinationWidth, uint16_t destinationHeight)
 {
     xlUByteAttr(stream, colorMapping, eXLAttr_ColorMapping);
     xlUByteAttr(stream, colorDepth, eXLAttr_ColorDepth);
@@ -281,10 +281,7 @@ void xlText16(XLStream* stream, const uint16_t* codes, uint16_t count, const int
     xlTextTail(stream, count, xSpacing, ySpacing);
 }
 
-void xlVendorHead(XLStream* stream, uint32_t tag)
-{
-    xlUInt32Attr(stream, tag, eXLAttr_VUExtension);
-}
+void xlVendorHead(XLStream* stream, uint32_t tag) { xlUInt32Attr(stream, tag, eXLAttr_VUExtension); }
 
 void xlVendorPair(XLStream* stream, uint32_t tag, uint8_t attr1, uint16_t attr2)
 {
@@ -508,7 +505,8 @@ void XLSetColorSpace(XLStream* stream, uint8_t colorSpace)
     XLWriteOperator(stream, eXLOp_SetColorSpace);
 }
 
-void XLSetColorSpacePalette(XLStream* stream, uint8_t colorSpace, uint8_t paletteDepth, const uint8_t* palette, uint16_t paletteLength)
+void XLSetColorSpacePalette(
+    XLStream* stream, uint8_t colorSpace, uint8_t paletteDepth, const uint8_t* palette, uint16_t paletteLength)
 {
     xlUByteAttr(stream, colorSpace, eXLAttr_ColorSpace);
     xlUByteAttr(stream, paletteDepth, eXLAttr_PaletteDepth);
@@ -619,8 +617,8 @@ void XLCloseSubPath(XLStream* stream) { XLWriteOperator(stream, eXLOp_CloseSubPa
 void XLNewPath(XLStream* stream) { XLWriteOperator(stream, eXLOp_NewPath); }
 void XLPaintPath(XLStream* stream) { XLWriteOperator(stream, eXLOp_PaintPath); }
 
-void XLArcPath(XLStream* stream, int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t startX, int16_t startY,
-               int16_t endX, int16_t endY, uint8_t direction)
+void XLArcPath(XLStream* stream, int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t startX,
+    int16_t startY, int16_t endX, int16_t endY, uint8_t direction)
 {
     xlBoxStartEnd(stream, left, top, right, bottom, startX, startY, endX, endY);
     xlUByteAttr(stream, direction, eXLAttr_ArcDirection);
@@ -640,8 +638,8 @@ void XLBezierRelPath(XLStream* stream, uint16_t numberOfPoints, uint8_t pointTyp
     xlRelPath(stream, numberOfPoints, pointType, eXLOp_BezierRelPath);
 }
 
-void XLChordPath(XLStream* stream, int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t startX, int16_t startY,
-                 int16_t endX, int16_t endY)
+void XLChordPath(XLStream* stream, int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t startX,
+    int16_t startY, int16_t endX, int16_t endY)
 {
     xlBoxStartEnd(stream, left, top, right, bottom, startX, startY, endX, endY);
     XLWriteOperator(stream, eXLOp_ChordPath);
@@ -664,8 +662,8 @@ void XLLineRelPath(XLStream* stream, uint16_t numberOfPoints, uint8_t pointType)
     xlRelPath(stream, numberOfPoints, pointType, eXLOp_LineRelPath);
 }
 
-void XLPiePath(XLStream* stream, int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t startX, int16_t startY,
-               int16_t endX, int16_t endY)
+void XLPiePath(XLStream* stream, int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t startX,
+    int16_t startY, int16_t endX, int16_t endY)
 {
     xlBoxStartEnd(stream, left, top, right, bottom, startX, startY, endX, endY);
     XLWriteOperator(stream, eXLOp_PiePath);
@@ -677,7 +675,8 @@ void XLRectanglePath(XLStream* stream, int16_t left, int16_t top, int16_t right,
     XLWriteOperator(stream, eXLOp_RectanglePath);
 }
 
-void XLRoundRectanglePath(XLStream* stream, int16_t left, int16_t top, int16_t right, int16_t bottom, uint16_t width, uint16_t height)
+void XLRoundRectanglePath(
+    XLStream* stream, int16_t left, int16_t top, int16_t right, int16_t bottom, uint16_t width, uint16_t height)
 {
     xlBoxAttr(stream, left, top, right, bottom);
     XLWriteUInt16XY(stream, width, height);
@@ -702,7 +701,10 @@ void XLTextXY(XLStream* stream, const uint8_t* codes, uint16_t count, const int1
     xlText8(stream, codes, count, xSpacing, ySpacing);
 }
 
-void XLText16(XLStream* stream, const uint16_t* codes, uint16_t count) { xlText16(stream, codes, count, nullptr, nullptr); }
+void XLText16(XLStream* stream, const uint16_t* codes, uint16_t count)
+{
+    xlText16(stream, codes, count, nullptr, nullptr);
+}
 
 void XLText16X(XLStream* stream, const uint16_t* codes, uint16_t count, const int16_t* xSpacing)
 {
@@ -714,13 +716,14 @@ void XLText16Y(XLStream* stream, const uint16_t* codes, uint16_t count, const in
     xlText16(stream, codes, count, nullptr, ySpacing);
 }
 
-void XLText16XY(XLStream* stream, const uint16_t* codes, uint16_t count, const int16_t* xSpacing, const int16_t* ySpacing)
+void XLText16XY(
+    XLStream* stream, const uint16_t* codes, uint16_t count, const int16_t* xSpacing, const int16_t* ySpacing)
 {
     xlText16(stream, codes, count, xSpacing, ySpacing);
 }
 
-void XLBeginImage(XLStream* stream, uint8_t colorMapping, uint8_t colorDepth, uint16_t sourceWidth, uint16_t sourceHeight,
-                  uint16_t destinationWidth, uint16_t destinationHeight)
+void XLBeginImage(XLStream* stream, uint8_t colorMapping, uint8_t colorDepth, uint16_t sourceWidth,
+    uint16_t sourceHeight, uint16_t destinationWidth, uint16_t destinationHeight)
 {
     xlImageHead(stream, colorMapping, colorDepth, sourceWidth, sourceHeight, destinationWidth, destinationHeight);
     XLWriteOperator(stream, eXLOp_BeginImage);
@@ -733,8 +736,9 @@ void XLReadImage(XLStream* stream, uint16_t startLine, uint16_t blockHeight, uin
 
 void XLEndImage(XLStream* stream) { XLWriteOperator(stream, eXLOp_EndImage); }
 
-void XLBeginRastPattern(XLStream* stream, uint8_t colorMapping, uint8_t colorDepth, uint16_t sourceWidth, uint16_t sourceHeight,
-                        uint16_t destinationWidth, uint16_t destinationHeight, int16_t patternId, uint8_t persistence)
+void XLBeginRastPattern(XLStream* stream, uint8_t colorMapping, uint8_t colorDepth, uint16_t sourceWidth,
+    uint16_t sourceHeight, uint16_t destinationWidth, uint16_t destinationHeight, int16_t patternId,
+    uint8_t persistence)
 {
     xlImageHead(stream, colorMapping, colorDepth, sourceWidth, sourceHeight, destinationWidth, destinationHeight);
     xlSInt16Attr(stream, patternId, eXLAttr_PatternDefineID);
@@ -777,8 +781,14 @@ void XLVendorUnique0001(XLStream* stream, uint8_t attr1, uint8_t attr2)
     XLWriteOperator(stream, eXLOp_VendorUnique);
 }
 
-void XLVendorUnique1001(XLStream* stream, uint8_t attr1, uint16_t attr2) { xlVendorPair(stream, 0x6B761001, attr1, attr2); }
-void XLVendorUnique1002(XLStream* stream, uint8_t attr1, uint16_t attr2) { xlVendorPair(stream, 0x6B761002, attr1, attr2); }
+void XLVendorUnique1001(XLStream* stream, uint8_t attr1, uint16_t attr2)
+{
+    xlVendorPair(stream, 0x6B761001, attr1, attr2);
+}
+void XLVendorUnique1002(XLStream* stream, uint8_t attr1, uint16_t attr2)
+{
+    xlVendorPair(stream, 0x6B761002, attr1, attr2);
+}
 
 void XLVendorUnique1003(XLStream* stream, uint8_t attr2, uint16_t attr1, const uint8_t* data, uint32_t length)
 {
@@ -790,8 +800,8 @@ void XLVendorUnique1003(XLStream* stream, uint8_t attr2, uint16_t attr1, const u
     XLWriteRawBytes(stream, data, length);
 }
 
-void XLWriteVendorUnique(XLStream* stream, int index, uint16_t a, uint16_t b, uint16_t c, uint16_t d, uint32_t e, uint8_t f,
-                         float g, float h, uint16_t l)
+void XLWriteVendorUnique(XLStream* stream, int index, uint16_t a, uint16_t b, uint16_t c, uint16_t d, uint32_t e,
+    uint8_t f, float g, float h, uint16_t l)
 {
     if (index < 0 || index >= static_cast<int>(kXLVendorTable.size())) return;
     const XLVendorEntry& entry = kXLVendorTable[static_cast<size_t>(index)];

@@ -41,13 +41,35 @@ struct XLRange {
 };
 
 constexpr XLRange kXLOperatorRanges[] = {
-    {0x41, 0x44}, {0x46, 0x4C}, {0x4F, 0x56}, {0x5B, 0x82}, {0x84, 0x86}, {0x91, 0x91}, {0x93, 0x93},
-    {0x95, 0x99}, {0x9B, 0x9B}, {0x9D, 0xA3}, {0xA8, 0xAA}, {0xB0, 0xB6}, {0xB8, 0xB9}, {0xBF, 0xBF},
+    {0x41, 0x44},
+    {0x46, 0x4C},
+    {0x4F, 0x56},
+    {0x5B, 0x82},
+    {0x84, 0x86},
+    {0x91, 0x91},
+    {0x93, 0x93},
+    {0x95, 0x99},
+    {0x9B, 0x9B},
+    {0x9D, 0xA3},
+    {0xA8, 0xAA},
+    {0xB0, 0xB6},
+    {0xB8, 0xB9},
+    {0xBF, 0xBF},
 };
 
 constexpr XLRange kXLAttributeRanges[] = {
-    {0x01, 0x1C}, {0x21, 0x2D}, {0x2F, 0x36}, {0x41, 0x54}, {0x61, 0x69}, {0x6B, 0x73}, {0x81, 0x82},
-    {0x86, 0x86}, {0x88, 0x8C}, {0x8F, 0x8F}, {0x91, 0xAD}, {0xAF, 0xB1},
+    {0x01, 0x1C},
+    {0x21, 0x2D},
+    {0x2F, 0x36},
+    {0x41, 0x54},
+    {0x61, 0x69},
+    {0x6B, 0x73},
+    {0x81, 0x82},
+    {0x86, 0x86},
+    {0x88, 0x8C},
+    {0x8F, 0x8F},
+    {0x91, 0xAD},
+    {0xAF, 0xB1},
 };
 
 template <size_t N>
@@ -219,26 +241,28 @@ void XLResetStreamBuffer(XLStream* stream)
 const char* XLErrorText(int16_t code)
 {
     switch (code) {
-    case kXLNoError: return "XL Library: No Errors Detected";
-    case kXLInitializationFailed: return "XL Library: Initialization Failed";
-    case kXLUndefinedOperator: return "XL Library: Operator Number Undefined";
-    case kXLOutOfMemory: return "XL Library: Out of Memory";
-    case kXLZeroBufferSize: return "XL Library: A Stream Buffer Size of Zero Was Requested";
-    case kXLBufferOverflow: return "XL Library: Stream Output Buffer Overflowed";
-    case kXLFlushFailed: return "XL Library: Attempt to Flush Output Buffer Failed";
-    default: return "XL Library: Number of Error Reported is Undefined";
+    case kXLNoError:
+        return "XL Library: No Errors Detected";
+    case kXLInitializationFailed:
+        return "XL Library: Initialization Failed";
+    case kXLUndefinedOperator:
+        return "XL Library: Operator Number Undefined";
+    case kXLOutOfMemory:
+        return "XL Library: Out of Memory";
+    case kXLZeroBufferSize:
+        return "XL Library: A Stream Buffer Size of Zero Was Requested";
+    case kXLBufferOverflow:
+        return "XL Library: Stream Output Buffer Overflowed";
+    case kXLFlushFailed:
+        return "XL Library: Attempt to Flush Output Buffer Failed";
+    default:
+        return "XL Library: Number of Error Reported is Undefined";
     }
 }
 
-bool XLIsDefinedOperator(uint32_t number)
-{
-    return number < 256 && kXLDefinedOperators[number];
-}
+bool XLIsDefinedOperator(uint32_t number) { return number < 256 && kXLDefinedOperators[number]; }
 
-bool XLIsDefinedAttribute(uint32_t number)
-{
-    return number < 256 && kXLDefinedAttributes[number];
-}
+bool XLIsDefinedAttribute(uint32_t number) { return number < 256 && kXLDefinedAttributes[number]; }
 
 void XLWriteOperator(XLStream* stream, uint32_t number)
 {
@@ -334,12 +358,30 @@ void XLWriteReal32Box(XLStream* stream, float left, float top, float right, floa
     xlWriteBox(stream, eXLType_Real32, left, top, right, bottom);
 }
 
-void XLWriteUByteArray(XLStream* stream, const uint8_t* data, uint16_t count) { xlWriteArray(stream, eXLType_UByte, data, count); }
-void XLWriteUInt16Array(XLStream* stream, const uint16_t* data, uint16_t count) { xlWriteArray(stream, eXLType_UInt16, data, count); }
-void XLWriteUInt32Array(XLStream* stream, const uint32_t* data, uint16_t count) { xlWriteArray(stream, eXLType_UInt32, data, count); }
-void XLWriteSInt16Array(XLStream* stream, const int16_t* data, uint16_t count) { xlWriteArray(stream, eXLType_SInt16, data, count); }
-void XLWriteSInt32Array(XLStream* stream, const int32_t* data, uint16_t count) { xlWriteArray(stream, eXLType_SInt32, data, count); }
-void XLWriteReal32Array(XLStream* stream, const float* data, uint16_t count) { xlWriteArray(stream, eXLType_Real32, data, count); }
+void XLWriteUByteArray(XLStream* stream, const uint8_t* data, uint16_t count)
+{
+    xlWriteArray(stream, eXLType_UByte, data, count);
+}
+void XLWriteUInt16Array(XLStream* stream, const uint16_t* data, uint16_t count)
+{
+    xlWriteArray(stream, eXLType_UInt16, data, count);
+}
+void XLWriteUInt32Array(XLStream* stream, const uint32_t* data, uint16_t count)
+{
+    xlWriteArray(stream, eXLType_UInt32, data, count);
+}
+void XLWriteSInt16Array(XLStream* stream, const int16_t* data, uint16_t count)
+{
+    xlWriteArray(stream, eXLType_SInt16, data, count);
+}
+void XLWriteSInt32Array(XLStream* stream, const int32_t* data, uint16_t count)
+{
+    xlWriteArray(stream, eXLType_SInt32, data, count);
+}
+void XLWriteReal32Array(XLStream* stream, const float* data, uint16_t count)
+{
+    xlWriteArray(stream, eXLType_Real32, data, count);
+}
 
 void XLWriteUByteArrayFromUInt16(XLStream* stream, const uint16_t* data, uint16_t count)
 {
@@ -392,8 +434,14 @@ void XLWriteRawBytesFromUInt16(XLStream* stream, const uint16_t* data, uint32_t 
     xlPutElements(stream, data, count, 1, [](uint16_t value) { return static_cast<uint32_t>(value & 0xFF); });
 }
 
-void XLWriteRawUInt16Array(XLStream* stream, const uint16_t* data, uint32_t count) { xlPutElements(stream, data, count); }
-void XLWriteRawUInt32Array(XLStream* stream, const uint32_t* data, uint32_t count) { xlPutElements(stream, data, count); }
+void XLWriteRawUInt16Array(XLStream* stream, const uint16_t* data, uint32_t count)
+{
+    xlPutElements(stream, data, count);
+}
+void XLWriteRawUInt32Array(XLStream* stream, const uint32_t* data, uint32_t count)
+{
+    xlPutElements(stream, data, count);
+}
 
 void XLWriteStreamHeader(XLStream* stream, int protocolClass, int revision, const char* comment, uint32_t commentLength)
 {

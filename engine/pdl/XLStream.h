@@ -101,4 +101,5 @@ void XLWriteRawUInt16Array(XLStream* stream, const uint16_t* data, uint32_t coun
 void XLWriteRawUInt32Array(XLStream* stream, const uint32_t* data, uint32_t count);
 
 // ") KV-PCL XL;<class>;<revision>;Comment<comment>" and a line feed.
-void XLWriteStreamHeader(XLStream* stream, int protocolClass, int revision, const char* comment, uint32_t commentLength);
+void XLWriteStreamHeader(
+    XLStream* stream, int protocolClass, int revision, const char* comment, uint32_t commentLength);

@@ -17,8 +17,8 @@ public:
     GAdaptiveCompressionStage(uint16_t padMultiple, int32_t invert);
     ~GAdaptiveCompressionStage() override;
 
-    int32_t getRow(uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount,
-        uint8_t& rowsCovered) override;
+    int32_t getRow(
+        uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount, uint8_t& rowsCovered) override;
     // Fails without a source; prepares the inner encoders on the same source.
     int32_t prepare() override;
     // c + 6 + the larger of the run-length and delta-row worst cases.

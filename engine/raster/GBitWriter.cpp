@@ -1,9 +1,6 @@
 #include "engine/raster/GBitWriter.h"
 
-GBitWriter::~GBitWriter()
-{
-    static_cast<void>(flush());
-}
+GBitWriter::~GBitWriter() { static_cast<void>(flush()); }
 
 void GBitWriter::writeByte()
 {
@@ -29,7 +26,8 @@ int32_t GBitWriter::putBits(uint32_t value, uint32_t count)
     // Fills the current byte with as many bits at a time as it has room for.
     while (count > 0 && m_good != 0) {
         uint32_t room = 0;
-        for (uint8_t m = m_mask; m != 0; m = static_cast<uint8_t>(m >> 1)) ++room;
+        for (uint8_t m = m_mask; m != 0; m = static_cast<uint8_t>(m >> 1))
+            ++room;
         const uint32_t take = count < room ? count : room;
         const uint32_t bits = (value >> (count - take)) & ((1u << take) - 1u);
         m_byte = static_cast<uint8_t>(m_byte | (bits << (room - take)));

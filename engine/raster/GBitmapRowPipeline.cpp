@@ -10,8 +10,9 @@
 GBitmapRowPipeline::GBitmapRowPipeline(GBitmapRowRequest request)
 {
     uint32_t depth = request.bitmap.bitsPerPixel();
-    if (depth > 8 && (request.rowFormat == eRowFormat_Gray || request.rowFormat == eRowFormat_GrayInverted ||
-                         request.rowFormat == eRowFormat_Inverted))
+    if (depth > 8 &&
+        (request.rowFormat == eRowFormat_Gray || request.rowFormat == eRowFormat_GrayInverted ||
+            request.rowFormat == eRowFormat_Inverted))
         depth = 8;
     m_source = new GBitmapSourceStage(request.rowFormat, request.sourceRect, request.bitmap);
 
@@ -23,8 +24,8 @@ GBitmapRowPipeline::GBitmapRowPipeline(GBitmapRowRequest request)
     const auto srcH = static_cast<uint32_t>(static_cast<int32_t>(request.sourceRect.height()));
     const uint32_t visArea = static_cast<uint32_t>(static_cast<int32_t>(visible.width())) *
         static_cast<uint32_t>(static_cast<int32_t>(visible.height()));
-    const bool sameSize = destination.width() == request.sourceRect.width() &&
-        destination.height() == request.sourceRect.height();
+    const bool sameSize =
+        destination.width() == request.sourceRect.width() && destination.height() == request.sourceRect.height();
 
     GScanLineStage* geometry = nullptr;
     GScanLineStage* clip = nullptr;

@@ -11,13 +11,13 @@ public:
     explicit GBitmapRowPipeline(GBitmapRowRequest request);
     // Links the non-null stages in order, the first with no source; the
     // pipeline takes all six.
-    GBitmapRowPipeline(GScanLineStage* first, GScanLineStage* middle1, GScanLineStage* middle2,
-        GScanLineStage* middle3, GScanLineStage* middle4, GScanLineStage* last);
+    GBitmapRowPipeline(GScanLineStage* first, GScanLineStage* middle1, GScanLineStage* middle2, GScanLineStage* middle3,
+        GScanLineStage* middle4, GScanLineStage* last);
     // Deletes the chain from the last stage to the first.
     ~GBitmapRowPipeline() override;
 
-    int32_t getRow(uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount,
-        uint8_t& rowsCovered) override;
+    int32_t getRow(
+        uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount, uint8_t& rowsCovered) override;
     void skipRows(int16_t count) override;
 
 private:

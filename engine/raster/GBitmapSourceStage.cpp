@@ -33,7 +33,8 @@ GBitmapSourceStage::GBitmapSourceStage(int32_t rowFormat, const GRect& sourceRec
         const GBitmapImp* body = bitmap.body();
         m_threePlanes = body != nullptr && body->storedBitsPerPixel() == 8 && body->planes() == 3;
     }
-    m_bytesPerRow = m_endColumn > m_firstColumn && !bitmap.isNull() ? bitmap.bytesForSpan(m_firstColumn, m_endColumn) : 0;
+    m_bytesPerRow =
+        m_endColumn > m_firstColumn && !bitmap.isNull() ? bitmap.bytesForSpan(m_firstColumn, m_endColumn) : 0;
     GPaletteTable* source = bitmap.isNull() ? nullptr : bitmap.palette();
     if (rowFormat == eRowFormat_GrayInverted && source != nullptr) {
         std::vector<std::unique_ptr<GRGBColor>> inverted;

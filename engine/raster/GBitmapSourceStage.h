@@ -17,8 +17,8 @@ public:
     GBitmapSourceStage(int32_t rowFormat, const GRect& sourceRect, const GBitmap& bitmap);
     ~GBitmapSourceStage() override;
 
-    int32_t getRow(uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount,
-        uint8_t& rowsCovered) override;
+    int32_t getRow(
+        uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount, uint8_t& rowsCovered) override;
     void skipRows(int16_t count) override;
     uint32_t bytesPerRow() override { return m_bytesPerRow; }
     void bounds(GRect& out) override { out = m_sourceRect; }

@@ -15,8 +15,8 @@ public:
     explicit GClipStage(GClip* clip) : m_clip(clip) { }
 
     // Rows past the clipped height report length 0.
-    int32_t getRow(uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount,
-        uint8_t& rowsCovered) override;
+    int32_t getRow(
+        uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount, uint8_t& rowsCovered) override;
     // Fails without a source or clip, for a clip that keeps marks outside or
     // has no box, and when the box leaves nothing or everything of the
     // source's bounds.

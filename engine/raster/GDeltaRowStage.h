@@ -14,8 +14,8 @@ public:
     GDeltaRowStage(uint16_t padMultiple, int32_t invert) : GRowEncoderStage(padMultiple, invert) { }
 
     // Reports length 0 for a row equal to the seed.
-    int32_t getRow(uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount,
-        uint8_t& rowsCovered) override;
+    int32_t getRow(
+        uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount, uint8_t& rowsCovered) override;
     // Fails without a source; zeroes the seed.
     int32_t prepare() override;
     // c + (c + 7) / 8.

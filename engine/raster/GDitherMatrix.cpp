@@ -110,7 +110,8 @@ bool GDitherMatrix::isEquivalent(const MPersistentObject* other) const
     const auto* that = static_cast<const GDitherMatrix*>(other);
     if (m_width != that->m_width || m_height != that->m_height || m_xResolution != that->m_xResolution ||
         m_yResolution != that->m_yResolution || m_modeValue != that->m_modeValue ||
-        m_bitsPerPixel != that->m_bitsPerPixel || m_modeValue2 != that->m_modeValue2 || m_halftoneDownload != that->m_halftoneDownload)
+        m_bitsPerPixel != that->m_bitsPerPixel || m_modeValue2 != that->m_modeValue2 ||
+        m_halftoneDownload != that->m_halftoneDownload)
         return false;
     if ((m_thresholds == nullptr) != (that->m_thresholds == nullptr)) return false;
     return m_thresholds == nullptr || std::memcmp(m_thresholds.get(), that->m_thresholds.get(), cellCount()) == 0;

@@ -14,8 +14,8 @@ public:
     // The matrix is borrowed and must outlive the stage.
     GDitherStage(const GRect& rect, GDitherMatrix* matrix);
 
-    int32_t getRow(uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount,
-        uint8_t& rowsCovered) override;
+    int32_t getRow(
+        uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount, uint8_t& rowsCovered) override;
     // Fails unless the source gives 1, 4 or 8 bits per pixel, and without a
     // matrix of at least one cell.
     int32_t prepare() override;

@@ -6,8 +6,7 @@
 #include <new>
 
 GLZWCodec::GLZWCodec()
-    : m_pages(new (std::nothrow) std::unique_ptr<Entry[]>[kPages]()),
-      m_stack(new (std::nothrow) uint8_t[kTableSize]())
+    : m_pages(new (std::nothrow) std::unique_ptr<Entry[]>[kPages]()), m_stack(new (std::nothrow) uint8_t[kTableSize]())
 { }
 
 GLZWCodec::~GLZWCodec() = default;

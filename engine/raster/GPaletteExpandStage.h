@@ -9,8 +9,8 @@ class GPaletteExpandStage : public GRowSourceStage {
 public:
     explicit GPaletteExpandStage(const GRect& rect) : GRowSourceStage(rect) { }
 
-    int32_t getRow(uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount,
-        uint8_t& rowsCovered) override;
+    int32_t getRow(
+        uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount, uint8_t& rowsCovered) override;
     // Fails unless the source gives 1, 4 or 8 bits per pixel.
     int32_t prepare() override;
     uint32_t bytesPerRow() override { return m_bytesPerRow; }

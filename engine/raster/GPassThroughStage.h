@@ -7,6 +7,6 @@ class GPassThroughStage : public GBoundsStage {
 public:
     explicit GPassThroughStage(const GRect& rect) : GBoundsStage(rect) { }
 
-    int32_t getRow(uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount,
-        uint8_t& rowsCovered) override;
+    int32_t getRow(
+        uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount, uint8_t& rowsCovered) override;
 };

@@ -30,8 +30,8 @@ bool GRowSourceStage::takeSource()
     m_sourceTop = rect.top();
     m_sourceRight = rect.right();
     if (m_sourceRight < m_sourceLeft) return false;
-    const uint32_t size = std::max<uint32_t>(m_source->bytesPerRow(),
-        (static_cast<uint32_t>(m_sourceRight - m_sourceLeft) * m_sourceBits + 7) / 8);
+    const uint32_t size = std::max<uint32_t>(
+        m_source->bytesPerRow(), (static_cast<uint32_t>(m_sourceRight - m_sourceLeft) * m_sourceBits + 7) / 8);
     m_input.reset(new uint8_t[size == 0 ? 1 : size]());
     return true;
 }

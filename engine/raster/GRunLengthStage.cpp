@@ -56,10 +56,7 @@ int32_t GRunLengthStage::prepare()
     return GScanLineStage::prepare();
 }
 
-uint32_t GRunLengthStage::bytesPerRow()
-{
-    return m_rawBytes + (m_rawBytes + 126) / 127 + (m_padCount > 0 ? 2 : 0);
-}
+uint32_t GRunLengthStage::bytesPerRow() { return m_rawBytes + (m_rawBytes + 126) / 127 + (m_padCount > 0 ? 2 : 0); }
 
 int32_t GRunLengthStage::getRow(
     uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount, uint8_t& rowsCovered)

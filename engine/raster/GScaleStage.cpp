@@ -31,8 +31,8 @@ int32_t GScaleStage::prepare()
     m_sourceBytesPerRow = m_source->bytesPerRow();
     if (m_horizontalScale != 0) {
         // Room for a whole row of the source at the depth it announces.
-        const uint32_t size = std::max(m_sourceBytesPerRow,
-            (static_cast<uint32_t>(m_bitsPerPixel) * static_cast<uint32_t>(m_sw) + 7) / 8);
+        const uint32_t size = std::max(
+            m_sourceBytesPerRow, (static_cast<uint32_t>(m_bitsPerPixel) * static_cast<uint32_t>(m_sw) + 7) / 8);
         m_row.reset(new uint8_t[size]());
     }
     return GScanLineStage::prepare();

@@ -14,8 +14,8 @@ class GScaleStage : public GBoundsStage {
 public:
     explicit GScaleStage(const GRect& destination) : GBoundsStage(destination) { }
 
-    int32_t getRow(uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount,
-        uint8_t& rowsCovered) override;
+    int32_t getRow(
+        uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount, uint8_t& rowsCovered) override;
     void skipRows(int16_t count) override;
     // Fails without a source, for an empty or reversed source or destination,
     // and when resampling a depth other than 1, 4, 8 or 24 bits.

@@ -11,7 +11,7 @@ inline uint16_t ReadBigEndian16(const uint8_t* p) { return static_cast<uint16_t>
 inline uint32_t ReadBigEndian32(const uint8_t* p)
 {
     return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-           (static_cast<uint32_t>(p[2]) << 8) | p[3];
+        (static_cast<uint32_t>(p[2]) << 8) | p[3];
 }
 
 inline void AppendBigEndian16(std::vector<uint8_t>& out, uint16_t value)

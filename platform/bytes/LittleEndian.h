@@ -12,7 +12,7 @@ inline uint16_t LoadLittleEndian16(const uint8_t* p) { return static_cast<uint16
 inline uint32_t LoadLittleEndian32(const uint8_t* p)
 {
     return p[0] | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
+        (static_cast<uint32_t>(p[3]) << 24);
 }
 
 inline uint64_t LoadLittleEndian64(const uint8_t* p)

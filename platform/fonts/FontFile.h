@@ -53,7 +53,7 @@ private:
 // The process-wide font identities of this host: a font file is given an ID
 // when registered, and the font services find it by that ID.
 int32_t registerFontFile(const std::string& path);  // 0 when it cannot be opened
-FontFile* fontFileOf(int32_t fontId);                // null for an unknown ID
+FontFile* fontFileOf(int32_t fontId);               // null for an unknown ID
 void forgetFontFile(int32_t fontId);
 
 }  // namespace kv::fonts

@@ -165,7 +165,6 @@ inline constexpr DWORD DM_ICMINTENT = 0x01000000;
 inline constexpr DWORD DM_MEDIATYPE = 0x02000000;
 inline constexpr DWORD DM_DITHERTYPE = 0x04000000;
 
-
 // Colours as LDECI4 values in units of 1/10000.
 using LDECI4 = LONG;
 struct CIECHROMA {

@@ -25,8 +25,8 @@ struct HostConfig {
     static uint32_t version();         // major in the high 16 bits, minor in the low
     static std::string servicePack();  // SERVICE_PACK, e.g. "Service Pack 4"; default empty
 
-    static std::string computerName();                // COMPUTERNAME
-    static std::string userName();                    // USERNAME
+    static std::string computerName();  // COMPUTERNAME
+    static std::string userName();      // USERNAME
     // Whether the user counts as an administrator: ADMINISTRATOR "1" or
     // "yes" (any case) counts, "0" or "no" does not; by default the user
     // does when the effective user is root.

@@ -96,8 +96,8 @@ std::optional<Broadcast> readBroadcastRecord(const uint8_t* data, size_t size)
     if (!data || size < kBroadcastHeader || std::memcmp(data, "KVWB", 4) != 0) return std::nullopt;
     uint16_t length = LoadLittleEndian16(data + 8);
     if (length > kLongestBroadcastText || size != kBroadcastHeader + length) return std::nullopt;
-    return Broadcast {LoadLittleEndian32(data + 4),
-        std::string(reinterpret_cast<const char*>(data + kBroadcastHeader), length)};
+    return Broadcast {
+        LoadLittleEndian32(data + 4), std::string(reinterpret_cast<const char*>(data + kBroadcastHeader), length)};
 }
 
 void broadcastToWindows(uint32_t message, const std::u16string& text)

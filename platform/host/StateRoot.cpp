@@ -29,8 +29,8 @@ std::filesystem::path statePath(const std::filesystem::path& relative)
 {
     std::filesystem::path full = stateRoot() / relative;
     if (!createPrivateDirectory(full.parent_path()))
-        throw std::filesystem::filesystem_error("cannot make the state directory", full.parent_path(),
-            std::make_error_code(std::errc::not_a_directory));
+        throw std::filesystem::filesystem_error(
+            "cannot make the state directory", full.parent_path(), std::make_error_code(std::errc::not_a_directory));
     return full;
 }
 

@@ -77,8 +77,8 @@ private:
     bool ready(short events, Deadline deadline)
     {
         for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) return false;
             pollfd watch {m_fd, events, 0};
             const int n = ::poll(&watch, 1, static_cast<int>(left.count()));

@@ -229,7 +229,8 @@ void closeEndpoint(Server& s)
 
 }  // namespace
 
-RPC_STATUS RpcServerUseProtseqEpA(const char* protseq, unsigned maxCalls, const char* networkAddress, const char* endpoint)
+RPC_STATUS RpcServerUseProtseqEpA(
+    const char* protseq, unsigned maxCalls, const char* networkAddress, const char* endpoint)
 {
     if (RPC_STATUS status = protseqStatus(protseq); status != RPC_S_OK) return status;
     std::optional<uint16_t> port = portOf(endpoint);
@@ -287,7 +288,8 @@ RPC_STATUS RpcServerUnregisterIf(const RPC_INTERFACE* iface)
     std::lock_guard guard(s.lock);
     size_t before = s.interfaces.size();
     std::erase_if(s.interfaces, [&](const RPC_INTERFACE& known) {
-        return std::memcmp(known.uuid, iface->uuid, sizeof known.uuid) == 0 && known.majorVersion == iface->majorVersion;
+        return std::memcmp(known.uuid, iface->uuid, sizeof known.uuid) == 0 &&
+            known.majorVersion == iface->majorVersion;
     });
     return s.interfaces.size() < before ? RPC_S_OK : RPC_S_UNKNOWN_IF;
 }
@@ -341,8 +343,7 @@ RPC_STATUS RpcServerListen(unsigned, unsigned maxCalls)
             } catch (...) {
                 s.calls.pop_back();
             }
-        } catch (...) {
-        }
+        } catch (...) { }
         // The call thread counts itself out under the lock held here.
         if (started)
             ++s.activeCalls;
@@ -399,7 +400,7 @@ RPC_STATUS RpcStringBindingComposeA(
 RPC_STATUS RpcStringFreeA(char** string)
 {
     if (!string) return RPC_S_INVALID_ARG;
-    delete[] *string;
+    delete[] * string;
     *string = nullptr;
     return RPC_S_OK;
 }

@@ -66,7 +66,8 @@ struct RPC_INTERFACE {
 // endpoint (decimal; null, empty or "0": a free port), serving at most
 // maxCalls calls at once. The registration lasts for one RpcServerListen: when
 // it returns, the endpoint is closed.
-RPC_STATUS RpcServerUseProtseqEpA(const char* protseq, unsigned maxCalls, const char* networkAddress, const char* endpoint);
+RPC_STATUS RpcServerUseProtseqEpA(
+    const char* protseq, unsigned maxCalls, const char* networkAddress, const char* endpoint);
 // Registers (or replaces) the interface of the description's UUID and major version;
 // the description is copied.
 RPC_STATUS RpcServerRegisterIf(const RPC_INTERFACE* iface);

@@ -40,9 +40,11 @@ public:
     AccessToken()
     {
         m_groups.push_back(makeSecuritySid(SECURITY_WORLD_SID_AUTHORITY, {SECURITY_WORLD_RID}));
-        m_groups.push_back(makeSecuritySid(SECURITY_NT_AUTHORITY, {SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_USERS}));
+        m_groups.push_back(
+            makeSecuritySid(SECURITY_NT_AUTHORITY, {SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_USERS}));
         if (kv::platform::HostConfig::isAdministrator())
-            m_groups.push_back(makeSecuritySid(SECURITY_NT_AUTHORITY, {SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS}));
+            m_groups.push_back(
+                makeSecuritySid(SECURITY_NT_AUTHORITY, {SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS}));
     }
     const std::vector<SecuritySidBytes>& Groups() const { return m_groups; }
 
@@ -128,7 +130,8 @@ BOOL AllocateAndInitializeSid(PSID_IDENTIFIER_AUTHORITY pIdentifierAuthority, BY
     std::memcpy(sid + 2, pIdentifierAuthority->Value, 6);
     for (BYTE i = 0; i < nSubAuthorityCount; ++i)
         for (int shift = 0; shift < 32; shift += 8)
-            sid[kSecuritySidHeader + 4u * i + static_cast<size_t>(shift / 8)] = static_cast<uint8_t>(subAuthorities[i] >> shift);
+            sid[kSecuritySidHeader + 4u * i + static_cast<size_t>(shift / 8)] =
+                static_cast<uint8_t>(subAuthorities[i] >> shift);
     *pSid = sid;
     return TRUE;
 }

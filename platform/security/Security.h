@@ -31,7 +31,10 @@ struct TOKEN_GROUPS {
 };
 inline constexpr DWORD SE_GROUP_ENABLED = 0x4;
 
-enum TOKEN_INFORMATION_CLASS { TokenUser = 1, TokenGroups = 2 };
+enum TOKEN_INFORMATION_CLASS {
+    TokenUser = 1,
+    TokenGroups = 2
+};
 
 inline constexpr DWORD TOKEN_QUERY = 0x0008;
 inline constexpr DWORD TOKEN_READ = 0x00020008;

@@ -22,8 +22,8 @@ enum SnmpResult : int {
     eSnmp_BadArgument = 1,  // an identifier that is not dotted decimal, a value too long
     eSnmp_NoSession = 2,    // the agent's address did not resolve
     eSnmp_Timeout = 3,
-    eSnmp_AgentError = 4,  // the agent answered with an error status
-    eSnmp_WrongAnswer = 5, // the answer named other objects than those asked for
+    eSnmp_AgentError = 4,   // the agent answered with an error status
+    eSnmp_WrongAnswer = 5,  // the answer named other objects than those asked for
 };
 
 // One object identifier with its value.

@@ -98,8 +98,8 @@ PlacedFile installFile(const std::u16string& given, const std::filesystem::path&
     std::filesystem::path source(utf16ToUtf8(given));
     std::error_code ec;
     if (!std::filesystem::is_regular_file(source, ec)) return placed;
-    const bool regularThere = std::filesystem::symlink_status(destination, ec).type() ==
-        std::filesystem::file_type::regular;
+    const bool regularThere =
+        std::filesystem::symlink_status(destination, ec).type() == std::filesystem::file_type::regular;
     if (regularThere && std::filesystem::equivalent(source, destination, ec)) return placed;
     if (regularThere && copyNewerOnly) {
         std::error_code installedError, offeredError;

@@ -328,7 +328,8 @@ void drawLook(HWND hwnd, const Look& l, HDC dc)
         if (l.style & ES_MULTILINE)
             editLines(dc, l, RECT {r.left + 3, r.top + 2, r.right - 2, r.bottom - 2}, ink);
         else
-            text(dc, l.text, RECT {r.left + 3, r.top, r.right - 2, r.bottom}, DT_LEFT | DT_VCENTER | DT_SINGLELINE, ink);
+            text(
+                dc, l.text, RECT {r.left + 3, r.top, r.right - 2, r.bottom}, DT_LEFT | DT_VCENTER | DT_SINGLELINE, ink);
     } else if (l.cls == u"combobox") {
         RECT box {r.left, r.top, r.right, std::min<LONG>(r.bottom, r.top + 21)};
         fill(dc, box, white);
@@ -448,8 +449,8 @@ void paintTree(HWND hwnd, HBITMAP bitmap, POINT origin, RECT clip)
             for (const auto& [label, enabled] : menuBarItems(menu)) {
                 RECT size {0, 0, 0, 0};
                 DrawTextW(dc, label.c_str(), -1, &size, DT_CALCRECT);
-                text(dc, label, RECT {x, strip.top, x + size.right + 4, strip.bottom}, DT_LEFT | DT_VCENTER | DT_SINGLELINE,
-                    GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+                text(dc, label, RECT {x, strip.top, x + size.right + 4, strip.bottom},
+                    DT_LEFT | DT_VCENTER | DT_SINGLELINE, GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
                 x += size.right + 14;
             }
         }

@@ -45,8 +45,8 @@ struct Page {
             if (!wide && narrow()->pszTitle && reinterpret_cast<uintptr_t>(narrow()->pszTitle) >= 0x10000)
                 return ansiToUtf16(narrow()->pszTitle);
             // A title given as a string resource of the page's module.
-            auto id = reinterpret_cast<uintptr_t>(wide ? static_cast<const void*>(wideRecord()->pszTitle)
-                                                       : static_cast<const void*>(narrow()->pszTitle));
+            auto id = reinterpret_cast<uintptr_t>(
+                wide ? static_cast<const void*>(wideRecord()->pszTitle) : static_cast<const void*>(narrow()->pszTitle));
             if (id != 0 && id < 0x10000) {
                 char16_t text[256];
                 HINSTANCE module = wide ? wideRecord()->hInstance : narrow()->hInstance;

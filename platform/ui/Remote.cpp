@@ -124,7 +124,8 @@ void listen(int fd)
             Window* w = find(target);
             if (!w || (w->style & WS_CHILD) || w->destroying) continue;
         }
-        deliverPosted(target, static_cast<UINT>(kv::platform::LoadLittleEndian32(record + 8)), static_cast<WPARAM>(kv::platform::LoadLittleEndian64(record + 12)),
+        deliverPosted(target, static_cast<UINT>(kv::platform::LoadLittleEndian32(record + 8)),
+            static_cast<WPARAM>(kv::platform::LoadLittleEndian64(record + 12)),
             static_cast<LPARAM>(kv::platform::LoadLittleEndian64(record + 20)));
     }
 }

@@ -24,16 +24,16 @@ void resetScript(DWORD idleLimitMs = 5000);
 // Disarms the script: modal loops wait for messages without end again.
 void disarmScript();
 
-void scriptPress(int controlId);                          // a click (BM_CLICK)
-void scriptChoose(int controlId, int index);              // a combo, list or tab item, with its notification
-void scriptType(int controlId, const std::string& utf8);  // focus, new text, focus leaves
-void scriptSpin(int controlId, int delta);                // a spin control's arrows
-void scriptSlide(int controlId, int position);            // a track bar's thumb
-void scriptSelectPage(int index);                         // a property sheet's tab
-void scriptCloseWith(INT_PTR result);                     // EndDialog on the modal window
-void scriptHelp(int controlId);                           // F1 on the control: WM_HELP to the window that holds it
-void scriptContextMenu(int controlId);                    // a right click on the control: WM_CONTEXTMENU
-void scriptPoint(int controlId, WPARAM keys = 0);         // the mouse over the control (pointAt)
+void scriptPress(int controlId);                            // a click (BM_CLICK)
+void scriptChoose(int controlId, int index);                // a combo, list or tab item, with its notification
+void scriptType(int controlId, const std::string& utf8);    // focus, new text, focus leaves
+void scriptSpin(int controlId, int delta);                  // a spin control's arrows
+void scriptSlide(int controlId, int position);              // a track bar's thumb
+void scriptSelectPage(int index);                           // a property sheet's tab
+void scriptCloseWith(INT_PTR result);                       // EndDialog on the modal window
+void scriptHelp(int controlId);                             // F1 on the control: WM_HELP to the window that holds it
+void scriptContextMenu(int controlId);                      // a right click on the control: WM_CONTEXTMENU
+void scriptPoint(int controlId, WPARAM keys = 0);           // the mouse over the control (pointAt)
 void scriptClick(int controlId, WPARAM keys = MK_LBUTTON);  // a left click on the control (clickOn)
 void scriptCall(std::function<void(HWND modal)> step);
 // The answers of the next message boxes, in order.

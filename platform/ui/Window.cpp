@@ -972,8 +972,9 @@ HCURSOR LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName)
 {
     if (!lpCursorName) return nullptr;
     auto module = static_cast<HMODULE>(hInstance);
-    std::string name = module ? kv::platform::moduleFilePath(module).filename().string() + " #" + cursorResourceName(lpCursorName)
-                              : "system " + cursorResourceName(lpCursorName);
+    std::string name = module
+        ? kv::platform::moduleFilePath(module).filename().string() + " #" + cursorResourceName(lpCursorName)
+        : "system " + cursorResourceName(lpCursorName);
     std::string key = (module ? kv::platform::moduleFilePath(module).string() : std::string()) + "|" + name;
     {
         std::lock_guard guard(modelLock());

@@ -79,7 +79,8 @@ protected:
         SCOPED_TRACE(what);
         ++m_cases;
         ASSERT_GE(given.size(), 72u);
-        std::vector<uint8_t> bytes(given.begin(), given.begin() + std::min(given.size(), GDevModeStorage::extentOf(asDevMode(given))));
+        std::vector<uint8_t> bytes(
+            given.begin(), given.begin() + std::min(given.size(), GDevModeStorage::extentOf(asDevMode(given))));
         const DEVMODEW* dm = asDevMode(bytes);
 
         // The two answers that may come out: the caller's tree or the held

@@ -297,10 +297,14 @@ TEST_F(DevModeImageTest, ValidationAcceptsOnlyThisDriversVersionAndFormat)
         uint16_t value;
     };
     const Case cases[] = {
-        {"specification 0x400", kSpecVersionAt, 0x400}, {"driver version 23", kDriverVersionAt, 23},
-        {"public size 156", kSize, 156},                {"driver extra 951", kDriverExtraAt, 951},
-        {"total size 1171", kTotalSizeAt, 1171},        {"header size 45", kHeaderSizeAt, 45},
-        {"format 3", kFormatAt, 3},                     {"engine format 49", kEngineFormat, 49},
+        {"specification 0x400", kSpecVersionAt, 0x400},
+        {"driver version 23", kDriverVersionAt, 23},
+        {"public size 156", kSize, 156},
+        {"driver extra 951", kDriverExtraAt, 951},
+        {"total size 1171", kTotalSizeAt, 1171},
+        {"header size 45", kHeaderSizeAt, 45},
+        {"format 3", kFormatAt, 3},
+        {"engine format 49", kEngineFormat, 49},
         {"capacity 901", kCapacityAt, 901},
     };
     for (const Case& c : cases) {

@@ -111,7 +111,7 @@ TEST_F(DevModeMappingTest, OrientationToPublicFields)
     };
     // Another angle leaves the field as it was (portrait here) with the bit.
     for (const Case& c : {Case {0, true, 1}, Case {90, true, 2}, Case {180, true, 1}, Case {270, true, 2},
-                          Case {45, true, 1}, Case {kAbsent, false, 1}}) {
+             Case {45, true, 1}, Case {kAbsent, false, 1}}) {
         setSetting(eAttr_Orientation, c.angle);
         const auto dm = publicFields();
         EXPECT_EQ(hasField(dm.data(), kOrientationBit), c.bit) << c.angle;
@@ -129,9 +129,15 @@ TEST_F(DevModeMappingTest, OrientationFromPublicFieldsStaysNearTheCurrentAngle)
         int16_t expected;
     };
     const Case cases[] = {
-        {0, 2, 0, {0, 90, 270}, 90},     {180, 2, 0, {0, 90, 270}, 270}, {180, 2, 0, {0, 90}, 90},
-        {270, 1, 0, {0, 90, 180}, 180},  {270, 1, 0, {0, 90}, 0},        {90, 1, 1, {0, 180}, 180},
-        {90, 1, 0, {0, 180}, 0},         {0, 2, 1, {0, 90, 270}, 270},   {0, 2, 0, {0}, 0},
+        {0, 2, 0, {0, 90, 270}, 90},
+        {180, 2, 0, {0, 90, 270}, 270},
+        {180, 2, 0, {0, 90}, 90},
+        {270, 1, 0, {0, 90, 180}, 180},
+        {270, 1, 0, {0, 90}, 0},
+        {90, 1, 1, {0, 180}, 180},
+        {90, 1, 0, {0, 180}, 0},
+        {0, 2, 1, {0, 90, 270}, 270},
+        {0, 2, 0, {0}, 0},
         {90, 3, 0, {0, 90, 270}, 90},
     };
     for (const Case& c : cases) {
@@ -206,8 +212,12 @@ TEST_F(DevModeMappingTest, SourcesAndMediaTypes)
         int16_t defaultSource;
     };
     const ToPublic toPublic[] = {
-        {100, "Plain", true, 1},   {104, "Plain", true, 4},     {107, "Glossy", true, 7},
-        {19, "Glossy", true, 300}, {19, "Unknown", false, 0},   {kAbsent, "Glossy", false, 0},
+        {100, "Plain", true, 1},
+        {104, "Plain", true, 4},
+        {107, "Glossy", true, 7},
+        {19, "Glossy", true, 300},
+        {19, "Unknown", false, 0},
+        {kAbsent, "Glossy", false, 0},
     };
     for (const ToPublic& c : toPublic) {
         setSetting(eAttr_PaperSource, c.source);
@@ -254,7 +264,7 @@ TEST_F(DevModeMappingTest, TheFormSourceCarriesTheSpoolerFormName)
     // The form's place in the spooler's list is its system size; a form
     // the printer does not offer gives the default paper.
     for (const Case& c : {Case {u"Letter", 2}, Case {u"a4", 26}, Case {u"Legal", 3}, Case {u"Executive", 1},
-                          Case {u"Tabloid Extra", 1}}) {
+             Case {u"Tabloid Extra", 1}}) {
         setSetting(eAttr_PaperSize, 3);
         dm = m_image;
         putU32(dm.data(), kFields, kDefaultSourceBit | kFormNameBit);
@@ -382,8 +392,12 @@ TEST_F(DevModeMappingTest, ColourBothWays)
         bool bit;
     };
     const ToPublic toPublic[] = {
-        {0, 1, 1, 2, true},  {1, 1, 1, 1, true}, {1, 3, 0, 1, true},
-        {1, 0, 2, 2, false}, {1, 2, 1, 2, true}, {1, kAbsent, 1, 2, false},
+        {0, 1, 1, 2, true},
+        {1, 1, 1, 1, true},
+        {1, 3, 0, 1, true},
+        {1, 0, 2, 2, false},
+        {1, 2, 1, 2, true},
+        {1, kAbsent, 1, 2, false},
     };
     for (const ToPublic& c : toPublic) {
         setSetting(eAttr_ColorAvailable, c.available);
@@ -422,7 +436,7 @@ TEST_F(DevModeMappingTest, DuplexIsTurnedByTheOrientation)
         int16_t dmDuplex;
     };
     for (const ToPublic& c : {ToPublic {1, 0, 3}, ToPublic {1, 90, 2}, ToPublic {2, 0, 2}, ToPublic {2, 270, 3},
-                              ToPublic {0, 0, 1}, ToPublic {1, 180, 3}}) {
+             ToPublic {0, 0, 1}, ToPublic {1, 180, 3}}) {
         setSetting(eAttr_Duplex, c.duplex);
         setSetting(eAttr_Orientation, c.angle);
         EXPECT_EQ(getI16(publicFields().data(), kDuplex), c.dmDuplex) << c.duplex << "@" << c.angle;
@@ -435,8 +449,8 @@ TEST_F(DevModeMappingTest, DuplexIsTurnedByTheOrientation)
         int16_t orientation;
         int16_t duplex;
     };
-    for (const ToSettings& c : {ToSettings {3, 1, 1}, ToSettings {3, 2, 2}, ToSettings {2, 1, 2},
-                                ToSettings {2, 2, 1}, ToSettings {1, 1, 0}, ToSettings {9, 2, 0}}) {
+    for (const ToSettings& c : {ToSettings {3, 1, 1}, ToSettings {3, 2, 2}, ToSettings {2, 1, 2}, ToSettings {2, 2, 1},
+             ToSettings {1, 1, 0}, ToSettings {9, 2, 0}}) {
         setSetting(eAttr_Orientation, 0);
         setSetting(eAttr_Duplex, 5);
         apply(kDuplexBit | kOrientationBit, {{kDuplex, c.dmDuplex}, {kOrientation, c.orientation}});
@@ -457,7 +471,7 @@ TEST_F(DevModeMappingTest, CollateFollowsTheCopyMode)
         int16_t dmCollate;
     };
     for (const ToPublic& c : {ToPublic {1, 1, true, 1}, ToPublic {1, 0, true, 0}, ToPublic {0, 1, false, 0},
-                              ToPublic {1, kAbsent, false, 0}}) {
+             ToPublic {1, kAbsent, false, 0}}) {
         setConfig(eAttr_MopyMode, c.mopy);
         setSetting(eAttr_Collate, c.collate);
         const auto dm = publicFields();
@@ -471,7 +485,7 @@ TEST_F(DevModeMappingTest, CollateFollowsTheCopyMode)
         int16_t collate;
     };
     for (const ToSettings& c : {ToSettings {true, 1, 1, 1}, ToSettings {true, 1, 0, 0}, ToSettings {true, 2, 1, 9},
-                                ToSettings {false, 1, 1, 0}, ToSettings {true, 0, 1, 0}}) {
+             ToSettings {false, 1, 1, 0}, ToSettings {true, 0, 1, 0}}) {
         setConfig(eAttr_MopyMode, c.mopy);
         setSetting(eAttr_Collate, 9);
         apply(c.bit ? kCollateBit : 0, {{kCollate, c.dmCollate}});
@@ -491,8 +505,11 @@ TEST_F(DevModeMappingTest, ImageColourMatchingBothWays)
         uint32_t dmIntent;
     };
     const Case cases[] = {
-        {1, 0, 1, true, 1, true, 1}, {1, 2, 2, true, 2, true, 3}, {1, 3, 3, true, 2, true, 4},
-        {1, 7, 9, false, 0, false, 0}, {0, 1, 1, true, 1, false, 0},
+        {1, 0, 1, true, 1, true, 1},
+        {1, 2, 2, true, 2, true, 3},
+        {1, 3, 3, true, 2, true, 4},
+        {1, 7, 9, false, 0, false, 0},
+        {0, 1, 1, true, 1, false, 0},
     };
     for (const Case& c : cases) {
         setSetting(eAttr_IcmEnabled, c.enabled);
@@ -519,7 +536,8 @@ TEST_F(DevModeMappingTest, ImageColourMatchingBothWays)
         int16_t settingMethod;
         int16_t settingIntent;
     };
-    for (const Back& c : {Back {2, 1, 1, 1}, Back {4, 2, 1, 0}, Back {1, 3, 0, 2}, Back {9, 4, 0, 3}, Back {0, 8, 0, 0}}) {
+    for (const Back& c :
+        {Back {2, 1, 1, 1}, Back {4, 2, 1, 0}, Back {1, 3, 0, 2}, Back {9, 4, 0, 3}, Back {0, 8, 0, 0}}) {
         std::vector<uint8_t> dm = m_image;
         putU32(dm.data(), kFields, kICMMethodBit | kICMIntentBit);
         putU32(dm.data(), kICMMethod, c.method);
@@ -554,8 +572,11 @@ TEST_F(DevModeMappingTest, FixUpsForColourAndCollation)
         int16_t collateAfter;
     };
     const Collate collates[] = {
-        {0x401, 1, false, 0, true, 1}, {0x401, 1, true, 5, true, 1}, {0x400, 1, true, 0, true, 0},
-        {0x401, 0, true, 1, false, 0}, {0x320, 0, true, 1, true, 1},
+        {0x401, 1, false, 0, true, 1},
+        {0x401, 1, true, 5, true, 1},
+        {0x400, 1, true, 0, true, 0},
+        {0x401, 0, true, 1, false, 0},
+        {0x320, 0, true, 1, true, 1},
     };
     for (const Collate& c : collates) {
         setConfig(eAttr_MopyMode, c.mopy);
@@ -643,17 +664,14 @@ TEST_F(DevModeMappingTest, FieldChecksThatDependOnTheConfiguration)
         m_driver.config().insert(database);
     };
     const Case cases[] = {
-        {"relaxed forms take a custom size", [this] { setConfig(eAttr_RelaxedFormMatching, 1); }, {{kPaperSize, 17000}}, 0,
-         u"Letter", 0},
+        {"relaxed forms take a custom size", [this] { setConfig(eAttr_RelaxedFormMatching, 1); }, {{kPaperSize, 17000}},
+            0, u"Letter", 0},
         {"assigned trays take the form source only", assignments, {{kDefaultSource, 15}}, 0, u"Letter", 0},
         {"assigned trays refuse a tray", assignments, {{kDefaultSource, 2}}, 0, u"Letter", 0x200},
         {"duplex outside the range",
-         [this] {
-             replaceConfigList(eAttr_DuplexRange, new GRangeAttribute(0, 1, 1, 0, eAttr_DuplexRange));
-         },
-         {{kDuplex, 2}}, 0, u"Letter", 0x1000},
-        {"collate without copy mode", [this] { setConfig(eAttr_MopyMode, 0); }, {{kCollate, 1}}, 0, u"Letter",
-         0x8000},
+            [this] { replaceConfigList(eAttr_DuplexRange, new GRangeAttribute(0, 1, 1, 0, eAttr_DuplexRange)); },
+            {{kDuplex, 2}}, 0, u"Letter", 0x1000},
+        {"collate without copy mode", [this] { setConfig(eAttr_MopyMode, 0); }, {{kCollate, 1}}, 0, u"Letter", 0x8000},
         {"a form the printer does not offer", [] {}, {}, kFormNameBit, u"Executive", 0x10000},
         {"a form the spooler does not have", [] {}, {}, kFormNameBit, u"Tabloid Extra", 0x10000},
     };

@@ -48,13 +48,11 @@ protected:
 
 TEST_F(DevModeMergeTest, AForeignOrShortDevModeChangesOnlyWhatItsPublicFieldsSay)
 {
-    std::vector<uint8_t> foreign = devmodeWith(7, [](GAttributeComposite& s) {
-        DevModeSettings::setText(&s, eAttr_MediaTypeName, "Recycled");
-    });
+    std::vector<uint8_t> foreign =
+        devmodeWith(7, [](GAttributeComposite& s) { DevModeSettings::setText(&s, eAttr_MediaTypeName, "Recycled"); });
     foreign[kDriverName] = 'X';
-    std::vector<uint8_t> shortOne = devmodeWith(7, [](GAttributeComposite& s) {
-        DevModeSettings::setText(&s, eAttr_MediaTypeName, "Recycled");
-    });
+    std::vector<uint8_t> shortOne =
+        devmodeWith(7, [](GAttributeComposite& s) { DevModeSettings::setText(&s, eAttr_MediaTypeName, "Recycled"); });
     putU16(shortOne.data(), kDriverExtraAt, 951);  // 1171 bytes in all
     for (const auto* bytes : {&foreign, &shortOne}) {
         GNTDevMode devmode(m_driver, nullptr);

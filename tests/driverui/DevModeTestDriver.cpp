@@ -67,8 +67,7 @@ DevModeTestDriver::DevModeTestDriver()
     config->insert(new GRangeAttribute(1, 99, 1, 1, eAttr_CopiesRange));
     config->insert(new GRangeAttribute(0, 2, 1, 0, eAttr_DuplexRange));
     auto* media = new MAssociationList(eAttr_MediaTypeNamesByCode);
-    media->addAssociation(new MPersistentAssociation(
-        new GValueAttribute(3, 0), new GStringAttribute("Glossy", 0), 0));
+    media->addAssociation(new MPersistentAssociation(new GValueAttribute(3, 0), new GStringAttribute("Glossy", 0), 0));
     config->insert(media);
 
     setResourceMappings(testMappings(eAttr_ResourceMappings, {{1, 2}, {5, 3}, {9, 26}}));

@@ -56,8 +56,8 @@ public:
     [[nodiscard]] GAttributeComposite* defaultSettings() override { return makeDefaultSettings(); }
 
     // The spooler's forms: the nth is the system paper size n.
-    std::vector<std::u16string> forms {u"Letter", u"Letter Small", u"Tabloid", u"Ledger", u"Legal", u"Statement",
-                                       u"Executive", u"A3", u"A4"};
+    std::vector<std::u16string> forms {
+        u"Letter", u"Letter Small", u"Tabloid", u"Ledger", u"Legal", u"Statement", u"Executive", u"A3", u"A4"};
     std::vector<std::u16string> offeredForms {u"Letter", u"Legal", u"A4"};
     // The printer's default DEVMODE as the spooler would answer it.
     std::vector<uint8_t> printerImage;

@@ -297,7 +297,8 @@ TEST_F(DriverObjectTest, TheSheetRequestCarriesTheCurrentSettingsInItsFieldOrder
         EXPECT_EQ(request->pluginContext, nullptr);
         EXPECT_EQ(request->applyState, 2);
         ASSERT_NE(request->settings, nullptr);
-        const auto* value = dynamic_cast<const GValueAttribute*>(request->settings->findByKey(eAttr_DeviceQueriesAvailable));
+        const auto* value =
+            dynamic_cast<const GValueAttribute*>(request->settings->findByKey(eAttr_DeviceQueriesAvailable));
         ASSERT_NE(value, nullptr);
         EXPECT_EQ(value->value(), c.value313);
         // The tree is the request's own, not the DEVMODE object's.

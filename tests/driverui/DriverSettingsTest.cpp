@@ -126,8 +126,8 @@ TEST_F(DriverSettingsTest, ANewPrinterStoresItsDefaultsAsChunkedPrinterData)
     }
     EXPECT_GE(chunks, 3u);
 
-    for (const auto& [name, key] :
-        {std::pair {u"365", eAttr_PrinterOptions}, std::pair {u"366", eAttr_StoredDefinitions}, std::pair {u"368", eAttr_StoredSettings}}) {
+    for (const auto& [name, key] : {std::pair {u"365", eAttr_PrinterOptions},
+             std::pair {u"366", eAttr_StoredDefinitions}, std::pair {u"368", eAttr_StoredSettings}}) {
         SCOPED_TRACE(utf16ToUtf8(name));
         const std::unique_ptr<MPersistentObject> stored = storedByHost(name);
         ASSERT_NE(dynamic_cast<GAttributeComposite*>(stored.get()), nullptr);
@@ -198,7 +198,8 @@ TEST_F(DriverSettingsTest, AStoreWithoutTheStoreFlagChangesTheDevModeOnly)
 
 TEST_F(DriverSettingsTest, AStoredObjectIsAnAttributeCompositeOrNothing)
 {
-    EXPECT_EQ(std::unique_ptr<GAttributeComposite>(m_driver->readStoredObject(eAttr_PrinterOptions)), nullptr) << "missing";
+    EXPECT_EQ(std::unique_ptr<GAttributeComposite>(m_driver->readStoredObject(eAttr_PrinterOptions)), nullptr)
+        << "missing";
     const GValueAttribute value(3, eAttr_PrinterOptions);
     ASSERT_EQ(m_factory->storeObject(m_driver, RWWString(u"365"), &value), 1);
     EXPECT_EQ(std::unique_ptr<GAttributeComposite>(m_driver->readStoredObject(eAttr_PrinterOptions)), nullptr)
@@ -217,8 +218,8 @@ TEST_F(DriverSettingsTest, MappedPrinterDataValuesSetTheInstalledOptions)
     const struct {
         int32_t key;
         const char* value;
-    } associations[] = {{eAttr_InstalledMemory, "MemoryValue"}, {eAttr_InputDeviceName, "InputValue"}, {eAttr_DuplexUnitInstalled, "DuplexValue"},
-        {eAttr_CollationAvailable, "UnsetValue"}};
+    } associations[] = {{eAttr_InstalledMemory, "MemoryValue"}, {eAttr_InputDeviceName, "InputValue"},
+        {eAttr_DuplexUnitInstalled, "DuplexValue"}, {eAttr_CollationAvailable, "UnsetValue"}};
     for (const auto& a : associations)
         map->addAssociation(new MPersistentAssociation(
             new GValueAttribute(static_cast<int16_t>(a.key), 0), new GStringAttribute(a.value, 0), 0));
@@ -240,7 +241,8 @@ TEST_F(DriverSettingsTest, MappedPrinterDataValuesSetTheInstalledOptions)
     m_driver->readPrinterValues(&settings);
 
     EXPECT_EQ(dynamic_cast<GRangeAttribute*>(options->findByKey(eAttr_InstalledMemory))->value(), 1600);
-    EXPECT_EQ(std::string(dynamic_cast<GStringAttribute*>(options->findByKey(eAttr_InputDeviceName))->value().data()), "Tray 3");
+    EXPECT_EQ(std::string(dynamic_cast<GStringAttribute*>(options->findByKey(eAttr_InputDeviceName))->value().data()),
+        "Tray 3");
     EXPECT_EQ(dynamic_cast<GRangeAttribute*>(options->findByKey(eAttr_DuplexUnitInstalled))->value(), 0);
     EXPECT_EQ(dynamic_cast<GValueAttribute*>(options->findByKey(eAttr_CollationAvailable))->value(), 5);
 }

@@ -47,13 +47,17 @@ public:
     UserScopedVariable(const char* name, const char* value) : m_name(name)
     {
         if (const char* old = std::getenv(name)) m_old = old;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
     }
     ~UserScopedVariable()
     {
-        if (m_old) setenv(m_name, m_old->c_str(), 1);
-        else unsetenv(m_name);
+        if (m_old)
+            setenv(m_name, m_old->c_str(), 1);
+        else
+            unsetenv(m_name);
     }
 
 private:
@@ -148,8 +152,8 @@ TEST_F(UserOSFactoryTest, TemporaryDirectoryComesFromThePrinterThenTheEnvironmen
         UserScopedVariable tmp2("TMP", "/tmp/from-tmp");
         EXPECT_EQ(m_services->tempDirectory(directory, &m_writer).str(), u"/tmp/from-tmp");
 
-        ASSERT_EQ(m_services->setStringData(
-                      &m_writer, RWWString(u"TempDirectoryLocation"), RWWString(u"/var/kv-temp")), 1);
+        ASSERT_EQ(
+            m_services->setStringData(&m_writer, RWWString(u"TempDirectoryLocation"), RWWString(u"/var/kv-temp")), 1);
         EXPECT_EQ(m_services->tempDirectory(directory, &m_writer).str(), u"/var/kv-temp");
     }
 }

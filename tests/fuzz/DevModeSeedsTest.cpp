@@ -6,6 +6,9 @@
 
 namespace {
 
-TEST(DevModeSeedsTest, SeedsMergeCleanly) { kv::fuzz::runSeeds("fuzz_devmode", fuzzDevMode, kv::fuzz::Prefixes::eSampled); }
+TEST(DevModeSeedsTest, SeedsMergeCleanly)
+{
+    kv::fuzz::runSeeds("fuzz_devmode", fuzzDevMode, kv::fuzz::Prefixes::eSampled);
+}
 
 }  // namespace

@@ -106,8 +106,8 @@ void fuzzDriverData(const uint8_t* data, size_t size)
     driverDataQuestions(driver);
     driver.setSettings(testSettings({}, {valueAttribute(eAttr_MediaPoolSelect711, 1)}));
     driverDataQuestions(driver);
-    MHandle<GAttributeComposite> options(compositeOf(eAttr_PrinterOptions, {valueAttribute(eAttr_InstalledMemory, 8),
-                                                                    new GStringAttribute("Lower", eAttr_InputDeviceName),
-                                                                    valueAttribute(eAttr_LowerTrayInstalled, 1)}));
+    MHandle<GAttributeComposite> options(compositeOf(eAttr_PrinterOptions,
+        {valueAttribute(eAttr_InstalledMemory, 8), new GStringAttribute("Lower", eAttr_InputDeviceName),
+            valueAttribute(eAttr_LowerTrayInstalled, 1)}));
     (void)driver.reconcileSettings(options.get());
 }

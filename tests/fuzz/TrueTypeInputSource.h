@@ -74,7 +74,7 @@ inline std::map<uint32_t, TrueTypeInputTable> trueTypeTablesOf(const uint8_t* da
 {
     const auto big32 = [](const uint8_t* p) {
         return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
-               (static_cast<uint32_t>(p[2]) << 8) | p[3];
+            (static_cast<uint32_t>(p[2]) << 8) | p[3];
     };
     std::map<uint32_t, TrueTypeInputTable> tables;
     if (size < 12) return tables;

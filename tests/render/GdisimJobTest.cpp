@@ -179,8 +179,8 @@ TEST_F(GdisimJobTest, AResetBetweenPagesKeepsOneJobUnderTheNewPdev)
 
 TEST_F(GdisimJobTest, AnAnswerOtherThanExpectedFailsTheReplayButItGoesOn)
 {
-    EXPECT_EQ(run(inlineScript("enable\nstartpage => TRUE\nstartdoc \"After\"\nstartpage\nsendpage\nenddoc\ndisable\n")),
-        1);
+    EXPECT_EQ(
+        run(inlineScript("enable\nstartpage => TRUE\nstartdoc \"After\"\nstartpage\nsendpage\nenddoc\ndisable\n")), 1);
     EXPECT_NE(m_err.str().find("startpage answered 0, not 1"), std::string::npos) << m_err.str();
     EXPECT_EQ(occurrences(m_listing, "EndPage"), 1u) << m_listing;
 }

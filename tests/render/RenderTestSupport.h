@@ -83,8 +83,8 @@ protected:
 
     // Enables the device's PDEV (record `pdev`) with a DEVMODE, filling the
     // two records; then completes it as the engine would.
-    static BOOL enable(GDeviceNT& device, GPdevNT& pdev, std::vector<uint8_t> devmode, GDIINFO* gdi = nullptr,
-        DEVINFO* dev = nullptr)
+    static BOOL enable(
+        GDeviceNT& device, GPdevNT& pdev, std::vector<uint8_t> devmode, GDIINFO* gdi = nullptr, DEVINFO* dev = nullptr)
     {
         GDIINFO gdiInfo {};
         DEVINFO devInfo {};

@@ -32,7 +32,8 @@ constexpr uint32_t kInstallStores = 3;  // the driver, the network port, the pri
 // does not know yet; true when each succeeded.
 bool installQuill()
 {
-    return KVAddPrinterDriver(kQuillDriver, nullptr, "KVRNDR.DLL", "KVDATA.DAT", "KVDRVUI.DLL", "", "RAW", "NULL") == 1 &&
+    return KVAddPrinterDriver(kQuillDriver, nullptr, "KVRNDR.DLL", "KVDATA.DAT", "KVDRVUI.DLL", "", "RAW", "NULL") ==
+        1 &&
         KVAddPrinter(kQuillPrinter, kQuillPort, kQuillDriver, "WinPrint", "RAW", nullptr, nullptr, 0, 0, 0) == 1;
 }
 
@@ -42,8 +43,8 @@ std::vector<std::u16string> busDriverKeys()
     std::vector<std::u16string> keys;
     HKEY key = nullptr;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE,
-            u"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows NT x86\\Drivers\\Version-2", 0,
-            KEY_READ, &key) != ERROR_SUCCESS)
+            u"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows NT x86\\Drivers\\Version-2", 0, KEY_READ,
+            &key) != ERROR_SUCCESS)
         return keys;
     for (DWORD i = 0;; ++i) {
         char16_t name[MAX_PATH] = {};

@@ -42,8 +42,8 @@ bool runInChild(const std::function<bool()>& body)
     return runInChildren(1, [&body](int) { return body(); });
 }
 
-std::vector<uint32_t> runUntilKilled(const std::function<void(const Reporter& report)>& body,
-    std::chrono::microseconds delay, size_t reports)
+std::vector<uint32_t> runUntilKilled(
+    const std::function<void(const Reporter& report)>& body, std::chrono::microseconds delay, size_t reports)
 {
     int channel[2];
     if (pipe(channel) != 0) return {};

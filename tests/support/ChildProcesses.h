@@ -23,8 +23,8 @@ bool runInChild(const std::function<bool()>& body);
 // several reports puts the kill a few writes into the child's work even
 // where each write is slow.
 using Reporter = std::function<void(uint32_t)>;
-std::vector<uint32_t> runUntilKilled(const std::function<void(const Reporter& report)>& body,
-    std::chrono::microseconds delay, size_t reports = 1);
+std::vector<uint32_t> runUntilKilled(
+    const std::function<void(const Reporter& report)>& body, std::chrono::microseconds delay, size_t reports = 1);
 
 // A kill test: in each of `rounds` rounds a forked child calls
 // step(number, report) for 1000 numbers of its own (round * 1000 on), and is

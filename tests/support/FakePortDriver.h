@@ -27,7 +27,7 @@ public:
     };
     struct Reply {
         bool success = true;
-        std::vector<uint8_t> output;  // cut to the request's capacity
+        std::vector<uint8_t> output;          // cut to the request's capacity
         std::chrono::milliseconds delay {0};  // before the first byte goes out
         std::chrono::milliseconds gap {0};    // between one byte and the next
     };

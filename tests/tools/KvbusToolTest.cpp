@@ -124,8 +124,8 @@ TEST(KvbusToolTest, TextFromPrintersAndTheSpoolerIsShownEscaped)
         "  real name: KV Quillmark Q30/Q80\n"
         "  port: LPT1: (LPT)\n");
     std::string output = run("query 'Quill\x1b[31m' 117", &status);
-    EXPECT_NE(output.find("Quill\\x1B[31m on LPT1:: CONNECT_FAIL_UNSUPPORTED_MODEL (model Quill\\x1B]0,"),
-        std::string::npos)
+    EXPECT_NE(
+        output.find("Quill\\x1B[31m on LPT1:: CONNECT_FAIL_UNSUPPORTED_MODEL (model Quill\\x1B]0,"), std::string::npos)
         << output;
     EXPECT_EQ(output.find('\x1b'), std::string::npos);
 }
@@ -188,8 +188,8 @@ TEST(KvbusToolTest, ListsQueriesAndWatchesAPrinterOfTheSimulator)
     EXPECT_NE(output.find("query 117: 200 bytes\n0000  00 00 00 00 67 12 00 00"), std::string::npos) << output;
     EXPECT_NE(run("query Quill 300", &status).find("no status query has the id 300"), std::string::npos);
     EXPECT_NE(status, 0);
-    EXPECT_NE(run("query Nobody 117", &status).find("no printer of a supported model is called Nobody"),
-        std::string::npos);
+    EXPECT_NE(
+        run("query Nobody 117", &status).find("no printer of a supported model is called Nobody"), std::string::npos);
     EXPECT_NE(status, 0);
 
     // The watch prints the current event, then each change.

@@ -73,17 +73,17 @@ TEST(KvsetupModelsTest, EveryModelIsInstalledOnALocalAndANetworkPortAndAnswersTh
         int status = -1;
         EXPECT_EQ(run(KVSETUP_TOOL_PATH,
                       "KVAddPrinterDriver " + quoted(model.name) + " - KVRNDR.DLL " + quoted(model.stem + ".kvm") +
-                          " KVDRVUI.DLL '' RAW NULL" +
-                          " + KVGetFriendlyName " + quoted(model.name) + " LPT1: 0" +
+                          " KVDRVUI.DLL '' RAW NULL" + " + KVGetFriendlyName " + quoted(model.name) + " LPT1: 0" +
                           " + KVAddPrinter " + quoted(model.name) + " LPT1: " + quoted(model.name) +
-                          " WinPrint RAW - - 0 0 0" +
-                          " + KVAddPrinter " + quoted(networkPrinter) + " " + quoted(network) + " " +
-                          quoted(model.name) + " WinPrint RAW - - 0 0 0",
+                          " WinPrint RAW - - 0 0 0" + " + KVAddPrinter " + quoted(networkPrinter) + " " +
+                          quoted(network) + " " + quoted(model.name) + " WinPrint RAW - - 0 0 0",
                       &status),
             "1\n"
-            "1\nname=" + model.name + "\nprinter=" + model.name + "\nshare= \nshared=0\n"
-            "1\n"
-            "1\n");
+            "1\nname=" +
+                model.name + "\nprinter=" + model.name +
+                "\nshare= \nshared=0\n"
+                "1\n"
+                "1\n");
         EXPECT_EQ(status, 0);
         expectedPorts += model.name + "\n  real name: " + model.name + "\n  port: LPT1: (LPT)\n" + networkPrinter +
             "\n  real name: " + model.name + "\n  port: " + network + " (shared)\n  remote: " + network + "\n";

@@ -20,7 +20,8 @@ std::optional<uint32_t> PauseReasonCode(const std::string& blockMessage)
 {
     uint32_t value = 0;
     for (size_t i = 0; i < 8; ++i) {
-        if (i >= blockMessage.size() || !std::isxdigit(static_cast<unsigned char>(blockMessage[i]))) return std::nullopt;
+        if (i >= blockMessage.size() || !std::isxdigit(static_cast<unsigned char>(blockMessage[i])))
+            return std::nullopt;
         char c = static_cast<char>(std::tolower(static_cast<unsigned char>(blockMessage[i])));
         value = value << 4 | static_cast<uint32_t>(c <= '9' ? c - '0' : c - 'a' + 10);
     }

@@ -101,7 +101,8 @@ INT_PTR CAlertSettingsDialog::OnInitDialog(HWND window, WPARAM, LPARAM)
                 WORD value = defaultOf(m_defaults, key.defaultBit);
                 store.RetrieveOrStoreWord(key.name, &value);
                 if (key.control == kAllUsersRadio) {
-                    CheckRadioButton(window, kAllUsersRadio, kOwnJobsRadio, value == 1 ? kAllUsersRadio : kOwnJobsRadio);
+                    CheckRadioButton(
+                        window, kAllUsersRadio, kOwnJobsRadio, value == 1 ? kAllUsersRadio : kOwnJobsRadio);
                 } else {
                     checkBox(window, key.control, key.checkedMeansZero ? value == 0 : value == 1);
                 }

@@ -18,7 +18,7 @@
 namespace {
 
 constexpr int kCartridgeCount = 4;
-constexpr int kControlStep = 4;  // picture, label and date of cartridge i at base + 4 i
+constexpr int kControlStep = 4;      // picture, label and date of cartridge i at base + 4 i
 constexpr UINT kLabelFormat = 1563;  // "%s" takes "KV No. " and the product number
 constexpr UINT kDateFormat = 1564;   // "%s" takes the date
 // The not-available text; string 1568 is the power text "mains" of the
@@ -102,7 +102,8 @@ INT_PTR CCartridgeDialog::OnInitDialog(HWND window, WPARAM, LPARAM)
     for (int i = 0; i < kCartridgeCount; ++i) {
         int picture = PictureFor(status_records::Source(m_supplies, i), i);
         m_cartridges[i] = LoadBitmapA(services, MAKEINTRESOURCEA(static_cast<WORD>(picture)));
-        std::string label = read ? cartridgeLabel(m_supplies, i, labelFormat) : FormatOneText(labelFormat, notAvailable);
+        std::string label =
+            read ? cartridgeLabel(m_supplies, i, labelFormat) : FormatOneText(labelFormat, notAvailable);
         std::string date = read ? cartridgeDate(m_supplies, i, dateFormat) : std::string();
         SetDlgItemTextA(window, kFirstLabel + kControlStep * i, label.c_str());
         SetDlgItemTextA(window, kFirstDate + kControlStep * i, date.c_str());
@@ -117,8 +118,7 @@ void CCartridgeDialog::OnDrawItem(HWND window, const DRAWITEMSTRUCT* item)
     int id = static_cast<int>(item->CtlID);
     for (int i = 0; i < kCartridgeCount; ++i)
         if (id == kFirstPicture + kControlStep * i && m_cartridges[i])
-            DrawTransparentBitmap(
-                m_cartridges[i], item->hDC, kCartridgeKeyColour, item->rcItem.left, item->rcItem.top);
+            DrawTransparentBitmap(m_cartridges[i], item->hDC, kCartridgeKeyColour, item->rcItem.left, item->rcItem.top);
     CPrinterStatus* printer = Printer();
     if (printer && printer->HasCartridges() && id >= kFirstLevel && id < kFirstLevel + kCartridgeCount) {
         // Until the printer's cartridge data were valid once, the text says so.

@@ -8,6 +8,5 @@ public:
 
     explicit CPortWarningDialog(HWND parent = nullptr, HMODULE module = nullptr)
         : CToolboxDialog(module, kTemplate, parent)
-    {
-    }
+    { }
 };

@@ -70,7 +70,8 @@ int CPrinterStatus::Connect()
         EnsureTicket();
         if (app && app->StatusSystemStarted() && m_ticket && m_entry) {
             DiscoverInfo info {};
-            m_connectResult = bus()->Connect(m_ticket, &info, m_entry->FriendlyName, m_entry->PortName, m_entry->RealName);
+            m_connectResult =
+                bus()->Connect(m_ticket, &info, m_entry->FriendlyName, m_entry->PortName, m_entry->RealName);
             if (Connected()) {
                 m_trapResult = bus()->EnableTrap(m_ticket, windowNumber(m_trapWindow), kTrapMessage, nullptr,
                     kTrapClassHeadEvent, nullptr, nullptr, nullptr);
@@ -93,8 +94,8 @@ void CPrinterStatus::Disconnect()
     uint32_t ticket = m_ticket;
     if (!ticket || !b || !app) return;
     if (app->IsTrapRegistered(ticket)) {
-        b->DisableTrap(ticket, windowNumber(m_trapWindow), kTrapMessage, nullptr, kTrapClassHeadEvent, nullptr,
-            nullptr, nullptr);
+        b->DisableTrap(
+            ticket, windowNumber(m_trapWindow), kTrapMessage, nullptr, kTrapClassHeadEvent, nullptr, nullptr, nullptr);
         app->SetTrapRegistered(ticket, 0);
     }
     m_trapResult = 0;
@@ -280,8 +281,8 @@ int CPrinterStatus::DisconnectWhenIdle() const
 uint32_t CPrinterStatus::FeatureBit() const
 {
     uint32_t features = m_capabilities.StatusFeatures();
-    for (uint32_t bit : {CapabilityRecord::kStatusCartridges, CapabilityRecord::kStatusSupplyLevels,
-             CapabilityRecord::kStatusOnePen})
+    for (uint32_t bit :
+        {CapabilityRecord::kStatusCartridges, CapabilityRecord::kStatusSupplyLevels, CapabilityRecord::kStatusOnePen})
         if (features & bit) return bit;
     return 0;
 }

@@ -44,7 +44,8 @@ CStatusPage::CStatusPage(int templateId, int titleId, HMODULE module)
     m_userName = user;
     if (computer[0] && user[0]) {
         char job[40] = {};
-        CSGenerateJobID(job, computer, static_cast<DWORD>(std::strlen(computer)), user, static_cast<DWORD>(std::strlen(user)));
+        CSGenerateJobID(
+            job, computer, static_cast<DWORD>(std::strlen(computer)), user, static_cast<DWORD>(std::strlen(user)));
         if (std::strlen(job) > kJobTagStart) m_jobOwnerTag = job + kJobTagStart;
     }
     ReadAlertSettings();
@@ -111,7 +112,8 @@ void CStatusPage::SetStatusLine(const char* text)
         if (!model.empty()) line = model + "\r\n";
         line += text && *text ? std::string(text) : LoadModuleString(m_module, toolbox_strings::kReady);
     } else {
-        line = FormatOneText(LoadModuleString(m_module, toolbox_strings::kNoStatus, 512), status->PortEntry()->PortName);
+        line =
+            FormatOneText(LoadModuleString(m_module, toolbox_strings::kNoStatus, 512), status->PortEntry()->PortName);
     }
     SendDlgItemMessageA(m_window, kStatusLine, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(line.c_str()));
 }

@@ -26,7 +26,7 @@ public:
     static constexpr int kWebLink = 1690;
     static constexpr int kStatusHelp = 1610;
     static constexpr uint32_t kAlertSettingsDialog = 178;  // its key in the pair table holds the defaults
-    static constexpr size_t kJobTagStart = 8;  // a job identifier's own part begins at its ninth character
+    static constexpr size_t kJobTagStart = 8;              // a job identifier's own part begins at its ninth character
 
     CStatusPage(int templateId, int titleId, HMODULE module);
     ~CStatusPage() override;

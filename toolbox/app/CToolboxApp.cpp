@@ -126,7 +126,8 @@ LRESULT SystemMenuSubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     default:
         break;
     }
-    return old ? CallWindowProcA(old, window, message, wParam, lParam) : DefWindowProcA(window, message, wParam, lParam);
+    return old ? CallWindowProcA(old, window, message, wParam, lParam)
+               : DefWindowProcA(window, message, wParam, lParam);
 }
 
 }  // namespace
@@ -323,11 +324,13 @@ int CToolboxApp::OnCreate(HWND window)
     SetClassLongA(sheet, GCL_HICON,
         static_cast<LONG>(reinterpret_cast<uintptr_t>(LoadIconA(m_instance, MAKEINTRESOURCEA(kAppIcon)))));
     if (HMENU system = GetSystemMenu(sheet, FALSE)) {
-        InsertMenuA(system, 0, MF_BYPOSITION | MF_STRING, SC_RESTORE, LoadModuleString(toolbox, toolbox_strings::kRestore, 80).c_str());
-        InsertMenuA(
-            system, 2, MF_BYPOSITION | MF_STRING, SC_MINIMIZE, LoadModuleString(toolbox, toolbox_strings::kMinimize, 80).c_str());
+        InsertMenuA(system, 0, MF_BYPOSITION | MF_STRING, SC_RESTORE,
+            LoadModuleString(toolbox, toolbox_strings::kRestore, 80).c_str());
+        InsertMenuA(system, 2, MF_BYPOSITION | MF_STRING, SC_MINIMIZE,
+            LoadModuleString(toolbox, toolbox_strings::kMinimize, 80).c_str());
         AppendMenuA(system, MF_SEPARATOR, 0, nullptr);
-        AppendMenuA(system, MF_STRING, kSystemProductInfo, LoadModuleString(toolbox, toolbox_strings::kProductInfo, 80).c_str());
+        AppendMenuA(system, MF_STRING, kSystemProductInfo,
+            LoadModuleString(toolbox, toolbox_strings::kProductInfo, 80).c_str());
     }
     if (commandLineHas("-dh")) AddDebugHelpMenu();
     if (m_commandLine.startHidden) ShowWindow(sheet, SW_HIDE);
@@ -355,8 +358,8 @@ void CToolboxApp::AddDebugHelpMenu()
     AppendMenuA(GetSystemMenu(sheet, FALSE), MF_POPUP, reinterpret_cast<UINT_PTR>(popup), "&Debug Help IDs");
     std::vector<char> section(1024);
     DWORD read = 0;
-    while ((read = GetPrivateProfileSectionA("HELPIDS", section.data(), static_cast<DWORD>(section.size()),
-                ini.c_str())) == section.size() - 2)
+    while ((read = GetPrivateProfileSectionA(
+                "HELPIDS", section.data(), static_cast<DWORD>(section.size()), ini.c_str())) == section.size() - 2)
         section.resize(section.size() + 1024);
     int items = 0, extra = 0;
     for (size_t at = 0; at < read && section[at];) {
@@ -606,12 +609,16 @@ void CToolboxApp::ShowTrayMenu()
     HMODULE toolbox = m_resources ? m_resources->ToolboxModule() : nullptr;
     if (!m_trayMenu) {
         m_trayMenu = CreatePopupMenu();
-        AppendMenuA(m_trayMenu, MF_STRING, kCommandOpen, LoadModuleString(toolbox, toolbox_strings::kOpenToolbox, 80).c_str());
+        AppendMenuA(
+            m_trayMenu, MF_STRING, kCommandOpen, LoadModuleString(toolbox, toolbox_strings::kOpenToolbox, 80).c_str());
         AppendMenuA(m_trayMenu, MF_SEPARATOR, 0, nullptr);
-        AppendMenuA(m_trayMenu, MF_STRING, kCommandProductInfo, LoadModuleString(toolbox, toolbox_strings::kAbout, 80).c_str());
-        AppendMenuA(m_trayMenu, MF_STRING, kCommandShowAlert, LoadModuleString(toolbox, toolbox_strings::kShowAlertAgain, 80).c_str());
+        AppendMenuA(
+            m_trayMenu, MF_STRING, kCommandProductInfo, LoadModuleString(toolbox, toolbox_strings::kAbout, 80).c_str());
+        AppendMenuA(m_trayMenu, MF_STRING, kCommandShowAlert,
+            LoadModuleString(toolbox, toolbox_strings::kShowAlertAgain, 80).c_str());
         AppendMenuA(m_trayMenu, MF_SEPARATOR, 0, nullptr);
-        AppendMenuA(m_trayMenu, MF_STRING, kCommandClose, LoadModuleString(toolbox, toolbox_strings::kClose, 80).c_str());
+        AppendMenuA(
+            m_trayMenu, MF_STRING, kCommandClose, LoadModuleString(toolbox, toolbox_strings::kClose, 80).c_str());
     }
     CStatusPage* page = StatusPage();
     CPrinterStatus* status = page ? page->CurrentPrinterStatus() : nullptr;
@@ -703,8 +710,8 @@ int CToolboxApp::FilterSheetMessage(MSG* message)
             store.RetrieveOrStoreDWord("x", &x);
             store.RetrieveOrStoreDWord("y", &y);
         }
-        SetWindowPos(sheet, nullptr, static_cast<int>(x), static_cast<int>(y), 0, 0,
-            SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW);
+        SetWindowPos(
+            sheet, nullptr, static_cast<int>(x), static_cast<int>(y), 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW);
     }
     return 0;
 }

@@ -38,7 +38,8 @@ public:
     static constexpr const char* kWindowTitle = "KVTBOX";
 
     // Makes the object on the first call; later calls answer the same one.
-    static CToolboxApp* Instance(HINSTANCE instance, HINSTANCE previous, const ToolboxCommandLine& commandLine, int show);
+    static CToolboxApp* Instance(
+        HINSTANCE instance, HINSTANCE previous, const ToolboxCommandLine& commandLine, int show);
     // The object, null when none exists.
     static CToolboxApp* Instance();
     // Deletes the object: the status thread is stopped and joined first.
@@ -153,7 +154,7 @@ private:
     std::atomic<int> m_quit {0};
     std::atomic<int> m_printerListChanged {0};
     std::atomic<int> m_refreshRequested {0};
-    DWORD m_idleTimeout = 60000;  // "Time Out", ms
+    DWORD m_idleTimeout = 60000;           // "Time Out", ms
     std::atomic<int> m_bidirectional {1};  // "Enable Bi-di"
     std::atomic<DWORD> m_lastActivity;
     std::atomic<int> m_idleExit;

@@ -53,8 +53,8 @@ int CToolboxDialog::ShowModeless()
 {
     m_modal = 0;
     if (!CanCreate()) return 0;
-    return CreateDialogParamA(m_module, MAKEINTRESOURCEA(static_cast<WORD>(m_templateId)), m_parent,
-               ToolboxDialogProc, reinterpret_cast<LPARAM>(this))
+    return CreateDialogParamA(m_module, MAKEINTRESOURCEA(static_cast<WORD>(m_templateId)), m_parent, ToolboxDialogProc,
+               reinterpret_cast<LPARAM>(this))
         ? 1
         : 0;
 }

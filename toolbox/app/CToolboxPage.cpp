@@ -48,7 +48,8 @@ LRESULT LogoClickProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         notice.ShowModal();
         return 0;
     }
-    return old ? CallWindowProcA(old, window, message, wParam, lParam) : DefWindowProcA(window, message, wParam, lParam);
+    return old ? CallWindowProcA(old, window, message, wParam, lParam)
+               : DefWindowProcA(window, message, wParam, lParam);
 }
 
 void answer(HWND window, LRESULT result) { SetWindowLongPtrA(window, DWLP_MSGRESULT, result); }

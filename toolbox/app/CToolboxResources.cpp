@@ -27,8 +27,7 @@ HMODULE loadResourceModule(bool services)
 
 CToolboxResources::CToolboxResources()
     : m_toolboxModule(loadResourceModule(false)), m_servicesModule(loadResourceModule(true))
-{
-}
+{ }
 
 CToolboxResources::~CToolboxResources()
 {
@@ -49,16 +48,19 @@ int CToolboxResources::ShowSheet(const CapabilityRecord& record)
     std::vector<PROPSHEETPAGEA> records(pages);
     for (uint32_t index = 0; index < pages; ++index) {
         auto page = static_cast<int>(index);
-        int templateId = static_cast<int>(record.PageTemplate(page)), titleId = static_cast<int>(record.PageTitle(page));
+        int templateId = static_cast<int>(record.PageTemplate(page)),
+            titleId = static_cast<int>(record.PageTitle(page));
         CToolboxPage* made = nullptr;
         if (index == kStatusPage) {
             m_statusPage = std::make_unique<CStatusPage>(templateId, titleId, m_toolboxModule);
             made = m_statusPage.get();
         } else if (index == kInformationPage) {
-            m_informationPage = std::make_unique<CToolboxPage>(page, templateId, titleId, m_toolboxModule, kInformationHelpMap);
+            m_informationPage =
+                std::make_unique<CToolboxPage>(page, templateId, titleId, m_toolboxModule, kInformationHelpMap);
             made = m_informationPage.get();
         } else {
-            m_servicesPage = std::make_unique<CToolboxPage>(page, templateId, titleId, m_toolboxModule, kServicesHelpMap);
+            m_servicesPage =
+                std::make_unique<CToolboxPage>(page, templateId, titleId, m_toolboxModule, kServicesHelpMap);
             made = m_servicesPage.get();
         }
         made->MakePageRecord(records[index]);

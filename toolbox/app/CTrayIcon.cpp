@@ -40,7 +40,8 @@ void CTrayIcon::Unbind()
     m_notify = nullptr;
 }
 
-BOOL CTrayIcon::Notify(HWND window, UINT callbackMessage, UINT iconId, HICON icon, const char* tip, UINT flags, DWORD action)
+BOOL CTrayIcon::Notify(
+    HWND window, UINT callbackMessage, UINT iconId, HICON icon, const char* tip, UINT flags, DWORD action)
 {
     std::lock_guard guard(m_lock);
     if (!m_shell || !m_notify) return 0;

@@ -9,10 +9,10 @@
 struct CapabilityRecord {
     static constexpr uint32_t kSize = 80;
     static constexpr uint32_t kFeatureStatusOnNetworkOnly = 0x200;  // word 0: printers on local ports are left out
-    static constexpr uint32_t kFeatureBusManagerOnly = 0x100;      // word 0: no inter-bus manager
-    static constexpr uint32_t kStatusCartridges = 0x1;    // word 13: four cartridges, query 102
-    static constexpr uint32_t kStatusSupplyLevels = 0x2;  // word 13: two supply levels, query 137
-    static constexpr uint32_t kStatusOnePen = 0x8;        // word 13: a one-pen printer, query 143
+    static constexpr uint32_t kFeatureBusManagerOnly = 0x100;       // word 0: no inter-bus manager
+    static constexpr uint32_t kStatusCartridges = 0x1;              // word 13: four cartridges, query 102
+    static constexpr uint32_t kStatusSupplyLevels = 0x2;            // word 13: two supply levels, query 137
+    static constexpr uint32_t kStatusOnePen = 0x8;                  // word 13: a one-pen printer, query 143
 
     uint32_t words[20] = {};
 

@@ -134,8 +134,7 @@ bool openThroughLookupPage(HWND window, const char* address)
     DWORD length = GetTempPathA(sizeof folder, folder);
     if (length == 0 || length >= sizeof folder) return false;
     std::filesystem::path page = std::filesystem::path(folder) / kLookupPage;
-    auto made = kv::platform::createExclusiveFile(
-        [&](int) -> std::optional<std::filesystem::path> { return page; }, 1);
+    auto made = kv::platform::createExclusiveFile([&](int) -> std::optional<std::filesystem::path> { return page; }, 1);
     // A page an earlier lookup left is used as it is.
     if (!made && errno != EEXIST) return false;
     char program[MAX_PATH] = {};
@@ -189,8 +188,7 @@ BOOL MakeHyperlink(HWND dialog, int controlId, int cursorId, const char* text, B
         LONG_PTR old = SetWindowLongPtrA(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(HyperlinkWndProc));
         SetPropA(dialog, kOldProcedure, reinterpret_cast<HANDLE>(old));
     }
-    if (HANDLE existing = GetPropA(control, kLinkMark))
-        return static_cast<BOOL>(reinterpret_cast<uintptr_t>(existing));
+    if (HANDLE existing = GetPropA(control, kLinkMark)) return static_cast<BOOL>(reinterpret_cast<uintptr_t>(existing));
     LONG style = GetWindowLongA(control, GWL_STYLE);
     SetWindowLongA(control, GWL_STYLE, static_cast<LONG>((static_cast<DWORD>(style) & ~0xFu) | SS_OWNERDRAW));
     SetPropA(control, kLinkMark, reinterpret_cast<HANDLE>(uintptr_t {1}));

@@ -25,8 +25,8 @@ bool tokenHasAdministrators(HANDLE token)
     if (needed < sizeof(TOKEN_GROUPS)) return false;
     // Pointer-aligned room for the groups and their SIDs.
     std::vector<uintptr_t> buffer((needed + sizeof(uintptr_t) - 1) / sizeof(uintptr_t));
-    if (!GetTokenInformation(token, TokenGroups, buffer.data(), static_cast<DWORD>(buffer.size() * sizeof(uintptr_t)),
-            &needed))
+    if (!GetTokenInformation(
+            token, TokenGroups, buffer.data(), static_cast<DWORD>(buffer.size() * sizeof(uintptr_t)), &needed))
         return false;
     SID_IDENTIFIER_AUTHORITY nt = SECURITY_NT_AUTHORITY;
     PSID administrators = nullptr;

@@ -37,7 +37,8 @@ void WorkOnCurrentPrinter(CToolboxApp& app, CStatusPage& page, CPrinterStatus& s
     if (!app.PrinterListChangePending() && app.RefreshRequested()) {
         HWND reconnect = GetDlgItem(page.GetWindow(), CStatusPage::kReconnect);
         EnableWindow(reconnect, FALSE);
-        SetDlgItemTextA(status.PageWindow(), CStatusPage::kStatusLine, LoadToolboxString(toolbox_strings::kConnecting).c_str());
+        SetDlgItemTextA(
+            status.PageWindow(), CStatusPage::kStatusLine, LoadToolboxString(toolbox_strings::kConnecting).c_str());
         status.Disconnect();
         status.Connect();
         EnableWindow(reconnect, TRUE);

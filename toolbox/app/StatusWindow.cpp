@@ -70,7 +70,8 @@ INT_PTR CPrinterStatus::StatusDialogProc(HWND window, UINT message, WPARAM wPara
         auto* status = reinterpret_cast<CPrinterStatus*>(lParam);
         if (!status) return 0;
         status->m_trapWindow = window;
-        SetDlgItemTextA(status->m_pageWindow, CStatusPage::kStatusLine, LoadToolboxString(toolbox_strings::kConnecting).c_str());
+        SetDlgItemTextA(
+            status->m_pageWindow, CStatusPage::kStatusLine, LoadToolboxString(toolbox_strings::kConnecting).c_str());
         return 0;
     }
     CPrinterStatus* status = FromTrapWindow(window);
@@ -448,8 +449,8 @@ void CPrinterStatus::UpdatePowerText()
 
 std::string CPrinterStatus::NameTip() const
 {
-    return NameTipOf(m_entry ? std::string(m_entry->RealName, strnlen(m_entry->RealName, sizeof m_entry->RealName))
-                             : std::string());
+    return NameTipOf(
+        m_entry ? std::string(m_entry->RealName, strnlen(m_entry->RealName, sizeof m_entry->RealName)) : std::string());
 }
 
 std::string CPrinterStatus::NameTipOf(const std::string& realName)

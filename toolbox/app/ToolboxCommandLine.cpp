@@ -107,7 +107,8 @@ void ParseToolboxCommandLine(const char* text, ToolboxCommandLine& out, CommandL
         size_t minus = line.find('-', at);
         if (minus == std::string_view::npos) return;
         size_t letter = minus + 1;
-        char selector = letter < line.size() ? static_cast<char>(std::toupper(static_cast<unsigned char>(line[letter]))) : 0;
+        char selector =
+            letter < line.size() ? static_cast<char>(std::toupper(static_cast<unsigned char>(line[letter]))) : 0;
         switch (selector) {
         case 'C':
             out.allowSecondInstance = 1;

@@ -7,13 +7,13 @@
 // What the toolbox's command line asks for. The entry point fills one; the
 // application object keeps its own copy, with the atoms flag cleared.
 struct ToolboxCommandLine {
-    char printerName[64] = {};  // the printer to select at start, by its printer name
-    char portText[256] = {};    // the port part of "-D", carried to a running toolbox
-    int idleExit = 0;           // "-K" or "-J": end after the idle time-out
-    int handOver = 0;           // "-J": a second start hands the printer to the running toolbox
-    int startHidden = 0;        // "-I": the property sheet is hidden after it is made
-    int noPrinterGiven = 0;     // no "-D", "-I", "-J" or "-K" was given
-    int atoms = 0;              // "-Da": the "-D" argument names global atoms; parsing only
+    char printerName[64] = {};    // the printer to select at start, by its printer name
+    char portText[256] = {};      // the port part of "-D", carried to a running toolbox
+    int idleExit = 0;             // "-K" or "-J": end after the idle time-out
+    int handOver = 0;             // "-J": a second start hands the printer to the running toolbox
+    int startHidden = 0;          // "-I": the property sheet is hidden after it is made
+    int noPrinterGiven = 0;       // no "-D", "-I", "-J" or "-K" was given
+    int atoms = 0;                // "-Da": the "-D" argument names global atoms; parsing only
     int closeRunningToolbox = 0;  // the whole command line is "Killall"
     int allowSecondInstance = 0;  // "-C"
 };

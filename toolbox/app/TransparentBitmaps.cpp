@@ -8,8 +8,7 @@ namespace {
 // A memory device context with a bitmap selected, released in reverse.
 class MemoryDC {
 public:
-    MemoryDC(HDC like, HBITMAP bitmap, bool owned)
-        : m_dc(CreateCompatibleDC(like)), m_bitmap(bitmap), m_owned(owned)
+    MemoryDC(HDC like, HBITMAP bitmap, bool owned) : m_dc(CreateCompatibleDC(like)), m_bitmap(bitmap), m_owned(owned)
     {
         // A fresh memory context has no bitmap of its own to hand back.
         if (m_dc && m_bitmap) m_old = SelectObject(m_dc, m_bitmap);

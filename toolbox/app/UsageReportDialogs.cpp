@@ -137,8 +137,7 @@ void CSampleReportDialog::OnDrawItem(HWND window, const DRAWITEMSTRUCT* item)
 
 CUsageUnavailableDialog::CUsageUnavailableDialog(HWND parent, HMODULE module)
     : CToolboxDialog(module, kTemplate, parent)
-{
-}
+{ }
 
 INT_PTR CUsageUnavailableDialog::OnInitDialog(HWND window, WPARAM, LPARAM) { return InitCommon(window); }
 

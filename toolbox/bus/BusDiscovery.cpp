@@ -24,8 +24,10 @@ constexpr int kOsNT = 3;
 constexpr int kOs9x = 2;
 constexpr size_t kPortStringSize = 256;
 constexpr size_t kDriverNameLimit = 62;
-constexpr const char* kDriversNT2 = "SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows NT x86\\Drivers\\Version-2";
-constexpr const char* kDriversNT3 = "SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows NT x86\\Drivers\\Version-3";
+constexpr const char* kDriversNT2 =
+    "SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows NT x86\\Drivers\\Version-2";
+constexpr const char* kDriversNT3 =
+    "SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows NT x86\\Drivers\\Version-3";
 constexpr const char* kDrivers9x = "SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows 4.0\\Drivers";
 
 // Results of listing the printers of one real name, per printer.
@@ -203,8 +205,7 @@ uint32_t Bus::EnumPrinterPortList(CSList& list, CSListIterator& iterator)
         }
         if (list.Count() > 0) {
             for (const std::string& name : subkeysOf("HKEY_CURRENT_USER", "Network\\Persistent")) {
-                if (name.size() != 4 || !startsWithIgnoringCase(name.c_str(), "LPT") || name[3] < '0' ||
-                    name[3] > '9')
+                if (name.size() != 4 || !startsWithIgnoringCase(name.c_str(), "LPT") || name[3] < '0' || name[3] > '9')
                     continue;
                 std::string remote = readValue("HKEY_CURRENT_USER", "Network\\Persistent\\" + name, "RemotePath", 192);
                 if (remote.size() <= 2 || remote.compare(0, 2, "\\\\") != 0) continue;
@@ -215,8 +216,7 @@ uint32_t Bus::EnumPrinterPortList(CSList& list, CSListIterator& iterator)
                 }
             }
         }
-    } catch (...) {
-    }
+    } catch (...) { }
     return list.Count();
 }
 
@@ -300,7 +300,7 @@ uint32_t Bus::GetPortType(const char* port)
         if (startsWithIgnoringCase(port, "FILE")) return ePort_FILE;
         if (startsWithIgnoringCase(port, "DOT4_"))
             return CSGetOSVersion() == kOsNT && (kv::platform::HostConfig::version() >> 16) >= 5 ? ePort_Dot4
-                                                                                               : ePort_LocalLPT;
+                                                                                                 : ePort_LocalLPT;
         return ePort_LShared;
     } catch (...) {
         return ePort_LShared;
@@ -315,8 +315,8 @@ uint32_t Bus::GetPortTypeFromRegistry(const char* port)
         return ePort_SNMP;
     if (std::strchr(port, '\\') == nullptr &&
         !readValue("HKEY_LOCAL_MACHINE",
-            std::string("SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\LPR Port\\Ports\\") + port,
-            "Server Name", 80)
+            std::string("SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\LPR Port\\Ports\\") + port, "Server Name",
+            80)
              .empty())
         return ePort_SNMP;
     return ePort_FILE;

@@ -168,7 +168,7 @@ uint32_t CContext::Connect(DiscoverInfo* out, const char* printer, const char* p
             result = CONNECT_FAIL_DISCOVER_PORT;
         } else if (!DiscoverModel(info)) {
             result = info.DetectedModel[0] && !info.DetectedRealName[0] ? CONNECT_FAIL_UNSUPPORTED_MODEL
-                                                                          : CONNECT_FAIL_DISCOVER_MODEL;
+                                                                        : CONNECT_FAIL_DISCOVER_MODEL;
         } else if (!DiscoverStatusMechanism(info)) {
             result = CONNECT_FAIL_DISCOVER_STATUS_MECHANISM;
         } else {
@@ -178,8 +178,8 @@ uint32_t CContext::Connect(DiscoverInfo* out, const char* printer, const char* p
             }
             std::shared_ptr<CStatusChannel> channel = CreateStatusChannel(this, &info);
             if (channel && LoadEventTable(info.DetectedRealName)) {
-                result = CSiStrcmpi(info.DetectedRealName, info.RealName) == 0 ? CONNECT_OK
-                                                                                : CONNECT_OK_DIFFERENT_MODEL;
+                result =
+                    CSiStrcmpi(info.DetectedRealName, info.RealName) == 0 ? CONNECT_OK : CONNECT_OK_DIFFERENT_MODEL;
                 {
                     std::lock_guard<std::mutex> lock(m_stateLock);
                     m_channel = channel;
@@ -218,8 +218,8 @@ bool CContext::DiscoverModel(DiscoverInfo& info)
     info.IO_Bidi_Level = eBidi_Level_Unknown;
     bool haveId = false;
     auto readWith = [&](uint32_t type) {
-        std::unique_ptr<CStatusMechanism> mechanism = CreateStatusMechanism(
-            type, info.PortName, info.SNMPCommunityName, info.SNMPPortName, info.SNMPAddressType);
+        std::unique_ptr<CStatusMechanism> mechanism =
+            CreateStatusMechanism(type, info.PortName, info.SNMPCommunityName, info.SNMPPortName, info.SNMPAddressType);
         if (!mechanism) return false;
         bool read = mechanism->GetDeviceID(deviceId, sizeof deviceId, &length, nullptr) != 0;
         if (type != eStatus_NetworkPML) info.IO_Bidi_Level = mechanism->GetState();
@@ -477,10 +477,7 @@ int CContext::EventRequest(int operation, uint32_t eventType, const EventRecord*
     return result;
 }
 
-int CContext::FindEvent(uint32_t eventType)
-{
-    return m_eventList ? m_eventList->Has(eventType) : 0;
-}
+int CContext::FindEvent(uint32_t eventType) { return m_eventList ? m_eventList->Has(eventType) : 0; }
 
 unsigned short CContext::EventCount() { return m_eventList ? m_eventList->Count() : 0; }
 

@@ -52,19 +52,27 @@ const char* nameOf(uint32_t value, std::initializer_list<const char*> names)
 
 const char* portTypeName(uint32_t type)
 {
-    return nameOf(type, {"ePort_LocalLPT ", "ePort_LocalCOM ", "ePort_LocalUSB ", "ePort_FILE ", "ePort_SNMP ",
-                            "ePort_LShared ", "", "ePort_Dot4 "});
+    return nameOf(type,
+        {"ePort_LocalLPT ", "ePort_LocalCOM ", "ePort_LocalUSB ", "ePort_FILE ", "ePort_SNMP ", "ePort_LShared ", "",
+            "ePort_Dot4 "});
 }
 
 const char* connectResultName(uint32_t result)
 {
-    return nameOf(result, {"CONNECT_FAIL ", "CONNECT_OK ", "CONNECT_OK_DIFFERENT_MODEL ",
-                              "CONNECT_FAIL_UNSUPPORTED_MODEL ", "CONNECT_FAIL_DISCOVER_PORT ",
-                              "CONNECT_FAIL_DISCOVER_MODEL ", "CONNECT_FAIL_DISCOVER_STATUS_MECHANISM "});
+    return nameOf(result,
+        {"CONNECT_FAIL ", "CONNECT_OK ", "CONNECT_OK_DIFFERENT_MODEL ", "CONNECT_FAIL_UNSUPPORTED_MODEL ",
+            "CONNECT_FAIL_DISCOVER_PORT ", "CONNECT_FAIL_DISCOVER_MODEL ", "CONNECT_FAIL_DISCOVER_STATUS_MECHANISM "});
 }
 
 // The fields of a query's result record as the dumps show them.
-enum FieldKind { eField_I16, eField_I32, eField_U8, eField_U16, eField_Text, eField_Bit4 };
+enum FieldKind {
+    eField_I16,
+    eField_I32,
+    eField_U8,
+    eField_U16,
+    eField_Text,
+    eField_Bit4
+};
 struct Field {
     const char* label;
     FieldKind kind;
@@ -261,9 +269,9 @@ LRESULT CDebugWindow::OnMessage(HWND window, UINT message, WPARAM wParam, LPARAM
 
 bool CDebugWindow::MakeLog(HWND window)
 {
-    m_log = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY,
-        0, 0, kLogFirstSize, kLogFirstSize, window, reinterpret_cast<HMENU>(static_cast<uintptr_t>(kLogId)), m_instance,
-        nullptr);
+    m_log = CreateWindowExA(0, "Edit", "",
+        WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_READONLY, 0, 0, kLogFirstSize,
+        kLogFirstSize, window, reinterpret_cast<HMENU>(static_cast<uintptr_t>(kLogId)), m_instance, nullptr);
     if (!m_log) return false;
     SendMessageA(m_log, EM_SETTABSTOPS, 0, 0);
     SendMessageA(m_log, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(ANSI_FIXED_FONT)), 0);
@@ -485,13 +493,14 @@ void CDebugWindow::Connect()
         nameOf(info.SNMPAddressType, {"UNKNOWN ", "GENERAL ", "TCP_IP ", "IPX ", "MAC ", "HOSTNAME "}));
     Log("PortType: %s", portTypeName(info.PortType));
     Log("PrintServer: %s", nameOf(info.PrintServer, {"ePServer_None ", "ePServer_KVLinkwarde ", "ePServer_Standard "}));
-    Log("IO_Bidi_Level: %s", nameOf(info.IO_Bidi_Level, {"eBidi_Level_None ", "eBidi_Level_Unknown ",
-                                                            "eBidi_Level_Minimal ", "eBidi_Level_Moderate ",
-                                                            "eBidi_Level_Full "}));
+    Log("IO_Bidi_Level: %s",
+        nameOf(info.IO_Bidi_Level,
+            {"eBidi_Level_None ", "eBidi_Level_Unknown ", "eBidi_Level_Minimal ", "eBidi_Level_Moderate ",
+                "eBidi_Level_Full "}));
     Log("Status Mechanism: %s",
-        nameOf(info.StatusMechanism, {"eStatus_None ", "eStatus_VString ", "eStatus_IRString ", "eStatus_LocalPML ",
-                                         "eStatus_NetworkPML ", "eStatus_RawSNMP ", "eStatus_Remote ",
-                                         "eStatus_Dot4PML "}));
+        nameOf(info.StatusMechanism,
+            {"eStatus_None ", "eStatus_VString ", "eStatus_IRString ", "eStatus_LocalPML ", "eStatus_NetworkPML ",
+                "eStatus_RawSNMP ", "eStatus_Remote ", "eStatus_Dot4PML "}));
     Log("%s", "");
     Log("Connect results: %s", connectResultName(result));
     if (result == CONNECT_OK || result == CONNECT_OK_DIFFERENT_MODEL) entry->state |= eState_Connected;
@@ -580,10 +589,12 @@ void CDebugWindow::QueryDump(UINT command)
             for (const Field& field : dump->fields) {
                 switch (field.kind) {
                 case eField_I16:
-                    Log("%s%ld", field.label, static_cast<long>(static_cast<int16_t>(LoadLittleEndian16(bytes + field.offset))));
+                    Log("%s%ld", field.label,
+                        static_cast<long>(static_cast<int16_t>(LoadLittleEndian16(bytes + field.offset))));
                     break;
                 case eField_I32:
-                    Log("%s%ld", field.label, static_cast<long>(static_cast<int32_t>(LoadLittleEndian32(bytes + field.offset))));
+                    Log("%s%ld", field.label,
+                        static_cast<long>(static_cast<int32_t>(LoadLittleEndian32(bytes + field.offset))));
                     break;
                 case eField_U8:
                     Log("%s%lu", field.label, static_cast<unsigned long>(bytes[field.offset]));
@@ -637,8 +648,8 @@ void* DebugWindow(HWND owner, HINSTANCE instance, const char* commandLine, int s
         static const struct {
             const char* word;
             UINT message;
-        } words[] = {{"killall", CDebugWindow::kCloseAll}, {"showall", CDebugWindow::kShow},
-            {"hideall", CDebugWindow::kHide}};
+        } words[] = {
+            {"killall", CDebugWindow::kCloseAll}, {"showall", CDebugWindow::kShow}, {"hideall", CDebugWindow::kHide}};
         for (const auto& w : words) {
             if (!commandLine || CSiStrcmpi(commandLine, w.word) != 0) continue;
             if (HWND open = FindWindowA(CDebugWindow::kClassName, nullptr)) PostMessageA(open, w.message, 0, 0);

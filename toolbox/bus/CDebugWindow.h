@@ -32,7 +32,11 @@ public:
     bool Run();
 
 private:
-    enum StateBits : uint32_t { eState_Ticket = 1, eState_Connected = 2, eState_Traps = 4 };
+    enum StateBits : uint32_t {
+        eState_Ticket = 1,
+        eState_Connected = 2,
+        eState_Traps = 4
+    };
     struct PrinterEntry {
         uint32_t ticket = 0;
         uint32_t state = 0;  // StateBits

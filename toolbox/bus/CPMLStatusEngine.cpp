@@ -93,8 +93,8 @@ CPMLStatusEngine::CPMLStatusEngine(CContext* context, CStatusChannel* channel, b
         return;
     const DiscoverInfo& discover = context->GetDiscoverInfo();
     m_parts = std::make_shared<Parts>();
-    m_parts->mechanism = CreateStatusMechanism(type, discover.PortName, discover.SNMPCommunityName,
-        discover.SNMPPortName, discover.SNMPAddressType);
+    m_parts->mechanism = CreateStatusMechanism(
+        type, discover.PortName, discover.SNMPCommunityName, discover.SNMPPortName, discover.SNMPAddressType);
     m_parts->codec = CreateValueCodec(type);
     m_parts->notifier = CreateTrapNotifier(type, this);
     if (!m_parts->mechanism || !m_parts->codec || !m_parts->notifier) return;
@@ -294,7 +294,8 @@ int16_t CPMLStatusEngine::ReadExpiry(uint8_t* text, uint16_t* day, uint16_t* mon
     const auto days = static_cast<uint16_t>(number);
     if (!any || days == 0) return 0;
     using namespace std::chrono;
-    const year_month_day date {sys_days {year_month_day {std::chrono::year {1994}, January, 1d}} + std::chrono::days {days}};
+    const year_month_day date {
+        sys_days {year_month_day {std::chrono::year {1994}, January, 1d}} + std::chrono::days {days}};
     const auto y = static_cast<int32_t>(date.year()), m = static_cast<int32_t>(static_cast<unsigned>(date.month())),
                d = static_cast<int32_t>(static_cast<unsigned>(date.day()));
     if (day) {

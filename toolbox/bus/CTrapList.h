@@ -32,7 +32,11 @@ enum EventOperation : int {
 // named event (automatic reset) set.
 class CTrapReceiver {
 public:
-    enum Kind { eReceiver_None = 1, eReceiver_Window = 2, eReceiver_Event = 4 };
+    enum Kind {
+        eReceiver_None = 1,
+        eReceiver_Window = 2,
+        eReceiver_Event = 4
+    };
 
     CTrapReceiver(uint32_t window, uint16_t message, const char* eventName);
     ~CTrapReceiver();
@@ -71,8 +75,8 @@ public:
     const char* RemoteMachine() const { return m_remoteMachine; }
     const char* Share() const { return m_share; }
     const std::shared_ptr<CRemoteMechanism>& Remote() const { return m_remote; }
-    bool Matches(uint32_t window, uint16_t message, const char* eventName, uint32_t classes,
-        const char* remoteMachine, const char* protocol, const char* share) const;
+    bool Matches(uint32_t window, uint16_t message, const char* eventName, uint32_t classes, const char* remoteMachine,
+        const char* protocol, const char* share) const;
     CTrapReceiver* Receiver() const { return m_receiver.get(); }
 
 private:
@@ -119,8 +123,8 @@ public:
 private:
     int Deliver(uint32_t trapClass, int operation, const EventRecord* record);
     // Queues the change for the registration's machine; 1 when it was queued.
-    int ForwardTrapToRemote(const CTrapRegistration& registration, uint32_t trapClass, int operation,
-        const EventRecord* record);
+    int ForwardTrapToRemote(
+        const CTrapRegistration& registration, uint32_t trapClass, int operation, const EventRecord* record);
 
     CContext* m_context;
     mutable std::mutex m_mutex;

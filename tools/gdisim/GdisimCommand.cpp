@@ -135,7 +135,10 @@ struct DevModeField {
     size_t bytes;
     DWORD bit;
 };
-#define KV_DEVMODE_FIELD(field, bit) {#field, offsetof(DEVMODEW, field), sizeof(DEVMODEW::field), bit}
+#define KV_DEVMODE_FIELD(field, bit)                                                                                   \
+    {                                                                                                                  \
+#field, offsetof(DEVMODEW, field), sizeof(DEVMODEW::field), bit                                                \
+    }
 constexpr DevModeField kDevModeFields[] = {
     KV_DEVMODE_FIELD(dmOrientation, DM_ORIENTATION),
     KV_DEVMODE_FIELD(dmPaperSize, DM_PAPERSIZE),
@@ -172,7 +175,8 @@ std::optional<std::vector<uint8_t>> devmodeOf(const Arguments& a, std::string& e
     std::vector<uint8_t> bytes;
     if (const auto file = a.option("devmode")) {
         const kv::platform::InputBytes read = kv::platform::readInputFile(*file, kMaxDevModeBytes);
-        if (!read) return (error = "cannot read the DEVMODE " + printableName(*file) + ": " + read.problem(), std::nullopt);
+        if (!read)
+            return (error = "cannot read the DEVMODE " + printableName(*file) + ": " + read.problem(), std::nullopt);
         bytes.assign(read.bytes.begin(), read.bytes.end());
         if (bytes.size() < sizeof(DEVMODEW))
             return (error = "the DEVMODE " + printableName(*file) + " is shorter than its public part", std::nullopt);
@@ -384,11 +388,11 @@ std::string fontText(const char* name, const LOGFONTW& f)
     out << " " << name << ".lfHeight=" << f.lfHeight << " " << name << ".lfWidth=" << f.lfWidth << " " << name
         << ".lfEscapement=" << f.lfEscapement << " " << name << ".lfOrientation=" << f.lfOrientation << " " << name
         << ".lfWeight=" << f.lfWeight << " " << name << ".lfItalic=" << int(f.lfItalic) << " " << name
-        << ".lfUnderline=" << int(f.lfUnderline) << " " << name << ".lfStrikeOut=" << int(f.lfStrikeOut) << " "
-        << name << ".lfCharSet=" << int(f.lfCharSet) << " " << name << ".lfOutPrecision=" << int(f.lfOutPrecision)
-        << " " << name << ".lfClipPrecision=" << int(f.lfClipPrecision) << " " << name
-        << ".lfQuality=" << int(f.lfQuality) << " " << name << ".lfPitchAndFamily=0x" << std::hex
-        << int(f.lfPitchAndFamily) << std::dec << " " << name << ".lfFaceName=\""
+        << ".lfUnderline=" << int(f.lfUnderline) << " " << name << ".lfStrikeOut=" << int(f.lfStrikeOut) << " " << name
+        << ".lfCharSet=" << int(f.lfCharSet) << " " << name << ".lfOutPrecision=" << int(f.lfOutPrecision) << " "
+        << name << ".lfClipPrecision=" << int(f.lfClipPrecision) << " " << name << ".lfQuality=" << int(f.lfQuality)
+        << " " << name << ".lfPitchAndFamily=0x" << std::hex << int(f.lfPitchAndFamily) << std::dec << " " << name
+        << ".lfFaceName=\""
         << utf16ToUtf8(std::u16string(f.lfFaceName, std::find(f.lfFaceName, f.lfFaceName + LF_FACESIZE, u'\0')))
         << "\"";
     return out.str();
@@ -417,12 +421,11 @@ void Session::dumpDeviceInfo()
           << chroma("ciDevice.Green", c.Green) << chroma("ciDevice.Blue", c.Blue) << chroma("ciDevice.Cyan", c.Cyan)
           << chroma("ciDevice.Magenta", c.Magenta) << chroma("ciDevice.Yellow", c.Yellow)
           << chroma("ciDevice.AlignmentWhite", c.AlignmentWhite) << " ciDevice.Gamma=" << c.RedGamma << ","
-          << c.GreenGamma << "," << c.BlueGamma << " ciDevice.Dyes=" << c.MagentaInCyanDye << ","
-          << c.YellowInCyanDye << "," << c.CyanInMagentaDye << "," << c.YellowInMagentaDye << ","
-          << c.CyanInYellowDye << "," << c.MagentaInYellowDye << " ulDevicePelsDPI=" << g.ulDevicePelsDPI
-          << " ulPrimaryOrder=" << g.ulPrimaryOrder << " ulHTPatternSize=" << g.ulHTPatternSize
-          << " ulHTOutputFormat=" << g.ulHTOutputFormat << " flHTFlags=0x" << std::hex << g.flHTFlags << std::dec
-          << "\n";
+          << c.GreenGamma << "," << c.BlueGamma << " ciDevice.Dyes=" << c.MagentaInCyanDye << "," << c.YellowInCyanDye
+          << "," << c.CyanInMagentaDye << "," << c.YellowInMagentaDye << "," << c.CyanInYellowDye << ","
+          << c.MagentaInYellowDye << " ulDevicePelsDPI=" << g.ulDevicePelsDPI << " ulPrimaryOrder=" << g.ulPrimaryOrder
+          << " ulHTPatternSize=" << g.ulHTPatternSize << " ulHTOutputFormat=" << g.ulHTOutputFormat << " flHTFlags=0x"
+          << std::hex << g.flHTFlags << std::dec << "\n";
     m_out << "DEVINFO flGraphicsCaps=0x" << std::hex << d.flGraphicsCaps << std::dec
           << fontText("lfDefaultFont", d.lfDefaultFont) << fontText("lfAnsiVarFont", d.lfAnsiVarFont)
           << fontText("lfAnsiFixFont", d.lfAnsiFixFont) << " cFonts=" << d.cFonts
@@ -674,8 +677,8 @@ bool Session::run(std::vector<std::string> w, std::string& error, std::string& m
         mismatch = w[0] + " answered " + std::to_string(answer) + ", not " + std::to_string(expected->answer) +
             (failure.empty() ? "" : " (" + failure + ")");
     else if (expected->lastError && lastError != *expected->lastError)
-        mismatch = w[0] + " left last error " + std::to_string(lastError) + ", not " +
-            std::to_string(*expected->lastError);
+        mismatch =
+            w[0] + " left last error " + std::to_string(lastError) + ", not " + std::to_string(*expected->lastError);
     return true;
 }
 

@@ -49,7 +49,8 @@ std::optional<std::string> installPrinter(
     const std::unique_ptr<MPersistentObject> root(restored);
     const auto* deviceModel =
         dynamic_cast<const GPeripheral*>(root && stream.good() ? root->findByKey(eAttr_DeviceModel) : nullptr);
-    const auto* device = dynamic_cast<const GPeripheral*>(deviceModel ? deviceModel->findByKey(eAttr_Printer) : nullptr);
+    const auto* device =
+        dynamic_cast<const GPeripheral*>(deviceModel ? deviceModel->findByKey(eAttr_Printer) : nullptr);
     const GConfiguration* configuration = device != nullptr ? device->configuration() : nullptr;
     if (configuration == nullptr) return "the model " + shown + " is no driver data file";
 
@@ -59,7 +60,8 @@ std::optional<std::string> installPrinter(
     record.driverName = kv::platform::utf8ToUtf16(deviceModel->name().data());
     kv::platform::SpoolerControl::putPrinter(record);
     if (!kv::platform::replaceFile(kv::platform::driverDataFile(printer), bytes.bytes))
-        return "cannot store the driver data of printer " + kv::platform::printableName(kv::platform::utf16ToUtf8(printer));
+        return "cannot store the driver data of printer " +
+            kv::platform::printableName(kv::platform::utf16ToUtf8(printer));
 
     // Each group as the platform services store objects: the class library's
     // portable stream, chunked under the key's decimal name.
@@ -75,7 +77,8 @@ std::optional<std::string> installPrinter(
         const std::string stored = out.str();
         const std::string name = std::to_string(key);
         if (!portable.good() ||
-            kv::host::ChunkedPrinterData(store).set(std::u16string(name.begin(), name.end()), stored.data(), stored.size()) != 1)
+            kv::host::ChunkedPrinterData(store).set(
+                std::u16string(name.begin(), name.end()), stored.data(), stored.size()) != 1)
             return "cannot store settings group " + name + " of printer " +
                 kv::platform::printableName(kv::platform::utf16ToUtf8(printer));
     }

@@ -78,7 +78,8 @@ int runDebug(int argc, char** argv)
         }
         commands.push_back(static_cast<UINT>(command));
     }
-    HINSTANCE module = static_cast<HINSTANCE>(kv::platform::moduleFromAddress(reinterpret_cast<const void*>(&DebugWindow)));
+    HINSTANCE module =
+        static_cast<HINSTANCE>(kv::platform::moduleFromAddress(reinterpret_cast<const void*>(&DebugWindow)));
     if (word) {
         DebugWindow(nullptr, module, word, SW_SHOW);
         return 0;

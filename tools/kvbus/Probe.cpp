@@ -193,8 +193,8 @@ int probeNetwork(const char* port)
     NetworkPort found;
     found.kind = FindNetworkPrinter(port, found.address, found.community);
     if (found.kind == eAddress_None) return fail("no network printer is known for the port");
-    std::printf("address: %s\nkind: %u\ncommunity: %s\n", kv::platform::printableName(found.address).c_str(), found.kind,
-        kv::platform::printableName(found.community).c_str());
+    std::printf("address: %s\nkind: %u\ncommunity: %s\n", kv::platform::printableName(found.address).c_str(),
+        found.kind, kv::platform::printableName(found.community).c_str());
     CNetworkMechanism mechanism(port, found.community, found.address, found.kind);
     char id[1024];
     uint32_t length = 0;

@@ -31,8 +31,7 @@ void onInterrupt(int) { g_interrupted = true; }
 
 const char* portTypeName(uint32_t type)
 {
-    static const char* const kNames[] = {
-        "LPT", "COM", "USB", "FILE", "SNMP", "shared", "infrared", "DOT4"};
+    static const char* const kNames[] = {"LPT", "COM", "USB", "FILE", "SNMP", "shared", "infrared", "DOT4"};
     return type < sizeof kNames / sizeof kNames[0] ? kNames[type] : "unknown";
 }
 
@@ -85,7 +84,8 @@ public:
             m_connected = result == CONNECT_OK || result == CONNECT_OK_DIFFERENT_MODEL;
             return;
         }
-        std::fprintf(stderr, "kvbus: no printer of a supported model is called %s\n", kv::platform::printableName(printer).c_str());
+        std::fprintf(stderr, "kvbus: no printer of a supported model is called %s\n",
+            kv::platform::printableName(printer).c_str());
     }
     ~Connection()
     {
@@ -132,8 +132,8 @@ void printCurrentEvent(Bus& bus, uint32_t ticket)
     localtime_r(&now, &local);
     char stamp[16];
     std::strftime(stamp, sizeof stamp, "%H:%M:%S", &local);
-    std::printf("%s %3u %s (priority %u)\n", stamp, record.EventType, eventName(record.EventType).c_str(),
-        record.Priority);
+    std::printf(
+        "%s %3u %s (priority %u)\n", stamp, record.EventType, eventName(record.EventType).c_str(), record.Priority);
     std::fflush(stdout);
 }
 

@@ -25,11 +25,21 @@ struct NamedBit {
     const char* name;
 };
 constexpr NamedBit kFieldNames[] = {
-    {kOrientationBit, "orientation"}, {kPaperSizeBit, "paper-size"},  {kPaperLengthBit, "paper-length"},
-    {kPaperWidthBit, "paper-width"},  {0x10, "scale"},                {kCopiesBit, "copies"},
-    {kDefaultSourceBit, "source"},    {kPrintQualityBit, "quality"},  {kColorBit, "color"},
-    {kDuplexBit, "duplex"},           {kYResolutionBit, "y-resolution"}, {0x4000, "tt-option"},
-    {kCollateBit, "collate"},         {kFormNameBit, "form-name"},    {kICMMethodBit, "icm-method"},
+    {kOrientationBit, "orientation"},
+    {kPaperSizeBit, "paper-size"},
+    {kPaperLengthBit, "paper-length"},
+    {kPaperWidthBit, "paper-width"},
+    {0x10, "scale"},
+    {kCopiesBit, "copies"},
+    {kDefaultSourceBit, "source"},
+    {kPrintQualityBit, "quality"},
+    {kColorBit, "color"},
+    {kDuplexBit, "duplex"},
+    {kYResolutionBit, "y-resolution"},
+    {0x4000, "tt-option"},
+    {kCollateBit, "collate"},
+    {kFormNameBit, "form-name"},
+    {kICMMethodBit, "icm-method"},
     {kICMIntentBit, "icm-intent"},
 };
 
@@ -70,21 +80,28 @@ void printPublic(const uint8_t* dm, size_t size, std::ostream& out)
         size_t width;
     };
     const Field values[] = {
-        {kOrientationBit, "orientation", kOrientation, 2}, {kPaperSizeBit, "paper size", kPaperSize, 2},
-        {kPaperLengthBit, "paper length", kPaperLength, 2}, {kPaperWidthBit, "paper width", kPaperWidth, 2},
-        {0x10, "scale", kScale, 2},                         {kCopiesBit, "copies", kCopies, 2},
+        {kOrientationBit, "orientation", kOrientation, 2},
+        {kPaperSizeBit, "paper size", kPaperSize, 2},
+        {kPaperLengthBit, "paper length", kPaperLength, 2},
+        {kPaperWidthBit, "paper width", kPaperWidth, 2},
+        {0x10, "scale", kScale, 2},
+        {kCopiesBit, "copies", kCopies, 2},
         {kDefaultSourceBit, "default source", kDefaultSource, 2},
-        {kPrintQualityBit, "print quality", kPrintQuality, 2}, {kColorBit, "color", kColor, 2},
-        {kDuplexBit, "duplex", kDuplex, 2},                 {kYResolutionBit, "y resolution", kYResolution, 2},
-        {0x4000, "tt option", kTTOption, 2},                {kCollateBit, "collate", kCollate, 2},
-        {kICMMethodBit, "icm method", kICMMethod, 4},       {kICMIntentBit, "icm intent", kICMIntent, 4},
+        {kPrintQualityBit, "print quality", kPrintQuality, 2},
+        {kColorBit, "color", kColor, 2},
+        {kDuplexBit, "duplex", kDuplex, 2},
+        {kYResolutionBit, "y resolution", kYResolution, 2},
+        {0x4000, "tt option", kTTOption, 2},
+        {kCollateBit, "collate", kCollate, 2},
+        {kICMMethodBit, "icm method", kICMMethod, 4},
+        {kICMIntentBit, "icm intent", kICMIntent, 4},
     };
     for (const Field& field : values) {
         if ((fields & field.bit) == 0 || field.at + field.width > size) continue;
         std::string label = field.label;
         label.resize(16, ' ');
-        out << "  " << label << " " << (field.width == 2 ? int32_t(getI16(dm, field.at)) : int64_t(getU32(dm, field.at)))
-            << "\n";
+        out << "  " << label << " "
+            << (field.width == 2 ? int32_t(getI16(dm, field.at)) : int64_t(getU32(dm, field.at))) << "\n";
     }
     if ((fields & kFormNameBit) != 0 && kFormName + 64 <= size)
         out << "  form name        \"" << kv::platform::utf16ToUtf8(getName(dm, kFormName)) << "\"\n";

@@ -436,8 +436,8 @@ void Builder::deviceSection(const Section& section)
             entryRule = static_cast<int32_t>(number(entry.values[0], 0, 1));
         } else if (entry.name == "display") {
             expectValues(entry, 2, 3);
-            display = Display {static_cast<uint16_t>(number(entry.values[0], 0, UINT16_MAX)),
-                text(entry.values[1]), entry.values.size() == 3 ? text(entry.values[2]) : std::string()};
+            display = Display {static_cast<uint16_t>(number(entry.values[0], 0, UINT16_MAX)), text(entry.values[1]),
+                entry.values.size() == 3 ? text(entry.values[2]) : std::string()};
         } else if (entry.name == "select") {
             expectValues(entry, 1, 1);
             selected = static_cast<uint16_t>(number(entry.values[0], 1, UINT16_MAX));
@@ -453,7 +453,8 @@ void Builder::deviceSection(const Section& section)
             if (!kind) fail(entry.line, "give the device's kind before its " + entry.name + "s");
             if ((entry.name == "tray") != (*kind == GPaperHandlingDevice::eKind_Input))
                 fail(entry.line, "an input device holds trays, an output device bins");
-            if (entries.empty()) fail(entry.line, "a " + entry.name + " belongs to an entry: give \"entry = ID\" first");
+            if (entries.empty())
+                fail(entry.line, "a " + entry.name + " belongs to an entry: give \"entry = ID\" first");
             const auto code = static_cast<int16_t>(number(entry.values[0], INT16_MIN, INT16_MAX));
             const std::string label = text(entry.values[1]);
             const auto capacity = static_cast<int32_t>(number(entry.values[2], -1, INT32_MAX));
@@ -478,10 +479,10 @@ void Builder::deviceSection(const Section& section)
     }
 
     const int32_t isInstalled = installed.value_or(optional ? 0 : 1);
-    auto device = display ? std::make_unique<GPaperHandlingDevice>(display->id, name->c_str(), *kind, optional,
-                                isInstalled, detection, entryRule, display->text.c_str(), display->second.c_str(), 0)
-                          : std::make_unique<GPaperHandlingDevice>(
-                                name->c_str(), *kind, optional, isInstalled, detection, entryRule, 0);
+    auto device = display
+        ? std::make_unique<GPaperHandlingDevice>(display->id, name->c_str(), *kind, optional, isInstalled, detection,
+              entryRule, display->text.c_str(), display->second.c_str(), 0)
+        : std::make_unique<GPaperHandlingDevice>(name->c_str(), *kind, optional, isInstalled, detection, entryRule, 0);
     for (auto& each : entries)
         (void)device->addEntry(each.first, each.second.release());
     if (selected && device->selectEntry(*selected) == 0)
@@ -532,8 +533,7 @@ int64_t Builder::number(const Token& token, int64_t minimum, int64_t maximum) co
     if (magnitude > (uint64_t(1) << 40)) fail(token.line, token.text + " is out of range");
     const int64_t value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
     if (value < minimum || value > maximum)
-        fail(token.line,
-            token.text + " is out of range " + std::to_string(minimum) + " to " + std::to_string(maximum));
+        fail(token.line, token.text + " is out of range " + std::to_string(minimum) + " to " + std::to_string(maximum));
     return value;
 }
 
@@ -558,9 +558,8 @@ void Builder::expectValues(const Entry& entry, size_t minimum, size_t maximum) c
 {
     const size_t count = entry.values.size();
     if (count >= minimum && count <= maximum) return;
-    const std::string wanted = minimum == maximum
-        ? std::to_string(minimum)
-        : std::to_string(minimum) + " to " + std::to_string(maximum);
+    const std::string wanted =
+        minimum == maximum ? std::to_string(minimum) : std::to_string(minimum) + " to " + std::to_string(maximum);
     fail(entry.line, "\"" + entry.name + "\" takes " + wanted + " values, not " + std::to_string(count));
 }
 
@@ -585,7 +584,8 @@ std::unique_ptr<MPersistentObject> Builder::attribute(const Entry& entry, const 
     const auto arguments = [&](size_t minimum, size_t maximum) {
         const size_t count = entry.values.size() - 1;
         if (count < minimum || count > maximum)
-            fail(entry.line, "\"" + kind + "\" takes " + std::to_string(minimum) +
+            fail(entry.line,
+                "\"" + kind + "\" takes " + std::to_string(minimum) +
                     (minimum == maximum ? "" : " to " + std::to_string(maximum)) + " values, not " +
                     std::to_string(count));
     };
@@ -629,7 +629,8 @@ std::unique_ptr<MPersistentObject> Builder::mapValue(const Entry& entry, int16_t
         fail(entry.line, "a map entry is CODE = value N, string TEXT or select TEXT");
     const std::string& kind = entry.values[0].text;
     if (kind == "value")
-        return std::make_unique<GValueAttribute>(static_cast<int16_t>(number(entry.values[1], INT16_MIN, INT16_MAX)), 0);
+        return std::make_unique<GValueAttribute>(
+            static_cast<int16_t>(number(entry.values[1], INT16_MIN, INT16_MAX)), 0);
     if (kind == "string") return std::make_unique<GStringAttribute>(text(entry.values[1]).c_str(), 0);
     if (kind == "select")
         return std::make_unique<GSelectionString>(text(entry.values[1]).c_str(), static_cast<uint16_t>(code), 0);
@@ -643,7 +644,8 @@ std::string Builder::canonical(const Token& path) const
     std::string result = whole.substr(0, dot);
     while (dot != std::string::npos) {
         const size_t next = whole.find('.', dot + 1);
-        result += "." + slot(whole.substr(dot + 1, next == std::string::npos ? next : next - dot - 1), path.line).text();
+        result +=
+            "." + slot(whole.substr(dot + 1, next == std::string::npos ? next : next - dot - 1), path.line).text();
         dot = next;
     }
     return result;
@@ -653,8 +655,10 @@ MPersistentObject* Builder::place(const Token& path) const
 {
     const auto found = m_places.find(canonical(path));
     if (found == m_places.end())
-        fail(path.line, "no place \"" + path.text + "\": a path starts with printer, pjl or generator and names "
-                                                  "groups declared before it");
+        fail(path.line,
+            "no place \"" + path.text +
+                "\": a path starts with printer, pjl or generator and names "
+                "groups declared before it");
     return found->second;
 }
 
@@ -673,8 +677,7 @@ std::pair<std::vector<MPersistentObject*>, Slot> Builder::targets(const Section&
     Slot where;
     for (size_t i = 0; i < section.arguments.size(); ++i) {
         auto [parent, each] = parentOf(section.arguments[i]);
-        if (i > 0 && each.key != where.key)
-            fail(section.line, "the paths of one section end in the same key");
+        if (i > 0 && each.key != where.key) fail(section.line, "the paths of one section end in the same key");
         parents.push_back(parent);
         where = each;
     }
@@ -689,7 +692,8 @@ void Builder::insertShared(std::unique_ptr<MPersistentObject> object, const std:
         if (m_taken.contains({parent, where.text()}) ||
             std::find(parents.begin(), parents.begin() + static_cast<std::ptrdiff_t>(i), parent) !=
                 parents.begin() + static_cast<std::ptrdiff_t>(i))
-            fail(line, std::string("a second ") + attributeKeyName(where.key) +
+            fail(line,
+                std::string("a second ") + attributeKeyName(where.key) +
                     (where.label.empty() ? "" : "#" + where.label) + " in one place");
         if (parent->isKindOf(ClassID::GAttributeComposite) && !object->isKindOf(ClassID::GAttribute))
             fail(line, "an attribute group holds only attributes: give it class = MPersistentComposite");

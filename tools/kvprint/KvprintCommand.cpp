@@ -30,25 +30,25 @@ namespace {
 
 using kv::platform::printableName;
 
-constexpr const char* kUsage = "usage: kvprint [--output FILE] [--pages N | --text FILE] [--language pclxl|postscript|pcl5e] "
-                               "[--spool PRINTER] [--model FILE]";
-constexpr const char* kHelp =
-    "Prints through the KV Quillmark Q30/Q80 driver into a PCL XL file, or the KV\n"
-    "Quillmark Q80 PS driver into a PostScript file, or the KV Quillmark Q80 PCL 5C\n"
-    "driver into a PCL 5e file, or a spooler queue.\n"
-    "\n"
-    "  --output FILE     the job file (default out/sample.pxl, out/sample.ps for\n"
-    "                    PostScript or out/sample.pcl for PCL 5e), replaced only by a\n"
-    "                    whole job; a FIFO or a device is written straight into\n"
-    "  --pages N         pages of the sample document, 1 to 9999 (default 4: vector\n"
-    "                    drawing, type styles and sizes, scripts and symbols, images)\n"
-    "  --text FILE       print the UTF-8 text file instead of the sample: DejaVu Sans at\n"
-    "                    10 points, lines wrapped at the printable width, tabs every\n"
-    "                    8 characters, a form feed starts a new page; ill-formed UTF-8\n"
-    "                    prints as U+FFFD\n"
-    "  --language NAME   the printer language: pclxl (the default), postscript or pcl5e\n"
-    "  --spool PRINTER   send the job to the spooler's printer instead of a file\n"
-    "  --model FILE      the printer's driver data file\n";
+constexpr const char* kUsage =
+    "usage: kvprint [--output FILE] [--pages N | --text FILE] [--language pclxl|postscript|pcl5e] "
+    "[--spool PRINTER] [--model FILE]";
+constexpr const char* kHelp = "Prints through the KV Quillmark Q30/Q80 driver into a PCL XL file, or the KV\n"
+                              "Quillmark Q80 PS driver into a PostScript file, or the KV Quillmark Q80 PCL 5C\n"
+                              "driver into a PCL 5e file, or a spooler queue.\n"
+                              "\n"
+                              "  --output FILE     the job file (default out/sample.pxl, out/sample.ps for\n"
+                              "                    PostScript or out/sample.pcl for PCL 5e), replaced only by a\n"
+                              "                    whole job; a FIFO or a device is written straight into\n"
+                              "  --pages N         pages of the sample document, 1 to 9999 (default 4: vector\n"
+                              "                    drawing, type styles and sizes, scripts and symbols, images)\n"
+                              "  --text FILE       print the UTF-8 text file instead of the sample: DejaVu Sans at\n"
+                              "                    10 points, lines wrapped at the printable width, tabs every\n"
+                              "                    8 characters, a form feed starts a new page; ill-formed UTF-8\n"
+                              "                    prints as U+FFFD\n"
+                              "  --language NAME   the printer language: pclxl (the default), postscript or pcl5e\n"
+                              "  --spool PRINTER   send the job to the spooler's printer instead of a file\n"
+                              "  --model FILE      the printer's driver data file\n";
 // A printer language: its name on the command line and in messages, the
 // default job file, the driver data file and the printer (and driver) name
 // kvprint prints to a file through, and the document settings its jobs get
@@ -177,8 +177,8 @@ std::optional<std::string> spoolerRefuses(const std::u16string& name, const std:
 // Puts the model's driver data file where the driver server reads the
 // printer's stored objects. A spooler printer that already has one keeps it
 // unless a model is named.
-std::optional<std::string> installDriverData(kv::host::HostOSFactory& host, const std::u16string& printer,
-    const Options& options, bool keepExisting)
+std::optional<std::string> installDriverData(
+    kv::host::HostOSFactory& host, const std::u16string& printer, const Options& options, bool keepExisting)
 {
     kv::host::HostPrinterContext context(printer);
     RWWString name;
@@ -207,8 +207,8 @@ std::optional<std::string> printJob(const std::u16string& printer, const std::st
 {
     GDriverServer server;
     uint32_t handle = 0;
-    auto* key = new kv::host::HostServerKey(
-        RWWString(printer), RWWString(job.options.language->printer), RWWString(u""));
+    auto* key =
+        new kv::host::HostServerKey(RWWString(printer), RWWString(job.options.language->printer), RWWString(u""));
     GJobContext* context = server.registerContext(key, &handle);
     if (context == nullptr)
         return "cannot load the driver of printer \"" + printableName(kv::platform::utf16ToUtf8(printer)) + "\"";
@@ -262,8 +262,8 @@ int printToFile(kvprint::PrintHost& host, const Options& options, std::ostream& 
     // A write that failed (a full disk among them) is what failed the job.
     if (file->failed() || (!problem && !file->commit())) problem = "cannot write " + shown + ": " + file->problem();
     if (problem) return fail(err, *problem, 1);
-    out << "kvprint: " << pageCountText(job.pages) << " of " << options.language->shown << " in " << shown << " (" << file->bytesWritten()
-        << " bytes)\n";
+    out << "kvprint: " << pageCountText(job.pages) << " of " << options.language->shown << " in " << shown << " ("
+        << file->bytesWritten() << " bytes)\n";
     return 0;
 }
 
@@ -277,7 +277,8 @@ int printToSpooler(kvprint::PrintHost& host, const Options& options, std::ostrea
     if (!problem) problem = installDriverData(host, printer, options, true);
     if (!problem) problem = printJob(printer, "kvprint", job);
     if (problem) return fail(err, *problem, 1);
-    out << "kvprint: " << pageCountText(job.pages) << " of " << options.language->shown << " sent to \"" << shown << "\"\n";
+    out << "kvprint: " << pageCountText(job.pages) << " of " << options.language->shown << " sent to \"" << shown
+        << "\"\n";
     return 0;
 }
 

@@ -50,8 +50,8 @@ inline GGraphicBundle* stroke(int16_t width, uint8_t r, uint8_t g, uint8_t b)
 }
 
 // A fill, and a pen of `width` when it is not 0.
-inline GGraphicBundle* filled(uint8_t r, uint8_t g, uint8_t b, int16_t width = 0, uint8_t pr = 0, uint8_t pg = 0,
-    uint8_t pb = 0)
+inline GGraphicBundle* filled(
+    uint8_t r, uint8_t g, uint8_t b, int16_t width = 0, uint8_t pr = 0, uint8_t pg = 0, uint8_t pb = 0)
 {
     auto* bundle = new GGraphicBundle;
     bundle->setBrush(new GBrush(paint(r, g, b), 0));

@@ -56,10 +56,7 @@ GAttributeComposite* PrintJobContext::newSettings()
     return tree;
 }
 
-GServerKey* PrintJobContext::key()
-{
-    return new kv::host::HostServerKey(printerName(), driverName(), portName());
-}
+GServerKey* PrintJobContext::key() { return new kv::host::HostServerKey(printerName(), driverName(), portName()); }
 
 GAttributeComposite* PrintJobContext::documentSettings() { return settings(); }
 

@@ -36,14 +36,16 @@ public:
         // A wavy line of 200 small steps, a star of long strokes and a
         // staircase that mixes both.
         for (int i = 0; i < 200; ++i)
-            m_wave.emplace_back(static_cast<int16_t>(300 + i * 20), static_cast<int16_t>(900 + std::lround(40 * std::sin(i / 6.0))));
+            m_wave.emplace_back(
+                static_cast<int16_t>(300 + i * 20), static_cast<int16_t>(900 + std::lround(40 * std::sin(i / 6.0))));
         for (int i = 0; i < 11; ++i) {
             const double a = i * 3.14159265 * 4 / 5;
             m_star.emplace_back(static_cast<int16_t>(2500 + std::lround(900 * std::cos(a))),
                 static_cast<int16_t>(3300 + std::lround(900 * std::sin(a))));
         }
         for (int i = 0; i < 40; ++i)
-            m_stairs.emplace_back(static_cast<int16_t>(400 + i * (i % 2 == 0 ? 7 : 150)), static_cast<int16_t>(5000 + i * 30));
+            m_stairs.emplace_back(
+                static_cast<int16_t>(400 + i * (i % 2 == 0 ? 7 : 150)), static_cast<int16_t>(5000 + i * 30));
         m_curve = {{600, 1500}, {900, 1200}, {1300, 1800}, {1600, 1500}, {1700, 1450}, {1800, 1460}, {1900, 1500},
             {2300, 1100}, {2800, 1900}, {3200, 1500}};
         m_line = {{300, 300}, {4800, 300}};
@@ -56,13 +58,16 @@ public:
         for (int i = 0; i < 8; ++i) {
             const auto x = static_cast<int16_t>(400 + i * 550);
             add(new GRectangleGraphic(GRect(x, 2000, static_cast<int16_t>(x + 400), 2400),
-                bundles::filled(static_cast<uint8_t>(i * 30), static_cast<uint8_t>(i * 30), static_cast<uint8_t>(i * 30), 2, 0, 0, 0), 0));
+                bundles::filled(static_cast<uint8_t>(i * 30), static_cast<uint8_t>(i * 30),
+                    static_cast<uint8_t>(i * 30), 2, 0, 0, 0),
+                0));
             add(new GEllipseGraphic(GRect(x, 2500, static_cast<int16_t>(x + 400), 2800), 2,
                 bundles::filled(static_cast<uint8_t>(255 - i * 30), 40, static_cast<uint8_t>(i * 30), 1, 0, 0, 0), 0));
         }
         m_arcEnds = {{4400, 4400}, {3800, 4100}};
         add(new GArcGraphic(GRect(3600, 3800, 4600, 4600), list(m_arcEnds), 2, bundles::stroke(5, 200, 0, 0), 0));
-        add(new GPieGraphic(GRect(3600, 4700, 4600, 5500), list(m_arcEnds), 2, bundles::filled(0, 160, 220, 2, 0, 0, 0), 0));
+        add(new GPieGraphic(
+            GRect(3600, 4700, 4600, 5500), list(m_arcEnds), 2, bundles::filled(0, 160, 220, 2, 0, 0, 0), 0));
         auto* clipped = bundles::filled(220, 0, 120, 0, 0, 0, 0);
         clipped->setClip(new GClipToRectangle(GRect(1000, 5800, 3000, 6200), 0, 0, 0));
         add(new GEllipseGraphic(GRect(800, 5600, 3200, 6400), 2, clipped, 0));
@@ -93,10 +98,14 @@ public:
     [[nodiscard]] std::unique_ptr<PageCommands> page(int index)
     {
         switch (index % kPageKinds) {
-        case 0: return std::make_unique<SamplePage>();
-        case 1: return std::make_unique<SampleTypePage>(m_setter);
-        case 2: return std::make_unique<SampleScriptsPage>(m_setter);
-        default: return std::make_unique<SampleImagePage>(m_setter);
+        case 0:
+            return std::make_unique<SamplePage>();
+        case 1:
+            return std::make_unique<SampleTypePage>(m_setter);
+        case 2:
+            return std::make_unique<SampleScriptsPage>(m_setter);
+        default:
+            return std::make_unique<SampleImagePage>(m_setter);
         }
     }
     TextSetter& setter() { return m_setter; }

@@ -32,7 +32,8 @@ struct FamilyFiles {
 const FamilyFiles& familyFiles(Family family)
 {
     static const FamilyFiles kFamilies[] = {
-        {"DejaVu Sans", 32, 0, {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf", "DejaVuSans-BoldOblique.ttf"}},
+        {"DejaVu Sans", 32, 0,
+            {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf", "DejaVuSans-BoldOblique.ttf"}},
         {"DejaVu Serif", 16, 0,
             {"DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf", "DejaVuSerif-Italic.ttf", "DejaVuSerif-BoldItalic.ttf"}},
         {"DejaVu Sans Mono", 48, 1,
@@ -93,8 +94,8 @@ SampleFonts::Face* faceFor(const FontStyle& style, bool& synthetic)
     const FamilyFiles& files = familyFiles(style.family);
     synthetic = style.synthetic && (style.bold || style.italic);
     if (!synthetic)
-        if (SampleFonts::Face* own = registeredFace(std::string(KVPRINT_FONT_DIR "/") +
-                                                    files.files[styleIndex(style.bold, style.italic)]))
+        if (SampleFonts::Face* own =
+                registeredFace(std::string(KVPRINT_FONT_DIR "/") + files.files[styleIndex(style.bold, style.italic)]))
             return own;
     synthetic = style.bold || style.italic;
     return registeredFace(std::string(KVPRINT_FONT_DIR "/") + files.files[0]);
@@ -129,7 +130,7 @@ SampleFonts::Face& SampleFonts::face(const FontStyle& style)
 {
     static Face missing;
     Face*& slot = m_faces[static_cast<size_t>(static_cast<int>(style.family) * 8 + (style.bold ? 4 : 0) +
-                                              (style.italic ? 2 : 0) + (style.synthetic ? 1 : 0))];
+        (style.italic ? 2 : 0) + (style.synthetic ? 1 : 0))];
     if (slot == nullptr) {
         bool synthetic = false;
         Face* found = faceFor(style, synthetic);
@@ -192,8 +193,8 @@ uint32_t SampleFonts::advance(const FontStyle& style, char16_t code)
         uint16_t advance = 0;
         int16_t sideBearing = 0;
         units = font.horizontalMetrics(font.glyphIndex(code, kCharSetUnicode), advance, sideBearing) != 0
-                    ? advance
-                    : file.unitsPerEm / 2;
+            ? advance
+            : file.unitsPerEm / 2;
     }
     return static_cast<uint32_t>((static_cast<uint64_t>(units) << 16) / static_cast<uint32_t>(file.unitsPerEm));
 }
@@ -202,7 +203,8 @@ bool SampleFonts::hasGlyph(const FontStyle& style, char16_t code)
 {
     Face& file = face(style);
     int8_t& present = file.present[code];
-    if (present < 0) present = prototype(style, static_cast<int16_t>(file.unitsPerEm)).glyphIndex(code, kCharSetUnicode) != 0;
+    if (present < 0)
+        present = prototype(style, static_cast<int16_t>(file.unitsPerEm)).glyphIndex(code, kCharSetUnicode) != 0;
     return present != 0;
 }
 

@@ -12,7 +12,11 @@ class GTTFont;
 namespace kvprint {
 
 // The type faces kvprint prints in: the DejaVu families, each in four styles.
-enum class Family { Sans, Serif, Mono };
+enum class Family {
+    Sans,
+    Serif,
+    Mono
+};
 
 struct FontStyle {
     Family family = Family::Sans;

@@ -56,7 +56,8 @@ GBitmap ringsBitmap(int size)
     return makeBitmap(size, size, 1, paletteOf({{255, 255, 255, 255}, {0, 0, 0, 255}}), [size](int y, uint8_t* row) {
         for (int x = 0; x < size; ++x) {
             const double r = std::hypot(x - size / 2.0, y - size / 2.0);
-            const bool on = (x < size / 4 && y < size / 4) ? ((x / 8 + y / 8) % 2 == 0) : (static_cast<int>(r / 10) % 2 == 0);
+            const bool on =
+                (x < size / 4 && y < size / 4) ? ((x / 8 + y / 8) % 2 == 0) : (static_cast<int>(r / 10) % 2 == 0);
             if (on) row[x / 8] = static_cast<uint8_t>(row[x / 8] | (0x80 >> (x % 8)));
         }
     });

@@ -63,15 +63,14 @@ PageFrame letterFrame(GJobContext* context)
     return frame;
 }
 
-std::optional<JobFailure> printTextJob(GJobContext& context, const RWWString& outputName, const std::u16string& title,
-    std::string_view utf8, int* pages)
+std::optional<JobFailure> printTextJob(
+    GJobContext& context, const RWWString& outputName, const std::u16string& title, std::string_view utf8, int* pages)
 {
     SampleFonts fonts(&context);
     TextSetter setter(fonts);
     const TextDocument document(setter, utf8, letterFrame(&context));
     if (pages != nullptr) *pages = document.pageCount();
-    return printPages(
-        context, outputName, title, document.pageCount(), [&](int n) { return document.page(n); });
+    return printPages(context, outputName, title, document.pageCount(), [&](int n) { return document.page(n); });
 }
 
 }  // namespace kvprint

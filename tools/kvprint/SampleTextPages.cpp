@@ -39,9 +39,12 @@ std::u16string ascii(const std::string& text) { return std::u16string(text.begin
 const char16_t* familyName(Family family)
 {
     switch (family) {
-    case Family::Sans: return u"DejaVu Sans";
-    case Family::Serif: return u"DejaVu Serif";
-    case Family::Mono: return u"DejaVu Sans Mono";
+    case Family::Sans:
+        return u"DejaVu Sans";
+    case Family::Serif:
+        return u"DejaVu Serif";
+    case Family::Mono:
+        return u"DejaVu Sans Mono";
     }
     return u"";
 }
@@ -60,8 +63,8 @@ std::u16string styleName(const FontStyle& style)
 SampleTypePage::SampleTypePage(TextSetter& setter)
 {
     Lines lines(setter, 300);
-    add(setter.run(kSansBold, emOfPoints(20), u"Type faces, sizes and styles", kLeft, lines.next(kSansBold, emOfPoints(20)),
-        kHeading));
+    add(setter.run(kSansBold, emOfPoints(20), u"Type faces, sizes and styles", kLeft,
+        lines.next(kSansBold, emOfPoints(20)), kHeading));
 
     for (const int points : {6, 8, 10, 12, 14, 18, 24, 36}) {
         const int16_t em = emOfPoints(points);
@@ -75,13 +78,13 @@ SampleTypePage::SampleTypePage(TextSetter& setter)
         for (const bool bold : {false, true})
             for (const bool italic : {false, true}) {
                 const FontStyle style {family, bold, italic};
-                add(setter.run(style, body, styleName(style) + u": Sphinx of black quartz, judge my vow. 0123456789", kLeft,
-                    lines.next(style, body, first ? 60 : 0)));
+                add(setter.run(style, body, styleName(style) + u": Sphinx of black quartz, judge my vow. 0123456789",
+                    kLeft, lines.next(style, body, first ? 60 : 0)));
                 first = false;
             }
     const FontStyle made {Family::Serif, true, true, true};
-    add(setter.run(made, body, u"DejaVu Serif Book, emboldened and slanted by the printer: Sphinx of black quartz.", kLeft,
-        lines.next(made, body)));
+    add(setter.run(made, body, u"DejaVu Serif Book, emboldened and slanted by the printer: Sphinx of black quartz.",
+        kLeft, lines.next(made, body)));
 
     // Several runs on one line, each starting where the one before ended.
     const FontStyle italic {Family::Sans, false, true};

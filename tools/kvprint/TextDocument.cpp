@@ -112,10 +112,10 @@ std::vector<std::u16string> wrapText(
 
 std::string sampleProse(int pages, size_t charactersPerPage)
 {
-    static const char* const kWords[] = {"the", "printer", "driver", "sends", "each", "page", "as", "a", "stream",
-        "of", "commands", "and", "fonts", "with", "outlines", "that", "arrive", "once", "before", "their", "first",
-        "use", "while", "images", "travel", "in", "blocks", "rows", "text", "runs", "character", "positions",
-        "café", "naïve", "Zürich", "façade", "λόγος", "μέτρο", "текст", "страница", "œuvre", "smörgåsbord"};
+    static const char* const kWords[] = {"the", "printer", "driver", "sends", "each", "page", "as", "a", "stream", "of",
+        "commands", "and", "fonts", "with", "outlines", "that", "arrive", "once", "before", "their", "first", "use",
+        "while", "images", "travel", "in", "blocks", "rows", "text", "runs", "character", "positions", "café", "naïve",
+        "Zürich", "façade", "λόγος", "μέτρο", "текст", "страница", "œuvre", "smörgåsbord"};
     constexpr size_t kWordCount = sizeof kWords / sizeof kWords[0];
     std::string text;
     uint32_t seed = 12345;
@@ -155,8 +155,8 @@ TextDocument::TextDocument(
     const std::u16string text = decodeUtf8(utf8);
     std::u16string line;
     const auto endLine = [&] {
-        for (std::u16string& part : line.empty() ? std::vector<std::u16string>(1)
-                                                 : wrapText(setter, style, emPixels, line, frame.width))
+        for (std::u16string& part :
+            line.empty() ? std::vector<std::u16string>(1) : wrapText(setter, style, emPixels, line, frame.width))
             addLine(std::move(part));
         line.clear();
     };

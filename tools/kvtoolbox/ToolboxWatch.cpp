@@ -102,7 +102,8 @@ HWND actionControl(HWND sheet, int id)
 std::pair<int, long> idAndNumber(const std::string& rest, long fallback)
 {
     size_t colon = rest.find(':');
-    return {std::atoi(rest.c_str()), colon == std::string::npos ? fallback : std::strtol(rest.c_str() + colon + 1, nullptr, 0)};
+    return {std::atoi(rest.c_str()),
+        colon == std::string::npos ? fallback : std::strtol(rest.c_str() + colon + 1, nullptr, 0)};
 }
 
 }  // namespace
@@ -198,8 +199,7 @@ void ToolboxWatch::ObserveHelp()
     for (size_t i = m_helpSeen; i < requests.size(); ++i) {
         const auto& r = requests[i];
         if (r.command == HELP_CONTEXT) Line("help: topic " + std::to_string(r.data) + " in " + r.file);
-        if (r.command == (HELP_TCARD | HELP_CONTEXT))
-            Line("card: topic " + std::to_string(r.data) + " in " + r.file);
+        if (r.command == (HELP_TCARD | HELP_CONTEXT)) Line("card: topic " + std::to_string(r.data) + " in " + r.file);
     }
     m_helpSeen = requests.size();
 }
@@ -288,7 +288,8 @@ bool ToolboxWatch::Perform(const std::string& action)
         auto icon = toolboxTrayIcon();
         if (!icon) return false;
         UINT mouse = rest == "left" ? WM_LBUTTONDOWN : WM_RBUTTONDOWN;
-        if (rest != "left" && rest != "right") kv::ui::chooseMenuItem(static_cast<UINT>(std::strtoul(rest.c_str(), nullptr, 10)));
+        if (rest != "left" && rest != "right")
+            kv::ui::chooseMenuItem(static_cast<UINT>(std::strtoul(rest.c_str(), nullptr, 10)));
         return kv::shell::clickTrayIcon(icon->window, icon->id, mouse);
     }
     if (verb == "card") return kv::shell::trainingCardAction(std::strtoul(rest.c_str(), nullptr, 10), 0);

@@ -14,7 +14,8 @@
 // the toolbox's own thread, between two of its messages.
 class ToolboxWatch {
 public:
-    ToolboxWatch(std::ostream& out, std::filesystem::path snapshots, double forSeconds, std::deque<std::string> actions);
+    ToolboxWatch(
+        std::ostream& out, std::filesystem::path snapshots, double forSeconds, std::deque<std::string> actions);
     ~ToolboxWatch();
     ToolboxWatch(const ToolboxWatch&) = delete;
     ToolboxWatch& operator=(const ToolboxWatch&) = delete;

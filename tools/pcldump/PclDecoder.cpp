@@ -93,7 +93,11 @@ public:
     }
 
 private:
-    enum class Mode { ePjl, ePcl, eVector };
+    enum class Mode {
+        ePjl,
+        ePcl,
+        eVector
+    };
 
     [[noreturn]] void fail(size_t offset, const std::string& message) { throw Fault {offset, message}; }
     void line(const std::string& text) { m_out += text + "\n"; }
@@ -101,7 +105,8 @@ private:
     bool startsWith(const char* text) const
     {
         const size_t n = std::char_traits<char>::length(text);
-        return left() >= n && std::char_traits<char>::compare(reinterpret_cast<const char*>(m_data + m_at), text, n) == 0;
+        return left() >= n &&
+            std::char_traits<char>::compare(reinterpret_cast<const char*>(m_data + m_at), text, n) == 0;
     }
 
     // ---- PJL ----
@@ -147,8 +152,8 @@ private:
             return;
         }
         if (c < 0x20 || c == 0x7F) {
-            static const std::map<uint8_t, const char*> kNames = {{0x08, "BS"}, {0x09, "HT"}, {0x0A, "LF"},
-                {0x0C, "FF"}, {0x0D, "CR"}, {0x0E, "SO"}, {0x0F, "SI"}};
+            static const std::map<uint8_t, const char*> kNames = {
+                {0x08, "BS"}, {0x09, "HT"}, {0x0A, "LF"}, {0x0C, "FF"}, {0x0D, "CR"}, {0x0E, "SO"}, {0x0F, "SI"}};
             const auto named = kNames.find(c);
             if (named != kNames.end()) {
                 line(named->second);
@@ -175,8 +180,8 @@ private:
         const auto found = m_fonts.find(font);
         if (found == m_fonts.end()) fail(offset, "text in soft font " + std::to_string(font) + ", which is gone");
         if (found->second.codes.count(code) == 0)
-            fail(offset, "character " + std::to_string(code) + " printed before it was sent to font " +
-                    std::to_string(font));
+            fail(offset,
+                "character " + std::to_string(code) + " printed before it was sent to font " + std::to_string(font));
     }
 
     void escape()
@@ -206,8 +211,9 @@ private:
         std::string details;
         while (true) {
             const size_t valueStart = m_at;
-            while (m_at < m_size && (m_data[m_at] == '+' || m_data[m_at] == '-' || m_data[m_at] == '.' ||
-                                        (m_data[m_at] >= '0' && m_data[m_at] <= '9')))
+            while (m_at < m_size &&
+                (m_data[m_at] == '+' || m_data[m_at] == '-' || m_data[m_at] == '.' ||
+                    (m_data[m_at] >= '0' && m_data[m_at] <= '9')))
                 ++m_at;
             if (m_at - valueStart > kMaxValueText) fail(valueStart, "value too long");
             if (m_at >= m_size) fail(start, "escape sequence cut off");
@@ -271,8 +277,8 @@ private:
     static bool takesBlock(char first, char group)
     {
         static const std::set<std::pair<char, char>> kBlocks = {{'(', 's'}, {')', 's'}, {'(', 'f'}, {'*', 'b'},
-            {'*', 'c'}, {'*', 'v'}, {'*', 'm'}, {'*', 'l'}, {'*', 'i'}, {'*', 'o'}, {'*', 'g'}, {'&', 'n'},
-            {'&', 'b'}, {'&', 'a'}};
+            {'*', 'c'}, {'*', 'v'}, {'*', 'm'}, {'*', 'l'}, {'*', 'i'}, {'*', 'o'}, {'*', 'g'}, {'&', 'n'}, {'&', 'b'},
+            {'&', 'a'}};
         return kBlocks.count({first, group}) != 0;
     }
 
@@ -442,10 +448,7 @@ private:
         font->second.codes.insert(static_cast<uint32_t>(m_characterCode));
     }
 
-    int64_t rowBytes() const
-    {
-        return m_raster.width < 0 ? -1 : (m_raster.width * m_raster.bitsPerPixel + 7) / 8;
-    }
+    int64_t rowBytes() const { return m_raster.width < 0 ? -1 : (m_raster.width * m_raster.bitsPerPixel + 7) / 8; }
 
     void rasterRow(const uint8_t* block, size_t length, size_t offset)
     {
@@ -456,7 +459,8 @@ private:
             if (!m_options.check || (mode != 2 && mode != 5)) return;
             const int64_t limit = rowBytes();
             if (limit >= 0 && static_cast<int64_t>(row.size()) > limit)
-                fail(offset, "raster row of " + std::to_string(row.size()) + " bytes is wider than the declared " +
+                fail(offset,
+                    "raster row of " + std::to_string(row.size()) + " bytes is wider than the declared " +
                         std::to_string(limit));
             if (m_raster.height >= 0 && m_raster.rows > m_raster.height)
                 fail(offset, "more raster rows than the declared " + std::to_string(m_raster.height));
@@ -483,7 +487,8 @@ private:
     {
         if (m_options.check && m_raster.started && m_raster.height >= 0 && m_raster.rows != m_raster.height &&
             (m_raster.mode == 2 || m_raster.mode == 5))
-            fail(start, "raster ends after " + std::to_string(m_raster.rows) + " rows of the declared " +
+            fail(start,
+                "raster ends after " + std::to_string(m_raster.rows) + " rows of the declared " +
                     std::to_string(m_raster.height));
         m_raster.started = false;
         m_raster.rows = 0;
@@ -597,7 +602,11 @@ private:
         int fractionBits = 0;
         std::string pending;  // flags of the next pair
         std::vector<int64_t> pair;
-        enum class Expect { eCoordinate, eFraction, ePen } expect = Expect::eCoordinate;
+        enum class Expect {
+            eCoordinate,
+            eFraction,
+            ePen
+        } expect = Expect::eCoordinate;
         while (true) {
             if (m_at >= m_size) fail(start, "PE without its closing ';'");
             const uint8_t c = m_data[m_at];
@@ -643,7 +652,8 @@ private:
     {
         if (fractionBits == 0) return std::to_string(value);
         char text[40];
-        std::snprintf(text, sizeof text, "%g", static_cast<double>(value) / static_cast<double>(int64_t(1) << fractionBits));
+        std::snprintf(
+            text, sizeof text, "%g", static_cast<double>(value) / static_cast<double>(int64_t(1) << fractionBits));
         return text;
     }
 

@@ -198,8 +198,8 @@ public:
 
     // The 9x port driver's own controls: opening and closing a port, and
     // reads and writes by the port handle. False for other codes.
-    bool ServeVxd(uint32_t code, const std::vector<uint8_t>& input, uint32_t capacity, std::vector<uint8_t>& output,
-        bool& ok)
+    bool ServeVxd(
+        uint32_t code, const std::vector<uint8_t>& input, uint32_t capacity, std::vector<uint8_t>& output, bool& ok)
     {
         switch (code) {
         case kVxdOpen: {

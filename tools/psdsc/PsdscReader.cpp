@@ -141,7 +141,15 @@ public:
     bool run(std::string_view text);
 
 private:
-    enum class Section { eHeader, eBody, eProlog, eSetup, ePage, eTrailer, eEnd };
+    enum class Section {
+        eHeader,
+        eBody,
+        eProlog,
+        eSetup,
+        ePage,
+        eTrailer,
+        eEnd
+    };
 
     bool fault(size_t line, std::string message)
     {
@@ -259,8 +267,9 @@ bool Reader::comment(std::string_view line)
 
     if (keyword == "%%BeginResource") {
         if (m_resourceLine != 0)
-            return structure(m_line, "a resource begun inside resource " + m_resourceName + " (line " +
-                    std::to_string(m_resourceLine) + ")");
+            return structure(m_line,
+                "a resource begun inside resource " + m_resourceName + " (line " + std::to_string(m_resourceLine) +
+                    ")");
         m_resourceLine = m_line;
         m_resourceName = std::string(c.value);
         return true;
@@ -305,8 +314,8 @@ bool Reader::comment(std::string_view line)
     }
     if (keyword == "%%Page") {
         if (m_section == Section::eProlog || m_section == Section::eSetup)
-            return structure(m_line, "%%Page inside the " +
-                    std::string(m_section == Section::eProlog ? "prolog" : "setup"));
+            return structure(
+                m_line, "%%Page inside the " + std::string(m_section == Section::eProlog ? "prolog" : "setup"));
         if (!closeResourceBefore("the next page")) return false;
         if (m_inPageSetup) return structure(m_line, "the page setup of the previous page is not ended");
         const size_t space = c.value.find_last_of(" \t");
@@ -314,7 +323,8 @@ bool Reader::comment(std::string_view line)
         const std::optional<long> ordinal = numberOf(ordinalText);
         if (!ordinal) return structure(m_line, "%%Page without an ordinal");
         if (*ordinal != m_pages + 1)
-            return structure(m_line, "page ordinal " + std::to_string(*ordinal) + " out of sequence (expected " +
+            return structure(m_line,
+                "page ordinal " + std::to_string(*ordinal) + " out of sequence (expected " +
                     std::to_string(m_pages + 1) + ")");
         ++m_pages;
         m_section = Section::ePage;
@@ -354,8 +364,11 @@ bool Reader::comment(std::string_view line)
     if (keyword == "%%EOF") {
         if (!closeResourceBefore("%%EOF")) return false;
         if (m_section == Section::eProlog || m_section == Section::eSetup || m_inPageSetup)
-            return structure(m_line, "%%EOF inside the " +
-                    std::string(m_section == Section::eProlog ? "prolog" : m_inPageSetup ? "page setup" : "setup"));
+            return structure(m_line,
+                "%%EOF inside the " +
+                    std::string(m_section == Section::eProlog ? "prolog"
+                            : m_inPageSetup                   ? "page setup"
+                                                              : "setup"));
         m_section = Section::eEnd;
         m_eofLine = m_line;
         say("%%EOF" + at(m_line));
@@ -390,8 +403,9 @@ bool Reader::trailerComment(const Comment& c)
         m_trailerPagesLine = m_line;
         if (!m_trailerPages) return structure(m_line, "%%Pages: with no page count");
         if (*m_trailerPages != m_pages)
-            return structure(m_line, "%%Pages: " + std::to_string(*m_trailerPages) + " in the trailer, but " +
-                    std::to_string(m_pages) + " pages were written");
+            return structure(m_line,
+                "%%Pages: " + std::to_string(*m_trailerPages) + " in the trailer, but " + std::to_string(m_pages) +
+                    " pages were written");
     }
     return true;
 }
@@ -410,8 +424,9 @@ bool Reader::finish()
         if (!structure(first->second, "%%" + first->first + ": (atend) is not given in the trailer")) return false;
     }
     if (m_headerPages && *m_headerPages != m_pages &&
-        !structure(m_line, "%%Pages: " + std::to_string(*m_headerPages) + " in the header, but " +
-                std::to_string(m_pages) + " pages were written"))
+        !structure(m_line,
+            "%%Pages: " + std::to_string(*m_headerPages) + " in the header, but " + std::to_string(m_pages) +
+                " pages were written"))
         return false;
     say(std::to_string(m_pages) + (m_pages == 1 ? " page, " : " pages, ") + std::to_string(m_resources) +
         (m_resources == 1 ? " resource" : " resources"));

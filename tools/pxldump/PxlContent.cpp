@@ -81,10 +81,14 @@ std::string contentFontName(const OperatorRecord& op)
 std::string contentColors(uint32_t mapping, uint32_t colorSpace, unsigned bits)
 {
     std::string space = "colour space " + std::to_string(colorSpace);
-    if (mapping == 1) space = "indexed";
-    else if (colorSpace == 0) space = "bilevel";
-    else if (colorSpace == 1) space = "gray";
-    else if (colorSpace == 2) space = "RGB";
+    if (mapping == 1)
+        space = "indexed";
+    else if (colorSpace == 0)
+        space = "bilevel";
+    else if (colorSpace == 1)
+        space = "gray";
+    else if (colorSpace == 2)
+        space = "RGB";
     return std::to_string(bits) + "-bit " + space;
 }
 
@@ -100,10 +104,14 @@ void PxlContent::take(const OperatorRecord& op, std::string& out)
     if (m_image) {
         const bool inside = m_image->pattern ? code == kOpReadRastPattern || code == kOpEndRastPattern
                                              : code == kOpReadImage || code == kOpEndImage;
-        if (!inside) throw Failure {op.offset, operatorName(code) + (m_image->pattern ? " inside a raster pattern" : " inside an image")};
+        if (!inside)
+            throw Failure {
+                op.offset, operatorName(code) + (m_image->pattern ? " inside a raster pattern" : " inside an image")};
     }
     switch (code) {
-    case kOpBeginSession: m_font.reset(); break;
+    case kOpBeginSession:
+        m_font.reset();
+        break;
     case kOpEndSession:
         // Soft fonts do not outlive their session.
         for (const auto& entry : m_live)
@@ -115,28 +123,57 @@ void PxlContent::take(const OperatorRecord& op, std::string& out)
         m_font.reset();
         m_colorSpace = 1;
         break;
-    case kOpBeginFontHeader: beginFontHeader(op); break;
-    case kOpReadFontHeader: readFontHeader(op); break;
-    case kOpEndFontHeader: endFontHeader(op, out); break;
-    case kOpBeginChar: beginChar(op); break;
-    case kOpReadChar: readChar(op, out); break;
+    case kOpBeginFontHeader:
+        beginFontHeader(op);
+        break;
+    case kOpReadFontHeader:
+        readFontHeader(op);
+        break;
+    case kOpEndFontHeader:
+        endFontHeader(op, out);
+        break;
+    case kOpBeginChar:
+        beginChar(op);
+        break;
+    case kOpReadChar:
+        readChar(op, out);
+        break;
     case kOpEndChar:
         if (!m_charFont) throw Failure {op.offset, "EndChar outside a character download"};
         m_charFont.reset();
         break;
-    case kOpRemoveFont: removeFont(op); break;
+    case kOpRemoveFont:
+        removeFont(op);
+        break;
     case kOpSetColorSpace:
         if (op.find(kAttrColorSpace) != nullptr) m_colorSpace = contentNumber(op, kAttrColorSpace, 0xFF);
         break;
-    case kOpSetFont: setFont(op); break;
-    case kOpText: text(op); break;
-    case kOpBeginImage: beginImage(op, false, out); break;
-    case kOpReadImage: readImage(op, false, out); break;
-    case kOpEndImage: endImage(op, false, out); break;
-    case kOpBeginRastPattern: beginImage(op, true, out); break;
-    case kOpReadRastPattern: readImage(op, true, out); break;
-    case kOpEndRastPattern: endImage(op, true, out); break;
-    default: break;
+    case kOpSetFont:
+        setFont(op);
+        break;
+    case kOpText:
+        text(op);
+        break;
+    case kOpBeginImage:
+        beginImage(op, false, out);
+        break;
+    case kOpReadImage:
+        readImage(op, false, out);
+        break;
+    case kOpEndImage:
+        endImage(op, false, out);
+        break;
+    case kOpBeginRastPattern:
+        beginImage(op, true, out);
+        break;
+    case kOpReadRastPattern:
+        readImage(op, true, out);
+        break;
+    case kOpEndRastPattern:
+        endImage(op, true, out);
+        break;
+    default:
+        break;
     }
 }
 
@@ -144,7 +181,9 @@ void PxlContent::finish(std::string& out)
 {
     if (m_header) throw Failure {m_header->offset, "BeginFontHeader without EndFontHeader"};
     if (m_charFont) throw Failure {m_charOffset, "BeginChar without EndChar"};
-    if (m_image) throw Failure {m_image->offset, m_image->pattern ? "BeginRastPattern without EndRastPattern" : "BeginImage without EndImage"};
+    if (m_image)
+        throw Failure {m_image->offset,
+            m_image->pattern ? "BeginRastPattern without EndRastPattern" : "BeginImage without EndImage"};
     if (m_summary) summarize(out);
     if (m_check) out += "Checks passed: fonts downloaded once before use, characters present, images complete\n";
 }
@@ -154,11 +193,11 @@ void PxlContent::summarize(std::string& out) const
     size_t characters = 0;
     for (const Download& download : m_downloads)
         characters += download.characters;
-    out += "Summary: fonts " + std::to_string(m_downloads.size()) + ", characters " + std::to_string(characters) + ", images " +
-           std::to_string(m_images) + ", patterns " + std::to_string(m_patterns) + "\n";
+    out += "Summary: fonts " + std::to_string(m_downloads.size()) + ", characters " + std::to_string(characters) +
+        ", images " + std::to_string(m_images) + ", patterns " + std::to_string(m_patterns) + "\n";
     for (const Download& download : m_downloads)
         out += "  font " + quotedName(download.name) + " " + technologyName(download.technology) + ": characters " +
-               std::to_string(download.characters) + "\n";
+            std::to_string(download.characters) + "\n";
 }
 
 void PxlContent::beginFontHeader(const OperatorRecord& op)
@@ -171,8 +210,9 @@ void PxlContent::beginFontHeader(const OperatorRecord& op)
             throw Failure {op.offset, "font " + quotedName(download->name) + " is downloaded again without RemoveFont"};
         const auto used = m_usedBeforeHeader.find(header.name);
         if (used != m_usedBeforeHeader.end())
-            throw Failure {used->second, "SetFont names font " + quotedName(header.name) + " before its header is sent at offset " +
-                                             std::to_string(op.offset)};
+            throw Failure {used->second,
+                "SetFont names font " + quotedName(header.name) + " before its header is sent at offset " +
+                    std::to_string(op.offset)};
     }
     m_header = std::move(header);
 }
@@ -182,8 +222,9 @@ void PxlContent::readFontHeader(const OperatorRecord& op)
     if (!m_header) throw Failure {op.offset, "ReadFontHeader outside a font header"};
     const uint32_t length = contentNumber(op, kAttrFontHeaderLength, 0xFFFFFFFF);
     if (op.dataLength() != length)
-        throw Failure {op.dataOffset(), "ReadFontHeader announces " + std::to_string(length) + " bytes, " +
-                                            std::to_string(op.dataLength()) + " sent"};
+        throw Failure {op.dataOffset(),
+            "ReadFontHeader announces " + std::to_string(length) + " bytes, " + std::to_string(op.dataLength()) +
+                " sent"};
     for (const DataBlock& block : op.data)
         m_header->bytes.append(block.data, block.length, block.dataOffset);
 }
@@ -196,14 +237,14 @@ void PxlContent::endFontHeader(const OperatorRecord& op, std::string& out)
     download.name = m_header->name;
     download.technology = font.technology;
     out += "  font " + quotedName(download.name) + ": " + technologyName(font.technology) + ", symbol set " +
-           std::to_string(font.symbolSet) + ", glyph slots " + std::to_string(font.glyphSlots) + ", segments";
+        std::to_string(font.symbolSet) + ", glyph slots " + std::to_string(font.glyphSlots) + ", segments";
     for (const FontSegment& segment : font.segments)
         out += " " + segment.tag + "(" + std::to_string(segment.size) + ")";
     out += "\n";
     for (const FontSegment& segment : font.segments)
         for (const FontTable& table : segment.tables)
             out += "    table \"" + table.tag + "\" offset " + std::to_string(table.offset) + " length " +
-                   std::to_string(table.length) + "\n";
+                std::to_string(table.length) + "\n";
     m_live[download.name] = m_downloads.size();
     m_removedAt.erase(download.name);
     m_downloads.push_back(std::move(download));
@@ -225,25 +266,29 @@ void PxlContent::readChar(const OperatorRecord& op, std::string& out)
     const uint32_t code = contentNumber(op, kAttrCharCode, kCodeCount - 1);
     const uint32_t size = contentNumber(op, kAttrCharDataSize, 0xFFFFFFFF);
     if (op.dataLength() != size)
-        throw Failure {op.dataOffset(), "ReadChar announces CharDataSize " + std::to_string(size) + ", " +
-                                            std::to_string(op.dataLength()) + " bytes sent"};
+        throw Failure {op.dataOffset(),
+            "ReadChar announces CharDataSize " + std::to_string(size) + ", " + std::to_string(op.dataLength()) +
+                " bytes sent"};
     const CharHeader header = readCharHeader(op.gatherData(), op.offset);
     Download* download = live(*m_charFont);
     if (download != nullptr) {
         const bool bitmap = download->technology == kTechnologyBitmap;
         if (bitmap != (header.charClass == 0))
-            throw Failure {op.dataOffset(), "class " + std::to_string(header.charClass) + " character in a " +
-                                                technologyName(download->technology) + " font"};
+            throw Failure {op.dataOffset(),
+                "class " + std::to_string(header.charClass) + " character in a " +
+                    technologyName(download->technology) + " font"};
         download->codes.insert(static_cast<uint16_t>(code));
         ++download->characters;
     }
-    out += "  char " + std::to_string(code) + " in " + quotedName(*m_charFont) + ": " + std::to_string(size) + " bytes, class " +
-           std::to_string(header.charClass);
+    out += "  char " + std::to_string(code) + " in " + quotedName(*m_charFont) + ": " + std::to_string(size) +
+        " bytes, class " + std::to_string(header.charClass);
     if (header.charClass == 0)
-        out += ", left " + std::to_string(header.left) + ", top " + std::to_string(header.top) + ", " + std::to_string(header.width) +
-               "x" + std::to_string(header.height) + ", bitmap " + std::to_string(header.glyphBytes) + " bytes\n";
+        out += ", left " + std::to_string(header.left) + ", top " + std::to_string(header.top) + ", " +
+            std::to_string(header.width) + "x" + std::to_string(header.height) + ", bitmap " +
+            std::to_string(header.glyphBytes) + " bytes\n";
     else
-        out += ", glyph " + std::to_string(header.glyphIndex) + ", outline " + std::to_string(header.glyphBytes) + " bytes\n";
+        out += ", glyph " + std::to_string(header.glyphIndex) + ", outline " + std::to_string(header.glyphBytes) +
+            " bytes\n";
 }
 
 void PxlContent::removeFont(const OperatorRecord& op)
@@ -263,8 +308,9 @@ void PxlContent::setFont(const OperatorRecord& op)
     if (m_check && live(name) == nullptr) {
         const auto removed = m_removedAt.find(name);
         if (removed != m_removedAt.end())
-            throw Failure {op.offset, "SetFont names font " + quotedName(name) + ", no longer downloaded since offset " +
-                                          std::to_string(removed->second)};
+            throw Failure {op.offset,
+                "SetFont names font " + quotedName(name) + ", no longer downloaded since offset " +
+                    std::to_string(removed->second)};
         m_usedBeforeHeader.emplace(name, op.offset);
     }
     m_font = std::move(name);
@@ -275,18 +321,21 @@ void PxlContent::text(const OperatorRecord& op)
     if (!m_check) return;
     if (!m_font) throw Failure {op.offset, "Text without a font selected"};
     const Value& data = contentRequired(op, kAttrTextData);
-    if (data.tag != 0xC8 && data.tag != 0xC9) throw Failure {op.offset, "TextData is not a ubyte_array or uint16_array"};
+    if (data.tag != 0xC8 && data.tag != 0xC9)
+        throw Failure {op.offset, "TextData is not a ubyte_array or uint16_array"};
     const Download* download = live(*m_font);
     if (download == nullptr) {
         const auto removed = m_removedAt.find(*m_font);
         if (removed != m_removedAt.end())
-            throw Failure {op.offset, "Text in font " + quotedName(*m_font) + ", no longer downloaded since offset " +
-                                          std::to_string(removed->second)};
+            throw Failure {op.offset,
+                "Text in font " + quotedName(*m_font) + ", no longer downloaded since offset " +
+                    std::to_string(removed->second)};
         return;  // a printer-resident font
     }
     for (uint32_t code : data.numbers)
         if (download->codes.count(static_cast<uint16_t>(code)) == 0)
-            throw Failure {op.offset, "Text code " + std::to_string(code) + " is not downloaded in font " + quotedName(*m_font)};
+            throw Failure {
+                op.offset, "Text code " + std::to_string(code) + " is not downloaded in font " + quotedName(*m_font)};
 }
 
 void PxlContent::beginImage(const OperatorRecord& op, bool pattern, std::string& out)
@@ -296,7 +345,8 @@ void PxlContent::beginImage(const OperatorRecord& op, bool pattern, std::string&
     const uint32_t width = contentNumber(op, kAttrSourceWidth, 0xFFFF);
     const uint32_t height = contentNumber(op, kAttrSourceHeight, 0xFFFF);
     const Value& destination = contentRequired(op, kAttrDestinationSize);
-    if (!destination.isPair() || destination.isReal()) throw Failure {op.offset, "DestinationSize is not a pair of whole numbers"};
+    if (!destination.isPair() || destination.isReal())
+        throw Failure {op.offset, "DestinationSize is not a pair of whole numbers"};
     if (mapping > 1) throw Failure {op.offset, "ColorMapping " + std::to_string(mapping) + " is not 0 or 1"};
     const unsigned bits = bitsOfColorDepth(depth);
     if (bits == 0) throw Failure {op.offset, "ColorDepth " + std::to_string(depth) + " is not 0, 1 or 2"};
@@ -314,31 +364,36 @@ void PxlContent::beginImage(const OperatorRecord& op, bool pattern, std::string&
     } else {
         out += "image ";
     }
-    out += std::to_string(width) + "x" + std::to_string(height) + ", " + contentColors(mapping, m_colorSpace, bits) + ", " +
-           std::to_string(image.rowBytes) + " bytes a row, destination " + std::to_string(destination.element(0)) + "x" +
-           std::to_string(destination.element(1)) + "\n";
+    out += std::to_string(width) + "x" + std::to_string(height) + ", " + contentColors(mapping, m_colorSpace, bits) +
+        ", " + std::to_string(image.rowBytes) + " bytes a row, destination " + std::to_string(destination.element(0)) +
+        "x" + std::to_string(destination.element(1)) + "\n";
     m_image = image;
 }
 
 void PxlContent::readImage(const OperatorRecord& op, bool pattern, std::string& out)
 {
-    if (!m_image) throw Failure {op.offset, operatorName(op.code) + (pattern ? " outside a raster pattern" : " outside an image")};
+    if (!m_image)
+        throw Failure {
+            op.offset, operatorName(op.code) + (pattern ? " outside a raster pattern" : " outside an image")};
     Image& image = *m_image;
     const uint32_t start = contentNumber(op, kAttrStartLine, 0xFFFF);
     const uint32_t rows = contentNumber(op, kAttrBlockHeight, 0xFFFF);
     const uint32_t mode = contentNumber(op, kAttrCompressMode, 0xFF);
     if (start != image.rows)
-        throw Failure {op.offset, "StartLine " + std::to_string(start) + " where row " + std::to_string(image.rows) + " is next"};
+        throw Failure {
+            op.offset, "StartLine " + std::to_string(start) + " where row " + std::to_string(image.rows) + " is next"};
     if (rows == 0) throw Failure {op.offset, "block of 0 rows"};
     if (rows > image.height - image.rows)
-        throw Failure {op.offset, "block of " + std::to_string(rows) + " rows from row " + std::to_string(start) +
-                                      " runs past SourceHeight " + std::to_string(image.height)};
+        throw Failure {op.offset,
+            "block of " + std::to_string(rows) + " rows from row " + std::to_string(start) +
+                " runs past SourceHeight " + std::to_string(image.height)};
     const size_t length = op.dataLength();
     if (mode == kCompressNone) {
         const uint64_t needed = image.rowBytes * rows;
         if (length != needed)
-            throw Failure {op.dataOffset(), "image block of " + std::to_string(length) + " bytes where " + std::to_string(rows) +
-                                                " rows of " + std::to_string(image.rowBytes) + " bytes need " + std::to_string(needed)};
+            throw Failure {op.dataOffset(),
+                "image block of " + std::to_string(length) + " bytes where " + std::to_string(rows) + " rows of " +
+                    std::to_string(image.rowBytes) + " bytes need " + std::to_string(needed)};
     } else if (mode == kCompressRunLength) {
         const size_t end = op.data.empty() ? op.offset : op.data.back().dataOffset + op.data.back().length;
         checkRunLengthRows(op.gatherData(), rows, image.rowBytes, end);
@@ -348,17 +403,20 @@ void PxlContent::readImage(const OperatorRecord& op, bool pattern, std::string& 
     image.rows += rows;
     image.bytes += length;
     out += "  rows " + std::to_string(start) + " to " + std::to_string(start + rows - 1) + ", " +
-           (mode == kCompressNone ? "uncompressed, " : "run-length, ") + std::to_string(length) + " bytes\n";
+        (mode == kCompressNone ? "uncompressed, " : "run-length, ") + std::to_string(length) + " bytes\n";
 }
 
 void PxlContent::endImage(const OperatorRecord& op, bool pattern, std::string& out)
 {
-    if (!m_image) throw Failure {op.offset, operatorName(op.code) + (pattern ? " outside a raster pattern" : " outside an image")};
+    if (!m_image)
+        throw Failure {
+            op.offset, operatorName(op.code) + (pattern ? " outside a raster pattern" : " outside an image")};
     if (m_check && m_image->rows != m_image->height)
-        throw Failure {op.offset, operatorName(op.code) + " after " + std::to_string(m_image->rows) + " of " +
-                                      std::to_string(m_image->height) + " rows"};
+        throw Failure {op.offset,
+            operatorName(op.code) + " after " + std::to_string(m_image->rows) + " of " +
+                std::to_string(m_image->height) + " rows"};
     out += std::string("  ") + (pattern ? "pattern" : "image") + " of " + std::to_string(m_image->rows) + " rows, " +
-           std::to_string(m_image->bytes) + " bytes sent\n";
+        std::to_string(m_image->bytes) + " bytes sent\n";
     ++(pattern ? m_patterns : m_images);
     m_image.reset();
 }

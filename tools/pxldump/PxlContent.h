@@ -71,10 +71,10 @@ private:
 
     bool m_check;
     bool m_summary;
-    std::vector<Download> m_downloads;     // every header sent, in order
-    std::map<std::string, size_t> m_live;  // name -> index in m_downloads
-    std::map<std::string, size_t> m_removedAt;       // soft fonts removed, and where
-    std::map<std::string, size_t> m_usedBeforeHeader; // SetFont of no download yet, and where
+    std::vector<Download> m_downloads;                 // every header sent, in order
+    std::map<std::string, size_t> m_live;              // name -> index in m_downloads
+    std::map<std::string, size_t> m_removedAt;         // soft fonts removed, and where
+    std::map<std::string, size_t> m_usedBeforeHeader;  // SetFont of no download yet, and where
     std::optional<OpenHeader> m_header;
     std::optional<std::string> m_charFont;
     size_t m_charOffset = 0;

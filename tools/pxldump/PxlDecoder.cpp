@@ -37,8 +37,12 @@ struct ValueType {
 };
 
 constexpr ValueType kValueTypes[6] = {
-    {"ubyte", 1, false, false}, {"uint16", 2, false, false}, {"uint32", 4, false, false},
-    {"sint16", 2, true, false}, {"sint32", 4, true, false},  {"real32", 4, false, true},
+    {"ubyte", 1, false, false},
+    {"uint16", 2, false, false},
+    {"uint32", 4, false, false},
+    {"sint16", 2, true, false},
+    {"sint32", 4, true, false},
+    {"real32", 4, false, true},
 };
 
 std::string hex(uint32_t value, int digits = 2)
@@ -168,7 +172,8 @@ void readPrologue(Reader& in, std::string& out)
     const size_t start = in.pos();
     if (in.atEnd()) throw Failure {start, "missing stream header"};
     const std::string_view rest(reinterpret_cast<const char*>(in.here()), in.left());
-    if (rest[0] == '(' || rest[0] == '`') throw Failure {start, "stream header names a binding other than binary little-endian"};
+    if (rest[0] == '(' || rest[0] == '`')
+        throw Failure {start, "stream header names a binding other than binary little-endian"};
     if (rest[0] != ')' || !rest.starts_with(") ")) throw Failure {start, "missing stream header"};
     const size_t lineEnd = rest.find('\n');
     if (lineEnd == std::string_view::npos) throw Failure {start, "unterminated stream header"};
@@ -228,7 +233,8 @@ void decodeStream(Reader& in, const DecodeOptions& options, std::string& out)
             if (!current || !attributes.empty()) throw Failure {start, "embedded data without an operator"};
             in.skip(1);
             const uint32_t length = in.take(tag == kDataShortTag ? 1 : 4, start, "embedded data length");
-            if (in.left() < length) throw Failure {start, "embedded data of " + std::to_string(length) + " bytes runs past the end"};
+            if (in.left() < length)
+                throw Failure {start, "embedded data of " + std::to_string(length) + " bytes runs past the end"};
             current->data.push_back(DataBlock {start, in.pos(), in.here(), length});
             in.skip(length);
             out += " data(" + std::to_string(length) + ")";
@@ -257,7 +263,8 @@ void decodeStream(Reader& in, const DecodeOptions& options, std::string& out)
         next = OperatorRecord();
         if (tag == kVendorUniqueOperator && vendorExtension == kVendorRawDataExtension) {
             if (!hasVendorLength) throw Failure {start, "vendor extension without its data length"};
-            if (in.left() < vendorLength) throw Failure {start, "vendor data of " + std::to_string(vendorLength) + " bytes runs past the end"};
+            if (in.left() < vendorLength)
+                throw Failure {start, "vendor data of " + std::to_string(vendorLength) + " bytes runs past the end"};
             in.skip(vendorLength);
             out += " raw(" + std::to_string(vendorLength) + ")";
         }

@@ -35,9 +35,12 @@ struct Value {
     {
         const uint32_t raw = numbers[i];
         switch (tag & 0x07) {
-        case 3: return static_cast<int16_t>(raw);
-        case 4: return static_cast<int32_t>(raw);
-        default: return raw;
+        case 3:
+            return static_cast<int16_t>(raw);
+        case 4:
+            return static_cast<int32_t>(raw);
+        default:
+            return raw;
         }
     }
 };

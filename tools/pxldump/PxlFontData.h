@@ -47,10 +47,10 @@ FontHeader readFontHeader(const Gathered& header, size_t endOffset);
 struct CharHeader {
     uint8_t format = 0;
     uint8_t charClass = 0;
-    int16_t left = 0;    // class 0
-    int16_t top = 0;     // class 0
-    uint16_t width = 0;  // class 0
-    uint16_t height = 0; // class 0
+    int16_t left = 0;         // class 0
+    int16_t top = 0;          // class 0
+    uint16_t width = 0;       // class 0
+    uint16_t height = 0;      // class 0
     uint16_t glyphIndex = 0;  // classes 1 and 2
     uint32_t glyphBytes = 0;  // bitmap or outline bytes after the header
 };

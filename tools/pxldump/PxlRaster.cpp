@@ -7,10 +7,14 @@ namespace pxldump {
 unsigned bitsOfColorDepth(uint32_t colorDepth)
 {
     switch (colorDepth) {
-    case 0: return 1;
-    case 1: return 4;
-    case 2: return 8;
-    default: return 0;
+    case 0:
+        return 1;
+    case 1:
+        return 4;
+    case 2:
+        return 8;
+    default:
+        return 0;
     }
 }
 
@@ -29,9 +33,9 @@ void checkRunLengthRows(const Gathered& data, uint32_t rows, uint64_t rowBytes, 
         while (decoded < rowBytes) {
             const size_t packet = pos;
             if (pos == size)
-                throw Failure {data.inputOffset(pos, endOffset), "run-length data ends in row " + std::to_string(row) + " after " +
-                                                                     std::to_string(decoded) + " of its " + std::to_string(rowBytes) +
-                                                                     " bytes"};
+                throw Failure {data.inputOffset(pos, endOffset),
+                    "run-length data ends in row " + std::to_string(row) + " after " + std::to_string(decoded) +
+                        " of its " + std::to_string(rowBytes) + " bytes"};
             const uint8_t count = p[pos++];
             if (count == 128) continue;
             const uint64_t bytes = count < 128 ? count + 1u : 257u - count;
@@ -41,12 +45,14 @@ void checkRunLengthRows(const Gathered& data, uint32_t rows, uint64_t rowBytes, 
             pos += taken;
             decoded += bytes;
             if (decoded > rowBytes)
-                throw Failure {data.inputOffset(packet, endOffset), "run-length row " + std::to_string(row) + " decodes past its " +
-                                                                       std::to_string(rowBytes) + " bytes"};
+                throw Failure {data.inputOffset(packet, endOffset),
+                    "run-length row " + std::to_string(row) + " decodes past its " + std::to_string(rowBytes) +
+                        " bytes"};
         }
     }
     if (pos != size)
-        throw Failure {data.inputOffset(pos, endOffset), "run-length data goes on after its " + std::to_string(rows) + " rows"};
+        throw Failure {
+            data.inputOffset(pos, endOffset), "run-length data goes on after its " + std::to_string(rows) + " rows"};
 }
 
 }  // namespace pxldump

@@ -52,7 +52,7 @@ TEST(AttributeKeysTest, NamesFindTheirNumbers)
         {"eAttr_MediaPool", 189},
         {"MediaPool", 189},
         {"CopiesRange", 199},  // an alias
-        {"Key909", 909},  // a former numbered name, as older model sources write it
+        {"Key909", 909},       // a former numbered name, as older model sources write it
         {"JobGroup363", 363},
         {"Key913", 913},  // a number without a name of its own
         {"Key0909", -1},

@@ -24,7 +24,8 @@ TEST(GColorSmartAttributeTest, KeyConstructorDefaults)
 {
     EXPECT_EQ(settings(GColorSmartAttribute(eAttr_ColorSmart)), (std::vector<int> {15, 21, 31, 40, 50, 62}));
     EXPECT_EQ(settings(GColorSmartAttribute(eAttr_ColorSmartSettings)), (std::vector<int> {15, 21, 31, 40, 50, 62}));
-    EXPECT_EQ(settings(GColorSmartAttribute(eAttr_ColorSmartExtraSettings)), (std::vector<int> {16, 22, 32, 40, 50, 62}));
+    EXPECT_EQ(
+        settings(GColorSmartAttribute(eAttr_ColorSmartExtraSettings)), (std::vector<int> {16, 22, 32, 40, 50, 62}));
     // The full constructor takes kind by kind, first then second.
     EXPECT_EQ(settings(GColorSmartAttribute(0, 1, 2, 3, 4, 5, 6)), (std::vector<int> {1, 3, 5, 2, 4, 6}));
 }

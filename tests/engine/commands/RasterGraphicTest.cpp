@@ -55,27 +55,24 @@ TEST(RasterGraphicTest, ClipRectsMapsTheVisibleBoxBackOntoTheSource)
         GRect outSrc, outDst;
         int32_t result;
     } cases[] = {
-        {"half of a doubled block", {0, 0, 100, 100}, {0, 0, 200, 200}, false, {50, 50, 150, 150},
-            {25, 25, 75, 75}, {50, 50, 150, 150}, 1},
-        {"box reaching past the destination", {10, 20, 110, 70}, {100, 100, 300, 200}, false,
-            {150, 120, 400, 160}, {35, 30, 110, 50}, {150, 120, 300, 160}, 1},
-        {"source rounded outwards misses the box", {0, 0, 3, 3}, {0, 0, 10, 10}, false, {4, 4, 6, 6},
-            {1, 1, 2, 2}, {3, 3, 6, 6}, 0},
-        {"box cutting less than a source pixel", {0, 0, 3, 3}, {0, 0, 10, 10}, false, {1, 1, 10, 10},
-            {0, 0, 3, 3}, {0, 0, 10, 10}, 0},
-        {"box holding the whole destination", {0, 0, 3, 3}, {5, 5, 10, 10}, false, {0, 0, 20, 20},
-            {0, 0, 3, 3}, {5, 5, 10, 10}, 1},
-        {"box disjoint from the destination", {0, 0, 3, 3}, {5, 5, 10, 10}, false, {20, 20, 30, 30}, {}, {},
-            1},
-        {"box touching the destination's edge", {0, 0, 3, 3}, {5, 5, 10, 10}, false, {10, 5, 30, 30}, {}, {},
-            1},
+        {"half of a doubled block", {0, 0, 100, 100}, {0, 0, 200, 200}, false, {50, 50, 150, 150}, {25, 25, 75, 75},
+            {50, 50, 150, 150}, 1},
+        {"box reaching past the destination", {10, 20, 110, 70}, {100, 100, 300, 200}, false, {150, 120, 400, 160},
+            {35, 30, 110, 50}, {150, 120, 300, 160}, 1},
+        {"source rounded outwards misses the box", {0, 0, 3, 3}, {0, 0, 10, 10}, false, {4, 4, 6, 6}, {1, 1, 2, 2},
+            {3, 3, 6, 6}, 0},
+        {"box cutting less than a source pixel", {0, 0, 3, 3}, {0, 0, 10, 10}, false, {1, 1, 10, 10}, {0, 0, 3, 3},
+            {0, 0, 10, 10}, 0},
+        {"box holding the whole destination", {0, 0, 3, 3}, {5, 5, 10, 10}, false, {0, 0, 20, 20}, {0, 0, 3, 3},
+            {5, 5, 10, 10}, 1},
+        {"box disjoint from the destination", {0, 0, 3, 3}, {5, 5, 10, 10}, false, {20, 20, 30, 30}, {}, {}, 1},
+        {"box touching the destination's edge", {0, 0, 3, 3}, {5, 5, 10, 10}, false, {10, 5, 30, 30}, {}, {}, 1},
         {"empty source", {4, 4, 4, 9}, {0, 0, 10, 10}, false, {1, 1, 5, 5}, {}, {}, 1},
         {"empty destination", {0, 0, 3, 3}, {0, 7, 10, 7}, false, {1, 1, 5, 5}, {}, {}, 1},
         // 40000 destination pixels: widths are unsigned 16-bit values.
-        {"a destination wider than the signed range", {0, 0, 100, 1}, {-20000, 0, 20000, 10}, false,
-            {0, 0, 30000, 10}, {50, 0, 100, 1}, {0, 0, 20000, 10}, 1},
-        {"a clip without a box", {0, 0, 3, 3}, {5, 5, 10, 10}, true, {}, {0, 0, 3, 3}, {5, 5, 10, 10},
-            1},
+        {"a destination wider than the signed range", {0, 0, 100, 1}, {-20000, 0, 20000, 10}, false, {0, 0, 30000, 10},
+            {50, 0, 100, 1}, {0, 0, 20000, 10}, 1},
+        {"a clip without a box", {0, 0, 3, 3}, {5, 5, 10, 10}, true, {}, {0, 0, 3, 3}, {5, 5, 10, 10}, 1},
     };
     const GClipToPage boxless(kNoKey);
     for (const auto& c : cases) {
@@ -162,8 +159,7 @@ TEST(RasterGraphicTest, EquivalenceComparesBitmapsAndRectangles)
             false},
         {"no bitmap", GRasterGraphic(GBitmap(), new GGraphicBundle, src, dst, GBitmap()), false},
         {"another source", GRasterGraphic(bitmap, new GGraphicBundle, GRect(0, 0, 1, 2), dst, GBitmap()), false},
-        {"another destination", GRasterGraphic(bitmap, new GGraphicBundle, src, GRect(0, 0, 20, 21), GBitmap()),
-            false},
+        {"another destination", GRasterGraphic(bitmap, new GGraphicBundle, src, GRect(0, 0, 20, 21), GBitmap()), false},
         {"a second bitmap", GRasterGraphic(bitmap, new GGraphicBundle, src, dst, bitmap), false},
         {"no state", GRasterGraphic(bitmap, nullptr, src, dst, GBitmap()), false},
         {"another key", GRasterGraphic(bitmap, src, dst, GBitmap(), new GGraphicBundle, 5), false},
@@ -226,15 +222,18 @@ TEST(RasterGraphicTest, ABitmapIsStoredInItsOwnFormAndASharedBodyOnce)
     FileForm file;
     const MHandle<GRasterGraphic> raster(
         numberedRaster(new GRasterGraphic(bitmap, nullptr, src, dst, numberedBitmap(GBitmap(), 9))));
-    (void)checkStoredForm(file, *raster, 604, rootPart(0, 7) + u32(1) + kNil + u32(1) + u32(1) + bitmapBytes +
-        storedRects({src, dst}) + emptyBitmap(9), true);
+    (void)checkStoredForm(file, *raster, 604,
+        rootPart(0, 7) + u32(1) + kNil + u32(1) + u32(1) + bitmapBytes + storedRects({src, dst}) + emptyBitmap(9),
+        true);
 
     // A second handle on the same body refers back to the body (object 3,
     // after the command and the first handle).
-    const MHandle<GRasterGraphic> sharing(numberedRaster(
-        new GRasterGraphic(bitmap, nullptr, src, dst, numberedBitmap(GBitmap(bitmap), 9))));
-    const std::string bytes = checkStoredForm(file, *sharing, 604, rootPart(0, 7) + u32(1) + kNil + u32(1) + u32(1) +
-        bitmapBytes + storedRects({src, dst}) + object(551, rootPart(0, 9) + u32(1) + reference(3)), true);
+    const MHandle<GRasterGraphic> sharing(
+        numberedRaster(new GRasterGraphic(bitmap, nullptr, src, dst, numberedBitmap(GBitmap(bitmap), 9))));
+    const std::string bytes = checkStoredForm(file, *sharing, 604,
+        rootPart(0, 7) + u32(1) + kNil + u32(1) + u32(1) + bitmapBytes + storedRects({src, dst}) +
+            object(551, rootPart(0, 9) + u32(1) + reference(3)),
+        true);
     const auto restored = file.restore<GRasterGraphic>(bytes);
     ASSERT_NE(restored, nullptr);
     ASSERT_FALSE(restored->bitmap().isNull());

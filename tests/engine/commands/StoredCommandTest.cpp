@@ -143,10 +143,8 @@ std::vector<Case> cases()
             [] { return numberedBlock<GPreScaledRasterGraphic>(GRect(0, 0, 640, 480), GRect(0, 0, 2, 2), 3); }, 609,
             graphicPart(3) + u32(1) + emptyBitmap(8) + storedRects({GRect(0, 0, 640, 480), GRect(0, 0, 2, 2)}) +
                 emptyBitmap(9)},
-        {"scan-line band start", [] { return numbered(new GStartScanLine(nullptr, 0)); }, 702,
-            graphicPart(0) + u32(1)},
-        {"scan-line band end", [] { return numbered(new GEndScanLine(nullptr, -4)); }, 703,
-            graphicPart(-4) + u32(1)},
+        {"scan-line band start", [] { return numbered(new GStartScanLine(nullptr, 0)); }, 702, graphicPart(0) + u32(1)},
+        {"scan-line band end", [] { return numbered(new GEndScanLine(nullptr, -4)); }, 703, graphicPart(-4) + u32(1)},
         {"scan lines, box worked out",
             [] {
                 auto* lines = numbered(new GScanLineGraphic(GPointList(gScanLinePoints, 4), nullptr, 0));
@@ -154,9 +152,8 @@ std::vector<Case> cases()
                 return lines;
             },
             661,
-            graphicPart(0) + u32(1) + u32(2) + u32(4) +
-                bin({0, 0, 10, 0, 5, 0, 20, 0, 3, 0, 15, 0, 8, 0, 30, 0}) + u32(1) +
-                storedRects({GRect(3, 10, 30, 13)}) + std::string(12, '\0') + u32(1)},
+            graphicPart(0) + u32(1) + u32(2) + u32(4) + bin({0, 0, 10, 0, 5, 0, 20, 0, 3, 0, 15, 0, 8, 0, 30, 0}) +
+                u32(1) + storedRects({GRect(3, 10, 30, 13)}) + std::string(12, '\0') + u32(1)},
         {"error sharing its state with the wrapped page start",
             [] {
                 auto* page = new GPageStart(0);

@@ -47,7 +47,8 @@ struct TextGlyphRequest {
 // restored without a font database.
 class TextProbeFontImp : public GFontImp {
 public:
-    TextProbeFontImp(int16_t kind, std::vector<TextGlyphRequest>* log, float escapement = 0.0f) : m_kind(kind), m_log(log)
+    TextProbeFontImp(int16_t kind, std::vector<TextGlyphRequest>* log, float escapement = 0.0f)
+        : m_kind(kind), m_log(log)
     {
         m_info.breakCharacter = ' ';
         m_rendition.escapement = escapement;
@@ -116,8 +117,8 @@ std::unique_ptr<GTextStringGraphic> wideTextOver(std::vector<uint16_t>& codes, i
     std::vector<GPoint> positions;
     for (size_t i = 0; i < codes.size(); ++i)
         positions.emplace_back(static_cast<int16_t>(i), 0);
-    return std::make_unique<GTextStringGraphic>(font, codes.data(), 0, encoding, positions.data(),
-        static_cast<uint16_t>(codes.size()), nullptr);
+    return std::make_unique<GTextStringGraphic>(
+        font, codes.data(), 0, encoding, positions.data(), static_cast<uint16_t>(codes.size()), nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -209,8 +210,7 @@ TEST(TextStringGraphicTest, TheEncodingClassDecidesTheCharacterForm)
         {"8-bit text", 0, bytes.data(), widths.data(), 2, 1, {'A', 'B'}, true, {5, 6}},
         {"16-bit units that fit a byte", 16, narrowUnits.data(), widths.data(), 2, 1, {'A', 'B'}, false, {5, 6}},
         {"16-bit units that do not", 1, wideUnits.data(), widths.data(), 2, 2, {0x41, 0x3042}, true, {5, 6}},
-        {"a two-byte character", 17, doubleBytes.data(), widths.data(), 4, 2, {0x41, 0x82A0, 0x42}, false,
-            {5, 13, 8}},
+        {"a two-byte character", 17, doubleBytes.data(), widths.data(), 4, 2, {0x41, 0x82A0, 0x42}, false, {5, 13, 8}},
         {"a final lead byte stands alone", 17, singleBytes.data(), widths.data(), 3, 1, {0x41, 0x42, 0x82}, true,
             {5, 6, 7}},
         {"a code page without a lead byte", 20, bytes.data(), widths.data(), 2, 1, {'A', 'B'}, true, {5, 6}},
@@ -342,19 +342,54 @@ TEST(TextStringGraphicTest, UserDefinedCharactersAreFoundInSixteenBitTextOfTheir
         uint16_t code;
         int32_t expected;
     } cases[] = {
-        {16, 0xE000, 1}, {16, 0xEDE7, 1}, {16, 0xDFFF, 0}, {16, 0xEDE8, 0},
-        {17, 0xF040, 1}, {17, 0xF9FC, 1}, {17, 0xF03F, 0}, {17, 0xF9FD, 0},
-        {18, 0x9A41, 1}, {18, 0xA0FE, 1}, {18, 0xA0FF, 0}, {18, 0xAA41, 1}, {18, 0xAFFE, 1}, {18, 0xF8A1, 1},
-        {18, 0xFEFE, 1}, {18, 0xF8A0, 0},
+        {16, 0xE000, 1},
+        {16, 0xEDE7, 1},
+        {16, 0xDFFF, 0},
+        {16, 0xEDE8, 0},
+        {17, 0xF040, 1},
+        {17, 0xF9FC, 1},
+        {17, 0xF03F, 0},
+        {17, 0xF9FD, 0},
+        {18, 0x9A41, 1},
+        {18, 0xA0FE, 1},
+        {18, 0xA0FF, 0},
+        {18, 0xAA41, 1},
+        {18, 0xAFFE, 1},
+        {18, 0xF8A1, 1},
+        {18, 0xFEFE, 1},
+        {18, 0xF8A0, 0},
         // Encoding 19 bounds both bytes: a code between two boxes is outside.
-        {19, 0xA140, 1}, {19, 0xA77E, 1}, {19, 0xA17F, 0}, {19, 0xA180, 1}, {19, 0xA7A0, 1}, {19, 0xA7A1, 0},
-        {19, 0xA8A1, 0}, {19, 0xAAA1, 1}, {19, 0xAFFE, 1}, {19, 0xAB40, 0}, {19, 0xF8A1, 1}, {19, 0xFEFE, 1},
+        {19, 0xA140, 1},
+        {19, 0xA77E, 1},
+        {19, 0xA17F, 0},
+        {19, 0xA180, 1},
+        {19, 0xA7A0, 1},
+        {19, 0xA7A1, 0},
+        {19, 0xA8A1, 0},
+        {19, 0xAAA1, 1},
+        {19, 0xAFFE, 1},
+        {19, 0xAB40, 0},
+        {19, 0xF8A1, 1},
+        {19, 0xFEFE, 1},
         {19, 0xF8FF, 0},
         {20, 0xF040, 0},
-        {21, 0xC9A1, 1}, {21, 0xC9FE, 1}, {21, 0xC9A0, 0}, {21, 0xFEA1, 1}, {21, 0xFEFF, 0},
+        {21, 0xC9A1, 1},
+        {21, 0xC9FE, 1},
+        {21, 0xC9A0, 0},
+        {21, 0xFEA1, 1},
+        {21, 0xFEFF, 0},
         {22, 0xF040, 0},
-        {23, 0x8140, 1}, {23, 0x8DFE, 1}, {23, 0x8DFF, 0}, {23, 0x8E3F, 0}, {23, 0x8E40, 1}, {23, 0xA0FE, 1},
-        {23, 0xC6A1, 1}, {23, 0xC8FE, 1}, {23, 0xFA40, 1}, {23, 0xFEFE, 1}, {23, 0xFA3F, 0},
+        {23, 0x8140, 1},
+        {23, 0x8DFE, 1},
+        {23, 0x8DFF, 0},
+        {23, 0x8E3F, 0},
+        {23, 0x8E40, 1},
+        {23, 0xA0FE, 1},
+        {23, 0xC6A1, 1},
+        {23, 0xC8FE, 1},
+        {23, 0xFA40, 1},
+        {23, 0xFEFE, 1},
+        {23, 0xFA3F, 0},
         {0, 0xE000, 0},
     };
     for (const auto& c : cases) {
@@ -831,8 +866,8 @@ TEST(TextCommandTest, AMemberOfTheWrongKindOrSharedWithAnotherFieldIsRefused)
         EXPECT_FALSE(reason.empty());
     }
     std::string reason;
-    EXPECT_EQ(file.restore(kFileMarker + object(806, rootPart(0, 2) + u32(1) + kNil + u32(1) + escapements + u32(16)),
-                  &reason),
+    EXPECT_EQ(file.restore(
+                  kFileMarker + object(806, rootPart(0, 2) + u32(1) + kNil + u32(1) + escapements + u32(16)), &reason),
         nullptr);
     EXPECT_FALSE(reason.empty());
 }

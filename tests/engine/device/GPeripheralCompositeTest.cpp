@@ -374,7 +374,8 @@ TEST(GPeripheralCompositeTest, SavedAndRestoredWithNameDependentsAndAddOnSetting
 // dependent that names it must fail the restore, not reach freed memory.
 TEST(GPeripheralCompositeTest, ADependentNamingAnEarlierLinksScratchChainIsRefused)
 {
-    MHandle<GPeripheralComposite> printer(new GPeripheralComposite(RWCString("printer"), nullptr, nullptr, 76, 0, 0, 0));
+    MHandle<GPeripheralComposite> printer(
+        new GPeripheralComposite(RWCString("printer"), nullptr, nullptr, 76, 0, 0, 0));
     printer->insert(new GPeripheralComposite(RWCString("filter"), nullptr, nullptr, 5, 64, 6, 2));
     printer->insert(new GPeripheralProxy(RWWString(u"kvnosuchaddon"), GPeripheralProxy::eKind_Pjl, 2));
     std::ostringstream out;

@@ -124,8 +124,9 @@ TEST(GPeripheralTest, AChildsErrorIsTheCompositesAnswer)
     MHandle<GCommand> result = through(device, composite);
     ASSERT_EQ(errorCodeOf(result.get()), 602);
     EXPECT_EQ(static_cast<GErrorCommand*>(result.get())->command(), failing);
-    EXPECT_EQ(log, (std::vector<std::string> {"d " + std::to_string(ClassID::GPageStart),
-                       "d " + std::to_string(ClassID::GRectangleGraphic)}));
+    EXPECT_EQ(log,
+        (std::vector<std::string> {
+            "d " + std::to_string(ClassID::GPageStart), "d " + std::to_string(ClassID::GRectangleGraphic)}));
 }
 
 TEST(GPeripheralTest, ADisabledDevicePassesCommandsAndFilesNoState)

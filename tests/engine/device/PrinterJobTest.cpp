@@ -369,7 +369,7 @@ TEST_F(PrinterJobTest, AJobAbortReachesTheGeneratorAndWritesNoTrailer)
 TEST_F(PrinterJobTest, ADocumentEndAfterAnAbortFindsNoChannel)
 {
     const std::function<void()> generators[] = {
-        [] { },
+        [] {},
         [this] {
             GOcelune prototype("PCLXL", nullptr, nullptr, 0, 64, 6, 2);
             ASSERT_EQ(m_printer->visitOcelune(&prototype), 0);

@@ -84,7 +84,8 @@ public:
     {
         if (m_log) {
             ++m_log->invalidated;
-            if (const auto* test = dynamic_cast<const TestServerKey*>(key)) m_log->lastInvalidateKeyDriver = test->driverName;
+            if (const auto* test = dynamic_cast<const TestServerKey*>(key))
+                m_log->lastInvalidateKeyDriver = test->driverName;
         }
         GUIDriver::invalidate(key);
     }
@@ -138,8 +139,8 @@ inline GResourceMappingList* mappingsOf(int32_t key, std::initializer_list<std::
 }
 
 // A tray device of kind 0 whose one entry holds trays with the given codes.
-inline GPaperHandlingDevice* inputDevice(const char* name, int32_t optional, int32_t installed,
-                                         std::initializer_list<int16_t> trayCodes)
+inline GPaperHandlingDevice* inputDevice(
+    const char* name, int32_t optional, int32_t installed, std::initializer_list<int16_t> trayCodes)
 {
     auto* device = new GPaperHandlingDevice(name, GPaperHandlingDevice::eKind_Input, optional, installed, 0, 0, 0);
     auto* entry = new GAttributeComposite;
@@ -165,21 +166,21 @@ inline GConfiguration* testConfiguration()
     auto* alternate = new GMediaPool(eAttr_MediaPoolAlternate);
     alternate->insert(testMedia("Envelope", 20, {2475, 5700}, {60, 60}, {2355, 5580}));
     config->insert(alternate);
-    config->insert(compositeOf(eAttr_PaperHandlingDevices,
-                               {inputDevice("Trays", 0, 1, {1, 2}), inputDevice("Lower", 1, 0, {5})}));
+    config->insert(
+        compositeOf(eAttr_PaperHandlingDevices, {inputDevice("Trays", 0, 1, {1, 2}), inputDevice("Lower", 1, 0, {5})}));
     config->insert(compositeOf(eAttr_ResolutionModes,
-                               {compositeOf(0, {valueAttribute(eAttr_XResolution, 600),
-                                                valueAttribute(eAttr_YResolution, 600)}),
-                                compositeOf(0, {valueAttribute(eAttr_XResolution, 1200),
-                                                valueAttribute(eAttr_YResolution, 600)})}));
+        {compositeOf(0, {valueAttribute(eAttr_XResolution, 600), valueAttribute(eAttr_YResolution, 600)}),
+            compositeOf(0, {valueAttribute(eAttr_XResolution, 1200), valueAttribute(eAttr_YResolution, 600)})}));
     auto* sizes = new MAssociationList(eAttr_MediaSize);
     sizes->addAssociation(new MPersistentAssociation(new GValueAttribute(1, 0), new GValueAttribute(1, 0), 0));
     sizes->addAssociation(new MPersistentAssociation(new GValueAttribute(9, 0), new GValueAttribute(9, 0), 0));
     config->insert(sizes);
     config->insert(valueAttribute(eAttr_ConfigValue339, 7));
     config->insert(new GStringAttribute("Quillmark", eAttr_ConfigString401));
-    config->insert(compositeOf(eAttr_NamedSettingsList, {compositeOf(0, {new GStringAttribute("Draft", eAttr_NamedSettingsName),
-                                                               compositeOf(eAttr_NamedSettingsValues, {valueAttribute(296, 3)})})}));
+    config->insert(compositeOf(eAttr_NamedSettingsList,
+        {compositeOf(0,
+            {new GStringAttribute("Draft", eAttr_NamedSettingsName),
+                compositeOf(eAttr_NamedSettingsValues, {valueAttribute(296, 3)})})}));
     return config;
 }
 
@@ -192,8 +193,8 @@ inline GAttributeComposite* testDeviceModel()
 }
 
 // Settings with the given media names (701) and extra entries.
-inline GAttributeComposite* testSettings(std::initializer_list<const char*> mediaNames,
-                                         std::initializer_list<MPersistentObject*> extra = {})
+inline GAttributeComposite* testSettings(
+    std::initializer_list<const char*> mediaNames, std::initializer_list<MPersistentObject*> extra = {})
 {
     auto* names = new GAttributeComposite(eAttr_MediaNames);
     int16_t n = 0;

@@ -195,9 +195,9 @@ TEST_F(GDriverServerTest, AnInstanceWithoutUsableStoredObjectsIsNotHandedOut)
         {"no file", [](GDriverServerTest& t) { std::filesystem::remove(t.dataPath()); }},
         {"empty file", [](GDriverServerTest& t) { std::ofstream(t.dataPath(), std::ios::trunc); }},
         {"truncated",
-         [](GDriverServerTest& t) {
-             std::filesystem::resize_file(t.dataPath(), std::filesystem::file_size(t.dataPath()) / 2);
-         }},
+            [](GDriverServerTest& t) {
+                std::filesystem::resize_file(t.dataPath(), std::filesystem::file_size(t.dataPath()) / 2);
+            }},
         {"no device model", [&](GDriverServerTest& t) { t.writeDriverData(withoutModel()); }},
         {"mappings of another class", [&](GDriverServerTest& t) { t.writeDriverData(wrongList()); }},
     };
@@ -299,7 +299,7 @@ TEST_F(GDriverServerTest, AfterAFatalShutdownReleasedInstancesAreDeleted)
     EXPECT_EQ(server->release(first), 0);  // cached
     server->fatalShutdown();
     EXPECT_EQ(server->isFailing(), 1);
-    EXPECT_EQ(m_factory->log.deleted, 1);  // the cached one went
+    EXPECT_EQ(m_factory->log.deleted, 1);        // the cached one went
     EXPECT_NE(server->lookup(second), nullptr);  // registered instances stay
     EXPECT_EQ(server->release(second), 0);
     EXPECT_EQ(m_factory->log.deleted, 2);

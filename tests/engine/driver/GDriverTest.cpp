@@ -141,8 +141,8 @@ TEST_F(GDriverTest, EdgeToEdgeMediaTakeTheLargerMarginOnBothSides)
 TEST_F(GDriverTest, TheSettingsChooseThePool)
 {
     EXPECT_EQ(driver.currentMediaPool(), pool(eAttr_MediaPool));  // no settings held
-    driver.setSettings(testSettings({}, {valueAttribute(eAttr_MediaPoolSelect711, 2),
-                                         valueAttribute(eAttr_MarginAdjustedMedia, 1)}));
+    driver.setSettings(
+        testSettings({}, {valueAttribute(eAttr_MediaPoolSelect711, 2), valueAttribute(eAttr_MarginAdjustedMedia, 1)}));
     EXPECT_EQ(driver.currentMediaPool(), pool(eAttr_MediaPoolAlternate));
     driver.setSettings(testSettings({}, {valueAttribute(eAttr_MarginAdjustedMedia, 0)}));
     EXPECT_EQ(driver.currentMediaPool(), pool(eAttr_MediaPool));
@@ -157,10 +157,9 @@ TEST_F(GDriverTest, EnumeratingMediaWithoutUserDataOnlyCounts)
         int32_t result;
         uint32_t count;
     } cases[] = {
-        {dpi600, 0, 0, 1, 4},
-        {dpi600, 1, 0, 1, 2},   // only Letter and A4 have mappings
-        {dpi600, 0, 1, 1, 4},   // the bounds are the special media themselves, included
-        {dpi300, 0, 0, -1, 0},  // nothing at that resolution
+        {dpi600, 0, 0, 1, 4}, {dpi600, 1, 0, 1, 2},  // only Letter and A4 have mappings
+        {dpi600, 0, 1, 1, 4},                        // the bounds are the special media themselves, included
+        {dpi300, 0, 0, -1, 0},                       // nothing at that resolution
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.mapIDs << c.bounded << c.resolution[0]);
@@ -262,8 +261,8 @@ TEST_F(GDriverTest, DefaultPaperCodeFollowsTheCountry)
     const struct {
         int32_t country;
         uint16_t code;
-    } cases[] = {{0, 1}, {1, 1}, {2, 1}, {3, 23}, {44, 23}, {49, 23}, {50, 1}, {55, 1}, {59, 1}, {60, 23},
-                 {499, 23}, {500, 1}, {502, 1}, {599, 1}, {600, 23}};
+    } cases[] = {{0, 1}, {1, 1}, {2, 1}, {3, 23}, {44, 23}, {49, 23}, {50, 1}, {55, 1}, {59, 1}, {60, 23}, {499, 23},
+        {500, 1}, {502, 1}, {599, 1}, {600, 23}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.country);
         m_factory->country = c.country;
@@ -373,18 +372,18 @@ TEST_F(GDriverTest, ConfigurationStringsAndStoredSets)
 TEST_F(GDriverTest, InstalledOptionsReachTheModelInformation)
 {
     // A model information group with the lower tray as an optional device.
-    auto* model = compositeOf(eAttr_ModelInfo, {valueAttribute(eAttr_DuplexUnit, 0),
-                                                compositeOf(eAttr_PaperHandlingDevices,
-                                                            {inputDevice("Lower", 1, 0, {5})})});
+    auto* model = compositeOf(eAttr_ModelInfo,
+        {valueAttribute(eAttr_DuplexUnit, 0),
+            compositeOf(eAttr_PaperHandlingDevices, {inputDevice("Lower", 1, 0, {5})})});
     driver.configuration()->insert(model);
-    auto* options = compositeOf(eAttr_PrinterOptions, {valueAttribute(eAttr_DuplexUnitInstalled, 1),
-                                               new GStringAttribute("Lower", eAttr_InputDeviceName)});
+    auto* options = compositeOf(eAttr_PrinterOptions,
+        {valueAttribute(eAttr_DuplexUnitInstalled, 1), new GStringAttribute("Lower", eAttr_InputDeviceName)});
     MHandle<GAttributeComposite> settings(compositeOf(0, {options}));
     EXPECT_EQ(driver.reconcileSettings(settings.get()), 1);
     EXPECT_EQ(dynamic_cast<GValueAttribute*>(model->findByKey(eAttr_DuplexUnit))->value(), 1);
     auto* devices = model->findByKey(eAttr_PaperHandlingDevices);
-    EXPECT_EQ(static_cast<GPaperHandlingDevice*>(static_cast<GAttributeComposite*>(devices)->childAt(0))->isInstalled(),
-              1);
+    EXPECT_EQ(
+        static_cast<GPaperHandlingDevice*>(static_cast<GAttributeComposite*>(devices)->childAt(0))->isInstalled(), 1);
 
     // An output device named without an entry option keeps its selection.
     auto* bins = new GPaperHandlingDevice("Stacker", GPaperHandlingDevice::eKind_Output, 1, 0, 0, 0, 0);

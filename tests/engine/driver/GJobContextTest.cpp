@@ -218,7 +218,7 @@ TEST_F(JobContextTest, CopiesGoToTheWholeJobOnlyWhenThePrinterCollates)
     const struct {
         const char* name;
         int16_t collate;
-        int16_t printerCopies;  // 310
+        int16_t printerCopies;    // 310
         int16_t printerCollates;  // 451
         int16_t jobCopies;
         int16_t pageCopies;
@@ -235,12 +235,14 @@ TEST_F(JobContextTest, CopiesGoToTheWholeJobOnlyWhenThePrinterCollates)
         tree->findByKey(eAttr_PrinterOptions)->insert(new GValueAttribute(c.printerCollates, eAttr_WholeJobCopies));
         MPersistentObject* g362 = tree->findByKey(eAttr_DocumentSettings);
         MPersistentObject* g363 = tree->findByKey(eAttr_PageSettings);
-        m_context.distributeCopies(tree->findByKey(eAttr_JobSettings), g362, g363, tree->findByKey(eAttr_PrinterOptions));
+        m_context.distributeCopies(
+            tree->findByKey(eAttr_JobSettings), g362, g363, tree->findByKey(eAttr_PrinterOptions));
         EXPECT_EQ(jobNumberIn(g362, eAttr_Copies), 4);
         EXPECT_EQ(jobNumberIn(g362, eAttr_JobCopies), c.jobCopies);
         EXPECT_EQ(jobNumberIn(g363, eAttr_PageCopies), c.pageCopies);
         // Distributing again replaces the entries instead of adding more.
-        m_context.distributeCopies(tree->findByKey(eAttr_JobSettings), g362, g363, tree->findByKey(eAttr_PrinterOptions));
+        m_context.distributeCopies(
+            tree->findByKey(eAttr_JobSettings), g362, g363, tree->findByKey(eAttr_PrinterOptions));
         EXPECT_EQ(g362->entries(), 2u);
     }
 }
@@ -293,8 +295,8 @@ TEST_F(JobContextTest, EdgeToEdgeMarginsFollowTheRotation)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rotation);
-        auto* media = new GMedia("Letter", GPoint(5100, 6600), GPoint(4800, 6300), GPoint(150, 150), c.rotation, 2,
-            600, 600, eAttr_PageMedia, 7, "L", "Plain");
+        auto* media = new GMedia("Letter", GPoint(5100, 6600), GPoint(4800, 6300), GPoint(150, 150), c.rotation, 2, 600,
+            600, eAttr_PageMedia, 7, "L", "Plain");
         m_context.applyEdgeToEdge(&media);
         const std::unique_ptr<GMedia> edged(media);
         EXPECT_EQ(edged->printableOrigin(), c.origin);
@@ -325,8 +327,8 @@ TEST_F(JobContextTest, MediaForCodeComesFromThePoolOrTheCustomSizes)
 
     // A custom code names a size of the settings; edge to edge does not apply.
     auto* geometry = new GAttributeComposite(eAttr_PageGeometry);
-    for (const int32_t key : {eAttr_PageGeometry332, eAttr_PageGeometry333, eAttr_PageGeometry334,
-             eAttr_PageGeometry335})
+    for (const int32_t key :
+        {eAttr_PageGeometry332, eAttr_PageGeometry333, eAttr_PageGeometry334, eAttr_PageGeometry335})
         geometry->insert(new GValueAttribute(2500, key));
     configuration()->insert(geometry);
     auto* sizes = new GAttributeComposite(eAttr_CustomPaperSizes);
@@ -344,8 +346,8 @@ TEST_F(JobContextTest, SelectMediaTurnsTheMedium)
 {
     addPool();
     // 450 degrees is already a quarter turn.
-    GMedia turned("Letter", GPoint(6600, 5100), GPoint(6300, 4800), GPoint(150, 150), 450, 2, 600, 600, 259, 7, "L",
-        "");
+    GMedia turned(
+        "Letter", GPoint(6600, 5100), GPoint(6300, 4800), GPoint(150, 150), 450, 2, 600, 600, 259, 7, "L", "");
     const GMedia before = turned;
     m_context.selectMedia(turned, 90);
     EXPECT_TRUE(turned.isEquivalent(&before));
@@ -358,8 +360,8 @@ TEST_F(JobContextTest, SelectMediaTurnsTheMedium)
     EXPECT_EQ(letter.key(), 259);
 
     // Anything else has its axes exchanged.
-    GMedia card("Card", GPoint(2400, 3600), GPoint(2100, 3200), GPoint(100, 200), 0, 0x4000, 600, 300, 259, 3, "C",
-        "Heavy");
+    GMedia card(
+        "Card", GPoint(2400, 3600), GPoint(2100, 3200), GPoint(100, 200), 0, 0x4000, 600, 300, 259, 3, "C", "Heavy");
     m_context.selectMedia(card, 270);
     EXPECT_EQ(card.rotation(), 270);
     EXPECT_EQ(card.paperSize(), GPoint(3600, 2400));
@@ -418,14 +420,16 @@ TEST_F(JobContextTest, DocumentStateCarriesTheJobSettingsAndAWatermarkChoice)
 {
     useModel(ClassID::GPostScript);
     MPersistentObject* job = group(eAttr_JobSettings);
-    for (const int32_t key : {eAttr_AlternateTextTable, eAttr_RasterEncoding, eAttr_PostScriptOption570, eAttr_PostScriptOption571,
-             eAttr_DefaultScreen, eAttr_ScreenFrequency, eAttr_ScreenAngle, eAttr_SetupLine1, eAttr_SetupLine2, eAttr_DitherMode, eAttr_DitherKind})
+    for (const int32_t key : {eAttr_AlternateTextTable, eAttr_RasterEncoding, eAttr_PostScriptOption570,
+             eAttr_PostScriptOption571, eAttr_DefaultScreen, eAttr_ScreenFrequency, eAttr_ScreenAngle, eAttr_SetupLine1,
+             eAttr_SetupLine2, eAttr_DitherMode, eAttr_DitherKind})
         job->insert(new GValueAttribute(1, key));
     m_context.setJobValue(42);
     std::unique_ptr<GState> state(m_context.newDocumentState());
     ASSERT_NE(state, nullptr);
-    for (const int32_t key : {eAttr_AlternateTextTable, eAttr_RasterEncoding, eAttr_PostScriptOption570, eAttr_PostScriptOption571,
-             eAttr_DefaultScreen, eAttr_ScreenFrequency, eAttr_ScreenAngle, eAttr_SetupLine1, eAttr_SetupLine2, eAttr_DitherMode, eAttr_DitherKind}) {
+    for (const int32_t key : {eAttr_AlternateTextTable, eAttr_RasterEncoding, eAttr_PostScriptOption570,
+             eAttr_PostScriptOption571, eAttr_DefaultScreen, eAttr_ScreenFrequency, eAttr_ScreenAngle, eAttr_SetupLine1,
+             eAttr_SetupLine2, eAttr_DitherMode, eAttr_DitherKind}) {
         SCOPED_TRACE(key);
         EXPECT_EQ(jobNumberIn(state.get(), key), 1);
     }
@@ -479,7 +483,9 @@ TEST_F(JobContextTest, WatermarkIsTheNamedEntryTheJobSelects)
         EXPECT_EQ(entry->key(), eAttr_WatermarkChoice);
         if (c.found) {
             ASSERT_NE(selected, nullptr);
-            EXPECT_STREQ(dynamic_cast<GStringAttribute*>(entry->findByKey(eAttr_WatermarkDefinitionName))->value().data(), "Draft");
+            EXPECT_STREQ(
+                dynamic_cast<GStringAttribute*>(entry->findByKey(eAttr_WatermarkDefinitionName))->value().data(),
+                "Draft");
             EXPECT_EQ(jobNumberIn(entry.get(), eAttr_WatermarkPages), c.placement);
             EXPECT_EQ(jobNumberIn(entry.get(), eAttr_WatermarkKind), c.kind);
         } else {

@@ -334,7 +334,7 @@ TEST_F(FontTest, SameFileIsReadOnceUntilAReadFails)
     ASSERT_EQ(database.saveToFile(widePath(path("f"))), 1);
     ASSERT_EQ(database.saveToFile(widePath(path("h"))), 1);
     ASSERT_EQ(database.loadFromFile(widePath(path("f"))), 1);
-    std::filesystem::resize_file(path("f"), 2);  // now damaged
+    std::filesystem::resize_file(path("f"), 2);                // now damaged
     EXPECT_EQ(database.loadFromFile(widePath(path("f"))), 1);  // not read again
     EXPECT_EQ(database.loadFromFile(widePath(path("missing"))), 0);
     EXPECT_EQ(database.loadFromFile(widePath(path("f"))), 1);  // a file not opened changes nothing

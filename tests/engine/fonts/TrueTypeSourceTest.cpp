@@ -61,8 +61,8 @@ public:
         return found != tables.end() ? static_cast<uint32_t>(found->second.size()) : 0;
     }
     int32_t allowsTableCache() override { return 1; }
-    int32_t platformGlyphMetrics(int32_t, int32_t, uint32_t, uint32_t, GByteBlock*& block, int32_t, int32_t,
-        GFontInfo) override
+    int32_t platformGlyphMetrics(
+        int32_t, int32_t, uint32_t, uint32_t, GByteBlock*& block, int32_t, int32_t, GFontInfo) override
     {
         block = new GByteBlock(new uint8_t[2] {1, 2}, 2, 1);
         return 1;
@@ -318,9 +318,9 @@ TEST(TrueTypeSourceMemoryTest, LocaOutsideTheGlyphTableFails)
 TEST(TrueTypeTablesTest, MortPairsSubstituteOnlyInTheKnownLayout)
 {
     std::vector<uint8_t> mort(80, 0);
-    const std::pair<int, uint8_t> layout[] = {{1, 1}, {7, 1}, {11, 1}, {17, 3}, {19, 1}, {21, 3}, {27, 1},
-        {28, 0xFF}, {29, 0xFF}, {30, 0xFF}, {31, 0xFF}, {33, 3}, {35, 1}, {40, 0xFF}, {41, 0xFF}, {42, 0xFF},
-        {43, 0xFE}, {45, 8}, {58, 0x80}, {59, 4}, {63, 1}, {65, 6}, {67, 4}};
+    const std::pair<int, uint8_t> layout[] = {{1, 1}, {7, 1}, {11, 1}, {17, 3}, {19, 1}, {21, 3}, {27, 1}, {28, 0xFF},
+        {29, 0xFF}, {30, 0xFF}, {31, 0xFF}, {33, 3}, {35, 1}, {40, 0xFF}, {41, 0xFF}, {42, 0xFF}, {43, 0xFE}, {45, 8},
+        {58, 0x80}, {59, 4}, {63, 1}, {65, 6}, {67, 4}};
     for (auto [at, value] : layout)
         mort[at] = value;
     mort[69] = 1;  // one pair
@@ -498,7 +498,7 @@ TEST_F(TrueTypePoolTest, RestoreKeepsReplacesOrMergesByVersion)
 
     // Equal version: the pooled source stays.
     GTTFontSource* pooled = file->source();
-    ASSERT_EQ(pool.loadFromPath(RWWString(u"") , 0), 0);
+    ASSERT_EQ(pool.loadFromPath(RWWString(u""), 0), 0);
     {
         RWFile in(path("newer").c_str(), "rb");
         ASSERT_EQ(pool.restoreFrom(in), 1);

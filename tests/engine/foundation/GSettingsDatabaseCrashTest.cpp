@@ -16,7 +16,10 @@ namespace {
 
 constexpr uint64_t kSettingsSlots = 30;
 
-std::u16string settingsSlotName(uint64_t slot) { return u"Slot" + std::u16string(1, static_cast<char16_t>(u'A' + slot)); }
+std::u16string settingsSlotName(uint64_t slot)
+{
+    return u"Slot" + std::u16string(1, static_cast<char16_t>(u'A' + slot));
+}
 
 // Write i goes to slot i % kSettingsSlots; its length varies so that blocks
 // are freed, split and merged.
@@ -138,11 +141,10 @@ TEST_F(GSettingsDatabaseCrashTest, DamagedFileIsRefusedWithTheReason)
         const char* reason;
     };
     const Damage damages[] = {
-        {"two keys share a block",
-            [&](std::string& b) { putSettingsWord(b, values + 4, settingsWord(b, values)); }, "blocks overlap"},
+        {"two keys share a block", [&](std::string& b) { putSettingsWord(b, values + 4, settingsWord(b, values)); },
+            "blocks overlap"},
         {"keys swapped", [&](std::string& b) { std::swap(b[keys], b[keys + 48]); }, "keys out of order"},
-        {"same key twice", [&](std::string& b) { b.replace(keys + 48, 48, b.substr(keys, 48)); },
-            "keys out of order"},
+        {"same key twice", [&](std::string& b) { b.replace(keys + 48, 48, b.substr(keys, 48)); }, "keys out of order"},
         {"entry count wrong", [&](std::string& b) { putSettingsWord(b, header + 12, 4); }, "entry count"},
         {"value inside a node", [&](std::string& b) { putSettingsWord(b, values, static_cast<uint32_t>(root + 8)); },
             "block"},

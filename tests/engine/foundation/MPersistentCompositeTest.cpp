@@ -57,7 +57,8 @@ TEST_F(MPersistentCompositeTest, RestoreMakesRoomForTheStoredCountAndLaterInsert
         stored.insert(new GPersistableLong(key));
     std::string bytes;
     ASSERT_TRUE(recursiveSaveToFileBytes(stored, bytes));
-    std::unique_ptr<RWCollectable> restored(recursiveRestoreFromFileBytes(bytes, [](const RWCollectable&) { return true; }));
+    std::unique_ptr<RWCollectable> restored(
+        recursiveRestoreFromFileBytes(bytes, [](const RWCollectable&) { return true; }));
     auto* composite = dynamic_cast<MPersistentComposite*>(restored.get());
     ASSERT_NE(composite, nullptr);
     EXPECT_EQ(composite->entries(), 1000u);

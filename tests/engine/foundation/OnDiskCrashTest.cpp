@@ -156,8 +156,8 @@ TEST_F(OnDiskCrashTest, IndexIsReplacedAtCloseOnlyWhenItChanged)
     MPersistentCompositeOnDisk disk(file(), 0, 0);
     EXPECT_EQ(onDiskContents(disk), (std::map<int32_t, int32_t> {{1, 7}, {3, 21}}));
     std::vector<std::string> keys;
-    ASSERT_TRUE(disk.implementation()->bTree()->applyToKeyAndValue(
-        [&](const std::string& key, long) { keys.push_back(key); }));
+    ASSERT_TRUE(
+        disk.implementation()->bTree()->applyToKeyAndValue([&](const std::string& key, long) { keys.push_back(key); }));
     EXPECT_EQ(std::count(keys.begin(), keys.end(), "IndexOfRecords"), 1);
     EXPECT_EQ(keys.size(), 3u);
     EXPECT_EQ(disk.error(), 0);

@@ -156,9 +156,8 @@ TEST(ClipTest, StoredFormsByteForByte)
         {"page", [] { return withSerial(new GClipToPage, 5); }, 503, clipPart(177, 5, 1, 0) + u32(1)},
         {"path without a path", [] { return withSerial(new GClipToPath(nullptr, 1, 0, 177), 6); }, 502,
             clipPart(177, 6, 0, 1) + u32(1) + reference(0)},
-        {"single rectangle",
-            [] { return withSerial(new GClipToSingleRectangle(GRect(1, -2, 300, 4), 1, 0, 177), 7); }, 504,
-            clipPart(177, 7, 0, 1) + u32(1) + rect(1, -2, 300, 4)},
+        {"single rectangle", [] { return withSerial(new GClipToSingleRectangle(GRect(1, -2, 300, 4), 1, 0, 177), 7); },
+            504, clipPart(177, 7, 0, 1) + u32(1) + rect(1, -2, 300, 4)},
         {"rectangle list",
             [] {
                 return withSerial(
@@ -180,8 +179,7 @@ TEST(ClipTest, RestoringStopsAtAnotherVersionAndSurvivesShortData)
     FileForm form;
     // The single rectangle's own version word is 2: the rectangle stays as
     // constructed, the modes are read.
-    const std::string stopped =
-        kFileMarker + object(504, clipPart(0, 1, 0, 1) + u32(2) + rect(1, 2, 3, 4));
+    const std::string stopped = kFileMarker + object(504, clipPart(0, 1, 0, 1) + u32(2) + rect(1, 2, 3, 4));
     const auto single = form.restore<GClipToSingleRectangle>(stopped);
     ASSERT_NE(single, nullptr);
     EXPECT_EQ(*single->rectangle(), GRect(0, 0, 0, 0));

@@ -51,8 +51,8 @@ TEST(RenderAttributeTest, StoredFormsByteForByte)
         {"default colour map", [] { return serialOf(new GColorMap, 6); }, 791,
             attributePart(0, 6, 1) + u32(1) + u32(1) + u32(15)},
         {"transform",
-            [] { return serialOf(new GTransformAttribute(-90, GPoint(100, -50), GScaleFactors(0.5f, 2.0f)), 7); },
-            103, attributePart(0, 7, 1) + u32(1) + u16(0xFFA6) + u16(100) + u16(0xFFCE) + f32(0x3F000000) + f32(0x40000000)},
+            [] { return serialOf(new GTransformAttribute(-90, GPoint(100, -50), GScaleFactors(0.5f, 2.0f)), 7); }, 103,
+            attributePart(0, 7, 1) + u32(1) + u16(0xFFA6) + u16(100) + u16(0xFFCE) + f32(0x3F000000) + f32(0x40000000)},
         {"default transform", [] { return serialOf(new GTransformAttribute, 8); }, 103,
             attributePart(0, 8, 1) + u32(1) + u16(0) + u16(0) + u16(0) + f32(0x3F800000) + f32(0x3F800000)},
     };
@@ -67,8 +67,8 @@ TEST(RenderAttributeTest, StoredFormsByteForByte)
         form.restore<GHalftone>(kFileMarker + object(790, attributePart(0, 1, 1) + u32(1) + u32(2) + u32(9)));
     ASSERT_NE(halftone, nullptr);
     EXPECT_EQ(halftone->value(), 40);
-    const auto transform = form.restore<GTransformAttribute>(kFileMarker +
-        object(103, attributePart(0, 1, 1) + u32(2) + u16(7) + u16(1) + u16(1) + f32(0) + f32(0)));
+    const auto transform = form.restore<GTransformAttribute>(
+        kFileMarker + object(103, attributePart(0, 1, 1) + u32(2) + u16(7) + u16(1) + u16(1) + f32(0) + f32(0)));
     ASSERT_NE(transform, nullptr);
     EXPECT_EQ(transform->rotation(), 0);
     EXPECT_EQ(transform->scale(), GScaleFactors(1.0f, 1.0f));
@@ -166,16 +166,15 @@ TEST(RenderAttributeTest, ConcatenatingTransforms)
         GScaleFactors scale;
     };
     const Case cases[] = {
-        {"worked example", {90, {100, 50}, {0.5f, 2.0f}}, {180, {11, -3}, {2.0f, 1.0f}}, 270, {105, 44},
-            {1.0f, 2.0f}},
+        {"worked example", {90, {100, 50}, {0.5f, 2.0f}}, {180, {11, -3}, {2.0f, 1.0f}}, 270, {105, 44}, {1.0f, 2.0f}},
         {"default inner", {90, {100, 50}, {0.5f, 2.0f}}, {}, 90, {100, 50}, {0.5f, 2.0f}},
         {"default outer", {}, {30, {-7, 9}, {3.0f, 0.5f}}, 30, {-7, 9}, {3.0f, 0.5f}},
         // -3 x 0.5 is -1.5, truncated toward zero to -1.
-        {"negative products truncate toward zero", {0, {0, 0}, {0.5f, 0.5f}}, {0, {-3, 3}, {1.0f, 1.0f}}, 0,
-            {-1, 1}, {0.5f, 0.5f}},
+        {"negative products truncate toward zero", {0, {0, 0}, {0.5f, 0.5f}}, {0, {-3, 3}, {1.0f, 1.0f}}, 0, {-1, 1},
+            {0.5f, 0.5f}},
         // Rotations and origins wrap in 16 bits.
-        {"16-bit sums", {32767, {32767, -32768}, {1.0f, 1.0f}}, {1, {1, -1}, {1.0f, 1.0f}}, -32768,
-            {-32768, 32767}, {1.0f, 1.0f}},
+        {"16-bit sums", {32767, {32767, -32768}, {1.0f, 1.0f}}, {1, {1, -1}, {1.0f, 1.0f}}, -32768, {-32768, 32767},
+            {1.0f, 1.0f}},
         // A scale that overflows every integer, or is not a number, gives a
         // defined origin.
         {"wild scales", {0, {5, 5}, {1e30f, nan}}, {0, {2, 2}, {1.0f, 1.0f}}, 0, {4, 5}, {1e30f, nan}},

@@ -45,9 +45,9 @@ private:
 
 struct GhostscriptRun {
     bool extracted = false;
-    std::string problem;  // why the job could not be taken apart or checked
-    int exitStatus = -1;  // -1 when Ghostscript did not end by itself
-    std::string output;   // Ghostscript's standard output and error
+    std::string problem;                       // why the job could not be taken apart or checked
+    int exitStatus = -1;                       // -1 when Ghostscript did not end by itself
+    std::string output;                        // Ghostscript's standard output and error
     std::vector<std::filesystem::path> pages;  // the page images, in order
     std::optional<long> stackCount;            // the operand stack's count after the job
     std::optional<long> trailerPages;          // the last "%%Pages:" of the job
@@ -125,8 +125,9 @@ inline ::testing::AssertionResult RendersCleanly(const std::vector<uint8_t>& job
     if (!run.trailerPages || expected != static_cast<long>(run.pages.size()))
         return ::testing::AssertionFailure() << "Ghostscript rendered " << run.pages.size() << " pages of " << expected;
     if (!run.stackCount || *run.stackCount != 0)
-        return ::testing::AssertionFailure() << "the operand stack holds " << run.stackCount.value_or(-1)
-                                             << " objects after the job:\n" << run.output;
+        return ::testing::AssertionFailure()
+            << "the operand stack holds " << run.stackCount.value_or(-1) << " objects after the job:\n"
+            << run.output;
     return ::testing::AssertionSuccess();
 }
 
@@ -186,7 +187,8 @@ inline std::vector<PageRaster> renderedPages(const std::vector<uint8_t>& job, in
 {
     const ScratchDirectory directory;
     const GhostscriptRun run = runGhostscript(job, directory.path(), resolution, "ppmraw");
-    std::filesystem::copy_file(directory.path() / "job.ps", "/tmp/gst/last.ps", std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(
+        directory.path() / "job.ps", "/tmp/gst/last.ps", std::filesystem::copy_options::overwrite_existing);
     std::vector<PageRaster> pages;
     if (!run.problem.empty() || run.exitStatus != 0 || run.output.find("Error:") != std::string::npos) {
         ADD_FAILURE() << run.problem << run.output;

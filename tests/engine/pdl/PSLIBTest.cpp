@@ -119,8 +119,8 @@ TEST(PSLIBTest, TaggedBinaryQuotesTheProtocolsBytes)
     });
     std::string expected;
     for (int i = 0; i < 256; ++i) {
-        const bool reserved = i == 0x01 || i == 0x03 || i == 0x04 || i == 0x05 || i == 0x11 || i == 0x13 ||
-            i == 0x14 || i == 0x1B || i == 0x1C;
+        const bool reserved = i == 0x01 || i == 0x03 || i == 0x04 || i == 0x05 || i == 0x11 || i == 0x13 || i == 0x14 ||
+            i == 0x1B || i == 0x1C;
         if (reserved) {
             expected += '\x01';
             expected += static_cast<char>(i ^ 0x40);
@@ -239,42 +239,46 @@ TEST(PSLIBTest, PageDeviceDictionaryHoldsThePendingItemsInOrder)
         std::string text;
     } cases[] = {
         {"only the output bin", [](PSLIB& w) { w.setOutputBin(2, 2); }, dictionary("")},
-        {"landscape letter", [](PSLIB& w) {
-             w.setOrientation(1);
-             w.setPageSize(612, 792);
-         },
+        {"landscape letter",
+            [](PSLIB& w) {
+                w.setOrientation(1);
+                w.setPageSize(612, 792);
+            },
             dictionary("/PageSize [792 612] /ImagingBBox null\r\n")},
-        {"the items in the table's order", [](PSLIB& w) {
-             w.setExtendedPrintArea(1);
-             w.setEconoMode(1);
-             w.setPostRenderingEnhance(4);
-             w.setCollate(1);
-             w.setNumCopies(3);
-             w.setMediaPosition(3);
-             w.setManualFeed(1);
-             w.setMediaType("Bond");
-             w.setPreRenderingEnhance(2);
-             w.setHWResolution(600, 300);
-             w.setDeferredMediaSelection(1);
-         },
+        {"the items in the table's order",
+            [](PSLIB& w) {
+                w.setExtendedPrintArea(1);
+                w.setEconoMode(1);
+                w.setPostRenderingEnhance(4);
+                w.setCollate(1);
+                w.setNumCopies(3);
+                w.setMediaPosition(3);
+                w.setManualFeed(1);
+                w.setMediaType("Bond");
+                w.setPreRenderingEnhance(2);
+                w.setHWResolution(600, 300);
+                w.setDeferredMediaSelection(1);
+            },
             dictionary("/DeferredMediaSelection true\r\n/HWResolution [600 300]\r\n/PreRenderingEnhance true\r\n"
                        "/MediaType (Bond)\r\n/ManualFeed true\r\n/MediaPosition 3\r\n/NumCopies 3\r\n"
                        "/Collate true\r\n/PostRenderingEnhance true\r\n/EconoMode true\r\n"
                        "/ExtendedPrintArea true\r\n")},
-        {"false values", [](PSLIB& w) {
-             w.setDeferredMediaSelection(0);
-             w.setPreRenderingEnhance(1);
-             w.setManualFeed(2);
-             w.setEconoMode(2);
-         },
+        {"false values",
+            [](PSLIB& w) {
+                w.setDeferredMediaSelection(0);
+                w.setPreRenderingEnhance(1);
+                w.setManualFeed(2);
+                w.setEconoMode(2);
+            },
             dictionary("/DeferredMediaSelection false\r\n/PreRenderingEnhance false\r\n/ManualFeed false\r\n"
                        "/EconoMode false\r\n")},
-        {"no copies and a position the printer chooses change nothing", [](PSLIB& w) {
-             w.setNumCopies(0);
-             w.setMediaPosition(254);
-             w.setMediaPosition(255);
-             w.setOutputBin(1, 2);
-         },
+        {"no copies and a position the printer chooses change nothing",
+            [](PSLIB& w) {
+                w.setNumCopies(0);
+                w.setMediaPosition(254);
+                w.setMediaPosition(255);
+                w.setOutputBin(1, 2);
+            },
             dictionary("")},
         {"a media type as an escaped string", [](PSLIB& w) { w.setMediaType("a) 0 0 moveto (\\\x01"); },
             dictionary("/MediaType (a\\) 0 0 moveto \\(\\\\\\001)\r\n")},
@@ -382,7 +386,12 @@ TEST(PSLIBTest, HeaderTitlesCannotLeaveTheirComment)
         {"no title", "", "Untitled Document"},
         {"a plain title", "Quarterly report", "Quarterly report"},
         {"line ends and PostScript", "Report\r\nshowpage (x) =\n", "Report  showpage (x) = "},
-        {"control bytes", std::string("a\x04" "b\x1B" "c\x7F", 6), "a b c "},
+        {"control bytes",
+            std::string("a\x04"
+                        "b\x1B"
+                        "c\x7F",
+                6),
+            "a b c "},
         {"a title longer than a DSC line", std::string(300, 'T'), std::string(246, 'T')},
     };
     for (const auto& c : cases) {
@@ -447,10 +456,10 @@ TEST(PSLIBTest, ErrorHandlerComesWithTheLevelCheckAndAPageDeviceDictionary)
         (void)w.writeHeader(0);
         (void)w.writeTrailer(0);
     });
-    EXPECT_NE(withHandler.find("%%BeginProlog\r\n%%BeginResource: file KV_PS_ErrorHandler 1.0 0\r\n"),
-        std::string::npos);
-    EXPECT_NE(withHandler.find("%%DocumentSuppliedResources:\r\n%%+ file KV_PS_ErrorHandler 1.0 0\r\n"),
-        std::string::npos);
+    EXPECT_NE(
+        withHandler.find("%%BeginProlog\r\n%%BeginResource: file KV_PS_ErrorHandler 1.0 0\r\n"), std::string::npos);
+    EXPECT_NE(
+        withHandler.find("%%DocumentSuppliedResources:\r\n%%+ file KV_PS_ErrorHandler 1.0 0\r\n"), std::string::npos);
 }
 
 TEST(PSLIBTest, ProcsetsAreWrittenOnceExceptOnRequest)
@@ -575,8 +584,7 @@ TEST(PSLIBTest, DrawingOperatorsAndTheirOperands)
     } cases[] = {
         {"figure frame", [](PSLIB& w) { (void)w.beginFigure(), (void)w.closePath(), (void)w.paintFigure(); },
             "O\r\nN\r\nP\r\n"},
-        {"move and line count", [](PSLIB& w) { (void)w.moveTo(-5, 7), (void)w.lineToCount(3); },
-            "-5 7 Q\r\n3 c M\r\n"},
+        {"move and line count", [](PSLIB& w) { (void)w.moveTo(-5, 7), (void)w.lineToCount(3); }, "-5 7 Q\r\n3 c M\r\n"},
         {"curve count", [](PSLIB& w) { (void)w.curveToCount(6); }, "6 c BZ\r\n"},
         {"arc", [](PSLIB& w) { (void)w.arc(1, 2, 3, 4, 5, 6, 7, 8, 1); }, "1 a 5 6 7 8 1 2 3 4 b A\r\n"},
         {"chord and pie", [](PSLIB& w) { (void)w.chord(1, 2, 3, 4, 5, 6, 7, 8), (void)w.pie(1, 2, 3, 4, 5, 6, 7, 8); },
@@ -588,47 +596,56 @@ TEST(PSLIBTest, DrawingOperatorsAndTheirOperands)
             "100 50 10 20 B\r\n100 50 10 20 BP\r\n"},
         {"scan lines", [](PSLIB& w) { (void)w.scanLines(40, 10, 2), (void)w.scanLineMark(); },
             std::string("S\r\n10 40 2 \0\r\n", 14)},
-        {"clips", [](PSLIB& w) {
-             (void)w.setClipRule(0), (void)w.clip(1), (void)w.clipRectangle(1, 2, 11, 22, 0), (void)w.initClip();
-         },
+        {"clips",
+            [](PSLIB& w) {
+                (void)w.setClipRule(0), (void)w.clip(1), (void)w.clipRectangle(1, 2, 11, 22, 0), (void)w.initClip();
+            },
             "0 U\r\n1 e AG\r\n0 e 10 20 1 2 CB\r\nY\r\n"},
-        {"paints", [](PSLIB& w) {
-             (void)w.setBrushGray(76), (void)w.noBrush(), (void)w.setBrushPattern(), (void)w.setBrushRgb(1, 2, 3);
-             (void)w.setPenGray(150), (void)w.noPen(), (void)w.setPenPattern(2), (void)w.setPenRgb(4, 5, 6);
-         },
+        {"paints",
+            [](PSLIB& w) {
+                (void)w.setBrushGray(76), (void)w.noBrush(), (void)w.setBrushPattern(), (void)w.setBrushRgb(1, 2, 3);
+                (void)w.setPenGray(150), (void)w.noPen(), (void)w.setPenPattern(2), (void)w.setPenRgb(4, 5, 6);
+            },
             "76 F\r\nE\r\nG\r\n1 2 3 H\r\n150 J\r\nI\r\n2 K\r\n4 5 6 L\r\n"},
-        {"lines", [&](PSLIB& w) {
-             (void)w.setLineWidth(8), (void)w.setLineCap(1), (void)w.setLineJoin(0), (void)w.setMiterLimit(10);
-             (void)w.setDash(dashes, 2, 7), (void)w.setDash(nullptr, 0, 0), (void)w.setFillRule(1);
-         },
+        {"lines",
+            [&](PSLIB& w) {
+                (void)w.setLineWidth(8), (void)w.setLineCap(1), (void)w.setLineJoin(0), (void)w.setMiterLimit(10);
+                (void)w.setDash(dashes, 2, 7), (void)w.setDash(nullptr, 0, 0), (void)w.setFillRule(1);
+            },
             "8 V\r\n1 AH\r\n0 AI\r\n10 AJ\r\n[30 -10 ]W\r\n[]W\r\n1 T\r\n"},
         {"transformations", [](PSLIB& w) { (void)w.translate(3, -4), (void)w.rotate(-90), (void)w.scale(0.5f, 2); },
             "3 -4 AE\r\n-90 AD\r\n.5000 2 AC\r\n"},
-        {"raster operation and state", [](PSLIB& w) {
-             (void)w.setRop(0xA0CC), (void)w.setTransparency(1), (void)w.gsave(), (void)w.grestore(), (void)w.showPage();
-         },
+        {"raster operation and state",
+            [](PSLIB& w) {
+                (void)w.setRop(0xA0CC), (void)w.setTransparency(1), (void)w.gsave(), (void)w.grestore(),
+                    (void)w.showPage();
+            },
             "204 R3\r\n1 Z\r\ngsave\rgrestore\rAS\r\n"},
         {"colour spaces", [&](PSLIB& w) { (void)w.setColorSpace(1), (void)w.setIndexedColorSpace(1, 8, palette, 3); },
             "1 AK\r\n1 8 <007FFF>AL\r\n"},
-        {"an image and its block", [](PSLIB& w) {
-             (void)w.beginImage(1, 8, 20, 10, 40, 30), w.setDataLength(0), (void)w.imageBlockHeader(0, 10, 1);
-             (void)w.beginImageData(1, 0), (void)w.endImageData(1, 1), (void)w.endImage();
-         },
+        {"an image and its block",
+            [](PSLIB& w) {
+                (void)w.beginImage(1, 8, 20, 10, 40, 30), w.setDataLength(0), (void)w.imageBlockHeader(0, 10, 1);
+                (void)w.beginImageData(1, 0), (void)w.endImageData(1, 1), (void)w.endImage();
+            },
             "1 h 8 i 20 j 10 k 40 30 g AP\r\n0 10 1 1 AQ\r\n0 l \r\n>\r\nAR\r\n"},
-        {"a binary image block", [](PSLIB& w) {
-             w.setTaggedBinary(1), w.setDataLength(600), (void)w.imageBlockHeader(0, 10, 0), (void)w.beginImageData(0, 1);
-         },
+        {"a binary image block",
+            [](PSLIB& w) {
+                w.setTaggedBinary(1), w.setDataLength(600), (void)w.imageBlockHeader(0, 10, 0),
+                    (void)w.beginImageData(0, 1);
+            },
             "0 10 0 0 AQ\r\n600 l\r\n"},
-        {"a pattern and its block", [](PSLIB& w) {
-             w.setAscii85(1), (void)w.beginPatternImage(0, 1, 8, 8, 32, 32, 1), w.setDataLength(8);
-             (void)w.patternBlockHeader(0, 8, 0), (void)w.beginImageData(0, 1), (void)w.endPatternImage();
-         },
+        {"a pattern and its block",
+            [](PSLIB& w) {
+                w.setAscii85(1), (void)w.beginPatternImage(0, 1, 8, 8, 32, 32, 1), w.setDataLength(8);
+                (void)w.patternBlockHeader(0, 8, 0), (void)w.beginImageData(0, 1), (void)w.endPatternImage();
+            },
             "0 h 1 i 1 m 8 j 8 k 32 32 g AM\r\n0 8 0 2 AN\r\n8 l \r\n<~AO\r\n"},
         {"a font of size 0", [](PSLIB& w) { (void)w.selectFont("/F001000", 0, 0, 0, 1, 1, 0); },
             "[  .0099  0  0 -.0099  0 0 ]  0  /F001000 DF "},
         {"byte text", [&](PSLIB& w) { (void)w.showText(bytes, 2, 1, nullptr, nullptr, 0); }, "\r\n<4142>  0  SH\r\n"},
-        {"one character with advances shows plainly", [&](PSLIB& w) { (void)w.showText(bytes, 1, 1, advances, nullptr, 3); },
-            "\r\n<41>  3  SH\r\n"},
+        {"one character with advances shows plainly",
+            [&](PSLIB& w) { (void)w.showText(bytes, 1, 1, advances, nullptr, 3); }, "\r\n<41>  3  SH\r\n"},
         {"wide text with both advances", [&](PSLIB& w) { (void)w.showText(wide, 2, 2, advances, advances, 2); },
             "<01210221> [40 40 50 50 ] 2  XYS\r\n"},
         {"y advances", [&](PSLIB& w) { (void)w.showText(bytes, 2, 1, nullptr, advances, 0); },
@@ -643,8 +660,7 @@ TEST(PSLIBTest, DrawingOperatorsAndTheirOperands)
 TEST(PSLIBTest, WideTextBreaksItsLineAfter19Codes)
 {
     std::vector<uint16_t> codes(20, 0x0121);
-    const std::string text =
-        written([&](PSLIB& w) { (void)w.showText(codes.data(), 20, 2, nullptr, nullptr, 0); });
+    const std::string text = written([&](PSLIB& w) { (void)w.showText(codes.data(), 20, 2, nullptr, nullptr, 0); });
     std::string expected = "<";
     for (int i = 0; i < 19; ++i)
         expected += "0121";

@@ -126,8 +126,8 @@ TEST(GPcl5eDownloadedFontTest, ReleaseDeletesThePageFontsOnce)
     handle.release();
     handle.release();
     ASSERT_EQ(printer.endDocument(), -1);
-    EXPECT_EQ(printer.text(), kPclJobStart + "\x1b*c" + std::to_string(first) + "d2F\x1b*c" + std::to_string(second) +
-            "d2F");
+    EXPECT_EQ(
+        printer.text(), kPclJobStart + "\x1b*c" + std::to_string(first) + "d2F\x1b*c" + std::to_string(second) + "d2F");
     EXPECT_EQ(printer.generator->fontMemory().used(), 0u);
     EXPECT_EQ(handle.size(), 0);
     EXPECT_EQ(handle.isPageMarked(0x41), 0);
@@ -176,8 +176,8 @@ TEST(GPcl5eDownloadedFontListTest, MatcherFindsTheRecordOfTheRightKind)
         std::function<std::unique_ptr<GFont>()> font;
         const GDownloadedFont* expected;
     } cases[] = {
-        {"outline at another size: the first listed",
-            [] { return std::make_unique<OutlineFont>(request("Sans", 36)); }, outlineRecord},
+        {"outline at another size: the first listed", [] { return std::make_unique<OutlineFont>(request("Sans", 36)); },
+            outlineRecord},
         {"outline written vertically", [] { return std::make_unique<OutlineFont>(request("Sans", 20, 1)); }, nullptr},
         {"outline of another face", [] { return std::make_unique<OutlineFont>(request("sans", 20)); }, nullptr},
         {"bitmap at the same size", [] { return std::make_unique<GBitmapFont>(request("Sans", 20)); }, bitmapRecord},

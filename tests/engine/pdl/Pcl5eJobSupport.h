@@ -22,7 +22,8 @@
 namespace kv::test {
 
 // A job's opening at 600 dpi without pixel placement.
-inline const std::string kPclJobStart = "\x1b" "E\x1b&u600D\x1b*t600R";
+inline const std::string kPclJobStart = "\x1b"
+                                        "E\x1b&u600D\x1b*t600R";
 // The set-up of a page without a medium: the cursor to the first dot.
 inline const std::string kPclPlainPage = "\x1b&l0E\x1b*p1x14Y\x1b*pR";
 inline const std::string kPclPageEnd = "\x1b&l1X\x0c";

@@ -42,8 +42,10 @@ GConfiguration* configurationWithCapabilities(std::initializer_list<uint32_t> bi
 MAssociationList* paperSizes()
 {
     auto* sizes = new MAssociationList(eAttr_MediaSize);
-    sizes->addAssociation(new MPersistentAssociation(new GValueAttribute(1, 0), new GSelectionString("#1B&l2A", 0, 0), 0));
-    sizes->addAssociation(new MPersistentAssociation(new GValueAttribute(2, 0), new GSelectionString("#1B&l3A", 0, 0), 0));
+    sizes->addAssociation(
+        new MPersistentAssociation(new GValueAttribute(1, 0), new GSelectionString("#1B&l2A", 0, 0), 0));
+    sizes->addAssociation(
+        new MPersistentAssociation(new GValueAttribute(2, 0), new GSelectionString("#1B&l3A", 0, 0), 0));
     sizes->addAssociation(
         new MPersistentAssociation(new GValueAttribute(3, 0), new GSelectionString("#1B&l%f1 0/%A0A", 0, 0), 0));
     return sizes;
@@ -52,8 +54,8 @@ MAssociationList* paperSizes()
 GMedia* medium(int16_t code, GPoint paper = GPoint(5100, 6600), GPoint printable = GPoint(4900, 6400),
     int32_t rotation = 0, const char* type = nullptr)
 {
-    return new GMedia("m", paper, printable, GPoint(100, 100), rotation, code, 600, 600, eAttr_PageMedia, 0, nullptr,
-        type);
+    return new GMedia(
+        "m", paper, printable, GPoint(100, 100), rotation, code, 600, 600, eAttr_PageMedia, 0, nullptr, type);
 }
 
 GState* pageWith(GMedia* media, std::initializer_list<std::pair<int32_t, int16_t>> values = {})
@@ -71,7 +73,9 @@ TEST(Pcl5eJobTest, JobStartsWithResetResolutionAndPixelPlacement)
         std::string expected;
     } cases[] = {
         {"without pixel placement", {}, kPclJobStart},
-        {"with pixel placement", {1}, "\x1b" "E\x1b*l1R\x1b&u600D\x1b*t600R"},
+        {"with pixel placement", {1},
+            "\x1b"
+            "E\x1b*l1R\x1b&u600D\x1b*t600R"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -92,7 +96,9 @@ TEST(Pcl5eJobTest, DocumentSettingsGiveResolutionQualityAndKey900)
     Pcl5ePrinter printer;
     EXPECT_EQ(printer.startDocument(settings), -1);
     EXPECT_EQ(printer.endDocument(), -1);
-    EXPECT_EQ(printer.text(), "\x1b" "E\x1b&u1200D\x1b*t1200R\x1b*o2M\x1b&b5F");
+    EXPECT_EQ(printer.text(),
+        "\x1b"
+        "E\x1b&u1200D\x1b*t1200R\x1b*o2M\x1b&b5F");
     EXPECT_EQ(printer.generator->xResolution(), 300);
 }
 
@@ -112,8 +118,8 @@ TEST(Pcl5eJobTest, PaperSizeIsWrittenOncePerMediumChange)
     EXPECT_EQ(printer.endPage(valuesState({{eAttr_PageCopies, 1}})), -1);
     EXPECT_EQ(printer.endDocument(), -1);
     const std::string page = "\x1b&l0E\x1b*p1x14Y\x1b*pR";
-    EXPECT_EQ(printer.text(), kPclJobStart + "\x1b&l2A" + page + kPclPageEnd + page + "\x1b&l3X\x0c" + "\x1b&l3A" +
-            page + kPclPageEnd);
+    EXPECT_EQ(printer.text(),
+        kPclJobStart + "\x1b&l2A" + page + kPclPageEnd + page + "\x1b&l3X\x0c" + "\x1b&l3A" + page + kPclPageEnd);
 }
 
 // A code without a command, or with one the formatter refuses, gets the
@@ -226,8 +232,9 @@ TEST(Pcl5eJobTest, PaperSourceIsMappedAndWrittenWhenItChanges)
         EXPECT_EQ(printer.startPage(valuesState({{eAttr_PaperSource, source}})), -1);
         EXPECT_EQ(printer.endPage(), -1);
     }
-    EXPECT_EQ(printer.text(), kPclJobStart + "\x1b&l4H" + kPclPlainPage + kPclPageEnd + kPclPlainPage + kPclPageEnd +
-            "\x1b&l7H" + kPclPlainPage + kPclPageEnd);
+    EXPECT_EQ(printer.text(),
+        kPclJobStart + "\x1b&l4H" + kPclPlainPage + kPclPageEnd + kPclPlainPage + kPclPageEnd + "\x1b&l7H" +
+            kPclPlainPage + kPclPageEnd);
 }
 
 // A job whose first page names no medium takes the pool's first one at the
@@ -237,10 +244,10 @@ TEST(Pcl5eJobTest, FirstPageWithoutMediumTakesThePoolsFirst)
     auto* configuration = new GConfiguration;
     configuration->insert(paperSizes());
     auto* pool = new GMediaPool(eAttr_MediaPool);
-    pool->insert(new GMedia("low", GPoint(2550, 3300), GPoint(2450, 3200), GPoint(50, 50), 0, 1, 300, 300, 0, 0,
-        nullptr, nullptr));
-    pool->insert(new GMedia("letter", GPoint(5100, 6600), GPoint(4900, 6400), GPoint(100, 100), 0, 1, 600, 600, 0, 0,
-        nullptr, nullptr));
+    pool->insert(new GMedia(
+        "low", GPoint(2550, 3300), GPoint(2450, 3200), GPoint(50, 50), 0, 1, 300, 300, 0, 0, nullptr, nullptr));
+    pool->insert(new GMedia(
+        "letter", GPoint(5100, 6600), GPoint(4900, 6400), GPoint(100, 100), 0, 1, 600, 600, 0, 0, nullptr, nullptr));
     configuration->insert(pool);
     Pcl5ePrinter printer(configuration);
     EXPECT_EQ(printer.startDocument(), -1);

@@ -75,8 +75,17 @@ TEST(PclArcsTest, AnglesAreCountedCounterClockwiseWithYDown)
     const struct {
         int32_t dx, dy, angle;
     } cases[] = {
-        {5, 0, 0}, {0, -5, 900}, {-5, 0, 1800}, {0, 5, 2700}, {0, 0, 0},
-        {7, -7, 450}, {-7, -7, 1350}, {-7, 7, 2250}, {7, 7, 3150}, {100, -58, 301}, {58, -100, 599},
+        {5, 0, 0},
+        {0, -5, 900},
+        {-5, 0, 1800},
+        {0, 5, 2700},
+        {0, 0, 0},
+        {7, -7, 450},
+        {-7, -7, 1350},
+        {-7, 7, 2250},
+        {7, 7, 3150},
+        {100, -58, 301},
+        {58, -100, 599},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.dx << "," << c.dy);
@@ -89,7 +98,11 @@ TEST(PclArcsTest, SweepsSplitIntoSegmentsOfAtMostAQuarterTurn)
     const struct {
         int32_t from, to, segments, angle;
     } cases[] = {
-        {910, 0, 2, 455}, {900, 0, 1, 900}, {3600, 0, 4, 900}, {0, 900, 3, 900}, {450, 450, 0, 1},
+        {910, 0, 2, 455},
+        {900, 0, 1, 900},
+        {3600, 0, 4, 900},
+        {0, 900, 3, 900},
+        {450, 450, 0, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " to " << c.to);
@@ -164,7 +177,8 @@ TEST(Pcl5eVectorTest, FillOnlyRectanglesAreClippedOrDropped)
         EXPECT_EQ(p.send(new GRectangleGraphic(GRect(60, 60, 60, 90), nullptr, 0)), -1);
         EXPECT_EQ(p.send(new GPolygonGraphic(GPointList(points, 4), nullptr, 0)), -1);
     });
-    EXPECT_EQ(drawn, kVectorSetUp + "IW-1,-1,100,100" + polygonText() + "FP0" + "IWPU50,50RR50,50" + "IW-1,-1,100,100" +
+    EXPECT_EQ(drawn,
+        kVectorSetUp + "IW-1,-1,100,100" + polygonText() + "FP0" + "IWPU50,50RR50,50" + "IW-1,-1,100,100" +
             polygonText() + "FP0" + kBackToPcl);
 }
 

@@ -48,8 +48,8 @@ struct FdlFontFile {
         const uint16_t count = fdlBig16(data, 4);
         for (uint16_t i = 0; i < count; ++i) {
             const size_t entry = 12 + 16u * i;
-            tables[std::string(data.begin() + static_cast<long>(entry), data.begin() + static_cast<long>(entry) + 4)] = {
-                fdlBig32(data, entry + 8), fdlBig32(data, entry + 12)};
+            tables[std::string(data.begin() + static_cast<long>(entry), data.begin() + static_cast<long>(entry) + 4)] =
+                {fdlBig32(data, entry + 8), fdlBig32(data, entry + 12)};
         }
     }
     bool has(const std::string& tag) const { return tables.count(tag) != 0; }
@@ -108,7 +108,10 @@ XLGolden& fdlReadFontHeader(XLGolden& g, const Bytes& bytes)
     g.u16(static_cast<uint16_t>(bytes.size())).attr(0xA7).op(0x50);
     return fdlData(g, bytes);
 }
-XLGolden& fdlBeginFontHeader(XLGolden& g, const std::string& name) { return g.text(name).attr(0xA8).ub(0).attr(0xA9).op(0x4F); }
+XLGolden& fdlBeginFontHeader(XLGolden& g, const std::string& name)
+{
+    return g.text(name).attr(0xA8).ub(0).attr(0xA9).op(0x4F);
+}
 XLGolden& fdlBeginChar(XLGolden& g, const std::string& name) { return g.text(name).attr(0xA8).op(0x52); }
 XLGolden& fdlRemoveFont(XLGolden& g, const std::string& name) { return g.text(name).attr(0xA8).op(0x55); }
 XLGolden& fdlReadChar(XLGolden& g, uint16_t code, const Bytes& data)
@@ -220,8 +223,8 @@ GTextString fdlText(const std::vector<uint16_t>& codes, int32_t encoding)
         static_cast<uint16_t>(codes.size()), 2, encoding);
 }
 
-GFontRequest fdlRequest(const std::string& path, int32_t characterSet = 16, uint16_t first = 32, uint16_t last = 126,
-    int32_t vertical = 0)
+GFontRequest fdlRequest(
+    const std::string& path, int32_t characterSet = 16, uint16_t first = 32, uint16_t last = 126, int32_t vertical = 0)
 {
     GFontRequest r;
     r.fontId = kv::test::testFontId(path);
@@ -312,8 +315,8 @@ protected:
 
     // The bytes a page of a one-page job holds after its opening (BeginPage
     // and SetClipMode); `removed` are the fonts the session's end removes.
-    static Bytes pageBytes(PclXlPrinter& printer, const std::function<void(GOcelune&)>& draw,
-        const std::vector<std::string>& removed)
+    static Bytes pageBytes(
+        PclXlPrinter& printer, const std::function<void(GOcelune&)>& draw, const std::vector<std::string>& removed)
     {
         if (printer.startDocument() != -1 || printer.startPage() != -1) return {};
         draw(*printer.generator);
@@ -343,27 +346,29 @@ TEST_F(PclXlFontDownloadTest, ATrueTypeFontGoesOutAsHeaderAndMissingGlyph)
     GTTFont& tt = font(fdlRequest(fdlPath("dl-plain.ttf")));
     PclXlPrinter printer;
     GOceluneDownloadedFontRef* handle = nullptr;
-    const Bytes page = pageBytes(printer, [&](GOcelune& generator) {
-        EXPECT_EQ(generator.downloadFont(tt, 2, 16, handle), 0);
-        ASSERT_NE(handle, nullptr);
-        EXPECT_EQ(tt.downloadedFont(), handle);
-        EXPECT_EQ(handle->kind(), 3);
-        EXPECT_EQ(handle->extra(), 2);
-        EXPECT_EQ(handle->printerId(), 95);
-        EXPECT_EQ(handle->glyphCount(), 0);
-        EXPECT_EQ(handle->containsCode(0xFFFF), 1);
-        EXPECT_EQ(handle->containsCode(0x10000), 1);
-        EXPECT_EQ(handle->useStamp(), 1);
-        // GT data, descriptor and segment header, the galley segment, the
-        // glyph memory of one page of 256 slots and 7 glyphs, and the glyph
-        // sent.
-        const uint32_t gt = 12 + 3 * 16 + 56 + 32;
-        const auto size = static_cast<int32_t>(gt + 14 + 12 + 4 * (256 + 7) + 1674 + fdlGlyphData(file, 0).size());
-        EXPECT_EQ(handle->size(), size);
-        EXPECT_EQ(generator.fontMemory().used(), static_cast<uint32_t>(size));
-        ASSERT_NE(generator.downloadedFonts()->first(), nullptr);
-        EXPECT_EQ(generator.downloadedFonts()->first()->handle->kind(), 3);
-    }, {"1TTKVDL"});
+    const Bytes page = pageBytes(printer,
+        [&](GOcelune& generator) {
+            EXPECT_EQ(generator.downloadFont(tt, 2, 16, handle), 0);
+            ASSERT_NE(handle, nullptr);
+            EXPECT_EQ(tt.downloadedFont(), handle);
+            EXPECT_EQ(handle->kind(), 3);
+            EXPECT_EQ(handle->extra(), 2);
+            EXPECT_EQ(handle->printerId(), 95);
+            EXPECT_EQ(handle->glyphCount(), 0);
+            EXPECT_EQ(handle->containsCode(0xFFFF), 1);
+            EXPECT_EQ(handle->containsCode(0x10000), 1);
+            EXPECT_EQ(handle->useStamp(), 1);
+            // GT data, descriptor and segment header, the galley segment, the
+            // glyph memory of one page of 256 slots and 7 glyphs, and the glyph
+            // sent.
+            const uint32_t gt = 12 + 3 * 16 + 56 + 32;
+            const auto size = static_cast<int32_t>(gt + 14 + 12 + 4 * (256 + 7) + 1674 + fdlGlyphData(file, 0).size());
+            EXPECT_EQ(handle->size(), size);
+            EXPECT_EQ(generator.fontMemory().used(), static_cast<uint32_t>(size));
+            ASSERT_NE(generator.downloadedFonts()->first(), nullptr);
+            EXPECT_EQ(generator.downloadedFonts()->first()->handle->kind(), 3);
+        },
+        {"1TTKVDL"});
 
     XLGolden want;
     want.bytes = fdlTrueTypeHeader(file, "1TTKVDL", 2, 95, {fdlHex(kFdlGalleyOther)});
@@ -382,11 +387,13 @@ TEST_F(PclXlFontDownloadTest, AFontUsedInALaterJobIsDownloadedAgain)
     for (int job = 0; job < 2; ++job) {
         SCOPED_TRACE(job);
         PclXlPrinter printer;
-        const Bytes page = pageBytes(printer, [&](GOcelune& generator) {
-            GOceluneDownloadedFontRef* handle = nullptr;
-            EXPECT_EQ(generator.downloadFont(tt, 2, 16, handle), 0);
-            EXPECT_EQ(tt.downloadedFont(), handle);
-        }, {"1TTKVDL"});
+        const Bytes page = pageBytes(printer,
+            [&](GOcelune& generator) {
+                GOceluneDownloadedFontRef* handle = nullptr;
+                EXPECT_EQ(generator.downloadFont(tt, 2, 16, handle), 0);
+                EXPECT_EQ(tt.downloadedFont(), handle);
+            },
+            {"1TTKVDL"});
         const Bytes header = fdlTrueTypeHeader(file, "1TTKVDL", 2, 95, {fdlHex(kFdlGalleyOther)});
         ASSERT_GE(page.size(), header.size());
         EXPECT_EQ(Bytes(page.begin(), page.begin() + static_cast<long>(header.size())), header);
@@ -401,9 +408,8 @@ TEST_F(PclXlFontDownloadTest, HintingTablesAreListedInDirectoryOrderAndPadded)
         GTTFont& tt = font(fdlRequest(fdlPath(name), 16, 0x20, 0x2FF));
         PclXlPrinter printer;
         GOceluneDownloadedFontRef* handle = nullptr;
-        const Bytes page = pageBytes(printer, [&](GOcelune& generator) {
-            EXPECT_EQ(generator.downloadFont(tt, 5, 5, handle), 0);
-        }, {"1TTKVDL"});
+        const Bytes page = pageBytes(
+            printer, [&](GOcelune& generator) { EXPECT_EQ(generator.downloadFont(tt, 5, 5, handle), 0); }, {"1TTKVDL"});
         // 736 codes: three pages and the extra one.
         const Bytes header = fdlTrueTypeHeader(file, "1TTKVDL", 293, 736, {fdlHex(kFdlGalleyOther)});
         ASSERT_GE(page.size(), header.size());
@@ -427,9 +433,8 @@ TEST_F(PclXlFontDownloadTest, DejaVuSansHeaderCarriesItsOwnTables)
     GTTFont& tt = font(request);
     PclXlPrinter printer;
     GOceluneDownloadedFontRef* handle = nullptr;
-    const Bytes page = pageBytes(printer, [&](GOcelune& generator) {
-        EXPECT_EQ(generator.downloadFont(tt, 2, 16, handle), 0);
-    }, {"1TTDejaVu Sans"});
+    const Bytes page = pageBytes(printer,
+        [&](GOcelune& generator) { EXPECT_EQ(generator.downloadFont(tt, 2, 16, handle), 0); }, {"1TTDejaVu Sans"});
     const Bytes header = fdlTrueTypeHeader(file, "1TTDejaVu Sans", 2, 1024, {fdlHex(kFdlGalleyOther)});
     ASSERT_GE(page.size(), header.size());
     EXPECT_EQ(Bytes(page.begin(), page.begin() + static_cast<long>(header.size())), header);
@@ -444,14 +449,16 @@ TEST_F(PclXlFontDownloadTest, NamesCountUpAcrossKindsFromOne)
     FdlBitmapFont& third = font<FdlBitmapFont>(bitmapRequest);
     PclXlPrinter printer;
     std::vector<std::string> names;
-    (void)pageBytes(printer, [&](GOcelune& generator) {
-        for (GFont* each : std::initializer_list<GFont*> {&first, &second, &third}) {
-            GOceluneDownloadedFontRef* handle = nullptr;
-            EXPECT_EQ(generator.downloadFont(*each, 2, 16, handle), 0);
-            ASSERT_NE(handle, nullptr);
-            names.push_back(handle->name()->data());
-        }
-    }, {"1TTKVDL", "2TTKVDL", "3BMPixels"});
+    (void)pageBytes(printer,
+        [&](GOcelune& generator) {
+            for (GFont* each : std::initializer_list<GFont*> {&first, &second, &third}) {
+                GOceluneDownloadedFontRef* handle = nullptr;
+                EXPECT_EQ(generator.downloadFont(*each, 2, 16, handle), 0);
+                ASSERT_NE(handle, nullptr);
+                names.push_back(handle->name()->data());
+            }
+        },
+        {"1TTKVDL", "2TTKVDL", "3BMPixels"});
     EXPECT_EQ(names, (std::vector<std::string> {"1TTKVDL", "2TTKVDL", "3BMPixels"}));
 }
 
@@ -504,17 +511,19 @@ TEST_F(PclXlFontDownloadTest, GalleyAndVerticalSegmentsFollowCharacterSetAndEnco
         GTTFont& tt = font(fdlRequest(fdlPath(c.file), c.set, 32, 126, c.vertical));
         PclXlPrinter printer;
         GOceluneDownloadedFontRef* handle = nullptr;
-        const Bytes page = pageBytes(printer, [&](GOcelune& generator) {
-            EXPECT_EQ(generator.downloadFont(tt, 2, c.encoding, handle), 0);
-            ASSERT_NE(handle, nullptr);
-            EXPECT_EQ(handle->hasVerticalMetrics(), c.vertical);
-            if (c.set == 17 && (c.encoding == 2 || c.encoding == 17)) {
-                EXPECT_EQ(handle->containsCode(165), 1);
-            }
-            if (c.set == 17 && c.encoding == 16) {
-                EXPECT_EQ(handle->containsCode(65381), 1);
-            }
-        }, {"1TTKVDL"});
+        const Bytes page = pageBytes(printer,
+            [&](GOcelune& generator) {
+                EXPECT_EQ(generator.downloadFont(tt, 2, c.encoding, handle), 0);
+                ASSERT_NE(handle, nullptr);
+                EXPECT_EQ(handle->hasVerticalMetrics(), c.vertical);
+                if (c.set == 17 && (c.encoding == 2 || c.encoding == 17)) {
+                    EXPECT_EQ(handle->containsCode(165), 1);
+                }
+                if (c.set == 17 && c.encoding == 16) {
+                    EXPECT_EQ(handle->containsCode(65381), 1);
+                }
+            },
+            {"1TTKVDL"});
         std::vector<Bytes> segments;
         for (const char* segment : c.segments)
             segments.push_back(fdlHex(segment));
@@ -529,12 +538,14 @@ TEST_F(PclXlFontDownloadTest, AVerticalFontSendsClassTwoGlyphs)
     const FdlFontFile file(fdlPath("dl-vertical.ttf"));
     GTTFont& tt = font(fdlRequest(fdlPath("dl-vertical.ttf"), 16, 32, 126, 1));
     PclXlPrinter printer;
-    const Bytes page = pageBytes(printer, [&](GOcelune& generator) {
-        GOceluneDownloadedFontRef* handle = nullptr;
-        ASSERT_EQ(generator.downloadFont(tt, 16, 16, handle), 0);
-        const GTextString text = fdlText({0x45}, 16);
-        EXPECT_EQ(generator.downloadMissingGlyphs(tt, *handle, text, text), 0);
-    }, {"1TTKVDL"});
+    const Bytes page = pageBytes(printer,
+        [&](GOcelune& generator) {
+            GOceluneDownloadedFontRef* handle = nullptr;
+            ASSERT_EQ(generator.downloadFont(tt, 16, 16, handle), 0);
+            const GTextString text = fdlText({0x45}, 16);
+            EXPECT_EQ(generator.downloadMissingGlyphs(tt, *handle, text, text), 0);
+        },
+        {"1TTKVDL"});
     XLGolden want;
     fdlBeginChar(want, "1TTKVDL");
     fdlReadChar(want, 0xFFFF, fdlGlyphData(file, 0, true)).op(0x54);
@@ -570,9 +581,8 @@ TEST_F(PclXlFontDownloadTest, HeaderDataIsCutIntoPiecesAndPadded)
         for (uint32_t i = 0; i < c.length; ++i)
             data[i] = static_cast<uint8_t>(i * 7 + 1);
         PclXlPrinter printer;
-        const Bytes page = pageBytes(printer, [&](GOcelune& generator) {
-            generator.writeFontHeaderData(data.data(), c.length, c.pad);
-        }, {});
+        const Bytes page = pageBytes(
+            printer, [&](GOcelune& generator) { generator.writeFontHeaderData(data.data(), c.length, c.pad); }, {});
         XLGolden want;
         uint32_t at = 0;
         for (uint32_t block : c.blocks) {
@@ -591,17 +601,19 @@ TEST_F(PclXlFontDownloadTest, CompositeComponentsGoOnceUnderTheUncodedCharacter)
     GTTFont& tt = font(fdlRequest(fdlPath("dl-plain.ttf")));
     PclXlPrinter printer;
     GOceluneDownloadedFontRef* handle = nullptr;
-    const Bytes page = pageBytes(printer, [&](GOcelune& generator) {
-        ASSERT_EQ(generator.downloadFont(tt, 16, 16, handle), 0);
-        // 'A', 'D' (C and A), 'A', then 'A', 'B', 'D', 'space'.
-        const GTextString first = fdlText({0x41, 0x44, 0x41}, 16);
-        EXPECT_EQ(generator.downloadMissingGlyphs(tt, *handle, first, first), 0);
-        EXPECT_EQ(handle->glyphCount(), 2);
-        const GTextString second = fdlText({0x41, 0x42, 0x44, 0x20}, 16);
-        EXPECT_EQ(generator.downloadMissingGlyphs(tt, *handle, second, second), 0);
-        EXPECT_EQ(handle->glyphCount(), 4);
-        EXPECT_EQ(generator.downloadMissingGlyphs(tt, *handle, second, second), 0);
-    }, {"1TTKVDL"});
+    const Bytes page = pageBytes(printer,
+        [&](GOcelune& generator) {
+            ASSERT_EQ(generator.downloadFont(tt, 16, 16, handle), 0);
+            // 'A', 'D' (C and A), 'A', then 'A', 'B', 'D', 'space'.
+            const GTextString first = fdlText({0x41, 0x44, 0x41}, 16);
+            EXPECT_EQ(generator.downloadMissingGlyphs(tt, *handle, first, first), 0);
+            EXPECT_EQ(handle->glyphCount(), 2);
+            const GTextString second = fdlText({0x41, 0x42, 0x44, 0x20}, 16);
+            EXPECT_EQ(generator.downloadMissingGlyphs(tt, *handle, second, second), 0);
+            EXPECT_EQ(handle->glyphCount(), 4);
+            EXPECT_EQ(generator.downloadMissingGlyphs(tt, *handle, second, second), 0);
+        },
+        {"1TTKVDL"});
     // Glyphs: 1 A, 2 B, 3 C (A and B), 4 D (C and A), 5 space.
     XLGolden want;
     fdlBeginChar(want, "1TTKVDL");
@@ -624,12 +636,14 @@ TEST_F(PclXlFontDownloadTest, AGlyphWithoutMetricsGoesAsItsHeaderAlone)
     FdlDamagedFont& tt = font<FdlDamagedFont>(fdlRequest(fdlPath("dl-plain.ttf")));
     tt.glyphWithoutMetrics = 1;
     PclXlPrinter printer;
-    const Bytes page = pageBytes(printer, [&](GOcelune& generator) {
-        GOceluneDownloadedFontRef* handle = nullptr;
-        ASSERT_EQ(generator.downloadFont(tt, 16, 16, handle), 0);
-        const GTextString text = fdlText({0x41}, 16);
-        EXPECT_EQ(generator.downloadMissingGlyphs(tt, *handle, text, text), 0);
-    }, {"1TTKVDL"});
+    const Bytes page = pageBytes(printer,
+        [&](GOcelune& generator) {
+            GOceluneDownloadedFontRef* handle = nullptr;
+            ASSERT_EQ(generator.downloadFont(tt, 16, 16, handle), 0);
+            const GTextString text = fdlText({0x41}, 16);
+            EXPECT_EQ(generator.downloadMissingGlyphs(tt, *handle, text, text), 0);
+        },
+        {"1TTKVDL"});
     XLGolden want;
     fdlBeginChar(want, "1TTKVDL");
     fdlReadChar(want, 0x41, {1, 1, 0, 8, 0, 0, 0, 0, 0, 1}).op(0x54);
@@ -644,12 +658,14 @@ TEST_F(PclXlFontDownloadTest, ACodeTheFontLacksGetsTheMissingGlyph)
     const FdlFontFile file(fdlPath("dl-plain.ttf"));
     GTTFont& tt = font(fdlRequest(fdlPath("dl-plain.ttf")));
     PclXlPrinter printer;
-    const Bytes page = pageBytes(printer, [&](GOcelune& generator) {
-        GOceluneDownloadedFontRef* handle = nullptr;
-        ASSERT_EQ(generator.downloadFont(tt, 16, 16, handle), 0);
-        const GTextString text = fdlText({0x5A}, 16);
-        EXPECT_EQ(generator.downloadMissingGlyphs(tt, *handle, text, text), 0);
-    }, {"1TTKVDL"});
+    const Bytes page = pageBytes(printer,
+        [&](GOcelune& generator) {
+            GOceluneDownloadedFontRef* handle = nullptr;
+            ASSERT_EQ(generator.downloadFont(tt, 16, 16, handle), 0);
+            const GTextString text = fdlText({0x5A}, 16);
+            EXPECT_EQ(generator.downloadMissingGlyphs(tt, *handle, text, text), 0);
+        },
+        {"1TTKVDL"});
     XLGolden want;
     fdlBeginChar(want, "1TTKVDL");
     fdlReadChar(want, 0x5A, fdlGlyphData(file, 0)).op(0x54);
@@ -663,20 +679,22 @@ TEST_F(PclXlFontDownloadTest, SlotOverflowRemovesTheFontAndSendsItAgain)
     // Three glyph slots.
     GTTFont& tt = font(fdlRequest(fdlPath("dl-plain.ttf"), 16, 0x41, 0x43));
     PclXlPrinter printer;
-    const Bytes page = pageBytes(printer, [&](GOcelune& generator) {
-        GOceluneDownloadedFontRef* handle = nullptr;
-        ASSERT_EQ(generator.downloadFont(tt, 16, 16, handle), 0);
-        const GTextString first = fdlText({0x41, 0x42}, 16);
-        EXPECT_EQ(generator.downloadMissingGlyphs(tt, *handle, first, first), 0);
-        const GTextString second = fdlText({0x41, 0x45}, 16);
-        EXPECT_EQ(generator.downloadMissingGlyphs(tt, *handle, second, second), 0);
-        EXPECT_EQ(handle->glyphCount(), 3);
-        const GTextString third = fdlText({0x44, 0x45}, 16);
-        EXPECT_EQ(generator.downloadMissingGlyphs(tt, *handle, third, third), 0);
-        EXPECT_EQ(handle->glyphCount(), 2);
-        EXPECT_EQ(handle->containsCode(0x41), 0);
-        EXPECT_EQ(handle->useStamp(), 2);
-    }, {"1TTKVDL"});
+    const Bytes page = pageBytes(printer,
+        [&](GOcelune& generator) {
+            GOceluneDownloadedFontRef* handle = nullptr;
+            ASSERT_EQ(generator.downloadFont(tt, 16, 16, handle), 0);
+            const GTextString first = fdlText({0x41, 0x42}, 16);
+            EXPECT_EQ(generator.downloadMissingGlyphs(tt, *handle, first, first), 0);
+            const GTextString second = fdlText({0x41, 0x45}, 16);
+            EXPECT_EQ(generator.downloadMissingGlyphs(tt, *handle, second, second), 0);
+            EXPECT_EQ(handle->glyphCount(), 3);
+            const GTextString third = fdlText({0x44, 0x45}, 16);
+            EXPECT_EQ(generator.downloadMissingGlyphs(tt, *handle, third, third), 0);
+            EXPECT_EQ(handle->glyphCount(), 2);
+            EXPECT_EQ(handle->containsCode(0x41), 0);
+            EXPECT_EQ(handle->useStamp(), 2);
+        },
+        {"1TTKVDL"});
     XLGolden want;
     fdlRemoveFont(want, "1TTKVDL");
     const Bytes header = fdlTrueTypeHeader(file, "1TTKVDL", 590, 3, {fdlHex(kFdlGalleyOther)});
@@ -704,17 +722,19 @@ TEST_F(PclXlFontDownloadTest, ASmallBudgetEvictsTheLeastRecentlyUsedFont)
     for (int i = 0; i < 4; ++i)
         fonts.push_back(&font(fdlRequest(fdlPath("dl-plain.ttf"))));
     std::vector<GOceluneDownloadedFontRef*> handles(4, nullptr);
-    const Bytes page = pageBytes(printer, [&](GOcelune& generator) {
-        for (int i = 0; i < 3; ++i)
-            ASSERT_EQ(generator.downloadFont(*fonts[i], 16, 16, handles[i]), 0);
-        EXPECT_EQ(generator.fontMemory().used(), 3u * static_cast<uint32_t>(handles[0]->size()));
-        // The first font was used after the second.
-        (void)handles[0]->setUseStamp(10);
-        ASSERT_EQ(generator.downloadFont(*fonts[3], 16, 16, handles[3]), 0);
-        EXPECT_EQ(handles[1]->size(), 0);
-        EXPECT_NE(handles[0]->size(), 0);
-        EXPECT_NE(handles[2]->size(), 0);
-    }, {"1TTKVDL", "3TTKVDL", "4TTKVDL"});
+    const Bytes page = pageBytes(printer,
+        [&](GOcelune& generator) {
+            for (int i = 0; i < 3; ++i)
+                ASSERT_EQ(generator.downloadFont(*fonts[i], 16, 16, handles[i]), 0);
+            EXPECT_EQ(generator.fontMemory().used(), 3u * static_cast<uint32_t>(handles[0]->size()));
+            // The first font was used after the second.
+            (void)handles[0]->setUseStamp(10);
+            ASSERT_EQ(generator.downloadFont(*fonts[3], 16, 16, handles[3]), 0);
+            EXPECT_EQ(handles[1]->size(), 0);
+            EXPECT_NE(handles[0]->size(), 0);
+            EXPECT_NE(handles[2]->size(), 0);
+        },
+        {"1TTKVDL", "3TTKVDL", "4TTKVDL"});
     XLGolden removal;
     fdlRemoveFont(removal, "2TTKVDL");
     fdlBeginFontHeader(removal, "4TTKVDL");
@@ -731,16 +751,18 @@ TEST_F(PclXlFontDownloadTest, ABitmapFontGoesOutWithTheSessionResolution)
     FdlBitmapFont& bitmap = font<FdlBitmapFont>(request);
     PclXlPrinter printer;
     GOceluneDownloadedFontRef* handle = nullptr;
-    const Bytes page = pageBytes(printer, [&](GOcelune& generator) {
-        ASSERT_EQ(generator.downloadFont(bitmap, 2, 16, handle), 0);
-        GScaledFont scaled(&bitmap, 1.0f, 1.0f);
-        const GTextString text = fdlText({0x41, 0x5A, 0x41}, 16);
-        EXPECT_EQ(generator.downloadMissingBitmapGlyphs(scaled, *handle, text, text), 0);
-        EXPECT_EQ(handle->kind(), 2);
-        EXPECT_EQ(handle->printerId(), 992);
-        EXPECT_EQ(handle->glyphCount(), 2);
-        EXPECT_EQ(handle->size(), 24 + 5 * 1024 + 1674 + 42);
-    }, {"1BMPixels"});
+    const Bytes page = pageBytes(printer,
+        [&](GOcelune& generator) {
+            ASSERT_EQ(generator.downloadFont(bitmap, 2, 16, handle), 0);
+            GScaledFont scaled(&bitmap, 1.0f, 1.0f);
+            const GTextString text = fdlText({0x41, 0x5A, 0x41}, 16);
+            EXPECT_EQ(generator.downloadMissingBitmapGlyphs(scaled, *handle, text, text), 0);
+            EXPECT_EQ(handle->kind(), 2);
+            EXPECT_EQ(handle->printerId(), 992);
+            EXPECT_EQ(handle->glyphCount(), 2);
+            EXPECT_EQ(handle->size(), 24 + 5 * 1024 + 1674 + 42);
+        },
+        {"1BMPixels"});
     XLGolden want;
     fdlBeginFontHeader(want, "1BMPixels");
     // 992 slots: four pages and the extra one.
@@ -768,12 +790,14 @@ TEST_F(PclXlFontDownloadTest, DamagedFontsFailWithoutWritingTheGlyph)
         SCOPED_TRACE(c.file);
         GTTFont& tt = font(fdlRequest(fdlPath(c.file)));
         PclXlPrinter printer;
-        const Bytes page = pageBytes(printer, [&](GOcelune& generator) {
-            GOceluneDownloadedFontRef* handle = nullptr;
-            ASSERT_EQ(generator.downloadFont(tt, 16, 16, handle), 0);
-            const GTextString text = fdlText({c.code}, 16);
-            EXPECT_EQ(generator.downloadMissingGlyphs(tt, *handle, text, text), GOcelune::kDamagedFontStatus);
-        }, {"1TTKVDL"});
+        const Bytes page = pageBytes(printer,
+            [&](GOcelune& generator) {
+                GOceluneDownloadedFontRef* handle = nullptr;
+                ASSERT_EQ(generator.downloadFont(tt, 16, 16, handle), 0);
+                const GTextString text = fdlText({c.code}, 16);
+                EXPECT_EQ(generator.downloadMissingGlyphs(tt, *handle, text, text), GOcelune::kDamagedFontStatus);
+            },
+            {"1TTKVDL"});
         XLGolden want;
         fdlBeginChar(want, "1TTKVDL").op(0x54);
         ASSERT_GE(page.size(), want.bytes.size());
@@ -785,10 +809,12 @@ TEST_F(PclXlFontDownloadTest, DamagedFontsFailWithoutWritingTheGlyph)
     shortTable.shortTable = 4;
     PclXlPrinter printer;
     GOceluneDownloadedFontRef* handle = nullptr;
-    const Bytes page = pageBytes(printer, [&](GOcelune& generator) {
-        EXPECT_EQ(generator.downloadFont(shortTable, 16, 16, handle), GOcelune::kDamagedFontStatus);
-        EXPECT_EQ(generator.fontMemory().used(), 0u);
-    }, {});
+    const Bytes page = pageBytes(printer,
+        [&](GOcelune& generator) {
+            EXPECT_EQ(generator.downloadFont(shortTable, 16, 16, handle), GOcelune::kDamagedFontStatus);
+            EXPECT_EQ(generator.fontMemory().used(), 0u);
+        },
+        {});
     EXPECT_TRUE(page.empty());
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(handle->printerId(), 0);
@@ -801,12 +827,14 @@ TEST_F(PclXlFontDownloadTest, AFontWithoutTheNeededTablesGetsNoSlots)
     tt.missingTable = 16;  // 'hhea'
     PclXlPrinter printer;
     GOceluneDownloadedFontRef* handle = nullptr;
-    const Bytes page = pageBytes(printer, [&](GOcelune& generator) {
-        EXPECT_EQ(generator.downloadFont(tt, 16, 16, handle), 0);
-        ASSERT_NE(handle, nullptr);
-        const GTextString text = fdlText({0x41, 0x42}, 16);
-        EXPECT_EQ(generator.downloadMissingGlyphs(tt, *handle, text, text), 0);
-    }, {});
+    const Bytes page = pageBytes(printer,
+        [&](GOcelune& generator) {
+            EXPECT_EQ(generator.downloadFont(tt, 16, 16, handle), 0);
+            ASSERT_NE(handle, nullptr);
+            const GTextString text = fdlText({0x41, 0x42}, 16);
+            EXPECT_EQ(generator.downloadMissingGlyphs(tt, *handle, text, text), 0);
+        },
+        {});
     EXPECT_TRUE(page.empty());
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(handle->printerId(), 0);

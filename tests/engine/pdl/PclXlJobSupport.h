@@ -35,10 +35,7 @@ struct XLGolden {
         return *this;
     }
     XLGolden& le16(uint16_t v) { return raw({static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)}); }
-    XLGolden& le32(uint32_t v)
-    {
-        return le16(static_cast<uint16_t>(v)).le16(static_cast<uint16_t>(v >> 16));
-    }
+    XLGolden& le32(uint32_t v) { return le16(static_cast<uint16_t>(v)).le16(static_cast<uint16_t>(v >> 16)); }
     XLGolden& f32(float v)
     {
         uint32_t bits = 0;
@@ -147,8 +144,7 @@ public:
     std::vector<uint8_t> body() const
     {
         const std::string header = oceluneHeaderLine();
-        if (channel.data.size() < header.size() ||
-            std::memcmp(channel.data.data(), header.data(), header.size()) != 0)
+        if (channel.data.size() < header.size() || std::memcmp(channel.data.data(), header.data(), header.size()) != 0)
             return {};
         return std::vector<uint8_t>(channel.data.begin() + static_cast<long>(header.size()), channel.data.end());
     }
@@ -184,7 +180,8 @@ inline std::vector<uint8_t> drawnOnPage(const std::function<void(PclXlPrinter&)>
     if (body.size() < head.size() + tail.size() || !std::equal(head.begin(), head.end(), body.begin()) ||
         !std::equal(tail.rbegin(), tail.rend(), body.rbegin()))
         return {};
-    return std::vector<uint8_t>(body.begin() + static_cast<long>(head.size()), body.end() - static_cast<long>(tail.size()));
+    return std::vector<uint8_t>(
+        body.begin() + static_cast<long>(head.size()), body.end() - static_cast<long>(tail.size()));
 }
 
 }  // namespace kv::test

@@ -45,15 +45,16 @@ GConfiguration* configurationWithSizeNames()
 {
     auto* configuration = new GConfiguration;
     auto* names = new MAssociationList(eAttr_MediaSize);
-    names->addAssociation(new MPersistentAssociation(new GValueAttribute(1, 0), new GSelectionString("LETTER", 1, 0), 0));
+    names->addAssociation(
+        new MPersistentAssociation(new GValueAttribute(1, 0), new GSelectionString("LETTER", 1, 0), 0));
     configuration->insert(names);
     return configuration;
 }
 
 GMedia* media(int16_t code, const char* type = nullptr)
 {
-    return new GMedia("m", GPoint(5100, 6600), GPoint(4900, 6400), GPoint(100, 100), 0, code, 600, 600,
-        eAttr_PageMedia, 0, nullptr, type);
+    return new GMedia("m", GPoint(5100, 6600), GPoint(4900, 6400), GPoint(100, 100), 0, code, 600, 600, eAttr_PageMedia,
+        0, nullptr, type);
 }
 
 TEST(PclXlJobTest, ASessionOfOnePageIsFramedByTheSessionOperators)
@@ -88,14 +89,8 @@ TEST(PclXlJobTest, DocumentSettingsShapeTheSession)
     PclXlPrinter printer;
     EXPECT_EQ(printer.startDocument(settings), -1);
     EXPECT_EQ(printer.endDocument(), -1);
-    const XLGolden expected = XLGolden()
-                                  .session(300, 1200)
-                                  .u32(0x6B760002)
-                                  .attr(0x91)
-                                  .ub(7)
-                                  .attr(0x93)
-                                  .op(0x46)
-                                  .endSession();
+    const XLGolden expected =
+        XLGolden().session(300, 1200).u32(0x6B760002).attr(0x91).ub(7).attr(0x93).op(0x46).endSession();
     EXPECT_EQ(printer.body(), expected.bytes);
     EXPECT_EQ(printer.generator->xResolution(), 300);
 }
@@ -129,7 +124,11 @@ TEST(PclXlJobTest, PagesCarryTheirMediaOrientationAndCopies)
                 return page;
             },
             XLGolden().ub(2).attr(0x28).text("Bond").attr(0x27).r32xy(8.5f, 11.0f).attr(0x2F).ub(0).attr(0x30), 2},
-        {"unknown orientation", [] { return valuesState({{eAttr_Orientation, 45}}); }, XLGolden().ub(0).attr(0x28), 1},
+        {"unknown orientation",
+            [] {
+                return valuesState({{eAttr_Orientation, 45}});
+            },
+            XLGolden().ub(0).attr(0x28), 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,9 +161,22 @@ TEST(PclXlJobTest, TheSameMediaSourceIsWrittenOnce)
     EXPECT_EQ(printer.endDocument(), -1);
     const XLGolden expected = XLGolden()
                                   .session()
-                                  .ub(0).attr(0x28).ub(4).attr(0x26).op(0x43).clipMode0().endPage()
-                                  .plainPage().endPage()
-                                  .ub(0).attr(0x28).ub(0).attr(0x26).op(0x43).clipMode0().endPage()
+                                  .ub(0)
+                                  .attr(0x28)
+                                  .ub(4)
+                                  .attr(0x26)
+                                  .op(0x43)
+                                  .clipMode0()
+                                  .endPage()
+                                  .plainPage()
+                                  .endPage()
+                                  .ub(0)
+                                  .attr(0x28)
+                                  .ub(0)
+                                  .attr(0x26)
+                                  .op(0x43)
+                                  .clipMode0()
+                                  .endPage()
                                   .endSession();
     EXPECT_EQ(printer.body(), expected.bytes) << printer.listing();
 }
@@ -173,7 +185,9 @@ TEST(PclXlJobTest, TheSameMediaSourceIsWrittenOnce)
 std::vector<uint8_t> drawnWith(GGraphicBundle* bundle, GState* documentSettings = nullptr)
 {
     return drawnOnPage(
-        [&](PclXlPrinter& printer) { EXPECT_EQ(printer.send(new GRectangleGraphic(GRect(1, 2, 3, 4), bundle, 0)), -1); },
+        [&](PclXlPrinter& printer) {
+            EXPECT_EQ(printer.send(new GRectangleGraphic(GRect(1, 2, 3, 4), bundle, 0)), -1);
+        },
         documentSettings);
 }
 
@@ -190,10 +204,24 @@ TEST(PclXlJobTest, GraphicStateGoesOutBeforeTheFigure)
         {"red pen in gray mode",
             [](GGraphicBundle& b) { b.setPen(new GPen(3, new GColorPaint(new GRGBColor(255, 0, 0, 0)), 0)); },
             [] { return nullptr; },
-            XLGolden().ub(0).attr(0x4E).op(0x70).u16(3).attr(0x4B).op(0x7A).ub(1).attr(0x03).op(0x6A).ub(76).attr(0x09).op(0x79)},
+            XLGolden()
+                .ub(0)
+                .attr(0x4E)
+                .op(0x70)
+                .u16(3)
+                .attr(0x4B)
+                .op(0x7A)
+                .ub(1)
+                .attr(0x03)
+                .op(0x6A)
+                .ub(76)
+                .attr(0x09)
+                .op(0x79)},
         {"blue brush in colour mode",
             [](GGraphicBundle& b) { b.setBrush(new GBrush(new GColorPaint(new GRGBColor(0, 0, 255, 0)), 0)); },
-            [] { return valuesState({{eAttr_GrayscaleOutput, 0}}); },
+            [] {
+                return valuesState({{eAttr_GrayscaleOutput, 0}});
+            },
             XLGolden().ub(2).attr(0x03).op(0x6A).raw({0xC8, 0xC1, 3, 0, 0, 0, 255}).attr(0x0B).op(0x63)},
         {"no brush", [](GGraphicBundle& b) { b.setBrush(new GNoBrush(0)); }, [] { return nullptr; },
             XLGolden().ub(0).attr(0x04).op(0x63)},
@@ -225,9 +253,19 @@ TEST(PclXlJobTest, ATransparentRopIsLiftedAroundThePaint)
     bundle->setRasterOperation(new GRasterOperation(0xA0F0, 1, 0));
     XLGolden expected = XLGolden().ub(1).attr(0x2D).op(0x78).ub(1).attr(0x2D).op(0x7C).ub(0xF0).attr(0x2C).op(0x7B);
     rectangle(expected)
-        .ub(0).attr(0x2D).op(0x78).ub(0).attr(0x2D).op(0x7C)
+        .ub(0)
+        .attr(0x2D)
+        .op(0x78)
+        .ub(0)
+        .attr(0x2D)
+        .op(0x7C)
         .op(0x86)
-        .ub(1).attr(0x2D).op(0x78).ub(1).attr(0x2D).op(0x7C);
+        .ub(1)
+        .attr(0x2D)
+        .op(0x78)
+        .ub(1)
+        .attr(0x2D)
+        .op(0x7C);
     EXPECT_EQ(drawnWith(bundle), expected.bytes);
 }
 
@@ -244,7 +282,16 @@ TEST(PclXlJobTest, APageTransformWaitsForThePage)
     EXPECT_EQ(printer.endPage(), -1);
     EXPECT_EQ(printer.endDocument(), -1);
     XLGolden expected = XLGolden().session().plainPage();
-    expected.op(0x74).s16xy(10, 20).attr(0x2A).op(0x75).s16(90).attr(0x29).op(0x76).r32xy(0.5f, 2.0f).attr(0x2B).op(0x77);
+    expected.op(0x74)
+        .s16xy(10, 20)
+        .attr(0x2A)
+        .op(0x75)
+        .s16(90)
+        .attr(0x29)
+        .op(0x76)
+        .r32xy(0.5f, 2.0f)
+        .attr(0x2B)
+        .op(0x77);
     rectangle(expected).op(0x86).endPage().endSession();
     EXPECT_EQ(printer.body(), expected.bytes) << printer.listing();
 }

@@ -32,7 +32,10 @@ struct Points {
 };
 
 XLGolden& cursor(XLGolden& g, int16_t x, int16_t y) { return g.s16xy(x, y).attr(0x4C).op(0x6B); }
-XLGolden& lineRun(XLGolden& g, uint16_t count, uint8_t type) { return g.u16(count).attr(0x4D).ub(type).attr(0x50).op(0x9D); }
+XLGolden& lineRun(XLGolden& g, uint16_t count, uint8_t type)
+{
+    return g.u16(count).attr(0x4D).ub(type).attr(0x50).op(0x9D);
+}
 XLGolden& bezierRun(XLGolden& g, uint16_t count, uint8_t type)
 {
     return g.u16(count).attr(0x4D).ub(type).attr(0x50).op(0x95);
@@ -50,7 +53,8 @@ TEST(PclXlPathTest, RelativeRunsTakeTheSmallestPointTypeThatPays)
     XLGolden expected;
     cursor(expected.op(0x85), 8, 8);
     lineRun(expected, 4, 3).data({2, 0, 2, 0, 2, 0, 1, 0, 0xE8, 1, 0, 0, 2, 0, 1, 0}).op(0x86);
-    EXPECT_EQ(drawnOnPage([&](PclXlPrinter& p) { EXPECT_EQ(p.send(new GPolyLineGraphic(line.list(), nullptr, 0)), -1); }),
+    EXPECT_EQ(
+        drawnOnPage([&](PclXlPrinter& p) { EXPECT_EQ(p.send(new GPolyLineGraphic(line.list(), nullptr, 0)), -1); }),
         expected.bytes);
 
     // After a rectangle the cursor is at its top left; one large step, then
@@ -74,27 +78,28 @@ TEST(PclXlPathTest, PolygonsStartWithAZeroStepAndCloseTheirSubPath)
         std::vector<GPoint> points;
         XLGolden figure;
     } cases[] = {
-        {"one point", {{5, 5}}, [] {
-             XLGolden g;
-             cursor(g.op(0x85), 5, 5);
-             lineRun(g, 1, 3).data({0, 0, 0, 0}).op(0x84).op(0x86);
-             return g;
-         }()},
+        {"one point", {{5, 5}},
+            [] {
+                XLGolden g;
+                cursor(g.op(0x85), 5, 5);
+                lineRun(g, 1, 3).data({0, 0, 0, 0}).op(0x84).op(0x86);
+                return g;
+            }()},
         // The figure closes its outline, so the last point comes first.
-        {"two nearby points", {{5, 5}, {6, 7}}, [] {
-             XLGolden g;
-             cursor(g.op(0x85), 6, 7);
-             lineRun(g, 3, 1).data({0, 0, 0xFF, 0xFE, 1, 2}).op(0x84).op(0x86);
-             return g;
-         }()},
+        {"two nearby points", {{5, 5}, {6, 7}},
+            [] {
+                XLGolden g;
+                cursor(g.op(0x85), 6, 7);
+                lineRun(g, 3, 1).data({0, 0, 0xFF, 0xFE, 1, 2}).op(0x84).op(0x86);
+                return g;
+            }()},
         {"no points", {}, XLGolden().op(0x85)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Points polygon(c.points);
-        EXPECT_EQ(drawnOnPage([&](PclXlPrinter& p) {
-            EXPECT_EQ(p.send(new GPolygonGraphic(polygon.list(), nullptr, 0)), -1);
-        }),
+        EXPECT_EQ(drawnOnPage(
+                      [&](PclXlPrinter& p) { EXPECT_EQ(p.send(new GPolygonGraphic(polygon.list(), nullptr, 0)), -1); }),
             c.figure.bytes);
     }
 }
@@ -105,16 +110,14 @@ TEST(PclXlPathTest, BeziersWriteWholeSegmentsFromEachSegmentsStart)
     XLGolden expected;
     cursor(expected.op(0x85), 0, 0);
     bezierRun(expected, 6, 1).data({1, 1, 2, 2, 3, 3, 1, 1, 2, 2, 3, 3}).op(0x86);
-    EXPECT_EQ(drawnOnPage([&](PclXlPrinter& p) {
-        EXPECT_EQ(p.send(new GPolyBezierGraphic(curve.list(), nullptr, 0)), -1);
-    }),
+    EXPECT_EQ(
+        drawnOnPage([&](PclXlPrinter& p) { EXPECT_EQ(p.send(new GPolyBezierGraphic(curve.list(), nullptr, 0)), -1); }),
         expected.bytes);
 
     // Fewer than three points after the start: no segment, only the frame.
     Points stub({{0, 0}, {1, 1}, {2, 2}});
-    EXPECT_EQ(drawnOnPage([&](PclXlPrinter& p) {
-        EXPECT_EQ(p.send(new GPolyBezierGraphic(stub.list(), nullptr, 0)), -1);
-    }),
+    EXPECT_EQ(
+        drawnOnPage([&](PclXlPrinter& p) { EXPECT_EQ(p.send(new GPolyBezierGraphic(stub.list(), nullptr, 0)), -1); }),
         XLGolden().op(0x85).op(0x86).bytes);
 }
 
@@ -130,7 +133,8 @@ TEST(PclXlPathTest, BoxFiguresWriteTheirBoxAndPoints)
     } cases[] = {
         {"ellipse", [] { return new GEllipseGraphic(GRect(0, 0, 100, 50), 2, nullptr, 0); },
             XLGolden().s16box(0, 0, 100, 50).attr(0x42).op(0x99), GPoint(0, 0)},
-        {"rounded rectangle", [&] { return new GRoundedRectangleGraphic(GRect(10, 20, 30, 40), corner.list(), nullptr, 0); },
+        {"rounded rectangle",
+            [&] { return new GRoundedRectangleGraphic(GRect(10, 20, 30, 40), corner.list(), nullptr, 0); },
             XLGolden().s16box(10, 20, 30, 40).attr(0x42).u16xy(8, 6).attr(0x44).op(0xA3), GPoint(10, 20)},
         {"chord drawn backwards swaps its points",
             [&] { return new GChordGraphic(GRect(0, 0, 100, 50), ends.list(), 0, nullptr, 0); },

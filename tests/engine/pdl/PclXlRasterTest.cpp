@@ -407,8 +407,8 @@ TEST(PclXlRasterTest, GrayImagesAreDitheredBelow1200Dpi)
         SCOPED_TRACE(c.name);
         const auto resolution = static_cast<uint16_t>(c.resolution);
         EXPECT_EQ(imageDrawing(rasterBlock(bitmapOf(8, 4, 1, grays), GRect(0, 0, 4, 1), GRect(0, 0, 4, 1)),
-                      resolutionSettings(
-                          c.resolution, c.resolution, {{eAttr_RasterEncoding, 0}, {eAttr_BitsPerPixel, c.bitsPerPixel}}),
+                      resolutionSettings(c.resolution, c.resolution,
+                          {{eAttr_RasterEncoding, 0}, {eAttr_BitsPerPixel, c.bitsPerPixel}}),
                       configuration(resolution)),
             c.expected.bytes);
     }

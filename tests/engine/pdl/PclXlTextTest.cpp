@@ -96,8 +96,8 @@ GDeviceFontDescription description(const char* face, const char* selection, std:
     int32_t scalable = 1, int16_t height = 0, int32_t italic = 0, uint16_t weight = 400, int32_t selectionKind = 2,
     uint16_t mappingId = 0, int32_t characterSet = 4)
 {
-    return GDeviceFontDescription(face, selection, characterSet, sets, weight, italic, 48, 1, scalable, height,
-        mappingId, selectionKind);
+    return GDeviceFontDescription(
+        face, selection, characterSet, sets, weight, italic, 48, 1, scalable, height, mappingId, selectionKind);
 }
 
 MAssociationList* mappingTable(uint32_t key, const char* text)
@@ -122,12 +122,12 @@ GConfiguration* printerFonts(const std::vector<GDeviceFontDescription>& fonts, G
 }
 
 // `length` bytes of `text` with the given advances, at (x, y).
-GTextStringGraphic* byteText(GFont* font, int32_t encoding, const char* text, std::vector<int16_t> widths, int16_t x,
-    int16_t y)
+GTextStringGraphic* byteText(
+    GFont* font, int32_t encoding, const char* text, std::vector<int16_t> widths, int16_t x, int16_t y)
 {
     const uint32_t origin = static_cast<uint16_t>(x) | (static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16);
-    auto* command = new GTextStringGraphic(font, encoding, text, widths.data(),
-        static_cast<uint16_t>(widths.size()), origin, nullptr, nullptr);
+    auto* command = new GTextStringGraphic(
+        font, encoding, text, widths.data(), static_cast<uint16_t>(widths.size()), origin, nullptr, nullptr);
     command->ownData();
     return command;
 }
@@ -196,8 +196,8 @@ TEST(PclXlTextTest, PrinterFontsMatchByWeightStyleSetFaceAndFixedSize)
 
 TEST(PclXlTextTest, FontHandlingAnswersForTheRenderingDriver)
 {
-    PclXlPrinter printer(printerFonts({description("Courier", "c", {4}, 1, 0, 0, 400, 5),
-        description("Times", "t", {4}, 1, 0, 0, 400, 2)}));
+    PclXlPrinter printer(printerFonts(
+        {description("Courier", "c", {4}, 1, 0, 0, 400, 5), description("Times", "t", {4}, 1, 0, 0, 400, 2)}));
     const struct {
         const char* name;
         const char* face;
@@ -315,8 +315,8 @@ TEST(PclXlTextTest, ListedDownloadsAreMatchedByFaceKindAndRealisation)
             true},
         {"printer font, fixed, other size", {1, fontRequest("Face", 50, 4, 2), &fixed}, 1,
             fontRequest("Face", 60, 4, 2), false},
-        {"printer font, fixed, same size", {1, fontRequest("Face", 50, 4, 2), &fixed}, 3,
-            fontRequest("Face", 50, 4, 2), true},
+        {"printer font, fixed, same size", {1, fontRequest("Face", 50, 4, 2), &fixed}, 3, fontRequest("Face", 50, 4, 2),
+            true},
         {"printer font not asked for", {1, fontRequest("Face", 50, 4, 2), &scalable}, 3, fontRequest("Face"), false},
     };
     for (const auto& c : cases) {
@@ -450,43 +450,50 @@ TEST(PclXlTextTest, TextCarriesItsCodesAndSpacing)
         const std::vector<int16_t>* ys;
         XLGolden expected;
     } cases[] = {
-        {"bytes", 1, nullptr, nullptr, [&] {
-             XLGolden g;
-             ubyteArray(header(g), {'A', 'B', 'C'}).attr(0xAB).op(0xA8);
-             return g;
-         }()},
-        {"bytes, x in a byte", 1, &small, nullptr, [&] {
-             XLGolden g;
-             ubyteArray(ubyteArray(header(g), {'A', 'B', 'C'}).attr(0xAB), {10, 255, 0}).attr(0xAF).op(0xA8);
-             return g;
-         }()},
-        {"bytes, y beyond a byte", 1, nullptr, &large, [&] {
-             XLGolden g;
-             sint16Array(ubyteArray(header(g), {'A', 'B', 'C'}).attr(0xAB), {10, 300, -1}).attr(0xB0).op(0xA8);
-             return g;
-         }()},
-        {"bytes, x and y", 1, &small, &small, [&] {
-             XLGolden g;
-             ubyteArray(header(g), {'A', 'B', 'C'}).attr(0xAB);
-             sint16Array(sint16Array(g, {10, 255, 0}).attr(0xAF), {10, 255, 0}).attr(0xB0).op(0xA8);
-             return g;
-         }()},
-        {"words", 2, nullptr, nullptr, [&] {
-             XLGolden g;
-             uint16Array(header(g), {0x41, 0x3042, 0x100}).attr(0xAB).op(0xA8);
-             return g;
-         }()},
-        {"words, y in a byte", 2, nullptr, &small, [&] {
-             XLGolden g;
-             ubyteArray(uint16Array(header(g), {0x41, 0x3042, 0x100}).attr(0xAB), {10, 255, 0}).attr(0xB0).op(0xA8);
-             return g;
-         }()},
-        {"words, x and y", 2, &large, &small, [&] {
-             XLGolden g;
-             uint16Array(header(g), {0x41, 0x3042, 0x100}).attr(0xAB);
-             sint16Array(sint16Array(g, {10, 300, -1}).attr(0xAF), {10, 255, 0}).attr(0xB0).op(0xA8);
-             return g;
-         }()},
+        {"bytes", 1, nullptr, nullptr,
+            [&] {
+                XLGolden g;
+                ubyteArray(header(g), {'A', 'B', 'C'}).attr(0xAB).op(0xA8);
+                return g;
+            }()},
+        {"bytes, x in a byte", 1, &small, nullptr,
+            [&] {
+                XLGolden g;
+                ubyteArray(ubyteArray(header(g), {'A', 'B', 'C'}).attr(0xAB), {10, 255, 0}).attr(0xAF).op(0xA8);
+                return g;
+            }()},
+        {"bytes, y beyond a byte", 1, nullptr, &large,
+            [&] {
+                XLGolden g;
+                sint16Array(ubyteArray(header(g), {'A', 'B', 'C'}).attr(0xAB), {10, 300, -1}).attr(0xB0).op(0xA8);
+                return g;
+            }()},
+        {"bytes, x and y", 1, &small, &small,
+            [&] {
+                XLGolden g;
+                ubyteArray(header(g), {'A', 'B', 'C'}).attr(0xAB);
+                sint16Array(sint16Array(g, {10, 255, 0}).attr(0xAF), {10, 255, 0}).attr(0xB0).op(0xA8);
+                return g;
+            }()},
+        {"words", 2, nullptr, nullptr,
+            [&] {
+                XLGolden g;
+                uint16Array(header(g), {0x41, 0x3042, 0x100}).attr(0xAB).op(0xA8);
+                return g;
+            }()},
+        {"words, y in a byte", 2, nullptr, &small,
+            [&] {
+                XLGolden g;
+                ubyteArray(uint16Array(header(g), {0x41, 0x3042, 0x100}).attr(0xAB), {10, 255, 0}).attr(0xB0).op(0xA8);
+                return g;
+            }()},
+        {"words, x and y", 2, &large, &small,
+            [&] {
+                XLGolden g;
+                uint16Array(header(g), {0x41, 0x3042, 0x100}).attr(0xAB);
+                sint16Array(sint16Array(g, {10, 300, -1}).attr(0xAF), {10, 255, 0}).attr(0xB0).op(0xA8);
+                return g;
+            }()},
         {"another width", 4, &small, nullptr, XLGolden()},
     };
     for (const auto& c : cases) {
@@ -668,8 +675,8 @@ TEST(PclXlTextTest, PrinterFontCharacterSets)
     ubyteArray(remapped, {10, 10, 0}).attr(0xAF).op(0xA8);
     EXPECT_EQ(drawnWith(printerFonts({description("Remap", "r", {2}, 1, 0, 0, 400, 2, 0, 4)}),
                   [&](PclXlPrinter& p) {
-                      auto* text = new GTextStringGraphic(new GBitmapFont(fontRequest("Remap", 50, 2)), codes.data(),
-                          0, 16, positions, 3, nullptr);
+                      auto* text = new GTextStringGraphic(
+                          new GBitmapFont(fontRequest("Remap", 50, 2)), codes.data(), 0, 16, positions, 3, nullptr);
                       EXPECT_EQ(p.send(text), -1);
                   }),
         remapped.bytes);
@@ -739,8 +746,8 @@ protected:
             positions.emplace_back(static_cast<int16_t>(x + 20 * i), 100);
         auto* owned = new uint16_t[codes.size()];
         std::copy(codes.begin(), codes.end(), owned);
-        return new GTextStringGraphic(new GTTFont(font), owned, 1, 16, positions.data(),
-            static_cast<uint16_t>(codes.size()), nullptr);
+        return new GTextStringGraphic(
+            new GTTFont(font), owned, 1, 16, positions.data(), static_cast<uint16_t>(codes.size()), nullptr);
     }
 
     // The listing's lines of the operators named.
@@ -821,7 +828,7 @@ TEST_F(PclXlTrueTypeTextTest, TransparentModesAreMadeOpaqueAroundTextInAColourOr
         std::function<void(GOcelune&)> brush;
         const std::vector<std::string>& expected;
     } cases[] = {
-        {"colour brush", [](GOcelune&) { }, bracketed},
+        {"colour brush", [](GOcelune&) {}, bracketed},
         {"pattern brush", [&](GOcelune& g) { EXPECT_EQ(g.setBrushPattern(&pattern), 0); }, bracketed},
         {"scaled pattern brush", [&](GOcelune& g) { EXPECT_EQ(g.setBrushPattern(&scaledPattern), 0); }, plain},
         {"no brush", [&](GOcelune& g) { EXPECT_EQ(g.visitNoBrush(&noBrush), 0); }, plain},
@@ -898,12 +905,13 @@ TEST(PclXlTextTest, TextInABitmapSoftFontIsSizedAtThePageScale)
             seen.push_back(line);
     // "1BMPixel" at twice the em size; each glyph sent once, its 8 rows
     // doubled to 16 rows of 4 bytes after its 10-byte header.
-    EXPECT_EQ(seen, (std::vector<std::string> {"ReadChar CharCode=uint16(65) CharDataSize=uint32(74) data(74)",
-                        "ReadChar CharCode=uint16(66) CharDataSize=uint32(74) data(74)",
-                        "SetFont FontName=ubyte_array(8)[49,66,77,80,105,120,101,108] CharSize=real32(40) "
-                        "SymbolSet=uint16(629)",
-                        "Text TextData=ubyte_array(2)[65,66] XSpacingData=ubyte_array(2)[9,0]",
-                        "Text TextData=ubyte_array(2)[66,65] XSpacingData=ubyte_array(2)[9,0]"}));
+    EXPECT_EQ(seen,
+        (std::vector<std::string> {"ReadChar CharCode=uint16(65) CharDataSize=uint32(74) data(74)",
+            "ReadChar CharCode=uint16(66) CharDataSize=uint32(74) data(74)",
+            "SetFont FontName=ubyte_array(8)[49,66,77,80,105,120,101,108] CharSize=real32(40) "
+            "SymbolSet=uint16(629)",
+            "Text TextData=ubyte_array(2)[65,66] XSpacingData=ubyte_array(2)[9,0]",
+            "Text TextData=ubyte_array(2)[66,65] XSpacingData=ubyte_array(2)[9,0]"}));
     ASSERT_NE(font.downloadedFont(), nullptr);
     EXPECT_EQ(font.downloadedFont()->kind(), 2);
     // Stamped by its header, then by each string.

@@ -9,7 +9,8 @@
 class PdlTestChannel : public GOutputChannel {
 public:
     explicit PdlTestChannel(int failFromWrite = 0, uint16_t failStatus = 0)
-        : GOutputChannel(u"test"), m_failFromWrite(failFromWrite), m_failStatus(failStatus) { }
+        : GOutputChannel(u"test"), m_failFromWrite(failFromWrite), m_failStatus(failStatus)
+    { }
 
     uint16_t write(const void* bytes, uint32_t length, uint32_t& written) override
     {

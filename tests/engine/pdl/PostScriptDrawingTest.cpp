@@ -86,11 +86,9 @@ TEST(PostScriptDrawingTest, FiguresWriteTheirOperatorsInAFrame)
             "O\r\n100 25 50 80 0 0 100 50 b AA\r\nP\r\n", GPoint(0, 0)},
         {"a poly-line moves to its start", [&] { return new GPolyLineGraphic(line.list(), nullptr, 0); },
             "O\r\n10 20 Q\r\n2 c M\r\n30 40 50 60 P\r\n", GPoint(50, 60)},
-        {"a 7-point Bezier writes two whole segments",
-            [&] { return new GPolyBezierGraphic(curve.list(), nullptr, 0); },
+        {"a 7-point Bezier writes two whole segments", [&] { return new GPolyBezierGraphic(curve.list(), nullptr, 0); },
             "O\r\n0 0 Q\r\n6 c BZ\r\n1 1 2 2 3 3 4 4 5 5 6 6 P\r\n", GPoint(6, 6)},
-        {"a Bezier back at its start is closed",
-            [&] { return new GPolyBezierGraphic(closedCurve.list(), nullptr, 0); },
+        {"a Bezier back at its start is closed", [&] { return new GPolyBezierGraphic(closedCurve.list(), nullptr, 0); },
             "O\r\n0 0 Q\r\n3 c BZ\r\n10 0 10 10 0 0 N\r\nP\r\n", GPoint(0, 0)},
     };
     for (const auto& c : cases) {
@@ -158,14 +156,16 @@ TEST(PostScriptDrawingTest, LineAttributesAndFillModes)
         {"a joint", [](GGraphicBundle& b) { b.setJoin(new GJoint(2, 0)); }, "2 AI\r\n"},
         {"a miter limit of 10.75 is 10", [](GGraphicBundle& b) { b.setJoin(new GMiterJoint(10.75f, 0)); },
             "10 AJ\r\n0 AI\r\n"},
-        {"a dashed pen", [](GGraphicBundle& b) {
-             b.setPen(new GDashedPen(new int16_t[2] {40, 20}, 2, 6, rgb(0, 0, 0), 5, 0));
-         },
+        {"a dashed pen",
+            [](GGraphicBundle& b) {
+                b.setPen(new GDashedPen(new int16_t[2] {40, 20}, 2, 6, rgb(0, 0, 0), 5, 0));
+            },
             "[40 20 ]W\r\n6 V\r\n1 AK\r\n0 J\r\n"},
-        {"no pen and no brush", [](GGraphicBundle& b) {
-             b.setPen(new GNoPen(0));
-             b.setBrush(new GNoBrush(0));
-         },
+        {"no pen and no brush",
+            [](GGraphicBundle& b) {
+                b.setPen(new GNoPen(0));
+                b.setBrush(new GNoBrush(0));
+            },
             "I\r\nE\r\n"},
     };
     for (const auto& c : cases) {
@@ -194,9 +194,10 @@ TEST(PostScriptDrawingTest, GreyOutputTurnsColoursIntoLevels)
         auto* bundle = new GGraphicBundle;
         bundle->setBrush(new GBrush(rgb(0, 255, 0), 0));
         bundle->setPen(new GPen(3, rgb(255, 0, 0), 0));
-        EXPECT_EQ(drawnOnPage([&](PostScriptPrinter& p) {
-            EXPECT_EQ(p.send(new GRectangleGraphic(GRect(10, 20, 110, 70), bundle, 0)), -1);
-        },
+        EXPECT_EQ(drawnOnPage(
+                      [&](PostScriptPrinter& p) {
+                          EXPECT_EQ(p.send(new GRectangleGraphic(GRect(10, 20, 110, 70), bundle, 0)), -1);
+                      },
                       psSettings({{eAttr_ColorMode, c.colorMode}})),
             c.text);
     }

@@ -67,10 +67,7 @@ public:
         if (settings != nullptr) start->setState(settings);
         return send(start);
     }
-    int endPage()
-    {
-        return send(new GPageEnd(0));
-    }
+    int endPage() { return send(new GPageEnd(0)); }
     int endDocument(GState* settings = nullptr)
     {
         auto* end = new GDocumentEnd(0);

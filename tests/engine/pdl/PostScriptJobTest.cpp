@@ -147,17 +147,37 @@ TEST(PostScriptJobTest, PagesCarryTheirMediaTraysAndOrientation)
     } cases[] = {
         {"A4 in points", [] { return pageWith(media(GPoint(4960, 7016))); },
             "/PageSize [595 842] /ImagingBBox null\r\n"},
-        {"landscape", [] { return pageWith(media(GPoint(5100, 6600)), {{eAttr_Orientation, 90}}); },
+        {"landscape",
+            [] {
+                return pageWith(media(GPoint(5100, 6600)), {{eAttr_Orientation, 90}});
+            },
             "/PageSize [792 612] /ImagingBBox null\r\n"},
-        {"manual feed", [] { return pageWith(nullptr, {{eAttr_PaperSource, 1}}); },
+        {"manual feed",
+            [] {
+                return pageWith(nullptr, {{eAttr_PaperSource, 1}});
+            },
             "/ManualFeed true\r\n/MediaPosition 3\r\n"},
-        {"a tray", [] { return pageWith(nullptr, {{eAttr_PaperSource, 2}}); },
+        {"a tray",
+            [] {
+                return pageWith(nullptr, {{eAttr_PaperSource, 2}});
+            },
             "/ManualFeed false\r\n/MediaPosition 3\r\n"},
-        {"the printer's choice", [] { return pageWith(nullptr, {{eAttr_PaperSource, 7}}); }, ""},
-        {"an unmapped source", [] { return pageWith(nullptr, {{eAttr_PaperSource, 5}}); }, ""},
+        {"the printer's choice",
+            [] {
+                return pageWith(nullptr, {{eAttr_PaperSource, 7}});
+            },
+            ""},
+        {"an unmapped source",
+            [] {
+                return pageWith(nullptr, {{eAttr_PaperSource, 5}});
+            },
+            ""},
         {"a media type", [] { return pageWith(media(GPoint(5100, 6600), "Bond")); }, "/MediaType (Bond)\r\n"},
-        {"page copies", [] { return pageWith(nullptr, {{eAttr_PageCopies, 2}}); }, "/NumCopies 2\r\n/Collate false\r\n",
-            3},
+        {"page copies",
+            [] {
+                return pageWith(nullptr, {{eAttr_PageCopies, 2}});
+            },
+            "/NumCopies 2\r\n/Collate false\r\n", 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,8 +262,8 @@ TEST(PostScriptJobTest, ApplicationPostScriptInPassThroughModeGoesStraightOut)
     const std::string application = "%!PS\n/Helvetica findfont 20 scalefont setfont 72 700 moveto (x) show\n";
     const std::string page = "showpage\n";
     PostScriptPrinter printer;
-    EXPECT_EQ(printer.startDocument(psSettings({{eAttr_ApplicationPostScript, 1}, {eAttr_PostScriptDataProtocol, 0}})),
-        -1);
+    EXPECT_EQ(
+        printer.startDocument(psSettings({{eAttr_ApplicationPostScript, 1}, {eAttr_PostScriptDataProtocol, 0}})), -1);
     EXPECT_EQ(printer.startPage(pageWith(media(GPoint(5100, 6600), "Bond"))), -1);
     EXPECT_EQ(printer.generator->coordinateMode(), GPostScript::eCoordinate_Points);
     GState* graphic = printer.generator->stateComposite(eAttr_GraphicState);
@@ -269,9 +289,8 @@ TEST(PostScriptJobTest, ApplicationPostScriptInAJobRunsInPoints)
     PostScriptPrinter printer;
     EXPECT_EQ(printer.startDocument(psSettings({{eAttr_PostScriptDataProtocol, 0}})), -1);
     EXPECT_EQ(printer.startPage(), -1);
-    EXPECT_EQ(printer.send(new GPassThroughCommand(
-                  reinterpret_cast<const uint8_t*>(application.data()), static_cast<uint16_t>(application.size()),
-                  768, 0)),
+    EXPECT_EQ(printer.send(new GPassThroughCommand(reinterpret_cast<const uint8_t*>(application.data()),
+                  static_cast<uint16_t>(application.size()), 768, 0)),
         -1);
     EXPECT_EQ(printer.generator->coordinateMode(), GPostScript::eCoordinate_Points);
     auto* bundle = new GGraphicBundle;
@@ -350,7 +369,8 @@ TEST(PostScriptJobTest, StoredFormKeepsTheOutputLatchAndResolution)
 
     // Every truncation fails cleanly.
     for (size_t length = 0; length < bytes.size(); ++length) {
-        std::unique_ptr<RWCollectable> cut(recursiveRestoreFromFileBytes(bytes.substr(0, length), kPostScriptGenerators));
+        std::unique_ptr<RWCollectable> cut(
+            recursiveRestoreFromFileBytes(bytes.substr(0, length), kPostScriptGenerators));
         EXPECT_EQ(cut, nullptr) << length;
     }
 }

@@ -62,8 +62,8 @@ GBitmap bitmapOf(
     return GBitmap(description);
 }
 
-GRasterGraphic* rasterBlock(const GBitmap& bitmap, const GRect& source, const GRect& destination,
-    GGraphicBundle* bundle = nullptr)
+GRasterGraphic* rasterBlock(
+    const GBitmap& bitmap, const GRect& source, const GRect& destination, GGraphicBundle* bundle = nullptr)
 {
     return new GRasterGraphic(bitmap, bundle, source, destination, GBitmap());
 }
@@ -110,21 +110,31 @@ TEST(PostScriptRasterTest, ColourSpaceFollowsTheRowsAndThePalette)
         int width;
         std::string data;
     } cases[] = {
-        {"a two-entry 1-bit palette in grey", [] {
-             return bitmapOf(1, 12, 2, {0xF0, 0x30, 0x0F, 0xC0}, paletteOf({{0, 0, 0}, {255, 255, 255}}));
-         },
+        {"a two-entry 1-bit palette in grey",
+            [] {
+                return bitmapOf(1, 12, 2, {0xF0, 0x30, 0x0F, 0xC0}, paletteOf({{0, 0, 0}, {255, 255, 255}}));
+            },
             1, "0 8 <00FF>AL\r\n", 1, 1, 12, "F0300FC0"},
-        {"an 8-bit grey palette in a colour job", [] {
-             return bitmapOf(8, 2, 2, {0, 1, 1, 0}, paletteOf({{10, 10, 10}, {200, 200, 200}}));
-         },
+        {"an 8-bit grey palette in a colour job",
+            [] {
+                return bitmapOf(8, 2, 2, {0, 1, 1, 0}, paletteOf({{10, 10, 10}, {200, 200, 200}}));
+            },
             0, "0 8 <0AC8" + std::string(508, '0') + ">AL\r\n", 1, 8, 2, "00010100"},
-        {"an 8-bit colour palette in a colour job", [] {
-             return bitmapOf(1, 8, 1, {0x0F}, paletteOf({{255, 0, 0}, {0, 0, 255}}));
-         },
+        {"an 8-bit colour palette in a colour job",
+            [] {
+                return bitmapOf(1, 8, 1, {0x0F}, paletteOf({{255, 0, 0}, {0, 0, 255}}));
+            },
             0, "1 8 <FF00000000FF>AL\r\n", 1, 1, 8, "0F"},
-        {"grey rows without a palette stay grey in colour", [] { return bitmapOf(8, 2, 2, {1, 2, 3, 4}); }, 0,
-            "0 AK\r\n", 0, 8, 2, "01020304"},
-        {"colour rows", [] { return bitmapOf(24, 1, 1, {10, 20, 30}); }, 0, "1 AK\r\n", 0, 8, 1, "0A141E"},
+        {"grey rows without a palette stay grey in colour",
+            [] {
+                return bitmapOf(8, 2, 2, {1, 2, 3, 4});
+            },
+            0, "0 AK\r\n", 0, 8, 2, "01020304"},
+        {"colour rows",
+            [] {
+                return bitmapOf(24, 1, 1, {10, 20, 30});
+            },
+            0, "1 AK\r\n", 0, 8, 1, "0A141E"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,14 +145,16 @@ TEST(PostScriptRasterTest, ColourSpaceFollowsTheRowsAndThePalette)
         settings->insert(new GValueAttribute(0, eAttr_PostScriptAscii85));
         settings->insert(new GValueAttribute(1, eAttr_PostScriptDataProtocol));
         const std::string expected = c.space + "5 6 Q\r\n" + std::to_string(c.mapping) + " h " +
-            std::to_string(c.bits) + " i " + std::to_string(c.width) + " j " + std::to_string(bounds.height()) +
-            " k " + std::to_string(bounds.width()) + " " + std::to_string(bounds.height()) + " g AP\r\n0 " +
+            std::to_string(c.bits) + " i " + std::to_string(c.width) + " j " + std::to_string(bounds.height()) + " k " +
+            std::to_string(bounds.width()) + " " + std::to_string(bounds.height()) + " g AP\r\n0 " +
             std::to_string(bounds.height()) + " 0 1 AQ\r\n0 l \r\n" + c.data + ">\r\nAR\r\n";
-        EXPECT_EQ(drawnOnPage([&](PostScriptPrinter& p) {
-            EXPECT_EQ(p.send(rasterBlock(bitmap, bounds,
-                          GRect(5, 6, static_cast<int16_t>(5 + bounds.width()), static_cast<int16_t>(6 + bounds.height())))),
-                -1);
-        },
+        EXPECT_EQ(drawnOnPage(
+                      [&](PostScriptPrinter& p) {
+                          EXPECT_EQ(p.send(rasterBlock(bitmap, bounds,
+                                        GRect(5, 6, static_cast<int16_t>(5 + bounds.width()),
+                                            static_cast<int16_t>(6 + bounds.height())))),
+                              -1);
+                      },
                       settings),
             expected);
     }
@@ -260,9 +272,10 @@ TEST(PostScriptRasterTest, DataIsEncodedAsTheJobAsks)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         GState* settings = resolutionSettings(1200, c.settings);
-        const std::string body = drawnOnPage([&](PostScriptPrinter& p) {
-            EXPECT_EQ(p.send(rasterBlock(gray, GRect(0, 0, 4, 2), GRect(0, 0, 4, 2))), -1);
-        },
+        const std::string body = drawnOnPage(
+            [&](PostScriptPrinter& p) {
+                EXPECT_EQ(p.send(rasterBlock(gray, GRect(0, 0, 4, 2), GRect(0, 0, 4, 2))), -1);
+            },
             settings);
         const size_t at = body.find("AP\r\n" + c.header);
         ASSERT_NE(at, std::string::npos) << body;
@@ -278,22 +291,22 @@ TEST(PostScriptRasterTest, ABlockOutsideTheClipWritesNothing)
     const GBitmap gray = bitmapOf(8, 2, 2, {1, 2, 3, 4});
     auto* bundle = new GGraphicBundle;
     bundle->setClip(new GClipToSingleRectangle(GRect(100, 100, 200, 200), 0, 1, 0));
-    EXPECT_EQ(drawnOnPage([&](PostScriptPrinter& p) {
-        EXPECT_EQ(p.send(rasterBlock(gray, GRect(0, 0, 2, 2), GRect(10, 10, 12, 12), bundle)), -1);
-    },
+    EXPECT_EQ(drawnOnPage(
+                  [&](PostScriptPrinter& p) {
+                      EXPECT_EQ(p.send(rasterBlock(gray, GRect(0, 0, 2, 2), GRect(10, 10, 12, 12), bundle)), -1);
+                  },
                   hexRows()),
         "1 U\r\n0 e 100 100 100 100 CB\r\n");
 }
 
 TEST(PostScriptRasterTest, A8By8PatternAt600DpiBecomesA32DotCell)
 {
-    const GBitmap pattern = bitmapOf(1, 8, 8, {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55},
-        paletteOf({{0, 0, 0}, {255, 255, 255}}));
+    const GBitmap pattern =
+        bitmapOf(1, 8, 8, {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}, paletteOf({{0, 0, 0}, {255, 255, 255}}));
     auto* bundle = new GGraphicBundle;
     bundle->setBrush(new GBrush(new GRasterPaint(pattern, 1, 0), 0));
-    const std::string body = drawnOnPage([&](PostScriptPrinter& p) {
-        EXPECT_EQ(p.send(new GRectangleGraphic(GRect(0, 0, 600, 600), bundle, 0)), -1);
-    },
+    const std::string body = drawnOnPage(
+        [&](PostScriptPrinter& p) { EXPECT_EQ(p.send(new GRectangleGraphic(GRect(0, 0, 600, 600), bundle, 0)), -1); },
         hexRows());
     EXPECT_EQ(body,
         "0 8 <00FF>AL\r\n0 0 Q\r\n1 h 1 i 1 m 8 j 8 k 32 32 g AM\r\n0 8 0 1 AN\r\n8 l \r\nAA55AA55AA55AA55>\r\n"

@@ -88,8 +88,8 @@ GPaletteTable* blackAndWhite()
     return new GPaletteTable(vector);
 }
 
-GBitmap bitmapOf(uint8_t bits, int16_t width, int16_t height, const std::vector<uint8_t>& data,
-    GPaletteTable* palette = nullptr)
+GBitmap bitmapOf(
+    uint8_t bits, int16_t width, int16_t height, const std::vector<uint8_t>& data, GPaletteTable* palette = nullptr)
 {
     GBitmapDescription description;
     description.owned = 1;
@@ -105,10 +105,7 @@ GBitmap bitmapOf(uint8_t bits, int16_t width, int16_t height, const std::vector<
 }
 
 // A checkerboard of single dots.
-GBitmap checkerboard()
-{
-    return bitmapOf(1, 8, 8, {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}, blackAndWhite());
-}
+GBitmap checkerboard() { return bitmapOf(1, 8, 8, {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55}, blackAndWhite()); }
 
 GState* withResolution(GState* settings, int16_t dpi)
 {
@@ -132,7 +129,8 @@ void drawEveryFigure(PostScriptPrinter& p)
 {
     static Points line({{300, 300}, {4800, 300}, {4800, 600}});
     static Points star({{2500, 1200}, {3100, 2900}, {1600, 1800}, {3400, 1800}, {1900, 2900}});
-    static Points curve({{600, 3200}, {900, 2900}, {1300, 3500}, {1600, 3200}, {1900, 2900}, {2300, 3500}, {2600, 3200}});
+    static Points curve(
+        {{600, 3200}, {900, 2900}, {1300, 3500}, {1600, 3200}, {1900, 2900}, {2300, 3500}, {2600, 3200}});
     static Points ends({{4400, 3600}, {3800, 3300}});
     static Points corner({{200, 120}});
     static Points runs({{0, 6000}, {400, 800}, {900, 1500}});
@@ -172,12 +170,13 @@ TEST(PostScriptRenderTest, EveryFigureRendersAndLeavesTheStackEmpty)
 
 TEST(PostScriptRenderTest, FilledShapesAndClipsShowWhereTheyShould)
 {
-    const std::vector<uint8_t> job = onePageJob([](PostScriptPrinter& p) {
-        EXPECT_EQ(p.send(new GRectangleGraphic(GRect(600, 600, 1800, 1800), filled(0), 0)), -1);
-        auto* clipped = filled(0);
-        clipped->setClip(new GClipToRectangle(GRect(3000, 600, 3600, 1800), 0, 1, 0));
-        EXPECT_EQ(p.send(new GEllipseGraphic(GRect(2400, 600, 4200, 1800), 2, clipped, 0)), -1);
-    },
+    const std::vector<uint8_t> job = onePageJob(
+        [](PostScriptPrinter& p) {
+            EXPECT_EQ(p.send(new GRectangleGraphic(GRect(600, 600, 1800, 1800), filled(0), 0)), -1);
+            auto* clipped = filled(0);
+            clipped->setClip(new GClipToRectangle(GRect(3000, 600, 3600, 1800), 0, 1, 0));
+            EXPECT_EQ(p.send(new GEllipseGraphic(GRect(2400, 600, 4200, 1800), 2, clipped, 0)), -1);
+        },
         psSettings(), letterPage());
     const std::vector<PageRaster> pages = renderedPages(job, 60);
     ASSERT_EQ(pages.size(), 1u);
@@ -191,18 +190,19 @@ TEST(PostScriptRenderTest, FilledShapesAndClipsShowWhereTheyShould)
 
 TEST(PostScriptRenderTest, PatternFillsArePatterned)
 {
-    const std::vector<uint8_t> job = onePageJob([](PostScriptPrinter& p) {
-        auto* bundle = new GGraphicBundle;
-        bundle->setBrush(new GBrush(new GRasterPaint(checkerboard(), 1, 0), 0));
-        bundle->setPen(new GNoPen(0));
-        EXPECT_EQ(p.send(new GRectangleGraphic(GRect(600, 600, 1800, 1800), bundle, 0)), -1);
-        // The pattern as a pen.
-        auto* pen = new GGraphicBundle;
-        pen->setPen(new GPen(200, new GRasterPaint(checkerboard(), 1, 0), 0));
-        pen->setBrush(new GNoBrush(0));
-        static Points line({{600, 2400}, {3000, 2400}});
-        EXPECT_EQ(p.send(new GPolyLineGraphic(line.list(), pen, 0)), -1);
-    },
+    const std::vector<uint8_t> job = onePageJob(
+        [](PostScriptPrinter& p) {
+            auto* bundle = new GGraphicBundle;
+            bundle->setBrush(new GBrush(new GRasterPaint(checkerboard(), 1, 0), 0));
+            bundle->setPen(new GNoPen(0));
+            EXPECT_EQ(p.send(new GRectangleGraphic(GRect(600, 600, 1800, 1800), bundle, 0)), -1);
+            // The pattern as a pen.
+            auto* pen = new GGraphicBundle;
+            pen->setPen(new GPen(200, new GRasterPaint(checkerboard(), 1, 0), 0));
+            pen->setBrush(new GNoBrush(0));
+            static Points line({{600, 2400}, {3000, 2400}});
+            EXPECT_EQ(p.send(new GPolyLineGraphic(line.list(), pen, 0)), -1);
+        },
         psSettings(), letterPage());
     // The cell is 32 dots of 8 squares; at 150 dpi a square is a pixel.
     const std::vector<PageRaster> pages = renderedPages(job, 150);
@@ -247,11 +247,12 @@ TEST(PostScriptRenderTest, AWideColourImageRendersInEveryEncoding)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<uint8_t> job = onePageJob([&](PostScriptPrinter& p) {
-            EXPECT_EQ(p.send(new GRasterGraphic(image, nullptr, GRect(0, 0, width, height),
-                          GRect(200, 200, 200 + width, 200 + 1200), GBitmap())),
-                -1);
-        },
+        const std::vector<uint8_t> job = onePageJob(
+            [&](PostScriptPrinter& p) {
+                EXPECT_EQ(p.send(new GRasterGraphic(image, nullptr, GRect(0, 0, width, height),
+                              GRect(200, 200, 200 + width, 200 + 1200), GBitmap())),
+                    -1);
+            },
             withResolution(psSettings(c.settings), 1200));
         ASSERT_FALSE(job.empty());
         EXPECT_TRUE(RendersCleanly(job));
@@ -268,19 +269,19 @@ TEST(PostScriptRenderTest, GreyImagesAndMasksRender)
     const GBitmap gray = bitmapOf(8, 4, 2, {0, 80, 160, 255, 255, 160, 80, 0});
     const GBitmap mask = bitmapOf(1, 8, 8, {0xFF, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0xFF}, blackAndWhite());
     EXPECT_TRUE(RendersCleanly(onePageJob([&](PostScriptPrinter& p) {
-        EXPECT_EQ(p.send(new GRasterGraphic(gray, nullptr, GRect(0, 0, 4, 2), GRect(100, 100, 900, 500), GBitmap())),
-            -1);
+        EXPECT_EQ(
+            p.send(new GRasterGraphic(gray, nullptr, GRect(0, 0, 4, 2), GRect(100, 100, 900, 500), GBitmap())), -1);
         // Raster operation 0xB8 paints the 1-bit block as a mask in the
         // brush's paint.
         auto* bundle = filled(90);
         bundle->setRasterOperation(new GRasterOperation(0x00B8, 1, 0));
-        EXPECT_EQ(p.send(new GRasterGraphic(mask, bundle, GRect(0, 0, 8, 8), GRect(1000, 100, 1800, 900), GBitmap())),
-            -1);
+        EXPECT_EQ(
+            p.send(new GRasterGraphic(mask, bundle, GRect(0, 0, 8, 8), GRect(1000, 100, 1800, 900), GBitmap())), -1);
         auto* none = new GGraphicBundle;
         none->setBrush(new GNoBrush(0));
         none->setRasterOperation(new GRasterOperation(0x00E2, 1, 0));
-        EXPECT_EQ(p.send(new GRasterGraphic(mask, none, GRect(0, 0, 8, 8), GRect(2000, 100, 2800, 900), GBitmap())),
-            -1);
+        EXPECT_EQ(
+            p.send(new GRasterGraphic(mask, none, GRect(0, 0, 8, 8), GRect(2000, 100, 2800, 900), GBitmap())), -1);
         // A transparent pattern.
         auto* transparent = new GGraphicBundle;
         transparent->setBrush(new GBrush(new GRasterPaint(checkerboard(), 1, 1), 0));
@@ -298,7 +299,7 @@ TEST(PostScriptRenderTest, NegativeMirroredAndTurnedPages)
         const char* name;
         std::initializer_list<std::pair<int32_t, int16_t>> settings;
         int16_t orientation;
-        std::array<int, 2> dark;   // dots on the rendered page
+        std::array<int, 2> dark;  // dots on the rendered page
         std::array<int, 2> light;
     } cases[] = {
         {"plain", {}, 0, {900, 900}, {4200, 900}},
@@ -324,12 +325,13 @@ TEST(PostScriptRenderTest, NegativeMirroredAndTurnedPages)
 TEST(PostScriptRenderTest, TheErrorHandlerPrintsAReportPage)
 {
     const std::string faulty = "1 0 div\n";
-    const std::vector<uint8_t> job = onePageJob([&](PostScriptPrinter& p) {
-        EXPECT_EQ(p.send(new GRectangleGraphic(GRect(300, 300, 1500, 1500), filled(0), 0)), -1);
-        EXPECT_EQ(p.send(new GPassThroughCommand(reinterpret_cast<const uint8_t*>(faulty.data()),
-                      static_cast<uint16_t>(faulty.size()), 768, 0)),
-            -1);
-    },
+    const std::vector<uint8_t> job = onePageJob(
+        [&](PostScriptPrinter& p) {
+            EXPECT_EQ(p.send(new GRectangleGraphic(GRect(300, 300, 1500, 1500), filled(0), 0)), -1);
+            EXPECT_EQ(p.send(new GPassThroughCommand(reinterpret_cast<const uint8_t*>(faulty.data()),
+                          static_cast<uint16_t>(faulty.size()), 768, 0)),
+                -1);
+        },
         psSettings({{eAttr_PostScriptErrorHandler, 1}}));
     const ScratchDirectory directory;
     const GhostscriptRun run = runGhostscript(job, directory.path(), 20);

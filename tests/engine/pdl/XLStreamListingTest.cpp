@@ -42,23 +42,24 @@ TEST(XLStreamListingTest, ASessionWrittenThroughSmallBuffersListsOperatorByOpera
 
     std::string listing;
     pxldump::DecodeError error;
-    ASSERT_TRUE(pxldump::decode(sink.bytes.data(), sink.bytes.size(), listing, error)) << error.offset << ": " << error.message;
+    ASSERT_TRUE(pxldump::decode(sink.bytes.data(), sink.bytes.size(), listing, error))
+        << error.offset << ": " << error.message;
     EXPECT_EQ(listing,
-              "StreamHeader \") KV-PCL XL;2;0;Comment test\"\n"
-              "BeginSession UnitsPerMeasure=uint16_xy(600,600) Measure=ubyte(0) ErrorReport=ubyte(0)\n"
-              "OpenDataSource SourceType=ubyte(0) DataOrg=ubyte(0)\n"
-              "SetBrushSource RGBColor=ubyte_array(3)[255,0,0]\n"
-              "NewPath\n"
-              "SetCursor Point=sint16_xy(10,20)\n"
-              "LineRelPath NumberOfPoints=uint16(2) PointType=ubyte(0) data(4)\n"
-              "ArcPath BoundingBox=sint16_box(0,0,100,50) StartPoint=sint16_xy(100,25) EndPoint=sint16_xy(0,25) "
-              "ArcDirection=ubyte(1)\n"
-              "PaintPath\n"
-              "ScanLineRel data(12)\n"
-              "VendorUnique VUExtension=uint32(0x6b760002) VUAttr1=ubyte(1)\n"
-              "EndPage PageCopies=uint16(1)\n"
-              "CloseDataSource\n"
-              "EndSession\n");
+        "StreamHeader \") KV-PCL XL;2;0;Comment test\"\n"
+        "BeginSession UnitsPerMeasure=uint16_xy(600,600) Measure=ubyte(0) ErrorReport=ubyte(0)\n"
+        "OpenDataSource SourceType=ubyte(0) DataOrg=ubyte(0)\n"
+        "SetBrushSource RGBColor=ubyte_array(3)[255,0,0]\n"
+        "NewPath\n"
+        "SetCursor Point=sint16_xy(10,20)\n"
+        "LineRelPath NumberOfPoints=uint16(2) PointType=ubyte(0) data(4)\n"
+        "ArcPath BoundingBox=sint16_box(0,0,100,50) StartPoint=sint16_xy(100,25) EndPoint=sint16_xy(0,25) "
+        "ArcDirection=ubyte(1)\n"
+        "PaintPath\n"
+        "ScanLineRel data(12)\n"
+        "VendorUnique VUExtension=uint32(0x6b760002) VUAttr1=ubyte(1)\n"
+        "EndPage PageCopies=uint16(1)\n"
+        "CloseDataSource\n"
+        "EndSession\n");
 }
 
 }  // namespace

@@ -41,40 +41,44 @@ const ElementCase kElementCases[] = {
     {"ubyte_box", [](XLStream* s) { XLWriteUByteBox(s, 1, 2, 3, 4); }, {0xE0, 1, 2, 3, 4}},
     {"uint16_box", [](XLStream* s) { XLWriteUInt16Box(s, 1, 2, 3, 0x0400); }, {0xE1, 1, 0, 2, 0, 3, 0, 0, 4}},
     {"uint32_box", [](XLStream* s) { XLWriteUInt32Box(s, 1, 2, 3, 4); },
-     {0xE2, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0}},
+        {0xE2, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0}},
     {"sint16_box", [](XLStream* s) { XLWriteSInt16Box(s, -1, 2, 300, 4); }, {0xE3, 0xFF, 0xFF, 2, 0, 0x2C, 1, 4, 0}},
     {"sint32_box", [](XLStream* s) { XLWriteSInt32Box(s, -1, 0, 1, 2); },
-     {0xE4, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0}},
+        {0xE4, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0}},
     {"real32_box", [](XLStream* s) { XLWriteReal32Box(s, 1.0f, 2.0f, 0.0f, -0.0f); },
-     {0xE5, 0, 0, 0x80, 0x3F, 0, 0, 0, 0x40, 0, 0, 0, 0, 0, 0, 0, 0x80}},
+        {0xE5, 0, 0, 0x80, 0x3F, 0, 0, 0, 0x40, 0, 0, 0, 0, 0, 0, 0, 0x80}},
     {"ubyte_array", [](XLStream* s) { XLWriteUByteArray(s, kU8, 3); }, {0xC8, 0xC1, 3, 0, 0x10, 0x20, 0x30}},
     {"uint16_array", [](XLStream* s) { XLWriteUInt16Array(s, kU16, 2); }, {0xC9, 0xC1, 2, 0, 0x02, 0x01, 0xFF, 0xFF}},
     {"uint32_array", [](XLStream* s) { XLWriteUInt32Array(s, kU32, 1); }, {0xCA, 0xC1, 1, 0, 4, 3, 2, 1}},
     {"sint16_array", [](XLStream* s) { XLWriteSInt16Array(s, kS16, 2); }, {0xCB, 0xC1, 2, 0, 0xFE, 0xFF, 3, 0}},
     {"sint32_array", [](XLStream* s) { XLWriteSInt32Array(s, kS32, 1); }, {0xCC, 0xC1, 1, 0, 0xFF, 0xFF, 0xFF, 0xFF}},
-    {"real32_array", [](XLStream* s) { XLWriteReal32Array(s, kR32, 2); }, {0xCD, 0xC1, 2, 0, 0, 0, 0x80, 0x3F, 0, 0, 0, 0xC0}},
+    {"real32_array", [](XLStream* s) { XLWriteReal32Array(s, kR32, 2); },
+        {0xCD, 0xC1, 2, 0, 0, 0, 0x80, 0x3F, 0, 0, 0, 0xC0}},
     {"empty_array", [](XLStream* s) { XLWriteUByteArray(s, nullptr, 0); }, {0xC8, 0xC1, 0, 0}},
-    {"ubyte_array_from_uint16", [](XLStream* s) { XLWriteUByteArrayFromUInt16(s, kWide, 2); }, {0xC8, 0xC1, 2, 0, 0x41, 0xFF}},
+    {"ubyte_array_from_uint16", [](XLStream* s) { XLWriteUByteArrayFromUInt16(s, kWide, 2); },
+        {0xC8, 0xC1, 2, 0, 0x41, 0xFF}},
     {"attribute", [](XLStream* s) { XLWriteAttribute(s, 0x89); }, {0xF8, 0x89}},
     {"operator", [](XLStream* s) { XLWriteOperator(s, 0x41); }, {0x41}},
     {"data_length_short", [](XLStream* s) { XLWriteDataLength(s, 255); }, {0xFB, 0xFF}},
     {"data_length_long", [](XLStream* s) { XLWriteDataLength(s, 256); }, {0xFA, 0x00, 0x01, 0x00, 0x00}},
     {"data_length_32", [](XLStream* s) { XLWriteDataLength32(s, 5); }, {0xFA, 5, 0, 0, 0}},
     {"embedded_data", [](XLStream* s) { XLWriteEmbeddedData(s, kU8, 3); }, {0xFA, 3, 0, 0, 0, 0x10, 0x20, 0x30}},
-    {"raw_values", [](XLStream* s) {
-         XLWriteRawByte(s, 7);
-         XLWriteRawUInt16(s, 0x0102);
-         XLWriteRawUInt32(s, 0x03040506);
-         XLWriteRawReal32(s, 2.0f);
-     },
-     {7, 2, 1, 6, 5, 4, 3, 0, 0, 0, 0x40}},
-    {"raw_arrays", [](XLStream* s) {
-         XLWriteRawBytes(s, kU8, 2);
-         XLWriteRawBytesFromUInt16(s, kWide, 2);
-         XLWriteRawUInt16Array(s, kU16, 1);
-         XLWriteRawUInt32Array(s, kU32, 1);
-     },
-     {0x10, 0x20, 0x41, 0xFF, 0x02, 0x01, 4, 3, 2, 1}},
+    {"raw_values",
+        [](XLStream* s) {
+            XLWriteRawByte(s, 7);
+            XLWriteRawUInt16(s, 0x0102);
+            XLWriteRawUInt32(s, 0x03040506);
+            XLWriteRawReal32(s, 2.0f);
+        },
+        {7, 2, 1, 6, 5, 4, 3, 0, 0, 0, 0x40}},
+    {"raw_arrays",
+        [](XLStream* s) {
+            XLWriteRawBytes(s, kU8, 2);
+            XLWriteRawBytesFromUInt16(s, kWide, 2);
+            XLWriteRawUInt16Array(s, kU16, 1);
+            XLWriteRawUInt32Array(s, kU32, 1);
+        },
+        {0x10, 0x20, 0x41, 0xFF, 0x02, 0x01, 4, 3, 2, 1}},
 };
 
 TEST(XLStreamTest, EachElementWriterWritesItsTagAndLittleEndianValue)
@@ -88,12 +92,13 @@ TEST(XLStreamTest, EachElementWriterWritesItsTagAndLittleEndianValue)
 TEST(XLStreamTest, StreamHeaderWithAnEmptyCommentIsTheFixedTextAndALineFeed)
 {
     const std::string expected = ") KV-PCL XL;2;0;Comment\n";
-    EXPECT_EQ(xlBytesOf([](XLStream* s) { XLWriteStreamHeader(s, 2, 0, "", 0); }), Bytes(expected.begin(), expected.end()));
+    EXPECT_EQ(
+        xlBytesOf([](XLStream* s) { XLWriteStreamHeader(s, 2, 0, "", 0); }), Bytes(expected.begin(), expected.end()));
 
     const char comment[] = " (c) maker. Version 4.2.1.8";
     const std::string withComment = std::string(") KV-PCL XL;2;0;Comment") + comment + "\n";
     EXPECT_EQ(xlBytesOf([&](XLStream* s) { XLWriteStreamHeader(s, 2, 0, comment, std::strlen(comment)); }),
-              Bytes(withComment.begin(), withComment.end()));
+        Bytes(withComment.begin(), withComment.end()));
 }
 
 TEST(XLStreamTest, AnArrayLargerThanTheBufferReachesTheSinkInOrderAcrossSeveralBuffers)
@@ -158,14 +163,17 @@ TEST(XLStreamTest, UndefinedOperatorsAndAttributesStopTheStream)
         bool isOperator;
         int16_t error;
     };
-    const Case cases[] = {{0x45, true, kXLUndefinedOperator}, {0x100, true, kXLUndefinedOperator}, {0x83, true, kXLUndefinedOperator},
-                          {0x2E, false, kXLUndefinedAttribute}, {0x100, false, kXLUndefinedAttribute}, {0x00, false, kXLUndefinedAttribute}};
+    const Case cases[] = {{0x45, true, kXLUndefinedOperator}, {0x100, true, kXLUndefinedOperator},
+        {0x83, true, kXLUndefinedOperator}, {0x2E, false, kXLUndefinedAttribute}, {0x100, false, kXLUndefinedAttribute},
+        {0x00, false, kXLUndefinedAttribute}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number);
         XLTestSink sink;
         XLStreamPtr stream(XLCreateStream(64, &sink, 0));
-        if (c.isOperator) XLWriteOperator(stream.get(), c.number);
-        else XLWriteAttribute(stream.get(), c.number);
+        if (c.isOperator)
+            XLWriteOperator(stream.get(), c.number);
+        else
+            XLWriteAttribute(stream.get(), c.number);
         EXPECT_EQ(stream->errorCode, c.error);
         EXPECT_EQ(stream->errorCount, 1);
         XLWriteUByte(stream.get(), 1);

@@ -57,8 +57,8 @@ std::vector<std::string> pipeChain(GBitmapRowPipeline& pipeline)
         const auto& type = typeid(*stage);
         std::string name = type.name();
         // Mangled names end in the class name.
-        for (const char* known : {"GBitmapSourceStage", "GPassThroughStage", "GScaleStage", "GClipStage",
-                 "GDitherStage", "GRunLengthStage"})
+        for (const char* known :
+            {"GBitmapSourceStage", "GPassThroughStage", "GScaleStage", "GClipStage", "GDitherStage", "GRunLengthStage"})
             if (name.find(known) != std::string::npos) name = known;
         names.insert(names.begin(), name);
     }
@@ -155,17 +155,17 @@ TEST(GScaleStageTest, RepeatsRowsWhenEnlargingAndSkipsWhenShrinking)
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].repeat, 3);
     EXPECT_EQ(rows[0].number, 0);
-    EXPECT_EQ(rows[0].bytes, Bytes{10});
+    EXPECT_EQ(rows[0].bytes, Bytes {10});
     EXPECT_EQ(rows[1].repeat, 2);
     EXPECT_EQ(rows[1].number, 3);
-    EXPECT_EQ(rows[1].bytes, Bytes{20});
+    EXPECT_EQ(rows[1].bytes, Bytes {20});
 
     TestRowSource five(GRect(0, 0, 1, 5), 8, {{{0}, 1}, {{1}, 1}, {{2}, 1}, {{3}, 1}, {{4}, 1}});
     GScaleStage shrink(GRect(0, 0, 1, 2));
     const auto kept = pipePull(five, {&shrink}, 2);
     ASSERT_EQ(kept.size(), 2u);
-    EXPECT_EQ(kept[0].bytes, Bytes{0});
-    EXPECT_EQ(kept[1].bytes, Bytes{2});
+    EXPECT_EQ(kept[0].bytes, Bytes {0});
+    EXPECT_EQ(kept[1].bytes, Bytes {2});
     EXPECT_EQ(kept[1].repeat, 1);
 }
 
@@ -222,7 +222,7 @@ TEST(GDitherStageTest, ComparesGrayLevelsWithTheMatrix)
     GDitherStage dither(GRect(0, 0, 10, 1), &flat);
     const auto rows = pipePull(gray, {&dither}, 1);
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].bytes, (Bytes{0x5A, 0xC0}));
+    EXPECT_EQ(rows[0].bytes, (Bytes {0x5A, 0xC0}));
     EXPECT_EQ(dither.bitsPerPixel(), 1);
 
     // A 1-bit indexed row goes through its palette's gray levels.
@@ -232,13 +232,13 @@ TEST(GDitherStageTest, ComparesGrayLevelsWithTheMatrix)
     GDitherStage oneBit(GRect(0, 0, 8, 1), &flat);
     const auto bits = pipePull(source, {&oneBit}, 1);
     ASSERT_EQ(bits.size(), 1u);
-    EXPECT_EQ(bits[0].bytes, Bytes{0xA5});
+    EXPECT_EQ(bits[0].bytes, Bytes {0xA5});
 
     // A 4-bit row reads both nibbles in place.
     TestRowSource nibbles(GRect(0, 0, 4, 1), 4, {{{0x0F, 0xF0}, 1}});
     GDitherMatrix low = pipeMatrix(1, 1, {8});
     GDitherStage fourBit(GRect(0, 0, 4, 1), &low);
-    EXPECT_EQ(pipePull(nibbles, {&fourBit}, 1).at(0).bytes, Bytes{0x60});
+    EXPECT_EQ(pipePull(nibbles, {&fourBit}, 1).at(0).bytes, Bytes {0x60});
 }
 
 TEST(GDitherStageTest, AMatrixWiderThan64CellsIsUsedWhole)
@@ -269,24 +269,24 @@ TEST(GDitherStageTest, PhasesFollowTheSourceOrigin)
     GDitherStage dither(GRect(1, -1, 5, 1), &checker);
     const auto rows = pipePull(gray, {&dither}, 2);
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].bytes, Bytes{0xA0});
-    EXPECT_EQ(rows[1].bytes, Bytes{0x50});
+    EXPECT_EQ(rows[0].bytes, Bytes {0xA0});
+    EXPECT_EQ(rows[1].bytes, Bytes {0x50});
 }
 
 TEST(GClipStageTest, CutsRowsToTheClipBox)
 {
     // 1-bit rows 16 pixels wide; the box keeps columns 3 to 12 of rows 1 and 2.
     GClipToSingleRectangle clip(GRect(3, 1, 13, 3), GClip::eRegion_Interior, GClip::eRule_EvenOdd, 0);
-    TestRowSource source(GRect(0, 0, 16, 4), 1,
-        {{{0x00, 0x00}, 1}, {{0x1F, 0xFF}, 1}, {{0xE3, 0xC7}, 3}, {{0xFF, 0xFF}, 1}});
+    TestRowSource source(
+        GRect(0, 0, 16, 4), 1, {{{0x00, 0x00}, 1}, {{0x1F, 0xFF}, 1}, {{0xE3, 0xC7}, 3}, {{0xFF, 0xFF}, 1}});
     GClipStage stage(&clip);
     const auto rows = pipePull(source, {&stage}, 2);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(source.skipped, 1);
     EXPECT_EQ(rows[0].number, 0);
-    EXPECT_EQ(rows[0].bytes, (Bytes{0xFF, 0xC0}));
+    EXPECT_EQ(rows[0].bytes, (Bytes {0xFF, 0xC0}));
     EXPECT_EQ(rows[1].number, 1);
-    EXPECT_EQ(rows[1].bytes, (Bytes{0x1E, 0x00}));
+    EXPECT_EQ(rows[1].bytes, (Bytes {0x1E, 0x00}));
     // Three repeats from row 1 would run past the clipped height of 2.
     EXPECT_EQ(rows[1].repeat, 1);
     GRect bounds;
@@ -298,7 +298,7 @@ TEST(GClipStageTest, CutsRowsToTheClipBox)
     GClipToSingleRectangle byteClip(GRect(1, 0, 3, 1), GClip::eRegion_Interior, GClip::eRule_EvenOdd, 0);
     TestRowSource bytes(GRect(0, 0, 4, 2), 8, {{{1, 2, 3, 4}, 1}});
     GClipStage byteStage(&byteClip);
-    EXPECT_EQ(pipePull(bytes, {&byteStage}, 1).at(0).bytes, (Bytes{2, 3}));
+    EXPECT_EQ(pipePull(bytes, {&byteStage}, 1).at(0).bytes, (Bytes {2, 3}));
 }
 
 TEST(GBitmapSourceStageTest, ReadsRowsInTheRowFormat)
@@ -309,7 +309,7 @@ TEST(GBitmapSourceStageTest, ReadsRowsInTheRowFormat)
     ASSERT_NE(inverted.palette(), nullptr);
     GRGBColor first;
     inverted.palette()->at(0)->toRGB(first);
-    EXPECT_EQ((Bytes{first.red(), first.green(), first.blue(), first.alpha()}), (Bytes{245, 235, 225, 255}));
+    EXPECT_EQ((Bytes {first.red(), first.green(), first.blue(), first.alpha()}), (Bytes {245, 235, 225, 255}));
     GBitmapSourceStage plain(eRowFormat_Gray, GRect(0, 0, 2, 2), indexed);
     EXPECT_EQ(plain.palette(), indexed.palette());
 
@@ -320,10 +320,10 @@ TEST(GBitmapSourceStageTest, ReadsRowsInTheRowFormat)
     const auto rows = pullRows(gray, 4);
     ASSERT_EQ(rows.size(), 1u);
     // Gray of (30, 20, 10) is 21, of (60, 50, 40) 51; format 1 inverts them.
-    EXPECT_EQ(rows[0].bytes, (Bytes{255 - 21, 255 - 51}));
+    EXPECT_EQ(rows[0].bytes, (Bytes {255 - 21, 255 - 51}));
 
     GBitmapSourceStage bgr(eRowFormat_Inverted, GRect(0, 0, 2, 1), pipeBitmap({1, 2, 3, 4}, 4, 1, 8));
-    EXPECT_EQ(pullRows(bgr, 4).at(0).bytes, (Bytes{0xFE, 0xFD}));
+    EXPECT_EQ(pullRows(bgr, 4).at(0).bytes, (Bytes {0xFE, 0xFD}));
 }
 
 TEST(GBitmapSourceStageTest, SkipsRowsAndEndsAtTheEndRow)
@@ -333,9 +333,9 @@ TEST(GBitmapSourceStageTest, SkipsRowsAndEndsAtTheEndRow)
     stage.skipRows(1);
     const auto rows = pullRows(stage, 8);
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].bytes, Bytes{3});
+    EXPECT_EQ(rows[0].bytes, Bytes {3});
     EXPECT_EQ(rows[0].number, 1);
-    EXPECT_EQ(rows[1].bytes, Bytes{4});
+    EXPECT_EQ(rows[1].bytes, Bytes {4});
     GBitmapSourceStage skipped(eRowFormat_Gray, GRect(0, 1, 1, 4), bitmap);
     skipped.skipRows(5);
     EXPECT_TRUE(pullRows(skipped, 8).empty());
@@ -349,7 +349,7 @@ TEST(GPaletteExpandStageTest, ExpandsIndexedRowsToBlueGreenRed)
     GPaletteExpandStage expand(GRect(0, 0, 2, 1));
     const auto rows = pipePull(source, {&expand}, 1);
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].bytes, (Bytes{30, 20, 10, 50, 100, 200}));
+    EXPECT_EQ(rows[0].bytes, (Bytes {30, 20, 10, 50, 100, 200}));
     EXPECT_EQ(expand.bitsPerPixel(), 24);
 
     TestRowSource colour(GRect(0, 0, 1, 1), 24, {{{1, 2, 3}, 1}});
@@ -379,7 +379,7 @@ TEST(BitmapRowPipelineTest, SendsAScaledDitheredImageThroughTheEncoder)
     ASSERT_EQ(rows.size(), 4u);
     for (size_t k = 0; k < 4; ++k) {
         EXPECT_EQ(rows[k].number, static_cast<int16_t>(k));
-        EXPECT_EQ(rows[k].bytes, (Bytes{0x00, 0x30})) << k;
+        EXPECT_EQ(rows[k].bytes, (Bytes {0x00, 0x30})) << k;
     }
 }
 
@@ -391,7 +391,7 @@ TEST(BitmapRowPipelineTest, TheSixStageFormLeavesOutStagesThatCannotWork)
     GBitmapRowPipeline pipeline(source, new GPassThroughStage(GRect(0, 0, 2, 1)), nullptr,
         new GDitherStage(GRect(0, 0, 2, 1), &matrix), nullptr, new GRunLengthStage(1, 0));
     EXPECT_EQ(pipeChain(pipeline).size(), 3u);
-    EXPECT_EQ(pullRows(pipeline, 2).at(0).bytes, (Bytes{5, 1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(pullRows(pipeline, 2).at(0).bytes, (Bytes {5, 1, 2, 3, 4, 5, 6}));
 }
 
 }  // namespace

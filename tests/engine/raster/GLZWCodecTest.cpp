@@ -81,7 +81,7 @@ std::string lzwEveryPairOnce()
 
 LzwCodes lzwWidenedPast32()
 {
-    LzwCodes codes{{65, 9}};
+    LzwCodes codes {{65, 9}};
     for (uint32_t width = 9; width <= 32; ++width)
         codes.push_back({257, width});
     return codes;

@@ -184,7 +184,8 @@ std::vector<TestRowSource::Row> encRowsOf(const std::vector<Bytes>& rows)
 // source.
 // With `exactly`, one result per row, empty ones included.
 template <class Stage>
-std::vector<TestStageRow> encRun(Stage& stage, const std::vector<TestRowSource::Row>& rows, int width, bool exactly = false)
+std::vector<TestStageRow> encRun(
+    Stage& stage, const std::vector<TestRowSource::Row>& rows, int width, bool exactly = false)
 {
     TestRowSource source(GRect(0, 0, static_cast<int16_t>(width), static_cast<int16_t>(rows.size())), 8, rows);
     stage.setSource(&source);
@@ -298,7 +299,8 @@ std::vector<Bytes> encTiffDecode(const std::vector<Bytes>& encoded, uint32_t wid
     if (in != nullptr) {
         for (size_t k = 0; k < encoded.size(); ++k) {
             Bytes row(width);
-            EXPECT_EQ(TIFFReadEncodedStrip(in, static_cast<uint32_t>(k), row.data(), width), static_cast<tmsize_t>(width));
+            EXPECT_EQ(
+                TIFFReadEncodedStrip(in, static_cast<uint32_t>(k), row.data(), width), static_cast<tmsize_t>(width));
             rows.push_back(row);
         }
         TIFFClose(in);
@@ -432,12 +434,12 @@ TEST(GDeltaRowStageTest, InvertedRowsAreComparedAsThePrinterHoldsThem)
     GDeltaRowStage stage(1, 1);
     const auto out = encRun(stage, encRowsOf({Bytes(3, 0x00), Bytes(3, 0xFF)}), 3);
     ASSERT_EQ(out.size(), 2u);
-    EXPECT_EQ(out[0].bytes, (Bytes{0x40, 0xFF, 0xFF, 0xFF}));
-    EXPECT_EQ(out[1].bytes, (Bytes{0x40, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(out[0].bytes, (Bytes {0x40, 0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(out[1].bytes, (Bytes {0x40, 0x00, 0x00, 0x00}));
 }
 
-std::vector<TestStageRow> encAdaptive(const std::vector<TestRowSource::Row>& rows, int width, uint16_t pad = 1,
-    int32_t invert = 0)
+std::vector<TestStageRow> encAdaptive(
+    const std::vector<TestRowSource::Row>& rows, int width, uint16_t pad = 1, int32_t invert = 0)
 {
     GAdaptiveCompressionStage stage(pad, invert);
     return encRun(stage, rows, width);
@@ -456,8 +458,7 @@ TEST(GAdaptiveCompressionStageTest, ChoosesTheMethodPerRow)
         uint16_t pad;
         std::vector<Bytes> expected;
     } cases[] = {
-        {"unencoded, then a repeat of the seed, then one changed byte",
-            {{literal, 1}, {literal, 1}, {nearly, 1}}, 9, 1,
+        {"unencoded, then a repeat of the seed, then one changed byte", {{literal, 1}, {literal, 1}, {nearly, 1}}, 9, 1,
             {encCat({{0, 0, 9}, literal}), {3, 0, 0}, {3, 0, 2, 0x04, 0xEE}}},
         {"run length when neighbours match more than the seed", {{flat, 1}}, 9, 1, {{2, 0, 2, 0xF8, 0x55}}},
         {"unencoded rows are padded", {{literal, 1}}, 9, 4, {encCat({{0, 0, 12}, literal, {0, 0, 0}})}},
@@ -494,7 +495,7 @@ TEST(GAdaptiveCompressionStageTest, FirstRowAfterAResetCountsNoSeedMatches)
     ASSERT_EQ(stage.getRow(buffer.data(), number, length, repeat, covered), 0);
     EXPECT_EQ(buffer[0], 2);
     ASSERT_EQ(stage.getRow(buffer.data(), number, length, repeat, covered), 0);
-    EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + length), (Bytes{3, 0, 0}));
+    EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + length), (Bytes {3, 0, 0}));
     stage.resetSeedRow();
     ASSERT_EQ(stage.getRow(buffer.data(), number, length, repeat, covered), 0);
     EXPECT_EQ(buffer[0], 2);
@@ -549,9 +550,9 @@ TEST(GInvertPadStageTest, InvertsAndPadsWithZeros)
     GInvertPadStage stage(4, 1);
     const auto out = encRun(stage, encRowsOf({{1, 2, 3, 4, 5}}), 5);
     ASSERT_EQ(out.size(), 1u);
-    EXPECT_EQ(out[0].bytes, (Bytes{0xFE, 0xFD, 0xFC, 0xFB, 0xFA, 0, 0, 0}));
+    EXPECT_EQ(out[0].bytes, (Bytes {0xFE, 0xFD, 0xFC, 0xFB, 0xFA, 0, 0, 0}));
     GInvertPadStage plain(1, 0);
-    EXPECT_EQ(encRun(plain, encRowsOf({{1, 2, 3}}), 3)[0].bytes, (Bytes{1, 2, 3}));
+    EXPECT_EQ(encRun(plain, encRowsOf({{1, 2, 3}}), 3)[0].bytes, (Bytes {1, 2, 3}));
     GInvertPadStage orphan(4, 0);
     EXPECT_EQ(orphan.prepare(), 0);
 }

@@ -23,8 +23,8 @@ public:
             m_largest = std::max<uint32_t>(m_largest, static_cast<uint32_t>(row.bytes.size()));
     }
 
-    int32_t getRow(uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount,
-        uint8_t& rowsCovered) override
+    int32_t getRow(
+        uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount, uint8_t& rowsCovered) override
     {
         rowNumber = static_cast<int16_t>(m_next);
         repeatCount = 1;

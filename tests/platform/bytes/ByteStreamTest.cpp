@@ -209,13 +209,13 @@ TEST(ByteStreamTest, FixedPlaceFieldsKeepTheirByteOrder)
     uint8_t record[8] = {};
     kv::platform::StoreLittleEndian16(record + 1, 0x1234);
     kv::platform::StoreLittleEndian32(record + 3, 0x89ABCDEF);
-    EXPECT_EQ(Bytes(record, record + 8), (Bytes{0x00, 0x34, 0x12, 0xEF, 0xCD, 0xAB, 0x89, 0x00}));
+    EXPECT_EQ(Bytes(record, record + 8), (Bytes {0x00, 0x34, 0x12, 0xEF, 0xCD, 0xAB, 0x89, 0x00}));
     EXPECT_EQ(kv::platform::LoadLittleEndian16(record + 1), 0x1234);
     EXPECT_EQ(kv::platform::LoadLittleEndian32(record + 3), 0x89ABCDEFu);
 
     uint8_t wide[10] = {};
     kv::platform::StoreLittleEndian64(wide + 1, 0x0123456789ABCDEFull);
-    EXPECT_EQ(Bytes(wide, wide + 10), (Bytes{0x00, 0xEF, 0xCD, 0xAB, 0x89, 0x67, 0x45, 0x23, 0x01, 0x00}));
+    EXPECT_EQ(Bytes(wide, wide + 10), (Bytes {0x00, 0xEF, 0xCD, 0xAB, 0x89, 0x67, 0x45, 0x23, 0x01, 0x00}));
     EXPECT_EQ(kv::platform::LoadLittleEndian64(wide + 1), 0x0123456789ABCDEFull);
 
     const uint8_t big[] = {0x89, 0xAB, 0xCD, 0xEF};

@@ -454,12 +454,16 @@ TEST(HiveFileTest, AChangeThatWouldOutgrowTheLimitIsRefusedAndTheRestStillReads)
         });
     };
     EXPECT_EQ(over.read([](const RegistryNode&) { return ERROR_SUCCESS; }), ERROR_SUCCESS);
-    EXPECT_EQ(change([](RegistryNode& tree) { tree.setValue(u"small", REG_DWORD, {7, 0, 0, 0}); }),
+    EXPECT_EQ(change([](RegistryNode& tree) {
+        tree.setValue(u"small", REG_DWORD, {7, 0, 0, 0});
+    }),
         ERROR_NOT_ENOUGH_QUOTA);
     EXPECT_EQ(change([](RegistryNode& tree) { tree.setValue(u"v3", REG_BINARY, numberedValue(30, kSize)); }),
         ERROR_SUCCESS);  // the same size
     EXPECT_EQ(change([](RegistryNode& tree) { tree.removeValue(u"v0"); }), ERROR_SUCCESS);
-    EXPECT_EQ(change([](RegistryNode& tree) { tree.setValue(u"small", REG_DWORD, {7, 0, 0, 0}); }),
+    EXPECT_EQ(change([](RegistryNode& tree) {
+        tree.setValue(u"small", REG_DWORD, {7, 0, 0, 0});
+    }),
         ERROR_NOT_ENOUGH_QUOTA);  // still past the lower limit
     HiveFile twiceOver(root.path() / "small.hive", {}, kLimit / 4);
     EXPECT_EQ(twiceOver.read([](const RegistryNode&) { return ERROR_SUCCESS; }), ERROR_BADDB);

@@ -67,8 +67,8 @@ protected:
     {
         fs::path file = m_root.path() / "overlay.kvres";
         auto bytes = kv::platform::writeResourceFile(entries);
-        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return file;
     }
 

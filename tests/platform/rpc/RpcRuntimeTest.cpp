@@ -74,8 +74,9 @@ void gate(const uint8_t*, uint32_t, uint8_t*, uint32_t* outputLength)
 
 RPC_INTERFACE interfaceWith(RPC_PROCEDURE procedure)
 {
-    return RPC_INTERFACE {{0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF, 0x01},
-        2, 1, procedure};
+    return RPC_INTERFACE {
+        {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF, 0x01}, 2, 1,
+        procedure};
 }
 
 // This process's server on an address and a free port, serving one
@@ -122,8 +123,8 @@ RPC_STATUS call(const std::string& stringBinding, const Bytes& input, Bytes& out
     const RPC_INTERFACE iface = interfaceWith(nullptr);
     output.assign(capacity, 0);
     uint32_t length = 0;
-    status = RpcCallProcedure(binding, &iface, input.data(), static_cast<uint32_t>(input.size()), output.data(),
-        capacity, &length);
+    status = RpcCallProcedure(
+        binding, &iface, input.data(), static_cast<uint32_t>(input.size()), output.data(), capacity, &length);
     output.resize(length);
     RpcBindingFree(&binding);
     return status;

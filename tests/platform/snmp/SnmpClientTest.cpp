@@ -87,7 +87,8 @@ Bytes RequestId(const Bytes& request)
     }
     if (!Element(request, at, content, length)) return {};  // the PDU
     if (!Element(request, content, at, length)) return {};
-    return Bytes(request.begin() + static_cast<ptrdiff_t>(content), request.begin() + static_cast<ptrdiff_t>(at + length));
+    return Bytes(
+        request.begin() + static_cast<ptrdiff_t>(content), request.begin() + static_cast<ptrdiff_t>(at + length));
 }
 
 // The answer to a GET: its request ID, no error, and these objects with texts.
@@ -157,7 +158,8 @@ private:
             Bytes request(1500);
             sockaddr_in client {};
             socklen_t length = sizeof client;
-            ssize_t n = ::recvfrom(m_socket, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&client), &length);
+            ssize_t n =
+                ::recvfrom(m_socket, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&client), &length);
             if (n <= 0) continue;
             request.resize(static_cast<size_t>(n));
             ++m_requests;

@@ -145,8 +145,8 @@ TEST_F(PrintersTest, APrinterStandsOnlyOnPortsThatExist)
         bool exists;
     } cases[] = {
         {u"LPT2:", true},
-        {u"lpt3:", true},          // any letter case
-        {u"LPT1:,COM1:", true},    // a pool of ports
+        {u"lpt3:", true},        // any letter case
+        {u"LPT1:,COM1:", true},  // a pool of ports
         {u"LPT1:, COM2:", true},
         {u"LPT9:", false},
         {u"\\\\printhost\\quill", false},

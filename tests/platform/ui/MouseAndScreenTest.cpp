@@ -103,9 +103,9 @@ TEST_F(MouseAndScreenTest, AStaticTextLetsTheMouseThroughToItsDialog)
         g_mouse.clear();
         kv::ui::clickOn(GetDlgItem(m_dialog, c.control), MK_LBUTTON | MK_SHIFT);
         POINT at = CentreIn(c.control, c.reached ? GetDlgItem(m_dialog, c.reached) : m_dialog);
-        EXPECT_EQ(g_mouse, (std::vector<MouseMessage> {{c.reached, WM_SETCURSOR, 0, {0, 0}},
-                               {c.reached, WM_MOUSEMOVE, MK_SHIFT, at}, {c.reached, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, at},
-                               {c.reached, WM_LBUTTONUP, MK_SHIFT, at}}));
+        EXPECT_EQ(g_mouse,
+            (std::vector<MouseMessage> {{c.reached, WM_SETCURSOR, 0, {0, 0}}, {c.reached, WM_MOUSEMOVE, MK_SHIFT, at},
+                {c.reached, WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, at}, {c.reached, WM_LBUTTONUP, MK_SHIFT, at}}));
         POINT cursor {}, screen = at;
         GetCursorPos(&cursor);
         ClientToScreen(c.reached ? GetDlgItem(m_dialog, c.reached) : m_dialog, &screen);

@@ -16,7 +16,10 @@
 
 namespace {
 
-LRESULT plainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) { return DefWindowProcA(hwnd, msg, wParam, lParam); }
+LRESULT plainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
 
 HWND plainWindow(DWORD style = WS_CAPTION, HWND parent = nullptr, const char* text = "")
 {
@@ -27,8 +30,8 @@ HWND plainWindow(DWORD style = WS_CAPTION, HWND parent = nullptr, const char* te
         return RegisterClassA(&wc) != 0;
     }();
     (void)registered;
-    return CreateWindowExA(0, parent ? "Static" : "KvPlainWindow", text, style, 10, 20, 200, 100, parent, nullptr,
-        nullptr, nullptr);
+    return CreateWindowExA(
+        0, parent ? "Static" : "KvPlainWindow", text, style, 10, 20, 200, 100, parent, nullptr, nullptr, nullptr);
 }
 
 INT_PTR titledPageProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
@@ -51,8 +54,8 @@ TEST(ToolboxServicesTest, SetWindowPosMovesAndSizesAsAsked)
         RECT area {};
         GetWindowRect(window, &area);
         EXPECT_EQ(std::vector<LONG>({area.left, area.top, area.right, area.bottom}),
-            std::vector<LONG>({cases[i].expected.left, cases[i].expected.top, cases[i].expected.right,
-                cases[i].expected.bottom}));
+            std::vector<LONG>(
+                {cases[i].expected.left, cases[i].expected.top, cases[i].expected.right, cases[i].expected.bottom}));
     }
     DestroyWindow(window);
     EXPECT_FALSE(SetWindowPos(window, nullptr, 0, 0, 1, 1, 0));

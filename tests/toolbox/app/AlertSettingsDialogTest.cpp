@@ -59,8 +59,9 @@ void store(const char* name, WORD value)
 DWORD ioUtilitiesStarts()
 {
     HMODULE library = GetModuleHandleA("KVZIOLIB.dll");
-    auto starts = library ? reinterpret_cast<KVIoUtilitiesStartsProc>(GetProcAddress(library, kKVIoUtilitiesStartsEntry))
-                          : nullptr;
+    auto starts = library
+        ? reinterpret_cast<KVIoUtilitiesStartsProc>(GetProcAddress(library, kKVIoUtilitiesStartsEntry))
+        : nullptr;
     return starts ? starts() : 0;
 }
 
@@ -133,8 +134,16 @@ TEST_F(AlertSettingsDialogTest, AFreshStoreGetsEveryKeyWithItsDefaultBit)
         const char* key;
         WORD value;
     } defaults[] = {
-        {"Display Error Messages", 1}, {"AudioAlert", 0}, {"All Users", 1}, {"Paper", 1}, {"Hardware", 1},
-        {"Warnings", 0}, {"Ink", 1}, {"DonotShowWebBusDialog", 0}, {"Enable Bi-di", 1}, {"Send Mail", 0},
+        {"Display Error Messages", 1},
+        {"AudioAlert", 0},
+        {"All Users", 1},
+        {"Paper", 1},
+        {"Hardware", 1},
+        {"Warnings", 0},
+        {"Ink", 1},
+        {"DonotShowWebBusDialog", 0},
+        {"Enable Bi-di", 1},
+        {"Send Mail", 0},
         {"Show Alert On Network Job Completion", 0},
     };
     for (const auto& d : defaults) {
@@ -203,10 +212,7 @@ TEST_F(AlertSettingsDialogTest, OnlyAnAdministratorChangesTheSettings)
         const char* platform;
         int isAdministrator;
     } identities[] = {
-        {"1", "NT", 1},
-        {"yes", "NT", 1},
-        {"0", "NT", 0},
-        {"no", "NT", 0},
+        {"1", "NT", 1}, {"yes", "NT", 1}, {"0", "NT", 0}, {"no", "NT", 0},
         {"0", "9x", 1},  // on the 9x family everybody is
     };
     for (const auto& identity : identities) {

@@ -49,9 +49,8 @@ TEST(DebugHelpMenuTest, TheHelpIdsOfTheIniFileBecomeMenuItems)
     kv::test::PrinterSimulator printer(fixture, "KVProtocol0", 4, 2048);
     ToolboxHarness::AddPrinter("Quill", "LPT1:");
     toolbox.Start({"-dh"});
-    ASSERT_TRUE(ToolboxHarness::WaitFor([] {
-        return ToolboxHarness::StatusLine() == "Quillmark Q30\r\n" + ToolboxHarness::ToolboxString(1600);
-    }));
+    ASSERT_TRUE(ToolboxHarness::WaitFor(
+        [] { return ToolboxHarness::StatusLine() == "Quillmark Q30\r\n" + ToolboxHarness::ToolboxString(1600); }));
     HWND sheet = ToolboxHarness::Sheet();
     HMENU system = GetSystemMenu(sheet, FALSE);
     HMENU popup = GetSubMenu(system, GetMenuItemCount(system) - 1);
@@ -69,8 +68,8 @@ TEST(DebugHelpMenuTest, TheHelpIdsOfTheIniFileBecomeMenuItems)
     SendMessageA(sheet, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup), 0);
     SendMessageA(sheet, WM_SYSCOMMAND, 536871006u, 0);
     auto requests = kv::shell::helpRequests();
-    auto card = std::find_if(requests.begin(), requests.end(),
-        [](const auto& r) { return r.command == (HELP_TCARD | HELP_CONTEXT); });
+    auto card = std::find_if(
+        requests.begin(), requests.end(), [](const auto& r) { return r.command == (HELP_TCARD | HELP_CONTEXT); });
     ASSERT_NE(card, requests.end());
     EXPECT_EQ(card->data, 10094u);
     EXPECT_EQ(toolbox.Close(), 0);

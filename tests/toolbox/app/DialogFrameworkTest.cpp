@@ -41,8 +41,7 @@ class FrameworkDialog : public CToolboxDialog {
 public:
     FrameworkDialog(HMODULE module, int templateId, int allow = 1)
         : CToolboxDialog(module, templateId, nullptr), m_allow(allow)
-    {
-    }
+    { }
     INT_PTR OnInitDialog(HWND window, WPARAM, LPARAM) override
     {
         InitCommon(window);

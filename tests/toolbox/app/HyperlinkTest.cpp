@@ -25,7 +25,7 @@ constexpr int kRightByStyle = 612;
 constexpr int kRightByExtendedStyle = 613;
 constexpr int kPlainText = 614;
 constexpr int kReference = 615;
-constexpr COLORREF kNormal = 0xFF0000;  // blue
+constexpr COLORREF kNormal = 0xFF0000;     // blue
 constexpr COLORREF kHighlight = 0x0000FF;  // red
 
 uint32_t pixelOf(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }

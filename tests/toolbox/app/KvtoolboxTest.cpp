@@ -35,8 +35,8 @@ TEST(KvtoolboxTest, TellsAndPicturesWhatTheToolboxShows)
     ASSERT_TRUE(printer.Control("trap 1.4.1.3.2.2 0"));
     ASSERT_TRUE(toolbox.WaitForLine("card: closed")) << toolbox.Output();
     std::string lines = toolbox.Output();
-    for (const char* seen : {"sheet: shown", "page: Printer Status", "page: Information", "printer: Quill on LPT1:",
-             "tray: added", "tray: icon 2165", "tray: tip \"KV Quillmark Q30/Q80 Toolbox\"",
+    for (const char* seen : {"sheet: shown", "page: Printer Status", "page: Information",
+             "printer: Quill on LPT1:", "tray: added", "tray: icon 2165", "tray: tip \"KV Quillmark Q30/Q80 Toolbox\"",
              "card: topic 10094 in ", "status: Quillmark Q30 | The printer cannot find the paper",
              "tray: tip \"The printer cannot find the paper the job needs. Load the paper\"", "do: page:1"}) {
         SCOPED_TRACE(seen);
@@ -73,10 +73,10 @@ TEST(KvtoolboxTest, PicturesTheDialogsOfTheStatusPageTheLogoAndTheTray)
     // The alert settings and the cartridges from the status page, the port
     // settings behind the logo, the product information from the tray, and
     // the web site's link under the mouse and clicked.
-    for (const char* action : {"until:Ready to print.", "press:985", "press:1619", "press:1", "press:989",
-             "press:987", "press:1", "click:954:13", "press:1", "press:1675", "press:1", "press:1", "tray:1302",
-             "press:1", "hover:1690", "click:1690", "open:191", "press:1630", "press:1", "press:2",
-             "gauge:0,3,8,5", "press:1", "page:0"}) {
+    for (const char* action :
+        {"until:Ready to print.", "press:985", "press:1619", "press:1", "press:989", "press:987", "press:1",
+            "click:954:13", "press:1", "press:1675", "press:1", "press:1", "tray:1302", "press:1", "hover:1690",
+            "click:1690", "open:191", "press:1630", "press:1", "press:2", "gauge:0,3,8,5", "press:1", "page:0"}) {
         arguments.push_back("--do");
         arguments.push_back(action);
     }

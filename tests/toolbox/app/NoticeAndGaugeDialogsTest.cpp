@@ -91,9 +91,11 @@ TEST_F(NoticeAndGaugeDialogsTest, TheDisclaimerShowsTheServicesLibrarysText)
 {
     HMODULE services = LoadLibraryExA("KVSVC.DLL", nullptr, LOAD_LIBRARY_AS_DATAFILE);
     ASSERT_NE(services, nullptr);
-    HRSRC found = FindResourceExA(services, MAKEINTRESOURCEA(2830), MAKEINTRESOURCEA(143), MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL));
+    HRSRC found = FindResourceExA(
+        services, MAKEINTRESOURCEA(2830), MAKEINTRESOURCEA(143), MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL));
     ASSERT_NE(found, nullptr);
-    std::string expected(static_cast<const char*>(LockResource(LoadResource(services, found))), SizeofResource(services, found));
+    std::string expected(
+        static_cast<const char*>(LockResource(LoadResource(services, found))), SizeofResource(services, found));
     FreeLibrary(services);
     ASSERT_FALSE(expected.empty());
 

@@ -75,8 +75,8 @@ TEST_F(SecondStartTest, AStartWithoutSwitchesRestoresTheHiddenSheet)
 TEST_F(SecondStartTest, TheSwitchCRunsASecondToolbox)
 {
     auto first = RunningToolbox();
-    ChildProgram second({KVTOOLBOX_PATH, "--headless", "--snapshot", (m_root.path() / "second").string(), "--for",
-        "2", "--capabilities", TEST_CAPABILITIES, "--", "-C"});
+    ChildProgram second({KVTOOLBOX_PATH, "--headless", "--snapshot", (m_root.path() / "second").string(), "--for", "2",
+        "--capabilities", TEST_CAPABILITIES, "--", "-C"});
     EXPECT_TRUE(second.WaitForLine("tray: added")) << second.Output();
     EXPECT_EQ(second.Wait(), 0);
     EXPECT_EQ(SecondStart({"Killall"}), 0);

@@ -70,11 +70,11 @@ TEST(ToolboxCommandLineTest, SwitchesAndThePrinterArgument)
         {"\"-D model? Quill Office\"", " Quill Office|"},
         {"\"-D LPT1:,Quill model?\"", " |"},
         {"\"-D model?\"", " |"},
-        {"\"-D\" \"-K\"", "idle |"},          // an empty argument changes nothing
+        {"\"-D\" \"-K\"", "idle |"},  // an empty argument changes nothing
         {"\"-X\" \"-I\" \"-C\"", "hidden second |"},
-        {"\"-K", "idle |"},                  // no closing quote ends the parsing after the switch
-        {"\"-K \"-I\"", "idle |"},           // the opening quote of -I closed -K
-        {"\"-I\"-K", "hidden |"},            // no further quote after the closing one
+        {"\"-K", "idle |"},         // no closing quote ends the parsing after the switch
+        {"\"-K \"-I\"", "idle |"},  // the opening quote of -I closed -K
+        {"\"-I\"-K", "hidden |"},   // no further quote after the closing one
         {"\"-", "noprinter |"},
     };
     for (const auto& c : cases) {
@@ -96,9 +96,9 @@ TEST(ToolboxCommandLineTest, AtomsNameThePortAndThePrinter)
         {"\"-Da 49152,49153\"", "atoms Quill|LPT2", 0},
         {"\"-DA 49152\"", "atoms |LPT2", 1},
         {"\"-Da 0,49153\"", "atoms Quill|", 1},
-        {"\"-Da 65536,49153\"", "atoms Quill|", 1},         // low 16 bits 0: no atom
-        {"\"-Da 114688,49153\"", "atoms Quill|LPT2", 0},    // 0x1C000: atom 0xC000
-        {"\"-Da 49999,49153\"", "atoms Quill|", 1},         // an unknown atom is left alone
+        {"\"-Da 65536,49153\"", "atoms Quill|", 1},       // low 16 bits 0: no atom
+        {"\"-Da 114688,49153\"", "atoms Quill|LPT2", 0},  // 0x1C000: atom 0xC000
+        {"\"-Da 49999,49153\"", "atoms Quill|", 1},       // an unknown atom is left alone
         {"\"-Da x,y\"", "atoms |", 2},
     };
     for (const auto& c : cases) {

@@ -61,7 +61,8 @@ std::vector<std::string> dialogCaptions()
 size_t entriesOf(const char* kind)
 {
     auto entries = kv::ui::journalEntries();
-    return static_cast<size_t>(std::count_if(entries.begin(), entries.end(), [&](const auto& e) { return e.kind == kind; }));
+    return static_cast<size_t>(
+        std::count_if(entries.begin(), entries.end(), [&](const auto& e) { return e.kind == kind; }));
 }
 
 void setModelPortValue(const char* name, DWORD value)
@@ -94,8 +95,8 @@ protected:
         const std::vector<std::pair<std::string, std::string>>& others = {})
     {
         ToolboxHarness::UseTestCapabilities();
-        m_fixture =
-            kv::test::WriteQuillmarkFixture(m_root.path() / "printer", "MFG:Korvane;MDL:KV QUILLMARK Q30;CMD:PJL,PML;", 100);
+        m_fixture = kv::test::WriteQuillmarkFixture(
+            m_root.path() / "printer", "MFG:Korvane;MDL:KV QUILLMARK Q30;CMD:PJL,PML;", 100);
         if (edit) {
             std::string objects = kv::test::fileBytes(m_fixture);
             edit(objects);
@@ -114,7 +115,8 @@ protected:
     bool WaitForStatus(const std::string& line)
     {
         bool seen = ToolboxHarness::WaitFor([&] { return ToolboxHarness::StatusLine() == line; });
-        EXPECT_TRUE(seen) << "the status line stayed \"" << ToolboxHarness::StatusLine() << "\", not \"" << line << "\"";
+        EXPECT_TRUE(seen) << "the status line stayed \"" << ToolboxHarness::StatusLine() << "\", not \"" << line
+                          << "\"";
         return seen;
     }
 
@@ -164,7 +166,9 @@ TEST_F(ToolboxDialogsTest, TheCartridgesShowTheirNumbersDatesAndPicturesAndSendT
         objects.replace(at, 20, "1.4.1.5.4.4.2 enum 5");
     });
     std::string label = ToolboxHarness::ToolboxString(1563), date = ToolboxHarness::ToolboxString(1564);
-    auto filled = [](std::string format, const std::string& text) { return format.replace(format.find("%s"), 2, text); };
+    auto filled = [](std::string format, const std::string& text) {
+        return format.replace(format.find("%s"), 2, text);
+    };
     kv::ui::resetScript(5000);
     kv::ui::scriptCall([&](HWND window) {
         const struct {
@@ -188,8 +192,8 @@ TEST_F(ToolboxDialogsTest, TheCartridgesShowTheirNumbersDatesAndPicturesAndSendT
             EXPECT_EQ(controlText(window, 1002 + 4 * i), cartridges[i].date ? filled(date, cartridges[i].date) : "");
             RECT area {};
             GetWindowRect(GetDlgItem(window, 1000 + 4 * i), &area);
-            EXPECT_EQ(image.pixels[static_cast<size_t>((area.top - frame.top + 18) * image.width + area.left -
-                          frame.left + 12)],
+            EXPECT_EQ(image.pixels[static_cast<size_t>(
+                          (area.top - frame.top + 18) * image.width + area.left - frame.left + 12)],
                 cartridges[i].band);
         }
     });
@@ -272,8 +276,9 @@ TEST_F(ToolboxDialogsTest, TheWebSitesLinkHandsTheCompletedAddressToTheBrowser)
 {
     fs::path launched = m_root.path() / "launched";
     fs::path launcher = m_root.path() / "launcher";
-    kv::test::writeFileBytes(launcher, "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" + launched.string() + ".tmp\"\nmv \"" +
-            launched.string() + ".tmp\" \"" + launched.string() + "\"\n");
+    kv::test::writeFileBytes(launcher,
+        "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > \"" + launched.string() + ".tmp\"\nmv \"" + launched.string() +
+            ".tmp\" \"" + launched.string() + "\"\n");
     fs::permissions(launcher, fs::perms::owner_all);
     kv::shell::setBrowserLauncher(launcher.string());
     StartWithPrinter();

@@ -65,9 +65,8 @@ std::string trayMenu()
 size_t cardRequests(uint32_t topic)
 {
     auto requests = kv::shell::helpRequests();
-    return static_cast<size_t>(std::count_if(requests.begin(), requests.end(), [&](const auto& r) {
-        return r.command == (HELP_TCARD | HELP_CONTEXT) && r.data == topic;
-    }));
+    return static_cast<size_t>(std::count_if(requests.begin(), requests.end(),
+        [&](const auto& r) { return r.command == (HELP_TCARD | HELP_CONTEXT) && r.data == topic; }));
 }
 
 std::vector<std::string> comboItems(HWND box)
@@ -103,7 +102,8 @@ protected:
     void StartWithPrinter(const std::vector<std::string>& arguments = {})
     {
         ToolboxHarness::UseTestCapabilities();
-        m_fixture = kv::test::WriteQuillmarkFixture(m_root.path() / "printer", "MFG:Korvane;MDL:KV QUILLMARK Q30;CMD:PJL,PML;", 100);
+        m_fixture = kv::test::WriteQuillmarkFixture(
+            m_root.path() / "printer", "MFG:Korvane;MDL:KV QUILLMARK Q30;CMD:PJL,PML;", 100);
         m_printer = std::make_unique<kv::test::PrinterSimulator>(m_fixture, "KVProtocol0", 4, 2048);
         ASSERT_TRUE(m_printer->Running());
         ToolboxHarness::AddPrinter("Quill", "LPT1:");
@@ -113,7 +113,8 @@ protected:
     bool WaitForStatus(const std::string& line)
     {
         bool seen = ToolboxHarness::WaitFor([&] { return ToolboxHarness::StatusLine() == line; });
-        EXPECT_TRUE(seen) << "the status line stayed \"" << ToolboxHarness::StatusLine() << "\", not \"" << line << "\"";
+        EXPECT_TRUE(seen) << "the status line stayed \"" << ToolboxHarness::StatusLine() << "\", not \"" << line
+                          << "\"";
         return seen;
     }
 
@@ -205,8 +206,8 @@ TEST_F(ToolboxTest, ATrapBecomesTheStatusLineTheTipTheCardAndABeep)
     EXPECT_EQ(ToolboxHarness::TrayTip(), alert.substr(0, 63));
     EXPECT_EQ(cardRequests(10094), 1u);
     auto requests = kv::shell::helpRequests();
-    auto card = std::find_if(requests.begin(), requests.end(),
-        [](const auto& r) { return r.command == (HELP_TCARD | HELP_CONTEXT); });
+    auto card = std::find_if(
+        requests.begin(), requests.end(), [](const auto& r) { return r.command == (HELP_TCARD | HELP_CONTEXT); });
     ASSERT_NE(card, requests.end());
     EXPECT_TRUE(card->file.ends_with("/KVTBOX.hlp>second")) << card->file;
     EXPECT_TRUE(ToolboxHarness::WaitFor([] { return ToolboxHarness::TrayIconId() == 2166; }));
@@ -364,8 +365,8 @@ TEST_F(ToolboxTest, PrintersAddedAndRemovedByAnotherProcessReachTheRunningToolbo
     std::sort(items.begin(), items.end());
     EXPECT_EQ(items, (std::vector<std::string> {"Office on LPT2:", "Quill on LPT1:"}));
 
-    output = kv::test::runProgram(std::string(KVSETUP_TOOL_PATH) + " KVDeletePrinter Quill + KVDeletePrinter Office",
-        &status);
+    output = kv::test::runProgram(
+        std::string(KVSETUP_TOOL_PATH) + " KVDeletePrinter Quill + KVDeletePrinter Office", &status);
     ASSERT_EQ(output, "1\n1\n");
     EXPECT_EQ(m_toolbox.Join(), 0) << "the toolbox closes with the last printer";
 }
@@ -382,7 +383,8 @@ TEST_F(ToolboxTest, TheDeliveredDataLeavesLocalPrintersOutAndDropsTheStatusPage)
 
 TEST_F(ToolboxTest, TheDeliveredDataListsANetworkPrinterAndShowsItsStatus)
 {
-    fs::path fixture = kv::test::WriteQuillmarkFixture(m_root.path() / "agentfixture", "MFG:Korvane;MDL:KV QUILLMARK Q30;", 100);
+    fs::path fixture =
+        kv::test::WriteQuillmarkFixture(m_root.path() / "agentfixture", "MFG:Korvane;MDL:KV QUILLMARK Q30;", 100);
     kv::test::SnmpAgent agent(m_root.path() / "agent", "marble.2", fixture);
     ASSERT_EQ(agent.Error(), "");
     HKEY key = nullptr;

@@ -27,7 +27,8 @@ constexpr const char* kDrivers = "SYSTEM\\CurrentControlSet\\Control\\Print\\Env
 void writeValue(HKEY root, const std::string& path, const char* name, const char* text)
 {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), ERROR_SUCCESS);
     if (name) {
         ASSERT_EQ(RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
                       static_cast<DWORD>(std::strlen(text) + 1)),
@@ -36,7 +37,10 @@ void writeValue(HKEY root, const std::string& path, const char* name, const char
     RegCloseKey(key);
 }
 
-void installDriver(const char* version, const char* name) { writeValue(HKEY_LOCAL_MACHINE, kDrivers + std::string(version) + "\\" + name, nullptr, nullptr); }
+void installDriver(const char* version, const char* name)
+{
+    writeValue(HKEY_LOCAL_MACHINE, kDrivers + std::string(version) + "\\" + name, nullptr, nullptr);
+}
 
 void putPrinter(const std::u16string& name, const std::u16string& driver, const std::u16string& port,
     const std::u16string& share = u"", const std::u16string& server = u"")
@@ -78,8 +82,8 @@ protected:
             auto* e = static_cast<PrinterPortInfo*>(iterator.Peek());
             EXPECT_EQ(e->HeadTag, kPortInfoHeadTag);
             EXPECT_EQ(e->TailTag, kPortInfoTailTag);
-            entries.emplace_back(
-                e->FriendlyName, e->RealName, e->PortName, e->ShareName, e->RemoteHostName, e->RemoteSharedName, e->Shared);
+            entries.emplace_back(e->FriendlyName, e->RealName, e->PortName, e->ShareName, e->RemoteHostName,
+                e->RemoteSharedName, e->Shared);
         }
         bus->DestroyPrinterPortList(list, iterator);
         EXPECT_EQ(list.Count(), 0u);
@@ -167,13 +171,9 @@ TEST_F(BusDiscoveryTest, PortsAreClassifiedByMonitorRegistryAndName)
         const char* port;
         uint32_t type;
     } types[] = {
-        {"NETLPT", ePort_LShared},
-        {"LPRPORT", ePort_SNMP},
-        {"NP_1", ePort_SNMP},
+        {"NETLPT", ePort_LShared}, {"LPRPORT", ePort_SNMP}, {"NP_1", ePort_SNMP},
         {"OTHERMON", ePort_LShared},  // neither monitor key knows it: the name decides
-        {"STDIP", ePort_SNMP},
-        {"COM3:", ePort_LocalIR},
-        {"COM2:", ePort_LocalCOM},
+        {"STDIP", ePort_SNMP}, {"COM3:", ePort_LocalIR}, {"COM2:", ePort_LocalCOM},
         {"LPT1:", ePort_LocalLPT},  // LPT1 is never infrared
         {"lpt2", ePort_LocalLPT},   // the enumerated LPT2: matches without its colon
     };
@@ -194,7 +194,8 @@ TEST_F(BusDiscoveryTest, TheNinetyFiveFamilyKeepsSharesInTheRegistry)
     writeValue(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\Quill", "Share Name", "QS");
     EXPECT_EQ(bus->IsSharedPrinter("Quill", share, sizeof share), 1);
     EXPECT_STREQ(share, "QS");
-    writeValue(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Network\\LanMan\\LANQ", "Path", "quill two");
+    writeValue(
+        HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Network\\LanMan\\LANQ", "Path", "quill two");
     EXPECT_EQ(bus->IsSharedPrinter("Quill Two", share, sizeof share), 1);
     EXPECT_STREQ(share, "LANQ");
 }

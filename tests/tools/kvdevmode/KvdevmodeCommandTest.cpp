@@ -42,9 +42,9 @@ TEST_F(KvdevmodeCommandTest, ShowsFieldsHeaderTreeAndChecks)
     ASSERT_EQ(run({write(kvdevmodeSeed("media-type.dm"))}), 0) << m_err.str();
     const std::string out = m_out.str();
     for (const char* line : {"  device name      \"KV Test Printer\"\n", "  default source   300\n",
-                             "  driver name      \"KV Test Driver\"\n", "  capacity         902\n",
-                             "key 261 (eAttr_MediaTypeName) serial", "\"Glossy\"\n",
-                             "  whole DEVMODE of this format: yes\n", "  taken whole by its driver:    yes\n"})
+             "  driver name      \"KV Test Driver\"\n", "  capacity         902\n",
+             "key 261 (eAttr_MediaTypeName) serial", "\"Glossy\"\n", "  whole DEVMODE of this format: yes\n",
+             "  taken whole by its driver:    yes\n"})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
 }
 

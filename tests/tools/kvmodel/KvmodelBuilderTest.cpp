@@ -23,10 +23,7 @@ std::string buildError(const std::string& text)
     return "(built)";
 }
 
-TEST(KvmodelBuilderTest, TheMinimalDescriptionBuilds)
-{
-    EXPECT_EQ(buildError(kMinimal), "(built)");
-}
+TEST(KvmodelBuilderTest, TheMinimalDescriptionBuilds) { EXPECT_EQ(buildError(kMinimal), "(built)"); }
 
 TEST(KvmodelBuilderTest, NamesTheFileAndLineOfEachMistake)
 {
@@ -69,20 +66,17 @@ TEST(KvmodelBuilderTest, NamesTheFileAndLineOfEachMistake)
             "test.kvmodel:11: a second eAttr_ModelInfo in one place"},
         {kMinimal + "[map printer.MediaSize printer.eAttr_MediaSize]\n",
             "test.kvmodel:10: a second eAttr_MediaSize in one place"},
-        {kMinimal + "[map printer.MediaSize]\n1 = select A\n1 = select B\n",
-            "test.kvmodel:12: a second entry for 1"},
+        {kMinimal + "[map printer.MediaSize]\n1 = select A\n1 = select B\n", "test.kvmodel:12: a second entry for 1"},
         {kMinimal + "[media-pool printer.MediaPool]\nresolutions = 600\nform = 1 A 100 100\nform = 1 B 200 200\n",
             "test.kvmodel:13: a second form 1"},
         {kMinimal + "[mappings ResourceMappings]\n", "test.kvmodel:10: a second [mappings ResourceMappings]"},
-        {"[mappings DriverStoredObject]\nmap = 1 1\nmap = 2 1\n",
-            "test.kvmodel:3: a second mapping for device id 1"},
+        {"[mappings DriverStoredObject]\nmap = 1 1\nmap = 2 1\n", "test.kvmodel:3: a second mapping for device id 1"},
         {kMinimal + "[model]\n", "test.kvmodel:10: a second [model] section"},
         // Numbers.
         {kMinimal + "[configuration printer]\nDuplexUnit = value 1x\n", "test.kvmodel:11: \"1x\" is not a number"},
         {kMinimal + "[configuration printer]\nDuplexUnit = value 40000\n",
             "test.kvmodel:11: 40000 is out of range -32768 to 32767"},
-        {kMinimal + "[configuration printer]\nDuplexUnit = value \"1\"\n",
-            "test.kvmodel:11: \"1\" is not a number"},
+        {kMinimal + "[configuration printer]\nDuplexUnit = value \"1\"\n", "test.kvmodel:11: \"1\" is not a number"},
         {kMinimal + "[configuration printer]\nCopiesRange = range 1 9 1 10\n",
             "test.kvmodel:11: a range is minimum, maximum, step and a value between the two"},
         {kMinimal + "[media-pool printer.MediaPool]\nresolutions = 600\nform = 16384 A 100 100\n",
@@ -90,17 +84,21 @@ TEST(KvmodelBuilderTest, NamesTheFileAndLineOfEachMistake)
         {kMinimal + "[media-pool printer.MediaPool]\nresolutions = 600\nmargins = 50 0 50 0\nform = 1 A 100 100\n",
             "test.kvmodel:13: the margins leave nothing of \"A\" to print on"},
         // Devices.
-        {kMinimal + "[group printer.PaperHandlingDevices]\n[device printer.PaperHandlingDevices]\nname = Bins\n"
-                    "kind = output\nentry = 1\ntray = 1 \"Tray 1\" 100\n",
+        {kMinimal +
+                "[group printer.PaperHandlingDevices]\n[device printer.PaperHandlingDevices]\nname = Bins\n"
+                "kind = output\nentry = 1\ntray = 1 \"Tray 1\" 100\n",
             "test.kvmodel:15: an input device holds trays, an output device bins"},
-        {kMinimal + "[group printer.PaperHandlingDevices]\n[device printer.PaperHandlingDevices]\nname = Trays\n"
-                    "kind = input\nentry = 1\ntray = 1 \"Tray 1\" 100\nselect = 2\n",
+        {kMinimal +
+                "[group printer.PaperHandlingDevices]\n[device printer.PaperHandlingDevices]\nname = Trays\n"
+                "kind = input\nentry = 1\ntray = 1 \"Tray 1\" 100\nselect = 2\n",
             "test.kvmodel:16: the device has no entry 2"},
-        {kMinimal + "[group printer.PaperHandlingDevices]\n[device printer.PaperHandlingDevices]\nname = Trays\n"
-                    "kind = input\ntray = 1 \"Tray 1\" 100\n",
+        {kMinimal +
+                "[group printer.PaperHandlingDevices]\n[device printer.PaperHandlingDevices]\nname = Trays\n"
+                "kind = input\ntray = 1 \"Tray 1\" 100\n",
             "test.kvmodel:14: a tray belongs to an entry: give \"entry = ID\" first"},
-        {kMinimal + "[group printer.PaperHandlingDevices]\n[device printer.PaperHandlingDevices]\nname = Trays\n"
-                    "kind = input\noptional = maybe\n",
+        {kMinimal +
+                "[group printer.PaperHandlingDevices]\n[device printer.PaperHandlingDevices]\nname = Trays\n"
+                "kind = input\noptional = maybe\n",
             "test.kvmodel:14: expected yes or no, not \"maybe\""},
         // Missing sections and entries.
         {"[generator]\nclass = GOcelune\nname = X\n", "test.kvmodel: no [model] section"},
@@ -109,8 +107,10 @@ TEST(KvmodelBuilderTest, NamesTheFileAndLineOfEachMistake)
             "test.kvmodel: no [mappings ResourceMappings] section"},
         {"[model]\n", "test.kvmodel:1: [model] needs a name"},
         {"[generator]\nname = X\n", "test.kvmodel:1: [generator] needs a class"},
-        {kMinimal + "[media-pool printer.MediaPool]\nresolutions = 600\n", "test.kvmodel:10: [media-pool] holds no form"},
-        {kMinimal + "[configuration printer]\nDuplexUnit = value\n", "test.kvmodel:11: \"value\" takes 1 values, not 0"},
+        {kMinimal + "[media-pool printer.MediaPool]\nresolutions = 600\n",
+            "test.kvmodel:10: [media-pool] holds no form"},
+        {kMinimal + "[configuration printer]\nDuplexUnit = value\n",
+            "test.kvmodel:11: \"value\" takes 1 values, not 0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

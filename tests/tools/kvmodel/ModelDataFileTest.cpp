@@ -33,7 +33,10 @@ namespace {
 // The descriptions the build turns into data files.
 const char* const kModels[] = {"quillmark-q30-q80"};
 
-std::string descriptionPath(const std::string& model) { return std::string(KV_MODEL_SOURCE_DIR "/") + model + ".kvmodel"; }
+std::string descriptionPath(const std::string& model)
+{
+    return std::string(KV_MODEL_SOURCE_DIR "/") + model + ".kvmodel";
+}
 std::string dataPath(const std::string& model) { return std::string(KV_MODEL_BUILD_DIR "/") + model + ".kvm"; }
 
 std::string builtBytes(const std::string& model)

@@ -87,8 +87,7 @@ TEST_F(KvobjToolTest, AFailedConvertKeepsTheOldOutputAndLeavesNoPart)
     int status = -1;
     // The file size limit (1 KiB blocks or less) makes the write fail.
     const std::string message = run(
-        "trap '' XFSZ; ulimit -f 1; KVOBJ convert --to portable " + file("tree.bin") + " " + file("out.txt"),
-        &status);
+        "trap '' XFSZ; ulimit -f 1; KVOBJ convert --to portable " + file("tree.bin") + " " + file("out.txt"), &status);
     EXPECT_EQ(message, "kvobj: " + file("out.txt") + ": cannot write\n");
     EXPECT_EQ(status, 1);
     EXPECT_EQ(fileBytes(file("out.txt")), "the old output");

@@ -98,10 +98,14 @@ PageContent sampleContent(int page)
 {
     const size_t texts = sampleFacts().texts[static_cast<size_t>(page % kvprint::SampleDocument::kPageKinds)];
     switch (page % kvprint::SampleDocument::kPageKinds) {
-    case 0: return {kVectorFigures, texts, 0, 0};
-    case 1: return {{"RectanglePath"}, texts, 0, 0};  // an underline
-    case 2: return {{}, texts, 0, 0};
-    default: return {{"RectanglePath", "RectanglePath", "EllipsePath"}, texts, 6, 2};
+    case 0:
+        return {kVectorFigures, texts, 0, 0};
+    case 1:
+        return {{"RectanglePath"}, texts, 0, 0};  // an underline
+    case 2:
+        return {{}, texts, 0, 0};
+    default:
+        return {{"RectanglePath", "RectanglePath", "EllipsePath"}, texts, 6, 2};
     }
 }
 
@@ -177,8 +181,8 @@ Listing expectJob(const std::string& job, int pages, const std::function<PageCon
 
     // Page by page: BeginPage with its medium, the figures' path operators,
     // the texts and images, EndPage.
-    const std::vector<std::string> paths = {"LineRelPath", "BezierRelPath", "RectanglePath", "EllipsePath", "ArcPath",
-        "PiePath"};
+    const std::vector<std::string> paths = {
+        "LineRelPath", "BezierRelPath", "RectanglePath", "EllipsePath", "ArcPath", "PiePath"};
     int seen = 0;
     PageContent content;
     bool inPage = false;
@@ -266,12 +270,12 @@ protected:
 TEST_F(KvprintTest, TheProgramPrintsTheDefaultJobIntoOutSample)
 {
     int status = -1;
-    const std::string output =
-        kv::test::runProgram("cd '" + work().string() + "' && " + KV_KVPRINT_PATH, &status);
+    const std::string output = kv::test::runProgram("cd '" + work().string() + "' && " + KV_KVPRINT_PATH, &status);
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0) << output;
     const fs::path job = work() / "out" / "sample.pxl";
-    EXPECT_EQ(output, "kvprint: 4 pages of PCL XL in out/sample.pxl (" + std::to_string(fs::file_size(job)) + " bytes)\n");
+    EXPECT_EQ(
+        output, "kvprint: 4 pages of PCL XL in out/sample.pxl (" + std::to_string(fs::file_size(job)) + " bytes)\n");
     EXPECT_EQ(filesIn(work()), (std::vector<std::string> {"out", "out/sample.pxl"}));
     expectSampleJob(kv::test::fileBytes(job), 4);
 }
@@ -287,7 +291,8 @@ TEST_F(KvprintTest, ThePcl5eJobDecodesWhole)
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0) << output;
     const fs::path job = work() / "out" / "sample.pcl";
-    EXPECT_EQ(output, "kvprint: 4 pages of PCL 5e in out/sample.pcl (" + std::to_string(fs::file_size(job)) + " bytes)\n");
+    EXPECT_EQ(
+        output, "kvprint: 4 pages of PCL 5e in out/sample.pcl (" + std::to_string(fs::file_size(job)) + " bytes)\n");
     const std::string bytes = kv::test::fileBytes(job);
     pcldump::DecodeOptions options;
     options.check = true;
@@ -365,7 +370,8 @@ TEST_F(KvprintTest, ThePageCountAndOutputFileAreChosen)
     for (const int pages : {1, 3, 20}) {
         SCOPED_TRACE(pages);
         const fs::path job = work() / ("job" + std::to_string(pages) + ".pxl");
-        const Outcome run = runInProcess({"--pages", std::to_string(pages), "--output", job.string(), "--language", "pclxl"});
+        const Outcome run =
+            runInProcess({"--pages", std::to_string(pages), "--output", job.string(), "--language", "pclxl"});
         ASSERT_EQ(run.code, 0) << run.err;
         EXPECT_EQ(run.err, "");
         expectSampleJob(kv::test::fileBytes(job), pages);
@@ -389,8 +395,9 @@ TEST_F(KvprintTest, ErrorsGiveOneLineAndLeaveNoFile)
         {{"--output", dir}, 1, "kvprint: cannot write " + dir + ": it is a directory"},
         {{"--output", dir + "/job.pxl", "--model", dir + "/none.kvm"}, 1,
             "kvprint: cannot read the driver data file " + dir + "/none.kvm: no such file"},
-        {{"--bogus"}, 2, "kvprint: unknown option \"--bogus\"; usage: kvprint [--output FILE] [--pages N | --text FILE] "
-                         "[--language pclxl|postscript|pcl5e] [--spool PRINTER] [--model FILE]"},
+        {{"--bogus"}, 2,
+            "kvprint: unknown option \"--bogus\"; usage: kvprint [--output FILE] [--pages N | --text FILE] "
+            "[--language pclxl|postscript|pcl5e] [--spool PRINTER] [--model FILE]"},
         {{"--text", dir + "/none.txt", "--output", dir + "/job.pxl"}, 1,
             "kvprint: cannot read the text file " + dir + "/none.txt: no such file"},
         {{"--text", dir, "--output", dir + "/job.pxl"}, 1,
@@ -466,11 +473,13 @@ TEST_F(KvprintTest, TextFilesPrintAsPagesOfText)
         ASSERT_EQ(run.code, 0) << run.err;
         const size_t pagesAt = run.out.find(' ');
         const int pages = std::stoi(run.out.substr(pagesAt + 1));
-        EXPECT_EQ(run.out, "kvprint: " + std::to_string(pages) + (pages == 1 ? " page" : " pages") + " of PCL XL in " +
-                               job.string() + " (" + std::to_string(fs::file_size(job)) + " bytes)\n");
+        EXPECT_EQ(run.out,
+            "kvprint: " + std::to_string(pages) + (pages == 1 ? " page" : " pages") + " of PCL XL in " + job.string() +
+                " (" + std::to_string(fs::file_size(job)) + " bytes)\n");
         EXPECT_EQ(pages > 1, c.severalPages);
-        const Listing decoded =
-            expectJob(kv::test::fileBytes(job), pages, [](int) { return PageContent {{}, 0, 0, 0, false}; });
+        const Listing decoded = expectJob(kv::test::fileBytes(job), pages, [](int) {
+            return PageContent {{}, 0, 0, 0, false};
+        });
         const size_t texts = countOf(decoded.operators, "Text");
         if (c.texts == 0 && !c.bytes.empty())
             EXPECT_GT(texts, 1u);

@@ -183,21 +183,20 @@ TEST(PcldumpTest, CheckHoldsTheJobToFontsChecksumsRowsAndSwitches)
         {"a TrueType character whose checksum is off", trueTypeFont + trueTypeCharacter("abcdef", false),
             "character checksum does not hold"},
         {"a good TrueType character", trueTypeFont + trueTypeCharacter("abcdef"), nullptr},
-        {"a character for a font never defined", escape("*c3D") + escape("*c65E") + escape("(s16W") +
-                trueTypeCharacter("abcdef"),
+        {"a character for a font never defined",
+            escape("*c3D") + escape("*c65E") + escape("(s16W") + trueTypeCharacter("abcdef"),
             "character for font 3, which is not defined"},
         {"a packed row wider than the raster", escape("*r8s1A") + escape("*b2M") + escape("*b3W") + "\x01\xAA\xBB",
             "raster row of 2 bytes is wider than the declared 1"},
         {"an adaptive block with more rows than declared",
-            escape("*r8s1t1A") + escape("*b5M") + escape("*b3W") + std::string("\x05\x00\x02", 3) +
-                escape("*rC"),
+            escape("*r8s1t1A") + escape("*b5M") + escape("*b3W") + std::string("\x05\x00\x02", 3) + escape("*rC"),
             "more raster rows than the declared 1"},
-        {"a raster that ends early", escape("*r8s3t1A") + escape("*b2M") + escape("*b2W") + std::string("\x00\x01", 2) +
-                escape("*rC"),
+        {"a raster that ends early",
+            escape("*r8s3t1A") + escape("*b2M") + escape("*b2W") + std::string("\x00\x01", 2) + escape("*rC"),
             "raster ends after 1 rows of the declared 3"},
-        {"a whole adaptive raster", escape("*r8s3t1A") + escape("*b5M") + escape("*b8W") +
-                std::string("\x02\x00\x02\x00\x0f\x05\x00\x01", 8) + escape("*b3W") +
-                std::string("\x04\x00\x01", 3) + escape("*rC"),
+        {"a whole adaptive raster",
+            escape("*r8s3t1A") + escape("*b5M") + escape("*b8W") + std::string("\x02\x00\x02\x00\x0f\x05\x00\x01", 8) +
+                escape("*b3W") + std::string("\x04\x00\x01", 3) + escape("*rC"),
             nullptr},
         {"two switches into the vector language", escape("%0B") + escape("%0B"),
             "switch into the vector language twice"},
@@ -231,9 +230,10 @@ TEST(PcldumpTest, GhostscriptRasterJobsDecodeAndPassTheCheck)
         SCOPED_TRACE(device);
         const fs::path job = root.path() / (std::string(device) + ".pcl");
         int status = -1;
-        const std::string output = kv::test::runProgram("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=" +
-                std::string(device) + " -r300 -sOutputFile='" + job.string() + "' '" + program.string() + "'",
-            &status);
+        const std::string output =
+            kv::test::runProgram("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=" + std::string(device) +
+                    " -r300 -sOutputFile='" + job.string() + "' '" + program.string() + "'",
+                &status);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
         const Result result = decoded(kv::test::fileBytes(job), true);
         ASSERT_TRUE(result.ok) << result.error.offset << ": " << result.error.message;

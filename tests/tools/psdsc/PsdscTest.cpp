@@ -21,28 +21,28 @@ namespace psdsc_test {
 std::vector<std::string> goodLines()
 {
     return {
-        "%!PS-Adobe-3.0",                  // 1
-        "%%Title: Sample",                 // 2
-        "%%Pages: (atend)",                // 3
+        "%!PS-Adobe-3.0",                        // 1
+        "%%Title: Sample",                       // 2
+        "%%Pages: (atend)",                      // 3
         "%%DocumentSuppliedResources: (atend)",  // 4
-        "%%EndComments",                   // 5
-        "%%BeginProlog",                   // 6
-        "%%BeginResource: procset P 1 0",  // 7
-        "/P 1 dict def",                   // 8
-        "%%EndResource",                   // 9
-        "%%EndProlog",                     // 10
-        "%%BeginSetup",                    // 11
-        "%%EndSetup",                      // 12
-        "%%Page: 1 1",                     // 13
-        "%%BeginPageSetup",                // 14
-        "%%EndPageSetup",                  // 15
-        "showpage",                        // 16
-        "%%PageTrailer",                   // 17
-        "%%Trailer",                       // 18
-        "%%DocumentSuppliedResources:",    // 19
-        "%%+ procset P 1 0",               // 20
-        "%%Pages: 1",                      // 21
-        "%%EOF",                           // 22
+        "%%EndComments",                         // 5
+        "%%BeginProlog",                         // 6
+        "%%BeginResource: procset P 1 0",        // 7
+        "/P 1 dict def",                         // 8
+        "%%EndResource",                         // 9
+        "%%EndProlog",                           // 10
+        "%%BeginSetup",                          // 11
+        "%%EndSetup",                            // 12
+        "%%Page: 1 1",                           // 13
+        "%%BeginPageSetup",                      // 14
+        "%%EndPageSetup",                        // 15
+        "showpage",                              // 16
+        "%%PageTrailer",                         // 17
+        "%%Trailer",                             // 18
+        "%%DocumentSuppliedResources:",          // 19
+        "%%+ procset P 1 0",                     // 20
+        "%%Pages: 1",                            // 21
+        "%%EOF",                                 // 22
     };
 }
 
@@ -101,10 +101,11 @@ TEST(PsdscTest, CheckFindsEachStructureFaultAtItsLine)
             "without %%BeginResource"},
         {"an (atend) comment not given", [](auto& l) { l.erase(l.begin() + 20); }, 3, "not given in the trailer"},
         {"no %%EOF", [](auto& l) { l.pop_back(); }, 21, "no %%EOF"},
-        {"the setup before the prolog", [](auto& l) {
-             l.erase(l.begin() + 10, l.begin() + 12);
-             l.insert(l.begin() + 5, {"%%BeginSetup", "%%EndSetup"});
-         },
+        {"the setup before the prolog",
+            [](auto& l) {
+                l.erase(l.begin() + 10, l.begin() + 12);
+                l.insert(l.begin() + 5, {"%%BeginSetup", "%%EndSetup"});
+            },
             8, "out of order"},
         {"a page inside the setup", [](auto& l) { l.insert(l.begin() + 11, "%%Page: 1 1"); }, 12, "inside the setup"},
         {"a page setup not ended", [](auto& l) { l.erase(l.begin() + 14); }, 16, "out of order"},
@@ -151,8 +152,8 @@ TEST(PsdscTest, ExtractTakesOffPjlCtrlDAndTheTaggedBinaryQuoting)
         bool taggedBinary;
     } cases[] = {
         {"framed and quoted",
-            uel + "@PJL JOB NAME=\"x\"\r\n@PJL SET RESOLUTION=600\r\n@PJL ENTER LANGUAGE=POSTSCRIPT\r\n" + quoted + uel +
-                "@PJL EOJ NAME=\"x\"\r\n" + uel,
+            uel + "@PJL JOB NAME=\"x\"\r\n@PJL SET RESOLUTION=600\r\n@PJL ENTER LANGUAGE=POSTSCRIPT\r\n" + quoted +
+                uel + "@PJL EOJ NAME=\"x\"\r\n" + uel,
             true, true, true},
         {"quoted only", quoted, false, true, true},
         {"plain", plain, false, false, false},
@@ -237,20 +238,19 @@ TEST_F(PsdscProgramTest, CheckExitsWithTheFaultsLine)
 
 TEST_F(PsdscProgramTest, ExtractWritesThePlainPostScript)
 {
-    const std::string job = file("job.prn", "\x1B%-12345X@PJL ENTER LANGUAGE=POSTSCRIPT\r\n\x01M" +
-            joined(goodLines()) + "\x1B%-12345X");
+    const std::string job =
+        file("job.prn", "\x1B%-12345X@PJL ENTER LANGUAGE=POSTSCRIPT\r\n\x01M" + joined(goodLines()) + "\x1B%-12345X");
     const std::string out = (m_directory / "plain.ps").string();
     const ProgramRun run = psdscWith("--extract " + out + " " + job);
     EXPECT_EQ(run.exit, 0) << run.output;
     std::ifstream in(out, std::ios::binary);
-    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()),
-        joined(goodLines()));
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), joined(goodLines()));
 }
 
 TEST_F(PsdscProgramTest, WrongCommandLinesAndUnreadableInputsExitWith2)
 {
-    for (const std::string& arguments : {std::string("--bogus"), std::string("--extract"),
-             std::string("a.ps b.ps"), (m_directory / "missing.ps").string(), m_directory.string()}) {
+    for (const std::string& arguments : {std::string("--bogus"), std::string("--extract"), std::string("a.ps b.ps"),
+             (m_directory / "missing.ps").string(), m_directory.string()}) {
         SCOPED_TRACE(arguments);
         EXPECT_EQ(psdscWith(arguments + " </dev/null").exit, 2);
     }

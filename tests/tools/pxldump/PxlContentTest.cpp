@@ -19,15 +19,43 @@ const std::string kContentHeaderLine = "StreamHeader \") KV-PCL XL;2;0;Comment c
 
 // Attribute identifiers and operator bytes the streams below use.
 enum : uint8_t {
-    kColorSpace = 0x03, kColorDepth = 0x62, kBlockHeight = 0x63, kColorMapping = 0x64, kCompressMode = 0x65,
-    kDestinationSize = 0x67, kPatternPersistence = 0x68, kPatternDefineID = 0x69, kSourceHeight = 0x6B,
-    kSourceWidth = 0x6C, kStartLine = 0x6D, kCharCode = 0xA2, kCharDataSize = 0xA3, kCharSize = 0xA6,
-    kFontHeaderLength = 0xA7, kFontName = 0xA8, kFontFormat = 0xA9, kSymbolSet = 0xAA, kTextData = 0xAB,
+    kColorSpace = 0x03,
+    kColorDepth = 0x62,
+    kBlockHeight = 0x63,
+    kColorMapping = 0x64,
+    kCompressMode = 0x65,
+    kDestinationSize = 0x67,
+    kPatternPersistence = 0x68,
+    kPatternDefineID = 0x69,
+    kSourceHeight = 0x6B,
+    kSourceWidth = 0x6C,
+    kStartLine = 0x6D,
+    kCharCode = 0xA2,
+    kCharDataSize = 0xA3,
+    kCharSize = 0xA6,
+    kFontHeaderLength = 0xA7,
+    kFontName = 0xA8,
+    kFontFormat = 0xA9,
+    kSymbolSet = 0xAA,
+    kTextData = 0xAB,
 };
 enum : uint8_t {
-    kBeginFontHeader = 0x4F, kReadFontHeader = 0x50, kEndFontHeader = 0x51, kBeginChar = 0x52, kReadChar = 0x53,
-    kEndChar = 0x54, kRemoveFont = 0x55, kSetColorSpace = 0x6A, kSetFont = 0x6F, kText = 0xA8, kBeginImage = 0xB0,
-    kReadImage = 0xB1, kEndImage = 0xB2, kBeginRastPattern = 0xB3, kReadRastPattern = 0xB4, kEndRastPattern = 0xB5,
+    kBeginFontHeader = 0x4F,
+    kReadFontHeader = 0x50,
+    kEndFontHeader = 0x51,
+    kBeginChar = 0x52,
+    kReadChar = 0x53,
+    kEndChar = 0x54,
+    kRemoveFont = 0x55,
+    kSetColorSpace = 0x6A,
+    kSetFont = 0x6F,
+    kText = 0xA8,
+    kBeginImage = 0xB0,
+    kReadImage = 0xB1,
+    kEndImage = 0xB2,
+    kBeginRastPattern = 0xB3,
+    kReadRastPattern = 0xB4,
+    kEndRastPattern = 0xB5,
     kBeginPage = 0x43,
 };
 
@@ -60,8 +88,10 @@ public:
     // Embedded data in the short form below 256 bytes, else the long form.
     PxlStream& data(const Bytes& bytes)
     {
-        if (bytes.size() < 256) raw({0xFB, static_cast<uint8_t>(bytes.size())});
-        else raw({0xFA}).le(static_cast<uint32_t>(bytes.size()), 4);
+        if (bytes.size() < 256)
+            raw({0xFB, static_cast<uint8_t>(bytes.size())});
+        else
+            raw({0xFA}).le(static_cast<uint32_t>(bytes.size()), 4);
         m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
         return *this;
     }
@@ -113,7 +143,7 @@ Bytes joined(Bytes a, const Bytes& b)
 Bytes descriptor(uint16_t symbolSet, uint8_t technology, uint16_t slots)
 {
     return {0, 0, static_cast<uint8_t>(symbolSet >> 8), static_cast<uint8_t>(symbolSet), technology, 0,
-            static_cast<uint8_t>(slots >> 8), static_cast<uint8_t>(slots)};
+        static_cast<uint8_t>(slots >> 8), static_cast<uint8_t>(slots)};
 }
 
 const Bytes kNullSegment = {0xFF, 0xFF, 0, 0, 0, 0};
@@ -124,11 +154,10 @@ const Bytes kBRSegment = {0x42, 0x52, 0, 0, 0, 4, 0x01, 0x2C, 0x01, 0x2C};
 // bytes at 60, maxp of 4 bytes at 68), then the tables' bytes.
 Bytes gtSegmentHeaderAndDirectory()
 {
-    return {0x47, 0x54, 0, 0, 0, 72,                             // "GT", size 72
-            0, 1, 0, 0, 0, 3, 0, 32, 0, 1, 0, 16,                 // version, 3 tables, 32, 1, 16
-            'g', 'd', 'i', 'r', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-            'h', 'e', 'a', 'd', 0, 0, 0, 0, 0, 0, 0, 60, 0, 0, 0, 8,
-            'm', 'a', 'x', 'p', 0, 0, 0, 0, 0, 0, 0, 68, 0, 0, 0, 4};
+    return {0x47, 0x54, 0, 0, 0, 72,           // "GT", size 72
+        0, 1, 0, 0, 0, 3, 0, 32, 0, 1, 0, 16,  // version, 3 tables, 32, 1, 16
+        'g', 'd', 'i', 'r', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'h', 'e', 'a', 'd', 0, 0, 0, 0, 0, 0, 0, 60, 0, 0, 0, 8,
+        'm', 'a', 'x', 'p', 0, 0, 0, 0, 0, 0, 0, 68, 0, 0, 0, 4};
 }
 const Bytes kGTTables = {0, 1, 0, 0, 0, 0, 0x10, 0, 0, 0, 0x50, 0};
 
@@ -148,7 +177,7 @@ PxlStream& trueTypeFont(PxlStream& s, const std::string& name = "1TTSans")
 Bytes trueTypeGlyph(uint16_t glyph, uint8_t outlineBytes)
 {
     Bytes bytes = {1, 1, 0, static_cast<uint8_t>(outlineBytes + 8), 0, 5, 0x04, 0xD2, static_cast<uint8_t>(glyph >> 8),
-                   static_cast<uint8_t>(glyph)};
+        static_cast<uint8_t>(glyph)};
     bytes.resize(bytes.size() + outlineBytes, 0x11);
     return bytes;
 }
@@ -183,28 +212,28 @@ TEST(PxlContentTest, ListsATrueTypeDownloadItsCharactersAndTheSummary)
     const Decoded d = decodeStream(s, true);
     ASSERT_TRUE(d.ok) << d.error.offset << ": " << d.error.message;
     EXPECT_EQ(d.listing,
-              kContentHeaderLine +
-                  "BeginFontHeader FontName=ubyte_array(7)[49,84,84,83,97,110,115] FontFormat=ubyte(0)\n"
-                  "ReadFontHeader FontHeaderLength=uint16(8) data(8)\n"
-                  "ReadFontHeader FontHeaderLength=uint16(66) data(66)\n"
-                  "ReadFontHeader FontHeaderLength=uint16(12) data(12)\n"
-                  "ReadFontHeader FontHeaderLength=uint16(18) data(18)\n"
-                  "EndFontHeader\n"
-                  "  font \"1TTSans\": TrueType, symbol set 621, glyph slots 256, segments GT(72) GC(6) null(0)\n"
-                  "    table \"gdir\" offset 0 length 0\n"
-                  "    table \"head\" offset 60 length 8\n"
-                  "    table \"maxp\" offset 68 length 4\n"
-                  "BeginChar FontName=ubyte_array(7)[49,84,84,83,97,110,115]\n"
-                  "ReadChar CharCode=uint16(65535) CharDataSize=uint32(14) data(14)\n"
-                  "  char 65535 in \"1TTSans\": 14 bytes, class 1, glyph 0, outline 4 bytes\n"
-                  "ReadChar CharCode=uint16(65) CharDataSize=uint32(14) data(14)\n"
-                  "  char 65 in \"1TTSans\": 14 bytes, class 2, glyph 36, outline 2 bytes\n"
-                  "EndChar\n"
-                  "SetFont FontName=ubyte_array(7)[49,84,84,83,97,110,115] CharSize=real32(1) SymbolSet=uint16(621)\n"
-                  "Text TextData=ubyte_array(1)[65]\n"
-                  "Summary: fonts 1, characters 2, images 0, patterns 0\n"
-                  "  font \"1TTSans\" TrueType: characters 2\n"
-                  "Checks passed: fonts downloaded once before use, characters present, images complete\n");
+        kContentHeaderLine +
+            "BeginFontHeader FontName=ubyte_array(7)[49,84,84,83,97,110,115] FontFormat=ubyte(0)\n"
+            "ReadFontHeader FontHeaderLength=uint16(8) data(8)\n"
+            "ReadFontHeader FontHeaderLength=uint16(66) data(66)\n"
+            "ReadFontHeader FontHeaderLength=uint16(12) data(12)\n"
+            "ReadFontHeader FontHeaderLength=uint16(18) data(18)\n"
+            "EndFontHeader\n"
+            "  font \"1TTSans\": TrueType, symbol set 621, glyph slots 256, segments GT(72) GC(6) null(0)\n"
+            "    table \"gdir\" offset 0 length 0\n"
+            "    table \"head\" offset 60 length 8\n"
+            "    table \"maxp\" offset 68 length 4\n"
+            "BeginChar FontName=ubyte_array(7)[49,84,84,83,97,110,115]\n"
+            "ReadChar CharCode=uint16(65535) CharDataSize=uint32(14) data(14)\n"
+            "  char 65535 in \"1TTSans\": 14 bytes, class 1, glyph 0, outline 4 bytes\n"
+            "ReadChar CharCode=uint16(65) CharDataSize=uint32(14) data(14)\n"
+            "  char 65 in \"1TTSans\": 14 bytes, class 2, glyph 36, outline 2 bytes\n"
+            "EndChar\n"
+            "SetFont FontName=ubyte_array(7)[49,84,84,83,97,110,115] CharSize=real32(1) SymbolSet=uint16(621)\n"
+            "Text TextData=ubyte_array(1)[65]\n"
+            "Summary: fonts 1, characters 2, images 0, patterns 0\n"
+            "  font \"1TTSans\" TrueType: characters 2\n"
+            "Checks passed: fonts downloaded once before use, characters present, images complete\n");
 }
 
 TEST(PxlContentTest, ListsABitmapDownloadAndItsGlyphBitmaps)
@@ -218,15 +247,14 @@ TEST(PxlContentTest, ListsABitmapDownloadAndItsGlyphBitmaps)
     s.op(kEndChar);
     const Decoded d = decodeStream(s, true);
     ASSERT_TRUE(d.ok) << d.error.offset << ": " << d.error.message;
-    const std::string expected =
-        "EndFontHeader\n"
-        "  font \"1BMSerif\": bitmap, symbol set 1, glyph slots 16, segments BR(4) null(0)\n"
-        "BeginChar FontName=ubyte_array(8)[49,66,77,83,101,114,105,102]\n"
-        "ReadChar CharCode=uint16(8448) CharDataSize=uint32(18) data(18)\n"
-        "  char 8448 in \"1BMSerif\": 18 bytes, class 0, left 1, top 8, 5x2, bitmap 8 bytes\n"
-        "EndChar\n"
-        "Summary: fonts 1, characters 1, images 0, patterns 0\n"
-        "  font \"1BMSerif\" bitmap: characters 1\n";
+    const std::string expected = "EndFontHeader\n"
+                                 "  font \"1BMSerif\": bitmap, symbol set 1, glyph slots 16, segments BR(4) null(0)\n"
+                                 "BeginChar FontName=ubyte_array(8)[49,66,77,83,101,114,105,102]\n"
+                                 "ReadChar CharCode=uint16(8448) CharDataSize=uint32(18) data(18)\n"
+                                 "  char 8448 in \"1BMSerif\": 18 bytes, class 0, left 1, top 8, 5x2, bitmap 8 bytes\n"
+                                 "EndChar\n"
+                                 "Summary: fonts 1, characters 1, images 0, patterns 0\n"
+                                 "  font \"1BMSerif\" bitmap: characters 1\n";
     ASSERT_NE(d.listing.find(expected), std::string::npos) << d.listing;
 }
 
@@ -236,53 +264,67 @@ TEST(PxlContentTest, ListsImagesAndRasterPatternsWithTheirRowsAndCompression)
     s.op(kBeginPage);
     // 24-bit colour: RGB without palette, 8 bits a component, 3 pixels -> 9 bytes padded to 12.
     s.ub(2, kColorSpace).op(kSetColorSpace);
-    s.ub(0, kColorMapping).ub(2, kColorDepth).u16(3, kSourceWidth).u16(2, kSourceHeight).u16xy(6, 4, kDestinationSize).op(kBeginImage);
+    s.ub(0, kColorMapping)
+        .ub(2, kColorDepth)
+        .u16(3, kSourceWidth)
+        .u16(2, kSourceHeight)
+        .u16xy(6, 4, kDestinationSize)
+        .op(kBeginImage);
     s.u16(0, kStartLine).u16(1, kBlockHeight).ub(0, kCompressMode).op(kReadImage).data(Bytes(12, 0x7F));
     // Run-length: a literal of 3 bytes, then 9 zero bytes (0xF8 = 257 - 9).
     s.u16(1, kStartLine).u16(1, kBlockHeight).ub(1, kCompressMode).op(kReadImage).data({2, 1, 2, 3, 0xF8, 0});
     s.op(kEndImage);
     // A paletted 1-bit gray image of 40 pixels: 5 bytes padded to 8; two rows in one run-length block.
     s.ub(1, kColorSpace).op(kSetColorSpace);
-    s.ub(1, kColorMapping).ub(0, kColorDepth).u16(40, kSourceWidth).u16(2, kSourceHeight).u16xy(40, 2, kDestinationSize).op(kBeginImage);
+    s.ub(1, kColorMapping)
+        .ub(0, kColorDepth)
+        .u16(40, kSourceWidth)
+        .u16(2, kSourceHeight)
+        .u16xy(40, 2, kDestinationSize)
+        .op(kBeginImage);
     s.u16(0, kStartLine).u16(2, kBlockHeight).ub(1, kCompressMode).op(kReadImage).data({0xF9, 0xFF, 0x80, 0xF9, 0});
     s.op(kEndImage);
     // An 8 x 8 pattern sent at 32 x 32.
-    s.ub(0, kColorMapping).ub(0, kColorDepth).u16(8, kSourceWidth).u16(8, kSourceHeight).u16xy(32, 32, kDestinationSize);
+    s.ub(0, kColorMapping)
+        .ub(0, kColorDepth)
+        .u16(8, kSourceWidth)
+        .u16(8, kSourceHeight)
+        .u16xy(32, 32, kDestinationSize);
     s.s16(1, kPatternDefineID).ub(0, kPatternPersistence).op(kBeginRastPattern);
     s.u16(0, kStartLine).u16(8, kBlockHeight).ub(0, kCompressMode).op(kReadRastPattern).data(Bytes(32, 0xAA));
     s.op(kEndRastPattern);
     const Decoded d = decodeStream(s, true);
     ASSERT_TRUE(d.ok) << d.error.offset << ": " << d.error.message;
     EXPECT_EQ(d.listing,
-              kContentHeaderLine +
-                  "BeginPage\n"
-                  "SetColorSpace ColorSpace=ubyte(2)\n"
-                  "BeginImage ColorMapping=ubyte(0) ColorDepth=ubyte(2) SourceWidth=uint16(3) SourceHeight=uint16(2) "
-                  "DestinationSize=uint16_xy(6,4)\n"
-                  "  image 3x2, 8-bit RGB, 12 bytes a row, destination 6x4\n"
-                  "ReadImage StartLine=uint16(0) BlockHeight=uint16(1) CompressMode=ubyte(0) data(12)\n"
-                  "  rows 0 to 0, uncompressed, 12 bytes\n"
-                  "ReadImage StartLine=uint16(1) BlockHeight=uint16(1) CompressMode=ubyte(1) data(6)\n"
-                  "  rows 1 to 1, run-length, 6 bytes\n"
-                  "EndImage\n"
-                  "  image of 2 rows, 18 bytes sent\n"
-                  "SetColorSpace ColorSpace=ubyte(1)\n"
-                  "BeginImage ColorMapping=ubyte(1) ColorDepth=ubyte(0) SourceWidth=uint16(40) SourceHeight=uint16(2) "
-                  "DestinationSize=uint16_xy(40,2)\n"
-                  "  image 40x2, 1-bit indexed, 8 bytes a row, destination 40x2\n"
-                  "ReadImage StartLine=uint16(0) BlockHeight=uint16(2) CompressMode=ubyte(1) data(5)\n"
-                  "  rows 0 to 1, run-length, 5 bytes\n"
-                  "EndImage\n"
-                  "  image of 2 rows, 5 bytes sent\n"
-                  "BeginRastPattern ColorMapping=ubyte(0) ColorDepth=ubyte(0) SourceWidth=uint16(8) SourceHeight=uint16(8) "
-                  "DestinationSize=uint16_xy(32,32) PatternDefineID=sint16(1) PatternPersistence=ubyte(0)\n"
-                  "  pattern 1: 8x8, 1-bit gray, 4 bytes a row, destination 32x32\n"
-                  "ReadRastPattern StartLine=uint16(0) BlockHeight=uint16(8) CompressMode=ubyte(0) data(32)\n"
-                  "  rows 0 to 7, uncompressed, 32 bytes\n"
-                  "EndRastPattern\n"
-                  "  pattern of 8 rows, 32 bytes sent\n"
-                  "Summary: fonts 0, characters 0, images 2, patterns 1\n"
-                  "Checks passed: fonts downloaded once before use, characters present, images complete\n");
+        kContentHeaderLine +
+            "BeginPage\n"
+            "SetColorSpace ColorSpace=ubyte(2)\n"
+            "BeginImage ColorMapping=ubyte(0) ColorDepth=ubyte(2) SourceWidth=uint16(3) SourceHeight=uint16(2) "
+            "DestinationSize=uint16_xy(6,4)\n"
+            "  image 3x2, 8-bit RGB, 12 bytes a row, destination 6x4\n"
+            "ReadImage StartLine=uint16(0) BlockHeight=uint16(1) CompressMode=ubyte(0) data(12)\n"
+            "  rows 0 to 0, uncompressed, 12 bytes\n"
+            "ReadImage StartLine=uint16(1) BlockHeight=uint16(1) CompressMode=ubyte(1) data(6)\n"
+            "  rows 1 to 1, run-length, 6 bytes\n"
+            "EndImage\n"
+            "  image of 2 rows, 18 bytes sent\n"
+            "SetColorSpace ColorSpace=ubyte(1)\n"
+            "BeginImage ColorMapping=ubyte(1) ColorDepth=ubyte(0) SourceWidth=uint16(40) SourceHeight=uint16(2) "
+            "DestinationSize=uint16_xy(40,2)\n"
+            "  image 40x2, 1-bit indexed, 8 bytes a row, destination 40x2\n"
+            "ReadImage StartLine=uint16(0) BlockHeight=uint16(2) CompressMode=ubyte(1) data(5)\n"
+            "  rows 0 to 1, run-length, 5 bytes\n"
+            "EndImage\n"
+            "  image of 2 rows, 5 bytes sent\n"
+            "BeginRastPattern ColorMapping=ubyte(0) ColorDepth=ubyte(0) SourceWidth=uint16(8) SourceHeight=uint16(8) "
+            "DestinationSize=uint16_xy(32,32) PatternDefineID=sint16(1) PatternPersistence=ubyte(0)\n"
+            "  pattern 1: 8x8, 1-bit gray, 4 bytes a row, destination 32x32\n"
+            "ReadRastPattern StartLine=uint16(0) BlockHeight=uint16(8) CompressMode=ubyte(0) data(32)\n"
+            "  rows 0 to 7, uncompressed, 32 bytes\n"
+            "EndRastPattern\n"
+            "  pattern of 8 rows, 32 bytes sent\n"
+            "Summary: fonts 0, characters 0, images 2, patterns 1\n"
+            "Checks passed: fonts downloaded once before use, characters present, images complete\n");
 }
 
 TEST(PxlContentTest, FourBitAndEightBitRowsArePaddedToThirtyTwoBits)
@@ -293,14 +335,30 @@ TEST(PxlContentTest, FourBitAndEightBitRowsArePaddedToThirtyTwoBits)
         uint16_t width;
         size_t rowBytes;
     } cases[] = {
-        {0, 1, 1, 4}, {0, 1, 32, 4}, {0, 1, 33, 8}, {1, 1, 8, 4}, {1, 1, 9, 8}, {2, 1, 5, 8}, {2, 2, 4, 12}, {2, 2, 5, 16},
+        {0, 1, 1, 4},
+        {0, 1, 32, 4},
+        {0, 1, 33, 8},
+        {1, 1, 8, 4},
+        {1, 1, 9, 8},
+        {2, 1, 5, 8},
+        {2, 2, 4, 12},
+        {2, 2, 5, 16},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "depth " << int(c.depth) << " width " << c.width);
         PxlStream s;
         s.ub(c.colorSpace, kColorSpace).op(kSetColorSpace);
-        s.ub(0, kColorMapping).ub(c.depth, kColorDepth).u16(c.width, kSourceWidth).u16(1, kSourceHeight).u16xy(1, 1, kDestinationSize);
-        s.op(kBeginImage).u16(0, kStartLine).u16(1, kBlockHeight).ub(0, kCompressMode).op(kReadImage).data(Bytes(c.rowBytes, 0));
+        s.ub(0, kColorMapping)
+            .ub(c.depth, kColorDepth)
+            .u16(c.width, kSourceWidth)
+            .u16(1, kSourceHeight)
+            .u16xy(1, 1, kDestinationSize);
+        s.op(kBeginImage)
+            .u16(0, kStartLine)
+            .u16(1, kBlockHeight)
+            .ub(0, kCompressMode)
+            .op(kReadImage)
+            .data(Bytes(c.rowBytes, 0));
         s.op(kEndImage);
         const Decoded d = decodeStream(s, true);
         EXPECT_TRUE(d.ok) << d.error.offset << ": " << d.error.message;
@@ -348,7 +406,8 @@ std::vector<Malformed> malformedStreams()
         s.fontHeaderBlock({0, 0, 0, 1, 1, 0, 0, 1});
         s.u16(6, kFontHeaderLength).op(kReadFontHeader).mark().data({0x47, 0x54, 0, 0, 0, 100});
         s.fontHeaderBlock(kNullSegment).op(kEndFontHeader);
-        add("segment running past its header", s, 2, "segment \"GT\" of 100 bytes runs past the end of the font header");
+        add("segment running past its header", s, 2,
+            "segment \"GT\" of 100 bytes runs past the end of the font header");
     }
     {
         PxlStream s = fontStart();
@@ -357,7 +416,8 @@ std::vector<Malformed> malformedStreams()
         s.fontHeaderBlock(descriptor(0, 1, 1));
         s.u16(static_cast<uint16_t>(gt.size()), kFontHeaderLength).op(kReadFontHeader).mark().data(gt);
         s.fontHeaderBlock(joined(kGTTables, kNullSegment)).op(kEndFontHeader);
-        add("table running past its GT segment", s, 2 + 6 + 12 + 16, "table \"head\" at 60 of 13 bytes runs past its GT segment of 72 bytes");
+        add("table running past its GT segment", s, 2 + 6 + 12 + 16,
+            "table \"head\" at 60 of 13 bytes runs past its GT segment of 72 bytes");
     }
     {
         PxlStream s = fontStart();
@@ -372,12 +432,19 @@ std::vector<Malformed> malformedStreams()
     }
     {
         PxlStream s = fontStart();
-        s.u16(14, kFontHeaderLength).op(kReadFontHeader).mark().data(joined(descriptor(0, 254, 1), kNullSegment)).op(kEndFontHeader);
+        s.u16(14, kFontHeaderLength)
+            .op(kReadFontHeader)
+            .mark()
+            .data(joined(descriptor(0, 254, 1), kNullSegment))
+            .op(kEndFontHeader);
         add("bitmap font without BR", s, 2, "bitmap font header without its BR segment");
     }
     {
         PxlStream s = fontStart();
-        s.fontHeaderBlock(joined(joined(descriptor(0, 254, 1), kBRSegment), kNullSegment)).mark().ubArray("F", kFontName).op(kBeginChar);
+        s.fontHeaderBlock(joined(joined(descriptor(0, 254, 1), kBRSegment), kNullSegment))
+            .mark()
+            .ubArray("F", kFontName)
+            .op(kBeginChar);
         add("operator inside a font header", s, 7, "BeginChar inside a font header");
     }
     {
@@ -388,7 +455,8 @@ std::vector<Malformed> malformedStreams()
     {
         PxlStream s = charStart(false);
         s.u16(65, kCharCode).u32(6, kCharDataSize).op(kReadChar).mark().data({1, 1, 0, 4, 0, 0});
-        add("character header larger than its data", s, 2, "class 1 character header of 10 bytes is larger than its 6 bytes of data");
+        add("character header larger than its data", s, 2,
+            "class 1 character header of 10 bytes is larger than its 6 bytes of data");
     }
     {
         PxlStream s = charStart(false);
@@ -436,7 +504,11 @@ std::vector<Malformed> malformedStreams()
     }
     auto imageStart = [](uint16_t width, uint16_t height) {
         PxlStream s;
-        s.ub(0, kColorMapping).ub(0, kColorDepth).u16(width, kSourceWidth).u16(height, kSourceHeight).u16xy(width, height, kDestinationSize);
+        s.ub(0, kColorMapping)
+            .ub(0, kColorDepth)
+            .u16(width, kSourceWidth)
+            .u16(height, kSourceHeight)
+            .u16xy(width, height, kDestinationSize);
         return s.op(kBeginImage);
     };
     {
@@ -487,12 +559,23 @@ std::vector<Malformed> malformedStreams()
     }
     {
         PxlStream s;
-        s.mark().ub(0, kColorMapping).ub(3, kColorDepth).u16(1, kSourceWidth).u16(1, kSourceHeight).u16xy(1, 1, kDestinationSize).op(kBeginImage);
+        s.mark()
+            .ub(0, kColorMapping)
+            .ub(3, kColorDepth)
+            .u16(1, kSourceWidth)
+            .u16(1, kSourceHeight)
+            .u16xy(1, 1, kDestinationSize)
+            .op(kBeginImage);
         add("ColorDepth 3", s, 25, "ColorDepth 3 is not 0, 1 or 2");
     }
     {
         PxlStream s;
-        s.mark().ub(0, kColorMapping).ub(0, kColorDepth).u16(1, kSourceWidth).u16xy(1, 1, kDestinationSize).op(kBeginImage);
+        s.mark()
+            .ub(0, kColorMapping)
+            .ub(0, kColorDepth)
+            .u16(1, kSourceWidth)
+            .u16xy(1, 1, kDestinationSize)
+            .op(kBeginImage);
         add("BeginImage without SourceHeight", s, 20, "BeginImage without SourceHeight");
     }
     {
@@ -502,7 +585,11 @@ std::vector<Malformed> malformedStreams()
     }
     {
         PxlStream s;
-        s.ub(0, kColorMapping).ub(0, kColorDepth).u16(8, kSourceWidth).u16(1, kSourceHeight).u16xy(8, 1, kDestinationSize);
+        s.ub(0, kColorMapping)
+            .ub(0, kColorDepth)
+            .u16(8, kSourceWidth)
+            .u16(1, kSourceHeight)
+            .u16xy(8, 1, kDestinationSize);
         s.mark().op(kBeginImage);
         add("image never ended", s, 0, "BeginImage without EndImage");
     }
@@ -541,7 +628,8 @@ TEST(PxlContentTest, CheckingFailsBrokenPromisesAtTheirOffset)
         setFont(s.mark(), "1TTSans");
         const size_t header = s.size() + 13 + 4;
         trueTypeFont(s);
-        messages.push_back("SetFont names font \"1TTSans\" before its header is sent at offset " + std::to_string(header));
+        messages.push_back(
+            "SetFont names font \"1TTSans\" before its header is sent at offset " + std::to_string(header));
         cases.push_back({"font used before its header", s, 25, messages.back().c_str()});
     }
     {
@@ -569,7 +657,8 @@ TEST(PxlContentTest, CheckingFailsBrokenPromisesAtTheirOffset)
         const size_t removed = s.size();
         s.op(kRemoveFont);
         setFont(s.mark(), "1TTSans");
-        messages.push_back("SetFont names font \"1TTSans\", no longer downloaded since offset " + std::to_string(removed));
+        messages.push_back(
+            "SetFont names font \"1TTSans\", no longer downloaded since offset " + std::to_string(removed));
         cases.push_back({"font used after RemoveFont", s, 25, messages.back().c_str()});
     }
     {
@@ -590,7 +679,8 @@ TEST(PxlContentTest, CheckingFailsBrokenPromisesAtTheirOffset)
     {
         PxlStream s;
         s.mark().ubArray(std::string("X\"\x01", 3), kFontName).op(kBeginChar).op(kEndChar);
-        cases.push_back({"characters for a font never sent", s, 9, "BeginChar names font \"X\\x22\\x01\" whose header was not sent"});
+        cases.push_back({"characters for a font never sent", s, 9,
+            "BeginChar names font \"X\\x22\\x01\" whose header was not sent"});
     }
     {
         PxlStream s;
@@ -599,7 +689,12 @@ TEST(PxlContentTest, CheckingFailsBrokenPromisesAtTheirOffset)
     }
     {
         PxlStream s;
-        s.ub(0, kColorMapping).ub(0, kColorDepth).u16(8, kSourceWidth).u16(3, kSourceHeight).u16xy(8, 3, kDestinationSize).op(kBeginImage);
+        s.ub(0, kColorMapping)
+            .ub(0, kColorDepth)
+            .u16(8, kSourceWidth)
+            .u16(3, kSourceHeight)
+            .u16xy(8, 3, kDestinationSize)
+            .op(kBeginImage);
         s.u16(0, kStartLine).u16(2, kBlockHeight).ub(0, kCompressMode).op(kReadImage).data(Bytes(8, 0));
         s.mark().op(kEndImage);
         cases.push_back({"image ended early", s, 0, "EndImage after 2 of 3 rows"});
@@ -618,16 +713,26 @@ TEST(PxlContentTest, CheckingAcceptsResidentFontsAndDownloadsAgainAfterRemoval)
 {
     PxlStream s;
     // A printer-resident font is never downloaded; its codes are the printer's.
-    s.ubArray("CourierBd", kFontName).r32one(kCharSize).u16(2, kSymbolSet).op(kSetFont).ubArray("xyz", kTextData).op(kText);
+    s.ubArray("CourierBd", kFontName)
+        .r32one(kCharSize)
+        .u16(2, kSymbolSet)
+        .op(kSetFont)
+        .ubArray("xyz", kTextData)
+        .op(kText);
     trueTypeFont(s).ubArray("1TTSans", kFontName).op(kRemoveFont);
     trueTypeFont(s).ubArray("1TTSans", kFontName).op(kBeginChar).readChar(65, trueTypeGlyph(36, 2)).op(kEndChar);
-    s.ubArray("1TTSans", kFontName).r32one(kCharSize).u16(2, kSymbolSet).op(kSetFont).ubArray("AAA", kTextData).op(kText);
+    s.ubArray("1TTSans", kFontName)
+        .r32one(kCharSize)
+        .u16(2, kSymbolSet)
+        .op(kSetFont)
+        .ubArray("AAA", kTextData)
+        .op(kText);
     const Decoded d = decodeStream(s, true);
     ASSERT_TRUE(d.ok) << d.error.offset << ": " << d.error.message;
     EXPECT_NE(d.listing.find("Summary: fonts 2, characters 1, images 0, patterns 0\n"
                              "  font \"1TTSans\" TrueType: characters 0\n"
                              "  font \"1TTSans\" TrueType: characters 1\n"),
-              std::string::npos)
+        std::string::npos)
         << d.listing;
 }
 

@@ -46,32 +46,43 @@ const std::string kNoContent = "Summary: fonts 0, characters 0, images 0, patter
 Bytes pxlJob()
 {
     Bytes job = pxlText("\x1B%-12345X@PJL JOB NAME=\"t\"\r\n@PJL ENTER LANGUAGE=PCLXL\r\n") + kHeader;
-    job = job + pxlBytes({0xD1, 0x58, 0x02, 0x58, 0x02, 0xF8, 0x89, 0xC0, 0x00, 0xF8, 0x86, 0xC0, 0x00, 0xF8, 0x8F, 0x41});
+    job = job +
+        pxlBytes({0xD1, 0x58, 0x02, 0x58, 0x02, 0xF8, 0x89, 0xC0, 0x00, 0xF8, 0x86, 0xC0, 0x00, 0xF8, 0x8F, 0x41});
     job = job + pxlBytes({0xC0, 0x00, 0xF8, 0x88, 0xC0, 0x00, 0xF8, 0x82, 0x48});
     job = job + pxlBytes({0xC0, 0x01, 0xF8, 0x28, 0xC0, 0x02, 0xF8, 0x25, 0x43});
-    job = job + pxlBytes({0xC5, 0x00, 0x00, 0x80, 0x3F, 0xF8, 0xA1, 0x64});                    // real32
-    job = job + pxlBytes({0xC2, 0x2C, 0x01, 0x00, 0x00, 0xF8, 0xA3, 0xC4, 0xFF, 0xFF, 0xFF, 0xFF, 0xF8, 0xA7, 0x47});  // uint32, sint32
-    job = job + pxlBytes({0xD0, 1, 2, 0xF8, 0x4C, 0x6B});                                        // ubyte_xy
-    job = job + pxlBytes({0xD2, 1, 0, 0, 0, 2, 0, 0, 0, 0xF8, 0x4C, 0x6B});                      // uint32_xy
-    job = job + pxlBytes({0xD3, 0xFE, 0xFF, 0x2C, 0x01, 0xF8, 0x45, 0x9B});                      // sint16_xy
-    job = job + pxlBytes({0xD4, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0xF8, 0x45, 0x9B});          // sint32_xy
-    job = job + pxlBytes({0xD5, 0, 0, 0, 0x3F, 0, 0, 0x80, 0xBF, 0xF8, 0x2B, 0x77});             // real32_xy
-    job = job + pxlBytes({0xE0, 1, 2, 3, 4, 0xF8, 0x42, 0xA1});                                   // ubyte_box
-    job = job + pxlBytes({0xE1, 1, 0, 2, 0, 3, 0, 4, 0, 0xF8, 0x42, 0xA1});                       // uint16_box
+    job = job + pxlBytes({0xC5, 0x00, 0x00, 0x80, 0x3F, 0xF8, 0xA1, 0x64});  // real32
+    job = job +
+        pxlBytes({0xC2, 0x2C, 0x01, 0x00, 0x00, 0xF8, 0xA3, 0xC4, 0xFF, 0xFF, 0xFF, 0xFF, 0xF8, 0xA7,
+            0x47});                                                                                  // uint32, sint32
+    job = job + pxlBytes({0xD0, 1, 2, 0xF8, 0x4C, 0x6B});                                            // ubyte_xy
+    job = job + pxlBytes({0xD2, 1, 0, 0, 0, 2, 0, 0, 0, 0xF8, 0x4C, 0x6B});                          // uint32_xy
+    job = job + pxlBytes({0xD3, 0xFE, 0xFF, 0x2C, 0x01, 0xF8, 0x45, 0x9B});                          // sint16_xy
+    job = job + pxlBytes({0xD4, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0xF8, 0x45, 0x9B});              // sint32_xy
+    job = job + pxlBytes({0xD5, 0, 0, 0, 0x3F, 0, 0, 0x80, 0xBF, 0xF8, 0x2B, 0x77});                 // real32_xy
+    job = job + pxlBytes({0xE0, 1, 2, 3, 4, 0xF8, 0x42, 0xA1});                                      // ubyte_box
+    job = job + pxlBytes({0xE1, 1, 0, 2, 0, 3, 0, 4, 0, 0xF8, 0x42, 0xA1});                          // uint16_box
     job = job + pxlBytes({0xE2, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 0xF8, 0x42, 0xA1});  // uint32_box
-    job = job + pxlBytes({0xE3, 0xFF, 0xFF, 2, 0, 3, 0, 4, 0, 0xF8, 0x42, 0x99});                 // sint16_box
-    job = job + pxlBytes({0xE4, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 0xF8, 0x42, 0x99});  // sint32_box
-    job = job + pxlBytes({0xE5, 0, 0, 0x80, 0x3F, 0, 0, 0, 0x40, 0, 0, 0, 0, 0, 0, 0x40, 0x40, 0xF8, 0x42, 0x99});  // real32_box
-    job = job + pxlBytes({0xC8, 0xC0, 0x03, 'a', 'b', 'c', 0xF8, 0x81, 0x47});                    // ubyte length
-    job = job + pxlBytes({0xC9, 0xC1, 0x02, 0x00, 3, 0, 1, 0, 0xF8, 0x4A, 0xC1, 0, 0, 0xF8, 0x43, 0x70});  // uint16 length
+    job = job + pxlBytes({0xE3, 0xFF, 0xFF, 2, 0, 3, 0, 4, 0, 0xF8, 0x42, 0x99});                    // sint16_box
+    job = job +
+        pxlBytes({0xE4, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 0xF8, 0x42, 0x99});  // sint32_box
+    job = job +
+        pxlBytes(
+            {0xE5, 0, 0, 0x80, 0x3F, 0, 0, 0, 0x40, 0, 0, 0, 0, 0, 0, 0x40, 0x40, 0xF8, 0x42, 0x99});  // real32_box
+    job = job + pxlBytes({0xC8, 0xC0, 0x03, 'a', 'b', 'c', 0xF8, 0x81, 0x47});                         // ubyte length
+    job = job +
+        pxlBytes({0xC9, 0xC1, 0x02, 0x00, 3, 0, 1, 0, 0xF8, 0x4A, 0xC1, 0, 0, 0xF8, 0x43, 0x70});  // uint16 length
     job = job + pxlBytes({0xCA, 0xC0, 0x01, 4, 3, 2, 1, 0xF8, 0x0E, 0xC0, 8, 0xF8, 0x0F, 0x63});
-    job = job + pxlBytes({0xCB, 0xC1, 0x01, 0x00, 0xFE, 0xFF, 0xF8, 0xAF, 0xCC, 0xC0, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xF8, 0xB0,
-                          0xCD, 0xC0, 0x01, 0, 0, 0xC0, 0x3F, 0xF8, 0x21, 0xC8, 0xC1, 0x00, 0x00, 0xF8, 0xAB, 0xA8});
+    job = job +
+        pxlBytes({0xCB, 0xC1, 0x01, 0x00, 0xFE, 0xFF, 0xF8, 0xAF, 0xCC, 0xC0, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xF8, 0xB0,
+            0xCD, 0xC0, 0x01, 0, 0, 0xC0, 0x3F, 0xF8, 0x21, 0xC8, 0xC1, 0x00, 0x00, 0xF8, 0xAB, 0xA8});
     job = job + pxlBytes({0xC1, 0x02, 0x00, 0xF8, 0x4D, 0xC0, 0x00, 0xF8, 0x50, 0x9D, 0xFB, 0x04, 1, 2, 3, 4});
-    job = job + pxlBytes({0xC0, 0, 0xF8, 0x64, 0xC0, 0, 0xF8, 0x62, 0xC1, 0x20, 0x08, 0xF8, 0x6C, 0xC1, 1, 0, 0xF8, 0x6B,
-                          0xD1, 0x20, 0x08, 1, 0, 0xF8, 0x67, 0xB0});
-    job = job + pxlBytes({0xC1, 0, 0, 0xF8, 0x6D, 0xC1, 1, 0, 0xF8, 0x63, 0xC0, 0, 0xF8, 0x65, 0xB1, 0xFA, 0x04, 0x01, 0x00, 0x00})
-        + Bytes(260, 0x55) + pxlBytes({0xB2});
+    job = job +
+        pxlBytes({0xC0, 0, 0xF8, 0x64, 0xC0, 0, 0xF8, 0x62, 0xC1, 0x20, 0x08, 0xF8, 0x6C, 0xC1, 1, 0, 0xF8, 0x6B, 0xD1,
+            0x20, 0x08, 1, 0, 0xF8, 0x67, 0xB0});
+    job = job +
+        pxlBytes(
+            {0xC1, 0, 0, 0xF8, 0x6D, 0xC1, 1, 0, 0xF8, 0x63, 0xC0, 0, 0xF8, 0x65, 0xB1, 0xFA, 0x04, 0x01, 0x00, 0x00}) +
+        Bytes(260, 0x55) + pxlBytes({0xB2});
     job = job + pxlBytes({0xB9, 0xFB, 0x08, 0x03, 0, 0, 0, 0, 0, 0, 0x02, 0xFB, 0x00});
     job = job + pxlBytes({0xC2, 0x03, 0x10, 0x76, 0x6B, 0xF8, 0x91, 0xC2, 0x02, 0, 0, 0, 0xF8, 0x92, 0x46, 0xAA, 0xBB});
     job = job + pxlBytes({0xC2, 0x02, 0x00, 0x76, 0x6B, 0xF8, 0x91, 0xC0, 0x01, 0xF8, 0x93, 0x46});
@@ -160,20 +171,25 @@ TEST(PxldumpTest, MalformedStreamsFailAtTheOffsetOfTheFault)
         {"unknown type tag", kHeader + pxlBytes({0xC6, 0, 0xF8, 0x01}), h, "unknown data type tag 0xc6"},
         {"truncated scalar", kHeader + pxlBytes({0x42, 0xC2, 1, 2}), h + 1, "truncated uint32"},
         {"truncated box", kHeader + pxlBytes({0xE1, 1, 0, 2, 0, 3}), h, "truncated box"},
-        {"array length tag", kHeader + pxlBytes({0xC8, 0xC2, 1, 0, 0, 0, 9}), h + 1, "array length has data type tag 0xc2, not ubyte or uint16"},
+        {"array length tag", kHeader + pxlBytes({0xC8, 0xC2, 1, 0, 0, 0, 9}), h + 1,
+            "array length has data type tag 0xc2, not ubyte or uint16"},
         {"truncated array", kHeader + pxlBytes({0xC9, 0xC1, 3, 0, 1, 0, 2}), h, "truncated uint16_array"},
         {"value without attribute", kHeader + pxlBytes({0xC0, 1, 0x41}), h, "value not followed by an attribute"},
         {"value at the end", kHeader + pxlBytes({0xC0, 1}), h, "value not followed by an attribute"},
         {"attribute without value", kHeader + pxlBytes({0xF8, 0x01, 0x41}), h, "attribute without a value"},
-        {"attributes at the end", kHeader + pxlBytes({0xC0, 1, 0xF8, 0x01}), h + 4, "attributes without an operator at the end of the stream"},
+        {"attributes at the end", kHeader + pxlBytes({0xC0, 1, 0xF8, 0x01}), h + 4,
+            "attributes without an operator at the end of the stream"},
         {"data first", kHeader + pxlBytes({0xFB, 0}), h, "embedded data without an operator"},
-        {"data after attributes", kHeader + pxlBytes({0x42, 0xC0, 1, 0xF8, 0x01, 0xFB, 0}), h + 5, "embedded data without an operator"},
+        {"data after attributes", kHeader + pxlBytes({0x42, 0xC0, 1, 0xF8, 0x01, 0xFB, 0}), h + 5,
+            "embedded data without an operator"},
         {"short data", kHeader + pxlBytes({0x9D, 0xFB, 3, 1, 2}), h + 1, "embedded data of 3 bytes runs past the end"},
-        {"long data", kHeader + pxlBytes({0x9D, 0xFA, 0, 0, 0, 1}), h + 1, "embedded data of 16777216 bytes runs past the end"},
-        {"vendor data past the end", kHeader + pxlBytes({0xC2, 3, 0x10, 0x76, 0x6B, 0xF8, 0x91, 0xC2, 5, 0, 0, 0, 0xF8, 0x92, 0x46, 1}),
-         h + 14, "vendor data of 5 bytes runs past the end"},
+        {"long data", kHeader + pxlBytes({0x9D, 0xFA, 0, 0, 0, 1}), h + 1,
+            "embedded data of 16777216 bytes runs past the end"},
+        {"vendor data past the end",
+            kHeader + pxlBytes({0xC2, 3, 0x10, 0x76, 0x6B, 0xF8, 0x91, 0xC2, 5, 0, 0, 0, 0xF8, 0x92, 0x46, 1}), h + 14,
+            "vendor data of 5 bytes runs past the end"},
         {"vendor data without length", kHeader + pxlBytes({0xC2, 3, 0x10, 0x76, 0x6B, 0xF8, 0x91, 0x46}), h + 7,
-         "vendor extension without its data length"},
+            "vendor extension without its data length"},
         {"stray escape", kHeader + pxlBytes({0x42, 0x1B, 'x'}), h + 1, "escape byte that starts no universal exit"},
     };
     for (const auto& c : cases) {
@@ -207,7 +223,7 @@ TEST(PxldumpTest, TheProgramPrintsTheListingOrOneLineWithTheOffset)
 
     const std::string bad = pxlWriteFile(root.path() / "bad.pxl", kHeader + pxlBytes({0x42, 0x45}));
     EXPECT_EQ(kv::test::runProgram("(" + std::string(KV_PXLDUMP_PATH) + " " + bad + " 2>&1 >/dev/null)", &status),
-              "pxldump: " + bad + ": offset " + std::to_string(kHeader.size() + 1) + ": undefined operator or tag 0x45\n");
+        "pxldump: " + bad + ": offset " + std::to_string(kHeader.size() + 1) + ": undefined operator or tag 0x45\n");
     EXPECT_EQ(WEXITSTATUS(status), 1);
 
     kv::test::runProgram(std::string(KV_PXLDUMP_PATH) + " " + (root.path() / "absent.pxl").string(), &status);
@@ -220,18 +236,20 @@ TEST(PxldumpTest, TheCheckOptionFailsABrokenPromiseWithItsOffset)
     int status = 0;
     const std::string pxldump = KV_PXLDUMP_PATH;
     // Text with no font selected decodes, but breaks the driver's promise.
-    const std::string job = pxlWriteFile(root.path() / "text.pxl", kHeader + pxlBytes({0xC8, 0xC1, 0, 0, 0xF8, 0xAB, 0xA8}));
+    const std::string job =
+        pxlWriteFile(root.path() / "text.pxl", kHeader + pxlBytes({0xC8, 0xC1, 0, 0, 0xF8, 0xAB, 0xA8}));
     const std::string listing = kHeaderLine + "Text TextData=ubyte_array(0)[]\n" + kNoContent;
     EXPECT_EQ(kv::test::runProgram(pxldump + " " + job, &status), listing);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(kv::test::runProgram("(" + pxldump + " --check " + job + " 2>&1)", &status),
-              listing.substr(0, listing.size() - kNoContent.size()) + "pxldump: " + job + ": offset " +
-                  std::to_string(kHeader.size() + 6) + ": Text without a font selected\n");
+        listing.substr(0, listing.size() - kNoContent.size()) + "pxldump: " + job + ": offset " +
+            std::to_string(kHeader.size() + 6) + ": Text without a font selected\n");
     EXPECT_EQ(WEXITSTATUS(status), 1);
 
     const std::string good = pxlWriteFile(root.path() / "empty.pxl", kHeader);
     EXPECT_EQ(kv::test::runProgram(pxldump + " --check < " + good, &status),
-              kHeaderLine + kNoContent + "Checks passed: fonts downloaded once before use, characters present, images complete\n");
+        kHeaderLine + kNoContent +
+            "Checks passed: fonts downloaded once before use, characters present, images complete\n");
     EXPECT_EQ(WEXITSTATUS(status), 0);
 
     for (const std::string& arguments : {" --verbose " + good, " " + good + " " + good, " --check " + good + " x"}) {

@@ -18,8 +18,8 @@ struct Colour {
     uint8_t r, g, b;
 };
 
-constexpr Colour kKey {255, 0, 255};        // the transparent background
-constexpr Colour kLogoKey {128, 0, 0};      // the logos' key colour, 0x000080
+constexpr Colour kKey {255, 0, 255};    // the transparent background
+constexpr Colour kLogoKey {128, 0, 0};  // the logos' key colour, 0x000080
 constexpr Colour kOutline {64, 64, 64};
 constexpr Colour kBody {200, 200, 200};
 constexpr Colour kPaper {255, 255, 255};
@@ -36,8 +36,7 @@ class Picture {
 public:
     Picture(int width, int height, Colour background)
         : m_width(width), m_height(height), m_pixels(static_cast<size_t>(width * height), background)
-    {
-    }
+    { }
 
     void Fill(int x0, int y0, int x1, int y1, Colour c)
     {

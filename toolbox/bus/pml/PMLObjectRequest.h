@@ -38,8 +38,8 @@ void PutPMLObjectRequest(const PMLObjectRequest& record, kv::platform::ByteWrite
 
 // Makes the request's payload an object request; false when the identifier
 // exceeds 64 bytes, the value 256 bytes, or the payload does not fit.
-[[nodiscard]] KVBUS_API bool BuildObjectRequest(CBusRequest& request, uint8_t command, std::span<const uint8_t> identifier,
-    std::span<const uint8_t> value, uint8_t valueType);
+[[nodiscard]] KVBUS_API bool BuildObjectRequest(CBusRequest& request, uint8_t command,
+    std::span<const uint8_t> identifier, std::span<const uint8_t> value, uint8_t valueType);
 
 // Reads the worker's answer: the payload must be a whole record of the
 // command, with a value length from 0 up to the output size. Copies the value

@@ -12,7 +12,7 @@
 
 // The queue and the worker of one mechanism, or of all in a manager of one lane.
 struct CBusMan::Lane {
-    const CStatusMechanism* mechanism = nullptr;  // null in a manager of one lane
+    const CStatusMechanism* mechanism = nullptr;     // null in a manager of one lane
     std::deque<std::shared_ptr<CBusRequest>> queue;  // oldest first
     std::shared_ptr<CBusRequest> executing;
     std::condition_variable wake;  // work queued, or stop

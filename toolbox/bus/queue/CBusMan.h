@@ -25,7 +25,10 @@ public:
     static constexpr size_t kMaxQueued = 500;         // more queued for one mechanism refuse a submission
     static constexpr uint32_t kStopWaitMs = 5000;     // wait for the workers to end
 
-    enum Lanes { eLanes_PerMechanism, eLanes_One };
+    enum Lanes {
+        eLanes_PerMechanism,
+        eLanes_One
+    };
 
     explicit CBusMan(CBusClock& clock = CBusClock::Steady(), Lanes lanes = eLanes_PerMechanism);
     ~CBusMan();  // stops the workers; queued requests are cancelled

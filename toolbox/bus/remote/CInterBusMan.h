@@ -21,11 +21,11 @@ public:
     static constexpr unsigned kMaxCalls = 20;  // calls of other machines served at once
 
     struct StartParameters {
-        uint32_t protocols = 0;  // ItbProtocol bits to register
-        uint32_t preferred = 1;  // the preferred protocol bit; kept, nothing reads it
-        uint32_t timeout = 0;    // the time-out setting; kept, nothing reads it
-        std::string address;     // where the server listens, a name or dotted address
-        uint16_t port = 0;       // and on which port; 0 takes a free one
+        uint32_t protocols = 0;             // ItbProtocol bits to register
+        uint32_t preferred = 1;             // the preferred protocol bit; kept, nothing reads it
+        uint32_t timeout = 0;               // the time-out setting; kept, nothing reads it
+        std::string address;                // where the server listens, a name or dotted address
+        uint16_t port = 0;                  // and on which port; 0 takes a free one
         RPC_PROCEDURE procedure = nullptr;  // serves the inter-bus interface
     };
 

@@ -73,12 +73,13 @@ const char* ItbProtocolSequence(uint32_t bit)
 
 RPC_INTERFACE ItbInterface(RPC_PROCEDURE procedure)
 {
-    return RPC_INTERFACE {{0x75, 0x41, 0xfc, 0x90, 0xb0, 0xbc, 0x11, 0xd1, 0xb2, 0x91, 0x08, 0x00, 0x09, 0x9b, 0x09, 0x41},
-        1, 0, procedure};
+    return RPC_INTERFACE {
+        {0x75, 0x41, 0xfc, 0x90, 0xb0, 0xbc, 0x11, 0xd1, 0xb2, 0x91, 0x08, 0x00, 0x09, 0x9b, 0x09, 0x41}, 1, 0,
+        procedure};
 }
 
-int RemoteBusCall(ItbRecord& record, const char* target, const char* protocol, const char* endpoint, int* result,
-    unsigned timeout)
+int RemoteBusCall(
+    ItbRecord& record, const char* target, const char* protocol, const char* endpoint, int* result, unsigned timeout)
 {
     if (result) *result = 0;
     if (!target || !protocol || !result || !*target) return 0;
@@ -86,8 +87,7 @@ int RemoteBusCall(ItbRecord& record, const char* target, const char* protocol, c
     const bool netBios = std::strcmp(protocol, kProtseqNbNb) == 0 || std::strcmp(protocol, kProtseqNbTcp) == 0;
     if (netBios && std::strlen(target) >= kNetBiosNameLimit) return 0;
     std::string port = endpoint && *endpoint ? std::string(endpoint) : std::to_string(kv::rpc::listeningPort());
-    if (!fits(target, kTargetField) || !fits(protocol, kProtocolField) || port.size() >= kEndpointField ||
-        port == "0")
+    if (!fits(target, kTargetField) || !fits(protocol, kProtocolField) || port.size() >= kEndpointField || port == "0")
         return 0;
 
     InFlight call;

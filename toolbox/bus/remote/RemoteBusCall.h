@@ -34,5 +34,5 @@ RPC_INTERFACE ItbInterface(RPC_PROCEDURE procedure = nullptr);
 // pseudo-host, a NetBIOS name is too long, a name does not fit its field,
 // another call of this process is in flight (refused at once, not waited
 // for), or the binding, the call or the answer fails.
-int RemoteBusCall(ItbRecord& record, const char* target, const char* protocol, const char* endpoint, int* result,
-    unsigned timeout);
+int RemoteBusCall(
+    ItbRecord& record, const char* target, const char* protocol, const char* endpoint, int* result, unsigned timeout);

@@ -210,9 +210,8 @@ bool CDot4PMLMechanism::OpenDevice()
     uint16_t channel = 0;
     if (m_runtime->Entry<Dot4OpenService>(eDot4_OpenService)(
             m_device, 1, "", m_mode, &packetSize, kPacketSize, kPacketSize, &m_socket) != 0 ||
-        m_runtime->Entry<Dot4OpenChannel>(eDot4_OpenChannel)(
-            m_device, m_socket, &channel, 0, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(m_window)),
-            kChannelMessage, 1, 0) != 0) {
+        m_runtime->Entry<Dot4OpenChannel>(eDot4_OpenChannel)(m_device, m_socket, &channel, 0,
+            static_cast<uint32_t>(reinterpret_cast<uintptr_t>(m_window)), kChannelMessage, 1, 0) != 0) {
         m_channel = 0;
         return false;
     }

@@ -48,12 +48,12 @@ uint32_t FindNovellPrinterAddress(const char* portName, char* address, char* com
 // prefix and ".0" are added) or, with fullId, a whole identifier. The value,
 // zero-terminated, goes to value (capacity bytes); a value that does not fit
 // fails. 1 when the GET succeeded.
-KVBUS_API int SnmpGetValue(const char* address, const char* community, uint32_t addressKind, const char* objectId, int fullId,
-    char* value, uint32_t capacity, uint32_t* length, int32_t* integer, uint32_t* valueKind);
+KVBUS_API int SnmpGetValue(const char* address, const char* community, uint32_t addressKind, const char* objectId,
+    int fullId, char* value, uint32_t capacity, uint32_t* length, int32_t* integer, uint32_t* valueKind);
 
 // Writes one object: an integer (kind 1), a text (kind 2, which a PML
 // identifier carries behind the symbol-set bytes 0x01 0x15 when it is
 // printable ASCII) or bytes (kind 3). Values over 128 bytes are refused.
 // 1 when the SET succeeded.
-KVBUS_API int SnmpSetValue(const char* address, const char* community, uint32_t addressKind, const char* objectId, int fullId,
-    const uint8_t* value, uint32_t length, int32_t integer, uint32_t valueKind);
+KVBUS_API int SnmpSetValue(const char* address, const char* community, uint32_t addressKind, const char* objectId,
+    int fullId, const uint8_t* value, uint32_t length, int32_t integer, uint32_t valueKind);

@@ -53,9 +53,9 @@ TEST_F(RemoteBusCallTest, TheAnswerReplacesTheRecord)
     ASSERT_EQ(RemoteBusCall(*record, "127.0.0.1", kProtseqIpTcp, "", &result, 0), 1);
     EXPECT_EQ(result, 1);
     EXPECT_EQ(record->length, kRemoteBusRecordSize);
-    EXPECT_EQ(record->payload[8], 1);        // result
-    EXPECT_EQ(record->payload[12], 0x5A);    // data
-    EXPECT_EQ(record->payload[6012], 3);     // data size
+    EXPECT_EQ(record->payload[8], 1);      // result
+    EXPECT_EQ(record->payload[12], 0x5A);  // data
+    EXPECT_EQ(record->payload[6012], 3);   // data size
     ASSERT_EQ(bus.Inputs().size(), 1u);
     EXPECT_EQ(bus.Inputs()[0].input.size(), kItbRecordSize);
 }

@@ -109,8 +109,8 @@ TEST(BusLoadTest, ClientsOnFourPrintersLoseNoTrapAndReleaseEveryTicket)
     std::vector<std::unique_ptr<kv::test::PrinterSimulator>> printers;
     for (int p = 0; p < kPrinters; ++p) {
         std::string device = "KVProtocol" + std::to_string(p);
-        auto fixture = kv::test::WriteQuillmarkFixture(
-            root.path() / device, "MFG:Korvane;MDL:KV QUILLMARK Q30;CMD:PJL,PML;", 1);
+        auto fixture =
+            kv::test::WriteQuillmarkFixture(root.path() / device, "MFG:Korvane;MDL:KV QUILLMARK Q30;CMD:PJL,PML;", 1);
         printers.push_back(std::make_unique<kv::test::PrinterSimulator>(fixture, device, 4, 2048));
         ASSERT_TRUE(printers.back()->Running());
     }
@@ -228,12 +228,13 @@ TEST(BusLoadTest, HealthyPrintersKeepTheirPaceBesideADrippingAndAnOfflinePrinter
     std::vector<std::unique_ptr<kv::test::PrinterSimulator>> printers;
     for (int p = 0; p <= kHealthy; ++p) {
         std::string device = "KVProtocol" + std::to_string(p);
-        auto fixture = kv::test::WriteQuillmarkFixture(
-            root.path() / device, "MFG:Korvane;MDL:KV QUILLMARK Q30;CMD:PJL,PML;", 1);
+        auto fixture =
+            kv::test::WriteQuillmarkFixture(root.path() / device, "MFG:Korvane;MDL:KV QUILLMARK Q30;CMD:PJL,PML;", 1);
         printers.push_back(std::make_unique<kv::test::PrinterSimulator>(fixture, device, 4, 2048));
         ASSERT_TRUE(printers.back()->Running());
     }
-    auto agentFixture = kv::test::WriteQuillmarkFixture(root.path() / "agentfixture", "MFG:Korvane;MDL:KV QUILLMARK Q30;", 1);
+    auto agentFixture =
+        kv::test::WriteQuillmarkFixture(root.path() / "agentfixture", "MFG:Korvane;MDL:KV QUILLMARK Q30;", 1);
     auto agent = std::make_unique<kv::test::SnmpAgent>(root.path() / "agent", "marble.2", agentFixture);
     ASSERT_EQ(agent->Error(), "");
     HKEY key = nullptr;

@@ -46,7 +46,8 @@ AheadDate daysAhead(int ahead)
     year_month_day date {target};
     return {static_cast<uint32_t>((target - sys_days {year {1994} / January / 1}).count()),
         static_cast<uint16_t>(static_cast<unsigned>(date.day())),
-        static_cast<uint16_t>(static_cast<unsigned>(date.month())), static_cast<uint16_t>(static_cast<int>(date.year()))};
+        static_cast<uint16_t>(static_cast<unsigned>(date.month())),
+        static_cast<uint16_t>(static_cast<int>(date.year()))};
 }
 
 // Golden result records written from the record layouts.
@@ -270,16 +271,34 @@ TEST_F(BusPrinterTest, EveryQueryAnswersItsRecord)
 
     const std::string deviceId = "MFG:Korvane;MDL:KV QUILLMARK Q30;CMD:PJL,PML;";
     Record supply(168);
-    supply.u16(2 + 6, 1)  // only the fourth supply expires within ten days
-        .u8(10, 1).u8(11, 2).u8(12, 3).u8(13, 1)
-        .text(14, std::string("KV-15\0" "4000", 10))
+    supply
+        .u16(2 + 6, 1)  // only the fourth supply expires within ten days
+        .u8(10, 1)
+        .u8(11, 2)
+        .u8(12, 3)
+        .u8(13, 1)
+        .text(14,
+            std::string("KV-15\0"
+                        "4000",
+                10))
         .text(46, "KV-23")
-        .text(78, std::string("KV-78\0" "0", 7))
+        .text(78,
+            std::string("KV-78\0"
+                        "0",
+                7))
         .text(110, std::string("KV-25\0", 6) + std::to_string(m_near.days))
-        .u16(142, 14).u16(150, 12).u16(158, 2004)
-        .u16(142 + 6, m_near.day).u16(150 + 6, m_near.month).u16(158 + 6, m_near.year);
+        .u16(142, 14)
+        .u16(150, 12)
+        .u16(158, 2004)
+        .u16(142 + 6, m_near.day)
+        .u16(150 + 6, m_near.month)
+        .u16(158 + 6, m_near.year);
     Record hardware(240);
-    hardware.u32(4, 1 | 2 | 4 | 16).text(8, "SN12345").text(40, "Quillmark Q30").text(104, "FW 2.17").text(172, "BOD-7");
+    hardware.u32(4, 1 | 2 | 4 | 16)
+        .text(8, "SN12345")
+        .text(40, "Quillmark Q30")
+        .text(104, "FW 2.17")
+        .text(172, "BOD-7");
     Record engine(200);
     engine.u32(4, 4711).u16(8, 1).u16(10, 1).text(12, "Ready").text(76, "report.doc").text(156, "unsupported");
     Record deviceRecord(262);
@@ -364,7 +383,8 @@ TEST_F(BusPrinterTest, EveryQueryAnswersItsRecord)
     // Write id 600 sets the power mode object; others are refused.
     uint32_t mode = 2;
     EXPECT_EQ(bus->SetValue(ticket, 600, &mode, sizeof mode), 1);
-    EXPECT_NE(m_printer->Received().find("write 04 00 04 01 01 05 02 04 01 02"), std::string::npos) << m_printer->Received();
+    EXPECT_NE(m_printer->Received().find("write 04 00 04 01 01 05 02 04 01 02"), std::string::npos)
+        << m_printer->Received();
     EXPECT_EQ(bus->SetValue(ticket, 601, &mode, sizeof mode), 0);
     EXPECT_EQ(bus->SetValue(ticket, 600, nullptr, 4), 0);
 }
@@ -487,8 +507,8 @@ TEST_F(BusPrinterTest, TrapRegistrationsNeedAConnectedTicketAndAUsableClass)
     EXPECT_EQ(bus->AddEvent(ticket, EVENT_MEDIA_JAM, nullptr, 0), 1);
     EXPECT_TRUE(takeTrapMessages(window).empty());
     // A registration with another machine but no share is local.
-    EXPECT_EQ(bus->EnableTrap(ticket, handleNumber(window), kTrapMessage, nullptr, 1024, "OTHERPC", "ncacn_ip_tcp", ""),
-        1);
+    EXPECT_EQ(
+        bus->EnableTrap(ticket, handleNumber(window), kTrapMessage, nullptr, 1024, "OTHERPC", "ncacn_ip_tcp", ""), 1);
     EventRecord transient {};
     InitEventRecord(&transient);
     SetEventInfo(transient, EventInfo {EVENT_PAGE_EJECT, 10, 0, 0, 0});
@@ -500,7 +520,8 @@ TEST_F(BusPrinterTest, TrapRegistrationsNeedAConnectedTicketAndAUsableClass)
 
 TEST_F(BusPrinterTest, ANetworkPrinterAnswersThroughTheAgent)
 {
-    fs::path fixture = kv::test::WriteQuillmarkFixture(m_root.path() / "agentfixture", "MFG:Korvane;MDL:KV QUILLMARK Q30;", 1);
+    fs::path fixture =
+        kv::test::WriteQuillmarkFixture(m_root.path() / "agentfixture", "MFG:Korvane;MDL:KV QUILLMARK Q30;", 1);
     kv::test::SnmpAgent agent(m_root.path() / "agent", "marble.2", fixture);
     ASSERT_EQ(agent.Error(), "");
     HKEY key = nullptr;

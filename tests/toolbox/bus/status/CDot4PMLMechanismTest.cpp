@@ -153,8 +153,8 @@ TEST_F(CDot4PMLMechanismTest, ATrapJustBeforeAReplyIsNotJoinedWithIt)
 
     for (uint32_t value : {7u, 8u}) {
         ASSERT_TRUE(printer.Control("trap 1.4.1.5.1.1 " + std::to_string(value)));
-        kv::test::ObjectAnswer answer =
-            kv::test::ExecuteObjectRequest(mechanism, ePMLCommand_Get, {1, 1, 2, 6}, {}, ePMLType_Enumeration, &notifier);
+        kv::test::ObjectAnswer answer = kv::test::ExecuteObjectRequest(
+            mechanism, ePMLCommand_Get, {1, 1, 2, 6}, {}, ePMLType_Enumeration, &notifier);
         ASSERT_TRUE(answer.done);
         EXPECT_EQ(answer.value, (std::vector<uint8_t> {4, 0, 0, 0}));
     }

@@ -42,7 +42,10 @@ Bytes TextReply(const Bytes& identifier, const std::string& text, uint8_t comman
 }
 
 // The object a request names (its identifier element's data).
-Bytes ObjectOf(const Bytes& request) { return request.size() > 3 ? Bytes(request.begin() + 3, request.end()) : Bytes {}; }
+Bytes ObjectOf(const Bytes& request)
+{
+    return request.size() > 3 ? Bytes(request.begin() + 3, request.end()) : Bytes {};
+}
 
 class CCountingNotifier final : public CTrapNotifier {
 public:

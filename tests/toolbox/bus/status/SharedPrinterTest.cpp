@@ -245,10 +245,10 @@ TEST_F(SharedPrinterTest, RecordsThatAreNotWhatTheyClaimGetResultZeroAndLeaveNoT
     cases.push_back({"an id outside the printer's range", queryRecord(204, 296, "laser"), "127.0.0.2"});
     cases.push_back({"a share name filling its field", queryRecord(101, 168, fullName), "127.0.0.2"});
     cases.push_back({"a share nobody has", queryRecord(101, 168, "other"), "127.0.0.2"});
-    cases.push_back({"a registration claiming another machine", registration("GAMMA", "laser", "ncacn_ip_tcp"),
-        "127.0.0.2"});
-    cases.push_back({"a registration from an unknown address", registration("BETA", "laser", "ncacn_ip_tcp"),
-        "127.0.0.9"});
+    cases.push_back(
+        {"a registration claiming another machine", registration("GAMMA", "laser", "ncacn_ip_tcp"), "127.0.0.2"});
+    cases.push_back(
+        {"a registration from an unknown address", registration("BETA", "laser", "ncacn_ip_tcp"), "127.0.0.9"});
     cases.push_back({"a registration over NetBIOS", registration("BETA", "laser", "ncacn_nb_nb"), "127.0.0.2"});
     cases.push_back({"an event operation claiming another machine", eventOperation("GAMMA", "laser"), "127.0.0.2"});
     cases.push_back({"a request of kind 5", queryRecord(101, 168, "laser"), "127.0.0.2"});

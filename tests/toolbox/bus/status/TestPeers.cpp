@@ -154,20 +154,20 @@ fs::path WriteQuillmarkFixture(const fs::path& directory, const std::string& dev
     fs::path path = directory / "q30.fixture";
     std::ofstream out(path);
     out << "deviceid " << deviceId << "\n"
-        << "1.1.2.4 bitset 1\n"              // row 0: busy
-        << "1.1.3.2 text Quillmark Q30\n"    // row 4
-        << "1.1.3.6 text FW 2.17\n"          // row 5
-        << "1.4.1.2.1 bitset 0\n"            // row 10: status bits
-        << "1.4.1.2.5 int 4711\n"            // row 11: page count
-        << "1.4.1.2.14 int 3\n"              // row 15: page position
-        << "1.4.1.2.19 int 0\n"              // row 18
-        << "1.4.1.5.2.3 bitset 0\n"          // row 24
-        << "1.4.1.5.2.4 bitset 0\n"          // row 25
-        << "1.4.1.5.2.11 bitset 0\n"         // row 30
-        << "1.4.1.5.3.1.1 text TRI\n"        // row 31: pen type
-        << "1.4.1.3.2.2 bitset 0\n"          // row 43: tray bits
-        << "1.4.1.3.2.3 bitset 4\n"          // row 44
-        << "1.4.1.5.2.13 bitset 0\n"         // rows 46 to 51
+        << "1.1.2.4 bitset 1\n"            // row 0: busy
+        << "1.1.3.2 text Quillmark Q30\n"  // row 4
+        << "1.1.3.6 text FW 2.17\n"        // row 5
+        << "1.4.1.2.1 bitset 0\n"          // row 10: status bits
+        << "1.4.1.2.5 int 4711\n"          // row 11: page count
+        << "1.4.1.2.14 int 3\n"            // row 15: page position
+        << "1.4.1.2.19 int 0\n"            // row 18
+        << "1.4.1.5.2.3 bitset 0\n"        // row 24
+        << "1.4.1.5.2.4 bitset 0\n"        // row 25
+        << "1.4.1.5.2.11 bitset 0\n"       // row 30
+        << "1.4.1.5.3.1.1 text TRI\n"      // row 31: pen type
+        << "1.4.1.3.2.2 bitset 0\n"        // row 43: tray bits
+        << "1.4.1.3.2.3 bitset 4\n"        // row 44
+        << "1.4.1.5.2.13 bitset 0\n"       // rows 46 to 51
         << "1.4.1.5.2.15 bitset 0\n"
         << "1.4.1.5.2.16 bitset 0\n"
         << "1.4.1.5.2.17 bitset 0\n"
@@ -193,17 +193,17 @@ fs::path WriteQuillmarkFixture(const fs::path& directory, const std::string& dev
         << "1.4.1.5.4.4.1 int 20\n"
         << "1.4.1.5.4.4.2 enum 1\n"
         << "1.4.1.5.4.4.4 text KV-25~" << nearDays << "\n"
-        << "1.4.1.2.11 bitset 0\n"                // row 89
-        << "1.1.3.3 text SN12345\n"               // row 90
-        << "1.4.1.5.1.8 bitset 15\n"              // row 91: no supply changed
-        << "1.1.6.2.4.1 int 0\n"                  // row 92
-        << "1.4.1.2.30 text Ready\n"              // row 94
-        << "1.1.6.2.2.1.2.1 text report.doc\n"    // row 95
-        << "1.1.2.8 text BOD-7\n"                 // row 127
-        << "1.4.1.2.31 binary 01 02 03 04\n"      // row 132
-        << "1.1.5.2 enum 1\n"                     // row 135
-        << "1.4.1.2.33 binary AA BB\n"            // row 136
-        << "1.4.1.5.2.24 bitset 0\n";             // row 137
+        << "1.4.1.2.11 bitset 0\n"              // row 89
+        << "1.1.3.3 text SN12345\n"             // row 90
+        << "1.4.1.5.1.8 bitset 15\n"            // row 91: no supply changed
+        << "1.1.6.2.4.1 int 0\n"                // row 92
+        << "1.4.1.2.30 text Ready\n"            // row 94
+        << "1.1.6.2.2.1.2.1 text report.doc\n"  // row 95
+        << "1.1.2.8 text BOD-7\n"               // row 127
+        << "1.4.1.2.31 binary 01 02 03 04\n"    // row 132
+        << "1.1.5.2 enum 1\n"                   // row 135
+        << "1.4.1.2.33 binary AA BB\n"          // row 136
+        << "1.4.1.5.2.24 bitset 0\n";           // row 137
     return path;
 }
 
