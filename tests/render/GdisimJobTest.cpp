@@ -3,6 +3,8 @@
 // lists them.
 #include "platform/gdi/DriverHost.h"
 #include "platform/gdi/EngineControl.h"
+#include "platform/gdi/Winddi.h"
+#include "platform/spooler/SpoolerControl.h"
 #include "platform/spooler/SpoolerFaults.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempStateRoot.h"
@@ -15,9 +17,11 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kv::test {
@@ -29,6 +33,20 @@ size_t occurrences(const std::string& text, const std::string& part)
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
         ++count;
     return count;
+}
+
+// A public DEVMODE asking for the paper and orientation given.
+std::vector<uint8_t> paperDevMode(short paper, short orientation)
+{
+    DEVMODEW dm {};
+    dm.dmSize = sizeof dm;
+    dm.dmSpecVersion = 0x401;
+    dm.dmFields = DM_PAPERSIZE | DM_ORIENTATION;
+    dm.dmPaperSize = paper;
+    dm.dmOrientation = orientation;
+    std::vector<uint8_t> bytes(sizeof dm);
+    std::memcpy(bytes.data(), &dm, sizeof dm);
+    return bytes;
 }
 
 class GdisimJobTest : public ::testing::Test {
@@ -207,6 +225,69 @@ TEST_F(GdisimJobTest, CapabilityRecordsFollowTheResolution)
             << m_err.str();
         for (const std::string& part : c.shown)
             EXPECT_NE(m_out.str().find(part), std::string::npos) << part << "\n" << m_out.str();
+    }
+}
+
+// Two printers of one loaded driver print at once, each device context on
+// its own thread: each printer's spool holds one whole job with its own
+// pages only, and the job passes the stream check. The jobs differ in page
+// count and orientation, so bytes written into the other's job show.
+TEST_F(GdisimJobTest, TwoPrintersOnTwoThreadsWriteAWholeJobEach)
+{
+    struct Printer {
+        std::u16string name;
+        short orientation;  // 1 portrait, 2 landscape
+        int pages;
+        std::string problem;
+    };
+    std::vector<Printer> printers = {{u"KV Quillmark Left", 1, 9, {}}, {u"KV Quillmark Right", 2, 6, {}}};
+    for (const Printer& printer : printers) {
+        const auto problem = kv::gdi::installPrinter(printer.name, "quillmark-q30-q80", KV_RENDER_MODELS_DIR);
+        ASSERT_FALSE(problem) << *problem;
+    }
+    std::string error;
+    auto driver = kv::gdi::DriverLibrary::load("KVRNDR", error);
+    ASSERT_NE(driver, nullptr) << error;
+
+    auto print = [&driver](Printer& printer) {
+        kv::gdi::DeviceContext device(*driver, printer.name);
+        bool ok = device.enable(paperDevMode(9, printer.orientation)) && device.startDoc(printer.name);
+        for (int page = 0; ok && page < printer.pages; ++page)
+            ok = device.startPage() && device.sendPage();
+        ok = ok && device.endDoc();
+        if (!ok) printer.problem = device.error().empty() ? "a call answered FALSE" : device.error();
+        device.disable();
+    };
+    {
+        std::vector<std::jthread> threads;
+        for (Printer& printer : printers)
+            threads.emplace_back(print, std::ref(printer));
+    }
+    driver.reset();
+
+    for (const Printer& printer : printers) {
+        SCOPED_TRACE(std::string(printer.name.begin(), printer.name.end()));
+        EXPECT_EQ(printer.problem, "");
+        const auto jobs = kv::platform::SpoolerControl::jobs(printer.name);
+        ASSERT_EQ(jobs.size(), 1u);
+        EXPECT_EQ(jobs[0].document, printer.name);
+        std::string listing;
+        pxldump::DecodeError decodeError;
+        pxldump::DecodeOptions options;
+        options.check = true;
+        ASSERT_TRUE(pxldump::decode(jobs[0].bytes.data(), jobs[0].bytes.size(), options, listing, decodeError))
+            << decodeError.offset << ": " << decodeError.message << "\n"
+            << listing;
+        const std::string own =
+            printer.orientation == 2 ? "BeginPage Orientation=ubyte(1)" : "BeginPage Orientation=ubyte(0)";
+        const std::string other =
+            printer.orientation == 2 ? "BeginPage Orientation=ubyte(0)" : "BeginPage Orientation=ubyte(1)";
+        EXPECT_EQ(occurrences(listing, "BeginSession"), 1u) << listing;
+        EXPECT_EQ(occurrences(listing, own), size_t(printer.pages)) << listing;
+        EXPECT_EQ(occurrences(listing, other), 0u) << listing;
+        EXPECT_EQ(occurrences(listing, "\nEndPage "), size_t(printer.pages)) << listing;
+        EXPECT_EQ(occurrences(listing, "EndSession"), 1u) << listing;
+        EXPECT_NE(listing.find("CloseDataSource\nEndSession\n"), std::string::npos) << listing;
     }
 }
 
