@@ -167,6 +167,8 @@ TEST_F(GdisimJobTest, CallOrderAbortAndErrorsAnswerAsTheScriptsExpect)
         {"abort-mid-page.gdi", {"EndPage PageCopies=uint16(1)\nCloseDataSource\nEndSession\n"}, {}},
         // Only the first page reached the spooler; the end wrote nothing more.
         {"spooler-fails.gdi", {"EndPage"}, {"EndSession"}},
+        // The error state refuses a new document: nothing of it is written.
+        {"error-state.gdi", {"EndPage"}, {"EndSession"}},
         {"old-engine.gdi", {}, {}},
         {"short-record.gdi", {}, {}},
         {"thrown.gdi", {}, {"BeginPage"}},
