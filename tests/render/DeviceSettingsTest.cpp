@@ -5,7 +5,9 @@
 #include "engine/attributes/GValueAttribute.h"
 #include "engine/device/GMedia.h"
 
+#include <memory>
 #include <optional>
+#include <string>
 
 namespace kv::test {
 namespace {
@@ -17,7 +19,35 @@ std::optional<int16_t> valueIn(const MPersistentObject* tree, int32_t key)
     return value->value();
 }
 
-class DeviceSettingsTest : public RenderTest { };
+class DeviceSettingsTest : public RenderTest {
+protected:
+    // Adds a user form of the size in micrometres: its 1-based index in the
+    // spooler's form list.
+    uint32_t addUserForm(GDeviceSettingsNT& settings, const std::u16string& name, LONG width, LONG height)
+    {
+        std::u16string text = name;
+        FORM_INFO_1W form {FORM_USER, text.data(), {width, height}, {0, 0, width, height}};
+        EXPECT_TRUE(AddFormW(m_printer, 1, reinterpret_cast<LPBYTE>(&form)));
+        const std::vector<GDeviceSettingsNT::Form> forms = settings.formList();
+        for (size_t i = 0; i < forms.size(); ++i)
+            if (forms[i].name == name) return static_cast<uint32_t>(i + 1);
+        ADD_FAILURE() << "the form is not listed";
+        return 0;
+    }
+    static uint32_t indexOf(GDeviceSettingsNT& settings, const std::u16string& name)
+    {
+        const std::vector<GDeviceSettingsNT::Form> forms = settings.formList();
+        for (size_t i = 0; i < forms.size(); ++i)
+            if (forms[i].name == name) return static_cast<uint32_t>(i + 1);
+        return 0;
+    }
+    // A media's paper in micrometres, as wide and as high as it stands.
+    static std::pair<LONG, LONG> micrometres(const GMedia& media)
+    {
+        return {EngMulDiv(media.paperSize().x(), 25400, media.xResolution()),
+            EngMulDiv(media.paperSize().y(), 25400, media.yResolution())};
+    }
+};
 
 TEST_F(DeviceSettingsTest, TheDevModesFieldsReachTheJobsGroups)
 {
@@ -32,6 +62,100 @@ TEST_F(DeviceSettingsTest, TheDevModesFieldsReachTheJobsGroups)
     EXPECT_EQ(valueIn(document, eAttr_Orientation), 90);
     EXPECT_EQ(valueIn(document, eAttr_PaperSize), 23);
     EXPECT_EQ(valueIn(tree->findByKey(eAttr_JobSettings), eAttr_Copies), 3);
+}
+
+// Forms that are not built in have the codes from 0x4000 on, by their place
+// in the spooler's list; the code and the index go both ways.
+TEST_F(DeviceSettingsTest, UserFormCodesFollowTheirPlaceInTheFormList)
+{
+    auto device = newDevice();
+    GPdevNT pdev {};
+    ASSERT_TRUE(enable(*device, pdev, publicDevMode()));
+    const uint32_t index = addUserForm(*device, u"Quire Sheet", 150000, 200000);
+    ASSERT_GT(index, 1u);
+    ASSERT_TRUE(device->formList()[index - 2].builtIn()) << "the user form follows the built-in ones";
+
+    uint16_t code = 0;
+    ASSERT_EQ(device->mapResourceID(static_cast<uint16_t>(index), &code), 1);
+    EXPECT_EQ(code, 0x4000 + index - 1);
+    uint16_t paper = 0;
+    ASSERT_EQ(device->unmapResourceID(code, &paper), 1);
+    EXPECT_EQ(paper, index);
+    ASSERT_EQ(device->unmapResourceID(0x4000, &paper), 1);
+    EXPECT_EQ(paper, 1u);
+    ASSERT_EQ(device->unmapResourceID(0x4005, &paper), 1);
+    EXPECT_EQ(paper, 6u);
+
+    // The user form's code gives a media of the form's size.
+    const std::unique_ptr<GMedia> media(device->mediaForCode(static_cast<int16_t>(code), 600, 600, 0));
+    ASSERT_NE(media, nullptr);
+    const auto [width, height] = micrometres(*media);
+    EXPECT_NEAR(width, 150000, 100);
+    EXPECT_NEAR(height, 200000, 100);
+}
+
+// A user form within 100 micrometres of a device media in each dimension is
+// that media; one micrometre more and the form makes a media of its own.
+TEST_F(DeviceSettingsTest, AFormMatchesADeviceMediaWithinOneHundredMicrometres)
+{
+    auto device = newDevice();
+    GPdevNT pdev {};
+    ASSERT_TRUE(enable(*device, pdev, publicDevMode()));
+    const uint32_t a4 = indexOf(*device, u"A4");
+    ASSERT_NE(a4, 0u);
+    const std::unique_ptr<GMedia> a4Media(device->mediaForFormIndex(a4, 600, 600, 0));
+    ASSERT_NE(a4Media, nullptr);
+    const auto [width, height] = micrometres(*a4Media);
+
+    struct Case {
+        const char16_t* name;
+        LONG dx, dy;
+        bool matches;
+    };
+    const Case cases[] = {
+        {u"Near A4 larger", 100, 100, true},
+        {u"Near A4 smaller", -100, -100, true},
+        {u"Near A4 wider", 101, 0, false},
+        {u"Near A4 shorter", 0, -101, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)));
+        const uint32_t index = addUserForm(*device, c.name, width + c.dx, height + c.dy);
+        const std::unique_ptr<GMedia> media(device->mediaForFormIndex(index, 600, 600, 0));
+        ASSERT_NE(media, nullptr);
+        EXPECT_EQ(media->mediaCode() == a4Media->mediaCode(), c.matches) << media->mediaCode();
+        const auto [mediaWidth, mediaHeight] = micrometres(*media);
+        if (!c.matches) {
+            EXPECT_NEAR(mediaWidth, width + c.dx, 100);
+            EXPECT_NEAR(mediaHeight, height + c.dy, 100);
+        }
+    }
+}
+
+// In landscape the custom size range is judged with its dimensions crossed,
+// so a form fits or not as it does upright.
+TEST_F(DeviceSettingsTest, LandscapeJudgesAFormAgainstTheCustomRangeCrossed)
+{
+    auto device = newDevice();
+    GPdevNT pdev {};
+    ASSERT_TRUE(enable(*device, pdev, publicDevMode()));
+    struct Case {
+        LONG width, height;
+        int fits;
+    };
+    const Case cases[] = {
+        {215900, 279400, 1},  // Letter upright: within 8.5 x 14 inches
+        {279400, 215900, 0},  // Letter on its side is too wide in every orientation
+        {216000, 279400, 0},  // a tenth of a millimetre wider than the widest custom size
+    };
+    for (const Case& c : cases) {
+        const GDeviceSettingsNT::Form form {FORM_USER, u"Probe", {c.width, c.height}, {0, 0, c.width, c.height}};
+        for (const int32_t angle : {0, 90}) {
+            SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " at " << angle);
+            EXPECT_EQ(device->formFits(form, 600, 600, angle, 1), c.fits);
+        }
+        EXPECT_EQ(device->formFits(form, 600, 600, 90, 0), 1) << "without a check every form fits";
+    }
 }
 
 }  // namespace
