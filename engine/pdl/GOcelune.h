@@ -306,12 +306,6 @@ private:
     void writeBeziersTo(const GFigureGraphic& figure);
 
     // --- Raster images, patterns and scan lines ---
-    // The transform's scale in the current graphic state, each factor 1.0
-    // when absent or zero.
-    GScaleFactors rasterPageScale();
-    // The page rectangle a raster block is clipped to; false when nothing of
-    // the page is visible.
-    bool rasterClipRectangle(GRect& rectangle);
     // SetColorSpace (with the palette of indexed rows) for the pipeline's
     // rows; answers the ColorMapping.
     uint8_t writeImageColorSpace(GBitmapRowPipeline& pipeline, bool colour, uint8_t bitsPerPixel);

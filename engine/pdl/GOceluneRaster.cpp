@@ -7,13 +7,10 @@
 #include "engine/commands/GRasterGraphic.h"
 #include "engine/commands/GScanLineGraphic.h"
 #include "engine/commands/GStartScanLine.h"
-#include "engine/device/GMedia.h"
 #include "engine/graphics/GClip.h"
 #include "engine/graphics/GClipToSingleRectangle.h"
 #include "engine/graphics/GColor.h"
 #include "engine/graphics/GRGBColor.h"
-#include "engine/graphics/GState.h"
-#include "engine/graphics/GTransformAttribute.h"
 #include "engine/pdl/XLOperators.h"
 #include "engine/pdl/XLStream.h"
 #include "engine/raster/GBitmap.h"
@@ -54,45 +51,16 @@ constexpr int16_t kRasterUnditheredResolution = 1200;
 constexpr int16_t kRasterPatternResolution = 150;
 constexpr uint8_t kRasterPatternPersistence = 0;
 // The largest page extent; also the extent of a page without a medium.
-constexpr int32_t kRasterLargestExtent = 0x7FFF;
+constexpr int32_t kLargestPageExtent = 0x7FFF;
 // ScanLineRel counts its pairs in 16 bits.
 constexpr uint32_t kRasterMaxScanPairs = 0xFFFF;
-
-// The ColorDepth of rows of `bits` per pixel: 1 bit, 4 bits, 8 bits per
-// component; none for other depths.
-std::optional<uint8_t> rasterColorDepth(uint8_t bits)
-{
-    switch (bits) {
-    case 1:
-        return 0;
-    case 4:
-        return 1;
-    case 8:
-    case 24:
-        return 2;
-    default:
-        return std::nullopt;
-    }
-}
-
-// The printable size along one axis in page units at `scale`, truncated; a
-// negative or oversized result is the largest extent.
-int16_t printableExtent(int16_t printable, float scale)
-{
-    const float extent = static_cast<float>(printable) / scale;
-    if (!(extent >= 0.0f) || extent > static_cast<float>(kRasterLargestExtent))
-        return static_cast<int16_t>(kRasterLargestExtent);
-    return static_cast<int16_t>(extent);
-}
-
-bool rasterHasArea(const GRect& rect) { return rect.width() > 0 && rect.height() > 0; }
 
 }  // namespace
 
 uint16_t GOcelune::visitRasterGraphic(GRasterGraphic* object)
 {
     GRect visible;
-    if (object == nullptr || !rasterClipRectangle(visible)) return takePendingError();
+    if (object == nullptr || !rasterClipRectangle(m_currentMedia, visible)) return takePendingError();
     const GClipToSingleRectangle clip(visible, GClip::eRegion_Interior, GClip::eRule_Winding, 0);
     GRect source;
     GRect destination;
@@ -144,7 +112,7 @@ uint16_t GOcelune::visitEndScanLine(GEndScanLine*)
 uint16_t GOcelune::drawImage(
     const GBitmap& bitmap, const GRect& source, const GRect& destination, bool pattern, int16_t patternId)
 {
-    if (bitmap.isNull() || !rasterHasArea(source) || !rasterHasArea(destination)) return 0;
+    if (bitmap.isNull() || !hasArea(source) || !hasArea(destination)) return 0;
     GBitmap pixels = bitmap;
     if (bitmap.isCompressed()) {
         GBitmap expanded;
@@ -174,11 +142,13 @@ uint16_t GOcelune::drawImage(
     GBitmapRowPipeline pipeline(request);
 
     const uint8_t bits = pipeline.bitsPerPixel();
-    const std::optional<uint8_t> depth = rasterColorDepth(bits);
-    if (!depth) return kImageDepthStatus;
+    const std::optional<uint8_t> componentBits = rasterComponentBits(bits);
+    if (!componentBits) return kImageDepthStatus;
+    // The ColorDepth: 0, 1 and 2 for components of 1, 4 and 8 bits.
+    const uint8_t depth = *componentBits == 1 ? 0 : (*componentBits == 4 ? 1 : 2);
     GRect rows;
     pipeline.bounds(rows);
-    if (!rasterHasArea(rows)) return 0;
+    if (!hasArea(rows)) return 0;
     const auto width = static_cast<uint16_t>(rows.width());
     const auto height = static_cast<uint16_t>(rows.height());
 
@@ -187,10 +157,10 @@ uint16_t GOcelune::drawImage(
     const auto destinationWidth = static_cast<uint16_t>(destination.width());
     const auto destinationHeight = static_cast<uint16_t>(destination.height());
     if (pattern)
-        XLBeginRastPattern(m_stream, mapping, *depth, width, height, destinationWidth, destinationHeight, patternId,
+        XLBeginRastPattern(m_stream, mapping, depth, width, height, destinationWidth, destinationHeight, patternId,
             kRasterPatternPersistence);
     else
-        XLBeginImage(m_stream, mapping, *depth, width, height, destinationWidth, destinationHeight);
+        XLBeginImage(m_stream, mapping, depth, width, height, destinationWidth, destinationHeight);
     writeImageRows(pipeline, pattern, runLength ? kRasterCompressRunLength : kRasterCompressNone, width, height, bits);
     if (pattern)
         XLEndRastPattern(m_stream);
@@ -205,46 +175,16 @@ bool GOcelune::downloadPattern(GRasterPaint* paint, int16_t patternId)
     if (bitmap == nullptr || bitmap->isNull()) return false;
     GRect bounds;
     bitmap->bounds(bounds);
-    if (!rasterHasArea(bounds)) return false;
+    if (!hasArea(bounds)) return false;
     // Hatches, and application patterns in colour mode 1, are drawn for
     // 150 dpi and scaled up to the session; a factor below 1 would leave
     // nothing to draw.
     int32_t factor = 1;
     if (paint->hatched() != 0 || (m_colorModeOne == 1 && paint->builtIn() == 0))
         factor = std::max(1, m_yResolution / kRasterPatternResolution);
-    const int32_t side = std::min({bounds.width() * factor, bounds.height() * factor, kRasterLargestExtent});
+    const int32_t side = std::min({bounds.width() * factor, bounds.height() * factor, kLargestPageExtent});
     const GRect square(0, 0, static_cast<int16_t>(side), static_cast<int16_t>(side));
     return drawImage(*bitmap, bounds, square, true, patternId) == 0;
-}
-
-GScaleFactors GOcelune::rasterPageScale()
-{
-    GState* graphic = stateComposite(eAttr_GraphicState);
-    const auto* transform = graphic != nullptr
-        ? dynamic_cast<const GTransformAttribute*>(graphic->findByClassID(ClassID::GTransformAttribute))
-        : nullptr;
-    GScaleFactors scale = transform != nullptr ? transform->scale() : GScaleFactors();
-    if (scale.x() == 0.0f) scale.setX(1.0f);
-    if (scale.y() == 0.0f) scale.setY(1.0f);
-    return scale;
-}
-
-bool GOcelune::rasterClipRectangle(GRect& rectangle)
-{
-    int16_t width = static_cast<int16_t>(kRasterLargestExtent);
-    int16_t height = static_cast<int16_t>(kRasterLargestExtent);
-    if (m_currentMedia != nullptr) {
-        const GScaleFactors scale = rasterPageScale();
-        width = printableExtent(m_currentMedia->printableSize().x(), scale.x());
-        height = printableExtent(m_currentMedia->printableSize().y(), scale.y());
-    }
-    rectangle = GRect(0, 0, width, height);
-    GState* graphic = stateComposite(eAttr_GraphicState);
-    const auto* clip = graphic != nullptr ? dynamic_cast<const GClip*>(graphic->findKindOf(ClassID::GClip)) : nullptr;
-    GRect box;
-    if (clip == nullptr || clip->clipRegion() == GClip::eRegion_Exterior || clip->boundingBox(box) == 0) return true;
-    rectangle = IntersectRects(box, rectangle);
-    return !rectangle.isEmpty();
 }
 
 uint8_t GOcelune::writeImageColorSpace(GBitmapRowPipeline& pipeline, bool colour, uint8_t bitsPerPixel)

@@ -369,7 +369,7 @@ uint16_t GOcelune::printWithSoftFont(
         state.angle = textEscapementDegrees(font);
         if (font.isVertical() != 0) state.writingMode = 1;
     } else {
-        const GScaleFactors scale = rasterPageScale();
+        const GScaleFactors scale = pageScale();
         GScaledFont scaled(&font, scale.x(), scale.y());
         const uint16_t status = downloadMissingBitmapGlyphs(scaled, handle, printed, text);
         if (status != 0) return status;

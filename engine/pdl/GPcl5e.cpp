@@ -1145,17 +1145,6 @@ uint16_t GPcl5e::visitTransformAttribute(GTransformAttribute* object)
     return takePendingError();
 }
 
-GScaleFactors GPcl5e::pageScale()
-{
-    GState* graphic = stateComposite(eAttr_GraphicState);
-    const auto* transform = graphic != nullptr
-        ? dynamic_cast<GTransformAttribute*>(graphic->findByClassID(ClassID::GTransformAttribute))
-        : nullptr;
-    if (transform == nullptr) return GScaleFactors(1.0f, 1.0f);
-    const GScaleFactors scale = transform->scale();
-    return GScaleFactors(scale.x() != 0.0f ? scale.x() : 1.0f, scale.y() != 0.0f ? scale.y() : 1.0f);
-}
-
 // ---- Stored form ----
 
 template <class Sink>

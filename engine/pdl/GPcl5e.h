@@ -170,9 +170,6 @@ public:
     void fillAndEdge();
     void selectPaintFor(int32_t kind, int32_t role);
     void selectPaintForImage(int32_t kind, int32_t role);
-    // The graphic state's transform scale, each factor 1.0 when zero, (1, 1)
-    // without a transform.
-    GScaleFactors pageScale();
     // The first channel error not yet reported, then 0.
     [[nodiscard]] uint16_t takePendingError();
     // The downloads, merge-control and pixel-placement capability bits of

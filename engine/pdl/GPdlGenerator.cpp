@@ -5,8 +5,12 @@
 #include "engine/commands/GDocumentStart.h"
 #include "engine/commands/GErrorCommand.h"
 #include "engine/device/DocumentChannel.h"
+#include "engine/device/GMedia.h"
 #include "engine/fonts/GDeviceFontListComposite.h"
 #include "engine/foundation/GConfiguration.h"
+#include "engine/graphics/GClip.h"
+#include "engine/graphics/GState.h"
+#include "engine/graphics/GTransformAttribute.h"
 #include "engine/pdl/GeneratorSettings.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
@@ -115,6 +119,59 @@ uint8_t GPdlGenerator::queryFont(
 }
 
 uint16_t GPdlGenerator::mixToRop3(uint16_t mix) const { return kBaseMixTable[(mix - 1u) & 15u]; }
+
+int16_t GPdlGenerator::printableExtent(int16_t printable, float scale)
+{
+    const float extent = static_cast<float>(printable) / scale;
+    if (!(extent >= 0.0f) || extent > static_cast<float>(kLargestPageExtent))
+        return static_cast<int16_t>(kLargestPageExtent);
+    return static_cast<int16_t>(extent);
+}
+
+std::optional<uint8_t> GPdlGenerator::rasterComponentBits(uint8_t bitsPerPixel)
+{
+    switch (bitsPerPixel) {
+    case 1:
+        return 1;
+    case 4:
+        return 4;
+    case 8:
+    case 24:
+        return 8;
+    default:
+        return std::nullopt;
+    }
+}
+
+GScaleFactors GPdlGenerator::pageScale()
+{
+    GState* graphic = stateComposite(eAttr_GraphicState);
+    const auto* transform = graphic != nullptr
+        ? dynamic_cast<const GTransformAttribute*>(graphic->findByClassID(ClassID::GTransformAttribute))
+        : nullptr;
+    GScaleFactors scale = transform != nullptr ? transform->scale() : GScaleFactors();
+    if (scale.x() == 0.0f) scale.setX(1.0f);
+    if (scale.y() == 0.0f) scale.setY(1.0f);
+    return scale;
+}
+
+bool GPdlGenerator::rasterClipRectangle(const GMedia* media, GRect& rectangle)
+{
+    auto width = static_cast<int16_t>(kLargestPageExtent);
+    auto height = static_cast<int16_t>(kLargestPageExtent);
+    if (media != nullptr) {
+        const GScaleFactors scale = pageScale();
+        width = printableExtent(media->printableSize().x(), scale.x());
+        height = printableExtent(media->printableSize().y(), scale.y());
+    }
+    rectangle = GRect(0, 0, width, height);
+    GState* graphic = stateComposite(eAttr_GraphicState);
+    const auto* clip = graphic != nullptr ? dynamic_cast<const GClip*>(graphic->findKindOf(ClassID::GClip)) : nullptr;
+    GRect box;
+    if (clip == nullptr || clip->clipRegion() == GClip::eRegion_Exterior || clip->boundingBox(box) == 0) return true;
+    rectangle = IntersectRects(box, rectangle);
+    return !rectangle.isEmpty();
+}
 
 bool GPdlGenerator::hasBang(const RWCString&) const { return false; }
 

@@ -6,10 +6,13 @@
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/GCodeRemapTable.h"
 #include "engine/foundation/GMemoryBudget.h"
+#include "engine/foundation/GRect.h"
+#include "engine/foundation/GScaleFactors.h"
 #include "engine/foundation/MPersistentClass.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class GColorPaint;
@@ -17,6 +20,7 @@ class GDeviceFontDescription;
 class GFont;
 struct GFontInfo;
 class GJobContext;
+class GMedia;
 class GRasterPaint;
 
 // The base of the page description generators, the last link of a printer:
@@ -110,6 +114,25 @@ public:
     static uint32_t version() { return 1; }
 
 protected:
+    // The largest page extent in page units; also the extent of a page
+    // without a medium.
+    static constexpr int32_t kLargestPageExtent = 0x7FFF;
+    // The printable size along one axis in page units at `scale`, truncated;
+    // a negative or oversized result is the largest extent.
+    static int16_t printableExtent(int16_t printable, float scale);
+    static bool hasArea(const GRect& rect) { return rect.width() > 0 && rect.height() > 0; }
+    // The bits per component of raster rows of `bitsPerPixel`: 1, 4 or 8
+    // (24-bit rows are three 8-bit components); none for depths that are not
+    // sent.
+    static std::optional<uint8_t> rasterComponentBits(uint8_t bitsPerPixel);
+    // The graphic state's transform scale, each factor 1.0 when absent or
+    // zero.
+    GScaleFactors pageScale();
+    // The page rectangle a raster block is clipped to: the printable area of
+    // `media` at the page scale (the largest extent without a medium) cut by
+    // the graphic state's clip; false when nothing of the page is visible.
+    bool rasterClipRectangle(const GMedia* media, GRect& rectangle);
+
     // The job abort's reset of the job flags and font counters.
     void clearJobFlags();
     void setDocumentOpen(int32_t open) { m_documentOpen = open; }

@@ -202,8 +202,6 @@ private:
     // drawImage, telling whether anything was written.
     uint16_t writeImage(const GBitmap& bitmap, const GRect& source, const GRect& destination, bool pattern,
         int32_t transparent, bool& written);
-    GScaleFactors rasterPageScale();
-    bool rasterClipRectangle(GRect& rectangle);
     // The image's colour space; answers the colour mapping (1 indexed).
     int32_t writeImageColorSpace(GBitmapRowPipeline& pipeline, bool colour, uint8_t bitsPerPixel);
     void writeImageRows(GBitmapRowPipeline& pipeline, bool pattern, int32_t compression, uint16_t width,

@@ -4,14 +4,11 @@
 
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/commands/GRasterGraphic.h"
-#include "engine/device/GMedia.h"
 #include "engine/graphics/GClip.h"
 #include "engine/graphics/GClipToSingleRectangle.h"
 #include "engine/graphics/GColor.h"
 #include "engine/graphics/GRGBColor.h"
 #include "engine/graphics/GRasterOperation.h"
-#include "engine/graphics/GState.h"
-#include "engine/graphics/GTransformAttribute.h"
 #include "engine/pdl/PSLIB.h"
 #include "engine/raster/GBitmap.h"
 #include "engine/raster/GBitmapRowPipeline.h"
@@ -44,7 +41,7 @@ constexpr int16_t kImageUnditheredResolution = 1200;
 // Patterns that ask for it are scaled as if drawn for 150 dpi.
 constexpr int16_t kPatternResolution = 150;
 // The largest page extent; also the extent of a page without a medium.
-constexpr int32_t kImageLargestExtent = 0x7FFF;
+constexpr int32_t kLargestPageExtent = 0x7FFF;
 // Colour spaces of the writer.
 constexpr int32_t kImageGraySpace = 0;
 constexpr int32_t kImageRgbSpace = 1;
@@ -52,49 +49,19 @@ constexpr int32_t kPaletteComponentBits = 8;
 // A transparent extended raster operation has these bits in its high byte.
 constexpr uint16_t kTransparentRopBits = 0xA0;
 
-// The bits per component of rows of `bits` per pixel; none for depths
-// that are not sent.
-std::optional<int32_t> bitsPerComponent(uint8_t bits)
-{
-    switch (bits) {
-    case 1:
-        return 1;
-    case 4:
-        return 4;
-    case 8:
-    case 24:
-        return 8;
-    default:
-        return std::nullopt;
-    }
-}
-
-// The printable size along one axis in page units at `scale`, truncated; a
-// negative or oversized result is the largest extent.
-int16_t imageExtent(int16_t printable, float scale)
-{
-    const float extent = static_cast<float>(printable) / scale;
-    if (!(extent >= 0.0f) || extent > static_cast<float>(kImageLargestExtent))
-        return static_cast<int16_t>(kImageLargestExtent);
-    return static_cast<int16_t>(extent);
-}
-
-bool imageHasArea(const GRect& rect) { return rect.width() > 0 && rect.height() > 0; }
-
 }  // namespace
 
 uint16_t GPostScript::visitRasterGraphic(GRasterGraphic* object)
 {
     setCoordinateMode(eCoordinate_Device);
     GRect visible;
-    if (object == nullptr || !rasterClipRectangle(visible)) return takePendingError();
+    if (object == nullptr || !rasterClipRectangle(m_pageMedia, visible)) return takePendingError();
     const GClipToSingleRectangle clip(visible, GClip::eRegion_Interior, GClip::eRule_Winding, 0);
     GRect source;
     GRect destination;
     (void)object->clipRects(&clip, source, destination);
     uint16_t status = 0;
-    if (imageHasArea(source) && imageHasArea(destination))
-        status = drawImage(object->bitmap(), source, destination, false, 0);
+    if (hasArea(source) && hasArea(destination)) status = drawImage(object->bitmap(), source, destination, false, 0);
     const uint16_t pending = takePendingError();
     return pending != 0 ? pending : status;
 }
@@ -121,7 +88,7 @@ uint16_t GPostScript::writeImage(const GBitmap& bitmap, const GRect& source, con
     int32_t transparent, bool& written)
 {
     written = false;
-    if (bitmap.isNull() || !imageHasArea(source) || !imageHasArea(destination)) return 0;
+    if (bitmap.isNull() || !hasArea(source) || !hasArea(destination)) return 0;
     GBitmap pixels = bitmap;
     if (bitmap.isCompressed()) {
         GBitmap expanded;
@@ -151,11 +118,11 @@ uint16_t GPostScript::writeImage(const GBitmap& bitmap, const GRect& source, con
     GBitmapRowPipeline pipeline(request);
 
     const uint8_t bits = pipeline.bitsPerPixel();
-    const std::optional<int32_t> component = bitsPerComponent(bits);
+    const std::optional<uint8_t> component = rasterComponentBits(bits);
     if (!component) return kImageDepthStatus;
     GRect rows;
     pipeline.bounds(rows);
-    if (!imageHasArea(rows)) return 0;
+    if (!hasArea(rows)) return 0;
     const auto width = static_cast<uint16_t>(rows.width());
     const auto height = static_cast<uint16_t>(rows.height());
     const int32_t compression = runLength ? kImageCompressRunLength : kImageCompressNone;
@@ -188,45 +155,15 @@ bool GPostScript::downloadPattern(GRasterPaint* paint, int32_t /*use*/)
     if (bitmap == nullptr || bitmap->isNull()) return false;
     GRect bounds;
     bitmap->bounds(bounds);
-    if (!imageHasArea(bounds)) return false;
+    if (!hasArea(bounds)) return false;
     int32_t magnification = 1;
     if (paint->hatched() != 0 || (m_imageOption277 == 1 && paint->builtIn() == 0))
         magnification = std::max(1, m_yResolution / kPatternResolution);
     const int32_t side =
-        std::min({bounds.height() * magnification, bounds.width() * magnification, kImageLargestExtent});
+        std::min({bounds.height() * magnification, bounds.width() * magnification, kLargestPageExtent});
     const GRect cell(0, 0, static_cast<int16_t>(side), static_cast<int16_t>(side));
     bool written = false;
     return writeImage(*bitmap, bounds, cell, true, paint->builtIn(), written) == 0 && written;
-}
-
-GScaleFactors GPostScript::rasterPageScale()
-{
-    GState* graphic = stateComposite(eAttr_GraphicState);
-    const auto* transform = graphic != nullptr
-        ? dynamic_cast<const GTransformAttribute*>(graphic->findByClassID(ClassID::GTransformAttribute))
-        : nullptr;
-    GScaleFactors scale = transform != nullptr ? transform->scale() : GScaleFactors();
-    if (scale.x() == 0.0f) scale.setX(1.0f);
-    if (scale.y() == 0.0f) scale.setY(1.0f);
-    return scale;
-}
-
-bool GPostScript::rasterClipRectangle(GRect& rectangle)
-{
-    auto width = static_cast<int16_t>(kImageLargestExtent);
-    auto height = static_cast<int16_t>(kImageLargestExtent);
-    if (m_pageMedia != nullptr) {
-        const GScaleFactors scale = rasterPageScale();
-        width = imageExtent(m_pageMedia->printableSize().x(), scale.x());
-        height = imageExtent(m_pageMedia->printableSize().y(), scale.y());
-    }
-    rectangle = GRect(0, 0, width, height);
-    GState* graphic = stateComposite(eAttr_GraphicState);
-    const auto* clip = graphic != nullptr ? dynamic_cast<const GClip*>(graphic->findKindOf(ClassID::GClip)) : nullptr;
-    GRect box;
-    if (clip == nullptr || clip->clipRegion() == GClip::eRegion_Exterior || clip->boundingBox(box) == 0) return true;
-    rectangle = IntersectRects(box, rectangle);
-    return !rectangle.isEmpty();
 }
 
 // Rows below 24 bits without a palette hold one grey level a pixel even in
