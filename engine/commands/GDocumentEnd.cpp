@@ -10,16 +10,4 @@ KV_REGISTER_CLASS(GDocumentEnd);
 
 uint16_t GDocumentEnd::accept(GVisitor* visitor) { return visitor->visitDocumentEnd(this); }
 
-template <class Sink>
-void GDocumentEnd::saveFields(Sink& sink) const
-{
-    sink << version();
-}
-
-template <class Source>
-void GDocumentEnd::restoreFields(Source& source)
-{
-    (void)readVersion(source);
-}
-
 template class MPersistentClass<GDocumentEnd, GDocumentCommand, ClassID::GDocumentEnd>;

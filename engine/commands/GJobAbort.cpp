@@ -10,16 +10,4 @@ KV_REGISTER_CLASS(GJobAbort);
 
 uint16_t GJobAbort::accept(GVisitor* visitor) { return visitor->visitJobAbort(this); }
 
-template <class Sink>
-void GJobAbort::saveFields(Sink& sink) const
-{
-    sink << version();
-}
-
-template <class Source>
-void GJobAbort::restoreFields(Source& source)
-{
-    (void)readVersion(source);
-}
-
 template class MPersistentClass<GJobAbort, GCommand, ClassID::GJobAbort>;

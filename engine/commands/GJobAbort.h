@@ -1,16 +1,16 @@
 #pragma once
 #include "engine/commands/GCommand.h"
+#include "engine/commands/GVersionWordPart.h"
 #include "engine/foundation/ClassIDs.h"
-#include "engine/foundation/MPersistentClass.h"
 
 #include <cstdint>
 
 // Ends a job that failed or was cancelled, in place of the document end. Stored form after the command part:
 // version word 1.
-class GJobAbort : public MPersistentClass<GJobAbort, GCommand, ClassID::GJobAbort> {
+class GJobAbort : public GVersionWordPart<GJobAbort, GCommand, ClassID::GJobAbort> {
 public:
     GJobAbort() = default;
-    explicit GJobAbort(const int32_t& key) : MPersistentClass(key) { }
+    explicit GJobAbort(const int32_t& key) : GVersionWordPart(key) { }
     GJobAbort(const GJobAbort& other) = default;
     GJobAbort& operator=(const GJobAbort& other) = default;
 
@@ -18,13 +18,6 @@ public:
     [[nodiscard]] uint16_t accept(GVisitor* visitor) override;
 
     static uint32_t version() { return 1; }
-
-private:
-    friend MPersistentClass;
-    template <class Sink>
-    void saveFields(Sink& sink) const;
-    template <class Source>
-    void restoreFields(Source& source);
 };
 
 extern template class MPersistentClass<GJobAbort, GCommand, ClassID::GJobAbort>;

@@ -10,16 +10,4 @@ KV_REGISTER_CLASS(GManualDuplexFirstHalf);
 
 uint16_t GManualDuplexFirstHalf::accept(GVisitor* visitor) { return visitor->visitManualDuplexFirstHalf(this); }
 
-template <class Sink>
-void GManualDuplexFirstHalf::saveFields(Sink& sink) const
-{
-    sink << version();
-}
-
-template <class Source>
-void GManualDuplexFirstHalf::restoreFields(Source& source)
-{
-    (void)readVersion(source);
-}
-
 template class MPersistentClass<GManualDuplexFirstHalf, GDocumentCommand, ClassID::GManualDuplexFirstHalf>;

@@ -13,16 +13,4 @@ void GNoCommand::assignState(const MHandle<MPersistentObject>&) { }
 
 uint16_t GNoCommand::accept(GVisitor*) { return 0; }
 
-template <class Sink>
-void GNoCommand::saveFields(Sink& sink) const
-{
-    sink << version();
-}
-
-template <class Source>
-void GNoCommand::restoreFields(Source& source)
-{
-    (void)readVersion(source);
-}
-
 template class MPersistentClass<GNoCommand, GCommand, ClassID::GNoCommand>;

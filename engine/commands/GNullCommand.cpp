@@ -9,16 +9,4 @@ KV_REGISTER_CLASS(GNullCommand);
 
 uint16_t GNullCommand::accept(GVisitor*) { return 0; }
 
-template <class Sink>
-void GNullCommand::saveFields(Sink& sink) const
-{
-    sink << version();
-}
-
-template <class Source>
-void GNullCommand::restoreFields(Source& source)
-{
-    (void)readVersion(source);
-}
-
 template class MPersistentClass<GNullCommand, GCommand, ClassID::GNullCommand>;

@@ -1,7 +1,7 @@
 #pragma once
 #include "engine/commands/GCommand.h"
+#include "engine/commands/GVersionWordPart.h"
 #include "engine/foundation/ClassIDs.h"
-#include "engine/foundation/MPersistentClass.h"
 
 #include <cstdint>
 
@@ -9,11 +9,11 @@
 // command's state. Its state is attached as it stands: any object, key
 // unchanged. Stored form after the command part:
 // version word 1.
-class GNullCommand : public MPersistentClass<GNullCommand, GCommand, ClassID::GNullCommand> {
+class GNullCommand : public GVersionWordPart<GNullCommand, GCommand, ClassID::GNullCommand> {
 public:
     GNullCommand() = default;
-    explicit GNullCommand(const int32_t& key) : MPersistentClass(key) { }
-    GNullCommand(MPersistentObject* state, const int32_t& key) : MPersistentClass(state, key) { }
+    explicit GNullCommand(const int32_t& key) : GVersionWordPart(key) { }
+    GNullCommand(MPersistentObject* state, const int32_t& key) : GVersionWordPart(state, key) { }
     GNullCommand(const GNullCommand& other) = default;
     GNullCommand& operator=(const GNullCommand& other) = default;
 
@@ -21,13 +21,6 @@ public:
     [[nodiscard]] uint16_t accept(GVisitor* visitor) override;
 
     static uint32_t version() { return 1; }
-
-private:
-    friend MPersistentClass;
-    template <class Sink>
-    void saveFields(Sink& sink) const;
-    template <class Source>
-    void restoreFields(Source& source);
 };
 
 extern template class MPersistentClass<GNullCommand, GCommand, ClassID::GNullCommand>;

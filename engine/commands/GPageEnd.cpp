@@ -10,16 +10,4 @@ KV_REGISTER_CLASS(GPageEnd);
 
 uint16_t GPageEnd::accept(GVisitor* visitor) { return visitor->visitPageEnd(this); }
 
-template <class Sink>
-void GPageEnd::saveFields(Sink& sink) const
-{
-    sink << version();
-}
-
-template <class Source>
-void GPageEnd::restoreFields(Source& source)
-{
-    (void)readVersion(source);
-}
-
 template class MPersistentClass<GPageEnd, GPageCommand, ClassID::GPageEnd>;

@@ -10,16 +10,4 @@ KV_REGISTER_CLASS(GPageStart);
 
 uint16_t GPageStart::accept(GVisitor* visitor) { return visitor->visitPageStart(this); }
 
-template <class Sink>
-void GPageStart::saveFields(Sink& sink) const
-{
-    sink << version();
-}
-
-template <class Source>
-void GPageStart::restoreFields(Source& source)
-{
-    (void)readVersion(source);
-}
-
 template class MPersistentClass<GPageStart, GPageCommand, ClassID::GPageStart>;

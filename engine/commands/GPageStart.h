@@ -1,18 +1,18 @@
 #pragma once
 #include "engine/commands/GPageCommand.h"
+#include "engine/commands/GVersionWordPart.h"
 #include "engine/foundation/ClassIDs.h"
-#include "engine/foundation/MPersistentClass.h"
 
 #include <cstdint>
 
 // The start of a page, carrying the page state built from the job settings. Stored form after the page command part:
 // version word 1.
-class GPageStart : public MPersistentClass<GPageStart, GPageCommand, ClassID::GPageStart> {
+class GPageStart : public GVersionWordPart<GPageStart, GPageCommand, ClassID::GPageStart> {
 public:
     GPageStart() = default;
-    explicit GPageStart(const int32_t& key) : MPersistentClass(key) { }
+    explicit GPageStart(const int32_t& key) : GVersionWordPart(key) { }
     // The given object gets key 256; its kind is not tested.
-    GPageStart(MPersistentObject* state, const int32_t& key) : MPersistentClass(state, key) { }
+    GPageStart(MPersistentObject* state, const int32_t& key) : GVersionWordPart(state, key) { }
     GPageStart(const GPageStart& other) = default;
     GPageStart& operator=(const GPageStart& other) = default;
 
@@ -20,13 +20,6 @@ public:
     [[nodiscard]] uint16_t accept(GVisitor* visitor) override;
 
     static uint32_t version() { return 1; }
-
-private:
-    friend MPersistentClass;
-    template <class Sink>
-    void saveFields(Sink& sink) const;
-    template <class Source>
-    void restoreFields(Source& source);
 };
 
 extern template class MPersistentClass<GPageStart, GPageCommand, ClassID::GPageStart>;

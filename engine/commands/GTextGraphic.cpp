@@ -10,16 +10,4 @@ KV_REGISTER_CLASS(GTextGraphic);
 
 uint16_t GTextGraphic::accept(GVisitor* visitor) { return visitor->visitTextGraphic(this); }
 
-template <class Sink>
-void GTextGraphic::saveFields(Sink& sink) const
-{
-    sink << version();
-}
-
-template <class Source>
-void GTextGraphic::restoreFields(Source& source)
-{
-    (void)readVersion(source);
-}
-
 template class MPersistentClass<GTextGraphic, GGraphicComposite, ClassID::GTextGraphic>;

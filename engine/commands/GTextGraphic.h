@@ -1,7 +1,7 @@
 #pragma once
 #include "engine/commands/GGraphicComposite.h"
+#include "engine/commands/GVersionWordPart.h"
 #include "engine/foundation/ClassIDs.h"
-#include "engine/foundation/MPersistentClass.h"
 
 #include <cstdint>
 
@@ -9,11 +9,11 @@
 // background box when there is one, the text string, then the underlines and
 // strike-outs, in drawing order. Devices reach the children like those of
 // any graphic composite.
-class GTextGraphic : public MPersistentClass<GTextGraphic, GGraphicComposite, ClassID::GTextGraphic> {
+class GTextGraphic : public GVersionWordPart<GTextGraphic, GGraphicComposite, ClassID::GTextGraphic> {
 public:
     GTextGraphic() = default;
     // `state` is a graphics bundle or null.
-    GTextGraphic(MPersistentObject* state, const int32_t& key) : MPersistentClass(state, key) { }
+    GTextGraphic(MPersistentObject* state, const int32_t& key) : GVersionWordPart(state, key) { }
     // Shares the children.
     GTextGraphic(const GTextGraphic& other) = default;
     GTextGraphic& operator=(const GTextGraphic& other) = default;
@@ -22,13 +22,6 @@ public:
     [[nodiscard]] uint16_t accept(GVisitor* visitor) override;
 
     static uint32_t version() { return 1; }
-
-private:
-    friend MPersistentClass;
-    template <class Sink>
-    void saveFields(Sink& sink) const;
-    template <class Source>
-    void restoreFields(Source& source);
 };
 
 extern template class MPersistentClass<GTextGraphic, GGraphicComposite, ClassID::GTextGraphic>;
