@@ -101,7 +101,7 @@ private:
 
     GDriver* m_driver;
     std::unique_ptr<uint8_t[]> m_image;
-    int m_ownsImage = 1;
+    [[maybe_unused]] int m_ownsImage = 1;
     size_t m_imageSize;
     int m_adopted = 0;
     GAttributeComposite* m_settings = nullptr;

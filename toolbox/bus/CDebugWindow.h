@@ -76,9 +76,9 @@ private:
     // "<label><milliseconds since start> millsecs".
     void LogDuration(const char* label, DWORD start);
 
-    HWND m_owner;
+    [[maybe_unused]] HWND m_owner;
     HINSTANCE m_instance;
-    int m_show;
+    [[maybe_unused]] int m_show;
     Bus* m_bus;
     char m_commandLine[256] = {};
     HWND m_window = nullptr;

@@ -188,7 +188,6 @@ private:
     size_t m_resourceLine = 0;  // 0: none open
     std::string m_resourceName;
     std::string m_lastKeyword;  // for "%%+" lines
-    bool m_lastInTrailer = false;
     // Header comments given as "(atend)", with their lines, and the header's
     // page count when it gives one.
     std::map<std::string, size_t, std::less<>> m_atEnd;

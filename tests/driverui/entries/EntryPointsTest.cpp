@@ -73,7 +73,8 @@ struct EntryCase {
 TEST_F(EntryPointsTest, AttachPublishesTheLibrarysServicesAndDetachTakesThemAway)
 {
     ASSERT_NE(GOSFactory::instance(), nullptr);
-    EXPECT_NE(std::string(typeid(*GOSFactory::instance()).name()).find("GDriverUIOSFactory"), std::string::npos);
+    const GOSFactory& factory = *GOSFactory::instance();
+    EXPECT_NE(std::string(typeid(factory).name()).find("GDriverUIOSFactory"), std::string::npos);
     ASSERT_NE(GDriverServer::instance(), nullptr);
 
     // A device sheet holds the printer's driver object from INIT on.

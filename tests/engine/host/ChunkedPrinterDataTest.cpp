@@ -188,7 +188,9 @@ TEST_F(ChunkedPrinterDataTest, WithoutRemovalAFailedWriteStillLeavesTheValueMiss
         // A refused first set leaves the old value whole; any later failure none.
         const bool untouched = c.setsBeforeFailure == 0;
         EXPECT_EQ(data.get(u"Blob", buffer.data(), 600, total), c.written || untouched ? 1 : 0);
-        if (c.written) EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + total), next);
+        if (c.written) {
+            EXPECT_EQ(std::vector<uint8_t>(buffer.begin(), buffer.begin() + total), next);
+        }
     }
 
     // A shorter value leaves the old value's third chunk behind, never read.
