@@ -16,14 +16,16 @@ struct CapabilitySources {
     uint16_t specVersion = 0;
     // The current paper; geometry fields stay as they were without it.
     const GMedia* media = nullptr;
-    // The main text table (127, or 128 with the alternative switch) and 126.
+    // The main text table (TextCapabilities, or AlternateTextCapabilities
+    // with the alternate text table switch) and VerticalTextCapabilities.
     const GCapabilities* textTable = nullptr;
     const GCapabilities* verticalTable = nullptr;
     uint32_t applicationFlags = 0;
     // 1 for 24-bit colour, 2 for the two-level mode, 0 otherwise.
     int32_t colourDepthMode = 0;
     bool twoLevelPalette = false;
-    // Two colours only: the monochrome switch, or the printer's 518.
+    // Two colours only: the monochrome switch, or the printer's
+    // BlackAndWhiteOnly option.
     bool twoColours = false;
     bool rasterMode = false;
     bool rasterPath = false;

@@ -384,8 +384,8 @@ CapabilitySources GDeviceNT::capabilitySources()
     const MPersistentObject* caps = config != nullptr ? config->findByKey(eAttr_Capabilities) : nullptr;
     if (caps != nullptr) {
         sources.textTable = dynamic_cast<const GCapabilities*>(
-            caps->findByKey(alternateTextTable() != 0 ? eAttr_CapabilityTable128 : eAttr_CapabilityTable127));
-        sources.verticalTable = dynamic_cast<const GCapabilities*>(caps->findByKey(eAttr_CapabilityTable126));
+            caps->findByKey(alternateTextTable() != 0 ? eAttr_AlternateTextCapabilities : eAttr_TextCapabilities));
+        sources.verticalTable = dynamic_cast<const GCapabilities*>(caps->findByKey(eAttr_VerticalTextCapabilities));
     }
     sources.applicationFlags = applicationFlags();
     sources.colourDepthMode = colorKind();
@@ -393,7 +393,7 @@ CapabilitySources GDeviceNT::capabilitySources()
     const MPersistentObject* resolution = tree != nullptr ? tree->findByKey(eAttr_Resolution) : nullptr;
     sources.twoLevelPalette = valueIn(resolution, eAttr_BitsPerPixel) == int16_t {1};
     const MPersistentObject* options = tree != nullptr ? tree->findByKey(eAttr_PrinterOptions) : nullptr;
-    sources.twoColours = monochromeSwitch() != 0 || valueIn(options, eAttr_Key518) == int16_t {1};
+    sources.twoColours = monochromeSwitch() != 0 || valueIn(options, eAttr_BlackAndWhiteOnly) == int16_t {1};
     sources.rasterMode = usesRenderMode(0) != 0;
     sources.rasterPath = m_rasterPath != 0;
     return sources;
