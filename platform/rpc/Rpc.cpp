@@ -370,9 +370,14 @@ RPC_STATUS RpcMgmtStopServerListening()
 {
     Server& s = server();
     std::lock_guard guard(s.lock);
-    // An endpoint registered but not yet listened on counts: the listen that
-    // is about to start ends at once.
-    if (!s.listening && s.listenFd < 0) return RPC_S_NOT_LISTENING;
+    if (!s.listening) {
+        if (s.listenFd < 0) return RPC_S_NOT_LISTENING;
+        // An endpoint registered but not yet listened on is closed here, so it
+        // can be registered again; a listen about to start finds none and ends
+        // at once.
+        closeEndpoint(s);
+        return RPC_S_OK;
+    }
     s.stopRequested = true;
     if (s.wake[1] >= 0) {
         const char byte = 1;

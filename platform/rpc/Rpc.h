@@ -76,7 +76,8 @@ RPC_STATUS RpcServerUnregisterIf(const RPC_INTERFACE* iface);
 // returns once the calls in progress have ended. maxCalls bounds the calls at
 // once together with the registration's bound.
 RPC_STATUS RpcServerListen(unsigned minCallThreads, unsigned maxCalls);
-// Makes RpcServerListen end; RPC_S_NOT_LISTENING when nothing listens.
+// Makes RpcServerListen end; an endpoint registered but not listened on is
+// closed instead. RPC_S_NOT_LISTENING when there is neither.
 RPC_STATUS RpcMgmtStopServerListening();
 
 // Client.

@@ -330,3 +330,22 @@ TEST(RpcRuntimeTest, UnreadableRequestsAreRefused)
 }
 
 }  // namespace
+
+TEST(RpcRuntimeTest, StoppingBeforeTheListenFreesTheEndpoint)
+{
+    // A server that gives up between registering its endpoint and listening
+    // must be able to register again, and leave nothing behind for the next.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(RpcServerUseProtseqEpA("ncacn_ip_tcp", 20, "127.0.0.1", "0"), RPC_S_OK);
+        EXPECT_EQ(RpcServerUseProtseqEpA("ncacn_ip_tcp", 20, "127.0.0.1", "0"), RPC_S_DUPLICATE_ENDPOINT);
+        EXPECT_EQ(RpcMgmtStopServerListening(), RPC_S_OK);
+        EXPECT_EQ(RpcMgmtStopServerListening(), RPC_S_NOT_LISTENING);
+        EXPECT_EQ(RpcServerListen(1, 20), RPC_S_NO_PROTSEQS_REGISTERED);
+    }
+    // The next server listens and serves as usual.
+    Serving serving("127.0.0.1");
+    ASSERT_EQ(serving.Status(), RPC_S_OK);
+    Bytes output;
+    EXPECT_EQ(call(serving.Binding("127.0.0.1"), {1, 2, 3}, output), RPC_S_OK);
+}

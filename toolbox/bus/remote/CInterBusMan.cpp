@@ -92,9 +92,7 @@ int CInterBusMan::Start(const StartParameters& parameters)
             uint32_t bits = Register(parameters);
             const RPC_INTERFACE iface = ItbInterface(parameters.procedure);
             if (bits && RpcServerRegisterIf(&iface) != RPC_S_OK) {
-                // The endpoint is released by a listen that ends at once.
                 RpcMgmtStopServerListening();
-                RpcServerListen(1, kMaxCalls);
                 bits = 0;
             }
             started.set_value(bits);

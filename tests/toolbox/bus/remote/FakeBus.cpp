@@ -23,7 +23,6 @@ FakeBus::FakeBus(const char* address, Answer answer) : m_answer(std::move(answer
     const RPC_INTERFACE iface = ItbInterface(Serve);
     if (RpcServerRegisterIf(&iface) != RPC_S_OK) {
         RpcMgmtStopServerListening();
-        RpcServerListen(1, 20);
         return;
     }
     g_bus = this;
