@@ -535,8 +535,15 @@ HBITMAP renderWindow(HWND hwnd)
     DWORD style;
     {
         std::lock_guard guard(modelLock());
-        style = find(hwnd)->style;
-        find(hwnd)->style |= WS_VISIBLE;  // a hidden window is drawn as if shown
+        // The window may have gone while its image was made (another thread
+        // can ask for a picture of a window its own thread destroys).
+        Window* w = find(hwnd);
+        if (!w) {
+            DeleteObject(bitmap);
+            return nullptr;
+        }
+        style = w->style;
+        w->style |= WS_VISIBLE;  // a hidden window is drawn as if shown
     }
     paintTree(hwnd, bitmap, POINT {0, 0}, RECT {0, 0, cx, cy});
     std::lock_guard guard(modelLock());

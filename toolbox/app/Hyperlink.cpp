@@ -160,6 +160,21 @@ bool openThroughRegisteredProgram(HWND window, const char* address)
     return browserStarted(handToBrowser(window, address));
 }
 
+// The control's text measured only: a context like the parent's, with the
+// control's font.
+RECT measuredText(HWND control)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    auto font = reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0));
+    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+    std::string text = linkText(control);
+    RECT measure {0, 0, 0, 0};
+    DrawTextA(dc, text.c_str(), -1, &measure, DT_CALCRECT);
+    if (old) SelectObject(dc, old);
+    DeleteDC(dc);
+    return measure;
+}
+
 }  // namespace
 
 BOOL MakeHyperlink(HWND dialog, int controlId, int cursorId, const char* text, BOOL underline, COLORREF normal,
@@ -208,15 +223,7 @@ void FitToText(HWND control)
 {
     HWND parent = GetParent(control);
     if (!control || !parent) return;
-    // Measured only: a context like the parent's, with the control's font.
-    HDC dc = CreateCompatibleDC(nullptr);
-    auto font = reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0));
-    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
-    std::string text = linkText(control);
-    RECT measure {0, 0, 0, 0};
-    DrawTextA(dc, text.c_str(), -1, &measure, DT_CALCRECT);
-    if (old) SelectObject(dc, old);
-    DeleteDC(dc);
+    RECT measure = measuredText(control);
     RECT area {};
     GetWindowRect(control, &area);
     POINT corners[2] = {{area.left, area.top}, {area.right, area.bottom}};
@@ -234,14 +241,7 @@ void GrowToText(HWND control)
 {
     HWND parent = GetParent(control);
     if (!control || !parent) return;
-    HDC dc = CreateCompatibleDC(nullptr);
-    auto font = reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0));
-    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
-    std::string text = linkText(control);
-    RECT measure {0, 0, 0, 0};
-    DrawTextA(dc, text.c_str(), -1, &measure, DT_CALCRECT);
-    if (old) SelectObject(dc, old);
-    DeleteDC(dc);
+    RECT measure = measuredText(control);
     RECT area {};
     GetWindowRect(control, &area);
     POINT topLeft {area.left, area.top};

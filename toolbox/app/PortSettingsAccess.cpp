@@ -62,7 +62,10 @@ CKVIORegistry* OpenPortRegistry()
     if (!library) return nullptr;
     auto start = reinterpret_cast<KVIoUtilitiesProc>(GetProcAddress(library, kKVIoUtilitiesEntry));
     auto modelRegistry = reinterpret_cast<KVIORegistryModelProc>(GetProcAddress(library, kKVIORegistryModelEntry));
-    if (!GetProcAddress(library, kKVIORegistryEntry) || !start || !modelRegistry) return nullptr;
+    if (!GetProcAddress(library, kKVIORegistryEntry) || !start || !modelRegistry) {
+        FreeLibrary(library);
+        return nullptr;
+    }
     start();
     std::string model = CapabilityString(FirstSupportedRealName(), eCapItem_ModelString, kModelStringSize);
     return modelRegistry(kParallelPort, model.c_str());
