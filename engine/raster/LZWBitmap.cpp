@@ -1,6 +1,7 @@
 #include "engine/raster/LZWBitmap.h"
 
 #include "engine/foundation/GMemoryStreamBuffer.h"
+#include "platform/bytes/LittleEndian.h"
 #include "engine/raster/GBitmap.h"
 #include "engine/raster/GBitmapImp.h"
 #include "engine/raster/GLZWCodec.h"
@@ -25,8 +26,7 @@ bool ExpandLZWBitmap(const GBitmap& bitmap, GBitmap& expanded)
     const uint8_t* data = body->data();
     const uint32_t size = body->dataSize();
     if (data == nullptr || size < kLZWLengthBytes) return false;
-    const uint32_t length = static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 |
-        static_cast<uint32_t>(data[2]) << 16 | static_cast<uint32_t>(data[3]) << 24;
+    const uint32_t length = kv::platform::LoadLittleEndian32(data);
     // The stored length is outside data: it is trusted only as far as the
     // bitmap's own rows reach.
     const int32_t height = body->bounds().height();

@@ -1,5 +1,6 @@
 #include "platform/dc/DeviceContext.h"
 
+#include "platform/bytes/LittleEndian.h"
 #include "platform/resources/Resources.h"
 #include "platform/text/TextConversion.h"
 
@@ -19,6 +20,8 @@ namespace kv::dc {
 namespace {
 
 using kv::platform::ansiToUtf16;
+using kv::platform::LoadLittleEndian16;
+using kv::platform::LoadLittleEndian32;
 using kv::platform::utf16ToUtf8;
 
 constexpr int kMaxSide = 16384;
@@ -383,10 +386,8 @@ HBITMAP loadPng(const std::filesystem::path& file)
 HBITMAP bitmapFromDib(const void* data, size_t size)
 {
     auto bytes = static_cast<const uint8_t*>(data);
-    auto u32 = [&](size_t at) {
-        return static_cast<uint32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | bytes[at + 3] << 24);
-    };
-    auto u16 = [&](size_t at) { return static_cast<uint32_t>(bytes[at] | bytes[at + 1] << 8); };
+    auto u32 = [&](size_t at) { return LoadLittleEndian32(bytes + at); };
+    auto u16 = [&](size_t at) { return static_cast<uint32_t>(LoadLittleEndian16(bytes + at)); };
     if (!data || size < 40) return nullptr;
     uint32_t headerSize = u32(0);
     int32_t width = static_cast<int32_t>(u32(4));
@@ -443,7 +444,7 @@ HBITMAP bitmapFromIcon(const void* data, size_t size)
     uint32_t imageSize = u32(kHeader + 8), imageAt = u32(kHeader + 12);
     if (imageAt > size || imageSize > size - imageAt || imageSize < kInfoHeader) return nullptr;
     std::vector<uint8_t> dib(bytes + imageAt, bytes + imageAt + imageSize);
-    int32_t doubled = static_cast<int32_t>(dib[8] | dib[9] << 8 | dib[10] << 16 | static_cast<uint32_t>(dib[11]) << 24);
+    int32_t doubled = static_cast<int32_t>(LoadLittleEndian32(dib.data() + 8));
     if (doubled <= 0 || doubled % 2) return nullptr;
     int32_t height = doubled / 2;
     for (int i = 0; i < 4; ++i)

@@ -1,5 +1,6 @@
 #include "toolbox/services/CToolboxCap.h"
 
+#include "platform/bytes/LittleEndian.h"
 #include "platform/kvcommon/CISStringList.h"
 #include "platform/kvcommon/CSString.h"
 #include "toolbox/services/SvcResources.h"
@@ -152,7 +153,5 @@ uint32_t CToolboxCap::GetMibTypeFromSPC(const char* realName)
     uint8_t record[kCapabilityRecordSize] = {};
     uint32_t size = sizeof record;
     if (!GetData(realName, eCapItem_CapabilityRecord, record, &size)) return 0;
-    const uint8_t* word = record + 4 * kCapabilityWordMibType;
-    return static_cast<uint32_t>(word[0]) | static_cast<uint32_t>(word[1]) << 8 | static_cast<uint32_t>(word[2]) << 16 |
-        static_cast<uint32_t>(word[3]) << 24;
+    return kv::platform::LoadLittleEndian32(record + 4 * kCapabilityWordMibType);
 }

@@ -14,6 +14,7 @@
 //                     order, prints its log and pictures it (Debug.h)
 // Without a command it prints both.
 #include "platform/kvcommon/CISStringList.h"
+#include "platform/bytes/LittleEndian.h"
 #include "toolbox/bus/Bus.h"
 #include "toolbox/bus/EventType.h"
 #include "toolbox/services/CToolboxCap.h"
@@ -53,7 +54,7 @@ std::vector<uint32_t> wordsOfItem(const char* realName, uint32_t item)
     if (size == 0 || !GetDataFromSPC(realName, item, bytes.data(), &size)) return {};
     std::vector<uint32_t> words;
     for (size_t i = 0; i + 4 <= bytes.size(); i += 4)
-        words.push_back(bytes[i] | bytes[i + 1] << 8 | bytes[i + 2] << 16 | static_cast<uint32_t>(bytes[i + 3]) << 24);
+        words.push_back(kv::platform::LoadLittleEndian32(bytes.data() + i));
     return words;
 }
 

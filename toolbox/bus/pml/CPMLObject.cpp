@@ -1,5 +1,6 @@
 #include "toolbox/bus/pml/CPMLObject.h"
 
+#include "platform/bytes/LittleEndian.h"
 #include "toolbox/bus/pml/CPMLStringObject.h"
 #include "toolbox/bus/pml/CTrapNotifier.h"
 #include "toolbox/bus/pml/PMLObjectRequest.h"
@@ -13,18 +14,6 @@ namespace {
 
 // Capacity of the request buffer of every object request.
 constexpr uint32_t kRequestCapacity = 1024;
-
-uint32_t FromLittleEndian(const std::array<uint8_t, 4>& bytes)
-{
-    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-        static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
-
-std::array<uint8_t, 4> ToLittleEndian(uint32_t value)
-{
-    return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
-        static_cast<uint8_t>(value >> 24)};
-}
 
 }  // namespace
 
@@ -128,7 +117,7 @@ int CPMLObject::GetValue(uint32_t& value, uint8_t& type)
     }
     std::array<uint8_t, 4> bytes {};
     std::copy_n(fetched.begin(), std::min(fetched.size(), bytes.size()), bytes.begin());
-    value = FromLittleEndian(bytes);
+    value = kv::platform::LoadLittleEndian32(bytes.data());
     type = fetchedType;
     return 0;
 }
@@ -144,14 +133,15 @@ int CPMLObject::SetString(std::span<const uint8_t>, std::span<uint8_t>) { return
 
 int CPMLObject::SetValue(uint32_t value, uint32_t& reply)
 {
-    const std::array<uint8_t, 4> bytes = ToLittleEndian(value);
+    std::array<uint8_t, 4> bytes {};
+    kv::platform::StoreLittleEndian32(bytes.data(), value);
     std::array<uint8_t, 4> answer {};
     uint8_t type = CachedType();
     uint32_t length = 0;
     const int32_t result = Request(ePMLCommand_Set, bytes, answer, length, type);
     std::lock_guard<std::mutex> lock(m_cacheLock);
     if (result >= 0) StoreAnswer(std::span(answer.data(), std::min<size_t>(length, answer.size())), type);
-    reply = FromLittleEndian(m_cachedValue);
+    reply = kv::platform::LoadLittleEndian32(m_cachedValue.data());
     return PMLObjectStatus(result);
 }
 
@@ -194,14 +184,14 @@ void CPMLObject::GetCachedText(std::span<uint8_t> buffer, uint8_t& type) const
 void CPMLObject::GetCachedValue(uint32_t& value, uint8_t& type) const
 {
     std::lock_guard<std::mutex> lock(m_cacheLock);
-    value = FromLittleEndian(m_cachedValue);
+    value = kv::platform::LoadLittleEndian32(m_cachedValue.data());
     type = m_cachedType;
 }
 
 uint32_t CPMLObject::SetCachedValue(uint32_t value, uint8_t type)
 {
     std::lock_guard<std::mutex> lock(m_cacheLock);
-    m_cachedValue = ToLittleEndian(value);
+    kv::platform::StoreLittleEndian32(m_cachedValue.data(), value);
     m_cachedType = type;
     return MarkChanged();
 }

@@ -3,6 +3,7 @@
 #include "toolbox/bus/BusEnums.h"
 #include "platform/bytes/ByteReader.h"
 #include "platform/bytes/ByteWriter.h"
+#include "platform/bytes/LittleEndian.h"
 #include "toolbox/bus/pml/CValueCodec.h"
 #include "toolbox/bus/pml/PMLObjectRequest.h"
 #include "toolbox/bus/pml/PMLTypes.h"
@@ -71,8 +72,7 @@ bool CNetworkMechanism::Execute(CBusRequest& request)
         const auto* bytes = reinterpret_cast<const uint8_t*>(value.data());
         record.value.fill(0);
         if (kind == eSnmpValue_Integer) {
-            for (int i = 0; i < 4; ++i)
-                record.value[i] = static_cast<uint8_t>(static_cast<uint32_t>(integer) >> (8 * i));
+            kv::platform::StoreLittleEndian32(record.value.data(), static_cast<uint32_t>(integer));
             record.valueLength = 4;
         } else if (kind == eSnmpValue_Bytes && record.valueType == ePMLType_BitSet) {
             uint32_t outputLength = 0;
@@ -91,9 +91,7 @@ bool CNetworkMechanism::Execute(CBusRequest& request)
     } else if (record.command == ePMLCommand_Set) {
         bool integerType = record.valueType == ePMLType_Enumeration || record.valueType == ePMLType_SignedInteger;
         if (!integerType || record.valueLength != 4) return false;
-        uint32_t integer = 0;
-        for (int i = 3; i >= 0; --i)
-            integer = integer << 8 | record.value[i];
+        const uint32_t integer = kv::platform::LoadLittleEndian32(record.value.data());
         if (!SnmpSetValue(m_address, m_community, m_addressKind, oid.c_str(), 0, nullptr, 0,
                 static_cast<int32_t>(integer), eSnmpValue_Integer))
             return false;
