@@ -4,6 +4,7 @@
 #include "platform/host/HostConfig.h"
 #include "platform/win/Handles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -44,17 +45,12 @@ public:
         std::vector<uint8_t>& output)
     {
         using kv::platform::LoadLittleEndian32;
-        using kv::platform::StoreLittleEndian32;
         std::lock_guard<std::mutex> lock(m_lock);
         if (m_broken) return false;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_timeout);
-        std::vector<uint8_t> request(13 + inputLength);
-        request[0] = op;
-        StoreLittleEndian32(&request[1], code);
-        StoreLittleEndian32(&request[5], capacity);
-        StoreLittleEndian32(&request[9], inputLength);
-        if (inputLength) std::memcpy(&request[13], input, inputLength);
-        uint8_t header[5];
+        const std::vector<uint8_t> request =
+            kv::platform::encodePortRequest(op, code, capacity, {static_cast<const uint8_t*>(input), inputLength});
+        uint8_t header[kPortReplyHeaderSize];
         if (!sendAll(request.data(), request.size(), deadline) || !receiveAll(header, sizeof header, deadline) ||
             header[0] > 1 || LoadLittleEndian32(&header[1]) > capacity)
             return breakConnection();
@@ -151,6 +147,33 @@ BOOL DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPCVOID lpInBuffer, 
 }
 
 namespace kv::platform {
+
+std::vector<uint8_t> encodePortRequest(uint8_t op, uint32_t code, uint32_t capacity, std::span<const uint8_t> input)
+{
+    std::vector<uint8_t> request(kPortRequestHeaderSize + input.size());
+    request[0] = op;
+    StoreLittleEndian32(&request[1], code);
+    StoreLittleEndian32(&request[5], capacity);
+    StoreLittleEndian32(&request[9], static_cast<uint32_t>(input.size()));
+    if (!input.empty()) std::memcpy(&request[kPortRequestHeaderSize], input.data(), input.size());
+    return request;
+}
+
+PortRequestHeader decodePortRequestHeader(std::span<const uint8_t, kPortRequestHeaderSize> header)
+{
+    return PortRequestHeader {
+        header[0], LoadLittleEndian32(&header[1]), LoadLittleEndian32(&header[5]), LoadLittleEndian32(&header[9])};
+}
+
+std::vector<uint8_t> encodePortReply(bool success, std::span<const uint8_t> output, uint32_t capacity)
+{
+    const size_t length = std::min<size_t>(output.size(), capacity);
+    std::vector<uint8_t> reply(kPortReplyHeaderSize + length);
+    reply[0] = success ? 1 : 0;
+    StoreLittleEndian32(&reply[1], static_cast<uint32_t>(length));
+    if (length) std::memcpy(&reply[kPortReplyHeaderSize], output.data(), length);
+    return reply;
+}
 
 HANDLE openPortDevice(const std::filesystem::path& path)
 {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <vector>
 
 struct OVERLAPPED;
@@ -31,6 +32,8 @@ enum PortDeviceOp : uint8_t {
 };
 
 inline constexpr uint32_t kPortDeviceMaxTransfer = 1u << 16;
+inline constexpr size_t kPortRequestHeaderSize = 13;
+inline constexpr size_t kPortReplyHeaderSize = 5;
 
 BOOL DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPCVOID lpInBuffer, DWORD nInBufferSize, LPVOID lpOutBuffer,
     DWORD nOutBufferSize, LPDWORD lpBytesReturned, OVERLAPPED* lpOverlapped);
@@ -40,6 +43,19 @@ namespace kv::platform {
 // Connects to the device socket at path; INVALID_HANDLE_VALUE with the last
 // error set on failure.
 HANDLE openPortDevice(const std::filesystem::path& path);
+
+// Both ends of the exchange: the client encodes requests and reads replies,
+// a peer standing in for the port decodes requests and encodes replies.
+struct PortRequestHeader {
+    uint8_t op = 0;
+    uint32_t code = 0;
+    uint32_t capacity = 0;
+    uint32_t inputLength = 0;
+};
+std::vector<uint8_t> encodePortRequest(uint8_t op, uint32_t code, uint32_t capacity, std::span<const uint8_t> input);
+PortRequestHeader decodePortRequestHeader(std::span<const uint8_t, kPortRequestHeaderSize> header);
+// The reply to a request of the given capacity: output beyond it is cut.
+std::vector<uint8_t> encodePortReply(bool success, std::span<const uint8_t> output, uint32_t capacity);
 
 // For ReadFile and WriteFile: false when the handle is not a port device;
 // else the call's result in *result.

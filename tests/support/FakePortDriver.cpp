@@ -1,8 +1,7 @@
 #include "tests/support/FakePortDriver.h"
 
-#include "platform/bytes/ByteWriter.h"
-#include "platform/bytes/LittleEndian.h"
 #include "platform/files/PathMapping.h"
+#include "platform/ports/PortDevice.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -120,22 +119,20 @@ bool FakePortDriver::ServeOne(int fd)
         }
         return true;
     };
-    uint8_t header[13];
+    uint8_t header[kPortRequestHeaderSize];
     if (!receive(header, sizeof header)) return false;
+    const kv::platform::PortRequestHeader decoded = kv::platform::decodePortRequestHeader(header);
     Request request;
-    request.op = header[0];
-    request.code = kv::platform::LoadLittleEndian32(header + 1);
-    request.capacity = kv::platform::LoadLittleEndian32(header + 5);
-    const uint32_t length = kv::platform::LoadLittleEndian32(header + 9);
+    request.op = decoded.op;
+    request.code = decoded.code;
+    request.capacity = decoded.capacity;
+    const uint32_t length = decoded.inputLength;
     if (length > kMaxInput) return false;
     request.input.resize(length);
     if (length && !receive(request.input.data(), length)) return false;
 
     Reply reply = m_handler(request);
-    if (reply.output.size() > request.capacity) reply.output.resize(request.capacity);
-    std::vector<uint8_t> bytes {static_cast<uint8_t>(reply.success ? 1 : 0)};
-    kv::platform::ByteWriter(bytes).writeU32(static_cast<uint32_t>(reply.output.size()));
-    bytes.insert(bytes.end(), reply.output.begin(), reply.output.end());
+    const std::vector<uint8_t> bytes = kv::platform::encodePortReply(reply.success, reply.output, request.capacity);
     if (!Pause(reply.delay)) return false;
     const size_t step = reply.gap.count() > 0 ? 1 : bytes.size();
     bool sent = true;

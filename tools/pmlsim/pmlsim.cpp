@@ -23,7 +23,6 @@
 // $KV_ROOT/pmlsim/NAME/received.log, one "write HEX" or "control CODE HEX"
 // line per request.
 #include "platform/bytes/ByteWriter.h"
-#include "platform/bytes/LittleEndian.h"
 #include "platform/files/PathMapping.h"
 #include "platform/ports/PortDevice.h"
 #include "platform/host/StateRoot.h"
@@ -156,17 +155,16 @@ public:
     // to be closed.
     bool ServeDevice(int fd, std::vector<uint8_t>& reply)
     {
-        uint8_t header[13];
+        uint8_t header[kPortRequestHeaderSize];
         if (!readAll(fd, header, sizeof header)) return false;
-        uint32_t code = kv::platform::LoadLittleEndian32(header + 1);
-        uint32_t capacity = kv::platform::LoadLittleEndian32(header + 5);
-        uint32_t length = kv::platform::LoadLittleEndian32(header + 9);
+        const kv::platform::PortRequestHeader request = kv::platform::decodePortRequestHeader(header);
+        const uint32_t code = request.code, capacity = request.capacity, length = request.inputLength;
         if (length > kMaxRequest) return false;
         std::vector<uint8_t> input(length);
         if (length && !readAll(fd, input.data(), length)) return false;
         bool ok = true;
         std::vector<uint8_t> output;
-        switch (header[0]) {
+        switch (request.op) {
         case ePortOp_Read:
             if (!m_outbox.empty() && m_outbox.front().size() <= capacity) {
                 output = std::move(m_outbox.front());
@@ -182,14 +180,11 @@ public:
             Log("control " + Hex32(code) + " " + HexOf(input.data(), input.size()));
             if (ServeVxd(code, input, capacity, output, ok)) break;
             ok = DeviceControl(code, output);
-            if (output.size() > capacity) output.resize(capacity);
             break;
         default:
             return false;
         }
-        reply = {static_cast<uint8_t>(ok ? 1 : 0)};
-        kv::platform::ByteWriter(reply).writeU32(static_cast<uint32_t>(output.size()));
-        reply.insert(reply.end(), output.begin(), output.end());
+        reply = kv::platform::encodePortReply(ok, output, capacity);
         return true;
     }
 

@@ -1,5 +1,7 @@
 #include "platform/ports/PortIo.h"
 
+#include "platform/ports/PortDevice.h"
+
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempStateRoot.h"
 
@@ -103,16 +105,15 @@ private:
     {
         int client = ::accept(m_listen, nullptr, nullptr);
         if (client < 0) return;
-        uint8_t header[13];
+        uint8_t header[kPortRequestHeaderSize];
         if (::recv(client, header, sizeof header, MSG_WAITALL) == sizeof header) {
-            std::memcpy(&code, header + 1, 4);
-            size_t total = m_id.size() + 2;
-            std::vector<uint8_t> reply = {1};
-            uint32_t length = static_cast<uint32_t>(total);
-            reply.insert(reply.end(), reinterpret_cast<uint8_t*>(&length), reinterpret_cast<uint8_t*>(&length) + 4);
-            reply.push_back(static_cast<uint8_t>(total >> 8));
-            reply.push_back(static_cast<uint8_t>(total));
-            reply.insert(reply.end(), m_id.begin(), m_id.end());
+            const kv::platform::PortRequestHeader request = kv::platform::decodePortRequestHeader(header);
+            code = request.code;
+            // The device id: its length (big-endian, itself included), then the text.
+            const size_t total = m_id.size() + 2;
+            std::vector<uint8_t> id {static_cast<uint8_t>(total >> 8), static_cast<uint8_t>(total)};
+            id.insert(id.end(), m_id.begin(), m_id.end());
+            const std::vector<uint8_t> reply = kv::platform::encodePortReply(true, id, request.capacity);
             ::send(client, reply.data(), reply.size(), 0);
         }
         ::close(client);
