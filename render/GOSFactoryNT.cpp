@@ -1,18 +1,14 @@
 #include "render/GOSFactoryNT.h"
 
-#include "engine/foundation/GInputStream.h"
 #include "engine/foundation/GLocaleInfo.h"
-#include "engine/foundation/GOutputStream.h"
 #include "engine/foundation/GPlatformInfo.h"
 #include "engine/foundation/GPrinterDataStore.h"
 #include "engine/foundation/GTimeRecord.h"
 #include "engine/host/ChunkedPrinterData.h"
-#include "platform/files/ExclusiveFile.h"
-#include "platform/files/PathMapping.h"
+#include "engine/host/PrinterValues.h"
 #include "platform/gdi/Winddi.h"
 #include "platform/modules/Modules.h"
 #include "platform/registry/Registry.h"
-#include "platform/registry/ValueText.h"
 #include "platform/text/TextConversion.h"
 #include "render/GDeviceKeyNT.h"
 #include "render/GDeviceNT.h"
@@ -73,12 +69,6 @@ private:
     HANDLE m_printer;
 };
 
-std::optional<std::filesystem::path> hostPath(const RWWString& path)
-{
-    if (path.isNull()) return std::nullopt;
-    return kv::platform::hostPathOf(std::u16string_view(path.str()));
-}
-
 }  // namespace
 
 GOSFactoryNT::GOSFactoryNT() { setPlatformLock(createLock()); }
@@ -121,23 +111,7 @@ int GOSFactoryNT::localTime(GTimeRecord& local, GTimeRecord& shifted, int16_t& o
     local.minute = static_cast<int16_t>(now.usMinute);
     local.second = static_cast<int16_t>(now.usSecond);
     local.dayOfWeek = static_cast<int16_t>(now.usWeekday);
-    shifted = local;
-    // Division truncates toward zero and the remainder takes the offset's sign.
-    int hour = local.hour + offset / -60;
-    int minute = local.minute - offset % 60;
-    if (minute < 0) {
-        minute += 60;
-        --hour;
-    } else if (minute >= 60) {
-        minute -= 60;
-        ++hour;
-    }
-    if (hour < 0)
-        hour += 24;
-    else if (hour >= 24)
-        hour -= 24;
-    shifted.hour = static_cast<int16_t>(hour);
-    shifted.minute = static_cast<int16_t>(minute);
+    shifted = ShiftedBy(local, offset);
     return 1;
 }
 
@@ -161,26 +135,6 @@ GFontMetrics* GOSFactoryNT::createFontService2() { return nullptr; }
 
 GUnicodeConverter* GOSFactoryNT::createUnicodeConverter() { return nullptr; }
 
-GInputStreamWrapper* GOSFactoryNT::newInputStream(const void* block, size_t size, int kind)
-{
-    return new (std::nothrow) GInputStream(block, size, kind);
-}
-
-GInputStreamWrapper* GOSFactoryNT::newInputStream(const RWWString& path, int kind)
-{
-    return new (std::nothrow) GInputStream(path, kind);
-}
-
-GOutputStreamWrapper* GOSFactoryNT::newOutputStream(void* block, size_t size, int kind)
-{
-    return new (std::nothrow) GOutputStream(block, size, kind);
-}
-
-GOutputStreamWrapper* GOSFactoryNT::newOutputStream(const RWWString& path, int kind)
-{
-    return new (std::nothrow) GOutputStream(path, kind);
-}
-
 RWWString& GOSFactoryNT::objectName(RWWString& name, GHostContext* context)
 {
     auto* device = dynamic_cast<GDeviceNT*>(context);
@@ -195,12 +149,8 @@ RWWString& GOSFactoryNT::tempDirectory(RWWString& directory, GHostContext* conte
     RWWString configured;
     stringData(configured, context, RWWString(u"TempDirectoryLocation"), RWWString());
     if (configured.length() == 0) configured = RWWString(kSpoolFolder);
-    const auto path = hostPath(configured);
-    if (!path) return directory = RWWString();
-    std::u16string text = kv::platform::utf8ToUtf16(path->string());
-    while (text.size() > 1 && text.back() == u'/')
-        text.pop_back();
-    return directory = RWWString(std::move(text));
+    const auto path = kv::host::hostPathOf(configured);
+    return directory = path ? kv::host::directoryText(*path) : RWWString();
 }
 
 RWWString& GOSFactoryNT::driverDirectory(RWWString& directory)
@@ -242,12 +192,7 @@ int GOSFactoryNT::fileExists(const RWWString& path)
     return 1;
 }
 
-int GOSFactoryNT::createFile(const RWWString& path)
-{
-    const auto host = hostPath(path);
-    if (!host) return 0;
-    return kv::platform::createExclusiveFile([&](int) { return host; }, 1) ? 1 : 0;
-}
+int GOSFactoryNT::createFile(const RWWString& path) { return kv::host::createNewFile(path); }
 
 char16_t GOSFactoryNT::pathSeparator() const { return u'/'; }
 
@@ -262,21 +207,16 @@ int GOSFactoryNT::setDWordData(GHostContext* context, const RWWString& name, uin
 {
     const HANDLE printer = printerHandle(context);
     if (printer == nullptr) return 0;
-    return EngPrinterValues(printer).set(name.str(), REG_DWORD, kv::platform::dwordValue(value)) == ERROR_SUCCESS ? 1
-                                                                                                                  : 0;
+    EngPrinterValues values(printer);
+    return kv::host::setDWordValue(values, name.str(), value);
 }
 
 int GOSFactoryNT::setStringData(GHostContext* context, const RWWString& name, const RWWString& value)
 {
     const HANDLE printer = printerHandle(context);
     if (printer == nullptr) return 0;
-    const std::u16string& text = value.str();
-    std::vector<uint8_t> bytes;
-    for (char16_t c : text) {
-        bytes.push_back(static_cast<uint8_t>(c));
-        bytes.push_back(static_cast<uint8_t>(c >> 8));
-    }
-    return EngPrinterValues(printer).set(name.str(), REG_SZ, bytes) == ERROR_SUCCESS ? 1 : 0;
+    EngPrinterValues values(printer);
+    return kv::host::setStringValue(values, name.str(), value.str());
 }
 
 int GOSFactoryNT::setBinaryData(GHostContext* context, const RWWString& name, const void* bytes, uint32_t size)
@@ -290,30 +230,17 @@ int GOSFactoryNT::setBinaryData(GHostContext* context, const RWWString& name, co
 uint32_t GOSFactoryNT::dWordData(GHostContext* context, const RWWString& name, uint32_t fallback)
 {
     const HANDLE printer = printerHandle(context);
-    DWORD type = 0;
-    std::vector<uint8_t> data;
-    if (printer == nullptr || EngPrinterValues(printer).get(name.str(), type, data) != ERROR_SUCCESS ||
-        type != REG_DWORD || data.size() != 4)
-        return fallback;
-    return kv::platform::dwordOf(data).value_or(fallback);
+    if (printer == nullptr) return fallback;
+    return kv::host::dWordValue(EngPrinterValues(printer), name.str()).value_or(fallback);
 }
 
 RWWString& GOSFactoryNT::stringData(
     RWWString& value, GHostContext* context, const RWWString& name, const RWWString& fallback)
 {
     const HANDLE printer = printerHandle(context);
-    DWORD type = 0;
-    std::vector<uint8_t> data;
-    if (printer == nullptr || EngPrinterValues(printer).get(name.str(), type, data) != ERROR_SUCCESS ||
-        type != REG_SZ || data.empty())
-        return value = fallback;
-    std::u16string text;
-    for (size_t i = 0; i + 1 < data.size(); i += 2) {
-        const auto c = static_cast<char16_t>(data[i] | data[i + 1] << 8);
-        if (c == u'\0') break;
-        text.push_back(c);
-    }
-    return value = RWWString(std::move(text));
+    if (printer == nullptr) return value = fallback;
+    std::optional<std::u16string> text = kv::host::stringValue(EngPrinterValues(printer), name.str());
+    return value = text ? RWWString(std::move(*text)) : fallback;
 }
 
 int GOSFactoryNT::binaryData(GHostContext* context, const RWWString& name, void* buffer, uint32_t size, uint32_t& total)

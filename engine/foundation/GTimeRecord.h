@@ -12,3 +12,7 @@ struct GTimeRecord {
     int16_t milliseconds = 0;
     int16_t dayOfWeek = 0;  // 0 Sunday
 };
+
+// The same clock time moved back by an offset in minutes east of GMT, the
+// hour wrapping within the day; the date is left as it is.
+GTimeRecord ShiftedBy(const GTimeRecord& local, int16_t offsetMinutes);

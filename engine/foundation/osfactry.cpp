@@ -1,6 +1,8 @@
 #include "engine/foundation/osfactry.h"
 
+#include "engine/foundation/GInputStream.h"
 #include "engine/foundation/GLock.h"
+#include "engine/foundation/GOutputStream.h"
 #include "engine/foundation/GOutputStreamWrapper.h"
 #include "engine/foundation/GInputStreamWrapper.h"
 #include "engine/foundation/GPlatformInfo.h"
@@ -172,4 +174,24 @@ MPersistentObject* GOSFactory::loadObject(GHostContext* context, const RWWString
     MPersistentObject* object = nullptr;
     *stream >> object;
     return object;
+}
+
+GInputStreamWrapper* GOSFactory::newInputStream(const void* block, size_t size, int kind)
+{
+    return new (std::nothrow) GInputStream(block, size, kind);
+}
+
+GInputStreamWrapper* GOSFactory::newInputStream(const RWWString& path, int kind)
+{
+    return new (std::nothrow) GInputStream(path, kind);
+}
+
+GOutputStreamWrapper* GOSFactory::newOutputStream(void* block, size_t size, int kind)
+{
+    return new (std::nothrow) GOutputStream(block, size, kind);
+}
+
+GOutputStreamWrapper* GOSFactory::newOutputStream(const RWWString& path, int kind)
+{
+    return new (std::nothrow) GOutputStream(path, kind);
 }

@@ -63,10 +63,11 @@ public:
     [[nodiscard]] virtual GFontMetrics* createFontService2() = 0;
     [[nodiscard]] virtual GUnicodeConverter* createUnicodeConverter() = 0;
     // Stream kinds: 0 portable, 1 binary, 2 endian. The block is borrowed.
-    [[nodiscard]] virtual GInputStreamWrapper* newInputStream(const void* block, size_t size, int kind) = 0;
-    [[nodiscard]] virtual GInputStreamWrapper* newInputStream(const RWWString& path, int kind) = 0;
-    [[nodiscard]] virtual GOutputStreamWrapper* newOutputStream(void* block, size_t size, int kind) = 0;
-    [[nodiscard]] virtual GOutputStreamWrapper* newOutputStream(const RWWString& path, int kind) = 0;
+    // Null when memory runs out.
+    [[nodiscard]] virtual GInputStreamWrapper* newInputStream(const void* block, size_t size, int kind);
+    [[nodiscard]] virtual GInputStreamWrapper* newInputStream(const RWWString& path, int kind);
+    [[nodiscard]] virtual GOutputStreamWrapper* newOutputStream(void* block, size_t size, int kind);
+    [[nodiscard]] virtual GOutputStreamWrapper* newOutputStream(const RWWString& path, int kind);
     // Sets `lock` to a new lock unless it is set; the caller owns the lock.
     virtual void ensureLock(GLock*& lock);
     virtual int32_t setValue(int32_t value);

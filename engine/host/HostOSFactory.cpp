@@ -1,9 +1,9 @@
 #include "engine/host/HostOSFactory.h"
 
+#include "engine/host/PrinterValues.h"
+
 #include "engine/driver/GDriver.h"
-#include "engine/foundation/GInputStream.h"
 #include "engine/foundation/GLocaleInfo.h"
-#include "engine/foundation/GOutputStream.h"
 #include "engine/foundation/GPrinterDataStore.h"
 #include "engine/foundation/GTimeRecord.h"
 #include "engine/host/ChunkedPrinterData.h"
@@ -40,12 +40,6 @@ std::optional<platform::PrinterDataStore> storeOf(const std::u16string* printer)
 }
 
 RWWString wideOf(const std::filesystem::path& path) { return RWWString(platform::utf8ToUtf16(path.string())); }
-
-std::optional<std::filesystem::path> hostPath(const RWWString& path)
-{
-    if (path.isNull()) return std::nullopt;
-    return platform::hostPathOf(std::u16string_view(path.str()));
-}
 
 GTimeRecord recordOf(const std::tm& t)
 {
@@ -101,19 +95,7 @@ int HostOSFactory::localTime(GTimeRecord& local, GTimeRecord& shifted, int16_t& 
     }
     local = recordOf(t);
     offset = m_timeOffset;
-    shifted = local;
-    int hour = local.hour - offset / 60;
-    int minute = local.minute - offset % 60;
-    if (minute < 0) {
-        minute += 60;
-        --hour;
-    } else if (minute > 59) {
-        minute -= 60;
-        ++hour;
-    }
-    hour = ((hour % 24) + 24) % 24;
-    shifted.hour = static_cast<int16_t>(hour);
-    shifted.minute = static_cast<int16_t>(minute);
+    shifted = ShiftedBy(local, offset);
     return 1;
 }
 
@@ -131,26 +113,6 @@ GFontMetrics* HostOSFactory::createFontService2() { return new HostFontMetrics; 
 
 GUnicodeConverter* HostOSFactory::createUnicodeConverter() { return new HostUnicodeConverter; }
 
-GInputStreamWrapper* HostOSFactory::newInputStream(const void* block, size_t size, int kind)
-{
-    return new GInputStream(block, size, kind);
-}
-
-GInputStreamWrapper* HostOSFactory::newInputStream(const RWWString& path, int kind)
-{
-    return new GInputStream(path, kind);
-}
-
-GOutputStreamWrapper* HostOSFactory::newOutputStream(void* block, size_t size, int kind)
-{
-    return new GOutputStream(block, size, kind);
-}
-
-GOutputStreamWrapper* HostOSFactory::newOutputStream(const RWWString& path, int kind)
-{
-    return new GOutputStream(path, kind);
-}
-
 RWWString& HostOSFactory::objectName(RWWString& name, GHostContext* context)
 {
     const std::u16string* printer = printerOf(context);
@@ -165,11 +127,8 @@ RWWString& HostOSFactory::tempDirectory(RWWString& directory, GHostContext* cont
     RWWString configured;
     stringData(configured, context, RWWString(u"TempDirectoryLocation"), RWWString());
     std::filesystem::path path = platform::HostConfig::tempDirectory();
-    if (const auto mapped = hostPath(configured)) path = *mapped;
-    std::u16string text = platform::utf8ToUtf16(path.string());
-    while (text.size() > 1 && text.back() == u'/')
-        text.pop_back();
-    return directory = RWWString(std::move(text));
+    if (const auto mapped = hostPathOf(configured)) path = *mapped;
+    return directory = directoryText(path);
 }
 
 RWWString& HostOSFactory::driverDirectory(RWWString& directory)
@@ -192,16 +151,11 @@ uint32_t HostOSFactory::random()
 
 int HostOSFactory::fileExists(const RWWString& path)
 {
-    const auto host = hostPath(path);
+    const auto host = hostPathOf(path);
     return host && platform::pathExists(*host) ? 1 : 0;
 }
 
-int HostOSFactory::createFile(const RWWString& path)
-{
-    const auto host = hostPath(path);
-    if (!host) return 0;
-    return platform::createExclusiveFile([&](int) { return host; }, 1) ? 1 : 0;
-}
+int HostOSFactory::createFile(const RWWString& path) { return createNewFile(path); }
 
 char16_t HostOSFactory::pathSeparator() const { return u'/'; }
 
@@ -210,13 +164,17 @@ GSettingsStore* HostOSFactory::newSettingsStore(GHostContext* context) { return 
 int HostOSFactory::setDWordData(GHostContext* context, const RWWString& name, uint32_t value)
 {
     auto store = storeOf(printerOf(context));
-    return store && store->set(name.str(), REG_DWORD, platform::dwordValue(value)) == ERROR_SUCCESS ? 1 : 0;
+    if (!store) return 0;
+    PrinterDataValues values(*store);
+    return setDWordValue(values, name.str(), value);
 }
 
 int HostOSFactory::setStringData(GHostContext* context, const RWWString& name, const RWWString& value)
 {
     auto store = storeOf(printerOf(context));
-    return store && store->set(name.str(), REG_SZ, platform::textValue(value.str())) == ERROR_SUCCESS ? 1 : 0;
+    if (!store) return 0;
+    PrinterDataValues values(*store);
+    return setStringValue(values, name.str(), value.str());
 }
 
 int HostOSFactory::setBinaryData(GHostContext* context, const RWWString& name, const void* bytes, uint32_t size)
@@ -228,21 +186,17 @@ int HostOSFactory::setBinaryData(GHostContext* context, const RWWString& name, c
 uint32_t HostOSFactory::dWordData(GHostContext* context, const RWWString& name, uint32_t fallback)
 {
     auto store = storeOf(printerOf(context));
-    DWORD type = 0;
-    std::vector<uint8_t> data;
-    if (!store || store->get(name.str(), type, data) != ERROR_SUCCESS || type != REG_DWORD) return fallback;
-    return platform::dwordOf(data).value_or(fallback);
+    if (!store) return fallback;
+    return dWordValue(PrinterDataValues(*store), name.str()).value_or(fallback);
 }
 
 RWWString& HostOSFactory::stringData(
     RWWString& value, GHostContext* context, const RWWString& name, const RWWString& fallback)
 {
     auto store = storeOf(printerOf(context));
-    DWORD type = 0;
-    std::vector<uint8_t> data;
-    if (!store || store->get(name.str(), type, data) != ERROR_SUCCESS || type != REG_SZ || data.empty())
-        return value = fallback;
-    return value = RWWString(platform::textOf(data));
+    if (!store) return value = fallback;
+    std::optional<std::u16string> text = stringValue(PrinterDataValues(*store), name.str());
+    return value = text ? RWWString(std::move(*text)) : fallback;
 }
 
 int HostOSFactory::binaryData(

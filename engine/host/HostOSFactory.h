@@ -40,10 +40,6 @@ public:
     [[nodiscard]] GBitmapFontManager* createFontService() override;
     [[nodiscard]] GFontMetrics* createFontService2() override;
     [[nodiscard]] GUnicodeConverter* createUnicodeConverter() override;
-    [[nodiscard]] GInputStreamWrapper* newInputStream(const void* block, size_t size, int kind) override;
-    [[nodiscard]] GInputStreamWrapper* newInputStream(const RWWString& path, int kind) override;
-    [[nodiscard]] GOutputStreamWrapper* newOutputStream(void* block, size_t size, int kind) override;
-    [[nodiscard]] GOutputStreamWrapper* newOutputStream(const RWWString& path, int kind) override;
     // The file of the printer's stored objects in the spool directory.
     RWWString& objectName(RWWString& name, GHostContext* context) override;
     [[nodiscard]] GLocaleInfo* createLocaleInfo() override;

@@ -5,6 +5,7 @@
 #include "engine/foundation/GTimeRecord.h"
 #include "engine/host/HostPrinterContext.h"
 #include "platform/host/HostConfig.h"
+#include "platform/printerdata/PrinterDataStore.h"
 #include "platform/registry/Registry.h"
 #include "platform/text/TextConversion.h"
 #include "tests/support/ChildProcesses.h"
@@ -66,6 +67,11 @@ TEST_F(HostOSFactoryTest, ValuesOfAnotherTypeOrSizeGiveTheDefault)
     EXPECT_EQ(m_factory->stringData(text, &m_printer, RWWString(u"Word"), RWWString(u"d")).str(), u"d");
     ASSERT_EQ(m_factory->setStringData(&m_printer, RWWString(u"Empty"), RWWString()), 1);
     EXPECT_EQ(m_factory->stringData(text, &m_printer, RWWString(u"Empty"), RWWString(u"d")).str(), u"d");
+    // Other writers store a text with its terminating NUL: it is not part of the text.
+    kv::platform::PrinterDataStore store("KV Host Printer");
+    const uint8_t terminated[] = {'o', 0, 'k', 0, 0, 0};
+    ASSERT_EQ(store.set(u"Terminated", REG_SZ, terminated), ERROR_SUCCESS);
+    EXPECT_EQ(m_factory->stringData(text, &m_printer, RWWString(u"Terminated"), RWWString()).str(), u"ok");
 
     // No printer behind the context: writes fail, reads give defaults.
     EXPECT_EQ(m_factory->setDWordData(nullptr, RWWString(u"Word"), 1), 0);
