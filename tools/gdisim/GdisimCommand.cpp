@@ -14,10 +14,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 #include <charconv>
 #include <cstring>
 #include <iomanip>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -101,7 +103,8 @@ struct Arguments {
     {
         for (size_t i = 1; i < words.size(); ++i) {
             auto equals = words[i].find('=');
-            if (equals != std::string::npos && words[i].find(',') == std::string::npos)
+            // A point X,Y has no '='; an option's value may hold commas.
+            if (equals != std::string::npos && equals < words[i].find(','))
                 options.emplace_back(words[i].substr(0, equals), words[i].substr(equals + 1));
             else
                 positional.push_back(words[i]);
@@ -251,16 +254,38 @@ bool rectOf(const std::vector<std::string>& p, size_t first, RECTL& r)
     return true;
 }
 
-std::vector<POINTL> pointsOf(const std::vector<std::string>& p)
+// Style entries "A,B,...": non-negative numbers below 32768; none when one is
+// not.
+std::vector<float> pointsText(const std::string& text)
 {
-    std::vector<POINTL> points;
+    std::vector<float> entries;
+    std::istringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        char* end = nullptr;
+        const float value = std::strtof(item.c_str(), &end);
+        if (item.empty() || end == nullptr || *end != '\0' || !(value >= 0 && value < 32768)) return {};
+        entries.push_back(value);
+    }
+    return entries;
+}
+
+// Figures of points X,Y; a "|" starts the next figure.
+std::vector<std::vector<POINTL>> figuresOf(const std::vector<std::string>& p)
+{
+    std::vector<std::vector<POINTL>> figures(1);
     for (const auto& word : p) {
+        if (word == "|") {
+            if (!figures.back().empty()) figures.emplace_back();
+            continue;
+        }
         auto comma = word.find(',');
         if (comma == std::string::npos) continue;
         auto x = coordinate(word.substr(0, comma)), y = coordinate(word.substr(comma + 1));
-        if (x && y) points.push_back({*x, *y});
+        if (x && y) figures.back().push_back({*x, *y});
     }
-    return points;
+    if (figures.back().empty()) figures.pop_back();
+    return figures;
 }
 
 // What a line expects of the call it makes: the answer, and the thread's
@@ -602,13 +627,42 @@ bool Session::call(const std::vector<std::string>& w, const Arguments& a, long& 
     drawing.clip = m_clip;
     drawing.colour = ULONG(a.optionNumber("colour", 0));
     if (auto hatch = a.option("hatch"); hatch && number(*hatch)) drawing.hatch = ULONG(*number(*hatch));
+    if (auto pattern = a.option("pattern")) {
+        static const std::map<std::string, ULONG> formats {{"1", BMF_1BPP}, {"8", BMF_8BPP}, {"24", BMF_24BPP}};
+        if (!formats.count(*pattern)) return (error = "pattern is 1, 8 or 24", false);
+        drawing.patternFormat = formats.at(*pattern);
+        drawing.patternTopDown = !a.flag("bottomup");
+    }
     if (command == "fill" || command == "stroke") {
         drawing.kind = command == "fill" ? DrawCall::Kind::eFill : DrawCall::Kind::eStroke;
-        drawing.figures.push_back(pointsOf(p));
-        drawing.closed = command == "fill";
-        if (drawing.figures[0].size() < 2) return (error = command + " needs points X,Y", false);
+        drawing.figures = figuresOf(p);
+        drawing.closed = command == "fill" || a.flag("closed");
+        if (drawing.figures.empty() || drawing.figures[0].size() < 2)
+            return (error = command + " needs points X,Y", false);
         if (a.flag("winding")) drawing.fillOptions = FP_WINDINGMODE;
         drawing.width = float(a.optionNumber("width", 0));
+        drawing.bezier = a.flag("bezier");
+        drawing.ellipse = a.flag("ellipse");
+        if (auto style = a.option("style")) {
+            for (const auto& entry : pointsText(*style))
+                drawing.style.push_back(entry);
+            if (drawing.style.empty()) return (error = "style needs numbers A,B,...", false);
+        }
+        if (a.flag("alternate")) drawing.lineFlags |= LA_ALTERNATE;
+        if (a.flag("startgap")) drawing.lineFlags |= LA_STARTGAP;
+        static const std::map<std::string, ULONG> joins {
+            {"round", JOIN_ROUND}, {"bevel", JOIN_BEVEL}, {"miter", JOIN_MITER}};
+        static const std::map<std::string, ULONG> caps {
+            {"round", ENDCAP_ROUND}, {"square", ENDCAP_SQUARE}, {"butt", ENDCAP_BUTT}};
+        if (auto join = a.option("join")) {
+            if (!joins.count(*join)) return (error = "join is round, bevel or miter", false);
+            drawing.join = joins.at(*join);
+        }
+        if (auto cap = a.option("cap")) {
+            if (!caps.count(*cap)) return (error = "cap is round, square or butt", false);
+            drawing.cap = caps.at(*cap);
+        }
+        drawing.miterLimit = float(a.optionNumber("miter", 10));
     } else if (command == "rect" || command == "image" || command == "stretch") {
         if (!rectOf(p, 0, drawing.rect)) return (error = command + " needs L T R B", false);
         if (command == "rect") {
@@ -624,6 +678,9 @@ bool Session::call(const std::vector<std::string>& w, const Arguments& a, long& 
                 return (error = "image is larger than " + std::to_string(kMaxImagePixels) + " pixels", false);
             drawing.sourceSize = {LONG(width), LONG(height)};
             drawing.sourcePixels = gradient(drawing.sourceSize.cx, drawing.sourceSize.cy);
+            const int64_t bits = a.optionNumber("bpp", 24);
+            if (bits != 1 && bits != 8 && bits != 24) return (error = "bpp is 1, 8 or 24", false);
+            drawing.sourceFormat = bits == 1 ? BMF_1BPP : bits == 8 ? BMF_8BPP : BMF_24BPP;
         } else {
             drawing.kind = DrawCall::Kind::eStretchBlt;
             drawing.sourceSize = {8, 8};
