@@ -8,6 +8,7 @@
 #include "engine/commands/GPolyLineGraphic.h"
 #include "engine/commands/GPolyLineToGraphic.h"
 #include "engine/commands/GRectangleGraphic.h"
+#include "engine/foundation/MHandle.h"
 #include "engine/graphics/GBrush.h"
 #include "engine/graphics/GCap.h"
 #include "engine/graphics/GClipToPage.h"
@@ -382,9 +383,13 @@ GPaint* GDeviceNT::paintOf(BRUSHOBJ* brush, bool forText)
     d.bitsPerPixel = static_cast<uint8_t>(record->bitsPerPixel);
     d.bottomUp = static_cast<int32_t>(record->bottomUp);
     if (record->colourCount > 0) {
+        // The vector borrows its colours; the table copies them.
+        std::vector<std::unique_ptr<GRGBColor>> owned;
         GColorVector colours;
-        for (uint16_t i = 0; i < record->colourCount; ++i)
-            colours.append(newColour(record->colour(i, 0)));
+        for (uint16_t i = 0; i < record->colourCount; ++i) {
+            owned.emplace_back(newColour(record->colour(i, 0)));
+            colours.append(owned.back().get());
+        }
         d.palette = new GPaletteTable(colours);
     }
     return new (std::nothrow) GRasterPaint(GBitmap(d), 0, 0);
@@ -399,6 +404,7 @@ GBrush* GDeviceNT::brushFor(BRUSHOBJ* brush, bool forText)
     if (brush == nullptr) return new (std::nothrow) GNoBrush(0);
     GPaint* paint = paintOf(brush, forText);
     if (paint == nullptr) return nullptr;
+    const MHandle<GPaint> held(paint);
     return new (std::nothrow) GBrush(paint, 0);
 }
 

@@ -260,9 +260,14 @@ GBitmap* GDeviceNT::greyBitmap(SURFOBJ* surface, uint8_t bits, const RECTL& boun
     d.rowAlignment = 4;
     d.bounds = normalisedRect(bounds.left, bounds.top, bounds.right, bounds.bottom);
     d.bitsPerPixel = 8;
+    // The vector borrows its colours; the table copies them.
+    std::vector<GRGBColor> levels;
+    levels.reserve(256);
     GColorVector greys;
-    for (int i = 0; i < 256; ++i)
-        greys.append(new GRGBColor(static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i), 255));
+    for (int i = 0; i < 256; ++i) {
+        const auto level = static_cast<uint8_t>(i);
+        greys.append(&levels.emplace_back(level, level, level, 255));
+    }
     d.palette = new GPaletteTable(greys);
     if (!rows.empty()) {
         std::istringstream input(rows);
@@ -300,6 +305,8 @@ GPaletteTable* GDeviceNT::paletteFor(XLATEOBJ* translation, ULONG sourceFormat)
     const auto isIndexed = [](USHORT type) { return type == PAL_INDEXED || type == PAL_BITFIELDS; };
     const USHORT to = translation->iDstType;
     const USHORT from = translation->iSrcType;
+    // The vector borrows its colours; the table copies them.
+    std::vector<std::unique_ptr<GRGBColor>> owned;
     GColorVector colours;
     for (ULONG i = 0; i < translation->cEntries; ++i) {
         bool translated = false;
@@ -319,7 +326,8 @@ GPaletteTable* GDeviceNT::paletteFor(XLATEOBJ* translation, ULONG sourceFormat)
             continue;
         }
         const ULONG value = translated ? XLATEOBJ_iXlate(translation, i) : vector[i];
-        colours.append(colourOf(value, highRed));
+        owned.emplace_back(colourOf(value, highRed));
+        colours.append(owned.back().get());
     }
     return new GPaletteTable(colours);
 }

@@ -9,6 +9,12 @@
 #include <cstdint>
 #include <new>
 
+// The library's copy of the C++ run-time keeps an emergency block for
+// exceptions from its start; this gives it back.
+namespace __gnu_cxx {
+void __freeres() noexcept;
+}
+
 namespace {
 
 // A block of the debug heap; when the heap has no memory, the new handler
@@ -49,9 +55,15 @@ void release(void* user)
 }
 
 // Written out at unload, after every other static object of the image has
-// ended: what the image still holds then is what it leaked.
+// ended: what the image still holds then is what it leaked. The run-time's
+// own emergency block goes last, so that every load gives back what it
+// took.
 struct UnloadReport {
-    ~UnloadReport() { KMHeapUnload(); }
+    ~UnloadReport()
+    {
+        KMHeapUnload();
+        __gnu_cxx::__freeres();
+    }
 };
 __attribute__((init_priority(101))) UnloadReport gUnloadReport;
 

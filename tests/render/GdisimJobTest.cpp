@@ -152,6 +152,39 @@ TEST_F(GdisimJobTest, LoadingAndUnloadingTheDriverRepeatedlyGivesBackWhatItMade)
     EXPECT_EQ(dlopen(library.c_str(), RTLD_LAZY | RTLD_NOLOAD), nullptr) << "still mapped after the last unload";
 }
 
+// The sample's drawing pages through the driver's entries: each figure with
+// its path operators, dashes, joins and caps, the clips, the hatch and
+// pattern brushes, and each image with its size and compression.
+TEST_F(GdisimJobTest, TheSampleScriptPrintsItsVectorAndImagePages)
+{
+    ASSERT_EQ(run(KV_RENDER_SCRIPTS "/sample.gdi"), 0) << m_err.str();
+    EXPECT_EQ(occurrences(m_listing, "\nEndPage "), 2u) << m_listing;
+    for (const char* line : {
+             "BezierRelPath NumberOfPoints=uint16(12)",
+             "RectanglePath BoundingBox=sint16_box(300,2400,1300,3000)",
+             "CloseSubPath",
+             "SetLineDash LineDashStyle=uint16_array(2)[12,12] DashOffset=uint16(0)",
+             "SetLineDash LineDashStyle=uint16_array(4)[12,36,12,12] DashOffset=uint16(12)",
+             "SetLineDash LineDashStyle=uint16_array(1)[1] DashOffset=uint16(0)",
+             "SetLineJoin LineJoinStyle=ubyte(1)",
+             "SetLineJoin LineJoinStyle=ubyte(2)",
+             "SetLineCap LineCapStyle=ubyte(1)",
+             "SetLineCap LineCapStyle=ubyte(2)",
+             "SetMiterLimit MiterLength=uint16(4)",
+             "SetFillMode FillMode=ubyte(0)",
+             "SetClipReplace ClipRegion=ubyte(0)",
+             "BeginRastPattern ColorMapping=ubyte(1) ColorDepth=ubyte(0) SourceWidth=uint16(8) SourceHeight=uint16(8)",
+             "BeginRastPattern ColorMapping=ubyte(0) ColorDepth=ubyte(2) SourceWidth=uint16(8) SourceHeight=uint16(8)",
+             "SetBrushSource PatternSelectID=",
+             "BeginImage ColorMapping=ubyte(1) ColorDepth=ubyte(0) SourceWidth=uint16(500) SourceHeight=uint16(300)",
+             "BeginImage ColorMapping=ubyte(0) ColorDepth=ubyte(2) SourceWidth=uint16(8) SourceHeight=uint16(8) "
+             "DestinationSize=uint16_xy(1200,800)",
+             "BeginImage ColorMapping=ubyte(0) ColorDepth=ubyte(2) SourceWidth=uint16(1900) SourceHeight=uint16(500)",
+             "CompressMode=ubyte(1)",
+         })
+        EXPECT_NE(m_listing.find(line), std::string::npos) << line << "\n" << m_listing;
+}
+
 // The driver's heap reports at stop and again at unload, when every static
 // object of the library has ended: by then each block it took is given back.
 TEST_F(GdisimJobTest, AfterAWholeJobTheDriversHeapFreedEveryBlockItTook)
