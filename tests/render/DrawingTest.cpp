@@ -27,6 +27,10 @@
 #include "engine/raster/GHatchPattern.h"
 #include "engine/raster/GPaletteTable.h"
 #include "engine/raster/GRasterPaint.h"
+#include "engine/raster/LZWBitmap.h"
+#include "engine/attributes/AttributeKeys.h"
+#include "engine/attributes/GAttributeComposite.h"
+#include "engine/attributes/GValueAttribute.h"
 #include "render/DdiEntries.h"
 #include "render/GRealizedBrushNT.h"
 #include "tests/render/RenderTestSupport.h"
@@ -608,6 +612,38 @@ TEST_F(DrawingTest, TwoTransfersFromOneSurfaceShareOneBitmapBody)
     auto* third = dynamic_cast<GRasterGraphic*>(device->sent[2].get());
     ASSERT_NE(third, nullptr);
     EXPECT_NE(third->bitmap().body(), first->bitmap().body());
+}
+
+// Pages that will be stored (a booklet) take deep sources as 8-bit grey,
+// LZW-coded behind their length, unless the job prints 24-bit colour.
+TEST_F(DrawingTest, ADeepSourceOfAStoredPageBecomesLzwCodedGrey)
+{
+    auto device = recordingDevice();
+    GAttributeComposite* tree = device->settings();
+    ASSERT_NE(tree, nullptr);
+    if (auto* booklet = dynamic_cast<GValueAttribute*>(tree->findByKey(eAttr_Booklet)))
+        booklet->setValue(1);
+    else
+        tree->insert(new GValueAttribute(1, eAttr_Booklet));
+    ASSERT_NE(device->colorKind(), 1) << "the Quillmark prints grey";
+    SourceSurface source;
+    RECTL target {0, 0, 4, 2};
+    POINTL origin {0, 0};
+    ASSERT_EQ(device->copyBits(nullptr, &source.surface, nullptr, nullptr, &target, &origin), TRUE);
+    ASSERT_EQ(device->sent.size(), 1u);
+    auto* raster = dynamic_cast<GRasterGraphic*>(device->sent[0].get());
+    ASSERT_NE(raster, nullptr);
+    const GBitmap bitmap = raster->bitmap();
+    EXPECT_EQ(bitmap.bitsPerPixel(), 8);
+    EXPECT_EQ(bitmap.compression(), int32_t(eCompression_LZW));
+    ASSERT_NE(bitmap.palette(), nullptr);
+    EXPECT_EQ(bitmap.palette()->entries(), 256u);
+    // Two rows of four grey bytes, their length first.
+    ASSERT_GE(bitmap.dataSize(), 104u);
+    EXPECT_EQ(std::vector<uint8_t>(bitmap.data(), bitmap.data() + 4), (std::vector<uint8_t> {8, 0, 0, 0}));
+    GBitmap expanded;
+    ASSERT_TRUE(ExpandLZWBitmap(bitmap, expanded));
+    EXPECT_EQ(std::vector<uint8_t>(expanded.data(), expanded.data() + 8), std::vector<uint8_t>(8, 0x80));
 }
 
 TEST_F(DrawingTest, SourcesOfFormatsTheDriverDoesNotTakeAreDropped)

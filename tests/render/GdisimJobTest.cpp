@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -183,6 +184,26 @@ TEST_F(GdisimJobTest, TheSampleScriptPrintsItsVectorAndImagePages)
              "CompressMode=ubyte(1)",
          })
         EXPECT_NE(m_listing.find(line), std::string::npos) << line << "\n" << m_listing;
+}
+
+// A failed engine allocation in the middle of the sample leaves out what it
+// was for; the job goes on and stays whole.
+TEST_F(GdisimJobTest, FailedEngineAllocationsLeaveOutWhatTheyWereFor)
+{
+    std::ifstream in(KV_RENDER_SCRIPTS "/sample.gdi");
+    const std::string sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t firstPage = sample.find("startpage\n");
+    ASSERT_NE(firstPage, std::string::npos);
+    for (const char* kind : {"brush", "path", "clip", "bitmap"})
+        for (int nth : {1, 3}) {
+            SCOPED_TRACE(std::string(kind) + " " + std::to_string(nth));
+            std::string script = sample;
+            script.insert(firstPage + 10, "failalloc " + std::string(kind) + " " + std::to_string(nth) + "\n");
+            const auto path = m_root.path() / "failing.gdi";
+            std::ofstream(path) << script;
+            EXPECT_EQ(run(path.string()), 0) << m_err.str();
+            EXPECT_EQ(occurrences(m_listing, "\nEndPage "), 2u);
+        }
 }
 
 // The driver's heap reports at stop and again at unload, when every static
