@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <unordered_map>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KV_GDI_ASAN 1
@@ -630,12 +631,23 @@ SURFOBJ* DeviceContext::makeSource(const DrawCall& call)
     HSURF handle = EngCreateBitmap(call.sourceSize, 0, call.sourceFormat, BMF_TOPDOWN, nullptr);
     SURFOBJ* source = handle ? EngLockSurface(handle) : nullptr;
     if (!source) return nullptr;
+    // Direct formats keep the colour as the pixel; indexed ones take the
+    // nearest entry, looked up once a colour.
     const Palette palette = surfacePalette(source);
+    const bool direct = source->iBitmapFormat == BMF_24BPP || source->iBitmapFormat == BMF_32BPP;
+    std::unordered_map<ULONG, ULONG> nearest;
     for (LONG y = 0; y < call.sourceSize.cy; ++y)
-        for (LONG x = 0; x < call.sourceSize.cx; ++x)
-            setPixel(source, x, y,
-                pixelOf(palette, source->iBitmapFormat,
-                    call.sourcePixels[size_t(y) * size_t(call.sourceSize.cx) + size_t(x)]));
+        for (LONG x = 0; x < call.sourceSize.cx; ++x) {
+            const ULONG colour = call.sourcePixels[size_t(y) * size_t(call.sourceSize.cx) + size_t(x)];
+            if (direct) {
+                setPixel(source, x, y, colour);
+                continue;
+            }
+            auto found = nearest.find(colour);
+            if (found == nearest.end())
+                found = nearest.emplace(colour, pixelOf(palette, source->iBitmapFormat, colour)).first;
+            setPixel(source, x, y, found->second);
+        }
     m_arena.onEnd([source, handle] {
         EngUnlockSurface(source);
         EngDeleteSurface(handle);
