@@ -186,6 +186,31 @@ TEST_F(GdisimJobTest, TheSampleScriptPrintsItsVectorAndImagePages)
         EXPECT_NE(m_listing.find(line), std::string::npos) << line << "\n" << m_listing;
 }
 
+// The images decode the right way up: the sources' gradient starts dark at
+// the top-left corner and ends light at the bottom-right.
+TEST_F(GdisimJobTest, TheSamplesImagesDecodeTheRightWayUp)
+{
+    ASSERT_EQ(run(KV_RENDER_SCRIPTS "/sample.gdi"), 0) << m_err.str();
+    std::vector<pxldump::DecodedImage> images;
+    pxldump::DecodeOptions options;
+    options.onImage = [&](const pxldump::DecodedImage& image) {
+        if (!image.pattern) images.push_back(image);
+    };
+    std::string listing;
+    pxldump::DecodeError error;
+    ASSERT_TRUE(
+        pxldump::decode(reinterpret_cast<const uint8_t*>(m_bytes.data()), m_bytes.size(), options, listing, error));
+    ASSERT_GE(images.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const pxldump::DecodedImage& image = images[i];
+        EXPECT_EQ(image.width, 500u);
+        EXPECT_EQ(image.height, 300u);
+        const size_t last = (size_t(image.width) * image.height - 1) * 3;
+        EXPECT_LT(image.rgb[0], image.rgb[last]) << "top-left darker than bottom-right";
+    }
+}
+
 // A failed engine allocation in the middle of the sample leaves out what it
 // was for; the job goes on and stays whole.
 TEST_F(GdisimJobTest, FailedEngineAllocationsLeaveOutWhatTheyWereFor)
