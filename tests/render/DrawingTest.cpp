@@ -38,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace kv::test {
@@ -52,6 +53,7 @@ public:
     uint16_t sendDrawingCommand(GCommand* command) override
     {
         sent.emplace_back(command);
+        if (throwOnSend) throw std::runtime_error("the device chain failed");
         return status;
     }
     int isUnsupportedClip(const CLIPOBJ* clip) const override
@@ -67,6 +69,7 @@ public:
 
     std::vector<MHandle<GCommand>> sent;
     uint16_t status = 0;
+    bool throwOnSend = false;
     bool complexClips = false;
 };
 
@@ -343,6 +346,38 @@ TEST_F(DrawingTest, AFailingSendEndsFillPathWithTheErrorValueAndTheErrorState)
     EXPECT_EQ(device->fillPath(nullptr, path.get(), nullptr, &brush, nullptr, 0x0D0D, 0), GDeviceNT::kDdiError);
     EXPECT_EQ(device->jobState(), uint32_t(GDeviceNT::eJob_Error));
     EXPECT_EQ(EngGetLastError(), 112u);
+}
+
+// The path entries as the graphics engine calls them: an error value is
+// FALSE, an exception inside ends the drawing call with TRUE, and drawing
+// between pages answers TRUE and sends nothing.
+TEST_F(DrawingTest, ThePathEntriesAnswerAsTheEngineExpects)
+{
+    auto device = recordingDevice();
+    SURFOBJ surface {};
+    surface.iType = STYPE_DEVICE;
+    surface.dhpdev = &m_pdev;
+    BRUSHOBJ brush {0, nullptr, 0};
+    LINEATTRS line {};
+    line.elWidth.l = 1;
+    PathPtr path = makePath({kSquare});
+
+    EXPECT_EQ(DrvStrokePath(&surface, path.get(), nullptr, nullptr, &brush, nullptr, &line, 0x0D0D), TRUE);
+    EXPECT_EQ(device->sent.size(), 1u);
+
+    device->throwOnSend = true;
+    EXPECT_EQ(DrvStrokePath(&surface, path.get(), nullptr, nullptr, &brush, nullptr, &line, 0x0D0D), TRUE);
+    device->throwOnSend = false;
+
+    device->setInPage(0);
+    device->sent.clear();
+    EXPECT_EQ(DrvFillPath(&surface, path.get(), nullptr, &brush, nullptr, 0x0D0D, 0), TRUE);
+    EXPECT_TRUE(device->sent.empty());
+
+    device->openPage();
+    device->status = 2;
+    EXPECT_EQ(DrvFillPath(&surface, path.get(), nullptr, &brush, nullptr, 0x0D0D, 0), FALSE);
+    EXPECT_EQ(device->jobState(), uint32_t(GDeviceNT::eJob_Error));
 }
 
 // --- Brushes and pens.
