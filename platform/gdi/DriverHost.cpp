@@ -682,6 +682,7 @@ bool DeviceContext::execute(const DrawCall& call)
     bool bitmap = m_surface->iType == STYPE_BITMAP;
     FLONG hooks = engineObject<Surface>(m_surface) ? static_cast<Surface*>(m_surface)->hooks : 0;
     Clip* clip = makeClip(call.clip);
+    if (clip->iDComplexity == DC_COMPLEX) clip->iMode = call.clipMode;
     POINTL origin {};
     BOOL ok = FALSE;
     const char* name = "";

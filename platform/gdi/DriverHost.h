@@ -101,7 +101,8 @@ struct DrawCall {
     Kind kind = Kind::eFill;
     std::vector<std::vector<POINTL>> figures;  // closed polygons (fill) or polylines (stroke)
     bool closed = true;
-    std::vector<RECTL> clip;  // none: the whole page
+    std::vector<RECTL> clip;        // none: the whole page
+    BYTE clipMode = TC_RECTANGLES;  // how a complex clip wants to be enumerated (TC_PATHOBJ: as a path)
     ULONG colour = 0;
     ULONG fillColour = 0;
     std::optional<ULONG> hatch;  // the brush of `colour` is a hatch of this style (HS_HORIZONTAL to HS_DIAGCROSS)
@@ -122,7 +123,7 @@ struct DrawCall {
     RECTL rect {};  // block transfers: the target; paint: unused
     ULONG rop4 = 0xCCCC;
     SIZEL sourceSize {};                 // block transfers: a source of these pixels
-    ULONG sourceFormat = BMF_24BPP;      // its format: BMF_1BPP, BMF_8BPP (grey) or BMF_24BPP
+    ULONG sourceFormat = BMF_24BPP;      // its format: BMF_1BPP to BMF_32BPP (indexed ones grey)
     std::vector<uint32_t> sourcePixels;  // row by row from the top
     RECTL sourceRect {};                 // stretch: the source rectangle; blt: its top-left is the source point
     ULONG stretchMode = COLORONCOLOR;

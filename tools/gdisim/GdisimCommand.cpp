@@ -404,6 +404,7 @@ private:
     std::vector<std::string> m_lines;  // the trace of the device, which outlives it
     std::unique_ptr<DeviceContext> m_device;
     std::vector<RECTL> m_clip;
+    BYTE m_clipMode = TC_RECTANGLES;
     std::vector<DWORD> m_jobs;
 };
 
@@ -549,8 +550,11 @@ bool Session::control(const std::vector<std::string>& w, const Arguments& a, boo
     }
     if (command == "clip") {
         m_clip.clear();
+        m_clipMode = TC_RECTANGLES;
         if (!p.empty() && p[0] == "none") return true;
-        for (size_t i = 0; i + 3 < p.size(); i += 4) {
+        const size_t first = !p.empty() && p[0] == "path" ? 1 : 0;
+        if (first == 1) m_clipMode = TC_PATHOBJ;
+        for (size_t i = first; i + 3 < p.size(); i += 4) {
             RECTL r;
             if (!rectOf(p, i, r)) return (error = "clip needs rectangles of four numbers", false);
             m_clip.push_back(r);
@@ -625,6 +629,7 @@ bool Session::call(const std::vector<std::string>& w, const Arguments& a, long& 
     }
     DrawCall drawing;
     drawing.clip = m_clip;
+    drawing.clipMode = m_clipMode;
     drawing.colour = ULONG(a.optionNumber("colour", 0));
     if (auto hatch = a.option("hatch"); hatch && number(*hatch)) drawing.hatch = ULONG(*number(*hatch));
     if (auto pattern = a.option("pattern")) {
@@ -663,13 +668,13 @@ bool Session::call(const std::vector<std::string>& w, const Arguments& a, long& 
             drawing.cap = caps.at(*cap);
         }
         drawing.miterLimit = float(a.optionNumber("miter", 10));
-    } else if (command == "rect" || command == "image" || command == "stretch") {
+    } else if (command == "rect" || command == "image" || command == "stretch" || command == "copybits") {
         if (!rectOf(p, 0, drawing.rect)) return (error = command + " needs L T R B", false);
         if (command == "rect") {
             drawing.kind = DrawCall::Kind::eBitBlt;
             drawing.rop4 = ULONG(a.optionNumber("rop", 0xF0F0));
-        } else if (command == "image") {
-            drawing.kind = DrawCall::Kind::eBitBlt;
+        } else if (command == "image" || command == "copybits") {
+            drawing.kind = command == "image" ? DrawCall::Kind::eBitBlt : DrawCall::Kind::eCopyBits;
             drawing.rop4 = ULONG(a.optionNumber("rop", 0xCCCC));
             const int64_t width = int64_t(drawing.rect.right) - drawing.rect.left;
             const int64_t height = int64_t(drawing.rect.bottom) - drawing.rect.top;
@@ -678,9 +683,11 @@ bool Session::call(const std::vector<std::string>& w, const Arguments& a, long& 
                 return (error = "image is larger than " + std::to_string(kMaxImagePixels) + " pixels", false);
             drawing.sourceSize = {LONG(width), LONG(height)};
             drawing.sourcePixels = gradient(drawing.sourceSize.cx, drawing.sourceSize.cy);
-            const int64_t bits = a.optionNumber("bpp", 24);
-            if (bits != 1 && bits != 8 && bits != 24) return (error = "bpp is 1, 8 or 24", false);
-            drawing.sourceFormat = bits == 1 ? BMF_1BPP : bits == 8 ? BMF_8BPP : BMF_24BPP;
+            static const std::map<long, ULONG> formats {
+                {1, BMF_1BPP}, {4, BMF_4BPP}, {8, BMF_8BPP}, {16, BMF_16BPP}, {24, BMF_24BPP}, {32, BMF_32BPP}};
+            const auto format = formats.find(a.optionNumber("bpp", 24));
+            if (format == formats.end()) return (error = "bpp is 1, 4, 8, 16, 24 or 32", false);
+            drawing.sourceFormat = format->second;
         } else {
             drawing.kind = DrawCall::Kind::eStretchBlt;
             drawing.sourceSize = {8, 8};

@@ -18,7 +18,9 @@
 //   reset [as enable]         reset the device with a new DEVMODE
 //   startdoc "Name"  startpage  sendpage  enddoc [abort]  disable
 //   load                      load the driver now (otherwise the first call does)
-//   clip none | clip L T R B [L T R B ...]   the clip of the calls that follow
+//   clip none | clip [path] L T R B [L T R B ...]
+//                                            the clip of the calls that follow; with
+//                                            path a complex one asks to be taken as a path
 //   fill [colour=C] [winding] X,Y X,Y ... [| X,Y ...]   fill closed figures
 //   stroke [colour=C] [width=W] [closed] X,Y X,Y ... [| X,Y ...]
 //                                            stroke figures, open unless closed
@@ -29,8 +31,10 @@
 //       cap=round|square|butt, miter=M
 //   rect L T R B [colour=C] [rop=R]          block transfer without a source
 //   paint [colour=C]                         paint the clip
-//   image L T R B [rop=R] [bpp=1|8|24]       block transfer of a gradient source of that size
-//                                            (1 bit: black and white, 8 bits: grey)
+//   image L T R B [rop=R] [bpp=1|4|8|16|24|32]
+//                                            block transfer of a gradient source of that size
+//                                            (1, 4 and 8 bits: indexed grey)
+//   copybits L T R B [bpp=...]               the same as a copy
 //   stretch L T R B [halftone]               stretch an 8 x 8 gradient source into the rectangle
 //   text X Y "Text" [font=F] [size=S] [colour=C] [opaque=C] [enumerate]
 //   escape N [HEX]                           DrvEscape with the bytes as input
