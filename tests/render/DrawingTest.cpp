@@ -550,7 +550,7 @@ TEST_F(DrawingTest, JoinsAndCapsFollowTheLineAttributes)
     EXPECT_EQ(std::unique_ptr<GJoint>(device->newJoint(nullptr)), nullptr);
 }
 
-TEST_F(DrawingTest, SolidColoursKeepTheirChannels)
+TEST_F(DrawingTest, TheMonochromeRuleBlackensTextButNotFills)
 {
     auto device = recordingDevice();
     const auto colourOf = [](GPaint* paint) {
@@ -563,6 +563,20 @@ TEST_F(DrawingTest, SolidColoursKeepTheirChannels)
     BRUSHOBJ white {0xFFFFFF, nullptr, 0};
     ASSERT_EQ(device->monochromeSwitch(), 0);
     EXPECT_EQ(colourOf(device->textPaintForBrush(&red)), 0xFF0000);
+    EXPECT_EQ(colourOf(device->textPaintForBrush(&white)), 0xFFFFFF);
+    EXPECT_EQ(colourOf(device->paintForBrush(&red)), 0xFF0000);
+
+    // The job's monochrome switch: text that is not white is sent black,
+    // fills keep their colours.
+    auto* job = dynamic_cast<GAttributeComposite*>(device->settings()->findByKey(eAttr_JobSettings));
+    ASSERT_NE(job, nullptr);
+    if (auto* value = dynamic_cast<GValueAttribute*>(job->findByKey(eAttr_RenderOption585)))
+        value->setValue(1);
+    else
+        job->insert(new GValueAttribute(1, eAttr_RenderOption585));
+    device->readJobSettings();
+    ASSERT_EQ(device->monochromeSwitch(), 1);
+    EXPECT_EQ(colourOf(device->textPaintForBrush(&red)), 0x000000);
     EXPECT_EQ(colourOf(device->textPaintForBrush(&white)), 0xFFFFFF);
     EXPECT_EQ(colourOf(device->paintForBrush(&red)), 0xFF0000);
 }
