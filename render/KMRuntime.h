@@ -8,10 +8,15 @@
 // Every C++ allocation of the image goes through the debug heap below: the
 // library carries its own copy of the C++ run-time and its own operator new
 // and delete (KMOperatorNew.cpp, linked into the library only, never into a
-// program), and exports neither, so no block of the host's heap reaches
-// KMDebugFree and no debug block reaches the host's delete. Each debug block
-// is an engine allocation (EngAllocMem, tag "Dgby") with guard words, kept in
-// a list of live blocks, with counters reported at stop.
+// program), and exports neither. So the run-time's own allocations are
+// debug blocks too, and a debug block never reaches the host's delete: no C++
+// object crosses the driver's entries, which take the graphics engine's C
+// records. A block of the host's heap that reaches the library's delete (an
+// object a library of the host process made and handed over) is told apart
+// by the registry of live debug blocks and goes back to the host's operator
+// delete, never to KMDebugFree or EngFreeMem. Each debug block is an engine
+// allocation (EngAllocMem, tag "Dgby") with guard words, kept in a list of
+// live blocks, with counters reported at stop and again at unload.
 #include <cstddef>
 #include <cstdint>
 
