@@ -254,7 +254,9 @@ GClip* GDeviceNT::clipToRectangles(CLIPOBJ* clip, ULONG limit)
             rectangles.push_back(normalisedRect(r.left, r.top, r.right, r.bottom));
         }
     }
-    if (rectangles.empty()) return nullptr;
+    // A region without a rectangle lets nothing through: an empty one, not
+    // no clip at all.
+    if (rectangles.empty()) rectangles.emplace_back(0, 0, 0, 0);
     return new (std::nothrow) GClipToRectangle(rectangles, 0, 0, eAttr_Clip);
 }
 

@@ -308,7 +308,9 @@ GPaletteTable* GDeviceNT::paletteFor(XLATEOBJ* translation, ULONG sourceFormat)
     // The vector borrows its colours; the table copies them.
     std::vector<std::unique_ptr<GRGBColor>> owned;
     GColorVector colours;
-    for (ULONG i = 0; i < translation->cEntries; ++i) {
+    // Sources below 16 bits index at most 256 colours.
+    const ULONG entries = std::min<ULONG>(translation->cEntries, 256);
+    for (ULONG i = 0; i < entries; ++i) {
         bool translated = false;
         bool highRed = true;
         if (isRgb(to) && isRgb(from)) {

@@ -287,6 +287,23 @@ TEST_F(DrawingTest, ClipsBecomeTheClipAttributeTheirComplexityAsks)
     }
 }
 
+// A complex region that holds no rectangle lets nothing through; it used to
+// give no clip, and the drawing covered the page.
+TEST_F(DrawingTest, AnEmptyComplexRegionClipsEverythingAway)
+{
+    auto device = recordingDevice();
+    kv::gdi::Clip clip;
+    clip.iDComplexity = DC_COMPLEX;
+    clip.iMode = TC_RECTANGLES;
+    std::unique_ptr<GClip> result(device->clipFor(&clip));
+    auto* list = dynamic_cast<GClipToRectangle*>(result.get());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->rectangleCount(), 1u);
+    GRect box;
+    list->rectangleAt(0, box);
+    EXPECT_EQ(box, GRect(0, 0, 0, 0));
+}
+
 // Coordinates past the 16-bit range are clamped, never wrapped.
 TEST_F(DrawingTest, FarCoordinatesAreClampedInPathsAndClips)
 {
