@@ -25,6 +25,12 @@
 #include <thread>
 #include <vector>
 
+// The leak check at exit of a sanitizer build leaves thread-local storage
+// alone: KVRNDR carries its own C++ run-time, whose thread-local blocks go
+// with the library when it is unloaded, and the leak checker of this
+// toolchain can fault walking them afterwards. Every other check stays on.
+extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
+
 namespace kv::test {
 namespace {
 
