@@ -5,7 +5,9 @@
 // three stored settings groups and the spooler's forms). The spooler's state
 // root lies in /dev/shm where it exists, so that both jobs go to memory. The
 // pages carry no drawing yet: the difference is the cost of the entries and
-// of the engine around them.
+// of the engine around them. The sample's vector page and image page go the
+// same two ways: as the drawing calls of tools/gdisim/scripts/sample.gdi
+// through the entries, and as kvprint's own sample pages in a job context.
 #include "bench/MemoryChannel.h"
 #include "engine/driver/GDriverServer.h"
 #include "engine/driver/GJobContext.h"
@@ -19,6 +21,7 @@
 #include "tools/gdisim/PrinterInstall.h"
 #include "tools/kvprint/PageCommands.h"
 #include "tools/kvprint/PrintJobContext.h"
+#include "tools/kvprint/SampleDocument.h"
 #include "tools/kvprint/SampleJob.h"
 
 #include <benchmark/benchmark.h>
@@ -126,6 +129,120 @@ void BM_DocumentThroughDriverEntries(benchmark::State& state)
 }
 BENCHMARK(BM_DocumentThroughDriverEntries)->Unit(benchmark::kMicrosecond);
 
+// The drawing calls of the sample's vector page and image page.
+std::vector<std::vector<kv::gdi::DrawCall>> samplePages()
+{
+    using kv::gdi::DrawCall;
+    const auto line = [](std::vector<POINTL> points, ULONG colour, float width = 0) {
+        DrawCall call;
+        call.kind = DrawCall::Kind::eStroke;
+        call.figures = {std::move(points)};
+        call.closed = false;
+        call.colour = colour;
+        call.width = width;
+        return call;
+    };
+    const auto fill = [](std::vector<std::vector<POINTL>> figures, ULONG colour) {
+        DrawCall call;
+        call.kind = DrawCall::Kind::eFill;
+        call.figures = std::move(figures);
+        call.colour = colour;
+        return call;
+    };
+    const auto image = [](RECTL rect, ULONG format) {
+        DrawCall call;
+        call.kind = DrawCall::Kind::eBitBlt;
+        call.rect = rect;
+        call.sourceFormat = format;
+        call.sourceSize = {rect.right - rect.left, rect.bottom - rect.top};
+        for (LONG y = 0; y < call.sourceSize.cy; ++y)
+            for (LONG x = 0; x < call.sourceSize.cx; ++x)
+                call.sourcePixels.push_back(uint32_t(x * 255 / call.sourceSize.cx) * 0x010101u);
+        return call;
+    };
+    const std::vector<POINTL> circle {{1300, 3700}, {1300, 3424}, {1076, 3200}, {800, 3200}, {524, 3200}, {300, 3424},
+        {300, 3700}, {300, 3976}, {524, 4200}, {800, 4200}, {1076, 4200}, {1300, 3976}, {1300, 3700}};
+    std::vector<DrawCall> vector {line({{300, 300}, {4600, 300}}, 0),
+        line({{300, 400}, {1500, 400}, {1500, 900}, {2600, 500}}, 0x808080, 8),
+        line({{300, 1100}, {900, 1500}, {1500, 1100}, {2100, 1500}}, 0xC00000, 24),
+        fill({{{300, 2400}, {1300, 2400}, {1300, 3000}, {300, 3000}}}, 0xFFD000),
+        fill({{{2700, 2400}, {3700, 2400}, {3700, 3000}, {2700, 3000}},
+                 {{2900, 2600}, {3500, 2600}, {3500, 2800}, {2900, 2800}}},
+            0x6080FF)};
+    DrawCall dotted = line({{300, 1800}, {4600, 1800}}, 0);
+    dotted.style = {1, 1};
+    vector.push_back(dotted);
+    DrawCall dashed = line({{300, 2150}, {4600, 2150}}, 0x0060A0, 16);
+    dashed.style = {96, 48};
+    dashed.cap = ENDCAP_ROUND;
+    vector.push_back(dashed);
+    DrawCall ellipse = fill({circle}, 0xFF8040);
+    ellipse.bezier = ellipse.ellipse = true;
+    vector.push_back(ellipse);
+    DrawCall clipped = fill({{{200, 4400}, {4700, 4400}, {4700, 5300}, {200, 5300}}}, 0x40A040);
+    clipped.clip = {{300, 4500, 2000, 5200}, {2400, 4500, 4600, 5000}};
+    vector.push_back(clipped);
+
+    std::vector<DrawCall> images {image({300, 300, 800, 600}, BMF_1BPP), image({1000, 300, 1500, 600}, BMF_8BPP),
+        image({1700, 300, 2200, 600}, BMF_24BPP)};
+    DrawCall stretch;
+    stretch.kind = DrawCall::Kind::eStretchBlt;
+    stretch.rect = {300, 800, 1500, 1600};
+    stretch.sourceSize = {8, 8};
+    stretch.sourcePixels.assign(64, 0x808080);
+    stretch.sourceRect = {0, 0, 8, 8};
+    images.push_back(stretch);
+    DrawCall clippedImage = image({300, 1800, 2200, 2300}, BMF_24BPP);
+    clippedImage.clip = {{300, 1800, 1000, 2100}, {1200, 1900, 2200, 2300}};
+    images.push_back(clippedImage);
+    DrawCall hatched = fill({{{300, 2600}, {1000, 2600}, {1000, 3200}, {300, 3200}}}, 0);
+    hatched.hatch = HS_CROSS;
+    images.push_back(hatched);
+    DrawCall patterned = fill({{{300, 3400}, {1000, 3400}, {1000, 4000}, {300, 4000}}}, 0x808080);
+    patterned.patternFormat = BMF_8BPP;
+    images.push_back(patterned);
+    return {vector, images};
+}
+
+// The sample's vector and image pages through the driver's entries.
+void BM_SamplePagesThroughDriverEntries(benchmark::State& state)
+{
+    RenderBench& bench = RenderBench::instance();
+    if (!bench.driver) {
+        state.SkipWithError(bench.problem.c_str());
+        return;
+    }
+    const auto pages = samplePages();
+    std::vector<std::string> calls;
+    kv::gdi::DeviceContext device(*bench.driver, kPrinter, &calls);
+    if (!device.enable(benchDevMode())) {
+        state.SkipWithError("the PDEV was refused");
+        return;
+    }
+    size_t perDocument = 0;
+    for (auto _ : state) {
+        calls.clear();
+        bool ok = device.startDoc(u"Bench");
+        for (const auto& page : pages) {
+            ok = ok && device.startPage();
+            for (const auto& call : page)
+                ok = ok && device.draw(call);
+            ok = ok && device.sendPage();
+        }
+        ok = ok && device.endDoc();
+        if (!ok) {
+            state.SkipWithError("the job failed");
+            break;
+        }
+        perDocument = calls.size();
+    }
+    device.disable();
+    state.counters["DDI calls/page"] = static_cast<double>(perDocument) / static_cast<double>(pages.size());
+    state.counters["pages/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * pages.size()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SamplePagesThroughDriverEntries)->Unit(benchmark::kMicrosecond);
+
 void BM_PdevSetUp(benchmark::State& state)
 {
     RenderBench& bench = RenderBench::instance();
@@ -200,5 +317,46 @@ void BM_DocumentDirectlyInJobContext(benchmark::State& state)
     delete host;
 }
 BENCHMARK(BM_DocumentDirectlyInJobContext)->Unit(benchmark::kMicrosecond);
+
+// kvprint's vector page and image page of the sample, made directly in a job
+// context.
+void BM_SamplePagesDirectlyInJobContext(benchmark::State& state)
+{
+    auto* host = new MemoryJobHost;
+    if (!GOSFactory::install(host)) {
+        delete host;
+        state.SkipWithError("the platform services are taken");
+        return;
+    }
+    GSpoolerProvider provider;
+    (void)GProviderList::instance().registerProvider(&provider, "Basic Spooler");
+    {
+        GDriverServer server;
+        uint32_t handle = 0;
+        GJobContext* context =
+            server.registerContext(new kv::host::HostServerKey(u"Bench Q80", u"KV Quillmark Q30/Q80", u""), &handle);
+        if (context == nullptr) {
+            state.SkipWithError("the driver data file did not load");
+        } else {
+            kvprint::SampleDocument document(context);
+            for (auto _ : state) {
+                host->data.clear();
+                // Page kinds 0 and 3: the vector page and the image page.
+                if (kvprint::printPages(
+                        *context, u"memory", u"Bench", 2, [&](int n) { return document.page(n == 0 ? 0 : 3); })) {
+                    state.SkipWithError("the job failed");
+                    break;
+                }
+            }
+            state.counters["pages/s"] =
+                benchmark::Counter(static_cast<double>(state.iterations() * 2), benchmark::Counter::kIsRate);
+            (void)server.unregisterContext(handle);
+        }
+    }
+    (void)GProviderList::instance().unregisterProvider("Basic Spooler");
+    GOSFactory::withdraw(host);
+    delete host;
+}
+BENCHMARK(BM_SamplePagesDirectlyInJobContext)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

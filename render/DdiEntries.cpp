@@ -51,6 +51,9 @@ BOOL drawingEntry(SURFOBJ* surface, int kind, F draw)
     });
 }
 
+// A path operation's error value is the entry's FALSE.
+BOOL pathAnswer(BOOL answer) { return answer == GDeviceNT::kDdiError ? FALSE : answer; }
+
 }  // namespace
 
 int RouteSurfaceCall(GDeviceNT* device, SURFOBJ*& surface, int kind)
@@ -219,7 +222,7 @@ extern "C" BOOL DrvStrokePath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XF
     POINTL* brushOrigin, LINEATTRS* line, ULONG mix)
 {
     return drawingEntry(surface, eRoute_Drawing, [&](GDeviceNT& device, SURFOBJ* target) {
-        return device.strokePath(target, path, clip, transform, brush, brushOrigin, line, mix);
+        return pathAnswer(device.strokePath(target, path, clip, transform, brush, brushOrigin, line, mix));
     });
 }
 
@@ -227,7 +230,7 @@ extern "C" BOOL DrvFillPath(
     SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* brushOrigin, ULONG mix, FLONG options)
 {
     return drawingEntry(surface, eRoute_Drawing, [&](GDeviceNT& device, SURFOBJ* target) {
-        return device.fillPath(target, path, clip, brush, brushOrigin, mix, options);
+        return pathAnswer(device.fillPath(target, path, clip, brush, brushOrigin, mix, options));
     });
 }
 
@@ -235,7 +238,8 @@ extern "C" BOOL DrvStrokeAndFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* c
     BRUSHOBJ* stroke, LINEATTRS* line, BRUSHOBJ* fill, POINTL* brushOrigin, ULONG mix, FLONG options)
 {
     return drawingEntry(surface, eRoute_Drawing, [&](GDeviceNT& device, SURFOBJ* target) {
-        return device.strokeAndFillPath(target, path, clip, transform, stroke, line, fill, brushOrigin, mix, options);
+        return pathAnswer(
+            device.strokeAndFillPath(target, path, clip, transform, stroke, line, fill, brushOrigin, mix, options));
     });
 }
 

@@ -80,6 +80,7 @@ GDeviceNT::~GDeviceNT()
 {
     if (m_surface != nullptr) EngDeleteSurface(m_surface);
     dropPalette();
+    dropBitmapCache();
 }
 
 uint16_t GDeviceNT::checkCallState(uint16_t kind) const
@@ -210,7 +211,7 @@ SIZEL GDeviceNT::pageSize()
     return {media->paperSize().x(), media->paperSize().y()};
 }
 
-// --- Banding, drawing, brushes and escapes.
+// --- Banding, text and escapes.
 
 BOOL GDeviceNT::startBanding(POINTL*)
 {
@@ -228,50 +229,6 @@ BOOL GDeviceNT::nextBand(POINTL*)
 BOOL GDeviceNT::textOut(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, ULONG)
 {
     return checkCallState(eCall_Drawing) != 0 ? TRUE : FALSE;
-}
-
-BOOL GDeviceNT::strokePath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, ULONG)
-{
-    return checkCallState(eCall_Drawing) != 0 ? TRUE : kDdiError;
-}
-
-BOOL GDeviceNT::fillPath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, ULONG, FLONG)
-{
-    return checkCallState(eCall_Drawing) != 0 ? TRUE : kDdiError;
-}
-
-BOOL GDeviceNT::strokeAndFillPath(
-    SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*, POINTL*, ULONG, FLONG)
-{
-    return checkCallState(eCall_Drawing) != 0 ? TRUE : kDdiError;
-}
-
-BOOL GDeviceNT::paint(SURFOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, ULONG)
-{
-    return checkCallState(eCall_Drawing) != 0 ? TRUE : FALSE;
-}
-
-BOOL GDeviceNT::bitBlt(
-    SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*, BRUSHOBJ*, POINTL*, ULONG)
-{
-    return checkCallState(eCall_Drawing) != 0 ? TRUE : FALSE;
-}
-
-BOOL GDeviceNT::stretchBlt(
-    SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*, RECTL*, POINTL*, ULONG)
-{
-    return checkCallState(eCall_Drawing) != 0 ? TRUE : FALSE;
-}
-
-BOOL GDeviceNT::copyBits(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*)
-{
-    return checkCallState(eCall_Drawing) != 0 ? TRUE : FALSE;
-}
-
-BOOL GDeviceNT::realizeBrush(BRUSHOBJ*, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG)
-{
-    (void)checkCallState(eCall_RealizeBrush);
-    return FALSE;
 }
 
 ULONG GDeviceNT::escape(ULONG, ULONG, PVOID, ULONG, PVOID)

@@ -8,7 +8,17 @@
 #include <vector>
 
 class GAttribute;
+class GBitmap;
+class GCap;
+class GClip;
+class GGraphic;
+class GGraphicBundle;
+class GJoint;
 class GMedia;
+class GPaint;
+class GPaletteTable;
+class GPen;
+class GBrush;
 class GRasterOperation;
 struct GPdevNT;
 
@@ -23,8 +33,15 @@ struct GPdevNT;
 // drawing call that arrives out of order. A failed command sets the thread's
 // last error (setLastErrorForCode) and puts the device into its error state,
 // in which only disabling, ending the document and ending the page are
-// accepted. The drawing, brush, escape and band operations are not part of
-// the driver yet: past the check they answer their failure value.
+// accepted. The escape and band operations are not part of the driver yet:
+// past the check they answer their failure value.
+//
+// Drawing: paths become one GPathGraphic of figures (or a GRectangleGraphic
+// for a plain rectangle), clip objects one clip attribute, brushes and line
+// attributes the paints, pens, joins and caps of a graphic bundle, and block
+// transfers raster graphics over bitmaps made from the source surfaces.
+// Device coordinates are signed 16-bit: values outside are clamped, never
+// wrapped.
 //
 // Call-order values: the job state S (the job context's), the document
 // start pending P, the page started B and the page boundary A (the job
@@ -131,6 +148,56 @@ public:
     virtual ULONG fontManagement(
         FONTOBJ* font, ULONG mode, ULONG inputSize, PVOID input, ULONG outputSize, PVOID output);
 
+    // --- Paths and clips.
+    // The drawing of every path entry: 1 (TRUE), or kDdiError when the
+    // command could not be sent. While a path bracket is open the path is
+    // collected instead of sent.
+    BOOL drawPath(PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* transform, BRUSHOBJ* stroke, LINEATTRS* line, BRUSHOBJ* fill,
+        POINTL* brushOrigin, ULONG mix, FLONG options);
+    // A new path graphic of the path's figures, or a rectangle for a path
+    // that is one plain axis-parallel rectangle; it takes the bundle (or
+    // none). Null, with the bundle deleted, when memory runs out.
+    [[nodiscard]] GGraphic* pathToGraphic(PATHOBJ* path, FLONG options, GGraphicBundle* bundle);
+    // A new clip attribute (key 177) for the clip object, or null.
+    [[nodiscard]] GClip* clipFor(CLIPOBJ* clip);
+    // The bundle of a drawing command: each member set when its conversion
+    // gives one. Null when the bundle cannot be made.
+    [[nodiscard]] GGraphicBundle* newDrawBundle(CLIPOBJ* clip, BRUSHOBJ* fill, POINTL* fillOrigin, BRUSHOBJ* stroke,
+        POINTL* strokeOrigin, LINEATTRS* line, XFORMOBJ* transform, ULONG mix);
+    // RENDERMODE_CLOSED of an end-path request.
+    static int32_t isClosedRenderMode(uint32_t request) { return request == 2 ? 1 : 0; }
+
+    // --- Brushes and pens.
+    // Solid colour values: bits 16-23 red, 8-15 green, 0-7 blue.
+    [[nodiscard]] GPaint* paintForBrush(BRUSHOBJ* brush);
+    // The same, but with the monochrome switch on a solid colour other than
+    // white becomes black.
+    [[nodiscard]] GPaint* textPaintForBrush(BRUSHOBJ* brush);
+    [[nodiscard]] GBrush* newBrush(BRUSHOBJ* brush, POINTL* origin, ULONG mix);
+    [[nodiscard]] GBrush* newTextBrush(BRUSHOBJ* brush);
+    [[nodiscard]] GPen* newPen(BRUSHOBJ* brush, POINTL* origin, ULONG mix, LINEATTRS* line, XFORMOBJ* transform);
+    // The unit of cosmetic styles: ((X + Y) / 2) / 50 device units.
+    static int16_t styleUnit(int32_t xResolution, int32_t yResolution);
+    // The dashes of a styled or alternate line (cosmetic entries in style
+    // units, geometric ones in device units, at most 32767); answers the
+    // dash offset.
+    static int16_t dashesFor(const LINEATTRS& line, int16_t unit, std::vector<int16_t>& dashes);
+    [[nodiscard]] GJoint* newJoint(const LINEATTRS* line);
+    [[nodiscard]] GCap* newCap(const LINEATTRS* line);
+
+    // --- Raster transfers.
+    // A bitmap of the source surface over `bounds`, flipped as asked; null
+    // when the format is not one the driver takes or memory runs out. The
+    // last surface's bitmap is kept and shared while the surface's unique
+    // value, size and bits stay the same.
+    [[nodiscard]] GBitmap* bitmapFromSurface(
+        SURFOBJ* source, XLATEOBJ* translation, const RECTL& bounds, int32_t flipVertical, int32_t flipHorizontal);
+    // The palette of a source of below 16 bits, from the colour
+    // translation's vector; null without one.
+    [[nodiscard]] static GPaletteTable* paletteFor(XLATEOBJ* translation, ULONG sourceFormat);
+    // Forgets the cached source bitmap (at page end).
+    void dropBitmapCache();
+
     // --- Mixes and raster operations.
     // The mix (1 to 16) of a raster operation that depends on pattern and
     // destination alone; only the low byte counts. 1, or 0 leaving the mix.
@@ -145,13 +212,14 @@ public:
     // the index itself.
     ULONG paletteColour(ULONG index) const;
     // A complex clip the job cannot clip to.
-    int isUnsupportedClip(const CLIPOBJ* clip) const;
+    virtual int isUnsupportedClip(const CLIPOBJ* clip) const;
 
     // --- The job context and driver parts.
     uint32_t serverHandle() const override;
     uint16_t deviceStatus() override { return 0; }
+    // The collected path is not drawn; it stays collected.
     void endOutermostPath(uint32_t) override { }
-    int32_t closesFigure(uint32_t) override { return 0; }
+    int32_t closesFigure(uint32_t request) override { return isClosedRenderMode(request); }
     // The media of the paper code at the settings' orientation and
     // resolution: a custom code (0x4001 to 0x43E7) reads 0x4000, and an
     // edge-to-edge job's device media leaves the configuration's margins.
@@ -178,6 +246,14 @@ public:
     SURFOBJ* pageSurface() const { return m_pageSurface; }
     int32_t rasterPath() const { return m_rasterPath; }
     HPALETTE palette() const { return m_palette; }
+    // The colour override: while on, fills and text paint a 16 x 16 pattern
+    // of the colour (byte 0 red, 1 green, 2 blue).
+    void setColourOverride(uint32_t on, uint32_t colour)
+    {
+        m_overrideOn = on;
+        m_overrideColour = colour;
+    }
+    uint32_t colourOverride() const { return m_overrideOn; }
 
 protected:
     // The records' sources from the device's settings and job values.
@@ -194,6 +270,15 @@ private:
     SIZEL pageSize();
     void dropPalette();
     static void setPostScriptFlag(uint32_t flag);
+    // Sends a drawing command: 1, or 0 with the error state set.
+    bool sendGraphic(GGraphic* graphic);
+    // The raster operation of the bundle of a block transfer.
+    void finishTransfer(GGraphic* graphic, GGraphicBundle* bundle, uint16_t rop);
+    GClip* clipToRectangles(CLIPOBJ* clip, ULONG limit);
+    GClip* clipToClipPath(CLIPOBJ* clip);
+    GPaint* paintOf(BRUSHOBJ* brush, bool forText);
+    GBrush* brushFor(BRUSHOBJ* brush, bool forText);
+    GBitmap* greyBitmap(SURFOBJ* source, uint8_t bitsPerPixel, const RECTL& bounds);
 
     GPdevNT* m_pdev = nullptr;
     HSURF m_surface = nullptr;
@@ -206,4 +291,13 @@ private:
     HPALETTE m_palette = nullptr;
     ULONG m_paletteMode = PAL_BGR;
     std::vector<ULONG> m_colourTable;  // the indexed palette's entries; empty for a direct one
+    uint32_t m_overrideOn = 0;
+    uint32_t m_overrideColour = 0;
+    // The bitmap of the last source surface and that surface's identity.
+    GBitmap* m_cachedBitmap = nullptr;
+    ULONG m_cachedUniq = 0;
+    LONG m_cachedWidth = 0;
+    LONG m_cachedHeight = 0;
+    ULONG m_cachedBytes = 0;
+    const void* m_cachedBits = nullptr;
 };

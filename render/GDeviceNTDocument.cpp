@@ -66,6 +66,7 @@ BOOL GDeviceNT::sendPage()
 {
     if (checkCallState(eCall_SendPage) != 0) return FALSE;
     const uint16_t status = jobState() == eJob_Error ? kErrorState : processCommand(newPageEnd());
+    dropBitmapCache();
     setInPage(0);
     setPageStartPending(1);
     if (status != 0) {

@@ -2,40 +2,155 @@
 
 #include "platform/gdi/Winddi.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <mutex>
-#include <vector>
+#include <new>
+#include <unordered_set>
 
 namespace {
 
-constexpr size_t kMaxExitHandlers = 64;
+// The pool tag of every block: the bytes "Dgby".
+constexpr ULONG kPoolTag = 'D' | 'g' << 8 | 'b' << 16 | 'y' << 24;
+constexpr uint32_t kFrontGuard = 0xAAAAAAAA;
+constexpr uint32_t kRearGuard = 0x55555555;
+constexpr uint32_t kStuck = 0xFFFFFFFF;
+// The user area is at least this large, so that the rear guard never
+// overlaps the header.
+constexpr size_t kLeastUserBytes = 4;
+constexpr size_t kExitListGrowth = 32;
+constexpr size_t kLeaksListed = 1000;
 // The longest debug line passed on.
 constexpr size_t kDebugLineChars = 512;
 
-std::mutex gExitMutex;
-std::vector<KMRoutine>& exitHandlers()
+// The header before every user area. Pointer-sized links keep the user area
+// at a multiple of 16 bytes from the engine's (16-byte aligned) block, as
+// operator new must.
+struct KMBlock {
+    uint32_t frontGuard;
+    uint32_t size;
+    const void* caller;
+    KMBlock* next;      // older
+    KMBlock* previous;  // newer
+};
+static_assert(sizeof(KMBlock) % 16 == 0);
+
+KMBlock* blockOf(void* user) { return reinterpret_cast<KMBlock*>(static_cast<uint8_t*>(user) - sizeof(KMBlock)); }
+void* userOf(KMBlock* block) { return reinterpret_cast<uint8_t*>(block) + sizeof(KMBlock); }
+uint8_t* rearGuardOf(KMBlock* block)
 {
-    static std::vector<KMRoutine> handlers;
-    return handlers;
+    return static_cast<uint8_t*>(userOf(block)) + std::max<size_t>(block->size, kLeastUserBytes);
 }
 
-// The image's own initialisers: the state that lives from start-up to stop.
-void clearExitHandlers()
+// The counters are updated without the list's lock; each is atomic on its
+// own.
+struct Counters {
+    std::atomic<uint32_t> mallocs {0};
+    std::atomic<uint32_t> frees {0};
+    std::atomic<uint32_t> current {0};
+    std::atomic<uint32_t> highWatermark {0};
+    std::atomic<uint32_t> largest {0};
+    std::atomic<uint32_t> total {0};
+    std::atomic<uint32_t> totalWraps {0};
+    std::atomic<uint32_t> totalFreed {0};
+    std::atomic<uint32_t> frontErrors {0};
+    std::atomic<uint32_t> rearErrors {0};
+    std::atomic<uint32_t> sizeClasses[KMHeapCounts::kSizeClasses] {};
+};
+Counters gCounts;
+
+// The live-block list lives from the library's load to its unload, longer
+// than the engine semaphores of start and stop, so a lock of the library's
+// own guards it.
+std::mutex gHeapListMutex;
+KMBlock* gHeapHead = nullptr;
+
+// The registry of live user areas is kept in memory of the C library's own,
+// so that keeping it never enters the debug heap.
+template <class T>
+struct HostAllocator {
+    using value_type = T;
+    HostAllocator() = default;
+    template <class U>
+    HostAllocator(const HostAllocator<U>&) noexcept
+    { }
+    T* allocate(size_t count)
+    {
+        if (void* memory = std::malloc(count * sizeof(T))) return static_cast<T*>(memory);
+        throw std::bad_alloc();
+    }
+    void deallocate(T* memory, size_t) noexcept { std::free(memory); }
+    template <class U>
+    bool operator==(const HostAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
+using BlockRegistry =
+    std::unordered_set<const void*, std::hash<const void*>, std::equal_to<const void*>, HostAllocator<const void*>>;
+// Made on the first allocation, gone at unload; under the heap's lock.
+BlockRegistry* gRegistry = nullptr;
+BlockRegistry& liveUserAreas()
 {
-    std::lock_guard guard(gExitMutex);
-    exitHandlers().clear();
+    if (gRegistry == nullptr) {
+        void* memory = std::malloc(sizeof(BlockRegistry));
+        if (memory == nullptr) throw std::bad_alloc();
+        gRegistry = new (memory) BlockRegistry;
+    }
+    return *gRegistry;
 }
 
-constexpr KMRoutine kInitTable[] = {clearExitHandlers};
+// The exit list: an engine array of handlers, grown 32 entries at a time,
+// guarded by an engine semaphore that lives from start to stop.
+HSEMAPHORE gExitSemaphore = nullptr;
+KMRoutine* gExitFirst = nullptr;
+KMRoutine* gExitNext = nullptr;
+KMRoutine* gExitEnd = nullptr;
+
+void raiseTo(std::atomic<uint32_t>& counter, uint32_t value)
+{
+    uint32_t seen = counter.load();
+    while (seen < value && !counter.compare_exchange_weak(seen, value)) { }
+}
+
+void addToCurrent(uint32_t size)
+{
+    uint32_t seen = gCounts.current.load();
+    uint32_t next = 0;
+    do
+        next = seen == kStuck || seen + size < seen ? kStuck : seen + size;
+    while (!gCounts.current.compare_exchange_weak(seen, next));
+    raiseTo(gCounts.highWatermark, next);
+}
+
+void freeExitList()
+{
+    if (gExitFirst != nullptr) EngFreeMem(gExitFirst);
+    gExitFirst = gExitNext = gExitEnd = nullptr;
+}
+
+// The image's own initialisers: none beyond the run-time's own state, which
+// KMRuntimeInit makes.
+constexpr KMRoutine kInitTable[] = {nullptr};
 
 }  // namespace
 
 int KMRuntimeStart()
 {
+    KMRuntimeInit();
     KMCallInitTable(std::begin(kInitTable), std::end(kInitTable));
     return 1;
+}
+
+void KMRuntimeInit()
+{
+    freeExitList();
+    if (gExitSemaphore == nullptr) gExitSemaphore = EngCreateSemaphore();
 }
 
 void KMCallInitTable(const KMRoutine* first, const KMRoutine* end)
@@ -52,24 +167,136 @@ int KMRuntimeStop()
 
 void KMRunExitHandlers()
 {
-    std::vector<KMRoutine> handlers;
-    {
-        std::lock_guard guard(gExitMutex);
-        handlers.swap(exitHandlers());
+    HSEMAPHORE semaphore = gExitSemaphore;
+    if (semaphore != nullptr) EngAcquireSemaphore(semaphore);
+    for (KMRoutine* entry = gExitNext; entry != gExitFirst;)
+        (*--entry)();
+    freeExitList();
+    MallocDebugReport();
+    KMReportLeaks();
+    KMHeapTerm();
+    if (semaphore != nullptr) {
+        gExitSemaphore = nullptr;
+        EngReleaseSemaphore(semaphore);
+        EngDeleteSemaphore(semaphore);
     }
-    for (auto it = handlers.rbegin(); it != handlers.rend(); ++it)
-        (*it)();
 }
 
 int KMAtExit(KMRoutine handler)
 {
-    std::lock_guard guard(gExitMutex);
-    if (handler == nullptr || exitHandlers().size() >= kMaxExitHandlers) return 0;
-    exitHandlers().push_back(handler);
-    return 1;
+    if (gExitSemaphore == nullptr) return -1;
+    EngAcquireSemaphore(gExitSemaphore);
+    if (gExitNext == gExitEnd) {
+        const size_t used = static_cast<size_t>(gExitNext - gExitFirst);
+        auto* grown = static_cast<KMRoutine*>(
+            EngAllocMem(0, static_cast<ULONG>((used + kExitListGrowth) * sizeof(KMRoutine)), kPoolTag));
+        if (grown == nullptr) {
+            EngReleaseSemaphore(gExitSemaphore);
+            return -1;
+        }
+        if (used > 0) std::memcpy(grown, gExitFirst, used * sizeof(KMRoutine));
+        if (gExitFirst != nullptr) EngFreeMem(gExitFirst);
+        gExitFirst = grown;
+        gExitNext = grown + used;
+        gExitEnd = gExitNext + kExitListGrowth;
+    }
+    *gExitNext++ = handler;
+    EngReleaseSemaphore(gExitSemaphore);
+    return 0;
 }
 
-void KMDebugPrint(const char* format, ...)
+size_t KMSizeClass(uint32_t size)
+{
+    // A chain of comparisons: the class is found on every allocation.
+    if (size < 16) return 0;
+    if (size >= 0x100000) return 17;
+    return static_cast<size_t>(31 - __builtin_clz(size)) - 3;
+}
+
+uint32_t KMBlockBytes(size_t size)
+{
+    const size_t bytes = sizeof(KMBlock) + std::max(size, kLeastUserBytes) + sizeof(uint32_t);
+    return size > 0xFFFFFFFFu || bytes > 0xFFFFFFFFu ? 0 : static_cast<uint32_t>(bytes);
+}
+
+void* KMDebugMalloc(size_t requested)
+{
+    const uint32_t bytes = KMBlockBytes(requested);
+    if (bytes == 0) return nullptr;
+    const auto size = static_cast<uint32_t>(requested);
+    ++gCounts.mallocs;
+    raiseTo(gCounts.largest, size);
+    addToCurrent(size);
+    if (gCounts.total.fetch_add(size) + size < size) ++gCounts.totalWraps;
+    ++gCounts.sizeClasses[KMSizeClass(size)];
+
+    auto* block = static_cast<KMBlock*>(EngAllocMem(0, bytes, kPoolTag));
+    if (block == nullptr) {
+        if (std::get_new_handler() != nullptr)
+            KMTrace("Memory allocation failed in malloc; size = %lu.", static_cast<unsigned long>(size));
+        return nullptr;
+    }
+    block->size = size;
+    block->frontGuard = kFrontGuard;
+    std::memcpy(rearGuardOf(block), &kRearGuard, sizeof kRearGuard);
+    try {
+        std::lock_guard guard(gHeapListMutex);
+        liveUserAreas().insert(userOf(block));
+    } catch (const std::bad_alloc&) {
+        EngFreeMem(block);
+        return nullptr;
+    }
+    {
+        std::lock_guard guard(gHeapListMutex);
+        block->previous = nullptr;
+        block->next = gHeapHead;
+        if (gHeapHead != nullptr) gHeapHead->previous = block;
+        gHeapHead = block;
+    }
+    block->caller = __builtin_return_address(0);
+    return userOf(block);
+}
+
+void KMSetBlockCaller(void* user, const void* caller)
+{
+    if (user != nullptr) blockOf(user)->caller = caller;
+}
+
+void KMDebugFree(void* user)
+{
+    if (user == nullptr) return;
+    KMBlock* block = blockOf(user);
+    const uint32_t size = block->size;
+    ++gCounts.frees;
+    --gCounts.sizeClasses[KMSizeClass(size)];
+    gCounts.totalFreed += size;
+    if (block->frontGuard != kFrontGuard) {
+        ++gCounts.frontErrors;
+        KMTrace("\tFront Watchdog Altered!\n");
+    }
+    const uint32_t current = gCounts.current.load();
+    if (current < size) {
+        KMTrace("\tSuspicious delete size: %lu!\n", static_cast<unsigned long>(size));
+    } else {
+        if (current != kStuck) gCounts.current -= size;
+        uint32_t rear = 0;
+        std::memcpy(&rear, rearGuardOf(block), sizeof rear);
+        if (rear != kRearGuard) {
+            ++gCounts.rearErrors;
+            KMTrace("\tRear Watchdog Altered!  %lX\n", static_cast<unsigned long>(rear));
+        }
+    }
+    {
+        std::lock_guard guard(gHeapListMutex);
+        if (gRegistry != nullptr) gRegistry->erase(user);
+        if (block->previous != nullptr) block->previous->next = block->next;
+        if (block->next != nullptr) block->next->previous = block->previous;
+        if (gHeapHead == block) gHeapHead = block->next;
+    }
+    EngFreeMem(block);
+}
+
+void KMTrace(const char* format, ...)
 {
     if (format == nullptr) return;
     char line[kDebugLineChars];
@@ -78,4 +305,106 @@ void KMDebugPrint(const char* format, ...)
     std::vsnprintf(line, sizeof line, format, arguments);
     va_end(arguments);
     EngDebugPrint("", "%s", line);
+}
+
+bool KMIsDebugBlock(const void* user)
+{
+    if (user == nullptr) return false;
+    std::lock_guard guard(gHeapListMutex);
+    return gRegistry != nullptr && gRegistry->count(user) != 0;
+}
+
+void KMHeapUnload()
+{
+    MallocDebugReport();
+    KMReportLeaks();
+    std::lock_guard guard(gHeapListMutex);
+    if (gRegistry == nullptr) return;
+    gRegistry->~BlockRegistry();
+    std::free(gRegistry);
+    gRegistry = nullptr;
+}
+
+KMHeapCounts KMHeapCounters()
+{
+    KMHeapCounts counts;
+    counts.mallocs = gCounts.mallocs;
+    counts.frees = gCounts.frees;
+    counts.current = gCounts.current;
+    counts.highWatermark = gCounts.highWatermark;
+    counts.largest = gCounts.largest;
+    counts.total = gCounts.total;
+    counts.totalWraps = gCounts.totalWraps;
+    counts.totalFreed = gCounts.totalFreed;
+    counts.frontErrors = gCounts.frontErrors;
+    counts.rearErrors = gCounts.rearErrors;
+    for (size_t i = 0; i < KMHeapCounts::kSizeClasses; ++i)
+        counts.sizeClasses[i] = gCounts.sizeClasses[i];
+    return counts;
+}
+
+void KMResetHeapCounters()
+{
+    for (auto* counter : {&gCounts.mallocs, &gCounts.frees, &gCounts.current, &gCounts.highWatermark, &gCounts.largest,
+             &gCounts.total, &gCounts.totalWraps, &gCounts.totalFreed, &gCounts.frontErrors, &gCounts.rearErrors})
+        *counter = 0;
+    for (auto& sizeClass : gCounts.sizeClasses)
+        sizeClass = 0;
+    std::lock_guard guard(gHeapListMutex);
+    gHeapHead = nullptr;
+}
+
+void MallocDebugReport()
+{
+    const KMHeapCounts c = KMHeapCounters();
+    const auto lu = [](uint32_t value) { return static_cast<unsigned long>(value); };
+    KMTrace("   MallocDebugReport:  counts for malloc/free\n");
+    if (c.mallocs == 0) return;
+    KMTrace("\tNumber of mallocs made:              %9lu\n", lu(c.mallocs));
+    KMTrace("\tNumber of frees made:                %9lu\n", lu(c.frees));
+    KMTrace("\tMemory currently allocated:          %9lu\n", lu(c.current));
+    KMTrace("\tAllocated memory high watermark:     %9lu\n", lu(c.highWatermark));
+    KMTrace("\tMaximum size requested:              %9lu\n", lu(c.largest));
+    if (c.totalWraps != 0) {
+        KMTrace("\tTimes the total wrapped (too large): %9lu\n", lu(c.totalWraps));
+        KMTrace("\tTotal of all allocations (wrapped):  %9lu\n", lu(c.total));
+        KMTrace("\tTotal of all frees (wrapped):        %9lu\n", lu(c.totalFreed));
+    } else {
+        KMTrace("\tTotal of all allocations:            %9lu\n", lu(c.total));
+        KMTrace("\tTotal of all frees:                  %9lu\n", lu(c.totalFreed));
+    }
+    KMTrace("\n");
+    static constexpr const char* kClassNames[KMHeapCounts::kSizeClasses] = {"<    16", ">=   16", ">=   32", ">=   64",
+        ">=  128", ">=  256", ">=  512", ">=   1K", ">=   2K", ">=   4K", ">=   8K", ">=  16K", ">=  32K", ">=  64K",
+        ">= 128K", ">= 256K", ">= 512K", ">= 1M  "};
+    for (size_t i = 0; i < KMHeapCounts::kSizeClasses; ++i)
+        KMTrace("\t# mallocs of size %s: %9lu\n", kClassNames[i], lu(c.sizeClasses[i]));
+    KMTrace("\n");
+    KMTrace("\tWatchdog errors - front: %6lu\n", lu(c.frontErrors));
+    KMTrace("\tWatchdog errors - rear:  %6lu\n", lu(c.rearErrors));
+    KMTrace("\n");
+    const uint32_t average = (0xFFFFFFFFu / c.mallocs) * c.totalWraps + c.total / c.mallocs;
+    KMTrace("\tAverage allocation size: %6lu\n", lu(average));
+    KMTrace("\tNOT Resetting counts!\n");
+}
+
+void KMReportLeaks()
+{
+    KMTrace(" Displaying memory leak data!\n");
+    std::lock_guard guard(gHeapListMutex);
+    if (gHeapHead == nullptr) {
+        KMTrace("Tail of linked memory list is NULL!\n");
+        return;
+    }
+    int number = 0;
+    for (KMBlock* block = gHeapHead; block != nullptr && static_cast<size_t>(number) < kLeaksListed;
+         block = block->next)
+        KMTrace("--Leak %d: Address %lX, Size %d\n", ++number,
+            static_cast<unsigned long>(reinterpret_cast<uintptr_t>(block)), static_cast<int>(block->size));
+}
+
+void KMHeapTerm()
+{
+    std::lock_guard guard(gHeapListMutex);
+    gHeapHead = nullptr;
 }

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# The main job: kvprint prints the sample document (vector drawing, pages of
-# text in DejaVu fonts, a page of images and patterns) through the Quillmark
-# Q30/Q80 driver into out/sample.pxl, and pxldump lists the PCL XL job one
-# operator per line with its checks on: each font downloaded once before its
-# first use, every character used present in its font, each image's declared
-# size equal to the data sent. A failed check fails the script. Further
-# arguments go to kvprint (e.g. --pages 8, or --text FILE; the listing shows
-# out/sample.pxl, kvprint's default output). The same document then prints
-# through the Quillmark Q80 PS driver into out/sample.ps; psdsc --check lists
+# The main job: gdisim replays the sample's drawing pages (a vector page and a
+# page of images and patterns, tools/gdisim/scripts/sample.gdi) through the
+# entry points of the rendering driver KVRNDR on the Quillmark Q30/Q80 into
+# out/sample.pxl, and pxldump lists the PCL XL job one operator per line with
+# its checks on: each image's and pattern's declared size equal to the data
+# sent. A failed check fails the script. kvprint prints the whole sample
+# (its text pages too) straight through the engine: the same document then
+# prints through the Quillmark Q80 PS driver into out/sample.ps (further
+# arguments go to kvprint, e.g. --pages 8, or --text FILE); psdsc --check lists
 # its DSC structure and fails on a structure fault, and Ghostscript (a program
 # of its own, never linked in) renders its pages to out/sample-ps-N.png. Last it prints
 # through the Quillmark Q80 PCL 5C driver into out/sample.pcl, which pcldump
@@ -17,7 +17,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build/release}"
 shift || true
-"$build/tools/kvprint/kvprint" "$@"
+mkdir -p out
+"$build/tools/gdisim/gdisim" --driver KVRNDR --output out/sample.pxl tools/gdisim/scripts/sample.gdi
 "$build/tools/pxldump/pxldump" --check out/sample.pxl
 "$build/tools/kvprint/kvprint" --language postscript "$@"
 "$build/tools/psdsc/psdsc" --check out/sample.ps

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <unordered_map>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KV_GDI_ASAN 1
@@ -580,7 +581,81 @@ Brush* DeviceContext::makeBrush(ULONG colour, std::optional<ULONG> hatch)
     return brush;
 }
 
-Path* DeviceContext::makePath(const std::vector<std::vector<POINTL>>& figures, bool closed)
+Brush* DeviceContext::makePatternBrush(const DrawCall& call)
+{
+    Brush* brush = makeBrush(call.colour, call.hatch);
+    if (call.hatch) {
+        // The hatch's lines and its white ground, as the driver realises them.
+        Xlate* xlate = m_arena.make<Xlate>();
+        xlate->table = {call.colour & 0xFFFFFF, 0xFFFFFF};
+        xlate->flXlate = XO_TABLE;
+        xlate->iSrcType = PAL_INDEXED;
+        xlate->iDstType = PAL_RGB;
+        xlate->cEntries = 2;
+        xlate->pulXlate = xlate->table.data();
+        brush->patternXlate = xlate;
+    }
+    if (!call.patternFormat) return brush;
+    const SIZEL size {8, 8};
+    HSURF handle = EngCreateBitmap(size, 0, *call.patternFormat, call.patternTopDown ? BMF_TOPDOWN : 0, nullptr);
+    SURFOBJ* pattern = handle ? EngLockSurface(handle) : nullptr;
+    if (!pattern) return brush;
+    m_arena.onEnd([pattern, handle] {
+        EngUnlockSurface(pattern);
+        EngDeleteSurface(handle);
+    });
+    const Palette patternPalette = surfacePalette(pattern);
+    for (LONG y = 0; y < 8; ++y)
+        for (LONG x = 0; x < 8; ++x)
+            setPixel(pattern, x, y,
+                pixelOf(patternPalette, pattern->iBitmapFormat, ((x / 2 + y / 2) % 2) != 0 ? call.colour : 0xFFFFFF));
+    Xlate* xlate = m_arena.make<Xlate>();
+    auto made = makeXlate(surfacePalette(pattern), surfacePalette(pattern));
+    xlate->table = made->table;
+    xlate->flXlate = made->flXlate;
+    xlate->iSrcType = made->iSrcType;
+    xlate->iDstType = PAL_RGB;
+    xlate->cEntries = made->cEntries;
+    xlate->pulXlate = xlate->table.empty() ? nullptr : xlate->table.data();
+    brush->iSolidColor = 0xFFFFFFFF;
+    brush->pattern = static_cast<Surface*>(pattern);
+    brush->patternXlate = xlate;
+    return brush;
+}
+
+SURFOBJ* DeviceContext::makeSource(const DrawCall& call)
+{
+    if (call.sourcePixels.empty() || call.sourceSize.cx <= 0 || call.sourceSize.cy <= 0 ||
+        call.sourcePixels.size() != size_t(call.sourceSize.cx) * size_t(call.sourceSize.cy))
+        return nullptr;
+    HSURF handle = EngCreateBitmap(call.sourceSize, 0, call.sourceFormat, BMF_TOPDOWN, nullptr);
+    SURFOBJ* source = handle ? EngLockSurface(handle) : nullptr;
+    if (!source) return nullptr;
+    // Direct formats keep the colour as the pixel; indexed ones take the
+    // nearest entry, looked up once a colour.
+    const Palette palette = surfacePalette(source);
+    const bool direct = source->iBitmapFormat == BMF_24BPP || source->iBitmapFormat == BMF_32BPP;
+    std::unordered_map<ULONG, ULONG> nearest;
+    for (LONG y = 0; y < call.sourceSize.cy; ++y)
+        for (LONG x = 0; x < call.sourceSize.cx; ++x) {
+            const ULONG colour = call.sourcePixels[size_t(y) * size_t(call.sourceSize.cx) + size_t(x)];
+            if (direct) {
+                setPixel(source, x, y, colour);
+                continue;
+            }
+            auto found = nearest.find(colour);
+            if (found == nearest.end())
+                found = nearest.emplace(colour, pixelOf(palette, source->iBitmapFormat, colour)).first;
+            setPixel(source, x, y, found->second);
+        }
+    m_arena.onEnd([source, handle] {
+        EngUnlockSurface(source);
+        EngDeleteSurface(handle);
+    });
+    return source;
+}
+
+Path* DeviceContext::makePath(const std::vector<std::vector<POINTL>>& figures, bool closed, bool bezier)
 {
     Path* path = m_arena.make<Path>();
     path->callOwned = true;
@@ -593,7 +668,10 @@ Path* DeviceContext::makePath(const std::vector<std::vector<POINTL>>& figures, b
         std::vector<POINTFIX> points;
         for (size_t i = 1; i < figure.size(); ++i)
             points.push_back({fix(figure[i].x), fix(figure[i].y)});
-        PATHOBJ_bPolyLineTo(path, points.data(), ULONG(points.size()));
+        // A Bezier figure's points come in triplets; a short tail is a line.
+        const size_t curves = bezier ? points.size() / 3 * 3 : 0;
+        if (curves > 0) PATHOBJ_bPolyBezierTo(path, points.data(), ULONG(curves));
+        if (curves < points.size()) PATHOBJ_bPolyLineTo(path, points.data() + curves, ULONG(points.size() - curves));
         if (closed) PATHOBJ_bCloseFigure(path);
     }
     return path;
@@ -604,6 +682,7 @@ bool DeviceContext::execute(const DrawCall& call)
     bool bitmap = m_surface->iType == STYPE_BITMAP;
     FLONG hooks = engineObject<Surface>(m_surface) ? static_cast<Surface*>(m_surface)->hooks : 0;
     Clip* clip = makeClip(call.clip);
+    if (clip->iDComplexity == DC_COMPLEX) clip->iMode = call.clipMode;
     POINTL origin {};
     BOOL ok = FALSE;
     const char* name = "";
@@ -612,18 +691,31 @@ bool DeviceContext::execute(const DrawCall& call)
     case DrawCall::Kind::eFill:
     case DrawCall::Kind::eStroke:
     case DrawCall::Kind::eStrokeAndFill: {
-        Path* path = makePath(call.figures, call.kind != DrawCall::Kind::eStroke && call.closed);
+        Path* path = makePath(call.figures, call.kind != DrawCall::Kind::eStroke && call.closed, call.bezier);
+        if (call.ellipse) path->fl |= PO_ELLIPSE;
         LINEATTRS* line = m_arena.make<LINEATTRS>();
-        line->fl = call.width > 0 ? LA_GEOMETRIC : 0;
-        line->iJoin = JOIN_MITER;
-        line->iEndCap = ENDCAP_BUTT;
+        line->fl = (call.width > 0 ? LA_GEOMETRIC : 0) | call.lineFlags;
+        line->iJoin = call.join;
+        line->iEndCap = call.cap;
         if (call.width > 0)
             line->elWidth.e = call.width;
         else
             line->elWidth.l = 1;
-        line->eMiterLimit = 10;
+        line->eMiterLimit = call.miterLimit;
+        if (!call.style.empty()) {
+            auto* entries = m_arena.array<FLOAT_LONG>(call.style.size());
+            for (size_t i = 0; i < call.style.size(); ++i) {
+                if (call.width > 0)
+                    entries[i].e = call.style[i];
+                else
+                    entries[i].l = LONG(call.style[i]);
+            }
+            line->fl |= LA_STYLED;
+            line->cstyle = ULONG(call.style.size());
+            line->pstyle = entries;
+        }
         Xform* xform = m_arena.make<Xform>();
-        Brush* brush = makeBrush(call.colour, call.hatch);
+        Brush* brush = makePatternBrush(call);
         if (call.kind == DrawCall::Kind::eFill) {
             name = "DrvFillPath";
             auto entry = m_driver.entry<PFN_DrvFillPath>(INDEX_DrvFillPath);
@@ -656,7 +748,7 @@ bool DeviceContext::execute(const DrawCall& call)
     }
     case DrawCall::Kind::ePaint: {
         name = "DrvPaint";
-        Brush* brush = makeBrush(call.colour, call.hatch);
+        Brush* brush = makePatternBrush(call);
         auto entry = m_driver.entry<PFN_DrvPaint>(INDEX_DrvPaint);
         ok = hooks & HOOK_PAINT && entry
             ? guarded(name, FALSE, [&] { return entry(m_surface, clip, brush, &origin, call.mix); })
@@ -666,21 +758,7 @@ bool DeviceContext::execute(const DrawCall& call)
     case DrawCall::Kind::eBitBlt:
     case DrawCall::Kind::eStretchBlt:
     case DrawCall::Kind::eCopyBits: {
-        SURFOBJ* source = nullptr;
-        if (!call.sourcePixels.empty() && call.sourceSize.cx > 0 && call.sourceSize.cy > 0 &&
-            call.sourcePixels.size() == size_t(call.sourceSize.cx) * size_t(call.sourceSize.cy)) {
-            HSURF handle = EngCreateBitmap(call.sourceSize, 0, BMF_24BPP, BMF_TOPDOWN, nullptr);
-            source = handle ? EngLockSurface(handle) : nullptr;
-            if (source) {
-                for (LONG y = 0; y < call.sourceSize.cy; ++y)
-                    for (LONG x = 0; x < call.sourceSize.cx; ++x)
-                        setPixel(source, x, y, call.sourcePixels[size_t(y) * size_t(call.sourceSize.cx) + size_t(x)]);
-                m_arena.onEnd([source, handle] {
-                    EngUnlockSurface(source);
-                    EngDeleteSurface(handle);
-                });
-            }
-        }
+        SURFOBJ* source = makeSource(call);
         XLATEOBJ* xlate = nullptr;
         if (source) {
             Xlate* x = m_arena.make<Xlate>();

@@ -101,16 +101,29 @@ struct DrawCall {
     Kind kind = Kind::eFill;
     std::vector<std::vector<POINTL>> figures;  // closed polygons (fill) or polylines (stroke)
     bool closed = true;
-    std::vector<RECTL> clip;  // none: the whole page
+    std::vector<RECTL> clip;        // none: the whole page
+    BYTE clipMode = TC_RECTANGLES;  // how a complex clip wants to be enumerated (TC_PATHOBJ: as a path)
     ULONG colour = 0;
     ULONG fillColour = 0;
     std::optional<ULONG> hatch;  // the brush of `colour` is a hatch of this style (HS_HORIZONTAL to HS_DIAGCROSS)
     ULONG mix = 0x0D0D;
     FLONG fillOptions = FP_ALTERNATEMODE;
-    float width = 0;  // 0: a cosmetic line one pixel wide
-    RECTL rect {};    // block transfers: the target; paint: unused
+    float width = 0;           // 0: a cosmetic line one pixel wide
+    bool bezier = false;       // each figure's points after the first are Bezier triplets
+    bool ellipse = false;      // the path is marked as an ellipse (PO_ELLIPSE)
+    std::vector<float> style;  // dashes: device units for wide lines, style units for cosmetic ones
+    FLONG lineFlags = 0;       // LA_ALTERNATE, LA_STARTGAP beside what the width and style give
+    ULONG join = JOIN_MITER;
+    ULONG cap = ENDCAP_BUTT;
+    float miterLimit = 10;
+    // The brush of `colour` is an 8 x 8 checker pattern of this format
+    // (BMF_1BPP, BMF_8BPP, BMF_24BPP) with white.
+    std::optional<ULONG> patternFormat;
+    bool patternTopDown = true;
+    RECTL rect {};  // block transfers: the target; paint: unused
     ULONG rop4 = 0xCCCC;
-    SIZEL sourceSize {};                 // block transfers: a 24-bit source of these pixels
+    SIZEL sourceSize {};                 // block transfers: a source of these pixels
+    ULONG sourceFormat = BMF_24BPP;      // its format: BMF_1BPP to BMF_32BPP (indexed ones grey)
     std::vector<uint32_t> sourcePixels;  // row by row from the top
     RECTL sourceRect {};                 // stretch: the source rectangle; blt: its top-left is the source point
     ULONG stretchMode = COLORONCOLOR;
@@ -181,7 +194,9 @@ private:
     Font* fontFor(const std::string& file, LONG size, std::string* problem = nullptr);
     Clip* makeClip(const std::vector<RECTL>& rects);
     Brush* makeBrush(ULONG colour, std::optional<ULONG> hatch = std::nullopt);
-    Path* makePath(const std::vector<std::vector<POINTL>>& figures, bool closed);
+    Path* makePath(const std::vector<std::vector<POINTL>>& figures, bool closed, bool bezier = false);
+    Brush* makePatternBrush(const DrawCall& call);
+    SURFOBJ* makeSource(const DrawCall& call);
     void note(const std::string& line);
 
     template <class R, class F>

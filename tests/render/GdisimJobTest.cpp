@@ -19,10 +19,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+// The leak check at exit of a sanitizer build leaves thread-local storage
+// alone: KVRNDR carries its own C++ run-time, whose thread-local blocks go
+// with the library when it is unloaded, and the leak checker of this
+// toolchain can fault walking them afterwards. Every other check stays on.
+extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
 
 namespace kv::test {
 namespace {
@@ -150,6 +157,108 @@ TEST_F(GdisimJobTest, LoadingAndUnloadingTheDriverRepeatedlyGivesBackWhatItMade)
         EXPECT_EQ(kv::gdi::EngineControl::liveSemaphores(), semaphores);
     }
     EXPECT_EQ(dlopen(library.c_str(), RTLD_LAZY | RTLD_NOLOAD), nullptr) << "still mapped after the last unload";
+}
+
+// The sample's drawing pages through the driver's entries: each figure with
+// its path operators, dashes, joins and caps, the clips, the hatch and
+// pattern brushes, and each image with its size and compression.
+TEST_F(GdisimJobTest, TheSampleScriptPrintsItsVectorAndImagePages)
+{
+    ASSERT_EQ(run(KV_RENDER_SCRIPTS "/sample.gdi"), 0) << m_err.str();
+    EXPECT_EQ(occurrences(m_listing, "\nEndPage "), 2u) << m_listing;
+    for (const char* line : {
+             "BezierRelPath NumberOfPoints=uint16(12)",
+             "RectanglePath BoundingBox=sint16_box(300,2400,1300,3000)",
+             "CloseSubPath",
+             "SetLineDash LineDashStyle=uint16_array(2)[12,12] DashOffset=uint16(0)",
+             "SetLineDash LineDashStyle=uint16_array(4)[12,36,12,12] DashOffset=uint16(12)",
+             "SetLineDash LineDashStyle=uint16_array(1)[1] DashOffset=uint16(0)",
+             "SetLineJoin LineJoinStyle=ubyte(1)",
+             "SetLineJoin LineJoinStyle=ubyte(2)",
+             "SetLineCap LineCapStyle=ubyte(1)",
+             "SetLineCap LineCapStyle=ubyte(2)",
+             "SetMiterLimit MiterLength=uint16(4)",
+             "SetFillMode FillMode=ubyte(0)",
+             "SetClipReplace ClipRegion=ubyte(0)",
+             "BeginRastPattern ColorMapping=ubyte(1) ColorDepth=ubyte(0) SourceWidth=uint16(8) SourceHeight=uint16(8)",
+             "BeginRastPattern ColorMapping=ubyte(0) ColorDepth=ubyte(2) SourceWidth=uint16(8) SourceHeight=uint16(8)",
+             "SetBrushSource PatternSelectID=",
+             "BeginImage ColorMapping=ubyte(1) ColorDepth=ubyte(0) SourceWidth=uint16(500) SourceHeight=uint16(300)",
+             "BeginImage ColorMapping=ubyte(0) ColorDepth=ubyte(2) SourceWidth=uint16(8) SourceHeight=uint16(8) "
+             "DestinationSize=uint16_xy(1200,800)",
+             "BeginImage ColorMapping=ubyte(0) ColorDepth=ubyte(2) SourceWidth=uint16(1900) SourceHeight=uint16(500)",
+             "CompressMode=ubyte(1)",
+         })
+        EXPECT_NE(m_listing.find(line), std::string::npos) << line << "\n" << m_listing;
+}
+
+// The images decode the right way up: the sources' gradient starts dark at
+// the top-left corner and ends light at the bottom-right.
+TEST_F(GdisimJobTest, TheSamplesImagesDecodeTheRightWayUp)
+{
+    ASSERT_EQ(run(KV_RENDER_SCRIPTS "/sample.gdi"), 0) << m_err.str();
+    std::vector<pxldump::DecodedImage> images;
+    pxldump::DecodeOptions options;
+    options.onImage = [&](const pxldump::DecodedImage& image) {
+        if (!image.pattern) images.push_back(image);
+    };
+    std::string listing;
+    pxldump::DecodeError error;
+    ASSERT_TRUE(
+        pxldump::decode(reinterpret_cast<const uint8_t*>(m_bytes.data()), m_bytes.size(), options, listing, error));
+    ASSERT_GE(images.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const pxldump::DecodedImage& image = images[i];
+        EXPECT_EQ(image.width, 500u);
+        EXPECT_EQ(image.height, 300u);
+        const size_t last = (size_t(image.width) * image.height - 1) * 3;
+        EXPECT_LT(image.rgb[0], image.rgb[last]) << "top-left darker than bottom-right";
+    }
+}
+
+// A failed engine allocation in the middle of the sample leaves out what it
+// was for; the job goes on and stays whole.
+TEST_F(GdisimJobTest, FailedEngineAllocationsLeaveOutWhatTheyWereFor)
+{
+    std::ifstream in(KV_RENDER_SCRIPTS "/sample.gdi");
+    const std::string sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t firstPage = sample.find("startpage\n");
+    ASSERT_NE(firstPage, std::string::npos);
+    for (const char* kind : {"brush", "path", "clip", "bitmap"})
+        for (int nth : {1, 3}) {
+            SCOPED_TRACE(std::string(kind) + " " + std::to_string(nth));
+            std::string script = sample;
+            script.insert(firstPage + 10, "failalloc " + std::string(kind) + " " + std::to_string(nth) + "\n");
+            const auto path = m_root.path() / "failing.gdi";
+            std::ofstream(path) << script;
+            EXPECT_EQ(run(path.string()), 0) << m_err.str();
+            EXPECT_EQ(occurrences(m_listing, "\nEndPage "), 2u);
+        }
+}
+
+// The driver's heap reports at stop and again at unload, when every static
+// object of the library has ended: by then each block it took is given back.
+TEST_F(GdisimJobTest, AfterAWholeJobTheDriversHeapFreedEveryBlockItTook)
+{
+    ::setenv("KV_GDI_DEBUG", "1", 1);
+    testing::internal::CaptureStderr();
+    const int status = run(KV_RENDER_TEST_DATA "/first-job.gdi");
+    const std::string trace = testing::internal::GetCapturedStderr();
+    ::unsetenv("KV_GDI_DEBUG");
+    ASSERT_EQ(status, 0) << m_err.str();
+    const auto lastCount = [&](const std::string& label) -> long {
+        const size_t at = trace.rfind(label);
+        return at == std::string::npos ? -1 : std::stol(trace.substr(at + label.size()));
+    };
+    EXPECT_EQ(occurrences(trace, "   MallocDebugReport:  counts for malloc/free\n"), 2u) << trace;
+    const long mallocs = lastCount("\tNumber of mallocs made:");
+    EXPECT_GT(mallocs, 0) << trace;
+    EXPECT_EQ(lastCount("\tNumber of frees made:"), mallocs) << trace;
+    EXPECT_EQ(lastCount("\tMemory currently allocated:"), 0) << trace;
+    EXPECT_EQ(lastCount("\tWatchdog errors - front:"), 0) << trace;
+    EXPECT_EQ(lastCount("\tWatchdog errors - rear: "), 0) << trace;
+    EXPECT_NE(trace.find("Tail of linked memory list is NULL!"), std::string::npos) << trace;
 }
 
 // Scripts that state what each probing call answers, and what the job then

@@ -14,10 +14,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 #include <charconv>
 #include <cstring>
 #include <iomanip>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -101,7 +103,8 @@ struct Arguments {
     {
         for (size_t i = 1; i < words.size(); ++i) {
             auto equals = words[i].find('=');
-            if (equals != std::string::npos && words[i].find(',') == std::string::npos)
+            // A point X,Y has no '='; an option's value may hold commas.
+            if (equals != std::string::npos && equals < words[i].find(','))
                 options.emplace_back(words[i].substr(0, equals), words[i].substr(equals + 1));
             else
                 positional.push_back(words[i]);
@@ -251,16 +254,38 @@ bool rectOf(const std::vector<std::string>& p, size_t first, RECTL& r)
     return true;
 }
 
-std::vector<POINTL> pointsOf(const std::vector<std::string>& p)
+// Style entries "A,B,...": non-negative numbers below 32768; none when one is
+// not.
+std::vector<float> pointsText(const std::string& text)
 {
-    std::vector<POINTL> points;
+    std::vector<float> entries;
+    std::istringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        char* end = nullptr;
+        const float value = std::strtof(item.c_str(), &end);
+        if (item.empty() || end == nullptr || *end != '\0' || !(value >= 0 && value < 32768)) return {};
+        entries.push_back(value);
+    }
+    return entries;
+}
+
+// Figures of points X,Y; a "|" starts the next figure.
+std::vector<std::vector<POINTL>> figuresOf(const std::vector<std::string>& p)
+{
+    std::vector<std::vector<POINTL>> figures(1);
     for (const auto& word : p) {
+        if (word == "|") {
+            if (!figures.back().empty()) figures.emplace_back();
+            continue;
+        }
         auto comma = word.find(',');
         if (comma == std::string::npos) continue;
         auto x = coordinate(word.substr(0, comma)), y = coordinate(word.substr(comma + 1));
-        if (x && y) points.push_back({*x, *y});
+        if (x && y) figures.back().push_back({*x, *y});
     }
-    return points;
+    if (figures.back().empty()) figures.pop_back();
+    return figures;
 }
 
 // What a line expects of the call it makes: the answer, and the thread's
@@ -379,6 +404,7 @@ private:
     std::vector<std::string> m_lines;  // the trace of the device, which outlives it
     std::unique_ptr<DeviceContext> m_device;
     std::vector<RECTL> m_clip;
+    BYTE m_clipMode = TC_RECTANGLES;
     std::vector<DWORD> m_jobs;
 };
 
@@ -524,8 +550,11 @@ bool Session::control(const std::vector<std::string>& w, const Arguments& a, boo
     }
     if (command == "clip") {
         m_clip.clear();
+        m_clipMode = TC_RECTANGLES;
         if (!p.empty() && p[0] == "none") return true;
-        for (size_t i = 0; i + 3 < p.size(); i += 4) {
+        const size_t first = !p.empty() && p[0] == "path" ? 1 : 0;
+        if (first == 1) m_clipMode = TC_PATHOBJ;
+        for (size_t i = first; i + 3 < p.size(); i += 4) {
             RECTL r;
             if (!rectOf(p, i, r)) return (error = "clip needs rectangles of four numbers", false);
             m_clip.push_back(r);
@@ -600,22 +629,52 @@ bool Session::call(const std::vector<std::string>& w, const Arguments& a, long& 
     }
     DrawCall drawing;
     drawing.clip = m_clip;
+    drawing.clipMode = m_clipMode;
     drawing.colour = ULONG(a.optionNumber("colour", 0));
     if (auto hatch = a.option("hatch"); hatch && number(*hatch)) drawing.hatch = ULONG(*number(*hatch));
+    if (auto pattern = a.option("pattern")) {
+        static const std::map<std::string, ULONG> formats {{"1", BMF_1BPP}, {"8", BMF_8BPP}, {"24", BMF_24BPP}};
+        if (!formats.count(*pattern)) return (error = "pattern is 1, 8 or 24", false);
+        drawing.patternFormat = formats.at(*pattern);
+        drawing.patternTopDown = !a.flag("bottomup");
+    }
     if (command == "fill" || command == "stroke") {
         drawing.kind = command == "fill" ? DrawCall::Kind::eFill : DrawCall::Kind::eStroke;
-        drawing.figures.push_back(pointsOf(p));
-        drawing.closed = command == "fill";
-        if (drawing.figures[0].size() < 2) return (error = command + " needs points X,Y", false);
+        drawing.figures = figuresOf(p);
+        drawing.closed = command == "fill" || a.flag("closed");
+        if (drawing.figures.empty() || drawing.figures[0].size() < 2)
+            return (error = command + " needs points X,Y", false);
         if (a.flag("winding")) drawing.fillOptions = FP_WINDINGMODE;
         drawing.width = float(a.optionNumber("width", 0));
-    } else if (command == "rect" || command == "image" || command == "stretch") {
+        drawing.bezier = a.flag("bezier");
+        drawing.ellipse = a.flag("ellipse");
+        if (auto style = a.option("style")) {
+            for (const auto& entry : pointsText(*style))
+                drawing.style.push_back(entry);
+            if (drawing.style.empty()) return (error = "style needs numbers A,B,...", false);
+        }
+        if (a.flag("alternate")) drawing.lineFlags |= LA_ALTERNATE;
+        if (a.flag("startgap")) drawing.lineFlags |= LA_STARTGAP;
+        static const std::map<std::string, ULONG> joins {
+            {"round", JOIN_ROUND}, {"bevel", JOIN_BEVEL}, {"miter", JOIN_MITER}};
+        static const std::map<std::string, ULONG> caps {
+            {"round", ENDCAP_ROUND}, {"square", ENDCAP_SQUARE}, {"butt", ENDCAP_BUTT}};
+        if (auto join = a.option("join")) {
+            if (!joins.count(*join)) return (error = "join is round, bevel or miter", false);
+            drawing.join = joins.at(*join);
+        }
+        if (auto cap = a.option("cap")) {
+            if (!caps.count(*cap)) return (error = "cap is round, square or butt", false);
+            drawing.cap = caps.at(*cap);
+        }
+        drawing.miterLimit = float(a.optionNumber("miter", 10));
+    } else if (command == "rect" || command == "image" || command == "stretch" || command == "copybits") {
         if (!rectOf(p, 0, drawing.rect)) return (error = command + " needs L T R B", false);
         if (command == "rect") {
             drawing.kind = DrawCall::Kind::eBitBlt;
             drawing.rop4 = ULONG(a.optionNumber("rop", 0xF0F0));
-        } else if (command == "image") {
-            drawing.kind = DrawCall::Kind::eBitBlt;
+        } else if (command == "image" || command == "copybits") {
+            drawing.kind = command == "image" ? DrawCall::Kind::eBitBlt : DrawCall::Kind::eCopyBits;
             drawing.rop4 = ULONG(a.optionNumber("rop", 0xCCCC));
             const int64_t width = int64_t(drawing.rect.right) - drawing.rect.left;
             const int64_t height = int64_t(drawing.rect.bottom) - drawing.rect.top;
@@ -624,6 +683,11 @@ bool Session::call(const std::vector<std::string>& w, const Arguments& a, long& 
                 return (error = "image is larger than " + std::to_string(kMaxImagePixels) + " pixels", false);
             drawing.sourceSize = {LONG(width), LONG(height)};
             drawing.sourcePixels = gradient(drawing.sourceSize.cx, drawing.sourceSize.cy);
+            static const std::map<long, ULONG> formats {
+                {1, BMF_1BPP}, {4, BMF_4BPP}, {8, BMF_8BPP}, {16, BMF_16BPP}, {24, BMF_24BPP}, {32, BMF_32BPP}};
+            const auto format = formats.find(a.optionNumber("bpp", 24));
+            if (format == formats.end()) return (error = "bpp is 1, 4, 8, 16, 24 or 32", false);
+            drawing.sourceFormat = format->second;
         } else {
             drawing.kind = DrawCall::Kind::eStretchBlt;
             drawing.sourceSize = {8, 8};

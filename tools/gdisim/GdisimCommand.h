@@ -18,12 +18,23 @@
 //   reset [as enable]         reset the device with a new DEVMODE
 //   startdoc "Name"  startpage  sendpage  enddoc [abort]  disable
 //   load                      load the driver now (otherwise the first call does)
-//   clip none | clip L T R B [L T R B ...]   the clip of the calls that follow
-//   fill [colour=C] [winding] X,Y X,Y ...    fill a closed polygon
-//   stroke [colour=C] [width=W] X,Y X,Y ...  stroke a polyline
+//   clip none | clip [path] L T R B [L T R B ...]
+//                                            the clip of the calls that follow; with
+//                                            path a complex one asks to be taken as a path
+//   fill [colour=C] [winding] X,Y X,Y ... [| X,Y ...]   fill closed figures
+//   stroke [colour=C] [width=W] [closed] X,Y X,Y ... [| X,Y ...]
+//                                            stroke figures, open unless closed
+//       with either: bezier (each figure's points after the first are
+//       Bezier triplets, a short tail lines), ellipse (the path is marked as
+//       one), style=A,B,... (dashes: device units with a width, else style
+//       units), alternate, startgap, join=round|bevel|miter,
+//       cap=round|square|butt, miter=M
 //   rect L T R B [colour=C] [rop=R]          block transfer without a source
 //   paint [colour=C]                         paint the clip
-//   image L T R B [rop=R]                    block transfer of a gradient source of that size
+//   image L T R B [rop=R] [bpp=1|4|8|16|24|32]
+//                                            block transfer of a gradient source of that size
+//                                            (1, 4 and 8 bits: indexed grey)
+//   copybits L T R B [bpp=...]               the same as a copy
 //   stretch L T R B [halftone]               stretch an 8 x 8 gradient source into the rectangle
 //   text X Y "Text" [font=F] [size=S] [colour=C] [opaque=C] [enumerate]
 //   escape N [HEX]                           DrvEscape with the bytes as input
@@ -46,8 +57,9 @@
 // would refuse it, and the replay goes on whatever it answers; an answer
 // other than the expected one is reported and makes the exit status 1.
 //
-// Colours are 0xRRGGBB; fill and paint take hatch=N (0 to 5) for a hatch
-// brush of the colour; lines starting with # are comments. Coordinates are
+// Colours are 0xRRGGBB; fill, stroke and paint take hatch=N (0 to 5) for a
+// hatch brush of the colour, or pattern=1|8|24 [bottomup] for a brush of an
+// 8 x 8 checker of the colour and white in that format; lines starting with # are comments. Coordinates are
 // 32-bit, an image holds at most 2^24 pixels, a script at most 16 MiB and a
 // font file at most 64 MiB. The spooled bytes of every document go to the
 // output file (kv::platform::OutputFile tells how it is written). --devinfo

@@ -32,6 +32,7 @@ enum : uint8_t {
 
 enum : uint8_t {
     kAttrColorSpace = 0x03,
+    kAttrPaletteData = 0x06,
     kAttrColorDepth = 0x62,
     kAttrBlockHeight = 0x63,
     kAttrColorMapping = 0x64,
@@ -147,6 +148,11 @@ void PxlContent::take(const OperatorRecord& op, std::string& out)
         break;
     case kOpSetColorSpace:
         if (op.find(kAttrColorSpace) != nullptr) m_colorSpace = contentNumber(op, kAttrColorSpace, 0xFF);
+        m_palette.clear();
+        m_paletteComponents = m_colorSpace == 2 ? 3 : 1;
+        if (const Value* data = op.find(kAttrPaletteData); data != nullptr && data->isArray())
+            for (size_t i = 0; i < data->numbers.size(); ++i)
+                m_palette.push_back(static_cast<uint8_t>(data->numbers[i]));
         break;
     case kOpSetFont:
         setFont(op);
@@ -356,6 +362,12 @@ void PxlContent::beginImage(const OperatorRecord& op, bool pattern, std::string&
     image.offset = op.offset;
     image.height = height;
     image.rowBytes = paddedRowBytes(width, bits * components);
+    image.width = width;
+    image.bits = bits;
+    image.components = components;
+    image.indexed = mapping == 1;
+    image.palette = m_palette;
+    image.paletteComponents = m_paletteComponents;
     out += "  ";
     if (pattern) {
         const Value& id = contentRequired(op, kAttrPatternDefineID);
@@ -400,6 +412,13 @@ void PxlContent::readImage(const OperatorRecord& op, bool pattern, std::string& 
     } else {
         throw Failure {op.offset, "unknown CompressMode " + std::to_string(mode)};
     }
+    if (m_onImage) {
+        const Gathered data = op.gatherData();
+        if (mode == kCompressNone)
+            image.pixels.insert(image.pixels.end(), data.data(), data.data() + data.size());
+        else
+            appendRunLengthRows(data, rows, image.rowBytes, image.pixels);
+    }
     image.rows += rows;
     image.bytes += length;
     out += "  rows " + std::to_string(start) + " to " + std::to_string(start + rows - 1) + ", " +
@@ -418,7 +437,49 @@ void PxlContent::endImage(const OperatorRecord& op, bool pattern, std::string& o
     out += std::string("  ") + (pattern ? "pattern" : "image") + " of " + std::to_string(m_image->rows) + " rows, " +
         std::to_string(m_image->bytes) + " bytes sent\n";
     ++(pattern ? m_patterns : m_images);
+    if (m_onImage && m_image->rows == m_image->height) {
+        m_image->pixels.resize(m_image->rowBytes * m_image->height);
+        m_onImage(decoded(*m_image));
+    }
     m_image.reset();
+}
+
+DecodedImage PxlContent::decoded(const Image& image) const
+{
+    DecodedImage result;
+    result.pattern = image.pattern;
+    result.width = image.width;
+    result.height = image.height;
+    result.rgb.reserve(size_t(image.width) * image.height * 3);
+    const unsigned perPixel = image.bits * image.components;
+    const uint32_t levels = (1u << image.bits) - 1;
+    for (uint32_t y = 0; y < image.height; ++y) {
+        const uint8_t* row = image.pixels.data() + image.rowBytes * y;
+        for (uint32_t x = 0; x < image.width; ++x) {
+            uint8_t rgb[3] = {0, 0, 0};
+            for (unsigned c = 0; c < image.components; ++c) {
+                const uint64_t bit = uint64_t(x) * perPixel + c * image.bits;
+                const uint32_t value = (row[bit / 8] >> (8 - image.bits - bit % 8)) & levels;
+                rgb[c] = static_cast<uint8_t>(value * 255 / levels);
+            }
+            if (image.indexed) {
+                const uint32_t index =
+                    (row[uint64_t(x) * image.bits / 8] >> (8 - image.bits - uint64_t(x) * image.bits % 8)) & levels;
+                const size_t at = size_t(index) * image.paletteComponents;
+                if (at + image.paletteComponents <= image.palette.size()) {
+                    for (unsigned c = 0; c < 3; ++c)
+                        rgb[c] = image.palette[at + (image.paletteComponents == 3 ? c : 0)];
+                } else {
+                    // No palette entry: a grey ramp over the index.
+                    rgb[0] = static_cast<uint8_t>(index * 255 / levels);
+                }
+            }
+            if (image.components == 1 && !image.indexed) rgb[1] = rgb[2] = rgb[0];
+            if (image.indexed && image.paletteComponents == 1) rgb[1] = rgb[2] = rgb[0];
+            result.rgb.insert(result.rgb.end(), rgb, rgb + 3);
+        }
+    }
+    return result;
 }
 
 PxlContent::Download* PxlContent::live(const std::string& name)

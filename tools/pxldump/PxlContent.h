@@ -1,4 +1,5 @@
 #pragma once
+#include "tools/pxldump/PxlDecoder.h"
 #include "tools/pxldump/PxlElements.h"
 
 #include <cstddef>
@@ -24,7 +25,9 @@ namespace pxldump {
 
 class PxlContent {
 public:
-    PxlContent(bool check, bool summary) : m_check(check), m_summary(summary) { }
+    PxlContent(bool check, bool summary, std::function<void(const DecodedImage&)> onImage = {})
+        : m_check(check), m_summary(summary), m_onImage(std::move(onImage))
+    { }
 
     // Takes one operator with its attributes and data; appends its detail
     // lines, if any, to `out`.
@@ -52,7 +55,17 @@ private:
         uint64_t rowBytes = 0;
         uint32_t rows = 0;
         uint64_t bytes = 0;
+        // Kept only for m_onImage: the decoded rows and how to colour them.
+        uint32_t width = 0;
+        unsigned bits = 0;
+        unsigned components = 1;
+        bool indexed = false;
+        std::vector<uint8_t> palette;  // the colour space's, entries of `paletteComponents` bytes
+        unsigned paletteComponents = 1;
+        std::vector<uint8_t> pixels;  // the padded rows, decoded
     };
+    // The image's pixels as 8-bit RGB.
+    DecodedImage decoded(const Image& image) const;
 
     void beginFontHeader(const OperatorRecord& op);
     void readFontHeader(const OperatorRecord& op);
@@ -71,6 +84,9 @@ private:
 
     bool m_check;
     bool m_summary;
+    std::function<void(const DecodedImage&)> m_onImage;
+    std::vector<uint8_t> m_palette;  // of the last SetColorSpace
+    unsigned m_paletteComponents = 1;
     std::vector<Download> m_downloads;                 // every header sent, in order
     std::map<std::string, size_t> m_live;              // name -> index in m_downloads
     std::map<std::string, size_t> m_removedAt;         // soft fonts removed, and where

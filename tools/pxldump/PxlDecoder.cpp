@@ -195,7 +195,7 @@ void finishOperator(std::optional<OperatorRecord>& current, PxlContent& content,
 void decodeStream(Reader& in, const DecodeOptions& options, std::string& out)
 {
     readPrologue(in, out);
-    PxlContent content(options.check, options.summary);
+    PxlContent content(options.check, options.summary, options.onImage);
     std::optional<OperatorRecord> current;
     OperatorRecord next;
     std::string attributes;

@@ -1,7 +1,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 // pxldump's reader of PCL XL jobs in the binary little-endian binding. It
 // reads a PJL prefix up to and including the "ENTER LANGUAGE=PCLXL" line (its
@@ -19,6 +21,14 @@ struct DecodeError {
     std::string message;
 };
 
+// An image or raster pattern as it decodes: 8-bit RGB, top row first.
+struct DecodedImage {
+    bool pattern = false;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint8_t> rgb;
+};
+
 struct DecodeOptions {
     // Also hold the job to the driver's promises on fonts, characters and
     // images (see PxlContent.h).
@@ -26,6 +36,8 @@ struct DecodeOptions {
     // End the listing with the numbers of fonts, characters per font, images
     // and raster patterns.
     bool summary = false;
+    // Called with every image and pattern that ends whole.
+    std::function<void(const DecodedImage&)> onImage;
 };
 
 // Appends the listing to `out`; on a malformed job answers false with the

@@ -1,5 +1,6 @@
 #include "tools/pxldump/PxlRaster.h"
 
+#include <algorithm>
 #include <string>
 
 namespace pxldump {
@@ -53,6 +54,29 @@ void checkRunLengthRows(const Gathered& data, uint32_t rows, uint64_t rowBytes, 
     if (pos != size)
         throw Failure {
             data.inputOffset(pos, endOffset), "run-length data goes on after its " + std::to_string(rows) + " rows"};
+}
+
+void appendRunLengthRows(const Gathered& data, uint32_t rows, uint64_t rowBytes, std::vector<uint8_t>& out)
+{
+    const uint8_t* p = data.data();
+    const size_t size = data.size();
+    size_t pos = 0;
+    for (uint32_t row = 0; row < rows; ++row) {
+        uint64_t decoded = 0;
+        while (decoded < rowBytes && pos < size) {
+            const uint8_t count = p[pos++];
+            if (count == 128) continue;
+            if (count < 128) {
+                const size_t n = std::min<size_t>(count + 1u, size - pos);
+                out.insert(out.end(), p + pos, p + pos + n);
+                pos += n;
+                decoded += n;
+            } else if (pos < size) {
+                out.insert(out.end(), 257u - count, p[pos++]);
+                decoded += 257u - count;
+            }
+        }
+    }
 }
 
 }  // namespace pxldump

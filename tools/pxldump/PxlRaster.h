@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // Readers of the rows that ReadImage and ReadRastPattern blocks carry. Rows
 // are padded to 32 bits; CompressMode 0 sends them as they are, CompressMode 1
@@ -22,5 +23,7 @@ uint64_t paddedRowBytes(uint32_t width, unsigned bitsPerPixel);
 // Checks that `data` decodes to exactly `rows` run-length rows of `rowBytes`
 // bytes each.
 void checkRunLengthRows(const Gathered& data, uint32_t rows, uint64_t rowBytes, size_t endOffset);
+// Appends the rows that checked run-length data decodes to.
+void appendRunLengthRows(const Gathered& data, uint32_t rows, uint64_t rowBytes, std::vector<uint8_t>& out);
 
 }  // namespace pxldump

@@ -1,8 +1,12 @@
 // pxldump: lists a PCL XL job, one operator per line with its attributes,
 // with the fonts, characters and images it downloads, and a summary.
 //
-//   pxldump [--check] [FILE]      (standard input when FILE is absent or "-")
+//   pxldump [--check] [--images DIR] [FILE]
+//                                 (standard input when FILE is absent or "-")
 //
+// --images writes every image and raster pattern that decodes whole as an
+// RGB PNG into DIR (made when missing): image-001.png, pattern-002.png, ...,
+// numbered in the job's order, top row first.
 // --check also fails a job that uses a soft font before its header or after
 // its removal, prints a code its soft font lacks, or ends an image early.
 // A malformed job prints the listing up to the fault, then one line naming
@@ -14,14 +18,45 @@
 #include "platform/files/PrintableName.h"
 #include "tools/pxldump/PxlDecoder.h"
 
+#include <cairo.h>
+
+#include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <string>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
 
 // The largest job read.
 constexpr size_t kMaxJobBytes = size_t(1) << 30;
+
+// Writes the pixels as a PNG; false when it cannot.
+bool writePng(const pxldump::DecodedImage& image, const std::filesystem::path& file)
+{
+    if (image.width == 0 || image.height == 0 || image.width > 32767 || image.height > 32767) return false;
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(image.width), static_cast<int>(image.height));
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return false;
+    }
+    cairo_surface_flush(surface);
+    unsigned char* pixels = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (uint32_t y = 0; y < image.height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(pixels + size_t(stride) * y);
+        for (uint32_t x = 0; x < image.width; ++x) {
+            const uint8_t* rgb = image.rgb.data() + (size_t(y) * image.width + x) * 3;
+            row[x] = uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    const bool ok = cairo_surface_write_to_png(surface, file.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    return ok;
+}
 
 }  // namespace
 
@@ -34,9 +69,34 @@ int main(int argc, char** argv)
         options.check = true;
         first = 2;
     }
+    std::filesystem::path imagesDirectory;
+    if (argc > first && std::string(argv[first]) == "--images") {
+        if (argc == first + 1) {
+            std::cerr << "usage: pxldump [--check] [--images DIR] [FILE]\n";
+            return 2;
+        }
+        imagesDirectory = argv[first + 1];
+        first += 2;
+    }
     if (argc - first > 1 || (argc > first && std::string(argv[first]).starts_with("--"))) {
-        std::cerr << "usage: pxldump [--check] [FILE]\n";
+        std::cerr << "usage: pxldump [--check] [--images DIR] [FILE]\n";
         return 2;
+    }
+    int written = 0;
+    bool writeFailed = false;
+    if (!imagesDirectory.empty()) {
+        std::error_code made;
+        std::filesystem::create_directories(imagesDirectory, made);
+        if (made) {
+            std::cerr << "pxldump: cannot make " << kv::platform::printableName(imagesDirectory.string()) << ": "
+                      << made.message() << "\n";
+            return 2;
+        }
+        options.onImage = [&](const pxldump::DecodedImage& image) {
+            char name[32];
+            std::snprintf(name, sizeof name, "%s-%03d.png", image.pattern ? "pattern" : "image", ++written);
+            if (!writePng(image, imagesDirectory / name)) writeFailed = true;
+        };
     }
     const std::string name = argc > first ? argv[first] : "-";
     const std::string shown = name == "-" ? "standard input" : kv::platform::printableName(name);
@@ -51,6 +111,11 @@ int main(int argc, char** argv)
     const bool ok = pxldump::decode(
         reinterpret_cast<const uint8_t*>(input.bytes.data()), input.bytes.size(), options, listing, error);
     std::cout << listing << std::flush;
+    if (writeFailed) {
+        std::cerr << "pxldump: an image could not be written into "
+                  << kv::platform::printableName(imagesDirectory.string()) << "\n";
+        return 2;
+    }
     if (!ok) {
         std::cerr << "pxldump: " << (name == "-" ? std::string("-") : shown) << ": offset " << error.offset << ": "
                   << error.message << "\n";

@@ -1,0 +1,201 @@
+// The rendering driver's run-time: the debug heap's blocks, counters and
+// reports, and the exit list.
+#include "platform/gdi/EngineControl.h"
+#include "platform/gdi/Winddi.h"
+#include "render/KMRuntime.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+size_t occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+uint32_t word(const void* at)
+{
+    uint32_t value = 0;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+// Each case starts from zero counters and an empty list, with the engine's
+// debug text shown.
+class KMRuntimeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kv::gdi::EngineControl::reset();
+        ::setenv("KV_GDI_DEBUG", "1", 1);
+        KMResetHeapCounters();
+    }
+    void TearDown() override
+    {
+        ::unsetenv("KV_GDI_DEBUG");
+        KMResetHeapCounters();
+    }
+};
+
+TEST_F(KMRuntimeTest, AnEmptyRequestHasFourUserBytesBeforeItsRearGuard)
+{
+    EXPECT_EQ(KMBlockBytes(0), KMBlockBytes(4));
+    void* block = KMDebugMalloc(0);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(word(static_cast<uint8_t*>(block) + 4), 0x55555555u);
+    const KMHeapCounts counts = KMHeapCounters();
+    EXPECT_EQ(counts.sizeClasses[0], 1u);
+    EXPECT_EQ(counts.mallocs, 1u);
+    KMDebugFree(block);
+    EXPECT_EQ(KMHeapCounters().sizeClasses[0], 0u);
+}
+
+// operator new must give 16-byte aligned memory.
+TEST_F(KMRuntimeTest, UserAreasAreAlignedTo16Bytes)
+{
+    std::vector<void*> blocks;
+    for (size_t size : {0, 1, 10, 16, 33, 4095})
+        blocks.push_back(KMDebugMalloc(size));
+    for (void* block : blocks) {
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 0u);
+        EXPECT_TRUE(KMIsDebugBlock(block));
+        KMDebugFree(block);
+        EXPECT_FALSE(KMIsDebugBlock(block));
+    }
+}
+
+TEST_F(KMRuntimeTest, SizeClassesArePowersOfTwoFrom16To1M)
+{
+    const struct {
+        uint32_t size;
+        size_t sizeClass;
+    } cases[] = {{0, 0}, {15, 0}, {16, 1}, {31, 1}, {32, 2}, {1023, 6}, {1024, 7}, {0x80000, 16}, {0xFFFFF, 16},
+        {0x100000, 17}, {0xFFFFFFFF, 17}};
+    for (const auto& c : cases)
+        EXPECT_EQ(KMSizeClass(c.size), c.sizeClass) << c.size;
+}
+
+TEST_F(KMRuntimeTest, ARequestWhoseOverheadPasses32BitsIsRefusedUncounted)
+{
+    EXPECT_EQ(KMBlockBytes(0xFFFFFFF0u), 0u);
+    EXPECT_EQ(KMDebugMalloc(0xFFFFFFF0u), nullptr);
+    EXPECT_EQ(KMHeapCounters().mallocs, 0u);
+}
+
+TEST_F(KMRuntimeTest, AByteWrittenPastABlockIsARearError)
+{
+    auto* block = static_cast<uint8_t*>(KMDebugMalloc(10));
+    ASSERT_NE(block, nullptr);
+    block[10] = 0;
+    testing::internal::CaptureStderr();
+    KMDebugFree(block);
+    const std::string trace = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(KMHeapCounters().rearErrors, 1u);
+    EXPECT_EQ(KMHeapCounters().frontErrors, 0u);
+    EXPECT_NE(trace.find("\tRear Watchdog Altered!  55555500\n"), std::string::npos) << trace;
+}
+
+TEST_F(KMRuntimeTest, FreeingMoreThanIsAllocatedChangesNothingButIsTraced)
+{
+    void* block = KMDebugMalloc(100);
+    ASSERT_NE(block, nullptr);
+    // The counters start again below the block's size.
+    KMResetHeapCounters();
+    void* small = KMDebugMalloc(20);
+    testing::internal::CaptureStderr();
+    KMDebugFree(block);
+    const std::string trace = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(KMHeapCounters().current, 20u);
+    EXPECT_NE(trace.find("\tSuspicious delete size: 100!\n"), std::string::npos) << trace;
+    KMDebugFree(small);
+    EXPECT_EQ(KMHeapCounters().current, 0u);
+}
+
+TEST_F(KMRuntimeTest, TheLeakReportListsAtMost1000Blocks)
+{
+    std::vector<void*> blocks;
+    for (int i = 0; i < 1001; ++i)
+        blocks.push_back(KMDebugMalloc(8));
+    testing::internal::CaptureStderr();
+    KMReportLeaks();
+    const std::string trace = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(occurrences(trace, "--Leak "), 1000u);
+    EXPECT_NE(trace.find(" Displaying memory leak data!\n--Leak 1: Address "), std::string::npos);
+    EXPECT_NE(trace.find(", Size 8\n"), std::string::npos);
+    for (void* block : blocks)
+        KMDebugFree(block);
+    testing::internal::CaptureStderr();
+    KMReportLeaks();
+    EXPECT_EQ(
+        testing::internal::GetCapturedStderr(), " Displaying memory leak data!\nTail of linked memory list is NULL!\n");
+}
+
+TEST_F(KMRuntimeTest, TheHeapReportNamesEveryCounter)
+{
+    void* kept = KMDebugMalloc(2000);
+    KMDebugFree(KMDebugMalloc(40));
+    testing::internal::CaptureStderr();
+    MallocDebugReport();
+    const std::string trace = testing::internal::GetCapturedStderr();
+    KMDebugFree(kept);
+    for (const char* line :
+        {"   MallocDebugReport:  counts for malloc/free\n", "\tNumber of mallocs made:                      2\n",
+            "\tNumber of frees made:                        1\n", "\tMemory currently allocated:               2000\n",
+            "\tAllocated memory high watermark:          2040\n", "\tMaximum size requested:                   2000\n",
+            "\tTotal of all allocations:                 2040\n", "\tTotal of all frees:                         40\n",
+            "\t# mallocs of size <    16:         0\n", "\t# mallocs of size >=   1K:         1\n",
+            "\t# mallocs of size >= 1M  :         0\n", "\tWatchdog errors - front:      0\n",
+            "\tWatchdog errors - rear:       0\n", "\tAverage allocation size:   1020\n", "\tNOT Resetting counts!\n"})
+        EXPECT_NE(trace.find(line), std::string::npos) << line << trace;
+    EXPECT_EQ(occurrences(trace, "\t# mallocs of size "), 18u);
+}
+
+std::vector<int> gRan;
+template <int N>
+void handler()
+{
+    gRan.push_back(N);
+}
+
+// 33 handlers grow the list twice by 32 entries; they run last first and
+// the list is empty afterwards.
+TEST_F(KMRuntimeTest, ExitHandlersRunLastRegisteredFirst)
+{
+    KMRuntimeInit();
+    gRan.clear();
+    const uint32_t before = kv::gdi::EngineControl::allocations(kv::gdi::AllocKind::eMemory);
+    std::vector<int> answers;
+    [&]<int... N>(std::integer_sequence<int, N...>) { (answers.push_back(KMAtExit(handler<N>)), ...); }
+    (std::make_integer_sequence<int, 33>());
+    EXPECT_EQ(answers, std::vector<int>(33, 0));
+    EXPECT_EQ(kv::gdi::EngineControl::allocations(kv::gdi::AllocKind::eMemory) - before, 2u);
+    testing::internal::CaptureStderr();
+    KMRunExitHandlers();
+    (void)testing::internal::GetCapturedStderr();
+    ASSERT_EQ(gRan.size(), 33u);
+    for (int i = 0; i < 33; ++i)
+        EXPECT_EQ(gRan[static_cast<size_t>(i)], 32 - i);
+    EXPECT_EQ(KMAtExit(handler<0>), -1) << "stopped: nothing is registered";
+}
+
+TEST_F(KMRuntimeTest, AFailedEngineAllocationAnswersNull)
+{
+    kv::gdi::EngineControl::failAllocation(kv::gdi::AllocKind::eMemory, 1);
+    EXPECT_EQ(KMDebugMalloc(64), nullptr);
+    void* block = KMDebugMalloc(64);
+    EXPECT_NE(block, nullptr);
+    KMDebugFree(block);
+}
+
+}  // namespace
