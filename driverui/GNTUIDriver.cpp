@@ -2,6 +2,7 @@
 
 #include "driverui/GNTDevMode.h"
 #include "driverui/GPrinterKey.h"
+#include "driverui/GUIPlugInList.h"
 #include "driverui/SpoolerQueries.h"
 #include "engine/foundation/osfactry.h"
 #include "platform/spooler/Winspool.h"
@@ -89,3 +90,26 @@ void GNTUIDriver::invalidate(const GServerKey* key)
 }
 
 GServerKey* GNTUIDriver::key() { return new GPrinterKey(m_printerHandle, printerName(), driverName(), portName()); }
+
+uint16_t GNTUIDriver::queryDeviceConfiguration()
+{
+    const uint16_t answer = GDriver::queryDeviceConfiguration();
+    if (answer != 0) return answer;
+    // The configuration pass has a context of its own: no sheet, no pages,
+    // no request. The names live for the call.
+    std::u16string driver = driverName().str(), printer = printerName().str(), port = portName().str();
+    GOSFactory* factory = GOSFactory::instance();
+    UI_PLUGIN_CONTEXT context {};
+    context.cbSize = sizeof(UI_PLUGIN_CONTEXT);
+    context.pUIDriver = this;
+    context.pSettings = ensureSettings();
+    context.pDeviceModel = deviceModel();
+    context.hDriverModule = reinterpret_cast<HMODULE>(
+        static_cast<uintptr_t>(static_cast<uint32_t>(factory != nullptr ? factory->value() : 0)));
+    context.pDriverName = driver.data();
+    context.pPrinterName = printer.data();
+    context.pPortName = port.data();
+    GUIPlugInList plugIns;
+    const uint16_t converted = plugIns.configToSettings(&context);
+    return converted != 0 ? 1 : answer;
+}

@@ -48,6 +48,11 @@ public:
     void invalidate(const GServerKey* key) override;
     // A new key with this driver's handle and names; the caller's.
     [[nodiscard]] GServerKey* key() override;
+    // The engine's query; when it answered, the UI plug-ins of the device
+    // model then take what the printer reported into the working settings
+    // (made first when there are none): 1 when a plug-in answered non-zero,
+    // else the engine's answer.
+    uint16_t queryDeviceConfiguration() override;
 
 protected:
     // Puts `handle` in place of the handle given at construction (which
