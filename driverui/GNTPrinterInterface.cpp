@@ -1,5 +1,6 @@
 #include "driverui/GNTPrinterInterface.h"
 
+#include "driverui/DevModeLayout.h"
 #include "driverui/GNTDevMode.h"
 #include "driverui/GPlugInPropertySheets.h"
 #include "driverui/PropSheetRequest.h"
@@ -243,7 +244,45 @@ LONG GNTPrinterInterface::documentPropertySheets(PROPSHEETUI_INFO* info, LPARAM 
     }
 }
 
-BOOL GNTPrinterInterface::convertDevMode(const char16_t*, const DEVMODEW*, DEVMODEW*, LONG*, DWORD) { return FALSE; }
+BOOL GNTPrinterInterface::convertDevMode(
+    const char16_t* printerName, const DEVMODEW* input, DEVMODEW* output, LONG* size, DWORD mode)
+{
+    if (mode != CDM_CONVERT && mode != CDM_DRIVER_DEFAULT) return FALSE;
+    const auto fail = [](LONG error) {
+        SetLastError(static_cast<DWORD>(error));
+        return FALSE;
+    };
+    if (size == nullptr || printerName == nullptr) return fail(ERROR_INVALID_PARAMETER);
+    dropDevMode();
+    GNTDevMode check(*this, nullptr);
+    if (mode == CDM_CONVERT && check.validate(input) != 1) return fail(ERROR_INVALID_PARAMETER);
+    // The output is looked at only once it is known to hold a whole image.
+    const LONG needed = static_cast<LONG>(DevModeLayout::kTotalSize);
+    if (*size < needed) {
+        *size = needed;
+        return fail(ERROR_INSUFFICIENT_BUFFER);
+    }
+    if (mode == CDM_CONVERT && check.validate(output) != 1) return fail(ERROR_INVALID_PARAMETER);
+
+    std::u16string name(printerName);
+    HANDLE opened = nullptr;
+    if (!OpenPrinterW(name.data(), &opened, nullptr)) return FALSE;
+    const HANDLE given = replacePrinterHandle(opened);
+    BOOL converted = loadSettingsFrom(opened) == 1 ? TRUE : FALSE;
+    LONG error = 0;
+    if (converted && mode == CDM_CONVERT && devMode()->mergeFrom(input) != 1) {
+        converted = FALSE;
+        error = ERROR_INVALID_PARAMETER;
+    }
+    if (converted && output != nullptr) {
+        (void)devMode()->copyTo(output);
+        *size = needed;
+    }
+    (void)replacePrinterHandle(given);
+    ClosePrinter(opened);
+    if (error != 0) SetLastError(static_cast<DWORD>(error));
+    return converted;
+}
 
 LONG GNTPrinterInterface::devicePropertySheets(PROPSHEETUI_INFO* info, LPARAM parameter)
 {

@@ -187,4 +187,50 @@ TEST_F(DevModeRequestTest, AConfirmedDeviceSheetStoresTheGroupsAndThePrintersDef
     EXPECT_EQ(m_driver->devicePropertySheets(nullptr, 0), -1);
 }
 
+TEST_F(DevModeRequestTest, ConversionChecksModeSizeAndInput)
+{
+    std::u16string name = kPrinter;
+    std::vector<uint8_t> own(layout::kTotalSize), out(layout::kTotalSize);
+    ASSERT_EQ(m_driver->documentProperties(
+                  nullptr, m_printer, kPrinter, reinterpret_cast<DEVMODEW*>(own.data()), nullptr, DM_OUT_BUFFER),
+        IDOK);
+    std::vector<uint8_t> foreign = own;
+    foreign[layout::kDriverVersionAt] = 23;
+    const struct {
+        const char* what;
+        const std::vector<uint8_t>* input;
+        DWORD mode;
+        LONG size;
+        BOOL result;
+        DWORD error;
+        LONG sizeAfter;
+    } cases[] = {
+        {"driver default, short buffer", nullptr, CDM_DRIVER_DEFAULT, 1171, FALSE, ERROR_INSUFFICIENT_BUFFER, 1172},
+        {"driver default", nullptr, CDM_DRIVER_DEFAULT, 1172, TRUE, 0, 1172},
+        {"old conversion", &own, CDM_CONVERT351, 1172, FALSE, 0x1234, 1172},
+        {"foreign input", &foreign, CDM_CONVERT, 1172, FALSE, ERROR_INVALID_PARAMETER, 1172},
+        {"own input, short buffer", &own, CDM_CONVERT, 1000, FALSE, ERROR_INSUFFICIENT_BUFFER, 1172},
+        {"own input", &own, CDM_CONVERT, 1172, TRUE, 0, 1172},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        out = own;
+        LONG size = c.size;
+        SetLastError(0x1234);
+        const auto* input = c.input ? reinterpret_cast<const DEVMODEW*>(c.input->data()) : nullptr;
+        EXPECT_EQ(m_driver->convertDevMode(name.data(), const_cast<DEVMODEW*>(input),
+                      reinterpret_cast<DEVMODEW*>(out.data()), &size, c.mode),
+            c.result);
+        // A success leaves the last error undefined.
+        if (!c.result) {
+            EXPECT_EQ(GetLastError(), c.error);
+        }
+        EXPECT_EQ(size, c.sizeAfter);
+        if (c.result) {
+            EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + layout::kPublicSize),
+                std::vector<uint8_t>(own.begin(), own.begin() + layout::kPublicSize));
+        }
+    }
+}
+
 }  // namespace
