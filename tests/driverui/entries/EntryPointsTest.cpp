@@ -198,11 +198,12 @@ TEST_F(EntryPointsTest, EachEntryGivesItsDriverObjectBackWhenItIsDone)
     DEVQUERYPRINT_INFO query {sizeof query, 1, m_printer, nullptr, nullptr, 0, 0};
     LONG needed = 0;
     // Each entry hands its driver object back, whatever it answers: the
-    // DEVMODE size for a request of mode 0, else a failure value.
+    // DEVMODE's public size, the DEVMODE size for a request of mode 0, else
+    // a failure value.
     const EntryCase cases[] = {
         {"DrvDeviceCapabilities",
             [&] { return KV_ENTRY(DrvDeviceCapabilities)(m_printer, printerName.data(), DC_SIZE, nullptr, nullptr); },
-            DWORD {0xFFFFFFFF}},
+            DWORD {220}},
         {"DrvDocumentProperties",
             [&] {
                 return KV_ENTRY(DrvDocumentProperties)(nullptr, m_printer, printerName.data(), nullptr, nullptr, 0);
