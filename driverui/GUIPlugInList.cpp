@@ -3,6 +3,8 @@
 #include "driverui/GUIPlugIn.h"
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GStringAttribute.h"
+#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GConfiguration.h"
 #include "engine/attributes/GAttributeComposite.h"
 #include "engine/foundation/MPersistentComposite.h"
 
@@ -15,7 +17,13 @@ std::vector<RWWString> plugInNames(const MPersistentObject* deviceModel)
 {
     std::vector<RWWString> names;
     if (deviceModel == nullptr) return names;
+    // In the model itself, or in its printer's configuration.
     const MPersistentObject* list = deviceModel->findByKey(eAttr_UiPluginList);
+    if (list == nullptr) {
+        const auto* printer = dynamic_cast<const GPeripheral*>(deviceModel->findByKey(eAttr_Printer));
+        const GConfiguration* config = printer != nullptr ? printer->configuration() : nullptr;
+        list = config != nullptr ? config->findByKey(eAttr_UiPluginList) : nullptr;
+    }
     const GCountedPtrVector* children = nullptr;
     if (const auto* attributes = dynamic_cast<const GAttributeComposite*>(list))
         children = &attributes->children();

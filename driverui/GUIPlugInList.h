@@ -8,7 +8,8 @@
 class GUIPlugIn;
 
 // The UI plug-ins that the installed device model names (its plug-in list,
-// key 63), bound in the list's order. The settings tree of a context is never
+// key 63, in the model or in its printer's configuration), bound in the
+// list's order. The settings tree of a context is never
 // read for names: it can come from a caller's DEVMODE. Every operation but
 // destroy and clear loads the list first when it is empty.
 class GUIPlugInList {

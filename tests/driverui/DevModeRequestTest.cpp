@@ -1,5 +1,7 @@
 #include "driverui/DevModeLayout.h"
 #include "driverui/GNTDevMode.h"
+#include "driverui/GUIPlugIn.h"
+#include "driverui/GUIPlugInList.h"
 #include "platform/printerdata/PrinterData.h"
 #include "platform/spooler/Winddiui.h"
 #include "tests/driverui/DriverObjectHarness.h"
@@ -231,6 +233,20 @@ TEST_F(DevModeRequestTest, ConversionChecksModeSizeAndInput)
                 std::vector<uint8_t>(own.begin(), own.begin() + layout::kPublicSize));
         }
     }
+}
+
+TEST_F(DevModeRequestTest, TheQuillmarkModelNamesTheSettingsPlugIn)
+{
+    UI_PLUGIN_CONTEXT context {};
+    context.cbSize = sizeof context;
+    context.pDeviceModel = m_driver->deviceModel();
+    GUIPlugInList list;
+    EXPECT_EQ(list.load(&context), 0) << "not in the driver directory yet";
+    // A stand-in under the name the model lists.
+    const std::filesystem::path standIn = kv::platform::moduleFilePath(nullptr).parent_path() / "libKVPLGA.so";
+    std::filesystem::copy_file(standIn, m_driverDirectory / "libKVUIPLG.so");
+    ASSERT_EQ(list.load(&context), 1);
+    EXPECT_EQ(list.plugIns()[0]->name(), RWWString(u"KVUIPLG"));
 }
 
 }  // namespace
