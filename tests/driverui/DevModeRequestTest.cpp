@@ -3,6 +3,7 @@
 #include "driverui/GUIPlugIn.h"
 #include "driverui/GUIPlugInList.h"
 #include "platform/printerdata/PrinterData.h"
+#include "platform/spooler/SpoolerFaults.h"
 #include "platform/spooler/Winddiui.h"
 #include "tests/driverui/DriverObjectHarness.h"
 
@@ -165,6 +166,39 @@ TEST_F(DevModeRequestTest, ADocumentSheetWithoutPermissionStoresNothingWithThePr
 
     EXPECT_EQ(word(out, layout::kSize), 220);
     EXPECT_EQ(word(out, layout::kDriverExtraAt), layout::kDriverExtra);
+    EXPECT_TRUE(printerValue(u"RegWriteTest").empty());
+    EXPECT_EQ(printerValue(u"366"), groupsBefore);
+}
+
+TEST_F(DevModeRequestTest, AUserRefusedOnBothHandlesGetsTheResultOnlyInTheDevMode)
+{
+    ASSERT_EQ(m_driver->loadSettings(nullptr), 1);
+    (void)DeletePrinterDataW(m_printer, u"RegWriteTest");
+    const std::vector<uint8_t> groupsBefore = printerValue(u"366");
+    (void)m_server->release(m_handle);
+    ClosePrinter(m_printer);
+    // A handle that may not write, and no handle that may.
+    m_printer = open(kPrinter, PRINTER_ACCESS_USE);
+    kv::platform::SpoolerFaults faults;
+    faults.administerRefusedFor = kPrinter;
+    kv::platform::SpoolerFaults::set(faults);
+    m_driver = acquire(m_printer, m_handle);
+    ASSERT_NE(m_driver, nullptr);
+
+    std::vector<uint8_t> out(layout::kTotalSize);
+    DOCUMENTPROPERTYHEADER header {
+        sizeof header, 0, m_printer, nullptr, nullptr, reinterpret_cast<DEVMODEW*>(out.data()), 0, DM_OUT_BUFFER};
+    PROPSHEETUI_INFO info = sheetInfo(PROPSHEETUI_REASON_INIT, reinterpret_cast<LPARAM>(&header));
+    (void)m_driver->documentPropertySheets(&info, 0);
+    EXPECT_EQ(m_driver->writeHandle(), nullptr);
+    info.Reason = PROPSHEETUI_REASON_SET_RESULT;
+    SETRESULT_INFO result {sizeof(SETRESULT_INFO), 0, nullptr, CPSUI_OK};
+    EXPECT_EQ(m_driver->documentPropertySheets(&info, reinterpret_cast<LPARAM>(&result)), 1);
+    info.Reason = PROPSHEETUI_REASON_DESTROY;
+    EXPECT_EQ(m_driver->documentPropertySheets(&info, 0), 1);
+    kv::platform::SpoolerFaults::clear();
+
+    EXPECT_EQ(word(out, layout::kSize), 220);
     EXPECT_TRUE(printerValue(u"RegWriteTest").empty());
     EXPECT_EQ(printerValue(u"366"), groupsBefore);
 }
