@@ -17,7 +17,7 @@ struct SpoolerFaults {
     uint64_t jobCapacity = std::numeric_limits<uint64_t>::max();  // bytes one job takes; a write past them fails
     // OpenPrinter of this printer asking the right to administer it fails
     // with ERROR_ACCESS_DENIED, as for a user who lacks that right.
-    std::u16string administerRefusedFor;
+    std::u16string administerRefusedFor {};
 
     // Stores of the spooler's state (one per change it makes) counted from
     // set(): this many succeed, then every later one fails as on a full disk.
