@@ -140,6 +140,15 @@ int GNTDriver::loadSettings(const DEVMODEW* devmode)
     return merged != 0 ? merged : 1;
 }
 
+int GNTDriver::loadSettingsFrom(HANDLE printerHandle)
+{
+    m_devMode.reset();
+    m_devMode = std::make_unique<GNTDevMode>(*this, printerHandle);
+    if (m_devMode->isAdopted() != 0) return 1;
+    std::unique_ptr<GAttributeComposite> defaults(defaultSettings());
+    return defaults && storeSettings(defaults.get(), 0) == 1 ? 1 : 0;
+}
+
 int GNTDriver::storeSettings(GAttributeComposite* settings, int storeToPrinter)
 {
     if (settings == nullptr || m_devMode == nullptr) return 0;

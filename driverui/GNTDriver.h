@@ -29,6 +29,10 @@ public:
     // stored), then the caller's DEVMODE merged into it. 1, or the merge's
     // non-zero result.
     virtual int loadSettings(const DEVMODEW* devmode);
+    // A new DEVMODE object that adopts the printer's default DEVMODE when the
+    // handle gives one of this driver, else holds the default settings; they
+    // are not stored with the printer. 1 when the object holds settings.
+    virtual int loadSettingsFrom(HANDLE printerHandle);
     // Hands the tree to the DEVMODE object and, with `storeToPrinter` 1,
     // writes the three per-printer composites (an absent one as an empty
     // state). The tree keeps them all, the sheet state too; its custom size

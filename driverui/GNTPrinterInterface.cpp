@@ -1,7 +1,11 @@
 #include "driverui/GNTPrinterInterface.h"
 
+#include "driverui/DevModeLayout.h"
+#include "driverui/GNTDevMode.h"
+#include "driverui/GPlugInPropertySheets.h"
 #include "driverui/PropSheetRequest.h"
 #include "driverui/SpoolerQueries.h"
+#include "driverui/winnt40/nt40qddi.h"
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
 #include "engine/attributes/GStringAttribute.h"
@@ -34,6 +38,15 @@ constexpr uint32_t kInterfaceDeviceQueries = 0x10000;
 constexpr uint16_t kInterfaceApplyState = 2;
 // The first DIMM: the storage the configuration's list file belongs to.
 constexpr int kInterfaceDimmStorage = 6;
+// Mode bits of a DEVMODE request beside the DM_ ones of the spooler header.
+constexpr DWORD kModeInPrompt = DM_PROMPT;
+constexpr DWORD kModeAdvanced = 0x10;
+constexpr DWORD kModeNoPermission = 0x20;
+constexpr DWORD kModeUserDefault = 0x40;
+constexpr DWORD kModeWithExtension = 0x100A;
+// The sheet headers' icons: none for documents, the printer's for devices.
+constexpr ULONG_PTR kDocumentSheetIcon = 0;
+constexpr ULONG_PTR kDeviceSheetIcon = 64082;
 // A font list file is no larger than this.
 constexpr size_t kInterfaceMaxListFile = size_t(16) << 20;
 
@@ -77,17 +90,99 @@ GNTPrinterInterface::GNTPrinterInterface(
     : GNTUIDriver(printerHandle, printerName, driverName, portName)
 { }
 
-LONG GNTPrinterInterface::documentProperties(HWND, HANDLE, const char16_t*, DEVMODEW*, const DEVMODEW*, DWORD)
+GNTPrinterInterface::~GNTPrinterInterface() { endSheet(); }
+
+LONG GNTPrinterInterface::documentProperties(
+    HWND window, HANDLE printer, const char16_t* deviceName, DEVMODEW* output, const DEVMODEW* input, DWORD mode)
 {
-    return -1;
+    if (mode == 0 || output == nullptr) return devModeSize(1);
+    const LONG result = documentPropertiesDialog(window, printer, deviceName, output, input, mode);
+    if (result > 0) return IDOK;
+    return result == 0 ? IDCANCEL : result;
 }
 
-LONG GNTPrinterInterface::advancedDocumentProperties(HWND, HANDLE, const char16_t*, DEVMODEW*, const DEVMODEW*)
+LONG GNTPrinterInterface::advancedDocumentProperties(
+    HWND window, HANDLE printer, const char16_t* deviceName, DEVMODEW* output, const DEVMODEW* input)
 {
-    return 0;
+    if (output == nullptr) return devModeSize(1);
+    const DWORD mode = kModeAdvanced | kModeInPrompt | DM_OUT_BUFFER;
+    return documentPropertiesDialog(window, printer, deviceName, output, input, mode) > 0 ? 1 : 0;
 }
 
-BOOL GNTPrinterInterface::printerProperties(HWND, HANDLE) { return FALSE; }
+BOOL GNTPrinterInterface::printerProperties(HWND window, HANDLE printer)
+{
+    DEVICEPROPERTYHEADER header {};
+    header.cbSize = sizeof(DEVICEPROPERTYHEADER);
+    header.hPrinter = printer;
+    DWORD result = 1;
+    if (CommonPropertySheetUIW(window, &DrvDevicePropertySheets, reinterpret_cast<LPARAM>(&header), &result) < 0)
+        return FALSE;
+    return result != 0 ? TRUE : FALSE;
+}
+
+LONG GNTPrinterInterface::documentPropertiesDialog(
+    HWND window, HANDLE printer, const char16_t* deviceName, DEVMODEW* output, const DEVMODEW* input, DWORD mode)
+{
+    DOCUMENTPROPERTYHEADER header {};
+    header.cbSize = sizeof(DOCUMENTPROPERTYHEADER);
+    header.hPrinter = printer;
+    header.pszPrinterName = const_cast<LPWSTR>(deviceName);
+    header.pdmIn = const_cast<DEVMODEW*>(input);
+    header.pdmOut = output;
+    header.fMode = mode;
+    if ((mode & kModeInPrompt) == 0) return documentPropertiesByHeader(&header);
+    DWORD result = 0;
+    if (CommonPropertySheetUIW(window, &DrvDocumentPropertySheets, reinterpret_cast<LPARAM>(&header), &result) < 0)
+        return -1;
+    return static_cast<LONG>(result);
+}
+
+LONG GNTPrinterInterface::documentPropertiesByHeader(DOCUMENTPROPERTYHEADER* header)
+{
+    if (header == nullptr) return -1;
+    if (header->fMode == 0 || header->pdmOut == nullptr) return devModeSize(1);
+    const bool withInput = (header->fMode & (DM_IN_BUFFER | kModeInPrompt)) != 0;
+    (void)loadSettings(withInput ? header->pdmIn : nullptr);
+    if (devMode() == nullptr) return 0;
+    LONG result = 1;
+    if ((header->fMode & (DM_OUT_BUFFER | DM_UPDATE)) != 0) result = devMode()->copyTo(header->pdmOut);
+    if (header->fMode == kModeWithExtension) (void)GNTDevMode::writeExtensionBlock(header->pdmOut);
+    return result;
+}
+
+uint32_t GNTPrinterInterface::documentSheetFlags(DWORD mode)
+{
+    if (mode & kModeNoPermission) return UI_SHEETFLAG_NOPERMISSION;
+    if (mode & kModeAdvanced) return UI_SHEETFLAG_NOSTORE;
+    if (mode & kModeUserDefault) return 0;
+    if (isServerConnection() == 1) return UI_SHEETFLAG_NOSTORE;
+    // Settings that cannot be written even through a write handle are not
+    // stored with the printer.
+    return probeWriteAccess() == 1 ? 0 : UI_SHEETFLAG_NOSTORE;
+}
+
+LONG GNTPrinterInterface::startSheet(PROPSHEETUI_INFO* info, uint32_t sheetKind, uint32_t flags)
+{
+    endSheet();
+    m_sheetRequest = makeSheetRequest();
+    if (m_sheetRequest == nullptr) return 0;
+    m_sheets = std::make_unique<GPlugInPropertySheets>();
+    m_sheetRequest->hostSheet = info->hComPropSheet;
+    m_sheetRequest->hostCallback = info->pfnComPropSheet;
+    m_sheetRequest->sheetKind = sheetKind;
+    m_sheetRequest->flags = flags;
+    const uint16_t shown = m_sheets->showPages(m_sheetRequest, 0);
+    info->Result = 0;
+    return shown != 0 ? 1 : 0;
+}
+
+void GNTPrinterInterface::endSheet()
+{
+    if (m_sheets) (void)m_sheets->destroyPages(m_sheetRequest);
+    m_sheets.reset();
+    freeSheetRequest(m_sheetRequest);
+    m_sheetRequest = nullptr;
+}
 
 RWWString& GNTPrinterInterface::dataFilePath(RWWString& path)
 {
@@ -105,11 +200,125 @@ RWWString& GNTPrinterInterface::dataFilePath(RWWString& path)
     return path;
 }
 
-LONG GNTPrinterInterface::documentPropertySheets(PROPSHEETUI_INFO*, LPARAM) { return ERR_CPSUI_GETLASTERROR; }
+LONG GNTPrinterInterface::documentPropertySheets(PROPSHEETUI_INFO* info, LPARAM parameter)
+{
+    auto* header = reinterpret_cast<DOCUMENTPROPERTYHEADER*>(info != nullptr ? info->lParamInit : parameter);
+    if (header == nullptr) return ERR_CPSUI_GETLASTERROR;
+    if (info == nullptr) return documentPropertiesByHeader(header);
+    switch (info->Reason) {
+    case PROPSHEETUI_REASON_INIT: {
+        (void)loadSettings((header->fMode & DM_IN_BUFFER) != 0 ? header->pdmIn : nullptr);
+        return startSheet(info, UI_SHEET_DOCUMENT, documentSheetFlags(header->fMode));
+    }
+    case PROPSHEETUI_REASON_GET_INFO_HEADER: {
+        auto* sheetHeader = reinterpret_cast<PROPSHEETUI_INFO_HEADER*>(parameter);
+        if (sheetHeader == nullptr) return 0;
+        sheetHeader->Flags = PSUIHDRF_NOAPPLYNOW | PSUIHDRF_PROPTITLE;
+        if (header->fMode & kModeUserDefault) sheetHeader->Flags |= PSUIHDRF_DEFTITLE;
+        sheetHeader->pTitle = header->pszPrinterName;
+        sheetHeader->hInst = interfaceLibraryModule();
+        sheetHeader->IconID = kDocumentSheetIcon;
+        return 1;
+    }
+    case PROPSHEETUI_REASON_DESTROY:
+        endSheet();
+        if (writeHandle() != nullptr) {
+            setWriteMode(0);
+            (void)closePrinter();
+        }
+        return 1;
+    case PROPSHEETUI_REASON_SET_RESULT: {
+        const auto* result = reinterpret_cast<const SETRESULT_INFO*>(parameter);
+        if (result == nullptr) return 0;
+        if (result->Result == CPSUI_OK && m_sheetRequest != nullptr) {
+            const bool toPrinter = (m_sheetRequest->flags & UI_SHEETFLAG_ACCESS_MASK) == 0;
+            (void)storeSettings(m_sheetRequest->settings, toPrinter ? 1 : 0);
+            if ((header->fMode & (DM_OUT_BUFFER | DM_UPDATE)) != 0 && header->pdmOut != nullptr && devMode() != nullptr)
+                (void)devMode()->copyTo(header->pdmOut);
+        }
+        info->Result = static_cast<ULONG_PTR>(result->Result);
+        return 1;
+    }
+    default:
+        return 0;
+    }
+}
 
-BOOL GNTPrinterInterface::convertDevMode(const char16_t*, const DEVMODEW*, DEVMODEW*, LONG*, DWORD) { return FALSE; }
+BOOL GNTPrinterInterface::convertDevMode(
+    const char16_t* printerName, const DEVMODEW* input, DEVMODEW* output, LONG* size, DWORD mode)
+{
+    if (mode != CDM_CONVERT && mode != CDM_DRIVER_DEFAULT) return FALSE;
+    const auto fail = [](LONG error) {
+        SetLastError(static_cast<DWORD>(error));
+        return FALSE;
+    };
+    if (size == nullptr || printerName == nullptr) return fail(ERROR_INVALID_PARAMETER);
+    dropDevMode();
+    GNTDevMode check(*this, nullptr);
+    if (mode == CDM_CONVERT && check.validate(input) != 1) return fail(ERROR_INVALID_PARAMETER);
+    // The output is looked at only once it is known to hold a whole image.
+    const LONG needed = static_cast<LONG>(DevModeLayout::kTotalSize);
+    if (*size < needed) {
+        *size = needed;
+        return fail(ERROR_INSUFFICIENT_BUFFER);
+    }
+    if (mode == CDM_CONVERT && check.validate(output) != 1) return fail(ERROR_INVALID_PARAMETER);
 
-LONG GNTPrinterInterface::devicePropertySheets(PROPSHEETUI_INFO*, LPARAM) { return ERR_CPSUI_GETLASTERROR; }
+    std::u16string name(printerName);
+    HANDLE opened = nullptr;
+    if (!OpenPrinterW(name.data(), &opened, nullptr)) return FALSE;
+    const HANDLE given = replacePrinterHandle(opened);
+    BOOL converted = loadSettingsFrom(opened) == 1 ? TRUE : FALSE;
+    LONG error = 0;
+    if (converted && mode == CDM_CONVERT && devMode()->mergeFrom(input) != 1) {
+        converted = FALSE;
+        error = ERROR_INVALID_PARAMETER;
+    }
+    if (converted && output != nullptr) {
+        (void)devMode()->copyTo(output);
+        *size = needed;
+    }
+    (void)replacePrinterHandle(given);
+    ClosePrinter(opened);
+    if (error != 0) SetLastError(static_cast<DWORD>(error));
+    return converted;
+}
+
+LONG GNTPrinterInterface::devicePropertySheets(PROPSHEETUI_INFO* info, LPARAM parameter)
+{
+    const auto* header = reinterpret_cast<const DEVICEPROPERTYHEADER*>(info != nullptr ? info->lParamInit : 0);
+    if (header == nullptr) return ERR_CPSUI_GETLASTERROR;
+    switch (info->Reason) {
+    case PROPSHEETUI_REASON_INIT:
+        (void)loadSettings(nullptr);
+        return startSheet(info, UI_SHEET_DEVICE,
+            (header->Flags & DPS_NOPERMISSION) != 0 ? UI_SHEETFLAG_NOPERMISSION : UI_SHEETFLAG_NOSTORE);
+    case PROPSHEETUI_REASON_GET_INFO_HEADER: {
+        auto* sheetHeader = reinterpret_cast<PROPSHEETUI_INFO_HEADER*>(parameter);
+        if (sheetHeader == nullptr) return 0;
+        sheetHeader->Flags = PSUIHDRF_NOAPPLYNOW | PSUIHDRF_PROPTITLE;
+        sheetHeader->pTitle = header->pszPrinterName;
+        sheetHeader->hInst = interfaceLibraryModule();
+        sheetHeader->IconID = kDeviceSheetIcon;
+        return 1;
+    }
+    case PROPSHEETUI_REASON_DESTROY:
+        endSheet();
+        return 1;
+    case PROPSHEETUI_REASON_SET_RESULT: {
+        const auto* result = reinterpret_cast<const SETRESULT_INFO*>(parameter);
+        if (result == nullptr) return 0;
+        if (result->Result == CPSUI_OK && m_sheetRequest != nullptr &&
+            (m_sheetRequest->flags & UI_SHEETFLAG_NOPERMISSION) == 0) {
+            if (storeSettings(m_sheetRequest->settings, 1) == 1) (void)storePrinterDevMode();
+        }
+        info->Result = static_cast<ULONG_PTR>(result->Result);
+        return 1;
+    }
+    default:
+        return 0;
+    }
+}
 
 BOOL GNTPrinterInterface::devQueryPrintEx(DEVQUERYPRINT_INFO*) { return FALSE; }
 

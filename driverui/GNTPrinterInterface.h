@@ -4,8 +4,11 @@
 #include "platform/ui/ComPropSheet.h"
 
 #include <cstdint>
+#include <memory>
 
+class GPlugInPropertySheets;
 struct DEVQUERYPRINT_INFO;
+struct DOCUMENTPROPERTYHEADER;
 struct PROPSHEET_REQUEST;
 
 // The per-printer driver object: one operation for each printer interface
@@ -13,26 +16,49 @@ struct PROPSHEET_REQUEST;
 // copying of a print server's font list files. The driver server makes it
 // for a GPrinterKey and hands it out through its GUIDriver part.
 //
+// The property sheets' pages come from the device model's UI plug-ins; a
+// sheet's request and its plug-in pages live from the sheet's start to its
+// end. "The DEVMODE size" is devModeSize(1): 1172, or 220 for applications
+// flagged for the public part only.
+//
 // The operations whose work is not offered yet answer their failure value:
-// -1 for document properties and the two property-sheet calls, 0 for the
-// others, and DOCUMENTEVENT_UNSUPPORTED for document events.
+// 0, and DOCUMENTEVENT_UNSUPPORTED for document events.
 class GNTPrinterInterface final : public GNTUIDriver {
 public:
     GNTPrinterInterface(
         HANDLE printerHandle, const RWWString& printerName, const RWWString& driverName, const RWWString& portName);
+    ~GNTPrinterInterface() override;
+
+    // Mode 0 or no output: the DEVMODE size. Otherwise the dialog's result
+    // r as 1 (IDOK) when r > 0, 2 (IDCANCEL) when r is 0, r when negative.
 
     virtual LONG documentProperties(
         HWND window, HANDLE printer, const char16_t* deviceName, DEVMODEW* output, const DEVMODEW* input, DWORD mode);
     virtual LONG advancedDocumentProperties(
         HWND window, HANDLE printer, const char16_t* deviceName, DEVMODEW* output, const DEVMODEW* input);
+    // The device sheets with the caller's window as owner: 1 once confirmed
+    // or cancelled, 0 when they could not be shown.
     virtual BOOL printerProperties(HWND window, HANDLE printer);
     // The driver's data file, which holds its device model: empty when the
     // spooler does not answer.
     RWWString& dataFilePath(RWWString& path) override;
+    // The common property sheet UI's callback for document sheets; without
+    // `info`, the request of the header in `parameter`. -1 without a header.
     virtual LONG documentPropertySheets(PROPSHEETUI_INFO* info, LPARAM parameter);
     virtual BOOL convertDevMode(
         const char16_t* printerName, const DEVMODEW* input, DEVMODEW* output, LONG* size, DWORD mode);
+    // The common property sheet UI's callback for device sheets. -1
+    // without `info` or a header.
     virtual LONG devicePropertySheets(PROPSHEETUI_INFO* info, LPARAM parameter);
+    // A DEVMODE request without a dialog: the DEVMODE size for mode 0 or no
+    // output; else the settings of the input (DM_IN_BUFFER or DM_IN_PROMPT)
+    // or of the printer, copied out for DM_OUT_BUFFER or DM_UPDATE, with the
+    // extension block for mode 0x100A. 1, or the copy's answer.
+    virtual LONG documentPropertiesByHeader(DOCUMENTPROPERTYHEADER* header);
+    // The document sheets (DM_IN_PROMPT): their result, -1 when they could
+    // not be shown; otherwise documentPropertiesByHeader.
+    virtual LONG documentPropertiesDialog(
+        HWND window, HANDLE printer, const char16_t* deviceName, DEVMODEW* output, const DEVMODEW* input, DWORD mode);
     virtual BOOL devQueryPrintEx(DEVQUERYPRINT_INFO* info);
     virtual BOOL upgradePrinter(DWORD level, BYTE* info);
     virtual BOOL printerEvent(const char16_t* printerName, int event, DWORD flags, LPARAM parameter);
@@ -61,5 +87,15 @@ public:
     uint32_t driverHandle() const { return m_driverHandle; }
 
 private:
+    // Starts a sheet: the request of the given kind and flags with the host's
+    // handle and callback, and the plug-in pages. 1 when pages were given.
+    LONG startSheet(PROPSHEETUI_INFO* info, uint32_t sheetKind, uint32_t flags);
+    // Ends the sheet's pages, request and write handle.
+    void endSheet();
+    // The request flags of a document sheet for the caller's mode.
+    uint32_t documentSheetFlags(DWORD mode);
+
     uint32_t m_driverHandle = 0;
+    PROPSHEET_REQUEST* m_sheetRequest = nullptr;
+    std::unique_ptr<GPlugInPropertySheets> m_sheets;
 };

@@ -1,12 +1,32 @@
 #include "driverui/GNTUIDriver.h"
 
+#include "driverui/DevModeLayout.h"
+#include "driverui/DevModeSettings.h"
+#include "driverui/GDisplayStringLoader.h"
 #include "driverui/GNTDevMode.h"
 #include "driverui/GPrinterKey.h"
+#include "driverui/GUIPlugInList.h"
 #include "driverui/SpoolerQueries.h"
+#include "engine/attributes/AttributeKeys.h"
+#include "engine/attributes/GAttributeComposite.h"
+#include "engine/attributes/GRangeAttribute.h"
+#include "engine/device/GFormToTrayDatabase.h"
+#include "engine/device/GMedia.h"
+#include "engine/device/GMediaPool.h"
+#include "engine/device/GTray.h"
+#include "engine/foundation/GConfiguration.h"
+#include "engine/foundation/GResourceMapping.h"
 #include "engine/foundation/osfactry.h"
+#include "platform/dc/WinGdi.h"
+#include "platform/modules/Modules.h"
+#include "platform/spooler/Winddiui.h"
 #include "platform/spooler/Winspool.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 GNTUIDriver::GNTUIDriver(
     HANDLE printerHandle, const RWWString& printerName, const RWWString& driverName, const RWWString& portName)
@@ -23,8 +43,6 @@ GNTUIDriver::~GNTUIDriver() { closePrinter(); }
 HANDLE GNTUIDriver::printerHandle() { return m_writeMode == 1 ? m_writeHandle : m_printerHandle; }
 
 int GNTUIDriver::installForms() { return 0; }
-
-int32_t GNTUIDriver::deviceCapabilities(HANDLE, const char16_t*, int16_t, void*, const DEVMODEW*) { return -1; }
 
 int GNTUIDriver::openPrinterForWrite()
 {
@@ -89,3 +107,421 @@ void GNTUIDriver::invalidate(const GServerKey* key)
 }
 
 GServerKey* GNTUIDriver::key() { return new GPrinterKey(m_printerHandle, printerName(), driverName(), portName()); }
+
+uint16_t GNTUIDriver::queryDeviceConfiguration()
+{
+    const uint16_t answer = GDriver::queryDeviceConfiguration();
+    if (answer != 0) return answer;
+    // The configuration pass has a context of its own: no sheet, no pages,
+    // no request. The names live for the call.
+    std::u16string driver = driverName().str(), printer = printerName().str(), port = portName().str();
+    GOSFactory* factory = GOSFactory::instance();
+    UI_PLUGIN_CONTEXT context {};
+    context.cbSize = sizeof(UI_PLUGIN_CONTEXT);
+    context.pUIDriver = this;
+    context.pSettings = ensureSettings();
+    context.pDeviceModel = deviceModel();
+    context.hDriverModule = reinterpret_cast<HMODULE>(
+        static_cast<uintptr_t>(static_cast<uint32_t>(factory != nullptr ? factory->value() : 0)));
+    context.pDriverName = driver.data();
+    context.pPrinterName = printer.data();
+    context.pPortName = port.data();
+    GUIPlugInList plugIns;
+    const uint16_t converted = plugIns.configToSettings(&context);
+    return converted != 0 ? 1 : answer;
+}
+
+namespace {
+
+// Applications flagged for DEVMODEs of the public part only see no
+// private bytes.
+constexpr uint32_t kPublicOnlyFlags = 0x40100;
+// Applications that get no resolution list built from print-quality values.
+constexpr uint32_t kNoLookupResolutions = 0x20000000;
+constexpr int16_t kLargestMedia = 17384;
+constexpr int16_t kSmallestMedia = 17385;
+constexpr int32_t kHelpFilesIndex = 0x5048;
+constexpr int32_t kHelpFilesSize = 1538;
+constexpr uint16_t kHelpFilesTag = 0x5049;
+constexpr size_t kHelpNameField = 512;
+constexpr size_t kBinNameChars = 24;
+constexpr size_t kPaperNameChars = 64;
+// dmOrientation of a portrait page.
+constexpr int32_t kPortrait = 1;
+
+// A 16-bit DEVMODE field of the query's image.
+int32_t imageWord(const GNTDevMode* devmode, size_t at)
+{
+    if (devmode == nullptr) return -1;
+    const uint8_t* image = devmode->image();
+    return static_cast<int32_t>(image[at] | image[at + 1] << 8);
+}
+
+// Copies at most `chars` characters of the text into a field of that many
+// characters; a text that fills the field gets no terminator.
+void putField(char16_t* field, size_t chars, const std::u16string& text)
+{
+    const size_t n = std::min(chars, text.size());
+    std::copy_n(text.data(), n, field);
+    if (n < chars) std::fill(field + n, field + chars, u'\0');
+}
+
+// A resource library loaded as data for one query.
+class ResourceLibrary {
+public:
+    explicit ResourceLibrary(const RWWString& path)
+        : m_module(LoadLibraryExW(path.data(), nullptr, LOAD_LIBRARY_AS_DATAFILE))
+    { }
+    ~ResourceLibrary()
+    {
+        if (m_module) FreeLibrary(m_module);
+    }
+    ResourceLibrary(const ResourceLibrary&) = delete;
+    ResourceLibrary& operator=(const ResourceLibrary&) = delete;
+    HMODULE module() const { return m_module; }
+
+private:
+    HMODULE m_module;
+};
+
+// The spooler's forms at level 1; the records and their names lie in one
+// buffer, aligned for the records.
+struct FormList {
+    std::vector<uint64_t> buffer;
+    DWORD count = 0;
+    const FORM_INFO_1W* forms() const { return reinterpret_cast<const FORM_INFO_1W*>(buffer.data()); }
+};
+
+FormList readForms(HANDLE printer)
+{
+    FormList list;
+    DWORD needed = 0, count = 0;
+    if (!EnumFormsW(printer, 1, nullptr, 0, &needed, &count) && GetLastError() != ERROR_INSUFFICIENT_BUFFER) return {};
+    if (needed == 0) return {};
+    list.buffer.resize(needed / sizeof(uint64_t) + 1);
+    if (!EnumFormsW(printer, 1, reinterpret_cast<LPBYTE>(list.buffer.data()), needed, &needed, &count)) return {};
+    list.count = count;
+    return list;
+}
+
+struct InputWalk {
+    uint16_t* numbers = nullptr;
+    char16_t* names = nullptr;
+    HMODULE library = nullptr;
+    uint32_t index = 0;
+};
+
+int visitInput(GTray* tray, GResourceMapping* mapping, uint32_t*, void* user, int32_t*)
+{
+    auto& walk = *static_cast<InputWalk*>(user);
+    if (walk.numbers != nullptr) walk.numbers[walk.index] = mapping != nullptr ? mapping->systemID() : 0;
+    if (walk.names != nullptr) {
+        GDisplayStringLoader loader(walk.library, tray != nullptr ? &tray->displayString() : nullptr);
+        std::u16string name = loader.text().str();
+        if (name.empty() && mapping != nullptr) {
+            RWWString loaded;
+            if (loader.loadFromModule(walk.library, static_cast<uint16_t>(mapping->resourceID()), loaded) > 0)
+                name = loaded.str().substr(0, kBinNameChars - 1);
+        }
+        putField(walk.names + walk.index * kBinNameChars, kBinNameChars, name);
+    }
+    ++walk.index;
+    return 1;
+}
+
+}  // namespace
+
+int32_t GNTUIDriver::deviceCapabilities(HANDLE, const char16_t*, int16_t index, void* output, const DEVMODEW* devmode)
+{
+    if (loadSettings(devmode) == 0 || devMode() == nullptr) return -1;
+    int32_t answer = -1;
+    switch (index) {
+    case DC_FIELDS:
+        answer = fields();
+        break;
+    case DC_PAPERS:
+        answer = papers(output);
+        break;
+    case DC_PAPERSIZE:
+        answer = paperSizes(output);
+        break;
+    case DC_MINEXTENT:
+        answer = minExtent();
+        break;
+    case DC_MAXEXTENT:
+        answer = maxExtent();
+        break;
+    case DC_BINS:
+        answer = bins(output);
+        break;
+    case DC_DUPLEX:
+        answer = duplex();
+        break;
+    case DC_SIZE:
+        answer = publicSize();
+        break;
+    case DC_EXTRA:
+        answer = extraSize();
+        break;
+    case DC_VERSION:
+        answer = specVersion();
+        break;
+    case DC_DRIVER:
+        answer = driverVersion();
+        break;
+    case DC_BINNAMES:
+        answer = binNames(output);
+        break;
+    case DC_ENUMRESOLUTIONS:
+        answer = enumResolutions(output);
+        break;
+    case DC_FILEDEPENDENCIES:
+        answer = fileDependencies(output);
+        break;
+    case DC_TRUETYPE:
+        answer = trueType();
+        break;
+    case DC_PAPERNAMES:
+        answer = paperNames(output);
+        break;
+    case DC_ORIENTATION:
+        answer = orientation();
+        break;
+    case DC_COPIES:
+        answer = copies();
+        break;
+    case DC_COLLATE:
+        answer = collate();
+        break;
+    case kHelpFilesIndex:
+        answer = helpFiles(output);
+        break;
+    default:
+        answer = otherCapability(index, output);
+        break;
+    }
+    dropDevMode();
+    return answer;
+}
+
+int32_t GNTUIDriver::fields()
+{
+    return static_cast<int32_t>(
+        imageWord(devMode(), DevModeLayout::kFields) | imageWord(devMode(), DevModeLayout::kFields + 2) << 16);
+}
+
+int32_t GNTUIDriver::publicSize() { return imageWord(devMode(), DevModeLayout::kSize); }
+
+int32_t GNTUIDriver::extraSize()
+{
+    return (applicationFlags() & kPublicOnlyFlags) != 0 ? 0 : imageWord(devMode(), DevModeLayout::kDriverExtraAt);
+}
+
+int32_t GNTUIDriver::specVersion() { return imageWord(devMode(), DevModeLayout::kSpecVersionAt); }
+
+int32_t GNTUIDriver::driverVersion() { return imageWord(devMode(), DevModeLayout::kDriverVersionAt); }
+
+int32_t GNTUIDriver::trueType() { return 0; }
+
+int32_t GNTUIDriver::otherCapability(int16_t, void*) { return -1; }
+
+int32_t GNTUIDriver::fileDependencies(void* output)
+{
+    if (output != nullptr) *static_cast<char16_t*>(output) = u'\0';
+    return 0;
+}
+
+int32_t GNTUIDriver::copies()
+{
+    const GRangeAttribute* range = DevModeSettings::range(configuration(), eAttr_CopiesRange);
+    return range != nullptr ? range->maximum() : -1;
+}
+
+int32_t GNTUIDriver::duplex()
+{
+    const GRangeAttribute* range = DevModeSettings::range(configuration(), eAttr_DuplexRange);
+    if (range == nullptr) return -1;
+    const auto holds = [&](int16_t v) { return range->minimum() <= v && v <= range->maximum(); };
+    return holds(2) || holds(1) ? 1 : 0;
+}
+
+int32_t GNTUIDriver::collate()
+{
+    int16_t value = 0;
+    if (!DevModeSettings::value(configuration(), eAttr_CollationAvailable, value)) return -1;
+    return value == 1 ? 1 : 0;
+}
+
+int32_t GNTUIDriver::orientation()
+{
+    int16_t angle = 0;
+    if (devMode() == nullptr || !DevModeSettings::value(devMode()->settings(), eAttr_Orientation, angle)) return 0;
+    return angle == 180 || angle == 270 ? 270 : 90;
+}
+
+int32_t GNTUIDriver::extent(int16_t mediaCode)
+{
+    GMediaPool* pool = currentMediaPool();
+    const int16_t x = devMode() != nullptr ? devMode()->xResolution() : 0;
+    const int16_t y = devMode() != nullptr ? devMode()->yResolution() : 0;
+    const GMedia* media = pool != nullptr && x > 0 && y > 0 ? pool->findMedia(mediaCode, 0, x, y) : nullptr;
+    if (media == nullptr) return -1;
+    const int width = MulDiv(media->paperSize().x(), 254, x);
+    const int height = MulDiv(media->paperSize().y(), 254, y);
+    if (width == -1 || height == -1) return 0;
+    return static_cast<int32_t>(
+        static_cast<uint16_t>(width) | static_cast<uint32_t>(static_cast<uint16_t>(height)) << 16);
+}
+
+int32_t GNTUIDriver::minExtent() { return extent(kSmallestMedia); }
+
+int32_t GNTUIDriver::maxExtent() { return extent(kLargestMedia); }
+
+int32_t GNTUIDriver::helpFiles(void* output)
+{
+    if (output != nullptr) {
+        auto* bytes = static_cast<uint8_t*>(output);
+        std::memset(bytes, 0, kHelpFilesSize);
+        bytes[0] = static_cast<uint8_t>(kHelpFilesTag & 0xFF);
+        bytes[1] = static_cast<uint8_t>(kHelpFilesTag >> 8);
+        const char* const names[] = {"KVGDI6", "syshnts.hlp", "hints_system"};
+        for (size_t i = 0; i < 3; ++i)
+            std::strncpy(reinterpret_cast<char*>(bytes + 2 + i * kHelpNameField), names[i], kHelpNameField - 1);
+    }
+    return kHelpFilesSize;
+}
+
+int32_t GNTUIDriver::enumResolutions(void* output)
+{
+    GConfiguration* config = configuration();
+    const MPersistentObject* modes = config != nullptr ? config->findByKey(eAttr_ResolutionModes) : nullptr;
+    if (modes == nullptr) return -1;
+    auto* pairs = static_cast<int32_t*>(output);
+    int32_t count = 0, lastX = 0, lastY = 0;
+    bool refused = false;
+    DevModeSettings::forEachChild(modes, [&](MPersistentObject* mode) {
+        int16_t x = 0, y = 0, lookup = 0;
+        if (DevModeSettings::value(mode, eAttr_ResolutionLookup, lookup)) {
+            if (applicationFlags() & kNoLookupResolutions) {
+                refused = true;
+                return false;
+            }
+            x = y = lookup;
+        } else {
+            DevModeSettings::value(mode, eAttr_XResolution, x);
+            DevModeSettings::value(mode, eAttr_YResolution, y);
+        }
+        if (x == lastX && y == lastY) return true;
+        if (pairs != nullptr) {
+            pairs[2 * count] = x;
+            pairs[2 * count + 1] = y;
+        }
+        lastX = x;
+        lastY = y;
+        ++count;
+        return true;
+    });
+    return refused ? -1 : count;
+}
+
+int32_t GNTUIDriver::bins(void* output)
+{
+    setSettings(currentSettings());
+    const auto* database =
+        dynamic_cast<const GFormToTrayDatabase*>(DevModeSettings::child(settings(), eAttr_FormToTrayDatabase));
+    if (database != nullptr && database->hasCustomAssignments()) {
+        if (output != nullptr) *static_cast<uint16_t*>(output) = DMBIN_FORMSOURCE;
+        return 1;
+    }
+    reconcileSettings(nullptr);
+    InputWalk walk;
+    walk.numbers = static_cast<uint16_t*>(output);
+    uint32_t counter = 0;
+    if (enumerateInputs(&visitInput, &walk, 1, &counter) != 1 && walk.index == 0 && counter == 0) return -1;
+    return static_cast<int32_t>(walk.index);
+}
+
+int32_t GNTUIDriver::binNames(void* output)
+{
+    ResourceLibrary library(resourceLibraryPath());
+    if (library.module() == nullptr) return -1;
+    setSettings(currentSettings());
+    const auto* database =
+        dynamic_cast<const GFormToTrayDatabase*>(DevModeSettings::child(settings(), eAttr_FormToTrayDatabase));
+    if (database != nullptr && database->hasCustomAssignments()) {
+        if (output != nullptr) putField(static_cast<char16_t*>(output), kBinNameChars, u"Form Select");
+        return 1;
+    }
+    reconcileSettings(nullptr);
+    InputWalk walk;
+    walk.names = static_cast<char16_t*>(output);
+    walk.library = library.module();
+    uint32_t counter = 0;
+    if (enumerateInputs(&visitInput, &walk, 1, &counter) != 1 && walk.index == 0 && counter == 0) return -1;
+    return static_cast<int32_t>(walk.index);
+}
+
+int32_t GNTUIDriver::paperNames(void* output)
+{
+    return enumeratePapers(static_cast<char16_t*>(output), nullptr, nullptr);
+}
+
+int32_t GNTUIDriver::papers(void* output) { return enumeratePapers(nullptr, static_cast<uint16_t*>(output), nullptr); }
+
+int32_t GNTUIDriver::paperSizes(void* output) { return enumeratePapers(nullptr, nullptr, static_cast<POINT*>(output)); }
+
+int32_t GNTUIDriver::enumeratePapers(char16_t* names, uint16_t* numbers, POINT* sizes)
+{
+    if (devMode() == nullptr) return -1;
+    const int16_t x = devMode()->xResolution(), y = devMode()->yResolution();
+    const int16_t rotation = imageWord(devMode(), DevModeLayout::kOrientation) == kPortrait ? 0 : 90;
+    const FormList forms = readForms(printerHandle());
+    const size_t count = forms.count;
+    if (count == 0) return -1;
+    int16_t relaxed = 0;
+    (void)DevModeSettings::value(configuration(), eAttr_RelaxedFormMatching, relaxed);
+    const int check = relaxed != 0 ? 0 : 1;
+    const FORM_INFO_1W* list = forms.forms();
+    int32_t offered = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (formOffered(list[i], static_cast<uint32_t>(i), x, y, rotation, check) != 1) continue;
+        if (names != nullptr)
+            putField(names + offered * kPaperNameChars, kPaperNameChars,
+                list[i].pName ? std::u16string(list[i].pName) : u"");
+        if (numbers != nullptr) numbers[offered] = static_cast<uint16_t>(i + 1);
+        if (sizes != nullptr) sizes[offered] = POINT {list[i].Size.cx / 100, list[i].Size.cy / 100};
+        ++offered;
+    }
+    return offered > 0 ? offered : -1;
+}
+
+int GNTUIDriver::fitsSizeLimits(const FORM_INFO_1W& form, int16_t x, int16_t y, int16_t rotation, int check)
+{
+    if (check == 0) return 1;
+    GMediaPool* pool = currentMediaPool();
+    if (pool == nullptr || x <= 0 || y <= 0) return 1;
+    const GMedia* smallest = pool->findMedia(kSmallestMedia, rotation, x, y);
+    const GMedia* largest = pool->findMedia(kLargestMedia, rotation, x, y);
+    if (smallest == nullptr || largest == nullptr) return 1;
+    const int minW = MulDiv(smallest->paperSize().x(), 25400, x), minH = MulDiv(smallest->paperSize().y(), 25400, y);
+    const int maxW = MulDiv(largest->paperSize().x(), 25400, x), maxH = MulDiv(largest->paperSize().y(), 25400, y);
+    const LONG cx = form.Size.cx, cy = form.Size.cy;
+    if (rotation == 90 || rotation == 270) return minH <= cx && cx <= maxH && minW <= cy && cy <= maxW ? 1 : 0;
+    return minW <= cx && cx <= maxW && minH <= cy && cy <= maxH ? 1 : 0;
+}
+
+int GNTUIDriver::formOffered(
+    const FORM_INFO_1W& form, uint32_t index, int16_t x, int16_t y, int16_t rotation, int check)
+{
+    if (fitsSizeLimits(form, x, y, rotation, check) != 1) return 0;
+    std::unique_ptr<GAttributeComposite> options(readStoredObject(eAttr_PrinterOptions));
+    const auto* database =
+        dynamic_cast<const GFormToTrayDatabase*>(DevModeSettings::child(options.get(), eAttr_FormToTrayDatabase));
+    const bool custom = database != nullptr && database->hasCustomAssignments() == 1;
+    if ((form.Flags & FORM_BUILTIN) != 0) {
+        uint16_t media = 0;
+        if (GDriver::mapResourceID(static_cast<uint16_t>(index + 1), &media) != 1) return 0;
+        return !custom || database->isFormAssigned(static_cast<int16_t>(media)) == 1 ? 1 : 0;
+    }
+    return !custom || database->isFormAssigned(static_cast<int16_t>(0x4000 + index)) == 1 ? 1 : 0;
+}

@@ -1,6 +1,7 @@
 #pragma once
 #include "driverui/GNTDriver.h"
 #include "engine/driver/GUIDriver.h"
+#include "platform/spooler/Winspool.h"
 
 // The printer part of the per-printer driver object: the spooler handle the
 // caller gave, and a second handle of the same printer opened with all
@@ -21,9 +22,42 @@ public:
     // Adds the driver's forms to the spooler's forms database: not offered
     // yet (0).
     virtual int installForms();
-    // Answers a capability query: not offered yet (-1).
+    // Answers a DC_ capability query for the caller's DEVMODE (a settings
+    // object made for the query): a count or value, with the arrays written
+    // into `output` when it is given; -1 for an index without an answer or
+    // an answer that cannot be made.
     virtual int32_t deviceCapabilities(
         HANDLE printer, const char16_t* deviceName, int16_t index, void* output, const DEVMODEW* devmode);
+
+    // The capability operations, on the query's settings object. Arrays:
+    // bin names 24 characters, paper names 64 characters, sizes POINTs in
+    // tenths of a millimetre, resolutions (x, y) pairs of 32-bit values.
+    virtual int32_t binNames(void* output);
+    virtual int32_t bins(void* output);
+    virtual int32_t copies();
+    virtual int32_t driverVersion();
+    virtual int32_t duplex();
+    virtual int32_t enumResolutions(void* output);
+    virtual int32_t extraSize();
+    virtual int32_t fields();
+    virtual int32_t fileDependencies(void* output);
+    virtual int32_t maxExtent();
+    virtual int32_t minExtent();
+    virtual int32_t orientation();
+    virtual int32_t paperNames(void* output);
+    virtual int32_t papers(void* output);
+    virtual int32_t paperSizes(void* output);
+    virtual int32_t publicSize();
+    virtual int32_t trueType();
+    virtual int32_t specVersion();
+    virtual int32_t otherCapability(int16_t index, void* output);
+    virtual int32_t collate();
+    // The private help-file query: 1538, and with an output the word 0x5049
+    // and three 512-byte narrow name fields at 2, 514 and 1026.
+    virtual int32_t helpFiles(void* output);
+    // The offered forms in the forms database's order into whichever
+    // outputs are given: the count, -1 when there is none.
+    virtual int32_t enumeratePapers(char16_t* names, uint16_t* numbers, POINT* sizes);
     // Opens the write handle (closing one already open): 1, or 0 with none.
     virtual int openPrinterForWrite();
     // Closes the write handle and leaves write mode: 1.
@@ -48,6 +82,11 @@ public:
     void invalidate(const GServerKey* key) override;
     // A new key with this driver's handle and names; the caller's.
     [[nodiscard]] GServerKey* key() override;
+    // The engine's query; when it answered, the UI plug-ins of the device
+    // model then take what the printer reported into the working settings
+    // (made first when there are none): 1 when a plug-in answered non-zero,
+    // else the engine's answer.
+    uint16_t queryDeviceConfiguration() override;
 
 protected:
     // Puts `handle` in place of the handle given at construction (which
@@ -60,6 +99,16 @@ protected:
     }
 
 private:
+    // A special medium's size as width (low word) and height (high word).
+    int32_t extent(int16_t mediaCode);
+    // Whether the form (lengths in thousandths of a millimetre) lies within
+    // the smallest and largest sizes the printer takes; always with `check` 0.
+    int fitsSizeLimits(const FORM_INFO_1W& form, int16_t x, int16_t y, int16_t rotation, int check);
+    // Whether the form at that index of the forms database is offered: it
+    // fits, a built-in form maps to a medium, and with custom form-to-tray
+    // assignments its medium is assigned.
+    int formOffered(const FORM_INFO_1W& form, uint32_t index, int16_t x, int16_t y, int16_t rotation, int check);
+
     HANDLE m_printerHandle;
     HANDLE m_writeHandle = nullptr;
     int m_writeMode = 0;

@@ -44,8 +44,9 @@ size_t GSettingsPacker::pack(const uint8_t* data, size_t size, uint8_t* out, siz
     if (deflateReset(&z) != Z_OK) return 0;
     // Packed into a scratch block first, so that a result that does not fit
     // leaves `out` as it was. One byte of room past the limit tells a stream
-    // that just fits from one that does not.
-    const size_t limit = capacity < size ? capacity : size;
+    // that just fits from one that does not. A stream longer than its input
+    // (short or incompressible data) is fine as long as it fits.
+    const size_t limit = capacity;
     std::vector<uint8_t>& scratch = m_streams->scratch;
     scratch.resize(limit + 1);
     z.next_in = const_cast<Bytef*>(data);

@@ -21,8 +21,8 @@ public:
     static GSettingsPacker& shared();
 
     // Packs `size` bytes into `out`. The packed length, or 0 with `out`
-    // untouched when zlib fails, when the packed form is larger than the
-    // input or when it does not fit `capacity`.
+    // untouched when zlib fails or when the packed form does not fit
+    // `capacity` (it may be longer than the input).
     [[nodiscard]] size_t pack(const uint8_t* data, size_t size, uint8_t* out, size_t capacity);
     // Inflates one complete zlib stream from the first `size` bytes of
     // `data` into `out`. False on corrupt or incomplete data and when the

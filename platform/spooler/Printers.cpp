@@ -3,6 +3,7 @@
 #include "platform/host/HostConfig.h"
 #include "platform/spooler/PrinterHandles.h"
 #include "platform/spooler/SpoolerCommon.h"
+#include "platform/spooler/SpoolerFaults.h"
 #include "platform/spooler/SpoolerNotify.h"
 #include "platform/spooler/SpoolerStore.h"
 
@@ -278,6 +279,9 @@ BOOL openPrinter(const C* pPrinterName, HANDLE* phPrinter, const Defaults* pDefa
         handle->printer = r->name;
     }
     handle->access = pDefault && pDefault->DesiredAccess ? pDefault->DesiredAccess : PRINTER_ACCESS_USE;
+    if ((handle->access & PRINTER_ACCESS_ADMINISTER) != 0 && !handle->printer.empty() &&
+        handle->printer == SpoolerFaults::current().administerRefusedFor)
+        return fail(ERROR_ACCESS_DENIED);
     if (pDefault && pDefault->pDatatype) {
         handle->dataType = in(pDefault->pDatatype);
         if (!isKnownDataType(handle->dataType)) return fail(ERROR_INVALID_DATATYPE);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string>
 
 namespace kv::platform {
 
@@ -14,6 +15,9 @@ struct SpoolerFaults {
     bool startPageFails = false;  // StartPagePrinter answers FALSE
     DWORD writeChunk = 0;         // WritePrinter takes at most this many bytes a call and answers TRUE; 0: no limit
     uint64_t jobCapacity = std::numeric_limits<uint64_t>::max();  // bytes one job takes; a write past them fails
+    // OpenPrinter of this printer asking the right to administer it fails
+    // with ERROR_ACCESS_DENIED, as for a user who lacks that right.
+    std::u16string administerRefusedFor {};
 
     // Stores of the spooler's state (one per change it makes) counted from
     // set(): this many succeed, then every later one fails as on a full disk.

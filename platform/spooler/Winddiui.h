@@ -65,9 +65,24 @@ inline constexpr int PRINTER_EVENT_INITIALIZE = 4;
 // DrvDeviceCapabilities indexes.
 inline constexpr WORD DC_FIELDS = 1;
 inline constexpr WORD DC_PAPERS = 2;
+inline constexpr WORD DC_PAPERSIZE = 3;
+inline constexpr WORD DC_MINEXTENT = 4;
+inline constexpr WORD DC_MAXEXTENT = 5;
+inline constexpr WORD DC_BINS = 6;
+inline constexpr WORD DC_DUPLEX = 7;
 inline constexpr WORD DC_SIZE = 8;
 inline constexpr WORD DC_EXTRA = 9;
+inline constexpr WORD DC_VERSION = 10;
+inline constexpr WORD DC_DRIVER = 11;
 inline constexpr WORD DC_BINNAMES = 12;
+inline constexpr WORD DC_ENUMRESOLUTIONS = 13;
+inline constexpr WORD DC_FILEDEPENDENCIES = 14;
+inline constexpr WORD DC_TRUETYPE = 15;
+inline constexpr WORD DC_PAPERNAMES = 16;
+inline constexpr WORD DC_ORIENTATION = 17;
+inline constexpr WORD DC_COPIES = 18;
+inline constexpr WORD DC_COLLATE = 22;
+inline constexpr WORD DMBIN_FORMSOURCE = 15;
 inline constexpr LONG GDI_ERROR = -1;
 
 // DrvDocumentProperties modes.

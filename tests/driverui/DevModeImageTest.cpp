@@ -175,6 +175,28 @@ TEST_F(DevModeImageTest, OnePackerPacksManyTreesEachAPlainStream)
     }
 }
 
+TEST_F(DevModeImageTest, AStreamLongerThanItsInputIsTakenWhenItFits)
+{
+    // A packer that held streams to their input's length used to refuse
+    // short or incompressible data that fits the region well.
+    GSettingsPacker& packer = GSettingsPacker::shared();
+    std::mt19937 random(3);
+    for (const size_t size : {size_t(1), size_t(12), size_t(600)}) {
+        SCOPED_TRACE(size);
+        std::vector<uint8_t> input(size);
+        for (uint8_t& b : input)
+            b = static_cast<uint8_t>(random());
+        std::vector<uint8_t> out(kCapacity, 0xEE);
+        const size_t packed = packer.pack(input.data(), input.size(), out.data(), out.size());
+        ASSERT_GT(packed, input.size());
+        EXPECT_EQ(inflateWithZlib(out.data(), packed), input);
+        // One byte short of the stream: refused, the output untouched.
+        std::vector<uint8_t> tight(packed - 1, 0xEE);
+        EXPECT_EQ(packer.pack(input.data(), input.size(), tight.data(), tight.size()), 0u);
+        EXPECT_EQ(tight, std::vector<uint8_t>(packed - 1, 0xEE));
+    }
+}
+
 TEST_F(DevModeImageTest, ATreeThatDoesNotFitLeavesTheRegionAsItWas)
 {
     GNTDevMode devmode(m_driver, nullptr);

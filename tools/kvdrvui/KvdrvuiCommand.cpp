@@ -9,6 +9,7 @@
 #include "platform/rw/RWbistream.h"
 #include "platform/spooler/Winspool.h"
 #include "platform/text/TextConversion.h"
+#include "tools/kvdrvui/CapsCommands.h"
 #include "tools/kvdrvui/SettingsReport.h"
 
 #include <memory>
@@ -30,7 +31,9 @@ const char16_t kRenderingDriver[] = u"KVRNDR.DLL";
 // The files of the library, as the build names them beside kvdrvui.
 const char* const kLibraryFiles[] = {"libKVDRVUI.so", "libKVQMRES.so", "libKVQMRES.so.kvres", "libKVAPPFLAGS32.so"};
 
-const char kUsage[] = "usage: kvdrvui install PRINTER [--model FILE] | kvdrvui settings PRINTER";
+const char kUsage[] = "usage: kvdrvui install PRINTER [--model FILE] | kvdrvui settings PRINTER | "
+                      "kvdrvui caps PRINTER [INDEX...] | kvdrvui forms PRINTER | kvdrvui devmode PRINTER [--in FILE] "
+                      "[--out FILE] [--convert | --default | --fmode N]";
 
 std::string shown(const std::string& name) { return kv::platform::printableName(name); }
 
@@ -210,6 +213,9 @@ int runKvdrvui(const std::vector<std::string>& args, std::ostream& out, std::ost
         }
         const std::u16string printer = kv::platform::utf8ToUtf16(args[1]);
         if (args[0] == "settings" && args.size() == 2) return runSettings(printer, out, err);
+        if (args[0] == "caps") return kvdrvui::runCaps(args, out, err);
+        if (args[0] == "forms") return kvdrvui::runForms(args, out, err);
+        if (args[0] == "devmode") return kvdrvui::runDevmode(args, out, err);
         if (args[0] != "install") {
             err << kUsage << '\n';
             return 2;

@@ -39,7 +39,9 @@ apart siblings with the same key: printer.ResolutionModes.Resolution#600.
 A section with several paths puts one shared object into each place.
 
 Sections:
-  [model]                 name = TEXT (the printer's name), mode = N (2)
+  [model]                 name = TEXT (the printer's name), mode = N (2),
+                          plugins = NAME... (the UI plug-ins, bare module
+                          names, in the device model's plug-in list)
   [pjl]                   name = TEXT
   [generator]             class = a registered generator class name,
                           name = TEXT (the language the job header enters)

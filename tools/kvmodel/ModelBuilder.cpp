@@ -128,6 +128,7 @@ private:
 
     std::optional<std::string> m_modelName;
     int32_t m_mode = 2;
+    std::vector<std::string> m_plugIns;  // the UI plug-ins' module names, in order
     bool m_sawPjl = false;
     std::string m_pjlName;
     std::unique_ptr<GPdlGenerator> m_generator;
@@ -177,6 +178,14 @@ std::unique_ptr<MPersistentComposite> Builder::build()
     pjl->setConfiguration(m_configurations[1].release());
     m_generator->setConfiguration(m_configurations[2].release());
     auto* printer = new GPrinter(RWCString(*m_modelName), nullptr, nullptr, eAttr_Printer);
+    // The plug-in list lies in the printer's configuration, where a search
+    // of the device model finds it.
+    if (!m_plugIns.empty()) {
+        auto* plugIns = new GAttributeComposite(eAttr_UiPluginList);
+        for (const std::string& name : m_plugIns)
+            plugIns->insert(new GStringAttribute(name.c_str(), 0));
+        m_configurations[0]->insert(plugIns);
+    }
     printer->setConfiguration(m_configurations[0].release());
     printer->setMode(m_mode);
     printer->insert(pjl);
@@ -185,6 +194,12 @@ std::unique_ptr<MPersistentComposite> Builder::build()
     deviceModel->setKey(eAttr_DeviceModel);
     deviceModel->setName(RWCString(*m_modelName));
     deviceModel->insert(printer);
+    if (!m_plugIns.empty()) {
+        auto* plugIns = new GAttributeComposite(eAttr_UiPluginList);
+        for (const std::string& name : m_plugIns)
+            plugIns->insert(new GStringAttribute(name.c_str(), 0));
+        deviceModel->insert(plugIns);
+    }
 
     auto root = std::make_unique<MPersistentComposite>();
     root->insert(deviceModel);
@@ -206,6 +221,19 @@ void Builder::modelSection(const Section& section)
     std::set<std::string> seen;
     for (const Entry& entry : section.entries) {
         if (!seen.insert(entry.name).second) fail(entry.line, "a second \"" + entry.name + "\"");
+        if (entry.name == "plugins") {
+            expectValues(entry, 1, 16);
+            for (const Token& value : entry.values) {
+                const std::string name = text(value);
+                // A bare module name: the driver interface loads it from its
+                // driver directory only.
+                if (name.empty() || name.find_first_of("/\\:") != std::string::npos ||
+                    name.find("..") != std::string::npos)
+                    fail(entry.line, "a plug-in is named by a bare module name, not \"" + name + "\"");
+                m_plugIns.push_back(name);
+            }
+            continue;
+        }
         expectValues(entry, 1, 1);
         if (entry.name == "name")
             m_modelName = text(entry.values[0]);

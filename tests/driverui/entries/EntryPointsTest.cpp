@@ -197,16 +197,18 @@ TEST_F(EntryPointsTest, EachEntryGivesItsDriverObjectBackWhenItIsDone)
     DRIVER_UPGRADE_INFO_1 upgrade {printerName.data(), oldDirectory.data()};
     DEVQUERYPRINT_INFO query {sizeof query, 1, m_printer, nullptr, nullptr, 0, 0};
     LONG needed = 0;
-    // Operations not offered yet answer their failure values.
+    // Each entry hands its driver object back, whatever it answers: the
+    // DEVMODE's public size, the DEVMODE size for a request of mode 0, else
+    // a failure value.
     const EntryCase cases[] = {
         {"DrvDeviceCapabilities",
             [&] { return KV_ENTRY(DrvDeviceCapabilities)(m_printer, printerName.data(), DC_SIZE, nullptr, nullptr); },
-            DWORD {0xFFFFFFFF}},
+            DWORD {220}},
         {"DrvDocumentProperties",
             [&] {
                 return KV_ENTRY(DrvDocumentProperties)(nullptr, m_printer, printerName.data(), nullptr, nullptr, 0);
             },
-            -1},
+            1172},
         {"PrinterProperties", [&] { return KV_ENTRY(PrinterProperties)(nullptr, m_printer); }, 0},
         {"DrvConvertDevMode",
             [&] {

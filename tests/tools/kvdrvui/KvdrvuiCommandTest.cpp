@@ -134,3 +134,36 @@ TEST_F(KvdrvuiCommandTest, ErrorsAreOneLineAndChangeNothing)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KvdrvuiCommandTest, CapabilitiesFormsAndDevModesOfAnInstalledPrinter)
+{
+    ASSERT_EQ(kvdrvui({"install", "Quill", "--model", KV_TEST_MODEL_PATH}).status, 0);
+    const ToolRun caps = kvdrvui({"caps", "Quill", "8", "0x5048", "32", "16"});
+    ASSERT_EQ(caps.status, 0) << caps.err;
+    EXPECT_NE(caps.out.find("0x0008     220      0  DC_SIZE"), std::string::npos) << caps.out;
+    EXPECT_NE(caps.out.find("tag 0x5049 \"KVGDI6\" \"syshnts.hlp\" \"hints_system\""), std::string::npos) << caps.out;
+    EXPECT_NE(caps.out.find("0x0020      -1      0  -"), std::string::npos) << caps.out;
+    EXPECT_NE(caps.out.find("[0] \"Letter\""), std::string::npos) << caps.out;
+
+    const ToolRun forms = kvdrvui({"forms", "Quill"});
+    ASSERT_EQ(forms.status, 0) << forms.err;
+    EXPECT_NE(forms.out.find("builtin       -      yes   215900 x 279400  Letter\n"), std::string::npos) << forms.out;
+
+    const fs::path defaults = m_root.path() / "default.dm", converted = m_root.path() / "converted.dm";
+    const ToolRun made = kvdrvui({"devmode", "Quill", "--default", "--out", defaults.string()});
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_NE(made.out.find("result 1"), std::string::npos) << made.out;
+    const ToolRun back =
+        kvdrvui({"devmode", "Quill", "--in", defaults.string(), "--convert", "--out", converted.string()});
+    ASSERT_EQ(back.status, 0) << back.err;
+    EXPECT_EQ(kv::test::fileBytes(converted), kv::test::fileBytes(defaults));
+    EXPECT_EQ(kv::test::fileBytes(converted).size(), 1172u);
+
+    for (const auto& args : std::vector<std::vector<std::string>> {
+             {"caps", "Quill", "x"}, {"forms", "Quill", "extra"}, {"devmode", "Quill", "--fmode"}})
+        EXPECT_EQ(kvdrvui(args).status, 2) << args[0];
+}
+
+}  // namespace

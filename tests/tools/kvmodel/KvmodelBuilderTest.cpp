@@ -1,3 +1,8 @@
+#include "engine/attributes/AttributeKeys.h"
+#include "engine/attributes/GAttributeComposite.h"
+#include "engine/attributes/GStringAttribute.h"
+#include "engine/device/GPeripheral.h"
+#include "engine/foundation/GConfiguration.h"
 #include "engine/foundation/MPersistentComposite.h"
 #include "tools/kvmodel/ModelBuilder.h"
 #include "tools/kvmodel/ModelParser.h"
@@ -24,6 +29,36 @@ std::string buildError(const std::string& text)
 }
 
 TEST(KvmodelBuilderTest, TheMinimalDescriptionBuilds) { EXPECT_EQ(buildError(kMinimal), "(built)"); }
+
+TEST(KvmodelBuilderTest, PlugInsGoIntoTheDeviceModelsListInOrder)
+{
+    std::string text = kMinimal;
+    text.insert(text.find("[generator]"), "plugins = KVUIPLG \"KVEXTRA\"\n");
+    const auto root = kvmodel::buildModel(kvmodel::parseModel(text, "test.kvmodel"));
+    const MPersistentObject* device = root->findByKey(eAttr_DeviceModel);
+    ASSERT_NE(device, nullptr);
+    const auto* printer = dynamic_cast<const GPeripheral*>(device->findByKey(eAttr_Printer));
+    ASSERT_TRUE(printer && printer->configuration());
+    const auto* list =
+        dynamic_cast<const GAttributeComposite*>(printer->configuration()->findByKey(eAttr_UiPluginList));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->children().length(), 2u);
+    EXPECT_EQ(
+        std::string(dynamic_cast<const GStringAttribute*>(list->children().at(0).get())->value().data()), "KVUIPLG");
+    EXPECT_EQ(
+        std::string(dynamic_cast<const GStringAttribute*>(list->children().at(1).get())->value().data()), "KVEXTRA");
+    // Without plug-ins there is no list.
+    const auto plain = kvmodel::buildModel(kvmodel::parseModel(kMinimal, "test.kvmodel"));
+    EXPECT_EQ(plain->findByKey(eAttr_Printer)->findByKey(eAttr_UiPluginList), nullptr);
+    const auto* plainPrinter = dynamic_cast<const GPeripheral*>(plain->findByKey(eAttr_Printer));
+    ASSERT_TRUE(plainPrinter && plainPrinter->configuration());
+    EXPECT_EQ(plainPrinter->configuration()->findByKey(eAttr_UiPluginList), nullptr);
+    for (const char* name : {"\"../KVUIPLG\"", "\"dir/KVUIPLG\"", "\"C:KVUIPLG\""}) {
+        std::string bad = kMinimal;
+        bad.insert(bad.find("[generator]"), std::string("plugins = ") + name + "\n");
+        EXPECT_NE(buildError(bad).find("a plug-in is named by a bare module name"), std::string::npos) << name;
+    }
+}
 
 TEST(KvmodelBuilderTest, NamesTheFileAndLineOfEachMistake)
 {
