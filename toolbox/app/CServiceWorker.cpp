@@ -55,6 +55,10 @@ void CServiceWorker::Stop()
     auto deadline = std::chrono::steady_clock::now() + kStopDeadline;
     while (Running() && std::chrono::steady_clock::now() < deadline) {
         if (DWORD id = m_threadId.load()) PostThreadMessageA(id, WM_QUIT, 1, 0);
+        // An ending dialog still sends to its owner on this thread: those
+        // messages are handled here, the posted ones stay queued.
+        MSG pending;
+        PeekMessageA(&pending, nullptr, 0, 0, PM_NOREMOVE);
         Sleep(kStopStepMs);
     }
     if (m_thread.joinable()) m_thread.join();
