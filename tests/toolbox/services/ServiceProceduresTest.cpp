@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -336,6 +338,60 @@ TEST(ServiceEntriesTest, TrivialEntriesAndTheOsTexts)
     };
     for (const auto& c : cases)
         EXPECT_EQ(kv::svc::OsFormText(c.platform, c.major, c.minor), c.text);
+}
+
+}  // namespace
+}  // namespace kv::test
+
+namespace kv::test {
+namespace {
+
+// The page ShowDriverInfo opened, read through the browser's request.
+class DriverInfoPageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kv::shell::resetShell();
+        kv::shell::setBrowserLauncher("true");
+    }
+    void TearDown() override { kv::shell::setBrowserLauncher("xdg-open"); }
+
+    static std::string openedPage()
+    {
+        auto requests = kv::shell::browserRequests();
+        if (requests.empty() || !requests.back().launched) return {};
+        std::ifstream in(requests.back().address, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    TempStateRoot m_root;
+};
+
+TEST_F(DriverInfoPageTest, ANullPairListWritesAFormWithoutFields)
+{
+    ShowDriverInfo(0, 0, nullptr, 0);
+    std::string page = openedPage();
+    EXPECT_NE(page.find("<FORM name=\"updatedriver\" action=\"http"), std::string::npos);
+    EXPECT_EQ(page.find("<INPUT"), std::string::npos);
+    EXPECT_NE(page.find("</FORM>\r\n</BODY>\r\n</HTML>\r\n"), std::string::npos);
+}
+
+TEST_F(DriverInfoPageTest, FourPairsAndTheSystemAreWrittenLongerOnesCut)
+{
+    std::string pairs = "a=1;b=" + std::string(400, 'v') + ";c=3;d=4;e=5;f=6";
+    ShowDriverInfo(0, 0, pairs.c_str(), 0);
+    std::string page = openedPage();
+    std::string fields;
+    for (size_t at = page.find("<INPUT"); at != std::string::npos; at = page.find("<INPUT", at + 1))
+        fields += page.substr(at, page.find("\r\n", at) - at) + "\n";
+    EXPECT_EQ(fields,
+        "<INPUT name=\"a\"  type=\"hidden\" value=\"1\">\n"
+        "<INPUT name=\"b\"  type=\"hidden\" value=\"" +
+            std::string(257, 'v') +
+            "\">\n"
+            "<INPUT name=\"c\"  type=\"hidden\" value=\"3\">\n"
+            "<INPUT name=\"d\"  type=\"hidden\" value=\"4\">\n"
+            "<INPUT name=\"os\"  type=\"hidden\" value=\"Windows NT 5.0\">\n");
 }
 
 }  // namespace
