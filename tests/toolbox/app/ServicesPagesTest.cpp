@@ -182,3 +182,30 @@ TEST_F(ServicesPagesTest, TheInformationPageOpensHelpTopicsAndTheWebLink)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(InformationPageDeliveredTest, WithPlainLabelsOnlyTheButtonsWork)
+{
+    kv::test::TempStateRoot root;
+    kv::shell::resetShell();
+    ToolboxHarness::UseDeliveredCapabilities();
+    // The delivered flags 0x63F: plain labels (0x400), and with no printer
+    // listed (0x200 leaves the local one out) the printer rows are hidden.
+    ToolboxHarness::AddPrinter("Quill", "LPT1:");
+    ToolboxHarness toolbox;
+    toolbox.Start();
+    HWND page = nullptr;
+    ASSERT_TRUE(ToolboxHarness::WaitFor([&] { return (page = ToolboxHarness::Page(4024)) != nullptr; }));
+    for (int id : {943, 4002, 4021, 4004, 4023})
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(page, id))) << id;
+    kv::ui::clickOn(GetDlgItem(page, 4024));
+    EXPECT_TRUE(kv::shell::helpRequests().empty());
+    SendMessageA(page, WM_COMMAND, MAKEWPARAM(4006, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(page, 4006)));
+    auto requests = kv::shell::helpRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].data, 75u);
+    EXPECT_EQ(toolbox.Close(), 0);
+}
+
+}  // namespace
