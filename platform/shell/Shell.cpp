@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -49,6 +50,14 @@ bool browsable(const std::string& address)
     for (unsigned char c : address)
         if (c <= 0x20 || c == 0x7F) return false;
     return true;
+}
+
+// A regular file that exists and that nobody may run.
+bool openableFile(const std::string& path)
+{
+    struct stat info { };
+    if (path.empty() || path.front() != '/' || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    return (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0;
 }
 
 // Starts the launcher with the address as its one argument, without a shell;
@@ -244,7 +253,9 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpParame
     if (startsWithNoCase(address, "www.")) address = "http://" + address;
     bool open = !lpOperation || std::strcmp(lpOperation, "open") == 0;
     bool plain = !lpParameters || !*lpParameters;
-    bool allowed = open && plain && browsable(address);
+    // A local page, such as a form page written for the browser, opens
+    // when it exists and is not a program.
+    bool allowed = open && plain && (browsable(address) || openableFile(address));
     std::string launcher;
     {
         std::lock_guard guard(state().lock);

@@ -43,12 +43,13 @@ inline constexpr int SE_ERR_FNF = 2;
 inline constexpr int SE_ERR_ACCESSDENIED = 5;
 inline constexpr int SE_ERR_NOASSOC = 31;
 
-// Opens an http or https address (the verb "open" or none, no parameters)
-// with the browser launcher, given the address as its one argument, and
-// answers 33 or more when it started. An address that begins with "www." is
-// an http address, as the system's shell completes it. Anything else is
-// refused: a file, a program, another scheme, parameters
-// (SE_ERR_ACCESSDENIED or SE_ERR_NOASSOC).
+// Opens an http or https address, or a local regular file (an absolute
+// path) that exists and is not executable, with the browser launcher (the
+// verb "open" or none, no parameters), given the address as its one
+// argument, and answers 33 or more when it started. An address that begins
+// with "www." is an http address, as the system's shell completes it.
+// Anything else is refused: a missing file, a program, another scheme,
+// parameters (SE_ERR_ACCESSDENIED or SE_ERR_NOASSOC).
 HINSTANCE ShellExecuteA(
     HWND hwnd, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpParameters, LPCSTR lpDirectory, INT nShowCmd);
 // No program is associated with any file here: SE_ERR_NOASSOC.

@@ -15,6 +15,9 @@
 #include "platform/ui/Prsht.h"
 #include "toolbox/app/CPrinterStatus.h"
 #include "toolbox/app/CProductInfoDialog.h"
+#include "toolbox/app/CInfoPage.h"
+#include "toolbox/app/CServiceWorker.h"
+#include "toolbox/app/CServicesPage.h"
 #include "toolbox/app/CStatusPage.h"
 #include "toolbox/app/CToolboxResources.h"
 #include "toolbox/app/CTrayIcon.h"
@@ -162,6 +165,7 @@ CToolboxApp::CToolboxApp(HINSTANCE instance, const ToolboxCommandLine& commandLi
       m_lastActivity(GetTickCount()),
       m_idleExit(commandLine.idleExit),
       m_instance(instance),
+      m_serviceWorker(std::make_unique<CServiceWorker>()),
       m_systemVersion(CSGetOSVersion())
 {
     m_commandLine.atoms = 0;
@@ -410,7 +414,12 @@ void CToolboxApp::OnClose()
     PostQuitMessage(0);
 }
 
-void CToolboxApp::ExitInstance() { SaveSettings(); }
+void CToolboxApp::ExitInstance()
+{
+    // A running service ends with its dialogs; its worker is joined.
+    m_serviceWorker->Stop();
+    SaveSettings();
+}
 
 void CToolboxApp::SaveSettings()
 {
@@ -501,7 +510,8 @@ int CToolboxApp::RefreshPrinterList()
         m_trapTable.assign(m_printerCount, {0, 0});
     }
     page->MakePrinterStatus(page->GetWindow());
-    for (CToolboxPage* listed : {static_cast<CToolboxPage*>(page), m_resources->InformationPage()}) {
+    for (CToolboxPage* listed :
+        {static_cast<CToolboxPage*>(page), static_cast<CToolboxPage*>(m_resources->InformationPage())}) {
         if (!listed || !listed->GetWindow()) continue;
         SendDlgItemMessageA(listed->GetWindow(), CToolboxPage::kPrinterList, CB_RESETCONTENT, 0, 0);
         listed->FillPrinterList(m_currentPrinter);
@@ -730,6 +740,13 @@ int CToolboxApp::PreTranslateMessage(MSG* message)
     if (!message) return 0;
     if (FilterSheetMessage(message)) return 1;
     if (message->message == kTrapMessage) return OfferToTrapWindows(message);
+    if (message->message == WM_MOUSEMOVE && m_resources) {
+        if (auto* info = m_resources->InformationPage(); info && info->IsActive() && info->HitButtons(message))
+            return 1;
+        if (auto* services = m_resources->ServicesPage();
+            services && services->IsActive() && services->HitButtons(message))
+            return 1;
+    }
     HWND sheet = Sheet();
     if (sheet && SendMessageA(sheet, PSM_ISDIALOGMESSAGE, 0, reinterpret_cast<LPARAM>(message))) return 1;
     return OfferToTrapWindows(message);

@@ -12,6 +12,7 @@
 #include <vector>
 
 class CPrinterStatus;
+class CServiceWorker;
 class CProductInfoDialog;
 class CStatusPage;
 class CToolboxResources;
@@ -114,6 +115,8 @@ public:
     CToolboxResources* Resources() const { return m_resources.get(); }
     CStatusPage* StatusPage() const;
     CTrayIcon* TrayIcon() const { return m_trayIcon.get(); }
+    // The one worker that runs a printer service (services page).
+    CServiceWorker& ServiceWorker() { return *m_serviceWorker; }
     HBITMAP PrinterPicture() const { return m_printerPicture; }
     HBITMAP Logo() const { return m_logo; }
     // The printer family's name in the caption format.
@@ -164,6 +167,7 @@ private:
     HBITMAP m_secondLogo = nullptr;  // 2751
     HWND m_mainWindow = nullptr;
     std::unique_ptr<CTrayIcon> m_trayIcon;
+    std::unique_ptr<CServiceWorker> m_serviceWorker;
     HMENU m_trayMenu = nullptr;
     std::unique_ptr<CProductInfoDialog> m_productInfo;  // made on first use
     std::atomic<int> m_currentPrinter {0};

@@ -11,11 +11,14 @@
 #include "toolbox/app/CToolboxDialog.h"
 #include "toolbox/app/CToolboxResources.h"
 #include "toolbox/app/CapabilityRecord.h"
+#include "toolbox/app/Hyperlink.h"
 #include "toolbox/app/ResourceLookups.h"
 #include "toolbox/app/ToolboxStrings.h"
 #include "toolbox/app/TransparentBitmaps.h"
 #include "toolbox/bus/Bus.h"
 #include "toolbox/bus/BusEnums.h"
+#include "toolbox/services/CToolboxCap.h"
+#include "toolbox/services/CapabilityFunctions.h"
 
 #include <algorithm>
 #include <string>
@@ -259,6 +262,24 @@ void CToolboxPage::OnDestroy()
     m_window = nullptr;
     m_initialised = 0;
     m_active = 0;
+}
+
+void CToolboxPage::MakeWebSiteLink()
+{
+    constexpr int kWebLink = 1690, kLinkCursor = 2645;
+    constexpr COLORREF kLinkColour = 0xFF0000, kLinkHighlight = 0x0000FF;
+    CToolboxApp* app = CToolboxApp::Instance();
+    PrinterPortInfo* first = app ? app->Printer(0) : nullptr;
+    char address[50] = {};
+    if (first) GetStrDataFromSPC(first->RealName, eCapItem_WebHost, address, sizeof address);
+    // The link opens its own text, the maker's web site.
+    MakeHyperlink(m_window, kWebLink, kLinkCursor, address, TRUE, kLinkColour, kLinkHighlight, nullptr);
+}
+
+void CToolboxPage::SetHandCursor() const
+{
+    constexpr int kHandCursor = 2645;
+    SetCursor(LoadCursorA(m_module, MAKEINTRESOURCEA(kHandCursor)));
 }
 
 void CToolboxPage::MakePageRecord(PROPSHEETPAGEA& record)

@@ -58,6 +58,12 @@ public:
     const CHelpIdMap& HelpMap() const { return m_helpMap; }
 
 protected:
+    // Makes control 1690 a link to the maker's web site (capability string
+    // 26 of the first listed printer).
+    void MakeWebSiteLink();
+    // The hand cursor of the links (cursor 2645 of the page's module).
+    void SetHandCursor() const;
+
     CHelpIdMap m_helpMap;
     int m_pageIndex;
     int m_templateId;

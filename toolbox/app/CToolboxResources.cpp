@@ -2,6 +2,8 @@
 
 #include "platform/modules/Modules.h"
 #include "platform/resources/Resources.h"
+#include "toolbox/app/CInfoPage.h"
+#include "toolbox/app/CServicesPage.h"
 #include "toolbox/app/CStatusPage.h"
 #include "toolbox/app/CToolboxApp.h"
 #include "toolbox/app/CToolboxPage.h"
@@ -11,9 +13,6 @@
 #include <string>
 
 namespace {
-
-constexpr uint32_t kInformationHelpMap = 1678;
-constexpr uint32_t kServicesHelpMap = 1679;
 
 HMODULE loadResourceModule(bool services)
 {
@@ -55,12 +54,10 @@ int CToolboxResources::ShowSheet(const CapabilityRecord& record)
             m_statusPage = std::make_unique<CStatusPage>(templateId, titleId, m_toolboxModule);
             made = m_statusPage.get();
         } else if (index == kInformationPage) {
-            m_informationPage =
-                std::make_unique<CToolboxPage>(page, templateId, titleId, m_toolboxModule, kInformationHelpMap);
+            m_informationPage = std::make_unique<CInfoPage>(templateId, titleId, m_toolboxModule);
             made = m_informationPage.get();
         } else {
-            m_servicesPage =
-                std::make_unique<CToolboxPage>(page, templateId, titleId, m_toolboxModule, kServicesHelpMap);
+            m_servicesPage = std::make_unique<CServicesPage>(templateId, titleId, m_toolboxModule);
             made = m_servicesPage.get();
         }
         made->MakePageRecord(records[index]);

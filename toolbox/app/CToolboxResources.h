@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+class CInfoPage;
+class CServicesPage;
 class CStatusPage;
 class CToolboxPage;
 
@@ -39,14 +41,14 @@ public:
     HMODULE ServicesModule() const { return m_servicesModule; }
     HWND Sheet() const { return m_sheet; }
     CStatusPage* StatusPage() const { return m_statusPage.get(); }
-    CToolboxPage* InformationPage() const { return m_informationPage.get(); }
-    CToolboxPage* ServicesPage() const { return m_servicesPage.get(); }
+    CInfoPage* InformationPage() const { return m_informationPage.get(); }
+    CServicesPage* ServicesPage() const { return m_servicesPage.get(); }
     // The page of an index, null when the sheet has none.
     CToolboxPage* Page(int index) const;
 
 private:
-    std::unique_ptr<CToolboxPage> m_informationPage;
-    std::unique_ptr<CToolboxPage> m_servicesPage;
+    std::unique_ptr<CInfoPage> m_informationPage;
+    std::unique_ptr<CServicesPage> m_servicesPage;
     std::unique_ptr<CStatusPage> m_statusPage;
     HMODULE m_toolboxModule = nullptr;
     HMODULE m_servicesModule = nullptr;

@@ -27,6 +27,13 @@ inline constexpr uint16_t kQueryPrintModel = 110;
 using HardwareInfo = Record<240>;
 inline std::string PrintModel(const HardwareInfo& r) { return Text(r.data() + 40, 64); }
 
+// Query 109, the printer's identity, in HardwareInfo's layout: its serial
+// number, model, firmware version and board.
+inline constexpr uint16_t kQueryIdentity = 109;
+inline std::string SerialNumber(const HardwareInfo& r) { return Text(r.data() + 8, 32); }
+inline std::string FirmwareVersion(const HardwareInfo& r) { return Text(r.data() + 104, 68); }
+inline std::string BoardId(const HardwareInfo& r) { return Text(r.data() + 172, 68); }
+
 // Query 101, SupplyInfo: each cartridge's picture kind, product number and
 // expiry date (day, month and year 0 when the printer has none).
 inline constexpr uint16_t kQueryCartridges = 101;

@@ -5,20 +5,15 @@
 
 namespace kv::svc {
 
-namespace {
-
-// This library's own module, whose compiled resources lie beside it.
-HMODULE svcModule()
+HMODULE SvcModule()
 {
-    static HMODULE module = kv::platform::moduleFromAddress(reinterpret_cast<const void*>(&svcModule));
+    static HMODULE module = kv::platform::moduleFromAddress(reinterpret_cast<const void*>(&SvcModule));
     return module;
 }
 
-}  // namespace
-
 std::span<const uint8_t> FindSvcResource(uint16_t type, uint16_t id)
 {
-    HMODULE module = svcModule();
+    HMODULE module = SvcModule();
     if (!module) return {};
     HRSRC found = FindResourceA(module, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(type));
     if (!found) return {};
@@ -32,7 +27,7 @@ int LoadSvcString(uint32_t id, char* buffer, int size)
 {
     if (!buffer || size <= 0) return 0;
     buffer[0] = 0;
-    HMODULE module = svcModule();
+    HMODULE module = SvcModule();
     return module ? LoadStringA(module, id, buffer, size) : 0;
 }
 

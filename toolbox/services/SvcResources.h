@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/win/WinTypes.h"
+
 #include <cstdint>
 #include <span>
 
@@ -7,6 +9,9 @@
 namespace kv::svc {
 
 inline constexpr uint16_t kResType_Capability = 555;  // capability data items
+
+// This library's own module, whose compiled resources lie beside it.
+HMODULE SvcModule();
 
 // The bytes of a resource; empty when there is none of that type and id.
 std::span<const uint8_t> FindSvcResource(uint16_t type, uint16_t id);

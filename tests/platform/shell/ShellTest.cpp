@@ -166,3 +166,31 @@ TEST_F(ShellTest, TrayIconLivesFromAddToDeleteAndForwardsClicks)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ShellTest, ALocalPageOpensWhenItExistsAndIsNoProgram)
+{
+    fs::path page = m_root.path() / "KVW1.htm", program = m_root.path() / "KVW2.htm";
+    kv::test::writeFileBytes(page, "<HTML></HTML>");
+    fs::permissions(page, fs::perms::owner_read | fs::perms::owner_write);
+    kv::test::writeFileBytes(program, "#!/bin/sh\n");
+    fs::permissions(program, fs::perms::owner_all);
+    const struct {
+        fs::path file;
+        bool opens;
+    } cases[] = {
+        {program, false},
+        {m_root.path() / "missing.htm", false},
+        {m_root.path(), false},  // a folder
+        {page, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        intptr_t result = code(ShellExecuteA(nullptr, "open", c.file.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+        EXPECT_EQ(result > 32, c.opens);
+    }
+    EXPECT_EQ(launched(), "1\n" + page.string() + "\n");
+}
+
+}  // namespace

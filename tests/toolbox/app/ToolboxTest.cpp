@@ -155,7 +155,7 @@ TEST_F(ToolboxTest, TheStatusPageShowsTheModelTheReadyTextAndTheCartridges)
     ASSERT_TRUE(WaitForStatus(modelAnd(ToolboxHarness::ToolboxString(1600))));
     EXPECT_EQ(ToolboxHarness::TrayIconId(), 2165u);
     EXPECT_EQ(ToolboxHarness::TrayTip(), "KV Quillmark Q30/Q80 Toolbox");
-    EXPECT_EQ(sheetTabs(), (std::vector<std::string> {"Printer Status", "Information"}));
+    EXPECT_EQ(sheetTabs(), (std::vector<std::string> {"Printer Status", "Information", "Services"}));
     EXPECT_EQ(comboItems(GetDlgItem(ToolboxHarness::Page(956), 943)), std::vector<std::string> {"Quill on LPT1:"});
 
     // Each cartridge's picture is that of its level (80, 60, 40, 20): the

@@ -1,8 +1,8 @@
 // kvtbpictures: draws the toolbox's pictures at build time as bitmap, icon
 // and cursor files for the resource compiler.
 //   kvtbpictures toolbox DIR    the toolbox resources' pictures
-//   kvtbpictures services DIR   the printer and cartridge pictures of the
-//                               services library
+//   kvtbpictures services DIR   the printer, cartridge and service step
+//                               pictures of the services library
 // Every picture's top-left pixel is its background, the colour the toolbox
 // makes transparent; the gauge strip alone is copied as it is.
 #include <algorithm>
@@ -301,11 +301,59 @@ Picture cartridgeOfKind(Colour ink, Colour band)
     return p;
 }
 
+// The pictures of the service procedures' steps, on the red of 128 that the
+// dialogs make their face: a printer with a sign of the step.
+Picture servicePicture(int id)
+{
+    Picture p(48, 40, kLogoKey);
+    drawPrinter(p, 4, 6, 40, 30);
+    switch (id) {
+    case 18:
+    case 2767:  // failed: a red cross
+        p.Disc(36, 10, 8, kRed);
+        p.Fill(32, 9, 41, 12, kPaper);
+        break;
+    case 67:
+    case 68:
+    case 73:  // alignment: crossing lines
+        p.Fill(8, 2, 40, 4, kBlue);
+        p.Fill(22, 0, 24, 8, kBlue);
+        break;
+    case 69:
+    case 70:  // cleaning: a drop
+        p.Disc(38, 8, 6, kCyanInk);
+        break;
+    case 71:
+    case 72:  // self test: a printed page
+        p.Fill(14, 0, 34, 10, kPaper);
+        p.Frame(14, 0, 34, 10, kOutline);
+        break;
+    default:  // 74, 75: colour
+        p.Fill(8, 0, 16, 6, kCyanInk);
+        p.Fill(20, 0, 28, 6, kMagentaInk);
+        p.Fill(32, 0, 40, 6, kYellowInk);
+        break;
+    }
+    return p;
+}
+
 bool servicesPictures(const std::string& dir)
 {
     Picture printer(64, 48, kKey);
     drawPrinter(printer, 2, 2, 60, 44);
     bool ok = printer.SaveBitmap(dir + "/printer2752.bmp");
+    for (int id : {18, 2767})
+        ok &= servicePicture(id).SaveBitmap(dir + "/result" + std::to_string(id) + ".bmp");
+    for (int id = 67; id <= 75; ++id)
+        ok &= servicePicture(id).SaveBitmap(dir + "/step" + std::to_string(id) + ".bmp");
+    ok &= logo(kGreen).SaveBitmap(dir + "/banner2751.bmp");
+    const Colour rows[] = {kBlue, kCyanInk, kMagentaInk};
+    const int rowIds[] = {1664, 1667, 1668};
+    for (int row = 0; row < 3; ++row) {
+        Picture mark(24, 20, kLogoKey);
+        mark.Disc(12, 10, 8, rows[row]);
+        ok &= mark.SaveBitmap(dir + "/row" + std::to_string(rowIds[row]) + ".bmp");
+    }
     const Colour inks[4] = {kBlackInk, kCyanInk, kMagentaInk, kYellowInk};
     const struct {
         int base;
