@@ -15,8 +15,9 @@ constexpr int16_t kResolution = 600;
 
 }  // namespace
 
-PrintJobContext::PrintJobContext(const kv::host::HostServerKey& key, DocumentValues documentValues)
-    : m_documentValues(std::move(documentValues))
+PrintJobContext::PrintJobContext(
+    const kv::host::HostServerKey& key, DocumentValues documentValues, DocumentGroups documentGroups)
+    : m_documentValues(std::move(documentValues)), m_documentGroups(std::move(documentGroups))
 {
     setPrinterName(key.printerName());
     setDriverName(key.driverName());
@@ -46,6 +47,12 @@ GAttributeComposite* PrintJobContext::newSettings()
     document->insert(new GValueAttribute(0, eAttr_GrayscaleOutput));
     for (const auto& [key, value] : m_documentValues)
         document->insert(new GValueAttribute(value, key));
+    for (const auto& [groupKey, values] : m_documentGroups) {
+        auto* group = new GAttributeComposite(groupKey);
+        for (const auto& [key, value] : values)
+            group->insert(new GValueAttribute(value, key));
+        document->insert(group);
+    }
     tree->insert(document);
     auto* page = new GState(eAttr_PageSettings);
     page->insert(new GValueAttribute(1, eAttr_PageCopies));

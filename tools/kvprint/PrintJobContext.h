@@ -18,8 +18,11 @@ class PrintJobContext final : public GJobContext {
 public:
     // Values of the document group beside kvprint's own, key by key.
     using DocumentValues = std::vector<std::pair<int32_t, int16_t>>;
+    // Groups of the document group (the n-up settings), each with its values.
+    using DocumentGroups = std::vector<std::pair<int32_t, DocumentValues>>;
 
-    explicit PrintJobContext(const kv::host::HostServerKey& key, DocumentValues documentValues = {});
+    explicit PrintJobContext(
+        const kv::host::HostServerKey& key, DocumentValues documentValues = {}, DocumentGroups documentGroups = {});
 
     void refreshApplicationFlags() override;
     void updateMediaSettings() override;
@@ -37,6 +40,7 @@ public:
 private:
     uint32_t m_handle = 0;
     DocumentValues m_documentValues;
+    DocumentGroups m_documentGroups;
 };
 
 }  // namespace kvprint
