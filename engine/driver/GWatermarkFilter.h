@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/commands/GCommand.h"
 #include "engine/device/GMedia.h"
 #include "engine/device/GPeripheral.h"
 #include "engine/driver/WatermarkDescription.h"
