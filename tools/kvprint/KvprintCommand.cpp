@@ -33,7 +33,8 @@ using kv::platform::printableName;
 constexpr const char* kUsage =
     "usage: kvprint [--output FILE] [--pages N | --text FILE] [--language pclxl|postscript|pcl5e] "
     "[--spool PRINTER] [--model FILE] [--nup N [--nup-order 0..3] [--borders]] [--scale PERCENT] "
-    "[--fit PAPER [--fit-mode center|scale]] [--margins scale|replace] [--back-cover first|TRAY]";
+    "[--fit PAPER [--fit-mode center|scale]] [--margins scale|replace] [--back-cover first|TRAY] "
+    "[--watermark TEXT [--watermark-first] [--watermark-color R,G,B] [--watermark-shade N]]";
 constexpr const char* kHelp = "Prints through the KV Quillmark Q30/Q80 driver into a PCL XL file, or the KV\n"
                               "Quillmark Q80 PS driver into a PostScript file, or the KV Quillmark Q80 PCL 5C\n"
                               "driver into a PCL 5e file, or a spooler queue.\n"
@@ -63,7 +64,11 @@ constexpr const char* kHelp = "Prints through the KV Quillmark Q30/Q80 driver in
                               "  --margins MODE    scale shrinks pages into the printer's own margins; replace\n"
                               "                    only gives them the printer's media\n"
                               "  --back-cover SRC  end each document with a blank cover fed from the first\n"
-                              "                    page's tray (first) or from tray SRC (1 to 7)\n";
+                              "                    page's tray (first) or from tray SRC (1 to 7)\n"
+                              "  --watermark TEXT  draw TEXT in DejaVu Sans at 72 points across every page\n"
+                              "  --watermark-first only across the first page\n"
+                              "  --watermark-color R,G,B  its colour, each 0 to 255 (default 128,128,128)\n"
+                              "  --watermark-shade N  how light it prints, 0 to 255 (default 200)\n";
 // A printer language: its name on the command line and in messages, the
 // default job file, the driver data file and the printer (and driver) name
 // kvprint prints to a file through, and the document settings its jobs get
@@ -109,6 +114,7 @@ struct Options {
     // n-up group.
     kvprint::PrintJobContext::DocumentValues filterValues;
     kvprint::PrintJobContext::DocumentValues nupValues;
+    std::optional<kvprint::WatermarkChoice> watermark;
 };
 
 struct UsageError {
@@ -162,6 +168,8 @@ Options parse(const std::vector<std::string>& args)
     std::optional<int16_t> nupOrder;
     std::optional<int16_t> fitMode;
     bool borders = false;
+    kvprint::WatermarkChoice watermark;
+    bool watermarkDetails = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const auto value = [&]() -> const std::string& {
@@ -222,6 +230,31 @@ Options parse(const std::vector<std::string>& args)
         } else if (arg == "--margins") {
             const size_t mode = chosenWord(arg, value(), {"scale", "replace"});
             options.filterValues.emplace_back(mode == 0 ? eAttr_MediaPoolSelect711 : eAttr_MarginAdjustedMedia, 1);
+        } else if (arg == "--watermark") {
+            watermark.text = value();
+            if (watermark.text.empty() || watermark.text.size() > 64)
+                throw UsageError {"a watermark of 1 to 64 characters"};
+            if (std::any_of(watermark.text.begin(), watermark.text.end(), [](char c) {
+                    return static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E;
+                }))
+                throw UsageError {"a watermark of printable ASCII characters"};
+            options.watermark = watermark;
+        } else if (arg == "--watermark-first") {
+            watermark.firstPageOnly = true;
+            watermarkDetails = true;
+        } else if (arg == "--watermark-color") {
+            const std::string& text = value();
+            const size_t first = text.find(',');
+            const size_t second = first == std::string::npos ? first : text.find(',', first + 1);
+            if (second == std::string::npos)
+                throw UsageError {"bad value \"" + printableName(text) + "\" for --watermark-color (R,G,B)"};
+            watermark.red = rangedValue(arg, text.substr(0, first), 0, 255);
+            watermark.green = rangedValue(arg, text.substr(first + 1, second - first - 1), 0, 255);
+            watermark.blue = rangedValue(arg, text.substr(second + 1), 0, 255);
+            watermarkDetails = true;
+        } else if (arg == "--watermark-shade") {
+            watermark.shade = rangedValue(arg, value(), 0, 255);
+            watermarkDetails = true;
         } else if (arg == "--back-cover") {
             const std::string& source = value();
             if (source == "first") {
@@ -246,6 +279,13 @@ Options parse(const std::vector<std::string>& args)
         [](const auto& each) { return each.first == eAttr_FitToSize; });
     if (fitMode && !fits) throw UsageError {"--fit-mode needs --fit"};
     if (fits) options.filterValues.emplace_back(eAttr_FitToSizeMode, fitMode.value_or(1));
+    if (watermarkDetails && !options.watermark) throw UsageError {"the --watermark- options need --watermark"};
+    // Details given before or after the text count alike.
+    if (options.watermark) {
+        const std::string text = options.watermark->text;
+        options.watermark = watermark;
+        options.watermark->text = text;
+    }
     return options;
 }
 
@@ -390,6 +430,7 @@ int runKvprint(const std::vector<std::string>& args, std::ostream& out, std::ost
     values.insert(values.end(), options.filterValues.begin(), options.filterValues.end());
     host.setDocumentValues(std::move(values));
     if (!options.nupValues.empty()) host.setDocumentGroups({{eAttr_NupSettings, options.nupValues}});
+    host.setWatermark(options.watermark);
     if (!GOSFactory::install(&host)) return fail(err, "the platform services are taken", 1);
     int code = 0;
     {

@@ -399,7 +399,8 @@ TEST_F(KvprintTest, ErrorsGiveOneLineAndLeaveNoFile)
             "kvprint: unknown option \"--bogus\"; usage: kvprint [--output FILE] [--pages N | --text FILE] "
             "[--language pclxl|postscript|pcl5e] [--spool PRINTER] [--model FILE] [--nup N [--nup-order 0..3] "
             "[--borders]] [--scale PERCENT] [--fit PAPER [--fit-mode center|scale]] [--margins scale|replace] "
-            "[--back-cover first|TRAY]"},
+            "[--back-cover first|TRAY] [--watermark TEXT [--watermark-first] [--watermark-color R,G,B] "
+            "[--watermark-shade N]]"},
         {{"--text", dir + "/none.txt", "--output", dir + "/job.pxl"}, 1,
             "kvprint: cannot read the text file " + dir + "/none.txt: no such file"},
         {{"--text", dir, "--output", dir + "/job.pxl"}, 1,
@@ -426,6 +427,15 @@ TEST_F(KvprintTest, ErrorsGiveOneLineAndLeaveNoFile)
         {{"--margins", "wide"}, 2, "kvprint: bad value \"wide\" for --margins (scale, replace)"},
         {{"--back-cover", "8"}, 2, "kvprint: bad value \"8\" for --back-cover (1 to 7)"},
         {{"--back-cover", "last"}, 2, "kvprint: bad value \"last\" for --back-cover (1 to 7)"},
+        {{"--watermark", ""}, 2, "kvprint: a watermark of 1 to 64 characters"},
+        {{"--watermark", "a\tb"}, 2, "kvprint: a watermark of printable ASCII characters"},
+        {{"--watermark-first"}, 2, "kvprint: the --watermark- options need --watermark"},
+        {{"--watermark", "X", "--watermark-shade", "256"}, 2,
+            "kvprint: bad value \"256\" for --watermark-shade (0 to 255)"},
+        {{"--watermark", "X", "--watermark-color", "1,2"}, 2,
+            "kvprint: bad value \"1,2\" for --watermark-color (R,G,B)"},
+        {{"--watermark", "X", "--watermark-color", "1,2,300"}, 2,
+            "kvprint: bad value \"300\" for --watermark-color (0 to 255)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -781,6 +791,7 @@ TEST_F(KvprintTest, PageFilterOptionsReachTheJob)
         size_t frames;              // rectangles beyond the plain job's
         std::string everySheetHas;  // in each BeginPage line
         std::string lastSheetHas;
+        size_t watermarks = 0;  // "DRAFT" text runs
     } cases[] = {
         {{"--nup", "4", "--borders"}, 2, 8, "MediaSize", "MediaSize"},
         {{"--nup", "4"}, 2, 0, "MediaSize", "MediaSize"},
@@ -789,6 +800,10 @@ TEST_F(KvprintTest, PageFilterOptionsReachTheJob)
         // Tray 4 is the printer's media source 2.
         {{"--back-cover", "4"}, 9, 0, "MediaSize", "MediaSource=ubyte(2)"},
         {{"--margins", "scale"}, 8, 0, "MediaSize", "MediaSize"},
+        {{"--watermark", "DRAFT"}, 8, 0, "MediaSize", "MediaSize", 8},
+        {{"--watermark", "DRAFT", "--watermark-first"}, 8, 0, "MediaSize", "MediaSize", 1},
+        // Four pages a sheet: one watermark a sheet, over the cells.
+        {{"--nup", "4", "--borders", "--watermark", "DRAFT"}, 2, 8, "MediaSize", "MediaSize", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.front());
@@ -804,6 +819,11 @@ TEST_F(KvprintTest, PageFilterOptionsReachTheJob)
             EXPECT_NE(sheet.find(c.everySheetHas), std::string::npos) << sheet;
         EXPECT_NE(sheets.back().find(c.lastSheetHas), std::string::npos) << sheets.back();
         EXPECT_EQ(countOf(listed.operators, "RectanglePath"), plainFrames + c.frames);
+        const size_t watermarks = static_cast<size_t>(
+            std::count_if(listed.operators.begin(), listed.operators.end(), [](const std::string& line) {
+                return line.find("TextData=uint16_array(5)[68,82,65,70,84]") != std::string::npos;
+            }));
+        EXPECT_EQ(watermarks, c.watermarks);
     }
 }
 
