@@ -3,7 +3,8 @@
 // page filters, then with each page filter taking part alone, then four
 // pages a sheet with framed cells. A filter changes at most one attribute
 // per command, so each one's cost per page is the difference to the first
-// run divided by the pages.
+// run divided by the pages. Last come four pages a sheet with a watermark
+// over each sheet, and a watermark on every page alone.
 #include "bench/MemoryChannel.h"
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/driver/GDriverServer.h"
@@ -19,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -31,9 +33,14 @@ using Groups = kvprint::PrintJobContext::DocumentGroups;
 
 // What each run asks of the page filters, as kvprint's options set it.
 struct FilterCase {
+    FilterCase(const char* name, Values values, Groups groups,
+        std::optional<kvprint::WatermarkChoice> watermark = std::nullopt)
+        : name(name), values(std::move(values)), groups(std::move(groups)), watermark(std::move(watermark))
+    { }
     const char* name;
     Values values;
     Groups groups;
+    std::optional<kvprint::WatermarkChoice> watermark;
 };
 
 const FilterCase kCases[] = {
@@ -45,6 +52,10 @@ const FilterCase kCases[] = {
     {"back cover", {{eAttr_BackCover, 2}, {eAttr_BackCoverSource, 4}}, {}},
     {"n-up 4 framed", {},
         {{eAttr_NupSettings, {{eAttr_PagesPerSheet, 4}, {eAttr_NupOption268, 0}, {eAttr_NupOption267, 1}}}}},
+    {"watermark", {}, {}, kvprint::WatermarkChoice {"DRAFT"}},
+    {"n-up 4 and watermark", {},
+        {{eAttr_NupSettings, {{eAttr_PagesPerSheet, 4}, {eAttr_NupOption268, 0}, {eAttr_NupOption267, 0}}}},
+        kvprint::WatermarkChoice {"DRAFT"}},
 };
 
 // The Linux host's services making kvprint's job contexts with one case's
@@ -55,7 +66,8 @@ public:
     GDriver* createDeviceObject(const GServerKey& key) override
     {
         const auto* printer = dynamic_cast<const kv::host::HostServerKey*>(&key);
-        return printer ? new kvprint::PrintJobContext(*printer, m_filters.values, m_filters.groups) : nullptr;
+        return printer ? new kvprint::PrintJobContext(*printer, m_filters.values, m_filters.groups, m_filters.watermark)
+                       : nullptr;
     }
     RWWString& objectName(RWWString& name, GHostContext*) override { return name = RWWString(KV_BENCH_MODEL_FILE); }
     GOutputChannel* createOutputChannel(GHostContext*, const RWWString&, uint32_t) override
