@@ -12,7 +12,9 @@
 # of its own, never linked in) renders its pages to out/sample-ps-N.png. Last it prints
 # through the Quillmark Q80 PCL 5C driver into out/sample.pcl, which pcldump
 # lists with its checks on (soft fonts and characters before use, checksums,
-# raster rows, paired language switches).
+# raster rows, paired language switches). Last the sample prints four pages
+# to a sheet, framed, with a watermark, into out/sample-4up.pxl, which
+# pxldump --check decodes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build/release}"
@@ -25,3 +27,5 @@ mkdir -p out
 gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=png16m -r100 -sOutputFile=out/sample-ps-%d.png out/sample.ps
 "$build/tools/kvprint/kvprint" --language pcl5e
 "$build/tools/pcldump/pcldump" --check out/sample.pcl
+"$build/tools/kvprint/kvprint" --nup 4 --borders --watermark DRAFT --output out/sample-4up.pxl
+"$build/tools/pxldump/pxldump" --check out/sample-4up.pxl

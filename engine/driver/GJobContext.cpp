@@ -616,6 +616,19 @@ GAttributeComposite* GJobContext::selectedNamedEntry()
     return nullptr;
 }
 
+// The engine draws no watermarks of its own: no font, no command.
+uint32_t GJobContext::createWatermarkFont(const WatermarkDescription&, const GPoint&) { return 0; }
+
+GCommand* GJobContext::makeWatermarkCommand(const RWWString&, uint32_t, const GRGBColor&, const GMedia&, int32_t)
+{
+    return nullptr;
+}
+
+void GJobContext::releaseWatermarkFont(uint32_t* font)
+{
+    if (font != nullptr) *font = 0;
+}
+
 void GJobContext::beginPath()
 {
     if (m_pathDepth > 0 && m_currentPath) {

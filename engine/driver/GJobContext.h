@@ -2,6 +2,7 @@
 #include "engine/driver/GDriver.h"
 #include "engine/foundation/GCountedPtr.h"
 #include "engine/foundation/GOutputSinkHolder.h"
+#include "engine/foundation/GPoint.h"
 #include "engine/foundation/GPassThroughTarget.h"
 #include "engine/foundation/GScaleFactors.h"
 #include "engine/graphics/GRGBColor.h"
@@ -23,6 +24,7 @@ class GDocumentStart;
 class GFontDatabase;
 class GGraphicBundle;
 class GMedia;
+struct WatermarkDescription;
 class GPageEnd;
 class GPageStart;
 class GPathGraphic;
@@ -148,6 +150,16 @@ public:
     // A copy of the named watermark the job settings select, with the
     // settings' 382 and 381; null when none applies. The caller owns it.
     [[nodiscard]] virtual GAttributeComposite* selectedNamedEntry();
+    // The font a watermark is drawn with, for the description on paper of
+    // `paperSize` dots; 0 when this context draws no watermarks.
+    [[nodiscard]] virtual uint32_t createWatermarkFont(
+        const WatermarkDescription& description, const GPoint& paperSize);
+    // The command that draws `text` in the font across a page on `media`,
+    // the caller's; null when there is none.
+    [[nodiscard]] virtual GCommand* makeWatermarkCommand(
+        const RWWString& text, uint32_t font, const GRGBColor& color, const GMedia& media, int32_t charSet);
+    // Releases the font and sets the handle to 0.
+    virtual void releaseWatermarkFont(uint32_t* font);
     virtual void beginPath();
     // `request` is the device's own description of the end-path call.
     virtual uint16_t endPath(uint32_t request);

@@ -66,6 +66,8 @@ Sections:
                           entry, select = ID
   [mappings LIST]         LIST is ResourceMappings, DriverStoredObject or
                           CustomFormMappings: map = SYSTEM DEVICE [RESOURCE]
+  [page-filters]          filter = CLASS, one line per page filter, in the
+                          order commands pass them before the printer
 
 Attribute entries: KEY = value N | value32 N | string TEXT |
 range MIN MAX STEP VALUE | bits N... (capability bits).

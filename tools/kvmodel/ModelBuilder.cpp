@@ -38,6 +38,7 @@
 #include <set>
 #include <sstream>
 #include <utility>
+#include <vector>
 
 namespace kvmodel {
 
@@ -45,6 +46,11 @@ namespace {
 
 // Resource identifier of a mapping that names no user-interface string.
 constexpr uint32_t kNoResource = 0x0FFFFFFF;
+
+// The devices a model may put ahead of its printer.
+const std::set<RWClassID> kPageFilterClasses = {ClassID::GNupFilter, ClassID::GWatermarkFilter,
+    ClassID::GFitToSizeFilter, ClassID::GScalePageFilter, ClassID::GColorSmartFilter, ClassID::GEmulateMarginsFilter,
+    ClassID::GBackCoverFilter};
 
 // The three places a path starts from: the own configuration of the
 // printer, of the PJL writer and of the generator.
@@ -97,6 +103,7 @@ private:
     void mediaPoolSection(const Section& section);
     void deviceSection(const Section& section);
     void mappingsSection(const Section& section);
+    void pageFiltersSection(const Section& section);
 
     // Values of entries.
     int64_t number(const Token& token, int64_t minimum, int64_t maximum) const;
@@ -133,6 +140,8 @@ private:
     std::string m_pjlName;
     std::unique_ptr<GPdlGenerator> m_generator;
     std::map<int32_t, std::unique_ptr<GResourceMappingList>> m_mappings;
+    bool m_sawPageFilters = false;
+    std::vector<std::unique_ptr<GPeripheral>> m_pageFilters;
 };
 
 std::unique_ptr<MPersistentComposite> Builder::build()
@@ -161,6 +170,8 @@ std::unique_ptr<MPersistentComposite> Builder::build()
             deviceSection(section);
         } else if (kind == "mappings") {
             mappingsSection(section);
+        } else if (kind == "page-filters") {
+            pageFiltersSection(section);
         } else {
             fail(section.line, "unknown section kind \"" + kind + "\"");
         }
@@ -193,6 +204,9 @@ std::unique_ptr<MPersistentComposite> Builder::build()
     auto* deviceModel = new GPeripheralComposite;
     deviceModel->setKey(eAttr_DeviceModel);
     deviceModel->setName(RWCString(*m_modelName));
+    // Every command reaches the printer through the page filters, in order.
+    for (auto& filter : m_pageFilters)
+        deviceModel->insert(filter.release());
     deviceModel->insert(printer);
     if (!m_plugIns.empty()) {
         auto* plugIns = new GAttributeComposite(eAttr_UiPluginList);
@@ -284,6 +298,26 @@ void Builder::generatorSection(const Section& section)
     m_generator.reset(generator);
     m_generator->setKey(eAttr_GeneratorChain);
     m_generator->setName(RWCString(*name));
+}
+
+void Builder::pageFiltersSection(const Section& section)
+{
+    noSecondSection(section, m_sawPageFilters);
+    m_sawPageFilters = true;
+    std::set<std::string> seen;
+    for (const Entry& entry : section.entries) {
+        if (entry.name != "filter") fail(entry.line, "unknown entry \"" + entry.name + "\" in [page-filters]");
+        expectValues(entry, 1, 1);
+        const std::string className = text(entry.values[0]);
+        if (!seen.insert(className).second) fail(entry.line, "\"" + className + "\" is listed twice");
+        std::unique_ptr<RWCollectable> made(getRWFactory()->create(RWStringID(className)));
+        auto* filter = dynamic_cast<GPeripheral*>(made.get());
+        if (filter == nullptr || !kPageFilterClasses.contains(filter->isA()))
+            fail(entry.line, "\"" + className + "\" is not a page filter");
+        (void)made.release();
+        filter->setName(RWCString(className));
+        m_pageFilters.emplace_back(filter);
+    }
 }
 
 void Builder::configurationSection(const Section& section)

@@ -32,7 +32,9 @@ using kv::platform::printableName;
 
 constexpr const char* kUsage =
     "usage: kvprint [--output FILE] [--pages N | --text FILE] [--language pclxl|postscript|pcl5e] "
-    "[--spool PRINTER] [--model FILE]";
+    "[--spool PRINTER] [--model FILE] [--nup N [--nup-order 0..3] [--borders]] [--scale PERCENT] "
+    "[--fit PAPER [--fit-mode center|scale]] [--margins scale|replace] [--back-cover first|TRAY] "
+    "[--watermark TEXT [--watermark-first] [--watermark-color R,G,B] [--watermark-shade N]]";
 constexpr const char* kHelp = "Prints through the KV Quillmark Q30/Q80 driver into a PCL XL file, or the KV\n"
                               "Quillmark Q80 PS driver into a PostScript file, or the KV Quillmark Q80 PCL 5C\n"
                               "driver into a PCL 5e file, or a spooler queue.\n"
@@ -48,7 +50,25 @@ constexpr const char* kHelp = "Prints through the KV Quillmark Q30/Q80 driver in
                               "                    prints as U+FFFD\n"
                               "  --language NAME   the printer language: pclxl (the default), postscript or pcl5e\n"
                               "  --spool PRINTER   send the job to the spooler's printer instead of a file\n"
-                              "  --model FILE      the printer's driver data file\n";
+                              "  --model FILE      the printer's driver data file\n"
+                              "\n"
+                              "Page filters (each sets what its filter reads in the document's settings):\n"
+                              "  --nup N           N pages on each sheet, 1 to 16\n"
+                              "  --nup-order K     the order of the cells: 0 rows left to right, 1 columns top\n"
+                              "                    to bottom, 2 rows right to left, 3 columns right to left\n"
+                              "  --borders         frame every cell\n"
+                              "  --scale PERCENT   enlarge or reduce every page, 10 to 400\n"
+                              "  --fit PAPER       print every page on letter, legal, executive, a4 or a5\n"
+                              "  --fit-mode MODE   scale (the default) fits the page into the paper's printable\n"
+                              "                    area; center only centres it\n"
+                              "  --margins MODE    scale shrinks pages into the printer's own margins; replace\n"
+                              "                    only gives them the printer's media\n"
+                              "  --back-cover SRC  end each document with a blank cover fed from the first\n"
+                              "                    page's tray (first) or from tray SRC (1 to 7)\n"
+                              "  --watermark TEXT  draw TEXT in DejaVu Sans at 72 points across every page\n"
+                              "  --watermark-first only across the first page\n"
+                              "  --watermark-color R,G,B  its colour, each 0 to 255 (default 128,128,128)\n"
+                              "  --watermark-shade N  how light it prints, 0 to 255 (default 200)\n";
 // A printer language: its name on the command line and in messages, the
 // default job file, the driver data file and the printer (and driver) name
 // kvprint prints to a file through, and the document settings its jobs get
@@ -70,6 +90,9 @@ const Language kLanguages[] = {
     {"pcl5e", "PCL 5e", "out/sample.pcl", KVPRINT_PCL5C_MODEL, u"KV Quillmark Q80 PCL 5C", {}},
 };
 constexpr int kMaxPages = 9999;
+// The papers --fit names, with their paper codes.
+const std::pair<const char*, int16_t> kFitPapers[] = {
+    {"letter", 1}, {"legal", 2}, {"executive", 3}, {"a4", 23}, {"a5", 24}};
 // Largest driver data file taken.
 constexpr size_t kMaxModelBytes = 16u << 20;
 // Largest text file taken.
@@ -87,6 +110,11 @@ struct Options {
     std::string model;
     bool modelGiven = false;
     bool help = false;
+    // The page filters' settings: values of the document group, and the
+    // n-up group.
+    kvprint::PrintJobContext::DocumentValues filterValues;
+    kvprint::PrintJobContext::DocumentValues nupValues;
+    std::optional<kvprint::WatermarkChoice> watermark;
 };
 
 struct UsageError {
@@ -100,17 +128,48 @@ int fail(std::ostream& err, const std::string& message, int code)
     return code;
 }
 
-std::optional<int> pageCount(const std::string& text)
+std::optional<int> numberIn(const std::string& text, int minimum, int maximum)
 {
     int value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || value < 1 || value > kMaxPages) return std::nullopt;
+    if (ec != std::errc() || end != text.data() + text.size() || value < minimum || value > maximum)
+        return std::nullopt;
     return value;
+}
+
+std::optional<int> pageCount(const std::string& text) { return numberIn(text, 1, kMaxPages); }
+
+// The option's number within its range, or a usage error naming both.
+int16_t rangedValue(const std::string& option, const std::string& text, int minimum, int maximum)
+{
+    const auto number = numberIn(text, minimum, maximum);
+    if (!number)
+        throw UsageError {"bad value \"" + printableName(text) + "\" for " + option + " (" + std::to_string(minimum) +
+            " to " + std::to_string(maximum) + ")"};
+    return static_cast<int16_t>(*number);
+}
+
+// One of the words an option takes, as its index.
+size_t chosenWord(const std::string& option, const std::string& text, std::initializer_list<const char*> words)
+{
+    size_t index = 0;
+    std::string known;
+    for (const char* word : words) {
+        if (text == word) return index;
+        known += (index++ == 0 ? "" : ", ") + std::string(word);
+    }
+    throw UsageError {"bad value \"" + printableName(text) + "\" for " + option + " (" + known + ")"};
 }
 
 Options parse(const std::vector<std::string>& args)
 {
     Options options;
+    std::optional<int16_t> nupPages;
+    std::optional<int16_t> nupOrder;
+    std::optional<int16_t> fitMode;
+    bool borders = false;
+    kvprint::WatermarkChoice watermark;
+    bool watermarkDetails = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const auto value = [&]() -> const std::string& {
@@ -149,6 +208,61 @@ Options parse(const std::vector<std::string>& args)
         } else if (arg == "--model") {
             options.model = value();
             options.modelGiven = true;
+        } else if (arg == "--nup") {
+            nupPages = rangedValue(arg, value(), 1, 16);
+        } else if (arg == "--nup-order") {
+            nupOrder = rangedValue(arg, value(), 0, 3);
+        } else if (arg == "--borders") {
+            borders = true;
+        } else if (arg == "--scale") {
+            options.filterValues.emplace_back(eAttr_ScalePercent, rangedValue(arg, value(), 10, 400));
+        } else if (arg == "--fit") {
+            const std::string& paper = value();
+            const auto known = std::find_if(
+                std::begin(kFitPapers), std::end(kFitPapers), [&](const auto& each) { return paper == each.first; });
+            if (known == std::end(kFitPapers))
+                throw UsageError {
+                    "bad value \"" + printableName(paper) + "\" for --fit (letter, legal, executive, a4, a5)"};
+            options.filterValues.emplace_back(eAttr_FitToSize, 1);
+            options.filterValues.emplace_back(eAttr_FitToSizePaperSize, known->second);
+        } else if (arg == "--fit-mode") {
+            fitMode = static_cast<int16_t>(chosenWord(arg, value(), {"center", "scale"}));
+        } else if (arg == "--margins") {
+            const size_t mode = chosenWord(arg, value(), {"scale", "replace"});
+            options.filterValues.emplace_back(mode == 0 ? eAttr_MediaPoolSelect711 : eAttr_MarginAdjustedMedia, 1);
+        } else if (arg == "--watermark") {
+            watermark.text = value();
+            if (watermark.text.empty() || watermark.text.size() > 64)
+                throw UsageError {"a watermark of 1 to 64 characters"};
+            if (std::any_of(watermark.text.begin(), watermark.text.end(), [](char c) {
+                    return static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E;
+                }))
+                throw UsageError {"a watermark of printable ASCII characters"};
+            options.watermark = watermark;
+        } else if (arg == "--watermark-first") {
+            watermark.firstPageOnly = true;
+            watermarkDetails = true;
+        } else if (arg == "--watermark-color") {
+            const std::string& text = value();
+            const size_t first = text.find(',');
+            const size_t second = first == std::string::npos ? first : text.find(',', first + 1);
+            if (second == std::string::npos)
+                throw UsageError {"bad value \"" + printableName(text) + "\" for --watermark-color (R,G,B)"};
+            watermark.red = rangedValue(arg, text.substr(0, first), 0, 255);
+            watermark.green = rangedValue(arg, text.substr(first + 1, second - first - 1), 0, 255);
+            watermark.blue = rangedValue(arg, text.substr(second + 1), 0, 255);
+            watermarkDetails = true;
+        } else if (arg == "--watermark-shade") {
+            watermark.shade = rangedValue(arg, value(), 0, 255);
+            watermarkDetails = true;
+        } else if (arg == "--back-cover") {
+            const std::string& source = value();
+            if (source == "first") {
+                options.filterValues.emplace_back(eAttr_BackCover, 1);
+            } else {
+                options.filterValues.emplace_back(eAttr_BackCoverSource, rangedValue(arg, source, 1, 7));
+                options.filterValues.emplace_back(eAttr_BackCover, 2);
+            }
         } else {
             throw UsageError {"unknown option \"" + printableName(arg) + "\"; " + kUsage};
         }
@@ -157,6 +271,21 @@ Options parse(const std::vector<std::string>& args)
     if (!options.outputGiven) options.output = options.language->defaultOutput;
     if (!options.modelGiven) options.model = options.language->defaultModel;
     if (options.pagesGiven && options.textGiven) throw UsageError {"--pages and --text exclude each other"};
+    if ((nupOrder || borders) && !nupPages) throw UsageError {"--nup-order and --borders need --nup"};
+    if (nupPages)
+        options.nupValues = {{eAttr_PagesPerSheet, *nupPages}, {eAttr_NupOption268, nupOrder.value_or(0)},
+            {eAttr_NupOption267, static_cast<int16_t>(borders ? 1 : 0)}};
+    const bool fits = std::any_of(options.filterValues.begin(), options.filterValues.end(),
+        [](const auto& each) { return each.first == eAttr_FitToSize; });
+    if (fitMode && !fits) throw UsageError {"--fit-mode needs --fit"};
+    if (fits) options.filterValues.emplace_back(eAttr_FitToSizeMode, fitMode.value_or(1));
+    if (watermarkDetails && !options.watermark) throw UsageError {"the --watermark- options need --watermark"};
+    // Details given before or after the text count alike.
+    if (options.watermark) {
+        const std::string text = options.watermark->text;
+        options.watermark = watermark;
+        options.watermark->text = text;
+    }
     return options;
 }
 
@@ -297,7 +426,11 @@ int runKvprint(const std::vector<std::string>& args, std::ostream& out, std::ost
         return 0;
     }
     kvprint::PrintHost host;
-    host.setDocumentValues(options.language->documentValues);
+    kvprint::PrintJobContext::DocumentValues values = options.language->documentValues;
+    values.insert(values.end(), options.filterValues.begin(), options.filterValues.end());
+    host.setDocumentValues(std::move(values));
+    if (!options.nupValues.empty()) host.setDocumentGroups({{eAttr_NupSettings, options.nupValues}});
+    host.setWatermark(options.watermark);
     if (!GOSFactory::install(&host)) return fail(err, "the platform services are taken", 1);
     int code = 0;
     {

@@ -22,10 +22,14 @@ public:
     void setOutputFile(kv::platform::OutputFile* file) { m_file = file; }
     // The document values of the job contexts made from now on.
     void setDocumentValues(PrintJobContext::DocumentValues values) { m_documentValues = std::move(values); }
+    void setDocumentGroups(PrintJobContext::DocumentGroups groups) { m_documentGroups = std::move(groups); }
+    void setWatermark(std::optional<WatermarkChoice> watermark) { m_watermark = std::move(watermark); }
 
 private:
     kv::platform::OutputFile* m_file = nullptr;
     PrintJobContext::DocumentValues m_documentValues;
+    PrintJobContext::DocumentGroups m_documentGroups;
+    std::optional<WatermarkChoice> m_watermark;
 };
 
 }  // namespace kvprint

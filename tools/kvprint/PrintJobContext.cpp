@@ -2,9 +2,22 @@
 
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
+#include "engine/attributes/GStringAttribute.h"
 #include "engine/attributes/GValueAttribute.h"
+#include "engine/commands/GTextGraphic.h"
+#include "engine/device/GMedia.h"
+#include "engine/driver/MakeWatermarkPattern.h"
+#include "engine/driver/WatermarkDescription.h"
+#include "engine/foundation/MIterator.h"
+#include "engine/graphics/GBrush.h"
+#include "engine/graphics/GGraphicBundle.h"
+#include "engine/raster/GRasterPaint.h"
 #include "engine/graphics/GState.h"
 #include "engine/host/HostServerKey.h"
+#include "tools/kvprint/SampleFonts.h"
+#include "tools/kvprint/TextSetter.h"
+
+#include <algorithm>
 
 namespace kvprint {
 
@@ -12,16 +25,24 @@ namespace {
 
 constexpr int16_t kLetter = 1;
 constexpr int16_t kResolution = 600;
+// The watermark's size and the name its definition is stored under.
+constexpr int16_t kWatermarkPoints = 72;
+constexpr const char* kWatermarkName = "kvprint";
 
 }  // namespace
 
-PrintJobContext::PrintJobContext(const kv::host::HostServerKey& key, DocumentValues documentValues)
-    : m_documentValues(std::move(documentValues))
+PrintJobContext::PrintJobContext(const kv::host::HostServerKey& key, DocumentValues documentValues,
+    DocumentGroups documentGroups, std::optional<WatermarkChoice> watermark)
+    : m_documentValues(std::move(documentValues)),
+      m_documentGroups(std::move(documentGroups)),
+      m_watermark(std::move(watermark))
 {
     setPrinterName(key.printerName());
     setDriverName(key.driverName());
     setPortName(key.portName());
 }
+
+PrintJobContext::~PrintJobContext() = default;
 
 void PrintJobContext::refreshApplicationFlags() { setApplicationFlags(0); }
 
@@ -46,6 +67,12 @@ GAttributeComposite* PrintJobContext::newSettings()
     document->insert(new GValueAttribute(0, eAttr_GrayscaleOutput));
     for (const auto& [key, value] : m_documentValues)
         document->insert(new GValueAttribute(value, key));
+    for (const auto& [groupKey, values] : m_documentGroups) {
+        auto* group = new GAttributeComposite(groupKey);
+        for (const auto& [key, value] : values)
+            group->insert(new GValueAttribute(value, key));
+        document->insert(group);
+    }
     tree->insert(document);
     auto* page = new GState(eAttr_PageSettings);
     page->insert(new GValueAttribute(1, eAttr_PageCopies));
@@ -53,11 +80,71 @@ GAttributeComposite* PrintJobContext::newSettings()
     auto* printer = new GAttributeComposite(eAttr_PrinterOptions);
     printer->insert(new GValueAttribute(0, eAttr_CollationAvailable));
     tree->insert(printer);
+    if (m_watermark) {
+        // The job chooses a stored watermark definition by name.
+        auto* choice = new GAttributeComposite(eAttr_WatermarkChoice);
+        choice->insert(new GValueAttribute(m_watermark->firstPageOnly ? 1 : 0, eAttr_WatermarkPages));
+        choice->insert(new GValueAttribute(0, eAttr_WatermarkKind));
+        choice->insert(new GStringAttribute(kWatermarkName, eAttr_WatermarkName));
+        job->insert(choice);
+        auto* definition = new GAttributeComposite(0);
+        definition->insert(new GStringAttribute(kWatermarkName, eAttr_WatermarkDefinitionName));
+        definition->insert(new GStringAttribute(m_watermark->text.c_str(), eAttr_WatermarkText));
+        definition->insert(new GStringAttribute("DejaVu Sans", eAttr_WatermarkFont));
+        for (const auto& [key, value] : DocumentValues {{eAttr_WatermarkCharSet, 1}, {eAttr_WatermarkFontStyle, 0},
+                 {eAttr_WatermarkValue390, kWatermarkPoints}, {eAttr_WatermarkRed, m_watermark->red},
+                 {eAttr_WatermarkGreen, m_watermark->green}, {eAttr_WatermarkBlue, m_watermark->blue},
+                 {eAttr_WatermarkShade, m_watermark->shade}})
+            definition->insert(new GValueAttribute(value, key));
+        auto* list = new GAttributeComposite(eAttr_WatermarkList);
+        list->insert(definition);
+        auto* stored = new GAttributeComposite(eAttr_StoredDefinitions);
+        stored->insert(list);
+        tree->insert(stored);
+    }
     return tree;
 }
 
 GServerKey* PrintJobContext::key() { return new kv::host::HostServerKey(printerName(), driverName(), portName()); }
 
 GAttributeComposite* PrintJobContext::documentSettings() { return settings(); }
+
+uint32_t PrintJobContext::createWatermarkFont(const WatermarkDescription& description, const GPoint&)
+{
+    if (!m_watermarkFonts) {
+        m_watermarkFonts = std::make_unique<SampleFonts>(this);
+        m_watermarkSetter = std::make_unique<TextSetter>(*m_watermarkFonts);
+    }
+    // A negative height is the characters' em in device pixels.
+    m_watermarkEm = static_cast<int16_t>(std::clamp(-description.height, 1, 0x7FFF));
+    return 1;
+}
+
+GCommand* PrintJobContext::makeWatermarkCommand(
+    const RWWString& text, uint32_t font, const GRGBColor& color, const GMedia& media, int32_t)
+{
+    if (font == 0 || !m_watermarkSetter || text.length() == 0) return nullptr;
+    const FontStyle style;
+    const std::u16string_view codes(text.str());
+    const int32_t width = m_watermarkSetter->width(style, m_watermarkEm, codes);
+    const GPoint paper = media.paperSize();
+    const GPoint origin = media.printableOrigin();
+    const int32_t x = (paper.x() - width) / 2 - origin.x();
+    const int32_t baseline = (paper.y() + m_watermarkEm / 2) / 2 - origin.y();
+    GTextGraphic* command = m_watermarkSetter->run(style, m_watermarkEm, codes, x, baseline);
+    // The run's text fills with the watermark pattern instead of a colour.
+    std::unique_ptr<MIterator> runs(command->newIterator());
+    while (runs && ++*runs) {
+        const auto* run = dynamic_cast<const GCommand*>(runs->key());
+        if (auto* bundle = run != nullptr ? dynamic_cast<GGraphicBundle*>(run->state()) : nullptr)
+            bundle->setBrush(new GBrush(new GRasterPaint(MakeWatermarkPattern(color), 0, 0), 0));
+    }
+    return command;
+}
+
+void PrintJobContext::releaseWatermarkFont(uint32_t* font)
+{
+    if (font != nullptr) *font = 0;
+}
 
 }  // namespace kvprint

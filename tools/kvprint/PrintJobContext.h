@@ -2,6 +2,9 @@
 #include "engine/driver/GJobContext.h"
 
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -11,6 +14,19 @@ class HostServerKey;
 
 namespace kvprint {
 
+class SampleFonts;
+class TextSetter;
+
+// A watermark kvprint's jobs carry: its text in DejaVu Sans at 72 points
+// across the middle of the page, on every page or the first only, in a
+// colour lightened to the shade (0-255).
+struct WatermarkChoice {
+    std::string text;
+    bool firstPageOnly = false;
+    int16_t red = 128, green = 128, blue = 128;
+    int16_t shade = 200;
+};
+
 // kvprint's device part of the rendering path for one printer named by a host
 // key: its jobs take the settings kvprint chooses (one copy, Letter,
 // portrait, colour) instead of an application's, and it draws no paths of its own.
@@ -18,8 +34,12 @@ class PrintJobContext final : public GJobContext {
 public:
     // Values of the document group beside kvprint's own, key by key.
     using DocumentValues = std::vector<std::pair<int32_t, int16_t>>;
+    // Groups of the document group (the n-up settings), each with its values.
+    using DocumentGroups = std::vector<std::pair<int32_t, DocumentValues>>;
 
-    explicit PrintJobContext(const kv::host::HostServerKey& key, DocumentValues documentValues = {});
+    explicit PrintJobContext(const kv::host::HostServerKey& key, DocumentValues documentValues = {},
+        DocumentGroups documentGroups = {}, std::optional<WatermarkChoice> watermark = std::nullopt);
+    ~PrintJobContext() override;
 
     void refreshApplicationFlags() override;
     void updateMediaSettings() override;
@@ -30,6 +50,13 @@ public:
     uint16_t deviceStatus() override { return 0; }
     void endOutermostPath(uint32_t) override { }
     int32_t closesFigure(uint32_t) override { return 0; }
+    // Watermarks are DejaVu Sans text filled with the watermark pattern of
+    // the shaded colour; the font stays with the job.
+    [[nodiscard]] uint32_t createWatermarkFont(
+        const WatermarkDescription& description, const GPoint& paperSize) override;
+    [[nodiscard]] GCommand* makeWatermarkCommand(
+        const RWWString& text, uint32_t font, const GRGBColor& color, const GMedia& media, int32_t charSet) override;
+    void releaseWatermarkFont(uint32_t* font) override;
 
     // The handle the driver server registered the context under.
     void setServerHandle(uint32_t handle) { m_handle = handle; }
@@ -37,6 +64,11 @@ public:
 private:
     uint32_t m_handle = 0;
     DocumentValues m_documentValues;
+    DocumentGroups m_documentGroups;
+    std::optional<WatermarkChoice> m_watermark;
+    std::unique_ptr<SampleFonts> m_watermarkFonts;
+    std::unique_ptr<TextSetter> m_watermarkSetter;
+    int16_t m_watermarkEm = 0;
 };
 
 }  // namespace kvprint

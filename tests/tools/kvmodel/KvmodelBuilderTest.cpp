@@ -2,6 +2,8 @@
 #include "engine/attributes/GAttributeComposite.h"
 #include "engine/attributes/GStringAttribute.h"
 #include "engine/device/GPeripheral.h"
+#include "engine/device/GPeripheralComposite.h"
+#include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/GConfiguration.h"
 #include "engine/foundation/MPersistentComposite.h"
 #include "tools/kvmodel/ModelBuilder.h"
@@ -90,6 +92,13 @@ TEST(KvmodelBuilderTest, NamesTheFileAndLineOfEachMistake)
         {"[generator]\nclass = GNoSuchGenerator\nname = X\n", "test.kvmodel:2: unknown class \"GNoSuchGenerator\""},
         {"[generator]\nclass = GPrinter\nname = X\n",
             "test.kvmodel:2: \"GPrinter\" is not a page description generator"},
+        {kMinimal + "[page-filters]\nfilter = GPrinter\n", "test.kvmodel:11: \"GPrinter\" is not a page filter"},
+        {kMinimal + "[page-filters]\nfilter = GNoSuchFilter\n",
+            "test.kvmodel:11: \"GNoSuchFilter\" is not a page filter"},
+        {kMinimal + "[page-filters]\nfilter = GNupFilter\nfilter = GNupFilter\n",
+            "test.kvmodel:12: \"GNupFilter\" is listed twice"},
+        {kMinimal + "[page-filters]\nfilters = GNupFilter\n",
+            "test.kvmodel:11: unknown entry \"filters\" in [page-filters]"},
         {kMinimal + "[group printer.ModelInfo]\nclass = GValueAttribute\n",
             "test.kvmodel:11: \"GValueAttribute\" is not a registered composite class"},
         {kMinimal + "[group printer.Capabilities]\nCapabilityFlags = bits 1\n",
@@ -152,6 +161,19 @@ TEST(KvmodelBuilderTest, NamesTheFileAndLineOfEachMistake)
         const std::string message = buildError(c.text);
         EXPECT_EQ(message.substr(0, c.message.size()), c.message) << message;
     }
+}
+
+TEST(KvmodelBuilderTest, PageFiltersGoAheadOfThePrinterInTheirOrder)
+{
+    const auto root = kvmodel::buildModel(kvmodel::parseModel(
+        kMinimal + "[page-filters]\nfilter = GWatermarkFilter\nfilter = GNupFilter\n", "test.kvmodel"));
+    const auto* model = dynamic_cast<const GPeripheralComposite*>(root->findByKey(eAttr_DeviceModel));
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->chain().entries(), 3u);
+    EXPECT_EQ(model->link(0)->isA(), ClassID::GWatermarkFilter);
+    EXPECT_EQ(model->link(0)->name(), RWCString("GWatermarkFilter"));
+    EXPECT_EQ(model->link(1)->isA(), ClassID::GNupFilter);
+    EXPECT_EQ(model->link(2)->isA(), ClassID::GPrinter);
 }
 
 TEST(KvmodelBuilderTest, CommentsAndBlankLinesAreSkipped)

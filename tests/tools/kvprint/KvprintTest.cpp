@@ -397,7 +397,10 @@ TEST_F(KvprintTest, ErrorsGiveOneLineAndLeaveNoFile)
             "kvprint: cannot read the driver data file " + dir + "/none.kvm: no such file"},
         {{"--bogus"}, 2,
             "kvprint: unknown option \"--bogus\"; usage: kvprint [--output FILE] [--pages N | --text FILE] "
-            "[--language pclxl|postscript|pcl5e] [--spool PRINTER] [--model FILE]"},
+            "[--language pclxl|postscript|pcl5e] [--spool PRINTER] [--model FILE] [--nup N [--nup-order 0..3] "
+            "[--borders]] [--scale PERCENT] [--fit PAPER [--fit-mode center|scale]] [--margins scale|replace] "
+            "[--back-cover first|TRAY] [--watermark TEXT [--watermark-first] [--watermark-color R,G,B] "
+            "[--watermark-shade N]]"},
         {{"--text", dir + "/none.txt", "--output", dir + "/job.pxl"}, 1,
             "kvprint: cannot read the text file " + dir + "/none.txt: no such file"},
         {{"--text", dir, "--output", dir + "/job.pxl"}, 1,
@@ -412,6 +415,27 @@ TEST_F(KvprintTest, ErrorsGiveOneLineAndLeaveNoFile)
         {{"--language", "hpgl"}, 2, "kvprint: unknown printer language \"hpgl\" (pclxl, postscript, pcl5e)"},
         {{"--spool", "KV Nowhere"}, 1, "kvprint: no printer named \"KV Nowhere\" in the spooler"},
         {{"--spool", "P", "--output", dir + "/job.pxl"}, 2, "kvprint: --output and --spool exclude each other"},
+        {{"--nup", "0"}, 2, "kvprint: bad value \"0\" for --nup (1 to 16)"},
+        {{"--nup", "17"}, 2, "kvprint: bad value \"17\" for --nup (1 to 16)"},
+        {{"--nup", "4", "--nup-order", "4"}, 2, "kvprint: bad value \"4\" for --nup-order (0 to 3)"},
+        {{"--borders"}, 2, "kvprint: --nup-order and --borders need --nup"},
+        {{"--scale", "9"}, 2, "kvprint: bad value \"9\" for --scale (10 to 400)"},
+        {{"--scale", "401"}, 2, "kvprint: bad value \"401\" for --scale (10 to 400)"},
+        {{"--fit", "b4"}, 2, "kvprint: bad value \"b4\" for --fit (letter, legal, executive, a4, a5)"},
+        {{"--fit", "a4", "--fit-mode", "stretch"}, 2, "kvprint: bad value \"stretch\" for --fit-mode (center, scale)"},
+        {{"--fit-mode", "center"}, 2, "kvprint: --fit-mode needs --fit"},
+        {{"--margins", "wide"}, 2, "kvprint: bad value \"wide\" for --margins (scale, replace)"},
+        {{"--back-cover", "8"}, 2, "kvprint: bad value \"8\" for --back-cover (1 to 7)"},
+        {{"--back-cover", "last"}, 2, "kvprint: bad value \"last\" for --back-cover (1 to 7)"},
+        {{"--watermark", ""}, 2, "kvprint: a watermark of 1 to 64 characters"},
+        {{"--watermark", "a\tb"}, 2, "kvprint: a watermark of printable ASCII characters"},
+        {{"--watermark-first"}, 2, "kvprint: the --watermark- options need --watermark"},
+        {{"--watermark", "X", "--watermark-shade", "256"}, 2,
+            "kvprint: bad value \"256\" for --watermark-shade (0 to 255)"},
+        {{"--watermark", "X", "--watermark-color", "1,2"}, 2,
+            "kvprint: bad value \"1,2\" for --watermark-color (R,G,B)"},
+        {{"--watermark", "X", "--watermark-color", "1,2,300"}, 2,
+            "kvprint: bad value \"300\" for --watermark-color (0 to 255)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -434,7 +458,9 @@ TEST_F(KvprintTest, HelpTellsTheOptions)
 {
     const Outcome run = runInProcess({"--help"});
     EXPECT_EQ(run.code, 0);
-    for (const char* option : {"--output FILE", "--pages N", "--text FILE", "--spool PRINTER", "U+FFFD"})
+    for (const char* option :
+        {"--output FILE", "--pages N", "--text FILE", "--spool PRINTER", "U+FFFD", "--nup N", "--nup-order K",
+            "--borders", "--scale PERCENT", "--fit PAPER", "--fit-mode MODE", "--margins MODE", "--back-cover SRC"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
 }
 
@@ -742,6 +768,63 @@ TEST_F(KvprintTest, ADamagedSpoolerStateIsToldAndLeftAsItIs)
     EXPECT_EQ(run.code, 1);
     EXPECT_EQ(run.err, "kvprint: cannot look up printer \"Office Q80\": the spooler's state is damaged\n");
     EXPECT_EQ(kv::test::fileBytes(state), cut);
+}
+
+// The page filters the options turn on, seen in the job: sheets, frames,
+// paper and trays.
+TEST_F(KvprintTest, PageFilterOptionsReachTheJob)
+{
+    const fs::path plainJob = work() / "plain.pxl";
+    ASSERT_EQ(runInProcess({"--pages", "8", "--output", plainJob.string()}).code, 0);
+    const Listing plain = listing(kv::test::fileBytes(plainJob));
+    const size_t plainFrames = countOf(plain.operators, "RectanglePath");
+
+    const auto beginPages = [](const Listing& listed) {
+        std::vector<std::string> pages;
+        for (const std::string& line : listed.operators)
+            if (operatorOf(line) == "BeginPage") pages.push_back(line);
+        return pages;
+    };
+    const struct {
+        std::vector<std::string> args;
+        size_t sheets;
+        size_t frames;              // rectangles beyond the plain job's
+        std::string everySheetHas;  // in each BeginPage line
+        std::string lastSheetHas;
+        size_t watermarks = 0;  // "DRAFT" text runs
+    } cases[] = {
+        {{"--nup", "4", "--borders"}, 2, 8, "MediaSize", "MediaSize"},
+        {{"--nup", "4"}, 2, 0, "MediaSize", "MediaSize"},
+        {{"--scale", "50"}, 8, 0, "MediaSize", "MediaSize"},
+        {{"--fit", "a4"}, 8, 0, "MediaSize=ubyte_array(2)[65,52]", "MediaSize=ubyte_array(2)[65,52]"},
+        // Tray 4 is the printer's media source 2.
+        {{"--back-cover", "4"}, 9, 0, "MediaSize", "MediaSource=ubyte(2)"},
+        {{"--margins", "scale"}, 8, 0, "MediaSize", "MediaSize"},
+        {{"--watermark", "DRAFT"}, 8, 0, "MediaSize", "MediaSize", 8},
+        {{"--watermark", "DRAFT", "--watermark-first"}, 8, 0, "MediaSize", "MediaSize", 1},
+        // Four pages a sheet: one watermark a sheet, over the cells.
+        {{"--nup", "4", "--borders", "--watermark", "DRAFT"}, 2, 8, "MediaSize", "MediaSize", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        const fs::path job = work() / "filtered.pxl";
+        std::vector<std::string> args {"--pages", "8", "--output", job.string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome run = runInProcess(args);
+        ASSERT_EQ(run.code, 0) << run.err;
+        const Listing listed = listing(kv::test::fileBytes(job));
+        const std::vector<std::string> sheets = beginPages(listed);
+        ASSERT_EQ(sheets.size(), c.sheets);
+        for (const std::string& sheet : sheets)
+            EXPECT_NE(sheet.find(c.everySheetHas), std::string::npos) << sheet;
+        EXPECT_NE(sheets.back().find(c.lastSheetHas), std::string::npos) << sheets.back();
+        EXPECT_EQ(countOf(listed.operators, "RectanglePath"), plainFrames + c.frames);
+        const size_t watermarks = static_cast<size_t>(
+            std::count_if(listed.operators.begin(), listed.operators.end(), [](const std::string& line) {
+                return line.find("TextData=uint16_array(5)[68,82,65,70,84]") != std::string::npos;
+            }));
+        EXPECT_EQ(watermarks, c.watermarks);
+    }
 }
 
 }  // namespace
