@@ -1,0 +1,37 @@
+#pragma once
+#include "platform/rw/RWWString.h"
+#include "platform/ui/WinUser.h"
+
+#include <cstdint>
+
+class GSheetModel;
+
+// The driver UI resource library (dialogs, strings, bitmaps), loaded once for
+// all plug-in instances of the process and counted, and the small services
+// built on it. Loads and frees come from the plug-in's initialise and
+// destroy entries, on one thread.
+namespace GUIResources {
+
+// Loads the library on the first successful call; a failed load is not
+// counted, so the next call tries again. 1 when the library is loaded.
+int loadResourceLibrary(const RWWString& path);
+// Balances a successful load; the last one frees the library.
+void freeResourceLibrary();
+HMODULE resourceModule();
+HMODULE ownModule();
+// Sets the plug-in's own module once; a later call keeps the first.
+void setOwnModule(HMODULE module);
+// The folder of the plug-in's own file with a trailing separator; empty when
+// it is not known.
+RWWString ownModuleFolder();
+
+// The string from the library, at most 255 characters: its length, 0 (and an
+// empty text) when it is missing.
+int loadString(UINT id, RWWString& text);
+int messageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT style);
+// Sets the item's text only when it differs from what it shows.
+void setItemTextIfChanged(HWND dialog, int item, const RWWString& text);
+// Paper codes whose sheets are not printed on both sides: 8 to 16, 50, 52.
+int isSpecialPaperCode(int16_t code);
+
+}  // namespace GUIResources
