@@ -1,5 +1,6 @@
 #include "uiplugin/GUIResources.h"
 
+#include "platform/dc/WinGdi.h"
 #include "platform/modules/Modules.h"
 #include "platform/resources/Resources.h"
 #include "platform/text/TextConversion.h"
@@ -78,6 +79,18 @@ void setItemTextIfChanged(HWND dialog, int item, const RWWString& text)
     const int read = GetWindowTextW(window, shown.data(), static_cast<int>(shown.size()));
     shown.resize(static_cast<size_t>(read > 0 ? read : 0));
     if (shown != text.str()) SetWindowTextW(window, text.data());
+}
+
+int fillButtonFace(HDC dc, RECT& rect)
+{
+    POINT corners[2] = {{rect.left, rect.top}, {rect.right, rect.bottom}};
+    DPtoLP(dc, corners, 2);
+    rect = {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+    HBRUSH brush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+    if (!brush) return 0;
+    FillRect(dc, &rect, brush);
+    DeleteObject(brush);
+    return 1;
 }
 
 int isSpecialPaperCode(int16_t code) { return (code >= 8 && code <= 16) || code == 50 || code == 52 ? 1 : 0; }

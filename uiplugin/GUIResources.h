@@ -31,6 +31,9 @@ int loadString(UINT id, RWWString& text);
 int messageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT style);
 // Sets the item's text only when it differs from what it shows.
 void setItemTextIfChanged(HWND dialog, int item, const RWWString& text);
+// Converts the rectangle's corners from device to logical units in place
+// and fills it with the button face: 0 when no brush could be made.
+int fillButtonFace(HDC dc, RECT& rect);
 // Paper codes whose sheets are not printed on both sides: 8 to 16, 50, 52.
 int isSpecialPaperCode(int16_t code);
 

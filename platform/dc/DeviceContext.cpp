@@ -717,6 +717,33 @@ BOOL DPtoLP(HDC hdc, LPPOINT lppt, int c)
     return lookup<DeviceContext>(hdc) && (lppt || c == 0) && c >= 0 ? TRUE : FALSE;
 }
 
+BOOL LPtoDP(HDC hdc, LPPOINT lppt, int c) { return DPtoLP(hdc, lppt, c); }
+
+BOOL DrawFocusRect(HDC hDC, const RECT* lprc)
+{
+    auto dc = dcOf(hDC);
+    if (!dc || !lprc) return FALSE;
+    const RECT& r = *lprc;
+    record(*dc, "DrawFocusRect " + rectText(r.left, r.top, r.right, r.bottom));
+    cairo_surface_flush(dc->target->surface);
+    auto invert = [&](int x, int y) {
+        const int px = dc->originX + x, py = dc->originY + y;
+        if (!inClip(*dc, px, py)) return;
+        dc->target->row(py)[px] ^= 0xFFFFFF;
+    };
+    // Dots on even positions along the frame, each pixel once.
+    for (int x = r.left; x < r.right; x += 2) {
+        invert(x, r.top);
+        if (r.bottom - 1 > r.top) invert(x, r.bottom - 1);
+    }
+    for (int y = r.top + 2; y < r.bottom - 1; y += 2) {
+        invert(r.left, y);
+        if (r.right - 1 > r.left) invert(r.right - 1, y);
+    }
+    cairo_surface_mark_dirty(dc->target->surface);
+    return TRUE;
+}
+
 int GetDeviceCaps(HDC hdc, int index)
 {
     auto dc = lookup<DeviceContext>(hdc);
