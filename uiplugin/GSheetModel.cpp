@@ -1,6 +1,8 @@
 #include "uiplugin/GSheetModel.h"
 
 #include "driverui/GNTDriver.h"
+#include "driverui/PlugInContext.h"
+#include "engine/driver/GUIDriver.h"
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
 #include "engine/attributes/GStringAttribute.h"
@@ -41,6 +43,16 @@ GSheetModel::GSheetModel(GNTDriver& driver, GAttributeComposite** settingsSlot, 
 {
     if (m_settings) m_settings->insert(new GAttributeComposite(eAttr_SheetState));
     m_deviceDefaults.reset(m_driver.defaultSettings());
+}
+
+GSheetModel::GSheetModel(UI_PLUGIN_CONTEXT& context)
+    : GSheetModel(dynamic_cast<GNTDriver&>(*context.pUIDriver), &context.pSettings, context.dwSheetFlags)
+{
+    m_context = &context;
+    if (context.pfnPageHook) {
+        m_pageHook = [hook = context.pfnPageHook, c = &context](HWND window, UINT message, WPARAM wParam,
+                         LPARAM lParam) { return hook(window, message, wParam, lParam, c); };
+    }
 }
 
 GSheetModel::~GSheetModel()
@@ -194,7 +206,9 @@ uint16_t GSheetModel::updateFromPrinter()
     if (!factory || info.family() != 2) {
         RWWString directory;
         if (factory) factory->driverDirectory(directory);
-        GStatusTool::start(directory, m_driver.printerName(), m_driver.portName());
+        const bool named = m_context && m_context->pPrinterName && m_context->pPortName;
+        GStatusTool::start(directory, named ? RWWString(m_context->pPrinterName) : m_driver.printerName(),
+            named ? RWWString(m_context->pPortName) : m_driver.portName());
     }
     const uint16_t status = m_driver.queryDeviceConfiguration();
     m_fullPassPending = 1;

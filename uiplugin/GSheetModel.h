@@ -18,6 +18,7 @@ class GResourceMappingList;
 class GRule;
 class GSavedAttribute;
 class MPersistentObject;
+struct UI_PLUGIN_CONTEXT;
 
 // A record that the features of one sheet share (a picture context, an edit
 // state). Settings values name it by the number the sheet model issued.
@@ -44,6 +45,10 @@ public:
     // Inserts an empty UI-state composite (key 283) into `*settingsSlot` and
     // takes the printer's default settings from the driver object.
     GSheetModel(GNTDriver& driver, GAttributeComposite** settingsSlot, uint32_t sheetFlags);
+    // Over the host's context: its driver object (which must be the printer
+    // interface's), its settings slot, its access flags, its page hook and
+    // its printer and port names.
+    explicit GSheetModel(UI_PLUGIN_CONTEXT& context);
     virtual ~GSheetModel();
     GSheetModel(const GSheetModel&) = delete;
     GSheetModel& operator=(const GSheetModel&) = delete;
@@ -156,4 +161,5 @@ private:
     std::vector<std::unique_ptr<GAttributeComposite>> m_retiredTrees;
     std::map<uint32_t, std::unique_ptr<GSheetRecord>> m_records;
     PageHook m_pageHook;
+    UI_PLUGIN_CONTEXT* m_context = nullptr;
 };

@@ -8,7 +8,8 @@
 #include "tests/platform/ui/DialogBuilder.h"
 #include "tests/uiplugin/SheetHarness.h"
 #include "uiplugin/GCheckBoxControl.h"
-#include "uiplugin/GPage.h"
+#include "driverui/PlugInContext.h"
+#include "uiplugin/GPluginPage.h"
 #include "uiplugin/GRule.h"
 #include "uiplugin/GValueFeature.h"
 
@@ -76,12 +77,18 @@ public:
     int resets = 0, applies = 0;
 };
 
-// The page's WM_INITDIALOG carries the sheet's copy of the page record,
-// whose lParam is the page.
-INT_PTR testPageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+// The messages the host's page hook saw, and with which context.
+struct HookLog {
+    std::vector<UINT> messages;
+    UI_PLUGIN_CONTEXT* context = nullptr;
+};
+HookLog g_hookLog;
+
+LRESULT pageHook(HWND, UINT message, WPARAM, LPARAM, UI_PLUGIN_CONTEXT* context)
 {
-    if (message == WM_INITDIALOG) lParam = reinterpret_cast<const PROPSHEETPAGEW*>(lParam)->lParam;
-    return GPage::pageProcedure(window, message, wParam, lParam);
+    g_hookLog.messages.push_back(message);
+    g_hookLog.context = context;
+    return 0;
 }
 
 class PluginPageTest : public kv::test::SheetHarness {
@@ -90,6 +97,14 @@ protected:
     {
         SheetHarness::SetUp();
         if (HasFatalFailure()) return;
+        g_hookLog = {};
+        m_model.reset();
+        m_context.cbSize = sizeof m_context;
+        m_context.pUIDriver = m_driver;
+        m_context.pSettings = m_settings;
+        m_context.dwSheetKind = UI_SHEET_DOCUMENT;
+        m_context.pfnPageHook = &pageHook;
+        m_model = std::make_unique<GSheetModel>(m_context);
         kv::ui::resetScript(2000);
         kv::ui::clearJournal();
         kv::shell::resetShell();
@@ -107,6 +122,8 @@ protected:
     {
         kv::ui::disarmScript();
         m_page.reset();
+        m_model.reset();
+        m_settings = m_context.pSettings;
         SheetHarness::TearDown();
     }
 
@@ -114,7 +131,14 @@ protected:
     // and the label carries no help.
     void build()
     {
-        m_page = std::make_unique<GPage>(m_model.get(), 0, 77);
+        m_record.cbSize = sizeof m_record;
+        m_record.pContext = &m_context;
+        m_sheetPage.dwSize = sizeof m_sheetPage;
+        m_sheetPage.lParam = reinterpret_cast<LPARAM>(&m_record);
+        m_page = std::make_unique<GPluginPage>(m_sheetPage, nullptr, 9100, m_model.get(), true, 77);
+        // The template comes with the test, not from a module.
+        m_sheetPage.dwFlags |= PSP_DLGINDIRECT;
+        m_sheetPage.pResource = m_template.data();
         const GDialogControl::Item first[] = {{kBoxFirst, 5001}, {0, 0}};
         const GDialogControl::Item second[] = {{kBoxSecond, 5002}, {0, 0}};
         const GDialogControl::Item third[] = {{kBoxThird, 5003}, {0, 0}};
@@ -136,12 +160,7 @@ protected:
 
     INT_PTR show()
     {
-        PROPSHEETPAGEW page {};
-        page.dwSize = sizeof page;
-        page.dwFlags = PSP_DLGINDIRECT | PSP_HASHELP;
-        page.pResource = m_template.data();
-        page.pfnDlgProc = testPageProc;
-        page.lParam = reinterpret_cast<LPARAM>(m_page.get());
+        PROPSHEETPAGEW page = m_sheetPage;
         PROPSHEETHEADERW header {};
         header.dwSize = sizeof header;
         header.dwFlags = PSH_PROPSHEETPAGE;
@@ -165,7 +184,10 @@ protected:
     HWND item(int id) const { return GetDlgItem(m_page->window(), id); }
 
     std::vector<uint8_t> m_template;
-    std::unique_ptr<GPage> m_page;
+    UI_PLUGIN_CONTEXT m_context {};
+    UI_PLUGIN_PAGE m_record {};
+    PROPSHEETPAGEW m_sheetPage {};
+    std::unique_ptr<GPluginPage> m_page;
     std::vector<NotingCheckBox*> m_boxes;
     NotingCheckBox* m_label = nullptr;
     LinkRule* m_rule = nullptr;
@@ -188,6 +210,10 @@ TEST_F(PluginPageTest, PressingABoxWritesItsKeyRunsTheRulesAndRedisplaysWhatChan
     });
     kv::ui::scriptPress(IDOK);
     EXPECT_EQ(show(), 1);
+    EXPECT_EQ(m_record.pPageObject, m_page.get());
+    ASSERT_FALSE(g_hookLog.messages.empty());
+    EXPECT_EQ(g_hookLog.messages.front(), WM_INITDIALOG);
+    EXPECT_EQ(g_hookLog.context, &m_context);
 }
 
 TEST_F(PluginPageTest, AStoredTwoShowsUnchecked)
@@ -223,7 +249,8 @@ TEST_F(PluginPageTest, SetActiveRerunsEveryRuleAndRedisplaysEveryControl)
 TEST_F(PluginPageTest, TheAccessLockKeepsEveryItemDisabledWhileShowingFollowsTheFeatures)
 {
     m_model.reset();
-    m_model = std::make_unique<GSheetModel>(*m_driver, &m_settings, 1);
+    m_context.dwSheetFlags = UI_SHEETFLAG_NOPERMISSION;
+    m_model = std::make_unique<GSheetModel>(m_context);
     build();
     step([&] {
         for (int id : {kBoxFirst, kBoxSecond, kBoxThird, kLabel}) {
