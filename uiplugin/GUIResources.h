@@ -31,6 +31,19 @@ int loadString(UINT id, RWWString& text);
 int messageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT style);
 // Sets the item's text only when it differs from what it shows.
 void setItemTextIfChanged(HWND dialog, int item, const RWWString& text);
+// (0, 0, width, height) of the library's bitmap; empty when it is missing.
+void bitmapSize(UINT bitmap, RECT& rect);
+// Draws a bitmap of the library into the window's client area. Alignment 0
+// centres it (negative offsets for a bitmap larger than the area), 1 centres
+// it vertically only, 2 horizontally only, others put it at (0, 0). Kind 1
+// draws it on the button face with its background (the area connected to
+// its top-left pixel) in that colour; kind 2 draws it through a mask (the
+// mask bitmap, or with mask 0 one made from that background); others draw
+// it as it is. A missing bitmap draws nothing.
+void drawPicture(HWND window, UINT bitmap, UINT mask, int alignment, int kind);
+void drawPlainPicture(HWND window, int x, int y, UINT bitmap);
+void drawPictureOnFace(HWND window, int x, int y, UINT bitmap);
+void drawMaskedPicture(HWND window, int x, int y, UINT bitmap, UINT mask);
 // Converts the rectangle's corners from device to logical units in place
 // and fills it with the button face: 0 when no brush could be made.
 int fillButtonFace(HDC dc, RECT& rect);

@@ -14,6 +14,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace kv::dc {
 namespace {
@@ -839,6 +842,44 @@ BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop)
         return FALSE;
     }
     fillRect(*dc, x, y, x + w, y + h, color);
+    return TRUE;
+}
+
+BOOL ExtFloodFill(HDC hdc, int x, int y, COLORREF color, UINT type)
+{
+    auto dc = dcOf(hdc);
+    if (!dc || (type != FLOODFILLSURFACE && type != FLOODFILLBORDER)) return FALSE;
+    record(*dc,
+        "ExtFloodFill " + std::to_string(x) + "," + std::to_string(y) + " " + hex(color) +
+            (type == FLOODFILLSURFACE ? " surface" : " border"));
+    auto brush = lookup<Brush>(dc->brush ? dc->brush : GetStockObject(WHITE_BRUSH));
+    const int px = dc->originX + x, py = dc->originY + y;
+    if (!brush || brush->hollow || !inClip(*dc, px, py)) return FALSE;
+    cairo_surface_flush(dc->target->surface);
+    const uint32_t key = toPixel(color) & 0xFFFFFF;
+    uint32_t paint = toPixel(brush->color);
+    if (dc->target->mono) paint = paint == 0xFFFFFF ? paint : 0;
+    auto inside = [&](int cx, int cy) {
+        const uint32_t p = dc->target->row(cy)[cx] & 0xFFFFFF;
+        return type == FLOODFILLSURFACE ? p == key : p != key;
+    };
+    if (!inside(px, py) || (dc->target->row(py)[px] & 0xFFFFFF) == (paint & 0xFFFFFF)) return TRUE;
+    // Four-connected, with an explicit stack: a large area cannot exhaust
+    // the call stack.
+    std::vector<std::pair<int, int>> pending {{px, py}};
+    while (!pending.empty()) {
+        const auto [cx, cy] = pending.back();
+        pending.pop_back();
+        if (!inClip(*dc, cx, cy) || !inside(cx, cy)) continue;
+        uint32_t& pixel = dc->target->row(cy)[cx];
+        if ((pixel & 0xFFFFFF) == (paint & 0xFFFFFF)) continue;
+        pixel = paint;
+        pending.push_back({cx + 1, cy});
+        pending.push_back({cx - 1, cy});
+        pending.push_back({cx, cy + 1});
+        pending.push_back({cx, cy - 1});
+    }
+    cairo_surface_mark_dirty(dc->target->surface);
     return TRUE;
 }
 
