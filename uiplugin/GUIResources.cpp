@@ -1,10 +1,15 @@
 #include "uiplugin/GUIResources.h"
 
+#include "engine/attributes/AttributeKeys.h"
+#include "engine/attributes/GAttributeComposite.h"
+#include "engine/device/GCustomMediaSize.h"
 #include "platform/dc/DeviceContext.h"
 #include "platform/dc/WinGdi.h"
 #include "platform/modules/Modules.h"
 #include "platform/resources/Resources.h"
 #include "platform/text/TextConversion.h"
+#include "uiplugin/GCustomSizes.h"
+#include "uiplugin/GSheetModel.h"
 
 #include <array>
 #include <memory>
@@ -291,6 +296,23 @@ int fillButtonFace(HDC dc, RECT& rect)
     FillRect(dc, &rect, brush);
     DeleteObject(brush);
     return 1;
+}
+
+void mapNamedCustomForm(int16_t& code, GSheetModel& model)
+{
+    if (code < 0x4000) return;
+    const GCustomMediaSize* size = findCustomSize(model.documentSettings().findComposite(eAttr_CustomMediaSizes), code);
+    if (!size) return;
+    const struct {
+        const char* name;
+        int16_t code;
+    } names[] = {{"Executive (JIS)", 42}, {"8K", 44}, {"16K", 43}, {"Double Post Card", 41}};
+    for (const auto& entry : names) {
+        if (size->name() == RWCString(entry.name)) {
+            code = entry.code;
+            return;
+        }
+    }
 }
 
 int isSpecialPaperCode(int16_t code) { return (code >= 8 && code <= 16) || code == 50 || code == 52 ? 1 : 0; }

@@ -49,5 +49,9 @@ void drawMaskedPicture(HWND window, int x, int y, UINT bitmap, UINT mask);
 int fillButtonFace(HDC dc, RECT& rect);
 // Paper codes whose sheets are not printed on both sides: 8 to 16, 50, 52.
 int isSpecialPaperCode(int16_t code);
+// A custom size code (0x4000 and up) whose custom size bears one of the
+// names of the standard sizes the system lacks becomes that size's code;
+// names compare exactly. Other codes stay.
+void mapNamedCustomForm(int16_t& code, GSheetModel& model);
 
 }  // namespace GUIResources

@@ -4,6 +4,7 @@
 // load count.
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
+#include "engine/device/GCustomMediaSize.h"
 #include "engine/device/GMedia.h"
 #include "engine/device/GMediaPool.h"
 #include "engine/foundation/ClassIDs.h"
@@ -14,8 +15,10 @@
 #include "uiplugin/GLinkedValueFeature.h"
 #include "uiplugin/GListBoxAccess.h"
 #include "uiplugin/GRule.h"
+#include "uiplugin/GStringIdTables.h"
 #include "uiplugin/GUIResources.h"
 #include "uiplugin/GValueList.h"
+#include "uiplugin/GValueRangeFeature.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +121,61 @@ TEST_F(FeatureBasesTest, BookletChoicesForLetterWithThreeLayoutsAndBothBigSheets
     EXPECT_EQ(GBookletFeature(m_model.get()).choices(choices), 1);
     EXPECT_EQ(choices, (GValueList {0, 1, 5, 9, 10, 2, 6}));
     GUIResources::freeResourceLibrary();
+}
+
+TEST(StringIdTablesTest, ValuesMapToTheirStringsAndOthersToNone)
+{
+    const struct {
+        uint16_t (*table)(int16_t);
+        int16_t value;
+        uint16_t id;
+    } cases[] = {
+        {GStringIdTables::stringIds11301, 1, 11302},
+        {GStringIdTables::stringIds11301, 2, 0xFFFF},
+        {GStringIdTables::stringIds13000, 7, 13000},
+        {GStringIdTables::stringIds13000, 12, 13005},
+        {GStringIdTables::stringIds13000, 6, 0xFFFF},
+        {GStringIdTables::stringIds11150, 1, 0xFFFF},
+        {GStringIdTables::stringIds11150, 3, 11159},
+        {GStringIdTables::stringIds12120, 3, 12123},
+        {GStringIdTables::stringIds12120, 4, 12130},
+        {GStringIdTables::stringIds12120, 7, 0xFFFF},
+        {GStringIdTables::stringIds11032, 8, 11040},
+        {GStringIdTables::stringIds11032, 10, 13525},
+        {GStringIdTables::stringIds11032, -1, 0xFFFF},
+        {GStringIdTables::stringIds11047, 3, 11050},
+        {GStringIdTables::stringIds11351, 0, 11351},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.value << " " << c.id);
+        EXPECT_EQ(c.table(c.value), c.id);
+    }
+}
+
+TEST_F(FeatureBasesTest, ARangeWithoutItsAttributeReadsZero)
+{
+    GValueRangeFeature range(m_model.get(), eAttr_ScalePercent, 0x3F30);
+    EXPECT_EQ(range.maximum(), 0);
+    EXPECT_EQ(range.minimum(), 0);
+    EXPECT_EQ(range.step(), 0);
+}
+
+TEST_F(FeatureBasesTest, OnlyExactNamesOfCustomSizesMapToStandardCodes)
+{
+    delete m_settings->removeByKey(eAttr_CustomMediaSizes);
+    auto* sizes = new GAttributeComposite(eAttr_CustomMediaSizes);
+    sizes->insert(new GCustomMediaSize(0x4001, "8K", GCustomMediaSize::eUnit_Millimetre, 270, 390, 0));
+    sizes->insert(new GCustomMediaSize(0x4002, "8k", GCustomMediaSize::eUnit_Millimetre, 270, 390, 0));
+    sizes->insert(new GCustomMediaSize(0x4003, "Double Post Card", GCustomMediaSize::eUnit_Millimetre, 200, 148, 0));
+    m_settings->insert(sizes);
+    const struct {
+        int16_t code, mapped;
+    } cases[] = {{0x4001, 44}, {0x4002, 0x4002}, {0x4003, 41}, {0x4004, 0x4004}, {9, 9}};
+    for (const auto& c : cases) {
+        int16_t code = c.code;
+        GUIResources::mapNamedCustomForm(code, *m_model);
+        EXPECT_EQ(code, c.mapped) << c.code;
+    }
 }
 
 class ProbeRule : public GRule {

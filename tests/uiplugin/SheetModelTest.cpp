@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -226,6 +227,16 @@ TEST_F(SheetModelTest, TheStatusToolGetsThePrinterAndPortAsWholeArguments)
     const auto starts = kv::shell::programStarts();
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].arguments, (std::vector<std::string> {"/G", "/P", "Quill One", "/DLPT1:"}));
+    EXPECT_EQ(m_model->fullPassPending(), 1);
+}
+
+TEST_F(SheetModelTest, TheStatusToolIsNotStartedOnTheSixteenBitFamilyButTheUpdateGoesOn)
+{
+    kv::shell::resetShell();
+    setenv("KV_HOST_PLATFORM", "win32s", 1);
+    m_model->updateFromPrinter();
+    unsetenv("KV_HOST_PLATFORM");
+    EXPECT_TRUE(kv::shell::programStarts().empty());
     EXPECT_EQ(m_model->fullPassPending(), 1);
 }
 
