@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <stdexcept>
 
 namespace {
 
@@ -31,6 +32,15 @@ constexpr int32_t kQuickSetPoolKey = eAttr_UiQuickSetPool;
 constexpr const char16_t* kQuickSetPoolName = u"QuicksetPool";
 
 std::atomic<uint32_t> g_nextRecord {1};
+
+// The context's driver object as the printer interface's; a context without
+// one is refused before anything is touched.
+GNTDriver& driverOf(const UI_PLUGIN_CONTEXT& context)
+{
+    auto* driver = context.pUIDriver ? dynamic_cast<GNTDriver*>(context.pUIDriver) : nullptr;
+    if (!driver) throw std::invalid_argument("the plug-in context has no driver object of the printer interface");
+    return *driver;
+}
 
 }  // namespace
 
@@ -46,7 +56,7 @@ GSheetModel::GSheetModel(GNTDriver& driver, GAttributeComposite** settingsSlot, 
 }
 
 GSheetModel::GSheetModel(UI_PLUGIN_CONTEXT& context)
-    : GSheetModel(dynamic_cast<GNTDriver&>(*context.pUIDriver), &context.pSettings, context.dwSheetFlags)
+    : GSheetModel(driverOf(context), &context.pSettings, context.dwSheetFlags)
 {
     m_context = &context;
     if (context.pfnPageHook) {

@@ -47,7 +47,8 @@ public:
     GSheetModel(GNTDriver& driver, GAttributeComposite** settingsSlot, uint32_t sheetFlags);
     // Over the host's context: its driver object (which must be the printer
     // interface's), its settings slot, its access flags, its page hook and
-    // its printer and port names.
+    // its printer and port names. Throws std::invalid_argument without such
+    // a driver object; the entry points catch it.
     explicit GSheetModel(UI_PLUGIN_CONTEXT& context);
     virtual ~GSheetModel();
     GSheetModel(const GSheetModel&) = delete;

@@ -41,7 +41,7 @@ private:
 class NotingCheckBox : public GCheckBoxControl {
 public:
     NotingCheckBox(GSheetModel* model, int32_t key, const Item* items, int32_t stateKey = 0)
-        : GCheckBoxControl(std::make_unique<GuardedFeature>(model, key, stateKey), items), m_key(key)
+        : GCheckBoxControl(std::make_unique<GuardedFeature>(model, key, stateKey), items)
     { }
     void display(int all) override
     {
@@ -55,9 +55,6 @@ public:
     }
     int shown = 0;
     std::vector<UINT> messages;
-
-private:
-    int32_t m_key;
 };
 
 // First checked sets third; counts its passes.

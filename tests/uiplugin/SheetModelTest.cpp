@@ -5,6 +5,7 @@
 #include "engine/attributes/GAttributeComposite.h"
 #include "engine/attributes/GStringAttribute.h"
 #include "engine/attributes/GValueAttribute.h"
+#include "driverui/PlugInContext.h"
 #include "engine/device/GCustomMediaSize.h"
 #include "platform/shell/ShellControl.h"
 #include "tests/uiplugin/SheetHarness.h"
@@ -17,6 +18,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -228,6 +230,16 @@ TEST_F(SheetModelTest, TheStatusToolGetsThePrinterAndPortAsWholeArguments)
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].arguments, (std::vector<std::string> {"/G", "/P", "Quill One", "/DLPT1:"}));
     EXPECT_EQ(m_model->fullPassPending(), 1);
+}
+
+TEST_F(SheetModelTest, AContextWithoutADriverObjectIsRefusedBeforeTheTreeIsTouched)
+{
+    UI_PLUGIN_CONTEXT context {};
+    context.cbSize = sizeof context;
+    context.pSettings = m_settings;
+    const uint32_t entries = m_settings->entries();
+    EXPECT_THROW(GSheetModel {context}, std::invalid_argument);
+    EXPECT_EQ(m_settings->entries(), entries);
 }
 
 TEST_F(SheetModelTest, TheStatusToolIsNotStartedOnTheSixteenBitFamilyButTheUpdateGoesOn)
