@@ -2,9 +2,10 @@
 # Fails, listing the lines, when a lower layer includes a higher one: the host
 # layer includes nothing above it, the engine's floors include only the floors
 # below them, the driver interface library includes only the engine and the
-# host layer, the rendering driver only the engine, the driver interface
-# library's DEVMODE classes and the host layer, the installer helper only the
-# host layer, and the toolbox never includes the engine.
+# host layer, the settings plug-in only the driver interface library, the
+# engine and the host layer, the rendering driver only the engine, the driver
+# interface library's DEVMODE classes and the host layer, the installer helper
+# only the host layer, and the toolbox never includes the engine.
 # Usage: IncludeLayering.sh <source root>
 set -u
 root=${1:?usage: IncludeLayering.sh <source root>}
@@ -17,7 +18,7 @@ cd "$root" || exit 2
 floors="foundation attributes graphics raster fonts commands device pdl driver host"
 
 dirs=()
-for dir in platform engine render driverui setup toolbox; do
+for dir in platform engine render driverui uiplugin setup toolbox; do
     [ -d "$dir" ] && dirs+=("$dir")
 done
 [ ${#dirs[@]} -gt 0 ] || exit 0
@@ -47,6 +48,7 @@ grep -rnE --include='*.h' --include='*.hpp' --include='*.cpp' --include='*.c' --
         above["engine"] = "^(render|driverui|uiplugin|toolbox|setup|tools)/"
         above["driverui"] = "^(render|uiplugin|toolbox|setup|tools)/"
         above["render"] = "^(uiplugin|toolbox|setup|tools)/"
+        above["uiplugin"] = "^(render|toolbox|setup|tools)/"
         # The rendering driver builds the DEVMODE classes in, and nothing
         # else of the driver interface library.
         devmode = "^driverui/(DevModeLayout|DevModeSettings|GDevMode|GDevModeStorage|GNTDevMode|GNTPrinterServices|GSettingsPacker)[.]h$"

@@ -15,6 +15,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace kv::dc {
 namespace {
@@ -718,6 +721,33 @@ BOOL DPtoLP(HDC hdc, LPPOINT lppt, int c)
     return lookup<DeviceContext>(hdc) && (lppt || c == 0) && c >= 0 ? TRUE : FALSE;
 }
 
+BOOL LPtoDP(HDC hdc, LPPOINT lppt, int c) { return DPtoLP(hdc, lppt, c); }
+
+BOOL DrawFocusRect(HDC hDC, const RECT* lprc)
+{
+    auto dc = dcOf(hDC);
+    if (!dc || !lprc) return FALSE;
+    const RECT& r = *lprc;
+    record(*dc, "DrawFocusRect " + rectText(r.left, r.top, r.right, r.bottom));
+    cairo_surface_flush(dc->target->surface);
+    auto invert = [&](int x, int y) {
+        const int px = dc->originX + x, py = dc->originY + y;
+        if (!inClip(*dc, px, py)) return;
+        dc->target->row(py)[px] ^= 0xFFFFFF;
+    };
+    // Dots on even positions along the frame, each pixel once.
+    for (int x = r.left; x < r.right; x += 2) {
+        invert(x, r.top);
+        if (r.bottom - 1 > r.top) invert(x, r.bottom - 1);
+    }
+    for (int y = r.top + 2; y < r.bottom - 1; y += 2) {
+        invert(r.left, y);
+        if (r.right - 1 > r.left) invert(r.right - 1, y);
+    }
+    cairo_surface_mark_dirty(dc->target->surface);
+    return TRUE;
+}
+
 int GetDeviceCaps(HDC hdc, int index)
 {
     auto dc = lookup<DeviceContext>(hdc);
@@ -813,6 +843,44 @@ BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop)
         return FALSE;
     }
     fillRect(*dc, x, y, x + w, y + h, color);
+    return TRUE;
+}
+
+BOOL ExtFloodFill(HDC hdc, int x, int y, COLORREF color, UINT type)
+{
+    auto dc = dcOf(hdc);
+    if (!dc || (type != FLOODFILLSURFACE && type != FLOODFILLBORDER)) return FALSE;
+    record(*dc,
+        "ExtFloodFill " + std::to_string(x) + "," + std::to_string(y) + " " + hex(color) +
+            (type == FLOODFILLSURFACE ? " surface" : " border"));
+    auto brush = lookup<Brush>(dc->brush ? dc->brush : GetStockObject(WHITE_BRUSH));
+    const int px = dc->originX + x, py = dc->originY + y;
+    if (!brush || brush->hollow || !inClip(*dc, px, py)) return FALSE;
+    cairo_surface_flush(dc->target->surface);
+    const uint32_t key = toPixel(color) & 0xFFFFFF;
+    uint32_t paint = toPixel(brush->color);
+    if (dc->target->mono) paint = paint == 0xFFFFFF ? paint : 0;
+    auto inside = [&](int cx, int cy) {
+        const uint32_t p = dc->target->row(cy)[cx] & 0xFFFFFF;
+        return type == FLOODFILLSURFACE ? p == key : p != key;
+    };
+    if (!inside(px, py) || (dc->target->row(py)[px] & 0xFFFFFF) == (paint & 0xFFFFFF)) return TRUE;
+    // Four-connected, with an explicit stack: a large area cannot exhaust
+    // the call stack.
+    std::vector<std::pair<int, int>> pending {{px, py}};
+    while (!pending.empty()) {
+        const auto [cx, cy] = pending.back();
+        pending.pop_back();
+        if (!inClip(*dc, cx, cy) || !inside(cx, cy)) continue;
+        uint32_t& pixel = dc->target->row(cy)[cx];
+        if ((pixel & 0xFFFFFF) == (paint & 0xFFFFFF)) continue;
+        pixel = paint;
+        pending.push_back({cx + 1, cy});
+        pending.push_back({cx - 1, cy});
+        pending.push_back({cx, cy + 1});
+        pending.push_back({cx, cy - 1});
+    }
+    cairo_surface_mark_dirty(dc->target->surface);
     return TRUE;
 }
 

@@ -127,11 +127,22 @@ int GetMapMode(HDC hdc);
 int SetMapMode(HDC hdc, int iMode);
 // Device points to logical points in place.
 BOOL DPtoLP(HDC hdc, LPPOINT lppt, int c);
+// Logical points to device points in place.
+BOOL LPtoDP(HDC hdc, LPPOINT lppt, int c);
+// The focus frame: every other pixel of the rectangle's edge inverted, so
+// that a second call takes it away.
+BOOL DrawFocusRect(HDC hDC, const RECT* lprc);
 
 BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop);
 BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc, int wSrc,
     int hSrc, DWORD rop);
 BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop);
+// Fills with the selected brush, from the point, the four-connected area of
+// pixels of `color` (FLOODFILLSURFACE) or of pixels that are not `color`
+// (FLOODFILLBORDER), within the clip.
+inline constexpr UINT FLOODFILLBORDER = 0;
+inline constexpr UINT FLOODFILLSURFACE = 1;
+BOOL ExtFloodFill(HDC hdc, int x, int y, COLORREF color, UINT type);
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color);
 COLORREF GetPixel(HDC hdc, int x, int y);
 int FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr);

@@ -136,6 +136,7 @@ uint32_t HostConfig::platformId()
     std::string platform = value("PLATFORM");
     std::transform(platform.begin(), platform.end(), platform.begin(),
         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (platform == "win32s") return kPlatformWin32s;
     return platform == "9x" ? kPlatform9x : kPlatformNT;
 }
 

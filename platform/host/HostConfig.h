@@ -18,9 +18,11 @@ struct HostConfig {
     static constexpr uint32_t kVersion = 0x50000;    // reported as NT 5.0
     static constexpr uint32_t kPlatform9x = 1;       // VER_PLATFORM_WIN32_WINDOWS
     static constexpr uint32_t kVersion9x = 0x4000A;  // Windows 98, 4.10
+    static constexpr uint32_t kPlatformWin32s = 0;   // VER_PLATFORM_WIN32s
 
     // The system the host reports: NT 5.0 unless PLATFORM is "9x" (any case),
-    // which makes it Windows 98 for code that takes the 9x branch.
+    // which makes it Windows 98 for code that takes the 9x branch, or
+    // "win32s", the 16-bit system's extension, for code that skips it.
     static uint32_t platformId();
     static uint32_t version();         // major in the high 16 bits, minor in the low
     static std::string servicePack();  // SERVICE_PACK, e.g. "Service Pack 4"; default empty

@@ -23,6 +23,7 @@ struct State {
     HWND topic = nullptr;  // "MS_WINTOPIC_SECONDARY"
     std::string launcher = "xdg-open";
     std::vector<BrowserRequest> browser;
+    std::vector<ProgramStart> programs;
 };
 
 State& state()
@@ -60,22 +61,28 @@ bool openableFile(const std::string& path)
     return (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0;
 }
 
-// Starts the launcher with the address as its one argument, without a shell;
-// a thread reaps it.
-bool launch(const std::string& program, const std::string& address)
+// Starts the program with its argument vector, without a shell, found on
+// PATH when `search`, else by its path alone; a thread reaps it.
+bool spawnDetached(const std::string& program, const std::vector<std::string>& arguments, bool search)
 {
-    std::vector<char> file(program.begin(), program.end()), arg(address.begin(), address.end());
-    file.push_back(0);
-    arg.push_back(0);
-    char* argv[] = {file.data(), arg.data(), nullptr};
+    std::vector<std::string> words {program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
     pid_t pid;
-    if (posix_spawnp(&pid, file.data(), nullptr, nullptr, argv, environ) != 0) return false;
+    const int failed = search ? posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ)
+                              : posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    if (failed != 0) return false;
     std::thread([pid] {
         int status;
         waitpid(pid, &status, 0);
     }).detach();
     return true;
 }
+
+bool launch(const std::string& program, const std::string& address) { return spawnDetached(program, {address}, true); }
 
 // Closes the card: its windows go, and WM_TCARD reaches nobody.
 void closeCard()
@@ -182,6 +189,20 @@ std::vector<BrowserRequest> browserRequests()
     return state().browser;
 }
 
+bool startProgram(const std::string& path, const std::vector<std::string>& arguments)
+{
+    const bool started = !path.empty() && path.front() == '/' && spawnDetached(path, arguments, false);
+    std::lock_guard guard(state().lock);
+    state().programs.push_back({path, arguments, started});
+    return started;
+}
+
+std::vector<ProgramStart> programStarts()
+{
+    std::lock_guard guard(state().lock);
+    return state().programs;
+}
+
 void resetShell()
 {
     closeCard();
@@ -190,6 +211,7 @@ void resetShell()
     s.icons.clear();
     s.help.clear();
     s.browser.clear();
+    s.programs.clear();
     s.cardOpen = false;
     s.cardWindow = nullptr;
 }

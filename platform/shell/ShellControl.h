@@ -42,7 +42,18 @@ struct BrowserRequest {
 };
 std::vector<BrowserRequest> browserRequests();
 
-// Forgets every icon, request and open card.
+// Starts the program at an absolute path with its argument vector, hidden,
+// without a shell and without waiting for it: true when it started. Every
+// call is recorded, started or not.
+bool startProgram(const std::string& path, const std::vector<std::string>& arguments);
+struct ProgramStart {
+    std::string path;
+    std::vector<std::string> arguments;
+    bool started;
+};
+std::vector<ProgramStart> programStarts();
+
+// Forgets every icon, request, program start and open card.
 void resetShell();
 
 }  // namespace kv::shell

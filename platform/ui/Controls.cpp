@@ -99,6 +99,13 @@ LRESULT staticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
             c.image = reinterpret_cast<HGDIOBJ>(lParam);
             return reinterpret_cast<LRESULT>(old);
         });
+    // A static that asks to be told reports a click to its parent.
+    if (msg == WM_LBUTTONUP && (GetWindowLongPtrA(hwnd, GWL_STYLE) & SS_NOTIFY)) {
+        const int id = GetDlgCtrlID(hwnd);
+        SendMessageA(GetParent(hwnd), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), STN_CLICKED),
+            reinterpret_cast<LPARAM>(hwnd));
+        return 0;
+    }
     return defWindowProc(hwnd, msg, wParam, lParam);
 }
 

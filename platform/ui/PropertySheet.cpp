@@ -399,6 +399,16 @@ INT_PTR sheetProc(HWND sheet, UINT msg, WPARAM wParam, LPARAM lParam)
             std::lock_guard guard(modelLock());
             if (Sheet* s = sheetOf(sheet)) list = s->pages;
         }
+        // The pages' windows go before their records: a page's procedure
+        // still reads its record while its window is destroyed.
+        for (Page* p : list) {
+            HWND page = nullptr;
+            {
+                std::lock_guard guard(modelLock());
+                page = p->hwnd;
+            }
+            if (page && IsWindow(page)) DestroyWindow(page);
+        }
         for (Page* p : list)
             releasePage(p);
         std::lock_guard guard(modelLock());

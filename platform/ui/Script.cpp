@@ -288,6 +288,16 @@ void scriptPoint(int controlId, WPARAM keys)
     addControlStep(controlId, [keys](HWND, HWND c) { pointAt(c, keys); });
 }
 
+void scriptClickAt(int controlId, int x, int y, WPARAM keys)
+{
+    addControlStep(controlId, [x, y, keys](HWND, HWND c) { clickAt(c, {x, y}, keys); });
+}
+
+void scriptKey(int controlId, WPARAM key)
+{
+    addControlStep(controlId, [key](HWND, HWND c) { pressKey(c, key); });
+}
+
 void scriptClick(int controlId, WPARAM keys)
 {
     addControlStep(controlId, [keys](HWND, HWND c) { clickOn(c, keys); });
@@ -323,11 +333,10 @@ namespace {
 
 // Where a click at the control lands, and the point in that window's client
 // coordinates.
-HWND mouseTarget(HWND control, POINT& client)
+// The window a click at the screen point over the control reaches, with the
+// point in that window's client coordinates; the cursor moves there.
+HWND mouseTargetAt(HWND control, POINT screen, POINT& client)
 {
-    RECT area {};
-    GetWindowRect(control, &area);
-    POINT screen {(area.left + area.right) / 2, (area.top + area.bottom) / 2};
     SetCursorPos(screen.x, screen.y);
     HWND target = control;
     {
@@ -339,6 +348,13 @@ HWND mouseTarget(HWND control, POINT& client)
     client = screen;
     ScreenToClient(target, &client);
     return target;
+}
+
+HWND mouseTarget(HWND control, POINT& client)
+{
+    RECT area {};
+    GetWindowRect(control, &area);
+    return mouseTargetAt(control, {(area.left + area.right) / 2, (area.top + area.bottom) / 2}, client);
 }
 
 LPARAM pointParam(POINT p) { return MAKELPARAM(static_cast<WORD>(p.x), static_cast<WORD>(p.y)); }
@@ -360,6 +376,30 @@ void clickOn(HWND control, WPARAM keys)
     HWND target = mouseTarget(control, client);
     SendMessageA(target, WM_LBUTTONDOWN, keys | MK_LBUTTON, pointParam(client));
     if (IsWindow(target)) SendMessageA(target, WM_LBUTTONUP, keys & ~MK_LBUTTON, pointParam(client));
+}
+
+void clickAt(HWND control, POINT point, WPARAM keys)
+{
+    POINT screen = point;
+    ClientToScreen(control, &screen);
+    POINT client;
+    HWND target = mouseTargetAt(control, screen, client);
+    SendMessageA(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    SendMessageA(target, WM_MOUSEMOVE, keys & ~MK_LBUTTON, pointParam(client));
+    SendMessageA(target, WM_LBUTTONDOWN, keys | MK_LBUTTON, pointParam(client));
+    if (IsWindow(target)) SendMessageA(target, WM_LBUTTONUP, keys & ~MK_LBUTTON, pointParam(client));
+}
+
+bool pressKey(HWND control, WPARAM key)
+{
+    const bool arrow = key >= VK_LEFT && key <= VK_DOWN;
+    const LRESULT code = SendMessageA(control, WM_GETDLGCODE, key, 0);
+    // The dialog manager keeps arrows and other navigation keys for itself
+    // unless the control asks for them.
+    if (!(code & DLGC_WANTALLKEYS) && !(arrow && (code & DLGC_WANTARROWS))) return false;
+    SendMessageA(control, WM_KEYDOWN, key, 1);
+    if (IsWindow(control)) SendMessageA(control, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
+    return true;
 }
 
 std::string describeWindow(HWND hwnd)

@@ -35,6 +35,8 @@ void scriptHelp(int controlId);                             // F1 on the control
 void scriptContextMenu(int controlId);                      // a right click on the control: WM_CONTEXTMENU
 void scriptPoint(int controlId, WPARAM keys = 0);           // the mouse over the control (pointAt)
 void scriptClick(int controlId, WPARAM keys = MK_LBUTTON);  // a left click on the control (clickOn)
+void scriptClickAt(int controlId, int x, int y, WPARAM keys = MK_LBUTTON);  // a left click at a point (clickAt)
+void scriptKey(int controlId, WPARAM key);                                  // a key pressed on the control (pressKey)
 void scriptCall(std::function<void(HWND modal)> step);
 // The answers of the next message boxes, in order.
 void answerMessageBox(int answer);
@@ -80,5 +82,14 @@ HWND modalWindow();
 void pointAt(HWND control, WPARAM keys = 0);
 // pointAt, then WM_LBUTTONDOWN with the key state and WM_LBUTTONUP.
 void clickOn(HWND control, WPARAM keys = MK_LBUTTON);
+// A left click at a point of the control's client area: the cursor moves
+// there (GetCursorPos answers it) and the mouse messages reach the window a
+// click there reaches, as for pointAt.
+void clickAt(HWND control, POINT point, WPARAM keys = MK_LBUTTON);
+// A key pressed while the control has the focus: the dialog manager asks the
+// control with WM_GETDLGCODE and hands the key over (WM_KEYDOWN, WM_KEYUP)
+// only when it wants all keys, or arrows for an arrow key. True when the
+// control got the key.
+bool pressKey(HWND control, WPARAM key);
 
 }  // namespace kv::ui

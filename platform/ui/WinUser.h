@@ -152,6 +152,7 @@ inline constexpr UINT WM_CONTEXTMENU = 0x007B;
 inline constexpr UINT WM_NCDESTROY = 0x0082;
 inline constexpr UINT WM_GETDLGCODE = 0x0087;
 inline constexpr UINT WM_KEYDOWN = 0x0100;
+inline constexpr UINT WM_KEYUP = 0x0101;
 inline constexpr UINT WM_CHAR = 0x0102;
 inline constexpr UINT WM_INITDIALOG = 0x0110;
 inline constexpr UINT WM_COMMAND = 0x0111;
@@ -245,13 +246,16 @@ inline constexpr int IDHELP = 9;
 inline constexpr UINT DM_GETDEFID = WM_USER + 0;
 inline constexpr UINT DM_SETDEFID = WM_USER + 1;
 inline constexpr LRESULT DLGC_WANTARROWS = 0x0001;
+inline constexpr LRESULT DLGC_WANTALLKEYS = 0x0004;
 
 // Keys.
 inline constexpr WPARAM VK_TAB = 0x09;
 inline constexpr WPARAM VK_RETURN = 0x0D;
 inline constexpr WPARAM VK_ESCAPE = 0x1B;
 inline constexpr WPARAM VK_LEFT = 0x25;
+inline constexpr WPARAM VK_UP = 0x26;
 inline constexpr WPARAM VK_RIGHT = 0x27;
+inline constexpr WPARAM VK_DOWN = 0x28;
 
 // Message boxes.
 inline constexpr UINT MB_OK = 0x00;
@@ -298,6 +302,7 @@ inline constexpr DWORD SS_OWNERDRAW = 0xD;
 inline constexpr DWORD SS_BITMAP = 0xE;
 inline constexpr DWORD SS_TYPEMASK = 0x1F;
 inline constexpr DWORD SS_NOTIFY = 0x100;
+inline constexpr WORD STN_CLICKED = 0;
 inline constexpr UINT STM_SETIMAGE = 0x0172;
 
 // Edits. A multi-line edit shows its lines (ended by \r\n) from the top,
@@ -441,6 +446,7 @@ inline constexpr UINT ODT_STATIC = 5;
 inline constexpr UINT ODA_DRAWENTIRE = 0x1;
 inline constexpr UINT ODS_SELECTED = 0x01;
 inline constexpr UINT ODS_DISABLED = 0x04;
+inline constexpr UINT ODS_FOCUS = 0x10;
 
 // Menus.
 inline constexpr UINT MF_STRING = 0x0000;

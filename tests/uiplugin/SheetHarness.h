@@ -1,0 +1,66 @@
+#pragma once
+#include "driverui/GNTPrinterInterface.h"
+#include "engine/attributes/GAttributeComposite.h"
+#include "engine/attributes/GValueAttribute.h"
+#include "platform/spooler/Winspool.h"
+#include "tests/driverui/DriverObjectHarness.h"
+#include "uiplugin/GSheetModel.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace kv::test {
+
+// A sheet model for the printer "Quill One" of the simulated spooler, over a
+// settings tree the test holds as the host would: the printer's defaults.
+class SheetHarness : public DriverObjectHarness {
+protected:
+    void SetUp() override
+    {
+        DriverObjectHarness::SetUp();
+        if (HasFatalFailure()) return;
+        m_printer = open(kPrinter, PRINTER_ALL_ACCESS);
+        ASSERT_NE(m_printer, nullptr);
+        m_driver = acquire(m_printer, m_handle);
+        ASSERT_NE(m_driver, nullptr);
+        m_settings = m_driver->defaultSettings();
+        ASSERT_NE(m_settings, nullptr);
+        m_model = std::make_unique<GSheetModel>(*m_driver, &m_settings, m_sheetFlags);
+    }
+
+    void TearDown() override
+    {
+        m_model.reset();
+        delete m_settings;
+        if (m_driver) (void)m_server->release(m_handle);
+        if (m_printer) ClosePrinter(m_printer);
+        DriverObjectHarness::TearDown();
+    }
+
+    // Sets the value in the settings tree without a record, adding it at the
+    // root when missing.
+    void put(int32_t key, int16_t value)
+    {
+        if (auto* found = dynamic_cast<GValueAttribute*>(m_settings->findByKey(key)))
+            found->setValue(value);
+        else
+            m_settings->insert(new GValueAttribute(value, key));
+    }
+
+    int32_t read(int32_t key)
+    {
+        int32_t value = -12345;
+        m_model->documentSettings().getValue(key, value);
+        return value;
+    }
+
+    uint32_t m_sheetFlags = 0;
+    HANDLE m_printer = nullptr;
+    uint32_t m_handle = 0;
+    GNTPrinterInterface* m_driver = nullptr;
+    GAttributeComposite* m_settings = nullptr;
+    std::unique_ptr<GSheetModel> m_model;
+};
+
+}  // namespace kv::test

@@ -1,0 +1,1 @@
+// A module of resources only: its compiled resources lie beside it.

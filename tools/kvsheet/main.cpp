@@ -1,0 +1,14 @@
+#include "tools/kvsheet/KvsheetCommand.h"
+
+#include <cstdio>
+#include <iostream>
+
+int main(int argc, char** argv)
+{
+    int status = runKvsheet(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+    if (status == 0 && (!std::cout.flush() || std::fflush(stdout) != 0 || std::ferror(stdout))) {
+        std::cerr << "kvsheet: cannot write the output\n";
+        status = 1;
+    }
+    return status;
+}

@@ -1,0 +1,21 @@
+#pragma once
+#include "uiplugin/GDialogControl.h"
+
+#include <memory>
+
+class GValueFeature;
+
+// A check box over a 16-bit setting: checked exactly when the value is 1;
+// a click writes 1 or 0. It owns its feature.
+class GCheckBoxControl : public GDialogControl {
+public:
+    GCheckBoxControl(std::unique_ptr<GValueFeature> feature, const Item* items);
+    ~GCheckBoxControl() override;
+
+    void display(int all) override;
+    void onCommand() override;
+    void refreshState() override;
+
+private:
+    std::unique_ptr<GValueFeature> m_valueFeature;
+};

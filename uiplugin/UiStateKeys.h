@@ -1,0 +1,13 @@
+#pragma once
+#include <cstdint>
+
+// Keys of the UI-state composite (key 283): page-only values that the rules
+// write and the controls read. A state key holds 0 (shown and enabled), 1
+// (shown, disabled) or 2 (hidden).
+enum UiStateKey : int32_t {
+    eAttr_UiCustomMedia = 0x40000017,  // the medium made for the current custom size
+    eAttr_UiDuplexState = 0x4000001C,
+    eAttr_UiBookletState = 0x4000002E,
+    eAttr_UiPaperTab = 0x40000054,
+    eAttr_UiQuickSetPool = 0x4000005C,  // key of a quick-set pool made empty
+};
