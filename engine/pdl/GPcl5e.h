@@ -284,6 +284,8 @@ private:
         int16_t rotation = 0;
     };
     PageTransform pageTransform();
+    // The configuration's dither matrix for the job, or an 8 × 8 ordered one.
+    const GDitherMatrix& halftoneMatrix() const;
 
     // Raster.
     uint16_t drawRasterClipped(GRasterGraphic& object, GClip* clip);

@@ -57,6 +57,27 @@ constexpr int32_t kMonoPatternBaseResolution = 150;
 
 using Rgb = std::array<uint8_t, 3>;
 
+// The 8 × 8 ordered dither of a job whose configuration has no matrix for
+// its resolution: black and white output still needs one bit per pixel.
+const GDitherMatrix& pclFallbackMatrix()
+{
+    static const GDitherMatrix matrix = [] {
+        std::array<uint8_t, 64> thresholds {};
+        for (uint32_t y = 0; y < 8; ++y) {
+            for (uint32_t x = 0; x < 8; ++x) {
+                // Bit-reversed interleaving of x ^ y and y gives the ordered
+                // rank 0 to 63.
+                const uint32_t v = x ^ y;
+                const uint32_t rank =
+                    ((v & 1) << 5) | ((y & 1) << 4) | ((v & 2) << 2) | ((y & 2) << 1) | ((v & 4) >> 1) | ((y & 4) >> 2);
+                thresholds[y * 8 + x] = static_cast<uint8_t>(rank * 4 + 2);
+            }
+        }
+        return GDitherMatrix(8, 8, thresholds.data(), 0, 0);
+    }();
+    return matrix;
+}
+
 uint8_t pclGrey(const Rgb& c) { return static_cast<uint8_t>((30 * c[0] + 59 * c[1] + 11 * c[2]) / 100); }
 
 bool pclIsBlack(const Rgb& c) { return c[0] == 0 && c[1] == 0 && c[2] == 0; }
@@ -92,6 +113,13 @@ constexpr std::array<PaletteDefinition, 9> kPclPalettes = {{
 }  // namespace
 
 // ---- Images ----
+
+const GDitherMatrix& GPcl5e::halftoneMatrix() const
+{
+    if (m_ditherMatrix != nullptr && m_ditherMatrix->width() > 0 && m_ditherMatrix->height() > 0)
+        return *m_ditherMatrix;
+    return pclFallbackMatrix();
+}
 
 GPcl5e::PageTransform GPcl5e::pageTransform()
 {
@@ -227,8 +255,6 @@ void GPcl5e::drawImage(const GBitmap& bitmap, GClip* clip, const GRect& source, 
         (clip->clipRegion() != GClip::eRegion_Interior ||
             (clip->boundingBox(bounds) != 0 && IntersectRects(bounds, destination) != destination)))
         deviceSize = true;
-    // Without a dither matrix the rows go out at the depth they have.
-    if (m_ditherMatrix == nullptr) dither = false;
 
     int32_t compression = 0;
     GScanLineStage* encoder = nullptr;
@@ -252,7 +278,7 @@ void GPcl5e::drawImage(const GBitmap& bitmap, GClip* clip, const GRect& source, 
     request.rowFormat = rowFormat;
     request.scalingMode = dither ? 1 : 0;
     // The dither stage only reads the matrix.
-    request.ditherMatrix = dither ? const_cast<GDitherMatrix*>(m_ditherMatrix) : nullptr;
+    request.ditherMatrix = dither ? const_cast<GDitherMatrix*>(&halftoneMatrix()) : nullptr;
     request.finalStage = encoder;
     request.force = deviceSize ? 1 : 0;
     GBitmapRowPipeline pipeline(request);
@@ -641,16 +667,17 @@ int16_t GPcl5e::shadePattern(uint8_t red, uint8_t green, uint8_t blue)
     uint8_t lower = 0;
     uint8_t upper = 255;
     const bool wasVector = m_inVectorMode != 0;
-    if (m_ditherMatrix != nullptr && m_ditherMatrix->width() > 0 && m_ditherMatrix->height() > 0) {
-        const uint32_t w = m_ditherMatrix->width();
-        const uint32_t h = m_ditherMatrix->height();
+    const GDitherMatrix& matrix = halftoneMatrix();
+    {
+        const uint32_t w = matrix.width();
+        const uint32_t h = matrix.height();
         (void)enterPclMode(0, false);
         put("#1b*c%fA%A0G#1b*c%fB7+8/iC*12+%A0W#14#00#01#00%fC%I2%fB%I2%fD%I2%fD%I2", id, w, h, m_xResolution);
         const uint32_t rowBytes = (w + 7) / 8;
         std::vector<uint8_t> bits(static_cast<size_t>(rowBytes) * h, 0);
         for (uint32_t y = 0; y < h; ++y) {
             for (uint32_t x = 0; x < w; ++x) {
-                const uint8_t threshold = m_ditherMatrix->threshold(static_cast<uint8_t>(y), static_cast<uint8_t>(x));
+                const uint8_t threshold = matrix.threshold(static_cast<uint8_t>(y), static_cast<uint8_t>(x));
                 if (grey < threshold) bits[y * rowBytes + x / 8] |= static_cast<uint8_t>(0x80u >> (x % 8));
                 if (threshold <= grey) lower = std::max(lower, threshold);
                 if (threshold > grey) upper = std::min(upper, threshold);

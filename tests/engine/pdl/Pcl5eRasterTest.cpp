@@ -217,6 +217,26 @@ TEST(Pcl5eRasterTest, BlackAndWhiteImagesAreRunLengthRowsWithoutRasterEnd)
     EXPECT_EQ(all.find("\x1b*rC"), std::string::npos);
 }
 
+// A configuration without a dither matrix used to leave grey rows of a
+// byte per pixel under a one-bit raster.
+TEST(Pcl5eRasterTest, BlackAndWhiteRowsAreOneBitWithoutAConfiguredMatrix)
+{
+    std::vector<uint8_t> greys(64 * 4);
+    for (size_t i = 0; i < greys.size(); ++i)
+        greys[i] = static_cast<uint8_t>(i);
+    const GBitmap image = pixelsOf(8, 64, 4, greys);
+    const std::string all = jobText(3, [&](Pcl5ePrinter& p) { drawImage(p, image); });
+    EXPECT_NE(all.find("\x1b*r64s1A\x1b*b2M"), std::string::npos) << visible(all);
+    size_t rows = 0;
+    for (size_t at = all.find("\x1b*b2M"); (at = all.find("\x1b*b", at + 1)) != std::string::npos; ++rows) {
+        const size_t w = all.find('W', at);
+        ASSERT_NE(w, std::string::npos);
+        // 8 bytes of 1-bit pixels take at most 9 bytes of run-length packets.
+        EXPECT_LE(std::stoul(all.substr(at + 3, w - at - 3)), 9u);
+    }
+    EXPECT_EQ(rows, 4u);
+}
+
 TEST(Pcl5eRasterTest, ColourImagesEndTheirRaster)
 {
     const GBitmap image = pixelsOf(24, 2, 2, std::vector<uint8_t>(12, 0x80));
