@@ -1,9 +1,13 @@
 #include "engine/pdl/Pcl5eSoftFont.h"
 
+#include "engine/fonts/GTTFont.h"
+#include "engine/fonts/GTTFontSource.h"
+#include "engine/raster/GByteBlock.h"
 #include "platform/bytes/BigEndian.h"
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 using kv::platform::AppendBigEndian16;
 using kv::platform::AppendBigEndian32;
@@ -18,7 +22,8 @@ constexpr uint32_t kHeaderBase = 72;
 constexpr uint32_t kFaceNameOffset = 48;
 constexpr uint32_t kFaceNameLength = 16;
 constexpr uint32_t kChecksumStart = 64;
-// head: unitsPerEm, xMin, yMin, xMax, yMax.
+// head: checkSumAdjustment, unitsPerEm, xMin, yMin, xMax, yMax.
+constexpr uint32_t kHeadAdjustment = 8;
 constexpr uint32_t kHeadUnitsPerEm = 18;
 constexpr uint32_t kHeadBox = 36;
 constexpr uint32_t kHeadMinimum = kHeadBox + 8;
@@ -112,7 +117,11 @@ std::vector<uint8_t> trueTypeDirectory(const TrueTypeFont& font)
         }
         const std::vector<uint8_t>& table = font.tables[static_cast<size_t>(entry->table)];
         const auto length = static_cast<uint32_t>(table.size());
-        AppendBigEndian32(out, TableChecksum(table.data(), length));
+        uint32_t checksum = TableChecksum(table.data(), length);
+        // A font file's head checksum leaves out the file's checksum
+        // adjustment, as every reader checking it expects.
+        if (entry->table == eHead) checksum -= ReadBigEndian32(table.data() + kHeadAdjustment);
+        AppendBigEndian32(out, checksum);
         AppendBigEndian32(out, offset);
         AppendBigEndian32(out, length);
         offset += (length + 3) & ~3u;
@@ -329,6 +338,57 @@ std::vector<std::vector<uint8_t>> BitmapCharacterBlocks(const BitmapGlyph& glyph
         at += k;
     }
     return blocks;
+}
+
+namespace {
+
+std::vector<uint8_t> readTable(GTTFont& font, uint32_t index)
+{
+    const uint32_t length = font.tableLength(index);
+    if (length == 0) return {};
+    GByteBlock* read = nullptr;
+    const uint32_t answered = font.readTable(index, 1, read);
+    const std::unique_ptr<GByteBlock> block(read);
+    if (block == nullptr || block->data() == nullptr || answered < length || block->size() < length) return {};
+    return std::vector<uint8_t>(block->data(), block->data() + length);
+}
+
+}  // namespace
+
+TrueTypeFont ReadTrueTypeFont(GTTFont& font, int32_t fontNumber)
+{
+    using Source = GTTFontSource;
+    static constexpr std::array<uint32_t, eTableCount> kSourceIndex = {Source::eTable_cvt, Source::eTable_fpgm,
+        Source::eTable_head, Source::eTable_hhea, Source::eTable_hmtx, Source::eTable_maxp, Source::eTable_prep,
+        Source::eTable_vhea, Source::eTable_vmtx, Source::eTable_OS2, Source::eTable_PCLT};
+    TrueTypeFont out;
+    for (size_t i = 0; i < kSourceIndex.size(); ++i)
+        out.tables[i] = readTable(font, kSourceIndex[i]);
+    if (const RWCString* name = font.faceName()) out.faceName = *name;
+    out.weight = font.weight();
+    out.fontNumber = fontNumber;
+    // hhea's numberOfHMetrics at offset 34; hmtx entries of 4 bytes.
+    const std::vector<uint8_t>& hhea = out.tables[eHhea];
+    const std::vector<uint8_t>& hmtx = out.tables[eHmtx];
+    if (hhea.size() >= 36) {
+        const uint32_t metrics = ReadBigEndian16(hhea.data() + 34);
+        if (metrics != 0) {
+            const uint32_t glyph = std::min<uint32_t>(GlyphIndex(ReadCharacterMap(font), 32), metrics - 1);
+            if (4ull * glyph + 2 <= hmtx.size()) out.spaceAdvance = ReadBigEndian16(hmtx.data() + 4 * glyph);
+        }
+    }
+    return out;
+}
+
+std::vector<uint8_t> ReadCharacterMap(GTTFont& font) { return readTable(font, GTTFontSource::eTable_cmap); }
+
+std::vector<uint8_t> ReadGlyph(GTTFont& font, uint16_t glyph)
+{
+    GByteBlock* read = nullptr;
+    const uint32_t length = font.glyphData(0, glyph, read);
+    const std::unique_ptr<GByteBlock> block(read);
+    if (block == nullptr || length == 0 || block->data() == nullptr || length > block->size()) return {};
+    return std::vector<uint8_t>(block->data(), block->data() + length);
 }
 
 uint16_t GlyphIndex(const std::vector<uint8_t>& cmap, uint16_t code)

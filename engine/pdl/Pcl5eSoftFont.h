@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+class GTTFont;
+
 // The byte layouts of PCL 5e soft fonts: font headers with their segments,
 // TrueType (class 15) characters and bitmap (class 1) characters. Numbers in
 // headers and characters are big-endian. Fonts come from outside, so every
@@ -86,6 +88,16 @@ struct BitmapGlyph {
     uint16_t height = 0;
 };
 std::vector<std::vector<uint8_t>> BitmapCharacterBlocks(const BitmapGlyph& glyph, const uint8_t* data, uint32_t length);
+
+// The tables of a TrueType font a header needs, each taken only when the
+// font gives as many bytes as its length says, and the space glyph's
+// advance (hmtx entry of the glyph of code 32, within numberOfHMetrics).
+TrueTypeFont ReadTrueTypeFont(GTTFont& font, int32_t fontNumber);
+// The character map of the font; empty when it has none or it is short.
+std::vector<uint8_t> ReadCharacterMap(GTTFont& font);
+// The data of glyph `glyph`; empty for a glyph without data or one that
+// the font cannot give whole.
+std::vector<uint8_t> ReadGlyph(GTTFont& font, uint16_t glyph);
 
 // The glyph index of `code` through a character map table: the first
 // (3, 1) subtable, else the first (1, 0); formats 4 and 0. 0 when the code

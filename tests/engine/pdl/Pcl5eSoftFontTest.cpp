@@ -4,9 +4,22 @@
 // over data that does not hold what it promises.
 #include "engine/pdl/Pcl5eSoftFont.h"
 
+#include "engine/fonts/GFontRequest.h"
+#include "engine/fonts/GTTFilePool.h"
+#include "engine/fonts/GTTFont.h"
+#include "engine/host/HostOSFactory.h"
+#include "engine/host/HostTTFilePool.h"
+#include "engine/foundation/osfactry.h"
+#include "tests/engine/fonts/TestFonts.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <unistd.h>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -391,6 +404,93 @@ TEST(Pcl5eSoftFontTest, CharacterMapLookupsStayInsideTheTable)
         mac.push_back(static_cast<uint8_t>(255 - i));
     EXPECT_EQ(GlyphIndex(mac, 'A'), 255 - 'A');
     EXPECT_EQ(GlyphIndex(mac, 300), 0);
+}
+
+// The small fonts written at build time by fontTools, read through the
+// host's font file pool.
+class Pcl5eSoftFontFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_factory = std::make_unique<kv::host::HostOSFactory>();
+        ASSERT_TRUE(GOSFactory::install(m_factory.get()));
+        ASSERT_TRUE(InstallTTFilePool(new kv::host::HostTTFilePool));
+    }
+    void TearDown() override
+    {
+        m_fonts.clear();
+        DestroyTTFilePool();
+        m_factory.reset();
+    }
+    GTTFont& font(const char* name)
+    {
+        const std::string path = std::string(KV_TEST_FONT_DIR) + "/" + name;
+        GFontRequest request;
+        request.fontId = kv::test::testFontId(path);
+        request.info.emSize = 24;
+        request.info.weight = 400;
+        request.info.characterSet = 16;
+        request.info.firstCharacter = 32;
+        request.info.lastCharacter = 126;
+        request.info.faceName = "KVDL";
+        m_fonts.push_back(std::make_unique<GTTFont>(request));
+        return *m_fonts.back();
+    }
+
+private:
+    std::unique_ptr<kv::host::HostOSFactory> m_factory;
+    std::vector<std::unique_ptr<GTTFont>> m_fonts;
+};
+
+// The "GT" segment is a font file of its own: fontTools opens it with its
+// checksums checked and finds each table as the original font has it.
+TEST_F(Pcl5eSoftFontFileTest, TheTableSegmentOpensAsAFontFile)
+{
+    const std::string original = std::string(KV_TEST_FONT_DIR) + "/dl-hinted.ttf";
+    const TrueTypeFont tables = ReadTrueTypeFont(font("dl-hinted.ttf"), 3);
+    ASSERT_FALSE(tables.tables[eCvt].empty());
+    ASSERT_FALSE(tables.tables[ePrep].empty());
+    for (const bool universal : {false, true}) {
+        SCOPED_TRACE(universal);
+        const Bytes header = TrueTypeHeader(tables, universal);
+        ASSERT_FALSE(header.empty());
+        EXPECT_EQ(be16(header, 16), 600);  // the space glyph's advance
+        const Segment gt = findSegment(header, "GT", universal);
+        ASSERT_NE(gt.data, 0u);
+        const std::filesystem::path extracted =
+            std::filesystem::temp_directory_path() / ("kv-pcl5e-gt-" + std::to_string(::getpid()) + ".ttf");
+        {
+            std::ofstream out(extracted, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(header.data() + gt.data), gt.size);
+        }
+        const std::string script = "import sys\n"
+                                   "from fontTools.ttLib import TTFont\n"
+                                   "a = TTFont(sys.argv[1], checkChecksums=2)\n"
+                                   "b = TTFont(sys.argv[2])\n"
+                                   "tags = [t for t in a.reader.keys() if t != 'gdir']\n"
+                                   "assert tags == ['cvt ', 'fpgm', 'head', 'hhea', 'hmtx', 'maxp', 'prep'], tags\n"
+                                   "for t in tags:\n"
+                                   "    assert a.reader[t] == b.reader[t], t\n";
+        const std::string command = "timeout 60 " KV_FONTTOOLS_PYTHON " -c \"" + script + "\" " + extracted.string() +
+            " " + original + " >/dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        std::filesystem::remove(extracted);
+    }
+}
+
+TEST_F(Pcl5eSoftFontFileTest, GlyphsAndCompositesOfARealFont)
+{
+    GTTFont& plain = font("dl-plain.ttf");
+    const Bytes cmap = ReadCharacterMap(plain);
+    // .notdef, A, B, C (of A and B), D (of C and A), space, E.
+    EXPECT_EQ(GlyphIndex(cmap, 'A'), 1);
+    EXPECT_EQ(GlyphIndex(cmap, 'E'), 6);
+    EXPECT_EQ(GlyphIndex(cmap, 'Z'), 0);
+    const Bytes c = ReadGlyph(plain, 3);
+    EXPECT_EQ(CompositeComponents(c.data(), static_cast<uint32_t>(c.size())), (std::vector<uint16_t> {1, 2}));
+    const Bytes d = ReadGlyph(plain, 4);
+    EXPECT_EQ(CompositeComponents(d.data(), static_cast<uint32_t>(d.size())), (std::vector<uint16_t> {3, 1}));
+    EXPECT_TRUE(ReadGlyph(plain, 5).empty());
 }
 
 }  // namespace pcl5e_soft_font_test
