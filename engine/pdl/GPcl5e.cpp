@@ -386,10 +386,20 @@ bool GPcl5e::hasBang(const RWCString& text) const
 
 void GPcl5e::removeFont(const RWCString&) { }
 
+// A font that comes back under the same number must be selected again.
 void GPcl5e::deleteFont(int32_t number)
 {
     (void)enterPclMode(0, false);
     put("#1B*c%fA%A0d2F", number);
+    if (number == m_currentFontId) m_currentFontId = -1;
+}
+
+void GPcl5e::selectFontId(int32_t number)
+{
+    if (number == m_currentFontId && m_currentFontId >= 0) return;
+    (void)enterPclMode(0, false);
+    put("#1B(%fA%A0X", number);
+    m_currentFontId = static_cast<int16_t>(number);
 }
 
 // ---- Job and page brackets ----

@@ -168,8 +168,11 @@ public:
 
     // PCL 5e fonts are deleted by number (deleteFont), not by name.
     void removeFont(const RWCString& printerName) override;
-    // Deletes soft font `number` from the printer.
+    // Deletes soft font `number` from the printer; the current font is
+    // forgotten when it is that one.
     void deleteFont(int32_t number);
+    // "ESC ( n X" unless font `number` is already the current one.
+    void selectFontId(int32_t number);
     // True when the text holds an ESC byte.
     bool hasBang(const RWCString& text) const override;
 
