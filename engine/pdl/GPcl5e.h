@@ -23,7 +23,10 @@ class GColorPaint;
 class GDitherMatrix;
 class GFigureGraphic;
 class GPaletteTable;
+class GPcl5eDownloadedFontRef;
 class GPcl5ePatternCache;
+class GTTFont;
+class GTextString;
 class GPolygonGraphic;
 class GRasterPaint;
 struct XLStream;
@@ -173,6 +176,22 @@ public:
     void deleteFont(int32_t number);
     // "ESC ( n X" unless font `number` is already the current one.
     void selectFontId(int32_t number);
+
+    // --- TrueType soft fonts ---
+    // Sends the header of the record's font; false when the font lacks a
+    // table the header needs.
+    bool downloadTrueTypeHeader(GTTFont& font, GPcl5eDownloadedFontRef& record);
+    // Sends the characters of `printerCodes` the record does not hold yet,
+    // each as the glyph of the text's code at the same position; a record
+    // whose slots run out is sent again from its header.
+    [[nodiscard]] uint16_t downloadTrueTypeGlyphs(
+        GTTFont& font, GPcl5eDownloadedFontRef& record, const GTextString& text, const GTextString& printerCodes);
+    // Glyph `glyph` as character `code`, then the glyphs it is built from
+    // as uncoded characters; answers the bytes accounted.
+    uint32_t downloadTrueTypeGlyph(GTTFont& font, GPcl5eDownloadedFontRef& record, uint16_t glyph, uint16_t code);
+    // Evicts the least recently used soft fonts until `bytes` fit the font
+    // budget or nothing is left to evict.
+    void makeFontRoom(uint32_t bytes);
     // True when the text holds an ESC byte.
     bool hasBang(const RWCString& text) const override;
 

@@ -4,13 +4,17 @@
 // over data that does not hold what it promises.
 #include "engine/pdl/Pcl5eSoftFont.h"
 
+#include "engine/fonts/GElementBlock.h"
 #include "engine/fonts/GFontRequest.h"
 #include "engine/fonts/GTTFilePool.h"
 #include "engine/fonts/GTTFont.h"
 #include "engine/host/HostOSFactory.h"
+#include "engine/fonts/GTextString.h"
 #include "engine/host/HostTTFilePool.h"
+#include "engine/pdl/GPcl5eDownloadedFontRef.h"
 #include "engine/foundation/osfactry.h"
 #include "tests/engine/fonts/TestFonts.h"
+#include "tests/engine/pdl/Pcl5eJobSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +64,14 @@ TrueTypeFont plainFont()
     font.fontNumber = 0x1234;
     font.spaceAdvance = 512;
     return font;
+}
+
+size_t countOf(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++n;
+    return n;
 }
 
 // The offset of the "GT" segment's data and its size.
@@ -491,6 +503,87 @@ TEST_F(Pcl5eSoftFontFileTest, GlyphsAndCompositesOfARealFont)
     const Bytes d = ReadGlyph(plain, 4);
     EXPECT_EQ(CompositeComponents(d.data(), static_cast<uint32_t>(d.size())), (std::vector<uint16_t> {3, 1}));
     EXPECT_TRUE(ReadGlyph(plain, 5).empty());
+}
+
+GTextString unicodeText(const std::u16string& codes)
+{
+    std::vector<uint16_t> words(codes.begin(), codes.end());
+    return GTextString(new GElementBlock(GElementBlock::eWidth_Word, static_cast<uint32_t>(words.size()), words.data()),
+        static_cast<uint16_t>(words.size()), 2, 16);
+}
+
+// The TrueType characters of a job: (character code, glyph index) in order.
+std::vector<std::pair<uint32_t, uint16_t>> trueTypeCharacters(const std::string& job)
+{
+    std::vector<std::pair<uint32_t, uint16_t>> out;
+    for (size_t at = job.find("\x1b*c"); at != std::string::npos; at = job.find("\x1b*c", at + 1)) {
+        const size_t e = job.find_first_not_of("0123456789", at + 3);
+        if (e == std::string::npos || job[e] != 'E') continue;
+        const uint32_t code = static_cast<uint32_t>(std::stoul(job.substr(at + 3, e - at - 3)));
+        const size_t w = job.find('W', e);
+        if (w == std::string::npos || job.compare(w + 1, 4, std::string("\x0f\x00\x02\x0f", 4)) != 0) continue;
+        out.emplace_back(
+            code, static_cast<uint16_t>(static_cast<uint8_t>(job[w + 7]) << 8 | static_cast<uint8_t>(job[w + 8])));
+    }
+    return out;
+}
+
+TEST_F(Pcl5eSoftFontFileTest, EachGlyphOfACompositeGoesOutOnce)
+{
+    GTTFont& plain = font("dl-plain.ttf");
+    Pcl5ePrinter printer;
+    ASSERT_EQ(printer.startDocument(), -1);
+    GPcl5eDownloadedFontRef record(printer.generator);
+    (void)record.setKind(3);
+    const GTextString text = unicodeText(u"DCD");
+    EXPECT_EQ(printer.generator->downloadTrueTypeGlyphs(plain, record, text, text), 0);
+    ASSERT_EQ(printer.endDocument(), -1);
+    const std::string job = printer.text();
+    EXPECT_EQ(countOf(job, "\x1b)s"), 1u);
+    // D is C and A; C is A and B: B, a component of a component, goes too.
+    const std::vector<std::pair<uint32_t, uint16_t>> expected = {
+        {'D', 4}, {0xFFFF, 3}, {0xFFFF, 2}, {0xFFFF, 1}, {'C', 3}};
+    EXPECT_EQ(trueTypeCharacters(job), expected);
+    EXPECT_EQ(record.glyphCount(), 2);
+}
+
+// More codes than the font has slots: the font is deleted and sent again
+// from its header, with every code of the text.
+TEST_F(Pcl5eSoftFontFileTest, AFontOutOfSlotsIsSentAgain)
+{
+    GTTFont& plain = font("dl-plain.ttf");
+    Pcl5ePrinter printer;
+    ASSERT_EQ(printer.startDocument(), -1);
+    GPcl5eDownloadedFontRef record(printer.generator);
+    (void)record.setKind(3);
+    const int32_t number = record.fontNumber();
+    const GTextString first = unicodeText(u"AB");
+    EXPECT_EQ(printer.generator->downloadTrueTypeGlyphs(plain, record, first, first), 0);
+    (void)record.setPrinterId(3);
+    const GTextString second = unicodeText(u"E A");
+    EXPECT_EQ(printer.generator->downloadTrueTypeGlyphs(plain, record, second, second), 0);
+    ASSERT_EQ(printer.endDocument(), -1);
+    const std::string job = printer.text();
+    EXPECT_EQ(countOf(job, "\x1b)s"), 2u);
+    EXPECT_EQ(countOf(job, "\x1b*c" + std::to_string(number) + "d2F"), 1u);
+    const std::vector<std::pair<uint32_t, uint16_t>> expected = {{'A', 1}, {'B', 2}, {'E', 6}, {' ', 5}, {'A', 1}};
+    EXPECT_EQ(trueTypeCharacters(job), expected);
+}
+
+// A record whose font could not be downloaded has no slots: its text sends
+// nothing, not a header again for every string.
+TEST_F(Pcl5eSoftFontFileTest, ARecordWithoutSlotsSendsNothing)
+{
+    GTTFont& damaged = font("dl-plain.ttf");
+    Pcl5ePrinter printer;
+    ASSERT_EQ(printer.startDocument(), -1);
+    GPcl5eDownloadedFontRef record(printer.generator);
+    (void)record.setKind(3);
+    (void)record.setPrinterId(0);
+    const GTextString text = unicodeText(u"A");
+    EXPECT_EQ(printer.generator->downloadTrueTypeGlyphs(damaged, record, text, text), 0);
+    ASSERT_EQ(printer.endDocument(), -1);
+    EXPECT_EQ(printer.text(), kPclJobStart);
 }
 
 }  // namespace pcl5e_soft_font_test
