@@ -1,7 +1,9 @@
 // Image pages through a printer and its PCL XL generator into a memory
 // channel: a 1000 x 1000 colour photograph and a 2400 x 3000 one-bit page of
 // text on one page, with run-length and with uncompressed rows, in colour
-// and in gray (where the photograph is dithered to one bit).
+// and in gray (where the photograph is dithered to one bit). The same page
+// through the PCL 5e generator, in colour (adaptive rows) and in black and
+// white (dithered run-length rows), in the same run.
 #include "bench/BenchImages.h"
 #include "bench/BenchPages.h"
 #include "bench/MemoryChannel.h"
@@ -17,6 +19,7 @@
 #include "engine/foundation/MPersistentComposite.h"
 #include "engine/graphics/GState.h"
 #include "engine/pdl/GOcelune.h"
+#include "engine/pdl/GPcl5e.h"
 #include "engine/raster/GBitmap.h"
 #include "engine/raster/GDitherMatrix.h"
 #include "engine/raster/GPaletteTable.h"
@@ -66,12 +69,15 @@ void send(GPrinter& printer, GCommand* command)
 }
 
 // One job of one image page; answers the bytes written.
-size_t printImagePage(GPrinter& printer, MemoryChannel& channel, bool colour, int16_t rowSetting)
+// `colourMode`, when not negative, is the document's colour mode.
+size_t printImagePage(
+    GPrinter& printer, MemoryChannel& channel, bool colour, int16_t rowSetting, int16_t colourMode = -1)
 {
     channel.data.clear();
     auto* settings = new GState;
     settings->insert(new GValueAttribute(colour ? 0 : 1, eAttr_GrayscaleOutput));
     settings->insert(new GValueAttribute(rowSetting, eAttr_RasterEncoding));
+    if (colourMode >= 0) settings->insert(new GValueAttribute(colourMode, eAttr_ColorMode));
     auto* start = new GDocumentStart(u"Images", u"", nullptr, settings, 0);
     start->setOutputChannel(&channel);
     send(printer, start);
@@ -115,3 +121,21 @@ BENCHMARK(BM_PclXlImagePage)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// Argument: colour (1, colour mode 0) or black and white (0, colour mode 3).
+void BM_Pcl5eImagePage(benchmark::State& state)
+{
+    const bool colour = state.range(0) != 0;
+    MHandle<GPrinter> printer(new GPrinter);
+    GPcl5e prototype("PCL", nullptr, colour ? nullptr : ditherConfiguration(), 0, 64, 6, 2);
+    (void)printer->visitPcl5e(&prototype);
+    MemoryChannel channel;
+    size_t bytes = 0;
+    for (auto _ : state)
+        bytes = printImagePage(*printer, channel, colour, 3, colour ? 0 : 3);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    state.counters["pages/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["job bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_Pcl5eImagePage)->ArgNames({"colour"})->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);

@@ -28,6 +28,7 @@
 #include "engine/foundation/MCompositeIterator.h"
 #include "engine/foundation/MPersistentAssociation.h"
 #include "engine/graphics/GBrush.h"
+#include "engine/graphics/GColorPaint.h"
 #include "engine/graphics/GCap.h"
 #include "engine/graphics/GClipToPage.h"
 #include "engine/graphics/GClipToRectangle.h"
@@ -44,6 +45,7 @@
 #include "engine/graphics/GTransformAttribute.h"
 #include "engine/pdl/GPcl5eDownloadedFontList.h"
 #include "engine/pdl/GPcl5eFontIDAllocator.h"
+#include "engine/pdl/GPcl5ePatternCache.h"
 #include "engine/pdl/GeneratorSettings.h"
 #include "engine/pdl/PclStream.h"
 #include "engine/raster/GDitherMatrix.h"
@@ -136,7 +138,7 @@ MPersistentObject* pclMappedValue(const MPersistentObject* list, const MPersiste
 
 }  // namespace
 
-GPcl5e::GPcl5e()
+GPcl5e::GPcl5e() : m_patternCache(std::make_unique<GPcl5ePatternCache>())
 {
     renewStream();
     readCapabilities();
@@ -144,7 +146,8 @@ GPcl5e::GPcl5e()
 
 GPcl5e::GPcl5e(const RWCString& name, GState* defaultState, GConfiguration* configuration, const int32_t& key,
     const int32_t& addOnListKey, int32_t addOnKind, int32_t addOnMode)
-    : MPersistentClass(name, defaultState, configuration, key, addOnListKey, addOnKind, addOnMode)
+    : MPersistentClass(name, defaultState, configuration, key, addOnListKey, addOnKind, addOnMode),
+      m_patternCache(std::make_unique<GPcl5ePatternCache>())
 {
     renewStream();
     renewFontBookkeeping();
@@ -152,7 +155,7 @@ GPcl5e::GPcl5e(const RWCString& name, GState* defaultState, GConfiguration* conf
     readCapabilities();
 }
 
-GPcl5e::GPcl5e(const GPcl5e& other) : MPersistentClass(other)
+GPcl5e::GPcl5e(const GPcl5e& other) : MPersistentClass(other), m_patternCache(std::make_unique<GPcl5ePatternCache>())
 {
     copyState(other);
     m_sink.setLatch(other.m_sink.outputEnabled(), other.m_sink.pendingError());
@@ -170,8 +173,10 @@ GPcl5e& GPcl5e::operator=(const GPcl5e& other)
     copyState(other);
     m_sink.setLatch(other.m_sink.outputEnabled(), other.m_sink.pendingError());
     renewStream();
+    m_rasterPresentation = -1;
     m_cachedPolygon.reset();
     m_pageMedia = nullptr;
+    m_patternCache = std::make_unique<GPcl5ePatternCache>();
     renewFontBookkeeping();
     (void)deviceFontList();
     readCapabilities();
@@ -201,6 +206,7 @@ void GPcl5e::reset()
     resetState();
     m_sink.setLatch(true, 0);
     renewStream();
+    m_patternCache = std::make_unique<GPcl5ePatternCache>();
     readCapabilities();
 }
 
@@ -259,6 +265,16 @@ void GPcl5e::copyState(const GPcl5e& other)
     m_paperSourceSent = other.m_paperSourceSent;
     m_mediaNameSent = other.m_mediaNameSent;
     m_figureFlags = other.m_figureFlags;
+    m_lastPaletteLoaded = other.m_lastPaletteLoaded;
+    m_cachedPalette = other.m_cachedPalette;
+    m_palettesMatch = other.m_palettesMatch;
+    m_fillType = other.m_fillType;
+    m_penColor = other.m_penColor;
+    m_brushColor = other.m_brushColor;
+    m_brushPaint.reset(other.m_brushPaint != nullptr ? new GColorPaint(*other.m_brushPaint) : nullptr);
+    m_brushInverted = other.m_brushInverted;
+    m_paintSentVector = other.m_paintSentVector;
+    m_paintSentPcl = other.m_paintSentPcl;
 }
 
 void GPcl5e::resetState()
@@ -312,6 +328,17 @@ void GPcl5e::resetState()
     m_mediaNameSent = RWCString();
     m_figureFlags = 0;
     m_cachedPolygon.reset();
+    m_rasterPresentation = -1;
+    m_lastPaletteLoaded = 10;
+    m_cachedPalette.clear();
+    m_palettesMatch = 1;
+    m_fillType = 0;
+    m_penColor = SentColour();
+    m_brushColor = SentColour();
+    m_brushPaint.reset();
+    m_brushInverted = 0;
+    m_paintSentVector = 0;
+    m_paintSentPcl = 0;
 }
 
 // ---- Output ----
@@ -359,21 +386,21 @@ bool GPcl5e::hasBang(const RWCString& text) const
 
 void GPcl5e::removeFont(const RWCString&) { }
 
+// A font that comes back under the same number must be selected again.
 void GPcl5e::deleteFont(int32_t number)
 {
     (void)enterPclMode(0, false);
     put("#1B*c%fA%A0d2F", number);
+    if (number == m_currentFontId) m_currentFontId = -1;
 }
 
-uint16_t GPcl5e::setPenPattern(GRasterPaint*) { return 0; }
-
-uint16_t GPcl5e::setPenColor(GColorPaint*) { return 0; }
-
-uint16_t GPcl5e::setBrushPattern(GRasterPaint*) { return 0; }
-
-uint16_t GPcl5e::setBrushColor(GColorPaint*) { return 0; }
-
-void GPcl5e::selectPaint(int32_t, int32_t, int32_t) { }
+void GPcl5e::selectFontId(int32_t number)
+{
+    if (number == m_currentFontId && m_currentFontId >= 0) return;
+    (void)enterPclMode(0, false);
+    put("#1B(%fA%A0X", number);
+    m_currentFontId = static_cast<int16_t>(number);
+}
 
 // ---- Job and page brackets ----
 
@@ -467,6 +494,12 @@ uint16_t GPcl5e::visitPageStart(GPageStart* object)
     m_penXUnknown = 1;
     m_penYUnknown = 1;
     m_currentPalette = 10;
+    m_lastPaletteLoaded = 10;
+    m_penColor = SentColour();
+    m_brushColor = SentColour();
+    m_palettesMatch = 1;
+    m_fillType = 0;
+    m_brushPaint.reset();
     m_orientationSent = static_cast<uint8_t>(~orientation);
 
     const MPersistentObject* source = SettingEntry(page, eAttr_PaperSource);
@@ -516,6 +549,7 @@ void GPcl5e::writePageMedia(GState* page, int32_t orientationDegrees, uint8_t or
             }
         }
         m_pageMedia = m_hasHeldMedia ? &m_heldMedia : nullptr;
+        definePalettes();
         return;
     }
     m_heldMedia = *media;
@@ -528,6 +562,7 @@ void GPcl5e::writePageMedia(GState* page, int32_t orientationDegrees, uint8_t or
     }
 
     const RWCString& name = media->thirdName();
+    if (name.isNull() || name != m_mediaNameSent) definePalettes();
     if (!name.isNull() && name != m_mediaNameSent) {
         if (const auto* table =
                 dynamic_cast<const MAssociationList*>(SettingEntry(configuration(), eAttr_MediaTypeTable))) {
@@ -1170,6 +1205,7 @@ void GPcl5e::restoreFields(Source& source)
     uint16_t yResolution = 0;
     int32_t renderMode = 0;
     int32_t colourMode = 0;
+    m_patternCache = std::make_unique<GPcl5ePatternCache>();
     source >> patternId >> pendingError >> outputEnabled >> xResolution >> yResolution >> renderMode >> colourMode;
     if (!source.good()) return;
     m_patternId = patternId;

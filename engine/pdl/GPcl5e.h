@@ -13,10 +13,22 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+class GAdaptiveCompressionStage;
+class GBitmap;
+class GBitmapRowPipeline;
+class GClip;
+class GColorPaint;
 class GDitherMatrix;
 class GFigureGraphic;
+class GPaletteTable;
+class GPcl5eDownloadedFontRef;
+class GPcl5ePatternCache;
+class GTTFont;
+class GTextString;
 class GPolygonGraphic;
+class GRasterPaint;
 struct XLStream;
 
 // The PCL 5e generator: a job of pages as PCL 5e escape sequences with the
@@ -126,20 +138,60 @@ public:
     [[nodiscard]] uint16_t visitScanLineGraphic(GScanLineGraphic* object) override;
     [[nodiscard]] uint16_t visitEndScanLine(GEndScanLine* object) override;
 
-    // Pen and brush paints are selected by the colour support, which this
-    // generator does not have yet: figures print with the pen and fill of
-    // the vector set-up.
+    // --- Raster, patterns and colour ---
+    // The pen colour goes out at once; the other setters record the paint
+    // for selectPaint.
     [[nodiscard]] uint16_t setPenPattern(GRasterPaint* paint) override;
     [[nodiscard]] uint16_t setPenColor(GColorPaint* paint) override;
     [[nodiscard]] uint16_t setBrushPattern(GRasterPaint* paint) override;
     [[nodiscard]] uint16_t setBrushColor(GColorPaint* paint) override;
-    // Sends the pen (role 1) or brush (role 2) paint of `kind`.
+    // Sends the pen (role 1) or brush (role 2) paint of `kind` (0 colour, 1
+    // or 2 pattern, 3 none) in the language in force; an image's selection
+    // (`forImage`) leaves the palette as it found it.
     virtual void selectPaint(int32_t kind, int32_t role, int32_t forImage);
+    // Once per rectangle of a several-rectangle clip, else once.
+    [[nodiscard]] uint16_t visitRasterGraphic(GRasterGraphic* object) override;
+    [[nodiscard]] uint16_t visitRasterOperation(GRasterOperation* object) override;
+    [[nodiscard]] uint16_t visitHalftone(GHalftone* object) override;
+    [[nodiscard]] uint16_t visitColorMap(GColorMap* object) override;
+    // The rows of `source` of the bitmap into `destination` (device dots):
+    // raster graphics, or user-defined pattern `patternId` when `pattern`.
+    virtual void drawImage(const GBitmap& bitmap, GClip* clip, const GRect& source, const GRect& destination,
+        bool pattern, int16_t patternId, bool preScaled);
+    // Downloads the brush's bitmap as pattern `id`; answers 1 and the
+    // palette the pattern needs, or 0 for an empty brush.
+    virtual int32_t drawBitmapPattern(GRasterPaint* brush, int16_t id, uint8_t& palette);
+    // The render mode from the document's colour mode, then (colour and
+    // grey) the nine palettes a page starts with.
+    void definePalettes();
+    // The pattern ID of the grey shade of (red, green, blue), downloaded
+    // unless an earlier shade gives the same dither pattern.
+    int16_t shadePattern(uint8_t red, uint8_t green, uint8_t blue);
+    int16_t bitmapPattern(GRasterPaint* brush);
 
     // PCL 5e fonts are deleted by number (deleteFont), not by name.
     void removeFont(const RWCString& printerName) override;
-    // Deletes soft font `number` from the printer.
+    // Deletes soft font `number` from the printer; the current font is
+    // forgotten when it is that one.
     void deleteFont(int32_t number);
+    // "ESC ( n X" unless font `number` is already the current one.
+    void selectFontId(int32_t number);
+
+    // --- TrueType soft fonts ---
+    // Sends the header of the record's font; false when the font lacks a
+    // table the header needs.
+    bool downloadTrueTypeHeader(GTTFont& font, GPcl5eDownloadedFontRef& record);
+    // Sends the characters of `printerCodes` the record does not hold yet,
+    // each as the glyph of the text's code at the same position; a record
+    // whose slots run out is sent again from its header.
+    [[nodiscard]] uint16_t downloadTrueTypeGlyphs(
+        GTTFont& font, GPcl5eDownloadedFontRef& record, const GTextString& text, const GTextString& printerCodes);
+    // Glyph `glyph` as character `code`, then the glyphs it is built from
+    // as uncoded characters; answers the bytes accounted.
+    uint32_t downloadTrueTypeGlyph(GTTFont& font, GPcl5eDownloadedFontRef& record, uint16_t glyph, uint16_t code);
+    // Evicts the least recently used soft fonts until `bytes` fit the font
+    // budget or nothing is left to evict.
+    void makeFontRoom(uint32_t bytes);
     // True when the text holds an ESC byte.
     bool hasBang(const RWCString& text) const override;
 
@@ -155,6 +207,10 @@ public:
     void setPatternTransparency(int32_t transparent);
     void setSourceTransparency(int32_t transparent);
     void selectPalette(uint8_t palette);
+    void selectPen(uint8_t pen);
+    // "FT" when `type` differs from the last one sent, or when forced.
+    void selectFillType(int16_t type, bool force = false);
+    void setBrushInverted(bool inverted);
     // The PCL cursor to (x, y); only a coordinate that changed (or is
     // forced, or unknown to the printer) is written.
     void moveCursor(int16_t x, int16_t y, bool forceX, bool forceY);
@@ -197,6 +253,8 @@ public:
     int16_t patternId() const { return m_patternId; }
     int32_t renderMode() const { return m_renderMode; }
     int32_t colourMode() const { return m_colourMode; }
+    uint8_t currentPalette() const { return m_currentPalette; }
+    const GPcl5ePatternCache& patternCache() const { return *m_patternCache; }
 
     static uint32_t version() { return 1; }
 
@@ -238,6 +296,30 @@ private:
     int32_t ditherWidth() const;
     bool capability(uint32_t bit) const;
     uint16_t unloadFonts();
+
+    // The page transform in device terms: the scale, the origin turned into
+    // page terms by the rotation, and the rotation.
+    struct PageTransform {
+        GScaleFactors scale;
+        int16_t offsetX = 0;
+        int16_t offsetY = 0;
+        int16_t rotation = 0;
+    };
+    PageTransform pageTransform();
+    // The configuration's dither matrix for the job, or an 8 × 8 ordered one.
+    const GDitherMatrix& halftoneMatrix() const;
+
+    // Raster.
+    uint16_t drawRasterClipped(GRasterGraphic& object, GClip* clip);
+    // Downloads or selects the palette that rows of `bitsPerPixel` with
+    // `palette` (or none) need.
+    void setImagePalette(const GPaletteTable* palette, uint8_t bitsPerPixel, bool pattern);
+    void downloadPalette(uint8_t bitsPerPixel, uint8_t palette, const std::vector<std::array<uint8_t, 3>>& colours);
+    // The rows of the pipeline after the raster or pattern header.
+    void writeRasterRows(GBitmapRowPipeline& pipeline, GAdaptiveCompressionStage* adaptive, bool pattern,
+        int32_t compression, uint32_t rows, uint32_t rowBytes);
+    // The colour that selectPaint sends for `role`.
+    std::array<uint8_t, 3> paintColour(int32_t role) const;
 
     // Figures.
     void dropCachedPolygon();
@@ -317,6 +399,27 @@ private:
     uint8_t m_figureFlags = 0;
     std::unique_ptr<GPolygonGraphic> m_cachedPolygon;
     std::array<GPoint, kArcPointCapacity> m_arcPoints {};
+
+    // A colour as last sent, with the palette it was sent in; `known` is
+    // false once it is forgotten.
+    struct SentColour {
+        std::array<uint8_t, 3> rgb {};
+        uint8_t palette = 10;
+        bool known = true;
+    };
+    int16_t m_rasterPresentation = -1;
+    uint8_t m_lastPaletteLoaded = 10;
+    // The colours last downloaded; empty when nothing is known.
+    std::vector<std::array<uint8_t, 3>> m_cachedPalette;
+    int32_t m_palettesMatch = 1;
+    int16_t m_fillType = 0;
+    SentColour m_penColor;
+    SentColour m_brushColor;
+    std::unique_ptr<GColorPaint> m_brushPaint;
+    int32_t m_brushInverted = 0;
+    int32_t m_paintSentVector = 0;
+    int32_t m_paintSentPcl = 0;
+    std::unique_ptr<GPcl5ePatternCache> m_patternCache;
 };
 
 extern template class MPersistentClass<GPcl5e, GPdlGenerator, ClassID::GPcl5e>;

@@ -9,6 +9,7 @@
 #include "engine/fonts/GTextString.h"
 #include "engine/pdl/GOcelune.h"
 #include "engine/pdl/GOceluneDownloadedFontRef.h"
+#include "engine/pdl/Pcl5eSoftFont.h"
 #include "tests/engine/pdl/PdlTestChannel.h"
 #include "tests/fuzz/TrueTypeInputSource.h"
 
@@ -78,6 +79,32 @@ void downloadThrough(int32_t characterSet, int32_t vertical)
     (void)generator.visitDocumentEnd(&end);
 }
 
+// The PCL 5e soft font of the same font: both header formats, and the
+// characters of a line of text with their composite components.
+void buildPcl5eSoftFont(int32_t characterSet)
+{
+    GFontRequest request;
+    request.fontId = 1;
+    request.info.emSize = 24;
+    request.info.characterSet = characterSet;
+    request.info.faceName = "Fuzz";
+    GTTFont font(request);
+    const Pcl5eSoftFont::TrueTypeFont tables = Pcl5eSoftFont::ReadTrueTypeFont(font, 1);
+    for (const bool universal : {false, true})
+        (void)Pcl5eSoftFont::TrueTypeHeader(tables, universal);
+    const std::vector<uint8_t> cmap = Pcl5eSoftFont::ReadCharacterMap(font);
+    for (uint16_t code = 0x20; code < 0x7F; ++code) {
+        const uint16_t glyph = Pcl5eSoftFont::GlyphIndex(cmap, code);
+        const std::vector<uint8_t> data = Pcl5eSoftFont::ReadGlyph(font, glyph);
+        (void)Pcl5eSoftFont::TrueTypeCharacter(glyph, data.data(), static_cast<uint32_t>(data.size()));
+        for (const uint16_t component :
+            Pcl5eSoftFont::CompositeComponents(data.data(), static_cast<uint32_t>(data.size()))) {
+            const std::vector<uint8_t> part = Pcl5eSoftFont::ReadGlyph(font, component);
+            (void)Pcl5eSoftFont::TrueTypeCharacter(component, part.data(), static_cast<uint32_t>(part.size()));
+        }
+    }
+}
+
 }  // namespace
 
 void fuzzFontDownload(const uint8_t* data, size_t size)
@@ -86,5 +113,6 @@ void fuzzFontDownload(const uint8_t* data, size_t size)
     for (int32_t characterSet : {16, 17})
         for (int32_t vertical : {0, 1})
             downloadThrough(characterSet, vertical);
+    buildPcl5eSoftFont(16);
     DestroyTTFilePool();
 }

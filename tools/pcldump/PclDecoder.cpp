@@ -2,6 +2,7 @@
 
 #include "tools/pcldump/PclRows.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,8 @@ constexpr char kUniversalExit[] = "\x1b%-12345X";
 constexpr size_t kUniversalExitLength = sizeof kUniversalExit - 1;
 // Longest value text of an escape sequence; printers take far fewer digits.
 constexpr size_t kMaxValueText = 32;
+// Font header segments follow the 72 fixed bytes of formats 15 and 16.
+constexpr size_t kHeaderSegmentsStart = 72;
 constexpr uint8_t kDefaultLabelTerminator = 0x03;
 
 struct Fault {
@@ -417,8 +420,72 @@ private:
                 if (m_options.check && sum % 256 != 0) fail(offset, "font header checksum does not hold");
             }
         }
+        if ((format == 15 || format == 16) && length >= kHeaderSegmentsStart + 2)
+            fontSegments(block, length, offset, format == 16 ? 4 : 2, details);
         m_fonts[m_fontId] = SoftFont {format, {}};
         ++m_fontsDefined;
+    }
+
+    // The segments after the 72 fixed bytes, up to the null segment or the
+    // reserved and checksum bytes: an identifier, a size of `sizeWidth`
+    // bytes and the data. The table segment's directory is listed with its
+    // table tags.
+    void fontSegments(const uint8_t* block, size_t length, size_t offset, size_t sizeWidth, std::string& details)
+    {
+        const size_t end = length - 2;
+        std::string listed;
+        for (size_t at = kHeaderSegmentsStart; at + 2 <= end;) {
+            const uint16_t id = static_cast<uint16_t>(block[at] << 8 | block[at + 1]);
+            if (id == 0xFFFF) break;
+            if (at + 2 + sizeWidth > end) {
+                if (m_options.check) fail(offset + at, "font header segment cut off");
+                return;
+            }
+            size_t size = 0;
+            for (size_t i = 0; i < sizeWidth; ++i)
+                size = size << 8 | block[at + 2 + i];
+            const size_t data = at + 2 + sizeWidth;
+            if (size > end - data) {
+                if (m_options.check) fail(offset + at, "font header segment runs past the header");
+                return;
+            }
+            const bool printable = std::isprint(block[at]) != 0 && std::isprint(block[at + 1]) != 0;
+            listed += (listed.empty() ? "" : ",") +
+                (printable ? std::string(reinterpret_cast<const char*>(block + at), 2) : std::to_string(id));
+            if (id == ('G' << 8 | 'T')) tableSegment(block + data, size, offset + data, listed);
+            at = data + size;
+        }
+        if (!listed.empty()) details += " segments " + listed;
+    }
+
+    // A font directory: version, count, three search words and 16-byte
+    // entries of tag, checksum, offset and length, each table inside it.
+    void tableSegment(const uint8_t* data, size_t size, size_t offset, std::string& listed)
+    {
+        if (size < 12) {
+            if (m_options.check) fail(offset, "font table segment shorter than its directory");
+            return;
+        }
+        const size_t count = static_cast<size_t>(data[4]) << 8 | data[5];
+        if (12 + 16 * count > size) {
+            if (m_options.check) fail(offset, "font table directory runs past its segment");
+            return;
+        }
+        std::string tags;
+        for (size_t i = 0; i < count; ++i) {
+            const uint8_t* entry = data + 12 + 16 * i;
+            const auto word = [&](size_t at) {
+                return static_cast<uint64_t>(entry[at]) << 24 | static_cast<uint64_t>(entry[at + 1]) << 16 |
+                    static_cast<uint64_t>(entry[at + 2]) << 8 | entry[at + 3];
+            };
+            if (word(8) + word(12) > size && m_options.check)
+                fail(offset,
+                    "font table " + std::string(reinterpret_cast<const char*>(entry), 4) + " lies outside its segment");
+            tags += (tags.empty() ? "" : " ") + std::string(reinterpret_cast<const char*>(entry), 4);
+        }
+        listed += "(" + tags + ")";
+        if (m_options.extractedFonts != nullptr)
+            m_options.extractedFonts->push_back(ExtractedFont {m_fontId, std::vector<uint8_t>(data, data + size)});
     }
 
     // A TrueType character (format 15): the size field is the glyph data

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // pcldump's reader of PCL 5 jobs with embedded vector graphics (KV-GL/2),
 // written from the languages' grammar. It lists one command a line: PJL
@@ -18,6 +19,13 @@ struct DecodeError {
     std::string message;
 };
 
+// The table segment ("GT") of a TrueType soft font header: a font file of
+// its own, with the directory and tables the printer's rasteriser reads.
+struct ExtractedFont {
+    int64_t fontId = 0;
+    std::vector<uint8_t> file;
+};
+
 struct DecodeOptions {
     // Also hold the job to the driver's promises: a soft font is defined
     // before it is selected and each character sent before it is printed,
@@ -29,6 +37,8 @@ struct DecodeOptions {
     // End the listing with the numbers of escapes, vector instructions,
     // soft fonts, characters and raster rows.
     bool summary = false;
+    // When set, each TrueType font header's table segment is appended.
+    std::vector<ExtractedFont>* extractedFonts = nullptr;
 };
 
 // Appends the listing to `out`; on a malformed job answers false with the

@@ -134,6 +134,28 @@ TEST(GPcl5eDownloadedFontTest, ReleaseDeletesThePageFontsOnce)
     EXPECT_EQ(handle.pageFontNumber(0x141), second);
 }
 
+// A font released for lack of glyph slots, or evicted, comes back under the
+// same number; its selection used to be taken as still in force, so its
+// text printed in the printer's fallback font.
+TEST(GPcl5eDownloadedFontTest, AReleasedWholeFontIsSelectedAgainWhenItComesBack)
+{
+    Pcl5ePrinter printer;
+    ASSERT_EQ(printer.startDocument(), -1);
+    GPcl5eDownloadedFontRef handle(printer.generator);
+    (void)handle.setKind(3);
+    const int32_t number = handle.fontNumber();
+    handle.markWholeFont();
+    (void)handle.addSize(100);
+    printer.generator->selectFontId(number);
+    printer.generator->selectFontId(number);
+    handle.release();
+    EXPECT_EQ(printer.generator->currentFontId(), -1);
+    printer.generator->selectFontId(number);
+    ASSERT_EQ(printer.endDocument(), -1);
+    const std::string n = std::to_string(number);
+    EXPECT_EQ(printer.text(), kPclJobStart + "\x1b(" + n + "X\x1b*c" + n + "d2F\x1b(" + n + "X");
+}
+
 // A bitmap font seen as an outline font, as TrueType fonts are.
 class OutlineFont : public GBitmapFont {
 public:

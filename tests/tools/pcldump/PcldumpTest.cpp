@@ -243,6 +243,100 @@ TEST(PcldumpTest, GhostscriptRasterJobsDecodeAndPassTheCheck)
     }
 }
 
+std::string big16(uint32_t value) { return {static_cast<char>(value >> 8), static_cast<char>(value)}; }
+std::string big32(uint32_t value) { return big16(value >> 16) + big16(value & 0xFFFF); }
+
+// A table segment: a directory of one "head" table of 8 bytes at
+// `tableOffset`, and the table.
+std::string tableSegment(uint32_t tableOffset = 28)
+{
+    return big32(0x00010000) + big16(1) + big16(16) + big16(0) + big16(0) + "head" + big32(0) + big32(tableOffset) +
+        big32(8) + std::string(8, '\x5A');
+}
+
+// A format 16 TrueType header: the 72 fixed bytes, a character encoding
+// segment, a table segment whose size field says `gtSize` (its real size
+// when 0), the null segment, the reserved byte and the checksum.
+std::string trueTypeHeader(const std::string& gt, uint32_t gtSize = 0)
+{
+    std::string header(72, '\0');
+    header[2] = 16;
+    header += "CE" + big32(8) + std::string("\0\0\0\x02\xFF\xFF\0\0", 8);
+    header += "GT" + big32(gtSize != 0 ? gtSize : static_cast<uint32_t>(gt.size())) + gt;
+    header += std::string("\xFF\xFF\0\0\0\0", 6) + std::string(2, '\0');
+    header[1] = static_cast<char>(72);
+    unsigned sum = 0;
+    for (size_t i = 64; i + 1 < header.size(); ++i)
+        sum += static_cast<uint8_t>(header[i]);
+    header.back() = static_cast<char>((256 - sum % 256) % 256);
+    return header;
+}
+
+std::string fontJob(const std::string& header)
+{
+    return escape("*c9D") + escape(")s" + std::to_string(header.size()) + "W") + header;
+}
+
+TEST(PcldumpTest, TrueTypeHeadersListTheirSegmentsAndGiveTheirTables)
+{
+    const std::string gt = tableSegment();
+    std::vector<pcldump::ExtractedFont> fonts;
+    pcldump::DecodeOptions options;
+    options.check = true;
+    options.extractedFonts = &fonts;
+    const std::string job = fontJob(trueTypeHeader(gt));
+    std::string listing;
+    pcldump::DecodeError error;
+    ASSERT_TRUE(pcldump::decode(reinterpret_cast<const uint8_t*>(job.data()), job.size(), options, listing, error))
+        << error.message;
+    EXPECT_NE(listing.find("font 9 header format 16 segments CE,GT(head)"), std::string::npos) << listing;
+    ASSERT_EQ(fonts.size(), 1u);
+    EXPECT_EQ(fonts[0].fontId, 9);
+    EXPECT_EQ(std::string(fonts[0].file.begin(), fonts[0].file.end()), gt);
+
+    const struct {
+        const char* name;
+        std::string job;
+        const char* message;
+    } damaged[] = {
+        {"a segment longer than the header", fontJob(trueTypeHeader(gt, 400)),
+            "font header segment runs past the header"},
+        {"a table outside its segment", fontJob(trueTypeHeader(tableSegment(40))),
+            "font table head lies outside its segment"},
+        {"a directory longer than its segment", fontJob(trueTypeHeader(tableSegment().substr(0, 20))),
+            "font table directory runs past its segment"},
+    };
+    for (const auto& c : damaged) {
+        SCOPED_TRACE(c.name);
+        const Result result = decoded(c.job, true);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.error.message, c.message);
+        EXPECT_TRUE(decoded(c.job, false).ok);
+    }
+}
+
+TEST(PcldumpTest, ExtractFontsWritesEachTableSegment)
+{
+    const kv::test::TempStateRoot root;
+    const fs::path job = root.path() / "fonts.pcl";
+    const std::string gt = tableSegment();
+    kv::test::writeFileBytes(job, fontJob(trueTypeHeader(gt)) + fontJob(trueTypeHeader(gt)));
+    int status = -1;
+    (void)kv::test::runProgram(
+        std::string(KV_PCLDUMP_PATH) + " --check --extract-fonts '" + root.path().string() + "' '" + job.string() + "'",
+        &status);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(kv::test::fileBytes(root.path() / "font-9.ttf"), gt);
+    EXPECT_EQ(kv::test::fileBytes(root.path() / "font-9-1.ttf"), gt);
+
+    (void)kv::test::runProgram(std::string(KV_PCLDUMP_PATH) + " --extract-fonts '" + (root.path() / "none").string() +
+            "' '" + job.string() + "'",
+        &status);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
 TEST(PcldumpTest, TheProgramExitsByOutcome)
 {
     const kv::test::TempStateRoot root;
@@ -262,7 +356,8 @@ TEST(PcldumpTest, TheProgramExitsByOutcome)
             "ESC E\npcldump: " + bad.string() + ": offset 2: soft font 7 selected before it is defined\n"},
         {"'" + (root.path() / "none.pcl").string() + "'", 2,
             "pcldump: cannot read " + (root.path() / "none.pcl").string() + ": no such file\n"},
-        {"--bogus", 2, "usage: pcldump [--check] [FILE]\n"},
+        {"--bogus", 2, "usage: pcldump [--check] [--extract-fonts DIR] [FILE]\n"},
+        {"--extract-fonts", 2, "usage: pcldump [--check] [--extract-fonts DIR] [FILE]\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
