@@ -32,7 +32,7 @@ using kv::platform::printableName;
 
 constexpr const char* kUsage =
     "usage: kvprint [--output FILE] [--pages N | --text FILE] [--language pclxl|postscript|pcl5e] "
-    "[--spool PRINTER] [--model FILE]";
+    "[--truetype-as type42|type1] [--spool PRINTER] [--model FILE]";
 constexpr const char* kHelp = "Prints through the KV Quillmark Q30/Q80 driver into a PCL XL file, or the KV\n"
                               "Quillmark Q80 PS driver into a PostScript file, or the KV Quillmark Q80 PCL 5C\n"
                               "driver into a PCL 5e file, or a spooler queue.\n"
@@ -47,6 +47,9 @@ constexpr const char* kHelp = "Prints through the KV Quillmark Q30/Q80 driver in
                               "                    8 characters, a form feed starts a new page; ill-formed UTF-8\n"
                               "                    prints as U+FFFD\n"
                               "  --language NAME   the printer language: pclxl (the default), postscript or pcl5e\n"
+                              "  --truetype-as KIND with postscript: TrueType fonts go to the printer as type42\n"
+                              "                    fonts (their own data, the default) or as type1 fonts (outlines\n"
+                              "                    made into charstrings)\n"
                               "  --spool PRINTER   send the job to the spooler's printer instead of a file\n"
                               "  --model FILE      the printer's driver data file\n";
 // A printer language: its name on the command line and in messages, the
@@ -86,6 +89,8 @@ struct Options {
     std::string spool;
     std::string model;
     bool modelGiven = false;
+    // The PostScript TrueType font setting: 0 Type 42, 1 Type 1.
+    std::optional<int16_t> trueTypeAs;
     bool help = false;
 };
 
@@ -143,6 +148,14 @@ Options parse(const std::vector<std::string>& args)
                 throw UsageError {
                     "unknown printer language \"" + printableName(language) + "\" (pclxl, postscript, pcl5e)"};
             options.language = &*known;
+        } else if (arg == "--truetype-as") {
+            const std::string& kind = value();
+            if (kind == "type42")
+                options.trueTypeAs = 0;
+            else if (kind == "type1")
+                options.trueTypeAs = 1;
+            else
+                throw UsageError {"unknown TrueType font kind \"" + printableName(kind) + "\" (type42, type1)"};
         } else if (arg == "--spool") {
             options.spool = value();
             if (options.spool.empty()) throw UsageError {"an empty printer name"};
@@ -157,6 +170,8 @@ Options parse(const std::vector<std::string>& args)
     if (!options.outputGiven) options.output = options.language->defaultOutput;
     if (!options.modelGiven) options.model = options.language->defaultModel;
     if (options.pagesGiven && options.textGiven) throw UsageError {"--pages and --text exclude each other"};
+    if (options.trueTypeAs && std::string_view(options.language->option) != "postscript")
+        throw UsageError {"--truetype-as needs --language postscript"};
     return options;
 }
 
@@ -297,7 +312,9 @@ int runKvprint(const std::vector<std::string>& args, std::ostream& out, std::ost
         return 0;
     }
     kvprint::PrintHost host;
-    host.setDocumentValues(options.language->documentValues);
+    kvprint::PrintJobContext::DocumentValues values = options.language->documentValues;
+    if (options.trueTypeAs) values.emplace_back(eAttr_PostScriptTrueTypeFormat, *options.trueTypeAs);
+    host.setDocumentValues(values);
     if (!GOSFactory::install(&host)) return fail(err, "the platform services are taken", 1);
     int code = 0;
     {

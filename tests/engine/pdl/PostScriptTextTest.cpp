@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -334,6 +335,201 @@ TEST_F(PostScriptTrueTypeTextTest, EachType1PageFontIsDefinedOnce)
     EXPECT_EQ(occurrences(text, "/F001002 /DDL001002 t1mF"), 1u);
     EXPECT_EQ(occurrences(text, " DefineNewType1Font\r\n"), 2u);
     EXPECT_TRUE(RendersCleanly(bytes));
+}
+
+// A TrueType font whose tables are given: eleven of them, the glyph data
+// `glyphs` glyphs of 1000 bytes each; 'A' onwards map to glyphs 1 onwards.
+class TableFont : public GTTFont {
+public:
+    TableFont(const GFontRequest& request, uint16_t glyphs, bool allTables) : GTTFont(request)
+    {
+        const auto be16 = [](std::vector<uint8_t>& out, size_t at, uint16_t v) {
+            if (out.size() < at + 2) out.resize(at + 2);
+            out[at] = static_cast<uint8_t>(v >> 8);
+            out[at + 1] = static_cast<uint8_t>(v);
+        };
+        std::vector<uint8_t>& head = m_tables[PSTrueTypeData::eHead];
+        head.assign(54, 0);
+        be16(head, 18, 1000);
+        be16(head, 50, 1);  // long 'loca' offsets
+        std::vector<uint8_t>& maxp = m_tables[PSTrueTypeData::eMaxp];
+        maxp.assign(6, 0);
+        be16(maxp, 4, glyphs);
+        std::vector<uint8_t>& hhea = m_tables[PSTrueTypeData::eHhea];
+        hhea.assign(36, 0);
+        be16(hhea, 34, 1);
+        m_tables[PSTrueTypeData::eHmtx] = {0x02, 0x58, 0x00, 0x00};
+        std::vector<uint8_t>& loca = m_tables[PSTrueTypeData::eLoca];
+        for (uint32_t g = 0; g <= glyphs; ++g) {
+            const uint32_t offset = g == 0 ? 0 : (g - 1) * 1000;
+            loca.insert(loca.end(),
+                {static_cast<uint8_t>(offset >> 24), static_cast<uint8_t>(offset >> 16),
+                    static_cast<uint8_t>(offset >> 8), static_cast<uint8_t>(offset)});
+        }
+        m_tables[PSTrueTypeData::eGlyf].assign((glyphs - 1) * 1000u, 0);
+        // One format 4 segment 'A'.. onwards (glyph = code - 64), and the end.
+        std::vector<uint8_t>& cmap = m_tables[PSTrueTypeData::eCmap];
+        const uint16_t last = static_cast<uint16_t>('A' + glyphs - 2);
+        const std::vector<uint16_t> words = {0, 1, 3, 1, 0, 12, 4, 32, 0, 4, 4, 1, 0, last, 0xFFFF, 0, 'A', 0xFFFF,
+            static_cast<uint16_t>(1 - 'A'), 1, 0, 0};
+        for (size_t i = 0; i < words.size(); ++i)
+            be16(cmap, 2 * i, words[i]);
+        if (allTables)
+            for (const uint32_t index : {PSTrueTypeData::eCvt, PSTrueTypeData::eFpgm, PSTrueTypeData::ePrep,
+                     PSTrueTypeData::eVhea, PSTrueTypeData::eVmtx})
+                m_tables[index] = {1, 2, 3, 4};
+        else
+            m_tables[PSTrueTypeData::ePrep] = {1, 2, 3, 4};
+    }
+
+    uint32_t tableLength(uint32_t index) override
+    {
+        const auto found = m_tables.find(index);
+        return found == m_tables.end() ? 0 : static_cast<uint32_t>(found->second.size());
+    }
+    uint32_t readTable(uint32_t index, int32_t, GByteBlock*& block) override
+    {
+        block = nullptr;
+        const uint32_t length = tableLength(index);
+        if (length == 0) return 0;
+        auto* bytes = new uint8_t[length];
+        std::copy(m_tables[index].begin(), m_tables[index].end(), bytes);
+        block = new GByteBlock(bytes, length, 1);
+        return length;
+    }
+
+private:
+    std::map<uint32_t, std::vector<uint8_t>> m_tables;
+};
+
+uint16_t imageWord(const std::vector<uint8_t>& image, size_t at)
+{
+    return static_cast<uint16_t>((image.at(at) << 8) | image.at(at + 1));
+}
+
+TEST_F(PostScriptTrueTypeTextTest, TheTableImageListsItsTablesInOrder)
+{
+    const struct {
+        bool allTables;
+        uint16_t tables;
+        uint16_t searchRange;
+        uint16_t entrySelector;
+        uint16_t rangeShift;
+    } cases[] = {{true, 11, 128, 3, 48}, {false, 7, 64, 2, 48}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tables);
+        TableFont font(testFontRequest(dejaVuId()), 151, c.allTables);
+        PSTrueTypeData data;
+        ASSERT_TRUE(data.load(font));
+        const PSTrueTypeData::Type42Layout& layout = data.type42Layout();
+        EXPECT_EQ(imageWord(layout.image, 4), c.tables);
+        EXPECT_EQ(imageWord(layout.image, 6), c.searchRange);
+        EXPECT_EQ(imageWord(layout.image, 8), c.entrySelector);
+        EXPECT_EQ(imageWord(layout.image, 10), c.rangeShift);
+        // The last entry is 'glyf', pointing past the image's end.
+        const size_t last = 12 + 16u * (c.tables - 1u);
+        EXPECT_EQ(std::string(layout.image.begin() + static_cast<long>(last),
+                      layout.image.begin() + static_cast<long>(last) + 4),
+            "glyf");
+        EXPECT_EQ(imageWord(layout.image, last + 10), layout.image.size() & 0xFFFF);
+        // 150000 bytes of 1000-byte glyphs: chunks of whole glyphs.
+        ASSERT_EQ(layout.chunks.size(), 3u);
+        EXPECT_EQ(layout.chunks[0].length(), 65000u);
+        EXPECT_EQ(layout.chunks[1].length(), 65000u);
+        EXPECT_EQ(layout.chunks[2].length(), 20000u);
+    }
+}
+
+TEST_F(PostScriptTrueTypeTextTest, LongGlyphDataIsReservedAsSeveralStrings)
+{
+    GFontRequest request = testFontRequest(dejaVuId());
+    request.info.emSize = 100;
+    const TableFont font(request, 151, true);
+    PostScriptPrinter printer;
+    ASSERT_EQ(printer.startDocument(), -1);
+    ASSERT_EQ(printer.startPage(), -1);
+    // 'A' is glyph 1 at offset 0; the glyph of code 'A' + 70 is glyph 71,
+    // in the second chunk at 5000.
+    ASSERT_EQ(printer.send(wideText(new TableFont(font), {'A', 'A' + 70}, 300, 600)), -1);
+    ASSERT_EQ(printer.endPage(), -1);
+    ASSERT_EQ(printer.endDocument(), -1);
+    const std::string text = printer.text();
+    EXPECT_NE(text.find("> 65000 string 65000 string 20000 string ] def\r\n\r\n"), std::string::npos);
+    EXPECT_NE(text.find("fontstring001000 1 get<"), std::string::npos);
+    EXPECT_NE(text.find("> 0 exch putinterval"), std::string::npos);
+    EXPECT_NE(text.find("fontstring001000 2 get<"), std::string::npos);
+    EXPECT_NE(text.find("> 5000 exch putinterval"), std::string::npos);
+}
+
+TEST_F(PostScriptTrueTypeTextTest, TablesPastOneStringAreSentAsSeveral)
+{
+    for (const bool type42 : {true, false}) {
+        SCOPED_TRACE(type42 ? "Type 42" : "Type 1");
+        const std::vector<uint8_t> bytes = job(type42, {codesOf("ABE")}, dejaVu(100, "dl-bigtables.ttf"));
+        const std::string text(bytes.begin(), bytes.end());
+        // The tables up to 'hmtx' fill the first string and 'loca' the
+        // second; the glyphs go into the third.
+        if (type42) {
+            EXPECT_EQ(occurrences(text, ">\r\n<\r\n"), 1u);
+            EXPECT_NE(text.find("fontstring001000 2 get<"), std::string::npos);
+        }
+        EXPECT_TRUE(RendersCleanly(bytes));
+        const std::vector<PageRaster> pages = renderedPages(bytes, 100);
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_TRUE(inkIn(pages[0], 100, 300, 530, 460, 600));
+    }
+}
+
+TEST_F(PostScriptTrueTypeTextTest, AJobOfSixHundredFontsPrintsTheLastOnes)
+{
+    PostScriptPrinter printer;
+    ASSERT_EQ(printer.startDocument(psSettings({{eAttr_PostScriptTrueTypeFormat, 0}})), -1);
+    ASSERT_EQ(printer.startPage(), -1);
+    // Each string in a font of its own: the bodies differ, so no record is
+    // shared and the font numbers run to 600.
+    for (int n = 0; n < 600; ++n) {
+        GFontRequest request = testFontRequest(generatedFontId("dl-plain.ttf"));
+        request.info.emSize = static_cast<int16_t>(40 + n % 7);
+        request.rendition.flags = 1;
+        const GTTFont own(request);
+        ASSERT_EQ(printer.send(wideText(new GTTFont(own), codesOf("AB"), static_cast<int16_t>(100 + (n % 20) * 200),
+                      static_cast<int16_t>(200 + (n / 20) * 200))),
+            -1);
+    }
+    ASSERT_EQ(printer.endPage(), -1);
+    ASSERT_EQ(printer.endDocument(), -1);
+    const std::string text = printer.text();
+    EXPECT_EQ(occurrences(text, "/F600000 t42newfontname t42mF"), 1u);
+    EXPECT_EQ(occurrences(text, "fontstring600000 1 get<"), 2u);
+    EXPECT_TRUE(RendersCleanly(printer.job()));
+    const std::vector<PageRaster> pages = renderedPages(printer.job(), 100);
+    ASSERT_EQ(pages.size(), 1u);
+    // The last string, font 600, stands at (3900, 6000).
+    EXPECT_TRUE(inkIn(pages[0], 100, 3900, 5960, 3990, 6000));
+}
+
+TEST_F(PostScriptTrueTypeTextTest, AWholeFaceCarriesAllItsGlyphs)
+{
+    const GTTFont& font = dejaVu(100);
+    PostScriptPrinter printer;
+    ASSERT_EQ(printer.startDocument(psSettings({{eAttr_PostScriptTrueTypeFormat, 0}})), -1);
+    ASSERT_EQ(printer.startPage(), -1);
+    auto* face = new GDownloadFace(new GTTFont(font), 16);
+    (void)face->setFontNumber(7);
+    ASSERT_EQ(printer.send(face), -1);
+    ASSERT_EQ(printer.send(wideText(new GTTFont(font), codesOf("Face"), 300, 600)), -1);
+    ASSERT_EQ(printer.endPage(), -1);
+    ASSERT_EQ(printer.endDocument(), -1);
+    const std::string text = printer.text();
+    EXPECT_EQ(occurrences(text, "/F007000 t42newfontname t42mF"), 1u);
+    // The glyph data goes whole with the face: no string is left to fill.
+    EXPECT_EQ(text.find("string] def"), std::string::npos);
+    EXPECT_EQ(occurrences(text, "/fontstring007000 [<"), 1u);
+    EXPECT_NE(text.find("/F007000 DF"), std::string::npos);
+    EXPECT_TRUE(RendersCleanly(printer.job()));
+    const std::vector<PageRaster> pages = renderedPages(printer.job(), 100);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_TRUE(inkIn(pages[0], 100, 300, 530, 520, 600));
 }
 
 // ---- Printer-resident fonts and bitmap fonts ----
