@@ -31,6 +31,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -335,6 +338,65 @@ TEST_F(PostScriptTrueTypeTextTest, EachType1PageFontIsDefinedOnce)
     EXPECT_EQ(occurrences(text, "/F001002 /DDL001002 t1mF"), 1u);
     EXPECT_EQ(occurrences(text, " DefineNewType1Font\r\n"), 2u);
     EXPECT_TRUE(RendersCleanly(bytes));
+}
+
+TEST_F(PostScriptTrueTypeTextTest, AType1GlyphSectionDisassembles)
+{
+    const std::vector<uint8_t> bytes = job(false, {codesOf("Ab")}, dejaVu());
+    const std::string text(bytes.begin(), bytes.end());
+    // The glyph batch: the eexec section after the one that ends the font.
+    const size_t font = text.find(" DefineNewType1Font\r\n");
+    ASSERT_NE(font, std::string::npos);
+    const size_t batch = text.find("currentfile eexec\r\n", font);
+    ASSERT_NE(batch, std::string::npos);
+    const size_t end = text.find("cleartomark\r\n", batch);
+    ASSERT_NE(end, std::string::npos);
+    // The section decrypted here, its private dictionary's /RD told first
+    // (it came in the font's own section), and encrypted again for t1disasm.
+    std::string hex;
+    for (size_t at = text.find("\r\n", batch) + 2; at < end; ++at)
+        if (std::isxdigit(static_cast<unsigned char>(text[at])) != 0) hex += text[at];
+    std::string plain = "    /Private 8 dict dup begin /RD{string currentfile exch readstring pop}def /ND{def}def\n";
+    uint16_t r = 55665;
+    for (size_t at = 0; at + 1 < hex.size(); at += 2) {
+        const auto c = static_cast<uint8_t>(std::stoi(hex.substr(at, 2), nullptr, 16));
+        const auto p = static_cast<uint8_t>(c ^ (r >> 8));
+        r = static_cast<uint16_t>((c + r) * 52845u + 22719u);
+        if (at >= 8) plain += static_cast<char>(p);
+    }
+    // t1disasm reads one definition a line.
+    for (size_t at = plain.find(" ND /G"); at != std::string::npos; at = plain.find(" ND /G", at + 4))
+        plain[at + 3] = '\n';
+    std::string again;
+    r = 55665;
+    for (const char each : plain) {
+        const auto c = static_cast<uint8_t>(static_cast<uint8_t>(each) ^ (r >> 8));
+        r = static_cast<uint16_t>((c + r) * 52845u + 22719u);
+        static constexpr char kDigits[] = "0123456789abcdef";
+        again += kDigits[c >> 4];
+        again += kDigits[c & 15];
+        if (again.size() % 65 == 64) again += '\n';
+    }
+    const ScratchDirectory directory;
+    const std::filesystem::path file = directory.path() / "glyphs.pfa";
+    std::ofstream(file, std::ios::binary) << "%!PS-AdobeFont-1.0: KVGlyphs 001.000\n/FontName /KVGlyphs def\n"
+                                          << "currentfile eexec\n"
+                                          << again << "\n"
+                                          << std::string(64, '0') << "\ncleartomark\n";
+    int status = 0;
+    const std::string listing = runProgram("t1disasm '" + file.string() + "'", &status);
+    ASSERT_EQ(status, 0) << listing;
+    // Two charstrings, each beginning with its side bearings and width.
+    size_t found = 0;
+    for (size_t at = listing.find("/G"); at != std::string::npos; at = listing.find("/G", at + 1)) {
+        const size_t open = listing.find('{', at);
+        const size_t first = listing.find_first_not_of(" \t\r\n", open + 1);
+        ASSERT_NE(first, std::string::npos);
+        const size_t lineEnd = listing.find('\n', first);
+        EXPECT_NE(listing.substr(first, lineEnd - first).find("sbw"), std::string::npos) << listing;
+        ++found;
+    }
+    EXPECT_EQ(found, 2u) << listing;
 }
 
 // A TrueType font whose tables are given: eleven of them, the glyph data
