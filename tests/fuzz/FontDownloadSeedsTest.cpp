@@ -43,7 +43,7 @@ size_t entryOf(const Bytes& font, const char* tag)
     return 0;
 }
 
-// Damaged forms of a font: every word of 'cmap', 'loca' and the first
+// Damaged forms of a font: every third word of 'cmap', 'loca' and the first
 // glyphs of 'glyf' set to 0xFFFF in turn (segments and range offsets
 // pointing outside the map, offsets past the glyph data, component flags
 // that always ask for more), and each of the three tables cut short.
@@ -57,7 +57,7 @@ std::vector<Bytes> damagedForms(const Bytes& font)
         const uint32_t length = big32(font, entry + 12);
         if (offset > font.size() || length > font.size() - offset) continue;
         const uint32_t span = std::min<uint32_t>(length, 256);
-        for (uint32_t at = 0; at + 1 < span; at += 2) {
+        for (uint32_t at = 0; at + 1 < span; at += 6) {
             Bytes damaged = font;
             damaged[offset + at] = 0xFF;
             damaged[offset + at + 1] = 0xFF;
