@@ -12,6 +12,7 @@ packages=(
   ccache
   imagemagick
   ghostscript
+  t1utils
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -4,9 +4,14 @@ GCodeRemapTable::GCodeRemapTable() = default;
 
 GCodeRemapTable::~GCodeRemapTable() = default;
 
+bool GCodeRemapTable::keepsCode(uint16_t code) const
+{
+    return code < 0x100 || code > 0xFEFF || (code >= 0x2000 && code <= 0x20FF);
+}
+
 uint16_t GCodeRemapTable::remap(uint16_t code)
 {
-    if (code < 0x100 || code > 0xFEFF || (code >= 0x2000 && code <= 0x20FF)) {
+    if (code < 0x100 || keepsCode(code)) {
         return code;
     }
     const unsigned pageIndex = (code >> 8) - 1u;  // 0 to 253

@@ -24,6 +24,8 @@ public:
     virtual void clear();
 
 protected:
+    // Codes that pass unchanged (codes below 0x100 always do).
+    virtual bool keepsCode(uint16_t code) const;
     // Called once after each new assignment.
     virtual void codeAssigned() = 0;
 

@@ -11,6 +11,7 @@
 #include "engine/commands/GPassThroughCommand.h"
 #include "engine/device/GMedia.h"
 #include "engine/device/GPrinter.h"
+#include "engine/fonts/GDeviceFontDescription.h"
 #include "engine/fonts/GDownloadedFontList.h"
 #include "engine/foundation/GConfiguration.h"
 #include "engine/foundation/GCountedPtr.h"
@@ -25,6 +26,10 @@
 #include "engine/graphics/GTransformAttribute.h"
 #include "engine/pdl/GPostScriptDownloadedFontList.h"
 #include "engine/pdl/GPostScriptFontIDAllocator.h"
+#include "engine/pdl/GPostScriptPageTable.h"
+#include "engine/pdl/PSEncodings.h"
+#include "engine/pdl/PSFontProcsets.h"
+#include "engine/pdl/PSTrueTypeData.h"
 #include "engine/pdl/GeneratorSettings.h"
 #include "engine/pdl/PSLIB.h"
 #include "engine/raster/GDitherMatrix.h"
@@ -111,7 +116,8 @@ GPostScript::GPostScript(const GPostScript& other)
       m_imageOption277(other.m_imageOption277),
       m_twoBitOutput(other.m_twoBitOutput),
       m_imageCompression(other.m_imageCompression),
-      m_currentPoint(other.m_currentPoint)
+      m_currentPoint(other.m_currentPoint),
+      m_deviceFontMatching(other.m_deviceFontMatching)
 {
     m_sink.setLatch(other.m_sink.outputEnabled(), other.m_sink.pendingError());
     m_sink.setHalftone(other.m_sink.halftone());
@@ -185,6 +191,16 @@ void GPostScript::releaseFonts()
     if (downloadedFonts() != nullptr) downloadedFonts()->releaseAll();
 }
 
+void GPostScript::clearFontJobState()
+{
+    m_type1ProcsSent = 0;
+    m_type3ProcsSent = 0;
+    m_type42ProcsSent = 0;
+    m_currentCharset = 0;
+    m_pageTable.reset();
+    m_trueTypeData.clear();
+}
+
 uint16_t GPostScript::takePendingError() { return m_sink.takePendingError(); }
 
 bool GPostScript::headerName(int32_t, RWCString& name) const
@@ -196,8 +212,6 @@ bool GPostScript::headerName(int32_t, RWCString& name) const
 }
 
 void GPostScript::removeFont(const RWCString&) { }
-
-uint16_t GPostScript::visitTextStringGraphic(GTextStringGraphic*) { return takePendingError(); }
 
 // ---- Job start ----
 
@@ -264,6 +278,9 @@ void GPostScript::readDocumentSettings(GState* document)
     if (const auto protocol = number(eAttr_PostScriptDataProtocol))
         writer.setTaggedBinary(*protocol == 0 && m_passThroughMode == 0 ? 1 : 0);
     if (const auto ascii85 = number(eAttr_PostScriptAscii85)) writer.setAscii85(*ascii85 == 1 ? 1 : 0);
+    if (const auto format = number(eAttr_PostScriptTrueTypeFormat))
+        m_trueTypeFormat = static_cast<int16_t>(*format == 0 ? 8 : *format == 2 ? 2 : 1);
+    if (const auto matching = number(eAttr_PostScriptOption571)) m_deviceFontMatching = static_cast<int16_t>(*matching);
     if (const auto rendering = number(eAttr_PostScriptPrinterRendering)) {
         if (*rendering == 1) {
             writer.setInstallRendering(0);
@@ -356,6 +373,7 @@ uint16_t GPostScript::visitPageStart(GPageStart* object)
             m_coordinateMode = eCoordinate_Points;
         }
         m_headerPending = 0;
+        clearFontJobState();
     }
     if (m_passThroughMode == 0) (void)m_writer->beginPage();
 
@@ -450,6 +468,7 @@ void GPostScript::writeColorSmart(GState* document)
 uint16_t GPostScript::visitPageEnd(GPageEnd*)
 {
     enterDocument();
+    redefineType3PageFonts();
     if (m_passThroughMode == 0) {
         (void)m_writer->endPage();
         (void)m_writer->flush();
@@ -470,6 +489,7 @@ uint16_t GPostScript::visitDocumentEnd(GDocumentEnd*)
             SettingNumber(SettingEntry(stateComposite(eAttr_DocumentState), eAttr_PostScriptCtrlDAfter));
         (void)m_writer->writeTrailer(ctrlD.value_or(0) == 1 ? 1 : 0);
     }
+    clearFontJobState();
     (void)m_writer->flush();
     setDocumentOpen(0);
     uint16_t status = takePendingError();
@@ -488,6 +508,7 @@ uint16_t GPostScript::visitJobAbort(GJobAbort* object)
     leaveDocument();
     if (isDocumentOpen()) {
         releaseFonts();
+        clearFontJobState();
         (void)m_writer->flush();
         clearJobFlags();
     }
@@ -500,6 +521,7 @@ uint16_t GPostScript::visitJobAbort(GJobAbort* object)
 uint16_t GPostScript::visitPassThroughCommand(GPassThroughCommand* object)
 {
     if (object == nullptr || object->generatorClassID() != ClassID::GPostScript) return 0;
+    if (m_passThroughMode == 0 && (m_type3ProcsSent == 0 || m_type42ProcsSent == 0)) writeFontProcsetsFor(false);
     setCoordinateMode(eCoordinate_Points);
     (void)m_writer->flush();
     if (m_passThroughMode != 0) {
@@ -526,7 +548,27 @@ uint16_t GPostScript::visitDownloadHeaderCommand(GDownloadHeaderCommand* object)
         return 0;
     }
     (void)m_writer->writeProcset(0);
+    if (m_passThroughMode != 0 && (m_type3ProcsSent == 0 || m_type42ProcsSent == 0)) writeFontProcsetsFor(true);
     return 0;
+}
+
+// The Type 3 and Type 42 procedure sets in the main procset's dictionary,
+// for application PostScript that defines fonts the way the generator does;
+// a header download brings the encoding vectors too.
+void GPostScript::writeFontProcsetsFor(bool header)
+{
+    std::string name;
+    (void)m_writer->procsetName(0, name);
+    std::string text = name + " begin\r\n";
+    text += PSFontProcsets::type3();
+    text += PSFontProcsets::type42();
+    if (header)
+        for (int32_t vector = 0; vector < PSEncodings::kVectorCount; ++vector)
+            text += PSEncodings::definition(vector);
+    text += "\r\n end\r\n";
+    (void)m_writer->write(text);
+    m_type3ProcsSent = 1;
+    m_type42ProcsSent = 1;
 }
 
 // ---- Coordinate systems ----

@@ -8,6 +8,7 @@
 #include "platform/rw/RWCString.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -16,6 +17,13 @@ class GBitmapRowPipeline;
 class GClip;
 class GDitherMatrix;
 class GFigureGraphic;
+class GFont;
+class GPostScriptDownloadedFontRef;
+class GPostScriptPageTable;
+class GTextEscapements;
+class GTextString;
+class GTTFont;
+class PSTrueTypeData;
 class GMedia;
 class GRect;
 class PSLIB;
@@ -74,8 +82,16 @@ public:
     // channel in pass-through mode, otherwise through the writer.
     [[nodiscard]] uint16_t visitPassThroughCommand(GPassThroughCommand* object) override;
     [[nodiscard]] uint16_t visitDownloadHeaderCommand(GDownloadHeaderCommand* object) override;
-    // Text prints nothing in PostScript yet.
+    // Text in the printer-side form of its font: a printer-resident font
+    // re-encoded by the procset, or a downloaded Type 1, Type 3 or Type 42
+    // font of which only the glyphs the printer lacks are sent.
     [[nodiscard]] uint16_t visitTextStringGraphic(GTextStringGraphic* object) override;
+    // A whole TrueType face as a Type 42 font, or a bitmap face as a Type 3
+    // font of all 256 codes.
+    [[nodiscard]] uint16_t visitDownloadFace(GDownloadFace* object) override;
+    uint8_t fontDownloadKind(const GFont& font) override;
+    uint8_t queryFont(const GFontInfo& info, int32_t requestKind, int32_t mappingKind, const char*& mapping,
+        int32_t extra1, int32_t extra2, const GDeviceFontDescription*& match) override;
 
     // The first output error not yet reported, then 0.
     [[nodiscard]] uint16_t takePendingError();
@@ -154,6 +170,21 @@ public:
     // when no pattern was written.
     virtual bool downloadPattern(GRasterPaint* paint, int32_t use);
 
+    // ---- Text state ----
+    // The record kinds of downloaded fonts.
+    enum FontKind : int32_t {
+        eFont_Device = 1,
+        eFont_Type3 = 2,
+        eFont_Type1 = 3,
+        eFont_Type42 = 4
+    };
+    // 8: TrueType fonts go as Type 42 fonts; any other value: as Type 1.
+    int16_t trueTypeFormat() const { return m_trueTypeFormat; }
+    bool cjkFontUsed() const { return m_cjkFontUsed != 0; }
+    int32_t currentCharset() const { return m_currentCharset; }
+    // Null before the job's first downloaded font.
+    const GPostScriptPageTable* pageTable() const { return m_pageTable.get(); }
+
     // ---- State ----
     PSLIB& writer() const { return *m_writer; }
     bool outputEnabled() const { return m_sink.outputEnabled(); }
@@ -188,6 +219,37 @@ private:
     void writeColorSmart(GState* document);
     // Every downloaded font gives its memory back.
     void releaseFonts();
+    void clearFontJobState();
+    void writeFontProcsetsFor(bool header);
+
+    // ---- Text (GPostScriptText.cpp) ----
+    GPostScriptDownloadedFontRef* fontRecordFor(GFont& font, const GTextString& text);
+    GPostScriptDownloadedFontRef* findDeviceFont(GFont& font);
+    GPostScriptDownloadedFontRef* createDownloadedFont(GFont& font, int32_t characterClass, bool listed);
+    void selectEncoding(int32_t set);
+    void selectFont(GFont& font, GPostScriptDownloadedFontRef& record, int32_t set, int32_t width, uint8_t page);
+    void showText(GFont& font, GPostScriptDownloadedFontRef& record, const GTextString& codes,
+        const GTextEscapements* escapements, GPoint start, int32_t set);
+    void printWithDeviceFont(
+        GFont& font, GPostScriptDownloadedFontRef& record, const GTextString& text, const GTextStringGraphic& object);
+    void writeFontProcset(FontKind kind);
+    GPostScriptPageTable& ensurePageTable();
+    // Type 3 fonts of every page defined on this page are emptied and their
+    // records released (after a double-byte font was used).
+    void redefineType3PageFonts();
+
+    // ---- Font download (GPostScriptFontDownload.cpp) ----
+    void defineType3Page(GFont& font, GPostScriptDownloadedFontRef& record, uint8_t page);
+    void downloadType3Glyphs(
+        GFont& font, GPostScriptDownloadedFontRef& record, const GTextString& text, const GTextString& printerCodes);
+    void defineType1Page(GTTFont& font, GPostScriptDownloadedFontRef& record, uint8_t page);
+    void downloadType1Glyphs(
+        GTTFont& font, GPostScriptDownloadedFontRef& record, const GTextString& text, const GTextString& printerCodes);
+    void writeEexecSection(std::vector<uint8_t>& plain);
+    bool defineType42Page(GTTFont& font, GPostScriptDownloadedFontRef& record, uint8_t page, bool whole);
+    void downloadType42Glyphs(GTTFont& font, GPostScriptDownloadedFontRef& record, const GTextString& text);
+    // The font's tables, read once per job; null when it has none usable.
+    PSTrueTypeData* trueTypeData(GTTFont& font, int32_t fontNumber);
 
     // The figure frame: a new path before and the paint after, outside a
     // path.
@@ -228,6 +290,19 @@ private:
     int16_t m_currentTray = -1;
     RWCString m_currentMediaType;
     int32_t m_passThroughMode = 0;
+
+    int16_t m_trueTypeFormat = 8;
+    int16_t m_deviceFontMatching = 2;
+    int32_t m_cjkFontUsed = 0;
+    int32_t m_currentCharset = 0;
+    int32_t m_type1ProcsSent = 0;
+    int32_t m_type3ProcsSent = 0;
+    int32_t m_type42ProcsSent = 0;
+    std::unique_ptr<GPostScriptPageTable> m_pageTable;
+    // Copies of the printer-resident fonts the job's records stand for; a
+    // record keeps the address of its copy.
+    std::vector<std::unique_ptr<GDeviceFontDescription>> m_deviceFontCopies;
+    std::map<int32_t, std::unique_ptr<PSTrueTypeData>> m_trueTypeData;
 };
 
 extern template class MPersistentClass<GPostScript, GPdlGenerator, ClassID::GPostScript>;

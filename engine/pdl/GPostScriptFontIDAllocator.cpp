@@ -14,3 +14,5 @@ void GPostScriptFontIDAllocator::codeAssigned()
     if ((next & 0xFF) == 0) next = static_cast<uint16_t>(next + kPageSkip);
     setNextCode(next);
 }
+
+bool GPostScriptFontIDAllocator::keepsCode(uint16_t code) const { return code < kFirstCode; }

@@ -8,9 +8,13 @@
 #include "engine/fonts/GTTFont.h"
 #include "engine/fonts/GTextString.h"
 #include "engine/pdl/GOcelune.h"
+#include "engine/attributes/AttributeKeys.h"
+#include "engine/commands/GTextStringGraphic.h"
+#include "engine/foundation/GPoint.h"
 #include "engine/pdl/GOceluneDownloadedFontRef.h"
 #include "engine/pdl/Pcl5eSoftFont.h"
 #include "tests/engine/pdl/PdlTestChannel.h"
+#include "tests/engine/pdl/PostScriptJobSupport.h"
 #include "tests/fuzz/TrueTypeInputSource.h"
 
 #include <memory>
@@ -105,6 +109,41 @@ void buildPcl5eSoftFont(int32_t characterSet)
     }
 }
 
+// Two lines of text through the PostScript generator, TrueType sent as
+// Type 42 (format 0) or Type 1 (format 1): the tables, the glyph data and
+// the outlines of each glyph used, on two pages of printer codes.
+void postScriptThrough(int16_t format)
+{
+    GFontRequest request;
+    request.fontId = 1;
+    request.info.emSize = 24;
+    request.info.characterSet = 16;
+    request.info.firstCharacter = 0x20;
+    request.info.lastCharacter = 0x17F;
+    request.info.faceName = "Fuzz";
+    request.rendition.flags = 1;
+    const GTTFont font(request);
+
+    kv::test::PostScriptPrinter printer;
+    if (printer.startDocument(kv::test::psSettings({{eAttr_PostScriptTrueTypeFormat, format}})) != -1) return;
+    if (printer.startPage() != -1) return;
+    std::vector<uint16_t> codes;
+    for (uint16_t code = 0x20; code < 0x7F; ++code)
+        codes.push_back(code);
+    codes.insert(codes.end(), {0xE9, 0x101, 0x17F, 0x3042});
+    for (int line = 0; line < 2; ++line) {
+        std::vector<GPoint> positions;
+        for (size_t i = 0; i < codes.size(); ++i)
+            positions.emplace_back(static_cast<int16_t>(10 * i), static_cast<int16_t>(100 + 100 * line));
+        auto* owned = new uint16_t[codes.size()];
+        std::copy(codes.begin(), codes.end(), owned);
+        (void)printer.send(new GTextStringGraphic(
+            new GTTFont(font), owned, 1, 16, positions.data(), static_cast<uint16_t>(codes.size()), nullptr));
+    }
+    (void)printer.endPage();
+    (void)printer.endDocument();
+}
+
 }  // namespace
 
 void fuzzFontDownload(const uint8_t* data, size_t size)
@@ -114,5 +153,7 @@ void fuzzFontDownload(const uint8_t* data, size_t size)
         for (int32_t vertical : {0, 1})
             downloadThrough(characterSet, vertical);
     buildPcl5eSoftFont(16);
+    for (int16_t format : {0, 1})
+        postScriptThrough(format);
     DestroyTTFilePool();
 }

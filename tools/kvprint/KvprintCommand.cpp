@@ -32,8 +32,8 @@ using kv::platform::printableName;
 
 constexpr const char* kUsage =
     "usage: kvprint [--output FILE] [--pages N | --text FILE] [--language pclxl|postscript|pcl5e] "
-    "[--spool PRINTER] [--model FILE] [--nup N [--nup-order 0..3] [--borders]] [--scale PERCENT] "
-    "[--fit PAPER [--fit-mode center|scale]] [--margins scale|replace] [--back-cover first|TRAY] "
+    "[--truetype-as type42|type1] [--spool PRINTER] [--model FILE] [--nup N [--nup-order 0..3] [--borders]] "
+    "[--scale PERCENT] [--fit PAPER [--fit-mode center|scale]] [--margins scale|replace] [--back-cover first|TRAY] "
     "[--watermark TEXT [--watermark-first] [--watermark-color R,G,B] [--watermark-shade N]]";
 constexpr const char* kHelp = "Prints through the KV Quillmark Q30/Q80 driver into a PCL XL file, or the KV\n"
                               "Quillmark Q80 PS driver into a PostScript file, or the KV Quillmark Q80 PCL 5C\n"
@@ -49,6 +49,9 @@ constexpr const char* kHelp = "Prints through the KV Quillmark Q30/Q80 driver in
                               "                    8 characters, a form feed starts a new page; ill-formed UTF-8\n"
                               "                    prints as U+FFFD\n"
                               "  --language NAME   the printer language: pclxl (the default), postscript or pcl5e\n"
+                              "  --truetype-as KIND with postscript: TrueType fonts go to the printer as type42\n"
+                              "                    fonts (their own data, the default) or as type1 fonts (outlines\n"
+                              "                    made into charstrings)\n"
                               "  --spool PRINTER   send the job to the spooler's printer instead of a file\n"
                               "  --model FILE      the printer's driver data file\n"
                               "\n"
@@ -109,6 +112,8 @@ struct Options {
     std::string spool;
     std::string model;
     bool modelGiven = false;
+    // The PostScript TrueType font setting: 0 Type 42, 1 Type 1.
+    std::optional<int16_t> trueTypeAs;
     bool help = false;
     // The page filters' settings: values of the document group, and the
     // n-up group.
@@ -202,6 +207,14 @@ Options parse(const std::vector<std::string>& args)
                 throw UsageError {
                     "unknown printer language \"" + printableName(language) + "\" (pclxl, postscript, pcl5e)"};
             options.language = &*known;
+        } else if (arg == "--truetype-as") {
+            const std::string& kind = value();
+            if (kind == "type42")
+                options.trueTypeAs = 0;
+            else if (kind == "type1")
+                options.trueTypeAs = 1;
+            else
+                throw UsageError {"unknown TrueType font kind \"" + printableName(kind) + "\" (type42, type1)"};
         } else if (arg == "--spool") {
             options.spool = value();
             if (options.spool.empty()) throw UsageError {"an empty printer name"};
@@ -286,6 +299,8 @@ Options parse(const std::vector<std::string>& args)
         options.watermark = watermark;
         options.watermark->text = text;
     }
+    if (options.trueTypeAs && std::string_view(options.language->option) != "postscript")
+        throw UsageError {"--truetype-as needs --language postscript"};
     return options;
 }
 
@@ -428,6 +443,7 @@ int runKvprint(const std::vector<std::string>& args, std::ostream& out, std::ost
     kvprint::PrintHost host;
     kvprint::PrintJobContext::DocumentValues values = options.language->documentValues;
     values.insert(values.end(), options.filterValues.begin(), options.filterValues.end());
+    if (options.trueTypeAs) values.emplace_back(eAttr_PostScriptTrueTypeFormat, *options.trueTypeAs);
     host.setDocumentValues(std::move(values));
     if (!options.nupValues.empty()) host.setDocumentGroups({{eAttr_NupSettings, options.nupValues}});
     host.setWatermark(options.watermark);

@@ -56,7 +56,7 @@ struct GhostscriptRun {
 // The deadline of one Ghostscript run.
 constexpr int kGhostscriptSeconds = 120;
 
-inline std::vector<uint8_t> fileBytes(const std::filesystem::path& path)
+inline std::vector<uint8_t> imageFileBytes(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -153,7 +153,7 @@ struct PageRaster {
 // them, one blank, then the pixels.
 inline std::optional<PageRaster> readPpm(const std::filesystem::path& path)
 {
-    const std::vector<uint8_t> bytes = fileBytes(path);
+    const std::vector<uint8_t> bytes = imageFileBytes(path);
     std::vector<std::string> fields;
     size_t at = 0;
     while (fields.size() < 4 && at < bytes.size()) {
@@ -187,8 +187,6 @@ inline std::vector<PageRaster> renderedPages(const std::vector<uint8_t>& job, in
 {
     const ScratchDirectory directory;
     const GhostscriptRun run = runGhostscript(job, directory.path(), resolution, "ppmraw");
-    std::filesystem::copy_file(
-        directory.path() / "job.ps", "/tmp/gst/last.ps", std::filesystem::copy_options::overwrite_existing);
     std::vector<PageRaster> pages;
     if (!run.problem.empty() || run.exitStatus != 0 || run.output.find("Error:") != std::string::npos) {
         ADD_FAILURE() << run.problem << run.output;

@@ -11,6 +11,7 @@
 #include "tools/pcldump/PclDecoder.h"
 #include "tools/pxldump/PxlDecoder.h"
 
+#include "tests/engine/pdl/GhostscriptRender.h"
 #include "tests/support/FifoReader.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/RunProgram.h"
@@ -397,10 +398,10 @@ TEST_F(KvprintTest, ErrorsGiveOneLineAndLeaveNoFile)
             "kvprint: cannot read the driver data file " + dir + "/none.kvm: no such file"},
         {{"--bogus"}, 2,
             "kvprint: unknown option \"--bogus\"; usage: kvprint [--output FILE] [--pages N | --text FILE] "
-            "[--language pclxl|postscript|pcl5e] [--spool PRINTER] [--model FILE] [--nup N [--nup-order 0..3] "
-            "[--borders]] [--scale PERCENT] [--fit PAPER [--fit-mode center|scale]] [--margins scale|replace] "
-            "[--back-cover first|TRAY] [--watermark TEXT [--watermark-first] [--watermark-color R,G,B] "
-            "[--watermark-shade N]]"},
+            "[--language pclxl|postscript|pcl5e] [--truetype-as type42|type1] [--spool PRINTER] [--model FILE] "
+            "[--nup N [--nup-order 0..3] [--borders]] [--scale PERCENT] [--fit PAPER [--fit-mode center|scale]] "
+            "[--margins scale|replace] [--back-cover first|TRAY] [--watermark TEXT [--watermark-first] "
+            "[--watermark-color R,G,B] [--watermark-shade N]]"},
         {{"--text", dir + "/none.txt", "--output", dir + "/job.pxl"}, 1,
             "kvprint: cannot read the text file " + dir + "/none.txt: no such file"},
         {{"--text", dir, "--output", dir + "/job.pxl"}, 1,
@@ -413,6 +414,9 @@ TEST_F(KvprintTest, ErrorsGiveOneLineAndLeaveNoFile)
         {{"--pages", "10000"}, 2, "kvprint: bad page count \"10000\" (1 to 9999)"},
         {{"--pages"}, 2, "kvprint: option --pages needs a value"},
         {{"--language", "hpgl"}, 2, "kvprint: unknown printer language \"hpgl\" (pclxl, postscript, pcl5e)"},
+        {{"--language", "postscript", "--truetype-as", "type3"}, 2,
+            "kvprint: unknown TrueType font kind \"type3\" (type42, type1)"},
+        {{"--truetype-as", "type1"}, 2, "kvprint: --truetype-as needs --language postscript"},
         {{"--spool", "KV Nowhere"}, 1, "kvprint: no printer named \"KV Nowhere\" in the spooler"},
         {{"--spool", "P", "--output", dir + "/job.pxl"}, 2, "kvprint: --output and --spool exclude each other"},
         {{"--nup", "0"}, 2, "kvprint: bad value \"0\" for --nup (1 to 16)"},
@@ -512,6 +516,30 @@ TEST_F(KvprintTest, TextFilesPrintAsPagesOfText)
         else
             EXPECT_EQ(texts, c.texts);
         EXPECT_EQ(countOf(decoded.operators, "BeginFontHeader"), c.bytes.empty() ? 0u : 1u);
+    }
+}
+
+TEST_F(KvprintTest, PostScriptTextGivesBackItsWordsInEitherFontKind)
+{
+    const fs::path text = work() / "words.txt";
+    std::ofstream(text, std::ios::binary) << "Quillmark prints plain words.\nCaf\xC3\xA9 na\xC3\xAFve r\xC3\xB4le\n";
+    for (const char* kind : {"type42", "type1"}) {
+        SCOPED_TRACE(kind);
+        const fs::path job = work() / (std::string(kind) + ".ps");
+        const Outcome run = runInProcess(
+            {"--text", text.string(), "--language", "postscript", "--truetype-as", kind, "--output", job.string()});
+        ASSERT_EQ(run.code, 0) << run.err;
+        const std::string file = kv::test::fileBytes(job);
+        const std::vector<uint8_t> bytes(file.begin(), file.end());
+        EXPECT_TRUE(kv::test::RendersCleanly(bytes));
+        const std::string words = kv::test::renderedText(bytes);
+        size_t at = 0;
+        for (const char* word :
+            {"Quillmark", "prints", "plain", "words.", "Caf\xC3\xA9", "na\xC3\xAFve", "r\xC3\xB4le"}) {
+            const size_t found = words.find(word, at);
+            EXPECT_NE(found, std::string::npos) << word << " in " << words;
+            if (found != std::string::npos) at = found;
+        }
     }
 }
 

@@ -9,7 +9,10 @@ the directory given as the only argument:
   dl-vertical36.ttf the same with a typographic descender of -36
   dl-badloca.ttf    the plain font whose last 'loca' entry points past 'glyf'
   dl-badcomposite.ttf the plain font whose composite D claims one more
-                    component than its outline holds"""
+                    component than its outline holds
+  dl-bigtables.ttf  the plain font with 30000 more empty glyphs, so that
+                    its tables other than 'glyf' pass 65535 bytes together
+                    ('hmtx' and 'loca' each stay below)"""
 import os
 import struct
 import sys
@@ -52,12 +55,16 @@ def outlines():
     return glyphs
 
 
-def build(path, descender=-200, hinted=False, vertical=False):
+def build(path, descender=-200, hinted=False, vertical=False, padding=0):
+    order = GLYPHS + ["pad%05d" % i for i in range(padding)]
+    glyphs = outlines()
+    for name in order[len(GLYPHS):]:
+        glyphs[name] = TTGlyphPen(None).glyph()
     fb = FontBuilder(1000, isTTF=True)
-    fb.setupGlyphOrder(GLYPHS)
+    fb.setupGlyphOrder(order)
     fb.setupCharacterMap(CODES)
-    fb.setupGlyf(outlines())
-    fb.setupHorizontalMetrics({name: (600, 40 + i) for i, name in enumerate(GLYPHS)})
+    fb.setupGlyf(glyphs)
+    fb.setupHorizontalMetrics({name: (600, 40 + i if i < len(GLYPHS) else 0) for i, name in enumerate(order)})
     fb.setupHorizontalHeader(ascent=800, descent=-200)
     fb.setupNameTable({"familyName": "KV Download", "styleName": "Regular"})
     fb.setupOS2(sTypoAscender=800, sTypoDescender=descender, usWinAscent=800, usWinDescent=200)
@@ -131,6 +138,7 @@ def main(out):
     build(os.path.join(out, "dl-vertical36.ttf"), descender=-36, vertical=True)
     damage_loca(plain, os.path.join(out, "dl-badloca.ttf"))
     damage_composite(plain, os.path.join(out, "dl-badcomposite.ttf"))
+    build(os.path.join(out, "dl-bigtables.ttf"), padding=30000)
 
 
 if __name__ == "__main__":
