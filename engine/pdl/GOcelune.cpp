@@ -587,10 +587,9 @@ void GOcelune::writeBrushTxModes(bool opaque)
 
 // ---- Job and page brackets ----
 
-void GOcelune::forgetOutputChannel(const GOutputChannel* channel)
+void GOcelune::releaseSinkChannel(const GOutputChannel* channel)
 {
-    GPdlGenerator::forgetOutputChannel(channel);
-    if (channel != nullptr && m_sink.channel() == channel) m_sink.setChannel(nullptr);
+    if (m_sink.channel() == channel) m_sink.setChannel(nullptr);
 }
 
 uint16_t GOcelune::visitDocumentStart(GDocumentStart* object)

@@ -67,7 +67,6 @@ public:
     [[nodiscard]] uint16_t sendTo(GVisitor* visitor) override;
     int32_t capabilities() const override { return 0; }
     // The stream's sink forgets the channel too.
-    void forgetOutputChannel(const GOutputChannel* channel) override;
 
     [[nodiscard]] uint16_t visitArcGraphic(GArcGraphic* object) override;
     [[nodiscard]] uint16_t visitChordGraphic(GChordGraphic* object) override;
@@ -259,6 +258,7 @@ public:
     virtual bool downloadPattern(GRasterPaint* paint, int16_t patternId);
 
 private:
+    void releaseSinkChannel(const GOutputChannel* channel) override;
     // --- Font download ---
     // Evicts the least recently used soft fonts while the font budget has
     // fewer than `bytes` left and one can go.

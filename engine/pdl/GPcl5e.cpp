@@ -404,6 +404,11 @@ void GPcl5e::selectFontId(int32_t number)
 
 // ---- Job and page brackets ----
 
+void GPcl5e::releaseSinkChannel(const GOutputChannel* channel)
+{
+    if (m_sink.channel() == channel) m_sink.setChannel(nullptr);
+}
+
 uint16_t GPcl5e::visitDocumentStart(GDocumentStart* object)
 {
     const uint16_t status = beginDocument(object);

@@ -246,3 +246,9 @@ void GPdlGenerator::restoreFields(Source& source)
 }
 
 template class MPersistentClass<GPdlGenerator, GPeripheralComposite, ClassID::GPdlGenerator>;
+
+void GPdlGenerator::forgetOutputChannel(const GOutputChannel* channel)
+{
+    GPeripheralComposite::forgetOutputChannel(channel);
+    if (channel != nullptr) releaseSinkChannel(channel);
+}

@@ -38,6 +38,9 @@ class GRasterPaint;
 class GPdlGenerator : public MPersistentClass<GPdlGenerator, GPeripheralComposite, ClassID::GPdlGenerator>,
                       public GFontDownloader {
 public:
+    // The printer deletes a channel it made: every borrowed copy of it in
+    // this generator, its writer's sink included, is dropped first.
+    void forgetOutputChannel(const GOutputChannel* channel) override;
     // Bytes of printer memory per unit of the configured available memory.
     static constexpr uint32_t kBytesPerMemoryUnit = 10485;
     // The status of a document start that finds no usable output channel.
@@ -114,6 +117,8 @@ public:
     static uint32_t version() { return 1; }
 
 protected:
+    // Drops the writer's sink's copy of `channel` when it holds that one.
+    virtual void releaseSinkChannel(const GOutputChannel* channel) { (void)channel; }
     // The largest page extent in page units; also the extent of a page
     // without a medium.
     static constexpr int32_t kLargestPageExtent = 0x7FFF;

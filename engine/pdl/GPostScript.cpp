@@ -215,6 +215,11 @@ void GPostScript::removeFont(const RWCString&) { }
 
 // ---- Job start ----
 
+void GPostScript::releaseSinkChannel(const GOutputChannel* channel)
+{
+    if (m_sink.channel() == channel) m_sink.setChannel(nullptr);
+}
+
 uint16_t GPostScript::visitDocumentStart(GDocumentStart* object)
 {
     const uint16_t status = beginDocument(object);

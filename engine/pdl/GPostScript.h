@@ -205,6 +205,7 @@ public:
     static uint32_t version() { return 1; }
 
 private:
+    void releaseSinkChannel(const GOutputChannel* channel) override;
     friend MPersistentClass;
     template <class Sink>
     void saveFields(Sink& sink) const;

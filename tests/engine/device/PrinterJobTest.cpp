@@ -18,7 +18,9 @@
 #include "engine/graphics/GState.h"
 #include "engine/host/HostOSFactory.h"
 #include "engine/pdl/GOcelune.h"
+#include "engine/pdl/GPcl5e.h"
 #include "engine/pdl/GPdlGenerator.h"
+#include "engine/pdl/GPostScript.h"
 #include "tests/engine/attributes/AttributeTestSupport.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempStateRoot.h"
@@ -373,6 +375,14 @@ TEST_F(PrinterJobTest, ADocumentEndAfterAnAbortFindsNoChannel)
         [this] {
             GOcelune prototype("PCLXL", nullptr, nullptr, 0, 64, 6, 2);
             ASSERT_EQ(m_printer->visitOcelune(&prototype), 0);
+        },
+        [this] {
+            GPostScript prototype("POSTSCRIPT", nullptr, nullptr, 0, 64, 6, 2);
+            ASSERT_EQ(m_printer->visitPostScript(&prototype), 0);
+        },
+        [this] {
+            GPcl5e prototype("PCL", nullptr, nullptr, 0, 64, 6, 2);
+            ASSERT_EQ(m_printer->visitPcl5e(&prototype), 0);
         },
     };
     for (const auto& install : generators) {
