@@ -5,6 +5,7 @@
 // per command, so each one's cost per page is the difference to the first
 // run divided by the pages. Last come four pages a sheet with a watermark
 // over each sheet, and a watermark on every page alone.
+#include "bench/JobContextRun.h"
 #include "bench/MemoryChannel.h"
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/driver/GDriverServer.h"
@@ -84,43 +85,10 @@ void BM_SampleThroughPageFilters(benchmark::State& state)
 {
     const FilterCase& filters = kCases[state.range(0)];
     state.SetLabel(filters.name);
-    auto* host = new FilterJobHost(filters);
-    if (!GOSFactory::install(host)) {
-        delete host;
-        state.SkipWithError("the platform services are taken");
-        return;
-    }
-    std::optional<kvprint::FontServices> fonts(std::in_place);
-    GSpoolerProvider provider;
-    (void)GProviderList::instance().registerProvider(&provider, "Basic Spooler");
-    {
-        GDriverServer server;
-        uint32_t handle = 0;
-        GJobContext* context =
-            server.registerContext(new kv::host::HostServerKey(u"Bench Q80", u"KV Quillmark Q30/Q80", u""), &handle);
-        if (context == nullptr) {
-            state.SkipWithError("the driver data file did not load");
-        } else {
-            size_t bytes = 0;
-            for (auto _ : state) {
-                host->data.clear();
-                if (kvprint::printSampleJob(*context, u"memory", kPages)) {
-                    state.SkipWithError("the job failed");
-                    break;
-                }
-                bytes = host->data.size();
-            }
-            state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
-            state.counters["pages/s"] =
-                benchmark::Counter(static_cast<double>(state.iterations() * kPages), benchmark::Counter::kIsRate);
-            state.counters["job bytes"] = static_cast<double>(bytes);
-            (void)server.unregisterContext(handle);
-        }
-    }
-    (void)GProviderList::instance().unregisterProvider("Basic Spooler");
-    fonts.reset();
-    GOSFactory::withdraw(host);
-    delete host;
+    bench::runThroughJobContext(
+        state, new FilterJobHost(filters), u"Bench Q80", u"KV Quillmark Q30/Q80", kPages, [](GJobContext& context) {
+            return [&context] { return kvprint::printSampleJob(context, u"memory", kPages); };
+        });
 }
 BENCHMARK(BM_SampleThroughPageFilters)->DenseRange(0, std::size(kCases) - 1)->Unit(benchmark::kMillisecond);
 

@@ -6,6 +6,7 @@
 // text-heavy 20-page document (about 3000 characters a page, its fonts
 // downloaded once) and the sample's image page go through the printer too,
 // so that a text page can be set against a vector page.
+#include "bench/JobContextRun.h"
 #include "bench/MemoryChannel.h"
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GValueAttribute.h"
@@ -230,43 +231,10 @@ public:
 // are the sample document's four kinds in turn.
 void BM_PclXlDocumentThroughJobContext(benchmark::State& state)
 {
-    auto* host = new MemoryJobHost;
-    if (!GOSFactory::install(host)) {
-        delete host;
-        state.SkipWithError("the platform services are taken");
-        return;
-    }
-    std::optional<kvprint::FontServices> fonts(std::in_place);
-    GSpoolerProvider provider;
-    (void)GProviderList::instance().registerProvider(&provider, "Basic Spooler");
-    {
-        GDriverServer server;
-        uint32_t handle = 0;
-        GJobContext* context =
-            server.registerContext(new kv::host::HostServerKey(u"Bench Q80", u"KV Quillmark Q30/Q80", u""), &handle);
-        if (context == nullptr) {
-            state.SkipWithError("the driver data file did not load");
-        } else {
-            size_t bytes = 0;
-            for (auto _ : state) {
-                host->data.clear();
-                if (kvprint::printSampleJob(*context, u"memory", kPages)) {
-                    state.SkipWithError("the job failed");
-                    break;
-                }
-                bytes = host->data.size();
-            }
-            state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
-            state.counters["pages/s"] =
-                benchmark::Counter(static_cast<double>(state.iterations() * kPages), benchmark::Counter::kIsRate);
-            state.counters["job bytes"] = static_cast<double>(bytes);
-            (void)server.unregisterContext(handle);
-        }
-    }
-    (void)GProviderList::instance().unregisterProvider("Basic Spooler");
-    fonts.reset();
-    GOSFactory::withdraw(host);
-    delete host;
+    bench::runThroughJobContext(
+        state, new MemoryJobHost, u"Bench Q80", u"KV Quillmark Q30/Q80", kPages, [](GJobContext& context) {
+            return [&context] { return kvprint::printSampleJob(context, u"memory", kPages); };
+        });
 }
 BENCHMARK(BM_PclXlDocumentThroughJobContext)->Unit(benchmark::kMicrosecond);
 

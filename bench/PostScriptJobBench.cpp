@@ -4,6 +4,7 @@
 // in PCL XL in the same run, and the PostScript image page with its data in
 // hexadecimal, ASCII85 and tagged binary apart. Pages per second and job
 // bytes per second.
+#include "bench/JobContextRun.h"
 #include "bench/MemoryChannel.h"
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/driver/GDriverServer.h"
@@ -100,44 +101,13 @@ void measureJobs(benchmark::State& state, Language language, Encoding encoding, 
     const LanguageModel& model = kModels[language];
     auto* host = new MemoryJobHost(model,
         language == eLanguage_PostScript ? encodingSettings(encoding) : std::vector<std::pair<int32_t, int16_t>> {});
-    if (!GOSFactory::install(host)) {
-        delete host;
-        state.SkipWithError("the platform services are taken");
-        return;
-    }
-    std::optional<kvprint::FontServices> fonts(std::in_place);
-    GSpoolerProvider provider;
-    (void)GProviderList::instance().registerProvider(&provider, "Basic Spooler");
-    {
-        GDriverServer server;
-        uint32_t handle = 0;
-        GJobContext* context =
-            server.registerContext(new kv::host::HostServerKey(model.printer, model.driver, u""), &handle);
-        if (context == nullptr) {
-            state.SkipWithError("the driver data file did not load");
-        } else {
-            size_t bytes = 0;
-            kvprint::SampleDocument document(context);
-            for (auto _ : state) {
-                host->data.clear();
-                if (kvprint::printPages(
-                        *context, u"memory", u"Sample", pages, [&](int n) { return makePage(document, n); })) {
-                    state.SkipWithError("the job failed");
-                    break;
-                }
-                bytes = host->data.size();
-            }
-            state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
-            state.counters["pages/s"] =
-                benchmark::Counter(static_cast<double>(state.iterations() * pages), benchmark::Counter::kIsRate);
-            state.counters["job bytes"] = static_cast<double>(bytes);
-            (void)server.unregisterContext(handle);
-        }
-    }
-    (void)GProviderList::instance().unregisterProvider("Basic Spooler");
-    fonts.reset();
-    GOSFactory::withdraw(host);
-    delete host;
+    bench::runThroughJobContext(state, host, model.printer, model.driver, pages, [&](GJobContext& context) {
+        auto document = std::make_shared<kvprint::SampleDocument>(&context);
+        return [&context, &makePage, pages, document] {
+            return kvprint::printPages(
+                context, u"memory", u"Sample", pages, [&](int n) { return makePage(*document, n); });
+        };
+    });
 }
 
 void BM_VectorSampleThroughJobContext(benchmark::State& state)

@@ -8,6 +8,7 @@
 // of the engine around them. The sample's vector page and image page go the
 // same two ways: as the drawing calls of tools/gdisim/scripts/sample.gdi
 // through the entries, and as kvprint's own sample pages in a job context.
+#include "bench/JobContextRun.h"
 #include "bench/MemoryChannel.h"
 #include "engine/driver/GDriverServer.h"
 #include "engine/driver/GJobContext.h"
@@ -283,38 +284,15 @@ class BlankPage final : public kvprint::PageCommands { };
 
 void BM_DocumentDirectlyInJobContext(benchmark::State& state)
 {
-    auto* host = new MemoryJobHost;
-    if (!GOSFactory::install(host)) {
-        delete host;
-        state.SkipWithError("the platform services are taken");
-        return;
-    }
-    GSpoolerProvider provider;
-    (void)GProviderList::instance().registerProvider(&provider, "Basic Spooler");
-    {
-        GDriverServer server;
-        uint32_t handle = 0;
-        GJobContext* context =
-            server.registerContext(new kv::host::HostServerKey(u"Bench Q80", u"KV Quillmark Q30/Q80", u""), &handle);
-        if (context == nullptr) {
-            state.SkipWithError("the driver data file did not load");
-        } else {
-            for (auto _ : state) {
-                host->data.clear();
-                if (kvprint::printPages(
-                        *context, u"memory", u"Bench", kPages, [](int) { return std::make_unique<BlankPage>(); })) {
-                    state.SkipWithError("the job failed");
-                    break;
-                }
-            }
-            state.counters["pages/s"] =
-                benchmark::Counter(static_cast<double>(state.iterations() * kPages), benchmark::Counter::kIsRate);
-            (void)server.unregisterContext(handle);
-        }
-    }
-    (void)GProviderList::instance().unregisterProvider("Basic Spooler");
-    GOSFactory::withdraw(host);
-    delete host;
+    bench::runThroughJobContext(
+        state, new MemoryJobHost, u"Bench Q80", u"KV Quillmark Q30/Q80", kPages,
+        [](GJobContext& context) {
+            return [&context] {
+                return kvprint::printPages(
+                    context, u"memory", u"Bench", kPages, [](int) { return std::make_unique<BlankPage>(); });
+            };
+        },
+        false);
 }
 BENCHMARK(BM_DocumentDirectlyInJobContext)->Unit(benchmark::kMicrosecond);
 
@@ -322,40 +300,17 @@ BENCHMARK(BM_DocumentDirectlyInJobContext)->Unit(benchmark::kMicrosecond);
 // context.
 void BM_SamplePagesDirectlyInJobContext(benchmark::State& state)
 {
-    auto* host = new MemoryJobHost;
-    if (!GOSFactory::install(host)) {
-        delete host;
-        state.SkipWithError("the platform services are taken");
-        return;
-    }
-    GSpoolerProvider provider;
-    (void)GProviderList::instance().registerProvider(&provider, "Basic Spooler");
-    {
-        GDriverServer server;
-        uint32_t handle = 0;
-        GJobContext* context =
-            server.registerContext(new kv::host::HostServerKey(u"Bench Q80", u"KV Quillmark Q30/Q80", u""), &handle);
-        if (context == nullptr) {
-            state.SkipWithError("the driver data file did not load");
-        } else {
-            kvprint::SampleDocument document(context);
-            for (auto _ : state) {
-                host->data.clear();
-                // Page kinds 0 and 3: the vector page and the image page.
-                if (kvprint::printPages(
-                        *context, u"memory", u"Bench", 2, [&](int n) { return document.page(n == 0 ? 0 : 3); })) {
-                    state.SkipWithError("the job failed");
-                    break;
-                }
-            }
-            state.counters["pages/s"] =
-                benchmark::Counter(static_cast<double>(state.iterations() * 2), benchmark::Counter::kIsRate);
-            (void)server.unregisterContext(handle);
-        }
-    }
-    (void)GProviderList::instance().unregisterProvider("Basic Spooler");
-    GOSFactory::withdraw(host);
-    delete host;
+    bench::runThroughJobContext(
+        state, new MemoryJobHost, u"Bench Q80", u"KV Quillmark Q30/Q80", 2,
+        [](GJobContext& context) {
+            auto document = std::make_shared<kvprint::SampleDocument>(&context);
+            // Page kinds 0 and 3: the vector page and the image page.
+            return [&context, document] {
+                return kvprint::printPages(
+                    context, u"memory", u"Bench", 2, [&](int n) { return document->page(n == 0 ? 0 : 3); });
+            };
+        },
+        false);
 }
 BENCHMARK(BM_SamplePagesDirectlyInJobContext)->Unit(benchmark::kMicrosecond);
 
