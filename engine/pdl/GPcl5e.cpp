@@ -254,7 +254,7 @@ void GPcl5e::copyState(const GPcl5e& other)
     m_yResolution = other.m_yResolution;
     m_renderMode = other.m_renderMode;
     m_colourMode = other.m_colourMode;
-    m_key277Flag = other.m_key277Flag;
+    m_grayscaleOutput = other.m_grayscaleOutput;
     m_twoBitsPerPixel = other.m_twoBitsPerPixel;
     m_rasterEncoding = other.m_rasterEncoding;
     m_ditherMatrix = other.m_ditherMatrix;
@@ -316,7 +316,7 @@ void GPcl5e::resetState()
     m_yResolution = 0;
     m_renderMode = 2;
     m_colourMode = 2;
-    m_key277Flag = 1;
+    m_grayscaleOutput = 1;
     m_twoBitsPerPixel = 0;
     m_rasterEncoding = 3;
     m_ditherMatrix = nullptr;
@@ -439,7 +439,7 @@ void GPcl5e::readDocumentSettings(GState* document)
     m_xResolution = x && y ? static_cast<uint16_t>(*x) : kPclDefaultResolution;
     m_yResolution = x && y ? static_cast<uint16_t>(*y) : kPclDefaultResolution;
     if (const std::optional<int32_t> flag = SettingNumber(SettingEntry(document, eAttr_GrayscaleOutput)))
-        m_key277Flag = *flag == 1 ? 1 : 0;
+        m_grayscaleOutput = *flag == 1 ? 1 : 0;
     const std::optional<int32_t> bits = SettingNumber(SettingEntry(document, eAttr_BitsPerPixel));
     if (bits) m_twoBitsPerPixel = *bits == 2 ? 1 : 0;
     if (const std::optional<int32_t> value = SettingNumber(SettingEntry(document, eAttr_RasterEncoding)))
@@ -448,10 +448,10 @@ void GPcl5e::readDocumentSettings(GState* document)
 
     m_ditherMatrix = nullptr;
     if (auto* matrices = dynamic_cast<MPersistentComposite*>(SettingEntry(configuration(), eAttr_DitherMatrices))) {
-        const int32_t key910 = SettingNumber(SettingEntry(document, eAttr_DitherMode)).value_or(0);
-        const int32_t key911 = SettingNumber(SettingEntry(document, eAttr_DitherKind)).value_or(0);
-        m_ditherMatrix = FindDitherMatrix(m_xResolution, m_yResolution, static_cast<uint8_t>(key910),
-            static_cast<uint8_t>(bits.value_or(0)), static_cast<int16_t>(key911), MCompositeIterator(matrices));
+        const int32_t ditherMode = SettingNumber(SettingEntry(document, eAttr_DitherMode)).value_or(0);
+        const int32_t ditherKind = SettingNumber(SettingEntry(document, eAttr_DitherKind)).value_or(0);
+        m_ditherMatrix = FindDitherMatrix(m_xResolution, m_yResolution, static_cast<uint8_t>(ditherMode),
+            static_cast<uint8_t>(bits.value_or(0)), static_cast<int16_t>(ditherKind), MCompositeIterator(matrices));
     }
     if (const std::optional<int32_t> edge = SettingNumber(SettingEntry(document, eAttr_EdgeToEdge)))
         m_edgeToEdge = *edge == 1 ? 1 : 0;

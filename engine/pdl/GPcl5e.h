@@ -387,7 +387,8 @@ private:
     uint16_t m_yResolution = 0;
     int32_t m_renderMode = 2;
     int32_t m_colourMode = 2;
-    int32_t m_key277Flag = 1;
+    // 1 when the job prints in grey (the grayscale-output setting is 1).
+    int32_t m_grayscaleOutput = 1;
     int32_t m_twoBitsPerPixel = 0;
     int16_t m_rasterEncoding = 3;
     const GDitherMatrix* m_ditherMatrix = nullptr;  // the configuration's

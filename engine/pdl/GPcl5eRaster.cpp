@@ -710,7 +710,7 @@ int32_t GPcl5e::drawBitmapPattern(GRasterPaint* brush, int16_t id, uint8_t& pale
     bitmap->bounds(bounds);
     if (!hasArea(bounds)) return 0;
     int32_t factor = 1;
-    if (brush->hatched() != 0 || (m_key277Flag != 0 && brush->builtIn() == 0))
+    if (brush->hatched() != 0 || (m_grayscaleOutput != 0 && brush->builtIn() == 0))
         factor = std::max<int32_t>(
             1, m_yResolution / (m_renderMode == kRenderMono ? kMonoPatternBaseResolution : kPatternBaseResolution));
     const int32_t side = std::min({static_cast<int32_t>(bounds.width()) * factor,

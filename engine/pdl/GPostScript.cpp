@@ -113,7 +113,7 @@ GPostScript::GPostScript(const GPostScript& other)
       m_xResolution(other.m_xResolution),
       m_yResolution(other.m_yResolution),
       m_colorOutput(other.m_colorOutput),
-      m_imageOption277(other.m_imageOption277),
+      m_grayscaleOutput(other.m_grayscaleOutput),
       m_twoBitOutput(other.m_twoBitOutput),
       m_imageCompression(other.m_imageCompression),
       m_currentPoint(other.m_currentPoint),
@@ -138,7 +138,7 @@ GPostScript& GPostScript::operator=(const GPostScript& other)
     m_xResolution = other.m_xResolution;
     m_yResolution = other.m_yResolution;
     m_colorOutput = other.m_colorOutput;
-    m_imageOption277 = other.m_imageOption277;
+    m_grayscaleOutput = other.m_grayscaleOutput;
     m_twoBitOutput = other.m_twoBitOutput;
     m_imageCompression = other.m_imageCompression;
     m_currentPoint = other.m_currentPoint;
@@ -320,7 +320,7 @@ void GPostScript::readDocumentSettings(GState* document)
     const int32_t copies = number(eAttr_JobCopies).value_or(1);
     writer.setNumCopies(static_cast<int16_t>(copies));
     writer.setCollate(copies > 1 ? 1 : 0);
-    if (const auto option = number(eAttr_GrayscaleOutput)) m_imageOption277 = *option == 1 ? 1 : 0;
+    if (const auto option = number(eAttr_GrayscaleOutput)) m_grayscaleOutput = *option == 1 ? 1 : 0;
     if (const auto ascii85 = number(eAttr_PostScriptAscii85)) m_imageCompression = *ascii85 != 0 ? 3 : 0;
 
     // The first of the configuration's dither matrices made for the job's

@@ -279,7 +279,8 @@ private:
     int16_t m_xResolution = 0;
     int16_t m_yResolution = 0;
     int32_t m_colorOutput = 0;
-    int32_t m_imageOption277 = 0;
+    // 1 when the job prints in grey (the grayscale-output setting is 1).
+    int32_t m_grayscaleOutput = 0;
     int32_t m_twoBitOutput = 0;
     int16_t m_imageCompression = 3;
     int32_t m_headerPending = 0;

@@ -157,7 +157,7 @@ bool GPostScript::downloadPattern(GRasterPaint* paint, int32_t /*use*/)
     bitmap->bounds(bounds);
     if (!hasArea(bounds)) return false;
     int32_t magnification = 1;
-    if (paint->hatched() != 0 || (m_imageOption277 == 1 && paint->builtIn() == 0))
+    if (paint->hatched() != 0 || (m_grayscaleOutput == 1 && paint->builtIn() == 0))
         magnification = std::max(1, m_yResolution / kPatternResolution);
     const int32_t side =
         std::min({bounds.height() * magnification, bounds.width() * magnification, kLargestPageExtent});
