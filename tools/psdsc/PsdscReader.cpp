@@ -1,5 +1,7 @@
 #include "tools/psdsc/PsdscReader.h"
 
+#include "platform/files/PrintableName.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -114,20 +116,12 @@ bool isStructural(std::string_view keyword)
     return false;
 }
 
-// The printable form of a comment's text for the listing.
+// The printable form of a comment's text for the listing: no byte of the job
+// reaches the terminal as a control, C1 controls and bytes outside UTF-8
+// included.
 std::string shown(std::string_view text)
 {
-    std::string out;
-    for (const char c : text.substr(0, 200)) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
+    std::string out = kv::platform::printableName(text.substr(0, 200));
     if (text.size() > 200) out += "...";
     return out;
 }

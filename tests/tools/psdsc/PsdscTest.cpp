@@ -85,6 +85,19 @@ TEST(PsdscTest, AWellFormedJobListsItsStructure)
     }
 }
 
+TEST(PsdscTest, CommentTextReachesTheListingWithoutControls)
+{
+    // A job's comments are outside text: escape characters, C1 controls (UTF-8
+    // C2 9B is the terminal's CSI) and bytes that are not UTF-8 are escaped.
+    std::vector<std::string> lines = goodLines();
+    lines[1] = "%%Title: A\x1B[2J\xC2\x9B"
+               "31mB\xFF caf\xC3\xA9";
+    std::string listing;
+    psdsc::Problem problem;
+    ASSERT_TRUE(psdsc::read(joined(lines), psdsc::Options {}, listing, problem)) << problem.message;
+    EXPECT_NE(listing.find("  Title: A\\x1B[2J\\xC2\\x9B31mB\\xFF caf\xC3\xA9\n"), std::string::npos) << listing;
+}
+
 TEST(PsdscTest, CheckFindsEachStructureFaultAtItsLine)
 {
     const struct {
