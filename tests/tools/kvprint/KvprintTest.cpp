@@ -902,4 +902,39 @@ TEST_F(KvprintTest, TheBackCoverOfATwoSidedJobStartsASheetOfItsOwn)
     }
 }
 
+// --scale reaches each page as its page transform: every page scale the
+// job sets, on every page, is the chosen factor.
+TEST_F(KvprintTest, TheScaleOptionSetsEveryPagesTransform)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::string scale;
+    } cases[] = {
+        {{}, "PageScale=real32_xy(1,1)"},
+        {{"--scale", "50"}, "PageScale=real32_xy(0.5,0.5)"},
+        {{"--scale", "200"}, "PageScale=real32_xy(2,2)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        const fs::path job = work() / "scaled.pxl";
+        std::vector<std::string> args {"--pages", "3", "--output", job.string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome run = runInProcess(args);
+        ASSERT_EQ(run.code, 0) << run.err;
+        const Listing listed = listing(kv::test::fileBytes(job));
+        std::vector<size_t> scalesPerPage;
+        for (const std::string& line : listed.operators) {
+            const std::string op = operatorOf(line);
+            if (op == "BeginPage") scalesPerPage.push_back(0);
+            if (op != "SetPageScale") continue;
+            ASSERT_FALSE(scalesPerPage.empty()) << line;
+            ++scalesPerPage.back();
+            EXPECT_NE(line.find(c.scale), std::string::npos) << line;
+        }
+        ASSERT_EQ(scalesPerPage.size(), 3u);
+        for (size_t scales : scalesPerPage)
+            EXPECT_GE(scales, 1u);
+    }
+}
+
 }  // namespace
