@@ -937,4 +937,51 @@ TEST_F(KvprintTest, TheScaleOptionSetsEveryPagesTransform)
     }
 }
 
+// --margins scale takes the printer's own-margin media, which every sample
+// model describes: in each language the job names its paper to the printer
+// and sets the pages' medium (PCL XL on each page, PCL 5e and PostScript once
+// for pages that share it).
+TEST_F(KvprintTest, MarginsScalePrintsPagesWithAMediumInEveryLanguage)
+{
+    const auto pclListing = [](const std::string& bytes) {
+        pcldump::DecodeOptions options;
+        options.check = true;
+        std::string text;
+        pcldump::DecodeError error;
+        EXPECT_TRUE(pcldump::decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), options, text, error))
+            << error.offset << ": " << error.message;
+        return text;
+    };
+    const auto pxlListing = [](const std::string& bytes) {
+        std::string text;
+        for (const std::string& line : listing(bytes).operators)
+            text += line + "\n";
+        return text;
+    };
+    const struct {
+        const char* language;
+        std::function<std::string(const std::string&)> read;
+        std::string pageMedium;
+        size_t count;
+    } cases[] = {
+        {"pclxl", pxlListing, "MediaSize=ubyte_array(6)[76,69,84,84,69,82]", 3},
+        {"pcl5e", pclListing, "ESC &l 2A", 1},
+        {"postscript", [](const std::string& bytes) { return bytes; }, "/PageSize [612 792]", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        const fs::path job = work() / "margins.job";
+        const Outcome run =
+            runInProcess({"--language", c.language, "--pages", "3", "--margins", "scale", "--output", job.string()});
+        ASSERT_EQ(run.code, 0) << run.err;
+        const std::string bytes = kv::test::fileBytes(job);
+        EXPECT_NE(bytes.find("@PJL SET PAPER=LETTER"), std::string::npos);
+        const std::string text = c.read(bytes);
+        size_t media = 0;
+        for (size_t at = text.find(c.pageMedium); at != std::string::npos; at = text.find(c.pageMedium, at + 1))
+            ++media;
+        EXPECT_EQ(media, c.count);
+    }
+}
+
 }  // namespace
