@@ -128,6 +128,8 @@ void GNupFilter::resetLayout()
     m_pageCounter = 0;
     m_rows = m_columns = 0;
     m_layoutRotation = m_documentRotation = m_pageRotation = 0;
+    m_sheetAspect = 0;
+    m_candidateRatios = {};
     m_borders = 0;
     m_cellTransform = PageFilter::identity();
     m_pageMedia = m_sheetMedia = m_documentMedia = GMedia();
@@ -257,6 +259,8 @@ bool GNupFilter::computeLayout()
         if (ratios[i].second == 0) return false;
         r[i] = ratios[i].first / ratios[i].second;
     }
+    m_sheetAspect = aspect;
+    m_candidateRatios = r;
     size_t k = 0;
     for (size_t i = 1; i < r.size(); ++i)
         if (std::llabs(r[i] - aspect) < std::llabs(r[k] - aspect)) k = i;

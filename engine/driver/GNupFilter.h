@@ -7,6 +7,7 @@
 #include "engine/graphics/GTransformAttribute.h"
 
 #include <cstdint>
+#include <array>
 #include <vector>
 
 class GJobContext;
@@ -85,6 +86,10 @@ public:
     int16_t rows() const { return m_rows; }
     int16_t columns() const { return m_columns; }
     int32_t layoutRotation() const { return m_layoutRotation; }
+    // The sheet's width over its height, and the cell shape of each
+    // candidate grid, all x 1000, as the last layout compared them.
+    int64_t sheetAspect() const { return m_sheetAspect; }
+    const std::array<int64_t, 4>& candidateRatios() const { return m_candidateRatios; }
     int16_t pageCounter() const { return m_pageCounter; }
     int32_t borders() const { return m_borders; }
     const std::vector<GPagePlacement>& cells() const { return m_cells; }
@@ -129,6 +134,8 @@ private:
     int16_t m_rows = 0;
     int16_t m_columns = 0;
     int32_t m_layoutRotation = 0;
+    int64_t m_sheetAspect = 0;
+    std::array<int64_t, 4> m_candidateRatios {};
     GTransformAttribute m_cellTransform;
     int32_t m_documentRotation = 0;
     int32_t m_pageRotation = 0;

@@ -16,6 +16,7 @@
 #include "engine/device/GMediaPool.h"
 #include "engine/device/GPeripheralComposite.h"
 #include "engine/device/GPrinter.h"
+#include "engine/driver/GNupFilter.h"
 #include "engine/fonts/GFontContextHooks.h"
 #include "engine/fonts/GFontDatabase.h"
 #include "engine/foundation/ClassIDs.h"
@@ -718,6 +719,48 @@ TEST_F(JobContextTest, InvalidateStartsAFreshJob)
     ASSERT_NE(m_context.fontDatabase(), nullptr);
     EXPECT_EQ(m_context.fontDatabase()->owner(), &m_context);
     EXPECT_EQ(GFontContextHooks::databaseOf(&m_context), m_context.fontDatabase());
+}
+
+// A PostScript job whose application lays out pages itself (application
+// flag 0x20000) with several pages a sheet gets the layout from the printer
+// language: the n-up filter of its chain prints one page per sheet.
+TEST_F(JobContextTest, TheNupFilterStandsAsideWhenThePostScriptLayoutIsOn)
+{
+    const auto nupGroup = [] {
+        auto* group = new GAttributeComposite(eAttr_NupSettings);
+        group->insert(new GValueAttribute(4, eAttr_PagesPerSheet));
+        return group;
+    };
+    const struct {
+        RWClassID language;
+        uint32_t flags;
+        int32_t postScriptLayout;
+    } cases[] = {
+        {ClassID::GPostScript, 0x20000, 1},
+        {ClassID::GPostScript, 0, 0},
+        {ClassID::GOcelune, 0x20000, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.language << " flags " << c.flags);
+        useModel(c.language);
+        m_context.setApplicationFlags(c.flags);
+        settings()->insert(nupGroup());
+        m_context.readJobSettings();
+        EXPECT_EQ(m_context.postScriptOption(), c.postScriptLayout);
+
+        const MHandle<GCommand> start(new GDocumentStart(u"Doc", u"out", &m_context, 0));
+        auto* state = static_cast<GState*>(start->state());
+        state->insert(new GMedia("Letter", GPoint(5100, 6600), GPoint(4860, 6360), GPoint(120, 120), 0, 1, 600, 600,
+            eAttr_PageMedia, 0, "", ""));
+        state->insert(new GValueAttribute(0, eAttr_Orientation));
+        state->insert(nupGroup());
+        GNupFilter filter("Nup", nullptr, nullptr, 0, nullptr);
+        filter.reset();
+        (void)MHandle<GCommand>(filter.process(start.get()));
+        EXPECT_EQ(filter.isEnabled(), c.postScriptLayout == 0);
+        EXPECT_EQ(filter.pagesPerSheet(), c.postScriptLayout == 0 ? 4 : 1);
+        EXPECT_EQ(filter.capabilities(), c.postScriptLayout == 0 ? 42 : 0);
+    }
 }
 
 }  // namespace

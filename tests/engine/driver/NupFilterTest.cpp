@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -60,14 +61,15 @@ TEST(NupFilterTest, ChoosesTheGridWhoseCellsAreClosestToThePage)
         int32_t layoutRotation;
         float scale;
         size_t cells;
+        std::array<int64_t, 4> candidates;  // cell shapes x 1000, against the sheet's 772
     } cases[] = {
-        // Candidates 1535, 1518, 2633, 651 against 772: the turned sheet.
-        {2, 1, 2, 90, static_cast<float>(6330.0 / 2 / 5100), 2},
-        {3, 1, 3, 90, static_cast<float>(6300.0 / 3 / 5100), 3},
-        // 763, 763, 1310, 1310: the first of the tie.
-        {4, 2, 2, 0, static_cast<float>(4830.0 / 2 / 5100), 4},
-        {5, 2, 3, 90, static_cast<float>(4830.0 / 2 / 6600), 6},
-        {6, 2, 3, 90, static_cast<float>(4830.0 / 2 / 6600), 6},
+        // The fourth candidate is closest: the turned sheet.
+        {2, 1, 2, 90, static_cast<float>(6330.0 / 2 / 5100), 2, {1535, 1518, 2633, 651}},
+        {3, 1, 3, 90, static_cast<float>(6300.0 / 3 / 5100), 3, {2314, 2264, 3975, 432}},
+        // A tie: the first of the two.
+        {4, 2, 2, 0, static_cast<float>(4830.0 / 2 / 5100), 4, {763, 763, 1310, 1310}},
+        {5, 2, 3, 90, static_cast<float>(4830.0 / 2 / 6600), 6, {1150, 1137, 1978, 869}},
+        {6, 2, 3, 90, static_cast<float>(4830.0 / 2 / 6600), 6, {1150, 1137, 1978, 869}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pages);
@@ -83,6 +85,8 @@ TEST(NupFilterTest, ChoosesTheGridWhoseCellsAreClosestToThePage)
         EXPECT_EQ(filter.cells().size(), c.cells);
         EXPECT_EQ(filter.capabilities(), 42);
         EXPECT_EQ(filter.sheetMedia().rotation(), c.layoutRotation);
+        EXPECT_EQ(filter.sheetAspect(), 772);
+        EXPECT_EQ(filter.candidateRatios(), c.candidates);
     }
 }
 
@@ -295,6 +299,46 @@ TEST(NupFilterTest, StoresItsLayoutSettingsAsVersionThree)
     EXPECT_EQ(read.borders(), 1);
     EXPECT_EQ(read.sheetMedia().paperSize(), GPoint(5100, 6600));
     EXPECT_EQ(kv::test::storedCommand(*back), bytes);
+}
+
+// A stored form whose version word is not this one's leaves the layout
+// fields as a new filter has them, whatever follows the word; the filter
+// read back still lays out the next document from its settings.
+TEST(NupFilterTest, AStoredFormOfAnotherVersionKeepsTheDefaults)
+{
+    GNupFilter filter("Nup", nullptr, nullptr, 0, nullptr);
+    filter.reset();
+    const MHandle<GCommand> start = nupDocument({4, 2, 1});
+    (void)MHandle<GCommand>(filter.process(start.get()));
+    const std::string bytes = kv::test::storedCommand(filter);
+    // The filter's own part: its version word, then the margins, 120 dots each.
+    const std::string ownPart = kv::test::leWord(GNupFilter::version()) + kv::test::u16(120) + kv::test::u16(120) +
+        kv::test::u16(120) + kv::test::u16(120);
+    const size_t own = bytes.find(ownPart);
+    ASSERT_NE(own, std::string::npos);
+    ASSERT_EQ(bytes.find(ownPart, own + 1), std::string::npos);
+    const GNupFilter fresh;
+    for (const uint32_t version : {2u, 4u, 0u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(version);
+        std::string other = bytes;
+        other.replace(own, 4, kv::test::leWord(version));
+        const auto back = kv::test::restoredCommand(other);
+        ASSERT_NE(back, nullptr);
+        ASSERT_EQ(back->isA(), ClassID::GNupFilter);
+        auto& read = static_cast<GNupFilter&>(*back);
+        EXPECT_EQ(read.pagesPerSheet(), fresh.pagesPerSheet());
+        EXPECT_EQ(read.order(), fresh.order());
+        EXPECT_EQ(read.borders(), fresh.borders());
+        EXPECT_EQ(read.sheetMedia().paperSize(), fresh.sheetMedia().paperSize());
+        EXPECT_TRUE(read.cells().empty());
+
+        read.reset();
+        const MHandle<GCommand> next = nupDocument({4, 1});
+        (void)MHandle<GCommand>(read.process(next.get()));
+        EXPECT_TRUE(read.isEnabled());
+        EXPECT_EQ(read.cells().size(), 4u);
+        EXPECT_EQ(read.order(), 1);
+    }
 }
 
 }  // namespace

@@ -315,4 +315,38 @@ TEST(PageScalingFiltersTest, StoredFormsAreTheVersionAfterThePeripheralPart)
     }
 }
 
+// Shrinking into the printer's margins meets pages and pool entries with no
+// printable area: the page keeps its own transform (no scale from a zero
+// size), and nothing divides by zero or turns an infinite float into dots.
+TEST(EmulateMarginsFilterTest, MediaOfNoPrintableSizeLeaveThePageUnscaled)
+{
+    const struct {
+        const char* name;
+        GMedia* poolEntry;
+        GMedia* page;
+    } cases[] = {
+        {"page of zero printable size", NewMedia({5100, 6600}, {100, 100}, {4850, 6350}),
+            NewMedia({5100, 6600}, {0, 0}, {0, 0})},
+        {"page of zero paper size", NewMedia({5100, 6600}, {100, 100}, {4850, 6350}), NewMedia({0, 0}, {0, 0}, {0, 0})},
+        {"pool entry of zero printable size", NewMedia({5100, 6600}, {100, 100}, {0, 0}),
+            NewMedia({5100, 6600}, {50, 50}, {5000, 6500})},
+        {"pool entry wider than its paper", NewMedia({5100, 6600}, {3000, 3000}, {4850, 6350}),
+            NewMedia({5100, 6600}, {50, 50}, {5000, 6500})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PoolContext job({c.poolEntry});
+        auto* filter = new GEmulateMarginsFilter("Margins", nullptr, nullptr, 0);
+        FilterChain chain(filter);
+        chain.send(documentWith({{eAttr_MediaPoolSelect711, 1}}, &job.context).get());
+        chain.page(PageState(c.page));
+        EXPECT_EQ(filter->transform().scale(), GScaleFactors(1.0f, 1.0f));
+        ASSERT_EQ(chain.recorder->classes(),
+            (std::vector<RWClassID> {ClassID::GDocumentStart, ClassID::GPageStart, ClassID::GPageEnd}));
+        const GTransformAttribute* placed = TransformIn(*chain.recorder->seen.at(1));
+        ASSERT_NE(placed, nullptr);
+        EXPECT_EQ(placed->scale(), GScaleFactors(1.0f, 1.0f));
+    }
+}
+
 }  // namespace

@@ -400,8 +400,8 @@ TEST_F(KvprintTest, ErrorsGiveOneLineAndLeaveNoFile)
             "kvprint: unknown option \"--bogus\"; usage: kvprint [--output FILE] [--pages N | --text FILE] "
             "[--language pclxl|postscript|pcl5e] [--truetype-as type42|type1] [--spool PRINTER] [--model FILE] "
             "[--nup N [--nup-order 0..3] [--borders]] [--scale PERCENT] [--fit PAPER [--fit-mode center|scale]] "
-            "[--margins scale|replace] [--back-cover first|TRAY] [--watermark TEXT [--watermark-first] "
-            "[--watermark-color R,G,B] [--watermark-shade N]]"},
+            "[--margins scale|replace] [--back-cover first|TRAY] [--duplex long|short] [--watermark TEXT "
+            "[--watermark-first] [--watermark-color R,G,B] [--watermark-shade N]]"},
         {{"--text", dir + "/none.txt", "--output", dir + "/job.pxl"}, 1,
             "kvprint: cannot read the text file " + dir + "/none.txt: no such file"},
         {{"--text", dir, "--output", dir + "/job.pxl"}, 1,
@@ -431,6 +431,8 @@ TEST_F(KvprintTest, ErrorsGiveOneLineAndLeaveNoFile)
         {{"--margins", "wide"}, 2, "kvprint: bad value \"wide\" for --margins (scale, replace)"},
         {{"--back-cover", "8"}, 2, "kvprint: bad value \"8\" for --back-cover (1 to 7)"},
         {{"--back-cover", "last"}, 2, "kvprint: bad value \"last\" for --back-cover (1 to 7)"},
+        {{"--duplex", "both"}, 2, "kvprint: bad value \"both\" for --duplex (long, short)"},
+        {{"--duplex"}, 2, "kvprint: option --duplex needs a value"},
         {{"--watermark", ""}, 2, "kvprint: a watermark of 1 to 64 characters"},
         {{"--watermark", "a\tb"}, 2, "kvprint: a watermark of printable ASCII characters"},
         {{"--watermark-first"}, 2, "kvprint: the --watermark- options need --watermark"},
@@ -462,9 +464,9 @@ TEST_F(KvprintTest, HelpTellsTheOptions)
 {
     const Outcome run = runInProcess({"--help"});
     EXPECT_EQ(run.code, 0);
-    for (const char* option :
-        {"--output FILE", "--pages N", "--text FILE", "--spool PRINTER", "U+FFFD", "--nup N", "--nup-order K",
-            "--borders", "--scale PERCENT", "--fit PAPER", "--fit-mode MODE", "--margins MODE", "--back-cover SRC"})
+    for (const char* option : {"--output FILE", "--pages N", "--text FILE", "--spool PRINTER", "U+FFFD", "--nup N",
+             "--nup-order K", "--borders", "--scale PERCENT", "--fit PAPER", "--fit-mode MODE", "--margins MODE",
+             "--back-cover SRC", "--duplex BINDING"})
         EXPECT_NE(run.out.find(option), std::string::npos) << option;
 }
 
@@ -852,6 +854,133 @@ TEST_F(KvprintTest, PageFilterOptionsReachTheJob)
                 return line.find("TextData=uint16_array(5)[68,82,65,70,84]") != std::string::npos;
             }));
         EXPECT_EQ(watermarks, c.watermarks);
+    }
+}
+
+// A two-sided job ends on a sheet of its own: an odd page count gets a
+// blank page (empty, on the pages' tray) before the cover from tray 4.
+TEST_F(KvprintTest, TheBackCoverOfATwoSidedJobStartsASheetOfItsOwn)
+{
+    const struct {
+        std::string pages;
+        std::string duplex;
+        size_t sheets;
+        bool blank;
+    } cases[] = {
+        {"3", "long", 5, true},
+        {"3", "short", 5, true},
+        {"4", "long", 5, false},
+        {"3", "", 4, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pages + " pages, duplex " + c.duplex);
+        const fs::path job = work() / "cover.pxl";
+        std::vector<std::string> args {"--pages", c.pages, "--output", job.string(), "--back-cover", "4"};
+        if (!c.duplex.empty()) args.insert(args.end(), {"--duplex", c.duplex});
+        const Outcome run = runInProcess(args);
+        ASSERT_EQ(run.code, 0) << run.err;
+        const std::string bytes = kv::test::fileBytes(job);
+        const char* binding = c.duplex == "long" ? "BINDING=LONGEDGE" : "BINDING=SHORTEDGE";
+        EXPECT_EQ(bytes.find(binding) != std::string::npos, !c.duplex.empty());
+        const Listing listed = listing(bytes);
+        // Each sheet: its BeginPage line and how many marks it makes.
+        std::vector<std::pair<std::string, size_t>> sheets;
+        for (const std::string& line : listed.operators) {
+            const std::string op = operatorOf(line);
+            if (op == "BeginPage")
+                sheets.emplace_back(line, 0);
+            else if (!sheets.empty() && (op == "Text" || op == "PaintPath" || op == "BeginImage"))
+                ++sheets.back().second;
+        }
+        ASSERT_EQ(sheets.size(), c.sheets);
+        const std::string tray4 = "MediaSource=ubyte(2)";
+        EXPECT_NE(sheets.back().first.find(tray4), std::string::npos) << sheets.back().first;
+        for (size_t i = 0; i + 1 < sheets.size(); ++i)
+            EXPECT_EQ(sheets[i].first.find(tray4), std::string::npos) << i << ": " << sheets[i].first;
+        const auto& beforeCover = sheets[sheets.size() - 2];
+        EXPECT_EQ(beforeCover.second == 0, c.blank) << beforeCover.first;
+    }
+}
+
+// --scale reaches each page as its page transform: every page scale the
+// job sets, on every page, is the chosen factor.
+TEST_F(KvprintTest, TheScaleOptionSetsEveryPagesTransform)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::string scale;
+    } cases[] = {
+        {{}, "PageScale=real32_xy(1,1)"},
+        {{"--scale", "50"}, "PageScale=real32_xy(0.5,0.5)"},
+        {{"--scale", "200"}, "PageScale=real32_xy(2,2)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        const fs::path job = work() / "scaled.pxl";
+        std::vector<std::string> args {"--pages", "3", "--output", job.string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Outcome run = runInProcess(args);
+        ASSERT_EQ(run.code, 0) << run.err;
+        const Listing listed = listing(kv::test::fileBytes(job));
+        std::vector<size_t> scalesPerPage;
+        for (const std::string& line : listed.operators) {
+            const std::string op = operatorOf(line);
+            if (op == "BeginPage") scalesPerPage.push_back(0);
+            if (op != "SetPageScale") continue;
+            ASSERT_FALSE(scalesPerPage.empty()) << line;
+            ++scalesPerPage.back();
+            EXPECT_NE(line.find(c.scale), std::string::npos) << line;
+        }
+        ASSERT_EQ(scalesPerPage.size(), 3u);
+        for (size_t scales : scalesPerPage)
+            EXPECT_GE(scales, 1u);
+    }
+}
+
+// --margins scale takes the printer's own-margin media, which every sample
+// model describes: in each language the job names its paper to the printer
+// and sets the pages' medium (PCL XL on each page, PCL 5e and PostScript once
+// for pages that share it).
+TEST_F(KvprintTest, MarginsScalePrintsPagesWithAMediumInEveryLanguage)
+{
+    const auto pclListing = [](const std::string& bytes) {
+        pcldump::DecodeOptions options;
+        options.check = true;
+        std::string text;
+        pcldump::DecodeError error;
+        EXPECT_TRUE(pcldump::decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), options, text, error))
+            << error.offset << ": " << error.message;
+        return text;
+    };
+    const auto pxlListing = [](const std::string& bytes) {
+        std::string text;
+        for (const std::string& line : listing(bytes).operators)
+            text += line + "\n";
+        return text;
+    };
+    const struct {
+        const char* language;
+        std::function<std::string(const std::string&)> read;
+        std::string pageMedium;
+        size_t count;
+    } cases[] = {
+        {"pclxl", pxlListing, "MediaSize=ubyte_array(6)[76,69,84,84,69,82]", 3},
+        {"pcl5e", pclListing, "ESC &l 2A", 1},
+        {"postscript", [](const std::string& bytes) { return bytes; }, "/PageSize [612 792]", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        const fs::path job = work() / "margins.job";
+        const Outcome run =
+            runInProcess({"--language", c.language, "--pages", "3", "--margins", "scale", "--output", job.string()});
+        ASSERT_EQ(run.code, 0) << run.err;
+        const std::string bytes = kv::test::fileBytes(job);
+        EXPECT_NE(bytes.find("@PJL SET PAPER=LETTER"), std::string::npos);
+        const std::string text = c.read(bytes);
+        size_t media = 0;
+        for (size_t at = text.find(c.pageMedium); at != std::string::npos; at = text.find(c.pageMedium, at + 1))
+            ++media;
+        EXPECT_EQ(media, c.count);
     }
 }
 
