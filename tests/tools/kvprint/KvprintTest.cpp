@@ -902,8 +902,8 @@ TEST_F(KvprintTest, TheBackCoverOfATwoSidedJobStartsASheetOfItsOwn)
     }
 }
 
-// --scale reaches each page as its page transform: every page scale the
-// job sets, on every page, is the chosen factor.
+// --scale, and --margins scale, reach each page as its page transform:
+// every page scale the job sets, on every page, is the chosen factor.
 TEST_F(KvprintTest, TheScaleOptionSetsEveryPagesTransform)
 {
     const struct {
@@ -913,6 +913,9 @@ TEST_F(KvprintTest, TheScaleOptionSetsEveryPagesTransform)
         {{}, "PageScale=real32_xy(1,1)"},
         {{"--scale", "50"}, "PageScale=real32_xy(0.5,0.5)"},
         {{"--scale", "200"}, "PageScale=real32_xy(2,2)"},
+        // Pages laid out on media with 50-dot margins, shrunk into the
+        // printer's 100-dot margins: 4900 / 5000 across.
+        {{"--margins", "scale"}, "PageScale=real32_xy(0.98,0.98)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scale);
