@@ -33,6 +33,13 @@ uint16_t GCodeRemapTable::remap(uint16_t code)
     return assigned;
 }
 
+uint16_t GCodeRemapTable::assignedCode(uint16_t code) const
+{
+    if (code < 0x100 || !m_directory) return 0;
+    const std::unique_ptr<Page>& page = (*m_directory)[(code >> 8) - 1u];
+    return page ? (*page)[code & 0xFFu] : 0;
+}
+
 void GCodeRemapTable::clear()
 {
     m_directory.reset();

@@ -29,6 +29,8 @@ protected:
     // Called once after each new assignment.
     virtual void codeAssigned() = 0;
 
+    // The code already given to `code`; 0 when none has been.
+    uint16_t assignedCode(uint16_t code) const;
     uint16_t nextCode() const { return m_nextCode; }
     void setNextCode(uint16_t code) { m_nextCode = code; }
 

@@ -1,18 +1,29 @@
 #include "engine/pdl/GPostScriptFontIDAllocator.h"
 
-GPostScriptFontIDAllocator::GPostScriptFontIDAllocator() { setNextCode(kFirstCode + kPageSkip); }
+namespace {
 
-void GPostScriptFontIDAllocator::clear()
+constexpr uint16_t kWrapFrom = 0x80;
+constexpr uint16_t kWrapTo = 0x8000;
+
+}  // namespace
+
+GPostScriptFontIDAllocator::GPostScriptFontIDAllocator() = default;
+
+uint16_t GPostScriptFontIDAllocator::remap(uint16_t code)
 {
-    GCodeRemapTable::clear();
-    setNextCode(kFirstCode + kPageSkip);
+    if (keepsCode(code)) return code;
+    if (const uint16_t kept = assignedCode(code); kept != 0) return kept;
+    if ((nextCode() & 0xFF) == 0) setNextCode(static_cast<uint16_t>(nextCode() + kPageSkip));
+    return GCodeRemapTable::remap(code);
 }
 
-void GPostScriptFontIDAllocator::codeAssigned()
+uint16_t GPostScriptFontIDAllocator::advance()
 {
-    auto next = static_cast<uint16_t>(nextCode() + 1);
-    if ((next & 0xFF) == 0) next = static_cast<uint16_t>(next + kPageSkip);
-    setNextCode(next);
+    const auto next = static_cast<uint16_t>(nextCode() + 1);
+    setNextCode(m_wrap != 0 && next == kWrapFrom ? kWrapTo : next);
+    return next;
 }
+
+void GPostScriptFontIDAllocator::codeAssigned() { setNextCode(static_cast<uint16_t>(nextCode() + 1)); }
 
 bool GPostScriptFontIDAllocator::keepsCode(uint16_t code) const { return code < kFirstCode; }

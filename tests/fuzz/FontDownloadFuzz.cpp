@@ -2,6 +2,9 @@
 
 #include "engine/commands/GDocumentEnd.h"
 #include "engine/commands/GDocumentStart.h"
+#include "engine/commands/GDownloadFace.h"
+#include "engine/fonts/GBitmapFont.h"
+#include "engine/raster/GByteBlock.h"
 #include "engine/fonts/GElementBlock.h"
 #include "engine/fonts/GFontRequest.h"
 #include "engine/fonts/GTTFilePool.h"
@@ -17,6 +20,7 @@
 #include "tests/engine/pdl/PostScriptJobSupport.h"
 #include "tests/fuzz/TrueTypeInputSource.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -144,6 +148,78 @@ void postScriptThrough(int16_t format)
     (void)printer.endDocument();
 }
 
+// A bitmap font whose glyphs are read from the fuzz input: each code's
+// cell and rows start at a place of the input chosen by the code, so that
+// cells of any size, offsets and short images reach the Type 3 writer.
+class FuzzBitmapFont : public GBitmapFont {
+public:
+    FuzzBitmapFont(const GFontRequest& request, const uint8_t* data, size_t size)
+        : GBitmapFont(request), m_data(data), m_size(size)
+    { }
+    FuzzBitmapFont(const FuzzBitmapFont& other) = default;
+
+    uint32_t glyphBitmap(uint16_t code, int32_t, GGlyphCell& cell, GByteBlock*& image) override
+    {
+        image = nullptr;
+        cell = GGlyphCell {};
+        if (m_size < 8) return 0;
+        const size_t at = (static_cast<size_t>(code) * 131) % (m_size - 7);
+        const uint8_t* head = m_data + at;
+        cell.x = static_cast<int8_t>(head[0]);
+        cell.y = static_cast<int8_t>(head[1]);
+        cell.width = static_cast<int16_t>(head[2] % 80);
+        cell.height = static_cast<int16_t>(head[3] % 80);
+        cell.pixelWidth = cell.width;
+        // The length claimed may pass the rows held.
+        const uint32_t claimed = static_cast<uint32_t>(head[4]) << 4;
+        const size_t held = std::min<size_t>(m_size - at - 5, static_cast<size_t>(head[5]) << 4);
+        if (head[6] == 0) return claimed;
+        auto* rows = new uint8_t[held + 1]();
+        std::copy(head + 5, head + 5 + held, rows);
+        image = new GByteBlock(rows, static_cast<uint32_t>(held), 1);
+        return claimed;
+    }
+
+private:
+    const uint8_t* m_data;
+    size_t m_size;
+};
+
+// The input's bitmap font through the PostScript generator as Type 3 fonts:
+// a whole face, then a line of single-byte text and a line of double-byte
+// codes on several pages of printer codes.
+void type3Through(const uint8_t* data, size_t size)
+{
+    GFontRequest request;
+    request.info.faceName = "FuzzDots";
+    request.info.weight = 400;
+    request.info.characterSet = 17;
+    request.info.emSize = 20;
+    request.info.firstCharacter = 32;
+    request.info.lastCharacter = 0xFFFF;
+    request.rendition.requestedWeight = 400;
+    const FuzzBitmapFont font(request, data, size);
+
+    kv::test::PostScriptPrinter printer;
+    if (printer.startDocument() != -1) return;
+    if (printer.startPage() != -1) return;
+    (void)printer.send(new GDownloadFace(new FuzzBitmapFont(font), 4));
+    const std::vector<std::vector<uint16_t>> lines = {
+        {'A', 'b', ' ', 0xE9, 0xFF}, {'A', 0x3042, 0x4E00, 0x8140, 0xFF65, 0x101}};
+    for (size_t line = 0; line < lines.size(); ++line) {
+        const std::vector<uint16_t>& codes = lines[line];
+        std::vector<GPoint> positions;
+        for (size_t i = 0; i < codes.size(); ++i)
+            positions.emplace_back(static_cast<int16_t>(20 * i), static_cast<int16_t>(100 + 100 * line));
+        auto* owned = new uint16_t[codes.size()];
+        std::copy(codes.begin(), codes.end(), owned);
+        (void)printer.send(new GTextStringGraphic(
+            new FuzzBitmapFont(font), owned, 1, 16, positions.data(), static_cast<uint16_t>(codes.size()), nullptr));
+    }
+    (void)printer.endPage();
+    (void)printer.endDocument();
+}
+
 }  // namespace
 
 void fuzzFontDownload(const uint8_t* data, size_t size)
@@ -156,4 +232,5 @@ void fuzzFontDownload(const uint8_t* data, size_t size)
     for (int16_t format : {0, 1})
         postScriptThrough(format);
     DestroyTTFilePool();
+    type3Through(data, size);
 }

@@ -17,6 +17,7 @@
 #include "engine/fonts/GTextString.h"
 #include "engine/foundation/GConfiguration.h"
 #include "engine/host/HostTTFilePool.h"
+#include "engine/pdl/GPostScriptDownloadedFontList.h"
 #include "engine/pdl/GPostScriptDownloadedFontRef.h"
 #include "engine/pdl/GPostScriptFontIDAllocator.h"
 #include "engine/pdl/GPostScriptPageTable.h"
@@ -71,6 +72,45 @@ TEST(PostScriptFontBookkeepingTest, TheAllocatorSkipsTheLowCodesOfEveryPage)
     EXPECT_EQ(allocator.remap(0x2014), 0x222);
     allocator.clear();
     EXPECT_EQ(allocator.remap(0x500), 0x121);
+}
+
+TEST(PostScriptFontBookkeepingTest, AdvanceStepsTheCounterAndWrapsAt0x80)
+{
+    // The counter starts at 256 and grows by one a call; on its way round
+    // through 0xFFFF it passes 0x80, where the wrap flag sends it to 0x8000.
+    const struct {
+        int32_t wrap;
+        uint16_t at0x80;
+        uint16_t after;
+    } cases[] = {{0, 0x80, 0x81}, {1, 0x80, 0x8001}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wrap);
+        GPostScriptFontIDAllocator allocator;
+        EXPECT_EQ(allocator.wrap(), 0);
+        EXPECT_EQ(allocator.setWrap(c.wrap), c.wrap);
+        EXPECT_EQ(allocator.advance(), 0x101);
+        EXPECT_EQ(allocator.advance(), 0x102);
+        uint16_t last = 0x102;
+        for (int steps = 0; steps < 0x10000 && last != 0x7F; ++steps)
+            last = allocator.advance();
+        ASSERT_EQ(last, 0x7F);
+        EXPECT_EQ(allocator.advance(), c.at0x80);
+        EXPECT_EQ(allocator.advance(), c.after);
+    }
+}
+
+TEST(PostScriptFontBookkeepingTest, RemappingAndAdvanceShareOneCounter)
+{
+    GPostScriptFontIDAllocator allocator;
+    EXPECT_EQ(allocator.remap(0x400), 0x121);
+    EXPECT_EQ(allocator.advance(), 0x123);
+    EXPECT_EQ(allocator.remap(0x401), 0x123);
+    // A code already given out moves nothing, even on a page boundary.
+    for (uint16_t code = 0x402; allocator.remap(code) != 0x1FF; ++code) { }
+    EXPECT_EQ(allocator.remap(0x400), 0x121);
+    EXPECT_EQ(allocator.advance(), 0x201);
+    allocator.clear();
+    EXPECT_EQ(allocator.advance(), 0x101);
 }
 
 TEST(PostScriptFontBookkeepingTest, TheFontNumberIsTheNamesLeadingNumber)
@@ -768,6 +808,78 @@ TEST(PostScriptBitmapFontTest, AfterADoubleByteFontEachPageEndsItsType3Fonts)
     const std::vector<PageRaster> pages = renderedPages(printer.job(), 300);
     ASSERT_EQ(pages.size(), 2u);
     EXPECT_TRUE(inkIn(pages[1], 300, 300, 585, 420, 600));
+}
+
+// The records the generator's list holds.
+size_t recordCount(GPostScript& generator)
+{
+    auto* list = dynamic_cast<GPostScriptDownloadedFontList*>(generator.downloadedFonts());
+    if (list == nullptr) return 0;
+    size_t count = 0;
+    for (std::unique_ptr<GPostScriptDownloadedFontRef> at(list->firstFont()); at; at.reset(list->nextFont()))
+        ++count;
+    return count;
+}
+
+// Each string brings a font object of its own; the second finds the record
+// the first made instead of making (and downloading) another.
+TEST_F(PostScriptTrueTypeTextTest, TwoStringsOfOneFontShareOneRecord)
+{
+    const FrameBitmapFont bitmaps(plainRequest("Pixel", 20, 4));
+    const GTTFont& outlines = dejaVu();
+    const struct {
+        const char* kind;
+        int32_t trueTypeFormat;
+        bool bitmap;
+        const char* definition;
+    } cases[] = {{"Type 42", 0, false, "/F001000 t42newfontname t42mF"},
+        {"Type 1", 1, false, "/F001000 /DDL001000 t1mF"},
+        {"Type 3", 0, true, "DefineNewFont /F001000 /DDL001000 t3mF"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const auto font = [&]() -> GFont* {
+            if (c.bitmap) return new FrameBitmapFont(bitmaps);
+            return new GTTFont(outlines);
+        };
+        PostScriptPrinter printer;
+        ASSERT_EQ(printer.startDocument(psSettings({{eAttr_PostScriptTrueTypeFormat, c.trueTypeFormat}})), -1);
+        ASSERT_EQ(printer.startPage(), -1);
+        ASSERT_EQ(printer.send(wideText(font(), codesOf("AB"), 300, 600)), -1);
+        ASSERT_EQ(printer.send(wideText(font(), codesOf("BA"), 300, 800)), -1);
+        EXPECT_EQ(recordCount(*printer.generator), 1u);
+        ASSERT_EQ(printer.endPage(), -1);
+        ASSERT_EQ(printer.endDocument(), -1);
+        const std::string text = printer.text();
+        EXPECT_EQ(occurrences(text, c.definition), 1u) << text;
+        EXPECT_EQ(text.find("/F002"), std::string::npos);
+    }
+}
+
+TEST(PostScriptBitmapFontTest, ADownloadedBitmapFaceRendersItsText)
+{
+    const FrameBitmapFont font(plainRequest("Pixel", 20, 4));
+    PostScriptPrinter printer;
+    ASSERT_EQ(printer.startDocument(), -1);
+    ASSERT_EQ(printer.startPage(), -1);
+    auto* face = new GDownloadFace(new FrameBitmapFont(font), 4);
+    (void)face->setFontNumber(9);
+    ASSERT_EQ(printer.send(face), -1);
+    ASSERT_EQ(printer.send(byteText(new FrameBitmapFont(font), 4, "AB A", 300, 600)), -1);
+    ASSERT_EQ(printer.endPage(), -1);
+    ASSERT_EQ(printer.endDocument(), -1);
+    const std::string text = printer.text();
+    EXPECT_EQ(occurrences(text, "DefineNewFont /F009000 /DDL009000 t3mF"), 1u);
+    // Every inked code of the face (all but 0 and the space) goes under its
+    // Windows Latin 1 name; the string then finds the face's font rather
+    // than making one of its own.
+    EXPECT_EQ(occurrences(text, "] AddImgStd\r\n"), 254u);
+    EXPECT_EQ(text.find("/F001000"), std::string::npos);
+    EXPECT_NE(text.find("/F009000 DF"), std::string::npos);
+    EXPECT_TRUE(RendersCleanly(printer.job()));
+    const std::vector<PageRaster> pages = renderedPages(printer.job(), 300);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_TRUE(inkIn(pages[0], 300, 300, 585, 320, 600));
+    EXPECT_FALSE(inkIn(pages[0], 300, 300, 700, 600, 900));
 }
 
 }  // namespace
