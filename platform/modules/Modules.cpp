@@ -3,6 +3,7 @@
 #include "platform/host/HostConfig.h"
 #include "platform/text/TextConversion.h"
 
+#include <atomic>
 #include <algorithm>
 #include <cctype>
 #include <dlfcn.h>
@@ -17,6 +18,8 @@ namespace kv::platform {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::atomic<bool> g_keepMapped {false};
 
 using DllMainProc = BOOL (*)(HINSTANCE, DWORD, LPVOID);
 
@@ -171,7 +174,7 @@ HMODULE loadModule(const std::string& name, DWORD flags)
     Module module;
     module.path = *path;
     if (!asData) {
-        module.library = dlopen(path->c_str(), RTLD_NOW | RTLD_LOCAL);
+        module.library = dlopen(path->c_str(), RTLD_NOW | RTLD_LOCAL | (g_keepMapped ? RTLD_NODELETE : 0));
         if (!module.library) {
             SetLastError(ERROR_BAD_FORMAT);
             return nullptr;
@@ -238,6 +241,8 @@ HMODULE moduleFromAddress(const void* address)
     module.permanent = true;
     return reinterpret_cast<HMODULE>(issueModule(std::move(module)));
 }
+
+void keepLibrariesMapped(bool keep) { g_keepMapped = keep; }
 
 std::filesystem::path moduleFilePath(HMODULE handle)
 {

@@ -60,4 +60,10 @@ HMODULE moduleFromAddress(const void* address);
 // The file of a loaded module, empty for a handle that is not one.
 std::filesystem::path moduleFilePath(HMODULE module);
 
+// Libraries loaded from now on stay mapped after their last FreeLibrary
+// (their handles still go). For a process that must never see a library's
+// code or data unmapped: a fuzzer keeps counters inside every instrumented
+// library it has run.
+void keepLibrariesMapped(bool keep);
+
 }  // namespace kv::platform

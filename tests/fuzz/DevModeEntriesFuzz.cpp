@@ -106,10 +106,12 @@ private:
     std::vector<uint8_t> m_valid;
 };
 
+// Kept for the life of the process and never destroyed: at exit the
+// platform services it closes its printer through have already ended.
 std::unique_ptr<EntriesPrinter>& entriesPrinter()
 {
-    static std::unique_ptr<EntriesPrinter> printer;
-    return printer;
+    static auto* printer = new std::unique_ptr<EntriesPrinter>;
+    return *printer;
 }
 
 }  // namespace
@@ -118,7 +120,12 @@ void fuzzDevModeEntries(const uint8_t* data, size_t size)
 {
     using namespace DevModeLayout;
     auto& printer = entriesPrinter();
-    if (!printer) printer = std::make_unique<EntriesPrinter>();
+    if (!printer) {
+        // The driver UI loads and frees libraries (its plug-ins among them)
+        // on each call; the fuzzer's counters inside them must stay mapped.
+        kv::platform::keepLibrariesMapped(true);
+        printer = std::make_unique<EntriesPrinter>();
+    }
 
     // The bytes are the whole of the caller's DEVMODE: its sizes may claim
     // no more than that.
