@@ -206,7 +206,7 @@ GBitmap* GDeviceNT::bitmapFromSurface(
     const GAttributeComposite* tree = settings();
     const bool stored = settingValue(tree, eAttr_Booklet) != 0 ||
         (settingValue(tree, eAttr_Duplex) != 0 && settingValue(tree, eAttr_PrintOnBackSide) != 0) ||
-        settingValue(tree, eAttr_Key710) != 0;
+        settingValue(tree, eAttr_ReversePageOrder) != 0;
     if (bits >= 16 && colorKind() != kColourDepth24 && stored) {
         bitmap.reset(greyBitmap(surface, bits, bounds));
     } else {

@@ -77,7 +77,10 @@ GAttributeComposite* GSettingsAccess::findComposite(const int32_t& key) const
 
 GAttributeComposite* GSettingsAccess::mediaMatchMode() const { return findEnumAttribute(eAttr_MediaMatchMode); }
 
-MPersistentObject* GSettingsAccess::findKey375() const { return m_node ? m_node->findByKey(eAttr_Key375) : nullptr; }
+MPersistentObject* GSettingsAccess::findKey375() const
+{
+    return m_node ? m_node->findByKey(eAttr_QuickSetTemplate) : nullptr;
+}
 
 MPersistentObject* GSettingsAccess::copyAttribute(const int32_t& key) const
 {

@@ -283,7 +283,7 @@ GAttributeComposite* GSheetModel::quickSetPool(int& loaded)
 RWWString GSheetModel::helpFilePath()
 {
     RWWString file;
-    configurationAccess().getString(eAttr_Key374, file);
+    configurationAccess().getString(eAttr_HelpFileName, file);
     const RWWString folder = GUIResources::ownModuleFolder();
     if (folder.isNull()) return file;
     RWWString path = folder;
