@@ -6,7 +6,7 @@
 #include <string>
 
 // The driver's 1172-byte DEVMODE image: the platform's 220-byte public part
-// (specification 0x401), a 46-byte private header and a 906-byte settings
+// (version 0x401), a 46-byte private header and a 906-byte settings
 // region whose first four bytes belong to the header (used length and
 // capacity), leaving 902 bytes of zlib data. Offsets in bytes; every field is
 // little-endian and read and written byte by byte, so an image is the same

@@ -31,7 +31,7 @@ public:
     // that are not colour printers.
     virtual int adjustColor();
     // Collation as the printer's copy mode allows it, for a DEVMODE of
-    // specification 0x400 or 0x401 with the whole public part.
+    // version 0x400 or 0x401 with the whole public part.
     virtual int adjustCollate(uint8_t* devmode);
     virtual uint16_t specVersion() const = 0;
     virtual uint16_t driverVersion() const;

@@ -219,14 +219,14 @@ TEST_F(DevModeCorruptorTest, ForeignAndOldDevModes)
         std::vector<uint8_t> publicOnly(valid.begin(), valid.begin() + kPublicSize);
         putU16(publicOnly.data(), kDriverExtraAt, 0);
         corrupted(publicOnly, "public part only");
-        // An older DEVMODE: specification 0x320 with a 156-byte public part
+        // An older DEVMODE: version 0x320 with a 156-byte public part
         // and private bytes of an earlier format.
         std::vector<uint8_t> old(valid.begin(), valid.begin() + 156);
         putU16(old.data(), kSpecVersionAt, 0x320);
         putU16(old.data(), kSize, 156);
         putU16(old.data(), kDriverExtraAt, 600);
         old.resize(156 + 600, 0x11);
-        corrupted(old, "specification 0x320");
+        corrupted(old, "version 0x320");
         // The same layout with an older private format.
         std::vector<uint8_t> older = valid;
         putU16(older.data(), kFormatAt, 3);

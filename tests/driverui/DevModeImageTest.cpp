@@ -319,7 +319,7 @@ TEST_F(DevModeImageTest, ValidationAcceptsOnlyThisDriversVersionAndFormat)
         uint16_t value;
     };
     const Case cases[] = {
-        {"specification 0x400", kSpecVersionAt, 0x400},
+        {"version 0x400", kSpecVersionAt, 0x400},
         {"driver version 23", kDriverVersionAt, 23},
         {"public size 156", kSize, 156},
         {"driver extra 951", kDriverExtraAt, 951},
