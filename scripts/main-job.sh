@@ -7,7 +7,8 @@
 # sent. A failed check fails the script. kvprint prints the whole sample
 # (its text pages too) straight through the engine: the same document then
 # prints through the Quillmark Q80 PS driver into out/sample.ps (further
-# arguments go to kvprint, e.g. --pages 8, or --text FILE); psdsc --check lists
+# arguments go to kvprint, e.g. --pages 8, or --text FILE, after an optional
+# --listing that prints every check's whole listing); psdsc --check lists
 # its DSC structure and fails on a structure fault, and Ghostscript (a program
 # of its own, never linked in) renders its pages to out/sample-ps-N.png. Last it prints
 # through the Quillmark Q80 PCL 5C driver into out/sample.pcl, which pcldump
@@ -19,13 +20,30 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build/release}"
 shift || true
+# Each check prints a few lines: the job's size and pages, its fonts, images
+# and patterns, and the verdict. --listing (first after the build folder)
+# prints every job's whole listing instead.
+dump=(--summary)
+listing=0
+if [[ "${1:-}" == "--listing" ]]; then
+  dump=()
+  listing=1
+  shift
+fi
+# psdsc's structure listing, or only its count of pages and resources.
+dsc() {
+  if ((listing)); then "$build/tools/psdsc/psdsc" --check "$1"; else "$build/tools/psdsc/psdsc" --check "$1" | tail -n 1 | sed "s|^|$1: |"; fi
+}
 mkdir -p out
 "$build/tools/gdisim/gdisim" --driver KVRNDR --output out/sample.pxl tools/gdisim/scripts/sample.gdi
-"$build/tools/pxldump/pxldump" --check out/sample.pxl
+"$build/tools/pxldump/pxldump" --check "${dump[@]}" out/sample.pxl
 "$build/tools/kvprint/kvprint" --language postscript "$@"
-"$build/tools/psdsc/psdsc" --check out/sample.ps
-gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=png16m -r100 -sOutputFile=out/sample-ps-%d.png out/sample.ps
+dsc out/sample.ps
+rm -f out/sample-ps-*.png
+gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=png16m -r100 -sOutputFile=out/sample-ps-%d.png out/sample.ps >out/sample-ps.log
+((listing)) && cat out/sample-ps.log
+echo "Ghostscript drew $(ls out/sample-ps-*.png | wc -l) pages into out/sample-ps-N.png"
 "$build/tools/kvprint/kvprint" --language pcl5e
-"$build/tools/pcldump/pcldump" --check out/sample.pcl
+"$build/tools/pcldump/pcldump" --check "${dump[@]}" out/sample.pcl
 "$build/tools/kvprint/kvprint" --nup 4 --borders --watermark DRAFT --output out/sample-4up.pxl
-"$build/tools/pxldump/pxldump" --check out/sample-4up.pxl
+"$build/tools/pxldump/pxldump" --check "${dump[@]}" out/sample-4up.pxl

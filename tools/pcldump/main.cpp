@@ -1,9 +1,11 @@
 // pcldump: lists a PCL 5 job with its embedded vector graphics, one command
 // a line, with the fonts, characters and raster rows it sends.
 //
-//   pcldump [--check] [--extract-fonts DIR] [FILE]
+//   pcldump [--check] [--summary] [--extract-fonts DIR] [FILE]
 //                                 (standard input when FILE is absent or "-")
 //
+// --summary leaves the command listing out of a job that reads whole: a line
+// with the job's size, then the summary and the checks' verdict.
 // --check also fails a job that selects a soft font before defining it,
 // prints a character before sending it, sends a font header or character
 // whose checksum does not hold, sends raster rows that do not fit the
@@ -33,7 +35,7 @@
 namespace {
 
 constexpr size_t kMaxJobBytes = size_t(1) << 30;
-constexpr const char* kUsage = "usage: pcldump [--check] [--extract-fonts DIR] [FILE]\n";
+constexpr const char* kUsage = "usage: pcldump [--check] [--summary] [--extract-fonts DIR] [FILE]\n";
 
 // Writes each extracted font; false (with a message) at the first failure.
 bool writeFonts(const std::filesystem::path& directory, const std::vector<pcldump::ExtractedFont>& fonts)
@@ -62,10 +64,14 @@ int main(int argc, char** argv)
     int first = 1;
     std::vector<pcldump::ExtractedFont> fonts;
     std::string fontDirectory;
+    bool summaryOnly = false;
     for (bool more = true; more && first < argc;) {
         const std::string argument = argv[first];
         if (argument == "--check") {
             options.check = true;
+            ++first;
+        } else if (argument == "--summary") {
+            summaryOnly = true;
             ++first;
         } else if (argument == "--extract-fonts" && first + 1 < argc && fontDirectory.empty()) {
             fontDirectory = argv[first + 1];
@@ -92,6 +98,14 @@ int main(int argc, char** argv)
     pcldump::DecodeError error;
     const bool ok = pcldump::decode(
         reinterpret_cast<const uint8_t*>(input.bytes.data()), input.bytes.size(), options, listing, error);
+    if (summaryOnly && !ok) listing.clear();
+    if (summaryOnly && ok) {
+        // The summary is the listing's last part: the job's size, then it.
+        const size_t summary = listing.rfind("Summary: escapes ");
+        std::cout << (name == "-" ? std::string("-") : shown) << ": PCL 5 job, " << input.bytes.size() << " bytes\n";
+        if (summary != std::string::npos) listing.erase(0, summary);
+        if (options.check) listing += "Checks passed: soft fonts, characters, checksums, raster rows, language switches\n";
+    }
     std::cout << listing << std::flush;
     if (options.extractedFonts != nullptr && !writeFonts(fontDirectory, fonts)) return 2;
     if (!ok) {

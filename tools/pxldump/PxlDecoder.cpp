@@ -19,6 +19,7 @@ constexpr uint8_t kAttributeTag = 0xF8;
 constexpr uint8_t kDataLongTag = 0xFA;
 constexpr uint8_t kDataShortTag = 0xFB;
 constexpr uint8_t kEscape = 0x1B;
+constexpr uint8_t kBeginPageOperator = 0x43;
 constexpr uint8_t kVendorUniqueOperator = 0x46;
 constexpr uint8_t kVUExtensionAttribute = 0x91;
 constexpr uint8_t kVUDataLengthAttribute = 0x92;
@@ -194,7 +195,12 @@ void finishOperator(std::optional<OperatorRecord>& current, PxlContent& content,
 
 void decodeStream(Reader& in, const DecodeOptions& options, std::string& out)
 {
-    readPrologue(in, out);
+    // Without the listing the operator lines go nowhere; the summary and the
+    // verdict still reach `out`.
+    std::string unlisted;
+    std::string& list = options.listing ? out : unlisted;
+    size_t pages = 0;
+    readPrologue(in, list);
     PxlContent content(options.check, options.summary, options.onImage);
     std::optional<OperatorRecord> current;
     OperatorRecord next;
@@ -237,10 +243,10 @@ void decodeStream(Reader& in, const DecodeOptions& options, std::string& out)
                 throw Failure {start, "embedded data of " + std::to_string(length) + " bytes runs past the end"};
             current->data.push_back(DataBlock {start, in.pos(), in.here(), length});
             in.skip(length);
-            out += " data(" + std::to_string(length) + ")";
+            list += " data(" + std::to_string(length) + ")";
             continue;
         }
-        finishOperator(current, content, out);
+        finishOperator(current, content, list);
         if (tag >= 0xC0 && tag < 0xF0) {
             valueOffset = start;
             lastValue = readValue(in);
@@ -250,12 +256,14 @@ void decodeStream(Reader& in, const DecodeOptions& options, std::string& out)
         if (tag == kEscape && attributes.empty()) {
             const std::string_view rest(reinterpret_cast<const char*>(in.here()), in.left());
             if (!rest.starts_with(kUniversalExit)) throw Failure {start, "escape byte that starts no universal exit"};
+            if (options.counts != nullptr) options.counts->pages = pages;
             content.finish(out);
             return;
         }
         if (!isOperator(tag)) throw Failure {start, "undefined operator or tag " + hex(tag)};
         in.skip(1);
-        out += operatorName(tag) + attributes;
+        if (tag == kBeginPageOperator) ++pages;
+        list += operatorName(tag) + attributes;
         attributes.clear();
         next.code = tag;
         next.offset = start;
@@ -266,14 +274,15 @@ void decodeStream(Reader& in, const DecodeOptions& options, std::string& out)
             if (in.left() < vendorLength)
                 throw Failure {start, "vendor data of " + std::to_string(vendorLength) + " bytes runs past the end"};
             in.skip(vendorLength);
-            out += " raw(" + std::to_string(vendorLength) + ")";
+            list += " raw(" + std::to_string(vendorLength) + ")";
         }
         vendorExtension = 0;
         hasVendorLength = false;
     }
     if (pendingValue) throw Failure {valueOffset, "value not followed by an attribute"};
     if (!attributes.empty()) throw Failure {in.pos(), "attributes without an operator at the end of the stream"};
-    finishOperator(current, content, out);
+    finishOperator(current, content, list);
+    if (options.counts != nullptr) options.counts->pages = pages;
     content.finish(out);
 }
 

@@ -29,6 +29,11 @@ struct DecodedImage {
     std::vector<uint8_t> rgb;
 };
 
+// What the reader counts as it goes.
+struct DecodeCounts {
+    size_t pages = 0;  // BeginPage operators
+};
+
 struct DecodeOptions {
     // Also hold the job to the driver's promises on fonts, characters and
     // images (see PxlContent.h).
@@ -38,6 +43,11 @@ struct DecodeOptions {
     bool summary = false;
     // Called with every image and pattern that ends whole.
     std::function<void(const DecodedImage&)> onImage;
+    // List the job's operators; without it only the summary and the checks'
+    // verdict are written.
+    bool listing = true;
+    // Filled when the whole stream has been read.
+    DecodeCounts* counts = nullptr;
 };
 
 // Appends the listing to `out`; on a malformed job answers false with the

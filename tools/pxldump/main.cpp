@@ -1,9 +1,11 @@
 // pxldump: lists a PCL XL job, one operator per line with its attributes,
 // with the fonts, characters and images it downloads, and a summary.
 //
-//   pxldump [--check] [--images DIR] [FILE]
+//   pxldump [--check] [--summary] [--images DIR] [FILE]
 //                                 (standard input when FILE is absent or "-")
 //
+// --summary leaves the operator listing out: a line with the job's size and
+// pages, then the summary and the checks' verdict.
 // --images writes every image and raster pattern that decodes whole as an
 // RGB PNG into DIR (made when missing): image-001.png, pattern-002.png, ...,
 // numbered in the job's order, top row first.
@@ -62,25 +64,35 @@ bool writePng(const pxldump::DecodedImage& image, const std::filesystem::path& f
 
 int main(int argc, char** argv)
 {
+    constexpr const char* kUsage = "usage: pxldump [--check] [--summary] [--images DIR] [FILE]\n";
     pxldump::DecodeOptions options;
     options.summary = true;
-    int first = 1;
-    if (argc > 1 && std::string(argv[1]) == "--check") {
-        options.check = true;
-        first = 2;
-    }
     std::filesystem::path imagesDirectory;
-    if (argc > first && std::string(argv[first]) == "--images") {
-        if (argc == first + 1) {
-            std::cerr << "usage: pxldump [--check] [--images DIR] [FILE]\n";
+    bool summaryOnly = false;
+    int first = 1;
+    for (; first < argc; ++first) {
+        const std::string arg = argv[first];
+        if (arg == "--check") {
+            options.check = true;
+        } else if (arg == "--summary") {
+            summaryOnly = true;
+        } else if (arg == "--images" && first + 1 < argc) {
+            imagesDirectory = argv[++first];
+        } else if (arg.starts_with("--")) {
+            std::cerr << kUsage;
             return 2;
+        } else {
+            break;
         }
-        imagesDirectory = argv[first + 1];
-        first += 2;
     }
-    if (argc - first > 1 || (argc > first && std::string(argv[first]).starts_with("--"))) {
-        std::cerr << "usage: pxldump [--check] [--images DIR] [FILE]\n";
+    if (argc - first > 1) {
+        std::cerr << kUsage;
         return 2;
+    }
+    pxldump::DecodeCounts counts;
+    if (summaryOnly) {
+        options.listing = false;
+        options.counts = &counts;
     }
     int written = 0;
     bool writeFailed = false;
@@ -110,6 +122,9 @@ int main(int argc, char** argv)
     pxldump::DecodeError error;
     const bool ok = pxldump::decode(
         reinterpret_cast<const uint8_t*>(input.bytes.data()), input.bytes.size(), options, listing, error);
+    if (summaryOnly && ok)
+        std::cout << (name == "-" ? std::string("-") : shown) << ": PCL XL job, " << input.bytes.size() << " bytes, "
+                  << counts.pages << (counts.pages == 1 ? " page\n" : " pages\n");
     std::cout << listing << std::flush;
     if (writeFailed) {
         std::cerr << "pxldump: an image could not be written into "

@@ -356,8 +356,14 @@ TEST(PcldumpTest, TheProgramExitsByOutcome)
             "ESC E\npcldump: " + bad.string() + ": offset 2: soft font 7 selected before it is defined\n"},
         {"'" + (root.path() / "none.pcl").string() + "'", 2,
             "pcldump: cannot read " + (root.path() / "none.pcl").string() + ": no such file\n"},
-        {"--bogus", 2, "usage: pcldump [--check] [--extract-fonts DIR] [FILE]\n"},
-        {"--extract-fonts", 2, "usage: pcldump [--check] [--extract-fonts DIR] [FILE]\n"},
+        {"--check --summary '" + good.string() + "'", 0,
+            good.string() +
+                ": PCL 5 job, 8 bytes\nSummary: escapes 2, vector instructions 0, soft fonts 0, characters 0, raster "
+                "rows 0\nChecks passed: soft fonts, characters, checksums, raster rows, language switches\n"},
+        {"--summary --check '" + bad.string() + "'", 1,
+            "pcldump: " + bad.string() + ": offset 2: soft font 7 selected before it is defined\n"},
+        {"--bogus", 2, "usage: pcldump [--check] [--summary] [--extract-fonts DIR] [FILE]\n"},
+        {"--extract-fonts", 2, "usage: pcldump [--check] [--summary] [--extract-fonts DIR] [FILE]\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);

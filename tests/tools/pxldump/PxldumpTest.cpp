@@ -259,6 +259,32 @@ TEST(PxldumpTest, TheCheckOptionFailsABrokenPromiseWithItsOffset)
     }
 }
 
+// --summary leaves the listing out of a job that reads whole; a job that
+// fails its check still names the fault's offset.
+TEST(PxldumpTest, TheSummaryOptionGivesTheJobsSizeAndPagesInPlaceOfTheListing)
+{
+    kv::test::TempStateRoot root;
+    int status = 0;
+    const std::string pxldump = KV_PXLDUMP_PATH;
+    const Bytes job = pxlJob();
+    const std::string good = pxlWriteFile(root.path() / "job.pxl", job);
+    EXPECT_EQ(kv::test::runProgram(pxldump + " --summary " + good, &status),
+        good + ": PCL XL job, " + std::to_string(job.size()) +
+            " bytes, 1 page\nSummary: fonts 0, characters 0, images 1, patterns 0\n");
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string empty = pxlWriteFile(root.path() / "empty.pxl", kHeader);
+    EXPECT_EQ(kv::test::runProgram(pxldump + " --summary --check < " + empty, &status),
+        "-: PCL XL job, " + std::to_string(kHeader.size()) + " bytes, 0 pages\n" + kNoContent +
+            "Checks passed: fonts downloaded once before use, characters present, images complete\n");
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    const std::string text =
+        pxlWriteFile(root.path() / "text.pxl", kHeader + pxlBytes({0xC8, 0xC1, 0, 0, 0xF8, 0xAB, 0xA8}));
+    EXPECT_EQ(kv::test::runProgram("(" + pxldump + " --check --summary " + text + " 2>&1)", &status),
+        "pxldump: " + text + ": offset " + std::to_string(kHeader.size() + 6) + ": Text without a font selected\n");
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
 // What is not a job file is refused on one line without reading it:
 // nothing waits on a FIFO or reads a device without end. Each run has a
 // deadline, so a pxldump that waits fails the case instead of hanging.
