@@ -104,7 +104,8 @@ int main(int argc, char** argv)
         const size_t summary = listing.rfind("Summary: escapes ");
         std::cout << (name == "-" ? std::string("-") : shown) << ": PCL 5 job, " << input.bytes.size() << " bytes\n";
         if (summary != std::string::npos) listing.erase(0, summary);
-        if (options.check) listing += "Checks passed: soft fonts, characters, checksums, raster rows, language switches\n";
+        if (options.check)
+            listing += "Checks passed: soft fonts, characters, checksums, raster rows, language switches\n";
     }
     std::cout << listing << std::flush;
     if (options.extractedFonts != nullptr && !writeFonts(fontDirectory, fonts)) return 2;
