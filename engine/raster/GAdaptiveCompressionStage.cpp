@@ -1,6 +1,7 @@
 #include "engine/raster/GAdaptiveCompressionStage.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -75,22 +76,37 @@ int32_t GAdaptiveCompressionStage::getRow(
     m_seedValid = 1;
     const uint32_t r = c > 1 ? adaptiveEqualBytes(row + 1, row, c - 1) : 0;
 
-    uint8_t method;
-    uint32_t size;
+    // A block's length has 16 bits: a row whose likely-smallest method would
+    // not fit goes by the next that does. Only the delta encoder changes the
+    // seed as it encodes (to the row, which is what any method leaves in the
+    // printer's seed), so a delta tried after another still compares with
+    // the printer's seed.
     uint8_t* const data = buffer + 3;
-    if (r < m_threshold && s < m_threshold) {
-        method = 0;
-        size = c + m_padCount;
-        std::memcpy(data, row, size);
-        std::memcpy(m_seed, row, c);
-    } else if (r > s) {
-        method = 2;
-        size = m_runLength->encodeRow(row, data);
-        std::memcpy(m_seed, row, c);
-    } else {
-        method = 3;
-        size = m_deltaRow->encodeRow(row, data);
+    const auto encode = [&](uint8_t method) -> uint32_t {
+        if (method == 0) {
+            std::memcpy(data, row, c + m_padCount);
+            return c + m_padCount;
+        }
+        return method == 2 ? m_runLength->encodeRow(row, data) : m_deltaRow->encodeRow(row, data);
+    };
+    std::array<uint8_t, 3> order {3, 2, 0};
+    if (r < m_threshold && s < m_threshold)
+        order = {0, 2, 3};
+    else if (r > s)
+        order = {2, 3, 0};
+    uint8_t method = 0;
+    uint32_t size = kMaxBlockBytes + 1;
+    for (size_t k = 0; k < order.size() && size > kMaxBlockBytes; ++k) {
+        method = order[k];
+        size = encode(method);
     }
+    if (size > kMaxBlockBytes) {
+        // No block holds the row: the image ends here rather than send a
+        // length the printer would misread.
+        length = 0;
+        return kRowTooLong;
+    }
+    if (method != 3) std::memcpy(m_seed, row, c);
     buffer[0] = method;
     buffer[1] = static_cast<uint8_t>(size >> 8);
     buffer[2] = static_cast<uint8_t>(size);

@@ -11,9 +11,16 @@
 // is likely smallest of the unencoded row (method 0), its PackBits encoding
 // (2) and its delta-row encoding against the seed (3). A row the source
 // repeats R times is followed by a duplicate-row block (5, 0, R - 1) and is
-// reported once, covering R rows.
+// reported once, covering R rows. A row whose block would pass 65 535 data
+// bytes goes by another method that fits, and ends the rows when none does.
 class GAdaptiveCompressionStage : public GRowEncoderStage {
 public:
+    // The most data one block carries.
+    static constexpr uint32_t kMaxBlockBytes = 0xFFFF;
+    // getRow's answer, with length 0, for a row that no method fits into one
+    // block.
+    static constexpr int32_t kRowTooLong = -2;
+
     GAdaptiveCompressionStage(uint16_t padMultiple, int32_t invert);
     ~GAdaptiveCompressionStage() override;
 

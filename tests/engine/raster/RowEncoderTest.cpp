@@ -545,6 +545,54 @@ TEST(GAdaptiveCompressionStageTest, RandomRowsRoundTripThroughOurDecoder)
     }
 }
 
+// A block carries at most 65 535 data bytes. A wide row that would go
+// unencoded goes by run length when that fits; a delta after it still
+// compares with the printer's seed; a row that no method fits ends the rows
+// instead of sending a length that wrapped.
+TEST(GAdaptiveCompressionStageTest, WideRowsGoByAMethodWhoseBlockFits)
+{
+    constexpr int kWidth = 24000;  // 24-bit pixels: 72 000 bytes a row, t 24 000
+    Bytes wide;
+    while (wide.size() < 3 * kWidth) {
+        // Nine equal bytes, then sixteen that differ from their neighbours:
+        // fewer neighbours match than t, yet run length saves a quarter.
+        wide.insert(wide.end(), 9, 0xF0);
+        for (uint8_t k = 1; k <= 16; ++k)
+            wide.push_back(k);
+    }
+    wide.resize(3 * kWidth);
+    Bytes changed = wide;
+    changed[100] = 0x77;
+    changed[50000] = 0x78;
+    Bytes noisy(wide.size());
+    for (size_t i = 0; i < noisy.size(); ++i)
+        noisy[i] = static_cast<uint8_t>(1 + (i * 7 + i / 255) % 250);
+    for (size_t i = 1; i < noisy.size(); ++i)
+        if (noisy[i] == noisy[i - 1] || noisy[i] == changed[i]) noisy[i] = static_cast<uint8_t>(noisy[i] ^ 0x80);
+
+    GAdaptiveCompressionStage stage(1, 0);
+    TestRowSource source(GRect(0, 0, kWidth, 3), 24, encRowsOf({wide, changed, noisy}));
+    stage.setSource(&source);
+    ASSERT_EQ(stage.prepare(), 1);
+    std::vector<uint8_t> buffer(stage.bytesPerRow());
+    int16_t number;
+    uint32_t length;
+    uint8_t repeat;
+    uint8_t covered;
+    Bytes printer(wide.size(), 0);
+    for (const Bytes* expected : {&wide, &changed}) {
+        ASSERT_EQ(stage.getRow(buffer.data(), number, length, repeat, covered), 0);
+        ASSERT_GE(length, 3u);
+        EXPECT_EQ(buffer[0], expected == &wide ? 2 : 3);
+        EXPECT_EQ(size_t(buffer[1] << 8 | buffer[2]), length - 3u);
+        const auto rows = encApplyAdaptive(Bytes(buffer.begin(), buffer.begin() + length), printer);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_TRUE(rows[0] == *expected);
+    }
+    EXPECT_EQ(stage.getRow(buffer.data(), number, length, repeat, covered), GAdaptiveCompressionStage::kRowTooLong);
+    EXPECT_EQ(length, 0u);
+}
+
 TEST(GInvertPadStageTest, InvertsAndPadsWithZeros)
 {
     GInvertPadStage stage(4, 1);
