@@ -1,18 +1,57 @@
 #pragma once
 #include "engine/commands/GCommand.h"
+#include "engine/commands/GRasterGraphic.h"
 #include "engine/foundation/MHandle.h"
+#include "engine/foundation/MIterator.h"
 #include "engine/graphics/GBrush.h"
+#include "engine/graphics/GClipToPage.h"
 #include "engine/graphics/GColorPaint.h"
 #include "engine/graphics/GGraphicBundle.h"
 #include "engine/graphics/GNoBrush.h"
 #include "engine/graphics/GNoPen.h"
 #include "engine/graphics/GPen.h"
+#include "engine/graphics/GRasterOperation.h"
 #include "engine/graphics/GRGBColor.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace kvprint {
+
+// The raster operations of a picture and of other drawing.
+inline constexpr uint16_t kSourceCopy = 0xCC;
+inline constexpr uint16_t kPatternCopy = 0xF0;
+
+// Gives the page clip to the command and to every command inside it whose
+// graphic bundle has no clip, as a graphics engine gives every call its
+// clip: a clip set for one command then never cuts the ones after it.
+inline void clipToPageWhereUnclipped(GCommand& command)
+{
+    if (auto* bundle = dynamic_cast<GGraphicBundle*>(command.state()); bundle != nullptr && bundle->clip() == nullptr)
+        bundle->setClip(new GClipToPage(0));
+    if (!command.isComposite()) return;
+    std::unique_ptr<MIterator> children(command.newIterator());
+    while (children && ++*children)
+        if (auto* child = dynamic_cast<GCommand*>(children->key())) clipToPageWhereUnclipped(*child);
+}
+
+// Gives the raster operation a graphics engine gives each call where the
+// command's bundle has none: source copy for a picture, pattern copy for
+// paths and text. The printer's state left by the command before then
+// decides nothing.
+inline void mixWhereUnset(GCommand& command)
+{
+    if (auto* bundle = dynamic_cast<GGraphicBundle*>(command.state());
+        bundle != nullptr && bundle->rasterOperation() == nullptr) {
+        const uint16_t code = dynamic_cast<const GRasterGraphic*>(&command) != nullptr ? kSourceCopy : kPatternCopy;
+        bundle->setRasterOperation(new GRasterOperation(code, 0, 0));
+    }
+    if (!command.isComposite()) return;
+    std::unique_ptr<MIterator> children(command.newIterator());
+    while (children && ++*children)
+        if (auto* child = dynamic_cast<GCommand*>(children->key())) mixWhereUnset(*child);
+}
 
 // The drawing commands of one page in drawing order, made for that page
 // alone as an application makes them: the device model marks the drawing
@@ -25,9 +64,13 @@ public:
 
 protected:
     // Takes the command; it keeps its own copy of the data it was made over.
+    // A drawing command made without a clip is clipped to the page, and one
+    // without a raster operation gets its usual one.
     void add(GCommand* command)
     {
         command->ownData();
+        clipToPageWhereUnclipped(*command);
+        mixWhereUnset(*command);
         m_commands.emplace_back(command);
     }
 

@@ -14,6 +14,7 @@
 #include "engine/raster/GRasterPaint.h"
 #include "engine/graphics/GState.h"
 #include "engine/host/HostServerKey.h"
+#include "tools/kvprint/PageCommands.h"
 #include "tools/kvprint/SampleFonts.h"
 #include "tools/kvprint/TextSetter.h"
 
@@ -139,6 +140,8 @@ GCommand* PrintJobContext::makeWatermarkCommand(
         if (auto* bundle = run != nullptr ? dynamic_cast<GGraphicBundle*>(run->state()) : nullptr)
             bundle->setBrush(new GBrush(new GRasterPaint(MakeWatermarkPattern(color), 0, 0), 0));
     }
+    // Over the whole sheet, whatever clip the page's last command left.
+    clipToPageWhereUnclipped(*command);
     return command;
 }
 

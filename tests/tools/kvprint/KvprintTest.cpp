@@ -366,6 +366,38 @@ TEST_F(KvprintTest, TheImagePageSendsEachPictureAtItsDepthAndSize)
     }
 }
 
+// Each command carries the clip it means: a clip rectangle cuts the one
+// figure made with it (the vector page's ellipse, the image page's picture),
+// and every text, path and image after it is painted with the page clip
+// again, so nothing else is cut away. Each picture is painted under source
+// copy, whatever the path before it left.
+TEST_F(KvprintTest, EachCommandCarriesTheClipAndRasterOperationItMeans)
+{
+    const fs::path job = work() / "job.pxl";
+    ASSERT_EQ(runInProcess({"--output", job.string(), "--pages", "4"}).code, 0);
+    const Listing decoded = listing(kv::test::fileBytes(job));
+    std::string clip = "page";
+    std::string rop = "none";
+    std::vector<std::string> cut;
+    size_t painted = 0;
+    for (const std::string& line : decoded.operators) {
+        const std::string name = operatorOf(line);
+        if (name == "BeginPage" || name == "SetClipToPage") clip = "page";
+        if (name == "SetClipRectangle") clip = line;
+        if (name == "SetROP") rop = line;
+        if (name == "BeginImage") {
+            EXPECT_EQ(rop, "SetROP ROP3=ubyte(204)") << line;
+        }
+        if (name != "Text" && name != "PaintPath" && name != "BeginImage") continue;
+        ++painted;
+        if (clip != "page") cut.push_back(line);
+    }
+    EXPECT_GT(painted, 20u);
+    ASSERT_EQ(cut.size(), 2u) << cut.back();
+    EXPECT_EQ(cut[0], "PaintPath");
+    EXPECT_NE(cut[1].find("SourceWidth=uint16(250) SourceHeight=uint16(176)"), std::string::npos) << cut[1];
+}
+
 TEST_F(KvprintTest, ThePageCountAndOutputFileAreChosen)
 {
     for (const int pages : {1, 3, 20}) {
