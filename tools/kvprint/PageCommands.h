@@ -23,34 +23,38 @@ namespace kvprint {
 inline constexpr uint16_t kSourceCopy = 0xCC;
 inline constexpr uint16_t kPatternCopy = 0xF0;
 
-// Gives the page clip to the command and to every command inside it whose
-// graphic bundle has no clip, as a graphics engine gives every call its
-// clip: a clip set for one command then never cuts the ones after it.
-inline void clipToPageWhereUnclipped(GCommand& command)
+// Calls `visit` with the command and every command inside it that has a
+// graphic bundle, and that bundle.
+template <class Visit>
+void forEachBundle(GCommand& command, const Visit& visit)
 {
-    if (auto* bundle = dynamic_cast<GGraphicBundle*>(command.state()); bundle != nullptr && bundle->clip() == nullptr)
-        bundle->setClip(new GClipToPage(0));
+    if (auto* bundle = dynamic_cast<GGraphicBundle*>(command.state())) visit(command, *bundle);
     if (!command.isComposite()) return;
     std::unique_ptr<MIterator> children(command.newIterator());
     while (children && ++*children)
-        if (auto* child = dynamic_cast<GCommand*>(children->key())) clipToPageWhereUnclipped(*child);
+        if (auto* child = dynamic_cast<GCommand*>(children->key())) forEachBundle(*child, visit);
+}
+
+// Gives the page clip to every bundle in the command without a clip, as a
+// graphics engine gives every call its clip: a clip set for one command then
+// never cuts the ones after it.
+inline void clipToPageWhereUnclipped(GCommand& command)
+{
+    forEachBundle(command, [](GCommand&, GGraphicBundle& bundle) {
+        if (bundle.clip() == nullptr) bundle.setClip(new GClipToPage(0));
+    });
 }
 
 // Gives the raster operation a graphics engine gives each call where the
-// command's bundle has none: source copy for a picture, pattern copy for
-// paths and text. The printer's state left by the command before then
-// decides nothing.
+// bundle has none: source copy for a picture, pattern copy for paths and
+// text. The printer's state left by the command before then decides nothing.
 inline void mixWhereUnset(GCommand& command)
 {
-    if (auto* bundle = dynamic_cast<GGraphicBundle*>(command.state());
-        bundle != nullptr && bundle->rasterOperation() == nullptr) {
-        const uint16_t code = dynamic_cast<const GRasterGraphic*>(&command) != nullptr ? kSourceCopy : kPatternCopy;
-        bundle->setRasterOperation(new GRasterOperation(code, 0, 0));
-    }
-    if (!command.isComposite()) return;
-    std::unique_ptr<MIterator> children(command.newIterator());
-    while (children && ++*children)
-        if (auto* child = dynamic_cast<GCommand*>(children->key())) mixWhereUnset(*child);
+    forEachBundle(command, [](GCommand& drawing, GGraphicBundle& bundle) {
+        if (bundle.rasterOperation() != nullptr) return;
+        const uint16_t code = dynamic_cast<const GRasterGraphic*>(&drawing) != nullptr ? kSourceCopy : kPatternCopy;
+        bundle.setRasterOperation(new GRasterOperation(code, 0, 0));
+    });
 }
 
 // The drawing commands of one page in drawing order, made for that page
