@@ -10,6 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <utility>
+#include <memory>
+#include <csignal>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -340,60 +344,130 @@ void putDriver()
     RegCloseKey(key);
 }
 
+// Two machines on one host: BETA (127.0.0.3) shares the printer on its LPT1:
+// as "laser"; ALPHA (127.0.0.2) has a printer on the port \\BETA\laser, which
+// it watches over BETA's bus. Each has a state root of its own; BETA's is
+// the current one.
+class TwoMachines {
+public:
+    TwoMachines()
+    {
+        putDriver();
+        kv::platform::spooler::PrinterRecord watched;
+        watched.name = u"Quill";
+        watched.driverName = u"KV Quillmark Q30/Q80";
+        watched.portName = u"\\\\BETA\\laser";
+        kv::platform::SpoolerControl::putPrinter(watched);
+        writeItbSettings(m_alpha.path(), "127.0.0.2", m_port);
+
+        m_beta = std::make_unique<kv::test::TempStateRoot>();
+        putDriver();
+        kv::platform::spooler::PrinterRecord shared;
+        shared.name = u"Quill";
+        shared.driverName = u"KV Quillmark Q30/Q80";
+        shared.portName = u"LPT1:";
+        shared.shareName = u"laser";
+        shared.attributes = PRINTER_ATTRIBUTE_SHARED;
+        kv::platform::SpoolerControl::putPrinter(shared);
+        writeItbSettings(m_beta->path(), "127.0.0.3", m_port);
+        m_printer = std::make_unique<kv::test::PrinterSimulator>(
+            kv::test::WriteQuillmarkFixture(m_beta->path() / "q30", "MFG:Korvane;MDL:KV QUILLMARK Q30;", 1),
+            "KVProtocol0", 4, 2048);
+    }
+
+    bool ready() const { return m_port != 0 && m_printer->Running(); }
+    kv::test::PrinterSimulator& printer() { return *m_printer; }
+    const std::filesystem::path& root(const char* machine) const
+    {
+        return std::string(machine) == "ALPHA" ? m_alpha.path() : m_beta->path();
+    }
+    // kvbus on `machine`, with the time limit `limit` when it is not empty.
+    std::string on(const char* machine, const std::string& arguments, const std::string& limit = "timeout 60 ") const
+    {
+        return std::string("KV_HOST_USERNAME=tester KV_HOST_HOSTS=ALPHA=127.0.0.2,BETA=127.0.0.3 "
+                           "KV_HOST_COMPUTERNAME=") +
+            machine + " KV_ROOT=" + root(machine).string() + " " + limit + KVBUS_TOOL_PATH + " " + arguments;
+    }
+    // Waits (30 s at most) until BETA's bus holds its connection to the printer.
+    bool betaConnected() const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (m_printer->Received().find("write 05 ") == std::string::npos) {
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return true;
+    }
+
+private:
+    uint16_t m_port = freePort("127.0.0.3");
+    kv::test::TempStateRoot m_alpha;
+    std::unique_ptr<kv::test::TempStateRoot> m_beta;
+    std::unique_ptr<kv::test::PrinterSimulator> m_printer;
+};
+
+// A kvbus watch running in the background, its lines in a file; stopped,
+// resumed and ended by its process number.
+class BackgroundWatch {
+public:
+    BackgroundWatch(const std::string& command, std::filesystem::path log) : m_log(std::move(log))
+    {
+        int status = -1;
+        const std::string pid =
+            kv::test::runProgram("sh -c '" + command + " > " + m_log.string() + " 2>&1 & echo $!'", &status);
+        m_pid = static_cast<pid_t>(std::atoi(pid.c_str()));
+    }
+    ~BackgroundWatch()
+    {
+        if (m_pid <= 0) return;
+        ::kill(m_pid, SIGCONT);
+        ::kill(m_pid, SIGTERM);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (::kill(m_pid, 0) == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    pid_t pid() const { return m_pid; }
+    std::string lines() const
+    {
+        std::ifstream in(m_log);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // Waits until the log holds `text`; answers how long that took, or
+    // nothing past `limit`.
+    std::optional<std::chrono::milliseconds> waitFor(const std::string& text, std::chrono::milliseconds limit) const
+    {
+        const auto start = std::chrono::steady_clock::now();
+        while (lines().find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() - start > limit) return std::nullopt;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    }
+
+private:
+    std::filesystem::path m_log;
+    pid_t m_pid = 0;
+};
+
 }  // namespace
 
-// Two machines on one host: BETA (127.0.0.3) shares the printer on its LPT1:
-// as "laser" and watches it; ALPHA (127.0.0.2) watches it through the port
-// \\BETA\laser, over BETA's bus.
 TEST(KvbusToolTest, AMachineWatchesThePrinterAnotherShares)
 {
-    const char* hosts = "ALPHA=127.0.0.2,BETA=127.0.0.3";
-    const uint16_t port = freePort("127.0.0.3");
-    ASSERT_NE(port, 0);
-
-    kv::test::TempStateRoot alpha;
-    putDriver();
-    kv::platform::spooler::PrinterRecord watched;
-    watched.name = u"Quill";
-    watched.driverName = u"KV Quillmark Q30/Q80";
-    watched.portName = u"\\\\BETA\\laser";
-    kv::platform::SpoolerControl::putPrinter(watched);
-    writeItbSettings(alpha.path(), "127.0.0.2", port);
-
-    kv::test::TempStateRoot beta;  // the current root from here on
-    putDriver();
-    kv::platform::spooler::PrinterRecord shared;
-    shared.name = u"Quill";
-    shared.driverName = u"KV Quillmark Q30/Q80";
-    shared.portName = u"LPT1:";
-    shared.shareName = u"laser";
-    shared.attributes = PRINTER_ATTRIBUTE_SHARED;
-    kv::platform::SpoolerControl::putPrinter(shared);
-    writeItbSettings(beta.path(), "127.0.0.3", port);
-    kv::test::PrinterSimulator printer(
-        kv::test::WriteQuillmarkFixture(beta.path() / "q30", "MFG:Korvane;MDL:KV QUILLMARK Q30;", 1), "KVProtocol0", 4,
-        2048);
-    ASSERT_TRUE(printer.Running());
-
-    auto on = [&](const char* machine, const std::filesystem::path& root, const std::string& arguments) {
-        return std::string("KV_HOST_USERNAME=tester KV_HOST_HOSTS=") + hosts + " KV_HOST_COMPUTERNAME=" + machine +
-            " KV_ROOT=" + root.string() + " timeout 60 " + KVBUS_TOOL_PATH + " " + arguments;
-    };
+    TwoMachines machines;
+    ASSERT_TRUE(machines.ready());
 
     int status = -1;
-    std::string own = kv::test::runProgram(on("BETA", beta.path(), "query Quill 101"), &status);
+    std::string own = kv::test::runProgram(machines.on("BETA", "query Quill 101"), &status);
     EXPECT_EQ(status, 0) << own;
 
     // BETA holds a connected ticket (and serves) while it watches.
     std::string betaWatch;
     int betaStatus = -1;
     std::thread betaThread(
-        [&] { betaWatch = kv::test::runProgram(on("BETA", beta.path(), "watch Quill 30"), &betaStatus); });
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (printer.Received().find("write 05 ") == std::string::npos && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        [&] { betaWatch = kv::test::runProgram(machines.on("BETA", "watch Quill 30"), &betaStatus); });
+    machines.betaConnected();
 
-    std::string remote = kv::test::runProgram(on("ALPHA", alpha.path(), "query Quill 101"), &status);
+    std::string remote = kv::test::runProgram(machines.on("ALPHA", "query Quill 101"), &status);
     EXPECT_EQ(status, 0) << remote;
     EXPECT_NE(remote.find("Quill on \\\\BETA\\laser: CONNECT_OK (model KV QUILLMARK Q30, mechanism 6, "
                           "protocol ncacn_ip_tcp)"),
@@ -405,12 +479,12 @@ TEST(KvbusToolTest, AMachineWatchesThePrinterAnotherShares)
     std::string alphaWatch;
     int alphaStatus = -1;
     std::thread alphaThread(
-        [&] { alphaWatch = kv::test::runProgram(on("ALPHA", alpha.path(), "watch Quill 14"), &alphaStatus); });
+        [&] { alphaWatch = kv::test::runProgram(machines.on("ALPHA", "watch Quill 14"), &alphaStatus); });
     // Room for ALPHA to connect and register on a loaded host.
     std::this_thread::sleep_for(std::chrono::seconds(5));
-    EXPECT_TRUE(printer.Control("trap 1.4.1.3.2.2 32"));
+    EXPECT_TRUE(machines.printer().Control("trap 1.4.1.3.2.2 32"));
     std::this_thread::sleep_for(std::chrono::seconds(3));
-    EXPECT_TRUE(printer.Control("trap 1.4.1.3.2.2 0"));
+    EXPECT_TRUE(machines.printer().Control("trap 1.4.1.3.2.2 0"));
     alphaThread.join();
     betaThread.join();
     EXPECT_EQ(alphaStatus, 0) << alphaWatch;
@@ -419,4 +493,39 @@ TEST(KvbusToolTest, AMachineWatchesThePrinterAnotherShares)
     EXPECT_NE(out, std::string::npos) << alphaWatch << "\nBETA:\n" << betaWatch;
     EXPECT_NE(alphaWatch.find("  0 EVENT_NO_EVENTS", out == std::string::npos ? 0 : out), std::string::npos)
         << alphaWatch;
+}
+
+// A watching machine that stops answering (SIGSTOP) while registered for the
+// shared printer's traps holds up nothing on the sharing machine: BETA's own
+// watch still sees each trap within a second.
+TEST(KvbusToolTest, AStoppedWatcherDoesNotHoldUpTheSharingMachine)
+{
+    TwoMachines machines;
+    ASSERT_TRUE(machines.ready());
+    const std::filesystem::path logs = machines.root("BETA");
+    BackgroundWatch beta(machines.on("BETA", "watch Quill 60", ""), logs / "beta.log");
+    ASSERT_GT(beta.pid(), 0);
+    ASSERT_TRUE(machines.betaConnected());
+    ASSERT_TRUE(beta.waitFor("EVENT_", std::chrono::seconds(30))) << beta.lines();
+
+    BackgroundWatch alpha(machines.on("ALPHA", "watch Quill 60", ""), logs / "alpha.log");
+    ASSERT_GT(alpha.pid(), 0);
+    // ALPHA prints the current event once it is registered with BETA.
+    ASSERT_TRUE(alpha.waitFor("EVENT_", std::chrono::seconds(30))) << alpha.lines();
+    ASSERT_EQ(::kill(alpha.pid(), SIGSTOP), 0);
+
+    for (const auto& [value, event] : {std::pair {"32", "  1 EVENT_MEDIA_OUT"}, {"0", "  0 EVENT_NO_EVENTS"}}) {
+        SCOPED_TRACE(event);
+        const size_t before = beta.lines().size();
+        ASSERT_TRUE(machines.printer().Control(std::string("trap 1.4.1.3.2.2 ") + value));
+        // The watch polls twice a second; a trap forwarded to a stopped
+        // machine must not add its time-out to that.
+        const auto start = std::chrono::steady_clock::now();
+        bool seen = false;
+        while (!seen && std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) {
+            seen = beta.lines().find(event, before) != std::string::npos;
+            if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(seen) << beta.lines();
+    }
 }
