@@ -406,18 +406,18 @@ private:
     std::unique_ptr<kv::test::PrinterSimulator> m_printer;
 };
 
-// A kvbus watch running in the background, its lines in a file; stopped,
+// A program running in the background, its lines in a file; stopped,
 // resumed and ended by its process number.
-class BackgroundWatch {
+class BackgroundProgram {
 public:
-    BackgroundWatch(const std::string& command, std::filesystem::path log) : m_log(std::move(log))
+    BackgroundProgram(const std::string& command, std::filesystem::path log) : m_log(std::move(log))
     {
         int status = -1;
         const std::string pid =
             kv::test::runProgram("sh -c '" + command + " > " + m_log.string() + " 2>&1 & echo $!'", &status);
         m_pid = static_cast<pid_t>(std::atoi(pid.c_str()));
     }
-    ~BackgroundWatch()
+    ~BackgroundProgram()
     {
         if (m_pid <= 0) return;
         ::kill(m_pid, SIGCONT);
@@ -503,12 +503,12 @@ TEST(KvbusToolTest, AStoppedWatcherDoesNotHoldUpTheSharingMachine)
     TwoMachines machines;
     ASSERT_TRUE(machines.ready());
     const std::filesystem::path logs = machines.root("BETA");
-    BackgroundWatch beta(machines.on("BETA", "watch Quill 60", ""), logs / "beta.log");
+    BackgroundProgram beta(machines.on("BETA", "watch Quill 60", ""), logs / "beta.log");
     ASSERT_GT(beta.pid(), 0);
     ASSERT_TRUE(machines.betaConnected());
     ASSERT_TRUE(beta.waitFor("EVENT_", std::chrono::seconds(30))) << beta.lines();
 
-    BackgroundWatch alpha(machines.on("ALPHA", "watch Quill 60", ""), logs / "alpha.log");
+    BackgroundProgram alpha(machines.on("ALPHA", "watch Quill 60", ""), logs / "alpha.log");
     ASSERT_GT(alpha.pid(), 0);
     // ALPHA prints the current event once it is registered with BETA.
     ASSERT_TRUE(alpha.waitFor("EVENT_", std::chrono::seconds(30))) << alpha.lines();
@@ -527,5 +527,38 @@ TEST(KvbusToolTest, AStoppedWatcherDoesNotHoldUpTheSharingMachine)
             if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         EXPECT_TRUE(seen) << beta.lines();
+    }
+}
+
+// The toolbox on the watching machine, with the delivered capability data,
+// lists the shared printer, shows its status page, and opens and closes the
+// alert card as the printer's trap comes and goes on the sharing machine.
+TEST(KvbusToolTest, TheToolboxOfTheWatchingMachineShowsTheSharedPrintersStatusAndAlert)
+{
+    TwoMachines machines;
+    ASSERT_TRUE(machines.ready());
+    const std::filesystem::path logs = machines.root("BETA");
+    BackgroundProgram beta(machines.on("BETA", "watch Quill 90", ""), logs / "beta.log");
+    ASSERT_GT(beta.pid(), 0);
+    ASSERT_TRUE(machines.betaConnected());
+
+    const std::string toolbox = std::string(KVTOOLBOX_PATH) + " --headless --snapshot " + (logs / "pictures").string() +
+        " --for 60 --browser true";
+    const std::string alphaRoot = machines.root("ALPHA").string();
+    BackgroundProgram alpha("KV_HOST_USERNAME=tester KV_HOST_HOSTS=ALPHA=127.0.0.2,BETA=127.0.0.3 "
+                            "KV_HOST_COMPUTERNAME=ALPHA KV_ROOT=" +
+            alphaRoot + " " + toolbox,
+        logs / "toolbox.log");
+    ASSERT_GT(alpha.pid(), 0);
+    ASSERT_TRUE(alpha.waitFor("status: Quillmark Q30 | Ready to print.", std::chrono::seconds(40))) << alpha.lines();
+    ASSERT_TRUE(machines.printer().Control("trap 1.4.1.3.2.2 1"));
+    ASSERT_TRUE(alpha.waitFor("card: opened", std::chrono::seconds(30))) << alpha.lines();
+    ASSERT_TRUE(machines.printer().Control("trap 1.4.1.3.2.2 0"));
+    ASSERT_TRUE(alpha.waitFor("card: closed", std::chrono::seconds(30))) << alpha.lines();
+    const std::string lines = alpha.lines();
+    for (const char* seen : {"printer: Quill on \\\\BETA\\laser", "page: Printer Status",
+             "status: Quillmark Q30 | The printer cannot find the paper"}) {
+        SCOPED_TRACE(seen);
+        EXPECT_NE(lines.find(seen), std::string::npos) << lines;
     }
 }
