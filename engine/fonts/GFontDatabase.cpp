@@ -11,11 +11,14 @@
 #include "platform/rw/RWvostream.h"
 #include "platform/text/TextConversion.h"
 
+#include <atomic>
 #include <filesystem>
 
 namespace {
 
-uint32_t gNextKey = 0;
+// Atomic, so that jobs on several threads never share a key, in a host that
+// makes no font database lock as in one that does.
+std::atomic<uint32_t> gNextKey {0};
 GLock* gDatabaseLock = nullptr;
 
 GFontImp* bodyOf(MPersistentObject* object) { return dynamic_cast<GFontImp*>(object); }
@@ -39,7 +42,7 @@ uint32_t GFontDatabase::nextKey()
 {
     GLock* lock = gDatabaseLock;
     if (lock != nullptr && lock->lock() != 0) ReportError(2, kErrorLockAcquire, "ftdtabse", 862, "");
-    const uint32_t key = gNextKey++;
+    const uint32_t key = gNextKey.fetch_add(1, std::memory_order_relaxed);
     if (lock != nullptr && lock->unlock() != 0) ReportError(2, kErrorLockRelease, "ftdtabse", 866, "");
     return key;
 }

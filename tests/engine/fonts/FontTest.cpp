@@ -25,7 +25,10 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -398,3 +401,24 @@ TEST_F(FontTest, RemovingFromTheSecondTableClearsTheFontId)
 }
 
 }  // namespace
+
+// Jobs on several threads make fonts at once; each font body gets a key of
+// its own whether or not the host made the font database's lock.
+TEST(FontDatabaseKeyTest, KeysMadeOnManyThreadsAtOnceAreAllDifferent)
+{
+    constexpr int kThreads = 4;
+    constexpr int kKeys = 20000;
+    std::vector<std::vector<uint32_t>> made(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&made, t] {
+            for (int k = 0; k < kKeys; ++k)
+                made[t].push_back(GFontDatabase::nextKey());
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    std::set<uint32_t> keys;
+    for (const auto& list : made)
+        keys.insert(list.begin(), list.end());
+    EXPECT_EQ(keys.size(), size_t(kThreads) * kKeys);
+}
