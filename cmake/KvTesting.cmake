@@ -17,9 +17,11 @@ function(kv_add_test name)
   if(T_LOCK)
     set(lock RESOURCE_LOCK ${T_LOCK})
   endif()
+  # Listing the tests of a sanitizer build on a busy machine can take a
+  # minute; the build must not fail for that.
   gtest_discover_tests(${name}
     PROPERTIES LABELS ${T_LABEL} ${lock}
-    DISCOVERY_TIMEOUT 60)
+    DISCOVERY_TIMEOUT 300)
 endfunction()
 
 # kv_add_fuzzer(NAME SOURCES src... LIBS lib...)
