@@ -432,12 +432,13 @@ public:
         std::ifstream in(m_log);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    // Waits until the log holds `text`; answers how long that took, or
-    // nothing past `limit`.
-    std::optional<std::chrono::milliseconds> waitFor(const std::string& text, std::chrono::milliseconds limit) const
+    // Waits until the log holds `text` at or after `from`; answers how long
+    // that took, or nothing past `limit`.
+    std::optional<std::chrono::milliseconds> waitFor(
+        const std::string& text, std::chrono::milliseconds limit, size_t from = 0) const
     {
         const auto start = std::chrono::steady_clock::now();
-        while (lines().find(text) == std::string::npos) {
+        while (lines().find(text, from) == std::string::npos) {
             if (std::chrono::steady_clock::now() - start > limit) return std::nullopt;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -520,13 +521,7 @@ TEST(KvbusToolTest, AStoppedWatcherDoesNotHoldUpTheSharingMachine)
         ASSERT_TRUE(machines.printer().Control(std::string("trap 1.4.1.3.2.2 ") + value));
         // The watch polls twice a second; a trap forwarded to a stopped
         // machine must not add its time-out to that.
-        const auto start = std::chrono::steady_clock::now();
-        bool seen = false;
-        while (!seen && std::chrono::steady_clock::now() - start < std::chrono::seconds(1)) {
-            seen = beta.lines().find(event, before) != std::string::npos;
-            if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        EXPECT_TRUE(seen) << beta.lines();
+        EXPECT_TRUE(beta.waitFor(event, std::chrono::seconds(1), before)) << beta.lines();
     }
 }
 
