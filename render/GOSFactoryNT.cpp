@@ -16,6 +16,7 @@
 #include "render/GLockNT.h"
 #include "render/GPrinterDeviceNT.h"
 #include "render/GSpoolerChannelNT.h"
+#include "render/GUnicodeConverterNT.h"
 
 #include <atomic>
 #include <memory>
@@ -133,7 +134,7 @@ GBitmapFontManager* GOSFactoryNT::createFontService() { return nullptr; }
 
 GFontMetrics* GOSFactoryNT::createFontService2() { return nullptr; }
 
-GUnicodeConverter* GOSFactoryNT::createUnicodeConverter() { return nullptr; }
+GUnicodeConverter* GOSFactoryNT::createUnicodeConverter() { return new (std::nothrow) GUnicodeConverterNT; }
 
 RWWString& GOSFactoryNT::objectName(RWWString& name, GHostContext* context)
 {

@@ -14,8 +14,9 @@ class GDeviceNT;
 // and reads too), locks over engine semaphores, local time from
 // EngQueryLocalTime shifted by the DEVMODE's minute offset, device objects
 // for device keys and spooler channels for the device's printer. It reads
-// no registry and no locale. Font services, the context helper and the
-// Unicode converter are not part of the driver yet: those slots answer none.
+// no registry and no locale. Code pages convert through the engine
+// (GUnicodeConverterNT). Font services and the context helper are not part of
+// the driver: those slots answer none.
 //
 // A context that is not a device has no printer: its writes fail and its
 // reads answer the defaults.
