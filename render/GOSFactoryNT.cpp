@@ -17,6 +17,7 @@
 #include "render/GPrinterDeviceNT.h"
 #include "render/GSpoolerChannelNT.h"
 #include "render/GUnicodeConverterNT.h"
+#include "render/KMNtdll.h"
 
 #include <atomic>
 #include <memory>
@@ -193,7 +194,12 @@ int GOSFactoryNT::fileExists(const RWWString& path)
     return 1;
 }
 
-int GOSFactoryNT::createFile(const RWWString& path) { return kv::host::createNewFile(path); }
+int GOSFactoryNT::createFile(const RWWString& path)
+{
+    const std::u16string name = callName(path);
+    const HANDLE file = KMOpenW(name.c_str(), kKMOpenWriteOnly | kKMOpenCreate | kKMOpenExclusive, kKMProtectWrite);
+    return file != nullptr && KMClose(file) == 0 ? 1 : 0;
+}
 
 char16_t GOSFactoryNT::pathSeparator() const { return u'/'; }
 

@@ -63,7 +63,8 @@ public:
     // seed := seed × 22695477 + 1; bits 16 to 30 of the new seed.
     uint32_t random() override;
     int fileExists(const RWWString& path) override;
-    // Creates the file exclusively (mode 0600): 0 when it exists already.
+    // Creates the file exclusively with a native open (mode 0600): 0 when it
+    // exists already or native files are not bound.
     int createFile(const RWWString& path) override;
     char16_t pathSeparator() const override;
     // Keeps the engine version.
