@@ -13,7 +13,9 @@
 #include "render/GDeviceKeyNT.h"
 #include "render/GDeviceNT.h"
 #include "render/GErrorDeviceNT.h"
+#include "render/GInputStreamNT.h"
 #include "render/GLockNT.h"
+#include "render/GOutputStreamNT.h"
 #include "render/GPrinterDeviceNT.h"
 #include "render/GSpoolerChannelNT.h"
 #include "render/GUnicodeConverterNT.h"
@@ -136,6 +138,26 @@ GBitmapFontManager* GOSFactoryNT::createFontService() { return nullptr; }
 GFontMetrics* GOSFactoryNT::createFontService2() { return nullptr; }
 
 GUnicodeConverter* GOSFactoryNT::createUnicodeConverter() { return new (std::nothrow) GUnicodeConverterNT; }
+
+GInputStreamWrapper* GOSFactoryNT::newInputStream(const void* block, size_t size, int kind)
+{
+    return new (std::nothrow) GInputStreamNT(block, size, kind);
+}
+
+GInputStreamWrapper* GOSFactoryNT::newInputStream(const RWWString& path, int kind)
+{
+    return new (std::nothrow) GInputStreamNT(path, kind);
+}
+
+GOutputStreamWrapper* GOSFactoryNT::newOutputStream(void* block, size_t size, int kind)
+{
+    return new (std::nothrow) GOutputStreamNT(block, size, kind);
+}
+
+GOutputStreamWrapper* GOSFactoryNT::newOutputStream(const RWWString& path, int kind)
+{
+    return new (std::nothrow) GOutputStreamNT(path, kind);
+}
 
 RWWString& GOSFactoryNT::objectName(RWWString& name, GHostContext* context)
 {

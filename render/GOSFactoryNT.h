@@ -15,8 +15,10 @@ class GDeviceNT;
 // EngQueryLocalTime shifted by the DEVMODE's minute offset, device objects
 // for device keys and spooler channels for the device's printer. It reads
 // no registry and no locale. Code pages convert through the engine
-// (GUnicodeConverterNT). Font services and the context helper are not part of
-// the driver: those slots answer none.
+// (GUnicodeConverterNT); streams are the driver's own (GInputStreamNT,
+// GOutputStreamNT): files mapped by the engine for input, written through
+// native files for output. Font services and the context helper are not
+// part of the driver: those slots answer none.
 //
 // A context that is not a device has no printer: its writes fail and its
 // reads answer the defaults.
@@ -49,6 +51,10 @@ public:
     [[nodiscard]] GBitmapFontManager* createFontService() override;
     [[nodiscard]] GFontMetrics* createFontService2() override;
     [[nodiscard]] GUnicodeConverter* createUnicodeConverter() override;
+    [[nodiscard]] GInputStreamWrapper* newInputStream(const void* block, size_t size, int kind) override;
+    [[nodiscard]] GInputStreamWrapper* newInputStream(const RWWString& path, int kind) override;
+    [[nodiscard]] GOutputStreamWrapper* newOutputStream(void* block, size_t size, int kind) override;
+    [[nodiscard]] GOutputStreamWrapper* newOutputStream(const RWWString& path, int kind) override;
     // The context device's printer-data file.
     RWWString& objectName(RWWString& name, GHostContext* context) override;
     [[nodiscard]] GLocaleInfo* createLocaleInfo() override;

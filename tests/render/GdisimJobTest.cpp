@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -190,6 +191,35 @@ TEST_F(GdisimJobTest, TheSampleScriptPrintsItsVectorAndImagePages)
              "CompressMode=ubyte(1)",
          })
         EXPECT_NE(m_listing.find(line), std::string::npos) << line << "\n" << m_listing;
+}
+
+// The sample job on the driver's own kernel layers (driver data mapped by the
+// engine, stored settings through the driver's memory streams) prints the
+// bytes it printed when the driver read its files through the host, with the
+// engine's clock set; also without the native image, or with one of its
+// functions gone, since the job touches no native file.
+TEST_F(GdisimJobTest, TheSampleJobPrintsTheSameBytesOnTheDriversOwnLayers)
+{
+    constexpr size_t kSampleBytes = 183720;
+    constexpr uLong kSampleCrc = 0xFBFA062A;
+    const ENG_TIME_FIELDS clock {2026, 3, 14, 9, 26, 53, 589, 6};
+    kv::gdi::EngineControl::setLocalTime(clock);
+    ASSERT_EQ(run(KV_RENDER_SCRIPTS "/sample.gdi"), 0) << m_err.str();
+    const std::string sample = m_bytes;
+    EXPECT_EQ(sample.size(), kSampleBytes);
+    EXPECT_EQ(::crc32(::crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(sample.data()), uInt(sample.size())),
+        kSampleCrc);
+    for (const char* removed : {"ntdll.dll", "ZwCreateFile", "RtlLargeIntegerSubtract"}) {
+        SCOPED_TRACE(removed);
+        kv::gdi::EngineControl::reset();
+        kv::gdi::EngineControl::setLocalTime(clock);
+        if (std::string(removed) == "ntdll.dll")
+            kv::gdi::EngineControl::removeNativeImage();
+        else
+            ASSERT_TRUE(kv::gdi::EngineControl::removeNativeFunction(removed));
+        ASSERT_EQ(run(KV_RENDER_SCRIPTS "/sample.gdi"), 0) << m_err.str();
+        EXPECT_TRUE(m_bytes == sample) << "the job differs from the sample";
+    }
 }
 
 // The images decode the right way up: the sources' gradient starts dark at
