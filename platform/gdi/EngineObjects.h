@@ -256,7 +256,9 @@ bool isNativeImageName(std::u16string_view name);
 bool nativeImagePresent();
 void* nativeImageProc(const char* name);
 void resetNativeImage();
-// Adds a line to the journal of module and file calls while it is on.
+// Whether the journal of module and file calls is on; a caller makes its
+// line only then. Adds a line while it is on.
+bool fileJournalOn();
 void journalFileCall(const std::string& line);
 std::string hexText(uint32_t value);
 

@@ -115,8 +115,9 @@ NTSTATUS NativeCreateFile(HANDLE* handle, ACCESS_MASK access, OBJECT_ATTRIBUTES*
     std::u16string name(attributes->ObjectName->Buffer, attributes->ObjectName->Length / 2);
     if (name.starts_with(kNtPrefix)) name.erase(0, std::size(kNtPrefix) - 1);
     const auto path = platform::hostPathOf(std::u16string_view(name));
-    journalFileCall("ZwCreateFile " + nameText(name) + " access=0x" + hexText(access) +
-        " disposition=" + std::to_string(disposition) + " options=0x" + hexText(options));
+    if (fileJournalOn())
+        journalFileCall("ZwCreateFile " + nameText(name) + " access=0x" + hexText(access) +
+            " disposition=" + std::to_string(disposition) + " options=0x" + hexText(options));
     if (!path) return finish(io, STATUS_OBJECT_NAME_INVALID);
 
     const bool reads = (access & (GENERIC_READ | FILE_READ_DATA)) != 0;
@@ -169,7 +170,7 @@ NTSTATUS NativeClose(HANDLE handle)
         file = std::move(it->second);
         s.files.erase(it);
     }
-    journalFileCall("ZwClose " + file.path.string() + (file.deleteOnClose ? " deleted" : ""));
+    if (fileJournalOn()) journalFileCall("ZwClose " + file.path.string() + (file.deleteOnClose ? " deleted" : ""));
     const bool closed = ::close(file.fd) == 0;
     if (file.deleteOnClose && ::unlink(file.path.c_str()) != 0) return statusOfErrno(errno);
     return closed ? STATUS_SUCCESS : STATUS_UNSUCCESSFUL;
@@ -387,6 +388,13 @@ void resetNativeImage()
     s.failReadAt = s.failWriteAt = 0;
     s.journal = false;
     s.calls.clear();
+}
+
+bool fileJournalOn()
+{
+    auto& s = native();
+    std::lock_guard lock(s.mutex);
+    return s.journal;
 }
 
 void journalFileCall(const std::string& line)

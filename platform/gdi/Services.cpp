@@ -311,14 +311,15 @@ void EngSetLastError(ULONG iError) { SetLastError(iError); }
 
 void EngDebugPrint(const char* pszPrefix, const char* pszFormat, ...)
 {
-    if (!pszFormat) return;
+    const bool shown = std::getenv("KV_GDI_DEBUG") != nullptr;
+    if (!pszFormat || (!shown && !fileJournalOn())) return;
     char text[1024];
     va_list args;
     va_start(args, pszFormat);
     std::vsnprintf(text, sizeof text, pszFormat, args);
     va_end(args);
     std::string line = std::string(pszPrefix ? pszPrefix : "") + text;
-    if (std::getenv("KV_GDI_DEBUG")) std::fputs(line.c_str(), stderr);
+    if (shown) std::fputs(line.c_str(), stderr);
     while (!line.empty() && line.back() == '\n')
         line.pop_back();
     if (!line.empty()) journalFileCall("debug " + line);
@@ -337,14 +338,14 @@ INT EngMulDiv(INT a, INT b, INT c)
 HANDLE EngLoadModule(LPWSTR pwsz)
 {
     HANDLE module = mapFile(pwsz, false, 0);
-    if (pwsz) journalFileCall("EngLoadModule " + utf8Name(pwsz) + (module ? "" : " failed"));
+    if (pwsz && fileJournalOn()) journalFileCall("EngLoadModule " + utf8Name(pwsz) + (module ? "" : " failed"));
     return module;
 }
 
 HANDLE EngLoadModuleForWrite(LPWSTR pwsz, ULONG cjSizeOfModule)
 {
     HANDLE module = mapFile(pwsz, true, cjSizeOfModule);
-    if (pwsz)
+    if (pwsz && fileJournalOn())
         journalFileCall("EngLoadModuleForWrite " + utf8Name(pwsz) + " size=" + std::to_string(cjSizeOfModule) +
             (module ? "" : " failed"));
     return module;
@@ -369,7 +370,7 @@ void EngFreeModule(HANDLE h)
         doomed = std::move(it->second);
         modules().erase(it);
     }
-    journalFileCall("EngFreeModule " + utf8Name(doomed->name.c_str()));
+    if (fileJournalOn()) journalFileCall("EngFreeModule " + utf8Name(doomed->name.c_str()));
     closeModule(*doomed);
 }
 
@@ -378,7 +379,7 @@ HANDLE EngLoadImage(LPWSTR pwszDriver)
     if (!pwszDriver) return nullptr;
     if (isNativeImageName(pwszDriver)) {
         const bool present = nativeImagePresent();
-        journalFileCall("EngLoadImage " + utf8Name(pwszDriver) + (present ? "" : " failed"));
+        if (fileJournalOn()) journalFileCall("EngLoadImage " + utf8Name(pwszDriver) + (present ? "" : " failed"));
         if (!present) return nullptr;
         auto module = std::make_unique<Module>();
         module->name = pwszDriver;
@@ -411,7 +412,7 @@ void EngUnloadImage(HANDLE hModule)
         doomed = std::move(it->second);
         modules().erase(it);
     }
-    if (doomed->nativeImage) journalFileCall("EngUnloadImage " + utf8Name(doomed->name.c_str()));
+    if (doomed->nativeImage && fileJournalOn()) journalFileCall("EngUnloadImage " + utf8Name(doomed->name.c_str()));
     closeModule(*doomed);
 }
 
