@@ -13,9 +13,13 @@
 #include "render/GDeviceKeyNT.h"
 #include "render/GDeviceNT.h"
 #include "render/GErrorDeviceNT.h"
+#include "render/GInputStreamNT.h"
 #include "render/GLockNT.h"
+#include "render/GOutputStreamNT.h"
 #include "render/GPrinterDeviceNT.h"
 #include "render/GSpoolerChannelNT.h"
+#include "render/GUnicodeConverterNT.h"
+#include "render/KMNtdll.h"
 
 #include <atomic>
 #include <memory>
@@ -133,7 +137,27 @@ GBitmapFontManager* GOSFactoryNT::createFontService() { return nullptr; }
 
 GFontMetrics* GOSFactoryNT::createFontService2() { return nullptr; }
 
-GUnicodeConverter* GOSFactoryNT::createUnicodeConverter() { return nullptr; }
+GUnicodeConverter* GOSFactoryNT::createUnicodeConverter() { return new (std::nothrow) GUnicodeConverterNT; }
+
+GInputStreamWrapper* GOSFactoryNT::newInputStream(const void* block, size_t size, int kind)
+{
+    return new (std::nothrow) GInputStreamNT(block, size, kind);
+}
+
+GInputStreamWrapper* GOSFactoryNT::newInputStream(const RWWString& path, int kind)
+{
+    return new (std::nothrow) GInputStreamNT(path, kind);
+}
+
+GOutputStreamWrapper* GOSFactoryNT::newOutputStream(void* block, size_t size, int kind)
+{
+    return new (std::nothrow) GOutputStreamNT(block, size, kind);
+}
+
+GOutputStreamWrapper* GOSFactoryNT::newOutputStream(const RWWString& path, int kind)
+{
+    return new (std::nothrow) GOutputStreamNT(path, kind);
+}
 
 RWWString& GOSFactoryNT::objectName(RWWString& name, GHostContext* context)
 {
@@ -192,7 +216,12 @@ int GOSFactoryNT::fileExists(const RWWString& path)
     return 1;
 }
 
-int GOSFactoryNT::createFile(const RWWString& path) { return kv::host::createNewFile(path); }
+int GOSFactoryNT::createFile(const RWWString& path)
+{
+    const std::u16string name = callName(path);
+    const HANDLE file = KMOpenW(name.c_str(), kKMOpenWriteOnly | kKMOpenCreate | kKMOpenExclusive, kKMProtectWrite);
+    return file != nullptr && KMClose(file) == 0 ? 1 : 0;
+}
 
 char16_t GOSFactoryNT::pathSeparator() const { return u'/'; }
 

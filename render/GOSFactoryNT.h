@@ -14,8 +14,11 @@ class GDeviceNT;
 // and reads too), locks over engine semaphores, local time from
 // EngQueryLocalTime shifted by the DEVMODE's minute offset, device objects
 // for device keys and spooler channels for the device's printer. It reads
-// no registry and no locale. Font services, the context helper and the
-// Unicode converter are not part of the driver yet: those slots answer none.
+// no registry and no locale. Code pages convert through the engine
+// (GUnicodeConverterNT); streams are the driver's own (GInputStreamNT,
+// GOutputStreamNT): files mapped by the engine for input, written through
+// native files for output. Font services and the context helper are not
+// part of the driver: those slots answer none.
 //
 // A context that is not a device has no printer: its writes fail and its
 // reads answer the defaults.
@@ -48,6 +51,10 @@ public:
     [[nodiscard]] GBitmapFontManager* createFontService() override;
     [[nodiscard]] GFontMetrics* createFontService2() override;
     [[nodiscard]] GUnicodeConverter* createUnicodeConverter() override;
+    [[nodiscard]] GInputStreamWrapper* newInputStream(const void* block, size_t size, int kind) override;
+    [[nodiscard]] GInputStreamWrapper* newInputStream(const RWWString& path, int kind) override;
+    [[nodiscard]] GOutputStreamWrapper* newOutputStream(void* block, size_t size, int kind) override;
+    [[nodiscard]] GOutputStreamWrapper* newOutputStream(const RWWString& path, int kind) override;
     // The context device's printer-data file.
     RWWString& objectName(RWWString& name, GHostContext* context) override;
     [[nodiscard]] GLocaleInfo* createLocaleInfo() override;
@@ -62,7 +69,8 @@ public:
     // seed := seed × 22695477 + 1; bits 16 to 30 of the new seed.
     uint32_t random() override;
     int fileExists(const RWWString& path) override;
-    // Creates the file exclusively (mode 0600): 0 when it exists already.
+    // Creates the file exclusively with a native open (mode 0600): 0 when it
+    // exists already or native files are not bound.
     int createFile(const RWWString& path) override;
     char16_t pathSeparator() const override;
     // Keeps the engine version.

@@ -1,6 +1,7 @@
 #include "render/KMRuntime.h"
 
 #include "platform/gdi/Winddi.h"
+#include "render/KMNtdll.h"
 
 #include <algorithm>
 #include <atomic>
@@ -134,9 +135,9 @@ void freeExitList()
     gExitFirst = gExitNext = gExitEnd = nullptr;
 }
 
-// The image's own initialisers: none beyond the run-time's own state, which
-// KMRuntimeInit makes.
-constexpr KMRoutine kInitTable[] = {nullptr};
+// The image's own initialisers, after the run-time's own state, which
+// KMRuntimeInit makes: the binding of the native file calls.
+constexpr KMRoutine kInitTable[] = {KMStartNtdll};
 
 }  // namespace
 

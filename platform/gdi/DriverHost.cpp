@@ -203,7 +203,11 @@ bool DeviceContext::fail(std::string reason)
 
 void DeviceContext::note(const std::string& line)
 {
-    if (m_trace) m_trace->push_back(line);
+    if (!m_trace) return;
+    // The module and file calls the entry made come just before it.
+    for (std::string& call : EngineControl::takeFileCalls())
+        m_trace->push_back("file: " + std::move(call));
+    m_trace->push_back(line);
 }
 
 template <class R, class F>

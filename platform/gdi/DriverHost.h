@@ -137,7 +137,9 @@ struct DrawCall {
 
 class DeviceContext {
 public:
-    // `trace` receives one line per driver entry called, when given.
+    // `trace` receives one line per driver entry called, when given, each
+    // after the lines "file: ..." of the module and file calls taken from the
+    // engine's file journal (EngineControl::setFileJournal) before it.
     DeviceContext(DriverLibrary& driver, std::u16string printerName, std::vector<std::string>* trace = nullptr);
     DeviceContext(const DeviceContext&) = delete;
     DeviceContext& operator=(const DeviceContext&) = delete;

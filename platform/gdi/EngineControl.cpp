@@ -60,6 +60,7 @@ void EngineControl::reset()
         s.drawn.clear();
     }
     resetServiceFaults();
+    resetNativeImage();
 }
 
 void EngineControl::failAllocation(AllocKind kind, uint32_t nth)

@@ -77,6 +77,23 @@ struct EngineControl {
     // (poisoned for AddressSanitizer) until the device is closed. On by default.
     static void setPoisoning(bool on);
     static bool poisoning();
+
+    // The built-in native image "ntdll.dll" (platform/gdi/NativeImage.h):
+    // taken away, EngLoadImage finds it no more; a function taken away is not
+    // found in it (false for a name it has not).
+    static void removeNativeImage();
+    static bool removeNativeFunction(const std::string& name);
+    // The n-th native read or write from now on (1 is the next one) fails
+    // with a device error; 0 clears the fault.
+    static void failNativeRead(uint32_t nth);
+    static void failNativeWrite(uint32_t nth);
+    static size_t openNativeFiles();  // native file handles not yet closed
+
+    // While on, the module calls, native file opens and closes and the
+    // engine's debug text are kept one line each ("EngMapModule
+    // /path size=5000") until taken. Off clears them.
+    static void setFileJournal(bool on);
+    static std::vector<std::string> takeFileCalls();
 };
 
 // Writes a surface as an 8-bit RGB PNG; false when it cannot.

@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kv::gdi {
@@ -247,6 +248,19 @@ DHPDEV devicePdev(HDEV device);
 void forgetDevice(HDEV device);
 // What EngGetPrinterDataFileName and EngGetDriverName answer for the device.
 void setDeviceNames(HDEV device, std::u16string dataFile, std::u16string driverPath);
+
+// The built-in native image (NativeImage.cpp): whether a name is its
+// "ntdll.dll", whether the control surface left it in place, a function of it
+// by name (null when absent or taken away) and back to the defaults.
+bool isNativeImageName(std::u16string_view name);
+bool nativeImagePresent();
+void* nativeImageProc(const char* name);
+void resetNativeImage();
+// Whether the journal of module and file calls is on; a caller makes its
+// line only then. Adds a line while it is on.
+bool fileJournalOn();
+void journalFileCall(const std::string& line);
+std::string hexText(uint32_t value);
 
 // The device default palette, as the driver's DEVINFO named it.
 void setDevicePalette(HDEV device, HPALETTE palette);

@@ -6,6 +6,7 @@
 #include "platform/modules/Modules.h"
 #include "platform/printerdata/PrinterData.h"
 #include "platform/text/CodePage.h"
+#include "platform/text/TextConversion.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -64,6 +65,7 @@ struct Module {
     void* base = nullptr;
     size_t size = 0;
     HMODULE library = nullptr;
+    bool nativeImage = false;  // the built-in "ntdll.dll"
 };
 std::mutex g_modulesMutex;
 std::map<uintptr_t, std::unique_ptr<Module>>& modules()
@@ -125,6 +127,8 @@ HANDLE mapFile(LPWSTR name, bool write, ULONG size)
     }
     return insertModule(std::move(module));
 }
+
+std::string utf8Name(const char16_t* name) { return kv::platform::utf16ToUtf8(name); }
 
 struct DeviceNames {
     std::u16string dataFile;
@@ -307,12 +311,18 @@ void EngSetLastError(ULONG iError) { SetLastError(iError); }
 
 void EngDebugPrint(const char* pszPrefix, const char* pszFormat, ...)
 {
-    if (!pszFormat || !std::getenv("KV_GDI_DEBUG")) return;
-    std::fputs(pszPrefix ? pszPrefix : "", stderr);
+    const bool shown = std::getenv("KV_GDI_DEBUG") != nullptr;
+    if (!pszFormat || (!shown && !fileJournalOn())) return;
+    char text[1024];
     va_list args;
     va_start(args, pszFormat);
-    std::vfprintf(stderr, pszFormat, args);
+    std::vsnprintf(text, sizeof text, pszFormat, args);
     va_end(args);
+    std::string line = std::string(pszPrefix ? pszPrefix : "") + text;
+    if (shown) std::fputs(line.c_str(), stderr);
+    while (!line.empty() && line.back() == '\n')
+        line.pop_back();
+    if (!line.empty()) journalFileCall("debug " + line);
 }
 
 INT EngMulDiv(INT a, INT b, INT c)
@@ -325,14 +335,28 @@ INT EngMulDiv(INT a, INT b, INT c)
     return result > INT32_MAX || result < INT32_MIN ? -1 : static_cast<INT>(result);
 }
 
-HANDLE EngLoadModule(LPWSTR pwsz) { return mapFile(pwsz, false, 0); }
+HANDLE EngLoadModule(LPWSTR pwsz)
+{
+    HANDLE module = mapFile(pwsz, false, 0);
+    if (pwsz && fileJournalOn()) journalFileCall("EngLoadModule " + utf8Name(pwsz) + (module ? "" : " failed"));
+    return module;
+}
 
-HANDLE EngLoadModuleForWrite(LPWSTR pwsz, ULONG cjSizeOfModule) { return mapFile(pwsz, true, cjSizeOfModule); }
+HANDLE EngLoadModuleForWrite(LPWSTR pwsz, ULONG cjSizeOfModule)
+{
+    HANDLE module = mapFile(pwsz, true, cjSizeOfModule);
+    if (pwsz && fileJournalOn())
+        journalFileCall("EngLoadModuleForWrite " + utf8Name(pwsz) + " size=" + std::to_string(cjSizeOfModule) +
+            (module ? "" : " failed"));
+    return module;
+}
 
 PVOID EngMapModule(HANDLE h, PULONG pSize)
 {
     Module* module = moduleOf(h);
     if (pSize) *pSize = module ? static_cast<ULONG>(module->size) : 0;
+    if (module)
+        journalFileCall("EngMapModule " + utf8Name(module->name.c_str()) + " size=" + std::to_string(module->size));
     return module ? module->base : nullptr;
 }
 
@@ -342,16 +366,26 @@ void EngFreeModule(HANDLE h)
     {
         std::lock_guard lock(g_modulesMutex);
         auto it = modules().find(reinterpret_cast<uintptr_t>(h));
-        if (it == modules().end() || it->second->library) return;
+        if (it == modules().end() || it->second->library || it->second->nativeImage) return;
         doomed = std::move(it->second);
         modules().erase(it);
     }
+    if (fileJournalOn()) journalFileCall("EngFreeModule " + utf8Name(doomed->name.c_str()));
     closeModule(*doomed);
 }
 
 HANDLE EngLoadImage(LPWSTR pwszDriver)
 {
     if (!pwszDriver) return nullptr;
+    if (isNativeImageName(pwszDriver)) {
+        const bool present = nativeImagePresent();
+        if (fileJournalOn()) journalFileCall("EngLoadImage " + utf8Name(pwszDriver) + (present ? "" : " failed"));
+        if (!present) return nullptr;
+        auto module = std::make_unique<Module>();
+        module->name = pwszDriver;
+        module->nativeImage = true;
+        return insertModule(std::move(module));
+    }
     HMODULE library = LoadLibraryW(pwszDriver);
     if (!library) return nullptr;
     auto module = std::make_unique<Module>();
@@ -363,6 +397,7 @@ HANDLE EngLoadImage(LPWSTR pwszDriver)
 PVOID EngFindImageProcAddress(HANDLE hModule, LPSTR lpProcName)
 {
     Module* module = moduleOf(hModule);
+    if (module && module->nativeImage && lpProcName) return nativeImageProc(lpProcName);
     if (!module || !module->library || !lpProcName) return nullptr;
     return reinterpret_cast<PVOID>(GetProcAddress(module->library, lpProcName));
 }
@@ -373,10 +408,11 @@ void EngUnloadImage(HANDLE hModule)
     {
         std::lock_guard lock(g_modulesMutex);
         auto it = modules().find(reinterpret_cast<uintptr_t>(hModule));
-        if (it == modules().end() || !it->second->library) return;
+        if (it == modules().end() || !(it->second->library || it->second->nativeImage)) return;
         doomed = std::move(it->second);
         modules().erase(it);
     }
+    if (doomed->nativeImage && fileJournalOn()) journalFileCall("EngUnloadImage " + utf8Name(doomed->name.c_str()));
     closeModule(*doomed);
 }
 

@@ -44,10 +44,12 @@ TEST_F(DriverLifecycleTest, StoppingWithPdevsLeftEnabledDeletesTheirDevices)
     DrvDisableDriver();
     EXPECT_EQ(server->contextCount(), 0u);
     // The PDEV records are engine memory the engine never handed back; once
-    // they are freed, nothing of the two devices is left.
+    // they are freed, nothing of the two devices is left, and the run-time's
+    // exit list, made at start for the native binding's stop, went with the
+    // stop.
     for (DHPDEV pdev : pdevs)
         EngFreeMem(pdev);
-    EXPECT_EQ(kv::gdi::EngineControl::liveMemoryBlocks(), blocks);
+    EXPECT_EQ(kv::gdi::EngineControl::liveMemoryBlocks(), blocks - 1);
 
     DRVENABLEDATA record {};
     ASSERT_TRUE(DrvEnableDriver(ENGINE_VERSION_NT5, sizeof record, &record));

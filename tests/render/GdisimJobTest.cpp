@@ -4,6 +4,7 @@
 #include "platform/gdi/DriverHost.h"
 #include "platform/gdi/EngineControl.h"
 #include "platform/gdi/Winddi.h"
+#include "platform/printerdata/DriverDataFile.h"
 #include "platform/spooler/SpoolerControl.h"
 #include "platform/spooler/SpoolerFaults.h"
 #include "tests/support/FileBytes.h"
@@ -15,9 +16,11 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -190,6 +193,78 @@ TEST_F(GdisimJobTest, TheSampleScriptPrintsItsVectorAndImagePages)
              "CompressMode=ubyte(1)",
          })
         EXPECT_NE(m_listing.find(line), std::string::npos) << line << "\n" << m_listing;
+}
+
+// The trace shows which files a job touches: the driver data mapped by the
+// engine, the stored settings through the driver's memory streams, the native
+// image bound at start, and no file opened any other way.
+TEST_F(GdisimJobTest, TheTraceListsTheFilesTheJobTouches)
+{
+    ASSERT_EQ(run(KV_RENDER_SCRIPTS "/sample.gdi", {"--trace"}), 0) << m_err.str();
+    const std::string trace = m_out.str();
+    std::vector<std::string> files;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with("file: ") && !line.starts_with("file: debug ")) files.push_back(line);
+    const std::string data = kv::platform::driverDataFile(u"KV Quillmark Q30/Q80").string();
+    const std::vector<std::string> expected {
+        "file: EngLoadImage ntdll.dll",
+        "file: EngLoadModule " + data,
+        "file: EngMapModule " + data + " size=" + std::to_string(std::filesystem::file_size(data)),
+        "file: EngFreeModule " + data,
+        "file: EngUnloadImage ntdll.dll",
+    };
+    EXPECT_EQ(files, expected) << trace;
+    EXPECT_LT(trace.find("file: EngMapModule "), trace.find("trace: DrvEnablePDEV")) << "listed before its entry";
+    EXPECT_NE(trace.find("file: debug GInputStreamNT: memory, "), std::string::npos) << trace;
+    EXPECT_NE(trace.find("file: debug GOutputStreamNT: memory, "), std::string::npos) << trace;
+}
+
+TEST_F(GdisimJobTest, RemoveNativeTakesTheImageOrOneFunctionAway)
+{
+    ASSERT_EQ(run(KV_RENDER_SCRIPTS "/sample.gdi", {"--trace", "--remove-native", "ntdll.dll"}), 0) << m_err.str();
+    EXPECT_NE(m_out.str().find("file: EngLoadImage ntdll.dll failed\n"), std::string::npos) << m_out.str();
+    EXPECT_EQ(m_out.str().find("file: EngUnloadImage"), std::string::npos) << "nothing was bound";
+    EXPECT_EQ(occurrences(m_listing, "\nEndPage "), 2u);
+
+    kv::gdi::EngineControl::reset();
+    ASSERT_EQ(run(KV_RENDER_SCRIPTS "/sample.gdi", {"--trace", "--remove-native", "ZwReadFile"}), 0) << m_err.str();
+    EXPECT_NE(m_out.str().find("file: EngUnloadImage ntdll.dll\n"), std::string::npos)
+        << "an incomplete image is unloaded at once";
+
+    std::filesystem::remove(m_root.path() / "job.pxl");
+    EXPECT_EQ(run(KV_RENDER_SCRIPTS "/sample.gdi", {"--remove-native", "ZwDeleteFile"}), 2);
+    EXPECT_EQ(m_err.str(), "gdisim: --remove-native: ntdll.dll has no function ZwDeleteFile\n");
+    EXPECT_TRUE(m_bytes.empty());
+}
+
+// The sample job on the driver's own kernel layers (driver data mapped by the
+// engine, stored settings through the driver's memory streams) prints the
+// bytes it printed when the driver read its files through the host, with the
+// engine's clock set; also without the native image, or with one of its
+// functions gone, since the job touches no native file.
+TEST_F(GdisimJobTest, TheSampleJobPrintsTheSameBytesOnTheDriversOwnLayers)
+{
+    constexpr size_t kSampleBytes = 183720;
+    constexpr uLong kSampleCrc = 0xFBFA062A;
+    const ENG_TIME_FIELDS clock {2026, 3, 14, 9, 26, 53, 589, 6};
+    kv::gdi::EngineControl::setLocalTime(clock);
+    ASSERT_EQ(run(KV_RENDER_SCRIPTS "/sample.gdi"), 0) << m_err.str();
+    const std::string sample = m_bytes;
+    EXPECT_EQ(sample.size(), kSampleBytes);
+    EXPECT_EQ(::crc32(::crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(sample.data()), uInt(sample.size())),
+        kSampleCrc);
+    for (const char* removed : {"ntdll.dll", "ZwCreateFile", "RtlLargeIntegerSubtract"}) {
+        SCOPED_TRACE(removed);
+        kv::gdi::EngineControl::reset();
+        kv::gdi::EngineControl::setLocalTime(clock);
+        if (std::string(removed) == "ntdll.dll")
+            kv::gdi::EngineControl::removeNativeImage();
+        else
+            ASSERT_TRUE(kv::gdi::EngineControl::removeNativeFunction(removed));
+        ASSERT_EQ(run(KV_RENDER_SCRIPTS "/sample.gdi"), 0) << m_err.str();
+        EXPECT_TRUE(m_bytes == sample) << "the job differs from the sample";
+    }
 }
 
 // The images decode the right way up: the sources' gradient starts dark at

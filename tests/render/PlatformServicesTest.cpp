@@ -1,11 +1,14 @@
 // The rendering driver's platform services over the engine's calls: random
-// numbers, the local time moved by the DEVMODE's offset and printer data in
-// chunks.
+// numbers, the local time moved by the DEVMODE's offset, printer data in
+// chunks, files made through native files and the Unicode converter.
 #include "tests/render/RenderTestSupport.h"
 
 #include "engine/foundation/GTimeRecord.h"
+#include "engine/fonts/unicode.h"
 #include "render/GOSFactoryNT.h"
 
+#include <filesystem>
+#include <memory>
 #include <numeric>
 
 namespace kv::test {
@@ -30,6 +33,23 @@ protected:
         kv::gdi::EngineControl::setLocalTime(now);
     }
 };
+
+TEST_F(PlatformServicesTest, CreatesAFileOnceThroughANativeExclusiveCreate)
+{
+    const auto file = m_root.path() / "made.tmp";
+    const RWWString name(kv::platform::utf8ToUtf16(file.string()));
+    EXPECT_EQ(services().createFile(name), 1);
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(services().createFile(name), 0) << "it exists already";
+    EXPECT_EQ(services().fileExists(name), 1);
+}
+
+TEST_F(PlatformServicesTest, HandsTheEngineItsCodePageConverter)
+{
+    const std::unique_ptr<GUnicodeConverter> converter(services().createUnicodeConverter());
+    ASSERT_NE(converter, nullptr);
+    EXPECT_EQ(converter->fromUnicode(0x00E9, 4), 0xE9);
+}
 
 TEST_F(PlatformServicesTest, RandomNumbersFollowTheSeedOfTheLocalTime)
 {

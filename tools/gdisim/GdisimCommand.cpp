@@ -344,9 +344,12 @@ public:
     Session(std::string driverName, std::ostream& out, bool trace, bool devinfo)
         : m_driverName(std::move(driverName)), m_out(out), m_trace(trace), m_devinfo(devinfo)
     { }
+    // The driver is unloaded before the last trace lines, so the files its
+    // stop touched are listed too.
     ~Session()
     {
         m_device.reset();
+        m_driver.reset();
         flushTrace();
     }
 
@@ -381,11 +384,16 @@ private:
         if (!ok && m_device) error = m_device->error();
         return ok;
     }
+    // Module and file calls print as "file: ..." lines, each just before the
+    // entry that made it; those made since the last entry come last.
     void flushTrace()
     {
-        if (m_trace)
+        if (m_trace) {
+            for (std::string& call : EngineControl::takeFileCalls())
+                m_lines.push_back("file: " + std::move(call));
             for (const auto& line : m_lines)
-                m_out << "trace: " << line << "\n";
+                m_out << (line.starts_with("file: ") ? "" : "trace: ") << line << "\n";
+        }
         m_lines.clear();
     }
     // A call's answer: the driver's, or (for a boolean call) whether it
@@ -771,6 +779,7 @@ void dumpPrinterData(const std::u16string& printer, std::ostream& out)
 int runGdisim(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
     std::string driverName, output, bands, scriptFile;
+    std::vector<std::string> removedNative;
     bool trace = false, devinfo = false, printerData = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -779,14 +788,18 @@ int runGdisim(const std::vector<std::string>& args, std::ostream& out, std::ostr
             target = args[++i];
             return true;
         };
-        if (arg == "--driver"       ? !value(driverName)
-                : arg == "--output" ? !value(output)
-                : arg == "--bands"  ? !value(bands)
-                                    : false) {
+        std::string removed;
+        if (arg == "--driver"              ? !value(driverName)
+                : arg == "--output"        ? !value(output)
+                : arg == "--bands"         ? !value(bands)
+                : arg == "--remove-native" ? !value(removed)
+                                           : false) {
             err << "gdisim: " << arg << " needs a value\n";
             return 2;
         }
-        if (arg == "--trace")
+        if (!removed.empty())
+            removedNative.push_back(removed);
+        else if (arg == "--trace")
             trace = true;
         else if (arg == "--devinfo")
             devinfo = true;
@@ -797,8 +810,18 @@ int runGdisim(const std::vector<std::string>& args, std::ostream& out, std::ostr
     }
     if (driverName.empty() || scriptFile.empty()) {
         err << "usage: gdisim --driver NAME [--output FILE] [--bands DIR] [--devinfo] [--printer-data] [--trace] "
-               "SCRIPT\n";
+               "[--remove-native ntdll.dll|ENTRY] SCRIPT\n";
         return 2;
+    }
+    // The engine's native image, or one of its functions, is taken away before
+    // the driver loads.
+    for (const std::string& removed : removedNative) {
+        if (removed == "ntdll.dll")
+            EngineControl::removeNativeImage();
+        else if (!EngineControl::removeNativeFunction(removed)) {
+            err << "gdisim: --remove-native: ntdll.dll has no function " << printableName(removed) << "\n";
+            return 2;
+        }
     }
     const kv::platform::InputBytes script = kv::platform::readInputFile(scriptFile, kMaxScriptBytes);
     if (!script) {
@@ -813,6 +836,7 @@ int runGdisim(const std::vector<std::string>& args, std::ostream& out, std::ostr
     int status = 0;
     std::vector<DWORD> jobs;
     std::u16string printer;
+    EngineControl::setFileJournal(trace);
     {
         Session session(driverName, out, trace, devinfo);
         std::string_view rest = script.bytes;
@@ -859,6 +883,7 @@ int runGdisim(const std::vector<std::string>& args, std::ostream& out, std::ostr
         }
     }
     EngineControl::setBandCaptureDirectory({});
+    EngineControl::setFileJournal(false);
     return status;
 }
 

@@ -194,7 +194,9 @@ TEST_F(GdiServicesTest, ModulesMapFilesForReadingAndWriting)
     std::u16string missing = u"/no/such/file";
     EXPECT_FALSE(EngLoadModule(missing.data()));
     std::u16string ntdll = u"ntdll.dll";
-    EXPECT_FALSE(EngLoadImage(ntdll.data())) << "there are no native libraries to bind";
+    HANDLE image = EngLoadImage(ntdll.data());
+    EXPECT_TRUE(image) << "the engine's built-in native image";
+    EngUnloadImage(image);
 }
 
 TEST_F(GdiServicesTest, CodePagesConvertThroughTheHostConverter)
