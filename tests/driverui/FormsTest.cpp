@@ -1,3 +1,6 @@
+#include "driverui/DevModeLayout.h"
+#include "driverui/DevModeSettings.h"
+#include "driverui/GNTDevMode.h"
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
 #include "engine/device/GCustomMediaSize.h"
@@ -293,6 +296,29 @@ TEST_F(FormsTest, FitAndMediumTestsForOtherCallers)
     ASSERT_NE(odd, nullptr);
     EXPECT_NEAR(odd->paperSize().x(), 2906, 1);  // 123 mm at 600 dpi
     EXPECT_EQ(m_driver->mediaForCode(kFirstFormCode + kFirstUser + 2, 600, 600, 0), nullptr);
+}
+
+TEST_F(FormsTest, ADevModeNamingAUserFormAsItsSourceGetsTheFormsMediaCode)
+{
+    namespace layout = DevModeLayout;
+    addForm(u"Quill Label", 100000, 150000);
+    ASSERT_EQ(m_driver->loadSettings(nullptr), 1);
+    std::vector<uint8_t> devmode(layout::kTotalSize);
+    ASSERT_EQ(m_driver->devMode()->copyTo(reinterpret_cast<DEVMODEW*>(devmode.data())), 1);
+    layout::putI16(devmode.data(), layout::kDefaultSource, layout::kFormSource);
+    layout::putName(devmode.data(), layout::kFormName, u"quill LABEL");
+    layout::setField(devmode.data(), layout::kDefaultSourceBit, true);
+    layout::setField(devmode.data(), layout::kFormNameBit, true);
+
+    ASSERT_EQ(m_driver->loadSettings(reinterpret_cast<const DEVMODEW*>(devmode.data())), 1);
+    int16_t paper = 0;
+    ASSERT_TRUE(DevModeSettings::value(m_driver->devModeSettings(), eAttr_PaperSize, paper));
+    EXPECT_EQ(static_cast<uint16_t>(paper), kFirstFormCode + kFirstUser - 1);
+    // A name the spooler does not know leaves the default paper.
+    layout::putName(devmode.data(), layout::kFormName, u"No Such Form");
+    ASSERT_EQ(m_driver->loadSettings(reinterpret_cast<const DEVMODEW*>(devmode.data())), 1);
+    ASSERT_TRUE(DevModeSettings::value(m_driver->devModeSettings(), eAttr_PaperSize, paper));
+    EXPECT_EQ(static_cast<uint16_t>(paper), m_driver->defaultPaperCode());
 }
 
 }  // namespace
