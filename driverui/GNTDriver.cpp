@@ -533,11 +533,9 @@ uint32_t GNTDriver::enumerateOfferedForms(FormVisitor visitor, void* user, int c
     return calls;
 }
 
-uint32_t GNTDriver::enumerateForms(FormVisitor visitor, void* user, GAttributeComposite* settings)
+uint32_t GNTDriver::enumerateForms(FormVisitor visitor, void* user)
 {
     if (visitor == nullptr) return 0;
-    int16_t x = 0, y = 0, rotation = 0;
-    ntSettingsGeometry(settings, x, y, rotation);
     const GResourceMappingList* mappings = resourceMappings();
     const Forms forms = formsList();
     uint32_t calls = 0;

@@ -113,8 +113,9 @@ public:
     // custom assignments, forms whose medium no tray holds are skipped. The
     // number of calls.
     uint32_t enumerateOfferedForms(FormVisitor visitor, void* user, int check, GAttributeComposite* settings);
-    // Every form that has a media code, without the size and tray tests.
-    uint32_t enumerateForms(FormVisitor visitor, void* user, GAttributeComposite* settings);
+    // Every form that has a media code, without the size and tray tests (so
+    // without settings to take them from).
+    uint32_t enumerateForms(FormVisitor visitor, void* user);
     using GDriver::enumerateForms;
     // The DEVMODE object's settings tree; null without a DEVMODE object.
     GAttributeComposite* devModeSettings();

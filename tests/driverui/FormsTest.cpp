@@ -167,7 +167,7 @@ TEST_F(FormsTest, EnumerationsHandOverTheCodesAndStopWhenTheVisitorSays)
     EXPECT_EQ(offered.names.back(), "Quill Label");
 
     Seen all;
-    EXPECT_EQ(m_driver->enumerateForms(visit, &all, settings.get()), builtIn.size() + 2);
+    EXPECT_EQ(m_driver->enumerateForms(visit, &all), builtIn.size() + 2);
     expected.push_back(kFirstFormCode + kFirstUser);
     EXPECT_EQ(all.codes, expected);
 
