@@ -1,11 +1,13 @@
 #pragma once
 #include "driverui/GNTPrinterServices.h"
 #include "engine/driver/GDriver.h"
+#include "platform/spooler/Winspool.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+class GFormToTrayDatabase;
 class GNTDevMode;
 struct DEVMODEW;
 
@@ -19,8 +21,31 @@ struct DEVMODEW;
 //
 // It is also what the DEVMODE classes and the platform services see of the
 // driver object (GNTPrinterServices).
+//
+// Paper sizes reach applications as the spooler's forms. A form's position
+// is its place from 1 in the spooler's enumeration. A built-in form at
+// position p stands for the DEVMODE paper code p and maps to a media code
+// through the resource mappings; a user or printer form at position p has
+// the media code 0x4000 + p - 1. Form lengths are in thousandths of a
+// millimetre; a form matches a medium when each side lies within 0.1 mm.
 class GNTDriver : public virtual GDriver, public GNTPrinterServices {
 public:
+    // The spooler's forms at level 1, read in one call: the records and
+    // their names lie in one buffer, aligned for the records.
+    struct Forms {
+        std::vector<uint64_t> buffer;
+        uint32_t count = 0;
+        const FORM_INFO_1W& operator[](uint32_t index) const
+        {
+            return reinterpret_cast<const FORM_INFO_1W*>(buffer.data())[index];
+        }
+    };
+    // Visits one form of an enumeration: the running count from 1, the
+    // form's media code, its name and the caller's value. It answers 1 to
+    // go on; any other answer ends the walk. The settings plug-in walks the
+    // forms with it.
+    using FormVisitor = int (*)(uint32_t count, uint16_t mediaCode, const char16_t* name, void* user);
+
     GNTDriver();
     ~GNTDriver() override;
 
@@ -62,6 +87,62 @@ public:
     // 1 when the printer is a connection to another machine's printer.
     virtual int isServerConnection();
 
+    // The spooler's forms on the printer handle; none (count 0) when the
+    // spooler does not answer.
+    Forms formsList();
+    // The form of that name (count 1), or none.
+    Forms formByName(const RWWString& name);
+    // 1 when the form lies within the smallest and largest sizes the
+    // printer takes (the special media 17385 and 17384 of the current pool)
+    // at the resolution and rotation; always 1 with `check` 0. 0 without
+    // the pool, a resolution or the special media.
+    int fitsSizeLimits(const FORM_INFO_1W& form, int16_t x, int16_t y, int16_t rotation, int check);
+    // 1 when the form at `index` (from 0) is offered: it fits the size
+    // limits, a built-in form maps to a medium, and with custom form-to-tray
+    // assignments (in the stored installed options) its medium is assigned.
+    int isFormOffered(const Forms& forms, uint32_t index, int16_t x, int16_t y, int16_t rotation, int check);
+    // The same with the form-to-tray database already found (or null).
+    int isFormOffered(const Forms& forms, uint32_t index, int16_t x, int16_t y, int16_t rotation, int check,
+        const GFormToTrayDatabase* assignments);
+    // Rebuilds the list of custom sizes (276) of the tree from the user and
+    // printer forms: the number added; 0 when the tree has no list.
+    uint32_t addCustomSizes(GAttributeComposite* settings);
+    // Calls the visitor for each offered form, in order, with the settings'
+    // resolution, orientation and form-to-tray database: forms outside the
+    // size limits (with `check`), built-in forms without a medium and, with
+    // custom assignments, forms whose medium no tray holds are skipped. The
+    // number of calls.
+    uint32_t enumerateOfferedForms(FormVisitor visitor, void* user, int check, GAttributeComposite* settings);
+    // Every form that has a media code, without the size and tray tests (so
+    // without settings to take them from).
+    uint32_t enumerateForms(FormVisitor visitor, void* user);
+    using GDriver::enumerateForms;
+    // The DEVMODE object's settings tree; null without a DEVMODE object.
+    GAttributeComposite* devModeSettings();
+    // A new medium for the form at the rotation and resolution, the
+    // caller's: a copy of the first medium of the current pool the form
+    // matches, else one made from the form's size. Null when neither can be
+    // had.
+    [[nodiscard]] GMedia* mediaForForm(const FORM_INFO_1W& form, int16_t x, int16_t y, int32_t rotation);
+    // Whether the form's size is the medium's within 0.1 mm, the medium's
+    // sides exchanged at 90 or 270 degrees.
+    static bool formMatchesMedia(const FORM_INFO_1W& form, const GMedia& media);
+    // Whether a user or printer form has the size (micrometres) within 0.1 mm.
+    static bool hasUserFormOfSize(const Forms& forms, LONG cx, LONG cy);
+    // The form-to-tray database of the settings: at their top, else inside
+    // their installed options (365). Null when neither holds one.
+    static const GFormToTrayDatabase* formToTrayDatabase(const GAttributeComposite* settings);
+    // The same tests with the DEVMODE object's resolution and rotation (0
+    // for a portrait dmOrientation, else 90): 1 when a medium of the current
+    // pool matches the form, else 2 when it fits the size limits, else 0.
+    int fitsForm(const FORM_INFO_1W& form, int check);
+    int formMatchByName(const RWWString& name, int check);
+    // fitsSizeLimits of the form of that name; 0 for an unknown name.
+    int fitsByName(const RWWString& name, int check);
+    // A new medium for the media code, the caller's: through its form for
+    // codes from 0x4000 on, else the current pool's. Null when none.
+    [[nodiscard]] GMedia* mediaForCode(int16_t code, int16_t x, int16_t y, int32_t rotation);
+
     // The DEVMODE object of the current call, or null.
     GNTDevMode* devMode() const { return m_devMode.get(); }
     // Ends the current call's DEVMODE object.
@@ -73,11 +154,34 @@ public:
     void updateMediaSettings() override;
     [[nodiscard]] GAttributeComposite* newSettings() override;
     GAttributeComposite* documentSettings() override;
+    // 1 when the form at the position exists and fits the size limits.
+    int32_t matchForm(int32_t orientation, const uint16_t* resolution, int32_t check, uint16_t position) override;
+    // A form position to its media code: built-in forms through the
+    // resource mappings, user and printer forms 0x4000 + position - 1.
+    int32_t mapResourceID(uint16_t position, uint16_t* mediaCode) override;
+    // A media code to its form position: codes from 0x4000 on directly,
+    // then the resource mappings, then the first user or printer form the
+    // code's medium matches.
+    int32_t unmapResourceID(uint16_t mediaCode, uint16_t* position) override;
+    // Adds the size as a user form (or updates the user form of its name)
+    // and puts it into the list in place of an entry of the same name, with
+    // the form's media code as its ID: 1. 0 when the spooler refuses the
+    // form (a built-in form's name among others) or the form cannot be
+    // found again; the size then stays the caller's.
+    int32_t addCustomSize(GCustomMediaSize* size, GAttributeComposite* list) override;
+    // Deletes the user form of the size's name and rebuilds the list from
+    // the forms (deleting the size when the list held it): 1, or 0 when the
+    // spooler refuses.
+    int32_t removeCustomSize(GCustomMediaSize* size, GAttributeComposite* list) override;
+    // The engine's test, for a code of a form on the medium the form is on.
+    int32_t isMediaCodeSupported(GAttributeComposite* settings, uint16_t code, int32_t orientation,
+        uint16_t xResolution, uint16_t yResolution) override;
 
     // GNTPrinterServices
     GDriver& driver() override;
     std::vector<uint8_t> printerDevMode(HANDLE printerHandle) override;
-    // The spooler's forms are not offered yet: none.
+    // The spooler's forms, read anew; the names and offers that follow
+    // answer from this reading.
     uint32_t formCount() override;
     RWWString formName(uint32_t index) override;
     int isFormOffered(uint32_t index, int16_t x, int16_t y, int16_t angle, int strict) override;
@@ -86,6 +190,23 @@ public:
     // by "Base" and the mapped printer-data values.
     [[nodiscard]] GAttributeComposite* defaultSettings() override;
 
+protected:
+    // The DEVMODE object's resolution and rotation (0 for a portrait
+    // dmOrientation, else 90); false without a DEVMODE object.
+    bool devModeGeometry(int16_t& x, int16_t& y, int16_t& rotation) const;
+    // Adds a form for the size (its name, its size in micrometres, the whole
+    // form imageable) with the flags; with `update` a user form of that name
+    // takes the new size instead. 1 when added or updated.
+    int putForm(const RWWString& name, LONG cx, LONG cy, DWORD flags, int update);
+
 private:
+    // The first medium of the current pool the form matches, the pool's;
+    // null when none does.
+    const GMedia* poolMediumFor(const FORM_INFO_1W& form, int16_t x, int16_t y, int32_t rotation);
+    // The forms of the last formCount, read again when none are held.
+    const Forms& heldForms();
+
     std::unique_ptr<GNTDevMode> m_devMode;
+    Forms m_heldForms;
+    bool m_formsHeld = false;
 };

@@ -10,15 +10,18 @@
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
 #include "engine/attributes/GRangeAttribute.h"
+#include "engine/device/GCustomMediaSize.h"
 #include "engine/device/GFormToTrayDatabase.h"
 #include "engine/device/GMedia.h"
 #include "engine/device/GMediaPool.h"
 #include "engine/device/GTray.h"
 #include "engine/foundation/GConfiguration.h"
 #include "engine/foundation/GResourceMapping.h"
+#include "engine/foundation/StringConversion.h"
 #include "engine/foundation/osfactry.h"
 #include "platform/dc/WinGdi.h"
 #include "platform/modules/Modules.h"
+#include "platform/resources/Resources.h"
 #include "platform/spooler/Winddiui.h"
 #include "platform/spooler/Winspool.h"
 
@@ -41,8 +44,6 @@ GNTUIDriver::GNTUIDriver(
 GNTUIDriver::~GNTUIDriver() { closePrinter(); }
 
 HANDLE GNTUIDriver::printerHandle() { return m_writeMode == 1 ? m_writeHandle : m_printerHandle; }
-
-int GNTUIDriver::installForms() { return 0; }
 
 int GNTUIDriver::openPrinterForWrite()
 {
@@ -146,6 +147,9 @@ constexpr uint16_t kHelpFilesTag = 0x5049;
 constexpr size_t kHelpNameField = 512;
 constexpr size_t kBinNameChars = 24;
 constexpr size_t kPaperNameChars = 64;
+// The longest medium name a printer form takes from the resource library.
+constexpr int kMediaNameChars = 256;
+constexpr LONG kMicrometresPerInch = 25400;
 // dmOrientation of a portrait page.
 constexpr int32_t kPortrait = 1;
 
@@ -183,26 +187,6 @@ public:
 private:
     HMODULE m_module;
 };
-
-// The spooler's forms at level 1; the records and their names lie in one
-// buffer, aligned for the records.
-struct FormList {
-    std::vector<uint64_t> buffer;
-    DWORD count = 0;
-    const FORM_INFO_1W* forms() const { return reinterpret_cast<const FORM_INFO_1W*>(buffer.data()); }
-};
-
-FormList readForms(HANDLE printer)
-{
-    FormList list;
-    DWORD needed = 0, count = 0;
-    if (!EnumFormsW(printer, 1, nullptr, 0, &needed, &count) && GetLastError() != ERROR_INSUFFICIENT_BUFFER) return {};
-    if (needed == 0) return {};
-    list.buffer.resize(needed / sizeof(uint64_t) + 1);
-    if (!EnumFormsW(printer, 1, reinterpret_cast<LPBYTE>(list.buffer.data()), needed, &needed, &count)) return {};
-    list.count = count;
-    return list;
-}
 
 struct InputWalk {
     uint16_t* numbers = nullptr;
@@ -427,9 +411,8 @@ int32_t GNTUIDriver::enumResolutions(void* output)
 int32_t GNTUIDriver::bins(void* output)
 {
     setSettings(currentSettings());
-    const auto* database =
-        dynamic_cast<const GFormToTrayDatabase*>(DevModeSettings::child(settings(), eAttr_FormToTrayDatabase));
-    if (database != nullptr && database->hasCustomAssignments()) {
+    const GFormToTrayDatabase* database = formToTrayDatabase(settings());
+    if (database != nullptr && database->hasCustomAssignments() == 1) {
         if (output != nullptr) *static_cast<uint16_t*>(output) = DMBIN_FORMSOURCE;
         return 1;
     }
@@ -446,9 +429,8 @@ int32_t GNTUIDriver::binNames(void* output)
     ResourceLibrary library(resourceLibraryPath());
     if (library.module() == nullptr) return -1;
     setSettings(currentSettings());
-    const auto* database =
-        dynamic_cast<const GFormToTrayDatabase*>(DevModeSettings::child(settings(), eAttr_FormToTrayDatabase));
-    if (database != nullptr && database->hasCustomAssignments()) {
+    const GFormToTrayDatabase* database = formToTrayDatabase(settings());
+    if (database != nullptr && database->hasCustomAssignments() == 1) {
         if (output != nullptr) putField(static_cast<char16_t*>(output), kBinNameChars, u"Form Select");
         return 1;
     }
@@ -475,16 +457,17 @@ int32_t GNTUIDriver::enumeratePapers(char16_t* names, uint16_t* numbers, POINT* 
     if (devMode() == nullptr) return -1;
     const int16_t x = devMode()->xResolution(), y = devMode()->yResolution();
     const int16_t rotation = imageWord(devMode(), DevModeLayout::kOrientation) == kPortrait ? 0 : 90;
-    const FormList forms = readForms(printerHandle());
-    const size_t count = forms.count;
-    if (count == 0) return -1;
+    const Forms list = formsList();
+    if (list.count == 0) return -1;
     int16_t relaxed = 0;
     (void)DevModeSettings::value(configuration(), eAttr_RelaxedFormMatching, relaxed);
     const int check = relaxed != 0 ? 0 : 1;
-    const FORM_INFO_1W* list = forms.forms();
+    // The stored installed options are read once for the whole list.
+    const std::unique_ptr<GAttributeComposite> options(readStoredObject(eAttr_PrinterOptions));
+    const auto* assignments = formToTrayDatabase(options.get());
     int32_t offered = 0;
-    for (size_t i = 0; i < count; ++i) {
-        if (formOffered(list[i], static_cast<uint32_t>(i), x, y, rotation, check) != 1) continue;
+    for (uint32_t i = 0; i < list.count; ++i) {
+        if (isFormOffered(list, i, x, y, rotation, check, assignments) != 1) continue;
         if (names != nullptr)
             putField(names + offered * kPaperNameChars, kPaperNameChars,
                 list[i].pName ? std::u16string(list[i].pName) : u"");
@@ -495,33 +478,68 @@ int32_t GNTUIDriver::enumeratePapers(char16_t* names, uint16_t* numbers, POINT* 
     return offered > 0 ? offered : -1;
 }
 
-int GNTUIDriver::fitsSizeLimits(const FORM_INFO_1W& form, int16_t x, int16_t y, int16_t rotation, int check)
+int GNTUIDriver::installForms()
 {
-    if (check == 0) return 1;
-    GMediaPool* pool = currentMediaPool();
-    if (pool == nullptr || x <= 0 || y <= 0) return 1;
-    const GMedia* smallest = pool->findMedia(kSmallestMedia, rotation, x, y);
-    const GMedia* largest = pool->findMedia(kLargestMedia, rotation, x, y);
-    if (smallest == nullptr || largest == nullptr) return 1;
-    const int minW = MulDiv(smallest->paperSize().x(), 25400, x), minH = MulDiv(smallest->paperSize().y(), 25400, y);
-    const int maxW = MulDiv(largest->paperSize().x(), 25400, x), maxH = MulDiv(largest->paperSize().y(), 25400, y);
-    const LONG cx = form.Size.cx, cy = form.Size.cy;
-    if (rotation == 90 || rotation == 270) return minH <= cx && cx <= maxH && minW <= cy && cy <= maxW ? 1 : 0;
-    return minW <= cx && cx <= maxW && minH <= cy && cy <= maxH ? 1 : 0;
-}
-
-int GNTUIDriver::formOffered(
-    const FORM_INFO_1W& form, uint32_t index, int16_t x, int16_t y, int16_t rotation, int check)
-{
-    if (fitsSizeLimits(form, x, y, rotation, check) != 1) return 0;
-    std::unique_ptr<GAttributeComposite> options(readStoredObject(eAttr_PrinterOptions));
-    const auto* database =
-        dynamic_cast<const GFormToTrayDatabase*>(DevModeSettings::child(options.get(), eAttr_FormToTrayDatabase));
-    const bool custom = database != nullptr && database->hasCustomAssignments() == 1;
-    if ((form.Flags & FORM_BUILTIN) != 0) {
-        uint16_t media = 0;
-        if (GDriver::mapResourceID(static_cast<uint16_t>(index + 1), &media) != 1) return 0;
-        return !custom || database->isFormAssigned(static_cast<int16_t>(media)) == 1 ? 1 : 0;
+    // A settings object for the call when none is held: its resolution and
+    // orientation choose the media.
+    const bool ownSettings = devMode() == nullptr;
+    if (ownSettings && loadSettingsFrom(printerHandle()) != 1) {
+        dropDevMode();
+        return 0;
     }
-    return !custom || database->isFormAssigned(static_cast<int16_t>(0x4000 + index)) == 1 ? 1 : 0;
+    int16_t x = 0, y = 0, rotation = 0;
+    (void)devModeGeometry(x, y, rotation);
+    Forms forms = formsList();
+    int added = 0;
+
+    struct Medium {
+        std::u16string name;
+        LONG cx, cy;
+    };
+    std::vector<Medium> media;
+    if (ResourceLibrary library(resourceLibraryPath()); library.module() != nullptr) {
+        struct Walk {
+            HMODULE library;
+            std::vector<Medium>* media;
+        } walk {library.module(), &media};
+        const uint16_t resolution[2] = {static_cast<uint16_t>(x), static_cast<uint16_t>(y)};
+        uint32_t counter = 0;
+        (void)enumerateMedia(
+            [](GMedia* medium, GResourceMapping* mapping, uint32_t*, void* user, int32_t*) {
+                auto& walk = *static_cast<Walk*>(user);
+                // The special media stand for size limits, not paper.
+                if (medium == nullptr || mapping == nullptr || mapping->systemID() != 0 ||
+                    medium->mediaCode() == kLargestMedia || medium->mediaCode() == kSmallestMedia)
+                    return 1;
+                char16_t name[kMediaNameChars] = {};
+                if (LoadStringW(walk.library, mapping->resourceID(), name, kMediaNameChars) <= 0) return 1;
+                const bool crossed = medium->rotation() == 90 || medium->rotation() == 270;
+                const LONG width = MulDiv(medium->paperSize().x(), kMicrometresPerInch, medium->xResolution());
+                const LONG height = MulDiv(medium->paperSize().y(), kMicrometresPerInch, medium->yResolution());
+                walk.media->push_back({name, crossed ? height : width, crossed ? width : height});
+                return 1;
+            },
+            &walk, rotation, resolution, 1, 0, &counter);
+    }
+    GConfiguration* config = configuration();
+    DevModeSettings::forEachChild(
+        DevModeSettings::child(DevModeSettings::child(config, eAttr_DefaultSettings), eAttr_CustomMediaSizes),
+        [&](MPersistentObject* child) {
+            const auto* size = dynamic_cast<const GCustomMediaSize*>(child);
+            RWWString name;
+            if (size == nullptr || NarrowToWide(size->name(), name) != 1) return true;
+            const GCustomMediaSize::Size micrometres = size->sizeIn(GCustomMediaSize::eUnit_Micrometre);
+            media.push_back({name.str(), static_cast<LONG>(micrometres.width), static_cast<LONG>(micrometres.height)});
+            return true;
+        });
+
+    for (const Medium& medium : media) {
+        if (hasUserFormOfSize(forms, medium.cx, medium.cy)) continue;
+        // A failure on one form leaves the others to be tried.
+        if (putForm(RWWString(medium.name), medium.cx, medium.cy, FORM_PRINTER, 0) != 1) continue;
+        added = 1;
+        forms = formsList();
+    }
+    if (ownSettings) dropDevMode();
+    return added;
 }

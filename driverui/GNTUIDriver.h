@@ -19,8 +19,11 @@ public:
 
     // The write handle while write mode is on, else the caller's handle.
     HANDLE printerHandle() override;
-    // Adds the driver's forms to the spooler's forms database: not offered
-    // yet (0).
+    // Adds the driver's forms to the spooler's forms: a printer form for each
+    // medium of the current pool without a DEVMODE paper code, named by the
+    // resource library, then for each custom size of the configuration;
+    // none for a size a user or printer form already has. 1 when a form was
+    // added.
     virtual int installForms();
     // Answers a DC_ capability query for the caller's DEVMODE (a settings
     // object made for the query): a count or value, with the arrays written
@@ -55,8 +58,8 @@ public:
     // The private help-file query: 1538, and with an output the word 0x5049
     // and three 512-byte narrow name fields at 2, 514 and 1026.
     virtual int32_t helpFiles(void* output);
-    // The offered forms in the forms database's order into whichever
-    // outputs are given: the count, -1 when there is none.
+    // The offered forms (isFormOffered) in the spooler's order into
+    // whichever outputs are given: the count, -1 when there is none.
     virtual int32_t enumeratePapers(char16_t* names, uint16_t* numbers, POINT* sizes);
     // Opens the write handle (closing one already open): 1, or 0 with none.
     virtual int openPrinterForWrite();
@@ -101,13 +104,6 @@ protected:
 private:
     // A special medium's size as width (low word) and height (high word).
     int32_t extent(int16_t mediaCode);
-    // Whether the form (lengths in thousandths of a millimetre) lies within
-    // the smallest and largest sizes the printer takes; always with `check` 0.
-    int fitsSizeLimits(const FORM_INFO_1W& form, int16_t x, int16_t y, int16_t rotation, int check);
-    // Whether the form at that index of the forms database is offered: it
-    // fits, a built-in form maps to a medium, and with custom form-to-tray
-    // assignments its medium is assigned.
-    int formOffered(const FORM_INFO_1W& form, uint32_t index, int16_t x, int16_t y, int16_t rotation, int check);
 
     HANDLE m_printerHandle;
     HANDLE m_writeHandle = nullptr;

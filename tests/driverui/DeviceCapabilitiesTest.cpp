@@ -1,9 +1,17 @@
+#include "engine/attributes/AttributeKeys.h"
+#include "engine/attributes/GAttributeComposite.h"
+#include "engine/attributes/GDisplayString.h"
+#include "engine/device/GFormToTrayDatabase.h"
+#include "engine/device/GPaperHandlingDevice.h"
+#include "engine/device/GTray.h"
+#include "engine/foundation/MIterator.h"
 #include "platform/spooler/Winddiui.h"
 #include "tests/driverui/DriverObjectHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -120,6 +128,74 @@ TEST_F(DeviceCapabilitiesTest, BinsAndResolutions)
     ASSERT_EQ(ask(DC_ENUMRESOLUTIONS, resolutions.data()), pairs);
     for (int32_t i = 1; i < pairs; ++i)
         EXPECT_FALSE(resolutions[2 * i] == resolutions[2 * i - 2] && resolutions[2 * i + 1] == resolutions[2 * i - 1]);
+}
+
+TEST_F(DeviceCapabilitiesTest, CustomFormToTrayAssignmentsGiveOneInputAndTheAssignedPaperOnly)
+{
+    // The printer's defaults stored with a default DEVMODE, so that later
+    // queries adopt it rather than store the defaults again.
+    ASSERT_EQ(m_driver->loadSettings(nullptr), 1);
+    ASSERT_EQ(m_driver->storePrinterDevMode(), 1);
+    m_driver->dropDevMode();
+    std::unique_ptr<GAttributeComposite> options(m_driver->readStoredObject(eAttr_PrinterOptions));
+    ASSERT_NE(options, nullptr);
+    auto* database = new GFormToTrayDatabase(eAttr_FormToTrayDatabase);
+    database->assign(2, 23, GFormToTrayDatabase::kDefaultMediaType);  // A4 in tray 2
+    options->insert(database);
+    ASSERT_EQ(m_driver->writeStoredObject(options.get()), 1);
+
+    uint16_t bin = 0;
+    EXPECT_EQ(ask(DC_BINS, &bin), 1);
+    EXPECT_EQ(bin, DMBIN_FORMSOURCE);
+    char16_t name[24] = {};
+    EXPECT_EQ(ask(DC_BINNAMES, name), 1);
+    EXPECT_EQ(std::u16string(name), u"Form Select");
+    ASSERT_EQ(ask(DC_PAPERS), 1);
+    uint16_t paper = 0;
+    EXPECT_EQ(ask(DC_PAPERS, &paper), 1);
+    EXPECT_EQ(paper, 9);  // A4's position
+}
+
+TEST_F(DeviceCapabilitiesTest, ALongBinNameIsCutToTwentyFourCharactersWithoutATerminator)
+{
+    const std::string named = "Tray 2 (Heavy Stock) 250 Sheet";
+    ASSERT_EQ(named.size(), 30u);
+    bool renamed = false;
+    std::unique_ptr<MIterator> devices(m_driver->paperHandlingDevices()->newIterator());
+    while (devices && ++*devices) {
+        std::unique_ptr<MIterator> trays(devices->key()->newIterator());
+        while (trays && ++*trays)
+            if (auto* tray = dynamic_cast<GTray*>(trays->key()); tray && tray->trayCode() == 2) {
+                tray->setDisplayString(GDisplayString(0, named.c_str(), nullptr));
+                renamed = true;
+            }
+    }
+    ASSERT_TRUE(renamed);
+    const int32_t bins = ask(DC_BINNAMES);
+    ASSERT_GT(bins, 1);
+    std::vector<char16_t> names(bins * 24 + 1, u'#');
+    ASSERT_EQ(ask(DC_BINNAMES, names.data()), bins);
+    bool found = false;
+    for (int32_t i = 0; i < bins; ++i) {
+        const std::u16string field(names.data() + i * 24, 24);
+        if (field.substr(0, 6) != u"Tray 2") continue;
+        found = true;
+        EXPECT_EQ(field, std::u16string(named.begin(), named.begin() + 24));
+    }
+    EXPECT_TRUE(found);
+    EXPECT_EQ(names[bins * 24], u'#');
+}
+
+TEST_F(DeviceCapabilitiesTest, FlaggedApplicationsSeeNoPrivateBytes)
+{
+    for (const uint32_t flags : {0x100u, 0x40000u}) {
+        SCOPED_TRACE(flags);
+        m_driver->setApplicationFlags(flags);
+        EXPECT_EQ(ask(DC_EXTRA), 0);
+        EXPECT_EQ(ask(DC_SIZE), 220);
+    }
+    m_driver->setApplicationFlags(0);
+    EXPECT_EQ(ask(DC_EXTRA), 952);
 }
 
 }  // namespace

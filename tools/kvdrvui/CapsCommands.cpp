@@ -6,6 +6,8 @@
 #include "platform/spooler/Winddiui.h"
 #include "platform/spooler/Winspool.h"
 #include "platform/text/TextConversion.h"
+#include "platform/ui/WinUser.h"
+#include "tools/kvdrvui/DriverInterface.h"
 
 #include <algorithm>
 #include <cstring>
@@ -22,7 +24,7 @@ namespace fs = std::filesystem;
 
 using DeviceCapabilitiesProc = DWORD (*)(HANDLE, LPWSTR, WORD, void*, DEVMODEW*);
 using ConvertDevModeProc = BOOL (*)(LPWSTR, DEVMODEW*, DEVMODEW*, LONG*, DWORD);
-using DocumentPropertiesProc = LONG (*)(void*, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*, DWORD);
+using DocumentPropertiesProc = LONG (*)(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*, DWORD);
 
 constexpr size_t kDevModeSize = 1172;
 constexpr size_t kLargestDevMode = 220 + 65535;
@@ -36,48 +38,6 @@ const char kDevmodeUsage[] =
     "usage: kvdrvui devmode PRINTER [--in FILE] [--out FILE] [--convert | --default | --fmode N]";
 
 std::string printable(const std::string& text) { return kv::platform::printableName(text); }
-
-// The printer opened and its driver interface library loaded from the
-// driver directory, for one command.
-class DriverInterface {
-public:
-    DriverInterface(const std::string& printer, std::ostream& err) : m_name(kv::platform::utf8ToUtf16(printer))
-    {
-        if (!OpenPrinterW(m_name.data(), &m_printer, nullptr)) {
-            err << "kvdrvui: no printer " << printable(printer) << '\n';
-            return;
-        }
-        char16_t directory[MAX_PATH + 1] = {};
-        DWORD needed = 0;
-        if (GetPrinterDriverDirectoryW(
-                nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(directory), sizeof directory - 2, &needed)) {
-            const fs::path library = fs::path(kv::platform::utf16ToUtf8(directory)) / "KVDRVUI.DLL";
-            m_library = LoadLibraryA(library.c_str());
-        }
-        if (m_library == nullptr) err << "kvdrvui: KVDRVUI is not in the driver directory\n";
-    }
-    ~DriverInterface()
-    {
-        if (m_library) FreeLibrary(m_library);
-        if (m_printer) ClosePrinter(m_printer);
-    }
-    DriverInterface(const DriverInterface&) = delete;
-    DriverInterface& operator=(const DriverInterface&) = delete;
-
-    bool ready() const { return m_library != nullptr; }
-    HANDLE printer() const { return m_printer; }
-    LPWSTR name() { return m_name.data(); }
-    template <class Proc>
-    Proc entry(const char* name) const
-    {
-        return reinterpret_cast<Proc>(GetProcAddress(m_library, name));
-    }
-
-private:
-    std::u16string m_name;
-    HANDLE m_printer = nullptr;
-    HMODULE m_library = nullptr;
-};
 
 std::string narrow(const char16_t* text, size_t chars)
 {
@@ -195,7 +155,7 @@ int runCaps(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     if (indexes.empty())
         for (const auto& [index, capability] : capabilities())
             indexes.push_back(index);
-    DriverInterface driver(args[1], err);
+    kvdrvui::DriverInterface driver(args[1], err);
     if (!driver.ready()) return 1;
     auto ask = driver.entry<DeviceCapabilitiesProc>("DrvDeviceCapabilities");
     if (ask == nullptr) {
@@ -240,7 +200,7 @@ int runForms(const std::vector<std::string>& args, std::ostream& out, std::ostre
         err << kFormsUsage << '\n';
         return 2;
     }
-    DriverInterface driver(args[1], err);
+    kvdrvui::DriverInterface driver(args[1], err);
     if (!driver.ready()) return 1;
     DWORD needed = 0, count = 0;
     EnumFormsW(driver.printer(), 1, nullptr, 0, &needed, &count);
@@ -331,7 +291,7 @@ int runDevmode(const std::vector<std::string>& args, std::ostream& out, std::ost
         // The DEVMODE says how long it is; the buffer holds at least that much.
         in.resize(std::max(in.size(), kLargestDevMode));
     }
-    DriverInterface driver(args[1], err);
+    kvdrvui::DriverInterface driver(args[1], err);
     if (!driver.ready()) return 1;
     std::vector<uint8_t> result(std::max(kDevModeSize, in.size()));
     if (!in.empty() && call == Call::Convert) std::copy(in.begin(), in.end(), result.begin());

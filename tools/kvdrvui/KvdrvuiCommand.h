@@ -10,6 +10,8 @@
 //
 //   kvdrvui install PRINTER [--model FILE]
 //   kvdrvui settings PRINTER
+//   kvdrvui caps|forms|devmode PRINTER ...   (CapsCommands.h)
+//   kvdrvui sheet PRINTER ...                (SheetCommand.h)
 //
 // install puts KVDRVUI, its resource library KVQMRES, the per-application
 // flags library KVAPPFLAGS32 (all taken from kvdrvui's own folder) and the

@@ -5,12 +5,20 @@
 //   KV_STANDIN_CONFIG    UI_CONFIGTOSETTINGS's answer (0)
 //   KV_STANDIN_NO_SETTINGSTOCONFIG  the entry is left out
 //   KV_STANDIN_PAGE      the first page is a real one: dialog template 100
-//                        of this module, whose procedure calls the page hook
+//                        of this module, whose procedure calls the page hook;
+//                        with its check box 101 on, an apply turns the
+//                        settings being edited to landscape
 // Its own object, made in the fill pass and freed by UI_DESTROY, lets a test
 // see whether the host handed each plug-in back its own.
 #include "driverui/PlugInContext.h"
 #include "platform/modules/Modules.h"
 #include "tests/driverui/data/StandInPlugIn.h"
+
+#ifdef KV_STANDIN_PAGE
+#include "engine/attributes/AttributeKeys.h"
+#include "engine/attributes/GAttributeComposite.h"
+#include "engine/attributes/GValueAttribute.h"
+#endif
 
 #ifndef KV_STANDIN_VERSION
 #define KV_STANDIN_VERSION 2
@@ -47,6 +55,12 @@ INT_PTR pageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     if (record == nullptr) return FALSE;
     const auto* page = reinterpret_cast<const UI_PLUGIN_PAGE*>(record->lParam);
     UI_PLUGIN_CONTEXT* context = page->pContext;
+    constexpr int kLandscapeBox = 101;
+    if (message == WM_NOTIFY && lParam != 0 && reinterpret_cast<const NMHDR*>(lParam)->code == PSN_APPLY &&
+        IsDlgButtonChecked(window, kLandscapeBox) == BST_CHECKED && context->pSettings != nullptr) {
+        if (auto* angle = dynamic_cast<GValueAttribute*>(context->pSettings->findByKey(eAttr_Orientation)))
+            angle->setValue(90);
+    }
     if (context->pfnPageHook != nullptr) {
         ++g_journal.hookCalls;
         context->pfnPageHook(window, message, wParam, lParam, context);

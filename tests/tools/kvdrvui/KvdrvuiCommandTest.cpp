@@ -166,4 +166,42 @@ TEST_F(KvdrvuiCommandTest, CapabilitiesFormsAndDevModesOfAnInstalledPrinter)
         EXPECT_EQ(kvdrvui(args).status, 2) << args[0];
 }
 
+TEST_F(KvdrvuiCommandTest, SheetPlaysAScriptAndWritesThePagesPictures)
+{
+    ASSERT_EQ(kvdrvui({"install", "Quill", "--model", KV_TEST_MODEL_PATH}).status, 0);
+    // The stand-in page under the name the model lists for its plug-in.
+    const fs::path directory = kv::platform::HostConfig::driverDirectory();
+    fs::copy_file(KV_TEST_PAGE_PLUGIN_PATH, directory / "libKVUIPLG.so");
+    fs::copy_file(KV_TEST_PAGE_PLUGIN_PATH ".kvres", directory / "libKVUIPLG.so.kvres");
+    const fs::path script = m_root.path() / "landscape.script", pictures = m_root.path() / "pictures";
+    kv::test::writeFileBytes(script, "# turn the page\npage 0\npress 101\nok\n");
+
+    const ToolRun shown =
+        kvdrvui({"sheet", "Quill", "--document", "--script", script.string(), "--png", pictures.string()});
+    ASSERT_EQ(shown.status, 0) << shown.err << shown.out;
+    EXPECT_NE(shown.out.find("DrvDocumentProperties: result 1,"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("changed dmOrientation: 1 -> 2"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("dialog: "), std::string::npos) << shown.out;
+    const std::string png = kv::test::fileBytes(pictures / "page-0.png");
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    EXPECT_FALSE(fs::exists(pictures / "page-1.png"));
+
+    // Without a script the sheet is cancelled and nothing changes.
+    const ToolRun cancelled = kvdrvui({"sheet", "Quill", "--document"});
+    EXPECT_EQ(cancelled.status, 0) << cancelled.err;
+    EXPECT_NE(cancelled.out.find("result 2"), std::string::npos) << cancelled.out;
+    EXPECT_NE(cancelled.out.find("no DEVMODE field changed"), std::string::npos) << cancelled.out;
+
+    kv::test::writeFileBytes(script, "press 101\nwave\nok\n");
+    const ToolRun bad = kvdrvui({"sheet", "Quill", "--document", "--script", script.string()});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("line 2 is not a step: wave"), std::string::npos) << bad.err;
+    EXPECT_TRUE(bad.out.empty());
+
+    for (const auto& args : std::vector<std::vector<std::string>> {{"sheet", "Quill"},
+             {"sheet", "Quill", "--document", "--device"}, {"sheet", "Quill", "--document", "--png"}})
+        EXPECT_EQ(kvdrvui(args).status, 2) << args.size();
+}
+
 }  // namespace

@@ -1,0 +1,30 @@
+#pragma once
+#include <ostream>
+#include <string>
+#include <vector>
+
+// kvdrvui sheet PRINTER --document|--device [--script FILE] [--png DIR]
+//
+// Shows a printer's document sheets (DrvDocumentProperties with a prompt,
+// starting from the printer's current DEVMODE) or its device sheets
+// (PrinterProperties) headless, through KVDRVUI loaded from the driver
+// directory. The script plays a user's actions, one a line:
+//   page N            the sheet's tab N (from 0)
+//   press ID          a click on the control
+//   choose ID INDEX   an item of a combo, list or tab control
+//   type ID TEXT      new text in an edit control
+//   ok | cancel       the sheet's buttons
+// Blank lines and lines from '#' are skipped. A script that neither
+// confirms nor cancels is ended by a cancel; no script cancels at once.
+// Then it prints the journal of what was shown, the answer, and the DEVMODE
+// fields that changed (the private settings as one line). With --png each
+// page's picture is written first, DIR/page-N.png, each file whole or not
+// at all.
+//
+// Answers 0 when the sheets were shown and every picture written, 1 on
+// failure (a bad script among them), 2 for a wrong command line.
+namespace kvdrvui {
+
+int runSheet(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace kvdrvui
