@@ -5,10 +5,12 @@
 #include "render/GDeviceSettingsNT.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class GAttribute;
 class GBitmap;
+struct GBitmapDescription;
 class GCap;
 class GClip;
 class GGraphic;
@@ -41,7 +43,10 @@ struct GPdevNT;
 // attributes the paints, pens, joins and caps of a graphic bundle, and block
 // transfers raster graphics over bitmaps made from the source surfaces.
 // Device coordinates are signed 16-bit: values outside are clamped, never
-// wrapped.
+// wrapped. A member that cannot be made for want of memory is left out; an
+// allocation that throws (std::bad_alloc) ends the call, and everything made
+// for it goes with it. A command that runs out of memory while it is sent
+// may be half written, so it fails and puts the device in its error state.
 //
 // Call-order values: the job state S (the job context's), the document
 // start pending P, the page started B and the page boundary A (the job
@@ -270,15 +275,23 @@ private:
     SIZEL pageSize();
     void dropPalette();
     static void setPostScriptFlag(uint32_t flag);
-    // Sends a drawing command: 1, or 0 with the error state set.
+    // Sends a drawing command it takes: 1, or 0 with the last error and the
+    // error state set (memory running out while sending counts as status
+    // 101).
     bool sendGraphic(GGraphic* graphic);
-    // The raster operation of the bundle of a block transfer.
-    void finishTransfer(GGraphic* graphic, GGraphicBundle* bundle, uint16_t rop);
+    // Gives the bundle of a block transfer its raster operation, attaches it
+    // and sends the graphic: TRUE, or FALSE when the send failed.
+    BOOL sendTransfer(std::unique_ptr<GGraphic> graphic, std::unique_ptr<GGraphicBundle> bundle, uint16_t rop);
     GClip* clipToRectangles(CLIPOBJ* clip, ULONG limit);
     GClip* clipToClipPath(CLIPOBJ* clip);
     GPaint* paintOf(BRUSHOBJ* brush, bool forText);
     GBrush* brushFor(BRUSHOBJ* brush, bool forText);
     GBitmap* greyBitmap(SURFOBJ* source, uint8_t bitsPerPixel, const RECTL& bounds);
+    // A new bitmap of the description that owns the data (when given; the
+    // description's own data stays borrowed otherwise) and the palette.
+    // When it cannot be made, both are freed with the exception.
+    [[nodiscard]] static GBitmap* newOwnedBitmap(
+        GBitmapDescription description, std::unique_ptr<uint8_t[]> data, std::unique_ptr<GPaletteTable> palette);
 
     GPdevNT* m_pdev = nullptr;
     HSURF m_surface = nullptr;

@@ -38,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -54,10 +55,12 @@ public:
     {
         sent.emplace_back(command);
         if (throwOnSend) throw std::runtime_error("the device chain failed");
+        if (badAllocOnSend) throw std::bad_alloc();
         return status;
     }
     int isUnsupportedClip(const CLIPOBJ* clip) const override
     {
+        if (badAllocInClip) throw std::bad_alloc();
         return complexClips ? 0 : GPrinterDeviceNT::isUnsupportedClip(clip);
     }
     // In a page, as the call order wants it for drawing.
@@ -70,6 +73,8 @@ public:
     std::vector<MHandle<GCommand>> sent;
     uint16_t status = 0;
     bool throwOnSend = false;
+    bool badAllocOnSend = false;
+    bool badAllocInClip = false;
     bool complexClips = false;
 };
 
@@ -394,6 +399,41 @@ TEST_F(DrawingTest, ThePathEntriesAnswerAsTheEngineExpects)
     device->openPage();
     device->status = 2;
     EXPECT_EQ(DrvFillPath(&surface, path.get(), nullptr, &brush, nullptr, 0x0D0D, 0), FALSE);
+    EXPECT_EQ(device->jobState(), uint32_t(GDeviceNT::eJob_Error));
+}
+
+// Memory that runs out (std::bad_alloc) ends a drawing entry with FALSE and
+// last error 14. While the command is built, nothing was sent and the device
+// draws on; while it is sent, the command may be cut short, so the device
+// goes into its error state.
+TEST_F(DrawingTest, MemoryThatRunsOutFailsTheDrawingCall)
+{
+    auto device = recordingDevice();
+    SURFOBJ surface {};
+    surface.iType = STYPE_DEVICE;
+    surface.dhpdev = &m_pdev;
+    BRUSHOBJ brush {0, nullptr, 0};
+    PathPtr path = makePath({kSquare});
+    kv::gdi::Clip clip;
+    kv::gdi::setClipRegion(clip, {{0, 0, 50, 50}, {60, 0, 90, 40}});
+
+    device->badAllocInClip = true;
+    EngSetLastError(0);
+    EXPECT_EQ(DrvFillPath(&surface, path.get(), &clip, &brush, nullptr, 0x0D0D, 0), FALSE);
+    EXPECT_EQ(EngGetLastError(), 14u);
+    EXPECT_TRUE(device->sent.empty());
+    EXPECT_EQ(device->jobState(), uint32_t(GDeviceNT::eJob_InDocument));
+    device->badAllocInClip = false;
+    EXPECT_EQ(DrvFillPath(&surface, path.get(), &clip, &brush, nullptr, 0x0D0D, 0), TRUE);
+    EXPECT_EQ(device->sent.size(), 1u) << "the device draws on";
+
+    device->badAllocOnSend = true;
+    EngSetLastError(0);
+    RECTL target {0, 0, 10, 10};
+    EXPECT_EQ(
+        DrvBitBlt(&surface, nullptr, nullptr, nullptr, nullptr, &target, nullptr, nullptr, &brush, nullptr, 0xF0F0),
+        FALSE);
+    EXPECT_EQ(EngGetLastError(), 14u);
     EXPECT_EQ(device->jobState(), uint32_t(GDeviceNT::eJob_Error));
 }
 
