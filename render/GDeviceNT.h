@@ -47,6 +47,8 @@ struct GPdevNT;
 // allocation that throws (std::bad_alloc) ends the call, and everything made
 // for it goes with it. A command that runs out of memory while it is sent
 // may be half written, so it fails and puts the device in its error state.
+// While drawing is suppressed (escape 38 of a PostScript job) paths, paints,
+// transfers and text answer TRUE and send nothing.
 //
 // Call-order values: the job state S (the job context's), the document
 // start pending P, the page started B and the page boundary A (the job
@@ -85,6 +87,9 @@ public:
         eSurface_Completed = 1,
         eSurface_Enabled = 2,
     };
+    // POSTSCRIPT_IGNORE: drawing is suppressed while the input's first 16-bit
+    // value is non-zero.
+    static constexpr ULONG kPostScriptIgnore = 38;
     static constexpr uint16_t kOutOfOrder = 401;
     static constexpr uint16_t kErrorState = 403;
     // The answer of a path operation that failed.
@@ -148,6 +153,8 @@ public:
     virtual BOOL copyBits(
         SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* translation, RECTL* targetRect, POINTL* sourcePoint);
     virtual BOOL realizeBrush(BRUSHOBJ* brush, SURFOBJ* pattern, SURFOBJ* mask, XLATEOBJ* translation, ULONG hatch);
+    // Escape 38 (kPostScriptIgnore) in a PostScript job; every other escape
+    // answers 0.
     virtual ULONG escape(ULONG number, ULONG inputSize, PVOID input, ULONG outputSize, PVOID output);
     virtual ULONG drawEscape(ULONG number, CLIPOBJ* clip, RECTL* rect, ULONG inputSize, PVOID input);
     virtual ULONG fontManagement(
@@ -259,6 +266,8 @@ public:
         m_overrideColour = colour;
     }
     uint32_t colourOverride() const { return m_overrideOn; }
+    // Set by escape 38 (POSTSCRIPT_IGNORE) of a PostScript job.
+    uint32_t drawingSuppressed() const { return m_drawingSuppressed; }
 
 protected:
     // The records' sources from the device's settings and job values.
@@ -275,6 +284,9 @@ private:
     SIZEL pageSize();
     void dropPalette();
     static void setPostScriptFlag(uint32_t flag);
+    // 1, switching the drawing-suppressed flag; 0 with last error 87 outside
+    // a PostScript job or for fewer than 2 bytes of input, changing nothing.
+    ULONG postScriptIgnore(ULONG inputSize, const void* input);
     // Sends a drawing command it takes: 1, or 0 with the last error and the
     // error state set (memory running out while sending counts as status
     // 101).
@@ -282,6 +294,8 @@ private:
     // Gives the bundle of a block transfer its raster operation, attaches it
     // and sends the graphic: TRUE, or FALSE when the send failed.
     BOOL sendTransfer(std::unique_ptr<GGraphic> graphic, std::unique_ptr<GGraphicBundle> bundle, uint16_t rop);
+    // The colour override's paint: the 16 x 16 pattern of the colour.
+    GPaint* overridePaint() const;
     GClip* clipToRectangles(CLIPOBJ* clip, ULONG limit);
     GClip* clipToClipPath(CLIPOBJ* clip);
     GPaint* paintOf(BRUSHOBJ* brush, bool forText);
@@ -306,6 +320,7 @@ private:
     std::vector<ULONG> m_colourTable;  // the indexed palette's entries; empty for a direct one
     uint32_t m_overrideOn = 0;
     uint32_t m_overrideColour = 0;
+    uint32_t m_drawingSuppressed = 0;
     // The bitmap of the last source surface and that surface's identity.
     GBitmap* m_cachedBitmap = nullptr;
     ULONG m_cachedUniq = 0;

@@ -1,5 +1,6 @@
 // Paths, clips, brushes and pens of the DDI device.
 #include "driverui/GNTDevMode.h"
+#include "engine/driver/MakeWatermarkPattern.h"
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/commands/GClipToPath.h"
 #include "engine/commands/GPathGraphic.h"
@@ -123,7 +124,7 @@ BOOL GDeviceNT::strokeAndFillPath(SURFOBJ*, PATHOBJ* path, CLIPOBJ* clip, XFORMO
 
 BOOL GDeviceNT::paint(SURFOBJ*, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* brushOrigin, ULONG mix)
 {
-    if (checkCallState(eCall_Drawing) != 0) return TRUE;
+    if (checkCallState(eCall_Drawing) != 0 || m_drawingSuppressed != 0) return TRUE;
     const EnginePath outline(clip != nullptr ? CLIPOBJ_ppoGetPath(clip) : nullptr);
     if (!outline) return TRUE;
     const BOOL result = drawPath(outline.get(), nullptr, nullptr, nullptr, nullptr, brush, brushOrigin, mix, 0);
@@ -133,7 +134,7 @@ BOOL GDeviceNT::paint(SURFOBJ*, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* brushOri
 BOOL GDeviceNT::drawPath(PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* transform, BRUSHOBJ* stroke, LINEATTRS* line,
     BRUSHOBJ* fill, POINTL* brushOrigin, ULONG mix, FLONG options)
 {
-    if (checkCallState(eCall_Drawing) != 0 || path == nullptr) return TRUE;
+    if (checkCallState(eCall_Drawing) != 0 || m_drawingSuppressed != 0 || path == nullptr) return TRUE;
     std::unique_ptr<GGraphicBundle> bundle;
     if (pathDepth() == 0) {
         bundle.reset(newDrawBundle(clip, fill, brushOrigin, stroke, brushOrigin, line, transform, mix));
@@ -420,10 +421,17 @@ GBrush* GDeviceNT::newTextBrush(BRUSHOBJ* brush) { return brushFor(brush, true);
 GBrush* GDeviceNT::brushFor(BRUSHOBJ* brush, bool forText)
 {
     if (brush == nullptr) return new (std::nothrow) GNoBrush(0);
-    GPaint* paint = paintOf(brush, forText);
+    GPaint* paint = m_overrideOn != 0 ? overridePaint() : paintOf(brush, forText);
     if (paint == nullptr) return nullptr;
     const MHandle<GPaint> held(paint);
     return new (std::nothrow) GBrush(paint, 0);
+}
+
+GPaint* GDeviceNT::overridePaint() const
+{
+    const GRGBColor colour(static_cast<uint8_t>(m_overrideColour), static_cast<uint8_t>(m_overrideColour >> 8),
+        static_cast<uint8_t>(m_overrideColour >> 16), 255);
+    return new (std::nothrow) GRasterPaint(MakeWatermarkPattern(colour), 0, 1);
 }
 
 // --- Pens, joins and caps.

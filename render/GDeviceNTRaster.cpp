@@ -90,7 +90,7 @@ struct TemporarySurface {
 BOOL GDeviceNT::bitBlt(SURFOBJ*, SURFOBJ* source, SURFOBJ*, CLIPOBJ* clip, XLATEOBJ* translation, RECTL* targetRect,
     POINTL* sourcePoint, POINTL*, BRUSHOBJ* brush, POINTL* brushOrigin, ULONG rop4)
 {
-    if (checkCallState(eCall_Drawing) != 0 || targetRect == nullptr) return TRUE;
+    if (checkCallState(eCall_Drawing) != 0 || m_drawingSuppressed != 0 || targetRect == nullptr) return TRUE;
     const RECTL& t = *targetRect;
     const GRect destination = normalisedRect(t.left, t.top, t.right, t.bottom);
     if (source == nullptr) {
@@ -120,7 +120,8 @@ BOOL GDeviceNT::bitBlt(SURFOBJ*, SURFOBJ* source, SURFOBJ*, CLIPOBJ* clip, XLATE
 BOOL GDeviceNT::stretchBlt(SURFOBJ*, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* translation,
     COLORADJUSTMENT*, POINTL*, RECTL* targetRect, RECTL* sourceRect, POINTL*, ULONG)
 {
-    if (checkCallState(eCall_Drawing) != 0 || source == nullptr || targetRect == nullptr || sourceRect == nullptr)
+    if (checkCallState(eCall_Drawing) != 0 || m_drawingSuppressed != 0 || source == nullptr || targetRect == nullptr ||
+        sourceRect == nullptr)
         return TRUE;
     const RECTL& t = *targetRect;
     const RECTL& s = *sourceRect;
@@ -144,7 +145,8 @@ BOOL GDeviceNT::stretchBlt(SURFOBJ*, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* cl
 BOOL GDeviceNT::copyBits(
     SURFOBJ*, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* translation, RECTL* targetRect, POINTL* sourcePoint)
 {
-    if (checkCallState(eCall_Drawing) != 0 || source == nullptr || targetRect == nullptr) return TRUE;
+    if (checkCallState(eCall_Drawing) != 0 || m_drawingSuppressed != 0 || source == nullptr || targetRect == nullptr)
+        return TRUE;
     const RECTL& t = *targetRect;
     const GRect destination = normalisedRect(t.left, t.top, t.right, t.bottom);
     const POINTL from = sourcePoint != nullptr ? *sourcePoint : POINTL {0, 0};
