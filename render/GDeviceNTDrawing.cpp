@@ -1,6 +1,5 @@
 // Paths, clips, brushes and pens of the DDI device.
 #include "driverui/GNTDevMode.h"
-#include "engine/driver/MakeWatermarkPattern.h"
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/commands/GClipToPath.h"
 #include "engine/commands/GPathGraphic.h"
@@ -9,6 +8,7 @@
 #include "engine/commands/GPolyLineGraphic.h"
 #include "engine/commands/GPolyLineToGraphic.h"
 #include "engine/commands/GRectangleGraphic.h"
+#include "engine/driver/MakeWatermarkPattern.h"
 #include "engine/foundation/MHandle.h"
 #include "engine/foundation/ReportError.h"
 #include "engine/graphics/GBrush.h"

@@ -324,9 +324,9 @@ GPaletteTable* GDeviceNT::paletteFor(XLATEOBJ* translation, ULONG sourceFormat)
     const auto isIndexed = [](USHORT type) { return type == PAL_INDEXED || type == PAL_BITFIELDS; };
     const USHORT to = translation->iDstType;
     const USHORT from = translation->iSrcType;
-    // The vector borrows its colours; the table copies them.
     // Sources below 16 bits index at most 256 colours.
     const ULONG entries = std::min<ULONG>(translation->cEntries, 256);
+    // The vector borrows its colours; the table copies them.
     std::vector<std::unique_ptr<GRGBColor>> owned;
     owned.reserve(entries);
     GColorVector colours;

@@ -121,8 +121,6 @@ protected:
         ::setenv("KV_HOST_DRIVER_DIR", KV_RENDER_DRIVER_DIR, 1);
         EngineControl::reset();
         kv::platform::SpoolerFaults::clear();
-        const auto problem = kv::gdi::installPrinter(kMemoryPrinter, "quillmark-q30-q80", KV_RENDER_MODELS_DIR);
-        ASSERT_FALSE(problem) << *problem;
     }
     void TearDown() override
     {
@@ -145,8 +143,6 @@ protected:
         }
         return testing::AssertionFailure() << "no job " << jobId;
     }
-
-    TempStateRoot m_root;
 };
 
 TEST_F(DrawingMemoryTest, EachFailedAllocationLeavesOutAMemberOrFailsTheCallAndNothingLeaks)
@@ -184,6 +180,10 @@ TEST_F(DrawingMemoryTest, EachFailedAllocationLeavesOutAMemberOrFailsTheCallAndN
     const int64_t unloaded = EngineControl::liveMemoryBlocks();
     for (const NamedCall& named : drawingCalls()) {
         SCOPED_TRACE(named.name);
+        // A state root of the call's own keeps its spool small.
+        const TempStateRoot root;
+        const auto problem = kv::gdi::installPrinter(kMemoryPrinter, "quillmark-q30-q80", KV_RENDER_MODELS_DIR);
+        ASSERT_FALSE(problem) << *problem;
         // The driver is loaded once for the call's jobs and unloaded after
         // them: what it made in between, kept or not, then comes back.
         std::string error;
