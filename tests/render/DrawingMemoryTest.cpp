@@ -148,7 +148,9 @@ protected:
 TEST_F(DrawingMemoryTest, EachFailedAllocationLeavesOutAMemberOrFailsTheCallAndNothingLeaks)
 {
     // One job of one drawing call, its allocation `failing` failing (0:
-    // none): what the call answered and whether the page and document
+    // none), on a device that stays enabled from job to job while it can
+    // (a device whose job could not end is disabled and the next job has a
+    // new one): what the call answered and whether the page and document
     // ended.
     struct Job {
         bool drawn = false;
@@ -157,23 +159,32 @@ TEST_F(DrawingMemoryTest, EachFailedAllocationLeavesOutAMemberOrFailsTheCallAndN
         bool ended = false;
         DWORD id = 0;
     };
-    const auto print = [](kv::gdi::DriverLibrary& driver, const DrawCall& call, uint32_t failing) {
+    std::unique_ptr<kv::gdi::DeviceContext> device;
+    const auto print = [&device](kv::gdi::DriverLibrary& driver, const DrawCall& call, uint32_t failing) {
         Job job;
-        kv::gdi::DeviceContext device(driver, kMemoryPrinter);
-        if (!device.enable({}) || !device.startDoc(u"Memory") || !device.startPage()) {
-            ADD_FAILURE() << "the job did not start: " << device.error();
+        if (!device) {
+            device = std::make_unique<kv::gdi::DeviceContext>(driver, kMemoryPrinter);
+            if (!device->enable({})) {
+                ADD_FAILURE() << "the device was not enabled: " << device->error();
+                device.reset();
+                return job;
+            }
+        }
+        if (!device->startDoc(u"Memory") || !device->startPage()) {
+            ADD_FAILURE() << "the job did not start: " << device->error();
+            device.reset();
             return job;
         }
-        job.id = device.jobId();
+        job.id = device->jobId();
         const uint32_t before = EngineControl::allocations(AllocKind::eMemory);
         EngineControl::failAllocation(AllocKind::eMemory, failing);
         EngSetLastError(kStaleError);
-        job.drawn = device.draw(call);
+        job.drawn = device->draw(call);
         job.lastError = EngGetLastError();
         job.failedInCall = failing != 0 && EngineControl::allocations(AllocKind::eMemory) - before >= failing;
         EngineControl::failAllocation(AllocKind::eMemory, 0);
-        job.ended = device.sendPage() && device.endDoc();
-        device.disable();
+        job.ended = device->sendPage() && device->endDoc();
+        if (!job.ended) device.reset();
         return job;
     };
 
@@ -209,6 +220,7 @@ TEST_F(DrawingMemoryTest, EachFailedAllocationLeavesOutAMemberOrFailsTheCallAndN
             }
         }
         EXPECT_GT(failedCalls, 0) << "no allocation of the call threw";
+        device.reset();
         driver.reset();
         EXPECT_EQ(EngineControl::liveMemoryBlocks(), unloaded);
     }
