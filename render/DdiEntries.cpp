@@ -1,6 +1,7 @@
 #include "render/DdiEntries.h"
 
 #include "engine/driver/GDriverServer.h"
+#include "engine/foundation/ReportError.h"
 #include "render/GDeviceKeyNT.h"
 #include "render/GDeviceNT.h"
 #include "render/GPdevNT.h"
@@ -38,17 +39,23 @@ R guarded(R& result, F body)
 }
 
 // A drawing entry: TRUE once the device is found, the device's answer when
-// the call goes to it, and nothing drawn elsewhere.
+// the call goes to it, and nothing drawn elsewhere. Memory that runs out
+// fails the call (last error 14) and leaves the device as it was; any other
+// exception ends the entry with its answer as it stands.
 template <class F>
 BOOL drawingEntry(SURFOBJ* surface, int kind, F draw)
 {
     BOOL result = FALSE;
-    return guarded(result, [&] {
+    try {
         GDeviceNT* device = deviceOfSurface(surface);
-        if (device == nullptr) return;
+        if (device == nullptr) return FALSE;
         result = TRUE;
         if (RouteSurfaceCall(device, surface, kind) == 0) result = draw(*device, surface);
-    });
+    } catch (const std::bad_alloc&) {
+        GDeviceNT::setLastErrorForCode(kErrorOutOfMemory);
+        result = FALSE;
+    } catch (...) { }
+    return result;
 }
 
 // A path operation's error value is the entry's FALSE.

@@ -9,7 +9,8 @@ class GDeviceNT;
 // to one of the device's operations and keeps every exception from the
 // engine: its answer starts as its failure value, a drawing entry's becomes
 // TRUE once its device is found, and an exception ends the entry with the
-// answer as it stands. DrvDitherColor alone has no guard.
+// answer as it stands; in a drawing entry memory that runs out (bad_alloc)
+// answers FALSE with last error 14. DrvDitherColor alone has no guard.
 extern "C" {
 DHPDEV DrvEnablePDEV(DEVMODEW* devmode, LPWSTR logicalAddress, ULONG patternCount, HSURF* patterns, ULONG gdiInfoSize,
     ULONG* gdiInfo, ULONG devInfoSize, DEVINFO* devInfo, HDEV hdev, LPWSTR deviceName, HANDLE printer);

@@ -54,6 +54,8 @@ constexpr struct {
     {403, 1906},  // invalid printer state
 };
 constexpr ULONG kDeviceNotFunctioning = 31;
+// The status of an escape that is refused: ERROR_INVALID_PARAMETER.
+constexpr uint16_t kInvalidParameter = 7;
 
 std::atomic<uint32_t> gPostScriptFlag {0};
 
@@ -228,13 +230,26 @@ BOOL GDeviceNT::nextBand(POINTL*)
 
 BOOL GDeviceNT::textOut(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, ULONG)
 {
-    return checkCallState(eCall_Drawing) != 0 ? TRUE : FALSE;
+    return checkCallState(eCall_Drawing) != 0 || m_drawingSuppressed != 0 ? TRUE : FALSE;
 }
 
-ULONG GDeviceNT::escape(ULONG, ULONG, PVOID, ULONG, PVOID)
+ULONG GDeviceNT::escape(ULONG number, ULONG inputSize, PVOID input, ULONG, PVOID)
 {
-    (void)checkCallState(eCall_Escape);
+    if (checkCallState(eCall_Escape) != 0) return 0;
+    if (number == kPostScriptIgnore) return postScriptIgnore(inputSize, input);
     return 0;
+}
+
+ULONG GDeviceNT::postScriptIgnore(ULONG inputSize, const void* input)
+{
+    uint16_t value = 0;
+    if (isPostScript() == 0 || input == nullptr || inputSize < sizeof value) {
+        setLastErrorForCode(kInvalidParameter);
+        return 0;
+    }
+    std::memcpy(&value, input, sizeof value);
+    m_drawingSuppressed = value != 0 ? 1 : 0;
+    return 1;
 }
 
 ULONG GDeviceNT::drawEscape(ULONG, CLIPOBJ*, RECTL*, ULONG, PVOID)
@@ -319,6 +334,7 @@ void GDeviceNT::invalidate(const GServerKey* key)
 {
     GJobContext::invalidate(key);
     m_pdev = nullptr;
+    m_drawingSuppressed = 0;
     m_pageSurface = nullptr;
     if (const auto* printer = dynamic_cast<const GPrinterKeyNT*>(key)) {
         m_printer = printer->printerHandle();

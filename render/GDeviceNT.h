@@ -5,10 +5,12 @@
 #include "render/GDeviceSettingsNT.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class GAttribute;
 class GBitmap;
+struct GBitmapDescription;
 class GCap;
 class GClip;
 class GGraphic;
@@ -41,7 +43,12 @@ struct GPdevNT;
 // attributes the paints, pens, joins and caps of a graphic bundle, and block
 // transfers raster graphics over bitmaps made from the source surfaces.
 // Device coordinates are signed 16-bit: values outside are clamped, never
-// wrapped.
+// wrapped. A member that cannot be made for want of memory is left out; an
+// allocation that throws (std::bad_alloc) ends the call, and everything made
+// for it goes with it. A command that runs out of memory while it is sent
+// may be half written, so it fails and puts the device in its error state.
+// While drawing is suppressed (escape 38 of a PostScript job) paths, paints,
+// transfers and text answer TRUE and send nothing.
 //
 // Call-order values: the job state S (the job context's), the document
 // start pending P, the page started B and the page boundary A (the job
@@ -80,6 +87,9 @@ public:
         eSurface_Completed = 1,
         eSurface_Enabled = 2,
     };
+    // POSTSCRIPT_IGNORE: drawing is suppressed while the input's first 16-bit
+    // value is non-zero.
+    static constexpr ULONG kPostScriptIgnore = 38;
     static constexpr uint16_t kOutOfOrder = 401;
     static constexpr uint16_t kErrorState = 403;
     // The answer of a path operation that failed.
@@ -143,6 +153,8 @@ public:
     virtual BOOL copyBits(
         SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* translation, RECTL* targetRect, POINTL* sourcePoint);
     virtual BOOL realizeBrush(BRUSHOBJ* brush, SURFOBJ* pattern, SURFOBJ* mask, XLATEOBJ* translation, ULONG hatch);
+    // Escape 38 (kPostScriptIgnore) in a PostScript job; every other escape
+    // answers 0.
     virtual ULONG escape(ULONG number, ULONG inputSize, PVOID input, ULONG outputSize, PVOID output);
     virtual ULONG drawEscape(ULONG number, CLIPOBJ* clip, RECTL* rect, ULONG inputSize, PVOID input);
     virtual ULONG fontManagement(
@@ -254,6 +266,8 @@ public:
         m_overrideColour = colour;
     }
     uint32_t colourOverride() const { return m_overrideOn; }
+    // Set by escape 38 (POSTSCRIPT_IGNORE) of a PostScript job.
+    uint32_t drawingSuppressed() const { return m_drawingSuppressed; }
 
 protected:
     // The records' sources from the device's settings and job values.
@@ -270,15 +284,28 @@ private:
     SIZEL pageSize();
     void dropPalette();
     static void setPostScriptFlag(uint32_t flag);
-    // Sends a drawing command: 1, or 0 with the error state set.
+    // 1, switching the drawing-suppressed flag; 0 with last error 87 outside
+    // a PostScript job or for fewer than 2 bytes of input, changing nothing.
+    ULONG postScriptIgnore(ULONG inputSize, const void* input);
+    // Sends a drawing command it takes: 1, or 0 with the last error and the
+    // error state set (memory running out while sending counts as status
+    // 101).
     bool sendGraphic(GGraphic* graphic);
-    // The raster operation of the bundle of a block transfer.
-    void finishTransfer(GGraphic* graphic, GGraphicBundle* bundle, uint16_t rop);
+    // Gives the bundle of a block transfer its raster operation, attaches it
+    // and sends the graphic: TRUE, or FALSE when the send failed.
+    BOOL sendTransfer(std::unique_ptr<GGraphic> graphic, std::unique_ptr<GGraphicBundle> bundle, uint16_t rop);
+    // The colour override's paint: the 16 x 16 pattern of the colour.
+    GPaint* overridePaint() const;
     GClip* clipToRectangles(CLIPOBJ* clip, ULONG limit);
     GClip* clipToClipPath(CLIPOBJ* clip);
     GPaint* paintOf(BRUSHOBJ* brush, bool forText);
     GBrush* brushFor(BRUSHOBJ* brush, bool forText);
     GBitmap* greyBitmap(SURFOBJ* source, uint8_t bitsPerPixel, const RECTL& bounds);
+    // A new bitmap of the description that owns the data (when given; the
+    // description's own data stays borrowed otherwise) and the palette.
+    // When it cannot be made, both are freed with the exception.
+    [[nodiscard]] static GBitmap* newOwnedBitmap(
+        GBitmapDescription description, std::unique_ptr<uint8_t[]> data, std::unique_ptr<GPaletteTable> palette);
 
     GPdevNT* m_pdev = nullptr;
     HSURF m_surface = nullptr;
@@ -293,6 +320,7 @@ private:
     std::vector<ULONG> m_colourTable;  // the indexed palette's entries; empty for a direct one
     uint32_t m_overrideOn = 0;
     uint32_t m_overrideColour = 0;
+    uint32_t m_drawingSuppressed = 0;
     // The bitmap of the last source surface and that surface's identity.
     GBitmap* m_cachedBitmap = nullptr;
     ULONG m_cachedUniq = 0;

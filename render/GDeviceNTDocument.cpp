@@ -33,6 +33,7 @@ BOOL GDeviceNT::startDoc(LPWSTR documentName, DWORD jobId)
         const bool named = documentName != nullptr && documentName[0] != u'\0';
         setDocumentPending(named ? RWWString(documentName) : RWWString(kUntitled), portName());
         m_jobId = jobId;
+        m_drawingSuppressed = 0;
     }
     setJobState(eJob_InDocument);
     setPageStartPending(1);

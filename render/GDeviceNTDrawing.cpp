@@ -8,7 +8,9 @@
 #include "engine/commands/GPolyLineGraphic.h"
 #include "engine/commands/GPolyLineToGraphic.h"
 #include "engine/commands/GRectangleGraphic.h"
+#include "engine/driver/MakeWatermarkPattern.h"
 #include "engine/foundation/MHandle.h"
+#include "engine/foundation/ReportError.h"
 #include "engine/graphics/GBrush.h"
 #include "engine/graphics/GCap.h"
 #include "engine/graphics/GClipToPage.h"
@@ -51,6 +53,12 @@ constexpr int16_t kLongestDash = 32767;
 // The mix of the override's raster operation.
 constexpr uint16_t kOverrideMix = 13;
 constexpr uint16_t kOverrideRopBase = 0xA000;
+
+// An engine path the driver took and deletes.
+struct EnginePathDeleter {
+    void operator()(PATHOBJ* path) const { EngDeletePath(path); }
+};
+using EnginePath = std::unique_ptr<PATHOBJ, EnginePathDeleter>;
 
 // 28.4 fixed point to device units: the arithmetic shift truncates toward
 // minus infinity.
@@ -116,41 +124,43 @@ BOOL GDeviceNT::strokeAndFillPath(SURFOBJ*, PATHOBJ* path, CLIPOBJ* clip, XFORMO
 
 BOOL GDeviceNT::paint(SURFOBJ*, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* brushOrigin, ULONG mix)
 {
-    if (checkCallState(eCall_Drawing) != 0) return TRUE;
-    PATHOBJ* outline = clip != nullptr ? CLIPOBJ_ppoGetPath(clip) : nullptr;
-    if (outline == nullptr) return TRUE;
-    const BOOL result = drawPath(outline, nullptr, nullptr, nullptr, nullptr, brush, brushOrigin, mix, 0);
-    EngDeletePath(outline);
+    if (checkCallState(eCall_Drawing) != 0 || m_drawingSuppressed != 0) return TRUE;
+    const EnginePath outline(clip != nullptr ? CLIPOBJ_ppoGetPath(clip) : nullptr);
+    if (!outline) return TRUE;
+    const BOOL result = drawPath(outline.get(), nullptr, nullptr, nullptr, nullptr, brush, brushOrigin, mix, 0);
     return result == kDdiError ? FALSE : TRUE;
 }
 
 BOOL GDeviceNT::drawPath(PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* transform, BRUSHOBJ* stroke, LINEATTRS* line,
     BRUSHOBJ* fill, POINTL* brushOrigin, ULONG mix, FLONG options)
 {
-    if (checkCallState(eCall_Drawing) != 0 || path == nullptr) return TRUE;
-    GGraphicBundle* bundle = nullptr;
+    if (checkCallState(eCall_Drawing) != 0 || m_drawingSuppressed != 0 || path == nullptr) return TRUE;
+    std::unique_ptr<GGraphicBundle> bundle;
     if (pathDepth() == 0) {
-        bundle = newDrawBundle(clip, fill, brushOrigin, stroke, brushOrigin, line, transform, mix);
-        if (bundle != nullptr && (options & (FP_ALTERNATEMODE | FP_WINDINGMODE)) != 0)
+        bundle.reset(newDrawBundle(clip, fill, brushOrigin, stroke, brushOrigin, line, transform, mix));
+        if (bundle && (options & (FP_ALTERNATEMODE | FP_WINDINGMODE)) != 0)
             bundle->setFillMode(new (std::nothrow) GFillMode((options & FP_ALTERNATEMODE) != 0 ? 0 : 1, 0));
     }
-    GGraphic* graphic = pathToGraphic(path, options, bundle);
-    if (graphic == nullptr) return TRUE;
+    std::unique_ptr<GGraphic> graphic(pathToGraphic(path, options, bundle.release()));
+    if (!graphic) return TRUE;
     if (pathDepth() > 0) {
         graphic->ownData();
-        if (GPathGraphic* collected = currentPath()) {
-            collected->insert(graphic);
-        } else {
-            delete graphic;
-        }
+        if (GPathGraphic* collected = currentPath()) collected->insert(graphic.release());
         return TRUE;
     }
-    return sendGraphic(graphic) ? TRUE : kDdiError;
+    return sendGraphic(graphic.release()) ? TRUE : kDdiError;
 }
 
 bool GDeviceNT::sendGraphic(GGraphic* graphic)
 {
-    if (const uint16_t status = sendDrawingCommand(graphic)) {
+    uint16_t status = 0;
+    try {
+        status = sendDrawingCommand(graphic);
+    } catch (const std::bad_alloc&) {
+        // The command may be half written: the job cannot go on.
+        status = kErrorOutOfMemory;
+    }
+    if (status != 0) {
         commandFailed(status);
         return false;
     }
@@ -178,9 +188,16 @@ GGraphic* GDeviceNT::pathToGraphic(PATHOBJ* path, FLONG, GGraphicBundle* bundle)
                 normalisedRect(bounds.xLeft >> 4, bounds.yTop >> 4, bounds.xRight >> 4, bounds.yBottom >> 4);
             const GRect corners =
                 normalisedRect(run.pptfx[0].x >> 4, run.pptfx[0].y >> 4, run.pptfx[2].x >> 4, run.pptfx[2].y >> 4);
-            if (box == corners) return new GRectangleGraphic(box, state.release(), 0);
+            if (box == corners) {
+                auto rectangle = std::make_unique<GRectangleGraphic>(box, nullptr, 0);
+                rectangle->setState(state.release());
+                return rectangle.release();
+            }
         }
-        if (!outer) outer = std::make_unique<GPathGraphic>(state.release(), 0);
+        if (!outer) {
+            outer = std::make_unique<GPathGraphic>(nullptr, 0);
+            outer->setState(state.release());
+        }
         const bool begins = (run.flags & PD_BEGINSUBPATH) != 0;
         if (begins || !open) {
             if (open) enclosing.push_back(std::move(open));
@@ -262,13 +279,12 @@ GClip* GDeviceNT::clipToRectangles(CLIPOBJ* clip, ULONG limit)
 
 GClip* GDeviceNT::clipToClipPath(CLIPOBJ* clip)
 {
-    PATHOBJ* outline = CLIPOBJ_ppoGetPath(clip);
-    if (outline == nullptr) return nullptr;
-    GGraphic* path = pathToGraphic(outline, 0, nullptr);
-    EngDeletePath(outline);
-    if (path == nullptr) return nullptr;
+    const EnginePath outline(CLIPOBJ_ppoGetPath(clip));
+    if (!outline) return nullptr;
+    std::unique_ptr<GGraphic> path(pathToGraphic(outline.get(), 0, nullptr));
+    if (!path) return nullptr;
     path->ownData();
-    return new (std::nothrow) GClipToPath(path, 0, 0, eAttr_Clip);
+    return new (std::nothrow) GClipToPath(path.release(), 0, 0, eAttr_Clip);
 }
 
 // --- The bundle.
@@ -276,8 +292,8 @@ GClip* GDeviceNT::clipToClipPath(CLIPOBJ* clip)
 GGraphicBundle* GDeviceNT::newDrawBundle(CLIPOBJ* clip, BRUSHOBJ* fill, POINTL* fillOrigin, BRUSHOBJ* stroke,
     POINTL* strokeOrigin, LINEATTRS* line, XFORMOBJ* transform, ULONG mix)
 {
-    auto* bundle = new (std::nothrow) GGraphicBundle;
-    if (bundle == nullptr) return nullptr;
+    std::unique_ptr<GGraphicBundle> bundle(new (std::nothrow) GGraphicBundle);
+    if (!bundle) return nullptr;
     if (GClip* c = clipFor(clip)) bundle->setClip(c);
     if (GBrush* b = newBrush(fill, fillOrigin, mix)) bundle->setBrush(b);
     if (GPen* p = newPen(stroke, strokeOrigin, mix, line, transform)) bundle->setPen(p);
@@ -289,7 +305,7 @@ GGraphicBundle* GDeviceNT::newDrawBundle(CLIPOBJ* clip, BRUSHOBJ* fill, POINTL* 
     } else if (mix != 0xFFFF) {
         if (GRasterOperation* rop = newRasterOperation(mix)) bundle->setRasterOperation(rop);
     }
-    return bundle;
+    return bundle.release();
 }
 
 // --- Brushes.
@@ -377,24 +393,25 @@ GPaint* GDeviceNT::paintOf(BRUSHOBJ* brush, bool forText)
     if (!copy) return nullptr;
     std::memcpy(copy.get(), record->bits, needed);
     GBitmapDescription d;
-    d.owned = 1;
-    d.data = copy.release();
     d.dataSize = static_cast<uint32_t>(needed);
     d.rowAlignment = 4;
     d.bounds = GRect(0, 0, static_cast<int16_t>(record->width), static_cast<int16_t>(record->height));
     d.bitsPerPixel = static_cast<uint8_t>(record->bitsPerPixel);
     d.bottomUp = static_cast<int32_t>(record->bottomUp);
+    std::unique_ptr<GPaletteTable> palette;
     if (record->colourCount > 0) {
         // The vector borrows its colours; the table copies them.
         std::vector<std::unique_ptr<GRGBColor>> owned;
+        owned.reserve(record->colourCount);
         GColorVector colours;
         for (uint16_t i = 0; i < record->colourCount; ++i) {
             owned.emplace_back(newColour(record->colour(i, 0)));
             colours.append(owned.back().get());
         }
-        d.palette = new GPaletteTable(colours);
+        palette = std::make_unique<GPaletteTable>(colours);
     }
-    return new (std::nothrow) GRasterPaint(GBitmap(d), 0, 0);
+    const std::unique_ptr<GBitmap> bitmap(newOwnedBitmap(d, std::move(copy), std::move(palette)));
+    return new (std::nothrow) GRasterPaint(*bitmap, 0, 0);
 }
 
 GBrush* GDeviceNT::newBrush(BRUSHOBJ* brush, POINTL*, ULONG) { return brushFor(brush, false); }
@@ -404,10 +421,17 @@ GBrush* GDeviceNT::newTextBrush(BRUSHOBJ* brush) { return brushFor(brush, true);
 GBrush* GDeviceNT::brushFor(BRUSHOBJ* brush, bool forText)
 {
     if (brush == nullptr) return new (std::nothrow) GNoBrush(0);
-    GPaint* paint = paintOf(brush, forText);
+    GPaint* paint = m_overrideOn != 0 ? overridePaint() : paintOf(brush, forText);
     if (paint == nullptr) return nullptr;
     const MHandle<GPaint> held(paint);
     return new (std::nothrow) GBrush(paint, 0);
+}
+
+GPaint* GDeviceNT::overridePaint() const
+{
+    const GRGBColor colour(static_cast<uint8_t>(m_overrideColour), static_cast<uint8_t>(m_overrideColour >> 8),
+        static_cast<uint8_t>(m_overrideColour >> 16), 255);
+    return new (std::nothrow) GRasterPaint(MakeWatermarkPattern(colour), 0, 1);
 }
 
 // --- Pens, joins and caps.
@@ -432,10 +456,13 @@ GPen* GDeviceNT::newPen(BRUSHOBJ* brush, POINTL*, ULONG, LINEATTRS* line, XFORMO
         width = clampToShort(line->elWidth.l) == 0 ? int16_t {1} : clampToShort(line->elWidth.l);
     else if ((line->fl & LA_GEOMETRIC) != 0)
         width = widthOf(*line);
-    auto* array = new (std::nothrow) int16_t[dashes.size()];
-    if (array == nullptr) return nullptr;
-    std::copy(dashes.begin(), dashes.end(), array);
-    return new (std::nothrow) GDashedPen(array, static_cast<uint32_t>(dashes.size()), width, paint, offset, 0);
+    std::unique_ptr<int16_t[]> array(new (std::nothrow) int16_t[dashes.size()]);
+    if (!array) return nullptr;
+    std::copy(dashes.begin(), dashes.end(), array.get());
+    // When the pen cannot be made, its arguments are not evaluated and the
+    // array stays with the holder.
+    return new (std::nothrow)
+        GDashedPen(array.release(), static_cast<uint32_t>(dashes.size()), width, paint, offset, 0);
 }
 
 int16_t GDeviceNT::styleUnit(int32_t xResolution, int32_t yResolution)

@@ -90,14 +90,14 @@ struct TemporarySurface {
 BOOL GDeviceNT::bitBlt(SURFOBJ*, SURFOBJ* source, SURFOBJ*, CLIPOBJ* clip, XLATEOBJ* translation, RECTL* targetRect,
     POINTL* sourcePoint, POINTL*, BRUSHOBJ* brush, POINTL* brushOrigin, ULONG rop4)
 {
-    if (checkCallState(eCall_Drawing) != 0 || targetRect == nullptr) return TRUE;
+    if (checkCallState(eCall_Drawing) != 0 || m_drawingSuppressed != 0 || targetRect == nullptr) return TRUE;
     const RECTL& t = *targetRect;
     const GRect destination = normalisedRect(t.left, t.top, t.right, t.bottom);
     if (source == nullptr) {
-        GGraphicBundle* bundle = newDrawBundle(clip, brush, brushOrigin, nullptr, nullptr, nullptr, nullptr, 0xFFFF);
-        auto* graphic = new GRectangleGraphic(destination, nullptr, 0);
-        finishTransfer(graphic, bundle, static_cast<uint16_t>(rop4));
-        return sendGraphic(graphic) ? TRUE : FALSE;
+        std::unique_ptr<GGraphicBundle> bundle(
+            newDrawBundle(clip, brush, brushOrigin, nullptr, nullptr, nullptr, nullptr, 0xFFFF));
+        return sendTransfer(std::make_unique<GRectangleGraphic>(destination, nullptr, 0), std::move(bundle),
+            static_cast<uint16_t>(rop4));
     }
     if (source->sizlBitmap.cx > kLargestSource || source->sizlBitmap.cy > kLargestSource) return TRUE;
     const POINTL from = sourcePoint != nullptr ? *sourcePoint : POINTL {0, 0};
@@ -107,18 +107,21 @@ BOOL GDeviceNT::bitBlt(SURFOBJ*, SURFOBJ* source, SURFOBJ*, CLIPOBJ* clip, XLATE
     const RECTL bounds {0, 0, source->sizlBitmap.cx, source->sizlBitmap.cy};
     const std::unique_ptr<GBitmap> bitmap(bitmapFromSurface(source, translation, bounds, 0, 0));
     if (!bitmap) return TRUE;
-    GGraphicBundle* bundle = newDrawBundle(clip, brush, brushOrigin, nullptr, nullptr, nullptr, nullptr, 0xFFFF);
-    GRasterGraphic* graphic = pageScaling() != 0 || usesRenderMode(0) != 0
-        ? new GPreScaledRasterGraphic(*bitmap, nullptr, sourceRect, destination, GBitmap())
-        : new GRasterGraphic(*bitmap, nullptr, sourceRect, destination, GBitmap());
-    finishTransfer(graphic, bundle, static_cast<uint16_t>(rop4));
-    return sendGraphic(graphic) ? TRUE : FALSE;
+    std::unique_ptr<GGraphicBundle> bundle(
+        newDrawBundle(clip, brush, brushOrigin, nullptr, nullptr, nullptr, nullptr, 0xFFFF));
+    std::unique_ptr<GGraphic> graphic;
+    if (pageScaling() != 0 || usesRenderMode(0) != 0)
+        graphic = std::make_unique<GPreScaledRasterGraphic>(*bitmap, nullptr, sourceRect, destination, GBitmap());
+    else
+        graphic = std::make_unique<GRasterGraphic>(*bitmap, nullptr, sourceRect, destination, GBitmap());
+    return sendTransfer(std::move(graphic), std::move(bundle), static_cast<uint16_t>(rop4));
 }
 
 BOOL GDeviceNT::stretchBlt(SURFOBJ*, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* translation,
     COLORADJUSTMENT*, POINTL*, RECTL* targetRect, RECTL* sourceRect, POINTL*, ULONG)
 {
-    if (checkCallState(eCall_Drawing) != 0 || source == nullptr || targetRect == nullptr || sourceRect == nullptr)
+    if (checkCallState(eCall_Drawing) != 0 || m_drawingSuppressed != 0 || source == nullptr || targetRect == nullptr ||
+        sourceRect == nullptr)
         return TRUE;
     const RECTL& t = *targetRect;
     const RECTL& s = *sourceRect;
@@ -129,18 +132,21 @@ BOOL GDeviceNT::stretchBlt(SURFOBJ*, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* cl
     const RECTL bounds {0, 0, source->sizlBitmap.cx, source->sizlBitmap.cy};
     const std::unique_ptr<GBitmap> bitmap(bitmapFromSurface(source, translation, bounds, flipVertical, flipHorizontal));
     if (!bitmap) return TRUE;
-    GGraphicBundle* bundle = newDrawBundle(clip, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0xFFFF);
-    GRasterGraphic* graphic = pageScaling() != 0
-        ? new GPreScaledRasterGraphic(*bitmap, nullptr, from, destination, GBitmap())
-        : new GRasterGraphic(*bitmap, nullptr, from, destination, GBitmap());
-    finishTransfer(graphic, bundle, mask != nullptr ? kMaskedStretchRop : kSourceCopyRop);
-    return sendGraphic(graphic) ? TRUE : FALSE;
+    std::unique_ptr<GGraphicBundle> bundle(
+        newDrawBundle(clip, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0xFFFF));
+    std::unique_ptr<GGraphic> graphic;
+    if (pageScaling() != 0)
+        graphic = std::make_unique<GPreScaledRasterGraphic>(*bitmap, nullptr, from, destination, GBitmap());
+    else
+        graphic = std::make_unique<GRasterGraphic>(*bitmap, nullptr, from, destination, GBitmap());
+    return sendTransfer(std::move(graphic), std::move(bundle), mask != nullptr ? kMaskedStretchRop : kSourceCopyRop);
 }
 
 BOOL GDeviceNT::copyBits(
     SURFOBJ*, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* translation, RECTL* targetRect, POINTL* sourcePoint)
 {
-    if (checkCallState(eCall_Drawing) != 0 || source == nullptr || targetRect == nullptr) return TRUE;
+    if (checkCallState(eCall_Drawing) != 0 || m_drawingSuppressed != 0 || source == nullptr || targetRect == nullptr)
+        return TRUE;
     const RECTL& t = *targetRect;
     const GRect destination = normalisedRect(t.left, t.top, t.right, t.bottom);
     const POINTL from = sourcePoint != nullptr ? *sourcePoint : POINTL {0, 0};
@@ -150,17 +156,19 @@ BOOL GDeviceNT::copyBits(
     const RECTL bounds {0, 0, source->sizlBitmap.cx, source->sizlBitmap.cy};
     const std::unique_ptr<GBitmap> bitmap(bitmapFromSurface(source, translation, bounds, 0, 0));
     if (!bitmap) return TRUE;
-    GGraphicBundle* bundle = newDrawBundle(clip, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0xFFFF);
-    auto* graphic = new GRasterGraphic(*bitmap, nullptr, sourceRect, destination, GBitmap());
-    finishTransfer(graphic, bundle, kSourceCopyRop);
-    return sendGraphic(graphic) ? TRUE : FALSE;
+    std::unique_ptr<GGraphicBundle> bundle(
+        newDrawBundle(clip, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0xFFFF));
+    return sendTransfer(std::make_unique<GRasterGraphic>(*bitmap, nullptr, sourceRect, destination, GBitmap()),
+        std::move(bundle), kSourceCopyRop);
 }
 
-void GDeviceNT::finishTransfer(GGraphic* graphic, GGraphicBundle* bundle, uint16_t rop)
+BOOL GDeviceNT::sendTransfer(std::unique_ptr<GGraphic> graphic, std::unique_ptr<GGraphicBundle> bundle, uint16_t rop)
 {
-    if (bundle == nullptr) return;
-    if (GRasterOperation* operation = newRasterOperationForCode(rop)) bundle->setRasterOperation(operation);
-    graphic->setState(bundle);
+    if (bundle) {
+        if (GRasterOperation* operation = newRasterOperationForCode(rop)) bundle->setRasterOperation(operation);
+        graphic->setState(bundle.release());
+    }
+    return sendGraphic(graphic.release()) ? TRUE : FALSE;
 }
 
 void GDeviceNT::dropBitmapCache()
@@ -211,16 +219,15 @@ GBitmap* GDeviceNT::bitmapFromSurface(
         bitmap.reset(greyBitmap(surface, bits, bounds));
     } else {
         GBitmapDescription d;
-        d.owned = 0;
         d.data = static_cast<uint8_t*>(surface->pvBits);
         d.dataSize = surface->cjBits;
         d.rowAlignment = 4;
         d.bounds = box;
         d.bitsPerPixel = bits;
-        d.palette = bits < 16 ? paletteFor(translation, source->iBitmapFormat) : nullptr;
         const bool topDown = (surface->fjBitmap & BMF_TOPDOWN) != 0;
         d.bottomUp = topDown == (flipVertical != 0) ? 1 : 0;
-        bitmap = std::make_unique<GBitmap>(d);
+        std::unique_ptr<GPaletteTable> palette(bits < 16 ? paletteFor(translation, source->iBitmapFormat) : nullptr);
+        bitmap.reset(newOwnedBitmap(d, nullptr, std::move(palette)));
         // An expanded source goes with this call: the bitmap keeps a copy.
         if (surface != source) bitmap->ownData();
     }
@@ -256,7 +263,6 @@ GBitmap* GDeviceNT::greyBitmap(SURFOBJ* surface, uint8_t bits, const RECTL& boun
             width, static_cast<int>(y), eRowFormat_Gray);
 
     GBitmapDescription d;
-    d.owned = 1;
     d.rowAlignment = 4;
     d.bounds = normalisedRect(bounds.left, bounds.top, bounds.right, bounds.bottom);
     d.bitsPerPixel = 8;
@@ -268,7 +274,7 @@ GBitmap* GDeviceNT::greyBitmap(SURFOBJ* surface, uint8_t bits, const RECTL& boun
         const auto level = static_cast<uint8_t>(i);
         greys.append(&levels.emplace_back(level, level, level, 255));
     }
-    d.palette = new GPaletteTable(greys);
+    auto palette = std::make_unique<GPaletteTable>(greys);
     if (!rows.empty()) {
         std::istringstream input(rows);
         std::ostringstream output;
@@ -282,17 +288,30 @@ GBitmap* GDeviceNT::greyBitmap(SURFOBJ* surface, uint8_t bits, const RECTL& boun
         if (codec.encode(input, output) != 0) block = output.str();
         if (!block.empty() && block.size() <= std::max(rows.size() + 4, kLeastLzwBlock)) {
             if (block.size() < kLeastLzwBlock) block.resize(kLeastLzwBlock, '\0');
-            d.data = new uint8_t[block.size()];
-            std::memcpy(d.data, block.data(), block.size());
+            std::unique_ptr<uint8_t[]> data(new uint8_t[block.size()]);
+            std::memcpy(data.get(), block.data(), block.size());
             d.dataSize = static_cast<uint32_t>(block.size());
             d.compression = eCompression_LZW;
-            return new GBitmap(d);
+            return newOwnedBitmap(d, std::move(data), std::move(palette));
         }
     }
-    d.data = new uint8_t[std::max<size_t>(rows.size(), 1)];
-    std::memcpy(d.data, rows.data(), rows.size());
+    std::unique_ptr<uint8_t[]> data(new uint8_t[std::max<size_t>(rows.size(), 1)]);
+    std::memcpy(data.get(), rows.data(), rows.size());
     d.dataSize = static_cast<uint32_t>(rows.size());
-    return new GBitmap(d);
+    return newOwnedBitmap(d, std::move(data), std::move(palette));
+}
+
+GBitmap* GDeviceNT::newOwnedBitmap(
+    GBitmapDescription description, std::unique_ptr<uint8_t[]> data, std::unique_ptr<GPaletteTable> palette)
+{
+    description.owned = data ? 1 : 0;
+    if (data) description.data = data.get();
+    description.palette = palette.get();
+    const GBitmap body(description);
+    // The body holds both from here on.
+    (void)data.release();
+    (void)palette.release();
+    return new GBitmap(body);
 }
 
 GPaletteTable* GDeviceNT::paletteFor(XLATEOBJ* translation, ULONG sourceFormat)
@@ -305,11 +324,12 @@ GPaletteTable* GDeviceNT::paletteFor(XLATEOBJ* translation, ULONG sourceFormat)
     const auto isIndexed = [](USHORT type) { return type == PAL_INDEXED || type == PAL_BITFIELDS; };
     const USHORT to = translation->iDstType;
     const USHORT from = translation->iSrcType;
-    // The vector borrows its colours; the table copies them.
-    std::vector<std::unique_ptr<GRGBColor>> owned;
-    GColorVector colours;
     // Sources below 16 bits index at most 256 colours.
     const ULONG entries = std::min<ULONG>(translation->cEntries, 256);
+    // The vector borrows its colours; the table copies them.
+    std::vector<std::unique_ptr<GRGBColor>> owned;
+    owned.reserve(entries);
+    GColorVector colours;
     for (ULONG i = 0; i < entries; ++i) {
         bool translated = false;
         bool highRed = true;

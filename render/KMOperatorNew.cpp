@@ -19,7 +19,8 @@ namespace {
 
 // A block of the debug heap; when the heap has no memory, the new handler
 // runs and the request is tried again, until the handler frees nothing more
-// (no block was freed while it ran) or none is installed.
+// (no block was freed while it ran) or none is installed. The engine's
+// handler throws std::bad_alloc when its purge freed nothing.
 void* allocate(size_t size, const void* caller)
 {
     for (;;) {
@@ -39,6 +40,16 @@ void* allocateOrThrow(size_t size, const void* caller)
 {
     if (void* user = allocate(size, caller)) return user;
     throw std::bad_alloc();
+}
+
+// The nothrow forms answer null, also when the handler threw.
+void* allocateOrNull(size_t size, const void* caller) noexcept
+{
+    try {
+        return allocate(size, caller);
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 // A block the host's operator new made (a library of the host process that
@@ -71,10 +82,13 @@ __attribute__((init_priority(101))) UnloadReport gUnloadReport;
 
 void* operator new(size_t size) { return allocateOrThrow(size, __builtin_return_address(0)); }
 void* operator new[](size_t size) { return allocateOrThrow(size, __builtin_return_address(0)); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept { return allocate(size, __builtin_return_address(0)); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    return allocateOrNull(size, __builtin_return_address(0));
+}
 void* operator new[](size_t size, const std::nothrow_t&) noexcept
 {
-    return allocate(size, __builtin_return_address(0));
+    return allocateOrNull(size, __builtin_return_address(0));
 }
 void operator delete(void* user) noexcept { release(user); }
 void operator delete[](void* user) noexcept { release(user); }

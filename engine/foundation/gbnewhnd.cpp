@@ -1,7 +1,6 @@
 #include "engine/foundation/gbnewhnd.h"
 
 #include "engine/foundation/GDriverServerHooks.h"
-#include "engine/foundation/ReportError.h"
 
 extern "C" uint32_t PurgeMemory()
 {
@@ -9,6 +8,5 @@ extern "C" uint32_t PurgeMemory()
     const uint32_t freed = hooks.purgeMemory ? hooks.purgeMemory() : 0;
     if (freed != 0) return freed;
     if (hooks.fatalShutdown) hooks.fatalShutdown();
-    ReportError(2, kErrorOutOfMemory, "gbnewhnd", 148, "");
     return 0;
 }

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 // Asks the driver server to purge its caches. Answers what the purge
-// answered when it freed something; when it freed nothing the server is shut
-// down and fatal error 101 ends the process.
+// answered when it freed something; when it freed nothing the server goes
+// into its fatal shutdown (it drops its cached instances and stops caching
+// until its last context ends) and the answer is 0.
 extern "C" uint32_t PurgeMemory();

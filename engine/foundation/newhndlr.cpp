@@ -1,7 +1,6 @@
 #include "engine/foundation/newhndlr.h"
 
 #include "engine/foundation/GLock.h"
-#include "engine/foundation/ReportError.h"
 #include "engine/foundation/gbnewhnd.h"
 #include "engine/foundation/osfactry.h"
 
@@ -28,8 +27,8 @@ void give()
 }
 
 // The reserve is taken with malloc so that taking it never re-enters the
-// handler; a reserve that cannot be had leaves none, and the next failure is
-// fatal.
+// handler; a reserve that cannot be had leaves none, and the next failure
+// fails its allocation at once.
 void keepReserve(void* block)
 {
     take();
@@ -38,20 +37,23 @@ void keepReserve(void* block)
     give();
 }
 
+// The reserve gives the purge room to work; it is taken again whatever the
+// purge freed, for the next failure. Returning asks the run-time to retry,
+// so a purge that freed nothing fails the allocation instead of looping.
 void outOfMemory()
 {
     take();
     if (gReserve == nullptr) {
         give();
-        ReportError(2, kErrorOutOfMemory, "newhndlr", 448, "");
-        return;
+        throw std::bad_alloc();
     }
     std::free(gReserve);
     gReserve = nullptr;
     const uint32_t size = gReserveSize;
     give();
-    (void)PurgeMemory();
+    const uint32_t freed = PurgeMemory();
     keepReserve(std::malloc(size));
+    if (freed == 0) throw std::bad_alloc();
 }
 
 }  // namespace

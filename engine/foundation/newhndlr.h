@@ -3,8 +3,9 @@
 
 // The engine's out-of-memory handler. When an allocation fails it gives back
 // a reserve block, asks the driver server to purge its caches, takes a new
-// reserve and lets the allocation retry; with no reserve left, or nothing to
-// purge, it raises fatal error 101.
+// reserve and lets the allocation retry; with no reserve left, or nothing
+// purged, it throws std::bad_alloc: the allocation fails and the process
+// goes on.
 
 // Installs the handler (once) and takes a reserve of `reserveSize` bytes
 // (0 keeps the current size, 1024 at first). Without active platform

@@ -7,14 +7,21 @@
 #include "engine/raster/GPassThroughStage.h"
 #include "engine/raster/GScaleStage.h"
 
+#include <memory>
+
+// Every stage is held until the chain takes it, and a chain cut short by an
+// exception is deleted, so that an allocation that fails part way loses no
+// stage.
 GBitmapRowPipeline::GBitmapRowPipeline(GBitmapRowRequest request)
 {
+    std::unique_ptr<GScanLineStage> finalStage(request.finalStage);
     uint32_t depth = request.bitmap.bitsPerPixel();
     if (depth > 8 &&
         (request.rowFormat == eRowFormat_Gray || request.rowFormat == eRowFormat_GrayInverted ||
             request.rowFormat == eRowFormat_Inverted))
         depth = 8;
-    m_source = new GBitmapSourceStage(request.rowFormat, request.sourceRect, request.bitmap);
+    std::unique_ptr<GScanLineStage> source =
+        std::make_unique<GBitmapSourceStage>(request.rowFormat, request.sourceRect, request.bitmap);
 
     GRect destination = request.destination != nullptr ? *request.destination : GRect();
     GRect visible = destination;
@@ -27,17 +34,17 @@ GBitmapRowPipeline::GBitmapRowPipeline(GBitmapRowRequest request)
     const bool sameSize =
         destination.width() == request.sourceRect.width() && destination.height() == request.sourceRect.height();
 
-    GScanLineStage* geometry = nullptr;
-    GScanLineStage* clip = nullptr;
-    GScanLineStage* dither = nullptr;
+    std::unique_ptr<GScanLineStage> geometry;
+    std::unique_ptr<GScanLineStage> clip;
+    std::unique_ptr<GScanLineStage> dither;
     auto addGeometryAndClip = [&](bool passThroughNeedsNoClip) {
         if (sameSize && (!passThroughNeedsNoClip || request.clip == nullptr)) {
-            geometry = new GPassThroughStage(destination);
+            geometry = std::make_unique<GPassThroughStage>(destination);
         } else {
-            geometry = new GScaleStage(destination);
+            geometry = std::make_unique<GScaleStage>(destination);
         }
         if (request.clip != nullptr) {
-            clip = new GClipStage(request.clip);
+            clip = std::make_unique<GClipStage>(request.clip);
             destination = visible;
             if (request.destination != nullptr) *request.destination = visible;
         }
@@ -48,41 +55,58 @@ GBitmapRowPipeline::GBitmapRowPipeline(GBitmapRowRequest request)
         break;
     case 1:
         addGeometryAndClip(false);
-        dither = new GDitherStage(destination, request.ditherMatrix);
+        dither = std::make_unique<GDitherStage>(destination, request.ditherMatrix);
         break;
     case 2:
         if (depth * srcW * srcH > (visArea * 100) / 100) {
             addGeometryAndClip(false);
-            dither = new GDitherStage(destination, request.ditherMatrix);
+            dither = std::make_unique<GDitherStage>(destination, request.ditherMatrix);
         }
         break;
     default:
         break;
     }
-    static_cast<void>(m_source->prepare());
-    append(geometry);
-    append(clip);
-    append(dither);
-    append(request.finalStage);
+    m_source = source.release();
+    try {
+        static_cast<void>(m_source->prepare());
+        append(geometry.release());
+        append(clip.release());
+        append(dither.release());
+        append(finalStage.release());
+    } catch (...) {
+        deleteChain();
+        throw;
+    }
     m_prepared = 1;
 }
 
 GBitmapRowPipeline::GBitmapRowPipeline(GScanLineStage* first, GScanLineStage* middle1, GScanLineStage* middle2,
     GScanLineStage* middle3, GScanLineStage* middle4, GScanLineStage* last)
 {
-    if (first != nullptr) {
-        first->setSource(nullptr);
-        static_cast<void>(first->prepare());
-    }
+    std::unique_ptr<GScanLineStage> held[] = {std::unique_ptr<GScanLineStage>(middle1),
+        std::unique_ptr<GScanLineStage>(middle2), std::unique_ptr<GScanLineStage>(middle3),
+        std::unique_ptr<GScanLineStage>(middle4), std::unique_ptr<GScanLineStage>(last)};
     m_source = first;
-    for (GScanLineStage* stage : {middle1, middle2, middle3, middle4, last})
-        append(stage);
+    try {
+        if (first != nullptr) {
+            first->setSource(nullptr);
+            static_cast<void>(first->prepare());
+        }
+        for (auto& stage : held)
+            append(stage.release());
+    } catch (...) {
+        deleteChain();
+        throw;
+    }
     m_prepared = 1;
 }
 
-GBitmapRowPipeline::~GBitmapRowPipeline()
+GBitmapRowPipeline::~GBitmapRowPipeline() { deleteChain(); }
+
+void GBitmapRowPipeline::deleteChain()
 {
     GScanLineStage* stage = m_source;
+    m_source = nullptr;
     while (stage != nullptr) {
         GScanLineStage* next = stage->source();
         delete stage;
@@ -92,13 +116,10 @@ GBitmapRowPipeline::~GBitmapRowPipeline()
 
 void GBitmapRowPipeline::append(GScanLineStage* stage)
 {
-    if (stage == nullptr) return;
-    stage->setSource(m_source);
-    if (stage->prepare() == 1) {
-        m_source = stage;
-    } else {
-        delete stage;
-    }
+    std::unique_ptr<GScanLineStage> held(stage);
+    if (!held) return;
+    held->setSource(m_source);
+    if (held->prepare() == 1) m_source = held.release();
 }
 
 int32_t GBitmapRowPipeline::getRow(

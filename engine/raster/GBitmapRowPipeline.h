@@ -4,8 +4,9 @@
 
 // A chain of scan-line stages over one bitmap, itself a stage: it reads the
 // bitmap, scales, clips and dithers as the request asks, and ends in the
-// caller's final stage. It owns every stage of the chain. A stage that cannot
-// work with its source (its prepare answers 0) is deleted and left out.
+// caller's final stage. It owns every stage of the chain, also when its
+// constructor throws. A stage that cannot work with its source (its prepare
+// answers 0) is deleted and left out.
 class GBitmapRowPipeline : public GScanLineStage {
 public:
     explicit GBitmapRowPipeline(GBitmapRowRequest request);
@@ -22,6 +23,8 @@ public:
 
 private:
     // Links `stage` after the current end and prepares it; deletes it when
-    // its prepare fails.
+    // its prepare fails or throws.
     void append(GScanLineStage* stage);
+    // Deletes the chain from the last stage to the first.
+    void deleteChain();
 };

@@ -9,6 +9,8 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
+#include <memory>
+
 namespace {
 
 KV_REGISTER_CLASS(GPaletteTable);
@@ -23,8 +25,12 @@ bool isPaletteColor(const RWCollectable& object)
 
 GPaletteTable::GPaletteTable()
 {
-    m_colors.append(new GRGBColor(255, 255, 255, 255));
-    m_colors.append(new GRGBColor(0, 0, 0, 255));
+    GRGBColor white(255, 255, 255, 255);
+    GRGBColor black(0, 0, 0, 255);
+    GColorVector colors;
+    colors.append(&white);
+    colors.append(&black);
+    copyColors(colors);
 }
 
 GPaletteTable::GPaletteTable(const GColorVector& colors) { copyColors(colors); }
@@ -49,10 +55,21 @@ void GPaletteTable::deleteColors()
     m_colors.clear();
 }
 
+// A copy is held until the table keeps it, and the copies kept so far go
+// when one fails, so that memory running out part way loses none (a
+// constructor that throws never reaches the destructor).
 void GPaletteTable::copyColors(const GColorVector& colors)
 {
-    for (uint32_t i = 0; i < colors.entries(); ++i)
-        m_colors.append(colors[i] == nullptr ? nullptr : static_cast<GColor*>(colors[i]->copy()));
+    try {
+        for (uint32_t i = 0; i < colors.entries(); ++i) {
+            std::unique_ptr<GColor> copy(colors[i] == nullptr ? nullptr : static_cast<GColor*>(colors[i]->copy()));
+            m_colors.append(copy.get());
+            (void)copy.release();
+        }
+    } catch (...) {
+        deleteColors();
+        throw;
+    }
 }
 
 GColor* GPaletteTable::at(uint32_t index) const

@@ -7,6 +7,7 @@
 #include "engine/commands/GPolyLineGraphic.h"
 #include "engine/commands/GRasterGraphic.h"
 #include "engine/commands/GRectangleGraphic.h"
+#include "engine/driver/MakeWatermarkPattern.h"
 #include "engine/foundation/GCountedPtrVector.h"
 #include "engine/foundation/MHandle.h"
 #include "engine/foundation/MPersistentComposite.h"
@@ -20,6 +21,7 @@
 #include "engine/graphics/GGraphicBundle.h"
 #include "engine/graphics/GJoint.h"
 #include "engine/graphics/GMiterJoint.h"
+#include "engine/graphics/GNoBrush.h"
 #include "engine/graphics/GNoPen.h"
 #include "engine/graphics/GRGBColor.h"
 #include "engine/graphics/GRasterOperation.h"
@@ -38,6 +40,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <vector>
 
@@ -54,10 +57,12 @@ public:
     {
         sent.emplace_back(command);
         if (throwOnSend) throw std::runtime_error("the device chain failed");
+        if (badAllocOnSend) throw std::bad_alloc();
         return status;
     }
     int isUnsupportedClip(const CLIPOBJ* clip) const override
     {
+        if (badAllocInClip) throw std::bad_alloc();
         return complexClips ? 0 : GPrinterDeviceNT::isUnsupportedClip(clip);
     }
     // In a page, as the call order wants it for drawing.
@@ -70,6 +75,8 @@ public:
     std::vector<MHandle<GCommand>> sent;
     uint16_t status = 0;
     bool throwOnSend = false;
+    bool badAllocOnSend = false;
+    bool badAllocInClip = false;
     bool complexClips = false;
 };
 
@@ -397,6 +404,41 @@ TEST_F(DrawingTest, ThePathEntriesAnswerAsTheEngineExpects)
     EXPECT_EQ(device->jobState(), uint32_t(GDeviceNT::eJob_Error));
 }
 
+// Memory that runs out (std::bad_alloc) ends a drawing entry with FALSE and
+// last error 14. While the command is built, nothing was sent and the device
+// draws on; while it is sent, the command may be cut short, so the device
+// goes into its error state.
+TEST_F(DrawingTest, MemoryThatRunsOutFailsTheDrawingCall)
+{
+    auto device = recordingDevice();
+    SURFOBJ surface {};
+    surface.iType = STYPE_DEVICE;
+    surface.dhpdev = &m_pdev;
+    BRUSHOBJ brush {0, nullptr, 0};
+    PathPtr path = makePath({kSquare});
+    kv::gdi::Clip clip;
+    kv::gdi::setClipRegion(clip, {{0, 0, 50, 50}, {60, 0, 90, 40}});
+
+    device->badAllocInClip = true;
+    EngSetLastError(0);
+    EXPECT_EQ(DrvFillPath(&surface, path.get(), &clip, &brush, nullptr, 0x0D0D, 0), FALSE);
+    EXPECT_EQ(EngGetLastError(), 14u);
+    EXPECT_TRUE(device->sent.empty());
+    EXPECT_EQ(device->jobState(), uint32_t(GDeviceNT::eJob_InDocument));
+    device->badAllocInClip = false;
+    EXPECT_EQ(DrvFillPath(&surface, path.get(), &clip, &brush, nullptr, 0x0D0D, 0), TRUE);
+    EXPECT_EQ(device->sent.size(), 1u) << "the device draws on";
+
+    device->badAllocOnSend = true;
+    EngSetLastError(0);
+    RECTL target {0, 0, 10, 10};
+    EXPECT_EQ(
+        DrvBitBlt(&surface, nullptr, nullptr, nullptr, nullptr, &target, nullptr, nullptr, &brush, nullptr, 0xF0F0),
+        FALSE);
+    EXPECT_EQ(EngGetLastError(), 14u);
+    EXPECT_EQ(device->jobState(), uint32_t(GDeviceNT::eJob_Error));
+}
+
 // --- Brushes and pens.
 
 TEST_F(DrawingTest, HatchBrushesRealiseAsTheirStyleAndPaintCrossesExchanged)
@@ -598,6 +640,59 @@ TEST_F(DrawingTest, TheMonochromeRuleBlackensTextButNotFills)
     EXPECT_EQ(colourOf(device->paintForBrush(&red)), 0xFF0000);
 }
 
+// With the colour override on, fill and text brushes paint the 16 x 16
+// pattern of the override colour (byte 0 red) as a built-in raster paint,
+// solid and hatch brushes alike; pens keep their paint, a figure without a
+// fill brush stays unfilled, and the bundle's raster operation is the
+// override's.
+TEST_F(DrawingTest, TheColourOverridePaintsFillsAndTextWithItsPattern)
+{
+    auto device = recordingDevice();
+    device->setColourOverride(1, 0x0080FF);
+    const GBitmap expected = MakeWatermarkPattern(GRGBColor(0xFF, 0x80, 0x00, 255));
+    const std::vector<uint8_t> expectedBytes(expected.data(), expected.data() + expected.dataSize());
+    const auto paintsTheOverride = [&](GBrush* brush) {
+        const MHandle<GBrush> held(brush);
+        auto* raster = brush != nullptr ? dynamic_cast<GRasterPaint*>(brush->paint()) : nullptr;
+        if (raster == nullptr) return testing::AssertionFailure() << "no raster paint";
+        const GBitmap* bitmap = raster->bitmap();
+        if (std::vector<uint8_t>(bitmap->data(), bitmap->data() + bitmap->dataSize()) != expectedBytes)
+            return testing::AssertionFailure() << "another pattern";
+        if (raster->hatched() != 0 || raster->builtIn() != 1) return testing::AssertionFailure() << "values";
+        return testing::AssertionSuccess();
+    };
+    BRUSHOBJ solid {0x00FF00, nullptr, 0};
+    kv::gdi::Brush hatch;
+    hatch.iSolidColor = 0xFFFFFFFF;
+    ULONG colours[] = {0x0000FF, 0xFFFFFF};
+    XLATEOBJ translation {0, XO_TABLE, PAL_INDEXED, PAL_RGB, 2, colours};
+    ASSERT_EQ(device->realizeBrush(&hatch, nullptr, nullptr, &translation, HS_CROSS), TRUE);
+    EXPECT_TRUE(paintsTheOverride(device->newBrush(&solid, nullptr, 0x0D0D)));
+    EXPECT_TRUE(paintsTheOverride(device->newBrush(&hatch, nullptr, 0x0D0D)));
+    EXPECT_TRUE(paintsTheOverride(device->newTextBrush(&solid)));
+    const MHandle<GBrush> none(device->newBrush(nullptr, nullptr, 0x0D0D));
+    EXPECT_NE(dynamic_cast<GNoBrush*>(none.get()), nullptr) << "no brush stays none";
+
+    // A stroke keeps its pen and gets no fill.
+    LINEATTRS line {};
+    line.elWidth.l = 1;
+    PathPtr path = makePath({kSquare});
+    ASSERT_EQ(device->strokePath(nullptr, path.get(), nullptr, nullptr, &solid, nullptr, &line, 0x0D0D), TRUE);
+    ASSERT_EQ(device->sent.size(), 1u);
+    auto* pen = stateMember<GPen>(device->sent[0].get(), &GGraphicBundle::pen);
+    ASSERT_NE(pen, nullptr);
+    EXPECT_NE(dynamic_cast<GColorPaint*>(pen->paint()), nullptr);
+    EXPECT_NE(stateMember<GNoBrush>(device->sent[0].get(), &GGraphicBundle::brush), nullptr);
+    auto* rop = stateMember<GRasterOperation>(device->sent[0].get(), &GGraphicBundle::rasterOperation);
+    ASSERT_NE(rop, nullptr);
+    EXPECT_EQ(rop->code(), 0xA000 | GDeviceNT::rop3ForMix(13));
+
+    device->setColourOverride(0, 0x0080FF);
+    const MHandle<GBrush> own(device->newBrush(&solid, nullptr, 0x0D0D));
+    ASSERT_NE(own.get(), nullptr);
+    EXPECT_NE(dynamic_cast<GColorPaint*>(own.get()->paint()), nullptr) << "off: the brush's own colour";
+}
+
 // --- Block transfers.
 
 TEST_F(DrawingTest, ASourcelessBlockTransferIsARectangleOfTheBrush)
@@ -752,6 +847,67 @@ TEST_F(DrawingTest, PalettesFollowTheTranslationsTypes)
         EXPECT_EQ(colour.red(), c.red);
         EXPECT_EQ(colour.alpha(), 255);
     }
+}
+
+// --- Drawing suppressed.
+
+// Escape 38 switches drawing off and on from its first 16-bit value, in
+// PostScript jobs only; while it is off, paths, paints, the transfers and
+// text answer TRUE and send nothing.
+TEST_F(DrawingTest, PostScriptIgnoreSuppressesDrawingInPostScriptJobsOnly)
+{
+    uint16_t on = 1;
+    auto pclXl = recordingDevice();
+    EngSetLastError(0);
+    EXPECT_EQ(pclXl->escape(GDeviceNT::kPostScriptIgnore, sizeof on, &on, 0, nullptr), 0u);
+    EXPECT_EQ(EngGetLastError(), 87u);
+    EXPECT_EQ(pclXl->drawingSuppressed(), 0u);
+
+    const std::u16string name = u"KV Quillmark PS";
+    const auto problem = kv::gdi::installPrinter(name, "quillmark-q80-ps", KV_RENDER_MODELS_DIR);
+    ASSERT_FALSE(problem) << *problem;
+    auto device = std::make_unique<RecordingDevice>(
+        openPrinter(name), RWWString(name), RWWString(name), RWWString(u"FILE:"), newHdev(name));
+    ASSERT_EQ(GDriverServer::instance()->loadDriver(device.get()), 1);
+    GPdevNT pdev {};
+    ASSERT_TRUE(enable(*device, pdev, publicDevMode()));
+    device->openPage();
+    ASSERT_EQ(device->isPostScript(), 1);
+
+    EXPECT_EQ(device->escape(GDeviceNT::kPostScriptIgnore, 1, &on, 0, nullptr), 0u) << "one byte is too short";
+    EXPECT_EQ(device->drawingSuppressed(), 0u);
+    EXPECT_EQ(device->escape(GDeviceNT::kPostScriptIgnore, sizeof on, &on, 0, nullptr), 1u);
+    EXPECT_EQ(device->drawingSuppressed(), 1u);
+
+    BRUSHOBJ brush {0x0000FF, nullptr, 0};
+    LINEATTRS line {};
+    line.elWidth.l = 1;
+    PathPtr path = makePath({kSquare});
+    kv::gdi::Clip clip;
+    kv::gdi::setClipRegion(clip, {{0, 0, 50, 50}, {60, 0, 90, 40}});
+    RECTL target {0, 0, 40, 20};
+    RECTL from {0, 0, 4, 2};
+    POINTL origin {0, 0};
+    SourceSurface source;
+    EXPECT_EQ(device->strokePath(nullptr, path.get(), nullptr, nullptr, &brush, nullptr, &line, 0x0D0D), TRUE);
+    EXPECT_EQ(device->fillPath(nullptr, path.get(), nullptr, &brush, nullptr, 0x0D0D, 0), TRUE);
+    EXPECT_EQ(device->paint(nullptr, &clip, &brush, nullptr, 0x0D0D), TRUE);
+    EXPECT_EQ(
+        device->bitBlt(nullptr, nullptr, nullptr, nullptr, nullptr, &target, nullptr, nullptr, &brush, nullptr, 0xF0F0),
+        TRUE);
+    EXPECT_EQ(device->stretchBlt(nullptr, &source.surface, nullptr, nullptr, nullptr, nullptr, nullptr, &target, &from,
+                  nullptr, COLORONCOLOR),
+        TRUE);
+    EXPECT_EQ(device->copyBits(nullptr, &source.surface, nullptr, nullptr, &target, &origin), TRUE);
+    EXPECT_EQ(
+        device->textOut(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &brush, nullptr, nullptr, 0x0D0D), TRUE);
+    EXPECT_TRUE(device->sent.empty());
+
+    const uint16_t off = 0;
+    EXPECT_EQ(device->escape(GDeviceNT::kPostScriptIgnore, sizeof off, const_cast<uint16_t*>(&off), 0, nullptr), 1u);
+    EXPECT_EQ(device->drawingSuppressed(), 0u);
+    EXPECT_EQ(device->fillPath(nullptr, path.get(), nullptr, &brush, nullptr, 0x0D0D, 0), TRUE);
+    EXPECT_EQ(device->sent.size(), 1u);
 }
 
 }  // namespace

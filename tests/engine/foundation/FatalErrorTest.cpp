@@ -108,17 +108,30 @@ TEST_F(NewHandlerTest, AFailedAllocationPurgesTakesANewReserveAndRetries)
     EXPECT_EQ(gPurges, 2);
 }
 
-TEST_F(NewHandlerTest, NothingToPurgeIsFatal)
+// Nothing to purge used to raise fatal error 101 and end the process; the
+// allocation fails instead, and the reserve is there for the next failure.
+TEST_F(NewHandlerTest, NothingToPurgeFailsTheAllocationAndKeepsAReserve)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(
-        {
-            ServerHooks hooks(announceShutdown, countPurge);
-            gPurgeAnswer = 0;
-            InstallNewHandler(1024);
-            std::get_new_handler()();
-        },
-        "driver server shut down\ngbnewhnd\\(148\\): .*Error id = 101");
+    ServerHooks hooks(countShutdown, countPurge);
+    gPurgeAnswer = 0;
+    InstallNewHandler(1024);
+    EXPECT_THROW(std::get_new_handler()(), std::bad_alloc);
+    EXPECT_EQ(gPurges, 1);
+    EXPECT_EQ(gShutdowns, 1);
+    EXPECT_TRUE(newhndlr::hasReserve());
+    EXPECT_THROW(std::get_new_handler()(), std::bad_alloc);
+    EXPECT_EQ(gPurges, 2);
+}
+
+TEST_F(NewHandlerTest, WithoutAReserveTheHandlerFailsAtOnce)
+{
+    ServerHooks hooks(countShutdown, countPurge);
+    InstallNewHandler(1024);
+    const std::new_handler handler = std::get_new_handler();
+    // Removing frees the reserve; the handler itself stays callable.
+    RemoveNewHandler();
+    EXPECT_THROW(handler(), std::bad_alloc);
+    EXPECT_EQ(gPurges, 0);
 }
 
 TEST(PurgeMemoryTest, AnswersWhatThePurgeFreed)
@@ -127,6 +140,16 @@ TEST(PurgeMemoryTest, AnswersWhatThePurgeFreed)
     gPurgeAnswer = 3;
     EXPECT_EQ(PurgeMemory(), 3u);
     EXPECT_EQ(gShutdowns, 0);
+}
+
+TEST(PurgeMemoryTest, FreeingNothingShutsTheServerDownAndAnswersZero)
+{
+    ServerHooks hooks(countShutdown, countPurge);
+    gPurgeAnswer = 0;
+    EXPECT_EQ(PurgeMemory(), 0u);
+    EXPECT_EQ(gShutdowns, 1);
+    GDriverServerHooks::current() = {};
+    EXPECT_EQ(PurgeMemory(), 0u) << "without a server";
 }
 
 }  // namespace

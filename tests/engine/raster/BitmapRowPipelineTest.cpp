@@ -19,6 +19,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -392,6 +393,55 @@ TEST(BitmapRowPipelineTest, TheSixStageFormLeavesOutStagesThatCannotWork)
         new GDitherStage(GRect(0, 0, 2, 1), &matrix), nullptr, new GRunLengthStage(1, 0));
     EXPECT_EQ(pipeChain(pipeline).size(), 3u);
     EXPECT_EQ(pullRows(pipeline, 2).at(0).bytes, (Bytes {5, 1, 2, 3, 4, 5, 6}));
+}
+
+// A stage that counts the live ones; its prepare can throw, as an allocation
+// inside it would when memory runs out.
+int gLiveStages = 0;
+class CountedStage : public GScanLineStage {
+public:
+    explicit CountedStage(bool throws = false) : m_throws(throws) { ++gLiveStages; }
+    ~CountedStage() override { --gLiveStages; }
+    int32_t getRow(uint8_t*, int16_t&, uint32_t& length, uint8_t&, uint8_t&) override
+    {
+        length = 0;
+        return 0;
+    }
+    int32_t prepare() override
+    {
+        if (m_throws) throw std::bad_alloc();
+        return 1;
+    }
+
+private:
+    bool m_throws;
+};
+
+// A pipeline whose building throws never reaches its destructor; the stages
+// linked before, the one that threw and those still to come used to be lost.
+TEST(BitmapRowPipelineTest, AStageThatThrowsWhileTheChainIsBuiltTakesEveryStageWithIt)
+{
+    gLiveStages = 0;
+    EXPECT_THROW(GBitmapRowPipeline(new CountedStage, new CountedStage, new CountedStage(true), nullptr,
+                     new CountedStage, new CountedStage),
+        std::bad_alloc);
+    EXPECT_EQ(gLiveStages, 0);
+
+    GRect destination(0, 0, 2, 2);
+    GBitmapRowRequest request;
+    request.sourceRect = GRect(0, 0, 2, 2);
+    request.destination = &destination;
+    request.bitmap = pipeBitmap({20, 230, 20, 230}, 2, 2, 8);
+    request.finalStage = new CountedStage(true);
+    EXPECT_THROW(GBitmapRowPipeline {request}, std::bad_alloc);
+    EXPECT_EQ(gLiveStages, 0);
+
+    request.finalStage = new CountedStage;
+    {
+        GBitmapRowPipeline pipeline(request);
+        EXPECT_EQ(gLiveStages, 1);
+    }
+    EXPECT_EQ(gLiveStages, 0);
 }
 
 }  // namespace
