@@ -22,7 +22,7 @@ constexpr long kConnectTimeoutMs = 10000;
 constexpr auto kWaitLimit = std::chrono::seconds(30);  // for the head, and for each read
 constexpr int kPollSliceMs = 100;
 constexpr size_t kMaxHostLength = 255;
-constexpr size_t kMaxPathLength = 2048;
+constexpr size_t kMaxPathLength = 4096;
 
 // libcurl's process-wide state, made once and released when the library goes.
 struct CurlGlobal {

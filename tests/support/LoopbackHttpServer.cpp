@@ -87,6 +87,12 @@ void LoopbackHttpServer::serve(const std::string& target, Response response)
     m_responses[target] = std::move(response);
 }
 
+void LoopbackHttpServer::serveOthers(Response response)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_others = std::move(response);
+}
+
 std::vector<LoopbackHttpServer::Request> LoopbackHttpServer::requests() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -141,12 +147,11 @@ void LoopbackHttpServer::answer(int connection)
         at = end + 2;
     }
     Response response;
-    response.status = 404;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_requests.push_back(request);
         auto found = m_responses.find(request.target);
-        if (found != m_responses.end()) response = found->second;
+        response = found != m_responses.end() ? found->second : m_others;
     }
     std::string reply = "HTTP/1.0 " + std::to_string(response.status) + " " + reasonOf(response.status) + "\r\n";
     if (response.withLength)

@@ -11,7 +11,7 @@ namespace kv::test {
 
 // An HTTP server on 127.0.0.1 for the download tests, on a thread of its own.
 // It answers each request by the path of its request line (the query string
-// included) from the responses set, and 404 for any other; it closes the
+// included) from the responses set, else with the answer for the others; it closes the
 // connection after each answer. Every wait has a time limit and the server
 // stops when the object goes, so a test never hangs on it.
 class LoopbackHttpServer {
@@ -42,6 +42,8 @@ public:
     std::string address(const std::string& path) const;
 
     void serve(const std::string& target, Response response);
+    // The answer to every target not served by name (404 until set).
+    void serveOthers(Response response);
     std::vector<Request> requests() const;
 
 private:
@@ -53,6 +55,7 @@ private:
     uint16_t m_port = 0;
     mutable std::mutex m_mutex;
     std::map<std::string, Response> m_responses;
+    Response m_others {404, ""};
     std::vector<Request> m_requests;
     std::thread m_thread;
 };
