@@ -40,6 +40,13 @@ std::string RetailerListPath()
     return (std::filesystem::path(program).parent_path() / kRetailerListName).string();
 }
 
+std::string RetailerListAddress()
+{
+    LONG error = 0;
+    PerToolbox store(&error);
+    return error ? std::string() : storedText(store, "RetailerListAddress");
+}
+
 std::string EscapeSpaces(const std::string& text, size_t capacity)
 {
     std::string result;

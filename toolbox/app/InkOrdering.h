@@ -30,6 +30,10 @@ inline constexpr size_t kShortTextSize = 80;
 // The retailer list file: "KVTBInk.ini" in the program's folder.
 std::string RetailerListPath();
 
+// Where the retailer dialog's update button fetches a list from: the
+// toolbox setting "RetailerListAddress", empty (no update) when unset.
+std::string RetailerListAddress();
+
 // Each run of spaces becomes "%20", leading and trailing spaces are dropped;
 // the result is cut to capacity - 1 characters.
 std::string EscapeSpaces(const std::string& text, size_t capacity = kStoredTextSize);

@@ -1,5 +1,6 @@
 // Ink ordering: the retailer choice and its store, the shop address, and the
 // first-start rules, with a list file of the test's own.
+#include "toolbox/app/CCartridgeDialog.h"
 #include "toolbox/app/CRetailerDialog.h"
 #include "toolbox/app/CStoreDialog.h"
 #include "toolbox/app/InkOrdering.h"
@@ -320,6 +321,20 @@ TEST_F(InkOrderingTest, TheUpdateButtonDownloadsTheListBesideIt)
     std::ifstream in(downloaded, std::ios::binary);
     std::string got((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(got, fetched);
+}
+
+// The cartridge dialog orders from the chosen retailer's shop.
+TEST_F(InkOrderingTest, TheCartridgeDialogOpensTheShop)
+{
+    CRetailerDialog dialog = retailerDialog();
+    kv::ui::scriptPress(IDOK);
+    dialog.ShowModal();
+    CCartridgeDialog cartridges(m_main, m_toolbox);
+    kv::ui::scriptPress(1610);
+    kv::ui::scriptPress(IDOK);
+    EXPECT_EQ(cartridges.ShowModal(), IDOK);
+    EXPECT_EQ(
+        inkOpenedAddresses(), std::vector<std::string> {"http://papier.example/order?id=q80&sku=Q80-INK&lang=en-US"});
 }
 
 }  // namespace
