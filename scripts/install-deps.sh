@@ -13,6 +13,7 @@ packages=(
   imagemagick
   ghostscript
   t1utils
+  libcurl4-openssl-dev liblcms2-dev libmspack-dev gcab libssl-dev
 )
 missing=()
 for p in "${packages[@]}"; do

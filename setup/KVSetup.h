@@ -98,4 +98,66 @@ KVSETUP_API int32_t KVEnumPorts(char* buffer, uint32_t size);
 
 // 1 when any local or connected printer has a queued job.
 KVSETUP_API int32_t IsSpoolerPrinting();
+
+// Fonts. InstallFonts copies the fonts that "font.ini" in fontFolder lists
+// into the fonts folder under the Windows directory (never over a file
+// there), registers each under "<display name> (TrueType)" and adds it to the
+// font table, and records them in "finst.ini" in recordFolder: 1 when at
+// least one was installed. A name holding a path separator or ".." is
+// skipped. UninstallFonts removes exactly the recorded fonts, their values
+// and the record: 1 when the record could be read.
+KVSETUP_API int32_t InstallFonts(const char* fontFolder, const char* recordFolder);
+KVSETUP_API int32_t UninstallFonts(const char* recordFolder);
+
+// The sRGB profile of the colour library, installed and associated with the
+// printer (1), or its association removed (the library's answer; 0 when it
+// cannot be called).
+KVSETUP_API int32_t InstallICM20(const char* printerName);
+KVSETUP_API int32_t UnInstallICM20(const char* printerName);
+
+// Extracts the files a list names (section: "count", "file0", "file1", ...)
+// from the cabinet into the printer driver directory under their names in
+// the cabinet. 0 when the setup library is missing, the driver directory
+// cannot be read or the cabinet does not exist; else 1. Names holding a
+// path separator or ".." are never extracted.
+KVSETUP_API int32_t ExtractFromCabinet(const char* listFile, const char* section, const char* cabinet);
+
+// Opens the document with the shell: 1 when it could.
+KVSETUP_API int32_t LaunchReadMeDoc(const char* document);
+
+// Opens, in the browser, a page that posts the driver-update form to the
+// address in string 10130 of the library named (found as modules are), with
+// the "name=value" fields of the ";"-separated list (at most four) and the
+// operating system. The working folder is not used. Always 1.
+KVSETUP_API int32_t ShowDriverInfo(const char* fields, const char* library, const char* workingFolder);
+
+// The "*FileVersion" of a PostScript printer description, copied into
+// version (size bytes) and answered converted to an integer ("2.1" gives 2);
+// -1 when the file cannot be read, has no such entry or the text does not fit.
+KVSETUP_API int32_t GetPSVersion(const char* file, char* version, uint32_t size);
+
+// The web-update module (its handle in a slot of its own): loaded and set up
+// by InitInetDll (1 when its "Proxy_Setup" answered non-zero), released by
+// UninitializeInetDll. IsNewerVersionOnWeb loads its own reference for one
+// query of `count` records built from the comma lists ("a,b," fills two
+// records; text after the last comma is not used) and releases it.
+// IsNewerVersionOnWebA and DownloadNewerDrv ask the module InitInetDll
+// loaded, with one record; 0 without one.
+KVSETUP_API int32_t InitInetDll(const char* module);
+KVSETUP_API void UninitializeInetDll();
+KVSETUP_API int32_t IsNewerVersionOnWeb(const char* module, const uint16_t* language, const char* systemName,
+    const char* versions, const char* textsB, const char* textsA, int32_t queryArgument, int32_t value, int32_t count);
+KVSETUP_API int32_t IsNewerVersionOnWebA(const uint16_t* language, const char* systemName, const char* version,
+    const char* textB, const char* textA, int32_t value);
+KVSETUP_API int32_t DownloadNewerDrv(const uint16_t* language, const char* systemName, const char* version,
+    const char* textB, const char* textA, int32_t downloadArgument, int32_t value);
+
+// The network-install wizard (its handle kept from the first ObtainDDPort to
+// DDCleanup): 1 when it found a print path (portName, 256 bytes, gets the
+// port or queue name), 2 and 3 for its two other outcomes, 1 also when the
+// module is missing. DDCleanup finishes the run: 1 for a port, 2 for a port
+// of kind 0, 3 for a queue or when nothing was run.
+KVSETUP_API int32_t ObtainDDPort(char* portName, const char* module, const char* product, const char* modelFilter,
+    int32_t bitmapId, int32_t back, uint32_t languageId, int32_t filterFlags);
+KVSETUP_API int32_t DDCleanup(char* portName);
 }

@@ -1,5 +1,7 @@
 #include "platform/dc/DeviceContext.h"
 
+#include "platform/dc/FontTable.h"
+
 #include "platform/bytes/LittleEndian.h"
 #include "platform/resources/Resources.h"
 #include "platform/text/TextConversion.h"
@@ -175,17 +177,6 @@ std::shared_ptr<DeviceContext> dcOf(HDC hdc)
 {
     auto dc = lookup<DeviceContext>(hdc);
     return dc && dc->target ? dc : nullptr;
-}
-
-// cairo keeps the fonts it found through fontconfig in caches of its own,
-// and fontconfig its configuration; both are emptied when the process ends
-// (cairo's first, as it refers to fontconfig's), so leak checks see nothing.
-void releaseFontCachesAtExit()
-{
-    static bool registered = [] {
-        return std::atexit(FcFini) == 0 && std::atexit(cairo_debug_reset_static_data) == 0;
-    }();
-    (void)registered;
 }
 
 // Font face, size in pixels and weight for the DC's font.

@@ -63,3 +63,49 @@ inline std::string DeviceClassKey(const GUID& g)
         g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
     return std::string("System\\CurrentControlSet\\Control\\DeviceClasses\\") + text;
 }
+
+// Cabinets (SetupIterateCabinetA, over libmspack). For each file of the
+// cabinet, in stored order, the callback gets SPFILENOTIFY_FILEINCABINET
+// with a FILE_IN_CABINET_INFO_A and the cabinet's name; it answers
+// FILEOP_SKIP, FILEOP_ABORT, or FILEOP_DOIT after writing the target's name
+// (Windows form or host path) into FullTargetName. An extracted file is
+// written to a temporary beside the target, renamed over it only when whole,
+// and then reported with SPFILENOTIFY_FILEEXTRACTED (Win32Error tells a
+// failure); a non-zero answer to that ends the iteration with that error.
+// Only one cabinet is read: a set spanning several is not followed, so
+// SPFILENOTIFY_NEEDNEWCABINET is never sent; a file larger than
+// kMaxCabinetFileSize is not extracted (ERROR_FILE_TOO_LARGE).
+inline constexpr UINT SPFILENOTIFY_NEEDNEWCABINET = 0x12;
+inline constexpr UINT SPFILENOTIFY_FILEINCABINET = 0x11;
+inline constexpr UINT SPFILENOTIFY_FILEEXTRACTED = 0x13;
+inline constexpr UINT FILEOP_ABORT = 0;
+inline constexpr UINT FILEOP_DOIT = 1;
+inline constexpr UINT FILEOP_SKIP = 2;
+inline constexpr LONG ERROR_FILE_TOO_LARGE = 223;
+inline constexpr LONG ERROR_OPERATION_ABORTED = 995;
+inline constexpr uint64_t kMaxCabinetFileSize = 256ull << 20;
+
+struct FILE_IN_CABINET_INFO_A {
+    LPCSTR NameInCabinet;
+    DWORD FileSize;
+    DWORD Win32Error;
+    WORD DosDate;
+    WORD DosTime;
+    WORD DosAttribs;
+    CHAR FullTargetName[MAX_PATH];
+};
+
+struct FILEPATHS_A {
+    LPCSTR Target;
+    LPCSTR Source;
+    UINT Win32Error;
+    DWORD Flags;
+};
+
+extern "C" {
+using PSP_FILE_CALLBACK_A = UINT (*)(void* context, UINT notification, uintptr_t param1, uintptr_t param2);
+// FALSE with ERROR_FILE_NOT_FOUND for a missing cabinet, ERROR_INVALID_DATA
+// for one that is not a cabinet, ERROR_OPERATION_ABORTED after FILEOP_ABORT.
+using PFN_SetupIterateCabinetA = BOOL (*)(
+    LPCSTR cabinetFile, DWORD reserved, PSP_FILE_CALLBACK_A msgHandler, void* context);
+}

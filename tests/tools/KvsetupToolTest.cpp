@@ -1,9 +1,12 @@
 // Runs the kvsetup program as an installer script would and checks what it prints.
+#include "tests/support/MakeCabinet.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempStateRoot.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/wait.h>
 
@@ -50,6 +53,34 @@ TEST(KvsetupToolTest, RefusesUnknownFunctionsAndWrongArgumentCounts)
         EXPECT_NE(output.find("usage: kvsetup FUNCTION"), std::string::npos);
         EXPECT_EQ(output.find("1\n"), std::string::npos);  // nothing ran
     }
+}
+
+// The installer's file functions reach the libraries that lie beside the
+// program: the setup library's cabinets and the colour library.
+TEST(KvsetupToolTest, CallsTheCabinetColourAndVersionFunctions)
+{
+    kv::test::TempStateRoot root;
+    std::filesystem::path disk = root.path() / "disk";
+    std::filesystem::create_directories(disk);
+    std::ofstream(disk / "README.txt") << "Quill readme";
+    ASSERT_TRUE(kv::test::makeCabinet(disk / "drv.cab", disk, {"README.txt"}));
+    std::ofstream(disk / "setup.ini") << "[Cab]\ncount=1\nfile0=readme.txt\n";
+    std::ofstream(disk / "quill.ppd") << "*PPD-Adobe: \"4.3\"\n*FileVersion: \"2.1\"\n";
+    int status = -1;
+    std::string output = run("KVGetPrinterDrvDir + ExtractFromCabinet '" + (disk / "setup.ini").string() + "' Cab '" +
+            (disk / "drv.cab").string() + "' + InstallICM20 'Quill Q80' + UnInstallICM20 'Quill Q80'" +
+            " + GetPSVersion '" + (disk / "quill.ppd").string() + "' + UninitializeInetDll + DDCleanup",
+        &status);
+    EXPECT_EQ(status, 0);
+    std::string directory = output.substr(output.find("directory=") + 10);
+    directory = directory.substr(0, directory.find('\n'));
+    EXPECT_EQ(output.substr(output.find('\n', output.find("directory=")) + 1),
+        "1\n"
+        "1\n"
+        "1\n"
+        "2\nversion=2.1\n"
+        "3\nport=\n");
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(directory) / "README.txt"));
 }
 
 }  // namespace

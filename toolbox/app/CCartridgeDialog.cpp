@@ -6,9 +6,13 @@
 #include "platform/resources/Resources.h"
 #include "platform/shell/ShellApi.h"
 #include "toolbox/app/CPrinterStatus.h"
+#include "toolbox/app/CRetailerDialog.h"
+#include "toolbox/app/CStoreDialog.h"
 #include "toolbox/app/CStatusPage.h"
 #include "toolbox/app/CToolboxApp.h"
 #include "toolbox/app/CToolboxResources.h"
+#include "toolbox/app/HttpDownload.h"
+#include "toolbox/app/InkOrdering.h"
 #include "toolbox/app/ToolboxStrings.h"
 #include "toolbox/app/TransparentBitmaps.h"
 
@@ -144,15 +148,16 @@ void CCartridgeDialog::OnCommand(HWND window, int commandId, HWND control, int n
         }
         return;
     case kShowStore:
-        // The store dialog comes with ink ordering.
+        CStoreDialog(window, m_module).ShowModal();
         return;
     case kChooseRetailer: {
-        // The retailer dialog, which comes with ink ordering, may then ask again.
+        // The retailer dialog may then ask again.
         LONG error = 0;
         PerToolbox store(&error);
         WORD refillo = 0;
         if (!error && store.RetrieveOrStoreWord("Refillo", &refillo))
             store.StoreWord("Refillo", static_cast<WORD>(refillo & ~kRetailerAskedBit));
+        CRetailerDialog(window, RetailerListPath(), RetailerListAddress(), kDefaultDownloadLimit, m_module).ShowModal();
         return;
     }
     default:

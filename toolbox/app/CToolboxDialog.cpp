@@ -2,6 +2,7 @@
 
 #include "platform/kvcommon/CSDraw.h"
 #include "platform/kvcommon/CSString.h"
+#include "platform/resources/Resources.h"
 #include "platform/shell/ShellApi.h"
 #include "toolbox/app/CToolboxApp.h"
 #include "toolbox/app/CToolboxResources.h"

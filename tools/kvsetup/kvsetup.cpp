@@ -7,6 +7,9 @@
 // (a null pointer); numbers are decimal or 0x hexadecimal, -1 for all bits
 // set. Output buffers are the program's own, with their sizes. The exit
 // status is 2 for an unknown function or a wrong number of arguments, else 0.
+// UninitializeInetDll answers nothing and prints nothing. The libraries the
+// installer helper loads by name (Wininet.dll, mscms.dll, setupapi.dll) lie
+// beside the program.
 #include "setup/KVSetup.h"
 
 #include <cstdio>
@@ -20,6 +23,7 @@ namespace {
 
 constexpr uint32_t kBufferSize = 1024;
 constexpr uint32_t kPortListSize = 65536;
+constexpr uint32_t kNameBufferSize = 256;  // the network-install wizard's name buffer
 
 using Arguments = std::vector<const char*>;
 
@@ -128,6 +132,54 @@ const std::vector<Function>& functions()
                 output("ports", ports.data());
             }},
         {"IsSpoolerPrinting", "", [](const Arguments&) { result(IsSpoolerPrinting()); }},
+        {"InstallFonts", "FONTFOLDER RECORDFOLDER",
+            [](const Arguments& a) { result(InstallFonts(text(a[0]), text(a[1]))); }},
+        {"UninstallFonts", "RECORDFOLDER", [](const Arguments& a) { result(UninstallFonts(text(a[0]))); }},
+        {"InstallICM20", "PRINTER", [](const Arguments& a) { result(InstallICM20(text(a[0]))); }},
+        {"UnInstallICM20", "PRINTER", [](const Arguments& a) { result(UnInstallICM20(text(a[0]))); }},
+        {"ExtractFromCabinet", "LISTFILE SECTION CABINET",
+            [](const Arguments& a) { result(ExtractFromCabinet(text(a[0]), text(a[1]), text(a[2]))); }},
+        {"LaunchReadMeDoc", "DOCUMENT", [](const Arguments& a) { result(LaunchReadMeDoc(text(a[0]))); }},
+        {"ShowDriverInfo", "FIELDS LIBRARY FOLDER",
+            [](const Arguments& a) { result(ShowDriverInfo(text(a[0]), text(a[1]), text(a[2]))); }},
+        {"GetPSVersion", "FILE",
+            [](const Arguments& a) {
+                char version[kBufferSize] = {};
+                result(GetPSVersion(text(a[0]), version, sizeof version));
+                output("version", version);
+            }},
+        {"InitInetDll", "MODULE", [](const Arguments& a) { result(InitInetDll(text(a[0]))); }},
+        {"UninitializeInetDll", "", [](const Arguments&) { UninitializeInetDll(); }},
+        {"IsNewerVersionOnWeb", "MODULE LANGUAGE SYSTEM VERSIONS TEXTSB TEXTSA QUERY VALUE COUNT",
+            [](const Arguments& a) {
+                auto language = static_cast<uint16_t>(number(a[1]));
+                result(IsNewerVersionOnWeb(text(a[0]), &language, text(a[2]), text(a[3]), text(a[4]), text(a[5]),
+                    number(a[6]), number(a[7]), number(a[8])));
+            }},
+        {"IsNewerVersionOnWebA", "LANGUAGE SYSTEM VERSION TEXTB TEXTA VALUE",
+            [](const Arguments& a) {
+                auto language = static_cast<uint16_t>(number(a[0]));
+                result(IsNewerVersionOnWebA(&language, text(a[1]), text(a[2]), text(a[3]), text(a[4]), number(a[5])));
+            }},
+        {"DownloadNewerDrv", "LANGUAGE SYSTEM VERSION TEXTB TEXTA DOWNLOAD VALUE",
+            [](const Arguments& a) {
+                auto language = static_cast<uint16_t>(number(a[0]));
+                result(DownloadNewerDrv(
+                    &language, text(a[1]), text(a[2]), text(a[3]), text(a[4]), number(a[5]), number(a[6])));
+            }},
+        {"ObtainDDPort", "MODULE PRODUCT FILTER BITMAP BACK LANGUAGEID FLAGS",
+            [](const Arguments& a) {
+                char port[kNameBufferSize] = {};
+                result(ObtainDDPort(
+                    port, text(a[0]), text(a[1]), text(a[2]), number(a[3]), number(a[4]), number(a[5]), number(a[6])));
+                output("port", port);
+            }},
+        {"DDCleanup", "",
+            [](const Arguments&) {
+                char port[kNameBufferSize] = {};
+                result(DDCleanup(port));
+                output("port", port);
+            }},
     };
     return table;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/files/FileHandles.h"
 #include "platform/files/PathMapping.h"
+#include "platform/win/Handles.h"
 #include "tests/support/FakePortDriver.h"
 #include "tests/support/TempStateRoot.h"
 

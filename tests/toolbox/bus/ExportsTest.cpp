@@ -126,10 +126,13 @@ TEST(ExportsTest, CapabilityFunctionsAreExported)
 // instance of a standard template.
 TEST(ExportsTest, InstallerFunctionsAreTheOnlyExports)
 {
-    const std::vector<std::string> functions = {"DetectPrinterExistence", "IsSpoolerPrinting", "KVAddMonitor",
-        "KVAddPrinter", "KVAddPrinterDriver", "KVDeleteDriver", "KVDeleteMonitor", "KVDeletePrinter", "KVDoesDrvExist",
-        "KVEnumPorts", "KVGetAltPrinterDrvDir", "KVGetFriendlyName", "KVGetPort", "KVGetPrinterDrvDir",
-        "KVGetPrinterInfo", "KVIsPrinterShared", "KVIsProblematicSP", "KVPrintTestPage", "Testing"};
+    const std::vector<std::string> functions = {"DDCleanup", "DetectPrinterExistence", "DownloadNewerDrv",
+        "ExtractFromCabinet", "GetPSVersion", "InitInetDll", "InstallFonts", "InstallICM20", "IsNewerVersionOnWeb",
+        "IsNewerVersionOnWebA", "IsSpoolerPrinting", "KVAddMonitor", "KVAddPrinter", "KVAddPrinterDriver",
+        "KVDeleteDriver", "KVDeleteMonitor", "KVDeletePrinter", "KVDoesDrvExist", "KVEnumPorts",
+        "KVGetAltPrinterDrvDir", "KVGetFriendlyName", "KVGetPort", "KVGetPrinterDrvDir", "KVGetPrinterInfo",
+        "KVIsPrinterShared", "KVIsProblematicSP", "KVPrintTestPage", "LaunchReadMeDoc", "ObtainDDPort",
+        "ShowDriverInfo", "Testing", "UnInstallICM20", "UninitializeInetDll", "UninstallFonts"};
     void* handle = dlopen(KVSETUP_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(handle, nullptr) << dlerror();
     for (const std::string& name : functions)

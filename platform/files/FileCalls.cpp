@@ -1,0 +1,144 @@
+#include "platform/files/FileCalls.h"
+
+#include "platform/files/AtomicFile.h"
+#include "platform/files/ExclusiveFile.h"
+#include "platform/files/FileHandles.h"
+#include "platform/files/PathMapping.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
+
+std::optional<std::filesystem::path> fileCallPath(LPCSTR name)
+{
+    std::optional<std::filesystem::path> path;
+    if (name) path = kv::platform::hostPathOf(std::string_view(name));
+    if (!path) SetLastError(ERROR_INVALID_NAME);
+    return path;
+}
+
+LONG fileCallError(int error)
+{
+    switch (error) {
+    case ENOENT:
+        return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+        return ERROR_PATH_NOT_FOUND;
+    case EEXIST:
+        return ERROR_FILE_EXISTS;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+        return ERROR_ACCESS_DENIED;
+    case ENAMETOOLONG:
+        return ERROR_FILENAME_EXCED_RANGE;
+    default:
+        return ERROR_GEN_FAILURE;
+    }
+}
+
+BOOL failWith(int error)
+{
+    SetLastError(fileCallError(error));
+    return FALSE;
+}
+
+bool copyBytes(int from, int to)
+{
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(from, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = ::write(to, buffer + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return false;
+            done += w;
+        }
+    }
+}
+
+}  // namespace
+
+BOOL CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExists)
+{
+    auto from = fileCallPath(lpExistingFileName);
+    auto to = fileCallPath(lpNewFileName);
+    if (!from || !to) return FALSE;
+    int source = ::open(from->c_str(), O_RDONLY | O_CLOEXEC);
+    if (source < 0) return failWith(errno);
+    struct stat info { };
+    if (::fstat(source, &info) != 0 || !S_ISREG(info.st_mode)) {
+        int error = S_ISDIR(info.st_mode) ? EACCES : errno;
+        ::close(source);
+        return failWith(error);
+    }
+    if (bFailIfExists && kv::platform::pathExists(*to)) {
+        ::close(source);
+        return failWith(EEXIST);
+    }
+    auto temporary = kv::platform::createExclusiveFile(kv::platform::temporaryStem(*to), info.st_mode & 07777);
+    if (!temporary) {
+        int error = errno;
+        ::close(source);
+        return failWith(error);
+    }
+    bool copied = copyBytes(source, temporary->fd()) && ::fchmod(temporary->fd(), info.st_mode & 07777) == 0;
+    int copyError = errno;
+    ::close(source);
+    std::filesystem::path temporaryPath = temporary->path();
+    ::close(temporary->release());
+    if (!copied) {
+        ::unlink(temporaryPath.c_str());
+        return failWith(copyError);
+    }
+    // link() never replaces a name: an existing one fails it with EEXIST.
+    int placed =
+        bFailIfExists ? ::link(temporaryPath.c_str(), to->c_str()) : ::rename(temporaryPath.c_str(), to->c_str());
+    int placeError = errno;
+    if (bFailIfExists || placed != 0) ::unlink(temporaryPath.c_str());
+    return placed == 0 ? TRUE : failWith(placeError);
+}
+
+BOOL DeleteFileA(LPCSTR lpFileName)
+{
+    auto path = fileCallPath(lpFileName);
+    if (!path) return FALSE;
+    struct stat info { };
+    if (::lstat(path->c_str(), &info) != 0) return failWith(errno);
+    if (S_ISDIR(info.st_mode) || (S_ISREG(info.st_mode) && !(info.st_mode & S_IWUSR))) return failWith(EACCES);
+    return ::unlink(path->c_str()) == 0 ? TRUE : failWith(errno);
+}
+
+DWORD GetFileAttributesA(LPCSTR lpFileName)
+{
+    auto path = fileCallPath(lpFileName);
+    if (!path) return INVALID_FILE_ATTRIBUTES;
+    struct stat info { };
+    if (::stat(path->c_str(), &info) != 0) {
+        failWith(errno);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    if (S_ISDIR(info.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
+    return (info.st_mode & S_IWUSR) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
+}
+
+BOOL SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes)
+{
+    auto path = fileCallPath(lpFileName);
+    if (!path) return FALSE;
+    struct stat info { };
+    if (::stat(path->c_str(), &info) != 0) return failWith(errno);
+    mode_t mode = info.st_mode & 07777;
+    mode = (dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~kWriteBits) : (mode | S_IWUSR);
+    return ::chmod(path->c_str(), mode) == 0 ? TRUE : failWith(errno);
+}

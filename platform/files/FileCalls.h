@@ -1,0 +1,32 @@
+#pragma once
+#include "platform/files/FileHandles.h"
+#include "platform/win/WinTypes.h"
+
+// Copying, deleting and the attributes of files named in Windows form
+// (through hostPathOf); narrow names are UTF-8. Failures answer FALSE (or
+// INVALID_FILE_ATTRIBUTES) with the reason in GetLastError.
+
+inline constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x01;
+inline constexpr DWORD FILE_ATTRIBUTE_HIDDEN = 0x02;
+inline constexpr DWORD FILE_ATTRIBUTE_SYSTEM = 0x04;
+inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+inline constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x20;
+inline constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
+
+// Copies a regular file with its permissions. The copy is written beside the
+// new name and put in place only when whole. With bFailIfExists an existing
+// new name is never replaced, not even one that appears during the copy
+// (ERROR_FILE_EXISTS); without it the new name is replaced at once.
+BOOL CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExists);
+
+// Removes a file; a directory, or a read-only file, is refused with
+// ERROR_ACCESS_DENIED as Windows does.
+BOOL DeleteFileA(LPCSTR lpFileName);
+
+// FILE_ATTRIBUTE_DIRECTORY for a directory, FILE_ATTRIBUTE_READONLY for a
+// file its owner cannot write, FILE_ATTRIBUTE_NORMAL (0x80) for any other.
+DWORD GetFileAttributesA(LPCSTR lpFileName);
+
+// Only the read-only attribute is kept: set, it takes every write permission
+// away; clear, it gives the owner's back. The others are accepted and not kept.
+BOOL SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes);

@@ -1,0 +1,109 @@
+// Copying, deleting and the attributes of files named in Windows form.
+#include "platform/files/FileCalls.h"
+
+#include "platform/files/PathMapping.h"
+#include "tests/support/TempStateRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+std::string copiedContent(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeTestFile(const std::filesystem::path& file, const std::string& content)
+{
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << content;
+}
+
+class FileCallsTest : public ::testing::Test {
+protected:
+    std::filesystem::path host(const char* windowsName)
+    {
+        return *kv::platform::hostPathOf(std::string_view(windowsName));
+    }
+    kv::test::TempStateRoot m_root;
+};
+
+TEST_F(FileCallsTest, CopyWithFailIfExistsNeverReplacesAFile)
+{
+    writeTestFile(host("C:\\src\\a.ttf"), "font bytes");
+    writeTestFile(host("C:\\dst\\old.ttf"), "kept");
+    ::chmod(host("C:\\src\\a.ttf").c_str(), 0640);
+
+    EXPECT_TRUE(CopyFileA("C:\\src\\a.ttf", "C:\\dst\\a.ttf", TRUE));
+    EXPECT_EQ(copiedContent(host("C:\\dst\\a.ttf")), "font bytes");
+    EXPECT_EQ(std::filesystem::status(host("C:\\dst\\a.ttf")).permissions(),
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write | std::filesystem::perms::group_read);
+
+    EXPECT_FALSE(CopyFileA("C:\\src\\a.ttf", "C:\\dst\\old.ttf", TRUE));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
+    EXPECT_EQ(copiedContent(host("C:\\dst\\old.ttf")), "kept");
+
+    EXPECT_TRUE(CopyFileA("C:\\src\\a.ttf", "C:\\dst\\old.ttf", FALSE));
+    EXPECT_EQ(copiedContent(host("C:\\dst\\old.ttf")), "font bytes");
+
+    // No temporary is left beside the copies.
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(host("C:\\dst")))
+        ++files;
+    EXPECT_EQ(files, 2u);
+}
+
+TEST_F(FileCallsTest, CopyFailuresLeaveNothingBehind)
+{
+    writeTestFile(host("C:\\src\\a.ttf"), "x");
+    const struct {
+        const char* from;
+        const char* to;
+        LONG error;
+    } cases[] = {
+        {"C:\\src\\missing.ttf", "C:\\dst\\b.ttf", ERROR_FILE_NOT_FOUND},
+        {"C:\\src", "C:\\dst\\b.ttf", ERROR_ACCESS_DENIED},  // a directory
+        {"C:\\src\\a.ttf", "C:\\nowhere\\b.ttf", ERROR_FILE_NOT_FOUND},
+        {"C:\\src\\a.ttf", "C:\\dst\\b|.ttf", ERROR_INVALID_NAME},
+        {nullptr, "C:\\dst\\b.ttf", ERROR_INVALID_NAME},
+    };
+    std::filesystem::create_directories(host("C:\\dst"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from ? c.from : "null");
+        EXPECT_FALSE(CopyFileA(c.from, c.to, TRUE));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(c.error));
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(host("C:\\dst")));
+}
+
+TEST_F(FileCallsTest, ReadOnlyFilesAreRefusedUntilMadeNormal)
+{
+    writeTestFile(host("C:\\dir\\f.ini"), "x");
+    EXPECT_EQ(GetFileAttributesA("C:\\dir\\f.ini"), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(GetFileAttributesA("C:\\dir"), FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(GetFileAttributesA("C:\\dir\\none"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+
+    EXPECT_TRUE(SetFileAttributesA("C:\\dir\\f.ini", FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+    EXPECT_EQ(GetFileAttributesA("C:\\dir\\f.ini"), FILE_ATTRIBUTE_READONLY);
+    EXPECT_FALSE(DeleteFileA("C:\\dir\\f.ini"));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_TRUE(SetFileAttributesA("C:\\dir\\f.ini", FILE_ATTRIBUTE_NORMAL));
+    EXPECT_TRUE(DeleteFileA("C:\\dir\\f.ini"));
+    EXPECT_FALSE(std::filesystem::exists(host("C:\\dir\\f.ini")));
+    EXPECT_FALSE(DeleteFileA("C:\\dir\\f.ini"));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_FALSE(DeleteFileA("C:\\dir"));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_TRUE(std::filesystem::is_directory(host("C:\\dir")));
+}
+
+}  // namespace

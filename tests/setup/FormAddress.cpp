@@ -1,0 +1,1 @@
+// A library of resources only: the driver-update form's address, string 10130.

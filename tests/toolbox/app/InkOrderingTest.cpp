@@ -1,0 +1,340 @@
+// Ink ordering: the retailer choice and its store, the shop address, and the
+// first-start rules, with a list file of the test's own.
+#include "toolbox/app/CCartridgeDialog.h"
+#include "toolbox/app/CRetailerDialog.h"
+#include "toolbox/app/CStoreDialog.h"
+#include "toolbox/app/InkOrdering.h"
+
+#include "platform/host/CommandLine.h"
+#include "platform/kvcommon/PerCIS.h"
+#include "platform/modules/Modules.h"
+#include "platform/shell/ShellControl.h"
+#include "platform/threads/Thread.h"
+#include "platform/ui/UiTest.h"
+#include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/TempStateRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kRetailerList = R"([Country]
+1=Freedonia
+2=Sylvania
+4=Ruritania
+
+[Freedonia]
+1=Papier Shop
+2=Tinta Store
+
+[Sylvania]
+1=Sylvan Inks
+
+[Retailers]
+sku=Q80-INK
+ShowStoreDialog=0
+AddQuery=1
+
+[Papier Shop]
+DisplayName=Papier Shop Ltd
+DisplayNumber=555 0100
+DisplayURL=www.papier.example
+JumpURL=http://papier.example/order?id=q80
+
+[Authorised Resellers]
+DisplayName=Quillmark Resellers
+DisplayNumber=555 0199
+DisplayURL=www.quillmark.example/resellers
+JumpURL=http://quillmark.example/resellers?x=1
+
+[Others]
+DisplayNumber=see the web
+DisplayURL=www.quillmark.example/find
+JumpURL=http://quillmark.example/find?name=
+)";
+
+std::string inkStored(const char* key)
+{
+    LONG error = 0;
+    PerToolbox store(&error);
+    char value[256] = {};
+    store.RetrieveStr(key, value, sizeof value);
+    return value;
+}
+
+WORD inkStoredWord(const char* key)
+{
+    LONG error = 0;
+    PerToolbox store(&error);
+    WORD value = 0;
+    store.RetrieveOrStoreWord(key, &value);
+    return value;
+}
+
+void inkStoreWord(const char* key, WORD value)
+{
+    LONG error = 0;
+    PerToolbox(&error).StoreWord(key, value);
+}
+
+std::vector<std::string> inkOpenedAddresses()
+{
+    std::vector<std::string> addresses;
+    for (const auto& request : kv::shell::browserRequests())
+        addresses.push_back(request.address);
+    return addresses;
+}
+
+class InkOrderingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_toolbox = LoadLibraryExA("KVTBRES.DLL", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        ASSERT_NE(m_toolbox, nullptr);
+        kv::shell::resetShell();
+        kv::shell::setBrowserLauncher("true");
+        kv::ui::resetScript(3000);
+        kv::ui::clearJournal();
+        m_list = (m_root.path() / "KVTBInk.ini").string();
+        writeList(kRetailerList);
+        m_main = CreateWindowExA(0, "Static", "main", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        m_previousCommandLine = GetCommandLineA();
+    }
+    void TearDown() override
+    {
+        kv::platform::setCommandLine(m_previousCommandLine);
+        DestroyWindow(m_main);
+        kv::ui::disarmScript();
+        kv::shell::setBrowserLauncher("xdg-open");
+        kv::shell::resetShell();
+        FreeLibrary(m_toolbox);
+    }
+    void writeList(const std::string& content) { std::ofstream(m_list, std::ios::trunc) << content; }
+    // The messages posted to the main window, taken from the queue.
+    std::vector<UINT> postedToMain()
+    {
+        std::vector<UINT> messages;
+        MSG m;
+        while (PeekMessageA(&m, m_main, 0, 0, PM_REMOVE))
+            messages.push_back(m.message);
+        return messages;
+    }
+    CRetailerDialog retailerDialog(const std::string& update = "")
+    {
+        return CRetailerDialog(m_main, m_list, update, kDefaultDownloadLimitForTests, m_toolbox);
+    }
+    static constexpr size_t kDefaultDownloadLimitForTests = 1 << 20;
+
+    kv::test::TempStateRoot m_root;
+    HMODULE m_toolbox = nullptr;
+    HWND m_main = nullptr;
+    std::string m_list;
+    std::string m_previousCommandLine;
+};
+
+TEST_F(InkOrderingTest, EscapesRunsOfSpaces)
+{
+    const struct {
+        const char* text;
+        const char* escaped;
+    } cases[] = {{"A  B", "A%20B"}, {"  lead and trail  ", "lead%20and%20trail"}, {"   ", ""}, {"", ""}, {"one", "one"},
+        {"http://x/find?name=A B", "http://x/find?name=A%20B"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(EscapeSpaces(c.text), c.escaped) << c.text;
+    EXPECT_EQ(EscapeSpaces("a b c", 6), "a%20b");
+}
+
+TEST_F(InkOrderingTest, WithoutAListFileNothingIsShown)
+{
+    std::filesystem::remove(m_list);
+    CRetailerDialog dialog(m_main, m_list, "", 1 << 20, m_toolbox);
+    EXPECT_EQ(dialog.ShowModal(), -1);
+    EXPECT_EQ(postedToMain(), std::vector<UINT> {kInkOrderingDoneMessage});
+    EXPECT_TRUE(kv::ui::journalEntries().empty());
+    EXPECT_EQ(HasRetailerChoice(), 0);
+}
+
+TEST_F(InkOrderingTest, ASilentFirstStartStoresTheAuthorisedResellers)
+{
+    std::string list = kRetailerList;
+    list.replace(list.find("AddQuery=1"), 10, "AddQuery=1\nShowThankyouDialog=0");
+    writeList(list);
+    CRetailerDialog dialog(m_main, m_list, "", 1 << 20, m_toolbox);
+    EXPECT_EQ(dialog.ShowModal(), -1);
+    EXPECT_EQ(postedToMain(), std::vector<UINT> {kInkOrderingDoneMessage});
+    EXPECT_EQ(inkStored("DisplayName"), "Quillmark Resellers");
+    EXPECT_EQ(inkStored("JumpURL"), "http://quillmark.example/resellers?x=1");
+    EXPECT_EQ(inkStored("sku"), "Q80-INK");
+    EXPECT_EQ(inkStored("lang"), "en-US");
+    EXPECT_EQ(inkStoredWord("Refillo"), 4);
+    EXPECT_EQ(HasRetailerChoice(), 1);
+}
+
+TEST_F(InkOrderingTest, TheCountriesAndTheirRetailersFillTheLists)
+{
+    CRetailerDialog dialog = retailerDialog();
+    kv::ui::scriptCall([](HWND window) {
+        EXPECT_EQ(SendDlgItemMessageA(window, CRetailerDialog::kCountryList, CB_GETCOUNT, 0, 0), 2);  // 1 and 2
+        EXPECT_EQ(SendDlgItemMessageA(window, CRetailerDialog::kRetailerList, LB_GETCOUNT, 0, 0), 2);
+        EXPECT_EQ(IsDlgButtonChecked(window, CRetailerDialog::kFromList), BST_CHECKED);
+        EXPECT_FALSE(IsWindowEnabled(GetDlgItem(window, CRetailerDialog::kTypedName)));
+    });
+    kv::ui::scriptChoose(CRetailerDialog::kCountryList, 1);
+    kv::ui::scriptCall([](HWND window) {
+        EXPECT_EQ(SendDlgItemMessageA(window, CRetailerDialog::kRetailerList, LB_GETCOUNT, 0, 0), 1);
+    });
+    kv::ui::scriptChoose(CRetailerDialog::kCountryList, 0);
+    kv::ui::scriptPress(IDOK);
+    EXPECT_EQ(dialog.ShowModal(), IDOK);
+    // The first retailer of Freedonia, its address with its spaces escaped.
+    EXPECT_EQ(inkStored("DisplayName"), "Papier Shop Ltd");
+    EXPECT_EQ(inkStored("DisplayURL"), "www.papier.example");
+    EXPECT_EQ(inkStored("JumpURL"), "http://papier.example/order?id=q80");
+    EXPECT_EQ(inkStoredWord("Refillo"), kRefilloAddQuery);
+    EXPECT_EQ(postedToMain(), std::vector<UINT> {kInkOrderingDoneMessage});
+}
+
+TEST_F(InkOrderingTest, ARetailerWithoutASectionIsItsOwnName)
+{
+    CRetailerDialog dialog = retailerDialog();
+    kv::ui::scriptChoose(CRetailerDialog::kRetailerList, 1);
+    kv::ui::scriptPress(IDOK);
+    EXPECT_EQ(dialog.ShowModal(), IDOK);
+    for (const char* key : kRetailerKeys)
+        EXPECT_EQ(inkStored(key), std::string(key) == "JumpURL" ? "Tinta%20Store" : "Tinta Store") << key;
+}
+
+TEST_F(InkOrderingTest, ATypedRetailerGoesToTheOthersAddress)
+{
+    CRetailerDialog dialog = retailerDialog();
+    kv::ui::scriptPress(CRetailerDialog::kTyped);
+    kv::ui::scriptType(CRetailerDialog::kTypedName, "A  B");
+    kv::ui::scriptPress(IDOK);
+    EXPECT_EQ(dialog.ShowModal(), IDOK);
+    EXPECT_EQ(inkStored("DisplayName"), "A  B");
+    EXPECT_EQ(inkStored("DisplayNumber"), "see the web");
+    EXPECT_EQ(inkStored("JumpURL"), "http://quillmark.example/find?name=A%20B");
+    EXPECT_EQ(inkStoredWord("Refillo"), kRefilloTyped | kRefilloAddQuery);
+
+    // Offered again, the typed choice is shown as typed.
+    CRetailerDialog again = retailerDialog();
+    kv::ui::scriptCall([](HWND window) {
+        EXPECT_EQ(IsDlgButtonChecked(window, CRetailerDialog::kTyped), BST_CHECKED);
+        char name[80] = {};
+        GetDlgItemTextA(window, CRetailerDialog::kTypedName, name, sizeof name);
+        EXPECT_STREQ(name, "A  B");
+    });
+    kv::ui::scriptPress(IDOK);
+    EXPECT_EQ(again.ShowModal(), IDOK);
+}
+
+TEST_F(InkOrderingTest, CancelStoresTheResellersAndIsNotOfferedAgain)
+{
+    kv::platform::setCommandLine("kvtbox \"-ie\"");
+    CRetailerDialog dialog = retailerDialog();
+    kv::ui::scriptPress(IDCANCEL);
+    EXPECT_EQ(dialog.ShowModal(), IDCANCEL);
+    EXPECT_EQ(inkStored("DisplayName"), "Quillmark Resellers");
+    EXPECT_EQ(inkStoredWord("Refillo"), 4);
+    // "-ie": the main window is closed, which ends the toolbox.
+    EXPECT_EQ(postedToMain(), (std::vector<UINT> {WM_CLOSE, kInkOrderingDoneMessage}));
+
+    CRetailerDialog next = retailerDialog();
+    EXPECT_EQ(next.ShowModal(), -1);
+    EXPECT_TRUE(postedToMain().empty());
+    // The cartridge dialog's "choose retailer" clears the bit: offered again.
+    inkStoreWord("Refillo", 0x10);
+    EXPECT_EQ(retailerDialog().CanCreate(), 1);
+}
+
+TEST_F(InkOrderingTest, TheShopOpensAtOnceWithoutTheStoreDialog)
+{
+    CRetailerDialog dialog = retailerDialog();
+    kv::ui::scriptPress(IDOK);
+    dialog.ShowModal();
+    kv::ui::clearJournal();
+    CStoreDialog store(m_main, m_toolbox);
+    EXPECT_EQ(store.ShowModal(), IDOK);
+    EXPECT_EQ(
+        inkOpenedAddresses(), std::vector<std::string> {"http://papier.example/order?id=q80&sku=Q80-INK&lang=en-US"});
+
+    // An address that carries both already opens as it is.
+    LONG error = 0;
+    PerToolbox(&error).StoreStr("JumpURL", "http://papier.example/order?sku=1&lang=de");
+    EXPECT_EQ(ShopAddress(), "http://papier.example/order?sku=1&lang=de");
+    // Without bit 0x10 the address alone.
+    inkStoreWord("Refillo", 0);
+    PerToolbox(&error).StoreStr("JumpURL", "http://papier.example/order");
+    EXPECT_EQ(ShopAddress(), "http://papier.example/order");
+}
+
+TEST_F(InkOrderingTest, TheStoreDialogShowsTheRetailerLines)
+{
+    std::string list = kRetailerList;
+    list.replace(list.find("ShowStoreDialog=0"), 17, "ShowStoreDialog=1");
+    writeList(list);
+    CRetailerDialog dialog = retailerDialog();
+    kv::ui::scriptPress(IDOK);
+    dialog.ShowModal();
+    CStoreDialog store(m_main, m_toolbox);
+    kv::ui::scriptCall([](HWND window) {
+        HWND address = GetDlgItem(window, CStoreDialog::kAddressLine);
+        ASSERT_NE(address, nullptr);
+        char text[64] = {};
+        GetWindowTextA(address, text, sizeof text);
+        EXPECT_STREQ(text, "www.papier.example");
+        EXPECT_TRUE(kv::shell::browserRequests().empty());
+    });
+    kv::ui::scriptPress(IDOK);
+    EXPECT_EQ(store.ShowModal(), IDOK);
+    EXPECT_EQ(inkOpenedAddresses().size(), 1u);
+}
+
+TEST_F(InkOrderingTest, TheUpdateButtonDownloadsTheListBesideIt)
+{
+    kv::test::LoopbackHttpServer server;
+    std::string fetched = "[Country]\r\n1=Elbonia\r\n";
+    server.serve("/refillo/retailers.ini", {200, fetched});
+    CRetailerDialog dialog = retailerDialog(server.address("/refillo/retailers.ini"));
+    kv::ui::scriptPress(CRetailerDialog::kUpdateList);
+    // The progress dialog's step: waits, handling the worker's messages to
+    // the dialog, until the finished transfer has asked the dialog to close.
+    std::filesystem::path downloaded = m_root.path() / "drives" / "c" / "kvw12Ink.ini";
+    kv::ui::scriptCall([&](HWND progress) {
+        MSG pending;
+        for (int i = 0; i < 1000 && !PeekMessageA(&pending, progress, WM_CLOSE, WM_CLOSE, PM_NOREMOVE); ++i)
+            Sleep(10);
+    });
+    kv::ui::scriptCall([](HWND window) {
+        // Filled again from the program's own list, which the download left alone.
+        EXPECT_EQ(SendDlgItemMessageA(window, CRetailerDialog::kCountryList, CB_GETCOUNT, 0, 0), 2);
+    });
+    kv::ui::scriptPress(IDCANCEL);
+    dialog.ShowModal();
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].requestLine, "GET /refillo/retailers.ini HTTP/1.0");
+    std::ifstream in(downloaded, std::ios::binary);
+    std::string got((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(got, fetched);
+}
+
+// The cartridge dialog orders from the chosen retailer's shop.
+TEST_F(InkOrderingTest, TheCartridgeDialogOpensTheShop)
+{
+    CRetailerDialog dialog = retailerDialog();
+    kv::ui::scriptPress(IDOK);
+    dialog.ShowModal();
+    CCartridgeDialog cartridges(m_main, m_toolbox);
+    kv::ui::scriptPress(1610);
+    kv::ui::scriptPress(IDOK);
+    EXPECT_EQ(cartridges.ShowModal(), IDOK);
+    EXPECT_EQ(
+        inkOpenedAddresses(), std::vector<std::string> {"http://papier.example/order?id=q80&sku=Q80-INK&lang=en-US"});
+}
+
+}  // namespace

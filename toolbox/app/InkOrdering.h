@@ -1,0 +1,56 @@
+#pragma once
+#include "platform/ui/WinUser.h"
+
+#include <cstddef>
+#include <string>
+
+// Ink ordering: the retailer the user chose, kept in the toolbox settings
+// store, and the shop address opened from it. The retailer list file names
+// the countries, their retailers and each retailer's display texts and web
+// address.
+
+// The settings the choice is kept under, in the order the design keeps them;
+// the first four are also the retailer keys of the list file.
+inline constexpr const char* kRetailerKeys[] = {"DisplayName", "DisplayNumber", "DisplayURL", "JumpURL"};
+inline constexpr const char* kLanguageKey = "lang";
+inline constexpr const char* kSkuKey = "sku";
+inline constexpr const char* kShowStoreDialogKey = "ShowStoreDialog";
+inline constexpr const char* kRefilloKey = "Refillo";
+
+// The bits of the "Refillo" word.
+inline constexpr WORD kRefilloTyped = 0x2;      // the user typed another retailer
+inline constexpr WORD kRefilloAnswered = 0x4;   // taken silently or cancelled: not asked again at start
+inline constexpr WORD kRefilloAddQuery = 0x10;  // the stock number and language go with the address
+
+inline constexpr UINT kInkOrderingDoneMessage = WM_USER + 800;  // 1824, to the main window
+inline constexpr UINT kLanguageString = 1592;
+inline constexpr size_t kStoredTextSize = 256;
+inline constexpr size_t kShortTextSize = 80;
+
+// The retailer list file: "KVTBInk.ini" in the program's folder.
+std::string RetailerListPath();
+
+// Where the retailer dialog's update button fetches a list from: the
+// toolbox setting "RetailerListAddress", empty (no update) when unset.
+std::string RetailerListAddress();
+
+// Each run of spaces becomes "%20", leading and trailing spaces are dropped;
+// the result is cut to capacity - 1 characters.
+std::string EscapeSpaces(const std::string& text, size_t capacity = kStoredTextSize);
+
+// Stores the authorised resellers of the list file as the choice, with the
+// language (string 1592 of the resource module), the stock number, the
+// store-dialog flag and the word 4. Nothing when the store cannot be opened.
+void StoreDefaults(const std::string& listFile, HMODULE resources);
+
+// 1 when a retailer name and address are stored, or the store cannot be
+// opened; else 0.
+int HasRetailerChoice();
+
+// The shop address of the stored choice: "JumpURL" as stored when it holds
+// both "sku" and "lang"; with bit 0x10 of "Refillo", "JumpURL&sku=...&lang=...";
+// else "JumpURL" alone.
+std::string ShopAddress();
+
+// Opens the shop address in the browser.
+void OpenShop(HWND window);
