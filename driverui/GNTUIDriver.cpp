@@ -14,6 +14,7 @@
 #include "engine/device/GMedia.h"
 #include "engine/device/GMediaPool.h"
 #include "engine/device/GTray.h"
+#include "engine/foundation/ApplicationFlags.h"
 #include "engine/foundation/GConfiguration.h"
 #include "engine/foundation/GResourceMapping.h"
 #include "engine/foundation/osfactry.h"
@@ -133,11 +134,6 @@ uint16_t GNTUIDriver::queryDeviceConfiguration()
 
 namespace {
 
-// Applications flagged for DEVMODEs of the public part only see no
-// private bytes.
-constexpr uint32_t kPublicOnlyFlags = 0x40100;
-// Applications that get no resolution list built from print-quality values.
-constexpr uint32_t kNoLookupResolutions = 0x20000000;
 constexpr int16_t kLargestMedia = 17384;
 constexpr int16_t kSmallestMedia = 17385;
 constexpr int32_t kHelpFilesIndex = 0x5048;
@@ -314,7 +310,9 @@ int32_t GNTUIDriver::publicSize() { return imageWord(devMode(), DevModeLayout::k
 
 int32_t GNTUIDriver::extraSize()
 {
-    return (applicationFlags() & kPublicOnlyFlags) != 0 ? 0 : imageWord(devMode(), DevModeLayout::kDriverExtraAt);
+    return (applicationFlags() & ApplicationFlag::kPublicPartOnly) != 0
+        ? 0
+        : imageWord(devMode(), DevModeLayout::kDriverExtraAt);
 }
 
 int32_t GNTUIDriver::specVersion() { return imageWord(devMode(), DevModeLayout::kSpecVersionAt); }
@@ -402,7 +400,7 @@ int32_t GNTUIDriver::enumResolutions(void* output)
     DevModeSettings::forEachChild(modes, [&](MPersistentObject* mode) {
         int16_t x = 0, y = 0, lookup = 0;
         if (DevModeSettings::value(mode, eAttr_ResolutionLookup, lookup)) {
-            if (applicationFlags() & kNoLookupResolutions) {
+            if (applicationFlags() & ApplicationFlag::kNoLookupResolutions) {
                 refused = true;
                 return false;
             }
