@@ -149,8 +149,7 @@ constexpr int32_t kPortrait = 1;
 int32_t imageWord(const GNTDevMode* devmode, size_t at)
 {
     if (devmode == nullptr) return -1;
-    const uint8_t* image = devmode->image();
-    return static_cast<int32_t>(image[at] | image[at + 1] << 8);
+    return DevModeLayout::getU16(devmode->image(), at);
 }
 
 // Copies at most `chars` characters of the text into a field of that many
