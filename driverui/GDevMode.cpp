@@ -9,6 +9,7 @@
 #include "engine/attributes/GValueAttribute.h"
 #include "engine/device/GFormToTrayDatabase.h"
 #include "engine/driver/GDriver.h"
+#include "engine/foundation/ApplicationFlags.h"
 #include "engine/foundation/EngineVersion.h"
 #include "engine/foundation/GConfiguration.h"
 #include "engine/foundation/GResourceMapping.h"
@@ -23,10 +24,6 @@ using DevModeSettings::child;
 using DevModeSettings::forEachChild;
 
 namespace {
-
-// Applications whose flags ask for monochrome on printers that are not
-// colour printers.
-constexpr uint32_t kModeMonochromeFlag = 0x80;
 
 std::optional<int16_t> modeValue(const MPersistentObject* tree, int32_t key)
 {
@@ -472,7 +469,7 @@ int GDevMode::applyDefaults()
 
 int GDevMode::adjustColor()
 {
-    if (driver() == nullptr || (driver()->applicationFlags() & kModeMonochromeFlag) == 0) return 1;
+    if (driver() == nullptr || (driver()->applicationFlags() & ApplicationFlag::kMonochromeMode) == 0) return 1;
     uint8_t* dm = image();
     const int16_t kind = cachedValue339();
     if (getI16(dm, kColor) == 2 && (kind == 0 || kind == 2)) {

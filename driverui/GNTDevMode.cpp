@@ -6,6 +6,7 @@
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
 #include "engine/driver/GDriver.h"
+#include "engine/foundation/ApplicationFlags.h"
 #include "engine/foundation/EngineVersion.h"
 
 #include <algorithm>
@@ -16,9 +17,6 @@
 using namespace DevModeLayout;
 
 namespace {
-
-// Applications that take DEVMODEs of the public part only.
-constexpr uint32_t kNTPublicOnlyFlags = 0x40100;
 
 char16_t ntFolded(char16_t c)
 {
@@ -53,7 +51,7 @@ uint16_t GNTDevMode::specVersion() const { return kSpecVersion; }
 int GNTDevMode::copyTo(DEVMODEW* out)
 {
     if (out == nullptr) return 0;
-    if (driver() != nullptr && (driver()->applicationFlags() & kNTPublicOnlyFlags) != 0) {
+    if (driver() != nullptr && (driver()->applicationFlags() & ApplicationFlag::kPublicPartOnly) != 0) {
         copyPublicTo(out);
         uint8_t* bytes = reinterpret_cast<uint8_t*>(out);
         putU16(bytes, kDriverExtraAt, 0);

@@ -15,6 +15,7 @@
 #include "engine/device/GMediaPool.h"
 #include "engine/device/GPrinter.h"
 #include "engine/device/MediaFromCustomSize.h"
+#include "engine/foundation/ApplicationFlags.h"
 #include "engine/foundation/GConfiguration.h"
 #include "engine/foundation/GResourceMapping.h"
 #include "engine/foundation/GResourceMappingList.h"
@@ -37,8 +38,6 @@
 
 namespace {
 
-// Applications flagged so take DEVMODEs of the public part only.
-constexpr uint32_t kNTDriverPublicOnlyFlags = 0x40100;
 constexpr int32_t kNTDriverNoValue = -1;
 const char16_t kNTDriverNoText[] = u"<none>";
 const char16_t kNTDriverAppFlagsLibrary[] = u"KVAPPFLAGS32.DLL";
@@ -351,7 +350,8 @@ GAttributeComposite* GNTDriver::currentSettings()
 
 int GNTDriver::devModeSize(int fixStored)
 {
-    if ((applicationFlags() & kNTDriverPublicOnlyFlags) == 0) return static_cast<int>(DevModeLayout::kTotalSize);
+    if ((applicationFlags() & ApplicationFlag::kPublicPartOnly) == 0)
+        return static_cast<int>(DevModeLayout::kTotalSize);
     if (fixStored == 1) ntCutUserDevMode(printerName());
     return static_cast<int>(DevModeLayout::kPublicSize);
 }
@@ -382,7 +382,8 @@ void GNTDriver::refreshApplicationFlags()
     if (flagsLibrary == nullptr) return;
     if (auto getAppFlags = reinterpret_cast<GetAppFlagsProc>(GetProcAddress(flagsLibrary, "GetAppFlags"))) {
         uint32_t flags = getAppFlags();
-        if ((flags & kNTDriverPublicOnlyFlags) != 0 && !ntPublicOnlyAllowed()) flags &= ~kNTDriverPublicOnlyFlags;
+        if ((flags & ApplicationFlag::kPublicPartOnly) != 0 && !ntPublicOnlyAllowed())
+            flags &= ~ApplicationFlag::kPublicPartOnly;
         setApplicationFlags(flags);
     }
     FreeLibrary(flagsLibrary);

@@ -15,6 +15,7 @@
 #include "engine/device/GMedia.h"
 #include "engine/device/GMediaPool.h"
 #include "engine/device/GTray.h"
+#include "engine/foundation/ApplicationFlags.h"
 #include "engine/foundation/GConfiguration.h"
 #include "engine/foundation/GResourceMapping.h"
 #include "engine/foundation/StringConversion.h"
@@ -134,11 +135,6 @@ uint16_t GNTUIDriver::queryDeviceConfiguration()
 
 namespace {
 
-// Applications flagged for DEVMODEs of the public part only see no
-// private bytes.
-constexpr uint32_t kPublicOnlyFlags = 0x40100;
-// Applications that get no resolution list built from print-quality values.
-constexpr uint32_t kNoLookupResolutions = 0x20000000;
 constexpr int16_t kLargestMedia = 17384;
 constexpr int16_t kSmallestMedia = 17385;
 constexpr int32_t kHelpFilesIndex = 0x5048;
@@ -157,8 +153,7 @@ constexpr int32_t kPortrait = 1;
 int32_t imageWord(const GNTDevMode* devmode, size_t at)
 {
     if (devmode == nullptr) return -1;
-    const uint8_t* image = devmode->image();
-    return static_cast<int32_t>(image[at] | image[at + 1] << 8);
+    return DevModeLayout::getU16(devmode->image(), at);
 }
 
 // Copies at most `chars` characters of the text into a field of that many
@@ -298,7 +293,9 @@ int32_t GNTUIDriver::publicSize() { return imageWord(devMode(), DevModeLayout::k
 
 int32_t GNTUIDriver::extraSize()
 {
-    return (applicationFlags() & kPublicOnlyFlags) != 0 ? 0 : imageWord(devMode(), DevModeLayout::kDriverExtraAt);
+    return (applicationFlags() & ApplicationFlag::kPublicPartOnly) != 0
+        ? 0
+        : imageWord(devMode(), DevModeLayout::kDriverExtraAt);
 }
 
 int32_t GNTUIDriver::specVersion() { return imageWord(devMode(), DevModeLayout::kSpecVersionAt); }
@@ -386,7 +383,7 @@ int32_t GNTUIDriver::enumResolutions(void* output)
     DevModeSettings::forEachChild(modes, [&](MPersistentObject* mode) {
         int16_t x = 0, y = 0, lookup = 0;
         if (DevModeSettings::value(mode, eAttr_ResolutionLookup, lookup)) {
-            if (applicationFlags() & kNoLookupResolutions) {
+            if (applicationFlags() & ApplicationFlag::kNoLookupResolutions) {
                 refused = true;
                 return false;
             }

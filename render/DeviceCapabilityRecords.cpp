@@ -1,6 +1,7 @@
 #include "render/DeviceCapabilityRecords.h"
 
 #include "engine/device/GMedia.h"
+#include "engine/foundation/ApplicationFlags.h"
 #include "engine/foundation/GCapabilities.h"
 
 #include <algorithm>
@@ -81,7 +82,9 @@ void FillGdiInfo(const CapabilitySources& s, GDIINFO& info)
         info.ptlPhysOffset = {media.printableOrigin().x(), media.printableOrigin().y()};
         info.szlPhysSize = {media.paperSize().x(), media.paperSize().y()};
     }
-    info.cBitsPixel = s.colourDepthMode == 1 ? 24 : (s.applicationFlags & kAppEightBitPixels) != 0 ? 8 : 1;
+    info.cBitsPixel = s.colourDepthMode == 1                           ? 24
+        : (s.applicationFlags & ApplicationFlag::kEightBitPixels) != 0 ? 8
+                                                                       : 1;
     info.cPlanes = 1;
     if (s.twoColours) {
         info.ulNumColors = 2;
@@ -134,7 +137,8 @@ void FillGdiInfo(const CapabilitySources& s, GDIINFO& info)
 DevicePalette FillDevInfo(const CapabilitySources& s, DEVINFO& info)
 {
     info = DEVINFO {};
-    info.flGraphicsCaps = kVectorGraphicsCaps | ((s.applicationFlags & kAppWideLines) != 0 ? GCAPS_GEOMETRICWIDE : 0);
+    info.flGraphicsCaps =
+        kVectorGraphicsCaps | ((s.applicationFlags & ApplicationFlag::kWideLines) != 0 ? GCAPS_GEOMETRICWIDE : 0);
     LOGFONTW& font = info.lfDefaultFont;
     // A 10-point font at the vertical resolution; the division truncates
     // toward zero.

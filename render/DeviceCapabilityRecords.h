@@ -37,11 +37,6 @@ struct DevicePalette {
     std::vector<ULONG> entries;
 };
 
-// Application flags the records read.
-inline constexpr uint32_t kAppWideLines = 0x4;
-inline constexpr uint32_t kAppEightBitPixels = 0x80000;
-inline constexpr uint32_t kAppRasterPath = 0x2000000;
-
 // Fills the page geometry, resolution, colour, text and halftone fields;
 // the others keep what the record held.
 void FillGdiInfo(const CapabilitySources& sources, GDIINFO& info);

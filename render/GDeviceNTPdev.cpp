@@ -8,6 +8,7 @@
 #include "engine/attributes/GAttributeComposite.h"
 #include "engine/attributes/GValueAttribute.h"
 #include "engine/device/GMedia.h"
+#include "engine/foundation/ApplicationFlags.h"
 #include "engine/foundation/GConfiguration.h"
 #include "render/GPdevNT.h"
 
@@ -29,7 +30,7 @@ BOOL GDeviceNT::enablePDEV(GPdevNT* pdev, DEVMODEW* devmode, LPWSTR logicalAddre
     setPostScriptFlag(static_cast<uint32_t>(isPostScript()));
     (void)reconcileSettings(nullptr);
     const std::unique_ptr<GAttributeComposite> named(selectedNamedEntry());
-    m_rasterPath = named != nullptr || (applicationFlags() & kAppRasterPath) != 0 ||
+    m_rasterPath = named != nullptr || (applicationFlags() & ApplicationFlag::kRasterPath) != 0 ||
             (usesRenderMode(0) != 0 && usesRenderMode(1) == 0)
         ? 1
         : 0;

@@ -1,6 +1,7 @@
 #include "engine/commands/GFigureGraphic.h"
 
 #include "engine/foundation/StreamBytes.h"
+#include "platform/bytes/LittleEndian.h"
 
 #include <algorithm>
 #include <memory>
@@ -14,17 +15,14 @@ constexpr uint32_t kFigureBytesPerPoint = 4;
 
 void figurePointToBytes(const GPoint& point, uint8_t* bytes)
 {
-    const auto x = static_cast<uint16_t>(point.x());
-    const auto y = static_cast<uint16_t>(point.y());
-    bytes[0] = static_cast<uint8_t>(x);
-    bytes[1] = static_cast<uint8_t>(x >> 8);
-    bytes[2] = static_cast<uint8_t>(y);
-    bytes[3] = static_cast<uint8_t>(y >> 8);
+    kv::platform::StoreLittleEndian16(bytes, static_cast<uint16_t>(point.x()));
+    kv::platform::StoreLittleEndian16(bytes + 2, static_cast<uint16_t>(point.y()));
 }
 
 GPoint figurePointFromBytes(const uint8_t* bytes)
 {
-    return GPoint(static_cast<int16_t>(bytes[0] | bytes[1] << 8), static_cast<int16_t>(bytes[2] | bytes[3] << 8));
+    return GPoint(static_cast<int16_t>(kv::platform::LoadLittleEndian16(bytes)),
+        static_cast<int16_t>(kv::platform::LoadLittleEndian16(bytes + 2)));
 }
 
 template <class Sink>

@@ -26,6 +26,7 @@
 #include "engine/driver/GDriverServer.h"
 #include "engine/fonts/GFontContextHooks.h"
 #include "engine/fonts/GFontDatabase.h"
+#include "engine/foundation/ApplicationFlags.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/GCapabilities.h"
 #include "engine/foundation/GConfiguration.h"
@@ -48,15 +49,6 @@
 #include <utility>
 
 namespace {
-
-// Application flags the engine tests.
-constexpr uint32_t kAppNoTextFlagsForPclXl = 0x8;
-constexpr uint32_t kAppPostScriptLayout = 0x20000;
-constexpr uint32_t kAppRenderMode3 = 0x200000;
-constexpr uint32_t kAppRenderMode2 = 0x400000;
-constexpr uint32_t kAppTextNotBlack = 0x800000;
-constexpr uint32_t kAppForceMode3First = 0x4000000;
-constexpr uint32_t kAppForceMode3Second = 0x8000000;
 
 constexpr uint32_t kPageMarkReset = 0x8000;
 constexpr int16_t kFirstCustomCode = 0x4000;
@@ -248,11 +240,13 @@ void GJobContext::readJobSettings()
     if (mode && *mode >= 1 && *mode <= 3) {
         m_renderMode = *mode;
     } else {
-        m_renderMode = (flags & kAppRenderMode3) != 0 ? 3 : (flags & kAppRenderMode2) != 0 ? 2 : 1;
+        m_renderMode = (flags & ApplicationFlag::kRenderMode3) != 0 ? 3
+            : (flags & ApplicationFlag::kRenderMode2) != 0          ? 2
+                                                                    : 1;
     }
     if (m_renderMode != 3) {
-        if (((flags & kAppForceMode3First) != 0 && !capabilityBit(eAttr_CapabilityFlags, 1)) ||
-            ((flags & kAppForceMode3Second) != 0 && !capabilityBit(eAttr_CapabilityFlags, 2)))
+        if (((flags & ApplicationFlag::kForceMode3First) != 0 && !capabilityBit(eAttr_CapabilityFlags, 1)) ||
+            ((flags & ApplicationFlag::kForceMode3Second) != 0 && !capabilityBit(eAttr_CapabilityFlags, 2)))
             m_renderMode = 3;
     }
 
@@ -271,18 +265,18 @@ void GJobContext::readJobSettings()
     m_textFlag = 0;
     m_textAsBlack = capabilityBit(eAttr_ClipCapabilities, 1) ? 1 : 0;
     if (capabilityBit(eAttr_VectorCapabilities, 9) && usesRenderMode(0) == 0 &&
-        ((flags & kAppTextNotBlack) == 0 || m_textAsBlack != 0)) {
+        ((flags & ApplicationFlag::kTextNotBlack) == 0 || m_textAsBlack != 0)) {
         m_textFlag = 1;
     } else {
         m_textAsBlack = 0;
     }
-    if (pclXl && (flags & kAppNoTextFlagsForPclXl) != 0) {
+    if (pclXl && (flags & ApplicationFlag::kNoTextFlagsForPclXl) != 0) {
         m_textFlag = 0;
         m_textAsBlack = 0;
     }
 
     m_postScriptLayout = 0;
-    if (m_isPostScript != 0 && (flags & kAppPostScriptLayout) != 0) {
+    if (m_isPostScript != 0 && (flags & ApplicationFlag::kPostScriptLayout) != 0) {
         const std::optional<int16_t> booklet = numberIn(settings(), eAttr_Booklet);
         if (booklet && *booklet != 0) {
             m_postScriptLayout = 1;

@@ -13,6 +13,7 @@
 #include "engine/device/GPrinter.h"
 #include "engine/fonts/GDeviceFontDescription.h"
 #include "engine/fonts/GDownloadedFontList.h"
+#include "engine/foundation/ApplicationFlags.h"
 #include "engine/foundation/GConfiguration.h"
 #include "engine/foundation/GCountedPtr.h"
 #include "engine/foundation/GDriverServerHooks.h"
@@ -62,9 +63,6 @@ constexpr int32_t kColorSmartFirstPage = 10;
 constexpr int32_t kColorSmartLaterPages = 9;
 // The engine's 1/72 in single precision.
 constexpr float kOneOver72 = 0.013888889f;
-// The application flag that switches coordinate systems by gsave and
-// grestore.
-constexpr uint32_t kAppFlagRestoreByGsave = 1;
 
 uint8_t postScriptOrientation(const std::optional<int32_t>& degrees)
 {
@@ -228,7 +226,7 @@ uint16_t GPostScript::visitDocumentStart(GDocumentStart* object)
     m_restoreByGsave = 0;
     if (GJobContext* context = object->jobContext()) {
         if (const auto flags = GDriverServerHooks::current().applicationFlagsOf)
-            m_restoreByGsave = (flags(context) & kAppFlagRestoreByGsave) != 0 ? 1 : 0;
+            m_restoreByGsave = (flags(context) & ApplicationFlag::kRestoreByGsave) != 0 ? 1 : 0;
     }
     GState* document = stateComposite(eAttr_DocumentState);
     m_passThroughMode = SettingNumber(SettingEntry(document, eAttr_ApplicationPostScript)).value_or(0);

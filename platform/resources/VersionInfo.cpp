@@ -1,5 +1,6 @@
 #include "platform/resources/VersionInfo.h"
 
+#include "platform/bytes/LittleEndian.h"
 #include "platform/resources/Resources.h"
 #include "platform/resources/ResourceFile.h"
 #include "platform/text/TextConversion.h"
@@ -15,8 +16,6 @@ namespace fs = std::filesystem;
 
 constexpr size_t kNodeHeader = 6;  // wLength, wValueLength, wType
 constexpr int kMaxBlockDepth = 8;
-
-uint16_t u16At(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 size_t align4(size_t offset) { return (offset + 3) & ~size_t(3); }
 
@@ -36,15 +35,15 @@ std::optional<Node> readNode(const uint8_t* block, size_t end, size_t offset)
     if (offset > end || end - offset < kNodeHeader) return std::nullopt;
     Node node;
     node.offset = offset;
-    node.length = u16At(block + offset);
-    node.valueLength = u16At(block + offset + 2);
-    node.type = u16At(block + offset + 4);
+    node.length = LoadLittleEndian16(block + offset);
+    node.valueLength = LoadLittleEndian16(block + offset + 2);
+    node.type = LoadLittleEndian16(block + offset + 4);
     if (node.length < kNodeHeader || node.length > end - offset || node.type > 1) return std::nullopt;
     const size_t nodeEnd = offset + node.length;
     size_t at = offset + kNodeHeader;
     for (;;) {
         if (nodeEnd - at < 2) return std::nullopt;
-        const char16_t c = static_cast<char16_t>(u16At(block + at));
+        const char16_t c = static_cast<char16_t>(LoadLittleEndian16(block + at));
         at += 2;
         if (c == 0) break;
         node.key += c;
@@ -84,7 +83,7 @@ bool equalNoCase(const std::u16string& a, const std::u16string& b)
 // Walks the query path down from the root; the node found, if any.
 std::optional<Node> query(const uint8_t* block, const std::u16string& path)
 {
-    const size_t rootLength = u16At(block);
+    const size_t rootLength = LoadLittleEndian16(block);
     auto node = readNode(block, rootLength, 0);
     size_t start = 0;
     while (node && start <= path.size()) {
@@ -138,7 +137,7 @@ std::optional<std::vector<uint8_t>> versionBlockOf(const std::string& path)
             return std::nullopt;
         }
         // The block is the root node; padding after it is not part of it.
-        return std::vector<uint8_t>(entry.data.begin(), entry.data.begin() + u16At(entry.data.data()));
+        return std::vector<uint8_t>(entry.data.begin(), entry.data.begin() + LoadLittleEndian16(entry.data.data()));
     }
     SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
     return std::nullopt;
@@ -189,8 +188,8 @@ std::optional<Node> lookup(LPCVOID block, const std::u16string& path, LPVOID* bu
 
 bool isValidVersionBlock(const uint8_t* data, size_t size)
 {
-    if (!data || size < kNodeHeader || u16At(data) > size) return false;
-    const auto root = readNode(data, u16At(data), 0);
+    if (!data || size < kNodeHeader || LoadLittleEndian16(data) > size) return false;
+    const auto root = readNode(data, LoadLittleEndian16(data), 0);
     return root && root->type == 0 && validTree(data, *root, 0);
 }
 
@@ -239,7 +238,7 @@ BOOL VerQueryValueA(LPCVOID pBlock, LPCSTR lpSubBlock, LPVOID* lplpBuffer, UINT*
     }
     // A text goes into the narrow half, at the same offset as its wide form,
     // where it has twice its character count in bytes.
-    const size_t blockSize = u16At(block);
+    const size_t blockSize = LoadLittleEndian16(block);
     std::u16string wide(node->valueLength, u'\0');
     std::memcpy(wide.data(), block + node->valueOffset, 2 * node->valueLength);
     while (!wide.empty() && wide.back() == 0)

@@ -1,6 +1,5 @@
 #include "toolbox/app/CInfoPage.h"
 
-#include "platform/bytes/LittleEndian.h"
 #include "platform/kvcommon/PerCIS.h"
 #include "platform/modules/Modules.h"
 #include "platform/resources/Resources.h"
@@ -18,6 +17,7 @@
 #include "toolbox/app/UsageReportDialogs.h"
 #include "toolbox/app/WebForms.h"
 #include "toolbox/bus/BusRecords.h"
+#include "toolbox/bus/QueryRecordLayout.h"
 #include "toolbox/services/CToolboxCap.h"
 #include "toolbox/services/CapabilityFunctions.h"
 #include "toolbox/services/ServiceProcedures.h"
@@ -29,7 +29,6 @@ namespace {
 constexpr uint32_t kWebLinkChars = 256;
 constexpr UINT kModel = 1674, kFirmware = 1667, kBoard = 1670, kPrintheads = 1565, kBothHeads = 1566, kOneHead = 1600,
                kNoHead = 1622, kLanguage = 1592;
-constexpr uint16_t kQueryHeads = 127, kQueryInkLevels = 103;
 constexpr int kTopicButtons[][2] = {{4006, 75}, {4007, 136}, {4008, 703}, {4027, 701}};
 constexpr int kTopicLabels[][2] = {{4024, 75}, {4025, 136}, {4026, 703}, {4028, 701}};
 constexpr uint32_t kFeatureStatusOnNetworkOnly = 0x200;
@@ -86,12 +85,17 @@ void CInfoPage::ShowHardwareInfo()
             if (!line.value.empty())
                 text += LoadModuleString(m_module, line.label, 256) + line.separator + line.value + "\r\n";
     }
-    status_records::Record<16> heads {};
-    if (status->QueryPrinter(kQueryHeads, heads.data(), heads.size()) && (heads[8] & 0x1)) {
+    // The printheads are told by the valid fields of the second tray's record.
+    status_records::TrayMediaInfo tray {};
+    using namespace query_layout::TrayMediaInfo;
+    const uint32_t heads = status->QueryPrinter(status_records::kQueryTray2, tray.data(), tray.size())
+        ? status_records::TrayValidFields(tray)
+        : 0;
+    if (heads & kTrayRead) {
         // The count of printheads goes where the format has its "%d".
         std::string count = LoadModuleString(m_module, kPrintheads, 100);
         if (size_t at = count.find("%d"); at != std::string::npos) count.replace(at, 2, "2");
-        UINT which = !(heads[8] & 0x2) ? kNoHead : (heads[8] & 0x4) ? kBothHeads : kOneHead;
+        UINT which = !(heads & kTrayClear) ? kNoHead : (heads & kIsTrayEmpty) ? kBothHeads : kOneHead;
         text += count + LoadModuleString(m_module, which, 256) + "\r\n";
     }
     text = text.substr(0, 1023);
@@ -103,12 +107,12 @@ void CInfoPage::ShowInkLevels()
     PrinterPortInfo* entry = currentEntry();
     if (!entry || !entry->FriendlyName[0]) return;
     CPrinterStatus* status = currentStatus();
-    status_records::Record<12> levels {};
-    if (status && status->QueryPrinter(kQueryInkLevels, levels.data(), levels.size())) {
+    status_records::PrintHeadInfo levels {};
+    if (status && status->QueryPrinter(status_records::kQueryHeadStates, levels.data(), levels.size())) {
         CGaugeDialog gauges(m_window, m_module);
         for (int gauge = 1; gauge <= 4; ++gauge) {
-            // The word minus 4, as a signed value: 3 shows as -1.
-            int32_t level = static_cast<int32_t>(kv::platform::LoadLittleEndian16(levels.data() + 2 * gauge)) - 4;
+            // The head's state minus 4, as a signed value: 3 shows as -1.
+            int32_t level = static_cast<int32_t>(status_records::HeadState(levels, gauge - 1)) - 4;
             gauges.SetGauge(gauge, static_cast<uint32_t>(level));
         }
         gauges.ShowModal();
@@ -155,9 +159,9 @@ void CInfoPage::SendUsageReport()
     NvramRecord nvram {};
     PageCountRecord pages {};
     bool read = status->QueryPrinter(status_records::kQueryIdentity, identity.data(), identity.size()) &&
-        status->QueryPrinter(kQueryDeviceId, deviceId.data(), deviceId.size()) &&
-        status->QueryPrinter(kQueryNvram, nvram.data(), nvram.size()) &&
-        status->QueryPrinter(kQueryPageCount, pages.data(), pages.size());
+        status->QueryPrinter(status_records::kQueryDeviceId, deviceId.data(), deviceId.size()) &&
+        status->QueryPrinter(status_records::kQueryNvram, nvram.data(), nvram.size()) &&
+        status->QueryPrinter(status_records::kQueryPageCount, pages.data(), pages.size());
     if (!read) {
         CUsageUnavailableDialog unavailable(m_window, m_module);
         unavailable.ShowModal();

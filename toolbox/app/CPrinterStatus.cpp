@@ -339,10 +339,10 @@ void CPrinterStatus::SetInfraredStatus(uint32_t position, uint32_t power)
     else if (power & 0x800)
         flags |= 0x8;
     std::lock_guard guard(m_lock);
-    m_pen[12] = static_cast<uint8_t>(letter);
+    status_records::SetPenLetter(m_pen, letter);
     if (power & 0x4000) {
         flags |= 0x10;
-        kv::platform::StoreLittleEndian32(m_pen.data() + 4, power & 0xFF);
+        status_records::SetBatteryLevel(m_pen, static_cast<int32_t>(power & 0xFF));
     }
-    kv::platform::StoreLittleEndian32(m_pen.data() + 8, status_records::PowerMode(m_pen) | flags);
+    status_records::SetPowerMode(m_pen, status_records::PowerMode(m_pen) | flags);
 }

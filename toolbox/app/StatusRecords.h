@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/bytes/LittleEndian.h"
+#include "toolbox/bus/QueryRecordLayout.h"
 
 #include <array>
 #include <cstddef>
@@ -8,9 +9,8 @@
 #include <string>
 
 // The result records of the status queries that the toolbox reads, as the
-// bus copies them into the caller's buffer: fixed sizes, little-endian
-// fields at fixed places, texts terminated inside their fields unless they
-// fill them.
+// bus copies them into the caller's buffer, read and written through the
+// bus's layout of their fields.
 namespace status_records {
 
 template <size_t N>
@@ -22,87 +22,170 @@ inline std::string Text(const uint8_t* field, size_t size)
     return std::string(reinterpret_cast<const char*>(field), strnlen(reinterpret_cast<const char*>(field), size));
 }
 
+// Element i of a field (of a run), as a text, a 16-bit or a 32-bit word.
+template <size_t N>
+std::string TextOf(const Record<N>& r, const query_layout::Field& field, size_t i = 0)
+{
+    return Text(r.data() + field.At(i), field.size);
+}
+template <size_t N>
+uint16_t Word16Of(const Record<N>& r, const query_layout::Field& field, size_t i = 0)
+{
+    return kv::platform::LoadLittleEndian16(r.data() + field.At(i));
+}
+template <size_t N>
+uint32_t Word32Of(const Record<N>& r, const query_layout::Field& field, size_t i = 0)
+{
+    return kv::platform::LoadLittleEndian32(r.data() + field.At(i));
+}
+
 // Query 110, HardwareInfo.
 inline constexpr uint16_t kQueryPrintModel = 110;
-using HardwareInfo = Record<240>;
-inline std::string PrintModel(const HardwareInfo& r) { return Text(r.data() + 40, 64); }
+using HardwareInfo = Record<query_layout::HardwareInfo::kSize>;
+inline std::string PrintModel(const HardwareInfo& r) { return TextOf(r, query_layout::HardwareInfo::PrintModel); }
 
 // Query 109, the printer's identity, in HardwareInfo's layout: its serial
 // number, model, firmware version and board.
 inline constexpr uint16_t kQueryIdentity = 109;
-inline std::string SerialNumber(const HardwareInfo& r) { return Text(r.data() + 8, 32); }
-inline std::string FirmwareVersion(const HardwareInfo& r) { return Text(r.data() + 104, 68); }
-inline std::string BoardId(const HardwareInfo& r) { return Text(r.data() + 172, 68); }
+inline std::string SerialNumber(const HardwareInfo& r) { return TextOf(r, query_layout::HardwareInfo::SerialNumber); }
+inline std::string FirmwareVersion(const HardwareInfo& r)
+{
+    return TextOf(r, query_layout::HardwareInfo::FirmwareVersion);
+}
+inline std::string BoardId(const HardwareInfo& r) { return TextOf(r, query_layout::HardwareInfo::Bod); }
 
 // Query 101, SupplyInfo: each cartridge's picture kind, product number and
 // expiry date (day, month and year 0 when the printer has none).
 inline constexpr uint16_t kQueryCartridges = 101;
-using SupplyInfo = Record<168>;
-inline uint8_t Source(const SupplyInfo& r, int cartridge) { return r[10 + static_cast<size_t>(cartridge)]; }
+using SupplyInfo = Record<query_layout::SupplyInfo::kSize>;
+inline uint8_t Source(const SupplyInfo& r, int cartridge)
+{
+    return r[query_layout::SupplyInfo::Source.At(static_cast<size_t>(cartridge))];
+}
 inline std::string PartNumber(const SupplyInfo& r, int cartridge)
 {
-    return Text(r.data() + 14 + 32 * static_cast<size_t>(cartridge), 32);
+    return TextOf(r, query_layout::SupplyInfo::PartNum, static_cast<size_t>(cartridge));
 }
 inline uint16_t ExpiryDay(const SupplyInfo& r, int cartridge)
 {
-    return kv::platform::LoadLittleEndian16(r.data() + 142 + 2 * static_cast<size_t>(cartridge));
+    return Word16Of(r, query_layout::SupplyInfo::ExpDay, static_cast<size_t>(cartridge));
 }
 inline uint16_t ExpiryMonth(const SupplyInfo& r, int cartridge)
 {
-    return kv::platform::LoadLittleEndian16(r.data() + 150 + 2 * static_cast<size_t>(cartridge));
+    return Word16Of(r, query_layout::SupplyInfo::ExpMonth, static_cast<size_t>(cartridge));
 }
 inline uint16_t ExpiryYear(const SupplyInfo& r, int cartridge)
 {
-    return kv::platform::LoadLittleEndian16(r.data() + 158 + 2 * static_cast<size_t>(cartridge));
+    return Word16Of(r, query_layout::SupplyInfo::ExpYear, static_cast<size_t>(cartridge));
 }
 
 // Query 102, SupplyInfo2: the four cartridges' levels.
 inline constexpr uint16_t kQuerySupplies = 102;
-using SupplyInfo2 = Record<16>;
-inline uint8_t CartridgeLevel(const SupplyInfo2& r, int cartridge) { return r[1 + static_cast<size_t>(cartridge)]; }
+using SupplyInfo2 = Record<query_layout::SupplyInfo2::kSize>;
+inline uint8_t CartridgeLevel(const SupplyInfo2& r, int cartridge)
+{
+    return r[query_layout::SupplyInfo2::Level.At(static_cast<size_t>(cartridge))];
+}
+
+// Query 103, PrintHeadInfo: the state of each of the four heads.
+inline constexpr uint16_t kQueryHeadStates = 103;
+using PrintHeadInfo = Record<query_layout::PrintHeadInfo::kSize>;
+inline uint16_t HeadState(const PrintHeadInfo& r, int head)
+{
+    return Word16Of(r, query_layout::PrintHeadInfo::IsWarningOrFailed, static_cast<size_t>(head));
+}
+
+// Query 127, Tray2MediaInfo: its bits of valid fields (the toolbox reads
+// the printheads there, TrayMediaInfo's kTrayRead, kTrayClear and
+// kIsTrayEmpty).
+inline constexpr uint16_t kQueryTray2 = 127;
+using TrayMediaInfo = Record<query_layout::TrayMediaInfo::kSize>;
+inline uint32_t TrayValidFields(const TrayMediaInfo& r)
+{
+    return Word32Of(r, query_layout::TrayMediaInfo::ValidFields);
+}
 
 // Query 137, SupplyLevels: two levels.
 inline constexpr uint16_t kQuerySupplyLevels = 137;
-using SupplyLevels = Record<8>;
+using SupplyLevels = Record<query_layout::SupplyLevels::kSize>;
 inline int16_t SupplyLevel(const SupplyLevels& r, int which)
 {
-    return static_cast<int16_t>(kv::platform::LoadLittleEndian16(r.data() + 2 + 2 * static_cast<size_t>(which)));
+    return static_cast<int16_t>(Word16Of(r, query_layout::SupplyLevels::Level, static_cast<size_t>(which)));
 }
 
-// Query 143, OnePenPrinterInfo.
+// Query 143, OnePenPrinterInfo. The toolbox also writes it from an infrared
+// port's status, the way the query would.
 inline constexpr uint16_t kQueryOnePen = 143;
-using OnePenPrinterInfo = Record<24>;
+using OnePenPrinterInfo = Record<query_layout::OnePenPrinterInfo::kSize>;
 inline int32_t BatteryLevel(const OnePenPrinterInfo& r)
 {
-    return static_cast<int32_t>(kv::platform::LoadLittleEndian32(r.data() + 4));
+    return static_cast<int32_t>(Word32Of(r, query_layout::OnePenPrinterInfo::BatteryLevel));
 }
-inline uint32_t PowerMode(const OnePenPrinterInfo& r) { return kv::platform::LoadLittleEndian32(r.data() + 8); }
-inline char PenLetter(const OnePenPrinterInfo& r) { return static_cast<char>(r[12]); }
+inline uint32_t PowerMode(const OnePenPrinterInfo& r)
+{
+    return Word32Of(r, query_layout::OnePenPrinterInfo::PowerMode);
+}
+// The first character of the pen type.
+inline char PenLetter(const OnePenPrinterInfo& r)
+{
+    return static_cast<char>(r[query_layout::OnePenPrinterInfo::PenType.offset]);
+}
+inline void SetBatteryLevel(OnePenPrinterInfo& r, int32_t level)
+{
+    kv::platform::StoreLittleEndian32(
+        r.data() + query_layout::OnePenPrinterInfo::BatteryLevel.offset, static_cast<uint32_t>(level));
+}
+inline void SetPowerMode(OnePenPrinterInfo& r, uint32_t mode)
+{
+    kv::platform::StoreLittleEndian32(r.data() + query_layout::OnePenPrinterInfo::PowerMode.offset, mode);
+}
+inline void SetPenLetter(OnePenPrinterInfo& r, char letter)
+{
+    r[query_layout::OnePenPrinterInfo::PenType.offset] = static_cast<uint8_t>(letter);
+}
 
 // Queries 116 to 122 and 133, PrintEngineInfo.
+inline constexpr uint16_t kQueryPageCount = 117;
 inline constexpr uint16_t kQueryBlockMessage = 119;
 inline constexpr uint16_t kQueryCurrentJob = 120;
 inline constexpr uint16_t kQueryBusy = 133;
-using PrintEngineInfo = Record<200>;
-inline bool IsBusy(const PrintEngineInfo& r) { return kv::platform::LoadLittleEndian16(r.data() + 10) != 0; }
-inline std::string BlockMessage(const PrintEngineInfo& r) { return Text(r.data() + 12, 64); }
-inline std::string CurrentJob(const PrintEngineInfo& r) { return Text(r.data() + 76, 40); }
+using PrintEngineInfo = Record<query_layout::PrintEngineInfo::kSize>;
+inline int32_t PageCount(const PrintEngineInfo& r)
+{
+    return static_cast<int32_t>(Word32Of(r, query_layout::PrintEngineInfo::PageCount));
+}
+inline bool IsBusy(const PrintEngineInfo& r) { return Word16Of(r, query_layout::PrintEngineInfo::IsBusy) != 0; }
+inline std::string BlockMessage(const PrintEngineInfo& r)
+{
+    return TextOf(r, query_layout::PrintEngineInfo::BlockMessage);
+}
+inline std::string CurrentJob(const PrintEngineInfo& r) { return TextOf(r, query_layout::PrintEngineInfo::CurrentJob); }
 
 // Query 126, RequiredMediaInfo.
 inline constexpr uint16_t kQueryRequiredMedia = 126;
-using RequiredMediaInfo = Record<8>;
+using RequiredMediaInfo = Record<query_layout::RequiredMediaInfo::kSize>;
 inline int16_t MediaSize(const RequiredMediaInfo& r)
 {
-    return static_cast<int16_t>(kv::platform::LoadLittleEndian16(r.data() + 2));
+    return static_cast<int16_t>(Word16Of(r, query_layout::RequiredMediaInfo::MediaSize));
 }
+
+// Query 136, DeviceIdInfo.
+inline constexpr uint16_t kQueryDeviceId = 136;
+using DeviceIdInfo = Record<query_layout::DeviceIdInfo::kSize>;
+inline std::string DeviceId(const DeviceIdInfo& r) { return TextOf(r, query_layout::DeviceIdInfo::DeviceId); }
+
+// Query 138, NvramBlocks: two blocks of the printer's non-volatile memory,
+// one after the other.
+inline constexpr uint16_t kQueryNvram = 138;
+using NvramBlocks = Record<query_layout::NvramBlocks::kSize>;
 
 // Query 144, StatusWords.
 inline constexpr uint16_t kQueryStatusWords = 144;
-using StatusWords = Record<24>;
-inline uint32_t ValidFields(const StatusWords& r) { return kv::platform::LoadLittleEndian32(r.data() + 4); }
+using StatusWords = Record<query_layout::StatusWords::kSize>;
+inline uint32_t ValidFields(const StatusWords& r) { return Word32Of(r, query_layout::StatusWords::ValidFields); }
 inline uint32_t StatusWord(const StatusWords& r, int which)
 {
-    return kv::platform::LoadLittleEndian32(r.data() + 8 + 4 * static_cast<size_t>(which));
+    return Word32Of(r, query_layout::StatusWords::Word, static_cast<size_t>(which));
 }
 
 // Query 204: the current event record (EventRecord of the bus).

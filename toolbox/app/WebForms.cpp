@@ -1,6 +1,5 @@
 #include "toolbox/app/WebForms.h"
 
-#include "platform/bytes/LittleEndian.h"
 #include "platform/files/InputFile.h"
 #include "platform/files/PathMapping.h"
 #include "platform/files/PpdVersion.h"
@@ -13,6 +12,7 @@
 #include "toolbox/app/CapabilityRecord.h"
 #include "toolbox/app/ToolboxStrings.h"
 #include "toolbox/bus/BusRecords.h"
+#include "toolbox/bus/QueryRecordLayout.h"
 #include "toolbox/services/CToolboxCap.h"
 #include "toolbox/services/CapabilityFunctions.h"
 #include "toolbox/services/ServiceProcedures.h"
@@ -28,7 +28,6 @@ constexpr size_t kSlotChars = 259;
 constexpr size_t kSlots = 5;
 constexpr uint32_t kActionChars = 100;
 constexpr size_t kDescriptionLimit = 4 << 20;
-constexpr size_t kNvramBytes = 512;
 
 const char* const kDriversNT =
     "SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows NT x86\\Drivers\\Version-2";
@@ -181,7 +180,6 @@ void WriteDriverUpdateForm(const std::string& pairs)
 int WriteWebAnalyzeForm(const status_records::HardwareInfo* identity, const DeviceIdRecord* deviceId,
     const NvramRecord* nvram, const PrinterPortInfo* entry, const PageCountRecord* pageCount, std::string* path)
 {
-    using status_records::Text;
     std::string action = CapabilityString(firstRealName(), eCapItem_UsageReportUrl, kActionChars);
     kv::platform::FormPage page("webanalyze", action, kv::platform::eFormStyle_Report);
     std::string model = identity ? status_records::PrintModel(*identity) : std::string();
@@ -193,22 +191,22 @@ int WriteWebAnalyzeForm(const status_records::HardwareInfo* identity, const Devi
         bool always;
     } fields[] = {
         {"printer_model", "pid", model, false},
-        {"bod", "bid", identity ? Text(identity->data() + 172, 68) : "", false},
-        {"serial_no.", "sid", identity ? Text(identity->data() + 8, 32) : "", false},
-        {"total_pages", "tid",
-            pageCount ? std::to_string(static_cast<int32_t>(kv::platform::LoadLittleEndian32(pageCount->data() + 4)))
-                      : "",
+        {"bod", "bid", identity ? status_records::BoardId(*identity) : "", false},
+        {"serial_no.", "sid", identity ? status_records::SerialNumber(*identity) : "", false},
+        {"total_pages", "tid", pageCount ? std::to_string(status_records::PageCount(*pageCount)) : "",
             pageCount != nullptr},
-        {"firmwareversion.", "fid", identity ? Text(identity->data() + 104, 68) : "", false},
+        {"firmwareversion.", "fid", identity ? status_records::FirmwareVersion(*identity) : "", false},
         {"language", "lid", language, false},
-        {"device_id", "did", deviceId ? Text(deviceId->data() + 1, deviceId->size() - 1) : "", false},
+        {"device_id", "did", deviceId ? status_records::DeviceId(*deviceId) : "", false},
         {"ver_toolbox", "vid", version, false},
     };
     for (const auto& field : fields)
         if (field.always || !field.value.empty()) addChecked(page, field.name, field.check, field.value);
     if (nvram) {
+        // Both blocks, one after the other.
+        using namespace query_layout::NvramBlocks;
         std::string dump;
-        for (size_t at = 1; at <= kNvramBytes; ++at) {
+        for (size_t at = FirstBlock.offset; at < SecondBlock.offset + SecondBlock.size; ++at) {
             char hex[4];
             std::snprintf(hex, sizeof hex, "%02x ", (*nvram)[at]);
             dump += hex;

@@ -13,12 +13,11 @@ struct PrinterPortInfo;
 // printer's identity, page count, firmware, a dump of its non-volatile
 // memory and a check value per field).
 
-// The records of the usage report's four queries.
-inline constexpr uint16_t kQueryDeviceId = 136;
-inline constexpr uint16_t kQueryNvram = 138;
-inline constexpr uint16_t kQueryPageCount = 117;
-using DeviceIdRecord = status_records::Record<262>;
-using NvramRecord = status_records::Record<514>;
+// The records of the usage report's four queries (the identity's is
+// HardwareInfo): status_records::kQueryDeviceId, kQueryNvram and
+// kQueryPageCount.
+using DeviceIdRecord = status_records::DeviceIdInfo;
+using NvramRecord = status_records::NvramBlocks;
 using PageCountRecord = status_records::PrintEngineInfo;
 
 // The check value of a usage report field: CRC-16/ARC (reflected polynomial

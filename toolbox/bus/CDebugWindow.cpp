@@ -7,6 +7,8 @@
 #include "platform/threads/Thread.h"
 #include "toolbox/bus/Bus.h"
 #include "toolbox/bus/BusEnums.h"
+#include "toolbox/bus/CQueryRecord.h"
+#include "toolbox/bus/QueryRecordLayout.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -76,35 +78,40 @@ enum FieldKind {
 struct Field {
     const char* label;
     FieldKind kind;
-    uint16_t offset;
-    uint16_t size = 0;  // texts
+    size_t offset;
+    size_t size = 0;  // texts
 };
 struct Dump {
     UINT command;
     uint16_t query;
-    uint32_t size;
     const char* heading;  // null: no heading
     std::vector<Field> fields;
 };
 
-std::vector<Field> repeated(const char* label, FieldKind kind, uint16_t offset, uint16_t step, uint16_t size = 0)
+Field dumpField(const char* label, FieldKind kind, const query_layout::Field& at)
+{
+    return {label, kind, at.offset, at.size};
+}
+
+std::vector<Field> repeated(const char* label, FieldKind kind, const query_layout::Field& run)
 {
     std::vector<Field> fields;
-    for (uint16_t i = 0; i < 4; ++i)
-        fields.push_back({label, kind, static_cast<uint16_t>(offset + i * step), size});
+    for (size_t i = 0; i < query_layout::kRunLength; ++i)
+        fields.push_back({label, kind, run.At(i), run.size});
     return fields;
 }
 
 std::vector<Field> supplyFields()
 {
+    using namespace query_layout::SupplyInfo;
     std::vector<Field> fields;
-    for (uint16_t i = 0; i < 4; ++i) {
-        fields.push_back({"NearExp: \t", eField_I16, static_cast<uint16_t>(2 + 2 * i)});
-        fields.push_back({"Source:  \t", eField_U8, static_cast<uint16_t>(10 + i)});
-        fields.push_back({"PartNum: \t", eField_Text, static_cast<uint16_t>(14 + 32 * i), 32});
-        fields.push_back({"ExpDay:  \t", eField_U16, static_cast<uint16_t>(142 + 2 * i)});
-        fields.push_back({"ExpMonth:\t", eField_U16, static_cast<uint16_t>(150 + 2 * i)});
-        fields.push_back({"ExpYear: \t", eField_U16, static_cast<uint16_t>(158 + 2 * i)});
+    for (size_t i = 0; i < query_layout::kRunLength; ++i) {
+        fields.push_back({"NearExp: \t", eField_I16, NearExp.At(i)});
+        fields.push_back({"Source:  \t", eField_U8, Source.At(i)});
+        fields.push_back({"PartNum: \t", eField_Text, PartNum.At(i), PartNum.size});
+        fields.push_back({"ExpDay:  \t", eField_U16, ExpDay.At(i)});
+        fields.push_back({"ExpMonth:\t", eField_U16, ExpMonth.At(i)});
+        fields.push_back({"ExpYear: \t", eField_U16, ExpYear.At(i)});
     }
     return fields;
 }
@@ -115,35 +122,63 @@ std::vector<Field> joined(std::vector<Field> first, const std::vector<Field>& se
     return first;
 }
 
+std::vector<Field> trayFields()
+{
+    using namespace query_layout::TrayMediaInfo;
+    return {dumpField("MediaSize:  \t", eField_I16, MediaSize), dumpField("MediaType:  \t", eField_I16, MediaType),
+        dumpField("IsTrayEmpty:\t", eField_Bit4, ValidFields)};
+}
+
+std::vector<Field> engineFields()
+{
+    using namespace query_layout::PrintEngineInfo;
+    return {dumpField("PageCount:     \t", eField_I32, PageCount), dumpField("IsReady:       \t", eField_I16, IsReady),
+        dumpField("IsBusy:        \t", eField_I16, IsBusy), dumpField("BlockMessage:  \t", eField_Text, BlockMessage),
+        dumpField("CurrentJob:    \t", eField_Text, CurrentJob),
+        dumpField("PreviousJob:   \t", eField_Text, PreviousJob), dumpField("LastJob:       \t", eField_Text, LastJob)};
+}
+
+// The record sizes are the query table's; query 300 has no row there, so
+// its dump ends with "Query failed".
 const std::vector<Dump>& dumps()
 {
+    namespace q = query_layout;
     static const std::vector<Dump> table = {
-        {45, 123, 32, "PSInfo info: ", {{"PSMemory:   \t", eField_I32, 4}, {"PSDateCode: \t", eField_Text, 8, 23}}},
-        {46, 130, 8, "PrintJob info: ", {{"PagePosition:\t", eField_I16, 2}, {"CurrentPDL:  \t", eField_I16, 4}}},
-        {47, 129, 42, "LCDPanelInfo info: ", {{"Line1:\t", eField_Text, 1, 20}, {"Line2:\t", eField_Text, 21, 20}}},
-        {48, 126, 8, "RequiredMediaInfo info: ", {{"MediaSize:\t", eField_I16, 2}, {"MediaType:\t", eField_I16, 4}}},
-        {49, 127, 16, "Tray2MediaInfo info: ",
-            {{"MediaSize:  \t", eField_I16, 2}, {"MediaType:  \t", eField_I16, 4}, {"IsTrayEmpty:\t", eField_Bit4, 8}}},
-        {50, 128, 16, "Tray3MediaInfo info: ",
-            {{"MediaSize:  \t", eField_I16, 2}, {"MediaType:  \t", eField_I16, 4}, {"IsTrayEmpty:\t", eField_Bit4, 8}}},
-        {51, 110, 240, "HardwareInfo info: ", {{"PrintModel:     \t", eField_Text, 40, 64}}},
-        {52, 103, 12, "PrintHeadInfo info: ", repeated("IsWarningOrFailed:\t", eField_I16, 2, 2)},
-        {53, 116, 200, "PrintEngineInfo info: ",
-            {{"PageCount:     \t", eField_I32, 4}, {"IsReady:       \t", eField_I16, 8},
-                {"IsBusy:        \t", eField_I16, 10}, {"BlockMessage:  \t", eField_Text, 12, 64},
-                {"CurrentJob:    \t", eField_Text, 76, 40}, {"PreviousJob:   \t", eField_Text, 116, 40},
-                {"LastJob:       \t", eField_Text, 156, 40}}},
-        {54, 125, 1024, "NVRAMInfo info: ", {}},
-        {55, 104, 24, "DVCInfo info: ", repeated("PenDropVolumes: \t", eField_I32, 4, 4)},
-        {56, 101, 168, "Supply info: ", supplyFields()},
-        {57, 300, 10, nullptr, {}},
-        {58, 134, 8, "PagesPrintedInfo info: ", {{"Line1:\t", eField_I16, 2}, {"Line2:\t", eField_I16, 4}}},
-        {59, 135, 4, "PagesPrintedInfo info: ", {{"Line1:\t", eField_I16, 0}, {"Line2:\t", eField_I16, 2}}},
-        {60, 102, 16, "Supply info 2: ",
-            joined(repeated("Level:   \t", eField_U8, 1, 1), repeated("Near Expiry:   \t", eField_I16, 6, 2))},
-        {61, 143, 24, "One Pen Printer Info:",
-            {{"Battery Level: \t", eField_I32, 4}, {"Power mode:    \t", eField_I32, 8},
-                {"Pen Type:      \t", eField_Text, 12, 8}}},
+        {45, 123, "PSInfo info: ",
+            {dumpField("PSMemory:   \t", eField_I32, q::PSInfo::PSMemory),
+                dumpField("PSDateCode: \t", eField_Text, q::PSInfo::PSDateCode)}},
+        {46, 130, "PrintJob info: ",
+            {dumpField("PagePosition:\t", eField_I16, q::PrintJobInfo::PagePosition),
+                dumpField("CurrentPDL:  \t", eField_I16, q::PrintJobInfo::CurrentPDL)}},
+        {47, 129, "LCDPanelInfo info: ",
+            {dumpField("Line1:\t", eField_Text, q::LCDPanelInfo::Line1),
+                dumpField("Line2:\t", eField_Text, q::LCDPanelInfo::Line2)}},
+        {48, 126, "RequiredMediaInfo info: ",
+            {dumpField("MediaSize:\t", eField_I16, q::RequiredMediaInfo::MediaSize),
+                dumpField("MediaType:\t", eField_I16, q::RequiredMediaInfo::MediaType)}},
+        {49, 127, "Tray2MediaInfo info: ", trayFields()},
+        {50, 128, "Tray3MediaInfo info: ", trayFields()},
+        {51, 110, "HardwareInfo info: ", {dumpField("PrintModel:     \t", eField_Text, q::HardwareInfo::PrintModel)}},
+        {52, 103,
+            "PrintHeadInfo info: ", repeated("IsWarningOrFailed:\t", eField_I16, q::PrintHeadInfo::IsWarningOrFailed)},
+        {53, 116, "PrintEngineInfo info: ", engineFields()},
+        {54, 125, "NVRAMInfo info: ", {}},
+        {55, 104, "DVCInfo info: ", repeated("PenDropVolumes: \t", eField_I32, q::DVCInfo::PenDropVolumes)},
+        {56, 101, "Supply info: ", supplyFields()},
+        {57, 300, nullptr, {}},
+        {58, 134, "PagesPrintedInfo info: ",
+            {dumpField("Line1:\t", eField_I16, q::PagesPrintedInfo::Sixteens),
+                dumpField("Line2:\t", eField_I16, q::PagesPrintedInfo::Remainder)}},
+        {59, 135, "PagesPrintedInfo info: ",
+            {dumpField("Line1:\t", eField_I16, q::JobInfoState::StateIsTen),
+                dumpField("Line2:\t", eField_I16, q::JobInfoState::StateIsThree)}},
+        {60, 102, "Supply info 2: ",
+            joined(repeated("Level:   \t", eField_U8, q::SupplyInfo2::Level),
+                repeated("Near Expiry:   \t", eField_I16, q::SupplyInfo2::NearExpiry))},
+        {61, 143, "One Pen Printer Info:",
+            {dumpField("Battery Level: \t", eField_I32, q::OnePenPrinterInfo::BatteryLevel),
+                dumpField("Power mode:    \t", eField_I32, q::OnePenPrinterInfo::PowerMode),
+                dumpField("Pen Type:      \t", eField_Text, q::OnePenPrinterInfo::PenType)}},
     };
     return table;
 }
@@ -580,9 +615,11 @@ void CDebugWindow::QueryDump(UINT command)
     PrinterEntry* entry = CheckedWithTicket();
     bool done = false;
     if (entry && (entry->state & eState_Connected)) {
-        std::vector<uint8_t> record(dump->size);
+        std::vector<uint8_t> record(QueryResultSize(dump->query));
         const DWORD began = GetTickCount();
-        done = m_bus->QueryPrinter(entry->ticket, dump->query, 0, record.data(), dump->size) != 0;
+        done = !record.empty() &&
+            m_bus->QueryPrinter(entry->ticket, dump->query, 0, record.data(), static_cast<uint32_t>(record.size())) !=
+                0;
         if (done) {
             if (dump->heading) LogDuration(dump->heading, began);
             const uint8_t* bytes = record.data();
@@ -613,11 +650,12 @@ void CDebugWindow::QueryDump(UINT command)
                 }
             }
             if (dump->query == 125) {
-                for (int row = 0; row < 16; ++row) {
+                using query_layout::NVRAMInfo::Block;
+                for (int row = 0; row < query_layout::NVRAMInfo::kBlockCount; ++row) {
                     std::string line;
-                    for (int i = 0; i < 64; ++i) {
+                    for (size_t i = 0; i < Block.size; ++i) {
                         char hex[4];
-                        std::snprintf(hex, sizeof hex, "%02x ", bytes[row * 64 + i]);
+                        std::snprintf(hex, sizeof hex, "%02x ", bytes[Block.At(static_cast<size_t>(row)) + i]);
                         line += hex;
                     }
                     Log("Row %ld\t:%s", static_cast<long>(row), line.c_str());

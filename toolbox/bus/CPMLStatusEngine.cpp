@@ -5,6 +5,7 @@
 #include "toolbox/bus/CContext.h"
 #include "toolbox/bus/CQueryRecord.h"
 #include "toolbox/bus/CStatusChannel.h"
+#include "toolbox/bus/QueryRecordLayout.h"
 #include "toolbox/bus/pml/CPMLObject.h"
 #include "toolbox/bus/pml/CValueCodec.h"
 #include "toolbox/bus/pml/PMLObjectRequest.h"
@@ -31,6 +32,7 @@ namespace {
 using kv::platform::LoadLittleEndian16;
 using kv::platform::StoreLittleEndian16;
 using kv::platform::StoreLittleEndian32;
+namespace layout = query_layout;
 
 constexpr uint16_t kWriteIdPowerMode = 600;
 constexpr uint16_t kRowStatusBits = 10;
@@ -205,72 +207,86 @@ int CPMLStatusEngine::QueryPrinter(CQueryRecord& record, uint32_t)
     case 123:
     case 124:
     case 132:
-        if (id != 132) StoreLittleEndian32(out + 4, 0);
-        if (id != 124) std::memcpy(out + 8, kUnsupported, sizeof kUnsupported);
+        if (id != 132) StoreLittleEndian32(out + layout::PSInfo::PSMemory.offset, 0);
+        if (id != 124) std::memcpy(out + layout::PSInfo::PSDateCode.offset, kUnsupported, sizeof kUnsupported);
         return 1;
     case 125:
-        for (uint16_t block = 0; block < 16; ++block)
-            if (!ReadText(static_cast<uint16_t>(98 + block), out + 64 * block, 64)) return 0;
+        for (uint16_t block = 0; block < layout::NVRAMInfo::kBlockCount; ++block)
+            if (!ReadText(static_cast<uint16_t>(98 + block), out + layout::NVRAMInfo::Block.At(block),
+                    layout::NVRAMInfo::Block.size))
+                return 0;
         return 1;
     case 126: {
+        using namespace layout::RequiredMediaInfo;
         bool size = false, type = false;
-        if (ReadValue(114, value)) size = true, StoreLittleEndian16(out + 2, value);
-        if (ReadValue(115, value)) type = true, StoreLittleEndian16(out + 4, value);
+        if (ReadValue(114, value)) size = true, StoreLittleEndian16(out + MediaSize.offset, value);
+        if (ReadValue(115, value)) type = true, StoreLittleEndian16(out + MediaType.offset, value);
         return size || type ? 1 : 0;
     }
     case 127:
         return QueryTray2(out);
-    case 128:
+    case 128: {
+        using namespace layout::TrayMediaInfo;
         if (!ReadValue(117, value)) return 0;
-        StoreLittleEndian16(out + 2, value);
+        StoreLittleEndian16(out + MediaSize.offset, value);
         if (!ReadValue(119, value)) return 0;
-        StoreLittleEndian16(out + 4, value);
-        if (ReadValue(121, value) && value == 0) StoreLittleEndian32(out + 8, 4);
+        StoreLittleEndian16(out + MediaType.offset, value);
+        if (ReadValue(121, value) && value == 0) StoreLittleEndian32(out + ValidFields.offset, kIsTrayEmpty);
         return 1;
-    case 129:
-        return ReadText(122, out + 1, 20) && ReadText(123, out + 21, 20) ? 1 : 0;
+    }
+    case 129: {
+        using namespace layout::LCDPanelInfo;
+        return ReadText(122, out + Line1.offset, Line1.size) && ReadText(123, out + Line2.offset, Line2.size) ? 1 : 0;
+    }
     case 134:
         if (!ReadValue(129, value)) return 0;
-        StoreLittleEndian16(out + 2, value >> 4);
-        StoreLittleEndian16(out + 4, value & 15);
+        StoreLittleEndian16(out + layout::PagesPrintedInfo::Sixteens.offset, value >> 4);
+        StoreLittleEndian16(out + layout::PagesPrintedInfo::Remainder.offset, value & 15);
         return 1;
     case 135:
         if (!ReadValue(130, value)) return 0;
-        if (value == 10) StoreLittleEndian16(out, 1);
-        if (value == 3) StoreLittleEndian16(out + 2, 1);
+        if (value == 10) StoreLittleEndian16(out + layout::JobInfoState::StateIsTen.offset, 1);
+        if (value == 3) StoreLittleEndian16(out + layout::JobInfoState::StateIsThree.offset, 1);
         return 1;
     case 136:
         return QueryDeviceId(out);
     case 137:
         if (!ReadValue(76, value)) return 0;
-        StoreLittleEndian16(out + 2, value);
+        StoreLittleEndian16(out + layout::SupplyLevels::Level.At(0), value);
         if (!ReadValue(79, value)) return 0;
-        StoreLittleEndian16(out + 4, value);
+        StoreLittleEndian16(out + layout::SupplyLevels::Level.At(1), value);
         return 1;
     case 138: {
-        if (!ReadText(132, out + 1, 512)) return 0;
-        uint8_t scratch[256] = {};
+        using namespace layout::NvramBlocks;
+        // Row 132 may run on over the second block, which row 136 then covers.
+        if (!ReadText(132, out + FirstBlock.offset, FirstBlock.size + SecondBlock.size)) return 0;
+        uint8_t scratch[SecondBlock.size] = {};
         if (!ReadText(136, scratch, sizeof scratch)) return 0;
-        std::memcpy(out + 257, scratch, sizeof scratch);
+        std::memcpy(out + SecondBlock.offset, scratch, sizeof scratch);
         return 1;
     }
     case 139:
     case 140:
-        return ReadText(id == 139 ? 127 : 128, out + 1, 16) ? 1 : 0;
-    case 143:
-        if (ReadValue(133, value)) StoreLittleEndian32(out + 4, value);
-        if (ReadValue(134, value)) StoreLittleEndian32(out + 8, value);
-        ReadText(31, out + 12, 8);
+        return ReadText(id == 139 ? 127 : 128, out + layout::ObjectText16::Text.offset, layout::ObjectText16::Text.size)
+            ? 1
+            : 0;
+    case 143: {
+        using namespace layout::OnePenPrinterInfo;
+        if (ReadValue(133, value)) StoreLittleEndian32(out + BatteryLevel.offset, value);
+        if (ReadValue(134, value)) StoreLittleEndian32(out + PowerMode.offset, value);
+        ReadText(31, out + PenType.offset, PenType.size);
         return 1;
+    }
     case 144: {
+        using namespace layout::StatusWords;
         uint32_t valid = 0;
-        const uint16_t rows[3] = {10, 37, 14};
-        for (int i = 0; i < 3; ++i)
+        const uint16_t rows[kWordCount] = {10, 37, 14};
+        for (int i = 0; i < kWordCount; ++i)
             if (ReadValue(rows[i], value)) {
-                StoreLittleEndian32(out + 8 + 4 * i, value);
+                StoreLittleEndian32(out + Word.At(static_cast<size_t>(i)), value);
                 valid |= 1u << i;
             }
-        StoreLittleEndian32(out + 4, valid);
+        StoreLittleEndian32(out + ValidFields.offset, valid);
         return valid ? 1 : 0;
     }
     default:
@@ -280,11 +296,12 @@ int CPMLStatusEngine::QueryPrinter(CQueryRecord& record, uint32_t)
 
 int16_t CPMLStatusEngine::ReadExpiry(uint8_t* text, uint16_t* day, uint16_t* month, uint16_t* year)
 {
-    auto* tilde = static_cast<uint8_t*>(std::memchr(text, '~', 32));
+    constexpr size_t kTextSize = layout::SupplyInfo::PartNum.size;
+    auto* tilde = static_cast<uint8_t*>(std::memchr(text, '~', kTextSize));
     if (!text[0] || !tilde) return 0;
     *tilde = 0;
     const uint8_t* digits = tilde + 1;
-    const uint8_t* end = text + 32;
+    const uint8_t* end = text + kTextSize;
     uint32_t number = 0;
     bool any = false;
     for (; digits < end && *digits >= '0' && *digits <= '9'; ++digits) {
@@ -309,179 +326,191 @@ int16_t CPMLStatusEngine::ReadExpiry(uint8_t* text, uint16_t* day, uint16_t* mon
 
 int CPMLStatusEngine::QuerySupplyInfo(uint8_t* out)
 {
+    using namespace layout::SupplyInfo;
     uint32_t value = 0;
     if (!ReadValue(50, value)) return 0;
-    for (int j = 0; j < 4; ++j) {
-        uint8_t* part = out + 14 + 32 * j;
-        if (!ReadText(kMibSupplyPartRows[j], part, 32)) return 0;
+    for (size_t j = 0; j < layout::kRunLength; ++j) {
+        uint8_t* part = out + PartNum.At(j);
+        if (!ReadText(kMibSupplyPartRows[j], part, PartNum.size)) return 0;
         uint16_t day = 0, month = 0, year = 0;
         const int16_t near = ReadExpiry(part, &day, &month, &year);
-        StoreLittleEndian16(out + 2 + 2 * j, static_cast<uint16_t>(near));
+        StoreLittleEndian16(out + NearExp.At(j), static_cast<uint16_t>(near));
         if (day) {
-            StoreLittleEndian16(out + 142 + 2 * j, day);
-            StoreLittleEndian16(out + 150 + 2 * j, month);
-            StoreLittleEndian16(out + 158 + 2 * j, year);
+            StoreLittleEndian16(out + ExpDay.At(j), day);
+            StoreLittleEndian16(out + ExpMonth.At(j), month);
+            StoreLittleEndian16(out + ExpYear.At(j), year);
         }
     }
-    for (int k = 0; k < 4; ++k) {
+    for (size_t k = 0; k < layout::kRunLength; ++k) {
         if (!ReadValue(kMibSupplySourceRows[k], value)) return 0;
-        out[10 + k] = static_cast<uint8_t>(value);
+        out[Source.At(k)] = static_cast<uint8_t>(value);
     }
     return 1;
 }
 
 int CPMLStatusEngine::QuerySupplyInfo2(uint8_t* out)
 {
-    for (int j = 0; j < 4; ++j) {
-        uint8_t scratch[32] = {};
+    using namespace layout::SupplyInfo2;
+    for (size_t j = 0; j < layout::kRunLength; ++j) {
+        uint8_t scratch[layout::SupplyInfo::PartNum.size] = {};
         if (!ReadText(kMibSupplyPartRows[j], scratch, sizeof scratch)) return 0;
-        StoreLittleEndian16(out + 6 + 2 * j, static_cast<uint16_t>(ReadExpiry(scratch, nullptr, nullptr, nullptr)));
+        StoreLittleEndian16(
+            out + NearExpiry.At(j), static_cast<uint16_t>(ReadExpiry(scratch, nullptr, nullptr, nullptr)));
     }
-    for (int k = 0; k < 4; ++k) {
+    for (size_t k = 0; k < layout::kRunLength; ++k) {
         uint32_t value = 0;
         if (!ReadValue(kMibSupplyLevelRows[k], value)) return 0;
-        out[1 + k] = static_cast<uint8_t>(value);
+        out[Level.At(k)] = static_cast<uint8_t>(value);
     }
     return 1;
 }
 
 int CPMLStatusEngine::QueryHeads(uint8_t* out)
 {
-    for (int k = 0; k < 4; ++k) {
+    for (size_t k = 0; k < layout::kRunLength; ++k) {
         uint32_t value = 0;
         if (!ReadValue(kMibHeadStatusRows[k], value)) return 0;
-        StoreLittleEndian16(out + 2 + 2 * k, value);
+        StoreLittleEndian16(out + layout::PrintHeadInfo::IsWarningOrFailed.At(k), value);
     }
     return 1;
 }
 
 int CPMLStatusEngine::QueryDropVolumes(uint8_t* out)
 {
-    for (int k = 0; k < 4; ++k)
-        StoreLittleEndian32(out + 4 + 4 * k, 0xFFFFFFFFu);
-    for (int k = 0; k < 4; ++k) {
+    using layout::DVCInfo::PenDropVolumes;
+    for (size_t k = 0; k < layout::kRunLength; ++k)
+        StoreLittleEndian32(out + PenDropVolumes.At(k), 0xFFFFFFFFu);
+    for (size_t k = 0; k < layout::kRunLength; ++k) {
         uint32_t value = 0;
         uint8_t type = 0;
         if (!ReadValue(kMibHeadDropVolumeRows[k], value, &type) || type != ePMLType_SignedInteger ||
             value > kMaxDropVolume)
             return 0;
-        StoreLittleEndian32(out + 4 + 4 * k, value);
+        StoreLittleEndian32(out + PenDropVolumes.At(k), value);
     }
     return 1;
 }
 
 int CPMLStatusEngine::QueryLegacyMedia(uint16_t id, uint8_t* out)
 {
+    using namespace layout::LegacyMediaInfo;
     if (id == 106) return 1;
     uint32_t value = 0;
     if (id == 105 || id == 107) {
-        for (int k = 0; k < 4; ++k) {
+        for (size_t k = 0; k < layout::kRunLength; ++k) {
             if (kMibLegacyMediaRows[k] == kMibNoRow || !ReadValue(kMibLegacyMediaRows[k], value)) return 0;
-            StoreLittleEndian16(out + 4 + 2 * k, value);
+            StoreLittleEndian16(out + Values.At(k), value);
         }
     }
     if (id == 105 || id == 108) {
-        StoreLittleEndian16(out + 12, 0);
+        StoreLittleEndian16(out + Flag.offset, 0);
         if (!ReadValue(23, value)) return 0;
         const PMLObjectDescriptor& row = m_table->rows[23];
         const PMLEventMapEntry* map = row.overrideMap ? row.overrideMap : row.eventMap;
         for (uint16_t i = 0; map && i < row.entryCount; ++i)
-            if ((map[i].mask & value) == 0) StoreLittleEndian16(out + 12, 1);
+            if ((map[i].mask & value) == 0) StoreLittleEndian16(out + Flag.offset, 1);
     }
     return 1;
 }
 
 int CPMLStatusEngine::QueryHardware(uint16_t id, uint8_t* out)
 {
+    using namespace layout::HardwareInfo;
     uint32_t valid = 0;
     const bool all = id == 109;
-    if ((all || id == 112) && ReadText(90, out + 8, 32)) valid |= 1;
-    if ((all || id == 110) && ReadText(4, out + 40, 64)) valid |= 2;
-    if ((all || id == 111) && ReadText(5, out + 104, 64)) valid |= 4;
+    if ((all || id == 112) && ReadText(90, out + SerialNumber.offset, SerialNumber.size)) valid |= kSerialNumberRead;
+    if ((all || id == 110) && ReadText(4, out + PrintModel.offset, PrintModel.size)) valid |= kPrintModelRead;
+    if ((all || id == 111) && ReadText(5, out + FirmwareVersion.offset, FirmwareVersion.size))
+        valid |= kFirmwareVersionRead;
     if (all || id == 113) {
         uint32_t value = 0;
-        if (ReadValue(3, value)) valid |= 8;
-        StoreLittleEndian32(out + 168, value);
+        if (ReadValue(3, value)) valid |= kHardwareValueRead;
+        StoreLittleEndian32(out + HardwareValue.offset, value);
     }
-    if ((all || id == 114) && ReadText(127, out + 172, 64)) valid |= 16;
-    StoreLittleEndian32(out + 4, valid);
+    if ((all || id == 114) && ReadText(127, out + Bod.offset, Bod.size)) valid |= kBodRead;
+    StoreLittleEndian32(out + ValidFields.offset, valid);
     return 1;
 }
 
 int CPMLStatusEngine::QueryPrintJob(uint16_t id, uint8_t* out)
 {
+    using namespace layout::PrintJobInfo;
     uint32_t value = 0;
     if (id != 131) {
         if (!ReadValue(15, value)) return 0;
-        StoreLittleEndian16(out + 2, value * 300);
+        StoreLittleEndian16(out + PagePosition.offset, value * 300);
     }
     if (id != 115) {
         if (!ReadValue(124, value)) return 0;
-        StoreLittleEndian16(out + 4, value);
+        StoreLittleEndian16(out + CurrentPDL.offset, value);
     }
     return 1;
 }
 
 int CPMLStatusEngine::QueryPrintEngine(uint16_t id, uint8_t* out)
 {
+    using namespace layout::PrintEngineInfo;
     const bool all = id == 116;
     uint32_t value = 0;
     if (all || id == 117) {
         if (!ReadValue(11, value)) return 0;
-        StoreLittleEndian32(out + 4, value);
+        StoreLittleEndian32(out + PageCount.offset, value);
     }
     if (all || id == 119) {
-        if (!ReadText(94, out + 12, 64)) return 0;
+        if (!ReadText(94, out + BlockMessage.offset, BlockMessage.size)) return 0;
     }
     if (all || id == 120) {
-        if (!ReadText(95, out + 76, 40)) return 0;
+        if (!ReadText(95, out + CurrentJob.offset, CurrentJob.size)) return 0;
     }
-    if (all || id == 122) std::memcpy(out + 156, kUnsupported, sizeof kUnsupported);
+    if (all || id == 122) std::memcpy(out + LastJob.offset, kUnsupported, sizeof kUnsupported);
     int result = 1;
     if (all || id == 118) {
-        StoreLittleEndian16(out + 8, 1);
+        StoreLittleEndian16(out + IsReady.offset, 1);
         if (ReadValue(kRowStatusBits, value) || ReadValue(37, value)) {
-            if (value) StoreLittleEndian16(out + 8, 0);
+            if (value) StoreLittleEndian16(out + IsReady.offset, 0);
         } else if (id == 118) {
             result = 0;
         }
     }
     if (all || id == 133) {
-        StoreLittleEndian16(out + 10, 0);
+        StoreLittleEndian16(out + IsBusy.offset, 0);
         if (!ReadValue(0, value)) return 0;
-        if (value) StoreLittleEndian16(out + 10, 1);
+        if (value) StoreLittleEndian16(out + IsBusy.offset, 1);
     }
     return result;
 }
 
 int CPMLStatusEngine::QueryTray2(uint8_t* out)
 {
+    using namespace layout::TrayMediaInfo;
     uint32_t valid = 0, value = 0;
     if (Object(44)) {
         if (!ReadValue(44, value)) return 0;
-        valid |= 1;
-        if (!(value & 2)) valid |= 2;
+        valid |= kTrayRead;
+        if (!(value & 2)) valid |= kTrayClear;
     }
-    if (ReadValue(116, value)) StoreLittleEndian16(out + 2, value), valid |= 16;
-    if (ReadValue(118, value)) StoreLittleEndian16(out + 4, value), valid |= 8;
+    if (ReadValue(116, value)) StoreLittleEndian16(out + MediaSize.offset, value), valid |= kMediaSizeRead;
+    if (ReadValue(118, value)) StoreLittleEndian16(out + MediaType.offset, value), valid |= kMediaTypeRead;
     if (ReadValue(120, value)) {
-        if (value == 0) valid |= 4;
+        if (value == 0) valid |= kIsTrayEmpty;
     } else if (ReadValue(43, value) && (value & 2)) {
-        valid |= 4;
+        valid |= kIsTrayEmpty;
     }
-    StoreLittleEndian32(out + 8, valid);
+    StoreLittleEndian32(out + ValidFields.offset, valid);
     return 1;
 }
 
 int CPMLStatusEngine::QueryDeviceId(uint8_t* out)
 {
+    using namespace layout::DeviceIdInfo;
     CStatusMechanism* mechanism = Mechanism();
     if (!mechanism) return 0;
-    std::memset(out + 1, 0, 257);
-    StoreLittleEndian16(out + 258, 0);
+    char* text = reinterpret_cast<char*>(out + DeviceId.offset);
+    std::memset(text, 0, DeviceId.size + 1u);
+    StoreLittleEndian16(out + Length.offset, 0);
     uint32_t length = 0;
-    if (!mechanism->GetDeviceID(reinterpret_cast<char*>(out + 1), 256, &length, "") || length == 0) return 0;
-    StoreLittleEndian16(out + 258, static_cast<uint32_t>(strnlen(reinterpret_cast<const char*>(out + 1), 256)));
+    if (!mechanism->GetDeviceID(text, DeviceId.size, &length, "") || length == 0) return 0;
+    StoreLittleEndian16(out + Length.offset, static_cast<uint16_t>(strnlen(text, DeviceId.size)));
     return 1;
 }
 
@@ -526,8 +555,8 @@ int CPMLStatusEngine::EnableTraps()
     }
     auto heads = CreateQueryRecord(103);
     if (heads && QueryPrinter(*heads, 0)) {
-        for (int k = 0; k < 4; ++k) {
-            const uint8_t* word = heads->Buffer() + 2 + 2 * k;
+        for (size_t k = 0; k < layout::kRunLength; ++k) {
+            const uint8_t* word = heads->Buffer() + layout::PrintHeadInfo::IsWarningOrFailed.At(k);
             const uint32_t state = LoadLittleEndian16(word);
             if (state == 5 || state == 6) AddEvent(kMibHeadWarningEvents[k]);
         }
@@ -634,7 +663,7 @@ int CPMLStatusEngine::MapValueToEvents(uint16_t row, uint32_t value, bool fromTr
             if (type == 116) {
                 auto job = CreateQueryRecord(135);
                 if (!job || !QueryPrinter(*job, 0)) continue;
-                const uint8_t* word = job->Buffer() + 2;
+                const uint8_t* word = job->Buffer() + layout::JobInfoState::StateIsThree.offset;
                 if (LoadLittleEndian16(word) != 0) type = 117;
             }
             status = AddEvent(type);

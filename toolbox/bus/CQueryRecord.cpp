@@ -1,5 +1,8 @@
 #include "toolbox/bus/CQueryRecord.h"
 
+#include "toolbox/bus/BusRecords.h"
+#include "toolbox/bus/QueryRecordLayout.h"
+
 #include <array>
 
 namespace {
@@ -12,36 +15,36 @@ struct QueryRow {
 
 // Searched in this order; ids 141, 142 and 300 have no row.
 constexpr std::array<QueryRow, 30> kQueryTable = {{
-    {202, 202, 250, 81, 82},
-    {204, 204, 296, 97, 98},
-    {205, 205, 296, 97, 98},
-    {101, 101, 168, 165, 166},
-    {102, 102, 16, 167, 168},
-    {103, 103, 12, 169, 170},
-    {104, 104, 24, 171, 172},
-    {105, 108, 16, 175, 177},
-    {109, 114, 240, 173, 174},
-    {136, 136, 262, 199, 200},
-    {115, 115, 8, 178, 179},
-    {116, 122, 200, 180, 181},
-    {123, 124, 32, 182, 183},
-    {125, 125, 1024, 255, 255},
-    {126, 126, 8, 184, 185},
-    {127, 127, 16, 186, 187},
-    {128, 128, 16, 188, 189},
-    {129, 129, 42, 190, 191},
-    {130, 131, 8, 178, 179},
-    {132, 132, 32, 182, 183},
-    {133, 133, 200, 180, 181},
-    {134, 134, 8, 193, 194},
-    {135, 135, 4, 195, 196},
-    {137, 137, 8, 197, 198},
-    {138, 138, 514, 201, 202},
-    {145, 145, 514, 201, 202},
-    {139, 139, 18, 203, 204},
-    {140, 140, 18, 205, 206},
-    {143, 143, 24, 207, 209},
-    {144, 144, 24, 210, 211},
+    {202, 202, sizeof(MachineData), 81, 82},
+    {204, 204, sizeof(EventRecord), 97, 98},
+    {205, 205, sizeof(EventRecord), 97, 98},
+    {101, 101, query_layout::SupplyInfo::kSize, 165, 166},
+    {102, 102, query_layout::SupplyInfo2::kSize, 167, 168},
+    {103, 103, query_layout::PrintHeadInfo::kSize, 169, 170},
+    {104, 104, query_layout::DVCInfo::kSize, 171, 172},
+    {105, 108, query_layout::LegacyMediaInfo::kSize, 175, 177},
+    {109, 114, query_layout::HardwareInfo::kSize, 173, 174},
+    {136, 136, query_layout::DeviceIdInfo::kSize, 199, 200},
+    {115, 115, query_layout::PrintJobInfo::kSize, 178, 179},
+    {116, 122, query_layout::PrintEngineInfo::kSize, 180, 181},
+    {123, 124, query_layout::PSInfo::kSize, 182, 183},
+    {125, 125, query_layout::NVRAMInfo::kSize, 255, 255},
+    {126, 126, query_layout::RequiredMediaInfo::kSize, 184, 185},
+    {127, 127, query_layout::TrayMediaInfo::kSize, 186, 187},
+    {128, 128, query_layout::TrayMediaInfo::kSize, 188, 189},
+    {129, 129, query_layout::LCDPanelInfo::kSize, 190, 191},
+    {130, 131, query_layout::PrintJobInfo::kSize, 178, 179},
+    {132, 132, query_layout::PSInfo::kSize, 182, 183},
+    {133, 133, query_layout::PrintEngineInfo::kSize, 180, 181},
+    {134, 134, query_layout::PagesPrintedInfo::kSize, 193, 194},
+    {135, 135, query_layout::JobInfoState::kSize, 195, 196},
+    {137, 137, query_layout::SupplyLevels::kSize, 197, 198},
+    {138, 138, query_layout::NvramBlocks::kSize, 201, 202},
+    {145, 145, query_layout::NvramBlocks::kSize, 201, 202},
+    {139, 139, query_layout::ObjectText16::kSize, 203, 204},
+    {140, 140, query_layout::ObjectText16::kSize, 205, 206},
+    {143, 143, query_layout::OnePenPrinterInfo::kSize, 207, 209},
+    {144, 144, query_layout::StatusWords::kSize, 210, 211},
 }};
 
 const QueryRow* findRow(uint16_t queryId, uint8_t& head, uint8_t& tail)

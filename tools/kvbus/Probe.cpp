@@ -1,5 +1,6 @@
 #include "tools/kvbus/Probe.h"
 
+#include "platform/bytes/LittleEndian.h"
 #include "platform/files/PrintableName.h"
 #include "toolbox/bus/BusEnums.h"
 #include "toolbox/bus/pml/CTrapNotifier.h"
@@ -138,9 +139,9 @@ std::vector<uint8_t> valueOf(const char* text, uint8_t type)
         value.insert(value.end(), text, text + std::strlen(text));
         return value;
     }
-    uint32_t integer = static_cast<uint32_t>(std::strtol(text, nullptr, 0));
-    return {static_cast<uint8_t>(integer), static_cast<uint8_t>(integer >> 8), static_cast<uint8_t>(integer >> 16),
-        static_cast<uint8_t>(integer >> 24)};
+    std::vector<uint8_t> value(4);
+    kv::platform::StoreLittleEndian32(value.data(), static_cast<uint32_t>(std::strtol(text, nullptr, 0)));
+    return value;
 }
 
 int probeObject(bool set, const char* port, const char* object, const char* typeName, const char* text)

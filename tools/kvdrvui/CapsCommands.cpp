@@ -1,5 +1,7 @@
 #include "tools/kvdrvui/CapsCommands.h"
 
+#include "driverui/DevModeLayout.h"
+#include "platform/bytes/LittleEndian.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/PrintableName.h"
 #include "platform/modules/Modules.h"
@@ -26,8 +28,7 @@ using DeviceCapabilitiesProc = DWORD (*)(HANDLE, LPWSTR, WORD, void*, DEVMODEW*)
 using ConvertDevModeProc = BOOL (*)(LPWSTR, DEVMODEW*, DEVMODEW*, LONG*, DWORD);
 using DocumentPropertiesProc = LONG (*)(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*, DWORD);
 
-constexpr size_t kDevModeSize = 1172;
-constexpr size_t kLargestDevMode = 220 + 65535;
+constexpr size_t kLargestDevMode = DevModeLayout::kPublicSize + 65535;
 constexpr int kHelpFiles = 0x5048;
 // Form positions of user and printer forms become media codes from here.
 constexpr uint32_t kFirstFormCode = 0x4000;
@@ -183,7 +184,7 @@ int runCaps(const std::vector<std::string>& args, std::ostream& out, std::ostrea
         if ((index == DC_MINEXTENT || index == DC_MAXEXTENT) && answer > 0) {
             out << "  " << (answer & 0xFFFF) << " x " << (static_cast<uint32_t>(answer) >> 16) << " (0.1 mm)\n";
         } else if (index == kHelpFiles && answer > 0) {
-            out << "  tag 0x" << std::hex << (bytes[0] | bytes[1] << 8) << std::dec;
+            out << "  tag 0x" << std::hex << kv::platform::LoadLittleEndian16(bytes.data()) << std::dec;
             for (size_t field : {size_t(2), size_t(514), size_t(1026)})
                 out << " \"" << printable(std::string(reinterpret_cast<const char*>(bytes.data() + field))) << '"';
             out << '\n';
@@ -293,7 +294,7 @@ int runDevmode(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
     kvdrvui::DriverInterface driver(args[1], err);
     if (!driver.ready()) return 1;
-    std::vector<uint8_t> result(std::max(kDevModeSize, in.size()));
+    std::vector<uint8_t> result(std::max(DevModeLayout::kTotalSize, in.size()));
     if (!in.empty() && call == Call::Convert) std::copy(in.begin(), in.end(), result.begin());
     auto* inDevMode = in.empty() ? nullptr : reinterpret_cast<DEVMODEW*>(in.data());
     auto* outDevMode = reinterpret_cast<DEVMODEW*>(result.data());
@@ -315,7 +316,9 @@ int runDevmode(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
     const DWORD error = GetLastError();
     out << ": result " << answer << ", last error " << error << '\n';
-    const size_t length = static_cast<size_t>(result[68] | result[69] << 8) + (result[70] | result[71] << 8);
+    // The DEVMODE's public size and its driver's extra bytes.
+    const size_t length = size_t {DevModeLayout::getU16(result.data(), DevModeLayout::kSize)} +
+        DevModeLayout::getU16(result.data(), DevModeLayout::kDriverExtraAt);
     if (output && length > 0 && length <= result.size()) {
         if (!kv::platform::replaceFile(*output, std::string(result.begin(), result.begin() + length))) {
             err << "kvdrvui: cannot write " << printable(output->string()) << '\n';

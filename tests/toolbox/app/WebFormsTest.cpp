@@ -87,6 +87,29 @@ TEST(WebFormsTest, TheUsageReportPageHoldsItsFieldsInOrderWithTheirChecks)
     EXPECT_EQ(kv::test::fileBytes(path), expected);
 }
 
+TEST(WebFormsTest, FullFirmwareAndBoardTextsAreSentWithoutTheBytesAfterThem)
+{
+    // A firmware text that filled its field used to run on into the
+    // hardware value, and the board text into the record's tail.
+    kv::test::TempStateRoot root;
+    status_records::HardwareInfo identity {};
+    putText(identity, 104, std::string(64, 'F'));
+    putText(identity, 168, "HWVL");
+    putText(identity, 172, std::string(64, 'B'));
+    putText(identity, 236, "TAIL");
+    std::string path;
+    ASSERT_EQ(WriteWebAnalyzeForm(&identity, nullptr, nullptr, nullptr, nullptr, &path), 1);
+    std::string page = kv::test::fileBytes(path);
+    EXPECT_NE(
+        page.find("<input name=\"bod\" type=\"hidden\" value=\"" + std::string(64, 'B') + "\">"), std::string::npos)
+        << page;
+    EXPECT_NE(page.find("<input name=\"firmwareversion.\" type=\"hidden\" value=\"" + std::string(64, 'F') + "\">"),
+        std::string::npos)
+        << page;
+    EXPECT_EQ(page.find("HWVL"), std::string::npos);
+    EXPECT_EQ(page.find("TAIL"), std::string::npos);
+}
+
 TEST(WebFormsTest, AnEmptyModelFallsBackToTheRealName)
 {
     kv::test::TempStateRoot root;

@@ -4,6 +4,7 @@
 #include "platform/bytes/ByteWriter.h"
 #include "platform/bytes/LittleEndian.h"
 #include "toolbox/bus/BusEnums.h"
+#include "toolbox/bus/QueryRecordLayout.h"
 #include "toolbox/bus/pml/RemoteBusRecord.h"
 #include "toolbox/bus/queue/CBusRequest.h"
 #include "toolbox/bus/remote/CInterBusMan.h"
@@ -16,12 +17,8 @@
 
 namespace {
 
-// The device-ID record of query 136: the text from byte 1 (at most 256
-// bytes), its length as a 16-bit word at byte 258; 262 bytes.
+// The device-ID record of query 136.
 constexpr uint16_t kQueryDeviceId = 136;
-constexpr uint32_t kDeviceIdRecordSize = 262;
-constexpr size_t kDeviceIdTextOffset = 1;
-constexpr size_t kDeviceIdLengthOffset = 258;
 
 std::vector<uint8_t> bytesOf(const RemoteBusRecord& record)
 {
@@ -106,12 +103,13 @@ int CRemoteMechanism::GetDeviceID(char* buffer, uint32_t size, uint32_t* length,
     if (buffer && size) std::memset(buffer, 0, size);
     if (length) *length = 0;
     if (!buffer || !length || !shareName) return 0;
-    uint8_t info[kDeviceIdRecordSize] = {};
+    using namespace query_layout::DeviceIdInfo;
+    uint8_t info[kSize] = {};
     if (!RemoteQuery(kQueryDeviceId, info, sizeof info, shareName)) return 0;
-    const uint32_t textLength = kv::platform::LoadLittleEndian16(info + kDeviceIdLengthOffset);
-    const uint32_t room = static_cast<uint32_t>(kDeviceIdLengthOffset - kDeviceIdTextOffset);
+    const uint32_t textLength = kv::platform::LoadLittleEndian16(info + Length.offset);
+    const uint32_t room = static_cast<uint32_t>(Length.offset - DeviceId.offset);
     if (textLength == 0 || textLength >= size || textLength > room) return 0;
-    std::memcpy(buffer, info + kDeviceIdTextOffset, textLength);
+    std::memcpy(buffer, info + DeviceId.offset, textLength);
     *length = textLength;
     return 1;
 }

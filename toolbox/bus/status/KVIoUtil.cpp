@@ -1,5 +1,6 @@
 #include "toolbox/bus/status/KVIoUtil.h"
 
+#include "platform/bytes/LittleEndian.h"
 #include "platform/files/FileHandles.h"
 #include "platform/files/SystemInfo.h"
 #include "platform/host/HostConfig.h"
@@ -222,8 +223,8 @@ int KVIoUtil::GetProtocolVersion(const char* portName, uint16_t* first, uint16_t
     uint8_t answer[4] = {};
     DWORD returned = 0;
     if (io->Control(ePortControl_Version, nullptr, 0, answer, sizeof answer, &returned, nullptr) && returned == 4) {
-        if (first) *first = static_cast<uint16_t>(answer[0] | answer[1] << 8);
-        if (second) *second = static_cast<uint16_t>(answer[2] | answer[3] << 8);
+        if (first) *first = kv::platform::LoadLittleEndian16(answer);
+        if (second) *second = kv::platform::LoadLittleEndian16(answer + 2);
     }
     return 1;
 }
