@@ -11,7 +11,9 @@
 #include "engine/fonts/GTTFilePool.h"
 #include "engine/fonts/GTTFont.h"
 #include "engine/fonts/unicode.h"
+#include "engine/foundation/GCapabilities.h"
 #include "engine/foundation/GPoint.h"
+#include "engine/foundation/MPersistentComposite.h"
 #include "engine/foundation/osfactry.h"
 #include "engine/graphics/GClipToSingleRectangle.h"
 #include "engine/graphics/GGraphicBundle.h"
@@ -538,6 +540,35 @@ TEST_F(Pcl5eTrueTypeTextTest, GlyphFontsAreSentAgainAfterASlotOverflow)
     const std::string after = page.substr(deleted);
     EXPECT_NE(after.find(kEsc + "*c68E"), std::string::npos);
     EXPECT_NE(after.find(kEsc + "*p100x300Y" + kEsc + "("), std::string::npos) << after;
+}
+
+// With universal downloads a TrueType font goes out in format 16 with its
+// missing glyph as code 0xFFFF, and each string names its parsing method.
+TEST_F(Pcl5eTrueTypeTextTest, UniversalDownloadsSendTheMissingGlyphAndTheParsingMethod)
+{
+    GTTFont& wide = font(300);
+    auto* configuration = new GConfiguration;
+    auto* capabilities = new MPersistentComposite(eAttr_Capabilities);
+    const uint32_t universal = 0;
+    capabilities->insert(new GCapabilities(eAttr_CapabilityFlags, 16, &universal, 1));
+    configuration->insert(capabilities);
+    int32_t number = 0;
+    const std::string page = textPage(
+        [&](Pcl5ePrinter& p) {
+            EXPECT_EQ(p.send(text(wide, u"A\u0411", 100, 200)), -1);
+            number = fontNumber(wide);
+        },
+        configuration);
+    const std::string n = std::to_string(number);
+    const size_t header = page.find(kEsc + ")s");
+    ASSERT_NE(header, std::string::npos) << page;
+    const size_t size = page.find('W', header);
+    EXPECT_EQ(page[size + 3], '\x10');  // format 16
+    EXPECT_NE(page.find(kEsc + "*c65535E"), std::string::npos);
+    // The Cyrillic letter is remapped to a code of the high range.
+    const std::string tail = kEsc + "(" + n + "X" + kEsc + "&t38P" + cursor(100, 200) + "A" + cursorX(130) + "\x80\x04";
+    ASSERT_GT(page.size(), tail.size());
+    EXPECT_EQ(page.substr(page.size() - tail.size()), tail);
 }
 
 }  // namespace pcl5e_text_test
