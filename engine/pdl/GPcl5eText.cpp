@@ -26,6 +26,7 @@
 #include "engine/pdl/PclStream.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -82,6 +83,12 @@ uint8_t pclPrinterFontAnswer(const GDeviceFontDescription& description)
 {
     const int32_t kind = description.selectionKind();
     return kind >= 4 && kind <= 6 ? kPclAnswerSpecialPrinterFont : kPclAnswerPrinterFont;
+}
+
+int16_t pclClamp16(int32_t value)
+{
+    return static_cast<int16_t>(
+        std::clamp<int32_t>(value, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
 }
 
 int16_t pclClamp16(double value)
@@ -552,10 +559,16 @@ int32_t GPcl5e::glyphClipTest(const GFont& font, const GRect& box, int32_t x, in
 GPoint GPcl5e::toDeviceCoordinates(int32_t x, int32_t y, const PageTransform& transform) const
 {
     const int32_t printableX = m_pageMedia != nullptr ? m_pageMedia->printableOrigin().x() : 0;
-    return GPoint(pclClamp16(std::trunc(x * static_cast<double>(transform.scale.x()) - printableX + transform.offsetX)),
-        pclClamp16(std::trunc(y * static_cast<double>(transform.scale.y()) + transform.offsetY)));
+    const float sx = transform.scale.x();
+    const float sy = transform.scale.y();
+    // Unscaled pages, the common case, need no floating point.
+    if (sx == 1.0f && sy == 1.0f)
+        return GPoint(pclClamp16(x - printableX + transform.offsetX), pclClamp16(y + transform.offsetY));
+    return GPoint(pclClamp16(std::trunc(x * static_cast<double>(sx) - printableX + transform.offsetX)),
+        pclClamp16(std::trunc(y * static_cast<double>(sy) + transform.offsetY)));
 }
 
+// The bytes are those of the cursor templates' "%A0" numbers.
 void GPcl5e::formatCursorMove(int16_t x, int16_t y, bool forceX, bool forceY)
 {
     if (m_penXUnknown != 0 || forceX) {
@@ -569,9 +582,18 @@ void GPcl5e::formatCursorMove(int16_t x, int16_t y, bool forceX, bool forceY)
     const bool moveX = x != m_penX;
     const bool moveY = y != m_penY;
     if (moveX || moveY) {
-        m_pendingText += "\x1b*p";
-        if (moveX) m_pendingText += std::to_string(x) + (moveY ? "x" : "X");
-        if (moveY) m_pendingText += std::to_string(y) + "Y";
+        char move[24] = {'\x1b', '*', 'p'};
+        char* at = move + 3;
+        char* const end = move + sizeof move;
+        if (moveX) {
+            at = std::to_chars(at, end, x).ptr;
+            *at++ = moveY ? 'x' : 'X';
+        }
+        if (moveY) {
+            at = std::to_chars(at, end, y).ptr;
+            *at++ = 'Y';
+        }
+        m_pendingText.append(move, static_cast<size_t>(at - move));
     }
     m_penX = x;
     m_penY = y;
