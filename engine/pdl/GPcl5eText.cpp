@@ -733,6 +733,11 @@ uint16_t GPcl5e::drawGlyphText(GTextStringGraphic& object)
     const GTextString codes(*text, kCharSetRemapped, codeRemap());
 
     GPcl5eDownloadedFontRef* record = attachedRecord(*font);
+    // Glyph fonts hang off a bitmap record only.
+    if (record != nullptr && record->kind() != kPclTextBitmap) {
+        delete font->takeDownloadedFont();
+        record = nullptr;
+    }
     if (record == nullptr) {
         auto* made = new GPcl5eDownloadedFontRef(this);
         (void)made->setKind(kPclTextBitmap);
@@ -782,6 +787,7 @@ uint16_t GPcl5e::drawGlyphText(GTextStringGraphic& object)
         const uint16_t code = codes.charAt(i);
         const int32_t number = record->pageFontNumber(code);
         if (record->containsCode(code) == 0) {
+            flushPendingText();
             if (record->isPageMarked(code) == 0) {
                 downloadGlyphFontHeader(scaled, *record, number);
                 record->markPage(code);
@@ -791,6 +797,7 @@ uint16_t GPcl5e::drawGlyphText(GTextStringGraphic& object)
         if (record->containsCode(code | kPclTextEmptyGlyph) != 0) continue;
         const auto low = static_cast<uint8_t>(code & 0xFF);
         if (test == 1) {
+            flushPendingText();
             enterVectorMode(kFigureRefresh);
             selectPaintFor(m_brushPaintKind, 2);
             put("DI;");
@@ -814,16 +821,26 @@ uint16_t GPcl5e::drawGlyphText(GTextStringGraphic& object)
             m_currentFontId = -1;
             continue;
         }
+        // The cursor move, the glyph font's selection and the character
+        // gather in the pending characters, as the templates would write
+        // them.
         const GPoint at = toDeviceCoordinates(x, y, transform);
-        moveCursor(at.x(), at.y(), true, true);
-        (void)updateSelection(RWCString(kPclNoFont), number, scaled.scaledSize(), symbolSetFor(kCharSetRemapped), 0);
-        selectFontId(number);
-        uint8_t bytes[6] = {kPclTextEsc, '&', 'p', '1', 'X', low};
-        if (low < 32)
-            PclWriteBytes(m_stream, bytes, 6);
-        else
-            PclWriteBytes(m_stream, &low, 1);
+        formatCursorMove(at.x(), at.y(), true, true);
+        if (number != m_selectionFontId || m_selectionText != kPclNoFont)
+            (void)updateSelection(
+                RWCString(kPclNoFont), number, scaled.scaledSize(), symbolSetFor(kCharSetRemapped), 0);
+        if (number != m_currentFontId || m_currentFontId < 0) {
+            char select[16] = {'\x1b', '('};
+            char* const end = std::to_chars(select + 2, select + sizeof select - 1, number).ptr;
+            *end = 'X';
+            m_pendingText.append(select, static_cast<size_t>(end + 1 - select));
+            m_currentFontId = static_cast<int16_t>(number);
+        }
+        if (low < 32) m_pendingText += "\x1b&p1X";
+        m_pendingText += static_cast<char>(low);
+        if (m_pendingText.size() > kPclPendingLimit) flushPendingText();
     }
+    flushPendingText();
     m_penXUnknown = 1;
     m_penYUnknown = 1;
     (void)record->setUseStamp(nextFontUseClock());
