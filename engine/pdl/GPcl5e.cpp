@@ -339,6 +339,21 @@ void GPcl5e::resetState()
     m_brushInverted = 0;
     m_paintSentVector = 0;
     m_paintSentPcl = 0;
+    resetTextState();
+}
+
+void GPcl5e::resetTextState()
+{
+    m_textPath = 0;
+    m_labelAngle = 0.0f;
+    m_selectionText = "No Font";
+    m_selectionFontId = 0;
+    m_selectionSize = 0.0f;
+    m_selectionSymbolSet = 0;
+    m_selectionTextPath = 0;
+    m_italicOn = 0;
+    m_boldOn = 0;
+    m_pendingText.clear();
 }
 
 // ---- Output ----
@@ -392,6 +407,10 @@ void GPcl5e::deleteFont(int32_t number)
     (void)enterPclMode(0, false);
     put("#1B*c%fA%A0d2F", number);
     if (number == m_currentFontId) m_currentFontId = -1;
+    if (number == m_selectionFontId) {
+        m_selectionText = "No Font";
+        m_selectionFontId = 0;
+    }
 }
 
 void GPcl5e::selectFontId(int32_t number)
@@ -496,6 +515,10 @@ uint16_t GPcl5e::visitPageStart(GPageStart* object)
     m_patternId = 1;
     m_rotationSent = -1;
     m_currentFontId = -1;
+    m_textPath = 0;
+    // The font is selected again on every page.
+    m_selectionText = "No Font";
+    m_selectionFontId = 0;
     m_penXUnknown = 1;
     m_penYUnknown = 1;
     m_currentPalette = 10;

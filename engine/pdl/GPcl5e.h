@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class GAdaptiveCompressionStage;
@@ -20,6 +21,7 @@ class GBitmap;
 class GBitmapRowPipeline;
 class GClip;
 class GColorPaint;
+class GDeviceFontDescription;
 class GDitherMatrix;
 class GFigureGraphic;
 class GPaletteTable;
@@ -29,6 +31,8 @@ class GTTFont;
 class GTextString;
 class GPolygonGraphic;
 class GRasterPaint;
+class GScaledFont;
+class GTextEscapements;
 struct XLStream;
 
 // The PCL 5e generator: a job of pages as PCL 5e escape sequences with the
@@ -195,6 +199,61 @@ public:
     // True when the text holds an ESC byte.
     bool hasBang(const RWCString& text) const override;
 
+    // --- Text ---
+    // Prints a text string in a printer font or a TrueType or bitmap soft
+    // font (or glyph by glyph, drawGlyphText, for a font the printer cannot
+    // take whole): characters at their positions through PCL cursor moves,
+    // or as vector labels when the text is rotated or the clip cuts them.
+    [[nodiscard]] uint16_t visitTextStringGraphic(GTextStringGraphic* object) override;
+    // Prints the string through glyph fonts, one bitmap font for each 256
+    // printer codes, sending each character once.
+    [[nodiscard]] virtual uint16_t drawGlyphText(GTextStringGraphic& object);
+    // 128 for a font the printer cannot take (double-byte sets, synthetic
+    // bold or italic, more than 256 characters without universal
+    // downloads); else 16 for TrueType data plus 32 with glyph bitmaps (4
+    // without), or 8 (72 for selection kinds 4 to 6) when a printer font
+    // stands for a bitmap font.
+    uint8_t fontDownloadKind(const GFont& font) override;
+    // The printer font for `info` asked with the requested weight and
+    // italic: 32 (request kind 0) or 48 (kinds 1 and 2) without one, 8 or
+    // 72 with one, set in `match` with its mapping (by mapping ID for
+    // mapping kind 0, by character set for kind 1); 4 for other kinds, 128
+    // for what the printer cannot take, as fontDownloadKind.
+    uint8_t queryFont(const GFontInfo& info, int32_t requestKind, int32_t mappingKind, const char*& mapping,
+        int32_t requestedItalic, int32_t requestedWeight, const GDeviceFontDescription*& match) override;
+    // A new printer-font record for `font` when a printer font matches it,
+    // listed and attached to the font's body (which owns the answer).
+    GPcl5eDownloadedFontRef* findDeviceFont(GFont& font);
+    // The character set a soft font for text of `characterSet` is made in:
+    // 2 (remapped codes) for 1 and 16 to 23, else the set itself.
+    static int32_t downloadEncoding(int32_t characterSet);
+    // The PCL symbol set value (32 x number + letter - 64) of a character
+    // set; 0 for a set without one.
+    static int16_t symbolSetFor(int32_t characterSet);
+    float labelAngle() const { return m_labelAngle; }
+    int8_t textPath() const { return m_textPath; }
+    const RWCString& selectionText() const { return m_selectionText; }
+    int32_t selectionFontId() const { return m_selectionFontId; }
+
+    // --- Bitmap soft fonts and glyph fonts ---
+    // The format 20 (or, with universal downloads, format 16) header of the
+    // record's bitmap font; its glyph slots become the font's code count.
+    void downloadBitmapFontHeader(GScaledFont& font, GPcl5eDownloadedFontRef& record);
+    // Sends the characters of `printerCodes` the record lacks as the glyph
+    // images of the text's codes; a record out of slots is sent again from
+    // its header and the current font forgotten.
+    [[nodiscard]] uint16_t downloadBitmapGlyphs(
+        GScaledFont& font, GPcl5eDownloadedFontRef& record, const GTextString& text, const GTextString& printerCodes);
+    // The 68-byte header of glyph font `number`.
+    void downloadGlyphFontHeader(GScaledFont& font, GPcl5eDownloadedFontRef& record, int32_t number);
+    // The image of `textCode` into glyph font `number` as the low byte of
+    // `printerCode`.
+    void downloadGlyph(
+        GScaledFont& font, GPcl5eDownloadedFontRef& record, uint16_t textCode, uint16_t printerCode, int32_t number);
+    // After a TrueType header: glyph 0 as code 0xFFFF with universal
+    // downloads, and the middle dot of a Japanese font.
+    void downloadSpecialGlyphs(GTTFont& font, GPcl5eDownloadedFontRef& record);
+
     // --- Operations of the language state ---
     // Into the vector language (with the page's set-up on the first entry
     // of a page), then the pending vector state that `refresh` names.
@@ -284,6 +343,7 @@ private:
     void flush();
     // Every state field back to its default.
     void resetState();
+    void resetTextState();
     void copyState(const GPcl5e& other);
     void readDocumentSettings(GState* document);
     // The page's medium (page start steps for media, name, size and custom
@@ -309,6 +369,43 @@ private:
     PageTransform pageTransform();
     // The configuration's dither matrix for the job, or an 8 × 8 ordered one.
     const GDitherMatrix& halftoneMatrix() const;
+
+    // Text.
+    struct TextRun;
+    // The font's own valid record, a listed one, a printer font's, or a new
+    // soft font's; null when the font can have none.
+    GPcl5eDownloadedFontRef* fontRecordFor(GFont& font, int32_t encoding);
+    // The font's attached record when it is this generator's and valid; a
+    // stale one is taken off and deleted.
+    GPcl5eDownloadedFontRef* attachedRecord(GFont& font);
+    GPcl5eDownloadedFontRef* createDownloadedFont(GFont& font, int32_t encoding);
+    // The set a printer font prints text of `textSet` in.
+    static int32_t deviceFontSet(const GDeviceFontDescription& description, int32_t textSet, int32_t fontSet);
+    // The text height in hundredths of a point at the page scale.
+    int32_t textHeight(const GFont& font);
+    // The selection cache takes the values; true when any differed.
+    bool updateSelection(const RWCString& text, int32_t fontId, float size, int16_t symbolSet, int16_t path);
+    void selectDeviceFont(GFont& font, const GDeviceFontDescription& description, int32_t set, bool forLabel);
+    void selectTrueTypeFont(GFont& font, GPcl5eDownloadedFontRef& record, int32_t encoding);
+    void selectBitmapFont(GScaledFont& font, GPcl5eDownloadedFontRef& record, int32_t encoding);
+    void setTextPath(int8_t path);
+    void setLabelDirection(float degrees);
+    void writeText(const TextRun& run);
+    // The box characters are kept in: the printable area in page terms,
+    // cut to the clip's bounds.
+    GRect textClipBox();
+    // 0 inside the box, 1 cut by it, 2 outside.
+    static int32_t glyphClipTest(const GFont& font, const GRect& box, int32_t x, int32_t y);
+    GPoint toDeviceCoordinates(int32_t x, int32_t y, const PageTransform& transform) const;
+    // The cursor move to (x, y) appended to the pending characters.
+    void formatCursorMove(int16_t x, int16_t y, bool forceX, bool forceY);
+    void flushPendingText();
+    // "LB", the code and the terminator; a 16-bit code above 255 between
+    // "LM1" and "LM" (or "LM0" after a cut character).
+    void writeLabelCode(uint16_t code, bool wide, bool cut);
+    // One bitmap character under `code`; answers the bytes sent, 0 for a
+    // glyph without an image.
+    uint32_t sendBitmapCharacter(GScaledFont& font, uint16_t textCode, uint16_t code);
 
     // Raster.
     uint16_t drawRasterClipped(GRasterGraphic& object, GClip* clip);
@@ -422,6 +519,22 @@ private:
     int32_t m_paintSentVector = 0;
     int32_t m_paintSentPcl = 0;
     std::unique_ptr<GPcl5ePatternCache> m_patternCache;
+
+    // Text state and the selection cache.
+    int8_t m_textPath = 0;
+    float m_labelAngle = 0.0f;
+    RWCString m_selectionText = RWCString("No Font");
+    int32_t m_selectionFontId = 0;
+    float m_selectionSize = 0.0f;
+    int16_t m_selectionSymbolSet = 0;
+    int16_t m_selectionTextPath = 0;
+    int32_t m_italicOn = 0;
+    int32_t m_boldOn = 0;
+    // Cursor moves and characters of 8-bit text not yet written.
+    std::string m_pendingText;
+    // Copies of the printer fonts records point to, kept for the generator's
+    // life.
+    std::vector<std::unique_ptr<GDeviceFontDescription>> m_deviceFontCopies;
 };
 
 extern template class MPersistentClass<GPcl5e, GPdlGenerator, ClassID::GPcl5e>;

@@ -1,7 +1,6 @@
 #include "engine/pdl/GPostScript.h"
 
 #include "engine/commands/GTextStringGraphic.h"
-#include "engine/fonts/FaceNameList.h"
 #include "engine/fonts/GDeviceFontDescription.h"
 #include "engine/fonts/GDeviceFontList.h"
 #include "engine/fonts/GDeviceFontListComposite.h"
@@ -11,6 +10,7 @@
 #include "engine/fonts/GTextEscapements.h"
 #include "engine/fonts/GTextString.h"
 #include "engine/fonts/unicode.h"
+#include "engine/pdl/DeviceFontMatch.h"
 #include "engine/pdl/GPostScriptDownloadedFontList.h"
 #include "engine/pdl/GPostScriptDownloadedFontRef.h"
 #include "engine/pdl/GPostScriptPageTable.h"
@@ -107,52 +107,9 @@ int32_t symbolSetOf(int32_t set)
 
 bool isSingleByteCodePageSet(int32_t set) { return (set >= 4 && set <= 9) || set == 12 || set == 14 || set == 15; }
 
-bool containsSet(const std::vector<int32_t>& sets, int32_t set)
-{
-    return std::find(sets.begin(), sets.end(), set) != sets.end();
-}
-
-// The printer font test: style, a character set of the font, the size of a
-// fixed-size font at an unscaled realisation, and the face in the
-// description's comma-ended face list.
-bool psMatchesDeviceFont(const GFontInfo& info, const GDeviceFontDescription& description)
-{
-    if (description.weight() != info.weight || description.isItalic() != info.isItalic ||
-        !containsSet(description.characterSets(), info.characterSet))
-        return false;
-    if (description.isScalable() == 0 &&
-        (description.height() != info.emSize || info.xScale != 1.0f || info.yScale != 1.0f))
-        return false;
-    return faceNameListed(std::string_view(description.faceName().data(), description.faceName().length()),
-        std::string_view(info.faceName.data(), info.faceName.length()));
-}
-
-struct PsDeviceMatch {
-    const GDeviceFontList* list = nullptr;
-    const GDeviceFontDescription* description = nullptr;
-};
-
-int psMatchesInfo(const GDeviceFontDescription& description, void* info)
-{
-    return psMatchesDeviceFont(*static_cast<const GFontInfo*>(info), description) ? 1 : 0;
-}
-
-PsDeviceMatch psFindDeviceFont(GDeviceFontListComposite* lists, const GFontInfo& info, int16_t matching)
-{
-    PsDeviceMatch match;
-    if (lists == nullptr) return match;
-    for (uint32_t i = 0; i < lists->entries(); ++i) {
-        const GDeviceFontList* list = lists->listAt(i);
-        if (list == nullptr || (matching == 2 && list->key() != kPsPrinterFontListKey)) continue;
-        const GDeviceFontDescription* found = nullptr;
-        if (list->findIf(psMatchesInfo, const_cast<GFontInfo*>(&info), found) != 0 && found != nullptr) {
-            match.list = list;
-            match.description = found;
-            return match;
-        }
-    }
-    return match;
-}
+// The device font lists tried when matching is restricted to the printer's
+// own fonts (matching mode 2).
+int32_t psDeviceFontListKey(int16_t matching) { return matching == 2 ? kPsPrinterFontListKey : 0; }
 
 // A PostScript string's body: parentheses and backslashes escaped and
 // bytes outside printable ASCII as three octal digits, so that a selection
@@ -227,7 +184,8 @@ GPostScriptDownloadedFontRef* GPostScript::findDeviceFont(GFont& font)
     const GFontInfo* info = font.info();
     const GFontRendition* rendition = font.rendition();
     if (info == nullptr || rendition == nullptr || (font.flags() & kPsTextFlagHostGlyphs) != 0) return nullptr;
-    const PsDeviceMatch match = psFindDeviceFont(deviceFontList(), *info, m_deviceFontMatching);
+    const DeviceFontMatch match =
+        findMatchingDeviceFont(deviceFontList(), *info, psDeviceFontListKey(m_deviceFontMatching));
     if (match.description == nullptr) return nullptr;
 
     delete font.takeDownloadedFont();
@@ -511,7 +469,8 @@ uint8_t GPostScript::fontDownloadKind(const GFont& font)
     answer = static_cast<uint8_t>(answer + ((kinds & kPsTextKindBitmap) != 0 ? kPsAnswerDownload : kPsAnswerOther));
     if ((answer & kPsAnswerOther) != 0) return answer;
     if (const GFontInfo* info = font.info()) {
-        if (psFindDeviceFont(deviceFontList(), *info, m_deviceFontMatching).description != nullptr)
+        if (findMatchingDeviceFont(deviceFontList(), *info, psDeviceFontListKey(m_deviceFontMatching)).description !=
+            nullptr)
             return kPsAnswerPrinterFont;
     }
     return answer;
@@ -534,7 +493,8 @@ uint8_t GPostScript::queryFont(const GFontInfo& info, int32_t requestKind, int32
         answer = kPsAnswerRequestOther;
     else
         return kPsAnswerOther;
-    const PsDeviceMatch found = psFindDeviceFont(deviceFontList(), info, m_deviceFontMatching);
+    const DeviceFontMatch found =
+        findMatchingDeviceFont(deviceFontList(), info, psDeviceFontListKey(m_deviceFontMatching));
     if (found.description == nullptr) return answer;
     match = found.description;
     if (mappingKind == 0 && found.description->mappingId() != 0)

@@ -13,9 +13,12 @@
 #include "engine/pdl/GOcelune.h"
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/commands/GTextStringGraphic.h"
+#include "engine/foundation/GCapabilities.h"
 #include "engine/foundation/GPoint.h"
+#include "engine/foundation/MPersistentComposite.h"
 #include "engine/pdl/GOceluneDownloadedFontRef.h"
 #include "engine/pdl/Pcl5eSoftFont.h"
+#include "tests/engine/pdl/Pcl5eJobSupport.h"
 #include "tests/engine/pdl/PdlTestChannel.h"
 #include "tests/engine/pdl/PostScriptJobSupport.h"
 #include "tests/fuzz/TrueTypeInputSource.h"
@@ -220,6 +223,79 @@ void type3Through(const uint8_t* data, size_t size)
     (void)printer.endDocument();
 }
 
+// A PCL 5e printer, with universal downloads or without.
+GConfiguration* pcl5eConfiguration(bool universal)
+{
+    auto* configuration = new GConfiguration;
+    auto* capabilities = new MPersistentComposite(eAttr_Capabilities);
+    const uint32_t bit = 0;
+    capabilities->insert(new GCapabilities(eAttr_CapabilityFlags, 16, &bit, universal ? 1 : 0));
+    configuration->insert(capabilities);
+    return configuration;
+}
+
+// One line of `codes` in `font` (which the command adopts) at height y.
+void pcl5eLine(kv::test::Pcl5ePrinter& printer, GFont* font, const std::vector<uint16_t>& codes, int16_t y)
+{
+    std::vector<GPoint> positions;
+    for (size_t i = 0; i < codes.size(); ++i)
+        positions.emplace_back(static_cast<int16_t>(20 * i - 10), y);
+    auto* owned = new uint16_t[codes.size()];
+    std::copy(codes.begin(), codes.end(), owned);
+    (void)printer.send(
+        new GTextStringGraphic(font, owned, 1, 16, positions.data(), static_cast<uint16_t>(codes.size()), nullptr));
+}
+
+// Lines of text through the PCL 5e generator (header format 16 with
+// universal downloads, else 15): a TrueType soft font upright, turned and
+// after its slots ran out, a font of more than 256 characters glyph by
+// glyph, and the input's bitmaps as a bitmap soft font and as glyph fonts.
+void pcl5eThrough(const uint8_t* data, size_t size, bool universal)
+{
+    GFontRequest request;
+    request.fontId = 1;
+    request.info.emSize = 24;
+    request.info.ascent = 20;
+    request.info.maxCharWidth = 24;
+    request.info.weight = 400;
+    request.info.characterSet = 16;
+    request.info.firstCharacter = 0x20;
+    request.info.lastCharacter = 0x7E;
+    request.info.faceName = "Fuzz";
+    request.rendition.requestedWeight = 400;
+    const GTTFont upright(request);
+    request.rendition.escapement = 90.0f;
+    const GTTFont turned(request);
+    request.rendition.escapement = 0.0f;
+    request.info.lastCharacter = 0x17F;
+    const GTTFont wide(request);
+    request.fontId = 0;
+    request.info.characterSet = 4;
+    request.info.lastCharacter = 0xFF;
+    const FuzzBitmapFont dots(request, data, size);
+    request.info.lastCharacter = 0xFFFF;
+    request.info.characterSet = 16;
+    const FuzzBitmapFont manyDots(request, data, size);
+
+    kv::test::Pcl5ePrinter printer(pcl5eConfiguration(universal));
+    if (printer.startDocument() != -1 || printer.startPage() != -1) return;
+    std::vector<uint16_t> codes;
+    for (uint16_t code = 0x1E; code < 0x7F; ++code)
+        codes.push_back(code);
+    codes.insert(codes.end(), {0xE9, 0x101, 0x17F, 0x3042});
+    pcl5eLine(printer, new GTTFont(upright), codes, 100);
+    if (GDownloadedFontRef* record = upright.downloadedFont()) (void)record->setPrinterId(2);
+    pcl5eLine(printer, new GTTFont(upright), {'A', 'B', 'C', 'D'}, 200);
+    pcl5eLine(printer, new GTTFont(turned), codes, 300);
+    pcl5eLine(printer, new GTTFont(wide), codes, 400);
+    if (GDownloadedFontRef* record = wide.downloadedFont()) (void)record->setPrinterId(3);
+    pcl5eLine(printer, new GTTFont(wide), codes, 500);
+    pcl5eLine(printer, new FuzzBitmapFont(dots), {'A', 'b', ' ', 0xE9, 0xFF, 3}, 600);
+    pcl5eLine(printer, new FuzzBitmapFont(manyDots), {'A', 0x3042, 0x4E00, 0x8140, 0xFF65, 0x101}, 700);
+    (void)printer.endPage();
+    (void)printer.endDocument();
+}
+
 }  // namespace
 
 void fuzzFontDownload(const uint8_t* data, size_t size)
@@ -229,6 +305,8 @@ void fuzzFontDownload(const uint8_t* data, size_t size)
         for (int32_t vertical : {0, 1})
             downloadThrough(characterSet, vertical);
     buildPcl5eSoftFont(16);
+    for (const bool universal : {false, true})
+        pcl5eThrough(data, size, universal);
     for (int16_t format : {0, 1})
         postScriptThrough(format);
     DestroyTTFilePool();

@@ -325,7 +325,15 @@ TEST_F(KvprintTest, ThePcl5eJobDecodesWhole)
     EXPECT_GT(figures("GL BZ "), 3);
     EXPECT_GT(figures("GL FP "), 3);
     EXPECT_GT(figures("GL RR "), 0);
-    EXPECT_EQ(lines[lines.size() - 4], "FF");
+    // The text pages: glyph fonts defined and their characters printed.
+    EXPECT_GT(figures("ESC )s 68W"), 2);
+    EXPECT_GT(figures("TEXT \""), 500);
+    // After the last page the job's soft fonts are deleted.
+    size_t last = lines.size() - 4;
+    while (last > 0 && lines[last].rfind("ESC *c ", 0) == 0 && lines[last].find("d 2F") != std::string::npos)
+        --last;
+    EXPECT_LT(last, lines.size() - 4);
+    EXPECT_EQ(lines[last], "FF");
     EXPECT_EQ(lines[lines.size() - 3], "UEL");
     EXPECT_EQ(lines.back(), "UEL");
 }
@@ -575,6 +583,30 @@ TEST_F(KvprintTest, PostScriptTextGivesBackItsWordsInEitherFontKind)
             if (found != std::string::npos) at = found;
         }
     }
+}
+
+// A text job through PCL 5e: every character sent before it is printed,
+// and the words read back from the characters in the order printed.
+TEST_F(KvprintTest, Pcl5eTextGivesBackItsWords)
+{
+    const fs::path text = work() / "words.txt";
+    std::ofstream(text, std::ios::binary) << "Quillmark prints plain words.\nCaf\xC3\xA9 na\xC3\xAFve r\xC3\xB4le\n";
+    const fs::path job = work() / "words.pcl";
+    const Outcome run = runInProcess({"--text", text.string(), "--language", "pcl5e", "--output", job.string()});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::string bytes = kv::test::fileBytes(job);
+    pcldump::DecodeOptions options;
+    options.check = true;
+    std::string listing;
+    pcldump::DecodeError error;
+    ASSERT_TRUE(pcldump::decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), options, listing, error))
+        << error.offset << ": " << error.message;
+    std::string printed;
+    std::istringstream in(listing);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("TEXT \"", 0) == 0 && line.size() >= 7) printed += line.substr(6, line.size() - 7);
+    EXPECT_NE(printed.find("Quillmark prints plain words."), std::string::npos) << printed;
+    EXPECT_NE(printed.find("na"), std::string::npos) << printed;
 }
 
 TEST_F(KvprintTest, SpoolSendsTheJobToASpoolerPrinter)
