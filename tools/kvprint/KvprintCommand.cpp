@@ -34,7 +34,7 @@ constexpr const char* kUsage =
     "usage: kvprint [--output FILE] [--pages N | --text FILE] [--language pclxl|postscript|pcl5e] "
     "[--truetype-as type42|type1] [--spool PRINTER] [--model FILE] [--nup N [--nup-order 0..3] [--borders]] "
     "[--scale PERCENT] [--fit PAPER [--fit-mode center|scale]] [--margins scale|replace] [--back-cover first|TRAY] "
-    "[--duplex long|short] [--watermark TEXT [--watermark-first] [--watermark-color R,G,B] [--watermark-shade N]]";
+    "[--reverse] [--duplex long|short] [--watermark TEXT [--watermark-first] [--watermark-color R,G,B] [--watermark-shade N]]";
 constexpr const char* kHelp = "Prints through the KV Quillmark Q30/Q80 driver into a PCL XL file, or the KV\n"
                               "Quillmark Q80 PS driver into a PostScript file, or the KV Quillmark Q80 PCL 5C\n"
                               "driver into a PCL 5e file, or a spooler queue.\n"
@@ -68,6 +68,7 @@ constexpr const char* kHelp = "Prints through the KV Quillmark Q30/Q80 driver in
                               "                    only gives them the printer's media\n"
                               "  --back-cover SRC  end each document with a blank cover fed from the first\n"
                               "                    page's tray (first) or from tray SRC (1 to 7)\n"
+                              "  --reverse         print the last page first (pages are spooled to disk)\n"
                               "  --duplex BINDING  print on both sides, bound at the long or the short edge;\n"
                               "                    an odd page count gets a blank page before the back cover\n"
                               "  --watermark TEXT  draw TEXT in DejaVu Sans at 72 points across every page\n"
@@ -274,6 +275,8 @@ Options parse(const std::vector<std::string>& args)
             // The printer's duplex values: 1 bound at the short edge, 2 at the long edge.
             const size_t binding = chosenWord(arg, value(), {"long", "short"});
             options.filterValues.emplace_back(eAttr_Duplex, static_cast<int16_t>(binding == 0 ? 2 : 1));
+        } else if (arg == "--reverse") {
+            options.filterValues.emplace_back(eAttr_ReversePageOrder, 1);
         } else if (arg == "--back-cover") {
             const std::string& source = value();
             if (source == "first") {
