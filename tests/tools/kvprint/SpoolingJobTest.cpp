@@ -113,6 +113,25 @@ TEST_F(SpoolingJobTest, AReversedJobPrintsItsPagesLastFirstWithTheirFonts)
     EXPECT_TRUE(temporaryEmpty());
 }
 
+// Five pages padded to eight, two to a side on both sides of two sheets.
+TEST_F(SpoolingJobTest, ABookletPrintsTwoPagesToASideOnBothSides)
+{
+    for (const std::vector<std::string>& extra :
+        {std::vector<std::string> {}, {"--booklet-right-to-left"}, {"--booklet-inner-first"}}) {
+        std::vector<std::string> args = {"--pages", "5", "--booklet", "--output", job("booklet.pxl").string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::string err;
+        ASSERT_EQ(runHere(args, &err), 0) << err;
+        const std::vector<int> sides = pageMarks(job("booklet.pxl"));
+        EXPECT_EQ(sides.size(), 4u);
+        EXPECT_NE(kv::test::fileBytes(job("booklet.pxl")).find("@PJL SET DUPLEX=ON"), std::string::npos);
+        EXPECT_TRUE(temporaryEmpty());
+    }
+    std::string err;
+    EXPECT_EQ(runHere({"--booklet-inner-first"}, &err), 2);
+    EXPECT_EQ(err, "kvprint: the --booklet- options need --booklet\n");
+}
+
 // A job that fails while it spools (its output cannot take the bytes) leaves
 // no spool file behind.
 TEST_F(SpoolingJobTest, AFailedJobLeavesNoSpoolFiles)
