@@ -210,8 +210,8 @@ template <class Source>
 void GCommandCompositeOnDisk::restoreFields(Source& source)
 {
     if (!readVersion(source)) return;
-    MPersistentCompositeOnDisk root;
-    root.MPersistentObject::restoreGuts(source);
+    m_list.close();
+    m_list.MPersistentObject::restoreGuts(source);
     uint32_t listVersion = 0;
     int32_t state = 0;
     RWCString name;
