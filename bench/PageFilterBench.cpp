@@ -4,7 +4,9 @@
 // pages a sheet with framed cells. A filter changes at most one attribute
 // per command, so each one's cost per page is the difference to the first
 // run divided by the pages. Last come four pages a sheet with a watermark
-// over each sheet, and a watermark on every page alone.
+// over each sheet, and a watermark on every page alone; then the filters
+// that hold pages back, spooling each page and the job's fonts to disk:
+// reverse order (storing, the font file and the replay) and a booklet.
 #include "bench/JobContextRun.h"
 #include "bench/MemoryChannel.h"
 #include "engine/attributes/AttributeKeys.h"
@@ -57,6 +59,8 @@ const FilterCase kCases[] = {
     {"n-up 4 and watermark", {},
         {{eAttr_NupSettings, {{eAttr_PagesPerSheet, 4}, {eAttr_NupOption268, 0}, {eAttr_NupOption267, 0}}}},
         kvprint::WatermarkChoice {"DRAFT"}},
+    {"reverse order", {{eAttr_ReversePageOrder, 1}}, {}},
+    {"booklet", {{eAttr_Booklet, 1}, {eAttr_BookletOption288, 0}, {eAttr_BookletPaperSize, 1}}, {}},
 };
 
 // The Linux host's services making kvprint's job contexts with one case's

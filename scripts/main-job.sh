@@ -15,7 +15,8 @@
 # lists with its checks on (soft fonts and characters before use, checksums,
 # raster rows, paired language switches). Last the sample prints four pages
 # to a sheet, framed, with a watermark, into out/sample-4up.pxl, which
-# pxldump --check decodes.
+# pxldump --check decodes, and the sample prints last page first (its pages
+# spooled to disk and replayed) into out/sample-reverse.pxl.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build/release}"
@@ -47,3 +48,5 @@ echo "Ghostscript drew $(ls out/sample-ps-*.png | wc -l) pages into out/sample-p
 "$build/tools/pcldump/pcldump" --check "${dump[@]}" out/sample.pcl
 "$build/tools/kvprint/kvprint" --nup 4 --borders --watermark DRAFT --output out/sample-4up.pxl
 "$build/tools/pxldump/pxldump" --check "${dump[@]}" out/sample-4up.pxl
+"$build/tools/kvprint/kvprint" --reverse --output out/sample-reverse.pxl
+"$build/tools/pxldump/pxldump" --check "${dump[@]}" out/sample-reverse.pxl

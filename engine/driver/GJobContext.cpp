@@ -43,12 +43,28 @@
 #include "engine/graphics/GState.h"
 #include "engine/graphics/GTransformAttribute.h"
 #include "engine/pdl/GPdlGenerator.h"
+#include "platform/files/ExclusiveFile.h"
+#include "platform/files/JobFolder.h"
+#include "platform/host/HostConfig.h"
+#include "platform/text/TextConversion.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <utility>
 
 namespace {
+
+// The context's temporary directory as a host path: the active platform
+// services' answer, else the host's.
+std::filesystem::path temporaryDirectory(GJobContext* context)
+{
+    GOSFactory* factory = GOSFactory::instance();
+    if (factory == nullptr) return kv::platform::HostConfig::tempDirectory();
+    RWWString directory;
+    factory->tempDirectory(directory, context);
+    return kv::platform::utf16ToUtf8(directory.str());
+}
 
 constexpr uint32_t kPageMarkReset = 0x8000;
 constexpr int16_t kFirstCustomCode = 0x4000;
@@ -158,6 +174,7 @@ GJobContext::GJobContext()
 GJobContext::~GJobContext()
 {
     m_fontDatabase.reset();
+    dropSpoolFolder();
     m_heldDocumentState.reset();
     m_currentPath.reset();
     m_enclosingPaths.clear();
@@ -199,6 +216,7 @@ void GJobContext::dropJobResources()
     if (m_contextHelper) m_contextHelper->dropJobData();
     m_fontDatabase.reset();
     m_heldDocumentState.reset();
+    dropSpoolFolder();
 }
 
 void GJobContext::readJobSettings()
@@ -496,7 +514,11 @@ uint16_t GJobContext::processCommand(GCommand* command)
         m_jobState = kJobFailed;
         return kJobSetupMissing;
     }
+    const RWClassID id = command->isA();
+    // A job start removes the spool folders that crashed jobs left behind.
+    if (id == ClassID::GDocumentStart) (void)kv::platform::sweepStaleJobFolders(temporaryDirectory(this));
     MHandle<GCommand> result(device->process(command));
+    if (id == ClassID::GDocumentEnd || id == ClassID::GJobAbort) dropSpoolFolder();
     if (!result) return 0;
     const std::unique_ptr<MPersistentComposite> errors(result->selectByClassID(ClassID::GErrorCommand));
     if (!errors || errors->entries() == 0) return 0;
@@ -508,10 +530,27 @@ uint16_t GJobContext::processCommand(GCommand* command)
     }
     const MHandle<GCommand> abort(new GJobAbort(0));
     const MHandle<GCommand> aborted(device->process(abort.get()));
+    dropSpoolFolder();
     m_jobState = kJobFailed;
     // An abort always reaches the caller as a failure, even when every
     // device answered code 0.
     return status != 0 ? status : static_cast<uint16_t>(kJobFailed);
+}
+
+const std::string& GJobContext::spoolFolder()
+{
+    if (!m_spoolFolder) {
+        const std::filesystem::path parent = temporaryDirectory(this);
+        if (kv::platform::createPrivateDirectory(parent)) m_spoolFolder = kv::platform::JobFolder::create(parent);
+        m_spoolFolderPath = m_spoolFolder ? m_spoolFolder->path().string() : std::string();
+    }
+    return m_spoolFolderPath;
+}
+
+void GJobContext::dropSpoolFolder()
+{
+    m_spoolFolder.reset();
+    m_spoolFolderPath.clear();
 }
 
 int16_t GJobContext::setCopies(const int16_t* requested, int16_t* granted)

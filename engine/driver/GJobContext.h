@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <forward_list>
 #include <memory>
+#include <string>
 #include <vector>
 
 class GAttribute;
@@ -31,6 +32,9 @@ class GPathGraphic;
 class GPeripheral;
 class GState;
 class MPersistentObject;
+namespace kv::platform {
+class JobFolder;
+}
 
 // The rendering side of a driver instance: turns one print job into engine
 // commands and drives them through the printer's device model. It builds the
@@ -201,6 +205,12 @@ public:
     static void reapplyDocumentSettings(GJobContext* context);
 
     GFontDatabase* fontDatabase() const { return m_fontDatabase.get(); }
+    // The job's private folder for spooled pages (a host path), made in the
+    // temporary directory at first use; empty when none can be made. It goes
+    // with everything in it once a document end or a job abort has passed
+    // the device model, when the job drops its resources, or with the context.
+    const std::string& spoolFolder();
+    void dropSpoolFolder();
     int32_t textAsBlack() const { return m_textAsBlack; }
     int32_t monochromeSwitch() const { return m_monochromeSwitch; }
     int32_t postScriptOption() const { return m_postScriptLayout; }
@@ -296,6 +306,8 @@ private:
     void forgetDrawingState();
 
     std::unique_ptr<GContextHelper> m_contextHelper;
+    std::unique_ptr<kv::platform::JobFolder> m_spoolFolder;
+    std::string m_spoolFolderPath;
     std::unique_ptr<GFontDatabase> m_fontDatabase;
     int32_t m_documentStartPending = 0;
     int32_t m_inDocument = 0;

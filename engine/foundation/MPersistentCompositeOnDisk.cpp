@@ -61,6 +61,12 @@ MPersistentCompositeOnDisk::MPersistentCompositeOnDisk(const RWWString& name, in
     open();
 }
 
+MPersistentCompositeOnDisk::MPersistentCompositeOnDisk(const RWCString& hostPath, int32_t temporary, const int32_t& key)
+    : MPersistentClass(key), m_fileName(hostPath), m_temporary(temporary)
+{
+    open();
+}
+
 MPersistentCompositeOnDisk::MPersistentCompositeOnDisk(const MPersistentCompositeOnDisk& other)
     : MPersistentClass(other), m_fileName(other.m_fileName), m_temporary(other.m_temporary)
 {
@@ -208,6 +214,15 @@ void MPersistentCompositeOnDisk::close()
     // Only open objects hold the file, so a closed one never keeps a second
     // implementation of it alive.
     m_imp.release();
+}
+
+void MPersistentCompositeOnDisk::setFile(const RWCString& hostPath, int32_t temporary)
+{
+    Guard guard;
+    close();
+    m_fileName = hostPath;
+    m_temporary = temporary;
+    m_error = 0;
 }
 
 MHandle<MPersistentCompositeOnDiskImp> MPersistentCompositeOnDisk::implementation()

@@ -26,6 +26,8 @@ public:
     explicit MPersistentCompositeOnDisk(int32_t temporary = 0);
     // Opens the named file at once (creating it when absent).
     MPersistentCompositeOnDisk(const RWWString& name, int32_t temporary, const int32_t& key);
+    // The same with a host path (UTF-8) taken as it is.
+    MPersistentCompositeOnDisk(const RWCString& hostPath, int32_t temporary, const int32_t& key);
     // Shares the other's implementation; an open copy is a holder of its own.
     MPersistentCompositeOnDisk(const MPersistentCompositeOnDisk& other);
     MPersistentCompositeOnDisk& operator=(const MPersistentCompositeOnDisk& other);
@@ -57,6 +59,8 @@ public:
 
     void open();
     void close();
+    // Closes and names another file (a host path), opened at first use.
+    void setFile(const RWCString& hostPath, int32_t temporary);
     State state() const { return m_state; }
     // Opens first when closed.
     MHandle<MPersistentCompositeOnDiskImp> implementation();

@@ -50,7 +50,7 @@ constexpr uint32_t kNoResource = 0x0FFFFFFF;
 // The devices a model may put ahead of its printer.
 const std::set<RWClassID> kPageFilterClasses = {ClassID::GNupFilter, ClassID::GWatermarkFilter,
     ClassID::GFitToSizeFilter, ClassID::GScalePageFilter, ClassID::GColorSmartFilter, ClassID::GEmulateMarginsFilter,
-    ClassID::GBackCoverFilter};
+    ClassID::GBackCoverFilter, ClassID::GReverseFilter, ClassID::GBookletFilter, ClassID::GManualDuplexFilter};
 
 // The three places a path starts from: the own configuration of the
 // printer, of the PJL writer and of the generator.

@@ -34,7 +34,8 @@ constexpr const char* kUsage =
     "usage: kvprint [--output FILE] [--pages N | --text FILE] [--language pclxl|postscript|pcl5e] "
     "[--truetype-as type42|type1] [--spool PRINTER] [--model FILE] [--nup N [--nup-order 0..3] [--borders]] "
     "[--scale PERCENT] [--fit PAPER [--fit-mode center|scale]] [--margins scale|replace] [--back-cover first|TRAY] "
-    "[--duplex long|short] [--watermark TEXT [--watermark-first] [--watermark-color R,G,B] [--watermark-shade N]]";
+    "[--reverse] [--booklet [--booklet-right-to-left] [--booklet-inner-first]] [--duplex long|short] [--watermark TEXT "
+    "[--watermark-first] [--watermark-color R,G,B] [--watermark-shade N]]";
 constexpr const char* kHelp = "Prints through the KV Quillmark Q30/Q80 driver into a PCL XL file, or the KV\n"
                               "Quillmark Q80 PS driver into a PostScript file, or the KV Quillmark Q80 PCL 5C\n"
                               "driver into a PCL 5e file, or a spooler queue.\n"
@@ -68,6 +69,11 @@ constexpr const char* kHelp = "Prints through the KV Quillmark Q30/Q80 driver in
                               "                    only gives them the printer's media\n"
                               "  --back-cover SRC  end each document with a blank cover fed from the first\n"
                               "                    page's tray (first) or from tray SRC (1 to 7)\n"
+                              "  --reverse         print the last page first (pages are spooled to disk)\n"
+                              "  --booklet         print a folded booklet on Letter: two pages to a side, both\n"
+                              "                    sides, padded to a multiple of four pages\n"
+                              "  --booklet-right-to-left  pages run right to left\n"
+                              "  --booklet-inner-first    the innermost sheet prints first\n"
                               "  --duplex BINDING  print on both sides, bound at the long or the short edge;\n"
                               "                    an odd page count gets a blank page before the back cover\n"
                               "  --watermark TEXT  draw TEXT in DejaVu Sans at 72 points across every page\n"
@@ -177,6 +183,9 @@ Options parse(const std::vector<std::string>& args)
     bool borders = false;
     kvprint::WatermarkChoice watermark;
     bool watermarkDetails = false;
+    bool booklet = false;
+    bool bookletRightToLeft = false;
+    bool bookletInnerFirst = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const auto value = [&]() -> const std::string& {
@@ -274,6 +283,14 @@ Options parse(const std::vector<std::string>& args)
             // The printer's duplex values: 1 bound at the short edge, 2 at the long edge.
             const size_t binding = chosenWord(arg, value(), {"long", "short"});
             options.filterValues.emplace_back(eAttr_Duplex, static_cast<int16_t>(binding == 0 ? 2 : 1));
+        } else if (arg == "--reverse") {
+            options.filterValues.emplace_back(eAttr_ReversePageOrder, 1);
+        } else if (arg == "--booklet") {
+            booklet = true;
+        } else if (arg == "--booklet-right-to-left") {
+            bookletRightToLeft = true;
+        } else if (arg == "--booklet-inner-first") {
+            bookletInnerFirst = true;
         } else if (arg == "--back-cover") {
             const std::string& source = value();
             if (source == "first") {
@@ -296,6 +313,14 @@ Options parse(const std::vector<std::string>& args)
             {eAttr_NupOption267, static_cast<int16_t>(borders ? 1 : 0)}};
     const bool fits = std::any_of(options.filterValues.begin(), options.filterValues.end(),
         [](const auto& each) { return each.first == eAttr_FitToSize; });
+    if ((bookletRightToLeft || bookletInnerFirst) && !booklet)
+        throw UsageError {"the --booklet- options need --booklet"};
+    // The booklet is printed on Letter (paper code 1).
+    if (booklet)
+        options.filterValues.insert(options.filterValues.end(),
+            {{eAttr_Booklet, static_cast<int16_t>(bookletRightToLeft ? 2 : 1)},
+                {eAttr_BookletOption288, static_cast<int16_t>(bookletInnerFirst ? 1 : 0)},
+                {eAttr_BookletPaperSize, 1}});
     if (fitMode && !fits) throw UsageError {"--fit-mode needs --fit"};
     if (fits) options.filterValues.emplace_back(eAttr_FitToSizeMode, fitMode.value_or(1));
     if (watermarkDetails && !options.watermark) throw UsageError {"the --watermark- options need --watermark"};

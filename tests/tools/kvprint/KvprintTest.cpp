@@ -440,7 +440,8 @@ TEST_F(KvprintTest, ErrorsGiveOneLineAndLeaveNoFile)
             "kvprint: unknown option \"--bogus\"; usage: kvprint [--output FILE] [--pages N | --text FILE] "
             "[--language pclxl|postscript|pcl5e] [--truetype-as type42|type1] [--spool PRINTER] [--model FILE] "
             "[--nup N [--nup-order 0..3] [--borders]] [--scale PERCENT] [--fit PAPER [--fit-mode center|scale]] "
-            "[--margins scale|replace] [--back-cover first|TRAY] [--duplex long|short] [--watermark TEXT "
+            "[--margins scale|replace] [--back-cover first|TRAY] [--reverse] [--booklet [--booklet-right-to-left] "
+            "[--booklet-inner-first]] [--duplex long|short] [--watermark TEXT "
             "[--watermark-first] [--watermark-color R,G,B] [--watermark-shade N]]"},
         {{"--text", dir + "/none.txt", "--output", dir + "/job.pxl"}, 1,
             "kvprint: cannot read the text file " + dir + "/none.txt: no such file"},

@@ -1,0 +1,108 @@
+#include "platform/files/JobFolder.h"
+
+#include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <random>
+#include <string>
+#include <string_view>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace kv::platform {
+
+namespace {
+
+constexpr std::string_view kFolderPrefix = "kvspool.";
+constexpr int kFolderAttempts = 16;
+
+// The folder opened without following a link, or -1.
+int openFolder(const std::filesystem::path& path)
+{
+    return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+bool lockFolder(int fd)
+{
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        if (errno != EINTR) return false;
+    return true;
+}
+
+// The process number of a job folder's name, or 0 for another name.
+pid_t ownerOf(const std::string& name)
+{
+    if (name.compare(0, kFolderPrefix.size(), kFolderPrefix) != 0) return 0;
+    const char* first = name.data() + kFolderPrefix.size();
+    const char* last = name.data() + name.size();
+    pid_t pid = 0;
+    const auto [end, ec] = std::from_chars(first, last, pid);
+    if (ec != std::errc() || end == first || end == last || *end != '.' || pid <= 0) return 0;
+    return pid;
+}
+
+bool ownerGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+}  // namespace
+
+JobFolder::JobFolder(int fd, std::filesystem::path path) : m_fd(fd), m_path(std::move(path)) { }
+
+std::unique_ptr<JobFolder> JobFolder::create(const std::filesystem::path& parent)
+{
+    std::random_device random;
+    for (int attempt = 0; attempt < kFolderAttempts; ++attempt) {
+        char name[48];
+        std::snprintf(name, sizeof name, "%.*s%ld.%08x", static_cast<int>(kFolderPrefix.size()), kFolderPrefix.data(),
+            static_cast<long>(::getpid()), static_cast<unsigned>(random()));
+        const std::filesystem::path path = parent / name;
+        if (::mkdir(path.c_str(), 0700) != 0) {
+            if (errno == EEXIST) continue;
+            return nullptr;
+        }
+        const int fd = openFolder(path);
+        struct stat info { };
+        if (fd >= 0 && ::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() && ::fchmod(fd, 0700) == 0 &&
+            lockFolder(fd))
+            return std::unique_ptr<JobFolder>(new JobFolder(fd, path));
+        if (fd >= 0) ::close(fd);
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+        return nullptr;
+    }
+    return nullptr;
+}
+
+JobFolder::~JobFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
+    ::close(m_fd);
+}
+
+int sweepStaleJobFolders(const std::filesystem::path& parent)
+{
+    std::error_code ec;
+    std::filesystem::directory_iterator entries(parent, ec);
+    if (ec) return 0;
+    int removed = 0;
+    for (const auto& entry : entries) {
+        const pid_t owner = ownerOf(entry.path().filename().string());
+        if (owner == 0 || !entry.is_directory(ec) || entry.is_symlink(ec)) continue;
+        const int fd = openFolder(entry.path());
+        if (fd < 0) continue;
+        struct stat info { };
+        // A folder still being made is not locked yet, but its maker runs.
+        if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() && lockFolder(fd) && ownerGone(owner)) {
+            std::error_code ignored;
+            if (std::filesystem::remove_all(entry.path(), ignored) != static_cast<std::uintmax_t>(-1)) ++removed;
+        }
+        ::close(fd);
+    }
+    return removed;
+}
+
+}  // namespace kv::platform

@@ -1,0 +1,184 @@
+#include "platform/host/HostConfig.h"
+#include "tools/kvprint/KvprintCommand.h"
+#include "tools/pxldump/PxlDecoder.h"
+#include "tests/platform/spooler/SpoolerTestSupport.h"
+#include "tests/support/FileBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace spooljob {
+
+namespace fs = std::filesystem;
+
+// The marks (paths painted, texts, images) of each page of a PCL XL job,
+// decoded with pxldump's checks on; empty when a check fails.
+std::vector<int> pageMarks(const fs::path& job)
+{
+    const std::string bytes = kv::test::fileBytes(job);
+    std::string text;
+    pxldump::DecodeError error;
+    pxldump::DecodeOptions options;
+    options.check = true;
+    options.summary = true;
+    if (!pxldump::decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), options, text, error)) {
+        ADD_FAILURE() << job << " at " << error.offset << ": " << error.message;
+        return {};
+    }
+    EXPECT_NE(text.find("Checks passed"), std::string::npos);
+    std::vector<int> marks;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("BeginPage"))
+            marks.push_back(0);
+        else if (!marks.empty() &&
+            (line.starts_with("PaintPath") || line.starts_with("Text") || line.starts_with("BeginImage")))
+            ++marks.back();
+    }
+    return marks;
+}
+
+int runHere(const std::vector<std::string>& args, std::string* err = nullptr)
+{
+    std::ostringstream out, errors;
+    const int code = runKvprint(args, out, errors);
+    if (err != nullptr) *err = errors.str();
+    return code;
+}
+
+pid_t startKvprint(const std::vector<std::string>& args)
+{
+    std::vector<std::string> all = {KV_KVPRINT_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : all)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(quiet, STDOUT_FILENO);
+        ::dup2(quiet, STDERR_FILENO);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+int exitOf(pid_t pid)
+{
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::vector<fs::path> jobFolders()
+{
+    std::vector<fs::path> folders;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(kv::platform::HostConfig::tempDirectory(), ec))
+        folders.push_back(entry.path());
+    return folders;
+}
+
+bool temporaryEmpty() { return jobFolders().empty(); }
+
+class SpoolingJobTest : public kv::test::SpoolerTest {
+protected:
+    fs::path job(const std::string& name) const { return m_root.path() / name; }
+};
+
+TEST_F(SpoolingJobTest, AReversedJobPrintsItsPagesLastFirstWithTheirFonts)
+{
+    ASSERT_EQ(runHere({"--pages", "5", "--output", job("straight.pxl").string()}), 0);
+    std::string err;
+    ASSERT_EQ(runHere({"--pages", "5", "--reverse", "--output", job("reversed.pxl").string()}, &err), 0) << err;
+    std::vector<int> straight = pageMarks(job("straight.pxl"));
+    const std::vector<int> reversed = pageMarks(job("reversed.pxl"));
+    ASSERT_EQ(straight.size(), 5u);
+    EXPECT_NE(straight.front(), straight[1]);
+    std::reverse(straight.begin(), straight.end());
+    EXPECT_EQ(reversed, straight);
+    EXPECT_TRUE(temporaryEmpty());
+}
+
+// Five pages padded to eight, two to a side on both sides of two sheets.
+TEST_F(SpoolingJobTest, ABookletPrintsTwoPagesToASideOnBothSides)
+{
+    for (const std::vector<std::string>& extra :
+        {std::vector<std::string> {}, {"--booklet-right-to-left"}, {"--booklet-inner-first"}}) {
+        std::vector<std::string> args = {"--pages", "5", "--booklet", "--output", job("booklet.pxl").string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::string err;
+        ASSERT_EQ(runHere(args, &err), 0) << err;
+        const std::vector<int> sides = pageMarks(job("booklet.pxl"));
+        EXPECT_EQ(sides.size(), 4u);
+        EXPECT_NE(kv::test::fileBytes(job("booklet.pxl")).find("@PJL SET DUPLEX=ON"), std::string::npos);
+        EXPECT_TRUE(temporaryEmpty());
+    }
+    std::string err;
+    EXPECT_EQ(runHere({"--booklet-inner-first"}, &err), 2);
+    EXPECT_EQ(err, "kvprint: the --booklet- options need --booklet\n");
+}
+
+// A job that fails while it spools (its output cannot take the bytes) leaves
+// no spool file behind.
+TEST_F(SpoolingJobTest, AFailedJobLeavesNoSpoolFiles)
+{
+    EXPECT_NE(runHere({"--pages", "3", "--reverse", "--output", "/dev/full"}), 0);
+    EXPECT_TRUE(temporaryEmpty());
+}
+
+TEST_F(SpoolingJobTest, TwoReversedJobsAtOnceEachPrintTheirOwnPages)
+{
+    const pid_t first = startKvprint({"--pages", "6", "--reverse", "--output", job("a.pxl").string()});
+    const pid_t second = startKvprint({"--pages", "3", "--reverse", "--output", job("b.pxl").string()});
+    ASSERT_EQ(exitOf(first), 0);
+    ASSERT_EQ(exitOf(second), 0);
+    ASSERT_EQ(runHere({"--pages", "6", "--output", job("plain.pxl").string()}), 0);
+    std::vector<int> plain = pageMarks(job("plain.pxl"));
+    ASSERT_EQ(plain.size(), 6u);
+    const std::vector<int> firstThree(plain.rbegin() + 3, plain.rend());
+    std::reverse(plain.begin(), plain.end());
+    EXPECT_EQ(pageMarks(job("a.pxl")), plain);
+    EXPECT_EQ(pageMarks(job("b.pxl")), firstThree);
+    EXPECT_TRUE(temporaryEmpty());
+}
+
+// A job killed while it spools cannot clean up; the next job removes its
+// folder.
+TEST_F(SpoolingJobTest, TheNextJobRemovesTheSpoolOfAKilledJob)
+{
+    const pid_t pid = startKvprint({"--pages", "2000", "--reverse", "--output", job("long.pxl").string()});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    bool spooling = false;
+    while (!spooling && std::chrono::steady_clock::now() < deadline) {
+        std::error_code ec;
+        for (const fs::path& folder : jobFolders())
+            for (const auto& file : fs::directory_iterator(folder, ec))
+                spooling = spooling || file.path().extension() == ".rpg";
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::kill(pid, SIGKILL);
+    (void)exitOf(pid);
+    ASSERT_TRUE(spooling);
+    const std::vector<fs::path> left = jobFolders();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].filename().string().rfind("kvspool." + std::to_string(pid) + ".", 0), 0u) << left[0];
+
+    ASSERT_EQ(runHere({"--pages", "1", "--output", job("next.pxl").string()}), 0);
+    EXPECT_TRUE(temporaryEmpty());
+}
+
+}  // namespace spooljob
