@@ -5,7 +5,8 @@
 // generator's buffer-sized writes and of making the pages' commands. A
 // text-heavy 20-page document (about 3000 characters a page, its fonts
 // downloaded once) and the sample's image page go through the printer too,
-// so that a text page can be set against a vector page.
+// so that a text page can be set against a vector page; and a text file
+// the way `kvprint --text` prints it.
 #include "bench/JobContextRun.h"
 #include "bench/MemoryChannel.h"
 #include "engine/attributes/AttributeKeys.h"
@@ -35,6 +36,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -237,6 +239,50 @@ void BM_PclXlDocumentThroughJobContext(benchmark::State& state)
         });
 }
 BENCHMARK(BM_PclXlDocumentThroughJobContext)->Unit(benchmark::kMicrosecond);
+
+// `pages` pages of `linesPerPage` lines of the sample prose, about 75
+// characters a line, as a plain text file has them: each page ends with a
+// form feed.
+std::string proseLines(int pages, int linesPerPage)
+{
+    const std::string prose = kvprint::sampleProse(1, static_cast<size_t>(pages) * linesPerPage * 90);
+    std::string text;
+    size_t at = 0;
+    for (int page = 0; page < pages; ++page) {
+        for (int line = 0; line < linesPerPage; ++line) {
+            size_t end = std::min(prose.size(), at + 75);
+            while (end < prose.size() && prose[end] != ' ')
+                ++end;
+            std::string part = prose.substr(at, end - at);
+            std::replace(part.begin(), part.end(), '\n', ' ');
+            text += part + '\n';
+            at = end + 1;
+        }
+        text += '\f';
+    }
+    return text;
+}
+
+// A text file's path as `kvprint --text` takes it: the job context, the
+// text laid out page by page, each line's text command, the PCL XL
+// generator, into memory. 20 pages of 60 lines; reports the time a page
+// and the characters a second.
+void BM_KvprintTextThroughJobContext(benchmark::State& state)
+{
+    constexpr int kLinesPerPage = 60;
+    static const std::string text = proseLines(kPages, kLinesPerPage);
+    const size_t characters = kvprint::decodeUtf8(text).size();
+    bench::runThroughJobContext(
+        state, new MemoryJobHost, u"Bench Q80", u"KV Quillmark Q30/Q80", kPages, [](GJobContext& context) {
+            return [&context] { return kvprint::printTextJob(context, u"memory", u"Text", text); };
+        });
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["page time"] =
+        benchmark::Counter(iterations * kPages, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["chars/s"] =
+        benchmark::Counter(iterations * static_cast<double>(characters), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_KvprintTextThroughJobContext)->Unit(benchmark::kMicrosecond);
 
 // Making the commands of the document's pages alone, which the job context
 // run above includes.

@@ -45,8 +45,9 @@ bool GAttributeComposite::isEquivalent(const MPersistentObject* other) const
 {
     if (other == this) return true;
     if (other == nullptr || other->isA() != isA() || other->key() != key()) return false;
-    const auto* composite = dynamic_cast<const GAttributeComposite*>(other);
-    if (composite == nullptr || composite->entries() != entries()) return false;
+    // Of this very class, so a composite too.
+    const auto* composite = static_cast<const GAttributeComposite*>(other);
+    if (composite->entries() != entries()) return false;
     for (uint32_t i = 0; i < m_children.length(); ++i) {
         if (m_children.at(i).get()->isDifferent(composite->m_children.at(i).get())) return false;
     }
@@ -56,7 +57,9 @@ bool GAttributeComposite::isEquivalent(const MPersistentObject* other) const
 void GAttributeComposite::insert(MPersistentObject* object)
 {
     if (object == nullptr) return;
-    if (!object->isKindOf(ClassID::GAttribute) || !isAttribute(object)) {
+    // The class IDs follow the C++ bases, so the kind alone tells an
+    // attribute, without a cast that compares type names across libraries.
+    if (!object->isKindOf(ClassID::GAttribute)) {
         discard(object);
         return;
     }

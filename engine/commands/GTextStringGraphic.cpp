@@ -115,15 +115,17 @@ std::unique_ptr<T> copiedTextMember(const std::unique_ptr<T>& member)
 
 // The escapement array of one axis over `count` positions, null when no
 // neighbouring pair differs along it.
-GElementBlock* positionDifferences(const GPoint* positions, uint16_t count, int16_t (GPoint::*axis)() const)
+template <class Axis>
+GElementBlock* positionDifferences(const GPoint* positions, uint16_t count, Axis axis)
 {
     bool changes = false;
     for (uint16_t i = 0; i + 1 < count && !changes; ++i)
-        changes = (positions[i + 1].*axis)() != (positions[i].*axis)();
+        changes = axis(positions[i + 1]) != axis(positions[i]);
     if (!changes) return nullptr;
     auto* block = new GElementBlock(GElementBlock::eWidth_Word, count);
+    int16_t* values = block->values();
     for (uint16_t i = 0; i + 1 < count; ++i)
-        block->values()[i] = static_cast<int16_t>((positions[i + 1].*axis)() - (positions[i].*axis)());
+        values[i] = static_cast<int16_t>(axis(positions[i + 1]) - axis(positions[i]));
     return block;
 }
 
@@ -163,8 +165,9 @@ GTextStringGraphic::GTextStringGraphic(GFont* font, uint16_t* codes, int32_t cod
         m_x = positions[0].x();
         m_y = positions[0].y();
     }
-    m_escapements = std::make_unique<GTextEscapements>(
-        positionDifferences(positions, count, &GPoint::x), positionDifferences(positions, count, &GPoint::y), count);
+    m_escapements =
+        std::make_unique<GTextEscapements>(positionDifferences(positions, count, [](const GPoint& p) { return p.x(); }),
+            positionDifferences(positions, count, [](const GPoint& p) { return p.y(); }), count);
 }
 
 GTextStringGraphic::GTextStringGraphic(GFont* font, int32_t encoding, const void* text, const int16_t* widths,

@@ -237,8 +237,9 @@ MHandle<GCommand> GPeripheral::processComposite(const MHandle<GCommand>& composi
         composite->isA() == ClassID::GCommandCompositeOnDisk ? dynamic_cast<MNullIterator*>(children.get()) : nullptr;
     while (children && ++*children && isEnabled()) {
         MHandle<MPersistentObject> child = onDisk ? onDisk->handle() : MHandle<MPersistentObject>(children->key());
-        auto* command = dynamic_cast<GCommand*>(child.get());
-        if (command == nullptr) continue;
+        // The class IDs follow the C++ bases: the kind tells a command.
+        if (!child || !child->isKindOf(ClassID::GCommand)) continue;
+        auto* command = static_cast<GCommand*>(child.get());
         MHandle<GCommand> result(process(command));
         if (!result) continue;
         // The job fails at the child that failed: its error is the answer.
@@ -255,8 +256,8 @@ MHandle<GCommand> GPeripheral::processComposite(const MHandle<GCommand>& composi
 
 void GPeripheral::updateState(MPersistentObject* object)
 {
-    auto* attribute = dynamic_cast<GAttribute*>(object);
-    if (attribute == nullptr) return;
+    if (object == nullptr || !object->isKindOf(ClassID::GAttribute)) return;
+    auto* attribute = static_cast<GAttribute*>(object);
     GState* target = stateComposite(attribute->key());
     if (target != nullptr) target->merge(attribute);
 }
@@ -266,7 +267,9 @@ void GPeripheral::sendState(const int32_t& key)
     GState* sub = stateComposite(key);
     if (sub == nullptr) return;
     if (key == eAttr_GraphicState) {
-        auto* transform = dynamic_cast<GAttribute*>(sub->findByClassID(ClassID::GTransformAttribute));
+        MPersistentObject* found = sub->findByClassID(ClassID::GTransformAttribute);
+        auto* transform =
+            found != nullptr && found->isKindOf(ClassID::GAttribute) ? static_cast<GAttribute*>(found) : nullptr;
         if (transform != nullptr && transform->isChanged()) {
             (void)transform->sendTo(this);
             sub->markAllChanged();

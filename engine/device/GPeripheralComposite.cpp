@@ -16,7 +16,13 @@ namespace {
 
 KV_REGISTER_CLASS(GPeripheralComposite);
 
-GPeripheral* asPeripheral(MPersistentObject* object) { return dynamic_cast<GPeripheral*>(object); }
+// The class IDs follow the C++ bases, so the kind tells a peripheral without
+// a cast that compares type names across libraries; every command asks each
+// link of the chain.
+GPeripheral* asPeripheral(MPersistentObject* object)
+{
+    return object != nullptr && object->isKindOf(ClassID::GPeripheral) ? static_cast<GPeripheral*>(object) : nullptr;
+}
 
 bool endsPass(const GCommand* command)
 {

@@ -887,7 +887,13 @@ void GJobContext::setDocumentPending(const RWWString& documentName, const RWWStr
     m_documentStartPending = 1;
 }
 
-GPeripheral* GJobContext::model() const { return dynamic_cast<GPeripheral*>(deviceModel()); }
+// Asked for every command: the class IDs follow the C++ bases, so the kind
+// tells a peripheral without a cast that compares type names.
+GPeripheral* GJobContext::model() const
+{
+    MPersistentObject* model = deviceModel();
+    return model != nullptr && model->isKindOf(ClassID::GPeripheral) ? static_cast<GPeripheral*>(model) : nullptr;
+}
 
 MPersistentObject* GJobContext::settingsEntry(int32_t key) { return entryIn(ensureSettings(), key); }
 

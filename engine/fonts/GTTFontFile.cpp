@@ -197,6 +197,11 @@ int32_t GTTFontFile::verticalMetrics(int32_t fontId, uint16_t glyph, uint16_t& a
     return locked([&](GTTFontSource& s) { return s.verticalMetrics(fontId, glyph, advance, sideBearing); });
 }
 
+uint32_t GTTFontFile::sourceVersion() const
+{
+    return locked([](GTTFontSource& s) { return s.version(); });
+}
+
 void GTTFontFile::markForSave(uint32_t context)
 {
     if (m_source == nullptr) return;

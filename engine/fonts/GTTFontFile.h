@@ -52,6 +52,8 @@ public:
     void markForSave(uint32_t context);
 
     GTTFontSource* source() const { return m_source; }
+    // The source's cache version; 0 without a source.
+    uint32_t sourceVersion() const;
     bool isEquivalent(const MPersistentObject* other) const override;
 
     static uint32_t version() { return 1; }

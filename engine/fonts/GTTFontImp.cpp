@@ -73,13 +73,39 @@ int32_t GTTFontImp::prepareGlyphRange(int32_t mode, int32_t characterSet)
     return answer;
 }
 
+// Preparing a code again would only find its glyph in the source's caches,
+// so a code is prepared once; one that failed is tried again.
 int32_t GTTFontImp::prepareTextGlyphs(const GTextString& text, int32_t mode)
 {
     if ((mode & 2) == 0) return 1;
+    if (!m_fontFile) return text.length() == 0 ? 1 : 0;
+    PreparedCodes& prepared = preparedCodes(text.encoding());
     int32_t answer = 1;
-    for (uint16_t i = 0; i < text.length(); ++i)
-        if (cacheGlyph(text.charAt(i), text.encoding()) == 0) answer = 0;
+    for (uint16_t i = 0; i < text.length(); ++i) {
+        const uint16_t code = text.charAt(i);
+        if (prepared.has(code)) continue;
+        if (cacheGlyph(code, text.encoding()) == 0)
+            answer = 0;
+        else
+            prepared.add(code);
+    }
+    m_preparedVersion = m_fontFile->sourceVersion();
     return answer;
+}
+
+GTTFontImp::PreparedCodes& GTTFontImp::preparedCodes(int32_t characterSet)
+{
+    const uint32_t version = m_fontFile->sourceVersion();
+    if (version != m_preparedVersion) {
+        m_prepared.clear();
+        m_preparedVersion = version;
+    }
+    for (PreparedCodes& codes : m_prepared)
+        if (codes.characterSet == characterSet) return codes;
+    PreparedCodes& codes = m_prepared.emplace_back();
+    codes.characterSet = characterSet;
+    codes.bits = std::make_unique<uint64_t[]>(0x10000 / 64);
+    return codes;
 }
 
 uint32_t GTTFontImp::readTable(uint32_t index, int32_t cacheFlag, GByteBlock*& block)

@@ -1,7 +1,9 @@
 #pragma once
 #include "engine/fonts/GBitmapFontImp.h"
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 class GTTFontFile;
 
@@ -58,7 +60,23 @@ private:
     template <class Source>
     void restoreFields(Source& source);
 
+    // The codes of one character set whose glyphs this body prepared.
+    struct PreparedCodes {
+        int32_t characterSet = 0;
+        std::unique_ptr<uint64_t[]> bits;  // a bit per code
+
+        bool has(uint16_t code) const { return (bits[code >> 6] >> (code & 63) & 1) != 0; }
+        void add(uint16_t code) { bits[code >> 6] |= uint64_t {1} << (code & 63); }
+    };
+    // The prepared codes of the set; forgets every set first when another
+    // user changed the source's caches since this body last prepared.
+    PreparedCodes& preparedCodes(int32_t characterSet);
+
     std::unique_ptr<GTTFontFile> m_fontFile;
+    // Prepared codes stay valid while the source's cache version is the one
+    // this body left it at.
+    std::vector<PreparedCodes> m_prepared;
+    uint32_t m_preparedVersion = 0;
 };
 
 extern template class MPersistentClass<GTTFontImp, GBitmapFontImp, ClassID::GTTFontImp>;

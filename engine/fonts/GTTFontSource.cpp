@@ -339,30 +339,95 @@ int32_t GTTFontSource::selectCmapSubtable(const uint8_t* cmap, uint32_t length, 
     return 1;
 }
 
+// The glyphs of one character set and direction.
+struct GTTFontSource::CodeMap {
+    static constexpr uint32_t kCodes = 0x10000;
+
+    int32_t characterSet = 0;
+    int32_t vertical = 0;
+    // The glyph-index set: codes below this limit are glyphs themselves.
+    bool limitRead = false;
+    uint32_t ownGlyphs = 0;
+    // The 'cmap' record and the OS/2 values the codes are converted by.
+    bool chosen = false;
+    uint32_t offset = 0;
+    uint16_t platform = 0;
+    uint16_t encoding = 0;
+    uint16_t os2High = 0;  // the high bits of the first character
+    uint16_t os2LastChar = 0;
+
+    std::unique_ptr<uint16_t[]> glyphs;
+    std::unique_ptr<uint64_t[]> known;  // a bit per code
+
+    bool has(uint16_t code) const { return known && (known[code >> 6] >> (code & 63) & 1) != 0; }
+    void keep(uint16_t code, uint16_t glyph)
+    {
+        if (!glyphs) {
+            glyphs = std::make_unique<uint16_t[]>(kCodes);
+            known = std::make_unique<uint64_t[]>(kCodes / 64);
+        }
+        glyphs[code] = glyph;
+        known[code >> 6] |= uint64_t {1} << (code & 63);
+    }
+};
+
+GTTFontSource::CodeMap& GTTFontSource::codeMap(int32_t characterSet, int32_t vertical)
+{
+    for (const std::unique_ptr<CodeMap>& map : m_codeMaps)
+        if (map->characterSet == characterSet && map->vertical == vertical) return *map;
+    auto map = std::make_unique<CodeMap>();
+    map->characterSet = characterSet;
+    map->vertical = vertical;
+    return *m_codeMaps.emplace_back(std::move(map));
+}
+
 uint16_t GTTFontSource::glyphIndex(int32_t fontId, int32_t vertical, uint16_t code, int32_t characterSet)
 {
+    CodeMap& map = codeMap(characterSet, vertical != 0 ? 1 : 0);
+    if (map.has(code)) return map.glyphs[code];
+    uint16_t glyph = 0;
+    if (lookUpGlyph(fontId, map, code, glyph)) map.keep(code, glyph);
+    return glyph;
+}
+
+bool GTTFontSource::lookUpGlyph(int32_t fontId, CodeMap& map, uint16_t code, uint16_t& glyph)
+{
+    const int32_t characterSet = map.characterSet;
     GByteBlock* read = nullptr;
     if (characterSet == kCharSetGlyphIndex) {
-        const uint32_t length = readTable(fontId, eTable_maxp, 1, read);
-        std::unique_ptr<GByteBlock> maxp(read);
-        if (length < 6) return code;
-        if (code < bytesOf(maxp.get()).u16(4)) return code;
+        if (!map.limitRead) {
+            // Without a whole 'maxp' every code is a glyph.
+            const uint32_t length = readTable(fontId, eTable_maxp, 1, read);
+            std::unique_ptr<GByteBlock> maxp(read);
+            map.ownGlyphs = length < 6 ? CodeMap::kCodes : bytesOf(maxp.get()).u16(4);
+            map.limitRead = true;
+        }
+        if (code < map.ownGlyphs) {
+            glyph = code;
+            return true;
+        }
     }
     (void)readTable(fontId, eTable_OS2, 1, read);
     std::unique_ptr<GByteBlock> os2(read);
     (void)readTable(fontId, eTable_cmap, 1, read);
     std::unique_ptr<GByteBlock> cmap(read);
-    if (!os2 || os2->size() == 0 || !cmap || cmap->size() == 0) return 0;
-    uint32_t offset = 0;
-    uint16_t format = 0, platform = 0, encoding = 0;
-    if (selectCmapSubtable(cmap->data(), cmap->size(), characterSet, offset, format, platform, encoding) == 0) return 0;
-    const Bytes os2Bytes = bytesOf(os2.get());
-    const uint16_t high = os2Bytes.u16(64) & 0xF000;
+    if (!os2 || os2->size() == 0 || !cmap || cmap->size() == 0) return false;
+    if (!map.chosen) {
+        uint16_t format = 0;
+        if (selectCmapSubtable(
+                cmap->data(), cmap->size(), characterSet, map.offset, format, map.platform, map.encoding) == 0)
+            return false;
+        const Bytes os2Bytes = bytesOf(os2.get());
+        map.os2High = os2Bytes.u16(64) & 0xF000;
+        map.os2LastChar = os2Bytes.u16(66);
+        map.chosen = true;
+    }
+    const uint16_t high = map.os2High;
     GUnicodeConverter* converter = UnicodeConverter();
     auto toUnicode = [&](uint16_t value) {
         return converter != nullptr ? converter->toUnicode(value, characterSet) : value;
     };
-    if (platform == 3 && encoding == 1) {
+    if (map.platform == 3 && map.encoding == 1) {
         if (characterSet != kCharSetUnicode && characterSet != kCharSetSymbol) {
             if (high == 0xF000) {
                 if (code < 256) code = static_cast<uint16_t>(code | 0xF000);
@@ -370,15 +435,15 @@ uint16_t GTTFontSource::glyphIndex(int32_t fontId, int32_t vertical, uint16_t co
                 code = toUnicode(code);
             }
         }
-    } else if (platform == 3 && encoding == 0) {
+    } else if (map.platform == 3 && map.encoding == 0) {
         if (high != 0) {
             if (code < 256) code = static_cast<uint16_t>(code | high);
-        } else if (os2Bytes.u16(66) > 255 && characterSet != kCharSetUnicode) {
+        } else if (map.os2LastChar > 255 && characterSet != kCharSetUnicode) {
             code = toUnicode(code);
         }
     } else if (characterSet == kCharSetUnicode) {
         int32_t target = 0;
-        switch (encoding) {
+        switch (map.encoding) {
         case 2:
             target = 17;
             break;
@@ -395,23 +460,22 @@ uint16_t GTTFontSource::glyphIndex(int32_t fontId, int32_t vertical, uint16_t co
             target = 22;
             break;
         default:
-            return 0;
+            return true;  // glyph 0
         }
         if (converter != nullptr) code = converter->fromUnicode(code, target);
     }
-    const uint16_t glyph = TrueTypeTables::lookupCmap(bytesOf(cmap.get()), offset, code);
-    if (vertical == 0) return glyph;
+    glyph = TrueTypeTables::lookupCmap(bytesOf(cmap.get()), map.offset, code);
+    if (map.vertical == 0) return true;
     if (indexedTableLength(fontId, eTable_mort) != 0) {
         (void)readTable(fontId, eTable_mort, 1, read);
         std::unique_ptr<GByteBlock> mort(read);
-        return TrueTypeTables::mortVertical(bytesOf(mort.get()), glyph);
-    }
-    if (indexedTableLength(fontId, eTable_GSUB) != 0) {
+        glyph = TrueTypeTables::mortVertical(bytesOf(mort.get()), glyph);
+    } else if (indexedTableLength(fontId, eTable_GSUB) != 0) {
         (void)readTable(fontId, eTable_GSUB, 1, read);
         std::unique_ptr<GByteBlock> gsub(read);
-        return TrueTypeTables::gsubVertical(bytesOf(gsub.get()), glyph);
+        glyph = TrueTypeTables::gsubVertical(bytesOf(gsub.get()), glyph);
     }
-    return glyph;
+    return true;
 }
 
 void GTTFontSource::cacheGlyph(uint16_t glyph, GByteBlock* data, GByteBlock* metrics)

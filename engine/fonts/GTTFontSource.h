@@ -113,6 +113,9 @@ public:
     int32_t descender(int32_t fontId, int16_t& value);
     int32_t horizontalMetrics(int32_t fontId, uint16_t glyph, uint16_t& advance, int16_t& sideBearing);
     int32_t verticalMetrics(int32_t fontId, uint16_t glyph, uint16_t& advance, int16_t& sideBearing);
+    // The glyph of a code, kept per character set and direction once found:
+    // the 'cmap' record and the OS/2 values are chosen at the first lookup
+    // that needs them, and each code is looked up in the tables once.
     uint16_t glyphIndex(int32_t fontId, int32_t vertical, uint16_t code, int32_t characterSet);
     // Stores a glyph-cache node of the blocks (either may be null; the cache
     // takes them) and raises the version when the cache grew.
@@ -158,6 +161,12 @@ private:
     template <class Source>
     void restoreFields(Source& source);
 
+    struct CodeMap;
+    CodeMap& codeMap(int32_t characterSet, int32_t vertical);
+    // Looks the code up in the tables; false when a table it needs could not
+    // be read, and the answer is then not kept.
+    bool lookUpGlyph(int32_t fontId, CodeMap& map, uint16_t code, uint16_t& glyph);
+
     void storeTable(uint32_t index, GByteBlock* block);
     int32_t readLocaFormat(int32_t fontId);
     int32_t readOnce(int32_t fontId, uint32_t index, uint32_t offset, int32_t& known, uint16_t& value);
@@ -189,6 +198,8 @@ private:
     int16_t m_useCount = 0;
     std::unique_ptr<GTTTableCache> m_tableCache;
     std::unique_ptr<GGlyphCache> m_glyphCache;
+    // Not stored: the font's bytes give them again.
+    std::vector<std::unique_ptr<CodeMap>> m_codeMaps;
 };
 
 extern template class MPersistentClass<GTTFontSource, MPersistentObject, ClassID::GTTFontSource>;

@@ -123,17 +123,6 @@ bool GTextString::isEquivalent(const MPersistentObject* other) const
     return size == 0 || std::memcmp(mine->bytes(), theirs->bytes(), size) == 0;
 }
 
-uint16_t GTextString::charAt(uint16_t i) const
-{
-    if (m_characters == nullptr || i >= m_characters->count() ||
-        m_charWidth != static_cast<int32_t>(m_characters->width()))
-        return 0;
-    // Read through a const block: the writable accessors answer null for
-    // borrowed characters.
-    const GElementBlock& block = *m_characters;
-    return m_charWidth == 1 ? block.bytes()[i] : block.words()[i];
-}
-
 const uint16_t* GTextString::wideChars() const
 {
     const bool wide = m_characters != nullptr && m_characters->width() == GElementBlock::eWidth_Word;

@@ -37,7 +37,14 @@ public:
     int32_t encoding() const { return m_encoding; }
     // Character i (below length): the unsigned byte for width 1, the code for
     // width 2, 0 for any other width.
-    uint16_t charAt(uint16_t i) const;
+    uint16_t charAt(uint16_t i) const
+    {
+        // Read through a const block: the writable accessors answer null for
+        // borrowed characters.
+        const GElementBlock* block = m_characters.get();
+        if (block == nullptr || i >= block->count() || m_charWidth != static_cast<int32_t>(block->width())) return 0;
+        return m_charWidth == 1 ? block->bytes()[i] : block->words()[i];
+    }
     // The 16-bit codes; null without characters.
     const uint16_t* wideChars() const;
     void ownCharacters();

@@ -11,12 +11,12 @@ KV_REGISTER_CLASS(GState);
 void GState::insert(MPersistentObject* object)
 {
     if (object == nullptr) return;
-    auto* attribute = dynamic_cast<GAttribute*>(object);
-    if (attribute == nullptr) {
+    // The class IDs follow the C++ bases: the kind tells an attribute.
+    if (!object->isKindOf(ClassID::GAttribute)) {
         discard(object);
         return;
     }
-    place(attribute, true);
+    place(static_cast<GAttribute*>(object), true);
 }
 
 // Same family and key as this state: each child of the other is filed
@@ -27,7 +27,7 @@ void GState::insert(MPersistentObject* object)
 void GState::merge(GAttribute* other)
 {
     if (other == nullptr || other == this) return;
-    const auto* state = dynamic_cast<const GState*>(other);
+    const auto* state = other->isKindOf(ClassID::GState) ? static_cast<const GState*>(other) : nullptr;
     if (state == nullptr || other->classID() != classID() || other->key() != key()) {
         other->setChanged(1);
         place(other, false);

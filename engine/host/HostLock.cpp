@@ -1,28 +1,25 @@
 #include "engine/host/HostLock.h"
 
-#include "platform/threads/Sync.h"
-#include "platform/win/Handles.h"
-
 namespace kv::host {
-
-HostLock::HostLock() : m_semaphore(CreateSemaphoreA(nullptr, 1, 1, nullptr)) { }
-
-HostLock::~HostLock()
-{
-    if (m_semaphore) CloseHandle(m_semaphore);
-}
 
 int HostLock::unlock()
 {
-    if (!m_semaphore) return -1;
-    // The semaphore is at its maximum when nobody holds the lock.
-    return ReleaseSemaphore(m_semaphore, 1, nullptr) ? 0 : -2;
+    const uint32_t previous = m_word.exchange(eState_Free, std::memory_order_release);
+    if (previous == eState_Free) return -2;
+    if (previous == eState_Contended) m_word.notify_one();
+    return 0;
 }
 
 int HostLock::lock()
 {
-    if (!m_semaphore) return -1;
-    return WaitForSingleObject(m_semaphore, INFINITE) == WAIT_OBJECT_0 ? 0 : -1;
+    uint32_t expected = eState_Free;
+    if (m_word.compare_exchange_strong(expected, eState_Held, std::memory_order_acquire, std::memory_order_relaxed))
+        return 0;
+    // A thread that takes the lock here cannot tell whether others still
+    // sleep, so it keeps the word contended and its release wakes one.
+    while (m_word.exchange(eState_Contended, std::memory_order_acquire) != eState_Free)
+        m_word.wait(eState_Contended, std::memory_order_relaxed);
+    return 0;
 }
 
 }  // namespace kv::host

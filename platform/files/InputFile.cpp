@@ -23,12 +23,13 @@ InputBytes faulted(InputFault fault, size_t limit, int error = 0)
 }
 
 // Reads to the end of `fd`, taking no more than `maxBytes`; `expected` sizes
-// the first allocation.
+// the first allocation, with room for the last chunk's read past the end so
+// that a file of the expected size is never moved.
 InputBytes readToEnd(int fd, size_t maxBytes, size_t expected)
 {
     InputBytes result;
     result.limit = maxBytes;
-    result.bytes.reserve(std::min(expected, maxBytes));
+    result.bytes.reserve(std::min(expected, maxBytes) + kChunk);
     while (true) {
         // One byte past the limit tells a content of exactly the limit from a
         // larger one.

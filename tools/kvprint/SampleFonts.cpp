@@ -19,7 +19,6 @@ namespace {
 constexpr uint32_t kTagHhea = 0x68686561;  // 'hhea'
 constexpr uint16_t kFirstCharacter = 0x20;
 constexpr uint16_t kLastCharacter = 0xFFFD;
-constexpr int32_t kUnknownAdvance = -1;
 
 struct FamilyFiles {
     const char* faceName;
@@ -48,7 +47,8 @@ int styleIndex(bool bold, bool italic) { return (bold ? 1 : 0) + (italic ? 2 : 0
 }  // namespace
 
 // What kvprint knows of one font file, for the whole process: its font ID,
-// vertical metrics in design units, and the advances measured so far.
+// vertical metrics in design units, and the advances measured so far (in
+// 1/65536 of the em).
 struct SampleFonts::Face {
     std::string path;
     int32_t fontId = 0;
@@ -56,7 +56,7 @@ struct SampleFonts::Face {
     int32_t ascender = 1901;
     int32_t descender = 483;
     int32_t lineGap = 0;
-    std::vector<int32_t> advances = std::vector<int32_t>(0x10000, kUnknownAdvance);
+    std::vector<uint32_t> advances = std::vector<uint32_t>(0x10000, kUnmeasured);
     std::vector<int8_t> present = std::vector<int8_t>(0x10000, -1);
 };
 
@@ -184,19 +184,27 @@ GTTFont& SampleFonts::prototype(const FontStyle& style, int16_t emPixels)
 
 GTTFont* SampleFonts::font(const FontStyle& style, int16_t emPixels) { return new GTTFont(prototype(style, emPixels)); }
 
-uint32_t SampleFonts::advance(const FontStyle& style, char16_t code)
+uint32_t SampleFonts::advance(const FontStyle& style, char16_t code) { return advances(style)(code); }
+
+SampleFonts::Advances SampleFonts::advances(const FontStyle& style)
+{
+    return Advances(*this, style, face(style).advances.data());
+}
+
+uint32_t SampleFonts::measure(const FontStyle& style, char16_t code)
 {
     Face& file = face(style);
-    int32_t& units = file.advances[code];
-    if (units == kUnknownAdvance) {
+    uint32_t& known = file.advances[code];
+    if (known == kUnmeasured) {
         GTTFont& font = prototype(style, static_cast<int16_t>(file.unitsPerEm));
         uint16_t advance = 0;
         int16_t sideBearing = 0;
-        units = font.horizontalMetrics(font.glyphIndex(code, kCharSetUnicode), advance, sideBearing) != 0
+        const int32_t units = font.horizontalMetrics(font.glyphIndex(code, kCharSetUnicode), advance, sideBearing) != 0
             ? advance
             : file.unitsPerEm / 2;
+        known = static_cast<uint32_t>((static_cast<uint64_t>(units) << 16) / static_cast<uint32_t>(file.unitsPerEm));
     }
-    return static_cast<uint32_t>((static_cast<uint64_t>(units) << 16) / static_cast<uint32_t>(file.unitsPerEm));
+    return known;
 }
 
 bool SampleFonts::hasGlyph(const FontStyle& style, char16_t code)

@@ -64,6 +64,29 @@ public:
     // The advance of a UTF-16 code in the style's face, in 1/65536 of the
     // em; a code the face lacks advances as its missing-glyph box.
     uint32_t advance(const FontStyle& style, char16_t code);
+
+    // The advances of one face as advance() answers them, found once for a
+    // run of text: each code is then a look in the face's table, measured
+    // the first time the process meets it. Valid while the fonts live.
+    class Advances {
+    public:
+        uint32_t operator()(char16_t code)
+        {
+            const uint32_t known = m_table[code];
+            return known != kUnmeasured ? known : m_fonts.measure(m_style, code);
+        }
+
+    private:
+        friend SampleFonts;
+        Advances(SampleFonts& fonts, const FontStyle& style, const uint32_t* table)
+            : m_fonts(fonts), m_style(style), m_table(table)
+        { }
+
+        SampleFonts& m_fonts;
+        FontStyle m_style;
+        const uint32_t* m_table;
+    };
+    Advances advances(const FontStyle& style);
     // Whether the face has a glyph for the code.
     bool hasGlyph(const FontStyle& style, char16_t code);
     // Baseline-to-baseline distance for the em size, in device pixels.
@@ -78,7 +101,11 @@ public:
     struct Face;
 
 private:
+    static constexpr uint32_t kUnmeasured = 0xFFFFFFFF;
+
     Face& face(const FontStyle& style);
+    // Measures the code's advance and keeps it in the face's table.
+    uint32_t measure(const FontStyle& style, char16_t code);
     GTTFont& prototype(const FontStyle& style, int16_t emPixels);
 
     GJobContext* m_owner;

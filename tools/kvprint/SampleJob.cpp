@@ -8,6 +8,9 @@
 #include "engine/foundation/MHandle.h"
 #include "tools/kvprint/SampleDocument.h"
 #include "tools/kvprint/TextDocument.h"
+#include "tools/kvprint/TextPager.h"
+
+#include <limits>
 
 namespace kvprint {
 
@@ -31,8 +34,9 @@ std::optional<JobFailure> printPages(GJobContext& context, const RWWString& outp
     context.setDocumentPending(title, outputName);
     if (!check(context.sendPendingDocumentStart(), "the document start")) return failure;
     for (int n = 0; n < pages && !failure; ++n) {
-        context.setPageStartPending();
         const std::unique_ptr<PageCommands> page = makePage(n);
+        if (!page) break;
+        context.setPageStartPending();
         for (const MHandle<GCommand>& command : page->commands()) {
             if (!check(context.sendDrawingCommand(command.get()), "a drawing command")) break;
         }
@@ -68,9 +72,11 @@ std::optional<JobFailure> printTextJob(
 {
     SampleFonts fonts(&context);
     TextSetter setter(fonts);
-    const TextDocument document(setter, utf8, letterFrame(&context));
-    if (pages != nullptr) *pages = document.pageCount();
-    return printPages(context, outputName, title, document.pageCount(), [&](int n) { return document.page(n); });
+    TextPager pager(setter, utf8, letterFrame(&context));
+    const std::optional<JobFailure> failure =
+        printPages(context, outputName, title, std::numeric_limits<int>::max(), [&](int) { return pager.nextPage(); });
+    if (pages != nullptr) *pages = pager.pagesMade();
+    return failure;
 }
 
 }  // namespace kvprint

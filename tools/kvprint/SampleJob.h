@@ -23,8 +23,9 @@ struct JobFailure {
 
 // Prints `pages` pages as one document named `title` through a registered
 // job context into the output its name gives; `makePage` makes page n's
-// commands (n from 0) when the page is printed. The document is ended after
-// a failure too, so that the output channel is given back.
+// commands (n from 0) when the page is printed, and a null page ends the
+// document before `pages`. The document is ended after a failure too, so
+// that the output channel is given back.
 std::optional<JobFailure> printPages(GJobContext& context, const RWWString& outputName, const std::u16string& title,
     int pages, const std::function<std::unique_ptr<PageCommands>(int)>& makePage);
 
@@ -32,8 +33,9 @@ std::optional<JobFailure> printPages(GJobContext& context, const RWWString& outp
 std::optional<JobFailure> printSampleJob(GJobContext& context, const RWWString& outputName, int pages);
 
 // Prints a UTF-8 text as pages of text in DejaVu Sans at 10 points, set in
-// the printable area of the context's Letter paper; `pages`, when given,
-// gets the number of pages.
+// the printable area of the context's Letter paper, laid out a page at a
+// time as the pages go out; `pages`, when given, gets the number of pages
+// made.
 std::optional<JobFailure> printTextJob(GJobContext& context, const RWWString& outputName, const std::u16string& title,
     std::string_view utf8, int* pages = nullptr);
 

@@ -1,6 +1,7 @@
 #include "tools/kvprint/TextDocument.h"
 
 #include "engine/commands/GTextGraphic.h"
+#include "tools/kvprint/TextPager.h"
 
 #include <algorithm>
 
@@ -9,7 +10,6 @@ namespace kvprint {
 namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
-constexpr size_t kTabColumns = 8;
 // Longest line handed to one text command, whatever the advances.
 constexpr size_t kMaxLineCharacters = 4096;
 
@@ -35,77 +35,78 @@ int sequenceLength(uint8_t lead, uint8_t& low, uint8_t& high)
 
 }  // namespace
 
+char16_t decodeUtf8At(std::string_view bytes, size_t& at)
+{
+    const auto lead = static_cast<uint8_t>(bytes[at]);
+    if (lead < 0x80) {
+        ++at;
+        return lead;
+    }
+    uint8_t low = 0, high = 0;
+    const int length = sequenceLength(lead, low, high);
+    uint32_t value = lead & (0x7F >> length);
+    size_t next = at + 1;
+    bool whole = length != 0;
+    // A sequence cut short by a byte that does not belong to it is one
+    // replacement; that byte starts afresh.
+    for (int k = 1; whole && k < length; ++k, ++next) {
+        const auto byte = next < bytes.size() ? static_cast<uint8_t>(bytes[next]) : 0;
+        if (next >= bytes.size() || byte < low || byte > high) {
+            whole = false;
+            break;
+        }
+        value = (value << 6) | (byte & 0x3F);
+        low = 0x80;
+        high = 0xBF;
+    }
+    at = next;
+    return whole && value <= 0xFFFF ? static_cast<char16_t>(value) : kReplacement;
+}
+
 std::u16string decodeUtf8(std::string_view bytes)
 {
     std::u16string codes;
     codes.reserve(bytes.size());
     size_t i = 0;
     if (bytes.substr(0, 3) == "\xEF\xBB\xBF") i = 3;
-    while (i < bytes.size()) {
-        const auto lead = static_cast<uint8_t>(bytes[i]);
-        if (lead < 0x80) {
-            codes.push_back(lead);
-            ++i;
-            continue;
-        }
-        uint8_t low = 0, high = 0;
-        const int length = sequenceLength(lead, low, high);
-        uint32_t value = lead & (0x7F >> length);
-        size_t next = i + 1;
-        bool whole = length != 0;
-        // A sequence cut short by a byte that does not belong to it is one
-        // replacement; that byte starts afresh.
-        for (int k = 1; whole && k < length; ++k, ++next) {
-            const auto byte = next < bytes.size() ? static_cast<uint8_t>(bytes[next]) : 0;
-            if (next >= bytes.size() || byte < low || byte > high) {
-                whole = false;
-                break;
-            }
-            value = (value << 6) | (byte & 0x3F);
-            low = 0x80;
-            high = 0xBF;
-        }
-        codes.push_back(whole && value <= 0xFFFF ? static_cast<char16_t>(value) : kReplacement);
-        i = next;
-    }
+    while (i < bytes.size())
+        codes.push_back(decodeUtf8At(bytes, i));
     return codes;
+}
+
+LineBreak breakLine(SampleFonts::Advances& advance, int16_t emPixels, std::u16string_view text, int32_t width)
+{
+    // A line fits when its advance, rounded to device pixels as the text
+    // commands place it, is no wider than `width`.
+    const uint64_t limit = (static_cast<uint64_t>(std::max(width, 1)) << 16) + 0x7FFF;
+    uint64_t sum = 0;  // in 1/65536 of a device pixel
+    size_t lastSpace = std::u16string_view::npos;
+    size_t i = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] == u' ') lastSpace = i;
+        const uint64_t next = sum + static_cast<uint64_t>(advance(text[i])) * emPixels;
+        if (i > 0 && (next > limit || i >= kMaxLineCharacters)) break;
+        sum = next;
+    }
+    if (i == text.size() || lastSpace == std::u16string_view::npos || lastSpace == 0) return {i, i};
+    size_t end = lastSpace;
+    while (end > 0 && text[end - 1] == u' ')
+        --end;
+    size_t next = lastSpace;
+    while (next < text.size() && text[next] == u' ')
+        ++next;
+    return {end, next};
 }
 
 std::vector<std::u16string> wrapText(
     TextSetter& setter, const FontStyle& style, int16_t emPixels, std::u16string_view text, int32_t width)
 {
     std::vector<std::u16string> lines;
-    SampleFonts& fonts = setter.fonts();
-    // A line fits when its advance, rounded to device pixels as the text
-    // commands place it, is no wider than `width`.
-    const uint64_t limit = (static_cast<uint64_t>(std::max(width, 1)) << 16) + 0x7FFF;
-    size_t start = 0;
-    while (start < text.size()) {
-        uint64_t sum = 0;  // in 1/65536 of a device pixel
-        size_t lastSpace = std::u16string_view::npos;
-        size_t i = start;
-        for (; i < text.size(); ++i) {
-            if (text[i] == u' ') lastSpace = i;
-            const uint64_t next = sum + static_cast<uint64_t>(fonts.advance(style, text[i])) * emPixels;
-            if (i > start && (next > limit || i - start >= kMaxLineCharacters)) break;
-            sum = next;
-        }
-        if (i == text.size()) {
-            lines.emplace_back(text.substr(start));
-            break;
-        }
-        if (lastSpace != std::u16string_view::npos && lastSpace > start) {
-            size_t end = lastSpace;
-            while (end > start && text[end - 1] == u' ')
-                --end;
-            lines.emplace_back(text.substr(start, end - start));
-            start = lastSpace;
-            while (start < text.size() && text[start] == u' ')
-                ++start;
-        } else {
-            lines.emplace_back(text.substr(start, i - start));
-            start = i;
-        }
+    SampleFonts::Advances advance = setter.fonts().advances(style);
+    for (size_t start = 0; start < text.size();) {
+        const LineBreak line = breakLine(advance, emPixels, text.substr(start), width);
+        lines.emplace_back(text.substr(start, line.end));
+        start += line.next;
     }
     return lines;
 }
@@ -142,66 +143,37 @@ std::string sampleProse(int pages, size_t charactersPerPage)
     return text;
 }
 
-TextDocument::TextDocument(
-    TextSetter& setter, std::string_view utf8, const PageFrame& frame, const FontStyle& style, int16_t emPixels)
-    : m_setter(setter),
-      m_frame(frame),
-      m_style(style),
-      m_em(emPixels),
-      m_lineHeight(std::max(1, setter.fonts().lineHeight(style, emPixels))),
-      m_linesPerPage(std::max(1, frame.height / m_lineHeight)),
-      m_pages(1)
+std::unique_ptr<PageCommands> textPage(TextSetter& setter, const FontStyle& style, int16_t emPixels,
+    const PageFrame& frame, const std::vector<std::u16string>& lines)
 {
-    const std::u16string text = decodeUtf8(utf8);
-    std::u16string line;
-    const auto endLine = [&] {
-        for (std::u16string& part :
-            line.empty() ? std::vector<std::u16string>(1) : wrapText(setter, style, emPixels, line, frame.width))
-            addLine(std::move(part));
-        line.clear();
-    };
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (c == u'\n' || c == u'\r') {
-            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-            endLine();
-        } else if (c == u'\f') {
-            if (!line.empty()) endLine();
-            ++m_pagesPending;
-        } else if (c == u'\t') {
-            line.append(kTabColumns - line.size() % kTabColumns, u' ');
-        } else if (c >= 0x20 && (c < 0x7F || c > 0x9F)) {
-            line.push_back(c);
+    class TextPage final : public PageCommands {
+    public:
+        TextPage(TextSetter& setter, const FontStyle& style, int16_t emPixels, const PageFrame& frame,
+            const std::vector<std::u16string>& lines)
+        {
+            const int32_t lineHeight = std::max(1, setter.fonts().lineHeight(style, emPixels));
+            int32_t baseline = frame.top + setter.fonts().ascent(style, emPixels);
+            for (const std::u16string& line : lines) {
+                if (!line.empty()) add(setter.run(style, emPixels, line, frame.left, baseline));
+                baseline += lineHeight;
+            }
         }
-    }
-    if (!line.empty()) endLine();
+    };
+    return std::make_unique<TextPage>(setter, style, emPixels, frame, lines);
 }
 
-void TextDocument::addLine(std::u16string line)
+TextDocument::TextDocument(
+    TextSetter& setter, std::string_view utf8, const PageFrame& frame, const FontStyle& style, int16_t emPixels)
+    : m_setter(setter), m_frame(frame), m_style(style), m_em(emPixels)
 {
-    // Each form feed before the line ends a page, as a printer ejects one.
-    if (m_pagesPending == 0 && static_cast<int>(m_pages.back().size()) >= m_linesPerPage) m_pagesPending = 1;
-    for (; m_pagesPending > 0; --m_pagesPending)
-        m_pages.emplace_back();
-    m_pages.back().push_back(std::move(line));
+    TextPager pager(setter, utf8, frame, style, emPixels);
+    while (const std::vector<std::u16string>* lines = pager.nextLines())
+        m_pages.push_back(*lines);
 }
 
 std::unique_ptr<PageCommands> TextDocument::page(int index) const
 {
-    class TextPage final : public PageCommands {
-    public:
-        TextPage(const TextDocument& document, const std::vector<std::u16string>& lines)
-        {
-            const int32_t ascent = document.m_setter.fonts().ascent(document.m_style, document.m_em);
-            int32_t baseline = document.m_frame.top + ascent;
-            for (const std::u16string& line : lines) {
-                if (!line.empty())
-                    add(document.m_setter.run(document.m_style, document.m_em, line, document.m_frame.left, baseline));
-                baseline += document.m_lineHeight;
-            }
-        }
-    };
-    return std::make_unique<TextPage>(*this, lines(index));
+    return textPage(m_setter, m_style, m_em, m_frame, lines(index));
 }
 
 }  // namespace kvprint

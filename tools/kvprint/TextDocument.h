@@ -24,6 +24,17 @@ struct PageFrame {
 // Multilingual Plane, which a 16-bit font code cannot name. A byte order
 // mark at the start is dropped.
 std::u16string decodeUtf8(std::string_view bytes);
+// The code of the sequence at `at` (below the end) by the same rules, the
+// byte order mark aside; `at` moves past the sequence.
+char16_t decodeUtf8At(std::string_view bytes, size_t& at);
+
+// Where the first line of `text` ends and where the next one starts, by the
+// rule wrapText follows; `advance` has the advances of the text's face.
+struct LineBreak {
+    size_t end;
+    size_t next;
+};
+LineBreak breakLine(SampleFonts::Advances& advance, int16_t emPixels, std::u16string_view text, int32_t width);
 
 // Breaks one line of text into lines no wider than `width`: at the last
 // space that fits (the spaces at the break are dropped), or inside a word
@@ -37,12 +48,18 @@ std::vector<std::u16string> wrapText(
 // arguments give the same text.
 std::string sampleProse(int pages, size_t charactersPerPage);
 
+// The commands of a page of `lines` set in the frame from its top, a line
+// height apart: one text command for each line that is not empty.
+[[nodiscard]] std::unique_ptr<PageCommands> textPage(TextSetter& setter, const FontStyle& style, int16_t emPixels,
+    const PageFrame& frame, const std::vector<std::u16string>& lines);
+
 // A UTF-8 text laid out as pages of text in one font: lines end at line
 // feeds (CR LF, LF or CR) and wrap at the frame's width; a tab advances to
 // the next multiple of eight characters; a form feed ends the page (one at
 // the very end adds no empty page); other control characters are not
 // printed. A page ends when the next line would not fit the frame's height.
-// An empty text is one empty page.
+// An empty text is one empty page. The whole text is laid out at once
+// (TextPager lays it out a page at a time).
 class TextDocument {
 public:
     TextDocument(TextSetter& setter, std::string_view utf8, const PageFrame& frame, const FontStyle& style = {},
@@ -56,15 +73,10 @@ public:
     [[nodiscard]] std::unique_ptr<PageCommands> page(int index) const;
 
 private:
-    void addLine(std::u16string line);
-
     TextSetter& m_setter;
     PageFrame m_frame;
     FontStyle m_style;
     int16_t m_em;
-    int32_t m_lineHeight;
-    int m_linesPerPage;
-    int m_pagesPending = 0;  // form feeds not yet followed by a line
     std::vector<std::vector<std::u16string>> m_pages;
 };
 

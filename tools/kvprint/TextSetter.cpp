@@ -24,9 +24,10 @@ int16_t clamped(int32_t value) { return static_cast<int16_t>(std::clamp<int32_t>
 
 int32_t TextSetter::width(const FontStyle& style, int16_t emPixels, std::u16string_view text)
 {
+    SampleFonts::Advances advance = m_fonts.advances(style);
     uint64_t sum = 0;
     for (const char16_t code : text)
-        sum += m_fonts.advance(style, code);
+        sum += advance(code);
     return pixelsOf(sum, emPixels);
 }
 
@@ -37,11 +38,12 @@ GTextGraphic* TextSetter::run(const FontStyle& style, int16_t emPixels, std::u16
     auto* codes = new uint16_t[count == 0 ? 1 : count];
     std::unique_ptr<GPoint[]> positions(new GPoint[count == 0 ? 1 : count]);
     positions[0] = GPoint(clamped(x), clamped(baseline));
+    SampleFonts::Advances advance = m_fonts.advances(style);
     uint64_t sum = 0;
     for (uint16_t i = 0; i < count; ++i) {
         codes[i] = text[i];
         positions[i] = GPoint(clamped(x + pixelsOf(sum, emPixels)), clamped(baseline));
-        sum += m_fonts.advance(style, text[i]);
+        sum += advance(text[i]);
     }
     const int32_t after = x + pixelsOf(sum, emPixels);
     if (end != nullptr) *end = after;

@@ -10,8 +10,10 @@
 #include "engine/fonts/GTTFontFile.h"
 #include "engine/fonts/GTTFontImp.h"
 #include "engine/fonts/GTTFontSource.h"
+#include "engine/fonts/GTextString.h"
 #include "engine/host/HostOSFactory.h"
 #include "engine/host/HostTTFilePool.h"
+#include "engine/host/HostTTFontSource.h"
 #include "engine/raster/GByteBlock.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWPersistence.h"
@@ -27,6 +29,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -200,6 +203,94 @@ TEST_F(FontTest, TrueTypeRangeGoesOnPastFailures)
     GByteBlock* block = nullptr;
     EXPECT_EQ(imp->fontFile()->cachedGlyphData(font.glyphIndex(0x7E, 3), block), 1);
     delete block;
+}
+
+// A pool of host sources that count the metrics queries, the last step of
+// preparing a glyph.
+class CountingPool final : public kv::host::HostTTFilePool {
+public:
+    class Source final : public kv::host::HostTTFontSource {
+    public:
+        Source(uint32_t key, int& queries) : HostTTFontSource(key), m_queries(queries) { }
+        int32_t platformGlyphMetrics(int32_t fontId, int32_t cacheFlag, uint32_t glyph, uint32_t code,
+            GByteBlock*& block, int32_t first, int32_t second, GFontInfo info) override
+        {
+            ++m_queries;
+            return HostTTFontSource::platformGlyphMetrics(fontId, cacheFlag, glyph, code, block, first, second, info);
+        }
+
+    private:
+        int& m_queries;
+    };
+
+    GTTFontFile* openSource(int32_t fontId) override
+    {
+        const auto key = static_cast<uint32_t>(fontId);
+        if (GTTFontSource* pooled = find(key, 0)) {
+            GTTFontFile* file = newFontFile(pooled);
+            (void)releaseSource(pooled);
+            return file;
+        }
+        auto* source = new Source(key, queries);
+        addRecord(std::make_unique<GTTPoolRecord>(key));
+        GTTFontFile* file = newFontFile(source);
+        (void)add(source);
+        return file;
+    }
+
+    int queries = 0;
+};
+
+GTextString wideText(std::u16string_view text)
+{
+    const std::vector<uint16_t> codes(text.begin(), text.end());
+    return GTextString(new GElementBlock(GElementBlock::eWidth_Word, static_cast<uint32_t>(codes.size()), codes.data()),
+        static_cast<uint16_t>(codes.size()), 2, 16);
+}
+
+TEST_F(FontTest, ABodyPreparesEachCodeOnceWhileTheSourceStaysAsItLeftIt)
+{
+    DestroyTTFilePool();
+    auto* pool = new CountingPool;
+    ASSERT_TRUE(InstallTTFilePool(pool));
+    const int32_t id = kv::test::dejaVuId();
+    GTTFont font(request(id));
+    const GTextString text = wideText(u"abca");
+    EXPECT_EQ(font.prepareTextGlyphs(text, 2), 1);
+    EXPECT_EQ(pool->queries, 3);
+    EXPECT_EQ(font.prepareTextGlyphs(text, 2), 1);
+    EXPECT_EQ(font.prepareTextGlyphs(wideText(u"cab"), 2), 1);
+    EXPECT_EQ(pool->queries, 3);
+    EXPECT_EQ(font.prepareTextGlyphs(wideText(u"abd"), 2), 1);
+    EXPECT_EQ(pool->queries, 4);
+
+    // Another body on the same source grows its caches: every code is
+    // prepared again, once, and answers as before.
+    GTTFont other(request(id));
+    EXPECT_EQ(other.prepareTextGlyphs(wideText(u"e"), 2), 1);
+    EXPECT_EQ(pool->queries, 5);
+    EXPECT_EQ(font.prepareTextGlyphs(text, 2), 1);
+    EXPECT_EQ(pool->queries, 8);
+    EXPECT_EQ(font.prepareTextGlyphs(text, 2), 1);
+    EXPECT_EQ(pool->queries, 8);
+    GByteBlock* block = nullptr;
+    EXPECT_EQ(static_cast<GTTFontImp*>(font.body())->fontFile()->cachedGlyphData(font.glyphIndex('a', 16), block), 1);
+    delete block;
+}
+
+TEST_F(FontTest, CodesAFontCannotPrepareAreTriedAgain)
+{
+    DestroyTTFilePool();
+    auto* pool = new CountingPool;
+    ASSERT_TRUE(InstallTTFilePool(pool));
+    GTTFont font(request(kv::test::generatedFontId("symbol.ttf")));
+    // With selector 0 the code stands for the glyph in the metrics query, and
+    // the font's 96 glyphs have none for 0x70.
+    const GTextString text = wideText(u"Ap");
+    EXPECT_EQ(font.prepareTextGlyphs(text, 2), 0);
+    const int first = pool->queries;
+    EXPECT_EQ(font.prepareTextGlyphs(text, 2), 0);
+    EXPECT_EQ(pool->queries, first + 1);
 }
 
 TEST_F(FontTest, VerticalFaceAnswersSubstitutes)

@@ -193,6 +193,68 @@ TEST_F(TrueTypeSourceTest, VerticalFaceTakesTheVertSubstitute)
     EXPECT_EQ(file->glyphIndex(id, 1, 'E', kUnicode), glyphA + 4);
 }
 
+// A source keeps the glyph of each code per character set and direction:
+// codes looked up in turn across sets and directions, twice, answer what a
+// source that never looked anything up answers.
+TEST_F(TrueTypeSourceTest, KeptGlyphsAnswerAsAFreshLookup)
+{
+    constexpr int32_t kAnsi = 0;
+    constexpr int32_t kGlyphs = 1;
+    const struct {
+        const char* font;  // null for DejaVu Sans
+        int32_t characterSet;
+        int32_t vertical;
+        uint16_t code;
+    } cases[] = {
+        {nullptr, kUnicode, 0, 'A'},
+        {nullptr, kAnsi, 0, 0xE9},
+        {nullptr, kUnicode, 0, 0xE9},
+        {nullptr, kAnsi, 0, 0x80},  // the euro sign in the ANSI set
+        {nullptr, kUnicode, 0, 0x80},
+        {nullptr, kGlyphs, 0, 0x24},
+        {nullptr, kGlyphs, 0, 0xFFF0},  // past the glyphs: through 'cmap'
+        {nullptr, kUnicode, 1, 'A'},
+        {nullptr, kUnicode, 0, 0xFFFF},
+        {"symbol.ttf", kSymbol, 0, 0x41},
+        {"symbol.ttf", kUnicode, 0, 0x41},
+        {"symbol.ttf", kSymbol, 0, 0xF041},
+        {"symbol.ttf", kAnsi, 0, 0x20},
+        {"symbol.ttf", kSymbol, 0, 0x141},
+        {"format2.ttf", kShiftJis, 0, 0x8145},
+        {"format2.ttf", kShiftJis, 0, 0x41},
+        {"format2.ttf", kUnicode, 0, 0x41},
+        {"format2.ttf", kShiftJis, 0, 0x81},
+        {"vertical.ttf", kUnicode, 1, 'A'},
+        {"vertical.ttf", kUnicode, 0, 'A'},
+        {"vertical.ttf", kUnicode, 1, 'C'},
+        {"vertical.ttf", kUnicode, 1, 'E'},
+        {"vertical.ttf", kAnsi, 1, 'A'},
+    };
+    auto idOf = [](const char* font) { return font ? kv::test::generatedFontId(font) : kv::test::dejaVuId(); };
+    std::map<int32_t, std::unique_ptr<GTTFontFile>> kept;
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << (c.font ? c.font : "DejaVu Sans") << " set " << c.characterSet
+                                            << " vertical " << c.vertical << " code " << c.code);
+            const int32_t id = idOf(c.font);
+            ASSERT_NE(id, 0);
+            HostTTFilePool fresh;
+            std::unique_ptr<GTTFontFile> once(fresh.openSource(id));
+            ASSERT_NE(once, nullptr);
+            auto& file = kept[id];
+            if (!file) file = open(id);
+            EXPECT_EQ(file->glyphIndex(id, c.vertical, c.code, c.characterSet),
+                once->glyphIndex(id, c.vertical, c.code, c.characterSet));
+        }
+    }
+    // The sets are apart: one code, two glyphs.
+    const int32_t symbol = idOf("symbol.ttf");
+    EXPECT_NE(kept[symbol]->glyphIndex(symbol, 0, 0x41, kSymbol), kept[symbol]->glyphIndex(symbol, 0, 0x141, kSymbol));
+    const int32_t vertical = idOf("vertical.ttf");
+    EXPECT_EQ(kept[vertical]->glyphIndex(vertical, 1, 'A', kUnicode),
+        kept[vertical]->glyphIndex(vertical, 0, 'A', kUnicode) + 1);
+}
+
 TEST_F(TrueTypeSourceTest, TablesBelowTheLimitAreCachedAndLargerOnesReadDirectly)
 {
     const int32_t id = kv::test::generatedFontId("vertical.ttf");

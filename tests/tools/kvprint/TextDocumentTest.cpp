@@ -1,6 +1,6 @@
 // Text set into pages: UTF-8 decoding with replacement of ill-formed input,
-// line wrapping by the fonts' advance widths, page breaks, and the text
-// commands a line becomes.
+// line wrapping by the fonts' advance widths, page breaks, pages laid out
+// one at a time, and the text commands a line becomes.
 #include "engine/commands/GTextStringGraphic.h"
 #include "engine/fonts/GFont.h"
 #include "engine/fonts/GTextEscapements.h"
@@ -8,6 +8,7 @@
 #include "tools/kvprint/SampleFonts.h"
 #include "tools/kvprint/SampleTextPages.h"
 #include "tools/kvprint/TextDocument.h"
+#include "tools/kvprint/TextPager.h"
 #include "tools/kvprint/TextSetter.h"
 
 #include <gtest/gtest.h>
@@ -194,6 +195,50 @@ TEST_F(TextDocumentTest, ALongTextWrapsIntoSeveralPagesWithNothingLost)
     EXPECT_EQ(a->x(), 100);
     EXPECT_EQ(a->y(), 200 + m_fonts.ascent(m_sans, m_em));
     EXPECT_EQ(b->y() - a->y(), m_fonts.lineHeight(m_sans, m_em));
+}
+
+// The pager hands out the pages as they are printed, each page's commands
+// made from its lines, and nothing once the text is done.
+TEST_F(TextDocumentTest, APagerGivesThePagesOneAtATimeThenNothing)
+{
+    const int32_t line = m_fonts.lineHeight(m_sans, m_em);
+    const PageFrame frame {0, 0, 4900, 2 * line};
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<std::vector<std::u16string>> pages;
+    } cases[] = {
+        {"empty text", "", {{}}},
+        {"blank pages between form feeds, none after the last", "a\n\nb\f\fc\n\f\f", {{u"a", u""}, {u"b"}, {}, {u"c"}}},
+        {"a full page and a form feed end one page", "a\nb\fc", {{u"a", u"b"}, {u"c"}}},
+        {"a form feed inside a line", "ab\fcd", {{u"ab"}, {u"cd"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvprint::TextPager pager(m_setter, c.text, frame, m_sans, m_em);
+        for (size_t n = 0; n < c.pages.size(); ++n) {
+            const std::vector<std::u16string>* lines = pager.nextLines();
+            ASSERT_NE(lines, nullptr) << "page " << n;
+            EXPECT_EQ(*lines, c.pages[n]) << "page " << n;
+            EXPECT_EQ(pager.pagesMade(), static_cast<int>(n + 1));
+        }
+        EXPECT_EQ(pager.nextLines(), nullptr);
+        EXPECT_EQ(pager.nextPage(), nullptr);
+        EXPECT_EQ(pager.pagesMade(), static_cast<int>(c.pages.size()));
+    }
+
+    // A page's commands: a text command for each line that is not empty.
+    kvprint::TextPager pager(m_setter, "one\n\nthree\nfour", frame, m_sans, m_em);
+    const auto first = pager.nextPage();
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->commands().size(), 1u);
+    const GTextStringGraphic* one = textOf(first->commands()[0].get());
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->textString()->length(), 3);
+    const auto second = pager.nextPage();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->commands().size(), 2u);
+    EXPECT_EQ(pager.nextPage(), nullptr);
 }
 
 TEST_F(TextDocumentTest, EveryCharacterOfTheSampleScriptsIsInItsFont)

@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# Speed of printing text, measured side by side on this machine as whole
+# processes: `kvprint --text` on a plain text file of PAGES pages of 60
+# lines against Ghostscript turning the same text, set in 10-point Helvetica
+# by a PostScript program, into PCL XL at 600 dpi (gs -sDEVICE=pxlcolor
+# -r600); then `kvprint --pages 1` against `--pages PAGES` for the sample
+# document. Each run is repeated RUNS times; the medians of wall time, CPU
+# time (user and system) and peak memory are given for 1 page and for PAGES
+# pages, and from them the cost of each further page. The machine's load is
+# given before and after.
+#
+#   scripts/text-speed.sh [BUILD_DIR [PAGES [RUNS]]]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${1:-build/release}"
+pages="${2:-200}"
+runs="${3:-7}"
+kvprint="$build/tools/kvprint/kvprint"
+[[ -x "$kvprint" ]] || { echo "text-speed: no kvprint in $build" >&2; exit 1; }
+command -v gs >/dev/null || { echo "text-speed: Ghostscript (gs) is not installed" >&2; exit 1; }
+[[ "$pages" =~ ^[0-9]+$ && "$pages" -ge 2 && "$pages" -le 9999 ]] || {
+    echo "text-speed: PAGES is 2 to 9999" >&2
+    exit 2
+}
+[[ "$runs" =~ ^[0-9]+$ && "$runs" -ge 1 ]] || { echo "text-speed: RUNS is a count" >&2; exit 2; }
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export KV_ROOT="$work/root"
+mkdir -p "$KV_ROOT"
+
+# N pages of 60 lines of words, at most 75 characters a line, the same for
+# every N (the first pages of a longer text are the shorter one).
+make_text() {
+    awk -v pages="$1" 'BEGIN {
+        n = split("the printer driver sends each page as a stream of commands and fonts with outlines " \
+            "that arrive once before their first use while images travel in blocks rows text runs " \
+            "character positions", words, " ")
+        seed = 12345
+        for (p = 0; p < pages; ++p) {
+            if (p > 0) printf "\f"
+            for (l = 0; l < 60; ++l) {
+                line = ""
+                while (1) {
+                    seed = (seed * 1103515245 + 12345) % 2147483648
+                    w = words[int(seed / 65536) % n + 1]
+                    if (length(line) + 1 + length(w) > 75) break
+                    line = line == "" ? w : line " " w
+                }
+                print line
+            }
+        }
+    }'
+}
+
+# The same text as a PostScript program: each line shown in 10-point
+# Helvetica, 12 points apart from the top of a Letter page, a page for each
+# form feed.
+make_postscript() {
+    printf '%%!PS-Adobe-3.0\n/Helvetica findfont 10 scalefont setfont\n'
+    printf '/L { 36 exch moveto show } bind def\n'
+    awk 'BEGIN { RS = "\f"; y = 0 }
+        {
+            y = 756
+            n = split($0, lines, "\n")
+            for (i = 1; i <= n; ++i) {
+                if (i == n && lines[i] == "") break
+                s = lines[i]
+                gsub(/\\/, "\\\\", s); gsub(/\(/, "\\(", s); gsub(/\)/, "\\)", s)
+                printf "(%s) %d L\n", s, y
+                y -= 12
+            }
+            print "showpage"
+        }'
+}
+
+# Runs the command RUNS times and prints the medians: wall s, CPU s, peak KB.
+measure() {
+    local i
+    for ((i = 0; i < runs; ++i)); do
+        /usr/bin/time -f '%e %U %S %M' -o "$work/time" "$@" >/dev/null 2>&1 || {
+            echo "text-speed: failed: $*" >&2
+            exit 1
+        }
+        cat "$work/time"
+    done | awk '
+        function median(a, n,   i, j, t) {
+            for (i = 1; i <= n; ++i) for (j = i + 1; j <= n; ++j) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
+            return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
+        }
+        { ++n; wall[n] = $1; cpu[n] = $2 + $3; mem[n] = $4 }
+        END { printf "%.3f %.3f %d\n", median(wall, n), median(cpu, n), median(mem, n) }'
+}
+
+# One line of the table: 1 page and N pages, and each further page.
+report() {
+    local name="$1" one="$2" many="$3" size="$4"
+    read -r w1 c1 m1 <<<"$one"
+    read -r wn cn mn <<<"$many"
+    awk -v name="$name" -v n="$pages" -v w1="$w1" -v c1="$c1" -v m1="$m1" -v wn="$wn" -v cn="$cn" -v mn="$mn" \
+        -v size="$size" 'BEGIN {
+        printf "%-24s %8.0f %8.0f %10.3f %10.3f %8.1f %8.1f %10.2f\n", name, w1 * 1000, c1 * 1000,
+            (wn - w1) * 1000 / (n - 1), (cn - c1) * 1000 / (n - 1), m1 / 1024, mn / 1024, size / 1048576
+    }'
+}
+
+make_text 1 >"$work/one.txt"
+make_text "$pages" >"$work/many.txt"
+make_postscript <"$work/one.txt" >"$work/one.ps"
+make_postscript <"$work/many.txt" >"$work/many.ps"
+
+echo "text-speed: $pages pages of 60 lines, $runs runs each, medians; $(nproc) cores"
+echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+printf '%-24s %8s %8s %10s %10s %8s %8s %10s\n' "" "1 page" "" "each further page" "" "peak memory" "" "job of N"
+printf '%-24s %8s %8s %10s %10s %8s %8s %10s\n' "" "wall ms" "CPU ms" "wall ms" "CPU ms" "1 MB" "N MB" "MB"
+
+one=$(measure "$kvprint" --text "$work/one.txt" --output "$work/one.pxl")
+many=$(measure "$kvprint" --text "$work/many.txt" --output "$work/many.pxl")
+report "kvprint --text" "$one" "$many" "$(stat -c %s "$work/many.pxl")"
+
+one=$(measure gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=pxlcolor -r600 -sOutputFile="$work/one-gs.pxl" "$work/one.ps")
+many=$(measure gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=pxlcolor -r600 -sOutputFile="$work/many-gs.pxl" "$work/many.ps")
+report "gs pxlcolor 600 dpi" "$one" "$many" "$(stat -c %s "$work/many-gs.pxl")"
+
+one=$(measure "$kvprint" --pages 1 --output "$work/sample-one.pxl")
+many=$(measure "$kvprint" --pages "$pages" --output "$work/sample-many.pxl")
+report "kvprint --pages (sample)" "$one" "$many" "$(stat -c %s "$work/sample-many.pxl")"
+
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -1,0 +1,114 @@
+#include "tools/kvprint/TextPager.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace kvprint {
+
+namespace {
+
+constexpr size_t kPagerTabColumns = 8;
+
+}  // namespace
+
+TextPager::TextPager(
+    TextSetter& setter, std::string_view utf8, const PageFrame& frame, const FontStyle& style, int16_t emPixels)
+    : m_setter(setter),
+      m_bytes(utf8),
+      m_frame(frame),
+      m_style(style),
+      m_em(emPixels),
+      m_linesPerPage(
+          static_cast<size_t>(std::max(1, frame.height / std::max(1, setter.fonts().lineHeight(style, emPixels)))))
+{
+    if (m_bytes.substr(0, 3) == "\xEF\xBB\xBF") m_at = 3;
+}
+
+const std::vector<std::u16string>* TextPager::nextLines()
+{
+    if (m_finished) return nullptr;
+    m_page.clear();
+    ++m_pagesMade;
+    if (m_blankPagesOwed > 0) {
+        --m_blankPagesOwed;
+        return &m_page;
+    }
+    for (;;) {
+        if (!m_holding) {
+            if (!readLine()) {
+                m_finished = true;
+                return &m_page;
+            }
+            m_holding = true;
+        }
+        // Each form feed before the line ends a page, as a printer ejects
+        // one; so does a full page.
+        const int breaks = m_breaks == 0 && m_page.size() >= m_linesPerPage ? 1 : m_breaks;
+        if (breaks > 0) {
+            m_blankPagesOwed = breaks - 1;
+            m_breaks = 0;
+            return &m_page;
+        }
+        m_page.push_back(std::move(m_line));
+        m_holding = false;
+    }
+}
+
+std::unique_ptr<PageCommands> TextPager::nextPage()
+{
+    const std::vector<std::u16string>* lines = nextLines();
+    return lines != nullptr ? textPage(m_setter, m_style, m_em, m_frame, *lines) : nullptr;
+}
+
+bool TextPager::readLine()
+{
+    while (m_nextPart >= m_parts.size())
+        if (!readTextLine()) return false;
+    const auto [start, end] = m_parts[m_nextPart++];
+    m_line.assign(m_text, start, end - start);
+    m_breaks = m_formFeeds;
+    m_formFeeds = 0;
+    return true;
+}
+
+bool TextPager::readTextLine()
+{
+    m_text.clear();
+    m_parts.clear();
+    m_nextPart = 0;
+    bool ended = false;
+    while (m_at < m_bytes.size() && !ended) {
+        const size_t before = m_at;
+        const char16_t c = decodeUtf8At(m_bytes, m_at);
+        if (c == u'\n' || c == u'\r') {
+            if (c == u'\r' && m_at < m_bytes.size() && m_bytes[m_at] == '\n') ++m_at;
+            ended = true;
+        } else if (c == u'\f') {
+            // The form feed ends the page after this line's.
+            if (!m_text.empty()) {
+                m_at = before;
+                ended = true;
+            } else {
+                ++m_formFeeds;
+            }
+        } else if (c == u'\t') {
+            m_text.append(kPagerTabColumns - m_text.size() % kPagerTabColumns, u' ');
+        } else if (c >= 0x20 && (c < 0x7F || c > 0x9F)) {
+            m_text.push_back(c);
+        }
+    }
+    if (!ended && m_text.empty()) return false;
+    if (m_text.empty()) {
+        m_parts.emplace_back(0, 0);
+        return true;
+    }
+    SampleFonts::Advances advance = m_setter.fonts().advances(m_style);
+    for (size_t start = 0; start < m_text.size();) {
+        const LineBreak line = breakLine(advance, m_em, std::u16string_view(m_text).substr(start), m_frame.width);
+        m_parts.emplace_back(start, start + line.end);
+        start += line.next;
+    }
+    return true;
+}
+
+}  // namespace kvprint

@@ -1,0 +1,63 @@
+#pragma once
+#include "tools/kvprint/PageCommands.h"
+#include "tools/kvprint/TextDocument.h"
+#include "tools/kvprint/TextSetter.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kvprint {
+
+// Lays a UTF-8 text out a page at a time, as TextDocument tells, decoding
+// the bytes as it goes: it holds only the page being made and the line
+// being read, so its memory stays the same however many pages the text
+// makes. The bytes must outlive the pager.
+class TextPager {
+public:
+    TextPager(TextSetter& setter, std::string_view utf8, const PageFrame& frame, const FontStyle& style = {},
+        int16_t emPixels = emOfPoints(10));
+
+    // Lays out the next page and answers its lines, valid until the next
+    // call; null once the text has no more pages.
+    const std::vector<std::u16string>* nextLines();
+    // The next page's commands: one text command for each line that is not
+    // empty; null once the text has no more pages.
+    [[nodiscard]] std::unique_ptr<PageCommands> nextPage();
+    int pagesMade() const { return m_pagesMade; }
+
+private:
+    // Reads the next line as printed into m_line, with the form feeds met
+    // before it in m_breaks; false at the end of the text.
+    bool readLine();
+    // Reads the text up to its next line end (or up to a form feed that
+    // follows characters) and breaks that line into m_parts; false at the end
+    // of the text.
+    bool readTextLine();
+
+    TextSetter& m_setter;
+    std::string_view m_bytes;
+    size_t m_at = 0;
+    PageFrame m_frame;
+    FontStyle m_style;
+    int16_t m_em;
+    size_t m_linesPerPage;
+
+    std::u16string m_text;                           // the line of the text being broken
+    std::vector<std::pair<size_t, size_t>> m_parts;  // its lines as printed: start, end
+    size_t m_nextPart = 0;
+    int m_formFeeds = 0;    // met and not yet before a line
+    std::u16string m_line;  // read and not yet placed
+    bool m_holding = false;
+    int m_breaks = 0;  // page ends before m_line
+    int m_blankPagesOwed = 0;
+    bool m_finished = false;
+    int m_pagesMade = 0;
+    std::vector<std::u16string> m_page;  // reused from page to page
+};
+
+}  // namespace kvprint
