@@ -1,5 +1,6 @@
 // The colour, halftone and dithering fields of the two capability records a
 // PDEV gives the graphics engine, in the vector mode and the raster modes.
+#include "engine/foundation/ApplicationFlags.h"
 #include "render/DeviceCapabilityRecords.h"
 
 #include <gtest/gtest.h>
@@ -33,15 +34,15 @@ TEST(DeviceCapabilityRecordsTest, ColourDepthAndRenderModeDecideTheColoursHalfto
     constexpr ULONG kUntouched = ~0u;
     const ColourCase cases[] = {
         {"vector mode", false, 1, false, 0, 24, 0xFFFFFF, kUntouched, 2, 5, BMF_24BPP, 0, 0x211D, PAL_BGR, 0},
-        {"vector mode, wide lines", false, 1, false, 0x4, 24, 0xFFFFFF, kUntouched, 2, 5, BMF_24BPP, 0, 0x211F, PAL_BGR,
-            0},
+        {"vector mode, wide lines", false, 1, false, ApplicationFlag::kWideLines, 24, 0xFFFFFF, kUntouched, 2, 5,
+            BMF_24BPP, 0, 0x211F, PAL_BGR, 0},
         {"24-bit colour raster", true, 1, false, 0, 24, 0xFFFFFF, 0, 6, 15, BMF_24BPP, 16, 0x430, PAL_BGR, 0},
-        {"24-bit colour raster path", true, 1, false, 0x2000000, 24, 0xFFFFFF, 0, 6, 15, BMF_24BPP, 16, 0x2430, PAL_BGR,
-            0},
+        {"24-bit colour raster path", true, 1, false, ApplicationFlag::kRasterPath, 24, 0xFFFFFF, 0, 6, 15, BMF_24BPP,
+            16, 0x2430, PAL_BGR, 0},
         {"monochrome raster without the two-level flag", true, 0, false, 0, 1, 256, 256, 4, 15, BMF_8BPP, 16, 0x430,
             PAL_INDEXED, 256},
-        {"monochrome raster, 8-bit pixels", true, 0, false, 0x80000, 8, 256, 256, 4, 15, BMF_8BPP, 16, 0x430,
-            PAL_INDEXED, 256},
+        {"monochrome raster, 8-bit pixels", true, 0, false, ApplicationFlag::kEightBitPixels, 8, 256, 256, 4, 15,
+            BMF_8BPP, 16, 0x430, PAL_INDEXED, 256},
         {"two-level raster", true, 2, true, 0, 1, 2, 2, 0, 15, BMF_1BPP, 16, 0x430, PAL_INDEXED, 2},
         {"two-level mode without the flag", true, 2, false, 0, 1, 256, 256, 4, 15, BMF_8BPP, 16, 0x430, PAL_INDEXED,
             256},
@@ -55,7 +56,7 @@ TEST(DeviceCapabilityRecordsTest, ColourDepthAndRenderModeDecideTheColoursHalfto
         sources.yResolution = 600;
         sources.specVersion = 0x401;
         sources.rasterMode = c.raster;
-        sources.rasterPath = (c.applicationFlags & kAppRasterPath) != 0;
+        sources.rasterPath = (c.applicationFlags & ApplicationFlag::kRasterPath) != 0;
         sources.colourDepthMode = c.depthMode;
         sources.twoLevelPalette = c.twoLevel;
         sources.applicationFlags = c.applicationFlags;
