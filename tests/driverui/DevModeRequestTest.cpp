@@ -17,23 +17,8 @@ namespace {
 
 namespace layout = DevModeLayout;
 
-class DevModeRequestTest : public kv::test::DriverObjectHarness {
+class DevModeRequestTest : public kv::test::AcquiredDriverHarness {
 protected:
-    void SetUp() override
-    {
-        DriverObjectHarness::SetUp();
-        m_printer = open(kPrinter, PRINTER_ALL_ACCESS);
-        m_driver = acquire(m_printer, m_handle);
-        ASSERT_NE(m_driver, nullptr);
-    }
-
-    void TearDown() override
-    {
-        if (m_driver) (void)m_server->release(m_handle);
-        if (m_printer) ClosePrinter(m_printer);
-        DriverObjectHarness::TearDown();
-    }
-
     // The printer's value as bytes; empty when it has none.
     std::vector<uint8_t> printerValue(const char16_t* name)
     {
@@ -49,10 +34,6 @@ protected:
     {
         return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
     }
-
-    HANDLE m_printer = nullptr;
-    uint32_t m_handle = 0;
-    GNTPrinterInterface* m_driver = nullptr;
 };
 
 // A host that takes every page and records the results it is given.

@@ -17,31 +17,12 @@
 
 namespace {
 
-class DeviceCapabilitiesTest : public kv::test::DriverObjectHarness {
+class DeviceCapabilitiesTest : public kv::test::AcquiredDriverHarness {
 protected:
-    void SetUp() override
-    {
-        DriverObjectHarness::SetUp();
-        m_printer = open(kPrinter, PRINTER_ALL_ACCESS);
-        m_driver = acquire(m_printer, m_handle);
-        ASSERT_NE(m_driver, nullptr);
-    }
-
-    void TearDown() override
-    {
-        if (m_driver) (void)m_server->release(m_handle);
-        if (m_printer) ClosePrinter(m_printer);
-        DriverObjectHarness::TearDown();
-    }
-
     int32_t ask(int16_t index, void* output = nullptr)
     {
         return m_driver->deviceCapabilities(m_printer, kPrinter, index, output, nullptr);
     }
-
-    HANDLE m_printer = nullptr;
-    uint32_t m_handle = 0;
-    GNTPrinterInterface* m_driver = nullptr;
 };
 
 TEST_F(DeviceCapabilitiesTest, ValuesOfTheQuillmarkPrinter)

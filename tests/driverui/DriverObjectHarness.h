@@ -103,4 +103,28 @@ protected:
     HMODULE m_library = nullptr;
 };
 
+// The harness with the Quillmark's driver object acquired, as an entry
+// acquires it, through a handle with every right; released at the end.
+class AcquiredDriverHarness : public DriverObjectHarness {
+protected:
+    void SetUp() override
+    {
+        DriverObjectHarness::SetUp();
+        m_printer = open(kPrinter, PRINTER_ALL_ACCESS);
+        m_driver = acquire(m_printer, m_handle);
+        ASSERT_NE(m_driver, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (m_driver) (void)m_server->release(m_handle);
+        if (m_printer) ClosePrinter(m_printer);
+        DriverObjectHarness::TearDown();
+    }
+
+    HANDLE m_printer = nullptr;
+    uint32_t m_handle = 0;
+    GNTPrinterInterface* m_driver = nullptr;
+};
+
 }  // namespace kv::test

@@ -28,23 +28,8 @@ constexpr uint16_t kA4 = 9;
 constexpr uint16_t kFirstUser = 42;
 constexpr uint16_t kFirstFormCode = 0x4000;
 
-class FormsTest : public kv::test::DriverObjectHarness {
+class FormsTest : public kv::test::AcquiredDriverHarness {
 protected:
-    void SetUp() override
-    {
-        DriverObjectHarness::SetUp();
-        m_printer = open(kPrinter, PRINTER_ALL_ACCESS);
-        m_driver = acquire(m_printer, m_handle);
-        ASSERT_NE(m_driver, nullptr);
-    }
-
-    void TearDown() override
-    {
-        if (m_driver) (void)m_server->release(m_handle);
-        if (m_printer) ClosePrinter(m_printer);
-        DriverObjectHarness::TearDown();
-    }
-
     // Adds a form straight to the spooler, as a user or another program would.
     void addForm(std::u16string name, LONG cx, LONG cy, DWORD flags = FORM_USER)
     {
@@ -93,10 +78,6 @@ protected:
     {
         return new GCustomMediaSize(0, name, GCustomMediaSize::eUnit_Micrometre, width, height, 0);
     }
-
-    HANDLE m_printer = nullptr;
-    uint32_t m_handle = 0;
-    GNTPrinterInterface* m_driver = nullptr;
 };
 
 TEST_F(FormsTest, PositionsAndMediaCodesMapBothWays)
