@@ -71,7 +71,8 @@ protected:
 TEST_F(CommandCompositeOnDiskTest, StoresOnlyCommandsAndCountsThemAfterClosing)
 {
     auto list = page("p.rpg");
-    list->insert(new GPageEnd(0));                  // not stored; the caller keeps it
+    const std::unique_ptr<GPageEnd> kept(new GPageEnd(0));
+    list->insert(kept.get());                       // not stored; the caller keeps it
     list->storeHandle(held(new GState(5)));         // not a command
     list->storeHandleFirst(held(new GPageEnd(0)));  // not stored
     list->clear();
@@ -142,7 +143,9 @@ TEST_F(CommandCompositeOnDiskTest, AReplacedChildIsWrittenBackInPlace)
     const MHandle<MPersistentObject> end = list->detectByClassID(ClassID::GPageEnd);
     EXPECT_EQ(list->replaceStoredEquivalent(end, held(new GPageStart(0))), 1);
     EXPECT_EQ(list->replaceStoredEquivalent(MHandle<MPersistentObject>(), held(new GPageStart(0))), 0);
-    EXPECT_EQ(list->replaceStoredByKey(4, new GPageEnd(0)), 1);
+    // The list writes a copy; the caller keeps the object.
+    const std::unique_ptr<GPageEnd> replacement(new GPageEnd(0));
+    EXPECT_EQ(list->replaceStoredByKey(4, replacement.get()), 1);
     EXPECT_FALSE(list->detectByClassID(ClassID::GRectangleGraphic));
 }
 
