@@ -31,6 +31,7 @@ struct Fault {
 struct SoftFont {
     int format = 0;
     std::set<uint32_t> codes;
+    bool resident = false;  // a printer font given a number: every code prints
 };
 
 // The raster graphics state of the check.
@@ -182,7 +183,7 @@ private:
     {
         const auto found = m_fonts.find(font);
         if (found == m_fonts.end()) fail(offset, "text in soft font " + std::to_string(font) + ", which is gone");
-        if (found->second.codes.count(code) == 0)
+        if (!found->second.resident && found->second.codes.count(code) == 0)
             fail(offset,
                 "character " + std::to_string(code) + " printed before it was sent to font " + std::to_string(font));
     }
@@ -394,6 +395,17 @@ private:
         case 3:
             if (auto found = m_fonts.find(m_fontId); found != m_fonts.end())
                 found->second.codes.erase(static_cast<uint32_t>(m_characterCode));
+            break;
+        case 6:
+            // The font selected in PCL takes the current font number: a soft
+            // font is copied with its characters, a printer font has them all.
+            if (m_pclFont >= 0) {
+                if (auto found = m_fonts.find(m_pclFont); found != m_fonts.end()) m_fonts[m_fontId] = found->second;
+            } else {
+                SoftFont resident;
+                resident.resident = true;
+                m_fonts[m_fontId] = resident;
+            }
             break;
         default:
             break;

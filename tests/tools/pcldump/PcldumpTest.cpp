@@ -178,6 +178,13 @@ TEST(PcldumpTest, CheckHoldsTheJobToFontsChecksumsRowsAndSwitches)
         {"a label character not sent", fontFiveWithA() + escape("%0BFI5;LBAB\x03") + escape("%0A"),
             "character 66 printed before it was sent to font 5"},
         {"sent characters print", fontFiveWithA() + escape("(5X") + "AA", nullptr},
+        {"a printer font given a number prints every label character",
+            escape("(8U") + escape("*c999D") + escape("*c6F") + escape("%0BFI999;LBAnything\x03") + escape("%0A"),
+            nullptr},
+        {"a soft font given another number keeps only its characters",
+            fontFiveWithA() + escape("(5X") + escape("*c6D") + escape("*c6F") + escape("%0BFI6;LBAB\x03") +
+                escape("%0A"),
+            "character 66 printed before it was sent to font 6"},
         {"a font header whose checksum is off", escape("*c9D") + escape(")s72W") + fontHeader(15, 72, false),
             "font header checksum does not hold"},
         {"a TrueType character whose checksum is off", trueTypeFont + trueTypeCharacter("abcdef", false),
