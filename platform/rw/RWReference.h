@@ -1,12 +1,17 @@
 #pragma once
 #include "platform/rw/RWMutex.h"
 
+#include <atomic>
 #include <cstdint>
 
 // An intrusive reference count. It is kept as the number of holders minus
 // one, so all ones means that nobody holds the object; a new object has no
 // holder. Copying an object gives the copy no holder, and assignment leaves
 // the target's count alone.
+//
+// The count is one atomic word: a change is a single atomic operation, and
+// the mutex the callers pass (the class library's protocol) is not needed to
+// keep two changes from colliding.
 class RWReference {
 public:
     RWReference() = default;
@@ -14,13 +19,14 @@ public:
     RWReference& operator=(const RWReference&) { return *this; }
 
     // Number of holders.
-    uint32_t references() const { return m_count + 1; }
+    uint32_t references() const { return m_count.load(std::memory_order_relaxed) + 1; }
     // The stored count (holders minus one).
-    uint32_t referenceCount() const { return m_count; }
-    void addReference(RWMutex& mutex);
-    // Drops one holder and answers how many remain; 0 after the last.
-    uint32_t removeReference(RWMutex& mutex);
+    uint32_t referenceCount() const { return m_count.load(std::memory_order_relaxed); }
+    void addReference(RWMutex&) { m_count.fetch_add(1, std::memory_order_relaxed); }
+    // Drops one holder and answers how many remain; 0 after the last. The
+    // last holder's drop sees every write the others made before theirs.
+    uint32_t removeReference(RWMutex&) { return m_count.fetch_sub(1, std::memory_order_acq_rel); }
 
 private:
-    uint32_t m_count = 0xFFFFFFFFu;
+    std::atomic<uint32_t> m_count {0xFFFFFFFFu};
 };
