@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/commands/GCommand.h"
+#include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MCompositeIterator.h"
 #include "engine/foundation/MIterator.h"
 #include "engine/foundation/MPersistentClass.h"
@@ -160,7 +161,9 @@ public:
     void ownData() override
     {
         for (uint32_t i = 0; i < m_children.entries(); ++i)
-            if (auto* command = dynamic_cast<GCommand*>(m_children.children().at(i).get())) command->ownData();
+            if (MPersistentObject* child = m_children.children().at(i).get();
+                child != nullptr && child->isKindOf(ClassID::GCommand))
+                static_cast<GCommand*>(child)->ownData();
     }
     [[nodiscard]] uint16_t accept(GVisitor*) override { return 0; }
 

@@ -1,5 +1,7 @@
 #include "engine/graphics/GClip.h"
 
+#include "engine/foundation/ClassIDs.h"
+
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
@@ -7,8 +9,9 @@
 bool GClip::isEquivalent(const MPersistentObject* other) const
 {
     if (!GGraphicAttribute::isEquivalent(other)) return false;
-    const auto* that = dynamic_cast<const GClip*>(other);
-    return that != nullptr && that->m_clipRule == m_clipRule && that->m_clipRegion == m_clipRegion;
+    if (other == nullptr || !other->isKindOf(ClassID::GClip)) return false;
+    const auto* that = static_cast<const GClip*>(other);
+    return that->m_clipRule == m_clipRule && that->m_clipRegion == m_clipRegion;
 }
 
 template <class Sink>

@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/commands/GCommand.h"
 #include "engine/commands/GRasterGraphic.h"
+#include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MHandle.h"
 #include "engine/foundation/MIterator.h"
 #include "engine/graphics/GBrush.h"
@@ -28,11 +29,16 @@ inline constexpr uint16_t kPatternCopy = 0xF0;
 template <class Visit>
 void forEachBundle(GCommand& command, const Visit& visit)
 {
-    if (auto* bundle = dynamic_cast<GGraphicBundle*>(command.state())) visit(command, *bundle);
+    MPersistentObject* state = command.state();
+    if (state != nullptr && state->isKindOf(ClassID::GGraphicBundle))
+        visit(command, *static_cast<GGraphicBundle*>(state));
     if (!command.isComposite()) return;
     std::unique_ptr<MIterator> children(command.newIterator());
-    while (children && ++*children)
-        if (auto* child = dynamic_cast<GCommand*>(children->key())) forEachBundle(*child, visit);
+    while (children && ++*children) {
+        MPersistentObject* child = children->key();
+        if (child != nullptr && child->isKindOf(ClassID::GCommand))
+            forEachBundle(*static_cast<GCommand*>(child), visit);
+    }
 }
 
 // Gives the page clip to every bundle in the command without a clip, as a
@@ -52,7 +58,7 @@ inline void mixWhereUnset(GCommand& command)
 {
     forEachBundle(command, [](GCommand& drawing, GGraphicBundle& bundle) {
         if (bundle.rasterOperation() != nullptr) return;
-        const uint16_t code = dynamic_cast<const GRasterGraphic*>(&drawing) != nullptr ? kSourceCopy : kPatternCopy;
+        const uint16_t code = drawing.isKindOf(ClassID::GRasterGraphic) ? kSourceCopy : kPatternCopy;
         bundle.setRasterOperation(new GRasterOperation(code, 0, 0));
     });
 }
