@@ -5,6 +5,8 @@
 #include "render/GDeviceKeyNT.h"
 #include "render/GDeviceNT.h"
 #include "render/GPdevNT.h"
+#include "render/winnt/GFontKeyTableNT.h"
+#include "render/winnt/ntfntmtr.h"
 
 #include <cstring>
 #include <new>
@@ -335,4 +337,12 @@ extern "C" ULONG DrvFontManagement(
 }
 
 // The driver hangs nothing on a font yet, so there is nothing to free.
-extern "C" void DrvDestroyFont(FONTOBJ*) { }
+extern "C" void DrvDestroyFont(FONTOBJ* font)
+{
+    try {
+        const uint32_t key = GFontKeyTableNT::findKey(font);
+        if (key == 0) return;
+        (void)ReleaseRealizedFont(key);
+        GFontKeyTableNT::forget(font);
+    } catch (...) { }
+}

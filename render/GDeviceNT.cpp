@@ -10,6 +10,7 @@
 #include "engine/graphics/GRasterOperation.h"
 #include "render/GDeviceKeyNT.h"
 #include "render/GPdevNT.h"
+#include "render/winnt/GFontRegistryNT.h"
 
 #include <algorithm>
 #include <atomic>
@@ -76,6 +77,7 @@ GDeviceNT::GDeviceNT(
     setPrinterName(deviceName);
     setDriverName(driverName);
     setPortName(portName);
+    m_fontRegistry.reset(new (std::nothrow) GFontRegistryNT(this));
 }
 
 GDeviceNT::~GDeviceNT()
@@ -330,9 +332,15 @@ GMedia* GDeviceNT::createMedia(int16_t code, uint16_t xResolution, uint16_t yRes
     return media;
 }
 
+void GDeviceNT::dropRealizedFont(uint32_t fontKey, uint32_t slot)
+{
+    if (m_fontRegistry) m_fontRegistry->drop(fontKey, slot);
+}
+
 void GDeviceNT::invalidate(const GServerKey* key)
 {
     GJobContext::invalidate(key);
+    if (m_fontRegistry) m_fontRegistry->clear();
     m_pdev = nullptr;
     m_drawingSuppressed = 0;
     m_pageSurface = nullptr;

@@ -22,6 +22,7 @@ class GPaletteTable;
 class GPen;
 class GBrush;
 class GRasterOperation;
+class GFontRegistryNT;
 struct GPdevNT;
 
 // The object that answers the graphics engine's calls for one PDEV. It is
@@ -269,6 +270,12 @@ public:
     // Set by escape 38 (POSTSCRIPT_IGNORE) of a PostScript job.
     uint32_t drawingSuppressed() const { return m_drawingSuppressed; }
 
+    // --- Fonts.
+    // The engine fonts this device realised; null when it could not be made.
+    GFontRegistryNT* fontRegistry() const { return m_fontRegistry.get(); }
+    // The engine destroyed the font object: its realised font of the slot goes.
+    void dropRealizedFont(uint32_t fontKey, uint32_t slot);
+
 protected:
     // The records' sources from the device's settings and job values.
     CapabilitySources capabilitySources();
@@ -308,6 +315,7 @@ private:
         GBitmapDescription description, std::unique_ptr<uint8_t[]> data, std::unique_ptr<GPaletteTable> palette);
 
     GPdevNT* m_pdev = nullptr;
+    std::unique_ptr<GFontRegistryNT> m_fontRegistry;
     HSURF m_surface = nullptr;
     uint32_t m_surfaceState = eSurface_PdevEnabled;
     DWORD m_jobId = 0;
