@@ -5,6 +5,7 @@
 #include "render/GDeviceKeyNT.h"
 #include "render/GDeviceNT.h"
 #include "render/GPdevNT.h"
+#include "render/winnt/GFontConsumerRecord.h"
 #include "render/winnt/GFontKeyTableNT.h"
 #include "render/winnt/ntfntmtr.h"
 
@@ -336,13 +337,15 @@ extern "C" ULONG DrvFontManagement(
     });
 }
 
-// The driver hangs nothing on a font yet, so there is nothing to free.
+// Every device drops what it realised from the font; then its consumer
+// record and key go.
 extern "C" void DrvDestroyFont(FONTOBJ* font)
 {
     try {
-        const uint32_t key = GFontKeyTableNT::findKey(font);
-        if (key == 0) return;
-        (void)ReleaseRealizedFont(key);
+        if (font == nullptr) return;
+        if (const uint32_t key = GFontKeyTableNT::findKey(font); key != 0) (void)ReleaseRealizedFont(key);
+        delete static_cast<GFontConsumerRecord*>(font->pvConsumer);
+        font->pvConsumer = nullptr;
         GFontKeyTableNT::forget(font);
     } catch (...) { }
 }

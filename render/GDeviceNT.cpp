@@ -230,11 +230,6 @@ BOOL GDeviceNT::nextBand(POINTL*)
     return FALSE;
 }
 
-BOOL GDeviceNT::textOut(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, ULONG)
-{
-    return checkCallState(eCall_Drawing) != 0 || m_drawingSuppressed != 0 ? TRUE : FALSE;
-}
-
 ULONG GDeviceNT::escape(ULONG number, ULONG inputSize, PVOID input, ULONG, PVOID)
 {
     if (checkCallState(eCall_Escape) != 0) return 0;
@@ -260,9 +255,11 @@ ULONG GDeviceNT::drawEscape(ULONG, CLIPOBJ*, RECTL*, ULONG, PVOID)
     return 0;
 }
 
-ULONG GDeviceNT::fontManagement(FONTOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID)
+ULONG GDeviceNT::fontManagement(FONTOBJ* font, ULONG mode, ULONG inputSize, PVOID input, ULONG outputSize, PVOID output)
 {
-    (void)checkCallState(eCall_Escape);
+    if (checkCallState(eCall_Escape) != 0) return 0;
+    if (mode == kGetFaceName) return getFaceName(font, outputSize, output);
+    if (mode == kDownloadFace) return downloadFace(font, inputSize, input);
     return 0;
 }
 
