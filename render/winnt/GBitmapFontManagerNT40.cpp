@@ -47,25 +47,33 @@ void fillCell(const GLYPHBITS& bits, LONG stride, GGlyphCell& cell)
 }
 
 // The glyph's rows padded to the stride, through a temporary engine bitmap;
-// null when the bitmap or the buffer cannot be made.
+// when the engine cannot make one, padded here, so that a glyph the engine
+// rendered is never lost. Null when the buffer cannot be made.
 std::unique_ptr<uint8_t[]> paddedRows(const GLYPHBITS& bits, LONG stride, uint32_t& size)
 {
     const SIZEL extent = bits.sizlBitmap;
-    const HBITMAP bitmap = EngCreateBitmap(extent, stride, BMF_1BPP, BMF_TOPDOWN, nullptr);
-    if (bitmap == nullptr) return nullptr;
+    const size_t sourceRow = (static_cast<size_t>(extent.cx) + 7) / 8;
     std::unique_ptr<uint8_t[]> rows;
-    if (SURFOBJ* surface = EngLockSurface(reinterpret_cast<HSURF>(bitmap))) {
-        const size_t sourceRow = (static_cast<size_t>(extent.cx) + 7) / 8;
+    const HBITMAP bitmap = EngCreateBitmap(extent, stride, BMF_1BPP, BMF_TOPDOWN, nullptr);
+    SURFOBJ* surface = bitmap != nullptr ? EngLockSurface(reinterpret_cast<HSURF>(bitmap)) : nullptr;
+    if (surface != nullptr && surface->pvScan0 != nullptr && surface->pvBits != nullptr) {
         auto* target = static_cast<uint8_t*>(surface->pvScan0);
-        for (LONG y = 0; y < extent.cy && target != nullptr; ++y)
+        for (LONG y = 0; y < extent.cy; ++y)
             std::memcpy(
                 target + static_cast<ptrdiff_t>(y) * surface->lDelta, bits.aj + sourceRow * size_t(y), sourceRow);
         size = surface->cjBits;
         rows.reset(new (std::nothrow) uint8_t[size != 0 ? size : 1]);
-        if (rows && surface->pvBits != nullptr) std::memcpy(rows.get(), surface->pvBits, size);
-        EngUnlockSurface(surface);
+        if (rows) std::memcpy(rows.get(), surface->pvBits, size);
+    } else {
+        size = static_cast<uint32_t>(stride) * static_cast<uint32_t>(extent.cy);
+        rows.reset(new (std::nothrow) uint8_t[size]());
+        if (rows) {
+            for (LONG y = 0; y < extent.cy; ++y)
+                std::memcpy(rows.get() + size_t(stride) * size_t(y), bits.aj + sourceRow * size_t(y), sourceRow);
+        }
     }
-    (void)EngDeleteSurface(reinterpret_cast<HSURF>(bitmap));
+    if (surface != nullptr) EngUnlockSurface(surface);
+    if (bitmap != nullptr) (void)EngDeleteSurface(reinterpret_cast<HSURF>(bitmap));
     return rows;
 }
 

@@ -1,4 +1,5 @@
 #include "engine/raster/GByteBlock.h"
+#include "platform/gdi/EngineControl.h"
 #include "platform/gdi/EngineObjects.h"
 #include "render/winnt/GBitmapFontManagerNT40.h"
 #include "render/winnt/GFontKeyTableNT.h"
@@ -100,6 +101,28 @@ TEST_F(BitmapGlyphTest, ANineByTwelveGlyphTakes48Bytes)
         }
     }
     GTEST_SKIP() << "no glyph of 9 x 12 pixels in the sizes tried";
+}
+
+// A glyph the engine rendered is kept when the engine has no temporary
+// bitmap to give: a failed bitmap used to leave a code the job never sent.
+TEST_F(BitmapGlyphTest, AGlyphSurvivesAFailedTemporaryBitmap)
+{
+    const auto glyph = static_cast<uint16_t>(font->glyphIndex(u'g'));
+    GGlyphCell expected;
+    GByteBlock* reference = nullptr;
+    GBitmapFontManagerNT40 plain;
+    const uint32_t size = plain.cacheGlyph(id, glyph, 0, GAngle(), 16, 1.0f, 1.0f, expected, reference, 0);
+    ASSERT_NE(size, 0u);
+    kv::gdi::EngineControl::reset();
+    kv::gdi::EngineControl::failAllocation(kv::gdi::AllocKind::eBitmap, 1);
+    GGlyphCell cell;
+    GByteBlock* image = nullptr;
+    ASSERT_EQ(store.cacheGlyph(id, glyph, 0, GAngle(), 16, 1.0f, 1.0f, cell, image, 0), size);
+    EXPECT_EQ(cell.width, expected.width);
+    EXPECT_EQ(std::memcmp(image->data(), reference->data(), size), 0);
+    delete image;
+    delete reference;
+    kv::gdi::EngineControl::reset();
 }
 
 TEST_F(BitmapGlyphTest, WithoutTheFontObjectThereIsNothing)
