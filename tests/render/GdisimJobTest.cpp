@@ -339,24 +339,30 @@ TEST_F(GdisimJobTest, FailedEngineAllocationsLeaveOutWhatTheyWereFor)
 // object of the library has ended: by then each block it took is given back.
 TEST_F(GdisimJobTest, AfterAWholeJobTheDriversHeapFreedEveryBlockItTook)
 {
-    ::setenv("KV_GDI_DEBUG", "1", 1);
-    testing::internal::CaptureStderr();
-    const int status = run(KV_RENDER_TEST_DATA "/first-job.gdi");
-    const std::string trace = testing::internal::GetCapturedStderr();
-    ::unsetenv("KV_GDI_DEBUG");
-    ASSERT_EQ(status, 0) << m_err.str();
-    const auto lastCount = [&](const std::string& label) -> long {
-        const size_t at = trace.rfind(label);
-        return at == std::string::npos ? -1 : std::stol(trace.substr(at + label.size()));
-    };
-    EXPECT_EQ(occurrences(trace, "   MallocDebugReport:  counts for malloc/free\n"), 2u) << trace;
-    const long mallocs = lastCount("\tNumber of mallocs made:");
-    EXPECT_GT(mallocs, 0) << trace;
-    EXPECT_EQ(lastCount("\tNumber of frees made:"), mallocs) << trace;
-    EXPECT_EQ(lastCount("\tMemory currently allocated:"), 0) << trace;
-    EXPECT_EQ(lastCount("\tWatchdog errors - front:"), 0) << trace;
-    EXPECT_EQ(lastCount("\tWatchdog errors - rear: "), 0) << trace;
-    EXPECT_NE(trace.find("Tail of linked memory list is NULL!"), std::string::npos) << trace;
+    // The sample also realises fonts, whose records and keys the driver
+    // frees when the engine destroys the fonts.
+    for (const std::string script : {KV_RENDER_TEST_DATA "/first-job.gdi", KV_RENDER_SCRIPTS "/sample.gdi"}) {
+        SCOPED_TRACE(script);
+        kv::gdi::EngineControl::reset();
+        ::setenv("KV_GDI_DEBUG", "1", 1);
+        testing::internal::CaptureStderr();
+        const int status = run(script);
+        const std::string trace = testing::internal::GetCapturedStderr();
+        ::unsetenv("KV_GDI_DEBUG");
+        ASSERT_EQ(status, 0) << m_err.str();
+        const auto lastCount = [&](const std::string& label) -> long {
+            const size_t at = trace.rfind(label);
+            return at == std::string::npos ? -1 : std::stol(trace.substr(at + label.size()));
+        };
+        EXPECT_EQ(occurrences(trace, "   MallocDebugReport:  counts for malloc/free\n"), 2u) << trace;
+        const long mallocs = lastCount("\tNumber of mallocs made:");
+        EXPECT_GT(mallocs, 0) << trace;
+        EXPECT_EQ(lastCount("\tNumber of frees made:"), mallocs) << trace;
+        EXPECT_EQ(lastCount("\tMemory currently allocated:"), 0) << trace;
+        EXPECT_EQ(lastCount("\tWatchdog errors - front:"), 0) << trace;
+        EXPECT_EQ(lastCount("\tWatchdog errors - rear: "), 0) << trace;
+        EXPECT_NE(trace.find("Tail of linked memory list is NULL!"), std::string::npos) << trace;
+    }
 }
 
 // Scripts that state what each probing call answers, and what the job then
