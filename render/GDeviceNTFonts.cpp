@@ -586,8 +586,13 @@ GFont* GDeviceNT::realizeFont(FONTOBJ* font, uint32_t slot, int32_t forceBitmap)
         download = bit(alternate, 21);
     }
     bool bitmap = forceBitmap != 0;
-    if (!stretch && (request.info.xScale != request.info.yScale || request.info.xScale < 0 || request.info.yScale < 0))
+    // A printer that cannot stretch or mirror a font gets bitmap glyphs; the
+    // decision by size below must not undo that.
+    if (!stretch &&
+        (request.info.xScale != request.info.yScale || request.info.xScale < 0 || request.info.yScale < 0)) {
         bitmap = true;
+        download = false;
+    }
     if (postScriptOptionB() == 1) {
         if (device != 0) {
             r.flags = (r.flags | 1) & ~2u;

@@ -146,6 +146,46 @@ TEST_F(TextOutputTest, SimulatedBoldRaisesTheRequestedWeight)
     EXPECT_EQ(realised->requestedWeight(), 1000);
 }
 
+// The Quillmark's text table lacks bit 20 (stretched fonts) and its
+// alternative table has bit 21 (downloads from about ten points up).
+TEST_F(TextOutputTest, WhatTheFontsTransformAndNameAskForDecidesItsKind)
+{
+    const auto realised = [&]() -> std::unique_ptr<GFont> {
+        DrvDestroyFont(font.get());
+        if (device->prepareFontRecord(font.get()) == nullptr) return nullptr;
+        return std::unique_ptr<GFont>(device->realizeFont(font.get(), GDeviceNT::kGeneralSlot, 0));
+    };
+    std::unique_ptr<GFont> plain = realised();
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->fontKind(), 3) << "11 points at 600 dpi are downloaded";
+
+    std::string problem;
+    font = kv::gdi::openFont("DejaVuSans.ttf", 75, 600, &problem);
+    ASSERT_TRUE(font) << problem;
+    std::unique_ptr<GFont> small = realised();
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(small->fontKind(), 1) << "9 points at 600 dpi are bitmap glyphs";
+
+    font = kv::gdi::openFont("DejaVuSans.ttf", 92, 600, &problem);
+    ASSERT_TRUE(font) << problem;
+    font->xform.m11 *= 2;
+    std::unique_ptr<GFont> stretched = realised();
+    ASSERT_NE(stretched, nullptr);
+    EXPECT_EQ(stretched->fontKind(), 1) << "a stretched font without bit 20";
+    EXPECT_FLOAT_EQ(stretched->xScale(), 2.0f);
+
+    font = kv::gdi::openFont("DejaVuSans.ttf", 92, 600, &problem);
+    ASSERT_TRUE(font) << problem;
+    auto* metrics = reinterpret_cast<IFIMETRICS*>(font->ifi.data());
+    font->ifi[metrics->dpwszFamilyName] = '@';  // "@ejaVu Sans": a vertical face
+    std::unique_ptr<GFont> vertical = realised();
+    ASSERT_NE(vertical, nullptr);
+    EXPECT_EQ(vertical->fontKind(), 1);
+    EXPECT_EQ(vertical->isVertical(), 1);
+    ASSERT_NE(vertical->faceName(), nullptr);
+    EXPECT_STREQ(vertical->faceName()->data(), "ejaVu Sans");
+}
+
 TEST_F(TextOutputTest, FaceNamesAndDownloadsForFontManagement)
 {
     char name[16] {};
