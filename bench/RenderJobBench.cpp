@@ -8,6 +8,7 @@
 // of the engine around them. The sample's vector page and image page go the
 // same two ways: as the drawing calls of tools/gdisim/scripts/sample.gdi
 // through the entries, and as kvprint's own sample pages in a job context.
+// A page of text goes through DrvTextOut as TrueType and as bitmap glyphs.
 #include "bench/JobContextRun.h"
 #include "bench/MemoryChannel.h"
 #include "engine/driver/GDriverServer.h"
@@ -243,6 +244,51 @@ void BM_SamplePagesThroughDriverEntries(benchmark::State& state)
         benchmark::Counter(static_cast<double>(state.iterations() * pages.size()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SamplePagesThroughDriverEntries)->Unit(benchmark::kMicrosecond);
+
+// A page of text (40 lines of 75 characters) through DrvTextOut, at an em
+// height in pixels: 92 (11 points at 600 dpi) prints a downloaded TrueType
+// font, 75 (9 points) bitmap glyphs. Each iteration is one document of the
+// page; the font objects live as long as the device context.
+void BM_TextPageThroughDriverEntries(benchmark::State& state)
+{
+    RenderBench& bench = RenderBench::instance();
+    if (!bench.driver) {
+        state.SkipWithError(bench.problem.c_str());
+        return;
+    }
+    const auto em = static_cast<LONG>(state.range(0));
+    std::vector<kv::gdi::DrawCall> page;
+    size_t glyphs = 0;
+    for (LONG line = 0; line < 40; ++line) {
+        kv::gdi::DrawCall call;
+        call.kind = kv::gdi::DrawCall::Kind::eText;
+        call.text = u"The quick brown fox jumps over the lazy dog; sphinx of black quartz, judge ";
+        call.text += static_cast<char16_t>(u'A' + line % 26);
+        call.fontSize = em;
+        call.origin = {300, 300 + line * (em + em / 4)};
+        glyphs += call.text.size();
+        page.push_back(std::move(call));
+    }
+    kv::gdi::DeviceContext device(*bench.driver, kPrinter);
+    if (!device.enable(benchDevMode())) {
+        state.SkipWithError("the PDEV was refused");
+        return;
+    }
+    for (auto _ : state) {
+        bool ok = device.startDoc(u"Bench") && device.startPage();
+        for (const auto& call : page)
+            ok = ok && device.draw(call);
+        ok = ok && device.sendPage() && device.endDoc();
+        if (!ok) {
+            state.SkipWithError("the job failed");
+            break;
+        }
+    }
+    device.disable();
+    state.counters["glyphs/s"] =
+        benchmark::Counter(static_cast<double>(state.iterations() * glyphs), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_TextPageThroughDriverEntries)->Arg(92)->Arg(75)->Unit(benchmark::kMicrosecond);
 
 void BM_PdevSetUp(benchmark::State& state)
 {

@@ -5,6 +5,9 @@
 #include "render/GDeviceKeyNT.h"
 #include "render/GDeviceNT.h"
 #include "render/GPdevNT.h"
+#include "render/winnt/GFontConsumerRecord.h"
+#include "render/winnt/GFontKeyTableNT.h"
+#include "render/winnt/ntfntmtr.h"
 
 #include <cstring>
 #include <new>
@@ -334,5 +337,15 @@ extern "C" ULONG DrvFontManagement(
     });
 }
 
-// The driver hangs nothing on a font yet, so there is nothing to free.
-extern "C" void DrvDestroyFont(FONTOBJ*) { }
+// Every device drops what it realised from the font; then its consumer
+// record and key go.
+extern "C" void DrvDestroyFont(FONTOBJ* font)
+{
+    try {
+        if (font == nullptr) return;
+        if (const uint32_t key = GFontKeyTableNT::findKey(font); key != 0) (void)ReleaseRealizedFont(key);
+        delete static_cast<GFontConsumerRecord*>(font->pvConsumer);
+        font->pvConsumer = nullptr;
+        GFontKeyTableNT::forget(font);
+    } catch (...) { }
+}

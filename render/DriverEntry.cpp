@@ -11,6 +11,8 @@
 #include "render/GOSFactoryNT.h"
 #include "render/GTTFilePoolNT.h"
 #include "render/KMRuntime.h"
+#include "render/winnt/GFontKeyTableNT.h"
+#include "render/winnt/ntfntmtr.h"
 
 #include <new>
 
@@ -121,6 +123,8 @@ extern "C" void DrvDisableDriver()
         gSpoolerProvider = nullptr;
         DestroyFontDatabaseLock();
         DestroyTTFilePool();
+        GFontMetricsTableNT::destroyInstance();
+        GFontKeyTableNT::clear();
         RemoveNewHandler();
         (void)KMRuntimeStop();
     } catch (...) { }

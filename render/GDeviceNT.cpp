@@ -10,6 +10,7 @@
 #include "engine/graphics/GRasterOperation.h"
 #include "render/GDeviceKeyNT.h"
 #include "render/GPdevNT.h"
+#include "render/winnt/GFontRegistryNT.h"
 
 #include <algorithm>
 #include <atomic>
@@ -76,6 +77,7 @@ GDeviceNT::GDeviceNT(
     setPrinterName(deviceName);
     setDriverName(driverName);
     setPortName(portName);
+    m_fontRegistry.reset(new (std::nothrow) GFontRegistryNT(this));
 }
 
 GDeviceNT::~GDeviceNT()
@@ -228,11 +230,6 @@ BOOL GDeviceNT::nextBand(POINTL*)
     return FALSE;
 }
 
-BOOL GDeviceNT::textOut(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, ULONG)
-{
-    return checkCallState(eCall_Drawing) != 0 || m_drawingSuppressed != 0 ? TRUE : FALSE;
-}
-
 ULONG GDeviceNT::escape(ULONG number, ULONG inputSize, PVOID input, ULONG, PVOID)
 {
     if (checkCallState(eCall_Escape) != 0) return 0;
@@ -258,9 +255,11 @@ ULONG GDeviceNT::drawEscape(ULONG, CLIPOBJ*, RECTL*, ULONG, PVOID)
     return 0;
 }
 
-ULONG GDeviceNT::fontManagement(FONTOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID)
+ULONG GDeviceNT::fontManagement(FONTOBJ* font, ULONG mode, ULONG inputSize, PVOID input, ULONG outputSize, PVOID output)
 {
-    (void)checkCallState(eCall_Escape);
+    if (checkCallState(eCall_Escape) != 0) return 0;
+    if (mode == kGetFaceName) return getFaceName(font, outputSize, output);
+    if (mode == kDownloadFace) return downloadFace(font, inputSize, input);
     return 0;
 }
 
@@ -330,9 +329,15 @@ GMedia* GDeviceNT::createMedia(int16_t code, uint16_t xResolution, uint16_t yRes
     return media;
 }
 
+void GDeviceNT::dropRealizedFont(uint32_t fontKey, uint32_t slot)
+{
+    if (m_fontRegistry) m_fontRegistry->drop(fontKey, slot);
+}
+
 void GDeviceNT::invalidate(const GServerKey* key)
 {
     GJobContext::invalidate(key);
+    if (m_fontRegistry) m_fontRegistry->clear();
     m_pdev = nullptr;
     m_drawingSuppressed = 0;
     m_pageSurface = nullptr;

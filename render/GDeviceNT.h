@@ -22,6 +22,12 @@ class GPaletteTable;
 class GPen;
 class GBrush;
 class GRasterOperation;
+class GDeviceFontDescription;
+class GFont;
+class GFontRegistryNT;
+class GTextStringGraphic;
+struct GFontConsumerRecord;
+struct GFontInfo;
 struct GPdevNT;
 
 // The object that answers the graphics engine's calls for one PDEV. It is
@@ -269,6 +275,61 @@ public:
     // Set by escape 38 (POSTSCRIPT_IGNORE) of a PostScript job.
     uint32_t drawingSuppressed() const { return m_drawingSuppressed; }
 
+    // --- Fonts.
+    // The engine fonts this device realised; null when it could not be made.
+    GFontRegistryNT* fontRegistry() const { return m_fontRegistry.get(); }
+    // The engine destroyed the font object: its realised font of the slot goes.
+    void dropRealizedFont(uint32_t fontKey, uint32_t slot);
+    // Font-management modes.
+    static constexpr ULONG kGetFaceName = 513;
+    static constexpr ULONG kDownloadFace = 514;
+    // Font slots beside the character-set positions 0 to 15.
+    static constexpr uint32_t kGeneralSlot = 16;
+    static constexpr uint32_t kPrinterFontSlot = 17;
+    static constexpr uint32_t kGlyphIndexSlot = 18;
+    // 1 TrueType, 0 raster, -1 any other font.
+    static int32_t fontKind(FONTOBJ* font);
+    // The font's consumer record, made on first use (with its key and, for a
+    // TrueType font, the offset in its image) and its image fetched again;
+    // null when it cannot be made.
+    GFontConsumerRecord* prepareFontRecord(FONTOBJ* font);
+    // The slot in which the run's font is realised.
+    uint32_t selectFontSlot(FONTOBJ* font, STROBJ* string);
+    // A new bitmap or TrueType font for the slot (the caller's), or null.
+    [[nodiscard]] GFont* realizeFont(FONTOBJ* font, uint32_t slot, int32_t forceBitmap);
+    [[nodiscard]] GFont* realizeFontForManagement(FONTOBJ* font, uint32_t slot, int32_t preferBitmap);
+    void describeFont(GFontInfo& info, FONTOBJ* font, uint32_t slot);
+    // 1 when the printer has a font matching the description; the
+    // generator's answer in `queryResult` (1 without a generator).
+    int queryDeviceFont(GFontInfo& description, int32_t kind, FONTOBJ* font, uint32_t& queryResult,
+        const GDeviceFontDescription** entry = nullptr);
+    int isStringCovered(STROBJ* string, FONTOBJ* font);
+    static int32_t slotSymbolSet(const IFIMETRICS& metrics, uint32_t slot);
+    static void fontScaleFactors(FONTOBJ* font, GFontInfo& info);
+    // Whole degrees.
+    static int32_t escapementAngle(FONTOBJ* font, int32_t& mirrorX, int32_t& mirrorY);
+    static int32_t orientationAngle(FONTOBJ* font);
+    static int32_t vectorAngle(int32_t x, int32_t y);
+    static uint32_t vectorLength(int32_t x, int32_t y);
+    static uint32_t charSetForCodePage(uint32_t codePage);
+    static int32_t symbolSetForCharSet(uint32_t charSet, const IFIMETRICS& metrics);
+    // 1 and the code page of the first platform-3 naming record of a
+    // double-byte language, else 0 and code page 0.
+    static int codePageFromNameTable(const uint8_t* image, uint32_t imageSize, uint32_t& codePage);
+    // The operating system's major version, read once per load.
+    static uint16_t osMajorVersion();
+    static void forgetOsVersion();
+    // A new glyph run of the string in the font (the font stays the
+    // caller's), or null when the glyphs cannot be read.
+    [[nodiscard]] GTextStringGraphic* makeTextString(STROBJ* string, GFont* font);
+    // A new handle on the font realised for font management (the caller's),
+    // or null; `entry` receives the printer's font when it has one.
+    [[nodiscard]] GFont* findManagedFont(FONTOBJ* font, int32_t& raster, const GDeviceFontDescription*& entry);
+    // Writes the name the font prints under: 1, or 0 with nothing written
+    // when it does not fit with its NUL.
+    ULONG getFaceName(FONTOBJ* font, ULONG outputSize, PVOID output);
+    ULONG downloadFace(FONTOBJ* font, ULONG inputSize, PVOID input);
+
 protected:
     // The records' sources from the device's settings and job values.
     CapabilitySources capabilitySources();
@@ -308,6 +369,7 @@ private:
         GBitmapDescription description, std::unique_ptr<uint8_t[]> data, std::unique_ptr<GPaletteTable> palette);
 
     GPdevNT* m_pdev = nullptr;
+    std::unique_ptr<GFontRegistryNT> m_fontRegistry;
     HSURF m_surface = nullptr;
     uint32_t m_surfaceState = eSurface_PdevEnabled;
     DWORD m_jobId = 0;

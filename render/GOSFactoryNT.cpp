@@ -20,6 +20,8 @@
 #include "render/GSpoolerChannelNT.h"
 #include "render/GUnicodeConverterNT.h"
 #include "render/KMNtdll.h"
+#include "render/winnt/GBitmapFontManagerNT40.h"
+#include "render/winnt/GFontMetricsNT40.h"
 
 #include <atomic>
 #include <memory>
@@ -133,9 +135,9 @@ GPlatformInfo& GOSFactoryNT::platformInfo(GPlatformInfo& info)
     return info;
 }
 
-GBitmapFontManager* GOSFactoryNT::createFontService() { return nullptr; }
+GBitmapFontManager* GOSFactoryNT::createFontService() { return new (std::nothrow) GBitmapFontManagerNT40; }
 
-GFontMetrics* GOSFactoryNT::createFontService2() { return nullptr; }
+GFontMetrics* GOSFactoryNT::createFontService2() { return new (std::nothrow) GFontMetricsNT40; }
 
 GUnicodeConverter* GOSFactoryNT::createUnicodeConverter() { return new (std::nothrow) GUnicodeConverterNT; }
 

@@ -17,8 +17,10 @@ class GDeviceNT;
 // no registry and no locale. Code pages convert through the engine
 // (GUnicodeConverterNT); streams are the driver's own (GInputStreamNT,
 // GOutputStreamNT): files mapped by the engine for input, written through
-// native files for output. Font services and the context helper are not
-// part of the driver: those slots answer none.
+// native files for output. The font services are the driver's bitmap glyph
+// store (GBitmapFontManagerNT40) over the engine's glyph bits and a metrics
+// service that answers 0 (GFontMetricsNT40); the context helper is not part
+// of the driver: that slot answers none.
 //
 // A context that is not a device has no printer: its writes fail and its
 // reads answer the defaults.

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# The main job: gdisim replays the sample's drawing pages (a vector page and a
-# page of images and patterns, tools/gdisim/scripts/sample.gdi) through the
-# entry points of the rendering driver KVRNDR on the Quillmark Q30/Q80 into
-# out/sample.pxl, and pxldump lists the PCL XL job one operator per line with
-# its checks on: each image's and pattern's declared size equal to the data
-# sent. A failed check fails the script. kvprint prints the whole sample
+# The main job: gdisim replays the whole sample (a vector page, the text
+# pages and a page of images and patterns, tools/gdisim/scripts/sample.gdi)
+# through the entry points of the rendering driver KVRNDR on the Quillmark
+# Q30/Q80 into out/sample.pxl, and pxldump lists the PCL XL job one operator
+# per line with its checks on: each font downloaded once before its first
+# use with every character used present, and each image's and pattern's
+# declared size equal to the data sent. A failed check fails the script. kvprint prints the whole sample
 # (its text pages too) straight through the engine: the same document then
 # prints through the Quillmark Q80 PS driver into out/sample.ps (further
 # arguments go to kvprint, e.g. --pages 8, or --text FILE, after an optional

@@ -827,7 +827,7 @@ bool DeviceContext::execute(const DrawCall& call)
         String* run = m_arena.make<String>();
         static_cast<STROBJ&>(*run) = *built;
         run->text = built->text;
-        run->codePage = built->codePage;
+        run->codePage = call.codePage;
         run->batch = built->batch;
         // The positions live in the call's memory, which is poisoned when the entry returns.
         run->positions = m_arena.array<GLYPHPOS>(built->glyphs.size());
@@ -837,13 +837,31 @@ bool DeviceContext::execute(const DrawCall& call)
         Brush* fore = makeBrush(call.colour);
         Brush* opaqueBrush = call.opaqueColour ? makeBrush(*call.opaqueColour) : nullptr;
         RECTL* opaque = call.opaqueColour ? m_arena.make<RECTL>(run->rclBkGround) : nullptr;
+        // Underline and strike-out as the engine gives them: rectangles of the
+        // run's width, then an all-zero terminator.
+        RECTL* extra = nullptr;
+        if (call.underline || call.strikeOut) {
+            extra = m_arena.array<RECTL>(3);
+            const LONG thickness = std::max<LONG>(1, call.fontSize / 14);
+            const LONG left = run->rclBkGround.left, right = run->rclBkGround.right;
+            RECTL* next = extra;
+            if (call.underline) {
+                const LONG top = call.origin.y + std::max<LONG>(1, font->descent() / 2);
+                *next++ = {left, top, right, top + thickness};
+            }
+            if (call.strikeOut) {
+                const LONG top = call.origin.y - font->ascent() / 3;
+                *next++ = {left, top, right, top + thickness};
+            }
+            *next = {0, 0, 0, 0};
+        }
         auto entry = m_driver.entry<PFN_DrvTextOut>(INDEX_DrvTextOut);
         ok = hooks & HOOK_TEXTOUT && entry
             ? guarded(name, FALSE,
                   [&] {
-                      return entry(m_surface, run, font, clip, nullptr, opaque, fore, opaqueBrush, &origin, call.mix);
+                      return entry(m_surface, run, font, clip, extra, opaque, fore, opaqueBrush, &origin, call.mix);
                   })
-            : bitmap && EngTextOut(m_surface, run, font, clip, nullptr, opaque, fore, opaqueBrush, &origin, call.mix);
+            : bitmap && EngTextOut(m_surface, run, font, clip, extra, opaque, fore, opaqueBrush, &origin, call.mix);
         detail = std::to_string(run->cGlyphs) + " glyphs";
         break;
     }

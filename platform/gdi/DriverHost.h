@@ -133,6 +133,9 @@ struct DrawCall {
     POINTL origin {};
     bool givePositions = true;
     std::optional<ULONG> opaqueColour;  // the text's opaque box, behind the run's background rectangle
+    bool underline = false;             // the run's extra rectangles: an underline below the baseline,
+    bool strikeOut = false;             // a strike-out through the lower case
+    DWORD codePage = 1252;              // what STROBJ_dwGetCodePage answers for the run
 };
 
 class DeviceContext {

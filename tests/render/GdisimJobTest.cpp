@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -162,13 +163,13 @@ TEST_F(GdisimJobTest, LoadingAndUnloadingTheDriverRepeatedlyGivesBackWhatItMade)
     EXPECT_EQ(dlopen(library.c_str(), RTLD_LAZY | RTLD_NOLOAD), nullptr) << "still mapped after the last unload";
 }
 
-// The sample's drawing pages through the driver's entries: each figure with
-// its path operators, dashes, joins and caps, the clips, the hatch and
-// pattern brushes, and each image with its size and compression.
+// The sample's pages through the driver's entries: each figure with its
+// path operators, dashes, joins and caps, the clips, the hatch and pattern
+// brushes, and each image with its size and compression.
 TEST_F(GdisimJobTest, TheSampleScriptPrintsItsVectorAndImagePages)
 {
     ASSERT_EQ(run(KV_RENDER_SCRIPTS "/sample.gdi"), 0) << m_err.str();
-    EXPECT_EQ(occurrences(m_listing, "\nEndPage "), 2u) << m_listing;
+    EXPECT_EQ(occurrences(m_listing, "\nEndPage "), 4u) << m_listing;
     for (const char* line : {
              "BezierRelPath NumberOfPoints=uint16(12)",
              "RectanglePath BoundingBox=sint16_box(300,2400,1300,3000)",
@@ -193,6 +194,28 @@ TEST_F(GdisimJobTest, TheSampleScriptPrintsItsVectorAndImagePages)
              "CompressMode=ubyte(1)",
          })
         EXPECT_NE(m_listing.find(line), std::string::npos) << line << "\n" << m_listing;
+}
+
+// The sample's text pages through DrvTextOut: each face downloaded once
+// before its first use with every character it prints (pxldump's checks),
+// 9- and 10-point text as bitmap glyphs and larger text as TrueType fonts,
+// with the underline, strike-out and opaque box as rectangles.
+TEST_F(GdisimJobTest, TheSampleScriptPrintsItsTextPagesThroughTheEntries)
+{
+    ASSERT_EQ(run(KV_RENDER_SCRIPTS "/sample.gdi", {"--trace"}), 0) << m_err.str();
+    EXPECT_NE(m_out.str().find("trace: DrvTextOut"), std::string::npos);
+    for (const char* face : {"TTDejaVu Sans", "BMDejaVu Sans", "TTDejaVu Serif", "TTDejaVu Sans Mono"}) {
+        SCOPED_TRACE(face);
+        EXPECT_NE(m_listing.find(face), std::string::npos) << m_listing;
+    }
+    // One header per face and size kind: no font goes out twice.
+    std::set<std::string> headers;
+    std::istringstream lines(m_listing);
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with("BeginFontHeader ")) {
+            EXPECT_TRUE(headers.insert(line).second) << line;
+        }
+    EXPECT_GE(headers.size(), 8u);
 }
 
 // The trace shows which files a job touches: the driver data mapped by the
@@ -225,7 +248,7 @@ TEST_F(GdisimJobTest, RemoveNativeTakesTheImageOrOneFunctionAway)
     ASSERT_EQ(run(KV_RENDER_SCRIPTS "/sample.gdi", {"--trace", "--remove-native", "ntdll.dll"}), 0) << m_err.str();
     EXPECT_NE(m_out.str().find("file: EngLoadImage ntdll.dll failed\n"), std::string::npos) << m_out.str();
     EXPECT_EQ(m_out.str().find("file: EngUnloadImage"), std::string::npos) << "nothing was bound";
-    EXPECT_EQ(occurrences(m_listing, "\nEndPage "), 2u);
+    EXPECT_EQ(occurrences(m_listing, "\nEndPage "), 4u);
 
     kv::gdi::EngineControl::reset();
     ASSERT_EQ(run(KV_RENDER_SCRIPTS "/sample.gdi", {"--trace", "--remove-native", "ZwReadFile"}), 0) << m_err.str();
@@ -245,8 +268,8 @@ TEST_F(GdisimJobTest, RemoveNativeTakesTheImageOrOneFunctionAway)
 // functions gone, since the job touches no native file.
 TEST_F(GdisimJobTest, TheSampleJobPrintsTheSameBytesOnTheDriversOwnLayers)
 {
-    constexpr size_t kSampleBytes = 183720;
-    constexpr uLong kSampleCrc = 0xFBFA062A;
+    constexpr size_t kSampleBytes = 327958;
+    constexpr uLong kSampleCrc = 0x7F0E1619;
     const ENG_TIME_FIELDS clock {2026, 3, 14, 9, 26, 53, 589, 6};
     kv::gdi::EngineControl::setLocalTime(clock);
     ASSERT_EQ(run(KV_RENDER_SCRIPTS "/sample.gdi"), 0) << m_err.str();
@@ -308,7 +331,7 @@ TEST_F(GdisimJobTest, FailedEngineAllocationsLeaveOutWhatTheyWereFor)
             const auto path = m_root.path() / "failing.gdi";
             std::ofstream(path) << script;
             EXPECT_EQ(run(path.string()), 0) << m_err.str();
-            EXPECT_EQ(occurrences(m_listing, "\nEndPage "), 2u);
+            EXPECT_EQ(occurrences(m_listing, "\nEndPage "), 4u);
         }
 }
 
@@ -316,24 +339,30 @@ TEST_F(GdisimJobTest, FailedEngineAllocationsLeaveOutWhatTheyWereFor)
 // object of the library has ended: by then each block it took is given back.
 TEST_F(GdisimJobTest, AfterAWholeJobTheDriversHeapFreedEveryBlockItTook)
 {
-    ::setenv("KV_GDI_DEBUG", "1", 1);
-    testing::internal::CaptureStderr();
-    const int status = run(KV_RENDER_TEST_DATA "/first-job.gdi");
-    const std::string trace = testing::internal::GetCapturedStderr();
-    ::unsetenv("KV_GDI_DEBUG");
-    ASSERT_EQ(status, 0) << m_err.str();
-    const auto lastCount = [&](const std::string& label) -> long {
-        const size_t at = trace.rfind(label);
-        return at == std::string::npos ? -1 : std::stol(trace.substr(at + label.size()));
-    };
-    EXPECT_EQ(occurrences(trace, "   MallocDebugReport:  counts for malloc/free\n"), 2u) << trace;
-    const long mallocs = lastCount("\tNumber of mallocs made:");
-    EXPECT_GT(mallocs, 0) << trace;
-    EXPECT_EQ(lastCount("\tNumber of frees made:"), mallocs) << trace;
-    EXPECT_EQ(lastCount("\tMemory currently allocated:"), 0) << trace;
-    EXPECT_EQ(lastCount("\tWatchdog errors - front:"), 0) << trace;
-    EXPECT_EQ(lastCount("\tWatchdog errors - rear: "), 0) << trace;
-    EXPECT_NE(trace.find("Tail of linked memory list is NULL!"), std::string::npos) << trace;
+    // The sample also realises fonts, whose records and keys the driver
+    // frees when the engine destroys the fonts.
+    for (const std::string script : {KV_RENDER_TEST_DATA "/first-job.gdi", KV_RENDER_SCRIPTS "/sample.gdi"}) {
+        SCOPED_TRACE(script);
+        kv::gdi::EngineControl::reset();
+        ::setenv("KV_GDI_DEBUG", "1", 1);
+        testing::internal::CaptureStderr();
+        const int status = run(script);
+        const std::string trace = testing::internal::GetCapturedStderr();
+        ::unsetenv("KV_GDI_DEBUG");
+        ASSERT_EQ(status, 0) << m_err.str();
+        const auto lastCount = [&](const std::string& label) -> long {
+            const size_t at = trace.rfind(label);
+            return at == std::string::npos ? -1 : std::stol(trace.substr(at + label.size()));
+        };
+        EXPECT_EQ(occurrences(trace, "   MallocDebugReport:  counts for malloc/free\n"), 2u) << trace;
+        const long mallocs = lastCount("\tNumber of mallocs made:");
+        EXPECT_GT(mallocs, 0) << trace;
+        EXPECT_EQ(lastCount("\tNumber of frees made:"), mallocs) << trace;
+        EXPECT_EQ(lastCount("\tMemory currently allocated:"), 0) << trace;
+        EXPECT_EQ(lastCount("\tWatchdog errors - front:"), 0) << trace;
+        EXPECT_EQ(lastCount("\tWatchdog errors - rear: "), 0) << trace;
+        EXPECT_NE(trace.find("Tail of linked memory list is NULL!"), std::string::npos) << trace;
+    }
 }
 
 // Scripts that state what each probing call answers, and what the job then

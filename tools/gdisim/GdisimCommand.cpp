@@ -714,6 +714,9 @@ bool Session::call(const std::vector<std::string>& w, const Arguments& a, long& 
         drawing.fontSize = a.optionNumber("size", 16);
         drawing.givePositions = !a.flag("enumerate");
         if (auto opaque = a.option("opaque"); opaque && number(*opaque)) drawing.opaqueColour = ULONG(*number(*opaque));
+        drawing.underline = a.flag("underline");
+        drawing.strikeOut = a.flag("strikeout");
+        drawing.codePage = DWORD(a.optionNumber("codepage", 1252));
     } else {
         return (error = "unknown call " + command, false);
     }

@@ -37,6 +37,7 @@
 //   copybits L T R B [bpp=...]               the same as a copy
 //   stretch L T R B [halftone]               stretch an 8 x 8 gradient source into the rectangle
 //   text X Y "Text" [font=F] [size=S] [colour=C] [opaque=C] [enumerate]
+//        [underline] [strikeout] [codepage=N] the run's extra rectangles and code page (default 1252)
 //   escape N [HEX]                           DrvEscape with the bytes as input
 //
 // Lines that set the engine's faults and answers (EngineControl):

@@ -1,0 +1,253 @@
+// Text output: glyph runs of the graphics engine's fonts as text commands,
+// and the font-management queries.
+#include "render/GDeviceNT.h"
+
+#include "engine/commands/GDownloadFace.h"
+#include "engine/commands/GRectangleGraphic.h"
+#include "engine/commands/GTextGraphic.h"
+#include "engine/commands/GTextStringGraphic.h"
+#include "engine/fonts/GDeviceFontDescription.h"
+#include "engine/fonts/GFont.h"
+#include "engine/fonts/GFontInfo.h"
+#include "engine/foundation/ReportError.h"
+#include "engine/foundation/GPoint.h"
+#include "engine/foundation/GRect.h"
+#include "engine/graphics/GGraphicBundle.h"
+#include "engine/graphics/GRasterOperation.h"
+#include "render/winnt/GFontConsumerRecord.h"
+#include "render/winnt/GFontRegistryNT.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+// Raster operations of the opaque box (pattern copy) and of underlines and
+// strike-outs (pattern or destination).
+constexpr uint16_t kOpaqueRop = 240;
+constexpr uint16_t kExtraRop = 252;
+// The background mix of a glyph run: leave the background.
+constexpr uint32_t kTextBackgroundMix = 9;
+
+int16_t textCoordinate(LONG v) { return static_cast<int16_t>(std::clamp<LONG>(v, -32768, 32767)); }
+
+// The box with its corners in order.
+GRect normalisedBox(const RECTL& r)
+{
+    return GRect(textCoordinate(std::min(r.left, r.right)), textCoordinate(std::min(r.top, r.bottom)),
+        textCoordinate(std::max(r.left, r.right)), textCoordinate(std::max(r.top, r.bottom)));
+}
+
+bool isTerminator(const RECTL& r) { return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0; }
+
+}  // namespace
+
+BOOL GDeviceNT::textOut(SURFOBJ*, STROBJ* string, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra, RECTL* opaque,
+    BRUSHOBJ* foreground, BRUSHOBJ* opaqueBrush, POINTL*, ULONG mix)
+{
+    if (checkCallState(eCall_Drawing) != 0 || m_drawingSuppressed != 0) return TRUE;
+    (void)osMajorVersion();
+    const int32_t kind = fontKind(font);
+    if (kind == -1 || string == nullptr) return FALSE;
+    GFontConsumerRecord* record = prepareFontRecord(font);
+    if (record == nullptr || !m_fontRegistry) return FALSE;
+    const int32_t forceBitmap = 0;
+    const uint32_t slot = selectFontSlot(font, string);
+    std::unique_ptr<GFont> engineFont(m_fontRegistry->find(record->fontKey, slot));
+    if (!engineFont) {
+        GFont* made = realizeFont(font, slot, forceBitmap);
+        if (made == nullptr) return FALSE;
+        m_fontRegistry->add(record->fontKey, made, slot);
+        engineFont.reset(m_fontRegistry->find(record->fontKey, slot));
+        if (!engineFont) return FALSE;
+    }
+    std::unique_ptr<GTextStringGraphic> run(makeTextString(string, engineFont.get()));
+    if (!run) return FALSE;
+    (void)engineFont.release();  // the run has it
+
+    if (auto* bundle = new (std::nothrow) GGraphicBundle) {
+        if (GClip* c = clipFor(clip)) bundle->setClip(c);
+        if (GBrush* b = newTextBrush(foreground)) bundle->setBrush(b);
+        if (GRasterOperation* rop = newRasterOperation(kTextBackgroundMix << 8 | (mix & 0xFF)))
+            bundle->setRasterOperation(rop);
+        run->setState(bundle);
+    }
+    std::unique_ptr<GTextGraphic> text(new (std::nothrow) GTextGraphic);
+    if (!text) return TRUE;
+    if (opaque != nullptr) {
+        std::unique_ptr<GRectangleGraphic> box(
+            new (std::nothrow) GRectangleGraphic(normalisedBox(*opaque), nullptr, 0));
+        if (box) {
+            if (GGraphicBundle* bundle =
+                    newDrawBundle(clip, opaqueBrush, nullptr, nullptr, nullptr, nullptr, nullptr, 0xFFFF)) {
+                if (GRasterOperation* rop = newRasterOperationForCode(kOpaqueRop)) bundle->setRasterOperation(rop);
+                box->setState(bundle);
+            }
+            text->insert(box.release());
+        }
+    }
+    text->insert(run.release());
+    for (const RECTL* r = extra; r != nullptr && !isTerminator(*r); ++r) {
+        std::unique_ptr<GRectangleGraphic> line(new (std::nothrow) GRectangleGraphic(normalisedBox(*r), nullptr, 0));
+        if (!line) continue;
+        if (auto* bundle = new (std::nothrow) GGraphicBundle) {
+            if (GClip* c = clipFor(clip)) bundle->setClip(c);
+            if (GBrush* b = newTextBrush(foreground)) bundle->setBrush(b);
+            if (GRasterOperation* rop = newRasterOperationForCode(kExtraRop)) bundle->setRasterOperation(rop);
+            line->setState(bundle);
+        }
+        text->insert(line.release());
+    }
+    return sendGraphic(text.release()) ? TRUE : kDdiError;
+}
+
+GTextStringGraphic* GDeviceNT::makeTextString(STROBJ* string, GFont* font)
+{
+    const ULONG count = string->cGlyphs;
+    if (count == 0 || count > 0xFFFF || font == nullptr) return nullptr;
+    std::vector<GLYPHPOS> enumerated;
+    const GLYPHPOS* glyphs = string->pgp;
+    if (glyphs == nullptr) {
+        enumerated.reserve(count);
+        STROBJ_vEnumStart(string);
+        BOOL more = TRUE;
+        while (more && enumerated.size() < count) {
+            ULONG batch = 0;
+            GLYPHPOS* positions = nullptr;
+            more = STROBJ_bEnum(string, &batch, &positions);
+            if ((more != TRUE && more != FALSE) || positions == nullptr) return nullptr;
+            for (ULONG i = 0; i < batch && enumerated.size() < count; ++i)
+                enumerated.push_back(positions[i]);
+        }
+        if (enumerated.size() < count) return nullptr;
+        glyphs = enumerated.data();
+    }
+    const FLONG accel = string->flAccel;
+    const bool byHandle = (accel & SO_GLYPHINDEX_TEXTOUT) != 0 || font->fontKind() < 2 || (font->flags() & 4) != 0;
+    const bool symbol = font->characterSet() == 3;
+    std::unique_ptr<uint16_t[]> copied;
+    uint16_t* codes = nullptr;
+    if (byHandle || (symbol && osMajorVersion() < 5)) {
+        copied.reset(new (std::nothrow) uint16_t[count]);
+        if (!copied) return nullptr;
+        for (ULONG i = 0; i < count; ++i)
+            copied[i] = static_cast<uint16_t>(glyphs[i].hg);
+    } else if (symbol) {
+        if (string->pwszOrg == nullptr) return nullptr;
+        copied.reset(new (std::nothrow) uint16_t[count]);
+        if (!copied) return nullptr;
+        for (ULONG i = 0; i < count; ++i)
+            copied[i] = static_cast<uint16_t>(string->pwszOrg[i] & 0xFFF);
+    } else {
+        if (string->pwszOrg == nullptr) return nullptr;
+        codes = reinterpret_cast<uint16_t*>(string->pwszOrg);
+    }
+    std::unique_ptr<GPoint[]> points(new (std::nothrow) GPoint[count]);
+    if (!points) return nullptr;
+    if (string->ulCharInc != 0) {
+        const LONG step =
+            (accel & SO_REVERSED) != 0 ? -static_cast<LONG>(string->ulCharInc) : static_cast<LONG>(string->ulCharInc);
+        const bool horizontal = (accel & SO_HORIZONTAL) != 0;
+        for (ULONG i = 0; i < count; ++i) {
+            const int64_t along = int64_t(step) * i;
+            points[i] = horizontal
+                ? GPoint(textCoordinate(
+                             static_cast<LONG>(std::clamp<int64_t>(glyphs[0].ptl.x + along, INT32_MIN, INT32_MAX))),
+                      textCoordinate(glyphs[0].ptl.y))
+                : GPoint(textCoordinate(glyphs[0].ptl.x),
+                      textCoordinate(
+                          static_cast<LONG>(std::clamp<int64_t>(glyphs[0].ptl.y + along, INT32_MIN, INT32_MAX))));
+        }
+    } else {
+        for (ULONG i = 0; i < count; ++i) {
+            LONG x = glyphs[i].ptl.x, y = glyphs[i].ptl.y;
+            if ((accel & SO_HORIZONTAL) != 0)
+                y = glyphs[0].ptl.y;
+            else if ((accel & SO_VERTICAL) != 0)
+                x = glyphs[0].ptl.x;
+            points[i] = GPoint(textCoordinate(x), textCoordinate(y));
+        }
+    }
+    const bool handleReason = byHandle;
+    const int32_t encoding = handleReason && font->flags() != 2 ? 1 : (symbol ? 3 : 16);
+    const bool owned = copied != nullptr;
+    uint16_t* text = owned ? copied.get() : codes;
+    auto* run = new (std::nothrow)
+        GTextStringGraphic(font, text, owned ? 1 : 0, encoding, points.get(), static_cast<uint16_t>(count), nullptr);
+    if (run != nullptr && owned) (void)copied.release();
+    return run;
+}
+
+GFont* GDeviceNT::findManagedFont(FONTOBJ* font, int32_t& raster, const GDeviceFontDescription*& entry)
+{
+    entry = nullptr;
+    raster = 0;
+    const int32_t kind = fontKind(font);
+    if (kind == -1) return nullptr;
+    if (kind == 0) raster = 1;
+    GFontConsumerRecord* record = prepareFontRecord(font);
+    if (record == nullptr || !m_fontRegistry) return nullptr;
+    std::unique_ptr<GFont> engineFont(m_fontRegistry->find(record->fontKey, kGeneralSlot));
+    if (!engineFont) {
+        GFont* made = realizeFontForManagement(font, kGeneralSlot, 0);
+        if (made == nullptr) return nullptr;
+        m_fontRegistry->add(record->fontKey, made, kGeneralSlot);
+        if (made->userValue16() == 0) {
+            (void)made->setUserValue16(static_cast<int16_t>(m_fontRegistry->generation()));
+            m_fontRegistry->nextGeneration();
+        }
+        (void)made->setUserValue32(0);
+        engineFont.reset(m_fontRegistry->find(record->fontKey, kGeneralSlot));
+        if (!engineFont) return nullptr;
+    }
+    if (const GFontInfo* info = engineFont->info()) {
+        GFontInfo description = *info;
+        uint32_t result = 0;
+        (void)queryDeviceFont(description, 1, font, result, &entry);
+    }
+    return engineFont.release();
+}
+
+ULONG GDeviceNT::getFaceName(FONTOBJ* font, ULONG outputSize, PVOID output)
+{
+    int32_t raster = 0;
+    const GDeviceFontDescription* entry = nullptr;
+    const std::unique_ptr<GFont> engineFont(findManagedFont(font, raster, entry));
+    if (!engineFont) return 1;
+    char name[160] {};
+    if (entry != nullptr)
+        std::snprintf(name, sizeof name, "%s", entry->faceName().data());
+    else
+        std::snprintf(name, sizeof name, "F%03d000", engineFont->userValue16());
+    const size_t length = std::strlen(name) + 1;
+    if (output == nullptr || length > outputSize) return 0;
+    std::memcpy(output, name, length);
+    return 1;
+}
+
+ULONG GDeviceNT::downloadFace(FONTOBJ* font, ULONG, PVOID)
+{
+    int32_t raster = 0;
+    const GDeviceFontDescription* entry = nullptr;
+    std::unique_ptr<GFont> engineFont(findManagedFont(font, raster, entry));
+    if (!engineFont || entry != nullptr || engineFont->userValue32() != 0) return 1;
+    // The mark lives on the registry's font, which the handle shares.
+    (void)engineFont->setUserValue32(1);
+    const int32_t encoding = engineFont->characterSet();
+    const auto number = static_cast<uint16_t>(engineFont->userValue16());
+    auto* command = new (std::nothrow) GDownloadFace(engineFont.release(), encoding);
+    if (command == nullptr) return 1;
+    (void)command->setFontNumber(number);
+    uint16_t status = 0;
+    try {
+        status = sendDrawingCommand(command);
+    } catch (const std::bad_alloc&) {
+        status = kErrorOutOfMemory;
+    }
+    if (status != 0) commandFailed(status);
+    return 1;
+}
