@@ -102,3 +102,64 @@ std::string ShopAddress()
 }
 
 void OpenShop(HWND window) { OpenUrl(window, ShopAddress().c_str()); }
+
+namespace {
+
+LOGFONTA dialogFont(HWND dialog)
+{
+    LOGFONTA font {};
+    auto current = reinterpret_cast<HFONT>(SendMessageA(dialog, WM_GETFONT, 0, 0));
+    if (!current || GetObjectA(current, sizeof font, &font) != sizeof font) return {};
+    if (font.lfWeight == 0) font.lfWeight = FW_NORMAL;
+    return font;
+}
+
+}  // namespace
+
+LONG DialogFontWeight(HWND dialog)
+{
+    LONG weight = dialogFont(dialog).lfWeight;
+    return weight ? weight : FW_NORMAL;
+}
+
+HFONT DialogFontAt(HWND dialog, HDC dc, int points, LONG weight, bool underline)
+{
+    LOGFONTA font = dialogFont(dialog);
+    if (font.lfWeight == 0) return nullptr;
+    font.lfHeight = -MulDiv(points, GetDeviceCaps(dc, LOGPIXELSY), 72);
+    font.lfWidth = 0;
+    font.lfWeight = weight;
+    font.lfUnderline = underline ? 1 : 0;
+    font.lfQuality = PROOF_QUALITY;
+    return CreateFontIndirectA(&font);
+}
+
+TextFit FitText(HWND dialog, HDC dc, const std::string& text, const RECT& box, int points, bool wrapped)
+{
+    TextFit fit {points, dialogFont(dialog).lfWeight};
+    if (fit.weight == 0) return fit;
+    const LONG width = box.right - box.left, height = box.bottom - box.top;
+    for (; fit.points > kSmallestTextPoints; --fit.points, fit.weight += 30) {
+        HFONT font = DialogFontAt(dialog, dc, fit.points, fit.weight);
+        HGDIOBJ old = SelectObject(dc, font);
+        bool fits = true;
+        size_t at = 0;
+        while (fits) {
+            size_t end = text.find('\n', at);
+            std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            SIZE size {};
+            GetTextExtentPoint32A(dc, line.c_str(), static_cast<int>(line.size()), &size);
+            fits = size.cx <= width;
+            if (end == std::string::npos) break;
+            at = end + 1;
+        }
+        if (fits && wrapped) {
+            RECT measure = box;
+            fits = DrawTextA(dc, text.c_str(), -1, &measure, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX) <= height;
+        }
+        SelectObject(dc, old);
+        DeleteObject(font);
+        if (fits) break;
+    }
+    return fit;
+}

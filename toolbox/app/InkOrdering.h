@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/dc/WinGdi.h"
 #include "platform/ui/WinUser.h"
 
 #include <cstddef>
@@ -54,3 +55,24 @@ std::string ShopAddress();
 
 // Opens the shop address in the browser.
 void OpenShop(HWND window);
+
+// The weight of the dialog's font (WM_GETFONT), FW_NORMAL without one.
+LONG DialogFontWeight(HWND dialog);
+
+// The dialog's font (WM_GETFONT) at the size in points, as the device
+// context's resolution turns points into pixels, with the weight and
+// underline, in proof quality. The caller deletes it; null when the dialog
+// has no font.
+HFONT DialogFontAt(HWND dialog, HDC dc, int points, LONG weight, bool underline = false);
+
+// The size the ink dialogs draw a text at so that it fits the box: from
+// `points` down, while the longest line (lines split at "\n") is wider than
+// the box or, for wrapped text, the word-wrapped text is taller, one point
+// less and 30 more weight, never below kSmallestTextPoints (where the text is
+// drawn as it comes, cut at the box). The weight starts at the dialog font's.
+inline constexpr int kSmallestTextPoints = 6;
+struct TextFit {
+    int points = 0;
+    LONG weight = FW_NORMAL;
+};
+TextFit FitText(HWND dialog, HDC dc, const std::string& text, const RECT& box, int points, bool wrapped);
