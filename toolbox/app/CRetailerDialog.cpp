@@ -81,12 +81,8 @@ RECT rectIn(HWND dialog, HWND child)
 
 }  // namespace
 
-CRetailerDialog::CRetailerDialog(
-    HWND parent, std::string listFile, std::string updateAddress, size_t updateLimit, HMODULE module)
-    : CToolboxDialog(module, kTemplate, parent),
-      m_listFile(std::move(listFile)),
-      m_updateAddress(std::move(updateAddress)),
-      m_updateLimit(updateLimit)
+CRetailerDialog::CRetailerDialog(HWND parent, std::string listFile, HMODULE module)
+    : CToolboxDialog(module, kTemplate, parent), m_listFile(std::move(listFile))
 { }
 
 CRetailerDialog::~CRetailerDialog()
@@ -280,7 +276,7 @@ void CRetailerDialog::OnCommand(HWND window, int commandId, HWND control, int no
         std::error_code ignored;
         if (auto target = kv::platform::hostPathOf(std::string_view(kDownloadTarget)))
             std::filesystem::create_directories(target->parent_path(), ignored);
-        DownloadFile(window, m_module, m_updateAddress, kDownloadTarget, m_updateLimit);
+        DownloadFile(window, m_module, RetailerListAddress(), kDownloadTarget, RetailerListLimit());
         FillLists();
         return;
     }

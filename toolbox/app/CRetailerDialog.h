@@ -31,10 +31,10 @@ public:
     static constexpr UINT kSecondLogo = 2751;
     static constexpr int kThankYouPoints = 20;
 
-    // listFile: the retailer list; updateAddress: where the update button
-    // fetches a list from (the download never changes listFile).
-    CRetailerDialog(
-        HWND parent, std::string listFile, std::string updateAddress, size_t updateLimit, HMODULE module = nullptr);
+    // listFile: the retailer list. The update button fetches a list from the
+    // toolbox settings' address (RetailerListAddress) into kDownloadTarget;
+    // the download never changes listFile.
+    CRetailerDialog(HWND parent, std::string listFile, HMODULE module = nullptr);
 
     ~CRetailerDialog() override;
 
@@ -63,8 +63,6 @@ private:
     std::string itemText(int controlId, int index, bool combo) const;
 
     std::string m_listFile;
-    std::string m_updateAddress;
-    size_t m_updateLimit;
     std::string m_printerName;
     HBITMAP m_logo = nullptr;
     TextFit m_thankYouFit;

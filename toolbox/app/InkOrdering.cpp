@@ -4,15 +4,26 @@
 #include "platform/kvcommon/PerCIS.h"
 #include "platform/modules/Modules.h"
 #include "platform/resources/Resources.h"
+#include "toolbox/app/CapabilityRecord.h"
+#include "toolbox/app/HttpDownload.h"
 #include "toolbox/app/Hyperlink.h"
+#include "toolbox/services/CToolboxCap.h"
 
 #include <filesystem>
+#include <mutex>
 
 namespace {
 
 constexpr const char* kRetailerListName = "KVTBInk.ini";
 constexpr const char* kRetailersSection = "Retailers";
 constexpr const char* kResellersSection = "Authorised Resellers";
+constexpr const char* kListAddressKey = "RetailerListAddress";
+constexpr const char* kListLimitKey = "RetailerListLimit";
+constexpr const char* kListPathOnWebSite = "/refillo/retailers.ini";
+constexpr uint32_t kWebHostSize = 50;
+
+std::mutex g_listLock;
+std::string g_listInUse;  // UseRetailerList's
 
 std::string listText(const std::string& listFile, const char* section, const char* key, size_t size)
 {
@@ -34,17 +45,42 @@ std::string storedText(PerCIS& store, const char* key, size_t size = kStoredText
 
 std::string RetailerListPath()
 {
+    {
+        std::lock_guard guard(g_listLock);
+        if (!g_listInUse.empty()) return g_listInUse;
+    }
     char program[MAX_PATH] = {};
     DWORD length = GetModuleFileNameA(nullptr, program, sizeof program);
     if (length == 0 || length >= sizeof program) return {};
     return (std::filesystem::path(program).parent_path() / kRetailerListName).string();
 }
 
+void UseRetailerList(const std::string& path)
+{
+    std::lock_guard guard(g_listLock);
+    g_listInUse = path;
+}
+
 std::string RetailerListAddress()
 {
     LONG error = 0;
     PerToolbox store(&error);
-    return error ? std::string() : storedText(store, "RetailerListAddress");
+    std::string address = error ? std::string() : storedText(store, kListAddressKey);
+    if (!address.empty()) return address;
+    std::string host = CapabilityString(FirstSupportedRealName(), eCapItem_WebHost, kWebHostSize);
+    if (host.empty()) return {};
+    while (!host.empty() && host.back() == '/')
+        host.pop_back();
+    return (host.find("://") == std::string::npos ? "http://" : "") + host + kListPathOnWebSite;
+}
+
+size_t RetailerListLimit()
+{
+    LONG error = 0;
+    PerToolbox store(&error);
+    DWORD limit = kDefaultDownloadLimit;
+    if (!error) store.RetrieveOrStoreDWord(kListLimitKey, &limit);
+    return limit;
 }
 
 std::string EscapeSpaces(const std::string& text, size_t capacity)

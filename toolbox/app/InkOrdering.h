@@ -30,10 +30,17 @@ inline constexpr size_t kShortTextSize = 80;
 
 // The retailer list file: "KVTBInk.ini" in the program's folder.
 std::string RetailerListPath();
+// A test hook, never a stored setting: the list file RetailerListPath names
+// in place of the program's own; an empty path removes it.
+void UseRetailerList(const std::string& path);
 
 // Where the retailer dialog's update button fetches a list from: the
-// toolbox setting "RetailerListAddress", empty (no update) when unset.
+// toolbox setting "RetailerListAddress", by default "/refillo/retailers.ini"
+// on the web site of the capability data's first printer.
 std::string RetailerListAddress();
+// The largest list the update takes, bytes: the toolbox setting
+// "RetailerListLimit", by default 1 MiB.
+size_t RetailerListLimit();
 
 // Each run of spaces becomes "%20", leading and trailing spaces are dropped;
 // the result is cut to capacity - 1 characters.

@@ -126,11 +126,7 @@ protected:
             messages.push_back(m.message);
         return messages;
     }
-    CRetailerDialog retailerDialog(const std::string& update = "")
-    {
-        return CRetailerDialog(m_main, m_list, update, kDefaultDownloadLimitForTests, m_toolbox);
-    }
-    static constexpr size_t kDefaultDownloadLimitForTests = 1 << 20;
+    CRetailerDialog retailerDialog() { return CRetailerDialog(m_main, m_list, m_toolbox); }
 
     kv::test::TempStateRoot m_root;
     HMODULE m_toolbox = nullptr;
@@ -154,7 +150,7 @@ TEST_F(InkOrderingTest, EscapesRunsOfSpaces)
 TEST_F(InkOrderingTest, WithoutAListFileNothingIsShown)
 {
     std::filesystem::remove(m_list);
-    CRetailerDialog dialog(m_main, m_list, "", 1 << 20, m_toolbox);
+    CRetailerDialog dialog(m_main, m_list, m_toolbox);
     EXPECT_EQ(dialog.ShowModal(), -1);
     EXPECT_EQ(postedToMain(), std::vector<UINT> {kInkOrderingDoneMessage});
     EXPECT_TRUE(kv::ui::journalEntries().empty());
@@ -166,7 +162,7 @@ TEST_F(InkOrderingTest, ASilentFirstStartStoresTheAuthorisedResellers)
     std::string list = kRetailerList;
     list.replace(list.find("AddQuery=1"), 10, "AddQuery=1\nShowThankyouDialog=0");
     writeList(list);
-    CRetailerDialog dialog(m_main, m_list, "", 1 << 20, m_toolbox);
+    CRetailerDialog dialog(m_main, m_list, m_toolbox);
     EXPECT_EQ(dialog.ShowModal(), -1);
     EXPECT_EQ(postedToMain(), std::vector<UINT> {kInkOrderingDoneMessage});
     EXPECT_EQ(inkStored("DisplayName"), "Quillmark Resellers");
@@ -414,7 +410,13 @@ TEST_F(InkOrderingTest, TheUpdateButtonDownloadsTheListBesideIt)
     kv::test::LoopbackHttpServer server;
     std::string fetched = "[Country]\r\n1=Elbonia\r\n";
     server.serve("/refillo/retailers.ini", {200, fetched});
-    CRetailerDialog dialog = retailerDialog(server.address("/refillo/retailers.ini"));
+    // The list's address and size limit are toolbox settings; by default
+    // the address lies on the capability data's web site.
+    EXPECT_EQ(RetailerListAddress(), "http://www.korvane.example/refillo/retailers.ini");
+    EXPECT_EQ(RetailerListLimit(), 1u << 20);
+    LONG error = 0;
+    PerToolbox(&error).StoreStr("RetailerListAddress", server.address("/refillo/retailers.ini").c_str());
+    CRetailerDialog dialog = retailerDialog();
     kv::ui::scriptPress(CRetailerDialog::kUpdateList);
     // The progress dialog's step: waits, handling the worker's messages to
     // the dialog, until the finished transfer has asked the dialog to close.
@@ -432,9 +434,25 @@ TEST_F(InkOrderingTest, TheUpdateButtonDownloadsTheListBesideIt)
     dialog.ShowModal();
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0].requestLine, "GET /refillo/retailers.ini HTTP/1.0");
-    std::ifstream in(downloaded, std::ios::binary);
-    std::string got((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(got, fetched);
+    auto downloadedText = [&] {
+        std::ifstream in(downloaded, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    EXPECT_EQ(downloadedText(), fetched);
+
+    // A list above the limit is refused and leaves the last one; the
+    // progress dialog stays until the user closes it.
+    PerToolbox(&error).StoreDWord("RetailerListLimit", 10);
+    inkStoreWord("Refillo", 0);  // offered again after the Cancel above
+    server.serve("/refillo/retailers.ini", {200, "[Country]\r\n1=Elbonia\r\n2=Ruritania\r\n"});
+    CRetailerDialog again = retailerDialog();
+    kv::ui::scriptPress(CRetailerDialog::kUpdateList);
+    kv::ui::scriptCall([](HWND) { Sleep(200); });
+    kv::ui::scriptPress(IDCANCEL);
+    kv::ui::scriptPress(IDCANCEL);
+    again.ShowModal();
+    EXPECT_EQ(server.requests().size(), 2u);
+    EXPECT_EQ(downloadedText(), fetched);
 }
 
 // The cartridge dialog orders from the chosen retailer's shop.

@@ -231,9 +231,9 @@ Picture cartridge(Colour ink, int eighths)
     return p;
 }
 
-Picture logo(Colour mark)
+Picture logo(Colour mark, Colour key = kLogoKey)
 {
-    Picture p(64, 32, kLogoKey);
+    Picture p(64, 32, key);
     p.Fill(6, 4, 12, 28, mark);
     for (int i = 0; i < 12; ++i) {
         p.Fill(12 + i, 15 - i, 15 + i, 17 - i, mark);
@@ -349,7 +349,7 @@ bool toolboxPictures(const std::string& dir)
         for (int level = 0; level <= 8; ++level)
             ok &= cartridge(c.ink, level).SaveBitmap(dir + "/cartridge" + std::to_string(c.base + level) + ".bmp");
     ok &= logo(kBlue).SaveBitmap(dir + "/logo2757.bmp");
-    ok &= logo(kGreen).SaveBitmap(dir + "/logo2751.bmp");
+    ok &= logo(kGreen, kLightGray).SaveBitmap(dir + "/logo2751.bmp");
     for (int frame = 0; frame < 4; ++frame)
         ok &= trayIcon(frame, false).SaveIcon(dir + "/tray" + std::to_string(2161 + frame) + ".ico", 1);
     ok &= trayIcon(-1, false).SaveIcon(dir + "/tray2165.ico", 1);
