@@ -3,6 +3,7 @@
 #include "platform/files/FileCalls.h"
 #include "platform/files/FileHandles.h"
 #include "platform/files/SystemInfo.h"
+#include "platform/host/ProcessMailbox.h"
 #include "platform/ini/Profile.h"
 #include "platform/registry/Registry.h"
 #include "platform/win/Handles.h"
@@ -110,6 +111,11 @@ bool installFont(const std::string& fontFolder, const std::string& fonts, const 
     return registered;
 }
 
+// WM_FONTCHANGE to the top-level windows of every process of the state root,
+// after the fonts of the table changed.
+constexpr uint32_t kFontChangeMessage = 0x001D;
+void announceFontChange() { kv::platform::broadcastToWindows(kFontChangeMessage, u""); }
+
 }  // namespace
 
 int32_t InstallFonts(const char* fontFolder, const char* recordFolder)
@@ -151,6 +157,7 @@ int32_t InstallFonts(const char* fontFolder, const char* recordFolder)
         // was installed.
         SetFileAttributesA(record.c_str(), FILE_ATTRIBUTE_NORMAL);
         WritePrivateProfileStringA(kFontSection, "count", std::to_string(installed).c_str(), record.c_str());
+        announceFontChange();
         return stopped ? 0 : 1;
     });
 }
@@ -179,6 +186,7 @@ int32_t UninstallFonts(const char* recordFolder)
             }
         }
         removeFile(record);
+        if (count > 0) announceFontChange();
         return 1;
     });
 }

@@ -1027,33 +1027,85 @@ BOOL textOut(HDC hdc, int x, int y, const std::u16string& text)
     return TRUE;
 }
 
+// The lines DrawText draws: without DT_SINGLELINE the text breaks at its
+// line ends, and with DT_WORDBREAK also at the space before a word that would
+// pass the width; a word wider than the width keeps a line of its own.
+std::vector<std::string> textLines(DeviceContext& dc, const std::string& utf8, int width, UINT format)
+{
+    if (format & DT_SINGLELINE) return {utf8};
+    std::vector<std::string> lines;
+    size_t at = 0;
+    for (;;) {
+        size_t end = utf8.find_first_of("\r\n", at);
+        std::string paragraph = utf8.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (!(format & DT_WORDBREAK)) {
+            lines.push_back(paragraph);
+        } else {
+            std::string line;
+            bool started = false;
+            size_t from = 0;
+            for (;;) {
+                size_t space = paragraph.find(' ', from);
+                std::string word =
+                    paragraph.substr(from, space == std::string::npos ? std::string::npos : space - from);
+                std::string wider = started ? line + " " + word : word;
+                if (started && !line.empty() && measure(dc, wider).cx > width) {
+                    lines.push_back(line);
+                    line = word;
+                } else {
+                    line = wider;
+                }
+                started = true;
+                if (space == std::string::npos) break;
+                from = space + 1;
+            }
+            lines.push_back(line);
+        }
+        if (end == std::string::npos) break;
+        at = end + (utf8.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
+    return lines;
+}
+
 int drawTextBox(HDC hdc, const std::u16string& text, LPRECT lprc, UINT format)
 {
     auto dc = dcOf(hdc);
     if (!dc || !lprc) return 0;
     std::string utf8 = utf16ToUtf8(text);
-    SIZE size = measure(*dc, utf8);
-    if (format & DT_CALCRECT) {
-        lprc->right = lprc->left + size.cx;
-        lprc->bottom = lprc->top + size.cy;
-        return size.cy;
+    std::vector<std::string> lines = textLines(*dc, utf8, lprc->right - lprc->left, format);
+    std::vector<SIZE> sizes;
+    LONG widest = 0;
+    for (const std::string& line : lines) {
+        sizes.push_back(measure(*dc, line));
+        widest = std::max(widest, sizes.back().cx);
     }
-    record(*dc, "DrawText " + rectText(lprc->left, lprc->top, lprc->right, lprc->bottom) + " \"" + utf8 + "\"");
-    int x = lprc->left;
-    if (format & DT_CENTER)
-        x = lprc->left + (lprc->right - lprc->left - size.cx) / 2;
-    else if (format & DT_RIGHT)
-        x = lprc->right - size.cx;
-    int y = lprc->top;
-    if ((format & DT_VCENTER) && (format & DT_SINGLELINE)) y = lprc->top + (lprc->bottom - lprc->top - size.cy) / 2;
+    int lineHeight = measure(*dc, "").cy;
+    int height = lineHeight * static_cast<int>(lines.size());
+    if (format & DT_CALCRECT) {
+        lprc->right = lprc->left + widest;
+        lprc->bottom = lprc->top + height;
+        return height;
+    }
+    std::string told = "DrawText " + rectText(lprc->left, lprc->top, lprc->right, lprc->bottom) + " \"" + utf8 + "\"";
+    record(*dc, lines.size() > 1 ? told + " in " + std::to_string(lines.size()) + " lines" : told);
     RECT saved = dc->clip;
     dc->clip.left = std::max(saved.left, dc->originX + lprc->left);
     dc->clip.top = std::max(saved.top, dc->originY + lprc->top);
     dc->clip.right = std::min(saved.right, dc->originX + lprc->right);
     dc->clip.bottom = std::min(saved.bottom, dc->originY + lprc->bottom);
-    drawText(*dc, x, y, utf8);
+    int y = lprc->top;
+    if ((format & DT_SINGLELINE) && (format & DT_VCENTER)) y = lprc->top + (lprc->bottom - lprc->top - height) / 2;
+    if ((format & DT_SINGLELINE) && (format & DT_BOTTOM)) y = lprc->bottom - height;
+    for (size_t i = 0; i < lines.size(); ++i, y += lineHeight) {
+        int x = lprc->left;
+        if (format & DT_CENTER)
+            x = lprc->left + (lprc->right - lprc->left - sizes[i].cx) / 2;
+        else if (format & DT_RIGHT)
+            x = lprc->right - sizes[i].cx;
+        drawText(*dc, x, y, lines[i]);
+    }
     dc->clip = saved;
-    return size.cy;
+    return height;
 }
 
 BOOL extent(HDC hdc, const std::u16string& text, SIZE* psizl)

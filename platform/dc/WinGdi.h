@@ -41,6 +41,7 @@ inline constexpr BYTE DEFAULT_CHARSET = 1;
 inline constexpr BYTE OUT_TT_PRECIS = 4;
 inline constexpr BYTE CLIP_DEFAULT_PRECIS = 0;
 inline constexpr BYTE DEFAULT_QUALITY = 0;
+inline constexpr BYTE PROOF_QUALITY = 2;
 inline constexpr BYTE DEFAULT_PITCH = 0;
 
 // Raster operations of BitBlt.
@@ -78,8 +79,11 @@ inline constexpr UINT DT_LEFT = 0x0000;
 inline constexpr UINT DT_CENTER = 0x0001;
 inline constexpr UINT DT_RIGHT = 0x0002;
 inline constexpr UINT DT_VCENTER = 0x0004;
+inline constexpr UINT DT_BOTTOM = 0x0008;  // with DT_SINGLELINE
+inline constexpr UINT DT_WORDBREAK = 0x0010;
 inline constexpr UINT DT_SINGLELINE = 0x0020;
 inline constexpr UINT DT_CALCRECT = 0x0400;
+inline constexpr UINT DT_NOPREFIX = 0x0800;  // "&" is never a prefix here
 
 // GetDeviceCaps
 inline constexpr int HORZRES = 8;
@@ -155,8 +159,12 @@ BOOL Polygon(HDC hdc, const POINT* apt, int cpt);
 BOOL TextOutA(HDC hdc, int x, int y, LPCSTR lpString, int c);
 BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c);
 BOOL ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWSTR lpString, UINT c, const INT* lpDx);
-// Measures and draws text; c -1 means a terminated string. The answer is the
-// text's height, 0 on failure. DT_CALCRECT only measures, into lprc.
+// Measures and draws text; c -1 means a terminated string. Without
+// DT_SINGLELINE the text breaks into lines at its line ends and, with
+// DT_WORDBREAK, before a word that would pass the rectangle's right edge.
+// The answer is the text's height, 0 on failure. DT_CALCRECT only measures:
+// lprc's right edge becomes that of the widest line, its bottom that of the
+// last.
 int DrawTextA(HDC hdc, LPCSTR lpchText, int cchText, LPRECT lprc, UINT format);
 int DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format);
 BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR lpString, int c, SIZE* psizl);

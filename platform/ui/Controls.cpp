@@ -515,6 +515,7 @@ void registerBuiltinClasses()
         {"msctls_trackbar32", trackbarProc},
         {"msctls_progress32", progressProc},
         {"SysTabControl32", tabProc},
+        {"SysAnimate32", animationProc},
         {"#32770", dialogProcedure},
     };
     for (const auto& c : classes) {

@@ -88,6 +88,8 @@ void describe(HWND hwnd, int depth, std::string& out)
         out += "] selected " + std::to_string(c.current);
     } else if (cls == u"msctls_updown32" || cls == u"msctls_trackbar32" || cls == u"msctls_progress32") {
         out += " position " + std::to_string(c.pos) + " of " + std::to_string(c.low) + ".." + std::to_string(c.high);
+    } else if (cls == u"sysanimate32") {
+        out += c.clip.empty() ? " no clip" : " clip \"" + c.clip + "\"" + (c.playing ? " playing" : " stopped");
     } else if (cls == u"systabcontrol32") {
         out += " tabs [";
         for (size_t i = 0; i < c.tabs.size(); ++i)

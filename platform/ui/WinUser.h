@@ -406,6 +406,16 @@ inline constexpr UINT PBM_SETSTEP = WM_USER + 4;
 inline constexpr UINT PBM_STEPIT = WM_USER + 5;
 inline constexpr UINT PBM_GETPOS = WM_USER + 8;
 
+// Animation controls: a clip of an "AVI" resource of a module.
+inline constexpr DWORD ACS_CENTER = 0x0001;
+inline constexpr DWORD ACS_TRANSPARENT = 0x0002;
+inline constexpr DWORD ACS_AUTOPLAY = 0x0004;
+inline constexpr UINT ACM_OPENA =
+    WM_USER + 100;  // wParam: the module (null: the control's); lParam: the resource, null closes
+inline constexpr UINT ACM_PLAY = WM_USER + 101;  // wParam: repetitions (-1 without end); lParam: MAKELONG(from, to)
+inline constexpr UINT ACM_STOP = WM_USER + 102;
+inline constexpr UINT ACM_ISPLAYING = WM_USER + 104;
+
 // Tab controls.
 inline constexpr UINT TCIF_TEXT = 0x0001;
 inline constexpr UINT TCIF_PARAM = 0x0008;

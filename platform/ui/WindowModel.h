@@ -48,6 +48,9 @@ struct ControlState {
     HGDIOBJ image = nullptr;
     std::vector<TabItem> tabs;
     std::vector<int> tabStops;  // edits, dialog units; empty: every 32
+    std::string clip;           // animations: the resource opened, "" when none
+    uint32_t clipFrames = 0;
+    bool playing = false;
 };
 
 struct Window {
@@ -116,6 +119,7 @@ LRESULT sendNotify(HWND control, NMHDR* header);  // WM_NOTIFY to the parent
 // controls and the dialog class "#32770".
 void registerBuiltinClasses();
 LRESULT dialogProcedure(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT animationProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);  // "SysAnimate32"
 
 // Every live top-level window of this process.
 std::vector<HWND> topLevelWindows();

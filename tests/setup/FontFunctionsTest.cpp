@@ -5,11 +5,14 @@
 #include "platform/host/HostConfig.h"
 #include "platform/ini/Profile.h"
 #include "platform/registry/Registry.h"
+#include "platform/threads/Thread.h"
+#include "platform/ui/WinUser.h"
 #include "tests/setup/SetupTestSupport.h"
 
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -49,6 +52,30 @@ std::string recordValue(const std::filesystem::path& record, const char* section
     char value[64] = {};
     GetPrivateProfileStringA(section, key, "", value, sizeof value, record.c_str());
     return value;
+}
+
+int g_fontChanges = 0;
+
+LRESULT fontChangeListener(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == 0x001D) ++g_fontChanges;  // WM_FONTCHANGE
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+// The WM_FONTCHANGE messages a top-level window of this process gets within
+// a short while.
+int fontChangesHeard(const std::chrono::milliseconds wait = std::chrono::milliseconds(500))
+{
+    MSG msg;
+    auto deadline = std::chrono::steady_clock::now() + wait;
+    while (std::chrono::steady_clock::now() < deadline) {
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+        Sleep(10);
+    }
+    int heard = g_fontChanges;
+    g_fontChanges = 0;
+    return heard;
 }
 
 class FontFunctionsTest : public ::testing::Test {
@@ -128,6 +155,32 @@ TEST_F(FontFunctionsTest, AnEarlyStopStillRecordsWhatWasInstalled)
 
 // Names that would reach outside the fonts folder are never copied, and a
 // tampered record never deletes outside it.
+// The windows of every process hear of installed and removed fonts; a call
+// that changes nothing says nothing.
+TEST_F(FontFunctionsTest, ChangesOfTheFontTableAreAnnouncedToTheWindows)
+{
+    static bool registered = [] {
+        WNDCLASSA wc {};
+        wc.lpfnWndProc = fontChangeListener;
+        wc.lpszClassName = "KvFontChangeListener";
+        return RegisterClassA(&wc) != 0;
+    }();
+    ASSERT_TRUE(registered);
+    HWND window =
+        CreateWindowExA(0, "KvFontChangeListener", "", WS_CAPTION, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    fontChangesHeard(std::chrono::milliseconds(0));
+    ASSERT_EQ(InstallFonts(m_source.c_str(), m_record.c_str()), 1);
+    EXPECT_EQ(fontChangesHeard(), 1);
+    EXPECT_EQ(InstallFonts(m_source.c_str(), m_root.path().c_str()), 0);  // every font present now
+    EXPECT_EQ(fontChangesHeard(), 0);
+    ASSERT_EQ(UninstallFonts(m_record.c_str()), 1);
+    EXPECT_EQ(fontChangesHeard(), 1);
+    EXPECT_EQ(UninstallFonts(m_record.c_str()), 0);
+    EXPECT_EQ(fontChangesHeard(), 0);
+    DestroyWindow(window);
+}
+
 TEST_F(FontFunctionsTest, NamesWithPathsAreRefused)
 {
     std::ofstream(m_root.path() / "victim.ttf") << "keep";

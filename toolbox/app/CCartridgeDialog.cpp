@@ -157,7 +157,7 @@ void CCartridgeDialog::OnCommand(HWND window, int commandId, HWND control, int n
         WORD refillo = 0;
         if (!error && store.RetrieveOrStoreWord("Refillo", &refillo))
             store.StoreWord("Refillo", static_cast<WORD>(refillo & ~kRetailerAskedBit));
-        CRetailerDialog(window, RetailerListPath(), RetailerListAddress(), kDefaultDownloadLimit, m_module).ShowModal();
+        CRetailerDialog(window, RetailerListPath(), m_module).ShowModal();
         return;
     }
     default:

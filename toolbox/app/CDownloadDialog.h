@@ -11,6 +11,8 @@ public:
     static constexpr int kProgressBar = 1700;
     static constexpr int kAddress = 1702;
     static constexpr int kPercentage = 1703;
+    static constexpr int kAnimation = 1701;
+    static constexpr const char* kAnimationClip = "WORKING_AVI";  // of the dialog's module
 
     // started: called with the window once it is set up (the transfer starts there).
     explicit CDownloadDialog(HWND parent = nullptr, std::function<void(HWND)> started = {}, HMODULE module = nullptr);

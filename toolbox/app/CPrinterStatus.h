@@ -139,6 +139,8 @@ public:
     bool Busy() const { return m_busy; }
     bool OwnJob() const { return m_ownJob; }
     bool InkOrderingOpen() const { return m_inkOrderingOpen; }
+    // Set while the retailer dialog of ink ordering is open: no idle exit then.
+    void SetInkOrderingOpen(bool open) { m_inkOrderingOpen = open; }
     uint16_t AlertTopic() const { return m_alertTopic; }
     const EventRecord& CurrentEvent() const { return m_event; }
     // The model text of the last query 110.

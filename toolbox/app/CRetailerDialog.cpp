@@ -5,8 +5,13 @@
 #include "platform/ini/Profile.h"
 #include "platform/kvcommon/PerCIS.h"
 #include "platform/resources/Resources.h"
+#include "toolbox/app/CPrinterStatus.h"
+#include "toolbox/app/CStatusPage.h"
+#include "toolbox/app/CToolboxApp.h"
+#include "toolbox/app/CapabilityRecord.h"
 #include "toolbox/app/HttpDownload.h"
-#include "toolbox/app/InkOrdering.h"
+#include "toolbox/app/ToolboxStrings.h"
+#include "toolbox/app/TransparentBitmaps.h"
 
 #include <cstring>
 #include <filesystem>
@@ -38,21 +43,100 @@ std::string dialogText(HWND window, int controlId, int size)
 
 bool checked(HWND window, int controlId) { return IsDlgButtonChecked(window, controlId) == BST_CHECKED; }
 
+constexpr COLORREF kSecondLogoKey = 0xC0C0C0;
+
+// The ink-ordering flag of the current printer's status object, when there is one.
+void markInkOrdering(bool open)
+{
+    CToolboxApp* app = CToolboxApp::Instance();
+    CStatusPage* page = app ? app->StatusPage() : nullptr;
+    if (CPrinterStatus* status = page ? page->CurrentPrinterStatus() : nullptr) status->SetInkOrderingOpen(open);
+}
+
+// The format's first "%s" replaced by the name and each "%%" by "%"; any
+// other "%" stays as it is (the format comes from a resource).
+std::string withName(const std::string& format, const std::string& name)
+{
+    std::string text;
+    bool named = false;
+    for (size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '%' && i + 1 < format.size() && (format[i + 1] == '%' || (format[i + 1] == 's' && !named))) {
+            named |= format[i + 1] == 's';
+            text += format[i + 1] == 's' ? name : "%";
+            ++i;
+        } else {
+            text += format[i];
+        }
+    }
+    return text;
+}
+
+RECT rectIn(HWND dialog, HWND child)
+{
+    RECT r {};
+    GetWindowRect(child, &r);
+    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
 }  // namespace
 
-CRetailerDialog::CRetailerDialog(
-    HWND parent, std::string listFile, std::string updateAddress, size_t updateLimit, HMODULE module)
-    : CToolboxDialog(module, kTemplate, parent),
-      m_listFile(std::move(listFile)),
-      m_updateAddress(std::move(updateAddress)),
-      m_updateLimit(updateLimit)
+CRetailerDialog::CRetailerDialog(HWND parent, std::string listFile, HMODULE module)
+    : CToolboxDialog(module, kTemplate, parent), m_listFile(std::move(listFile))
 { }
+
+CRetailerDialog::~CRetailerDialog()
+{
+    if (m_logo) DeleteObject(m_logo);
+}
 
 INT_PTR CRetailerDialog::OnInitDialog(HWND window, WPARAM, LPARAM)
 {
     InitCommon(window);
+    m_printerName = FirstSupportedRealName();
+    SetWindowTextA(window, m_printerName.c_str());
+    SetRealName(m_printerName.c_str());
     FillLists();
+    markInkOrdering(true);
     return 1;
+}
+
+void CRetailerDialog::OnDrawItem(HWND, const DRAWITEMSTRUCT* item)
+{
+    if (!item || item->CtlID != kLogo) return;
+    if (!m_logo) m_logo = LoadBitmapA(m_module, MAKEINTRESOURCEA(static_cast<WORD>(kSecondLogo)));
+    if (!m_logo) return;
+    ReplaceBitmapColour(m_logo, item->hDC, kSecondLogoKey);
+    BITMAP info {};
+    GetObjectA(m_logo, sizeof info, &info);
+    HDC source = CreateCompatibleDC(item->hDC);
+    HGDIOBJ old = SelectObject(source, m_logo);
+    BitBlt(item->hDC, item->rcItem.left, item->rcItem.top, info.bmWidth, info.bmHeight, source, 0, 0, SRCCOPY);
+    SelectObject(source, old);
+    DeleteDC(source);
+}
+
+RECT CRetailerDialog::ThankYouBox() const
+{
+    HWND anchor = GetDlgItem(m_window, kAnchor);
+    if (!anchor) return {};
+    RECT a = rectIn(m_window, anchor), client {};
+    GetClientRect(m_window, &client);
+    return {a.right + a.left, a.top, client.right - a.left, a.bottom};
+}
+
+void CRetailerDialog::OnPaint(HWND window, HDC dc)
+{
+    RECT box = ThankYouBox();
+    if (!dc || box.right <= box.left) return;
+    std::string text = withName(LoadModuleString(m_module, kThankYouText, 512), m_printerName);
+    m_thankYouFit = FitText(window, dc, text, box, kThankYouPoints, true);
+    HFONT font = DialogFontAt(window, dc, m_thankYouFit.points, m_thankYouFit.weight);
+    HGDIOBJ old = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    DrawTextA(dc, text.c_str(), -1, &box, DT_WORDBREAK | DT_NOPREFIX);
+    SelectObject(dc, old);
+    DeleteObject(font);
 }
 
 std::string CRetailerDialog::itemText(int controlId, int index, bool combo) const
@@ -192,7 +276,7 @@ void CRetailerDialog::OnCommand(HWND window, int commandId, HWND control, int no
         std::error_code ignored;
         if (auto target = kv::platform::hostPathOf(std::string_view(kDownloadTarget)))
             std::filesystem::create_directories(target->parent_path(), ignored);
-        DownloadFile(window, m_module, m_updateAddress, kDownloadTarget, m_updateLimit);
+        DownloadFile(window, m_module, RetailerListAddress(), kDownloadTarget, RetailerListLimit());
         FillLists();
         return;
     }
@@ -210,6 +294,7 @@ void CRetailerDialog::OnCommand(HWND window, int commandId, HWND control, int no
 
 void CRetailerDialog::OnDestroy(HWND)
 {
+    markInkOrdering(false);
     const char* commandLine = GetCommandLineA();
     if (commandLine && std::strstr(commandLine, "-ie")) PostMessageA(m_parent, WM_CLOSE, 0, 0);
     PostMessageA(m_parent, kInkOrderingDoneMessage, 0, 0);

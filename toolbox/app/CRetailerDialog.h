@@ -1,5 +1,6 @@
 #pragma once
 #include "toolbox/app/CToolboxDialog.h"
+#include "toolbox/app/InkOrdering.h"
 
 #include <cstddef>
 #include <string>
@@ -8,7 +9,8 @@
 // list file's country or retailer list, or one the user types. OK stores the
 // choice, Cancel the authorised resellers; either way the main window hears
 // of it (message 1824) when the dialog goes, and with "-ie" on the command
-// line the toolbox ends.
+// line the toolbox ends. While it is open the current printer's status
+// object keeps the program from ending on idle.
 class CRetailerDialog : public CToolboxDialog {
 public:
     static constexpr int kTemplate = 1625;
@@ -23,13 +25,24 @@ public:
     static constexpr int kTypedAddressField = 1652;
     static constexpr int kUpdateList = 1692;
     static constexpr const char* kDownloadTarget = "C:\\kvw12Ink.ini";
+    static constexpr int kAnchor = 1637;         // the thank-you text lies right of it
+    static constexpr int kLogo = 954;            // draws the second logo
+    static constexpr UINT kThankYouText = 1580;  // a format whose "%s" is the printer's real name
+    static constexpr UINT kSecondLogo = 2751;
+    static constexpr int kThankYouPoints = 20;
 
-    // listFile: the retailer list; updateAddress: where the update button
-    // fetches a list from (the download never changes listFile).
-    CRetailerDialog(
-        HWND parent, std::string listFile, std::string updateAddress, size_t updateLimit, HMODULE module = nullptr);
+    // listFile: the retailer list. The update button fetches a list from the
+    // toolbox settings' address (RetailerListAddress) into kDownloadTarget;
+    // the download never changes listFile.
+    CRetailerDialog(HWND parent, std::string listFile, HMODULE module = nullptr);
 
+    ~CRetailerDialog() override;
+
+    // The title and the thank-you text name the first printer the capability
+    // data supports.
     INT_PTR OnInitDialog(HWND window, WPARAM wParam, LPARAM lParam) override;
+    void OnDrawItem(HWND window, const DRAWITEMSTRUCT* item) override;
+    void OnPaint(HWND window, HDC dc) override;
     void OnCommand(HWND window, int commandId, HWND control, int notification) override;
     void OnDestroy(HWND window) override;
     // Refuses when the list file is missing (message 1824 to the parent), when
@@ -39,6 +52,10 @@ public:
 
     void FillLists();
     void StoreChoice();
+    // The box right of control 1637 the thank-you text fills, and the size
+    // it was last drawn at.
+    RECT ThankYouBox() const;
+    TextFit ThankYouFit() const { return m_thankYouFit; }
 
 private:
     void fillRetailers(const std::string& section);
@@ -46,6 +63,7 @@ private:
     std::string itemText(int controlId, int index, bool combo) const;
 
     std::string m_listFile;
-    std::string m_updateAddress;
-    size_t m_updateLimit;
+    std::string m_printerName;
+    HBITMAP m_logo = nullptr;
+    TextFit m_thankYouFit;
 };

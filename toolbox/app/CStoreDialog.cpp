@@ -1,7 +1,8 @@
 #include "toolbox/app/CStoreDialog.h"
 
 #include "platform/kvcommon/PerCIS.h"
-#include "toolbox/app/InkOrdering.h"
+#include "platform/resources/Resources.h"
+#include "toolbox/app/ToolboxStrings.h"
 
 #include <cstring>
 
@@ -10,6 +11,9 @@ namespace {
 constexpr int kFirstLineGap = 20;
 constexpr int kLineGap = 10;
 constexpr int kIntroGap = 10;
+constexpr int kHeadingLeftGap = 10;
+constexpr int kHeadingTopGap = 2;
+constexpr int kHeadingRightGap = 20;
 
 RECT childRect(HWND dialog, HWND child)
 {
@@ -22,6 +26,12 @@ RECT childRect(HWND dialog, HWND child)
 }  // namespace
 
 CStoreDialog::CStoreDialog(HWND parent, HMODULE module) : CToolboxDialog(module, kTemplate, parent) { }
+
+CStoreDialog::~CStoreDialog()
+{
+    for (HFONT font : m_lineFonts)
+        if (font) DeleteObject(font);
+}
 
 int CStoreDialog::BuildRetailerLines()
 {
@@ -36,20 +46,34 @@ int CStoreDialog::BuildRetailerLines()
     if (error) return 0;
     RECT client {};
     GetClientRect(m_window, &client);
+    LONG weight = DialogFontWeight(m_window);
+    HDC dc = GetDC(m_window);
     int top = anchorRect.bottom + kFirstLineGap;
     int lines = 0;
-    for (const char* key : {"DisplayName", "DisplayNumber", "DisplayURL"}) {
+    const struct {
+        const char* key;
+        int points;
+        bool address;
+    } kinds[] = {
+        {"DisplayName", kNamePoints, false}, {"DisplayNumber", kLinePoints, false}, {"DisplayURL", kLinePoints, true}};
+    for (size_t i = 0; i < std::size(kinds); ++i) {
         char value[kStoredTextSize] = {};
-        if (!store.RetrieveStr(key, value, sizeof value) || !*value) continue;
-        bool address = std::strcmp(key, "DisplayURL") == 0;
-        HWND line = CreateWindowExA(0, "Static", value, WS_CHILD | WS_VISIBLE | SS_CENTER | (address ? SS_NOTIFY : 0),
-            0, top, client.right, 16, m_window,
-            reinterpret_cast<HMENU>(static_cast<intptr_t>(address ? kAddressLine : 0)), nullptr, nullptr);
+        if (!store.RetrieveStr(kinds[i].key, value, sizeof value) || !*value) continue;
+        if (!m_lineFonts[i]) m_lineFonts[i] = DialogFontAt(m_window, dc, kinds[i].points, weight, kinds[i].address);
+        HGDIOBJ old = SelectObject(dc, m_lineFonts[i]);
+        SIZE size {};
+        GetTextExtentPoint32A(dc, value, static_cast<int>(std::strlen(value)), &size);
+        SelectObject(dc, old);
+        DWORD style = WS_CHILD | WS_VISIBLE | (kinds[i].address ? SS_OWNERDRAW : SS_CENTER);
+        HWND line =
+            CreateWindowExA(0, "Static", value, style, (client.right - size.cx) / 2, top, size.cx, size.cy, m_window,
+                reinterpret_cast<HMENU>(static_cast<intptr_t>(kinds[i].address ? kAddressLine : 0)), nullptr, nullptr);
         if (!line) continue;
-        if (m_normalFont) SendMessageA(line, WM_SETFONT, reinterpret_cast<WPARAM>(m_normalFont), 0);
-        top += 16 + kLineGap;
+        SendMessageA(line, WM_SETFONT, reinterpret_cast<WPARAM>(m_lineFonts[i]), 0);
+        top += size.cy + kLineGap;
         ++lines;
     }
+    ReleaseDC(m_window, dc);
     return lines;
 }
 
@@ -71,16 +95,66 @@ INT_PTR CStoreDialog::OnInitDialog(HWND window, WPARAM, LPARAM)
     return 1;
 }
 
+void CStoreDialog::OnDrawItem(HWND window, const DRAWITEMSTRUCT* item)
+{
+    if (!item || item->CtlID != static_cast<UINT>(kAddressLine)) {
+        CToolboxDialog::OnDrawItem(window, item);
+        return;
+    }
+    char text[kStoredTextSize] = {};
+    GetWindowTextA(item->hwndItem, text, sizeof text);
+    auto font = reinterpret_cast<HFONT>(SendMessageA(item->hwndItem, WM_GETFONT, 0, 0));
+    HGDIOBJ old = font ? SelectObject(item->hDC, font) : nullptr;
+    SetTextColor(item->hDC, kAddressColour);
+    SetBkMode(item->hDC, TRANSPARENT);
+    RECT area = item->rcItem;
+    DrawTextA(item->hDC, text, -1, &area, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX);
+    if (old) SelectObject(item->hDC, old);
+}
+
 void CStoreDialog::OnCommand(HWND window, int commandId, HWND control, int notification)
 {
     if (commandId == IDOK) OpenShop(window);
     CToolboxDialog::OnCommand(window, commandId, control, notification);
 }
 
-void CStoreDialog::OnLButtonDown(WPARAM, int x, int y)
+void CStoreDialog::OnPaint(HWND window, HDC dc)
+{
+    HWND anchor = GetDlgItem(window, kAnchor);
+    if (!dc || !anchor) return;
+    RECT a = childRect(window, anchor), client {};
+    GetClientRect(window, &client);
+    RECT box {a.right + kHeadingLeftGap, a.top + kHeadingTopGap, client.right - kHeadingRightGap, a.bottom};
+    if (box.right <= box.left) return;
+    std::string text = LoadModuleString(m_module, kHeading, 256);
+    m_headingFit = FitText(window, dc, text, box, kHeadingPoints, false);
+    HFONT font = DialogFontAt(window, dc, m_headingFit.points, m_headingFit.weight);
+    HGDIOBJ old = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    DrawTextA(dc, text.c_str(), -1, &box, DT_SINGLELINE | DT_NOPREFIX);
+    SelectObject(dc, old);
+    DeleteObject(font);
+}
+
+bool CStoreDialog::OverAddress(POINT client) const
 {
     HWND address = GetDlgItem(m_window, kAddressLine);
-    if (!address) return;
+    if (!address) return false;
     RECT r = childRect(m_window, address);
-    if (PtInRect(&r, POINT {x, y})) OpenShop(m_window);
+    return PtInRect(&r, client);
+}
+
+void CStoreDialog::OnLButtonDown(WPARAM, int x, int y)
+{
+    if (OverAddress({x, y})) OpenShop(m_window);
+}
+
+INT_PTR CStoreDialog::OnSetCursor(HWND, int, int)
+{
+    POINT at {};
+    GetCursorPos(&at);
+    ScreenToClient(m_window, &at);
+    if (!OverAddress(at)) return 0;
+    SetCursor(LoadCursorA(m_module, MAKEINTRESOURCEA(kHandCursor)));
+    return 1;
 }

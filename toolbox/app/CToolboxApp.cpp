@@ -15,6 +15,8 @@
 #include "platform/ui/Prsht.h"
 #include "toolbox/app/CPrinterStatus.h"
 #include "toolbox/app/CProductInfoDialog.h"
+#include "toolbox/app/CRetailerDialog.h"
+#include "toolbox/app/CStoreDialog.h"
 #include "toolbox/app/CInfoPage.h"
 #include "toolbox/app/CServiceWorker.h"
 #include "toolbox/app/CServicesPage.h"
@@ -22,6 +24,7 @@
 #include "toolbox/app/CToolboxResources.h"
 #include "toolbox/app/CTrayIcon.h"
 #include "toolbox/app/CapabilityRecord.h"
+#include "toolbox/app/InkOrdering.h"
 #include "toolbox/app/ResourceLookups.h"
 #include "toolbox/app/StatusThread.h"
 #include "toolbox/app/ToolboxStrings.h"
@@ -183,6 +186,8 @@ CToolboxApp::CToolboxApp(HINSTANCE instance, const ToolboxCommandLine& commandLi
 CToolboxApp::~CToolboxApp()
 {
     m_quit = 1;
+    if (HWND firstRun = FirstRunDialog()) DestroyWindow(firstRun);
+    m_firstRunDialog.reset();
     for (HBITMAP* bitmap : {&m_printerPicture, &m_logo, &m_secondLogo})
         if (*bitmap) DeleteObject(*bitmap);
     if (m_trayIcon) m_trayIcon->Unbind();
@@ -338,8 +343,8 @@ int CToolboxApp::OnCreate(HWND window)
     }
     if (commandLineHas("-dh")) AddDebugHelpMenu();
     if (m_commandLine.startHidden) ShowWindow(sheet, SW_HIDE);
-    // The first-run retailer choice counts as made until ink ordering is built.
-    if (!(record.FeatureFlags() & CapabilityRecord::kFeatureStatusOnNetworkOnly) || m_anyPrinterListed) ShowHelpOnce();
+    if (!(record.FeatureFlags() & CapabilityRecord::kFeatureStatusOnNetworkOnly) || m_anyPrinterListed)
+        ShowFirstRunDialog();
     if (!commandLineHas("-ns")) m_statusThread = CreateThread(nullptr, 0, StatusThread, nullptr, 0, nullptr);
     return 1;
 }
@@ -383,6 +388,27 @@ void CToolboxApp::AddDebugHelpMenu()
         ++items;
     }
     SetPropA(sheet, "MENUVAL", reinterpret_cast<HANDLE>(static_cast<uintptr_t>(extra)));
+}
+
+void CToolboxApp::ShowFirstRunDialog()
+{
+    if (HasRetailerChoice()) {
+        ShowHelpOnce();
+        return;
+    }
+    m_firstRunDialog = std::make_unique<CRetailerDialog>(m_mainWindow, RetailerListPath());
+    if (m_firstRunDialog->ShowModeless()) return;
+    m_firstRunDialog.reset();
+    // A dialog that refuses posts kShowHelpMessage when the help is to follow;
+    // it is taken here, so that the help opens during the start.
+    MSG posted;
+    if (PeekMessageA(&posted, m_mainWindow, kShowHelpMessage, kShowHelpMessage, PM_REMOVE)) ShowHelpOnce();
+}
+
+HWND CToolboxApp::FirstRunDialog() const
+{
+    HWND window = m_firstRunDialog ? m_firstRunDialog->Window() : nullptr;
+    return window && IsWindow(window) ? window : nullptr;
 }
 
 void CToolboxApp::ShowHelpOnce()
@@ -672,7 +698,8 @@ void CToolboxApp::OnInfraredStatus(WPARAM wParam, LPARAM lParam)
 void CToolboxApp::OnTrainingCard(WPARAM action)
 {
     if (action == 1) {
-        // The store dialog of ink ordering answers its failure until it is built.
+        // Ordering supplies: the store, then the card is answered as acknowledged.
+        CStoreDialog(m_mainWindow).ShowModal();
         PostMessageA(m_mainWindow, WM_TCARD, 8, 0);
     } else if (action == 8) {
         if (HWND card = FindWindowA("MS_TCARDHELP", nullptr)) PostMessageA(card, WM_CLOSE, 0, 0);
@@ -785,6 +812,8 @@ LRESULT CToolboxApp::ToolboxWndProc(HWND window, UINT message, WPARAM wParam, LP
         app->OnInfraredStatus(wParam, lParam);
         return 0;
     case kShowHelpMessage:
+        // The first-run dialog, when it was shown, is gone by now.
+        if (!app->FirstRunDialog()) app->m_firstRunDialog.reset();
         app->ShowHelpOnce();
         return 0;
     default:

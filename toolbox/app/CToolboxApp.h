@@ -14,6 +14,7 @@
 class CPrinterStatus;
 class CServiceWorker;
 class CProductInfoDialog;
+class CRetailerDialog;
 class CStatusPage;
 class CToolboxResources;
 class CTrayIcon;
@@ -122,6 +123,8 @@ public:
     // The printer family's name in the caption format.
     std::string FamilyCaption() const;
     const ToolboxCommandLine& CommandLine() const { return m_commandLine; }
+    // The retailer dialog of the first start while it is open; null otherwise.
+    HWND FirstRunDialog() const;
 
     static LRESULT ToolboxWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -145,6 +148,9 @@ private:
     void OpenSheet();
     void ShowTrayMenu();
     void AddDebugHelpMenu();
+    // Offers the retailer choice of ink ordering, modeless, unless one is
+    // stored; the welcome help follows when the dialog goes (or at once).
+    void ShowFirstRunDialog();
     int FilterSheetMessage(MSG* message);
     int OfferToTrapWindows(MSG* message);
 
@@ -170,6 +176,7 @@ private:
     std::unique_ptr<CServiceWorker> m_serviceWorker;
     HMENU m_trayMenu = nullptr;
     std::unique_ptr<CProductInfoDialog> m_productInfo;  // made on first use
+    std::unique_ptr<CRetailerDialog> m_firstRunDialog;
     std::atomic<int> m_currentPrinter {0};
     std::atomic<int> m_statusSystemStarted {0};
     HANDLE m_statusThread = nullptr;

@@ -146,6 +146,9 @@ bool HttpDownload(const HttpDownloadRequest& request, const std::atomic<bool>* s
     SendDlgItemMessageA(dialog, CDownloadDialog::kProgressBar, PBM_SETSTEP, kPercentStep, 0);
     SetDlgItemTextA(dialog, CDownloadDialog::kAddress, request.address.c_str());
     showPercent(dialog, 0);
+    SendDlgItemMessageA(
+        dialog, CDownloadDialog::kAnimation, ACM_OPENA, 0, reinterpret_cast<LPARAM>(CDownloadDialog::kAnimationClip));
+    SendDlgItemMessageA(dialog, CDownloadDialog::kAnimation, ACM_PLAY, static_cast<WPARAM>(-1), MAKELPARAM(0, 0xFFFF));
 
     uint64_t total = 0;
     int percent = 0;

@@ -4,15 +4,26 @@
 #include "platform/kvcommon/PerCIS.h"
 #include "platform/modules/Modules.h"
 #include "platform/resources/Resources.h"
+#include "toolbox/app/CapabilityRecord.h"
+#include "toolbox/app/HttpDownload.h"
 #include "toolbox/app/Hyperlink.h"
+#include "toolbox/services/CToolboxCap.h"
 
 #include <filesystem>
+#include <mutex>
 
 namespace {
 
 constexpr const char* kRetailerListName = "KVTBInk.ini";
 constexpr const char* kRetailersSection = "Retailers";
 constexpr const char* kResellersSection = "Authorised Resellers";
+constexpr const char* kListAddressKey = "RetailerListAddress";
+constexpr const char* kListLimitKey = "RetailerListLimit";
+constexpr const char* kListPathOnWebSite = "/refillo/retailers.ini";
+constexpr uint32_t kWebHostSize = 50;
+
+std::mutex g_listLock;
+std::string g_listInUse;  // UseRetailerList's
 
 std::string listText(const std::string& listFile, const char* section, const char* key, size_t size)
 {
@@ -34,17 +45,42 @@ std::string storedText(PerCIS& store, const char* key, size_t size = kStoredText
 
 std::string RetailerListPath()
 {
+    {
+        std::lock_guard guard(g_listLock);
+        if (!g_listInUse.empty()) return g_listInUse;
+    }
     char program[MAX_PATH] = {};
     DWORD length = GetModuleFileNameA(nullptr, program, sizeof program);
     if (length == 0 || length >= sizeof program) return {};
     return (std::filesystem::path(program).parent_path() / kRetailerListName).string();
 }
 
+void UseRetailerList(const std::string& path)
+{
+    std::lock_guard guard(g_listLock);
+    g_listInUse = path;
+}
+
 std::string RetailerListAddress()
 {
     LONG error = 0;
     PerToolbox store(&error);
-    return error ? std::string() : storedText(store, "RetailerListAddress");
+    std::string address = error ? std::string() : storedText(store, kListAddressKey);
+    if (!address.empty()) return address;
+    std::string host = CapabilityString(FirstSupportedRealName(), eCapItem_WebHost, kWebHostSize);
+    if (host.empty()) return {};
+    while (!host.empty() && host.back() == '/')
+        host.pop_back();
+    return (host.find("://") == std::string::npos ? "http://" : "") + host + kListPathOnWebSite;
+}
+
+size_t RetailerListLimit()
+{
+    LONG error = 0;
+    PerToolbox store(&error);
+    DWORD limit = kDefaultDownloadLimit;
+    if (!error) store.RetrieveOrStoreDWord(kListLimitKey, &limit);
+    return limit;
 }
 
 std::string EscapeSpaces(const std::string& text, size_t capacity)
@@ -102,3 +138,64 @@ std::string ShopAddress()
 }
 
 void OpenShop(HWND window) { OpenUrl(window, ShopAddress().c_str()); }
+
+namespace {
+
+LOGFONTA dialogFont(HWND dialog)
+{
+    LOGFONTA font {};
+    auto current = reinterpret_cast<HFONT>(SendMessageA(dialog, WM_GETFONT, 0, 0));
+    if (!current || GetObjectA(current, sizeof font, &font) != sizeof font) return {};
+    if (font.lfWeight == 0) font.lfWeight = FW_NORMAL;
+    return font;
+}
+
+}  // namespace
+
+LONG DialogFontWeight(HWND dialog)
+{
+    LONG weight = dialogFont(dialog).lfWeight;
+    return weight ? weight : FW_NORMAL;
+}
+
+HFONT DialogFontAt(HWND dialog, HDC dc, int points, LONG weight, bool underline)
+{
+    LOGFONTA font = dialogFont(dialog);
+    if (font.lfWeight == 0) return nullptr;
+    font.lfHeight = -MulDiv(points, GetDeviceCaps(dc, LOGPIXELSY), 72);
+    font.lfWidth = 0;
+    font.lfWeight = weight;
+    font.lfUnderline = underline ? 1 : 0;
+    font.lfQuality = PROOF_QUALITY;
+    return CreateFontIndirectA(&font);
+}
+
+TextFit FitText(HWND dialog, HDC dc, const std::string& text, const RECT& box, int points, bool wrapped)
+{
+    TextFit fit {points, dialogFont(dialog).lfWeight};
+    if (fit.weight == 0) return fit;
+    const LONG width = box.right - box.left, height = box.bottom - box.top;
+    for (; fit.points > kSmallestTextPoints; --fit.points, fit.weight += 30) {
+        HFONT font = DialogFontAt(dialog, dc, fit.points, fit.weight);
+        HGDIOBJ old = SelectObject(dc, font);
+        bool fits = true;
+        size_t at = 0;
+        while (fits) {
+            size_t end = text.find('\n', at);
+            std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            SIZE size {};
+            GetTextExtentPoint32A(dc, line.c_str(), static_cast<int>(line.size()), &size);
+            fits = size.cx <= width;
+            if (end == std::string::npos) break;
+            at = end + 1;
+        }
+        if (fits && wrapped) {
+            RECT measure = box;
+            fits = DrawTextA(dc, text.c_str(), -1, &measure, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX) <= height;
+        }
+        SelectObject(dc, old);
+        DeleteObject(font);
+        if (fits) break;
+    }
+    return fit;
+}

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/dc/WinGdi.h"
 #include "platform/ui/WinUser.h"
 
 #include <cstddef>
@@ -29,10 +30,17 @@ inline constexpr size_t kShortTextSize = 80;
 
 // The retailer list file: "KVTBInk.ini" in the program's folder.
 std::string RetailerListPath();
+// A test hook, never a stored setting: the list file RetailerListPath names
+// in place of the program's own; an empty path removes it.
+void UseRetailerList(const std::string& path);
 
 // Where the retailer dialog's update button fetches a list from: the
-// toolbox setting "RetailerListAddress", empty (no update) when unset.
+// toolbox setting "RetailerListAddress", by default "/refillo/retailers.ini"
+// on the web site of the capability data's first printer.
 std::string RetailerListAddress();
+// The largest list the update takes, bytes: the toolbox setting
+// "RetailerListLimit", by default 1 MiB.
+size_t RetailerListLimit();
 
 // Each run of spaces becomes "%20", leading and trailing spaces are dropped;
 // the result is cut to capacity - 1 characters.
@@ -54,3 +62,24 @@ std::string ShopAddress();
 
 // Opens the shop address in the browser.
 void OpenShop(HWND window);
+
+// The weight of the dialog's font (WM_GETFONT), FW_NORMAL without one.
+LONG DialogFontWeight(HWND dialog);
+
+// The dialog's font (WM_GETFONT) at the size in points, as the device
+// context's resolution turns points into pixels, with the weight and
+// underline, in proof quality. The caller deletes it; null when the dialog
+// has no font.
+HFONT DialogFontAt(HWND dialog, HDC dc, int points, LONG weight, bool underline = false);
+
+// The size the ink dialogs draw a text at so that it fits the box: from
+// `points` down, while the longest line (lines split at "\n") is wider than
+// the box or, for wrapped text, the word-wrapped text is taller, one point
+// less and 30 more weight, never below kSmallestTextPoints (where the text is
+// drawn as it comes, cut at the box). The weight starts at the dialog font's.
+inline constexpr int kSmallestTextPoints = 6;
+struct TextFit {
+    int points = 0;
+    LONG weight = FW_NORMAL;
+};
+TextFit FitText(HWND dialog, HDC dc, const std::string& text, const RECT& box, int points, bool wrapped);

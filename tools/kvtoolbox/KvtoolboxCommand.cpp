@@ -4,6 +4,7 @@
 #include "platform/modules/Modules.h"
 #include "platform/shell/ShellControl.h"
 #include "toolbox/app/CapabilityRecord.h"
+#include "toolbox/app/InkOrdering.h"
 #include "toolbox/app/ToolboxCommandLine.h"
 #include "toolbox/app/WinMain.h"
 #include "tools/kvtoolbox/ToolboxWatch.h"
@@ -17,7 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kUsage = "usage: kvtoolbox --headless --snapshot DIR [--for SECONDS] [--capabilities FILE] "
-                               "[--browser PROGRAM] [--do ACTION]... [-- PROGRAM ARGUMENTS]";
+                               "[--browser PROGRAM] [--retailers FILE] [--do ACTION]... [-- PROGRAM ARGUMENTS]";
 
 struct Options {
     bool headless = false;
@@ -25,6 +26,7 @@ struct Options {
     double forSeconds = 0;
     std::string capabilities;
     std::string browser;
+    std::string retailers;
     std::deque<std::string> actions;
     std::vector<std::string> program;
 };
@@ -39,7 +41,8 @@ bool knownAction(const std::string& action)
     if (colon == std::string::npos || colon + 1 == action.size()) return false;
     std::string verb = action.substr(0, colon);
     return verb == "page" || verb == "press" || verb == "click" || verb == "hover" || verb == "choose" ||
-        verb == "tray" || verb == "card" || verb == "open" || verb == "gauge" || verb == "wait" || verb == "until";
+        verb == "type" || verb == "tray" || verb == "card" || verb == "open" || verb == "gauge" || verb == "wait" ||
+        verb == "until";
 }
 
 Options parse(const std::vector<std::string>& args)
@@ -68,6 +71,8 @@ Options parse(const std::vector<std::string>& args)
             options.capabilities = value();
         } else if (arg == "--browser") {
             options.browser = value();
+        } else if (arg == "--retailers") {
+            options.retailers = value();
         } else if (arg == "--do") {
             std::string action = value();
             if (!knownAction(action)) throw UsageError {"unknown action " + action};
@@ -103,6 +108,7 @@ int runKvtoolbox(const std::vector<std::string>& args, std::ostream& out, std::o
         return 1;
     }
     if (!options.browser.empty()) kv::shell::setBrowserLauncher(options.browser);
+    if (!options.retailers.empty()) UseRetailerList(fs::absolute(options.retailers).string());
     std::string line = WindowsCommandLine(options.program);
     kv::platform::setCommandLine(fs::read_symlink("/proc/self/exe").string() + (line.empty() ? "" : " " + line));
     ToolboxWatch watch(out, options.snapshot, options.forSeconds, options.actions);

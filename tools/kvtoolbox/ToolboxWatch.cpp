@@ -11,6 +11,8 @@
 #include "toolbox/app/CPortSettingsDialog.h"
 #include "toolbox/app/CPortWarningDialog.h"
 #include "toolbox/app/CProductInfoDialog.h"
+#include "toolbox/app/CRetailerDialog.h"
+#include "toolbox/app/CStoreDialog.h"
 #include "toolbox/app/CStatusPage.h"
 #include "toolbox/app/CToolboxApp.h"
 #include "toolbox/app/CToolboxResources.h"
@@ -91,10 +93,12 @@ HWND sheetControl(HWND sheet, int id)
 }
 
 // A control of the dialog the user faces: the innermost modal dialog, else
-// the sheet.
+// the first-start retailer dialog, else the sheet.
 HWND actionControl(HWND sheet, int id)
 {
     if (HWND modal = kv::ui::modalWindow()) return GetDlgItem(modal, id);
+    CToolboxApp* app = CToolboxApp::Instance();
+    if (HWND firstRun = app ? app->FirstRunDialog() : nullptr) return GetDlgItem(firstRun, id);
     return sheet ? sheetControl(sheet, id) : nullptr;
 }
 
@@ -226,6 +230,7 @@ void ToolboxWatch::Observe()
         now.trayTip = icon->tip;
     }
     now.cardOpen = kv::shell::trainingCardOpen();
+    now.firstRun = app ? app->FirstRunDialog() : nullptr;
 
     bool changed = false;
     auto note = [&](bool differs, const std::string& text) {
@@ -241,6 +246,12 @@ void ToolboxWatch::Observe()
     note(now.trayPresent && now.trayIcon != m_seen.trayIcon, "tray: icon " + std::to_string(now.trayIcon));
     note(now.trayPresent && now.trayTip != m_seen.trayTip, "tray: tip \"" + now.trayTip + "\"");
     note(now.cardOpen != m_seen.cardOpen, now.cardOpen ? "card: opened" : "card: closed");
+    if (now.firstRun != m_seen.firstRun && now.firstRun) {
+        Line("dialog: shown #32770 \"" + windowText(now.firstRun) + "\" (modeless)");
+        Snapshot(now.firstRun, "dialog");
+    } else if (now.firstRun != m_seen.firstRun) {
+        Line("dialog: closed (modeless)");
+    }
     m_seen = now;
     if (changed && sheet) Snapshot(sheet, "sheet");
 }
@@ -282,6 +293,13 @@ bool ToolboxWatch::Perform(const std::string& action)
         SendMessageA(control, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
         SendMessageA(GetParent(control), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), CBN_SELCHANGE),
             reinterpret_cast<LPARAM>(control));
+        return true;
+    }
+    if (verb == "type") {
+        size_t colon = rest.find(':');
+        HWND control = actionControl(sheet, std::atoi(rest.c_str()));
+        if (!control || colon == std::string::npos) return false;
+        SetWindowTextA(control, rest.substr(colon + 1).c_str());
         return true;
     }
     if (verb == "tray") {
@@ -341,6 +359,12 @@ bool ToolboxWatch::OpenDialog(const std::string& action)
     case CPortWarningDialog::kTemplate:
         show(CPortWarningDialog(owner));
         return true;
+    case CRetailerDialog::kTemplate:
+        show(CRetailerDialog(owner, RetailerListPath()));
+        return true;
+    case CStoreDialog::kTemplate:
+        show(CStoreDialog(owner));
+        return true;
     case CPortSettingsDialog::kTemplate:
         show(CPortSettingsDialog(owner));
         return true;
@@ -367,6 +391,8 @@ void ToolboxWatch::PerformLater(HWND, UINT, UINT_PTR timer, DWORD)
     if (!done) g_watch->Line("do: " + action + ": nothing to act on");
     // What the action changed in the dialog the user faces, while it stays.
     HWND modal = kv::ui::modalWindow();
+    CToolboxApp* app = CToolboxApp::Instance();
+    if (!modal && app) modal = app->FirstRunDialog();
     if (modal && IsWindowVisible(modal) && action.rfind("hover:", 0) != 0) g_watch->Snapshot(modal, "dialog");
 }
 

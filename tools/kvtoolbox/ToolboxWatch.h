@@ -37,6 +37,7 @@ private:
         unsigned trayIcon = 0;
         std::string trayTip;
         bool cardOpen = false;
+        HWND firstRun = nullptr;  // the first-start retailer dialog
     };
 
     void Line(const std::string& text);

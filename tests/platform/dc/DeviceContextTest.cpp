@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -162,6 +163,116 @@ TEST(DeviceContextTest, MulDivRoundsHalfAwayFromZero)
     for (const auto& c : cases)
         EXPECT_EQ(MulDiv(c.number, c.numerator, c.denominator), c.result)
             << c.number << "*" << c.numerator << "/" << c.denominator;
+}
+
+// A font of DejaVu Sans at the size in points, as the display's resolution
+// gives it in pixels.
+HFONT pointFont(HDC dc, int points, LONG weight = FW_NORMAL)
+{
+    LOGFONTA font {};
+    font.lfHeight = -MulDiv(points, GetDeviceCaps(dc, LOGPIXELSY), 72);
+    font.lfWeight = weight;
+    font.lfQuality = PROOF_QUALITY;
+    return CreateFontIndirectA(&font);
+}
+
+// The height and width DT_CALCRECT gives the text in a box of the width.
+SIZE wrappedSize(HDC dc, const char* text, LONG width, UINT format)
+{
+    RECT box {10, 20, 10 + width, 20};
+    int height = DrawTextA(dc, text, -1, &box, format | DT_CALCRECT);
+    EXPECT_EQ(height, box.bottom - box.top) << text;
+    return {box.right - box.left, height};
+}
+
+TEST(DeviceContextTest, DrawTextBreaksLinesAtLineEndsAndBeforeWordsThatPassTheEdge)
+{
+    HDC dc = kv::dc::createImageDC(300, 200);
+    HFONT font = pointFont(dc, 10);
+    HGDIOBJ old = SelectObject(dc, font);
+    const LONG line = wrappedSize(dc, "x", 300, DT_WORDBREAK).cy;
+    ASSERT_GT(line, 10);
+    const LONG word = wrappedSize(dc, "ink", 300, 0).cx;
+    const struct {
+        const char* text;
+        LONG width;
+        UINT format;
+        LONG lines;
+    } cases[] = {
+        {"ink ink ink ink", 300, DT_WORDBREAK, 1}, {"ink ink ink ink", word * 2 + word / 2, DT_WORDBREAK, 2},
+        {"ink ink ink ink", word, DT_WORDBREAK, 4}, {"ink ink ink ink", word, 0, 1},  // no breaks without DT_WORDBREAK
+        {"ink\nink\r\nink", 300, 0, 3},                                               // line ends break without it
+        {"ink\nink", 300, DT_SINGLELINE | DT_WORDBREAK, 1},                           // but not on a single line
+        {"ink\n\nink", 300, DT_WORDBREAK, 3},                                         // an empty line keeps its height
+        {"a Refillo-Quillmark-cartridges b", word, DT_WORDBREAK, 3},                  // a long word stands alone
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.width);
+        SIZE size = wrappedSize(dc, c.text, c.width, c.format);
+        EXPECT_EQ(size.cy, c.lines * line);
+        if (c.format & DT_WORDBREAK && c.lines > 1 && std::string(c.text).find('-') == std::string::npos) {
+            EXPECT_LE(size.cx, c.width);
+        }
+    }
+    EXPECT_GT(wrappedSize(dc, "a Refillo-Quillmark-cartridges b", word, DT_WORDBREAK).cx, word);
+
+    // Drawn, each line starts at the left edge (or is centred) below the one
+    // before, inside the rectangle.
+    RECT box {20, 30, 20 + word * 2 + word / 2, 190};
+    SetBkMode(dc, TRANSPARENT);
+    EXPECT_EQ(DrawTextA(dc, "ink ink ink ink", -1, &box, DT_WORDBREAK | DT_CENTER), 2 * line);
+    EXPECT_EQ(kv::dc::recordedCalls(dc).back(),
+        "DrawText 20,30," + std::to_string(box.right) + ",190 \"ink ink ink ink\" in 2 lines");
+    kv::dc::Image image = kv::dc::imageOf(kv::dc::targetBitmap(dc));
+    int inkedRows = 0, firstRow = -1, lastRow = -1;
+    for (int y = 0; y < image.height; ++y) {
+        bool inked = false;
+        for (int x = 0; x < image.width; ++x) {
+            if (image.pixels[static_cast<size_t>(y * image.width + x)] == 0xFFFFFF) continue;
+            EXPECT_TRUE(x >= box.left && x < box.right && y >= box.top && y < box.top + 2 * line) << x << "," << y;
+            inked = true;
+        }
+        if (!inked) continue;
+        ++inkedRows;
+        if (firstRow < 0) firstRow = y;
+        lastRow = y;
+    }
+    EXPECT_GT(lastRow - firstRow, line) << "the second line lies below the first";
+    SelectObject(dc, old);
+    DeleteObject(font);
+    DeleteDC(dc);
+}
+
+TEST(DeviceContextTest, FontsBySizeInPointsMeasureInProportion)
+{
+    HDC dc = kv::dc::createImageDC(400, 100);
+    LONG heights[2] = {}, widths[2] = {};
+    const int points[2] = {10, 20};
+    for (int i = 0; i < 2; ++i) {
+        HFONT font = pointFont(dc, points[i]);
+        HGDIOBJ old = SelectObject(dc, font);
+        SIZE size {};
+        ASSERT_TRUE(GetTextExtentPoint32A(dc, "Thank you for choosing", -1, &size));
+        heights[i] = size.cy;
+        widths[i] = size.cx;
+        SelectObject(dc, old);
+        DeleteObject(font);
+    }
+    // 10 points on a 96 dpi display: characters of 13 pixels.
+    EXPECT_GE(heights[0], 13);
+    EXPECT_LE(heights[0], 17);
+    EXPECT_NEAR(heights[1], 2 * heights[0], 2);
+    EXPECT_NEAR(widths[1], 2 * widths[0], widths[0] / 8);  // hinting rounds each glyph's advance
+    // A heavy weight draws wider strokes.
+    HFONT bold = pointFont(dc, 10, FW_BOLD);
+    HGDIOBJ old = SelectObject(dc, bold);
+    SIZE size {};
+    GetTextExtentPoint32A(dc, "Thank you for choosing", -1, &size);
+    EXPECT_GT(size.cx, widths[0]);
+    SelectObject(dc, old);
+    DeleteObject(bold);
+    DeleteDC(dc);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // The standard controls keep their state and tell their parent.
+#include "platform/modules/Modules.h"
 #include "platform/ui/UiTest.h"
 #include "platform/ui/WinUser.h"
 
@@ -303,3 +304,56 @@ TEST_F(ControlsTest, AReadOnlyLogEditTakesTheProgramsReplacementsAtTheCaret)
     GetWindowTextA(edit, text, sizeof text);
     EXPECT_EQ(std::strlen(text), 14u);
 }
+
+namespace {
+
+// The journal's animation entries since it was cleared.
+std::vector<std::string> animationEntries()
+{
+    std::vector<std::string> entries;
+    for (const auto& entry : kv::ui::journalEntries())
+        if (entry.kind == "animation") entries.push_back(entry.text);
+    return entries;
+}
+
+TEST(AnimationControlTest, OpensOnlyAClipOfTheModuleAndTellsWhatItWasAsked)
+{
+    HMODULE module = LoadLibraryA("kvtestmodule");
+    ASSERT_NE(module, nullptr);
+    kv::ui::clearJournal();
+    HWND parent = CreateWindowExA(0, "Static", "", 0, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    HWND still = CreateWindowExA(0, "SysAnimate32", "", WS_CHILD, 0, 0, 32, 32, parent, nullptr, module, nullptr);
+    HWND autoplay =
+        CreateWindowExA(0, "SysAnimate32", "", WS_CHILD | ACS_AUTOPLAY, 0, 0, 32, 32, parent, nullptr, module, nullptr);
+    ASSERT_NE(still, nullptr);
+    auto open = [](HWND control, const char* clip, HMODULE from = nullptr) {
+        return SendMessageA(control, ACM_OPENA, reinterpret_cast<WPARAM>(from), reinterpret_cast<LPARAM>(clip));
+    };
+
+    EXPECT_FALSE(SendMessageA(still, ACM_PLAY, static_cast<WPARAM>(-1), 0)) << "nothing to play before a clip";
+    EXPECT_FALSE(open(still, "NotAClip"));
+    EXPECT_FALSE(open(still, "Missing"));
+    // Without a module, the control's own; names compare in any case.
+    EXPECT_TRUE(open(still, "sixframes"));
+    EXPECT_FALSE(SendMessageA(still, ACM_ISPLAYING, 0, 0));
+    EXPECT_TRUE(SendMessageA(still, ACM_PLAY, static_cast<WPARAM>(-1), MAKELPARAM(0, 0xFFFF)));
+    EXPECT_TRUE(SendMessageA(still, ACM_ISPLAYING, 0, 0));
+    EXPECT_NE(kv::ui::describeWindow(still).find("clip \"sixframes\" playing"), std::string::npos);
+    EXPECT_TRUE(SendMessageA(still, ACM_STOP, 0, 0));
+    EXPECT_TRUE(open(still, nullptr));
+    EXPECT_NE(kv::ui::describeWindow(still).find("no clip"), std::string::npos);
+    // A clip that autoplays plays as it opens; a failed open leaves nothing open.
+    EXPECT_TRUE(open(autoplay, "SixFrames", module));
+    EXPECT_TRUE(SendMessageA(autoplay, ACM_ISPLAYING, 0, 0));
+    EXPECT_FALSE(open(autoplay, "Missing"));
+    EXPECT_FALSE(SendMessageA(autoplay, ACM_ISPLAYING, 0, 0));
+
+    EXPECT_EQ(animationEntries(),
+        (std::vector<std::string> {"cannot open libkvtestmodule.so NotAClip", "cannot open libkvtestmodule.so Missing",
+            "open libkvtestmodule.so sixframes, 6 frames", "play sixframes", "stop sixframes", "close",
+            "open libkvtestmodule.so SixFrames, 6 frames, playing", "cannot open libkvtestmodule.so Missing"}));
+    DestroyWindow(parent);
+    FreeLibrary(module);
+}
+
+}  // namespace

@@ -111,6 +111,7 @@ TEST_F(HttpDownloadTest, SplitsAddressesAtTheFirstSeparatorAfterTheScheme)
 TEST_F(HttpDownloadTest, TheListArrivesWholeWithProgressInStepsOfFive)
 {
     m_server.serve("/refillo/retailers.ini", {200, listBody(2000)});
+    kv::ui::clearJournal();
     CDownloadDialog dialog(nullptr, {}, m_toolbox);
     ASSERT_EQ(dialog.ShowModeless(), 1);
     HWND window = dialog.Window();
@@ -130,6 +131,10 @@ TEST_F(HttpDownloadTest, TheListArrivesWholeWithProgressInStepsOfFive)
     GetDlgItemTextA(window, CDownloadDialog::kAddress, address, sizeof address);
     EXPECT_EQ(address, request.address);
     EXPECT_EQ(SendDlgItemMessageA(window, CDownloadDialog::kProgressBar, PBM_GETPOS, 0, 0), 0);
+    // The animation plays the clip of the dialog's module.
+    EXPECT_TRUE(SendDlgItemMessageA(window, CDownloadDialog::kAnimation, ACM_ISPLAYING, 0, 0));
+    EXPECT_NE(kv::ui::describeWindow(GetDlgItem(window, CDownloadDialog::kAnimation)).find("clip \"WORKING_AVI\""),
+        std::string::npos);
 
     // The dialog closes itself on the message the transfer posted.
     MSG message;
@@ -142,6 +147,10 @@ TEST_F(HttpDownloadTest, TheListArrivesWholeWithProgressInStepsOfFive)
     EXPECT_EQ(requests[0].requestLine, "GET /refillo/retailers.ini HTTP/1.0");
     EXPECT_EQ(requests[0].headers["user-agent"], "GETINKINI");
     expectOnlyTarget(true);
+    bool opened = false;
+    for (const auto& entry : kv::ui::journalEntries())
+        opened |= entry.kind == "animation" && entry.text == "open libKVTBRES.so WORKING_AVI, 8 frames";
+    EXPECT_TRUE(opened);
 }
 
 TEST_F(HttpDownloadTest, ShortPiecesAndSmallBodiesArriveWhole)

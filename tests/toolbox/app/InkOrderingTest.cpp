@@ -5,6 +5,7 @@
 #include "toolbox/app/CStoreDialog.h"
 #include "toolbox/app/InkOrdering.h"
 
+#include "platform/dc/DeviceContext.h"
 #include "platform/host/CommandLine.h"
 #include "platform/kvcommon/PerCIS.h"
 #include "platform/modules/Modules.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -124,11 +126,7 @@ protected:
             messages.push_back(m.message);
         return messages;
     }
-    CRetailerDialog retailerDialog(const std::string& update = "")
-    {
-        return CRetailerDialog(m_main, m_list, update, kDefaultDownloadLimitForTests, m_toolbox);
-    }
-    static constexpr size_t kDefaultDownloadLimitForTests = 1 << 20;
+    CRetailerDialog retailerDialog() { return CRetailerDialog(m_main, m_list, m_toolbox); }
 
     kv::test::TempStateRoot m_root;
     HMODULE m_toolbox = nullptr;
@@ -152,7 +150,7 @@ TEST_F(InkOrderingTest, EscapesRunsOfSpaces)
 TEST_F(InkOrderingTest, WithoutAListFileNothingIsShown)
 {
     std::filesystem::remove(m_list);
-    CRetailerDialog dialog(m_main, m_list, "", 1 << 20, m_toolbox);
+    CRetailerDialog dialog(m_main, m_list, m_toolbox);
     EXPECT_EQ(dialog.ShowModal(), -1);
     EXPECT_EQ(postedToMain(), std::vector<UINT> {kInkOrderingDoneMessage});
     EXPECT_TRUE(kv::ui::journalEntries().empty());
@@ -164,7 +162,7 @@ TEST_F(InkOrderingTest, ASilentFirstStartStoresTheAuthorisedResellers)
     std::string list = kRetailerList;
     list.replace(list.find("AddQuery=1"), 10, "AddQuery=1\nShowThankyouDialog=0");
     writeList(list);
-    CRetailerDialog dialog(m_main, m_list, "", 1 << 20, m_toolbox);
+    CRetailerDialog dialog(m_main, m_list, m_toolbox);
     EXPECT_EQ(dialog.ShowModal(), -1);
     EXPECT_EQ(postedToMain(), std::vector<UINT> {kInkOrderingDoneMessage});
     EXPECT_EQ(inkStored("DisplayName"), "Quillmark Resellers");
@@ -290,9 +288,121 @@ TEST_F(InkOrderingTest, TheStoreDialogShowsTheRetailerLines)
         EXPECT_STREQ(text, "www.papier.example");
         EXPECT_TRUE(kv::shell::browserRequests().empty());
     });
+    // The name stands out above the number; the address is drawn in blue
+    // and takes the mouse: the hand over it, the shop on a click.
+    kv::ui::scriptCall([&](HWND window) {
+        HWND address = GetDlgItem(window, CStoreDialog::kAddressLine);
+        std::vector<RECT> lines;
+        for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            char text[64] = {};
+            GetWindowTextA(child, text, sizeof text);
+            if (std::string(text) == "Papier Shop Ltd" || std::string(text) == "555 0100" || child == address) {
+                RECT r {};
+                GetWindowRect(child, &r);
+                lines.push_back(r);
+            }
+        }
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_GT(lines[0].bottom - lines[0].top, lines[1].bottom - lines[1].top + 3);
+        RECT client {};
+        GetClientRect(window, &client);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            SCOPED_TRACE(i);
+            MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&lines[i]), 2);
+            EXPECT_NEAR(lines[i].left, client.right - lines[i].right, 1) << "centred";
+            if (i > 0) {
+                EXPECT_EQ(lines[i].top, lines[i - 1].bottom + 10);
+            }
+        }
+        EXPECT_LT(store.HeadingFit().points, CStoreDialog::kHeadingPoints);
+        kv::ui::clearJournal();
+        kv::ui::pointAt(address);
+        std::vector<std::string> cursors;
+        for (const auto& entry : kv::ui::journalEntries())
+            if (entry.kind == "cursor") cursors.push_back(entry.text);
+        EXPECT_EQ(cursors, std::vector<std::string> {"libKVTBRES.so #2645"});
+        kv::ui::clickOn(address);
+        EXPECT_EQ(inkOpenedAddresses().size(), 1u);
+
+        HBITMAP picture = kv::ui::renderWindow(window);
+        kv::dc::Image image = kv::dc::imageOf(picture);
+        DeleteObject(picture);
+        size_t blue = 0;
+        for (uint32_t pixel : image.pixels)
+            blue += pixel == 0x0000C8;
+        EXPECT_GT(blue, 20u);
+    });
     kv::ui::scriptPress(IDOK);
     EXPECT_EQ(store.ShowModal(), IDOK);
-    EXPECT_EQ(inkOpenedAddresses().size(), 1u);
+    EXPECT_EQ(inkOpenedAddresses().size(), 2u);
+}
+
+// The thank-you text names the printer at the largest size, from 20 points
+// down, at which its lines fit the box right of control 1637.
+TEST_F(InkOrderingTest, TheThankYouTextShrinksUntilItFits)
+{
+    CRetailerDialog dialog = retailerDialog();
+    std::filesystem::path png = m_root.path() / "retailer.png";
+    kv::ui::scriptCall([&](HWND window) {
+        char title[128] = {};
+        GetWindowTextA(window, title, sizeof title);
+        EXPECT_STREQ(title, "KV Quillmark Q30/Q80");
+        HBITMAP picture = kv::ui::renderWindow(window);
+        ASSERT_TRUE(kv::dc::savePng(picture, png));
+        DeleteObject(picture);
+        TextFit fit = dialog.ThankYouFit();
+        EXPECT_LT(fit.points, CRetailerDialog::kThankYouPoints);
+        EXPECT_GT(fit.points, kSmallestTextPoints);
+        EXPECT_EQ(fit.weight, FW_NORMAL + 30 * (CRetailerDialog::kThankYouPoints - fit.points));
+
+        // At that size each line fits the width and the wrapped text the
+        // height; a point larger they do not.
+        RECT box = dialog.ThankYouBox();
+        std::string text =
+            "Thank you for choosing the KV Quillmark Q30/Q80.\nChoose where you buy ink and paper for it.";
+        HDC dc = kv::dc::createImageDC(400, 300);
+        auto wrappedFits = [&](int points) {
+            HFONT font = DialogFontAt(window, dc, points, FW_NORMAL + 30 * (CRetailerDialog::kThankYouPoints - points));
+            HGDIOBJ old = SelectObject(dc, font);
+            RECT measure = box;
+            int height = DrawTextA(dc, text.c_str(), -1, &measure, DT_CALCRECT | DT_WORDBREAK);
+            SIZE first {}, second {};
+            size_t cut = text.find('\n');
+            GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(cut), &first);
+            GetTextExtentPoint32A(dc, text.c_str() + cut + 1, -1, &second);
+            SelectObject(dc, old);
+            DeleteObject(font);
+            return height <= box.bottom - box.top && std::max(first.cx, second.cx) <= box.right - box.left;
+        };
+        EXPECT_TRUE(wrappedFits(fit.points));
+        EXPECT_FALSE(wrappedFits(fit.points + 1));
+        DeleteDC(dc);
+
+        // The picture: text in the box, nothing right of it.
+        HBITMAP saved = kv::dc::loadPng(png);
+        ASSERT_NE(saved, nullptr);
+        kv::dc::Image image = kv::dc::imageOf(saved);
+        DeleteObject(saved);
+        POINT origin {0, 0};
+        ClientToScreen(window, &origin);
+        RECT frame {};
+        GetWindowRect(window, &frame);
+        const int dx = origin.x - frame.left, dy = origin.y - frame.top;
+        RECT client {};
+        GetClientRect(window, &client);
+        const uint32_t face = 0xC0C0C0;
+        size_t inked = 0, outside = 0;
+        for (int y = box.top; y < box.bottom; ++y)
+            for (int x = box.left; x < client.right; ++x) {
+                uint32_t pixel = image.pixels[static_cast<size_t>((y + dy) * image.width + x + dx)];
+                if (pixel == face) continue;
+                (x < box.right ? inked : outside) += 1;
+            }
+        EXPECT_GT(inked, 100u);
+        EXPECT_EQ(outside, 0u);
+    });
+    kv::ui::scriptPress(IDCANCEL);
+    dialog.ShowModal();
 }
 
 TEST_F(InkOrderingTest, TheUpdateButtonDownloadsTheListBesideIt)
@@ -300,7 +410,13 @@ TEST_F(InkOrderingTest, TheUpdateButtonDownloadsTheListBesideIt)
     kv::test::LoopbackHttpServer server;
     std::string fetched = "[Country]\r\n1=Elbonia\r\n";
     server.serve("/refillo/retailers.ini", {200, fetched});
-    CRetailerDialog dialog = retailerDialog(server.address("/refillo/retailers.ini"));
+    // The list's address and size limit are toolbox settings; by default
+    // the address lies on the capability data's web site.
+    EXPECT_EQ(RetailerListAddress(), "http://www.korvane.example/refillo/retailers.ini");
+    EXPECT_EQ(RetailerListLimit(), 1u << 20);
+    LONG error = 0;
+    PerToolbox(&error).StoreStr("RetailerListAddress", server.address("/refillo/retailers.ini").c_str());
+    CRetailerDialog dialog = retailerDialog();
     kv::ui::scriptPress(CRetailerDialog::kUpdateList);
     // The progress dialog's step: waits, handling the worker's messages to
     // the dialog, until the finished transfer has asked the dialog to close.
@@ -318,9 +434,25 @@ TEST_F(InkOrderingTest, TheUpdateButtonDownloadsTheListBesideIt)
     dialog.ShowModal();
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0].requestLine, "GET /refillo/retailers.ini HTTP/1.0");
-    std::ifstream in(downloaded, std::ios::binary);
-    std::string got((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(got, fetched);
+    auto downloadedText = [&] {
+        std::ifstream in(downloaded, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    EXPECT_EQ(downloadedText(), fetched);
+
+    // A list above the limit is refused and leaves the last one; the
+    // progress dialog stays until the user closes it.
+    PerToolbox(&error).StoreDWord("RetailerListLimit", 10);
+    inkStoreWord("Refillo", 0);  // offered again after the Cancel above
+    server.serve("/refillo/retailers.ini", {200, "[Country]\r\n1=Elbonia\r\n2=Ruritania\r\n"});
+    CRetailerDialog again = retailerDialog();
+    kv::ui::scriptPress(CRetailerDialog::kUpdateList);
+    kv::ui::scriptCall([](HWND) { Sleep(200); });
+    kv::ui::scriptPress(IDCANCEL);
+    kv::ui::scriptPress(IDCANCEL);
+    again.ShowModal();
+    EXPECT_EQ(server.requests().size(), 2u);
+    EXPECT_EQ(downloadedText(), fetched);
 }
 
 // The cartridge dialog orders from the chosen retailer's shop.

@@ -7,9 +7,11 @@
 #include "tests/toolbox/bus/status/TestPeers.h"
 
 #include "platform/dc/DeviceContext.h"
+#include "platform/kvcommon/PerCIS.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <sys/wait.h>
 
@@ -110,6 +112,108 @@ TEST(KvtoolboxTest, PicturesTheDialogsOfTheStatusPageTheLogoAndTheTray)
     int status = 0;
     kv::test::runProgram(std::string(KVTBOX_PATH) + " Killall", &status);
     EXPECT_EQ(toolbox.Wait(), 0);
+}
+
+std::string storedSetting(const char* key)
+{
+    LONG error = 0;
+    PerToolbox store(&error);
+    char value[256] = {};
+    store.RetrieveStr(key, value, sizeof value);
+    return value;
+}
+
+constexpr const char* kKvtoolboxRetailers = R"([Country]
+1=Freedonia
+2=Sylvania
+4=Ruritania
+
+[Freedonia]
+1=Papier Shop
+
+[Sylvania]
+1=Sylvan Inks
+
+[Retailers]
+sku=Q80-INK
+ShowStoreDialog=0
+AddQuery=1
+
+[Authorised Resellers]
+DisplayName=Quillmark Resellers
+JumpURL=http://quillmark.example/resellers
+
+[Others]
+JumpURL=http://quillmark.example/find?name=
+)";
+
+// Ink ordering as a user meets it: the retailer choice offered once at the
+// first start, the welcome help after it, and the alert card's order action
+// opening the shop of the retailer typed; with "-ie" closing the choice ends
+// the toolbox.
+TEST(KvtoolboxTest, OffersTheRetailerChoiceOnceAndOrdersFromTheAlertCard)
+{
+    kv::test::TempStateRoot root;
+    fs::path fixture =
+        kv::test::WriteQuillmarkFixture(root.path() / "printer", "MFG:Korvane;MDL:KV QUILLMARK Q30;CMD:PJL,PML;", 100);
+    kv::test::PrinterSimulator printer(fixture, "KVProtocol0", 4, 2048);
+    ASSERT_TRUE(printer.Running());
+    kv::test::ToolboxHarness::AddPrinter("Quill", "LPT1:");
+    fs::path list = root.path() / "KVTBInk.ini";
+    std::ofstream(list) << kKvtoolboxRetailers;
+    fs::path out = root.path() / "out";
+    std::vector<std::string> arguments {KVTOOLBOX_PATH, "--headless", "--snapshot", out.string(), "--for", "60",
+        "--capabilities", TEST_CAPABILITIES, "--browser", "true", "--retailers", list.string()};
+    for (const char* action :
+        {"until:(modeless)", "press:1635", "type:1626:A  B", "press:1", "until:card: opened", "card:1"}) {
+        arguments.push_back("--do");
+        arguments.push_back(action);
+    }
+    {
+        kv::test::ChildProgram toolbox(arguments);
+        ASSERT_TRUE(toolbox.WaitForLine("dialog: shown #32770 \"KV Quillmark Q30/Q80\" (modeless)"))
+            << toolbox.Output();
+        ASSERT_TRUE(toolbox.WaitForLine("help: topic 701 in ")) << toolbox.Output();
+        ASSERT_TRUE(toolbox.WaitForLine("Ready to print.")) << toolbox.Output();
+        ASSERT_TRUE(printer.Control("trap 1.4.1.3.2.2 1"));
+        ASSERT_TRUE(toolbox.WaitForLine("browser: http://quillmark.example/find?name=A%20B&sku=Q80-INK&lang=en-US"))
+            << toolbox.Output();
+        ASSERT_TRUE(toolbox.WaitForLine("card: closed")) << toolbox.Output();
+        std::string lines = toolbox.Output();
+        EXPECT_EQ(lines.find("nothing to act on"), std::string::npos) << lines;
+        EXPECT_NE(lines.find("dialog: closed (modeless)"), std::string::npos) << lines;
+        ASSERT_TRUE(printer.Control("trap 1.4.1.3.2.2 0"));
+        int status = 0;
+        kv::test::runProgram(std::string(KVTBOX_PATH) + " Killall", &status);
+        EXPECT_EQ(toolbox.Wait(), 0);
+    }
+    EXPECT_EQ(storedSetting("DisplayName"), "A  B");
+    EXPECT_EQ(storedSetting("JumpURL"), "http://quillmark.example/find?name=A%20B");
+
+    // The next start offers nothing and shows the welcome help no more.
+    {
+        kv::test::ChildProgram toolbox({KVTOOLBOX_PATH, "--headless", "--snapshot", out.string(), "--for", "4",
+            "--capabilities", TEST_CAPABILITIES, "--retailers", list.string()});
+        EXPECT_EQ(toolbox.Wait(), 0);
+        std::string lines = toolbox.Output();
+        EXPECT_EQ(lines.find("(modeless)"), std::string::npos) << lines;
+        EXPECT_EQ(lines.find("help: topic 701"), std::string::npos) << lines;
+    }
+
+    // A fresh user started with "-ie": Cancel stores the authorised
+    // resellers and ends the toolbox.
+    LONG error = 0;
+    PerToolbox(&error).StoreWord("Refillo", 0);
+    PerToolbox(&error).StoreStr("DisplayName", "");
+    kv::test::ChildProgram toolbox(
+        {KVTOOLBOX_PATH, "--headless", "--snapshot", out.string(), "--for", "60", "--capabilities", TEST_CAPABILITIES,
+            "--retailers", list.string(), "--do", "until:(modeless)", "--do", "press:2", "--", "-ie"});
+    ASSERT_TRUE(toolbox.WaitForLine("dialog: closed (modeless)")) << toolbox.Output();
+    EXPECT_EQ(toolbox.Wait(std::chrono::seconds(15)), 0) << toolbox.Output();
+    EXPECT_EQ(storedSetting("DisplayName"), "Quillmark Resellers");
+    WORD refillo = 0;
+    PerToolbox(&error).RetrieveOrStoreWord("Refillo", &refillo);
+    EXPECT_EQ(refillo, 4);
 }
 
 TEST(KvtoolboxTest, RefusesWrongCommandLines)

@@ -66,6 +66,8 @@ protected:
         ToolboxHarness::AddPrinter("Quill", "LPT1:");
         m_toolbox.Start();
         EXPECT_TRUE(ToolboxHarness::WaitFor([] { return ToolboxHarness::Sheet() != nullptr; }));
+        // The start is over (the first-start help included) once the tray icon shows.
+        EXPECT_TRUE(ToolboxHarness::WaitFor([] { return ToolboxHarness::HasTrayIcon(); }));
         SendMessageA(ToolboxHarness::Sheet(), PSM_SETCURSEL, static_cast<WPARAM>(page), 0);
         HWND shown = nullptr;
         EXPECT_TRUE(ToolboxHarness::WaitFor([&] { return (shown = ToolboxHarness::Page(control)) != nullptr; }));

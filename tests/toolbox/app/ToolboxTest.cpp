@@ -16,6 +16,7 @@
 #include "toolbox/app/CPrinterStatus.h"
 #include "toolbox/app/CStatusPage.h"
 #include "toolbox/app/CToolboxApp.h"
+#include "toolbox/app/InkOrdering.h"
 #include "toolbox/app/StatusThread.h"
 
 #include <gtest/gtest.h>
@@ -281,6 +282,27 @@ TEST_F(ToolboxTest, TheIdleExitWaitsForTheTimeOutAndForAPendingAlert)
     EXPECT_TRUE(m_toolbox.Running());
     ASSERT_TRUE(m_printer->Control("trap 1.4.1.3.2.2 0"));
     EXPECT_EQ(m_toolbox.Join(), 0);
+}
+
+// The retailer choice offered at the first start keeps the idle exit back
+// while it is open.
+TEST_F(ToolboxTest, TheFirstStartRetailerChoiceHoldsTheIdleExitWhileOpen)
+{
+    fs::path list = m_root.path() / "KVTBInk.ini";
+    std::ofstream(list) << "[Retailers]\n1=Papier Shop\n[Authorised Resellers]\nDisplayName=Quillmark Resellers\n";
+    UseRetailerList(list.string());
+    ToolboxHarness::StoreDWord("Time Out", 1000);
+    SetStatusTick(kShortTick);
+    StartWithPrinter({"-K"});
+    ASSERT_TRUE(
+        ToolboxHarness::WaitFor([] { return CToolboxApp::Instance() && CToolboxApp::Instance()->FirstRunDialog(); }));
+    ASSERT_TRUE(WaitForPasses(150));  // three seconds at least, more than the time-out
+    EXPECT_TRUE(m_toolbox.Running());
+    ASSERT_NE(CurrentStatus(), nullptr);
+    EXPECT_TRUE(CurrentStatus()->InkOrderingOpen());
+    PostMessageA(CToolboxApp::Instance()->FirstRunDialog(), WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(m_toolbox.Join(), 0);
+    UseRetailerList("");
 }
 
 TEST_F(ToolboxTest, WithoutTheStatusThreadNothingIsRead)

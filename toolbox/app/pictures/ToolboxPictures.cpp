@@ -106,6 +106,70 @@ public:
         return write(file, out);
     }
 
+    // An uncompressed AVI file of the frames, all of this picture's size:
+    // one video stream of 24-bit frames, eight a second, with its index.
+    bool SaveAnimation(const std::string& file, const std::vector<Picture>& frames) const
+    {
+        size_t stride = (static_cast<size_t>(m_width) * 3 + 3) / 4 * 4;
+        auto frameSize = static_cast<uint32_t>(stride * m_height);
+        auto count = static_cast<uint32_t>(frames.size());
+        std::vector<uint8_t> header;  // the "hdrl" list's content
+        put(header, "hdrl");
+        put(header, "avih");
+        put32(header, 56);
+        for (uint32_t v : {125000u, frameSize * 8, 0u, 0x10u, count, 0u, 1u, frameSize, static_cast<uint32_t>(m_width),
+                 static_cast<uint32_t>(m_height), 0u, 0u, 0u, 0u})
+            put32(header, v);
+        put(header, "LIST");
+        put32(header, 4 + 8 + 56 + 8 + 40);
+        put(header, "strl");
+        put(header, "strh");
+        put32(header, 56);
+        put(header, "vids");
+        put(header, "DIB ");
+        for (uint32_t v : {0u, 0u, 0u, 1u, 8u, 0u, count, frameSize, 0xFFFFFFFFu, 0u})
+            put32(header, v);
+        put16(header, 0);
+        put16(header, 0);
+        put16(header, static_cast<uint16_t>(m_width));
+        put16(header, static_cast<uint16_t>(m_height));
+        put(header, "strf");
+        put32(header, 40);
+        infoHeader(header, m_height, 24, frameSize);
+        std::vector<uint8_t> movie;  // the "movi" list's content
+        put(movie, "movi");
+        for (const Picture& frame : frames) {
+            put(movie, "00db");
+            put32(movie, frameSize);
+            for (int y = m_height - 1; y >= 0; --y) {
+                for (int x = 0; x < m_width; ++x) {
+                    const Colour& c = frame.m_pixels[static_cast<size_t>(y * m_width + x)];
+                    movie.insert(movie.end(), {c.b, c.g, c.r});
+                }
+                movie.resize(movie.size() + stride - static_cast<size_t>(m_width) * 3);
+            }
+        }
+        std::vector<uint8_t> out;
+        put(out, "RIFF");
+        put32(out, static_cast<uint32_t>(4 + 8 + header.size() + 8 + movie.size() + 8 + 16 * count));
+        put(out, "AVI ");
+        put(out, "LIST");
+        put32(out, static_cast<uint32_t>(header.size()));
+        out.insert(out.end(), header.begin(), header.end());
+        put(out, "LIST");
+        put32(out, static_cast<uint32_t>(movie.size()));
+        out.insert(out.end(), movie.begin(), movie.end());
+        put(out, "idx1");
+        put32(out, 16 * count);
+        for (uint32_t i = 0; i < count; ++i) {
+            put(out, "00db");
+            put32(out, 0x10);  // a key frame
+            put32(out, 4 + i * (8 + frameSize));
+            put32(out, frameSize);
+        }
+        return write(file, out);
+    }
+
 private:
     static void put(std::vector<uint8_t>& out, const char* text)
     {
@@ -167,9 +231,9 @@ Picture cartridge(Colour ink, int eighths)
     return p;
 }
 
-Picture logo(Colour mark)
+Picture logo(Colour mark, Colour key = kLogoKey)
 {
-    Picture p(64, 32, kLogoKey);
+    Picture p(64, 32, key);
     p.Fill(6, 4, 12, 28, mark);
     for (int i = 0; i < 12; ++i) {
         p.Fill(12 + i, 15 - i, 15 + i, 17 - i, mark);
@@ -259,6 +323,21 @@ Picture noticePicture(int id)
     return p;
 }
 
+// The download's animation: a ring of eight dots, one lit in turn.
+bool saveWorkingAnimation(const std::string& file)
+{
+    constexpr int kSide = 32, kDots = 8;
+    constexpr int kRing[kDots][2] = {{16, 5}, {24, 8}, {27, 16}, {24, 24}, {16, 27}, {8, 24}, {5, 16}, {8, 8}};
+    std::vector<Picture> frames;
+    for (int lit = 0; lit < kDots; ++lit) {
+        Picture frame(kSide, kSide, kLightGray);
+        for (int dot = 0; dot < kDots; ++dot)
+            frame.Disc(kRing[dot][0], kRing[dot][1], 3, dot == lit ? kBlue : kBody);
+        frames.push_back(frame);
+    }
+    return frames.front().SaveAnimation(file, frames);
+}
+
 bool toolboxPictures(const std::string& dir)
 {
     bool ok = true;
@@ -270,7 +349,7 @@ bool toolboxPictures(const std::string& dir)
         for (int level = 0; level <= 8; ++level)
             ok &= cartridge(c.ink, level).SaveBitmap(dir + "/cartridge" + std::to_string(c.base + level) + ".bmp");
     ok &= logo(kBlue).SaveBitmap(dir + "/logo2757.bmp");
-    ok &= logo(kGreen).SaveBitmap(dir + "/logo2751.bmp");
+    ok &= logo(kGreen, kLightGray).SaveBitmap(dir + "/logo2751.bmp");
     for (int frame = 0; frame < 4; ++frame)
         ok &= trayIcon(frame, false).SaveIcon(dir + "/tray" + std::to_string(2161 + frame) + ".ico", 1);
     ok &= trayIcon(-1, false).SaveIcon(dir + "/tray2165.ico", 1);
@@ -286,6 +365,7 @@ bool toolboxPictures(const std::string& dir)
     ok &= gaugeStrip().SaveBitmap(dir + "/gauge1686.bmp");
     for (int id : {1638, 1639, 1640, 1641, 1706, 1647, 1648, 1649})
         ok &= noticePicture(id).SaveBitmap(dir + "/notice" + std::to_string(id) + ".bmp");
+    ok &= saveWorkingAnimation(dir + "/working.avi");
     return ok;
 }
 
