@@ -56,6 +56,9 @@ constexpr const char* kHelp = "Prints through the KV Quillmark Q30/Q80 driver in
                               "  --spool PRINTER   send the job to the spooler's printer instead of a file\n"
                               "  --model FILE      the printer's driver data file\n"
                               "\n"
+                              "The DejaVu fonts are read from " KVPRINT_FONT_DIR ", or from the directory\n"
+                              "KVPRINT_FONT_DIR names in the environment.\n"
+                              "\n"
                               "Page filters (each sets what its filter reads in the document's settings):\n"
                               "  --nup N           N pages on each sheet, 1 to 16\n"
                               "  --nup-order K     the order of the cells: 0 rows left to right, 1 columns top\n"
@@ -399,6 +402,7 @@ std::optional<std::string> printJob(const std::u16string& printer, const std::st
     }
     (void)server.unregisterContext(handle);
     if (!failure) return std::nullopt;
+    if (!failure->fontProblem.empty()) return failure->fontProblem;
     return std::string("the job failed at ") + failure->step + " (status " + std::to_string(failure->status) + ")";
 }
 

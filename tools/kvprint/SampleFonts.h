@@ -43,7 +43,8 @@ private:
 // The realised fonts of one document, as an application's fonts on a 600 dpi
 // page: one font body per style and size, which every text run in it shares
 // through a handle of its own, so that the generator downloads each once.
-// The font files are registered once for the process; a style whose file is
+// The font files are registered once for the process, from the build's font
+// directory or the one KVPRINT_FONT_DIR names; a style whose file is
 // missing is printed in the regular face of its family, emboldened and
 // slanted by the printer. Advances are measured from the font's horizontal
 // metrics and kept per file.
@@ -97,6 +98,11 @@ public:
     // The file the style's face comes from (empty when none of its family
     // could be read).
     static std::string fileOf(const FontStyle& style);
+    // Why the style's face cannot be printed with, as one line naming its
+    // file; empty when it can. A style whose own file is not there takes the
+    // family's regular file, so only a damaged file of its own or a regular
+    // file that is damaged or not there stops it.
+    static std::string problemOf(const FontStyle& style);
 
     struct Face;
 

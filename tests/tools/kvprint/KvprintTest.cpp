@@ -36,6 +36,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -499,6 +500,77 @@ TEST_F(KvprintTest, ErrorsGiveOneLineAndLeaveNoFile)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2);
     EXPECT_EQ(output, "kvprint: bad page count \"many\" (1 to 9999)\n");
+}
+
+// Sets KVPRINT_FONT_DIR for its lifetime.
+class FontDirectory {
+public:
+    explicit FontDirectory(const fs::path& directory) { ::setenv("KVPRINT_FONT_DIR", directory.c_str(), 1); }
+    ~FontDirectory() { ::unsetenv("KVPRINT_FONT_DIR"); }
+    FontDirectory(const FontDirectory&) = delete;
+    FontDirectory& operator=(const FontDirectory&) = delete;
+};
+
+// A font file that cannot be printed with fails the job on one line naming
+// it, before anything is written: the job used to go out with SetFont and
+// Text in a font whose header was never sent.
+TEST_F(KvprintTest, AFontFileThatCannotBePrintedWithFailsTheJobNamingIt)
+{
+    const fs::path system = fs::path(kvprint::SampleFonts::fileOf({})).parent_path();
+    const std::string sans = kv::test::fileBytes(system / "DejaVuSans.ttf");
+    ASSERT_GT(sans.size(), 100000u);
+    // 'glyf' said to be half its length, so that glyphs reach past it.
+    std::string shortGlyf = sans;
+    const size_t glyf = shortGlyf.find("glyf");
+    ASSERT_LT(glyf, 12 + 16 * 40u);
+    const uint32_t length = (uint32_t(uint8_t(shortGlyf[glyf + 12])) << 24) |
+        (uint32_t(uint8_t(shortGlyf[glyf + 13])) << 16) | (uint32_t(uint8_t(shortGlyf[glyf + 14])) << 8) |
+        uint8_t(shortGlyf[glyf + 15]);
+    for (int i = 0; i < 4; ++i)
+        shortGlyf[glyf + 12 + i] = char((length / 2) >> (24 - 8 * i));
+    const std::string text = work() / "a.txt";
+    std::ofstream(text) << "Hello\n";
+    const struct {
+        const char* name;
+        const char* file;                  // the file made unusable
+        std::optional<std::string> bytes;  // none: absent
+        std::vector<std::string> args;
+        const char* problem;  // empty: the job prints
+    } cases[] = {
+        {"empty", "DejaVuSans.ttf", std::string(), {"--text", text}, "it is empty"},
+        {"absent", "DejaVuSans.ttf", std::nullopt, {"--text", text}, "there is no such file"},
+        {"cut short", "DejaVuSans.ttf", sans.substr(0, sans.size() * 3 / 4), {"--text", text},
+            "it cannot be opened as a TrueType font"},
+        {"not a font", "DejaVuSans.ttf", std::string(4096, 'x'), {"--text", text},
+            "it cannot be opened as a TrueType font"},
+        {"glyphs past 'glyf'", "DejaVuSans.ttf", shortGlyf, {"--text", text}, "a glyph reaches past its 'glyf' table"},
+        {"a damaged style of its own", "DejaVuSerif-Bold.ttf", std::string(), {"--pages", "2"}, "it is empty"},
+        {"a style without a file of its own", "DejaVuSerif-Bold.ttf", std::nullopt, {"--pages", "2"}, ""},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path fonts = m_root.path() / ("fonts-" + std::to_string(n++));
+        fs::create_directories(fonts);
+        for (const auto& entry : fs::directory_iterator(system))
+            if (entry.path().filename() != c.file) fs::create_symlink(entry.path(), fonts / entry.path().filename());
+        if (c.bytes) std::ofstream(fonts / c.file, std::ios::binary) << *c.bytes;
+        const FontDirectory use(fonts);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--output", (work() / "job.pxl").string()});
+        const Outcome run = runInProcess(args);
+        if (*c.problem == 0) {
+            EXPECT_EQ(run.code, 0) << run.err;
+            EXPECT_NE(
+                listing(kv::test::fileBytes(work() / "job.pxl")).summary.find("Checks passed"), std::string::npos);
+            fs::remove(work() / "job.pxl");
+            continue;
+        }
+        EXPECT_EQ(run.code, 1);
+        EXPECT_EQ(run.err, "kvprint: cannot read the font file " + (fonts / c.file).string() + ": " + c.problem + "\n");
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(filesIn(work()), std::vector<std::string> {"a.txt"});
+    }
 }
 
 TEST_F(KvprintTest, HelpTellsTheOptions)
