@@ -6,6 +6,7 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <cmath>
 #include <cstring>
 #include <map>
 
@@ -81,10 +82,24 @@ uint16_t FontFile::unitsPerEm() const
 
 bool FontFile::renderGlyph(uint32_t glyph, uint32_t emPixels, GlyphImage& image) const
 {
+    return renderGlyph(glyph, emPixels, 1.0, 1.0, 0.0, image);
+}
+
+bool FontFile::renderGlyph(
+    uint32_t glyph, uint32_t emPixels, double xScale, double yScale, double degrees, GlyphImage& image) const
+{
     std::lock_guard lock(m_mutex);
     FT_Face face = m_face->face;
     if (emPixels == 0 || FT_Set_Pixel_Sizes(face, 0, emPixels) != 0) return false;
-    if (FT_Load_Glyph(face, glyph, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0) return false;
+    if (!(xScale > 0.0 && xScale <= 64.0 && yScale > 0.0 && yScale <= 64.0)) return false;
+    const double radians = degrees * 3.14159265358979323846 / 180.0;
+    const auto fixed = [](double value) { return static_cast<FT_Fixed>(std::lround(value * 65536.0)); };
+    FT_Matrix matrix {fixed(xScale * std::cos(radians)), fixed(-yScale * std::sin(radians)),
+        fixed(xScale * std::sin(radians)), fixed(yScale * std::cos(radians))};
+    FT_Set_Transform(face, &matrix, nullptr);
+    const FT_Error loaded = FT_Load_Glyph(face, glyph, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME);
+    FT_Set_Transform(face, nullptr, nullptr);
+    if (loaded != 0) return false;
     const FT_Bitmap& bitmap = face->glyph->bitmap;
     if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO && bitmap.rows != 0) return false;
     image.rowBytes = ((bitmap.width + 31) / 32) * 4;

@@ -38,6 +38,10 @@ public:
     uint16_t unitsPerEm() const;
     // The glyph rendered at an em of `emPixels`; false when it cannot be.
     bool renderGlyph(uint32_t glyph, uint32_t emPixels, GlyphImage& image) const;
+    // The same stretched by `xScale` and `yScale`, then turned `degrees`
+    // counterclockwise about its origin.
+    bool renderGlyph(
+        uint32_t glyph, uint32_t emPixels, double xScale, double yScale, double degrees, GlyphImage& image) const;
     // Position (above the baseline, upward) and thickness at an em of
     // `emPixels`; false when the font has no such values.
     bool underline(int32_t emPixels, int32_t& position, int32_t& thickness) const;
