@@ -110,6 +110,7 @@ std::string trueTypeProblem(const kv::fonts::FontFile& file)
 // 1/65536 of the em).
 struct SampleFonts::Face {
     std::string path;
+    std::string faceName;  // of a face found for the characters DejaVu lacks
     // Why the file cannot be printed with; empty when it can.
     std::string problem;
     int32_t fontId = 0;
@@ -126,18 +127,18 @@ namespace {
 // The faces of every file tried, kept for the process, as the font IDs are:
 // null for a file that is not there, a face with its problem for one that
 // cannot be printed with.
-SampleFonts::Face* registeredFace(const std::string& path)
+SampleFonts::Face* registeredFace(const std::string& path, int32_t faceIndex = 0)
 {
     static std::mutex mutex;
-    static std::map<std::string, std::unique_ptr<SampleFonts::Face>> faces;
+    static std::map<std::pair<std::string, int32_t>, std::unique_ptr<SampleFonts::Face>> faces;
     std::lock_guard lock(mutex);
-    auto& slot = faces[path];
+    auto& slot = faces[{path, faceIndex}];
     if (!slot) {
         auto face = std::make_unique<SampleFonts::Face>();
         face->path = path;
         std::error_code error;
         const bool present = std::filesystem::exists(path, error);
-        face->fontId = present ? kv::fonts::registerFontFile(path) : 0;
+        face->fontId = present ? kv::fonts::registerFontFile(path, faceIndex) : 0;
         const kv::fonts::FontFile* file = kv::fonts::fontFileOf(face->fontId);
         if (!present)
             face->problem = "there is no such file";
@@ -187,6 +188,30 @@ SampleFonts::Face* faceFor(const FontStyle& style, bool& synthetic)
 // Whether the face can be printed with.
 bool usable(const SampleFonts::Face* face) { return face != nullptr && face->fontId != 0; }
 
+// The installed face that has a character the DejaVu faces lack, found
+// through fontconfig once for the process; null when none that can be
+// printed with has it.
+SampleFonts::Face* fallbackFace(char16_t code)
+{
+    static std::mutex mutex;
+    static std::map<char16_t, SampleFonts::Face*> found;
+    {
+        std::lock_guard lock(mutex);
+        if (const auto known = found.find(code); known != found.end()) return known->second;
+    }
+    SampleFonts::Face* face = nullptr;
+    if (const auto match = kv::fonts::findFontWithCharacter("DejaVu Sans", code)) {
+        face = registeredFace(match->path, match->faceIndex);
+        const kv::fonts::FontFile* file = kv::fonts::fontFileOf(face->fontId);
+        if (!usable(face) || file == nullptr || file->charIndex(code) == 0)
+            face = nullptr;
+        else if (face->faceName.empty())
+            face->faceName = match->family.empty() ? std::string("Fallback") : match->family;
+    }
+    std::lock_guard lock(mutex);
+    return found.emplace(code, face).first->second;
+}
+
 }  // namespace
 
 FontServices::FontServices()
@@ -233,6 +258,42 @@ SampleFonts::Face& SampleFonts::face(const FontStyle& style)
     return *slot;
 }
 
+std::unique_ptr<GTTFont> SampleFonts::newPrototype(const Face* file, const Face& metrics, const std::string& faceName,
+    int32_t family, int32_t fixedPitch, bool synthetic, const FontStyle& style, int16_t emPixels) const
+{
+    const auto scaled = [&](int32_t units) {
+        return static_cast<int16_t>(std::lround(static_cast<double>(units) * emPixels / metrics.unitsPerEm));
+    };
+    GFontRequest request;
+    request.fontId = file != nullptr ? file->fontId : 0;
+    GFontInfo& info = request.info;
+    info.xResolution = kResolution;
+    info.yResolution = kResolution;
+    info.emSize = emPixels;
+    info.ascent = scaled(metrics.ascender);
+    info.internalLeading = static_cast<int16_t>(scaled(metrics.ascender + metrics.descender) - emPixels);
+    info.externalLeading = scaled(metrics.lineGap);
+    // A face made by the printer is the regular one: its own weight and
+    // slant are what the request is compared with.
+    info.weight = static_cast<uint16_t>(style.bold && !synthetic ? 700 : 400);
+    info.isItalic = style.italic && !synthetic ? 1 : 0;
+    info.characterSet = kCharSetUnicode;
+    info.family = family;
+    info.isFixedPitch = fixedPitch;
+    info.averageCharWidth = scaled(metrics.unitsPerEm / 2);
+    info.maxCharWidth = scaled(metrics.unitsPerEm);
+    info.firstCharacter = kFirstCharacter;
+    info.lastCharacter = kLastCharacter;
+    info.defaultCharacter = kLastCharacter;
+    info.breakCharacter = u' ';
+    info.faceName = faceName.c_str();
+    info.unitsPerEm = static_cast<int16_t>(metrics.unitsPerEm);
+    request.rendition.requestedWeight = static_cast<uint16_t>(style.bold ? 700 : 400);
+    request.rendition.requestedItalic = style.italic ? 1 : 0;
+    request.owner = m_owner;
+    return std::make_unique<GTTFont>(request);
+}
+
 GTTFont& SampleFonts::prototype(const FontStyle& style, int16_t emPixels)
 {
     auto& slot = m_fonts[{static_cast<int>(style.family), style.bold, style.italic, style.synthetic, emPixels}];
@@ -241,43 +302,32 @@ GTTFont& SampleFonts::prototype(const FontStyle& style, int16_t emPixels)
         const Face* file = faceFor(style, synthetic);
         if (!usable(file)) file = nullptr;
         const FamilyFiles& family = familyFiles(style.family);
-        const Face& metrics = file != nullptr ? *file : face(style);
-        const auto scaled = [&](int32_t units) {
-            return static_cast<int16_t>(std::lround(static_cast<double>(units) * emPixels / metrics.unitsPerEm));
-        };
-        GFontRequest request;
-        request.fontId = file != nullptr ? file->fontId : 0;
-        GFontInfo& info = request.info;
-        info.xResolution = kResolution;
-        info.yResolution = kResolution;
-        info.emSize = emPixels;
-        info.ascent = scaled(metrics.ascender);
-        info.internalLeading = static_cast<int16_t>(scaled(metrics.ascender + metrics.descender) - emPixels);
-        info.externalLeading = scaled(metrics.lineGap);
-        // A face made by the printer is the regular one: its own weight and
-        // slant are what the request is compared with.
-        info.weight = static_cast<uint16_t>(style.bold && !synthetic ? 700 : 400);
-        info.isItalic = style.italic && !synthetic ? 1 : 0;
-        info.characterSet = kCharSetUnicode;
-        info.family = family.family;
-        info.isFixedPitch = family.fixedPitch;
-        info.averageCharWidth = scaled(metrics.unitsPerEm / 2);
-        info.maxCharWidth = scaled(metrics.unitsPerEm);
-        info.firstCharacter = kFirstCharacter;
-        info.lastCharacter = kLastCharacter;
-        info.defaultCharacter = kLastCharacter;
-        info.breakCharacter = u' ';
-        info.faceName = family.faceName;
-        info.unitsPerEm = static_cast<int16_t>(metrics.unitsPerEm);
-        request.rendition.requestedWeight = static_cast<uint16_t>(style.bold ? 700 : 400);
-        request.rendition.requestedItalic = style.italic ? 1 : 0;
-        request.owner = m_owner;
-        slot = std::make_unique<GTTFont>(request);
+        slot = newPrototype(file, file != nullptr ? *file : face(style), family.faceName, family.family,
+            family.fixedPitch, synthetic, style, emPixels);
     }
     return *slot;
 }
 
+GTTFont& SampleFonts::fallbackPrototype(const Face& fallback, const FontStyle& style, int16_t emPixels)
+{
+    auto& slot = m_fallbackFonts[{&fallback, style.bold, style.italic, emPixels}];
+    // The face has one style: the printer makes the others.
+    if (!slot) slot = newPrototype(&fallback, fallback, fallback.faceName, 0, 0, true, style, emPixels);
+    return *slot;
+}
+
 GTTFont* SampleFonts::font(const FontStyle& style, int16_t emPixels) { return new GTTFont(prototype(style, emPixels)); }
+
+GTTFont* SampleFonts::font(const FontStyle& style, int16_t emPixels, const Face* fallback)
+{
+    return fallback != nullptr ? new GTTFont(fallbackPrototype(*fallback, style, emPixels)) : font(style, emPixels);
+}
+
+const SampleFonts::Face* SampleFonts::faceOfCode(const FontStyle& style, char16_t code)
+{
+    if (code < 0x80 || hasGlyph(style, code)) return nullptr;
+    return fallbackFace(code);
+}
 
 uint32_t SampleFonts::advance(const FontStyle& style, char16_t code) { return advances(style)(code); }
 
@@ -290,15 +340,18 @@ uint32_t SampleFonts::measure(const FontStyle& style, char16_t code)
 {
     Face& file = face(style);
     uint32_t& known = file.advances[code];
-    if (known == kUnmeasured) {
-        GTTFont& font = prototype(style, static_cast<int16_t>(file.unitsPerEm));
-        uint16_t advance = 0;
-        int16_t sideBearing = 0;
-        const int32_t units = font.horizontalMetrics(font.glyphIndex(code, kCharSetUnicode), advance, sideBearing) != 0
-            ? advance
-            : file.unitsPerEm / 2;
-        known = static_cast<uint32_t>((static_cast<uint64_t>(units) << 16) / static_cast<uint32_t>(file.unitsPerEm));
-    }
+    if (known != kUnmeasured) return known;
+    // A code the face lacks advances as it prints: in the face found for it.
+    const Face* fallback = faceOfCode(style, code);
+    const int32_t unitsPerEm = fallback != nullptr ? fallback->unitsPerEm : file.unitsPerEm;
+    GTTFont& font = fallback != nullptr ? fallbackPrototype(*fallback, style, static_cast<int16_t>(unitsPerEm))
+                                        : prototype(style, static_cast<int16_t>(unitsPerEm));
+    uint16_t advance = 0;
+    int16_t sideBearing = 0;
+    const int32_t units = font.horizontalMetrics(font.glyphIndex(code, kCharSetUnicode), advance, sideBearing) != 0
+        ? advance
+        : unitsPerEm / 2;
+    known = static_cast<uint32_t>((static_cast<uint64_t>(units) << 16) / static_cast<uint32_t>(unitsPerEm));
     return known;
 }
 

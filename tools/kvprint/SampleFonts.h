@@ -59,11 +59,21 @@ public:
     SampleFonts(const SampleFonts&) = delete;
     SampleFonts& operator=(const SampleFonts&) = delete;
 
+    struct Face;
+
     // A new handle (the caller's) on the font of `style` with an em of
     // `emPixels` device pixels.
     [[nodiscard]] GTTFont* font(const FontStyle& style, int16_t emPixels);
-    // The advance of a UTF-16 code in the style's face, in 1/65536 of the
-    // em; a code the face lacks advances as its missing-glyph box.
+    // The same in `fallback`, a face faceOfCode found (null: the style's own).
+    [[nodiscard]] GTTFont* font(const FontStyle& style, int16_t emPixels, const Face* fallback);
+    // The face that prints a code of the style: null for the style's own
+    // face, when it has the code or no installed face does (the code then
+    // prints as the own face's missing glyph); else an installed face that
+    // has it, found through fontconfig (a Chinese, Japanese or Korean face
+    // for those scripts), whose other styles the printer makes.
+    const Face* faceOfCode(const FontStyle& style, char16_t code);
+    // The advance of a UTF-16 code as it prints in the style, in 1/65536 of
+    // the em: in the face that prints it, or as the missing-glyph box.
     uint32_t advance(const FontStyle& style, char16_t code);
 
     // The advances of one face as advance() answers them, found once for a
@@ -104,8 +114,6 @@ public:
     // file that is damaged or not there stops it.
     static std::string problemOf(const FontStyle& style);
 
-    struct Face;
-
 private:
     static constexpr uint32_t kUnmeasured = 0xFFFFFFFF;
 
@@ -113,12 +121,20 @@ private:
     // Measures the code's advance and keeps it in the face's table.
     uint32_t measure(const FontStyle& style, char16_t code);
     GTTFont& prototype(const FontStyle& style, int16_t emPixels);
+    GTTFont& fallbackPrototype(const Face& fallback, const FontStyle& style, int16_t emPixels);
+    // A font of `file` (none when null) measured by `metrics`; `synthetic`
+    // when the printer makes the style from the regular face.
+    std::unique_ptr<GTTFont> newPrototype(const Face* file, const Face& metrics, const std::string& faceName,
+        int32_t family, int32_t fixedPitch, bool synthetic, const FontStyle& style, int16_t emPixels) const;
 
     GJobContext* m_owner;
     // The face of each style once found, by family, bold, italic and
     // synthetic; null before.
     std::array<Face*, 24> m_faces {};
     std::map<std::tuple<int, bool, bool, bool, int16_t>, std::unique_ptr<GTTFont>> m_fonts;
+    // Fonts of the faces found for codes the own faces lack: by face, bold,
+    // italic and em.
+    std::map<std::tuple<const Face*, bool, bool, int16_t>, std::unique_ptr<GTTFont>> m_fallbackFonts;
 };
 
 }  // namespace kvprint

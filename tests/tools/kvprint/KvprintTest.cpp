@@ -3,6 +3,7 @@
 // into a PCL XL file or a spooler queue, read back with the independent PCL
 // XL lister and its checks.
 #include "engine/commands/GTextGraphic.h"
+#include "platform/fonts/FontFile.h"
 #include "platform/host/HostConfig.h"
 #include "platform/host/StateRoot.h"
 #include "tools/kvprint/KvprintCommand.h"
@@ -632,6 +633,46 @@ TEST_F(KvprintTest, TextFilesPrintAsPagesOfText)
             EXPECT_EQ(texts, c.texts);
         EXPECT_EQ(countOf(decoded.operators, "BeginFontHeader"), c.bytes.empty() ? 0u : 1u);
     }
+}
+
+// Text in six scripts: the characters DejaVu Sans lacks (Chinese, Japanese
+// and Korean) print from a face fontconfig finds for them, downloaded as a
+// font of its own; none is sent without a glyph, and none prints as a
+// missing-glyph box. They used to go out as codes no font had.
+TEST_F(KvprintTest, TextInSixScriptsPrintsEveryCharacterFromADownloadedGlyph)
+{
+    if (!kv::fonts::findFontWithCharacter("DejaVu Sans", 0x4E2D))
+        GTEST_SKIP() << "no installed TrueType face has Chinese characters (fonts-wqy-microhei)";
+    const fs::path text = work() / "scripts.txt";
+    std::ofstream(text, std::ios::binary) << "Latin: Größe, façade, naïve\n"
+                                             "Ελληνικά: καλημέρα\n"
+                                             "Кириллица: здравствуйте\n"
+                                             "中文：打印机驱动程序\n"
+                                             "日本語：こんにちは、カタカナ\n"
+                                             "한국어: 안녕하세요\n"
+                                             "Mixed: 打印 and 인쇄 in one line\n";
+    const fs::path job = work() / "scripts.pxl";
+    const Outcome run = runInProcess({"--text", text.string(), "--output", job.string()});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::string bytes = kv::test::fileBytes(job);
+    const Listing decoded = expectJob(bytes, 1, [](int) { return PageContent {{}, 0, 0, 0, false}; });
+    EXPECT_EQ(countOf(decoded.operators, "BeginFontHeader"), 2u);
+    // A string for each stretch of a line in one face: a line for each of
+    // the first five, three for the Korean line (its ": " is DejaVu's), five
+    // for the mixed one.
+    EXPECT_EQ(countOf(decoded.operators, "Text"), 13u);
+
+    std::string details;
+    pxldump::DecodeError error;
+    ASSERT_TRUE(pxldump::decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), details, error));
+    std::istringstream in(details);
+    size_t characters = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.starts_with("  char ") || line.starts_with("  char 65535 ")) continue;
+        ++characters;
+        EXPECT_EQ(line.find(", glyph 0,"), std::string::npos) << line;
+    }
+    EXPECT_GT(characters, 60u);
 }
 
 TEST_F(KvprintTest, PostScriptTextGivesBackItsWordsInEitherFontKind)
