@@ -44,8 +44,8 @@ int32_t GBitmapFontImp::cacheGlyph(uint16_t code, int32_t)
     if (!m_glyphStore) return 0;
     const uint32_t before = m_glyphStore->glyphCount();
     GAngle angle;
-    const int32_t answer = m_glyphStore->preloadGlyph(
-        fontId(), code, orientation(angle), m_info.emSize, m_info.xScale, m_info.yScale, emboldens());
+    const int32_t answer = m_glyphStore->preloadGlyph(fontId(), code, m_info.characterSet, orientation(angle),
+        m_info.emSize, m_info.xScale, m_info.yScale, emboldens());
     if (m_glyphStore->glyphCount() > before) bumpVersion();
     return answer;
 }
@@ -71,8 +71,8 @@ uint32_t GBitmapFontImp::glyphBitmap(uint16_t code, int32_t mode, GGlyphCell& ce
     image = nullptr;
     if (!m_glyphStore) return 0;
     GAngle angle;
-    return m_glyphStore->cacheGlyph(fontId(), code, mode, orientation(angle), m_info.emSize, m_info.xScale,
-        m_info.yScale, cell, image, m_info.weight < m_rendition.requestedWeight ? 1 : 0);
+    return m_glyphStore->cacheGlyph(fontId(), code, m_info.characterSet, mode, orientation(angle), m_info.emSize,
+        m_info.xScale, m_info.yScale, cell, image, m_info.weight < m_rendition.requestedWeight ? 1 : 0);
 }
 
 int32_t GBitmapFontImp::glyphCell(uint16_t code, GGlyphCell& cell)

@@ -209,12 +209,12 @@ int32_t GBitmapFontManager::glyphCell(uint16_t code, GGlyphCell& cell) const
     return 1;
 }
 
-int32_t GBitmapFontManager::preloadGlyph(int32_t fontId, uint16_t code, const GAngle& orientation, int32_t sizeValue,
-    float xScale, float yScale, int32_t embolden)
+int32_t GBitmapFontManager::preloadGlyph(int32_t fontId, uint16_t code, int32_t characterSet, const GAngle& orientation,
+    int32_t sizeValue, float xScale, float yScale, int32_t embolden)
 {
     GGlyphCell cell;
     GByteBlock* image = nullptr;
-    (void)cacheGlyph(fontId, code, 1, orientation, sizeValue, xScale, yScale, cell, image, embolden);
+    (void)cacheGlyph(fontId, code, characterSet, 1, orientation, sizeValue, xScale, yScale, cell, image, embolden);
     delete image;
     return 1;
 }

@@ -25,13 +25,16 @@ public:
     GBitmapFontManager(const GBitmapFontManager& other);
     ~GBitmapFontManager() override;
 
-    // The glyph of `code` for the platform font `fontId`: from the store when
-    // it holds the code (the block borrows the stored image), else rendered
-    // as a 1-bit image with 32-bit row padding, emboldened when `embolden` is
-    // 1 and, with `store` set, added to the store. Answers the image's size
-    // in bytes; `result` receives a block object the caller deletes.
-    virtual uint32_t cacheGlyph(int32_t fontId, uint16_t code, int32_t store, const GAngle& orientation,
-        int32_t sizeValue, float xScale, float yScale, GGlyphCell& cell, GByteBlock*& result, int32_t embolden) = 0;
+    // The glyph of `code` (in `characterSet`) for the platform font `fontId`:
+    // from the store when it holds the code for that character set,
+    // orientation, size and scale (the block borrows the stored image), else
+    // rendered as a 1-bit image with 32-bit row padding, emboldened when
+    // `embolden` is 1 and, with `store` set, added to the store. Answers the
+    // image's size in bytes; `result` receives a block object the caller
+    // deletes.
+    virtual uint32_t cacheGlyph(int32_t fontId, uint16_t code, int32_t characterSet, int32_t store,
+        const GAngle& orientation, int32_t sizeValue, float xScale, float yScale, GGlyphCell& cell, GByteBlock*& result,
+        int32_t embolden) = 0;
     // ORs `source`, moved dx bits (positive: right) and dy rows (positive: up),
     // into `destination`; bits moved past either end of a row are dropped.
     virtual void orShifted(
@@ -65,8 +68,8 @@ public:
     int32_t findGlyph(uint16_t code, GByteBlock*& image, GGlyphCell& cell) const;
     int32_t glyphCell(uint16_t code, GGlyphCell& cell) const;
     // Makes sure the glyph is in the store; answers 1.
-    int32_t preloadGlyph(int32_t fontId, uint16_t code, const GAngle& orientation, int32_t sizeValue, float xScale,
-        float yScale, int32_t embolden);
+    int32_t preloadGlyph(int32_t fontId, uint16_t code, int32_t characterSet, const GAngle& orientation,
+        int32_t sizeValue, float xScale, float yScale, int32_t embolden);
     GGlyphCache* glyphCache() const { return m_cache.get(); }
 
     bool isEquivalent(const MPersistentObject* other) const override;

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/foundation/MPersistentObject.h"
+#include "platform/rw/RWPersistence.h"
 #include "platform/rw/RWSizeCounter.h"
 
 #include <concepts>
@@ -69,7 +70,9 @@ public:
 // RWvistream and RWFile. The base then answers isA, isKindOf, newSpecies,
 // copy (through the copy constructor), create, binaryStoreSize (the writer
 // run on a byte counter, so the size cannot drift from what is written) and
-// the four saveGuts and restoreGuts: the base's part first, then the fields.
+// the four saveGuts and restoreGuts: the base's part first, then the fields,
+// nested objects written and read as a recursive save writes them, whether
+// or not one is running.
 // newSpecies and copy answer the base's pointer type; a caller that needs the
 // class casts. An abstract class answers null from newSpecies, copy and
 // create and is never registered. The explicit instantiation at the end of
@@ -175,9 +178,13 @@ RWspace MPersistentClass<Derived, Base, ID>::binaryStoreSize() const
     return base + counter.size();
 }
 
+// Each of the four runs inside a save or restore scope, as binaryStoreSize
+// runs inside its count: called straight, outside a recursive save or
+// restore, it writes and reads the nested objects as they are inside one.
 template <class Derived, class Base, RWClassID ID>
 void MPersistentClass<Derived, Base, ID>::restoreGuts(RWvistream& stream)
 {
+    const RWRestoreScope scope(*this);
     Base::restoreGuts(stream);
     self().restoreFields(stream);
 }
@@ -185,6 +192,7 @@ void MPersistentClass<Derived, Base, ID>::restoreGuts(RWvistream& stream)
 template <class Derived, class Base, RWClassID ID>
 void MPersistentClass<Derived, Base, ID>::restoreGuts(RWFile& file)
 {
+    const RWRestoreScope scope(*this);
     Base::restoreGuts(file);
     self().restoreFields(file);
 }
@@ -192,6 +200,7 @@ void MPersistentClass<Derived, Base, ID>::restoreGuts(RWFile& file)
 template <class Derived, class Base, RWClassID ID>
 void MPersistentClass<Derived, Base, ID>::saveGuts(RWvostream& stream) const
 {
+    const RWSaveScope scope(*this);
     Base::saveGuts(stream);
     self().saveFields(stream);
 }
@@ -199,6 +208,7 @@ void MPersistentClass<Derived, Base, ID>::saveGuts(RWvostream& stream) const
 template <class Derived, class Base, RWClassID ID>
 void MPersistentClass<Derived, Base, ID>::saveGuts(RWFile& file) const
 {
+    const RWSaveScope scope(*this);
     Base::saveGuts(file);
     self().saveFields(file);
 }

@@ -51,13 +51,19 @@ uint32_t HostTTFontSource::tableLength(int32_t fontId, uint32_t tag)
     return file != nullptr ? file->tableLength(tag) : 0;
 }
 
-int32_t HostTTFontSource::platformGlyphMetrics(
-    int32_t fontId, int32_t, uint32_t glyph, uint32_t, GByteBlock*& block, int32_t, int32_t, GFontInfo)
+int32_t HostTTFontSource::platformGlyphMetrics(int32_t fontId, int32_t, uint32_t glyph, uint32_t code,
+    GByteBlock*& block, int32_t, int32_t selector, GFontInfo info)
 {
     block = nullptr;
+    // Only selectors 1 and 16 to 23 name the glyph; the others give the
+    // character code, which finds its glyph in the font's character set.
+    const bool byGlyph = selector == 1 || (selector >= 16 && selector <= 23);
+    const uint16_t index = byGlyph
+        ? static_cast<uint16_t>(glyph)
+        : glyphIndex(fontId, info.isVertical, static_cast<uint16_t>(code), info.characterSet);
     uint16_t advance = 0;
     int16_t sideBearing = 0;
-    if (horizontalMetrics(fontId, static_cast<uint16_t>(glyph), advance, sideBearing) == 0) return 0;
+    if (horizontalMetrics(fontId, index, advance, sideBearing) == 0) return 0;
     auto* bytes = new uint8_t[4] {static_cast<uint8_t>(advance >> 8), static_cast<uint8_t>(advance),
         static_cast<uint8_t>(static_cast<uint16_t>(sideBearing) >> 8), static_cast<uint8_t>(sideBearing)};
     block = new GByteBlock(bytes, 4, 1);

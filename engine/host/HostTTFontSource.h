@@ -20,7 +20,9 @@ public:
         int32_t fontId, uint32_t tag, uint32_t offset, uint8_t* destination, uint32_t length) override;
     uint32_t tableLength(int32_t fontId, uint32_t tag) override;
     int32_t allowsTableCache() override { return 1; }
-    // The glyph's advance and side bearing from 'hmtx' as four big-endian bytes.
+    // The glyph's advance and side bearing from 'hmtx' as four big-endian
+    // bytes. `second` is the selector: 1 and 16 to 23 name the glyph in
+    // `glyph`; any other takes `code` in the font's character set.
     int32_t platformGlyphMetrics(int32_t fontId, int32_t cacheFlag, uint32_t glyph, uint32_t code, GByteBlock*& block,
         int32_t first, int32_t second, GFontInfo info) override;
     int32_t platformGlyphOutline(

@@ -195,7 +195,8 @@ public:
     // --- Font download ---
     // What a font download answers when the font's own data is damaged: a
     // table that reads shorter than its length, a glyph outside 'glyf', a
-    // composite glyph whose component records leave its outline.
+    // composite glyph whose component records leave its outline. Text in a
+    // TrueType font whose header could not be sent answers it too.
     static constexpr uint16_t kDamagedFontStatus = 602;
     // The PCL symbol set of an encoding kind; 0 for a kind without one.
     static uint16_t symbolSetFor(int32_t encodingKind);

@@ -361,6 +361,10 @@ uint16_t GOcelune::printWithSoftFont(
     if (handle.kind() == kTextRecordTrueType) {
         const uint16_t status = downloadMissingGlyphs(font, handle, printed, text);
         if (status != 0) return status;
+        // A font whose header could not be sent (its file unreadable, or
+        // without the tables a header needs) is never selected: the printer
+        // would take the name for a font of its own.
+        if (handle.size() == 0 || handle.printerId() <= 0) return kDamagedFontStatus;
         state.charSize = font.emSize();
         if (font.weight() < font.requestedWeight()) state.boldValue = kTextBoldValue;
         if (font.isItalic() == 0 && font.requestedItalic() != 0) state.shearX = kTextItalicShear;

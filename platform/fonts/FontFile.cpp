@@ -6,6 +6,9 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <fontconfig/fontconfig.h>
+
+#include <cmath>
 #include <cstring>
 #include <map>
 
@@ -39,11 +42,11 @@ FontFile::FontFile(std::unique_ptr<Face> face) : m_face(std::move(face)) { }
 
 FontFile::~FontFile() = default;
 
-std::unique_ptr<FontFile> FontFile::open(const std::string& path)
+std::unique_ptr<FontFile> FontFile::open(const std::string& path, int32_t faceIndex)
 {
     auto face = std::make_unique<Face>();
-    if (FT_Init_FreeType(&face->library) != 0) return nullptr;
-    if (FT_New_Face(face->library, path.c_str(), 0, &face->face) != 0) return nullptr;
+    if (faceIndex < 0 || FT_Init_FreeType(&face->library) != 0) return nullptr;
+    if (FT_New_Face(face->library, path.c_str(), faceIndex, &face->face) != 0) return nullptr;
     if (!FT_IS_SFNT(face->face)) return nullptr;
     return std::unique_ptr<FontFile>(new FontFile(std::move(face)));
 }
@@ -81,10 +84,24 @@ uint16_t FontFile::unitsPerEm() const
 
 bool FontFile::renderGlyph(uint32_t glyph, uint32_t emPixels, GlyphImage& image) const
 {
+    return renderGlyph(glyph, emPixels, 1.0, 1.0, 0.0, image);
+}
+
+bool FontFile::renderGlyph(
+    uint32_t glyph, uint32_t emPixels, double xScale, double yScale, double degrees, GlyphImage& image) const
+{
     std::lock_guard lock(m_mutex);
     FT_Face face = m_face->face;
     if (emPixels == 0 || FT_Set_Pixel_Sizes(face, 0, emPixels) != 0) return false;
-    if (FT_Load_Glyph(face, glyph, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0) return false;
+    if (!(xScale > 0.0 && xScale <= 64.0 && yScale > 0.0 && yScale <= 64.0)) return false;
+    const double radians = degrees * 3.14159265358979323846 / 180.0;
+    const auto fixed = [](double value) { return static_cast<FT_Fixed>(std::lround(value * 65536.0)); };
+    FT_Matrix matrix {fixed(xScale * std::cos(radians)), fixed(-yScale * std::sin(radians)),
+        fixed(xScale * std::sin(radians)), fixed(yScale * std::cos(radians))};
+    FT_Set_Transform(face, &matrix, nullptr);
+    const FT_Error loaded = FT_Load_Glyph(face, glyph, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME);
+    FT_Set_Transform(face, nullptr, nullptr);
+    if (loaded != 0) return false;
     const FT_Bitmap& bitmap = face->glyph->bitmap;
     if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO && bitmap.rows != 0) return false;
     image.rowBytes = ((bitmap.width + 31) / 32) * 4;
@@ -125,9 +142,9 @@ bool FontFile::strikeOut(int32_t emPixels, int32_t& position, int32_t& thickness
     return true;
 }
 
-int32_t registerFontFile(const std::string& path)
+int32_t registerFontFile(const std::string& path, int32_t faceIndex)
 {
-    std::unique_ptr<FontFile> file = FontFile::open(path);
+    std::unique_ptr<FontFile> file = FontFile::open(path, faceIndex);
     if (!file) return 0;
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
@@ -149,6 +166,52 @@ void forgetFontFile(int32_t fontId)
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
     r.files.erase(fontId);
+}
+
+std::optional<FontMatch> findFontWithCharacter(const std::string& family, uint32_t code)
+{
+    static std::mutex mutex;
+    std::lock_guard lock(mutex);
+    if (FcInit() != FcTrue) return std::nullopt;
+    FcPattern* pattern = FcPatternCreate();
+    FcCharSet* wanted = FcCharSetCreate();
+    if (pattern == nullptr || wanted == nullptr) {
+        if (pattern != nullptr) FcPatternDestroy(pattern);
+        if (wanted != nullptr) FcCharSetDestroy(wanted);
+        return std::nullopt;
+    }
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcCharSetAddChar(wanted, code);
+    FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcFontSet* sorted = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+    std::optional<FontMatch> found;
+    for (int i = 0; sorted != nullptr && i < sorted->nfont && !found; ++i) {
+        FcPattern* font = sorted->fonts[i];
+        FcCharSet* has = nullptr;
+        FcChar8* file = nullptr;
+        FcChar8* format = nullptr;
+        if (FcPatternGetCharSet(font, FC_CHARSET, 0, &has) != FcResultMatch || FcCharSetHasChar(has, code) != FcTrue ||
+            FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch ||
+            FcPatternGetString(font, FC_FONTFORMAT, 0, &format) != FcResultMatch ||
+            std::strcmp(reinterpret_cast<const char*>(format), "TrueType") != 0)
+            continue;
+        FontMatch match;
+        match.path = reinterpret_cast<const char*>(file);
+        int index = 0;
+        if (FcPatternGetInteger(font, FC_INDEX, 0, &index) == FcResultMatch) match.faceIndex = index;
+        FcChar8* name = nullptr;
+        if (FcPatternGetString(font, FC_FAMILY, 0, &name) == FcResultMatch)
+            match.family = reinterpret_cast<const char*>(name);
+        found = std::move(match);
+    }
+    if (sorted != nullptr) FcFontSetDestroy(sorted);
+    FcCharSetDestroy(wanted);
+    FcPatternDestroy(pattern);
+    return found;
 }
 
 }  // namespace kv::fonts

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,9 @@ struct GlyphImage {
 // map and its glyphs rendered as 1-bit images. Calls are serialised inside.
 class FontFile {
 public:
-    // Null when the file cannot be read as a font with sfnt tables.
-    static std::unique_ptr<FontFile> open(const std::string& path);
+    // Null when the file cannot be read as a font with sfnt tables. A
+    // collection's face is chosen by its index.
+    static std::unique_ptr<FontFile> open(const std::string& path, int32_t faceIndex = 0);
     ~FontFile();
     FontFile(const FontFile&) = delete;
     FontFile& operator=(const FontFile&) = delete;
@@ -38,6 +40,10 @@ public:
     uint16_t unitsPerEm() const;
     // The glyph rendered at an em of `emPixels`; false when it cannot be.
     bool renderGlyph(uint32_t glyph, uint32_t emPixels, GlyphImage& image) const;
+    // The same stretched by `xScale` and `yScale`, then turned `degrees`
+    // counterclockwise about its origin.
+    bool renderGlyph(
+        uint32_t glyph, uint32_t emPixels, double xScale, double yScale, double degrees, GlyphImage& image) const;
     // Position (above the baseline, upward) and thickness at an em of
     // `emPixels`; false when the font has no such values.
     bool underline(int32_t emPixels, int32_t& position, int32_t& thickness) const;
@@ -52,8 +58,18 @@ private:
 
 // The process-wide font identities of this host: a font file is given an ID
 // when registered, and the font services find it by that ID.
-int32_t registerFontFile(const std::string& path);  // 0 when it cannot be opened
-FontFile* fontFileOf(int32_t fontId);               // null for an unknown ID
+int32_t registerFontFile(const std::string& path, int32_t faceIndex = 0);  // 0 when it cannot be opened
+FontFile* fontFileOf(int32_t fontId);                                      // null for an unknown ID
 void forgetFontFile(int32_t fontId);
+
+// An installed TrueType face that has a character, as fontconfig finds it.
+struct FontMatch {
+    std::string path;
+    int32_t faceIndex = 0;  // in a collection
+    std::string family;
+};
+// The installed TrueType face closest to `family` that has the Unicode
+// character `code`; none when no installed TrueType face has it.
+std::optional<FontMatch> findFontWithCharacter(const std::string& family, uint32_t code);
 
 }  // namespace kv::fonts

@@ -552,6 +552,39 @@ RWStoreSizeScope::~RWStoreSizeScope()
     if (m_own != nullptr) tSizeTable = nullptr;
 }
 
+RWSaveScope::RWSaveScope(const RWCollectable& object)
+{
+    if (tSaveTable != nullptr) return;
+    m_own = std::make_unique<RWStoreTable>();
+    (void)m_own->findOrAdd(&object);
+    tSaveTable = m_own.get();
+}
+
+RWSaveScope::~RWSaveScope()
+{
+    if (m_own != nullptr) tSaveTable = nullptr;
+}
+
+struct RWRestoreScope::Table {
+    ReadTable table;
+    int32_t entry = 0;
+};
+
+RWRestoreScope::RWRestoreScope(RWCollectable& object)
+{
+    if (tReadTable != nullptr) return;
+    m_own = std::make_unique<Table>();
+    m_own->entry = m_own->table.add(&object);
+    tReadTable = &m_own->table;
+}
+
+RWRestoreScope::~RWRestoreScope()
+{
+    if (m_own == nullptr) return;
+    m_own->table.finish(m_own->entry, eRestoreUse_Owned);
+    tReadTable = nullptr;
+}
+
 RWCollectable* recursiveRestoreFrom(RWvistream& stream)
 {
     return restoreOutermost(stream, nullptr, eRestoreUse_Shared, false);

@@ -59,6 +59,33 @@ public:
 private:
     std::unique_ptr<RWStoreTable> m_own;
 };
+// Counts a saveGuts as inside a recursive save, and a restoreGuts as inside
+// a recursive restore, for its lifetime: when none is running it opens one
+// holding `object` (numbered 1, as the outermost call numbers it), so that an
+// object's guts written straight to a stream carry what binaryStoreSize
+// counts, with no outermost marker before each nested object, and are read
+// back the same way.
+class RWSaveScope {
+public:
+    explicit RWSaveScope(const RWCollectable& object);
+    ~RWSaveScope();
+    RWSaveScope(const RWSaveScope&) = delete;
+    RWSaveScope& operator=(const RWSaveScope&) = delete;
+
+private:
+    std::unique_ptr<RWStoreTable> m_own;
+};
+class RWRestoreScope {
+public:
+    explicit RWRestoreScope(RWCollectable& object);
+    ~RWRestoreScope();
+    RWRestoreScope(const RWRestoreScope&) = delete;
+    RWRestoreScope& operator=(const RWRestoreScope&) = delete;
+
+private:
+    struct Table;
+    std::unique_ptr<Table> m_own;
+};
 // The bytes recursiveSaveOn writes to an RWFile, made in memory (as a block of
 // an on-disk file holds them); false when the save failed.
 [[nodiscard]] bool recursiveSaveToFileBytes(const RWCollectable& object, std::string& bytes);

@@ -48,13 +48,17 @@ constexpr const char* kHelp = "Prints through the KV Quillmark Q30/Q80 driver in
                               "  --text FILE       print the UTF-8 text file instead of the sample: DejaVu Sans at\n"
                               "                    10 points, lines wrapped at the printable width, tabs every\n"
                               "                    8 characters, a form feed starts a new page; ill-formed UTF-8\n"
-                              "                    prints as U+FFFD\n"
+                              "                    prints as U+FFFD; characters DejaVu Sans lacks (Chinese,\n"
+                              "                    Japanese, Korean) print in an installed face that has them\n"
                               "  --language NAME   the printer language: pclxl (the default), postscript or pcl5e\n"
                               "  --truetype-as KIND with postscript: TrueType fonts go to the printer as type42\n"
                               "                    fonts (their own data, the default) or as type1 fonts (outlines\n"
                               "                    made into charstrings)\n"
                               "  --spool PRINTER   send the job to the spooler's printer instead of a file\n"
                               "  --model FILE      the printer's driver data file\n"
+                              "\n"
+                              "The DejaVu fonts are read from " KVPRINT_FONT_DIR ", or from the directory\n"
+                              "KVPRINT_FONT_DIR names in the environment.\n"
                               "\n"
                               "Page filters (each sets what its filter reads in the document's settings):\n"
                               "  --nup N           N pages on each sheet, 1 to 16\n"
@@ -399,6 +403,7 @@ std::optional<std::string> printJob(const std::u16string& printer, const std::st
     }
     (void)server.unregisterContext(handle);
     if (!failure) return std::nullopt;
+    if (!failure->fontProblem.empty()) return failure->fontProblem;
     return std::string("the job failed at ") + failure->step + " (status " + std::to_string(failure->status) + ")";
 }
 

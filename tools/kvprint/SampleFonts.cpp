@@ -6,10 +6,14 @@
 #include "engine/fonts/unicode.h"
 #include "engine/host/HostTTFilePool.h"
 #include "platform/bytes/BigEndian.h"
+#include "platform/files/PrintableName.h"
 #include "platform/fonts/FontFile.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
+#include <tuple>
 #include <vector>
 
 namespace kvprint {
@@ -17,6 +21,12 @@ namespace kvprint {
 namespace {
 
 constexpr uint32_t kTagHhea = 0x68686561;  // 'hhea'
+constexpr uint32_t kTagHead = 0x68656164;  // 'head'
+constexpr uint32_t kTagMaxp = 0x6D617870;  // 'maxp'
+constexpr uint32_t kTagHmtx = 0x686D7478;  // 'hmtx'
+constexpr uint32_t kTagLoca = 0x6C6F6361;  // 'loca'
+constexpr uint32_t kTagGlyf = 0x676C7966;  // 'glyf'
+constexpr uint32_t kTagCmap = 0x636D6170;  // 'cmap'
 constexpr uint16_t kFirstCharacter = 0x20;
 constexpr uint16_t kLastCharacter = 0xFFFD;
 
@@ -44,6 +54,55 @@ const FamilyFiles& familyFiles(Family family)
 
 int styleIndex(bool bold, bool italic) { return (bold ? 1 : 0) + (italic ? 2 : 0); }
 
+// The directory of the DejaVu files: KVPRINT_FONT_DIR from the environment
+// when set, else the one the build names.
+std::string fontDirectory()
+{
+    const char* chosen = std::getenv("KVPRINT_FONT_DIR");
+    return chosen != nullptr && *chosen != 0 ? chosen : KVPRINT_FONT_DIR;
+}
+
+// The table whole, or nothing when the file lacks it or holds less of it
+// than its directory entry promises (a cut file).
+std::vector<uint8_t> wholeTable(const kv::fonts::FontFile& file, uint32_t tag)
+{
+    const uint32_t length = file.tableLength(tag);
+    std::vector<uint8_t> bytes(length);
+    if (length == 0 || file.readTable(tag, 0, bytes.data(), length) != length) return {};
+    return bytes;
+}
+
+// Why the printer could not be given the font, or nothing: the tables a
+// TrueType soft font is made of must be there whole, and every glyph's range
+// in 'loca' must lie inside 'glyf'.
+std::string trueTypeProblem(const kv::fonts::FontFile& file)
+{
+    const std::vector<uint8_t> head = wholeTable(file, kTagHead);
+    const std::vector<uint8_t> maxp = wholeTable(file, kTagMaxp);
+    const std::vector<uint8_t> hhea = wholeTable(file, kTagHhea);
+    for (const auto& [table, tag, least] : {std::tuple {&head, "head", size_t {54}},
+             std::tuple {&maxp, "maxp", size_t {6}}, std::tuple {&hhea, "hhea", size_t {36}}})
+        if (table->size() < least) return std::string("its '") + tag + "' table is missing or cut short";
+    const uint32_t glyphs = kv::platform::ReadBigEndian16(maxp.data() + 4);
+    const uint32_t longMetrics = kv::platform::ReadBigEndian16(hhea.data() + 34);
+    const bool longOffsets = kv::platform::ReadBigEndian16(head.data() + 50) != 0;
+    const std::vector<uint8_t> loca = wholeTable(file, kTagLoca);
+    const uint32_t glyf = file.tableLength(kTagGlyf);
+    if (glyphs == 0 || longMetrics == 0 || wholeTable(file, kTagHmtx).size() < size_t {4} * longMetrics)
+        return "its 'hmtx' table is missing or cut short";
+    if (wholeTable(file, kTagCmap).empty()) return "its 'cmap' table is missing or cut short";
+    if (loca.size() < (glyphs + size_t {1}) * (longOffsets ? 4 : 2)) return "its 'loca' table is missing or cut short";
+    if (glyf == 0 || wholeTable(file, kTagGlyf).empty()) return "its 'glyf' table is missing or cut short";
+    uint32_t previous = 0;
+    for (uint32_t i = 0; i <= glyphs; ++i) {
+        const uint32_t offset = longOffsets ? kv::platform::ReadBigEndian32(loca.data() + 4 * i)
+                                            : 2u * kv::platform::ReadBigEndian16(loca.data() + 2 * i);
+        if (offset < previous || offset > glyf) return "a glyph reaches past its 'glyf' table";
+        previous = offset;
+    }
+    return {};
+}
+
 }  // namespace
 
 // What kvprint knows of one font file, for the whole process: its font ID,
@@ -51,6 +110,9 @@ int styleIndex(bool bold, bool italic) { return (bold ? 1 : 0) + (italic ? 2 : 0
 // 1/65536 of the em).
 struct SampleFonts::Face {
     std::string path;
+    std::string faceName;  // of a face found for the characters DejaVu lacks
+    // Why the file cannot be printed with; empty when it can.
+    std::string problem;
     int32_t fontId = 0;
     int32_t unitsPerEm = 2048;
     int32_t ascender = 1901;
@@ -62,18 +124,37 @@ struct SampleFonts::Face {
 
 namespace {
 
-// The faces of every file tried, kept for the process, as the font IDs are.
-SampleFonts::Face* registeredFace(const std::string& path)
+// The faces of every file tried, kept for the process, as the font IDs are:
+// null for a file that is not there, a face with its problem for one that
+// cannot be printed with.
+SampleFonts::Face* registeredFace(const std::string& path, int32_t faceIndex = 0)
 {
     static std::mutex mutex;
-    static std::map<std::string, std::unique_ptr<SampleFonts::Face>> faces;
+    static std::map<std::pair<std::string, int32_t>, std::unique_ptr<SampleFonts::Face>> faces;
     std::lock_guard lock(mutex);
-    auto& slot = faces[path];
+    auto& slot = faces[{path, faceIndex}];
     if (!slot) {
         auto face = std::make_unique<SampleFonts::Face>();
         face->path = path;
-        face->fontId = kv::fonts::registerFontFile(path);
-        if (const kv::fonts::FontFile* file = kv::fonts::fontFileOf(face->fontId)) {
+        std::error_code error;
+        const bool present = std::filesystem::exists(path, error);
+        face->fontId = present ? kv::fonts::registerFontFile(path, faceIndex) : 0;
+        const kv::fonts::FontFile* file = kv::fonts::fontFileOf(face->fontId);
+        if (!present)
+            face->problem = "there is no such file";
+        else if (file == nullptr)
+            face->problem =
+                std::filesystem::is_regular_file(path, error) && std::filesystem::file_size(path, error) == 0
+                ? "it is empty"
+                : "it cannot be opened as a TrueType font";
+        else
+            face->problem = trueTypeProblem(*file);
+        if (!face->problem.empty()) {
+            if (face->fontId != 0) kv::fonts::forgetFontFile(face->fontId);
+            face->fontId = 0;
+            file = nullptr;
+        }
+        if (file != nullptr) {
             if (file->unitsPerEm() != 0) face->unitsPerEm = file->unitsPerEm();
             uint8_t hhea[10] = {};
             if (file->readTable(kTagHhea, 0, hhea, sizeof hhea) == sizeof hhea) {
@@ -84,21 +165,51 @@ SampleFonts::Face* registeredFace(const std::string& path)
         }
         slot = std::move(face);
     }
-    return slot->fontId != 0 ? slot.get() : nullptr;
+    return slot.get();
 }
 
-// The face that prints `style`: its own file, else the regular file of the
-// family (the printer then makes the style), else none.
+// The face that prints `style`: its own file, else, when that file is not
+// there, the regular file of the family (the printer then makes the style).
+// A face that cannot be printed with is answered with its problem; null
+// means neither file is there.
 SampleFonts::Face* faceFor(const FontStyle& style, bool& synthetic)
 {
     const FamilyFiles& files = familyFiles(style.family);
+    const std::string directory = fontDirectory() + "/";
     synthetic = style.synthetic && (style.bold || style.italic);
-    if (!synthetic)
-        if (SampleFonts::Face* own =
-                registeredFace(std::string(KVPRINT_FONT_DIR "/") + files.files[styleIndex(style.bold, style.italic)]))
-            return own;
+    if (!synthetic) {
+        SampleFonts::Face* own = registeredFace(directory + files.files[styleIndex(style.bold, style.italic)]);
+        if (own->fontId != 0 || own->problem != "there is no such file") return own;
+    }
     synthetic = style.bold || style.italic;
-    return registeredFace(std::string(KVPRINT_FONT_DIR "/") + files.files[0]);
+    return registeredFace(directory + files.files[0]);
+}
+
+// Whether the face can be printed with.
+bool usable(const SampleFonts::Face* face) { return face != nullptr && face->fontId != 0; }
+
+// The installed face that has a character the DejaVu faces lack, found
+// through fontconfig once for the process; null when none that can be
+// printed with has it.
+SampleFonts::Face* fallbackFace(char16_t code)
+{
+    static std::mutex mutex;
+    static std::map<char16_t, SampleFonts::Face*> found;
+    {
+        std::lock_guard lock(mutex);
+        if (const auto known = found.find(code); known != found.end()) return known->second;
+    }
+    SampleFonts::Face* face = nullptr;
+    if (const auto match = kv::fonts::findFontWithCharacter("DejaVu Sans", code)) {
+        face = registeredFace(match->path, match->faceIndex);
+        const kv::fonts::FontFile* file = kv::fonts::fontFileOf(face->fontId);
+        if (!usable(face) || file == nullptr || file->charIndex(code) == 0)
+            face = nullptr;
+        else if (face->faceName.empty())
+            face->faceName = match->family.empty() ? std::string("Fallback") : match->family;
+    }
+    std::lock_guard lock(mutex);
+    return found.emplace(code, face).first->second;
 }
 
 }  // namespace
@@ -123,7 +234,15 @@ std::string SampleFonts::fileOf(const FontStyle& style)
 {
     bool synthetic = false;
     const Face* face = faceFor(style, synthetic);
-    return face != nullptr ? face->path : std::string();
+    return usable(face) ? face->path : std::string();
+}
+
+std::string SampleFonts::problemOf(const FontStyle& style)
+{
+    bool synthetic = false;
+    const Face* face = faceFor(style, synthetic);
+    if (usable(face)) return {};
+    return "cannot read the font file " + kv::platform::printableName(face->path) + ": " + face->problem;
 }
 
 SampleFonts::Face& SampleFonts::face(const FontStyle& style)
@@ -134,9 +253,45 @@ SampleFonts::Face& SampleFonts::face(const FontStyle& style)
     if (slot == nullptr) {
         bool synthetic = false;
         Face* found = faceFor(style, synthetic);
-        slot = found != nullptr ? found : &missing;
+        slot = usable(found) ? found : &missing;
     }
     return *slot;
+}
+
+std::unique_ptr<GTTFont> SampleFonts::newPrototype(const Face* file, const Face& metrics, const std::string& faceName,
+    int32_t family, int32_t fixedPitch, bool synthetic, const FontStyle& style, int16_t emPixels) const
+{
+    const auto scaled = [&](int32_t units) {
+        return static_cast<int16_t>(std::lround(static_cast<double>(units) * emPixels / metrics.unitsPerEm));
+    };
+    GFontRequest request;
+    request.fontId = file != nullptr ? file->fontId : 0;
+    GFontInfo& info = request.info;
+    info.xResolution = kResolution;
+    info.yResolution = kResolution;
+    info.emSize = emPixels;
+    info.ascent = scaled(metrics.ascender);
+    info.internalLeading = static_cast<int16_t>(scaled(metrics.ascender + metrics.descender) - emPixels);
+    info.externalLeading = scaled(metrics.lineGap);
+    // A face made by the printer is the regular one: its own weight and
+    // slant are what the request is compared with.
+    info.weight = static_cast<uint16_t>(style.bold && !synthetic ? 700 : 400);
+    info.isItalic = style.italic && !synthetic ? 1 : 0;
+    info.characterSet = kCharSetUnicode;
+    info.family = family;
+    info.isFixedPitch = fixedPitch;
+    info.averageCharWidth = scaled(metrics.unitsPerEm / 2);
+    info.maxCharWidth = scaled(metrics.unitsPerEm);
+    info.firstCharacter = kFirstCharacter;
+    info.lastCharacter = kLastCharacter;
+    info.defaultCharacter = kLastCharacter;
+    info.breakCharacter = u' ';
+    info.faceName = faceName.c_str();
+    info.unitsPerEm = static_cast<int16_t>(metrics.unitsPerEm);
+    request.rendition.requestedWeight = static_cast<uint16_t>(style.bold ? 700 : 400);
+    request.rendition.requestedItalic = style.italic ? 1 : 0;
+    request.owner = m_owner;
+    return std::make_unique<GTTFont>(request);
 }
 
 GTTFont& SampleFonts::prototype(const FontStyle& style, int16_t emPixels)
@@ -145,44 +300,34 @@ GTTFont& SampleFonts::prototype(const FontStyle& style, int16_t emPixels)
     if (!slot) {
         bool synthetic = false;
         const Face* file = faceFor(style, synthetic);
+        if (!usable(file)) file = nullptr;
         const FamilyFiles& family = familyFiles(style.family);
-        const Face& metrics = file != nullptr ? *file : face(style);
-        const auto scaled = [&](int32_t units) {
-            return static_cast<int16_t>(std::lround(static_cast<double>(units) * emPixels / metrics.unitsPerEm));
-        };
-        GFontRequest request;
-        request.fontId = file != nullptr ? file->fontId : 0;
-        GFontInfo& info = request.info;
-        info.xResolution = kResolution;
-        info.yResolution = kResolution;
-        info.emSize = emPixels;
-        info.ascent = scaled(metrics.ascender);
-        info.internalLeading = static_cast<int16_t>(scaled(metrics.ascender + metrics.descender) - emPixels);
-        info.externalLeading = scaled(metrics.lineGap);
-        // A face made by the printer is the regular one: its own weight and
-        // slant are what the request is compared with.
-        info.weight = static_cast<uint16_t>(style.bold && !synthetic ? 700 : 400);
-        info.isItalic = style.italic && !synthetic ? 1 : 0;
-        info.characterSet = kCharSetUnicode;
-        info.family = family.family;
-        info.isFixedPitch = family.fixedPitch;
-        info.averageCharWidth = scaled(metrics.unitsPerEm / 2);
-        info.maxCharWidth = scaled(metrics.unitsPerEm);
-        info.firstCharacter = kFirstCharacter;
-        info.lastCharacter = kLastCharacter;
-        info.defaultCharacter = kLastCharacter;
-        info.breakCharacter = u' ';
-        info.faceName = family.faceName;
-        info.unitsPerEm = static_cast<int16_t>(metrics.unitsPerEm);
-        request.rendition.requestedWeight = static_cast<uint16_t>(style.bold ? 700 : 400);
-        request.rendition.requestedItalic = style.italic ? 1 : 0;
-        request.owner = m_owner;
-        slot = std::make_unique<GTTFont>(request);
+        slot = newPrototype(file, file != nullptr ? *file : face(style), family.faceName, family.family,
+            family.fixedPitch, synthetic, style, emPixels);
     }
     return *slot;
 }
 
+GTTFont& SampleFonts::fallbackPrototype(const Face& fallback, const FontStyle& style, int16_t emPixels)
+{
+    auto& slot = m_fallbackFonts[{&fallback, style.bold, style.italic, emPixels}];
+    // The face has one style: the printer makes the others.
+    if (!slot) slot = newPrototype(&fallback, fallback, fallback.faceName, 0, 0, true, style, emPixels);
+    return *slot;
+}
+
 GTTFont* SampleFonts::font(const FontStyle& style, int16_t emPixels) { return new GTTFont(prototype(style, emPixels)); }
+
+GTTFont* SampleFonts::font(const FontStyle& style, int16_t emPixels, const Face* fallback)
+{
+    return fallback != nullptr ? new GTTFont(fallbackPrototype(*fallback, style, emPixels)) : font(style, emPixels);
+}
+
+const SampleFonts::Face* SampleFonts::faceOfCode(const FontStyle& style, char16_t code)
+{
+    if (code < 0x80 || hasGlyph(style, code)) return nullptr;
+    return fallbackFace(code);
+}
 
 uint32_t SampleFonts::advance(const FontStyle& style, char16_t code) { return advances(style)(code); }
 
@@ -195,15 +340,18 @@ uint32_t SampleFonts::measure(const FontStyle& style, char16_t code)
 {
     Face& file = face(style);
     uint32_t& known = file.advances[code];
-    if (known == kUnmeasured) {
-        GTTFont& font = prototype(style, static_cast<int16_t>(file.unitsPerEm));
-        uint16_t advance = 0;
-        int16_t sideBearing = 0;
-        const int32_t units = font.horizontalMetrics(font.glyphIndex(code, kCharSetUnicode), advance, sideBearing) != 0
-            ? advance
-            : file.unitsPerEm / 2;
-        known = static_cast<uint32_t>((static_cast<uint64_t>(units) << 16) / static_cast<uint32_t>(file.unitsPerEm));
-    }
+    if (known != kUnmeasured) return known;
+    // A code the face lacks advances as it prints: in the face found for it.
+    const Face* fallback = faceOfCode(style, code);
+    const int32_t unitsPerEm = fallback != nullptr ? fallback->unitsPerEm : file.unitsPerEm;
+    GTTFont& font = fallback != nullptr ? fallbackPrototype(*fallback, style, static_cast<int16_t>(unitsPerEm))
+                                        : prototype(style, static_cast<int16_t>(unitsPerEm));
+    uint16_t advance = 0;
+    int16_t sideBearing = 0;
+    const int32_t units = font.horizontalMetrics(font.glyphIndex(code, kCharSetUnicode), advance, sideBearing) != 0
+        ? advance
+        : unitsPerEm / 2;
+    known = static_cast<uint32_t>((static_cast<uint64_t>(units) << 16) / static_cast<uint32_t>(unitsPerEm));
     return known;
 }
 

@@ -43,7 +43,8 @@ private:
 // The realised fonts of one document, as an application's fonts on a 600 dpi
 // page: one font body per style and size, which every text run in it shares
 // through a handle of its own, so that the generator downloads each once.
-// The font files are registered once for the process; a style whose file is
+// The font files are registered once for the process, from the build's font
+// directory or the one KVPRINT_FONT_DIR names; a style whose file is
 // missing is printed in the regular face of its family, emboldened and
 // slanted by the printer. Advances are measured from the font's horizontal
 // metrics and kept per file.
@@ -58,11 +59,21 @@ public:
     SampleFonts(const SampleFonts&) = delete;
     SampleFonts& operator=(const SampleFonts&) = delete;
 
+    struct Face;
+
     // A new handle (the caller's) on the font of `style` with an em of
     // `emPixels` device pixels.
     [[nodiscard]] GTTFont* font(const FontStyle& style, int16_t emPixels);
-    // The advance of a UTF-16 code in the style's face, in 1/65536 of the
-    // em; a code the face lacks advances as its missing-glyph box.
+    // The same in `fallback`, a face faceOfCode found (null: the style's own).
+    [[nodiscard]] GTTFont* font(const FontStyle& style, int16_t emPixels, const Face* fallback);
+    // The face that prints a code of the style: null for the style's own
+    // face, when it has the code or no installed face does (the code then
+    // prints as the own face's missing glyph); else an installed face that
+    // has it, found through fontconfig (a Chinese, Japanese or Korean face
+    // for those scripts), whose other styles the printer makes.
+    const Face* faceOfCode(const FontStyle& style, char16_t code);
+    // The advance of a UTF-16 code as it prints in the style, in 1/65536 of
+    // the em: in the face that prints it, or as the missing-glyph box.
     uint32_t advance(const FontStyle& style, char16_t code);
 
     // The advances of one face as advance() answers them, found once for a
@@ -97,8 +108,11 @@ public:
     // The file the style's face comes from (empty when none of its family
     // could be read).
     static std::string fileOf(const FontStyle& style);
-
-    struct Face;
+    // Why the style's face cannot be printed with, as one line naming its
+    // file; empty when it can. A style whose own file is not there takes the
+    // family's regular file, so only a damaged file of its own or a regular
+    // file that is damaged or not there stops it.
+    static std::string problemOf(const FontStyle& style);
 
 private:
     static constexpr uint32_t kUnmeasured = 0xFFFFFFFF;
@@ -107,12 +121,20 @@ private:
     // Measures the code's advance and keeps it in the face's table.
     uint32_t measure(const FontStyle& style, char16_t code);
     GTTFont& prototype(const FontStyle& style, int16_t emPixels);
+    GTTFont& fallbackPrototype(const Face& fallback, const FontStyle& style, int16_t emPixels);
+    // A font of `file` (none when null) measured by `metrics`; `synthetic`
+    // when the printer makes the style from the regular face.
+    std::unique_ptr<GTTFont> newPrototype(const Face* file, const Face& metrics, const std::string& faceName,
+        int32_t family, int32_t fixedPitch, bool synthetic, const FontStyle& style, int16_t emPixels) const;
 
     GJobContext* m_owner;
     // The face of each style once found, by family, bold, italic and
     // synthetic; null before.
     std::array<Face*, 24> m_faces {};
     std::map<std::tuple<int, bool, bool, bool, int16_t>, std::unique_ptr<GTTFont>> m_fonts;
+    // Fonts of the faces found for codes the own faces lack: by face, bold,
+    // italic and em.
+    std::map<std::tuple<const Face*, bool, bool, int16_t>, std::unique_ptr<GTTFont>> m_fallbackFonts;
 };
 
 }  // namespace kvprint

@@ -28,7 +28,7 @@ std::optional<JobFailure> printPages(GJobContext& context, const RWWString& outp
 {
     std::optional<JobFailure> failure;
     const auto check = [&](uint16_t status, const char* step) {
-        if (status != 0 && !failure) failure = JobFailure {status, step};
+        if (status != 0 && !failure) failure = JobFailure {status, step, {}};
         return status == 0;
     };
     context.setDocumentPending(title, outputName);
@@ -50,6 +50,12 @@ std::optional<JobFailure> printPages(GJobContext& context, const RWWString& outp
 
 std::optional<JobFailure> printSampleJob(GJobContext& context, const RWWString& outputName, int pages)
 {
+    if (pages > 1)
+        for (const Family family : {Family::Sans, Family::Serif, Family::Mono})
+            for (const bool bold : {false, true})
+                for (const bool italic : {false, true})
+                    if (std::string problem = SampleFonts::problemOf({family, bold, italic}); !problem.empty())
+                        return JobFailure {0, "a font", std::move(problem)};
     SampleDocument document(&context);
     return printPages(context, outputName, u"Sample", pages, [&](int n) { return document.page(n); });
 }
@@ -70,6 +76,8 @@ PageFrame letterFrame(GJobContext* context)
 std::optional<JobFailure> printTextJob(
     GJobContext& context, const RWWString& outputName, const std::u16string& title, std::string_view utf8, int* pages)
 {
+    if (std::string problem = SampleFonts::problemOf({}); !problem.empty())
+        return JobFailure {0, "a font", std::move(problem)};
     SampleFonts fonts(&context);
     TextSetter setter(fonts);
     TextPager pager(setter, utf8, letterFrame(&context));

@@ -15,10 +15,13 @@ namespace kvprint {
 class PageCommands;
 struct PageFrame;
 
-// Where a job stopped: the status the job context answered and the step.
+// Where a job stopped: the status the job context answered and the step;
+// or, before anything was printed, a font file that cannot be printed with
+// (`fontProblem`, one line naming it).
 struct JobFailure {
     uint16_t status;
     const char* step;
+    std::string fontProblem;
 };
 
 // Prints `pages` pages as one document named `title` through a registered
@@ -29,13 +32,15 @@ struct JobFailure {
 std::optional<JobFailure> printPages(GJobContext& context, const RWWString& outputName, const std::u16string& title,
     int pages, const std::function<std::unique_ptr<PageCommands>(int)>& makePage);
 
-// Prints `pages` pages of the sample document.
+// Prints `pages` pages of the sample document; fails before the document
+// starts when a face its text pages use cannot be printed with.
 std::optional<JobFailure> printSampleJob(GJobContext& context, const RWWString& outputName, int pages);
 
 // Prints a UTF-8 text as pages of text in DejaVu Sans at 10 points, set in
 // the printable area of the context's Letter paper, laid out a page at a
 // time as the pages go out; `pages`, when given, gets the number of pages
-// made.
+// made. Fails before the document starts when the face cannot be printed
+// with.
 std::optional<JobFailure> printTextJob(GJobContext& context, const RWWString& outputName, const std::u16string& title,
     std::string_view utf8, int* pages = nullptr);
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace kvprint {
 
@@ -35,22 +36,33 @@ GTextGraphic* TextSetter::run(const FontStyle& style, int16_t emPixels, std::u16
     int32_t baseline, TextColor color, bool underline, int32_t* end)
 {
     const auto count = static_cast<uint16_t>(std::min<size_t>(text.size(), 0xFFFF));
-    auto* codes = new uint16_t[count == 0 ? 1 : count];
-    std::unique_ptr<GPoint[]> positions(new GPoint[count == 0 ? 1 : count]);
-    positions[0] = GPoint(clamped(x), clamped(baseline));
+    std::vector<GPoint> positions(count == 0 ? 1 : count, GPoint(clamped(x), clamped(baseline)));
+    std::vector<const SampleFonts::Face*> faces(count == 0 ? 1 : count, nullptr);
     SampleFonts::Advances advance = m_fonts.advances(style);
     uint64_t sum = 0;
     for (uint16_t i = 0; i < count; ++i) {
-        codes[i] = text[i];
         positions[i] = GPoint(clamped(x + pixelsOf(sum, emPixels)), clamped(baseline));
+        faces[i] = m_fonts.faceOfCode(style, text[i]);
         sum += advance(text[i]);
     }
     const int32_t after = x + pixelsOf(sum, emPixels);
     if (end != nullptr) *end = after;
 
+    // One string for each stretch of characters that one face prints.
     auto* command = new GTextGraphic;
-    command->insert(new GTextStringGraphic(m_fonts.font(style, emPixels), codes, 1, kCharSetUnicode, positions.get(),
-        count, bundles::text(color.r, color.g, color.b)));
+    uint16_t first = 0;
+    do {
+        uint16_t last = first;
+        while (last < count && faces[last] == faces[first])
+            ++last;
+        const auto length = static_cast<uint16_t>(last - first);
+        auto* codes = new uint16_t[length == 0 ? 1 : length];
+        for (uint16_t i = 0; i < length; ++i)
+            codes[i] = text[first + i];
+        command->insert(new GTextStringGraphic(m_fonts.font(style, emPixels, faces[first]), codes, 1, kCharSetUnicode,
+            positions.data() + first, length, bundles::text(color.r, color.g, color.b)));
+        first = last;
+    } while (first < count);
     if (underline) {
         const int32_t top = baseline + std::max(1, emPixels / 9);
         const int32_t thickness = std::max(1, emPixels / 14);

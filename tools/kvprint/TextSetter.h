@@ -15,7 +15,9 @@ struct TextColor {
 // `GTextGraphic` per run holding a `GTextStringGraphic` made from the run's
 // UTF-16 codes and the device position of every character, the positions
 // following the font's advances (rounded from the exact sum, so that a run
-// does not drift), and after it an underline when asked for.
+// does not drift), and after it an underline when asked for. Characters the
+// style's face lacks go in strings of their own in the face found for them
+// (SampleFonts::faceOfCode).
 class TextSetter {
 public:
     explicit TextSetter(SampleFonts& fonts) : m_fonts(fonts) { }

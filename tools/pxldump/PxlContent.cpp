@@ -336,7 +336,9 @@ void PxlContent::text(const OperatorRecord& op)
             throw Failure {op.offset,
                 "Text in font " + quotedName(*m_font) + ", no longer downloaded since offset " +
                     std::to_string(removed->second)};
-        return;  // a printer-resident font
+        if (m_residentFonts.count(*m_font) != 0) return;  // its codes are the printer's
+        throw Failure {op.offset,
+            "Text in font " + quotedName(*m_font) + ", which was never downloaded and is not printer-resident"};
     }
     for (uint32_t code : data.numbers)
         if (download->codes.count(static_cast<uint16_t>(code)) == 0)

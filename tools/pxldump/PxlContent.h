@@ -19,14 +19,16 @@
 // With checking on it also holds the job to what the driver promises: each
 // font is downloaded once before its first use (SetFont names no soft font
 // before its header is sent or after it is removed), each code of each Text
-// is present in the selected soft font (a font never downloaded is taken to
-// be printer-resident), and each image sends exactly SourceHeight rows.
+// is present in the selected soft font, Text is never in a font that was
+// not downloaded unless the model lists it as printer-resident, and each
+// image sends exactly SourceHeight rows.
 namespace pxldump {
 
 class PxlContent {
 public:
-    PxlContent(bool check, bool summary, std::function<void(const DecodedImage&)> onImage = {})
-        : m_check(check), m_summary(summary), m_onImage(std::move(onImage))
+    PxlContent(bool check, bool summary, std::function<void(const DecodedImage&)> onImage = {},
+        std::set<std::string> residentFonts = {})
+        : m_check(check), m_summary(summary), m_onImage(std::move(onImage)), m_residentFonts(std::move(residentFonts))
     { }
 
     // Takes one operator with its attributes and data; appends its detail
@@ -85,6 +87,7 @@ private:
     bool m_check;
     bool m_summary;
     std::function<void(const DecodedImage&)> m_onImage;
+    std::set<std::string> m_residentFonts;
     std::vector<uint8_t> m_palette;  // of the last SetColorSpace
     unsigned m_paletteComponents = 1;
     std::vector<Download> m_downloads;                 // every header sent, in order

@@ -201,7 +201,7 @@ void decodeStream(Reader& in, const DecodeOptions& options, std::string& out)
     std::string& list = options.listing ? out : unlisted;
     size_t pages = 0;
     readPrologue(in, list);
-    PxlContent content(options.check, options.summary, options.onImage);
+    PxlContent content(options.check, options.summary, options.onImage, options.residentFonts);
     std::optional<OperatorRecord> current;
     OperatorRecord next;
     std::string attributes;

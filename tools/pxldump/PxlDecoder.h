@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,10 @@ struct DecodeOptions {
     // End the listing with the numbers of fonts, characters per font, images
     // and raster patterns.
     bool summary = false;
+    // The names of the fonts the printer holds of its own, as the model
+    // lists them; with `check`, Text in any other font that was never
+    // downloaded fails.
+    std::set<std::string> residentFonts;
     // Called with every image and pattern that ends whole.
     std::function<void(const DecodedImage&)> onImage;
     // List the job's operators; without it only the summary and the checks'

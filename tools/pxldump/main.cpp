@@ -1,7 +1,7 @@
 // pxldump: lists a PCL XL job, one operator per line with its attributes,
 // with the fonts, characters and images it downloads, and a summary.
 //
-//   pxldump [--check] [--summary] [--images DIR] [FILE]
+//   pxldump [--check] [--resident FONT]... [--summary] [--images DIR] [FILE]
 //                                 (standard input when FILE is absent or "-")
 //
 // --summary leaves the operator listing out: a line with the job's size and
@@ -10,7 +10,9 @@
 // RGB PNG into DIR (made when missing): image-001.png, pattern-002.png, ...,
 // numbered in the job's order, top row first.
 // --check also fails a job that uses a soft font before its header or after
-// its removal, prints a code its soft font lacks, or ends an image early.
+// its removal, prints a code its soft font lacks, prints in a font never
+// downloaded, or ends an image early. --resident names a font the printer
+// holds of its own (as its model lists it), whose Text passes.
 // A malformed job prints the listing up to the fault, then one line naming
 // the byte offset and the fault on standard error, and exits with 1. A job
 // is read whole, up to 1 GiB; an input that cannot be read (a missing file,
@@ -64,7 +66,7 @@ bool writePng(const pxldump::DecodedImage& image, const std::filesystem::path& f
 
 int main(int argc, char** argv)
 {
-    constexpr const char* kUsage = "usage: pxldump [--check] [--summary] [--images DIR] [FILE]\n";
+    constexpr const char* kUsage = "usage: pxldump [--check] [--resident FONT]... [--summary] [--images DIR] [FILE]\n";
     pxldump::DecodeOptions options;
     options.summary = true;
     std::filesystem::path imagesDirectory;
@@ -74,6 +76,8 @@ int main(int argc, char** argv)
         const std::string arg = argv[first];
         if (arg == "--check") {
             options.check = true;
+        } else if (arg == "--resident" && first + 1 < argc) {
+            options.residentFonts.insert(argv[++first]);
         } else if (arg == "--summary") {
             summaryOnly = true;
         } else if (arg == "--images" && first + 1 < argc) {

@@ -190,19 +190,50 @@ TEST_F(FontTest, TrueTypeBodiesOfOneFontShareTheSource)
     delete block;
 }
 
-TEST_F(FontTest, TrueTypeRangeGoesOnPastFailures)
+// The host's metrics answer for the glyph a selector names, or for the
+// code's glyph: a code used to be taken for a glyph index, so the euro of
+// DejaVu Sans answered nothing and a code of the shifted font another
+// glyph's advance.
+TEST_F(FontTest, HostMetricsFindTheGlyphOfACodeUnlessTheSelectorNamesAGlyph)
 {
-    GTTFont font(request(kv::test::generatedFontId("symbol.ttf")));
-    auto* imp = static_cast<GTTFontImp*>(font.body());
-    EXPECT_EQ(font.prepareGlyphRange(1, 3), 1);
-    // With selector 0 the code stands for the glyph in the metrics query; the
-    // font's 96 glyphs have no metrics for codes from 0x60 up, so those fail,
-    // yet the walk goes on and prepares the glyphs of the later codes.
-    EXPECT_EQ(font.prepareGlyphRange(2, 3), 0);
-    EXPECT_EQ(imp->fontFile()->source()->downloadTablesLoaded(), 1);
-    GByteBlock* block = nullptr;
-    EXPECT_EQ(imp->fontFile()->cachedGlyphData(font.glyphIndex(0x7E, 3), block), 1);
-    delete block;
+    // shifted.ttf: code c is glyph 0x7F - c, which advances 400 + 4 x 0x7F - c.
+    const int32_t shifted = kv::test::generatedFontId("shifted.ttf");
+    const int32_t dejaVu = kv::test::dejaVuId();
+    const struct {
+        const char* name;
+        int32_t fontId;
+        uint32_t glyph;
+        uint32_t code;
+        int32_t selector;
+        int advance;  // -1: no answer
+    } cases[] = {
+        {"code A, selector 0", shifted, 'A', 'A', 0, 400 + 4 * (0x7F - 'A')},
+        {"code ~, selector 2", shifted, '~', '~', 2, 404},
+        {"code the font lacks: the missing glyph", shifted, 0x3B1, 0x3B1, 0, 400},
+        {"glyph 62, selector 1", shifted, 62, 'A', 1, 400 + 4 * 62},
+        {"glyph 62, selector 16", shifted, 62, 'x', 16, 400 + 4 * 62},
+        {"glyph 5, selector 23", shifted, 5, 'x', 23, 420},
+        {"glyph past the font, selector 1", shifted, 300, 'A', 1, -1},
+        {"the euro of DejaVu Sans, selector 0", dejaVu, 0x20AC, 0x20AC, 0, 1303},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kv::host::HostTTFontSource source(static_cast<uint32_t>(c.fontId));
+        GFontInfo info;
+        info.characterSet = 16;
+        GByteBlock* block = nullptr;
+        const int32_t answer = source.platformGlyphMetrics(c.fontId, 1, c.glyph, c.code, block, 0, c.selector, info);
+        const std::unique_ptr<GByteBlock> metrics(block);
+        if (c.advance < 0) {
+            EXPECT_EQ(answer, 0);
+            EXPECT_EQ(metrics, nullptr);
+            continue;
+        }
+        ASSERT_NE(answer, 0);
+        ASSERT_NE(metrics, nullptr);
+        ASSERT_EQ(metrics->size(), 4u);
+        EXPECT_EQ(metrics->data()[0] << 8 | metrics->data()[1], c.advance);
+    }
 }
 
 // A pool of host sources that count the metrics queries, the last step of
@@ -211,16 +242,23 @@ class CountingPool final : public kv::host::HostTTFilePool {
 public:
     class Source final : public kv::host::HostTTFontSource {
     public:
-        Source(uint32_t key, int& queries) : HostTTFontSource(key), m_queries(queries) { }
+        Source(uint32_t key, int& queries, const std::set<uint32_t>& failing)
+            : HostTTFontSource(key), m_queries(queries), m_failing(failing)
+        { }
         int32_t platformGlyphMetrics(int32_t fontId, int32_t cacheFlag, uint32_t glyph, uint32_t code,
             GByteBlock*& block, int32_t first, int32_t second, GFontInfo info) override
         {
             ++m_queries;
+            if (m_failing.count(code) != 0) {
+                block = nullptr;
+                return 0;
+            }
             return HostTTFontSource::platformGlyphMetrics(fontId, cacheFlag, glyph, code, block, first, second, info);
         }
 
     private:
         int& m_queries;
+        const std::set<uint32_t>& m_failing;
     };
 
     GTTFontFile* openSource(int32_t fontId) override
@@ -231,7 +269,7 @@ public:
             (void)releaseSource(pooled);
             return file;
         }
-        auto* source = new Source(key, queries);
+        auto* source = new Source(key, queries, failing);
         addRecord(std::make_unique<GTTPoolRecord>(key));
         GTTFontFile* file = newFontFile(source);
         (void)add(source);
@@ -239,6 +277,7 @@ public:
     }
 
     int queries = 0;
+    std::set<uint32_t> failing;  // codes whose metrics the platform cannot give
 };
 
 GTextString wideText(std::u16string_view text)
@@ -278,14 +317,32 @@ TEST_F(FontTest, ABodyPreparesEachCodeOnceWhileTheSourceStaysAsItLeftIt)
     delete block;
 }
 
+TEST_F(FontTest, TrueTypeRangeGoesOnPastFailures)
+{
+    DestroyTTFilePool();
+    auto* pool = new CountingPool;
+    ASSERT_TRUE(InstallTTFilePool(pool));
+    pool->failing = {0x60, 0x61};
+    GTTFont font(request(kv::test::generatedFontId("symbol.ttf")));
+    auto* imp = static_cast<GTTFontImp*>(font.body());
+    EXPECT_EQ(font.prepareGlyphRange(1, 3), 1);
+    // The platform has no metrics for 0x60 and 0x61, yet the walk goes on
+    // and prepares the glyphs of the later codes.
+    EXPECT_EQ(font.prepareGlyphRange(2, 3), 0);
+    EXPECT_EQ(imp->fontFile()->source()->downloadTablesLoaded(), 1);
+    GByteBlock* block = nullptr;
+    EXPECT_EQ(imp->fontFile()->cachedGlyphData(font.glyphIndex(0x7E, 3), block), 1);
+    delete block;
+}
+
 TEST_F(FontTest, CodesAFontCannotPrepareAreTriedAgain)
 {
     DestroyTTFilePool();
     auto* pool = new CountingPool;
     ASSERT_TRUE(InstallTTFilePool(pool));
+    pool->failing = {'p'};
     GTTFont font(request(kv::test::generatedFontId("symbol.ttf")));
-    // With selector 0 the code stands for the glyph in the metrics query, and
-    // the font's 96 glyphs have none for 0x70.
+    // The platform has no metrics for 'p'.
     const GTextString text = wideText(u"Ap");
     EXPECT_EQ(font.prepareTextGlyphs(text, 2), 0);
     const int first = pool->queries;

@@ -25,8 +25,8 @@ GByteBlock* ownedBlock(std::vector<uint8_t> bytes)
 // A store that renders nothing: the engine's side of the glyph store alone.
 class PlainStore : public GBitmapFontManager {
 public:
-    uint32_t cacheGlyph(int32_t, uint16_t code, int32_t store, const GAngle&, int32_t, float, float, GGlyphCell& cell,
-        GByteBlock*& result, int32_t) override
+    uint32_t cacheGlyph(int32_t, uint16_t code, int32_t, int32_t store, const GAngle&, int32_t, float, float,
+        GGlyphCell& cell, GByteBlock*& result, int32_t) override
     {
         if (findGlyph(code, result, cell) == 1) return result->size();
         cell = GGlyphCell {0, 8, 32, 1, 8};
@@ -197,8 +197,8 @@ TEST(GBitmapFontManagerTest, SmearOrsEachStep)
 TEST(GBitmapFontManagerTest, StoreHandsOutBorrowedImagesAndCountsGlyphs)
 {
     PlainStore store;
-    EXPECT_EQ(store.preloadGlyph(1, 'A', GAngle(), 10, 1.0f, 1.0f, 0), 1);
-    EXPECT_EQ(store.preloadGlyph(1, 'A', GAngle(), 10, 1.0f, 1.0f, 0), 1);
+    EXPECT_EQ(store.preloadGlyph(1, 'A', 16, GAngle(), 10, 1.0f, 1.0f, 0), 1);
+    EXPECT_EQ(store.preloadGlyph(1, 'A', 16, GAngle(), 10, 1.0f, 1.0f, 0), 1);
     EXPECT_EQ(store.glyphCount(), 1u);
     GByteBlock* image = nullptr;
     GGlyphCell cell;

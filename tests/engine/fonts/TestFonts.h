@@ -24,7 +24,8 @@ inline int32_t testFontId(const std::string& path)
 }
 
 inline int32_t dejaVuId() { return testFontId(KV_DEJAVU_SANS); }
-inline int32_t generatedFontId(const char* name) { return testFontId(std::string(KV_TEST_FONT_DIR) + "/" + name); }
+inline std::string generatedFontPath(const char* name) { return std::string(KV_TEST_FONT_DIR) + "/" + name; }
+inline int32_t generatedFontId(const char* name) { return testFontId(generatedFontPath(name)); }
 
 // A request for an upright, regular 20-unit font in character set 16, named
 // as DejaVu Sans, without a job.

@@ -1,4 +1,5 @@
 #include "engine/foundation/GBinaryData.h"
+#include "engine/foundation/GCountedPtr.h"
 #include "engine/foundation/GCapabilities.h"
 #include "engine/foundation/GConfiguration.h"
 #include "engine/foundation/GLocaleInfo.h"
@@ -311,6 +312,90 @@ TEST_F(StoredObjectTest, NilAndSharedChildren)
     const auto& children = static_cast<MPersistentComposite*>(back.get())->children();
     ASSERT_EQ(children.length(), 2u);
     EXPECT_EQ(children.at(0).get(), children.at(1).get());
+}
+
+// An object's guts written straight to a stream, outside any recursive save,
+// are the bytes binaryStoreSize counts and the bytes a framed save holds
+// after the frame, and read back straight: each nested object used to carry
+// the outermost marker of a save of its own (a composite of two children
+// wrote 72 bytes to the 64 counted), and a child met twice was written twice.
+TEST_F(StoredObjectTest, GutsWrittenStraightAreWhatBinaryStoreSizeCounts)
+{
+    MPersistentComposite two(1);
+    two.insert(new GPersistableLong(1));
+    two.insert(new GPersistableLong(2));
+    MPersistentComposite shared(1);
+    auto* child = new GPersistableLong(77);
+    shared.insert(child);
+    shared.insert(child);
+    GCountedPtr holder(new GPersistableLong(5));
+    const struct {
+        const char* name;
+        const RWCollectable& object;
+        std::function<RWCollectable*()> make;
+        std::function<void(const RWCollectable&)> check;
+    } cases[] = {
+        {"a composite of two children", two, [] { return new MPersistentComposite; },
+            [](const RWCollectable& back) {
+                const auto& children = static_cast<const MPersistentComposite&>(back).children();
+                ASSERT_EQ(children.length(), 2u);
+                EXPECT_EQ(static_cast<const GPersistableLong*>(children.at(1).get())->value(), 2);
+            }},
+        {"a composite holding one child twice", shared, [] { return new MPersistentComposite; },
+            [](const RWCollectable& back) {
+                const auto& children = static_cast<const MPersistentComposite&>(back).children();
+                ASSERT_EQ(children.length(), 2u);
+                EXPECT_EQ(children.at(0).get(), children.at(1).get());
+            }},
+        {"a holder of one object", holder, [] { return new GCountedPtr; },
+            [](const RWCollectable& back) {
+                const auto* held = dynamic_cast<const GPersistableLong*>(static_cast<const GCountedPtr&>(back).get());
+                ASSERT_NE(held, nullptr);
+                EXPECT_EQ(held->value(), 5);
+            }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            RWFile file(path().c_str(), "wb+");
+            c.object.saveGuts(file);
+            EXPECT_FALSE(file.Error());
+        }
+        const std::string guts = kv::test::fileBytes(path());
+        EXPECT_EQ(guts.size(), size_t(c.object.binaryStoreSize()));
+        {
+            RWFile file(path().c_str(), "wb+");
+            file << c.object;
+        }
+        EXPECT_EQ(kv::test::fileBytes(path()).substr(6), guts);
+
+        std::unique_ptr<RWCollectable> back(c.make());
+        kv::test::writeFileBytes(path(), guts);
+        RWFile file(path().c_str(), "rb");
+        back->restoreGuts(file);
+        EXPECT_FALSE(file.Error()) << file.failReason();
+        c.check(*back);
+
+        // A virtual stream's guts are its framed save less the frame.
+        std::ostringstream out;
+        {
+            RWbostream stream(out);
+            c.object.saveGuts(stream);
+        }
+        std::ostringstream whole;
+        {
+            RWbostream stream(whole);
+            stream << c.object;
+        }
+        ASSERT_GE(whole.str().size(), 5u);
+        EXPECT_EQ(out.str(), whole.str().substr(4, whole.str().size() - 5));
+        std::istringstream in(out.str());
+        RWbistream stream(in);
+        std::unique_ptr<RWCollectable> streamed(c.make());
+        streamed->restoreGuts(stream);
+        EXPECT_TRUE(stream.good()) << stream.failReason();
+        c.check(*streamed);
+    }
 }
 
 TEST_F(StoredObjectTest, AnUnacceptedVersionLeavesTheEarlierObjectIntact)

@@ -31,6 +31,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -866,6 +869,50 @@ TEST_F(PclXlTrueTypeTextTest, ADamagedFontFailsTheTextWithAnErrorCommand)
     ASSERT_EQ(printer.endPage(), -1);
     ASSERT_EQ(printer.endDocument(), -1);
     EXPECT_EQ(lines(printer, {"Text"}).size(), 1u);
+}
+
+TEST_F(PclXlTrueTypeTextTest, AFontWhoseHeaderCannotBeSentIsNeverSelected)
+{
+    // dl-plain.ttf with its 'hhea' entry renamed, an empty file and no file
+    // at all: none of them gives a font header.
+    const std::filesystem::path directory = std::filesystem::path(::testing::TempDir()) / "kv-unsent-headers";
+    std::filesystem::create_directories(directory);
+    std::string plain;
+    {
+        std::ifstream in(kv::test::generatedFontPath("dl-plain.ttf"), std::ios::binary);
+        plain.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const size_t hhea = plain.find("hhea");
+    ASSERT_NE(hhea, std::string::npos);
+    std::string renamed = plain;
+    renamed[hhea] = 'x';
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool written;
+    } cases[] = {
+        {"no-hhea.ttf", renamed, true},
+        {"empty.ttf", "", true},
+        {"absent.ttf", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path file = directory / c.name;
+        std::filesystem::remove(file);
+        if (c.written) std::ofstream(file, std::ios::binary) << c.bytes;
+        GFontRequest request = kv::test::testFontRequest(kv::fonts::registerFontFile(file.string()));
+        request.info.firstCharacter = 32;
+        request.info.lastCharacter = 126;
+        request.rendition.flags = 1;
+        const GTTFont unsent(request);
+        PclXlPrinter printer;
+        ASSERT_EQ(printer.startDocument(), -1);
+        ASSERT_EQ(printer.startPage(), -1);
+        EXPECT_EQ(printer.send(unicodeText(unsent, {'A', 'B'}, 10)), GOcelune::kDamagedFontStatus);
+        ASSERT_EQ(printer.endPage(), -1);
+        ASSERT_EQ(printer.endDocument(), -1);
+        EXPECT_TRUE(lines(printer, {"BeginFontHeader", "SetFont", "Text"}).empty()) << printer.listing();
+    }
 }
 
 // A bitmap font whose glyphs are 8 rows of 4 bytes.

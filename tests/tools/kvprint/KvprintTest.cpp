@@ -3,6 +3,7 @@
 // into a PCL XL file or a spooler queue, read back with the independent PCL
 // XL lister and its checks.
 #include "engine/commands/GTextGraphic.h"
+#include "platform/fonts/FontFile.h"
 #include "platform/host/HostConfig.h"
 #include "platform/host/StateRoot.h"
 #include "tools/kvprint/KvprintCommand.h"
@@ -36,6 +37,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -501,6 +503,77 @@ TEST_F(KvprintTest, ErrorsGiveOneLineAndLeaveNoFile)
     EXPECT_EQ(output, "kvprint: bad page count \"many\" (1 to 9999)\n");
 }
 
+// Sets KVPRINT_FONT_DIR for its lifetime.
+class FontDirectory {
+public:
+    explicit FontDirectory(const fs::path& directory) { ::setenv("KVPRINT_FONT_DIR", directory.c_str(), 1); }
+    ~FontDirectory() { ::unsetenv("KVPRINT_FONT_DIR"); }
+    FontDirectory(const FontDirectory&) = delete;
+    FontDirectory& operator=(const FontDirectory&) = delete;
+};
+
+// A font file that cannot be printed with fails the job on one line naming
+// it, before anything is written: the job used to go out with SetFont and
+// Text in a font whose header was never sent.
+TEST_F(KvprintTest, AFontFileThatCannotBePrintedWithFailsTheJobNamingIt)
+{
+    const fs::path system = fs::path(kvprint::SampleFonts::fileOf({})).parent_path();
+    const std::string sans = kv::test::fileBytes(system / "DejaVuSans.ttf");
+    ASSERT_GT(sans.size(), 100000u);
+    // 'glyf' said to be half its length, so that glyphs reach past it.
+    std::string shortGlyf = sans;
+    const size_t glyf = shortGlyf.find("glyf");
+    ASSERT_LT(glyf, 12 + 16 * 40u);
+    const uint32_t length = (uint32_t(uint8_t(shortGlyf[glyf + 12])) << 24) |
+        (uint32_t(uint8_t(shortGlyf[glyf + 13])) << 16) | (uint32_t(uint8_t(shortGlyf[glyf + 14])) << 8) |
+        uint8_t(shortGlyf[glyf + 15]);
+    for (int i = 0; i < 4; ++i)
+        shortGlyf[glyf + 12 + i] = char((length / 2) >> (24 - 8 * i));
+    const std::string text = work() / "a.txt";
+    std::ofstream(text) << "Hello\n";
+    const struct {
+        const char* name;
+        const char* file;                  // the file made unusable
+        std::optional<std::string> bytes;  // none: absent
+        std::vector<std::string> args;
+        const char* problem;  // empty: the job prints
+    } cases[] = {
+        {"empty", "DejaVuSans.ttf", std::string(), {"--text", text}, "it is empty"},
+        {"absent", "DejaVuSans.ttf", std::nullopt, {"--text", text}, "there is no such file"},
+        {"cut short", "DejaVuSans.ttf", sans.substr(0, sans.size() * 3 / 4), {"--text", text},
+            "it cannot be opened as a TrueType font"},
+        {"not a font", "DejaVuSans.ttf", std::string(4096, 'x'), {"--text", text},
+            "it cannot be opened as a TrueType font"},
+        {"glyphs past 'glyf'", "DejaVuSans.ttf", shortGlyf, {"--text", text}, "a glyph reaches past its 'glyf' table"},
+        {"a damaged style of its own", "DejaVuSerif-Bold.ttf", std::string(), {"--pages", "2"}, "it is empty"},
+        {"a style without a file of its own", "DejaVuSerif-Bold.ttf", std::nullopt, {"--pages", "2"}, ""},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path fonts = m_root.path() / ("fonts-" + std::to_string(n++));
+        fs::create_directories(fonts);
+        for (const auto& entry : fs::directory_iterator(system))
+            if (entry.path().filename() != c.file) fs::create_symlink(entry.path(), fonts / entry.path().filename());
+        if (c.bytes) std::ofstream(fonts / c.file, std::ios::binary) << *c.bytes;
+        const FontDirectory use(fonts);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--output", (work() / "job.pxl").string()});
+        const Outcome run = runInProcess(args);
+        if (*c.problem == 0) {
+            EXPECT_EQ(run.code, 0) << run.err;
+            EXPECT_NE(
+                listing(kv::test::fileBytes(work() / "job.pxl")).summary.find("Checks passed"), std::string::npos);
+            fs::remove(work() / "job.pxl");
+            continue;
+        }
+        EXPECT_EQ(run.code, 1);
+        EXPECT_EQ(run.err, "kvprint: cannot read the font file " + (fonts / c.file).string() + ": " + c.problem + "\n");
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(filesIn(work()), std::vector<std::string> {"a.txt"});
+    }
+}
+
 TEST_F(KvprintTest, HelpTellsTheOptions)
 {
     const Outcome run = runInProcess({"--help"});
@@ -560,6 +633,46 @@ TEST_F(KvprintTest, TextFilesPrintAsPagesOfText)
             EXPECT_EQ(texts, c.texts);
         EXPECT_EQ(countOf(decoded.operators, "BeginFontHeader"), c.bytes.empty() ? 0u : 1u);
     }
+}
+
+// Text in six scripts: the characters DejaVu Sans lacks (Chinese, Japanese
+// and Korean) print from a face fontconfig finds for them, downloaded as a
+// font of its own; none is sent without a glyph, and none prints as a
+// missing-glyph box. They used to go out as codes no font had.
+TEST_F(KvprintTest, TextInSixScriptsPrintsEveryCharacterFromADownloadedGlyph)
+{
+    if (!kv::fonts::findFontWithCharacter("DejaVu Sans", 0x4E2D))
+        GTEST_SKIP() << "no installed TrueType face has Chinese characters (fonts-wqy-microhei)";
+    const fs::path text = work() / "scripts.txt";
+    std::ofstream(text, std::ios::binary) << "Latin: Größe, façade, naïve\n"
+                                             "Ελληνικά: καλημέρα\n"
+                                             "Кириллица: здравствуйте\n"
+                                             "中文：打印机驱动程序\n"
+                                             "日本語：こんにちは、カタカナ\n"
+                                             "한국어: 안녕하세요\n"
+                                             "Mixed: 打印 and 인쇄 in one line\n";
+    const fs::path job = work() / "scripts.pxl";
+    const Outcome run = runInProcess({"--text", text.string(), "--output", job.string()});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::string bytes = kv::test::fileBytes(job);
+    const Listing decoded = expectJob(bytes, 1, [](int) { return PageContent {{}, 0, 0, 0, false}; });
+    EXPECT_EQ(countOf(decoded.operators, "BeginFontHeader"), 2u);
+    // A string for each stretch of a line in one face: a line for each of
+    // the first five, three for the Korean line (its ": " is DejaVu's), five
+    // for the mixed one.
+    EXPECT_EQ(countOf(decoded.operators, "Text"), 13u);
+
+    std::string details;
+    pxldump::DecodeError error;
+    ASSERT_TRUE(pxldump::decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), details, error));
+    std::istringstream in(details);
+    size_t characters = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.starts_with("  char ") || line.starts_with("  char 65535 ")) continue;
+        ++characters;
+        EXPECT_EQ(line.find(", glyph 0,"), std::string::npos) << line;
+    }
+    EXPECT_GT(characters, 60u);
 }
 
 TEST_F(KvprintTest, PostScriptTextGivesBackItsWordsInEitherFontKind)

@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <initializer_list>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -188,11 +189,12 @@ struct Decoded {
     pxldump::DecodeError error;
 };
 
-Decoded decodeStream(const PxlStream& s, bool check)
+Decoded decodeStream(const PxlStream& s, bool check, const std::set<std::string>& residentFonts = {})
 {
     Decoded d;
     pxldump::DecodeOptions options;
     options.check = check;
+    options.residentFonts = residentFonts;
     options.summary = true;
     d.ok = pxldump::decode(s.bytes().data(), s.bytes().size(), options, d.listing, d.error);
     return d;
@@ -671,6 +673,14 @@ TEST(PxlContentTest, CheckingFailsBrokenPromisesAtTheirOffset)
         cases.push_back({"text in a removed font", s, 7, messages.back().c_str()});
     }
     {
+        // A soft font whose header never went: the printer would print from
+        // a font of its own, or nothing.
+        PxlStream s;
+        setFont(s, "1TTSans").mark().ubArray("A", kTextData).op(kText);
+        cases.push_back({"text in a font never downloaded", s, 7,
+            "Text in font \"1TTSans\", which was never downloaded and is not printer-resident"});
+    }
+    {
         PxlStream s;
         trueTypeFont(s);
         setFont(s, "1TTSans").op(kBeginPage).mark().ubArray("A", kTextData).op(kText);
@@ -712,7 +722,8 @@ TEST(PxlContentTest, CheckingFailsBrokenPromisesAtTheirOffset)
 TEST(PxlContentTest, CheckingAcceptsResidentFontsAndDownloadsAgainAfterRemoval)
 {
     PxlStream s;
-    // A printer-resident font is never downloaded; its codes are the printer's.
+    // A font the model lists as printer-resident is never downloaded; its
+    // codes are the printer's.
     s.ubArray("CourierBd", kFontName)
         .r32one(kCharSize)
         .u16(2, kSymbolSet)
@@ -727,7 +738,7 @@ TEST(PxlContentTest, CheckingAcceptsResidentFontsAndDownloadsAgainAfterRemoval)
         .op(kSetFont)
         .ubArray("AAA", kTextData)
         .op(kText);
-    const Decoded d = decodeStream(s, true);
+    const Decoded d = decodeStream(s, true, {"CourierBd"});
     ASSERT_TRUE(d.ok) << d.error.offset << ": " << d.error.message;
     EXPECT_NE(d.listing.find("Summary: fonts 2, characters 1, images 0, patterns 0\n"
                              "  font \"1TTSans\" TrueType: characters 0\n"

@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """Writes the small TrueType fonts the font tests read into the directory
 given as the only argument: a symbol font, a font whose only character map
-is a format 2 (high-byte) subtable, and a font with a vertical substitution
-and two tables at the size limit of the table cache."""
+is a format 2 (high-byte) subtable, a font with a vertical substitution
+and two tables at the size limit of the table cache, and a font whose
+glyphs stand in the reverse order of their codes, each with an advance of
+its own."""
 import os
 import sys
 
@@ -24,12 +26,12 @@ def box_glyph(width):
     return pen.glyph()
 
 
-def build(path, glyph_names, cmap_tables, first_char, last_char, extra=None):
+def build(path, glyph_names, cmap_tables, first_char, last_char, extra=None, metrics=None):
     fb = FontBuilder(1000, isTTF=True)
     fb.setupGlyphOrder(glyph_names)
     fb.setupCharacterMap({})
     fb.setupGlyf({name: box_glyph(600 if i else 500) for i, name in enumerate(glyph_names)})
-    fb.setupHorizontalMetrics({name: (600, 50) for name in glyph_names})
+    fb.setupHorizontalMetrics(metrics or {name: (600, 50) for name in glyph_names})
     fb.setupHorizontalHeader(ascent=800, descent=-200)
     fb.setupNameTable({"familyName": "KV Test", "styleName": "Regular"})
     fb.setupOS2(sTypoAscender=800, sTypoDescender=-200, usWinAscent=800, usWinDescent=200)
@@ -78,6 +80,14 @@ def main(out):
 
     build(os.path.join(out, "vertical.ttf"), letters,
           [subtable(4, 3, 1, {c: "g%02X" % c for c in range(0x20, 0x7F)})], 0x20, 0x7E, vertical_extras)
+
+    # Shifted: codes 0x20 to 0x7E in a (3, 1) map to glyphs 95 down to 1,
+    # glyph n advancing 400 + 4n units, so that no code is its own glyph and
+    # a code taken for a glyph gets another advance.
+    shifted = [".notdef"] + ["g%02X" % c for c in range(0x7E, 0x1F, -1)]
+    build(os.path.join(out, "shifted.ttf"), shifted,
+          [subtable(4, 3, 1, {c: "g%02X" % c for c in range(0x20, 0x7F)})], 0x20, 0x7E,
+          metrics={name: (400 + 4 * i, 50) for i, name in enumerate(shifted)})
 
 
 if __name__ == "__main__":
