@@ -39,7 +39,8 @@ bool knownAction(const std::string& action)
     if (colon == std::string::npos || colon + 1 == action.size()) return false;
     std::string verb = action.substr(0, colon);
     return verb == "page" || verb == "press" || verb == "click" || verb == "hover" || verb == "choose" ||
-        verb == "tray" || verb == "card" || verb == "open" || verb == "gauge" || verb == "wait" || verb == "until";
+        verb == "tray" || verb == "card" || verb == "open" || verb == "gauge" || verb == "wait" || verb == "until" ||
+        verb == "await";
 }
 
 Options parse(const std::vector<std::string>& args)
