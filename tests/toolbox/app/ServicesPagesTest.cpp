@@ -46,6 +46,15 @@ std::string pageText(HWND page, int id)
     return text;
 }
 
+// Whether the hand cursor of the toolbox resources was set since the
+// journal was cleared (the cursor set to none before).
+bool HandShown()
+{
+    auto entries = kv::ui::journalEntries();
+    return std::any_of(entries.begin(), entries.end(),
+        [](const auto& e) { return e.kind == "cursor" && e.text.find("#2645") != std::string::npos; });
+}
+
 std::vector<uint8_t> storedJob(uint16_t id)
 {
     HMODULE services = kv::platform::moduleFromAddress(reinterpret_cast<const void*>(&GetDataFromSPC));
@@ -241,6 +250,11 @@ TEST_F(ServicesPagesTest, TheInformationPageOpensHelpTopicsAndTheWebLink)
     auto browsed = kv::shell::browserRequests();
     ASSERT_FALSE(browsed.empty());
     EXPECT_EQ(browsed.back().address, address);
+    // Without flag 0x400 the labels are links: the hand over them.
+    SetCursor(nullptr);
+    kv::ui::clearJournal();
+    kv::ui::pointAt(GetDlgItem(page, 4021));
+    EXPECT_TRUE(HandShown());
     // The test set reads ink levels: their row is offered.
     EXPECT_TRUE(IsWindowVisible(GetDlgItem(page, 4003)));
     EXPECT_TRUE(IsWindowVisible(GetDlgItem(page, 4022)));
@@ -513,6 +527,10 @@ TEST(InformationPageDeliveredTest, WithPlainLabelsOnlyTheButtonsWork)
     ASSERT_TRUE(ToolboxHarness::WaitFor([&] { return (page = ToolboxHarness::Page(4024)) != nullptr; }));
     for (int id : {943, 4002, 4021, 4004, 4023})
         EXPECT_FALSE(IsWindowVisible(GetDlgItem(page, id))) << id;
+    SetCursor(nullptr);
+    kv::ui::clearJournal();
+    kv::ui::pointAt(GetDlgItem(page, 4024));
+    EXPECT_FALSE(HandShown());
     kv::ui::clickOn(GetDlgItem(page, 4024));
     EXPECT_TRUE(kv::shell::helpRequests().empty());
     SendMessageA(page, WM_COMMAND, MAKEWPARAM(4006, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(page, 4006)));
