@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -146,6 +147,22 @@ void LoopbackHttpServer::answer(int connection)
         }
         at = end + 2;
     }
+    // The body that came with the head, and the rest of what its length
+    // announces.
+    size_t bodyAt = head.find("\r\n\r\n") + 4;
+    request.body = head.substr(std::min(bodyAt, head.size()));
+    auto announced = request.headers.find("content-length");
+    size_t bodyLength = announced == request.headers.end() ? 0 : std::strtoul(announced->second.c_str(), nullptr, 10);
+    bodyLength = std::min(bodyLength, kMaxRequestBytes);
+    while (request.body.size() < bodyLength) {
+        pollfd fd = {connection, POLLIN, 0};
+        if (::poll(&fd, 1, kRequestWaitMs) <= 0) break;
+        char chunk[4096];
+        ssize_t n = ::recv(connection, chunk, sizeof chunk, 0);
+        if (n <= 0) break;
+        request.body.append(chunk, static_cast<size_t>(n));
+    }
+    request.body.resize(std::min(request.body.size(), bodyLength));
     Response response;
     {
         std::lock_guard<std::mutex> lock(m_mutex);

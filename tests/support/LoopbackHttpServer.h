@@ -12,7 +12,7 @@ namespace kv::test {
 // An HTTP server on 127.0.0.1 for the download tests, on a thread of its own.
 // It answers each request by the path of its request line (the query string
 // included) from the responses set, else with the answer for the others; it closes the
-// connection after each answer. Every wait has a time limit and the server
+// connection after each answer. It keeps every request, a posted body too. Every wait has a time limit and the server
 // stops when the object goes, so a test never hangs on it.
 class LoopbackHttpServer {
 public:
@@ -30,6 +30,7 @@ public:
         std::string requestLine;                     // "GET /path HTTP/1.0"
         std::string target;                          // "/path"
         std::map<std::string, std::string> headers;  // names in lower case
+        std::string body;                            // as "Content-Length" announces it
     };
 
     LoopbackHttpServer();

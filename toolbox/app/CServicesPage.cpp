@@ -82,9 +82,13 @@ int CServicesPage::RunCommTest()
         status_records::HardwareInfo identity {};
         if (status->QueryPrinter(status_records::kQueryIdentity, identity.data(), identity.size())) {
             text = LoadModuleString(m_module, kPassed, 1024);
+            // The query answers even when no field could be read: only a
+            // model the printer told counts as passed.
             std::string model = status_records::PrintModel(identity);
-            if (!model.empty()) text += LoadModuleString(m_module, kModelLabel, 256) + ": " + model + "\r\n";
-            passed = 1;
+            if (!model.empty()) {
+                text += LoadModuleString(m_module, kModelLabel, 256) + ": " + model + "\r\n";
+                passed = 1;
+            }
         }
     }
     char path[MAX_PATH];

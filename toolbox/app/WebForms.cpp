@@ -18,6 +18,8 @@
 #include "toolbox/services/ServiceProcedures.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -40,11 +42,15 @@ bool ntFamily()
     return GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_NT;
 }
 
-std::string driverFolder()
+// A file of the printer-driver folder, by the base name a driver key holds.
+std::optional<std::filesystem::path> driverFile(const std::string& name)
 {
-    char windows[MAX_PATH] = {};
-    if (!GetWindowsDirectoryA(windows, sizeof windows)) return {};
-    return std::string(windows) + (ntFamily() ? "\\System32\\spool\\drivers\\W32x86\\2\\" : "\\System\\");
+    size_t cut = name.find_last_of("\\/:");
+    std::string base = cut == std::string::npos ? name : name.substr(cut + 1);
+    if (base.empty() || base == "." || base == "..") return std::nullopt;
+    return kv::platform::hostPathOf(
+        std::string(ntFamily() ? "%SystemRoot%\\System32\\spool\\drivers\\W32x86\\2\\" : "%SystemRoot%\\System\\") +
+        base);
 }
 
 std::string readValue(HKEY key, const char* name)
@@ -122,16 +128,16 @@ std::string GetDriverVersion(const std::string& driverKey)
 {
     HKEY key = nullptr;
     if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, driverKey.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
-    std::string dataFile = readValue(key, "Data File"), driverFile = readValue(key, "Driver");
+    std::string dataFile = readValue(key, "Data File"), driverName = readValue(key, "Driver");
     RegCloseKey(key);
-    std::string folder = driverFolder();
     if (endsWithPpd(dataFile)) {
-        auto path = kv::platform::hostPathOf(std::string_view(folder + dataFile));
+        auto path = driverFile(dataFile);
         if (!path) return {};
         kv::platform::InputBytes text = kv::platform::readInputFile(*path, kDescriptionLimit);
         return text ? kv::platform::PpdFileVersion(text.bytes, kVersionChars) : std::string();
     }
-    return driverFile.empty() ? std::string() : productVersion(folder + driverFile);
+    auto path = driverFile(driverName);
+    return path ? productVersion(path->string()) : std::string();
 }
 
 std::string GetInstalledDriverList()

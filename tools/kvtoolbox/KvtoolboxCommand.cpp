@@ -42,7 +42,7 @@ bool knownAction(const std::string& action)
     std::string verb = action.substr(0, colon);
     return verb == "page" || verb == "press" || verb == "click" || verb == "hover" || verb == "choose" ||
         verb == "type" || verb == "tray" || verb == "card" || verb == "open" || verb == "gauge" || verb == "wait" ||
-        verb == "until";
+        verb == "until" || verb == "await";
 }
 
 Options parse(const std::vector<std::string>& args)

@@ -28,8 +28,9 @@
 // arguments are the toolbox's own, as kvtbox takes them. Actions run in
 // order, one per pass of the watch (every 20 ms) once the toolbox shows its
 // sheet; a dialog an action opens stays open for the actions after it. A
-// control is looked for in the open dialog, else in the first-start
-// retailer dialog, else in the sheet and its page:
+// control is looked for in the open dialog (a printer service's dialog on the
+// service worker's thread too), else in the first-start retailer dialog, else
+// in the sheet and its page:
 //   page:N          shows page N of the sheet
 //   press:ID        presses the control
 //   click:ID[:KEYS] a left click on the control, with the mouse key state
@@ -47,6 +48,8 @@
 //   gauge:P,P,P,P   opens the gauges at the four positions
 //   wait:SECONDS    waits before the next action
 //   until:TEXT      holds the next actions until a line has told the text
+//   await:ID        holds the next actions until the open dialog has the
+//                   control (a printer service's dialogs come one by one)
 // The answer is the entry's; 2 for a wrong command line, 1 when the
 // snapshot folder cannot be made.
 int runKvtoolbox(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

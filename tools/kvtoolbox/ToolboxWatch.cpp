@@ -3,6 +3,7 @@
 #include "platform/dc/DeviceContext.h"
 #include "platform/resources/Resources.h"
 #include "platform/shell/ShellControl.h"
+#include "platform/threads/Thread.h"
 #include "platform/ui/Prsht.h"
 #include "platform/ui/UiTest.h"
 #include "toolbox/app/CAlertSettingsDialog.h"
@@ -92,14 +93,21 @@ HWND sheetControl(HWND sheet, int id)
     return page ? GetDlgItem(page, id) : nullptr;
 }
 
-// A control of the dialog the user faces: the innermost modal dialog, else
-// the first-start retailer dialog, else the sheet.
-HWND actionControl(HWND sheet, int id)
+// A control of the dialog the user faces (see FacingDialog), else of the
+// sheet.
+HWND actionControl(HWND facing, HWND sheet, int id)
 {
-    if (HWND modal = kv::ui::modalWindow()) return GetDlgItem(modal, id);
-    CToolboxApp* app = CToolboxApp::Instance();
-    if (HWND firstRun = app ? app->FirstRunDialog() : nullptr) return GetDlgItem(firstRun, id);
+    if (facing) return GetDlgItem(facing, id);
     return sheet ? sheetControl(sheet, id) : nullptr;
+}
+
+// The dialog a journal line tells of, by its caption: `#32770 "Caption" ...`.
+HWND dialogOfLine(const std::string& line)
+{
+    size_t open = line.find('"');
+    size_t close = open == std::string::npos ? open : line.find('"', open + 1);
+    if (close == std::string::npos) return nullptr;
+    return FindWindowA("#32770", line.substr(open + 1, close - open - 1).c_str());
 }
 
 // "ID" or "ID:NUMBER": the ID and the number (the fallback without one).
@@ -179,6 +187,10 @@ void ToolboxWatch::ObserveJournal()
         if (entry.kind == "dialog") {
             Line("dialog: shown " + first);
             HWND modal = kv::ui::modalWindow();
+            // A dialog of the service worker's thread runs its own modal loop.
+            HWND other = modal ? nullptr : dialogOfLine(first);
+            if (other && GetWindowThreadProcessId(other, nullptr) != GetCurrentThreadId())
+                m_serviceDialog = modal = other;
             if (modal) Snapshot(modal, "dialog");
         } else if (entry.kind == "ended") {
             Line("dialog: closed with " + first);
@@ -267,19 +279,26 @@ bool ToolboxWatch::Perform(const std::string& action)
         return true;
     }
     if (verb == "page") return sheet && SendMessageA(sheet, PSM_SETCURSEL, std::strtoul(rest.c_str(), nullptr, 10), 0);
+    HWND facing = FacingDialog();
     if (verb == "press") {
-        HWND control = actionControl(sheet, std::atoi(rest.c_str()));
-        if (control) SendMessageA(control, BM_CLICK, 0, 0);
-        return control != nullptr;
+        HWND control = actionControl(facing, sheet, std::atoi(rest.c_str()));
+        if (!control) return false;
+        // A control of the worker's dialog is clicked on the worker's thread,
+        // whose modal loop ends the dialog.
+        if (GetWindowThreadProcessId(control, nullptr) != GetCurrentThreadId())
+            PostMessageA(control, BM_CLICK, 0, 0);
+        else
+            SendMessageA(control, BM_CLICK, 0, 0);
+        return true;
     }
     if (verb == "click") {
         auto [id, keys] = idAndNumber(rest, static_cast<long>(MK_LBUTTON));
-        HWND control = actionControl(sheet, id);
+        HWND control = actionControl(facing, sheet, id);
         if (control) kv::ui::clickOn(control, static_cast<WPARAM>(keys));
         return control != nullptr;
     }
     if (verb == "hover") {
-        HWND control = actionControl(sheet, std::atoi(rest.c_str()));
+        HWND control = actionControl(facing, sheet, std::atoi(rest.c_str()));
         if (!control) return false;
         kv::ui::pointAt(control);
         Snapshot(GetParent(control), "hover");
@@ -288,7 +307,7 @@ bool ToolboxWatch::Perform(const std::string& action)
     if (verb == "open" || verb == "gauge") return OpenDialog(action);
     if (verb == "choose") {
         auto [id, index] = idAndNumber(rest, 0);
-        HWND control = actionControl(sheet, id);
+        HWND control = actionControl(facing, sheet, id);
         if (!control) return false;
         SendMessageA(control, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
         SendMessageA(GetParent(control), WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), CBN_SELCHANGE),
@@ -297,7 +316,7 @@ bool ToolboxWatch::Perform(const std::string& action)
     }
     if (verb == "type") {
         size_t colon = rest.find(':');
-        HWND control = actionControl(sheet, std::atoi(rest.c_str()));
+        HWND control = actionControl(facing, sheet, std::atoi(rest.c_str()));
         if (!control || colon == std::string::npos) return false;
         SetWindowTextA(control, rest.substr(colon + 1).c_str());
         return true;
@@ -390,10 +409,21 @@ void ToolboxWatch::PerformLater(HWND, UINT, UINT_PTR timer, DWORD)
     if (!g_watch) return;
     if (!done) g_watch->Line("do: " + action + ": nothing to act on");
     // What the action changed in the dialog the user faces, while it stays.
+    // (A service's dialog is pictured when it is shown: after an action its
+    // thread may be ending it and waiting for this one.)
     HWND modal = kv::ui::modalWindow();
     CToolboxApp* app = CToolboxApp::Instance();
     if (!modal && app) modal = app->FirstRunDialog();
     if (modal && IsWindowVisible(modal) && action.rfind("hover:", 0) != 0) g_watch->Snapshot(modal, "dialog");
+}
+
+HWND ToolboxWatch::FacingDialog()
+{
+    if (HWND modal = kv::ui::modalWindow()) return modal;
+    if (m_serviceDialog && !(IsWindow(m_serviceDialog) && IsWindowVisible(m_serviceDialog))) m_serviceDialog = nullptr;
+    if (m_serviceDialog) return m_serviceDialog;
+    CToolboxApp* app = CToolboxApp::Instance();
+    return app ? app->FirstRunDialog() : nullptr;
 }
 
 void ToolboxWatch::RunAction()
@@ -403,8 +433,13 @@ void ToolboxWatch::RunAction()
     std::string action = m_actions.front();
     // until:TEXT holds the actions after it back until a line has told the text.
     if (action.rfind("until:", 0) == 0 && m_told.find(action.substr(6)) == std::string::npos) return;
+    // await:ID holds them until the dialog the user faces has the control.
+    if (action.rfind("await:", 0) == 0) {
+        HWND facing = FacingDialog();
+        if (!facing || !GetDlgItem(facing, std::atoi(action.c_str() + 6))) return;
+    }
     m_actions.pop_front();
-    if (action.rfind("wait:", 0) == 0 || action.rfind("until:", 0) == 0) {
+    if (action.rfind("wait:", 0) == 0 || action.rfind("until:", 0) == 0 || action.rfind("await:", 0) == 0) {
         if (action[0] == 'w') Perform(action);
         Line("do: " + action);
         return;

@@ -51,6 +51,9 @@ private:
     static void PerformLater(HWND, UINT, UINT_PTR timer, DWORD);
     bool Perform(const std::string& action);
     bool OpenDialog(const std::string& which);
+    // The dialog the user faces: the innermost modal dialog of this thread,
+    // else the open dialog of a printer service on the worker's thread.
+    HWND FacingDialog();
     unsigned IconId(HICON icon) const;
     double Elapsed() const;
 
@@ -69,4 +72,5 @@ private:
     size_t m_browserSeen = 0;
     Seen m_seen;
     UINT_PTR m_timer = 0;
+    HWND m_serviceDialog = nullptr;
 };

@@ -8,6 +8,7 @@
 
 #include "platform/dc/DeviceContext.h"
 #include "platform/kvcommon/PerCIS.h"
+#include "platform/spooler/SpoolerControl.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,57 @@ TEST(KvtoolboxTest, PicturesTheDialogsOfTheStatusPageTheLogoAndTheTray)
         EXPECT_GE(pictured[caption], 1);
     }
     EXPECT_NE(lines.find("cursor: libKVTBRES.so #2645"), std::string::npos) << lines;
+    int status = 0;
+    kv::test::runProgram(std::string(KVTBOX_PATH) + " Killall", &status);
+    EXPECT_EQ(toolbox.Wait(), 0);
+}
+
+TEST(KvtoolboxTest, RunsThePrinterServicesAndPicturesTheirDialogs)
+{
+    kv::test::TempStateRoot root;
+    fs::path fixture =
+        kv::test::WriteQuillmarkFixture(root.path() / "printer", "MFG:Korvane;MDL:KV QUILLMARK Q30;CMD:PJL,PML;", 100);
+    kv::test::PrinterSimulator printer(fixture, "KVProtocol0", 4, 2048);
+    ASSERT_TRUE(printer.Running());
+    kv::test::ToolboxHarness::AddPrinter("Quill", "LPT1:");
+    fs::path out = root.path() / "out";
+    std::vector<std::string> arguments {KVTOOLBOX_PATH, "--headless", "--snapshot", out.string(), "--for", "60",
+        "--capabilities", TEST_CAPABILITIES, "--browser", "true"};
+    // Cleaning through its three levels on the services page, the
+    // communication test, then the information page's hardware information
+    // and ink levels.
+    for (const char* action : {"until:Ready to print.", "page:2", "press:4010", "await:1400", "press:1400",
+             "await:1401", "press:1401", "await:1402", "press:1402", "await:869", "press:2", "press:4012", "press:1",
+             "page:1", "press:4002", "press:1", "press:4003", "press:1", "page:0"}) {
+        arguments.push_back("--do");
+        arguments.push_back(action);
+    }
+    kv::test::ChildProgram toolbox(arguments);
+    ASSERT_TRUE(toolbox.WaitForLine("do: page:0")) << toolbox.Output();
+    std::string lines = toolbox.Output();
+    EXPECT_EQ(lines.find("nothing to act on"), std::string::npos) << lines;
+    for (const char* seen : {"page: Services", "page: Information", "dialog: closed with 1400",
+             "dialog: closed with 1401", "dialog: closed with 1402", "dialog: closed with 2"}) {
+        SCOPED_TRACE(seen);
+        EXPECT_NE(lines.find(seen), std::string::npos) << lines;
+    }
+    std::map<std::string, int> pictured;
+    std::string dialog;
+    for (const auto& line : toolbox.Lines()) {
+        if (size_t at = line.find("dialog: shown #32770 \""); at != std::string::npos) {
+            dialog = line.substr(at + 22, line.find('"', at + 22) - at - 22);
+            continue;
+        }
+        size_t at = line.find("snapshot: ");
+        if (at != std::string::npos && line.ends_with("-dialog.png")) ++pictured[dialog];
+    }
+    // Four cleaning pages, each pictured when shown.
+    EXPECT_GE(pictured["Clean Printheads"], 4);
+    for (const char* caption : {"Printer Communication", "Printer Information", "Ink Gauges"}) {
+        SCOPED_TRACE(caption);
+        EXPECT_GE(pictured[caption], 1);
+    }
+    EXPECT_EQ(kv::platform::SpoolerControl::jobs(u"Quill").size(), 3u);
     int status = 0;
     kv::test::runProgram(std::string(KVTBOX_PATH) + " Killall", &status);
     EXPECT_EQ(toolbox.Wait(), 0);

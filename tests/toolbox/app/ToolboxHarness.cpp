@@ -1,6 +1,7 @@
 #include "tests/toolbox/app/ToolboxHarness.h"
 
 #include "platform/host/CommandLine.h"
+#include "platform/host/HostConfig.h"
 #include "platform/kvcommon/PerCIS.h"
 #include "platform/modules/Modules.h"
 #include "platform/registry/Registry.h"
@@ -9,6 +10,8 @@
 #include "platform/spooler/SpoolerControl.h"
 #include "platform/text/TextConversion.h"
 #include "platform/ui/UiTest.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/RunProgram.h"
 #include "toolbox/app/CToolboxApp.h"
 #include "toolbox/app/CapabilityRecord.h"
 #include "toolbox/app/StatusThread.h"
@@ -20,7 +23,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <optional>
 
 namespace kv::test {
@@ -41,6 +46,13 @@ std::optional<kv::shell::TrayIcon> trayIcon()
     for (const auto& icon : kv::shell::trayIcons())
         if (icon.window == main) return icon;
     return std::nullopt;
+}
+
+std::string hexText(uint32_t value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%X", value);
+    return text;
 }
 
 }  // namespace
@@ -77,6 +89,32 @@ void ToolboxHarness::AddPrinter(const std::string& name, const std::string& port
 }
 
 void ToolboxHarness::UseTestCapabilities() { ASSERT_TRUE(::UseTestCapabilities(TEST_CAPABILITIES)); }
+
+void ToolboxHarness::UseTestCapabilities(uint32_t featureFlags, uint16_t webPort)
+{
+    std::string script = fileBytes(TEST_CAPABILITIES_SOURCE);
+    const std::pair<std::string, std::string> changes[] = {
+        {"0x3FL,", "0x" + hexText(featureFlags) + "L,"},
+        {"127.0.0.1:8264", "127.0.0.1:" + std::to_string(webPort)},
+    };
+    for (const auto& [from, to] : changes) {
+        ASSERT_NE(script.find(from), std::string::npos) << from;
+        for (size_t at = script.find(from); at != std::string::npos; at = script.find(from, at + to.size()))
+            script.replace(at, from.size(), to);
+    }
+    std::filesystem::path folder = kv::platform::HostConfig::tempDirectory() / "capabilities";
+    std::filesystem::create_directories(folder);
+    {
+        std::ofstream out(folder / "Capabilities.rcx", std::ios::binary);
+        out << script;
+    }
+    int status = 0;
+    std::string said = runProgram(std::string(KVRC_PATH) + " " + (folder / "Capabilities.rcx").string() + " " +
+            (folder / "Capabilities.kvres").string(),
+        &status);
+    ASSERT_EQ(status, 0) << said;
+    ASSERT_TRUE(::UseTestCapabilities(folder / "Capabilities.kvres"));
+}
 
 void ToolboxHarness::UseDeliveredCapabilities()
 {

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -31,6 +32,9 @@ public:
     // The test capability set in front of the services library's data, or
     // the delivered data alone again.
     static void UseTestCapabilities();
+    // The test capability set with the feature flags and the form and web
+    // addresses on the loopback port given, compiled into the state root.
+    static void UseTestCapabilities(uint32_t featureFlags, uint16_t webPort);
     static void UseDeliveredCapabilities();
     // Stores a toolbox setting as the user's settings store keeps it.
     static void StoreWord(const char* name, uint16_t value);
