@@ -52,7 +52,8 @@ private:
     bool Perform(const std::string& action);
     bool OpenDialog(const std::string& which);
     // The dialog the user faces: the innermost modal dialog of this thread,
-    // else the open dialog of a printer service on the worker's thread.
+    // else the open dialog of a printer service on the worker's thread, else
+    // the first-start retailer dialog.
     HWND FacingDialog();
     unsigned IconId(HICON icon) const;
     double Elapsed() const;
