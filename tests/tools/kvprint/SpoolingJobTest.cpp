@@ -132,6 +132,49 @@ TEST_F(SpoolingJobTest, ABookletPrintsTwoPagesToASideOnBothSides)
     EXPECT_EQ(err, "kvprint: the --booklet- options need --booklet\n");
 }
 
+// Three pages on a printer without a duplex unit whose top bin stacks face
+// down: the even side first, descending from the blank fourth page, then the
+// manual-duplex comment, then the odd side ascending, turned for the stack
+// that is put back. The printer is told to print one side.
+TEST_F(SpoolingJobTest, AManualDuplexJobPrintsOneSideThenTheOther)
+{
+    ASSERT_EQ(runHere({"--pages", "3", "--output", job("straight.pxl").string()}), 0);
+    std::string err;
+    ASSERT_EQ(runHere({"--pages", "3", "--manual-duplex", "--output", job("duplex.pxl").string()}, &err), 0) << err;
+    const std::vector<int> straight = pageMarks(job("straight.pxl"));
+    ASSERT_EQ(straight.size(), 3u);
+    ASSERT_NE(straight[0], straight[2]);
+    EXPECT_EQ(pageMarks(job("duplex.pxl")), (std::vector<int> {0, straight[1], straight[0], straight[2]}));
+
+    const std::string bytes = kv::test::fileBytes(job("duplex.pxl"));
+    std::string listing;
+    pxldump::DecodeError error;
+    ASSERT_TRUE(pxldump::decode(
+        reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), pxldump::DecodeOptions {}, listing, error));
+    // Each page by its orientation, and the comment between the halves.
+    std::string sides;
+    std::istringstream in(listing);
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("Comment")) sides += "C ";
+        const size_t orientation = line.find("Orientation=ubyte(");
+        if (line.starts_with("BeginPage") && orientation != std::string::npos)
+            sides += line.substr(orientation + 18, 1) + " ";
+    }
+    EXPECT_EQ(sides, "0 0 C 2 2 ");
+    EXPECT_NE(bytes.find("@PJL SET DUPLEX=OFF"), std::string::npos);
+    EXPECT_TRUE(temporaryEmpty());
+
+    // A booklet's sheet sides take the same way: sides 4 and 2, then 1 and 3.
+    ASSERT_EQ(runHere({"--pages", "5", "--booklet", "--output", job("booklet.pxl").string()}), 0);
+    ASSERT_EQ(
+        runHere({"--pages", "5", "--booklet", "--manual-duplex", "--output", job("by-hand.pxl").string()}, &err), 0)
+        << err;
+    const std::vector<int> booklet = pageMarks(job("booklet.pxl"));
+    ASSERT_EQ(booklet.size(), 4u);
+    EXPECT_EQ(pageMarks(job("by-hand.pxl")), (std::vector<int> {booklet[3], booklet[1], booklet[0], booklet[2]}));
+    EXPECT_TRUE(temporaryEmpty());
+}
+
 // A job that fails while it spools (its output cannot take the bytes) leaves
 // no spool file behind.
 TEST_F(SpoolingJobTest, AFailedJobLeavesNoSpoolFiles)
