@@ -1,6 +1,7 @@
 #include "platform/host/HostConfig.h"
 #include "tools/kvprint/KvprintCommand.h"
 #include "tools/pxldump/PxlDecoder.h"
+#include "tests/engine/pdl/GhostscriptRender.h"
 #include "tests/platform/spooler/SpoolerTestSupport.h"
 #include "tests/support/FileBytes.h"
 
@@ -130,6 +131,40 @@ TEST_F(SpoolingJobTest, ABookletPrintsTwoPagesToASideOnBothSides)
     std::string err;
     EXPECT_EQ(runHere({"--booklet-inner-first"}, &err), 2);
     EXPECT_EQ(err, "kvprint: the --booklet- options need --booklet\n");
+}
+
+// A PostScript printer that does not impose booklets itself gets them from
+// the booklet filter like any other: five pages padded to eight, two to a
+// landscape side, 8 1 | 2 7 | 6 3 | 4 5, that Ghostscript renders.
+TEST_F(SpoolingJobTest, APostScriptBookletRendersTwoPagesToASide)
+{
+    std::string err;
+    ASSERT_EQ(runHere({"--language", "postscript", "--pages", "5", "--booklet", "--output", job("booklet.ps").string()},
+                  &err),
+        0)
+        << err;
+    const std::string text = kv::test::fileBytes(job("booklet.ps"));
+    const std::vector<uint8_t> bytes(text.begin(), text.end());
+    EXPECT_TRUE(kv::test::RendersCleanly(bytes));
+    EXPECT_NE(text.find("/Duplex true"), std::string::npos);
+    const std::vector<kv::test::PageRaster> sides = kv::test::renderedPages(bytes, 10);
+    ASSERT_EQ(sides.size(), 4u);
+    // Whether the left and the right half of each side hold ink: the blank
+    // pages 8 and 6 leave the left halves of sides 1 and 3 empty (page 2's
+    // widest line reaches into the blank right half of side 2).
+    std::vector<bool> left, right;
+    for (const kv::test::PageRaster& side : sides) {
+        EXPECT_GT(side.width, side.height);
+        bool inkLeft = false, inkRight = false;
+        for (int y = 0; y < side.height; ++y)
+            for (int x = 0; x < side.width; ++x)
+                if (side.gray(x, y) < 128) (x < side.width / 2 ? inkLeft : inkRight) = true;
+        left.push_back(inkLeft);
+        right.push_back(inkRight);
+    }
+    EXPECT_EQ(left, (std::vector<bool> {false, true, false, true}));
+    EXPECT_TRUE(right[0] && right[2] && right[3]);
+    EXPECT_TRUE(temporaryEmpty());
 }
 
 // Three pages on a printer without a duplex unit whose top bin stacks face
