@@ -125,7 +125,9 @@ TEST_F(SpoolingJobTest, ABookletPrintsTwoPagesToASideOnBothSides)
         ASSERT_EQ(runHere(args, &err), 0) << err;
         const std::vector<int> sides = pageMarks(job("booklet.pxl"));
         EXPECT_EQ(sides.size(), 4u);
-        EXPECT_NE(kv::test::fileBytes(job("booklet.pxl")).find("@PJL SET DUPLEX=ON"), std::string::npos);
+        // The sheets fold across their long side and turn about the short edge.
+        EXPECT_NE(kv::test::fileBytes(job("booklet.pxl")).find("@PJL SET DUPLEX=ON\r\n@PJL SET BINDING=SHORTEDGE"),
+            std::string::npos);
         EXPECT_TRUE(temporaryEmpty());
     }
     std::string err;
