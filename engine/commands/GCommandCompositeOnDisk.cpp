@@ -4,9 +4,11 @@
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GStringAttribute.h"
 #include "engine/foundation/MClassRegistration.h"
+#include "engine/foundation/MOnDiskIterator.h"
 #include "engine/foundation/MPersistentCompositeOnDiskImp.h"
 #include "engine/fonts/GFontContextHooks.h"
 #include "engine/fonts/GFontDatabase.h"
+#include "platform/files/ExclusiveFile.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWFileJournal.h"
 #include "platform/rw/RWSizeCounter.h"
@@ -16,6 +18,8 @@
 
 #include <charconv>
 #include <cstdio>
+#include <memory>
+#include <string>
 #include <type_traits>
 
 namespace {
@@ -72,6 +76,42 @@ GCommandCompositeOnDisk::~GCommandCompositeOnDisk()
     MPersistentCompositeOnDiskImp::Lock guard;
     std::remove(m_list.name().data());
     std::remove(RWFileJournal::journalName(m_list.name().data()).c_str());
+}
+
+MPersistentObject* GCommandCompositeOnDisk::deepCopy() const
+{
+    std::string name;
+    {
+        MPersistentCompositeOnDiskImp::Lock guard;
+        const auto made = kv::platform::createExclusiveFile(std::filesystem::path(m_list.name().data()));
+        if (!made) return nullptr;
+        name = made->path().string();
+    }
+    auto copy = std::make_unique<GCommandCompositeOnDisk>(RWCString(name.c_str()), m_list.temporary(), key(), true);
+    if (const MPersistentObject* own = state()) copy->setState(own->deepCopy());
+    bool whole = copy->error() == 0;
+    {
+        // The records as they are stored (the stored state among them),
+        // without loading the job's fonts.
+        MOnDiskIterator records(m_list);
+        while (whole && ++records) {
+            const MHandle<MPersistentObject> record = records.handle();
+            if (record) copy->m_list.storeHandle(record);
+            whole = record && copy->error() == 0;
+        }
+    }
+    if (whole) copy->close();
+    if (whole && copy->error() == 0) return copy.release();
+    copy->close();
+    const bool temporary = copy->m_list.temporary() == 1;
+    copy.reset();
+    // A temporary copy removed its file itself.
+    if (!temporary) {
+        MPersistentCompositeOnDiskImp::Lock guard;
+        std::remove(name.c_str());
+        std::remove(RWFileJournal::journalName(name).c_str());
+    }
+    return nullptr;
 }
 
 bool GCommandCompositeOnDisk::isEquivalent(const MPersistentObject* other) const

@@ -40,6 +40,13 @@ public:
     GCommandCompositeOnDisk& operator=(const GCommandCompositeOnDisk& other);
     ~GCommandCompositeOnDisk() override;
 
+    // A list of its own: a new file beside this one's (its name, "." and 8
+    // hex digits; made exclusively, mode 0600) holding copies of the records,
+    // the stored state among them, and a deep copy of the in-memory state. A
+    // temporary copy deletes its file when it goes. Null when the file cannot
+    // be made or written; this list is left closed.
+    [[nodiscard]] MPersistentObject* deepCopy() const override;
+
     // The same object, or the same class with equivalent states naming the
     // same file in the same open state; the records are not compared.
     bool isEquivalent(const MPersistentObject* other) const override;

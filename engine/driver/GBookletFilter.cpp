@@ -27,6 +27,9 @@ namespace {
 KV_REGISTER_CLASS(GBookletFilter);
 
 constexpr int32_t kBookletCapabilities = 62;
+// The duplex values: 2 binds at the long edge, 1 at the short edge.
+constexpr int16_t kLongEdgeBinding = 2;
+constexpr int16_t kShortEdgeBinding = 1;
 
 bool isBookletBracket(RWClassID id)
 {
@@ -131,7 +134,7 @@ uint16_t GBookletFilter::visitDocumentStart(GDocumentStart* command)
     nup->insert(new GValueAttribute(0, eAttr_NupOption268));
     nup->insert(new GValueAttribute(0, eAttr_NupOption267));
     rewritten->insert(nup);
-    rewritten->insert(new GValueAttribute(2, eAttr_Duplex));
+    rewritten->insert(new GValueAttribute(kLongEdgeBinding, eAttr_Duplex));
     const GMedia* pageMedia = PageFilter::media(rewritten, eAttr_PageMedia);
     const GMedia* paper = PageFilter::media(rewritten, eAttr_BookletMedia);
     if (pageMedia != nullptr && paper != nullptr)
@@ -244,9 +247,15 @@ uint16_t GBookletFilter::closeDocument(GCommand* closing)
     m_nupFilter.release();
     if (imposed && imposed->isA() == ClassID::GErrorCommand)
         return static_cast<const GErrorCommand&>(*imposed).errorCode();
-    // The devices behind see no n-up request.
-    if (auto* start = dynamic_cast<GCommand*>(replay->findByClassID(ClassID::GDocumentStart)))
-        if (MPersistentObject* state = start->state()) delete state->removeByKey(eAttr_NupSettings);
+    // The devices behind see no n-up request. A booklet sheet folds across
+    // its long side, so its back turns about the short edge however the
+    // n-up laid the sheet out.
+    if (auto* start = dynamic_cast<GCommand*>(replay->findByClassID(ClassID::GDocumentStart))) {
+        if (MPersistentObject* state = start->state()) {
+            delete state->removeByKey(eAttr_NupSettings);
+            state->insert(new GValueAttribute(kShortEdgeBinding, eAttr_Duplex));
+        }
+    }
     m_spool.forgetJobContext();
     return 0;
 }

@@ -14,8 +14,11 @@
 // padded with blank pages to a multiple of four, the pages are put in
 // booklet order and the whole document runs through a private n-up filter
 // that places two pages on each side of a two-sided sheet. The document
-// start that leaves asks for duplex 2 and the booklet paper
-// (eAttr_BookletMedia), without the n-up request. eAttr_BookletOption288 = 1
+// start that leaves asks for the booklet paper (eAttr_BookletMedia), without
+// the n-up request, and for duplex bound at the short edge (1): the sheet is
+// folded across its long side, so its back turns about the short edge. (The
+// n-up filter is given duplex 2, the binding of the pages as read, and swaps
+// it when it turns the layout.) eAttr_BookletOption288 = 1
 // prints the innermost sheet first, anything else the outermost first.
 // PostScript jobs, which impose booklets themselves, pass unchanged.
 //

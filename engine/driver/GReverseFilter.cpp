@@ -8,6 +8,8 @@
 #include "engine/commands/GManualDuplexFirstHalf.h"
 #include "engine/commands/GErrorCommand.h"
 #include "engine/commands/GNoCommand.h"
+#include "engine/commands/GPageEnd.h"
+#include "engine/commands/GPageStart.h"
 #include "engine/driver/PageFilterSupport.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "platform/rw/RWFile.h"
@@ -22,6 +24,21 @@ bool isReverseBracket(RWClassID id)
 {
     return id == ClassID::GDocumentStart || id == ClassID::GDocumentEnd || id == ClassID::GPageStart ||
         id == ClassID::GPageEnd || id == ClassID::GJobAbort || id == ClassID::GManualDuplexFirstHalf;
+}
+
+// A blank page with a copy of the page state of `page`'s start, on disk or
+// in memory.
+GCommand* blankPageLike(const GCommand& page)
+{
+    const MHandle<MPersistentObject> found = page.isA() == ClassID::GCommandCompositeOnDisk
+        ? page.detectByClassID(ClassID::GPageStart)
+        : MHandle<MPersistentObject>(page.findByClassID(ClassID::GPageStart));
+    const auto* start = dynamic_cast<const GCommand*>(found.get());
+    const MPersistentObject* state = start != nullptr ? start->state() : nullptr;
+    auto* blank = new GCommandComposite(0);
+    blank->insert(new GPageStart(state != nullptr ? state->deepCopy() : nullptr, 0));
+    blank->insert(new GPageEnd(0));
+    return blank;
 }
 
 }  // namespace
@@ -88,6 +105,7 @@ uint16_t GReverseFilter::visitDocumentStart(GDocumentStart* command)
     }
     enable();
     m_spooling = true;
+    m_twoSided = PageFilter::number(state, eAttr_Duplex).value_or(0) != 0;
     return 0;
 }
 
@@ -142,8 +160,11 @@ uint16_t GReverseFilter::replayPages(GCommand* closing)
     GCommandComposite* replay = m_spool.replayList();
     if (replay == nullptr) return PageSpool::kCannotSpool;
     auto& pages = m_spool.pages();
-    for (auto page = pages.rbegin(); page != pages.rend(); ++page)
-        replay->insert(page->get());
+    if (m_twoSided && pages.size() % 2 == 1) pages.emplace_back(blankPageLike(*pages.back()));
+    const size_t sheet = m_twoSided ? 2 : 1;
+    for (size_t end = pages.size(); end >= sheet; end -= sheet)
+        for (size_t page = end - sheet; page < end; ++page)
+            replay->insert(pages[page].get());
     pages.clear();
     m_spool.insertHeld(*replay);
     replay->insert(closing);

@@ -12,8 +12,11 @@
 // marker) is replaced by one list of the document start, the pages last to
 // first and the closing command. After a marker the filter goes on spooling
 // and sends the pages since the marker, reversed, ahead of the document end.
-// A whole document that an upstream spooling filter sends as one list is
-// regrouped by its page lists rather than spooled again.
+// A two-sided document (eAttr_Duplex not 0) is reversed sheet by sheet, so
+// that each page keeps its side: its pages go in pairs, the last sheet
+// first, after a blank back page when the count is odd. A whole document
+// that an upstream spooling filter sends as one list is regrouped by its
+// page lists rather than spooled again.
 //
 // Stored form: the peripheral part and version word 1.
 class GReverseFilter : public MPersistentClass<GReverseFilter, GPeripheral, ClassID::GReverseFilter> {
@@ -61,6 +64,7 @@ private:
 
     PageSpool m_spool {".rpg", ".rft"};
     bool m_spooling = false;
+    bool m_twoSided = false;
 };
 
 extern template class MPersistentClass<GReverseFilter, GPeripheral, ClassID::GReverseFilter>;

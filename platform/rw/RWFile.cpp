@@ -2,6 +2,8 @@
 
 #include "platform/rw/RWFileJournal.h"
 
+#include <utility>
+
 #include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@ RWFile::RWFile(const char* name, const char* mode) : m_name(name == nullptr ? ""
         m_file = std::fopen(name, "rb+");
         if (m_file == nullptr) m_file = std::fopen(name, "wb+");
     }
+    if (m_file != nullptr) m_position = 0;
 }
 
 RWFile::RWFile(FILE* stream, const char* name) : m_name(name == nullptr ? "" : name), m_file(stream) { }
@@ -62,8 +65,12 @@ bool RWFile::Read(uint32_t& value)
 
 bool RWFile::Read(char* data, size_t n)
 {
-    if (m_file == nullptr || m_failed) return false;
-    if (std::fread(data, 1, n, m_file) == n) return true;
+    if (m_file == nullptr || m_failed || !turnTo(eTransfer_Read)) return false;
+    if (std::fread(data, 1, n, m_file) == n) {
+        if (m_position >= 0) m_position += static_cast<long>(n);
+        return true;
+    }
+    forgetPosition();
     setFail("unexpected end of data");
     return false;
 }
@@ -90,15 +97,23 @@ bool RWFile::Write(uint32_t value) { return writeLittle(value, 4); }
 
 bool RWFile::Write(const char* data, size_t n)
 {
-    if (m_file == nullptr) return false;
+    if (m_file == nullptr || !turnTo(eTransfer_Write)) return false;
     if (m_journal) {
-        const long at = std::ftell(m_file);
+        const long at = CurOffset();
         if (at < 0 || !m_journal->save(static_cast<uint64_t>(at), n)) {
             setFail("cannot write the update journal");
             return false;
         }
     }
-    return std::fwrite(data, 1, n, m_file) == n;
+    if (std::fwrite(data, 1, n, m_file) != n) {
+        forgetPosition();
+        return false;
+    }
+    if (m_position >= 0) {
+        m_position += static_cast<long>(n);
+        if (m_length >= 0 && m_position > m_length) m_length = m_position;
+    }
+    return true;
 }
 
 bool RWFile::Write(const char16_t* data, size_t n)
@@ -108,11 +123,47 @@ bool RWFile::Write(const char16_t* data, size_t n)
     return true;
 }
 
-bool RWFile::SeekTo(long offset) { return m_file != nullptr && std::fseek(m_file, offset, SEEK_SET) == 0; }
+bool RWFile::SeekTo(long offset)
+{
+    if (m_file == nullptr) return false;
+    if (offset >= 0 && offset == m_position) return true;
+    m_lastTransfer = eTransfer_None;
+    if (std::fseek(m_file, offset, SEEK_SET) != 0) {
+        forgetPosition();
+        return false;
+    }
+    m_position = offset;
+    return true;
+}
 
-bool RWFile::SeekToEnd() { return m_file != nullptr && std::fseek(m_file, 0, SEEK_END) == 0; }
+bool RWFile::SeekToEnd()
+{
+    if (m_file == nullptr) return false;
+    m_lastTransfer = eTransfer_None;
+    if (std::fseek(m_file, 0, SEEK_END) != 0) {
+        forgetPosition();
+        return false;
+    }
+    m_position = m_length = std::ftell(m_file);
+    return true;
+}
 
-long RWFile::CurOffset() { return m_file == nullptr ? -1 : std::ftell(m_file); }
+long RWFile::CurOffset()
+{
+    if (m_file == nullptr) return -1;
+    if (m_position < 0) m_position = std::ftell(m_file);
+    return m_position;
+}
+
+bool RWFile::turnTo(int direction)
+{
+    const int last = std::exchange(m_lastTransfer, direction);
+    if (last == eTransfer_None || last == direction) return true;
+    const long at = CurOffset();
+    if (at >= 0 && std::fseek(m_file, at, SEEK_SET) == 0) return true;
+    forgetPosition();
+    return false;
+}
 
 bool RWFile::Flush() { return m_file != nullptr && std::fflush(m_file) == 0; }
 
@@ -123,8 +174,12 @@ bool RWFile::Erase()
         setFail("cannot write the update journal");
         return false;
     }
+    forgetPosition();
+    m_lastTransfer = eTransfer_None;
     if (ftruncate(fileno(m_file), 0) != 0) return false;
-    return std::fseek(m_file, 0, SEEK_SET) == 0;
+    if (std::fseek(m_file, 0, SEEK_SET) != 0) return false;
+    m_position = m_length = 0;
+    return true;
 }
 
 bool RWFile::beginUpdate()
@@ -150,6 +205,8 @@ bool RWFile::rollbackUpdate()
     if (!m_journal) return false;
     // What is still buffered must never reach the file after the originals.
     __fpurge(m_file);
+    forgetPosition();
+    m_lastTransfer = eTransfer_None;
     const bool restored = m_journal->rollback();
     m_journal.reset();
     setFail("update rolled back");
@@ -178,11 +235,18 @@ void RWFile::setFail(const std::string& reason)
 uint64_t RWFile::bytesLeft()
 {
     if (m_file == nullptr || m_failed) return 0;
-    const long here = std::ftell(m_file);
-    if (here < 0 || std::fseek(m_file, 0, SEEK_END) != 0) return 0;
-    const long end = std::ftell(m_file);
-    if (std::fseek(m_file, here, SEEK_SET) != 0 || end < here) return 0;
-    return static_cast<uint64_t>(end - here);
+    const long here = CurOffset();
+    if (here < 0) return 0;
+    if (m_length < 0) {
+        m_lastTransfer = eTransfer_None;
+        if (std::fseek(m_file, 0, SEEK_END) != 0) return 0;
+        m_length = std::ftell(m_file);
+        if (std::fseek(m_file, here, SEEK_SET) != 0) {
+            forgetPosition();
+            return 0;
+        }
+    }
+    return m_length > here ? static_cast<uint64_t>(m_length - here) : 0;
 }
 
 bool RWFile::checkCount(uint64_t count)

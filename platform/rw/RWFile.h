@@ -93,6 +93,10 @@ public:
         return *this;
     }
 
+    // A seek to where the file already is costs nothing: the offset and the
+    // length are followed as the file is read and written, and stdio is
+    // repositioned only where it must be (a real move, or a change between
+    // reading and writing). Not for files opened in append mode.
     [[nodiscard]] bool SeekTo(long offset);
     [[nodiscard]] bool SeekToEnd();
     long CurOffset();
@@ -137,6 +141,17 @@ private:
     }
     bool readLittle(uint64_t& value, int width);
     bool writeLittle(uint64_t value, int width);
+    // The offset and length are no longer known (after a failure, say).
+    void forgetPosition() { m_position = m_length = -1; }
+    // Before a read or a write: repositions stdio at the known offset when
+    // the last transfer went the other way (stdio needs a seek between them).
+    bool turnTo(int direction);
+
+    enum : int {
+        eTransfer_None,
+        eTransfer_Read,
+        eTransfer_Write
+    };
 
     std::string m_name;
     FILE* m_file = nullptr;
@@ -144,4 +159,7 @@ private:
     std::string m_failReason;
     long m_failOffset = 0;
     std::unique_ptr<RWFileJournal> m_journal;
+    long m_position = -1;  // -1 when not known
+    long m_length = -1;    // including what stdio still buffers; -1 when not known
+    int m_lastTransfer = eTransfer_None;
 };

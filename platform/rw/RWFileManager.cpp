@@ -37,6 +37,33 @@ RWFileManager::RWFileManager(const char* name, const char* mode, bool update) : 
         load();
 }
 
+RWFileManager::~RWFileManager() { (void)writeChanges(); }
+
+bool RWFileManager::Flush() { return writeChanges() && RWFile::Flush(); }
+
+bool RWFileManager::commitUpdate() { return writeChanges() && RWFile::commitUpdate(); }
+
+bool RWFileManager::rollbackUpdate()
+{
+    m_changed = false;
+    return RWFile::rollbackUpdate();
+}
+
+bool RWFileManager::Erase()
+{
+    m_changed = false;
+    return RWFile::Erase();
+}
+
+bool RWFileManager::writeChanges()
+{
+    if (!m_changed) return true;
+    if (Error()) return false;
+    m_changed = false;
+    if (writeHeader() && writeFreeList()) return true;
+    return fail("cannot write the header and the free list");
+}
+
 RWFileManager::RWoffset RWFileManager::allocate(RWspace size)
 {
     if (Error() || size > static_cast<RWspace>(kMaxOffset) - 8) return kNil;
@@ -60,7 +87,8 @@ RWFileManager::RWoffset RWFileManager::allocate(RWspace size)
         m_endData += total;
     }
     if (m_start == kNil) m_start = block + 4;
-    if (!SeekTo(block) || !Write(static_cast<uint32_t>(total)) || !writeHeader() || !writeFreeList()) {
+    m_changed = true;
+    if (!SeekTo(block) || !Write(static_cast<uint32_t>(total))) {
         fail("cannot write the allocation");
         return kNil;
     }
@@ -75,7 +103,8 @@ bool RWFileManager::deallocate(RWoffset offset)
         return fail("freeing a free-list block");
     const FreeArea area {offset - 4, capacity + 4};
     if (overlapsFree(area.offset, area.size)) return fail("freeing a block that is already free");
-    return addFreeArea(area) && writeHeader() && writeFreeList();
+    m_changed = true;
+    return addFreeArea(area);
 }
 
 bool RWFileManager::blockCapacity(RWoffset offset, RWspace& capacity)

@@ -33,6 +33,21 @@ public:
     // opened inside an update (RWFile::beginUpdate) before anything is
     // written, so that even the making of a new file can be rolled back.
     explicit RWFileManager(const char* name, const char* mode = nullptr, bool update = false);
+    // Writes the header and the free list when they changed.
+    ~RWFileManager();
+    RWFileManager(const RWFileManager&) = delete;
+    RWFileManager& operator=(const RWFileManager&) = delete;
+
+    // The header and the free list of the blocks allocated and freed go into
+    // the file with the next of these (or when the manager goes), rather than
+    // with every allocation, which would move the file's offset and flush it
+    // each time.
+    [[nodiscard]] bool Flush();
+    [[nodiscard]] bool commitUpdate();
+    // Drop the header and free list not yet written, with the update or
+    // with the file's contents.
+    [[nodiscard]] bool rollbackUpdate();
+    [[nodiscard]] bool Erase();
 
     // A block that can hold `size` bytes; kNil when the file has failed or no
     // offset is left. First fit over the free areas in offset order, else
@@ -71,6 +86,8 @@ private:
     bool fail(const char* reason);
     bool writeHeader();
     bool writeFreeList();
+    // writeHeader and writeFreeList when something changed since.
+    bool writeChanges();
     bool addFreeArea(FreeArea area);
     bool overlapsFree(RWoffset offset, RWspace size) const;
 
@@ -80,6 +97,7 @@ private:
     uint16_t m_magic = 0;
     uint16_t m_filler = 0;
     RWoffset m_fileLength = 0;
+    bool m_changed = false;
     // The free-list blocks in ring order, the first one at offset 12.
     std::vector<RWoffset> m_freeBlocks;
     // Free areas in ascending offset order, never adjacent to each other.

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // Object numbers of one outermost save (or size count); 0 is nil.
@@ -621,9 +622,15 @@ RWCollectable* restrictedRecursiveRestore(RWFile& file, const RWKindFilter& ever
 
 bool recursiveSaveToFileBytes(const RWCollectable& object, std::string& bytes)
 {
-    char* buffer = nullptr;
-    size_t size = 0;
-    FILE* stream = open_memstream(&buffer, &size);
+    // The stream appends to the string as it goes (a memory stream would
+    // zero and copy its whole buffer each time it grows).
+    std::string saved;
+    cookie_io_functions_t appending {};
+    appending.write = [](void* cookie, const char* data, size_t size) -> ssize_t {
+        static_cast<std::string*>(cookie)->append(data, size);
+        return static_cast<ssize_t>(size);
+    };
+    FILE* stream = fopencookie(&saved, "wb", appending);
     if (stream == nullptr) return false;
     bool written = false;
     {
@@ -631,8 +638,7 @@ bool recursiveSaveToFileBytes(const RWCollectable& object, std::string& bytes)
         recursiveSaveOn(&object, file);
         written = !file.Error() && file.Flush();
     }
-    if (written) bytes.assign(buffer, size);
-    std::free(buffer);
+    if (written) bytes = std::move(saved);
     return written;
 }
 

@@ -34,7 +34,8 @@ constexpr const char* kUsage =
     "usage: kvprint [--output FILE] [--pages N | --text FILE] [--language pclxl|postscript|pcl5e] "
     "[--truetype-as type42|type1] [--spool PRINTER] [--model FILE] [--nup N [--nup-order 0..3] [--borders]] "
     "[--scale PERCENT] [--fit PAPER [--fit-mode center|scale]] [--margins scale|replace] [--back-cover first|TRAY] "
-    "[--reverse] [--booklet [--booklet-right-to-left] [--booklet-inner-first]] [--duplex long|short] [--watermark TEXT "
+    "[--reverse] [--booklet [--booklet-right-to-left] [--booklet-inner-first]] [--duplex long|short] [--manual-duplex] "
+    "[--watermark TEXT "
     "[--watermark-first] [--watermark-color R,G,B] [--watermark-shade N]]";
 constexpr const char* kHelp = "Prints through the KV Quillmark Q30/Q80 driver into a PCL XL file, or the KV\n"
                               "Quillmark Q80 PS driver into a PostScript file, or the KV Quillmark Q80 PCL 5C\n"
@@ -80,6 +81,8 @@ constexpr const char* kHelp = "Prints through the KV Quillmark Q30/Q80 driver in
                               "  --booklet-inner-first    the innermost sheet prints first\n"
                               "  --duplex BINDING  print on both sides, bound at the long or the short edge;\n"
                               "                    an odd page count gets a blank page before the back cover\n"
+                              "  --manual-duplex   both sides on a printer without a duplex unit: one side of\n"
+                              "                    every sheet first, the other after the stack is put back\n"
                               "  --watermark TEXT  draw TEXT in DejaVu Sans at 72 points across every page\n"
                               "  --watermark-first only across the first page\n"
                               "  --watermark-color R,G,B  its colour, each 0 to 255 (default 128,128,128)\n"
@@ -132,6 +135,9 @@ struct Options {
     kvprint::PrintJobContext::DocumentValues filterValues;
     kvprint::PrintJobContext::DocumentValues nupValues;
     std::optional<kvprint::WatermarkChoice> watermark;
+    // The printer reports no duplex unit and the job ends its first half
+    // with the manual-duplex marker.
+    bool manualDuplex = false;
 };
 
 struct UsageError {
@@ -287,6 +293,8 @@ Options parse(const std::vector<std::string>& args)
             // The printer's duplex values: 1 bound at the short edge, 2 at the long edge.
             const size_t binding = chosenWord(arg, value(), {"long", "short"});
             options.filterValues.emplace_back(eAttr_Duplex, static_cast<int16_t>(binding == 0 ? 2 : 1));
+        } else if (arg == "--manual-duplex") {
+            options.manualDuplex = true;
         } else if (arg == "--reverse") {
             options.filterValues.emplace_back(eAttr_ReversePageOrder, 1);
         } else if (arg == "--booklet") {
@@ -325,6 +333,13 @@ Options parse(const std::vector<std::string>& args)
             {{eAttr_Booklet, static_cast<int16_t>(bookletRightToLeft ? 2 : 1)},
                 {eAttr_BookletOption288, static_cast<int16_t>(bookletInnerFirst ? 1 : 0)},
                 {eAttr_BookletPaperSize, 1}});
+    // Manual duplex serves documents that ask for both sides (long edge
+    // unless --duplex says otherwise); the sheets go to the top bin (1),
+    // whose kind decides the order of the halves.
+    const bool duplexGiven = std::any_of(options.filterValues.begin(), options.filterValues.end(),
+        [](const auto& each) { return each.first == eAttr_Duplex; });
+    if (options.manualDuplex && !duplexGiven) options.filterValues.emplace_back(eAttr_Duplex, 2);
+    if (options.manualDuplex) options.filterValues.emplace_back(eAttr_OutputBin, 1);
     if (fitMode && !fits) throw UsageError {"--fit-mode needs --fit"};
     if (fits) options.filterValues.emplace_back(eAttr_FitToSizeMode, fitMode.value_or(1));
     if (watermarkDetails && !options.watermark) throw UsageError {"the --watermark- options need --watermark"};
@@ -391,7 +406,10 @@ std::optional<std::string> printJob(const std::u16string& printer, const std::st
     GJobContext* context = server.registerContext(key, &handle);
     if (context == nullptr)
         return "cannot load the driver of printer \"" + printableName(kv::platform::utf16ToUtf8(printer)) + "\"";
-    if (auto* own = dynamic_cast<kvprint::PrintJobContext*>(context)) own->setServerHandle(handle);
+    if (auto* own = dynamic_cast<kvprint::PrintJobContext*>(context)) {
+        own->setServerHandle(handle);
+        if (job.options.manualDuplex) own->printBackSidesByHand();
+    }
     const RWWString output(kv::platform::utf8ToUtf16(outputName));
     std::optional<kvprint::JobFailure> failure;
     if (job.options.textGiven) {

@@ -8,6 +8,7 @@
 #include "engine/device/GMedia.h"
 #include "engine/driver/MakeWatermarkPattern.h"
 #include "engine/driver/WatermarkDescription.h"
+#include "engine/foundation/GConfiguration.h"
 #include "engine/foundation/MIterator.h"
 #include "engine/graphics/GBrush.h"
 #include "engine/graphics/GGraphicBundle.h"
@@ -104,6 +105,19 @@ GAttributeComposite* PrintJobContext::newSettings()
         tree->insert(stored);
     }
     return tree;
+}
+
+void PrintJobContext::printBackSidesByHand()
+{
+    m_firstHalfMarker = true;
+    GConfiguration* printer = configuration();
+    if (printer == nullptr) return;
+    for (const auto& [key, value] : DocumentValues {{eAttr_DuplexUnit, 0}, {eAttr_PrintOnBackSide, 3}}) {
+        if (auto* known = dynamic_cast<GValueAttribute*>(printer->findByKey(key)))
+            known->setValue(value);
+        else
+            printer->insert(new GValueAttribute(value, key));
+    }
 }
 
 GServerKey* PrintJobContext::key() { return new kv::host::HostServerKey(printerName(), driverName(), portName()); }

@@ -60,9 +60,16 @@ public:
 
     // The handle the driver server registered the context under.
     void setServerHandle(uint32_t handle) { m_handle = handle; }
+    // The printer reports no duplex unit and back-side mode 3 (the back
+    // sides follow its output bin), and each document ends its first half
+    // with the manual-duplex marker after its last page, as the driver's
+    // user interface does.
+    void printBackSidesByHand();
+    bool sendsFirstHalfMarker() const { return m_firstHalfMarker; }
 
 private:
     uint32_t m_handle = 0;
+    bool m_firstHalfMarker = false;
     DocumentValues m_documentValues;
     DocumentGroups m_documentGroups;
     std::optional<WatermarkChoice> m_watermark;

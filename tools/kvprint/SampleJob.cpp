@@ -2,10 +2,12 @@
 
 #include "engine/commands/GCommand.h"
 #include "engine/commands/GDocumentEnd.h"
+#include "engine/commands/GManualDuplexFirstHalf.h"
 #include "engine/commands/GPageEnd.h"
 #include "engine/device/GMedia.h"
 #include "engine/driver/GJobContext.h"
 #include "engine/foundation/MHandle.h"
+#include "tools/kvprint/PrintJobContext.h"
 #include "tools/kvprint/SampleDocument.h"
 #include "tools/kvprint/TextDocument.h"
 #include "tools/kvprint/TextPager.h"
@@ -44,6 +46,9 @@ std::optional<JobFailure> printPages(GJobContext& context, const RWWString& outp
         if (!failure) (void)check(context.sendPendingPageStart(), "a page start");
         if (!failure) (void)check(context.processCommand(context.newPageEnd()), "a page end");
     }
+    const auto* own = dynamic_cast<const PrintJobContext*>(&context);
+    if (!failure && own != nullptr && own->sendsFirstHalfMarker())
+        (void)check(context.processCommand(new GManualDuplexFirstHalf(0)), "the first-half marker");
     (void)check(context.processCommand(context.newDocumentEnd()), "the document end");
     return failure;
 }

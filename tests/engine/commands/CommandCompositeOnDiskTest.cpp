@@ -230,6 +230,44 @@ TEST_F(CommandCompositeOnDiskTest, AStoredListReadsItsRecordsAndNeverDeletesThei
     EXPECT_FALSE(fs::exists(made));
 }
 
+// A deep copy used to share the original's file: two lists wrote into one
+// file, and the first to go deleted the other's records.
+TEST_F(CommandCompositeOnDiskTest, ADeepCopyKeepsItsRecordsInAFileOfItsOwn)
+{
+    auto list = page("deep.rpg", true);
+    list->setState(spoolState("deep.rft", "1"));
+    list->assignState(held(new GState(3)));
+    const std::vector<RWClassID> classes = recordClasses(*list);
+    const uint32_t entries = list->entries();
+    MHandle<GCommandCompositeOnDisk> copy(dynamic_cast<GCommandCompositeOnDisk*>(list->deepCopy()));
+    ASSERT_TRUE(copy);
+    const std::string copyName = copy->list().name().data();
+    EXPECT_NE(copyName, file("deep.rpg").str());
+    EXPECT_EQ(fs::path(copyName).parent_path(), m_root.path());
+    EXPECT_EQ(kv::test::fileMode(copyName), 0600u);
+    EXPECT_EQ(copy->list().temporary(), 1);
+    EXPECT_EQ(recordClasses(*copy), classes);
+    ASSERT_TRUE(copy->storedState());
+    ASSERT_NE(copy->state(), nullptr);
+    EXPECT_NE(copy->state(), list->state());
+    EXPECT_TRUE(copy->state()->isEquivalent(list->state()));
+
+    copy->storeHandle(held(new GPageEnd(0)));
+    EXPECT_EQ(copy->entries(), entries + 1);
+    EXPECT_EQ(list->entries(), entries);
+    list->close();
+    list.reset();
+    EXPECT_FALSE(fs::exists(file("deep.rpg").str()));
+    EXPECT_EQ(copy->entries(), entries + 1);
+    copy->close();
+    copy.release();
+    EXPECT_FALSE(fs::exists(copyName));
+
+    // Nowhere to make the copy's file: no copy, and the original keeps its records.
+    auto stray = std::make_unique<GCommandCompositeOnDisk>(file("gone/deep.rpg"), 1, 0);
+    EXPECT_EQ(stray->deepCopy(), nullptr);
+}
+
 TEST_F(CommandCompositeOnDiskTest, EquivalenceComparesTheStateAndTheFileNotTheRecords)
 {
     auto list = page("eq.rpg");

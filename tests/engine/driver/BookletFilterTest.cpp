@@ -127,6 +127,34 @@ TEST_F(BookletFilterTest, TheDocumentStartCarriesTheBookletPaperAndLeavesTheOrig
     EXPECT_EQ(original->findByKey(eAttr_NupSettings), nullptr);
 }
 
+// A booklet sheet is folded across its long side and turns about its short
+// edge. The inner n-up turns an upright sheet's layout and so binds it at
+// the short edge; a sheet already lying across (the booklet paper turned to
+// the document) kept the long edge, and its backs printed upside down.
+TEST_F(BookletFilterTest, TheSheetIsBoundAtItsShortEdgeHoweverItLies)
+{
+    const struct {
+        const char* name;
+        int16_t orientation;
+        bool bookletPaper;
+    } cases[] = {
+        {"upright letter", 0, false},
+        {"letter across", 90, false},
+        {"booklet paper across an upright document", 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpoolChain chain(new GBookletFilter(0), 1);
+        print(chain, 4, {{eAttr_Booklet, 1}, {eAttr_Orientation, c.orientation}}, c.bookletPaper);
+        chain.send(new GDocumentEnd(0));
+        const GCommand& start = *chain.recorder->seen.front();
+        ASSERT_EQ(start.isA(), ClassID::GDocumentStart);
+        EXPECT_EQ(AttributeNumber(start.state()->findByKey(eAttr_Duplex)), 1);
+        EXPECT_EQ(chain.marks(), (std::vector<int32_t> {4, 1, 2, 3}));
+        chain.context.dropSpoolFolder();
+    }
+}
+
 TEST_F(BookletFilterTest, ADocumentThatDoesNotAskPassesUnchanged)
 {
     SpoolChain chain(new GBookletFilter(0), 1);

@@ -16,6 +16,8 @@
 #include "engine/device/GMediaPool.h"
 #include "engine/device/GPeripheralComposite.h"
 #include "engine/device/GPrinter.h"
+#include "engine/commands/GJobAbort.h"
+#include "engine/driver/GBookletFilter.h"
 #include "engine/driver/GNupFilter.h"
 #include "engine/fonts/GFontContextHooks.h"
 #include "engine/fonts/GFontDatabase.h"
@@ -32,6 +34,7 @@
 #include "engine/graphics/GTransformAttribute.h"
 #include "engine/pdl/GPdlGenerator.h"
 #include "tests/engine/driver/JobContextTestSupport.h"
+#include "tests/support/TempStateRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -760,6 +763,43 @@ TEST_F(JobContextTest, TheNupFilterStandsAsideWhenThePostScriptLayoutIsOn)
         EXPECT_EQ(filter.isEnabled(), c.postScriptLayout == 0);
         EXPECT_EQ(filter.pagesPerSheet(), c.postScriptLayout == 0 ? 4 : 1);
         EXPECT_EQ(filter.capabilities(), c.postScriptLayout == 0 ? 42 : 0);
+    }
+}
+
+// Such a job gets its booklet from the printer too: the booklet filter
+// stands aside even when the document start asks for a booklet, and the
+// document start passes as it came instead of being spooled.
+TEST_F(JobContextTest, TheBookletFilterStandsAsideWhenThePostScriptLayoutIsOn)
+{
+    const kv::test::TempStateRoot root;
+    const struct {
+        RWClassID language;
+        uint32_t flags;
+        int32_t postScriptLayout;
+    } cases[] = {
+        {ClassID::GPostScript, 0x20000, 1},
+        {ClassID::GPostScript, 0, 0},
+        {ClassID::GOcelune, 0x20000, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.language << " flags " << c.flags);
+        useModel(c.language);
+        m_context.setApplicationFlags(c.flags);
+        settings()->insert(new GValueAttribute(1, eAttr_Booklet));
+        m_context.readJobSettings();
+        EXPECT_EQ(m_context.postScriptOption(), c.postScriptLayout);
+
+        const MHandle<GCommand> start(new GDocumentStart(u"Doc", u"out", &m_context, 0));
+        start->state()->insert(new GValueAttribute(1, eAttr_Booklet));
+        GBookletFilter filter(0);
+        filter.reset();
+        const MHandle<GCommand> passed(filter.process(start.get()));
+        EXPECT_EQ(filter.isEnabled(), c.postScriptLayout == 0);
+        EXPECT_EQ(passed->isA(), c.postScriptLayout == 0 ? ClassID::GNoCommand : ClassID::GDocumentStart);
+        EXPECT_EQ(filter.capabilities(), c.postScriptLayout == 0 ? 62 : 0);
+        const MHandle<GCommand> abort(new GJobAbort(0));
+        (void)MHandle<GCommand>(filter.process(abort.get()));
+        m_context.dropSpoolFolder();
     }
 }
 

@@ -7,12 +7,14 @@
 #include "engine/device/GPrinter.h"
 #include "engine/device/GTray.h"
 #include "engine/driver/GManualDuplexFilter.h"
+#include "engine/driver/GReverseFilter.h"
 #include "engine/foundation/GConfiguration.h"
 #include "tests/engine/driver/SpoolFilterTestSupport.h"
 #include "tests/support/TempStateRoot.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -69,9 +71,11 @@ protected:
     }
 
     // Pages fed from tray 1 in portrait, each page start keyed by its number.
-    void print(SpoolChain& chain, int pages, int16_t duplex = 2, bool marker = true)
+    void print(SpoolChain& chain, int pages, int16_t duplex = 2, bool marker = true,
+        std::vector<std::pair<int32_t, int16_t>> more = {})
     {
-        chain.start({{eAttr_Duplex, duplex}, {eAttr_OutputBin, 1}});
+        more.insert(more.end(), {{eAttr_Duplex, duplex}, {eAttr_OutputBin, 1}});
+        chain.start(more);
         for (int32_t mark = 1; mark <= pages; ++mark) {
             auto* state = new GState(eAttr_PageState);
             state->insert(new GValueAttribute(1, eAttr_PaperSource));
@@ -217,6 +221,29 @@ TEST_F(ManualDuplexFilterTest, ADocumentWithoutAMarkerGoesOnWhole)
     EXPECT_EQ(chain.marks(), (std::vector<int32_t> {1, 2, 3}));
     EXPECT_EQ(chain.brackets().front(), ClassID::GDocumentStart);
     EXPECT_EQ(chain.brackets().back(), ClassID::GDocumentEnd);
+}
+
+// Behind a reverse filter the document arrives whole at the marker, last
+// sheet first (5 with a blank back, 3 and 4, 1 and 2): the sheets still carry
+// pages 1 and 2, 3 and 4, 5 and the blank, and each half comes out in the
+// reverse of its order without the reverse filter (blank, 4, 2 and 5, 3, 1).
+TEST_F(ManualDuplexFilterTest, BehindAReverseFilterEachSheetKeepsItsPages)
+{
+    SpoolChain chain({new GReverseFilter(0), new GManualDuplexFilter(4, 0)}, 1);
+    install(chain, {});
+    print(chain, 5, 2, true, {{eAttr_ReversePageOrder, 1}});
+    EXPECT_EQ(chain.marks(), (std::vector<int32_t> {2, 4}));
+    EXPECT_EQ(chain.recorder->classes().back(), ClassID::GManualDuplexFirstHalf);
+    chain.send(new GDocumentEnd(0));
+    EXPECT_EQ(chain.marks(), (std::vector<int32_t> {2, 4, 1, 3, 5}));
+    using Feed = std::pair<std::optional<int16_t>, std::optional<int16_t>>;
+    EXPECT_EQ(feeds(chain), (std::vector<Feed> {{1, 0}, {1, 0}, {1, 0}, {4, 180}, {4, 180}, {4, 180}}));
+    const std::vector<RWClassID> brackets = chain.brackets();
+    EXPECT_EQ(std::count(brackets.begin(), brackets.end(), ClassID::GDocumentStart), 1);
+    EXPECT_EQ(brackets.back(), ClassID::GDocumentEnd);
+    EXPECT_EQ(AttributeNumber(chain.recorder->seen.front()->state()->findByKey(eAttr_Duplex)), 0);
+    chain.context.dropSpoolFolder();
+    EXPECT_TRUE(kv::test::temporaryDirectoryEmpty());
 }
 
 TEST_F(ManualDuplexFilterTest, StoredFormKeepsTheSecondPassSource)

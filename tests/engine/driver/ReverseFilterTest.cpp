@@ -1,3 +1,4 @@
+#include "engine/attributes/AttributeNumber.h"
 #include "engine/commands/GCommandComposite.h"
 #include "engine/commands/GCommandCompositeOnDisk.h"
 #include "engine/commands/GErrorCommand.h"
@@ -16,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -55,6 +57,39 @@ TEST_F(ReverseFilterTest, SendsThePagesLastFirstAtTheDocumentEnd)
     EXPECT_EQ(chain.filter->capabilities(), 0);
     chain.context.dropSpoolFolder();
     EXPECT_TRUE(kv::test::temporaryDirectoryEmpty());
+}
+
+// Reversing a two-sided document page by page would put page 3 in front of
+// page 2 on one sheet; it goes sheet by sheet, the odd last page with a blank
+// back that takes its page state.
+TEST_F(ReverseFilterTest, ATwoSidedDocumentIsReversedSheetBySheet)
+{
+    const struct {
+        int pages;
+        std::vector<int32_t> marks;
+        size_t pageStarts;
+    } cases[] = {
+        {3, {3, 1, 2}, 4},
+        {4, {3, 4, 1, 2}, 4},
+        {1, {1}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pages);
+        SpoolChain chain(new GReverseFilter(0), 1);
+        chain.start({{eAttr_ReversePageOrder, 1}, {eAttr_Duplex, 1}});
+        for (int32_t mark = 1; mark <= c.pages; ++mark) {
+            auto* state = new GState(eAttr_PageState);
+            state->insert(new GValueAttribute(90, eAttr_Orientation));
+            chain.page(mark, state);
+        }
+        chain.send(new GDocumentEnd(0));
+        EXPECT_EQ(chain.marks(), c.marks);
+        std::vector<std::optional<int16_t>> orientations;
+        for (const auto& command : chain.recorder->seen)
+            if (command->isA() == ClassID::GPageStart)
+                orientations.push_back(AttributeNumber(command->state()->findByKey(eAttr_Orientation)));
+        EXPECT_EQ(orientations, std::vector<std::optional<int16_t>>(c.pageStarts, 90));
+    }
 }
 
 TEST_F(ReverseFilterTest, ADocumentThatDoesNotAskPassesUnchanged)

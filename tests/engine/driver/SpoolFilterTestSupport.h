@@ -17,6 +17,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,10 +29,14 @@ namespace kv::test {
 // document starts name; the chain's answer to each command is kept.
 class SpoolChain {
 public:
-    SpoolChain(GPeripheral* filter, uint32_t handle) : m_chain(new GPeripheralComposite), filter(filter)
+    SpoolChain(GPeripheral* filter, uint32_t handle) : SpoolChain({filter}, handle) { }
+    // The filters in this order; `filter` is the last of them.
+    SpoolChain(std::initializer_list<GPeripheral*> filters, uint32_t handle)
+        : m_chain(new GPeripheralComposite), filter(*std::prev(filters.end()))
     {
         context.handle = handle;
-        m_chain->insert(filter);
+        for (GPeripheral* each : filters)
+            m_chain->insert(each);
         recorder = new RecordingDevice;
         m_chain->insert(recorder);
     }

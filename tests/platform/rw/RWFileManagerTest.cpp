@@ -59,6 +59,26 @@ TEST_F(RWFileManagerTest, BlocksCarryTheirRoundedSizeBeforeTheHandedOutOffset)
     EXPECT_EQ(wordAt(bytes, 332), 4u);
 }
 
+// The header and the free list go out with a flush, an update's commit or
+// the manager's end, not with each block; an erased file gets none of them.
+TEST_F(RWFileManagerTest, TheHeaderFollowsTheBlocksAtFlushAndNotIntoAnErasedFile)
+{
+    RWFileManager manager(m_name.c_str());
+    const auto a = manager.allocate(40);
+    (void)manager.allocate(40);
+    ASSERT_TRUE(manager.deallocate(a));
+    ASSERT_TRUE(manager.Flush());
+    const std::string bytes = fileBytes(m_name);
+    EXPECT_EQ(wordAt(bytes, 4), static_cast<uint32_t>(manager.endData()));
+    EXPECT_EQ(wordAt(bytes, 12 + 4), static_cast<uint32_t>(a - 4));
+    EXPECT_EQ(wordAt(bytes, 12 + 4 + 4 * 64), 1u);
+
+    (void)manager.allocate(8);
+    ASSERT_TRUE(manager.Erase());
+    ASSERT_TRUE(manager.Flush());
+    EXPECT_EQ(fileBytes(m_name), "");
+}
+
 TEST_F(RWFileManagerTest, FreedBlocksAreReusedFirstFitSplitOnlyWhenMoreThanSevenBytesRemain)
 {
     RWFileManager manager(m_name.c_str());

@@ -79,6 +79,31 @@ TEST_F(RWFileTest, SeeksEraseAndCountChecks)
     EXPECT_EQ(fileBytes(m_name), "");
 }
 
+// A seek to where the file already is does not reach stdio, which still
+// needs one between reading and writing: without it a write after a read
+// lands after the bytes stdio read ahead.
+TEST_F(RWFileTest, ReadingAndWritingTakeTurnsAcrossSeeksThatDoNotMove)
+{
+    RWFile file(m_name.c_str());
+    ASSERT_TRUE(file.Write("abcdefgh", 8));
+    ASSERT_TRUE(file.SeekTo(0));
+    char read[5] = {};
+    ASSERT_TRUE(file.Read(read, 4));
+    EXPECT_STREQ(read, "abcd");
+    ASSERT_TRUE(file.SeekTo(4));
+    ASSERT_TRUE(file.Write("XY", 2));
+    ASSERT_TRUE(file.SeekTo(6));
+    EXPECT_EQ(file.bytesLeft(), 2u);
+    ASSERT_TRUE(file.Read(read, 2));
+    EXPECT_EQ(std::string(read, 2), "gh");
+    ASSERT_TRUE(file.Write("ij", 2));
+    EXPECT_EQ(file.CurOffset(), 10);
+    ASSERT_TRUE(file.SeekTo(0));
+    EXPECT_EQ(file.bytesLeft(), 10u);
+    ASSERT_TRUE(file.Flush());
+    EXPECT_EQ(fileBytes(m_name), "abcdXYghij");
+}
+
 TEST_F(RWFileTest, MissingFileOpenedForReadingIsInvalid)
 {
     RWFile file(m_name.c_str(), "rb");

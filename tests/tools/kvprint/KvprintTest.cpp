@@ -443,7 +443,7 @@ TEST_F(KvprintTest, ErrorsGiveOneLineAndLeaveNoFile)
             "[--language pclxl|postscript|pcl5e] [--truetype-as type42|type1] [--spool PRINTER] [--model FILE] "
             "[--nup N [--nup-order 0..3] [--borders]] [--scale PERCENT] [--fit PAPER [--fit-mode center|scale]] "
             "[--margins scale|replace] [--back-cover first|TRAY] [--reverse] [--booklet [--booklet-right-to-left] "
-            "[--booklet-inner-first]] [--duplex long|short] [--watermark TEXT "
+            "[--booklet-inner-first]] [--duplex long|short] [--manual-duplex] [--watermark TEXT "
             "[--watermark-first] [--watermark-color R,G,B] [--watermark-shade N]]"},
         {{"--text", dir + "/none.txt", "--output", dir + "/job.pxl"}, 1,
             "kvprint: cannot read the text file " + dir + "/none.txt: no such file"},

@@ -1,6 +1,7 @@
 #include "platform/host/HostConfig.h"
 #include "tools/kvprint/KvprintCommand.h"
 #include "tools/pxldump/PxlDecoder.h"
+#include "tests/engine/pdl/GhostscriptRender.h"
 #include "tests/platform/spooler/SpoolerTestSupport.h"
 #include "tests/support/FileBytes.h"
 
@@ -124,12 +125,91 @@ TEST_F(SpoolingJobTest, ABookletPrintsTwoPagesToASideOnBothSides)
         ASSERT_EQ(runHere(args, &err), 0) << err;
         const std::vector<int> sides = pageMarks(job("booklet.pxl"));
         EXPECT_EQ(sides.size(), 4u);
-        EXPECT_NE(kv::test::fileBytes(job("booklet.pxl")).find("@PJL SET DUPLEX=ON"), std::string::npos);
+        // The sheets fold across their long side and turn about the short edge.
+        EXPECT_NE(kv::test::fileBytes(job("booklet.pxl")).find("@PJL SET DUPLEX=ON\r\n@PJL SET BINDING=SHORTEDGE"),
+            std::string::npos);
         EXPECT_TRUE(temporaryEmpty());
     }
     std::string err;
     EXPECT_EQ(runHere({"--booklet-inner-first"}, &err), 2);
     EXPECT_EQ(err, "kvprint: the --booklet- options need --booklet\n");
+}
+
+// A PostScript printer that does not impose booklets itself gets them from
+// the booklet filter like any other: five pages padded to eight, two to a
+// landscape side, 8 1 | 2 7 | 6 3 | 4 5, that Ghostscript renders.
+TEST_F(SpoolingJobTest, APostScriptBookletRendersTwoPagesToASide)
+{
+    std::string err;
+    ASSERT_EQ(runHere({"--language", "postscript", "--pages", "5", "--booklet", "--output", job("booklet.ps").string()},
+                  &err),
+        0)
+        << err;
+    const std::string text = kv::test::fileBytes(job("booklet.ps"));
+    const std::vector<uint8_t> bytes(text.begin(), text.end());
+    EXPECT_TRUE(kv::test::RendersCleanly(bytes));
+    EXPECT_NE(text.find("/Duplex true"), std::string::npos);
+    const std::vector<kv::test::PageRaster> sides = kv::test::renderedPages(bytes, 10);
+    ASSERT_EQ(sides.size(), 4u);
+    // Whether the left and the right half of each side hold ink: the blank
+    // pages 8 and 6 leave the left halves of sides 1 and 3 empty (page 2's
+    // widest line reaches into the blank right half of side 2).
+    std::vector<bool> left, right;
+    for (const kv::test::PageRaster& side : sides) {
+        EXPECT_GT(side.width, side.height);
+        bool inkLeft = false, inkRight = false;
+        for (int y = 0; y < side.height; ++y)
+            for (int x = 0; x < side.width; ++x)
+                if (side.gray(x, y) < 128) (x < side.width / 2 ? inkLeft : inkRight) = true;
+        left.push_back(inkLeft);
+        right.push_back(inkRight);
+    }
+    EXPECT_EQ(left, (std::vector<bool> {false, true, false, true}));
+    EXPECT_TRUE(right[0] && right[2] && right[3]);
+    EXPECT_TRUE(temporaryEmpty());
+}
+
+// Three pages on a printer without a duplex unit whose top bin stacks face
+// down: the even side first, descending from the blank fourth page, then the
+// manual-duplex comment, then the odd side ascending, turned for the stack
+// that is put back. The printer is told to print one side.
+TEST_F(SpoolingJobTest, AManualDuplexJobPrintsOneSideThenTheOther)
+{
+    ASSERT_EQ(runHere({"--pages", "3", "--output", job("straight.pxl").string()}), 0);
+    std::string err;
+    ASSERT_EQ(runHere({"--pages", "3", "--manual-duplex", "--output", job("duplex.pxl").string()}, &err), 0) << err;
+    const std::vector<int> straight = pageMarks(job("straight.pxl"));
+    ASSERT_EQ(straight.size(), 3u);
+    ASSERT_NE(straight[0], straight[2]);
+    EXPECT_EQ(pageMarks(job("duplex.pxl")), (std::vector<int> {0, straight[1], straight[0], straight[2]}));
+
+    const std::string bytes = kv::test::fileBytes(job("duplex.pxl"));
+    std::string listing;
+    pxldump::DecodeError error;
+    ASSERT_TRUE(pxldump::decode(
+        reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), pxldump::DecodeOptions {}, listing, error));
+    // Each page by its orientation, and the comment between the halves.
+    std::string sides;
+    std::istringstream in(listing);
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("Comment")) sides += "C ";
+        const size_t orientation = line.find("Orientation=ubyte(");
+        if (line.starts_with("BeginPage") && orientation != std::string::npos)
+            sides += line.substr(orientation + 18, 1) + " ";
+    }
+    EXPECT_EQ(sides, "0 0 C 2 2 ");
+    EXPECT_NE(bytes.find("@PJL SET DUPLEX=OFF"), std::string::npos);
+    EXPECT_TRUE(temporaryEmpty());
+
+    // A booklet's sheet sides take the same way: sides 4 and 2, then 1 and 3.
+    ASSERT_EQ(runHere({"--pages", "5", "--booklet", "--output", job("booklet.pxl").string()}), 0);
+    ASSERT_EQ(
+        runHere({"--pages", "5", "--booklet", "--manual-duplex", "--output", job("by-hand.pxl").string()}, &err), 0)
+        << err;
+    const std::vector<int> booklet = pageMarks(job("booklet.pxl"));
+    ASSERT_EQ(booklet.size(), 4u);
+    EXPECT_EQ(pageMarks(job("by-hand.pxl")), (std::vector<int> {booklet[3], booklet[1], booklet[0], booklet[2]}));
+    EXPECT_TRUE(temporaryEmpty());
 }
 
 // A job that fails while it spools (its output cannot take the bytes) leaves
