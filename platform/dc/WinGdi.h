@@ -167,3 +167,13 @@ BOOL SetRect(LPRECT lprc, int xLeft, int yTop, int xRight, int yBottom);
 BOOL OffsetRect(LPRECT lprc, int dx, int dy);
 BOOL InflateRect(LPRECT lprc, int dx, int dy);
 BOOL PtInRect(const RECT* lprc, POINT pt);
+
+// A document as an application starts it (StartDocW): its name and, when
+// given, the output it is printed to.
+struct DOCINFOW {
+    int cbSize;
+    LPCWSTR lpszDocName;
+    LPCWSTR lpszOutput;
+    LPCWSTR lpszDatatype;
+    DWORD fwType;
+};
