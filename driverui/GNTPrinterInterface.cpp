@@ -3,6 +3,7 @@
 #include "driverui/DevModeLayout.h"
 #include "driverui/GNTDevMode.h"
 #include "driverui/GPlugInPropertySheets.h"
+#include "driverui/PrivateEscapes.h"
 #include "driverui/PropSheetRequest.h"
 #include "driverui/SpoolerQueries.h"
 #include "driverui/winnt40/nt40qddi.h"
@@ -10,6 +11,7 @@
 #include "engine/attributes/GAttributeComposite.h"
 #include "engine/attributes/GStringAttribute.h"
 #include "engine/attributes/GValueAttribute.h"
+#include "engine/fonts/GDeviceFontListComposite.h"
 #include "engine/fonts/MassStorageFonts.h"
 #include "engine/foundation/GConfiguration.h"
 #include "engine/foundation/GPlatformInfo.h"
@@ -23,6 +25,8 @@
 #include "platform/spooler/Winspool.h"
 #include "platform/text/TextConversion.h"
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -47,6 +51,9 @@ constexpr DWORD kModeWithExtension = 0x100A;
 // The sheet headers' icons: none for documents, the printer's for devices.
 constexpr ULONG_PTR kDocumentSheetIcon = 0;
 constexpr ULONG_PTR kDeviceSheetIcon = 64082;
+// The DEVMODE copy for the rendering driver reaches at least to the end of
+// the time zone and format words of the private header.
+constexpr size_t kDocumentCopyMinimum = 264;
 // A font list file is no larger than this.
 constexpr size_t kInterfaceMaxListFile = size_t(16) << 20;
 
@@ -326,10 +333,155 @@ BOOL GNTPrinterInterface::upgradePrinter(DWORD, BYTE*) { return FALSE; }
 
 BOOL GNTPrinterInterface::printerEvent(const char16_t*, int, DWORD, LPARAM) { return FALSE; }
 
-int GNTPrinterInterface::documentEvent(HANDLE, HDC, int, ULONG, void*, ULONG, void*)
+int GNTPrinterInterface::documentEvent(
+    HANDLE, HDC dc, int event, ULONG inSize, void* input, ULONG outSize, void* output)
 {
-    return DOCUMENTEVENT_UNSUPPORTED;
+    switch (event & 0xFFFF) {
+    case DOCUMENTEVENT_CREATEDCPRE: {
+        if (input != nullptr && inSize < sizeof(DOCEVENT_CREATEDCPRE)) return DOCUMENTEVENT_FAILURE;
+        const auto* created = static_cast<const DOCEVENT_CREATEDCPRE*>(input);
+        return copyDevModeEvent(created ? created->pdm : nullptr, outSize, output);
+    }
+    case DOCUMENTEVENT_RESETDCPRE: {
+        if (input != nullptr && inSize < sizeof(DEVMODEW*)) return DOCUMENTEVENT_FAILURE;
+        return copyDevModeEvent(input ? *static_cast<DEVMODEW* const*>(input) : nullptr, outSize, output);
+    }
+    case DOCUMENTEVENT_CREATEDCPOST:
+    case DOCUMENTEVENT_RESETDCPOST:
+        return takeDevModeCopy(inSize, input);
+    case DOCUMENTEVENT_STARTDOC:
+        return startDocEvent(inSize, input);
+    case DOCUMENTEVENT_STARTPAGE:
+        ++m_pageCount;
+        return DOCUMENTEVENT_SUCCESS;
+    case DOCUMENTEVENT_ENDPAGE: {
+        const int drawn = drawPageText(dc);
+        m_jobKeys.endPage(*this, settings());
+        return drawn >= 1 ? DOCUMENTEVENT_SUCCESS : DOCUMENTEVENT_FAILURE;
+    }
+    case DOCUMENTEVENT_ENDDOCPRE:
+        (void)sendEndDocEscape(dc, 1);
+        return 0;
+    case DOCUMENTEVENT_ABORTDOC:
+        m_jobKeys.abortDoc(*this, settings());
+        return 0;
+    case DOCUMENTEVENT_ENDDOCPOST:
+        m_jobKeys.endDoc(*this, settings());
+        return 0;
+    case DOCUMENTEVENT_STARTDOCPOST:
+        (void)beginPageText();
+        m_pageCount = 0;
+        return 0;
+    default:
+        return 0;
+    }
 }
+
+int GNTPrinterInterface::copyDevModeEvent(const DEVMODEW* devmode, ULONG outSize, void* output)
+{
+    if (output == nullptr || outSize < sizeof(DEVMODEW*)) return DOCUMENTEVENT_FAILURE;
+    auto** copy = static_cast<DEVMODEW**>(output);
+    *copy = nullptr;
+    if (devmode == nullptr) return DOCUMENTEVENT_SUCCESS;
+    *copy = copyDevModeForDriver(devmode, applicationFlags(), localZoneMinutes(std::time(nullptr)));
+    return *copy ? DOCUMENTEVENT_SUCCESS : DOCUMENTEVENT_FAILURE;
+}
+
+int GNTPrinterInterface::takeDevModeCopy(ULONG inSize, void* input)
+{
+    if (input != nullptr && inSize < sizeof(DEVMODEW*)) return DOCUMENTEVENT_FAILURE;
+    auto** copy = static_cast<DEVMODEW**>(input);
+    const int loaded = loadSettings(copy ? *copy : nullptr);
+    GAttributeComposite* current = loaded != 0 ? currentSettings() : nullptr;
+    if (current) setSettings(current);
+    if (copy) {
+        freeDevModeCopy(*copy);
+        *copy = nullptr;
+    }
+    return current ? DOCUMENTEVENT_SUCCESS : DOCUMENTEVENT_FAILURE;
+}
+
+int GNTPrinterInterface::startDocEvent(ULONG inSize, void* input)
+{
+    if (isServerConnection() != 1) (void)probeWriteAccess();
+    delete fontSources();
+    if (writeHandle() != nullptr) {
+        setWriteMode(0);
+        (void)closePrinter();
+    }
+    const DOCINFOW* document = nullptr;
+    if (input != nullptr && inSize >= sizeof(DOCINFOW*)) document = *static_cast<DOCINFOW* const*>(input);
+    m_jobKeys.startDoc(*this, settings(), document);
+    return DOCUMENTEVENT_SUCCESS;
+}
+
+DEVMODEW* GNTPrinterInterface::copyDevModeForDriver(const DEVMODEW* devmode, uint32_t flags, int16_t zone)
+{
+    if (devmode == nullptr) return nullptr;
+    const auto* image = reinterpret_cast<const uint8_t*>(devmode);
+    const size_t given = size_t {DevModeLayout::getU16(image, DevModeLayout::kSize)} +
+        DevModeLayout::getU16(image, DevModeLayout::kDriverExtraAt);
+    const size_t size = std::max(given, kDocumentCopyMinimum);
+    auto* bytes = static_cast<uint8_t*>(::operator new(size, std::nothrow));
+    if (bytes == nullptr) return nullptr;
+    std::memcpy(bytes, image, given);
+    std::memset(bytes + given, 0, size - given);
+    DevModeLayout::putU32(bytes, DevModeLayout::kAppFlags, flags);
+    DevModeLayout::putI16(bytes, DevModeLayout::kTimeZone, zone);
+    return reinterpret_cast<DEVMODEW*>(bytes);
+}
+
+void GNTPrinterInterface::freeDevModeCopy(DEVMODEW* copy) { ::operator delete(copy); }
+
+int16_t GNTPrinterInterface::localZoneMinutes(std::time_t when)
+{
+    std::tm local {};
+    if (localtime_r(&when, &local) == nullptr) return 0;
+    return static_cast<int16_t>(local.tm_gmtoff / 60);
+}
+
+int GNTPrinterInterface::sendEndDocEscape(HDC dc, int flag)
+{
+    if (GAttributeComposite* current = currentSettings()) setSettings(current);
+    const GAttributeComposite* working = settings();
+    const auto* duplex = working ? dynamic_cast<const GValueAttribute*>(working->findByKey(eAttr_Duplex)) : nullptr;
+    const auto* backSide =
+        working ? dynamic_cast<const GValueAttribute*>(working->findByKey(eAttr_PrintOnBackSide)) : nullptr;
+    if (duplex && duplex->value() != 0 && backSide && backSide->value() != 0) {
+        const auto record = PrivateEscapes::record(PrivateEscapes::kManualDuplexTag, static_cast<uint32_t>(flag), 0);
+        (void)ExtEscape(dc, PrivateEscapes::kManualDuplex, static_cast<int>(record.size()),
+            reinterpret_cast<const char*>(record.data()), 0, nullptr);
+        if (flag == 1) (void)endOfDocumentDialog();
+    }
+    return 1;
+}
+
+int GNTPrinterInterface::endOfDocumentDialog()
+{
+    PROPSHEET_REQUEST* request = makeSheetRequest();
+    if (request != nullptr) {
+        auto sheets = std::make_unique<GPlugInPropertySheets>();
+        request->hostSheet = reinterpret_cast<HANDLE>(interfaceLibraryModule());
+        request->hostCallback = &GNTPrinterInterface::hostStub;
+        request->sheetKind = UI_SHEET_DOCUMENT;
+        request->flags = 0;
+        (void)sheets->showPages(request, UI_SINGLE_PAGE_INDEX);
+        (void)sheets->destroyPages(request);
+        sheets.reset();
+        freeSheetRequest(request);
+    }
+    if (writeHandle() != nullptr) {
+        setWriteMode(0);
+        (void)closePrinter();
+    }
+    return 1;
+}
+
+LONG_PTR GNTPrinterInterface::hostStub(HANDLE, UINT, LPARAM first, LPARAM) { return first; }
+
+int GNTPrinterInterface::beginPageText() { return 1; }
+
+int GNTPrinterInterface::drawPageText(HDC) { return 1; }
 
 PROPSHEET_REQUEST* GNTPrinterInterface::makeSheetRequest()
 {

@@ -1,9 +1,11 @@
 #pragma once
+#include "driverui/GJobKeys.h"
 #include "driverui/GNTUIDriver.h"
 #include "platform/dc/WinGdi.h"
 #include "platform/ui/ComPropSheet.h"
 
 #include <cstdint>
+#include <ctime>
 #include <memory>
 
 class GPlugInPropertySheets;
@@ -21,8 +23,12 @@ struct PROPSHEET_REQUEST;
 // end. "The DEVMODE size" is devModeSize(1): 1172, or 220 for applications
 // flagged for the public part only.
 //
-// The operations whose work is not offered yet answer their failure value:
-// 0, and DOCUMENTEVENT_UNSUPPORTED for document events.
+// Document events: CREATEDCPRE and RESETDCPRE hand the application's DEVMODE
+// to the rendering driver as a copy stamped with the application flags and
+// the local time zone; the POST events take the copy's settings as the
+// working settings and free it. A document tells the job hooks of its start,
+// pages and end, gets the page text drawn at the end of its pages, and a
+// manual-duplex document gets the end-of-document escape and page.
 class GNTPrinterInterface final : public GNTUIDriver {
 public:
     GNTPrinterInterface(
@@ -82,6 +88,34 @@ public:
     // nothing.
     virtual void copyFromServerDriverDirectory(const RWWString& printerName);
 
+    // Sends the end-of-document escape when the working settings print
+    // manual duplex (duplex and print on back side both on), then for `flag`
+    // 1 shows the end-of-document page: 1.
+    virtual int sendEndDocEscape(HDC dc, int flag);
+    // The first plug-in's single page as a document sheet: 1.
+    virtual int endOfDocumentDialog();
+    // Chooses the page text of the document from the working settings: 1.
+    virtual int beginPageText();
+    // Draws the page text on the page when the mode and page count ask for
+    // it: 1 when nothing was to be drawn, else paintPageText's answer.
+    virtual int drawPageText(HDC dc);
+
+    // The copy of a DEVMODE for the rendering driver: the caller's dmSize +
+    // dmDriverExtra bytes (never more), zero-filled to at least 264, with the
+    // application flags at 256 and the time zone at 260. Freed with
+    // freeDevModeCopy; null for a null DEVMODE or when memory is short.
+    [[nodiscard]] static DEVMODEW* copyDevModeForDriver(const DEVMODEW* devmode, uint32_t flags, int16_t zone);
+    static void freeDevModeCopy(DEVMODEW* copy);
+    // The local time zone at that moment in minutes east of UTC, daylight
+    // saving included.
+    static int16_t localZoneMinutes(std::time_t when);
+    // The host callback of the end-of-document page: it answers lParam1.
+    static LONG_PTR hostStub(HANDLE sheet, UINT function, LPARAM first, LPARAM second);
+
+    // STARTPAGE events since the document's STARTDOCPOST.
+    int32_t pageCount() const { return m_pageCount; }
+    const GJobKeys& jobKeys() const { return m_jobKeys; }
+
     // The driver server's handle while a property sheet holds the object.
     void setDriverHandle(uint32_t handle) { m_driverHandle = handle; }
     uint32_t driverHandle() const { return m_driverHandle; }
@@ -95,7 +129,15 @@ private:
     // The request flags of a document sheet for the caller's mode.
     uint32_t documentSheetFlags(DWORD mode);
 
+    // The event's DEVMODE copy into the output's pointer: 1, -1 without one.
+    int copyDevModeEvent(const DEVMODEW* devmode, ULONG outSize, void* output);
+    // The POST events: the copy's settings become the working settings.
+    int takeDevModeCopy(ULONG inSize, void* input);
+    int startDocEvent(ULONG inSize, void* input);
+
     uint32_t m_driverHandle = 0;
+    GJobKeys m_jobKeys;
+    int32_t m_pageCount = 0;
     PROPSHEET_REQUEST* m_sheetRequest = nullptr;
     std::unique_ptr<GPlugInPropertySheets> m_sheets;
 };

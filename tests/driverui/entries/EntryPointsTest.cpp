@@ -219,13 +219,14 @@ TEST_F(EntryPointsTest, EachEntryGivesItsDriverObjectBackWhenItIsDone)
         {"DrvUpgradePrinter", [&] { return KV_ENTRY(DrvUpgradePrinter)(1, reinterpret_cast<LPBYTE>(&upgrade)); }, 0},
         {"DrvPrinterEvent",
             [&] { return KV_ENTRY(DrvPrinterEvent)(printerName.data(), PRINTER_EVENT_INITIALIZE, 0, 0); }, 0},
-        // A context whose creation the object does not support is not tracked.
+        // A context whose creation fails (no output for the DEVMODE copy) is
+        // not tracked.
         {"DrvDocumentEvent",
             [&] {
                 return KV_ENTRY(DrvDocumentEvent)(
                     m_printer, nullptr, DOCUMENTEVENT_CREATEDCPRE, 0, nullptr, 0, nullptr);
             },
-            DOCUMENTEVENT_UNSUPPORTED},
+            DOCUMENTEVENT_FAILURE},
         {"DrvDocumentEvent of an untracked context",
             [&] {
                 return KV_ENTRY(DrvDocumentEvent)(m_printer, nullptr, DOCUMENTEVENT_DELETEDC, 0, nullptr, 0, nullptr);
