@@ -9,6 +9,7 @@
 #include "driverui/winnt40/nt40qddi.h"
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
+#include "engine/attributes/GRangeAttribute.h"
 #include "engine/attributes/GStringAttribute.h"
 #include "engine/attributes/GValueAttribute.h"
 #include "engine/fonts/GDeviceFontListComposite.h"
@@ -26,6 +27,7 @@
 #include "platform/text/TextConversion.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -62,6 +64,15 @@ HMODULE interfaceLibraryModule()
     GOSFactory* factory = GOSFactory::instance();
     const int32_t value = factory ? factory->value() : 0;
     return reinterpret_cast<HMODULE>(static_cast<uintptr_t>(static_cast<uint32_t>(value)));
+}
+
+// A number of the tree: a 16-bit value or range value; none when missing.
+std::optional<int16_t> pageTextNumber(const MPersistentObject* tree, int32_t key)
+{
+    const MPersistentObject* found = tree ? tree->findByKey(key) : nullptr;
+    if (const auto* value = dynamic_cast<const GValueAttribute*>(found)) return value->value();
+    if (const auto* range = dynamic_cast<const GRangeAttribute*>(found)) return range->value();
+    return std::nullopt;
 }
 
 // Sets the tree's value `key`, adding it at the top when the tree has none.
@@ -479,9 +490,176 @@ int GNTPrinterInterface::endOfDocumentDialog()
 
 LONG_PTR GNTPrinterInterface::hostStub(HANDLE, UINT, LPARAM first, LPARAM) { return first; }
 
-int GNTPrinterInterface::beginPageText() { return 1; }
+int GNTPrinterInterface::beginPageText()
+{
+    m_pageTextMode = ePageText_Off;
+    const GAttributeComposite* working = settings();
+    const auto* job =
+        working ? dynamic_cast<const GAttributeComposite*>(working->findByKey(eAttr_JobSettings)) : nullptr;
+    const auto* choice =
+        job ? dynamic_cast<const GAttributeComposite*>(job->findByKey(eAttr_WatermarkChoice)) : nullptr;
+    if (choice == nullptr) return 1;
+    if (const auto pages = pageTextNumber(choice, eAttr_WatermarkPages)) {
+        if (*pages == 0) m_pageTextMode = ePageText_EveryPage;
+        if (*pages == 1) m_pageTextMode = ePageText_FirstPage;
+        m_pageTextGrey = pageTextNumber(job, eAttr_RenderOption585) == 1;
+    }
+    const auto* name = dynamic_cast<const GStringAttribute*>(choice->findByKey(eAttr_WatermarkName));
+    if (pageTextNumber(choice, eAttr_WatermarkKind) != 0 || name == nullptr || name->value().isNull() ||
+        name->value().length() == 0)
+        m_pageTextMode = ePageText_Off;
+    if (m_pageTextMode == ePageText_Off) return 1;
 
-int GNTPrinterInterface::drawPageText(HDC) { return 1; }
+    const auto* stored = dynamic_cast<const GAttributeComposite*>(working->findByKey(eAttr_StoredDefinitions));
+    const auto* list =
+        stored ? dynamic_cast<const GAttributeComposite*>(stored->findByKey(eAttr_WatermarkList)) : nullptr;
+    for (uint32_t i = 0; list && i < list->entries(); ++i) {
+        const auto* definition = dynamic_cast<const GAttributeComposite*>(list->childAt(i));
+        const auto* own = definition
+            ? dynamic_cast<const GStringAttribute*>(definition->findByKey(eAttr_WatermarkDefinitionName))
+            : nullptr;
+        if (own == nullptr || own->value() != name->value()) continue;
+        (void)setPageText(*definition);
+        return 1;
+    }
+    m_pageTextMode = ePageText_Off;
+    return 1;
+}
+
+int GNTPrinterInterface::drawPageText(HDC dc)
+{
+    if (m_pageTextMode != ePageText_EveryPage && (m_pageTextMode != ePageText_FirstPage || m_pageCount != 1)) return 1;
+    const int saved = SaveDC(dc);
+    if (saved == 0) return 1;
+    (void)SetGraphicsMode(dc, GM_COMPATIBLE);
+    (void)SetViewportOrgEx(dc, 0, 0, nullptr);
+    (void)SetWindowOrgEx(dc, 0, 0, nullptr);
+    (void)SetTextAlign(dc, TA_TOP | TA_LEFT);
+    const int result = paintPageText(dc);
+    (void)RestoreDC(dc, saved);
+    return result;
+}
+
+int GNTPrinterInterface::setPageText(const GAttributeComposite& definition)
+{
+    if (!m_pageText) m_pageText = std::make_unique<PageText>();
+    PageText& record = *m_pageText;
+    record.font = LOGFONTW {};
+    record.font.lfCharSet = DEFAULT_CHARSET;
+    record.font.lfOutPrecision = OUT_TT_PRECIS;
+
+    const auto wide = [&](int32_t key) {
+        const auto* held = dynamic_cast<const GStringAttribute*>(definition.findByKey(key));
+        RWWString text;
+        if (held == nullptr || held->value().isNull() || NarrowToWide(held->value(), text) != 1)
+            return std::u16string();
+        std::u16string value = text.str();
+        return value.substr(0, value.find(u'\0'));
+    };
+    const auto number = [&](int32_t key) { return pageTextNumber(&definition, key).value_or(0); };
+    record.text = wide(eAttr_WatermarkText);
+    const std::u16string face = wide(eAttr_WatermarkFont).substr(0, LF_FACESIZE - 1);
+    std::copy(face.begin(), face.end(), record.font.lfFaceName);
+    if (const auto charSet = pageTextNumber(&definition, eAttr_WatermarkCharSet))
+        record.font.lfCharSet = static_cast<BYTE>(*charSet);
+    const int16_t style = number(eAttr_WatermarkFontStyle);
+    record.font.lfWeight = (style & 1) ? FW_BOLD : 0;
+    record.font.lfItalic = (style >> 1) & 1;
+    record.font.lfUnderline = (style >> 2) & 1;
+    record.font.lfStrikeOut = (style >> 3) & 1;
+    record.font.lfWidth = number(eAttr_WatermarkValue392);
+    record.size = number(eAttr_WatermarkValue390);
+    record.angleMode = number(eAttr_WatermarkValue393);
+    record.angle = number(eAttr_WatermarkValue394);
+    record.shade = number(eAttr_WatermarkShade);
+    record.color = pageTextColor(m_pageTextGrey, number(eAttr_WatermarkRed) != 0, number(eAttr_WatermarkGreen) != 0,
+        number(eAttr_WatermarkBlue) != 0, record.shade);
+    return 1;
+}
+
+int GNTPrinterInterface::paintPageText(HDC dc)
+{
+    if (!m_pageText) return 0;
+    PageText& record = *m_pageText;
+    const int width = GetDeviceCaps(dc, HORZRES);
+    const int height = GetDeviceCaps(dc, VERTRES);
+    const int escapement = pageTextEscapement(record.angleMode, record.angle, width, height);
+    record.font.lfEscapement = record.font.lfOrientation = 10 * escapement;
+    record.font.lfHeight = -MulDiv(record.size, GetDeviceCaps(dc, LOGPIXELSY), 72);
+
+    const int charExtra = GetTextCharacterExtra(dc);
+    const int mapMode = GetMapMode(dc);
+    const COLORREF textColor = GetTextColor(dc);
+    const int bkMode = GetBkMode(dc);
+    (void)SetMapMode(dc, MM_TEXT);
+    HFONT font = CreateFontIndirectW(&record.font);
+    HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
+    (void)SetTextColor(dc, record.color);
+    (void)SetBkMode(dc, TRANSPARENT);
+    (void)SetTextCharacterExtra(dc, 0);
+
+    const int length = static_cast<int>(record.text.size());
+    SIZE extent {};
+    (void)GetTextExtentPoint32W(dc, record.text.c_str(), length, &extent);
+    const double turn = escapement * M_PI / 180.0;
+    record.position.x =
+        static_cast<LONG>(width / 2 - std::sin(turn) * extent.cy / 2.0 - std::cos(turn) * extent.cx / 2.0);
+    record.position.y =
+        static_cast<LONG>(std::sin(turn) * extent.cx / 2.0 - std::cos(turn) * extent.cy / 2.0 + height / 2);
+
+    const int saved = SaveDC(dc);
+    HRGN page = CreateRectRgn(0, 0, width, height);
+    (void)SelectClipRgn(dc, page);
+    DeleteObject(page);
+    const auto before = PrivateEscapes::record(PrivateEscapes::kColorOverrideGuard, 1, record.color);
+    (void)ExtEscape(dc, PrivateEscapes::kColorOverride, static_cast<int>(before.size()),
+        reinterpret_cast<const char*>(before.data()), 0, nullptr);
+    (void)ExtTextOutW(
+        dc, record.position.x, record.position.y, 0, nullptr, record.text.c_str(), static_cast<UINT>(length), nullptr);
+    if (oldFont) SelectObject(dc, oldFont);
+    if (font) DeleteObject(font);
+    (void)SetTextColor(dc, textColor);
+    (void)SetMapMode(dc, mapMode);
+    (void)SetTextCharacterExtra(dc, charExtra);
+    (void)SetBkMode(dc, bkMode);
+    const auto after = PrivateEscapes::record(PrivateEscapes::kColorOverrideGuard, 0, record.color);
+    (void)ExtEscape(dc, PrivateEscapes::kColorOverride, static_cast<int>(after.size()),
+        reinterpret_cast<const char*>(after.data()), 0, nullptr);
+    if (saved != 0) (void)RestoreDC(dc, saved);
+    return 1;
+}
+
+COLORREF GNTPrinterInterface::pageTextColor(bool grey, bool red, bool green, bool blue, int16_t shade)
+{
+    const BYTE s = static_cast<BYTE>(shade);
+    if (grey || (red == green && green == blue)) return RGB(s, s, s);
+    // A pure red at full shade is softened so that it stays a tint.
+    const BYTE other = red && !green && !blue && s == 255 ? 232 : s;
+    return RGB(red ? 255 : other, green ? 255 : other, blue ? 255 : other);
+}
+
+int GNTPrinterInterface::pageTextEscapement(int16_t angleMode, int16_t angle, int width, int height)
+{
+    const double diagonal = width > 0 ? std::atan2(static_cast<double>(height) / width, 1.0) * 180.0 / M_PI : 0.0;
+    double degrees = 0;
+    switch (angleMode) {
+    case 1:
+        degrees = diagonal;
+        break;
+    case 2:
+        degrees = 90;
+        break;
+    case 3:
+        degrees = -diagonal < 0 ? 360 - diagonal : -diagonal;
+        break;
+    case 4:
+        degrees = angle;
+        break;
+    default:
+        break;
+    }
+    return static_cast<int>(degrees);
+}
 
 PROPSHEET_REQUEST* GNTPrinterInterface::makeSheetRequest()
 {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <string>
 
 class GPlugInPropertySheets;
 struct DEVQUERYPRINT_INFO;
@@ -94,11 +95,47 @@ public:
     virtual int sendEndDocEscape(HDC dc, int flag);
     // The first plug-in's single page as a document sheet: 1.
     virtual int endOfDocumentDialog();
-    // Chooses the page text of the document from the working settings: 1.
+    // The page text: a line of text of a watermark definition, drawn by
+    // this library across the page at the end of each selected page,
+    // bracketed by the colour-override escape.
+    struct PageText {
+        std::u16string text;
+        LOGFONTW font {};
+        int16_t size = 0;  // points
+        COLORREF color = 0;
+        int16_t shade = 0;
+        int16_t angleMode = 0;
+        int16_t angle = 0;  // degrees
+        POINT position {};  // of the text's top left, set at each drawing
+    };
+    // Page-text modes: none, the first page only, every page.
+    enum PageTextMode : int {
+        ePageText_Off = 0,
+        ePageText_FirstPage = 1,
+        ePageText_EveryPage = 2
+    };
+
+    // Chooses the page text of the document from the working settings: the
+    // mode from 364 -> 379 (its 382, 381 and 383), the definition of that
+    // name in 366 -> 378, grey from 364 -> 585. 1.
     virtual int beginPageText();
     // Draws the page text on the page when the mode and page count ask for
-    // it: 1 when nothing was to be drawn, else paintPageText's answer.
+    // it: 1 when nothing was to be drawn or the context cannot be saved,
+    // else paintPageText's answer.
     virtual int drawPageText(HDC dc);
+    // Fills the record from one definition: 1.
+    virtual int setPageText(const GAttributeComposite& definition);
+    // Draws the record centred on the page, turned by its angle: 1, or 0
+    // without a record.
+    virtual int paintPageText(HDC dc);
+    // The colour of the text: with the grey flag, or none or all of red,
+    // green and blue on, (S, S, S); otherwise 255 for each colour on and S
+    // for the others, except that red alone at shade 255 is (255, 232, 232).
+    static COLORREF pageTextColor(bool grey, bool red, bool green, bool blue, int16_t shade);
+    // The escapement in degrees of an angle mode on a page of H by V dots.
+    static int pageTextEscapement(int16_t angleMode, int16_t angle, int width, int height);
+    int pageTextMode() const { return m_pageTextMode; }
+    const PageText* pageText() const { return m_pageText.get(); }
 
     // The copy of a DEVMODE for the rendering driver: the caller's dmSize +
     // dmDriverExtra bytes (never more), zero-filled to at least 264, with the
@@ -138,6 +175,9 @@ private:
     uint32_t m_driverHandle = 0;
     GJobKeys m_jobKeys;
     int32_t m_pageCount = 0;
+    int m_pageTextMode = ePageText_Off;
+    bool m_pageTextGrey = false;
+    std::unique_ptr<PageText> m_pageText;
     PROPSHEET_REQUEST* m_sheetRequest = nullptr;
     std::unique_ptr<GPlugInPropertySheets> m_sheets;
 };
