@@ -22,11 +22,15 @@
 #include "engine/foundation/osfactry.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/PathMapping.h"
+#include "platform/host/HostConfig.h"
+#include "platform/modules/Modules.h"
+#include "platform/resources/Resources.h"
 #include "platform/spooler/Winddiui.h"
 #include "platform/spooler/Winspool.h"
 #include "platform/text/TextConversion.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -34,6 +38,8 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -56,6 +62,18 @@ constexpr ULONG_PTR kDeviceSheetIcon = 64082;
 // The DEVMODE copy for the rendering driver reaches at least to the end of
 // the time zone and format words of the private header.
 constexpr size_t kDocumentCopyMinimum = 264;
+// The messages of DevQueryPrintEx, by what failed, and their longest text.
+constexpr UINT kDevQueryGeneric = 12001;
+constexpr UINT kDevQueryResolution = 12002;
+constexpr UINT kDevQueryPaper = 12003;
+constexpr UINT kDevQuerySource = 12004;
+constexpr UINT kDevQueryDuplex = 12005;
+constexpr UINT kDevQueryCollate = 12006;
+constexpr size_t kDevQueryMessageChars = 256;
+// How long a new printer's initialisation waits after closing the printer,
+// unless the host setting says otherwise.
+constexpr long kInitializeWaitMs = 3000;
+constexpr long kLongestInitializeWaitMs = 600000;
 // A font list file is no larger than this.
 constexpr size_t kInterfaceMaxListFile = size_t(16) << 20;
 
@@ -64,6 +82,16 @@ HMODULE interfaceLibraryModule()
     GOSFactory* factory = GOSFactory::instance();
     const int32_t value = factory ? factory->value() : 0;
     return reinterpret_cast<HMODULE>(static_cast<uintptr_t>(static_cast<uint32_t>(value)));
+}
+
+// The host setting PRINTER_INIT_WAIT in milliseconds: a decimal number up to
+// ten minutes, else the default.
+long interfaceInitializeWait()
+{
+    const std::string text = kv::platform::HostConfig::value("PRINTER_INIT_WAIT");
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
+        return kInitializeWaitMs;
+    return std::min(std::stol(text), kLongestInitializeWaitMs);
 }
 
 // A number of the tree: a 16-bit value or range value; none when missing.
@@ -338,11 +366,178 @@ LONG GNTPrinterInterface::devicePropertySheets(PROPSHEETUI_INFO* info, LPARAM pa
     }
 }
 
-BOOL GNTPrinterInterface::devQueryPrintEx(DEVQUERYPRINT_INFO*) { return FALSE; }
+BOOL GNTPrinterInterface::devQueryPrintEx(DEVQUERYPRINT_INFO* info)
+{
+    if (info == nullptr || info->cbSize != sizeof(DEVQUERYPRINT_INFO) || info->Level != 1 || info->hPrinter == nullptr)
+        return FALSE;
+    if (info->pDevMode == nullptr) return TRUE;
+    if (loadSettings(nullptr) == 0) return FALSE;
+    GAttributeComposite* current = currentSettings();
+    if (current == nullptr) {
+        dropDevMode();
+        return FALSE;
+    }
+    setSettings(current);
+    (void)reconcileSettings(nullptr);
+    uint32_t mask = 0;
+    BOOL result = devMode() != nullptr && devMode()->checkFields(0, info->pDevMode, mask) == 1 ? TRUE : FALSE;
+    if (!result) {
+        // The message is written only inside the caller's space, of at
+        // least two characters.
+        char16_t message[kDevQueryMessageChars] = {};
+        const std::u16string library = resourceLibraryPath().str();
+        HMODULE strings = LoadLibraryExW(library.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        const int length = strings
+            ? LoadStringW(strings, devQueryMessageId(mask), message, static_cast<int>(kDevQueryMessageChars))
+            : 0;
+        if (strings) FreeLibrary(strings);
+        const DWORD room = info->cchErrorStr & 0x7FFFFFFF;
+        if (info->pszErrorStr != nullptr && room >= 2) {
+            if (length > 0) {
+                const size_t space = room / 2;
+                const size_t copied = std::min<size_t>(static_cast<size_t>(length), space - 1);
+                std::copy_n(message, copied, info->pszErrorStr);
+                info->pszErrorStr[copied] = u'\0';
+                info->cchNeeded = static_cast<DWORD>(length) + 1;
+            } else {
+                info->pszErrorStr[0] = u'\0';
+                info->cchNeeded = 2;
+            }
+        }
+    }
+    setSettings(nullptr);
+    dropDevMode();
+    return result;
+}
 
-BOOL GNTPrinterInterface::upgradePrinter(DWORD, BYTE*) { return FALSE; }
+UINT GNTPrinterInterface::devQueryMessageId(uint32_t mask)
+{
+    using namespace DevModeLayout;
+    switch (mask) {
+    case kPaperSizeBit:
+    case kPaperLengthBit:
+    case kPaperWidthBit:
+    case kPaperLengthBit | kPaperWidthBit:
+    case kFormNameBit:
+        return kDevQueryPaper;
+    case kDefaultSourceBit:
+        return kDevQuerySource;
+    case kPrintQualityBit:
+    case kYResolutionBit:
+    case kPrintQualityBit | kYResolutionBit:
+        return kDevQueryResolution;
+    case kDuplexBit:
+        return kDevQueryDuplex;
+    case kCollateBit:
+        return kDevQueryCollate;
+    default:
+        return kDevQueryGeneric;
+    }
+}
 
-BOOL GNTPrinterInterface::printerEvent(const char16_t*, int, DWORD, LPARAM) { return FALSE; }
+BOOL GNTPrinterInterface::upgradePrinter(DWORD level, BYTE* info)
+{
+    if (level != 1 || info == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::u16string name = printerName().str();
+    PRINTER_DEFAULTSW access {nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE opened = nullptr;
+    if (!OpenPrinterW(name.data(), &opened, &access)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const HANDLE given = replacePrinterHandle(opened);
+    BOOL result = FALSE;
+    if (loadSettingsFrom(opened) == 1 && devMode() != nullptr && devMode()->isAdopted() != 0) {
+        result = TRUE;
+    } else {
+        const auto printer = SpoolerQueries::printerInfo(opened);
+        std::vector<uint8_t> old;
+        if (printer && printer->pDevMode != nullptr) {
+            const auto* image = reinterpret_cast<const uint8_t*>(printer->pDevMode);
+            old.assign(image,
+                image + DevModeLayout::getU16(image, DevModeLayout::kSize) +
+                    DevModeLayout::getU16(image, DevModeLayout::kDriverExtraAt));
+        }
+        std::unique_ptr<GAttributeComposite> defaults(defaultSettings());
+        if (defaults) (void)storeSettings(defaults.get(), 1);
+        if (!old.empty() && devMode() != nullptr)
+            (void)devMode()->mergeFrom(reinterpret_cast<const DEVMODEW*>(old.data()));
+    }
+    dropDevMode();
+    (void)replacePrinterHandle(given);
+    ClosePrinter(opened);
+    return result;
+}
+
+BOOL GNTPrinterInterface::printerEvent(const char16_t* printerName, int event, DWORD flags, LPARAM parameter)
+{
+    switch (event) {
+    case PRINTER_EVENT_ADD_CONNECTION:
+        return onAddConnection(printerName);
+    case PRINTER_EVENT_DELETE_CONNECTION:
+        return onDeleteConnection(printerName);
+    case PRINTER_EVENT_INITIALIZE:
+        return onInitialize(printerName);
+    case PRINTER_EVENT_DELETE:
+        return onDelete(printerName);
+    case PRINTER_EVENT_CACHE_REFRESH:
+        return onCacheRefresh(printerName);
+    case PRINTER_EVENT_CACHE_DELETE:
+        return onCacheDelete(printerName);
+    default:
+        return onOtherPrinterEvent(printerName, event, flags, parameter);
+    }
+}
+
+BOOL GNTPrinterInterface::onAddConnection(const char16_t* printerName)
+{
+    copyFromServerDriverDirectory(RWWString(printerName));
+    return TRUE;
+}
+
+BOOL GNTPrinterInterface::onDeleteConnection(const char16_t*) { return TRUE; }
+
+BOOL GNTPrinterInterface::onInitialize(const char16_t* printerName)
+{
+    std::u16string name = printerName ? std::u16string(printerName) : this->printerName().str();
+    PRINTER_DEFAULTSW access {nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE opened = nullptr;
+    if (!OpenPrinterW(name.data(), &opened, &access)) return FALSE;
+    const HANDLE given = replacePrinterHandle(opened);
+    setUpMassStorageFonts();
+    BOOL result = FALSE;
+    if (loadSettings(nullptr) == 1) {
+        if (GAttributeComposite* current = currentSettings()) setSettings(current);
+        const GAttributeComposite* working = settings();
+        const auto* job =
+            working ? dynamic_cast<const GAttributeComposite*>(working->findByKey(eAttr_JobSettings)) : nullptr;
+        if (pageTextNumber(job, eAttr_Key306) == 1) (void)queryDeviceConfiguration();
+        if (settings()) (void)storeSettings(settings(), 1);
+        (void)installForms();
+        dropDevMode();
+        setSettings(nullptr);
+        result = TRUE;
+    }
+    (void)replacePrinterHandle(given);
+    ClosePrinter(opened);
+    std::this_thread::sleep_for(std::chrono::milliseconds(interfaceInitializeWait()));
+    return result;
+}
+
+BOOL GNTPrinterInterface::onDelete(const char16_t*) { return TRUE; }
+
+BOOL GNTPrinterInterface::onCacheRefresh(const char16_t* printerName)
+{
+    copyFromServerDriverDirectory(RWWString(printerName));
+    return TRUE;
+}
+
+BOOL GNTPrinterInterface::onCacheDelete(const char16_t*) { return TRUE; }
+
+BOOL GNTPrinterInterface::onOtherPrinterEvent(const char16_t*, int, DWORD, LPARAM) { return FALSE; }
 
 int GNTPrinterInterface::documentEvent(
     HANDLE, HDC dc, int event, ULONG inSize, void* input, ULONG outSize, void* output)

@@ -153,6 +153,26 @@ public:
     int32_t pageCount() const { return m_pageCount; }
     const GJobKeys& jobKeys() const { return m_jobKeys; }
 
+    // The printer events' handlers. Adding a connection and refreshing the
+    // cache copy the font list files from the print server; the others
+    // do nothing but answer 1.
+    virtual BOOL onAddConnection(const char16_t* printerName);
+    virtual BOOL onDeleteConnection(const char16_t* printerName);
+    // A new printer: its mass-storage fonts set up, the settings (after the
+    // device configuration query when job setting 306 is 1) stored with the
+    // printer and the driver's forms installed. 1 when the settings loaded,
+    // 0 when the printer cannot be opened. Waits for the host setting
+    // PRINTER_INIT_WAIT (milliseconds, default 3000) once the printer is
+    // closed.
+    virtual BOOL onInitialize(const char16_t* printerName);
+    virtual BOOL onDelete(const char16_t* printerName);
+    virtual BOOL onCacheRefresh(const char16_t* printerName);
+    virtual BOOL onCacheDelete(const char16_t* printerName);
+    // Any other event: 0.
+    virtual BOOL onOtherPrinterEvent(const char16_t* printerName, int event, DWORD flags, LPARAM parameter);
+    // The message id for the dmFields bits that failed the check.
+    static UINT devQueryMessageId(uint32_t mask);
+
     // The driver server's handle while a property sheet holds the object.
     void setDriverHandle(uint32_t handle) { m_driverHandle = handle; }
     uint32_t driverHandle() const { return m_driverHandle; }

@@ -6,6 +6,7 @@
 #include "platform/files/PrintableName.h"
 #include "platform/jobhook/JobHookJournal.h"
 #include "platform/spooler/Winddiui.h"
+#include "platform/text/TextConversion.h"
 #include "tools/kvdrvui/DriverInterface.h"
 
 #include <cstdio>
@@ -20,6 +21,34 @@ namespace fs = std::filesystem;
 
 using DocumentEventProc = int (*)(HANDLE, HDC, int, ULONG, void*, ULONG, void*);
 using JobPropertiesProc = LONG (*)(HWND, HANDLE, LPWSTR, DEVMODEW*, DEVMODEW*, DWORD);
+using PrinterEventProc = BOOL (*)(LPWSTR, INT, DWORD, LPARAM);
+using QueryPrintProc = BOOL (*)(DEVQUERYPRINT_INFO*);
+
+const char kEventUsage[] = "usage: kvdrvui event PRINTER add-connection|delete-connection|initialize|delete|"
+                           "cache-refresh|cache-delete|NUMBER";
+const char kCheckUsage[] = "usage: kvdrvui check PRINTER FILE";
+constexpr size_t kCheckMessageChars = 256;
+
+// The event of a name or a decimal number.
+std::optional<int> eventNumber(const std::string& name)
+{
+    const struct {
+        const char* name;
+        int event;
+    } events[] = {
+        {"add-connection", PRINTER_EVENT_ADD_CONNECTION},
+        {"delete-connection", PRINTER_EVENT_DELETE_CONNECTION},
+        {"initialize", PRINTER_EVENT_INITIALIZE},
+        {"delete", PRINTER_EVENT_DELETE},
+        {"cache-refresh", PRINTER_EVENT_CACHE_REFRESH},
+        {"cache-delete", PRINTER_EVENT_CACHE_DELETE},
+    };
+    for (const auto& e : events)
+        if (name == e.name) return e.event;
+    if (name.empty() || name.size() > 4 || name.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return std::stoi(name);
+}
 
 const char kJobUsage[] = "usage: kvdrvui job PRINTER [--pages N] [--devmode FILE] [--png DIR]";
 constexpr int kJobWidth = 850;
@@ -119,6 +148,50 @@ void jobDrawPage(HDC dc, int page)
 }  // namespace
 
 namespace kvdrvui {
+
+int runEvent(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    const auto event = args.size() == 3 ? eventNumber(args[2]) : std::nullopt;
+    if (!event) {
+        err << kEventUsage << '\n';
+        return 2;
+    }
+    DriverInterface driver(args[1], err);
+    if (!driver.ready()) return 1;
+    auto printerEvent = driver.entry<PrinterEventProc>("DrvPrinterEvent");
+    if (printerEvent == nullptr) {
+        err << "kvdrvui: KVDRVUI has no DrvPrinterEvent\n";
+        return 1;
+    }
+    const BOOL answer = printerEvent(driver.name(), *event, 0, 0);
+    out << "DrvPrinterEvent " << args[2] << " (" << *event << "): " << answer << '\n';
+    return answer ? 0 : 1;
+}
+
+int runCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
+{
+    if (args.size() != 3 || args[2].empty()) {
+        err << kCheckUsage << '\n';
+        return 2;
+    }
+    DriverInterface driver(args[1], err);
+    if (!driver.ready()) return 1;
+    auto queryPrint = driver.entry<QueryPrintProc>("DevQueryPrintEx");
+    if (queryPrint == nullptr) {
+        err << "kvdrvui: KVDRVUI has no DevQueryPrintEx\n";
+        return 1;
+    }
+    std::vector<uint8_t> devmode = jobDevMode(driver, fs::path(args[2]), err);
+    if (devmode.empty()) return 1;
+    std::u16string message(kCheckMessageChars, u'\0');
+    DEVQUERYPRINT_INFO info {sizeof(DEVQUERYPRINT_INFO), 1, driver.printer(),
+        reinterpret_cast<DEVMODEW*>(devmode.data()), message.data(), static_cast<DWORD>(2 * kCheckMessageChars), 0};
+    const BOOL answer = queryPrint(&info);
+    out << "DevQueryPrintEx: " << answer;
+    if (!answer) out << ": " << jobPrintable(kv::platform::utf16ToUtf8(message.c_str()));
+    out << '\n';
+    return answer ? 0 : 1;
+}
 
 int runJob(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {

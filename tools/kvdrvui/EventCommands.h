@@ -19,8 +19,22 @@
 //
 // Answers 0 when every event answered as a job expects and every picture
 // was written, 1 otherwise, 2 for a wrong command line.
+// kvdrvui event PRINTER NAME
+//
+// Sends the printer event NAME (add-connection, delete-connection,
+// initialize, delete, cache-refresh, cache-delete, or a number) through
+// DrvPrinterEvent and prints its answer. Answers 0 when the library
+// answered TRUE, 1 otherwise, 2 for a wrong command line.
+//
+// kvdrvui check PRINTER FILE
+//
+// Asks DevQueryPrintEx whether a job with the DEVMODE of FILE may print and
+// prints the answer and, when it may not, the library's reason. Answers 0
+// when it may, 1 when not or on failure, 2 for a wrong command line.
 namespace kvdrvui {
 
+int runEvent(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int runCheck(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int runJob(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace kvdrvui

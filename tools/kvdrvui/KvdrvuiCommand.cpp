@@ -36,7 +36,9 @@ const char* const kLibraryFiles[] = {"libKVDRVUI.so", "libKVQMRES.so", "libKVQMR
 const char kUsage[] = "usage: kvdrvui install PRINTER [--model FILE] | kvdrvui settings PRINTER | "
                       "kvdrvui caps PRINTER [INDEX...] | kvdrvui forms PRINTER | kvdrvui devmode PRINTER [--in FILE] "
                       "[--out FILE] [--convert | --default | --fmode N] | kvdrvui sheet PRINTER --document|--device "
-                      "[--script FILE] [--png DIR] | kvdrvui job PRINTER [--pages N] [--devmode FILE] [--png DIR]";
+                      "[--script FILE] [--png DIR] | kvdrvui job PRINTER [--pages N] [--devmode FILE] [--png DIR] | "
+                      "kvdrvui event PRINTER NAME | "
+                      "kvdrvui check PRINTER FILE";
 
 std::string shown(const std::string& name) { return kv::platform::printableName(name); }
 
@@ -221,6 +223,8 @@ int runKvdrvui(const std::vector<std::string>& args, std::ostream& out, std::ost
         if (args[0] == "devmode") return kvdrvui::runDevmode(args, out, err);
         if (args[0] == "sheet") return kvdrvui::runSheet(args, out, err);
         if (args[0] == "job") return kvdrvui::runJob(args, out, err);
+        if (args[0] == "event") return kvdrvui::runEvent(args, out, err);
+        if (args[0] == "check") return kvdrvui::runCheck(args, out, err);
         if (args[0] != "install") {
             err << kUsage << '\n';
             return 2;

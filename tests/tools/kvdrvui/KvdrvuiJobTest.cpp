@@ -1,6 +1,7 @@
-// kvdrvui job: an application's print job played through the document
-// events of the installed library, with the job-hook library's journal and
-// the pictures of the pages.
+// kvdrvui job, event and check: an application's print job played through
+// the document events of the installed library, with the job-hook library's
+// journal and the pictures of the pages; printer events; the check of a
+// job's DEVMODE.
 #include "tools/kvdrvui/KvdrvuiCommand.h"
 
 #include "platform/dc/DeviceContext.h"
@@ -106,6 +107,43 @@ TEST_F(KvdrvuiJobTest, BadArgumentsAndDevModesAreRefused)
         const std::string output = run(c.arguments + " 2>&1", status);
         EXPECT_EQ(WEXITSTATUS(status), c.status) << output;
         EXPECT_EQ(output.find("CREATEDCPRE"), std::string::npos) << output;
+    }
+}
+
+TEST_F(KvdrvuiJobTest, EventsAndChecksPrintTheLibrarysAnswers)
+{
+    const fs::path good = m_root.path() / "good.dm", bad = m_root.path() / "bad.dm";
+    int status = 0;
+    const std::string saved = run("devmode Q --out " + good.string(), status);
+    ASSERT_EQ(status, 0) << saved;
+    std::string image = kv::test::fileBytes(good);
+    ASSERT_GE(image.size(), 220u);
+    // dmDuplex 9 with its dmFields bit: no duplex the printer knows.
+    image[94] = 9;
+    image[73] = static_cast<char>(image[73] | 0x10);
+    kv::test::writeFileBytes(bad, image);
+
+    const struct {
+        std::string arguments;
+        int status;
+        std::string output;
+    } cases[] = {
+        {"event Q initialize", 0, "DrvPrinterEvent initialize (3): 1\n"},
+        {"event Q delete", 0, "DrvPrinterEvent delete (4): 1\n"},
+        {"event Q 7", 1, "DrvPrinterEvent 7 (7): 0\n"},
+        {"event Q sideways", 2,
+            "usage: kvdrvui event PRINTER "
+            "add-connection|delete-connection|initialize|delete|cache-refresh|cache-delete|NUMBER\n"},
+        {"check Q " + good.string(), 0, "DevQueryPrintEx: 1\n"},
+        {"check Q " + bad.string(), 1, "DevQueryPrintEx: 0: The printer cannot print on both sides as the job asks.\n"},
+        {"check Q", 2, "usage: kvdrvui check PRINTER FILE\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const std::string output = kv::test::runProgram(
+            "KV_HOST_PRINTER_INIT_WAIT=0 " + std::string(KVDRVUI_TOOL_PATH) + " " + c.arguments, &status);
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << output;
+        EXPECT_EQ(output, c.output);
     }
 }
 
