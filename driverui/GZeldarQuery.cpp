@@ -88,7 +88,9 @@ GZeldarQuery::GZeldarQuery(
     GZeldarProvider* provider, const RWCString& registeredName, GDriver* driver, const RWWString& name)
     : GDeviceQuery(provider, driver, name), m_registeredName(registeredName)
 {
-    if (driver) m_printerName = driver->printerName();
+    // The driver's printer; a query made without a driver asks the printer
+    // of that name.
+    m_printerName = driver ? driver->printerName() : name;
     std::u16string printerName = m_printerName.str();
     PRINTER_DEFAULTSW access {nullptr, nullptr, PRINTER_ALL_ACCESS};
     if (printerName.empty() || !OpenPrinterW(printerName.data(), &m_printer, &access)) m_printer = nullptr;
@@ -133,6 +135,16 @@ uint16_t GZeldarQuery::run(MPersistentObject* configuration, uint32_t flag)
             if (requestUpdate()) status = dispatch(model, 1);
         }
     }
+    m_configuration = nullptr;
+    return status;
+}
+
+uint16_t GZeldarQuery::readAnswers(MPersistentObject* configuration, uint32_t flag)
+{
+    m_configuration = configuration;
+    m_flag = flag;
+    auto* model = configuration ? dynamic_cast<GAttribute*>(configuration->findByKey(eAttr_ModelInfo)) : nullptr;
+    const uint16_t status = model ? dispatch(model, 1) : kFailed;
     m_configuration = nullptr;
     return status;
 }

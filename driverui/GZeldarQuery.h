@@ -33,8 +33,9 @@ public:
     static constexpr uint16_t kNoAgent = 602;
     static constexpr uint32_t kNoAnswer = 6400;
 
-    // Opens the printer with all access (null on failure) and prepares the
-    // exchange. The provider and the driver are borrowed.
+    // Opens the driver's printer (without a driver, the printer `name`) with
+    // all access (null on failure) and prepares the exchange. The provider
+    // and the driver are borrowed.
     GZeldarQuery(GZeldarProvider* provider, const RWCString& registeredName, GDriver* driver, const RWWString& name);
     // Closes the printer.
     ~GZeldarQuery() override;
@@ -44,6 +45,9 @@ public:
     [[nodiscard]] uint16_t query(MPersistentObject* target, uint32_t flags) override;
     // The run on the configuration: its status.
     uint16_t run(MPersistentObject* configuration, uint32_t flag);
+    // The read pass alone, over the answers the printer's data holds now:
+    // its status (1 without model information).
+    uint16_t readAnswers(MPersistentObject* configuration, uint32_t flag);
 
     // "RegistryAgentName" = "KVZELDAR", "KvrdbUpdateRequest" = 0, and the
     // model name read: 1 when both writes succeeded.

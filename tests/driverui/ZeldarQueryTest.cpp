@@ -301,7 +301,7 @@ TEST_F(ZeldarQueryTest, APrinterThatCannotBeWrittenFailsWithoutAskingTheAgent)
 {
     m_window = makeAgentWindow();
     // No printer to open: every write fails.
-    GZeldarQuery closed(&m_provider, GZeldarProvider::kRegisteredName, nullptr, RWWString());
+    GZeldarQuery closed(&m_provider, GZeldarProvider::kRegisteredName, nullptr, RWWString(u"Nobody"));
     EXPECT_EQ(closed.printer(), nullptr);
     EXPECT_EQ(closed.run(m_config, 1), GZeldarQuery::kFailed);
     EXPECT_EQ(m_agent.asked, 0);
