@@ -1,4 +1,4 @@
-// kvdrvui job, event and check: an application's print job played through
+// kvdrvui job, event, check and config: an application's print job played through
 // the document events of the installed library, with the job-hook library's
 // journal and the pictures of the pages; printer events; the check of a
 // job's DEVMODE.
@@ -137,6 +137,8 @@ TEST_F(KvdrvuiJobTest, EventsAndChecksPrintTheLibrarysAnswers)
         {"check Q " + good.string(), 0, "DevQueryPrintEx: 1\n"},
         {"check Q " + bad.string(), 1, "DevQueryPrintEx: 0: The printer cannot print on both sides as the job asks.\n"},
         {"check Q", 2, "usage: kvdrvui check PRINTER FILE\n"},
+        // No Zeldar agent runs: the query answers 602 and changes nothing.
+        {"config Q", 0, "status 602\nno change\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
