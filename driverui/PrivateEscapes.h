@@ -11,6 +11,7 @@
 #include "platform/bytes/LittleEndian.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace PrivateEscapes {
@@ -20,7 +21,7 @@ inline constexpr int kManualDuplex = 0x303EB8EE;
 // "KVPT" and "KVMD" as little-endian words.
 inline constexpr uint32_t kColorOverrideGuard = 0x5450564B;
 inline constexpr uint32_t kManualDuplexTag = 0x444D564B;
-inline constexpr size_t kRecordSize = 12;
+inline constexpr std::size_t kRecordSize = 12;
 
 using Record = std::array<uint8_t, kRecordSize>;
 
