@@ -71,7 +71,8 @@ int GDocumentEventTable::dispatch(HANDLE printer, int event, const Operation& op
     }
 
     if (code == DOCUMENTEVENT_DELETEDC ||
-        (code == DOCUMENTEVENT_CREATEDCPRE && (failed || result == DOCUMENTEVENT_UNSUPPORTED))) {
+        (code == DOCUMENTEVENT_CREATEDCPRE &&
+            (failed || result == DOCUMENTEVENT_UNSUPPORTED || result == DOCUMENTEVENT_FAILURE))) {
         lock();
         remove(printer);
         if (m_selfReference && m_count == 0) {

@@ -37,7 +37,8 @@ public:
     // low 16 bits. CREATEDCPRE acquires the printer's driver object and
     // tracks it (a context tracked already gives up the object it had);
     // every other event finds the tracked one. DELETEDC, and a CREATEDCPRE
-    // the object does not support, end the tracking and release the object.
+    // the object does not support or fails, end the tracking and release the
+    // object.
     // -1 when no object is found or the operation throws, else the
     // operation's result.
     int dispatch(HANDLE printer, int event, const Operation& operation);

@@ -3,13 +3,16 @@
 #include "driverui/DevModeLayout.h"
 #include "driverui/GNTDevMode.h"
 #include "driverui/GPlugInPropertySheets.h"
+#include "driverui/PrivateEscapes.h"
 #include "driverui/PropSheetRequest.h"
 #include "driverui/SpoolerQueries.h"
 #include "driverui/winnt40/nt40qddi.h"
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
+#include "engine/attributes/GRangeAttribute.h"
 #include "engine/attributes/GStringAttribute.h"
 #include "engine/attributes/GValueAttribute.h"
+#include "engine/fonts/GDeviceFontListComposite.h"
 #include "engine/fonts/MassStorageFonts.h"
 #include "engine/foundation/GConfiguration.h"
 #include "engine/foundation/GPlatformInfo.h"
@@ -19,15 +22,24 @@
 #include "engine/foundation/osfactry.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/PathMapping.h"
+#include "platform/host/HostConfig.h"
+#include "platform/modules/Modules.h"
+#include "platform/resources/Resources.h"
 #include "platform/spooler/Winddiui.h"
 #include "platform/spooler/Winspool.h"
 #include "platform/text/TextConversion.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -47,6 +59,21 @@ constexpr DWORD kModeWithExtension = 0x100A;
 // The sheet headers' icons: none for documents, the printer's for devices.
 constexpr ULONG_PTR kDocumentSheetIcon = 0;
 constexpr ULONG_PTR kDeviceSheetIcon = 64082;
+// The DEVMODE copy for the rendering driver reaches at least to the end of
+// the time zone and format words of the private header.
+constexpr size_t kDocumentCopyMinimum = 264;
+// The messages of DevQueryPrintEx, by what failed, and their longest text.
+constexpr UINT kDevQueryGeneric = 12001;
+constexpr UINT kDevQueryResolution = 12002;
+constexpr UINT kDevQueryPaper = 12003;
+constexpr UINT kDevQuerySource = 12004;
+constexpr UINT kDevQueryDuplex = 12005;
+constexpr UINT kDevQueryCollate = 12006;
+constexpr size_t kDevQueryMessageChars = 256;
+// How long a new printer's initialisation waits after closing the printer,
+// unless the host setting says otherwise.
+constexpr long kInitializeWaitMs = 3000;
+constexpr long kLongestInitializeWaitMs = 600000;
 // A font list file is no larger than this.
 constexpr size_t kInterfaceMaxListFile = size_t(16) << 20;
 
@@ -55,6 +82,25 @@ HMODULE interfaceLibraryModule()
     GOSFactory* factory = GOSFactory::instance();
     const int32_t value = factory ? factory->value() : 0;
     return reinterpret_cast<HMODULE>(static_cast<uintptr_t>(static_cast<uint32_t>(value)));
+}
+
+// The host setting PRINTER_INIT_WAIT in milliseconds: a decimal number up to
+// ten minutes, else the default.
+long interfaceInitializeWait()
+{
+    const std::string text = kv::platform::HostConfig::value("PRINTER_INIT_WAIT");
+    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
+        return kInitializeWaitMs;
+    return std::min(std::stol(text), kLongestInitializeWaitMs);
+}
+
+// A number of the tree: a 16-bit value or range value; none when missing.
+std::optional<int16_t> pageTextNumber(const MPersistentObject* tree, int32_t key)
+{
+    const MPersistentObject* found = tree ? tree->findByKey(key) : nullptr;
+    if (const auto* value = dynamic_cast<const GValueAttribute*>(found)) return value->value();
+    if (const auto* range = dynamic_cast<const GRangeAttribute*>(found)) return range->value();
+    return std::nullopt;
 }
 
 // Sets the tree's value `key`, adding it at the top when the tree has none.
@@ -320,15 +366,494 @@ LONG GNTPrinterInterface::devicePropertySheets(PROPSHEETUI_INFO* info, LPARAM pa
     }
 }
 
-BOOL GNTPrinterInterface::devQueryPrintEx(DEVQUERYPRINT_INFO*) { return FALSE; }
-
-BOOL GNTPrinterInterface::upgradePrinter(DWORD, BYTE*) { return FALSE; }
-
-BOOL GNTPrinterInterface::printerEvent(const char16_t*, int, DWORD, LPARAM) { return FALSE; }
-
-int GNTPrinterInterface::documentEvent(HANDLE, HDC, int, ULONG, void*, ULONG, void*)
+BOOL GNTPrinterInterface::devQueryPrintEx(DEVQUERYPRINT_INFO* info)
 {
-    return DOCUMENTEVENT_UNSUPPORTED;
+    if (info == nullptr || info->cbSize != sizeof(DEVQUERYPRINT_INFO) || info->Level != 1 || info->hPrinter == nullptr)
+        return FALSE;
+    if (info->pDevMode == nullptr) return TRUE;
+    if (loadSettings(nullptr) == 0) return FALSE;
+    GAttributeComposite* current = currentSettings();
+    if (current == nullptr) {
+        dropDevMode();
+        return FALSE;
+    }
+    setSettings(current);
+    (void)reconcileSettings(nullptr);
+    uint32_t mask = 0;
+    BOOL result = devMode() != nullptr && devMode()->checkFields(0, info->pDevMode, mask) == 1 ? TRUE : FALSE;
+    if (!result) {
+        // The message is written only inside the caller's space, of at
+        // least two characters.
+        char16_t message[kDevQueryMessageChars] = {};
+        const std::u16string library = resourceLibraryPath().str();
+        HMODULE strings = LoadLibraryExW(library.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        const int length = strings
+            ? LoadStringW(strings, devQueryMessageId(mask), message, static_cast<int>(kDevQueryMessageChars))
+            : 0;
+        if (strings) FreeLibrary(strings);
+        const DWORD room = info->cchErrorStr & 0x7FFFFFFF;
+        if (info->pszErrorStr != nullptr && room >= 2) {
+            if (length > 0) {
+                const size_t space = room / 2;
+                const size_t copied = std::min<size_t>(static_cast<size_t>(length), space - 1);
+                std::copy_n(message, copied, info->pszErrorStr);
+                info->pszErrorStr[copied] = u'\0';
+                info->cchNeeded = static_cast<DWORD>(length) + 1;
+            } else {
+                info->pszErrorStr[0] = u'\0';
+                info->cchNeeded = 2;
+            }
+        }
+    }
+    setSettings(nullptr);
+    dropDevMode();
+    return result;
+}
+
+UINT GNTPrinterInterface::devQueryMessageId(uint32_t mask)
+{
+    using namespace DevModeLayout;
+    switch (mask) {
+    case kPaperSizeBit:
+    case kPaperLengthBit:
+    case kPaperWidthBit:
+    case kPaperLengthBit | kPaperWidthBit:
+    case kFormNameBit:
+        return kDevQueryPaper;
+    case kDefaultSourceBit:
+        return kDevQuerySource;
+    case kPrintQualityBit:
+    case kYResolutionBit:
+    case kPrintQualityBit | kYResolutionBit:
+        return kDevQueryResolution;
+    case kDuplexBit:
+        return kDevQueryDuplex;
+    case kCollateBit:
+        return kDevQueryCollate;
+    default:
+        return kDevQueryGeneric;
+    }
+}
+
+BOOL GNTPrinterInterface::upgradePrinter(DWORD level, BYTE* info)
+{
+    if (level != 1 || info == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::u16string name = printerName().str();
+    PRINTER_DEFAULTSW access {nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE opened = nullptr;
+    if (!OpenPrinterW(name.data(), &opened, &access)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const HANDLE given = replacePrinterHandle(opened);
+    BOOL result = FALSE;
+    if (loadSettingsFrom(opened) == 1 && devMode() != nullptr && devMode()->isAdopted() != 0) {
+        result = TRUE;
+    } else {
+        const auto printer = SpoolerQueries::printerInfo(opened);
+        std::vector<uint8_t> old;
+        if (printer && printer->pDevMode != nullptr) {
+            const auto* image = reinterpret_cast<const uint8_t*>(printer->pDevMode);
+            old.assign(image,
+                image + DevModeLayout::getU16(image, DevModeLayout::kSize) +
+                    DevModeLayout::getU16(image, DevModeLayout::kDriverExtraAt));
+        }
+        std::unique_ptr<GAttributeComposite> defaults(defaultSettings());
+        if (defaults) (void)storeSettings(defaults.get(), 1);
+        if (!old.empty() && devMode() != nullptr)
+            (void)devMode()->mergeFrom(reinterpret_cast<const DEVMODEW*>(old.data()));
+    }
+    dropDevMode();
+    (void)replacePrinterHandle(given);
+    ClosePrinter(opened);
+    return result;
+}
+
+BOOL GNTPrinterInterface::printerEvent(const char16_t* printerName, int event, DWORD flags, LPARAM parameter)
+{
+    switch (event) {
+    case PRINTER_EVENT_ADD_CONNECTION:
+        return onAddConnection(printerName);
+    case PRINTER_EVENT_DELETE_CONNECTION:
+        return onDeleteConnection(printerName);
+    case PRINTER_EVENT_INITIALIZE:
+        return onInitialize(printerName);
+    case PRINTER_EVENT_DELETE:
+        return onDelete(printerName);
+    case PRINTER_EVENT_CACHE_REFRESH:
+        return onCacheRefresh(printerName);
+    case PRINTER_EVENT_CACHE_DELETE:
+        return onCacheDelete(printerName);
+    default:
+        return onOtherPrinterEvent(printerName, event, flags, parameter);
+    }
+}
+
+BOOL GNTPrinterInterface::onAddConnection(const char16_t* printerName)
+{
+    copyFromServerDriverDirectory(RWWString(printerName));
+    return TRUE;
+}
+
+BOOL GNTPrinterInterface::onDeleteConnection(const char16_t*) { return TRUE; }
+
+BOOL GNTPrinterInterface::onInitialize(const char16_t* printerName)
+{
+    std::u16string name = printerName ? std::u16string(printerName) : this->printerName().str();
+    PRINTER_DEFAULTSW access {nullptr, nullptr, PRINTER_ALL_ACCESS};
+    HANDLE opened = nullptr;
+    if (!OpenPrinterW(name.data(), &opened, &access)) return FALSE;
+    const HANDLE given = replacePrinterHandle(opened);
+    setUpMassStorageFonts();
+    BOOL result = FALSE;
+    if (loadSettings(nullptr) == 1) {
+        if (GAttributeComposite* current = currentSettings()) setSettings(current);
+        const GAttributeComposite* working = settings();
+        const auto* job =
+            working ? dynamic_cast<const GAttributeComposite*>(working->findByKey(eAttr_JobSettings)) : nullptr;
+        if (pageTextNumber(job, eAttr_Key306) == 1) (void)queryDeviceConfiguration();
+        if (settings()) (void)storeSettings(settings(), 1);
+        (void)installForms();
+        dropDevMode();
+        setSettings(nullptr);
+        result = TRUE;
+    }
+    (void)replacePrinterHandle(given);
+    ClosePrinter(opened);
+    std::this_thread::sleep_for(std::chrono::milliseconds(interfaceInitializeWait()));
+    return result;
+}
+
+BOOL GNTPrinterInterface::onDelete(const char16_t*) { return TRUE; }
+
+BOOL GNTPrinterInterface::onCacheRefresh(const char16_t* printerName)
+{
+    copyFromServerDriverDirectory(RWWString(printerName));
+    return TRUE;
+}
+
+BOOL GNTPrinterInterface::onCacheDelete(const char16_t*) { return TRUE; }
+
+BOOL GNTPrinterInterface::onOtherPrinterEvent(const char16_t*, int, DWORD, LPARAM) { return FALSE; }
+
+int GNTPrinterInterface::documentEvent(
+    HANDLE, HDC dc, int event, ULONG inSize, void* input, ULONG outSize, void* output)
+{
+    switch (event & 0xFFFF) {
+    case DOCUMENTEVENT_CREATEDCPRE: {
+        if (input != nullptr && inSize < sizeof(DOCEVENT_CREATEDCPRE)) return DOCUMENTEVENT_FAILURE;
+        const auto* created = static_cast<const DOCEVENT_CREATEDCPRE*>(input);
+        return copyDevModeEvent(created ? created->pdm : nullptr, outSize, output);
+    }
+    case DOCUMENTEVENT_RESETDCPRE: {
+        if (input != nullptr && inSize < sizeof(DEVMODEW*)) return DOCUMENTEVENT_FAILURE;
+        return copyDevModeEvent(input ? *static_cast<DEVMODEW* const*>(input) : nullptr, outSize, output);
+    }
+    case DOCUMENTEVENT_CREATEDCPOST:
+    case DOCUMENTEVENT_RESETDCPOST:
+        return takeDevModeCopy(inSize, input);
+    case DOCUMENTEVENT_STARTDOC:
+        return startDocEvent(inSize, input);
+    case DOCUMENTEVENT_STARTPAGE:
+        ++m_pageCount;
+        return DOCUMENTEVENT_SUCCESS;
+    case DOCUMENTEVENT_ENDPAGE: {
+        const int drawn = drawPageText(dc);
+        m_jobKeys.endPage(*this, settings());
+        return drawn >= 1 ? DOCUMENTEVENT_SUCCESS : DOCUMENTEVENT_FAILURE;
+    }
+    case DOCUMENTEVENT_ENDDOCPRE:
+        (void)sendEndDocEscape(dc, 1);
+        return 0;
+    case DOCUMENTEVENT_ABORTDOC:
+        m_jobKeys.abortDoc(*this, settings());
+        return 0;
+    case DOCUMENTEVENT_ENDDOCPOST:
+        m_jobKeys.endDoc(*this, settings());
+        return 0;
+    case DOCUMENTEVENT_STARTDOCPOST:
+        (void)beginPageText();
+        m_pageCount = 0;
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+int GNTPrinterInterface::copyDevModeEvent(const DEVMODEW* devmode, ULONG outSize, void* output)
+{
+    if (output == nullptr || outSize < sizeof(DEVMODEW*)) return DOCUMENTEVENT_FAILURE;
+    auto** copy = static_cast<DEVMODEW**>(output);
+    *copy = nullptr;
+    if (devmode == nullptr) return DOCUMENTEVENT_SUCCESS;
+    *copy = copyDevModeForDriver(devmode, applicationFlags(), localZoneMinutes(std::time(nullptr)));
+    return *copy ? DOCUMENTEVENT_SUCCESS : DOCUMENTEVENT_FAILURE;
+}
+
+int GNTPrinterInterface::takeDevModeCopy(ULONG inSize, void* input)
+{
+    if (input != nullptr && inSize < sizeof(DEVMODEW*)) return DOCUMENTEVENT_FAILURE;
+    auto** copy = static_cast<DEVMODEW**>(input);
+    const int loaded = loadSettings(copy ? *copy : nullptr);
+    GAttributeComposite* current = loaded != 0 ? currentSettings() : nullptr;
+    if (current) setSettings(current);
+    if (copy) {
+        freeDevModeCopy(*copy);
+        *copy = nullptr;
+    }
+    return current ? DOCUMENTEVENT_SUCCESS : DOCUMENTEVENT_FAILURE;
+}
+
+int GNTPrinterInterface::startDocEvent(ULONG inSize, void* input)
+{
+    if (isServerConnection() != 1) (void)probeWriteAccess();
+    delete fontSources();
+    if (writeHandle() != nullptr) {
+        setWriteMode(0);
+        (void)closePrinter();
+    }
+    const DOCINFOW* document = nullptr;
+    if (input != nullptr && inSize >= sizeof(DOCINFOW*)) document = *static_cast<DOCINFOW* const*>(input);
+    m_jobKeys.startDoc(*this, settings(), document);
+    return DOCUMENTEVENT_SUCCESS;
+}
+
+DEVMODEW* GNTPrinterInterface::copyDevModeForDriver(const DEVMODEW* devmode, uint32_t flags, int16_t zone)
+{
+    if (devmode == nullptr) return nullptr;
+    const auto* image = reinterpret_cast<const uint8_t*>(devmode);
+    const size_t given = size_t {DevModeLayout::getU16(image, DevModeLayout::kSize)} +
+        DevModeLayout::getU16(image, DevModeLayout::kDriverExtraAt);
+    const size_t size = std::max(given, kDocumentCopyMinimum);
+    auto* bytes = static_cast<uint8_t*>(::operator new(size, std::nothrow));
+    if (bytes == nullptr) return nullptr;
+    std::memcpy(bytes, image, given);
+    std::memset(bytes + given, 0, size - given);
+    DevModeLayout::putU32(bytes, DevModeLayout::kAppFlags, flags);
+    DevModeLayout::putI16(bytes, DevModeLayout::kTimeZone, zone);
+    return reinterpret_cast<DEVMODEW*>(bytes);
+}
+
+void GNTPrinterInterface::freeDevModeCopy(DEVMODEW* copy) { ::operator delete(copy); }
+
+int16_t GNTPrinterInterface::localZoneMinutes(std::time_t when)
+{
+    std::tm local {};
+    if (localtime_r(&when, &local) == nullptr) return 0;
+    return static_cast<int16_t>(local.tm_gmtoff / 60);
+}
+
+int GNTPrinterInterface::sendEndDocEscape(HDC dc, int flag)
+{
+    if (GAttributeComposite* current = currentSettings()) setSettings(current);
+    const GAttributeComposite* working = settings();
+    const auto* duplex = working ? dynamic_cast<const GValueAttribute*>(working->findByKey(eAttr_Duplex)) : nullptr;
+    const auto* backSide =
+        working ? dynamic_cast<const GValueAttribute*>(working->findByKey(eAttr_PrintOnBackSide)) : nullptr;
+    if (duplex && duplex->value() != 0 && backSide && backSide->value() != 0) {
+        const auto record = PrivateEscapes::record(PrivateEscapes::kManualDuplexTag, static_cast<uint32_t>(flag), 0);
+        (void)ExtEscape(dc, PrivateEscapes::kManualDuplex, static_cast<int>(record.size()),
+            reinterpret_cast<const char*>(record.data()), 0, nullptr);
+        if (flag == 1) (void)endOfDocumentDialog();
+    }
+    return 1;
+}
+
+int GNTPrinterInterface::endOfDocumentDialog()
+{
+    PROPSHEET_REQUEST* request = makeSheetRequest();
+    if (request != nullptr) {
+        auto sheets = std::make_unique<GPlugInPropertySheets>();
+        request->hostSheet = reinterpret_cast<HANDLE>(interfaceLibraryModule());
+        request->hostCallback = &GNTPrinterInterface::hostStub;
+        request->sheetKind = UI_SHEET_DOCUMENT;
+        request->flags = 0;
+        (void)sheets->showPages(request, UI_SINGLE_PAGE_INDEX);
+        (void)sheets->destroyPages(request);
+        sheets.reset();
+        freeSheetRequest(request);
+    }
+    if (writeHandle() != nullptr) {
+        setWriteMode(0);
+        (void)closePrinter();
+    }
+    return 1;
+}
+
+LONG_PTR GNTPrinterInterface::hostStub(HANDLE, UINT, LPARAM first, LPARAM) { return first; }
+
+int GNTPrinterInterface::beginPageText()
+{
+    m_pageTextMode = ePageText_Off;
+    const GAttributeComposite* working = settings();
+    const auto* job =
+        working ? dynamic_cast<const GAttributeComposite*>(working->findByKey(eAttr_JobSettings)) : nullptr;
+    const auto* choice =
+        job ? dynamic_cast<const GAttributeComposite*>(job->findByKey(eAttr_WatermarkChoice)) : nullptr;
+    if (choice == nullptr) return 1;
+    if (const auto pages = pageTextNumber(choice, eAttr_WatermarkPages)) {
+        if (*pages == 0) m_pageTextMode = ePageText_EveryPage;
+        if (*pages == 1) m_pageTextMode = ePageText_FirstPage;
+        m_pageTextGrey = pageTextNumber(job, eAttr_RenderOption585) == 1;
+    }
+    const auto* name = dynamic_cast<const GStringAttribute*>(choice->findByKey(eAttr_WatermarkName));
+    if (pageTextNumber(choice, eAttr_WatermarkKind) != 0 || name == nullptr || name->value().isNull() ||
+        name->value().length() == 0)
+        m_pageTextMode = ePageText_Off;
+    if (m_pageTextMode == ePageText_Off) return 1;
+
+    const auto* stored = dynamic_cast<const GAttributeComposite*>(working->findByKey(eAttr_StoredDefinitions));
+    const auto* list =
+        stored ? dynamic_cast<const GAttributeComposite*>(stored->findByKey(eAttr_WatermarkList)) : nullptr;
+    for (uint32_t i = 0; list && i < list->entries(); ++i) {
+        const auto* definition = dynamic_cast<const GAttributeComposite*>(list->childAt(i));
+        const auto* own = definition
+            ? dynamic_cast<const GStringAttribute*>(definition->findByKey(eAttr_WatermarkDefinitionName))
+            : nullptr;
+        if (own == nullptr || own->value() != name->value()) continue;
+        (void)setPageText(*definition);
+        return 1;
+    }
+    m_pageTextMode = ePageText_Off;
+    return 1;
+}
+
+int GNTPrinterInterface::drawPageText(HDC dc)
+{
+    if (m_pageTextMode != ePageText_EveryPage && (m_pageTextMode != ePageText_FirstPage || m_pageCount != 1)) return 1;
+    const int saved = SaveDC(dc);
+    if (saved == 0) return 1;
+    (void)SetGraphicsMode(dc, GM_COMPATIBLE);
+    (void)SetViewportOrgEx(dc, 0, 0, nullptr);
+    (void)SetWindowOrgEx(dc, 0, 0, nullptr);
+    (void)SetTextAlign(dc, TA_TOP | TA_LEFT);
+    const int result = paintPageText(dc);
+    (void)RestoreDC(dc, saved);
+    return result;
+}
+
+int GNTPrinterInterface::setPageText(const GAttributeComposite& definition)
+{
+    if (!m_pageText) m_pageText = std::make_unique<PageText>();
+    PageText& record = *m_pageText;
+    record.font = LOGFONTW {};
+    record.font.lfCharSet = DEFAULT_CHARSET;
+    record.font.lfOutPrecision = OUT_TT_PRECIS;
+
+    const auto wide = [&](int32_t key) {
+        const auto* held = dynamic_cast<const GStringAttribute*>(definition.findByKey(key));
+        RWWString text;
+        if (held == nullptr || held->value().isNull() || NarrowToWide(held->value(), text) != 1)
+            return std::u16string();
+        std::u16string value = text.str();
+        return value.substr(0, value.find(u'\0'));
+    };
+    const auto number = [&](int32_t key) { return pageTextNumber(&definition, key).value_or(0); };
+    record.text = wide(eAttr_WatermarkText);
+    const std::u16string face = wide(eAttr_WatermarkFont).substr(0, LF_FACESIZE - 1);
+    std::copy(face.begin(), face.end(), record.font.lfFaceName);
+    if (const auto charSet = pageTextNumber(&definition, eAttr_WatermarkCharSet))
+        record.font.lfCharSet = static_cast<BYTE>(*charSet);
+    const int16_t style = number(eAttr_WatermarkFontStyle);
+    record.font.lfWeight = (style & 1) ? FW_BOLD : 0;
+    record.font.lfItalic = (style >> 1) & 1;
+    record.font.lfUnderline = (style >> 2) & 1;
+    record.font.lfStrikeOut = (style >> 3) & 1;
+    record.font.lfWidth = number(eAttr_WatermarkValue392);
+    record.size = number(eAttr_WatermarkValue390);
+    record.angleMode = number(eAttr_WatermarkValue393);
+    record.angle = number(eAttr_WatermarkValue394);
+    record.shade = number(eAttr_WatermarkShade);
+    record.color = pageTextColor(m_pageTextGrey, number(eAttr_WatermarkRed) != 0, number(eAttr_WatermarkGreen) != 0,
+        number(eAttr_WatermarkBlue) != 0, record.shade);
+    return 1;
+}
+
+int GNTPrinterInterface::paintPageText(HDC dc)
+{
+    if (!m_pageText) return 0;
+    PageText& record = *m_pageText;
+    const int width = GetDeviceCaps(dc, HORZRES);
+    const int height = GetDeviceCaps(dc, VERTRES);
+    const int escapement = pageTextEscapement(record.angleMode, record.angle, width, height);
+    record.font.lfEscapement = record.font.lfOrientation = 10 * escapement;
+    record.font.lfHeight = -MulDiv(record.size, GetDeviceCaps(dc, LOGPIXELSY), 72);
+
+    const int charExtra = GetTextCharacterExtra(dc);
+    const int mapMode = GetMapMode(dc);
+    const COLORREF textColor = GetTextColor(dc);
+    const int bkMode = GetBkMode(dc);
+    (void)SetMapMode(dc, MM_TEXT);
+    HFONT font = CreateFontIndirectW(&record.font);
+    HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
+    (void)SetTextColor(dc, record.color);
+    (void)SetBkMode(dc, TRANSPARENT);
+    (void)SetTextCharacterExtra(dc, 0);
+
+    const int length = static_cast<int>(record.text.size());
+    SIZE extent {};
+    (void)GetTextExtentPoint32W(dc, record.text.c_str(), length, &extent);
+    const double turn = escapement * M_PI / 180.0;
+    record.position.x =
+        static_cast<LONG>(width / 2 - std::sin(turn) * extent.cy / 2.0 - std::cos(turn) * extent.cx / 2.0);
+    record.position.y =
+        static_cast<LONG>(std::sin(turn) * extent.cx / 2.0 - std::cos(turn) * extent.cy / 2.0 + height / 2);
+
+    const int saved = SaveDC(dc);
+    HRGN page = CreateRectRgn(0, 0, width, height);
+    (void)SelectClipRgn(dc, page);
+    DeleteObject(page);
+    const auto before = PrivateEscapes::record(PrivateEscapes::kColorOverrideGuard, 1, record.color);
+    (void)ExtEscape(dc, PrivateEscapes::kColorOverride, static_cast<int>(before.size()),
+        reinterpret_cast<const char*>(before.data()), 0, nullptr);
+    (void)ExtTextOutW(
+        dc, record.position.x, record.position.y, 0, nullptr, record.text.c_str(), static_cast<UINT>(length), nullptr);
+    if (oldFont) SelectObject(dc, oldFont);
+    if (font) DeleteObject(font);
+    (void)SetTextColor(dc, textColor);
+    (void)SetMapMode(dc, mapMode);
+    (void)SetTextCharacterExtra(dc, charExtra);
+    (void)SetBkMode(dc, bkMode);
+    const auto after = PrivateEscapes::record(PrivateEscapes::kColorOverrideGuard, 0, record.color);
+    (void)ExtEscape(dc, PrivateEscapes::kColorOverride, static_cast<int>(after.size()),
+        reinterpret_cast<const char*>(after.data()), 0, nullptr);
+    if (saved != 0) (void)RestoreDC(dc, saved);
+    return 1;
+}
+
+COLORREF GNTPrinterInterface::pageTextColor(bool grey, bool red, bool green, bool blue, int16_t shade)
+{
+    const BYTE s = static_cast<BYTE>(shade);
+    if (grey || (red == green && green == blue)) return RGB(s, s, s);
+    // A pure red at full shade is softened so that it stays a tint.
+    const BYTE other = red && !green && !blue && s == 255 ? 232 : s;
+    return RGB(red ? 255 : other, green ? 255 : other, blue ? 255 : other);
+}
+
+int GNTPrinterInterface::pageTextEscapement(int16_t angleMode, int16_t angle, int width, int height)
+{
+    const double diagonal = width > 0 ? std::atan2(static_cast<double>(height) / width, 1.0) * 180.0 / M_PI : 0.0;
+    double degrees = 0;
+    switch (angleMode) {
+    case 1:
+        degrees = diagonal;
+        break;
+    case 2:
+        degrees = 90;
+        break;
+    case 3:
+        degrees = -diagonal < 0 ? 360 - diagonal : -diagonal;
+        break;
+    case 4:
+        degrees = angle;
+        break;
+    default:
+        break;
+    }
+    return static_cast<int>(degrees);
 }
 
 PROPSHEET_REQUEST* GNTPrinterInterface::makeSheetRequest()

@@ -14,7 +14,9 @@
 #include "driverui/GDriverUIOSFactory.h"
 #include "driverui/GNTPrinterInterface.h"
 #include "driverui/GPrinterKey.h"
+#include "driverui/GZeldarProvider.h"
 #include "engine/driver/GDriverServer.h"
+#include "engine/foundation/GProviderList.h"
 #include "engine/foundation/newhndlr.h"
 #include "engine/foundation/osfactry.h"
 #include "platform/modules/Modules.h"
@@ -35,6 +37,9 @@ struct LibraryState {
     HMODULE module = nullptr;
     GDriverServer* server = nullptr;
     std::unique_ptr<GDocumentEventTable> documentEvents;
+    // The Zeldar agent's provider, registered with the engine's provider list
+    // while the library is loaded.
+    std::unique_ptr<GZeldarProvider> zeldar;
     GOSFactory* madeFactory = nullptr;
     GDriverServer* madeServer = nullptr;
     bool handlerInstalled = false;
@@ -64,13 +69,22 @@ BOOL libraryAttach(HINSTANCE module)
     if (state.server == nullptr) return FALSE;
     if (state.server != existing) state.madeServer = state.server;
     state.documentEvents.reset(new (std::nothrow) GDocumentEventTable(module));
-    return state.documentEvents ? TRUE : FALSE;
+    if (!state.documentEvents) return FALSE;
+    state.zeldar.reset(new (std::nothrow) GZeldarProvider);
+    if (!state.zeldar) return FALSE;
+    if (GProviderList::instance().registerProvider(state.zeldar.get(), GZeldarProvider::kRegisteredName) != 0)
+        state.zeldar.reset();
+    return TRUE;
 }
 
 void libraryDetach()
 {
     LibraryState& state = libraryState();
     state.documentEvents.reset();
+    if (state.zeldar) {
+        (void)GProviderList::instance().unregisterProvider(GZeldarProvider::kRegisteredName);
+        state.zeldar.reset();
+    }
     if (state.server) {
         (void)state.server->dropCached();
         state.server->releaseAll();

@@ -142,6 +142,7 @@ inline constexpr RWClassID GTTTableCache = 872;
 inline constexpr RWClassID GDeviceFontListComposite = 873;
 inline constexpr RWClassID GSpoolerProvider = 953;
 inline constexpr RWClassID GPMLDescriptor = 956;
+inline constexpr RWClassID GZeldarProvider = 957;
 inline constexpr RWClassID GTray = 1001;
 inline constexpr RWClassID GMedia = 1002;
 inline constexpr RWClassID GCapabilities = 1003;

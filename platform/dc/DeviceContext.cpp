@@ -211,12 +211,26 @@ SIZE measure(DeviceContext& dc, const std::string& utf8)
     return {static_cast<LONG>(std::lround(te.x_advance)), static_cast<LONG>(std::lround(fe.ascent + fe.descent))};
 }
 
-// One line of text with its cell's top-left corner at (x, y).
+// The font's escapement in tenths of a degree, counter-clockwise.
+LONG escapementOf(DeviceContext& dc)
+{
+    auto f = lookup<Font>(dc.font);
+    return f ? f->lf.lfEscapement : 0;
+}
+
+// One line of text with its cell's top-left corner at (x, y), turned about
+// that corner by the font's escapement.
 void drawText(DeviceContext& dc, int x, int y, const std::string& utf8)
 {
     Drawing d(dc);
     applyFont(dc, d.cr);
     cairo_set_antialias(d.cr, CAIRO_ANTIALIAS_GRAY);
+    if (const LONG escapement = escapementOf(dc); escapement % 3600 != 0) {
+        cairo_translate(d.cr, x, y);
+        cairo_rotate(d.cr, -escapement * M_PI / 1800.0);
+        x = 0;
+        y = 0;
+    }
     cairo_font_extents_t fe;
     cairo_font_extents(d.cr, &fe);
     cairo_text_extents_t te;
@@ -1022,7 +1036,10 @@ BOOL textOut(HDC hdc, int x, int y, const std::u16string& text)
     auto dc = dcOf(hdc);
     if (!dc) return FALSE;
     std::string utf8 = utf16ToUtf8(text);
-    record(*dc, "TextOut " + std::to_string(x) + "," + std::to_string(y) + " \"" + utf8 + "\"");
+    const LONG escapement = escapementOf(*dc);
+    record(*dc,
+        "TextOut " + std::to_string(x) + "," + std::to_string(y) + " \"" + utf8 + "\"" +
+            (escapement != 0 ? " turned " + std::to_string(escapement) : std::string()));
     drawText(*dc, x, y, utf8);
     return TRUE;
 }
@@ -1209,4 +1226,219 @@ HBITMAP LoadBitmapA(HINSTANCE hInstance, LPCSTR lpBitmapName)
 HBITMAP LoadBitmapW(HINSTANCE hInstance, LPCWSTR lpBitmapName)
 {
     return loadBitmap(hInstance, FindResourceW(static_cast<HMODULE>(hInstance), lpBitmapName, RT_BITMAP));
+}
+
+// Saved states, origins, regions and escapes.
+namespace {
+
+using kv::dc::DeviceContext;
+
+// What the calls below keep beside a device context: the origins, the kept
+// modes, and the saved states. Tied to the context object, so a handle
+// issued again starts afresh.
+struct DcExtras {
+    std::weak_ptr<DeviceContext> owner;
+    int baseOriginX = 0;
+    int baseOriginY = 0;
+    RECT bounds {};
+    POINT viewport {0, 0};
+    POINT window {0, 0};
+    int graphicsMode = GM_COMPATIBLE;
+    UINT textAlign = 0;
+    int charExtra = 0;
+};
+
+struct DcSaved {
+    DcExtras extras;
+    HGDIOBJ brush, pen, font;
+    int originX, originY;
+    RECT clip;
+    COLORREF textColor, bkColor;
+    int bkMode;
+    POINT position;
+};
+
+struct DcRegion final : kv::dc::GdiObject {
+    RECT rect {};
+};
+
+struct DcExtrasTable {
+    std::mutex lock;
+    std::map<uintptr_t, std::pair<DcExtras, std::vector<DcSaved>>> entries;
+};
+
+DcExtrasTable& dcExtrasTable()
+{
+    static DcExtrasTable* t = new DcExtrasTable;
+    return *t;
+}
+
+// The context with its extras (made on first use); null for a bad handle.
+template <class Work>
+auto withExtras(HDC hdc, Work work)
+    -> decltype(work(std::declval<DeviceContext&>(), std::declval<DcExtras&>(), std::declval<std::vector<DcSaved>&>()))
+{
+    auto dc = kv::dc::lookup<DeviceContext>(hdc);
+    using Result = decltype(work(*dc, std::declval<DcExtras&>(), std::declval<std::vector<DcSaved>&>()));
+    if (!dc || !dc->target) return Result {};
+    DcExtrasTable& t = dcExtrasTable();
+    std::lock_guard guard(t.lock);
+    auto& [extras, saved] = t.entries[reinterpret_cast<uintptr_t>(hdc)];
+    if (extras.owner.lock() != dc) {
+        extras = DcExtras {};
+        extras.owner = dc;
+        extras.baseOriginX = dc->originX;
+        extras.baseOriginY = dc->originY;
+        extras.bounds = dc->clip;
+        saved.clear();
+    }
+    return work(*dc, extras, saved);
+}
+
+void placeOrigin(DeviceContext& dc, const DcExtras& extras)
+{
+    dc.originX = extras.baseOriginX + extras.viewport.x - extras.window.x;
+    dc.originY = extras.baseOriginY + extras.viewport.y - extras.window.y;
+}
+
+}  // namespace
+
+int SaveDC(HDC hdc)
+{
+    return withExtras(hdc, [](DeviceContext& dc, DcExtras& extras, std::vector<DcSaved>& saved) {
+        saved.push_back({extras, dc.brush, dc.pen, dc.font, dc.originX, dc.originY, dc.clip, dc.textColor, dc.bkColor,
+            dc.bkMode, dc.position});
+        kv::dc::record(dc, "SaveDC " + std::to_string(saved.size()));
+        return static_cast<int>(saved.size());
+    });
+}
+
+BOOL RestoreDC(HDC hdc, int nSavedDC)
+{
+    return withExtras(hdc, [&](DeviceContext& dc, DcExtras& extras, std::vector<DcSaved>& saved) -> BOOL {
+        const int depth = static_cast<int>(saved.size());
+        const int level = nSavedDC < 0 ? depth + 1 + nSavedDC : nSavedDC;
+        if (level < 1 || level > depth) return FALSE;
+        const DcSaved state = saved[static_cast<size_t>(level - 1)];
+        saved.resize(static_cast<size_t>(level - 1));
+        extras = state.extras;
+        dc.brush = state.brush;
+        dc.pen = state.pen;
+        dc.font = state.font;
+        dc.originX = state.originX;
+        dc.originY = state.originY;
+        dc.clip = state.clip;
+        dc.textColor = state.textColor;
+        dc.bkColor = state.bkColor;
+        dc.bkMode = state.bkMode;
+        dc.position = state.position;
+        kv::dc::record(dc, "RestoreDC " + std::to_string(level));
+        return TRUE;
+    });
+}
+
+int SetGraphicsMode(HDC hdc, int iMode)
+{
+    if (iMode != GM_COMPATIBLE && iMode != GM_ADVANCED) return 0;
+    return withExtras(hdc, [&](DeviceContext&, DcExtras& extras, std::vector<DcSaved>&) {
+        return std::exchange(extras.graphicsMode, iMode);
+    });
+}
+
+int GetGraphicsMode(HDC hdc)
+{
+    return withExtras(hdc, [](DeviceContext&, DcExtras& extras, std::vector<DcSaved>&) { return extras.graphicsMode; });
+}
+
+BOOL SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT lppt)
+{
+    return withExtras(hdc, [&](DeviceContext& dc, DcExtras& extras, std::vector<DcSaved>&) -> BOOL {
+        if (lppt) *lppt = extras.viewport;
+        extras.viewport = {x, y};
+        placeOrigin(dc, extras);
+        return TRUE;
+    });
+}
+
+BOOL SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT lppt)
+{
+    return withExtras(hdc, [&](DeviceContext& dc, DcExtras& extras, std::vector<DcSaved>&) -> BOOL {
+        if (lppt) *lppt = extras.window;
+        extras.window = {x, y};
+        placeOrigin(dc, extras);
+        return TRUE;
+    });
+}
+
+UINT SetTextAlign(HDC hdc, UINT align)
+{
+    return withExtras(hdc, [&](DeviceContext&, DcExtras& extras, std::vector<DcSaved>&) -> UINT {
+        return std::exchange(extras.textAlign, align);
+    });
+}
+
+UINT GetTextAlign(HDC hdc)
+{
+    return withExtras(hdc, [](DeviceContext&, DcExtras& extras, std::vector<DcSaved>&) { return extras.textAlign; });
+}
+
+int SetTextCharacterExtra(HDC hdc, int extra)
+{
+    return withExtras(hdc, [&](DeviceContext&, DcExtras& extras, std::vector<DcSaved>&) {
+        return std::exchange(extras.charExtra, extra);
+    });
+}
+
+int GetTextCharacterExtra(HDC hdc)
+{
+    return withExtras(hdc, [](DeviceContext&, DcExtras& extras, std::vector<DcSaved>&) { return extras.charExtra; });
+}
+
+int GetBkMode(HDC hdc)
+{
+    auto dc = kv::dc::lookup<DeviceContext>(hdc);
+    return dc ? dc->bkMode : 0;
+}
+
+HRGN CreateRectRgn(int x1, int y1, int x2, int y2)
+{
+    auto region = std::make_shared<DcRegion>();
+    region->rect = {std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+    return kv::dc::insert(region);
+}
+
+int SelectClipRgn(HDC hdc, HRGN hrgn)
+{
+    auto region = hrgn ? kv::dc::lookup<DcRegion>(hrgn) : nullptr;
+    if (hrgn && !region) return ERROR;
+    return withExtras(hdc, [&](DeviceContext& dc, DcExtras& extras, std::vector<DcSaved>&) {
+        dc.clip = extras.bounds;
+        if (region) {
+            const RECT& r = region->rect;
+            dc.clip.left = std::max(dc.clip.left, extras.baseOriginX + r.left);
+            dc.clip.top = std::max(dc.clip.top, extras.baseOriginY + r.top);
+            dc.clip.right = std::min(dc.clip.right, extras.baseOriginX + r.right);
+            dc.clip.bottom = std::min(dc.clip.bottom, extras.baseOriginY + r.bottom);
+            kv::dc::record(dc, "SelectClipRgn " + kv::dc::rectText(r.left, r.top, r.right, r.bottom));
+        } else {
+            kv::dc::record(dc, "SelectClipRgn none");
+        }
+        return SIMPLEREGION;
+    });
+}
+
+int ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int, LPSTR)
+{
+    auto dc = kv::dc::lookup<DeviceContext>(hdc);
+    if (!dc || cjInput < 0 || (cjInput > 0 && lpInData == nullptr)) return 0;
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(iEscape));
+    std::string line = std::string("ExtEscape ") + code;
+    for (int i = 0; i < cjInput; ++i) {
+        char pair[4];
+        std::snprintf(pair, sizeof pair, "%s%02x", i % 4 == 0 ? " " : "", static_cast<uint8_t>(lpInData[i]));
+        line += pair;
+    }
+    kv::dc::record(*dc, line);
+    return 0;
 }

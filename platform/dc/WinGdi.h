@@ -175,3 +175,46 @@ BOOL SetRect(LPRECT lprc, int xLeft, int yTop, int xRight, int yBottom);
 BOOL OffsetRect(LPRECT lprc, int dx, int dy);
 BOOL InflateRect(LPRECT lprc, int dx, int dy);
 BOOL PtInRect(const RECT* lprc, POINT pt);
+
+// A document as an application starts it (StartDocW): its name and, when
+// given, the output it is printed to.
+struct DOCINFOW {
+    int cbSize;
+    LPCWSTR lpszDocName;
+    LPCWSTR lpszOutput;
+    LPCWSTR lpszDatatype;
+    DWORD fwType;
+};
+
+// The state a page's own drawing changes and gives back: saved and restored
+// whole, levels counted from 1 (RestoreDC with -1 restores the last save).
+int SaveDC(HDC hdc);
+BOOL RestoreDC(HDC hdc, int nSavedDC);
+// Graphics modes are kept and answered; drawing is the same in both.
+inline constexpr int GM_COMPATIBLE = 1;
+inline constexpr int GM_ADVANCED = 2;
+int SetGraphicsMode(HDC hdc, int iMode);
+int GetGraphicsMode(HDC hdc);
+// The viewport and window origins move what is drawn by viewport - window.
+BOOL SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT lppt);
+BOOL SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT lppt);
+// Text is drawn from the top left of its cell: other alignments are kept and
+// answered only.
+inline constexpr UINT TA_TOP = 0;
+inline constexpr UINT TA_LEFT = 0;
+UINT SetTextAlign(HDC hdc, UINT align);
+UINT GetTextAlign(HDC hdc);
+// The extra space between characters is kept and answered only.
+int SetTextCharacterExtra(HDC hdc, int extra);
+int GetTextCharacterExtra(HDC hdc);
+int GetBkMode(HDC hdc);
+// Rectangular regions only: the clip becomes the region (in device
+// coordinates) within the context's own bounds; null gives the bounds back.
+using HRGN = HGDIOBJ;
+HRGN CreateRectRgn(int x1, int y1, int x2, int y2);
+inline constexpr int ERROR = 0;
+inline constexpr int SIMPLEREGION = 2;
+int SelectClipRgn(HDC hdc, HRGN hrgn);
+// A device escape. An image has no device to take it: it is recorded, with
+// its input bytes, and answered 0.
+int ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjOutput, LPSTR lpOutData);

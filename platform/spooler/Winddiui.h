@@ -52,15 +52,37 @@ struct DRIVER_UPGRADE_INFO_1 {
 inline constexpr int DOCUMENTEVENT_CREATEDCPRE = 1;
 inline constexpr int DOCUMENTEVENT_CREATEDCPOST = 2;
 inline constexpr int DOCUMENTEVENT_RESETDCPRE = 3;
+inline constexpr int DOCUMENTEVENT_RESETDCPOST = 4;
 inline constexpr int DOCUMENTEVENT_STARTDOC = 5;
+inline constexpr int DOCUMENTEVENT_STARTPAGE = 6;
+inline constexpr int DOCUMENTEVENT_ENDPAGE = 7;
+inline constexpr int DOCUMENTEVENT_ENDDOCPRE = 8;
+inline constexpr int DOCUMENTEVENT_ABORTDOC = 9;
 inline constexpr int DOCUMENTEVENT_DELETEDC = 10;
+inline constexpr int DOCUMENTEVENT_ESCAPE = 11;
+inline constexpr int DOCUMENTEVENT_ENDDOCPOST = 12;
+inline constexpr int DOCUMENTEVENT_STARTDOCPOST = 13;
 inline constexpr int DOCUMENTEVENT_SPOOLED = 0x10000;
 inline constexpr int DOCUMENTEVENT_FAILURE = -1;
 inline constexpr int DOCUMENTEVENT_UNSUPPORTED = 0;
 inline constexpr int DOCUMENTEVENT_SUCCESS = 1;
 
+// What CREATEDCPRE's input points to: the names the context is made for and
+// the application's DEVMODE (or null).
+struct DOCEVENT_CREATEDCPRE {
+    LPWSTR pszDriver;
+    LPWSTR pszDevice;
+    DEVMODEW* pdm;
+    BOOL bIC;
+};
+
 // DrvPrinterEvent.
-inline constexpr int PRINTER_EVENT_INITIALIZE = 4;
+inline constexpr int PRINTER_EVENT_ADD_CONNECTION = 1;
+inline constexpr int PRINTER_EVENT_DELETE_CONNECTION = 2;
+inline constexpr int PRINTER_EVENT_INITIALIZE = 3;
+inline constexpr int PRINTER_EVENT_DELETE = 4;
+inline constexpr int PRINTER_EVENT_CACHE_REFRESH = 5;
+inline constexpr int PRINTER_EVENT_CACHE_DELETE = 6;
 
 // DrvDeviceCapabilities indexes.
 inline constexpr WORD DC_FIELDS = 1;

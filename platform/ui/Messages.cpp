@@ -406,3 +406,53 @@ BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent)
         q->posted, [&](const MSG& m) { return m.hwnd == hWnd && m.message == WM_TIMER && m.wParam == uIDEvent; });
     return removed ? TRUE : FALSE;
 }
+
+BOOL SendMessageTimeoutW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT, UINT uTimeout, ULONG_PTR* lpdwResult)
+{
+    if (isRemote(hWnd)) {
+        SetLastError(ERROR_TIMEOUT);
+        return FALSE;
+    }
+    const DWORD thread = threadOf(hWnd);
+    if (!thread) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    LRESULT result = 0;
+    if (thread == GetCurrentThreadId()) {
+        result = SendMessageW(hWnd, Msg, wParam, lParam);
+    } else {
+        auto target = queueOf(thread);
+        auto self = ownQueue();
+        if (!target) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return FALSE;
+        }
+        auto s = std::make_shared<Sent>(Sent {hWnd, Msg, wParam, lParam, true, 0, false, self});
+        {
+            std::lock_guard guard(target->lock);
+            if (!target->alive) {
+                SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+                return FALSE;
+            }
+            target->sent.push_back(s);
+            target->changed.notify_all();
+        }
+        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(uTimeout);
+        for (;;) {
+            handleSent(*self);
+            std::unique_lock guard(self->lock);
+            if (s->done) {
+                result = s->result;
+                break;
+            }
+            if (self->sent.empty() &&
+                !self->changed.wait_until(guard, deadline, [&] { return s->done || !self->sent.empty(); })) {
+                SetLastError(ERROR_TIMEOUT);
+                return FALSE;
+            }
+        }
+    }
+    if (lpdwResult) *lpdwResult = static_cast<ULONG_PTR>(result);
+    return TRUE;
+}

@@ -666,3 +666,14 @@ BOOL EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable);
 HMENU GetSystemMenu(HWND hWnd, BOOL bRevert);
 HMENU LoadMenuA(HINSTANCE hInstance, LPCSTR lpMenuName);
 BOOL TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int nReserved, HWND hWnd, const RECT* prcRect);
+
+// A send that waits at most uTimeout milliseconds for the window procedure:
+// TRUE with its result in *lpdwResult, or FALSE with ERROR_TIMEOUT when it
+// did not answer in time (it may still run later) or with
+// ERROR_INVALID_WINDOW_HANDLE for no window. A window of another process
+// cannot be sent to here: FALSE with ERROR_TIMEOUT, as for an agent that
+// never answers. The flags are not looked at.
+inline constexpr UINT SMTO_NORMAL = 0x0000;
+inline constexpr UINT SMTO_ABORTIFHUNG = 0x0002;
+BOOL SendMessageTimeoutW(
+    HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT fuFlags, UINT uTimeout, ULONG_PTR* lpdwResult);

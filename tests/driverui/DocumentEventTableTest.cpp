@@ -120,7 +120,11 @@ TEST_F(DocumentEventTableTest, ACreationTheObjectDoesNotSupportIsNotTracked)
     EXPECT_EQ(m_table->selfReference(), nullptr);
     EXPECT_EQ(m_server->driverCount(), 0u);
 
-    // A creation whose work throws is not tracked either.
+    // Nor is one that failed, or whose work throws.
+    EXPECT_EQ(event(printer, DOCUMENTEVENT_CREATEDCPRE, DOCUMENTEVENT_FAILURE), DOCUMENTEVENT_FAILURE);
+    EXPECT_EQ(m_table->count(), 0u);
+    EXPECT_EQ(m_server->driverCount(), 0u);
+
     EXPECT_EQ(m_table->dispatch(printer, DOCUMENTEVENT_CREATEDCPRE,
                   [](GNTPrinterInterface&) -> int { throw std::runtime_error("refused"); }),
         DOCUMENTEVENT_FAILURE);

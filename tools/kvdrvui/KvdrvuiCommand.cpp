@@ -10,6 +10,7 @@
 #include "platform/spooler/Winspool.h"
 #include "platform/text/TextConversion.h"
 #include "tools/kvdrvui/CapsCommands.h"
+#include "tools/kvdrvui/EventCommands.h"
 #include "tools/kvdrvui/SettingsReport.h"
 #include "tools/kvdrvui/SheetCommand.h"
 
@@ -35,7 +36,9 @@ const char* const kLibraryFiles[] = {"libKVDRVUI.so", "libKVQMRES.so", "libKVQMR
 const char kUsage[] = "usage: kvdrvui install PRINTER [--model FILE] | kvdrvui settings PRINTER | "
                       "kvdrvui caps PRINTER [INDEX...] | kvdrvui forms PRINTER | kvdrvui devmode PRINTER [--in FILE] "
                       "[--out FILE] [--convert | --default | --fmode N] | kvdrvui sheet PRINTER --document|--device "
-                      "[--script FILE] [--png DIR]";
+                      "[--script FILE] [--png DIR] | kvdrvui job PRINTER [--pages N] [--devmode FILE] [--png DIR] | "
+                      "kvdrvui event PRINTER NAME | "
+                      "kvdrvui check PRINTER FILE | kvdrvui config PRINTER";
 
 std::string shown(const std::string& name) { return kv::platform::printableName(name); }
 
@@ -106,7 +109,8 @@ std::optional<std::u16string> driverOfPrinter(const std::u16string& printer)
 
 void writeLine(const char* line, void* user) { *static_cast<std::ostream*>(user) << line << '\n'; }
 
-int runSettings(const std::u16string& printer, std::ostream& out, std::ostream& err)
+// Runs an entry of the report module kvdrvui loads beside itself.
+int runReport(const std::u16string& printer, const char* entryName, std::ostream& out, std::ostream& err)
 {
     const fs::path library = driverDirectory() / "KVDRVUI.DLL";
     std::u16string name = printer;
@@ -124,9 +128,8 @@ int runSettings(const std::u16string& printer, std::ostream& out, std::ostream& 
     // The report binds to the library just loaded; it lies beside kvdrvui.
     const fs::path reportFile = kv::platform::moduleFilePath(nullptr).parent_path() / "libkvdrvuireport.so";
     HMODULE report = LoadLibraryA(reportFile.c_str());
-    auto entry = report
-        ? reinterpret_cast<decltype(&KvdrvuiSettingsReport)>(GetProcAddress(report, "KvdrvuiSettingsReport"))
-        : nullptr;
+    auto entry =
+        report ? reinterpret_cast<decltype(&KvdrvuiSettingsReport)>(GetProcAddress(report, entryName)) : nullptr;
     std::ostringstream text;
     const BOOL reported = entry ? entry(handle, writeLine, &text) : FALSE;
     if (report) FreeLibrary(report);
@@ -214,11 +217,15 @@ int runKvdrvui(const std::vector<std::string>& args, std::ostream& out, std::ost
             return 2;
         }
         const std::u16string printer = kv::platform::utf8ToUtf16(args[1]);
-        if (args[0] == "settings" && args.size() == 2) return runSettings(printer, out, err);
+        if (args[0] == "settings" && args.size() == 2) return runReport(printer, "KvdrvuiSettingsReport", out, err);
+        if (args[0] == "config" && args.size() == 2) return runReport(printer, "KvdrvuiConfigReport", out, err);
         if (args[0] == "caps") return kvdrvui::runCaps(args, out, err);
         if (args[0] == "forms") return kvdrvui::runForms(args, out, err);
         if (args[0] == "devmode") return kvdrvui::runDevmode(args, out, err);
         if (args[0] == "sheet") return kvdrvui::runSheet(args, out, err);
+        if (args[0] == "job") return kvdrvui::runJob(args, out, err);
+        if (args[0] == "event") return kvdrvui::runEvent(args, out, err);
+        if (args[0] == "check") return kvdrvui::runCheck(args, out, err);
         if (args[0] != "install") {
             err << kUsage << '\n';
             return 2;

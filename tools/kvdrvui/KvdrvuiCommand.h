@@ -10,6 +10,7 @@
 //
 //   kvdrvui install PRINTER [--model FILE]
 //   kvdrvui settings PRINTER
+//   kvdrvui config PRINTER
 //   kvdrvui caps|forms|devmode PRINTER ...   (CapsCommands.h)
 //   kvdrvui sheet PRINTER ...                (SheetCommand.h)
 //

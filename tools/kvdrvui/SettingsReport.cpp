@@ -6,13 +6,17 @@
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
 #include "engine/driver/GDriverServer.h"
+#include "engine/foundation/GConfiguration.h"
 #include "engine/foundation/GTreeDumper.h"
 #include "platform/text/TextConversion.h"
 
 #include <cstdio>
 #include <memory>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -31,7 +35,60 @@ void reportTree(const char* title, const MPersistentObject* tree, SettingsReport
         write(line.c_str(), user);
 }
 
+// The tree dumped, one entry a line, without the objects' addresses.
+std::vector<std::string> treeLines(const MPersistentObject* tree)
+{
+    std::vector<std::string> lines;
+    if (tree == nullptr) return lines;
+    std::ostringstream text;
+    GTreeDumper dumper(&text);
+    DumpTree(tree, 1, &dumper);
+    std::istringstream in(text.str());
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(std::regex_replace(line, std::regex(" @ 0x[0-9a-f]+"), ""));
+    return lines;
+}
+
 }  // namespace
+
+extern "C" __attribute__((visibility("default"))) BOOL KvdrvuiConfigReport(
+    HANDLE printer, SettingsReportWriter write, void* user)
+{
+    GDriverServer* server = GDriverServer::instance();
+    if (server == nullptr || write == nullptr) return FALSE;
+    uint32_t handle = 0;
+    GNTPrinterInterface* driver = nullptr;
+    try {
+        driver = dynamic_cast<GNTPrinterInterface*>(server->acquire(new GPrinterKey(printer, RWWString()), &handle));
+        if (driver == nullptr) return FALSE;
+        GConfiguration* config = driver->configuration();
+        const MPersistentObject* model = config ? config->findByKey(eAttr_ModelInfo) : nullptr;
+        const std::vector<std::string> before = treeLines(model);
+        const uint16_t status = driver->queryDeviceConfiguration();
+        const std::vector<std::string> after = treeLines(model);
+        write(("status " + std::to_string(status)).c_str(), user);
+        std::multiset<std::string> unchanged(before.begin(), before.end());
+        std::multiset<std::string> added;
+        for (const auto& line : after) {
+            const auto found = unchanged.find(line);
+            if (found != unchanged.end())
+                unchanged.erase(found);
+            else
+                added.insert(line);
+        }
+        for (const auto& line : before)
+            if (unchanged.count(line) > 0) write(("- " + line).c_str(), user);
+        for (const auto& line : after)
+            if (added.count(line) > 0) write(("+ " + line).c_str(), user);
+        if (unchanged.empty() && added.empty()) write("no change", user);
+        driver->closePrinter();
+        (void)server->release(handle);
+        return TRUE;
+    } catch (...) {
+        if (driver) (void)server->release(handle);
+        return FALSE;
+    }
+}
 
 extern "C" __attribute__((visibility("default"))) BOOL KvdrvuiSettingsReport(
     HANDLE printer, SettingsReportWriter write, void* user)

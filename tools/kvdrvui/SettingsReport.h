@@ -12,3 +12,10 @@
 using SettingsReportWriter = void (*)(const char* line, void* user);
 
 extern "C" BOOL KvdrvuiSettingsReport(HANDLE printer, SettingsReportWriter write, void* user);
+
+// The configuration query of the printer's driver object (the device
+// configuration through the providers, such as the Zeldar agent's, and the
+// UI plug-ins): its status, then each line of the configuration's model
+// information that the query changed, "- " before and "+ " after. TRUE when
+// the driver object could be had.
+extern "C" BOOL KvdrvuiConfigReport(HANDLE printer, SettingsReportWriter write, void* user);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <typeinfo>
@@ -198,8 +199,10 @@ TEST_F(EntryPointsTest, EachEntryGivesItsDriverObjectBackWhenItIsDone)
     DEVQUERYPRINT_INFO query {sizeof query, 1, m_printer, nullptr, nullptr, 0, 0};
     LONG needed = 0;
     // Each entry hands its driver object back, whatever it answers: the
-    // DEVMODE's public size, the DEVMODE size for a request of mode 0, else
-    // a failure value.
+    // DEVMODE's public size, the DEVMODE size for a request of mode 0, a
+    // check without a DEVMODE and a printer's initialisation succeed, the
+    // rest fail. The initialisation does not wait here.
+    setenv("KV_HOST_PRINTER_INIT_WAIT", "0", 1);
     const EntryCase cases[] = {
         {"DrvDeviceCapabilities",
             [&] { return KV_ENTRY(DrvDeviceCapabilities)(m_printer, printerName.data(), DC_SIZE, nullptr, nullptr); },
@@ -215,17 +218,18 @@ TEST_F(EntryPointsTest, EachEntryGivesItsDriverObjectBackWhenItIsDone)
                 return KV_ENTRY(DrvConvertDevMode)(printerName.data(), nullptr, nullptr, &needed, CDM_DRIVER_DEFAULT);
             },
             0},
-        {"DevQueryPrintEx", [&] { return KV_ENTRY(DevQueryPrintEx)(&query); }, 0},
+        {"DevQueryPrintEx", [&] { return KV_ENTRY(DevQueryPrintEx)(&query); }, 1},
         {"DrvUpgradePrinter", [&] { return KV_ENTRY(DrvUpgradePrinter)(1, reinterpret_cast<LPBYTE>(&upgrade)); }, 0},
         {"DrvPrinterEvent",
-            [&] { return KV_ENTRY(DrvPrinterEvent)(printerName.data(), PRINTER_EVENT_INITIALIZE, 0, 0); }, 0},
-        // A context whose creation the object does not support is not tracked.
+            [&] { return KV_ENTRY(DrvPrinterEvent)(printerName.data(), PRINTER_EVENT_INITIALIZE, 0, 0); }, 1},
+        // A context whose creation fails (no output for the DEVMODE copy) is
+        // not tracked.
         {"DrvDocumentEvent",
             [&] {
                 return KV_ENTRY(DrvDocumentEvent)(
                     m_printer, nullptr, DOCUMENTEVENT_CREATEDCPRE, 0, nullptr, 0, nullptr);
             },
-            DOCUMENTEVENT_UNSUPPORTED},
+            DOCUMENTEVENT_FAILURE},
         {"DrvDocumentEvent of an untracked context",
             [&] {
                 return KV_ENTRY(DrvDocumentEvent)(m_printer, nullptr, DOCUMENTEVENT_DELETEDC, 0, nullptr, 0, nullptr);
@@ -237,6 +241,7 @@ TEST_F(EntryPointsTest, EachEntryGivesItsDriverObjectBackWhenItIsDone)
         EXPECT_EQ(c.call(), c.expected);
         EXPECT_EQ(registered(), 0u);
     }
+    unsetenv("KV_HOST_PRINTER_INIT_WAIT");
 }
 
 TEST_F(EntryPointsTest, APropertySheetHoldsItsDriverObjectFromInitToDestroy)
