@@ -656,3 +656,11 @@ BOOL EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable);
 HMENU GetSystemMenu(HWND hWnd, BOOL bRevert);
 HMENU LoadMenuA(HINSTANCE hInstance, LPCSTR lpMenuName);
 BOOL TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int nReserved, HWND hWnd, const RECT* prcRect);
+
+namespace kv::ui {
+
+// The monotonic clock that timers fall due on, in milliseconds. It keeps real
+// time unless a test moves it ahead (advanceClock, UiTest.h).
+DWORD timerClock();
+
+}  // namespace kv::ui
