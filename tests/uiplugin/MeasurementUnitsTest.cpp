@@ -29,7 +29,7 @@ const GDialogControl::Item kWidthItems[] = {{kWidthEdit, 212}, {11412, 212}, {11
 const GDialogControl::Item kHeightItems[] = {
     {kHeightEdit, 211}, {kHeightSpin, 211}, {kInchLabel, 0}, {kMillimetreLabel, 0}, {0, 0}};
 
-std::string itemText(HWND dialog, int item)
+std::string unitsItemText(HWND dialog, int item)
 {
     char16_t text[64] = {};
     GetDlgItemTextW(dialog, item, text, 64);
@@ -125,13 +125,13 @@ TEST_F(MeasurementUnitsTest, TheHeightFieldShowsAndStoresInTheUsersUnits)
         bool inchLabel = false, millimetreLabel = false;
         kv::ui::resetScript(2000);
         kv::ui::scriptCall([&](HWND modal) {
-            before = itemText(modal, kHeightEdit);
+            before = unitsItemText(modal, kHeightEdit);
             inchLabel = IsWindowVisible(GetDlgItem(modal, kInchLabel));
             millimetreLabel = IsWindowVisible(GetDlgItem(modal, kMillimetreLabel));
         });
         if (c.typed) kv::ui::scriptType(kHeightEdit, c.typed);
         if (c.spin) kv::ui::scriptSpin(kHeightSpin, c.spin);
-        kv::ui::scriptCall([&](HWND modal) { after = itemText(modal, kHeightEdit); });
+        kv::ui::scriptCall([&](HWND modal) { after = unitsItemText(modal, kHeightEdit); });
         kv::ui::scriptPress(IDOK);
         EXPECT_EQ(dialog->run(nullptr, 0), IDOK);
         EXPECT_EQ(before, c.shownBefore);
