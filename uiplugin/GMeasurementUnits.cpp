@@ -101,17 +101,17 @@ void GMeasurementUnits::setHeight(uint32_t height)
     changeWorking([height](GCustomMediaSize& size) { size.setSize(size.size().width, height); });
 }
 
-uint32_t GMeasurementUnits::limit(const GCustomMediaSize& bound, bool height) const
+uint32_t GMeasurementUnits::limit(const GCustomMediaSize& bound, bool height)
 {
-    const GCustomMediaSize* size = const_cast<GMeasurementUnits*>(this)->working();
+    const GCustomMediaSize* size = working();
     const GCustomMediaSize::Size inUnit = bound.sizeIn(size ? size->unit() : bound.unit());
     return height ? inUnit.height : inUnit.width;
 }
 
-uint32_t GMeasurementUnits::minimumWidth() const { return limit(m_minimum, false); }
-uint32_t GMeasurementUnits::minimumHeight() const { return limit(m_minimum, true); }
-uint32_t GMeasurementUnits::maximumWidth() const { return limit(m_maximum, false); }
-uint32_t GMeasurementUnits::maximumHeight() const { return limit(m_maximum, true); }
+uint32_t GMeasurementUnits::minimumWidth() { return limit(m_minimum, false); }
+uint32_t GMeasurementUnits::minimumHeight() { return limit(m_minimum, true); }
+uint32_t GMeasurementUnits::maximumWidth() { return limit(m_maximum, false); }
+uint32_t GMeasurementUnits::maximumHeight() { return limit(m_maximum, true); }
 
 void GMeasurementUnits::fillFromConfiguration(GCustomMediaSize& size, int16_t code)
 {

@@ -42,10 +42,10 @@ public:
     void setWidth(uint32_t width);
     void setHeight(uint32_t height);
     // The printer's limits in the working size's unit.
-    uint32_t minimumWidth() const;
-    uint32_t minimumHeight() const;
-    uint32_t maximumWidth() const;
-    uint32_t maximumHeight() const;
+    uint32_t minimumWidth();
+    uint32_t minimumHeight();
+    uint32_t maximumWidth();
+    uint32_t maximumHeight();
 
     // The size of the paper code at the settings' resolution, 1/100 inch
     // rounded, kept in the size's unit; nothing without such a medium.
@@ -85,7 +85,7 @@ private:
     // Records the working size, then replaces it by a changed copy; nothing
     // is recorded when the change leaves it as it was.
     void changeWorking(const std::function<void(GCustomMediaSize&)>& change);
-    uint32_t limit(const GCustomMediaSize& bound, bool height) const;
+    uint32_t limit(const GCustomMediaSize& bound, bool height);
 
     GCustomMediaSize m_minimum;
     GCustomMediaSize m_maximum;
