@@ -2,7 +2,6 @@
 // the model texts and the components of the configuration, listed once each
 // showing, and the pictures.
 #include "engine/attributes/AttributeKeys.h"
-#include "engine/attributes/GAttributeComposite.h"
 #include "engine/attributes/GDisplayStringAttribute.h"
 #include "platform/dc/DeviceContext.h"
 #include "platform/resources/Resources.h"
@@ -73,15 +72,10 @@ protected:
         return (m_driverDirectory / std::filesystem::path(KV_TEST_RESOURCES_PATH).filename()).string();
     }
 
-    // Two components under key 450 of the configuration: one named by a
-    // string of the resource library, one by its own text.
-    void components()
+    // The model texts of the settings; the components are the model's own
+    // (key 450 of its configuration).
+    void modelTexts()
     {
-        auto* configuration = m_model->configurationAccess().node();
-        auto* list = new GAttributeComposite(eAttr_Key450);
-        list->insert(new GDisplayStringAttribute(0, 10502, "Second tray", ""));
-        list->insert(new GDisplayStringAttribute(0, 0, "Duplex unit", ""));
-        configuration->insert(list);
         m_settings->insert(new GDisplayStringAttribute(eAttr_Key515, 0, "Quillmark ", ""));
         m_settings->insert(new GDisplayStringAttribute(eAttr_Key516, 0, "Q80", ""));
         m_settings->insert(new GDisplayStringAttribute(eAttr_Key517, 0, "Office printer", ""));
@@ -124,7 +118,7 @@ TEST_F(AboutDialogTest, TheVersionLineShowsTheBuildWithBlanksOrNone)
 TEST_F(AboutDialogTest, TheButtonOpensTheDialogListingEachComponentOnceEachTime)
 {
     load(driverResources());
-    components();
+    modelTexts();
     GPage page(m_model.get(), 1000, 0);
     const GDialogControl::Item items[] = {{kAboutButton, 0}, {0, 0}};
     page.addControl(std::make_unique<GAboutButton>(m_model.get(), items));
@@ -155,7 +149,7 @@ TEST_F(AboutDialogTest, TheButtonOpensTheDialogListingEachComponentOnceEachTime)
         });
         kv::ui::scriptPress(IDOK);
         SendMessageW(GetDlgItem(window, kAboutButton), BM_CLICK, 0, 0);
-        EXPECT_EQ(names, (std::vector<std::string> {"Tray 2", "Duplex unit"}));
+        EXPECT_EQ(names, (std::vector<std::string> {"Tray 1 (Multipurpose)", "Tray 2", "Duplex unit"}));
         EXPECT_EQ(model, "Quillmark Q80");
         EXPECT_EQ(modelSecond, "Office printer");
         // The printer's grey body, drawn through its mask.
