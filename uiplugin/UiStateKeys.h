@@ -6,8 +6,10 @@
 // (shown, disabled) or 2 (hidden).
 enum UiStateKey : int32_t {
     eAttr_UiCustomMedia = 0x40000017,  // the medium made for the current custom size
+    eAttr_UiWorkingSize = 0x40000019,  // the custom size being edited
     eAttr_UiDuplexState = 0x4000001C,
     eAttr_UiBookletState = 0x4000002E,
+    eAttr_UiReadOnlySheet = 0x40000049,  // non-zero: the sheet may not be changed
     eAttr_UiPaperTab = 0x40000054,
     eAttr_UiQuickSetPool = 0x4000005C,  // key of a quick-set pool made empty
 };

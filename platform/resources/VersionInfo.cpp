@@ -5,9 +5,11 @@
 #include "platform/resources/ResourceFile.h"
 #include "platform/text/TextConversion.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <vector>
 
 namespace kv::platform {
 namespace {
@@ -184,6 +186,65 @@ std::optional<Node> lookup(LPCVOID block, const std::u16string& path, LPVOID* bu
     return node;
 }
 
+struct LanguageName {
+    uint16_t id;
+    const char16_t* name;
+};
+
+constexpr LanguageName kLanguageNames[] = {
+    {0x0000, u"Language Neutral"},
+    {0x0401, u"Arabic (Saudi Arabia)"},
+    {0x0404, u"Chinese (Taiwan)"},
+    {0x0405, u"Czech"},
+    {0x0406, u"Danish"},
+    {0x0407, u"German (Germany)"},
+    {0x0408, u"Greek"},
+    {0x0409, u"English (United States)"},
+    {0x040B, u"Finnish"},
+    {0x040C, u"French (France)"},
+    {0x040D, u"Hebrew"},
+    {0x040E, u"Hungarian"},
+    {0x0410, u"Italian (Italy)"},
+    {0x0411, u"Japanese"},
+    {0x0412, u"Korean"},
+    {0x0413, u"Dutch (Netherlands)"},
+    {0x0414, u"Norwegian (Bokmal)"},
+    {0x0415, u"Polish"},
+    {0x0416, u"Portuguese (Brazil)"},
+    {0x0419, u"Russian"},
+    {0x041D, u"Swedish"},
+    {0x041F, u"Turkish"},
+    {0x0804, u"Chinese (PRC)"},
+    {0x0809, u"English (United Kingdom)"},
+    {0x0816, u"Portuguese (Portugal)"},
+    {0x0C0A, u"Spanish (Spain)"},
+};
+
+// An ELF file that names a program interpreter (a PT_INTERP header).
+bool isHostProgram(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    uint8_t header[64] = {};
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return false;
+    if (std::memcmp(header,
+            "\x7F"
+            "ELF",
+            4) != 0 ||
+        header[4] != 2 || header[5] != 1)
+        return false;
+    const uint64_t tableOffset = LoadLittleEndian64(header + 32);
+    const uint16_t entrySize = LoadLittleEndian16(header + 54);
+    const uint16_t entries = LoadLittleEndian16(header + 56);
+    if (entrySize < 4) return false;
+    std::vector<uint8_t> entry(entrySize);
+    for (uint16_t i = 0; i < entries; ++i) {
+        in.seekg(static_cast<std::streamoff>(tableOffset + uint64_t {i} * entrySize));
+        if (!in.read(reinterpret_cast<char*>(entry.data()), entrySize)) return false;
+        if (LoadLittleEndian32(entry.data()) == 3) return true;  // PT_INTERP
+    }
+    return false;
+}
+
 }  // namespace
 
 bool isValidVersionBlock(const uint8_t* data, size_t size)
@@ -249,5 +310,35 @@ BOOL VerQueryValueA(LPCVOID pBlock, LPCSTR lpSubBlock, LPVOID* lplpBuffer, UINT*
     std::memcpy(out, narrow.c_str(), narrow.size() + 1);
     *lplpBuffer = out;
     *puLen = static_cast<UINT>(narrow.size() + 1);
+    return TRUE;
+}
+
+DWORD VerLanguageNameW(DWORD wLang, LPWSTR szLang, DWORD cchLang)
+{
+    for (const LanguageName& language : kLanguageNames) {
+        if (language.id != wLang) continue;
+        const std::u16string name = language.name;
+        if (szLang && cchLang > 0) {
+            const size_t copied = std::min<size_t>(name.size(), cchLang - 1);
+            std::memcpy(szLang, name.data(), copied * sizeof(char16_t));
+            szLang[copied] = u'\0';
+        }
+        return static_cast<DWORD>(name.size());
+    }
+    if (szLang && cchLang > 0) szLang[0] = u'\0';
+    return 0;
+}
+
+BOOL GetBinaryTypeW(LPCWSTR lpApplicationName, LPDWORD lpBinaryType)
+{
+    if (!lpApplicationName || !lpBinaryType) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (!isHostProgram(utf16ToUtf8(lpApplicationName))) {
+        SetLastError(ERROR_BAD_EXE_FORMAT);
+        return FALSE;
+    }
+    *lpBinaryType = SCS_32BIT_BINARY;
     return TRUE;
 }

@@ -38,6 +38,20 @@ BOOL GetFileVersionInfoW(LPCWSTR lptstrFilename, DWORD dwHandle, DWORD dwLen, LP
 BOOL VerQueryValueA(LPCVOID pBlock, LPCSTR lpSubBlock, LPVOID* lplpBuffer, UINT* puLen);
 BOOL VerQueryValueW(LPCVOID pBlock, LPCWSTR lpSubBlock, LPVOID* lplpBuffer, UINT* puLen);
 
+// The name of a language id ("English (United States)" for 0x409), cut to
+// fit the buffer with its NUL. The answer is the whole name's length, which
+// is cchLang or more when it was cut; 0 for a language id it does not know.
+DWORD VerLanguageNameW(DWORD wLang, LPWSTR szLang, DWORD cchLang);
+
+// Kinds of programs. A library or a data file has none: GetBinaryTypeW
+// answers FALSE with ERROR_BAD_EXE_FORMAT for it.
+inline constexpr LONG ERROR_BAD_EXE_FORMAT = 193;
+inline constexpr DWORD SCS_32BIT_BINARY = 0;
+inline constexpr DWORD SCS_64BIT_BINARY = 6;
+// The host's programs (ELF files that name a program interpreter) are the
+// system's 32-bit programs.
+BOOL GetBinaryTypeW(LPCWSTR lpApplicationName, LPDWORD lpBinaryType);
+
 namespace kv::platform {
 
 // True when the bytes hold a well-formed version block: every node's lengths

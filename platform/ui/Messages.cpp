@@ -2,6 +2,7 @@
 
 #include "platform/threads/Thread.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -50,6 +51,14 @@ struct Queues {
     std::map<DWORD, std::shared_ptr<Queue>> byThread;
     UINT_PTR nextTimer = 0x7F00;
 };
+
+// How far a test has moved the timers' clock ahead of the steady clock.
+std::atomic<int64_t> g_clockAdvanceMs {0};
+
+Clock::duration clockAdvance() { return std::chrono::milliseconds(g_clockAdvanceMs.load()); }
+
+// The clock timers fall due on.
+Clock::time_point timerNow() { return Clock::now() + clockAdvance(); }
 
 Queues& queues()
 {
@@ -155,7 +164,7 @@ bool take(Queue& q, MSG* out, HWND filter, UINT low, UINT high, bool remove)
         if (remove) q.quit = false;
         return true;
     }
-    Clock::time_point now = Clock::now();
+    Clock::time_point now = timerNow();
     for (Timer& t : q.timers) {
         MSG m {t.hwnd, WM_TIMER, t.id, reinterpret_cast<LPARAM>(t.proc), GetTickCount(), {0, 0}};
         if (t.due > now || !matches(m, filter, low, high)) continue;
@@ -169,7 +178,7 @@ bool take(Queue& q, MSG* out, HWND filter, UINT low, UINT high, bool remove)
 bool ready(Queue& q)
 {
     if (!q.posted.empty() || !q.sent.empty() || q.quit) return true;
-    Clock::time_point now = Clock::now();
+    Clock::time_point now = timerNow();
     for (Timer& t : q.timers)
         if (t.due <= now) return true;
     return false;
@@ -183,8 +192,9 @@ bool wait(Queue& q, Clock::time_point deadline)
     for (;;) {
         if (ready(q) || q.wakeups != wakeups) return true;
         Clock::time_point until = deadline;
+        const Clock::duration advance = clockAdvance();
         for (Timer& t : q.timers)
-            until = std::min(until, t.due);
+            until = std::min(until, t.due - advance);
         if (until == Clock::time_point::max())
             q.changed.wait(guard);
         else if (q.changed.wait_until(guard, until) == std::cv_status::timeout && Clock::now() >= deadline)
@@ -291,6 +301,18 @@ void wakeAllQueues()
 
 void ensureQueue() { ownQueue(); }
 
+DWORD timerClock()
+{
+    return static_cast<DWORD>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(timerNow().time_since_epoch()).count());
+}
+
+void advanceClock(DWORD ms)
+{
+    g_clockAdvanceMs += ms;
+    wakeAllQueues();
+}
+
 void killWindowTimers(HWND hwnd)
 {
     auto q = queueOf(threadOf(hwnd));
@@ -385,7 +407,7 @@ UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerF
     }
     uElapse = std::max<UINT>(uElapse, 10);
     std::lock_guard guard(q->lock);
-    Clock::time_point due = Clock::now() + std::chrono::milliseconds(uElapse);
+    Clock::time_point due = timerNow() + std::chrono::milliseconds(uElapse);
     for (Timer& t : q->timers)
         if (t.hwnd == hWnd && t.id == nIDEvent) {
             t = Timer {hWnd, nIDEvent, uElapse, lpTimerFunc, due};

@@ -70,7 +70,8 @@ Sections:
                           order commands pass them before the printer
 
 Attribute entries: KEY = value N | value32 N | string TEXT |
-range MIN MAX STEP VALUE | bits N... (capability bits).
+range MIN MAX STEP VALUE | bits N... (capability bits) |
+display ID [TEXT] (a resource string, with the text shown without it).
 
 Required: [model], [generator], [mappings ResourceMappings] and
 [mappings DriverStoredObject].

@@ -2,6 +2,7 @@
 
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
+#include "engine/attributes/GDisplayStringAttribute.h"
 #include "engine/attributes/GRangeAttribute.h"
 #include "engine/attributes/GStringAttribute.h"
 #include "engine/attributes/GValue32Attribute.h"
@@ -641,7 +642,7 @@ Slot Builder::slot(const std::string& component, int line) const
 std::unique_ptr<MPersistentObject> Builder::attribute(const Entry& entry, const Slot& where) const
 {
     if (entry.values.empty() || entry.values[0].quoted)
-        fail(entry.line, "\"" + entry.name + "\" needs a kind: value, value32, string, range or bits");
+        fail(entry.line, "\"" + entry.name + "\" needs a kind: value, value32, string, range, bits or display");
     const std::string& kind = entry.values[0].text;
     const auto arguments = [&](size_t minimum, size_t maximum) {
         const size_t count = entry.values.size() - 1;
@@ -682,7 +683,15 @@ std::unique_ptr<MPersistentObject> Builder::attribute(const Entry& entry, const 
         const uint32_t length = bits.empty() ? 0 : *std::max_element(bits.begin(), bits.end()) + 1;
         return std::make_unique<GCapabilities>(where.key, length, bits.data(), static_cast<uint16_t>(bits.size()));
     }
-    fail(entry.line, "unknown kind \"" + kind + "\": value, value32, string, range or bits");
+    if (kind == "display") {
+        // A name the user reads: a string of the driver's resource library,
+        // and the text shown when it cannot be loaded (or the id is 0).
+        arguments(1, 2);
+        const auto id = static_cast<uint16_t>(number(entry.values[1], 0, UINT16_MAX));
+        const std::string shown = entry.values.size() > 2 ? text(entry.values[2]) : std::string();
+        return std::make_unique<GDisplayStringAttribute>(where.key, id, shown.c_str(), "");
+    }
+    fail(entry.line, "unknown kind \"" + kind + "\": value, value32, string, range, bits or display");
 }
 
 std::unique_ptr<MPersistentObject> Builder::mapValue(const Entry& entry, int16_t code) const

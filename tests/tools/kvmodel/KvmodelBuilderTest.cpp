@@ -1,5 +1,6 @@
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
+#include "engine/attributes/GDisplayStringAttribute.h"
 #include "engine/attributes/GStringAttribute.h"
 #include "engine/device/GPeripheral.h"
 #include "engine/device/GPeripheralComposite.h"
@@ -82,7 +83,7 @@ TEST(KvmodelBuilderTest, NamesTheFileAndLineOfEachMistake)
         {kMinimal + "[configuration printer]\nNoSuchKey = value 1\n",
             "test.kvmodel:11: unknown attribute key \"NoSuchKey\""},
         {kMinimal + "[configuration printer]\nDuplexUnit = number 1\n",
-            "test.kvmodel:11: unknown kind \"number\": value, value32, string, range or bits"},
+            "test.kvmodel:11: unknown kind \"number\": value, value32, string, range, bits or display"},
         {kMinimal + "[configuration scanner]\n", "test.kvmodel:10: no place \"scanner\""},
         {kMinimal + "[group printer.ModelInfo.PaperHandlingDevices]\n",
             "test.kvmodel:10: no place \"printer.ModelInfo\""},
@@ -155,6 +156,10 @@ TEST(KvmodelBuilderTest, NamesTheFileAndLineOfEachMistake)
             "test.kvmodel:10: [media-pool] holds no form"},
         {kMinimal + "[configuration printer]\nDuplexUnit = value\n",
             "test.kvmodel:11: \"value\" takes 1 values, not 0"},
+        {kMinimal + "[configuration printer]\nKey517 = display\n",
+            "test.kvmodel:11: \"display\" takes 1 to 2 values, not 0"},
+        {kMinimal + "[configuration printer]\nKey517 = display 70000\n",
+            "test.kvmodel:11: 70000 is out of range 0 to 65535"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -174,6 +179,30 @@ TEST(KvmodelBuilderTest, PageFiltersGoAheadOfThePrinterInTheirOrder)
     EXPECT_EQ(model->link(0)->name(), RWCString("GWatermarkFilter"));
     EXPECT_EQ(model->link(1)->isA(), ClassID::GNupFilter);
     EXPECT_EQ(model->link(2)->isA(), ClassID::GPrinter);
+}
+
+TEST(KvmodelBuilderTest, DisplayEntriesNameAResourceStringAndAText)
+{
+    const auto root = kvmodel::buildModel(kvmodel::parseModel(kMinimal +
+            "[group printer.Key450]\nNone#tray = display 10502 \"Second tray\"\nNone#duplex = display 0 \"Duplex "
+            "unit\"\n",
+        "test.kvmodel"));
+    const auto* model = dynamic_cast<const GPeripheralComposite*>(root->findByKey(eAttr_DeviceModel));
+    ASSERT_NE(model, nullptr);
+    const GPeripheral* printer = model->link(model->chain().entries() - 1);
+    ASSERT_NE(printer, nullptr);
+    ASSERT_NE(printer->configuration(), nullptr);
+    const auto* list = dynamic_cast<const GAttributeComposite*>(printer->configuration()->findByKey(eAttr_Key450));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->entries(), 2u);
+    const auto* tray = dynamic_cast<const GDisplayStringAttribute*>(list->childAt(0));
+    const auto* duplex = dynamic_cast<const GDisplayStringAttribute*>(list->childAt(1));
+    ASSERT_NE(tray, nullptr);
+    ASSERT_NE(duplex, nullptr);
+    EXPECT_EQ(tray->displayString().id(), 10502);
+    EXPECT_EQ(tray->displayString().text(), RWCString("Second tray"));
+    EXPECT_EQ(duplex->displayString().id(), 0);
+    EXPECT_EQ(duplex->displayString().text(), RWCString("Duplex unit"));
 }
 
 TEST(KvmodelBuilderTest, CommentsAndBlankLinesAreSkipped)
