@@ -316,4 +316,16 @@ TEST_F(PluginPageTest, HelpGoesToWinHelpWithTheItemListAndARightClickWithoutHelp
     EXPECT_EQ(m_label->messages, std::vector<UINT> {WM_CONTEXTMENU});
 }
 
+TEST_F(PluginPageTest, AClickOnAStaticItemReachesTheControlThatOwnsIt)
+{
+    build();
+    kv::ui::scriptClick(kLabel);
+    kv::ui::scriptPress(IDCANCEL);
+    show();
+    // The static lets the mouse through to the page, which finds the item
+    // under the point.
+    EXPECT_EQ(m_label->messages, (std::vector<UINT> {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP}));
+    EXPECT_TRUE(m_boxes[0]->messages.empty());
+}
+
 }  // namespace
