@@ -1,13 +1,17 @@
 #include "uiplugin/GFontFileSet.h"
 
 #include "driverui/GNTDriver.h"
+#include "engine/driver/GUIDriver.h"
 #include "engine/fonts/MassStorageFonts.h"
 #include "engine/foundation/GSettingsStore.h"
 #include "engine/foundation/osfactry.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/PathMapping.h"
 #include "platform/text/TextConversion.h"
+#include "uiplugin/GFontDimmDescription.h"
 #include "uiplugin/GFontFileList.h"
+#include "uiplugin/GPcmReader.h"
+#include "uiplugin/GPfmReader.h"
 #include "uiplugin/GSheetModel.h"
 
 #include <algorithm>
@@ -28,9 +32,10 @@ RWWString upperName(const RWWString& name)
     return RWWString(std::move(text));
 }
 
-bool namesDescriptions(const RWWString& pattern)
+// Whether the pattern holds the file pattern, letter case aside.
+bool namesPattern(const RWWString& pattern, std::u16string_view files)
 {
-    return kv::platform::foldCase(pattern.str()).find(kv::platform::foldCase(u"*.kvd")) != std::u16string::npos;
+    return kv::platform::foldCase(pattern.str()).find(kv::platform::foldCase(files)) != std::u16string::npos;
 }
 
 // The templates a new file of a DIMM storage is named from.
@@ -59,13 +64,49 @@ int GFontFileSet::freeDimmStorage()
 
 int GFontFileSet::install(const RWWString& folder, const RWWString& pattern)
 {
-    if (!namesDescriptions(pattern)) return 0;
+    const bool descriptions = namesPattern(pattern, u"*.kvd");
+    const bool cartridges = namesPattern(pattern, u"*.pcm");
+    GNTDriver& driverObject = model()->driverObject();
+    const auto* driver = dynamic_cast<const GUIDriver*>(&driverObject);
+    std::unique_ptr<GFontDimmDescription> description;
+    if (!descriptions) {
+        // No storage is free for a new description.
+        if (storageIndex() == kNoFontStorage) return 0;
+        description = std::make_unique<GFontDimmDescription>(storageIndex(), &driverObject);
+        int32_t key = 0;
+        (void)description->load(key);
+        description->close();
+        description->setName(m_name);
+    }
     GFontFileList files(folder, pattern);
     int result = 0;
     for (int i = 0; i < files.count(); ++i) {
         if (!isSelected(files.nameAt(i))) continue;
-        if (storageIndex() == kNoFontStorage) continue;
-        if (copyDescription(files.pathAt(i), files.nameAt(i))) result = 1;
+        if (descriptions) {
+            if (storageIndex() != kNoFontStorage && copyDescription(files.pathAt(i), files.nameAt(i))) result = 1;
+        } else if (cartridges) {
+            // A later cartridge that fails keeps what an earlier one added.
+            GPcmReader cartridge(files.pathAt(i), *description, *this, driver);
+            if (cartridge.convert()) {
+                result = 1;
+                m_name = cartridge.cartridgeName();
+            }
+        } else {
+            GPfmReader font(files.pathAt(i), driver);
+            if (font.convert() && description->add(font.fontName(), font.selectionString(), font.record())) {
+                result = 1;
+                if (!font.hasScreenFont()) addNoScreenFont(font.displayName());
+            } else if (font.nameRead()) {
+                addRejected(font.displayName());
+            } else {
+                addUnreadable(font.displayName());
+            }
+        }
+    }
+    if (description && result == 1) {
+        (void)EnableFontStorage(*m_settings, storageIndex(), 1);
+        description->saveIfChanged();
+        m_storageIndex = freeDimmStorage();
     }
     return result;
 }

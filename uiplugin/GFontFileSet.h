@@ -20,9 +20,10 @@ public:
     ~GFontFileSet() override;
 
     // Takes the selected files of the folder that match the pattern: with
-    // "*.kvd" (any letter case) description files are copied; answers 1 when
-    // at least one was taken. Font metrics patterns answer 0: their
-    // conversion is not part of this back end.
+    // "*.kvd" (any letter case) description files are copied, with "*.pcm"
+    // cartridge files and with any other pattern font metrics files are
+    // converted into a new description of the target storage, which is then
+    // enabled. Answers 1 when at least one font or description was taken.
     int install(const RWWString& folder, const RWWString& pattern);
     void select(const RWWString& fileName);
     int isSelected(const RWWString& fileName) const;

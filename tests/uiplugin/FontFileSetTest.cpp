@@ -135,7 +135,7 @@ TEST_F(FontFileSetTest, WithEveryDimmStorageUsedNothingIsCopied)
     EXPECT_EQ(set.install(wide(m_folder), RWWString(u"*.kvd")), 0);
     EXPECT_EQ(set.unreadableCount(), 0);
     EXPECT_FALSE(fs::exists(m_driverDirectory / "one.kvd"));
-    // Font metrics files wait for their converter.
+    // Nor is a new description made for font metrics files.
     EXPECT_EQ(set.install(wide(m_folder), RWWString(u"*.pfm")), 0);
 }
 
