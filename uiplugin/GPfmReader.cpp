@@ -1,7 +1,6 @@
 #include "uiplugin/GPfmReader.h"
 
 #include "engine/driver/GUIDriver.h"
-#include "engine/foundation/osfactry.h"
 #include "platform/bytes/ByteReader.h"
 #include "platform/bytes/ByteWriter.h"
 #include "platform/files/AtomicFile.h"
@@ -234,19 +233,11 @@ void GPfmReader::convertForScreen()
     RWWString library;
     GUIResources::loadString(kConverterName, library);
     const std::u16string& name = library.str();
-    // The library is taken only by its bare name from the driver directory.
+    // The library is taken only by its bare name.
     const bool bare = !name.empty() && name.find_first_of(u"/\\") == std::u16string::npos && name != u"." &&
         name.find(u"..") == std::u16string::npos;
-    HMODULE module = nullptr;
-    GOSFactory* factory = GOSFactory::instance();
-    if (bare && factory) {
-        RWWString directory;
-        factory->driverDirectory(directory);
-        std::u16string file = directory.str();
-        file += factory->pathSeparator();
-        file += name;
-        module = LoadLibraryW(file.c_str());
-    }
+    // The platform looks for a bare name in the driver directory.
+    HMODULE module = bare ? LoadLibraryW(name.c_str()) : nullptr;
     const auto entry = module ? reinterpret_cast<PfmToFontEntry>(GetProcAddress(module, "PFMToFont")) : nullptr;
     if (entry) {
         const int32_t addPointSize = GetProfileIntW(u"KVFonts", u"AddPtSizeToName", 1) != 0 ? 1 : 0;

@@ -11,6 +11,7 @@
 #include "engine/foundation/osfactry.h"
 #include "platform/bytes/ByteReader.h"
 #include "platform/bytes/ByteWriter.h"
+#include "platform/fontcnv/FontConverterControl.h"
 #include "platform/host/HostConfig.h"
 #include "platform/text/TextConversion.h"
 #include "platform/ui/UiTest.h"
@@ -20,6 +21,7 @@
 #include "uiplugin/GFontFileSet.h"
 #include "uiplugin/GPcmReader.h"
 #include "uiplugin/GPfmReader.h"
+#include "uiplugin/GUIResources.h"
 
 #include <gtest/gtest.h>
 
@@ -301,6 +303,37 @@ TEST_F(FontMetricsTest, InstalledFontsFillTheNextFreeDimmStorage)
     int32_t loadedKey = 0;
     ASSERT_NE(written.load(loadedKey), nullptr);
     EXPECT_EQ(written.name().str(), u"Office fonts");
+}
+
+TEST_F(FontMetricsTest, TheConverterLibraryNamesTheFontOrReportsItsError)
+{
+    ASSERT_EQ(GUIResources::loadResourceLibrary(RWWString(u"" KV_TEST_PLUGIN_STRINGS_PATH)), 1);
+    fs::copy_file(KV_TEST_FONT_CONVERTER_PATH, m_driverDirectory / fs::path(KV_TEST_FONT_CONVERTER_PATH).filename());
+    const RWWString file = put("one.pfm", pfmBytes("!9R!Named!", 0));
+    const struct {
+        const char* name;
+        kv::fontcnv::Answer answer;
+        std::u16string fontName, displayName;
+    } cases[] = {
+        {"the name left to the plug-in", {}, u"Fixture Roman", u"Fixture Roman"},
+        {"a name of its own", {0, "Fixture Screen Roman", 0}, u"Fixture Screen Roman", u"Fixture Screen Roman"},
+        {"an error", {7, "Ignored", 42}, u"Fixture Roman", u"Fixture Roman ( 7 , 42 ) " + file.str()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(kv::fontcnv::setAnswer(c.answer));
+        GPfmReader reader(file, m_driver);
+        ASSERT_EQ(reader.convert(), 1);
+        EXPECT_EQ(reader.fontName().str(), c.fontName);
+        EXPECT_EQ(reader.displayName().str(), c.displayName);
+    }
+    const std::vector<kv::fontcnv::Call> calls = kv::fontcnv::calls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].path, kv::platform::utf16ToUtf8(file.str()));
+    EXPECT_EQ(calls[0].size, 128u);
+    EXPECT_EQ(calls[0].addPointSize, 1);
+    EXPECT_EQ(messageBoxes(), 0);
+    GUIResources::freeResourceLibrary();
 }
 
 }  // namespace
