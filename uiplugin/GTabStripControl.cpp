@@ -30,12 +30,20 @@ GTabStripControl::GTabStripControl(std::unique_ptr<GTabStripFeature> feature, co
     : GDialogControl(feature.get(), items), m_tabFeature(std::move(feature)), m_choices(m_tabFeature->choiceCount())
 { }
 
-GTabStripControl::~GTabStripControl()
+GTabStripControl::~GTabStripControl() { forgetItem(); }
+
+void GTabStripControl::forgetItem()
 {
     if (!m_item) return;
     auto& table = windowTable();
     const auto found = table.find(m_item);
     if (found != table.end() && found->second == this) table.erase(found);
+    // An item that outlives its control paints as before.
+    if (m_savedProcedure && IsWindow(m_item) &&
+        GetWindowLongPtrW(m_item, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&GTabStripControl::windowProcedure))
+        SetWindowLongPtrW(m_item, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_savedProcedure));
+    m_item = nullptr;
+    m_savedProcedure = nullptr;
 }
 
 GTabStripControl* GTabStripControl::forWindow(HWND window)
@@ -75,6 +83,8 @@ void GTabStripControl::onAttach()
     onCommand();
     HWND item = GetDlgItem(window(), static_cast<int>(itemId(0)));
     if (!item || item == m_item) return;
+    // A page window made anew brings a new item; the old one is gone.
+    forgetItem();
     m_item = item;
     windowTable()[item] = this;
     m_savedProcedure = reinterpret_cast<WNDPROC>(

@@ -43,6 +43,9 @@ public:
 
 private:
     static LRESULT windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // Takes the item out of the window table and, when it still exists,
+    // gives it back its own procedure.
+    void forgetItem();
 
     GOwnerDrawTabStrip m_strip;
     std::unique_ptr<GTabStripFeature> m_tabFeature;

@@ -8,6 +8,7 @@
 #include "engine/device/GMedia.h"
 #include "engine/device/GMediaPool.h"
 #include "engine/foundation/ClassIDs.h"
+#include "platform/modules/Modules.h"
 #include "tests/platform/ui/DialogBuilder.h"
 #include "tests/uiplugin/SheetHarness.h"
 #include "uiplugin/GBookletFeature.h"
@@ -284,8 +285,11 @@ TEST(UIResourcesTest, TwoInstancesLoadTheLibraryOnceAndTheSecondFreesIt)
     EXPECT_EQ(text.str(), u"Paper");
     GUIResources::freeResourceLibrary();
     EXPECT_EQ(GUIResources::resourceModule(), first);
+    EXPECT_FALSE(kv::platform::moduleFilePath(first).empty());
     GUIResources::freeResourceLibrary();
     EXPECT_EQ(GUIResources::resourceModule(), nullptr);
+    // The second free unloads the library itself.
+    EXPECT_TRUE(kv::platform::moduleFilePath(first).empty());
     EXPECT_EQ(GUIResources::loadString(11024, text), 0);
     EXPECT_TRUE(text.isNull());
 }

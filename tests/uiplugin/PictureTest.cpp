@@ -1,9 +1,11 @@
 // Pictures of the resource library drawn into an item: each kind and
-// alignment, a picture larger than the item, and the masks.
+// alignment, a picture larger than the item, and the masks, by pixel and
+// against reference images.
 #include "platform/dc/DeviceContext.h"
 #include "platform/dc/WinGdi.h"
 #include "platform/ui/UiTest.h"
 #include "tests/platform/ui/DialogBuilder.h"
+#include "tests/uiplugin/ReferenceImage.h"
 #include "uiplugin/GUIResources.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +128,33 @@ TEST_F(PictureTest, APictureLargerThanTheItemIsCentredAtNegativeOffsets)
         const int px = p.x - x, py = p.y - y;
         SCOPED_TRACE(testing::Message() << px << "," << py);
         EXPECT_EQ(pixel(p.x, p.y), (px < 50) == (py < 40) ? kRed : kBlue);
+    }
+}
+
+TEST_F(PictureTest, EachKindAndAlignmentLooksLikeItsReference)
+{
+    const struct {
+        const char* name;
+        UINT bitmap, mask;
+        int alignment, kind;
+    } cases[] = {
+        {"picture-plain-centred", kShape, 0, 0, 0},
+        {"picture-plain-left", kShape, 0, 1, 0},
+        {"picture-plain-top", kShape, 0, 2, 0},
+        {"picture-plain-corner", kShape, 0, 7, 0},
+        {"picture-on-face", kShape, 0, 0, 1},
+        {"picture-mask-bitmap", kShape, kMask, 0, 2},
+        {"picture-made-mask", kShape, 0, 0, 2},
+        {"picture-larger-than-item", kLarge, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fresh();
+        if (HasFatalFailure()) return;
+        GUIResources::drawPicture(item(), c.bitmap, c.mask, c.alignment, c.kind);
+        HBITMAP shown = kv::ui::windowImage(item());
+        EXPECT_TRUE(kv::test::looksLikeReference(shown, c.name, 0.01));
+        if (shown) DeleteObject(shown);
     }
 }
 

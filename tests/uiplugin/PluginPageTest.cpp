@@ -3,6 +3,7 @@
 // lock, and help on the page's items.
 #include "platform/shell/ShellApi.h"
 #include "platform/shell/ShellControl.h"
+#include "platform/text/TextConversion.h"
 #include "platform/ui/Prsht.h"
 #include "platform/ui/UiTest.h"
 #include "tests/platform/ui/DialogBuilder.h"
@@ -16,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -272,15 +275,57 @@ TEST_F(PluginPageTest, TheAccessLockKeepsEveryItemDisabledWhileShowingFollowsThe
 TEST_F(PluginPageTest, HelpGoesToWinHelpWithTheItemListAndARightClickWithoutHelpReachesTheControl)
 {
     build();
+    HWND second = nullptr, first = nullptr;
+    step([&] {
+        second = item(kBoxSecond);
+        first = item(kBoxFirst);
+    });
     kv::ui::scriptHelp(kBoxSecond);
+    kv::ui::scriptContextMenu(kBoxFirst);
     kv::ui::scriptContextMenu(kLabel);
     kv::ui::scriptPress(IDCANCEL);
     show();
+    const std::string helpFile = kv::platform::utf16ToUtf8(m_model->helpFilePath().str());
+    const struct {
+        UINT command;
+        NotingCheckBox* control;
+        HWND* window;
+        uint32_t itemId, helpId;
+    } wanted[] = {
+        {HELP_WM_HELP, m_boxes[1], &second, kBoxSecond, 5002},
+        {HELP_CONTEXTMENU, m_boxes[0], &first, kBoxFirst, 5001},
+    };
     const auto requests = kv::shell::helpRequests();
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].command, HELP_WM_HELP);
-    EXPECT_EQ(requests[0].data, reinterpret_cast<ULONG_PTR>(m_boxes[1]->idList()));
+    ASSERT_EQ(requests.size(), std::size(wanted));
+    for (size_t i = 0; i < requests.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(requests[i].command, wanted[i].command);
+        EXPECT_EQ(requests[i].window, *wanted[i].window);
+        EXPECT_EQ(requests[i].file, helpFile);
+        // WinHelp gets the control's own list: item and help id pairs ended
+        // by a zero item id.
+        ASSERT_EQ(requests[i].data, reinterpret_cast<ULONG_PTR>(wanted[i].control->idList()));
+        const auto* list = reinterpret_cast<const GDialogControl::Item*>(requests[i].data);
+        EXPECT_EQ(list[0].id, wanted[i].itemId);
+        EXPECT_EQ(list[0].helpId, wanted[i].helpId);
+        EXPECT_EQ(list[1].id, 0u);
+    }
+    // A right click on an item with help is help only; on one whose help id
+    // is -1 it reaches the control.
+    EXPECT_TRUE(m_boxes[0]->messages.empty());
     EXPECT_EQ(m_label->messages, std::vector<UINT> {WM_CONTEXTMENU});
+}
+
+TEST_F(PluginPageTest, AClickOnAStaticItemReachesTheControlThatOwnsIt)
+{
+    build();
+    kv::ui::scriptClick(kLabel);
+    kv::ui::scriptPress(IDCANCEL);
+    show();
+    // The static lets the mouse through to the page, which finds the item
+    // under the point.
+    EXPECT_EQ(m_label->messages, (std::vector<UINT> {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP}));
+    EXPECT_TRUE(m_boxes[0]->messages.empty());
 }
 
 }  // namespace

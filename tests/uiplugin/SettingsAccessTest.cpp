@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -134,6 +135,40 @@ TEST_F(SettingsAccessTest, AValueListStopsAtAChildOfAnotherClass)
     GValueList untouched {7};
     EXPECT_EQ(m_model->documentSettings().getValueList(kProbe + 1, untouched), 0);
     EXPECT_EQ(untouched, (GValueList {7}));
+}
+
+TEST_F(SettingsAccessTest, TheCurrentResolutionKeepsItsDefaultsFromTheFirstMissingKey)
+{
+    const struct {
+        const char* name;
+        std::vector<int32_t> keys;  // stored under the resolution, in this order
+        int result;
+        uint16_t x, y, bits;
+    } cases[] = {
+        {"all three", {eAttr_XResolution, eAttr_YResolution, eAttr_BitsPerPixel}, 1, 300, 301, 8},
+        {"no depth", {eAttr_XResolution, eAttr_YResolution}, 0, 300, 301, 1},
+        {"no y: the depth is not read", {eAttr_XResolution, eAttr_BitsPerPixel}, 0, 300, 600, 1},
+        {"an empty group", {}, 0, 600, 600, 1},
+    };
+    const std::map<int32_t, int16_t> values {
+        {eAttr_XResolution, 300}, {eAttr_YResolution, 301}, {eAttr_BitsPerPixel, 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        delete m_settings->removeByKey(eAttr_Resolution);
+        auto* group = new GAttributeComposite(eAttr_Resolution);
+        for (int32_t key : c.keys)
+            group->insert(new GValueAttribute(values.at(key), key));
+        m_settings->insert(group);
+        uint16_t x = 0, y = 0, bits = 0;
+        EXPECT_EQ(m_model->documentSettings().currentResolution(x, y, bits), c.result);
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(y, c.y);
+        EXPECT_EQ(bits, c.bits);
+    }
+    delete m_settings->removeByKey(eAttr_Resolution);
+    uint16_t x = 0, y = 0, bits = 0;
+    EXPECT_EQ(m_model->documentSettings().currentResolution(x, y, bits), 0);
+    EXPECT_EQ(std::vector<uint16_t>({x, y, bits}), std::vector<uint16_t>({600, 600, 1}));
 }
 
 // A pool of media at the settings' own resolution: 17385 and 17384 bound

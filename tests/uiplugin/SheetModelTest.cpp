@@ -7,7 +7,10 @@
 #include "engine/attributes/GValueAttribute.h"
 #include "driverui/PlugInContext.h"
 #include "engine/device/GCustomMediaSize.h"
+#include "engine/foundation/osfactry.h"
 #include "platform/shell/ShellControl.h"
+#include "platform/statustool/StatusToolRuns.h"
+#include "platform/text/TextConversion.h"
 #include "tests/uiplugin/SheetHarness.h"
 #include "uiplugin/GRule.h"
 #include "uiplugin/GSavedAttribute.h"
@@ -16,9 +19,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -230,6 +237,40 @@ TEST_F(SheetModelTest, TheStatusToolGetsThePrinterAndPortAsWholeArguments)
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].arguments, (std::vector<std::string> {"/G", "/P", "Quill One", "/DLPT1:"}));
     EXPECT_EQ(m_model->fullPassPending(), 1);
+}
+
+TEST_F(SheetModelTest, TheStatusToolStandInRecordsOneWholeArgumentVectorPerUpdate)
+{
+    // The stand-in lies in the driver directory, where the sheet starts it.
+    RWWString driverDirectory;
+    GOSFactory::instance()->driverDirectory(driverDirectory);
+    const std::filesystem::path directory = kv::platform::utf16ToUtf8(driverDirectory.str());
+    std::filesystem::create_directories(directory);
+    std::filesystem::copy_file(KV_TEST_STATUS_TOOL_PATH, directory / GStatusTool::kProgram);
+    m_model.reset();
+    std::u16string printer = u"Quill One /X", port = u"/dev/lp 0";
+    UI_PLUGIN_CONTEXT context {};
+    context.cbSize = sizeof context;
+    context.pUIDriver = m_driver;
+    context.pSettings = m_settings;
+    context.pPrinterName = printer.data();
+    context.pPortName = port.data();
+    m_model = std::make_unique<GSheetModel>(context);
+    kv::shell::resetShell();
+    m_model->updateFromPrinter();
+    m_model->updateFromPrinter();
+    ASSERT_EQ(kv::shell::programStarts().size(), 2u);
+    EXPECT_TRUE(kv::shell::programStarts()[0].started);
+    // The tool runs on its own; it is given a while to note both runs.
+    std::vector<std::vector<std::string>> runs;
+    for (int wait = 0; wait < 200 && runs.size() < 2; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        runs = kv::statustool::recordedRuns();
+    }
+    const std::vector<std::string> whole {"/G", "/P", "Quill One /X", "/D/dev/lp 0"};
+    EXPECT_EQ(runs, (std::vector<std::vector<std::string>> {whole, whole}));
+    m_model.reset();
+    m_settings = context.pSettings;
 }
 
 TEST_F(SheetModelTest, AContextWithoutADriverObjectIsRefusedBeforeTheTreeIsTouched)

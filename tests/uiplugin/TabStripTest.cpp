@@ -1,10 +1,12 @@
 // The owner-drawn tab strip and its control on a page: tab geometry and the
 // lines drawn, the five-tab limit, cut labels, arrow keys and clicks moving
-// the selection into the feature, and the window table.
+// the selection into the feature, the window table, and the pictures against
+// reference images.
 #include "platform/dc/DeviceContext.h"
 #include "platform/dc/WinGdi.h"
 #include "platform/ui/UiTest.h"
 #include "tests/platform/ui/DialogBuilder.h"
+#include "tests/uiplugin/ReferenceImage.h"
 #include "tests/uiplugin/SheetHarness.h"
 #include "uiplugin/GPage.h"
 #include "uiplugin/GTabStripControl.h"
@@ -149,6 +151,35 @@ TEST_F(TabStripTest, ThreeTabsWithTheSecondSelectedDrawItTwoPixelsLarger)
             std::to_string(second.right - 3) + "," + std::to_string(second.bottom - 2)));
 }
 
+TEST_F(TabStripTest, ThePageLooksLikeItsReference)
+{
+    const struct {
+        const char* name;
+        int16_t stripWidth;
+        const char16_t* firstLabel;  // null: the feature's own
+    } cases[] = {
+        // Three tabs with the second selected and focused above a strip whose
+        // feature is off.
+        {"tabstrip-second-selected", 200, nullptr},
+        // The first tab's label cut to the narrow item.
+        {"tabstrip-label-cut", 40, u"Extraordinarily long label"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (m_dialog) DestroyWindow(m_dialog);
+        m_dialog = nullptr;
+        open(true, c.stripWidth);
+        if (HasFatalFailure()) return;
+        if (c.firstLabel) m_control->strip().setTabText(0, RWWString(c.firstLabel));
+        m_control->strip().select(1);
+        SetFocus(item());
+        HBITMAP picture = kv::ui::renderWindow(m_dialog);
+        EXPECT_TRUE(kv::test::looksLikeReference(picture, c.name));
+        if (picture) DeleteObject(picture);
+        EXPECT_EQ(read(kTab), 1);
+    }
+}
+
 TEST_F(TabStripTest, AStripHoldsFiveTabsAndRemovingMovesTheRestDown)
 {
     open();
@@ -229,6 +260,17 @@ TEST_F(TabStripTest, EachItemHasItsOwnEntryInTheWindowTable)
     m_dialog = nullptr;
     m_page.reset();
     EXPECT_EQ(GTabStripControl::forWindow(gone), nullptr);
+}
+
+TEST_F(TabStripTest, AnItemThatOutlivesItsControlGetsItsOwnProcedureBack)
+{
+    open();
+    EXPECT_NE(SendMessageW(item(), WM_GETDLGCODE, 0, 0) & DLGC_WANTARROWS, 0);
+    // The dialog forgets its page first, as a page window that is kept would.
+    SetWindowLongPtrW(m_dialog, DWLP_USER, 0);
+    m_page.reset();
+    EXPECT_EQ(GTabStripControl::forWindow(item()), nullptr);
+    EXPECT_EQ(SendMessageW(item(), WM_GETDLGCODE, 0, 0) & DLGC_WANTARROWS, 0);
 }
 
 }  // namespace

@@ -1,0 +1,143 @@
+#include "platform/files/FindFiles.h"
+
+#include "platform/files/PathMapping.h"
+#include "platform/text/TextConversion.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct FoundName {
+    std::u16string name;
+    bool directory;
+    uint64_t size;
+};
+
+struct FileSearch {
+    std::vector<FoundName> matches;
+    size_t next = 0;
+};
+
+struct FileSearches {
+    std::mutex lock;
+    std::map<uintptr_t, FileSearch> open;
+    uintptr_t nextHandle = 0x5EA0000;
+};
+
+FileSearches& fileSearches()
+{
+    static auto* s = new FileSearches;
+    return *s;
+}
+
+// Whether the (case-folded) name matches the (case-folded) pattern.
+bool matchesPattern(std::u16string_view name, std::u16string_view pattern)
+{
+    size_t n = 0, p = 0, starP = std::u16string_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == u'?' || pattern[p] == name[n])) {
+            ++n;
+            ++p;
+        } else if (p < pattern.size() && pattern[p] == u'*') {
+            starP = p++;
+            starN = n;
+        } else if (starP != std::u16string_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == u'*')
+        ++p;
+    return p == pattern.size();
+}
+
+void fillFindData(const FoundName& match, WIN32_FIND_DATAW* data)
+{
+    *data = {};
+    data->dwFileAttributes = match.directory ? 0x10 : 0x80;
+    data->nFileSizeHigh = static_cast<DWORD>(match.size >> 32);
+    data->nFileSizeLow = static_cast<DWORD>(match.size);
+    std::copy(match.name.begin(), match.name.end(), data->cFileName);
+}
+
+}  // namespace
+
+HANDLE FindFirstFileW(LPCWSTR lpFileName, WIN32_FIND_DATAW* lpFindFileData)
+{
+    if (!lpFileName || !lpFindFileData) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    const std::u16string whole(lpFileName);
+    const size_t cut = whole.find_last_of(u"/\\");
+    const std::u16string_view text(whole);
+    const std::u16string_view folder = cut == std::u16string::npos ? u"." : text.substr(0, cut == 0 ? 1 : cut);
+    std::u16string pattern = kv::platform::foldCase(cut == std::u16string::npos ? text : text.substr(cut + 1));
+    // "*.*" names every file, with or without a dot.
+    if (pattern.size() == 3 && pattern[0] == u'*' && pattern[1] == u'.' && pattern[2] == u'*') pattern.resize(1);
+    const auto directory = kv::platform::hostPathOf(folder);
+    std::error_code ec;
+    if (!directory || !fs::is_directory(*directory, ec)) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    FileSearch search;
+    for (const auto& entry : fs::directory_iterator(*directory, ec)) {
+        std::u16string name = kv::platform::utf8ToUtf16(entry.path().filename().string());
+        if (name.size() >= MAX_PATH || !matchesPattern(kv::platform::foldCase(name), pattern)) continue;
+        const bool isDirectory = entry.is_directory(ec);
+        const uint64_t size = isDirectory ? 0 : entry.file_size(ec);
+        search.matches.push_back({std::move(name), isDirectory, ec ? 0 : size});
+    }
+    if (search.matches.empty()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+    }
+    std::sort(search.matches.begin(), search.matches.end(),
+        [](const FoundName& a, const FoundName& b) { return a.name < b.name; });
+    fillFindData(search.matches[0], lpFindFileData);
+    search.next = 1;
+    FileSearches& all = fileSearches();
+    std::lock_guard guard(all.lock);
+    const uintptr_t handle = all.nextHandle++;
+    all.open.emplace(handle, std::move(search));
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+BOOL FindNextFileW(HANDLE hFindFile, WIN32_FIND_DATAW* lpFindFileData)
+{
+    FileSearches& all = fileSearches();
+    std::lock_guard guard(all.lock);
+    const auto found = all.open.find(reinterpret_cast<uintptr_t>(hFindFile));
+    if (found == all.open.end() || !lpFindFileData) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    FileSearch& search = found->second;
+    if (search.next >= search.matches.size()) {
+        SetLastError(ERROR_NO_MORE_FILES);
+        return FALSE;
+    }
+    fillFindData(search.matches[search.next++], lpFindFileData);
+    return TRUE;
+}
+
+BOOL FindClose(HANDLE hFindFile)
+{
+    FileSearches& all = fileSearches();
+    std::lock_guard guard(all.lock);
+    if (all.open.erase(reinterpret_cast<uintptr_t>(hFindFile)) == 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
+}

@@ -1,0 +1,339 @@
+// Printer font metrics and cartridge files converted for the font installer:
+// the selection string and its character-set codes, the marker of a text for
+// another language, bounds, cartridges split through temporary files, and an
+// install into the next free DIMM storage that the engine's list reads.
+#include "driverui/GNTPrinterInterface.h"
+#include "engine/fonts/GDeviceFontDescription.h"
+#include "engine/fonts/GDeviceFontList.h"
+#include "engine/fonts/GMassStorageFontList.h"
+#include "engine/fonts/MassStorageFonts.h"
+#include "engine/foundation/GSettingsStore.h"
+#include "engine/foundation/osfactry.h"
+#include "platform/bytes/ByteReader.h"
+#include "platform/bytes/ByteWriter.h"
+#include "platform/fontcnv/FontConverterControl.h"
+#include "platform/host/HostConfig.h"
+#include "platform/text/TextConversion.h"
+#include "platform/ui/UiTest.h"
+#include "tests/support/FileBytes.h"
+#include "tests/uiplugin/SheetHarness.h"
+#include "uiplugin/GFontDimmDescription.h"
+#include "uiplugin/GFontFileSet.h"
+#include "uiplugin/GPcmReader.h"
+#include "uiplugin/GPfmReader.h"
+#include "uiplugin/GUIResources.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fixed-pitch font metrics file: header, extension, driver information,
+// then the selection string with what follows it, the face and device names.
+std::string pfmBytes(const std::string& selection, uint8_t characterSet, const std::string& after = "",
+    const std::string& face = "Fixture Roman")
+{
+    constexpr uint32_t extension = 117, driverInfo = 147, selectionAt = 159;
+    const uint32_t faceAt = selectionAt + static_cast<uint32_t>(selection.size() + 1 + after.size());
+    const uint32_t deviceAt = faceAt + static_cast<uint32_t>(face.size() + 1);
+    std::vector<uint8_t> bytes;
+    kv::platform::ByteWriter out(bytes);
+    out.skip(80);
+    out.writeU8(1);  // italic
+    out.skip(2);
+    out.writeU16(700);  // weight
+    out.writeU8(characterSet);
+    out.skip(2);
+    out.writeU16(42);   // pixel height
+    out.writeU8(0x30);  // fixed pitch
+    out.skip(4);
+    out.writeU8(32);
+    out.writeU8(255);
+    out.skip(4);
+    out.writeU32(deviceAt);
+    out.writeU32(faceAt);
+    out.skip(extension - 109 + 22);
+    out.writeU32(driverInfo);
+    out.skip(driverInfo - (extension + 26) + 8);
+    out.writeU32(selectionAt);
+    out.writeBytes(selection.c_str(), selection.size() + 1);
+    out.writeBytes(after.data(), after.size());
+    out.writeBytes(face.c_str(), face.size() + 1);
+    out.writeBytes("PCL", 4);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A cartridge of the records, named "Office Cartridge".
+std::string pcmBytes(const std::vector<std::string>& records, uint32_t endCut = 0)
+{
+    const std::string name = "Office Cartridge";
+    std::string body;
+    for (const std::string& record : records)
+        body += record;
+    std::vector<uint8_t> bytes;
+    kv::platform::ByteWriter out(bytes);
+    const uint32_t first = 16 + static_cast<uint32_t>(name.size() + 1);
+    out.writeU32(0);
+    out.writeU32(first + static_cast<uint32_t>(body.size()) - endCut);
+    out.writeU32(16);
+    out.writeU32(first);
+    out.writeBytes(name.c_str(), name.size() + 1);
+    out.writeBytes(body.data(), body.size());
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A record: the font metrics with its size in its field at offset 2.
+std::string record(std::string pfm)
+{
+    const uint32_t size = static_cast<uint32_t>(pfm.size());
+    for (int b = 0; b < 4; ++b)
+        pfm[2 + b] = static_cast<char>(size >> (8 * b));
+    return pfm;
+}
+
+std::vector<uint16_t> codesOf(const std::vector<uint8_t>& record)
+{
+    kv::platform::ByteReader reader(record);
+    uint16_t count = 0, first = 0, second = 0;
+    EXPECT_TRUE(reader.skip(24) && reader.readU16(count) && reader.readU16(first) && reader.readU16(second));
+    EXPECT_EQ(count, 2);
+    return {first, second};
+}
+
+RWWString widePath(const fs::path& path) { return RWWString(kv::platform::utf8ToUtf16(path.string())); }
+
+class FontMetricsTest : public kv::test::SheetHarness {
+protected:
+    void SetUp() override
+    {
+        SheetHarness::SetUp();
+        if (HasFatalFailure()) return;
+        kv::ui::resetScript(2000);
+        kv::ui::clearJournal();
+        RWWString directory;
+        GOSFactory::instance()->driverDirectory(directory);
+        fs::create_directories(kv::platform::utf16ToUtf8(directory.str()));
+        m_folder = m_root.path() / "fonts";
+        fs::create_directories(m_folder);
+        // A printer whose generator takes PCL escape sequences.
+        std::u16string name = u"KV Quillmark PCL Test", environment = u"Windows NT x86", renderer = u"KVRNDR.DLL",
+                       config = u"KVDRVUI.DLL", data = kv::platform::utf8ToUtf16(KV_TEST_PCL_MODEL_PATH);
+        DRIVER_INFO_3W info {};
+        info.cVersion = 2;
+        info.pName = name.data();
+        info.pEnvironment = environment.data();
+        info.pDriverPath = renderer.data();
+        info.pDataFile = data.data();
+        info.pConfigFile = config.data();
+        ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&info)));
+        ASSERT_TRUE(addPrinter(u"Quill Five", name));
+        m_pclPrinter = open(u"Quill Five", PRINTER_ALL_ACCESS);
+        m_pclDriver = acquire(m_pclPrinter, m_pclHandle);
+        ASSERT_NE(m_pclDriver, nullptr);
+    }
+
+    void TearDown() override
+    {
+        kv::ui::disarmScript();
+        if (m_pclDriver) (void)m_server->release(m_pclHandle);
+        if (m_pclPrinter) ClosePrinter(m_pclPrinter);
+        SheetHarness::TearDown();
+    }
+
+    RWWString put(const std::string& name, const std::string& bytes)
+    {
+        kv::test::writeFileBytes(m_folder / name, bytes);
+        return widePath(m_folder / name);
+    }
+
+    int messageBoxes()
+    {
+        int count = 0;
+        for (const auto& entry : kv::ui::journalEntries())
+            count += entry.kind == "messagebox";
+        return count;
+    }
+
+    fs::path m_folder;
+    HANDLE m_pclPrinter = nullptr;
+    uint32_t m_pclHandle = 0;
+    GNTPrinterInterface* m_pclDriver = nullptr;
+};
+
+TEST_F(FontMetricsTest, TheSymbolSetAndCharacterSetGiveTheRecordsCodes)
+{
+    const struct {
+        const char* name;
+        std::string selection;
+        uint8_t characterSet;
+        bool pcl;
+        std::vector<uint16_t> codes;
+        std::string taken;
+    } cases[] = {
+        {"8U is no known set", "\x1B(8U\x1B(s0p10h12v0s3b4099T", 0, true, {210, 207}, ""},
+        {"19U as the ANSI set", "\x1B(19U\x1B(s1p12v0s0b4148T", 0, true, {210, 207}, ""},
+        {"9R with Russian", "\x1B(9R\x1B(s1p12v0s0b4148T", 204, true, {209, 207}, ""},
+        {"9R with ANSI", "\x1B(9R\x1B(s1p12v0s0b4148T", 0, true, {209, 210}, ""},
+        {"the bang form", "!9R!Fixture Roman!bold", 0, false, {209, 210}, "Fixture Roman"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RWWString file = put("one.pfm", pfmBytes(c.selection, c.characterSet));
+        GPfmReader reader(file, c.pcl ? static_cast<const GUIDriver*>(m_pclDriver) : m_driver);
+        ASSERT_EQ(reader.convert(), 1);
+        EXPECT_EQ(reader.selectionForm(), c.pcl ? 0 : 1);
+        EXPECT_EQ(codesOf(reader.record()), c.codes);
+        EXPECT_EQ(reader.fontName().str(), u"Fixture Roman");
+        const std::string taken = c.taken.empty() ? c.selection : c.taken;
+        EXPECT_EQ(kv::platform::utf16ToUtf8(reader.selectionString().str()), taken);
+        // The record carries both texts after its 30 fixed bytes.
+        const std::vector<uint8_t>& bytes = reader.record();
+        ASSERT_EQ(bytes.size(), 30 + 14 + taken.size() + 1);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data()) + 30), "Fixture Roman");
+    }
+    // Without the converter library the user is warned once.
+    EXPECT_EQ(messageBoxes(), 1);
+}
+
+TEST_F(FontMetricsTest, ARefusedSelectionIsTakenFromBehindTheMarker)
+{
+    const RWWString marked = put("marked.pfm", pfmBytes("\x1B(19U", 0, std::string("~XL~!19U!Marked!", 17)));
+    GPfmReader reader(marked, m_driver);
+    ASSERT_EQ(reader.convert(), 1);
+    EXPECT_EQ(reader.selectionString().str(), u"Marked");
+    EXPECT_EQ(codesOf(reader.record()), (std::vector<uint16_t> {210, 207}));
+
+    const RWWString plain = put("plain.pfm", pfmBytes("\x1B(19U", 0, std::string("~XX~!19U!Marked!", 17)));
+    GPfmReader refused(plain, m_driver);
+    EXPECT_EQ(refused.convert(), 0);
+    EXPECT_EQ(refused.nameRead(), 1);
+    EXPECT_EQ(refused.displayName().str(), u"Fixture Roman  (" + plain.str() + u")");
+}
+
+TEST_F(FontMetricsTest, FilesOutsideTheirBoundsAreRefused)
+{
+    const std::string good = pfmBytes("!9R!Sized!", 0);
+    std::string badFace = good;
+    badFace[105] = static_cast<char>(0xFF);
+    std::string badSelection = good;
+    badSelection[147 + 8] = static_cast<char>(0xF0);
+    const struct {
+        const char* name;
+        std::string bytes;
+        int result, nameRead;
+    } cases[] = {
+        {"the largest size", good + std::string(GPfmReader::kTooLarge - 1 - good.size(), '\0'), 1, 1},
+        {"one byte more", good + std::string(GPfmReader::kTooLarge - good.size(), '\0'), 0, 0},
+        {"shorter than the header", good.substr(0, 116), 0, 0},
+        {"the face name outside", badFace, 0, 0},
+        {"the selection string outside", badSelection, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GPfmReader reader(put("bounds.pfm", c.bytes), m_driver);
+        EXPECT_EQ(reader.convert(), c.result);
+        EXPECT_EQ(reader.nameRead(), c.nameRead);
+        EXPECT_EQ(reader.record().empty(), c.result == 0);
+    }
+}
+
+TEST_F(FontMetricsTest, ACartridgeAddsEachRecordAndLeavesNoTemporaryFile)
+{
+    GFontFileSet set(m_model.get());
+    GFontDimmDescription description(6, m_driver);
+    int32_t key = 0;
+    (void)description.load(key);
+    const std::string first = record(pfmBytes("!9R!Alpha!", 0, "", "Alpha"));
+    const std::string second = record(pfmBytes("!19U!Beta!", 0, "", "Beta"));
+    const RWWString file = put("office.pcm", pcmBytes({first, second}));
+    GPcmReader cartridge(file, description, set, m_driver);
+    EXPECT_EQ(cartridge.convert(), 1);
+    EXPECT_EQ(cartridge.cartridgeName().str(), u"Office Cartridge");
+    EXPECT_EQ(description.name().str(), u"Office Cartridge");
+    EXPECT_EQ(description.contains(RWWString(u"Alpha")), 1);
+    EXPECT_EQ(description.contains(RWWString(u"Beta")), 1);
+    EXPECT_EQ(set.noScreenFontCount(), 2);
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(kv::platform::HostConfig::tempDirectory(), ec))
+        EXPECT_NE(entry.path().extension(), ".PFM") << entry.path();
+
+    // A first record that reaches within a header's size of the end of the
+    // metrics area converts nothing.
+    GFontDimmDescription other(7, m_driver);
+    GPcmReader cut(put("cut.pcm", pcmBytes({first}, static_cast<uint32_t>(first.size()) - 116)), other, set, m_driver);
+    EXPECT_EQ(cut.convert(), 0);
+    EXPECT_EQ(other.fontCount(), 0);
+}
+
+TEST_F(FontMetricsTest, InstalledFontsFillTheNextFreeDimmStorage)
+{
+    put("alpha.pfm", pfmBytes("!9R!Alpha!", 0, "", "Alpha"));
+    put("beta.pfm", pfmBytes("!19U!Beta!", 0, "", "Beta"));
+    put("refused.pfm", pfmBytes("\x1B(8U", 0, "", "Refused"));
+    put("short.pfm", "too short");
+    GFontFileSet set(m_model.get());
+    set.setName(RWWString(u"Office fonts"));
+    for (const char16_t* name : {u"alpha.pfm", u"beta.pfm", u"refused.pfm", u"short.pfm"})
+        set.select(RWWString(name));
+    EXPECT_EQ(set.install(widePath(m_folder), RWWString(u"*.pfm")), 1);
+    EXPECT_EQ(set.storageIndex(), 7);
+    ASSERT_EQ(set.rejectedCount(), 1);
+    EXPECT_EQ(set.rejectedAt(0).str().rfind(u"Refused  (", 0), 0u);
+    ASSERT_EQ(set.unreadableCount(), 1);
+    EXPECT_EQ(set.unreadableAt(0), widePath(m_folder / "short.pfm"));
+
+    std::unique_ptr<GSettingsStore> store(GOSFactory::instance()->newSettingsStore(m_driver));
+    EXPECT_FALSE(IsFontStorageDisabled(*store, 6));
+    GMassStorageFontList list(6, store.get());
+    int32_t key = 0;
+    ASSERT_NE(list.open(key), nullptr);
+    const std::unique_ptr<GDeviceFontList> fonts(list.deviceFontList());
+    ASSERT_NE(fonts, nullptr);
+    ASSERT_EQ(fonts->entries(), 2u);
+    GDeviceFontDescription font;
+    ASSERT_EQ(fonts->at(0, font), 1);
+    EXPECT_EQ(std::string(font.faceName().data()), "Beta");
+    GFontDimmDescription written(6, m_driver);
+    int32_t loadedKey = 0;
+    ASSERT_NE(written.load(loadedKey), nullptr);
+    EXPECT_EQ(written.name().str(), u"Office fonts");
+}
+
+TEST_F(FontMetricsTest, TheConverterLibraryNamesTheFontOrReportsItsError)
+{
+    ASSERT_EQ(GUIResources::loadResourceLibrary(RWWString(u"" KV_TEST_PLUGIN_STRINGS_PATH)), 1);
+    fs::copy_file(KV_TEST_FONT_CONVERTER_PATH, m_driverDirectory / fs::path(KV_TEST_FONT_CONVERTER_PATH).filename());
+    const RWWString file = put("one.pfm", pfmBytes("!9R!Named!", 0));
+    const struct {
+        const char* name;
+        kv::fontcnv::Answer answer;
+        std::u16string fontName, displayName;
+    } cases[] = {
+        {"the name left to the plug-in", {}, u"Fixture Roman", u"Fixture Roman"},
+        {"a name of its own", {0, "Fixture Screen Roman", 0}, u"Fixture Screen Roman", u"Fixture Screen Roman"},
+        {"an error", {7, "Ignored", 42}, u"Fixture Roman", u"Fixture Roman ( 7 , 42 ) " + file.str()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(kv::fontcnv::setAnswer(c.answer));
+        GPfmReader reader(file, m_driver);
+        ASSERT_EQ(reader.convert(), 1);
+        EXPECT_EQ(reader.fontName().str(), c.fontName);
+        EXPECT_EQ(reader.displayName().str(), c.displayName);
+    }
+    const std::vector<kv::fontcnv::Call> calls = kv::fontcnv::calls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].path, kv::platform::utf16ToUtf8(file.str()));
+    EXPECT_EQ(calls[0].size, 128u);
+    EXPECT_EQ(calls[0].addPointSize, 1);
+    EXPECT_EQ(messageBoxes(), 0);
+    GUIResources::freeResourceLibrary();
+}
+
+}  // namespace
