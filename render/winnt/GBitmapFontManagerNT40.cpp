@@ -92,8 +92,9 @@ void GBitmapFontManagerNT40::restoreFields(Source& source)
     source >> version;
 }
 
-uint32_t GBitmapFontManagerNT40::cacheGlyph(int32_t fontId, uint16_t code, int32_t store, const GAngle& orientation,
-    int32_t sizeValue, float xScale, float yScale, GGlyphCell& cell, GByteBlock*& result, int32_t embolden)
+uint32_t GBitmapFontManagerNT40::cacheGlyph(int32_t fontId, uint16_t code, int32_t, int32_t store,
+    const GAngle& orientation, int32_t sizeValue, float xScale, float yScale, GGlyphCell& cell, GByteBlock*& result,
+    int32_t embolden)
 {
     if (findGlyph(code, result, cell) == 1) return result->size();
     const auto nothing = [&] {

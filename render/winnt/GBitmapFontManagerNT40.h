@@ -14,9 +14,11 @@ public:
     GBitmapFontManagerNT40(const GBitmapFontManagerNT40& other) = default;
 
     // Without the font object or its glyph bits: a zero cell, an empty
-    // block and 0.
-    uint32_t cacheGlyph(int32_t fontId, uint16_t code, int32_t store, const GAngle& orientation, int32_t sizeValue,
-        float xScale, float yScale, GGlyphCell& cell, GByteBlock*& result, int32_t embolden) override;
+    // block and 0. The code is the engine's glyph handle, which no character
+    // set changes.
+    uint32_t cacheGlyph(int32_t fontId, uint16_t code, int32_t characterSet, int32_t store, const GAngle& orientation,
+        int32_t sizeValue, float xScale, float yScale, GGlyphCell& cell, GByteBlock*& result,
+        int32_t embolden) override;
     int32_t queryGlyphCell(int32_t fontId, uint16_t code, const GAngle& orientation, GGlyphCell& cell) override;
 
 private:

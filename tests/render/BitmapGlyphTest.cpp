@@ -51,7 +51,7 @@ TEST_F(BitmapGlyphTest, RowsArePaddedTo32BitsAndServedFromTheStoreTheSecondTime)
 
     GGlyphCell cell;
     GByteBlock* image = nullptr;
-    const uint32_t size = store.cacheGlyph(id, glyph, 1, GAngle(), 16, 1.0f, 1.0f, cell, image, 0);
+    const uint32_t size = store.cacheGlyph(id, glyph, 0, 1, GAngle(), 16, 1.0f, 1.0f, cell, image, 0);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(size, stride * height);
     EXPECT_EQ(cell.width, static_cast<int16_t>(stride * 8));
@@ -71,7 +71,7 @@ TEST_F(BitmapGlyphTest, RowsArePaddedTo32BitsAndServedFromTheStoreTheSecondTime)
     // The store answers without the engine once the font object is gone.
     GFontKeyTableNT::forget(font.get());
     GGlyphCell again;
-    ASSERT_EQ(store.cacheGlyph(id, glyph, 1, GAngle(), 16, 1.0f, 1.0f, again, image, 0), size);
+    ASSERT_EQ(store.cacheGlyph(id, glyph, 0, 1, GAngle(), 16, 1.0f, 1.0f, again, image, 0), size);
     EXPECT_EQ(again.width, cell.width);
     EXPECT_EQ(again.height, cell.height);
     delete image;
@@ -94,7 +94,7 @@ TEST_F(BitmapGlyphTest, ANineByTwelveGlyphTakes48Bytes)
             GBitmapFontManagerNT40 fresh;
             GGlyphCell cell;
             GByteBlock* image = nullptr;
-            EXPECT_EQ(fresh.cacheGlyph(fontId, glyph, 0, GAngle(), size, 1.0f, 1.0f, cell, image, 0), 48u);
+            EXPECT_EQ(fresh.cacheGlyph(fontId, glyph, 0, 0, GAngle(), size, 1.0f, 1.0f, cell, image, 0), 48u);
             EXPECT_EQ(cell.width, 32);
             delete image;
             return;
@@ -111,13 +111,13 @@ TEST_F(BitmapGlyphTest, AGlyphSurvivesAFailedTemporaryBitmap)
     GGlyphCell expected;
     GByteBlock* reference = nullptr;
     GBitmapFontManagerNT40 plain;
-    const uint32_t size = plain.cacheGlyph(id, glyph, 0, GAngle(), 16, 1.0f, 1.0f, expected, reference, 0);
+    const uint32_t size = plain.cacheGlyph(id, glyph, 0, 0, GAngle(), 16, 1.0f, 1.0f, expected, reference, 0);
     ASSERT_NE(size, 0u);
     kv::gdi::EngineControl::reset();
     kv::gdi::EngineControl::failAllocation(kv::gdi::AllocKind::eBitmap, 1);
     GGlyphCell cell;
     GByteBlock* image = nullptr;
-    ASSERT_EQ(store.cacheGlyph(id, glyph, 0, GAngle(), 16, 1.0f, 1.0f, cell, image, 0), size);
+    ASSERT_EQ(store.cacheGlyph(id, glyph, 0, 0, GAngle(), 16, 1.0f, 1.0f, cell, image, 0), size);
     EXPECT_EQ(cell.width, expected.width);
     EXPECT_EQ(std::memcmp(image->data(), reference->data(), size), 0);
     delete image;
@@ -129,7 +129,7 @@ TEST_F(BitmapGlyphTest, WithoutTheFontObjectThereIsNothing)
 {
     GGlyphCell cell {1, 2, 3, 4, 5};
     GByteBlock* image = nullptr;
-    EXPECT_EQ(store.cacheGlyph(id + 32, 5, 1, GAngle(), 16, 1.0f, 1.0f, cell, image, 0), 0u);
+    EXPECT_EQ(store.cacheGlyph(id + 32, 5, 0, 1, GAngle(), 16, 1.0f, 1.0f, cell, image, 0), 0u);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->size(), 0u);
     EXPECT_EQ(cell.width, 0);
