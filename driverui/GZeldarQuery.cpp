@@ -400,13 +400,16 @@ uint16_t GZeldarQuery::onPaperHandling(GAttribute* attribute, int pass)
         names.push_back(*name);
     }
     int number = 1;
+    // Copies of the range: a lambda cannot capture structured bindings.
+    const int first = firstOutput;
+    const int last = lastOutput;
     for (GPaperHandlingDevice* device : devices) {
         if (device->kind() != GPaperHandlingDevice::eKind_Output || device->isInstalled() == 0) continue;
         zeldarEach(device, [&](MPersistentObject* child) {
             auto* bin = dynamic_cast<GBin*>(child);
             if (bin == nullptr) return;
-            if (number >= firstOutput && number <= lastOutput)
-                bin->setName(zeldarNarrow(names[static_cast<size_t>(number - firstOutput)]));
+            if (number >= first && number <= last)
+                bin->setName(zeldarNarrow(names[static_cast<size_t>(number - first)]));
             ++number;
         });
     }
