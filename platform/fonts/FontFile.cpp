@@ -9,6 +9,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -173,6 +174,10 @@ std::optional<FontMatch> findFontWithCharacter(const std::string& family, uint32
     static std::mutex mutex;
     std::lock_guard lock(mutex);
     if (FcInit() != FcTrue) return std::nullopt;
+    // Fontconfig's caches go at exit, as the window system's font table lets
+    // them go; a second release is harmless.
+    static const bool released = std::atexit(FcFini) == 0;
+    (void)released;
     FcPattern* pattern = FcPatternCreate();
     FcCharSet* wanted = FcCharSetCreate();
     if (pattern == nullptr || wanted == nullptr) {

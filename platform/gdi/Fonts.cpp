@@ -236,7 +236,9 @@ ULONG FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYPH* phg, P
         LONG width = std::max<LONG>(1, static_cast<LONG>(bitmap.width));
         LONG height = std::max<LONG>(1, static_cast<LONG>(bitmap.rows));
         size_t rowBytes = (static_cast<size_t>(width) + 7) / 8;
-        glyph->bits.assign(offsetof(GLYPHBITS, aj) + rowBytes * size_t(height), 0);
+        // At least the whole record, so that a caller copying a GLYPHBITS of
+        // a small glyph stays inside it.
+        glyph->bits.assign(std::max(sizeof(GLYPHBITS), offsetof(GLYPHBITS, aj) + rowBytes * size_t(height)), 0);
         auto* bits = reinterpret_cast<GLYPHBITS*>(glyph->bits.data());
         bits->ptlOrigin = {slot->bitmap_left, -slot->bitmap_top};
         bits->sizlBitmap = {width, height};

@@ -92,7 +92,7 @@ protected:
             else
                 tree->insert(new GValueAttribute(value, key));
         }
-        ASSERT_EQ(m_driver->storeSettings(tree.release(), 0), 1);
+        ASSERT_EQ(m_driver->storeSettings(tree.get(), 0), 1);
     }
 
     std::vector<std::string> escapes() const

@@ -160,12 +160,14 @@ TEST_F(TextOutputTest, WhatTheFontsTransformAndNameAskForDecidesItsKind)
     EXPECT_EQ(plain->fontKind(), 3) << "11 points at 600 dpi are downloaded";
 
     std::string problem;
+    DrvDestroyFont(font.get());  // frees the record the font had
     font = kv::gdi::openFont("DejaVuSans.ttf", 75, 600, &problem);
     ASSERT_TRUE(font) << problem;
     std::unique_ptr<GFont> small = realised();
     ASSERT_NE(small, nullptr);
     EXPECT_EQ(small->fontKind(), 1) << "9 points at 600 dpi are bitmap glyphs";
 
+    DrvDestroyFont(font.get());  // frees the record the font had
     font = kv::gdi::openFont("DejaVuSans.ttf", 92, 600, &problem);
     ASSERT_TRUE(font) << problem;
     font->xform.m11 *= 2;
@@ -174,6 +176,7 @@ TEST_F(TextOutputTest, WhatTheFontsTransformAndNameAskForDecidesItsKind)
     EXPECT_EQ(stretched->fontKind(), 1) << "a stretched font without bit 20";
     EXPECT_FLOAT_EQ(stretched->xScale(), 2.0f);
 
+    DrvDestroyFont(font.get());  // frees the record the font had
     font = kv::gdi::openFont("DejaVuSans.ttf", 92, 600, &problem);
     ASSERT_TRUE(font) << problem;
     auto* metrics = reinterpret_cast<IFIMETRICS*>(font->ifi.data());
