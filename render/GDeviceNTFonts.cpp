@@ -538,6 +538,32 @@ uint32_t GDeviceNT::selectFontSlot(FONTOBJ* font, STROBJ* string)
     return kGeneralSlot;
 }
 
+GFontRequest GDeviceNT::fontRequest(FONTOBJ* font, uint32_t fontKey, uint32_t slot)
+{
+    GFontRequest request;
+    request.fontId = static_cast<int32_t>(fontKey);
+    request.owner = this;
+    describeFont(request.info, font, slot);
+    int32_t mirrorX = 0, mirrorY = 0;
+    const int32_t escapement = escapementAngle(font, mirrorX, mirrorY);
+    if (mirrorX != 0) request.info.xScale = -request.info.xScale;
+    if (mirrorY != 0) request.info.yScale = -request.info.yScale;
+    GFontRendition& r = request.rendition;
+    r.escapement = GAngle(static_cast<float>(escapement));
+    r.orientation = r.escapement;
+    r.requestedItalic = (font->flFontType & FO_SIM_ITALIC) != 0 ? 1 : request.info.isItalic;
+    r.requestedWeight = (font->flFontType & FO_SIM_BOLD) != 0
+        ? static_cast<uint16_t>(std::min(request.info.weight + 300, 1000))
+        : request.info.weight;
+    r.requestedUnderline = request.info.isUnderline;
+    r.requestedStrikeOut = request.info.isStrikeOut;
+    r.flags = 1;
+    r.auxiliaryAngle = GAngle(static_cast<float>(orientationAngle(font)));
+    r.auxiliaryValue = 16;
+    r.auxiliaryWord = 4;
+    return request;
+}
+
 GFont* GDeviceNT::realizeFont(FONTOBJ* font, uint32_t slot, int32_t forceBitmap)
 {
     GFontConsumerRecord* record = GFontConsumerRecord::of(font);
@@ -550,26 +576,11 @@ GFont* GDeviceNT::realizeFont(FONTOBJ* font, uint32_t slot, int32_t forceBitmap)
     const bool simBold = (font->flFontType & FO_SIM_BOLD) != 0;
     const bool simItalic = (font->flFontType & FO_SIM_ITALIC) != 0;
 
-    GFontRequest request;
-    request.fontId = static_cast<int32_t>(record->fontKey);
-    request.owner = this;
-    describeFont(request.info, font, slot);
+    GFontRequest request = fontRequest(font, record->fontKey, slot);
+    GFontRendition& r = request.rendition;
+    r.flags = slot == kPrinterFontSlot ? 2 : 1;
     int32_t mirrorX = 0, mirrorY = 0;
     const int32_t escapement = escapementAngle(font, mirrorX, mirrorY);
-    if (mirrorX != 0) request.info.xScale = -request.info.xScale;
-    if (mirrorY != 0) request.info.yScale = -request.info.yScale;
-    GFontRendition& r = request.rendition;
-    r.escapement = GAngle(static_cast<float>(escapement));
-    r.orientation = r.escapement;
-    r.requestedItalic = simItalic ? 1 : request.info.isItalic;
-    r.requestedWeight =
-        simBold ? static_cast<uint16_t>(std::min(request.info.weight + 300, 1000)) : request.info.weight;
-    r.requestedUnderline = request.info.isUnderline;
-    r.requestedStrikeOut = request.info.isStrikeOut;
-    r.flags = slot == kPrinterFontSlot ? 2 : 1;
-    r.auxiliaryAngle = GAngle(static_cast<float>(orientationAngle(font)));
-    r.auxiliaryValue = 16;
-    r.auxiliaryWord = 4;
 
     bool rotate = true, stretch = true, italic = true, bold = true, flag22 = false, download = false;
     const GConfiguration* config = configuration();
@@ -641,26 +652,7 @@ GFont* GDeviceNT::realizeFontForManagement(FONTOBJ* font, uint32_t slot, int32_t
 {
     GFontConsumerRecord* record = GFontConsumerRecord::of(font);
     if (record == nullptr || FONTOBJ_pifi(font) == nullptr) return nullptr;
-    GFontRequest request;
-    request.fontId = static_cast<int32_t>(record->fontKey);
-    request.owner = this;
-    describeFont(request.info, font, slot);
-    int32_t mirrorX = 0, mirrorY = 0;
-    const int32_t escapement = escapementAngle(font, mirrorX, mirrorY);
-    if (mirrorX != 0) request.info.xScale = -request.info.xScale;
-    if (mirrorY != 0) request.info.yScale = -request.info.yScale;
-    GFontRendition& r = request.rendition;
-    r.escapement = r.orientation = GAngle(static_cast<float>(escapement));
-    r.requestedItalic = (font->flFontType & FO_SIM_ITALIC) != 0 ? 1 : request.info.isItalic;
-    r.requestedWeight = (font->flFontType & FO_SIM_BOLD) != 0
-        ? static_cast<uint16_t>(std::min(request.info.weight + 300, 1000))
-        : request.info.weight;
-    r.requestedUnderline = request.info.isUnderline;
-    r.requestedStrikeOut = request.info.isStrikeOut;
-    r.flags = 1;
-    r.auxiliaryAngle = GAngle(static_cast<float>(orientationAngle(font)));
-    r.auxiliaryValue = 16;
-    r.auxiliaryWord = 4;
+    GFontRequest request = fontRequest(font, record->fontKey, slot);
     if (preferBitmap != 0 || fontKind(font) == 0) return new (std::nothrow) GBitmapFont(request);
     std::unique_ptr<GFont> made(new (std::nothrow) GTTFont(request));
     if (made && made->hasFontData() == 0) made.reset(new (std::nothrow) GBitmapFont(request));
