@@ -16,7 +16,7 @@ namespace {
 
 constexpr uint32_t kJobRecordWord4 = 4;
 constexpr int16_t kJobRecordDefaultCopies = 1;
-constexpr int16_t kJobRecordDefault434 = 2;
+constexpr int16_t kJobRecordDefaultPrinterValue = 2;
 
 const GValueAttribute* jobKeysValue(const MPersistentObject* tree, int32_t key)
 {
@@ -36,7 +36,7 @@ std::vector<uint8_t> GJobKeys::jobRecord(const GDriver& driver, const GAttribute
     const auto* job =
         settings ? dynamic_cast<const GAttributeComposite*>(settings->findByKey(eAttr_JobSettings)) : nullptr;
     const GValueAttribute* copies = jobKeysValue(job, eAttr_Copies);
-    const GValueAttribute* value434 = jobKeysValue(driver.configuration(), eAttr_Key434);
+    const GValueAttribute* printerValue = jobKeysValue(driver.configuration(), eAttr_JobHookPrinterValue);
 
     std::vector<uint8_t> record;
     kv::platform::ByteWriter out(record);
@@ -44,7 +44,7 @@ std::vector<uint8_t> GJobKeys::jobRecord(const GDriver& driver, const GAttribute
     out.writeU32(kJobRecordWord4);
     out.writeU16(static_cast<uint16_t>(first >> 16));
     out.writeI16(copies ? copies->value() : kJobRecordDefaultCopies);
-    out.writeI16(value434 ? value434->value() : kJobRecordDefault434);
+    out.writeI16(printerValue ? printerValue->value() : kJobRecordDefaultPrinterValue);
     out.writeU16(0);
     out.skip(12);
     out.writeU32(second);

@@ -514,7 +514,7 @@ BOOL GNTPrinterInterface::onInitialize(const char16_t* printerName)
         const GAttributeComposite* working = settings();
         const auto* job =
             working ? dynamic_cast<const GAttributeComposite*>(working->findByKey(eAttr_JobSettings)) : nullptr;
-        if (pageTextNumber(job, eAttr_Key306) == 1) (void)queryDeviceConfiguration();
+        if (pageTextNumber(job, eAttr_AskPrinterConfiguration) == 1) (void)queryDeviceConfiguration();
         if (settings()) (void)storeSettings(settings(), 1);
         (void)installForms();
         dropDevMode();

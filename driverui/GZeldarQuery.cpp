@@ -194,7 +194,7 @@ uint16_t GZeldarQuery::onModel(GAttribute* attribute, int pass)
         const RWCString name = zeldarNarrow(*model);
         bool listed = m_flag == 0;
         if (!listed && m_configuration != nullptr) {
-            zeldarEach(m_configuration->findByKey(eAttr_Key230), [&](MPersistentObject* child) {
+            zeldarEach(m_configuration->findByKey(eAttr_AgentModelNames), [&](MPersistentObject* child) {
                 if (const auto* text = dynamic_cast<const GStringAttribute*>(child); text && text->value() == name)
                     listed = true;
             });

@@ -58,7 +58,7 @@ INT_PTR GAboutDialog::run(HWND owner, uint16_t templateId)
 
 void GAboutDialog::gatherComponents()
 {
-    const GAttributeComposite* list = model()->configurationAccess().findComposite(eAttr_Key450);
+    const GAttributeComposite* list = model()->configurationAccess().findComposite(eAttr_InstalledComponents);
     if (!list) return;
     GDisplayStringLoader loader(GUIResources::resourceModule(), nullptr);
     for (uint32_t i = 0; i < list->entries(); ++i) {
@@ -104,9 +104,9 @@ INT_PTR GAboutDialog::dialogProc(HWND window, UINT message, WPARAM wParam, LPARA
         if (dialog) {
             GSettingsAccess settings = dialog->model()->documentSettings();
             const std::u16string model =
-                textOfKey(settings, eAttr_Key515).str() + textOfKey(settings, eAttr_Key516).str();
+                textOfKey(settings, eAttr_ProductFamilyText).str() + textOfKey(settings, eAttr_ProductModelText).str();
             GUIResources::setItemTextIfChanged(window, kModelLine, RWWString(model.c_str(), model.size()));
-            GUIResources::setItemTextIfChanged(window, kModelSecondLine, textOfKey(settings, eAttr_Key517));
+            GUIResources::setItemTextIfChanged(window, kModelSecondLine, textOfKey(settings, eAttr_ProductDescriptionText));
             HWND list = GetDlgItem(window, kComponentList);
             while (!dialog->m_components.empty()) {
                 if (list)

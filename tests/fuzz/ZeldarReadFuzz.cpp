@@ -82,7 +82,7 @@ std::unique_ptr<GAttributeComposite> zeldarFuzzConfiguration()
     config->insert(new GRangeAttribute(1, 3, 1, 1, eAttr_OutputBins));
     config->insert(new GRangeAttribute(1, 3, 1, 1, eAttr_DiskStorageItem));
     config->insert(new GRangeAttribute(1, 3, 1, 1, eAttr_MediaNameEntry));
-    auto* names = new GAttributeComposite(eAttr_Key230);
+    auto* names = new GAttributeComposite(eAttr_AgentModelNames);
     names->insert(new GStringAttribute("Q", 0));
     config->insert(names);
     auto* model = new GAttributeComposite(eAttr_ModelInfo);

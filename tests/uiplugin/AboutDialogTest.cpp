@@ -76,9 +76,9 @@ protected:
     // (key 450 of its configuration).
     void modelTexts()
     {
-        m_settings->insert(new GDisplayStringAttribute(eAttr_Key515, 0, "Quillmark ", ""));
-        m_settings->insert(new GDisplayStringAttribute(eAttr_Key516, 0, "Q80", ""));
-        m_settings->insert(new GDisplayStringAttribute(eAttr_Key517, 0, "Office printer", ""));
+        m_settings->insert(new GDisplayStringAttribute(eAttr_ProductFamilyText, 0, "Quillmark ", ""));
+        m_settings->insert(new GDisplayStringAttribute(eAttr_ProductModelText, 0, "Q80", ""));
+        m_settings->insert(new GDisplayStringAttribute(eAttr_ProductDescriptionText, 0, "Office printer", ""));
     }
 
     bool m_loaded = false;

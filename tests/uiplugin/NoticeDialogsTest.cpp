@@ -43,9 +43,9 @@ TEST_F(NoticeDialogsTest, ANoticeSwitchedOffEndsAtOnceWithoutATimer)
 {
     for (int16_t stored : {0, -1}) {
         SCOPED_TRACE(stored);
-        delete m_settings->removeByKey(eAttr_Key926);
-        if (stored >= 0) put(eAttr_Key926, stored);
-        GTimedDialog notice(kNotice, m_model.get(), 10, eAttr_Key926, false, 0);
+        delete m_settings->removeByKey(eAttr_ShowSourceNotice);
+        if (stored >= 0) put(eAttr_ShowSourceNotice, stored);
+        GTimedDialog notice(kNotice, m_model.get(), 10, eAttr_ShowSourceNotice, false, 0);
         bool shown = false;
         kv::ui::resetScript(2000);
         kv::ui::scriptCall([&](HWND) { shown = true; });
@@ -57,8 +57,8 @@ TEST_F(NoticeDialogsTest, ANoticeSwitchedOffEndsAtOnceWithoutATimer)
 
 TEST_F(NoticeDialogsTest, ANoticeEndsOnTheFirstTickAtOrAfterItsLimit)
 {
-    put(eAttr_Key926, 1);
-    GTimedDialog notice(kNotice, m_model.get(), 10, eAttr_Key926, false, 0);
+    put(eAttr_ShowSourceNotice, 1);
+    GTimedDialog notice(kNotice, m_model.get(), 10, eAttr_ShowSourceNotice, false, 0);
     DWORD opened = 0;
     bool upAfterNine = false, upBeforeTheTick = false;
     kv::ui::scriptCall([&](HWND) {
@@ -80,17 +80,17 @@ TEST_F(NoticeDialogsTest, ANoticeEndsOnTheFirstTickAtOrAfterItsLimit)
     EXPECT_GE(closed - opened, 10000u);
     // Real time adds only the few milliseconds the steps took.
     EXPECT_LT(closed - opened, 10500u);
-    EXPECT_EQ(read(eAttr_Key926), 1);
+    EXPECT_EQ(read(eAttr_ShowSourceNotice), 1);
 }
 
 TEST_F(NoticeDialogsTest, TheTickedBoxSwitchesTheNoticeOffForTheNextRun)
 {
-    put(eAttr_Key926, 1);
-    GTimedDialog notice(kNotice, m_model.get(), 10, eAttr_Key926, false, 0);
+    put(eAttr_ShowSourceNotice, 1);
+    GTimedDialog notice(kNotice, m_model.get(), 10, eAttr_ShowSourceNotice, false, 0);
     kv::ui::scriptPress(kSwitchOff);
     kv::ui::scriptPress(IDOK);
     EXPECT_EQ(notice.runModal(nullptr, 0), IDOK);
-    EXPECT_EQ(read(eAttr_Key926), 0);
+    EXPECT_EQ(read(eAttr_ShowSourceNotice), 0);
     kv::ui::resetScript(2000);
     bool shown = false;
     kv::ui::scriptCall([&](HWND) { shown = true; });
@@ -100,11 +100,11 @@ TEST_F(NoticeDialogsTest, TheTickedBoxSwitchesTheNoticeOffForTheNextRun)
 
 TEST_F(NoticeDialogsTest, AnUntickedBoxLeavesTheSwitchOnAfterTheTimeOut)
 {
-    put(eAttr_Key926, 1);
-    GTimedDialog notice(kNotice, m_model.get(), 1, eAttr_Key926, false, 0);
+    put(eAttr_ShowSourceNotice, 1);
+    GTimedDialog notice(kNotice, m_model.get(), 1, eAttr_ShowSourceNotice, false, 0);
     kv::ui::scriptCall([](HWND) { kv::ui::advanceClock(1300); });
     EXPECT_EQ(notice.runModal(nullptr, 0), IDOK);
-    EXPECT_EQ(read(eAttr_Key926), 1);
+    EXPECT_EQ(read(eAttr_ShowSourceNotice), 1);
 }
 
 TEST_F(NoticeDialogsTest, TheTextEntryEnablesOkForMoreThanBlanksAndKeepsTheTextOnCancel)

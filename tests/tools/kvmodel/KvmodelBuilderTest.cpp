@@ -156,9 +156,9 @@ TEST(KvmodelBuilderTest, NamesTheFileAndLineOfEachMistake)
             "test.kvmodel:10: [media-pool] holds no form"},
         {kMinimal + "[configuration printer]\nDuplexUnit = value\n",
             "test.kvmodel:11: \"value\" takes 1 values, not 0"},
-        {kMinimal + "[configuration printer]\nKey517 = display\n",
+        {kMinimal + "[configuration printer]\nProductDescriptionText = display\n",
             "test.kvmodel:11: \"display\" takes 1 to 2 values, not 0"},
-        {kMinimal + "[configuration printer]\nKey517 = display 70000\n",
+        {kMinimal + "[configuration printer]\nProductDescriptionText = display 70000\n",
             "test.kvmodel:11: 70000 is out of range 0 to 65535"},
     };
     for (const auto& c : cases) {
@@ -184,7 +184,7 @@ TEST(KvmodelBuilderTest, PageFiltersGoAheadOfThePrinterInTheirOrder)
 TEST(KvmodelBuilderTest, DisplayEntriesNameAResourceStringAndAText)
 {
     const auto root = kvmodel::buildModel(kvmodel::parseModel(kMinimal +
-            "[group printer.Key450]\nNone#tray = display 10502 \"Second tray\"\nNone#duplex = display 0 \"Duplex "
+            "[group printer.InstalledComponents]\nNone#tray = display 10502 \"Second tray\"\nNone#duplex = display 0 \"Duplex "
             "unit\"\n",
         "test.kvmodel"));
     const auto* model = dynamic_cast<const GPeripheralComposite*>(root->findByKey(eAttr_DeviceModel));
@@ -192,7 +192,7 @@ TEST(KvmodelBuilderTest, DisplayEntriesNameAResourceStringAndAText)
     const GPeripheral* printer = model->link(model->chain().entries() - 1);
     ASSERT_NE(printer, nullptr);
     ASSERT_NE(printer->configuration(), nullptr);
-    const auto* list = dynamic_cast<const GAttributeComposite*>(printer->configuration()->findByKey(eAttr_Key450));
+    const auto* list = dynamic_cast<const GAttributeComposite*>(printer->configuration()->findByKey(eAttr_InstalledComponents));
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->entries(), 2u);
     const auto* tray = dynamic_cast<const GDisplayStringAttribute*>(list->childAt(0));
