@@ -71,13 +71,9 @@ MHandle<GCommand> GBookletFilter::processCommand(const MHandle<GCommand>& comman
 {
     const RWClassID id = command->isA();
     if (isEnabled() && m_spool.replayList() != nullptr && !isBookletBracket(id)) {
-        if (!m_spool.inPage()) {
-            m_spool.hold(command);
-        } else if (!m_spool.store(command)) {
-            dropSpool();
-            return MHandle<GCommand>(new GErrorCommand(PageSpool::kCannotSpool, command.get(), 0));
-        }
-        return MHandle<GCommand>(new GNoCommand(0));
+        MHandle<GCommand> kept = m_spool.keep(command);
+        if (m_spool.replayList() == nullptr) dropSpool();
+        return kept;
     }
     if (id == ClassID::GDocumentStart) m_markerSeen = false;
     if (id == ClassID::GManualDuplexFirstHalf) m_markerSeen = true;
@@ -87,10 +83,7 @@ MHandle<GCommand> GBookletFilter::processCommand(const MHandle<GCommand>& comman
     const uint16_t status = command->accept(this);
     if (status != 0) return MHandle<GCommand>(new GErrorCommand(status, command.get(), 0));
     if (!isEnabled() || id == ClassID::GJobAbort || !(spooling || m_spool.replayList() != nullptr)) return command;
-    if (id == ClassID::GDocumentEnd || id == ClassID::GManualDuplexFirstHalf) {
-        MHandle<GCommand> replay = m_spool.takeReplayList();
-        return replay ? replay : command;
-    }
+    if (id == ClassID::GDocumentEnd || id == ClassID::GManualDuplexFirstHalf) return m_spool.replayAt(command, false);
     return MHandle<GCommand>(new GNoCommand(0));
 }
 

@@ -89,12 +89,7 @@ GCommand* GManualDuplexFilter::process(GCommand* command)
 {
     if (command == nullptr || !isEnabled() || m_spooling || !PageSpool::isWholeDocument(*command))
         return GPeripheral::process(command);
-    const MHandle<GCommand> document(command);
-    MHandle<GCommand> result =
-        m_spool.regroup(*this, document, [this](GCommand& pageList) { preparePageList(pageList); });
-    GCommand* answer = result.get();
-    (void)result.reset(nullptr);
-    return answer;
+    return m_spool.regroupWhole(*this, command, [this](GCommand& pageList) { preparePageList(pageList); });
 }
 
 MHandle<GCommand> GManualDuplexFilter::processCommand(const MHandle<GCommand>& command)
@@ -102,22 +97,15 @@ MHandle<GCommand> GManualDuplexFilter::processCommand(const MHandle<GCommand>& c
     const RWClassID id = command->isA();
     const bool spooling = m_spooling;
     if (spooling && !isDuplexBracket(id)) {
-        if (!m_spool.inPage()) {
-            m_spool.hold(command);
-        } else if (!m_spool.store(command)) {
-            dropSpool();
-            return MHandle<GCommand>(new GErrorCommand(PageSpool::kCannotSpool, command.get(), 0));
-        }
-        return MHandle<GCommand>(new GNoCommand(0));
+        MHandle<GCommand> kept = m_spool.keep(command);
+        if (m_spool.replayList() == nullptr) dropSpool();
+        return kept;
     }
     const uint16_t status = command->accept(this);
     if (status != 0) return MHandle<GCommand>(new GErrorCommand(status, command.get(), 0));
     if (!isEnabled() || !(spooling || m_spooling) || id == ClassID::GJobAbort) return command;
-    if (id == ClassID::GDocumentEnd || id == ClassID::GManualDuplexFirstHalf) {
-        MHandle<GCommand> replay = m_spool.takeReplayList();
-        if (m_spooling) m_spool.newReplayList();
-        return replay ? replay : command;
-    }
+    if (id == ClassID::GDocumentEnd || id == ClassID::GManualDuplexFirstHalf)
+        return m_spool.replayAt(command, m_spooling);
     return MHandle<GCommand>(new GNoCommand(0));
 }
 

@@ -5,6 +5,8 @@
 #include "engine/commands/GCommandComposite.h"
 #include "engine/commands/GCommandCompositeOnDisk.h"
 #include "engine/commands/GDocumentStart.h"
+#include "engine/commands/GErrorCommand.h"
+#include "engine/commands/GNoCommand.h"
 #include "engine/commands/GNullCommand.h"
 #include "engine/commands/GPageEnd.h"
 #include "engine/commands/GPageStart.h"
@@ -228,6 +230,33 @@ bool PageSpool::isWholeDocument(const GCommand& command)
             return false;
     }
     return started;
+}
+
+MHandle<GCommand> PageSpool::keep(const MHandle<GCommand>& command)
+{
+    if (!inPage()) {
+        hold(command);
+    } else if (!store(command)) {
+        return MHandle<GCommand>(new GErrorCommand(kCannotSpool, command.get(), 0));
+    }
+    return MHandle<GCommand>(new GNoCommand(0));
+}
+
+MHandle<GCommand> PageSpool::replayAt(const MHandle<GCommand>& closing, bool goOn)
+{
+    MHandle<GCommand> replay = takeReplayList();
+    if (goOn) newReplayList();
+    return replay ? replay : closing;
+}
+
+GCommand* PageSpool::regroupWhole(
+    GPeripheral& filter, GCommand* document, const std::function<void(GCommand& pageStartHolder)>& countPage)
+{
+    const MHandle<GCommand> whole(document);
+    MHandle<GCommand> result = regroup(filter, whole, countPage);
+    GCommand* answer = result.get();
+    (void)result.reset(nullptr);
+    return answer;
 }
 
 MHandle<GCommand> PageSpool::takeReplayList()

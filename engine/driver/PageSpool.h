@@ -56,6 +56,16 @@ public:
     // kCannotSpool when a page on disk cannot be read back (damaged, empty or
     // gone), else 0.
     [[nodiscard]] uint16_t checkPages();
+    // Keeps a command of the document being spooled: held when it comes
+    // between pages (it goes ahead of the next page or the closing command),
+    // stored when it comes inside one. The filter answers the result on: no
+    // command, or an error command with kCannotSpool when the page could not
+    // take it, after which the spool is dropped.
+    [[nodiscard]] MHandle<GCommand> keep(const MHandle<GCommand>& command);
+    // The answer to a closing command that the filter has seen: the replay
+    // list, or the command itself when the list went on before. With
+    // `goOn` a new empty replay list takes the pages after it.
+    [[nodiscard]] MHandle<GCommand> replayAt(const MHandle<GCommand>& closing, bool goOn);
     // Inserts the commands held since the last page into `list`.
     void insertHeld(GCommandComposite& list);
     // Empties the pages (a page list whose last holder they were deletes its
@@ -74,6 +84,10 @@ public:
     // memory or on disk) and closing commands (document end, job abort,
     // manual-duplex marker), with at least one document start.
     static bool isWholeDocument(const GCommand& command);
+    // regroup for a filter's process: the answer handed out with the
+    // caller's reference, as process answers it.
+    [[nodiscard]] GCommand* regroupWhole(
+        GPeripheral& filter, GCommand* document, const std::function<void(GCommand& pageStartHolder)>& countPage);
 
     uint32_t pageCount() const { return m_pageCount; }
     void countPage() { ++m_pageCount; }
