@@ -1,6 +1,7 @@
 #include "platform/dc/FontTable.h"
 
 #include "platform/files/PathMapping.h"
+#include "platform/fonts/FontFile.h"
 #include "platform/host/HostConfig.h"
 #include "platform/text/TextConversion.h"
 
@@ -22,8 +23,10 @@ namespace kv::dc {
 
 void releaseFontCachesAtExit()
 {
+    // Fontconfig's release is registered first, so cairo's runs before it.
     static bool registered = [] {
-        return std::atexit(FcFini) == 0 && std::atexit(cairo_debug_reset_static_data) == 0;
+        (void)kv::fonts::useFontconfig();
+        return std::atexit(cairo_debug_reset_static_data) == 0;
     }();
     (void)registered;
 }
@@ -70,7 +73,6 @@ void handToFontconfig(const FontTableState& state)
 void loadTable(FontTableState& state)
 {
     kv::dc::releaseFontCachesAtExit();
-    FcInit();
     std::filesystem::path folder = kv::platform::HostConfig::windowsDirectory() / "fonts";
     if (state.loaded && folder == state.folder) return;
     state.folder = folder;

@@ -169,15 +169,21 @@ void forgetFontFile(int32_t fontId)
     r.files.erase(fontId);
 }
 
+bool useFontconfig()
+{
+    static const bool started = [] {
+        if (FcInit() != FcTrue) return false;
+        (void)std::atexit(FcFini);
+        return true;
+    }();
+    return started;
+}
+
 std::optional<FontMatch> findFontWithCharacter(const std::string& family, uint32_t code)
 {
     static std::mutex mutex;
     std::lock_guard lock(mutex);
-    if (FcInit() != FcTrue) return std::nullopt;
-    // Fontconfig's caches go at exit, as the window system's font table lets
-    // them go; a second release is harmless.
-    static const bool released = std::atexit(FcFini) == 0;
-    (void)released;
+    if (!useFontconfig()) return std::nullopt;
     FcPattern* pattern = FcPatternCreate();
     FcCharSet* wanted = FcCharSetCreate();
     if (pattern == nullptr || wanted == nullptr) {

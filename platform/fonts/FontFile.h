@@ -62,6 +62,12 @@ int32_t registerFontFile(const std::string& path, int32_t faceIndex = 0);  // 0 
 FontFile* fontFileOf(int32_t fontId);                                      // null for an unknown ID
 void forgetFontFile(int32_t fontId);
 
+// Starts fontconfig once for the process and has its configuration released
+// when the process ends. Every user of fontconfig calls it first, so that a
+// library holding fontconfig's data (cairo) registers its own release after
+// this one and is released before it. False when fontconfig cannot start.
+bool useFontconfig();
+
 // An installed TrueType face that has a character, as fontconfig finds it.
 struct FontMatch {
     std::string path;
