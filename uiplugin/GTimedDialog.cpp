@@ -1,5 +1,6 @@
 #include "uiplugin/GTimedDialog.h"
 
+#include "platform/threads/Thread.h"
 #include "uiplugin/GSheetModel.h"
 
 namespace {
@@ -22,7 +23,7 @@ INT_PTR GTimedDialog::handleDialogMessage(UINT message, WPARAM wParam, LPARAM lP
         int32_t enabled = 0;
         model()->documentSettings().getValue(m_switchKey, enabled);
         if (enabled != 0) {
-            m_started = m_lastTick = kv::ui::timerClock();
+            m_started = m_lastTick = GetTickCount();
             SetTimer(window(), kNoticeTimer, kNoticeTickMs, nullptr);
         } else {
             EndDialog(window(), IDOK);
@@ -36,7 +37,7 @@ INT_PTR GTimedDialog::handleDialogMessage(UINT message, WPARAM wParam, LPARAM lP
         break;
     case WM_TIMER:
         if (wParam != kNoticeTimer) break;
-        m_lastTick = kv::ui::timerClock();
+        m_lastTick = GetTickCount();
         if ((m_lastTick - m_started) / 1000 >= m_seconds) EndDialog(window(), IDOK);
         return 0;
     default:

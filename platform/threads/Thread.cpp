@@ -110,8 +110,22 @@ void Sleep(DWORD dwMilliseconds)
     std::this_thread::sleep_for(std::chrono::milliseconds(dwMilliseconds));
 }
 
+namespace {
+
+std::atomic<int64_t> g_tickCountAdvanceMs {0};
+
+}  // namespace
+
+namespace kv::threads {
+
+std::chrono::milliseconds tickCountAdvance() { return std::chrono::milliseconds(g_tickCountAdvanceMs.load()); }
+
+void advanceTickCount(DWORD ms) { g_tickCountAdvanceMs += ms; }
+
+}  // namespace kv::threads
+
 DWORD GetTickCount()
 {
-    const auto since = std::chrono::steady_clock::now().time_since_epoch();
+    const auto since = std::chrono::steady_clock::now().time_since_epoch() + kv::threads::tickCountAdvance();
     return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
 }

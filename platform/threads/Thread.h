@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 // Threads, the current thread's ID, sleeping and the tick count. A thread's
 // handle is signalled when its procedure returns; close it with CloseHandle.
 #include "platform/win/Handles.h"
@@ -26,5 +27,16 @@ BOOL TerminateThread(HANDLE hThread, DWORD dwExitCode);
 
 void Sleep(DWORD dwMilliseconds);
 
-// Milliseconds of a monotonic clock, wrapping at 2^32.
+// Milliseconds of a monotonic clock, wrapping at 2^32; the clock the window
+// system's timers fall due on. A test may move it ahead (advanceTickCount).
 DWORD GetTickCount();
+
+namespace kv::threads {
+
+// How far tests have moved GetTickCount's clock ahead of the steady clock.
+std::chrono::milliseconds tickCountAdvance();
+// Moves GetTickCount's clock ahead (tests only; the window system's
+// advanceClock also wakes the message queues).
+void advanceTickCount(DWORD ms);
+
+}  // namespace kv::threads

@@ -52,10 +52,9 @@ struct Queues {
     UINT_PTR nextTimer = 0x7F00;
 };
 
-// How far a test has moved the timers' clock ahead of the steady clock.
-std::atomic<int64_t> g_clockAdvanceMs {0};
-
-Clock::duration clockAdvance() { return std::chrono::milliseconds(g_clockAdvanceMs.load()); }
+// How far a test has moved the timers' clock (GetTickCount's) ahead of the
+// steady clock.
+Clock::duration clockAdvance() { return kv::threads::tickCountAdvance(); }
 
 // The clock timers fall due on.
 Clock::time_point timerNow() { return Clock::now() + clockAdvance(); }
@@ -301,15 +300,9 @@ void wakeAllQueues()
 
 void ensureQueue() { ownQueue(); }
 
-DWORD timerClock()
-{
-    return static_cast<DWORD>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(timerNow().time_since_epoch()).count());
-}
-
 void advanceClock(DWORD ms)
 {
-    g_clockAdvanceMs += ms;
+    kv::threads::advanceTickCount(ms);
     wakeAllQueues();
 }
 

@@ -72,7 +72,7 @@ HBITMAP renderWindow(HWND hwnd);
 // or was invalidated or repainted since. The caller deletes the bitmap.
 HBITMAP windowImage(HWND hwnd);
 
-// Moves the timers' clock (timerClock) ahead: the timers that fall due fire
+// Moves the timers' clock (GetTickCount) ahead: the timers that fall due fire
 // at once, in every thread's loop, without waiting in real time.
 void advanceClock(DWORD ms);
 

@@ -677,11 +677,3 @@ inline constexpr UINT SMTO_NORMAL = 0x0000;
 inline constexpr UINT SMTO_ABORTIFHUNG = 0x0002;
 BOOL SendMessageTimeoutW(
     HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT fuFlags, UINT uTimeout, ULONG_PTR* lpdwResult);
-
-namespace kv::ui {
-
-// The monotonic clock that timers fall due on, in milliseconds. It keeps real
-// time unless a test moves it ahead (advanceClock, UiTest.h).
-DWORD timerClock();
-
-}  // namespace kv::ui

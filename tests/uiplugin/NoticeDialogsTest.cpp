@@ -2,6 +2,7 @@
 // the text entry dialog's OK button.
 #include "engine/attributes/AttributeKeys.h"
 #include "platform/text/TextConversion.h"
+#include "platform/threads/Thread.h"
 #include "platform/ui/UiTest.h"
 #include "tests/uiplugin/SheetHarness.h"
 #include "uiplugin/GTextEntryDialog.h"
@@ -62,7 +63,7 @@ TEST_F(NoticeDialogsTest, ANoticeEndsOnTheFirstTickAtOrAfterItsLimit)
     DWORD opened = 0;
     bool upAfterNine = false, upBeforeTheTick = false;
     kv::ui::scriptCall([&](HWND) {
-        opened = kv::ui::timerClock();
+        opened = GetTickCount();
         kv::ui::advanceClock(9800);  // a tick at 9.8 s, the next one due at 10.05 s
     });
     kv::ui::scriptCall([&](HWND modal) {
@@ -74,7 +75,7 @@ TEST_F(NoticeDialogsTest, ANoticeEndsOnTheFirstTickAtOrAfterItsLimit)
         kv::ui::advanceClock(100);  // the tick at 10.05 s
     });
     EXPECT_EQ(notice.runModal(nullptr, 0), IDOK);
-    const DWORD closed = kv::ui::timerClock();
+    const DWORD closed = GetTickCount();
     EXPECT_TRUE(upAfterNine);
     EXPECT_TRUE(upBeforeTheTick);
     EXPECT_GE(closed - opened, 10000u);
