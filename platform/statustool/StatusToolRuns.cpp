@@ -1,11 +1,8 @@
 #include "platform/statustool/StatusToolRuns.h"
 
-#include "platform/host/StateRoot.h"
+#include "platform/host/FieldJournal.h"
 
-#include <fcntl.h>
-#include <fstream>
-#include <iterator>
-#include <unistd.h>
+#include <cstddef>
 
 namespace kv::statustool {
 namespace {
@@ -18,46 +15,23 @@ constexpr const char* kJournal = "statustool/runs";
 
 bool recordRun(const std::vector<std::string>& arguments)
 {
-    std::string record = std::to_string(arguments.size());
-    record.push_back('\0');
-    for (const std::string& argument : arguments) {
-        record += argument;
-        record.push_back('\0');
-    }
-    std::filesystem::path journal;
-    try {
-        journal = kv::platform::statePath(kJournal);
-    } catch (const std::filesystem::filesystem_error&) {
-        return false;
-    }
-    const int file = ::open(journal.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (file < 0) return false;
-    const ssize_t written = ::write(file, record.data(), record.size());
-    ::close(file);
-    return written == static_cast<ssize_t>(record.size());
+    std::vector<std::string> fields {std::to_string(arguments.size())};
+    fields.insert(fields.end(), arguments.begin(), arguments.end());
+    return kv::platform::appendFields(kJournal, fields);
 }
 
 std::vector<std::vector<std::string>> recordedRuns()
 {
     std::vector<std::vector<std::string>> runs;
-    std::ifstream in(kv::platform::stateRoot() / kJournal, std::ios::binary);
-    const std::string bytes {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    size_t at = 0;
-    // The next zero-ended field, or false when the journal ends first.
-    auto field = [&](std::string& out) {
-        const size_t end = bytes.find('\0', at);
-        if (end == std::string::npos) return false;
-        out.assign(bytes, at, end - at);
-        at = end + 1;
-        return true;
-    };
-    std::string count;
-    while (field(count)) {
+    const std::vector<std::string> fields = kv::platform::journalFields(kJournal);
+    for (size_t at = 0; at < fields.size();) {
+        const std::string& count = fields[at++];
         if (count.empty() || count.size() > 4 || count.find_first_not_of("0123456789") != std::string::npos) break;
-        std::vector<std::string> run(std::stoul(count));
-        for (std::string& argument : run)
-            if (!field(argument)) return runs;
-        runs.push_back(std::move(run));
+        const size_t arguments = std::stoul(count);
+        if (arguments > fields.size() - at) break;
+        runs.emplace_back(
+            fields.begin() + static_cast<ptrdiff_t>(at), fields.begin() + static_cast<ptrdiff_t>(at + arguments));
+        at += arguments;
     }
     return runs;
 }
