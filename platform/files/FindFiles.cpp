@@ -2,10 +2,11 @@
 
 #include "platform/files/PathMapping.h"
 #include "platform/text/TextConversion.h"
+#include "platform/win/Handles.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,22 +21,13 @@ struct FoundName {
     uint64_t size;
 };
 
-struct FileSearch {
+// An open search: a handle of the process's table that only FindClose ends.
+struct FileSearch : kv::platform::KernelObject {
+    bool closableByCloseHandle() const override { return false; }
+    std::mutex lock;
     std::vector<FoundName> matches;
     size_t next = 0;
 };
-
-struct FileSearches {
-    std::mutex lock;
-    std::map<uintptr_t, FileSearch> open;
-    uintptr_t nextHandle = 0x5EA0000;
-};
-
-FileSearches& fileSearches()
-{
-    static auto* s = new FileSearches;
-    return *s;
-}
 
 // Whether the (case-folded) name matches the (case-folded) pattern.
 bool matchesPattern(std::u16string_view name, std::u16string_view pattern)
@@ -90,52 +82,44 @@ HANDLE FindFirstFileW(LPCWSTR lpFileName, WIN32_FIND_DATAW* lpFindFileData)
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    FileSearch search;
+    auto search = std::make_shared<FileSearch>();
     for (const auto& entry : fs::directory_iterator(*directory, ec)) {
         std::u16string name = kv::platform::utf8ToUtf16(entry.path().filename().string());
         if (name.size() >= MAX_PATH || !matchesPattern(kv::platform::foldCase(name), pattern)) continue;
         const bool isDirectory = entry.is_directory(ec);
         const uint64_t size = isDirectory ? 0 : entry.file_size(ec);
-        search.matches.push_back({std::move(name), isDirectory, ec ? 0 : size});
+        search->matches.push_back({std::move(name), isDirectory, ec ? 0 : size});
     }
-    if (search.matches.empty()) {
+    if (search->matches.empty()) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
-    std::sort(search.matches.begin(), search.matches.end(),
+    std::sort(search->matches.begin(), search->matches.end(),
         [](const FoundName& a, const FoundName& b) { return a.name < b.name; });
-    fillFindData(search.matches[0], lpFindFileData);
-    search.next = 1;
-    FileSearches& all = fileSearches();
-    std::lock_guard guard(all.lock);
-    const uintptr_t handle = all.nextHandle++;
-    all.open.emplace(handle, std::move(search));
-    return reinterpret_cast<HANDLE>(handle);
+    fillFindData(search->matches[0], lpFindFileData);
+    search->next = 1;
+    return kv::platform::insertHandle(std::move(search));
 }
 
 BOOL FindNextFileW(HANDLE hFindFile, WIN32_FIND_DATAW* lpFindFileData)
 {
-    FileSearches& all = fileSearches();
-    std::lock_guard guard(all.lock);
-    const auto found = all.open.find(reinterpret_cast<uintptr_t>(hFindFile));
-    if (found == all.open.end() || !lpFindFileData) {
+    const auto search = kv::platform::lookupHandleAs<FileSearch>(hFindFile);
+    if (!search || !lpFindFileData) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    FileSearch& search = found->second;
-    if (search.next >= search.matches.size()) {
+    std::lock_guard guard(search->lock);
+    if (search->next >= search->matches.size()) {
         SetLastError(ERROR_NO_MORE_FILES);
         return FALSE;
     }
-    fillFindData(search.matches[search.next++], lpFindFileData);
+    fillFindData(search->matches[search->next++], lpFindFileData);
     return TRUE;
 }
 
 BOOL FindClose(HANDLE hFindFile)
 {
-    FileSearches& all = fileSearches();
-    std::lock_guard guard(all.lock);
-    if (all.open.erase(reinterpret_cast<uintptr_t>(hFindFile)) == 0) {
+    if (!kv::platform::lookupHandleAs<FileSearch>(hFindFile) || !kv::platform::removeHandle(hFindFile)) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
