@@ -106,7 +106,8 @@ INT_PTR GAboutDialog::dialogProc(HWND window, UINT message, WPARAM wParam, LPARA
             const std::u16string model =
                 textOfKey(settings, eAttr_ProductFamilyText).str() + textOfKey(settings, eAttr_ProductModelText).str();
             GUIResources::setItemTextIfChanged(window, kModelLine, RWWString(model.c_str(), model.size()));
-            GUIResources::setItemTextIfChanged(window, kModelSecondLine, textOfKey(settings, eAttr_ProductDescriptionText));
+            GUIResources::setItemTextIfChanged(
+                window, kModelSecondLine, textOfKey(settings, eAttr_ProductDescriptionText));
             HWND list = GetDlgItem(window, kComponentList);
             while (!dialog->m_components.empty()) {
                 if (list)

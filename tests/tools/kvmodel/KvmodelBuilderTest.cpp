@@ -184,7 +184,8 @@ TEST(KvmodelBuilderTest, PageFiltersGoAheadOfThePrinterInTheirOrder)
 TEST(KvmodelBuilderTest, DisplayEntriesNameAResourceStringAndAText)
 {
     const auto root = kvmodel::buildModel(kvmodel::parseModel(kMinimal +
-            "[group printer.InstalledComponents]\nNone#tray = display 10502 \"Second tray\"\nNone#duplex = display 0 \"Duplex "
+            "[group printer.InstalledComponents]\nNone#tray = display 10502 \"Second tray\"\nNone#duplex = display 0 "
+            "\"Duplex "
             "unit\"\n",
         "test.kvmodel"));
     const auto* model = dynamic_cast<const GPeripheralComposite*>(root->findByKey(eAttr_DeviceModel));
@@ -192,7 +193,8 @@ TEST(KvmodelBuilderTest, DisplayEntriesNameAResourceStringAndAText)
     const GPeripheral* printer = model->link(model->chain().entries() - 1);
     ASSERT_NE(printer, nullptr);
     ASSERT_NE(printer->configuration(), nullptr);
-    const auto* list = dynamic_cast<const GAttributeComposite*>(printer->configuration()->findByKey(eAttr_InstalledComponents));
+    const auto* list =
+        dynamic_cast<const GAttributeComposite*>(printer->configuration()->findByKey(eAttr_InstalledComponents));
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->entries(), 2u);
     const auto* tray = dynamic_cast<const GDisplayStringAttribute*>(list->childAt(0));
