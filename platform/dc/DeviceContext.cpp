@@ -479,9 +479,15 @@ HDC CreateCompatibleDC(HDC)
     return reinterpret_cast<HDC>(insert(dc));
 }
 
+namespace {
+// Drops what the calls further below keep beside a device context.
+void forgetDcExtras(HDC hdc);
+}  // namespace
+
 BOOL DeleteDC(HDC hdc)
 {
     if (!lookup<DeviceContext>(hdc)) return FALSE;
+    forgetDcExtras(hdc);
     return DeleteObject(reinterpret_cast<HGDIOBJ>(hdc));
 }
 
@@ -1293,6 +1299,13 @@ auto withExtras(HDC hdc, Work work)
         saved.clear();
     }
     return work(*dc, extras, saved);
+}
+
+void forgetDcExtras(HDC hdc)
+{
+    DcExtrasTable& t = dcExtrasTable();
+    std::lock_guard guard(t.lock);
+    t.entries.erase(reinterpret_cast<uintptr_t>(hdc));
 }
 
 void placeOrigin(DeviceContext& dc, const DcExtras& extras)
