@@ -6,6 +6,7 @@
 #include "platform/host/ProcessMailbox.h"
 #include "platform/ini/Profile.h"
 #include "platform/registry/Registry.h"
+#include "platform/ui/WinUser.h"
 #include "platform/win/Handles.h"
 #include "setup/KVSetup.h"
 #include "setup/SetupCommon.h"
@@ -113,8 +114,7 @@ bool installFont(const std::string& fontFolder, const std::string& fonts, const 
 
 // WM_FONTCHANGE to the top-level windows of every process of the state root,
 // after the fonts of the table changed.
-constexpr uint32_t kFontChangeMessage = 0x001D;
-void announceFontChange() { kv::platform::broadcastToWindows(kFontChangeMessage, u""); }
+void announceFontChange() { kv::platform::broadcastToWindows(WM_FONTCHANGE, u""); }
 
 }  // namespace
 

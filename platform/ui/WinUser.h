@@ -141,6 +141,7 @@ inline constexpr UINT WM_QUIT = 0x0012;
 inline constexpr UINT WM_SYSCOLORCHANGE = 0x0015;
 inline constexpr UINT WM_SHOWWINDOW = 0x0018;
 inline constexpr UINT WM_WININICHANGE = 0x001A;
+inline constexpr UINT WM_FONTCHANGE = 0x001D;
 inline constexpr UINT WM_SETCURSOR = 0x0020;
 inline constexpr UINT WM_DRAWITEM = 0x002B;
 inline constexpr UINT WM_SETFONT = 0x0030;

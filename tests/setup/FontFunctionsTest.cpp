@@ -58,7 +58,7 @@ int g_fontChanges = 0;
 
 LRESULT fontChangeListener(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    if (msg == 0x001D) ++g_fontChanges;  // WM_FONTCHANGE
+    if (msg == WM_FONTCHANGE) ++g_fontChanges;
     return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
