@@ -8,6 +8,7 @@
 #include "driverui/SpoolerQueries.h"
 #include "driverui/winnt40/nt40qddi.h"
 #include "engine/attributes/AttributeKeys.h"
+#include "engine/attributes/AttributeNumber.h"
 #include "engine/attributes/GAttributeComposite.h"
 #include "engine/attributes/GRangeAttribute.h"
 #include "engine/attributes/GStringAttribute.h"
@@ -97,19 +98,7 @@ long interfaceInitializeWait()
 // A number of the tree: a 16-bit value or range value; none when missing.
 std::optional<int16_t> pageTextNumber(const MPersistentObject* tree, int32_t key)
 {
-    const MPersistentObject* found = tree ? tree->findByKey(key) : nullptr;
-    if (const auto* value = dynamic_cast<const GValueAttribute*>(found)) return value->value();
-    if (const auto* range = dynamic_cast<const GRangeAttribute*>(found)) return range->value();
-    return std::nullopt;
-}
-
-// Sets the tree's value `key`, adding it at the top when the tree has none.
-void interfaceSetValue(GAttributeComposite& tree, int32_t key, int16_t value)
-{
-    if (auto* held = dynamic_cast<GValueAttribute*>(tree.findByKey(key)))
-        held->setValue(value);
-    else
-        tree.insert(new GValueAttribute(value, key));
+    return AttributeNumber(tree ? tree->findByKey(key) : nullptr);
 }
 
 // The last component of a path in either separator form; empty when it
@@ -864,7 +853,7 @@ PROPSHEET_REQUEST* GNTPrinterInterface::makeSheetRequest()
     GOSFactory* factory = GOSFactory::instance();
     if (!request || !platform || !settings || factory == nullptr) return nullptr;
     factory->platformInfo(*platform);
-    interfaceSetValue(*settings, eAttr_DeviceQueriesAvailable,
+    SetAttributeNumber(settings.get(), eAttr_DeviceQueriesAvailable,
         GProviderList::instance().countSupporting(kInterfaceDeviceQueries) > 0 ? 1 : 0);
     request->size = sizeof(PROPSHEET_REQUEST);
     request->driver = this;

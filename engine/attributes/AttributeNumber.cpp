@@ -16,3 +16,16 @@ std::optional<int16_t> ChosenAttributeNumber(const MPersistentObject* entry)
     if (const auto* choices = dynamic_cast<const GEnumAttribute*>(entry)) entry = choices->current();
     return AttributeNumber(entry);
 }
+
+void SetAttributeNumber(MPersistentObject* tree, int32_t key, int16_t number)
+{
+    if (tree == nullptr) return;
+    MPersistentObject* entry = tree->findByKey(key);
+    if (auto* value = dynamic_cast<GValueAttribute*>(entry)) {
+        value->setValue(number);
+    } else if (auto* range = dynamic_cast<GRangeAttribute*>(entry)) {
+        range->setValue(number);
+    } else {
+        tree->insert(new GValueAttribute(number, key));
+    }
+}

@@ -91,21 +91,6 @@ bool numberIs(const MPersistentObject* tree, int32_t key, int16_t wanted)
     return number && *number == wanted;
 }
 
-// Sets the number of the entry under `key` in `group`, adding a value entry
-// when there is none.
-void setNumberIn(MPersistentObject* group, int32_t key, int16_t number)
-{
-    if (group == nullptr) return;
-    MPersistentObject* entry = group->findByKey(key);
-    if (auto* value = dynamic_cast<GValueAttribute*>(entry)) {
-        value->setValue(number);
-    } else if (auto* range = dynamic_cast<GRangeAttribute*>(entry)) {
-        range->setValue(number);
-    } else {
-        group->insert(new GValueAttribute(number, key));
-    }
-}
-
 // Puts a deep copy of `entry` into `group` in place of the entry with its
 // key, or adds it.
 void putCopyIn(MPersistentObject* group, const MPersistentObject* entry)
@@ -348,7 +333,7 @@ GState* GJobContext::newDocumentState()
             media->setKey(eAttr_FitToSizeTargetMedia);
             state->insert(media);
         } else {
-            setNumberIn(state, eAttr_FitToSize, 0);
+            SetAttributeNumber(state, eAttr_FitToSize, 0);
         }
     }
 
@@ -360,7 +345,7 @@ GState* GJobContext::newDocumentState()
             media->setKey(eAttr_BookletMedia);
             state->insert(media.release());
         } else {
-            setNumberIn(state, eAttr_Booklet, 0);
+            SetAttributeNumber(state, eAttr_Booklet, 0);
         }
     }
 
@@ -562,7 +547,7 @@ int16_t GJobContext::setCopies(const int16_t* requested, int16_t* granted)
     if (const auto* limit = dynamic_cast<const GRangeAttribute*>(entryIn(configuration(), eAttr_CopiesRange)))
         count = std::min(count, limit->maximum());
     if (granted != nullptr) *granted = count;
-    setNumberIn(jobSettings, eAttr_Copies, count);
+    SetAttributeNumber(jobSettings, eAttr_Copies, count);
     distributeCopies(jobSettings, settingsEntry(eAttr_DocumentSettings), settingsEntry(eAttr_PageSettings),
         settingsEntry(eAttr_PrinterOptions));
     return previous;
@@ -576,8 +561,8 @@ void GJobContext::distributeCopies(MPersistentObject* jobSettings, MPersistentOb
     const int16_t count = numberOf(copies).value_or(1);
     const bool wholeJob = numberIs(group365, eAttr_CollationAvailable, 1) &&
         (numberIs(jobSettings, eAttr_Collate, 1) || numberIs(group365, eAttr_WholeJobCopies, 1));
-    setNumberIn(group362, eAttr_JobCopies, wholeJob ? count : 1);
-    setNumberIn(group363, eAttr_PageCopies, wholeJob ? 1 : count);
+    SetAttributeNumber(group362, eAttr_JobCopies, wholeJob ? count : 1);
+    SetAttributeNumber(group363, eAttr_PageCopies, wholeJob ? 1 : count);
 }
 
 uint16_t GJobContext::sendPendingDocumentStart()

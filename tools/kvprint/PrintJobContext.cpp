@@ -1,6 +1,7 @@
 #include "tools/kvprint/PrintJobContext.h"
 
 #include "engine/attributes/AttributeKeys.h"
+#include "engine/attributes/AttributeNumber.h"
 #include "engine/attributes/GAttributeComposite.h"
 #include "engine/attributes/GStringAttribute.h"
 #include "engine/attributes/GValueAttribute.h"
@@ -112,12 +113,8 @@ void PrintJobContext::printBackSidesByHand()
     m_firstHalfMarker = true;
     GConfiguration* printer = configuration();
     if (printer == nullptr) return;
-    for (const auto& [key, value] : DocumentValues {{eAttr_DuplexUnit, 0}, {eAttr_PrintOnBackSide, 3}}) {
-        if (auto* known = dynamic_cast<GValueAttribute*>(printer->findByKey(key)))
-            known->setValue(value);
-        else
-            printer->insert(new GValueAttribute(value, key));
-    }
+    for (const auto& [key, value] : DocumentValues {{eAttr_DuplexUnit, 0}, {eAttr_PrintOnBackSide, 3}})
+        SetAttributeNumber(printer, key, value);
 }
 
 GServerKey* PrintJobContext::key() { return new kv::host::HostServerKey(printerName(), driverName(), portName()); }
