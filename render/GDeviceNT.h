@@ -301,8 +301,9 @@ public:
     [[nodiscard]] GFont* realizeFontForManagement(FONTOBJ* font, uint32_t slot, int32_t preferBitmap);
     void describeFont(GFontInfo& info, FONTOBJ* font, uint32_t slot);
     // The request for a font object in a slot: its description, mirrored
-    // scales, escapement and the simulated styles; flags 1.
-    GFontRequest fontRequest(FONTOBJ* font, uint32_t fontKey, uint32_t slot);
+    // scales, escapement (also given in `escapement` when asked) and the
+    // simulated styles; flags 1.
+    GFontRequest fontRequest(FONTOBJ* font, uint32_t fontKey, uint32_t slot, int32_t* escapement = nullptr);
     // 1 when the printer has a font matching the description; the
     // generator's answer in `queryResult` (1 without a generator).
     int queryDeviceFont(GFontInfo& description, int32_t kind, FONTOBJ* font, uint32_t& queryResult,

@@ -15,9 +15,11 @@
 #include "platform/bytes/BigEndian.h"
 #include "render/winnt/GFontConsumerRecord.h"
 #include "render/winnt/GFontKeyTableNT.h"
+#include "render/winnt/MetricsText.h"
 #include "render/winnt/ttflplnt.h"
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -40,21 +42,6 @@ constexpr int64_t kHalfDegreeTangents[91] = {0, 571, 1716, 2861, 4008, 5157, 631
     1501021, 2502718, 7509681};
 
 std::atomic<uint16_t> gOsMajorVersion {0};
-
-// The metrics' wide string at a record offset, bounded by the record.
-std::u16string metricsString(const IFIMETRICS& metrics, PTRDIFF offset)
-{
-    std::u16string text;
-    if (offset <= 0 || static_cast<ULONG>(offset) >= metrics.cjThis) return text;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(&metrics);
-    for (ULONG at = static_cast<ULONG>(offset); at + 1 < metrics.cjThis; at += 2) {
-        char16_t c = 0;
-        std::memcpy(&c, bytes + at, sizeof c);
-        if (c == 0) break;
-        text.push_back(c);
-    }
-    return text;
-}
 
 // The 16 Windows character sets of the metrics; DEFAULT_CHARSET (1) past
 // the record.
@@ -256,9 +243,13 @@ uint32_t GDeviceNT::vectorLength(int32_t x, int32_t y)
     const uint64_t ax = static_cast<uint64_t>(std::abs(static_cast<int64_t>(x)));
     const uint64_t ay = static_cast<uint64_t>(std::abs(static_cast<int64_t>(y)));
     const uint64_t square = ax * ax + ay * ay;
-    uint64_t length = std::max(ax, ay);
+    // The least length whose square reaches the sum: the root in floating
+    // point, then corrected by a step or two.
+    auto length = static_cast<uint64_t>(std::sqrt(static_cast<long double>(square)));
     while (length * length < square)
         ++length;
+    while (length > 0 && (length - 1) * (length - 1) >= square)
+        --length;
     return static_cast<uint32_t>(std::min<uint64_t>(length, 0xFFFFFFFF));
 }
 
@@ -538,7 +529,7 @@ uint32_t GDeviceNT::selectFontSlot(FONTOBJ* font, STROBJ* string)
     return kGeneralSlot;
 }
 
-GFontRequest GDeviceNT::fontRequest(FONTOBJ* font, uint32_t fontKey, uint32_t slot)
+GFontRequest GDeviceNT::fontRequest(FONTOBJ* font, uint32_t fontKey, uint32_t slot, int32_t* escapementOut)
 {
     GFontRequest request;
     request.fontId = static_cast<int32_t>(fontKey);
@@ -546,6 +537,7 @@ GFontRequest GDeviceNT::fontRequest(FONTOBJ* font, uint32_t fontKey, uint32_t sl
     describeFont(request.info, font, slot);
     int32_t mirrorX = 0, mirrorY = 0;
     const int32_t escapement = escapementAngle(font, mirrorX, mirrorY);
+    if (escapementOut != nullptr) *escapementOut = escapement;
     if (mirrorX != 0) request.info.xScale = -request.info.xScale;
     if (mirrorY != 0) request.info.yScale = -request.info.yScale;
     GFontRendition& r = request.rendition;
@@ -576,11 +568,10 @@ GFont* GDeviceNT::realizeFont(FONTOBJ* font, uint32_t slot, int32_t forceBitmap)
     const bool simBold = (font->flFontType & FO_SIM_BOLD) != 0;
     const bool simItalic = (font->flFontType & FO_SIM_ITALIC) != 0;
 
-    GFontRequest request = fontRequest(font, record->fontKey, slot);
+    int32_t escapement = 0;
+    GFontRequest request = fontRequest(font, record->fontKey, slot, &escapement);
     GFontRendition& r = request.rendition;
     r.flags = slot == kPrinterFontSlot ? 2 : 1;
-    int32_t mirrorX = 0, mirrorY = 0;
-    const int32_t escapement = escapementAngle(font, mirrorX, mirrorY);
 
     bool rotate = true, stretch = true, italic = true, bold = true, flag22 = false, download = false;
     const GConfiguration* config = configuration();

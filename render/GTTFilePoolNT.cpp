@@ -2,29 +2,11 @@
 
 #include "render/winnt/GFontKeyTableNT.h"
 #include "render/winnt/GTTFontFileNT.h"
+#include "render/winnt/MetricsText.h"
 
 #include <cstring>
 #include <memory>
 #include <new>
-
-namespace {
-
-// The family name of the metrics, bounded by the record's size.
-std::u16string familyOf(const IFIMETRICS& metrics)
-{
-    std::u16string name;
-    if (metrics.dpwszFamilyName <= 0 || static_cast<ULONG>(metrics.dpwszFamilyName) >= metrics.cjThis) return name;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(&metrics);
-    for (ULONG at = static_cast<ULONG>(metrics.dpwszFamilyName); at + 1 < metrics.cjThis; at += 2) {
-        char16_t c = 0;
-        std::memcpy(&c, bytes + at, sizeof c);
-        if (c == 0) break;
-        name.push_back(c);
-    }
-    return name;
-}
-
-}  // namespace
 
 GTTFontFile* GTTFilePoolNT::openSource(int32_t fontId)
 {
@@ -35,7 +17,7 @@ GTTFontFile* GTTFilePoolNT::openSource(int32_t fontId)
     const std::lock_guard guard(m_keysMutex);
     GTTFontFile* file = nullptr;
     try {
-        const std::u16string family = familyOf(*metrics);
+        const std::u16string family = metricsString(*metrics, metrics->dpwszFamilyName);
         const int32_t italic = metrics->fsSelection & 1;
         GTTFontSource* source = nullptr;
         for (const GTTFontKeyNT& key : m_keys) {
