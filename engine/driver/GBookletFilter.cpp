@@ -31,12 +31,7 @@ constexpr int32_t kBookletCapabilities = 62;
 constexpr int16_t kLongEdgeBinding = 2;
 constexpr int16_t kShortEdgeBinding = 1;
 
-bool isBookletBracket(RWClassID id)
-{
-    return id == ClassID::GDocumentStart || id == ClassID::GDocumentEnd || id == ClassID::GPageStart ||
-        id == ClassID::GPageEnd || id == ClassID::GJobAbort || id == ClassID::GManualDuplexFirstHalf ||
-        id == ClassID::GNullCommand;
-}
+bool isBookletBracket(RWClassID id) { return PageSpool::isBracket(id) || id == ClassID::GNullCommand; }
 
 // The sheet the booklet prints on: the booklet paper turned to the
 // document's orientation, named as the page medium.

@@ -37,12 +37,6 @@ enum PanelWait : int16_t {
     ePanelWait_Yes = 1
 };
 
-bool isDuplexBracket(RWClassID id)
-{
-    return id == ClassID::GDocumentStart || id == ClassID::GDocumentEnd || id == ClassID::GPageStart ||
-        id == ClassID::GPageEnd || id == ClassID::GJobAbort || id == ClassID::GManualDuplexFirstHalf;
-}
-
 // A copy of the command's state (or a new page state) with the paper source
 // and, when asked, the orientation turned by 180 degrees, in place of it.
 void feedPage(GCommand& pageStart, int16_t source, bool turn)
@@ -96,7 +90,7 @@ MHandle<GCommand> GManualDuplexFilter::processCommand(const MHandle<GCommand>& c
 {
     const RWClassID id = command->isA();
     const bool spooling = m_spooling;
-    if (spooling && !isDuplexBracket(id)) {
+    if (spooling && !PageSpool::isBracket(id)) {
         MHandle<GCommand> kept = m_spool.keep(command);
         if (m_spool.replayList() == nullptr) dropSpool();
         return kept;

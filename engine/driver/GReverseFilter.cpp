@@ -20,12 +20,6 @@ namespace {
 
 KV_REGISTER_CLASS(GReverseFilter);
 
-bool isReverseBracket(RWClassID id)
-{
-    return id == ClassID::GDocumentStart || id == ClassID::GDocumentEnd || id == ClassID::GPageStart ||
-        id == ClassID::GPageEnd || id == ClassID::GJobAbort || id == ClassID::GManualDuplexFirstHalf;
-}
-
 // A blank page with a copy of the page state of `page`'s start, on disk or
 // in memory.
 GCommand* blankPageLike(const GCommand& page)
@@ -59,7 +53,7 @@ MHandle<GCommand> GReverseFilter::processCommand(const MHandle<GCommand>& comman
 {
     const RWClassID id = command->isA();
     const bool spooling = m_spooling;
-    if (spooling && !isReverseBracket(id)) {
+    if (spooling && !PageSpool::isBracket(id)) {
         MHandle<GCommand> kept = m_spool.keep(command);
         if (m_spool.replayList() == nullptr) dropSpool();
         return kept;

@@ -232,6 +232,12 @@ bool PageSpool::isWholeDocument(const GCommand& command)
     return started;
 }
 
+bool PageSpool::isBracket(RWClassID id)
+{
+    return id == ClassID::GDocumentStart || id == ClassID::GDocumentEnd || id == ClassID::GPageStart ||
+        id == ClassID::GPageEnd || id == ClassID::GJobAbort || id == ClassID::GManualDuplexFirstHalf;
+}
+
 MHandle<GCommand> PageSpool::keep(const MHandle<GCommand>& command)
 {
     if (!inPage()) {

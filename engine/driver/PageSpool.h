@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/foundation/MHandle.h"
+#include "platform/rw/RWCollectable.h"
 
 #include <cstdint>
 #include <functional>
@@ -84,6 +85,10 @@ public:
     // memory or on disk) and closing commands (document end, job abort,
     // manual-duplex marker), with at least one document start.
     static bool isWholeDocument(const GCommand& command);
+    // The commands that a spooling filter acts on itself rather than keeps:
+    // document start and end, page start and end, job abort and the
+    // manual-duplex marker.
+    static bool isBracket(RWClassID id);
     // regroup for a filter's process: the answer handed out with the
     // caller's reference, as process answers it.
     [[nodiscard]] GCommand* regroupWhole(
