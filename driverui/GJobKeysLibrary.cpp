@@ -1,7 +1,6 @@
 #include "driverui/GJobKeysLibrary.h"
 
-#include "platform/host/HostConfig.h"
-#include "platform/text/TextConversion.h"
+#include "driverui/GUIPlugIn.h"
 
 #include <array>
 #include <exception>
@@ -38,15 +37,9 @@ GJobKeysLibrary::~GJobKeysLibrary() { (void)unload(); }
 int GJobKeysLibrary::load()
 {
     (void)unload();
-    std::u16string path;
-    try {
-        path = kv::platform::utf8ToUtf16((kv::platform::HostConfig::driverDirectory() /
-            kv::platform::utf16ToUtf8(std::u16string(m_name.data(), m_name.length())))
-                                             .string());
-    } catch (const std::exception&) {
-        return 0;
-    }
-    HMODULE module = LoadLibraryW(path.c_str());
+    // Only a bare module name, and only from the driver directory.
+    LONG error = 0;
+    HMODULE module = GUIPlugIn::loadLibrary(m_name, error);
     if (module == nullptr) return 0;
     m_beginJob = jobKeysEntry<BeginJob>(module, "ksBeginJob");
     m_beginJobEx = jobKeysEntry<BeginJobEx>(module, "ksBeginJobEx");

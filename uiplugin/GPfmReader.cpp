@@ -1,5 +1,6 @@
 #include "uiplugin/GPfmReader.h"
 
+#include "driverui/GUIPlugIn.h"
 #include "engine/driver/GUIDriver.h"
 #include "platform/bytes/ByteReader.h"
 #include "platform/bytes/ByteWriter.h"
@@ -232,12 +233,9 @@ void GPfmReader::convertForScreen()
 {
     RWWString library;
     GUIResources::loadString(kConverterName, library);
-    const std::u16string& name = library.str();
-    // The library is taken only by its bare name.
-    const bool bare = !name.empty() && name.find_first_of(u"/\\") == std::u16string::npos && name != u"." &&
-        name.find(u"..") == std::u16string::npos;
-    // The platform looks for a bare name in the driver directory.
-    HMODULE module = bare ? LoadLibraryW(name.c_str()) : nullptr;
+    // Only a bare module name, and only from the driver directory.
+    LONG error = 0;
+    HMODULE module = GUIPlugIn::loadLibrary(library, error);
     const auto entry = module ? reinterpret_cast<PfmToFontEntry>(GetProcAddress(module, "PFMToFont")) : nullptr;
     if (entry) {
         const int32_t addPointSize = GetProfileIntW(u"KVFonts", u"AddPtSizeToName", 1) != 0 ? 1 : 0;
