@@ -52,13 +52,16 @@ void characterSets(const IFIMETRICS& metrics, uint8_t (&sets)[16])
     std::memcpy(sets, reinterpret_cast<const uint8_t*>(&metrics) + metrics.dpCharSets, 16);
 }
 
-// The family name in the ANSI code page (one byte per character for what
-// the code page lacks: '?').
-std::string ansiOf(const std::u16string& text)
+// The family name in the ANSI code page, through the engine's conversion.
+std::string ansiOf(std::u16string text)
 {
-    std::string out;
-    for (char16_t c : text)
-        out.push_back(c < 0x100 ? static_cast<char>(c) : '?');
+    if (text.empty()) return {};
+    // A multibyte ANSI code page takes at most two bytes a character.
+    std::string out(text.size() * 2, '\0');
+    ULONG written = 0;
+    EngUnicodeToMultiByteN(out.data(), static_cast<ULONG>(out.size()), &written, text.data(),
+        static_cast<ULONG>(text.size() * sizeof(char16_t)));
+    out.resize(written);
     return out;
 }
 
