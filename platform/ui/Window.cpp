@@ -103,6 +103,9 @@ HWND createWindow(DWORD exStyle, const std::u16string& className, const std::u16
     int y, int cx, int cy, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param, bool wide)
 {
     HWND hwnd = nullptr;
+    // The thread's queue exists before the window can be found: a message
+    // sent from another thread as soon as the window shows up waits in it.
+    ensureQueue();
     {
         std::lock_guard guard(modelLock());
         registerBuiltinClasses();
@@ -151,7 +154,6 @@ HWND createWindow(DWORD exStyle, const std::u16string& className, const std::u16
         hwnd = handleOf(value);
         m.windows[value] = std::move(w);
     }
-    ensureQueue();
     CREATESTRUCTA create {
         param, instance, menu, parent, cy, cx, y, x, static_cast<LONG>(style), nullptr, nullptr, exStyle};
     WideScope scope(wide);

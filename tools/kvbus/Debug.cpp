@@ -25,14 +25,16 @@ constexpr auto kLogPoll = std::chrono::milliseconds(100);
 constexpr int kPictureWidth = 720;
 constexpr int kPictureHeight = 540;
 
-// The debug window of this process, once it is there; null after the wait.
+// The debug window of this process once it is shown, that is once it is
+// whole with its menu and log; null after the wait.
 HWND findOwnWindow(const std::atomic<bool>& ended)
 {
     const auto deadline = std::chrono::steady_clock::now() + kWindowWait;
     while (!ended && std::chrono::steady_clock::now() < deadline) {
         HWND window = FindWindowA(CDebugWindow::kClassName, nullptr);
         DWORD process = 0;
-        if (window && GetWindowThreadProcessId(window, &process) && process == static_cast<DWORD>(::getpid()))
+        if (window && GetWindowThreadProcessId(window, &process) && process == static_cast<DWORD>(::getpid()) &&
+            IsWindowVisible(window))
             return window;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
