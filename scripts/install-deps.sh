@@ -15,6 +15,7 @@ packages=(
   ghostscript
   t1utils
   libcurl4-openssl-dev liblcms2-dev libmspack-dev gcab libssl-dev
+  chromium
 )
 missing=()
 for p in "${packages[@]}"; do

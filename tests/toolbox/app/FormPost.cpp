@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 
 namespace kv::test {
@@ -111,6 +112,34 @@ bool PostPageForm(const PageForm& form)
     CURLcode result = curl_easy_perform(curl.get());
     curl_slist_free_all(headers);
     return result == CURLE_OK;
+}
+
+namespace {
+constexpr const char* kChromium = "/usr/bin/chromium";
+}
+
+bool ChromiumInstalled() { return std::filesystem::exists(kChromium); }
+
+std::filesystem::path WriteChromiumLauncher(const std::filesystem::path& folder, const std::filesystem::path& done)
+{
+    namespace fs = std::filesystem;
+    const fs::path launcher = folder / "chromium-launcher";
+    const fs::path profile = folder / "chromium-profile";
+    fs::create_directories(profile);
+    // The flags keep a headless run off the network beyond the page's own
+    // address; --dump-dom ends the run once the page (and the page its form
+    // leads to) has settled.
+    std::ofstream script(launcher);
+    script << "#!/bin/sh\n"
+           << "timeout 60 " << kChromium
+           << " --headless --no-sandbox --disable-gpu --disable-quic --no-first-run"
+              " --disable-background-networking --disable-component-update --disable-sync"
+              " --user-data-dir='"
+           << profile.string() << "' --virtual-time-budget=5000 --dump-dom \"$1\" >/dev/null 2>&1\n"
+           << "touch '" << done.string() << "'\n";
+    script.close();
+    fs::permissions(launcher, fs::perms::owner_all);
+    return launcher;
 }
 
 std::vector<std::pair<std::string, std::string>> DecodeFormBody(const std::string& body)

@@ -28,10 +28,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -399,6 +401,41 @@ TEST_F(ServicesPagesTest, TheUsageReportPostsThePrintersFieldsAsTheyAre)
     EXPECT_EQ(received[0].second, model);
     EXPECT_EQ(received[4].second, "SN12345");
     EXPECT_EQ(received[16].second.size(), 1536u);
+}
+
+// The page as a person's browser handles it: Debian's Chromium opens it,
+// the page submits itself, and the server receives the printer's texts as
+// they are.
+TEST_F(ServicesPagesTest, ChromiumSubmitsTheUsageReportPageAsWritten)
+{
+    if (!kv::test::ChromiumInstalled()) GTEST_SKIP() << "Debian's chromium is not installed";
+    const std::string model = "Quillmark \"Q30\" <Pro> & more";
+    HWND page = StartOnPage(1, 4004, 0x3F, {"1.1.3.2 text " + model});
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(WaitReady());
+    const fs::path done = m_root.path() / "browser-done";
+    kv::shell::setBrowserLauncher(kv::test::WriteChromiumLauncher(m_root.path(), done).string());
+    kv::ui::resetScript(5000);
+    kv::ui::scriptPress(IDOK);
+    Press(page, 4004);
+    auto requests = kv::shell::browserRequests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_TRUE(requests.back().launched);
+    const kv::test::PageForm form = kv::test::ReadPageForm(kv::test::fileBytes(requests.back().address));
+
+    // Chromium's run ends within its minute, the post received or not.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(75);
+    while (!fs::exists(done) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(fs::exists(done));
+    auto received = m_server.requests();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].requestLine.substr(0, 24), "POST /usage/printusage H");
+    EXPECT_EQ(received[0].headers["content-type"], "application/x-www-form-urlencoded");
+    auto fields = kv::test::DecodeFormBody(received[0].body);
+    EXPECT_EQ(fields, form.fields);
+    ASSERT_FALSE(fields.empty());
+    EXPECT_EQ(fields[0], (std::pair<std::string, std::string> {"printer_model", model}));
 }
 
 TEST_F(ServicesPagesTest, AUsageReportThatCannotBeReadShowsItsNotice)
