@@ -343,20 +343,18 @@ void BM_DocumentDirectlyInJobContext(benchmark::State& state)
 BENCHMARK(BM_DocumentDirectlyInJobContext)->Unit(benchmark::kMicrosecond);
 
 // kvprint's vector page and image page of the sample, made directly in a job
-// context.
+// context; the image page's captions need the sample's fonts.
 void BM_SamplePagesDirectlyInJobContext(benchmark::State& state)
 {
     bench::runThroughJobContext(
-        state, new MemoryJobHost, u"Bench Q80", u"KV Quillmark Q30/Q80", 2,
-        [](GJobContext& context) {
+        state, new MemoryJobHost, u"Bench Q80", u"KV Quillmark Q30/Q80", 2, [](GJobContext& context) {
             auto document = std::make_shared<kvprint::SampleDocument>(&context);
             // Page kinds 0 and 3: the vector page and the image page.
             return [&context, document] {
                 return kvprint::printPages(
                     context, u"memory", u"Bench", 2, [&](int n) { return document->page(n == 0 ? 0 : 3); });
             };
-        },
-        false);
+        });
 }
 BENCHMARK(BM_SamplePagesDirectlyInJobContext)->Unit(benchmark::kMicrosecond);
 
