@@ -194,7 +194,10 @@ GBitmap* GDeviceNT::bitmapFromSurface(
     const uint64_t stride = (uint64_t(source->sizlBitmap.cx) * bits + 31) / 32 * 4;
 
     // Run-length sources: the engine expands them into an 8-bit top-down
-    // surface with rows of the width rounded up to 4 bytes.
+    // surface with rows of the width rounded up to 4 bytes. The expansion
+    // keeps the source's indices: the palette made from the translation
+    // below turns them into colours, and translating them here as well
+    // would look colours up as indices.
     TemporarySurface expanded;
     SURFOBJ* surface = source;
     if (isRunLength(source->iBitmapFormat)) {
@@ -205,7 +208,7 @@ GBitmap* GDeviceNT::bitmapFromSurface(
         if (expanded.surface == nullptr) return nullptr;
         RECTL whole {0, 0, source->sizlBitmap.cx, source->sizlBitmap.cy};
         POINTL origin {0, 0};
-        if (!EngCopyBits(expanded.surface, source, nullptr, translation, &whole, &origin)) return nullptr;
+        if (!EngCopyBits(expanded.surface, source, nullptr, nullptr, &whole, &origin)) return nullptr;
         surface = expanded.surface;
     }
     if (stride * uint64_t(surface->sizlBitmap.cy) > surface->cjBits) return nullptr;

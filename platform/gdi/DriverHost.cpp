@@ -627,12 +627,42 @@ Brush* DeviceContext::makePatternBrush(const DrawCall& call)
     return brush;
 }
 
+namespace {
+
+// The pixels of a 4- or 8-bit bitmap as run-length data: runs of one index
+// at most 255 long, rows from the bottom, each ended by 0 0, the bitmap by
+// 0 1, as a run-length bitmap's data holds them.
+std::vector<uint8_t> runLengthData(const SURFOBJ* bitmap)
+{
+    const bool four = bitmap->iBitmapFormat == BMF_4BPP;
+    std::vector<uint8_t> data;
+    for (LONG y = bitmap->sizlBitmap.cy - 1; y >= 0; --y) {
+        for (LONG x = 0; x < bitmap->sizlBitmap.cx;) {
+            const ULONG index = getPixel(bitmap, x, y);
+            LONG run = 1;
+            while (run < 255 && x + run < bitmap->sizlBitmap.cx && getPixel(bitmap, x + run, y) == index)
+                ++run;
+            data.push_back(uint8_t(run));
+            data.push_back(uint8_t(four ? (index << 4) | index : index));
+            x += run;
+        }
+        data.insert(data.end(), {0, 0});
+    }
+    data.insert(data.end(), {0, 1});
+    return data;
+}
+
+}  // namespace
+
 SURFOBJ* DeviceContext::makeSource(const DrawCall& call)
 {
     if (call.sourcePixels.empty() || call.sourceSize.cx <= 0 || call.sourceSize.cy <= 0 ||
         call.sourcePixels.size() != size_t(call.sourceSize.cx) * size_t(call.sourceSize.cy))
         return nullptr;
-    HSURF handle = EngCreateBitmap(call.sourceSize, 0, call.sourceFormat, BMF_TOPDOWN, nullptr);
+    // A run-length source is drawn at its depth first and then encoded.
+    const bool runLength = call.sourceFormat == BMF_4RLE || call.sourceFormat == BMF_8RLE;
+    const ULONG drawnFormat = !runLength ? call.sourceFormat : call.sourceFormat == BMF_4RLE ? BMF_4BPP : BMF_8BPP;
+    HSURF handle = EngCreateBitmap(call.sourceSize, 0, drawnFormat, BMF_TOPDOWN, nullptr);
     SURFOBJ* source = handle ? EngLockSurface(handle) : nullptr;
     if (!source) return nullptr;
     // Direct formats keep the colour as the pixel; indexed ones take the
@@ -652,7 +682,20 @@ SURFOBJ* DeviceContext::makeSource(const DrawCall& call)
                 found = nearest.emplace(colour, pixelOf(palette, source->iBitmapFormat, colour)).first;
             setPixel(source, x, y, found->second);
         }
-    m_arena.onEnd([source, handle] {
+    // The run-length data lives as long as the bitmap made over it.
+    std::shared_ptr<std::vector<uint8_t>> data;
+    if (runLength) {
+        data = std::make_shared<std::vector<uint8_t>>(runLengthData(source));
+        EngUnlockSurface(source);
+        EngDeleteSurface(handle);
+        handle = EngCreateBitmap(call.sourceSize, LONG(data->size()), call.sourceFormat, 0, data->data());
+        source = handle ? EngLockSurface(handle) : nullptr;
+        if (!source) {
+            if (handle) EngDeleteSurface(handle);
+            return nullptr;
+        }
+    }
+    m_arena.onEnd([source, handle, data] {
         EngUnlockSurface(source);
         EngDeleteSurface(handle);
     });

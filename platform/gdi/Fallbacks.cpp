@@ -135,8 +135,12 @@ public:
         bool table = xlate && xlate->flXlate & XO_TABLE && xlate->pulXlate;
         bool sameKind = (bitsPerPixel(source->iBitmapFormat) > 8) == (bitsPerPixel(target->iBitmapFormat) > 8) &&
             source->iBitmapFormat != BMF_16BPP && target->iBitmapFormat != BMF_16BPP;
+        // Without a translation an indexed source's indices are copied as
+        // they are onto an indexed target: nothing is to be translated.
+        const bool indexedPair = bitsPerPixel(source->iBitmapFormat) <= 8 && bitsPerPixel(target->iBitmapFormat) <= 8;
         m_direct = table || (xlate && !(xlate->flXlate & XO_TRIVIAL) && engineObject<Xlate>(xlate)) ||
-            (sameKind && (!xlate || xlate->flXlate & XO_TRIVIAL) && bitsPerPixel(source->iBitmapFormat) > 8);
+            (sameKind && (!xlate || xlate->flXlate & XO_TRIVIAL) && bitsPerPixel(source->iBitmapFormat) > 8) ||
+            (!xlate && indexedPair);
         // An indexed source without a table of the caller's is translated once, index by index.
         ULONG bits = bitsPerPixel(source->iBitmapFormat);
         if (!m_direct && bits && bits <= 8)

@@ -315,6 +315,36 @@ TEST_F(GdisimJobTest, TheSamplesImagesDecodeTheRightWayUp)
     }
 }
 
+// A run-length source is expanded through the engine into the picture its
+// plain form gives; 4-bit patterns paint as the other depths do.
+TEST_F(GdisimJobTest, RunLengthSourcesPrintAsTheirPlainForms)
+{
+    ASSERT_EQ(run(inlineScript("enable\nstartdoc\nstartpage\n"
+                               "image 100 100 400 160 bpp=8\nimage 100 300 400 360 bpp=rle8\n"
+                               "image 100 500 400 560 bpp=4\nimage 100 700 400 760 bpp=rle4\n"
+                               "fill 100,900 400,900 400,1000 100,1000 colour=0x336699 pattern=4\n"
+                               "sendpage\nenddoc\ndisable\n")),
+        0)
+        << m_err.str();
+    std::vector<pxldump::DecodedImage> images, patterns;
+    pxldump::DecodeOptions options;
+    options.onImage = [&](const pxldump::DecodedImage& image) { (image.pattern ? patterns : images).push_back(image); };
+    std::string listing;
+    pxldump::DecodeError error;
+    ASSERT_TRUE(
+        pxldump::decode(reinterpret_cast<const uint8_t*>(m_bytes.data()), m_bytes.size(), options, listing, error));
+    ASSERT_EQ(images.size(), 4u);
+    for (size_t i : {0u, 2u}) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(images[i + 1].width, 300u);
+        EXPECT_EQ(images[i + 1].height, 60u);
+        EXPECT_EQ(images[i + 1].rgb, images[i].rgb);
+        // The gradient runs from dark to light, so the runs are not one colour.
+        EXPECT_LT(images[i].rgb[0], images[i].rgb[images[i].rgb.size() - 3]);
+    }
+    EXPECT_EQ(patterns.size(), 1u);
+}
+
 // A failed engine allocation in the middle of the sample leaves out what it
 // was for; the job goes on and stays whole.
 TEST_F(GdisimJobTest, FailedEngineAllocationsLeaveOutWhatTheyWereFor)

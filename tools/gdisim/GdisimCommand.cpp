@@ -641,8 +641,9 @@ bool Session::call(const std::vector<std::string>& w, const Arguments& a, long& 
     drawing.colour = ULONG(a.optionNumber("colour", 0));
     if (auto hatch = a.option("hatch"); hatch && number(*hatch)) drawing.hatch = ULONG(*number(*hatch));
     if (auto pattern = a.option("pattern")) {
-        static const std::map<std::string, ULONG> formats {{"1", BMF_1BPP}, {"8", BMF_8BPP}, {"24", BMF_24BPP}};
-        if (!formats.count(*pattern)) return (error = "pattern is 1, 8 or 24", false);
+        static const std::map<std::string, ULONG> formats {
+            {"1", BMF_1BPP}, {"4", BMF_4BPP}, {"8", BMF_8BPP}, {"24", BMF_24BPP}};
+        if (!formats.count(*pattern)) return (error = "pattern is 1, 4, 8 or 24", false);
         drawing.patternFormat = formats.at(*pattern);
         drawing.patternTopDown = !a.flag("bottomup");
     }
@@ -691,10 +692,10 @@ bool Session::call(const std::vector<std::string>& w, const Arguments& a, long& 
                 return (error = "image is larger than " + std::to_string(kMaxImagePixels) + " pixels", false);
             drawing.sourceSize = {LONG(width), LONG(height)};
             drawing.sourcePixels = gradient(drawing.sourceSize.cx, drawing.sourceSize.cy);
-            static const std::map<long, ULONG> formats {
-                {1, BMF_1BPP}, {4, BMF_4BPP}, {8, BMF_8BPP}, {16, BMF_16BPP}, {24, BMF_24BPP}, {32, BMF_32BPP}};
-            const auto format = formats.find(a.optionNumber("bpp", 24));
-            if (format == formats.end()) return (error = "bpp is 1, 4, 8, 16, 24 or 32", false);
+            static const std::map<std::string, ULONG> formats {{"1", BMF_1BPP}, {"4", BMF_4BPP}, {"8", BMF_8BPP},
+                {"16", BMF_16BPP}, {"24", BMF_24BPP}, {"32", BMF_32BPP}, {"rle4", BMF_4RLE}, {"rle8", BMF_8RLE}};
+            const auto format = formats.find(a.option("bpp").value_or("24"));
+            if (format == formats.end()) return (error = "bpp is 1, 4, 8, 16, 24, 32, rle4 or rle8", false);
             drawing.sourceFormat = format->second;
         } else {
             drawing.kind = DrawCall::Kind::eStretchBlt;

@@ -31,9 +31,10 @@
 //       cap=round|square|butt, miter=M
 //   rect L T R B [colour=C] [rop=R]          block transfer without a source
 //   paint [colour=C]                         paint the clip
-//   image L T R B [rop=R] [bpp=1|4|8|16|24|32]
+//   image L T R B [rop=R] [bpp=1|4|8|16|24|32|rle4|rle8]
 //                                            block transfer of a gradient source of that size
-//                                            (1, 4 and 8 bits: indexed grey)
+//                                            (1, 4 and 8 bits: indexed grey; rle4 and rle8:
+//                                            the 4- and 8-bit source as run-length data)
 //   copybits L T R B [bpp=...]               the same as a copy
 //   stretch L T R B [halftone]               stretch an 8 x 8 gradient source into the rectangle
 //   text X Y "Text" [font=F] [size=S] [colour=C] [opaque=C] [enumerate]
@@ -59,7 +60,7 @@
 // other than the expected one is reported and makes the exit status 1.
 //
 // Colours are 0xRRGGBB; fill, stroke and paint take hatch=N (0 to 5) for a
-// hatch brush of the colour, or pattern=1|8|24 [bottomup] for a brush of an
+// hatch brush of the colour, or pattern=1|4|8|24 [bottomup] for a brush of an
 // 8 x 8 checker of the colour and white in that format; lines starting with # are comments. Coordinates are
 // 32-bit, an image holds at most 2^24 pixels, a script at most 16 MiB and a
 // font file at most 64 MiB. The spooled bytes of every document go to the

@@ -179,6 +179,29 @@ TEST_F(GdiFallbackTest, StretchScalesFlipsAndHalftonesToOneBit)
     EXPECT_NEAR(white, 128, 16) << "a mid grey halftones to about half the dots";
 }
 
+// Without a translation, indices go across as they are: a 4-bit run-length
+// source gives its own indices on an 8-bit target, not the nearest greys of
+// its colours.
+TEST_F(GdiFallbackTest, CopyWithoutATranslationKeepsTheIndices)
+{
+    // Bottom line first: a run of alternating 1 and 2, then a run of 7s.
+    static uint8_t data[] = {4, 0x12, 0, 0, 4, 0x77, 0, 0, 0, 1};
+    HSURF handle = EngCreateBitmap({4, 2}, sizeof data, BMF_4RLE, 0, data);
+    ASSERT_TRUE(handle);
+    SURFOBJ* source = EngLockSurface(handle);
+    TestBitmap target(4, 2, BMF_8BPP);
+    RECTL rect {0, 0, 4, 2};
+    POINTL origin {};
+    ASSERT_TRUE(EngCopyBits(target.get(), source, nullptr, nullptr, &rect, &origin));
+    std::vector<ULONG> pixels;
+    for (LONG y = 0; y < 2; ++y)
+        for (LONG x = 0; x < 4; ++x)
+            pixels.push_back(getPixel(target.get(), x, y));
+    EXPECT_EQ(pixels, (std::vector<ULONG> {7, 7, 7, 7, 1, 2, 1, 2}));
+    EngUnlockSurface(source);
+    EngDeleteSurface(handle);
+}
+
 TEST_F(GdiFallbackTest, CopyFromARunLengthSourceExpandsItsRuns)
 {
     // Two lines of four pixels, bottom line first: a run of 1s, then 2, 3, 4
