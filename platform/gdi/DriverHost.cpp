@@ -665,6 +665,20 @@ SURFOBJ* DeviceContext::makeSource(const DrawCall& call)
     HSURF handle = EngCreateBitmap(call.sourceSize, 0, drawnFormat, BMF_TOPDOWN, nullptr);
     SURFOBJ* source = handle ? EngLockSurface(handle) : nullptr;
     if (!source) return nullptr;
+    // An indexed source of its own colours: the pixels take the nearest of
+    // them, and the translation is made from them.
+    HPALETTE ownPalette = nullptr;
+    if (!call.sourcePalette.empty() && bitsPerPixel(drawnFormat) <= 8) {
+        std::vector<ULONG> colours = call.sourcePalette;
+        ownPalette = EngCreatePalette(PAL_INDEXED, ULONG(colours.size()), colours.data(), 0, 0, 0);
+        if (!ownPalette) {
+            EngUnlockSurface(source);
+            EngDeleteSurface(handle);
+            return nullptr;
+        }
+        m_arena.onEnd([ownPalette] { EngDeletePalette(ownPalette); });
+        engineObject<Surface>(source)->palette = ownPalette;
+    }
     // Direct formats keep the colour as the pixel; indexed ones take the
     // nearest entry, looked up once a colour.
     const Palette palette = surfacePalette(source);
@@ -694,6 +708,7 @@ SURFOBJ* DeviceContext::makeSource(const DrawCall& call)
             if (handle) EngDeleteSurface(handle);
             return nullptr;
         }
+        if (ownPalette) engineObject<Surface>(source)->palette = ownPalette;
     }
     m_arena.onEnd([source, handle, data] {
         EngUnlockSurface(source);
@@ -817,7 +832,7 @@ bool DeviceContext::execute(const DrawCall& call)
             x->iSrcType = made->iSrcType;
             x->iDstType = made->iDstType;
             x->cEntries = made->cEntries;
-            x->pulXlate = x->table.empty() ? nullptr : x->table.data();
+            x->pulXlate = x->table.empty() || call.vectorOnly ? nullptr : x->table.data();
             xlate = x;
         }
         RECTL* target = m_arena.make<RECTL>(call.rect);

@@ -125,6 +125,8 @@ struct DrawCall {
     SIZEL sourceSize {};                 // block transfers: a source of these pixels
     ULONG sourceFormat = BMF_24BPP;      // its format: BMF_1BPP to BMF_32BPP (indexed ones grey)
     std::vector<uint32_t> sourcePixels;  // row by row from the top
+    std::vector<ULONG> sourcePalette;    // an indexed source's own colours (0xRRGGBB); none: its format's
+    bool vectorOnly = false;             // the translation offers its table through XLATEOBJ_piVector only
     RECTL sourceRect {};                 // stretch: the source rectangle; blt: its top-left is the source point
     ULONG stretchMode = COLORONCOLOR;
     std::u16string text;

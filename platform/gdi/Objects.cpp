@@ -816,13 +816,21 @@ ULONG BRUSHOBJ_ulGetBrushColor(BRUSHOBJ* pbo) { return pbo ? pbo->iSolidColor : 
 ULONG XLATEOBJ_iXlate(XLATEOBJ* pxlo, ULONG iColor)
 {
     if (!pxlo || pxlo->flXlate & XO_TRIVIAL) return iColor;
-    if (pxlo->flXlate & XO_TABLE && pxlo->pulXlate) return iColor < pxlo->cEntries ? pxlo->pulXlate[iColor] : 0;
+    if (const ULONG* table = XLATEOBJ_piVector(pxlo)) return iColor < pxlo->cEntries ? table[iColor] : 0;
     if (Xlate* xlate = engineObject<Xlate>(pxlo))
         return pixelOf(xlate->target, BMF_8BPP, colourOf(xlate->source, BMF_24BPP, iColor));
     return iColor;
 }
 
-ULONG* XLATEOBJ_piVector(XLATEOBJ* pxlo) { return pxlo && pxlo->flXlate & XO_TABLE ? pxlo->pulXlate : nullptr; }
+// The translation's table: the caller's own, or the one the engine made for
+// a translation that offers none.
+ULONG* XLATEOBJ_piVector(XLATEOBJ* pxlo)
+{
+    if (!pxlo || !(pxlo->flXlate & XO_TABLE)) return nullptr;
+    if (pxlo->pulXlate) return pxlo->pulXlate;
+    Xlate* xlate = engineObject<Xlate>(pxlo);
+    return xlate && !xlate->table.empty() ? xlate->table.data() : nullptr;
+}
 
 ULONG XLATEOBJ_cGetPalette(XLATEOBJ* pxlo, ULONG iPal, ULONG cPal, ULONG* pPal)
 {

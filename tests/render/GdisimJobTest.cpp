@@ -345,6 +345,40 @@ TEST_F(GdisimJobTest, RunLengthSourcesPrintAsTheirPlainForms)
     EXPECT_EQ(patterns.size(), 1u);
 }
 
+// An indexed source of its own colours prints in them, whether the
+// translation hands the driver its table or only answers XLATEOBJ_piVector.
+TEST_F(GdisimJobTest, AnIndexedSourcePrintsInItsOwnColoursThroughEitherTranslation)
+{
+    ASSERT_EQ(run(inlineScript("enable\nstartdoc\nstartpage\n"
+                               "image 100 100 400 160 bpp=4 palette=0x800000,0x00C0C0 xlate=table\n"
+                               "image 100 300 400 360 bpp=4 palette=0x800000,0x00C0C0 xlate=vector\n"
+                               "image 100 500 400 560 bpp=rle8 palette=0x800000,0x00C0C0 xlate=vector\n"
+                               "sendpage\nenddoc\ndisable\n")),
+        0)
+        << m_err.str();
+    std::vector<pxldump::DecodedImage> images;
+    pxldump::DecodeOptions options;
+    options.onImage = [&](const pxldump::DecodedImage& image) {
+        if (!image.pattern) images.push_back(image);
+    };
+    std::string listing;
+    pxldump::DecodeError error;
+    ASSERT_TRUE(
+        pxldump::decode(reinterpret_cast<const uint8_t*>(m_bytes.data()), m_bytes.size(), options, listing, error));
+    ASSERT_EQ(images.size(), 3u);
+    std::set<uint32_t> colours;
+    for (size_t at = 0; at + 2 < images[0].rgb.size(); at += 3)
+        colours.insert(
+            uint32_t(images[0].rgb[at]) << 16 | uint32_t(images[0].rgb[at + 1]) << 8 | images[0].rgb[at + 2]);
+    // The printer prints grey: two colours give two greys.
+    EXPECT_EQ(colours.size(), 2u);
+    EXPECT_EQ(images[1].rgb, images[0].rgb);
+    EXPECT_EQ(images[2].rgb, images[0].rgb);
+
+    EXPECT_EQ(run(inlineScript("enable\nimage 0 0 10 10 bpp=24 palette=0xFF0000\n")), 1);
+    EXPECT_NE(m_err.str().find("palette needs an indexed bpp"), std::string::npos) << m_err.str();
+}
+
 // A failed engine allocation in the middle of the sample leaves out what it
 // was for; the job goes on and stays whole.
 TEST_F(GdisimJobTest, FailedEngineAllocationsLeaveOutWhatTheyWereFor)

@@ -270,6 +270,38 @@ std::vector<float> pointsText(const std::string& text)
     return entries;
 }
 
+// The most colours an indexed source of the format holds; 0 for a direct one.
+size_t paletteSize(ULONG format)
+{
+    switch (format) {
+    case BMF_1BPP:
+        return 2;
+    case BMF_4BPP:
+    case BMF_4RLE:
+        return 16;
+    case BMF_8BPP:
+    case BMF_8RLE:
+        return 256;
+    default:
+        return 0;
+    }
+}
+
+// Colours "C,C,...", each 0xRRGGBB, at most `most` of them; none when one is
+// not a colour or there are too many.
+std::vector<ULONG> coloursText(const std::string& text, size_t most)
+{
+    std::vector<ULONG> colours;
+    std::istringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        const std::optional<long> colour = number(item);
+        if (!colour || *colour < 0 || *colour > 0xFFFFFF || colours.size() == most) return {};
+        colours.push_back(ULONG(*colour));
+    }
+    return colours;
+}
+
 // Figures of points X,Y; a "|" starts the next figure.
 std::vector<std::vector<POINTL>> figuresOf(const std::vector<std::string>& p)
 {
@@ -697,6 +729,15 @@ bool Session::call(const std::vector<std::string>& w, const Arguments& a, long& 
             const auto format = formats.find(a.option("bpp").value_or("24"));
             if (format == formats.end()) return (error = "bpp is 1, 4, 8, 16, 24, 32, rle4 or rle8", false);
             drawing.sourceFormat = format->second;
+            if (auto palette = a.option("palette")) {
+                drawing.sourcePalette = coloursText(*palette, paletteSize(format->second));
+                if (drawing.sourcePalette.empty())
+                    return (error = "palette needs an indexed bpp and 1 to 2^bpp colours 0xRRGGBB,...", false);
+            }
+            if (auto kind = a.option("xlate")) {
+                if (*kind != "table" && *kind != "vector") return (error = "xlate is table or vector", false);
+                drawing.vectorOnly = *kind == "vector";
+            }
         } else {
             drawing.kind = DrawCall::Kind::eStretchBlt;
             drawing.sourceSize = {8, 8};

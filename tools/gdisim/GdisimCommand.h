@@ -35,6 +35,10 @@
 //                                            block transfer of a gradient source of that size
 //                                            (1, 4 and 8 bits: indexed grey; rle4 and rle8:
 //                                            the 4- and 8-bit source as run-length data)
+//        [palette=C,C,...] [xlate=table|vector]
+//                                            an indexed source's own colours; the translation's
+//                                            table as pulXlate (table) or through
+//                                            XLATEOBJ_piVector only (vector)
 //   copybits L T R B [bpp=...]               the same as a copy
 //   stretch L T R B [halftone]               stretch an 8 x 8 gradient source into the rectangle
 //   text X Y "Text" [font=F] [size=S] [colour=C] [opaque=C] [enumerate]
