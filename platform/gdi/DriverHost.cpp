@@ -600,7 +600,9 @@ Brush* DeviceContext::makePatternBrush(const DrawCall& call)
         brush->patternXlate = xlate;
     }
     if (!call.patternFormat) return brush;
-    const SIZEL size {8, 8};
+    const bool picture = !call.patternPixels.empty() &&
+        call.patternPixels.size() == size_t(call.patternSize.cx) * size_t(call.patternSize.cy);
+    const SIZEL size = picture ? call.patternSize : SIZEL {8, 8};
     HSURF handle = EngCreateBitmap(size, 0, *call.patternFormat, call.patternTopDown ? BMF_TOPDOWN : 0, nullptr);
     SURFOBJ* pattern = handle ? EngLockSurface(handle) : nullptr;
     if (!pattern) return brush;
@@ -609,12 +611,16 @@ Brush* DeviceContext::makePatternBrush(const DrawCall& call)
         EngDeleteSurface(handle);
     });
     const Palette patternPalette = surfacePalette(pattern);
-    for (LONG y = 0; y < 8; ++y)
-        for (LONG x = 0; x < 8; ++x)
-            setPixel(pattern, x, y,
-                pixelOf(patternPalette, pattern->iBitmapFormat, ((x / 2 + y / 2) % 2) != 0 ? call.colour : 0xFFFFFF));
+    for (LONG y = 0; y < size.cy; ++y)
+        for (LONG x = 0; x < size.cx; ++x) {
+            const ULONG colour = picture     ? call.patternPixels[size_t(y) * size_t(size.cx) + size_t(x)]
+                : ((x / 2 + y / 2) % 2) != 0 ? call.colour
+                                             : 0xFFFFFF;
+            setPixel(pattern, x, y, pixelOf(patternPalette, pattern->iBitmapFormat, colour));
+        }
+    // The pattern's indices translate to the colours they stand for.
     Xlate* xlate = m_arena.make<Xlate>();
-    auto made = makeXlate(surfacePalette(pattern), surfacePalette(pattern));
+    auto made = makeXlate(surfacePalette(pattern), Palette {PAL_RGB, {}});
     xlate->table = made->table;
     xlate->flXlate = made->flXlate;
     xlate->iSrcType = made->iSrcType;

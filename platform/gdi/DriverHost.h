@@ -117,9 +117,13 @@ struct DrawCall {
     ULONG cap = ENDCAP_BUTT;
     float miterLimit = 10;
     // The brush of `colour` is an 8 x 8 checker pattern of this format
-    // (BMF_1BPP, BMF_8BPP, BMF_24BPP) with white.
+    // (BMF_1BPP, BMF_4BPP, BMF_8BPP, BMF_24BPP) with white.
     std::optional<ULONG> patternFormat;
     bool patternTopDown = true;
+    // The pattern's own picture instead of the checker, row by row from the
+    // top (0xRRGGBB), of this size.
+    std::vector<uint32_t> patternPixels;
+    SIZEL patternSize {8, 8};
     RECTL rect {};  // block transfers: the target; paint: unused
     ULONG rop4 = 0xCCCC;
     SIZEL sourceSize {};                 // block transfers: a source of these pixels

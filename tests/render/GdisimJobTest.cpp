@@ -269,7 +269,7 @@ TEST_F(GdisimJobTest, RemoveNativeTakesTheImageOrOneFunctionAway)
 TEST_F(GdisimJobTest, TheSampleJobPrintsTheSameBytesOnTheDriversOwnLayers)
 {
     constexpr size_t kSampleBytes = 327958;
-    constexpr uLong kSampleCrc = 0x7F0E1619;
+    constexpr uLong kSampleCrc = 0xB0FBD187;
     const ENG_TIME_FIELDS clock {2026, 3, 14, 9, 26, 53, 589, 6};
     kv::gdi::EngineControl::setLocalTime(clock);
     ASSERT_EQ(run(KV_RENDER_SCRIPTS "/sample.gdi"), 0) << m_err.str();
@@ -377,6 +377,45 @@ TEST_F(GdisimJobTest, AnIndexedSourcePrintsInItsOwnColoursThroughEitherTranslati
 
     EXPECT_EQ(run(inlineScript("enable\nimage 0 0 10 10 bpp=24 palette=0xFF0000\n")), 1);
     EXPECT_NE(m_err.str().find("palette needs an indexed bpp"), std::string::npos) << m_err.str();
+}
+
+// A pattern brush of a picture keeps the picture's size and its light and
+// dark parts, top-down or not; a file that is not a picture is refused.
+TEST_F(GdisimJobTest, APatternBrushOfAPictureKeepsItsSizeAndItsPicture)
+{
+    const std::string picture = KV_RENDER_TEST_DATA "/pattern-16x12.png";
+    ASSERT_EQ(run(inlineScript("enable\nstartdoc\nstartpage\n"
+                               "fill 100,100 400,100 400,400 100,400 pattern=24 patternfile=" +
+                  picture +
+                  "\n"
+                  "fill 500,100 800,100 800,400 500,400 pattern=8 bottomup patternfile=" +
+                  picture + "\nsendpage\nenddoc\ndisable\n")),
+        0)
+        << m_err.str();
+    std::vector<pxldump::DecodedImage> patterns;
+    pxldump::DecodeOptions options;
+    options.onImage = [&](const pxldump::DecodedImage& image) {
+        if (image.pattern) patterns.push_back(image);
+    };
+    std::string listing;
+    pxldump::DecodeError error;
+    ASSERT_TRUE(
+        pxldump::decode(reinterpret_cast<const uint8_t*>(m_bytes.data()), m_bytes.size(), options, listing, error));
+    ASSERT_EQ(patterns.size(), 2u);
+    for (const auto& pattern : patterns) {
+        ASSERT_EQ(pattern.width, 16u);
+        ASSERT_EQ(pattern.height, 12u);
+        const auto at = [&](size_t x, size_t y) { return pattern.rgb[(y * pattern.width + x) * 3 + 1]; };
+        // The top rows and the left columns are dark, the rest light.
+        EXPECT_LT(at(8, 1), 0x80);
+        EXPECT_LT(at(0, 8), 0x80);
+        EXPECT_GT(at(8, 8), 0x80);
+    }
+
+    EXPECT_EQ(run(inlineScript("enable\nstartdoc\nstartpage\nfill 0,0 9,0 9,9 pattern=24 patternfile=" +
+                  std::string(KV_RENDER_TEST_DATA "/first-job.gdi") + "\n")),
+        1);
+    EXPECT_NE(m_err.str().find("patternfile is not a PNG file"), std::string::npos) << m_err.str();
 }
 
 // A failed engine allocation in the middle of the sample leaves out what it

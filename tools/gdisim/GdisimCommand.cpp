@@ -1,5 +1,6 @@
 #include "tools/gdisim/GdisimCommand.h"
 
+#include "platform/dc/DeviceContext.h"
 #include "platform/files/InputFile.h"
 #include "platform/files/OutputFile.h"
 #include "platform/files/PrintableName.h"
@@ -35,6 +36,8 @@ using kv::platform::utf8ToUtf16;
 // The largest script read, and the largest source image a line builds.
 constexpr size_t kMaxScriptBytes = 16u << 20;
 constexpr int64_t kMaxImagePixels = int64_t(1) << 24;
+// A pattern brush read from a picture is at most this many pixels a side.
+constexpr int kMaxPatternSide = 256;
 
 // The words of a line; a word in double quotes may hold spaces.
 std::vector<std::string> words(const std::string& line)
@@ -678,6 +681,19 @@ bool Session::call(const std::vector<std::string>& w, const Arguments& a, long& 
         if (!formats.count(*pattern)) return (error = "pattern is 1, 4, 8 or 24", false);
         drawing.patternFormat = formats.at(*pattern);
         drawing.patternTopDown = !a.flag("bottomup");
+        if (auto file = a.option("patternfile")) {
+            HBITMAP png = kv::dc::loadPng(*file);
+            const kv::dc::Image image = png ? kv::dc::imageOf(png) : kv::dc::Image {};
+            if (png) DeleteObject(png);
+            if (image.pixels.empty()) return (error = "patternfile is not a PNG file: " + *file, false);
+            if (image.width > kMaxPatternSide || image.height > kMaxPatternSide)
+                return (
+                    error = "patternfile is larger than " + std::to_string(kMaxPatternSide) + " pixels a side", false);
+            drawing.patternPixels = image.pixels;
+            drawing.patternSize = {image.width, image.height};
+        }
+    } else if (a.option("patternfile")) {
+        return (error = "patternfile needs pattern=1|4|8|24", false);
     }
     if (command == "fill" || command == "stroke") {
         drawing.kind = command == "fill" ? DrawCall::Kind::eFill : DrawCall::Kind::eStroke;

@@ -64,8 +64,9 @@
 // other than the expected one is reported and makes the exit status 1.
 //
 // Colours are 0xRRGGBB; fill, stroke and paint take hatch=N (0 to 5) for a
-// hatch brush of the colour, or pattern=1|4|8|24 [bottomup] for a brush of an
-// 8 x 8 checker of the colour and white in that format; lines starting with # are comments. Coordinates are
+// hatch brush of the colour, or pattern=1|4|8|24 [bottomup] [patternfile=PNG] for a brush of an
+// 8 x 8 checker of the colour and white (or of the PNG's picture, at most 256 pixels a
+// side) in that format; lines starting with # are comments. Coordinates are
 // 32-bit, an image holds at most 2^24 pixels, a script at most 16 MiB and a
 // font file at most 64 MiB. The spooled bytes of every document go to the
 // output file (kv::platform::OutputFile tells how it is written). --devinfo
