@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/attributes/GStringAttribute.h"
+#include "platform/resources/Resources.h"
 #include "platform/text/TextConversion.h"
 #include "platform/ui/UiTest.h"
 #include "tests/uiplugin/SheetHarness.h"
