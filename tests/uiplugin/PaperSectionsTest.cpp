@@ -2,6 +2,8 @@
 // section with its list of trays and media entries, the different-paper box
 // and the back cover choice.
 #include "engine/attributes/AttributeKeys.h"
+#include "engine/attributes/GDisplayString.h"
+#include "engine/device/GTray.h"
 #include "engine/foundation/MIterator.h"
 #include "tests/uiplugin/PaperPageHarness.h"
 #include "uiplugin/GBackCoverControl.h"
@@ -26,6 +28,17 @@ constexpr int kTabs = 2010, kDifferentPaper = 2022, kDifferentPaperText = 2023, 
 constexpr int kBackCoverFirst = 2070;
 constexpr int32_t kSourceKeys[] = {eAttr_PaperSource, eAttr_AlternatePaperSource, eAttr_BackCoverSource,
     eAttr_LastSourceChoice, eAttr_FirstPaperChoice};
+
+// Calls `visit` with each node under `root`, depth first, until it answers
+// false.
+template <class Visit>
+bool walkNodes(MPersistentObject* root, Visit visit)
+{
+    std::unique_ptr<MIterator> it(root->newIterator());
+    while (it && ++*it)
+        if (!visit(root, it->key()) || !walkNodes(it->key(), visit)) return false;
+    return true;
+}
 
 class PaperSectionsTest : public kv::test::PaperPageHarness {
 protected:
@@ -123,19 +136,30 @@ TEST_F(PaperSectionsTest, TheBackCoverSourceFollowsTheFirstPaperUnlessItHasItsOw
 TEST_F(PaperSectionsTest, TheListHoldsTheInstalledInputTraysNamedFromTheResourceMapping)
 {
     put(eAttr_SourceListMediaEntries, 0);
+    // Tray 2 has a text of its own, which wins over its mapping's.
+    bool named = false;
+    walkNodes(m_model->configurationAccess().node(), [&](MPersistentObject*, MPersistentObject* node) {
+        auto* tray = dynamic_cast<GTray*>(node);
+        if (tray && tray->trayCode() == 2) {
+            tray->setDisplayString(GDisplayString(0, "Lower drawer", nullptr));
+            named = true;
+        }
+        return true;
+    });
+    ASSERT_TRUE(named);
     GPaperSourceFeature source(m_model.get());
     std::vector<int16_t> codes;
     std::vector<RWWString> names;
     ASSERT_EQ(source.listSources(codes, &names), 1);
-    // The optional tray 3 is not installed; the trays carry no text of their
-    // own, so each is named by its mapping's string.
+    // The optional tray 3 is not installed; the trays without a text of
+    // their own are named by their mapping's string.
     EXPECT_EQ(codes, (std::vector<int16_t> {7, 1, 4, 2}));
     std::vector<std::string> texts;
     for (const auto& name : names)
         texts.push_back(kv::platform::utf16ToUtf8(name.str()));
     EXPECT_EQ(texts,
         (std::vector<std::string> {
-            "Automatically Select", "Tray 1 (Multipurpose)", "Manual Feed in Tray 1", "Tray 2"}));
+            "Automatically Select", "Tray 1 (Multipurpose)", "Manual Feed in Tray 1", "Lower drawer"}));
 
     addSourceList();
     open();
@@ -148,19 +172,11 @@ TEST_F(PaperSectionsTest, WithoutThePaperHandlingDevicesTheListIsEmptyAndAnswers
     // Take every list of devices out of the configuration, wherever it hangs.
     MPersistentObject* configuration = m_model->configurationAccess().node();
     while (configuration->findByKey(eAttr_PaperHandlingDevices)) {
-        std::vector<MPersistentObject*> pending {configuration};
         MPersistentObject* removed = nullptr;
-        while (!pending.empty() && !removed) {
-            MPersistentObject* node = pending.back();
-            pending.pop_back();
-            std::unique_ptr<MIterator> it(node->newIterator());
-            while (it && ++*it && !removed) {
-                if (it->key()->key() == eAttr_PaperHandlingDevices)
-                    removed = node->removeByKey(eAttr_PaperHandlingDevices);
-                else
-                    pending.push_back(it->key());
-            }
-        }
+        walkNodes(configuration, [&](MPersistentObject* parent, MPersistentObject* node) {
+            if (node->key() == eAttr_PaperHandlingDevices) removed = parent->removeByKey(eAttr_PaperHandlingDevices);
+            return removed == nullptr;
+        });
         ASSERT_NE(removed, nullptr);
         delete removed;
     }
