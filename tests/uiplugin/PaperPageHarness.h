@@ -1,0 +1,114 @@
+#pragma once
+#include "engine/attributes/GStringAttribute.h"
+#include "platform/resources/Resources.h"
+#include "platform/text/TextConversion.h"
+#include "platform/ui/UiTest.h"
+#include "tests/uiplugin/SheetHarness.h"
+#include "uiplugin/GComboBoxAccess.h"
+#include "uiplugin/GDialogControl.h"
+#include "uiplugin/GPage.h"
+#include "uiplugin/GUIResources.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace kv::test {
+
+// The paper page (template 2000) of the test library of paper-page
+// resources over a sheet model of "Quill One"; a test adds its controls,
+// opens the page and works its items as a user would.
+class PaperPageHarness : public SheetHarness {
+protected:
+    void SetUp() override
+    {
+        SheetHarness::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(GUIResources::loadResourceLibrary(RWWString(u"" KV_TEST_PAPER_PAGE_PATH)), 1);
+        kv::ui::resetScript(2000);
+        kv::ui::clearJournal();
+        m_page = std::make_unique<GPage>(m_model.get(), 2000, 0);
+    }
+
+    void TearDown() override
+    {
+        kv::ui::disarmScript();
+        if (m_dialog) DestroyWindow(m_dialog);
+        m_page.reset();
+        GUIResources::freeResourceLibrary();
+        SheetHarness::TearDown();
+    }
+
+    template <class Control>
+    Control* add(std::unique_ptr<Control> control)
+    {
+        Control* added = control.get();
+        m_page->addControl(std::move(control));
+        return added;
+    }
+
+    void open()
+    {
+        m_dialog = CreateDialogParamW(GUIResources::resourceModule(), MAKEINTRESOURCEW(2000), nullptr,
+            &GPage::pageProcedure, reinterpret_cast<LPARAM>(m_page.get()));
+        ASSERT_NE(m_dialog, nullptr);
+    }
+
+    // Sets the string in the settings tree without a record, adding it at
+    // the root when missing.
+    void putString(int32_t key, const char* text)
+    {
+        delete m_settings->removeByKey(key);
+        m_settings->insert(new GStringAttribute(text, key));
+    }
+
+    std::string readString(int32_t key)
+    {
+        RWCString text;
+        m_model->documentSettings().getString(key, text);
+        return text.data();
+    }
+
+    void putUiState(int32_t key, int16_t value) { ASSERT_TRUE(m_model->uiState().setValue(key, value)); }
+
+    HWND item(int id) const { return GetDlgItem(m_dialog, id); }
+
+    // Selects the list entry with that item data and tells the page so;
+    // false when the list has no such entry.
+    bool choose(int id, int32_t data)
+    {
+        GComboBoxAccess list(m_dialog, static_cast<uint16_t>(id));
+        for (int16_t i = 0; i < list.count(); ++i) {
+            if (list.itemData(i) != data) continue;
+            list.select(i);
+            SendMessageW(m_dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(item(id)));
+            return true;
+        }
+        return false;
+    }
+
+    int32_t selectedData(int id) { return GComboBoxAccess(m_dialog, static_cast<uint16_t>(id)).selectedData(); }
+
+    std::vector<std::string> entries(int id)
+    {
+        GComboBoxAccess list(m_dialog, static_cast<uint16_t>(id));
+        std::vector<std::string> texts;
+        for (int16_t i = 0; i < list.count(); ++i) {
+            char16_t text[128] = {};
+            SendMessageW(item(id), CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+            texts.push_back(kv::platform::utf16ToUtf8(text));
+        }
+        return texts;
+    }
+
+    void click(int id) { SendMessageW(item(id), BM_CLICK, 0, 0); }
+    bool checked(int id) { return IsDlgButtonChecked(m_dialog, id) == BST_CHECKED; }
+    // The item's own visibility; the page itself is never shown.
+    bool visible(int id) { return (GetWindowLongPtrW(item(id), GWL_STYLE) & WS_VISIBLE) != 0; }
+
+    std::unique_ptr<GPage> m_page;
+    HWND m_dialog = nullptr;
+};
+
+}  // namespace kv::test
