@@ -160,8 +160,9 @@ public:
     [[nodiscard]] uint16_t visitColorMap(GColorMap* object) override;
     // The rows of `source` of the bitmap into `destination` (device dots):
     // raster graphics, or user-defined pattern `patternId` when `pattern`.
+    // A device-sized command has placed its destination already.
     virtual void drawImage(const GBitmap& bitmap, GClip* clip, const GRect& source, const GRect& destination,
-        bool pattern, int16_t patternId, bool preScaled);
+        bool pattern, int16_t patternId);
     // Downloads the brush's bitmap as pattern `id`; answers 1 and the
     // palette the pattern needs, or 0 for an empty brush.
     virtual int32_t drawBitmapPattern(GRasterPaint* brush, int16_t id, uint8_t& palette);
