@@ -395,8 +395,11 @@ private:
     // The box characters are kept in: the printable area in page terms,
     // cut to the clip's bounds.
     GRect textClipBox();
-    // 0 inside the box, 1 cut by it, 2 outside.
-    static int32_t glyphClipTest(const GFont& font, const GRect& box, int32_t x, int32_t y);
+    // Where the glyph of text code `code` at (x, y) lies against the box: 0
+    // inside, 1 cut by it, 2 outside. Its cell is the glyph's own where the
+    // font has its metrics, else the font's widest character; a printer
+    // font (record kind 1) always takes the widest.
+    static int32_t glyphClipTest(GFont& font, uint16_t code, const GRect& box, int32_t x, int32_t y, int32_t kind);
     GPoint toDeviceCoordinates(int32_t x, int32_t y, const PageTransform& transform) const;
     // The cursor move to (x, y) appended to the pending characters.
     void formatCursorMove(int16_t x, int16_t y, bool forceX, bool forceY);

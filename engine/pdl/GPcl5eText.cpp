@@ -7,6 +7,7 @@
 
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/commands/GTextStringGraphic.h"
+#include "engine/fonts/GBitmapFont.h"
 #include "engine/fonts/GDeviceFontDescription.h"
 #include "engine/fonts/GDeviceFontList.h"
 #include "engine/fonts/GFont.h"
@@ -539,12 +540,23 @@ GRect GPcl5e::textClipBox()
     return box;
 }
 
-// The cell is the font's widest character from the origin, from the ascent
-// above the baseline for an em below it.
-int32_t GPcl5e::glyphClipTest(const GFont& font, const GRect& box, int32_t x, int32_t y)
+// The cell runs from the ascent above the baseline for an em below it,
+// across the glyph's own image, or the font's widest character from the
+// origin.
+int32_t GPcl5e::glyphClipTest(GFont& font, uint16_t code, const GRect& box, int32_t x, int32_t y, int32_t kind)
 {
-    const int32_t left = x;
-    const int32_t right = x + std::max<int32_t>(font.maxCharWidth(), 1);
+    int32_t left = x;
+    int32_t width = font.maxCharWidth();
+    GGlyphCell cell;
+    if (kind != kPclTextDevice && font.isKindOf(ClassID::GBitmapFont) &&
+        static_cast<GBitmapFont&>(font).glyphCell(code, cell) == 1) {
+        left = x + cell.x;
+        // A double-byte set's cells keep the font's full width.
+        const int32_t set = font.info() != nullptr ? font.info()->characterSet : font.characterSet();
+        if (!pclDoubleByteSet(set)) width = cell.width;
+    }
+    // A cell at least one dot wide: an empty glyph inside the box is not cut.
+    const int32_t right = left + std::max<int32_t>(width, 1);
     const int32_t top = y - font.ascent();
     const int32_t bottom = top + std::max<int32_t>(font.emSize(), 1);
     const bool meets = left < box.right() && right > box.left() && top < box.bottom() && bottom > box.top();
@@ -655,7 +667,7 @@ void GPcl5e::writeText(const TextRun& run)
         if (ys != nullptr) dy += run.escapements->y(i);
         const uint16_t code = codes.charAt(i);
         if (kind == kPclTextBitmap && run.record->containsCode(code | kPclTextEmptyGlyph) != 0) continue;
-        const int32_t test = glyphClipTest(*run.font, box, x, y);
+        const int32_t test = glyphClipTest(*run.font, run.text->charAt(i), box, x, y, kind);
         if (test == 2) continue;
         if (labelAll) {
             if (!wide && code <= kPclLabelEnd) continue;
@@ -782,7 +794,7 @@ uint16_t GPcl5e::drawGlyphText(GTextStringGraphic& object)
         const int32_t y = object.y() + dy;
         if (xs != nullptr) dx += escapements->x(i);
         if (ys != nullptr) dy += escapements->y(i);
-        const int32_t test = glyphClipTest(*font, box, x, y);
+        const int32_t test = glyphClipTest(*font, text->charAt(i), box, x, y, kPclTextBitmap);
         if (test == 2) continue;
         const uint16_t code = codes.charAt(i);
         const int32_t number = record->pageFontNumber(code);
