@@ -540,25 +540,33 @@ GRect GPcl5e::textClipBox()
     return box;
 }
 
+GPcl5e::GlyphClipFont GPcl5e::glyphClipFont(GFont& font, int32_t kind)
+{
+    GlyphClipFont clip;
+    if (kind != kPclTextDevice && font.isKindOf(ClassID::GBitmapFont)) clip.cells = static_cast<GBitmapFont*>(&font);
+    // At least one dot wide: an empty glyph inside the box is not cut.
+    clip.widest = std::max<int32_t>(font.maxCharWidth(), 1);
+    clip.ascent = font.ascent();
+    clip.em = std::max<int32_t>(font.emSize(), 1);
+    clip.fullWidth = pclDoubleByteSet(font.info() != nullptr ? font.info()->characterSet : font.characterSet());
+    return clip;
+}
+
 // The cell runs from the ascent above the baseline for an em below it,
 // across the glyph's own image, or the font's widest character from the
 // origin.
-int32_t GPcl5e::glyphClipTest(GFont& font, uint16_t code, const GRect& box, int32_t x, int32_t y, int32_t kind)
+int32_t GPcl5e::glyphClipTest(const GlyphClipFont& font, uint16_t code, const GRect& box, int32_t x, int32_t y)
 {
     int32_t left = x;
-    int32_t width = font.maxCharWidth();
+    int32_t width = font.widest;
     GGlyphCell cell;
-    if (kind != kPclTextDevice && font.isKindOf(ClassID::GBitmapFont) &&
-        static_cast<GBitmapFont&>(font).glyphCell(code, cell) == 1) {
+    if (font.cells != nullptr && font.cells->glyphCell(code, cell) == 1) {
         left = x + cell.x;
-        // A double-byte set's cells keep the font's full width.
-        const int32_t set = font.info() != nullptr ? font.info()->characterSet : font.characterSet();
-        if (!pclDoubleByteSet(set)) width = cell.width;
+        if (!font.fullWidth) width = std::max<int32_t>(cell.width, 1);
     }
-    // A cell at least one dot wide: an empty glyph inside the box is not cut.
-    const int32_t right = left + std::max<int32_t>(width, 1);
-    const int32_t top = y - font.ascent();
-    const int32_t bottom = top + std::max<int32_t>(font.emSize(), 1);
+    const int32_t right = left + width;
+    const int32_t top = y - font.ascent;
+    const int32_t bottom = top + font.em;
     const bool meets = left < box.right() && right > box.left() && top < box.bottom() && bottom > box.top();
     if (meets) {
         const bool inside = left >= box.left() && right <= box.right() && top >= box.top() && bottom <= box.bottom();
@@ -649,6 +657,7 @@ void GPcl5e::writeText(const TextRun& run)
         PclWriteBytes(m_stream, reinterpret_cast<const uint8_t*>(own ? "\x1b&t00P" : "\x1b&t38P"), 6);
     }
     const GRect box = textClipBox();
+    const GlyphClipFont clipFont = glyphClipFont(*run.font, kind);
     const PageTransform transform = pageTransform();
     const int32_t h = textHeight(*run.font);
     const bool labelAll = m_labelAngle != 0.0f && kind != kPclTextBitmap;
@@ -667,7 +676,7 @@ void GPcl5e::writeText(const TextRun& run)
         if (ys != nullptr) dy += run.escapements->y(i);
         const uint16_t code = codes.charAt(i);
         if (kind == kPclTextBitmap && run.record->containsCode(code | kPclTextEmptyGlyph) != 0) continue;
-        const int32_t test = glyphClipTest(*run.font, run.text->charAt(i), box, x, y, kind);
+        const int32_t test = glyphClipTest(clipFont, run.text->charAt(i), box, x, y);
         if (test == 2) continue;
         if (labelAll) {
             if (!wide && code <= kPclLabelEnd) continue;
@@ -783,6 +792,7 @@ uint16_t GPcl5e::drawGlyphText(GTextStringGraphic& object)
     enterText();
 
     const GRect box = textClipBox();
+    const GlyphClipFont clipFont = glyphClipFont(*font, kPclTextBitmap);
     const PageTransform transform = pageTransform();
     const GTextEscapements* escapements = object.escapements();
     const int16_t* xs = escapements != nullptr ? escapements->xArray() : nullptr;
@@ -794,7 +804,7 @@ uint16_t GPcl5e::drawGlyphText(GTextStringGraphic& object)
         const int32_t y = object.y() + dy;
         if (xs != nullptr) dx += escapements->x(i);
         if (ys != nullptr) dy += escapements->y(i);
-        const int32_t test = glyphClipTest(*font, text->charAt(i), box, x, y, kPclTextBitmap);
+        const int32_t test = glyphClipTest(clipFont, text->charAt(i), box, x, y);
         if (test == 2) continue;
         const uint16_t code = codes.charAt(i);
         const int32_t number = record->pageFontNumber(code);
