@@ -48,7 +48,8 @@ struct DecodeOptions {
     bool summary = false;
     // When set, each TrueType font header's table segment is appended.
     std::vector<ExtractedFont>* extractedFonts = nullptr;
-    // When set, each raster graphic started is appended with its rows.
+    // When set, each raster graphic started is appended with its rows (the
+    // first 32767).
     std::vector<DecodedRaster>* rasters = nullptr;
 };
 
