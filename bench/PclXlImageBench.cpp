@@ -17,6 +17,8 @@
 #include "engine/device/GPrinter.h"
 #include "engine/foundation/GConfiguration.h"
 #include "engine/foundation/MPersistentComposite.h"
+#include "engine/graphics/GColorVector.h"
+#include "engine/graphics/GRGBColor.h"
 #include "engine/graphics/GState.h"
 #include "engine/pdl/GOcelune.h"
 #include "engine/pdl/GPcl5e.h"
@@ -43,11 +45,22 @@ const GBitmap& photo()
     return bitmap;
 }
 
+// White paper and black ink: a set bit of the text page prints black.
+GPaletteTable* paperAndInk()
+{
+    GRGBColor white(255, 255, 255, 255);
+    GRGBColor black(0, 0, 0, 255);
+    GColorVector colours;
+    colours.append(&white);
+    colours.append(&black);
+    return new GPaletteTable(colours);
+}
+
 // The text page's bitmap; its top left 2400 x 3000 pixels are drawn.
 const GBitmap& text()
 {
     static const GBitmap bitmap =
-        bench::borrowedBitmap(bench::textPage(), bench::kPageWidth, bench::kPageHeight, new GPaletteTable);
+        bench::borrowedBitmap(bench::textPage(), bench::kPageWidth, bench::kPageHeight, paperAndInk());
     return bitmap;
 }
 

@@ -11,7 +11,12 @@ KV_REGISTER_CLASS(GBitmapFont);
 
 GBitmapFont::GBitmapFont(const GFontRequest& request) : MPersistentClass(new GBitmapFontImp(request), request.owner) { }
 
-GBitmapFontImp* GBitmapFont::bitmapBody() const { return dynamic_cast<GBitmapFontImp*>(body()); }
+// Asked of the class ID: glyph lookups come once a character.
+GBitmapFontImp* GBitmapFont::bitmapBody() const
+{
+    GFontImp* imp = body();
+    return imp != nullptr && imp->isKindOf(ClassID::GBitmapFontImp) ? static_cast<GBitmapFontImp*>(imp) : nullptr;
+}
 
 int16_t GBitmapFont::fontKind() const { return body() ? body()->fontKind() : 0; }
 

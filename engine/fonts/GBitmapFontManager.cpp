@@ -21,6 +21,15 @@ bool isGlyphCache(const RWCollectable& object)
     return persistent != nullptr && persistent->isKindOf(ClassID::GGlyphCache);
 }
 
+// The store's node for a code as a bitmap glyph, asked of its class ID: the
+// glyph lookups run once a character.
+const GBitmapGlyphCacheNode* bitmapNodeOf(const GGlyphCacheNode* node)
+{
+    return node != nullptr && node->isKindOf(ClassID::GBitmapGlyphCacheNode)
+        ? static_cast<const GBitmapGlyphCacheNode*>(node)
+        : nullptr;
+}
+
 // k x d / n rounded half away from zero.
 int32_t smearStep(int32_t k, int32_t d, int32_t n)
 {
@@ -192,7 +201,7 @@ void GBitmapFontManager::addGlyph(uint16_t code, GByteBlock* image, const GGlyph
 int32_t GBitmapFontManager::findGlyph(uint16_t code, GByteBlock*& image, GGlyphCell& cell) const
 {
     if (!m_cache) return 0;
-    const auto* node = dynamic_cast<const GBitmapGlyphCacheNode*>(m_cache->find(code));
+    const GBitmapGlyphCacheNode* node = bitmapNodeOf(m_cache->find(code));
     if (node == nullptr) return 0;
     image = node->data();
     if (image == nullptr) image = new GByteBlock(nullptr, 0, 0);
@@ -203,7 +212,7 @@ int32_t GBitmapFontManager::findGlyph(uint16_t code, GByteBlock*& image, GGlyphC
 int32_t GBitmapFontManager::glyphCell(uint16_t code, GGlyphCell& cell) const
 {
     if (!m_cache) return 0;
-    const auto* node = dynamic_cast<const GBitmapGlyphCacheNode*>(m_cache->find(code));
+    const GBitmapGlyphCacheNode* node = bitmapNodeOf(m_cache->find(code));
     if (node == nullptr) return 0;
     cell = node->cell();
     return 1;

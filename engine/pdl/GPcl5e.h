@@ -18,6 +18,7 @@
 
 class GAdaptiveCompressionStage;
 class GBitmap;
+class GBitmapFont;
 class GBitmapRowPipeline;
 class GClip;
 class GColorPaint;
@@ -160,8 +161,9 @@ public:
     [[nodiscard]] uint16_t visitColorMap(GColorMap* object) override;
     // The rows of `source` of the bitmap into `destination` (device dots):
     // raster graphics, or user-defined pattern `patternId` when `pattern`.
+    // A device-sized command has placed its destination already.
     virtual void drawImage(const GBitmap& bitmap, GClip* clip, const GRect& source, const GRect& destination,
-        bool pattern, int16_t patternId, bool preScaled);
+        bool pattern, int16_t patternId);
     // Downloads the brush's bitmap as pattern `id`; answers 1 and the
     // palette the pattern needs, or 0 for an empty brush.
     virtual int32_t drawBitmapPattern(GRasterPaint* brush, int16_t id, uint8_t& palette);
@@ -394,8 +396,20 @@ private:
     // The box characters are kept in: the printable area in page terms,
     // cut to the clip's bounds.
     GRect textClipBox();
-    // 0 inside the box, 1 cut by it, 2 outside.
-    static int32_t glyphClipTest(const GFont& font, const GRect& box, int32_t x, int32_t y);
+    // What the clip test reads of a string's font, once a string.
+    struct GlyphClipFont {
+        GBitmapFont* cells = nullptr;  // the glyphs' own cells; null for none
+        int32_t widest = 1;
+        int32_t ascent = 0;
+        int32_t em = 1;
+        bool fullWidth = false;  // a double-byte set: cells as wide as the widest
+    };
+    // A printer font's (record kind 1) cells are all its widest character's.
+    static GlyphClipFont glyphClipFont(GFont& font, int32_t kind);
+    // Where the glyph of text code `code` at (x, y) lies against the box: 0
+    // inside, 1 cut by it, 2 outside. Its cell is the glyph's own where the
+    // font has its metrics, else the font's widest character.
+    static int32_t glyphClipTest(const GlyphClipFont& font, uint16_t code, const GRect& box, int32_t x, int32_t y);
     GPoint toDeviceCoordinates(int32_t x, int32_t y, const PageTransform& transform) const;
     // The cursor move to (x, y) appended to the pending characters.
     void formatCursorMove(int16_t x, int16_t y, bool forceX, bool forceY);

@@ -91,6 +91,54 @@ Rgb pclRgbOf(const GColor* colour)
     return {rgb.red(), rgb.green(), rgb.blue()};
 }
 
+// For a 1-bit bitmap whose two colours are black and white (a bitmap
+// without colours holds grey levels: 0 black, 1 white), whether its first
+// colour is black; nothing for any other bitmap.
+std::optional<bool> pclBlackFirst(const GBitmap& bitmap)
+{
+    if (bitmap.bitsPerPixel() != 1) return std::nullopt;
+    const GPaletteTable* palette = bitmap.palette();
+    if (palette == nullptr || palette->entries() == 0) return true;
+    if (palette->entries() < 2) return std::nullopt;
+    const Rgb first = pclRgbOf(palette->at(0));
+    const Rgb second = pclRgbOf(palette->at(1));
+    if (pclIsBlack(first) && pclIsWhite(second)) return true;
+    if (pclIsWhite(first) && pclIsBlack(second)) return false;
+    return std::nullopt;
+}
+
+// Run-length rows of a black-and-white bitmap sent without halftoning:
+// inverted when the bitmap's first colour is black, since a set bit prints
+// black, and with the bits after a row's last pixel cleared.
+class PclBitmapRowStage final : public GRunLengthStage {
+public:
+    explicit PclBitmapRowStage(bool invert) : GRunLengthStage(1, invert ? 1 : 0) { }
+
+    int32_t prepare() override
+    {
+        if (GRunLengthStage::prepare() == 0) return 0;
+        GRect rows;
+        m_source->bounds(rows);
+        const uint32_t tail = (static_cast<uint32_t>(rows.width()) * m_source->bitsPerPixel()) % 8;
+        m_lastByteMask = tail == 0 ? 0xFF : static_cast<uint8_t>(0xFF << (8 - tail));
+        return 1;
+    }
+
+    int32_t getRow(
+        uint8_t* buffer, int16_t& rowNumber, uint32_t& length, uint8_t& repeatCount, uint8_t& rowsCovered) override
+    {
+        int32_t status = 0;
+        length = 0;
+        if (!readRow(rowNumber, repeatCount, rowsCovered, status)) return status;
+        if (m_rawBytes > 0) m_input[m_rawBytes - 1] &= m_lastByteMask;
+        length = encodeRow(m_input.get(), buffer);
+        return status;
+    }
+
+private:
+    uint8_t m_lastByteMask = 0xFF;
+};
+
 // The nine palettes a colour or grey page starts with: the five
 // configure-image-data bytes after the colour space, and the object kind
 // whose colour-smart settings they take.
@@ -220,12 +268,12 @@ uint16_t GPcl5e::drawRasterClipped(GRasterGraphic& object, GClip* clip)
     box = toDevice(box);
     if (!hasArea(box)) return takePendingError();
     GClipToSingleRectangle deviceClip(box, GClip::eRegion_Interior, GClip::eRule_Winding, 0);
-    drawImage(object.bitmap(), &deviceClip, source, destination, false, 0, preScaled);
+    drawImage(object.bitmap(), &deviceClip, source, destination, false, 0);
     return takePendingError();
 }
 
-void GPcl5e::drawImage(const GBitmap& bitmap, GClip* clip, const GRect& source, const GRect& destination, bool pattern,
-    int16_t patternId, bool preScaled)
+void GPcl5e::drawImage(
+    const GBitmap& bitmap, GClip* clip, const GRect& source, const GRect& destination, bool pattern, int16_t patternId)
 {
     if (bitmap.isNull() || !hasArea(source) || !hasArea(destination)) return;
     GBitmap pixels = bitmap;
@@ -242,12 +290,20 @@ void GPcl5e::drawImage(const GBitmap& bitmap, GClip* clip, const GRect& source, 
     int32_t rowFormat = eRowFormat_RGB;
     bool dither = false;
     bool deviceSize = pattern;
+    // A black-and-white image in black and white output is sent bit for
+    // bit: halftoning its two colours gives the same bits, pixel by pixel.
+    const std::optional<bool> blackFirst =
+        !pattern && m_renderMode == kRenderMono ? pclBlackFirst(pixels) : std::nullopt;
     if (m_renderMode == kRenderGrey) {
         rowFormat = eRowFormat_Gray;
+    } else if (blackFirst) {
+        rowFormat = eRowFormat_Gray;
+        deviceSize = true;
     } else if (m_renderMode != kRenderColour) {
-        rowFormat = preScaled ? eRowFormat_Inverted : eRowFormat_GrayInverted;
-        const uint8_t depth = pixels.bitsPerPixel();
-        dither = !(preScaled && (depth == 1 || depth == 4));
+        // Any other image is halftoned from the inverted greys of its
+        // colours to the one bit a pixel that the raster declares.
+        rowFormat = eRowFormat_GrayInverted;
+        dither = true;
         deviceSize = true;
     }
     GRect bounds;
@@ -261,6 +317,9 @@ void GPcl5e::drawImage(const GBitmap& bitmap, GClip* clip, const GRect& source, 
     GAdaptiveCompressionStage* adaptive = nullptr;  // the pipeline's
     if (pattern) {
         encoder = new GInvertPadStage(1, 0);
+    } else if (blackFirst) {
+        compression = kPclCompressRunLength;
+        encoder = new PclBitmapRowStage(*blackFirst);
     } else if (m_renderMode == kRenderMono) {
         compression = kPclCompressRunLength;
         encoder = new GRunLengthStage(1, 0);
@@ -716,7 +775,7 @@ int32_t GPcl5e::drawBitmapPattern(GRasterPaint* brush, int16_t id, uint8_t& pale
     const int32_t side = std::min({static_cast<int32_t>(bounds.width()) * factor,
         static_cast<int32_t>(bounds.height()) * factor, static_cast<int32_t>(kLargestPageExtent)});
     const GRect square(0, 0, static_cast<int16_t>(side), static_cast<int16_t>(side));
-    drawImage(*bitmap, nullptr, bounds, square, true, id, false);
+    drawImage(*bitmap, nullptr, bounds, square, true, id);
     palette = m_currentPalette;
     return 1;
 }

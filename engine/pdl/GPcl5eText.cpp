@@ -7,6 +7,7 @@
 
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/commands/GTextStringGraphic.h"
+#include "engine/fonts/GBitmapFont.h"
 #include "engine/fonts/GDeviceFontDescription.h"
 #include "engine/fonts/GDeviceFontList.h"
 #include "engine/fonts/GFont.h"
@@ -539,14 +540,33 @@ GRect GPcl5e::textClipBox()
     return box;
 }
 
-// The cell is the font's widest character from the origin, from the ascent
-// above the baseline for an em below it.
-int32_t GPcl5e::glyphClipTest(const GFont& font, const GRect& box, int32_t x, int32_t y)
+GPcl5e::GlyphClipFont GPcl5e::glyphClipFont(GFont& font, int32_t kind)
 {
-    const int32_t left = x;
-    const int32_t right = x + std::max<int32_t>(font.maxCharWidth(), 1);
-    const int32_t top = y - font.ascent();
-    const int32_t bottom = top + std::max<int32_t>(font.emSize(), 1);
+    GlyphClipFont clip;
+    if (kind != kPclTextDevice && font.isKindOf(ClassID::GBitmapFont)) clip.cells = static_cast<GBitmapFont*>(&font);
+    // At least one dot wide: an empty glyph inside the box is not cut.
+    clip.widest = std::max<int32_t>(font.maxCharWidth(), 1);
+    clip.ascent = font.ascent();
+    clip.em = std::max<int32_t>(font.emSize(), 1);
+    clip.fullWidth = pclDoubleByteSet(font.info() != nullptr ? font.info()->characterSet : font.characterSet());
+    return clip;
+}
+
+// The cell runs from the ascent above the baseline for an em below it,
+// across the glyph's own image, or the font's widest character from the
+// origin.
+int32_t GPcl5e::glyphClipTest(const GlyphClipFont& font, uint16_t code, const GRect& box, int32_t x, int32_t y)
+{
+    int32_t left = x;
+    int32_t width = font.widest;
+    GGlyphCell cell;
+    if (font.cells != nullptr && font.cells->glyphCell(code, cell) == 1) {
+        left = x + cell.x;
+        if (!font.fullWidth) width = std::max<int32_t>(cell.width, 1);
+    }
+    const int32_t right = left + width;
+    const int32_t top = y - font.ascent;
+    const int32_t bottom = top + font.em;
     const bool meets = left < box.right() && right > box.left() && top < box.bottom() && bottom > box.top();
     if (meets) {
         const bool inside = left >= box.left() && right <= box.right() && top >= box.top() && bottom <= box.bottom();
@@ -637,6 +657,7 @@ void GPcl5e::writeText(const TextRun& run)
         PclWriteBytes(m_stream, reinterpret_cast<const uint8_t*>(own ? "\x1b&t00P" : "\x1b&t38P"), 6);
     }
     const GRect box = textClipBox();
+    const GlyphClipFont clipFont = glyphClipFont(*run.font, kind);
     const PageTransform transform = pageTransform();
     const int32_t h = textHeight(*run.font);
     const bool labelAll = m_labelAngle != 0.0f && kind != kPclTextBitmap;
@@ -655,7 +676,7 @@ void GPcl5e::writeText(const TextRun& run)
         if (ys != nullptr) dy += run.escapements->y(i);
         const uint16_t code = codes.charAt(i);
         if (kind == kPclTextBitmap && run.record->containsCode(code | kPclTextEmptyGlyph) != 0) continue;
-        const int32_t test = glyphClipTest(*run.font, box, x, y);
+        const int32_t test = glyphClipTest(clipFont, run.text->charAt(i), box, x, y);
         if (test == 2) continue;
         if (labelAll) {
             if (!wide && code <= kPclLabelEnd) continue;
@@ -771,6 +792,7 @@ uint16_t GPcl5e::drawGlyphText(GTextStringGraphic& object)
     enterText();
 
     const GRect box = textClipBox();
+    const GlyphClipFont clipFont = glyphClipFont(*font, kPclTextBitmap);
     const PageTransform transform = pageTransform();
     const GTextEscapements* escapements = object.escapements();
     const int16_t* xs = escapements != nullptr ? escapements->xArray() : nullptr;
@@ -782,7 +804,7 @@ uint16_t GPcl5e::drawGlyphText(GTextStringGraphic& object)
         const int32_t y = object.y() + dy;
         if (xs != nullptr) dx += escapements->x(i);
         if (ys != nullptr) dy += escapements->y(i);
-        const int32_t test = glyphClipTest(*font, box, x, y);
+        const int32_t test = glyphClipTest(clipFont, text->charAt(i), box, x, y);
         if (test == 2) continue;
         const uint16_t code = codes.charAt(i);
         const int32_t number = record->pageFontNumber(code);

@@ -18,6 +18,9 @@ constexpr char kUniversalExit[] = "\x1b%-12345X";
 constexpr size_t kUniversalExitLength = sizeof kUniversalExit - 1;
 // Longest value text of an escape sequence; printers take far fewer digits.
 constexpr size_t kMaxValueText = 32;
+// The most rows kept of one decoded raster: a page's height at the finest
+// resolution.
+constexpr size_t kMaxDecodedRows = 32767;
 // Font header segments follow the 72 fixed bytes of formats 15 and 16.
 constexpr size_t kHeaderSegmentsStart = 72;
 constexpr uint8_t kDefaultLabelTerminator = 0x03;
@@ -334,6 +337,8 @@ private:
                 m_raster.started = true;
                 m_raster.rows = 0;
                 m_raster.seed.clear();
+                if (m_options.rasters != nullptr)
+                    m_options.rasters->push_back(DecodedRaster {m_raster.width, m_raster.bitsPerPixel, {}});
             }
             if (parameter == 'B' || parameter == 'C') endRaster(start);
         } else if (first == '*' && group == 'b') {
@@ -341,6 +346,10 @@ private:
             if (parameter == 'Y') {
                 m_raster.rows += whole;
                 m_raster.seed.clear();
+                if (m_raster.started && m_options.rasters != nullptr && whole > 0) {
+                    std::vector<std::vector<uint8_t>>& rows = m_options.rasters->back().rows;
+                    rows.resize(rows.size() + std::min(static_cast<size_t>(whole), kMaxDecodedRows - rows.size()));
+                }
             }
         }
     }
@@ -535,6 +544,9 @@ private:
         const auto checkRow = [&](const std::vector<uint8_t>& row) {
             ++m_raster.rows;
             ++m_rasterRows;
+            if (m_raster.started && m_options.rasters != nullptr &&
+                m_options.rasters->back().rows.size() < kMaxDecodedRows)
+                m_options.rasters->back().rows.push_back(row);
             if (!m_options.check || (mode != 2 && mode != 5)) return;
             const int64_t limit = rowBytes();
             if (limit >= 0 && static_cast<int64_t>(row.size()) > limit)

@@ -26,6 +26,15 @@ struct ExtractedFont {
     std::vector<uint8_t> file;
 };
 
+// One raster graphic as the printer receives it: from its start to its
+// end, every row decoded (a row shorter than the others is as sent; the
+// printer fills it with zero bits).
+struct DecodedRaster {
+    int64_t width = -1;  // pixels, -1 undeclared
+    int bitsPerPixel = 1;
+    std::vector<std::vector<uint8_t>> rows;
+};
+
 struct DecodeOptions {
     // Also hold the job to the driver's promises: a soft font is defined
     // before it is selected and each character sent before it is printed,
@@ -39,6 +48,9 @@ struct DecodeOptions {
     bool summary = false;
     // When set, each TrueType font header's table segment is appended.
     std::vector<ExtractedFont>* extractedFonts = nullptr;
+    // When set, each raster graphic started is appended with its rows (the
+    // first 32767).
+    std::vector<DecodedRaster>* rasters = nullptr;
 };
 
 // Appends the listing to `out`; on a malformed job answers false with the

@@ -4,6 +4,7 @@
 // palettes a colour page starts with.
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GValueAttribute.h"
+#include "engine/commands/GPreScaledRasterGraphic.h"
 #include "engine/commands/GRasterGraphic.h"
 #include "engine/foundation/GConfiguration.h"
 #include "engine/foundation/MPersistentComposite.h"
@@ -17,6 +18,7 @@
 #include "engine/raster/GPaletteTable.h"
 #include "engine/raster/GRasterPaint.h"
 #include "tests/engine/pdl/Pcl5eJobSupport.h"
+#include "tools/pcldump/PclDecoder.h"
 
 #include <gtest/gtest.h>
 
@@ -235,6 +237,123 @@ TEST(Pcl5eRasterTest, BlackAndWhiteRowsAreOneBitWithoutAConfiguredMatrix)
         EXPECT_LE(std::stoul(all.substr(at + 3, w - at - 3)), 9u);
     }
     EXPECT_EQ(rows, 4u);
+}
+
+// The job's raster graphics as pcldump decodes them; the job must pass
+// its check.
+std::vector<pcldump::DecodedRaster> rastersOf(const std::string& job)
+{
+    std::vector<pcldump::DecodedRaster> rasters;
+    pcldump::DecodeOptions options;
+    options.check = true;
+    options.rasters = &rasters;
+    std::string listing;
+    pcldump::DecodeError error;
+    EXPECT_TRUE(pcldump::decode(reinterpret_cast<const uint8_t*>(job.data()), job.size(), options, listing, error))
+        << error.offset << ": " << error.message;
+    return rasters;
+}
+
+// 13 × 3 pixels, the bits after each row's last pixel set.
+const std::vector<uint8_t> kThirteenWide = {0xA5, 0x5F, 0xFF, 0xFF, 0x00, 0x07};
+
+bool sourceBit(int x, int y) { return ((kThirteenWide[static_cast<size_t>(y * 2 + x / 8)] >> (7 - x % 8)) & 1) != 0; }
+
+// Rows of a 1-bit raster `scale` times the 13 × 3 source, a bit set where
+// `black` answers true for the source pixel, every bit after the last
+// pixel clear.
+std::vector<std::vector<uint8_t>> printedRows(int scale, const std::function<bool(bool)>& black)
+{
+    const int width = 13 * scale;
+    std::vector<std::vector<uint8_t>> rows;
+    for (int y = 0; y < 3 * scale; ++y) {
+        std::vector<uint8_t> row(static_cast<size_t>(width + 7) / 8, 0);
+        for (int x = 0; x < width; ++x)
+            if (black(sourceBit(x / scale, y / scale)))
+                row[static_cast<size_t>(x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// A black-and-white image prints bit for bit without halftoning, whichever
+// of its colours comes first, scaled or not; one without colours holds
+// grey levels (0 black). A device-sized one used to be inverted whatever
+// its colours, and the bits after the last pixel went out set.
+TEST(Pcl5eRasterTest, BlackAndWhiteImagesPrintBitForBit)
+{
+    const struct {
+        const char* name;
+        std::vector<std::array<uint8_t, 3>> colours;  // empty: no palette
+        int scale;
+        bool preScaled;
+        bool setBitIsBlack;
+    } cases[] = {
+        {"black, white", {{0, 0, 0}, {255, 255, 255}}, 1, false, false},
+        {"white, black", {{255, 255, 255}, {0, 0, 0}}, 1, false, true},
+        {"no colours", {}, 1, false, false},
+        {"white, black, twice the size", {{255, 255, 255}, {0, 0, 0}}, 2, false, true},
+        {"black, white, three times the size", {{0, 0, 0}, {255, 255, 255}}, 3, false, false},
+        {"device-sized, black, white", {{0, 0, 0}, {255, 255, 255}}, 1, true, false},
+        {"device-sized, white, black", {{255, 255, 255}, {0, 0, 0}}, 1, true, true},
+    };
+    // A threshold of 0 halftoned white paper to black dots.
+    for (const std::vector<uint8_t>& thresholds :
+        {std::vector<uint8_t> {128}, std::vector<uint8_t> {0, 64, 128, 192}}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(thresholds.size()) + " thresholds");
+            const GBitmap image = pixelsOf(1, 13, 3, kThirteenWide, c.colours.empty() ? nullptr : coloursOf(c.colours));
+            const GRect source(0, 0, 13, 3);
+            const GRect destination(0, 0, static_cast<int16_t>(13 * c.scale), static_cast<int16_t>(3 * c.scale));
+            const uint8_t side = thresholds.size() == 1 ? 1 : 2;
+            const std::string all = jobText(
+                3,
+                [&](Pcl5ePrinter& p) {
+                    if (c.preScaled)
+                        EXPECT_EQ(
+                            p.send(new GPreScaledRasterGraphic(image, nullptr, source, destination, GBitmap())), -1);
+                    else
+                        EXPECT_EQ(p.send(new GRasterGraphic(image, nullptr, source, destination, GBitmap())), -1);
+                },
+                ditherConfiguration(thresholds, side));
+            const std::vector<pcldump::DecodedRaster> rasters = rastersOf(all);
+            ASSERT_EQ(rasters.size(), 1u);
+            EXPECT_EQ(rasters[0].width, 13 * c.scale);
+            EXPECT_EQ(rasters[0].rows, printedRows(c.scale, [&](bool set) { return set == c.setBitIsBlack; }));
+        }
+    }
+}
+
+TEST(Pcl5eRasterTest, ABlackAndWhiteImageIsOnePackedRowATransfer)
+{
+    const GBitmap image = pixelsOf(1, 13, 3, kThirteenWide, coloursOf({{0, 0, 0}, {255, 255, 255}}));
+    const std::string all = jobText(
+        3, [&](Pcl5ePrinter& p) { drawImage(p, image); }, ditherConfiguration({128}, 1));
+    const std::string expected = std::string("\x1b*r13s1A\x1b*b2M") + "\x1b*b3W" + std::string("\x01\x5A\xA0", 3) +
+        "\x1b*b2W" + std::string("\xFF\x00", 2) + "\x1b*b3W" + std::string("\x01\xFF\xF8", 3);
+    EXPECT_NE(all.find(expected), std::string::npos) << visible(all);
+    EXPECT_EQ(all.find("\x1b*rC"), std::string::npos);
+}
+
+// A device-sized 4-bit image used to go out as 4-bit rows under a raster
+// of one bit a pixel.
+TEST(Pcl5eRasterTest, ADeviceSizedFourBitImageIsHalftonedToOneBit)
+{
+    std::vector<std::array<uint8_t, 3>> greys;
+    for (int i = 0; i < 16; ++i)
+        greys.push_back({static_cast<uint8_t>(i * 17), static_cast<uint8_t>(i * 17), static_cast<uint8_t>(i * 17)});
+    const GBitmap image = pixelsOf(4, 16, 2, std::vector<uint8_t>(16, 0x0F), coloursOf(greys));
+    const GRect bounds(0, 0, 16, 2);
+    const std::string all = jobText(
+        3,
+        [&](Pcl5ePrinter& p) {
+            EXPECT_EQ(p.send(new GPreScaledRasterGraphic(image, nullptr, bounds, bounds, GBitmap())), -1);
+        },
+        ditherConfiguration({128}, 1));
+    const std::vector<pcldump::DecodedRaster> rasters = rastersOf(all);
+    ASSERT_EQ(rasters.size(), 1u);
+    // Black and white pixels in turn.
+    EXPECT_EQ(rasters[0].rows, (std::vector<std::vector<uint8_t>>(2, {0xAA, 0xAA})));
 }
 
 TEST(Pcl5eRasterTest, ColourImagesEndTheirRaster)

@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -283,6 +284,78 @@ TEST(Pcl5eTextTest, ACutFirstCharacterIsALabel)
         kBackToPcl + cursor(130, 100) + "B";
     ASSERT_GT(page.size(), drawn.size());
     EXPECT_EQ(page.substr(page.size() - drawn.size()), drawn);
+}
+
+// Glyphs with cells of their own (left offset and width), drawn by RowsFont.
+class CellsFont : public RowsFont {
+public:
+    CellsFont(const GFontRequest& request, std::map<uint16_t, std::pair<int16_t, int16_t>> cells)
+        : RowsFont(request), m_cells(std::move(cells))
+    { }
+    CellsFont(const CellsFont& other) = default;
+
+    int32_t glyphCell(uint16_t code, GGlyphCell& cell) override
+    {
+        const auto found = m_cells.find(code);
+        if (found == m_cells.end()) return 0;
+        cell = GGlyphCell {found->second.first, 7, found->second.second, 8, found->second.second};
+        return 1;
+    }
+
+private:
+    std::map<uint16_t, std::pair<int16_t, int16_t>> m_cells;
+};
+
+// Each character is held against the clip by its own glyph's cell where the
+// font knows it, by the font's widest character (30 dots) where it does not
+// or in a double-byte set: inside it prints as a character, cut it is a
+// label, wholly outside with its origin it is left out.
+TEST(Pcl5eTextTest, TheClipCutsEachGlyphByItsOwnCell)
+{
+    enum Outcome {
+        eCharacter,
+        eLabel,
+        eNothing
+    };
+    const struct {
+        const char* name;
+        int16_t left;  // the glyph's left offset; no metrics when the width is 0
+        int16_t width;
+        int16_t x;
+        int32_t characterSet;
+        bool printerFont;  // the printer holds the face
+        Outcome outcome;
+    } cases[] = {
+        {"a glyph right of an origin outside", 15, 10, 90, 4, false, eCharacter},
+        {"no metrics: the widest character from an origin outside", 0, 0, 90, 4, false, eLabel},
+        {"a glyph reaching left out of the box", -20, 15, 110, 4, false, eLabel},
+        {"a narrow glyph at the right edge", 0, 5, 990, 4, false, eCharacter},
+        {"no metrics at the right edge", 0, 0, 990, 4, false, eLabel},
+        {"a glyph and its origin left of the box", 0, 5, 80, 4, false, eNothing},
+        {"a double-byte set keeps the widest character", 0, 5, 990, 18, false, eLabel},
+        {"a printer font keeps the widest character", 0, 5, 990, 4, true, eLabel},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<uint16_t, std::pair<int16_t, int16_t>> cells;
+        if (c.width > 0) cells['A'] = {c.left, c.width};
+        const std::string page = textPage(
+            [&](Pcl5ePrinter& p) {
+                auto* bundle = new GGraphicBundle;
+                bundle->setClip(new GClipToSingleRectangle(GRect(100, 0, 1000, 1000), 0, 1, 0));
+                auto* font = new CellsFont(fontRequest("Pixel", 50, c.characterSet), cells);
+                GTextStringGraphic* command = c.characterSet == 4 ? byteText(font, "A", 40, c.x, 100)
+                                                                  : wideText(font, {'A'}, c.characterSet, 40, c.x, 100);
+                command->setState(bundle);
+                EXPECT_EQ(p.send(command), -1);
+            },
+            c.printerFont ? printerFonts({description("Pixel,", "#1B(s#HEIGHTV", {4})}) : nullptr);
+        const bool label = page.find("LBA\x03") != std::string::npos;
+        const bool character =
+            page.find("Y" + std::string(1, 'A')) != std::string::npos || page.find("XA") != std::string::npos;
+        EXPECT_EQ(label, c.outcome == eLabel) << page;
+        EXPECT_EQ(character, c.outcome == eCharacter) << page;
+    }
 }
 
 // Rows padded to 32 bits go out in whole bytes; a glyph without an image is

@@ -250,6 +250,29 @@ TEST(PcldumpTest, GhostscriptRasterJobsDecodeAndPassTheCheck)
     }
 }
 
+TEST(PcldumpTest, RasterGraphicsComeBackRowByRow)
+{
+    // Two rasters: packed bits with a skipped blank row, then an adaptive
+    // block of one row and its duplicate.
+    const std::string job = escape("*r12s1A") + escape("*b2M") + escape("*b3W") + "\x01\xAA\x50" + escape("*b1Y") +
+        escape("*b2W") + "\xFF\x0F" + escape("*rC") + escape("*r8s2t1A") + escape("*b5M") + escape("*b7W") +
+        std::string("\x00\x00\x01\xC3\x05\x00\x01", 7) + escape("*rC");
+    std::vector<pcldump::DecodedRaster> rasters;
+    pcldump::DecodeOptions options;
+    options.check = true;
+    options.rasters = &rasters;
+    std::string listing;
+    pcldump::DecodeError error;
+    ASSERT_TRUE(pcldump::decode(reinterpret_cast<const uint8_t*>(job.data()), job.size(), options, listing, error))
+        << error.message;
+    ASSERT_EQ(rasters.size(), 2u);
+    EXPECT_EQ(rasters[0].width, 12);
+    EXPECT_EQ(rasters[0].bitsPerPixel, 1);
+    EXPECT_EQ(rasters[0].rows, (std::vector<std::vector<uint8_t>> {{0xAA, 0x50}, {}, std::vector<uint8_t>(2, 0x0F)}));
+    EXPECT_EQ(rasters[1].width, 8);
+    EXPECT_EQ(rasters[1].rows, (std::vector<std::vector<uint8_t>> {{0xC3}, {0xC3}}));
+}
+
 std::string big16(uint32_t value) { return {static_cast<char>(value >> 8), static_cast<char>(value)}; }
 std::string big32(uint32_t value) { return big16(value >> 16) + big16(value & 0xFFFF); }
 
