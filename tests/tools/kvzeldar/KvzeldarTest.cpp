@@ -128,6 +128,49 @@ TEST_F(KvzeldarTest, TheAgentOfAnotherProcessAnswersTheQueryIntoThePrintersData)
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+TEST_F(KvzeldarTest, InitialisingAPrinterWhoseJobSettingsAskForItsConfigurationWakesTheAgent)
+{
+    ASSERT_TRUE(StartAgent({"--answers",
+        WriteAnswers("MODEL_NAME sz KV Quillmark Q80\n"
+                     "MOPY_MODE dword 4\n"
+                     "HELD-JOB-ENABLE dword 2\n")
+            .string()}))
+        << AgentLog();
+    const auto initialise = [&](const std::string& printer) {
+        const size_t before = AgentLog().size();
+        EXPECT_EQ(
+            Run("KV_HOST_PRINTER_INIT_WAIT=0 " + std::string(KVDRVUI_TOOL_PATH) + " event " + printer + " initialize"),
+            "DrvPrinterEvent initialize (3): 1\n");
+        return AgentLog().substr(before);
+    };
+    // The delivered Quillmark leaves job setting 306 (AskPrinterConfiguration)
+    // at 0: the agent is not asked.
+    EXPECT_EQ(initialise("Q"), "");
+    EXPECT_EQ(Watch().find("MODEL_NAME"), std::string::npos) << Watch();
+
+    // The same model with 306 = 1 by default, installed as the printer's
+    // driver data.
+    std::string model = kv::test::fileBytes(KV_TEST_MODEL_SOURCE);
+    const std::string jobSettings = "[group printer.DefaultSettings.JobSettings]\n";
+    const size_t at = model.find(jobSettings);
+    ASSERT_NE(at, std::string::npos);
+    model.insert(at + jobSettings.size(), "AskPrinterConfiguration = value 1\n");
+    const fs::path source = m_root.path() / "asking.kvmodel", built = m_root.path() / "asking.kvm";
+    std::ofstream(source) << model;
+    int status = 0;
+    const std::string output =
+        Run(std::string(KVMODEL_TOOL_PATH) + " " + source.string() + " " + built.string(), &status);
+    ASSERT_EQ(WEXITSTATUS(status), 0) << output;
+    std::string error;
+    ASSERT_TRUE(kvdrvui::installPrinter(u"Q", built, fs::path(KVDRVUI_TOOL_PATH).parent_path(), error)) << error;
+
+    EXPECT_EQ(initialise("Q"), "request 3 6: 0\nrequest 3 1: 0\n");
+    const std::string data = Watch();
+    for (const char* line : {"MODEL_NAME sz KV Quillmark Q80\n", "MOPY_MODE dword 4\n", "HELD-JOB-ENABLE dword 2\n",
+             "KvrdbUpdateRequest dword 1\n", "365 ", "366 ", "368 "})
+        EXPECT_NE(data.find(line), std::string::npos) << line << data;
+}
+
 TEST_F(KvzeldarTest, AModelTheConfigurationDoesNotListGivesEight)
 {
     ASSERT_TRUE(StartAgent({"--answers", WriteAnswers("MODEL_NAME sz KV Quillmark Q99\n").string()})) << AgentLog();
