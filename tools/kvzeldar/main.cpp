@@ -1,10 +1,14 @@
 // kvzeldar: the Zeldar configuration agent, to try by hand and in tests.
 //
-//   kvzeldar run [--answers FILE] [--hang] [--refuse]
+//   kvzeldar run [--answers FILE] [--community NAME] [--hang] [--refuse]
 //       shows the agent's hidden window of class "kvzeldar" and answers
 //       "KVZELDAR_CLIENT_REQUEST": on a read request (wParam 3, lParam 1)
-//       every printer whose "KvrdbUpdateRequest" is 1 gets the answers of
-//       FILE for the values its request marked. --hang stops taking messages
+//       every printer whose "KvrdbUpdateRequest" is 1 gets answers for the
+//       values its request marked. A printer on a network port is asked over
+//       SNMP (read community NAME, default "public") for the standard Host
+//       Resources and Printer MIB objects of those names, and for its model
+//       from its device ID; the other values, and every value of a printer
+//       on a local port, come from FILE. --hang stops taking messages
 //       at the first request; --refuse answers every request with 1. Prints
 //       "ready", then one "request W L: ANSWER" line per request; ends on
 //       SIGTERM or SIGINT.
@@ -18,6 +22,7 @@
 // "NAME binary HEX"; empty lines and lines starting with "#" are skipped.
 #include "platform/printerdata/PrinterData.h"
 #include "platform/registry/Registry.h"
+#include "platform/snmp/SnmpClient.h"
 #include "platform/spooler/Winspool.h"
 #include "platform/text/TextConversion.h"
 #include "platform/ui/WinUser.h"
@@ -53,6 +58,7 @@ using Answers = std::map<std::u16string, Answer>;
 
 struct Agent {
     Answers answers;
+    std::string community = "public";
     bool hang = false;
     bool refuse = false;
     UINT message = 0;
@@ -62,11 +68,29 @@ volatile sig_atomic_t g_stop = 0;
 
 int usage()
 {
-    std::fputs("usage: kvzeldar run [--answers FILE] [--hang] [--refuse]\n"
+    std::fputs("usage: kvzeldar run [--answers FILE] [--community NAME] [--hang] [--refuse]\n"
                "       kvzeldar query [--read] [--timeout MS]\n"
                "       kvzeldar watch PRINTER\n",
         stderr);
     return 2;
+}
+
+Answer dwordAnswer(uint32_t value)
+{
+    Answer answer {REG_DWORD, {}};
+    for (int shift = 0; shift < 32; shift += 8)
+        answer.bytes.push_back(static_cast<uint8_t>(value >> shift));
+    return answer;
+}
+
+Answer textAnswer(const std::string& utf8)
+{
+    Answer answer {REG_SZ, {}};
+    for (char16_t c : utf8ToUtf16(utf8) + u'\0') {
+        answer.bytes.push_back(static_cast<uint8_t>(c));
+        answer.bytes.push_back(static_cast<uint8_t>(c >> 8));
+    }
+    return answer;
 }
 
 std::optional<std::vector<uint8_t>> bytesOfHex(const std::string& hex)
@@ -108,15 +132,9 @@ std::optional<Answers> readAnswers(const std::string& path, std::string& error)
             char* end = nullptr;
             unsigned long number32 = std::strtoul(value.c_str(), &end, 0);
             good = good && !value.empty() && *end == 0 && number32 <= 0xFFFFFFFFul;
-            answer.type = REG_DWORD;
-            for (int shift = 0; shift < 32; shift += 8)
-                answer.bytes.push_back(static_cast<uint8_t>(number32 >> shift));
+            answer = dwordAnswer(static_cast<uint32_t>(number32));
         } else if (type == "sz") {
-            answer.type = REG_SZ;
-            for (char16_t c : utf8ToUtf16(value) + u'\0') {
-                answer.bytes.push_back(static_cast<uint8_t>(c));
-                answer.bytes.push_back(static_cast<uint8_t>(c >> 8));
-            }
+            answer = textAnswer(value);
         } else if (type == "binary") {
             auto bytes = bytesOfHex(value);
             good = good && bytes.has_value();
@@ -171,6 +189,99 @@ std::optional<uint32_t> dwordOf(const Answer& value)
     return value.bytes[0] | value.bytes[1] << 8 | value.bytes[2] << 16 | static_cast<uint32_t>(value.bytes[3]) << 24;
 }
 
+constexpr const char16_t* kNetworkMonitors[] = {
+    u"Standard TCP/IP Port", u"LPR Port", u"KV Standard TCP/IP Port", u"KV Linkwarde Port", u"KV IPP Port"};
+constexpr const char* kDeviceIdOid = ".1.3.6.1.4.1.11.2.3.9.1.1.7.0";
+
+// The host of a printer on a network port ("HOST:QUEUE" of a network port
+// monitor); empty for a local port.
+std::string networkHost(HANDLE printer)
+{
+    DWORD needed = 0;
+    GetPrinterW(printer, 2, nullptr, 0, &needed);
+    std::vector<uint8_t> info(needed);
+    if (!needed || !GetPrinterW(printer, 2, info.data(), needed, &needed)) return {};
+    const auto* printerInfo = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
+    if (!printerInfo->pPortName) return {};
+    const std::u16string port = printerInfo->pPortName;
+    DWORD count = 0;
+    needed = 0;
+    EnumPortsW(nullptr, 2, nullptr, 0, &needed, &count);
+    std::vector<uint8_t> ports(needed);
+    if (!needed || !EnumPortsW(nullptr, 2, ports.data(), needed, &needed, &count)) return {};
+    const auto* list = reinterpret_cast<const PORT_INFO_2W*>(ports.data());
+    for (DWORD i = 0; i < count; ++i) {
+        if (!list[i].pPortName || port != list[i].pPortName || !list[i].pDescription) continue;
+        for (const char16_t* monitor : kNetworkMonitors)
+            if (std::u16string(list[i].pDescription) == monitor) return utf16ToUtf8(port.substr(0, port.find(u':')));
+    }
+    return {};
+}
+
+// The standard object that carries a value of the name ("hrMemorySize",
+// "prtInputModel2"); empty for a name no standard object carries.
+std::string standardOid(const std::string& name)
+{
+    static const struct {
+        const char* prefix;
+        const char* oid;  // the object's column; a numbered name adds its number
+        bool numbered;
+    } kObjects[] = {
+        {"hrMemorySize", ".1.3.6.1.2.1.25.2.2.0", false},
+        {"hrDiskStorageMedia", ".1.3.6.1.2.1.25.3.6.1.2.", true},
+        {"prtMediaPathType", ".1.3.6.1.2.1.43.13.4.1.9.1.", true},
+        {"prtOutputName", ".1.3.6.1.2.1.43.9.2.1.7.1.", true},
+        {"prtInputModel", ".1.3.6.1.2.1.43.8.2.1.15.1.", true},
+        {"prtInputMaxCapacity", ".1.3.6.1.2.1.43.8.2.1.9.1.", true},
+    };
+    for (const auto& object : kObjects) {
+        const std::string prefix = object.prefix;
+        if (name.rfind(prefix, 0) != 0) continue;
+        const std::string number = name.substr(prefix.size());
+        if (!object.numbered) return number.empty() ? object.oid : std::string();
+        if (number.empty() || number.size() > 4 || number.find_first_not_of("0123456789") != std::string::npos)
+            return {};
+        return object.oid + number;
+    }
+    return {};
+}
+
+// The model of an IEEE 1284 device ID: its "MDL:" or "MODEL:" field.
+std::string modelOf(const std::string& deviceId)
+{
+    std::istringstream fields(deviceId);
+    for (std::string field; std::getline(fields, field, ';');) {
+        const size_t colon = field.find(':');
+        if (colon == std::string::npos) continue;
+        const std::string key = field.substr(0, colon);
+        if (key == "MDL" || key == "MODEL") return field.substr(colon + 1);
+    }
+    return {};
+}
+
+// What the printer at the host answers for the value of the name.
+std::optional<Answer> askPrinter(const std::string& host, const std::string& name)
+{
+    const bool model = name == "MODEL_NAME";
+    const std::string oid = model ? kDeviceIdOid : standardOid(name);
+    if (oid.empty()) return std::nullopt;
+    CSnmpClient client(host.c_str(), g_agent.community.c_str(), g_agent.community.c_str(), 2000, 1, 0, 0);
+    CSnmpVarBindList list {CSnmpVarBind(oid.c_str())};
+    if (client.Get(list) != eSnmp_Success) return std::nullopt;
+    const CSnmpVarBind& bind = list[0];
+    switch (bind.GetType()) {
+    case eAsn_Integer:
+    case eAsn_Unsigned:
+        return model ? std::nullopt : std::optional<Answer>(dwordAnswer(static_cast<uint32_t>(bind.GetInteger())));
+    case eAsn_OctetString: {
+        const std::string text(reinterpret_cast<const char*>(bind.GetValue()), bind.GetLength());
+        return textAnswer(model ? modelOf(text) : text);
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
 // Answers the marked values of every printer that asked.
 void publishAnswers()
 {
@@ -182,11 +293,16 @@ void publishAnswers()
         bool asked = false;
         for (const auto& [value, data] : values)
             if (value == u"KvrdbUpdateRequest" && dwordOf(data) == 1u) asked = true;
+        const std::string host = asked ? networkHost(printer) : std::string();
         for (const auto& [value, data] : values) {
-            auto answer = g_agent.answers.find(value);
-            if (!asked || answer == g_agent.answers.end()) continue;
-            (void)SetPrinterDataW(printer, value.c_str(), answer->second.type, answer->second.bytes.data(),
-                static_cast<DWORD>(answer->second.bytes.size()));
+            if (!asked) break;
+            std::optional<Answer> answer;
+            if (!host.empty()) answer = askPrinter(host, utf16ToUtf8(value));
+            if (auto known = g_agent.answers.find(value); !answer && known != g_agent.answers.end())
+                answer = known->second;
+            if (!answer) continue;
+            (void)SetPrinterDataW(
+                printer, value.c_str(), answer->type, answer->bytes.data(), static_cast<DWORD>(answer->bytes.size()));
         }
         ClosePrinter(printer);
     }
@@ -219,6 +335,8 @@ int run(const std::vector<std::string>& args)
             g_agent.hang = true;
         } else if (args[i] == "--refuse") {
             g_agent.refuse = true;
+        } else if (args[i] == "--community" && i + 1 < args.size()) {
+            g_agent.community = args[++i];
         } else if (args[i] == "--answers" && i + 1 < args.size()) {
             std::string error;
             auto answers = readAnswers(args[++i], error);

@@ -1,12 +1,17 @@
 // kvzeldar as the Zeldar agent in a process of its own: a printer's
 // configuration query (kvdrvui config, another process) wakes it through its
-// window, and it answers into the printer's data; an agent that hangs or
-// refuses, and no agent, give 602 within the time-out.
+// window, and it answers into the printer's data, from its answers file or,
+// for a printer on a network port, from the printer over SNMP (snmpd on
+// loopback); an agent that hangs or refuses, and no agent, give 602 within
+// the time-out.
 #include "tools/kvdrvui/KvdrvuiCommand.h"
 
+#include "platform/spooler/SpoolerControl.h"
+#include "platform/spooler/Winspool.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempStateRoot.h"
+#include "tests/toolbox/bus/status/TestPeers.h"
 
 #include <gtest/gtest.h>
 
@@ -168,6 +173,42 @@ TEST_F(KvzeldarTest, InitialisingAPrinterWhoseJobSettingsAskForItsConfigurationW
     const std::string data = Watch();
     for (const char* line : {"MODEL_NAME sz KV Quillmark Q80\n", "MOPY_MODE dword 4\n", "HELD-JOB-ENABLE dword 2\n",
              "KvrdbUpdateRequest dword 1\n", "365 ", "366 ", "368 "})
+        EXPECT_NE(data.find(line), std::string::npos) << line << data;
+}
+
+TEST_F(KvzeldarTest, APrinterOnANetworkPortIsAskedOverSnmpForTheStandardObjects)
+{
+    const fs::path fixture = m_root.path() / "network.fixture";
+    std::ofstream(fixture) << "deviceid MFG:Korvane;MDL:KV Quillmark Q80;CMD:PJL,PML;\n"
+                              "snmp .1.3.6.1.2.1.25.2.2.0 integer 32768\n"
+                              "snmp .1.3.6.1.2.1.25.3.6.1.2.1 integer 3\n"
+                              "snmp .1.3.6.1.2.1.25.3.6.1.2.2 integer 5\n"
+                              "snmp .1.3.6.1.2.1.25.3.6.1.2.3 integer 3\n"
+                              "snmp .1.3.6.1.2.1.43.13.4.1.9.1.2 integer 4\n"
+                              "snmp .1.3.6.1.2.1.43.8.2.1.15.1.2 string Envelope Feeder\n";
+    kv::test::SnmpAgent snmp(m_root.path() / "snmpd", "marble.2", fixture);
+    ASSERT_EQ(snmp.Error(), "");
+    kv::platform::SpoolerControl::putPort(
+        {u"127.0.0.1:raw1", u"Standard TCP/IP Port", u"Standard TCP/IP Port", PORT_TYPE_WRITE});
+    auto state = kv::platform::SpoolerControl::state();
+    for (auto printer : state.printers)
+        if (printer.name == u"Q") {
+            printer.portName = u"127.0.0.1:raw1";
+            kv::platform::SpoolerControl::putPrinter(printer);
+        }
+
+    // The answers file serves what no standard object carries; its
+    // "hrDiskStorageMedia2" gives way to the printer's.
+    ASSERT_TRUE(StartAgent({"--community", "marble.2", "--answers",
+        WriteAnswers("hrDiskStorageMedia2 dword 9\nMOPY_MODE dword 4\n").string()}))
+        << AgentLog();
+    EXPECT_EQ(Config().substr(0, 9), "status 0\n");
+    const std::string data = Watch();
+    for (const char* line : {"MODEL_NAME sz KV Quillmark Q80\n", "hrDiskStorageMedia1 dword 3\n",
+             "hrDiskStorageMedia2 dword 5\n", "hrDiskStorageMedia3 dword 3\n", "prtMediaPathType2 dword 4\n",
+             "prtInputModel2 sz Envelope Feeder\n", "MOPY_MODE dword 4\n",
+             // Nothing answers for the first input: its mark stays.
+             "prtInputModel1 sz \n", "KvrdbUpdateRequest dword 1\n"})
         EXPECT_NE(data.find(line), std::string::npos) << line << data;
 }
 
