@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <unistd.h>
@@ -20,9 +21,18 @@ namespace fs = std::filesystem;
 constexpr size_t kBroadcastHeader = 10;
 constexpr size_t kLongestBroadcastText = 255;
 
-bool processAlive(pid_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
-
 }  // namespace
+
+bool processRunning(pid_t pid)
+{
+    if (pid <= 0 || (kill(pid, 0) != 0 && errno != EPERM)) return false;
+    // The state follows the command name's closing parenthesis in /proc/PID/stat.
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    size_t close = line.rfind(')');
+    return close == std::string::npos || close + 2 >= line.size() || (line[close + 2] != 'Z' && line[close + 2] != 'X');
+}
 
 socklen_t processMailboxAddress(pid_t pid, sockaddr_un& address)
 {
@@ -60,7 +70,7 @@ std::vector<pid_t> processesWithWindows()
         if (name.find('-') == std::string::npos) continue;
         auto pid = static_cast<pid_t>(std::strtol(name.c_str(), nullptr, 10));
         if (pid <= 0) continue;
-        if (!processAlive(pid)) {
+        if (!processRunning(pid)) {
             fs::remove(entry.path(), error);
             continue;
         }

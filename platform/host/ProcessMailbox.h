@@ -17,6 +17,10 @@ namespace kv::platform {
 // published-windows directory; the window model (platform/ui) writes those
 // files and listens on its socket.
 
+// Whether the process runs: a process that has ended but not yet been
+// waited for shows no windows.
+bool processRunning(pid_t pid);
+
 // The socket address of a process's mailbox.
 socklen_t processMailboxAddress(pid_t pid, sockaddr_un& address);
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 
 namespace kv::ui {
 namespace {
@@ -21,8 +22,10 @@ struct Sent {
     LPARAM lParam;
     bool wide;
     LRESULT result = 0;
-    bool done = false;  // under the sender's queue lock
+    bool done = false;      // under the sender's queue lock
+    bool delivered = true;  // false when no window answered
     std::shared_ptr<Queue> sender;
+    std::function<void(bool, LRESULT)> answer;  // a send from another process
 };
 
 struct Timer {
@@ -65,12 +68,30 @@ Queues& queues()
     return *q;
 }
 
-void finish(const std::shared_ptr<Sent>& s, LRESULT result)
+void finish(const std::shared_ptr<Sent>& s, LRESULT result, bool delivered = true)
 {
+    if (s->answer) {
+        s->answer(delivered, result);
+        return;
+    }
     std::lock_guard guard(s->sender->lock);
     s->result = result;
+    s->delivered = delivered;
     s->done = true;
     s->sender->changed.notify_all();
+}
+
+// Sends of this process to windows of others, waiting for their answers.
+struct RemoteSends {
+    std::mutex lock;
+    std::map<uint32_t, std::pair<pid_t, std::shared_ptr<Sent>>> byTicket;
+    uint32_t nextTicket = 1;
+};
+
+RemoteSends& remoteSends()
+{
+    static RemoteSends* r = new RemoteSends;
+    return *r;
 }
 
 // Ends the thread's queue: senders waiting on it get 0.
@@ -86,7 +107,7 @@ struct QueueHolder {
             pending.swap(queue->sent);
         }
         for (auto& s : pending)
-            finish(s, 0);
+            finish(s, 0, false);
         std::lock_guard guard(queues().lock);
         queues().byThread.erase(queue->thread);
     }
@@ -246,37 +267,133 @@ LRESULT dispatch(const MSG* m, bool wide)
     return callProcedure(m->hwnd, m->message, m->wParam, m->lParam);
 }
 
+// How often a wait for another process's answer looks whether that process
+// still has the window.
+constexpr auto kRemoteCheck = std::chrono::milliseconds(250);
+
+enum class SendOutcome {
+    eAnswered,
+    eNoWindow,
+    eTimedOut
+};
+
+// Sends to the window and waits for its procedure's answer until the
+// deadline. While waiting, messages sent to this thread are handled, so two
+// threads sending to each other do not deadlock. A window of another process
+// gets the message through its mailbox; its answer comes back through
+// completeRemoteSend, and the wait ends early when that process has gone.
+SendOutcome sendAndWait(
+    HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool wide, Clock::time_point deadline, LRESULT& result)
+{
+    const bool remote = isRemote(hwnd);
+    DWORD thread = 0;
+    if (!remote) {
+        thread = threadOf(hwnd);
+        if (!thread) return SendOutcome::eNoWindow;
+        if (thread == GetCurrentThreadId()) {
+            WideScope scope(wide);
+            result = callProcedure(hwnd, msg, wParam, lParam);
+            return SendOutcome::eAnswered;
+        }
+    }
+    auto self = ownQueue();
+    auto s = std::make_shared<Sent>(Sent {hwnd, msg, wParam, lParam, wide, 0, false, true, self, {}});
+    uint32_t ticket = 0;
+    if (remote) {
+        {
+            std::lock_guard guard(remoteSends().lock);
+            ticket = remoteSends().nextTicket++;
+            if (ticket == 0) ticket = remoteSends().nextTicket++;
+            remoteSends().byTicket[ticket] = {remotePid(hwnd), s};
+        }
+        if (!sendRemote(hwnd, msg, wParam, lParam, wide, ticket)) {
+            std::lock_guard guard(remoteSends().lock);
+            remoteSends().byTicket.erase(ticket);
+            return SendOutcome::eNoWindow;
+        }
+    } else {
+        auto target = queueOf(thread);
+        if (!target) return SendOutcome::eNoWindow;
+        std::lock_guard guard(target->lock);
+        if (!target->alive) return SendOutcome::eNoWindow;
+        target->sent.push_back(s);
+        target->changed.notify_all();
+    }
+    auto forget = [&] {
+        if (!ticket) return;
+        std::lock_guard guard(remoteSends().lock);
+        remoteSends().byTicket.erase(ticket);
+    };
+    for (;;) {
+        handleSent(*self);
+        std::unique_lock guard(self->lock);
+        if (s->done) {
+            guard.unlock();
+            forget();
+            result = s->result;
+            return s->delivered ? SendOutcome::eAnswered : SendOutcome::eNoWindow;
+        }
+        if (!self->sent.empty()) continue;
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline) {
+            guard.unlock();
+            forget();
+            return SendOutcome::eTimedOut;
+        }
+        const Clock::time_point until = remote ? std::min(deadline, now + kRemoteCheck) : deadline;
+        if (until == Clock::time_point::max())
+            self->changed.wait(guard, [&] { return s->done || !self->sent.empty(); });
+        else
+            self->changed.wait_until(guard, until, [&] { return s->done || !self->sent.empty(); });
+        if (remote && !s->done && self->sent.empty()) {
+            guard.unlock();
+            if (!remoteAlive(hwnd)) {
+                forget();
+                return SendOutcome::eNoWindow;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 LRESULT sendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool wide)
 {
-    DWORD thread = threadOf(hwnd);
-    if (!thread) {
+    LRESULT result = 0;
+    if (sendAndWait(hwnd, msg, wParam, lParam, wide, Clock::time_point::max(), result) != SendOutcome::eAnswered) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
-    if (thread == GetCurrentThreadId()) {
-        WideScope scope(wide);
-        return callProcedure(hwnd, msg, wParam, lParam);
-    }
-    auto target = queueOf(thread);
-    if (!target) return 0;
-    auto self = ownQueue();
-    auto s = std::make_shared<Sent>(Sent {hwnd, msg, wParam, lParam, wide, 0, false, self});
+    return result;
+}
+
+void completeRemoteSend(pid_t from, uint32_t ticket, bool delivered, LRESULT result)
+{
+    std::shared_ptr<Sent> s;
     {
+        std::lock_guard guard(remoteSends().lock);
+        auto it = remoteSends().byTicket.find(ticket);
+        if (it == remoteSends().byTicket.end() || it->second.first != from) return;
+        s = it->second.second;
+        remoteSends().byTicket.erase(it);
+    }
+    finish(s, result, delivered);
+}
+
+void deliverRemoteSend(
+    HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool wide, std::function<void(bool, LRESULT)> answer)
+{
+    auto target = queueOf(threadOf(hwnd));
+    if (target) {
+        auto s = std::make_shared<Sent>(Sent {hwnd, msg, wParam, lParam, wide, 0, false, true, nullptr, answer});
         std::lock_guard guard(target->lock);
-        if (!target->alive) return 0;
-        target->sent.push_back(s);
-        target->changed.notify_all();
+        if (target->alive) {
+            target->sent.push_back(s);
+            target->changed.notify_all();
+            return;
+        }
     }
-    // While waiting, messages sent to this thread are handled, so two threads
-    // sending to each other do not deadlock.
-    for (;;) {
-        handleSent(*self);
-        std::unique_lock guard(self->lock);
-        if (s->done) return s->result;
-        if (self->sent.empty()) self->changed.wait(guard, [&] { return s->done || !self->sent.empty(); });
-    }
+    answer(false, 0);
 }
 
 bool waitForMessage(DWORD timeoutMs)
@@ -424,50 +541,18 @@ BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent)
 
 BOOL SendMessageTimeoutW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT, UINT uTimeout, ULONG_PTR* lpdwResult)
 {
-    if (isRemote(hWnd)) {
+    LRESULT result = 0;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(uTimeout);
+    switch (sendAndWait(hWnd, Msg, wParam, lParam, true, deadline, result)) {
+    case SendOutcome::eAnswered:
+        if (lpdwResult) *lpdwResult = static_cast<ULONG_PTR>(result);
+        return TRUE;
+    case SendOutcome::eNoWindow:
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    case SendOutcome::eTimedOut:
         SetLastError(ERROR_TIMEOUT);
         return FALSE;
     }
-    const DWORD thread = threadOf(hWnd);
-    if (!thread) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    LRESULT result = 0;
-    if (thread == GetCurrentThreadId()) {
-        result = SendMessageW(hWnd, Msg, wParam, lParam);
-    } else {
-        auto target = queueOf(thread);
-        auto self = ownQueue();
-        if (!target) {
-            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-            return FALSE;
-        }
-        auto s = std::make_shared<Sent>(Sent {hWnd, Msg, wParam, lParam, true, 0, false, self});
-        {
-            std::lock_guard guard(target->lock);
-            if (!target->alive) {
-                SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-                return FALSE;
-            }
-            target->sent.push_back(s);
-            target->changed.notify_all();
-        }
-        const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(uTimeout);
-        for (;;) {
-            handleSent(*self);
-            std::unique_lock guard(self->lock);
-            if (s->done) {
-                result = s->result;
-                break;
-            }
-            if (self->sent.empty() &&
-                !self->changed.wait_until(guard, deadline, [&] { return s->done || !self->sent.empty(); })) {
-                SetLastError(ERROR_TIMEOUT);
-                return FALSE;
-            }
-        }
-    }
-    if (lpdwResult) *lpdwResult = static_cast<ULONG_PTR>(result);
-    return TRUE;
+    return FALSE;
 }

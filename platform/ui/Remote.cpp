@@ -7,7 +7,6 @@
 #include "platform/text/TextConversion.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <functional>
 #include <set>
@@ -25,6 +24,10 @@
 // bytes, little-endian: "KVWM", u32 handle, u32 message, u64 wParam, i64
 // lParam. A broadcast record (ProcessMailbox.h) reaches every live top-level
 // window of the receiver, its text passed as lParam in the ANSI code page.
+// A sent record is 36 bytes: "KVWS", u32 ticket, u32 handle, u32 message,
+// u32 flags (bit 0: wide), u64 wParam, i64 lParam; the receiver handles it
+// on the window's thread and answers the sending process with 20 bytes:
+// "KVWR", u32 ticket, u32 delivered (1, or 0 for no window), i64 result.
 // The receiver takes records only from processes of its own user
 // (SO_PASSCRED), and only for its own live top-level windows.
 
@@ -36,6 +39,8 @@ using kv::platform::utf16ToUtf8;
 using kv::platform::utf8ToUtf16;
 
 constexpr size_t kRecordSize = 28;
+constexpr size_t kSentSize = 36;
+constexpr size_t kAnswerSize = 20;
 constexpr uint32_t kFirstProxy = 0x80000010;
 constexpr ATOM kFirstAtom = 0xC000;
 constexpr size_t kMaxNames = 0x3FFF;
@@ -59,8 +64,6 @@ Remote& remote()
     static Remote* r = new Remote;
     return *r;
 }
-
-bool processAlive(pid_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
 
 fs::path windowsDir() { return kv::platform::publishedWindowsDirectory(); }
 
@@ -92,6 +95,40 @@ void deliverBroadcast(const kv::platform::Broadcast& broadcast)
         PostMessageA(hwnd, broadcast.message, 0, text);
 }
 
+bool liveTopLevel(HWND target)
+{
+    std::lock_guard guard(modelLock());
+    Window* w = find(target);
+    return w && !(w->style & WS_CHILD) && !w->destroying;
+}
+
+void answerSent(pid_t to, uint32_t ticket, bool delivered, LRESULT result)
+{
+    uint8_t answer[kAnswerSize];
+    std::memcpy(answer, "KVWR", 4);
+    kv::platform::StoreLittleEndian32(answer + 4, ticket);
+    kv::platform::StoreLittleEndian32(answer + 8, delivered ? 1 : 0);
+    kv::platform::StoreLittleEndian64(answer + 12, static_cast<uint64_t>(result));
+    kv::platform::sendToProcess(to, answer, sizeof answer);
+}
+
+// A send from another process: handled on the window's thread, answered
+// from there.
+void receiveSent(pid_t from, const uint8_t* record)
+{
+    const uint32_t ticket = kv::platform::LoadLittleEndian32(record + 4);
+    HWND target = handleOf(kv::platform::LoadLittleEndian32(record + 8));
+    const auto msg = static_cast<UINT>(kv::platform::LoadLittleEndian32(record + 12));
+    const bool wide = (kv::platform::LoadLittleEndian32(record + 16) & 1) != 0;
+    if (msg < WM_USER || !liveTopLevel(target)) {
+        answerSent(from, ticket, false, 0);
+        return;
+    }
+    deliverRemoteSend(target, msg, static_cast<WPARAM>(kv::platform::LoadLittleEndian64(record + 20)),
+        static_cast<LPARAM>(kv::platform::LoadLittleEndian64(record + 28)), wide,
+        [from, ticket](bool delivered, LRESULT result) { answerSent(from, ticket, delivered, result); });
+}
+
 void listen(int fd)
 {
     for (;;) {
@@ -117,13 +154,19 @@ void listen(int fd)
             deliverBroadcast(*broadcast);
             continue;
         }
+        if (n == static_cast<ssize_t>(kSentSize) && std::memcmp(record, "KVWS", 4) == 0) {
+            receiveSent(sender->pid, record);
+            continue;
+        }
+        if (n == static_cast<ssize_t>(kAnswerSize) && std::memcmp(record, "KVWR", 4) == 0) {
+            completeRemoteSend(sender->pid, kv::platform::LoadLittleEndian32(record + 4),
+                kv::platform::LoadLittleEndian32(record + 8) == 1,
+                static_cast<LRESULT>(kv::platform::LoadLittleEndian64(record + 12)));
+            continue;
+        }
         if (n != static_cast<ssize_t>(kRecordSize) || std::memcmp(record, "KVWM", 4) != 0) continue;
         HWND target = handleOf(static_cast<uint32_t>(kv::platform::LoadLittleEndian32(record + 4)));
-        {
-            std::lock_guard guard(modelLock());
-            Window* w = find(target);
-            if (!w || (w->style & WS_CHILD) || w->destroying) continue;
-        }
+        if (!liveTopLevel(target)) continue;
         deliverPosted(target, static_cast<UINT>(kv::platform::LoadLittleEndian32(record + 8)),
             static_cast<WPARAM>(kv::platform::LoadLittleEndian64(record + 12)),
             static_cast<LPARAM>(kv::platform::LoadLittleEndian64(record + 20)));
@@ -331,7 +374,7 @@ HWND findRemote(const std::u16string* cls, const std::u16string* title)
         pid_t pid = static_cast<pid_t>(std::strtol(name.c_str(), nullptr, 10));
         uint32_t value = static_cast<uint32_t>(std::strtoul(name.c_str() + dash + 1, nullptr, 10));
         if (pid == getpid() || pid <= 0 || value == 0) continue;
-        if (!processAlive(pid)) {
+        if (!kv::platform::processRunning(pid)) {
             fs::remove(entry.path(), error);
             continue;
         }
@@ -356,13 +399,36 @@ bool isRemote(HWND hwnd) { return proxyOf(hwnd).has_value(); }
 bool remoteAlive(HWND hwnd)
 {
     auto p = proxyOf(hwnd);
-    if (!p || !processAlive(p->pid)) return false;
+    if (!p || !kv::platform::processRunning(p->pid)) return false;
     std::error_code error;
     try {
         return fs::exists(windowsDir() / (std::to_string(p->pid) + "-" + std::to_string(p->value)), error);
     } catch (const std::exception&) {
         return false;
     }
+}
+
+pid_t remotePid(HWND hwnd)
+{
+    auto p = proxyOf(hwnd);
+    return p ? p->pid : 0;
+}
+
+bool sendRemote(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool wide, uint32_t ticket)
+{
+    auto p = proxyOf(hwnd);
+    if (!p || msg < WM_USER || !remoteAlive(hwnd)) return false;
+    // The answer comes back to this process's own mailbox.
+    startListening();
+    uint8_t record[kSentSize];
+    std::memcpy(record, "KVWS", 4);
+    kv::platform::StoreLittleEndian32(record + 4, ticket);
+    kv::platform::StoreLittleEndian32(record + 8, p->value);
+    kv::platform::StoreLittleEndian32(record + 12, msg);
+    kv::platform::StoreLittleEndian32(record + 16, wide ? 1 : 0);
+    kv::platform::StoreLittleEndian64(record + 20, wParam);
+    kv::platform::StoreLittleEndian64(record + 28, static_cast<uint64_t>(lParam));
+    return kv::platform::sendToProcess(p->pid, record, sizeof record);
 }
 
 BOOL postRemote(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)

@@ -10,7 +10,8 @@
 // A window belongs to the thread that made it; SendMessage to another
 // thread's window waits until that thread takes the message in one of its
 // message calls. FindWindow also finds top-level windows of other processes
-// using the same state root; PostMessage reaches them (SendMessage does not).
+// using the same state root; PostMessage reaches them, and so do sends of
+// messages from WM_USER on.
 #include "platform/dc/WinGdi.h"
 #include "platform/win/WinTypes.h"
 
@@ -671,9 +672,10 @@ BOOL TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int nReserved, HWND 
 // A send that waits at most uTimeout milliseconds for the window procedure:
 // TRUE with its result in *lpdwResult, or FALSE with ERROR_TIMEOUT when it
 // did not answer in time (it may still run later) or with
-// ERROR_INVALID_WINDOW_HANDLE for no window. A window of another process
-// cannot be sent to here: FALSE with ERROR_TIMEOUT, as for an agent that
-// never answers. The flags are not looked at.
+// ERROR_INVALID_WINDOW_HANDLE for no window. A top-level window of another
+// process of the state root gets messages from WM_USER on, their parameters
+// as plain numbers; the wait ends early, with ERROR_INVALID_WINDOW_HANDLE,
+// when that process or its window goes. The flags are not looked at.
 inline constexpr UINT SMTO_NORMAL = 0x0000;
 inline constexpr UINT SMTO_ABORTIFHUNG = 0x0002;
 BOOL SendMessageTimeoutW(

@@ -5,12 +5,15 @@
 #include "platform/resources/Templates.h"
 #include "platform/ui/WinUser.h"
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
+#include <sys/types.h>
 #include <vector>
 
 namespace kv::ui {
@@ -127,11 +130,28 @@ std::vector<HWND> topLevelWindows();
 // Other processes.
 bool isRemote(HWND hwnd);
 bool remoteAlive(HWND hwnd);
+pid_t remotePid(HWND hwnd);  // 0 for none
 BOOL postRemote(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 HWND findRemote(const std::u16string* cls, const std::u16string* title);
 void publishTopLevel(HWND hwnd);
 void unpublishTopLevel(HWND hwnd);
 void deliverPosted(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);  // from the socket
+// A send to a window of another process: the record goes to its mailbox
+// under the ticket; false when it could not be sent. Only messages from
+// WM_USER on cross, their parameters taken as numbers: a system message
+// whose parameter points into this process is refused. The answer comes back
+// through completeRemoteSend.
+bool sendRemote(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool wide, uint32_t ticket);
+// The answer of another process to the send of this one under the ticket
+// (from the socket): its result, or no window there to answer. An answer
+// nobody waits for any more is dropped.
+void completeRemoteSend(pid_t from, uint32_t ticket, bool delivered, LRESULT result);
+// A send from another process to a top-level window of this one (from the
+// socket): handled on the window's thread like a send from another thread,
+// then `answer` is called with the result (delivered false when the
+// window's thread has gone without handling it).
+void deliverRemoteSend(
+    HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool wide, std::function<void(bool, LRESULT)> answer);
 
 // Queues. waitForMessage blocks until the calling thread's queue has a
 // message (or a sent message was handled, or wakeAllQueues was called), at

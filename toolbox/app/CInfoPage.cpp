@@ -27,7 +27,7 @@
 namespace {
 
 constexpr uint32_t kWebLinkChars = 256;
-constexpr UINT kModel = 1674, kFirmware = 1667, kBoard = 1670, kPrintheads = 1565, kBothHeads = 1566, kOneHead = 1600,
+constexpr UINT kModel = 1674, kFirmware = 1667, kBoard = 1670, kPrintheads = 1565, kBothHeads = 1566, kOneHead = 1567,
                kNoHead = 1622, kLanguage = 1592;
 constexpr int kTopicButtons[][2] = {{4006, 75}, {4007, 136}, {4008, 703}, {4027, 701}};
 constexpr int kTopicLabels[][2] = {{4024, 75}, {4025, 136}, {4026, 703}, {4028, 701}};

@@ -26,8 +26,6 @@ const char* entryName(int buttonId)
     }
 }
 
-// Ending a service waits this long for its dialogs to close.
-constexpr auto kStopDeadline = std::chrono::seconds(10);
 constexpr DWORD kStopStepMs = 20;
 
 }  // namespace
@@ -38,12 +36,12 @@ int CServiceWorker::Start(int buttonId, const std::string& printer, const std::s
 {
     if (Running()) return 0;
     if (m_thread.joinable()) m_thread.join();
-    m_done = false;
-    m_threadId = 0;
-    m_thread = std::thread([this, buttonId, printer, port, owner] {
-        m_threadId = GetCurrentThreadId();
+    auto state = std::make_shared<State>();
+    m_state = state;
+    m_thread = std::thread([state, buttonId, printer, port, owner] {
+        state->threadId = GetCurrentThreadId();
         ServiceWorkerThread(buttonId, printer, port, owner);
-        m_done = true;
+        state->done = true;
     });
     return 1;
 }
@@ -52,16 +50,22 @@ void CServiceWorker::Stop()
 {
     // A quit message ends the modal loop of the open dialog and of every one
     // after it on that thread, so the sequence ends at its next step.
-    auto deadline = std::chrono::steady_clock::now() + kStopDeadline;
+    auto deadline = std::chrono::steady_clock::now() + m_stopDeadline;
     while (Running() && std::chrono::steady_clock::now() < deadline) {
-        if (DWORD id = m_threadId.load()) PostThreadMessageA(id, WM_QUIT, 1, 0);
+        if (DWORD id = m_state->threadId.load()) PostThreadMessageA(id, WM_QUIT, 1, 0);
         // An ending dialog still sends to its owner on this thread: those
         // messages are handled here, the posted ones stay queued.
         MSG pending;
         PeekMessageA(&pending, nullptr, 0, 0, PM_NOREMOVE);
         Sleep(kStopStepMs);
     }
-    if (m_thread.joinable()) m_thread.join();
+    if (!m_thread.joinable()) return;
+    // A dialog that never closed keeps its worker: it holds its own state
+    // and names, and Running() goes on answering from that state.
+    if (Running())
+        m_thread.detach();
+    else
+        m_thread.join();
 }
 
 int ServiceWorkerThread(int buttonId, const std::string& printer, const std::string& port, HWND owner)

@@ -2,6 +2,8 @@
 #include "platform/ui/WinUser.h"
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -11,7 +13,9 @@
 // so a rebuild of the printer list meanwhile frees nothing it reads.
 class CServiceWorker {
 public:
-    CServiceWorker() = default;
+    static constexpr std::chrono::milliseconds kStopDeadline {10000};
+
+    explicit CServiceWorker(std::chrono::milliseconds stopDeadline = kStopDeadline) : m_stopDeadline(stopDeadline) { }
     ~CServiceWorker();
     CServiceWorker(const CServiceWorker&) = delete;
     CServiceWorker& operator=(const CServiceWorker&) = delete;
@@ -20,15 +24,23 @@ public:
     // printer, its dialogs owned by the window. 1 when the worker started; 0
     // while the previous service still runs.
     int Start(int buttonId, const std::string& printer, const std::string& port, HWND owner);
-    bool Running() const { return !m_done.load(); }
+    bool Running() const { return m_state && !m_state->done.load(); }
     // Ends a running service by ending its dialogs (each sequence ends when
-    // its dialog does) and joins the worker. No thread is terminated.
+    // its dialog does) and joins the worker. No thread is terminated: a
+    // worker still running at the deadline is let go and ends on its own,
+    // owning everything it touches.
     void Stop();
 
 private:
+    // Shared by the worker and this object; the worker keeps it alive.
+    struct State {
+        std::atomic<bool> done {false};
+        std::atomic<DWORD> threadId {0};
+    };
+
+    std::chrono::milliseconds m_stopDeadline;
+    std::shared_ptr<State> m_state;
     std::thread m_thread;
-    std::atomic<bool> m_done {true};
-    std::atomic<DWORD> m_threadId {0};
 };
 
 // The worker's body: loads the services library from the program's folder,

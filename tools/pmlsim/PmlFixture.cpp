@@ -81,6 +81,23 @@ std::optional<PmlFixture> PmlFixture::Load(const std::string& path, std::string&
             fixture.m_deviceId = rest;
             continue;
         }
+        if (object == "snmp") {
+            std::istringstream standardFields(rest);
+            std::string oid, kind, value;
+            standardFields >> oid >> kind;
+            std::getline(standardFields >> std::ws, value);
+            while (!value.empty() && value.back() == '\r')
+                value.pop_back();
+            const bool dotted = !oid.empty() && oid.find_first_not_of("0123456789.") == std::string::npos;
+            const bool integer = kind == "integer" && !value.empty() &&
+                value.find_first_not_of("-0123456789") == std::string::npos && value.size() < 12;
+            if (!dotted || (!integer && kind != "string")) {
+                error = path + ":" + std::to_string(number) + ": not an snmp line";
+                return std::nullopt;
+            }
+            fixture.m_standard[oid.front() == '.' ? oid : "." + oid] = StandardValue {kind == "string", value};
+            continue;
+        }
         std::istringstream valueFields(rest);
         valueFields >> type;
         std::string value;
@@ -115,6 +132,12 @@ std::optional<PmlFixture> PmlFixture::Load(const std::string& path, std::string&
         fixture.m_values[identifier] = std::move(parsed);
     }
     return fixture;
+}
+
+const StandardValue* PmlFixture::FindStandard(const std::string& oid) const
+{
+    auto it = m_standard.find(oid);
+    return it == m_standard.end() ? nullptr : &it->second;
 }
 
 const PmlValue* PmlFixture::Find(const std::vector<uint8_t>& identifier) const

@@ -11,10 +11,20 @@
 // bitset (a decimal number), text (the characters) or binary (hex pairs), and
 // one line
 //   deviceid TEXT
-// with the IEEE 1284 device ID. Empty lines and lines from "#" are skipped.
+// with the IEEE 1284 device ID, and lines
+//   snmp OID integer|string VALUE
+// for the standard objects (Host Resources, Printer MIB) a network printer
+// answers beside them, OID in dotted decimal from the root. Empty lines and
+// lines from "#" are skipped.
 struct PmlValue {
     uint8_t type = 0;            // PMLValueType
     std::vector<uint8_t> bytes;  // as in a PML value element (texts with the symbol set)
+};
+
+// A standard object's value: an integer, or a text.
+struct StandardValue {
+    bool text = false;
+    std::string value;
 };
 
 class PmlFixture {
@@ -25,11 +35,14 @@ public:
     const PmlValue* Find(const std::vector<uint8_t>& identifier) const;
     void Store(const std::vector<uint8_t>& identifier, PmlValue value) { m_values[identifier] = std::move(value); }
     const std::string& DeviceId() const { return m_deviceId; }
+    // The standard object of the OID (with its leading "."), or null.
+    const StandardValue* FindStandard(const std::string& oid) const;
     const std::map<std::vector<uint8_t>, PmlValue>& Values() const { return m_values; }
 
 private:
     std::map<std::vector<uint8_t>, PmlValue> m_values;
     std::string m_deviceId;
+    std::map<std::string, StandardValue> m_standard;
 };
 
 // Dotted decimal of bytes, and back (empty for anything else).

@@ -17,7 +17,8 @@
 //   pmlsim stop [--device NAME]
 //   pmlsim snmp-pass FIXTURE LOG
 //       an snmpd pass_persist handler for the PML objects of FIXTURE under the
-//       printers' enterprise prefix, and the device ID; sets are applied and
+//       printers' enterprise prefix, the device ID and the fixture's standard
+//       objects; sets of PML objects are applied and
 //       appended to LOG as "OID TYPE VALUE" lines
 // Everything received on the device is appended to
 // $KV_ROOT/pmlsim/NAME/received.log, one "write HEX" or "control CODE HEX"
@@ -511,6 +512,10 @@ void answerGet(const PmlFixture& fixture, const std::string& oid)
 {
     if (oid == kDeviceIdOid) {
         std::cout << oid << "\nstring\n" << fixture.DeviceId() << std::endl;
+        return;
+    }
+    if (const StandardValue* standard = fixture.FindStandard(oid)) {
+        std::cout << oid << (standard->text ? "\nstring\n" : "\ninteger\n") << standard->value << std::endl;
         return;
     }
     const PmlValue* value = fixture.Find(pmlIdentifierOf(oid));

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -131,6 +133,106 @@ TEST(RemoteTest, AtomsAreCountedAndIntegerAtomsNeedNoTable)
     EXPECT_STREQ(name, "#123");
     EXPECT_EQ(GlobalAddAtomA(""), 0);
     EXPECT_EQ(GlobalAddAtomA(std::string(300, 'x').c_str()), 0);
+}
+
+constexpr UINT kAdd = WM_USER + 35;    // answers wParam + lParam
+constexpr UINT kStall = WM_USER + 36;  // the procedure stops taking messages
+constexpr UINT kLeave = WM_USER + 37;  // the process ends at once
+
+LRESULT answeringProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case kAdd:
+        return static_cast<LRESULT>(wParam) + lParam;
+    case kStall:
+        sleep(30);
+        return 0;
+    case kLeave:
+        _exit(0);
+    default:
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+}
+
+// Forks a process showing a window of class "KvAnswering" that answers sends.
+pid_t startAnswering()
+{
+    int ready[2];
+    if (pipe(ready) != 0) return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        alarm(20);
+        WNDCLASSW wc {};
+        wc.lpfnWndProc = answeringProc;
+        wc.lpszClassName = u"KvAnswering";
+        RegisterClassW(&wc);
+        HWND hwnd = CreateWindowExW(0, u"KvAnswering", u"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+        (void)!write(ready[1], hwnd ? "1" : "0", 1);
+        MSG msg;
+        while (GetMessageW(&msg, nullptr, 0, 0))
+            DispatchMessageW(&msg);
+        _exit(0);
+    }
+    char started = 0;
+    bool ok = pid > 0 && read(ready[0], &started, 1) == 1 && started == '1';
+    close(ready[0]);
+    close(ready[1]);
+    return ok ? pid : -1;
+}
+
+TEST(RemoteTest, ASendToAnotherProcessIsAnsweredOrEndsAtItsDeadline)
+{
+    kv::test::TempStateRoot root;
+    pid_t child = startAnswering();
+    ASSERT_GT(child, 0);
+    HWND window = FindWindowW(u"KvAnswering", nullptr);
+    ASSERT_NE(window, nullptr);
+
+    ULONG_PTR result = 0;
+    ASSERT_TRUE(SendMessageTimeoutW(window, kAdd, 40, 2, SMTO_ABORTIFHUNG, 5000, &result));
+    EXPECT_EQ(result, 42u);
+    EXPECT_EQ(SendMessageW(window, kAdd, 7, -8), -1);
+
+    // A system message's parameters may point into the sender: it does not cross.
+    char text[16];
+    SetLastError(0);
+    EXPECT_FALSE(
+        SendMessageTimeoutW(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), 0, 5000, &result));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+
+    // The window's procedure stops taking messages: the send ends at its
+    // deadline, and so does the next one while the process is stuck.
+    for (UINT msg : {kStall, kAdd}) {
+        SCOPED_TRACE(msg);
+        const auto before = std::chrono::steady_clock::now();
+        SetLastError(0);
+        EXPECT_FALSE(SendMessageTimeoutW(window, msg, 1, 1, SMTO_ABORTIFHUNG, 300, &result));
+        const auto waited = std::chrono::steady_clock::now() - before;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
+        EXPECT_GE(waited, std::chrono::milliseconds(300));
+        EXPECT_LT(waited, std::chrono::seconds(5));
+    }
+
+    kill(child, SIGKILL);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    EXPECT_FALSE(SendMessageTimeoutW(window, kAdd, 1, 1, 0, 5000, &result));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+}
+
+TEST(RemoteTest, AWaitEndsWhenTheOtherProcessGoesWithoutAnswering)
+{
+    kv::test::TempStateRoot root;
+    pid_t child = startAnswering();
+    ASSERT_GT(child, 0);
+    HWND window = FindWindowW(u"KvAnswering", nullptr);
+    ASSERT_NE(window, nullptr);
+    ULONG_PTR result = 0;
+    const auto before = std::chrono::steady_clock::now();
+    SetLastError(0);
+    EXPECT_FALSE(SendMessageTimeoutW(window, kLeave, 0, 0, 0, 20000, &result));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10));
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
 }
 
 }  // namespace

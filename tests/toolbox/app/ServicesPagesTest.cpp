@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -227,6 +228,38 @@ TEST_F(ServicesPagesTest, ClosingTheToolboxEndsARunningServiceWithItsDialog)
     EXPECT_TRUE(spooled().empty());
 }
 
+TEST_F(ServicesPagesTest, StopLetsGoOfAWorkerWhoseDialogNeverClosesWithinItsDeadline)
+{
+    HWND page = StartOnPage(2, 4009);
+    ASSERT_NE(page, nullptr);
+    // The alignment's first dialog is stuck in a step that takes no message
+    // until the test lets it go: no quit message can end it meanwhile.
+    std::atomic<bool> entered {false}, release {false};
+    std::atomic<HWND> dialog {nullptr};
+    kv::ui::resetScript(5000);
+    kv::ui::scriptCall([&](HWND modal) {
+        dialog = modal;
+        entered = true;
+        while (!release)
+            Sleep(10);
+    });
+    auto worker = std::make_unique<CServiceWorker>(std::chrono::milliseconds(300));
+    ASSERT_EQ(worker->Start(4009, "Quill", "LPT1:", GetParent(page)), 1);
+    ASSERT_TRUE(ToolboxHarness::WaitFor([&] { return entered.load(); }));
+
+    const auto before = std::chrono::steady_clock::now();
+    worker->Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+    EXPECT_TRUE(worker->Running());
+    EXPECT_EQ(worker->Start(4010, "Quill", "LPT1:", GetParent(page)), 0);
+    // The object goes first; its worker ends afterwards on its own state.
+    worker.reset();
+    release = true;
+    ASSERT_TRUE(ToolboxHarness::WaitFor([&] { return !IsWindow(dialog.load()); }));
+    EXPECT_EQ(m_toolbox.Close(), 0);
+    EXPECT_TRUE(spooled().empty());
+}
+
 TEST_F(ServicesPagesTest, TheInformationPageOpensHelpTopicsAndTheWebLink)
 {
     HWND page = StartOnPage(1, 4021);
@@ -319,7 +352,7 @@ TEST_F(ServicesPagesTest, HardwareInformationTellsTheIdentityAndThePrintheads)
         std::string heads;  // query 127's byte 8: 0x07, 0x03, 0x01
     } cases[] = {
         {{"1.4.1.3.2.2 bitset 2"}, "Printheads: 2, both installed\r\n"},
-        {{}, "Printheads: 2" + ToolboxHarness::ToolboxString(1600) + "\r\n"},
+        {{}, "Printheads: 2, one installed\r\n"},
         {{"1.4.1.3.2.3 bitset 2"}, "Printheads: 2, none installed\r\n"},
     };
     for (const auto& c : cases) {

@@ -223,13 +223,20 @@ SnmpAgent::SnmpAgent(const fs::path& directory, const std::string& readCommunity
                << "rwcommunity tangerow 127.0.0.1\n"
                << "pass_persist .1.3.6.1.4.1.11.2.3.9 " << PMLSIM_PATH << " snmp-pass " << fixture.string() << " "
                << (directory / "sets.log").string() << "\n";
+        // The Host Resources and Printer MIB objects come from the fixture too.
+        for (const char* standard : {".1.3.6.1.2.1.25", ".1.3.6.1.2.1.43"})
+            config << "pass_persist " << standard << " " << PMLSIM_PATH << " snmp-pass " << fixture.string() << " "
+                   << (directory / "sets.log").string() << "\n";
     }
     std::string endpoint = "udp:127.0.0.1:" + std::to_string(port);
-    m_pid = spawn({kSnmpd, "-f", "-Lo", "-C", "-c", (directory / "snmpd.conf").string(), "-I",
-                      "-smux,mteTrigger,mteTriggerConf", endpoint},
-        {"SNMP_PERSISTENT_DIR=" + (directory / "state").string(), "SNMPCONFPATH=" + directory.string(),
-            "MIBS=", "MIBDIRS=" + (directory / "mibs").string()},
-        directory / "snmpd.log");
+    m_pid =
+        spawn({kSnmpd, "-f", "-Lo", "-C", "-c", (directory / "snmpd.conf").string(), "-I",
+                  "-smux,mteTrigger,mteTriggerConf,hr_system,hr_storage,hr_device,hr_other,hr_proc,hr_network,hr_print,"
+                  "hr_disk,hr_partition,hr_filesys,hr_swrun,hr_swinst",
+                  endpoint},
+            {"SNMP_PERSISTENT_DIR=" + (directory / "state").string(), "SNMPCONFPATH=" + directory.string(),
+                "MIBS=", "MIBDIRS=" + (directory / "mibs").string()},
+            directory / "snmpd.log");
     auto deadline = std::chrono::steady_clock::now() + kStartLimit;
     while (!agentAnswers(port, readCommunity)) {
         int status = 0;

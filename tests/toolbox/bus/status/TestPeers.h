@@ -37,7 +37,8 @@ std::filesystem::path WriteQuillmarkFixture(
 
 // snmpd on 127.0.0.1 at a free UDP port, with its own configuration and state
 // under directory, answering the PML objects of the fixture through pmlsim
-// under the printers' prefix: reads with readCommunity only, sets with the
+// under the printers' prefix, and its standard objects in the Host Resources
+// and Printer MIB subtrees (snmpd's own host-resources modules off): reads with readCommunity only, sets with the
 // write community "tangerow". Points the host setting SNMP_PORT at it. Stopped
 // by the destructor.
 class SnmpAgent {

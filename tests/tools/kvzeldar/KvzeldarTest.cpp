@@ -1,0 +1,271 @@
+// kvzeldar as the Zeldar agent in a process of its own: a printer's
+// configuration query (kvdrvui config, another process) wakes it through its
+// window, and it answers into the printer's data, from its answers file or,
+// for a printer on a network port, from the printer over SNMP (snmpd on
+// loopback); an agent that hangs or refuses, and no agent, give 602 within
+// the time-out.
+#include "tools/kvdrvui/KvdrvuiCommand.h"
+
+#include "platform/spooler/SpoolerControl.h"
+#include "platform/spooler/Winspool.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/RunProgram.h"
+#include "tests/support/TempStateRoot.h"
+#include "tests/toolbox/bus/status/TestPeers.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+class KvzeldarTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_TRUE(kvdrvui::installPrinter(u"Q", KV_TEST_MODEL_PATH, fs::path(KVDRVUI_TOOL_PATH).parent_path(), error))
+            << error;
+    }
+
+    void TearDown() override { StopAgent(); }
+
+    // Starts "kvzeldar run" with the options; true once it shows "ready".
+    bool StartAgent(const std::vector<std::string>& options)
+    {
+        m_log = m_root.path() / "agent.log";
+        m_agent = fork();
+        if (m_agent == 0) {
+            int out = open(m_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(out, 1);
+            dup2(out, 2);
+            std::vector<char*> argv {const_cast<char*>(KVZELDAR_TOOL_PATH), const_cast<char*>("run")};
+            for (const auto& option : options)
+                argv.push_back(const_cast<char*>(option.c_str()));
+            argv.push_back(nullptr);
+            execv(KVZELDAR_TOOL_PATH, argv.data());
+            _exit(127);
+        }
+        const auto deadline = Clock::now() + std::chrono::seconds(20);
+        while (Clock::now() < deadline) {
+            if (AgentLog().find("ready\n") != std::string::npos) return true;
+            if (waitpid(m_agent, nullptr, WNOHANG) == m_agent) {
+                m_agent = -1;
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    void StopAgent()
+    {
+        if (m_agent <= 0) return;
+        kill(m_agent, SIGTERM);
+        waitpid(m_agent, nullptr, 0);
+        m_agent = -1;
+    }
+
+    std::string AgentLog() const { return kv::test::fileBytes(m_log); }
+
+    fs::path WriteAnswers(const std::string& text)
+    {
+        fs::path file = m_root.path() / "answers.txt";
+        std::ofstream(file) << text;
+        return file;
+    }
+
+    static std::string Run(const std::string& commandLine, int* status = nullptr)
+    {
+        int ignored = 0;
+        return kv::test::runProgram(commandLine, status ? status : &ignored);
+    }
+
+    static std::string Config(const char* timeoutMs = "5000")
+    {
+        return Run("KV_HOST_ZELDAR_TIMEOUT=" + std::string(timeoutMs) + " " + KVDRVUI_TOOL_PATH + " config Q");
+    }
+
+    static std::string Watch() { return Run(std::string(KVZELDAR_TOOL_PATH) + " watch Q"); }
+
+    kv::test::TempStateRoot m_root;
+    pid_t m_agent = -1;
+    fs::path m_log;
+};
+
+TEST_F(KvzeldarTest, TheAgentOfAnotherProcessAnswersTheQueryIntoThePrintersData)
+{
+    ASSERT_TRUE(StartAgent({"--answers",
+        WriteAnswers("# a Quillmark Q80 with two disks\n"
+                     "MODEL_NAME sz KV Quillmark Q80\n"
+                     "hrMemorySize dword 32768\n"
+                     "hrDiskStorageMedia1 dword 3\n"
+                     "hrDiskStorageMedia2 dword 5\n"
+                     "PHD1-DEVICE-MEMORY binary 010200\n")
+            .string()}))
+        << AgentLog();
+    EXPECT_EQ(Config().substr(0, 9), "status 0\n");
+    // An update request, then a read request, each answered 0.
+    EXPECT_EQ(AgentLog(), "ready\nrequest 3 6: 0\nrequest 3 1: 0\n");
+    const std::string data = Watch();
+    for (const char* line :
+        {"KvrdbUpdateRequest dword 1\n", "MODEL_NAME sz KV Quillmark Q80\n", "hrDiskStorageMedia1 dword 3\n",
+            "hrDiskStorageMedia2 dword 5\n", "hrDiskStorageMedia3 dword 6400\n", "PHD1-DEVICE-MEMORY binary 010200\n"})
+        EXPECT_NE(data.find(line), std::string::npos) << line << data;
+    // The Quillmark's configuration holds no printer memory, so its request
+    // marks no "hrMemorySize": only marked values are answered.
+    EXPECT_EQ(data.find("hrMemorySize"), std::string::npos) << data;
+
+    // kvzeldar query wakes the same agent by hand.
+    int status = 0;
+    EXPECT_EQ(Run(std::string(KVZELDAR_TOOL_PATH) + " query --read", &status), "answer 0\n");
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(KvzeldarTest, InitialisingAPrinterWhoseJobSettingsAskForItsConfigurationWakesTheAgent)
+{
+    ASSERT_TRUE(StartAgent({"--answers",
+        WriteAnswers("MODEL_NAME sz KV Quillmark Q80\n"
+                     "MOPY_MODE dword 4\n"
+                     "HELD-JOB-ENABLE dword 2\n")
+            .string()}))
+        << AgentLog();
+    const auto initialise = [&](const std::string& printer) {
+        const size_t before = AgentLog().size();
+        EXPECT_EQ(
+            Run("KV_HOST_PRINTER_INIT_WAIT=0 " + std::string(KVDRVUI_TOOL_PATH) + " event " + printer + " initialize"),
+            "DrvPrinterEvent initialize (3): 1\n");
+        return AgentLog().substr(before);
+    };
+    // The delivered Quillmark leaves job setting 306 (AskPrinterConfiguration)
+    // at 0: the agent is not asked.
+    EXPECT_EQ(initialise("Q"), "");
+    EXPECT_EQ(Watch().find("MODEL_NAME"), std::string::npos) << Watch();
+
+    // The same model with 306 = 1 by default, installed as the printer's
+    // driver data.
+    std::string model = kv::test::fileBytes(KV_TEST_MODEL_SOURCE);
+    const std::string jobSettings = "[group printer.DefaultSettings.JobSettings]\n";
+    const size_t at = model.find(jobSettings);
+    ASSERT_NE(at, std::string::npos);
+    model.insert(at + jobSettings.size(), "AskPrinterConfiguration = value 1\n");
+    const fs::path source = m_root.path() / "asking.kvmodel", built = m_root.path() / "asking.kvm";
+    std::ofstream(source) << model;
+    int status = 0;
+    const std::string output =
+        Run(std::string(KVMODEL_TOOL_PATH) + " " + source.string() + " " + built.string(), &status);
+    ASSERT_EQ(WEXITSTATUS(status), 0) << output;
+    std::string error;
+    ASSERT_TRUE(kvdrvui::installPrinter(u"Q", built, fs::path(KVDRVUI_TOOL_PATH).parent_path(), error)) << error;
+
+    EXPECT_EQ(initialise("Q"), "request 3 6: 0\nrequest 3 1: 0\n");
+    const std::string data = Watch();
+    for (const char* line : {"MODEL_NAME sz KV Quillmark Q80\n", "MOPY_MODE dword 4\n", "HELD-JOB-ENABLE dword 2\n",
+             "KvrdbUpdateRequest dword 1\n", "365 ", "366 ", "368 "})
+        EXPECT_NE(data.find(line), std::string::npos) << line << data;
+}
+
+TEST_F(KvzeldarTest, APrinterOnANetworkPortIsAskedOverSnmpForTheStandardObjects)
+{
+    const fs::path fixture = m_root.path() / "network.fixture";
+    std::ofstream(fixture) << "deviceid MFG:Korvane;MDL:KV Quillmark Q80;CMD:PJL,PML;\n"
+                              "snmp .1.3.6.1.2.1.25.2.2.0 integer 32768\n"
+                              "snmp .1.3.6.1.2.1.25.3.6.1.2.1 integer 3\n"
+                              "snmp .1.3.6.1.2.1.25.3.6.1.2.2 integer 5\n"
+                              "snmp .1.3.6.1.2.1.25.3.6.1.2.3 integer 3\n"
+                              "snmp .1.3.6.1.2.1.43.13.4.1.9.1.2 integer 4\n"
+                              "snmp .1.3.6.1.2.1.43.8.2.1.15.1.2 string Envelope Feeder\n";
+    kv::test::SnmpAgent snmp(m_root.path() / "snmpd", "marble.2", fixture);
+    ASSERT_EQ(snmp.Error(), "");
+    kv::platform::SpoolerControl::putPort(
+        {u"127.0.0.1:raw1", u"Standard TCP/IP Port", u"Standard TCP/IP Port", PORT_TYPE_WRITE});
+    auto state = kv::platform::SpoolerControl::state();
+    for (auto printer : state.printers)
+        if (printer.name == u"Q") {
+            printer.portName = u"127.0.0.1:raw1";
+            kv::platform::SpoolerControl::putPrinter(printer);
+        }
+
+    // The answers file serves what no standard object carries; its
+    // "hrDiskStorageMedia2" gives way to the printer's.
+    ASSERT_TRUE(StartAgent({"--community", "marble.2", "--answers",
+        WriteAnswers("hrDiskStorageMedia2 dword 9\nMOPY_MODE dword 4\n").string()}))
+        << AgentLog();
+    EXPECT_EQ(Config().substr(0, 9), "status 0\n");
+    const std::string data = Watch();
+    for (const char* line : {"MODEL_NAME sz KV Quillmark Q80\n", "hrDiskStorageMedia1 dword 3\n",
+             "hrDiskStorageMedia2 dword 5\n", "hrDiskStorageMedia3 dword 3\n", "prtMediaPathType2 dword 4\n",
+             "prtInputModel2 sz Envelope Feeder\n", "MOPY_MODE dword 4\n",
+             // Nothing answers for the first input: its mark stays.
+             "prtInputModel1 sz \n", "KvrdbUpdateRequest dword 1\n"})
+        EXPECT_NE(data.find(line), std::string::npos) << line << data;
+}
+
+TEST_F(KvzeldarTest, AModelTheConfigurationDoesNotListGivesEight)
+{
+    ASSERT_TRUE(StartAgent({"--answers", WriteAnswers("MODEL_NAME sz KV Quillmark Q99\n").string()})) << AgentLog();
+    EXPECT_EQ(Config(), "status 8\nno change\n");
+}
+
+TEST_F(KvzeldarTest, AnAgentThatHangsRefusesOrIsAbsentGives602WithinTheTimeOut)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> options;  // none: no agent runs
+        bool runs;
+    } cases[] = {
+        {"hangs", {"--hang"}, true},
+        {"refuses", {"--refuse"}, true},
+        {"absent", {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.runs) ASSERT_TRUE(StartAgent(c.options)) << AgentLog();
+        const auto before = Clock::now();
+        EXPECT_EQ(Config("500"), "status 602\nno change\n");
+        EXPECT_LT(Clock::now() - before, std::chrono::seconds(10));
+        const std::string data = Watch();
+        EXPECT_NE(data.find("KvrdbUpdateRequest dword 0\n"), std::string::npos) << data;
+        EXPECT_NE(data.find("MODEL_NAME sz \n"), std::string::npos) << data;
+        StopAgent();
+    }
+    int status = 0;
+    EXPECT_EQ(Run(std::string(KVZELDAR_TOOL_PATH) + " query --timeout 300", &status), "no agent\n");
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+}
+
+TEST_F(KvzeldarTest, ABadAnswersFileIsNamedWithItsLine)
+{
+    const struct {
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {"MODEL_NAME sz KV Quillmark Q80\nMOPY_MODE dwrd 4\n", ":2: not \"NAME dword|sz|binary VALUE\""},
+        {"MOPY_MODE dword four\n", ":1: not"},
+        {"PHD1-DEVICE-MEMORY binary 0102f\n", ":1: not"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        int status = 0;
+        const std::string output =
+            Run(std::string(KVZELDAR_TOOL_PATH) + " run --answers " + WriteAnswers(c.text).string(), &status);
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_NE(output.find(c.error), std::string::npos) << output;
+    }
+    int status = 0;
+    (void)Run(std::string(KVZELDAR_TOOL_PATH) + " run --sideways", &status);
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+}
+
+}  // namespace
