@@ -8,6 +8,7 @@
 #include "platform/spooler/SpoolerControl.h"
 #include "platform/spooler/SpoolerFaults.h"
 #include "tests/support/FileBytes.h"
+#include "tests/render/TrueTypeImages.h"
 #include "tests/support/TempStateRoot.h"
 #include "tools/gdisim/GdisimCommand.h"
 #include "tools/gdisim/PrinterInstall.h"
@@ -612,6 +613,57 @@ TEST_F(GdisimTextTest, ADeviceFontsRunAndAMissingFaceSendNoText)
 
     EXPECT_EQ(textJob("Face", "face=1"), 1);
     EXPECT_NE(m_err.str().find("has no face 1"), std::string::npos) << m_err.str();
+}
+
+// A run of a double-byte code page in a collection's second member: the
+// bytes reach the driver as Unicode text, and the job downloads that
+// member's font (its name and its three-cornered outlines, not the first
+// member's squares) with every character it prints.
+TEST_F(GdisimTextTest, DoubleByteRunsPrintInTheCollectionMemberTheyName)
+{
+    using namespace kv::test::truetype;
+    const std::vector<char16_t> codes {u'\u65E5', u'\u672C', u'\u8A9E'};
+    SmallFont first {u"Kanrei Mincho", u"Kanrei Mincho", 0x0411, codes};
+    SmallFont second {u"Kanrei Gothic", u"Kanrei Gothic", 0x0411, codes, {{100, 0}, {900, 0}, {500, 800}}};
+    const auto collection = m_root.path() / "kanrei.ttc";
+    const auto image = collectionOfFonts({smallFontTables(first), smallFontTables(second)});
+    std::ofstream(collection, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), image.size());
+
+    // A glyph's outline: 10 bytes of header, 2 of contour end, 2 of
+    // instruction length, then a flag and two words a point, padded even.
+    const std::string triangle = "outline 30 bytes", square = "outline 34 bytes";
+    const struct {
+        const char* run;
+        const char* member;
+        const char* other;
+        const std::string& outline;
+        size_t characters;
+    } cases[] = {
+        // Shift-JIS for the three characters.
+        {"bytes=93FA967B8CEA codepage=932 face=1", "Kanrei Gothic", "Kanrei Mincho", triangle, 3},
+        {"bytes=93FA967B8CEA codepage=932", "Kanrei Mincho", "Kanrei Gothic", square, 3},
+        // GBK and Big5 for the first two; code page 0 with the UTF-8 text.
+        {"bytes=C8D5B1BE codepage=936 face=1", "Kanrei Gothic", "Kanrei Mincho", triangle, 2},
+        {"bytes=A4E9A5BB codepage=950 face=1", "Kanrei Gothic", "Kanrei Mincho", triangle, 2},
+        {"codepage=0 face=1", "Kanrei Gothic", "Kanrei Mincho", triangle, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.run);
+        ASSERT_EQ(run(inlineScript("enable dmPaperSize=9 dpi=600\nstartdoc \"CJK\"\nstartpage\ntext 300 2000 \"" +
+                      std::string("\xE6\x97\xA5\xE6\x9C\xAC") + "\" size=100 font=" + collection.string() + " " +
+                      c.run + "\nsendpage\nenddoc\ndisable\n")),
+            0)
+            << m_err.str();
+        const auto texts = linesStarting("Text TextData=");
+        ASSERT_EQ(texts.size(), 1u) << m_listing;
+        const auto fonts = linesStarting("  font \"");
+        ASSERT_EQ(fonts.size(), 1u) << m_listing;
+        EXPECT_NE(fonts[0].find(std::string(c.member) + "\": TrueType"), std::string::npos) << fonts[0];
+        EXPECT_EQ(m_listing.find(c.other), std::string::npos) << m_listing;
+        EXPECT_EQ(occurrences(m_listing, c.outline), c.characters) << m_listing;
+        EXPECT_NE(texts[0].find("TextData=uint16_array(" + std::to_string(c.characters) + ")"), std::string::npos)
+            << texts[0];
+    }
 }
 
 }  // namespace
