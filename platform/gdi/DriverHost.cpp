@@ -361,7 +361,7 @@ bool DeviceContext::draw(const DrawCall& call)
         // A band's replay has no caller to tell, so a font that cannot be
         // opened is told now.
         std::string problem;
-        if (call.kind == DrawCall::Kind::eText && !fontFor(call.font, call.fontSize, &problem))
+        if (call.kind == DrawCall::Kind::eText && !fontFor(call.font, call.fontSize, &problem, call.fontStyle))
             return fail(fontProblem(call.font, problem));
         m_journal.push_back(call);
         return true;
@@ -546,13 +546,16 @@ void DeviceContext::disableAll()
 
 // Drawing.
 
-Font* DeviceContext::fontFor(const std::string& file, LONG size, std::string* problem)
+Font* DeviceContext::fontFor(const std::string& file, LONG size, std::string* problem, const FontStyle& style)
 {
+    // One font object per file, size and style, as the engine keeps one per
+    // logical font and transform.
     std::string key = file + "@" + std::to_string(size);
+    if (style.faceIndex != 0) key += "#" + std::to_string(style.faceIndex);
     for (auto& [name, font] : m_fonts)
-        if (name == key) return font.get();
-    auto font =
-        openFont(file, size, LONG(m_current.gdiInfo.ulLogPixelsY ? m_current.gdiInfo.ulLogPixelsY : 96), problem);
+        if (name == key && font->style == style) return font.get();
+    auto font = openFont(
+        file, size, LONG(m_current.gdiInfo.ulLogPixelsY ? m_current.gdiInfo.ulLogPixelsY : 96), problem, style);
     if (!font) return nullptr;
     m_fonts.emplace_back(key, std::move(font));
     return m_fonts.back().second.get();
@@ -882,12 +885,13 @@ bool DeviceContext::execute(const DrawCall& call)
     case DrawCall::Kind::eText: {
         name = "DrvTextOut";
         std::string problem;
-        Font* font = fontFor(call.font, call.fontSize, &problem);
+        Font* font = fontFor(call.font, call.fontSize, &problem, call.fontStyle);
         if (!font) {
             m_arena.endCall();
             return fail(fontProblem(call.font, problem));
         }
-        auto built = makeString(*font, call.text, call.origin, call.givePositions, 0, 0);
+        auto built = makeString(*font, call.text, call.origin, call.givePositions, 0,
+            call.glyphIndices ? SO_GLYPHINDEX_TEXTOUT : 0, call.charInc);
         String* run = m_arena.make<String>();
         static_cast<STROBJ&>(*run) = *built;
         run->text = built->text;

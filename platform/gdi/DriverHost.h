@@ -142,6 +142,9 @@ struct DrawCall {
     bool underline = false;             // the run's extra rectangles: an underline below the baseline,
     bool strikeOut = false;             // a strike-out through the lower case
     DWORD codePage = 1252;              // what STROBJ_dwGetCodePage answers for the run
+    FontStyle fontStyle;                // the font object's transform, simulations and kind
+    ULONG charInc = 0;                  // a fixed increment between glyphs, in pixels
+    bool glyphIndices = false;          // the text holds glyph indices (SO_GLYPHINDEX_TEXTOUT)
 };
 
 class DeviceContext {
@@ -202,7 +205,7 @@ private:
     bool enableSurface();
     void disableAll();
     bool execute(const DrawCall& call);
-    Font* fontFor(const std::string& file, LONG size, std::string* problem = nullptr);
+    Font* fontFor(const std::string& file, LONG size, std::string* problem = nullptr, const FontStyle& style = {});
     Clip* makeClip(const std::vector<RECTL>& rects);
     Brush* makeBrush(ULONG colour, std::optional<ULONG> hatch = std::nullopt);
     Path* makePath(const std::vector<std::vector<POINTL>>& figures, bool closed, bool bezier = false);

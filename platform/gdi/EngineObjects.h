@@ -178,6 +178,24 @@ struct String : STROBJ {
     size_t next = 0;
 };
 
+// How a font object departs from the upright face of its file: the
+// transform its glyph bits, outlines and advances follow, the styles the
+// engine simulates, and what kind of font it is.
+struct FontStyle {
+    double angle = 0;               // escapement in degrees, counter-clockwise on the page
+    double shear = 0;               // slant: the top of an em leans right by this part of it
+    double stretch = 1;             // width over height
+    bool mirror = false;            // glyphs and advances turned right to left
+    bool bold = false;              // FO_SIM_BOLD, glyphs emboldened
+    bool italic = false;            // FO_SIM_ITALIC, glyphs slanted
+    bool vertical = false;          // an "@" face: its family name starts with '@' and runs go down the page
+    FLONG type = FO_TYPE_TRUETYPE;  // FO_TYPE_RASTER or FO_TYPE_DEVICE: no font file for the driver
+    LONG faceIndex = 0;             // the member of a font collection
+
+    bool upright() const { return angle == 0 && shear == 0 && stretch == 1 && !mirror; }
+    bool operator==(const FontStyle&) const = default;
+};
+
 // A font object over a FreeType face of a real font file, at one size and
 // transform. The engine value the interface places 512 bytes into the font
 // object is kept in `engineValue`.
@@ -193,7 +211,8 @@ struct Font : FONTOBJ {
 
     struct Face;
     std::unique_ptr<Face> face;
-    Xform xform;                // notional (font units) to device
+    FontStyle style;
+    Xform xform;                // notional (font units, y down the em) to device
     std::vector<uint8_t> ifi;   // the IFIMETRICS record with its strings and character sets
     std::vector<uint8_t> file;  // the font file image
     struct Glyph {
@@ -206,21 +225,27 @@ struct Font : FONTOBJ {
 
     HGLYPH glyphIndex(char16_t c) const;
     LONG advance(HGLYPH glyph) const;  // device pixels along x
-    LONG ascent() const;               // device pixels above the baseline
-    LONG descent() const;              // device pixels below it
+    // The pen's move after the glyph in 1/64 device pixels, y down the page:
+    // along the baseline as the transform turns it, or down a vertical run.
+    POINTL advanceVector(HGLYPH glyph) const;
+    LONG ascent() const;   // device pixels above the baseline
+    LONG descent() const;  // device pixels below it
 };
 
 // A font object over a font file (a name in the control surface's font
 // directory, or a full path) at an em height in device pixels (1 to 4096);
 // none when the file cannot be read as a font (a regular file of at most
-// 64 MiB), with the reason in `problem` when given.
-std::unique_ptr<Font> openFont(const std::string& file, LONG emPixels, LONG dpi, std::string* problem = nullptr);
+// 64 MiB, a collection member it has), with the reason in `problem` when given.
+std::unique_ptr<Font> openFont(
+    const std::string& file, LONG emPixels, LONG dpi, std::string* problem = nullptr, const FontStyle& style = {});
 
 // A glyph run of the text in the font, its first glyph's origin at the point.
 // With `givePositions` false the run's pgp is null and STROBJ_bEnum hands the
-// positions out `batch` at a time.
-std::unique_ptr<String> makeString(
-    Font& font, const std::u16string& text, POINTL origin, bool givePositions, ULONG batch, FLONG accel);
+// positions out `batch` at a time. With SO_GLYPHINDEX_TEXTOUT in `accel` the
+// text holds glyph indices. A fixed increment places each glyph that many
+// pixels after the one before, along the run's direction.
+std::unique_ptr<String> makeString(Font& font, const std::u16string& text, POINTL origin, bool givePositions,
+    ULONG batch, FLONG accel, ULONG charInc = 0);
 
 // Counts an allocation of the kind; false when the control surface made this
 // one fail.

@@ -7,11 +7,15 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
+#include FT_SFNT_NAMES_H
+#include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstring>
+#include <numbers>
 
 namespace kv::gdi {
 
@@ -69,27 +73,53 @@ struct OutlineBuilder {
     }
 };
 
-void appendWide(std::vector<uint8_t>& record, PTRDIFF& offset, const std::string& text)
+void appendWide(std::vector<uint8_t>& record, PTRDIFF& offset, const std::u16string& text)
 {
     offset = static_cast<PTRDIFF>(record.size());
-    for (char c : text) {
-        char16_t w = static_cast<unsigned char>(c);
-        record.insert(record.end(), reinterpret_cast<uint8_t*>(&w), reinterpret_cast<uint8_t*>(&w) + 2);
-    }
+    for (char16_t w : text)
+        record.insert(record.end(), {static_cast<uint8_t>(w & 0xFF), static_cast<uint8_t>(w >> 8)});
     record.insert(record.end(), {0, 0});
 }
 
-std::vector<uint8_t> buildMetrics(FT_Face face)
+std::u16string latin1(const char* text)
+{
+    std::u16string wide;
+    for (const char* c = text ? text : ""; *c; ++c)
+        wide.push_back(static_cast<unsigned char>(*c));
+    return wide;
+}
+
+// The face's full name as Windows names it (the Unicode record 4, US English
+// first); the family name when it has none.
+std::u16string fullName(FT_Face face)
+{
+    std::u16string found;
+    const FT_UInt count = FT_Get_Sfnt_Name_Count(face);
+    for (FT_UInt i = 0; i < count; ++i) {
+        FT_SfntName name {};
+        if (FT_Get_Sfnt_Name(face, i, &name) || name.platform_id != 3 || name.encoding_id != 1 || name.name_id != 4)
+            continue;
+        if (!found.empty() && name.language_id != 0x409) continue;
+        found.clear();
+        for (FT_UInt k = 0; k + 1 < name.string_len; k += 2)
+            found.push_back(static_cast<char16_t>(name.string[k] << 8 | name.string[k + 1]));
+        if (name.language_id == 0x409) break;
+    }
+    return found.empty() ? latin1(face->family_name) : found;
+}
+
+std::vector<uint8_t> buildMetrics(FT_Face face, bool vertical)
 {
     std::vector<uint8_t> record(sizeof(IFIMETRICS), 0);
     IFIMETRICS ifi {};
     auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-    std::string family = face->family_name ? face->family_name : "";
-    std::string style = face->style_name ? face->style_name : "";
-    appendWide(record, ifi.dpwszFamilyName, family);
+    const std::u16string prefix = vertical ? u"@" : u"";
+    const std::u16string family = latin1(face->family_name);
+    const std::u16string style = latin1(face->style_name);
+    appendWide(record, ifi.dpwszFamilyName, prefix + family);
     appendWide(record, ifi.dpwszStyleName, style);
-    appendWide(record, ifi.dpwszFaceName, family);
-    appendWide(record, ifi.dpwszUniqueName, family + " " + style);
+    appendWide(record, ifi.dpwszFaceName, prefix + fullName(face));
+    appendWide(record, ifi.dpwszUniqueName, family + u" " + style);
     bool symbol = false;
     for (int i = 0; i < face->num_charmaps; ++i)
         if (face->charmaps[i]->encoding == FT_ENCODING_MS_SYMBOL) symbol = true;
@@ -132,6 +162,41 @@ std::vector<uint8_t> buildMetrics(FT_Face face)
     return record;
 }
 
+// The slant of simulated italic: FreeType's own oblique, about 12 degrees.
+constexpr double kItalicSlant = 0x0366A / 65536.0;
+
+// The notional-to-device transform of the style at the scale (device
+// pixels per font unit). Notional y runs down the em, as device y runs down
+// the page: the baseline vector (m11, m12) and the em's downward one
+// (m21, m22) are stretched, mirrored and sheared upright, then both turned
+// counter-clockwise on the page.
+void styleTransform(Xform& x, const FontStyle& style, double scale)
+{
+    double rightX = scale * style.stretch * (style.mirror ? -1 : 1), rightY = 0;
+    double downX = -scale * style.shear, downY = scale;
+    const double radians = style.angle * std::numbers::pi / 180;
+    const double c = std::cos(radians), s = std::sin(radians);
+    // Whole turns stay exact, so an upright run keeps its horizontal flag.
+    const auto snapped = [](double v) { return std::abs(v) < 1e-12 ? 0.0 : v; };
+    x.m11 = snapped(rightX * c + rightY * s);
+    x.m12 = snapped(-rightX * s + rightY * c);
+    x.m21 = snapped(downX * c + downY * s);
+    x.m22 = snapped(-downX * s + downY * c);
+}
+
+FT_Fixed fixed16(double v) { return static_cast<FT_Fixed>(std::lround(v * 65536)); }
+
+// FreeType's transform for the font's outlines (y up, after the pixel size
+// scaled them): the font's own transform, with the simulated slant first.
+void setFaceTransform(FT_Face face, const Xform& x, double scale, bool italic)
+{
+    // x' = xx x + xy y, y' = yx x + yy y with y up on both sides.
+    const double xx = x.m11 / scale, xy = -x.m21 / scale, yx = -x.m12 / scale, yy = x.m22 / scale;
+    const double slant = italic ? kItalicSlant : 0;
+    FT_Matrix m {fixed16(xx), fixed16(xx * slant + xy), fixed16(yx), fixed16(yx * slant + yy)};
+    FT_Set_Transform(face, &m, nullptr);
+}
+
 }  // namespace
 
 Font::Font() : FONTOBJ {} { registerObject(this, kKind); }
@@ -145,10 +210,19 @@ LONG Font::advance(HGLYPH glyph) const
     return static_cast<LONG>((face->face->glyph->advance.x + 32) >> 6);
 }
 
+POINTL Font::advanceVector(HGLYPH glyph) const
+{
+    if (style.vertical) return {0, static_cast<LONG>(face->face->size->metrics.y_ppem) * 64};
+    if (FT_Load_Glyph(face->face, glyph, FT_LOAD_DEFAULT)) return {0, 0};
+    const FT_Vector& v = face->face->glyph->advance;
+    return {static_cast<LONG>(v.x), static_cast<LONG>(-v.y)};
+}
+
 LONG Font::ascent() const { return static_cast<LONG>((face->face->size->metrics.ascender + 32) >> 6); }
 LONG Font::descent() const { return static_cast<LONG>((-face->face->size->metrics.descender + 32) >> 6); }
 
-std::unique_ptr<Font> openFont(const std::string& file, LONG emPixels, LONG dpi, std::string* problem)
+std::unique_ptr<Font> openFont(
+    const std::string& file, LONG emPixels, LONG dpi, std::string* problem, const FontStyle& style)
 {
     const auto refuse = [&](std::string reason) -> std::unique_ptr<Font> {
         if (problem) *problem = std::move(reason);
@@ -165,20 +239,25 @@ std::unique_ptr<Font> openFont(const std::string& file, LONG emPixels, LONG dpi,
     font->file.assign(bytes.bytes.begin(), bytes.bytes.end());
     font->face = std::make_unique<Font::Face>();
     if (FT_Init_FreeType(&font->face->library)) return refuse("the font library cannot start");
-    if (FT_New_Memory_Face(
-            font->face->library, font->file.data(), static_cast<FT_Long>(font->file.size()), 0, &font->face->face))
-        return refuse("it is not a font file");
+    if (style.faceIndex < 0) return refuse("the face index " + std::to_string(style.faceIndex) + " is negative");
+    if (FT_New_Memory_Face(font->face->library, font->file.data(), static_cast<FT_Long>(font->file.size()),
+            style.faceIndex, &font->face->face))
+        return refuse(
+            style.faceIndex == 0 ? "it is not a font file" : "it has no face " + std::to_string(style.faceIndex));
     FT_Face face = font->face->face;
-    if (!FT_IS_SCALABLE(face) || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(emPixels)))
+    if (!FT_IS_SCALABLE(face) || face->units_per_EM == 0 || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(emPixels)))
         return refuse("it is not a scalable font");
-    font->ifi = buildMetrics(face);
+    font->style = style;
+    font->ifi = buildMetrics(face, style.vertical);
     double scale = double(emPixels) / face->units_per_EM;
-    font->xform.m11 = font->xform.m22 = scale;
+    styleTransform(font->xform, style, scale);
+    if (!style.upright() || style.italic) setFaceTransform(face, font->xform, scale, style.italic);
     font->iUniq = g_fontUniq++;
-    font->iFace = 1;
-    font->cxMax = static_cast<ULONG>(face->max_advance_width * scale + 1);
-    font->flFontType = FO_TYPE_TRUETYPE;
-    font->iTTUniq = font->iFile = font->iUniq;
+    font->iFace = static_cast<ULONG>(style.faceIndex) + 1;
+    font->cxMax = static_cast<ULONG>(face->max_advance_width * scale * style.stretch + 1);
+    font->flFontType = style.type | (style.bold ? FO_SIM_BOLD : 0) | (style.italic ? FO_SIM_ITALIC : 0);
+    font->iFile = font->iUniq;
+    font->iTTUniq = style.type == FO_TYPE_TRUETYPE ? font->iUniq : 0;
     font->sizLogResPpi = {dpi, dpi};
     font->ulStyleSize = static_cast<ULONG>(emPixels * 72 / std::max<LONG>(dpi, 1));
     font->engineValue = font->iUniq;
@@ -186,24 +265,53 @@ std::unique_ptr<Font> openFont(const std::string& file, LONG emPixels, LONG dpi,
 }
 
 std::unique_ptr<String> makeString(
-    Font& font, const std::u16string& text, POINTL origin, bool givePositions, ULONG batch, FLONG accel)
+    Font& font, const std::u16string& text, POINTL origin, bool givePositions, ULONG batch, FLONG accel, ULONG charInc)
 {
     auto run = std::make_unique<String>();
     run->text.assign(text.begin(), text.end());
     run->text.push_back(0);
+    const bool byIndex = (accel & SO_GLYPHINDEX_TEXTOUT) != 0;
+    // The direction of a fixed increment: along the turned baseline.
+    const double radians = font.style.angle * std::numbers::pi / 180;
+    const double unitX = font.style.vertical ? 0 : std::cos(radians) * (font.style.mirror ? -1 : 1);
+    const double unitY = font.style.vertical ? 1 : -std::sin(radians);
     // Pens past the end of the LONG range stay at its end rather than wrap
     // round to the other side of the page.
-    LONG x = origin.x;
-    for (char16_t c : text) {
-        HGLYPH glyph = font.glyphIndex(c);
-        run->glyphs.push_back({glyph, nullptr, {x, origin.y}});
-        x = saturatedLong(int64_t(x) + font.advance(glyph));
+    LONG x = origin.x, y = origin.y;
+    LONG left = x, right = x, top = y, bottom = y;
+    for (size_t i = 0; i < text.size(); ++i) {
+        HGLYPH glyph = byIndex ? text[i] : font.glyphIndex(text[i]);
+        run->glyphs.push_back({glyph, nullptr, {x, y}});
+        if (charInc != 0) {
+            x = saturatedLong(std::llround(origin.x + unitX * double(charInc) * double(i + 1)));
+            y = saturatedLong(std::llround(origin.y + unitY * double(charInc) * double(i + 1)));
+        } else {
+            const POINTL step = font.advanceVector(glyph);
+            // Each step rounded to whole pixels, as the engine places glyphs.
+            x = saturatedLong(int64_t(x) + ((int64_t(step.x) + 32) >> 6));
+            y = saturatedLong(int64_t(y) + ((int64_t(step.y) + 32) >> 6));
+        }
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
     }
     run->positions = run->glyphs.data();
     run->cGlyphs = static_cast<ULONG>(run->glyphs.size());
-    run->flAccel = accel | SO_HORIZONTAL;
-    run->rclBkGround = {origin.x, saturatedLong(int64_t(origin.y) - font.ascent()), x,
-        saturatedLong(int64_t(origin.y) + font.descent())};
+    run->ulCharInc = charInc;
+    const bool horizontal = font.style.angle == 0 && !font.style.vertical;
+    const bool vertical = font.style.vertical || (font.style.angle == 90 || font.style.angle == 270);
+    // Reversed: the pens go left along a horizontal run or up a vertical one.
+    const bool reversed = (horizontal && font.style.mirror) || (vertical && unitY < 0);
+    run->flAccel =
+        accel | (horizontal ? SO_HORIZONTAL : 0) | (vertical ? SO_VERTICAL : 0) | (reversed ? SO_REVERSED : 0);
+    // The background box holds the pens' path and the em's height across it.
+    const LONG ascent = font.ascent(), descent = font.descent();
+    if (horizontal)
+        run->rclBkGround = {left, saturatedLong(int64_t(y) - ascent), right, saturatedLong(int64_t(y) + descent)};
+    else
+        run->rclBkGround = {saturatedLong(int64_t(left) - ascent), saturatedLong(int64_t(top) - ascent),
+            saturatedLong(int64_t(right) + ascent), saturatedLong(int64_t(bottom) + descent)};
     run->pgp = givePositions ? run->positions : nullptr;
     run->pwszOrg = reinterpret_cast<LPWSTR>(run->text.data());
     run->batch = batch ? batch : 8;
@@ -226,11 +334,21 @@ ULONG FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYPH* phg, P
     FT_Face face = font->face->face;
     auto glyph = std::make_unique<Font::Glyph>();
     glyph->data.hg = phg[0];
-    FT_Int32 flags = iMode == FO_GLYPHBITS ? FT_LOAD_RENDER | FT_LOAD_TARGET_MONO : FT_LOAD_NO_BITMAP;
+    // Simulated bold thickens the outline before it is rendered.
+    const bool embolden = font->style.bold;
+    FT_Int32 flags = iMode == FO_GLYPHBITS
+        ? (embolden ? FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO : FT_LOAD_RENDER | FT_LOAD_TARGET_MONO)
+        : FT_LOAD_NO_BITMAP;
     if (FT_Load_Glyph(face, phg[0], flags)) return 0;
     FT_GlyphSlot slot = face->glyph;
-    glyph->data.fxD = fixOf26Dot6(slot->advance.x);
-    glyph->data.ptqD = {slot->advance.x << 26, 0};
+    if (embolden) {
+        FT_GlyphSlot_Embolden(slot);
+        if (iMode == FO_GLYPHBITS && FT_Render_Glyph(slot, FT_RENDER_MODE_MONO)) return 0;
+    }
+    // The advance along the turned baseline.
+    const double advance = std::hypot(double(slot->advance.x), double(slot->advance.y));
+    glyph->data.fxD = fixOf26Dot6(static_cast<FT_Pos>(std::lround(advance)));
+    glyph->data.ptqD = {slot->advance.x << 26, -slot->advance.y << 26};
     if (iMode == FO_GLYPHBITS) {
         const FT_Bitmap& bitmap = slot->bitmap;
         LONG width = std::max<LONG>(1, static_cast<LONG>(bitmap.width));
@@ -281,6 +399,8 @@ XFORMOBJ* FONTOBJ_pxoGetXform(FONTOBJ* pfo)
 PVOID FONTOBJ_pvTrueTypeFontFile(FONTOBJ* pfo, ULONG* pcjFile)
 {
     Font* font = engineObject<Font>(pfo);
+    // Only a TrueType font object has a file a driver may read.
+    if (font && font->style.type != FO_TYPE_TRUETYPE) font = nullptr;
     if (pcjFile) *pcjFile = font ? static_cast<ULONG>(font->file.size()) : 0;
     return font ? font->file.data() : nullptr;
 }

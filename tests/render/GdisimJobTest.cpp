@@ -8,6 +8,7 @@
 #include "platform/spooler/SpoolerControl.h"
 #include "platform/spooler/SpoolerFaults.h"
 #include "tests/support/FileBytes.h"
+#include "tests/render/TrueTypeImages.h"
 #include "tests/support/TempStateRoot.h"
 #include "tools/gdisim/GdisimCommand.h"
 #include "tools/gdisim/PrinterInstall.h"
@@ -606,6 +607,165 @@ TEST_F(GdisimJobTest, TwoPrintersOnTwoThreadsWriteAWholeJobEach)
         EXPECT_EQ(occurrences(listing, "\nEndPage "), size_t(printer.pages)) << listing;
         EXPECT_EQ(occurrences(listing, "EndSession"), 1u) << listing;
         EXPECT_NE(listing.find("CloseDataSource\nEndSession\n"), std::string::npos) << listing;
+    }
+}
+
+// One run of text through DrvTextOut at 600 dpi, em height 100 pixels (12
+// points), on the Quillmark, which can slant a downloaded font but neither
+// turn, stretch nor embolden one.
+class GdisimTextTest : public GdisimJobTest {
+protected:
+    int textJob(const std::string& text, const std::string& options)
+    {
+        return run(inlineScript("enable dmPaperSize=9 dpi=600\nstartdoc \"Text\"\nstartpage\ntext 1000 2000 \"" + text +
+            "\" size=100 " + options + "\nsendpage\nenddoc\ndisable\n"));
+    }
+    // The listing's lines that start with the prefix.
+    std::vector<std::string> linesStarting(const std::string& prefix) const
+    {
+        std::vector<std::string> found;
+        std::istringstream lines(m_listing);
+        for (std::string line; std::getline(lines, line);)
+            if (line.starts_with(prefix)) found.push_back(line);
+        return found;
+    }
+};
+
+// Each text option of the font object or the run reaches the job: turned,
+// sheared, mirrored and stretched fonts and simulated bold become bitmap
+// glyphs drawn by the engine in that transform, simulated italic slants the
+// downloaded font, and the run's direction, fixed increment and glyph indices
+// show in the text command.
+TEST_F(GdisimTextTest, TextOptionsReachTheJobAsTheDriverRealisesThem)
+{
+    const struct {
+        const char* options;
+        const char* text;
+        const char* fontKind;  // in the font's check line
+        std::vector<std::string> inText;
+        std::vector<std::string> notInText;
+    } cases[] = {
+        {"", "Upright", "TrueType", {"XSpacingData=ubyte_array(7)"}, {"YSpacingData"}},
+        {"angle=90", "Up", "bitmap", {"YSpacingData=sint16_array(2)[-"}, {"XSpacingData"}},
+        {"angle=270", "Down", "bitmap", {"YSpacingData=ubyte_array(4)["}, {"XSpacingData"}},
+        {"angle=30", "Slope", "bitmap", {"XSpacingData=", "YSpacingData=sint16_array(5)[-"}, {}},
+        {"shear=25", "Sheared", "bitmap", {"XSpacingData=ubyte_array(7)"}, {"YSpacingData"}},
+        {"mirror", "Mirror", "bitmap", {"XSpacingData=sint16_array(6)[-"}, {"YSpacingData"}},
+        {"stretch=150", "Wide", "bitmap", {"XSpacingData="}, {}},
+        {"bold", "Bold", "bitmap", {"XSpacingData="}, {}},
+        {"italic", "Italic", "TrueType", {"XSpacingData="}, {}},
+        {"charinc=80", "Fixed", "TrueType", {"XSpacingData=ubyte_array(5)[80,80,80,80,0]"}, {}},
+        {"glyphindex", "43, 72 79", "TrueType", {"TextData=uint16_array(3)[43,72,79]"}, {}},
+        {"vertical", "Down", "bitmap", {"YSpacingData=ubyte_array(4)[100,100,100,0]"}, {"XSpacingData"}},
+        {"raster", "Raster", "bitmap", {"XSpacingData="}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        ASSERT_EQ(textJob(c.text, c.options), 0) << m_err.str();
+        const auto texts = linesStarting("Text TextData=");
+        ASSERT_EQ(texts.size(), 1u) << m_listing;
+        for (const auto& part : c.inText)
+            EXPECT_NE(texts[0].find(part), std::string::npos) << texts[0];
+        for (const auto& part : c.notInText)
+            EXPECT_EQ(texts[0].find(part), std::string::npos) << texts[0];
+        const auto fonts = linesStarting("  font \"");
+        ASSERT_EQ(fonts.size(), 1u) << m_listing;
+        EXPECT_NE(fonts[0].find(std::string("DejaVu Sans\": ") + c.fontKind), std::string::npos) << fonts[0];
+    }
+}
+
+// The engine draws a bitmap font's glyphs in the font object's transform and
+// simulation: a turned "l" lies on its side, an emboldened one is wider,
+// and a simulated italic slants the downloaded font through the printer.
+TEST_F(GdisimTextTest, GlyphBitsFollowTheTransformAndSimulatedStyles)
+{
+    // Width (whole 32-bit rows) and height of the run's one bitmap glyph.
+    const auto glyphSize = [this]() -> std::pair<int, int> {
+        const auto chars = linesStarting("  char ");
+        if (chars.size() != 1u) return {0, 0};
+        const size_t by = chars[0].rfind('x');
+        const size_t start = chars[0].rfind(' ', by) + 1;
+        return {std::stoi(chars[0].substr(start, by - start)), std::stoi(chars[0].substr(by + 1))};
+    };
+    ASSERT_EQ(textJob("l", "raster"), 0) << m_err.str();
+    const int height = glyphSize().second;
+    ASSERT_GT(height, 50) << m_listing;
+    ASSERT_EQ(textJob("l", "raster angle=90"), 0) << m_err.str();
+    const auto turned = glyphSize();
+    EXPECT_GE(turned.first, height) << m_listing;
+    EXPECT_LT(turned.second * 4, height) << m_listing;
+    ASSERT_EQ(textJob("l", "raster bold"), 0) << m_err.str();
+    EXPECT_GT(glyphSize().second, height) << m_listing;
+
+    ASSERT_EQ(textJob("Italic", "italic"), 0) << m_err.str();
+    const auto shears = linesStarting("SetCharShear ");
+    ASSERT_EQ(shears.size(), 1u) << m_listing;
+    EXPECT_EQ(shears[0].find("real32_xy(0,0)"), std::string::npos) << shears[0];
+}
+
+// A device font's run answers FALSE and sends nothing; a collection member
+// a font file lacks stops the replay with the reason.
+TEST_F(GdisimTextTest, ADeviceFontsRunAndAMissingFaceSendNoText)
+{
+    ASSERT_EQ(run(inlineScript("enable dmPaperSize=9 dpi=600\nstartdoc \"Text\"\nstartpage\n"
+                               "text 100 200 \"Device\" size=100 device => FALSE\n"
+                               "sendpage\nenddoc\ndisable\n")),
+        0)
+        << m_err.str();
+    EXPECT_EQ(m_listing.find("Text TextData"), std::string::npos) << m_listing;
+
+    EXPECT_EQ(textJob("Face", "face=1"), 1);
+    EXPECT_NE(m_err.str().find("has no face 1"), std::string::npos) << m_err.str();
+}
+
+// A run of a double-byte code page in a collection's second member: the
+// bytes reach the driver as Unicode text, and the job downloads that
+// member's font (its name and its three-cornered outlines, not the first
+// member's squares) with every character it prints.
+TEST_F(GdisimTextTest, DoubleByteRunsPrintInTheCollectionMemberTheyName)
+{
+    using namespace kv::test::truetype;
+    const std::vector<char16_t> codes {u'\u65E5', u'\u672C', u'\u8A9E'};
+    SmallFont first {u"Kanrei Mincho", u"Kanrei Mincho", 0x0411, codes};
+    SmallFont second {u"Kanrei Gothic", u"Kanrei Gothic", 0x0411, codes, {{100, 0}, {900, 0}, {500, 800}}};
+    const auto collection = m_root.path() / "kanrei.ttc";
+    const auto image = collectionOfFonts({smallFontTables(first), smallFontTables(second)});
+    std::ofstream(collection, std::ios::binary).write(reinterpret_cast<const char*>(image.data()), image.size());
+
+    // A glyph's outline: 10 bytes of header, 2 of contour end, 2 of
+    // instruction length, then a flag and two words a point, padded even.
+    const std::string triangle = "outline 30 bytes", square = "outline 34 bytes";
+    const struct {
+        const char* run;
+        const char* member;
+        const char* other;
+        const std::string& outline;
+        size_t characters;
+    } cases[] = {
+        // Shift-JIS for the three characters.
+        {"bytes=93FA967B8CEA codepage=932 face=1", "Kanrei Gothic", "Kanrei Mincho", triangle, 3},
+        {"bytes=93FA967B8CEA codepage=932", "Kanrei Mincho", "Kanrei Gothic", square, 3},
+        // GBK and Big5 for the first two; code page 0 with the UTF-8 text.
+        {"bytes=C8D5B1BE codepage=936 face=1", "Kanrei Gothic", "Kanrei Mincho", triangle, 2},
+        {"bytes=A4E9A5BB codepage=950 face=1", "Kanrei Gothic", "Kanrei Mincho", triangle, 2},
+        {"codepage=0 face=1", "Kanrei Gothic", "Kanrei Mincho", triangle, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.run);
+        ASSERT_EQ(run(inlineScript("enable dmPaperSize=9 dpi=600\nstartdoc \"CJK\"\nstartpage\ntext 300 2000 \"" +
+                      std::string("\xE6\x97\xA5\xE6\x9C\xAC") + "\" size=100 font=" + collection.string() + " " +
+                      c.run + "\nsendpage\nenddoc\ndisable\n")),
+            0)
+            << m_err.str();
+        const auto texts = linesStarting("Text TextData=");
+        ASSERT_EQ(texts.size(), 1u) << m_listing;
+        const auto fonts = linesStarting("  font \"");
+        ASSERT_EQ(fonts.size(), 1u) << m_listing;
+        EXPECT_NE(fonts[0].find(std::string(c.member) + "\": TrueType"), std::string::npos) << fonts[0];
+        EXPECT_EQ(m_listing.find(c.other), std::string::npos) << m_listing;
+        EXPECT_EQ(occurrences(m_listing, c.outline), c.characters) << m_listing;
+        EXPECT_NE(texts[0].find("TextData=uint16_array(" + std::to_string(c.characters) + ")"), std::string::npos)
+            << texts[0];
     }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/printerdata/PrinterData.h"
 #include "platform/spooler/SpoolerControl.h"
 #include "platform/spooler/SpoolerFaults.h"
+#include "platform/text/CodePage.h"
 #include "platform/text/TextConversion.h"
 #include "tools/gdisim/PrinterInstall.h"
 
@@ -259,6 +260,39 @@ bool rectOf(const std::vector<std::string>& p, size_t first, RECTL& r)
 
 // Style entries "A,B,...": non-negative numbers below 32768; none when one is
 // not.
+// Bytes in a code page as the run's Unicode text; none when the code page
+// is not one the system converts or a byte sequence is not a character of it.
+std::optional<std::u16string> codePageText(DWORD codePage, const std::vector<uint8_t>& bytes)
+{
+    if (bytes.empty()) return std::u16string();
+    const auto* narrow = reinterpret_cast<LPCSTR>(bytes.data());
+    const int size = static_cast<int>(bytes.size());
+    const int needed = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, narrow, size, nullptr, 0);
+    if (needed <= 0) return std::nullopt;
+    std::u16string wide(size_t(needed), u'\0');
+    if (MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, narrow, size, wide.data(), needed) != needed)
+        return std::nullopt;
+    return wide;
+}
+
+// Glyph indices written as numbers between commas or spaces.
+std::optional<std::u16string> glyphIndexText(const std::string& text)
+{
+    std::u16string indices;
+    std::string item;
+    std::istringstream in(text);
+    while (std::getline(in, item, ',')) {
+        std::istringstream words(item);
+        for (std::string word; words >> word;) {
+            const std::optional<long> index = number(word);
+            if (!index || *index < 0 || *index > 0xFFFF) return std::nullopt;
+            indices.push_back(char16_t(*index));
+        }
+    }
+    if (indices.empty()) return std::nullopt;
+    return indices;
+}
+
 std::vector<float> pointsText(const std::string& text)
 {
     std::vector<float> entries;
@@ -764,17 +798,54 @@ bool Session::call(const std::vector<std::string>& w, const Arguments& a, long& 
     } else if (command == "paint") {
         drawing.kind = DrawCall::Kind::ePaint;
     } else if (command == "text") {
-        if (p.size() < 3 || !coordinate(p[0]) || !coordinate(p[1])) return (error = "text needs X Y \"Text\"", false);
+        const auto bytes = a.option("bytes");
+        if (p.size() < (bytes ? 2u : 3u) || !coordinate(p[0]) || !coordinate(p[1]))
+            return (error = "text needs X Y \"Text\" or X Y bytes=HEX", false);
         drawing.kind = DrawCall::Kind::eText;
         drawing.origin = {*coordinate(p[0]), *coordinate(p[1])};
-        drawing.text = utf8ToUtf16(p[2]);
+        drawing.codePage = DWORD(a.optionNumber("codepage", 1252));
+        drawing.glyphIndices = a.flag("glyphindex");
+        if (bytes) {
+            const auto raw = hexBytes(*bytes);
+            if (!raw || raw->empty()) return (error = "bytes must be pairs of hex digits", false);
+            const auto converted = codePageText(drawing.codePage, *raw);
+            if (!converted)
+                return (error = "bytes are no text of code page " + std::to_string(drawing.codePage), false);
+            drawing.text = *converted;
+        } else if (drawing.glyphIndices) {
+            const auto indices = glyphIndexText(p[2]);
+            if (!indices) return (error = "glyphindex text is glyph numbers 0 to 65535", false);
+            drawing.text = *indices;
+        } else {
+            drawing.text = utf8ToUtf16(p[2]);
+        }
         drawing.font = a.option("font").value_or("DejaVuSans.ttf");
         drawing.fontSize = a.optionNumber("size", 16);
         drawing.givePositions = !a.flag("enumerate");
         if (auto opaque = a.option("opaque"); opaque && number(*opaque)) drawing.opaqueColour = ULONG(*number(*opaque));
         drawing.underline = a.flag("underline");
         drawing.strikeOut = a.flag("strikeout");
-        drawing.codePage = DWORD(a.optionNumber("codepage", 1252));
+        // The font object's transform: angles in degrees, shear and stretch in percent.
+        FontStyle& style = drawing.fontStyle;
+        const long angle = a.optionNumber("angle", 0) % 360;
+        style.angle = double(angle < 0 ? angle + 360 : angle);
+        style.shear = double(a.optionNumber("shear", 0)) / 100;
+        const long stretch = a.optionNumber("stretch", 100);
+        if (stretch <= 0 || stretch > 1000) return (error = "stretch is a percentage from 1 to 1000", false);
+        style.stretch = double(stretch) / 100;
+        if (style.shear < -10 || style.shear > 10) return (error = "shear is a percentage from -1000 to 1000", false);
+        style.mirror = a.flag("mirror");
+        style.bold = a.flag("bold");
+        style.italic = a.flag("italic");
+        style.vertical = a.flag("vertical");
+        if (a.flag("raster") && a.flag("device")) return (error = "a font is raster or device, not both", false);
+        style.type = a.flag("raster") ? FO_TYPE_RASTER : a.flag("device") ? FO_TYPE_DEVICE : FO_TYPE_TRUETYPE;
+        const long face = a.optionNumber("face", 0);
+        if (face < 0 || face > 0xFFFF) return (error = "face is a collection member from 0 to 65535", false);
+        style.faceIndex = LONG(face);
+        const long charInc = a.optionNumber("charinc", 0);
+        if (charInc < 0 || charInc > 0xFFFF) return (error = "charinc is pixels from 0 to 65535", false);
+        drawing.charInc = ULONG(charInc);
     } else {
         return (error = "unknown call " + command, false);
     }

@@ -43,6 +43,16 @@
 //   stretch L T R B [halftone]               stretch an 8 x 8 gradient source into the rectangle
 //   text X Y "Text" [font=F] [size=S] [colour=C] [opaque=C] [enumerate]
 //        [underline] [strikeout] [codepage=N] the run's extra rectangles and code page (default 1252)
+//        [bytes=HEX]                         the text as bytes of the code page (then no "Text")
+//        [glyphindex]                        the text is glyph numbers ("36, 72 79")
+//        [charinc=N]                         a fixed increment of N pixels between glyphs
+//        [angle=DEG] [shear=PCT] [stretch=PCT] [mirror]
+//                                            the font's transform: turned counter-clockwise,
+//                                            slanted, widened, right to left
+//        [bold] [italic]                     simulated by the engine
+//        [vertical]                          the font's "@" face: runs go down the page
+//        [raster] [device]                   a raster or device font object (no font file)
+//        [face=N]                            the member of a font collection (default 0)
 //   escape N [HEX]                           DrvEscape with the bytes as input
 //
 // Lines that set the engine's faults and answers (EngineControl):

@@ -146,5 +146,94 @@ TEST(GdiStringTest, PositionsAreGivenOrEnumeratedInBatches)
         EXPECT_EQ(all[i].ptl.x, given->pgp[i].ptl.x);
 }
 
+// A font object's style turns, stretches, mirrors and shears its
+// notional-to-device transform (notional y down the em, as device y down
+// the page), and its runs follow the turned baseline.
+TEST(GdiFontTest, TheStyleShapesTheTransformAndTheRunsDirection)
+{
+    const auto styled = [](auto change) {
+        FontStyle style;
+        change(style);
+        return style;
+    };
+    const struct {
+        const char* name;
+        FontStyle style;
+        POINTL right, down;  // where notional (2048, 0) and (0, 2048) go at 32 pixels an em
+        POINTL secondPen;    // the second glyph's pen with a fixed increment of 20 from (100, 100)
+        FLONG accel;
+    } cases[] = {
+        {"upright", {}, {32, 0}, {0, 32}, {120, 100}, SO_HORIZONTAL},
+        {"turned 90", styled([](FontStyle& s) { s.angle = 90; }), {0, -32}, {32, 0}, {100, 80},
+            SO_VERTICAL | SO_REVERSED},
+        {"turned 180", styled([](FontStyle& s) { s.angle = 180; }), {-32, 0}, {0, -32}, {80, 100}, 0},
+        {"turned 270", styled([](FontStyle& s) { s.angle = 270; }), {0, 32}, {-32, 0}, {100, 120}, SO_VERTICAL},
+        {"mirrored", styled([](FontStyle& s) { s.mirror = true; }), {-32, 0}, {0, 32}, {80, 100},
+            SO_HORIZONTAL | SO_REVERSED},
+        {"stretched", styled([](FontStyle& s) { s.stretch = 1.5; }), {48, 0}, {0, 32}, {120, 100}, SO_HORIZONTAL},
+        {"sheared", styled([](FontStyle& s) { s.shear = 0.25; }), {32, 0}, {-8, 32}, {120, 100}, SO_HORIZONTAL},
+        {"vertical face", styled([](FontStyle& s) { s.vertical = true; }), {32, 0}, {0, 32}, {100, 120}, SO_VERTICAL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto font = openFont("DejaVuSans.ttf", 32, 96, nullptr, c.style);
+        ASSERT_TRUE(font);
+        POINTL notional[] = {{2048, 0}, {0, 2048}}, device[2];
+        ASSERT_TRUE(XFORMOBJ_bApplyXform(FONTOBJ_pxoGetXform(font.get()), XF_LTOL, 2, notional, device));
+        EXPECT_EQ(device[0].x, c.right.x);
+        EXPECT_EQ(device[0].y, c.right.y);
+        EXPECT_EQ(device[1].x, c.down.x);
+        EXPECT_EQ(device[1].y, c.down.y);
+        auto run = makeString(*font, u"ab", {100, 100}, true, 0, 0, 20);
+        EXPECT_EQ(run->ulCharInc, 20u);
+        EXPECT_EQ(run->pgp[1].ptl.x, c.secondPen.x);
+        EXPECT_EQ(run->pgp[1].ptl.y, c.secondPen.y);
+        EXPECT_EQ(run->flAccel & (SO_HORIZONTAL | SO_VERTICAL | SO_REVERSED), c.accel);
+    }
+}
+
+// Simulations and kinds show in the font type; only a TrueType font object
+// hands out its file; a vertical face's names start with '@'; glyph-index
+// text is taken as glyph handles; a collection member the file lacks is refused.
+TEST(GdiFontTest, SimulationsKindsAndFacesOfTheStyle)
+{
+    FontStyle bold;
+    bold.bold = bold.italic = true;
+    auto font = openFont("DejaVuSans.ttf", 20, 96, nullptr, bold);
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font->flFontType, FO_TYPE_TRUETYPE | FO_SIM_BOLD | FO_SIM_ITALIC);
+
+    for (FLONG type : {FO_TYPE_RASTER, FO_TYPE_DEVICE}) {
+        FontStyle kind;
+        kind.type = type;
+        font = openFont("DejaVuSans.ttf", 20, 96, nullptr, kind);
+        ASSERT_TRUE(font);
+        EXPECT_EQ(font->flFontType, type);
+        EXPECT_EQ(font->iTTUniq, 0u);
+        ULONG size = 1;
+        EXPECT_EQ(FONTOBJ_pvTrueTypeFontFile(font.get(), &size), nullptr);
+        EXPECT_EQ(size, 0u);
+    }
+
+    FontStyle vertical;
+    vertical.vertical = true;
+    font = openFont("DejaVuSans.ttf", 20, 96, nullptr, vertical);
+    ASSERT_TRUE(font);
+    IFIMETRICS* ifi = FONTOBJ_pifi(font.get());
+    EXPECT_EQ(wideAt(ifi, ifi->dpwszFamilyName), u"@DejaVu Sans");
+    EXPECT_EQ(wideAt(ifi, ifi->dpwszFaceName), u"@DejaVu Sans");
+
+    auto run = makeString(*font, u"\x0024\x0025", {0, 0}, true, 0, SO_GLYPHINDEX_TEXTOUT);
+    EXPECT_EQ(run->pgp[0].hg, 0x24u);
+    EXPECT_EQ(run->pgp[1].hg, 0x25u);
+    EXPECT_EQ(run->flAccel & SO_GLYPHINDEX_TEXTOUT, SO_GLYPHINDEX_TEXTOUT);
+
+    FontStyle member;
+    member.faceIndex = 1;
+    std::string problem;
+    EXPECT_FALSE(openFont("DejaVuSans.ttf", 20, 96, &problem, member));
+    EXPECT_EQ(problem, "it has no face 1");
+}
+
 }  // namespace
 }  // namespace kv::test
