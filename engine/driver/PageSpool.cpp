@@ -86,22 +86,12 @@ uint16_t PageSpool::startPage(GPageStart* pageStart)
     }
     m_pageNumberText = lowerHex(m_pageCount ^ m_jobContext->serverHandle());
     m_pageFileName = m_directory + "/" + m_pageNumberText + m_pageExtension;
-    m_fontFileName = m_directory + "/" + m_pageNumberText + m_fontExtension;
     if (!createSpoolFile(m_pageFileName)) {
-        drop();
-        return kCannotSpool;
-    }
-    if (!createSpoolFile(m_fontFileName)) {
-        std::remove(m_pageFileName.c_str());
         drop();
         return kCannotSpool;
     }
     m_currentPage =
         MHandle<GCommandCompositeOnDisk>(new GCommandCompositeOnDisk(RWCString(m_pageFileName.c_str()), 1, 0, true));
-    auto* state = new GGraphicBundle;
-    state->insert(new GStringAttribute(m_fontFileName.c_str(), eAttr_SpoolFontFile));
-    state->insert(new GStringAttribute(lowerHex(m_jobContext->serverHandle()).c_str(), eAttr_SpoolContextNumber));
-    m_currentPage->setState(state);
     for (const MHandle<GCommand>& command : m_held)
         m_currentPage->storeHandle(MHandle<MPersistentObject>(command.get()));
     m_held.clear();
@@ -140,11 +130,37 @@ uint16_t PageSpool::endPage(GPageEnd* pageEnd)
         drop();
         return kCannotSpool;
     }
-    m_pages.emplace_back(m_currentPage.get());
+    const MHandle<GCommandCompositeOnDisk> page = m_currentPage;
+    m_pages.emplace_back(page.get());
     m_currentPage.release();
+    const uint16_t status = saveFonts();
+    auto* state = new GGraphicBundle;
+    state->insert(new GStringAttribute(m_fontFileName.c_str(), eAttr_SpoolFontFile));
+    state->insert(new GStringAttribute(lowerHex(m_jobContext->serverHandle()).c_str(), eAttr_SpoolContextNumber));
+    page->setState(state);
+    if (status != 0) forgetFontFile();
+    return status;
+}
+
+// Every file keeps all the job's fonts so far, so a page whose fonts have the
+// stamp of the last file names that file.
+uint16_t PageSpool::saveFonts()
+{
     GFontDatabase* fonts = m_jobContext->fontDatabase();
+    std::vector<uint32_t> stamp;
+    if (fonts != nullptr) stamp = fonts->contentStamp();
+    if (!m_fontFileName.empty() && stamp == m_fontStamp) return 0;
+    m_fontFileName = m_directory + "/" + m_pageNumberText + m_fontExtension;
+    m_fontStamp = std::move(stamp);
+    if (!createSpoolFile(m_fontFileName)) return kCannotSpool;
     if (fonts == nullptr) return 0;
-    return fonts->saveToFile(RWWString(kv::platform::utf8ToUtf16(m_fontFileName))) == 1 ? 0 : kCannotSpool;
+    return fonts->saveAllToFile(RWWString(kv::platform::utf8ToUtf16(m_fontFileName))) == 1 ? 0 : kCannotSpool;
+}
+
+void PageSpool::forgetFontFile()
+{
+    m_fontFileName.clear();
+    m_fontStamp.clear();
 }
 
 uint16_t PageSpool::checkPages()
@@ -170,8 +186,7 @@ void PageSpool::insertHeld(GCommandComposite& list)
 void PageSpool::drop()
 {
     SpoolGuard guard;
-    // The font file of an open page was never handed to the font database.
-    if (m_currentPage) std::remove(m_fontFileName.c_str());
+    forgetFontFile();
     m_currentPage.release();
     m_pages.clear();
     m_replayList.release();

@@ -25,8 +25,10 @@ class GPeripheral;
 // A page's files are named by the spool number, (page count XOR the job
 // context's server handle) in lowercase hexadecimal, and the filter's
 // extensions, and are created exclusively (mode 0600): nothing that is
-// already there is opened, followed or deleted. The spool section is held
-// only inside each call that touches the files.
+// already there is opened, followed or deleted. A font file holds every font
+// of the document so far; a page whose fonts did not change since the last
+// font file names that one and writes none. The spool section is held only
+// inside each call that touches the files.
 class PageSpool {
 public:
     // The extensions include their dot.
@@ -50,9 +52,9 @@ public:
     // for insertHeld.
     void hold(const MHandle<GCommand>& command);
     // Stores the page end, closes the page list, appends it to the pages
-    // and saves the job's fonts beside it. 0, or kCannotSpool: after dropping
-    // the spool when the list failed, keeping it when the fonts could not be
-    // saved.
+    // and saves the job's fonts beside it when they changed. 0, or
+    // kCannotSpool: after dropping the spool when the list failed, keeping it
+    // when the fonts could not be saved.
     [[nodiscard]] uint16_t endPage(GPageEnd* pageEnd);
     // kCannotSpool when a page on disk cannot be read back (damaged, empty or
     // gone), else 0.
@@ -70,7 +72,8 @@ public:
     // Inserts the commands held since the last page into `list`.
     void insertHeld(GCommandComposite& list);
     // Empties the pages (a page list whose last holder they were deletes its
-    // file), drops the replay list, the open page and the held commands.
+    // file), drops the replay list, the open page and the held commands; the
+    // next page writes a font file of its own.
     void drop();
 
     // Takes a document that an upstream spooling filter sent as one list
@@ -106,17 +109,22 @@ public:
     GJobContext* jobContext() const { return m_jobContext; }
     void forgetJobContext() { m_jobContext = nullptr; }
     const std::string& pageFileName() const { return m_pageFileName; }
+    // The font file that the last page names.
     const std::string& fontFileName() const { return m_fontFileName; }
 
     static constexpr uint16_t kCannotSpool = 2;
 
 private:
+    uint16_t saveFonts();
+    void forgetFontFile();
+
     const std::string m_pageExtension;
     const std::string m_fontExtension;
     std::string m_directory;
     std::string m_pageNumberText;
     std::string m_pageFileName;
-    std::string m_fontFileName;
+    std::string m_fontFileName;         // the last font file written
+    std::vector<uint32_t> m_fontStamp;  // the fonts' content stamp in it
     std::vector<MHandle<GCommand>> m_pages;
     MHandle<GCommandComposite> m_replayList;
     MHandle<GCommandCompositeOnDisk> m_currentPage;

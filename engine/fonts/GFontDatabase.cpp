@@ -146,6 +146,38 @@ int32_t GFontDatabase::saveToFile(const RWWString& path)
     return saveTo(file);
 }
 
+std::vector<uint32_t> GFontDatabase::contentStamp() const
+{
+    uint32_t* keys = nullptr;
+    const uint32_t count = m_table.keys(keys);
+    std::unique_ptr<uint32_t[]> owned(keys);
+    std::vector<uint32_t> stamp;
+    stamp.reserve(3 * static_cast<size_t>(count));
+    for (uint32_t i = 0; i < count; ++i) {
+        const GFontImp* body = bodyOf(m_table.find(keys[i]));
+        stamp.push_back(keys[i]);
+        stamp.push_back(body != nullptr ? body->fontVersion() : 0);
+        stamp.push_back(body != nullptr ? body->sourceVersion() : 0);
+    }
+    return stamp;
+}
+
+int32_t GFontDatabase::saveAllToFile(const RWWString& path)
+{
+    RWFile file(pathOf(path).c_str(), "wb");
+    if (!file.isValid()) return 0;
+    m_savedFiles.push_back(path);
+    // Marking every body again puts each one and its source into this file,
+    // not only those stored since the last.
+    const uint32_t context = contextHandle();
+    uint32_t* keys = nullptr;
+    const uint32_t count = m_table.keys(keys);
+    std::unique_ptr<uint32_t[]> owned(keys);
+    for (uint32_t i = 0; i < count; ++i)
+        if (GFontImp* body = bodyOf(m_table.find(keys[i]))) body->markForSave(context);
+    return saveSourcesAndBodies(file) == 1 && file.Flush() ? 1 : 0;
+}
+
 int32_t GFontDatabase::saveTo(RWFile& file)
 {
     const int32_t answer = saveSourcesAndBodies(file);

@@ -15,6 +15,11 @@ class RWvostream;
 // beside each spooled page (with the job's TrueType sources, through the
 // pool) and read back before the page's fonts are restored. Each body it
 // holds has one use for it. It deletes every file it wrote when cleared.
+//
+// saveToFile writes the bodies marked since the last save and empties the
+// table. A page spool uses saveAllToFile instead: the table keeps every body,
+// each file holds them all, and a page whose fonts have the content stamp of
+// the last file names that file rather than writing another.
 class GFontDatabase {
 public:
     explicit GFontDatabase(GJobContext* owner);
@@ -40,6 +45,14 @@ public:
     int32_t saveToFile(const RWWString& path);
     int32_t saveTo(RWFile& file);
     int32_t saveTo(RWvostream& stream);
+    // Each body's key, version and source version, in key order: it changes
+    // when a body is added or dropped or a body or its source grows, and two
+    // tables with the same stamp write files that restore the same fonts.
+    std::vector<uint32_t> contentStamp() const;
+    // Writes every body in the table with their sources, keeping them all. 0
+    // when the file cannot be opened or written; a file opened is remembered
+    // for clear.
+    int32_t saveAllToFile(const RWWString& path);
     // Reads a file once: the same path again answers 1 without reading,
     // until a read fails.
     int32_t loadFromFile(const RWWString& path);

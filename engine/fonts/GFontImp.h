@@ -78,6 +78,9 @@ public:
     virtual void adoptGlyphStore(GFontImp& other);
     // One more glyph prepared; the final version never changes.
     virtual void bumpVersion();
+    // The version of the shared source the body reads its glyphs from, which
+    // is saved with it; 0 for a body without one.
+    virtual uint32_t sourceVersion() const { return 0; }
     // One value per character of the text (or per code of the range, at
     // code - first); a code without a value takes the default character's.
     // 0 when that has none either; positions written stay.

@@ -41,6 +41,8 @@ void GTTFontImp::markForSave(uint32_t context)
     if (m_fontFile) m_fontFile->markForSave(context);
 }
 
+uint32_t GTTFontImp::sourceVersion() const { return m_fontFile ? m_fontFile->sourceVersion() : 0; }
+
 int32_t GTTFontImp::underlinePosition(int32_t& position, int32_t& thickness)
 {
     return m_fontFile ? m_fontFile->underlinePosition(fontId(), m_info.emSize, position, thickness) : 0;

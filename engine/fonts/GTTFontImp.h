@@ -24,6 +24,7 @@ public:
     int16_t fontKind() const override { return 3; }
     int32_t hasFontData() override;
     void markForSave(uint32_t context) override;
+    uint32_t sourceVersion() const override;
     int32_t underlinePosition(int32_t& position, int32_t& thickness) override;
     int32_t strikeOutPosition(int32_t& position, int32_t& thickness) override;
     int32_t prepareForDownload() override;

@@ -45,8 +45,10 @@ TEST_F(ReverseFilterTest, SendsThePagesLastFirstAtTheDocumentEnd)
     for (int32_t mark = 1; mark <= 3; ++mark)
         chain.page(mark);
     EXPECT_TRUE(chain.recorder->seen.empty());
-    // Handle 5: pages 1, 2 and 3 are spooled as 4, 7 and 6.
-    EXPECT_EQ(spooledFiles(), (std::vector<std::string> {"4.rft", "4.rpg", "6.rft", "6.rpg", "7.rft", "7.rpg"}));
+    // Handle 5: pages 1, 2 and 3 are spooled as 4, 7 and 6. The first page
+    // writes the job's fonts; the others, whose fonts did not change, name
+    // its font file.
+    EXPECT_EQ(spooledFiles(), (std::vector<std::string> {"4.rft", "4.rpg", "6.rpg", "7.rpg"}));
     EXPECT_EQ(fs::path(chain.context.spoolFolder()).parent_path(), kv::platform::HostConfig::tempDirectory());
     EXPECT_EQ(kv::test::fileMode(chain.context.spoolFolder()), 0700u);
     EXPECT_EQ(kv::test::fileMode(fs::path(chain.context.spoolFolder()) / "4.rpg"), 0600u);
@@ -204,8 +206,8 @@ TEST_F(ReverseFilterTest, AnAbortMidPageDropsTheSpoolAndPassesOn)
     chain.page(1);
     chain.send(new GPageStart(new GState(eAttr_PageState), 0));
     chain.send(new GRectangleGraphic(GRect {0, 0, 10, 10}, nullptr, 2));
-    // The open page has its journal beside it.
-    EXPECT_EQ(spooledFiles().size(), 5u);
+    // The open page has its journal beside it; its fonts are saved at its end.
+    EXPECT_EQ(spooledFiles().size(), 4u);
     chain.send(new GJobAbort(0));
     EXPECT_EQ(chain.brackets(), (std::vector<RWClassID> {ClassID::GJobAbort}));
     EXPECT_EQ(chain.filter->capabilities(), 0);

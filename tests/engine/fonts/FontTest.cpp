@@ -520,6 +520,63 @@ TEST_F(FontTest, OlderStoredBodyKeepsTheDatabasesBody)
     EXPECT_EQ(body->useCount(), 1);
 }
 
+// A page spool keeps the job's bodies in the table and writes them all into
+// each file; the content stamp tells whether a file written now would hold
+// anything the last one lacks.
+TEST_F(FontTest, SavingAllKeepsEveryBodyAndTheStampFollowsWhatAFileWouldHold)
+{
+    FakeJob job {71};
+    GFontDatabase written(contextOf(job));
+    job.database = &written;
+    enrol(job);
+    GBitmapFont bitmap(request(kv::test::dejaVuId(), &job));
+    GTTFont outline(request(kv::test::dejaVuId(), &job));
+    (void)outline.glyphIndex('A', 16);
+    RWFile page(path("page").string().c_str(), "wb");
+    recursiveSaveOn(&bitmap, page);
+    const std::vector<uint32_t> first = written.contentStamp();
+    ASSERT_EQ(written.saveAllToFile(widePath(path("fonts1"))), 1);
+    EXPECT_EQ(written.count(), 1u);
+    EXPECT_EQ(written.contentStamp(), first);
+
+    // The same font stored again changes nothing; glyphs prepared do.
+    recursiveSaveOn(&bitmap, page);
+    EXPECT_EQ(written.contentStamp(), first);
+    ASSERT_EQ(bitmap.prepareGlyphRange(1, 16), 1);
+    const std::vector<uint32_t> grown = written.contentStamp();
+    EXPECT_NE(grown, first);
+    // A second font is one body more; its source growing changes the stamp.
+    recursiveSaveOn(&outline, page);
+    const std::vector<uint32_t> both = written.contentStamp();
+    EXPECT_NE(both, grown);
+    const uint32_t sourceBefore = outline.body()->sourceVersion();
+    ASSERT_EQ(outline.prepareGlyphRange(1, 16), 1);
+    ASSERT_GT(outline.body()->sourceVersion(), sourceBefore);
+    EXPECT_NE(written.contentStamp(), both);
+    ASSERT_EQ(written.saveAllToFile(widePath(path("fonts2"))), 1);
+    EXPECT_EQ(written.count(), 2u);
+
+    // The later file holds the font stored before the first file too, at its
+    // grown version; the first holds only what was there then.
+    const struct {
+        const char* file;
+        uint32_t bodies;
+        uint32_t bitmapVersion;
+    } cases[] = {{"fonts2", 2, bitmap.body()->fontVersion()}, {"fonts1", 1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        GFontDatabase read(contextOf(job));
+        job.database = &read;
+        ASSERT_EQ(read.loadFromFile(widePath(path(c.file))), 1);
+        EXPECT_EQ(read.count(), c.bodies);
+        GFontImp* found = read.find(bitmap.body()->databaseKey(), c.bitmapVersion);
+        ASSERT_NE(found, nullptr);
+        (void)found->dropUse();
+        EXPECT_EQ(read.contains(outline.body()->databaseKey()), c.bodies == 2);
+    }
+    job.database = nullptr;
+}
+
 TEST_F(FontTest, FontMovedBetweenRegistriesChangesOwner)
 {
     FakeJob first {51};
