@@ -89,10 +89,8 @@ HMODULE interfaceLibraryModule()
 // ten minutes, else the default.
 long interfaceInitializeWait()
 {
-    const std::string text = kv::platform::HostConfig::value("PRINTER_INIT_WAIT");
-    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
-        return kInitializeWaitMs;
-    return std::min(std::stol(text), kLongestInitializeWaitMs);
+    const std::optional<uint32_t> wait = kv::platform::HostConfig::milliseconds("PRINTER_INIT_WAIT");
+    return wait ? std::min(static_cast<long>(*wait), kLongestInitializeWaitMs) : kInitializeWaitMs;
 }
 
 // A number of the tree: a 16-bit value or range value; none when missing.
