@@ -440,18 +440,15 @@ BOOL GNTPrinterInterface::upgradePrinter(DWORD level, BYTE* info)
     if (loadSettingsFrom(opened) == 1 && devMode() != nullptr && devMode()->isAdopted() != 0) {
         result = TRUE;
     } else {
-        const auto printer = SpoolerQueries::printerInfo(opened);
-        std::vector<uint8_t> old;
-        if (printer && printer->pDevMode != nullptr) {
-            const auto* image = reinterpret_cast<const uint8_t*>(printer->pDevMode);
-            old.assign(image,
-                image + DevModeLayout::getU16(image, DevModeLayout::kSize) +
-                    DevModeLayout::getU16(image, DevModeLayout::kDriverExtraAt));
-        }
+        // Merged only when the printer's answer holds all of it.
+        const std::vector<uint8_t> old = printerDevMode(opened);
+        const bool whole = old.size() >= DevModeLayout::kFields &&
+            old.size() ==
+                size_t {DevModeLayout::getU16(old.data(), DevModeLayout::kSize)} +
+                    DevModeLayout::getU16(old.data(), DevModeLayout::kDriverExtraAt);
         std::unique_ptr<GAttributeComposite> defaults(defaultSettings());
         if (defaults) (void)storeSettings(defaults.get(), 1);
-        if (!old.empty() && devMode() != nullptr)
-            (void)devMode()->mergeFrom(reinterpret_cast<const DEVMODEW*>(old.data()));
+        if (whole && devMode() != nullptr) (void)devMode()->mergeFrom(reinterpret_cast<const DEVMODEW*>(old.data()));
     }
     dropDevMode();
     (void)replacePrinterHandle(given);
