@@ -89,10 +89,8 @@ HMODULE interfaceLibraryModule()
 // ten minutes, else the default.
 long interfaceInitializeWait()
 {
-    const std::string text = kv::platform::HostConfig::value("PRINTER_INIT_WAIT");
-    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
-        return kInitializeWaitMs;
-    return std::min(std::stol(text), kLongestInitializeWaitMs);
+    const std::optional<uint32_t> wait = kv::platform::HostConfig::milliseconds("PRINTER_INIT_WAIT");
+    return wait ? std::min(static_cast<long>(*wait), kLongestInitializeWaitMs) : kInitializeWaitMs;
 }
 
 // A number of the tree: a 16-bit value or range value; none when missing.
@@ -442,18 +440,15 @@ BOOL GNTPrinterInterface::upgradePrinter(DWORD level, BYTE* info)
     if (loadSettingsFrom(opened) == 1 && devMode() != nullptr && devMode()->isAdopted() != 0) {
         result = TRUE;
     } else {
-        const auto printer = SpoolerQueries::printerInfo(opened);
-        std::vector<uint8_t> old;
-        if (printer && printer->pDevMode != nullptr) {
-            const auto* image = reinterpret_cast<const uint8_t*>(printer->pDevMode);
-            old.assign(image,
-                image + DevModeLayout::getU16(image, DevModeLayout::kSize) +
-                    DevModeLayout::getU16(image, DevModeLayout::kDriverExtraAt));
-        }
+        // Merged only when the printer's answer holds all of it.
+        const std::vector<uint8_t> old = printerDevMode(opened);
+        const bool whole = old.size() >= DevModeLayout::kFields &&
+            old.size() ==
+                size_t {DevModeLayout::getU16(old.data(), DevModeLayout::kSize)} +
+                    DevModeLayout::getU16(old.data(), DevModeLayout::kDriverExtraAt);
         std::unique_ptr<GAttributeComposite> defaults(defaultSettings());
         if (defaults) (void)storeSettings(defaults.get(), 1);
-        if (!old.empty() && devMode() != nullptr)
-            (void)devMode()->mergeFrom(reinterpret_cast<const DEVMODEW*>(old.data()));
+        if (whole && devMode() != nullptr) (void)devMode()->mergeFrom(reinterpret_cast<const DEVMODEW*>(old.data()));
     }
     dropDevMode();
     (void)replacePrinterHandle(given);

@@ -1,7 +1,6 @@
 #include "driverui/GUserOSFactory.h"
 
 #include "driverui/GSemaphoreLock.h"
-#include "engine/foundation/GLocaleInfo.h"
 #include "engine/foundation/GTimeRecord.h"
 #include "engine/host/HostPrinterContext.h"
 #include "platform/files/PathMapping.h"
@@ -69,32 +68,34 @@ GFontMetrics* GUserOSFactory::createFontService2() { return nullptr; }
 
 GUnicodeConverter* GUserOSFactory::createUnicodeConverter() { return nullptr; }
 
-GLocaleInfo* GUserOSFactory::createLocaleInfo()
+GLocaleInfo* GUserOSFactory::createLocaleInfo() { return new GLocaleInfo(userLocale()); }
+
+GLocaleInfo GUserOSFactory::userLocale()
 {
-    auto* info = new GLocaleInfo;
-    info->setCountryCode(userProfileInt(u"iCountry", 1));
-    info->setCurrencyDigits(userProfileInt(u"iCurrDigits", 2));
-    info->setCurrencyFormat(userProfileInt(u"iCurrency", 0));
-    info->setDateOrder(userProfileInt(u"iDate", 0));
-    info->setDigits(userProfileInt(u"iDigits", 2));
-    info->setLeadingZero(userProfileInt(u"iLZero", 1));
-    info->setMeasure(userProfileInt(u"iMeasure", 1));
-    info->setNegativeCurrency(userProfileInt(u"iNegCurr", 1));
-    info->setTimeFormat(userProfileInt(u"iTime", 0));
-    info->setTimeLeadingZero(userProfileInt(u"iTLZero", 0));
-    info->setLocale(userProfileInt(u"Locale", 409));
-    info->setAMString(userProfileString("s1159", "AM").c_str());
-    info->setPMString(userProfileString("s2359", "PM").c_str());
-    info->setCountryName(userProfileString("sCountry", "United States").c_str());
-    info->setCurrencySymbol(userProfileString("sCurrency", "$").c_str());
-    info->setDateSeparator(userProfileString("sDate", "/").c_str());
-    info->setDecimalSeparator(userProfileString("sDecimal", ".").c_str());
-    info->setLanguage(userProfileString("sLanguage", "ENU").c_str());
-    info->setListSeparator(userProfileString("sList", ",").c_str());
-    info->setLongDateFormat(userProfileString("sLongDate", "dddd, MMMM dd, yyyy").c_str());
-    info->setShortDateFormat(userProfileString("sShortDate", "M/d/yy").c_str());
-    info->setThousandSeparator(userProfileString("sThousand", ",").c_str());
-    info->setTimeSeparator(userProfileString("sTime", ":").c_str());
+    GLocaleInfo info;
+    info.setCountryCode(userProfileInt(u"iCountry", 1));
+    info.setCurrencyDigits(userProfileInt(u"iCurrDigits", 2));
+    info.setCurrencyFormat(userProfileInt(u"iCurrency", 0));
+    info.setDateOrder(userProfileInt(u"iDate", 0));
+    info.setDigits(userProfileInt(u"iDigits", 2));
+    info.setLeadingZero(userProfileInt(u"iLZero", 1));
+    info.setMeasure(userProfileInt(u"iMeasure", 1));
+    info.setNegativeCurrency(userProfileInt(u"iNegCurr", 1));
+    info.setTimeFormat(userProfileInt(u"iTime", 0));
+    info.setTimeLeadingZero(userProfileInt(u"iTLZero", 0));
+    info.setLocale(userProfileInt(u"Locale", 409));
+    info.setAMString(userProfileString("s1159", "AM").c_str());
+    info.setPMString(userProfileString("s2359", "PM").c_str());
+    info.setCountryName(userProfileString("sCountry", "United States").c_str());
+    info.setCurrencySymbol(userProfileString("sCurrency", "$").c_str());
+    info.setDateSeparator(userProfileString("sDate", "/").c_str());
+    info.setDecimalSeparator(userProfileString("sDecimal", ".").c_str());
+    info.setLanguage(userProfileString("sLanguage", "ENU").c_str());
+    info.setListSeparator(userProfileString("sList", ",").c_str());
+    info.setLongDateFormat(userProfileString("sLongDate", "dddd, MMMM dd, yyyy").c_str());
+    info.setShortDateFormat(userProfileString("sShortDate", "M/d/yy").c_str());
+    info.setThousandSeparator(userProfileString("sThousand", ",").c_str());
+    info.setTimeSeparator(userProfileString("sTime", ":").c_str());
     return info;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/foundation/GLocaleInfo.h"
 #include "engine/host/HostOSFactory.h"
 #include "platform/win/WinTypes.h"
 
@@ -36,6 +37,9 @@ public:
     [[nodiscard]] GUnicodeConverter* createUnicodeConverter() override;
     RWWString& objectName(RWWString& name, GHostContext* owner) override = 0;
     [[nodiscard]] GLocaleInfo* createLocaleInfo() override;
+    // The user's regional settings as the profile section "Intl" holds them,
+    // each missing one as in the United States.
+    static GLocaleInfo userLocale();
     RWWString& tempDirectory(RWWString& directory, GHostContext* owner) override;
     RWWString& driverDirectory(RWWString& directory) override;
     void seedRandom() override;

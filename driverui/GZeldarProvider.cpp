@@ -36,10 +36,8 @@ constexpr UINT kAgentLongestTimeoutMs = 600000;
 // The host setting ZELDAR_TIMEOUT: decimal milliseconds up to ten minutes.
 UINT zeldarTimeout()
 {
-    const std::string text = kv::platform::HostConfig::value("ZELDAR_TIMEOUT");
-    if (text.empty() || text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
-        return kAgentDefaultTimeoutMs;
-    return std::min<UINT>(static_cast<UINT>(std::stoul(text)), kAgentLongestTimeoutMs);
+    return std::min<UINT>(kv::platform::HostConfig::milliseconds("ZELDAR_TIMEOUT").value_or(kAgentDefaultTimeoutMs),
+        kAgentLongestTimeoutMs);
 }
 
 template <class Sink>

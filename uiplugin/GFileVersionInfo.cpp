@@ -11,8 +11,6 @@
 namespace {
 
 constexpr DWORD kModulePathLength = 260;
-constexpr size_t kFixedInfo16 = 20;
-constexpr size_t kFixedInfo32 = 40;
 constexpr size_t kTypeWord = 4;
 
 }  // namespace
@@ -157,10 +155,11 @@ int GFileVersionInfo::allStrings(GVersionStrings& strings, int32_t index) const
 
 size_t GFileVersionInfo::fixedInfoOffset() const
 {
-    if (m_block.empty()) return 0;
-    const size_t offset = m_kind == eKind_32Bit ? kFixedInfo32 : m_kind == eKind_16Bit ? kFixedInfo16 : 0;
-    if (offset == 0 || m_block.size() < offset + sizeof(VS_FIXEDFILEINFO)) return 0;
-    return offset;
+    if (m_block.empty() || m_kind == eKind_Unknown) return 0;
+    LPVOID fixed = nullptr;
+    UINT length = 0;
+    if (!VerQueryValueW(m_block.data(), u"\\", &fixed, &length) || length < sizeof(VS_FIXEDFILEINFO)) return 0;
+    return static_cast<size_t>(static_cast<const uint8_t*>(fixed) - m_block.data());
 }
 
 const VS_FIXEDFILEINFO* GFileVersionInfo::fixedInfo() const

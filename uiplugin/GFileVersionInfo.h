@@ -68,11 +68,11 @@ public:
     // current translation.
     int allStrings(GVersionStrings& strings, int32_t index) const;
 
-    // Inside the block (byte 20 of a 16-bit one, 40 of a 32-bit one); null
-    // without a block, of kind 0, or too short to hold it.
+    // Inside the block, where the platform's query of "\\" finds it; null
+    // without a block, of kind 0, or when the block holds none whole.
     const VS_FIXEDFILEINFO* fixedInfo() const;
     int copyFixedInfo(VS_FIXEDFILEINFO& info) const;
-    // The offset of the fixed information in the block: 20, 40, or 0.
+    // The offset of the fixed information in the block, or 0.
     size_t fixedInfoOffset() const;
 
 private:

@@ -1,16 +1,16 @@
 #include "uiplugin/GLocaleUnits.h"
 
-#include "platform/ini/Profile.h"
+#include "driverui/GUserOSFactory.h"
+#include "platform/text/TextConversion.h"
 
 namespace GLocaleUnits {
 
-bool measuresInInches() { return GetProfileIntW(u"intl", u"iMeasure", 0) == 1; }
+bool measuresInInches() { return GUserOSFactory::userLocale().measure() == 1; }
 
 char16_t decimalSeparator()
 {
-    char16_t text[8] = {};
-    GetProfileStringW(u"intl", u"sDecimal", u".", text, 8);
-    return text[0] != u'\0' ? text[0] : u'.';
+    const std::u16string text = kv::platform::ansiToUtf16(GUserOSFactory::userLocale().decimalSeparator().data());
+    return !text.empty() ? text[0] : u'.';
 }
 
 }  // namespace GLocaleUnits

@@ -243,23 +243,18 @@ void GCommandCompositeOnDisk::saveFields(Sink& sink) const
         m_list.saveGuts(sink);
 }
 
-// The list's fields are read here rather than by the list, which would open
-// the file in the middle of the restore; the file is opened at first use,
-// and a name that came from outside data is never a temporary of this list.
+// The list's fields are read without its restore, which would open the file
+// in the middle of this one; the file is opened at first use, and a name that
+// came from outside data is never a temporary of this list.
 template <class Source>
 void GCommandCompositeOnDisk::restoreFields(Source& source)
 {
     if (!readVersion(source)) return;
     m_list.close();
     m_list.MPersistentObject::restoreGuts(source);
-    uint32_t listVersion = 0;
-    int32_t state = 0;
     RWCString name;
     int32_t temporary = 0;
-    source >> listVersion >> state;
-    name.restoreFrom(source);
-    source >> temporary;
-    if (!source.good() || listVersion != MPersistentCompositeOnDisk::version()) return;
+    if (!MPersistentCompositeOnDisk::readFileFields(source, name, temporary)) return;
     m_list.setFile(name, 0);
     m_madeFile = false;
 }

@@ -272,14 +272,9 @@ void MPersistentCompositeOnDisk::saveFields(Sink& sink) const
 template <class Source>
 void MPersistentCompositeOnDisk::restoreFields(Source& source)
 {
-    if (!readVersion(source)) return;
-    int32_t state = 0;
     RWCString name;
     int32_t temporary = 0;
-    source >> state;
-    name.restoreFrom(source);
-    source >> temporary;
-    if (!source.good()) return;
+    if (!readFileFields(source, name, temporary)) return;
     Guard guard;
     close();
     m_fileName = name;

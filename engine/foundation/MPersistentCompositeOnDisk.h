@@ -73,6 +73,20 @@ public:
 
     static uint32_t version() { return 1; }
 
+    // Reads the fields of the stored form that follow the object's own part:
+    // the file's name and the temporary flag, the open state being skipped.
+    // False for a short form or another version; nothing is opened.
+    template <class Source>
+    static bool readFileFields(Source& source, RWCString& name, int32_t& temporary)
+    {
+        if (!readVersion(source)) return false;
+        int32_t state = 0;
+        source >> state;
+        name.restoreFrom(source);
+        source >> temporary;
+        return source.good();
+    }
+
 private:
     MPersistentCompositeOnDiskImp& imp() const;
     void attach();

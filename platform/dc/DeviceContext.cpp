@@ -373,6 +373,34 @@ bool savePng(HBITMAP handle, const std::filesystem::path& file)
     return b && cairo_surface_write_to_png(b->surface, file.c_str()) == CAIRO_STATUS_SUCCESS;
 }
 
+bool saveRgbPng(uint32_t width, uint32_t height, std::span<const uint8_t> rgb, const std::filesystem::path& file)
+{
+    constexpr uint32_t kLongestPngSide = 32767;
+    if (width == 0 || height == 0 || width > kLongestPngSide || height > kLongestPngSide ||
+        rgb.size() / 3 / width < height)
+        return false;
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(width), static_cast<int>(height));
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        return false;
+    }
+    cairo_surface_flush(surface);
+    unsigned char* pixels = cairo_image_surface_get_data(surface);
+    const size_t stride = static_cast<size_t>(cairo_image_surface_get_stride(surface));
+    for (uint32_t y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(pixels + stride * y);
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint8_t* sample = rgb.data() + (size_t {y} * width + x) * 3;
+            row[x] = uint32_t {sample[0]} << 16 | uint32_t {sample[1]} << 8 | sample[2];
+        }
+    }
+    cairo_surface_mark_dirty(surface);
+    const bool written = cairo_surface_write_to_png(surface, file.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    return written;
+}
+
 HBITMAP loadPng(const std::filesystem::path& file)
 {
     cairo_surface_t* png = cairo_image_surface_create_from_png(file.c_str());

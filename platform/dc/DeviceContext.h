@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,10 @@ struct Image {
 };
 Image imageOf(HBITMAP bitmap);
 [[nodiscard]] bool savePng(HBITMAP bitmap, const std::filesystem::path& file);
+// Writes rows of 8-bit red, green and blue samples, top row first, as a PNG;
+// false for a side of 0 or above 32767, too few samples, or a failed write.
+[[nodiscard]] bool saveRgbPng(
+    uint32_t width, uint32_t height, std::span<const uint8_t> rgb, const std::filesystem::path& file);
 // A bitmap read from a PNG file; null when the file is missing or not a PNG.
 HBITMAP loadPng(const std::filesystem::path& file);
 

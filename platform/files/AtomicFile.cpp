@@ -43,17 +43,8 @@ pid_t temporaryWriter(std::string_view name, std::string_view base = {})
     const size_t mark = name.rfind(kTemporaryMark);
     if (mark == std::string_view::npos || mark == 0) return 0;
     if (!base.empty() && name.substr(0, mark) != base) return 0;
-    std::string_view rest = name.substr(mark + kTemporaryMark.size());
-    const size_t dot = rest.find('.');
-    if (dot == std::string_view::npos || rest.size() - dot - 1 != 8) return 0;
-    for (char c : rest.substr(dot + 1))
-        if (!std::isxdigit(static_cast<unsigned char>(c))) return 0;
-    pid_t pid = 0;
-    const auto [end, ec] = std::from_chars(rest.data(), rest.data() + dot, pid);
-    return ec == std::errc() && end == rest.data() + dot && pid > 0 ? pid : 0;
+    return processOfNameTail(name.substr(mark + kTemporaryMark.size()));
 }
-
-bool processGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
 // Removes the temporaries in `directory` whose writer is gone, of the file
 // named `base` only when it is given.
@@ -124,6 +115,19 @@ std::filesystem::path temporaryStem(const std::filesystem::path& file)
     return file.parent_path() /
         (std::string(temporaryBase(name)) + std::string(kTemporaryMark) + std::to_string(::getpid()));
 }
+
+pid_t processOfNameTail(std::string_view tail)
+{
+    const size_t dot = tail.find('.');
+    if (dot == std::string_view::npos || tail.size() - dot - 1 != 8) return 0;
+    for (char c : tail.substr(dot + 1))
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return 0;
+    pid_t pid = 0;
+    const auto [end, ec] = std::from_chars(tail.data(), tail.data() + dot, pid);
+    return ec == std::errc() && end == tail.data() + dot && pid > 0 ? pid : 0;
+}
+
+bool processGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
 void sweepStaleTemporaries(const std::filesystem::path& directory) { sweepTemporariesIn(directory, {}); }
 

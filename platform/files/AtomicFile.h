@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 namespace kv::platform {
 
@@ -47,5 +48,12 @@ void sweepStaleTemporaries(const std::filesystem::path& directory);
 
 // The same for the temporaries of one file only, in its directory.
 void sweepStaleTemporariesOf(const std::filesystem::path& file);
+
+// The process number that ends a temporary's or a job folder's name, as
+// "<pid>.<8 hex digits>"; 0 for a tail of another shape.
+pid_t processOfNameTail(std::string_view tail);
+
+// Whether no process of the number runs any more.
+bool processGone(pid_t pid);
 
 }  // namespace kv::platform

@@ -1,8 +1,8 @@
 #include "platform/files/JobFolder.h"
 
+#include "platform/files/AtomicFile.h"
+
 #include <cerrno>
-#include <charconv>
-#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <random>
@@ -34,18 +34,10 @@ bool lockFolder(int fd)
 }
 
 // The process number of a job folder's name, or 0 for another name.
-pid_t ownerOf(const std::string& name)
+pid_t ownerOf(std::string_view name)
 {
-    if (name.compare(0, kFolderPrefix.size(), kFolderPrefix) != 0) return 0;
-    const char* first = name.data() + kFolderPrefix.size();
-    const char* last = name.data() + name.size();
-    pid_t pid = 0;
-    const auto [end, ec] = std::from_chars(first, last, pid);
-    if (ec != std::errc() || end == first || end == last || *end != '.' || pid <= 0) return 0;
-    return pid;
+    return name.starts_with(kFolderPrefix) ? processOfNameTail(name.substr(kFolderPrefix.size())) : 0;
 }
-
-bool ownerGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
 }  // namespace
 
@@ -96,7 +88,7 @@ int sweepStaleJobFolders(const std::filesystem::path& parent)
         if (fd < 0) continue;
         struct stat info { };
         // A folder still being made is not locked yet, but its maker runs.
-        if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() && lockFolder(fd) && ownerGone(owner)) {
+        if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() && lockFolder(fd) && processGone(owner)) {
             std::error_code ignored;
             if (std::filesystem::remove_all(entry.path(), ignored) != static_cast<std::uintmax_t>(-1)) ++removed;
         }

@@ -101,6 +101,15 @@ std::string HostConfig::value(const std::string& name)
     return configFileValue(name);
 }
 
+std::optional<uint32_t> HostConfig::milliseconds(const std::string& name)
+{
+    constexpr size_t kMostDigits = 6;
+    const std::string text = value(name);
+    if (text.empty() || text.size() > kMostDigits || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return static_cast<uint32_t>(std::stoul(text));
+}
+
 std::string HostConfig::computerName()
 {
     char host[256] = {};

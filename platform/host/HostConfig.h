@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace kv::platform {
@@ -43,6 +44,9 @@ struct HostConfig {
 
     // A value by its NAME as above, empty when unset everywhere.
     static std::string value(const std::string& name);
+    // A value in milliseconds: one to six decimal digits and nothing else;
+    // none when unset or of another form.
+    static std::optional<uint32_t> milliseconds(const std::string& name);
 
     // Forgets the configuration file read so far, so that the next lookup
     // reads it again (after it was changed).

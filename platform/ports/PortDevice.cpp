@@ -24,11 +24,8 @@ constexpr int kDefaultReplyTimeoutMs = 5000;
 // setting PORT_TIMEOUT_MS, else five seconds.
 int replyTimeoutMs()
 {
-    const std::string setting = kv::platform::HostConfig::value("PORT_TIMEOUT_MS");
-    char* end = nullptr;
-    const long value = std::strtol(setting.c_str(), &end, 10);
-    return !setting.empty() && *end == 0 && value > 0 && value <= 600000 ? static_cast<int>(value)
-                                                                         : kDefaultReplyTimeoutMs;
+    const std::optional<uint32_t> setting = kv::platform::HostConfig::milliseconds("PORT_TIMEOUT_MS");
+    return setting && *setting > 0 && *setting <= 600000 ? static_cast<int>(*setting) : kDefaultReplyTimeoutMs;
 }
 
 class PortDeviceObject final : public kv::platform::KernelObject {

@@ -1,14 +1,17 @@
 // Custom paper sizes in the user's units: the width and height fields of
 // sub-dialog 8000 over the working size, storing sizes as the spooler's
 // forms, and a sub-dialog's run as one undoable step.
+#include "driverui/GUserOSFactory.h"
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/device/GCustomMediaSize.h"
 #include "platform/ini/Profile.h"
 #include "platform/text/TextConversion.h"
 #include "platform/ui/UiTest.h"
+#include "tests/support/TempStateRoot.h"
 #include "tests/uiplugin/SheetHarness.h"
 #include "uiplugin/GDecimalEdit.h"
 #include "uiplugin/GHeightDecimalEdit.h"
+#include "uiplugin/GLocaleUnits.h"
 #include "uiplugin/GMeasurementUnits.h"
 #include "uiplugin/GModalSubDialog.h"
 #include "uiplugin/GUIResources.h"
@@ -254,6 +257,30 @@ TEST_F(MeasurementUnitsTest, CancelInAnUndoableRunRestoresEverySettingChangedIns
         m_model->endChange();
     }
     DestroyWindow(owner);
+}
+
+// The plug-in used to read a missing iMeasure as metric while the driver's
+// locale read it as inches: both now give the one reader's answer.
+TEST(LocaleUnitsTest, ThePlugInAndTheDriverReadOneLocale)
+{
+    const struct {
+        const char16_t* measure;
+        const char16_t* separator;
+        bool inches;
+        char16_t decimal;
+    } cases[] = {
+        {nullptr, nullptr, true, u'.'},
+        {u"0", u",", false, u','},
+        {u"1", u"", true, u'.'},
+    };
+    for (const auto& c : cases) {
+        kv::test::TempStateRoot root;
+        if (c.measure) ASSERT_TRUE(WriteProfileStringW(u"intl", u"iMeasure", c.measure));
+        if (c.separator) ASSERT_TRUE(WriteProfileStringW(u"intl", u"sDecimal", c.separator));
+        EXPECT_EQ(GLocaleUnits::measuresInInches(), c.inches);
+        EXPECT_EQ(GUserOSFactory::userLocale().measure() == 1, c.inches);
+        EXPECT_EQ(GLocaleUnits::decimalSeparator(), c.decimal);
+    }
 }
 
 }  // namespace

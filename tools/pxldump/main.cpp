@@ -18,11 +18,10 @@
 // is read whole, up to 1 GiB; an input that cannot be read (a missing file,
 // a directory, a device, a FIFO, a larger job) or a wrong command line
 // prints one line and exits with 2.
+#include "platform/dc/DeviceContext.h"
 #include "platform/files/InputFile.h"
 #include "platform/files/PrintableName.h"
 #include "tools/pxldump/PxlDecoder.h"
-
-#include <cairo.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -35,32 +34,6 @@ namespace {
 
 // The largest job read.
 constexpr size_t kMaxJobBytes = size_t(1) << 30;
-
-// Writes the pixels as a PNG; false when it cannot.
-bool writePng(const pxldump::DecodedImage& image, const std::filesystem::path& file)
-{
-    if (image.width == 0 || image.height == 0 || image.width > 32767 || image.height > 32767) return false;
-    cairo_surface_t* surface =
-        cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(image.width), static_cast<int>(image.height));
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        return false;
-    }
-    cairo_surface_flush(surface);
-    unsigned char* pixels = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    for (uint32_t y = 0; y < image.height; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(pixels + size_t(stride) * y);
-        for (uint32_t x = 0; x < image.width; ++x) {
-            const uint8_t* rgb = image.rgb.data() + (size_t(y) * image.width + x) * 3;
-            row[x] = uint32_t(rgb[0]) << 16 | uint32_t(rgb[1]) << 8 | rgb[2];
-        }
-    }
-    cairo_surface_mark_dirty(surface);
-    const bool ok = cairo_surface_write_to_png(surface, file.c_str()) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(surface);
-    return ok;
-}
 
 }  // namespace
 
@@ -111,7 +84,7 @@ int main(int argc, char** argv)
         options.onImage = [&](const pxldump::DecodedImage& image) {
             char name[32];
             std::snprintf(name, sizeof name, "%s-%03d.png", image.pattern ? "pattern" : "image", ++written);
-            if (!writePng(image, imagesDirectory / name)) writeFailed = true;
+            if (!kv::dc::saveRgbPng(image.width, image.height, image.rgb, imagesDirectory / name)) writeFailed = true;
         };
     }
     const std::string name = argc > first ? argv[first] : "-";

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,30 @@ TEST(DeviceContextTest, PngRoundTrip)
     EXPECT_EQ(kv::dc::loadPng(root.path() / "missing.png"), nullptr);
     DeleteObject(b);
     DeleteObject(back);
+}
+
+TEST(DeviceContextTest, RgbSamplesRoundTripThroughPng)
+{
+    kv::test::TempStateRoot root;
+    // Two rows of two pixels: red, green / blue, a gray.
+    const std::vector<uint8_t> rgb = {0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0x12, 0x34, 0x56};
+    ASSERT_TRUE(kv::dc::saveRgbPng(2, 2, rgb, root.path() / "rgb.png"));
+    HBITMAP back = kv::dc::loadPng(root.path() / "rgb.png");
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(pixels(back), (std::vector<uint32_t> {0xFF0000, 0x00FF00, 0x0000FF, 0x123456}));
+    DeleteObject(back);
+
+    const struct {
+        uint32_t width, height;
+        size_t samples;
+    } refused[] = {{0, 2, 12}, {2, 0, 12}, {32768, 1, 32768 * 3}, {2, 2, 11}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " from " << c.samples);
+        const std::vector<uint8_t> samples(c.samples, 0x80);
+        EXPECT_FALSE(kv::dc::saveRgbPng(c.width, c.height, samples, root.path() / "refused.png"));
+        EXPECT_FALSE(std::filesystem::exists(root.path() / "refused.png"));
+    }
+    EXPECT_FALSE(kv::dc::saveRgbPng(2, 2, rgb, root.path() / "missing" / "rgb.png"));
 }
 
 TEST(DeviceContextTest, MulDivRoundsHalfAwayFromZero)

@@ -87,6 +87,9 @@ TEST(JobFolderTest, TheSweepRemovesOnlyFoldersOfEndedProcessesThatNobodyLocks)
     std::ofstream(target / "kept") << "kept";
     fs::create_directory_symlink(target, parent / ("kvspool." + std::to_string(ended) + ".link"));
     fs::create_directory(parent / "kvspool.x.1");
+    // A tail that is not the 8 hex digits a job folder ends with.
+    const fs::path shortTail = parent / ("kvspool." + std::to_string(ended) + ".1");
+    fs::create_directory(shortTail);
 
     EXPECT_EQ(sweepStaleJobFolders(parent), 2);
     EXPECT_FALSE(fs::exists(stale));
@@ -97,6 +100,7 @@ TEST(JobFolderTest, TheSweepRemovesOnlyFoldersOfEndedProcessesThatNobodyLocks)
     EXPECT_TRUE(fs::exists(parent / ("kvspool." + std::to_string(ended) + ".file")));
     EXPECT_TRUE(fs::exists(target / "kept"));
     EXPECT_TRUE(fs::exists(parent / "kvspool.x.1"));
+    EXPECT_TRUE(fs::exists(shortTail));
 
     EXPECT_EQ(sweepStaleJobFolders(parent / "missing"), 0);
 }

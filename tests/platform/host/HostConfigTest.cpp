@@ -79,4 +79,31 @@ TEST(HostConfigTest, ConfiguredOrExistingFoldersKeepTheirMode)
     EXPECT_EQ(kv::test::fileMode(kv::platform::statePath("registry/machine.hive").parent_path()), 0700u);
 }
 
+TEST(HostConfigTest, MillisecondsArePlainDecimalDigits)
+{
+    kv::test::TempStateRoot root;
+    const struct {
+        const char* text;
+        std::optional<uint32_t> value;
+    } cases[] = {
+        {"0", 0u},
+        {"2500", 2500u},
+        {"999999", 999999u},
+        {"1000000", std::nullopt},
+        {"", std::nullopt},
+        {"-5", std::nullopt},
+        {"+5", std::nullopt},
+        {"5 5", std::nullopt},
+        {"5ms", std::nullopt},
+        {"0x10", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::ofstream(root.path() / "host.conf") << "WAIT_MS=" << c.text << "\n";
+        HostConfig::reload();
+        EXPECT_EQ(HostConfig::milliseconds("WAIT_MS"), c.value);
+    }
+    EXPECT_EQ(HostConfig::milliseconds("UNSET_MS"), std::nullopt);
+}
+
 }  // namespace
