@@ -466,4 +466,18 @@ TEST_F(SettingRulesTest, HeldJobsFollowTheDisk)
     }
 }
 
+TEST_F(SettingRulesTest, TheFixedDeviceEntryBecomesTheInputDevicesEntry)
+{
+    for (bool fixed : {true, false}) {
+        SCOPED_TRACE(fixed);
+        freshSheet();
+        std::unique_ptr<MPersistentObject> old(m_settings->removeByKey(eAttr_FixedDeviceEntry));
+        if (fixed) put(eAttr_FixedDeviceEntry, 5);
+        put(eAttr_InputDeviceEntry, 0);
+        addRules();
+        m_model->runRules(1);
+        EXPECT_EQ(read(eAttr_InputDeviceEntry), fixed ? 5 : 0);
+    }
+}
+
 }  // namespace
