@@ -57,7 +57,7 @@ int16_t GPaperSourceFeature::state()
 {
     switch (section()) {
     case 0:
-        return read(eAttr_UiFirstSourceState);
+        return read(eAttr_UiPaperSourceState);
     case 1:
         return read(eAttr_UiAlternateSourceState);
     default:

@@ -55,7 +55,7 @@ void GQualityModeFeature::setChoice(int16_t choice)
 
 int GQualityModeFeature::changedInEdit() { return model()->documentSettings().wasChanged(eAttr_PclPrintQuality); }
 
-bool GQualityModeFeature::thirdChoiceLocked() { return uiStateValue(eAttr_UiThirdQualityLock) == 1; }
+bool GQualityModeFeature::thirdChoiceLocked() { return uiStateValue(eAttr_UiQualityModeState) == 1; }
 
 void GQualityModeFeature::warnTransparency(HWND owner)
 {

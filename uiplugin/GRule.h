@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/rw/RWCString.h"
 #include "platform/ui/WinUser.h"
 
 #include <algorithm>
@@ -38,6 +39,19 @@ public:
 
 protected:
     GSheetModel* model() const { return m_model; }
+    // The document setting, or `fallback` when the settings lack it.
+    int32_t setting(int32_t key, int32_t fallback = 0) const;
+    // A write the settings skip when they lack the key.
+    void setSetting(int32_t key, int16_t value) const;
+    // The media type name (key 261); empty when missing.
+    RWCString mediaName() const;
+    // Whether the current edit wrote the document setting.
+    bool changedInEdit(int32_t key) const;
+    // The message key of a state key, one above it, := the string id.
+    void setMessage(int32_t stateKey, int16_t id) const;
+    // The warning box: the resource string as text under caption 5100, with
+    // the information icon and the buttons given (MB_OK or MB_OKCANCEL).
+    int warn(UINT textId, UINT buttons) const;
 
 private:
     GSheetModel* m_model;

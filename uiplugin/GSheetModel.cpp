@@ -82,25 +82,23 @@ void GSheetModel::runRules(int force)
 {
     if (m_running) return;
     m_running = 1;
-    std::deque<int32_t> round = std::move(m_changedKeys);
+    m_round = std::move(m_changedKeys);
     m_changedKeys.clear();
     bool first = true;
     int rounds = 0;
-    while (!round.empty() || (force && first)) {
+    while (!m_round.empty() || (force && first)) {
         if (first) {
             for (auto& rule : m_rules)
                 rule->reset();
             first = false;
         }
         for (auto& rule : m_rules)
-            rule->apply(round, force);
-        round = std::move(m_changedKeys);
+            rule->apply(m_round, force);
+        m_round = std::move(m_changedKeys);
         m_changedKeys.clear();
-        if (++rounds > kMaximumRounds) {
-            round.clear();
-            break;
-        }
+        if (++rounds > kMaximumRounds) break;
     }
+    m_round.clear();
     m_running = 0;
 }
 
@@ -152,6 +150,8 @@ void GSheetModel::revertEdit()
     m_saved.clear();
     restoreSaved(saved);
     m_changedKeys.clear();
+    // The rules still to run in this round must not act on undone changes.
+    m_round.clear();
 }
 
 LRESULT GSheetModel::pageMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

@@ -57,7 +57,8 @@ public:
     // The rules pass: resets every rule once, then applies every rule to the
     // keys changed, round after round while rules change keys; a forced pass
     // runs one round even with nothing changed. At most 101 rounds; a pass
-    // started from inside a pass returns at once.
+    // started from inside a pass returns at once. An edit undone during a
+    // round leaves the round's later rules no changed keys.
     void runRules(int force);
     void addRule(std::unique_ptr<GRule> rule);
     // Depth + 1; the outermost begin remembers the window and forgets the
@@ -150,6 +151,7 @@ private:
     std::vector<std::unique_ptr<GRule>> m_rules;
     SavedList m_saved;                   // newest first
     std::deque<int32_t> m_changedKeys;   // newest first
+    std::deque<int32_t> m_round;         // the keys the rules see in the running round
     std::deque<SavedList> m_undoFrames;  // newest first
     int m_depth = 0;
     int m_pageInitialised = 0;

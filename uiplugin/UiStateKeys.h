@@ -9,10 +9,28 @@ enum UiStateKey : int32_t {
     eAttr_UiWorkingSize = 0x40000019,  // the custom size being edited
     eAttr_UiDuplexState = 0x4000001C,
     eAttr_UiBookletState = 0x4000002E,
-    eAttr_UiReadOnlySheet = 0x40000049,         // non-zero: the sheet may not be changed
-    eAttr_UiFirstSourceState = 0x40000052,      // the first paper's source
-    eAttr_UiAlternateSourceState = 0x40000053,  // the source of the pages after the first
-    eAttr_UiPaperTab = 0x40000054,              // the paper section edited: 0 first, 1 later pages, 2 back cover
-    eAttr_UiThirdQualityLock = 0x40000088,      // 1: the third print quality mode may not be chosen
-    eAttr_UiQuickSetPool = 0x4000005C,          // key of a quick-set pool made empty
+    eAttr_UiReadOnlySheet = 0x40000049,  // non-zero: the sheet may not be changed
+    // The source of the pages after the first; the paper source rule's
+    // message key (one above its state key) is the same key.
+    eAttr_UiAlternateSourceState = 0x40000053,
+    eAttr_UiPaperTab = 0x40000054,      // the paper section edited: 0 first, 1 later pages, 2 back cover
+    eAttr_UiQuickSetPool = 0x4000005C,  // key of a quick-set pool made empty
+
+    // The controls the setting rules guard; each message key, one above its
+    // state key, holds the string id that tells why (0 for none).
+    eAttr_UiBackSideState = 0x4000001F,
+    eAttr_UiPageLayoutState = 0x40000028,
+    eAttr_UiSizeLayoutState = 0x4000002B,
+    eAttr_UiFitToSizeState = 0x40000031,
+    eAttr_UiDeviceQueryNote = 0x4000003D,
+    eAttr_UiDeviceQueryState = 0x40000040,
+    eAttr_UiPaperSizeState = 0x40000046,
+    eAttr_UiRenderModeState = 0x4000004C,
+    eAttr_UiPaperSourceState = 0x40000052,  // also the first paper's source
+    eAttr_UiMediaQualityState = 0x40000082,
+    eAttr_UiBackSideOptionState = 0x40000085,
+    eAttr_UiQualityModeState = 0x40000088,  // 1 also locks the third print quality mode
+    eAttr_UiMediaPoolSelectState = 0x4000008B,
+    eAttr_UiMarginMediaState = 0x4000008E,
+    eAttr_UiPhotoMediaState = 0x40000094,
 };

@@ -237,12 +237,12 @@ TEST_F(MediaQualityTest, EachModeWritesItsResolution)
 
 TEST_F(MediaQualityTest, TheLockedThirdModeIsDisabled)
 {
-    putUiState(eAttr_UiThirdQualityLock, 1);
+    putUiState(eAttr_UiQualityModeState, 1);
     addQualityRadios();
     open();
     EXPECT_TRUE(IsWindowEnabled(item(kBest)));
     EXPECT_FALSE(IsWindowEnabled(item(kDraft)));
-    putUiState(eAttr_UiThirdQualityLock, 0);
+    putUiState(eAttr_UiQualityModeState, 0);
     m_page->refreshControls(1);
     EXPECT_TRUE(IsWindowEnabled(item(kDraft)));
 }
