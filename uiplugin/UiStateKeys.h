@@ -12,4 +12,15 @@ enum UiStateKey : int32_t {
     eAttr_UiReadOnlySheet = 0x40000049,  // non-zero: the sheet may not be changed
     eAttr_UiPaperTab = 0x40000054,
     eAttr_UiQuickSetPool = 0x4000005C,  // key of a quick-set pool made empty
+
+    // States of single-key options and the indicators beside them; an
+    // indicator's message key (state key + 1) holds the id of the string
+    // that explains the conflict.
+    eAttr_UiBackSideState = 0x4000001F,
+    eAttr_UiStapleState = 0x4000003A,
+    eAttr_UiPaperSizeConflict = 0x40000046,
+    eAttr_UiTextTableState = 0x4000004C,
+    eAttr_UiTonerSaveState = 0x40000072,
+    eAttr_UiDeviceOptionState = 0x40000074,
+    eAttr_UiBinderState = 0x40000079,
 };
