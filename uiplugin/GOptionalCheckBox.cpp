@@ -12,7 +12,7 @@ void GOptionalCheckBox::onCommand()
 void GOptionalCheckBox::refreshState()
 {
     if (watermark()->hasWatermarkName()) {
-        display(1);
+        GCheckBoxControl::display(1);
         enableItem(0, 1);
         return;
     }

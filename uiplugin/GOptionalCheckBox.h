@@ -13,6 +13,8 @@ public:
         : GCheckBoxControl(std::move(feature), items)
     { }
 
+    // Shown by refreshState alone, which knows whether a watermark is named.
+    void display(int) override { }
     void onCommand() override;
     void refreshState() override;
 

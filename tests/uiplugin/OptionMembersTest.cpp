@@ -2,6 +2,9 @@
 // groups, the edge-to-edge box under key 444, the memory list, the conflict
 // indicator with its message and cursor, and the printer update button.
 #include "engine/attributes/AttributeKeys.h"
+#include "engine/attributes/GStringAttribute.h"
+#include "engine/attributes/GValueAttribute.h"
+#include "engine/foundation/MPersistentComposite.h"
 #include "engine/foundation/GDeviceQuery.h"
 #include "engine/foundation/GProvider.h"
 #include "engine/foundation/GProviderList.h"
@@ -10,6 +13,24 @@
 #include "platform/ui/UiTest.h"
 #include "tests/platform/ui/DialogBuilder.h"
 #include "tests/uiplugin/SheetHarness.h"
+#include "uiplugin/GBinderControl.h"
+#include "uiplugin/GBinderFeature.h"
+#include "uiplugin/GDefaultMediaRule.h"
+#include "uiplugin/GKey274Combo.h"
+#include "uiplugin/GKey274Feature.h"
+#include "uiplugin/GKey310Feature.h"
+#include "uiplugin/GKey320Feature.h"
+#include "uiplugin/GOption297Control.h"
+#include "uiplugin/GOption297Feature.h"
+#include "uiplugin/GOption594Feature.h"
+#include "uiplugin/GOptionalCheckBox.h"
+#include "uiplugin/GPageProtectFeature.h"
+#include "uiplugin/GPrintOnBackSideCheckBox.h"
+#include "uiplugin/GPrintOnBackSideFeature.h"
+#include "uiplugin/GStapleControl.h"
+#include "uiplugin/GStapleFeature.h"
+#include "uiplugin/GTonerSaveControl.h"
+#include "uiplugin/GTonerSaveFeature.h"
 #include "uiplugin/GConflictIndicator.h"
 #include "uiplugin/GEdgeToEdgeControl.h"
 #include "uiplugin/GKey297Feature.h"
@@ -35,7 +56,8 @@
 
 namespace {
 
-constexpr int kBox = 100, kFirstRadio = 110, kSecondRadio = 111, kList = 120, kIndicator = 130, kButton = 140;
+constexpr int kBox = 100, kTriStateBox = 101, kFirstRadio = 110, kSecondRadio = 111, kList = 120, kIndicator = 130,
+              kButton = 140;
 constexpr int32_t kIndicatorState = eAttr_UiPaperSizeConflict, kIndicatorMessage = eAttr_UiPaperSizeConflict + 1;
 
 // A query whose every answer is the status the test sets.
@@ -69,6 +91,7 @@ protected:
         ASSERT_EQ(GUIResources::loadResourceLibrary(RWWString(kv::platform::utf8ToUtf16(library))), 1);
         m_template = kv::test::DialogBuilder(u"Options", 240, 120, WS_POPUP)
                          .add(kBox, u"Button", u"Box", BS_AUTOCHECKBOX | WS_TABSTOP, 8, 8, 100, 10)
+                         .add(kTriStateBox, u"Button", u"Three", BS_AUTO3STATE | WS_TABSTOP, 130, 50, 100, 10)
                          .add(kFirstRadio, u"Button", u"One", BS_AUTORADIOBUTTON | WS_GROUP, 8, 22, 100, 10)
                          .add(kSecondRadio, u"Button", u"Two", BS_AUTORADIOBUTTON, 8, 34, 100, 10)
                          .add(kList, u"ComboBox", u"", CBS_DROPDOWNLIST | WS_TABSTOP, 8, 48, 100, 60)
@@ -134,6 +157,7 @@ protected:
 };
 
 const GDialogControl::Item kBoxItems[] = {{kBox, 0xFFFFFFFF}, {0, 0}};
+const GDialogControl::Item kTriStateItems[] = {{kTriStateBox, 0xFFFFFFFF}, {0, 0}};
 const GDialogControl::Item kRadioItems[] = {{kFirstRadio, 0xFFFFFFFF}, {kSecondRadio, 0xFFFFFFFF}, {0, 0}};
 const GDialogControl::Item kListItems[] = {{kList, 1102}, {0, 0}};
 const GDialogControl::Item kIndicatorItems[] = {{kIndicator, 0xFFFFFFFF}, {0, 0}};
@@ -374,6 +398,197 @@ TEST_F(OptionMembersTest, TheUpdateButtonTellsWhyThePrinterGaveNoConfiguration)
     put(eAttr_DeviceQueriesAvailable, 0);
     button.refresh(1);
     EXPECT_FALSE(IsWindowEnabled(item(kButton)));
+}
+
+TEST_F(OptionMembersTest, OnlyTheStrictBoxesCountAnIndeterminateStateAsClear)
+{
+    enum Member {
+        eBinder,
+        eStaple,
+        eTonerSave
+    };
+    const struct {
+        Member member;
+        int32_t key;
+        int16_t afterIndeterminate;
+    } cases[] = {
+        {eBinder, eAttr_ThermalBinding, 0},
+        {eStaple, eAttr_Staple, 0},
+        {eTonerSave, eAttr_TonerSave, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.member);
+        put(c.key, 0);
+        GDialogControl* box = nullptr;
+        switch (c.member) {
+        case eBinder:
+            box = &bind(
+                std::make_unique<GBinderControl>(std::make_unique<GBinderFeature>(m_model.get()), kTriStateItems));
+            break;
+        case eStaple:
+            box = &bind(
+                std::make_unique<GStapleControl>(std::make_unique<GStapleFeature>(m_model.get()), kTriStateItems));
+            break;
+        case eTonerSave:
+            box = &bind(std::make_unique<GTonerSaveControl>(
+                std::make_unique<GTonerSaveFeature>(m_model.get()), kTriStateItems));
+            break;
+        }
+        CheckDlgButton(m_dialog, kTriStateBox, BST_INDETERMINATE);
+        box->onCommand();
+        EXPECT_EQ(read(c.key), c.afterIndeterminate);
+        CheckDlgButton(m_dialog, kTriStateBox, BST_CHECKED);
+        box->onCommand();
+        EXPECT_EQ(read(c.key), 1);
+    }
+}
+
+TEST_F(OptionMembersTest, TheBackSideBoxShowsAnyStoredValueButZeroAsChecked)
+{
+    const struct {
+        int16_t stored;
+        UINT shown;
+        int16_t afterClick;
+    } cases[] = {{3, BST_CHECKED, 0}, {1, BST_CHECKED, 0}, {0, BST_UNCHECKED, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        put(eAttr_PrintOnBackSide, c.stored);
+        m_control = std::make_unique<GPrintOnBackSideCheckBox>(
+            std::make_unique<GPrintOnBackSideFeature>(m_model.get()), kBoxItems);
+        // Shown as soon as it has the window, before any refresh.
+        m_control->attach(m_dialog);
+        EXPECT_EQ(checked(kBox), c.shown);
+        press(kBox);
+        EXPECT_EQ(read(eAttr_PrintOnBackSide), c.afterClick);
+    }
+}
+
+TEST_F(OptionMembersTest, RadioPairsMapTheirTwoItems)
+{
+    const struct {
+        int16_t stored;
+        int shownRadio;
+    } shown[] = {{0, kFirstRadio}, {3, kSecondRadio}, {5, kSecondRadio}};
+    for (const auto& c : shown) {
+        SCOPED_TRACE(c.stored);
+        put(eAttr_RasterEncoding, c.stored);
+        bind(std::make_unique<GOption297Control>(std::make_unique<GOption297Feature>(m_model.get()), kRadioItems));
+        EXPECT_EQ(checked(c.shownRadio), BST_CHECKED);
+    }
+    press(kFirstRadio);
+    EXPECT_EQ(read(eAttr_RasterEncoding), 0);
+    press(kSecondRadio);
+    EXPECT_EQ(read(eAttr_RasterEncoding), 3);
+}
+
+TEST_F(OptionMembersTest, TheWatermarkPageBoxIsUsableOnlyWithAWatermarkName)
+{
+    put(eAttr_WatermarkPages, 1);
+    delete m_settings->removeByKey(eAttr_WatermarkName);
+    auto& box =
+        bind(std::make_unique<GOptionalCheckBox>(std::make_unique<GWatermarkOptionFeature>(m_model.get()), kBoxItems));
+    EXPECT_EQ(checked(kBox), BST_UNCHECKED);
+    EXPECT_FALSE(IsWindowEnabled(item(kBox)));
+    box.onCommand();
+    EXPECT_EQ(read(eAttr_WatermarkPages), 2);
+    m_settings->insert(new GStringAttribute("Draft", eAttr_WatermarkName));
+    put(eAttr_WatermarkPages, 1);
+    box.refresh(0);
+    EXPECT_EQ(checked(kBox), BST_CHECKED);
+    EXPECT_TRUE(IsWindowEnabled(item(kBox)));
+    press(kBox);
+    EXPECT_EQ(read(eAttr_WatermarkPages), 0);
+}
+
+TEST_F(OptionMembersTest, FixedDeviceEntriesFollowKey320AndTheirList)
+{
+    put(eAttr_Key320, 0);
+    put(eAttr_FixedDeviceEntry, 8);
+    GKey320Feature option320(m_model.get());
+    option320.setValue(1);
+    EXPECT_EQ(read(eAttr_FixedDeviceEntry), 8);
+    option320.setValue(0);
+    EXPECT_EQ(read(eAttr_FixedDeviceEntry), 7);
+    put(eAttr_CollationAvailable, 0);
+    put(eAttr_Collate, 0);
+    GKey310Feature option310(m_model.get());
+    option310.setValue(1);
+    EXPECT_EQ(read(eAttr_Collate), 1);
+    option310.setValue(0);
+    EXPECT_EQ(read(eAttr_Collate), 0);
+
+    put(eAttr_FixedDeviceEntry, 8);
+    bind(std::make_unique<GKey274Combo>(std::make_unique<GKey274Feature>(m_model.get()), kListItems));
+    ASSERT_EQ(SendMessageW(item(kList), CB_GETCOUNT, 0, 0), 2);
+    EXPECT_EQ(SendMessageW(item(kList), CB_GETCURSEL, 0, 0), 1);
+    SendMessageW(item(kList), CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    SendMessageW(m_dialog, WM_COMMAND, MAKEWPARAM(kList, CBN_SELCHANGE), reinterpret_cast<LPARAM>(item(kList)));
+    EXPECT_EQ(read(eAttr_FixedDeviceEntry), 7) << "nothing selected writes the default";
+}
+
+TEST_F(OptionMembersTest, StatesComeFromTheirKeys)
+{
+    auto* configuration = static_cast<MPersistentComposite*>(m_model->configurationAccess().node());
+    const struct {
+        bool present;
+        int16_t offered;
+        int16_t state;
+    } protect[] = {{false, 0, 2}, {true, 0, 2}, {true, 1, 0}};
+    for (const auto& c : protect) {
+        SCOPED_TRACE(testing::Message() << c.present << " " << c.offered);
+        delete configuration->removeByKey(eAttr_Key610);
+        if (c.present) configuration->insert(new GValueAttribute(c.offered, eAttr_Key610));
+        EXPECT_EQ(GPageProtectFeature(m_model.get()).state(), c.state);
+    }
+    EXPECT_EQ(GOption594Feature(m_model.get()).state(), 2);
+    m_model->uiState().setValue(eAttr_UiStapleState, 1);
+    m_model->uiState().setValue(eAttr_UiBinderState, 2);
+    EXPECT_EQ(GStapleFeature(m_model.get()).state(), 1);
+    EXPECT_EQ(GBinderFeature(m_model.get()).state(), 2);
+    EXPECT_EQ(GTonerSaveFeature(m_model.get()).state(), 0);
+}
+
+TEST_F(OptionMembersTest, TheDefaultMediaRuleResetsWhatTheUserDidNotChange)
+{
+    const struct {
+        int32_t sourceKey, mediaKey;
+        int16_t source;
+        const char* media;
+        bool sourceEdited;
+        int16_t sourceAfter;
+        const char* mediaAfter;
+    } cases[] = {
+        {eAttr_PaperSource, eAttr_MediaTypeName, 19, "Glossy", false, 19, "Glossy"},
+        {eAttr_PaperSource, eAttr_MediaTypeName, 2, "Plain", false, 2, "Plain"},
+        {eAttr_PaperSource, eAttr_MediaTypeName, 2, "Glossy", true, 2, "Plain"},
+        {eAttr_PaperSource, eAttr_MediaTypeName, 2, "Glossy", false, 19, "Plain"},
+        {eAttr_AlternatePaperSource, eAttr_AlternateMediaTypeName, 3, "Glossy", true, 3, "Plain"},
+    };
+    GDefaultMediaRule rule(m_model.get());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sourceKey << " " << c.source << " " << c.media << " " << c.sourceEdited);
+        for (int32_t key : {eAttr_PaperSource, eAttr_AlternatePaperSource})
+            put(key, 19);
+        for (int32_t key : {eAttr_MediaTypeName, eAttr_AlternateMediaTypeName}) {
+            delete m_settings->removeByKey(key);
+            m_settings->insert(new GStringAttribute("Plain", key));
+        }
+        delete m_settings->removeByKey(c.mediaKey);
+        m_settings->insert(new GStringAttribute(c.media, c.mediaKey));
+        m_model->beginChange(m_dialog);
+        if (c.sourceEdited) {
+            put(c.sourceKey, 1);
+            m_model->documentSettings().setValue(c.sourceKey, c.source);
+        } else {
+            put(c.sourceKey, c.source);
+        }
+        rule.apply(m_model->changedKeys(), 0);
+        (void)m_model->endChange();
+        EXPECT_EQ(read(c.sourceKey), c.sourceAfter);
+        RWCString media;
+        m_model->documentSettings().getString(c.mediaKey, media);
+        EXPECT_EQ(media, RWCString(c.mediaAfter));
+    }
 }
 
 }  // namespace
