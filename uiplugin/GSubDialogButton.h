@@ -1,5 +1,6 @@
 #pragma once
 #include "uiplugin/GDialogControl.h"
+#include "uiplugin/GFeature.h"
 #include "uiplugin/GModalSubDialog.h"
 
 #include <memory>
