@@ -11,12 +11,13 @@ GCheckBoxControl::~GCheckBoxControl() = default;
 void GCheckBoxControl::display(int all)
 {
     if (all == 0 && !m_valueFeature->changedInEdit()) return;
-    CheckDlgButton(window(), static_cast<int>(itemId(0)), m_valueFeature->value() == 1 ? BST_CHECKED : BST_UNCHECKED);
+    setCheck(m_valueFeature->value() == 1 ? BST_CHECKED : BST_UNCHECKED);
 }
 
-void GCheckBoxControl::onCommand()
-{
-    m_valueFeature->setValue(IsDlgButtonChecked(window(), static_cast<int>(itemId(0))) != 0 ? 1 : 0);
-}
+void GCheckBoxControl::onCommand() { m_valueFeature->setValue(checkState() != 0 ? 1 : 0); }
 
 void GCheckBoxControl::refreshState() { setState(m_valueFeature->state()); }
+
+UINT GCheckBoxControl::checkState() const { return IsDlgButtonChecked(window(), static_cast<int>(itemId(0))); }
+
+void GCheckBoxControl::setCheck(UINT state) { CheckDlgButton(window(), static_cast<int>(itemId(0)), state); }

@@ -16,6 +16,12 @@ public:
     void onCommand() override;
     void refreshState() override;
 
+protected:
+    GValueFeature* valueFeature() const { return m_valueFeature.get(); }
+    // The box's check state: 0 clear, 1 checked, 2 indeterminate.
+    UINT checkState() const;
+    void setCheck(UINT state);
+
 private:
     std::unique_ptr<GValueFeature> m_valueFeature;
 };

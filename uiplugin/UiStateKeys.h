@@ -16,17 +16,22 @@ enum UiStateKey : int32_t {
     eAttr_UiPaperTab = 0x40000054,      // the paper section edited: 0 first, 1 later pages, 2 back cover
     eAttr_UiQuickSetPool = 0x4000005C,  // key of a quick-set pool made empty
 
-    // The controls the setting rules guard; each message key, one above its
-    // state key, holds the string id that tells why (0 for none).
+    // The controls the setting rules guard and the indicators beside them;
+    // each message key, one above its state key, holds the id of the string
+    // that tells why (0 for none).
     eAttr_UiBackSideState = 0x4000001F,
     eAttr_UiPageLayoutState = 0x40000028,
     eAttr_UiSizeLayoutState = 0x4000002B,
     eAttr_UiFitToSizeState = 0x40000031,
+    eAttr_UiStapleState = 0x4000003A,
     eAttr_UiDeviceQueryNote = 0x4000003D,
     eAttr_UiDeviceQueryState = 0x40000040,
     eAttr_UiPaperSizeState = 0x40000046,
-    eAttr_UiRenderModeState = 0x4000004C,
+    eAttr_UiRenderModeState = 0x4000004C,   // also the alternate text table's
     eAttr_UiPaperSourceState = 0x40000052,  // also the first paper's source
+    eAttr_UiTonerSaveState = 0x40000072,
+    eAttr_UiDeviceOptionState = 0x40000074,
+    eAttr_UiBinderState = 0x40000079,
     eAttr_UiMediaQualityState = 0x40000082,
     eAttr_UiBackSideOptionState = 0x40000085,
     eAttr_UiQualityModeState = 0x40000088,  // 1 also locks the third print quality mode

@@ -224,6 +224,7 @@ inline constexpr int GWLP_USERDATA = -21;
 inline constexpr int DWLP_MSGRESULT = 0;
 inline constexpr int DWLP_DLGPROC = 8;
 inline constexpr int DWLP_USER = 16;
+inline constexpr int GCL_HCURSOR = -12;
 inline constexpr int GCL_HICON = -14;
 
 // GetWindow
@@ -477,6 +478,7 @@ inline constexpr UINT TPM_RETURNCMD = 0x0100;
 // Cursors and icons of the system.
 inline LPCSTR const IDC_ARROW = reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(32512));
 inline LPCSTR const IDC_HAND = reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(32649));
+inline LPCSTR const IDC_WAIT = reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(32514));
 // The application icon of the system (LoadIconA with no module).
 inline LPCSTR const IDI_APPLICATION = reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(32512));
 
@@ -522,7 +524,9 @@ LONG_PTR GetWindowLongPtrA(HWND hWnd, int nIndex);
 LONG_PTR SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNewLong);
 LONG_PTR GetWindowLongPtrW(HWND hWnd, int nIndex);
 LONG_PTR SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong);
+// GCL_HICON is kept per window; GCL_HCURSOR changes the class's cursor.
 ULONG_PTR SetClassLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNewLong);
+ULONG_PTR SetClassLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong);
 // The 32-bit form; handles are 32-bit numbers here, so an icon fits.
 DWORD SetClassLongA(HWND hWnd, int nIndex, LONG dwNewLong);
 ULONG_PTR GetClassLongPtrA(HWND hWnd, int nIndex);
@@ -564,6 +568,7 @@ HCURSOR SetCursor(HCURSOR hCursor);
 // (no module: IDC_ARROW, IDC_HAND) is a marker of its own. Null when the
 // module has no such cursor.
 HCURSOR LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName);
+HCURSOR LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName);
 // A module's icon (RT_GROUP_ICON), shared: loading it again answers the same
 // handle, and DestroyIcon leaves it. Null when the module has no such icon.
 HICON LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName);

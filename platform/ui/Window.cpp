@@ -671,15 +671,29 @@ LONG_PTR SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNewLong) { return s
 LONG_PTR GetWindowLongPtrW(HWND hWnd, int nIndex) { return getLong(hWnd, nIndex); }
 LONG_PTR SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong) { return setLong(hWnd, nIndex, dwNewLong); }
 
-// Only the class icon is kept per window (the toolbox changes it on its own sheet).
+// The class icon is kept per window (the toolbox changes it on its own
+// sheet); the cursor belongs to the class, as every window of it shows it.
 ULONG_PTR SetClassLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNewLong)
 {
     std::lock_guard guard(modelLock());
     Window* w = find(hWnd);
-    if (!w || nIndex != GCL_HICON) return 0;
-    HICON old = w->classIcon;
-    w->classIcon = reinterpret_cast<HICON>(dwNewLong);
-    return reinterpret_cast<ULONG_PTR>(old);
+    if (!w) return 0;
+    if (nIndex == GCL_HICON) {
+        HICON old = w->classIcon;
+        w->classIcon = reinterpret_cast<HICON>(dwNewLong);
+        return reinterpret_cast<ULONG_PTR>(old);
+    }
+    if (nIndex == GCL_HCURSOR && w->cls) {
+        HCURSOR old = w->cls->cursor;
+        w->cls->cursor = reinterpret_cast<HCURSOR>(dwNewLong);
+        return reinterpret_cast<ULONG_PTR>(old);
+    }
+    return 0;
+}
+
+ULONG_PTR SetClassLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong)
+{
+    return SetClassLongPtrA(hWnd, nIndex, dwNewLong);
 }
 
 DWORD SetClassLongA(HWND hWnd, int nIndex, LONG dwNewLong)
@@ -691,7 +705,10 @@ ULONG_PTR GetClassLongPtrA(HWND hWnd, int nIndex)
 {
     std::lock_guard guard(modelLock());
     Window* w = find(hWnd);
-    return w && nIndex == GCL_HICON ? reinterpret_cast<ULONG_PTR>(w->classIcon) : 0;
+    if (!w) return 0;
+    if (nIndex == GCL_HICON) return reinterpret_cast<ULONG_PTR>(w->classIcon);
+    if (nIndex == GCL_HCURSOR && w->cls) return reinterpret_cast<ULONG_PTR>(w->cls->cursor);
+    return 0;
 }
 
 BOOL SetPropA(HWND hWnd, LPCSTR lpString, HANDLE hData)
@@ -1001,6 +1018,13 @@ HCURSOR LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName)
     }
     cursors().names[cursor] = name;
     return cursor;
+}
+
+HCURSOR LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName)
+{
+    if (!lpCursorName || IS_INTRESOURCE(lpCursorName))
+        return LoadCursorA(hInstance, reinterpret_cast<LPCSTR>(lpCursorName));
+    return LoadCursorA(hInstance, kv::platform::utf16ToUtf8(lpCursorName).c_str());
 }
 
 // An icon of a module is shared, as the desktop's are: every load of the same

@@ -1,0 +1,594 @@
+// Option modules on a dialog of their own: the mapped check boxes and radio
+// groups, the edge-to-edge box under key 444, the memory list, the conflict
+// indicator with its message and cursor, and the printer update button.
+#include "engine/attributes/AttributeKeys.h"
+#include "engine/attributes/GStringAttribute.h"
+#include "engine/attributes/GValueAttribute.h"
+#include "engine/foundation/MPersistentComposite.h"
+#include "engine/foundation/GDeviceQuery.h"
+#include "engine/foundation/GProvider.h"
+#include "engine/foundation/GProviderList.h"
+#include "platform/shell/ShellControl.h"
+#include "platform/text/TextConversion.h"
+#include "platform/ui/UiTest.h"
+#include "tests/platform/ui/DialogBuilder.h"
+#include "tests/uiplugin/SheetHarness.h"
+#include "uiplugin/GBinderControl.h"
+#include "uiplugin/GBinderFeature.h"
+#include "uiplugin/GDefaultMediaRule.h"
+#include "uiplugin/GKey274Combo.h"
+#include "uiplugin/GKey274Feature.h"
+#include "uiplugin/GKey310Feature.h"
+#include "uiplugin/GKey320Feature.h"
+#include "uiplugin/GOption297Control.h"
+#include "uiplugin/GOption297Feature.h"
+#include "uiplugin/GOption594Feature.h"
+#include "uiplugin/GOptionalCheckBox.h"
+#include "uiplugin/GPageProtectFeature.h"
+#include "uiplugin/GPrintOnBackSideCheckBox.h"
+#include "uiplugin/GPrintOnBackSideFeature.h"
+#include "uiplugin/GStapleControl.h"
+#include "uiplugin/GStapleFeature.h"
+#include "uiplugin/GTonerSaveControl.h"
+#include "uiplugin/GTonerSaveFeature.h"
+#include "uiplugin/GConflictIndicator.h"
+#include "uiplugin/GEdgeToEdgeControl.h"
+#include "uiplugin/GKey297Feature.h"
+#include "uiplugin/GKey307Combo.h"
+#include "uiplugin/GKey307Feature.h"
+#include "uiplugin/GOption444Control.h"
+#include "uiplugin/GOption444Feature.h"
+#include "uiplugin/GOption518Control.h"
+#include "uiplugin/GOption518Feature.h"
+#include "uiplugin/GOption910Control.h"
+#include "uiplugin/GOption910Feature.h"
+#include "uiplugin/GTwoStateCheckBox.h"
+#include "uiplugin/GUIResources.h"
+#include "uiplugin/GUpdateFromPrinterButton.h"
+#include "uiplugin/UiStateKeys.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kBox = 100, kTriStateBox = 101, kFirstRadio = 110, kSecondRadio = 111, kList = 120, kIndicator = 130,
+              kButton = 140;
+constexpr int32_t kIndicatorState = eAttr_UiPaperSizeState, kIndicatorMessage = eAttr_UiPaperSizeState + 1;
+
+// A query whose every answer is the status the test sets.
+class AnsweringQuery final : public GDeviceQuery {
+public:
+    using GDeviceQuery::GDeviceQuery;
+    int isAvailable() const override { return 1; }
+    uint16_t query(MPersistentObject*, uint32_t) override { return status; }
+    inline static uint16_t status = 0;
+};
+
+class AnsweringProvider final : public GProvider {
+public:
+    AnsweringProvider* newSpecies() const override { return new AnsweringProvider; }
+    AnsweringProvider* copy() const override { return new AnsweringProvider; }
+    uint32_t capabilities() const override { return 0x10000; }
+    GDeviceQuery* createContext(GHostContext*, const RWCString&, uint32_t, void* device) override
+    {
+        return new AnsweringQuery(this, device, RWWString());
+    }
+};
+
+class OptionMembersTest : public kv::test::SheetHarness {
+protected:
+    void SetUp() override
+    {
+        SheetHarness::SetUp();
+        if (HasFatalFailure()) return;
+        const std::string library =
+            (m_driverDirectory / std::filesystem::path(KV_TEST_RESOURCES_PATH).filename()).string();
+        ASSERT_EQ(GUIResources::loadResourceLibrary(RWWString(kv::platform::utf8ToUtf16(library))), 1);
+        m_template = kv::test::DialogBuilder(u"Options", 240, 120, WS_POPUP)
+                         .add(kBox, u"Button", u"Box", BS_AUTOCHECKBOX | WS_TABSTOP, 8, 8, 100, 10)
+                         .add(kTriStateBox, u"Button", u"Three", BS_AUTO3STATE | WS_TABSTOP, 130, 50, 100, 10)
+                         .add(kFirstRadio, u"Button", u"One", BS_AUTORADIOBUTTON | WS_GROUP, 8, 22, 100, 10)
+                         .add(kSecondRadio, u"Button", u"Two", BS_AUTORADIOBUTTON, 8, 34, 100, 10)
+                         .add(kList, u"ComboBox", u"", CBS_DROPDOWNLIST | WS_TABSTOP, 8, 48, 100, 60)
+                         .add(kIndicator, u"Button", u"", BS_OWNERDRAW | WS_TABSTOP, 120, 8, 14, 14)
+                         .add(kButton, u"Button", u"Update", BS_PUSHBUTTON | WS_TABSTOP, 120, 30, 60, 14)
+                         .bytes();
+        s_test = this;
+        m_dialog = CreateDialogIndirectParamA(nullptr, m_template.data(), nullptr, &OptionMembersTest::procedure, 0);
+        ASSERT_NE(m_dialog, nullptr);
+        ShowWindow(m_dialog, SW_SHOW);
+        kv::ui::resetScript(2000);
+        kv::ui::clearJournal();
+    }
+
+    void TearDown() override
+    {
+        kv::ui::disarmScript();
+        if (m_dialog) DestroyWindow(m_dialog);
+        m_control.reset();
+        s_test = nullptr;
+        GUIResources::freeResourceLibrary();
+        SheetHarness::TearDown();
+    }
+
+    // Gives the control the dialog and shows it with force.
+    template <typename Control>
+    Control& bind(std::unique_ptr<Control> control)
+    {
+        Control& bound = *control;
+        m_control = std::move(control);
+        m_control->attach(m_dialog);
+        m_control->refresh(1);
+        return bound;
+    }
+
+    void remove(int32_t key) { delete m_settings->removeByKey(key); }
+    HWND item(int id) const { return GetDlgItem(m_dialog, id); }
+    UINT checked(int id) const { return IsDlgButtonChecked(m_dialog, id); }
+    // A click on a button: an automatic box or radio changes its state and
+    // the dialog passes the notification to the control.
+    void press(int id) { SendMessageW(item(id), BM_CLICK, 0, 0); }
+
+    std::vector<std::string> journal(const std::string& kind) const
+    {
+        std::vector<std::string> told;
+        for (const auto& entry : kv::ui::journalEntries())
+            if (entry.kind == kind) told.push_back(entry.text);
+        return told;
+    }
+
+    static INT_PTR procedure(HWND, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message == WM_INITDIALOG) return TRUE;
+        if (!s_test || !s_test->m_control) return FALSE;
+        if (message != WM_COMMAND && message != WM_DRAWITEM && message != WM_SETCURSOR) return FALSE;
+        return s_test->m_control->handleMessage(message, wParam, lParam);
+    }
+
+    inline static OptionMembersTest* s_test = nullptr;
+    std::vector<uint8_t> m_template;
+    HWND m_dialog = nullptr;
+    std::unique_ptr<GDialogControl> m_control;
+};
+
+const GDialogControl::Item kBoxItems[] = {{kBox, 0xFFFFFFFF}, {0, 0}};
+const GDialogControl::Item kTriStateItems[] = {{kTriStateBox, 0xFFFFFFFF}, {0, 0}};
+const GDialogControl::Item kRadioItems[] = {{kFirstRadio, 0xFFFFFFFF}, {kSecondRadio, 0xFFFFFFFF}, {0, 0}};
+const GDialogControl::Item kListItems[] = {{kList, 1102}, {0, 0}};
+const GDialogControl::Item kIndicatorItems[] = {{kIndicator, 0xFFFFFFFF}, {0, 0}};
+const GDialogControl::Item kButtonItems[] = {{kButton, 0xFFFFFFFF}, {0, 0}};
+
+TEST_F(OptionMembersTest, MappedBoxesShowAndWriteTheirOwnValues)
+{
+    enum Member {
+        eTwoState,
+        eOption444,
+        eOption910
+    };
+    const struct {
+        Member member;
+        int16_t stored;
+        UINT shown;
+        int16_t afterClick;
+    } cases[] = {
+        {eTwoState, 1, BST_CHECKED, 2},  // never 0: clearing stores 2
+        {eTwoState, 2, BST_UNCHECKED, 1},
+        {eTwoState, 0, BST_UNCHECKED, 1},
+        {eOption444, -1, BST_UNCHECKED, 2},
+        {eOption444, 0, BST_CHECKED, -1},
+        {eOption444, 2, BST_CHECKED, -1},
+        {eOption910, 18, BST_CHECKED, 22},
+        {eOption910, 22, BST_UNCHECKED, 18},
+        {eOption910, 5, BST_UNCHECKED, 18},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.member << " " << c.stored);
+        int32_t key = 0;
+        switch (c.member) {
+        case eTwoState:
+            key = eAttr_RasterEncoding;
+            put(key, c.stored);
+            bind(std::make_unique<GTwoStateCheckBox>(std::make_unique<GKey297Feature>(m_model.get()), kBoxItems));
+            break;
+        case eOption444:
+            key = eAttr_Key444;
+            put(key, c.stored);
+            bind(std::make_unique<GOption444Control>(std::make_unique<GOption444Feature>(m_model.get()), kBoxItems));
+            break;
+        case eOption910:
+            key = eAttr_DitherMode;
+            put(key, c.stored);
+            bind(std::make_unique<GOption910Control>(std::make_unique<GOption910Feature>(m_model.get()), kBoxItems));
+            break;
+        }
+        EXPECT_EQ(checked(kBox), c.shown);
+        press(kBox);
+        EXPECT_EQ(read(key), c.afterClick);
+    }
+}
+
+TEST_F(OptionMembersTest, Option518WritesOnlyForACheckedRadio)
+{
+    put(eAttr_BlackAndWhiteOnly, 1);
+    auto& radios =
+        bind(std::make_unique<GOption518Control>(std::make_unique<GOption518Feature>(m_model.get()), kRadioItems));
+    EXPECT_EQ(checked(kFirstRadio), BST_CHECKED);
+    EXPECT_EQ(checked(kSecondRadio), BST_UNCHECKED);
+    // Neither radio checked: the stored 1 stays.
+    CheckDlgButton(m_dialog, kFirstRadio, BST_UNCHECKED);
+    radios.onCommand();
+    EXPECT_EQ(read(eAttr_BlackAndWhiteOnly), 1);
+    press(kSecondRadio);
+    EXPECT_EQ(read(eAttr_BlackAndWhiteOnly), 0);
+    press(kFirstRadio);
+    EXPECT_EQ(read(eAttr_BlackAndWhiteOnly), 1);
+    // Anything but 1 shows on the second radio.
+    put(eAttr_BlackAndWhiteOnly, 7);
+    radios.refresh(1);
+    EXPECT_EQ(checked(kSecondRadio), BST_CHECKED);
+}
+
+TEST_F(OptionMembersTest, TheEdgeToEdgeBoxHidesWhileKey444HoldsMinusOne)
+{
+    put(eAttr_EdgeToEdge, 1);
+    put(eAttr_Key444, -1);
+    auto& edge =
+        bind(std::make_unique<GEdgeToEdgeControl>(std::make_unique<GEdgeToEdgeFeature>(m_model.get()), kBoxItems));
+    EXPECT_FALSE(IsWindowVisible(item(kBox)));
+    const struct {
+        bool present;
+        int16_t option444;
+        bool visible;
+    } cases[] = {{true, 2, true}, {true, -1, false}, {true, 0, true}, {true, -1, false}, {false, 0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.present << " " << c.option444);
+        // Written through the settings, so that a refresh without force sees
+        // the change of key 444 alone.
+        m_model->beginChange(m_dialog);
+        if (c.present)
+            m_model->documentSettings().setValue(eAttr_Key444, c.option444);
+        else
+            remove(eAttr_Key444);
+        edge.refresh(c.present ? 0 : 1);
+        (void)m_model->endChange();
+        EXPECT_EQ(IsWindowVisible(item(kBox)) != FALSE, c.visible);
+        if (c.visible) {
+            EXPECT_EQ(checked(kBox), BST_CHECKED);
+        }
+    }
+}
+
+TEST_F(OptionMembersTest, TheMemoryListMapsItsTwoEntriesToStoredValues)
+{
+    put(eAttr_InstalledMemory, 4800);
+    bind(std::make_unique<GKey307Combo>(std::make_unique<GKey307Feature>(m_model.get()), kListItems));
+    ASSERT_EQ(SendMessageW(item(kList), CB_GETCOUNT, 0, 0), 2);
+    // 4800 maps to item data 5, which the list does not hold.
+    EXPECT_EQ(SendMessageW(item(kList), CB_GETCURSEL, 0, 0), CB_ERR);
+    const struct {
+        int index;
+        int16_t stored;
+    } choices[] = {{0, 414}, {1, 8000}};
+    for (const auto& c : choices) {
+        SCOPED_TRACE(c.index);
+        SendMessageW(item(kList), CB_SETCURSEL, static_cast<WPARAM>(c.index), 0);
+        SendMessageW(m_dialog, WM_COMMAND, MAKEWPARAM(kList, CBN_SELCHANGE), reinterpret_cast<LPARAM>(item(kList)));
+        EXPECT_EQ(read(eAttr_InstalledMemory), c.stored);
+    }
+    // Another notification of the list writes nothing.
+    put(eAttr_InstalledMemory, 3200);
+    SendMessageW(m_dialog, WM_COMMAND, MAKEWPARAM(kList, CBN_KILLFOCUS), reinterpret_cast<LPARAM>(item(kList)));
+    EXPECT_EQ(read(eAttr_InstalledMemory), 3200);
+    EXPECT_EQ(GKey307Combo::itemData(8000), 8);
+    EXPECT_EQ(GKey307Combo::storedValue(3), 3200);
+}
+
+TEST_F(OptionMembersTest, TheConflictIndicatorShowsForItsStateAndMessage)
+{
+    auto& indicator = bind(std::make_unique<GConflictIndicator>(
+        std::make_unique<GConflictFeature>(m_model.get(), kIndicatorState), kIndicatorItems, 0));
+    const struct {
+        int16_t state;
+        int16_t message;  // 0: absent
+        bool visible;
+    } cases[] = {
+        {1, 0, true},
+        {1, 5000, true},
+        {1, 11902, false},
+        {0, 5300, true},
+        {0, 5399, true},
+        {0, 5299, false},
+        {0, 5400, false},
+        {2, 5350, true},
+        {2, 0, false},
+        {0, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.state << " " << c.message);
+        m_model->uiState().setValue(kIndicatorState, c.state);
+        if (c.message)
+            m_model->uiState().setValue(kIndicatorMessage, c.message);
+        else
+            m_model->removeUiItem(kIndicatorMessage);
+        indicator.refresh(1);
+        EXPECT_EQ(IsWindowVisible(item(kIndicator)) != FALSE, c.visible);
+    }
+}
+
+TEST_F(OptionMembersTest, AClickOnTheIndicatorTellsTheConflictUnderTheHandCursor)
+{
+    SetClassLongPtrW(item(kIndicator), GCL_HCURSOR, reinterpret_cast<LONG_PTR>(LoadCursorA(nullptr, IDC_ARROW)));
+    kv::ui::clearJournal();
+    bind(std::make_unique<GConflictIndicator>(
+        std::make_unique<GConflictFeature>(m_model.get(), kIndicatorState), kIndicatorItems, 0));
+    EXPECT_EQ(GetClassLongPtrA(item(kIndicator), GCL_HCURSOR), 0u) << "the item's class shows no cursor of its own";
+    EXPECT_EQ(journal("cursor"), std::vector<std::string> {"system 32512"});
+    const struct {
+        int16_t message;  // 0: absent
+        const char* told;
+    } cases[] = {
+        {0, "\"Conflict\"  [type 64, answer 1]"},
+        {5300, "\"Conflict\" This setting cannot be combined with the paper source chosen. [type 64, answer 1]"},
+        {5301, "\"Conflict\"  [type 64, answer 1]"},  // a message without a string
+    };
+    m_model->uiState().setValue(kIndicatorState, 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        if (c.message)
+            m_model->uiState().setValue(kIndicatorMessage, c.message);
+        else
+            m_model->removeUiItem(kIndicatorMessage);
+        kv::ui::clearJournal();
+        press(kIndicator);
+        EXPECT_EQ(journal("messagebox"), std::vector<std::string> {c.told});
+    }
+    // The page passes on the question of the cursor over its item.
+    SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+    kv::ui::clearJournal();
+    SendMessageW(
+        m_dialog, WM_SETCURSOR, reinterpret_cast<WPARAM>(item(kIndicator)), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_EQ(journal("cursor"), std::vector<std::string> {"libKVQMRES.so #11270"});
+}
+
+TEST_F(OptionMembersTest, OnALockedSheetTheIndicatorHides)
+{
+    m_model.reset();
+    m_model = std::make_unique<GSheetModel>(*m_driver, &m_settings, 1);
+    m_model->uiState().setValue(kIndicatorState, 1);
+    bind(std::make_unique<GConflictIndicator>(
+        std::make_unique<GConflictFeature>(m_model.get(), kIndicatorState), kIndicatorItems, 1));
+    EXPECT_FALSE(IsWindowVisible(item(kIndicator)));
+}
+
+TEST_F(OptionMembersTest, TheUpdateButtonTellsWhyThePrinterGaveNoConfiguration)
+{
+    kv::shell::resetShell();
+    MHandle<AnsweringProvider> provider(new AnsweringProvider);
+    ASSERT_EQ(GProviderList::instance().registerProvider(provider.get(), "Driver Query"), 0);
+    put(eAttr_DeviceQueriesAvailable, 1);
+    auto& button = bind(std::make_unique<GUpdateFromPrinterButton>(
+        std::make_unique<GUpdateFromPrinterFeature>(m_model.get()), kButtonItems));
+    EXPECT_TRUE(IsWindowEnabled(item(kButton)));
+    const struct {
+        uint16_t status;
+        const char* told;
+    } cases[] = {
+        {8,
+            "\"Paper Size\" The printer did not answer. Check that it is switched on and connected. [type 16, answer "
+            "1]"},
+        {603, "\"Paper Size\" The printer's configuration could not be read. [type 16, answer 1]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        AnsweringQuery::status = c.status;
+        SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+        kv::ui::clearJournal();
+        EXPECT_EQ(button.handleMessage(WM_COMMAND, MAKEWPARAM(kButton, BN_CLICKED), 0), 0);
+        EXPECT_EQ(journal("messagebox"), std::vector<std::string> {c.told});
+        // The wait cursor for the query, then the one before it.
+        EXPECT_EQ(journal("cursor"), (std::vector<std::string> {"system 32514", "system 32512"}));
+    }
+    (void)GProviderList::instance().unregisterProvider("Driver Query");
+    // Without queries the button stays disabled.
+    put(eAttr_DeviceQueriesAvailable, 0);
+    button.refresh(1);
+    EXPECT_FALSE(IsWindowEnabled(item(kButton)));
+}
+
+TEST_F(OptionMembersTest, OnlyTheStrictBoxesCountAnIndeterminateStateAsClear)
+{
+    enum Member {
+        eBinder,
+        eStaple,
+        eTonerSave
+    };
+    const struct {
+        Member member;
+        int32_t key;
+        int16_t afterIndeterminate;
+    } cases[] = {
+        {eBinder, eAttr_ThermalBinding, 0},
+        {eStaple, eAttr_Staple, 0},
+        {eTonerSave, eAttr_TonerSave, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.member);
+        put(c.key, 0);
+        GDialogControl* box = nullptr;
+        switch (c.member) {
+        case eBinder:
+            box = &bind(
+                std::make_unique<GBinderControl>(std::make_unique<GBinderFeature>(m_model.get()), kTriStateItems));
+            break;
+        case eStaple:
+            box = &bind(
+                std::make_unique<GStapleControl>(std::make_unique<GStapleFeature>(m_model.get()), kTriStateItems));
+            break;
+        case eTonerSave:
+            box = &bind(std::make_unique<GTonerSaveControl>(
+                std::make_unique<GTonerSaveFeature>(m_model.get()), kTriStateItems));
+            break;
+        }
+        CheckDlgButton(m_dialog, kTriStateBox, BST_INDETERMINATE);
+        box->onCommand();
+        EXPECT_EQ(read(c.key), c.afterIndeterminate);
+        CheckDlgButton(m_dialog, kTriStateBox, BST_CHECKED);
+        box->onCommand();
+        EXPECT_EQ(read(c.key), 1);
+    }
+}
+
+TEST_F(OptionMembersTest, TheBackSideBoxShowsAnyStoredValueButZeroAsChecked)
+{
+    const struct {
+        int16_t stored;
+        UINT shown;
+        int16_t afterClick;
+    } cases[] = {{3, BST_CHECKED, 0}, {1, BST_CHECKED, 0}, {0, BST_UNCHECKED, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        put(eAttr_PrintOnBackSide, c.stored);
+        m_control = std::make_unique<GPrintOnBackSideCheckBox>(
+            std::make_unique<GPrintOnBackSideFeature>(m_model.get()), kBoxItems);
+        // Shown as soon as it has the window, before any refresh.
+        m_control->attach(m_dialog);
+        EXPECT_EQ(checked(kBox), c.shown);
+        press(kBox);
+        EXPECT_EQ(read(eAttr_PrintOnBackSide), c.afterClick);
+    }
+}
+
+TEST_F(OptionMembersTest, RadioPairsMapTheirTwoItems)
+{
+    const struct {
+        int16_t stored;
+        int shownRadio;
+    } shown[] = {{0, kFirstRadio}, {3, kSecondRadio}, {5, kSecondRadio}};
+    for (const auto& c : shown) {
+        SCOPED_TRACE(c.stored);
+        put(eAttr_RasterEncoding, c.stored);
+        bind(std::make_unique<GOption297Control>(std::make_unique<GOption297Feature>(m_model.get()), kRadioItems));
+        EXPECT_EQ(checked(c.shownRadio), BST_CHECKED);
+    }
+    press(kFirstRadio);
+    EXPECT_EQ(read(eAttr_RasterEncoding), 0);
+    press(kSecondRadio);
+    EXPECT_EQ(read(eAttr_RasterEncoding), 3);
+}
+
+TEST_F(OptionMembersTest, TheWatermarkPageBoxIsUsableOnlyWithAWatermarkName)
+{
+    put(eAttr_WatermarkPages, 1);
+    delete m_settings->removeByKey(eAttr_WatermarkName);
+    auto& box =
+        bind(std::make_unique<GOptionalCheckBox>(std::make_unique<GWatermarkOptionFeature>(m_model.get()), kBoxItems));
+    EXPECT_EQ(checked(kBox), BST_UNCHECKED);
+    EXPECT_FALSE(IsWindowEnabled(item(kBox)));
+    box.onCommand();
+    EXPECT_EQ(read(eAttr_WatermarkPages), 2);
+    m_settings->insert(new GStringAttribute("Draft", eAttr_WatermarkName));
+    put(eAttr_WatermarkPages, 1);
+    box.refresh(0);
+    EXPECT_EQ(checked(kBox), BST_CHECKED);
+    EXPECT_TRUE(IsWindowEnabled(item(kBox)));
+    press(kBox);
+    EXPECT_EQ(read(eAttr_WatermarkPages), 0);
+}
+
+TEST_F(OptionMembersTest, FixedDeviceEntriesFollowKey320AndTheirList)
+{
+    put(eAttr_Key320, 0);
+    put(eAttr_FixedDeviceEntry, 8);
+    GKey320Feature option320(m_model.get());
+    option320.setValue(1);
+    EXPECT_EQ(read(eAttr_FixedDeviceEntry), 8);
+    option320.setValue(0);
+    EXPECT_EQ(read(eAttr_FixedDeviceEntry), 7);
+    put(eAttr_CollationAvailable, 0);
+    put(eAttr_Collate, 0);
+    GKey310Feature option310(m_model.get());
+    option310.setValue(1);
+    EXPECT_EQ(read(eAttr_Collate), 1);
+    option310.setValue(0);
+    EXPECT_EQ(read(eAttr_Collate), 0);
+
+    put(eAttr_FixedDeviceEntry, 8);
+    bind(std::make_unique<GKey274Combo>(std::make_unique<GKey274Feature>(m_model.get()), kListItems));
+    ASSERT_EQ(SendMessageW(item(kList), CB_GETCOUNT, 0, 0), 2);
+    EXPECT_EQ(SendMessageW(item(kList), CB_GETCURSEL, 0, 0), 1);
+    SendMessageW(item(kList), CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    SendMessageW(m_dialog, WM_COMMAND, MAKEWPARAM(kList, CBN_SELCHANGE), reinterpret_cast<LPARAM>(item(kList)));
+    EXPECT_EQ(read(eAttr_FixedDeviceEntry), 7) << "nothing selected writes the default";
+}
+
+TEST_F(OptionMembersTest, StatesComeFromTheirKeys)
+{
+    auto* configuration = static_cast<MPersistentComposite*>(m_model->configurationAccess().node());
+    const struct {
+        bool present;
+        int16_t offered;
+        int16_t state;
+    } protect[] = {{false, 0, 2}, {true, 0, 2}, {true, 1, 0}};
+    for (const auto& c : protect) {
+        SCOPED_TRACE(testing::Message() << c.present << " " << c.offered);
+        delete configuration->removeByKey(eAttr_Key610);
+        if (c.present) configuration->insert(new GValueAttribute(c.offered, eAttr_Key610));
+        EXPECT_EQ(GPageProtectFeature(m_model.get()).state(), c.state);
+    }
+    EXPECT_EQ(GOption594Feature(m_model.get()).state(), 2);
+    m_model->uiState().setValue(eAttr_UiStapleState, 1);
+    m_model->uiState().setValue(eAttr_UiBinderState, 2);
+    EXPECT_EQ(GStapleFeature(m_model.get()).state(), 1);
+    EXPECT_EQ(GBinderFeature(m_model.get()).state(), 2);
+    EXPECT_EQ(GTonerSaveFeature(m_model.get()).state(), 0);
+}
+
+TEST_F(OptionMembersTest, TheDefaultMediaRuleResetsWhatTheUserDidNotChange)
+{
+    const struct {
+        int32_t sourceKey, mediaKey;
+        int16_t source;
+        const char* media;
+        bool sourceEdited;
+        int16_t sourceAfter;
+        const char* mediaAfter;
+    } cases[] = {
+        {eAttr_PaperSource, eAttr_MediaTypeName, 19, "Glossy", false, 19, "Glossy"},
+        {eAttr_PaperSource, eAttr_MediaTypeName, 2, "Plain", false, 2, "Plain"},
+        {eAttr_PaperSource, eAttr_MediaTypeName, 2, "Glossy", true, 2, "Plain"},
+        {eAttr_PaperSource, eAttr_MediaTypeName, 2, "Glossy", false, 19, "Plain"},
+        {eAttr_AlternatePaperSource, eAttr_AlternateMediaTypeName, 3, "Glossy", true, 3, "Plain"},
+    };
+    GDefaultMediaRule rule(m_model.get());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sourceKey << " " << c.source << " " << c.media << " " << c.sourceEdited);
+        for (int32_t key : {eAttr_PaperSource, eAttr_AlternatePaperSource})
+            put(key, 19);
+        for (int32_t key : {eAttr_MediaTypeName, eAttr_AlternateMediaTypeName}) {
+            delete m_settings->removeByKey(key);
+            m_settings->insert(new GStringAttribute("Plain", key));
+        }
+        delete m_settings->removeByKey(c.mediaKey);
+        m_settings->insert(new GStringAttribute(c.media, c.mediaKey));
+        m_model->beginChange(m_dialog);
+        if (c.sourceEdited) {
+            put(c.sourceKey, 1);
+            m_model->documentSettings().setValue(c.sourceKey, c.source);
+        } else {
+            put(c.sourceKey, c.source);
+        }
+        rule.apply(m_model->changedKeys(), 0);
+        (void)m_model->endChange();
+        EXPECT_EQ(read(c.sourceKey), c.sourceAfter);
+        RWCString media;
+        m_model->documentSettings().getString(c.mediaKey, media);
+        EXPECT_EQ(media, RWCString(c.mediaAfter));
+    }
+}
+
+}  // namespace

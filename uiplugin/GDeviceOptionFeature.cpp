@@ -1,0 +1,20 @@
+#include "uiplugin/GDeviceOptionFeature.h"
+
+#include "engine/attributes/AttributeKeys.h"
+#include "uiplugin/GSheetModel.h"
+#include "uiplugin/UiStateKeys.h"
+
+int16_t GDeviceOptionFeature::state() { return uiStateValue(eAttr_UiDeviceOptionState); }
+
+int16_t GDeviceOptionFeature::installed()
+{
+    int32_t value = 0;
+    model()->documentSettings().getValue(eAttr_Key520, value);
+    return static_cast<int16_t>(value);
+}
+
+bool GDeviceOptionFeature::editingLocked()
+{
+    int32_t value = 0;
+    return model()->documentSettings().getValue(eAttr_PjlEnabled, value) && value != 1;
+}

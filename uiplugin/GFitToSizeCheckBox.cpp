@@ -1,0 +1,3 @@
+#include "uiplugin/GFitToSizeCheckBox.h"
+
+#include "uiplugin/GValueFeature.h"

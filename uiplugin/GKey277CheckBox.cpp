@@ -1,0 +1,3 @@
+#include "uiplugin/GKey277CheckBox.h"
+
+#include "uiplugin/GValueFeature.h"

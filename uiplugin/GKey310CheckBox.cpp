@@ -1,0 +1,3 @@
+#include "uiplugin/GKey310CheckBox.h"
+
+#include "uiplugin/GValueFeature.h"

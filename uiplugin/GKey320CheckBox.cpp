@@ -1,0 +1,3 @@
+#include "uiplugin/GKey320CheckBox.h"
+
+#include "uiplugin/GValueFeature.h"

@@ -1,0 +1,10 @@
+#include "uiplugin/GMarginAdjustedMediaControl.h"
+
+#include "uiplugin/GValueFeature.h"
+
+void GMarginAdjustedMediaControl::display(int all)
+{
+    if (all == 0 && !valueFeature()->changedInEdit()) return;
+    setCheck(static_cast<UINT>(valueFeature()->value()));
+    setState(valueFeature()->state());
+}

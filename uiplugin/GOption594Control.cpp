@@ -1,0 +1,3 @@
+#include "uiplugin/GOption594Control.h"
+
+#include "uiplugin/GValueFeature.h"

@@ -1,0 +1,11 @@
+#pragma once
+#include "uiplugin/GCheckBoxControl.h"
+
+#include <memory>
+
+// The box of key 594.
+class GOption594Control : public GCheckBoxControl {
+public:
+    using GCheckBoxControl::GCheckBoxControl;
+
+};

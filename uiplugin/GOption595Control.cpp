@@ -1,0 +1,3 @@
+#include "uiplugin/GOption595Control.h"
+
+#include "uiplugin/GValueFeature.h"

@@ -1,0 +1,11 @@
+#pragma once
+#include "uiplugin/GCheckBoxControl.h"
+
+#include <memory>
+
+// The box of key 595.
+class GOption595Control : public GCheckBoxControl {
+public:
+    using GCheckBoxControl::GCheckBoxControl;
+
+};

@@ -1,0 +1,3 @@
+#include "uiplugin/GOptionCheckBox.h"
+
+#include "uiplugin/GValueFeature.h"

@@ -1,0 +1,10 @@
+#include "uiplugin/GPageProtectFeature.h"
+
+#include "engine/attributes/AttributeKeys.h"
+#include "uiplugin/GSheetModel.h"
+
+GPageProtectFeature::GPageProtectFeature(GSheetModel* model) : GValueFeature(model, eAttr_PageProtect) { }
+
+int16_t GPageProtectFeature::state() { int32_t offered = 0;
+    model()->configurationAccess().getValue(eAttr_Key610, offered);
+    return offered == 0 ? eState_Hidden : eState_Enabled; }

@@ -1,0 +1,3 @@
+#include "uiplugin/GPrintQualityCheckBox.h"
+
+#include "uiplugin/GValueFeature.h"

@@ -1,0 +1,11 @@
+#pragma once
+#include "uiplugin/GCheckBoxControl.h"
+
+#include <memory>
+
+// A check box over a print quality setting.
+class GPrintQualityCheckBox : public GCheckBoxControl {
+public:
+    using GCheckBoxControl::GCheckBoxControl;
+
+};

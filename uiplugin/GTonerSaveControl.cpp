@@ -1,0 +1,3 @@
+#include "uiplugin/GTonerSaveControl.h"
+
+#include "uiplugin/GValueFeature.h"

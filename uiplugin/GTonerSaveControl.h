@@ -1,0 +1,11 @@
+#pragma once
+#include "uiplugin/GCheckBoxControl.h"
+
+#include <memory>
+
+// The toner saving box.
+class GTonerSaveControl : public GCheckBoxControl {
+public:
+    using GCheckBoxControl::GCheckBoxControl;
+
+};
