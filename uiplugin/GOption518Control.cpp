@@ -12,7 +12,8 @@ void GOption518Control::display(int all)
 {
     if (all == 0 && !m_valueFeature->changedInEdit()) return;
     const size_t shown = m_valueFeature->value() == 1 ? 0 : 1;
-    CheckRadioButton(window(), static_cast<int>(itemId(0)), static_cast<int>(itemId(1)), static_cast<int>(itemId(shown)));
+    CheckRadioButton(
+        window(), static_cast<int>(itemId(0)), static_cast<int>(itemId(1)), static_cast<int>(itemId(shown)));
 }
 
 void GOption518Control::onCommand()

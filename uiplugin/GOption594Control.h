@@ -7,5 +7,4 @@
 class GOption594Control : public GCheckBoxControl {
 public:
     using GCheckBoxControl::GCheckBoxControl;
-
 };

@@ -7,5 +7,4 @@
 class GOption595Control : public GCheckBoxControl {
 public:
     using GCheckBoxControl::GCheckBoxControl;
-
 };

@@ -7,5 +7,4 @@
 class GOptionCheckBox : public GCheckBoxControl {
 public:
     using GCheckBoxControl::GCheckBoxControl;
-
 };

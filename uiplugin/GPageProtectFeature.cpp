@@ -5,6 +5,9 @@
 
 GPageProtectFeature::GPageProtectFeature(GSheetModel* model) : GValueFeature(model, eAttr_PageProtect) { }
 
-int16_t GPageProtectFeature::state() { int32_t offered = 0;
+int16_t GPageProtectFeature::state()
+{
+    int32_t offered = 0;
     model()->configurationAccess().getValue(eAttr_Key610, offered);
-    return offered == 0 ? eState_Hidden : eState_Enabled; }
+    return offered == 0 ? eState_Hidden : eState_Enabled;
+}

@@ -7,5 +7,4 @@
 class GPrintQualityCheckBox : public GCheckBoxControl {
 public:
     using GCheckBoxControl::GCheckBoxControl;
-
 };

@@ -14,7 +14,8 @@ void GRenderModeControl::display(int all)
             showItem(i, 0);
     const int16_t mode = m_modeFeature->value();
     const size_t radio = mode >= 0 && mode <= 2 ? static_cast<size_t>(mode) + 1 : 4;
-    CheckRadioButton(window(), static_cast<int>(itemId(1)), static_cast<int>(itemId(4)), static_cast<int>(itemId(radio)));
+    CheckRadioButton(
+        window(), static_cast<int>(itemId(1)), static_cast<int>(itemId(4)), static_cast<int>(itemId(radio)));
 }
 
 void GRenderModeControl::onCommand()

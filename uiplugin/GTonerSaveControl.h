@@ -7,5 +7,4 @@
 class GTonerSaveControl : public GCheckBoxControl {
 public:
     using GCheckBoxControl::GCheckBoxControl;
-
 };

@@ -13,7 +13,8 @@ constexpr UINT kUpdateCaption = 11909;
 
 }  // namespace
 
-GUpdateFromPrinterButton::GUpdateFromPrinterButton(std::unique_ptr<GUpdateFromPrinterFeature> feature, const Item* items)
+GUpdateFromPrinterButton::GUpdateFromPrinterButton(
+    std::unique_ptr<GUpdateFromPrinterFeature> feature, const Item* items)
     : GDialogControl(feature.get(), items), m_update(std::move(feature))
 { }
 

@@ -2,4 +2,6 @@
 
 #include "engine/attributes/AttributeKeys.h"
 
-GUpdateFromPrinterFeature::GUpdateFromPrinterFeature(GSheetModel* model) : GValueFeature(model, eAttr_DeviceQueriesAvailable) { }
+GUpdateFromPrinterFeature::GUpdateFromPrinterFeature(GSheetModel* model)
+    : GValueFeature(model, eAttr_DeviceQueriesAvailable)
+{ }

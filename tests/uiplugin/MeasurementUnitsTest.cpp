@@ -275,8 +275,12 @@ TEST(LocaleUnitsTest, ThePlugInAndTheDriverReadOneLocale)
     };
     for (const auto& c : cases) {
         kv::test::TempStateRoot root;
-        if (c.measure) ASSERT_TRUE(WriteProfileStringW(u"intl", u"iMeasure", c.measure));
-        if (c.separator) ASSERT_TRUE(WriteProfileStringW(u"intl", u"sDecimal", c.separator));
+        if (c.measure) {
+            ASSERT_TRUE(WriteProfileStringW(u"intl", u"iMeasure", c.measure));
+        }
+        if (c.separator) {
+            ASSERT_TRUE(WriteProfileStringW(u"intl", u"sDecimal", c.separator));
+        }
         EXPECT_EQ(GLocaleUnits::measuresInInches(), c.inches);
         EXPECT_EQ(GUserOSFactory::userLocale().measure() == 1, c.inches);
         EXPECT_EQ(GLocaleUnits::decimalSeparator(), c.decimal);

@@ -199,7 +199,9 @@ TEST_F(MediaQualityTest, TheBestModeOnTransparenciesShowsTheNoticeFirstUnlessSwi
         click(kBest);
         kv::ui::resetScript(2000);
         EXPECT_EQ(shown, noticeSwitch == 1);
-        if (shown) EXPECT_EQ(modeWhileShown, 0);
+        if (shown) {
+            EXPECT_EQ(modeWhileShown, 0);
+        }
         EXPECT_EQ(read(eAttr_PclPrintQuality), 1);
         EXPECT_EQ(resolutionValue(eAttr_XResolution), 600);
     }
@@ -309,7 +311,9 @@ TEST_F(MediaQualityTest, AQualityChoiceWritesItsResolutionInEitherForm)
         EXPECT_EQ(resolutionValue(eAttr_BitsPerPixel), c.bits);
         EXPECT_EQ(read(eAttr_DitherKind), c.kind == -1 ? 99 : c.kind);
         EXPECT_EQ(read(eAttr_ResolutionEnhancement), c.enhancement);
-        if (c.choice >= 0) EXPECT_EQ(quality.choice(), c.choice);
+        if (c.choice >= 0) {
+            EXPECT_EQ(quality.choice(), c.choice);
+        }
     }
 }
 

@@ -334,7 +334,7 @@ TEST_F(OptionMembersTest, AClickOnTheIndicatorTellsTheConflictUnderTheHandCursor
     } cases[] = {
         {0, "\"Conflict\"  [type 64, answer 1]"},
         {5300, "\"Conflict\" This setting cannot be combined with the paper source chosen. [type 64, answer 1]"},
-        {5301, "\"Conflict\"  [type 64, answer 1]"},  // a message without a string
+        {5398, "\"Conflict\"  [type 64, answer 1]"},  // a message without a string
     };
     m_model->uiState().setValue(kIndicatorState, 1);
     for (const auto& c : cases) {

@@ -231,7 +231,9 @@ TEST_F(KvzeldarTest, AnAgentThatHangsRefusesOrIsAbsentGives602WithinTheTimeOut)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.runs) ASSERT_TRUE(StartAgent(c.options)) << AgentLog();
+        if (c.runs) {
+            ASSERT_TRUE(StartAgent(c.options)) << AgentLog();
+        }
         const auto before = Clock::now();
         EXPECT_EQ(Config("500"), "status 602\nno change\n");
         EXPECT_LT(Clock::now() - before, std::chrono::seconds(10));
