@@ -67,10 +67,7 @@ protected:
         m_loaded = true;
     }
 
-    std::string driverResources() const
-    {
-        return (m_driverDirectory / std::filesystem::path(KV_TEST_RESOURCES_PATH).filename()).string();
-    }
+    std::string driverResources() const { return ResourceLibraryPath(KV_TEST_RESOURCES_PATH); }
 
     // The model texts of the settings; the components are the model's own
     // (key 450 of its configuration).

@@ -54,7 +54,7 @@ protected:
     {
         PluginSheet::SetUp();
         if (HasFatalFailure()) return;
-        openLibrary((m_driverDirectory / std::filesystem::path(KV_TEST_RESOURCES_PATH).filename()).string().c_str());
+        openLibrary(ResourceLibraryPath(KV_TEST_RESOURCES_PATH).c_str());
     }
 
     // A sheet model with the access lock in place of the fixture's.

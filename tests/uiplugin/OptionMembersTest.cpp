@@ -86,9 +86,8 @@ protected:
     {
         SheetHarness::SetUp();
         if (HasFatalFailure()) return;
-        const std::string library =
-            (m_driverDirectory / std::filesystem::path(KV_TEST_RESOURCES_PATH).filename()).string();
-        ASSERT_EQ(GUIResources::loadResourceLibrary(RWWString(kv::platform::utf8ToUtf16(library))), 1);
+        LoadResourceLibrary(KV_TEST_RESOURCES_PATH);
+        if (HasFatalFailure()) return;
         m_template = kv::test::DialogBuilder(u"Options", 240, 120, WS_POPUP)
                          .add(kBox, u"Button", u"Box", BS_AUTOCHECKBOX | WS_TABSTOP, 8, 8, 100, 10)
                          .add(kTriStateBox, u"Button", u"Three", BS_AUTO3STATE | WS_TABSTOP, 130, 50, 100, 10)

@@ -28,9 +28,8 @@ protected:
     {
         SheetHarness::SetUp();
         if (HasFatalFailure()) return;
-        const std::string library =
-            (m_driverDirectory / std::filesystem::path(KV_TEST_RESOURCES_PATH).filename()).string();
-        ASSERT_EQ(GUIResources::loadResourceLibrary(RWWString(kv::platform::utf8ToUtf16(library))), 1);
+        LoadResourceLibrary(KV_TEST_RESOURCES_PATH);
+        if (HasFatalFailure()) return;
         kv::ui::resetScript(2000);
         kv::ui::clearJournal();
         for (int32_t key : {eAttr_XResolution, eAttr_YResolution})

@@ -53,9 +53,8 @@ protected:
     {
         SheetHarness::SetUp();
         if (HasFatalFailure()) return;
-        const std::string library =
-            (m_driverDirectory / std::filesystem::path(KV_TEST_RESOURCES_PATH).filename()).string();
-        ASSERT_EQ(GUIResources::loadResourceLibrary(RWWString(kv::platform::utf8ToUtf16(library))), 1);
+        LoadResourceLibrary(KV_TEST_RESOURCES_PATH);
+        if (HasFatalFailure()) return;
         auto* pool = static_cast<GMediaPool*>(
             m_model->configurationAccess().findAttribute(eAttr_MediaPool, ClassID::GMediaPool));
         ASSERT_NE(pool, nullptr);

@@ -3,12 +3,16 @@
 #include "engine/attributes/GAttributeComposite.h"
 #include "engine/attributes/GValueAttribute.h"
 #include "platform/spooler/Winspool.h"
+#include "platform/text/TextConversion.h"
 #include "tests/driverui/DriverObjectHarness.h"
 #include "uiplugin/GSheetModel.h"
+#include "uiplugin/GUIResources.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <string>
 
 namespace kv::test {
 
@@ -46,6 +50,18 @@ protected:
             found->setValue(value);
         else
             m_settings->insert(new GValueAttribute(value, key));
+    }
+
+    // The resource library built at `built`, as the plug-in loads it: by its
+    // name, from the driver folder.
+    std::string ResourceLibraryPath(const std::filesystem::path& built) const
+    {
+        return (m_driverDirectory / built.filename()).string();
+    }
+    void LoadResourceLibrary(const std::filesystem::path& built)
+    {
+        ASSERT_EQ(
+            GUIResources::loadResourceLibrary(RWWString(kv::platform::utf8ToUtf16(ResourceLibraryPath(built)))), 1);
     }
 
     int32_t read(int32_t key)
