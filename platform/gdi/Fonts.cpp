@@ -12,6 +12,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <limits>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -254,7 +255,9 @@ std::unique_ptr<Font> openFont(
     if (!style.upright() || style.italic) setFaceTransform(face, font->xform, scale, style.italic);
     font->iUniq = g_fontUniq++;
     font->iFace = static_cast<ULONG>(style.faceIndex) + 1;
-    font->cxMax = static_cast<ULONG>(face->max_advance_width * scale * style.stretch + 1);
+    // A damaged font may give a negative widest advance.
+    const double widest = face->max_advance_width * scale * style.stretch + 1;
+    font->cxMax = static_cast<ULONG>(std::clamp(widest, 0.0, double(std::numeric_limits<ULONG>::max())));
     font->flFontType = style.type | (style.bold ? FO_SIM_BOLD : 0) | (style.italic ? FO_SIM_ITALIC : 0);
     font->iFile = font->iUniq;
     font->iTTUniq = style.type == FO_TYPE_TRUETYPE ? font->iUniq : 0;
