@@ -9,7 +9,7 @@ int16_t GDeviceOptionFeature::state() { return uiStateValue(eAttr_UiDeviceOption
 int16_t GDeviceOptionFeature::installed()
 {
     int32_t value = 0;
-    model()->documentSettings().getValue(eAttr_Key520, value);
+    model()->documentSettings().getValue(eAttr_HeldJob, value);
     return static_cast<int16_t>(value);
 }
 

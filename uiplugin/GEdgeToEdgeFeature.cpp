@@ -8,11 +8,11 @@ GEdgeToEdgeFeature::GEdgeToEdgeFeature(GSheetModel* model) : GValueFeature(model
 int16_t GEdgeToEdgeFeature::option444()
 {
     int32_t stored = 0;
-    model()->documentSettings().getValue(eAttr_Key444, stored);
+    model()->documentSettings().getValue(eAttr_EdgeToEdgeOffer, stored);
     return static_cast<int16_t>(stored);
 }
 
 int GEdgeToEdgeFeature::changedInEdit()
 {
-    return GValueFeature::changedInEdit() || model()->documentSettings().wasChanged(eAttr_Key444);
+    return GValueFeature::changedInEdit() || model()->documentSettings().wasChanged(eAttr_EdgeToEdgeOffer);
 }

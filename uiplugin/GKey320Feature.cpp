@@ -3,7 +3,7 @@
 #include "engine/attributes/AttributeKeys.h"
 #include "uiplugin/GSheetModel.h"
 
-GKey320Feature::GKey320Feature(GSheetModel* model) : GValueFeature(model, eAttr_Key320) { }
+GKey320Feature::GKey320Feature(GSheetModel* model) : GValueFeature(model, eAttr_PaperSourceDefaultCount) { }
 
 int GKey320Feature::setValue(int16_t value)
 {

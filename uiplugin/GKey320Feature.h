@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-// Key 320; writing it also sets the fixed device entry (key 274): 8 for
-// 1, 7 otherwise.
+// The paper source's default count (key 320) as a switch; writing it also
+// sets the fixed device entry (key 274): 8 for 1, 7 otherwise.
 class GKey320Feature : public GValueFeature {
 public:
     explicit GKey320Feature(GSheetModel* model);

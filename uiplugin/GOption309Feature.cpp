@@ -2,4 +2,4 @@
 
 #include "engine/attributes/AttributeKeys.h"
 
-GOption309Feature::GOption309Feature(GSheetModel* model) : GValueFeature(model, eAttr_Key309) { }
+GOption309Feature::GOption309Feature(GSheetModel* model) : GValueFeature(model, eAttr_OrientationOption309) { }

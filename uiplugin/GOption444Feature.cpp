@@ -2,4 +2,4 @@
 
 #include "engine/attributes/AttributeKeys.h"
 
-GOption444Feature::GOption444Feature(GSheetModel* model) : GValueFeature(model, eAttr_Key444) { }
+GOption444Feature::GOption444Feature(GSheetModel* model) : GValueFeature(model, eAttr_EdgeToEdgeOffer) { }

@@ -2,6 +2,6 @@
 
 #include "engine/attributes/AttributeKeys.h"
 
-GOption594Feature::GOption594Feature(GSheetModel* model) : GValueFeature(model, eAttr_Key594) { }
+GOption594Feature::GOption594Feature(GSheetModel* model) : GValueFeature(model, eAttr_HiddenOption594) { }
 
 int16_t GOption594Feature::state() { return eState_Hidden; }

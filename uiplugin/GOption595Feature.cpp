@@ -2,6 +2,6 @@
 
 #include "engine/attributes/AttributeKeys.h"
 
-GOption595Feature::GOption595Feature(GSheetModel* model) : GValueFeature(model, eAttr_Key595) { }
+GOption595Feature::GOption595Feature(GSheetModel* model) : GValueFeature(model, eAttr_HiddenOption595) { }
 
 int16_t GOption595Feature::state() { return eState_Hidden; }

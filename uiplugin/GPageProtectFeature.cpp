@@ -8,6 +8,6 @@ GPageProtectFeature::GPageProtectFeature(GSheetModel* model) : GValueFeature(mod
 int16_t GPageProtectFeature::state()
 {
     int32_t offered = 0;
-    model()->configurationAccess().getValue(eAttr_Key610, offered);
+    model()->configurationAccess().getValue(eAttr_PageProtectOffered, offered);
     return offered == 0 ? eState_Hidden : eState_Enabled;
 }

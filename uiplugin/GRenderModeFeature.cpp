@@ -8,6 +8,6 @@ GRenderModeFeature::GRenderModeFeature(GSheetModel* model) : GValueFeature(model
 int16_t GRenderModeFeature::deviceRenderModes()
 {
     int32_t modes = 0;
-    model()->configurationAccess().getValue(eAttr_Key566, modes);
+    model()->configurationAccess().getValue(eAttr_RenderModesOffered, modes);
     return static_cast<int16_t>(modes);
 }

@@ -135,8 +135,8 @@ protected:
     void setDeviceRenderModes(bool present, int16_t modes)
     {
         auto* configuration = static_cast<MPersistentComposite*>(m_model->configurationAccess().node());
-        delete configuration->removeByKey(eAttr_Key566);
-        if (present) configuration->insert(new GValueAttribute(modes, eAttr_Key566));
+        delete configuration->removeByKey(eAttr_RenderModesOffered);
+        if (present) configuration->insert(new GValueAttribute(modes, eAttr_RenderModesOffered));
     }
     HWND optionsItem(int id) { return GetDlgItem(m_optionsButton->subDialog().window(), id); }
 

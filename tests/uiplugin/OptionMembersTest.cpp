@@ -195,7 +195,7 @@ TEST_F(OptionMembersTest, MappedBoxesShowAndWriteTheirOwnValues)
             bind(std::make_unique<GTwoStateCheckBox>(std::make_unique<GKey297Feature>(m_model.get()), kBoxItems));
             break;
         case eOption444:
-            key = eAttr_Key444;
+            key = eAttr_EdgeToEdgeOffer;
             put(key, c.stored);
             bind(std::make_unique<GOption444Control>(std::make_unique<GOption444Feature>(m_model.get()), kBoxItems));
             break;
@@ -235,7 +235,7 @@ TEST_F(OptionMembersTest, Option518WritesOnlyForACheckedRadio)
 TEST_F(OptionMembersTest, TheEdgeToEdgeBoxHidesWhileKey444HoldsMinusOne)
 {
     put(eAttr_EdgeToEdge, 1);
-    put(eAttr_Key444, -1);
+    put(eAttr_EdgeToEdgeOffer, -1);
     auto& edge =
         bind(std::make_unique<GEdgeToEdgeControl>(std::make_unique<GEdgeToEdgeFeature>(m_model.get()), kBoxItems));
     EXPECT_FALSE(IsWindowVisible(item(kBox)));
@@ -250,9 +250,9 @@ TEST_F(OptionMembersTest, TheEdgeToEdgeBoxHidesWhileKey444HoldsMinusOne)
         // the change of key 444 alone.
         m_model->beginChange(m_dialog);
         if (c.present)
-            m_model->documentSettings().setValue(eAttr_Key444, c.option444);
+            m_model->documentSettings().setValue(eAttr_EdgeToEdgeOffer, c.option444);
         else
-            remove(eAttr_Key444);
+            remove(eAttr_EdgeToEdgeOffer);
         edge.refresh(c.present ? 0 : 1);
         (void)m_model->endChange();
         EXPECT_EQ(IsWindowVisible(item(kBox)) != FALSE, c.visible);
@@ -501,7 +501,7 @@ TEST_F(OptionMembersTest, TheWatermarkPageBoxIsUsableOnlyWithAWatermarkName)
 
 TEST_F(OptionMembersTest, FixedDeviceEntriesFollowKey320AndTheirList)
 {
-    put(eAttr_Key320, 0);
+    put(eAttr_PaperSourceDefaultCount, 0);
     put(eAttr_FixedDeviceEntry, 8);
     GKey320Feature option320(m_model.get());
     option320.setValue(1);
@@ -535,8 +535,8 @@ TEST_F(OptionMembersTest, StatesComeFromTheirKeys)
     } protect[] = {{false, 0, 2}, {true, 0, 2}, {true, 1, 0}};
     for (const auto& c : protect) {
         SCOPED_TRACE(testing::Message() << c.present << " " << c.offered);
-        delete configuration->removeByKey(eAttr_Key610);
-        if (c.present) configuration->insert(new GValueAttribute(c.offered, eAttr_Key610));
+        delete configuration->removeByKey(eAttr_PageProtectOffered);
+        if (c.present) configuration->insert(new GValueAttribute(c.offered, eAttr_PageProtectOffered));
         EXPECT_EQ(GPageProtectFeature(m_model.get()).state(), c.state);
     }
     EXPECT_EQ(GOption594Feature(m_model.get()).state(), 2);
