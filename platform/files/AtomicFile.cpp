@@ -2,6 +2,7 @@
 
 #include "platform/files/ExclusiveFile.h"
 #include "platform/files/InputFile.h"
+#include "platform/host/ProcessMailbox.h"
 
 #include <cctype>
 #include <cerrno>
@@ -54,7 +55,7 @@ void sweepTemporariesIn(const std::filesystem::path& directory, std::string_view
     if (!dir) return;
     while (const dirent* entry = ::readdir(dir)) {
         const pid_t writer = temporaryWriter(entry->d_name, base);
-        if (writer != 0 && processGone(writer)) ::unlinkat(::dirfd(dir), entry->d_name, 0);
+        if (writer != 0 && !processRunning(writer)) ::unlinkat(::dirfd(dir), entry->d_name, 0);
     }
     ::closedir(dir);
 }
@@ -126,8 +127,6 @@ pid_t processOfNameTail(std::string_view tail)
     const auto [end, ec] = std::from_chars(tail.data(), tail.data() + dot, pid);
     return ec == std::errc() && end == tail.data() + dot && pid > 0 ? pid : 0;
 }
-
-bool processGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
 void sweepStaleTemporaries(const std::filesystem::path& directory) { sweepTemporariesIn(directory, {}); }
 

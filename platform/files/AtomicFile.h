@@ -53,7 +53,4 @@ void sweepStaleTemporariesOf(const std::filesystem::path& file);
 // "<pid>.<8 hex digits>"; 0 for a tail of another shape.
 pid_t processOfNameTail(std::string_view tail);
 
-// Whether no process of the number runs any more.
-bool processGone(pid_t pid);
-
 }  // namespace kv::platform

@@ -1,6 +1,7 @@
 #include "platform/files/JobFolder.h"
 
 #include "platform/files/AtomicFile.h"
+#include "platform/host/ProcessMailbox.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -88,7 +89,7 @@ int sweepStaleJobFolders(const std::filesystem::path& parent)
         if (fd < 0) continue;
         struct stat info { };
         // A folder still being made is not locked yet, but its maker runs.
-        if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() && lockFolder(fd) && processGone(owner)) {
+        if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() && lockFolder(fd) && !processRunning(owner)) {
             std::error_code ignored;
             if (std::filesystem::remove_all(entry.path(), ignored) != static_cast<std::uintmax_t>(-1)) ++removed;
         }

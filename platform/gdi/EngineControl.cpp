@@ -1,8 +1,8 @@
 #include "platform/gdi/EngineControl.h"
 
-#include "platform/gdi/EngineObjects.h"
+#include "platform/dc/DeviceContext.h"
 
-#include <cairo.h>
+#include "platform/gdi/EngineObjects.h"
 
 #include <array>
 #include <cstdio>
@@ -240,23 +240,11 @@ bool writeSurfacePng(const SURFOBJ* surface, const std::filesystem::path& file)
 {
     std::vector<uint32_t> pixels = surfaceRgb(surface);
     if (pixels.empty()) return false;
-    int width = surface->sizlBitmap.cx, height = surface->sizlBitmap.cy;
-    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(image);
-        return false;
-    }
-    cairo_surface_flush(image);
-    unsigned char* data = cairo_image_surface_get_data(image);
-    int stride = cairo_image_surface_get_stride(image);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            reinterpret_cast<uint32_t*>(data + ptrdiff_t(y) * stride)[x] =
-                pixels[size_t(y) * size_t(width) + size_t(x)];
-    cairo_surface_mark_dirty(image);
-    bool ok = cairo_surface_write_to_png(image, file.c_str()) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(image);
-    return ok;
+    std::vector<uint8_t> rgb;
+    rgb.reserve(pixels.size() * 3);
+    for (uint32_t pixel : pixels)
+        rgb.insert(rgb.end(), {uint8_t(pixel >> 16), uint8_t(pixel >> 8), uint8_t(pixel)});
+    return kv::dc::saveRgbPng(uint32_t(surface->sizlBitmap.cx), uint32_t(surface->sizlBitmap.cy), rgb, file);
 }
 
 }  // namespace kv::gdi

@@ -2,7 +2,7 @@
 // lines and pictures, and the command lines it refuses.
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempStateRoot.h"
-#include "tests/toolbox/app/ChildProgram.h"
+#include "tests/support/ChildProgram.h"
 #include "tests/toolbox/app/ToolboxHarness.h"
 #include "tests/toolbox/bus/status/TestPeers.h"
 

@@ -1,7 +1,7 @@
 // Two toolboxes on one state root: a second start hands its request to the
 // running toolbox, or runs a toolbox of its own with "-C".
 #include "tests/support/TempStateRoot.h"
-#include "tests/toolbox/app/ChildProgram.h"
+#include "tests/support/ChildProgram.h"
 #include "tests/toolbox/app/ToolboxHarness.h"
 
 #include "platform/ui/WinUser.h"

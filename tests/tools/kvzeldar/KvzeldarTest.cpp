@@ -8,6 +8,7 @@
 
 #include "platform/spooler/SpoolerControl.h"
 #include "platform/spooler/Winspool.h"
+#include "tests/support/ChildProgram.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempStateRoot.h"
@@ -16,13 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
-#include <fcntl.h>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -44,40 +42,19 @@ protected:
     // Starts "kvzeldar run" with the options; true once it shows "ready".
     bool StartAgent(const std::vector<std::string>& options)
     {
-        m_log = m_root.path() / "agent.log";
-        m_agent = fork();
-        if (m_agent == 0) {
-            int out = open(m_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(out, 1);
-            dup2(out, 2);
-            std::vector<char*> argv {const_cast<char*>(KVZELDAR_TOOL_PATH), const_cast<char*>("run")};
-            for (const auto& option : options)
-                argv.push_back(const_cast<char*>(option.c_str()));
-            argv.push_back(nullptr);
-            execv(KVZELDAR_TOOL_PATH, argv.data());
-            _exit(127);
-        }
-        const auto deadline = Clock::now() + std::chrono::seconds(20);
-        while (Clock::now() < deadline) {
-            if (AgentLog().find("ready\n") != std::string::npos) return true;
-            if (waitpid(m_agent, nullptr, WNOHANG) == m_agent) {
-                m_agent = -1;
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+        std::vector<std::string> arguments {KVZELDAR_TOOL_PATH, "run"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        m_agent = std::make_unique<kv::test::ChildProgram>(arguments);
+        return m_agent->WaitForLine("ready", std::chrono::seconds(20));
     }
 
     void StopAgent()
     {
-        if (m_agent <= 0) return;
-        kill(m_agent, SIGTERM);
-        waitpid(m_agent, nullptr, 0);
-        m_agent = -1;
+        if (m_agent) m_agent->Terminate();
+        m_agent.reset();
     }
 
-    std::string AgentLog() const { return kv::test::fileBytes(m_log); }
+    std::string AgentLog() { return m_agent ? m_agent->OutputNow() : std::string(); }
 
     fs::path WriteAnswers(const std::string& text)
     {
@@ -100,8 +77,7 @@ protected:
     static std::string Watch() { return Run(std::string(KVZELDAR_TOOL_PATH) + " watch Q"); }
 
     kv::test::TempStateRoot m_root;
-    pid_t m_agent = -1;
-    fs::path m_log;
+    std::unique_ptr<kv::test::ChildProgram> m_agent;
 };
 
 TEST_F(KvzeldarTest, TheAgentOfAnotherProcessAnswersTheQueryIntoThePrintersData)

@@ -23,8 +23,12 @@ public:
     // Waits for the child to end, at most `limit`: its exit status, -1 when
     // it did not end (it is then killed).
     int Wait(std::chrono::seconds limit = std::chrono::seconds(30));
+    // Asks the child to end (SIGTERM) and waits for it as Wait does.
+    int Terminate(std::chrono::seconds limit = std::chrono::seconds(30));
     const std::vector<std::string>& Lines() const { return m_lines; }
     std::string Output() const;
+    // The output with what the child has written so far, without waiting.
+    std::string OutputNow();
 
 private:
     bool ReadSome(int timeoutMs);

@@ -1,4 +1,4 @@
-#include "tests/toolbox/app/ChildProgram.h"
+#include "tests/support/ChildProgram.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -93,6 +93,21 @@ int ChildProgram::Wait(std::chrono::seconds limit)
         }
     }
     return -1;
+}
+
+int ChildProgram::Terminate(std::chrono::seconds limit)
+{
+    if (m_pid > 0) kill(m_pid, SIGTERM);
+    return Wait(limit);
+}
+
+std::string ChildProgram::OutputNow()
+{
+    while (m_out >= 0) {
+        pollfd p {m_out, POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0 || !ReadSome(0)) break;
+    }
+    return Output();
 }
 
 std::string ChildProgram::Output() const
