@@ -79,7 +79,7 @@ GLocaleInfo GUserOSFactory::userLocale()
     info.setDateOrder(userProfileInt(u"iDate", 0));
     info.setDigits(userProfileInt(u"iDigits", 2));
     info.setLeadingZero(userProfileInt(u"iLZero", 1));
-    info.setMeasure(userProfileInt(u"iMeasure", 1));
+    info.setMeasure(userMeasure());
     info.setNegativeCurrency(userProfileInt(u"iNegCurr", 1));
     info.setTimeFormat(userProfileInt(u"iTime", 0));
     info.setTimeLeadingZero(userProfileInt(u"iTLZero", 0));
@@ -89,7 +89,7 @@ GLocaleInfo GUserOSFactory::userLocale()
     info.setCountryName(userProfileString("sCountry", "United States").c_str());
     info.setCurrencySymbol(userProfileString("sCurrency", "$").c_str());
     info.setDateSeparator(userProfileString("sDate", "/").c_str());
-    info.setDecimalSeparator(userProfileString("sDecimal", ".").c_str());
+    info.setDecimalSeparator(userDecimalSeparator().c_str());
     info.setLanguage(userProfileString("sLanguage", "ENU").c_str());
     info.setListSeparator(userProfileString("sList", ",").c_str());
     info.setLongDateFormat(userProfileString("sLongDate", "dddd, MMMM dd, yyyy").c_str());
@@ -98,6 +98,10 @@ GLocaleInfo GUserOSFactory::userLocale()
     info.setTimeSeparator(userProfileString("sTime", ":").c_str());
     return info;
 }
+
+int32_t GUserOSFactory::userMeasure() { return userProfileInt(u"iMeasure", 1); }
+
+std::string GUserOSFactory::userDecimalSeparator() { return userProfileString("sDecimal", "."); }
 
 RWWString& GUserOSFactory::tempDirectory(RWWString& directory, GHostContext* owner)
 {

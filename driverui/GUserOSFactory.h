@@ -3,7 +3,9 @@
 #include "engine/host/HostOSFactory.h"
 #include "platform/win/WinTypes.h"
 
+#include <cstdint>
 #include <mutex>
+#include <string>
 
 // The platform services in user mode. Memory and file streams, settings
 // stores, machine registry values and object storage are the host's; what
@@ -40,6 +42,10 @@ public:
     // The user's regional settings as the profile section "Intl" holds them,
     // each missing one as in the United States.
     static GLocaleInfo userLocale();
+    // Two of them read alone, as the settings pages show every size: the
+    // measurement system (1 inches, 0 metric) and the decimal separator.
+    static int32_t userMeasure();
+    static std::string userDecimalSeparator();
     RWWString& tempDirectory(RWWString& directory, GHostContext* owner) override;
     RWWString& driverDirectory(RWWString& directory) override;
     void seedRandom() override;

@@ -64,9 +64,7 @@ void GConflictIndicator::draw(const DRAWITEMSTRUCT& item)
 
 void GConflictIndicator::showMessage()
 {
-    RWWString text, caption;
     const int16_t message = m_conflict->messageId();
-    if (message > 0) GUIResources::loadString(static_cast<UINT>(message), text);
-    GUIResources::loadString(kCaptionString, caption);
-    GUIResources::messageBox(window(), text.str().c_str(), caption.str().c_str(), MB_OK | MB_ICONINFORMATION);
+    GUIResources::messageBox(
+        window(), message > 0 ? static_cast<UINT>(message) : 0u, kCaptionString, MB_OK | MB_ICONINFORMATION);
 }

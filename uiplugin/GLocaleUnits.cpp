@@ -5,11 +5,11 @@
 
 namespace GLocaleUnits {
 
-bool measuresInInches() { return GUserOSFactory::userLocale().measure() == 1; }
+bool measuresInInches() { return GUserOSFactory::userMeasure() == 1; }
 
 char16_t decimalSeparator()
 {
-    const std::u16string text = kv::platform::ansiToUtf16(GUserOSFactory::userLocale().decimalSeparator().data());
+    const std::u16string text = kv::platform::ansiToUtf16(GUserOSFactory::userDecimalSeparator());
     return !text.empty() ? text[0] : u'.';
 }
 

@@ -94,11 +94,8 @@ int GPaperSizeFeature::setValue(int16_t code)
         }
         const bool dropAlternate = alternate != 0 && keepAlternate == 0;
         if (pages != 1 || scale != 100 || dropAlternate || booklet != 0) {
-            RWWString text, caption;
-            GUIResources::loadString(kPaperWarningText, text);
-            GUIResources::loadString(kPaperWarningCaption, caption);
             const int answer = GUIResources::messageBox(
-                model()->changeSource(), text.str().c_str(), caption.str().c_str(), MB_OKCANCEL | MB_ICONWARNING);
+                model()->changeSource(), kPaperWarningText, kPaperWarningCaption, MB_OKCANCEL | MB_ICONWARNING);
             if (answer != IDOK) return 0;
             if (pages != 1) settings.setValue(eAttr_PagesPerSheet, 1);
             if (scale != 100) settings.setValue(eAttr_ScalePercent, 100);

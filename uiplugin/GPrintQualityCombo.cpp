@@ -1,6 +1,7 @@
 #include "uiplugin/GPrintQualityCombo.h"
 
 #include "uiplugin/GPrintQualityFeature.h"
+#include "uiplugin/GStringIdTables.h"
 #include "uiplugin/GUIResources.h"
 #include "uiplugin/GValueList.h"
 
@@ -10,11 +11,7 @@ GPrintQualityCombo::GPrintQualityCombo(std::unique_ptr<GPrintQualityFeature> fea
 
 GPrintQualityCombo::~GPrintQualityCombo() = default;
 
-UINT GPrintQualityCombo::displayStringOf(int16_t choice)
-{
-    static constexpr UINT kStrings[] = {12120, 12121, 12122, 12123, 12130, 12131, 12132};
-    return choice >= 0 && choice <= 6 ? kStrings[choice] : 0;
-}
+UINT GPrintQualityCombo::displayStringOf(int16_t choice) { return GStringIdTables::stringIds12120(choice); }
 
 void GPrintQualityCombo::fill()
 {

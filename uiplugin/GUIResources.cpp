@@ -178,6 +178,14 @@ int messageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT style)
     return MessageBoxW(owner, text, caption, style);
 }
 
+int messageBox(HWND owner, UINT textId, UINT captionId, UINT style)
+{
+    RWWString text, caption;
+    if (textId > 0) loadString(textId, text);
+    loadString(captionId, caption);
+    return messageBox(owner, text.data(), caption.data(), style);
+}
+
 void setItemTextIfChanged(HWND dialog, int item, const RWWString& text)
 {
     HWND window = GetDlgItem(dialog, item);

@@ -29,6 +29,8 @@ RWWString ownModuleFolder();
 // empty text) when it is missing.
 int loadString(UINT id, RWWString& text);
 int messageBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT style);
+// A message box of the library's strings; text 0 shows an empty text.
+int messageBox(HWND owner, UINT textId, UINT captionId, UINT style);
 // Sets the item's text only when it differs from what it shows.
 void setItemTextIfChanged(HWND dialog, int item, const RWWString& text);
 // (0, 0, width, height) of the library's bitmap; empty when it is missing.

@@ -27,10 +27,8 @@ int GUpdateFromPrinterButton::handleMessage(UINT message, WPARAM wParam, LPARAM)
     const uint16_t status = m_update->model()->updateFromPrinter();
     SetCursor(previous);
     if (status == 0) return 1;
-    RWWString text, caption;
-    GUIResources::loadString(status == kNoAnswer ? kNoAnswerString : kFailedString, text);
-    GUIResources::loadString(kUpdateCaption, caption);
-    GUIResources::messageBox(window(), text.str().c_str(), caption.str().c_str(), MB_OK | MB_ICONERROR);
+    GUIResources::messageBox(
+        window(), status == kNoAnswer ? kNoAnswerString : kFailedString, kUpdateCaption, MB_OK | MB_ICONERROR);
     return 0;
 }
 
