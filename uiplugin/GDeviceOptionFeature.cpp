@@ -6,12 +6,7 @@
 
 int16_t GDeviceOptionFeature::state() { return uiStateValue(eAttr_UiDeviceOptionState); }
 
-int16_t GDeviceOptionFeature::installed()
-{
-    int32_t value = 0;
-    model()->documentSettings().getValue(eAttr_HeldJob, value);
-    return static_cast<int16_t>(value);
-}
+int16_t GDeviceOptionFeature::installed() { return uiStateValue(eAttr_HeldJob); }
 
 bool GDeviceOptionFeature::editingLocked()
 {

@@ -5,12 +5,7 @@
 
 GEdgeToEdgeFeature::GEdgeToEdgeFeature(GSheetModel* model) : GValueFeature(model, eAttr_EdgeToEdge) { }
 
-int16_t GEdgeToEdgeFeature::option444()
-{
-    int32_t stored = 0;
-    model()->documentSettings().getValue(eAttr_EdgeToEdgeOffer, stored);
-    return static_cast<int16_t>(stored);
-}
+int16_t GEdgeToEdgeFeature::option444() { return uiStateValue(eAttr_EdgeToEdgeOffer); }
 
 int GEdgeToEdgeFeature::changedInEdit()
 {

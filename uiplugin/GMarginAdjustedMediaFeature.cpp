@@ -9,7 +9,7 @@ GMarginAdjustedMediaFeature::GMarginAdjustedMediaFeature(GSheetModel* model)
 
 int16_t GMarginAdjustedMediaFeature::state()
 {
-    return storedValue(eAttr_MediaPoolSelect711) != 0 ? eState_Disabled : eState_Enabled;
+    return uiStateValue(eAttr_MediaPoolSelect711) != 0 ? eState_Disabled : eState_Enabled;
 }
 
 int GMarginAdjustedMediaFeature::setValue(int16_t value)
@@ -17,11 +17,4 @@ int GMarginAdjustedMediaFeature::setValue(int16_t value)
     const int written = GValueFeature::setValue(value);
     model()->reconcileSettings();
     return written;
-}
-
-int16_t GMarginAdjustedMediaFeature::storedValue(int32_t key)
-{
-    int32_t stored = 0;
-    model()->documentSettings().getValue(key, stored);
-    return static_cast<int16_t>(stored);
 }

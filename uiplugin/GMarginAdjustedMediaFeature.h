@@ -11,7 +11,4 @@ public:
     int16_t state() override;
     // Writes the key, then lets the driver reconcile the settings.
     int setValue(int16_t value) override;
-
-private:
-    int16_t storedValue(int32_t key);
 };

@@ -5,9 +5,4 @@
 
 GOption308Feature::GOption308Feature(GSheetModel* model) : GValueFeature(model, eAttr_DuplexUnitInstalled) { }
 
-int16_t GOption308Feature::option313()
-{
-    int32_t stored = 0;
-    model()->documentSettings().getValue(eAttr_DeviceQueriesAvailable, stored);
-    return static_cast<int16_t>(stored);
-}
+int16_t GOption308Feature::option313() { return uiStateValue(eAttr_DeviceQueriesAvailable); }

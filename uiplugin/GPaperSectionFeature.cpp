@@ -21,12 +21,7 @@ int GPaperSectionFeature::changedInEdit()
         model()->uiState().wasChanged(eAttr_UiPaperTab);
 }
 
-bool GPaperSectionFeature::differentPaperOn()
-{
-    int32_t on = 0;
-    model()->documentSettings().getValue(eAttr_SeparateAlternatePages, on);
-    return on == 1;
-}
+bool GPaperSectionFeature::differentPaperOn() { return uiStateValue(eAttr_SeparateAlternatePages) == 1; }
 
 void GPaperSectionFeature::resetBackCover()
 {

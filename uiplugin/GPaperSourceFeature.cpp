@@ -44,36 +44,29 @@ constexpr int32_t kPaperSourceKeys[] = {eAttr_PaperSource, eAttr_AlternatePaperS
 
 GPaperSourceFeature::GPaperSourceFeature(GSheetModel* model) : GValueFeature(model, eAttr_PaperSource) { }
 
-int16_t GPaperSourceFeature::read(int32_t key)
-{
-    int32_t value = 0;
-    model()->documentSettings().getValue(key, value);
-    return static_cast<int16_t>(value);
-}
-
-int16_t GPaperSourceFeature::section() { return read(eAttr_UiPaperTab); }
+int16_t GPaperSourceFeature::section() { return uiStateValue(eAttr_UiPaperTab); }
 
 int16_t GPaperSourceFeature::state()
 {
     switch (section()) {
     case 0:
-        return read(eAttr_UiPaperSourceState);
+        return uiStateValue(eAttr_UiPaperSourceState);
     case 1:
-        return read(eAttr_UiAlternateSourceState);
+        return uiStateValue(eAttr_UiAlternateSourceState);
     default:
-        return read(eAttr_BackCover) == 2 ? eState_Enabled : eState_Disabled;
+        return uiStateValue(eAttr_BackCover) == 2 ? eState_Enabled : eState_Disabled;
     }
 }
 
 int16_t GPaperSourceFeature::value()
 {
-    const int16_t chosen = read(eAttr_LastSourceChoice);
+    const int16_t chosen = uiStateValue(eAttr_LastSourceChoice);
     if (isMediaEntry(chosen)) return chosen;
     switch (section()) {
     case 0:
-        return read(eAttr_PaperSource);
+        return uiStateValue(eAttr_PaperSource);
     case 1:
-        return read(eAttr_AlternatePaperSource);
+        return uiStateValue(eAttr_AlternatePaperSource);
     default:
         return backCoverSource();
     }
@@ -81,9 +74,9 @@ int16_t GPaperSourceFeature::value()
 
 int16_t GPaperSourceFeature::backCoverSource()
 {
-    const int16_t first = read(eAttr_PaperSource);
-    const int16_t backCover = read(eAttr_BackCoverSource);
-    if (backCover != first && read(eAttr_BackCover) != 2) {
+    const int16_t first = uiStateValue(eAttr_PaperSource);
+    const int16_t backCover = uiStateValue(eAttr_BackCoverSource);
+    if (backCover != first && uiStateValue(eAttr_BackCover) != 2) {
         model()->documentSettings().setValue(eAttr_BackCoverSource, first);
         return first;
     }
@@ -94,7 +87,7 @@ int GPaperSourceFeature::setValue(int16_t v)
 {
     GSettingsAccess settings = model()->documentSettings();
     const int16_t s = section();
-    const bool separate = read(eAttr_SeparateAlternatePages) != 0;
+    const bool separate = uiStateValue(eAttr_SeparateAlternatePages) != 0;
     if (isMediaEntry(v)) {
         RWWString text;
         GUIResources::loadString(static_cast<UINT>(v), text);
@@ -118,7 +111,7 @@ int GPaperSourceFeature::setValue(int16_t v)
         } else if (s == 1) {
             settings.setValue(eAttr_AlternatePaperSource, v);
         } else {
-            const int16_t backCover = read(eAttr_BackCover);
+            const int16_t backCover = uiStateValue(eAttr_BackCover);
             // The back cover's own source counts only while its choice is 2.
             settings.setValue(eAttr_BackCoverSource, backCover == 0 || backCover == 1 ? backCoverSource() : v);
         }
@@ -174,7 +167,7 @@ void GPaperSourceFeature::showMediaNotice(HWND parent)
     (void)notice->runModal(parent, 0);
 }
 
-bool GPaperSourceFeature::acceptsMediaEntries() { return read(eAttr_SourceListMediaEntries) == 1; }
+bool GPaperSourceFeature::acceptsMediaEntries() { return uiStateValue(eAttr_SourceListMediaEntries) == 1; }
 
 int16_t GPaperSourceFeature::defaultCount()
 {

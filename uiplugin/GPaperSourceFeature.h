@@ -45,7 +45,6 @@ public:
     int16_t section();
 
 private:
-    int16_t read(int32_t key);
     // The first paper's source, written to 921, unless the back cover's
     // choice is 2; then 921 as it is.
     int16_t backCoverSource();
