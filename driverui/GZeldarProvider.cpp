@@ -1,6 +1,7 @@
 #include "driverui/GZeldarProvider.h"
 
 #include "driverui/GZeldarQuery.h"
+#include "driverui/ZeldarAgentProtocol.h"
 #include "engine/driver/GDriver.h"
 #include "engine/foundation/GPMLDescriptor.h"
 #include "engine/foundation/MIterator.h"
@@ -24,19 +25,14 @@ KV_REGISTER_CLASS(GZeldarProvider);
 
 namespace {
 
-constexpr const char16_t* kAgentClass = u"kvzeldar";
-constexpr const char16_t* kAgentMessage = u"KVZELDAR_CLIENT_REQUEST";
 constexpr const char16_t* kRequestsKey = u"Software\\Korvane\\KV Zeldar\\KvrdbObjects";
-constexpr WPARAM kAgentWParam = 3;
-constexpr LPARAM kAskUpdate = 6;
-constexpr LPARAM kAskRead = 1;
-constexpr UINT kAgentDefaultTimeoutMs = 30000;
 constexpr UINT kAgentLongestTimeoutMs = 600000;
 
 // The host setting ZELDAR_TIMEOUT: decimal milliseconds up to ten minutes.
 UINT zeldarTimeout()
 {
-    return std::min<UINT>(kv::platform::HostConfig::milliseconds("ZELDAR_TIMEOUT").value_or(kAgentDefaultTimeoutMs),
+    return std::min<UINT>(
+        kv::platform::HostConfig::milliseconds("ZELDAR_TIMEOUT").value_or(ZeldarAgent::kDefaultTimeoutMs),
         kAgentLongestTimeoutMs);
 }
 
@@ -82,20 +78,21 @@ int GZeldarProvider::connect(uint32_t flags)
 
 int GZeldarProvider::findAgent()
 {
-    m_message = RegisterWindowMessageW(kAgentMessage);
-    m_window = FindWindowW(kAgentClass, nullptr);
+    m_message = RegisterWindowMessageW(ZeldarAgent::kMessage);
+    m_window = FindWindowW(ZeldarAgent::kClass, nullptr);
     return isConnected();
 }
 
-int GZeldarProvider::askUpdate() { return ask(kAskUpdate); }
+int GZeldarProvider::askUpdate() { return ask(ZeldarAgent::kAskUpdate); }
 
-int GZeldarProvider::askRead() { return ask(kAskRead); }
+int GZeldarProvider::askRead() { return ask(ZeldarAgent::kAskRead); }
 
 int GZeldarProvider::ask(LPARAM request)
 {
     if (!isConnected() && findAgent() == 0) return 0;
     ULONG_PTR answer = 1;
-    if (!SendMessageTimeoutW(m_window, m_message, kAgentWParam, request, SMTO_ABORTIFHUNG, zeldarTimeout(), &answer)) {
+    if (!SendMessageTimeoutW(
+            m_window, m_message, ZeldarAgent::kWParam, request, SMTO_ABORTIFHUNG, zeldarTimeout(), &answer)) {
         // A window that is gone or never answers is looked for anew next time.
         m_window = nullptr;
         return 0;

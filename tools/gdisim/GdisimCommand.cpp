@@ -258,8 +258,6 @@ bool rectOf(const std::vector<std::string>& p, size_t first, RECTL& r)
     return true;
 }
 
-// Style entries "A,B,...": non-negative numbers below 32768; none when one is
-// not.
 // Bytes in a code page as the run's Unicode text; none when the code page
 // is not one the system converts or a byte sequence is not a character of it.
 std::optional<std::u16string> codePageText(DWORD codePage, const std::vector<uint8_t>& bytes)
@@ -293,6 +291,8 @@ std::optional<std::u16string> glyphIndexText(const std::string& text)
     return indices;
 }
 
+// Style entries "A,B,...": non-negative numbers below 32768; none when one is
+// not.
 std::vector<float> pointsText(const std::string& text)
 {
     std::vector<float> entries;

@@ -20,6 +20,8 @@
 //
 // The answers file holds one value a line, "NAME dword N", "NAME sz TEXT" or
 // "NAME binary HEX"; empty lines and lines starting with "#" are skipped.
+#include "driverui/ZeldarAgentProtocol.h"
+#include "platform/bytes/LittleEndian.h"
 #include "platform/printerdata/PrinterData.h"
 #include "platform/registry/Registry.h"
 #include "platform/snmp/SnmpClient.h"
@@ -40,15 +42,12 @@
 
 namespace {
 
+using kv::platform::LoadLittleEndian16;
+using kv::platform::LoadLittleEndian32;
+using kv::platform::StoreLittleEndian16;
+using kv::platform::StoreLittleEndian32;
 using kv::platform::utf16ToUtf8;
 using kv::platform::utf8ToUtf16;
-
-constexpr const char16_t* kAgentClass = u"kvzeldar";
-constexpr const char16_t* kAgentMessage = u"KVZELDAR_CLIENT_REQUEST";
-constexpr WPARAM kAgentWParam = 3;
-constexpr LPARAM kAskUpdate = 6;
-constexpr LPARAM kAskRead = 1;
-constexpr UINT kDefaultTimeoutMs = 30000;
 
 struct Answer {
     DWORD type = REG_BINARY;
@@ -77,19 +76,18 @@ int usage()
 
 Answer dwordAnswer(uint32_t value)
 {
-    Answer answer {REG_DWORD, {}};
-    for (int shift = 0; shift < 32; shift += 8)
-        answer.bytes.push_back(static_cast<uint8_t>(value >> shift));
+    Answer answer {REG_DWORD, std::vector<uint8_t>(4)};
+    StoreLittleEndian32(answer.bytes.data(), value);
     return answer;
 }
 
 Answer textAnswer(const std::string& utf8)
 {
     Answer answer {REG_SZ, {}};
-    for (char16_t c : utf8ToUtf16(utf8) + u'\0') {
-        answer.bytes.push_back(static_cast<uint8_t>(c));
-        answer.bytes.push_back(static_cast<uint8_t>(c >> 8));
-    }
+    const std::u16string text = utf8ToUtf16(utf8) + u'\0';
+    answer.bytes.resize(text.size() * 2);
+    for (size_t i = 0; i < text.size(); ++i)
+        StoreLittleEndian16(answer.bytes.data() + 2 * i, text[i]);
     return answer;
 }
 
@@ -186,7 +184,7 @@ std::vector<std::pair<std::u16string, Answer>> printerValues(HANDLE printer)
 std::optional<uint32_t> dwordOf(const Answer& value)
 {
     if (value.type != REG_DWORD || value.bytes.size() != 4) return std::nullopt;
-    return value.bytes[0] | value.bytes[1] << 8 | value.bytes[2] << 16 | static_cast<uint32_t>(value.bytes[3]) << 24;
+    return LoadLittleEndian32(value.bytes.data());
 }
 
 constexpr const char16_t* kNetworkMonitors[] = {
@@ -319,7 +317,7 @@ LRESULT agentProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return 1;
     }
     LRESULT answer = g_agent.refuse ? 1 : 0;
-    if (!g_agent.refuse && wParam == kAgentWParam && lParam == kAskRead) publishAnswers();
+    if (!g_agent.refuse && wParam == ZeldarAgent::kWParam && lParam == ZeldarAgent::kAskRead) publishAnswers();
     std::printf("request %lu %ld: %ld\n", static_cast<unsigned long>(wParam), static_cast<long>(lParam),
         static_cast<long>(answer));
     std::fflush(stdout);
@@ -353,12 +351,12 @@ int run(const std::vector<std::string>& args)
     action.sa_handler = stopAgent;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
-    g_agent.message = RegisterWindowMessageW(kAgentMessage);
+    g_agent.message = RegisterWindowMessageW(ZeldarAgent::kMessage);
     WNDCLASSW agentClass {};
     agentClass.lpfnWndProc = agentProcedure;
-    agentClass.lpszClassName = kAgentClass;
+    agentClass.lpszClassName = ZeldarAgent::kClass;
     HWND window = RegisterClassW(&agentClass)
-        ? CreateWindowExW(0, kAgentClass, u"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr)
+        ? CreateWindowExW(0, ZeldarAgent::kClass, u"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr)
         : nullptr;
     if (!window || !g_agent.message) {
         std::fputs("kvzeldar: the agent's window cannot be made\n", stderr);
@@ -377,11 +375,11 @@ int run(const std::vector<std::string>& args)
 
 int query(const std::vector<std::string>& args)
 {
-    LPARAM request = kAskUpdate;
-    UINT timeout = kDefaultTimeoutMs;
+    LPARAM request = ZeldarAgent::kAskUpdate;
+    UINT timeout = ZeldarAgent::kDefaultTimeoutMs;
     for (size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--read") {
-            request = kAskRead;
+            request = ZeldarAgent::kAskRead;
         } else if (args[i] == "--timeout" && i + 1 < args.size()) {
             char* end = nullptr;
             unsigned long ms = std::strtoul(args[++i].c_str(), &end, 10);
@@ -391,14 +389,14 @@ int query(const std::vector<std::string>& args)
             return usage();
         }
     }
-    HWND agent = FindWindowW(kAgentClass, nullptr);
+    HWND agent = FindWindowW(ZeldarAgent::kClass, nullptr);
     if (!agent) {
         std::puts("no agent");
         return 1;
     }
     ULONG_PTR answer = 0;
-    if (!SendMessageTimeoutW(
-            agent, RegisterWindowMessageW(kAgentMessage), kAgentWParam, request, SMTO_ABORTIFHUNG, timeout, &answer)) {
+    if (!SendMessageTimeoutW(agent, RegisterWindowMessageW(ZeldarAgent::kMessage), ZeldarAgent::kWParam, request,
+            SMTO_ABORTIFHUNG, timeout, &answer)) {
         std::puts(GetLastError() == ERROR_TIMEOUT ? "timed out" : "no agent");
         return 1;
     }
@@ -423,7 +421,7 @@ int watch(const std::vector<std::string>& args)
         } else if (data.type == REG_SZ) {
             std::u16string text;
             for (size_t i = 0; i + 1 < data.bytes.size(); i += 2)
-                text += static_cast<char16_t>(data.bytes[i] | data.bytes[i + 1] << 8);
+                text += static_cast<char16_t>(LoadLittleEndian16(data.bytes.data() + i));
             line += " sz " + utf16ToUtf8(text.substr(0, text.find(u'\0')));
         } else {
             line += " binary ";
