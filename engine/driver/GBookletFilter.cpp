@@ -66,9 +66,7 @@ MHandle<GCommand> GBookletFilter::processCommand(const MHandle<GCommand>& comman
 {
     const RWClassID id = command->isA();
     if (isEnabled() && m_spool.replayList() != nullptr && !isBookletBracket(id)) {
-        MHandle<GCommand> kept = m_spool.keep(command);
-        if (m_spool.replayList() == nullptr) dropSpool();
-        return kept;
+        return m_spool.keep(command, [this] { dropSpool(); });
     }
     if (id == ClassID::GDocumentStart) m_markerSeen = false;
     if (id == ClassID::GManualDuplexFirstHalf) m_markerSeen = true;

@@ -91,9 +91,7 @@ MHandle<GCommand> GManualDuplexFilter::processCommand(const MHandle<GCommand>& c
     const RWClassID id = command->isA();
     const bool spooling = m_spooling;
     if (spooling && !PageSpool::isBracket(id)) {
-        MHandle<GCommand> kept = m_spool.keep(command);
-        if (m_spool.replayList() == nullptr) dropSpool();
-        return kept;
+        return m_spool.keep(command, [this] { dropSpool(); });
     }
     const uint16_t status = command->accept(this);
     if (status != 0) return MHandle<GCommand>(new GErrorCommand(status, command.get(), 0));

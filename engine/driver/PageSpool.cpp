@@ -253,12 +253,14 @@ bool PageSpool::isBracket(RWClassID id)
         id == ClassID::GPageEnd || id == ClassID::GJobAbort || id == ClassID::GManualDuplexFirstHalf;
 }
 
-MHandle<GCommand> PageSpool::keep(const MHandle<GCommand>& command)
+MHandle<GCommand> PageSpool::keep(const MHandle<GCommand>& command, const std::function<void()>& dropped)
 {
     if (!inPage()) {
         hold(command);
     } else if (!store(command)) {
-        return MHandle<GCommand>(new GErrorCommand(kCannotSpool, command.get(), 0));
+        MHandle<GCommand> refused(new GErrorCommand(kCannotSpool, command.get(), 0));
+        dropped();
+        return refused;
     }
     return MHandle<GCommand>(new GNoCommand(0));
 }

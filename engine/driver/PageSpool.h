@@ -63,8 +63,9 @@ public:
     // between pages (it goes ahead of the next page or the closing command),
     // stored when it comes inside one. The filter answers the result on: no
     // command, or an error command with kCannotSpool when the page could not
-    // take it, after which the spool is dropped.
-    [[nodiscard]] MHandle<GCommand> keep(const MHandle<GCommand>& command);
+    // take it, after which the spool is dropped and `dropped` called for the
+    // filter to drop what it keeps beside it.
+    [[nodiscard]] MHandle<GCommand> keep(const MHandle<GCommand>& command, const std::function<void()>& dropped);
     // The answer to a closing command that the filter has seen: the replay
     // list, or the command itself when the list went on before. With
     // `goOn` a new empty replay list takes the pages after it.
