@@ -188,13 +188,9 @@ CToolboxApp::~CToolboxApp()
     m_quit = 1;
     if (HWND firstRun = FirstRunDialog()) DestroyWindow(firstRun);
     m_firstRunDialog.reset();
-    for (HBITMAP* bitmap : {&m_printerPicture, &m_logo, &m_secondLogo})
-        if (*bitmap) DeleteObject(*bitmap);
-    if (m_trayIcon) m_trayIcon->Unbind();
-    m_trayIcon.reset();
-    if (m_trayMenu) DestroyMenu(m_trayMenu);
     // The status thread sees the quit flag within its bounded waits; messages
-    // it sends meanwhile are handled here.
+    // it sends meanwhile are handled here. It ends before the tray icon and
+    // pictures it updates go.
     if (m_statusThread) {
         while (WaitForSingleObject(m_statusThread, kPumpSliceMs) == WAIT_TIMEOUT) {
             MSG ignored;
@@ -202,6 +198,11 @@ CToolboxApp::~CToolboxApp()
         }
         CloseHandle(m_statusThread);
     }
+    for (HBITMAP* bitmap : {&m_printerPicture, &m_logo, &m_secondLogo})
+        if (*bitmap) DeleteObject(*bitmap);
+    if (m_trayIcon) m_trayIcon->Unbind();
+    m_trayIcon.reset();
+    if (m_trayMenu) DestroyMenu(m_trayMenu);
     if (m_printerListSemaphore) CloseHandle(m_printerListSemaphore);
     m_resources.reset();
     if (m_mainWindow && IsWindow(m_mainWindow)) DestroyWindow(m_mainWindow);
