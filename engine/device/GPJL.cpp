@@ -53,6 +53,18 @@ std::string pjlText(const MPersistentObject* entry)
 // `text` when it is valid job text, else empty.
 std::string validOrEmpty(const std::string& text) { return GPJL::isJobTextValid(RWCString(text.c_str())) ? text : ""; }
 
+// The panel message line of a state holding one under eAttr_PanelMessage:
+// a message that waits for the operator or a ready message. Empty without a
+// message.
+std::string panelMessageLine(const MPersistentObject* state)
+{
+    const MPersistentObject* message = state != nullptr ? state->findByKey(eAttr_PanelMessage) : nullptr;
+    if (message == nullptr) return {};
+    const auto* waits = state->findByKey(eAttr_PanelMessageWaits);
+    const char* command = waits != nullptr && pjlNumber(waits) != 0 ? "OPMSG DISPLAY = " : "RDYMSG DISPLAY = ";
+    return pjlCommand(command + quoted(validOrEmpty(pjlText(message))));
+}
+
 std::string twoDigits(int value)
 {
     char buffer[16];
@@ -163,6 +175,7 @@ GPJL& GPJL::operator=(const GPJL& other)
     GPeripheralComposite::operator=(other);
     m_mediaList = other.m_mediaList;
     m_jobName = other.m_jobName;
+    m_panelMessageLine = other.m_panelMessageLine;
     return *this;
 }
 
@@ -205,7 +218,12 @@ uint16_t GPJL::visitDocumentEnd(GDocumentEnd* object)
     leaveDocument();
     passToLinks(object);
     if (outputChannel() == nullptr) return 0;
-    const std::string text = kUel + pjlCommand("EOJ NAME=" + quoted(m_jobName.data())) + kUel;
+    // A message that came with the document end (the manual-duplex filter's
+    // call to put the printed stack back) is shown as the job ends, unless
+    // the header showed it already.
+    std::string message = panelMessageLine(object != nullptr ? object->state() : nullptr);
+    if (message == m_panelMessageLine) message.clear();
+    const std::string text = kUel + message + pjlCommand("EOJ NAME=" + quoted(m_jobName.data())) + kUel;
     uint32_t written = 0;
     const uint16_t status = outputChannel()->writeString(RWCString(text.data(), text.size()), written);
     if (status == 0 && ownsOutputChannel() == 1) return outputChannel()->close();
@@ -253,11 +271,8 @@ RWCString GPJL::header(GDocumentStart* start)
     };
     std::string out = kUel + pjlCommand("JOB NAME=" + quoted(m_jobName.data()));
 
-    if (const auto* message = d(eAttr_PanelMessage)) {
-        const auto* waits = d(eAttr_PanelMessageWaits);
-        const char* command = waits != nullptr && pjlNumber(waits) != 0 ? "OPMSG DISPLAY = " : "RDYMSG DISPLAY = ";
-        out += pjlCommand(command + quoted(validOrEmpty(pjlText(message))));
-    }
+    m_panelMessageLine = panelMessageLine(document);
+    out += m_panelMessageLine;
     if (const auto* copies = d(eAttr_JobCopies); copies != nullptr && pjlNumber(copies) > 1)
         out += pjlSet("QTY=" + std::to_string(pjlNumber(copies)));
     if (const auto* extra = d(eAttr_PjlExtraCommands)) out += pjlText(extra);

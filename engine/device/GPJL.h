@@ -6,6 +6,7 @@
 #include "platform/rw/RWCString.h"
 
 #include <cstdint>
+#include <string>
 
 // Writes the PJL framing of every print job: the job header when the
 // document starts, with the job's settings as PJL commands taken from the
@@ -65,6 +66,8 @@ private:
 
     GState m_mediaList;
     RWCString m_jobName;
+    // The panel message line the last header wrote, if any.
+    std::string m_panelMessageLine;
 };
 
 extern template class MPersistentClass<GPJL, GPeripheralComposite, ClassID::GPJL>;

@@ -126,8 +126,10 @@ protected:
         return MHandle<GCommand>(m_printer->process(held.get()));
     }
 
-    // One job of one page; the document start carries `settings`.
-    std::string printJob(const std::function<void(GState&)>& settings, const std::u16string& name = u"Report")
+    // One job of one page; the document start carries `settings`, the
+    // document end `endSettings` when there are any.
+    std::string printJob(const std::function<void(GState&)>& settings, const std::u16string& name = u"Report",
+        const std::function<void(GState&)>& endSettings = nullptr)
     {
         auto* state = new GState;
         settings(*state);
@@ -138,7 +140,12 @@ protected:
         EXPECT_EQ(errorCodeOf(send(new GPageStart(0))), -1);
         EXPECT_EQ(errorCodeOf(send(new GPageEnd(0))), -1);
         auto* end = new GDocumentEnd(0);
-        end->setState(nullptr);
+        GState* endState = nullptr;
+        if (endSettings) {
+            endState = new GState(eAttr_DocumentState);
+            endSettings(*endState);
+        }
+        end->setState(endState);
         EXPECT_EQ(errorCodeOf(send(end)), -1);
         return fileBytes(outputPath());
     }
@@ -253,6 +260,45 @@ TEST_F(PrinterJobTest, HeaderSettingsGeneratorOutputAndTrailerInOrder)
         SCOPED_TRACE(c.name);
         freshPrinter();
         EXPECT_EQ(printJob(c.settings), jobBytes(c.lines));
+    }
+}
+
+// The manual-duplex filter puts its call to turn the stack on the document
+// end; the trailer shows it before the job ends, once.
+TEST_F(PrinterJobTest, APanelMessageOfTheDocumentEndIsShownBeforeTheJobEnds)
+{
+    const auto message = [](const char* text, int16_t waits) {
+        return [text, waits](GState& s) {
+            s.insert(new GStringAttribute(text, eAttr_PanelMessage));
+            s.insert(new GValueAttribute(waits, eAttr_PanelMessageWaits));
+        };
+    };
+    const std::string waiting = "@PJL OPMSG DISPLAY = \"test\"\r\n";
+    const std::string ending = "@PJL EOJ NAME=\"Report\"\r\n";
+    const struct {
+        const char* name;
+        Settings start;
+        Settings end;
+        std::string header;
+        std::string trailer;
+    } cases[] = {
+        {"at the end only", values({}), message("test", 1), "", waiting},
+        {"a ready message", values({}), message("test", 0), "", "@PJL RDYMSG DISPLAY = \"test\"\r\n"},
+        {"the header showed it", message("test", 1), message("test", 1), waiting, ""},
+        {"another one at the end", message("Load paper", 0), message("test", 1),
+            "@PJL RDYMSG DISPLAY = \"Load paper\"\r\n", waiting},
+        {"none at the end", values({}), values({{eAttr_Duplex, 0}}), "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshPrinter();
+        const std::string bytes = printJob(c.start, u"Report", c.end);
+        const std::string body = "<DOC><PAGE></PAGE></DOC>";
+        const size_t afterBody = bytes.find(body);
+        ASSERT_NE(afterBody, std::string::npos);
+        EXPECT_NE(bytes.substr(0, afterBody).find(kUel + "@PJL JOB NAME=\"Report\"\r\n" + c.header + "@PJL"),
+            std::string::npos);
+        EXPECT_EQ(bytes.substr(afterBody + body.size()), kUel + c.trailer + ending + kUel);
     }
 }
 

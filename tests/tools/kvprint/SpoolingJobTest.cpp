@@ -172,7 +172,8 @@ TEST_F(SpoolingJobTest, APostScriptBookletRendersTwoPagesToASide)
 // Three pages on a printer without a duplex unit whose top bin stacks face
 // down: the even side first, descending from the blank fourth page, then the
 // manual-duplex comment, then the odd side ascending, turned for the stack
-// that is put back. The printer is told to print one side.
+// that is put back. The printer is told to print one side, and the panel
+// asks for the stack.
 TEST_F(SpoolingJobTest, AManualDuplexJobPrintsOneSideThenTheOther)
 {
     ASSERT_EQ(runHere({"--pages", "3", "--output", job("straight.pxl").string()}), 0);
@@ -199,6 +200,8 @@ TEST_F(SpoolingJobTest, AManualDuplexJobPrintsOneSideThenTheOther)
     }
     EXPECT_EQ(sides, "0 0 C 2 2 ");
     EXPECT_NE(bytes.find("@PJL SET DUPLEX=OFF"), std::string::npos);
+    // Without a reinsertion tray the panel asks for the stack as the job ends.
+    EXPECT_NE(bytes.find("@PJL OPMSG DISPLAY = \"test\"\r\n@PJL EOJ"), std::string::npos);
     EXPECT_TRUE(temporaryEmpty());
 
     // A booklet's sheet sides take the same way: sides 4 and 2, then 1 and 3.
