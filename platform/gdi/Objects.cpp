@@ -418,9 +418,16 @@ std::unique_ptr<Xlate> makeXlate(const Palette& source, const Palette& target)
     xlate->iSrcType = static_cast<USHORT>(source.mode);
     xlate->iDstType = static_cast<USHORT>(target.mode);
     xlate->iUniq = g_uniq++;
+    // Colours are 0x00RRGGBB here; a target of blue, green and red takes
+    // them with red in the low byte.
+    const auto inTarget = [&target](ULONG colour) -> ULONG {
+        if (target.mode & PAL_INDEXED) return pixelOf(target, BMF_8BPP, colour);
+        if (target.mode & PAL_BGR) return (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF);
+        return colour;
+    };
     if (source.mode & PAL_INDEXED) {
         for (ULONG colour : source.colours)
-            xlate->table.push_back(target.mode & PAL_INDEXED ? pixelOf(target, BMF_8BPP, colour) : colour);
+            xlate->table.push_back(inTarget(colour));
         xlate->flXlate = XO_TABLE;
         xlate->cEntries = static_cast<ULONG>(xlate->table.size());
         xlate->pulXlate = xlate->table.data();

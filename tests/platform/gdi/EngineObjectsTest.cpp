@@ -222,8 +222,12 @@ TEST(GdiXlateTest, EngineTablesAndDriverRecordsTranslate)
     ASSERT_TRUE(XLATEOBJ_piVector(xlate.get()));
     EXPECT_EQ(XLATEOBJ_cGetPalette(xlate.get(), XO_SRCPALETTE, 0, nullptr), 3u);
 
-    auto toDirect = makeXlate(source, Palette {PAL_BGR, {}});
-    EXPECT_EQ(XLATEOBJ_iXlate(toDirect.get(), 2), 0xFF0000u);
+    // Red into a direct palette: red high for red, green and blue; red low
+    // for blue, green and red.
+    auto toRgb = makeXlate(source, Palette {PAL_RGB, {}});
+    EXPECT_EQ(XLATEOBJ_iXlate(toRgb.get(), 2), 0xFF0000u);
+    auto toBgr = makeXlate(source, Palette {PAL_BGR, {}});
+    EXPECT_EQ(XLATEOBJ_iXlate(toBgr.get(), 2), 0x0000FFu);
 
     ULONG table[2] = {0, 1};
     XLATEOBJ own {0, XO_TABLE, PAL_INDEXED, PAL_INDEXED, 2, table};
