@@ -219,7 +219,7 @@ SIZEL GDeviceNT::pageSize()
 
 BOOL GDeviceNT::startBanding(POINTL*)
 {
-    // The band surface is not part of the driver yet.
+    // The device keeps no band surface, so no page is banded.
     (void)checkCallState(eCall_StartBanding);
     return FALSE;
 }

@@ -42,8 +42,9 @@ struct GPdevNT;
 // drawing call that arrives out of order. A failed command sets the thread's
 // last error (setLastErrorForCode) and puts the device into its error state,
 // in which only disabling, ending the document and ending the page are
-// accepted. The escape and band operations are not part of the driver yet:
-// past the check they answer their failure value.
+// accepted. The device keeps no band surface: past the check, the band
+// operations and every escape but the PostScript ignore and font management
+// answer their failure value.
 //
 // Drawing: paths become one GPathGraphic of figures (or a GRectangleGraphic
 // for a plain rectangle), clip objects one clip attribute, brushes and line
