@@ -16,7 +16,7 @@
 #include "platform/text/TextConversion.h"
 #include "platform/ui/UiTest.h"
 #include "tests/support/FileBytes.h"
-#include "tests/uiplugin/SheetHarness.h"
+#include "tests/uiplugin/ScriptedSheetHarness.h"
 #include "uiplugin/GFontDimmDescription.h"
 #include "uiplugin/GFontFileSet.h"
 #include "uiplugin/GPcmReader.h"
@@ -108,14 +108,12 @@ std::vector<uint16_t> codesOf(const std::vector<uint8_t>& record)
 
 RWWString widePath(const fs::path& path) { return RWWString(kv::platform::utf8ToUtf16(path.string())); }
 
-class FontMetricsTest : public kv::test::SheetHarness {
+class FontMetricsTest : public kv::test::ScriptedSheetHarness {
 protected:
     void SetUp() override
     {
-        SheetHarness::SetUp();
+        ScriptedSheetHarness::SetUp();
         if (HasFatalFailure()) return;
-        kv::ui::resetScript(2000);
-        kv::ui::clearJournal();
         RWWString directory;
         GOSFactory::instance()->driverDirectory(directory);
         fs::create_directories(kv::platform::utf16ToUtf8(directory.str()));
@@ -140,10 +138,9 @@ protected:
 
     void TearDown() override
     {
-        kv::ui::disarmScript();
         if (m_pclDriver) (void)m_server->release(m_pclHandle);
         if (m_pclPrinter) ClosePrinter(m_pclPrinter);
-        SheetHarness::TearDown();
+        ScriptedSheetHarness::TearDown();
     }
 
     RWWString put(const std::string& name, const std::string& bytes)

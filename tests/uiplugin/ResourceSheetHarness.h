@@ -1,8 +1,7 @@
 #pragma once
 #include "platform/ini/Profile.h"
 #include "platform/text/TextConversion.h"
-#include "platform/ui/UiTest.h"
-#include "tests/uiplugin/SheetHarness.h"
+#include "tests/uiplugin/ScriptedSheetHarness.h"
 #include "uiplugin/GUIResources.h"
 
 #include <gtest/gtest.h>
@@ -11,26 +10,21 @@
 
 namespace kv::test {
 
-// The sheet harness with the driver's resource library loaded as the
-// plug-in loads it, the window model's script armed with an idle limit of
-// two seconds and its journal empty.
-class ResourceSheetHarness : public SheetHarness {
+// The scripted sheet harness with the driver's resource library loaded as
+// the plug-in loads it.
+class ResourceSheetHarness : public ScriptedSheetHarness {
 protected:
     void SetUp() override
     {
-        SheetHarness::SetUp();
+        ScriptedSheetHarness::SetUp();
         if (HasFatalFailure()) return;
         LoadResourceLibrary(KV_TEST_RESOURCES_PATH);
-        if (HasFatalFailure()) return;
-        kv::ui::resetScript(2000);
-        kv::ui::clearJournal();
     }
 
     void TearDown() override
     {
-        kv::ui::disarmScript();
         GUIResources::freeResourceLibrary();
-        SheetHarness::TearDown();
+        ScriptedSheetHarness::TearDown();
     }
 
     // The user's measurement system (0 metric, 1 US) and decimal separator.
