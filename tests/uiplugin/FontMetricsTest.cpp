@@ -120,17 +120,8 @@ protected:
         m_folder = m_root.path() / "fonts";
         fs::create_directories(m_folder);
         // A printer whose generator takes PCL escape sequences.
-        std::u16string name = u"KV Quillmark PCL Test", environment = u"Windows NT x86", renderer = u"KVRNDR.DLL",
-                       config = u"KVDRVUI.DLL", data = kv::platform::utf8ToUtf16(KV_TEST_PCL_MODEL_PATH);
-        DRIVER_INFO_3W info {};
-        info.cVersion = 2;
-        info.pName = name.data();
-        info.pEnvironment = environment.data();
-        info.pDriverPath = renderer.data();
-        info.pDataFile = data.data();
-        info.pConfigFile = config.data();
-        ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&info)));
-        ASSERT_TRUE(addPrinter(u"Quill Five", name));
+        ASSERT_TRUE(installDriver(u"KV Quillmark PCL Test", KV_TEST_PCL_MODEL_PATH));
+        ASSERT_TRUE(addPrinter(u"Quill Five", u"KV Quillmark PCL Test"));
         m_pclPrinter = open(u"Quill Five", PRINTER_ALL_ACCESS);
         m_pclDriver = acquire(m_pclPrinter, m_pclHandle);
         ASSERT_NE(m_pclDriver, nullptr);
