@@ -13,44 +13,30 @@ constexpr struct {
 }  // namespace
 
 GKey307Combo::GKey307Combo(std::unique_ptr<GValueFeature> feature, const Item* items)
-    : GDialogControl(feature.get(), items), m_valueFeature(std::move(feature))
+    : GComboControl(feature.get(), items, 0), m_valueFeature(std::move(feature))
 { }
 
 GKey307Combo::~GKey307Combo() = default;
 
-int GKey307Combo::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (message != WM_COMMAND) return GDialogControl::handleMessage(message, wParam, lParam);
-    if (LOWORD(wParam) != itemId(0) || HIWORD(wParam) != CBN_SELCHANGE) return 0;
-    onCommand();
-    return 1;
-}
-
-void GKey307Combo::onAttach()
-{
-    m_combo.bind(window(), static_cast<uint16_t>(itemId(0)));
-    fill();
-}
-
 void GKey307Combo::display(int all)
 {
     if (all == 0 && !m_valueFeature->changedInEdit()) return;
-    m_combo.selectByData(itemData(m_valueFeature->value()));
+    list().selectByData(itemData(m_valueFeature->value()));
 }
 
 void GKey307Combo::onCommand()
 {
-    const int32_t data = m_combo.selectedData();
+    const int32_t data = list().selectedData();
     m_valueFeature->setValue(storedValue(data == -1 ? 0 : data));
 }
 
 void GKey307Combo::fill()
 {
-    m_combo.resetContent();
+    list().resetContent();
     for (const auto& entry : kMemoryEntries) {
         RWWString text;
         GUIResources::loadString(entry.text, text);
-        m_combo.addStringWithData(text, entry.data);
+        list().addStringWithData(text, entry.data);
     }
 }
 

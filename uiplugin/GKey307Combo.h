@@ -1,6 +1,5 @@
 #pragma once
-#include "uiplugin/GComboBoxAccess.h"
-#include "uiplugin/GDialogControl.h"
+#include "uiplugin/GComboControl.h"
 
 #include <memory>
 
@@ -9,13 +8,11 @@ class GValueFeature;
 // The installed memory as a list of two entries (standard, 8 MB or more)
 // whose item data map to stored values: 3 to 3200, 5 to 4800, 8 to 8000,
 // anything else to 414. It is never hidden or disabled by a state.
-class GKey307Combo : public GDialogControl {
+class GKey307Combo : public GComboControl {
 public:
     GKey307Combo(std::unique_ptr<GValueFeature> feature, const Item* items);
     ~GKey307Combo() override;
 
-    int handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-    void onAttach() override;
     // Selects without refilling; a stored value with no entry leaves the
     // selection as it is.
     void display(int all) override;
@@ -23,12 +20,11 @@ public:
     void onCommand() override;
     void refreshState() override { }
     // Both entries, even one whose string is missing.
-    virtual void fill();
+    void fill() override;
 
     static int16_t storedValue(int32_t itemData);
     static int32_t itemData(int16_t stored);
 
 private:
     std::unique_ptr<GValueFeature> m_valueFeature;
-    GComboBoxAccess m_combo;
 };

@@ -1,6 +1,5 @@
 #pragma once
-#include "uiplugin/GComboBoxAccess.h"
-#include "uiplugin/GDialogControl.h"
+#include "uiplugin/GComboControl.h"
 
 #include <memory>
 
@@ -10,26 +9,19 @@ class GMediaTypeFeature;
 // 11126, then at most five of the printer's media names. With assignments
 // in the form-to-tray database only what the current form is assigned to
 // is offered, and "Plain" always. Owns its feature.
-class GMediaTypeCombo : public GDialogControl {
+class GMediaTypeCombo : public GComboControl {
 public:
     static constexpr int kMostCustomNames = 5;
 
     GMediaTypeCombo(std::unique_ptr<GMediaTypeFeature> feature, const Item* items);
     ~GMediaTypeCombo() override;
 
-    // A selection change of the list takes it: 1; other notifications of
-    // the list 0.
-    int handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
-    void onAttach() override;
     // Refills and selects the entry whose text is the current name; none
     // when no entry has it.
     void display(int all) override;
     void onCommand() override;
-    void refreshState() override;
-
-    virtual void fill();
+    void fill() override;
 
 private:
     std::unique_ptr<GMediaTypeFeature> m_media;
-    GComboBoxAccess m_list;
 };

@@ -54,11 +54,11 @@ protected:
         if (m_library) FreeLibrary(m_library);
     }
 
-    // The driver with the Quillmark model as its data file.
-    static bool installDriver(std::u16string name)
+    // The driver with the model as its data file, by default the Quillmark.
+    static bool installDriver(std::u16string name, const char* model = KV_TEST_MODEL_PATH)
     {
         std::u16string environment = u"Windows NT x86", renderer = u"KVRNDR.DLL", config = u"KVDRVUI.DLL";
-        std::u16string data = kv::platform::utf8ToUtf16(KV_TEST_MODEL_PATH);
+        std::u16string data = kv::platform::utf8ToUtf16(model);
         DRIVER_INFO_3W info {};
         info.cVersion = 2;
         info.pName = name.data();

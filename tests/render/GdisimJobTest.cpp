@@ -100,6 +100,21 @@ protected:
         }
         return status;
     }
+    // Decodes the job's images into m_images and its patterns into
+    // m_patterns, in order; false when the job does not decode.
+    bool decodeImages()
+    {
+        m_images.clear();
+        m_patterns.clear();
+        pxldump::DecodeOptions options;
+        options.onImage = [&](const pxldump::DecodedImage& image) {
+            (image.pattern ? m_patterns : m_images).push_back(image);
+        };
+        std::string listing;
+        pxldump::DecodeError error;
+        return pxldump::decode(
+            reinterpret_cast<const uint8_t*>(m_bytes.data()), m_bytes.size(), options, listing, error);
+    }
     std::string inlineScript(const std::string& lines)
     {
         const auto path = m_root.path() / "inline.gdi";
@@ -111,6 +126,7 @@ protected:
     std::ostringstream m_out, m_err;
     std::string m_bytes;
     std::string m_listing;
+    std::vector<pxldump::DecodedImage> m_images, m_patterns;
 };
 
 TEST_F(GdisimJobTest, TheFirstJobPrintsTwoLandscapePagesOnA4WithItsCopies)
@@ -296,15 +312,8 @@ TEST_F(GdisimJobTest, TheSampleJobPrintsTheSameBytesOnTheDriversOwnLayers)
 TEST_F(GdisimJobTest, TheSamplesImagesDecodeTheRightWayUp)
 {
     ASSERT_EQ(run(KV_RENDER_SCRIPTS "/sample.gdi"), 0) << m_err.str();
-    std::vector<pxldump::DecodedImage> images;
-    pxldump::DecodeOptions options;
-    options.onImage = [&](const pxldump::DecodedImage& image) {
-        if (!image.pattern) images.push_back(image);
-    };
-    std::string listing;
-    pxldump::DecodeError error;
-    ASSERT_TRUE(
-        pxldump::decode(reinterpret_cast<const uint8_t*>(m_bytes.data()), m_bytes.size(), options, listing, error));
+    ASSERT_TRUE(decodeImages());
+    const auto& images = m_images;
     ASSERT_GE(images.size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
@@ -327,13 +336,9 @@ TEST_F(GdisimJobTest, RunLengthSourcesPrintAsTheirPlainForms)
                                "sendpage\nenddoc\ndisable\n")),
         0)
         << m_err.str();
-    std::vector<pxldump::DecodedImage> images, patterns;
-    pxldump::DecodeOptions options;
-    options.onImage = [&](const pxldump::DecodedImage& image) { (image.pattern ? patterns : images).push_back(image); };
-    std::string listing;
-    pxldump::DecodeError error;
-    ASSERT_TRUE(
-        pxldump::decode(reinterpret_cast<const uint8_t*>(m_bytes.data()), m_bytes.size(), options, listing, error));
+    ASSERT_TRUE(decodeImages());
+    const auto& images = m_images;
+    const auto& patterns = m_patterns;
     ASSERT_EQ(images.size(), 4u);
     for (size_t i : {0u, 2u}) {
         SCOPED_TRACE(i);
@@ -357,15 +362,8 @@ TEST_F(GdisimJobTest, AnIndexedSourcePrintsInItsOwnColoursThroughEitherTranslati
                                "sendpage\nenddoc\ndisable\n")),
         0)
         << m_err.str();
-    std::vector<pxldump::DecodedImage> images;
-    pxldump::DecodeOptions options;
-    options.onImage = [&](const pxldump::DecodedImage& image) {
-        if (!image.pattern) images.push_back(image);
-    };
-    std::string listing;
-    pxldump::DecodeError error;
-    ASSERT_TRUE(
-        pxldump::decode(reinterpret_cast<const uint8_t*>(m_bytes.data()), m_bytes.size(), options, listing, error));
+    ASSERT_TRUE(decodeImages());
+    const auto& images = m_images;
     ASSERT_EQ(images.size(), 3u);
     std::set<uint32_t> colours;
     for (size_t at = 0; at + 2 < images[0].rgb.size(); at += 3)
@@ -393,15 +391,8 @@ TEST_F(GdisimJobTest, APatternBrushOfAPictureKeepsItsSizeAndItsPicture)
                   picture + "\nsendpage\nenddoc\ndisable\n")),
         0)
         << m_err.str();
-    std::vector<pxldump::DecodedImage> patterns;
-    pxldump::DecodeOptions options;
-    options.onImage = [&](const pxldump::DecodedImage& image) {
-        if (image.pattern) patterns.push_back(image);
-    };
-    std::string listing;
-    pxldump::DecodeError error;
-    ASSERT_TRUE(
-        pxldump::decode(reinterpret_cast<const uint8_t*>(m_bytes.data()), m_bytes.size(), options, listing, error));
+    ASSERT_TRUE(decodeImages());
+    const auto& patterns = m_patterns;
     ASSERT_EQ(patterns.size(), 2u);
     for (const auto& pattern : patterns) {
         ASSERT_EQ(pattern.width, 16u);

@@ -8,7 +8,7 @@
 #include "platform/text/TextConversion.h"
 #include "platform/ui/UiTest.h"
 #include "tests/platform/ui/DialogBuilder.h"
-#include "tests/uiplugin/SheetHarness.h"
+#include "tests/uiplugin/ScriptedSheetHarness.h"
 #include "uiplugin/GAboutButton.h"
 #include "uiplugin/GAboutDialog.h"
 #include "uiplugin/GPage.h"
@@ -44,21 +44,12 @@ std::vector<std::string> listedComponents(HWND dialog)
     return names;
 }
 
-class AboutDialogTest : public kv::test::SheetHarness {
+class AboutDialogTest : public kv::test::ScriptedSheetHarness {
 protected:
-    void SetUp() override
-    {
-        SheetHarness::SetUp();
-        if (HasFatalFailure()) return;
-        kv::ui::resetScript(2000);
-        kv::ui::clearJournal();
-    }
-
     void TearDown() override
     {
-        kv::ui::disarmScript();
         if (m_loaded) GUIResources::freeResourceLibrary();
-        SheetHarness::TearDown();
+        ScriptedSheetHarness::TearDown();
     }
 
     void load(const std::string& path)

@@ -16,7 +16,7 @@
 #include "platform/text/TextConversion.h"
 #include "platform/ui/UiTest.h"
 #include "tests/support/FileBytes.h"
-#include "tests/uiplugin/SheetHarness.h"
+#include "tests/uiplugin/ScriptedSheetHarness.h"
 #include "uiplugin/GFontDimmDescription.h"
 #include "uiplugin/GFontFileSet.h"
 #include "uiplugin/GPcmReader.h"
@@ -108,31 +108,20 @@ std::vector<uint16_t> codesOf(const std::vector<uint8_t>& record)
 
 RWWString widePath(const fs::path& path) { return RWWString(kv::platform::utf8ToUtf16(path.string())); }
 
-class FontMetricsTest : public kv::test::SheetHarness {
+class FontMetricsTest : public kv::test::ScriptedSheetHarness {
 protected:
     void SetUp() override
     {
-        SheetHarness::SetUp();
+        ScriptedSheetHarness::SetUp();
         if (HasFatalFailure()) return;
-        kv::ui::resetScript(2000);
-        kv::ui::clearJournal();
         RWWString directory;
         GOSFactory::instance()->driverDirectory(directory);
         fs::create_directories(kv::platform::utf16ToUtf8(directory.str()));
         m_folder = m_root.path() / "fonts";
         fs::create_directories(m_folder);
         // A printer whose generator takes PCL escape sequences.
-        std::u16string name = u"KV Quillmark PCL Test", environment = u"Windows NT x86", renderer = u"KVRNDR.DLL",
-                       config = u"KVDRVUI.DLL", data = kv::platform::utf8ToUtf16(KV_TEST_PCL_MODEL_PATH);
-        DRIVER_INFO_3W info {};
-        info.cVersion = 2;
-        info.pName = name.data();
-        info.pEnvironment = environment.data();
-        info.pDriverPath = renderer.data();
-        info.pDataFile = data.data();
-        info.pConfigFile = config.data();
-        ASSERT_TRUE(AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&info)));
-        ASSERT_TRUE(addPrinter(u"Quill Five", name));
+        ASSERT_TRUE(installDriver(u"KV Quillmark PCL Test", KV_TEST_PCL_MODEL_PATH));
+        ASSERT_TRUE(addPrinter(u"Quill Five", u"KV Quillmark PCL Test"));
         m_pclPrinter = open(u"Quill Five", PRINTER_ALL_ACCESS);
         m_pclDriver = acquire(m_pclPrinter, m_pclHandle);
         ASSERT_NE(m_pclDriver, nullptr);
@@ -140,10 +129,9 @@ protected:
 
     void TearDown() override
     {
-        kv::ui::disarmScript();
         if (m_pclDriver) (void)m_server->release(m_pclHandle);
         if (m_pclPrinter) ClosePrinter(m_pclPrinter);
-        SheetHarness::TearDown();
+        ScriptedSheetHarness::TearDown();
     }
 
     RWWString put(const std::string& name, const std::string& bytes)

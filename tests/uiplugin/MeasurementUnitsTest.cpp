@@ -8,7 +8,7 @@
 #include "platform/text/TextConversion.h"
 #include "platform/ui/UiTest.h"
 #include "tests/support/TempStateRoot.h"
-#include "tests/uiplugin/SheetHarness.h"
+#include "tests/uiplugin/ResourceSheetHarness.h"
 #include "uiplugin/GDecimalEdit.h"
 #include "uiplugin/GHeightDecimalEdit.h"
 #include "uiplugin/GLocaleUnits.h"
@@ -39,31 +39,13 @@ std::string unitsItemText(HWND dialog, int item)
     return kv::platform::utf16ToUtf8(text);
 }
 
-class MeasurementUnitsTest : public kv::test::SheetHarness {
+class MeasurementUnitsTest : public kv::test::ResourceSheetHarness {
 protected:
     void SetUp() override
     {
-        SheetHarness::SetUp();
+        ResourceSheetHarness::SetUp();
         if (HasFatalFailure()) return;
-        LoadResourceLibrary(KV_TEST_RESOURCES_PATH);
-        if (HasFatalFailure()) return;
-        kv::ui::resetScript(2000);
-        kv::ui::clearJournal();
         delete m_settings->removeByKey(eAttr_MeasurementUnit);
-    }
-
-    void TearDown() override
-    {
-        kv::ui::disarmScript();
-        GUIResources::freeResourceLibrary();
-        SheetHarness::TearDown();
-    }
-
-    static void locale(int measure, const char16_t* separator)
-    {
-        const std::u16string value = kv::platform::utf8ToUtf16(std::to_string(measure));
-        ASSERT_TRUE(WriteProfileStringW(u"intl", u"iMeasure", value.c_str()));
-        ASSERT_TRUE(WriteProfileStringW(u"intl", u"sDecimal", separator));
     }
 
     void work(int32_t unit, uint32_t width, uint32_t height, const char* name = "Work")

@@ -4,7 +4,7 @@
 #include "platform/text/TextConversion.h"
 #include "platform/threads/Thread.h"
 #include "platform/ui/UiTest.h"
-#include "tests/uiplugin/SheetHarness.h"
+#include "tests/uiplugin/ResourceSheetHarness.h"
 #include "uiplugin/GTextEntryDialog.h"
 #include "uiplugin/GTimedDialog.h"
 #include "uiplugin/GUIResources.h"
@@ -19,25 +19,7 @@ namespace {
 constexpr uint16_t kNotice = 11535;
 constexpr int kSwitchOff = 11530;
 
-class NoticeDialogsTest : public kv::test::SheetHarness {
-protected:
-    void SetUp() override
-    {
-        SheetHarness::SetUp();
-        if (HasFatalFailure()) return;
-        LoadResourceLibrary(KV_TEST_RESOURCES_PATH);
-        if (HasFatalFailure()) return;
-        kv::ui::resetScript(2000);
-        kv::ui::clearJournal();
-    }
-
-    void TearDown() override
-    {
-        kv::ui::disarmScript();
-        GUIResources::freeResourceLibrary();
-        SheetHarness::TearDown();
-    }
-};
+class NoticeDialogsTest : public kv::test::ResourceSheetHarness { };
 
 TEST_F(NoticeDialogsTest, ANoticeSwitchedOffEndsAtOnceWithoutATimer)
 {

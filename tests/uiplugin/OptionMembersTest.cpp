@@ -12,7 +12,7 @@
 #include "platform/text/TextConversion.h"
 #include "platform/ui/UiTest.h"
 #include "tests/platform/ui/DialogBuilder.h"
-#include "tests/uiplugin/SheetHarness.h"
+#include "tests/uiplugin/ResourceSheetHarness.h"
 #include "uiplugin/GBinderControl.h"
 #include "uiplugin/GBinderFeature.h"
 #include "uiplugin/GDefaultMediaRule.h"
@@ -80,13 +80,11 @@ public:
     }
 };
 
-class OptionMembersTest : public kv::test::SheetHarness {
+class OptionMembersTest : public kv::test::ResourceSheetHarness {
 protected:
     void SetUp() override
     {
-        SheetHarness::SetUp();
-        if (HasFatalFailure()) return;
-        LoadResourceLibrary(KV_TEST_RESOURCES_PATH);
+        ResourceSheetHarness::SetUp();
         if (HasFatalFailure()) return;
         m_template = kv::test::DialogBuilder(u"Options", 240, 120, WS_POPUP)
                          .add(kBox, u"Button", u"Box", BS_AUTOCHECKBOX | WS_TABSTOP, 8, 8, 100, 10)
@@ -101,18 +99,14 @@ protected:
         m_dialog = CreateDialogIndirectParamA(nullptr, m_template.data(), nullptr, &OptionMembersTest::procedure, 0);
         ASSERT_NE(m_dialog, nullptr);
         ShowWindow(m_dialog, SW_SHOW);
-        kv::ui::resetScript(2000);
-        kv::ui::clearJournal();
     }
 
     void TearDown() override
     {
-        kv::ui::disarmScript();
         if (m_dialog) DestroyWindow(m_dialog);
         m_control.reset();
         s_test = nullptr;
-        GUIResources::freeResourceLibrary();
-        SheetHarness::TearDown();
+        ResourceSheetHarness::TearDown();
     }
 
     // Gives the control the dialog and shows it with force.

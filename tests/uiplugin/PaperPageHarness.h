@@ -3,7 +3,7 @@
 #include "platform/resources/Resources.h"
 #include "platform/text/TextConversion.h"
 #include "platform/ui/UiTest.h"
-#include "tests/uiplugin/SheetHarness.h"
+#include "tests/uiplugin/ScriptedSheetHarness.h"
 #include "uiplugin/GComboBoxAccess.h"
 #include "uiplugin/GDialogControl.h"
 #include "uiplugin/GPage.h"
@@ -19,25 +19,22 @@ namespace kv::test {
 // The paper page (template 2000) of the test library of paper-page
 // resources over a sheet model of "Quill One"; a test adds its controls,
 // opens the page and works its items as a user would.
-class PaperPageHarness : public SheetHarness {
+class PaperPageHarness : public ScriptedSheetHarness {
 protected:
     void SetUp() override
     {
-        SheetHarness::SetUp();
+        ScriptedSheetHarness::SetUp();
         if (HasFatalFailure()) return;
         ASSERT_EQ(GUIResources::loadResourceLibrary(RWWString(u"" KV_TEST_PAPER_PAGE_PATH)), 1);
-        kv::ui::resetScript(2000);
-        kv::ui::clearJournal();
         m_page = std::make_unique<GPage>(m_model.get(), 2000, 0);
     }
 
     void TearDown() override
     {
-        kv::ui::disarmScript();
         if (m_dialog) DestroyWindow(m_dialog);
         m_page.reset();
         GUIResources::freeResourceLibrary();
-        SheetHarness::TearDown();
+        ScriptedSheetHarness::TearDown();
     }
 
     template <class Control>

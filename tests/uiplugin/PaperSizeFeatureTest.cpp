@@ -5,10 +5,9 @@
 #include "engine/device/GMedia.h"
 #include "engine/device/GMediaPool.h"
 #include "engine/foundation/ClassIDs.h"
-#include "platform/ini/Profile.h"
 #include "platform/text/TextConversion.h"
 #include "platform/ui/UiTest.h"
-#include "tests/uiplugin/SheetHarness.h"
+#include "tests/uiplugin/ResourceSheetHarness.h"
 #include "uiplugin/GPaperSizeFeature.h"
 #include "uiplugin/GUIResources.h"
 #include "uiplugin/UiStateKeys.h"
@@ -22,16 +21,12 @@
 
 namespace {
 
-class PaperSizeFeatureTest : public kv::test::SheetHarness {
+class PaperSizeFeatureTest : public kv::test::ResourceSheetHarness {
 protected:
     void SetUp() override
     {
-        SheetHarness::SetUp();
+        ResourceSheetHarness::SetUp();
         if (HasFatalFailure()) return;
-        LoadResourceLibrary(KV_TEST_RESOURCES_PATH);
-        if (HasFatalFailure()) return;
-        kv::ui::resetScript(2000);
-        kv::ui::clearJournal();
         for (int32_t key : {eAttr_XResolution, eAttr_YResolution})
             put(key, 600);
         put(eAttr_Orientation, 0);
@@ -50,20 +45,6 @@ protected:
         ASSERT_NE(pool, nullptr);
         pool->insert(new GMedia("Ledger", GPoint(6600, 10200), GPoint(6400, 10000), GPoint(100, 100), 0, 44, 600, 600,
             190, 0, nullptr, nullptr));
-    }
-
-    void TearDown() override
-    {
-        kv::ui::disarmScript();
-        GUIResources::freeResourceLibrary();
-        SheetHarness::TearDown();
-    }
-
-    static void locale(int measure, const char16_t* separator)
-    {
-        const std::u16string value = kv::platform::utf8ToUtf16(std::to_string(measure));
-        ASSERT_TRUE(WriteProfileStringW(u"intl", u"iMeasure", value.c_str()));
-        ASSERT_TRUE(WriteProfileStringW(u"intl", u"sDecimal", separator));
     }
 
     std::string sizeText(int printed)

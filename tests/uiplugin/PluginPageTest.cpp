@@ -7,7 +7,7 @@
 #include "platform/ui/Prsht.h"
 #include "platform/ui/UiTest.h"
 #include "tests/platform/ui/DialogBuilder.h"
-#include "tests/uiplugin/SheetHarness.h"
+#include "tests/uiplugin/ScriptedSheetHarness.h"
 #include "uiplugin/GCheckBoxControl.h"
 #include "driverui/PlugInContext.h"
 #include "uiplugin/GPluginPage.h"
@@ -91,11 +91,11 @@ LRESULT pageHook(HWND, UINT message, WPARAM, LPARAM, UI_PLUGIN_CONTEXT* context)
     return 0;
 }
 
-class PluginPageTest : public kv::test::SheetHarness {
+class PluginPageTest : public kv::test::ScriptedSheetHarness {
 protected:
     void SetUp() override
     {
-        SheetHarness::SetUp();
+        ScriptedSheetHarness::SetUp();
         if (HasFatalFailure()) return;
         g_hookLog = {};
         m_model.reset();
@@ -105,8 +105,6 @@ protected:
         m_context.dwSheetKind = UI_SHEET_DOCUMENT;
         m_context.pfnPageHook = &pageHook;
         m_model = std::make_unique<GSheetModel>(m_context);
-        kv::ui::resetScript(2000);
-        kv::ui::clearJournal();
         kv::shell::resetShell();
         for (int32_t key : {kPageFirst, kPageSecond, kPageThird})
             put(key, 0);
@@ -120,11 +118,10 @@ protected:
 
     void TearDown() override
     {
-        kv::ui::disarmScript();
         m_page.reset();
         m_model.reset();
         m_settings = m_context.pSettings;
-        SheetHarness::TearDown();
+        ScriptedSheetHarness::TearDown();
     }
 
     // The page with its three boxes; the third's state follows kThirdState

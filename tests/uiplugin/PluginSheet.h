@@ -3,7 +3,7 @@
 #include "platform/text/TextConversion.h"
 #include "platform/ui/ComPropSheet.h"
 #include "platform/ui/UiTest.h"
-#include "tests/uiplugin/SheetHarness.h"
+#include "tests/uiplugin/ScriptedSheetHarness.h"
 #include "uiplugin/GPluginPage.h"
 #include "uiplugin/GUIResources.h"
 
@@ -21,7 +21,7 @@ namespace kv::test {
 // context, the page records, the page hook) and the plug-in's start-up (the
 // resource library, one page object per template); a test adds its controls
 // to the pages, scripts the user's steps and reads the settings tree.
-class PluginSheet : public SheetHarness {
+class PluginSheet : public ScriptedSheetHarness {
 protected:
     struct Page {
         uint16_t templateId;
@@ -39,7 +39,7 @@ protected:
 
     void SetUp() override
     {
-        SheetHarness::SetUp();
+        ScriptedSheetHarness::SetUp();
         if (HasFatalFailure()) return;
         m_model.reset();
         m_context.cbSize = sizeof m_context;
@@ -48,18 +48,15 @@ protected:
         m_context.dwSheetKind = UI_SHEET_DOCUMENT;
         m_context.pfnPageHook = &PluginSheet::pageHook;
         m_model = std::make_unique<GSheetModel>(m_context);
-        kv::ui::resetScript(2000);
-        kv::ui::clearJournal();
     }
 
     void TearDown() override
     {
-        kv::ui::disarmScript();
         m_pages.clear();
         m_model.reset();
         m_settings = m_context.pSettings;
         if (m_libraryLoaded) GUIResources::freeResourceLibrary();
-        SheetHarness::TearDown();
+        ScriptedSheetHarness::TearDown();
     }
 
     // Shows the pages with the steps scripted so far; answers what

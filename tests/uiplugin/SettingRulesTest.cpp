@@ -10,7 +10,7 @@
 #include "engine/foundation/ClassIDs.h"
 #include "platform/text/TextConversion.h"
 #include "platform/ui/UiTest.h"
-#include "tests/uiplugin/SheetHarness.h"
+#include "tests/uiplugin/ResourceSheetHarness.h"
 #include "uiplugin/GDuplexPaperRule.h"
 #include "uiplugin/GSettingRules.h"
 #include "uiplugin/GUIResources.h"
@@ -47,13 +47,11 @@ constexpr int16_t kNarrowPaper = 60;
 constexpr int16_t kSmallestDuplexPaper = 61;
 constexpr int16_t kPaperWithoutMedium = 62;
 
-class SettingRulesTest : public kv::test::SheetHarness {
+class SettingRulesTest : public kv::test::ResourceSheetHarness {
 protected:
     void SetUp() override
     {
-        SheetHarness::SetUp();
-        if (HasFatalFailure()) return;
-        LoadResourceLibrary(KV_TEST_RESOURCES_PATH);
+        ResourceSheetHarness::SetUp();
         if (HasFatalFailure()) return;
         auto* pool = static_cast<GMediaPool*>(
             m_model->configurationAccess().findAttribute(eAttr_MediaPool, ClassID::GMediaPool));
@@ -113,13 +111,6 @@ protected:
             put(v.key, v.value);
         putString(eAttr_MediaTypeName, "Plain");
         putString(eAttr_AlternateMediaTypeName, "Plain");
-    }
-
-    void TearDown() override
-    {
-        kv::ui::disarmScript();
-        GUIResources::freeResourceLibrary();
-        SheetHarness::TearDown();
     }
 
     void putString(int32_t key, const char* text)

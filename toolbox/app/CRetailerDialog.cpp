@@ -130,13 +130,7 @@ void CRetailerDialog::OnPaint(HWND window, HDC dc)
     RECT box = ThankYouBox();
     if (!dc || box.right <= box.left) return;
     std::string text = withName(LoadModuleString(m_module, kThankYouText, 512), m_printerName);
-    m_thankYouFit = FitText(window, dc, text, box, kThankYouPoints, true);
-    HFONT font = DialogFontAt(window, dc, m_thankYouFit.points, m_thankYouFit.weight);
-    HGDIOBJ old = SelectObject(dc, font);
-    SetBkMode(dc, TRANSPARENT);
-    DrawTextA(dc, text.c_str(), -1, &box, DT_WORDBREAK | DT_NOPREFIX);
-    SelectObject(dc, old);
-    DeleteObject(font);
+    m_thankYouFit = DrawFittedText(window, dc, text, box, kThankYouPoints, true);
 }
 
 std::string CRetailerDialog::itemText(int controlId, int index, bool combo) const

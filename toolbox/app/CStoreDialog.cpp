@@ -127,13 +127,7 @@ void CStoreDialog::OnPaint(HWND window, HDC dc)
     RECT box {a.right + kHeadingLeftGap, a.top + kHeadingTopGap, client.right - kHeadingRightGap, a.bottom};
     if (box.right <= box.left) return;
     std::string text = LoadModuleString(m_module, kHeading, 256);
-    m_headingFit = FitText(window, dc, text, box, kHeadingPoints, false);
-    HFONT font = DialogFontAt(window, dc, m_headingFit.points, m_headingFit.weight);
-    HGDIOBJ old = SelectObject(dc, font);
-    SetBkMode(dc, TRANSPARENT);
-    DrawTextA(dc, text.c_str(), -1, &box, DT_SINGLELINE | DT_NOPREFIX);
-    SelectObject(dc, old);
-    DeleteObject(font);
+    m_headingFit = DrawFittedText(window, dc, text, box, kHeadingPoints, false);
 }
 
 bool CStoreDialog::OverAddress(POINT client) const

@@ -199,3 +199,15 @@ TextFit FitText(HWND dialog, HDC dc, const std::string& text, const RECT& box, i
     }
     return fit;
 }
+
+TextFit DrawFittedText(HWND dialog, HDC dc, const std::string& text, RECT box, int points, bool wrapped)
+{
+    const TextFit fit = FitText(dialog, dc, text, box, points, wrapped);
+    HFONT font = DialogFontAt(dialog, dc, fit.points, fit.weight);
+    HGDIOBJ old = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    DrawTextA(dc, text.c_str(), -1, &box, (wrapped ? DT_WORDBREAK : DT_SINGLELINE) | DT_NOPREFIX);
+    SelectObject(dc, old);
+    DeleteObject(font);
+    return fit;
+}

@@ -83,3 +83,6 @@ struct TextFit {
     LONG weight = FW_NORMAL;
 };
 TextFit FitText(HWND dialog, HDC dc, const std::string& text, const RECT& box, int points, bool wrapped);
+// Draws the text at its fit in the box on a transparent background, word-
+// wrapped or on one line; the fit it was drawn at.
+TextFit DrawFittedText(HWND dialog, HDC dc, const std::string& text, RECT box, int points, bool wrapped);

@@ -20,23 +20,8 @@
 
 namespace {
 
-void reportTree(const char* title, const MPersistentObject* tree, SettingsReportWriter write, void* user)
-{
-    write(title, user);
-    if (tree == nullptr) {
-        write("  (none)", user);
-        return;
-    }
-    std::ostringstream text;
-    GTreeDumper dumper(&text);
-    DumpTree(tree, 1, &dumper);
-    std::istringstream lines(text.str());
-    for (std::string line; std::getline(lines, line);)
-        write(line.c_str(), user);
-}
-
-// The tree dumped, one entry a line, without the objects' addresses.
-std::vector<std::string> treeLines(const MPersistentObject* tree)
+// The tree dumped, one entry a line; none for no tree.
+std::vector<std::string> dumpedLines(const MPersistentObject* tree)
 {
     std::vector<std::string> lines;
     if (tree == nullptr) return lines;
@@ -45,14 +30,35 @@ std::vector<std::string> treeLines(const MPersistentObject* tree)
     DumpTree(tree, 1, &dumper);
     std::istringstream in(text.str());
     for (std::string line; std::getline(in, line);)
-        lines.push_back(std::regex_replace(line, std::regex(" @ 0x[0-9a-f]+"), ""));
+        lines.push_back(line);
     return lines;
 }
 
-}  // namespace
+void reportTree(const char* title, const MPersistentObject* tree, SettingsReportWriter write, void* user)
+{
+    write(title, user);
+    if (tree == nullptr) {
+        write("  (none)", user);
+        return;
+    }
+    for (const std::string& line : dumpedLines(tree))
+        write(line.c_str(), user);
+}
 
-extern "C" __attribute__((visibility("default"))) BOOL KvdrvuiConfigReport(
-    HANDLE printer, SettingsReportWriter write, void* user)
+// The tree dumped, one entry a line, without the objects' addresses.
+std::vector<std::string> treeLines(const MPersistentObject* tree)
+{
+    std::vector<std::string> lines = dumpedLines(tree);
+    for (std::string& line : lines)
+        line = std::regex_replace(line, std::regex(" @ 0x[0-9a-f]+"), "");
+    return lines;
+}
+
+// Runs the report on the printer's driver object, then closes the printer
+// and releases the object: TRUE; FALSE without a driver server, a writer or
+// a driver object, or when the report throws.
+template <typename Report>
+BOOL reportOnDriver(HANDLE printer, SettingsReportWriter write, Report report)
 {
     GDriverServer* server = GDriverServer::instance();
     if (server == nullptr || write == nullptr) return FALSE;
@@ -61,10 +67,26 @@ extern "C" __attribute__((visibility("default"))) BOOL KvdrvuiConfigReport(
     try {
         driver = dynamic_cast<GNTPrinterInterface*>(server->acquire(new GPrinterKey(printer, RWWString()), &handle));
         if (driver == nullptr) return FALSE;
-        GConfiguration* config = driver->configuration();
+        report(*driver);
+        driver->closePrinter();
+        (void)server->release(handle);
+        return TRUE;
+    } catch (...) {
+        if (driver) (void)server->release(handle);
+        return FALSE;
+    }
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) BOOL KvdrvuiConfigReport(
+    HANDLE printer, SettingsReportWriter write, void* user)
+{
+    return reportOnDriver(printer, write, [&](GNTPrinterInterface& driver) {
+        GConfiguration* config = driver.configuration();
         const MPersistentObject* model = config ? config->findByKey(eAttr_ModelInfo) : nullptr;
         const std::vector<std::string> before = treeLines(model);
-        const uint16_t status = driver->queryDeviceConfiguration();
+        const uint16_t status = driver.queryDeviceConfiguration();
         const std::vector<std::string> after = treeLines(model);
         write(("status " + std::to_string(status)).c_str(), user);
         std::multiset<std::string> unchanged(before.begin(), before.end());
@@ -81,51 +103,33 @@ extern "C" __attribute__((visibility("default"))) BOOL KvdrvuiConfigReport(
         for (const auto& line : after)
             if (added.count(line) > 0) write(("+ " + line).c_str(), user);
         if (unchanged.empty() && added.empty()) write("no change", user);
-        driver->closePrinter();
-        (void)server->release(handle);
-        return TRUE;
-    } catch (...) {
-        if (driver) (void)server->release(handle);
-        return FALSE;
-    }
+    });
 }
 
 extern "C" __attribute__((visibility("default"))) BOOL KvdrvuiSettingsReport(
     HANDLE printer, SettingsReportWriter write, void* user)
 {
-    GDriverServer* server = GDriverServer::instance();
-    if (server == nullptr || write == nullptr) return FALSE;
-    uint32_t handle = 0;
-    GNTPrinterInterface* driver = nullptr;
-    try {
-        driver = dynamic_cast<GNTPrinterInterface*>(server->acquire(new GPrinterKey(printer, RWWString()), &handle));
-        if (driver == nullptr) return FALSE;
+    return reportOnDriver(printer, write, [&](GNTPrinterInterface& driver) {
         // A printer met for the first time stores its defaults, which needs a
         // handle that may write its data.
-        (void)driver->probeWriteAccess();
-        (void)driver->loadSettings(nullptr);
+        (void)driver.probeWriteAccess();
+        (void)driver.loadSettings(nullptr);
 
-        const std::string heading = "printer " + kv::platform::utf16ToUtf8(driver->printerName().str()) + " (driver " +
-            kv::platform::utf16ToUtf8(driver->driverName().str()) + ", port " +
-            kv::platform::utf16ToUtf8(driver->portName().str()) + ")";
+        const std::string heading = "printer " + kv::platform::utf16ToUtf8(driver.printerName().str()) + " (driver " +
+            kv::platform::utf16ToUtf8(driver.driverName().str()) + ", port " +
+            kv::platform::utf16ToUtf8(driver.portName().str()) + ")";
         write(heading.c_str(), user);
-        const std::unique_ptr<GAttributeComposite> current(driver->currentSettings());
+        const std::unique_ptr<GAttributeComposite> current(driver.currentSettings());
         reportTree("current settings", current.get(), write, user);
         for (const int32_t key : {eAttr_PrinterOptions, eAttr_StoredDefinitions, eAttr_StoredSettings}) {
-            const std::unique_ptr<GAttributeComposite> stored(driver->readStoredObject(key));
+            const std::unique_ptr<GAttributeComposite> stored(driver.readStoredObject(key));
             reportTree(("stored group " + std::to_string(key)).c_str(), stored.get(), write, user);
         }
         char flags[96];
         std::snprintf(flags, sizeof flags, "application flags 0x%08X: DEVMODE of %d bytes",
-            static_cast<unsigned>(driver->applicationFlags()), driver->devModeSize(0));
+            static_cast<unsigned>(driver.applicationFlags()), driver.devModeSize(0));
         write(flags, user);
 
-        driver->dropDevMode();
-        driver->closePrinter();
-        (void)server->release(handle);
-        return TRUE;
-    } catch (...) {
-        if (driver) (void)server->release(handle);
-        return FALSE;
-    }
+        driver.dropDevMode();
+    });
 }

@@ -150,6 +150,29 @@ protected:
         settings()->insert(resolution);
     }
 
+    // The jobs of the PostScript layout tests: the language, the
+    // application flags, and whether the printer language lays out the pages.
+    struct PostScriptLayoutCase {
+        RWClassID language;
+        uint32_t flags;
+        int32_t postScriptLayout;
+    };
+    static constexpr PostScriptLayoutCase kPostScriptLayoutCases[] = {
+        {ClassID::GPostScript, 0x20000, 1},
+        {ClassID::GPostScript, 0, 0},
+        {ClassID::GOcelune, 0x20000, 0},
+    };
+    // Reads the settings of the case's job with the setting added; the
+    // PostScript layout is on as the case says.
+    void readPostScriptLayoutJob(const PostScriptLayoutCase& c, MPersistentObject* setting)
+    {
+        useModel(c.language);
+        m_context.setApplicationFlags(c.flags);
+        settings()->insert(setting);
+        m_context.readJobSettings();
+        EXPECT_EQ(m_context.postScriptOption(), c.postScriptLayout);
+    }
+
     // The class of the clip the held bundle carries, 0 for none.
     RWClassID bundleClip()
     {
@@ -734,22 +757,9 @@ TEST_F(JobContextTest, TheNupFilterStandsAsideWhenThePostScriptLayoutIsOn)
         group->insert(new GValueAttribute(4, eAttr_PagesPerSheet));
         return group;
     };
-    const struct {
-        RWClassID language;
-        uint32_t flags;
-        int32_t postScriptLayout;
-    } cases[] = {
-        {ClassID::GPostScript, 0x20000, 1},
-        {ClassID::GPostScript, 0, 0},
-        {ClassID::GOcelune, 0x20000, 0},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : kPostScriptLayoutCases) {
         SCOPED_TRACE(testing::Message() << c.language << " flags " << c.flags);
-        useModel(c.language);
-        m_context.setApplicationFlags(c.flags);
-        settings()->insert(nupGroup());
-        m_context.readJobSettings();
-        EXPECT_EQ(m_context.postScriptOption(), c.postScriptLayout);
+        readPostScriptLayoutJob(c, nupGroup());
 
         const MHandle<GCommand> start(new GDocumentStart(u"Doc", u"out", &m_context, 0));
         auto* state = static_cast<GState*>(start->state());
@@ -772,22 +782,9 @@ TEST_F(JobContextTest, TheNupFilterStandsAsideWhenThePostScriptLayoutIsOn)
 TEST_F(JobContextTest, TheBookletFilterStandsAsideWhenThePostScriptLayoutIsOn)
 {
     const kv::test::TempStateRoot root;
-    const struct {
-        RWClassID language;
-        uint32_t flags;
-        int32_t postScriptLayout;
-    } cases[] = {
-        {ClassID::GPostScript, 0x20000, 1},
-        {ClassID::GPostScript, 0, 0},
-        {ClassID::GOcelune, 0x20000, 0},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : kPostScriptLayoutCases) {
         SCOPED_TRACE(testing::Message() << c.language << " flags " << c.flags);
-        useModel(c.language);
-        m_context.setApplicationFlags(c.flags);
-        settings()->insert(new GValueAttribute(1, eAttr_Booklet));
-        m_context.readJobSettings();
-        EXPECT_EQ(m_context.postScriptOption(), c.postScriptLayout);
+        readPostScriptLayoutJob(c, new GValueAttribute(1, eAttr_Booklet));
 
         const MHandle<GCommand> start(new GDocumentStart(u"Doc", u"out", &m_context, 0));
         start->state()->insert(new GValueAttribute(1, eAttr_Booklet));

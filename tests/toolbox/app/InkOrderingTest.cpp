@@ -7,13 +7,13 @@
 
 #include "platform/dc/DeviceContext.h"
 #include "platform/host/CommandLine.h"
-#include "platform/kvcommon/PerCIS.h"
 #include "platform/modules/Modules.h"
 #include "platform/shell/ShellControl.h"
 #include "platform/threads/Thread.h"
 #include "platform/ui/UiTest.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/TempStateRoot.h"
+#include "tests/toolbox/app/ToolboxHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -60,29 +60,7 @@ DisplayURL=www.quillmark.example/find
 JumpURL=http://quillmark.example/find?name=
 )";
 
-std::string inkStored(const char* key)
-{
-    LONG error = 0;
-    PerToolbox store(&error);
-    char value[256] = {};
-    store.RetrieveStr(key, value, sizeof value);
-    return value;
-}
-
-WORD inkStoredWord(const char* key)
-{
-    LONG error = 0;
-    PerToolbox store(&error);
-    WORD value = 0;
-    store.RetrieveOrStoreWord(key, &value);
-    return value;
-}
-
-void inkStoreWord(const char* key, WORD value)
-{
-    LONG error = 0;
-    PerToolbox(&error).StoreWord(key, value);
-}
+using kv::test::ToolboxHarness;
 
 std::vector<std::string> inkOpenedAddresses()
 {
@@ -165,11 +143,11 @@ TEST_F(InkOrderingTest, ASilentFirstStartStoresTheAuthorisedResellers)
     CRetailerDialog dialog(m_main, m_list, m_toolbox);
     EXPECT_EQ(dialog.ShowModal(), -1);
     EXPECT_EQ(postedToMain(), std::vector<UINT> {kInkOrderingDoneMessage});
-    EXPECT_EQ(inkStored("DisplayName"), "Quillmark Resellers");
-    EXPECT_EQ(inkStored("JumpURL"), "http://quillmark.example/resellers?x=1");
-    EXPECT_EQ(inkStored("sku"), "Q80-INK");
-    EXPECT_EQ(inkStored("lang"), "en-US");
-    EXPECT_EQ(inkStoredWord("Refillo"), 4);
+    EXPECT_EQ(ToolboxHarness::StoredString("DisplayName"), "Quillmark Resellers");
+    EXPECT_EQ(ToolboxHarness::StoredString("JumpURL"), "http://quillmark.example/resellers?x=1");
+    EXPECT_EQ(ToolboxHarness::StoredString("sku"), "Q80-INK");
+    EXPECT_EQ(ToolboxHarness::StoredString("lang"), "en-US");
+    EXPECT_EQ(ToolboxHarness::StoredWord("Refillo"), 4);
     EXPECT_EQ(HasRetailerChoice(), 1);
 }
 
@@ -190,10 +168,10 @@ TEST_F(InkOrderingTest, TheCountriesAndTheirRetailersFillTheLists)
     kv::ui::scriptPress(IDOK);
     EXPECT_EQ(dialog.ShowModal(), IDOK);
     // The first retailer of Freedonia, its address with its spaces escaped.
-    EXPECT_EQ(inkStored("DisplayName"), "Papier Shop Ltd");
-    EXPECT_EQ(inkStored("DisplayURL"), "www.papier.example");
-    EXPECT_EQ(inkStored("JumpURL"), "http://papier.example/order?id=q80");
-    EXPECT_EQ(inkStoredWord("Refillo"), kRefilloAddQuery);
+    EXPECT_EQ(ToolboxHarness::StoredString("DisplayName"), "Papier Shop Ltd");
+    EXPECT_EQ(ToolboxHarness::StoredString("DisplayURL"), "www.papier.example");
+    EXPECT_EQ(ToolboxHarness::StoredString("JumpURL"), "http://papier.example/order?id=q80");
+    EXPECT_EQ(ToolboxHarness::StoredWord("Refillo"), kRefilloAddQuery);
     EXPECT_EQ(postedToMain(), std::vector<UINT> {kInkOrderingDoneMessage});
 }
 
@@ -204,7 +182,8 @@ TEST_F(InkOrderingTest, ARetailerWithoutASectionIsItsOwnName)
     kv::ui::scriptPress(IDOK);
     EXPECT_EQ(dialog.ShowModal(), IDOK);
     for (const char* key : kRetailerKeys)
-        EXPECT_EQ(inkStored(key), std::string(key) == "JumpURL" ? "Tinta%20Store" : "Tinta Store") << key;
+        EXPECT_EQ(ToolboxHarness::StoredString(key), std::string(key) == "JumpURL" ? "Tinta%20Store" : "Tinta Store")
+            << key;
 }
 
 TEST_F(InkOrderingTest, ATypedRetailerGoesToTheOthersAddress)
@@ -214,10 +193,10 @@ TEST_F(InkOrderingTest, ATypedRetailerGoesToTheOthersAddress)
     kv::ui::scriptType(CRetailerDialog::kTypedName, "A  B");
     kv::ui::scriptPress(IDOK);
     EXPECT_EQ(dialog.ShowModal(), IDOK);
-    EXPECT_EQ(inkStored("DisplayName"), "A  B");
-    EXPECT_EQ(inkStored("DisplayNumber"), "see the web");
-    EXPECT_EQ(inkStored("JumpURL"), "http://quillmark.example/find?name=A%20B");
-    EXPECT_EQ(inkStoredWord("Refillo"), kRefilloTyped | kRefilloAddQuery);
+    EXPECT_EQ(ToolboxHarness::StoredString("DisplayName"), "A  B");
+    EXPECT_EQ(ToolboxHarness::StoredString("DisplayNumber"), "see the web");
+    EXPECT_EQ(ToolboxHarness::StoredString("JumpURL"), "http://quillmark.example/find?name=A%20B");
+    EXPECT_EQ(ToolboxHarness::StoredWord("Refillo"), kRefilloTyped | kRefilloAddQuery);
 
     // Offered again, the typed choice is shown as typed.
     CRetailerDialog again = retailerDialog();
@@ -237,8 +216,8 @@ TEST_F(InkOrderingTest, CancelStoresTheResellersAndIsNotOfferedAgain)
     CRetailerDialog dialog = retailerDialog();
     kv::ui::scriptPress(IDCANCEL);
     EXPECT_EQ(dialog.ShowModal(), IDCANCEL);
-    EXPECT_EQ(inkStored("DisplayName"), "Quillmark Resellers");
-    EXPECT_EQ(inkStoredWord("Refillo"), 4);
+    EXPECT_EQ(ToolboxHarness::StoredString("DisplayName"), "Quillmark Resellers");
+    EXPECT_EQ(ToolboxHarness::StoredWord("Refillo"), 4);
     // "-ie": the main window is closed, which ends the toolbox.
     EXPECT_EQ(postedToMain(), (std::vector<UINT> {WM_CLOSE, kInkOrderingDoneMessage}));
 
@@ -246,7 +225,7 @@ TEST_F(InkOrderingTest, CancelStoresTheResellersAndIsNotOfferedAgain)
     EXPECT_EQ(next.ShowModal(), -1);
     EXPECT_TRUE(postedToMain().empty());
     // The cartridge dialog's "choose retailer" clears the bit: offered again.
-    inkStoreWord("Refillo", 0x10);
+    ToolboxHarness::StoreWord("Refillo", 0x10);
     EXPECT_EQ(retailerDialog().CanCreate(), 1);
 }
 
@@ -262,12 +241,11 @@ TEST_F(InkOrderingTest, TheShopOpensAtOnceWithoutTheStoreDialog)
         inkOpenedAddresses(), std::vector<std::string> {"http://papier.example/order?id=q80&sku=Q80-INK&lang=en-US"});
 
     // An address that carries both already opens as it is.
-    LONG error = 0;
-    PerToolbox(&error).StoreStr("JumpURL", "http://papier.example/order?sku=1&lang=de");
+    ToolboxHarness::StoreString("JumpURL", "http://papier.example/order?sku=1&lang=de");
     EXPECT_EQ(ShopAddress(), "http://papier.example/order?sku=1&lang=de");
     // Without bit 0x10 the address alone.
-    inkStoreWord("Refillo", 0);
-    PerToolbox(&error).StoreStr("JumpURL", "http://papier.example/order");
+    ToolboxHarness::StoreWord("Refillo", 0);
+    ToolboxHarness::StoreString("JumpURL", "http://papier.example/order");
     EXPECT_EQ(ShopAddress(), "http://papier.example/order");
 }
 
@@ -414,8 +392,7 @@ TEST_F(InkOrderingTest, TheUpdateButtonDownloadsTheListBesideIt)
     // the address lies on the capability data's web site.
     EXPECT_EQ(RetailerListAddress(), "http://www.korvane.example/refillo/retailers.ini");
     EXPECT_EQ(RetailerListLimit(), 1u << 20);
-    LONG error = 0;
-    PerToolbox(&error).StoreStr("RetailerListAddress", server.address("/refillo/retailers.ini").c_str());
+    ToolboxHarness::StoreString("RetailerListAddress", server.address("/refillo/retailers.ini"));
     CRetailerDialog dialog = retailerDialog();
     kv::ui::scriptPress(CRetailerDialog::kUpdateList);
     // The progress dialog's step: waits, handling the worker's messages to
@@ -442,8 +419,8 @@ TEST_F(InkOrderingTest, TheUpdateButtonDownloadsTheListBesideIt)
 
     // A list above the limit is refused and leaves the last one; the
     // progress dialog stays until the user closes it.
-    PerToolbox(&error).StoreDWord("RetailerListLimit", 10);
-    inkStoreWord("Refillo", 0);  // offered again after the Cancel above
+    ToolboxHarness::StoreDWord("RetailerListLimit", 10);
+    ToolboxHarness::StoreWord("Refillo", 0);  // offered again after the Cancel above
     server.serve("/refillo/retailers.ini", {200, "[Country]\r\n1=Elbonia\r\n2=Ruritania\r\n"});
     CRetailerDialog again = retailerDialog();
     kv::ui::scriptPress(CRetailerDialog::kUpdateList);

@@ -7,35 +7,96 @@
 #include "tests/toolbox/bus/status/TestPeers.h"
 
 #include "platform/dc/DeviceContext.h"
-#include "platform/kvcommon/PerCIS.h"
 #include "platform/spooler/SpoolerControl.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sys/wait.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-TEST(KvtoolboxTest, TellsAndPicturesWhatTheToolboxShows)
+// A state root of the test's own, where a test starts the simulated
+// Quillmark Q30 as the printer "Quill" on LPT1: and runs kvtoolbox headless
+// on it with its pictures in out.
+class KvtoolboxTest : public ::testing::Test {
+protected:
+    void startPrinter()
+    {
+        m_printer.emplace(kv::test::WriteQuillmarkFixture(
+                              m_root.path() / "printer", "MFG:Korvane;MDL:KV QUILLMARK Q30;CMD:PJL,PML;", 100),
+            "KVProtocol0", 4, 2048);
+        ASSERT_TRUE(m_printer->Running());
+        kv::test::ToolboxHarness::AddPrinter("Quill", "LPT1:");
+    }
+
+    kv::test::PrinterSimulator& printer() { return *m_printer; }
+    fs::path out() const { return m_root.path() / "out"; }
+
+    // kvtoolbox headless for `seconds` with the test capabilities, then the
+    // options, then each action as --do.
+    std::vector<std::string> command(const char* seconds, const std::vector<std::string>& options,
+        std::initializer_list<const char*> actions = {}) const
+    {
+        std::vector<std::string> arguments {KVTOOLBOX_PATH, "--headless", "--snapshot", out().string(), "--for",
+            seconds, "--capabilities", TEST_CAPABILITIES};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        for (const char* action : actions) {
+            arguments.push_back("--do");
+            arguments.push_back(action);
+        }
+        return arguments;
+    }
+
+    // Ends every toolbox as "KVTBOX Killall" does; this one ends with 0.
+    static void killAll(kv::test::ChildProgram& toolbox)
+    {
+        int status = 0;
+        kv::test::runProgram(std::string(KVTBOX_PATH) + " Killall", &status);
+        EXPECT_EQ(toolbox.Wait(), 0);
+    }
+
+    // How many pictures of each dialog the toolbox named, by caption, and
+    // of what is under the mouse as "hover"; every picture named loads.
+    static std::map<std::string, int> picturedDialogs(const kv::test::ChildProgram& toolbox)
+    {
+        std::map<std::string, int> pictured;
+        std::string dialog;
+        for (const auto& line : toolbox.Lines()) {
+            if (size_t at = line.find("dialog: shown #32770 \""); at != std::string::npos) {
+                dialog = line.substr(at + 22, line.find('"', at + 22) - at - 22);
+                continue;
+            }
+            size_t at = line.find("snapshot: ");
+            if (at == std::string::npos) continue;
+            std::string file = line.substr(at + 10);
+            HBITMAP picture = kv::dc::loadPng(file);
+            EXPECT_NE(picture, nullptr) << line;
+            if (picture) DeleteObject(picture);
+            if (file.ends_with("-dialog.png")) ++pictured[dialog];
+            if (file.ends_with("-hover.png")) ++pictured["hover"];
+        }
+        return pictured;
+    }
+
+    kv::test::TempStateRoot m_root;
+    std::optional<kv::test::PrinterSimulator> m_printer;
+};
+
+TEST_F(KvtoolboxTest, TellsAndPicturesWhatTheToolboxShows)
 {
-    kv::test::TempStateRoot root;
-    fs::path fixture =
-        kv::test::WriteQuillmarkFixture(root.path() / "printer", "MFG:Korvane;MDL:KV QUILLMARK Q30;CMD:PJL,PML;", 100);
-    kv::test::PrinterSimulator printer(fixture, "KVProtocol0", 4, 2048);
-    ASSERT_TRUE(printer.Running());
-    kv::test::ToolboxHarness::AddPrinter("Quill", "LPT1:");
-    fs::path out = root.path() / "out";
-    kv::test::ChildProgram toolbox({KVTOOLBOX_PATH, "--headless", "--snapshot", out.string(), "--for", "20",
-        "--capabilities", TEST_CAPABILITIES, "--do", "page:1", "--do", "page:0"});
+    startPrinter();
+    if (HasFatalFailure()) return;
+    kv::test::ChildProgram toolbox(command("20", {}, {"page:1", "page:0"}));
     ASSERT_TRUE(toolbox.WaitForLine("status: Quillmark Q30 | Ready to print.")) << toolbox.Output();
-    ASSERT_TRUE(printer.Control("trap 1.4.1.3.2.2 1"));
+    ASSERT_TRUE(printer().Control("trap 1.4.1.3.2.2 1"));
     ASSERT_TRUE(toolbox.WaitForLine("card: opened")) << toolbox.Output();
     ASSERT_TRUE(toolbox.WaitForLine("tray: icon 2166")) << toolbox.Output();
-    ASSERT_TRUE(printer.Control("trap 1.4.1.3.2.2 0"));
+    ASSERT_TRUE(printer().Control("trap 1.4.1.3.2.2 0"));
     ASSERT_TRUE(toolbox.WaitForLine("card: closed")) << toolbox.Output();
     std::string lines = toolbox.Output();
     for (const char* seen : {"sheet: shown", "page: Printer Status", "page: Information",
@@ -57,85 +118,45 @@ TEST(KvtoolboxTest, TellsAndPicturesWhatTheToolboxShows)
         ++pictures;
     }
     EXPECT_GE(pictures, 4u);
-    int status = 0;
-    kv::test::runProgram(std::string(KVTBOX_PATH) + " Killall", &status);
-    EXPECT_EQ(toolbox.Wait(), 0);
+    killAll(toolbox);
 }
 
-TEST(KvtoolboxTest, PicturesTheDialogsOfTheStatusPageTheLogoAndTheTray)
+TEST_F(KvtoolboxTest, PicturesTheDialogsOfTheStatusPageTheLogoAndTheTray)
 {
-    kv::test::TempStateRoot root;
-    fs::path fixture =
-        kv::test::WriteQuillmarkFixture(root.path() / "printer", "MFG:Korvane;MDL:KV QUILLMARK Q30;CMD:PJL,PML;", 100);
-    kv::test::PrinterSimulator printer(fixture, "KVProtocol0", 4, 2048);
-    ASSERT_TRUE(printer.Running());
-    kv::test::ToolboxHarness::AddPrinter("Quill", "LPT1:");
-    fs::path out = root.path() / "out";
-    std::vector<std::string> arguments {KVTOOLBOX_PATH, "--headless", "--snapshot", out.string(), "--for", "60",
-        "--capabilities", TEST_CAPABILITIES, "--browser", "true"};
+    startPrinter();
+    if (HasFatalFailure()) return;
     // The alert settings and the cartridges from the status page, the port
     // settings behind the logo, the product information from the tray, and
     // the web site's link under the mouse and clicked.
-    for (const char* action :
+    kv::test::ChildProgram toolbox(command("60", {"--browser", "true"},
         {"until:Ready to print.", "press:985", "press:1619", "press:1", "press:989", "press:987", "press:1",
             "click:954:13", "press:1", "press:1675", "press:1", "press:1", "tray:1302", "press:1", "hover:1690",
-            "click:1690", "open:191", "press:1630", "press:1", "press:2", "gauge:0,3,8,5", "press:1", "page:0"}) {
-        arguments.push_back("--do");
-        arguments.push_back(action);
-    }
-    kv::test::ChildProgram toolbox(arguments);
+            "click:1690", "open:191", "press:1630", "press:1", "press:2", "gauge:0,3,8,5", "press:1", "page:0"}));
     ASSERT_TRUE(toolbox.WaitForLine("browser: http://www.korvane.example")) << toolbox.Output();
     ASSERT_TRUE(toolbox.WaitForLine("do: page:0")) << toolbox.Output();
     std::string lines = toolbox.Output();
     EXPECT_EQ(lines.find("nothing to act on"), std::string::npos) << lines;
-    std::map<std::string, int> pictured;
-    std::string dialog;
-    for (const auto& line : toolbox.Lines()) {
-        if (size_t at = line.find("dialog: shown #32770 \""); at != std::string::npos) {
-            dialog = line.substr(at + 22, line.find('"', at + 22) - at - 22);
-            continue;
-        }
-        size_t at = line.find("snapshot: ");
-        if (at == std::string::npos) continue;
-        std::string file = line.substr(at + 10);
-        HBITMAP picture = kv::dc::loadPng(file);
-        ASSERT_NE(picture, nullptr) << line;
-        DeleteObject(picture);
-        if (file.ends_with("-dialog.png")) ++pictured[dialog];
-        if (file.ends_with("-hover.png")) ++pictured["hover"];
-    }
+    std::map<std::string, int> pictured = picturedDialogs(toolbox);
     for (const char* caption : {"Alert Settings", "Cartridge Information", "Port Settings", "Printer Communication",
              "About the Toolbox", "hover", "Printer Usage Report", "Disclaimer", "Ink Gauges"}) {
         SCOPED_TRACE(caption);
         EXPECT_GE(pictured[caption], 1);
     }
     EXPECT_NE(lines.find("cursor: libKVTBRES.so #2645"), std::string::npos) << lines;
-    int status = 0;
-    kv::test::runProgram(std::string(KVTBOX_PATH) + " Killall", &status);
-    EXPECT_EQ(toolbox.Wait(), 0);
+    killAll(toolbox);
 }
 
-TEST(KvtoolboxTest, RunsThePrinterServicesAndPicturesTheirDialogs)
+TEST_F(KvtoolboxTest, RunsThePrinterServicesAndPicturesTheirDialogs)
 {
-    kv::test::TempStateRoot root;
-    fs::path fixture =
-        kv::test::WriteQuillmarkFixture(root.path() / "printer", "MFG:Korvane;MDL:KV QUILLMARK Q30;CMD:PJL,PML;", 100);
-    kv::test::PrinterSimulator printer(fixture, "KVProtocol0", 4, 2048);
-    ASSERT_TRUE(printer.Running());
-    kv::test::ToolboxHarness::AddPrinter("Quill", "LPT1:");
-    fs::path out = root.path() / "out";
-    std::vector<std::string> arguments {KVTOOLBOX_PATH, "--headless", "--snapshot", out.string(), "--for", "60",
-        "--capabilities", TEST_CAPABILITIES, "--browser", "true"};
+    startPrinter();
+    if (HasFatalFailure()) return;
     // Cleaning through its three levels on the services page, the
     // communication test, then the information page's hardware information
     // and ink levels.
-    for (const char* action : {"until:Ready to print.", "page:2", "press:4010", "await:1400", "press:1400",
-             "await:1401", "press:1401", "await:1402", "press:1402", "await:869", "press:2", "press:4012", "press:1",
-             "page:1", "press:4002", "press:1", "press:4003", "press:1", "page:0"}) {
-        arguments.push_back("--do");
-        arguments.push_back(action);
-    }
-    kv::test::ChildProgram toolbox(arguments);
+    kv::test::ChildProgram toolbox(command("60", {"--browser", "true"},
+        {"until:Ready to print.", "page:2", "press:4010", "await:1400", "press:1400", "await:1401", "press:1401",
+            "await:1402", "press:1402", "await:869", "press:2", "press:4012", "press:1", "page:1", "press:4002",
+            "press:1", "press:4003", "press:1", "page:0"}));
     ASSERT_TRUE(toolbox.WaitForLine("do: page:0")) << toolbox.Output();
     std::string lines = toolbox.Output();
     EXPECT_EQ(lines.find("nothing to act on"), std::string::npos) << lines;
@@ -144,16 +165,7 @@ TEST(KvtoolboxTest, RunsThePrinterServicesAndPicturesTheirDialogs)
         SCOPED_TRACE(seen);
         EXPECT_NE(lines.find(seen), std::string::npos) << lines;
     }
-    std::map<std::string, int> pictured;
-    std::string dialog;
-    for (const auto& line : toolbox.Lines()) {
-        if (size_t at = line.find("dialog: shown #32770 \""); at != std::string::npos) {
-            dialog = line.substr(at + 22, line.find('"', at + 22) - at - 22);
-            continue;
-        }
-        size_t at = line.find("snapshot: ");
-        if (at != std::string::npos && line.ends_with("-dialog.png")) ++pictured[dialog];
-    }
+    std::map<std::string, int> pictured = picturedDialogs(toolbox);
     // Four cleaning pages, each pictured when shown.
     EXPECT_GE(pictured["Clean Printheads"], 4);
     for (const char* caption : {"Printer Communication", "Printer Information", "Ink Gauges"}) {
@@ -161,18 +173,7 @@ TEST(KvtoolboxTest, RunsThePrinterServicesAndPicturesTheirDialogs)
         EXPECT_GE(pictured[caption], 1);
     }
     EXPECT_EQ(kv::platform::SpoolerControl::jobs(u"Quill").size(), 3u);
-    int status = 0;
-    kv::test::runProgram(std::string(KVTBOX_PATH) + " Killall", &status);
-    EXPECT_EQ(toolbox.Wait(), 0);
-}
-
-std::string storedSetting(const char* key)
-{
-    LONG error = 0;
-    PerToolbox store(&error);
-    char value[256] = {};
-    store.RetrieveStr(key, value, sizeof value);
-    return value;
+    killAll(toolbox);
 }
 
 constexpr const char* kKvtoolboxRetailers = R"([Country]
@@ -203,49 +204,35 @@ JumpURL=http://quillmark.example/find?name=
 // first start, the welcome help after it, and the alert card's order action
 // opening the shop of the retailer typed; with "-ie" closing the choice ends
 // the toolbox.
-TEST(KvtoolboxTest, OffersTheRetailerChoiceOnceAndOrdersFromTheAlertCard)
+TEST_F(KvtoolboxTest, OffersTheRetailerChoiceOnceAndOrdersFromTheAlertCard)
 {
-    kv::test::TempStateRoot root;
-    fs::path fixture =
-        kv::test::WriteQuillmarkFixture(root.path() / "printer", "MFG:Korvane;MDL:KV QUILLMARK Q30;CMD:PJL,PML;", 100);
-    kv::test::PrinterSimulator printer(fixture, "KVProtocol0", 4, 2048);
-    ASSERT_TRUE(printer.Running());
-    kv::test::ToolboxHarness::AddPrinter("Quill", "LPT1:");
-    fs::path list = root.path() / "KVTBInk.ini";
+    startPrinter();
+    if (HasFatalFailure()) return;
+    fs::path list = m_root.path() / "KVTBInk.ini";
     std::ofstream(list) << kKvtoolboxRetailers;
-    fs::path out = root.path() / "out";
-    std::vector<std::string> arguments {KVTOOLBOX_PATH, "--headless", "--snapshot", out.string(), "--for", "60",
-        "--capabilities", TEST_CAPABILITIES, "--browser", "true", "--retailers", list.string()};
-    for (const char* action :
-        {"until:(modeless)", "press:1635", "type:1626:A  B", "press:1", "until:card: opened", "card:1"}) {
-        arguments.push_back("--do");
-        arguments.push_back(action);
-    }
     {
-        kv::test::ChildProgram toolbox(arguments);
+        kv::test::ChildProgram toolbox(command("60", {"--browser", "true", "--retailers", list.string()},
+            {"until:(modeless)", "press:1635", "type:1626:A  B", "press:1", "until:card: opened", "card:1"}));
         ASSERT_TRUE(toolbox.WaitForLine("dialog: shown #32770 \"KV Quillmark Q30/Q80\" (modeless)"))
             << toolbox.Output();
         ASSERT_TRUE(toolbox.WaitForLine("help: topic 701 in ")) << toolbox.Output();
         ASSERT_TRUE(toolbox.WaitForLine("Ready to print.")) << toolbox.Output();
-        ASSERT_TRUE(printer.Control("trap 1.4.1.3.2.2 1"));
+        ASSERT_TRUE(printer().Control("trap 1.4.1.3.2.2 1"));
         ASSERT_TRUE(toolbox.WaitForLine("browser: http://quillmark.example/find?name=A%20B&sku=Q80-INK&lang=en-US"))
             << toolbox.Output();
         ASSERT_TRUE(toolbox.WaitForLine("card: closed")) << toolbox.Output();
         std::string lines = toolbox.Output();
         EXPECT_EQ(lines.find("nothing to act on"), std::string::npos) << lines;
         EXPECT_NE(lines.find("dialog: closed (modeless)"), std::string::npos) << lines;
-        ASSERT_TRUE(printer.Control("trap 1.4.1.3.2.2 0"));
-        int status = 0;
-        kv::test::runProgram(std::string(KVTBOX_PATH) + " Killall", &status);
-        EXPECT_EQ(toolbox.Wait(), 0);
+        ASSERT_TRUE(printer().Control("trap 1.4.1.3.2.2 0"));
+        killAll(toolbox);
     }
-    EXPECT_EQ(storedSetting("DisplayName"), "A  B");
-    EXPECT_EQ(storedSetting("JumpURL"), "http://quillmark.example/find?name=A%20B");
+    EXPECT_EQ(kv::test::ToolboxHarness::StoredString("DisplayName"), "A  B");
+    EXPECT_EQ(kv::test::ToolboxHarness::StoredString("JumpURL"), "http://quillmark.example/find?name=A%20B");
 
     // The next start offers nothing and shows the welcome help no more.
     {
-        kv::test::ChildProgram toolbox({KVTOOLBOX_PATH, "--headless", "--snapshot", out.string(), "--for", "4",
-            "--capabilities", TEST_CAPABILITIES, "--retailers", list.string()});
+        kv::test::ChildProgram toolbox(command("4", {"--retailers", list.string()}));
         EXPECT_EQ(toolbox.Wait(), 0);
         std::string lines = toolbox.Output();
         EXPECT_EQ(lines.find("(modeless)"), std::string::npos) << lines;
@@ -254,23 +241,19 @@ TEST(KvtoolboxTest, OffersTheRetailerChoiceOnceAndOrdersFromTheAlertCard)
 
     // A fresh user started with "-ie": Cancel stores the authorised
     // resellers and ends the toolbox.
-    LONG error = 0;
-    PerToolbox(&error).StoreWord("Refillo", 0);
-    PerToolbox(&error).StoreStr("DisplayName", "");
-    kv::test::ChildProgram toolbox(
-        {KVTOOLBOX_PATH, "--headless", "--snapshot", out.string(), "--for", "60", "--capabilities", TEST_CAPABILITIES,
-            "--retailers", list.string(), "--do", "until:(modeless)", "--do", "press:2", "--", "-ie"});
+    kv::test::ToolboxHarness::StoreWord("Refillo", 0);
+    kv::test::ToolboxHarness::StoreString("DisplayName", "");
+    std::vector<std::string> arguments = command("60", {"--retailers", list.string()}, {"until:(modeless)", "press:2"});
+    arguments.insert(arguments.end(), {"--", "-ie"});
+    kv::test::ChildProgram toolbox(arguments);
     ASSERT_TRUE(toolbox.WaitForLine("dialog: closed (modeless)")) << toolbox.Output();
     EXPECT_EQ(toolbox.Wait(std::chrono::seconds(15)), 0) << toolbox.Output();
-    EXPECT_EQ(storedSetting("DisplayName"), "Quillmark Resellers");
-    WORD refillo = 0;
-    PerToolbox(&error).RetrieveOrStoreWord("Refillo", &refillo);
-    EXPECT_EQ(refillo, 4);
+    EXPECT_EQ(kv::test::ToolboxHarness::StoredString("DisplayName"), "Quillmark Resellers");
+    EXPECT_EQ(kv::test::ToolboxHarness::StoredWord("Refillo"), 4);
 }
 
-TEST(KvtoolboxTest, RefusesWrongCommandLines)
+TEST_F(KvtoolboxTest, RefusesWrongCommandLines)
 {
-    kv::test::TempStateRoot root;
     const struct {
         std::string arguments;
         int status;
@@ -281,7 +264,7 @@ TEST(KvtoolboxTest, RefusesWrongCommandLines)
         {"--headless --snapshot out --do jump:3", 2, "unknown action jump:3"},
         {"--headless --snapshot out --for soon", 2, "--for needs a number"},
         {"--headless --snapshot out --bogus", 2, "unknown option --bogus"},
-        {"--headless --snapshot out --capabilities " + (root.path() / "none.kvres").string(), 1,
+        {"--headless --snapshot out --capabilities " + (m_root.path() / "none.kvres").string(), 1,
             "is not a compiled resource file"},
     };
     for (const auto& c : cases) {

@@ -138,6 +138,32 @@ void ToolboxHarness::StoreDWord(const char* name, uint32_t value)
     ASSERT_TRUE(store.StoreDWord(name, value));
 }
 
+void ToolboxHarness::StoreString(const char* name, const std::string& value)
+{
+    LONG error = 0;
+    PerToolbox store(&error);
+    ASSERT_EQ(error, 0);
+    ASSERT_TRUE(store.StoreStr(name, value.c_str()));
+}
+
+std::string ToolboxHarness::StoredString(const char* name)
+{
+    LONG error = 0;
+    PerToolbox store(&error);
+    char value[256] = {};
+    store.RetrieveStr(name, value, sizeof value);
+    return value;
+}
+
+uint16_t ToolboxHarness::StoredWord(const char* name)
+{
+    LONG error = 0;
+    PerToolbox store(&error);
+    WORD value = 0;
+    store.RetrieveOrStoreWord(name, &value);
+    return value;
+}
+
 void ToolboxHarness::Start(const std::vector<std::string>& arguments)
 {
     std::string line = WindowsCommandLine(arguments);

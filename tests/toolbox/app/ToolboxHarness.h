@@ -39,6 +39,11 @@ public:
     // Stores a toolbox setting as the user's settings store keeps it.
     static void StoreWord(const char* name, uint16_t value);
     static void StoreDWord(const char* name, uint32_t value);
+    static void StoreString(const char* name, const std::string& value);
+    // A toolbox setting as the store has it; "" and 0 when absent (a word
+    // absent is stored as 0).
+    static std::string StoredString(const char* name);
+    static uint16_t StoredWord(const char* name);
 
     // Runs the entry with the arguments as kvtbox would get them.
     void Start(const std::vector<std::string>& arguments = {});
