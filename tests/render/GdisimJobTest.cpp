@@ -356,9 +356,9 @@ TEST_F(GdisimJobTest, RunLengthSourcesPrintAsTheirPlainForms)
 TEST_F(GdisimJobTest, AnIndexedSourcePrintsInItsOwnColoursThroughEitherTranslation)
 {
     ASSERT_EQ(run(inlineScript("enable\nstartdoc\nstartpage\n"
-                               "image 100 100 400 160 bpp=4 palette=0x800000,0x00C0C0 xlate=table\n"
-                               "image 100 300 400 360 bpp=4 palette=0x800000,0x00C0C0 xlate=vector\n"
-                               "image 100 500 400 560 bpp=rle8 palette=0x800000,0x00C0C0 xlate=vector\n"
+                               "image 100 100 400 160 bpp=4 palette=0xFF0000,0x0000FF xlate=table\n"
+                               "image 100 300 400 360 bpp=4 palette=0xFF0000,0x0000FF xlate=vector\n"
+                               "image 100 500 400 560 bpp=rle8 palette=0xFF0000,0x0000FF xlate=vector\n"
                                "sendpage\nenddoc\ndisable\n")),
         0)
         << m_err.str();
@@ -369,8 +369,9 @@ TEST_F(GdisimJobTest, AnIndexedSourcePrintsInItsOwnColoursThroughEitherTranslati
     for (size_t at = 0; at + 2 < images[0].rgb.size(); at += 3)
         colours.insert(
             uint32_t(images[0].rgb[at]) << 16 | uint32_t(images[0].rgb[at + 1]) << 8 | images[0].rgb[at + 2]);
-    // The printer prints grey: two colours give two greys.
-    EXPECT_EQ(colours.size(), 2u);
+    // The printer prints grey: red gives red's grey (76) and blue blue's
+    // (28), never the other way round.
+    EXPECT_EQ(colours, (std::set<uint32_t> {0x4C4C4C, 0x1C1C1C}));
     EXPECT_EQ(images[1].rgb, images[0].rgb);
     EXPECT_EQ(images[2].rgb, images[0].rgb);
 
