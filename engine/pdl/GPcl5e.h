@@ -408,12 +408,21 @@ private:
     static GlyphClipFont glyphClipFont(GFont& font, int32_t kind);
     // Where the glyph of text code `code` at (x, y) lies against the box: 0
     // inside, 1 cut by it, 2 outside. Its cell is the glyph's own where the
-    // font has its metrics, else the font's widest character.
-    static int32_t glyphClipTest(const GlyphClipFont& font, uint16_t code, const GRect& box, int32_t x, int32_t y);
-    GPoint toDeviceCoordinates(int32_t x, int32_t y, const PageTransform& transform) const;
+    // font has its metrics, else the font's widest character. It, the
+    // coordinate step and the pending characters' appends are inline in the
+    // text source, which alone calls them.
+    static inline int32_t glyphClipTest(
+        const GlyphClipFont& font, uint16_t code, const GRect& box, int32_t x, int32_t y);
+    inline GPoint toDeviceCoordinates(int32_t x, int32_t y, const PageTransform& transform) const;
     // The cursor move to (x, y) appended to the pending characters.
     void formatCursorMove(int16_t x, int16_t y, bool forceX, bool forceY);
     void flushPendingText();
+    // Appends to the pending characters, writing them first when the bytes
+    // would not fit.
+    inline void appendPending(const char* bytes, uint32_t length);
+    // A character, after "ESC&p1X" for a control code; writes the pending
+    // characters once they hold more than the limit.
+    inline void appendPendingCharacter(uint8_t code);
     // "LB", the code and the terminator; a 16-bit code above 255 between
     // "LM1" and "LM" (or "LM0" after a cut character).
     void writeLabelCode(uint16_t code, bool wide, bool cut);
@@ -544,8 +553,12 @@ private:
     int16_t m_selectionTextPath = 0;
     int32_t m_italicOn = 0;
     int32_t m_boldOn = 0;
-    // Cursor moves and characters of 8-bit text not yet written.
-    std::string m_pendingText;
+    // Cursor moves and characters of 8-bit text not yet written. They are
+    // written once they hold more than 95 bytes, so one more character with
+    // its cursor move, glyph-font selection and escape always fits.
+    static constexpr uint32_t kPendingCapacity = 192;
+    std::array<char, kPendingCapacity> m_pendingText {};
+    uint32_t m_pendingLength = 0;
     // Copies of the printer fonts records point to, kept for the generator's
     // life.
     std::vector<std::unique_ptr<GDeviceFontDescription>> m_deviceFontCopies;

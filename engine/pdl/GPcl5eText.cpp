@@ -27,11 +27,12 @@
 #include "engine/pdl/PclStream.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <optional>
+#include <string_view>
 
 namespace {
 
@@ -137,6 +138,27 @@ std::string pclDeviceSelectionTemplate(const GDeviceFontDescription& description
     pclReplaceFirst(text, "#WIDTH", kPclPitchTemplate);
     pclReplaceFirst(text, "#PITCH", kPclPitchTemplate);
     return text;
+}
+
+// The decimal text of `value` written at `at`, as std::to_chars writes it;
+// answers its end. `at` has room for 11 characters.
+char* pclDecimal(char* at, int32_t value)
+{
+    uint32_t magnitude = static_cast<uint32_t>(value);
+    if (value < 0) {
+        *at++ = '-';
+        magnitude = 0u - magnitude;
+    }
+    uint32_t digits = 1;
+    for (uint32_t rest = magnitude; rest >= 10; rest /= 10)
+        ++digits;
+    char* const end = at + digits;
+    char* p = end;
+    do {
+        *--p = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    return end;
 }
 
 // The 16-bit code bytes of a label character above 255.
@@ -555,7 +577,7 @@ GPcl5e::GlyphClipFont GPcl5e::glyphClipFont(GFont& font, int32_t kind)
 // The cell runs from the ascent above the baseline for an em below it,
 // across the glyph's own image, or the font's widest character from the
 // origin.
-int32_t GPcl5e::glyphClipTest(const GlyphClipFont& font, uint16_t code, const GRect& box, int32_t x, int32_t y)
+inline int32_t GPcl5e::glyphClipTest(const GlyphClipFont& font, uint16_t code, const GRect& box, int32_t x, int32_t y)
 {
     int32_t left = x;
     int32_t width = font.widest;
@@ -576,7 +598,7 @@ int32_t GPcl5e::glyphClipTest(const GlyphClipFont& font, uint16_t code, const GR
     return outside ? 2 : 1;
 }
 
-GPoint GPcl5e::toDeviceCoordinates(int32_t x, int32_t y, const PageTransform& transform) const
+inline GPoint GPcl5e::toDeviceCoordinates(int32_t x, int32_t y, const PageTransform& transform) const
 {
     const int32_t printableX = m_pageMedia != nullptr ? m_pageMedia->printableOrigin().x() : 0;
     const float sx = transform.scale.x();
@@ -602,18 +624,23 @@ void GPcl5e::formatCursorMove(int16_t x, int16_t y, bool forceX, bool forceY)
     const bool moveX = x != m_penX;
     const bool moveY = y != m_penY;
     if (moveX || moveY) {
-        char move[24] = {'\x1b', '*', 'p'};
-        char* at = move + 3;
-        char* const end = move + sizeof move;
+        // "ESC*p", two numbers of at most six characters and their letters.
+        constexpr uint32_t kLongestMove = 17;
+        if (m_pendingLength > kPendingCapacity - kLongestMove) flushPendingText();
+        char* const move = m_pendingText.data() + m_pendingLength;
+        char* at = move;
+        *at++ = '\x1b';
+        *at++ = '*';
+        *at++ = 'p';
         if (moveX) {
-            at = std::to_chars(at, end, x).ptr;
+            at = pclDecimal(at, x);
             *at++ = moveY ? 'x' : 'X';
         }
         if (moveY) {
-            at = std::to_chars(at, end, y).ptr;
+            at = pclDecimal(at, y);
             *at++ = 'Y';
         }
-        m_pendingText.append(move, static_cast<size_t>(at - move));
+        m_pendingLength += static_cast<uint32_t>(at - move);
     }
     m_penX = x;
     m_penY = y;
@@ -621,10 +648,30 @@ void GPcl5e::formatCursorMove(int16_t x, int16_t y, bool forceX, bool forceY)
 
 void GPcl5e::flushPendingText()
 {
-    if (m_pendingText.empty()) return;
-    PclWriteBytes(
-        m_stream, reinterpret_cast<const uint8_t*>(m_pendingText.data()), static_cast<uint32_t>(m_pendingText.size()));
-    m_pendingText.clear();
+    if (m_pendingLength == 0) return;
+    PclWriteBytes(m_stream, reinterpret_cast<const uint8_t*>(m_pendingText.data()), m_pendingLength);
+    m_pendingLength = 0;
+}
+
+inline void GPcl5e::appendPending(const char* bytes, uint32_t length)
+{
+    if (length > kPendingCapacity - m_pendingLength) {
+        flushPendingText();
+        if (length > kPendingCapacity) {
+            PclWriteBytes(m_stream, reinterpret_cast<const uint8_t*>(bytes), length);
+            return;
+        }
+    }
+    std::memcpy(m_pendingText.data() + m_pendingLength, bytes, length);
+    m_pendingLength += length;
+}
+
+inline void GPcl5e::appendPendingCharacter(uint8_t code)
+{
+    if (code < 32) appendPending("\x1b&p1X", 5);
+    if (m_pendingLength == kPendingCapacity) flushPendingText();
+    m_pendingText[m_pendingLength++] = static_cast<char>(code);
+    if (m_pendingLength > kPclPendingLimit) flushPendingText();
 }
 
 // Code 3 ends a label, so it is never written inside one.
@@ -720,9 +767,7 @@ void GPcl5e::writeText(const TextRun& run)
         formatCursorMove(at.x(), at.y(), first || !vertical, first || vertical);
         first = false;
         if (!wide) {
-            if (code < 32) m_pendingText += "\x1b&p1X";
-            m_pendingText += static_cast<char>(code);
-            if (m_pendingText.size() > kPclPendingLimit) flushPendingText();
+            appendPendingCharacter(static_cast<uint8_t>(code));
             continue;
         }
         flushPendingText();
@@ -848,19 +893,17 @@ uint16_t GPcl5e::drawGlyphText(GTextStringGraphic& object)
         // them.
         const GPoint at = toDeviceCoordinates(x, y, transform);
         formatCursorMove(at.x(), at.y(), true, true);
-        if (number != m_selectionFontId || m_selectionText != kPclNoFont)
+        if (number != m_selectionFontId || m_selectionText.str() != std::string_view(kPclNoFont))
             (void)updateSelection(
                 RWCString(kPclNoFont), number, scaled.scaledSize(), symbolSetFor(kCharSetRemapped), 0);
         if (number != m_currentFontId || m_currentFontId < 0) {
             char select[16] = {'\x1b', '('};
-            char* const end = std::to_chars(select + 2, select + sizeof select - 1, number).ptr;
+            char* const end = pclDecimal(select + 2, number);
             *end = 'X';
-            m_pendingText.append(select, static_cast<size_t>(end + 1 - select));
+            appendPending(select, static_cast<uint32_t>(end + 1 - select));
             m_currentFontId = static_cast<int16_t>(number);
         }
-        if (low < 32) m_pendingText += "\x1b&p1X";
-        m_pendingText += static_cast<char>(low);
-        if (m_pendingText.size() > kPclPendingLimit) flushPendingText();
+        appendPendingCharacter(low);
     }
     flushPendingText();
     m_penXUnknown = 1;
