@@ -27,6 +27,7 @@
 #include "engine/pdl/PclStream.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -140,6 +141,16 @@ std::string pclDeviceSelectionTemplate(const GDeviceFontDescription& description
     return text;
 }
 
+// "00" to "99", two characters a number.
+constexpr std::array<char, 200> kPclDigitPairs = [] {
+    std::array<char, 200> pairs {};
+    for (int i = 0; i < 100; ++i) {
+        pairs[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        pairs[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
 // The decimal text of `value` written at `at`, as std::to_chars writes it;
 // answers its end. `at` has room for 11 characters.
 char* pclDecimal(char* at, int32_t value)
@@ -149,15 +160,22 @@ char* pclDecimal(char* at, int32_t value)
         *at++ = '-';
         magnitude = 0u - magnitude;
     }
-    uint32_t digits = 1;
-    for (uint32_t rest = magnitude; rest >= 10; rest /= 10)
+    // Cursor positions have at most five digits.
+    uint32_t digits = magnitude < 10 ? 1 : magnitude < 100 ? 2 : magnitude < 1000 ? 3 : magnitude < 10000 ? 4 : 5;
+    for (uint32_t rest = magnitude / 100000; rest != 0; rest /= 10)
         ++digits;
     char* const end = at + digits;
     char* p = end;
-    do {
-        *--p = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
+    while (magnitude >= 100) {
+        p -= 2;
+        std::memcpy(p, &kPclDigitPairs[2 * (magnitude % 100)], 2);
+        magnitude /= 100;
+    }
+    if (magnitude >= 10) {
+        std::memcpy(p - 2, &kPclDigitPairs[2 * magnitude], 2);
+    } else {
+        *(p - 1) = static_cast<char>('0' + magnitude);
+    }
     return end;
 }
 
@@ -391,18 +409,28 @@ bool GPcl5e::updateSelection(const RWCString& text, int32_t fontId, float size, 
     return true;
 }
 
+// The template is read up to its first NUL, as the formatter reads it.
+const RWCString& GPcl5e::deviceSelectionTemplate(const GDeviceFontDescription& description)
+{
+    if (description.selectionKind() != m_templateKind || description.selectionString() != m_templateSource) {
+        m_templateKind = description.selectionKind();
+        m_templateSource = description.selectionString();
+        m_deviceTemplate = RWCString(pclDeviceSelectionTemplate(description).c_str());
+    }
+    return m_deviceTemplate;
+}
+
 void GPcl5e::selectDeviceFont(GFont& font, const GDeviceFontDescription& description, int32_t set, bool forLabel)
 {
     flushPendingText();
-    const std::string selection = pclDeviceSelectionTemplate(description);
+    const RWCString& selection = deviceSelectionTemplate(description);
     const bool byName = description.selectionKind() == 2;
     m_currentFontId = -1;
     const int16_t symbolSet = symbolSetFor(set == kCharSetUnicode ? 4 : set);
     const bool scalable = description.isScalable() != 0;
     const float angle = scalable ? pclEscapementDegrees(font) : 0.0f;
     const int16_t path = scalable && font.isVertical() != 0 ? -1 : 0;
-    const bool changed =
-        updateSelection(RWCString(selection.c_str()), 0, static_cast<float>(font.emSize()), symbolSet, path) ||
+    const bool changed = updateSelection(selection, 0, static_cast<float>(font.emSize()), symbolSet, path) ||
         std::trunc(angle) != std::trunc(m_labelAngle);
     if (changed || forLabel) {
         const int32_t h = textHeight(font);
@@ -440,7 +468,7 @@ void GPcl5e::selectDeviceFont(GFont& font, const GDeviceFontDescription& descrip
         }
         m_formatter.setArguments(
             h, pitch, rotated || forLabel ? 1 : 0, static_cast<int32_t>(description.selectionString().length()));
-        m_formatter.setTemplate(selection.c_str());
+        m_formatter.setTemplate(selection.data());
         (void)m_formatter.write();
         if (rotated && byName) {
             (void)enterPclMode(0, false);
@@ -598,9 +626,10 @@ inline int32_t GPcl5e::glyphClipTest(const GlyphClipFont& font, uint16_t code, c
     return outside ? 2 : 1;
 }
 
-inline GPoint GPcl5e::toDeviceCoordinates(int32_t x, int32_t y, const PageTransform& transform) const
+int32_t GPcl5e::printableLeft() const { return m_pageMedia != nullptr ? m_pageMedia->printableOrigin().x() : 0; }
+
+inline GPoint GPcl5e::toDeviceCoordinates(int32_t x, int32_t y, const PageTransform& transform, int32_t printableX)
 {
-    const int32_t printableX = m_pageMedia != nullptr ? m_pageMedia->printableOrigin().x() : 0;
     const float sx = transform.scale.x();
     const float sy = transform.scale.y();
     // Unscaled pages, the common case, need no floating point.
@@ -611,7 +640,7 @@ inline GPoint GPcl5e::toDeviceCoordinates(int32_t x, int32_t y, const PageTransf
 }
 
 // The bytes are those of the cursor templates' "%A0" numbers.
-void GPcl5e::formatCursorMove(int16_t x, int16_t y, bool forceX, bool forceY)
+inline void GPcl5e::formatCursorMove(int16_t x, int16_t y, bool forceX, bool forceY)
 {
     if (m_penXUnknown != 0 || forceX) {
         m_penXUnknown = 0;
@@ -646,7 +675,7 @@ void GPcl5e::formatCursorMove(int16_t x, int16_t y, bool forceX, bool forceY)
     m_penY = y;
 }
 
-void GPcl5e::flushPendingText()
+inline void GPcl5e::flushPendingText()
 {
     if (m_pendingLength == 0) return;
     PclWriteBytes(m_stream, reinterpret_cast<const uint8_t*>(m_pendingText.data()), m_pendingLength);
@@ -706,6 +735,7 @@ void GPcl5e::writeText(const TextRun& run)
     const GRect box = textClipBox();
     const GlyphClipFont clipFont = glyphClipFont(*run.font, kind);
     const PageTransform transform = pageTransform();
+    const int32_t printableX = printableLeft();
     const int32_t h = textHeight(*run.font);
     const bool labelAll = m_labelAngle != 0.0f && kind != kPclTextBitmap;
     const int16_t* xs = run.escapements != nullptr ? run.escapements->xArray() : nullptr;
@@ -762,7 +792,7 @@ void GPcl5e::writeText(const TextRun& run)
             selectPaintFor(m_brushPaintKind, 2);
             setUp = true;
         }
-        const GPoint at = toDeviceCoordinates(x, y, transform);
+        const GPoint at = toDeviceCoordinates(x, y, transform, printableX);
         const bool vertical = m_textPath != 0;
         formatCursorMove(at.x(), at.y(), first || !vertical, first || vertical);
         first = false;
@@ -839,6 +869,7 @@ uint16_t GPcl5e::drawGlyphText(GTextStringGraphic& object)
     const GRect box = textClipBox();
     const GlyphClipFont clipFont = glyphClipFont(*font, kPclTextBitmap);
     const PageTransform transform = pageTransform();
+    const int32_t printableX = printableLeft();
     const GTextEscapements* escapements = object.escapements();
     const int16_t* xs = escapements != nullptr ? escapements->xArray() : nullptr;
     const int16_t* ys = escapements != nullptr ? escapements->yArray() : nullptr;
@@ -891,7 +922,7 @@ uint16_t GPcl5e::drawGlyphText(GTextStringGraphic& object)
         // The cursor move, the glyph font's selection and the character
         // gather in the pending characters, as the templates would write
         // them.
-        const GPoint at = toDeviceCoordinates(x, y, transform);
+        const GPoint at = toDeviceCoordinates(x, y, transform, printableX);
         formatCursorMove(at.x(), at.y(), true, true);
         if (number != m_selectionFontId || m_selectionText.str() != std::string_view(kPclNoFont))
             (void)updateSelection(
