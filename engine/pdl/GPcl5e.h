@@ -562,9 +562,9 @@ private:
     RWCString m_templateSource;
     int32_t m_templateKind = -1;
     RWCString m_deviceTemplate;
-    // Cursor moves and characters of 8-bit text not yet written. They are
-    // written once they hold more than 95 bytes, so one more character with
-    // its cursor move, glyph-font selection and escape always fits.
+    // Cursor moves and characters not yet written. They are written once
+    // they hold more than 95 bytes, so one more character with its cursor
+    // move, glyph-font selection and escape always fits.
     static constexpr uint32_t kPendingCapacity = 192;
     std::array<char, kPendingCapacity> m_pendingText {};
     uint32_t m_pendingLength = 0;

@@ -796,19 +796,14 @@ void GPcl5e::writeText(const TextRun& run)
         const bool vertical = m_textPath != 0;
         formatCursorMove(at.x(), at.y(), first || !vertical, first || vertical);
         first = false;
-        if (!wide) {
+        // A 16-bit code above 255 goes out as its two bytes.
+        if (!wide || code < 256) {
             appendPendingCharacter(static_cast<uint8_t>(code));
             continue;
         }
-        flushPendingText();
-        std::string bytes;
-        if (code < 256) {
-            if (code < 32) bytes = "\x1b&p1X";
-            bytes += static_cast<char>(code);
-        } else {
-            pclAppendWide(bytes, code);
-        }
-        PclWriteBytes(m_stream, reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
+        const char pair[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+        appendPending(pair, 2);
+        if (m_pendingLength > kPclPendingLimit) flushPendingText();
     }
     flushPendingText();
     // Printed characters moved the printer's cursor on.
