@@ -153,7 +153,7 @@ constexpr std::array<char, 200> kPclDigitPairs = [] {
 
 // The decimal text of `value` written at `at`, as std::to_chars writes it;
 // answers its end. `at` has room for 11 characters.
-char* pclDecimal(char* at, int32_t value)
+inline char* pclDecimal(char* at, int32_t value)
 {
     uint32_t magnitude = static_cast<uint32_t>(value);
     if (value < 0) {
