@@ -40,12 +40,6 @@ void GCharCodeSet::remove(uint32_t code)
     if (Node* node = nodeOf(code)) node->bits[byteOf(code)] &= static_cast<uint8_t>(~bitOf(code));
 }
 
-int GCharCodeSet::contains(uint32_t code) const
-{
-    const Node* node = nodeOf(code);
-    return node != nullptr && (node->bits[byteOf(code)] & bitOf(code)) != 0 ? 1 : 0;
-}
-
 int GCharCodeSet::forEach(int (*callback)(uint32_t code, void* userData), void* userData) const
 {
     int answer = 0;
@@ -53,12 +47,4 @@ int GCharCodeSet::forEach(int (*callback)(uint32_t code, void* userData), void* 
         for (uint32_t offset = 0; offset < 128; ++offset)
             if (node->bits[byteOf(offset)] & bitOf(offset)) answer = callback(node->base + offset, userData);
     return answer;
-}
-
-GCharCodeSet::Node* GCharCodeSet::nodeOf(uint32_t code) const
-{
-    const uint32_t base = code & kBaseMask;
-    for (Node* node = m_first; node != nullptr && node->base <= base; node = node->next)
-        if (node->base == base) return node;
-    return nullptr;
 }

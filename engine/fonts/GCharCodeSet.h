@@ -15,7 +15,11 @@ public:
     void clear();
     void add(uint32_t code);
     void remove(uint32_t code);
-    int contains(uint32_t code) const;
+    int contains(uint32_t code) const
+    {
+        const Node* node = nodeOf(code);
+        return node != nullptr && (node->bits[(code >> 3) & 15] & (1u << (code & 7))) != 0 ? 1 : 0;
+    }
     // Calls `callback` (code, userData) for every code in ascending order;
     // answers the last callback's answer, 0 when the set is empty.
     int forEach(int (*callback)(uint32_t code, void* userData), void* userData) const;
@@ -28,7 +32,13 @@ private:
     };
 
     // The node covering `code`, or null.
-    Node* nodeOf(uint32_t code) const;
+    Node* nodeOf(uint32_t code) const
+    {
+        const uint32_t base = code & ~uint32_t {0x7F};
+        for (Node* node = m_first; node != nullptr && node->base <= base; node = node->next)
+            if (node->base == base) return node;
+        return nullptr;
+    }
 
     Node* m_first = nullptr;
 };

@@ -147,10 +147,6 @@ bool GTextEscapements::isEquivalent(const MPersistentObject* other) const
     return m_count == that->m_count && sameArray(m_xBlock, that->m_xBlock) && sameArray(m_yBlock, that->m_yBlock);
 }
 
-int16_t GTextEscapements::x(uint16_t i) const { return valueAt(m_xBlock, i); }
-
-int16_t GTextEscapements::y(uint16_t i) const { return valueAt(m_yBlock, i); }
-
 const int16_t* GTextEscapements::xArray() const { return arrayOf(m_xBlock); }
 
 const int16_t* GTextEscapements::yArray() const { return arrayOf(m_yBlock); }

@@ -32,8 +32,8 @@ public:
 
     uint16_t count() const { return m_count; }
     // Escapement i; 0 without the array or past its end.
-    int16_t x(uint16_t i) const;
-    int16_t y(uint16_t i) const;
+    int16_t x(uint16_t i) const { return escapementAt(m_xBlock.get(), i); }
+    int16_t y(uint16_t i) const { return escapementAt(m_yBlock.get(), i); }
     // Null without the array or for an empty one.
     const int16_t* xArray() const;
     const int16_t* yArray() const;
@@ -55,6 +55,12 @@ private:
     template <class Source>
     void restoreFields(Source& source);
     void set(std::unique_ptr<GElementBlock>& block, uint16_t i, int16_t value);
+    // Read through a const block: the writable accessor answers null for
+    // borrowed values.
+    static int16_t escapementAt(const GElementBlock* block, uint16_t i)
+    {
+        return block != nullptr && i < block->count() ? block->values()[i] : 0;
+    }
 
     std::unique_ptr<GElementBlock> m_xBlock;
     std::unique_ptr<GElementBlock> m_yBlock;

@@ -58,14 +58,22 @@ GTextString::GTextString(const GTextString& source, int32_t target, GCodeRemapTa
         m_characters = copyOf(source.m_characters.get(), m_charWidth);
         return;
     }
+    if (target == kCharSetRemapped && source.m_charWidth == 2) {
+        // The common conversion of text for a soft font: straight into the
+        // block.
+        m_charWidth = 2;
+        m_characters = std::make_unique<GElementBlock>(GElementBlock::eWidth_Word, m_length);
+        if (uint16_t* codes = m_characters->words()) {
+            for (uint16_t i = 0; i < m_length; ++i)
+                codes[i] = remapTable != nullptr ? remapTable->remap(source.charAt(i)) : source.charAt(i);
+        }
+        return;
+    }
     std::vector<uint16_t> codes(m_length);
     for (uint16_t i = 0; i < m_length; ++i)
         codes[i] = source.charAt(i);
     if (target == kCharSetRemapped) {
-        m_charWidth = source.m_charWidth == 2 ? 2 : 1;
-        if (m_charWidth == 2 && remapTable != nullptr)
-            for (uint16_t& code : codes)
-                code = remapTable->remap(code);
+        m_charWidth = 1;
     } else if (from == kCharSetGlyphIndex || from == kCharSetRemapped || target == kCharSetGlyphIndex) {
         m_charWidth = 1;
         codes.assign(m_length, 0);

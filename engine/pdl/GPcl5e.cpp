@@ -353,7 +353,7 @@ void GPcl5e::resetTextState()
     m_selectionTextPath = 0;
     m_italicOn = 0;
     m_boldOn = 0;
-    m_pendingText.clear();
+    m_pendingLength = 0;
 }
 
 // ---- Output ----

@@ -387,6 +387,9 @@ private:
     int32_t textHeight(const GFont& font);
     // The selection cache takes the values; true when any differed.
     bool updateSelection(const RWCString& text, int32_t fontId, float size, int16_t symbolSet, int16_t path);
+    // The selection template of a printer font, made again only for a font
+    // whose selection string or kind differs from the last one's.
+    const RWCString& deviceSelectionTemplate(const GDeviceFontDescription& description);
     void selectDeviceFont(GFont& font, const GDeviceFontDescription& description, int32_t set, bool forLabel);
     void selectTrueTypeFont(GFont& font, GPcl5eDownloadedFontRef& record, int32_t encoding);
     void selectBitmapFont(GScaledFont& font, GPcl5eDownloadedFontRef& record, int32_t encoding);
@@ -408,12 +411,23 @@ private:
     static GlyphClipFont glyphClipFont(GFont& font, int32_t kind);
     // Where the glyph of text code `code` at (x, y) lies against the box: 0
     // inside, 1 cut by it, 2 outside. Its cell is the glyph's own where the
-    // font has its metrics, else the font's widest character.
-    static int32_t glyphClipTest(const GlyphClipFont& font, uint16_t code, const GRect& box, int32_t x, int32_t y);
-    GPoint toDeviceCoordinates(int32_t x, int32_t y, const PageTransform& transform) const;
+    // font has its metrics, else the font's widest character. It and the
+    // character steps after it are inline in the text source, which alone
+    // calls them.
+    static inline int32_t glyphClipTest(
+        const GlyphClipFont& font, uint16_t code, const GRect& box, int32_t x, int32_t y);
+    // The left edge of the printable area, which device x counts from.
+    int32_t printableLeft() const;
+    static inline GPoint toDeviceCoordinates(int32_t x, int32_t y, const PageTransform& transform, int32_t printableX);
     // The cursor move to (x, y) appended to the pending characters.
-    void formatCursorMove(int16_t x, int16_t y, bool forceX, bool forceY);
-    void flushPendingText();
+    inline void formatCursorMove(int16_t x, int16_t y, bool forceX, bool forceY);
+    inline void flushPendingText();
+    // Appends to the pending characters, writing them first when the bytes
+    // would not fit.
+    inline void appendPending(const char* bytes, uint32_t length);
+    // A character, after "ESC&p1X" for a control code; writes the pending
+    // characters once they hold more than the limit.
+    inline void appendPendingCharacter(uint8_t code);
     // "LB", the code and the terminator; a 16-bit code above 255 between
     // "LM1" and "LM" (or "LM0" after a cut character).
     void writeLabelCode(uint16_t code, bool wide, bool cut);
@@ -544,8 +558,16 @@ private:
     int16_t m_selectionTextPath = 0;
     int32_t m_italicOn = 0;
     int32_t m_boldOn = 0;
-    // Cursor moves and characters of 8-bit text not yet written.
-    std::string m_pendingText;
+    // The last printer font's selection string and kind, and its template.
+    RWCString m_templateSource;
+    int32_t m_templateKind = -1;
+    RWCString m_deviceTemplate;
+    // Cursor moves and characters not yet written. They are written once
+    // they hold more than 95 bytes, so one more character with its cursor
+    // move, glyph-font selection and escape always fits.
+    static constexpr uint32_t kPendingCapacity = 192;
+    std::array<char, kPendingCapacity> m_pendingText {};
+    uint32_t m_pendingLength = 0;
     // Copies of the printer fonts records point to, kept for the generator's
     // life.
     std::vector<std::unique_ptr<GDeviceFontDescription>> m_deviceFontCopies;

@@ -27,11 +27,13 @@
 #include "engine/pdl/PclStream.h"
 
 #include <algorithm>
-#include <charconv>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <optional>
+#include <string_view>
 
 namespace {
 
@@ -137,6 +139,44 @@ std::string pclDeviceSelectionTemplate(const GDeviceFontDescription& description
     pclReplaceFirst(text, "#WIDTH", kPclPitchTemplate);
     pclReplaceFirst(text, "#PITCH", kPclPitchTemplate);
     return text;
+}
+
+// "00" to "99", two characters a number.
+constexpr std::array<char, 200> kPclDigitPairs = [] {
+    std::array<char, 200> pairs {};
+    for (int i = 0; i < 100; ++i) {
+        pairs[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        pairs[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// The decimal text of `value` written at `at`, as std::to_chars writes it;
+// answers its end. `at` has room for 11 characters.
+inline char* pclDecimal(char* at, int32_t value)
+{
+    uint32_t magnitude = static_cast<uint32_t>(value);
+    if (value < 0) {
+        *at++ = '-';
+        magnitude = 0u - magnitude;
+    }
+    // Cursor positions have at most five digits.
+    uint32_t digits = magnitude < 10 ? 1 : magnitude < 100 ? 2 : magnitude < 1000 ? 3 : magnitude < 10000 ? 4 : 5;
+    for (uint32_t rest = magnitude / 100000; rest != 0; rest /= 10)
+        ++digits;
+    char* const end = at + digits;
+    char* p = end;
+    while (magnitude >= 100) {
+        p -= 2;
+        std::memcpy(p, &kPclDigitPairs[2 * (magnitude % 100)], 2);
+        magnitude /= 100;
+    }
+    if (magnitude >= 10) {
+        std::memcpy(p - 2, &kPclDigitPairs[2 * magnitude], 2);
+    } else {
+        *(p - 1) = static_cast<char>('0' + magnitude);
+    }
+    return end;
 }
 
 // The 16-bit code bytes of a label character above 255.
@@ -369,18 +409,28 @@ bool GPcl5e::updateSelection(const RWCString& text, int32_t fontId, float size, 
     return true;
 }
 
+// The template is read up to its first NUL, as the formatter reads it.
+const RWCString& GPcl5e::deviceSelectionTemplate(const GDeviceFontDescription& description)
+{
+    if (description.selectionKind() != m_templateKind || description.selectionString() != m_templateSource) {
+        m_templateKind = description.selectionKind();
+        m_templateSource = description.selectionString();
+        m_deviceTemplate = RWCString(pclDeviceSelectionTemplate(description).c_str());
+    }
+    return m_deviceTemplate;
+}
+
 void GPcl5e::selectDeviceFont(GFont& font, const GDeviceFontDescription& description, int32_t set, bool forLabel)
 {
     flushPendingText();
-    const std::string selection = pclDeviceSelectionTemplate(description);
+    const RWCString& selection = deviceSelectionTemplate(description);
     const bool byName = description.selectionKind() == 2;
     m_currentFontId = -1;
     const int16_t symbolSet = symbolSetFor(set == kCharSetUnicode ? 4 : set);
     const bool scalable = description.isScalable() != 0;
     const float angle = scalable ? pclEscapementDegrees(font) : 0.0f;
     const int16_t path = scalable && font.isVertical() != 0 ? -1 : 0;
-    const bool changed =
-        updateSelection(RWCString(selection.c_str()), 0, static_cast<float>(font.emSize()), symbolSet, path) ||
+    const bool changed = updateSelection(selection, 0, static_cast<float>(font.emSize()), symbolSet, path) ||
         std::trunc(angle) != std::trunc(m_labelAngle);
     if (changed || forLabel) {
         const int32_t h = textHeight(font);
@@ -418,7 +468,7 @@ void GPcl5e::selectDeviceFont(GFont& font, const GDeviceFontDescription& descrip
         }
         m_formatter.setArguments(
             h, pitch, rotated || forLabel ? 1 : 0, static_cast<int32_t>(description.selectionString().length()));
-        m_formatter.setTemplate(selection.c_str());
+        m_formatter.setTemplate(selection.data());
         (void)m_formatter.write();
         if (rotated && byName) {
             (void)enterPclMode(0, false);
@@ -555,7 +605,7 @@ GPcl5e::GlyphClipFont GPcl5e::glyphClipFont(GFont& font, int32_t kind)
 // The cell runs from the ascent above the baseline for an em below it,
 // across the glyph's own image, or the font's widest character from the
 // origin.
-int32_t GPcl5e::glyphClipTest(const GlyphClipFont& font, uint16_t code, const GRect& box, int32_t x, int32_t y)
+inline int32_t GPcl5e::glyphClipTest(const GlyphClipFont& font, uint16_t code, const GRect& box, int32_t x, int32_t y)
 {
     int32_t left = x;
     int32_t width = font.widest;
@@ -576,9 +626,10 @@ int32_t GPcl5e::glyphClipTest(const GlyphClipFont& font, uint16_t code, const GR
     return outside ? 2 : 1;
 }
 
-GPoint GPcl5e::toDeviceCoordinates(int32_t x, int32_t y, const PageTransform& transform) const
+int32_t GPcl5e::printableLeft() const { return m_pageMedia != nullptr ? m_pageMedia->printableOrigin().x() : 0; }
+
+inline GPoint GPcl5e::toDeviceCoordinates(int32_t x, int32_t y, const PageTransform& transform, int32_t printableX)
 {
-    const int32_t printableX = m_pageMedia != nullptr ? m_pageMedia->printableOrigin().x() : 0;
     const float sx = transform.scale.x();
     const float sy = transform.scale.y();
     // Unscaled pages, the common case, need no floating point.
@@ -589,7 +640,7 @@ GPoint GPcl5e::toDeviceCoordinates(int32_t x, int32_t y, const PageTransform& tr
 }
 
 // The bytes are those of the cursor templates' "%A0" numbers.
-void GPcl5e::formatCursorMove(int16_t x, int16_t y, bool forceX, bool forceY)
+inline void GPcl5e::formatCursorMove(int16_t x, int16_t y, bool forceX, bool forceY)
 {
     if (m_penXUnknown != 0 || forceX) {
         m_penXUnknown = 0;
@@ -602,29 +653,54 @@ void GPcl5e::formatCursorMove(int16_t x, int16_t y, bool forceX, bool forceY)
     const bool moveX = x != m_penX;
     const bool moveY = y != m_penY;
     if (moveX || moveY) {
-        char move[24] = {'\x1b', '*', 'p'};
-        char* at = move + 3;
-        char* const end = move + sizeof move;
+        // "ESC*p", two numbers of at most six characters and their letters.
+        constexpr uint32_t kLongestMove = 17;
+        if (m_pendingLength > kPendingCapacity - kLongestMove) flushPendingText();
+        char* const move = m_pendingText.data() + m_pendingLength;
+        char* at = move;
+        *at++ = '\x1b';
+        *at++ = '*';
+        *at++ = 'p';
         if (moveX) {
-            at = std::to_chars(at, end, x).ptr;
+            at = pclDecimal(at, x);
             *at++ = moveY ? 'x' : 'X';
         }
         if (moveY) {
-            at = std::to_chars(at, end, y).ptr;
+            at = pclDecimal(at, y);
             *at++ = 'Y';
         }
-        m_pendingText.append(move, static_cast<size_t>(at - move));
+        m_pendingLength += static_cast<uint32_t>(at - move);
     }
     m_penX = x;
     m_penY = y;
 }
 
-void GPcl5e::flushPendingText()
+inline void GPcl5e::flushPendingText()
 {
-    if (m_pendingText.empty()) return;
-    PclWriteBytes(
-        m_stream, reinterpret_cast<const uint8_t*>(m_pendingText.data()), static_cast<uint32_t>(m_pendingText.size()));
-    m_pendingText.clear();
+    if (m_pendingLength == 0) return;
+    PclWriteBytes(m_stream, reinterpret_cast<const uint8_t*>(m_pendingText.data()), m_pendingLength);
+    m_pendingLength = 0;
+}
+
+inline void GPcl5e::appendPending(const char* bytes, uint32_t length)
+{
+    if (length > kPendingCapacity - m_pendingLength) {
+        flushPendingText();
+        if (length > kPendingCapacity) {
+            PclWriteBytes(m_stream, reinterpret_cast<const uint8_t*>(bytes), length);
+            return;
+        }
+    }
+    std::memcpy(m_pendingText.data() + m_pendingLength, bytes, length);
+    m_pendingLength += length;
+}
+
+inline void GPcl5e::appendPendingCharacter(uint8_t code)
+{
+    if (code < 32) appendPending("\x1b&p1X", 5);
+    if (m_pendingLength == kPendingCapacity) flushPendingText();
+    m_pendingText[m_pendingLength++] = static_cast<char>(code);
+    if (m_pendingLength > kPclPendingLimit) flushPendingText();
 }
 
 // Code 3 ends a label, so it is never written inside one.
@@ -659,6 +735,7 @@ void GPcl5e::writeText(const TextRun& run)
     const GRect box = textClipBox();
     const GlyphClipFont clipFont = glyphClipFont(*run.font, kind);
     const PageTransform transform = pageTransform();
+    const int32_t printableX = printableLeft();
     const int32_t h = textHeight(*run.font);
     const bool labelAll = m_labelAngle != 0.0f && kind != kPclTextBitmap;
     const int16_t* xs = run.escapements != nullptr ? run.escapements->xArray() : nullptr;
@@ -715,25 +792,18 @@ void GPcl5e::writeText(const TextRun& run)
             selectPaintFor(m_brushPaintKind, 2);
             setUp = true;
         }
-        const GPoint at = toDeviceCoordinates(x, y, transform);
+        const GPoint at = toDeviceCoordinates(x, y, transform, printableX);
         const bool vertical = m_textPath != 0;
         formatCursorMove(at.x(), at.y(), first || !vertical, first || vertical);
         first = false;
-        if (!wide) {
-            if (code < 32) m_pendingText += "\x1b&p1X";
-            m_pendingText += static_cast<char>(code);
-            if (m_pendingText.size() > kPclPendingLimit) flushPendingText();
+        // A 16-bit code above 255 goes out as its two bytes.
+        if (!wide || code < 256) {
+            appendPendingCharacter(static_cast<uint8_t>(code));
             continue;
         }
-        flushPendingText();
-        std::string bytes;
-        if (code < 256) {
-            if (code < 32) bytes = "\x1b&p1X";
-            bytes += static_cast<char>(code);
-        } else {
-            pclAppendWide(bytes, code);
-        }
-        PclWriteBytes(m_stream, reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
+        const char pair[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+        appendPending(pair, 2);
+        if (m_pendingLength > kPclPendingLimit) flushPendingText();
     }
     flushPendingText();
     // Printed characters moved the printer's cursor on.
@@ -794,6 +864,7 @@ uint16_t GPcl5e::drawGlyphText(GTextStringGraphic& object)
     const GRect box = textClipBox();
     const GlyphClipFont clipFont = glyphClipFont(*font, kPclTextBitmap);
     const PageTransform transform = pageTransform();
+    const int32_t printableX = printableLeft();
     const GTextEscapements* escapements = object.escapements();
     const int16_t* xs = escapements != nullptr ? escapements->xArray() : nullptr;
     const int16_t* ys = escapements != nullptr ? escapements->yArray() : nullptr;
@@ -846,21 +917,19 @@ uint16_t GPcl5e::drawGlyphText(GTextStringGraphic& object)
         // The cursor move, the glyph font's selection and the character
         // gather in the pending characters, as the templates would write
         // them.
-        const GPoint at = toDeviceCoordinates(x, y, transform);
+        const GPoint at = toDeviceCoordinates(x, y, transform, printableX);
         formatCursorMove(at.x(), at.y(), true, true);
-        if (number != m_selectionFontId || m_selectionText != kPclNoFont)
+        if (number != m_selectionFontId || m_selectionText.str() != std::string_view(kPclNoFont))
             (void)updateSelection(
                 RWCString(kPclNoFont), number, scaled.scaledSize(), symbolSetFor(kCharSetRemapped), 0);
         if (number != m_currentFontId || m_currentFontId < 0) {
             char select[16] = {'\x1b', '('};
-            char* const end = std::to_chars(select + 2, select + sizeof select - 1, number).ptr;
+            char* const end = pclDecimal(select + 2, number);
             *end = 'X';
-            m_pendingText.append(select, static_cast<size_t>(end + 1 - select));
+            appendPending(select, static_cast<uint32_t>(end + 1 - select));
             m_currentFontId = static_cast<int16_t>(number);
         }
-        if (low < 32) m_pendingText += "\x1b&p1X";
-        m_pendingText += static_cast<char>(low);
-        if (m_pendingText.size() > kPclPendingLimit) flushPendingText();
+        appendPendingCharacter(low);
     }
     flushPendingText();
     m_penXUnknown = 1;
