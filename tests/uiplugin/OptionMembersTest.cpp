@@ -12,6 +12,7 @@
 #include "platform/text/TextConversion.h"
 #include "platform/ui/UiTest.h"
 #include "tests/platform/ui/DialogBuilder.h"
+#include "tests/uiplugin/ReferenceImage.h"
 #include "tests/uiplugin/SheetHarness.h"
 #include "uiplugin/GBinderControl.h"
 #include "uiplugin/GBinderFeature.h"
@@ -352,6 +353,40 @@ TEST_F(OptionMembersTest, AClickOnTheIndicatorTellsTheConflictUnderTheHandCursor
     SendMessageW(
         m_dialog, WM_SETCURSOR, reinterpret_cast<WPARAM>(item(kIndicator)), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
     EXPECT_EQ(journal("cursor"), std::vector<std::string> {"libKVQMRES.so #11270"});
+}
+
+// The indicator draws its picture of the resource library on the button
+// face: the warning triangle beside a guarded setting (style 0), the padlock
+// of a locked sheet (style 1), each in its pressed form while the item is
+// selected, with the focus frame while it has the focus.
+TEST_F(OptionMembersTest, TheIndicatorDrawsThePictureOfItsStyle)
+{
+    const struct {
+        const char* name;
+        int style;
+        UINT itemState;
+    } cases[] = {
+        {"indicator-conflict", 0, 0},
+        {"indicator-conflict-pressed", 0, ODS_SELECTED},
+        {"indicator-read-only", 1, 0},
+        {"indicator-read-only-pressed-focused", 1, ODS_SELECTED | ODS_FOCUS},
+    };
+    m_model->uiState().setValue(kIndicatorState, 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bind(std::make_unique<GConflictIndicator>(
+            std::make_unique<GConflictFeature>(m_model.get(), kIndicatorState), kIndicatorItems, c.style));
+        HWND indicator = item(kIndicator);
+        RECT area {};
+        GetClientRect(indicator, &area);
+        HDC dc = GetDC(indicator);
+        DRAWITEMSTRUCT draw {ODT_BUTTON, kIndicator, 0, ODA_DRAWENTIRE, c.itemState, indicator, dc, area, 0};
+        SendMessageW(m_dialog, WM_DRAWITEM, kIndicator, reinterpret_cast<LPARAM>(&draw));
+        ReleaseDC(indicator, dc);
+        HBITMAP shown = kv::ui::windowImage(indicator);
+        EXPECT_TRUE(kv::test::looksLikeReference(shown, c.name, 0.01));
+        if (shown) DeleteObject(shown);
+    }
 }
 
 TEST_F(OptionMembersTest, OnALockedSheetTheIndicatorHides)
