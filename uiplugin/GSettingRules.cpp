@@ -11,20 +11,45 @@
 #include "uiplugin/GMediaChangeRule.h"
 #include "uiplugin/GPageLayoutRule.h"
 #include "uiplugin/GPaperSizeRule.h"
+#include "uiplugin/GPaperSourceFeature.h"
 #include "uiplugin/GPhotoMediaRule.h"
+#include "uiplugin/GQualityModeFeature.h"
 #include "uiplugin/GRenderModeRule.h"
 #include "uiplugin/GSheetModel.h"
 #include "uiplugin/GSizeLayoutRule.h"
 #include "uiplugin/GSizeLayoutRule2.h"
+#include "uiplugin/GValueList.h"
 
 #include <memory>
+#include <vector>
 
 namespace GSettingRules {
+
+GPaperSourceRule::SourceLister installedSources(GSheetModel& model)
+{
+    auto source = std::make_shared<GPaperSourceFeature>(&model);
+    return [source](GValueList& codes) {
+        std::vector<int16_t> trays;
+        if (!source->listSources(trays, nullptr)) return 0;
+        codes.clear();
+        for (int16_t tray : trays)
+            codes.append(tray);
+        return 1;
+    };
+}
+
+GMediaQualityRule::QualityOption qualityMode(GSheetModel& model)
+{
+    auto mode = std::make_shared<GQualityModeFeature>(&model);
+    return {[mode] { return mode->choice(); }, [mode](int16_t choice) { mode->setChoice(choice); }};
+}
 
 void addPageLayoutRule(GSheetModel& model) { model.addRule(std::make_unique<GPageLayoutRule>(&model)); }
 
 void addRules(GSheetModel& model, Options options)
 {
+    if (!options.sources) options.sources = installedSources(model);
+    if (!options.quality.choice && !options.quality.setChoice) options.quality = qualityMode(model);
     model.addRule(std::make_unique<GPaperSizeRule>(&model));
     model.addRule(std::make_unique<GPaperSourceRule>(&model, std::move(options.sources)));
     model.addRule(std::make_unique<GDuplexPaperRule>(&model));

@@ -5,6 +5,7 @@
 #include "engine/attributes/GAttributeComposite.h"
 #include "engine/attributes/GValueAttribute.h"
 #include "engine/device/GFormToTrayDatabase.h"
+#include "tests/platform/ui/DialogBuilder.h"
 #include "tests/uiplugin/PaperPageHarness.h"
 #include "uiplugin/GMediaTypeCombo.h"
 #include "uiplugin/GMediaTypeFeature.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-constexpr int kMediaList = 2018, kBest = 3031, kNormal = 3036, kDraft = 3032, kQualityList = 2080;
+constexpr int kMediaList = 2018, kBest = 3031, kNormal = 3036, kDraft = 3032, kQualityLabel = 2079, kQualityList = 2080;
 
 const std::vector<std::string> kAllNamedMedia = {"Plain paper", "Premium inkjet paper", "Premium inkjet heavy",
     "Premium photo paper", "Photo paper", "Premium transparency", "Brochure glossy", "Brochure matte"};
@@ -323,9 +324,13 @@ TEST_F(MediaQualityTest, TheQualityListOffersTheChoicesOfThePrintersModes)
     GValueList choices;
     quality.choices(choices);
     ASSERT_FALSE(choices.empty());
-    static const GDialogControl::Item items[] = {{2011, 0}, {kQualityList, 0}, {0, 0}};
+    // No page places the list: it has a page of its own, with its label.
+    static const GDialogControl::Item items[] = {{kQualityLabel, 0}, {kQualityList, 0}, {0, 0}};
     add(std::make_unique<GPrintQualityCombo>(std::make_unique<GPrintQualityFeature>(m_model.get()), items));
-    open();
+    openOwn(kv::test::DialogBuilder(u"Quality", 160, 60, WS_POPUP)
+                .add(kQualityLabel, u"Static", u"Quality:", SS_LEFT, 6, 6, 60, 8)
+                .add(kQualityList, u"ComboBox", u"", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 6, 18, 120, 80)
+                .bytes());
     std::vector<std::string> wanted;
     for (int16_t choice : choices) {
         RWWString text;

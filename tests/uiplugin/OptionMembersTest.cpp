@@ -1,9 +1,15 @@
 // Option modules on a dialog of their own: the mapped check boxes and radio
 // groups, the edge-to-edge box under key 444, the memory list, the conflict
-// indicator with its message and cursor, and the printer update button.
+// indicator with its message, cursor and pictures, the printer update
+// button, an optional device's items, the booklet list, and the custom size
+// and information buttons.
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GStringAttribute.h"
 #include "engine/attributes/GValueAttribute.h"
+#include "engine/device/GCustomMediaSize.h"
+#include "engine/device/GMedia.h"
+#include "engine/device/GMediaPool.h"
+#include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MPersistentComposite.h"
 #include "engine/foundation/GDeviceQuery.h"
 #include "engine/foundation/GProvider.h"
@@ -12,9 +18,19 @@
 #include "platform/text/TextConversion.h"
 #include "platform/ui/UiTest.h"
 #include "tests/platform/ui/DialogBuilder.h"
+#include "tests/uiplugin/ReferenceImage.h"
 #include "tests/uiplugin/ResourceSheetHarness.h"
+#include "uiplugin/GAboutDialog.h"
 #include "uiplugin/GBinderControl.h"
 #include "uiplugin/GBinderFeature.h"
+#include "uiplugin/GBookletCombo.h"
+#include "uiplugin/GBookletFeature.h"
+#include "uiplugin/GCustomSizeButton.h"
+#include "uiplugin/GDeviceOptionControl.h"
+#include "uiplugin/GDeviceOptionFeature.h"
+#include "uiplugin/GInfoButton.h"
+#include "uiplugin/GMeasurementUnits.h"
+#include "uiplugin/GModalSubDialog.h"
 #include "uiplugin/GDefaultMediaRule.h"
 #include "uiplugin/GKey274Combo.h"
 #include "uiplugin/GKey274Feature.h"
@@ -121,6 +137,34 @@ protected:
     }
 
     void remove(int32_t key) { delete m_settings->removeByKey(key); }
+    // The test library of plug-in strings in place of the driver's.
+    void useTestStrings()
+    {
+        GUIResources::freeResourceLibrary();
+        ASSERT_EQ(GUIResources::loadResourceLibrary(RWWString(u"" KV_TEST_PLUGIN_STRINGS_PATH)), 1);
+    }
+    std::vector<std::string> entries(int id)
+    {
+        std::vector<std::string> texts;
+        const LRESULT count = SendMessageW(item(id), CB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            char16_t text[128] = {};
+            SendMessageW(item(id), CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+            texts.push_back(kv::platform::utf16ToUtf8(text));
+        }
+        return texts;
+    }
+    LRESULT selectedData(int id)
+    {
+        const LRESULT selected = SendMessageW(item(id), CB_GETCURSEL, 0, 0);
+        return selected == CB_ERR ? -1 : SendMessageW(item(id), CB_GETITEMDATA, static_cast<WPARAM>(selected), 0);
+    }
+    // Selects the list's entry at `index` (-1 for none) and tells the dialog.
+    void choose(int id, int index)
+    {
+        SendMessageW(item(id), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+        SendMessageW(m_dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(item(id)));
+    }
     HWND item(int id) const { return GetDlgItem(m_dialog, id); }
     UINT checked(int id) const { return IsDlgButtonChecked(m_dialog, id); }
     // A click on a button: an automatic box or radio changes its state and
@@ -155,6 +199,8 @@ const GDialogControl::Item kRadioItems[] = {{kFirstRadio, 0xFFFFFFFF}, {kSecondR
 const GDialogControl::Item kListItems[] = {{kList, 1102}, {0, 0}};
 const GDialogControl::Item kIndicatorItems[] = {{kIndicator, 0xFFFFFFFF}, {0, 0}};
 const GDialogControl::Item kButtonItems[] = {{kButton, 0xFFFFFFFF}, {0, 0}};
+const GDialogControl::Item kLabelledListItems[] = {{kBox, 0xFFFFFFFF}, {kList, 0xFFFFFFFF}, {0, 0}};
+const GDialogControl::Item kDeviceItems[] = {{kBox, 0xFFFFFFFF}, {kList, 0xFFFFFFFF}, {kButton, 0xFFFFFFFF}, {0, 0}};
 
 TEST_F(OptionMembersTest, MappedBoxesShowAndWriteTheirOwnValues)
 {
@@ -346,6 +392,40 @@ TEST_F(OptionMembersTest, AClickOnTheIndicatorTellsTheConflictUnderTheHandCursor
     SendMessageW(
         m_dialog, WM_SETCURSOR, reinterpret_cast<WPARAM>(item(kIndicator)), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
     EXPECT_EQ(journal("cursor"), std::vector<std::string> {"libKVQMRES.so #11270"});
+}
+
+// The indicator draws its picture of the resource library on the button
+// face: the warning triangle beside a guarded setting (style 0), the padlock
+// of a locked sheet (style 1), each in its pressed form while the item is
+// selected, with the focus frame while it has the focus.
+TEST_F(OptionMembersTest, TheIndicatorDrawsThePictureOfItsStyle)
+{
+    const struct {
+        const char* name;
+        int style;
+        UINT itemState;
+    } cases[] = {
+        {"indicator-conflict", 0, 0},
+        {"indicator-conflict-pressed", 0, ODS_SELECTED},
+        {"indicator-read-only", 1, 0},
+        {"indicator-read-only-pressed-focused", 1, ODS_SELECTED | ODS_FOCUS},
+    };
+    m_model->uiState().setValue(kIndicatorState, 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bind(std::make_unique<GConflictIndicator>(
+            std::make_unique<GConflictFeature>(m_model.get(), kIndicatorState), kIndicatorItems, c.style));
+        HWND indicator = item(kIndicator);
+        RECT area {};
+        GetClientRect(indicator, &area);
+        HDC dc = GetDC(indicator);
+        DRAWITEMSTRUCT draw {ODT_BUTTON, kIndicator, 0, ODA_DRAWENTIRE, c.itemState, indicator, dc, area, 0};
+        SendMessageW(m_dialog, WM_DRAWITEM, kIndicator, reinterpret_cast<LPARAM>(&draw));
+        ReleaseDC(indicator, dc);
+        HBITMAP shown = kv::ui::windowImage(indicator);
+        EXPECT_TRUE(kv::test::looksLikeReference(shown, c.name, 0.01));
+        if (shown) DeleteObject(shown);
+    }
 }
 
 TEST_F(OptionMembersTest, OnALockedSheetTheIndicatorHides)
@@ -582,6 +662,224 @@ TEST_F(OptionMembersTest, TheDefaultMediaRuleResetsWhatTheUserDidNotChange)
         m_model->documentSettings().getString(c.mediaKey, media);
         EXPECT_EQ(media, RWCString(c.mediaAfter));
     }
+}
+
+// An optional device's three items show only while it is installed (key
+// 520); the display state and a locked setup (key 579 present and not 1)
+// reach the button alone.
+TEST_F(OptionMembersTest, TheDeviceOptionShowsWhileInstalledAndGuardsItsButton)
+{
+    useTestStrings();
+    const struct {
+        const char* what;
+        int16_t installed, state;
+        int16_t setup;  // -1: absent
+        bool shown, buttonShown, buttonEnabled;
+    } cases[] = {
+        {"not installed", 0, 0, -1, false, false, false},
+        {"not installed, the setup locked", 0, 0, 0, false, false, false},
+        {"installed", 1, 0, -1, true, true, true},
+        {"installed, the setup open", 1, 0, 1, true, true, true},
+        {"installed, the setup locked", 1, 0, 0, true, true, false},
+        {"installed, the setup at another value", 1, 0, 3, true, true, false},
+        {"installed, disabled", 1, 1, -1, true, true, false},
+        {"installed, hidden", 1, 2, -1, true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        put(eAttr_HeldJob, c.installed);
+        remove(eAttr_PjlEnabled);
+        if (c.setup >= 0) put(eAttr_PjlEnabled, c.setup);
+        m_model->uiState().setValue(eAttr_UiDeviceOptionState, c.state);
+        auto& device =
+            bind(std::make_unique<GDeviceOptionControl>(std::make_unique<GDeviceOptionFeature>(m_model.get()),
+                std::make_unique<GModalSubDialog>(9200, m_model.get(), false, 0), 4, kDeviceItems));
+        EXPECT_EQ(IsWindowVisible(item(kBox)) != FALSE, c.shown);
+        EXPECT_EQ(IsWindowVisible(item(kList)) != FALSE, c.shown);
+        EXPECT_EQ(IsWindowVisible(item(kButton)) != FALSE, c.buttonShown);
+        if (c.shown) {
+            EXPECT_TRUE(IsWindowEnabled(item(kBox)));
+            EXPECT_TRUE(IsWindowEnabled(item(kList)));
+        }
+        if (c.buttonShown) {
+            EXPECT_EQ(IsWindowEnabled(item(kButton)) != FALSE, c.buttonEnabled);
+        }
+        // The state given alone shows every item and puts itself on the
+        // button.
+        device.setState(2);
+        EXPECT_TRUE(IsWindowVisible(item(kBox)));
+        EXPECT_TRUE(IsWindowVisible(item(kList)));
+        EXPECT_FALSE(IsWindowVisible(item(kButton)));
+    }
+}
+
+// The list holds the device's named entries, by their strings from 11041 on,
+// with the first selected; a choice in it writes nothing. The button runs
+// the sub-dialog, whose Cancel undoes what changed inside.
+TEST_F(OptionMembersTest, TheDeviceOptionListsItsNamedEntriesAndItsButtonRunsTheSubDialog)
+{
+    useTestStrings();
+    put(eAttr_HeldJob, 1);
+    put(eAttr_Orientation, 0);
+    for (int16_t count : {2, 4}) {
+        SCOPED_TRACE(count);
+        bind(std::make_unique<GDeviceOptionControl>(std::make_unique<GDeviceOptionFeature>(m_model.get()),
+            std::make_unique<GModalSubDialog>(9200, m_model.get(), false, 0), count, kDeviceItems));
+        EXPECT_EQ(entries(kList),
+            count == 2 ? (std::vector<std::string> {"Entry zero", "Entry one"})
+                       : (std::vector<std::string> {"Entry zero", "Entry one", "Entry three"}));
+        EXPECT_EQ(selectedData(kList), 0);
+    }
+    choose(kList, 2);
+    EXPECT_EQ(selectedData(kList), 3);
+    EXPECT_EQ(read(eAttr_HeldJob), 1);
+
+    auto& device = static_cast<GDeviceOptionControl&>(*m_control);
+    const int32_t orientation = eAttr_Orientation;
+    const struct {
+        int end;
+        int answer;
+        int16_t orientation;
+    } ends[] = {{IDCANCEL, 0, 0}, {IDOK, 1, 90}};
+    for (const auto& c : ends) {
+        SCOPED_TRACE(c.end);
+        put(eAttr_Orientation, 0);
+        kv::ui::resetScript(2000);
+        kv::ui::scriptCall([&](HWND) { m_model->documentSettings().setValue(orientation, 90); });
+        kv::ui::scriptPress(c.end);
+        m_model->beginChange(m_dialog);
+        EXPECT_EQ(device.handleMessage(WM_COMMAND, MAKEWPARAM(kButton, BN_CLICKED), 0), c.answer);
+        (void)m_model->endChange();
+        EXPECT_EQ(read(eAttr_Orientation), c.orientation);
+    }
+    // Items other than the button run nothing.
+    kv::ui::resetScript(2000);
+    EXPECT_EQ(device.handleMessage(WM_COMMAND, MAKEWPARAM(kBox, BN_CLICKED), 0), 0);
+    EXPECT_EQ(kv::ui::modalWindow(), nullptr);
+}
+
+// The booklet list on item 1 offers the feature's choices by their names,
+// refilled at each showing, and selects the stored pair's choice; nothing
+// selected switches the booklet off.
+TEST_F(OptionMembersTest, TheBookletListOffersTheChoicesOfThePaperByName)
+{
+    useTestStrings();
+    // Letter with both big sheets and no booklet table of the printer's.
+    MPersistentObject* configuration = m_model->configurationAccess().node();
+    delete configuration->removeByKey(eAttr_BookletTable);
+    auto* pool = static_cast<GMediaPool*>(
+        GSettingsAccess(m_model.get(), configuration).findAttribute(eAttr_MediaPool, ClassID::GMediaPool));
+    ASSERT_NE(pool, nullptr);
+    for (int16_t code : {21, 22})
+        if (!pool->findMedia(code, 0, 600))
+            pool->insert(new GMedia("big", GPoint(5000, 7000), GPoint(5000, 7000), GPoint(0, 0), 0, code, 600, 600, 190,
+                0, nullptr, nullptr));
+    put(eAttr_PaperSize, 1);
+    put(eAttr_Booklet, 2);
+    put(eAttr_BookletPaperSize, 21);
+    put(eAttr_Duplex, 0);
+    auto& booklet =
+        bind(std::make_unique<GBookletCombo>(std::make_unique<GBookletFeature>(m_model.get()), kLabelledListItems));
+    // Choice 10 has no name and is left out.
+    EXPECT_EQ(entries(kList),
+        (std::vector<std::string> {"No booklet", "Booklet A, size 1", "Booklet B, size 1", "Booklet A, size 6",
+            "Booklet A, size 21", "Booklet B, size 21"}));
+    EXPECT_EQ(selectedData(kList), 6);
+
+    const struct {
+        int index;  // -1: none
+        int16_t booklet, sheet, duplex;
+    } choices[] = {
+        {3, 1, 6, 1},
+        {1, 1, 1, 1},
+        {-1, 0, 1, 2},
+        {4, 1, 21, 1},
+        {0, 0, 21, 2},
+    };
+    for (const auto& c : choices) {
+        SCOPED_TRACE(c.index);
+        choose(kList, c.index);
+        EXPECT_EQ(read(eAttr_Booklet), c.booklet);
+        EXPECT_EQ(read(eAttr_BookletPaperSize), c.sheet);
+        EXPECT_EQ(read(eAttr_Duplex), c.duplex);
+    }
+
+    // Another paper brings its own choices; a pair that is no choice shows
+    // as no booklet.
+    put(eAttr_PaperSize, 6);
+    put(eAttr_Booklet, 1);
+    put(eAttr_BookletPaperSize, 7);
+    booklet.refresh(1);
+    EXPECT_EQ(entries(kList), (std::vector<std::string> {"No booklet", "Booklet A, size 6"}));
+    EXPECT_EQ(selectedData(kList), 0);
+    m_model->uiState().setValue(eAttr_UiBookletState, 1);
+    booklet.refresh(1);
+    EXPECT_FALSE(IsWindowEnabled(item(kList)));
+}
+
+// The custom size button makes a working size of the current paper before
+// it runs sub-dialog 8000, whose Cancel keeps what changed inside; it stays
+// disabled on a read-only sheet.
+TEST_F(OptionMembersTest, TheCustomSizeButtonOpensTheSizesOnTheCurrentPaper)
+{
+    const auto makeButton = [&] {
+        return std::make_unique<GCustomSizeButton>(std::make_unique<GMeasurementUnits>(m_model.get()),
+            std::make_unique<GModalSubDialog>(8000, m_model.get(), true, 0), kButtonItems);
+    };
+    // A sheet is read-only from its start or never.
+    for (int16_t readOnly : {1, 0}) {
+        SCOPED_TRACE(readOnly);
+        m_model->uiState().setValue(eAttr_UiReadOnlySheet, readOnly);
+        bind(makeButton());
+        EXPECT_TRUE(IsWindowVisible(item(kButton)));
+        EXPECT_EQ(IsWindowEnabled(item(kButton)) != FALSE, readOnly == 0);
+    }
+    put(eAttr_PaperSize, 1);
+    auto& button = bind(makeButton());
+    const int32_t orientation = eAttr_Orientation;
+    for (int end : {IDCANCEL, IDOK}) {
+        SCOPED_TRACE(end);
+        m_model->removeUiItem(eAttr_UiWorkingSize);
+        put(eAttr_Orientation, 0);
+        GCustomMediaSize::Size working {};
+        kv::ui::resetScript(2000);
+        kv::ui::scriptCall([&](HWND) {
+            if (auto* size = dynamic_cast<GCustomMediaSize*>(m_model->findUiItem(eAttr_UiWorkingSize)))
+                working = size->sizeIn(GCustomMediaSize::eUnit_HundredthInch);
+            m_model->documentSettings().setValue(orientation, 90);
+        });
+        kv::ui::scriptPress(end);
+        m_model->beginChange(m_dialog);
+        EXPECT_EQ(button.handleMessage(WM_COMMAND, MAKEWPARAM(kButton, BN_CLICKED), 0), 1);
+        (void)m_model->endChange();
+        EXPECT_EQ(working, (GCustomMediaSize::Size {850, 1100}));
+        EXPECT_EQ(read(eAttr_Orientation), 90);
+    }
+}
+
+// The information button shows the About box on a click and on no other
+// notification, and leaves the message to the page either way.
+TEST_F(OptionMembersTest, TheInformationButtonShowsTheAboutBoxOnAClick)
+{
+    auto& info = bind(std::make_unique<GInfoButton>(std::make_unique<GAboutDialog>(m_model.get()), kButtonItems));
+    const struct {
+        WORD code;
+        bool shown;
+    } cases[] = {{BN_CLICKED, true}, {6, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        std::string caption;
+        kv::ui::resetScript(2000);
+        kv::ui::scriptCall([&](HWND modal) {
+            char16_t text[64] = {};
+            GetWindowTextW(modal, text, 64);
+            caption = kv::platform::utf16ToUtf8(text);
+        });
+        kv::ui::scriptPress(IDOK);
+        EXPECT_EQ(info.handleMessage(WM_COMMAND, MAKEWPARAM(kButton, c.code), 0), 0);
+        EXPECT_EQ(caption, c.shown ? "About" : "");
+    }
+    kv::ui::resetScript(2000);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include "platform/resources/Resources.h"
 #include "platform/text/TextConversion.h"
 #include "platform/ui/UiTest.h"
-#include "tests/uiplugin/ScriptedSheetHarness.h"
+#include "tests/uiplugin/ResourceSheetHarness.h"
 #include "uiplugin/GComboBoxAccess.h"
 #include "uiplugin/GDialogControl.h"
 #include "uiplugin/GPage.h"
@@ -11,30 +11,34 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kv::test {
 
-// The paper page (template 2000) of the test library of paper-page
-// resources over a sheet model of "Quill One"; a test adds its controls,
-// opens the page and works its items as a user would.
-class PaperPageHarness : public ScriptedSheetHarness {
+// The paper page (template 2000) of the driver's resource library over a
+// sheet model of "Quill One", inside a window that holds it as the property
+// sheet does; a test adds its controls, opens the page and works its items
+// as a user would.
+class PaperPageHarness : public ResourceSheetHarness {
 protected:
     void SetUp() override
     {
-        ScriptedSheetHarness::SetUp();
+        ResourceSheetHarness::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_EQ(GUIResources::loadResourceLibrary(RWWString(u"" KV_TEST_PAPER_PAGE_PATH)), 1);
+        m_sheet = CreateWindowExW(0, u"#32770", u"Paper", WS_POPUP, 0, 0, 520, 480, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(m_sheet, nullptr);
         m_page = std::make_unique<GPage>(m_model.get(), 2000, 0);
     }
 
     void TearDown() override
     {
         if (m_dialog) DestroyWindow(m_dialog);
+        if (m_sheet) DestroyWindow(m_sheet);
         m_page.reset();
-        GUIResources::freeResourceLibrary();
-        ScriptedSheetHarness::TearDown();
+        ResourceSheetHarness::TearDown();
     }
 
     template <class Control>
@@ -47,8 +51,18 @@ protected:
 
     void open()
     {
-        m_dialog = CreateDialogParamW(GUIResources::resourceModule(), MAKEINTRESOURCEW(2000), nullptr,
+        m_dialog = CreateDialogParamW(GUIResources::resourceModule(), MAKEINTRESOURCEW(2000), m_sheet,
             &GPage::pageProcedure, reinterpret_cast<LPARAM>(m_page.get()));
+        ASSERT_NE(m_dialog, nullptr);
+    }
+
+    // Opens the page on a template of the test's own, for the controls that
+    // no page of the product places.
+    void openOwn(const std::vector<uint8_t>& dialogTemplate)
+    {
+        m_template = dialogTemplate;
+        m_dialog = CreateDialogIndirectParamA(
+            nullptr, m_template.data(), nullptr, &GPage::pageProcedure, reinterpret_cast<LPARAM>(m_page.get()));
         ASSERT_NE(m_dialog, nullptr);
     }
 
@@ -105,7 +119,9 @@ protected:
     bool visible(int id) { return (GetWindowLongPtrW(item(id), GWL_STYLE) & WS_VISIBLE) != 0; }
 
     std::unique_ptr<GPage> m_page;
+    HWND m_sheet = nullptr;
     HWND m_dialog = nullptr;
+    std::vector<uint8_t> m_template;
 };
 
 }  // namespace kv::test

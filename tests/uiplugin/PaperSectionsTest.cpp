@@ -5,6 +5,7 @@
 #include "engine/attributes/GDisplayString.h"
 #include "engine/device/GTray.h"
 #include "engine/foundation/MIterator.h"
+#include "tests/platform/ui/DialogBuilder.h"
 #include "tests/uiplugin/PaperPageHarness.h"
 #include "uiplugin/GBackCoverControl.h"
 #include "uiplugin/GBackCoverFeature.h"
@@ -257,7 +258,17 @@ TEST_F(PaperSectionsTest, TheBackCoverChoiceShowsInItsSectionWithItsTexts)
     add(std::make_unique<GBackCoverControl>(std::make_unique<GBackCoverFeature>(m_model.get()), items));
     // Made with choice 0, the back cover takes the first paper's source.
     EXPECT_EQ(read(eAttr_BackCoverSource), 2);
-    open();
+    // No page places the choice: it has a page of its own.
+    kv::test::DialogBuilder page(u"Back cover", 200, 100, WS_POPUP);
+    const char16_t* choices[] = {u"&None", u"&First page", u"&Other source"};
+    for (int i = 0; i < 3; ++i)
+        page.add(static_cast<uint32_t>(kBackCoverFirst + i), u"Button", choices[i],
+            BS_AUTORADIOBUTTON | (i == 0 ? WS_GROUP : 0), 6, static_cast<int16_t>(6 + 12 * i), 80, 10);
+    const char16_t* texts[] = {u"Later pages", u"Back cover", u"First paper", u"Source", u"Media"};
+    for (int i = 0; i < 5; ++i)
+        page.add(static_cast<uint32_t>(kBackCoverFirst + 3 + i), u"Static", texts[i], SS_LEFT | WS_GROUP, 100,
+            static_cast<int16_t>(6 + 12 * i), 80, 8);
+    openOwn(page.bytes());
     EXPECT_TRUE(checked(kBackCoverFirst));
     EXPECT_TRUE(visible(2072));
     EXPECT_TRUE(visible(2074));

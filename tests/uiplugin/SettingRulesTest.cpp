@@ -135,8 +135,16 @@ protected:
         return value;
     }
 
+    // The rules with stand-ins for the option modules the case does not
+    // bring: a source list that answers there is none to check, since the
+    // cases take sources 3 and 6, which the sheet's printer lacks, and a
+    // quality mode that stays, since the cases' papers have media only at
+    // the resolution of the settings.
     void addRules(GSettingRules::Options options = {})
     {
+        if (!options.sources) options.sources = [](GValueList&) { return 0; };
+        if (!options.quality.choice && !options.quality.setChoice)
+            options.quality = {[] { return int16_t {0}; }, [](int16_t) {}};
         GSettingRules::addPageLayoutRule(*m_model);
         GSettingRules::addRules(*m_model, std::move(options));
     }
@@ -424,6 +432,47 @@ TEST_F(SettingRulesTest, TheQualityChoiceMovesToTheMediasOwn)
         ASSERT_FALSE(written.empty());
         EXPECT_EQ(written.back(), c.choice);
         EXPECT_EQ(current, c.choice);
+    }
+}
+
+// Without stand-ins the rules ask the sheet's own option modules: the source
+// list holds the trays of the printer's installed input devices (7, 1, 4
+// and 2; the optional tray 3 is not installed), and the print quality mode
+// moves to the media's own choice and writes its resolution.
+TEST_F(SettingRulesTest, TheSheetsOwnModulesListTheInstalledTraysAndMoveTheQualityMode)
+{
+    GSettingRules::addPageLayoutRule(*m_model);
+    GSettingRules::addRules(*m_model);
+    m_model->runRules(1);
+    const struct {
+        const char* what;
+        int32_t key;
+        int16_t value;
+        const char* media;  // the edit writes this media name instead
+        std::vector<Value> settings;
+        int16_t resolution = 0;  // 0: not looked at
+    } cases[] = {
+        {"an installed tray", eAttr_PaperSource, 4, nullptr, {{eAttr_PaperSource, 4}}},
+        {"the automatic source", eAttr_PaperSource, 7, nullptr, {{eAttr_PaperSource, 7}}},
+        {"the tray of a device not installed", eAttr_PaperSource, 3, nullptr, {{eAttr_PaperSource, 19}}},
+        {"photo media takes the first mode", eAttr_MediaTypeName, 0, "PremIJPhoto", {{eAttr_PclPrintQuality, 1}}, 600},
+        {"plain paper the second, at 300", eAttr_MediaTypeName, 0, "Plain", {{eAttr_PclPrintQuality, 0}}, 300},
+    };
+    const auto* resolution = dynamic_cast<const GAttributeComposite*>(m_settings->findByKey(eAttr_Resolution));
+    ASSERT_NE(resolution, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        edit(c.key, c.value, c.media);
+        for (const Value& v : c.settings)
+            EXPECT_EQ(read(v.key), v.value) << "setting " << v.key;
+        if (c.resolution) {
+            for (int32_t key : {eAttr_XResolution, eAttr_YResolution}) {
+                const auto* value = dynamic_cast<const GValueAttribute*>(resolution->findByKey(key));
+                ASSERT_NE(value, nullptr);
+                EXPECT_EQ(value->value(), c.resolution) << "setting " << key;
+            }
+        }
+        EXPECT_TRUE(boxesShown().empty());
     }
 }
 
