@@ -7,7 +7,8 @@
 namespace kv::test {
 
 // The sheet harness with the window model's script armed with an idle limit
-// of two seconds and its journal empty; the script is disarmed at the end.
+// of two seconds, no cursor shown whatever an earlier test left, and the
+// journal empty; the script is disarmed at the end.
 class ScriptedSheetHarness : public SheetHarness {
 protected:
     void SetUp() override
@@ -15,6 +16,7 @@ protected:
         SheetHarness::SetUp();
         if (HasFatalFailure()) return;
         kv::ui::resetScript(2000);
+        SetCursor(nullptr);
         kv::ui::clearJournal();
     }
 
