@@ -702,6 +702,26 @@ TEST_F(GdisimJobTest, EachModelPrintsAJobInItsOwnLanguage)
     }
 }
 
+// Escape 38 between drawings leaves them out of a PostScript job: its first
+// 16-bit value 1 turns drawing off and 0 back on, so the blue square is not
+// on the page. The PCL XL printer refuses the escape and prints all three.
+TEST_F(GdisimJobTest, PostScriptIgnoreLeavesDrawingOutOfThePostScriptJobOnly)
+{
+    // The script, each escape expecting the answer given.
+    const auto answering = [](const std::string& answer) {
+        return threeSquares("escape 38 0100 => " + answer + "\n" + kBlueSquare + "escape 38 0000 => " + answer + "\n");
+    };
+
+    ASSERT_EQ(replay(inlineScript(answering("1"), kPostScriptPrinter)), 0) << m_err.str();
+    EXPECT_EQ(occurrences(m_out.str(), "escape 38 -> 1\n"), 2u) << m_out.str();
+    EXPECT_TRUE(RendersCleanly(jobBytes()));
+    EXPECT_EQ(squareGreys(jobBytes()), (std::vector<int> {76, 255, 150}));
+
+    ASSERT_EQ(run(inlineScript(answering("0 error=87"))), 0) << m_err.str();
+    EXPECT_EQ(occurrences(m_listing, "\nRectanglePath "), 3u) << m_listing;
+    EXPECT_NE(m_listing.find("RectanglePath BoundingBox=sint16_box(500,100,800,400)"), std::string::npos) << m_listing;
+}
+
 // One run of text through DrvTextOut at 600 dpi, em height 100 pixels (12
 // points), on the Quillmark, which can slant a downloaded font but neither
 // turn, stretch nor embolden one.
