@@ -7,11 +7,13 @@
 #include "platform/printerdata/DriverDataFile.h"
 #include "platform/spooler/SpoolerControl.h"
 #include "platform/spooler/SpoolerFaults.h"
+#include "tests/engine/pdl/GhostscriptRender.h"
 #include "tests/support/FileBytes.h"
 #include "tests/render/TrueTypeImages.h"
 #include "tests/support/TempStateRoot.h"
 #include "tools/gdisim/GdisimCommand.h"
 #include "tools/gdisim/PrinterInstall.h"
+#include "tools/pcldump/PclDecoder.h"
 #include "tools/pxldump/PxlDecoder.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +30,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // The leak check at exit of a sanitizer build leaves thread-local storage
@@ -77,8 +80,8 @@ protected:
         kv::platform::SpoolerFaults::clear();
     }
 
-    // Replays the script; the exit status. The job's listing lands in m_listing.
-    int run(const std::string& script, std::vector<std::string> extra = {})
+    // Replays the script; the exit status. The job's bytes land in m_bytes.
+    int replay(const std::string& script, std::vector<std::string> extra = {})
     {
         m_out.str("");
         m_err.str("");
@@ -89,6 +92,13 @@ protected:
         args.push_back(script);
         const int status = kv::gdi::runGdisim(args, m_out, m_err);
         m_bytes = fileBytes(output);
+        return status;
+    }
+    // Replays a PCL XL job; the exit status. The job's listing lands in
+    // m_listing.
+    int run(const std::string& script, std::vector<std::string> extra = {})
+    {
+        const int status = replay(script, std::move(extra));
         if (!m_bytes.empty()) {
             pxldump::DecodeError error;
             pxldump::DecodeOptions options;
@@ -115,12 +125,32 @@ protected:
         return pxldump::decode(
             reinterpret_cast<const uint8_t*>(m_bytes.data()), m_bytes.size(), options, listing, error);
     }
-    std::string inlineScript(const std::string& lines)
+    // A script of the lines for a printer of the model (the Q30/Q80 when
+    // none is named).
+    std::string inlineScript(const std::string& lines, const std::string& printer = kPclXlPrinter)
     {
         const auto path = m_root.path() / "inline.gdi";
-        std::ofstream(path) << "printer \"KV Quillmark Q30/Q80\" model=quillmark-q30-q80\n" << lines;
+        std::ofstream(path) << "printer " << printer << "\n" << lines;
         return path.string();
     }
+    // The job's bytes as pcldump reads them, with its checks; m_listing gets
+    // the listing.
+    ::testing::AssertionResult pcl5Checks()
+    {
+        m_listing.clear();
+        pcldump::DecodeOptions options;
+        options.check = true;
+        pcldump::DecodeError error;
+        if (pcldump::decode(
+                reinterpret_cast<const uint8_t*>(m_bytes.data()), m_bytes.size(), options, m_listing, error))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << error.offset << ": " << error.message << "\n" << m_listing;
+    }
+    std::vector<uint8_t> jobBytes() const { return std::vector<uint8_t>(m_bytes.begin(), m_bytes.end()); }
+
+    static constexpr const char* kPclXlPrinter = "\"KV Quillmark Q30/Q80\" model=quillmark-q30-q80";
+    static constexpr const char* kPostScriptPrinter = "\"KV Quillmark Q80 PS\" model=quillmark-q80-ps";
+    static constexpr const char* kPcl5Printer = "\"KV Quillmark Q80 PCL 5C\" model=quillmark-q80-pcl5c";
 
     TempStateRoot m_root;
     std::ostringstream m_out, m_err;
@@ -600,6 +630,96 @@ TEST_F(GdisimJobTest, TwoPrintersOnTwoThreadsWriteAWholeJobEach)
         EXPECT_EQ(occurrences(listing, "EndSession"), 1u) << listing;
         EXPECT_NE(listing.find("CloseDataSource\nEndSession\n"), std::string::npos) << listing;
     }
+}
+
+// A page of three squares, 300 dots wide, on A4 at 600 dpi: red at (100,
+// 100), blue beside it at (500, 100) and green below it at (100, 500). The
+// lines between "startpage" and the green square go in `middle`.
+std::string threeSquares(const std::string& middle)
+{
+    return "enable dmPaperSize=9 dpi=600\nstartdoc \"Squares\"\nstartpage\n"
+           "fill 100,100 400,100 400,400 100,400 colour=0xFF0000\n" +
+        middle + "fill 100,500 400,500 400,800 100,800 colour=0x00FF00\nsendpage\nenddoc\ndisable\n";
+}
+const std::string kBlueSquare = "fill 500,100 800,100 800,400 500,400 colour=0x0000FF\n";
+
+// The grey levels Ghostscript renders at the squares' centres (red, blue,
+// green) on the job's only page, at 30 dpi; the drawing's origin is the
+// printable area's, 100 dots in from the paper's corner on these models.
+std::vector<int> squareGreys(const std::vector<uint8_t>& job)
+{
+    constexpr int kResolution = 30;
+    constexpr int kMargin = 100;
+    const std::vector<PageRaster> pages = renderedPages(job, kResolution);
+    if (pages.size() != 1) {
+        ADD_FAILURE() << pages.size() << " pages rendered";
+        return {};
+    }
+    std::vector<int> greys;
+    for (const auto& [x, y] : {std::pair {250, 250}, std::pair {650, 250}, std::pair {250, 650}})
+        greys.push_back(pages[0].grayAtDots(x + kMargin, y + kMargin, kResolution));
+    return greys;
+}
+
+// Each model prints a job through the driver in its own language, with the
+// paper the DEVMODE names: the PCL XL job passes pxldump's checks, the PCL 5
+// job pcldump's and the PostScript job renders on Ghostscript with its
+// squares in their greys (the models are monochrome) where they were drawn.
+TEST_F(GdisimJobTest, EachModelPrintsAJobInItsOwnLanguage)
+{
+    enum class Language {
+        PclXl,
+        Pcl5,
+        PostScript
+    };
+    const struct {
+        const char* printer;
+        Language language;
+        const char* entered;  // the PJL language
+        std::vector<std::string> inListing;
+    } cases[] = {
+        {kPclXlPrinter, Language::PclXl, "PCLXL",
+            {"MediaSize=ubyte_array(2)[65,52]", "SetBrushSource GrayLevel=ubyte(76)",
+                "RectanglePath BoundingBox=sint16_box(500,100,800,400)"}},
+        {kPcl5Printer, Language::Pcl5, "PCL", {"ESC &l 26A\n", "GL PU 500,100\nGL RR 300,300\n", "\nFF\n"}},
+        {kPostScriptPrinter, Language::PostScript, "POSTSCRIPT", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.printer);
+        const std::string script = inlineScript(threeSquares(kBlueSquare), c.printer);
+        ASSERT_EQ(c.language == Language::PclXl ? run(script) : replay(script), 0) << m_err.str();
+        EXPECT_NE(m_bytes.find("@PJL SET PAPER=A4\r\n"), std::string::npos);
+        EXPECT_NE(m_bytes.find(std::string("@PJL ENTER LANGUAGE=") + c.entered + "\r\n"), std::string::npos);
+        if (c.language == Language::Pcl5) {
+            EXPECT_TRUE(pcl5Checks());
+        }
+        for (const std::string& line : c.inListing)
+            EXPECT_NE(m_listing.find(line), std::string::npos) << line << "\n" << m_listing;
+        if (c.language == Language::PostScript) {
+            EXPECT_TRUE(RendersCleanly(jobBytes()));
+            EXPECT_EQ(squareGreys(jobBytes()), (std::vector<int> {76, 28, 150}));
+        }
+    }
+}
+
+// Escape 38 between drawings leaves them out of a PostScript job: its first
+// 16-bit value 1 turns drawing off and 0 back on, so the blue square is not
+// on the page. The PCL XL printer refuses the escape and prints all three.
+TEST_F(GdisimJobTest, PostScriptIgnoreLeavesDrawingOutOfThePostScriptJobOnly)
+{
+    // The script, each escape expecting the answer given.
+    const auto answering = [](const std::string& answer) {
+        return threeSquares("escape 38 0100 => " + answer + "\n" + kBlueSquare + "escape 38 0000 => " + answer + "\n");
+    };
+
+    ASSERT_EQ(replay(inlineScript(answering("1"), kPostScriptPrinter)), 0) << m_err.str();
+    EXPECT_EQ(occurrences(m_out.str(), "escape 38 -> 1\n"), 2u) << m_out.str();
+    EXPECT_TRUE(RendersCleanly(jobBytes()));
+    EXPECT_EQ(squareGreys(jobBytes()), (std::vector<int> {76, 255, 150}));
+
+    ASSERT_EQ(run(inlineScript(answering("0 error=87"))), 0) << m_err.str();
+    EXPECT_EQ(occurrences(m_listing, "\nRectanglePath "), 3u) << m_listing;
+    EXPECT_NE(m_listing.find("RectanglePath BoundingBox=sint16_box(500,100,800,400)"), std::string::npos) << m_listing;
 }
 
 // One run of text through DrvTextOut at 600 dpi, em height 100 pixels (12
