@@ -170,7 +170,7 @@ TEST_F(GdisimJobTest, LoadingAndUnloadingTheDriverRepeatedlyGivesBackWhatItMade)
 TEST_F(GdisimJobTest, TheSampleScriptPrintsItsVectorAndImagePages)
 {
     ASSERT_EQ(run(KV_RENDER_SCRIPTS "/sample.gdi"), 0) << m_err.str();
-    EXPECT_EQ(occurrences(m_listing, "\nEndPage "), 4u) << m_listing;
+    EXPECT_EQ(occurrences(m_listing, "\nEndPage "), 5u) << m_listing;
     for (const char* line : {
              "BezierRelPath NumberOfPoints=uint16(12)",
              "RectanglePath BoundingBox=sint16_box(300,2400,1300,3000)",
@@ -200,15 +200,21 @@ TEST_F(GdisimJobTest, TheSampleScriptPrintsItsVectorAndImagePages)
 // The sample's text pages through DrvTextOut: each face downloaded once
 // before its first use with every character it prints (pxldump's checks),
 // 9- and 10-point text as bitmap glyphs and larger text as TrueType fonts,
-// with the underline, strike-out and opaque box as rectangles.
+// with the underline, strike-out and opaque box as rectangles. The
+// double-byte strings print in the collection member they name (the second,
+// WenQuanYi Micro Hei Mono) and never in the first; the turned runs step
+// down or up the page.
 TEST_F(GdisimJobTest, TheSampleScriptPrintsItsTextPagesThroughTheEntries)
 {
     ASSERT_EQ(run(KV_RENDER_SCRIPTS "/sample.gdi", {"--trace"}), 0) << m_err.str();
     EXPECT_NE(m_out.str().find("trace: DrvTextOut"), std::string::npos);
-    for (const char* face : {"TTDejaVu Sans", "BMDejaVu Sans", "TTDejaVu Serif", "TTDejaVu Sans Mono"}) {
+    for (const char* face : {"TTDejaVu Sans", "BMDejaVu Sans", "TTDejaVu Serif", "TTDejaVu Sans Mono",
+             "TTWenQuanYi Micro Hei Mono\"", "BMWenQuanYi Micro Hei Mono\""}) {
         SCOPED_TRACE(face);
         EXPECT_NE(m_listing.find(face), std::string::npos) << m_listing;
     }
+    EXPECT_EQ(m_listing.find("WenQuanYi Micro Hei\""), std::string::npos) << "the collection's first member";
+    EXPECT_EQ(occurrences(m_listing, " YSpacingData="), 4u) << "turned by 90, 270, 30 and 330 degrees";
     // One header per face and size kind: no font goes out twice.
     std::set<std::string> headers;
     std::istringstream lines(m_listing);
@@ -249,7 +255,7 @@ TEST_F(GdisimJobTest, RemoveNativeTakesTheImageOrOneFunctionAway)
     ASSERT_EQ(run(KV_RENDER_SCRIPTS "/sample.gdi", {"--trace", "--remove-native", "ntdll.dll"}), 0) << m_err.str();
     EXPECT_NE(m_out.str().find("file: EngLoadImage ntdll.dll failed\n"), std::string::npos) << m_out.str();
     EXPECT_EQ(m_out.str().find("file: EngUnloadImage"), std::string::npos) << "nothing was bound";
-    EXPECT_EQ(occurrences(m_listing, "\nEndPage "), 4u);
+    EXPECT_EQ(occurrences(m_listing, "\nEndPage "), 5u);
 
     kv::gdi::EngineControl::reset();
     ASSERT_EQ(run(KV_RENDER_SCRIPTS "/sample.gdi", {"--trace", "--remove-native", "ZwReadFile"}), 0) << m_err.str();
@@ -269,8 +275,8 @@ TEST_F(GdisimJobTest, RemoveNativeTakesTheImageOrOneFunctionAway)
 // functions gone, since the job touches no native file.
 TEST_F(GdisimJobTest, TheSampleJobPrintsTheSameBytesOnTheDriversOwnLayers)
 {
-    constexpr size_t kSampleBytes = 327958;
-    constexpr uLong kSampleCrc = 0xB0FBD187;
+    constexpr size_t kSampleBytes = 402890;
+    constexpr uLong kSampleCrc = 0x4FE8CFB5;
     const ENG_TIME_FIELDS clock {2026, 3, 14, 9, 26, 53, 589, 6};
     kv::gdi::EngineControl::setLocalTime(clock);
     ASSERT_EQ(run(KV_RENDER_SCRIPTS "/sample.gdi"), 0) << m_err.str();
@@ -435,7 +441,7 @@ TEST_F(GdisimJobTest, FailedEngineAllocationsLeaveOutWhatTheyWereFor)
             const auto path = m_root.path() / "failing.gdi";
             std::ofstream(path) << script;
             EXPECT_EQ(run(path.string()), 0) << m_err.str();
-            EXPECT_EQ(occurrences(m_listing, "\nEndPage "), 4u);
+            EXPECT_EQ(occurrences(m_listing, "\nEndPage "), 5u);
         }
 }
 
