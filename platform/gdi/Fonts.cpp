@@ -203,7 +203,14 @@ void setFaceTransform(FT_Face face, const Xform& x, double scale, bool italic)
 Font::Font() : FONTOBJ {} { registerObject(this, kKind); }
 Font::~Font() { unregisterObject(this); }
 
-HGLYPH Font::glyphIndex(char16_t c) const { return FT_Get_Char_Index(face->face, c); }
+HGLYPH Font::glyphIndex(char16_t c) const
+{
+    constexpr HGLYPH kUnknown = 0xFFFFFFFF;
+    if (glyphsOfCodes.empty()) glyphsOfCodes.assign(0x10000, kUnknown);
+    HGLYPH& glyph = glyphsOfCodes[c];
+    if (glyph == kUnknown) glyph = FT_Get_Char_Index(face->face, c);
+    return glyph;
+}
 
 LONG Font::advance(HGLYPH glyph) const
 {
@@ -214,9 +221,18 @@ LONG Font::advance(HGLYPH glyph) const
 POINTL Font::advanceVector(HGLYPH glyph) const
 {
     if (style.vertical) return {0, static_cast<LONG>(face->face->size->metrics.y_ppem) * 64};
-    if (FT_Load_Glyph(face->face, glyph, FT_LOAD_DEFAULT)) return {0, 0};
-    const FT_Vector& v = face->face->glyph->advance;
-    return {static_cast<LONG>(v.x), static_cast<LONG>(-v.y)};
+    const bool known = glyph < static_cast<HGLYPH>(face->face->num_glyphs);
+    if (known && advances.size() > glyph && advances[glyph]) return *advances[glyph];
+    POINTL step {0, 0};
+    if (!FT_Load_Glyph(face->face, glyph, FT_LOAD_DEFAULT)) {
+        const FT_Vector& v = face->face->glyph->advance;
+        step = {static_cast<LONG>(v.x), static_cast<LONG>(-v.y)};
+    }
+    if (known) {
+        if (advances.size() <= glyph) advances.resize(static_cast<size_t>(face->face->num_glyphs));
+        advances[glyph] = step;
+    }
+    return step;
 }
 
 LONG Font::ascent() const { return static_cast<LONG>((face->face->size->metrics.ascender + 32) >> 6); }
