@@ -709,6 +709,42 @@ TEST_F(GdisimTextTest, GlyphBitsFollowTheTransformAndSimulatedStyles)
     EXPECT_EQ(shears[0].find("real32_xy(0,0)"), std::string::npos) << shears[0];
 }
 
+// Underline and strike-out: the rectangles of the text call for a run along
+// the page; for a turned run the engine fills each line as a path turned
+// with it, after the run: below the baseline as the glyphs stand (right of
+// a run going up, left of one going down) or, struck out, above it.
+TEST_F(GdisimTextTest, LinesOfATurnedRunAreFilledPathsTurnedWithIt)
+{
+    const struct {
+        const char* options;
+        size_t fills;
+        const char* line;  // in the listing after the run
+    } cases[] = {
+        {"underline", 0, "RectanglePath BoundingBox=sint16_box(1000,2012,1209,2019)"},
+        {"mirror underline", 0, "RectanglePath BoundingBox=sint16_box(791,2012,1000,2019)"},
+        {"angle=90 underline", 1, "RectanglePath BoundingBox=sint16_box(1012,1791,1019,2000)"},
+        {"angle=90 strikeout", 1, "RectanglePath BoundingBox=sint16_box(969,1791,976,2000)"},
+        {"angle=270 underline", 1, "RectanglePath BoundingBox=sint16_box(981,2000,988,2209)"},
+        {"vertical underline", 1, "RectanglePath BoundingBox=sint16_box(981,2000,988,2400)"},
+        {"angle=30 underline", 1, "SetCursor Point=sint16_xy(1006,2010)\nLineRelPath NumberOfPoints=uint16(3)"},
+        {"angle=90 underline strikeout", 2, "RectanglePath BoundingBox=sint16_box(969,1791,976,2000)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        ASSERT_EQ(run(inlineScript(std::string("enable dmPaperSize=9 dpi=600\nstartdoc \"Lines\"\nstartpage\n") +
+                          "text 1000 2000 \"Line\" size=100 " + c.options + "\nsendpage\nenddoc\ndisable\n"),
+                      {"--trace"}),
+            0)
+            << m_err.str();
+        const std::string trace = m_out.str();
+        EXPECT_EQ(occurrences(trace, "trace: DrvFillPath(1 figures) -> 1"), c.fills) << trace;
+        EXPECT_LT(trace.find("trace: DrvTextOut"), trace.find("trace: DrvFillPath")) << trace;
+        const size_t text = m_listing.find("\nText TextData=");
+        ASSERT_NE(text, std::string::npos) << m_listing;
+        EXPECT_NE(m_listing.find(c.line, text), std::string::npos) << m_listing;
+    }
+}
+
 // A device font's run answers FALSE and sends nothing; a collection member
 // a font file lacks stops the replay with the reason.
 TEST_F(GdisimTextTest, ADeviceFontsRunAndAMissingFaceSendNoText)
