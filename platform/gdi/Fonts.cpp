@@ -353,17 +353,26 @@ ULONG FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYPH* phg, P
     FT_Face face = font->face->face;
     auto glyph = std::make_unique<Font::Glyph>();
     glyph->data.hg = phg[0];
-    // Simulated bold thickens the outline before it is rendered.
+    // Simulated bold thickens the outline before it is rendered. In an "@"
+    // font a glyph narrower than the em (a Latin letter, a half-width form)
+    // lies turned a quarter clockwise, as it reads down the column, in the em
+    // square an upright glyph fills at the pen (from the ascent above the
+    // baseline, from the pen to the right); a full-width glyph stands upright.
     const bool embolden = font->style.bold;
+    const bool outlineFirst = embolden || font->style.vertical;
     FT_Int32 flags = iMode == FO_GLYPHBITS
-        ? (embolden ? FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO : FT_LOAD_RENDER | FT_LOAD_TARGET_MONO)
+        ? (outlineFirst ? FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO : FT_LOAD_RENDER | FT_LOAD_TARGET_MONO)
         : FT_LOAD_NO_BITMAP;
     if (FT_Load_Glyph(face, phg[0], flags)) return 0;
     FT_GlyphSlot slot = face->glyph;
-    if (embolden) {
-        FT_GlyphSlot_Embolden(slot);
-        if (iMode == FO_GLYPHBITS && FT_Render_Glyph(slot, FT_RENDER_MODE_MONO)) return 0;
+    if (embolden) FT_GlyphSlot_Embolden(slot);
+    if (font->style.vertical && slot->format == FT_GLYPH_FORMAT_OUTLINE &&
+        slot->linearHoriAdvance < FT_Fixed(face->size->metrics.y_ppem) * 3 * 65536 / 4) {
+        FT_Matrix clockwise {0, 0x10000, -0x10000, 0};  // along the baseline to down the page, up to right
+        FT_Outline_Transform(&slot->outline, &clockwise);
+        FT_Outline_Translate(&slot->outline, FT_Pos(font->descent()) * 64, FT_Pos(font->ascent()) * 64);
     }
+    if (iMode == FO_GLYPHBITS && outlineFirst && FT_Render_Glyph(slot, FT_RENDER_MODE_MONO)) return 0;
     // The advance along the turned baseline.
     const double advance = std::hypot(double(slot->advance.x), double(slot->advance.y));
     glyph->data.fxD = fixOf26Dot6(static_cast<FT_Pos>(std::lround(advance)));

@@ -709,6 +709,28 @@ TEST_F(GdisimTextTest, GlyphBitsFollowTheTransformAndSimulatedStyles)
     EXPECT_EQ(shears[0].find("real32_xy(0,0)"), std::string::npos) << shears[0];
 }
 
+// In an "@" font the engine turns a glyph narrower than the em a quarter
+// clockwise, to read down the column, into the em square an upright glyph
+// fills at the pen; a full-width glyph stands as it does in the upright font.
+TEST_F(GdisimTextTest, AnAtFontTurnsItsNarrowGlyphsAndKeepsFullWidthOnesUpright)
+{
+    const std::string collection = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+    if (!std::filesystem::exists(collection)) GTEST_SKIP() << "no " << collection << " (fonts-wqy-microhei)";
+    // The one bitmap glyph's line: "left L, top T, WxH, ...".
+    const auto glyph = [this](const std::string& text, const std::string& options) {
+        EXPECT_EQ(textJob(text, "raster " + options), 0) << m_err.str();
+        const auto chars = linesStarting("  char ");
+        EXPECT_EQ(chars.size(), 1u) << m_listing;
+        if (chars.size() != 1u) return std::string();
+        const size_t left = chars[0].find("left ");
+        return chars[0].substr(left, chars[0].find(", bitmap") - left);
+    };
+    EXPECT_EQ(glyph("l", ""), "left 9, top 76, 32x76");
+    EXPECT_EQ(glyph("l", "vertical"), "left 24, top 84, 96x9") << "lying from the descent right of the pen";
+    const std::string upright = glyph("\xE4\xB8\xAD", "font=" + collection);
+    EXPECT_EQ(glyph("\xE4\xB8\xAD", "vertical font=" + collection), upright);
+}
+
 // Underline and strike-out: the rectangles of the text call for a run along
 // the page; for a turned run the engine fills each line as a path turned
 // with it, after the run: below the baseline as the glyphs stand (right of
