@@ -202,8 +202,8 @@ TEST_F(GdisimJobTest, TheSampleScriptPrintsItsVectorAndImagePages)
 // 9- and 10-point text as bitmap glyphs and larger text as TrueType fonts,
 // with the underline, strike-out and opaque box as rectangles. The
 // double-byte strings print in the collection member they name (the second,
-// WenQuanYi Micro Hei Mono) and never in the first; the turned runs step
-// down or up the page.
+// WenQuanYi Micro Hei Mono) and never in the first; the turned runs and the
+// column in the member's "@" face step down or up the page.
 TEST_F(GdisimJobTest, TheSampleScriptPrintsItsTextPagesThroughTheEntries)
 {
     ASSERT_EQ(run(KV_RENDER_SCRIPTS "/sample.gdi", {"--trace"}), 0) << m_err.str();
@@ -214,7 +214,8 @@ TEST_F(GdisimJobTest, TheSampleScriptPrintsItsTextPagesThroughTheEntries)
         EXPECT_NE(m_listing.find(face), std::string::npos) << m_listing;
     }
     EXPECT_EQ(m_listing.find("WenQuanYi Micro Hei\""), std::string::npos) << "the collection's first member";
-    EXPECT_EQ(occurrences(m_listing, " YSpacingData="), 4u) << "turned by 90, 270, 30 and 330 degrees";
+    EXPECT_EQ(occurrences(m_listing, " YSpacingData="), 5u)
+        << "turned by 90, 270, 30 and 330 degrees, and down a column";
     // One header per face and size kind: no font goes out twice.
     std::set<std::string> headers;
     std::istringstream lines(m_listing);
@@ -275,8 +276,8 @@ TEST_F(GdisimJobTest, RemoveNativeTakesTheImageOrOneFunctionAway)
 // functions gone, since the job touches no native file.
 TEST_F(GdisimJobTest, TheSampleJobPrintsTheSameBytesOnTheDriversOwnLayers)
 {
-    constexpr size_t kSampleBytes = 402890;
-    constexpr uLong kSampleCrc = 0x4FE8CFB5;
+    constexpr size_t kSampleBytes = 411531;
+    constexpr uLong kSampleCrc = 0x5CEB6D55;
     const ENG_TIME_FIELDS clock {2026, 3, 14, 9, 26, 53, 589, 6};
     kv::gdi::EngineControl::setLocalTime(clock);
     ASSERT_EQ(run(KV_RENDER_SCRIPTS "/sample.gdi"), 0) << m_err.str();
