@@ -205,6 +205,17 @@ TEST_F(TextOutputTest, FaceNamesAndDownloadsForFontManagement)
     auto* download = dynamic_cast<GDownloadFace*>(device->sent[0].get());
     ASSERT_NE(download, nullptr);
     EXPECT_EQ(download->fontNumber(), 1);
+
+    // The next font object takes the registry's next face number: 7 after
+    // five more.
+    for (int i = 0; i < 5; ++i)
+        device->fontRegistry()->nextGeneration();
+    std::string problem;
+    auto seventh = kv::gdi::openFont("DejaVuSans.ttf", 100, 600, &problem);
+    ASSERT_TRUE(seventh) << problem;
+    EXPECT_EQ(device->fontManagement(seventh.get(), GDeviceNT::kGetFaceName, 0, nullptr, sizeof name, name), 1u);
+    EXPECT_STREQ(name, "F007000");
+    DrvDestroyFont(seventh.get());
 }
 
 // A run in a symbol font realised as TrueType (as a printer-resident one
@@ -268,7 +279,10 @@ TEST(FontRealisationTest, AnglesInWholeDegrees)
         int32_t x, y, degrees;
     } cases[] = {
         {0, 5760, 0}, {5760, 0, 90}, {1, 1, 45}, {1, -1, 135}, {-1, -1, 225}, {-1, 1, 315}, {0, -5760, 180},
-        {100, 5760, 1},      // atan(100 / 5760) is 0.99 degrees
+        {100, 5760, 1},  // atan(100 / 5760) is 0.99 degrees
+        // Either side of the first half-degree tangent, 571 / 65536, and of
+        // the last, 7509681 / 65536.
+        {285, 32767, 0}, {286, 32767, 1}, {32657, 285, 89}, {32658, 285, 90},
         {70000, 70000, 45},  // halved until both fit 16 bits
     };
     for (const auto& c : cases) {
