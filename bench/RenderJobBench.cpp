@@ -10,78 +10,30 @@
 // through the entries, and as kvprint's own sample pages in a job context.
 // A page of text goes through DrvTextOut as TrueType and as bitmap glyphs.
 #include "bench/JobContextRun.h"
-#include "bench/MemoryChannel.h"
+#include "bench/RenderBenchHost.h"
 #include "engine/driver/GDriverServer.h"
 #include "engine/driver/GJobContext.h"
 #include "engine/foundation/GProviderList.h"
 #include "engine/foundation/GSpoolerProvider.h"
-#include "engine/host/HostOSFactory.h"
-#include "engine/host/HostServerKey.h"
-#include "platform/gdi/DriverHost.h"
 #include "platform/gdi/EngineControl.h"
 #include "platform/gdi/Winddi.h"
-#include "tools/gdisim/PrinterInstall.h"
 #include "tools/kvprint/PageCommands.h"
-#include "tools/kvprint/PrintJobContext.h"
 #include "tools/kvprint/SampleDocument.h"
 #include "tools/kvprint/SampleJob.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 constexpr int kPages = 20;
-constexpr char16_t kPrinter[] = u"KV Quillmark Q30/Q80";
-
-// A private state root for the program's run, in memory where it can be.
-class BenchRoot {
-public:
-    BenchRoot()
-    {
-        const std::filesystem::path base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : "/tmp";
-        m_path = base / ("kv-render-bench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(m_path);
-        ::setenv("KV_ROOT", m_path.c_str(), 1);
-        ::setenv("KV_HOST_DRIVER_DIR", KV_BENCH_DRIVER_DIR, 1);
-    }
-    ~BenchRoot()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-
-private:
-    std::filesystem::path m_path;
-};
-
-// The driver loaded and the printer installed once for the program.
-struct RenderBench {
-    BenchRoot root;
-    std::unique_ptr<kv::gdi::DriverLibrary> driver;
-    std::string problem;
-
-    RenderBench()
-    {
-        if (const auto failed = kv::gdi::installPrinter(kPrinter, "quillmark-q30-q80", KV_BENCH_MODELS_DIR))
-            problem = *failed;
-        else
-            driver = kv::gdi::DriverLibrary::load("KVRNDR", problem);
-    }
-    static RenderBench& instance()
-    {
-        static RenderBench bench;
-        return bench;
-    }
-};
+using bench::MemoryJobHost;
+using bench::RenderBench;
+constexpr const char16_t* kPrinter = bench::kRenderPrinter;
 
 // An A4 landscape DEVMODE of three copies.
 std::vector<uint8_t> benchDevMode()
@@ -308,23 +260,6 @@ void BM_PdevSetUp(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PdevSetUp)->Unit(benchmark::kMicrosecond);
-
-// The platform services of the Linux host, making kvprint's job contexts
-// with jobs into memory.
-class MemoryJobHost final : public kv::host::HostOSFactory {
-public:
-    GDriver* createDeviceObject(const GServerKey& key) override
-    {
-        const auto* printer = dynamic_cast<const kv::host::HostServerKey*>(&key);
-        return printer ? new kvprint::PrintJobContext(*printer) : nullptr;
-    }
-    RWWString& objectName(RWWString& name, GHostContext*) override { return name = RWWString(KV_BENCH_MODEL_FILE); }
-    GOutputChannel* createOutputChannel(GHostContext*, const RWWString&, uint32_t) override
-    {
-        return new bench::MemoryChannel(data);
-    }
-    std::vector<uint8_t> data;
-};
 
 class BlankPage final : public kvprint::PageCommands { };
 

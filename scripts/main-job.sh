@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job: gdisim replays the whole sample (a vector page, the text
-# pages and a page of images and patterns, tools/gdisim/scripts/sample.gdi)
-# through the entry points of the rendering driver KVRNDR on the Quillmark
+# pages with a page of double-byte text in a font collection's second member
+# and of turned text, and a page of images and patterns,
+# tools/gdisim/scripts/sample.gdi) through the entry points of the rendering driver KVRNDR on the Quillmark
 # Q30/Q80 into out/sample.pxl, and pxldump lists the PCL XL job one operator
 # per line with its checks on: each font downloaded once before its first
 # use with every character used present, and each image's and pattern's

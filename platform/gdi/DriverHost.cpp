@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <numbers>
 #include <unordered_map>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -86,6 +88,35 @@ DrawCall inBand(const DrawCall& call, POINTL origin)
 std::string fontProblem(const std::string& font, const std::string& problem)
 {
     return "text: cannot open the font " + kv::platform::printableName(font) + ": " + problem;
+}
+
+// The four corners of a line along a turned run, from its first pen to the
+// pen after its last glyph: `offset` pixels below the baseline as the glyphs
+// stand (above for a negative one), `thickness` pixels deep.
+std::vector<POINTL> turnedLine(const Font& font, const String& run, LONG offset, LONG thickness)
+{
+    if (run.glyphs.empty()) return {};
+    const double radians = font.style.vertical ? 1.5 * std::numbers::pi : font.style.angle * std::numbers::pi / 180;
+    const double mirror = font.style.mirror ? -1 : 1;
+    // Along the baseline, and down from it towards the glyphs' feet.
+    const double alongX = std::cos(radians) * mirror, alongY = -std::sin(radians);
+    const double downX = std::sin(radians), downY = std::cos(radians);
+    const POINTL first = run.glyphs.front().ptl;
+    double endX = first.x, endY = first.y;
+    if (run.ulCharInc != 0) {
+        endX += alongX * double(run.ulCharInc) * double(run.glyphs.size());
+        endY += alongY * double(run.ulCharInc) * double(run.glyphs.size());
+    } else {
+        const GLYPHPOS& last = run.glyphs.back();
+        const POINTL step = font.advanceVector(last.hg);
+        endX = double(last.ptl.x) + double((int64_t(step.x) + 32) >> 6);
+        endY = double(last.ptl.y) + double((int64_t(step.y) + 32) >> 6);
+    }
+    const auto at = [&](double x, double y, double depth) {
+        return POINTL {LONG(std::lround(x + downX * depth)), LONG(std::lround(y + downY * depth))};
+    };
+    const double top = double(offset), bottom = double(offset) + double(thickness);
+    return {at(first.x, first.y, top), at(endX, endY, top), at(endX, endY, bottom), at(first.x, first.y, bottom)};
 }
 
 std::string rectText(const RECTL& r)
@@ -758,6 +789,7 @@ bool DeviceContext::execute(const DrawCall& call)
     BOOL ok = FALSE;
     const char* name = "";
     std::string detail;
+    std::vector<std::vector<POINTL>> turnedLines;  // a turned run's underline and strike-out
     switch (call.kind) {
     case DrawCall::Kind::eFill:
     case DrawCall::Kind::eStroke:
@@ -906,9 +938,15 @@ bool DeviceContext::execute(const DrawCall& call)
         Brush* opaqueBrush = call.opaqueColour ? makeBrush(*call.opaqueColour) : nullptr;
         RECTL* opaque = call.opaqueColour ? m_arena.make<RECTL>(run->rclBkGround) : nullptr;
         // Underline and strike-out as the engine gives them: rectangles of the
-        // run's width, then an all-zero terminator.
+        // run's width, then an all-zero terminator, for a run along the page;
+        // a turned run's lines are filled paths turned with it, drawn after it.
         RECTL* extra = nullptr;
-        if (call.underline || call.strikeOut) {
+        if ((call.underline || call.strikeOut) && (font->style.angle != 0 || font->style.vertical)) {
+            const LONG thickness = std::max<LONG>(1, call.fontSize / 14);
+            if (call.underline)
+                turnedLines.push_back(turnedLine(*font, *built, std::max<LONG>(1, font->descent() / 2), thickness));
+            if (call.strikeOut) turnedLines.push_back(turnedLine(*font, *built, -font->ascent() / 3, thickness));
+        } else if (call.underline || call.strikeOut) {
             extra = m_arena.array<RECTL>(3);
             const LONG thickness = std::max<LONG>(1, call.fontSize / 14);
             const LONG left = run->rclBkGround.left, right = run->rclBkGround.right;
@@ -936,7 +974,18 @@ bool DeviceContext::execute(const DrawCall& call)
     }
     note(entryLine(name, detail, ok));
     m_arena.endCall();
-    return ok ? true : fail(std::string(name) + " failed");
+    if (!ok) return fail(std::string(name) + " failed");
+    for (auto& line : turnedLines) {
+        DrawCall fill;
+        fill.kind = DrawCall::Kind::eFill;
+        fill.figures = {std::move(line)};
+        fill.colour = call.colour;
+        fill.clip = call.clip;
+        fill.clipMode = call.clipMode;
+        fill.mix = call.mix;
+        if (!execute(fill)) return false;
+    }
+    return true;
 }
 
 }  // namespace kv::gdi

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -223,13 +224,16 @@ struct Font : FONTOBJ {
     };
     std::vector<std::unique_ptr<Glyph>> glyphs;  // valid until the next FONTOBJ_cGetGlyphs
 
-    HGLYPH glyphIndex(char16_t c) const;
+    HGLYPH glyphIndex(char16_t c) const;  // looked up once a code
+    mutable std::vector<HGLYPH> glyphsOfCodes;
     LONG advance(HGLYPH glyph) const;  // device pixels along x
     // The pen's move after the glyph in 1/64 device pixels, y down the page:
     // along the baseline as the transform turns it, or down a vertical run.
+    // Measured once a glyph, as an engine keeps its glyphs' metrics.
     POINTL advanceVector(HGLYPH glyph) const;
-    LONG ascent() const;   // device pixels above the baseline
-    LONG descent() const;  // device pixels below it
+    mutable std::vector<std::optional<POINTL>> advances;  // by glyph index
+    LONG ascent() const;                                  // device pixels above the baseline
+    LONG descent() const;                                 // device pixels below it
 };
 
 // A font object over a font file (a name in the control surface's font

@@ -203,7 +203,14 @@ void setFaceTransform(FT_Face face, const Xform& x, double scale, bool italic)
 Font::Font() : FONTOBJ {} { registerObject(this, kKind); }
 Font::~Font() { unregisterObject(this); }
 
-HGLYPH Font::glyphIndex(char16_t c) const { return FT_Get_Char_Index(face->face, c); }
+HGLYPH Font::glyphIndex(char16_t c) const
+{
+    constexpr HGLYPH kUnknown = 0xFFFFFFFF;
+    if (glyphsOfCodes.empty()) glyphsOfCodes.assign(0x10000, kUnknown);
+    HGLYPH& glyph = glyphsOfCodes[c];
+    if (glyph == kUnknown) glyph = FT_Get_Char_Index(face->face, c);
+    return glyph;
+}
 
 LONG Font::advance(HGLYPH glyph) const
 {
@@ -214,9 +221,18 @@ LONG Font::advance(HGLYPH glyph) const
 POINTL Font::advanceVector(HGLYPH glyph) const
 {
     if (style.vertical) return {0, static_cast<LONG>(face->face->size->metrics.y_ppem) * 64};
-    if (FT_Load_Glyph(face->face, glyph, FT_LOAD_DEFAULT)) return {0, 0};
-    const FT_Vector& v = face->face->glyph->advance;
-    return {static_cast<LONG>(v.x), static_cast<LONG>(-v.y)};
+    const bool known = glyph < static_cast<HGLYPH>(face->face->num_glyphs);
+    if (known && advances.size() > glyph && advances[glyph]) return *advances[glyph];
+    POINTL step {0, 0};
+    if (!FT_Load_Glyph(face->face, glyph, FT_LOAD_DEFAULT)) {
+        const FT_Vector& v = face->face->glyph->advance;
+        step = {static_cast<LONG>(v.x), static_cast<LONG>(-v.y)};
+    }
+    if (known) {
+        if (advances.size() <= glyph) advances.resize(static_cast<size_t>(face->face->num_glyphs));
+        advances[glyph] = step;
+    }
+    return step;
 }
 
 LONG Font::ascent() const { return static_cast<LONG>((face->face->size->metrics.ascender + 32) >> 6); }
@@ -337,17 +353,26 @@ ULONG FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYPH* phg, P
     FT_Face face = font->face->face;
     auto glyph = std::make_unique<Font::Glyph>();
     glyph->data.hg = phg[0];
-    // Simulated bold thickens the outline before it is rendered.
+    // Simulated bold thickens the outline before it is rendered. In an "@"
+    // font a glyph narrower than the em (a Latin letter, a half-width form)
+    // lies turned a quarter clockwise, as it reads down the column, in the em
+    // square an upright glyph fills at the pen (from the ascent above the
+    // baseline, from the pen to the right); a full-width glyph stands upright.
     const bool embolden = font->style.bold;
+    const bool outlineFirst = embolden || font->style.vertical;
     FT_Int32 flags = iMode == FO_GLYPHBITS
-        ? (embolden ? FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO : FT_LOAD_RENDER | FT_LOAD_TARGET_MONO)
+        ? (outlineFirst ? FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_MONO : FT_LOAD_RENDER | FT_LOAD_TARGET_MONO)
         : FT_LOAD_NO_BITMAP;
     if (FT_Load_Glyph(face, phg[0], flags)) return 0;
     FT_GlyphSlot slot = face->glyph;
-    if (embolden) {
-        FT_GlyphSlot_Embolden(slot);
-        if (iMode == FO_GLYPHBITS && FT_Render_Glyph(slot, FT_RENDER_MODE_MONO)) return 0;
+    if (embolden) FT_GlyphSlot_Embolden(slot);
+    if (font->style.vertical && slot->format == FT_GLYPH_FORMAT_OUTLINE &&
+        slot->linearHoriAdvance < FT_Fixed(face->size->metrics.y_ppem) * 3 * 65536 / 4) {
+        FT_Matrix clockwise {0, 0x10000, -0x10000, 0};  // along the baseline to down the page, up to right
+        FT_Outline_Transform(&slot->outline, &clockwise);
+        FT_Outline_Translate(&slot->outline, FT_Pos(font->descent()) * 64, FT_Pos(font->ascent()) * 64);
     }
+    if (iMode == FO_GLYPHBITS && outlineFirst && FT_Render_Glyph(slot, FT_RENDER_MODE_MONO)) return 0;
     // The advance along the turned baseline.
     const double advance = std::hypot(double(slot->advance.x), double(slot->advance.y));
     glyph->data.fxD = fixOf26Dot6(static_cast<FT_Pos>(std::lround(advance)));

@@ -216,7 +216,7 @@ TEST_F(GdisimJobTest, LoadingAndUnloadingTheDriverRepeatedlyGivesBackWhatItMade)
 TEST_F(GdisimJobTest, TheSampleScriptPrintsItsVectorAndImagePages)
 {
     ASSERT_EQ(run(KV_RENDER_SCRIPTS "/sample.gdi"), 0) << m_err.str();
-    EXPECT_EQ(occurrences(m_listing, "\nEndPage "), 4u) << m_listing;
+    EXPECT_EQ(occurrences(m_listing, "\nEndPage "), 5u) << m_listing;
     for (const char* line : {
              "BezierRelPath NumberOfPoints=uint16(12)",
              "RectanglePath BoundingBox=sint16_box(300,2400,1300,3000)",
@@ -246,15 +246,22 @@ TEST_F(GdisimJobTest, TheSampleScriptPrintsItsVectorAndImagePages)
 // The sample's text pages through DrvTextOut: each face downloaded once
 // before its first use with every character it prints (pxldump's checks),
 // 9- and 10-point text as bitmap glyphs and larger text as TrueType fonts,
-// with the underline, strike-out and opaque box as rectangles.
+// with the underline, strike-out and opaque box as rectangles. The
+// double-byte strings print in the collection member they name (the second,
+// WenQuanYi Micro Hei Mono) and never in the first; the turned runs and the
+// column in the member's "@" face step down or up the page.
 TEST_F(GdisimJobTest, TheSampleScriptPrintsItsTextPagesThroughTheEntries)
 {
     ASSERT_EQ(run(KV_RENDER_SCRIPTS "/sample.gdi", {"--trace"}), 0) << m_err.str();
     EXPECT_NE(m_out.str().find("trace: DrvTextOut"), std::string::npos);
-    for (const char* face : {"TTDejaVu Sans", "BMDejaVu Sans", "TTDejaVu Serif", "TTDejaVu Sans Mono"}) {
+    for (const char* face : {"TTDejaVu Sans", "BMDejaVu Sans", "TTDejaVu Serif", "TTDejaVu Sans Mono",
+             "TTWenQuanYi Micro Hei Mono\"", "BMWenQuanYi Micro Hei Mono\""}) {
         SCOPED_TRACE(face);
         EXPECT_NE(m_listing.find(face), std::string::npos) << m_listing;
     }
+    EXPECT_EQ(m_listing.find("WenQuanYi Micro Hei\""), std::string::npos) << "the collection's first member";
+    EXPECT_EQ(occurrences(m_listing, " YSpacingData="), 5u)
+        << "turned by 90, 270, 30 and 330 degrees, and down a column";
     // One header per face and size kind: no font goes out twice.
     std::set<std::string> headers;
     std::istringstream lines(m_listing);
@@ -295,7 +302,7 @@ TEST_F(GdisimJobTest, RemoveNativeTakesTheImageOrOneFunctionAway)
     ASSERT_EQ(run(KV_RENDER_SCRIPTS "/sample.gdi", {"--trace", "--remove-native", "ntdll.dll"}), 0) << m_err.str();
     EXPECT_NE(m_out.str().find("file: EngLoadImage ntdll.dll failed\n"), std::string::npos) << m_out.str();
     EXPECT_EQ(m_out.str().find("file: EngUnloadImage"), std::string::npos) << "nothing was bound";
-    EXPECT_EQ(occurrences(m_listing, "\nEndPage "), 4u);
+    EXPECT_EQ(occurrences(m_listing, "\nEndPage "), 5u);
 
     kv::gdi::EngineControl::reset();
     ASSERT_EQ(run(KV_RENDER_SCRIPTS "/sample.gdi", {"--trace", "--remove-native", "ZwReadFile"}), 0) << m_err.str();
@@ -315,8 +322,8 @@ TEST_F(GdisimJobTest, RemoveNativeTakesTheImageOrOneFunctionAway)
 // functions gone, since the job touches no native file.
 TEST_F(GdisimJobTest, TheSampleJobPrintsTheSameBytesOnTheDriversOwnLayers)
 {
-    constexpr size_t kSampleBytes = 327958;
-    constexpr uLong kSampleCrc = 0xB0FBD187;
+    constexpr size_t kSampleBytes = 411531;
+    constexpr uLong kSampleCrc = 0x5CEB6D55;
     const ENG_TIME_FIELDS clock {2026, 3, 14, 9, 26, 53, 589, 6};
     kv::gdi::EngineControl::setLocalTime(clock);
     ASSERT_EQ(run(KV_RENDER_SCRIPTS "/sample.gdi"), 0) << m_err.str();
@@ -457,7 +464,7 @@ TEST_F(GdisimJobTest, FailedEngineAllocationsLeaveOutWhatTheyWereFor)
             const auto path = m_root.path() / "failing.gdi";
             std::ofstream(path) << script;
             EXPECT_EQ(run(path.string()), 0) << m_err.str();
-            EXPECT_EQ(occurrences(m_listing, "\nEndPage "), 4u);
+            EXPECT_EQ(occurrences(m_listing, "\nEndPage "), 5u);
         }
 }
 
@@ -813,6 +820,64 @@ TEST_F(GdisimTextTest, GlyphBitsFollowTheTransformAndSimulatedStyles)
     const auto shears = linesStarting("SetCharShear ");
     ASSERT_EQ(shears.size(), 1u) << m_listing;
     EXPECT_EQ(shears[0].find("real32_xy(0,0)"), std::string::npos) << shears[0];
+}
+
+// In an "@" font the engine turns a glyph narrower than the em a quarter
+// clockwise, to read down the column, into the em square an upright glyph
+// fills at the pen; a full-width glyph stands as it does in the upright font.
+TEST_F(GdisimTextTest, AnAtFontTurnsItsNarrowGlyphsAndKeepsFullWidthOnesUpright)
+{
+    const std::string collection = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+    if (!std::filesystem::exists(collection)) GTEST_SKIP() << "no " << collection << " (fonts-wqy-microhei)";
+    // The one bitmap glyph's line: "left L, top T, WxH, ...".
+    const auto glyph = [this](const std::string& text, const std::string& options) {
+        EXPECT_EQ(textJob(text, "raster " + options), 0) << m_err.str();
+        const auto chars = linesStarting("  char ");
+        EXPECT_EQ(chars.size(), 1u) << m_listing;
+        if (chars.size() != 1u) return std::string();
+        const size_t left = chars[0].find("left ");
+        return chars[0].substr(left, chars[0].find(", bitmap") - left);
+    };
+    EXPECT_EQ(glyph("l", ""), "left 9, top 76, 32x76");
+    EXPECT_EQ(glyph("l", "vertical"), "left 24, top 84, 96x9") << "lying from the descent right of the pen";
+    const std::string upright = glyph("\xE4\xB8\xAD", "font=" + collection);
+    EXPECT_EQ(glyph("\xE4\xB8\xAD", "vertical font=" + collection), upright);
+}
+
+// Underline and strike-out: the rectangles of the text call for a run along
+// the page; for a turned run the engine fills each line as a path turned
+// with it, after the run: below the baseline as the glyphs stand (right of
+// a run going up, left of one going down) or, struck out, above it.
+TEST_F(GdisimTextTest, LinesOfATurnedRunAreFilledPathsTurnedWithIt)
+{
+    const struct {
+        const char* options;
+        size_t fills;
+        const char* line;  // in the listing after the run
+    } cases[] = {
+        {"underline", 0, "RectanglePath BoundingBox=sint16_box(1000,2012,1209,2019)"},
+        {"mirror underline", 0, "RectanglePath BoundingBox=sint16_box(791,2012,1000,2019)"},
+        {"angle=90 underline", 1, "RectanglePath BoundingBox=sint16_box(1012,1791,1019,2000)"},
+        {"angle=90 strikeout", 1, "RectanglePath BoundingBox=sint16_box(969,1791,976,2000)"},
+        {"angle=270 underline", 1, "RectanglePath BoundingBox=sint16_box(981,2000,988,2209)"},
+        {"vertical underline", 1, "RectanglePath BoundingBox=sint16_box(981,2000,988,2400)"},
+        {"angle=30 underline", 1, "SetCursor Point=sint16_xy(1006,2010)\nLineRelPath NumberOfPoints=uint16(3)"},
+        {"angle=90 underline strikeout", 2, "RectanglePath BoundingBox=sint16_box(969,1791,976,2000)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        ASSERT_EQ(run(inlineScript(std::string("enable dmPaperSize=9 dpi=600\nstartdoc \"Lines\"\nstartpage\n") +
+                          "text 1000 2000 \"Line\" size=100 " + c.options + "\nsendpage\nenddoc\ndisable\n"),
+                      {"--trace"}),
+            0)
+            << m_err.str();
+        const std::string trace = m_out.str();
+        EXPECT_EQ(occurrences(trace, "trace: DrvFillPath(1 figures) -> 1"), c.fills) << trace;
+        EXPECT_LT(trace.find("trace: DrvTextOut"), trace.find("trace: DrvFillPath")) << trace;
+        const size_t text = m_listing.find("\nText TextData=");
+        ASSERT_NE(text, std::string::npos) << m_listing;
+        EXPECT_NE(m_listing.find(c.line, text), std::string::npos) << m_listing;
+    }
 }
 
 // A device font's run answers FALSE and sends nothing; a collection member

@@ -7,8 +7,10 @@
 #include "engine/commands/GTextStringGraphic.h"
 #include "engine/fonts/GBitmapFont.h"
 #include "engine/fonts/GFont.h"
+#include "engine/fonts/GTextString.h"
 #include "engine/foundation/GCountedPtrVector.h"
 #include "engine/foundation/MHandle.h"
+#include "engine/foundation/osfactry.h"
 #include "render/DdiEntries.h"
 #include "render/winnt/GFontConsumerRecord.h"
 #include "render/winnt/GFontRegistryNT.h"
@@ -203,6 +205,72 @@ TEST_F(TextOutputTest, FaceNamesAndDownloadsForFontManagement)
     auto* download = dynamic_cast<GDownloadFace*>(device->sent[0].get());
     ASSERT_NE(download, nullptr);
     EXPECT_EQ(download->fontNumber(), 1);
+
+    // The next font object takes the registry's next face number: 7 after
+    // five more.
+    for (int i = 0; i < 5; ++i)
+        device->fontRegistry()->nextGeneration();
+    std::string problem;
+    auto seventh = kv::gdi::openFont("DejaVuSans.ttf", 100, 600, &problem);
+    ASSERT_TRUE(seventh) << problem;
+    EXPECT_EQ(device->fontManagement(seventh.get(), GDeviceNT::kGetFaceName, 0, nullptr, sizeof name, name), 1u);
+    EXPECT_STREQ(name, "F007000");
+    DrvDestroyFont(seventh.get());
+}
+
+// A run in a symbol font realised as TrueType (as a printer-resident one
+// is) goes out in the symbol encoding: with glyph handles for codes on an
+// engine of version 0x20000, and with its Unicode characters masked to 12
+// bits on later ones. A bitmap font's run is glyph handles on either.
+TEST_F(TextOutputTest, ASymbolFontsCodesFollowTheEngineVersion)
+{
+    auto* metrics = reinterpret_cast<IFIMETRICS*>(font->ifi.data());
+    metrics->jWinCharSet = 2;  // symbol
+    ASSERT_NE(device->prepareFontRecord(font.get()), nullptr);
+    const std::u16string text = u"\u2192\uF0A7";  // an arrow; a symbol font's private-use code
+    auto string = run(text);
+    ASSERT_EQ(string->cGlyphs, 2u);
+    const uint16_t handles[] = {uint16_t(string->pgp[0].hg), uint16_t(string->pgp[1].hg)};
+    ASSERT_NE(handles[0], 0x192) << "a handle that is not the masked character";
+
+    const struct {
+        ULONG engineVersion;
+        int32_t bitmaps;
+        int32_t encoding;
+        uint16_t codes[2];
+    } cases[] = {
+        {ENGINE_VERSION_NT4, 0, 3, {handles[0], handles[1]}},
+        {ENGINE_VERSION_NT5, 0, 3, {0x192, 0x0A7}},
+        {ENGINE_VERSION_NT4, 1, 1, {handles[0], handles[1]}},
+        {ENGINE_VERSION_NT5, 1, 1, {handles[0], handles[1]}},
+    };
+    GOSFactory* services = GOSFactory::instance();
+    ASSERT_NE(services, nullptr);
+    // Back to the engine the fixture enabled, whatever the cases leave.
+    const std::unique_ptr<GOSFactory, void (*)(GOSFactory*)> restore(services, [](GOSFactory* enabled) {
+        enabled->setOption(ENGINE_VERSION_NT5);
+        GDeviceNT::forgetOsVersion();
+    });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.engineVersion << (c.bitmaps ? " bitmaps" : ""));
+        services->setOption(c.engineVersion);
+        GDeviceNT::forgetOsVersion();
+        // Slot 0 is a character-set slot: a symbol font's character-set value there is 3.
+        std::unique_ptr<GFont> realised(device->realizeFontForManagement(font.get(), 0, c.bitmaps));
+        ASSERT_NE(realised, nullptr);
+        EXPECT_EQ(realised->characterSet(), 3);
+        EXPECT_EQ(realised->fontKind() < 2, c.bitmaps != 0);
+        // The run takes the font it is made in.
+        const MHandle<GTextStringGraphic> glyphs(device->makeTextString(string.get(), realised.get()));
+        ASSERT_NE(glyphs.get(), nullptr);
+        (void)realised.release();
+        const GTextString* codes = glyphs->textString();
+        ASSERT_NE(codes, nullptr);
+        EXPECT_EQ(codes->encoding(), c.encoding);
+        ASSERT_EQ(codes->length(), 2u);
+        EXPECT_EQ(codes->charAt(0), c.codes[0]);
+        EXPECT_EQ(codes->charAt(1), c.codes[1]);
+    }
 }
 
 TEST(FontRealisationTest, AnglesInWholeDegrees)
@@ -211,7 +279,10 @@ TEST(FontRealisationTest, AnglesInWholeDegrees)
         int32_t x, y, degrees;
     } cases[] = {
         {0, 5760, 0}, {5760, 0, 90}, {1, 1, 45}, {1, -1, 135}, {-1, -1, 225}, {-1, 1, 315}, {0, -5760, 180},
-        {100, 5760, 1},      // atan(100 / 5760) is 0.99 degrees
+        {100, 5760, 1},  // atan(100 / 5760) is 0.99 degrees
+        // Either side of the first half-degree tangent, 571 / 65536, and of
+        // the last, 7509681 / 65536.
+        {285, 32767, 0}, {286, 32767, 1}, {32657, 285, 89}, {32658, 285, 90},
         {70000, 70000, 45},  // halved until both fit 16 bits
     };
     for (const auto& c : cases) {

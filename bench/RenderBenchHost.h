@@ -1,0 +1,85 @@
+#pragma once
+// What the benchmarks of the rendering driver share: the Quillmark Q30/Q80
+// installed in a private state root and KVRNDR loaded by module name, once
+// for the program; and the Linux host's platform services making kvprint's
+// job contexts with their jobs in memory, for the same pages made directly.
+#include "bench/MemoryChannel.h"
+#include "engine/host/HostOSFactory.h"
+#include "engine/host/HostServerKey.h"
+#include "platform/gdi/DriverHost.h"
+#include "tools/gdisim/PrinterInstall.h"
+#include "tools/kvprint/PrintJobContext.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+namespace bench {
+
+inline constexpr char16_t kRenderPrinter[] = u"KV Quillmark Q30/Q80";
+
+// A private state root for the program's run, in memory where it can be.
+class BenchRoot {
+public:
+    BenchRoot()
+    {
+        const std::filesystem::path base = std::filesystem::exists("/dev/shm") ? "/dev/shm" : "/tmp";
+        m_path = base / ("kv-render-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(m_path);
+        ::setenv("KV_ROOT", m_path.c_str(), 1);
+        ::setenv("KV_HOST_DRIVER_DIR", KV_BENCH_DRIVER_DIR, 1);
+    }
+    ~BenchRoot()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    BenchRoot(const BenchRoot&) = delete;
+    BenchRoot& operator=(const BenchRoot&) = delete;
+
+private:
+    std::filesystem::path m_path;
+};
+
+// The driver loaded and the printer installed once for the program.
+struct RenderBench {
+    BenchRoot root;
+    std::unique_ptr<kv::gdi::DriverLibrary> driver;
+    std::string problem;
+
+    RenderBench()
+    {
+        if (const auto failed = kv::gdi::installPrinter(kRenderPrinter, "quillmark-q30-q80", KV_BENCH_MODELS_DIR))
+            problem = *failed;
+        else
+            driver = kv::gdi::DriverLibrary::load("KVRNDR", problem);
+    }
+    static RenderBench& instance()
+    {
+        static RenderBench bench;
+        return bench;
+    }
+};
+
+// The platform services of the Linux host, making kvprint's job contexts
+// with jobs into memory.
+class MemoryJobHost final : public kv::host::HostOSFactory {
+public:
+    GDriver* createDeviceObject(const GServerKey& key) override
+    {
+        const auto* printer = dynamic_cast<const kv::host::HostServerKey*>(&key);
+        return printer ? new kvprint::PrintJobContext(*printer) : nullptr;
+    }
+    RWWString& objectName(RWWString& name, GHostContext*) override { return name = RWWString(KV_BENCH_MODEL_FILE); }
+    GOutputChannel* createOutputChannel(GHostContext*, const RWWString&, uint32_t) override
+    {
+        return new MemoryChannel(data);
+    }
+    std::vector<uint8_t> data;
+};
+
+}  // namespace bench
