@@ -66,7 +66,7 @@ bool RWFile::Read(uint32_t& value)
 bool RWFile::Read(char* data, size_t n)
 {
     if (m_file == nullptr || m_failed || !turnTo(eTransfer_Read)) return false;
-    if (std::fread(data, 1, n, m_file) == n) {
+    if (fread_unlocked(data, 1, n, m_file) == n) {
         if (m_position >= 0) m_position += static_cast<long>(n);
         return true;
     }
@@ -105,7 +105,7 @@ bool RWFile::Write(const char* data, size_t n)
             return false;
         }
     }
-    if (std::fwrite(data, 1, n, m_file) != n) {
+    if (fwrite_unlocked(data, 1, n, m_file) != n) {
         forgetPosition();
         return false;
     }
@@ -213,9 +213,9 @@ bool RWFile::rollbackUpdate()
     return restored;
 }
 
-bool RWFile::Eof() { return m_file == nullptr || std::feof(m_file) != 0; }
+bool RWFile::Eof() { return m_file == nullptr || feof_unlocked(m_file) != 0; }
 
-bool RWFile::Error() { return m_file == nullptr || m_failed || std::ferror(m_file) != 0; }
+bool RWFile::Error() { return m_file == nullptr || m_failed || ferror_unlocked(m_file) != 0; }
 
 void RWFile::ClearErr()
 {
