@@ -2,17 +2,40 @@
 
 #include "platform/rw/RWFileJournal.h"
 
+#include <cstring>
 #include <utility>
 
+#include <fcntl.h>
 #include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// "wb" truncates even an empty file, and a file system may then write the
+// file out as it closes (ext4 does, for files truncated to nothing) where it
+// would otherwise keep it in memory; a spool file made empty for a job would
+// reach the disk only to be deleted. So an empty regular file is opened for
+// update instead, which leaves it the same.
+FILE* openToWrite(const char* name)
+{
+    const int fd = ::open(name, O_RDWR | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat info { };
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0)
+            if (FILE* file = ::fdopen(fd, "rb+")) return file;
+        ::close(fd);
+    }
+    return std::fopen(name, "wb");
+}
+
+}  // namespace
 
 RWFile::RWFile(const char* name, const char* mode) : m_name(name == nullptr ? "" : name)
 {
     if (name == nullptr) return;
     if (mode != nullptr) {
-        m_file = std::fopen(name, mode);
+        m_file = std::strcmp(mode, "wb") == 0 ? openToWrite(name) : std::fopen(name, mode);
     } else {
         m_file = std::fopen(name, "rb+");
         if (m_file == nullptr) m_file = std::fopen(name, "wb+");

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -102,6 +105,38 @@ TEST_F(RWFileTest, ReadingAndWritingTakeTurnsAcrossSeeksThatDoNotMove)
     EXPECT_EQ(file.bytesLeft(), 10u);
     ASSERT_TRUE(file.Flush());
     EXPECT_EQ(fileBytes(m_name), "abcdXYghij");
+}
+
+// A truncation shows in the file's modification time even when it changes
+// no byte; an empty file opened with "wb" keeps its time, a longer one is
+// emptied, and a missing one is made.
+TEST_F(RWFileTest, OpeningToWriteTruncatesOnlyWhatHoldsBytes)
+{
+    const struct {
+        const char* what;
+        std::optional<std::string> before;
+        bool keepsTime;
+    } cases[] = {
+        {"empty", std::string(), true},
+        {"holding bytes", std::string("abc"), false},
+        {"missing", std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(m_name);
+        const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+        if (c.before) {
+            kv::test::writeFileBytes(m_name, *c.before);
+            std::filesystem::last_write_time(m_name, old);
+        }
+        {
+            RWFile file(m_name.c_str(), "wb");
+            ASSERT_TRUE(file.isValid());
+            EXPECT_EQ(file.CurOffset(), 0);
+        }
+        EXPECT_EQ(fileBytes(m_name), "");
+        EXPECT_EQ(std::filesystem::last_write_time(m_name) == old, c.keepsTime);
+    }
 }
 
 TEST_F(RWFileTest, MissingFileOpenedForReadingIsInvalid)
