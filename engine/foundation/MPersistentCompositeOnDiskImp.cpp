@@ -111,8 +111,8 @@ void MPersistentCompositeOnDiskImp::openFile()
         setError();
         return;
     }
-    // Everything from open to close is one update, so the tree's nodes need
-    // reach the file only before the commit.
+    // Everything from open to close is one update, so the tree's changed
+    // nodes need to reach the file only before the commit.
     m_bTree->deferWrites();
     if (existed && !readIndex()) {
         setError();
