@@ -282,10 +282,28 @@ bool RWFile::checkCount(uint64_t count)
     return true;
 }
 
+// A value read or written right after another in the same direction goes
+// through stdio's buffer byte by byte: most fields are such values, and for
+// them the general path costs more than the bytes.
 bool RWFile::readLittle(uint64_t& value, int width)
 {
-    unsigned char bytes[4] = {};
     value = 0;
+    if (m_file != nullptr && !m_failed && m_lastTransfer == eTransfer_Read) {
+        uint64_t read = 0;
+        for (int i = 0; i < width; ++i) {
+            const int c = getc_unlocked(m_file);
+            if (c == EOF) {
+                forgetPosition();
+                setFail("unexpected end of data");
+                return false;
+            }
+            read |= static_cast<uint64_t>(c) << (8 * i);
+        }
+        value = read;
+        if (m_position >= 0) m_position += width;
+        return true;
+    }
+    unsigned char bytes[4] = {};
     if (!Read(reinterpret_cast<char*>(bytes), static_cast<size_t>(width))) return false;
     for (int i = width - 1; i >= 0; --i)
         value = value << 8 | bytes[i];
@@ -294,6 +312,19 @@ bool RWFile::readLittle(uint64_t& value, int width)
 
 bool RWFile::writeLittle(uint64_t value, int width)
 {
+    if (m_file != nullptr && !m_journal && m_lastTransfer == eTransfer_Write) {
+        for (int i = 0; i < width; ++i) {
+            if (putc_unlocked(static_cast<unsigned char>(value >> (8 * i)), m_file) == EOF) {
+                forgetPosition();
+                return false;
+            }
+        }
+        if (m_position >= 0) {
+            m_position += width;
+            if (m_length >= 0 && m_position > m_length) m_length = m_position;
+        }
+        return true;
+    }
     char bytes[4];
     for (int i = 0; i < width; ++i)
         bytes[i] = static_cast<char>(value >> (8 * i));
