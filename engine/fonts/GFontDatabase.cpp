@@ -148,17 +148,14 @@ int32_t GFontDatabase::saveToFile(const RWWString& path)
 
 std::vector<uint32_t> GFontDatabase::contentStamp() const
 {
-    uint32_t* keys = nullptr;
-    const uint32_t count = m_table.keys(keys);
-    std::unique_ptr<uint32_t[]> owned(keys);
     std::vector<uint32_t> stamp;
-    stamp.reserve(3 * static_cast<size_t>(count));
-    for (uint32_t i = 0; i < count; ++i) {
-        const GFontImp* body = bodyOf(m_table.find(keys[i]));
-        stamp.push_back(keys[i]);
+    stamp.reserve(3 * static_cast<size_t>(m_table.entries()));
+    m_table.forEach([&stamp](uint32_t key, MPersistentObject* value) {
+        const GFontImp* body = bodyOf(value);
+        stamp.push_back(key);
         stamp.push_back(body != nullptr ? body->fontVersion() : 0);
         stamp.push_back(body != nullptr ? body->sourceVersion() : 0);
-    }
+    });
     return stamp;
 }
 

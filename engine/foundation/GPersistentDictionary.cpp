@@ -91,6 +91,12 @@ uint32_t GPersistentDictionary::keys(uint32_t*& array) const
     return static_cast<uint32_t>(all.size());
 }
 
+void GPersistentDictionary::forEach(const std::function<void(uint32_t key, MPersistentObject* value)>& visit) const
+{
+    for (const Entry& entry : entriesOf(m_dictionary))
+        visit(entry.key, entry.value);
+}
+
 int GPersistentDictionary::saveOn(RWvostream& stream, SaveFilter filter, uintptr_t user) const
 {
     return save(stream, filter, user);

@@ -2,6 +2,7 @@
 #include "platform/rw/RWBTreeDictionary.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class MPersistentObject;
@@ -53,6 +54,9 @@ public:
     // The keys in ascending order in a new array that the caller frees with
     // delete[] (null when empty); answers their count.
     uint32_t keys(uint32_t*& array) const;
+    // Calls `visit` with every key and its value in ascending key order, in
+    // one walk; `visit` must not change the dictionary.
+    void forEach(const std::function<void(uint32_t key, MPersistentObject* value)>& visit) const;
 
     // 1 when the stream or file shows no error afterwards.
     [[nodiscard]] int saveOn(RWvostream& stream, SaveFilter filter = nullptr, uintptr_t user = 0) const;

@@ -111,6 +111,9 @@ void MPersistentCompositeOnDiskImp::openFile()
         setError();
         return;
     }
+    // Everything from open to close is one update, so the tree's changed
+    // nodes need to reach the file only before the commit.
+    m_bTree->deferWrites();
     if (existed && !readIndex()) {
         setError();
         return;
@@ -189,7 +192,8 @@ bool MPersistentCompositeOnDiskImp::writeIndex()
 void MPersistentCompositeOnDiskImp::closeFile()
 {
     if (m_manager && m_bTree) {
-        if (m_errorFlag != 0 || m_manager->Error() || !writeIndex() || !m_manager->commitUpdate()) {
+        if (m_errorFlag != 0 || m_manager->Error() || !writeIndex() || !m_bTree->flush() ||
+            !m_manager->commitUpdate()) {
             setError();
             (void)m_manager->rollbackUpdate();
         }

@@ -25,7 +25,8 @@ class FileLock;
 // the key is pointed at it and the old block freed. Everything written from
 // open to close is one update of the file (RWFile::beginUpdate), which
 // closing commits; a process that dies before leaves a journal that the
-// next open rolls back. The file is locked for as long as it is open, so
+// next open rolls back. So the B-tree's changed nodes are written once, as
+// closing commits, rather than with each record. The file is locked for as long as it is open, so
 // that no other process opens it meanwhile (it would be refused). A file
 // without an index (left by a writer that died before it ever closed the
 // file) gets one rebuilt from the B-tree's keys, each object a record of the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -42,6 +43,55 @@ struct RWBTreeOnDisk::Node {
     bool isLeaf() const { return children.empty(); }
 };
 
+// Copies of the nodes last read or written, by offset, each marked when it
+// holds a change the file has not had yet; when full, the one kept longest
+// makes room. A node's block is forgotten as it is freed, so a copy never
+// outlives the node it stands for.
+struct RWBTreeOnDisk::NodeCache {
+    struct Entry {
+        Node node;
+        bool changed = false;
+    };
+
+    explicit NodeCache(size_t limit) : limit(limit) { }
+
+    Entry* find(RWoffset offset)
+    {
+        for (Entry& entry : entries)
+            if (entry.node.offset == offset) return &entry;
+        return nullptr;
+    }
+    // Keeps a copy of `node`; answers a changed node that left to make room.
+    std::optional<Node> keep(const Node& node, bool changed)
+    {
+        if (Entry* kept = find(node.offset)) {
+            kept->node = node;
+            kept->changed = kept->changed || changed;
+            return std::nullopt;
+        }
+        for (Entry& entry : entries) {
+            if (entry.node.offset == RWFileManager::kNil) {
+                entry = {node, changed};
+                return std::nullopt;
+            }
+        }
+        if (entries.size() < limit) {
+            entries.push_back({node, changed});
+            return std::nullopt;
+        }
+        if (limit == 0) return changed ? std::optional<Node>(node) : std::nullopt;
+        Entry& room = entries[oldest];
+        oldest = (oldest + 1) % limit;
+        std::optional<Node> left = room.changed ? std::optional<Node>(std::move(room.node)) : std::nullopt;
+        room = {node, changed};
+        return left;
+    }
+
+    size_t limit;
+    std::vector<Entry> entries;
+    size_t oldest = 0;
+};
+
 // What an insertion below hands up when a node had to split.
 struct RWBTreeOnDisk::Split {
     bool happened = false;
@@ -50,14 +100,15 @@ struct RWBTreeOnDisk::Split {
     RWoffset right = RWFileManager::kNil;
 };
 
-RWBTreeOnDisk::RWBTreeOnDisk(RWFileManager& manager, unsigned, CreateMode, unsigned keyLength, bool rawKeys,
+RWBTreeOnDisk::RWBTreeOnDisk(RWFileManager& manager, unsigned cachedNodes, CreateMode, unsigned keyLength, bool rawKeys,
     RWoffset start, unsigned halfOrder, unsigned minFill)
     : m_manager(manager),
       m_keyLength(keyLength),
       m_halfOrder(halfOrder),
       m_minFill(std::min(minFill, halfOrder)),
       m_rawKeys(rawKeys),
-      m_compare(rawKeys ? rawCompare : textCompare)
+      m_compare(rawKeys ? rawCompare : textCompare),
+      m_cache(std::make_unique<NodeCache>(cachedNodes))
 {
     if (m_manager.Error() || keyLength == 0 || halfOrder == 0 || m_minFill == 0) return;
     if (start == RWFileManager::kNil) {
@@ -68,6 +119,8 @@ RWBTreeOnDisk::RWBTreeOnDisk(RWFileManager& manager, unsigned, CreateMode, unsig
     m_base = start;
     if (!readHeader()) m_base = RWFileManager::kNil;
 }
+
+RWBTreeOnDisk::~RWBTreeOnDisk() = default;
 
 bool RWBTreeOnDisk::insertKeyAndValue(std::string_view key, RWoffset value)
 {
@@ -132,7 +185,7 @@ bool RWBTreeOnDisk::removeKeyAndValue(std::string_view key, RWoffset& value)
     if (removeFrom(root, k, value, 0) != eResult_Done) return false;
     if (root.keys.empty()) {
         const RWoffset next = root.isLeaf() ? RWFileManager::kNil : root.children[0];
-        if (!m_manager.deallocate(root.offset)) return false;
+        if (!freeNode(root.offset)) return false;
         m_root = next;
     }
     --m_entries;
@@ -205,6 +258,23 @@ bool RWBTreeOnDisk::replaceValue(std::string_view key, RWoffset value)
     return writeNode(node);
 }
 
+bool RWBTreeOnDisk::flush()
+{
+    std::vector<NodeCache::Entry*> changed;
+    for (NodeCache::Entry& entry : m_cache->entries)
+        if (entry.changed) changed.push_back(&entry);
+    // In file order, so that the writes move one way.
+    std::sort(changed.begin(), changed.end(),
+        [](const NodeCache::Entry* a, const NodeCache::Entry* b) { return a->node.offset < b->node.offset; });
+    for (NodeCache::Entry* entry : changed) {
+        if (!writeNodeNow(entry->node)) return false;
+        entry->changed = false;
+    }
+    if (m_headerChanged && !writeHeaderNow()) return false;
+    m_headerChanged = false;
+    return true;
+}
+
 RWspace RWBTreeOnDisk::nodeSize(unsigned keyLength, unsigned halfOrder)
 {
     return 4 + 4 * (2 * halfOrder + 1) + 4 * 2 * halfOrder + keyLength * 2 * halfOrder;
@@ -228,6 +298,13 @@ std::string RWBTreeOnDisk::visibleKey(const std::string& key) const
 }
 
 bool RWBTreeOnDisk::writeHeader()
+{
+    if (!m_deferWrites) return writeHeaderNow();
+    m_headerChanged = true;
+    return true;
+}
+
+bool RWBTreeOnDisk::writeHeaderNow()
 {
     const int32_t words[] = {static_cast<int32_t>(m_root), -1, kFormat, static_cast<int32_t>(m_entries),
         static_cast<int32_t>(m_keyLength), static_cast<int32_t>(m_halfOrder), static_cast<int32_t>(m_minFill), -1, 0,
@@ -256,6 +333,10 @@ bool RWBTreeOnDisk::readHeader()
 
 bool RWBTreeOnDisk::readNode(RWoffset offset, Node& node)
 {
+    if (const NodeCache::Entry* kept = m_cache->find(offset)) {
+        node = kept->node;
+        return true;
+    }
     const RWspace size = nodeSize(m_keyLength, m_halfOrder);
     RWspace capacity = 0;
     if (!m_manager.blockCapacity(offset, capacity)) return false;
@@ -281,10 +362,23 @@ bool RWBTreeOnDisk::readNode(RWoffset offset, Node& node)
             node.children.push_back(child);
         }
     }
-    return true;
+    return remember(node, false);
 }
 
 bool RWBTreeOnDisk::writeNode(const Node& node)
+{
+    if (!m_deferWrites && !writeNodeNow(node)) return false;
+    return remember(node, m_deferWrites);
+}
+
+// Keeps a copy of the node, writing a changed one that leaves to make room.
+bool RWBTreeOnDisk::remember(const Node& node, bool changed)
+{
+    const std::optional<Node> left = m_cache->keep(node, changed);
+    return !left || writeNodeNow(*left);
+}
+
+bool RWBTreeOnDisk::writeNodeNow(const Node& node)
 {
     const size_t order = 2 * m_halfOrder;
     std::string bytes(nodeSize(m_keyLength, m_halfOrder), '\0');
@@ -308,6 +402,18 @@ RWBTreeOnDisk::RWoffset RWBTreeOnDisk::newNode(Node& node)
     node.offset = m_manager.allocate(nodeSize(m_keyLength, m_halfOrder));
     if (node.offset == RWFileManager::kNil || !writeNode(node)) return RWFileManager::kNil;
     return node.offset;
+}
+
+// A changed node is written before its block is freed, so that the block
+// holds what it would have held without deferred writes.
+bool RWBTreeOnDisk::freeNode(RWoffset offset)
+{
+    if (NodeCache::Entry* kept = m_cache->find(offset)) {
+        if (kept->changed && !writeNodeNow(kept->node)) return false;
+        kept->changed = false;
+        kept->node.offset = RWFileManager::kNil;
+    }
+    return m_manager.deallocate(offset);
 }
 
 bool RWBTreeOnDisk::fail(const char* reason)
@@ -476,7 +582,7 @@ bool RWBTreeOnDisk::fixChild(Node& parent, size_t index, Node& child)
     parent.keys.erase(parent.keys.begin() + separator);
     parent.values.erase(parent.values.begin() + separator);
     parent.children.erase(parent.children.begin() + separator + 1);
-    return writeNode(into) && m_manager.deallocate(from.offset) && writeNode(parent);
+    return writeNode(into) && freeNode(from.offset) && writeNode(parent);
 }
 
 bool RWBTreeOnDisk::freeSubtree(RWoffset offset, int depth)
@@ -486,7 +592,7 @@ bool RWBTreeOnDisk::freeSubtree(RWoffset offset, int depth)
     if (!readNode(offset, node)) return false;
     for (int32_t child : node.children)
         if (!freeSubtree(child, depth + 1)) return false;
-    return m_manager.deallocate(offset);
+    return freeNode(offset);
 }
 
 bool RWBTreeOnDisk::visit(RWoffset offset, const Visitor& visitor, int depth)

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,7 +14,9 @@
 // length, half order h, minimum fill, flags) leads to nodes of 2h keys and
 // 2h + 1 children each. Keys are copied and filled with NUL bytes up to the
 // key length; text keys compare with strncmp over that length, raw ones
-// (flag bit 0) with memcmp.
+// (flag bit 0) with memcmp. The last nodes read or written (up to
+// `cachedNodes` of them) are kept in memory, so that a walk down a path just
+// walked reads nothing from the file.
 //
 // The tree trusts nothing it reads: a node, header or link that does not
 // hold together fails the manager's file with the reason, and the operation
@@ -33,6 +36,9 @@ public:
     RWBTreeOnDisk(RWFileManager& manager, unsigned cachedNodes = 10, CreateMode mode = eCreate_Auto,
         unsigned keyLength = 16, bool rawKeys = false, RWoffset start = RWFileManager::kNil, unsigned halfOrder = 10,
         unsigned minFill = 10);
+    ~RWBTreeOnDisk();
+    RWBTreeOnDisk(const RWBTreeOnDisk&) = delete;
+    RWBTreeOnDisk& operator=(const RWBTreeOnDisk&) = delete;
 
     // False when the header could not be made or read.
     bool isValid() const { return m_base != RWFileManager::kNil; }
@@ -60,6 +66,15 @@ public:
     // key is absent or on a file error.
     [[nodiscard]] bool replaceValue(std::string_view key, RWoffset value);
 
+    // From now on a changed node or header stays in memory until flush, or
+    // until a changed node leaves the cache or its block is freed, so that a
+    // run of insertions writes each node once; the file holds the same bytes
+    // after flush as it would without. The owner flushes before it commits
+    // the file or reads its blocks by other means.
+    void deferWrites() { m_deferWrites = true; }
+    // Writes the changed nodes and header; false on a file error.
+    [[nodiscard]] bool flush();
+
     // Bytes of one node for the given shape.
     static RWspace nodeSize(unsigned keyLength, unsigned halfOrder);
 
@@ -71,6 +86,7 @@ private:
         eResult_Error
     };
     struct Split;
+    struct NodeCache;
 
     std::string normalise(std::string_view key) const;
     int compare(const std::string& a, const std::string& b) const;
@@ -80,7 +96,12 @@ private:
     bool readNode(RWoffset offset, Node& node);
     bool locate(std::string_view key, Node& node, size_t& index);
     bool writeNode(const Node& node);
+    bool writeNodeNow(const Node& node);
+    bool remember(const Node& node, bool changed);
+    bool writeHeaderNow();
     RWoffset newNode(Node& node);
+    // Frees a node's block.
+    bool freeNode(RWoffset offset);
     bool fail(const char* reason);
     Result tooDeep();
     size_t position(const Node& node, const std::string& key, bool& equal) const;
@@ -102,4 +123,7 @@ private:
     RWoffset m_base = RWFileManager::kNil;
     RWoffset m_root = RWFileManager::kNil;
     uint32_t m_entries = 0;
+    std::unique_ptr<NodeCache> m_cache;
+    bool m_deferWrites = false;
+    bool m_headerChanged = false;
 };

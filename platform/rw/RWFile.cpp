@@ -2,17 +2,40 @@
 
 #include "platform/rw/RWFileJournal.h"
 
+#include <cstring>
 #include <utility>
 
+#include <fcntl.h>
 #include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// "wb" truncates even an empty file, and a file system may then write the
+// file out as it closes (ext4 does, for files truncated to nothing) where it
+// would otherwise keep it in memory; a spool file made empty for a job would
+// reach the disk only to be deleted. So an empty regular file is opened for
+// update instead, which leaves it the same.
+FILE* openToWrite(const char* name)
+{
+    const int fd = ::open(name, O_RDWR | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat info { };
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0)
+            if (FILE* file = ::fdopen(fd, "rb+")) return file;
+        ::close(fd);
+    }
+    return std::fopen(name, "wb");
+}
+
+}  // namespace
 
 RWFile::RWFile(const char* name, const char* mode) : m_name(name == nullptr ? "" : name)
 {
     if (name == nullptr) return;
     if (mode != nullptr) {
-        m_file = std::fopen(name, mode);
+        m_file = std::strcmp(mode, "wb") == 0 ? openToWrite(name) : std::fopen(name, mode);
     } else {
         m_file = std::fopen(name, "rb+");
         if (m_file == nullptr) m_file = std::fopen(name, "wb+");
@@ -66,7 +89,7 @@ bool RWFile::Read(uint32_t& value)
 bool RWFile::Read(char* data, size_t n)
 {
     if (m_file == nullptr || m_failed || !turnTo(eTransfer_Read)) return false;
-    if (std::fread(data, 1, n, m_file) == n) {
+    if (fread_unlocked(data, 1, n, m_file) == n) {
         if (m_position >= 0) m_position += static_cast<long>(n);
         return true;
     }
@@ -105,7 +128,7 @@ bool RWFile::Write(const char* data, size_t n)
             return false;
         }
     }
-    if (std::fwrite(data, 1, n, m_file) != n) {
+    if (fwrite_unlocked(data, 1, n, m_file) != n) {
         forgetPosition();
         return false;
     }
@@ -213,9 +236,9 @@ bool RWFile::rollbackUpdate()
     return restored;
 }
 
-bool RWFile::Eof() { return m_file == nullptr || std::feof(m_file) != 0; }
+bool RWFile::Eof() { return m_file == nullptr || feof_unlocked(m_file) != 0; }
 
-bool RWFile::Error() { return m_file == nullptr || m_failed || std::ferror(m_file) != 0; }
+bool RWFile::Error() { return m_file == nullptr || m_failed || ferror_unlocked(m_file) != 0; }
 
 void RWFile::ClearErr()
 {
@@ -259,10 +282,28 @@ bool RWFile::checkCount(uint64_t count)
     return true;
 }
 
+// A value read or written right after another in the same direction goes
+// through stdio's buffer byte by byte: most fields are such values, and for
+// them the general path costs more than the bytes.
 bool RWFile::readLittle(uint64_t& value, int width)
 {
-    unsigned char bytes[4] = {};
     value = 0;
+    if (m_file != nullptr && !m_failed && m_lastTransfer == eTransfer_Read) {
+        uint64_t read = 0;
+        for (int i = 0; i < width; ++i) {
+            const int c = getc_unlocked(m_file);
+            if (c == EOF) {
+                forgetPosition();
+                setFail("unexpected end of data");
+                return false;
+            }
+            read |= static_cast<uint64_t>(c) << (8 * i);
+        }
+        value = read;
+        if (m_position >= 0) m_position += width;
+        return true;
+    }
+    unsigned char bytes[4] = {};
     if (!Read(reinterpret_cast<char*>(bytes), static_cast<size_t>(width))) return false;
     for (int i = width - 1; i >= 0; --i)
         value = value << 8 | bytes[i];
@@ -271,6 +312,19 @@ bool RWFile::readLittle(uint64_t& value, int width)
 
 bool RWFile::writeLittle(uint64_t value, int width)
 {
+    if (m_file != nullptr && !m_journal && m_lastTransfer == eTransfer_Write) {
+        for (int i = 0; i < width; ++i) {
+            if (putc_unlocked(static_cast<unsigned char>(value >> (8 * i)), m_file) == EOF) {
+                forgetPosition();
+                return false;
+            }
+        }
+        if (m_position >= 0) {
+            m_position += width;
+            if (m_length >= 0 && m_position > m_length) m_length = m_position;
+        }
+        return true;
+    }
     char bytes[4];
     for (int i = 0; i < width; ++i)
         bytes[i] = static_cast<char>(value >> (8 * i));

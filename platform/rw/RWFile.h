@@ -9,7 +9,9 @@ class RWFileJournal;
 
 // A binary file of the class library: fixed-width little-endian values at a
 // current offset. Opened with an fopen mode; without one an existing file is
-// opened for update and a missing one is created.
+// opened for update and a missing one is created. An empty file opened with
+// "wb" is not truncated again. One thread at a time uses a
+// file, so its stream is read and written without stdio's per-call lock.
 class RWFile {
 public:
     explicit RWFile(const char* name, const char* mode = nullptr);

@@ -88,11 +88,22 @@ RWFileManager::RWoffset RWFileManager::allocate(RWspace size)
     }
     if (m_start == kNil) m_start = block + 4;
     m_changed = true;
-    if (!SeekTo(block) || !Write(static_cast<uint32_t>(total))) {
+    if (!moveTo(block) || !Write(static_cast<uint32_t>(total))) {
         fail("cannot write the allocation");
         return kNil;
     }
     return block + 4;
+}
+
+// A block appended just past the last byte written follows the previous
+// block's rounding: those bytes are written as the zeros the file would read
+// there anyway, so that appending goes on without a seek.
+bool RWFileManager::moveTo(RWoffset block)
+{
+    const RWoffset at = CurOffset();
+    if (at < 0 || block <= at || block - at >= 4 || bytesLeft() != 0) return SeekTo(block);
+    const char zeros[4] = {};
+    return Write(zeros, static_cast<size_t>(block - at));
 }
 
 bool RWFileManager::deallocate(RWoffset offset)

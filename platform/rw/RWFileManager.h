@@ -84,6 +84,8 @@ private:
     void load();
     bool loadFreeBlock(RWoffset offset, RWoffset& next);
     bool fail(const char* reason);
+    // Puts the file's offset at `block` for writing.
+    bool moveTo(RWoffset block);
     bool writeHeader();
     bool writeFreeList();
     // writeHeader and writeFreeList when something changed since.

@@ -18,6 +18,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -123,6 +124,11 @@ TEST_F(GPersistentDictionaryTest, KeysAreUniqueAndInUnsignedOrder)
     ASSERT_EQ(dictionary.keys(keys), 3u);
     EXPECT_EQ(std::vector<uint32_t>(keys, keys + 3), (std::vector<uint32_t> {0, 7, 0x80000000u}));
     delete[] keys;
+    std::vector<std::pair<uint32_t, uint32_t>> visited;
+    dictionary.forEach([&](uint32_t key, MPersistentObject* value) {
+        visited.emplace_back(key, dynamic_cast<GPersistableULong&>(*value).value());
+    });
+    EXPECT_EQ(visited, (std::vector<std::pair<uint32_t, uint32_t>> {{0, 3}, {7, 2}, {0x80000000u, 1}}));
 
     std::unique_ptr<MPersistentObject> removed(dictionary.remove(7));
     EXPECT_EQ(dynamic_cast<GPersistableULong&>(*removed).value(), 2u);

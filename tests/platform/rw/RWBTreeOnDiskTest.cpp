@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -119,6 +120,52 @@ TEST_F(RWBTreeOnDiskTest, ManyKeysInsertedAndRemovedInRandomOrderKeepTheTreeWhol
         used -= area.size;
     EXPECT_EQ(used, 0);
     EXPECT_FALSE(manager.Error());
+}
+
+// Insertions, value changes and removals that split, borrow and merge nodes,
+// run on a tree that writes through and on one that defers its writes: after
+// the flush both files hold the same bytes, whether the cache holds no node,
+// a few or the whole path, and the deferring tree answers from what it holds
+// before the flush.
+TEST_F(RWBTreeOnDiskTest, DeferredWritesLeaveTheBytesOfWritingThrough)
+{
+    const std::string deferredName = (m_root.path() / "deferred.dat").string();
+    for (const unsigned cachedNodes : {0u, 2u, 10u}) {
+        SCOPED_TRACE(cachedNodes);
+        std::filesystem::remove(m_name);
+        std::filesystem::remove(deferredName);
+        std::mt19937 random(11);
+        std::vector<uint32_t> serials(400);
+        for (uint32_t i = 0; i < serials.size(); ++i)
+            serials[i] = i + 1;
+        std::shuffle(serials.begin(), serials.end(), random);
+        {
+            RWFileManager throughFile(m_name.c_str());
+            RWFileManager deferredFile(deferredName.c_str());
+            RWBTreeOnDisk through(throughFile, cachedNodes);
+            RWBTreeOnDisk deferred(deferredFile, cachedNodes);
+            deferred.deferWrites();
+            const auto both = [&](const auto& change) { return change(through) && change(deferred); };
+            for (uint32_t s : serials)
+                ASSERT_TRUE(both([&](RWBTreeOnDisk& tree) { return tree.insertKeyAndValue(hex(s), s); }));
+            for (size_t i = 0; i < serials.size(); i += 3)
+                ASSERT_TRUE(both([&](RWBTreeOnDisk& tree) { return tree.replaceValue(hex(serials[i]), 7); }));
+            for (size_t i = 0; i < serials.size(); i += 2) {
+                long value = 0;
+                ASSERT_TRUE(both([&](RWBTreeOnDisk& tree) { return tree.removeKeyAndValue(hex(serials[i]), value); }));
+            }
+            std::string found;
+            long value = 0;
+            ASSERT_TRUE(deferred.findKeyAndValue(hex(serials[3]), found, value));
+            EXPECT_EQ(value, 7);
+            EXPECT_FALSE(deferred.findKeyAndValue(hex(serials[4]), found, value));
+            ASSERT_TRUE(deferred.flush());
+            ASSERT_TRUE(throughFile.Flush());
+            ASSERT_TRUE(deferredFile.Flush());
+            EXPECT_FALSE(deferredFile.Error());
+        }
+        EXPECT_EQ(fileBytes(deferredName), fileBytes(m_name));
+    }
 }
 
 TEST_F(RWBTreeOnDiskTest, RawKeysCompareEveryByte)

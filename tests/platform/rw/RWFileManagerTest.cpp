@@ -79,6 +79,33 @@ TEST_F(RWFileManagerTest, TheHeaderFollowsTheBlocksAtFlushAndNotIntoAnErasedFile
     EXPECT_EQ(fileBytes(m_name), "");
 }
 
+// A block appended right after a short write follows the rounding of the
+// block before (written as zeros, as the file reads there anyway); a block
+// taken from a free area leaves the bytes before it as they were.
+TEST_F(RWFileManagerTest, BlocksLeaveTheRoundingBeforeThemAsItWas)
+{
+    RWFileManager manager(m_name.c_str());
+    const auto a = manager.allocate(5);
+    ASSERT_TRUE(manager.SeekTo(a) && manager.Write("abcde", 5));
+    const auto b = manager.allocate(4);
+    EXPECT_EQ(b, a + 12);
+    ASSERT_TRUE(manager.Write("wxyz", 4));
+
+    const auto x = manager.allocate(8);
+    ASSERT_TRUE(manager.SeekTo(x) && manager.Write("XXXXXXXX", 8));
+    const auto y = manager.allocate(8);
+    (void)manager.allocate(4);
+    ASSERT_TRUE(manager.deallocate(y));
+    ASSERT_TRUE(manager.SeekTo(x) && manager.Write("12345", 5));
+    EXPECT_EQ(manager.allocate(8), y);
+    ASSERT_TRUE(manager.Flush());
+
+    const std::string bytes = fileBytes(m_name);
+    EXPECT_EQ(bytes.substr(a, 12), std::string("abcde\0\0\0", 8) + leWord(8));
+    EXPECT_EQ(bytes.substr(b, 4), "wxyz");
+    EXPECT_EQ(bytes.substr(x, 12), "12345XXX" + leWord(12));
+}
+
 TEST_F(RWFileManagerTest, FreedBlocksAreReusedFirstFitSplitOnlyWhenMoreThanSevenBytesRemain)
 {
     RWFileManager manager(m_name.c_str());

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -102,6 +105,74 @@ TEST_F(RWFileTest, ReadingAndWritingTakeTurnsAcrossSeeksThatDoNotMove)
     EXPECT_EQ(file.bytesLeft(), 10u);
     ASSERT_TRUE(file.Flush());
     EXPECT_EQ(fileBytes(m_name), "abcdXYghij");
+}
+
+// Values read or written one after another keep the offset, turn between
+// reading and writing, and fail cleanly on a value the data cuts short, in a
+// named file and in an adopted stream whose offset is not followed.
+TEST_F(RWFileTest, ValuesOneAfterAnotherKeepTheOffsetAndFailCleanly)
+{
+    {
+        RWFile file(m_name.c_str());
+        ASSERT_TRUE(file.Write(uint32_t {1}) && file.Write(uint16_t {2}) && file.Write(uint16_t {3}));
+        EXPECT_EQ(file.CurOffset(), 8);
+        EXPECT_EQ(file.bytesLeft(), 0u);
+        ASSERT_TRUE(file.SeekTo(0));
+        uint32_t value = 0;
+        ASSERT_TRUE(file.Read(value));
+        EXPECT_EQ(value, 1u);
+        ASSERT_TRUE(file.Write(int16_t {-1}));
+        EXPECT_EQ(file.CurOffset(), 6);
+        EXPECT_FALSE(file.Read(value));
+        EXPECT_EQ(value, 0u);
+        EXPECT_EQ(file.failReason(), "unexpected end of data");
+        EXPECT_EQ(file.failOffset(), 8);
+        ASSERT_TRUE(file.Flush());
+    }
+    EXPECT_EQ(fileBytes(m_name), std::string("\x01\0\0\0\xff\xff\x03\0", 8));
+
+    std::string bytes("\x01\0\0\0\x02\0", 6);
+    RWFile stream(fmemopen(bytes.data(), bytes.size(), "rb"), "memory");
+    uint32_t value = 0;
+    ASSERT_TRUE(stream.Read(value));
+    EXPECT_EQ(value, 1u);
+    value = 9;
+    EXPECT_FALSE(stream.Read(value));
+    EXPECT_EQ(value, 0u);
+    EXPECT_TRUE(stream.Error());
+    EXPECT_FALSE(stream.Read(value));
+}
+
+// A truncation shows in the file's modification time even when it changes
+// no byte; an empty file opened with "wb" keeps its time, a longer one is
+// emptied, and a missing one is made.
+TEST_F(RWFileTest, OpeningToWriteTruncatesOnlyWhatHoldsBytes)
+{
+    const struct {
+        const char* what;
+        std::optional<std::string> before;
+        bool keepsTime;
+    } cases[] = {
+        {"empty", std::string(), true},
+        {"holding bytes", std::string("abc"), false},
+        {"missing", std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(m_name);
+        const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+        if (c.before) {
+            kv::test::writeFileBytes(m_name, *c.before);
+            std::filesystem::last_write_time(m_name, old);
+        }
+        {
+            RWFile file(m_name.c_str(), "wb");
+            ASSERT_TRUE(file.isValid());
+            EXPECT_EQ(file.CurOffset(), 0);
+        }
+        EXPECT_EQ(fileBytes(m_name), "");
+        EXPECT_EQ(std::filesystem::last_write_time(m_name) == old, c.keepsTime);
+    }
 }
 
 TEST_F(RWFileTest, MissingFileOpenedForReadingIsInvalid)
