@@ -5,13 +5,14 @@
 #include "engine/foundation/osfactry.h"
 #include "render/winnt/GFontRegistryNT.h"
 
+#include <atomic>
 #include <new>
 
 namespace {
 
-// A plain pointer: the driver deletes the table when it is disabled, which
-// may come after the image's static objects have ended.
-GFontMetricsTableNT* gMetricsTable = nullptr;
+// A pointer, not a static object: the driver deletes the table when it is
+// disabled, which may come after the image's static objects have ended.
+std::atomic<GFontMetricsTableNT*> gMetricsTable {nullptr};
 
 // Runs a step that may throw for want of memory: the mark is then left out,
 // which makes the font realised again.
@@ -38,17 +39,20 @@ GFontMetricsTableNT::~GFontMetricsTableNT()
 
 GFontMetricsTableNT* GFontMetricsTableNT::instance()
 {
-    if (gMetricsTable == nullptr) gMetricsTable = new (std::nothrow) GFontMetricsTableNT;
-    return gMetricsTable;
+    GFontMetricsTableNT* table = gMetricsTable.load(std::memory_order_acquire);
+    if (table != nullptr) return table;
+    // Devices made at once on two threads share the one table the first of
+    // them installs; the other's is deleted unused.
+    auto* made = new (std::nothrow) GFontMetricsTableNT;
+    if (made == nullptr) return nullptr;
+    if (gMetricsTable.compare_exchange_strong(table, made, std::memory_order_acq_rel)) return made;
+    delete made;
+    return table;
 }
 
-GFontMetricsTableNT* GFontMetricsTableNT::existing() { return gMetricsTable; }
+GFontMetricsTableNT* GFontMetricsTableNT::existing() { return gMetricsTable.load(std::memory_order_acquire); }
 
-void GFontMetricsTableNT::destroyInstance()
-{
-    delete gMetricsTable;
-    gMetricsTable = nullptr;
-}
+void GFontMetricsTableNT::destroyInstance() { delete gMetricsTable.exchange(nullptr, std::memory_order_acq_rel); }
 
 void GFontMetricsTableNT::lock(int line)
 {

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -133,6 +136,32 @@ TEST_F(FontRegistryTest, AddingResetsTheFaceNumber)
     std::unique_ptr<GFont> found(first->find(font, 16));
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->userValue16(), 0);
+}
+
+// Devices made at once on several threads meet one metrics table: a table
+// made by a thread that lost the race is not left with marks nobody drops.
+TEST_F(FontRegistryTest, DevicesMadeAtOnceOnManyThreadsShareOneTable)
+{
+    first.reset();
+    second.reset();
+    GFontMetricsTableNT::destroyInstance();
+    constexpr size_t kThreads = 8;
+    std::vector<GFontMetricsTableNT*> seen(kThreads, nullptr);
+    std::atomic<size_t> ready {0};
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < kThreads; ++i)
+        threads.emplace_back([&seen, &ready, i] {
+            ++ready;
+            while (ready.load() < kThreads)
+                std::this_thread::yield();
+            seen[i] = GFontMetricsTableNT::instance();
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    ASSERT_NE(seen[0], nullptr);
+    for (GFontMetricsTableNT* table : seen)
+        EXPECT_EQ(table, seen[0]);
+    EXPECT_EQ(GFontMetricsTableNT::existing(), seen[0]);
 }
 
 }  // namespace
