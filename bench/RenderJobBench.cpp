@@ -9,6 +9,12 @@
 // same two ways: as the drawing calls of tools/gdisim/scripts/sample.gdi
 // through the entries, and as kvprint's own sample pages in a job context.
 // A page of text goes through DrvTextOut as TrueType and as bitmap glyphs.
+//
+// The driver's debug heap: every C++ allocation of KVRNDR is one engine block
+// (EngAllocMem), so the engine's count of them is the heap's block count. The
+// sample pages report their blocks per page and the heap's share of the time:
+// those blocks at the cost of one debug block made and freed, timed on the
+// heap's own code (the driver's run-time sources, compiled into this program).
 #include "bench/JobContextRun.h"
 #include "bench/RenderBenchHost.h"
 #include "engine/driver/GDriverServer.h"
@@ -17,12 +23,16 @@
 #include "engine/foundation/GSpoolerProvider.h"
 #include "platform/gdi/EngineControl.h"
 #include "platform/gdi/Winddi.h"
+#include "render/KMRuntime.h"
 #include "tools/kvprint/PageCommands.h"
 #include "tools/kvprint/SampleDocument.h"
 #include "tools/kvprint/SampleJob.h"
 
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -158,6 +168,35 @@ std::vector<std::vector<kv::gdi::DrawCall>> samplePages()
     return {vector, images};
 }
 
+// Nanoseconds of one debug-heap block made and freed in the heap's own code,
+// each found as the heap's before it is freed as the driver's operator
+// delete does: rounds of 64 blocks of a spread of sizes freed newest first,
+// beside 2000 live blocks that fill the heap's lists as a job's do.
+double debugHeapBlockNanoseconds()
+{
+    static const double nanoseconds = [] {
+        constexpr std::array<size_t, 8> kSizes {8, 24, 40, 64, 96, 160, 320, 1024};
+        constexpr int kRounds = 4000;
+        std::vector<void*> resident(2000);
+        for (size_t i = 0; i < resident.size(); ++i)
+            resident[i] = KMDebugMalloc(kSizes[i % kSizes.size()]);
+        std::array<void*, 64> round {};
+        const auto start = std::chrono::steady_clock::now();
+        for (int r = 0; r < kRounds; ++r) {
+            for (size_t i = 0; i < round.size(); ++i)
+                round[i] = KMDebugMalloc(kSizes[(i + size_t(r)) % kSizes.size()]);
+            // As the driver's operator delete: a block of the heap's own.
+            for (size_t i = round.size(); i-- > 0;)
+                if (KMIsDebugBlock(round[i])) KMDebugFree(round[i]);
+        }
+        const std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
+        for (void* block : resident)
+            KMDebugFree(block);
+        return spent.count() / (double(kRounds) * double(round.size()));
+    }();
+    return nanoseconds;
+}
+
 // The sample's vector and image pages through the driver's entries.
 void BM_SamplePagesThroughDriverEntries(benchmark::State& state)
 {
@@ -173,7 +212,10 @@ void BM_SamplePagesThroughDriverEntries(benchmark::State& state)
         state.SkipWithError("the PDEV was refused");
         return;
     }
+    const double blockNanoseconds = debugHeapBlockNanoseconds();
     size_t perDocument = 0;
+    const uint32_t blocksBefore = kv::gdi::EngineControl::allocations(kv::gdi::AllocKind::eMemory);
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         calls.clear();
         bool ok = device.startDoc(u"Bench");
@@ -190,10 +232,15 @@ void BM_SamplePagesThroughDriverEntries(benchmark::State& state)
         }
         perDocument = calls.size();
     }
+    const std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
+    const double blocks = kv::gdi::EngineControl::allocations(kv::gdi::AllocKind::eMemory) - blocksBefore;
     device.disable();
+    const double pageCount = static_cast<double>(state.iterations() * pages.size());
     state.counters["DDI calls/page"] = static_cast<double>(perDocument) / static_cast<double>(pages.size());
-    state.counters["pages/s"] =
-        benchmark::Counter(static_cast<double>(state.iterations() * pages.size()), benchmark::Counter::kIsRate);
+    state.counters["pages/s"] = benchmark::Counter(pageCount, benchmark::Counter::kIsRate);
+    state.counters["heap blocks/page"] = blocks / pageCount;
+    state.counters["heap ns/block"] = blockNanoseconds;
+    state.counters["heap share %"] = spent.count() > 0 ? 100 * blocks * blockNanoseconds / spent.count() : 0;
 }
 BENCHMARK(BM_SamplePagesThroughDriverEntries)->Unit(benchmark::kMicrosecond);
 

@@ -218,6 +218,28 @@ public:
     // Forgets the cached source bitmap (at page end).
     void dropBitmapCache();
 
+    // --- Transfers onto bitmap surfaces the graphics engine manages (the
+    // band and page bitmaps). Each hands the transfer back to the engine
+    // (EngBitBlt, EngStretchBlt, EngCopyBits) and answers its result; FALSE
+    // when a source cannot be converted. bitBltOnBitmap and copyBitsOnBitmap
+    // take the extent of the source (sourceWidth x sourceHeight at the source
+    // point, the unscaled target's size in a scaled band). A source without
+    // the target's format, or of another extent than the target rectangle,
+    // is first stretched into a temporary bitmap of the target rectangle's
+    // size in the target's format, halftoned unless it has 1 bit per pixel,
+    // and the transfer then reads that bitmap from (0, 0) without a colour
+    // translation. A mask is resized the same way, but stays 1-bit.
+    virtual BOOL bitBltOnBitmap(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* translation,
+        RECTL* targetRect, POINTL* sourcePoint, LONG sourceWidth, LONG sourceHeight, POINTL* maskPoint, BRUSHOBJ* brush,
+        POINTL* brushOrigin, ULONG rop4);
+    // A rectangle clip's bounds are narrowed to the target rectangle for the
+    // call; the mode is HALFTONE unless source and target share a format.
+    virtual BOOL stretchBltOnBitmap(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip,
+        XLATEOBJ* translation, COLORADJUSTMENT* adjustment, POINTL* halftoneOrigin, RECTL* targetRect,
+        RECTL* sourceRect, POINTL* maskPoint, ULONG mode);
+    virtual BOOL copyBitsOnBitmap(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* translation,
+        RECTL* targetRect, POINTL* sourcePoint, LONG sourceWidth, LONG sourceHeight);
+
     // --- Mixes and raster operations.
     // The mix (1 to 16) of a raster operation that depends on pattern and
     // destination alone; only the low byte counts. 1, or 0 leaving the mix.

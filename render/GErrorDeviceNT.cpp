@@ -124,6 +124,13 @@ BOOL GErrorDeviceNT::copyBits(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, P
     return FALSE;
 }
 
+BOOL GErrorDeviceNT::stretchBltOnBitmap(
+    SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*, RECTL*, POINTL*, ULONG)
+{
+    fail();
+    return FALSE;
+}
+
 BOOL GErrorDeviceNT::realizeBrush(BRUSHOBJ*, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG)
 {
     fail();

@@ -56,6 +56,11 @@ public:
         ULONG mode) override;
     BOOL copyBits(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* translation, RECTL* targetRect,
         POINTL* sourcePoint) override;
+    // Fails as the other transfers do; the block and copy transfers onto
+    // bitmaps stay the device's own.
+    BOOL stretchBltOnBitmap(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* translation,
+        COLORADJUSTMENT* adjustment, POINTL* halftoneOrigin, RECTL* targetRect, RECTL* sourceRect, POINTL* maskPoint,
+        ULONG mode) override;
     BOOL realizeBrush(BRUSHOBJ* brush, SURFOBJ* pattern, SURFOBJ* mask, XLATEOBJ* translation, ULONG hatch) override;
     ULONG escape(ULONG number, ULONG inputSize, PVOID input, ULONG outputSize, PVOID output) override;
     ULONG drawEscape(ULONG number, CLIPOBJ* clip, RECTL* rect, ULONG inputSize, PVOID input) override;

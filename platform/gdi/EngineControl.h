@@ -38,6 +38,8 @@ struct EngineControl {
     static uint32_t allocations(AllocKind kind);  // made since reset, failed ones included
     static int64_t liveMemoryBlocks();            // EngAllocMem blocks not yet freed
     static size_t liveSemaphores();               // made by EngCreateSemaphore, not yet deleted
+    static size_t liveSurfaces();                 // bitmaps and device surfaces not yet deleted
+    static int64_t liveClips();                   // clip objects not yet destroyed
 
     static void setLocalTime(const std::optional<ENG_TIME_FIELDS>& time);  // none: the host's clock
     static void setEngineVersion(ULONG version);

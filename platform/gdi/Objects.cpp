@@ -294,8 +294,27 @@ std::vector<RECTL> makeRegion(const std::vector<RECTL>& rects)
     return result;
 }
 
-Clip::Clip() : CLIPOBJ {} { registerObject(this, kKind); }
-Clip::~Clip() { unregisterObject(this); }
+static std::atomic<int64_t> g_liveClips {0};
+
+Clip::Clip() : CLIPOBJ {}
+{
+    registerObject(this, kKind);
+    ++g_liveClips;
+}
+Clip::~Clip()
+{
+    --g_liveClips;
+    unregisterObject(this);
+}
+
+size_t EngineControl::liveSurfaces()
+{
+    auto& table = surfaces();
+    std::lock_guard lock(table.mutex);
+    return table.entries.size();
+}
+
+int64_t EngineControl::liveClips() { return g_liveClips.load(); }
 
 void setClipRegion(Clip& clip, const std::vector<RECTL>& rects)
 {

@@ -74,6 +74,12 @@ TEST_F(ErrorDeviceTest, EveryRefusalLeavesLastErrorFourteen)
             },
             FALSE},
         {"copyBits", [&] { return error.copyBits(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr); }, FALSE},
+        {"stretchBltOnBitmap",
+            [&] {
+                return error.stretchBltOnBitmap(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                    nullptr, nullptr, COLORONCOLOR);
+            },
+            FALSE},
         {"realizeBrush", [&] { return error.realizeBrush(nullptr, nullptr, nullptr, nullptr, 0); }, FALSE},
         {"escape", [&] { return BOOL(error.escape(0x1000, 0, nullptr, 0, nullptr)); }, 0},
         {"drawEscape", [&] { return BOOL(error.drawEscape(0x1000, nullptr, nullptr, 0, nullptr)); }, 0},
