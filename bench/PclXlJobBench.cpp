@@ -9,6 +9,7 @@
 // the way `kvprint --text` prints it.
 #include "bench/JobContextRun.h"
 #include "bench/MemoryChannel.h"
+#include "bench/MemoryJobHost.h"
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GValueAttribute.h"
 #include "engine/commands/GDocumentEnd.h"
@@ -210,31 +211,14 @@ void BM_MemoryChannelWritesTheSameBytes(benchmark::State& state)
 }
 BENCHMARK(BM_MemoryChannelWritesTheSameBytes)->Unit(benchmark::kMicrosecond);
 
-// The platform services of the Linux host, making kvprint's job contexts for
-// the Quillmark Q30/Q80 data file the build made, with jobs into memory.
-class MemoryJobHost final : public kv::host::HostOSFactory {
-public:
-    GDriver* createDeviceObject(const GServerKey& key) override
-    {
-        const auto* printer = dynamic_cast<const kv::host::HostServerKey*>(&key);
-        return printer ? new kvprint::PrintJobContext(*printer) : nullptr;
-    }
-    RWWString& objectName(RWWString& name, GHostContext*) override { return name = RWWString(KV_BENCH_MODEL_FILE); }
-    GOutputChannel* createOutputChannel(GHostContext*, const RWWString&, uint32_t) override
-    {
-        return new MemoryChannel(data);
-    }
-    std::vector<uint8_t> data;
-};
-
 // The whole rendering path as kvprint takes it: the job context builds the
 // document and page states, makes the pages' commands (as an application
 // would, page by page) and sends them into the printer's chain. The 20 pages
 // are the sample document's four kinds in turn.
 void BM_PclXlDocumentThroughJobContext(benchmark::State& state)
 {
-    bench::runThroughJobContext(
-        state, new MemoryJobHost, u"Bench Q80", u"KV Quillmark Q30/Q80", kPages, [](GJobContext& context) {
+    bench::runThroughJobContext(state, new bench::MemoryJobHost(KV_BENCH_MODEL_FILE), u"Bench Q80",
+        u"KV Quillmark Q30/Q80", kPages, [](GJobContext& context) {
             return [&context] { return kvprint::printSampleJob(context, u"memory", kPages); };
         });
 }
@@ -272,8 +256,8 @@ void BM_KvprintTextThroughJobContext(benchmark::State& state)
     constexpr int kLinesPerPage = 60;
     static const std::string text = proseLines(kPages, kLinesPerPage);
     const size_t characters = kvprint::decodeUtf8(text).size();
-    bench::runThroughJobContext(
-        state, new MemoryJobHost, u"Bench Q80", u"KV Quillmark Q30/Q80", kPages, [](GJobContext& context) {
+    bench::runThroughJobContext(state, new bench::MemoryJobHost(KV_BENCH_MODEL_FILE), u"Bench Q80",
+        u"KV Quillmark Q30/Q80", kPages, [](GJobContext& context) {
             return [&context] { return kvprint::printTextJob(context, u"memory", u"Text", text); };
         });
     const auto iterations = static_cast<double>(state.iterations());

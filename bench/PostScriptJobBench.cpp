@@ -6,6 +6,7 @@
 // bytes per second.
 #include "bench/JobContextRun.h"
 #include "bench/MemoryChannel.h"
+#include "bench/MemoryJobHost.h"
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/driver/GDriverServer.h"
 #include "engine/driver/GJobContext.h"
@@ -69,37 +70,13 @@ std::vector<std::pair<int32_t, int16_t>> encodingSettings(Encoding encoding)
     return {{eAttr_PostScriptDataProtocol, 1}, {eAttr_PostScriptAscii85, 0}};
 }
 
-// The Linux host's platform services making kvprint's job contexts for one
-// driver data file, with jobs into memory.
-class MemoryJobHost final : public kv::host::HostOSFactory {
-public:
-    MemoryJobHost(const LanguageModel& model, std::vector<std::pair<int32_t, int16_t>> values)
-        : m_model(model), m_values(std::move(values))
-    { }
-    GDriver* createDeviceObject(const GServerKey& key) override
-    {
-        const auto* printer = dynamic_cast<const kv::host::HostServerKey*>(&key);
-        return printer ? new kvprint::PrintJobContext(*printer, m_values) : nullptr;
-    }
-    RWWString& objectName(RWWString& name, GHostContext*) override { return name = RWWString(m_model.file); }
-    GOutputChannel* createOutputChannel(GHostContext*, const RWWString&, uint32_t) override
-    {
-        return new bench::MemoryChannel(data);
-    }
-    std::vector<uint8_t> data;
-
-private:
-    const LanguageModel& m_model;
-    std::vector<std::pair<int32_t, int16_t>> m_values;
-};
-
 // Prints the pages `makePage` makes, `pages` of them, once per iteration
 // through a job context for the language's model.
 template <class MakePage>
 void measureJobs(benchmark::State& state, Language language, Encoding encoding, int pages, MakePage makePage)
 {
     const LanguageModel& model = kModels[language];
-    auto* host = new MemoryJobHost(model,
+    auto* host = new bench::MemoryJobHost(model.file,
         language == eLanguage_PostScript ? encodingSettings(encoding) : std::vector<std::pair<int32_t, int16_t>> {});
     bench::runThroughJobContext(state, host, model.printer, model.driver, pages, [&](GJobContext& context) {
         auto document = std::make_shared<kvprint::SampleDocument>(&context);

@@ -4,6 +4,7 @@
 // for the program; and the Linux host's platform services making kvprint's
 // job contexts with their jobs in memory, for the same pages made directly.
 #include "bench/MemoryChannel.h"
+#include "bench/MemoryJobHost.h"
 #include "engine/host/HostOSFactory.h"
 #include "engine/host/HostServerKey.h"
 #include "platform/gdi/DriverHost.h"
@@ -63,23 +64,6 @@ struct RenderBench {
         static RenderBench bench;
         return bench;
     }
-};
-
-// The platform services of the Linux host, making kvprint's job contexts
-// with jobs into memory.
-class MemoryJobHost final : public kv::host::HostOSFactory {
-public:
-    GDriver* createDeviceObject(const GServerKey& key) override
-    {
-        const auto* printer = dynamic_cast<const kv::host::HostServerKey*>(&key);
-        return printer ? new kvprint::PrintJobContext(*printer) : nullptr;
-    }
-    RWWString& objectName(RWWString& name, GHostContext*) override { return name = RWWString(KV_BENCH_MODEL_FILE); }
-    GOutputChannel* createOutputChannel(GHostContext*, const RWWString&, uint32_t) override
-    {
-        return new MemoryChannel(data);
-    }
-    std::vector<uint8_t> data;
 };
 
 }  // namespace bench

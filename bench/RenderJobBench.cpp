@@ -313,7 +313,7 @@ class BlankPage final : public kvprint::PageCommands { };
 void BM_DocumentDirectlyInJobContext(benchmark::State& state)
 {
     bench::runThroughJobContext(
-        state, new MemoryJobHost, u"Bench Q80", u"KV Quillmark Q30/Q80", kPages,
+        state, new MemoryJobHost(KV_BENCH_MODEL_FILE), u"Bench Q80", u"KV Quillmark Q30/Q80", kPages,
         [](GJobContext& context) {
             return [&context] {
                 return kvprint::printPages(
@@ -328,8 +328,8 @@ BENCHMARK(BM_DocumentDirectlyInJobContext)->Unit(benchmark::kMicrosecond);
 // context; the image page's captions need the sample's fonts.
 void BM_SamplePagesDirectlyInJobContext(benchmark::State& state)
 {
-    bench::runThroughJobContext(
-        state, new MemoryJobHost, u"Bench Q80", u"KV Quillmark Q30/Q80", 2, [](GJobContext& context) {
+    bench::runThroughJobContext(state, new MemoryJobHost(KV_BENCH_MODEL_FILE), u"Bench Q80", u"KV Quillmark Q30/Q80", 2,
+        [](GJobContext& context) {
             auto document = std::make_shared<kvprint::SampleDocument>(&context);
             // Page kinds 0 and 3: the vector page and the image page.
             return [&context, document] {

@@ -175,8 +175,8 @@ void directlyAsTextCommands(benchmark::State& state, bool chinese)
 {
     const auto em = static_cast<int16_t>(state.range(0));
     const Document text = document(chinese);
-    bench::runThroughJobContext(
-        state, new bench::MemoryJobHost, u"Bench Q80", bench::kRenderPrinter, kPages, [&](GJobContext& context) {
+    bench::runThroughJobContext(state, new bench::MemoryJobHost(KV_BENCH_MODEL_FILE), u"Bench Q80",
+        bench::kRenderPrinter, kPages, [&](GJobContext& context) {
             auto fonts = std::make_shared<kvprint::SampleFonts>(&context);
             auto setter = std::make_shared<kvprint::TextSetter>(*fonts);
             return [&context, &text, fonts, setter, em] {
