@@ -66,4 +66,18 @@ struct RenderBench {
     }
 };
 
+// One document of the pages through the device's entries; false when a
+// call failed.
+inline bool printDocument(kv::gdi::DeviceContext& device, const std::vector<std::vector<kv::gdi::DrawCall>>& pages)
+{
+    bool ok = device.startDoc(u"Bench");
+    for (const auto& page : pages) {
+        ok = ok && device.startPage();
+        for (const auto& call : page)
+            ok = ok && device.draw(call);
+        ok = ok && device.sendPage();
+    }
+    return ok && device.endDoc();
+}
+
 }  // namespace bench

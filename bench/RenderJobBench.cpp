@@ -218,15 +218,7 @@ void BM_SamplePagesThroughDriverEntries(benchmark::State& state)
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         calls.clear();
-        bool ok = device.startDoc(u"Bench");
-        for (const auto& page : pages) {
-            ok = ok && device.startPage();
-            for (const auto& call : page)
-                ok = ok && device.draw(call);
-            ok = ok && device.sendPage();
-        }
-        ok = ok && device.endDoc();
-        if (!ok) {
+        if (!bench::printDocument(device, pages)) {
             state.SkipWithError("the job failed");
             break;
         }

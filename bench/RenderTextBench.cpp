@@ -143,15 +143,7 @@ void throughDrvTextOut(benchmark::State& state, bool chinese)
     kv::gdi::DeviceContext device(*bench.driver, bench::kRenderPrinter);
     if (!device.enable(textDevMode())) return state.SkipWithError("the PDEV was refused");
     for (auto _ : state) {
-        bool ok = device.startDoc(u"Bench");
-        for (const auto& page : pages) {
-            ok = ok && device.startPage();
-            for (const auto& call : page)
-                ok = ok && device.draw(call);
-            ok = ok && device.sendPage();
-        }
-        ok = ok && device.endDoc();
-        if (!ok) {
+        if (!bench::printDocument(device, pages)) {
             state.SkipWithError(device.error().c_str());
             break;
         }
