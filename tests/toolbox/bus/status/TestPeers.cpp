@@ -232,7 +232,7 @@ SnmpAgent::SnmpAgent(const fs::path& directory, const std::string& readCommunity
     m_pid =
         spawn({kSnmpd, "-f", "-Lo", "-C", "-c", (directory / "snmpd.conf").string(), "-I",
                   "-smux,mteTrigger,mteTriggerConf,hr_system,hr_storage,hr_device,hr_other,hr_proc,hr_network,hr_print,"
-                  "hr_disk,hr_partition,hr_filesys,hr_swrun,hr_swinst",
+                  "hr_disk,hr_partition,hr_filesys,hr_swrun,hr_swinst,hrh_storage,hrh_filesys",
                   endpoint},
             {"SNMP_PERSISTENT_DIR=" + (directory / "state").string(), "SNMPCONFPATH=" + directory.string(),
                 "MIBS=", "MIBDIRS=" + (directory / "mibs").string()},
