@@ -26,6 +26,12 @@
 // three stored groups and its application flags with the DEVMODE size they
 // imply. A printer met for the first time stores its defaults.
 //
+// config runs the printer's configuration query (the Zeldar agent's), prints
+// "status N", then the lines of the configuration's model information that
+// changed, each with its key's name and what it holds ("PrinterMemory = 32",
+// a device's name, installed flag and selected entry): "- " before, "+ "
+// after; "no change" when none did.
+//
 // An error prints one line on `err` and answers 1 (2 for a wrong command
 // line).
 int runKvdrvui(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -5,14 +5,21 @@
 #include "driverui/GPrinterKey.h"
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
+#include "engine/attributes/GRangeAttribute.h"
+#include "engine/attributes/GStringAttribute.h"
+#include "engine/attributes/GValueAttribute.h"
+#include "engine/device/GBin.h"
+#include "engine/device/GPaperHandlingDevice.h"
+#include "engine/device/GTray.h"
 #include "engine/driver/GDriverServer.h"
 #include "engine/foundation/GConfiguration.h"
 #include "engine/foundation/GTreeDumper.h"
+#include "engine/foundation/MIterator.h"
 #include "platform/text/TextConversion.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -45,12 +52,44 @@ void reportTree(const char* title, const MPersistentObject* tree, SettingsReport
         write(line.c_str(), user);
 }
 
-// The tree dumped, one entry a line, without the objects' addresses.
+// What an object holds, as the configuration report shows it: " = N" for a
+// value or range, " = \"TEXT\"" for a string, a device's name, whether it
+// is installed and its selected entry, a tray's or bin's name; nothing for
+// other objects.
+std::string heldValue(const MPersistentObject* object)
+{
+    if (const auto* value = dynamic_cast<const GValueAttribute*>(object)) return " = " + std::to_string(value->value());
+    if (const auto* range = dynamic_cast<const GRangeAttribute*>(object)) return " = " + std::to_string(range->value());
+    if (const auto* text = dynamic_cast<const GStringAttribute*>(object))
+        return " = \"" + std::string(text->value().data()) + "\"";
+    if (const auto* device = dynamic_cast<const GPaperHandlingDevice*>(object))
+        return " \"" + std::string(device->name().data()) + "\" installed " + std::to_string(device->isInstalled()) +
+            " entry " + std::to_string(device->selectedEntry());
+    if (const auto* tray = dynamic_cast<const GTray*>(object)) return " \"" + std::string(tray->name().data()) + "\"";
+    if (const auto* bin = dynamic_cast<const GBin*>(object)) return " \"" + std::string(bin->name().data()) + "\"";
+    return std::string();
+}
+
+void addTreeLines(const MPersistentObject* object, uint32_t depth, std::vector<std::string>& lines)
+{
+    std::string line;
+    for (uint32_t level = 0; level < depth; ++level)
+        line += "  |";
+    const int32_t key = object->key();
+    const char* name = attributeKeyName(key);
+    line += ' ';
+    line += name != nullptr ? std::string(name).substr(std::strlen("eAttr_")) : "(" + std::to_string(key) + ")";
+    lines.push_back(line + heldValue(object));
+    std::unique_ptr<MIterator> children(object->newIterator());
+    while (children && ++*children)
+        if (children->key() != nullptr) addTreeLines(children->key(), depth + 1, lines);
+}
+
+// The tree, one entry a line: its key's name (or number) and what it holds.
 std::vector<std::string> treeLines(const MPersistentObject* tree)
 {
-    std::vector<std::string> lines = dumpedLines(tree);
-    for (std::string& line : lines)
-        line = std::regex_replace(line, std::regex(" @ 0x[0-9a-f]+"), "");
+    std::vector<std::string> lines;
+    if (tree != nullptr) addTreeLines(tree, 1, lines);
     return lines;
 }
 

@@ -19,8 +19,10 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -75,6 +77,39 @@ protected:
     }
 
     static std::string Watch() { return Run(std::string(KVZELDAR_TOOL_PATH) + " watch Q"); }
+
+    // Builds the Quillmark model with each text replaced by its replacement
+    // and installs it as printer Q's driver data.
+    void InstallModelWith(const std::vector<std::pair<std::string, std::string>>& edits)
+    {
+        std::string model = kv::test::fileBytes(KV_TEST_MODEL_SOURCE);
+        for (const auto& [text, replacement] : edits) {
+            const size_t at = model.find(text);
+            ASSERT_NE(at, std::string::npos) << text;
+            model.replace(at, text.size(), replacement);
+        }
+        const fs::path source = m_root.path() / "variant.kvmodel", built = m_root.path() / "variant.kvm";
+        std::ofstream(source) << model;
+        int status = 0;
+        const std::string output =
+            Run(std::string(KVMODEL_TOOL_PATH) + " " + source.string() + " " + built.string(), &status);
+        ASSERT_EQ(WEXITSTATUS(status), 0) << output;
+        std::string error;
+        ASSERT_TRUE(kvdrvui::installPrinter(u"Q", built, fs::path(KVDRVUI_TOOL_PATH).parent_path(), error)) << error;
+    }
+
+    // Puts printer Q on a network port of the loopback host.
+    static void PutOnNetworkPort()
+    {
+        kv::platform::SpoolerControl::putPort(
+            {u"127.0.0.1:raw1", u"Standard TCP/IP Port", u"Standard TCP/IP Port", PORT_TYPE_WRITE});
+        auto state = kv::platform::SpoolerControl::state();
+        for (auto printer : state.printers)
+            if (printer.name == u"Q") {
+                printer.portName = u"127.0.0.1:raw1";
+                kv::platform::SpoolerControl::putPrinter(printer);
+            }
+    }
 
     kv::test::TempStateRoot m_root;
     std::unique_ptr<kv::test::ChildProgram> m_agent;
@@ -131,19 +166,9 @@ TEST_F(KvzeldarTest, InitialisingAPrinterWhoseJobSettingsAskForItsConfigurationW
 
     // The same model with 306 = 1 by default, installed as the printer's
     // driver data.
-    std::string model = kv::test::fileBytes(KV_TEST_MODEL_SOURCE);
     const std::string jobSettings = "[group printer.DefaultSettings.JobSettings]\n";
-    const size_t at = model.find(jobSettings);
-    ASSERT_NE(at, std::string::npos);
-    model.insert(at + jobSettings.size(), "AskPrinterConfiguration = value 1\n");
-    const fs::path source = m_root.path() / "asking.kvmodel", built = m_root.path() / "asking.kvm";
-    std::ofstream(source) << model;
-    int status = 0;
-    const std::string output =
-        Run(std::string(KVMODEL_TOOL_PATH) + " " + source.string() + " " + built.string(), &status);
-    ASSERT_EQ(WEXITSTATUS(status), 0) << output;
-    std::string error;
-    ASSERT_TRUE(kvdrvui::installPrinter(u"Q", built, fs::path(KVDRVUI_TOOL_PATH).parent_path(), error)) << error;
+    InstallModelWith({{jobSettings, jobSettings + "AskPrinterConfiguration = value 1\n"}});
+    ASSERT_FALSE(HasFatalFailure());
 
     EXPECT_EQ(initialise("Q"), "request 3 6: 0\nrequest 3 1: 0\n");
     const std::string data = Watch();
@@ -164,14 +189,7 @@ TEST_F(KvzeldarTest, APrinterOnANetworkPortIsAskedOverSnmpForTheStandardObjects)
                               "snmp .1.3.6.1.2.1.43.8.2.1.15.1.2 string Envelope Feeder\n";
     kv::test::SnmpAgent snmp(m_root.path() / "snmpd", "marble.2", fixture);
     ASSERT_EQ(snmp.Error(), "");
-    kv::platform::SpoolerControl::putPort(
-        {u"127.0.0.1:raw1", u"Standard TCP/IP Port", u"Standard TCP/IP Port", PORT_TYPE_WRITE});
-    auto state = kv::platform::SpoolerControl::state();
-    for (auto printer : state.printers)
-        if (printer.name == u"Q") {
-            printer.portName = u"127.0.0.1:raw1";
-            kv::platform::SpoolerControl::putPrinter(printer);
-        }
+    PutOnNetworkPort();
 
     // The answers file serves what no standard object carries; its
     // "hrDiskStorageMedia2" gives way to the printer's.
@@ -186,6 +204,115 @@ TEST_F(KvzeldarTest, APrinterOnANetworkPortIsAskedOverSnmpForTheStandardObjects)
              // Nothing answers for the first input: its mark stays.
              "prtInputModel1 sz \n", "KvrdbUpdateRequest dword 1\n"})
         EXPECT_NE(data.find(line), std::string::npos) << line << data;
+}
+
+// The lines "kvdrvui config" shows as changed, without their "+ " or "- "
+// and the tree's indentation: "PrinterMemory = 32".
+std::vector<std::string> changedLines(const std::string& output, char sign)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);) {
+        if (line.size() < 2 || line[0] != sign || line[1] != ' ') continue;
+        const size_t start = line.find_first_not_of(" |", 2);
+        lines.push_back(start == std::string::npos ? std::string() : line.substr(start));
+    }
+    return lines;
+}
+
+bool hasLineEndingWith(const std::vector<std::string>& lines, const std::string& end)
+{
+    for (const std::string& line : lines)
+        if (line == end || (line.size() > end.size() && line.ends_with(" " + end))) return true;
+    return false;
+}
+
+TEST_F(KvzeldarTest, TheConfigurationMadeOfTheAgentsSnmpAnswersHoldsTheMappedValues)
+{
+    // The printer answers the standard objects over SNMP: 32768 KB of
+    // memory, disks of types 3, 5, 3, a duplex path, 1500 sheets in input 3
+    // and the first output's name; the answers file tells what no standard
+    // object carries.
+    const fs::path fixture = m_root.path() / "network.fixture";
+    std::ofstream(fixture) << "deviceid MFG:Korvane;MDL:KV Quillmark Q80;CMD:PJL,PML;\n"
+                              "snmp .1.3.6.1.2.1.25.2.2.0 integer 32768\n"
+                              "snmp .1.3.6.1.2.1.25.3.6.1.2.1 integer 3\n"
+                              "snmp .1.3.6.1.2.1.25.3.6.1.2.2 integer 5\n"
+                              "snmp .1.3.6.1.2.1.25.3.6.1.2.3 integer 3\n"
+                              "snmp .1.3.6.1.2.1.43.13.4.1.9.1.2 integer 4\n"
+                              "snmp .1.3.6.1.2.1.43.8.2.1.9.1.3 integer 1500\n"
+                              "snmp .1.3.6.1.2.1.43.9.2.1.7.1.1 string Upper\n";
+    kv::test::SnmpAgent snmp(m_root.path() / "snmpd", "marble.2", fixture);
+    ASSERT_EQ(snmp.Error(), "");
+
+    // The model with what the agent's answers fill in: printer memory, the
+    // queries' mark, memory counted from 0, and three optional devices
+    // beside the model's "Tray 3" (found within a reported name): a feeder
+    // told by its trays' capacities, an envelope feeder named alike whose
+    // entry the memory bytes choose, and "Lower Tray", which wants its name
+    // equal.
+    const std::string devices = "[device printer.ModelInfo.PaperHandlingDevices]\n"
+                                "name = \"High Capacity Feeder\"\nkind = input\noptional = yes\ndetection = 3\n"
+                                "entry = 1\ntray = 3 \"Feeder tray\" 500\nentry = 2\ntray = 3 \"Feeder tray\" 1500\n\n"
+                                "[device printer.ModelInfo.PaperHandlingDevices]\n"
+                                "name = \"Envelope Feeder\"\nkind = input\noptional = yes\ndetection = 2\n"
+                                "entry-rule = 1\nentry = 1\ntray = 5 \"Envelope tray\" 10\n"
+                                "entry = 3\ntray = 5 \"Envelope tray\" 75\n\n"
+                                "[device printer.ModelInfo.PaperHandlingDevices]\n"
+                                "name = \"Lower Tray\"\nkind = input\noptional = yes\ndetection = 2\n"
+                                "entry = 1\ntray = 6 \"Lower tray\" 250\n\n";
+    const std::string mappings = "[mappings ResourceMappings]";
+    const struct {
+        const char* name;
+        std::string mopy, held;  // the model's own MopyMode and HeldJobEnable
+        std::string answers;
+        std::vector<std::string> added, removed;
+        std::vector<std::string> unchanged;  // no line of these changes
+    } cases[] = {
+        {"every mapping", "0", "0",
+            "HOST-APPLICATION-AVAILABLE-MEMORY dword 104860\n"
+            "MOPY_MODE dword 4\n"
+            "HELD-JOB-ENABLE dword 2\n"
+            "PHD1-MODEL sz kv tray 3 unit\n"
+            "PHD2-MODEL sz ENVELOPE FEEDER\n"
+            "PHD2-DEVICE-MEMORY binary 010200\n"
+            "PHD3-MODEL sz kv lower tray unit\n",
+            {"ModelName = \"KV Quillmark Q80\"", "PrinterMemory = 32", "AvailableMemory = 10", "MopyMode = 1",
+                "DiskStorage = 2", "HeldJobEnable = 1", "DeviceQueriesAvailable = 2",
+                "\"High Capacity Feeder\" installed 1 entry 2", "\"Envelope Feeder\" installed 1 entry 3",
+                "\"Tray 3\" installed 1 entry 1", "\"Upper\""},
+            {"PrinterMemory = 0", "AvailableMemory = 800", "MopyMode = 0", "DiskStorage = 0", "HeldJobEnable = 0",
+                "\"High Capacity Feeder\" installed 0 entry 1", "\"Envelope Feeder\" installed 0 entry 1"},
+            {"\"Lower Tray\""}},
+        {"copies by the driver, held jobs left marked", "1", "1", "MOPY_MODE dword 2\n", {"MopyMode = 0"},
+            {"MopyMode = 1"}, {"HeldJobEnable", "AvailableMemory", "\"Tray 3\"", "\"Envelope Feeder\""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallModelWith({{"AvailableMemory = range 100 3200 100 800\n",
+                              "AvailableMemory = range 0 3200 100 800\nPrinterMemory = value 0\n"
+                              "DeviceQueriesAvailable = value 0\n"},
+            {"MopyMode = value 0", "MopyMode = value " + c.mopy},
+            {"HeldJobEnable = value 0", "HeldJobEnable = value " + c.held}, {mappings, devices + mappings}});
+        ASSERT_FALSE(HasFatalFailure());
+        PutOnNetworkPort();
+        ASSERT_TRUE(StartAgent({"--community", "marble.2", "--answers", WriteAnswers(c.answers).string()}))
+            << AgentLog();
+
+        const std::string output = Config();
+        EXPECT_EQ(output.substr(0, 9), "status 0\n") << output;
+        const auto added = changedLines(output, '+'), removed = changedLines(output, '-');
+        for (const std::string& line : c.added)
+            EXPECT_TRUE(hasLineEndingWith(added, line)) << line << "\n" << output;
+        for (const std::string& line : c.removed)
+            EXPECT_TRUE(hasLineEndingWith(removed, line)) << line << "\n" << output;
+        for (const std::string& name : c.unchanged)
+            for (const auto* lines : {&added, &removed})
+                for (const std::string& line : *lines)
+                    EXPECT_EQ(line.find(name), std::string::npos) << line << "\n" << output;
+        EXPECT_NE(Watch().find("KvrdbUpdateRequest dword 1\n"), std::string::npos);
+        StopAgent();
+    }
 }
 
 TEST_F(KvzeldarTest, AModelTheConfigurationDoesNotListGivesEight)
