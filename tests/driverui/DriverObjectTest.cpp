@@ -16,6 +16,7 @@
 #include "platform/printerdata/PrinterData.h"
 #include "platform/registry/Registry.h"
 #include "platform/spooler/SpoolerControl.h"
+#include "platform/spooler/Winddiui.h"
 #include "tests/driverui/DriverObjectHarness.h"
 #include "tests/support/FileBytes.h"
 
@@ -26,6 +27,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -377,6 +379,39 @@ TEST_F(ServerCopyTest, AConnectionFetchesItsListFilesByBaseNameIntoTheDriverDire
     EXPECT_FALSE(fs::exists(m_localDirectory / "escape.lst"));
     // The caller's handle serves the rest of the call.
     EXPECT_EQ(driver->printerHandle(), printer);
+    ASSERT_EQ(m_server->release(handle), 0);
+    ClosePrinter(printer);
+}
+
+TEST_F(ServerCopyTest, AddingTheConnectionAndRefreshingItsCacheFetchTheListFiles)
+{
+    HANDLE printer = open(u"\\\\srv\\Q", PRINTER_ALL_ACCESS);
+    uint32_t handle = 0;
+    GNTPrinterInterface* driver = acquire(printer, handle);
+    ASSERT_NE(driver, nullptr);
+    setListFiles(*driver, {{0, u"fonts0.lst"}});
+    const struct {
+        int event;
+        bool copies;
+    } cases[] = {
+        {PRINTER_EVENT_ADD_CONNECTION, true},
+        {PRINTER_EVENT_DELETE_CONNECTION, false},
+        {PRINTER_EVENT_DELETE, false},
+        {PRINTER_EVENT_CACHE_REFRESH, true},
+        {PRINTER_EVENT_CACHE_DELETE, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.event);
+        const std::string text = "fonts of event " + std::to_string(c.event);
+        writeServerFile("fonts0.lst", text.c_str());
+        fs::remove(m_localDirectory / "fonts0.lst");
+        char16_t name[] = u"\\\\srv\\Q";
+        EXPECT_EQ(driver->printerEvent(name, c.event, 0, 0), TRUE);
+        if (c.copies)
+            EXPECT_EQ(kv::test::fileBytes(m_localDirectory / "fonts0.lst"), text);
+        else
+            EXPECT_FALSE(fs::exists(m_localDirectory / "fonts0.lst"));
+    }
     ASSERT_EQ(m_server->release(handle), 0);
     ClosePrinter(printer);
 }

@@ -99,6 +99,22 @@ TEST_F(JobKeysTest, AJobIsToldItsNamesRecordPagesAndEnd)
     EXPECT_EQ(fieldsOf(journal[3]), (std::vector<std::string> {"ksEndJob", job, "0"}));
 }
 
+TEST_F(JobKeysTest, TheRecordCarriesThePrintersValueFromTheConfiguration)
+{
+    installHook(KV_TEST_JOBHOOK_PATH);
+    ASSERT_NE(m_driver->configuration(), nullptr);
+    m_driver->configuration()->insert(new GValueAttribute(0x0506, eAttr_JobHookPrinterValue));
+    const DOCINFOW document {sizeof(DOCINFOW), u"Letter", nullptr, nullptr, 0};
+    playDocument(&document);
+
+    const auto journal = jobHookJournal();
+    ASSERT_FALSE(journal.empty());
+    const auto begin = fieldsOf(journal[0]);
+    ASSERT_EQ(begin.size(), 7u);
+    // Bytes 10 to 13: 3 copies, then the value, low byte first.
+    EXPECT_EQ(begin[6].substr(20, 8), "03000605");
+}
+
 TEST_F(JobKeysTest, AnAbortedJobEndsWithTheAbortedFlagAndWithoutOutputThePortIsNamedTwice)
 {
     installHook(KV_TEST_JOBHOOK_PATH);
