@@ -154,8 +154,9 @@ LRESULT answeringProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
 }
 
-// Forks a process showing a window of class "KvAnswering" that answers sends.
-pid_t startAnswering()
+// Forks a process showing a window of class "KvAnswering" that answers sends;
+// once the window is shown, the process runs as the user given.
+pid_t startAnswering(uid_t user = getuid())
 {
     int ready[2];
     if (pipe(ready) != 0) return -1;
@@ -167,7 +168,8 @@ pid_t startAnswering()
         wc.lpszClassName = u"KvAnswering";
         RegisterClassW(&wc);
         HWND hwnd = CreateWindowExW(0, u"KvAnswering", u"", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
-        (void)!write(ready[1], hwnd ? "1" : "0", 1);
+        const bool asUser = user == getuid() || setresuid(user, user, user) == 0;
+        (void)!write(ready[1], hwnd && asUser ? "1" : "0", 1);
         MSG msg;
         while (GetMessageW(&msg, nullptr, 0, 0))
             DispatchMessageW(&msg);
@@ -217,6 +219,36 @@ TEST(RemoteTest, ASendToAnotherProcessIsAnsweredOrEndsAtItsDeadline)
     ASSERT_EQ(waitpid(child, nullptr, 0), child);
     EXPECT_FALSE(SendMessageTimeoutW(window, kAdd, 1, 1, 0, 5000, &result));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+}
+
+TEST(RemoteTest, OnlyAProcessOfTheSameUserTakesASend)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "running a process as another user needs root";
+    kv::test::TempStateRoot root;
+    const struct {
+        const char* name;
+        uid_t user;
+        bool answers;
+    } cases[] = {
+        {"same user", getuid(), true},
+        {"another user", 65534, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pid_t child = startAnswering(c.user);
+        ASSERT_GT(child, 0);
+        HWND window = FindWindowW(u"KvAnswering", nullptr);
+        ASSERT_NE(window, nullptr);
+        ULONG_PTR result = 0;
+        SetLastError(0);
+        EXPECT_EQ(SendMessageTimeoutW(window, kAdd, 40, 2, SMTO_ABORTIFHUNG, 500, &result) != 0, c.answers);
+        if (c.answers)
+            EXPECT_EQ(result, 42u);
+        else
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
+        kill(child, SIGKILL);
+        ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    }
 }
 
 TEST(RemoteTest, AWaitEndsWhenTheOtherProcessGoesWithoutAnswering)
