@@ -6,6 +6,8 @@
 // the time-out.
 #include "tools/kvdrvui/KvdrvuiCommand.h"
 
+#include "engine/attributes/AttributeKeys.h"
+#include "platform/host/HostConfig.h"
 #include "platform/spooler/SpoolerControl.h"
 #include "platform/spooler/Winspool.h"
 #include "tests/support/ChildProgram.h"
@@ -144,11 +146,38 @@ TEST_F(KvzeldarTest, TheAgentOfAnotherProcessAnswersTheQueryIntoThePrintersData)
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// The value of a setting in printer Q's stored group, read from the group's
+// stored form in the printer's data (as "kvzeldar watch" shows its bytes):
+// the last field of the setting's record; empty when the group or the
+// setting is missing. ("kvdrvui settings" cannot tell: a printer without a
+// DEVMODE of the driver stores its defaults again when it is loaded.)
+std::string StoredSetting(const std::string& data, const std::string& group, int key)
+{
+    const std::string heading = group + ":0 binary ";
+    const size_t at = data.find(heading);
+    if (at == std::string::npos) return std::string();
+    const size_t first = at + heading.size(), end = data.find('\n', first);
+    std::string text;
+    for (size_t i = first; i + 1 < end && i + 1 < data.size(); i += 2)
+        text += static_cast<char>(std::stoi(data.substr(i, 2), nullptr, 16));
+    const std::string record = "\\[1\n" + std::to_string(key) + "\n";
+    const size_t setting = text.find(record);
+    const size_t close = setting == std::string::npos ? std::string::npos : text.find("\n\\]", setting);
+    if (close == std::string::npos) return std::string();
+    const size_t line = text.rfind('\n', close - 1);
+    return text.substr(line + 1, close - line - 1);
+}
+
 TEST_F(KvzeldarTest, InitialisingAPrinterWhoseJobSettingsAskForItsConfigurationWakesTheAgent)
 {
+    // The settings plug-in KVUIPLG exports no entries yet: in its place a
+    // stand-in whose configuration pass copies the configuration's copy
+    // handling into the printer options group's collation option.
+    fs::copy_file(KV_TEST_COPYING_PLUGIN_PATH, kv::platform::HostConfig::driverDirectory() / "libKVUIPLG.so",
+        fs::copy_options::overwrite_existing);
     ASSERT_TRUE(StartAgent({"--answers",
         WriteAnswers("MODEL_NAME sz KV Quillmark Q80\n"
-                     "MOPY_MODE dword 4\n"
+                     "MOPY_MODE dword 2\n"
                      "HELD-JOB-ENABLE dword 2\n")
             .string()}))
         << AgentLog();
@@ -163,6 +192,7 @@ TEST_F(KvzeldarTest, InitialisingAPrinterWhoseJobSettingsAskForItsConfigurationW
     // at 0: the agent is not asked.
     EXPECT_EQ(initialise("Q"), "");
     EXPECT_EQ(Watch().find("MODEL_NAME"), std::string::npos) << Watch();
+    EXPECT_EQ(StoredSetting(Watch(), "365", eAttr_CollationAvailable), "1") << Watch();
 
     // The same model with 306 = 1 by default, installed as the printer's
     // driver data.
@@ -172,9 +202,13 @@ TEST_F(KvzeldarTest, InitialisingAPrinterWhoseJobSettingsAskForItsConfigurationW
 
     EXPECT_EQ(initialise("Q"), "request 3 6: 0\nrequest 3 1: 0\n");
     const std::string data = Watch();
-    for (const char* line : {"MODEL_NAME sz KV Quillmark Q80\n", "MOPY_MODE dword 4\n", "HELD-JOB-ENABLE dword 2\n",
+    for (const char* line : {"MODEL_NAME sz KV Quillmark Q80\n", "MOPY_MODE dword 2\n", "HELD-JOB-ENABLE dword 2\n",
              "KvrdbUpdateRequest dword 1\n", "365 ", "366 ", "368 "})
         EXPECT_NE(data.find(line), std::string::npos) << line << data;
+    // The agent's copy handling 2 is the configuration's 0 (the driver
+    // makes the copies), which the plug-in's copy puts into the stored
+    // group in place of the default 1.
+    EXPECT_EQ(StoredSetting(data, "365", eAttr_CollationAvailable), "0") << data;
 }
 
 TEST_F(KvzeldarTest, APrinterOnANetworkPortIsAskedOverSnmpForTheStandardObjects)
