@@ -19,6 +19,8 @@
 #include "engine/pdl/PSLIB.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -131,6 +133,20 @@ std::string psStringBody(const RWCString& text)
         }
     }
     return out;
+}
+
+// A number as "%03d" spells it, written at `at`; the end is returned.
+char* putPadded(char* at, char* end, int32_t value)
+{
+    if (value >= 0 && value < 100) {
+        *at++ = '0';
+        if (value < 10) *at++ = '0';
+    } else if (value < 0 && value > -10) {
+        *at++ = '-';
+        *at++ = '0';
+        value = -value;
+    }
+    return std::to_chars(at, end, value).ptr;
 }
 
 const GDeviceFontDescription* deviceFontOf(const GPostScriptDownloadedFontRef& record)
@@ -267,9 +283,11 @@ void GPostScript::selectFont(GFont& font, GPostScriptDownloadedFontRef& record, 
         std::snprintf(vector, sizeof vector, "%03d", static_cast<int>(PSEncodings::vectorFor(symbolSetOf(set), set)));
         name = "(" + psStringBody(description->selectionString()) + vector + ")";
     } else {
-        char text[32];
-        std::snprintf(text, sizeof text, "/F%03d%03d", static_cast<int>(record.fontNumber()), static_cast<int>(page));
-        name = text;
+        // "/F%03d%03d" of the font number and the page.
+        char text[32] = "/F";
+        char* end = putPadded(text + 2, text + sizeof text, record.fontNumber());
+        end = putPadded(end, text + sizeof text, page);
+        name.assign(text, static_cast<size_t>(end - text));
     }
     float shear = font.isItalic() == 0 && font.requestedItalic() != 0 ? kPsTextItalicShear : 0.0f;
     float rotation = psEscapementDegrees(font);
@@ -298,10 +316,10 @@ void GPostScript::showText(GFont& font, GPostScriptDownloadedFontRef& record, co
 
     const int16_t* xs = escapements != nullptr ? escapements->xArray() : nullptr;
     const int16_t* ys = escapements != nullptr ? escapements->yArray() : nullptr;
-    std::vector<uint16_t> values(count);
-    for (uint16_t i = 0; i < count; ++i)
-        values[i] = codes.charAt(i);
     if (codes.charWidth() != 2) {
+        std::vector<uint16_t> values(count);
+        for (uint16_t i = 0; i < count; ++i)
+            values[i] = codes.charAt(i);
         (void)m_writer->moveTo(static_cast<int16_t>(start.x()), static_cast<int16_t>(start.y()));
         selectFont(font, record, set, 1, 0);
         (void)m_writer->showText(values.data(), count, 1, xs, ys, bold);
@@ -310,34 +328,46 @@ void GPostScript::showText(GFont& font, GPostScriptDownloadedFontRef& record, co
 
     // Each page of printer codes is its own font: the characters of one page
     // go out as one run from the first one's position, each advance reaching
-    // to the next character of the run.
+    // to the next character of the run. Pages go in the order of their first
+    // character.
+    std::vector<uint16_t> values(count);
     std::vector<int32_t> px(count + 1, start.x());
     std::vector<int32_t> py(count + 1, start.y());
+    std::vector<uint8_t> pages;
+    std::array<bool, 256> seen {};
     for (uint16_t i = 0; i < count; ++i) {
+        values[i] = codes.charAt(i);
         px[i + 1] = px[i] + (xs != nullptr ? xs[i] : 0);
         py[i + 1] = py[i] + (ys != nullptr ? ys[i] : 0);
+        const auto page = static_cast<uint8_t>(values[i] >> 8);
+        if (!seen[page]) {
+            seen[page] = true;
+            pages.push_back(page);
+        }
     }
-    std::vector<bool> shown(count, false);
+    std::vector<uint16_t> members;
     std::vector<uint16_t> run;
     std::vector<int16_t> runX;
     std::vector<int16_t> runY;
-    for (uint16_t first = 0; first < count; ++first) {
-        if (shown[first]) continue;
-        const uint8_t page = static_cast<uint8_t>(values[first] >> 8);
+    members.reserve(count);
+    run.reserve(count);
+    runX.reserve(count);
+    runY.reserve(count);
+    for (const uint8_t page : pages) {
+        members.clear();
         run.clear();
-        std::vector<uint16_t> members;
-        for (uint16_t i = first; i < count; ++i)
-            if (!shown[i] && static_cast<uint8_t>(values[i] >> 8) == page) members.push_back(i);
         runX.clear();
         runY.clear();
+        for (uint16_t i = 0; i < count; ++i)
+            if (static_cast<uint8_t>(values[i] >> 8) == page) members.push_back(i);
         for (size_t m = 0; m < members.size(); ++m) {
             const uint16_t at = members[m];
-            shown[at] = true;
             run.push_back(static_cast<uint16_t>(values[at] & 0xFF));
             const uint16_t to = m + 1 < members.size() ? members[m + 1] : static_cast<uint16_t>(at + 1);
             runX.push_back(static_cast<int16_t>(px[to] - px[at]));
             runY.push_back(static_cast<int16_t>(py[to] - py[at]));
         }
+        const uint16_t first = members.front();
         (void)m_writer->moveTo(static_cast<int16_t>(px[first]), static_cast<int16_t>(py[first]));
         selectFont(font, record, set, 2, page);
         (void)m_writer->showText(run.data(), static_cast<int32_t>(run.size()), 1, xs != nullptr ? runX.data() : nullptr,

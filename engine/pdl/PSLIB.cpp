@@ -3,6 +3,7 @@
 #include "engine/pdl/PSProcsets.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -46,6 +47,25 @@ std::string decimals(uint32_t f)
     char text[16];
     std::snprintf(text, sizeof text, ".%04u", static_cast<unsigned>(f % 10000));
     return text;
+}
+
+// The same four decimals written at `at`; the end is returned.
+char* putDecimals(char* at, uint32_t f)
+{
+    f %= 10000;
+    *at++ = '.';
+    for (uint32_t unit = 1000; unit != 0; unit /= 10)
+        *at++ = static_cast<char>('0' + f / unit % 10);
+    return at;
+}
+
+// A decimal integer and a blank appended, as "%d " spells it.
+void appendNumber(std::string& text, long value)
+{
+    char digits[24];
+    char* end = std::to_chars(digits, digits + sizeof digits - 1, value).ptr;
+    *end++ = ' ';
+    text.append(digits, static_cast<size_t>(end - digits));
 }
 
 // A DSC comment's text: every control byte becomes a blank, so that the
@@ -185,8 +205,9 @@ uint16_t PSLIB::writeQuoted(const uint8_t* bytes, int32_t count)
 uint16_t PSLIB::writeInteger(int32_t value)
 {
     char text[16];
-    const int length = std::snprintf(text, sizeof text, "%d ", static_cast<int>(value));
-    return write(std::string_view(text, static_cast<size_t>(length)));
+    char* end = std::to_chars(text, text + sizeof text - 1, value).ptr;
+    *end++ = ' ';
+    return write(std::string_view(text, static_cast<size_t>(end - text)));
 }
 
 uint16_t PSLIB::writeIntegers(std::initializer_list<int32_t> values)
@@ -198,18 +219,25 @@ uint16_t PSLIB::writeIntegers(std::initializer_list<int32_t> values)
 
 uint16_t PSLIB::writeHex(const uint8_t* bytes, int32_t count)
 {
-    std::string text;
-    text.reserve(static_cast<size_t>(std::max(count, 0)) * 2 + static_cast<size_t>(std::max(count, 0)) / 39 * 2 + 2);
+    // The digits go out in pieces of a local buffer, each room for a pair
+    // and a line end.
+    char text[2048];
+    size_t used = 0;
     for (int32_t i = 0; i < count; ++i) {
-        text += kHexDigits[bytes[i] >> 4];
-        text += kHexDigits[bytes[i] & 15];
+        if (used > sizeof text - 4) {
+            if (const uint16_t status = write(std::string_view(text, used)); status != 0) return status;
+            used = 0;
+        }
+        text[used++] = kHexDigits[bytes[i] >> 4];
+        text[used++] = kHexDigits[bytes[i] & 15];
         m_hexColumn += 2;
         if (m_hexColumn >= kHexLine) {
-            text += kCrLf;
+            text[used++] = '\r';
+            text[used++] = '\n';
             m_hexColumn = 0;
         }
     }
-    return write(text);
+    return write(std::string_view(text, used));
 }
 
 // The whole part must fit 16 bits; an angle or a scale factor always does,
@@ -243,20 +271,15 @@ uint16_t PSLIB::formatReal(float value)
     const double magnitude = std::fabs(static_cast<double>(value));
     const auto whole = static_cast<long>(std::floor(magnitude));
     const auto fraction = static_cast<unsigned long>(std::floor((magnitude - static_cast<double>(whole)) * 10000.0));
+    // The sign (a blank when positive), the whole part unless only decimals
+    // follow, the four decimals unless they are all zero, and a blank.
     char text[32];
-    int length = 0;
-    if (fraction == 0)
-        length = std::snprintf(text, sizeof text, "%c%ld ", sign, whole);
-    else if (whole == 0)
-        length = std::snprintf(text, sizeof text, "%c%s ", sign, decimals(static_cast<uint32_t>(fraction)).c_str());
-    else
-        length = std::snprintf(
-            text, sizeof text, "%c%ld%s ", sign, whole, decimals(static_cast<uint32_t>(fraction)).c_str());
-    if (length <= 0 || static_cast<size_t>(length) >= sizeof text) {
-        (void)write(kNumberError);
-        return kStatusBadNumber;
-    }
-    return write(std::string_view(text, static_cast<size_t>(length)));
+    char* end = text;
+    *end++ = sign;
+    if (fraction == 0 || whole != 0) end = std::to_chars(end, text + 16, whole).ptr;
+    if (fraction != 0) end = putDecimals(end, static_cast<uint32_t>(fraction));
+    *end++ = ' ';
+    return write(std::string_view(text, static_cast<size_t>(end - text)));
 }
 
 int32_t PSLIB::copyBytes(uint8_t* destination, const uint8_t* source, int32_t count)
@@ -1111,22 +1134,22 @@ uint16_t PSLIB::showText(const uint16_t* codes, int32_t count, int32_t codeWidth
     const int16_t* yAdvances, uint16_t bold)
 {
     std::string text;
+    text.reserve(static_cast<size_t>(std::max(count, 0)) * 16 + 32);
     if (codeWidth == 2) {
         text += '<';
         for (int32_t i = 0; i < count; ++i) {
             const uint16_t code = codes[i];
-            text += kHexDigits[(code >> 12) & 15];
-            text += kHexDigits[(code >> 8) & 15];
-            text += kHexDigits[(code >> 4) & 15];
-            text += kHexDigits[code & 15];
+            const char digits[4] = {kHexDigits[(code >> 12) & 15], kHexDigits[(code >> 8) & 15],
+                kHexDigits[(code >> 4) & 15], kHexDigits[code & 15]};
+            text.append(digits, 4);
             if ((i + 1) % 19 == 0 && i + 1 < count) text += kCrLf;
         }
         text += "> ";
     } else {
         text += "\r\n<";
         for (int32_t i = 0; i < count; ++i) {
-            text += kHexDigits[(codes[i] >> 4) & 15];
-            text += kHexDigits[codes[i] & 15];
+            const char digits[2] = {kHexDigits[(codes[i] >> 4) & 15], kHexDigits[codes[i] & 15]};
+            text.append(digits, 2);
         }
         text += "> ";
     }
@@ -1134,10 +1157,12 @@ uint16_t PSLIB::showText(const uint16_t* codes, int32_t count, int32_t codeWidth
     if (advances) {
         text += '[';
         for (int32_t i = 0; i < count; ++i) {
-            if (xAdvances != nullptr) text += std::to_string(xAdvances[i]) + " ";
-            if (yAdvances != nullptr) text += std::to_string(yAdvances[i]) + " ";
+            if (xAdvances != nullptr) appendNumber(text, xAdvances[i]);
+            if (yAdvances != nullptr) appendNumber(text, yAdvances[i]);
         }
-        text += "] " + std::to_string(bold) + "  ";
+        text += "] ";
+        appendNumber(text, bold);
+        text += ' ';
         if (xAdvances != nullptr && yAdvances != nullptr)
             text += "XYS\r\n";
         else if (xAdvances != nullptr)
@@ -1145,7 +1170,9 @@ uint16_t PSLIB::showText(const uint16_t* codes, int32_t count, int32_t codeWidth
         else
             text += "YS\r\n";
     } else {
-        text += " " + std::to_string(bold) + "  SH\r\n";
+        text += ' ';
+        appendNumber(text, bold);
+        text += " SH\r\n";
     }
     return write(text);
 }
