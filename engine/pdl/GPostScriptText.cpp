@@ -329,48 +329,51 @@ void GPostScript::showText(GFont& font, GPostScriptDownloadedFontRef& record, co
     // Each page of printer codes is its own font: the characters of one page
     // go out as one run from the first one's position, each advance reaching
     // to the next character of the run. Pages go in the order of their first
-    // character.
+    // character. One pass finds the codes, the pen position before each
+    // character and the pages with their character counts; the characters'
+    // indexes are then grouped by page, each group in text order.
     std::vector<uint16_t> values(count);
-    std::vector<int32_t> px(count + 1, start.x());
-    std::vector<int32_t> py(count + 1, start.y());
-    std::vector<uint8_t> pages;
-    std::array<bool, 256> seen {};
+    std::vector<int32_t> px(count + 1);
+    std::vector<int32_t> py(count + 1);
+    std::array<uint32_t, 256> perPage {};
+    std::array<uint8_t, 256> pages {};
+    size_t pageCount = 0;
+    px[0] = start.x();
+    py[0] = start.y();
     for (uint16_t i = 0; i < count; ++i) {
         values[i] = codes.charAt(i);
         px[i + 1] = px[i] + (xs != nullptr ? xs[i] : 0);
         py[i + 1] = py[i] + (ys != nullptr ? ys[i] : 0);
         const auto page = static_cast<uint8_t>(values[i] >> 8);
-        if (!seen[page]) {
-            seen[page] = true;
-            pages.push_back(page);
-        }
+        if (perPage[page]++ == 0) pages[pageCount++] = page;
     }
-    std::vector<uint16_t> members;
-    std::vector<uint16_t> run;
-    std::vector<int16_t> runX;
-    std::vector<int16_t> runY;
-    members.reserve(count);
-    run.reserve(count);
-    runX.reserve(count);
-    runY.reserve(count);
-    for (const uint8_t page : pages) {
-        members.clear();
-        run.clear();
-        runX.clear();
-        runY.clear();
-        for (uint16_t i = 0; i < count; ++i)
-            if (static_cast<uint8_t>(values[i] >> 8) == page) members.push_back(i);
-        for (size_t m = 0; m < members.size(); ++m) {
+    std::array<uint32_t, 256> firstOf {};
+    uint32_t placed = 0;
+    for (size_t k = 0; k < pageCount; ++k) {
+        firstOf[pages[k]] = placed;
+        placed += perPage[pages[k]];
+    }
+    std::vector<uint16_t> order(count);
+    std::array<uint32_t, 256> next = firstOf;
+    for (uint16_t i = 0; i < count; ++i)
+        order[next[values[i] >> 8]++] = i;
+    std::vector<uint16_t> run(count);
+    std::vector<int16_t> runX(count);
+    std::vector<int16_t> runY(count);
+    for (size_t k = 0; k < pageCount; ++k) {
+        const uint8_t page = pages[k];
+        const uint16_t* members = order.data() + firstOf[page];
+        const uint32_t size = perPage[page];
+        for (uint32_t m = 0; m < size; ++m) {
             const uint16_t at = members[m];
-            run.push_back(static_cast<uint16_t>(values[at] & 0xFF));
-            const uint16_t to = m + 1 < members.size() ? members[m + 1] : static_cast<uint16_t>(at + 1);
-            runX.push_back(static_cast<int16_t>(px[to] - px[at]));
-            runY.push_back(static_cast<int16_t>(py[to] - py[at]));
+            run[m] = static_cast<uint16_t>(values[at] & 0xFF);
+            const uint32_t to = m + 1 < size ? members[m + 1] : at + 1u;
+            runX[m] = static_cast<int16_t>(px[to] - px[at]);
+            runY[m] = static_cast<int16_t>(py[to] - py[at]);
         }
-        const uint16_t first = members.front();
-        (void)m_writer->moveTo(static_cast<int16_t>(px[first]), static_cast<int16_t>(py[first]));
+        (void)m_writer->moveTo(static_cast<int16_t>(px[members[0]]), static_cast<int16_t>(py[members[0]]));
         selectFont(font, record, set, 2, page);
-        (void)m_writer->showText(run.data(), static_cast<int32_t>(run.size()), 1, xs != nullptr ? runX.data() : nullptr,
+        (void)m_writer->showText(run.data(), static_cast<int32_t>(size), 1, xs != nullptr ? runX.data() : nullptr,
             ys != nullptr ? runY.data() : nullptr, bold);
     }
 }
