@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -57,15 +58,6 @@ char* putDecimals(char* at, uint32_t f)
     for (uint32_t unit = 1000; unit != 0; unit /= 10)
         *at++ = static_cast<char>('0' + f / unit % 10);
     return at;
-}
-
-// A decimal integer and a blank appended, as "%d " spells it.
-void appendNumber(std::string& text, long value)
-{
-    char digits[24];
-    char* end = std::to_chars(digits, digits + sizeof digits - 1, value).ptr;
-    *end++ = ' ';
-    text.append(digits, static_cast<size_t>(end - digits));
 }
 
 // A DSC comment's text: every control byte becomes a blank, so that the
@@ -1133,46 +1125,62 @@ uint16_t PSLIB::selectFont(
 uint16_t PSLIB::showText(const uint16_t* codes, int32_t count, int32_t codeWidth, const int16_t* xAdvances,
     const int16_t* yAdvances, uint16_t bold)
 {
-    std::string text;
-    text.reserve(static_cast<size_t>(std::max(count, 0)) * 16 + 32);
+    // The text goes together in one piece of room enough for its longest
+    // spelling: four digits and a line end a code, seven characters an
+    // advance, and the operator with the bold stroke.
+    const auto n = static_cast<size_t>(std::max(count, 0));
+    const size_t room = n * (4 + 2 + 2 * 7) + 80;
+    char local[4096];
+    std::unique_ptr<char[]> held;
+    char* const text = room <= sizeof local ? local : (held.reset(new char[room]), held.get());
+    char* at = text;
+    const auto put = [&at](std::string_view part) {
+        std::memcpy(at, part.data(), part.size());
+        at += part.size();
+    };
+    const auto putNumber = [&at](long value) {
+        at = std::to_chars(at, at + 24, value).ptr;
+        *at++ = ' ';
+    };
     if (codeWidth == 2) {
-        text += '<';
+        *at++ = '<';
         for (int32_t i = 0; i < count; ++i) {
             const uint16_t code = codes[i];
-            const char digits[4] = {kHexDigits[(code >> 12) & 15], kHexDigits[(code >> 8) & 15],
-                kHexDigits[(code >> 4) & 15], kHexDigits[code & 15]};
-            text.append(digits, 4);
-            if ((i + 1) % 19 == 0 && i + 1 < count) text += kCrLf;
+            *at++ = kHexDigits[(code >> 12) & 15];
+            *at++ = kHexDigits[(code >> 8) & 15];
+            *at++ = kHexDigits[(code >> 4) & 15];
+            *at++ = kHexDigits[code & 15];
+            if ((i + 1) % 19 == 0 && i + 1 < count) put(kCrLf);
         }
-        text += "> ";
+        put("> ");
     } else {
-        text += "\r\n<";
+        put("\r\n<");
         for (int32_t i = 0; i < count; ++i) {
-            const char digits[2] = {kHexDigits[(codes[i] >> 4) & 15], kHexDigits[codes[i] & 15]};
-            text.append(digits, 2);
+            *at++ = kHexDigits[(codes[i] >> 4) & 15];
+            *at++ = kHexDigits[codes[i] & 15];
         }
-        text += "> ";
+        put("> ");
     }
     const bool advances = (xAdvances != nullptr || yAdvances != nullptr) && count > 1;
     if (advances) {
-        text += '[';
+        *at++ = '[';
         for (int32_t i = 0; i < count; ++i) {
-            if (xAdvances != nullptr) appendNumber(text, xAdvances[i]);
-            if (yAdvances != nullptr) appendNumber(text, yAdvances[i]);
+            if (xAdvances != nullptr) putNumber(xAdvances[i]);
+            if (yAdvances != nullptr) putNumber(yAdvances[i]);
         }
-        text += "] ";
-        appendNumber(text, bold);
-        text += ' ';
+        put("] ");
+        putNumber(bold);
+        *at++ = ' ';
         if (xAdvances != nullptr && yAdvances != nullptr)
-            text += "XYS\r\n";
+            put("XYS\r\n");
         else if (xAdvances != nullptr)
-            text += "XS\r\n";
+            put("XS\r\n");
         else
-            text += "YS\r\n";
+            put("YS\r\n");
     } else {
-        text += ' ';
-        appendNumber(text, bold);
-        text += " SH\r\n";
+        *at++ = ' ';
+        putNumber(bold);
+        put(" SH\r\n");
     }
-    return write(text);
+    return write(std::string_view(text, static_cast<size_t>(at - text)));
 }
