@@ -330,14 +330,19 @@ void GPostScript::showText(GFont& font, GPostScriptDownloadedFontRef& record, co
     // go out as one run from the first one's position, each advance reaching
     // to the next character of the run. Pages go in the order of their first
     // character. One pass finds the codes, the pen position before each
-    // character and the pages with their character counts; the characters'
-    // indexes are then grouped by page, each group in text order.
+    // character and the stretches of neighbours on one page; each page's run
+    // is then gathered from its stretches.
+    struct Stretch {
+        uint16_t begin;
+        uint16_t end;
+        uint8_t page;
+    };
     std::vector<uint16_t> values(count);
     std::vector<int32_t> px(count + 1);
     std::vector<int32_t> py(count + 1);
-    std::array<uint32_t, 256> perPage {};
-    std::array<uint8_t, 256> pages {};
-    size_t pageCount = 0;
+    std::vector<Stretch> stretches;
+    std::vector<uint8_t> pages;
+    std::array<uint64_t, 4> seen {};
     px[0] = start.x();
     py[0] = start.y();
     for (uint16_t i = 0; i < count; ++i) {
@@ -345,33 +350,41 @@ void GPostScript::showText(GFont& font, GPostScriptDownloadedFontRef& record, co
         px[i + 1] = px[i] + (xs != nullptr ? xs[i] : 0);
         py[i + 1] = py[i] + (ys != nullptr ? ys[i] : 0);
         const auto page = static_cast<uint8_t>(values[i] >> 8);
-        if (perPage[page]++ == 0) pages[pageCount++] = page;
+        if (!stretches.empty() && stretches.back().page == page) {
+            stretches.back().end = static_cast<uint16_t>(i + 1);
+            continue;
+        }
+        stretches.push_back({i, static_cast<uint16_t>(i + 1), page});
+        uint64_t& word = seen[page >> 6];
+        const uint64_t bit = uint64_t {1} << (page & 63);
+        if ((word & bit) == 0) {
+            word |= bit;
+            pages.push_back(page);
+        }
     }
-    std::array<uint32_t, 256> firstOf {};
-    uint32_t placed = 0;
-    for (size_t k = 0; k < pageCount; ++k) {
-        firstOf[pages[k]] = placed;
-        placed += perPage[pages[k]];
-    }
-    std::vector<uint16_t> order(count);
-    std::array<uint32_t, 256> next = firstOf;
-    for (uint16_t i = 0; i < count; ++i)
-        order[next[values[i] >> 8]++] = i;
     std::vector<uint16_t> run(count);
     std::vector<int16_t> runX(count);
     std::vector<int16_t> runY(count);
-    for (size_t k = 0; k < pageCount; ++k) {
-        const uint8_t page = pages[k];
-        const uint16_t* members = order.data() + firstOf[page];
-        const uint32_t size = perPage[page];
-        for (uint32_t m = 0; m < size; ++m) {
-            const uint16_t at = members[m];
-            run[m] = static_cast<uint16_t>(values[at] & 0xFF);
-            const uint32_t to = m + 1 < size ? members[m + 1] : at + 1u;
-            runX[m] = static_cast<int16_t>(px[to] - px[at]);
-            runY[m] = static_cast<int16_t>(py[to] - py[at]);
+    for (const uint8_t page : pages) {
+        size_t size = 0;
+        int32_t first = -1;
+        int32_t previous = -1;
+        for (const Stretch& stretch : stretches) {
+            if (stretch.page != page) continue;
+            for (uint16_t at = stretch.begin; at < stretch.end; ++at) {
+                if (previous >= 0) {
+                    runX[size - 1] = static_cast<int16_t>(px[at] - px[previous]);
+                    runY[size - 1] = static_cast<int16_t>(py[at] - py[previous]);
+                } else {
+                    first = at;
+                }
+                run[size++] = static_cast<uint16_t>(values[at] & 0xFF);
+                previous = at;
+            }
         }
-        (void)m_writer->moveTo(static_cast<int16_t>(px[members[0]]), static_cast<int16_t>(py[members[0]]));
+        runX[size - 1] = static_cast<int16_t>(px[previous + 1] - px[previous]);
+        runY[size - 1] = static_cast<int16_t>(py[previous + 1] - py[previous]);
+        (void)m_writer->moveTo(static_cast<int16_t>(px[first]), static_cast<int16_t>(py[first]));
         selectFont(font, record, set, 2, page);
         (void)m_writer->showText(run.data(), static_cast<int32_t>(size), 1, xs != nullptr ? runX.data() : nullptr,
             ys != nullptr ? runY.data() : nullptr, bold);
