@@ -4,6 +4,8 @@
 #include "engine/fonts/TrueTypeTables.h"
 #include "engine/raster/GByteBlock.h"
 
+#include <bit>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -397,9 +399,12 @@ const PSTrueTypeData::Type42Layout& PSTrueTypeData::type42Layout()
         uint32_t sum = 0;
         const uint8_t* bytes = data.data();
         const size_t whole = data.size() / 4 * 4;
-        for (size_t at = 0; at < whole; at += 4)
-            sum += (static_cast<uint32_t>(bytes[at]) << 24) | (static_cast<uint32_t>(bytes[at + 1]) << 16) |
-                (static_cast<uint32_t>(bytes[at + 2]) << 8) | bytes[at + 3];
+        for (size_t at = 0; at < whole; at += 4) {
+            uint32_t word = 0;
+            std::memcpy(&word, bytes + at, 4);
+            if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap32(word);
+            sum += word;
+        }
         uint32_t last = 0;
         for (size_t at = whole; at < whole + 4 && whole < data.size(); ++at)
             last = (last << 8) | (at < data.size() ? bytes[at] : 0u);
