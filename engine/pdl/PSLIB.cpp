@@ -3,6 +3,7 @@
 #include "engine/pdl/PSProcsets.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -211,18 +212,31 @@ uint16_t PSLIB::writeIntegers(std::initializer_list<int32_t> values)
 
 uint16_t PSLIB::writeHex(const uint8_t* bytes, int32_t count)
 {
-    // The digits go out in pieces of a local buffer, each room for a pair
-    // and a line end.
+    // The digits go out in pieces of a local buffer: each stretch up to the
+    // next line end as digit pairs from a table, then the line end.
+    static constexpr auto kPairs = [] {
+        std::array<std::array<char, 2>, 256> pairs {};
+        for (size_t byte = 0; byte < pairs.size(); ++byte)
+            pairs[byte] = {kHexDigits[byte >> 4], kHexDigits[byte & 15]};
+        return pairs;
+    }();
     char text[2048];
     size_t used = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        if (used > sizeof text - 4) {
+    for (int32_t i = 0; i < count;) {
+        const size_t fit = used + 4 > sizeof text ? 0 : (sizeof text - used - 2) / 2;
+        if (fit == 0) {
             if (const uint16_t status = write(std::string_view(text, used)); status != 0) return status;
             used = 0;
+            continue;
         }
-        text[used++] = kHexDigits[bytes[i] >> 4];
-        text[used++] = kHexDigits[bytes[i] & 15];
-        m_hexColumn += 2;
+        const uint32_t toLineEnd = m_hexColumn >= kHexLine ? 1 : (kHexLine - m_hexColumn + 1) / 2;
+        const size_t n = std::min({static_cast<size_t>(count - i), static_cast<size_t>(toLineEnd), fit});
+        for (size_t k = 0; k < n; ++k) {
+            std::memcpy(text + used, kPairs[bytes[i + k]].data(), 2);
+            used += 2;
+        }
+        i += static_cast<int32_t>(n);
+        m_hexColumn += static_cast<uint32_t>(2 * n);
         if (m_hexColumn >= kHexLine) {
             text[used++] = '\r';
             text[used++] = '\n';
