@@ -9,6 +9,7 @@
 #include "engine/fonts/unicode.h"
 #include "engine/pdl/GPostScriptDownloadedFontRef.h"
 #include "engine/pdl/GPostScriptPageTable.h"
+#include "engine/pdl/PSFontProcsets.h"
 #include "engine/pdl/PSLIB.h"
 #include "engine/pdl/PSTrueTypeData.h"
 #include "engine/pdl/PSType1.h"
@@ -56,6 +57,39 @@ uint16_t psWinLatin1(uint16_t code, bool noBreakSpace)
     if (code < 128) return code;
     if (code == 0xA0 && !noBreakSpace) return 0;
     return kPsWinLatin1High[code - 128];
+}
+
+// Which codes of a whole bitmap face keep a glyph of their own in the
+// printer. The face names each glyph by the Type 3 procedure set's Windows
+// Latin 1 encoding: a code named /.notdef, or whose name a later code takes
+// again (/space at 0xA0, /hyphen at 0xAD), ends up showing another code's
+// glyph.
+const std::array<bool, 256>& psWholeFaceOwnCodes()
+{
+    static const std::array<bool, 256> owned = [] {
+        std::array<bool, 256> result {};
+        std::array<std::string_view, 256> names {};
+        const std::string_view text = PSFontProcsets::type3();
+        static constexpr std::string_view kOpen = "/StdWinLatin1Encoding [";
+        size_t at = text.find(kOpen);
+        if (at == std::string_view::npos) return result;
+        at += kOpen.size();
+        for (std::string_view& name : names) {
+            at = text.find_first_not_of(" \r\n", at);
+            if (at == std::string_view::npos || text[at] != '/') return result;
+            const size_t end = text.find_first_of("/ \r\n]", at + 1);
+            if (end == std::string_view::npos) return result;
+            name = text.substr(at + 1, end - at - 1);
+            at = end;
+        }
+        for (size_t code = 0; code < names.size(); ++code) {
+            result[code] = names[code] != ".notdef";
+            for (size_t later = code + 1; later < names.size() && result[code]; ++later)
+                result[code] = names[later] != names[code];
+        }
+        return result;
+    }();
+    return owned;
 }
 
 std::string psFormat(const char* format, int a = 0, int b = 0, int c = 0, int d = 0, int e = 0, int f = 0, int g = 0,
@@ -499,6 +533,10 @@ uint16_t GPostScript::visitDownloadFace(GDownloadFace* object)
     for (uint16_t code = 0; code < 256; ++code) {
         const uint16_t character = font->characterSet() == kCharSetUnicode ? psWinLatin1(code, false) : code;
         (void)record->addGlyphCount(1);
+        // A string's printer code below 256 stands for the character of that
+        // code (its Unicode value for Unicode text): where the face holds that
+        // very glyph, the code counts as sent and no string sends it again.
+        if (psWholeFaceOwnCodes()[code] && character == code) record->addCode(code);
         GGlyphCell cell;
         GByteBlock* image = nullptr;
         const uint32_t length = bitmaps->glyphBitmap(character, 0, cell, image);

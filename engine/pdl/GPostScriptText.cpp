@@ -19,6 +19,8 @@
 #include "engine/pdl/PSLIB.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -131,6 +133,20 @@ std::string psStringBody(const RWCString& text)
         }
     }
     return out;
+}
+
+// A number as "%03d" spells it, written at `at`; the end is returned.
+char* putPadded(char* at, char* end, int32_t value)
+{
+    if (value >= 0 && value < 100) {
+        *at++ = '0';
+        if (value < 10) *at++ = '0';
+    } else if (value < 0 && value > -10) {
+        *at++ = '-';
+        *at++ = '0';
+        value = -value;
+    }
+    return std::to_chars(at, end, value).ptr;
 }
 
 const GDeviceFontDescription* deviceFontOf(const GPostScriptDownloadedFontRef& record)
@@ -267,9 +283,11 @@ void GPostScript::selectFont(GFont& font, GPostScriptDownloadedFontRef& record, 
         std::snprintf(vector, sizeof vector, "%03d", static_cast<int>(PSEncodings::vectorFor(symbolSetOf(set), set)));
         name = "(" + psStringBody(description->selectionString()) + vector + ")";
     } else {
-        char text[32];
-        std::snprintf(text, sizeof text, "/F%03d%03d", static_cast<int>(record.fontNumber()), static_cast<int>(page));
-        name = text;
+        // "/F%03d%03d" of the font number and the page.
+        char text[32] = "/F";
+        char* end = putPadded(text + 2, text + sizeof text, record.fontNumber());
+        end = putPadded(end, text + sizeof text, page);
+        name.assign(text, static_cast<size_t>(end - text));
     }
     float shear = font.isItalic() == 0 && font.requestedItalic() != 0 ? kPsTextItalicShear : 0.0f;
     float rotation = psEscapementDegrees(font);
@@ -298,10 +316,10 @@ void GPostScript::showText(GFont& font, GPostScriptDownloadedFontRef& record, co
 
     const int16_t* xs = escapements != nullptr ? escapements->xArray() : nullptr;
     const int16_t* ys = escapements != nullptr ? escapements->yArray() : nullptr;
-    std::vector<uint16_t> values(count);
-    for (uint16_t i = 0; i < count; ++i)
-        values[i] = codes.charAt(i);
     if (codes.charWidth() != 2) {
+        std::vector<uint16_t> values(count);
+        for (uint16_t i = 0; i < count; ++i)
+            values[i] = codes.charAt(i);
         (void)m_writer->moveTo(static_cast<int16_t>(start.x()), static_cast<int16_t>(start.y()));
         selectFont(font, record, set, 1, 0);
         (void)m_writer->showText(values.data(), count, 1, xs, ys, bold);
@@ -310,37 +328,65 @@ void GPostScript::showText(GFont& font, GPostScriptDownloadedFontRef& record, co
 
     // Each page of printer codes is its own font: the characters of one page
     // go out as one run from the first one's position, each advance reaching
-    // to the next character of the run.
-    std::vector<int32_t> px(count + 1, start.x());
-    std::vector<int32_t> py(count + 1, start.y());
+    // to the next character of the run. Pages go in the order of their first
+    // character. One pass finds the codes, the pen position before each
+    // character and the stretches of neighbours on one page; each page's run
+    // is then gathered from its stretches.
+    struct Stretch {
+        uint16_t begin;
+        uint16_t end;
+        uint8_t page;
+    };
+    std::vector<uint16_t> values(count);
+    std::vector<int32_t> px(count + 1);
+    std::vector<int32_t> py(count + 1);
+    std::vector<Stretch> stretches;
+    std::vector<uint8_t> pages;
+    std::array<uint64_t, 4> seen {};
+    px[0] = start.x();
+    py[0] = start.y();
     for (uint16_t i = 0; i < count; ++i) {
+        values[i] = codes.charAt(i);
         px[i + 1] = px[i] + (xs != nullptr ? xs[i] : 0);
         py[i + 1] = py[i] + (ys != nullptr ? ys[i] : 0);
-    }
-    std::vector<bool> shown(count, false);
-    std::vector<uint16_t> run;
-    std::vector<int16_t> runX;
-    std::vector<int16_t> runY;
-    for (uint16_t first = 0; first < count; ++first) {
-        if (shown[first]) continue;
-        const uint8_t page = static_cast<uint8_t>(values[first] >> 8);
-        run.clear();
-        std::vector<uint16_t> members;
-        for (uint16_t i = first; i < count; ++i)
-            if (!shown[i] && static_cast<uint8_t>(values[i] >> 8) == page) members.push_back(i);
-        runX.clear();
-        runY.clear();
-        for (size_t m = 0; m < members.size(); ++m) {
-            const uint16_t at = members[m];
-            shown[at] = true;
-            run.push_back(static_cast<uint16_t>(values[at] & 0xFF));
-            const uint16_t to = m + 1 < members.size() ? members[m + 1] : static_cast<uint16_t>(at + 1);
-            runX.push_back(static_cast<int16_t>(px[to] - px[at]));
-            runY.push_back(static_cast<int16_t>(py[to] - py[at]));
+        const auto page = static_cast<uint8_t>(values[i] >> 8);
+        if (!stretches.empty() && stretches.back().page == page) {
+            stretches.back().end = static_cast<uint16_t>(i + 1);
+            continue;
         }
+        stretches.push_back({i, static_cast<uint16_t>(i + 1), page});
+        uint64_t& word = seen[page >> 6];
+        const uint64_t bit = uint64_t {1} << (page & 63);
+        if ((word & bit) == 0) {
+            word |= bit;
+            pages.push_back(page);
+        }
+    }
+    std::vector<uint16_t> run(count);
+    std::vector<int16_t> runX(count);
+    std::vector<int16_t> runY(count);
+    for (const uint8_t page : pages) {
+        size_t size = 0;
+        int32_t first = -1;
+        int32_t previous = -1;
+        for (const Stretch& stretch : stretches) {
+            if (stretch.page != page) continue;
+            for (uint16_t at = stretch.begin; at < stretch.end; ++at) {
+                if (previous >= 0) {
+                    runX[size - 1] = static_cast<int16_t>(px[at] - px[previous]);
+                    runY[size - 1] = static_cast<int16_t>(py[at] - py[previous]);
+                } else {
+                    first = at;
+                }
+                run[size++] = static_cast<uint16_t>(values[at] & 0xFF);
+                previous = at;
+            }
+        }
+        runX[size - 1] = static_cast<int16_t>(px[previous + 1] - px[previous]);
+        runY[size - 1] = static_cast<int16_t>(py[previous + 1] - py[previous]);
         (void)m_writer->moveTo(static_cast<int16_t>(px[first]), static_cast<int16_t>(py[first]));
         selectFont(font, record, set, 2, page);
-        (void)m_writer->showText(run.data(), static_cast<int32_t>(run.size()), 1, xs != nullptr ? runX.data() : nullptr,
+        (void)m_writer->showText(run.data(), static_cast<int32_t>(size), 1, xs != nullptr ? runX.data() : nullptr,
             ys != nullptr ? runY.data() : nullptr, bold);
     }
 }

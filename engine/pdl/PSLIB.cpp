@@ -3,9 +3,12 @@
 #include "engine/pdl/PSProcsets.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -46,6 +49,16 @@ std::string decimals(uint32_t f)
     char text[16];
     std::snprintf(text, sizeof text, ".%04u", static_cast<unsigned>(f % 10000));
     return text;
+}
+
+// The same four decimals written at `at`; the end is returned.
+char* putDecimals(char* at, uint32_t f)
+{
+    f %= 10000;
+    *at++ = '.';
+    for (uint32_t unit = 1000; unit != 0; unit /= 10)
+        *at++ = static_cast<char>('0' + f / unit % 10);
+    return at;
 }
 
 // A DSC comment's text: every control byte becomes a blank, so that the
@@ -185,8 +198,9 @@ uint16_t PSLIB::writeQuoted(const uint8_t* bytes, int32_t count)
 uint16_t PSLIB::writeInteger(int32_t value)
 {
     char text[16];
-    const int length = std::snprintf(text, sizeof text, "%d ", static_cast<int>(value));
-    return write(std::string_view(text, static_cast<size_t>(length)));
+    char* end = std::to_chars(text, text + sizeof text - 1, value).ptr;
+    *end++ = ' ';
+    return write(std::string_view(text, static_cast<size_t>(end - text)));
 }
 
 uint16_t PSLIB::writeIntegers(std::initializer_list<int32_t> values)
@@ -198,18 +212,38 @@ uint16_t PSLIB::writeIntegers(std::initializer_list<int32_t> values)
 
 uint16_t PSLIB::writeHex(const uint8_t* bytes, int32_t count)
 {
-    std::string text;
-    text.reserve(static_cast<size_t>(std::max(count, 0)) * 2 + static_cast<size_t>(std::max(count, 0)) / 39 * 2 + 2);
-    for (int32_t i = 0; i < count; ++i) {
-        text += kHexDigits[bytes[i] >> 4];
-        text += kHexDigits[bytes[i] & 15];
-        m_hexColumn += 2;
+    // The digits go out in pieces of a local buffer: each stretch up to the
+    // next line end as digit pairs from a table, then the line end.
+    static constexpr auto kPairs = [] {
+        std::array<std::array<char, 2>, 256> pairs {};
+        for (size_t byte = 0; byte < pairs.size(); ++byte)
+            pairs[byte] = {kHexDigits[byte >> 4], kHexDigits[byte & 15]};
+        return pairs;
+    }();
+    char text[2048];
+    size_t used = 0;
+    for (int32_t i = 0; i < count;) {
+        const size_t fit = used + 4 > sizeof text ? 0 : (sizeof text - used - 2) / 2;
+        if (fit == 0) {
+            if (const uint16_t status = write(std::string_view(text, used)); status != 0) return status;
+            used = 0;
+            continue;
+        }
+        const uint32_t toLineEnd = m_hexColumn >= kHexLine ? 1 : (kHexLine - m_hexColumn + 1) / 2;
+        const size_t n = std::min({static_cast<size_t>(count - i), static_cast<size_t>(toLineEnd), fit});
+        for (size_t k = 0; k < n; ++k) {
+            std::memcpy(text + used, kPairs[bytes[i + k]].data(), 2);
+            used += 2;
+        }
+        i += static_cast<int32_t>(n);
+        m_hexColumn += static_cast<uint32_t>(2 * n);
         if (m_hexColumn >= kHexLine) {
-            text += kCrLf;
+            text[used++] = '\r';
+            text[used++] = '\n';
             m_hexColumn = 0;
         }
     }
-    return write(text);
+    return write(std::string_view(text, used));
 }
 
 // The whole part must fit 16 bits; an angle or a scale factor always does,
@@ -243,20 +277,15 @@ uint16_t PSLIB::formatReal(float value)
     const double magnitude = std::fabs(static_cast<double>(value));
     const auto whole = static_cast<long>(std::floor(magnitude));
     const auto fraction = static_cast<unsigned long>(std::floor((magnitude - static_cast<double>(whole)) * 10000.0));
+    // The sign (a blank when positive), the whole part unless only decimals
+    // follow, the four decimals unless they are all zero, and a blank.
     char text[32];
-    int length = 0;
-    if (fraction == 0)
-        length = std::snprintf(text, sizeof text, "%c%ld ", sign, whole);
-    else if (whole == 0)
-        length = std::snprintf(text, sizeof text, "%c%s ", sign, decimals(static_cast<uint32_t>(fraction)).c_str());
-    else
-        length = std::snprintf(
-            text, sizeof text, "%c%ld%s ", sign, whole, decimals(static_cast<uint32_t>(fraction)).c_str());
-    if (length <= 0 || static_cast<size_t>(length) >= sizeof text) {
-        (void)write(kNumberError);
-        return kStatusBadNumber;
-    }
-    return write(std::string_view(text, static_cast<size_t>(length)));
+    char* end = text;
+    *end++ = sign;
+    if (fraction == 0 || whole != 0) end = std::to_chars(end, text + 16, whole).ptr;
+    if (fraction != 0) end = putDecimals(end, static_cast<uint32_t>(fraction));
+    *end++ = ' ';
+    return write(std::string_view(text, static_cast<size_t>(end - text)));
 }
 
 int32_t PSLIB::copyBytes(uint8_t* destination, const uint8_t* source, int32_t count)
@@ -1110,42 +1139,62 @@ uint16_t PSLIB::selectFont(
 uint16_t PSLIB::showText(const uint16_t* codes, int32_t count, int32_t codeWidth, const int16_t* xAdvances,
     const int16_t* yAdvances, uint16_t bold)
 {
-    std::string text;
+    // The text goes together in one piece of room enough for its longest
+    // spelling: four digits and a line end a code, seven characters an
+    // advance, and the operator with the bold stroke.
+    const auto n = static_cast<size_t>(std::max(count, 0));
+    const size_t room = n * (4 + 2 + 2 * 7) + 80;
+    char local[4096];
+    std::unique_ptr<char[]> held;
+    char* const text = room <= sizeof local ? local : (held.reset(new char[room]), held.get());
+    char* at = text;
+    const auto put = [&at](std::string_view part) {
+        std::memcpy(at, part.data(), part.size());
+        at += part.size();
+    };
+    const auto putNumber = [&at](long value) {
+        at = std::to_chars(at, at + 24, value).ptr;
+        *at++ = ' ';
+    };
     if (codeWidth == 2) {
-        text += '<';
+        *at++ = '<';
         for (int32_t i = 0; i < count; ++i) {
             const uint16_t code = codes[i];
-            text += kHexDigits[(code >> 12) & 15];
-            text += kHexDigits[(code >> 8) & 15];
-            text += kHexDigits[(code >> 4) & 15];
-            text += kHexDigits[code & 15];
-            if ((i + 1) % 19 == 0 && i + 1 < count) text += kCrLf;
+            *at++ = kHexDigits[(code >> 12) & 15];
+            *at++ = kHexDigits[(code >> 8) & 15];
+            *at++ = kHexDigits[(code >> 4) & 15];
+            *at++ = kHexDigits[code & 15];
+            if ((i + 1) % 19 == 0 && i + 1 < count) put(kCrLf);
         }
-        text += "> ";
+        put("> ");
     } else {
-        text += "\r\n<";
+        put("\r\n<");
         for (int32_t i = 0; i < count; ++i) {
-            text += kHexDigits[(codes[i] >> 4) & 15];
-            text += kHexDigits[codes[i] & 15];
+            *at++ = kHexDigits[(codes[i] >> 4) & 15];
+            *at++ = kHexDigits[codes[i] & 15];
         }
-        text += "> ";
+        put("> ");
     }
     const bool advances = (xAdvances != nullptr || yAdvances != nullptr) && count > 1;
     if (advances) {
-        text += '[';
+        *at++ = '[';
         for (int32_t i = 0; i < count; ++i) {
-            if (xAdvances != nullptr) text += std::to_string(xAdvances[i]) + " ";
-            if (yAdvances != nullptr) text += std::to_string(yAdvances[i]) + " ";
+            if (xAdvances != nullptr) putNumber(xAdvances[i]);
+            if (yAdvances != nullptr) putNumber(yAdvances[i]);
         }
-        text += "] " + std::to_string(bold) + "  ";
+        put("] ");
+        putNumber(bold);
+        *at++ = ' ';
         if (xAdvances != nullptr && yAdvances != nullptr)
-            text += "XYS\r\n";
+            put("XYS\r\n");
         else if (xAdvances != nullptr)
-            text += "XS\r\n";
+            put("XS\r\n");
         else
-            text += "YS\r\n";
+            put("YS\r\n");
     } else {
-        text += " " + std::to_string(bold) + "  SH\r\n";
+        *at++ = ' ';
+        putNumber(bold);
+        put(" SH\r\n");
     }
-    return write(text);
+    return write(std::string_view(text, static_cast<size_t>(at - text)));
 }

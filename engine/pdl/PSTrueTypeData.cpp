@@ -4,6 +4,8 @@
 #include "engine/fonts/TrueTypeTables.h"
 #include "engine/raster/GByteBlock.h"
 
+#include <bit>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -391,15 +393,22 @@ const PSTrueTypeData::Type42Layout& PSTrueTypeData::type42Layout()
         put16(at, static_cast<uint16_t>(v >> 16));
         put16(at + 2, static_cast<uint16_t>(v));
     };
+    // The sum of the table's big-endian words, the last one padded with
+    // zeros: whole words first, without a bounds check per byte.
     const auto checksum = [](const std::vector<uint8_t>& data) {
         uint32_t sum = 0;
-        for (size_t at = 0; at < data.size(); at += 4) {
+        const uint8_t* bytes = data.data();
+        const size_t whole = data.size() / 4 * 4;
+        for (size_t at = 0; at < whole; at += 4) {
             uint32_t word = 0;
-            for (size_t k = 0; k < 4; ++k)
-                word = (word << 8) | (at + k < data.size() ? data[at + k] : 0u);
+            std::memcpy(&word, bytes + at, 4);
+            if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap32(word);
             sum += word;
         }
-        return sum;
+        uint32_t last = 0;
+        for (size_t at = whole; at < whole + 4 && whole < data.size(); ++at)
+            last = (last << 8) | (at < data.size() ? bytes[at] : 0u);
+        return sum + last;
     };
     image.assign(12 + 16u * count, 0);
     put32(0, 0x00010000);

@@ -855,31 +855,70 @@ TEST_F(PostScriptTrueTypeTextTest, TwoStringsOfOneFontShareOneRecord)
     }
 }
 
-TEST(PostScriptBitmapFontTest, ADownloadedBitmapFaceRendersItsText)
+// The font and code ("[9 32") of each glyph a string sends by itself, not
+// as part of a whole face.
+std::vector<std::string> glyphsSentByStrings(const std::string& text)
 {
-    const FrameBitmapFont font(plainRequest("Pixel", 20, 4));
-    PostScriptPrinter printer;
-    ASSERT_EQ(printer.startDocument(), -1);
-    ASSERT_EQ(printer.startPage(), -1);
-    auto* face = new GDownloadFace(new FrameBitmapFont(font), 4);
-    (void)face->setFontNumber(9);
-    ASSERT_EQ(printer.send(face), -1);
-    ASSERT_EQ(printer.send(byteText(new FrameBitmapFont(font), 4, "AB A", 300, 600)), -1);
-    ASSERT_EQ(printer.endPage(), -1);
-    ASSERT_EQ(printer.endDocument(), -1);
-    const std::string text = printer.text();
-    EXPECT_EQ(occurrences(text, "DefineNewFont /F009000 /DDL009000 t3mF"), 1u);
-    // Every inked code of the face (all but 0 and the space) goes under its
-    // Windows Latin 1 name; the string then finds the face's font rather
-    // than making one of its own.
-    EXPECT_EQ(occurrences(text, "] AddImgStd\r\n"), 254u);
-    EXPECT_EQ(text.find("/F001000"), std::string::npos);
-    EXPECT_NE(text.find("/F009000 DF"), std::string::npos);
-    EXPECT_TRUE(RendersCleanly(printer.job()));
-    const std::vector<PageRaster> pages = renderedPages(printer.job(), 300);
-    ASSERT_EQ(pages.size(), 1u);
-    EXPECT_TRUE(inkIn(pages[0], 300, 300, 585, 320, 600));
-    EXPECT_FALSE(inkIn(pages[0], 300, 300, 700, 600, 900));
+    std::vector<std::string> sent;
+    for (size_t at = text.find("] AddImg"); at != std::string::npos; at = text.find("] AddImg", at + 1)) {
+        if (text.compare(at, 11, "] AddImgStd") == 0) continue;
+        const size_t line = text.rfind('[', at);
+        const size_t second = text.find(' ', text.find(' ', line) + 1);
+        sent.push_back(text.substr(line, second - line));
+    }
+    return sent;
+}
+
+// A string in a downloaded face finds the face's font and sends only the
+// glyphs the face does not hold under their own codes.
+TEST(PostScriptBitmapFontTest, ADownloadedBitmapFaceRendersItsTextWithoutSendingItsGlyphsAgain)
+{
+    const struct {
+        const char* name;
+        int32_t set;
+        std::vector<uint16_t> codes;
+        std::vector<std::string> sent;
+        int16_t lastX;
+    } cases[] = {
+        {"letters only", 4, codesOf("ABBA"), {}, 450},
+        // The face's /space is the glyph of 0xA0, which takes the name again.
+        {"with a space", 4, codesOf("AB A"), {"[9 32"}, 450},
+        // The euro sign is remapped to 0x121, a page the face does not have.
+        {"Unicode", 16, {'A', 0xE9, 0x20AC}, {"[9 33"}, 420},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FrameBitmapFont font(plainRequest("Pixel", 20, c.set));
+        PostScriptPrinter printer;
+        ASSERT_EQ(printer.startDocument(), -1);
+        ASSERT_EQ(printer.startPage(), -1);
+        auto* face = new GDownloadFace(new FrameBitmapFont(font), c.set);
+        (void)face->setFontNumber(9);
+        ASSERT_EQ(printer.send(face), -1);
+        if (c.set == 16) {
+            ASSERT_EQ(printer.send(wideText(new FrameBitmapFont(font), c.codes, 300, 600)), -1);
+        } else {
+            const std::string bytes(c.codes.begin(), c.codes.end());
+            ASSERT_EQ(printer.send(byteText(new FrameBitmapFont(font), 4, bytes, 300, 600)), -1);
+        }
+        ASSERT_EQ(printer.endPage(), -1);
+        ASSERT_EQ(printer.endDocument(), -1);
+        const std::string text = printer.text();
+        EXPECT_EQ(occurrences(text, "DefineNewFont /F009000 /DDL009000 t3mF"), 1u);
+        // Every inked code of the face (all but 0 and the space) goes under
+        // its Windows Latin 1 name; the string then finds the face's font
+        // rather than making one of its own.
+        if (c.set == 4) EXPECT_EQ(occurrences(text, "] AddImgStd\r\n"), 254u);
+        EXPECT_EQ(glyphsSentByStrings(text), c.sent);
+        EXPECT_EQ(text.find("/F001000"), std::string::npos);
+        EXPECT_NE(text.find("/F009000 DF"), std::string::npos);
+        EXPECT_TRUE(RendersCleanly(printer.job()));
+        const std::vector<PageRaster> pages = renderedPages(printer.job(), 300);
+        ASSERT_EQ(pages.size(), 1u);
+        EXPECT_TRUE(inkIn(pages[0], 300, 300, 585, 320, 600));
+        EXPECT_TRUE(inkIn(pages[0], 300, c.lastX, 585, c.lastX + 20, 600));
+        EXPECT_FALSE(inkIn(pages[0], 300, 300, 700, 600, 900));
+    }
 }
 
 }  // namespace
