@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include <algorithm>
 #include <array>
 #include <memory>
@@ -364,6 +366,64 @@ TEST(Pcl5eRasterTest, ColourImagesEndTheirRaster)
     EXPECT_NE(all.find("\x1b*r0F"), std::string::npos);
     EXPECT_NE(all.find("t1A\x1b*b5M") == std::string::npos ? all.find("t3A\x1b*b5M") : 0, std::string::npos);
     EXPECT_EQ(countOf(all, "\x1b*rC"), 1u);
+}
+
+// Adaptive raster goes out in blocks below 32 512 bytes: a row that would
+// take a block past that starts the next one, and a row as long alone gets
+// a block of its own. Each block is rows of a method byte, a two-byte count
+// and the count's bytes.
+TEST(Pcl5eRasterTest, AdaptiveRowsGoOutInBlocksBelowTheLimitOrAloneWhenLonger)
+{
+    constexpr size_t kLimit = 32512;
+    uint32_t noise = 12345;
+    const auto noisy = [&noise](int16_t width, int16_t height) {
+        std::vector<uint8_t> data(size_t(width) * size_t(height) * 3);
+        for (uint8_t& byte : data) {
+            noise = noise * 1103515245u + 12345u;
+            byte = static_cast<uint8_t>(noise >> 16);
+        }
+        return pixelsOf(24, width, height, data);
+    };
+    const struct {
+        const char* name;
+        int16_t width;
+        bool severalRows;  // some block holds more than one row
+        bool longRow;      // some block is one row at or past the limit
+    } cases[] = {
+        {"rows of 15 000 bytes", 5000, true, false},
+        {"rows of 36 000 bytes", 12000, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GBitmap image = noisy(c.width, 5);
+        const std::string all = jobText(0, [&](Pcl5ePrinter& p) { drawImage(p, image); });
+        ASSERT_NE(all.find("\x1b*b5M"), std::string::npos);
+        bool sawSeveral = false, sawLong = false;
+        size_t blocks = 0;
+        for (size_t at = all.find("\x1b*b"); at != std::string::npos; at = all.find("\x1b*b", at + 3)) {
+            size_t end = at + 3;
+            while (end < all.size() && std::isdigit(static_cast<unsigned char>(all[end])))
+                ++end;
+            if (end == at + 3 || end >= all.size() || all[end] != 'W') continue;
+            const size_t length = std::stoul(all.substr(at + 3, end - at - 3));
+            ASSERT_LE(end + 1 + length, all.size());
+            size_t rows = 0, offset = 0;
+            while (offset + 3 <= length) {
+                const auto* row = reinterpret_cast<const uint8_t*>(all.data() + end + 1 + offset);
+                offset += 3 + (size_t(row[1]) << 8 | row[2]);
+                ++rows;
+            }
+            EXPECT_EQ(offset, length) << "the rows tile block " << blocks;
+            EXPECT_TRUE(length < kLimit || rows == 1) << length << " bytes in " << rows << " rows";
+            sawSeveral = sawSeveral || rows > 1;
+            sawLong = sawLong || (rows == 1 && length >= kLimit);
+            ++blocks;
+            at = end + length;
+        }
+        EXPECT_GT(blocks, 1u);
+        EXPECT_EQ(sawSeveral, c.severalRows);
+        EXPECT_EQ(sawLong, c.longRow);
+    }
 }
 
 // Thresholds 0 to 255: every grey but 255 has a pattern of its own.
