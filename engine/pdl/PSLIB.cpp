@@ -42,16 +42,8 @@ bool isQuoted(uint8_t byte)
     return std::find(std::begin(kQuotedBytes), std::end(kQuotedBytes), byte) != std::end(kQuotedBytes);
 }
 
-// The four decimals `f` (0 to 9999) as the writers spell them: "." and the
-// digits padded to four.
-std::string decimals(uint32_t f)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, ".%04u", static_cast<unsigned>(f % 10000));
-    return text;
-}
-
-// The same four decimals written at `at`; the end is returned.
+// The four decimals `f` (0 to 9999) as the writers spell them, "." and the
+// digits padded to four, written at `at`; the end is returned.
 char* putDecimals(char* at, uint32_t f)
 {
     f %= 10000;
@@ -59,6 +51,13 @@ char* putDecimals(char* at, uint32_t f)
     for (uint32_t unit = 1000; unit != 0; unit /= 10)
         *at++ = static_cast<char>('0' + f / unit % 10);
     return at;
+}
+
+// The same four decimals as a string.
+std::string decimals(uint32_t f)
+{
+    char text[8];
+    return std::string(text, putDecimals(text, f));
 }
 
 // A DSC comment's text: every control byte becomes a blank, so that the
