@@ -31,6 +31,10 @@ struct GFontInfo;
 struct GFontRequest;
 struct GPdevNT;
 
+// Bits per pixel of a bitmap format the driver takes; 0 for one it does
+// not. Run-length sources are expanded to 8 bits first.
+uint8_t bitsOfFormat(ULONG format);
+
 // The object that answers the graphics engine's calls for one PDEV. It is
 // the job context of the printer (the engine's commands go through it), the
 // settings side of the printer (GDeviceSettingsNT) and, through both, a

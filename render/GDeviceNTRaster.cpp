@@ -33,31 +33,6 @@ constexpr int32_t kColourDepth24 = 1;
 // An LZW block holds the uncompressed size first, and is never smaller.
 constexpr size_t kLeastLzwBlock = 104;
 
-// Bits per pixel of a source format; 0 for one the driver does not take.
-// Run-length sources are expanded to 8 bits first.
-uint8_t bitsOfFormat(ULONG format)
-{
-    switch (format) {
-    case BMF_1BPP:
-        return 1;
-    case BMF_4BPP:
-        return 4;
-    case BMF_8BPP:
-        return 8;
-    case BMF_16BPP:
-        return 16;
-    case BMF_24BPP:
-        return 24;
-    case BMF_32BPP:
-        return 32;
-    case BMF_4RLE:
-    case BMF_8RLE:
-        return 8;
-    default:
-        return 0;
-    }
-}
-
 bool isRunLength(ULONG format) { return format == BMF_4RLE || format == BMF_8RLE; }
 
 // 32-bit colours: high red has red in bits 16-23, low red in bits 0-7.
@@ -86,6 +61,29 @@ struct TemporarySurface {
 };
 
 }  // namespace
+
+uint8_t bitsOfFormat(ULONG format)
+{
+    switch (format) {
+    case BMF_1BPP:
+        return 1;
+    case BMF_4BPP:
+        return 4;
+    case BMF_8BPP:
+        return 8;
+    case BMF_16BPP:
+        return 16;
+    case BMF_24BPP:
+        return 24;
+    case BMF_32BPP:
+        return 32;
+    case BMF_4RLE:
+    case BMF_8RLE:
+        return 8;
+    default:
+        return 0;
+    }
+}
 
 BOOL GDeviceNT::bitBlt(SURFOBJ*, SURFOBJ* source, SURFOBJ*, CLIPOBJ* clip, XLATEOBJ* translation, RECTL* targetRect,
     POINTL* sourcePoint, POINTL*, BRUSHOBJ* brush, POINTL* brushOrigin, ULONG rop4)

@@ -9,21 +9,12 @@
 namespace {
 
 // Bits per pixel of a target format a source is converted to; 0 for one
-// the conversion does not make (the source then goes as it is).
+// the conversion does not make (the source then goes as it is): the direct
+// formats of 16 and 32 bits and the run-length ones.
 ULONG targetBits(ULONG format)
 {
-    switch (format) {
-    case BMF_1BPP:
-        return 1;
-    case BMF_4BPP:
-        return 4;
-    case BMF_8BPP:
-        return 8;
-    case BMF_24BPP:
-        return 24;
-    default:
-        return 0;
-    }
+    const bool made = format == BMF_1BPP || format == BMF_4BPP || format == BMF_8BPP || format == BMF_24BPP;
+    return made ? bitsOfFormat(format) : 0;
 }
 
 // The offset that lines a halftone made at (0, 0) of a bitmap up with the
