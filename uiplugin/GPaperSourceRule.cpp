@@ -58,17 +58,7 @@ void GPaperSourceRule::checkAvailable()
 
 void GPaperSourceRule::checkMedia()
 {
-    const int32_t source = setting(eAttr_PaperSource);
-    if (source == kFallbackSource || !mediaNeedsOtherSource(mediaName(), source)) return;
-    if (changedInEdit(eAttr_PaperSource)) {
-        warn(5105, MB_OK);
-        model()->revertEdit();
-    } else if (warn(5103, MB_OKCANCEL) == IDCANCEL) {
-        model()->revertEdit();
-    }
-    if (!mediaNeedsOtherSource(mediaName(), source)) return;
-    setSetting(eAttr_PaperSource, kFallbackSource);
-    raiseState(eAttr_UiPaperSourceState, 1);
+    leaveRefusingSource([this](int32_t source) { return mediaNeedsOtherSource(mediaName(), source); }, 5105, 5103);
 }
 
 int16_t GPaperSourceRule::currentSize() const
@@ -78,15 +68,21 @@ int16_t GPaperSourceRule::currentSize() const
 
 void GPaperSourceRule::checkSize()
 {
+    leaveRefusingSource([this](int32_t source) { return sizeNeedsOtherSource(currentSize(), source); }, 5106, 5104);
+}
+
+void GPaperSourceRule::leaveRefusingSource(
+    const std::function<bool(int32_t source)>& refuses, UINT editedTextId, UINT askTextId)
+{
     const int32_t source = setting(eAttr_PaperSource);
-    if (source == kFallbackSource || !sizeNeedsOtherSource(currentSize(), source)) return;
+    if (source == kFallbackSource || !refuses(source)) return;
     if (changedInEdit(eAttr_PaperSource)) {
-        warn(5106, MB_OK);
+        warn(editedTextId, MB_OK);
         model()->revertEdit();
-    } else if (warn(5104, MB_OKCANCEL) == IDCANCEL) {
+    } else if (warn(askTextId, MB_OKCANCEL) == IDCANCEL) {
         model()->revertEdit();
     }
-    if (!sizeNeedsOtherSource(currentSize(), source)) return;
+    if (!refuses(source)) return;
     setSetting(eAttr_PaperSource, kFallbackSource);
     raiseState(eAttr_UiPaperSourceState, 1);
 }

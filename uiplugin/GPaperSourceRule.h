@@ -25,6 +25,11 @@ private:
     void checkMedia();
     void checkSize();
     int16_t currentSize() const;
+    // When the source is one `refuses` (other than the fallback), warns with
+    // the first text if the edit chose it, reverting the edit, or else asks
+    // with the second and reverts on cancel; a source still refused then
+    // falls back.
+    void leaveRefusingSource(const std::function<bool(int32_t source)>& refuses, UINT editedTextId, UINT askTextId);
 
     SourceLister m_sources;
 };

@@ -107,16 +107,7 @@ TEST_F(FeatureBasesTest, ABookletChoiceStoresItsPairAndDuplexOne)
 TEST_F(FeatureBasesTest, BookletChoicesForLetterWithThreeLayoutsAndBothBigSheets)
 {
     ASSERT_EQ(GUIResources::loadResourceLibrary(RWWString(u"" KV_TEST_PLUGIN_STRINGS_PATH)), 1);
-    MPersistentObject* configuration = m_model->configurationAccess().node();
-    ASSERT_NE(configuration, nullptr);
-    delete configuration->removeByKey(eAttr_BookletTable);
-    auto* pool = static_cast<GMediaPool*>(
-        GSettingsAccess(m_model.get(), configuration).findAttribute(eAttr_MediaPool, ClassID::GMediaPool));
-    ASSERT_NE(pool, nullptr);
-    for (int16_t code : {21, 22})
-        if (!pool->findMedia(code, 0, 600))
-            pool->insert(new GMedia("big", GPoint(5000, 7000), GPoint(5000, 7000), GPoint(0, 0), 0, code, 600, 600, 190,
-                0, nullptr, nullptr));
+    ASSERT_NO_FATAL_FAILURE(OfferBigSheetsWithoutBookletTable());
     put(eAttr_PaperSize, 1);
     GValueList choices;
     EXPECT_EQ(GBookletFeature(m_model.get()).choices(choices), 1);

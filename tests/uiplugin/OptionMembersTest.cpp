@@ -765,15 +765,7 @@ TEST_F(OptionMembersTest, TheBookletListOffersTheChoicesOfThePaperByName)
 {
     useTestStrings();
     // Letter with both big sheets and no booklet table of the printer's.
-    MPersistentObject* configuration = m_model->configurationAccess().node();
-    delete configuration->removeByKey(eAttr_BookletTable);
-    auto* pool = static_cast<GMediaPool*>(
-        GSettingsAccess(m_model.get(), configuration).findAttribute(eAttr_MediaPool, ClassID::GMediaPool));
-    ASSERT_NE(pool, nullptr);
-    for (int16_t code : {21, 22})
-        if (!pool->findMedia(code, 0, 600))
-            pool->insert(new GMedia("big", GPoint(5000, 7000), GPoint(5000, 7000), GPoint(0, 0), 0, code, 600, 600, 190,
-                0, nullptr, nullptr));
+    ASSERT_NO_FATAL_FAILURE(OfferBigSheetsWithoutBookletTable());
     put(eAttr_PaperSize, 1);
     put(eAttr_Booklet, 2);
     put(eAttr_BookletPaperSize, 21);

@@ -1,10 +1,15 @@
 #pragma once
 #include "driverui/GNTPrinterInterface.h"
+#include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
 #include "engine/attributes/GValueAttribute.h"
+#include "engine/device/GMedia.h"
+#include "engine/device/GMediaPool.h"
+#include "engine/foundation/ClassIDs.h"
 #include "platform/spooler/Winspool.h"
 #include "platform/text/TextConversion.h"
 #include "tests/driverui/DriverObjectHarness.h"
+#include "uiplugin/GSettingsAccess.h"
 #include "uiplugin/GSheetModel.h"
 #include "uiplugin/GUIResources.h"
 
@@ -62,6 +67,22 @@ protected:
     {
         ASSERT_EQ(
             GUIResources::loadResourceLibrary(RWWString(kv::platform::utf8ToUtf16(ResourceLibraryPath(built)))), 1);
+    }
+
+    // Drops the printer's booklet table and adds to its media pool, where
+    // missing, two big sheets (5000 by 7000) of codes 21 and 22 at 600 dpi.
+    void OfferBigSheetsWithoutBookletTable()
+    {
+        MPersistentObject* configuration = m_model->configurationAccess().node();
+        ASSERT_NE(configuration, nullptr);
+        delete configuration->removeByKey(eAttr_BookletTable);
+        auto* pool = static_cast<GMediaPool*>(
+            GSettingsAccess(m_model.get(), configuration).findAttribute(eAttr_MediaPool, ClassID::GMediaPool));
+        ASSERT_NE(pool, nullptr);
+        for (int16_t code : {21, 22})
+            if (!pool->findMedia(code, 0, 600))
+                pool->insert(new GMedia("big", GPoint(5000, 7000), GPoint(5000, 7000), GPoint(0, 0), 0, code, 600, 600,
+                    190, 0, nullptr, nullptr));
     }
 
     int32_t read(int32_t key)

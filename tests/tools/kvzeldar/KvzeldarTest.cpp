@@ -67,6 +67,21 @@ protected:
         return file;
     }
 
+    // The printer's answers for the simulated SNMP agent: its device ID, 32768
+    // KB of memory, disks of types 3, 5, 3 and a duplex path, then `more`.
+    fs::path WriteNetworkFixture(const std::string& more)
+    {
+        fs::path file = m_root.path() / "network.fixture";
+        std::ofstream(file) << "deviceid MFG:Korvane;MDL:KV Quillmark Q80;CMD:PJL,PML;\n"
+                               "snmp .1.3.6.1.2.1.25.2.2.0 integer 32768\n"
+                               "snmp .1.3.6.1.2.1.25.3.6.1.2.1 integer 3\n"
+                               "snmp .1.3.6.1.2.1.25.3.6.1.2.2 integer 5\n"
+                               "snmp .1.3.6.1.2.1.25.3.6.1.2.3 integer 3\n"
+                               "snmp .1.3.6.1.2.1.43.13.4.1.9.1.2 integer 4\n"
+                            << more;
+        return file;
+    }
+
     static std::string Run(const std::string& commandLine, int* status = nullptr)
     {
         int ignored = 0;
@@ -213,15 +228,8 @@ TEST_F(KvzeldarTest, InitialisingAPrinterWhoseJobSettingsAskForItsConfigurationW
 
 TEST_F(KvzeldarTest, APrinterOnANetworkPortIsAskedOverSnmpForTheStandardObjects)
 {
-    const fs::path fixture = m_root.path() / "network.fixture";
-    std::ofstream(fixture) << "deviceid MFG:Korvane;MDL:KV Quillmark Q80;CMD:PJL,PML;\n"
-                              "snmp .1.3.6.1.2.1.25.2.2.0 integer 32768\n"
-                              "snmp .1.3.6.1.2.1.25.3.6.1.2.1 integer 3\n"
-                              "snmp .1.3.6.1.2.1.25.3.6.1.2.2 integer 5\n"
-                              "snmp .1.3.6.1.2.1.25.3.6.1.2.3 integer 3\n"
-                              "snmp .1.3.6.1.2.1.43.13.4.1.9.1.2 integer 4\n"
-                              "snmp .1.3.6.1.2.1.43.8.2.1.15.1.2 string Envelope Feeder\n";
-    kv::test::SnmpAgent snmp(m_root.path() / "snmpd", "marble.2", fixture);
+    kv::test::SnmpAgent snmp(m_root.path() / "snmpd", "marble.2",
+        WriteNetworkFixture("snmp .1.3.6.1.2.1.43.8.2.1.15.1.2 string Envelope Feeder\n"));
     ASSERT_EQ(snmp.Error(), "");
     PutOnNetworkPort();
 
@@ -267,16 +275,9 @@ TEST_F(KvzeldarTest, TheConfigurationMadeOfTheAgentsSnmpAnswersHoldsTheMappedVal
     // memory, disks of types 3, 5, 3, a duplex path, 1500 sheets in input 3
     // and the first output's name; the answers file tells what no standard
     // object carries.
-    const fs::path fixture = m_root.path() / "network.fixture";
-    std::ofstream(fixture) << "deviceid MFG:Korvane;MDL:KV Quillmark Q80;CMD:PJL,PML;\n"
-                              "snmp .1.3.6.1.2.1.25.2.2.0 integer 32768\n"
-                              "snmp .1.3.6.1.2.1.25.3.6.1.2.1 integer 3\n"
-                              "snmp .1.3.6.1.2.1.25.3.6.1.2.2 integer 5\n"
-                              "snmp .1.3.6.1.2.1.25.3.6.1.2.3 integer 3\n"
-                              "snmp .1.3.6.1.2.1.43.13.4.1.9.1.2 integer 4\n"
-                              "snmp .1.3.6.1.2.1.43.8.2.1.9.1.3 integer 1500\n"
-                              "snmp .1.3.6.1.2.1.43.9.2.1.7.1.1 string Upper\n";
-    kv::test::SnmpAgent snmp(m_root.path() / "snmpd", "marble.2", fixture);
+    kv::test::SnmpAgent snmp(m_root.path() / "snmpd", "marble.2",
+        WriteNetworkFixture("snmp .1.3.6.1.2.1.43.8.2.1.9.1.3 integer 1500\n"
+                            "snmp .1.3.6.1.2.1.43.9.2.1.7.1.1 string Upper\n"));
     ASSERT_EQ(snmp.Error(), "");
 
     // The model with what the agent's answers fill in: printer memory, the
