@@ -27,7 +27,7 @@
 #include "engine/pdl/PclStream.h"
 
 #include <algorithm>
-#include <charconv>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -139,6 +139,44 @@ std::string pclDeviceSelectionTemplate(const GDeviceFontDescription& description
     pclReplaceFirst(text, "#WIDTH", kPclPitchTemplate);
     pclReplaceFirst(text, "#PITCH", kPclPitchTemplate);
     return text;
+}
+
+// "00" to "99", two characters a number.
+constexpr std::array<char, 200> kPclDigitPairs = [] {
+    std::array<char, 200> pairs {};
+    for (int i = 0; i < 100; ++i) {
+        pairs[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        pairs[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// The decimal text of `value` written at `at`, as std::to_chars writes it;
+// answers its end. `at` has room for 11 characters.
+inline char* pclDecimal(char* at, int32_t value)
+{
+    uint32_t magnitude = static_cast<uint32_t>(value);
+    if (value < 0) {
+        *at++ = '-';
+        magnitude = 0u - magnitude;
+    }
+    // Cursor positions have at most five digits.
+    uint32_t digits = magnitude < 10 ? 1 : magnitude < 100 ? 2 : magnitude < 1000 ? 3 : magnitude < 10000 ? 4 : 5;
+    for (uint32_t rest = magnitude / 100000; rest != 0; rest /= 10)
+        ++digits;
+    char* const end = at + digits;
+    char* p = end;
+    while (magnitude >= 100) {
+        p -= 2;
+        std::memcpy(p, &kPclDigitPairs[2 * (magnitude % 100)], 2);
+        magnitude /= 100;
+    }
+    if (magnitude >= 10) {
+        std::memcpy(p - 2, &kPclDigitPairs[2 * magnitude], 2);
+    } else {
+        *(p - 1) = static_cast<char>('0' + magnitude);
+    }
+    return end;
 }
 
 // The 16-bit code bytes of a label character above 255.
@@ -619,17 +657,16 @@ inline void GPcl5e::formatCursorMove(int16_t x, int16_t y, bool forceX, bool for
         constexpr uint32_t kLongestMove = 17;
         if (m_pendingLength > kPendingCapacity - kLongestMove) flushPendingText();
         char* const move = m_pendingText.data() + m_pendingLength;
-        char* const room = m_pendingText.data() + kPendingCapacity;
         char* at = move;
         *at++ = '\x1b';
         *at++ = '*';
         *at++ = 'p';
         if (moveX) {
-            at = std::to_chars(at, room, x).ptr;
+            at = pclDecimal(at, x);
             *at++ = moveY ? 'x' : 'X';
         }
         if (moveY) {
-            at = std::to_chars(at, room, y).ptr;
+            at = pclDecimal(at, y);
             *at++ = 'Y';
         }
         m_pendingLength += static_cast<uint32_t>(at - move);
@@ -887,7 +924,7 @@ uint16_t GPcl5e::drawGlyphText(GTextStringGraphic& object)
                 RWCString(kPclNoFont), number, scaled.scaledSize(), symbolSetFor(kCharSetRemapped), 0);
         if (number != m_currentFontId || m_currentFontId < 0) {
             char select[16] = {'\x1b', '('};
-            char* const end = std::to_chars(select + 2, select + sizeof select - 1, number).ptr;
+            char* const end = pclDecimal(select + 2, number);
             *end = 'X';
             appendPending(select, static_cast<uint32_t>(end + 1 - select));
             m_currentFontId = static_cast<int16_t>(number);
