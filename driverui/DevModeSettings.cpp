@@ -1,6 +1,7 @@
 #include "driverui/DevModeSettings.h"
 
 #include "engine/attributes/GRangeAttribute.h"
+#include "engine/attributes/SettingReader.h"
 #include "engine/attributes/GStringAttribute.h"
 #include "engine/attributes/GValueAttribute.h"
 #include "engine/foundation/ClassIDs.h"
@@ -40,9 +41,9 @@ MPersistentObject* child(const MPersistentObject* tree, int32_t key)
 
 bool value(const MPersistentObject* tree, int32_t key, int16_t& out)
 {
-    const auto* attribute = dynamic_cast<const GValueAttribute*>(child(tree, key));
-    if (attribute == nullptr) return false;
-    out = attribute->value();
+    const std::optional<int16_t> number = AttributeNumber(child(tree, key));
+    if (!number) return false;
+    out = *number;
     return true;
 }
 
@@ -56,9 +57,9 @@ bool setValue(MPersistentObject* tree, int32_t key, int16_t value)
 
 bool text(const MPersistentObject* tree, int32_t key, RWCString& out)
 {
-    const auto* attribute = dynamic_cast<const GStringAttribute*>(child(tree, key));
-    if (attribute == nullptr) return false;
-    out = attribute->value();
+    const RWCString* held = SettingText(child(tree, key));
+    if (held == nullptr) return false;
+    out = *held;
     return true;
 }
 

@@ -1,9 +1,9 @@
 #include "driverui/GJobKeys.h"
 
 #include "driverui/GJobKeysLibrary.h"
+#include "engine/attributes/SettingReader.h"
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
-#include "engine/attributes/GValueAttribute.h"
 #include "engine/driver/GDriver.h"
 #include "engine/foundation/EngineVersion.h"
 #include "engine/foundation/GConfiguration.h"
@@ -18,11 +18,6 @@ constexpr uint32_t kJobRecordWord4 = 4;
 constexpr int16_t kJobRecordDefaultCopies = 1;
 constexpr int16_t kJobRecordDefaultPrinterValue = 2;
 
-const GValueAttribute* jobKeysValue(const MPersistentObject* tree, int32_t key)
-{
-    return tree ? dynamic_cast<const GValueAttribute*>(tree->findByKey(key)) : nullptr;
-}
-
 }  // namespace
 
 GJobKeys::GJobKeys() = default;
@@ -35,16 +30,17 @@ std::vector<uint8_t> GJobKeys::jobRecord(const GDriver& driver, const GAttribute
     EngineVersion(&first, &second);
     const auto* job =
         settings ? dynamic_cast<const GAttributeComposite*>(settings->findByKey(eAttr_JobSettings)) : nullptr;
-    const GValueAttribute* copies = jobKeysValue(job, eAttr_Copies);
-    const GValueAttribute* printerValue = jobKeysValue(driver.configuration(), eAttr_JobHookPrinterValue);
+    const std::optional<int16_t> copies = AttributeNumber(SettingEntry(job, eAttr_Copies));
+    const std::optional<int16_t> printerValue =
+        AttributeNumber(SettingEntry(driver.configuration(), eAttr_JobHookPrinterValue));
 
     std::vector<uint8_t> record;
     kv::platform::ByteWriter out(record);
     out.writeU32(0);
     out.writeU32(kJobRecordWord4);
     out.writeU16(static_cast<uint16_t>(first >> 16));
-    out.writeI16(copies ? copies->value() : kJobRecordDefaultCopies);
-    out.writeI16(printerValue ? printerValue->value() : kJobRecordDefaultPrinterValue);
+    out.writeI16(copies.value_or(kJobRecordDefaultCopies));
+    out.writeI16(printerValue.value_or(kJobRecordDefaultPrinterValue));
     out.writeU16(0);
     out.skip(12);
     out.writeU32(second);

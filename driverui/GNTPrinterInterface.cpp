@@ -8,7 +8,7 @@
 #include "driverui/SpoolerQueries.h"
 #include "driverui/winnt40/nt40qddi.h"
 #include "engine/attributes/AttributeKeys.h"
-#include "engine/attributes/AttributeNumber.h"
+#include "engine/attributes/SettingReader.h"
 #include "engine/attributes/GAttributeComposite.h"
 #include "engine/attributes/GRangeAttribute.h"
 #include "engine/attributes/GStringAttribute.h"
@@ -96,7 +96,7 @@ long interfaceInitializeWait()
 // A number of the tree: a 16-bit value or range value; none when missing.
 std::optional<int16_t> pageTextNumber(const MPersistentObject* tree, int32_t key)
 {
-    return AttributeNumber(tree ? tree->findByKey(key) : nullptr);
+    return AttributeNumber(SettingEntry(tree, key));
 }
 
 // The last component of a path in either separator form; empty when it
@@ -634,10 +634,9 @@ int GNTPrinterInterface::sendEndDocEscape(HDC dc, int flag)
 {
     if (GAttributeComposite* current = currentSettings()) setSettings(current);
     const GAttributeComposite* working = settings();
-    const auto* duplex = working ? dynamic_cast<const GValueAttribute*>(working->findByKey(eAttr_Duplex)) : nullptr;
-    const auto* backSide =
-        working ? dynamic_cast<const GValueAttribute*>(working->findByKey(eAttr_PrintOnBackSide)) : nullptr;
-    if (duplex && duplex->value() != 0 && backSide && backSide->value() != 0) {
+    const std::optional<int16_t> duplex = AttributeNumber(SettingEntry(working, eAttr_Duplex));
+    const std::optional<int16_t> backSide = AttributeNumber(SettingEntry(working, eAttr_PrintOnBackSide));
+    if (duplex.value_or(0) != 0 && backSide.value_or(0) != 0) {
         const auto record = PrivateEscapes::record(PrivateEscapes::kManualDuplexTag, static_cast<uint32_t>(flag), 0);
         (void)ExtEscape(dc, PrivateEscapes::kManualDuplex, static_cast<int>(record.size()),
             reinterpret_cast<const char*>(record.data()), 0, nullptr);
@@ -878,8 +877,8 @@ void GNTPrinterInterface::setUpMassStorageFonts()
     if (listFile == nullptr || listFile->value().isNull() || NarrowToWide(listFile->value(), path) != 1) return;
     std::unique_ptr<GSettingsStore> store(factory->newSettingsStore(this));
     if (!store) return;
-    const auto* present = dynamic_cast<const GValueAttribute*>(config->findByKey(eAttr_MassStorageFonts));
-    if (present && present->value() != 0) (void)SetHasMassStorageFonts(1, *store);
+    if (AttributeNumber(SettingEntry(config, eAttr_MassStorageFonts)).value_or(0) != 0)
+        (void)SetHasMassStorageFonts(1, *store);
     (void)SetFontStoragePath(*store, kInterfaceDimmStorage, path);
 }
 

@@ -1,9 +1,9 @@
 #include "render/GDeviceNT.h"
 
 #include "driverui/GNTDevMode.h"
+#include "engine/attributes/SettingReader.h"
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
-#include "engine/attributes/GValueAttribute.h"
 #include "engine/device/GMedia.h"
 #include "engine/foundation/GCapabilities.h"
 #include "engine/foundation/GConfiguration.h"
@@ -63,9 +63,7 @@ std::atomic<uint32_t> gPostScriptFlag {0};
 // A 16-bit value of the tree, found depth first.
 std::optional<int16_t> valueIn(const MPersistentObject* tree, int32_t key)
 {
-    const auto* value = dynamic_cast<const GValueAttribute*>(tree != nullptr ? tree->findByKey(key) : nullptr);
-    if (value == nullptr) return std::nullopt;
-    return value->value();
+    return AttributeNumber(SettingEntry(tree, key));
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 #include "render/GDeviceNT.h"
 
 #include "driverui/GNTDevMode.h"
+#include "engine/attributes/SettingReader.h"
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
-#include "engine/attributes/GValueAttribute.h"
 #include "engine/device/GMedia.h"
 #include "engine/foundation/ApplicationFlags.h"
 #include "engine/foundation/GConfiguration.h"
@@ -46,12 +46,7 @@ bool GDeviceNT::fillCapabilityRecords(ULONG gdiInfoSize, ULONG* gdiInfo, ULONG d
     const GConfiguration* config = configuration();
     if (config == nullptr || config->findByKey(eAttr_Capabilities) == nullptr) return false;
     CapabilitySources sources = capabilitySources();
-    const std::optional<int16_t> paper = [&]() -> std::optional<int16_t> {
-        const auto* value = dynamic_cast<const GValueAttribute*>(
-            settings() != nullptr ? settings()->findByKey(eAttr_PaperSize) : nullptr);
-        if (value == nullptr) return std::nullopt;
-        return value->value();
-    }();
+    const std::optional<int16_t> paper = AttributeNumber(SettingEntry(settings(), eAttr_PaperSize));
     const std::unique_ptr<GMedia> media(paper ? mediaForCode(*paper) : nullptr);
     sources.media = media.get();
 

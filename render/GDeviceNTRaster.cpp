@@ -1,8 +1,8 @@
 // Block transfers of the DDI device: raster graphics over bitmaps made from
 // the graphics engine's source surfaces.
+#include "engine/attributes/SettingReader.h"
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
-#include "engine/attributes/GValueAttribute.h"
 #include "engine/commands/GPreScaledRasterGraphic.h"
 #include "engine/commands/GRasterGraphic.h"
 #include "engine/commands/GRectangleGraphic.h"
@@ -45,8 +45,7 @@ GRGBColor* colourOf(ULONG value, bool highRed)
 
 int16_t settingValue(const GAttributeComposite* tree, int32_t key)
 {
-    const auto* value = dynamic_cast<const GValueAttribute*>(tree != nullptr ? tree->findByKey(key) : nullptr);
-    return value != nullptr ? value->value() : int16_t {0};
+    return AttributeNumber(SettingEntry(tree, key)).value_or(0);
 }
 
 // A temporary surface the engine made, unlocked and deleted with the holder.

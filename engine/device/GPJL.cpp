@@ -1,9 +1,8 @@
 #include "engine/device/GPJL.h"
 
 #include "engine/attributes/AttributeKeys.h"
-#include "engine/attributes/AttributeNumber.h"
+#include "engine/attributes/SettingReader.h"
 #include "engine/attributes/GRangeAttribute.h"
-#include "engine/attributes/GStringAttribute.h"
 #include "engine/attributes/GValueAttribute.h"
 #include "engine/commands/GDocumentEnd.h"
 #include "engine/commands/GDocumentStart.h"
@@ -46,8 +45,8 @@ int16_t pjlNumber(const MPersistentObject* entry) { return AttributeNumber(entry
 
 std::string pjlText(const MPersistentObject* entry)
 {
-    const auto* text = dynamic_cast<const GStringAttribute*>(entry);
-    return text != nullptr ? std::string(text->value().data()) : std::string();
+    const RWCString* text = SettingText(entry);
+    return text != nullptr ? std::string(text->data()) : std::string();
 }
 
 // `text` when it is valid job text, else empty.

@@ -1,7 +1,7 @@
 #include "engine/device/MediaFromCustomSize.h"
 
 #include "engine/attributes/AttributeKeys.h"
-#include "engine/attributes/AttributeNumber.h"
+#include "engine/attributes/SettingReader.h"
 #include "engine/attributes/GEnumAttribute.h"
 #include "engine/attributes/GValueAttribute.h"
 #include "engine/device/GCustomMediaSize.h"

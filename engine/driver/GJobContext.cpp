@@ -1,11 +1,10 @@
 #include "engine/driver/GJobContext.h"
 
 #include "engine/attributes/AttributeKeys.h"
-#include "engine/attributes/AttributeNumber.h"
+#include "engine/attributes/SettingReader.h"
 #include "engine/attributes/GAttributeComposite.h"
 #include "engine/attributes/GEnumAttribute.h"
 #include "engine/attributes/GRangeAttribute.h"
-#include "engine/attributes/GStringAttribute.h"
 #include "engine/attributes/GValueAttribute.h"
 #include "engine/commands/GClipToPath.h"
 #include "engine/commands/GDocumentEnd.h"
@@ -74,20 +73,9 @@ constexpr int16_t kNoWatermark = 2;
 
 bool isCustomCode(int16_t code) { return code >= kFirstCustomCode && code <= kLastCustomCode; }
 
-// The 16-bit number of a value or range entry, or of the current choice of
-// a choice entry.
-std::optional<int16_t> numberOf(const MPersistentObject* entry) { return ChosenAttributeNumber(entry); }
-
-MPersistentObject* entryIn(const MPersistentObject* tree, int32_t key)
-{
-    return tree != nullptr ? tree->findByKey(key) : nullptr;
-}
-
-std::optional<int16_t> numberIn(const MPersistentObject* tree, int32_t key) { return numberOf(entryIn(tree, key)); }
-
 bool numberIs(const MPersistentObject* tree, int32_t key, int16_t wanted)
 {
-    const std::optional<int16_t> number = numberIn(tree, key);
+    const std::optional<int16_t> number = SettingNumberIn(tree, key);
     return number && *number == wanted;
 }
 
@@ -101,7 +89,7 @@ void putCopyIn(MPersistentObject* group, const MPersistentObject* entry)
 
 void insertCopyOf(MPersistentObject* target, const MPersistentObject* source, int32_t key)
 {
-    if (const MPersistentObject* entry = entryIn(source, key)) target->insert(entry->deepCopy());
+    if (const MPersistentObject* entry = SettingEntry(source, key)) target->insert(entry->deepCopy());
 }
 
 // A state holding deep copies of the group's entries, under the group's key.
@@ -117,12 +105,6 @@ GState* stateFrom(const MPersistentObject& group)
         delete copy;
     }
     return state;
-}
-
-const RWCString* textIn(const MPersistentObject* tree, int32_t key)
-{
-    const auto* text = dynamic_cast<const GStringAttribute*>(entryIn(tree, key));
-    return text != nullptr ? &text->value() : nullptr;
 }
 
 GPoint swapped(const GPoint& point) { return GPoint(point.y(), point.x()); }
@@ -230,16 +212,17 @@ void GJobContext::readJobSettings()
     m_postScriptOptionA = -1;
     m_postScriptOptionB = 0;
     if (m_isPostScript != 0) {
-        if (const std::optional<int16_t> a = numberIn(jobSettings, eAttr_PostScriptOption570)) {
+        if (const std::optional<int16_t> a = SettingNumberIn(jobSettings, eAttr_PostScriptOption570)) {
             m_postScriptOptionA = *a >= 0 && *a <= 2 ? *a : 2;
             m_alternateTextTable = *a == 1 ? 1 : 0;
         }
-        if (const std::optional<int16_t> b = numberIn(jobSettings, eAttr_PostScriptOption571); b && *b >= 0 && *b <= 2)
+        if (const std::optional<int16_t> b = SettingNumberIn(jobSettings, eAttr_PostScriptOption571);
+            b && *b >= 0 && *b <= 2)
             m_postScriptOptionB = *b;
     }
 
     const uint32_t flags = applicationFlags();
-    const std::optional<int16_t> mode = numberIn(jobSettings, eAttr_RenderMode);
+    const std::optional<int16_t> mode = SettingNumberIn(jobSettings, eAttr_RenderMode);
     if (mode && *mode >= 1 && *mode <= 3) {
         m_renderMode = *mode;
     } else {
@@ -262,7 +245,7 @@ void GJobContext::readJobSettings()
         }
     }
 
-    const std::optional<int16_t> color = numberIn(jobSettings, eAttr_ColorMode);
+    const std::optional<int16_t> color = SettingNumberIn(jobSettings, eAttr_ColorMode);
     m_colorKind = !color ? 0 : *color == 0 ? 1 : *color == 3 ? 2 : 0;
 
     m_textFlag = 0;
@@ -280,11 +263,11 @@ void GJobContext::readJobSettings()
 
     m_postScriptLayout = 0;
     if (m_isPostScript != 0 && (flags & ApplicationFlag::kPostScriptLayout) != 0) {
-        const std::optional<int16_t> booklet = numberIn(settings(), eAttr_Booklet);
+        const std::optional<int16_t> booklet = SettingNumberIn(settings(), eAttr_Booklet);
         if (booklet && *booklet != 0) {
             m_postScriptLayout = 1;
         } else if (const std::optional<int16_t> perSheet =
-                       numberIn(entryIn(settings(), eAttr_NupSettings), eAttr_PagesPerSheet);
+                       SettingNumberIn(SettingEntry(settings(), eAttr_NupSettings), eAttr_PagesPerSheet);
                    perSheet && *perSheet != 0) {
             m_postScriptLayout = 1;
         }
@@ -327,7 +310,7 @@ GState* GJobContext::newDocumentState()
 
     if (numberIs(state, eAttr_FitToSize, 1)) {
         std::unique_ptr<MPersistentObject> code(state->removeByKey(eAttr_FitToSizePaperSize));
-        const std::optional<int16_t> number = numberOf(code.get());
+        const std::optional<int16_t> number = ChosenAttributeNumber(code.get());
         GMedia* media = number ? mediaForCode(*number) : nullptr;
         if (media != nullptr) {
             media->setKey(eAttr_FitToSizeTargetMedia);
@@ -339,7 +322,7 @@ GState* GJobContext::newDocumentState()
 
     if (numberIs(state, eAttr_Booklet, 1) || numberIs(state, eAttr_Booklet, 2)) {
         std::unique_ptr<MPersistentObject> code(state->removeByKey(eAttr_BookletPaperSize));
-        const std::optional<int16_t> number = numberOf(code.get());
+        const std::optional<int16_t> number = ChosenAttributeNumber(code.get());
         std::unique_ptr<GMedia> media(number ? mediaForCode(*number) : nullptr);
         if (media != nullptr && m_postScriptLayout == 0) {
             media->setKey(eAttr_BookletMedia);
@@ -351,7 +334,7 @@ GState* GJobContext::newDocumentState()
 
     for (const int32_t key : {eAttr_AlternateTextTable, eAttr_ColorMode, eAttr_RasterEncoding})
         insertCopyOf(state, jobSettings, key);
-    if (entryIn(jobSettings, eAttr_ColorSmart) != nullptr) {
+    if (SettingEntry(jobSettings, eAttr_ColorSmart) != nullptr) {
         for (const int32_t key :
             {eAttr_ColorSmartMode, eAttr_ColorSmart, eAttr_ColorSmartSettings, eAttr_ColorSmartExtraSettings})
             insertCopyOf(state, jobSettings, key);
@@ -393,7 +376,7 @@ GPageStart* GJobContext::newPageStart()
     for (const int32_t key : {eAttr_Orientation, eAttr_PaperSize, eAttr_Resolution})
         insertCopyOf(state, group362, key);
 
-    const MPersistentObject* laterSource = entryIn(jobSettings, eAttr_AlternatePaperSource);
+    const MPersistentObject* laterSource = SettingEntry(jobSettings, eAttr_AlternatePaperSource);
     if (m_pageNumber > 1 && numberIs(jobSettings, eAttr_SeparateAlternatePages, 1) && m_uniformPages == 0 &&
         laterSource != nullptr) {
         MPersistentObject* source = laterSource->deepCopy();
@@ -453,8 +436,8 @@ void GJobContext::applyEdgeToEdge(GMedia** media)
     if (media == nullptr || *media == nullptr) return;
     const GMedia& old = **media;
     const GConfiguration* config = configuration();
-    const int32_t across = numberIn(config, eAttr_EdgeToEdgeMarginAcross).value_or(0);
-    const int32_t down = numberIn(config, eAttr_EdgeToEdgeMarginDown).value_or(0);
+    const int32_t across = SettingNumberIn(config, eAttr_EdgeToEdgeMarginAcross).value_or(0);
+    const int32_t down = SettingNumberIn(config, eAttr_EdgeToEdgeMarginDown).value_or(0);
     const int32_t rotation = NormalizeAngle(old.rotation());
     const bool quarterTurn = rotation == 90 || rotation == 270;
     const int32_t horizontal = (quarterTurn ? down : across) * static_cast<int32_t>(old.xResolution()) / 10000;
@@ -541,10 +524,10 @@ void GJobContext::dropSpoolFolder()
 int16_t GJobContext::setCopies(const int16_t* requested, int16_t* granted)
 {
     MPersistentObject* jobSettings = settingsEntry(eAttr_JobSettings);
-    const int16_t previous = numberIn(jobSettings, eAttr_Copies).value_or(1);
+    const int16_t previous = SettingNumberIn(jobSettings, eAttr_Copies).value_or(1);
     int16_t count = requested != nullptr ? *requested : 1;
     if (count < 0) count = 1;
-    if (const auto* limit = dynamic_cast<const GRangeAttribute*>(entryIn(configuration(), eAttr_CopiesRange)))
+    if (const auto* limit = dynamic_cast<const GRangeAttribute*>(SettingEntry(configuration(), eAttr_CopiesRange)))
         count = std::min(count, limit->maximum());
     if (granted != nullptr) *granted = count;
     SetAttributeNumber(jobSettings, eAttr_Copies, count);
@@ -556,9 +539,9 @@ int16_t GJobContext::setCopies(const int16_t* requested, int16_t* granted)
 void GJobContext::distributeCopies(MPersistentObject* jobSettings, MPersistentObject* group362,
     MPersistentObject* group363, MPersistentObject* group365)
 {
-    const MPersistentObject* copies = entryIn(jobSettings, eAttr_Copies);
+    const MPersistentObject* copies = SettingEntry(jobSettings, eAttr_Copies);
     putCopyIn(group362, copies);
-    const int16_t count = numberOf(copies).value_or(1);
+    const int16_t count = ChosenAttributeNumber(copies).value_or(1);
     const bool wholeJob = numberIs(group365, eAttr_CollationAvailable, 1) &&
         (numberIs(jobSettings, eAttr_Collate, 1) || numberIs(group365, eAttr_WholeJobCopies, 1));
     SetAttributeNumber(group362, eAttr_JobCopies, wholeJob ? count : 1);
@@ -607,21 +590,21 @@ GAttributeComposite* GJobContext::watermarkEntry()
 
 GAttributeComposite* GJobContext::selectedNamedEntry()
 {
-    const MPersistentObject* choice = entryIn(settingsEntry(eAttr_JobSettings), eAttr_WatermarkChoice);
+    const MPersistentObject* choice = SettingEntry(settingsEntry(eAttr_JobSettings), eAttr_WatermarkChoice);
     if (choice == nullptr || !choice->isComposite()) return nullptr;
     const MPersistentObject* placement = choice->findByKey(eAttr_WatermarkPages);
     const MPersistentObject* kind = choice->findByKey(eAttr_WatermarkKind);
-    const std::optional<int16_t> placementValue = numberOf(placement);
+    const std::optional<int16_t> placementValue = ChosenAttributeNumber(placement);
     if (!placementValue || *placementValue == kNoWatermark || !numberIs(choice, eAttr_WatermarkKind, 0)) return nullptr;
-    const RWCString* name = textIn(choice, eAttr_WatermarkName);
+    const RWCString* name = SettingTextIn(choice, eAttr_WatermarkName);
     if (name == nullptr || name->length() == 0) return nullptr;
 
-    const MPersistentObject* list = entryIn(settingsEntry(eAttr_StoredDefinitions), eAttr_WatermarkList);
+    const MPersistentObject* list = SettingEntry(settingsEntry(eAttr_StoredDefinitions), eAttr_WatermarkList);
     if (list == nullptr) return nullptr;
     std::unique_ptr<MIterator> entries(list->newIterator());
     while (entries && ++*entries) {
         const MPersistentObject* candidate = entries->key();
-        const RWCString* candidateName = textIn(candidate, eAttr_WatermarkDefinitionName);
+        const RWCString* candidateName = SettingTextIn(candidate, eAttr_WatermarkDefinitionName);
         if (candidateName == nullptr || candidateName->str() != name->str()) continue;
         std::unique_ptr<MPersistentObject> copy(candidate->deepCopy());
         auto* composite = dynamic_cast<GAttributeComposite*>(copy.get());
@@ -784,7 +767,8 @@ void GJobContext::addPageMedia(MPersistentObject* state, MPersistentObject* jobS
     }
     media->setKey(eAttr_PageMedia);
     const bool laterPage = m_pageNumber > 1 && m_uniformPages == 0;
-    if (const RWCString* type = textIn(jobSettings, laterPage ? eAttr_AlternateMediaTypeName : eAttr_MediaTypeName))
+    if (const RWCString* type =
+            SettingTextIn(jobSettings, laterPage ? eAttr_AlternateMediaTypeName : eAttr_MediaTypeName))
         media->setThirdName(type->data());
     if (m_pageNumber > 0) state->insert(new GTransformAttribute(0, media->printableOrigin(), GScaleFactors()));
     state->insert(media);
@@ -880,11 +864,11 @@ GPeripheral* GJobContext::model() const
     return model != nullptr && model->isKindOf(ClassID::GPeripheral) ? static_cast<GPeripheral*>(model) : nullptr;
 }
 
-MPersistentObject* GJobContext::settingsEntry(int32_t key) { return entryIn(ensureSettings(), key); }
+MPersistentObject* GJobContext::settingsEntry(int32_t key) { return SettingEntry(ensureSettings(), key); }
 
 MPersistentObject* GJobContext::capabilityEntry(int32_t key) const
 {
-    return entryIn(entryIn(configuration(), eAttr_Capabilities), key);
+    return SettingEntry(SettingEntry(configuration(), eAttr_Capabilities), key);
 }
 
 bool GJobContext::capabilityBit(int32_t key, uint32_t bit) const
@@ -898,7 +882,7 @@ GMedia* GJobContext::resolveMedia(
 {
     const MPersistentObject* tree = ensureSettings();
     if (isCustomCode(code)) {
-        const MPersistentObject* sizes = entryIn(tree, eAttr_CustomPaperSizes);
+        const MPersistentObject* sizes = SettingEntry(tree, eAttr_CustomPaperSizes);
         if (sizes == nullptr) return nullptr;
         std::unique_ptr<MIterator> entries(sizes->newIterator());
         while (entries && ++*entries) {
@@ -913,9 +897,9 @@ GMedia* GJobContext::resolveMedia(
         return nullptr;
     }
     if (fromSettings) {
-        const std::optional<int16_t> turn = numberIn(tree, eAttr_Orientation);
-        const std::optional<int16_t> x = numberIn(tree, eAttr_XResolution);
-        const std::optional<int16_t> y = numberIn(tree, eAttr_YResolution);
+        const std::optional<int16_t> turn = SettingNumberIn(tree, eAttr_Orientation);
+        const std::optional<int16_t> x = SettingNumberIn(tree, eAttr_XResolution);
+        const std::optional<int16_t> y = SettingNumberIn(tree, eAttr_YResolution);
         if (!turn || !x || !y) return nullptr;
         orientation = *turn;
         xResolution = static_cast<uint16_t>(*x);

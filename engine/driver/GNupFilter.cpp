@@ -1,7 +1,7 @@
 #include "engine/driver/GNupFilter.h"
 
 #include "engine/attributes/AttributeKeys.h"
-#include "engine/attributes/AttributeNumber.h"
+#include "engine/attributes/SettingReader.h"
 #include "engine/attributes/GValueAttribute.h"
 #include "engine/commands/GCommand.h"
 #include "engine/commands/GCommandComposite.h"

@@ -1,7 +1,7 @@
+#include "engine/attributes/SettingReader.h"
 #include "engine/driver/GWatermarkFilter.h"
 
 #include "engine/attributes/AttributeKeys.h"
-#include "engine/attributes/GStringAttribute.h"
 #include "engine/commands/GCommand.h"
 #include "engine/commands/GCommandComposite.h"
 #include "engine/commands/GDocumentStart.h"
@@ -25,8 +25,7 @@ constexpr int32_t kPalestShade = 232;
 RWWString watermarkText(const MPersistentObject* group, int32_t key)
 {
     RWWString wide;
-    if (const auto* text = dynamic_cast<const GStringAttribute*>(group->findByKey(key)))
-        (void)NarrowToWide(text->value(), wide);
+    if (const RWCString* text = SettingTextIn(group, key)) (void)NarrowToWide(*text, wide);
     return wide;
 }
 

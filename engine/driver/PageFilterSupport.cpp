@@ -1,6 +1,6 @@
 #include "engine/driver/PageFilterSupport.h"
 
-#include "engine/attributes/AttributeNumber.h"
+#include "engine/attributes/SettingReader.h"
 #include "engine/commands/GCommand.h"
 #include "engine/device/GMedia.h"
 #include "engine/foundation/ClassIDs.h"

@@ -56,7 +56,7 @@
 #include "engine/graphics/GTransformAttribute.h"
 #include "engine/pdl/GOceluneCodeRemapTable.h"
 #include "engine/pdl/GOceluneDownloadedFontList.h"
-#include "engine/pdl/GeneratorSettings.h"
+#include "engine/attributes/SettingReader.h"
 #include "engine/pdl/XLOperators.h"
 #include "engine/pdl/XLStream.h"
 #include "engine/raster/GDitherMatrix.h"

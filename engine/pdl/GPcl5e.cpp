@@ -46,7 +46,7 @@
 #include "engine/pdl/GPcl5eDownloadedFontList.h"
 #include "engine/pdl/GPcl5eFontIDAllocator.h"
 #include "engine/pdl/GPcl5ePatternCache.h"
-#include "engine/pdl/GeneratorSettings.h"
+#include "engine/attributes/SettingReader.h"
 #include "engine/pdl/PclStream.h"
 #include "engine/raster/GDitherMatrix.h"
 #include "platform/rw/RWFile.h"

@@ -20,7 +20,7 @@
 #include "engine/graphics/GState.h"
 #include "engine/graphics/GTransformAttribute.h"
 #include "engine/pdl/GPcl5ePatternCache.h"
-#include "engine/pdl/GeneratorSettings.h"
+#include "engine/attributes/SettingReader.h"
 #include "engine/pdl/PclStream.h"
 #include "engine/raster/GAdaptiveCompressionStage.h"
 #include "engine/raster/GBitmap.h"

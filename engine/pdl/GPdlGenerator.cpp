@@ -11,7 +11,7 @@
 #include "engine/graphics/GClip.h"
 #include "engine/graphics/GState.h"
 #include "engine/graphics/GTransformAttribute.h"
-#include "engine/pdl/GeneratorSettings.h"
+#include "engine/attributes/SettingReader.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"

@@ -31,7 +31,7 @@
 #include "engine/pdl/PSEncodings.h"
 #include "engine/pdl/PSFontProcsets.h"
 #include "engine/pdl/PSTrueTypeData.h"
-#include "engine/pdl/GeneratorSettings.h"
+#include "engine/attributes/SettingReader.h"
 #include "engine/pdl/PSLIB.h"
 #include "engine/raster/GDitherMatrix.h"
 #include "platform/rw/RWFile.h"

@@ -1,7 +1,7 @@
 #include "tools/kvprint/PrintJobContext.h"
 
 #include "engine/attributes/AttributeKeys.h"
-#include "engine/attributes/AttributeNumber.h"
+#include "engine/attributes/SettingReader.h"
 #include "engine/attributes/GAttributeComposite.h"
 #include "engine/attributes/GStringAttribute.h"
 #include "engine/attributes/GValueAttribute.h"

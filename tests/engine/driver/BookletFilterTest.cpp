@@ -1,4 +1,4 @@
-#include "engine/attributes/AttributeNumber.h"
+#include "engine/attributes/SettingReader.h"
 #include "engine/commands/GManualDuplexFirstHalf.h"
 #include "engine/commands/GNullCommand.h"
 #include "engine/driver/GBookletFilter.h"

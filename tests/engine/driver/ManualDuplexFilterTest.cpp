@@ -1,4 +1,4 @@
-#include "engine/attributes/AttributeNumber.h"
+#include "engine/attributes/SettingReader.h"
 #include "engine/attributes/GAttributeComposite.h"
 #include "engine/attributes/GStringAttribute.h"
 #include "engine/commands/GManualDuplexFirstHalf.h"

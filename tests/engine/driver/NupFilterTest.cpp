@@ -1,5 +1,5 @@
 #include "engine/attributes/AttributeKeys.h"
-#include "engine/attributes/AttributeNumber.h"
+#include "engine/attributes/SettingReader.h"
 #include "engine/attributes/GAttributeComposite.h"
 #include "engine/attributes/GValueAttribute.h"
 #include "engine/commands/GDocumentEnd.h"

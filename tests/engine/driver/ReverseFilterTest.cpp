@@ -1,4 +1,4 @@
-#include "engine/attributes/AttributeNumber.h"
+#include "engine/attributes/SettingReader.h"
 #include "engine/commands/GCommandComposite.h"
 #include "engine/commands/GCommandCompositeOnDisk.h"
 #include "engine/commands/GErrorCommand.h"
