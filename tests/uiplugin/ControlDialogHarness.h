@@ -75,11 +75,12 @@ protected:
     // A click on a button: an automatic box or radio changes its state and
     // the dialog passes the notification to the control.
     void press(int id) { SendMessageW(item(id), BM_CLICK, 0, 0); }
-    // An arrow of an up-down button, as the button reports it.
-    LRESULT spin(int id, int delta)
+    // An arrow of an up-down button, as the button reports it to the page:
+    // the control's answer.
+    int spin(int id, int delta)
     {
         NMUPDOWN change {{item(id), static_cast<UINT_PTR>(id), UDN_DELTAPOS}, 0, delta};
-        return SendMessageW(m_dialog, WM_NOTIFY, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&change));
+        return m_control->handleMessage(WM_NOTIFY, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&change));
     }
     UINT checked(int id) const { return IsDlgButtonChecked(m_dialog, id); }
     bool visible(int id) const { return IsWindowVisible(item(id)) != FALSE; }
