@@ -259,6 +259,8 @@ TEST_F(NumericOptionsTest, AWholeNumberIsStoredAsTheAllowedValueAtOrBelowIt)
         {"step 0 reads as 1", {0, 0, 50, 0}, "37", 37},
         {"a list without values", {1, 0}, "7", 16},
         {"a list cut short", {1, 5, 2}, "7", 2},
+        {"a list of more than 20 values",
+            {1, 22, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22}, "22", 20},
         {"another mode", {3}, "500", 384},
         {"an empty description", {}, "17", 17},
     };
