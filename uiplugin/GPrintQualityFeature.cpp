@@ -31,9 +31,22 @@ GPrintQualityFeature::GPrintQualityFeature(GSheetModel* model)
 
 int16_t GPrintQualityFeature::classify(const Triple& triple, bool extended)
 {
-    if (triple.x == 600 && triple.y == 600 && triple.bits == 2) return 0;
-    if (triple.x == kHighResolution && triple.y == kHighResolution) {
-        if (!extended) return 1;
+    // The basic classes: x, y and depth (0 for any depth) of each.
+    struct BasicClass {
+        uint16_t x;
+        uint16_t y;
+        uint16_t bits;
+        int16_t choice;
+    };
+    static constexpr BasicClass kBasicClasses[] = {
+        {600, 600, 2, 0},
+        {kHighResolution, kHighResolution, 0, 1},
+        {300, 300, 1, 3},
+    };
+    static constexpr int16_t kOtherClass = 2;
+    for (const BasicClass& basic : kBasicClasses) {
+        if (triple.x != basic.x || triple.y != basic.y || (basic.bits != 0 && triple.bits != basic.bits)) continue;
+        if (basic.choice != 1 || !extended) return basic.choice;
         switch (triple.kind) {
         case 0:
             return 1;
@@ -44,11 +57,10 @@ int16_t GPrintQualityFeature::classify(const Triple& triple, bool extended)
         case 212:
             return 6;
         default:
-            return 2;
+            return kOtherClass;
         }
     }
-    if (triple.x == 300 && triple.y == 300 && triple.bits == 1) return 3;
-    return 2;
+    return kOtherClass;
 }
 
 GPrintQualityFeature::Triple GPrintQualityFeature::currentTriple()

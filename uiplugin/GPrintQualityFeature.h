@@ -20,6 +20,7 @@ public:
 
     // 600 x 600 x 2 is 0; 1200 x 1200 is 1 (extended: kind 0; kinds 141,
     // 180 and 212 are 4, 5 and 6, others 2); 300 x 300 x 1 is 3; the rest 2.
+    // Not extended, this is the basic class resolution enhancement reads.
     static int16_t classify(const Triple& triple, bool extended);
     // The current resolution, defaults kept from the first missing key on.
     Triple currentTriple();

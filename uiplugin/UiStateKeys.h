@@ -27,9 +27,11 @@ enum UiStateKey : int32_t {
     eAttr_UiDeviceQueryNote = 0x4000003D,
     eAttr_UiDeviceQueryState = 0x40000040,
     eAttr_UiPaperSizeState = 0x40000046,
-    eAttr_UiRenderModeState = 0x4000004C,   // also the alternate text table's
+    eAttr_UiRenderModeState = 0x4000004C,  // also the alternate text table's
+    eAttr_UiResolutionEnhancementState = 0x4000004F,
     eAttr_UiPaperSourceState = 0x40000052,  // also the first paper's source
     eAttr_UiTonerSaveState = 0x40000072,
+    eAttr_UiSwitchGroupState = 0x40000073,  // the five switches of keys 577 to 581
     eAttr_UiDeviceOptionState = 0x40000074,
     eAttr_UiBinderState = 0x40000079,
     eAttr_UiMediaQualityState = 0x40000082,

@@ -1,0 +1,24 @@
+#include "uiplugin/GOption577Feature.h"
+
+#include "engine/attributes/AttributeKeys.h"
+#include "uiplugin/UiStateKeys.h"
+
+namespace {
+
+constexpr int32_t kSwitchKeys[GOption577Feature::kSwitches] = {
+    eAttr_Key577, eAttr_Key578, eAttr_PjlEnabled, eAttr_Key580, eAttr_Key581};
+
+}  // namespace
+
+GOption577Feature::GOption577Feature(GSheetModel* model)
+    : GMultiKeyFeature(model, {eAttr_Key577, eAttr_Key578, eAttr_PjlEnabled, eAttr_Key580, eAttr_Key581})
+{ }
+
+int16_t GOption577Feature::state() { return uiStateValue(eAttr_UiSwitchGroupState); }
+
+int16_t GOption577Feature::switchValue(size_t index) { return index < kSwitches ? valueOf(kSwitchKeys[index]) : 0; }
+
+void GOption577Feature::setSwitch(size_t index, int16_t value)
+{
+    if (index < kSwitches) setValueOf(kSwitchKeys[index], value);
+}
