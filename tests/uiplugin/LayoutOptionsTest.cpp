@@ -10,6 +10,7 @@
 #include "engine/device/GMedia.h"
 #include "engine/device/GMediaPool.h"
 #include "engine/foundation/ClassIDs.h"
+#include "platform/ui/Prsht.h"
 #include "tests/platform/ui/DialogBuilder.h"
 #include "tests/uiplugin/PaperPageHarness.h"
 #include "uiplugin/GCollateControl.h"
@@ -295,6 +296,18 @@ TEST_F(LayoutOptionsTest, TheSpinControlStepsThroughTheCountsAndRoundTheEnds)
     SetDlgItemTextW(m_dialog, kPagesField, u"7");
     spin(kPagesSpin, 1);
     EXPECT_EQ(layout(eAttr_PagesPerSheet), 9);
+}
+
+TEST_F(LayoutOptionsTest, LeavingThePageTakesACountTypedIntoTheField)
+{
+    openPage(3000);
+    add(std::make_unique<GPagesPerSheetControl>(std::make_unique<GPagesPerSheetFeature>(m_model.get()), kPagesItems));
+    ASSERT_NO_FATAL_FAILURE(show());
+    SetDlgItemTextW(m_dialog, kPagesField, u"10");
+    NMHDR leaving {m_sheet, 0, PSN_KILLACTIVE};
+    SendMessageW(m_dialog, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&leaving));
+    EXPECT_EQ(layout(eAttr_PagesPerSheet), 9);
+    EXPECT_EQ(text(kPagesField), u"9");
 }
 
 TEST_F(LayoutOptionsTest, TheBorderBoxAndTheOrderListWriteTheirKeysWithSeveralPages)
