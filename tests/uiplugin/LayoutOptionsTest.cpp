@@ -165,7 +165,7 @@ protected:
             range->setValue(minimum);
             return;
         }
-        auto* configuration = dynamic_cast<GAttributeComposite*>(m_model->configurationAccess().node());
+        MPersistentObject* configuration = m_model->configurationAccess().node();
         ASSERT_NE(configuration, nullptr);
         configuration->insert(new GRangeAttribute(minimum, maximum, step, minimum, eAttr_CopiesRange));
     }
@@ -628,6 +628,35 @@ TEST_F(LayoutOptionsTest, CopiesStepByTheRangesStepAndShowThePictureOfOneOrSever
     const LRESULT range = SendMessageW(item(kCopiesSpin), UDM_GETRANGE, 0, 0);
     EXPECT_EQ(LOWORD(static_cast<uintptr_t>(range)), 50);
     EXPECT_EQ(HIWORD(static_cast<uintptr_t>(range)), 1);
+}
+
+TEST_F(LayoutOptionsTest, APrinterWithoutAUsableCopyRangeStillTakesOneCopyOrMore)
+{
+    // A range whose step is 0 steps by 1.
+    ASSERT_NO_FATAL_FAILURE(copiesRange(1, 10, 0));
+    {
+        GCopiesControl control(std::make_unique<GCopiesFeature>(m_model.get()), kCopiesItems);
+        put(eAttr_Copies, 4);
+        control.step(1);
+        EXPECT_EQ(read(eAttr_Copies), 5);
+    }
+    // Without a range: at least 1, at most what the setting holds.
+    MPersistentObject* configuration = m_model->configurationAccess().node();
+    ASSERT_NE(configuration, nullptr);
+    delete configuration->removeByKey(eAttr_CopiesRange);
+    ASSERT_EQ(m_model->configurationAccess().findRangeAttribute(eAttr_CopiesRange), nullptr);
+    openPage(1000);
+    add(std::make_unique<GCopiesControl>(std::make_unique<GCopiesFeature>(m_model.get()), kCopiesItems));
+    ASSERT_NO_FATAL_FAILURE(show());
+    const struct {
+        const char16_t* typed;
+        int32_t stored;
+    } cases[] = {{u"0", 1}, {u"250", 250}, {u"99999", 32767}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(kv::platform::utf16ToUtf8(c.typed));
+        type(kCopiesField, c.typed);
+        EXPECT_EQ(read(eAttr_Copies), c.stored);
+    }
 }
 
 // Orientation with the rotate box --------------------------------------------------
