@@ -456,6 +456,44 @@ TEST_F(LayoutOptionsTest, TheCombinedChoiceReadsAndWritesTheBindingAndTheVariant
     EXPECT_EQ(duplex.value(), 7);
 }
 
+TEST_F(LayoutOptionsTest, AThirdItemChoosesTheVariantWithTheSecondBin)
+{
+    m_page = std::make_unique<GPage>(m_model.get(), 0, 0);
+    add(std::make_unique<GDuplexBookletControl>(std::make_unique<GDuplexBookletFeature>(m_model.get()), kOwnItems));
+    ASSERT_NO_FATAL_FAILURE(showOwn(BS_AUTOCHECKBOX));
+    EXPECT_FALSE(enabled(kSecond));
+    EXPECT_FALSE(enabled(kThird));
+    const struct {
+        int press;
+        int32_t duplex;
+        int32_t variant;
+        int32_t bin;
+    } presses[] = {
+        {kFirst, 2, 0, 1},
+        {kThird, 2, 1, 2},
+        {kSecond, 1, 1, 2},
+        {kThird, 1, 0, 1},
+    };
+    for (const auto& p : presses) {
+        SCOPED_TRACE(p.press);
+        click(p.press);
+        EXPECT_EQ(read(eAttr_Duplex), p.duplex);
+        EXPECT_EQ(read(eAttr_Key905), p.variant);
+        EXPECT_EQ(read(eAttr_OutputBin), p.bin);
+        EXPECT_TRUE(enabled(kThird));
+    }
+    put(eAttr_Key905, 1);
+    m_page->refreshControls(1);
+    EXPECT_TRUE(checked(kThird));
+    click(kFirst);
+    EXPECT_EQ(read(eAttr_Duplex), 0);
+    EXPECT_EQ(read(eAttr_Key905), 0);
+    for (int id : {kSecond, kThird}) {
+        EXPECT_FALSE(checked(id)) << id;
+        EXPECT_FALSE(enabled(id)) << id;
+    }
+}
+
 TEST_F(LayoutOptionsTest, WithoutPrintingOnTheBackSideTheBothSidesBoxesAreHidden)
 {
     openPage(3000);
