@@ -33,23 +33,17 @@ protected:
         ASSERT_NE(m_configuration, nullptr);
     }
 
-    static void dropAll(MPersistentObject* node, int32_t key)
-    {
-        while (MPersistentObject* gone = node->removeByKey(key))
-            delete gone;
-    }
-
     // The document value, or none.
     void setOrDrop(int32_t key, std::optional<int16_t> value)
     {
-        dropAll(m_settings, key);
+        kv::test::dropAllKeys(m_settings, key);
         if (value) m_settings->insert(new GValueAttribute(*value, key));
     }
 
     void setDevice(int32_t key, std::optional<int16_t> value)
     {
         MPersistentObject* device = m_model->deviceDefaultsAccess().node();
-        dropAll(device, key);
+        kv::test::dropAllKeys(device, key);
         if (value) device->insert(new GValueAttribute(*value, key));
     }
 
@@ -165,7 +159,7 @@ TEST_F(AmountSwitchFeaturesTest, WholeJobCopiesAreOfferedOnlyWithCollationAtOne)
 
 TEST_F(AmountSwitchFeaturesTest, TypedAmountsAreComparedWithTheRangeBeforeTheyAreNarrowed)
 {
-    dropAll(m_configuration, eAttr_AvailableMemory);
+    kv::test::dropAllKeys(m_configuration, eAttr_AvailableMemory);
     m_configuration->insert(new GRangeAttribute(100, 5000, 25, 400, eAttr_AvailableMemory));
     setOrDrop(eAttr_Key336, std::nullopt);
     GDecimalAmountFeature feature(m_model.get());
@@ -260,11 +254,11 @@ TEST_F(MassStorageFontsTest, TheStorageOptionIsReadFromTheConfiguration)
         int offered;
     } cases[] = {{1, 1}, {2, 0}, {std::nullopt, 0}};
     for (const auto& c : cases) {
-        dropAll(m_configuration, eAttr_Key237);
+        kv::test::dropAllKeys(m_configuration, eAttr_Key237);
         if (c.option) m_configuration->insert(new GValueAttribute(*c.option, eAttr_Key237));
         EXPECT_EQ(feature.hasStorageOption(), c.offered) << c.option.value_or(-1);
     }
-    dropAll(m_configuration, eAttr_Key568);
+    kv::test::dropAllKeys(m_configuration, eAttr_Key568);
     EXPECT_EQ(feature.value568(), 0);
     m_configuration->insert(new GValueAttribute(12, eAttr_Key568));
     EXPECT_EQ(feature.value568(), 12);

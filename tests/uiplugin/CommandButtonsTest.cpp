@@ -11,6 +11,7 @@
 #include "platform/text/TextConversion.h"
 #include "tests/support/FileBytes.h"
 #include "tests/uiplugin/PluginSheet.h"
+#include "tests/uiplugin/QualityPresets.h"
 #include "uiplugin/GFontFileControl.h"
 #include "uiplugin/GFontFileSet.h"
 #include "uiplugin/GModalSubDialog.h"
@@ -37,14 +38,11 @@ constexpr int kPresetRadios[] = {9302, 9303, 9304};
 constexpr int kDialogRadios[] = {9311, 9312, 9313};
 constexpr int kNameEdit = 9306, kFolderText = 9307, kBrowse = 9308, kInstall = 9309;
 
-// The preset pairs that take part with no condition met: preset key and
-// document key; the last three inside 222 and 249.
-struct ButtonPresetPair {
-    int32_t preset, document;
-};
-constexpr ButtonPresetPair kButtonPresetPairs[] = {{218, 250}, {219, 251}, {242, 255}, {443, 442}, {221, 277},
-    {220, 293}, {589, 585}, {223, 323}, {224, 324}, {225, 325}};
-constexpr size_t kFirstResolution = 7;
+// The pairs that take part with no condition met and no dither mode.
+constexpr size_t kUnconditionalPairs[] = {0, 1, 2, 3, 4, 5, 9, 16, 17, 18};
+
+using kv::test::dropAllKeys;
+using kv::test::kPresetKeyPairs;
 
 class CommandButtonsTest : public kv::test::PluginSheet {
 protected:
@@ -55,71 +53,33 @@ protected:
         openLibrary(KV_TEST_PLUGIN_STRINGS_PATH);
     }
 
-    static void dropAll(MPersistentObject* node, int32_t key)
-    {
-        while (MPersistentObject* gone = node->removeByKey(key))
-            delete gone;
-    }
-
     // Ready presets with bases 10 and 40, the custom one with 70; no
     // condition of the configuration met and no dither mode, so only the
     // unconditional pairs count. The document starts as preset 0.
     void makePresets()
     {
         MPersistentObject* configuration = m_model->configurationAccess().node();
-        for (int32_t key : {593, 402, 245, 703, 705, 702, 704, 404, 326, 327})
-            dropAll(configuration, key);
+        for (int32_t key : kv::test::kPresetConditionKeys)
+            dropAllKeys(configuration, key);
+        for (int32_t key : {kv::test::kFirstReadyPreset, kv::test::kSecondReadyPreset})
+            dropAllKeys(configuration, key);
         GAttributeComposite* settings = m_model->settings();
-        for (int32_t key : {910, 328})
-            dropAll(settings, key);
-        configuration->insert(preset(326, 10));
-        configuration->insert(preset(327, 40));
-        settings->insert(preset(328, 70));
+        for (int32_t key : {int32_t(eAttr_DitherMode), kv::test::kCustomPreset})
+            dropAllKeys(settings, key);
+        configuration->insert(kv::test::makeQualityPreset(kv::test::kFirstReadyPreset, 10));
+        configuration->insert(kv::test::makeQualityPreset(kv::test::kSecondReadyPreset, 40));
+        settings->insert(kv::test::makeQualityPreset(kv::test::kCustomPreset, 70));
         documentAsPreset(10);
-    }
-
-    static GAttributeComposite* preset(int32_t key, int16_t base)
-    {
-        auto* composite = new GAttributeComposite(key);
-        auto* resolution = new GAttributeComposite(222);
-        for (size_t i = 0; i < std::size(kButtonPresetPairs); ++i)
-            (i < kFirstResolution ? composite : resolution)
-                ->insert(new GValueAttribute(static_cast<int16_t>(base + i), kButtonPresetPairs[i].preset));
-        composite->insert(resolution);
-        return composite;
     }
 
     void documentAsPreset(int16_t base)
     {
-        GAttributeComposite* settings = m_model->settings();
-        auto* resolution = dynamic_cast<GAttributeComposite*>(settings->findByKey(eAttr_Resolution));
-        if (!resolution) {
-            resolution = new GAttributeComposite(eAttr_Resolution);
-            settings->insert(resolution);
-        }
-        for (size_t i = 0; i < std::size(kButtonPresetPairs); ++i) {
-            GAttributeComposite* node = i < kFirstResolution ? settings : resolution;
-            const int32_t key = kButtonPresetPairs[i].document;
-            dropAll(node, key);
-            node->insert(new GValueAttribute(static_cast<int16_t>(base + i), key));
-        }
+        for (size_t i = 0; i < std::size(kPresetKeyPairs); ++i)
+            kv::test::setPresetPairValue(*m_model->settings(), i, static_cast<int16_t>(base + i));
     }
 
-    int32_t documentValue(size_t pair)
-    {
-        GSettingsAccess access = m_model->documentSettings();
-        if (pair >= kFirstResolution) access.descend(eAttr_Resolution);
-        int32_t value = 0;
-        return access.getValue(kButtonPresetPairs[pair].document, value) ? value : -12345;
-    }
-
-    int32_t customValue(int32_t presetKey)
-    {
-        GSettingsAccess access = m_model->documentSettings();
-        access.descend(328);
-        int32_t value = 0;
-        return access.getValue(presetKey, value) ? value : -12345;
-    }
+    int32_t documentValue(size_t pair) { return kv::test::presetPairValue(*m_model, pair, -12345); }
+    int32_t customValue(size_t pair) { return kv::test::customPresetValue(*m_model, pair, -12345); }
 
     std::vector<std::string> journal(const std::string& kind)
     {
@@ -187,8 +147,8 @@ TEST_F(CommandButtonsTest, TheRadiosShowTheCurrentPresetAndChooseOne)
     });
     kv::ui::scriptPress(kPresetRadios[0]);
     kv::ui::scriptCall([&](HWND) {
-        for (size_t i = 0; i < std::size(kButtonPresetPairs); ++i)
-            EXPECT_EQ(documentValue(i), 10 + static_cast<int>(i)) << kButtonPresetPairs[i].document;
+        for (size_t i : kUnconditionalPairs)
+            EXPECT_EQ(documentValue(i), 10 + static_cast<int>(i)) << kPresetKeyPairs[i].document;
     });
     kv::ui::scriptPress(IDCANCEL);
     show({{kButtonsPage, 0, [this](GPluginPage& page) {
@@ -232,10 +192,10 @@ TEST_F(CommandButtonsTest, TheCustomPresetConfirmedInItsSubDialogIsStoredAndCanc
         kv::ui::scriptCall([&](HWND) {
             EXPECT_EQ(documentValue(0), c.kept ? 70 : 10);
             EXPECT_EQ(documentValue(1), c.kept ? 5 : 11);
-            EXPECT_EQ(documentValue(9), c.kept ? 79 : 19);
+            EXPECT_EQ(documentValue(18), c.kept ? 88 : 28);
             // Confirmed with the custom preset current, the document's
             // values became the custom preset.
-            EXPECT_EQ(customValue(219), c.kept ? 5 : 71);
+            EXPECT_EQ(customValue(1), c.kept ? 5 : 71);
         });
         kv::ui::scriptPress(IDCANCEL);
         show({{kButtonsPage, 0, [&](GPluginPage& page) {

@@ -4,6 +4,7 @@
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
 #include "engine/attributes/GValueAttribute.h"
+#include "tests/uiplugin/QualityPresets.h"
 #include "tests/uiplugin/SheetHarness.h"
 #include "uiplugin/GQualityPresetFeature.h"
 #include "uiplugin/UiStateKeys.h"
@@ -16,20 +17,14 @@
 
 namespace {
 
-constexpr int32_t kFirstPreset = 326, kSecondPreset = 327, kCustomPreset = 328;
+using kv::test::dropAllKeys;
+using kv::test::kCustomPreset;
+using kv::test::kFirstReadyPreset;
+using kv::test::kPresetKeyPairs;
+using kv::test::kSecondReadyPreset;
+
 constexpr int16_t kUnset = 99;  // a document value no preset holds
 constexpr int32_t kAbsent = -12345;
-
-// Preset key and document key; the last three live inside 222 and 249.
-struct Pair {
-    int32_t preset, document;
-};
-constexpr Pair kPairs[] = {{218, 250}, {219, 251}, {242, 255}, {443, 442}, {221, 277}, {220, 293}, {586, 582},
-    {587, 583}, {588, 584}, {589, 585}, {402, 245}, {705, 703}, {704, 702}, {404, 900}, {913, 910}, {912, 911},
-    {223, 323}, {224, 324}, {225, 325}};
-constexpr size_t kFirstResolutionPair = 16;
-// The configuration's top-level keys the conditions look at.
-constexpr int32_t kConditionKeys[] = {593, 402, 245, 703, 705, 702, 704, 404};
 
 class QualityPresetFeatureTest : public kv::test::SheetHarness {
 protected:
@@ -40,67 +35,31 @@ protected:
         m_configuration = static_cast<GAttributeComposite*>(m_model->configurationAccess().node());
         ASSERT_NE(m_configuration, nullptr);
         configure({593, 402, 245, 703, 705, 702, 704, 404}, 1);
-        for (int32_t key : {kFirstPreset, kSecondPreset})
-            dropAll(m_configuration, key);
-        dropAll(m_settings, kCustomPreset);
-        m_configuration->insert(preset(kFirstPreset, 10));
-        m_configuration->insert(preset(kSecondPreset, 40));
-        m_settings->insert(preset(kCustomPreset, 70));
+        for (int32_t key : {kFirstReadyPreset, kSecondReadyPreset})
+            dropAllKeys(m_configuration, key);
+        dropAllKeys(m_settings, kCustomPreset);
+        m_configuration->insert(kv::test::makeQualityPreset(kFirstReadyPreset, 10));
+        m_configuration->insert(kv::test::makeQualityPreset(kSecondReadyPreset, 40));
+        m_settings->insert(kv::test::makeQualityPreset(kCustomPreset, 70));
         fillDocument([](size_t) { return kUnset; });
-    }
-
-    static void dropAll(GAttributeComposite* node, int32_t key)
-    {
-        while (MPersistentObject* gone = node->removeByKey(key))
-            delete gone;
     }
 
     // The configuration's top level holds exactly the listed condition keys,
     // 593 with the given value.
     void configure(std::initializer_list<int32_t> present, int16_t screenSwitch)
     {
-        for (int32_t key : kConditionKeys)
-            dropAll(m_configuration, key);
+        for (int32_t key : kv::test::kPresetConditionKeys)
+            dropAllKeys(m_configuration, key);
         for (int32_t key : present)
             m_configuration->insert(new GValueAttribute(key == 593 ? screenSwitch : 1, key));
     }
 
-    // A preset whose i-th pair holds base + i.
-    static GAttributeComposite* preset(int32_t key, int16_t base)
-    {
-        auto* composite = new GAttributeComposite(key);
-        auto* resolution = new GAttributeComposite(222);
-        for (size_t i = 0; i < std::size(kPairs); ++i)
-            (i < kFirstResolutionPair ? composite : resolution)
-                ->insert(new GValueAttribute(static_cast<int16_t>(base + i), kPairs[i].preset));
-        composite->insert(resolution);
-        return composite;
-    }
-
-    GAttributeComposite* resolution()
-    {
-        auto* found = dynamic_cast<GAttributeComposite*>(m_settings->findByKey(eAttr_Resolution));
-        if (!found) {
-            found = new GAttributeComposite(eAttr_Resolution);
-            m_settings->insert(found);
-        }
-        return found;
-    }
-
-    // Sets the document value of the i-th pair without a record.
-    void setDocument(size_t i, int16_t value)
-    {
-        GAttributeComposite* node = i < kFirstResolutionPair ? m_settings : resolution();
-        if (auto* found = dynamic_cast<GValueAttribute*>(node->findByKey(kPairs[i].document)))
-            found->setValue(value);
-        else
-            node->insert(new GValueAttribute(value, kPairs[i].document));
-    }
+    void setDocument(size_t i, int16_t value) { kv::test::setPresetPairValue(*m_settings, i, value); }
 
     template <class F>
     void fillDocument(F valueOf)
     {
-        for (size_t i = 0; i < std::size(kPairs); ++i)
+        for (size_t i = 0; i < std::size(kPresetKeyPairs); ++i)
             setDocument(i, valueOf(i));
     }
 
@@ -110,28 +69,14 @@ protected:
         fillDocument([base](size_t i) { return static_cast<int16_t>(base + i); });
     }
 
-    int32_t documentValue(size_t i)
-    {
-        GSettingsAccess access = m_model->documentSettings();
-        if (i >= kFirstResolutionPair) access.descend(eAttr_Resolution);
-        int32_t value = 0;
-        return access.getValue(kPairs[i].document, value) ? value : kAbsent;
-    }
-
-    int32_t customValue(size_t i)
-    {
-        GSettingsAccess access = m_model->documentSettings();
-        access.descend(kCustomPreset);
-        if (i >= kFirstResolutionPair) access.descend(222);
-        int32_t value = 0;
-        return access.getValue(kPairs[i].preset, value) ? value : kAbsent;
-    }
+    int32_t documentValue(size_t i) { return kv::test::presetPairValue(*m_model, i, kAbsent); }
+    int32_t customValue(size_t i) { return kv::test::customPresetValue(*m_model, i, kAbsent); }
 
     static size_t pairOf(int32_t documentKey)
     {
-        for (size_t i = 0; i < std::size(kPairs); ++i)
-            if (kPairs[i].document == documentKey) return i;
-        return std::size(kPairs);
+        for (size_t i = 0; i < std::size(kPresetKeyPairs); ++i)
+            if (kPresetKeyPairs[i].document == documentKey) return i;
+        return std::size(kPresetKeyPairs);
     }
 
     GAttributeComposite* m_configuration = nullptr;
@@ -149,9 +94,9 @@ TEST_F(QualityPresetFeatureTest, ChoosingAPresetCopiesEveryPairButTheMatchOnlyOn
         ASSERT_TRUE(feature.extended());
         m_model->beginChange(nullptr);
         EXPECT_EQ(feature.setPreset(c.preset), 1);
-        for (size_t i = 0; i < std::size(kPairs); ++i) {
-            SCOPED_TRACE(kPairs[i].document);
-            const bool matchOnly = kPairs[i].document == 702;
+        for (size_t i = 0; i < std::size(kPresetKeyPairs); ++i) {
+            SCOPED_TRACE(kPresetKeyPairs[i].document);
+            const bool matchOnly = kPresetKeyPairs[i].document == 702;
             EXPECT_EQ(documentValue(i), matchOnly ? kUnset : c.base + static_cast<int>(i));
         }
         // Every write went through the recording accessor.
@@ -167,7 +112,7 @@ TEST_F(QualityPresetFeatureTest, ConditionsLookAtTheConfigurationsTopLevelOnly)
     // not count.
     configure({}, 0);
     for (int32_t key : {593, 402, 245, 703, 705, 702, 704, 404})
-        static_cast<GAttributeComposite*>(m_configuration->findByKey(kFirstPreset))
+        static_cast<GAttributeComposite*>(m_configuration->findByKey(kFirstReadyPreset))
             ->insert(new GValueAttribute(1, key));
     const int32_t conditional[] = {582, 583, 584, 245, 703, 900};
     GQualityPresetFeature feature(m_model.get());
@@ -196,10 +141,10 @@ TEST_F(QualityPresetFeatureTest, WithTheScreenSwitchAtZeroTheScreenKeysStay)
     const size_t screenPairs[] = {pairOf(582), pairOf(583), pairOf(584)};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.present << " " << c.screenSwitch);
-        dropAll(m_configuration, 593);
+        dropAllKeys(m_configuration, 593);
         if (c.present) m_configuration->insert(new GValueAttribute(c.screenSwitch, 593));
-        dropAll(m_settings, kCustomPreset);
-        m_settings->insert(preset(kCustomPreset, 70));
+        dropAllKeys(m_settings, kCustomPreset);
+        m_settings->insert(kv::test::makeQualityPreset(kCustomPreset, 70));
         GQualityPresetFeature feature(m_model.get());
         fillDocument([](size_t) { return kUnset; });
         ASSERT_EQ(feature.setPreset(1), 1);
@@ -247,7 +192,7 @@ TEST_F(QualityPresetFeatureTest, WithoutADitherModeTheDitherPairsAreNeitherCopie
         documentAsPreset(40);
         setDocument(pairOf(910), kUnset);
         setDocument(pairOf(911), kUnset);
-        if (!extended) dropAll(m_settings, 910);
+        if (!extended) dropAllKeys(m_settings, 910);
         GQualityPresetFeature feature(m_model.get());
         EXPECT_EQ(feature.extended(), extended);
         EXPECT_EQ(feature.currentPreset(), extended ? 2 : 1);
@@ -267,10 +212,10 @@ TEST_F(QualityPresetFeatureTest, StoringTheCustomPresetMakesItCurrentUnlessARead
     GQualityPresetFeature feature(m_model.get());
     fillDocument([](size_t i) { return static_cast<int16_t>(200 + i); });
     ASSERT_EQ(feature.storeCustomPreset(), 1);
-    for (size_t i = 0; i < std::size(kPairs); ++i) {
-        SCOPED_TRACE(kPairs[i].document);
+    for (size_t i = 0; i < std::size(kPresetKeyPairs); ++i) {
+        SCOPED_TRACE(kPresetKeyPairs[i].document);
         // The dither mode and the match-only pair are never stored.
-        const bool kept = kPairs[i].document == 910 || kPairs[i].document == 702;
+        const bool kept = kPresetKeyPairs[i].document == 910 || kPresetKeyPairs[i].document == 702;
         EXPECT_EQ(customValue(i), kept ? 70 + static_cast<int>(i) : 200 + static_cast<int>(i));
     }
     EXPECT_EQ(feature.currentPreset(), 2);
@@ -288,8 +233,8 @@ TEST_F(QualityPresetFeatureTest, StoringTheCustomPresetMakesItCurrentUnlessARead
 
 TEST_F(QualityPresetFeatureTest, AMissingPresetCopiesNothingAndMatchesNothing)
 {
-    dropAll(m_settings, kCustomPreset);
-    dropAll(m_configuration, kFirstPreset);
+    dropAllKeys(m_settings, kCustomPreset);
+    dropAllKeys(m_configuration, kFirstReadyPreset);
     GQualityPresetFeature feature(m_model.get());
     EXPECT_EQ(feature.setPreset(2), 0);
     EXPECT_EQ(feature.setPreset(0), 0);
@@ -298,9 +243,9 @@ TEST_F(QualityPresetFeatureTest, AMissingPresetCopiesNothingAndMatchesNothing)
     // A document of all zeros must not match the configuration's own root.
     fillDocument([](size_t) { return 0; });
     GSettingsAccess document = m_model->documentSettings();
-    EXPECT_EQ(feature.matchesPreset(kFirstPreset, document), 0);
+    EXPECT_EQ(feature.matchesPreset(kFirstReadyPreset, document), 0);
     // A preset lacking a value leaves that document value as it is.
-    delete static_cast<GAttributeComposite*>(m_configuration->findByKey(kSecondPreset))->removeByKey(219);
+    delete static_cast<GAttributeComposite*>(m_configuration->findByKey(kSecondReadyPreset))->removeByKey(219);
     EXPECT_EQ(feature.setPreset(1), 1);
     EXPECT_EQ(documentValue(pairOf(251)), 0);
     EXPECT_EQ(documentValue(pairOf(250)), 40);
@@ -312,7 +257,7 @@ TEST_F(QualityPresetFeatureTest, TheLockAndTheSecondPresetsCaptionAreRead)
     EXPECT_EQ(feature.customLocked(), 0);
     EXPECT_EQ(feature.presetCaption(), 0);
     m_model->uiState().setValue(eAttr_UiCustomPresetLocked, 1);
-    auto* second = static_cast<GAttributeComposite*>(m_configuration->findByKey(kSecondPreset));
+    auto* second = static_cast<GAttributeComposite*>(m_configuration->findByKey(kSecondReadyPreset));
     second->insert(new GValueAttribute(13500, eAttr_Key550));
     second->insert(new GValueAttribute(3, eAttr_Key551));
     EXPECT_EQ(feature.customLocked(), 1);
