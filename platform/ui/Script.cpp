@@ -16,6 +16,7 @@ struct Script {
     std::deque<std::function<void(HWND)>> steps;
     std::deque<int> answers;
     std::deque<UINT> menuChoices;
+    std::deque<OpenFileAnswer> openFiles;
     bool armed = false;
     DWORD idleLimit = INFINITE;
     std::vector<JournalEntry> journal;
@@ -151,6 +152,15 @@ int nextMessageBoxAnswer()
     return answer;
 }
 
+bool nextOpenFileAnswer(OpenFileAnswer& answer)
+{
+    std::lock_guard guard(script().lock);
+    if (script().openFiles.empty()) return false;
+    answer = std::move(script().openFiles.front());
+    script().openFiles.pop_front();
+    return true;
+}
+
 void journal(const std::string& kind, const std::string& text)
 {
     std::lock_guard guard(script().lock);
@@ -166,6 +176,7 @@ void resetScript(DWORD idleLimitMs)
     s.steps.clear();
     s.answers.clear();
     s.menuChoices.clear();
+    s.openFiles.clear();
     s.armed = true;
     s.idleLimit = idleLimitMs;
 }
@@ -311,6 +322,15 @@ void answerMessageBox(int answer)
 {
     std::lock_guard guard(script().lock);
     script().answers.push_back(answer);
+}
+
+void answerOpenFile(const std::string& folder, const std::vector<std::string>& names, DWORD filterIndex)
+{
+    OpenFileAnswer answer {utf8ToUtf16(folder), {}, filterIndex};
+    for (const std::string& name : names)
+        answer.names.push_back(utf8ToUtf16(name));
+    std::lock_guard guard(script().lock);
+    script().openFiles.push_back(std::move(answer));
 }
 
 void chooseMenuItem(UINT command)

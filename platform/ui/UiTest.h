@@ -40,6 +40,9 @@ void scriptKey(int controlId, WPARAM key);                                  // a
 void scriptCall(std::function<void(HWND modal)> step);
 // The answers of the next message boxes, in order.
 void answerMessageBox(int answer);
+// The user's choice in the next open-file dialog: the folder (UTF-8), the
+// names chosen in it and the filter (1 for the first). No names cancels.
+void answerOpenFile(const std::string& folder, const std::vector<std::string>& names, DWORD filterIndex);
 // The commands of the next pop-up menus, in order; 0 dismisses one.
 void chooseMenuItem(UINT command);
 // A user's choice of a command from the window's menu bar: when the command
@@ -51,7 +54,7 @@ bool chooseFromMenuBar(HWND window, UINT command);
 // The journal: every dialog and sheet shown (with its description), every
 // message box with its answer, every menu with the command chosen, every end.
 struct JournalEntry {
-    std::string kind;  // "dialog", "messagebox", "menu", "ended", "script"
+    std::string kind;  // "dialog", "messagebox", "openfile", "menu", "ended", "script"
     std::string text;
 };
 std::vector<JournalEntry> journalEntries();

@@ -181,6 +181,14 @@ DWORD scriptIdleLimit();
 // Menus chosen by the script; -1 when the script chose nothing.
 long long nextMenuChoice();
 int nextMessageBoxAnswer();  // -1 when the script gave none
+// The user's choice in the next open-file dialog; false when the script
+// gave none.
+struct OpenFileAnswer {
+    std::u16string folder;
+    std::vector<std::u16string> names;
+    DWORD filterIndex = 1;
+};
+bool nextOpenFileAnswer(OpenFileAnswer& answer);
 
 // Painting: the image a window draws into and where its client area lies.
 void forgetPainting(HWND hwnd);
