@@ -1,16 +1,22 @@
 // The paper controls on the driver's own templates: the paper size and
-// source lists of page 2000 and the custom size names and unit switch of
-// sub-dialog 8000.
+// source lists of page 2000, the custom size names and unit switch of
+// sub-dialog 8000, and the scale and fit to size of page 6000.
 #include "driverui/GUserOSFactory.h"
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
+#include "engine/attributes/GRangeAttribute.h"
 #include "engine/device/GCustomMediaSize.h"
+#include "engine/device/GMedia.h"
+#include "engine/device/GMediaPool.h"
 #include "engine/device/GPaperHandlingDevice.h"
 #include "engine/device/GTray.h"
+#include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MIterator.h"
 #include "tests/uiplugin/PaperPageHarness.h"
 #include "uiplugin/GCustomSizeNameControl.h"
 #include "uiplugin/GDecimalEdit.h"
+#include "uiplugin/GFitToSizeControl.h"
+#include "uiplugin/GFitToSizeFeature.h"
 #include "uiplugin/GHeightDecimalEdit.h"
 #include "uiplugin/GMeasurementUnits.h"
 #include "uiplugin/GModalSubDialog.h"
@@ -18,6 +24,8 @@
 #include "uiplugin/GPaperSizeFeature.h"
 #include "uiplugin/GPaperSourceCombo.h"
 #include "uiplugin/GPaperSourceFeature.h"
+#include "uiplugin/GScaleFeature.h"
+#include "uiplugin/GScrollEditControl.h"
 #include "uiplugin/GUnitsButton.h"
 #include "uiplugin/UiStateKeys.h"
 
@@ -40,12 +48,15 @@ constexpr int16_t kLetter = 1, kA4 = 23;
 constexpr int kSizeList = 2015, kSizeText = 2014, kSourceList = 2020;
 constexpr int kNameList = 2050, kNameButton = 2051, kUseButton = 8, kUnitsButton = 2052;
 constexpr int kWidthEdit = 11411, kHeightEdit = 11421;
+constexpr int kScaleField = 6021, kScaleBar = 6023, kFitBox = 6024, kTargetList = 6033, kScaleBox = 6034;
 const Item kSizeItems[] = {{kSizeList, 202}, {kSizeText, 215}, {0, 0}};
 const Item kSourceItems[] = {{kSourceList, 205}, {0, 0}};
 const Item kNameItems[] = {{kNameList, 218}, {kNameButton, 217}, {kUseButton, 0}, {0, 0}};
 const Item kUnitsItems[] = {{kUnitsButton, 213}, {0, 0}};
 const Item kWidthItems[] = {{kWidthEdit, 212}, {11412, 212}, {11430, 0}, {11432, 0}, {0, 0}};
 const Item kHeightItems[] = {{kHeightEdit, 211}, {11422, 211}, {11431, 0}, {11433, 0}, {0, 0}};
+const Item kScaleItems[] = {{kScaleField, 505}, {6022, 505}, {kScaleBar, 506}, {0, 0}};
+const Item kFitItems[] = {{kFitBox, 507}, {kTargetList, 508}, {kScaleBox, 509}, {0, 0}};
 
 std::string itemText(HWND dialog, int id)
 {
@@ -89,6 +100,16 @@ protected:
 
     // Replaces the page by one on another template of the library.
     void usePage(uint16_t templateId) { m_page = std::make_unique<GPage>(m_model.get(), templateId, 0); }
+
+    // The scale's range in the device settings (key 200).
+    void scaleRange(int16_t minimum, int16_t maximum, int16_t step)
+    {
+        MPersistentObject* configuration = m_model->configurationAccess().node();
+        ASSERT_NE(configuration, nullptr);
+        delete configuration->removeByKey(eAttr_Key200);
+        static_cast<GAttributeComposite*>(configuration)
+            ->insert(new GRangeAttribute(minimum, maximum, step, 100, eAttr_Key200));
+    }
 
     // A custom size stored through the model, as the sub-dialog stores one:
     // its code.
@@ -146,10 +167,30 @@ protected:
             std::make_unique<GMeasurementUnits>(m_model.get()), kSizeItems));
     }
 
+    void addScale()
+    {
+        add(std::make_unique<GScrollEditControl>(std::make_unique<GScaleFeature>(m_model.get()), kScaleItems));
+    }
+
+    void addFitToSize()
+    {
+        add(std::make_unique<GFitToSizeControl>(std::make_unique<GFitToSizeFeature>(m_model.get()),
+            std::make_unique<GMeasurementUnits>(m_model.get()), kFitItems));
+    }
+
     void clearSelection(int id)
     {
         SendMessageW(item(id), CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
         SendMessageW(m_dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(item(id)));
+    }
+
+    // Text typed into a field that then loses the focus.
+    void type(int id, const char* utf8)
+    {
+        SetFocus(item(id));
+        const std::u16string text = kv::platform::utf8ToUtf16(utf8);
+        SetWindowTextW(item(id), text.c_str());
+        SetFocus(m_dialog);
     }
 };
 
@@ -408,6 +449,132 @@ TEST_F(PaperControlsTest, TheUnitsButtonSwitchesItsCaptionAndEverySize)
         EXPECT_EQ(seen[i].height, expected[i].height);
     }
     EXPECT_EQ(units, (std::vector<int> {2, 1}));
+}
+
+// Each case opens page 6000 with the scale's range, moves the bar or types
+// into the field, and reads the stored scale and the field.
+TEST_F(PaperControlsTest, TheScaleIsMovedByTheBarOrTypedAndClampedToTheRange)
+{
+    constexpr int kNone = -1;
+    const struct {
+        const char* what;
+        int16_t minimum, maximum, start;
+        WORD code;  // a move of the bar, unless text is typed
+        int position;
+        const char* typed;
+        int16_t stored;
+        const char* shown;
+    } cases[] = {
+        {"a line right", 25, 200, 100, SB_LINERIGHT, 0, nullptr, 101, "101"},
+        {"a line left at the minimum", 25, 200, 25, SB_LINELEFT, 0, nullptr, 25, "25"},
+        {"a page left", 25, 200, 100, SB_PAGELEFT, 0, nullptr, 90, "90"},
+        {"a page right past the maximum", 25, 200, 195, SB_PAGERIGHT, 0, nullptr, 200, "200"},
+        {"the thumb moved", 25, 200, 100, SB_THUMBPOSITION, 150, nullptr, 150, "150"},
+        {"the thumb dragged", 25, 200, 100, SB_THUMBTRACK, 120, nullptr, 120, "120"},
+        {"the thumb at 400 with maximum 200", 25, 200, 100, SB_THUMBPOSITION, 400, nullptr, 200, "200"},
+        {"the last page of a bar to 400", 25, 400, 100, SB_THUMBPOSITION, 391, nullptr, 400, "400"},
+        {"a page right into the last page", 25, 400, 385, SB_PAGERIGHT, 0, nullptr, 400, "400"},
+        {"a page right below the last page", 25, 400, 370, SB_PAGERIGHT, 0, nullptr, 380, "380"},
+        {"the end of scrolling", 25, 200, 100, SB_ENDSCROLL, 0, nullptr, 100, "100"},
+        {"a number typed", 25, 200, 100, 0, kNone, "150", 150, "150"},
+        {"below the minimum", 25, 200, 100, 0, kNone, "10", 25, "25"},
+        {"twenty digits", 25, 200, 100, 0, kNone, "99999999999999999999", 200, "200"},
+        {"65536 does not wrap to 0", 25, 200, 100, 0, kNone, "65536", 200, "200"},
+        {"a negative number", 25, 200, 100, 0, kNone, "-50", 100, "100"},
+        {"a letter", 25, 200, 100, 0, kNone, "1a0", 100, "100"},
+        {"nothing", 25, 200, 100, 0, kNone, "", 100, "100"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scaleRange(c.minimum, c.maximum, 1);
+        put(eAttr_ScalePercent, c.start);
+        put(eAttr_FitToSize, 0);
+        usePage(6000);
+        addScale();
+        open(6000);
+        SCROLLINFO bar {sizeof(SCROLLINFO), SIF_ALL, 0, 0, 0, 0, 0};
+        ASSERT_TRUE(GetScrollInfo(item(kScaleBar), SB_CTL, &bar));
+        EXPECT_EQ(bar.nMin, c.minimum);
+        EXPECT_EQ(bar.nMax, c.maximum);
+        EXPECT_EQ(bar.nPage, 10u);
+        EXPECT_EQ(text(kScaleField), std::to_string(c.start));
+        if (c.position == kNone)
+            type(kScaleField, c.typed);
+        else
+            scroll(kScaleBar, c.code, c.position);
+        EXPECT_EQ(read(eAttr_ScalePercent), c.stored);
+        EXPECT_EQ(text(kScaleField), c.shown);
+        ASSERT_TRUE(GetScrollInfo(item(kScaleBar), SB_CTL, &bar));
+        EXPECT_EQ(bar.nPos, std::min<int>(c.stored, c.maximum - 9));
+        DestroyWindow(m_dialog);
+        m_dialog = nullptr;
+    }
+}
+
+TEST_F(PaperControlsTest, WithFitToSizeOffTheTargetItemsAreDisabledAndTheListShowsThePaper)
+{
+    scaleRange(25, 400, 1);
+    put(eAttr_ScalePercent, 100);
+    put(eAttr_FitToSize, 0);
+    put(eAttr_FitToSizeTarget, 1);
+    put(eAttr_FitToSizePaperSize, kA4);
+    usePage(6000);
+    addScale();
+    addFitToSize();
+    open(6000);
+    EXPECT_EQ(text(kFitBox), "Fit to another paper size");
+    EXPECT_FALSE(checked(kFitBox));
+    EXPECT_FALSE(IsWindowEnabled(item(kTargetList)));
+    EXPECT_FALSE(IsWindowEnabled(item(kScaleBox)));
+    EXPECT_EQ(selectedData(kTargetList), kLetter) << "the paper, not the stored target";
+    EXPECT_EQ(text(kScaleField), "100");
+
+    click(kFitBox);
+    EXPECT_EQ(read(eAttr_FitToSize), 1);
+    EXPECT_TRUE(IsWindowEnabled(item(kTargetList)));
+    EXPECT_TRUE(IsWindowEnabled(item(kScaleBox)));
+    ASSERT_TRUE(choose(kTargetList, kA4));
+    EXPECT_EQ(read(eAttr_FitToSizePaperSize), kA4);
+    EXPECT_EQ(text(kScaleField), "97") << "Letter fitted onto A4";
+    click(kScaleBox);
+    EXPECT_EQ(read(eAttr_FitToSizeTarget), 0);
+    EXPECT_EQ(text(kScaleField), "100") << "centred, not scaled";
+
+    click(kFitBox);
+    EXPECT_EQ(read(eAttr_FitToSize), 0);
+    EXPECT_FALSE(IsWindowEnabled(item(kTargetList)));
+    EXPECT_EQ(selectedData(kTargetList), 1);
+    EXPECT_EQ(read(eAttr_FitToSizeTarget), 0) << "a disabled box writes nothing";
+}
+
+TEST_F(PaperControlsTest, TheFitScaleIsOneHundredWithoutBothMediaOrWithAnEmptySide)
+{
+    auto* pool =
+        static_cast<GMediaPool*>(m_model->configurationAccess().findAttribute(eAttr_MediaPool, ClassID::GMediaPool));
+    ASSERT_NE(pool, nullptr);
+    constexpr int16_t kFlat = 250;
+    pool->insert(
+        new GMedia("flat", GPoint(0, 0), GPoint(0, 0), GPoint(0, 0), 0, kFlat, 600, 600, 190, 0, nullptr, nullptr));
+    const struct {
+        const char* what;
+        int16_t paper, target, scales;
+        int16_t percent;
+    } cases[] = {
+        {"Letter onto A4", kLetter, kA4, 1, 97},
+        {"A4 onto Letter", kA4, kLetter, 1, 94},
+        {"centred", kLetter, kA4, 0, 100},
+        {"no medium for the paper", 999, kA4, 1, 100},
+        {"no medium for the target", kLetter, 999, 1, 100},
+        {"a paper of no size", kFlat, kA4, 1, 100},
+        {"a target of no size", kLetter, kFlat, 1, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        put(eAttr_PaperSize, c.paper);
+        put(eAttr_FitToSizePaperSize, c.target);
+        put(eAttr_FitToSizeTarget, c.scales);
+        EXPECT_EQ(GScaleFeature(m_model.get()).fitPercentage(), c.percent);
+    }
 }
 
 }  // namespace
