@@ -1,6 +1,7 @@
 // The paper controls on the driver's own templates: the paper size and
 // source lists of page 2000, the custom size names and unit switch of
-// sub-dialog 8000, and the scale and fit to size of page 6000.
+// sub-dialog 8000, the scale and fit to size of page 6000, and the list of
+// optional paper-handling devices.
 #include "driverui/GUserOSFactory.h"
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
@@ -12,6 +13,7 @@
 #include "engine/device/GTray.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MIterator.h"
+#include "tests/platform/ui/DialogBuilder.h"
 #include "tests/uiplugin/PaperPageHarness.h"
 #include "uiplugin/GCustomSizeNameControl.h"
 #include "uiplugin/GDecimalEdit.h"
@@ -20,6 +22,8 @@
 #include "uiplugin/GHeightDecimalEdit.h"
 #include "uiplugin/GMeasurementUnits.h"
 #include "uiplugin/GModalSubDialog.h"
+#include "uiplugin/GOptionalDeviceCombo.h"
+#include "uiplugin/GOptionalDeviceFeature.h"
 #include "uiplugin/GPaperSizeCombo.h"
 #include "uiplugin/GPaperSizeFeature.h"
 #include "uiplugin/GPaperSourceCombo.h"
@@ -575,6 +579,38 @@ TEST_F(PaperControlsTest, TheFitScaleIsOneHundredWithoutBothMediaOrWithAnEmptySi
         put(eAttr_FitToSizeTarget, c.scales);
         EXPECT_EQ(GScaleFeature(m_model.get()).fitPercentage(), c.percent);
     }
+}
+
+TEST_F(PaperControlsTest, TheOptionalDeviceListNamesThePlaceholderDeviceAndResetsTheSources)
+{
+    auto* devices =
+        static_cast<GAttributeComposite*>(m_model->configurationAccess().node()->findByKey(eAttr_PaperHandlingDevices));
+    ASSERT_NE(devices, nullptr);
+    devices->insert(new GPaperHandlingDevice("XXXX1", GPaperHandlingDevice::eKind_Input, 1, 0, 0, 0, 0));
+    devices->insert(new GPaperHandlingDevice("", GPaperHandlingDevice::eKind_Input, 1, 0, 0, 0, 0));
+    devices->insert(new GPaperHandlingDevice("Finisher", GPaperHandlingDevice::eKind_Output, 1, 0, 0, 0, 0));
+    putString(eAttr_InputDeviceName, "Tray 3");
+    put(eAttr_PaperSource, 2);
+    put(eAttr_AlternatePaperSource, 2);
+    put(eAttr_SeparateAlternatePages, 1);
+    const Item items[] = {{100, 0}, {0, 0}};
+    add(std::make_unique<GOptionalDeviceCombo>(std::make_unique<GOptionalDeviceFeature>(m_model.get()), items));
+    kv::test::DialogBuilder builder(u"Devices", 200, 100, WS_POPUP);
+    builder.add(100, u"ComboBox", u"", CBS_DROPDOWNLIST, 7, 7, 150, 80);
+    openOwn(builder.bytes());
+    EXPECT_EQ(entries(100), (std::vector<std::string> {"None", "Tray 3", "Optional Tray", "None"}));
+    EXPECT_EQ(selectedData(100), 1);
+
+    ASSERT_TRUE(choose(100, 1));  // the same device: nothing else changes
+    EXPECT_EQ(read(eAttr_PaperSource), 2);
+    EXPECT_EQ(read(eAttr_SeparateAlternatePages), 1);
+    ASSERT_TRUE(choose(100, 2));
+    EXPECT_EQ(readString(eAttr_InputDeviceName), "XXXX1");
+    EXPECT_EQ(read(eAttr_PaperSource), 19);
+    EXPECT_EQ(read(eAttr_AlternatePaperSource), 19);
+    EXPECT_EQ(read(eAttr_SeparateAlternatePages), 0);
+    ASSERT_TRUE(choose(100, 0));
+    EXPECT_EQ(readString(eAttr_InputDeviceName), "");
 }
 
 }  // namespace
