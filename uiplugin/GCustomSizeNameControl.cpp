@@ -164,9 +164,13 @@ void GCustomSizeNameControl::rename()
         return;
     }
     m_units->rename(m_renamed);
+    const GCustomMediaSize* old = m_units->findByName(m_renamed);
+    // The paper that named the size keeps it under its new name.
+    const bool wasPaper = old && old->id() == m_units->value();
     if (m_units->isSaved()) m_units->deleteWorking();
     m_units->rename(wanted);
     save();
+    if (wasPaper && m_units->isSaved()) m_units->setValue(m_units->workingId());
 }
 
 void GCustomSizeNameControl::setMode(uint16_t mode)

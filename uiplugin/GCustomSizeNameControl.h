@@ -41,6 +41,9 @@ public:
     // when the user agrees.
     virtual void save();
     virtual void deleteSize();
+    // Stores the working size under the typed name in place of the chosen
+    // one, unless another stored size has that name; a paper of the chosen
+    // size follows it.
     virtual void rename();
     // The mode and the dialog's default button: item 1 to save or rename,
     // item 2 to take the chosen size.

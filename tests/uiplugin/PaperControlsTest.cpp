@@ -243,6 +243,21 @@ TEST_F(PaperControlsTest, AClickOnTheSizeTextSwitchesItsUnitWithTheHandShown)
     EXPECT_EQ(read(eAttr_PaperSize), 1) << "a click on the text leaves the paper";
 }
 
+TEST_F(PaperControlsTest, OnALockedSheetTheSizeTextIgnoresTheMouse)
+{
+    m_page.reset();
+    m_model = std::make_unique<GSheetModel>(*m_driver, &m_settings, 1);
+    usePage(2000);
+    addPaperSize();
+    open();
+    ShowWindow(m_dialog, SW_SHOW);
+    kv::ui::clearJournal();
+    kv::ui::clickOn(item(kSizeText));
+    EXPECT_EQ(text(kSizeText), "8.5 x 11 in");
+    EXPECT_EQ(read(eAttr_MeasurementUnit), 1);
+    EXPECT_TRUE(journalOf("cursor").empty());
+}
+
 // Source 18 is a tray of its own here, so the list can offer it.
 TEST_F(PaperControlsTest, TheSourceListOffersMediaEntriesWritesNineteenWhenClearedAndWarnsForSource18)
 {
@@ -341,7 +356,26 @@ TEST_F(PaperControlsTest, TypingIntoTheNameOfAStoredSizeMakesTheButtonRenameIt)
     const GCustomMediaSize* renamed = GMeasurementUnits(m_model.get()).findByName("Card");
     ASSERT_NE(renamed, nullptr);
     EXPECT_EQ(renamed->sizeIn(GMeasurementUnits::kInches), (GCustomMediaSize::Size {400, 600}));
+    EXPECT_EQ(read(eAttr_PaperSize), renamed->id()) << "the paper keeps the size under its new name";
     EXPECT_TRUE(journalOf("messagebox").empty());
+}
+
+TEST_F(PaperControlsTest, ARenameOntoAnotherStoredNameIsRefused)
+{
+    storeSize("Label", 300, 500);
+    const int16_t code = storeSize("Postcard", 400, 600);
+    put(eAttr_PaperSize, code);
+    kv::ui::scriptType(kNameList, "Label");
+    kv::ui::scriptPress(kNameButton);
+    runCustomSizes();
+    const std::vector<std::string> boxes = journalOf("messagebox");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("A paper size with this name exists. Choose another name."), std::string::npos);
+    EXPECT_EQ(storedNames(), (std::vector<std::string> {"Label", "Postcard"}));
+    GMeasurementUnits units(m_model.get());
+    ASSERT_NE(units.findByName("Label"), nullptr);
+    EXPECT_EQ(units.findByName("Label")->sizeIn(GMeasurementUnits::kInches), (GCustomMediaSize::Size {300, 500}));
+    EXPECT_EQ(read(eAttr_PaperSize), code);
 }
 
 // Saving a new size under a stored name asks first: No leaves everything
