@@ -5,6 +5,7 @@
 #include "driverui/GUserOSFactory.h"
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
+#include "engine/attributes/GDisplayString.h"
 #include "engine/attributes/GRangeAttribute.h"
 #include "engine/device/GCustomMediaSize.h"
 #include "engine/device/GMedia.h"
@@ -623,6 +624,9 @@ TEST_F(PaperControlsTest, TheOptionalDeviceListNamesThePlaceholderDeviceAndReset
     devices->insert(new GPaperHandlingDevice("XXXX1", GPaperHandlingDevice::eKind_Input, 1, 0, 0, 0, 0));
     devices->insert(new GPaperHandlingDevice("", GPaperHandlingDevice::eKind_Input, 1, 0, 0, 0, 0));
     devices->insert(new GPaperHandlingDevice("Finisher", GPaperHandlingDevice::eKind_Output, 1, 0, 0, 0, 0));
+    auto* bulk = new GPaperHandlingDevice("Bulk", GPaperHandlingDevice::eKind_Input, 1, 0, 0, 0, 0);
+    bulk->setDisplayString(GDisplayString(0, "Bulk Feeder", nullptr));  // its own text wins over the name
+    devices->insert(bulk);
     putString(eAttr_InputDeviceName, "Tray 3");
     put(eAttr_PaperSource, 2);
     put(eAttr_AlternatePaperSource, 2);
@@ -632,7 +636,7 @@ TEST_F(PaperControlsTest, TheOptionalDeviceListNamesThePlaceholderDeviceAndReset
     kv::test::DialogBuilder builder(u"Devices", 200, 100, WS_POPUP);
     builder.add(100, u"ComboBox", u"", CBS_DROPDOWNLIST, 7, 7, 150, 80);
     openOwn(builder.bytes());
-    EXPECT_EQ(entries(100), (std::vector<std::string> {"None", "Tray 3", "Optional Tray", "None"}));
+    EXPECT_EQ(entries(100), (std::vector<std::string> {"None", "Tray 3", "Optional Tray", "None", "Bulk Feeder"}));
     EXPECT_EQ(selectedData(100), 1);
 
     ASSERT_TRUE(choose(100, 1));  // the same device: nothing else changes
