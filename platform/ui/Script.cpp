@@ -3,6 +3,7 @@
 
 #include "platform/text/TextConversion.h"
 
+#include <algorithm>
 #include <deque>
 
 namespace kv::ui {
@@ -89,6 +90,9 @@ void describe(HWND hwnd, int depth, std::string& out)
         out += "] selected " + std::to_string(c.current);
     } else if (cls == u"msctls_updown32" || cls == u"msctls_trackbar32" || cls == u"msctls_progress32") {
         out += " position " + std::to_string(c.pos) + " of " + std::to_string(c.low) + ".." + std::to_string(c.high);
+    } else if (cls == u"scrollbar") {
+        out += " position " + std::to_string(c.pos) + " of " + std::to_string(c.low) + ".." + std::to_string(c.high) +
+            " page " + std::to_string(c.page);
     } else if (cls == u"sysanimate32") {
         out += c.clip.empty() ? " no clip" : " clip \"" + c.clip + "\"" + (c.playing ? " playing" : " stopped");
     } else if (cls == u"systabcontrol32") {
@@ -259,6 +263,30 @@ void scriptSlide(int controlId, int position)
         SendMessageA(
             parent, WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, static_cast<WORD>(pos)), reinterpret_cast<LPARAM>(c));
         SendMessageA(parent, WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), reinterpret_cast<LPARAM>(c));
+    });
+}
+
+void scriptScroll(int controlId, WORD code, int position)
+{
+    addControlStep(controlId, [code, position](HWND, HWND c) {
+        int thumb = 0;
+        bool vertical = false;
+        {
+            std::lock_guard guard(modelLock());
+            Window* w = find(c);
+            ControlState& state = w->control;
+            vertical = (w->style & SBS_VERT) != 0;
+            // The thumb cannot leave the bar.
+            const int pageSpan = state.page > 0 ? static_cast<int>(state.page) - 1 : 0;
+            thumb = std::clamp(position, state.low, std::max(state.low, state.high - pageSpan));
+            if (code == SB_THUMBTRACK) state.trackPos = thumb;
+        }
+        const bool thumbCode = code == SB_THUMBPOSITION || code == SB_THUMBTRACK;
+        const UINT message = vertical ? WM_VSCROLL : WM_HSCROLL;
+        HWND parent = GetParent(c);
+        SendMessageA(
+            parent, message, MAKEWPARAM(code, thumbCode ? static_cast<WORD>(thumb) : 0), reinterpret_cast<LPARAM>(c));
+        if (IsWindow(c)) SendMessageA(parent, message, MAKEWPARAM(SB_ENDSCROLL, 0), reinterpret_cast<LPARAM>(c));
     });
 }
 

@@ -24,11 +24,16 @@ void resetScript(DWORD idleLimitMs = 5000);
 // Disarms the script: modal loops wait for messages without end again.
 void disarmScript();
 
-void scriptPress(int controlId);                            // a click (BM_CLICK)
-void scriptChoose(int controlId, int index);                // a combo, list or tab item, with its notification
-void scriptType(int controlId, const std::string& utf8);    // focus, new text, focus leaves
-void scriptSpin(int controlId, int delta);                  // a spin control's arrows
-void scriptSlide(int controlId, int position);              // a track bar's thumb
+void scriptPress(int controlId);                          // a click (BM_CLICK)
+void scriptChoose(int controlId, int index);              // a combo, list or tab item, with its notification
+void scriptType(int controlId, const std::string& utf8);  // focus, new text, focus leaves
+void scriptSpin(int controlId, int delta);                // a spin control's arrows
+void scriptSlide(int controlId, int position);            // a track bar's thumb
+// A scroll bar moved by the user: the code (SB_LINELEFT to SB_THUMBTRACK) to
+// the parent with, for the thumb codes, the position kept on the bar, then
+// SB_ENDSCROLL. The bar itself keeps its position; a thumb track is also
+// its track position.
+void scriptScroll(int controlId, WORD code, int position = 0);
 void scriptSelectPage(int index);                           // a property sheet's tab
 void scriptCloseWith(INT_PTR result);                       // EndDialog on the modal window
 void scriptHelp(int controlId);                             // F1 on the control: WM_HELP to the window that holds it

@@ -45,7 +45,9 @@ struct ControlState {
     std::vector<bool> selected;  // multiple-selection list boxes
     int current = -1;            // selected item or tab
     UINT check = BST_UNCHECKED;
-    int low = 0, high = 100, pos = 0, step = 10;  // spin, track and progress
+    int low = 0, high = 100, pos = 0, step = 10;  // spin, track, progress and scroll bars
+    UINT page = 0;                                // scroll bars
+    int trackPos = 0;                             // scroll bars: the thumb while it is dragged
     int limit = 0;                                // edits; 0 is no limit
     HWND buddy = nullptr;
     HGDIOBJ image = nullptr;
