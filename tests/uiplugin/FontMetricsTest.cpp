@@ -281,6 +281,34 @@ TEST_F(FontMetricsTest, FilesNamedByPathShareOneDescriptionAfterTheCopiedOnes)
     EXPECT_EQ(full.unreadableAt(0), files[0]);
 }
 
+// A converted font whose name an installed outline family has, in any
+// case, has a screen font; the others are listed without one.
+TEST_F(FontMetricsTest, AFontNamedAsAnInstalledFamilyHasAScreenFont)
+{
+    const fs::path fonts = kv::platform::HostConfig::windowsDirectory() / "fonts";
+    fs::create_directories(fonts);
+    fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", fonts / "DejaVuSansMono.ttf");
+    const struct {
+        const char* face;
+        int screenFont;
+    } cases[] = {
+        {"DejaVu Sans Mono", 1}, {"dejavu sans mono", 1}, {"DejaVu Sans Mono Oblique", 0}, {"Fixture Roman", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.face);
+        GPfmReader reader(put("screen.pfm", pfmBytes("!9R!Screen!", 0, "", c.face)), m_driver);
+        ASSERT_EQ(reader.convert(), 1);
+        EXPECT_EQ(reader.hasScreenFont(), c.screenFont);
+    }
+    put("mono.pfm", pfmBytes("!9R!Mono!", 0, "", "DejaVu Sans Mono"));
+    put("roman.pfm", pfmBytes("!9R!Roman!", 0, "", "Fixture Roman"));
+    GFontFileSet set(m_model.get());
+    set.select(RWWString(u"mono.pfm"));
+    set.select(RWWString(u"roman.pfm"));
+    EXPECT_EQ(set.install(widePath(m_folder), RWWString(u"*.pfm")), 1);
+    ASSERT_EQ(set.noScreenFontCount(), 1);
+    EXPECT_EQ(set.noScreenFontAt(0).str(), u"Fixture Roman");
+}
+
 TEST_F(FontMetricsTest, TheConverterLibraryNamesTheFontOrReportsItsError)
 {
     ASSERT_EQ(GUIResources::loadResourceLibrary(RWWString(u"" KV_TEST_PLUGIN_STRINGS_PATH)), 1);
