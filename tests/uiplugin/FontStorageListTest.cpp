@@ -8,9 +8,11 @@
 #include "engine/fonts/MassStorageFonts.h"
 #include "engine/foundation/GSettingsStore.h"
 #include "engine/foundation/osfactry.h"
+#include "platform/files/PathMapping.h"
 #include "platform/text/TextConversion.h"
 #include "platform/ui/UiTest.h"
 #include "tests/platform/ui/DialogBuilder.h"
+#include "tests/support/FileBytes.h"
 #include "tests/uiplugin/ResourceSheetHarness.h"
 #include "uiplugin/GAddedFontList.h"
 #include "uiplugin/GFontDimmDescription.h"
@@ -183,13 +185,21 @@ TEST_F(FontStorageListTest, ADisabledStorageIsNotListed)
     writeStorage(6, u"Alpha", {{u"Oak"}});
     writeStorage(7, u"Beta", {{u"Elm"}});
     writeStorage(8, u"Gamma", {{u"Ash"}});
+    writeStorage(9, u"Delta", {{u"Yew"}});
     ASSERT_EQ(EnableFontStorage(*m_store, 7, 0), 1);
+    // Storage 9's name offset points past the end of what its file holds.
+    const auto delta = kv::platform::hostPathOf(std::u16string_view(FontStoragePath(*m_store, 9).str()));
+    ASSERT_TRUE(delta);
+    std::string bytes = kv::test::fileBytes(*delta);
+    for (size_t i = 0; i < 4; ++i)
+        bytes[14 + i] = static_cast<char>(bytes.size() >> (8 * i));
+    kv::test::writeFileBytes(*delta, bytes);
     attachEditor();
     EXPECT_EQ(texts(kStorages), (std::vector<std::string> {"Alpha", "Gamma"}));
     EXPECT_TRUE(texts(kFonts).empty());
     EXPECT_FALSE(IsWindowEnabled(item(kRemove)));
     EXPECT_FALSE(IsWindowEnabled(item(kToggle)));
-    EXPECT_TRUE(IsWindowEnabled(item(kAdd))) << "storage 9 is free";
+    EXPECT_TRUE(IsWindowEnabled(item(kAdd))) << "storage 7 is free";
     EXPECT_TRUE(IsWindowEnabled(item(kApply)));
     selectTexts(kStorages, {"Gamma"});
     EXPECT_TRUE(IsWindowEnabled(item(kRemove)));
