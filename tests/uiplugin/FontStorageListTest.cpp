@@ -21,6 +21,7 @@
 #include "uiplugin/GFontFilesControl.h"
 #include "uiplugin/GFontStorage.h"
 #include "uiplugin/GModalSubDialog.h"
+#include "uiplugin/GMultiSelectList.h"
 #include "uiplugin/GUIResources.h"
 
 #include <gtest/gtest.h>
@@ -361,6 +362,33 @@ TEST_F(FontStorageListTest, ANameHoldingASuffixTextIsFound)
         click(kToggle);
     }
     EXPECT_EQ(texts(kFonts), (std::vector<std::string> {"Elm (Enable) (Disable)", "Oak (Disable) Bold (Disable)"}));
+}
+
+TEST_F(FontStorageListTest, TheMultipleSelectionListReadsItsSelectionOnceACount)
+{
+    GMultiSelectList list(m_dialog, kFonts);
+    EXPECT_EQ(list.selectedCount(), 0);
+    list.selectAll(1);
+    for (const char16_t* text : {u"Oak", u"Elm", u"Ash"})
+        (void)list.addString(RWWString(text));
+    EXPECT_EQ(list.selectedCount(), 0) << "items added after the range are not selected";
+    list.selectAll(1);
+    ASSERT_EQ(list.selectedCount(), 3);
+    EXPECT_EQ(list.selectedIndex(2), 2);
+    SendMessageW(item(kFonts), LB_SETSEL, FALSE, 1);
+    EXPECT_EQ(list.selectedIndex(1), 1) << "the cache holds until the next count";
+    ASSERT_EQ(list.selectedCount(), 2);
+    EXPECT_EQ(list.selectedIndex(1), 2);
+    EXPECT_EQ(list.selectedIndex(2), -1);
+    EXPECT_EQ(list.selectedIndex(-1), -1);
+    RWWString text;
+    ASSERT_TRUE(list.textAt(2, text));
+    EXPECT_EQ(text.str(), u"Ash");
+    EXPECT_FALSE(list.textAt(3, text));
+    EXPECT_FALSE(list.textAt(-1, text));
+    list.selectAll(0);
+    EXPECT_EQ(list.selectedCount(), 0);
+    EXPECT_EQ(list.selectedIndex(0), -1);
 }
 
 // The storage name is the zero-ended text at the offset held at 14, read
