@@ -1,0 +1,316 @@
+// Quick sets: the factory sets and the printer defaults' entry of a printer
+// without a stored pool, applying, saving, renaming and removing, the limit
+// of the pool, a quick set whose custom size is gone, the job PIN that no
+// quick set holds, and the pool as it is stored in the printer's data.
+#include "engine/attributes/AttributeKeys.h"
+#include "engine/attributes/GAttributeComposite.h"
+#include "engine/attributes/GStringAttribute.h"
+#include "engine/attributes/GValueAttribute.h"
+#include "engine/foundation/osfactry.h"
+#include "platform/ini/Profile.h"
+#include "platform/ui/UiTest.h"
+#include "tests/uiplugin/ResourceSheetHarness.h"
+#include "tools/kvobj/KvobjCommand.h"
+#include "uiplugin/GQuickSetPool.h"
+#include "uiplugin/GQuickSetState.h"
+#include "uiplugin/UiStateKeys.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const RWCString kDefaults("Printer Defaults");
+const RWCString kTwoSided("Two-Sided Printing");
+const RWCString kLandscape("Landscape, Two Copies");
+constexpr int32_t kCustomSizeName = 0x40000018;
+
+class QuickSetsTest : public kv::test::ResourceSheetHarness {
+protected:
+    void TearDown() override
+    {
+        m_pool.reset();
+        ASSERT_TRUE(WriteProfileStringW(u"intl", u"iCountry", u"1"));
+        ResourceSheetHarness::TearDown();
+    }
+
+    GQuickSetPool& pool()
+    {
+        if (!m_pool) m_pool = std::make_unique<GQuickSetPool>(m_model.get());
+        return *m_pool;
+    }
+
+    std::vector<std::string> names()
+    {
+        std::vector<std::string> all;
+        RWCString name;
+        pool().beginIteration();
+        while (pool().nextName(name))
+            all.push_back(name.str());
+        return all;
+    }
+
+    // The document's value written as the pages write it.
+    void change(int32_t key, int16_t value) { m_model->documentSettings().setValue(key, value); }
+
+    std::string currentName()
+    {
+        RWCString name;
+        return pool().currentName(name) ? name.str() : "<none>";
+    }
+
+    static int value(const MPersistentObject* entry, int32_t key)
+    {
+        const auto* found = dynamic_cast<const GValueAttribute*>(entry->findByKey(key));
+        return found ? found->value() : -12345;
+    }
+
+    std::vector<std::string> messages() const
+    {
+        std::vector<std::string> told;
+        for (const auto& entry : kv::ui::journalEntries())
+            if (entry.kind == "messagebox") told.push_back(entry.text);
+        return told;
+    }
+
+    // The configuration's template, to add keys to.
+    GAttributeComposite* quickSetTemplate()
+    {
+        return dynamic_cast<GAttributeComposite*>(m_model->configurationAccess().findKey375());
+    }
+
+    std::unique_ptr<GQuickSetPool> m_pool;
+};
+
+TEST_F(QuickSetsTest, APrinterWithoutAStoredPoolOffersTheFactorySetsAndTheDefaults)
+{
+    const struct {
+        const char16_t* country;
+        int paperSize;
+    } cases[] = {{u"1", 1}, {u"49", 23}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.paperSize);
+        ASSERT_TRUE(WriteProfileStringW(u"intl", u"iCountry", c.country));
+        m_pool.reset();
+        m_model.reset();
+        // What the last sheet stored counts as no pool.
+        const GStringAttribute notAPool("none", 0);
+        ASSERT_EQ(m_driver->GDriver::writeStoredObject(RWWString(u"QuicksetPool"), &notAPool), 1);
+        m_model = std::make_unique<GSheetModel>(*m_driver, &m_settings, 0);
+        pool().addDefaultsEntry(kDefaults);
+        EXPECT_EQ(names(), (std::vector<std::string> {kTwoSided.str(), kLandscape.str(), kDefaults.str()}));
+        GAttributeComposite* entries = pool().pool();
+        for (uint32_t i = 0; i < entries->entries(); ++i) {
+            const auto* entry = static_cast<const GAttributeComposite*>(entries->childAt(i));
+            EXPECT_EQ(entry->key(), 0);
+            EXPECT_EQ(value(entry, eAttr_PaperSize), c.paperSize);
+            EXPECT_EQ(entry->findByKey(eAttr_Key432), nullptr);
+            EXPECT_EQ(entry->childAt(entry->entries() - 1)->key(), eAttr_QuickSetName);
+        }
+        EXPECT_EQ(value(pool().find(kTwoSided), eAttr_Duplex), 1);
+        EXPECT_EQ(value(pool().find(kLandscape), eAttr_Orientation), 90);
+    }
+}
+
+TEST_F(QuickSetsTest, ApplyingPutsTheSettingsInAndAChangeOfAHeldSettingIsSeen)
+{
+    pool().addDefaultsEntry(kDefaults);
+    pool().apply(kLandscape);
+    EXPECT_EQ(read(eAttr_Orientation), 90);
+    EXPECT_EQ(read(eAttr_Copies), 2);
+    EXPECT_EQ(currentName(), kLandscape.str());
+    EXPECT_EQ(pool().modifiedFlag(), 0);
+    EXPECT_FALSE(pool().isModified());
+
+    pool().apply(kDefaults);
+    EXPECT_EQ(read(eAttr_Orientation), 0);
+    EXPECT_EQ(read(eAttr_Copies), 1);
+    EXPECT_EQ(currentName(), kDefaults.str());
+    EXPECT_FALSE(pool().isModified());
+
+    // A setting the template holds makes the settings differ; one it does
+    // not hold does not.
+    change(eAttr_XResolution, 300);
+    EXPECT_FALSE(pool().isModified());
+    change(eAttr_Copies, 5);
+    EXPECT_TRUE(pool().isModified());
+    // The name of an entry that is not there applies nothing.
+    pool().apply(RWCString("Nowhere"));
+    EXPECT_EQ(read(eAttr_Copies), 5);
+}
+
+TEST_F(QuickSetsTest, SavingUnderAnExistingNameReplacesItAtTheEnd)
+{
+    pool().addDefaultsEntry(kDefaults);
+    change(eAttr_Copies, 7);
+    EXPECT_EQ(pool().save(kTwoSided), 1);
+    EXPECT_EQ(names(), (std::vector<std::string> {kLandscape.str(), kDefaults.str(), kTwoSided.str()}));
+    EXPECT_EQ(value(pool().find(kTwoSided), eAttr_Copies), 7);
+    EXPECT_EQ(value(pool().find(kTwoSided), eAttr_Duplex), 0);
+    EXPECT_TRUE(pool().matches(kTwoSided));
+    EXPECT_TRUE(pool().poolChanged());
+}
+
+TEST_F(QuickSetsTest, APoolOfMoreThanTenEntriesRefusesEverySave)
+{
+    pool().addDefaultsEntry(kDefaults);
+    for (int i = 0; names().size() < 10; ++i)
+        ASSERT_EQ(pool().save(RWCString(("Set " + std::to_string(i)).c_str())), 1);
+    EXPECT_EQ(pool().save(RWCString("Eleventh")), 1);
+    EXPECT_TRUE(messages().empty());
+    for (const char* name : {"Twelfth", "Eleventh", "Set 0"}) {
+        EXPECT_EQ(pool().save(RWCString(name)), 0) << name;
+        EXPECT_EQ(names().size(), 11u);
+    }
+    const std::string told = "\"Quick Sets\" No more than ten quick sets can be stored. Delete one before you store "
+                             "another. [type 64, answer 1]";
+    EXPECT_EQ(messages(), (std::vector<std::string> {told, told, told}));
+}
+
+TEST_F(QuickSetsTest, RenamingAndRemovingTheCurrentQuickSet)
+{
+    pool().addDefaultsEntry(kDefaults);
+    pool().apply(kLandscape);
+    EXPECT_EQ(pool().rename(RWCString("Mine")), 1);
+    EXPECT_EQ(currentName(), "Mine");
+    EXPECT_EQ(names(), (std::vector<std::string> {kTwoSided.str(), "Mine", kDefaults.str()}));
+    // Onto another entry's name: that entry goes.
+    EXPECT_EQ(pool().rename(kTwoSided), 1);
+    EXPECT_EQ(names(), (std::vector<std::string> {kTwoSided.str(), kDefaults.str()}));
+    EXPECT_EQ(value(pool().find(kTwoSided), eAttr_Orientation), 90);
+    EXPECT_EQ(pool().remove(kTwoSided), 1);
+    EXPECT_EQ(pool().remove(kTwoSided), 0);
+    EXPECT_EQ(pool().rename(RWCString("Other")), 0);  // the current one is gone
+    EXPECT_EQ(names(), (std::vector<std::string> {kDefaults.str()}));
+}
+
+TEST_F(QuickSetsTest, AQuickSetWhoseCustomSizeIsGoneAppliesLetterAndIsStoredAgain)
+{
+    pool().addDefaultsEntry(kDefaults);
+    std::unique_ptr<GAttributeComposite> entry = pool().snapshot();
+    const GValueAttribute custom(0x4001, eAttr_PaperSize);
+    ASSERT_EQ(entry->replaceByKey(eAttr_PaperSize, &custom), 1);
+    entry->insert(new GStringAttribute("Gone", kCustomSizeName));
+    entry->insert(new GStringAttribute("Custom", eAttr_QuickSetName));
+    pool().pool()->insert(entry.release());
+    pool().save(kLandscape);
+
+    pool().apply(RWCString("Custom"));
+    EXPECT_EQ(read(eAttr_PaperSize), 1);
+    EXPECT_EQ(names(), (std::vector<std::string> {kTwoSided.str(), kDefaults.str(), kLandscape.str(), "Custom"}));
+    const GAttributeComposite* stored = pool().find(RWCString("Custom"));
+    EXPECT_EQ(value(stored, eAttr_PaperSize), 1);
+    EXPECT_EQ(stored->findByKey(kCustomSizeName), nullptr);
+    EXPECT_FALSE(pool().isModified());
+}
+
+TEST_F(QuickSetsTest, AQuickSetWhoseWatermarkIsGoneIsStoredAgainWithoutIt)
+{
+    GAttributeComposite* quickSet = quickSetTemplate();
+    ASSERT_NE(quickSet, nullptr);
+    quickSet->insert(new GStringAttribute("", eAttr_WatermarkName));
+    m_settings->insert(new GStringAttribute("Vanished", eAttr_WatermarkName));
+    pool().save(RWCString("Marked"));
+    pool().save(kLandscape);
+    pool().apply(RWCString("Marked"));
+    RWCString name;
+    m_model->documentSettings().getString(eAttr_WatermarkName, name);
+    EXPECT_EQ(name.str(), "");
+    EXPECT_EQ(names().back(), "Marked");
+    EXPECT_TRUE(pool().matches(RWCString("Marked")));
+}
+
+TEST_F(QuickSetsTest, TheStoredPoolHasTheNameLastNoDefaultsAndNoPin)
+{
+    GAttributeComposite* quickSet = quickSetTemplate();
+    ASSERT_NE(quickSet, nullptr);
+    quickSet->insert(new GStringAttribute("", eAttr_JobHoldKey));
+    m_settings->insert(new GStringAttribute("4711", eAttr_JobHoldKey));
+    pool().addDefaultsEntry(kDefaults);
+    change(eAttr_Copies, 3);
+    ASSERT_EQ(pool().save(RWCString("Three")), 1);
+    EXPECT_EQ(pool().snapshot()->findByKey(eAttr_JobHoldKey), nullptr);
+    // An entry from elsewhere that holds a PIN does not apply it.
+    auto* foreign = new GAttributeComposite(0);
+    foreign->insert(new GStringAttribute("0000", eAttr_JobHoldKey));
+    foreign->insert(new GStringAttribute("Foreign", eAttr_QuickSetName));
+    pool().pool()->insert(foreign);
+    pool().apply(RWCString("Foreign"));
+    RWCString pin;
+    m_model->documentSettings().getString(eAttr_JobHoldKey, pin);
+    EXPECT_EQ(pin.str(), "4711");
+    pool().remove(RWCString("Foreign"));
+    m_pool.reset();
+    m_model.reset();
+
+    uint32_t total = 0;
+    GOSFactory* factory = GOSFactory::instance();
+    ASSERT_NE(factory, nullptr);
+    ASSERT_EQ(factory->binaryData(m_driver, RWWString(u"QuicksetPool"), nullptr, 0, total), 1);
+    std::vector<char> bytes(total);
+    ASSERT_EQ(factory->binaryData(m_driver, RWWString(u"QuicksetPool"), bytes.data(), total, total), 1);
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "kv-quickset-pool.bin";
+    std::ofstream(file, std::ios::binary).write(bytes.data(), total);
+    std::ostringstream out, err;
+    ASSERT_EQ(runKvobj({"dump", file.string()}, out, err), 0) << err.str();
+    std::filesystem::remove(file);
+
+    // Each entry: its children's lines follow its own, one level deeper.
+    std::istringstream lines(out.str());
+    std::string line, last;
+    std::vector<std::string> entryLast;
+    size_t entryIndent = std::string::npos;
+    while (std::getline(lines, line)) {
+        const size_t indent = line.find_first_not_of(' ');
+        if (line.find("key 0 (eAttr_None)") != std::string::npos &&
+            line.find("GAttributeComposite") != std::string::npos) {
+            if (!last.empty()) entryLast.push_back(last);
+            entryIndent = indent;
+            last.clear();
+        } else if (entryIndent != std::string::npos && indent > entryIndent) {
+            last = line;
+        }
+    }
+    if (!last.empty()) entryLast.push_back(last);
+    ASSERT_EQ(entryLast.size(), 3u) << out.str();
+    for (const std::string& entry : entryLast)
+        EXPECT_NE(entry.find("eAttr_QuickSetName"), std::string::npos) << entry;
+    EXPECT_NE(entryLast.back().find("\"Three\""), std::string::npos);
+    EXPECT_EQ(out.str().find("Printer Defaults"), std::string::npos);
+    EXPECT_EQ(out.str().find("eAttr_JobHoldKey"), std::string::npos);
+    EXPECT_NE(out.str().find(kTwoSided.str()), std::string::npos);
+}
+
+TEST_F(QuickSetsTest, TheFeaturesOfASheetShareOneStateAndTheLastTakesTheDefaultsOut)
+{
+    auto first = std::make_unique<GQuickSetPool>(m_model.get());
+    auto second = std::make_unique<GQuickSetPool>(m_model.get());
+    EXPECT_EQ(&first->shared(), &second->shared());
+    first->addDefaultsEntry(kDefaults);
+    EXPECT_EQ(second->shared().defaultsName, kDefaults);
+    first.reset();
+    EXPECT_TRUE(second->exists(kDefaults));
+    second.reset();
+    int loaded = 0;
+    GAttributeComposite* entries = m_model->quickSetPool(loaded);
+    EXPECT_EQ(entries->entries(), 2u);
+    EXPECT_EQ(m_model->findUiItem(eAttr_UiQuickSetStateLow), nullptr);
+    EXPECT_EQ(m_model->findUiItem(eAttr_UiQuickSetStateHigh), nullptr);
+}
+
+TEST_F(QuickSetsTest, WithoutATemplateThereIsNoDefaultsEntryAndSnapshotsAreEmpty)
+{
+    MPersistentObject* configuration = m_model->configurationAccess().node();
+    delete configuration->removeByKey(eAttr_QuickSetTemplate);
+    pool().addDefaultsEntry(kDefaults);
+    EXPECT_FALSE(pool().exists(kDefaults));
+    EXPECT_EQ(pool().snapshot()->entries(), 0u);
+}
+
+}  // namespace
