@@ -9,8 +9,11 @@
 #include "engine/foundation/osfactry.h"
 #include "platform/ini/Profile.h"
 #include "platform/ui/UiTest.h"
+#include "tests/platform/ui/DialogBuilder.h"
 #include "tests/uiplugin/ResourceSheetHarness.h"
 #include "tools/kvobj/KvobjCommand.h"
+#include "uiplugin/GQuickSetCombo.h"
+#include "uiplugin/GQuickSetComboState.h"
 #include "uiplugin/GQuickSetPool.h"
 #include "uiplugin/GQuickSetState.h"
 #include "uiplugin/UiStateKeys.h"
@@ -311,6 +314,256 @@ TEST_F(QuickSetsTest, WithoutATemplateThereIsNoDefaultsEntryAndSnapshotsAreEmpty
     pool().addDefaultsEntry(kDefaults);
     EXPECT_FALSE(pool().exists(kDefaults));
     EXPECT_EQ(pool().snapshot()->entries(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+constexpr int kComboItem = 1011, kButtonItem = 1012;
+const GDialogControl::Item kComboItems[] = {{kComboItem, 902}, {kButtonItem, 903}, {0, 0}};
+
+// The quick-set combo and its button on a dialog of their own, the way a
+// settings page carries them; the user's commands reach the control as the
+// page hands them over, and the page refreshes after each.
+class QuickSetComboTest : public QuickSetsTest {
+protected:
+    void SetUp() override
+    {
+        QuickSetsTest::SetUp();
+        if (HasFatalFailure()) return;
+        m_template = kv::test::DialogBuilder(u"Quick sets", 240, 60, WS_POPUP)
+                         .add(kComboItem, u"ComboBox", u"", CBS_DROPDOWN | WS_VSCROLL | WS_TABSTOP, 8, 8, 120, 80)
+                         .add(kButtonItem, u"Button", u"", BS_PUSHBUTTON | WS_TABSTOP, 136, 8, 50, 14)
+                         .bytes();
+        m_dialog = CreateDialogIndirectParamA(nullptr, m_template.data(), nullptr, &QuickSetComboTest::procedure, 0);
+        ASSERT_NE(m_dialog, nullptr);
+        ShowWindow(m_dialog, SW_SHOW);
+    }
+
+    void TearDown() override
+    {
+        if (m_dialog) DestroyWindow(m_dialog);
+        m_combo.reset();
+        QuickSetsTest::TearDown();
+    }
+
+    GQuickSetCombo& attach()
+    {
+        m_combo = std::make_unique<GQuickSetCombo>(std::make_unique<GQuickSetPool>(m_model.get()), kComboItems);
+        m_combo->attach(m_dialog);
+        m_combo->onAttach();
+        m_combo->refresh(1);
+        return *m_combo;
+    }
+
+    std::vector<std::string> listed() const
+    {
+        std::vector<std::string> texts;
+        const LRESULT count = SendMessageW(item(kComboItem), CB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            char16_t text[128] = {};
+            SendMessageW(item(kComboItem), CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+            texts.push_back(kv::platform::utf16ToUtf8(text));
+        }
+        return texts;
+    }
+    std::string textOf(int id) const
+    {
+        char16_t text[128] = {};
+        GetWindowTextW(item(id), text, 128);
+        return kv::platform::utf16ToUtf8(text);
+    }
+    int16_t state() const { return m_combo->comboState().state; }
+    bool buttonEnabled() const { return IsWindowEnabled(item(kButtonItem)) != FALSE; }
+    HWND item(int id) const { return GetDlgItem(m_dialog, id); }
+
+    // The user picks the list's entry of that text.
+    void choose(const std::string& text)
+    {
+        const std::u16string wide = kv::platform::utf8ToUtf16(text);
+        const LRESULT index = SendMessageW(
+            item(kComboItem), CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(wide.c_str()));
+        ASSERT_NE(index, CB_ERR) << text;
+        SendMessageW(item(kComboItem), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+        command(kComboItem, CBN_SELCHANGE);
+    }
+    // The user types a name into the edit field.
+    void type(const std::string& text)
+    {
+        SetWindowTextW(item(kComboItem), kv::platform::utf8ToUtf16(text).c_str());
+        command(kComboItem, CBN_EDITCHANGE);
+    }
+    LRESULT press() { return command(kButtonItem, BN_CLICKED); }
+    // A setting changed on a page: one change, then the pages refresh.
+    void changeSetting(int32_t key, int16_t value)
+    {
+        m_model->beginChange(m_dialog);
+        m_model->documentSettings().setValue(key, value);
+        m_combo->refresh(0);
+        m_model->endChange();
+    }
+
+    LRESULT command(int id, WORD code)
+    {
+        m_model->beginChange(m_dialog);
+        const LRESULT result =
+            m_combo->handleMessage(WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(item(id)));
+        m_combo->refresh(0);
+        m_model->endChange();
+        return result;
+    }
+
+    static INT_PTR procedure(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+
+    std::vector<uint8_t> m_template;
+    HWND m_dialog = nullptr;
+    std::unique_ptr<GQuickSetCombo> m_combo;
+};
+
+TEST_F(QuickSetComboTest, ChoosingAQuickSetAndThenTheDefaultsAppliesThemAndDisablesTheButton)
+{
+    attach();
+    EXPECT_EQ(listed(), (std::vector<std::string> {kTwoSided.str(), kLandscape.str(), kDefaults.str()}));
+    EXPECT_EQ(state(), GQuickSetComboState::eState_Defaults);
+    EXPECT_FALSE(buttonEnabled());
+    EXPECT_EQ(textOf(kButtonItem), "Delete");
+    EXPECT_EQ(currentName(), kDefaults.str());
+
+    choose(kLandscape.str());
+    EXPECT_EQ(state(), GQuickSetComboState::eState_Stored);
+    EXPECT_EQ(read(eAttr_Orientation), 90);
+    EXPECT_TRUE(buttonEnabled());
+    EXPECT_EQ(textOf(kComboItem), kLandscape.str());
+
+    choose(kDefaults.str());
+    EXPECT_EQ(state(), GQuickSetComboState::eState_Defaults);
+    EXPECT_EQ(read(eAttr_Orientation), 0);
+    EXPECT_EQ(read(eAttr_Copies), 1);
+    EXPECT_EQ(read(eAttr_Key377), 0);
+    EXPECT_FALSE(buttonEnabled());
+    EXPECT_EQ(press(), 0);
+    EXPECT_EQ(listed().size(), 3u);
+}
+
+TEST_F(QuickSetComboTest, ChangingAHeldSettingShowsTheUntitledTextAndMarksTheSettingsChanged)
+{
+    attach();
+    choose(kLandscape.str());
+    changeSetting(eAttr_XResolution, 300);  // not held by the template
+    EXPECT_EQ(state(), GQuickSetComboState::eState_Stored);
+    changeSetting(eAttr_Copies, 5);
+    EXPECT_EQ(state(), GQuickSetComboState::eState_Untitled);
+    EXPECT_EQ(textOf(kComboItem), "Untitled");
+    EXPECT_EQ(read(eAttr_Key377), 1);
+    EXPECT_EQ(currentName(), "Untitled");
+    EXPECT_EQ(textOf(kButtonItem), "Save");
+    EXPECT_TRUE(buttonEnabled());
+}
+
+TEST_F(QuickSetComboTest, TypingANameOverAStoredQuickSetAndPressingTheButtonRenamesIt)
+{
+    attach();
+    choose(kLandscape.str());
+    type(kLandscape.str() + " ");
+    EXPECT_EQ(state(), GQuickSetComboState::eState_Renaming);
+    EXPECT_EQ(textOf(kButtonItem), "Rename");
+    type("Wide");
+    EXPECT_EQ(press(), 1);
+    EXPECT_EQ(listed(), (std::vector<std::string> {kTwoSided.str(), "Wide", kDefaults.str()}));
+    EXPECT_EQ(currentName(), "Wide");
+    EXPECT_EQ(state(), GQuickSetComboState::eState_Stored);
+    EXPECT_EQ(read(eAttr_Key377), 0);
+    // The same name as the current one only goes back to the stored state.
+    type("Wide");
+    EXPECT_EQ(press(), 1);
+    EXPECT_EQ(state(), GQuickSetComboState::eState_Stored);
+    EXPECT_TRUE(messages().empty());
+    // Not onto the printer defaults' name.
+    type(kDefaults.str());
+    EXPECT_EQ(press(), 0);
+    EXPECT_EQ(listed(), (std::vector<std::string> {kTwoSided.str(), "Wide", kDefaults.str()}));
+    EXPECT_EQ(value(pool().find(kDefaults), eAttr_Orientation), 0);
+}
+
+TEST_F(QuickSetComboTest, SavingUnderAnExistingNameAsksAndTheReplacedEntryMovesToTheEnd)
+{
+    attach();
+    choose(kLandscape.str());
+    changeSetting(eAttr_Copies, 4);
+    const std::string asked = "\"Quick Sets\" A quick set of this name exists. Replace it? [type 36, answer ";
+    const struct {
+        int answer;
+        std::vector<std::string> names;
+        int copies;  // of the entry named two-sided
+    } cases[] = {
+        {IDNO, {kTwoSided.str(), kLandscape.str(), kDefaults.str()}, 1},
+        {IDYES, {kLandscape.str(), kDefaults.str(), kTwoSided.str()}, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        kv::ui::clearJournal();
+        type(kTwoSided.str());
+        EXPECT_EQ(state(), GQuickSetComboState::eState_Naming);
+        kv::ui::answerMessageBox(c.answer);
+        EXPECT_EQ(press(), c.answer == IDYES ? 1 : 0);
+        EXPECT_EQ(messages(), (std::vector<std::string> {asked + std::to_string(c.answer) + "]"}));
+        EXPECT_EQ(listed(), c.names);
+        EXPECT_EQ(value(pool().find(kTwoSided), eAttr_Copies), c.copies);
+    }
+    EXPECT_EQ(state(), GQuickSetComboState::eState_Stored);
+    EXPECT_EQ(currentName(), kTwoSided.str());
+
+    // The printer defaults' name is refused outright.
+    changeSetting(eAttr_Copies, 6);
+    kv::ui::clearJournal();
+    type(kDefaults.str());
+    EXPECT_EQ(press(), 0);
+    EXPECT_EQ(messages(),
+        (std::vector<std::string> {"\"Quick Sets\" The printer defaults cannot be replaced. Choose "
+                                   "another name. [type 16, answer 1]"}));
+    EXPECT_EQ(value(pool().find(kDefaults), eAttr_Copies), 1);
+}
+
+TEST_F(QuickSetComboTest, WithElevenEntriesEverySaveIsRefused)
+{
+    attach();
+    for (int i = 0; listed().size() < 11; ++i) {
+        changeSetting(eAttr_Copies, static_cast<int16_t>(10 + i));
+        type("Set " + std::to_string(i));
+        ASSERT_EQ(press(), 1);
+    }
+    changeSetting(eAttr_Copies, 99);
+    type("One more");
+    EXPECT_EQ(press(), 0);
+    EXPECT_EQ(listed().size(), 11u);
+    EXPECT_EQ(messages().back(),
+        "\"Quick Sets\" No more than ten quick sets can be stored. Delete one before you "
+        "store another. [type 64, answer 1]");
+    EXPECT_EQ(state(), GQuickSetComboState::eState_Naming);
+}
+
+TEST_F(QuickSetComboTest, TheButtonDeletesAChosenQuickSetAfterConfirmation)
+{
+    attach();
+    choose(kTwoSided.str());
+    kv::ui::answerMessageBox(IDCANCEL);
+    EXPECT_EQ(press(), 0);
+    EXPECT_EQ(listed().size(), 3u);
+    kv::ui::answerMessageBox(IDOK);
+    EXPECT_EQ(press(), 1);
+    EXPECT_EQ(listed(), (std::vector<std::string> {kLandscape.str(), kDefaults.str()}));
+    EXPECT_EQ(state(), GQuickSetComboState::eState_Untitled);
+    EXPECT_EQ(textOf(kComboItem), "Untitled");
+}
+
+TEST_F(QuickSetComboTest, AReadOnlySheetDisablesTheButton)
+{
+    m_model->uiState().setValue(eAttr_UiReadOnlySheet, 1);
+    attach();
+    choose(kLandscape.str());
+    EXPECT_EQ(state(), GQuickSetComboState::eState_Stored);
+    EXPECT_FALSE(buttonEnabled());
 }
 
 }  // namespace
