@@ -7,10 +7,14 @@
 #include "engine/attributes/GAttributeComposite.h"
 #include "engine/attributes/GStringAttribute.h"
 #include "engine/attributes/GValueAttribute.h"
+#include "platform/ui/UiTest.h"
+#include "tests/platform/ui/DialogBuilder.h"
 #include "tests/uiplugin/ResourceSheetHarness.h"
 #include "uiplugin/GConflictFeature.h"
+#include "uiplugin/GModalSubDialog.h"
 #include "uiplugin/GUIResources.h"
 #include "uiplugin/GWatermarkDefinitions.h"
+#include "uiplugin/GWatermarkEditButton.h"
 #include "uiplugin/GWatermarkEditState.h"
 #include "uiplugin/GWatermarkSelection.h"
 #include "uiplugin/UiStateKeys.h"
@@ -18,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -537,6 +542,105 @@ TEST_F(WatermarkDefinitionsTest, UndoingAnEditorChangeLeavesTheStoredDefinitions
     m_list = m_model->watermarkList();
     EXPECT_EQ(names(), (std::vector<std::string> {"", "Confidential", "Copy", "Draft"}));
     EXPECT_EQ(text(m_list->childAt(2), eAttr_WatermarkFont), "Arial");
+}
+
+constexpr int kEditItem = 6013;
+const GDialogControl::Item kEditItems[] = {{kEditItem, 502}, {0, 0}};
+
+// The effects page's edit button on a dialog of its own; a sub-dialog of the
+// driver's library with OK and Cancel stands in for the editor, and the
+// script plays what the user does inside.
+class WatermarkEditButtonTest : public WatermarkDefinitionsTest {
+protected:
+    void SetUp() override
+    {
+        WatermarkDefinitionsTest::SetUp();
+        if (HasFatalFailure()) return;
+        m_template = kv::test::DialogBuilder(u"Effects", 200, 60, WS_POPUP)
+                         .add(kEditItem, u"Button", u"Edit", BS_PUSHBUTTON | WS_TABSTOP, 8, 8, 60, 14)
+                         .bytes();
+        m_dialog = CreateDialogIndirectParamA(nullptr, m_template.data(), nullptr, &procedure, 0);
+        ASSERT_NE(m_dialog, nullptr);
+        ShowWindow(m_dialog, SW_SHOW);
+        m_button = std::make_unique<GWatermarkEditButton>(std::make_unique<GWatermarkDefinitions>(m_model.get()),
+            std::make_unique<GModalSubDialog>(9000, m_model.get(), false, 0), kEditItems);
+        m_button->attach(m_dialog);
+        m_button->refresh(1);
+    }
+
+    void TearDown() override
+    {
+        m_button.reset();
+        if (m_dialog) DestroyWindow(m_dialog);
+        WatermarkDefinitionsTest::TearDown();
+    }
+
+    // A click on the button with the steps inside the editor, which then
+    // ends with `end`.
+    int click(std::function<void(GWatermarkDefinitions&)> inside, INT_PTR end)
+    {
+        GWatermarkDefinitions& definitions = m_button->definitions();
+        kv::ui::scriptCall([&definitions, inside](HWND) { inside(definitions); });
+        kv::ui::scriptCloseWith(end);
+        return m_button->handleMessage(WM_COMMAND, MAKEWPARAM(kEditItem, BN_CLICKED), 0);
+    }
+
+    static INT_PTR procedure(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+
+    std::vector<uint8_t> m_template;
+    HWND m_dialog = nullptr;
+    std::unique_ptr<GWatermarkEditButton> m_button;
+};
+
+TEST_F(WatermarkEditButtonTest, OkStoresThePendingDefinitionAfterWhatWasSavedInside)
+{
+    select("Copy", 1);
+    auto inside = [](GWatermarkDefinitions& definitions) {
+        definitions.setEditState(kTyped);
+        definitions.setText(RWWString(u"Keep"));
+        definitions.setName();
+        definitions.save();
+        definitions.setEditState(kNew);
+        definitions.setText(RWWString(u"Pending"));
+        definitions.setName();
+    };
+    EXPECT_EQ(click(inside, IDOK), 1);
+    EXPECT_EQ(names(), (std::vector<std::string> {"", "Confidential", "Copy", "Draft", "Keep", "Pending"}));
+    EXPECT_EQ(selected(), "Pending");
+    EXPECT_EQ(read(eAttr_WatermarkPages), 1);
+    EXPECT_EQ(m_button->definitions().editState(), kSelected);
+    // OK without a pending definition stores nothing.
+    EXPECT_EQ(click([](GWatermarkDefinitions&) {}, IDOK), 1);
+    EXPECT_EQ(m_list->entries(), 6u);
+}
+
+TEST_F(WatermarkEditButtonTest, CancelSelectsTheRememberedNameAgain)
+{
+    select("Copy", 1);
+    auto inside = [](GWatermarkDefinitions& definitions) {
+        definitions.selectName(RWWString(u"Draft"));
+        definitions.setEditState(kSelected);
+        definitions.deleteSelected();
+        definitions.setEditState(kTyped);
+        definitions.setText(RWWString(u"Unsaved"));
+        definitions.setName();
+    };
+    EXPECT_EQ(click(inside, IDCANCEL), 1);
+    EXPECT_EQ(names(), (std::vector<std::string> {"", "Confidential", "Copy"}));
+    EXPECT_EQ(selected(), "Copy");
+    EXPECT_EQ(m_button->definitions().editState(), kSelected);
+    // With nothing remembered, the state is none.
+    select("", 2);
+    EXPECT_EQ(click([](GWatermarkDefinitions&) {}, IDCANCEL), 1);
+    EXPECT_EQ(m_button->definitions().editState(), 0);
+}
+
+TEST_F(WatermarkEditButtonTest, TheButtonIsDisabledOnAReadOnlySheet)
+{
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(m_dialog, kEditItem)));
+    m_model->uiState().setValue(eAttr_UiReadOnlySheet, 1);
+    m_button->refresh(1);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(m_dialog, kEditItem)));
 }
 
 }  // namespace
