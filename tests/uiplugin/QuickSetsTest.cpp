@@ -307,6 +307,36 @@ TEST_F(QuickSetsTest, TheFeaturesOfASheetShareOneStateAndTheLastTakesTheDefaults
     EXPECT_EQ(m_model->findUiItem(eAttr_UiQuickSetStateHigh), nullptr);
 }
 
+TEST_F(QuickSetsTest, ThePrintersModelCarriesATemplateTwoFactorySetsAndAnEmptyWatermarkList)
+{
+    const auto* quickSet = dynamic_cast<const GAttributeComposite*>(m_model->configurationAccess().findKey375());
+    ASSERT_NE(quickSet, nullptr);
+    EXPECT_GT(quickSet->entries(), 0u);
+    const GAttributeComposite* factory = m_model->configurationAccess().findComposite(eAttr_Key431);
+    ASSERT_NE(factory, nullptr);
+    ASSERT_EQ(factory->entries(), 2u);
+    for (uint32_t i = 0; i < factory->entries(); ++i)
+        EXPECT_GT(value(factory->childAt(i), eAttr_Key432), 0);
+    std::unique_ptr<GAttributeComposite> defaults(m_driver->defaultSettings());
+    const MPersistentObject* list = defaults->findByKey(eAttr_WatermarkList);
+    ASSERT_NE(dynamic_cast<const GAttributeComposite*>(list), nullptr);
+    EXPECT_EQ(list->entries(), 0u);
+}
+
+TEST_F(QuickSetsTest, AStoredPoolWithEntriesOfAnotherShapeIsReadWithoutACrash)
+{
+    GAttributeComposite* entries = pool().pool();
+    entries->insert(new GValueAttribute(3, 0));
+    auto* unnamed = new GAttributeComposite(0);
+    unnamed->insert(new GValueAttribute(5, eAttr_QuickSetName));
+    entries->insert(unnamed);
+    EXPECT_EQ(names(), (std::vector<std::string> {kTwoSided.str(), kLandscape.str()}));
+    EXPECT_FALSE(pool().exists(RWCString("")));
+    pool().apply(RWCString(""));
+    EXPECT_EQ(pool().save(RWCString("Mine")), 1);
+    EXPECT_TRUE(pool().matches(RWCString("Mine")));
+}
+
 TEST_F(QuickSetsTest, WithoutATemplateThereIsNoDefaultsEntryAndSnapshotsAreEmpty)
 {
     MPersistentObject* configuration = m_model->configurationAccess().node();
