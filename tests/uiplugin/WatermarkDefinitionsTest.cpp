@@ -175,6 +175,11 @@ TEST_F(WatermarkDefinitionsTest, TheDefaultFaceFollowsTheLibrarysCodePageAndTheP
         {"932 on the NT family", KV_TEST_WATERMARK_932_PATH, nullptr, "\x82\x6c\x82\x72\x20\x82\x6f\x96\xbe\x92\xa9",
             128},
         {"932 on family 2", KV_TEST_WATERMARK_932_PATH, "win32s", "\x82\x6c\x82\x72\x20\x96\xbe\x92\xa9", 128},
+        {"936", KV_TEST_WATERMARK_936_PATH, nullptr, "\xcb\xce\xcc\xe5", 134},
+        {"949 on the NT family", KV_TEST_WATERMARK_949_PATH, nullptr, "\xb9\xd9\xc5\xc1", 129},
+        {"949 on family 2", KV_TEST_WATERMARK_949_PATH, "win32s", "\xb9\xd9\xc5\xc1\xc3\xbc", 129},
+        {"950 on the NT family", KV_TEST_WATERMARK_950_PATH, nullptr, "\xb7\x73\xb2\xd3\xa9\xfa\xc5\xe9", 136},
+        {"950 on family 2", KV_TEST_WATERMARK_950_PATH, "win32s", "\xb2\xd3\xa9\xfa\xc5\xe9", 136},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -200,7 +205,7 @@ TEST_F(WatermarkDefinitionsTest, TheDefaultFaceFollowsTheLibrarysCodePageAndTheP
     definitions.reset();
     RWWString face;
     definitions.workingFace(face);
-    EXPECT_EQ(face.str(), u"\uFF2D\uFF33 \u660E\u671D");
+    EXPECT_EQ(face.str(), u"\u7D30\u660E\u9AD4");
 }
 
 TEST_F(WatermarkDefinitionsTest, ATextEqualToAnExistingNameGetsTheSeparatorAndTheNextFreeNumber)
