@@ -573,6 +573,25 @@ TEST_F(QuickSetComboTest, WithElevenEntriesEverySaveIsRefused)
     EXPECT_EQ(state(), GQuickSetComboState::eState_Naming);
 }
 
+TEST_F(QuickSetComboTest, SavingTheUntitledSettingsAsksForAName)
+{
+    attach();
+    changeSetting(eAttr_Copies, 8);
+    ASSERT_EQ(state(), GQuickSetComboState::eState_Untitled);
+    // Cancel in the name dialog stores nothing.
+    kv::ui::scriptCloseWith(IDCANCEL);
+    EXPECT_EQ(press(), 0);
+    EXPECT_EQ(listed().size(), 3u);
+    kv::ui::scriptType(11514, "Eight Copies");
+    kv::ui::scriptPress(IDOK);
+    EXPECT_EQ(press(), 1);
+    EXPECT_EQ(listed().back(), "Eight Copies");
+    EXPECT_EQ(value(pool().find(RWCString("Eight Copies")), eAttr_Copies), 8);
+    EXPECT_EQ(currentName(), "Eight Copies");
+    EXPECT_EQ(state(), GQuickSetComboState::eState_Stored);
+    EXPECT_EQ(textOf(kComboItem), "Eight Copies");
+}
+
 TEST_F(QuickSetComboTest, TheButtonDeletesAChosenQuickSetAfterConfirmation)
 {
     attach();
