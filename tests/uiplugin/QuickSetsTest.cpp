@@ -6,6 +6,7 @@
 #include "engine/attributes/GAttributeComposite.h"
 #include "engine/attributes/GStringAttribute.h"
 #include "engine/attributes/GValueAttribute.h"
+#include "engine/device/GCustomMediaSize.h"
 #include "engine/foundation/osfactry.h"
 #include "platform/ini/Profile.h"
 #include "platform/ui/UiTest.h"
@@ -210,6 +211,32 @@ TEST_F(QuickSetsTest, AQuickSetWhoseCustomSizeIsGoneAppliesLetterAndIsStoredAgai
     const GAttributeComposite* stored = pool().find(RWCString("Custom"));
     EXPECT_EQ(value(stored, eAttr_PaperSize), 1);
     EXPECT_EQ(stored->findByKey(kCustomSizeName), nullptr);
+    EXPECT_FALSE(pool().isModified());
+}
+
+TEST_F(QuickSetsTest, AQuickSetOfAStoredCustomSizeNamesItAndAppliesItAsItIs)
+{
+    locale(1, u".");
+    GMeasurementUnits& units = *pool().shared().paperSize;
+    m_model->removeUiItem(eAttr_UiWorkingSize);
+    m_model->insertUiItem(new GCustomMediaSize(0, "Card", GMeasurementUnits::kInches, 400, 600, eAttr_UiWorkingSize));
+    ASSERT_NE(units.saveWorking(), 0);
+    const GCustomMediaSize* card = units.findByName("Card");
+    ASSERT_NE(card, nullptr);
+    const int16_t code = card->id();
+    change(eAttr_PaperSize, code);
+    ASSERT_EQ(pool().save(RWCString("Cards")), 1);
+    pool().save(kLandscape);
+    const auto* stored =
+        dynamic_cast<const GStringAttribute*>(pool().find(RWCString("Cards"))->findByKey(kCustomSizeName));
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->value().str(), "Card");
+
+    change(eAttr_PaperSize, 1);
+    pool().apply(RWCString("Cards"));
+    EXPECT_EQ(read(eAttr_PaperSize), code);
+    EXPECT_EQ(names(), (std::vector<std::string> {kTwoSided.str(), "Cards", kLandscape.str()}));
+    EXPECT_NE(pool().find(RWCString("Cards"))->findByKey(kCustomSizeName), nullptr);
     EXPECT_FALSE(pool().isModified());
 }
 
