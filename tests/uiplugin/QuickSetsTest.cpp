@@ -31,8 +31,8 @@
 namespace {
 
 const RWCString kDefaults("Printer Defaults");
-const RWCString kTwoSided("Two-Sided Printing");
-const RWCString kLandscape("Landscape, Two Copies");
+const RWCString kTwoSidedSet("Two-Sided Printing");
+const RWCString kLandscapeSet("Landscape, Two Copies");
 constexpr int32_t kCustomSizeName = 0x40000018;
 
 class QuickSetsTest : public kv::test::ResourceSheetHarness {
@@ -108,7 +108,7 @@ TEST_F(QuickSetsTest, APrinterWithoutAStoredPoolOffersTheFactorySetsAndTheDefaul
         ASSERT_EQ(m_driver->GDriver::writeStoredObject(RWWString(u"QuicksetPool"), &notAPool), 1);
         m_model = std::make_unique<GSheetModel>(*m_driver, &m_settings, 0);
         pool().addDefaultsEntry(kDefaults);
-        EXPECT_EQ(names(), (std::vector<std::string> {kTwoSided.str(), kLandscape.str(), kDefaults.str()}));
+        EXPECT_EQ(names(), (std::vector<std::string> {kTwoSidedSet.str(), kLandscapeSet.str(), kDefaults.str()}));
         GAttributeComposite* entries = pool().pool();
         for (uint32_t i = 0; i < entries->entries(); ++i) {
             const auto* entry = static_cast<const GAttributeComposite*>(entries->childAt(i));
@@ -117,18 +117,18 @@ TEST_F(QuickSetsTest, APrinterWithoutAStoredPoolOffersTheFactorySetsAndTheDefaul
             EXPECT_EQ(entry->findByKey(eAttr_Key432), nullptr);
             EXPECT_EQ(entry->childAt(entry->entries() - 1)->key(), eAttr_QuickSetName);
         }
-        EXPECT_EQ(value(pool().find(kTwoSided), eAttr_Duplex), 1);
-        EXPECT_EQ(value(pool().find(kLandscape), eAttr_Orientation), 90);
+        EXPECT_EQ(value(pool().find(kTwoSidedSet), eAttr_Duplex), 1);
+        EXPECT_EQ(value(pool().find(kLandscapeSet), eAttr_Orientation), 90);
     }
 }
 
 TEST_F(QuickSetsTest, ApplyingPutsTheSettingsInAndAChangeOfAHeldSettingIsSeen)
 {
     pool().addDefaultsEntry(kDefaults);
-    pool().apply(kLandscape);
+    pool().apply(kLandscapeSet);
     EXPECT_EQ(read(eAttr_Orientation), 90);
     EXPECT_EQ(read(eAttr_Copies), 2);
-    EXPECT_EQ(currentName(), kLandscape.str());
+    EXPECT_EQ(currentName(), kLandscapeSet.str());
     EXPECT_EQ(pool().modifiedFlag(), 0);
     EXPECT_FALSE(pool().isModified());
 
@@ -153,11 +153,11 @@ TEST_F(QuickSetsTest, SavingUnderAnExistingNameReplacesItAtTheEnd)
 {
     pool().addDefaultsEntry(kDefaults);
     change(eAttr_Copies, 7);
-    EXPECT_EQ(pool().save(kTwoSided), 1);
-    EXPECT_EQ(names(), (std::vector<std::string> {kLandscape.str(), kDefaults.str(), kTwoSided.str()}));
-    EXPECT_EQ(value(pool().find(kTwoSided), eAttr_Copies), 7);
-    EXPECT_EQ(value(pool().find(kTwoSided), eAttr_Duplex), 0);
-    EXPECT_TRUE(pool().matches(kTwoSided));
+    EXPECT_EQ(pool().save(kTwoSidedSet), 1);
+    EXPECT_EQ(names(), (std::vector<std::string> {kLandscapeSet.str(), kDefaults.str(), kTwoSidedSet.str()}));
+    EXPECT_EQ(value(pool().find(kTwoSidedSet), eAttr_Copies), 7);
+    EXPECT_EQ(value(pool().find(kTwoSidedSet), eAttr_Duplex), 0);
+    EXPECT_TRUE(pool().matches(kTwoSidedSet));
     EXPECT_TRUE(pool().poolChanged());
 }
 
@@ -180,16 +180,16 @@ TEST_F(QuickSetsTest, APoolOfMoreThanTenEntriesRefusesEverySave)
 TEST_F(QuickSetsTest, RenamingAndRemovingTheCurrentQuickSet)
 {
     pool().addDefaultsEntry(kDefaults);
-    pool().apply(kLandscape);
+    pool().apply(kLandscapeSet);
     EXPECT_EQ(pool().rename(RWCString("Mine")), 1);
     EXPECT_EQ(currentName(), "Mine");
-    EXPECT_EQ(names(), (std::vector<std::string> {kTwoSided.str(), "Mine", kDefaults.str()}));
+    EXPECT_EQ(names(), (std::vector<std::string> {kTwoSidedSet.str(), "Mine", kDefaults.str()}));
     // Onto another entry's name: that entry goes.
-    EXPECT_EQ(pool().rename(kTwoSided), 1);
-    EXPECT_EQ(names(), (std::vector<std::string> {kTwoSided.str(), kDefaults.str()}));
-    EXPECT_EQ(value(pool().find(kTwoSided), eAttr_Orientation), 90);
-    EXPECT_EQ(pool().remove(kTwoSided), 1);
-    EXPECT_EQ(pool().remove(kTwoSided), 0);
+    EXPECT_EQ(pool().rename(kTwoSidedSet), 1);
+    EXPECT_EQ(names(), (std::vector<std::string> {kTwoSidedSet.str(), kDefaults.str()}));
+    EXPECT_EQ(value(pool().find(kTwoSidedSet), eAttr_Orientation), 90);
+    EXPECT_EQ(pool().remove(kTwoSidedSet), 1);
+    EXPECT_EQ(pool().remove(kTwoSidedSet), 0);
     EXPECT_EQ(pool().rename(RWCString("Other")), 0);  // the current one is gone
     EXPECT_EQ(names(), (std::vector<std::string> {kDefaults.str()}));
 }
@@ -203,11 +203,11 @@ TEST_F(QuickSetsTest, AQuickSetWhoseCustomSizeIsGoneAppliesLetterAndIsStoredAgai
     entry->insert(new GStringAttribute("Gone", kCustomSizeName));
     entry->insert(new GStringAttribute("Custom", eAttr_QuickSetName));
     pool().pool()->insert(entry.release());
-    pool().save(kLandscape);
+    pool().save(kLandscapeSet);
 
     pool().apply(RWCString("Custom"));
     EXPECT_EQ(read(eAttr_PaperSize), 1);
-    EXPECT_EQ(names(), (std::vector<std::string> {kTwoSided.str(), kDefaults.str(), kLandscape.str(), "Custom"}));
+    EXPECT_EQ(names(), (std::vector<std::string> {kTwoSidedSet.str(), kDefaults.str(), kLandscapeSet.str(), "Custom"}));
     const GAttributeComposite* stored = pool().find(RWCString("Custom"));
     EXPECT_EQ(value(stored, eAttr_PaperSize), 1);
     EXPECT_EQ(stored->findByKey(kCustomSizeName), nullptr);
@@ -226,7 +226,7 @@ TEST_F(QuickSetsTest, AQuickSetOfAStoredCustomSizeNamesItAndAppliesItAsItIs)
     const int16_t code = card->id();
     change(eAttr_PaperSize, code);
     ASSERT_EQ(pool().save(RWCString("Cards")), 1);
-    pool().save(kLandscape);
+    pool().save(kLandscapeSet);
     const auto* stored =
         dynamic_cast<const GStringAttribute*>(pool().find(RWCString("Cards"))->findByKey(kCustomSizeName));
     ASSERT_NE(stored, nullptr);
@@ -235,7 +235,7 @@ TEST_F(QuickSetsTest, AQuickSetOfAStoredCustomSizeNamesItAndAppliesItAsItIs)
     change(eAttr_PaperSize, 1);
     pool().apply(RWCString("Cards"));
     EXPECT_EQ(read(eAttr_PaperSize), code);
-    EXPECT_EQ(names(), (std::vector<std::string> {kTwoSided.str(), "Cards", kLandscape.str()}));
+    EXPECT_EQ(names(), (std::vector<std::string> {kTwoSidedSet.str(), "Cards", kLandscapeSet.str()}));
     EXPECT_NE(pool().find(RWCString("Cards"))->findByKey(kCustomSizeName), nullptr);
     EXPECT_FALSE(pool().isModified());
 }
@@ -247,7 +247,7 @@ TEST_F(QuickSetsTest, AQuickSetWhoseWatermarkIsGoneIsStoredAgainWithoutIt)
     quickSet->insert(new GStringAttribute("", eAttr_WatermarkName));
     m_settings->insert(new GStringAttribute("Vanished", eAttr_WatermarkName));
     pool().save(RWCString("Marked"));
-    pool().save(kLandscape);
+    pool().save(kLandscapeSet);
     pool().apply(RWCString("Marked"));
     RWCString name;
     m_model->documentSettings().getString(eAttr_WatermarkName, name);
@@ -314,7 +314,7 @@ TEST_F(QuickSetsTest, TheStoredPoolHasTheNameLastNoDefaultsAndNoPin)
     EXPECT_NE(entryLast.back().find("\"Three\""), std::string::npos);
     EXPECT_EQ(out.str().find("Printer Defaults"), std::string::npos);
     EXPECT_EQ(out.str().find("eAttr_JobHoldKey"), std::string::npos);
-    EXPECT_NE(out.str().find(kTwoSided.str()), std::string::npos);
+    EXPECT_NE(out.str().find(kTwoSidedSet.str()), std::string::npos);
 }
 
 TEST_F(QuickSetsTest, TheFeaturesOfASheetShareOneStateAndTheLastTakesTheDefaultsOut)
@@ -357,7 +357,7 @@ TEST_F(QuickSetsTest, AStoredPoolWithEntriesOfAnotherShapeIsReadWithoutACrash)
     auto* unnamed = new GAttributeComposite(0);
     unnamed->insert(new GValueAttribute(5, eAttr_QuickSetName));
     entries->insert(unnamed);
-    EXPECT_EQ(names(), (std::vector<std::string> {kTwoSided.str(), kLandscape.str()}));
+    EXPECT_EQ(names(), (std::vector<std::string> {kTwoSidedSet.str(), kLandscapeSet.str()}));
     EXPECT_FALSE(pool().exists(RWCString("")));
     pool().apply(RWCString(""));
     EXPECT_EQ(pool().save(RWCString("Mine")), 1);
@@ -481,17 +481,17 @@ protected:
 TEST_F(QuickSetComboTest, ChoosingAQuickSetAndThenTheDefaultsAppliesThemAndDisablesTheButton)
 {
     attach();
-    EXPECT_EQ(listed(), (std::vector<std::string> {kTwoSided.str(), kLandscape.str(), kDefaults.str()}));
+    EXPECT_EQ(listed(), (std::vector<std::string> {kTwoSidedSet.str(), kLandscapeSet.str(), kDefaults.str()}));
     EXPECT_EQ(state(), GQuickSetComboState::eState_Defaults);
     EXPECT_FALSE(buttonEnabled());
-    EXPECT_EQ(textOf(kButtonItem), "Delete");
+    EXPECT_EQ(textOf(kButtonItem), "&Delete");
     EXPECT_EQ(currentName(), kDefaults.str());
 
-    choose(kLandscape.str());
+    choose(kLandscapeSet.str());
     EXPECT_EQ(state(), GQuickSetComboState::eState_Stored);
     EXPECT_EQ(read(eAttr_Orientation), 90);
     EXPECT_TRUE(buttonEnabled());
-    EXPECT_EQ(textOf(kComboItem), kLandscape.str());
+    EXPECT_EQ(textOf(kComboItem), kLandscapeSet.str());
 
     choose(kDefaults.str());
     EXPECT_EQ(state(), GQuickSetComboState::eState_Defaults);
@@ -506,7 +506,7 @@ TEST_F(QuickSetComboTest, ChoosingAQuickSetAndThenTheDefaultsAppliesThemAndDisab
 TEST_F(QuickSetComboTest, ChangingAHeldSettingShowsTheUntitledTextAndMarksTheSettingsChanged)
 {
     attach();
-    choose(kLandscape.str());
+    choose(kLandscapeSet.str());
     changeSetting(eAttr_XResolution, 300);  // not held by the template
     EXPECT_EQ(state(), GQuickSetComboState::eState_Stored);
     changeSetting(eAttr_Copies, 5);
@@ -514,20 +514,20 @@ TEST_F(QuickSetComboTest, ChangingAHeldSettingShowsTheUntitledTextAndMarksTheSet
     EXPECT_EQ(textOf(kComboItem), "Untitled");
     EXPECT_EQ(read(eAttr_Key377), 1);
     EXPECT_EQ(currentName(), "Untitled");
-    EXPECT_EQ(textOf(kButtonItem), "Save");
+    EXPECT_EQ(textOf(kButtonItem), "&Save");
     EXPECT_TRUE(buttonEnabled());
 }
 
 TEST_F(QuickSetComboTest, TypingANameOverAStoredQuickSetAndPressingTheButtonRenamesIt)
 {
     attach();
-    choose(kLandscape.str());
-    type(kLandscape.str() + " ");
+    choose(kLandscapeSet.str());
+    type(kLandscapeSet.str() + " ");
     EXPECT_EQ(state(), GQuickSetComboState::eState_Renaming);
-    EXPECT_EQ(textOf(kButtonItem), "Rename");
+    EXPECT_EQ(textOf(kButtonItem), "&Rename");
     type("Wide");
     EXPECT_EQ(press(), 1);
-    EXPECT_EQ(listed(), (std::vector<std::string> {kTwoSided.str(), "Wide", kDefaults.str()}));
+    EXPECT_EQ(listed(), (std::vector<std::string> {kTwoSidedSet.str(), "Wide", kDefaults.str()}));
     EXPECT_EQ(currentName(), "Wide");
     EXPECT_EQ(state(), GQuickSetComboState::eState_Stored);
     EXPECT_EQ(read(eAttr_Key377), 0);
@@ -539,14 +539,14 @@ TEST_F(QuickSetComboTest, TypingANameOverAStoredQuickSetAndPressingTheButtonRena
     // Not onto the printer defaults' name.
     type(kDefaults.str());
     EXPECT_EQ(press(), 0);
-    EXPECT_EQ(listed(), (std::vector<std::string> {kTwoSided.str(), "Wide", kDefaults.str()}));
+    EXPECT_EQ(listed(), (std::vector<std::string> {kTwoSidedSet.str(), "Wide", kDefaults.str()}));
     EXPECT_EQ(value(pool().find(kDefaults), eAttr_Orientation), 0);
 }
 
 TEST_F(QuickSetComboTest, SavingUnderAnExistingNameAsksAndTheReplacedEntryMovesToTheEnd)
 {
     attach();
-    choose(kLandscape.str());
+    choose(kLandscapeSet.str());
     changeSetting(eAttr_Copies, 4);
     const std::string asked = "\"Quick Sets\" A quick set of this name exists. Replace it? [type 36, answer ";
     const struct {
@@ -554,22 +554,22 @@ TEST_F(QuickSetComboTest, SavingUnderAnExistingNameAsksAndTheReplacedEntryMovesT
         std::vector<std::string> names;
         int copies;  // of the entry named two-sided
     } cases[] = {
-        {IDNO, {kTwoSided.str(), kLandscape.str(), kDefaults.str()}, 1},
-        {IDYES, {kLandscape.str(), kDefaults.str(), kTwoSided.str()}, 4},
+        {IDNO, {kTwoSidedSet.str(), kLandscapeSet.str(), kDefaults.str()}, 1},
+        {IDYES, {kLandscapeSet.str(), kDefaults.str(), kTwoSidedSet.str()}, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
         kv::ui::clearJournal();
-        type(kTwoSided.str());
+        type(kTwoSidedSet.str());
         EXPECT_EQ(state(), GQuickSetComboState::eState_Naming);
         kv::ui::answerMessageBox(c.answer);
         EXPECT_EQ(press(), c.answer == IDYES ? 1 : 0);
         EXPECT_EQ(messages(), (std::vector<std::string> {asked + std::to_string(c.answer) + "]"}));
         EXPECT_EQ(listed(), c.names);
-        EXPECT_EQ(value(pool().find(kTwoSided), eAttr_Copies), c.copies);
+        EXPECT_EQ(value(pool().find(kTwoSidedSet), eAttr_Copies), c.copies);
     }
     EXPECT_EQ(state(), GQuickSetComboState::eState_Stored);
-    EXPECT_EQ(currentName(), kTwoSided.str());
+    EXPECT_EQ(currentName(), kTwoSidedSet.str());
 
     // The printer defaults' name is refused outright.
     changeSetting(eAttr_Copies, 6);
@@ -622,13 +622,13 @@ TEST_F(QuickSetComboTest, SavingTheUntitledSettingsAsksForAName)
 TEST_F(QuickSetComboTest, TheButtonDeletesAChosenQuickSetAfterConfirmation)
 {
     attach();
-    choose(kTwoSided.str());
+    choose(kTwoSidedSet.str());
     kv::ui::answerMessageBox(IDCANCEL);
     EXPECT_EQ(press(), 0);
     EXPECT_EQ(listed().size(), 3u);
     kv::ui::answerMessageBox(IDOK);
     EXPECT_EQ(press(), 1);
-    EXPECT_EQ(listed(), (std::vector<std::string> {kLandscape.str(), kDefaults.str()}));
+    EXPECT_EQ(listed(), (std::vector<std::string> {kLandscapeSet.str(), kDefaults.str()}));
     EXPECT_EQ(state(), GQuickSetComboState::eState_Untitled);
     EXPECT_EQ(textOf(kComboItem), "Untitled");
 }
@@ -637,7 +637,7 @@ TEST_F(QuickSetComboTest, AReadOnlySheetDisablesTheButton)
 {
     m_model->uiState().setValue(eAttr_UiReadOnlySheet, 1);
     attach();
-    choose(kLandscape.str());
+    choose(kLandscapeSet.str());
     EXPECT_EQ(state(), GQuickSetComboState::eState_Stored);
     EXPECT_FALSE(buttonEnabled());
 }

@@ -273,7 +273,9 @@ TEST_F(WatermarkDefinitionsTest, SavingSetsTheModeAsTheEditStateAsks)
         EXPECT_EQ(read(eAttr_WatermarkPages), c.expectedMode);
         EXPECT_EQ(selected(), c.modify ? c.selectedName : "Urgent");
         EXPECT_EQ(definitions.editState(), kSelected);
-        if (c.modify) EXPECT_EQ(value(m_list->childAt(3), eAttr_WatermarkShade), 128);
+        if (c.modify) {
+            EXPECT_EQ(value(m_list->childAt(3), eAttr_WatermarkShade), 128);
+        }
         // The working copy is a copy: changing it leaves the stored one.
         definitions.setAngle(45);
         EXPECT_EQ(value(m_list->childAt(m_list->entries() - 1), eAttr_WatermarkValue394), 0);
