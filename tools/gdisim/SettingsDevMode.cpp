@@ -67,7 +67,7 @@ std::optional<std::vector<uint8_t>> settingsDevMode(const std::u16string& printe
             found->setValue(value);
             continue;
         }
-        MPersistentObject* group = tree->findByKey(eAttr_JobSettings);
+        MPersistentObject* group = tree->findByKey(eAttr_DocumentSettings);
         (group != nullptr ? group : tree.get())->insert(new GValueAttribute(value, key));
     }
     tree->clearSerialNumbers();
