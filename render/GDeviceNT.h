@@ -167,6 +167,8 @@ public:
     virtual BOOL copyBits(
         SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* translation, RECTL* targetRect, POINTL* sourcePoint);
     virtual BOOL realizeBrush(BRUSHOBJ* brush, SURFOBJ* pattern, SURFOBJ* mask, XLATEOBJ* translation, ULONG hatch);
+    // The escape's answer; a number no handler takes answers 0 with last
+    // error 87.
     virtual ULONG escape(ULONG number, ULONG inputSize, PVOID input, ULONG outputSize, PVOID output);
     // The PCL XL fragment (kPclXlPassThrough) and the colour override; any
     // other number answers 0 with last error 87.

@@ -171,6 +171,29 @@ TEST_F(GdisimEscapeTest, DeviceCapabilitiesAreRefusedInTheRasterModes)
         << m_err.str() << m_out.str();
 }
 
+// Settings a script cannot hand over end the replay with the reason.
+TEST_F(GdisimEscapeTest, BadSettingsOfAnEnableLineAreNamed)
+{
+    const auto saved = m_root.path() / "saved.dm";
+    std::ofstream(saved) << std::string(220, '\0');
+    const struct {
+        std::string settings;
+        const char* reason;
+    } cases[] = {
+        {"NoSuchKey:1", "no setting NoSuchKey"},
+        {"RenderMode", "settings are NAME:VALUE with 16-bit values, not RenderMode"},
+        {"RenderMode:70000", "settings are NAME:VALUE with 16-bit values, not RenderMode:70000"},
+        {"RenderMode:3 devmode=" + saved.string(), "settings= makes the private part: no devmode= with it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings);
+        const auto path = m_root.path() / "bad.gdi";
+        std::ofstream(path) << "printer " << kPostScriptPrinter << "\nenable settings=" << c.settings << "\n";
+        EXPECT_EQ(replay(path.string()), 1);
+        EXPECT_NE(m_err.str().find(c.reason), std::string::npos) << m_err.str();
+    }
+}
+
 TEST_F(GdisimEscapeTest, EveryShortBufferAnswersZeroWithInvalidParameter)
 {
     ASSERT_EQ(replay(KV_RENDER_TEST_DATA "/escapes-short.gdi"), 0) << m_err.str() << m_out.str();
