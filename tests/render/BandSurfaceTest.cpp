@@ -1,6 +1,8 @@
 // The band bitmap of the raster modes: its geometry, the band loop that
 // sends each band to the device, clips narrowed to the band and put back,
 // and scaling to the job's factors.
+#include "platform/gdi/EngineObjects.h"
+#include "render/GBandClipEnumerator.h"
 #include "render/GBandSurfaceNT.h"
 #include "tests/render/RenderTestSupport.h"
 
@@ -304,6 +306,55 @@ TEST_F(BandSurfaceTest, UnusableFactorsAreTakenAsOne)
         (void)surface.nextBand(origin, {bad, bad});
         (void)surface.nextBand(origin, {bad, bad});
         EXPECT_EQ(origin.y, 320);
+    }
+}
+
+// The pieces a call draws with: a simple clip (a region wholly in the band
+// among them) once, narrowed to the band; any other as its rectangles (scaled in a scaled band), kept to the band,
+// with touching neighbours of the same top drawn as one.
+TEST_F(BandSurfaceTest, AComplexClipIsDrawnPieceByPieceWithinTheBand)
+{
+    const struct {
+        const char* name;
+        std::vector<RECTL> region;
+        GScaleFactors scale;
+        std::vector<RECTL> pieces;
+    } cases[] = {
+        {"one rectangle across the band's foot", {{10, 300, 40, 400}}, {1.0f, 1.0f}, {{10, 300, 40, 320}}},
+        {"within the band: drawn once with its own region", {{0, 10, 20, 30}, {30, 10, 50, 30}}, {1.0f, 1.0f},
+            {{0, 10, 50, 30}}},
+        {"two rows of touching rectangles", {{0, 10, 20, 30}, {20, 10, 50, 30}, {5, 40, 15, 60}, {0, 400, 9, 500}},
+            {1.0f, 1.0f}, {{0, 10, 50, 30}, {5, 40, 15, 60}}},
+        {"apart on one row", {{0, 10, 20, 30}, {30, 10, 50, 30}, {0, 400, 9, 500}}, {1.0f, 1.0f},
+            {{0, 10, 20, 30}, {30, 10, 50, 30}}},
+        {"partly below the band", {{0, 100, 20, 200}, {0, 300, 20, 500}}, {1.0f, 1.0f},
+            {{0, 100, 20, 200}, {0, 300, 20, 320}}},
+        {"wholly below the band", {{0, 400, 20, 500}, {0, 600, 20, 700}}, {1.0f, 1.0f}, {}},
+        // the engine keeps a region in rows: [10, 20), [20, 30) and [30, 50)
+        {"scaled by half", {{10, 10, 30, 30}, {40, 20, 60, 50}}, {0.5f, 0.5f},
+            {{5, 5, 15, 10}, {5, 10, 15, 15}, {20, 10, 30, 15}, {20, 15, 30, 25}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GBandSurfaceNT& surface = bands({100, 1000}, BMF_24BPP);
+        (void)surface.startPage(c.scale);
+        ASSERT_NE(surface.prepareDraw(), nullptr);
+        kv::gdi::Clip clip;
+        kv::gdi::setClipRegion(clip, c.region);
+        const CLIPOBJ original = clip;
+        std::vector<RECTL> pieces;
+        {
+            GBandClipEnumerator enumerator(surface, &clip);
+            while (CLIPOBJ* piece = enumerator.next())
+                pieces.push_back(piece->rclBounds);
+        }
+        surface.endDraw();
+        ASSERT_EQ(pieces.size(), c.pieces.size());
+        for (size_t i = 0; i < pieces.size(); ++i)
+            EXPECT_TRUE(pieces[i] == c.pieces[i]) << i << ": " << pieces[i].left << "," << pieces[i].top << ","
+                                                  << pieces[i].right << "," << pieces[i].bottom;
+        EXPECT_EQ(std::memcmp(&clip, &original, sizeof(CLIPOBJ)), 0) << "the caller's clip is as it was";
+        EXPECT_EQ(EngineControl::liveClips(), 1) << "only the caller's";
     }
 }
 
