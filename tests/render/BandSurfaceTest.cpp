@@ -1,7 +1,12 @@
 // The band bitmap of the raster modes: its geometry, the band loop that
 // sends each band to the device, clips narrowed to the band and put back,
 // and scaling to the job's factors.
+#include "engine/attributes/AttributeKeys.h"
+#include "engine/attributes/GAttributeComposite.h"
+#include "engine/attributes/GValueAttribute.h"
 #include "platform/gdi/EngineObjects.h"
+#include "render/DdiEntries.h"
+#include "render/GDeviceKeyNT.h"
 #include "render/GBandClipEnumerator.h"
 #include "render/GBandSurfaceNT.h"
 #include "tests/render/RenderTestSupport.h"
@@ -355,6 +360,130 @@ TEST_F(BandSurfaceTest, AComplexClipIsDrawnPieceByPieceWithinTheBand)
                                                   << pieces[i].right << "," << pieces[i].bottom;
         EXPECT_EQ(std::memcmp(&clip, &original, sizeof(CLIPOBJ)), 0) << "the caller's clip is as it was";
         EXPECT_EQ(EngineControl::liveClips(), 1) << "only the caller's";
+    }
+}
+
+// A whole raster page through the entries: a device in render mode 3.
+class BandJobTest : public RenderTest {
+protected:
+    void TearDown() override
+    {
+        if (m_surface != nullptr) EngUnlockSurface(m_surface);
+        if (m_device != nullptr) {
+            (void)m_device->endDoc(0);
+            m_device->disableSurface();
+            (void)m_device->disablePDEV();
+            AbortPrinter(m_printer);
+            EXPECT_EQ(GDriverServer::instance()->unregisterContext(m_handle), 0);
+            GDriverServer::instance()->dropCached();
+        }
+        RenderTest::TearDown();
+    }
+
+    // A device registered with the driver server, as the enable entry makes
+    // it (its commands reach the printer), enabled in the render mode, its
+    // surface locked, in a document and a page.
+    void startRasterPage(int16_t mode)
+    {
+        // The spooler's job comes first, as the graphics engine starts it.
+        char16_t datatype[] = u"RAW";
+        DOC_INFO_1W info {m_document, nullptr, datatype};
+        const DWORD jobId = StartDocPrinterW(m_printer, 1, reinterpret_cast<LPBYTE>(&info));
+        ASSERT_NE(jobId, 0u);
+        m_device = dynamic_cast<GDeviceNT*>(GDriverServer::instance()->registerContext(
+            new GDeviceKeyNT(m_printer, RWWString(kQuillmark), newHdev()), &m_handle));
+        ASSERT_NE(m_device, nullptr);
+        ASSERT_TRUE(enable(*m_device, m_pdev, publicDevMode()));
+        // The job's settings name the mode; read again as the PDEV read them,
+        // the device left as the PDEV left it.
+        auto* job = dynamic_cast<GAttributeComposite*>(m_device->settings()->findByKey(eAttr_JobSettings));
+        ASSERT_NE(job, nullptr);
+        if (auto* value = dynamic_cast<GValueAttribute*>(job->findByKey(eAttr_RenderMode)))
+            value->setValue(mode);
+        else
+            job->insert(new GValueAttribute(mode, eAttr_RenderMode));
+        m_device->readJobSettings();
+        m_device->setJobState(GDeviceNT::eJob_Idle);
+        ASSERT_EQ(m_device->renderMode(), mode);
+        const HSURF surface = m_device->enableSurface();
+        ASSERT_NE(surface, nullptr);
+        m_surface = EngLockSurface(surface);
+        ASSERT_NE(m_surface, nullptr);
+        // The entries find the device through the PDEV the surface names, as
+        // the engine names it for a PDEV it enabled itself.
+        m_surface->dhpdev = &m_pdev;
+        ASSERT_EQ(m_device->startDoc(m_document, jobId), TRUE);
+        ASSERT_EQ(m_device->startPage(m_surface), TRUE) << "last error " << GetLastError();
+    }
+
+    GDeviceNT* m_device = nullptr;
+    uint32_t m_handle = 0;
+    GPdevNT m_pdev {};
+    SURFOBJ* m_surface = nullptr;
+    char16_t m_document[6] = u"Bands";
+};
+
+// The page bands (its surface marked for banding); DrvStartBanding and
+// DrvNextBand walk the bands top to bottom, the drawing between them goes to
+// the engine on the band bitmap (a stretch always halftoned), and after the
+// last band the origin is (-1, -1) and the page has ended. A copy from the
+// device into the engine's own bitmap reads white.
+TEST_F(BandJobTest, ARasterPageIsDrawnBandByBandIntoTheBandBitmap)
+{
+    startRasterPage(3);
+    EXPECT_TRUE(EngineControl::bandingSurface(m_surface));
+    const GBandSurfaceNT& bands = m_device->bandSurface();
+    ASSERT_TRUE(bands.isBanded());
+    ASSERT_GT(bands.bandCount(), 1);
+
+    HBITMAP sourceHandle = EngCreateBitmap({8, 8}, 24, BMF_24BPP, BMF_TOPDOWN, nullptr);
+    SURFOBJ* source = EngLockSurface(reinterpret_cast<HSURF>(sourceHandle));
+    ASSERT_NE(source, nullptr);
+    POINTL origin {7, 7};
+    ASSERT_EQ(DrvStartBanding(m_surface, &origin), TRUE);
+    std::vector<LONG> tops;
+    while (origin.x != -1 && tops.size() <= size_t(bands.bandCount())) {
+        tops.push_back(origin.y);
+        BRUSHOBJ grey {0x808080, nullptr, 0};
+        CLIPOBJ box {0, {10, 10, 60, 40}, DC_RECT, FC_RECT, 0, 0};
+        EXPECT_EQ(DrvPaint(m_surface, &box, &grey, nullptr, 0x0D0D), TRUE);
+        RECTL target {100, 100, 132, 132};
+        RECTL from {0, 0, 8, 8};
+        EXPECT_EQ(DrvStretchBlt(m_surface, source, nullptr, nullptr, nullptr, nullptr, nullptr, &target, &from, nullptr,
+                      COLORONCOLOR),
+            TRUE);
+        ASSERT_EQ(DrvNextBand(m_surface, &origin), TRUE);
+    }
+    std::vector<LONG> expected;
+    for (LONG band = 0; band < bands.bandCount(); ++band)
+        expected.push_back(band * bands.bandHeight());
+    EXPECT_EQ(tops, expected);
+    EXPECT_EQ(origin.y, -1);
+    EXPECT_EQ(m_device->isInPage(), 0) << "the last band ends the page";
+    EXPECT_EQ(m_device->isBanding(), 0);
+
+    size_t paints = 0, stretches = 0;
+    for (const std::string& call : EngineControl::drawingCalls()) {
+        if (call.starts_with("EngPaint")) ++paints;
+        if (call.starts_with("EngStretchBlt")) {
+            ++stretches;
+            EXPECT_TRUE(call.starts_with("EngStretchBlt mode=4 ")) << call;
+        }
+    }
+    EXPECT_EQ(paints, tops.size());
+    EXPECT_EQ(stretches, tops.size());
+
+    HBITMAP copyHandle = EngCreateBitmap({8, 8}, 24, BMF_24BPP, BMF_TOPDOWN, nullptr);
+    SURFOBJ* copy = EngLockSurface(reinterpret_cast<HSURF>(copyHandle));
+    RECTL whole {0, 0, 8, 8};
+    POINTL at {0, 0};
+    EXPECT_EQ(DrvCopyBits(copy, m_surface, nullptr, nullptr, &whole, &at), TRUE);
+    const std::vector<uint32_t> pixels = kv::gdi::surfaceRgb(copy);
+    EXPECT_EQ(std::set<uint32_t>(pixels.begin(), pixels.end()), std::set<uint32_t> {0xFFFFFF});
+    for (SURFOBJ* made : {copy, source}) {
+        const HSURF handle = made->hsurf;
+        EngUnlockSurface(made);
+        EngDeleteSurface(handle);
     }
 }
 
