@@ -2,6 +2,8 @@
 
 #include "engine/driver/GDriverServer.h"
 #include "engine/foundation/ReportError.h"
+#include "render/GBandClipEnumerator.h"
+#include "render/GBandSurfaceNT.h"
 #include "render/GDeviceKeyNT.h"
 #include "render/GDeviceNT.h"
 #include "render/GPdevNT.h"
@@ -45,21 +47,72 @@ R guarded(R& result, F body)
 // the call goes to it, and nothing drawn elsewhere. Memory that runs out
 // fails the call (last error 14) and leaves the device as it was; any other
 // exception ends the entry with its answer as it stands.
-template <class F>
-BOOL drawingEntry(SURFOBJ* surface, int kind, F draw)
+template <class F, class B>
+BOOL drawingEntry(SURFOBJ* surface, int kind, F draw, B band)
 {
     BOOL result = FALSE;
     try {
         GDeviceNT* device = deviceOfSurface(surface);
         if (device == nullptr) return FALSE;
         result = TRUE;
-        if (RouteSurfaceCall(device, surface, kind) == 0) result = draw(*device, surface);
+        const int route = RouteSurfaceCall(device, surface, kind);
+        if (route == 0) result = draw(*device, surface);
+        if (route == 2 || route == 3) result = band(*device, surface, route);
     } catch (const std::bad_alloc&) {
         GDeviceNT::setLastErrorForCode(kErrorOutOfMemory);
         result = FALSE;
     } catch (...) { }
     return result;
 }
+
+// Draws once for every clip piece of the band (GBandClipEnumerator); the
+// answer of the last drawing, TRUE when no piece is in the band. The band's
+// narrowed clip and its clip objects go with the call.
+template <class F>
+BOOL drawPieces(GDeviceNT& device, CLIPOBJ* clip, F draw)
+{
+    GBandSurfaceNT& bands = device.bandSurface();
+    BOOL answer = TRUE;
+    {
+        GBandClipEnumerator pieces(bands, clip);
+        while (CLIPOBJ* piece = pieces.next())
+            answer = draw(piece);
+    }
+    bands.endDraw();
+    return answer;
+}
+
+// A path drawn into the band. Paths are not scaled into a scaled band: such a
+// call draws nothing and answers FALSE.
+template <class F>
+BOOL drawPathPieces(GDeviceNT& device, CLIPOBJ* clip, F draw)
+{
+    if (device.bandSurface().isScaled()) {
+        device.bandSurface().endDraw();
+        return FALSE;
+    }
+    return drawPieces(device, clip, draw);
+}
+
+// The target rectangle as the band takes it (scaled on a copy), and the
+// unscaled extent of the source.
+struct BandTarget {
+    BandTarget(const GBandSurfaceNT& bands, const RECTL* target)
+    {
+        if (target == nullptr) return;
+        rect = *target;
+        width = target->right - target->left;
+        height = target->bottom - target->top;
+        (void)bands.scaleRect(rect);
+        given = true;
+    }
+    RECTL* pointer() { return given ? &rect : nullptr; }
+
+    RECTL rect {};
+    LONG width = 0;
+    LONG height = 0;
+    bool given = false;
+};
 
 // A path operation's error value is the entry's FALSE.
 BOOL pathAnswer(BOOL answer) { return answer == GDeviceNT::kDdiError ? FALSE : answer; }
@@ -71,14 +124,22 @@ int RouteSurfaceCall(GDeviceNT* device, SURFOBJ*& surface, int kind)
     if (surface == nullptr || surface->iType != STYPE_DEVICE) return 1;
     if (device == nullptr || kind == eRoute_Plain) return 0;
     int answer = 0;
-    if (kind == eRoute_Text)
-        // Pages are never banded here, so text goes to the device unless the
+    if (kind == eRoute_Text) {
+        // Text goes to the device as text on the first band, unless the
         // whole page is drawn by the engine.
-        answer = device->usesRenderMode(1) != 0 ? 2 : 0;
-    else
+        const GBandSurfaceNT& bands = device->bandSurface();
+        if (device->usesRenderMode(1) != 0)
+            answer = 2;
+        else
+            answer = !bands.isBanded() || bands.isFirstBand() ? 0 : 3;
+    } else {
         answer = device->usesRenderMode(0) != 0 ? 2 : 0;
-    // There is no band bitmap to draw into.
-    return answer == 0 ? 0 : 4;
+    }
+    if (answer == 0) return 0;
+    SURFOBJ* band = device->bandSurface().prepareDraw();
+    if (band == nullptr) return 4;
+    surface = band;
+    return answer;
 }
 
 extern "C" DHPDEV DrvEnablePDEV(DEVMODEW* devmode, LPWSTR logicalAddress, ULONG patternCount, HSURF* patterns,
@@ -220,8 +281,14 @@ extern "C" BOOL DrvRealizeBrush(
     BOOL result = FALSE;
     return guarded(result, [&] {
         GDeviceNT* device = deviceOfSurface(target);
-        if (device != nullptr && RouteSurfaceCall(device, target, eRoute_Brush) == 0)
-            result = device->realizeBrush(brush, pattern, mask, translation, hatch);
+        if (device == nullptr) return;
+        const int route = RouteSurfaceCall(device, target, eRoute_Brush);
+        if (route == 0) result = device->realizeBrush(brush, pattern, mask, translation, hatch);
+        // The engine realises brushes for the band itself.
+        if (route == 2) {
+            result = TRUE;
+            device->bandSurface().endDraw();
+        }
     });
 }
 
@@ -231,41 +298,81 @@ extern "C" ULONG DrvDitherColor(DHPDEV, ULONG, ULONG, ULONG*) { return DCR_HALFT
 extern "C" BOOL DrvStrokePath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* transform, BRUSHOBJ* brush,
     POINTL* brushOrigin, LINEATTRS* line, ULONG mix)
 {
-    return drawingEntry(surface, eRoute_Drawing, [&](GDeviceNT& device, SURFOBJ* target) {
-        return pathAnswer(device.strokePath(target, path, clip, transform, brush, brushOrigin, line, mix));
-    });
+    return drawingEntry(
+        surface, eRoute_Drawing,
+        [&](GDeviceNT& device, SURFOBJ* target) {
+            return pathAnswer(device.strokePath(target, path, clip, transform, brush, brushOrigin, line, mix));
+        },
+        [&](GDeviceNT& device, SURFOBJ* band, int) {
+            return drawPathPieces(device, clip, [&](CLIPOBJ* piece) {
+                return EngStrokePath(band, path, piece, transform, brush, brushOrigin, line, mix);
+            });
+        });
 }
 
 extern "C" BOOL DrvFillPath(
     SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* brushOrigin, ULONG mix, FLONG options)
 {
-    return drawingEntry(surface, eRoute_Drawing, [&](GDeviceNT& device, SURFOBJ* target) {
-        return pathAnswer(device.fillPath(target, path, clip, brush, brushOrigin, mix, options));
-    });
+    return drawingEntry(
+        surface, eRoute_Drawing,
+        [&](GDeviceNT& device, SURFOBJ* target) {
+            return pathAnswer(device.fillPath(target, path, clip, brush, brushOrigin, mix, options));
+        },
+        [&](GDeviceNT& device, SURFOBJ* band, int) {
+            return drawPathPieces(device, clip,
+                [&](CLIPOBJ* piece) { return EngFillPath(band, path, piece, brush, brushOrigin, mix, options); });
+        });
 }
 
 extern "C" BOOL DrvStrokeAndFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* transform,
     BRUSHOBJ* stroke, LINEATTRS* line, BRUSHOBJ* fill, POINTL* brushOrigin, ULONG mix, FLONG options)
 {
-    return drawingEntry(surface, eRoute_Drawing, [&](GDeviceNT& device, SURFOBJ* target) {
-        return pathAnswer(
-            device.strokeAndFillPath(target, path, clip, transform, stroke, line, fill, brushOrigin, mix, options));
-    });
+    return drawingEntry(
+        surface, eRoute_Drawing,
+        [&](GDeviceNT& device, SURFOBJ* target) {
+            return pathAnswer(
+                device.strokeAndFillPath(target, path, clip, transform, stroke, line, fill, brushOrigin, mix, options));
+        },
+        [&](GDeviceNT& device, SURFOBJ* band, int) {
+            return drawPathPieces(device, clip, [&](CLIPOBJ* piece) {
+                return EngStrokeAndFillPath(
+                    band, path, piece, transform, stroke, line, fill, brushOrigin, mix, options);
+            });
+        });
 }
 
 extern "C" BOOL DrvPaint(SURFOBJ* surface, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* brushOrigin, ULONG mix)
 {
-    return drawingEntry(surface, eRoute_Paint,
-        [&](GDeviceNT& device, SURFOBJ* target) { return device.paint(target, clip, brush, brushOrigin, mix); });
+    return drawingEntry(
+        surface, eRoute_Paint,
+        [&](GDeviceNT& device, SURFOBJ* target) { return device.paint(target, clip, brush, brushOrigin, mix); },
+        [&](GDeviceNT& device, SURFOBJ* band, int) {
+            // A paint is not scaled into a scaled band: it answers FALSE.
+            GBandSurfaceNT& bands = device.bandSurface();
+            BOOL answer = bands.isScaled() ? FALSE : TRUE;
+            CLIPOBJ* narrowed = clip;
+            if (answer && bands.clipToBand(narrowed)) answer = EngPaint(band, narrowed, brush, brushOrigin, mix);
+            bands.endDraw();
+            return answer;
+        });
 }
 
 extern "C" BOOL DrvBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* translation,
     RECTL* targetRect, POINTL* sourcePoint, POINTL* maskPoint, BRUSHOBJ* brush, POINTL* brushOrigin, ULONG rop4)
 {
-    return drawingEntry(target, eRoute_Drawing, [&](GDeviceNT& device, SURFOBJ* surface) {
-        return device.bitBlt(
-            surface, source, mask, clip, translation, targetRect, sourcePoint, maskPoint, brush, brushOrigin, rop4);
-    });
+    return drawingEntry(
+        target, eRoute_Drawing,
+        [&](GDeviceNT& device, SURFOBJ* surface) {
+            return device.bitBlt(
+                surface, source, mask, clip, translation, targetRect, sourcePoint, maskPoint, brush, brushOrigin, rop4);
+        },
+        [&](GDeviceNT& device, SURFOBJ* band, int) {
+            BandTarget scaled(device.bandSurface(), targetRect);
+            return drawPieces(device, clip, [&](CLIPOBJ* piece) {
+                return device.bitBltOnBitmap(band, source, mask, piece, translation, scaled.pointer(), sourcePoint,
+                    scaled.width, scaled.height, maskPoint, brush, brushOrigin, rop4);
+            });
+        });
 }
 
 extern "C" BOOL DrvCopyBits(
@@ -278,27 +385,60 @@ extern "C" BOOL DrvCopyBits(
             if (targetRect != nullptr) result = EngEraseSurface(target, targetRect, 0xFFFFFFFF);
         });
     }
-    return drawingEntry(target, eRoute_Drawing, [&](GDeviceNT& device, SURFOBJ* surface) {
-        return device.copyBits(surface, source, clip, translation, targetRect, sourcePoint);
-    });
+    return drawingEntry(
+        target, eRoute_Drawing,
+        [&](GDeviceNT& device, SURFOBJ* surface) {
+            return device.copyBits(surface, source, clip, translation, targetRect, sourcePoint);
+        },
+        [&](GDeviceNT& device, SURFOBJ* band, int) {
+            BandTarget scaled(device.bandSurface(), targetRect);
+            return drawPieces(device, clip, [&](CLIPOBJ* piece) {
+                return device.copyBitsOnBitmap(
+                    band, source, piece, translation, scaled.pointer(), sourcePoint, scaled.width, scaled.height);
+            });
+        });
 }
 
 extern "C" BOOL DrvStretchBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* translation,
     COLORADJUSTMENT* adjustment, POINTL* halftoneOrigin, RECTL* targetRect, RECTL* sourceRect, POINTL* maskPoint,
     ULONG mode)
 {
-    return drawingEntry(target, eRoute_Drawing, [&](GDeviceNT& device, SURFOBJ* surface) {
-        return device.stretchBlt(surface, source, mask, clip, translation, adjustment, halftoneOrigin, targetRect,
-            sourceRect, maskPoint, mode);
-    });
+    return drawingEntry(
+        target, eRoute_Drawing,
+        [&](GDeviceNT& device, SURFOBJ* surface) {
+            return device.stretchBlt(surface, source, mask, clip, translation, adjustment, halftoneOrigin, targetRect,
+                sourceRect, maskPoint, mode);
+        },
+        [&](GDeviceNT& device, SURFOBJ* band, int) {
+            // Into the band always halftoned, whatever mode the call asked for.
+            BandTarget scaled(device.bandSurface(), targetRect);
+            return drawPieces(device, clip, [&](CLIPOBJ* piece) {
+                return device.stretchBltOnBitmap(band, source, mask, piece, translation, adjustment, halftoneOrigin,
+                    scaled.pointer(), sourceRect, maskPoint, HALFTONE);
+            });
+        });
 }
 
 extern "C" BOOL DrvTextOut(SURFOBJ* surface, STROBJ* string, FONTOBJ* font, CLIPOBJ* clip, RECTL* extra, RECTL* opaque,
     BRUSHOBJ* foreground, BRUSHOBJ* opaqueBrush, POINTL* origin, ULONG mix)
 {
-    return drawingEntry(surface, eRoute_Text, [&](GDeviceNT& device, SURFOBJ* target) {
-        return device.textOut(target, string, font, clip, extra, opaque, foreground, opaqueBrush, origin, mix);
-    });
+    return drawingEntry(
+        surface, eRoute_Text,
+        [&](GDeviceNT& device, SURFOBJ* target) {
+            return device.textOut(target, string, font, clip, extra, opaque, foreground, opaqueBrush, origin, mix);
+        },
+        [&](GDeviceNT& device, SURFOBJ* band, int route) {
+            // Text is drawn straight into an unscaled band; the detour through a
+            // bitmap of its own (a scaled band, or text the device had as text)
+            // is not taken: such a call answers FALSE.
+            GBandSurfaceNT& bands = device.bandSurface();
+            BOOL answer = route == 2 && !bands.isScaled() ? TRUE : FALSE;
+            CLIPOBJ* narrowed = clip;
+            if (answer && bands.clipToBand(narrowed))
+                answer = EngTextOut(band, string, font, narrowed, extra, opaque, foreground, opaqueBrush, origin, mix);
+            bands.endDraw();
+            return answer;
+        });
 }
 
 extern "C" ULONG DrvEscape(SURFOBJ* surface, ULONG number, ULONG inputSize, PVOID input, ULONG outputSize, PVOID output)

@@ -63,8 +63,8 @@ enum RouteKind : int {
 // 0 the device; 2 (3 for text the device had as text) the band bitmap,
 // whose surface then replaces the argument; 4 the band bitmap is wanted but
 // there is none, and nothing is drawn. Always 0 for a device surface without
-// a device or with kind 0. The raster modes draw into the band bitmap, which
-// the driver has no part for yet: there they answer 4.
+// a device or with kind 0. Text goes to the device on the first band of a
+// render-mode-2 page and into the band (3) on the later ones.
 int RouteSurfaceCall(GDeviceNT* device, SURFOBJ*& surface, int kind);
 
 // The font-management mode that asks which escapes are supported, and the

@@ -187,8 +187,14 @@ HSURF GDeviceNT::enableSurface()
     setInPage(0);
     m_surfaceState = eSurface_Enabled;
     (void)EngAssociateSurface(surface, m_hdev, raster ? kRasterHooks : kVectorHooks);
-    // Without a band surface the page is never banded.
-    m_bandingSurface = 0;
+    if (raster) {
+        m_bandSurface.setUp(this, m_hdev, pageSize(), format, m_rasterPath != 0);
+        m_bandSurface.setColourTable(m_colourTable.data(), static_cast<ULONG>(m_colourTable.size()));
+    } else {
+        m_bandSurface.clearBanded();
+    }
+    m_bandingSurface = m_bandSurface.isBanded() ? 1 : 0;
+    if (m_bandingSurface != 0) (void)EngMarkBandingSurface(surface);
     m_surface = surface;
     return surface;
 }
@@ -198,6 +204,7 @@ void GDeviceNT::disableSurface()
     if (checkCallState(eCall_DisableSurface) != 0 || m_surface == nullptr) return;
     (void)EngDeleteSurface(m_surface);
     m_surface = nullptr;
+    if (usesRenderMode(0) != 0) m_bandSurface.freeBitmap();
     m_surfaceState = jobState() == eJob_TakenOver ? eSurface_PdevEnabled : eSurface_Completed;
     // The error state is left only by disabling the PDEV.
     if (jobState() != eJob_Error) setJobState(eJob_Idle);
@@ -213,17 +220,23 @@ SIZEL GDeviceNT::pageSize()
 
 // --- Banding.
 
-BOOL GDeviceNT::startBanding(POINTL*)
+BOOL GDeviceNT::startBanding(POINTL* origin)
 {
-    // The device keeps no band surface, so no page is banded.
-    (void)checkCallState(eCall_StartBanding);
-    return FALSE;
+    if (checkCallState(eCall_StartBanding) != 0 || origin == nullptr) return FALSE;
+    m_bandSurface.resetIndex();
+    (void)m_bandSurface.nextBand(*origin, scaleFactors());
+    m_banding = 1;
+    return TRUE;
 }
 
-BOOL GDeviceNT::nextBand(POINTL*)
+BOOL GDeviceNT::nextBand(POINTL* origin)
 {
-    (void)checkCallState(eCall_NextBand);
-    return FALSE;
+    if (checkCallState(eCall_NextBand) != 0 || origin == nullptr) return FALSE;
+    if (m_bandSurface.nextBand(*origin, scaleFactors()) == GBandSurfaceNT::eStatus_LastBandSent) {
+        m_banding = 0;
+        (void)sendPage();
+    }
+    return TRUE;
 }
 
 // --- Mixes and raster operations.

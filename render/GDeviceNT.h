@@ -2,6 +2,7 @@
 #include "engine/driver/GJobContext.h"
 #include "platform/gdi/Winddi.h"
 #include "render/DeviceCapabilityRecords.h"
+#include "render/GBandSurfaceNT.h"
 #include "render/GDeviceSettingsNT.h"
 #include "render/GVdpFormTable.h"
 
@@ -48,8 +49,9 @@ uint8_t bitsOfFormat(ULONG format);
 // drawing call that arrives out of order. A failed command sets the thread's
 // last error (setLastErrorForCode) and puts the device into its error state,
 // in which only disabling, ending the document and ending the page are
-// accepted. The device keeps no band surface: past the check, the band
-// operations answer their failure value.
+// accepted. In the raster render modes the engine draws each page into the
+// device's band surface (GBandSurfaceNT), which sends every band to the
+// device as one block transfer.
 //
 // Drawing: paths become one GPathGraphic of figures (or a GRectangleGraphic
 // for a plain rectangle), clip objects one clip attribute, brushes and line
@@ -344,6 +346,7 @@ public:
     HSURF surface() const { return m_surface; }
     uint32_t surfaceState() const { return m_surfaceState; }
     int32_t isBanding() const { return m_banding; }
+    GBandSurfaceNT& bandSurface() { return m_bandSurface; }
     DWORD jobId() const { return m_jobId; }
     SURFOBJ* pageSurface() const { return m_pageSurface; }
     int32_t rasterPath() const { return m_rasterPath; }
@@ -473,6 +476,7 @@ private:
     uint32_t m_surfaceState = eSurface_PdevEnabled;
     DWORD m_jobId = 0;
     SURFOBJ* m_pageSurface = nullptr;
+    GBandSurfaceNT m_bandSurface;
     int32_t m_bandingSurface = 0;
     int32_t m_banding = 0;
     int32_t m_rasterPath = 0;

@@ -59,6 +59,11 @@ BOOL GDeviceNT::startPage(SURFOBJ* surface)
     if (isDocumentStartPending() != 0) status = sendPendingDocumentStart();
     // The page start goes out at once; it clears the boundary and opens the page.
     if (status == 0) status = sendPendingPageStart();
+    // The page's bands are prepared whatever the answer.
+    if (usesRenderMode(0) != 0) {
+        m_bandSurface.setColourTable(m_colourTable.data(), static_cast<ULONG>(m_colourTable.size()));
+        (void)m_bandSurface.startPage(scaleFactors());
+    }
     if (status != 0) {
         commandFailed(status);
         return FALSE;
@@ -69,6 +74,8 @@ BOOL GDeviceNT::startPage(SURFOBJ* surface)
 BOOL GDeviceNT::sendPage()
 {
     if (checkCallState(eCall_SendPage) != 0) return FALSE;
+    // An unbanded page's one band goes before the page end.
+    if (usesRenderMode(0) != 0) (void)m_bandSurface.finishPage(scaleFactors());
     const uint16_t status = jobState() == eJob_Error ? kErrorState : processCommand(newPageEnd());
     dropBitmapCache();
     setInPage(0);

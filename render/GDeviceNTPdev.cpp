@@ -116,6 +116,7 @@ BOOL GDeviceNT::resetPDEV(GDeviceNT& fresh)
     m_hdev = fresh.m_hdev;
     fresh.m_banding = m_banding;
     fresh.m_bandingSurface = m_bandingSurface;
+    fresh.m_bandSurface.takeOver(&fresh, m_bandSurface);
     // The records exchange their contents, and the devices their records: the
     // engine's new PDEV names this device from now on.
     if (m_pdev != nullptr && fresh.m_pdev != nullptr) std::swap(*m_pdev, *fresh.m_pdev);

@@ -1,6 +1,7 @@
 #include "render/KMFileBuf.h"
 
 #include "render/KMNtdll.h"
+#include "render/KMRuntime.h"
 
 #include <cstring>
 #include <new>
@@ -179,7 +180,8 @@ KMFileBuf::int_type KMFileBuf::underflow()
 
 void KMFileBuf::allocateBuffer()
 {
-    m_buffer = new (std::nothrow) char[kBufferSize];
+    // From the run-time's debug heap, whose leak report then covers it.
+    m_buffer = static_cast<char*>(KMDebugMalloc(kBufferSize));
     m_bufferSize = m_buffer != nullptr ? kBufferSize : 0;
     m_ownsBuffer = m_buffer != nullptr;
     m_unbuffered = m_buffer == nullptr;
@@ -187,7 +189,7 @@ void KMFileBuf::allocateBuffer()
 
 void KMFileBuf::releaseBuffer()
 {
-    if (m_ownsBuffer) delete[] m_buffer;
+    if (m_ownsBuffer) KMDebugFree(m_buffer);
     m_buffer = nullptr;
     m_bufferSize = 0;
     m_ownsBuffer = false;

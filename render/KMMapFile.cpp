@@ -46,6 +46,10 @@ bool KMParseOpenMode(const char* mode, uint32_t& flags)
     return true;
 }
 
+void* KMMapFile::operator new(size_t size, const std::nothrow_t&) noexcept { return KMDebugMalloc(size); }
+
+void KMMapFile::operator delete(void* record) noexcept { KMDebugFree(record); }
+
 KMMapFile* KMMapFileOpen(const char* name, const char* mode)
 {
     uint32_t flags = 0;

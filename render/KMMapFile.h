@@ -7,8 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 
 struct KMMapFile {
+    // From the run-time's debug heap, as KMMappedFile.
+    static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* record) noexcept;
+
     static constexpr uint32_t kEndOfFile = 0x10;
     static constexpr uint32_t kError = 0x20;
 

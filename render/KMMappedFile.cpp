@@ -1,6 +1,7 @@
 #include "render/KMMappedFile.h"
 
 #include "render/KMNtdll.h"
+#include "render/KMRuntime.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,7 +9,7 @@
 namespace {
 
 constexpr uint32_t kFreshMapping = 4096;  // a truncated file's first mapping
-constexpr uint32_t kGrowthSlack = 4096;   // room mapped past a write
+constexpr uint32_t kGrowthSlack = 4096;   // room mapped past a write, at least
 constexpr int64_t kLargestSize = 0x7FFFFFFF;
 
 // Holds the file's semaphore for a scope.
@@ -66,6 +67,10 @@ bool reach(KMMappedFile& file, int64_t end, int64_t size)
 }
 
 }  // namespace
+
+void* KMMappedFile::operator new(size_t size, const std::nothrow_t&) noexcept { return KMDebugMalloc(size); }
+
+void KMMappedFile::operator delete(void* record) noexcept { KMDebugFree(record); }
 
 HANDLE KMMappedFileOpen(const WCHAR* name, uint32_t flags, uint32_t, uint32_t protection, KMMappedFile* file)
 {
@@ -145,7 +150,11 @@ int32_t KMMappedFileWrite(const void* buffer, uint32_t count, KMMappedFile* file
     if (file->module == nullptr || !(file->mode & KMMappedFile::kWritable)) return -1;
     if (file->mode & KMMappedFile::kAppend) file->position = static_cast<int32_t>(file->fileSize);
     const int64_t end = int64_t(file->position) + count;
-    if (end > kLargestSize || !reach(*file, end, end + kGrowthSlack)) return -1;
+    // At least 4 KiB past the write, and at least half the mapping again, so
+    // a file written piece by piece is mapped again a logarithmic number of
+    // times rather than at every other piece.
+    const int64_t grown = std::max<int64_t>(end + kGrowthSlack, int64_t(file->mappedSize) * 3 / 2);
+    if (end > kLargestSize || !reach(*file, end, std::min(grown, kLargestSize))) return -1;
     if (count > 0) std::memcpy(file->base + file->position, buffer, count);
     file->position = static_cast<int32_t>(end);
     file->fileSize = std::max(file->fileSize, static_cast<uint32_t>(end));

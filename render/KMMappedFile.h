@@ -2,15 +2,22 @@
 // Files read and written as memory through the graphics engine's module
 // services (EngLoadModule, EngLoadModuleForWrite, EngMapModule,
 // EngFreeModule). A writable file is mapped larger than it is and the
-// mapping grows as writes pass its end; closing cuts the file to its
-// logical size. Every operation holds the file's engine semaphore, which the
+// mapping grows as writes pass its end (to 4 KiB past the write, or by half,
+// whichever is larger); closing cuts the file to its logical size. Every operation holds the file's engine semaphore, which the
 // opener makes and deletes.
 #include "platform/gdi/Winddi.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 
 struct KMMappedFile {
+    // Records come from the run-time's debug heap (KMRuntime.h) in the
+    // driver and in any program alike, so its leak report covers them.
+    static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* record) noexcept;
+
     static constexpr uint16_t kWritable = 0x2;
     static constexpr uint16_t kAppend = 0x4;  // always with kWritable
 

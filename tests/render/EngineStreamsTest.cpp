@@ -13,14 +13,17 @@
 #include "render/KMFileBuf.h"
 #include "render/KMFileStream.h"
 #include "render/KMNtdll.h"
+#include "tests/render/RenderTestSupport.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempStateRoot.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kv::test {
 namespace {
@@ -45,12 +48,16 @@ protected:
     void SetUp() override
     {
         EngineControl::reset();
+        m_engineBlocks = EngineControl::liveMemoryBlocks();
+        KMResetHeapCounters();
         ASSERT_EQ(KMLoadNtdll(), 1);
     }
     void TearDown() override
     {
         KMUnloadNtdll();
         EXPECT_EQ(EngineControl::openNativeFiles(), 0u);
+        EXPECT_EQ(debugHeapLeakReport(), kNoDebugHeapLeak);
+        EXPECT_EQ(EngineControl::liveMemoryBlocks(), m_engineBlocks);
         EngineControl::reset();
     }
 
@@ -67,6 +74,7 @@ protected:
     }
 
     TempStateRoot m_root;
+    int64_t m_engineBlocks = 0;
 };
 
 // As the page filters that keep pages will store them: out through a file
@@ -142,8 +150,8 @@ TEST_F(EngineStreamsTest, AnOutputFileIsTruncatedAndAMissingInputReadsNothing)
 }
 
 // A native write that fails fails the stream, and the file that did not get
-// all its bytes is removed, whether the write failed on the way or at the
-// last flush.
+// all its bytes is reported and removed, whether the write failed on the way
+// or at the last flush.
 TEST_F(EngineStreamsTest, AFailedWriteLeavesNoFile)
 {
     const struct {
@@ -154,11 +162,19 @@ TEST_F(EngineStreamsTest, AFailedWriteLeavesNoFile)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EngineControl::failNativeWrite(c.failingWrite);
+        EngineControl::setFileJournal(true);
         {
             GOutputStreamNT out(name("failed"), 1);
             const std::string bytes(c.bytes, 'f');
             out.stream()->putString(bytes.data(), bytes.size());
+            if (c.bytes > 2 * KMFileBuf::kBufferSize) {
+                EXPECT_FALSE(out.stream()->good()) << "the write that failed on the way fails the stream at once";
+            }
         }
+        const std::vector<std::string> calls = EngineControl::takeFileCalls();
+        EngineControl::setFileJournal(false);
+        EXPECT_NE(
+            std::find(calls.begin(), calls.end(), "debug GOutputStreamNT: removing the unfinished file"), calls.end());
         EXPECT_FALSE(std::filesystem::exists(path("failed")));
         EngineControl::failNativeWrite(0);
     }

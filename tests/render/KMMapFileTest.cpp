@@ -5,6 +5,7 @@
 #include "render/KMMapFile.h"
 #include "render/KMMappedFile.h"
 #include "render/KMNtdll.h"
+#include "tests/render/RenderTestSupport.h"
 #include "tests/support/TempStateRoot.h"
 
 #include <gtest/gtest.h>
@@ -26,12 +27,16 @@ protected:
     {
         EngineControl::reset();
         m_semaphores = EngineControl::liveSemaphores();
+        m_engineBlocks = EngineControl::liveMemoryBlocks();
+        KMResetHeapCounters();
         ASSERT_EQ(KMLoadNtdll(), 1);
     }
     void TearDown() override
     {
         KMUnloadNtdll();
         EXPECT_EQ(EngineControl::liveSemaphores(), m_semaphores) << "every stream gave its semaphore back";
+        EXPECT_EQ(debugHeapLeakReport(), kNoDebugHeapLeak);
+        EXPECT_EQ(EngineControl::liveMemoryBlocks(), m_engineBlocks);
         EngineControl::reset();
     }
 
@@ -49,6 +54,7 @@ protected:
 
     TempStateRoot m_root;
     size_t m_semaphores = 0;
+    int64_t m_engineBlocks = 0;
 };
 
 TEST(KMParseOpenModeTest, ReadsTheModeStringUpToItsFirstUnknownCharacter)
@@ -97,6 +103,35 @@ TEST_F(KMMapFileTest, WritingPastTheMappingGrowsItAndCloseCutsTheFile)
     EXPECT_EQ(KMMapFileTell(out), 5000);
     EXPECT_EQ(KMMapFileClose(out), 0);
     EXPECT_EQ(size("grow"), 5000u);
+}
+
+// Written piece by piece, the file is mapped again when a piece passes the
+// mapping, to 4 KiB past the piece or half as large again: a few times per
+// megabyte, not at every other piece, and every piece lands where written.
+TEST_F(KMMapFileTest, APieceByPieceWriteMapsTheFileAgainOnlyAsItGrowsByHalf)
+{
+    EngineControl::setFileJournal(true);
+    KMMapFile* out = KMMapFileOpen(path("pieces").c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::vector<uint32_t> mappings;
+    std::string expected;
+    for (int piece = 0; piece < 256; ++piece) {
+        const std::string bytes(4096, static_cast<char>('a' + piece % 26));
+        ASSERT_EQ(KMMapFileWrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+        expected += bytes;
+        if (mappings.empty() || mappings.back() != KMMapFileHandle(out)->mappedSize)
+            mappings.push_back(KMMapFileHandle(out)->mappedSize);
+    }
+    EXPECT_EQ(KMMapFileClose(out), 0);
+    size_t loads = 0;
+    for (const std::string& line : EngineControl::takeFileCalls())
+        if (line.starts_with("EngLoadModuleForWrite ")) ++loads;
+    EngineControl::setFileJournal(false);
+    const std::vector<uint32_t> firstMappings(mappings.begin(), mappings.begin() + 4);
+    EXPECT_EQ(firstMappings, (std::vector<uint32_t> {4096, 12288, 20480, 30720}));
+    EXPECT_LT(mappings.size(), 20u);
+    EXPECT_LT(loads, 24u) << "an open, a load per growth and one to cut the file";
+    EXPECT_EQ(contents("pieces"), expected);
 }
 
 // A file opened with "w" and closed unwritten used to keep its first

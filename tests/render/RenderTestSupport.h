@@ -11,6 +11,7 @@
 #include "render/DriverEntry.h"
 #include "render/GPdevNT.h"
 #include "render/GPrinterDeviceNT.h"
+#include "render/KMRuntime.h"
 #include "tests/support/TempStateRoot.h"
 #include "tools/gdisim/PrinterInstall.h"
 
@@ -25,6 +26,19 @@
 namespace kv::test {
 
 inline constexpr char16_t kQuillmark[] = u"KV Quillmark Q30/Q80";
+
+// The leak report of the run-time's debug heap, as the driver writes it at
+// stop: no block left gives kNoDebugHeapLeak.
+inline constexpr char kNoDebugHeapLeak[] = " Displaying memory leak data!\nTail of linked memory list is NULL!\n";
+inline std::string debugHeapLeakReport()
+{
+    ::setenv("KV_GDI_DEBUG", "1", 1);
+    testing::internal::CaptureStderr();
+    KMReportLeaks();
+    std::string report = testing::internal::GetCapturedStderr();
+    ::unsetenv("KV_GDI_DEBUG");
+    return report;
+}
 
 // A private state root with the Quillmark Q30/Q80 installed from the build's
 // model, the engine's control surface at its defaults and the driver enabled

@@ -1,0 +1,491 @@
+// The band bitmap of the raster modes: its geometry, the band loop that
+// sends each band to the device, clips narrowed to the band and put back,
+// and scaling to the job's factors.
+#include "engine/attributes/AttributeKeys.h"
+#include "engine/attributes/GAttributeComposite.h"
+#include "engine/attributes/GValueAttribute.h"
+#include "platform/gdi/EngineObjects.h"
+#include "render/DdiEntries.h"
+#include "render/GDeviceKeyNT.h"
+#include "render/GBandClipEnumerator.h"
+#include "render/GBandSurfaceNT.h"
+#include "tests/render/RenderTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <set>
+#include <vector>
+
+namespace kv::test {
+namespace {
+
+using kv::gdi::AllocKind;
+using kv::gdi::EngineControl;
+
+// A printer device that keeps the block transfers it is asked for.
+class BandProbeDevice final : public GPrinterDeviceNT {
+public:
+    using GPrinterDeviceNT::GPrinterDeviceNT;
+
+    struct Transfer {
+        RECTL page;
+        RECTL clip;
+        ULONG rop4;
+        ULONG entries;  // of the translation table; 0 without one
+        bool fromBand;
+    };
+
+    BOOL bitBlt(SURFOBJ*, SURFOBJ* source, SURFOBJ*, CLIPOBJ* clip, XLATEOBJ* translation, RECTL* target,
+        POINTL* sourcePoint, POINTL*, BRUSHOBJ*, POINTL*, ULONG rop4) override
+    {
+        EXPECT_EQ(sourcePoint->x, 0);
+        EXPECT_EQ(sourcePoint->y, 0);
+        transfers.push_back({*target, clip != nullptr ? clip->rclBounds : RECTL {}, rop4,
+            translation != nullptr ? translation->cEntries : 0, source == band});
+        return TRUE;
+    }
+
+    SURFOBJ* band = nullptr;
+    std::vector<Transfer> transfers;
+};
+
+bool operator==(const RECTL& a, const RECTL& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+class BandSurfaceTest : public RenderTest {
+protected:
+    void SetUp() override
+    {
+        RenderTest::SetUp();
+        m_device = std::make_unique<BandProbeDevice>(
+            m_printer, RWWString(kQuillmark), RWWString(kQuillmark), RWWString(u"FILE:"), newHdev());
+    }
+    void TearDown() override
+    {
+        m_bands.reset();
+        m_device.reset();
+        EXPECT_EQ(EngineControl::liveSurfaces(), 0u);
+        EXPECT_EQ(EngineControl::liveClips(), 0);
+        RenderTest::TearDown();
+    }
+
+    GBandSurfaceNT& bands(SIZEL page, ULONG format, bool option = false)
+    {
+        m_bands = std::make_unique<GBandSurfaceNT>();
+        m_bands->setUp(m_device.get(), m_device->hdev(), page, format, option);
+        return *m_bands;
+    }
+
+    std::unique_ptr<BandProbeDevice> m_device;
+    std::unique_ptr<GBandSurfaceNT> m_bands;
+};
+
+TEST_F(BandSurfaceTest, ABandHoldsAThirdOfThePageInWholeSixteensOfRows)
+{
+    const struct {
+        const char* name;
+        SIZEL page;
+        ULONG format;
+        bool option;
+        LONG height;
+        LONG count;
+        bool banded;
+    } cases[] = {
+        {"1000 rows of 24 bits", {100, 1000}, BMF_24BPP, false, 320, 4, true},
+        {"the band option", {100, 1000}, BMF_24BPP, true, 1000, 1, false},
+        {"Letter at 300 dpi, 1 bit", {2550, 3300}, BMF_1BPP, false, 1088, 4, true},
+        {"8 bits, rows of padded width", {33, 500}, BMF_8BPP, false, 160, 4, true},
+        {"48 rows", {100, 48}, BMF_24BPP, false, 16, 3, true},
+        {"40 rows: bands of 16, not of none", {100, 40}, BMF_24BPP, false, 16, 3, true},
+        {"2 rows", {100, 2}, BMF_1BPP, false, 2, 1, false},
+        {"no rows", {100, 0}, BMF_24BPP, false, 0, 0, false},
+        {"no width", {0, 300}, BMF_24BPP, false, 96, 4, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GBandSurfaceNT& surface = bands(c.page, c.format, c.option);
+        EXPECT_EQ(surface.bandHeight(), c.height);
+        EXPECT_EQ(surface.bandCount(), c.count);
+        EXPECT_EQ(surface.isBanded(), c.banded);
+    }
+}
+
+TEST_F(BandSurfaceTest, TheBitmapIsABandWideAndTenRowsTallerErasedToWhite)
+{
+    for (const ULONG format : {BMF_1BPP, BMF_8BPP, BMF_24BPP}) {
+        SCOPED_TRACE(format);
+        GBandSurfaceNT& surface = bands({64, 1000}, format);
+        ASSERT_TRUE(surface.createBitmap());
+        const SURFOBJ* bitmap = surface.bitmap();
+        EXPECT_EQ(bitmap->sizlBitmap.cx, 64);
+        EXPECT_EQ(bitmap->sizlBitmap.cy, surface.bandHeight() + 10);
+        EXPECT_EQ(bitmap->iBitmapFormat, format);
+        EXPECT_GT(bitmap->lDelta, 0) << "top-down";
+        if (format != BMF_8BPP) {
+            const std::vector<uint32_t> pixels = kv::gdi::surfaceRgb(bitmap);
+            EXPECT_EQ(std::set<uint32_t>(pixels.begin(), pixels.end()), std::set<uint32_t> {0xFFFFFF});
+        }
+    }
+}
+
+// A bitmap the engine refuses is asked for once more in user memory; with
+// none at all nothing is drawn or sent, and the loop still ends.
+TEST_F(BandSurfaceTest, WithoutABitmapTheLoopStillEnds)
+{
+    GBandSurfaceNT& surface = bands({100, 1000}, BMF_24BPP);
+    EngineControl::failAllocation(AllocKind::eBitmap, 1);
+    const uint32_t before = EngineControl::allocations(AllocKind::eBitmap);
+    EXPECT_TRUE(surface.createBitmap());
+    EXPECT_EQ(EngineControl::allocations(AllocKind::eBitmap), before + 2);
+
+    GBandSurfaceNT& none = bands({0, 1000}, BMF_24BPP);
+    EXPECT_EQ(none.startPage({1.0f, 1.0f}), GBandSurfaceNT::eStatus_BandReady);
+    EXPECT_EQ(none.prepareDraw(), nullptr);
+    POINTL origin {};
+    EXPECT_EQ(none.nextBand(origin, {1.0f, 1.0f}), GBandSurfaceNT::eStatus_FirstBand);
+    uint32_t status = 0;
+    for (LONG band = 0; band < none.bandCount(); ++band)
+        status = none.nextBand(origin, {1.0f, 1.0f});
+    EXPECT_EQ(status, GBandSurfaceNT::eStatus_LastBandSent);
+    EXPECT_EQ(origin.x, -1);
+    EXPECT_EQ(origin.y, -1);
+    EXPECT_TRUE(m_device->transfers.empty());
+}
+
+// Each band goes to the device as one transfer of the band bitmap with
+// source AND destination, onto its rows of the page; after the last band
+// come origin (-1, -1) and the page end.
+TEST_F(BandSurfaceTest, TheLoopSendsEachBandOntoItsRowsOfThePage)
+{
+    GBandSurfaceNT& surface = bands({100, 1000}, BMF_24BPP);
+    EXPECT_EQ(surface.startPage({1.0f, 1.0f}), GBandSurfaceNT::eStatus_BandReady);
+    ASSERT_NE(surface.bitmap(), nullptr);
+    m_device->band = surface.bitmap();
+    const struct {
+        uint32_t status;
+        POINTL origin;
+    } steps[] = {
+        {GBandSurfaceNT::eStatus_FirstBand, {0, 0}},
+        {GBandSurfaceNT::eStatus_BandReady, {0, 320}},
+        {GBandSurfaceNT::eStatus_BandReady, {0, 640}},
+        {GBandSurfaceNT::eStatus_BandReady, {0, 960}},
+        {GBandSurfaceNT::eStatus_LastBandSent, {-1, -1}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.origin.y);
+        POINTL origin {7, 7};
+        EXPECT_EQ(surface.nextBand(origin, {1.0f, 1.0f}), step.status);
+        EXPECT_EQ(origin.x, step.origin.x);
+        EXPECT_EQ(origin.y, step.origin.y);
+    }
+    const RECTL pages[] = {{0, 0, 100, 320}, {0, 320, 100, 640}, {0, 640, 100, 960}, {0, 960, 100, 1000}};
+    ASSERT_EQ(m_device->transfers.size(), 4u);
+    for (size_t band = 0; band < 4; ++band) {
+        SCOPED_TRACE(band);
+        const auto& sent = m_device->transfers[band];
+        EXPECT_TRUE(sent.page == pages[band]);
+        EXPECT_TRUE(sent.clip == pages[band]);
+        EXPECT_EQ(sent.rop4, 0x8888u);
+        EXPECT_EQ(sent.entries, 0u) << "24-bit bands go untranslated";
+        EXPECT_TRUE(sent.fromBand);
+    }
+    EXPECT_TRUE(surface.bandRect() == (RECTL {0, 0, 100, 320})) << "the band rectangle is back";
+}
+
+// An unbanded page has its one band prepared at the page start and sent at
+// the page end; 1-bit bands go through a black-and-white table.
+TEST_F(BandSurfaceTest, AnUnbandedPageSendsItsOneBandAtThePageEnd)
+{
+    GBandSurfaceNT& surface = bands({100, 1000}, BMF_1BPP, true);
+    EXPECT_EQ(surface.startPage({1.0f, 1.0f}), GBandSurfaceNT::eStatus_BandReady);
+    EXPECT_TRUE(m_device->transfers.empty());
+    EXPECT_EQ(surface.finishPage({1.0f, 1.0f}), GBandSurfaceNT::eStatus_LastBandSent);
+    ASSERT_EQ(m_device->transfers.size(), 1u);
+    EXPECT_TRUE(m_device->transfers[0].page == (RECTL {0, 0, 100, 1000}));
+    EXPECT_EQ(m_device->transfers[0].entries, 2u);
+    EXPECT_EQ(surface.finishPage({1.0f, 1.0f}), GBandSurfaceNT::eStatus_BandReady) << "nothing pending";
+    EXPECT_EQ(m_device->transfers.size(), 1u);
+}
+
+// A clip above or below the band is skipped; one across the band's edge is
+// clamped to the band for the call and put back whole by endDraw; a missing
+// or trivial clip becomes the band's own.
+TEST_F(BandSurfaceTest, ClipsAreNarrowedToTheBandAndPutBack)
+{
+    GBandSurfaceNT& surface = bands({100, 1000}, BMF_24BPP);
+    ASSERT_TRUE(surface.createBitmap());
+    const struct {
+        const char* name;
+        BYTE complexity;
+        RECTL bounds;
+        bool drawn;
+        RECTL during;
+    } cases[] = {
+        {"above the band", DC_RECT, {10, -50, 90, -1}, false, {10, -50, 90, -1}},
+        {"below the band", DC_RECT, {10, 320, 90, 400}, false, {10, 320, 90, 400}},
+        {"across the bottom edge", DC_RECT, {10, 300, 90, 400}, true, {10, 300, 90, 320}},
+        {"across every edge", DC_COMPLEX, {-20, -5, 300, 900}, true, {0, 0, 100, 320}},
+        {"within the band", DC_RECT, {10, 20, 30, 40}, true, {10, 20, 30, 40}},
+        {"left of the band", DC_RECT, {-40, 10, -10, 20}, false, {-40, 10, -10, 20}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CLIPOBJ original {77, c.bounds, c.complexity, FC_RECT, 0, 0};
+        CLIPOBJ given = original;
+        CLIPOBJ* clip = &given;
+        ASSERT_EQ(surface.prepareDraw(), surface.bitmap());
+        EXPECT_EQ(surface.clipToBand(clip), c.drawn);
+        EXPECT_EQ(clip, &given);
+        EXPECT_TRUE(given.rclBounds == c.during);
+        surface.endDraw();
+        EXPECT_EQ(std::memcmp(&given, &original, sizeof(CLIPOBJ)), 0) << "put back whole";
+    }
+    for (const BYTE trivial : {BYTE(0xFF), DC_TRIVIAL}) {
+        CLIPOBJ whole {1, {0, 0, 0, 0}, DC_TRIVIAL, FC_RECT, 0, 0};
+        CLIPOBJ* clip = trivial == DC_TRIVIAL ? &whole : nullptr;
+        (void)surface.prepareDraw();
+        EXPECT_TRUE(surface.clipToBand(clip));
+        ASSERT_NE(clip, nullptr);
+        EXPECT_NE(clip, &whole);
+        EXPECT_TRUE(clip->rclBounds == (RECTL {0, 0, 100, 320}));
+        surface.endDraw();
+        EXPECT_EQ(EngineControl::liveClips(), 0) << "the band clip goes with the call";
+    }
+}
+
+// The job's factors scale the page, the bands and rectangles (truncated);
+// the band origins are page rows, divided back by the y factor. While the
+// engine draws what is already scaled the factors are 1, and a query stops
+// scaling for good.
+TEST_F(BandSurfaceTest, ScaleFactorsSizeThePageAndTheBands)
+{
+    GBandSurfaceNT& surface = bands({100, 1000}, BMF_24BPP);
+    const GScaleFactors half {0.5f, 0.5f};
+    EXPECT_EQ(surface.startPage(half), GBandSurfaceNT::eStatus_BandReady);
+    EXPECT_EQ(surface.scaledPageSize().cx, 50);
+    EXPECT_EQ(surface.scaledPageSize().cy, 500);
+    EXPECT_EQ(surface.bandHeight(), 160);
+    EXPECT_EQ(surface.bandCount(), 4);
+    ASSERT_NE(surface.bitmap(), nullptr);
+    EXPECT_EQ(surface.bitmap()->sizlBitmap.cx, 50);
+    POINTL origin {};
+    EXPECT_EQ(surface.nextBand(origin, half), GBandSurfaceNT::eStatus_FirstBand);
+    EXPECT_EQ(surface.nextBand(origin, half), GBandSurfaceNT::eStatus_BandReady);
+    EXPECT_EQ(origin.y, 320) << "band 2 starts at page row 160 / 0.5";
+
+    RECTL rect {3, 5, 11, 101};
+    EXPECT_TRUE(surface.scaleRect(rect));
+    EXPECT_TRUE(rect == (RECTL {1, 2, 5, 50}));
+    surface.pushUnitScale();
+    surface.pushUnitScale();
+    EXPECT_FALSE(surface.isScaled());
+    surface.popScale();
+    EXPECT_FALSE(surface.isScaled()) << "still nested";
+    surface.popScale();
+    EXPECT_TRUE(surface.isScaled());
+
+    SIZEL band {}, page {};
+    EXPECT_EQ(surface.queryBand(band, page), GBandSurfaceNT::eStatus_BandReady);
+    EXPECT_EQ(band.cx, 50);
+    EXPECT_EQ(band.cy, 160);
+    EXPECT_EQ(page.cy, 500);
+    rect = {3, 5, 11, 101};
+    EXPECT_FALSE(surface.scaleRect(rect));
+    EXPECT_TRUE(rect == (RECTL {3, 5, 11, 101}));
+}
+
+// Factors of zero or below, or not finite, are taken as 1 rather than
+// dividing a band's row by them.
+TEST_F(BandSurfaceTest, UnusableFactorsAreTakenAsOne)
+{
+    for (const float bad : {0.0f, -2.0f, std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(bad);
+        GBandSurfaceNT& surface = bands({100, 1000}, BMF_24BPP);
+        (void)surface.startPage({bad, bad});
+        EXPECT_EQ(surface.scaledPageSize().cy, 1000);
+        POINTL origin {};
+        (void)surface.nextBand(origin, {bad, bad});
+        (void)surface.nextBand(origin, {bad, bad});
+        EXPECT_EQ(origin.y, 320);
+    }
+}
+
+// The pieces a call draws with: a simple clip (a region wholly in the band
+// among them) once, narrowed to the band; any other as its rectangles (scaled in a scaled band), kept to the band,
+// with touching neighbours of the same top drawn as one.
+TEST_F(BandSurfaceTest, AComplexClipIsDrawnPieceByPieceWithinTheBand)
+{
+    const struct {
+        const char* name;
+        std::vector<RECTL> region;
+        GScaleFactors scale;
+        std::vector<RECTL> pieces;
+    } cases[] = {
+        {"one rectangle across the band's foot", {{10, 300, 40, 400}}, {1.0f, 1.0f}, {{10, 300, 40, 320}}},
+        {"within the band: drawn once with its own region", {{0, 10, 20, 30}, {30, 10, 50, 30}}, {1.0f, 1.0f},
+            {{0, 10, 50, 30}}},
+        {"two rows of touching rectangles", {{0, 10, 20, 30}, {20, 10, 50, 30}, {5, 40, 15, 60}, {0, 400, 9, 500}},
+            {1.0f, 1.0f}, {{0, 10, 50, 30}, {5, 40, 15, 60}}},
+        {"apart on one row", {{0, 10, 20, 30}, {30, 10, 50, 30}, {0, 400, 9, 500}}, {1.0f, 1.0f},
+            {{0, 10, 20, 30}, {30, 10, 50, 30}}},
+        {"partly below the band", {{0, 100, 20, 200}, {0, 300, 20, 500}}, {1.0f, 1.0f},
+            {{0, 100, 20, 200}, {0, 300, 20, 320}}},
+        {"wholly below the band", {{0, 400, 20, 500}, {0, 600, 20, 700}}, {1.0f, 1.0f}, {}},
+        // the engine keeps a region in rows: [10, 20), [20, 30) and [30, 50)
+        {"scaled by half", {{10, 10, 30, 30}, {40, 20, 60, 50}}, {0.5f, 0.5f},
+            {{5, 5, 15, 10}, {5, 10, 15, 15}, {20, 10, 30, 15}, {20, 15, 30, 25}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GBandSurfaceNT& surface = bands({100, 1000}, BMF_24BPP);
+        (void)surface.startPage(c.scale);
+        ASSERT_NE(surface.prepareDraw(), nullptr);
+        kv::gdi::Clip clip;
+        kv::gdi::setClipRegion(clip, c.region);
+        const CLIPOBJ original = clip;
+        std::vector<RECTL> pieces;
+        {
+            GBandClipEnumerator enumerator(surface, &clip);
+            while (CLIPOBJ* piece = enumerator.next())
+                pieces.push_back(piece->rclBounds);
+        }
+        surface.endDraw();
+        ASSERT_EQ(pieces.size(), c.pieces.size());
+        for (size_t i = 0; i < pieces.size(); ++i)
+            EXPECT_TRUE(pieces[i] == c.pieces[i]) << i << ": " << pieces[i].left << "," << pieces[i].top << ","
+                                                  << pieces[i].right << "," << pieces[i].bottom;
+        EXPECT_EQ(std::memcmp(&clip, &original, sizeof(CLIPOBJ)), 0) << "the caller's clip is as it was";
+        EXPECT_EQ(EngineControl::liveClips(), 1) << "only the caller's";
+    }
+}
+
+// A whole raster page through the entries: a device in render mode 3.
+class BandJobTest : public RenderTest {
+protected:
+    void TearDown() override
+    {
+        if (m_surface != nullptr) EngUnlockSurface(m_surface);
+        if (m_device != nullptr) {
+            (void)m_device->endDoc(0);
+            m_device->disableSurface();
+            (void)m_device->disablePDEV();
+            AbortPrinter(m_printer);
+            EXPECT_EQ(GDriverServer::instance()->unregisterContext(m_handle), 0);
+            GDriverServer::instance()->dropCached();
+        }
+        RenderTest::TearDown();
+    }
+
+    // A device registered with the driver server, as the enable entry makes
+    // it (its commands reach the printer), enabled in the render mode, its
+    // surface locked, in a document and a page.
+    void startRasterPage(int16_t mode)
+    {
+        // The spooler's job comes first, as the graphics engine starts it.
+        char16_t datatype[] = u"RAW";
+        DOC_INFO_1W info {m_document, nullptr, datatype};
+        const DWORD jobId = StartDocPrinterW(m_printer, 1, reinterpret_cast<LPBYTE>(&info));
+        ASSERT_NE(jobId, 0u);
+        m_device = dynamic_cast<GDeviceNT*>(GDriverServer::instance()->registerContext(
+            new GDeviceKeyNT(m_printer, RWWString(kQuillmark), newHdev()), &m_handle));
+        ASSERT_NE(m_device, nullptr);
+        ASSERT_TRUE(enable(*m_device, m_pdev, publicDevMode()));
+        // The job's settings name the mode; read again as the PDEV read them,
+        // the device left as the PDEV left it.
+        auto* job = dynamic_cast<GAttributeComposite*>(m_device->settings()->findByKey(eAttr_JobSettings));
+        ASSERT_NE(job, nullptr);
+        if (auto* value = dynamic_cast<GValueAttribute*>(job->findByKey(eAttr_RenderMode)))
+            value->setValue(mode);
+        else
+            job->insert(new GValueAttribute(mode, eAttr_RenderMode));
+        m_device->readJobSettings();
+        m_device->setJobState(GDeviceNT::eJob_Idle);
+        ASSERT_EQ(m_device->renderMode(), mode);
+        const HSURF surface = m_device->enableSurface();
+        ASSERT_NE(surface, nullptr);
+        m_surface = EngLockSurface(surface);
+        ASSERT_NE(m_surface, nullptr);
+        // The entries find the device through the PDEV the surface names, as
+        // the engine names it for a PDEV it enabled itself.
+        m_surface->dhpdev = &m_pdev;
+        ASSERT_EQ(m_device->startDoc(m_document, jobId), TRUE);
+        ASSERT_EQ(m_device->startPage(m_surface), TRUE) << "last error " << GetLastError();
+    }
+
+    GDeviceNT* m_device = nullptr;
+    uint32_t m_handle = 0;
+    GPdevNT m_pdev {};
+    SURFOBJ* m_surface = nullptr;
+    char16_t m_document[6] = u"Bands";
+};
+
+// The page bands (its surface marked for banding); DrvStartBanding and
+// DrvNextBand walk the bands top to bottom, the drawing between them goes to
+// the engine on the band bitmap (a stretch always halftoned), and after the
+// last band the origin is (-1, -1) and the page has ended. A copy from the
+// device into the engine's own bitmap reads white.
+TEST_F(BandJobTest, ARasterPageIsDrawnBandByBandIntoTheBandBitmap)
+{
+    startRasterPage(3);
+    EXPECT_TRUE(EngineControl::bandingSurface(m_surface));
+    const GBandSurfaceNT& bands = m_device->bandSurface();
+    ASSERT_TRUE(bands.isBanded());
+    ASSERT_GT(bands.bandCount(), 1);
+
+    HBITMAP sourceHandle = EngCreateBitmap({8, 8}, 24, BMF_24BPP, BMF_TOPDOWN, nullptr);
+    SURFOBJ* source = EngLockSurface(reinterpret_cast<HSURF>(sourceHandle));
+    ASSERT_NE(source, nullptr);
+    POINTL origin {7, 7};
+    ASSERT_EQ(DrvStartBanding(m_surface, &origin), TRUE);
+    std::vector<LONG> tops;
+    while (origin.x != -1 && tops.size() <= size_t(bands.bandCount())) {
+        tops.push_back(origin.y);
+        BRUSHOBJ grey {0x808080, nullptr, 0};
+        CLIPOBJ box {0, {10, 10, 60, 40}, DC_RECT, FC_RECT, 0, 0};
+        EXPECT_EQ(DrvPaint(m_surface, &box, &grey, nullptr, 0x0D0D), TRUE);
+        RECTL target {100, 100, 132, 132};
+        RECTL from {0, 0, 8, 8};
+        EXPECT_EQ(DrvStretchBlt(m_surface, source, nullptr, nullptr, nullptr, nullptr, nullptr, &target, &from, nullptr,
+                      COLORONCOLOR),
+            TRUE);
+        ASSERT_EQ(DrvNextBand(m_surface, &origin), TRUE);
+    }
+    std::vector<LONG> expected;
+    for (LONG band = 0; band < bands.bandCount(); ++band)
+        expected.push_back(band * bands.bandHeight());
+    EXPECT_EQ(tops, expected);
+    EXPECT_EQ(origin.y, -1);
+    EXPECT_EQ(m_device->isInPage(), 0) << "the last band ends the page";
+    EXPECT_EQ(m_device->isBanding(), 0);
+
+    size_t paints = 0, stretches = 0;
+    for (const std::string& call : EngineControl::drawingCalls()) {
+        if (call.starts_with("EngPaint")) ++paints;
+        if (call.starts_with("EngStretchBlt")) {
+            ++stretches;
+            EXPECT_TRUE(call.starts_with("EngStretchBlt mode=4 ")) << call;
+        }
+    }
+    EXPECT_EQ(paints, tops.size());
+    EXPECT_EQ(stretches, tops.size());
+
+    HBITMAP copyHandle = EngCreateBitmap({8, 8}, 24, BMF_24BPP, BMF_TOPDOWN, nullptr);
+    SURFOBJ* copy = EngLockSurface(reinterpret_cast<HSURF>(copyHandle));
+    RECTL whole {0, 0, 8, 8};
+    POINTL at {0, 0};
+    EXPECT_EQ(DrvCopyBits(copy, m_surface, nullptr, nullptr, &whole, &at), TRUE);
+    const std::vector<uint32_t> pixels = kv::gdi::surfaceRgb(copy);
+    EXPECT_EQ(std::set<uint32_t>(pixels.begin(), pixels.end()), std::set<uint32_t> {0xFFFFFF});
+    for (SURFOBJ* made : {copy, source}) {
+        const HSURF handle = made->hsurf;
+        EngUnlockSurface(made);
+        EngDeleteSurface(handle);
+    }
+}
+
+}  // namespace
+}  // namespace kv::test
