@@ -8,6 +8,7 @@
 #include "uiplugin/GCopiesFeature.h"
 #include "uiplugin/GCustomSizeButton.h"
 #include "uiplugin/GDecimalEdit.h"
+#include "uiplugin/GDevicePicture.h"
 #include "uiplugin/GDifferentPaperControl.h"
 #include "uiplugin/GDifferentPaperFeature.h"
 #include "uiplugin/GDuplexBookletControl.h"
@@ -33,6 +34,7 @@
 #include "uiplugin/GOrientationControl.h"
 #include "uiplugin/GOrientationFeature.h"
 #include "uiplugin/GPagesPerSheetControl.h"
+#include "uiplugin/GPictureControl.h"
 #include "uiplugin/GPagesPerSheetFeature.h"
 #include "uiplugin/GPaperSectionFeature.h"
 #include "uiplugin/GPaperSourceCombo.h"
@@ -42,6 +44,7 @@
 #include "uiplugin/GQualityModeRadios.h"
 #include "uiplugin/GRenderModeControl.h"
 #include "uiplugin/GRenderModeFeature.h"
+#include "uiplugin/GStaticPicture.h"
 #include "uiplugin/GSubDialogButton.h"
 #include "uiplugin/GTabStripControl.h"
 #include "uiplugin/GUIResources.h"
@@ -157,6 +160,8 @@ std::unique_ptr<GPluginPage> BuildPage3000(PROPSHEETPAGEW& entry, GSheetModel* m
 std::unique_ptr<GPluginPage> BuildPage6000(PROPSHEETPAGEW& entry, GSheetModel* model, bool hasHelp)
 {
     auto page = makePage(entry, model, hasHelp, 6000, 500);
+    static const Item picture[] = {{6019, kNoHelp}, {0, 0}};
+    page->addControl(std::make_unique<GStaticPicture>(std::make_unique<GFeature>(model), picture));
     page->addControl(indicator(model, 0x4000002B, 6025));
     page->addControl(indicator(model, 0x40000031, 6026));
     page->addControl(indicator(model, 0x40000049, 6014));
@@ -192,6 +197,8 @@ std::unique_ptr<GPluginPage> BuildPage7000(PROPSHEETPAGEW& entry, GSheetModel* m
     auto page = makePage(entry, model, hasHelp, 7000, 600);
     static const Item outputs[] = {{7071, 1102}, {0, 0}};
     page->addControl(std::make_unique<GKey307Combo>(std::make_unique<GKey307Feature>(model), outputs));
+    static const Item picture[] = {{2021, 606}, {0, 0}};
+    page->addControl(std::make_unique<GPictureControl>(std::make_unique<GDevicePicture>(model), picture, 0));
     page->addControl(aboutButton(model));
     return page;
 }
