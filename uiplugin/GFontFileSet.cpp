@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -62,53 +63,106 @@ int GFontFileSet::freeDimmStorage()
     return m_settings ? FindFreeFontStorage(*m_settings, kFirstDimm, kLastDimm) : kNoFontStorage;
 }
 
+GFontFileSet::Kind GFontFileSet::kindOf(const RWWString& pattern)
+{
+    if (namesPattern(pattern, u"*.kvd")) return eKind_Description;
+    if (namesPattern(pattern, u"*.pcm")) return eKind_Cartridge;
+    return eKind_Metrics;
+}
+
+std::unique_ptr<GFontDimmDescription> GFontFileSet::newDescription()
+{
+    // No storage is free for a new description.
+    if (storageIndex() == kNoFontStorage) return nullptr;
+    auto description = std::make_unique<GFontDimmDescription>(storageIndex(), &model()->driverObject());
+    int32_t key = 0;
+    (void)description->load(key);
+    description->close();
+    description->setName(m_name);
+    return description;
+}
+
+int GFontFileSet::take(Kind kind, const RWWString& path, const RWWString& fileName, GFontDimmDescription* description)
+{
+    const auto* driver = dynamic_cast<const GUIDriver*>(&model()->driverObject());
+    switch (kind) {
+    case eKind_Description:
+        return storageIndex() != kNoFontStorage && copyDescription(path, fileName) ? 1 : 0;
+    case eKind_Cartridge: {
+        // A later cartridge that fails keeps what an earlier one added.
+        GPcmReader cartridge(path, *description, *this, driver);
+        if (!cartridge.convert()) return 0;
+        m_name = cartridge.cartridgeName();
+        return 1;
+    }
+    case eKind_Metrics:
+        break;
+    }
+    GPfmReader font(path, driver);
+    if (font.convert() && description->add(font.fontName(), font.selectionString(), font.record())) {
+        if (!font.hasScreenFont()) addNoScreenFont(font.displayName());
+        return 1;
+    }
+    if (font.nameRead())
+        addRejected(font.displayName());
+    else
+        addUnreadable(font.displayName());
+    return 0;
+}
+
+void GFontFileSet::finish(GFontDimmDescription& description)
+{
+    (void)EnableFontStorage(*m_settings, storageIndex(), 1);
+    description.saveIfChanged();
+    m_storageIndex = freeDimmStorage();
+}
+
 int GFontFileSet::install(const RWWString& folder, const RWWString& pattern)
 {
-    const bool descriptions = namesPattern(pattern, u"*.kvd");
-    const bool cartridges = namesPattern(pattern, u"*.pcm");
-    GNTDriver& driverObject = model()->driverObject();
-    const auto* driver = dynamic_cast<const GUIDriver*>(&driverObject);
+    const Kind kind = kindOf(pattern);
     std::unique_ptr<GFontDimmDescription> description;
-    if (!descriptions) {
-        // No storage is free for a new description.
-        if (storageIndex() == kNoFontStorage) return 0;
-        description = std::make_unique<GFontDimmDescription>(storageIndex(), &driverObject);
-        int32_t key = 0;
-        (void)description->load(key);
-        description->close();
-        description->setName(m_name);
+    if (kind != eKind_Description) {
+        description = newDescription();
+        if (!description) return 0;
     }
     GFontFileList files(folder, pattern);
     int result = 0;
-    for (int i = 0; i < files.count(); ++i) {
-        if (!isSelected(files.nameAt(i))) continue;
-        if (descriptions) {
-            if (storageIndex() != kNoFontStorage && copyDescription(files.pathAt(i), files.nameAt(i))) result = 1;
-        } else if (cartridges) {
-            // A later cartridge that fails keeps what an earlier one added.
-            GPcmReader cartridge(files.pathAt(i), *description, *this, driver);
-            if (cartridge.convert()) {
-                result = 1;
-                m_name = cartridge.cartridgeName();
-            }
-        } else {
-            GPfmReader font(files.pathAt(i), driver);
-            if (font.convert() && description->add(font.fontName(), font.selectionString(), font.record())) {
-                result = 1;
-                if (!font.hasScreenFont()) addNoScreenFont(font.displayName());
-            } else if (font.nameRead()) {
-                addRejected(font.displayName());
-            } else {
-                addUnreadable(font.displayName());
-            }
-        }
-    }
-    if (description && result == 1) {
-        (void)EnableFontStorage(*m_settings, storageIndex(), 1);
-        description->saveIfChanged();
-        m_storageIndex = freeDimmStorage();
-    }
+    for (int i = 0; i < files.count(); ++i)
+        if (isSelected(files.nameAt(i)) && take(kind, files.pathAt(i), files.nameAt(i), description.get())) result = 1;
+    if (description && result == 1) finish(*description);
     return result;
+}
+
+int GFontFileSet::installFiles(const std::vector<RWWString>& paths)
+{
+    int result = 0;
+    // The descriptions first: each takes a storage of its own before the
+    // new description is given the next free one.
+    std::vector<std::pair<Kind, RWWString>> fonts;
+    for (const RWWString& path : paths) {
+        const std::u16string& text = path.str();
+        const size_t slash = text.find_last_of(u"\\/");
+        const RWWString fileName(slash == std::u16string::npos ? text : text.substr(slash + 1));
+        const size_t dot = fileName.str().rfind(u'.');
+        const Kind kind =
+            kindOf(RWWString(u"*" + (dot == std::u16string::npos ? std::u16string() : fileName.str().substr(dot))));
+        if (kind != eKind_Description)
+            fonts.emplace_back(kind, path);
+        else if (take(kind, path, fileName, nullptr))
+            result = 1;
+    }
+    if (fonts.empty()) return result;
+    const std::unique_ptr<GFontDimmDescription> description = newDescription();
+    if (!description) {
+        for (const auto& font : fonts)
+            addUnreadable(font.second);
+        return result;
+    }
+    int taken = 0;
+    for (const auto& [kind, path] : fonts)
+        if (take(kind, path, RWWString(), description.get())) taken = 1;
+    if (taken) finish(*description);
+    return result | taken;
 }
 
 void GFontFileSet::select(const RWWString& fileName) { m_selected.push_back(upperName(fileName)); }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+class GFontDimmDescription;
 class GSettingsStore;
 
 // The font installer's back end: the files the user chose, installed into
@@ -25,6 +26,12 @@ public:
     // converted into a new description of the target storage, which is then
     // enabled. Answers 1 when at least one font or description was taken.
     int install(const RWWString& folder, const RWWString& pattern);
+    // Installs files named by their paths, each taken by its extension:
+    // description files copied as storages of their own, then every
+    // cartridge and font metrics file converted into one new description.
+    // With no storage free the fonts go to the unreadable list. Answers 1
+    // when at least one font or description was taken.
+    int installFiles(const std::vector<RWWString>& paths);
     void select(const RWWString& fileName);
     int isSelected(const RWWString& fileName) const;
     int selectedCount() const { return static_cast<int>(m_selected.size()); }
@@ -51,6 +58,24 @@ public:
     void addNoScreenFont(const RWWString& text) { m_noScreenFont.push_back(text); }
 
 private:
+    enum Kind {
+        eKind_Description,
+        eKind_Cartridge,
+        eKind_Metrics
+    };
+
+    // By the file pattern: "*.kvd" and "*.pcm" (any letter case) name
+    // descriptions and cartridges, anything else font metrics.
+    static Kind kindOf(const RWWString& pattern);
+    // A description of the target storage, loaded, named after the set;
+    // null when no storage is free.
+    std::unique_ptr<GFontDimmDescription> newDescription();
+    // Takes one file into the description (or as a storage of its own);
+    // 1 when something was taken, else the file lands in a result list.
+    int take(Kind kind, const RWWString& path, const RWWString& fileName, GFontDimmDescription* description);
+    // Enables the target storage, saves its description and looks up the
+    // next free storage.
+    void finish(GFontDimmDescription& description);
     static RWWString at(const std::vector<RWWString>& list, int index);
     // The next free DIMM storage, 10 when none is.
     int freeDimmStorage();

@@ -33,9 +33,13 @@ public:
     uint16_t selectedData();
     int selectedText(RWWString& text);
 
-private:
+protected:
     LRESULT send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+    // False when the list box answers an error for either the length or the
+    // text.
     bool itemText(int16_t index, RWWString& text);
+
+private:
     int16_t findText(const RWWString& text);
 
     HWND m_dialog = nullptr;

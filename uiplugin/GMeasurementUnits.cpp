@@ -22,9 +22,12 @@ bool sameSize(const GCustomMediaSize& a, const GCustomMediaSize& b)
     return a.id() == b.id() && a.name() == b.name() && a.unit() == b.unit() && a.size() == b.size();
 }
 
-bool isCustomSizeCode(int32_t code) { return code >= kFirstCustomSizeCode && code <= kLastCustomSizeCode; }
-
 }  // namespace
+
+bool GMeasurementUnits::isCustomSizeCode(int32_t code)
+{
+    return code >= kFirstCustomSizeCode && code <= kLastCustomSizeCode;
+}
 
 GMeasurementUnits::GMeasurementUnits(GSheetModel* model)
     : GValueFeature(model, eAttr_PaperSize),

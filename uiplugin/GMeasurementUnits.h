@@ -21,6 +21,9 @@ public:
     static constexpr int32_t kInches = GCustomMediaSize::eUnit_HundredthInch;
     static constexpr int32_t kMicrometres = GCustomMediaSize::eUnit_Micrometre;
 
+    // Codes 0x4000 to 17383 are the user's stored sizes.
+    static bool isCustomSizeCode(int32_t code);
+
     // Fills the smallest and largest size from the configuration.
     explicit GMeasurementUnits(GSheetModel* model);
 

@@ -4,6 +4,7 @@
 #include "engine/driver/GUIDriver.h"
 #include "platform/bytes/ByteReader.h"
 #include "platform/bytes/ByteWriter.h"
+#include "platform/dc/FontTable.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/PathMapping.h"
 #include "platform/ini/Profile.h"
@@ -18,6 +19,13 @@
 #include <cstring>
 
 namespace {
+
+// Called for the installed family of the font's name: there is one.
+int noteFamily(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found)
+{
+    *reinterpret_cast<int*>(found) = 1;
+    return 0;
+}
 
 constexpr size_t kItalicAt = 80, kWeightAt = 83, kCharacterSetAt = 85, kHeightAt = 88, kPitchAt = 90;
 constexpr size_t kFirstCharacterAt = 95, kDeviceNameAt = 101, kFaceNameAt = 105;
@@ -263,7 +271,8 @@ void GPfmReader::convertForScreen()
         (void)GUIResources::messageBox(nullptr, text.data(), caption.data(), MB_ICONERROR);
     }
     if (module) FreeLibrary(module);
-    // The screen's font families are not enumerated on this host: no family
-    // is known to have the font's name.
-    m_screenFont = 0;
+    int found = 0;
+    if (!fontName().isNull())
+        (void)EnumFontFamiliesW(nullptr, fontName().data(), &noteFamily, reinterpret_cast<LPARAM>(&found));
+    m_screenFont = found;
 }

@@ -35,7 +35,8 @@ public:
     // after a failed parse or library conversion it carries the reason.
     const RWWString& displayName() const { return m_displayName; }
     int nameRead() const { return m_nameRead; }
-    // 1 when an installed font family has the font's name.
+    // 1 when an installed outline font family has the font's name (any
+    // case).
     int hasScreenFont() const { return m_screenFont; }
     // 0 for an escape sequence, 1 for the "!" form, 3 before parsing.
     int selectionForm() const { return m_form; }

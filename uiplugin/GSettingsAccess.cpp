@@ -9,6 +9,7 @@
 #include "engine/device/GMediaPool.h"
 #include "engine/device/GMediaPoolIterator.h"
 #include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/MIterator.h"
 #include "uiplugin/GSheetModel.h"
 #include "uiplugin/GValueList.h"
 
@@ -36,6 +37,24 @@ int GSettingsAccess::descend(const int32_t& key)
 }
 
 int GSettingsAccess::has(const int32_t& key) const { return m_node && m_node->findByKey(key) ? 1 : 0; }
+
+MPersistentObject* GSettingsAccess::findChild(const int32_t& key) const
+{
+    if (!m_node) return nullptr;
+    const std::unique_ptr<MIterator> children(m_node->newIterator());
+    if (!children) return nullptr;
+    while (++*children)
+        if (MPersistentObject* child = children->key(); child && child->key() == key) return child;
+    return nullptr;
+}
+
+int GSettingsAccess::getChildValue(const int32_t& key, int32_t& value) const
+{
+    const MPersistentObject* found = findChild(key);
+    const bool isValue = found && found->isA() == ClassID::GValueAttribute;
+    value = isValue ? static_cast<const GValueAttribute*>(found)->value() : 0;
+    return isValue ? 1 : 0;
+}
 
 MPersistentObject* GSettingsAccess::findAttribute(const int32_t& key, RWClassID id) const
 {

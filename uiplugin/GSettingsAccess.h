@@ -38,6 +38,11 @@ public:
     // and the node stays. Never moves back.
     int descend(const int32_t& key);
     int has(const int32_t& key) const;
+    // The node's own child with the key; descendants further down are not
+    // searched. The tree keeps it.
+    MPersistentObject* findChild(const int32_t& key) const;
+    // A child's 16-bit value as getValue answers it.
+    int getChildValue(const int32_t& key, int32_t& value) const;
     // The object under the key when its class is `id`; null otherwise or
     // without a node. The tree keeps it.
     MPersistentObject* findAttribute(const int32_t& key, RWClassID id) const;

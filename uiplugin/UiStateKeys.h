@@ -13,8 +13,9 @@ enum UiStateKey : int32_t {
     // The source of the pages after the first; the paper source rule's
     // message key (one above its state key) is the same key.
     eAttr_UiAlternateSourceState = 0x40000053,
-    eAttr_UiPaperTab = 0x40000054,      // the paper section edited: 0 first, 1 later pages, 2 back cover
-    eAttr_UiQuickSetPool = 0x4000005C,  // key of a quick-set pool made empty
+    eAttr_UiPaperTab = 0x40000054,            // the paper section edited: 0 first, 1 later pages, 2 back cover
+    eAttr_UiQuickSetPool = 0x4000005C,        // key of a quick-set pool made empty
+    eAttr_UiCustomPresetLocked = 0x40000037,  // 1: the custom print-quality preset may not be chosen
 
     // The controls the setting rules guard and the indicators beside them;
     // each message key, one above its state key, holds the id of the string

@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/fonts/GUseCounted.h"
 #include "engine/fonts/GCharCodeSet.h"
 #include "engine/fonts/GFontInfo.h"
 #include "engine/fonts/GFontRendition.h"
@@ -20,7 +21,7 @@ struct GFontRequest;
 // database entries); the holder that drops the last use deletes it. A body is
 // known across spool files by (databaseKey, fontVersion): the key never
 // changes and the version only grows.
-class GFontImp : public MPersistentClass<GFontImp, MPersistentObject, ClassID::GFontImp> {
+class GFontImp : public MPersistentClass<GFontImp, MPersistentObject, ClassID::GFontImp>, public GUseCounted {
 public:
     static constexpr uint32_t kFinalVersion = 0xFFFFFFFF;
     // The version word of the stored form.
@@ -103,11 +104,6 @@ public:
     uint32_t databaseKey() const { return m_databaseKey; }
     uint32_t fontVersion() const { return m_version; }
     void setFontVersion(uint32_t version) { m_version = version; }
-    int16_t useCount() const { return m_useCount; }
-    void setUseCount(int16_t count) { m_useCount = count; }
-    void addUse() { ++m_useCount; }
-    // Answers the uses left.
-    int16_t dropUse() { return --m_useCount; }
     int16_t unitsPerEm() const { return m_info.unitsPerEm; }
     int16_t setUnitsPerEm(int16_t value) { return m_info.unitsPerEm = value; }
     GCharCodeSet& recordedCodes() { return m_recordedCodes; }
@@ -139,7 +135,6 @@ private:
     int32_t m_fontId = 0;
     uint32_t m_version = 0;
     uint32_t m_databaseKey = 0;
-    int16_t m_useCount = 0;
     std::unique_ptr<GFontMetrics> m_metrics;
     GDownloadedFontRef* m_downloadedFont = nullptr;  // owned
     GCharCodeSet m_recordedCodes;

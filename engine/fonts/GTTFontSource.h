@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/fonts/GUseCounted.h"
 #include "engine/fonts/GFontInfo.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MPersistentClass.h"
@@ -20,7 +21,8 @@ class GTTTableCache;
 // the source into font database files. The caller of an engine operation
 // holds the source's lock. Shared by an explicit use count: the pool and each
 // GTTFontFile hold one use, and the holder that drops the last deletes it.
-class GTTFontSource : public MPersistentClass<GTTFontSource, MPersistentObject, ClassID::GTTFontSource> {
+class GTTFontSource : public MPersistentClass<GTTFontSource, MPersistentObject, ClassID::GTTFontSource>,
+                      public GUseCounted {
 public:
     // Table indices into the fixed list of tags; the cache has one more slot.
     enum TableIndex : uint32_t {
@@ -139,12 +141,6 @@ public:
     uint32_t version() const { return m_version; }
     void setVersion(uint32_t value) { m_version = value; }
     uint32_t poolKey() const { return m_poolKey; }
-    // The uses the pool and the font files hold.
-    int16_t useCount() const { return m_useCount; }
-    void addUse() { ++m_useCount; }
-    // Answers the count left.
-    int16_t dropUse() { return --m_useCount; }
-    void setUseCount(int16_t count) { m_useCount = count; }
     int32_t downloadTablesLoaded() const { return m_downloadTablesLoaded; }
     GTTTableCache* tableCache() const { return m_tableCache.get(); }
     GGlyphCache* glyphCache() const { return m_glyphCache.get(); }
@@ -195,7 +191,6 @@ private:
     int32_t m_vMetricsKnown = 0;
     uint16_t m_numOfLongVerMetrics = 0;
     int32_t m_downloadTablesLoaded = 0;
-    int16_t m_useCount = 0;
     std::unique_ptr<GTTTableCache> m_tableCache;
     std::unique_ptr<GGlyphCache> m_glyphCache;
     // Not stored: the font's bytes give them again.

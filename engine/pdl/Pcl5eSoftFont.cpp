@@ -44,8 +44,7 @@ constexpr uint32_t kBitmapContinuationData = 16400;
 
 void put16(std::vector<uint8_t>& out, uint32_t at, uint32_t value)
 {
-    out[at] = static_cast<uint8_t>(value >> 8);
-    out[at + 1] = static_cast<uint8_t>(value);
+    kv::platform::StoreBigEndian16(out.data() + at, static_cast<uint16_t>(value));
 }
 
 void putName(std::vector<uint8_t>& out, const RWCString& name)

@@ -5,13 +5,20 @@
 namespace kv::platform {
 
 // Big-endian fields, as font files and printer font headers keep them. The
-// readers take bytes the caller has checked to be there.
+// readers and the in-place writer take bytes the caller has checked to be
+// there.
 inline uint16_t ReadBigEndian16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
 
 inline uint32_t ReadBigEndian32(const uint8_t* p)
 {
     return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
         (static_cast<uint32_t>(p[2]) << 8) | p[3];
+}
+
+inline void StoreBigEndian16(uint8_t* p, uint16_t value)
+{
+    p[0] = static_cast<uint8_t>(value >> 8);
+    p[1] = static_cast<uint8_t>(value);
 }
 
 inline void AppendBigEndian16(std::vector<uint8_t>& out, uint16_t value)

@@ -158,6 +158,47 @@ int EnumFontFamiliesExA(HDC, LOGFONTA* lpLogfont, FONTENUMPROCA lpProc, LPARAM l
     return answer;
 }
 
+int EnumFontFamiliesW(HDC, LPCWSTR lpszFamily, FONTENUMPROCW lpProc, LPARAM lParam)
+{
+    if (!lpProc) return 0;
+    const std::u16string wanted = lpszFamily ? std::u16string(lpszFamily) : std::u16string();
+    std::vector<LOGFONTW> families;
+    {
+        FontTableState& state = tableState();
+        std::lock_guard<std::mutex> lock(state.mutex);
+        loadTable(state);
+        std::set<std::u16string> seen;
+        for (FcSetName which : {FcSetSystem, FcSetApplication}) {
+            FcFontSet* set = FcConfigGetFonts(nullptr, which);
+            for (int i = 0; set && i < set->nfont; ++i) {
+                FcPattern* font = set->fonts[i];
+                FcBool outline = FcFalse;
+                if (FcPatternGetBool(font, FC_OUTLINE, 0, &outline) != FcResultMatch || !outline) continue;
+                const std::u16string family = kv::platform::utf8ToUtf16(stringOf(font, FC_FAMILY));
+                if (family.empty() || (lpszFamily && !kv::platform::equalsIgnoreCase(family, wanted))) continue;
+                if (!seen.insert(kv::platform::foldCase(family)).second) continue;
+                LOGFONTW face {};
+                const size_t length = std::min(family.size(), static_cast<size_t>(LF_FACESIZE - 1));
+                std::copy_n(family.begin(), length, face.lfFaceName);
+                FcCharSet* characters = nullptr;
+                const bool latin = FcPatternGetCharSet(font, FC_CHARSET, 0, &characters) == FcResultMatch &&
+                    FcCharSetHasChar(characters, 'A') && FcCharSetHasChar(characters, 'z');
+                face.lfCharSet = latin ? ANSI_CHARSET : SYMBOL_CHARSET;
+                int weight = FC_WEIGHT_REGULAR;
+                FcPatternGetInteger(font, FC_WEIGHT, 0, &weight);
+                face.lfWeight = weight >= FC_WEIGHT_BOLD ? FW_BOLD : FW_NORMAL;
+                families.push_back(face);
+            }
+        }
+    }
+    int answer = 1;
+    for (const LOGFONTW& face : families) {
+        answer = lpProc(&face, nullptr, TRUETYPE_FONTTYPE, lParam);
+        if (answer == 0) break;
+    }
+    return answer;
+}
+
 int AddFontResourceA(LPCSTR lpFileName)
 {
     if (!lpFileName) return 0;

@@ -24,6 +24,19 @@ using FONTENUMPROCA = int (*)(const LOGFONTA* font, const TEXTMETRICA* metric, D
 // not used. Answers the callback's last answer (1 when it was never called).
 int EnumFontFamiliesExA(HDC hdc, LOGFONTA* lpLogfont, FONTENUMPROCA lpProc, LPARAM lParam, DWORD dwFlags);
 
+inline constexpr BYTE ANSI_CHARSET = 0;
+inline constexpr BYTE SYMBOL_CHARSET = 2;
+struct TEXTMETRICW;  // not filled: the callback gets null
+using FONTENUMPROCW = int (*)(const LOGFONTW* font, const TEXTMETRICW* metric, DWORD fontType, LPARAM lParam);
+
+// One LOGFONTW for each family of the table's outline fonts, in the table's
+// order, or only for the family named by `lpszFamily` (any case) when it is
+// not null: its face name, ANSI_CHARSET when the family's first face covers
+// the Latin letters, else SYMBOL_CHARSET; the font type is
+// TRUETYPE_FONTTYPE. The device context is not used. Answers the callback's
+// last answer (1 when it was never called); a 0 answer ends the enumeration.
+int EnumFontFamiliesW(HDC hdc, LPCWSTR lpszFamily, FONTENUMPROCW lpProc, LPARAM lParam);
+
 // Adds a font file (Windows form or host path) to the table: the number of
 // faces it holds, 0 when it is no font.
 int AddFontResourceA(LPCSTR lpFileName);

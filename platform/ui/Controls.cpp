@@ -389,6 +389,55 @@ LRESULT trackbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     }
 }
 
+// The last position a whole page allows.
+int lastScrollPosition(const ControlState& c)
+{
+    const int pageSpan = c.page > 0 ? static_cast<int>(c.page) - 1 : 0;
+    return std::max(c.low, c.high - pageSpan);
+}
+
+LRESULT scrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case SBM_SETSCROLLINFO: {
+        const auto* info = reinterpret_cast<const SCROLLINFO*>(lParam);
+        if (!info) return 0;
+        bool scrollable = true;
+        const LRESULT pos = withState(hwnd, [&](Window&, ControlState& c) {
+            if (info->fMask & SIF_RANGE) {
+                c.low = info->nMin;
+                c.high = std::max(info->nMin, info->nMax);
+            }
+            if (info->fMask & SIF_PAGE) c.page = info->nPage;
+            const auto span = static_cast<int64_t>(c.high) - c.low + 1;
+            if (static_cast<int64_t>(c.page) > span) c.page = static_cast<UINT>(span);
+            if (info->fMask & SIF_POS) c.pos = info->nPos;
+            c.pos = std::clamp(c.pos, c.low, lastScrollPosition(c));
+            scrollable = lastScrollPosition(c) > c.low;
+            return static_cast<LRESULT>(c.pos);
+        });
+        if (info->fMask & SIF_DISABLENOSCROLL) EnableWindow(hwnd, scrollable ? TRUE : FALSE);
+        if (wParam) InvalidateRect(hwnd, nullptr, TRUE);
+        return pos;
+    }
+    case SBM_GETSCROLLINFO:
+        return withState(hwnd, [&](Window&, ControlState& c) -> LRESULT {
+            auto* info = reinterpret_cast<SCROLLINFO*>(lParam);
+            if (!info) return FALSE;
+            if (info->fMask & SIF_RANGE) {
+                info->nMin = c.low;
+                info->nMax = c.high;
+            }
+            if (info->fMask & SIF_PAGE) info->nPage = c.page;
+            if (info->fMask & SIF_POS) info->nPos = c.pos;
+            if (info->fMask & SIF_TRACKPOS) info->nTrackPos = c.trackPos;
+            return TRUE;
+        });
+    default:
+        return defWindowProc(hwnd, msg, wParam, lParam);
+    }
+}
+
 LRESULT progressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     auto clamp = [](ControlState& c, int v) { return std::clamp(v, c.low, std::max(c.low, c.high)); };
@@ -514,6 +563,7 @@ void registerBuiltinClasses()
         {"msctls_updown32", updownProc},
         {"msctls_trackbar32", trackbarProc},
         {"msctls_progress32", progressProc},
+        {"ScrollBar", scrollBarProc},
         {"SysTabControl32", tabProc},
         {"SysAnimate32", animationProc},
         {"#32770", dialogProcedure},
@@ -527,3 +577,17 @@ void registerBuiltinClasses()
 }
 
 }  // namespace kv::ui
+
+using namespace kv::ui;
+
+int SetScrollInfo(HWND hwnd, int nBar, LPCSCROLLINFO lpsi, BOOL redraw)
+{
+    if (nBar != SB_CTL || !lpsi) return 0;
+    return static_cast<int>(SendMessageA(hwnd, SBM_SETSCROLLINFO, redraw, reinterpret_cast<LPARAM>(lpsi)));
+}
+
+BOOL GetScrollInfo(HWND hwnd, int nBar, LPSCROLLINFO lpsi)
+{
+    if (nBar != SB_CTL || !lpsi) return FALSE;
+    return SendMessageA(hwnd, SBM_GETSCROLLINFO, 0, reinterpret_cast<LPARAM>(lpsi)) ? TRUE : FALSE;
+}

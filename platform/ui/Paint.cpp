@@ -376,6 +376,22 @@ void drawLook(HWND hwnd, const Look& l, HDC dc)
         RECT thumb {x - 5, mid - 9, x + 6, mid + 9};
         fill(dc, thumb, face);
         edge(dc, thumb, true);
+    } else if (l.cls == u"scrollbar") {
+        fill(dc, r, face);
+        edge(dc, r, false);
+        const bool vertical = (l.style & SBS_VERT) != 0;
+        const int length = vertical ? r.bottom - r.top : r.right - r.left;
+        const int span = std::max(1, l.state.high - l.state.low + 1);
+        const int size =
+            std::min(length, std::max(8, MulDiv(std::max<int>(static_cast<int>(l.state.page), 1), length, span)));
+        const int at =
+            MulDiv(l.state.pos - l.state.low, length - size, std::max(1, span - static_cast<int>(l.state.page)));
+        RECT thumb = vertical ? RECT {r.left, r.top + at, r.right, r.top + at + size}
+                              : RECT {r.left + at, r.top, r.left + at + size, r.bottom};
+        if (!(l.style & WS_DISABLED)) {
+            fill(dc, thumb, face);
+            edge(dc, thumb, true);
+        }
     } else if (l.cls == u"msctls_progress32") {
         fill(dc, r, face);
         edge(dc, r, false);

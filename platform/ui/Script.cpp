@@ -3,6 +3,7 @@
 
 #include "platform/text/TextConversion.h"
 
+#include <algorithm>
 #include <deque>
 
 namespace kv::ui {
@@ -16,6 +17,7 @@ struct Script {
     std::deque<std::function<void(HWND)>> steps;
     std::deque<int> answers;
     std::deque<UINT> menuChoices;
+    std::deque<OpenFileAnswer> openFiles;
     bool armed = false;
     DWORD idleLimit = INFINITE;
     std::vector<JournalEntry> journal;
@@ -88,6 +90,9 @@ void describe(HWND hwnd, int depth, std::string& out)
         out += "] selected " + std::to_string(c.current);
     } else if (cls == u"msctls_updown32" || cls == u"msctls_trackbar32" || cls == u"msctls_progress32") {
         out += " position " + std::to_string(c.pos) + " of " + std::to_string(c.low) + ".." + std::to_string(c.high);
+    } else if (cls == u"scrollbar") {
+        out += " position " + std::to_string(c.pos) + " of " + std::to_string(c.low) + ".." + std::to_string(c.high) +
+            " page " + std::to_string(c.page);
     } else if (cls == u"sysanimate32") {
         out += c.clip.empty() ? " no clip" : " clip \"" + c.clip + "\"" + (c.playing ? " playing" : " stopped");
     } else if (cls == u"systabcontrol32") {
@@ -151,6 +156,15 @@ int nextMessageBoxAnswer()
     return answer;
 }
 
+bool nextOpenFileAnswer(OpenFileAnswer& answer)
+{
+    std::lock_guard guard(script().lock);
+    if (script().openFiles.empty()) return false;
+    answer = std::move(script().openFiles.front());
+    script().openFiles.pop_front();
+    return true;
+}
+
 void journal(const std::string& kind, const std::string& text)
 {
     std::lock_guard guard(script().lock);
@@ -166,6 +180,7 @@ void resetScript(DWORD idleLimitMs)
     s.steps.clear();
     s.answers.clear();
     s.menuChoices.clear();
+    s.openFiles.clear();
     s.armed = true;
     s.idleLimit = idleLimitMs;
 }
@@ -251,6 +266,30 @@ void scriptSlide(int controlId, int position)
     });
 }
 
+void scriptScroll(int controlId, WORD code, int position)
+{
+    addControlStep(controlId, [code, position](HWND, HWND c) {
+        int thumb = 0;
+        bool vertical = false;
+        {
+            std::lock_guard guard(modelLock());
+            Window* w = find(c);
+            ControlState& state = w->control;
+            vertical = (w->style & SBS_VERT) != 0;
+            // The thumb cannot leave the bar.
+            const int pageSpan = state.page > 0 ? static_cast<int>(state.page) - 1 : 0;
+            thumb = std::clamp(position, state.low, std::max(state.low, state.high - pageSpan));
+            if (code == SB_THUMBTRACK) state.trackPos = thumb;
+        }
+        const bool thumbCode = code == SB_THUMBPOSITION || code == SB_THUMBTRACK;
+        const UINT message = vertical ? WM_VSCROLL : WM_HSCROLL;
+        HWND parent = GetParent(c);
+        SendMessageA(
+            parent, message, MAKEWPARAM(code, thumbCode ? static_cast<WORD>(thumb) : 0), reinterpret_cast<LPARAM>(c));
+        if (IsWindow(c)) SendMessageA(parent, message, MAKEWPARAM(SB_ENDSCROLL, 0), reinterpret_cast<LPARAM>(c));
+    });
+}
+
 void scriptSelectPage(int index)
 {
     // PSM_SETCURSEL, spelled out so this file needs no property-sheet header.
@@ -311,6 +350,15 @@ void answerMessageBox(int answer)
 {
     std::lock_guard guard(script().lock);
     script().answers.push_back(answer);
+}
+
+void answerOpenFile(const std::string& folder, const std::vector<std::string>& names, DWORD filterIndex)
+{
+    OpenFileAnswer answer {utf8ToUtf16(folder), {}, filterIndex};
+    for (const std::string& name : names)
+        answer.names.push_back(utf8ToUtf16(name));
+    std::lock_guard guard(script().lock);
+    script().openFiles.push_back(std::move(answer));
 }
 
 void chooseMenuItem(UINT command)

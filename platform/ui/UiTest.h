@@ -24,11 +24,16 @@ void resetScript(DWORD idleLimitMs = 5000);
 // Disarms the script: modal loops wait for messages without end again.
 void disarmScript();
 
-void scriptPress(int controlId);                            // a click (BM_CLICK)
-void scriptChoose(int controlId, int index);                // a combo, list or tab item, with its notification
-void scriptType(int controlId, const std::string& utf8);    // focus, new text, focus leaves
-void scriptSpin(int controlId, int delta);                  // a spin control's arrows
-void scriptSlide(int controlId, int position);              // a track bar's thumb
+void scriptPress(int controlId);                          // a click (BM_CLICK)
+void scriptChoose(int controlId, int index);              // a combo, list or tab item, with its notification
+void scriptType(int controlId, const std::string& utf8);  // focus, new text, focus leaves
+void scriptSpin(int controlId, int delta);                // a spin control's arrows
+void scriptSlide(int controlId, int position);            // a track bar's thumb
+// A scroll bar moved by the user: the code (SB_LINELEFT to SB_THUMBTRACK) to
+// the parent with, for the thumb codes, the position kept on the bar, then
+// SB_ENDSCROLL. The bar itself keeps its position; a thumb track is also
+// its track position.
+void scriptScroll(int controlId, WORD code, int position = 0);
 void scriptSelectPage(int index);                           // a property sheet's tab
 void scriptCloseWith(INT_PTR result);                       // EndDialog on the modal window
 void scriptHelp(int controlId);                             // F1 on the control: WM_HELP to the window that holds it
@@ -40,6 +45,9 @@ void scriptKey(int controlId, WPARAM key);                                  // a
 void scriptCall(std::function<void(HWND modal)> step);
 // The answers of the next message boxes, in order.
 void answerMessageBox(int answer);
+// The user's choice in the next open-file dialog: the folder (UTF-8), the
+// names chosen in it and the filter (1 for the first). No names cancels.
+void answerOpenFile(const std::string& folder, const std::vector<std::string>& names, DWORD filterIndex);
 // The commands of the next pop-up menus, in order; 0 dismisses one.
 void chooseMenuItem(UINT command);
 // A user's choice of a command from the window's menu bar: when the command
@@ -51,7 +59,7 @@ bool chooseFromMenuBar(HWND window, UINT command);
 // The journal: every dialog and sheet shown (with its description), every
 // message box with its answer, every menu with the command chosen, every end.
 struct JournalEntry {
-    std::string kind;  // "dialog", "messagebox", "menu", "ended", "script"
+    std::string kind;  // "dialog", "messagebox", "openfile", "menu", "ended", "script"
     std::string text;
 };
 std::vector<JournalEntry> journalEntries();

@@ -401,6 +401,41 @@ inline constexpr WORD SB_LINEDOWN = 1;
 inline constexpr WORD TB_THUMBPOSITION = 4;
 inline constexpr WORD TB_ENDTRACK = 8;
 
+// Scroll bar controls ("ScrollBar"): a range, a page and a position, set
+// and read with SetScrollInfo and GetScrollInfo on SB_CTL. A user's move
+// reaches the parent as WM_HSCROLL (WM_VSCROLL with SBS_VERT): the code in
+// the low word, for the thumb codes the thumb's position in the high word,
+// the bar in lParam. The bar moves only when its owner sets the position.
+inline constexpr DWORD SBS_HORZ = 0x0000;
+inline constexpr DWORD SBS_VERT = 0x0001;
+inline constexpr int SB_CTL = 2;
+inline constexpr WORD SB_LINELEFT = 0;
+inline constexpr WORD SB_LINERIGHT = 1;
+inline constexpr WORD SB_PAGELEFT = 2;
+inline constexpr WORD SB_PAGERIGHT = 3;
+inline constexpr WORD SB_THUMBPOSITION = 4;
+inline constexpr WORD SB_THUMBTRACK = 5;
+inline constexpr WORD SB_ENDSCROLL = 8;
+inline constexpr UINT SIF_RANGE = 0x0001;
+inline constexpr UINT SIF_PAGE = 0x0002;
+inline constexpr UINT SIF_POS = 0x0004;
+inline constexpr UINT SIF_DISABLENOSCROLL = 0x0008;  // a bar with nothing to scroll is disabled, not left as it was
+inline constexpr UINT SIF_TRACKPOS = 0x0010;
+inline constexpr UINT SIF_ALL = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS;
+struct SCROLLINFO {
+    UINT cbSize;
+    UINT fMask;
+    int nMin;
+    int nMax;
+    UINT nPage;
+    int nPos;
+    int nTrackPos;
+};
+using LPSCROLLINFO = SCROLLINFO*;
+using LPCSCROLLINFO = const SCROLLINFO*;
+inline constexpr UINT SBM_SETSCROLLINFO = 0x00E9;  // wParam: redraw; lParam: the SCROLLINFO
+inline constexpr UINT SBM_GETSCROLLINFO = 0x00EA;
+
 // Progress bars.
 inline constexpr UINT PBM_SETRANGE = WM_USER + 1;
 inline constexpr UINT PBM_SETPOS = WM_USER + 2;
@@ -538,6 +573,12 @@ BOOL IsWindowVisible(HWND hWnd);
 BOOL IsIconic(HWND hWnd);
 BOOL EnableWindow(HWND hWnd, BOOL bEnable);
 BOOL IsWindowEnabled(HWND hWnd);
+// Only SB_CTL on a scroll bar control: the masked fields are stored, the
+// page cut to the range and the position kept between the minimum and the
+// last position a whole page allows. The new position; 0 for another bar.
+int SetScrollInfo(HWND hwnd, int nBar, LPCSCROLLINFO lpsi, BOOL redraw);
+// The masked fields of a scroll bar control (SB_CTL); FALSE otherwise.
+BOOL GetScrollInfo(HWND hwnd, int nBar, LPSCROLLINFO lpsi);
 HWND SetFocus(HWND hWnd);
 HWND GetFocus();
 BOOL SetForegroundWindow(HWND hWnd);

@@ -45,7 +45,9 @@ struct ControlState {
     std::vector<bool> selected;  // multiple-selection list boxes
     int current = -1;            // selected item or tab
     UINT check = BST_UNCHECKED;
-    int low = 0, high = 100, pos = 0, step = 10;  // spin, track and progress
+    int low = 0, high = 100, pos = 0, step = 10;  // spin, track, progress and scroll bars
+    UINT page = 0;                                // scroll bars
+    int trackPos = 0;                             // scroll bars: the thumb while it is dragged
     int limit = 0;                                // edits; 0 is no limit
     HWND buddy = nullptr;
     HGDIOBJ image = nullptr;
@@ -181,6 +183,14 @@ DWORD scriptIdleLimit();
 // Menus chosen by the script; -1 when the script chose nothing.
 long long nextMenuChoice();
 int nextMessageBoxAnswer();  // -1 when the script gave none
+// The user's choice in the next open-file dialog; false when the script
+// gave none.
+struct OpenFileAnswer {
+    std::u16string folder;
+    std::vector<std::u16string> names;
+    DWORD filterIndex = 1;
+};
+bool nextOpenFileAnswer(OpenFileAnswer& answer);
 
 // Painting: the image a window draws into and where its client area lies.
 void forgetPainting(HWND hwnd);

@@ -7,12 +7,14 @@
 #include "platform/modules/Modules.h"
 #include "platform/spooler/Winspool.h"
 #include "platform/text/TextConversion.h"
+#include "tests/support/SpoolerPrinters.h"
 #include "tests/support/TempStateRoot.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 namespace kv::test {
 
@@ -57,26 +59,11 @@ protected:
     // The driver with the model as its data file, by default the Quillmark.
     static bool installDriver(std::u16string name, const char* model = KV_TEST_MODEL_PATH)
     {
-        std::u16string environment = u"Windows NT x86", renderer = u"KVRNDR.DLL", config = u"KVDRVUI.DLL";
-        std::u16string data = kv::platform::utf8ToUtf16(model);
-        DRIVER_INFO_3W info {};
-        info.cVersion = 2;
-        info.pName = name.data();
-        info.pEnvironment = environment.data();
-        info.pDriverPath = renderer.data();
-        info.pDataFile = data.data();
-        info.pConfigFile = config.data();
-        return AddPrinterDriverW(nullptr, 3, reinterpret_cast<LPBYTE>(&info)) != FALSE;
+        return installSpoolerDriver(std::move(name), model);
     }
-
     static bool addPrinter(std::u16string name, std::u16string driver, std::u16string port = u"LPT1:")
     {
-        PRINTER_INFO_2W info {};
-        info.pPrinterName = name.data();
-        info.pPortName = port.data();
-        info.pDriverName = driver.data();
-        HANDLE added = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
-        return added != nullptr && ClosePrinter(added);
+        return addSpoolerPrinter(std::move(name), std::move(driver), std::move(port));
     }
 
     // A handle that may read the printer's data but not change it, unless

@@ -16,6 +16,7 @@
 #include "platform/text/TextConversion.h"
 #include "platform/ui/UiTest.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/FontMetricsFiles.h"
 #include "tests/uiplugin/ScriptedSheetHarness.h"
 #include "uiplugin/GFontDimmDescription.h"
 #include "uiplugin/GFontFileSet.h"
@@ -33,69 +34,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// A fixed-pitch font metrics file: header, extension, driver information,
-// then the selection string with what follows it, the face and device names.
-std::string pfmBytes(const std::string& selection, uint8_t characterSet, const std::string& after = "",
-    const std::string& face = "Fixture Roman")
-{
-    constexpr uint32_t extension = 117, driverInfo = 147, selectionAt = 159;
-    const uint32_t faceAt = selectionAt + static_cast<uint32_t>(selection.size() + 1 + after.size());
-    const uint32_t deviceAt = faceAt + static_cast<uint32_t>(face.size() + 1);
-    std::vector<uint8_t> bytes;
-    kv::platform::ByteWriter out(bytes);
-    out.skip(80);
-    out.writeU8(1);  // italic
-    out.skip(2);
-    out.writeU16(700);  // weight
-    out.writeU8(characterSet);
-    out.skip(2);
-    out.writeU16(42);   // pixel height
-    out.writeU8(0x30);  // fixed pitch
-    out.skip(4);
-    out.writeU8(32);
-    out.writeU8(255);
-    out.skip(4);
-    out.writeU32(deviceAt);
-    out.writeU32(faceAt);
-    out.skip(extension - 109 + 22);
-    out.writeU32(driverInfo);
-    out.skip(driverInfo - (extension + 26) + 8);
-    out.writeU32(selectionAt);
-    out.writeBytes(selection.c_str(), selection.size() + 1);
-    out.writeBytes(after.data(), after.size());
-    out.writeBytes(face.c_str(), face.size() + 1);
-    out.writeBytes("PCL", 4);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-// A cartridge of the records, named "Office Cartridge".
-std::string pcmBytes(const std::vector<std::string>& records, uint32_t endCut = 0)
-{
-    const std::string name = "Office Cartridge";
-    std::string body;
-    for (const std::string& record : records)
-        body += record;
-    std::vector<uint8_t> bytes;
-    kv::platform::ByteWriter out(bytes);
-    const uint32_t first = 16 + static_cast<uint32_t>(name.size() + 1);
-    out.writeU32(0);
-    out.writeU32(first + static_cast<uint32_t>(body.size()) - endCut);
-    out.writeU32(16);
-    out.writeU32(first);
-    out.writeBytes(name.c_str(), name.size() + 1);
-    out.writeBytes(body.data(), body.size());
-    return std::string(bytes.begin(), bytes.end());
-}
-
-// A record: the font metrics with its size in its field at offset 2.
-std::string record(std::string pfm)
-{
-    const uint32_t size = static_cast<uint32_t>(pfm.size());
-    for (int b = 0; b < 4; ++b)
-        pfm[2 + b] = static_cast<char>(size >> (8 * b));
-    return pfm;
-}
+using kv::test::pcmBytes;
+using kv::test::pfmBytes;
+using kv::test::pfmRecord;
 
 std::vector<uint16_t> codesOf(const std::vector<uint8_t>& record)
 {
@@ -237,8 +178,8 @@ TEST_F(FontMetricsTest, ACartridgeAddsEachRecordAndLeavesNoTemporaryFile)
     GFontDimmDescription description(6, m_driver);
     int32_t key = 0;
     (void)description.load(key);
-    const std::string first = record(pfmBytes("!9R!Alpha!", 0, "", "Alpha"));
-    const std::string second = record(pfmBytes("!19U!Beta!", 0, "", "Beta"));
+    const std::string first = pfmRecord(pfmBytes("!9R!Alpha!", 0, "", "Alpha"));
+    const std::string second = pfmRecord(pfmBytes("!19U!Beta!", 0, "", "Beta"));
     const RWWString file = put("office.pcm", pcmBytes({first, second}));
     GPcmReader cartridge(file, description, set, m_driver);
     EXPECT_EQ(cartridge.convert(), 1);
@@ -291,6 +232,81 @@ TEST_F(FontMetricsTest, InstalledFontsFillTheNextFreeDimmStorage)
     int32_t loadedKey = 0;
     ASSERT_NE(written.load(loadedKey), nullptr);
     EXPECT_EQ(written.name().str(), u"Office fonts");
+}
+
+// Files named by path are taken by their extensions: a description takes a
+// storage of its own first, then the metrics and cartridge files share one
+// new description; once every storage is used the fonts are unreadable.
+TEST_F(FontMetricsTest, FilesNamedByPathShareOneDescriptionAfterTheCopiedOnes)
+{
+    GFontDimmDescription made(0, m_driver);
+    const std::vector<uint8_t> oneCode = {
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x90, 1, 0, 0, 0x31, 2, 0, 0, 1, 0, 106, 0};
+    ASSERT_EQ(made.add(RWWString(u"Copied"), RWWString(u"!9R!Copied!"), oneCode), 1);
+    made.saveIfChanged();
+    const std::string description = kv::test::fileBytes(kv::platform::utf16ToUtf8(made.filePath().str()));
+    const std::vector<RWWString> files = {
+        put("alpha.PFM", pfmBytes("!9R!Alpha!", 0, "", "Alpha")),
+        put("ready.KVD", description),
+        put("office.pcm", pcmBytes({pfmRecord(pfmBytes("!19U!Beta!", 0, "", "Beta"))})),
+        put("noext", pfmBytes("!19U!Gamma!", 0, "", "Gamma")),
+    };
+    GFontFileSet set(m_model.get());
+    EXPECT_EQ(set.installFiles(files), 1);
+    EXPECT_EQ(set.unreadableCount() + set.rejectedCount(), 0);
+    std::unique_ptr<GSettingsStore> store(GOSFactory::instance()->newSettingsStore(m_driver));
+    const auto faces = [&](int index) {
+        std::vector<std::string> names;
+        GMassStorageFontList list(index, store.get());
+        int32_t key = 0;
+        if (!list.open(key)) return names;
+        const std::unique_ptr<GDeviceFontList> fonts(list.deviceFontList());
+        GDeviceFontDescription font;
+        for (uint32_t i = 0; fonts && i < fonts->entries(); ++i)
+            if (fonts->at(i, font)) names.emplace_back(font.faceName().data());
+        return names;
+    };
+    EXPECT_EQ(faces(6), (std::vector<std::string> {"Copied"}));
+    EXPECT_EQ(faces(7), (std::vector<std::string> {"Gamma", "Beta", "Alpha"}));
+    GFontDimmDescription written(7, m_driver);
+    int32_t key = 0;
+    ASSERT_NE(written.load(key), nullptr);
+    EXPECT_EQ(written.name().str(), u"Office Cartridge");
+
+    for (int index : {8, 9})
+        ASSERT_EQ(SetFontStoragePath(*store, index, RWWString(u"taken.kvd")), 1);
+    GFontFileSet full(m_model.get());
+    EXPECT_EQ(full.installFiles({files[0]}), 0);
+    ASSERT_EQ(full.unreadableCount(), 1);
+    EXPECT_EQ(full.unreadableAt(0), files[0]);
+}
+
+// A converted font whose name an installed outline family has, in any
+// case, has a screen font; the others are listed without one.
+TEST_F(FontMetricsTest, AFontNamedAsAnInstalledFamilyHasAScreenFont)
+{
+    const fs::path fonts = kv::platform::HostConfig::windowsDirectory() / "fonts";
+    fs::create_directories(fonts);
+    fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", fonts / "DejaVuSansMono.ttf");
+    const struct {
+        const char* face;
+        int screenFont;
+    } cases[] = {
+        {"DejaVu Sans Mono", 1}, {"dejavu sans mono", 1}, {"DejaVu Sans Mono Oblique", 0}, {"Fixture Roman", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.face);
+        GPfmReader reader(put("screen.pfm", pfmBytes("!9R!Screen!", 0, "", c.face)), m_driver);
+        ASSERT_EQ(reader.convert(), 1);
+        EXPECT_EQ(reader.hasScreenFont(), c.screenFont);
+    }
+    put("mono.pfm", pfmBytes("!9R!Mono!", 0, "", "DejaVu Sans Mono"));
+    put("roman.pfm", pfmBytes("!9R!Roman!", 0, "", "Fixture Roman"));
+    GFontFileSet set(m_model.get());
+    set.select(RWWString(u"mono.pfm"));
+    set.select(RWWString(u"roman.pfm"));
+    EXPECT_EQ(set.install(widePath(m_folder), RWWString(u"*.pfm")), 1);
+    ASSERT_EQ(set.noScreenFontCount(), 1);
+    EXPECT_EQ(set.noScreenFontAt(0).str(), u"Fixture Roman");
 }
 
 TEST_F(FontMetricsTest, TheConverterLibraryNamesTheFontOrReportsItsError)

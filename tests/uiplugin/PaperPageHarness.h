@@ -49,9 +49,11 @@ protected:
         return added;
     }
 
-    void open()
+    // Opens the page on its template of the resource library; a test of
+    // another page replaces m_page by one for that template first.
+    void open(uint16_t templateId = 2000)
     {
-        m_dialog = CreateDialogParamW(GUIResources::resourceModule(), MAKEINTRESOURCEW(2000), m_sheet,
+        m_dialog = CreateDialogParamW(GUIResources::resourceModule(), MAKEINTRESOURCEW(templateId), m_sheet,
             &GPage::pageProcedure, reinterpret_cast<LPARAM>(m_page.get()));
         ASSERT_NE(m_dialog, nullptr);
     }
@@ -111,6 +113,20 @@ protected:
             texts.push_back(kv::platform::utf16ToUtf8(text));
         }
         return texts;
+    }
+
+    // A move of the scroll bar as the bar reports it to the page.
+    void scroll(int id, WORD code, int position = 0)
+    {
+        SendMessageW(
+            m_dialog, WM_HSCROLL, MAKEWPARAM(code, static_cast<WORD>(position)), reinterpret_cast<LPARAM>(item(id)));
+    }
+
+    std::string text(int id)
+    {
+        char16_t buffer[256] = {};
+        GetDlgItemTextW(m_dialog, id, buffer, 256);
+        return kv::platform::utf16ToUtf8(buffer);
     }
 
     void click(int id) { SendMessageW(item(id), BM_CLICK, 0, 0); }

@@ -21,6 +21,13 @@
 
 namespace kv::test {
 
+// Removes and deletes every object with the key under the node.
+inline void dropAllKeys(MPersistentObject* node, int32_t key)
+{
+    while (MPersistentObject* gone = node->removeByKey(key))
+        delete gone;
+}
+
 // A sheet model for the printer "Quill One" of the simulated spooler, over a
 // settings tree the test holds as the host would: the printer's defaults.
 class SheetHarness : public DriverObjectHarness {

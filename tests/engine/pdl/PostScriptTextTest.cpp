@@ -908,7 +908,9 @@ TEST(PostScriptBitmapFontTest, ADownloadedBitmapFaceRendersItsTextWithoutSending
         // Every inked code of the face (all but 0 and the space) goes under
         // its Windows Latin 1 name; the string then finds the face's font
         // rather than making one of its own.
-        if (c.set == 4) EXPECT_EQ(occurrences(text, "] AddImgStd\r\n"), 254u);
+        if (c.set == 4) {
+            EXPECT_EQ(occurrences(text, "] AddImgStd\r\n"), 254u);
+        }
         EXPECT_EQ(glyphsSentByStrings(text), c.sent);
         EXPECT_EQ(text.find("/F001000"), std::string::npos);
         EXPECT_NE(text.find("/F009000 DF"), std::string::npos);

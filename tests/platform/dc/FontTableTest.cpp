@@ -83,4 +83,57 @@ TEST(FontTableTest, TheFontsFolderAndAddedFilesAreInTheFontSet)
     EXPECT_EQ(seen.fullNames.size(), 2u);
 }
 
+struct Families {
+    std::vector<std::u16string> names;
+    std::vector<BYTE> characterSets;
+    std::vector<DWORD> types;
+    int stopAfter = 1000;
+};
+
+int collectFamily(const LOGFONTW* font, const TEXTMETRICW*, DWORD type, LPARAM lParam)
+{
+    auto* seen = reinterpret_cast<Families*>(lParam);
+    seen->names.emplace_back(font->lfFaceName);
+    seen->characterSets.push_back(font->lfCharSet);
+    seen->types.push_back(type);
+    return static_cast<int>(seen->names.size()) < seen->stopAfter ? 1 : 0;
+}
+
+// One entry per family, whatever its number of faces, named or not; outline
+// fonts carry the TrueType bit and a family covering Latin letters the ANSI
+// character set.
+TEST(FontTableTest, EachOutlineFamilyIsEnumeratedOnceWithItsCharacterSet)
+{
+    kv::test::TempStateRoot root;
+    std::filesystem::path fonts = kv::platform::HostConfig::windowsDirectory() / "fonts";
+    std::filesystem::create_directories(fonts);
+    for (const char* file : {"DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf"})
+        std::filesystem::copy_file(kDejaVu / file, fonts / file);
+
+    Families all;
+    EXPECT_EQ(EnumFontFamiliesW(nullptr, nullptr, collectFamily, reinterpret_cast<LPARAM>(&all)), 1);
+    EXPECT_EQ(std::count(all.names.begin(), all.names.end(), u"DejaVu Sans Mono"), 1);
+    EXPECT_EQ(std::set<std::u16string>(all.names.begin(), all.names.end()).size(), all.names.size());
+    EXPECT_TRUE(std::all_of(all.types.begin(), all.types.end(), [](DWORD type) { return type == TRUETYPE_FONTTYPE; }));
+
+    const struct {
+        const char16_t* family;
+        size_t found;
+    } cases[] = {{u"dejavu sans MONO", 1}, {u"DejaVu Sans Mono Bold", 0}, {u"No Such Family", 0}};
+    for (const auto& c : cases) {
+        Families named;
+        EXPECT_EQ(EnumFontFamiliesW(nullptr, c.family, collectFamily, reinterpret_cast<LPARAM>(&named)), 1);
+        ASSERT_EQ(named.names.size(), c.found);
+        if (c.found) {
+            EXPECT_EQ(named.names[0], u"DejaVu Sans Mono");
+            EXPECT_EQ(named.characterSets[0], ANSI_CHARSET);
+        }
+    }
+    Families first;
+    first.stopAfter = 1;
+    EXPECT_EQ(EnumFontFamiliesW(nullptr, nullptr, collectFamily, reinterpret_cast<LPARAM>(&first)), 0);
+    EXPECT_EQ(first.names.size(), 1u);
+    EXPECT_EQ(EnumFontFamiliesW(nullptr, nullptr, nullptr, 0), 0);
+}
+
 }  // namespace

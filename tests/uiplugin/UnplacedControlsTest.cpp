@@ -1,0 +1,428 @@
+// The option controls that no page places, on a dialog of their own over
+// small test features: the decimal spin field, the box offered under a
+// condition, the main box with its dependent box, and the box with a
+// sub-dialog.
+#include "engine/attributes/AttributeKeys.h"
+#include "engine/attributes/GRangeAttribute.h"
+#include "platform/text/TextConversion.h"
+#include "platform/ui/UiTest.h"
+#include "tests/platform/ui/DialogBuilder.h"
+#include "tests/uiplugin/ResourceSheetHarness.h"
+#include "uiplugin/GCheckWithDialogControl.h"
+#include "uiplugin/GConditionalCheckBox.h"
+#include "uiplugin/GDependentCheckPair.h"
+#include "uiplugin/GModalSubDialog.h"
+#include "uiplugin/GSpinDecimalControl.h"
+#include "uiplugin/GUIResources.h"
+#include "uiplugin/GValueFeature.h"
+#include "uiplugin/GValueRangeFeature.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kEdit = 100, kSpin = 101, kShownLabel = 110, kMain = 111, kDependentBox = 112, kDetails = 113;
+constexpr int16_t kLowest = 100, kHighest = 2000, kStep = 50;
+
+const GDialogControl::Item kSpinItems[] = {{kEdit, 0}, {kSpin, 0}, {0, 0}};
+const GDialogControl::Item kBoxItems[] = {{kMain, 0}, {0, 0}};
+const GDialogControl::Item kPairItems[] = {{kMain, 0}, {kDependentBox, 0}, {0, 0}};
+const GDialogControl::Item kDialogItems[] = {{kShownLabel, 0}, {kMain, 0}, {kDetails, 0}, {0, 0}};
+
+// An amount in key 307 with its range under 202.
+class TestAmount final : public GValueRangeFeature, public GSpinDecimalControl::Amount {
+public:
+    explicit TestAmount(GSheetModel* model)
+        : GValueRangeFeature(model, eAttr_InstalledMemory, eAttr_AvailableMemory) { }
+    int16_t defaultAmount() override { return fallback; }
+    int otherChanged() override { return 0; }
+    int16_t fallback = 414;
+};
+
+// A switch in key 239 with the extra operations of the three boxes; the
+// dependent value is the feature's own.
+class TestSwitch final : public GValueFeature,
+                         public GConditionalCheckBox::Condition,
+                         public GDependentCheckPair::Dependent,
+                         public GCheckWithDialogControl::Condition {
+public:
+    explicit TestSwitch(GSheetModel* model) : GValueFeature(model, eAttr_DiskInstalled) { }
+    int isOffered() override { return offer; }
+    int16_t dependentValue() override { return held; }
+    int setDependentValue(int16_t value) override
+    {
+        held = value;
+        return 1;
+    }
+    int16_t supported() override { return support; }
+    int16_t follows() override { return follow; }
+    int16_t count() override { return counted; }
+    int16_t extra() override { return extraFlag; }
+    int16_t condition() override { return static_cast<int16_t>(offer); }
+    int16_t available() override { return availability; }
+
+    int offer = 1;
+    int16_t held = 0, support = 1, follow = 1, counted = 0, extraFlag = 0, availability = 1;
+};
+
+class UnplacedControlsTest : public kv::test::ResourceSheetHarness {
+protected:
+    void SetUp() override
+    {
+        ResourceSheetHarness::SetUp();
+        if (HasFatalFailure()) return;
+        GUIResources::freeResourceLibrary();
+        ASSERT_EQ(GUIResources::loadResourceLibrary(RWWString(u"" KV_TEST_PLUGIN_STRINGS_PATH)), 1);
+        MPersistentObject* configuration = m_model->configurationAccess().node();
+        ASSERT_NE(configuration, nullptr);
+        delete configuration->removeByKey(eAttr_AvailableMemory);
+        configuration->insert(new GRangeAttribute(kLowest, kHighest, kStep, 0, eAttr_AvailableMemory));
+        m_template = kv::test::DialogBuilder(u"Options", 240, 120, WS_POPUP)
+                         .add(kEdit, u"Edit", u"", WS_TABSTOP, 8, 8, 60, 12)
+                         .add(kSpin, u"msctls_updown32", u"", 0, 70, 8, 10, 12)
+                         .add(kShownLabel, u"Static", u"Fonts", SS_LEFT, 8, 30, 60, 10)
+                         .add(kMain, u"Button", u"Main", BS_AUTOCHECKBOX | WS_TABSTOP, 8, 44, 100, 10)
+                         .add(kDependentBox, u"Button", u"Second", BS_AUTOCHECKBOX | WS_TABSTOP, 8, 58, 100, 10)
+                         .add(kDetails, u"Button", u"Details", BS_PUSHBUTTON | WS_TABSTOP, 120, 44, 60, 14)
+                         .bytes();
+        s_test = this;
+        m_dialog = CreateDialogIndirectParamA(nullptr, m_template.data(), nullptr, &UnplacedControlsTest::procedure, 0);
+        ASSERT_NE(m_dialog, nullptr);
+        ShowWindow(m_dialog, SW_SHOW);
+    }
+
+    void TearDown() override
+    {
+        if (m_dialog) DestroyWindow(m_dialog);
+        m_control.reset();
+        s_test = nullptr;
+        ResourceSheetHarness::TearDown();
+    }
+
+    template <typename Control>
+    Control& bind(std::unique_ptr<Control> control)
+    {
+        Control& bound = *control;
+        m_control = std::move(control);
+        m_control->attach(m_dialog);
+        m_control->refresh(1);
+        return bound;
+    }
+
+    GSpinDecimalControl& spin(int16_t value)
+    {
+        put(eAttr_InstalledMemory, value);
+        auto amount = std::make_unique<TestAmount>(m_model.get());
+        m_amount = amount.get();
+        return bind(std::make_unique<GSpinDecimalControl>(std::move(amount), kSpinItems));
+    }
+    TestSwitch* newSwitch(int16_t value)
+    {
+        put(eAttr_DiskInstalled, value);
+        m_switch = new TestSwitch(m_model.get());
+        return m_switch;
+    }
+
+    HWND item(int id) const { return GetDlgItem(m_dialog, id); }
+    std::string text(int id) const
+    {
+        char16_t buffer[64] = {};
+        GetDlgItemTextW(m_dialog, id, buffer, 64);
+        return kv::platform::utf16ToUtf8(buffer);
+    }
+    void type(const char16_t* text)
+    {
+        SetDlgItemTextW(m_dialog, kEdit, text);
+        SendMessageW(m_dialog, WM_COMMAND, MAKEWPARAM(kEdit, EN_KILLFOCUS), reinterpret_cast<LPARAM>(item(kEdit)));
+    }
+    LRESULT spinBy(int delta)
+    {
+        NMUPDOWN change {};
+        change.hdr.hwndFrom = item(kSpin);
+        change.hdr.idFrom = kSpin;
+        change.hdr.code = UDN_DELTAPOS;
+        change.iDelta = delta;
+        return m_control->handleMessage(WM_NOTIFY, kSpin, reinterpret_cast<LPARAM>(&change));
+    }
+    bool checked(int id) const { return IsDlgButtonChecked(m_dialog, id) == BST_CHECKED; }
+    void press(int id) { SendMessageW(item(id), BM_CLICK, 0, 0); }
+
+    static INT_PTR procedure(HWND, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        if (message == WM_INITDIALOG) return TRUE;
+        if (!s_test || !s_test->m_control || message != WM_COMMAND) return FALSE;
+        return s_test->m_control->handleMessage(message, wParam, lParam);
+    }
+
+    inline static UnplacedControlsTest* s_test = nullptr;
+    std::vector<uint8_t> m_template;
+    HWND m_dialog = nullptr;
+    std::unique_ptr<GDialogControl> m_control;
+    TestAmount* m_amount = nullptr;
+    TestSwitch* m_switch = nullptr;
+};
+
+TEST_F(UnplacedControlsTest, TheSpinFieldShowsHundredthsWithTheLocaleSeparator)
+{
+    const struct {
+        int16_t value;
+        const char16_t* separator;
+        const char* shown;
+    } cases[] = {
+        {150, u",", "1,50"},
+        {150, u".", "1.50"},
+        {105, u".", "1.05"},
+        {2000, u",", "20,00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        locale(1, c.separator);
+        spin(c.value);
+        EXPECT_EQ(text(kEdit), c.shown);
+    }
+    EXPECT_EQ(SendMessageW(item(kSpin), UDM_GETRANGE, 0, 0), MAKELPARAM(kHighest, kLowest));
+    EXPECT_EQ(SendMessageW(item(kEdit), EM_GETLIMITTEXT, 0, 0), 7);
+    EXPECT_EQ(GSpinDecimalControl::text(-150, u'.'), u"-1.50");
+}
+
+// A typed amount is read with the locale's separator, rounded to
+// hundredths and compared with the range in a wide type; outside it, or
+// without a number, the feature's default is stored.
+TEST_F(UnplacedControlsTest, ATypedAmountOutsideTheRangeTakesTheDefault)
+{
+    locale(1, u",");
+    const struct {
+        const char16_t* typed;
+        int32_t stored;
+        const char* shown;
+    } cases[] = {
+        {u"2,5", 250, "2,50"},
+        {u"1,505", 151, "1,51"},
+        {u"1.5", 150, "1,50"},
+        {u"20,00", 2000, "20,00"},
+        {u"20,01", 414, "4,14"},
+        {u"0,99", 414, "4,14"},
+        {u"x", 414, "4,14"},
+        {u"656,86", 414, "4,14"},  // 65686 hundredths would wrap to 150 in 16 bits
+        {u"99999999", 414, "4,14"},
+    };
+    spin(600);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(kv::platform::utf16ToUtf8(c.typed));
+        put(eAttr_InstalledMemory, 600);
+        type(c.typed);
+        EXPECT_EQ(read(eAttr_InstalledMemory), c.stored);
+        EXPECT_EQ(text(kEdit), c.shown);
+    }
+}
+
+TEST_F(UnplacedControlsTest, TheSpinFieldStepsAndWrapsPastEitherEnd)
+{
+    locale(1, u".");
+    const struct {
+        int16_t from;
+        int delta;
+        int32_t to;
+        const char* shown;
+    } cases[] = {
+        {600, 1, 650, "6.50"},
+        {600, -3, 550, "5.50"},
+        {kHighest, 1, kLowest, "1.00"},
+        {1990, 1, kLowest, "1.00"},
+        {kLowest, -1, kHighest, "20.00"},
+        {120, -1, kHighest, "20.00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.from);
+        spin(c.from);
+        EXPECT_EQ(spinBy(c.delta), 1);
+        EXPECT_EQ(read(eAttr_InstalledMemory), c.to);
+        EXPECT_EQ(text(kEdit), c.shown);
+    }
+    // A step takes what was typed first.
+    spin(600);
+    SetDlgItemTextW(m_dialog, kEdit, u"7.00");
+    spinBy(1);
+    EXPECT_EQ(read(eAttr_InstalledMemory), 750);
+}
+
+TEST_F(UnplacedControlsTest, TheConditionalBoxIsClearAndDisabledWhileNotOffered)
+{
+    const struct {
+        int offer;
+        int16_t value;
+        bool enabled, checked;
+    } cases[] = {
+        {1, 1, true, true},
+        {1, 0, true, false},
+        {0, 1, false, false},
+        {2, 1, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offer * 10 + c.value);
+        TestSwitch* feature = newSwitch(c.value);
+        feature->offer = c.offer;
+        bind(std::make_unique<GConditionalCheckBox>(std::unique_ptr<GValueFeature>(feature), kBoxItems));
+        EXPECT_EQ(IsWindowEnabled(item(kMain)) != FALSE, c.enabled);
+        EXPECT_EQ(checked(kMain), c.checked);
+    }
+    newSwitch(0);
+    bind(std::make_unique<GConditionalCheckBox>(std::unique_ptr<GValueFeature>(m_switch), kBoxItems));
+    press(kMain);
+    EXPECT_EQ(read(eAttr_DiskInstalled), 1);
+    press(kMain);
+    EXPECT_EQ(read(eAttr_DiskInstalled), 0);
+}
+
+TEST_F(UnplacedControlsTest, TheDependentBoxFollowsSupportDependencyAndCount)
+{
+    const struct {
+        const char* what;
+        int16_t value, held, support, follow, counted, extraFlag;
+        bool shown, enabled, secondChecked;
+        int16_t heldAfter;
+    } cases[] = {
+        {"unsupported", 1, 1, 0, 1, 0, 0, false, false, false, 0},
+        {"following a main off", 0, 1, 1, 1, 0, 0, true, false, true, 1},
+        {"following a main on", 1, 1, 1, 1, 0, 0, true, true, true, 1},
+        {"following, a count of 31", 0, 0, 1, 1, 31, 0, true, false, false, 0},
+        {"following, a count of 32", 0, 0, 1, 1, 32, 0, true, true, false, 0},
+        {"following with the extra flag, main off", 0, 1, 1, 1, 0, 1, true, false, false, 1},
+        {"following with the extra flag, main on", 1, 1, 1, 1, 0, 1, true, true, true, 1},
+        {"not following", 0, 1, 1, 0, 0, 0, true, true, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShowWindow(item(kDependentBox), SW_SHOW);
+        EnableWindow(item(kDependentBox), TRUE);
+        CheckDlgButton(m_dialog, kDependentBox, BST_UNCHECKED);
+        TestSwitch* feature = newSwitch(c.value);
+        feature->held = c.held;
+        feature->support = c.support;
+        feature->follow = c.follow;
+        feature->counted = c.counted;
+        feature->extraFlag = c.extraFlag;
+        bind(std::make_unique<GDependentCheckPair>(std::unique_ptr<GValueFeature>(feature), kPairItems));
+        EXPECT_EQ(checked(kMain), c.value == 1);
+        EXPECT_EQ(IsWindowVisible(item(kDependentBox)) != FALSE, c.shown);
+        if (c.shown) {
+            EXPECT_EQ(IsWindowEnabled(item(kDependentBox)) != FALSE, c.enabled);
+            EXPECT_EQ(checked(kDependentBox), c.secondChecked);
+        }
+        EXPECT_EQ(feature->held, c.heldAfter);
+    }
+}
+
+// Clicks: the main box carries the dependent value with it; the dependent
+// box writes only while it is usable.
+TEST_F(UnplacedControlsTest, ClicksOnThePairWriteTheMainAndTheDependentValue)
+{
+    const struct {
+        const char* what;
+        int16_t value, follow, counted;
+        bool secondChecked;
+        int click;
+        int16_t valueAfter, heldAfter;
+    } cases[] = {
+        {"main on", 0, 1, 0, false, kMain, 1, 1},
+        {"main off, following", 1, 1, 0, true, kMain, 0, 0},
+        {"main off, not following, second checked", 1, 0, 0, true, kMain, 0, 1},
+        {"second while following a main on", 1, 1, 0, false, kDependentBox, 1, 1},
+        {"second while following a main off", 0, 1, 0, false, kDependentBox, 0, 0},
+        {"second while following a main off, a count of 32", 0, 1, 32, false, kDependentBox, 0, 1},
+        {"second while not following", 0, 0, 0, false, kDependentBox, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestSwitch* feature = newSwitch(c.value);
+        feature->held = c.secondChecked ? 1 : 0;
+        feature->follow = c.follow;
+        feature->counted = c.counted;
+        bind(std::make_unique<GDependentCheckPair>(std::unique_ptr<GValueFeature>(feature), kPairItems));
+        EnableWindow(item(kDependentBox), TRUE);
+        CheckDlgButton(m_dialog, kDependentBox, c.secondChecked ? BST_CHECKED : BST_UNCHECKED);
+        press(c.click);
+        EXPECT_EQ(read(eAttr_DiskInstalled), c.valueAfter);
+        EXPECT_EQ(feature->held, c.heldAfter);
+    }
+}
+
+TEST_F(UnplacedControlsTest, TheBoxWithADialogHidesWhileNotOfferedAndDisablesWhileUnavailable)
+{
+    const struct {
+        int offer;
+        int16_t availability, value;
+        bool boxShown, buttonShown, boxEnabled, buttonEnabled, boxChecked;
+    } cases[] = {
+        {1, 1, 1, true, true, true, true, true},
+        {1, 1, 0, true, true, true, false, false},
+        {1, 0, 1, true, true, false, false, false},
+        {0, 1, 1, false, false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offer * 100 + c.availability * 10 + c.value);
+        for (int id : {kShownLabel, kMain, kDetails}) {
+            ShowWindow(item(id), SW_SHOW);
+            EnableWindow(item(id), TRUE);
+        }
+        CheckDlgButton(m_dialog, kMain, BST_UNCHECKED);
+        TestSwitch* feature = newSwitch(c.value);
+        feature->offer = c.offer;
+        feature->availability = c.availability;
+        bind(std::make_unique<GCheckWithDialogControl>(std::unique_ptr<GValueFeature>(feature),
+            std::make_unique<GModalSubDialog>(9200, m_model.get(), false, 0), kDialogItems));
+        EXPECT_EQ(IsWindowVisible(item(kMain)) != FALSE, c.boxShown);
+        EXPECT_EQ(IsWindowVisible(item(kDetails)) != FALSE, c.buttonShown);
+        EXPECT_EQ(IsWindowVisible(item(kShownLabel)) != FALSE, c.buttonShown);
+        if (c.boxShown) {
+            EXPECT_EQ(IsWindowEnabled(item(kMain)) != FALSE, c.boxEnabled);
+            EXPECT_EQ(IsWindowEnabled(item(kDetails)) != FALSE, c.buttonEnabled);
+            EXPECT_EQ(checked(kMain), c.boxChecked);
+        }
+    }
+}
+
+// Checking the box of an option that was off opens the sub-dialog once; the
+// button opens it every time, and the box enables the button.
+TEST_F(UnplacedControlsTest, TheFirstCheckOpensTheSubDialogOnce)
+{
+    newSwitch(0);
+    auto& control = bind(std::make_unique<GCheckWithDialogControl>(std::unique_ptr<GValueFeature>(m_switch),
+        std::make_unique<GModalSubDialog>(9200, m_model.get(), false, 0), kDialogItems));
+    EXPECT_EQ(control.dialogDue(), 1);
+    int runs = 0;
+    const auto expectRun = [&](int id, bool opens) {
+        kv::ui::resetScript(2000);
+        if (opens) {
+            kv::ui::scriptCall([&](HWND) { ++runs; });
+            kv::ui::scriptPress(IDOK);
+        }
+        press(id);
+        EXPECT_EQ(kv::ui::modalWindow(), nullptr);
+    };
+    expectRun(kMain, true);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(read(eAttr_DiskInstalled), 1);
+    EXPECT_TRUE(IsWindowEnabled(item(kDetails)));
+    EXPECT_EQ(control.dialogDue(), 0);
+    expectRun(kMain, false);
+    EXPECT_EQ(read(eAttr_DiskInstalled), 0);
+    EXPECT_FALSE(IsWindowEnabled(item(kDetails)));
+    expectRun(kMain, false);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(read(eAttr_DiskInstalled), 1);
+    expectRun(kDetails, true);
+    EXPECT_EQ(runs, 2);
+
+    // An option that was on opens nothing at its check.
+    newSwitch(1);
+    auto& on = bind(std::make_unique<GCheckWithDialogControl>(std::unique_ptr<GValueFeature>(m_switch),
+        std::make_unique<GModalSubDialog>(9200, m_model.get(), false, 0), kDialogItems));
+    EXPECT_EQ(on.dialogDue(), 0);
+}
+
+}  // namespace

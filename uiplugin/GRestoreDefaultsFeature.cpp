@@ -1,0 +1,5 @@
+#include "uiplugin/GRestoreDefaultsFeature.h"
+
+#include "uiplugin/GSheetModel.h"
+
+void GRestoreDefaultsFeature::restore() { model()->resetToPrinterDefaults(); }
