@@ -1,6 +1,14 @@
 #include "uiplugin/PageBuilders.h"
 
 #include "uiplugin/GAboutButton.h"
+#include "uiplugin/GPaperSizeCombo.h"
+#include "uiplugin/GPaperSizeFeature.h"
+#include "uiplugin/GScrollEditControl.h"
+#include "uiplugin/GScaleFeature.h"
+#include "uiplugin/GFitToSizeControl.h"
+#include "uiplugin/GFitToSizeFeature.h"
+#include "uiplugin/GCustomSizeNameControl.h"
+#include "uiplugin/GUnitsButton.h"
 #include "uiplugin/GAboutDialog.h"
 #include "uiplugin/GConflictFeature.h"
 #include "uiplugin/GConflictIndicator.h"
@@ -100,10 +108,14 @@ std::unique_ptr<GModalSubDialog> subDialog9000(GSheetModel* model, bool hasHelp)
 std::unique_ptr<GModalSubDialog> subDialog8000(GSheetModel* model, bool hasHelp)
 {
     auto dialog = std::make_unique<GModalSubDialog>(8000, model, hasHelp, 219);
+    static const Item name[] = {{2050, 218}, {2051, 217}, {8, kNoHelp}, {0, 0}};
+    dialog->addControl(std::make_unique<GCustomSizeNameControl>(std::make_unique<GMeasurementUnits>(model), name));
     static const Item height[] = {{11421, 211}, {11422, 211}, {11431, kNoHelp}, {11433, kNoHelp}, {0, 0}};
     dialog->addControl(std::make_unique<GHeightDecimalEdit>(model, height));
     static const Item width[] = {{11411, 212}, {11412, 212}, {11430, kNoHelp}, {11432, kNoHelp}, {0, 0}};
     dialog->addControl(std::make_unique<GDecimalEdit>(model, width));
+    static const Item units[] = {{2052, 213}, {0, 0}};
+    dialog->addControl(std::make_unique<GUnitsButton>(std::make_unique<GMeasurementUnits>(model), units));
     return dialog;
 }
 
@@ -117,6 +129,9 @@ std::unique_ptr<GPluginPage> BuildPage2000(PROPSHEETPAGEW& entry, GSheetModel* m
     static const Item different[] = {{2022, 214}, {2023, 214}, {0, 0}};
     page->addControl(
         std::make_unique<GDifferentPaperControl>(std::make_unique<GDifferentPaperFeature>(model), different));
+    static const Item size[] = {{2015, 202}, {2014, 215}, {0, 0}};
+    page->addControl(std::make_unique<GPaperSizeCombo>(
+        std::make_unique<GPaperSizeFeature>(model), std::make_unique<GMeasurementUnits>(model), size));
     page->addControl(indicator(model, 0x40000046, 2024));
     static const Item media[] = {{2018, 203}, {0, 0}};
     page->addControl(std::make_unique<GMediaTypeCombo>(std::make_unique<GMediaTypeFeature>(model), media));
@@ -162,7 +177,12 @@ std::unique_ptr<GPluginPage> BuildPage6000(PROPSHEETPAGEW& entry, GSheetModel* m
     auto page = makePage(entry, model, hasHelp, 6000, 500);
     static const Item picture[] = {{6019, kNoHelp}, {0, 0}};
     page->addControl(std::make_unique<GStaticPicture>(std::make_unique<GFeature>(model), picture));
+    static const Item scale[] = {{6021, 505}, {6022, 505}, {6023, 506}, {0, 0}};
+    page->addControl(std::make_unique<GScrollEditControl>(std::make_unique<GScaleFeature>(model), scale));
     page->addControl(indicator(model, 0x4000002B, 6025));
+    static const Item fit[] = {{6024, 507}, {6033, 508}, {6034, 509}, {0, 0}};
+    page->addControl(std::make_unique<GFitToSizeControl>(
+        std::make_unique<GFitToSizeFeature>(model), std::make_unique<GMeasurementUnits>(model), fit));
     page->addControl(indicator(model, 0x40000031, 6026));
     page->addControl(indicator(model, 0x40000049, 6014));
     addCommonControls(*page, model);
