@@ -55,8 +55,6 @@ constexpr struct {
     {403, 1906},  // invalid printer state
 };
 constexpr ULONG kDeviceNotFunctioning = 31;
-// The status of an escape that is refused: ERROR_INVALID_PARAMETER.
-constexpr uint16_t kInvalidParameter = 7;
 
 std::atomic<uint32_t> gPostScriptFlag {0};
 
@@ -213,7 +211,7 @@ SIZEL GDeviceNT::pageSize()
     return {media->paperSize().x(), media->paperSize().y()};
 }
 
-// --- Banding, text and escapes.
+// --- Banding.
 
 BOOL GDeviceNT::startBanding(POINTL*)
 {
@@ -226,39 +224,6 @@ BOOL GDeviceNT::nextBand(POINTL*)
 {
     (void)checkCallState(eCall_NextBand);
     return FALSE;
-}
-
-ULONG GDeviceNT::escape(ULONG number, ULONG inputSize, PVOID input, ULONG, PVOID)
-{
-    if (checkCallState(eCall_Escape) != 0) return 0;
-    if (number == kPostScriptIgnore) return postScriptIgnore(inputSize, input);
-    return 0;
-}
-
-ULONG GDeviceNT::postScriptIgnore(ULONG inputSize, const void* input)
-{
-    uint16_t value = 0;
-    if (isPostScript() == 0 || input == nullptr || inputSize < sizeof value) {
-        setLastErrorForCode(kInvalidParameter);
-        return 0;
-    }
-    std::memcpy(&value, input, sizeof value);
-    m_drawingSuppressed = value != 0 ? 1 : 0;
-    return 1;
-}
-
-ULONG GDeviceNT::drawEscape(ULONG, CLIPOBJ*, RECTL*, ULONG, PVOID)
-{
-    (void)checkCallState(eCall_Escape);
-    return 0;
-}
-
-ULONG GDeviceNT::fontManagement(FONTOBJ* font, ULONG mode, ULONG inputSize, PVOID input, ULONG outputSize, PVOID output)
-{
-    if (checkCallState(eCall_Escape) != 0) return 0;
-    if (mode == kGetFaceName) return getFaceName(font, outputSize, output);
-    if (mode == kDownloadFace) return downloadFace(font, inputSize, input);
-    return 0;
 }
 
 // --- Mixes and raster operations.

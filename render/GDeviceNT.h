@@ -3,9 +3,11 @@
 #include "platform/gdi/Winddi.h"
 #include "render/DeviceCapabilityRecords.h"
 #include "render/GDeviceSettingsNT.h"
+#include "render/GVdpFormTable.h"
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class GAttribute;
@@ -47,8 +49,7 @@ uint8_t bitsOfFormat(ULONG format);
 // last error (setLastErrorForCode) and puts the device into its error state,
 // in which only disabling, ending the document and ending the page are
 // accepted. The device keeps no band surface: past the check, the band
-// operations and every escape but the PostScript ignore and font management
-// answer their failure value.
+// operations answer their failure value.
 //
 // Drawing: paths become one GPathGraphic of figures (or a GRectangleGraphic
 // for a plain rectangle), clip objects one clip attribute, brushes and line
@@ -103,6 +104,7 @@ public:
     // value is non-zero.
     static constexpr ULONG kPostScriptIgnore = 38;
     static constexpr uint16_t kOutOfOrder = 401;
+    static constexpr uint32_t kCapabilitiesNotFetched = 0x8000;
     static constexpr uint16_t kErrorState = 403;
     // The answer of a path operation that failed.
     static constexpr BOOL kDdiError = -1;
@@ -165,12 +167,66 @@ public:
     virtual BOOL copyBits(
         SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* translation, RECTL* targetRect, POINTL* sourcePoint);
     virtual BOOL realizeBrush(BRUSHOBJ* brush, SURFOBJ* pattern, SURFOBJ* mask, XLATEOBJ* translation, ULONG hatch);
-    // Escape 38 (kPostScriptIgnore) in a PostScript job; every other escape
-    // answers 0.
+    // The escape's answer; a number no handler takes answers 0 with last
+    // error 87.
     virtual ULONG escape(ULONG number, ULONG inputSize, PVOID input, ULONG outputSize, PVOID output);
+    // The PCL XL fragment (kPclXlPassThrough) and the colour override; any
+    // other number answers 0 with last error 87.
     virtual ULONG drawEscape(ULONG number, CLIPOBJ* clip, RECTL* rect, ULONG inputSize, PVOID input);
+    // The support query of the extended escapes, the face name and the face
+    // download; any other mode answers 0 with last error 87.
     virtual ULONG fontManagement(
         FONTOBJ* font, ULONG mode, ULONG inputSize, PVOID input, ULONG outputSize, PVOID output);
+
+    // --- Escapes. Each reads and writes only within the sizes it is given;
+    // a buffer too short for what an escape reads or writes answers 0 with
+    // last error 87.
+    // A PCL XL fragment placed where it is sent; other generators ignore it.
+    static constexpr ULONG kPclXlPassThrough = 19025;
+    // The variable-data form escapes of a PostScript job.
+    static constexpr ULONG kBeginVdpForm = 20552;
+    static constexpr ULONG kEndVdpForm = 20553;
+    static constexpr ULONG kPlaceVdpForm = 20554;
+    static constexpr ULONG kDeleteVdpForm = 20556;
+    static constexpr ULONG kQueryVdpSupport = 20557;
+    // Non-zero when the escape (its low 16 bits) is supported.
+    ULONG queryEscapeSupport(ULONG number);
+    // The escapes of a PostScript job: 0 without one.
+    ULONG queryExtendedEscapeSupport(ULONG number);
+    // Input size, or 0 with the last error set.
+    ULONG pclXlPassThrough(ULONG inputSize, const void* input);
+    // Application bytes through the job's pass-through sink: the count, or 0.
+    ULONG passThrough(const void* bytes, ULONG count);
+    // The colour override record; always 0.
+    ULONG setJobValuePair(ULONG inputSize, const void* input);
+    // The previous count, the count set written to the 4-byte output; 0 when
+    // either buffer is not 4 bytes or there was no previous count.
+    ULONG setCopyCount(ULONG inputSize, const void* input, ULONG outputSize, void* output);
+    // 1 with the technology text and its NUL written; the text's length when
+    // the output cannot hold both.
+    ULONG getTechnology(ULONG outputSize, void* output);
+    // 1 with the value of the index written, 0 for an index without one.
+    ULONG extDeviceCaps(uint16_t index, uint32_t& value);
+    // 1 when the first half's marker was sent.
+    ULONG manualDuplexFirstHalf(ULONG inputSize, const void* input);
+    // The escapes of a PostScript job; 0 for any other number.
+    ULONG escapeExtended(ULONG number, ULONG inputSize, PVOID input, ULONG outputSize, PVOID output);
+    ULONG postScriptPassThrough(const void* bytes, ULONG count);
+    // 1 when the header was sent (its name written into an output of more
+    // than 1 byte), else 0.
+    ULONG downloadHeader(ULONG inputSize, const void* input, ULONG outputSize, void* output);
+    // The form escapes on their 76-byte records: 1, or 0 when refused.
+    uint16_t beginVdpForm(uint8_t* record);
+    uint16_t endVdpForm(const uint8_t* record, uint8_t* answer);
+    uint16_t placeVdpForm(const uint8_t* record);
+    uint16_t deleteVdpForm(const uint8_t* record);
+    uint16_t queryVdpSupport(uint8_t* output);
+    // Non-zero when the printer keeps forms for this job: the capability
+    // mask once it has been computed.
+    uint16_t isVdpAvailable();
+    const GVdpFormTable& vdpForms() const { return m_vdpForms; }
+    uint32_t channelState() const { return m_channelState; }
+    int16_t epsPrinting() const { return m_epsPrinting; }
 
     // --- Paths and clips.
     // The drawing of every path entry: 1 (TRUE), or kDdiError when the
@@ -377,9 +433,20 @@ private:
     SIZEL pageSize();
     void dropPalette();
     static void setPostScriptFlag(uint32_t flag);
-    // 1, switching the drawing-suppressed flag; 0 with last error 87 outside
-    // a PostScript job or for fewer than 2 bytes of input, changing nothing.
+    // 1, switching the drawing-suppressed flag; 0 outside a PostScript job or
+    // for fewer than 2 bytes of input, changing nothing.
     ULONG postScriptIgnore(ULONG inputSize, const void* input);
+    // The pass-through escapes' input: a 16-bit count, then the bytes.
+    ULONG countedPassThrough(ULONG inputSize, const void* input);
+    // The device model's capability word, fetched once per document.
+    uint32_t passThroughCapabilities();
+    bool passThroughPermitted() const;
+    // Sends a pending document start; 0 or the failed send's status.
+    uint16_t sendPendingStart();
+    // The forms table and availability a PDEV starts with.
+    void forgetVdpForms();
+    // Sends PostScript text for the job's generator through the page.
+    uint16_t sendPostScriptText(const std::string& text);
     // Sends a drawing command it takes: 1, or 0 with the last error and the
     // error state set (memory running out while sending counts as status
     // 101).
@@ -415,6 +482,12 @@ private:
     uint32_t m_overrideOn = 0;
     uint32_t m_overrideColour = 0;
     uint32_t m_drawingSuppressed = 0;
+    uint32_t m_channelState = 0;  // 2 while a PostScript channel is open
+    uint32_t m_passThroughCapabilities = kCapabilitiesNotFetched;
+    int16_t m_epsPrinting = 0;
+    GVdpFormTable m_vdpForms;
+    uint32_t m_vdpAvailable = 0;
+    int32_t m_vdpMask = -1;  // -1 until computed
     // The bitmap of the last source surface and that surface's identity.
     GBitmap* m_cachedBitmap = nullptr;
     ULONG m_cachedUniq = 0;

@@ -34,6 +34,9 @@ BOOL GDeviceNT::startDoc(LPWSTR documentName, DWORD jobId)
         setDocumentPending(named ? RWWString(documentName) : RWWString(kUntitled), portName());
         m_jobId = jobId;
         m_drawingSuppressed = 0;
+        m_channelState = 0;
+        m_epsPrinting = 0;
+        m_passThroughCapabilities = kCapabilitiesNotFetched;
     }
     setJobState(eJob_InDocument);
     setPageStartPending(1);

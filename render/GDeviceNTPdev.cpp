@@ -24,6 +24,7 @@ BOOL GDeviceNT::enablePDEV(GPdevNT* pdev, DEVMODEW* devmode, LPWSTR logicalAddre
     if (checkCallState(eCall_EnablePDEV) != 0) return FALSE;
     if (logicalAddress != nullptr) setPortName(RWWString(logicalAddress));
     m_pdev = pdev;
+    forgetVdpForms();
     (void)loadDevMode(devmode);
     setSettings(jobSettings());
     readJobSettings();
@@ -89,8 +90,16 @@ uint16_t GDeviceNT::disablePDEV()
     // The default palette is the PDEV's: a device kept in the cache holds
     // no engine object past it.
     dropPalette();
+    forgetVdpForms();
     setJobState(eJob_NoPdev);
     return 0;
+}
+
+void GDeviceNT::forgetVdpForms()
+{
+    m_vdpForms.clear();
+    m_vdpAvailable = 0;
+    m_vdpMask = -1;
 }
 
 BOOL GDeviceNT::resetPDEV(GDeviceNT& fresh)

@@ -33,6 +33,8 @@ inline constexpr uint32_t kRasterPath = 0x2000000;
 // Render mode 3 on printers whose capability flags lack bit 1, resp. bit 2.
 inline constexpr uint32_t kForceMode3First = 0x4000000;
 inline constexpr uint32_t kForceMode3Second = 0x8000000;
+// The rendering driver refuses the POSTSCRIPT_DATA escape.
+inline constexpr uint32_t kNoPostScriptData = 0x10000000;
 // No resolution list is built from the print-quality values.
 inline constexpr uint32_t kNoLookupResolutions = 0x20000000;
 

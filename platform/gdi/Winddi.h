@@ -102,6 +102,25 @@ inline constexpr ULONG INDEX_DrvStartBanding = 57;
 inline constexpr ULONG INDEX_DrvNextBand = 58;
 inline constexpr ULONG INDEX_LAST = 89;
 
+// Escape numbers of DrvEscape and modes of DrvFontManagement.
+inline constexpr ULONG QUERYESCSUPPORT = 8;
+inline constexpr ULONG SETCOPYCOUNT = 17;
+inline constexpr ULONG PASSTHROUGH = 19;
+inline constexpr ULONG GETTECHNOLOGY = 20;
+inline constexpr ULONG EPSPRINTING = 33;
+inline constexpr ULONG POSTSCRIPT_DATA = 37;
+inline constexpr ULONG POSTSCRIPT_IGNORE = 38;
+inline constexpr ULONG GETFACENAME = 513;
+inline constexpr ULONG DOWNLOADFACE = 514;
+inline constexpr ULONG BEGIN_PATH = 4096;
+inline constexpr ULONG CLIP_TO_PATH = 4097;
+inline constexpr ULONG END_PATH = 4098;
+inline constexpr ULONG EXT_DEVICE_CAPS = 4099;
+inline constexpr ULONG OPENCHANNEL = 4110;
+inline constexpr ULONG DOWNLOADHEADER = 4111;
+inline constexpr ULONG CLOSECHANNEL = 4112;
+inline constexpr ULONG POSTSCRIPT_PASSTHROUGH = 4115;
+
 // The public part of a DEVMODE (dmSize bytes); the driver's private part
 // follows it (dmDriverExtra bytes).
 inline constexpr size_t CCHDEVICENAME = 32;

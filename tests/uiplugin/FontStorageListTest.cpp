@@ -100,7 +100,9 @@ protected:
         description.setName(RWWString(name));
         for (const auto& font : fonts) {
             ASSERT_EQ(description.add(RWWString(font.name), RWWString(u"\x1B(s0T"), kRecord), 1);
-            if (!font.enabled) ASSERT_EQ(description.setEnabled(RWWString(font.name), 0), 1);
+            if (!font.enabled) {
+                ASSERT_EQ(description.setEnabled(RWWString(font.name), 0), 1);
+            }
         }
         description.saveIfChanged();
         ASSERT_EQ(EnableFontStorage(*m_store, index, 1), 1);
@@ -419,7 +421,9 @@ TEST(FontStorageNameTest, TheNameIsReadWithinTheFile)
         SCOPED_TRACE(c.what);
         RWWString name;
         EXPECT_EQ(GAddedFontList::storageName(c.bytes, name), c.found);
-        if (c.found) EXPECT_EQ(name.str(), c.name);
+        if (c.found) {
+            EXPECT_EQ(name.str(), c.name);
+        }
     }
 }
 

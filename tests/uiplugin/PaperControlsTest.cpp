@@ -438,10 +438,10 @@ TEST_F(PaperControlsTest, DeletingAStoredSizeAsksFirst)
     const std::vector<std::string> boxes = journalOf("messagebox");
     ASSERT_EQ(boxes.size(), 2u);
     for (const auto& box : boxes)
-        EXPECT_NE(box.find("Delete this paper size?"), std::string::npos);
+        EXPECT_NE(box.find("Delete the selected entry?"), std::string::npos);
     EXPECT_EQ(afterCancel, std::vector<std::string> {"Postcard"});
     EXPECT_TRUE(afterOk.empty());
-    EXPECT_EQ(nameAfter, "Custom");
+    EXPECT_EQ(nameAfter, "Untitled");
     EXPECT_EQ(captionAfter, "&Save");
     EXPECT_TRUE(storedNames().empty());
     EXPECT_NE(read(eAttr_PaperSize), code) << "the paper that named it went back to the default";

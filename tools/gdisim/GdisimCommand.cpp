@@ -12,6 +12,7 @@
 #include "platform/text/CodePage.h"
 #include "platform/text/TextConversion.h"
 #include "tools/gdisim/PrinterInstall.h"
+#include "tools/gdisim/SettingsDevMode.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -176,8 +177,10 @@ constexpr size_t kMaxDevModeBytes = 64u << 10;
 // The DEVMODE of an enable or reset line: a whole one from a file
 // (devmode=FILE), or a public part of 220 bytes; then the fields the line
 // names (dmCopies=3, dmFormName="A4", and the short width, height, bpp,
-// copies and dpi) with their dmFields bits.
-std::optional<std::vector<uint8_t>> devmodeOf(const Arguments& a, std::string& error)
+// copies and dpi) with their dmFields bits. With settings=NAME:V,... the
+// public part is followed by the driver's private part carrying the
+// printer's default settings with those values (SettingsDevMode.h).
+std::optional<std::vector<uint8_t>> devmodeOf(const Arguments& a, const std::u16string& printer, std::string& error)
 {
     std::vector<uint8_t> bytes;
     if (const auto file = a.option("devmode")) {
@@ -213,7 +216,7 @@ std::optional<std::vector<uint8_t>> devmodeOf(const Arguments& a, std::string& e
     } shortNames[] = {{"width", "dmPelsWidth"}, {"height", "dmPelsHeight"}, {"bpp", "dmBitsPerPel"},
         {"copies", "dmCopies"}, {"dpi", "dmPrintQuality"}, {"dpi", "dmYResolution"}};
     for (const auto& [name, value] : a.options) {
-        if (name == "devmode") continue;
+        if (name == "devmode" || name == "settings") continue;
         if (name == "dmFormName") {
             const std::u16string form = utf8ToUtf16(value);
             std::memset(dm->dmFormName, 0, sizeof dm->dmFormName);
@@ -235,7 +238,19 @@ std::optional<std::vector<uint8_t>> devmodeOf(const Arguments& a, std::string& e
         if (!known) return (error = "no DEVMODE field " + printableName(name), std::nullopt);
         if (!parsed) return (error = name + " needs a number", std::nullopt);
     }
-    return bytes;
+    const auto settings = a.option("settings");
+    if (!settings) return bytes;
+    if (a.option("devmode")) return (error = "settings= makes the private part: no devmode= with it", std::nullopt);
+    std::vector<std::pair<std::string, int16_t>> values;
+    std::istringstream list(*settings);
+    for (std::string item; std::getline(list, item, ',');) {
+        const size_t colon = item.find(':');
+        const std::optional<long> value = colon != std::string::npos ? number(item.substr(colon + 1)) : std::nullopt;
+        if (!value || *value < INT16_MIN || *value > INT16_MAX)
+            return (error = "settings are NAME:VALUE with 16-bit values, not " + printableName(item), std::nullopt);
+        values.emplace_back(item.substr(0, colon), int16_t(*value));
+    }
+    return settingsDevMode(printer, bytes, values, error);
 }
 
 std::vector<uint32_t> gradient(LONG width, LONG height)
@@ -654,7 +669,7 @@ bool Session::call(const std::vector<std::string>& w, const Arguments& a, long& 
     if (command == "enable") {
         if (!needDriver(error)) return false;
         if (m_device) return (error = "already enabled", false);
-        const auto devmode = devmodeOf(a, error);
+        const auto devmode = devmodeOf(a, m_printer, error);
         if (!devmode) return false;
         m_device = std::make_unique<DeviceContext>(*m_driver, m_printer, &m_lines);
         const bool ok = check(m_device->enable(*devmode), error);
@@ -672,7 +687,7 @@ bool Session::call(const std::vector<std::string>& w, const Arguments& a, long& 
         return check(ok, error);
     };
     if (command == "reset") {
-        const auto devmode = devmodeOf(a, error);
+        const auto devmode = devmodeOf(a, m_printer, error);
         if (!devmode) return false;
         const bool ok = done(m_device->reset(*devmode));
         if (ok && m_devinfo) dumpDeviceInfo();
@@ -693,15 +708,31 @@ bool Session::call(const std::vector<std::string>& w, const Arguments& a, long& 
         answer = 1;
         return true;
     }
-    if (command == "escape") {
-        if (p.empty() || !number(p[0])) return (error = "escape needs a number", false);
+    if (command == "escape" || command == "drawescape" || command == "fontmgmt") {
+        if (p.empty() || !number(p[0])) return (error = command + " needs a number", false);
         std::optional<std::vector<uint8_t>> in = std::vector<uint8_t>();
         if (p.size() > 1) in = hexBytes(p[1]);
-        if (!in) return (error = "escape data must be pairs of hex digits", false);
-        std::vector<uint8_t> out(256);
-        answer = long(m_device->escape(ULONG(*number(p[0])), *in, &out));
+        if (!in) return (error = command + " data must be pairs of hex digits", false);
+        // The output is filled with 0xCC, so bytes the driver leaves alone show.
+        const long outSize = a.optionNumber("out", command == "escape" ? 256 : 0);
+        if (outSize < 0 || outSize > 0x10000) return (error = "out is 0 to 65536 bytes", false);
+        std::vector<uint8_t> out(size_t(outSize), 0xCC);
+        const auto mode = ULONG(*number(p[0]));
+        if (command == "escape")
+            answer = long(m_device->escape(mode, *in, &out));
+        else if (command == "drawescape")
+            answer = long(m_device->drawEscape(mode, *in));
+        else
+            answer = long(m_device->fontManagement(
+                a.option("font").value_or("DejaVuSans.ttf"), LONG(a.optionNumber("size", 100)), mode, *in, &out));
         flushTrace();
-        m_out << "escape " << p[0] << " -> " << answer << "\n";
+        m_out << command << " " << p[0] << " -> " << answer;
+        if (a.option("out")) {
+            m_out << " out=";
+            for (const uint8_t byte : out)
+                m_out << "0123456789ABCDEF"[byte >> 4] << "0123456789ABCDEF"[byte & 15];
+        }
+        m_out << "\n";
         return true;
     }
     DrawCall drawing;

@@ -8,13 +8,16 @@
 //                             installed as the driver's user interface would
 //                             (see PrinterInstall.h)
 //   setdata NAME VALUE        a 32-bit printer-data value
-//   enable [FIELD=V ...] [devmode=FILE]
+//   enable [FIELD=V ...] [devmode=FILE | settings=NAME:V,...]
 //                             enable a device; the DEVMODE is a public part, or
 //                             the whole one of the file (as an application
 //                             saved it, at most 64 KiB), with the public fields
 //                             named by their DEVMODE names (dmOrientation=2,
 //                             dmFormName="A4") and the short width, height,
-//                             bpp, copies and dpi set with their dmFields bits
+//                             bpp, copies and dpi set with their dmFields bits;
+//                             settings= adds the driver's private part: the
+//                             printer's default settings with those values
+//                             (RenderMode:3,PrintOnBackSide:1)
 //   reset [as enable]         reset the device with a new DEVMODE
 //   startdoc "Name"  startpage  sendpage  enddoc [abort]  disable
 //   load                      load the driver now (otherwise the first call does)
@@ -53,7 +56,14 @@
 //        [vertical]                          the font's "@" face: runs go down the page
 //        [raster] [device]                   a raster or device font object (no font file)
 //        [face=N]                            the member of a font collection (default 0)
-//   escape N [HEX]                           DrvEscape with the bytes as input
+//   escape N [HEX] [out=S]                   DrvEscape with the bytes as input and an
+//                                            output of S bytes (256 unless given; 0: none)
+//   drawescape N [HEX]                       DrvDrawEscape with the bytes as input
+//   fontmgmt MODE [HEX] [font=F] [size=S] [out=S]
+//                                            DrvFontManagement for the font at that em
+//                                            height, with an output of S bytes (0 unless given)
+//       each prints "NAME N -> ANSWER", and with out= the output's bytes in hex
+//       after it (filled with CC before the call)
 //
 // Lines that set the engine's faults and answers (EngineControl):
 //

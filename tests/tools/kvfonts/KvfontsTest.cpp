@@ -156,7 +156,9 @@ TEST_F(KvfontsTest, EachBadCommandPrinterOrFileGivesOneLine)
         const Outcome run = kvfonts(c.args);
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.line);
-        if (c.status == 1) EXPECT_EQ(run.err, c.line + "\n");
+        if (c.status == 1) {
+            EXPECT_EQ(run.err, c.line + "\n");
+        }
         EXPECT_TRUE(run.out.empty()) << run.out;
     }
 }
