@@ -48,6 +48,10 @@
 #include "uiplugin/GPaperSourceCombo.h"
 #include "uiplugin/GPaperSourceFeature.h"
 #include "uiplugin/GPluginPage.h"
+#include "uiplugin/GQuickSetCombo.h"
+#include "uiplugin/GQuickSetPool.h"
+#include "uiplugin/GWatermarkDefinitions.h"
+#include "uiplugin/GWatermarkEditButton.h"
 #include "uiplugin/GQualityModeFeature.h"
 #include "uiplugin/GQualityModeRadios.h"
 #include "uiplugin/GRenderModeControl.h"
@@ -83,12 +87,18 @@ std::unique_ptr<GDialogControl> aboutButton(GSheetModel* model)
     return std::make_unique<GAboutButton>(model, items);
 }
 
-// The controls that close every document page: the about button and the
-// read-only indicator (the preview and the quick sets come with their own
-// classes).
+std::unique_ptr<GDialogControl> quickSets(GSheetModel* model)
+{
+    static const Item items[] = {{1011, 902}, {1012, 903}, {0, 0}};
+    return std::make_unique<GQuickSetCombo>(std::make_unique<GQuickSetPool>(model), items);
+}
+
+// The controls that close every document page: the about button, the quick
+// sets and the read-only indicator.
 void addCommonControls(GPage& page, GSheetModel* model)
 {
     page.addControl(aboutButton(model));
+    page.addControl(quickSets(model));
     page.addControl(indicator(model, 0x40000049, 1013, 1));
 }
 
@@ -185,6 +195,9 @@ std::unique_ptr<GPluginPage> BuildPage6000(PROPSHEETPAGEW& entry, GSheetModel* m
         std::make_unique<GFitToSizeFeature>(model), std::make_unique<GMeasurementUnits>(model), fit));
     page->addControl(indicator(model, 0x40000031, 6026));
     page->addControl(indicator(model, 0x40000049, 6014));
+    static const Item edit[] = {{6013, 502}, {0, 0}};
+    page->addControl(std::make_unique<GWatermarkEditButton>(std::make_unique<GWatermarkDefinitions>(model),
+        std::make_unique<GModalSubDialog>(5000, model, hasHelp, 522), edit));
     addCommonControls(*page, model);
     return page;
 }
@@ -194,6 +207,7 @@ std::unique_ptr<GPluginPage> BuildPage13000(
 {
     auto page = makePage(entry, model, hasHelp, 13000, 900);
     page->addControl(aboutButton(model));
+    page->addControl(quickSets(model));
     return page;
 }
 
