@@ -1,6 +1,14 @@
 #include "uiplugin/PageBuilders.h"
 
+#include "engine/attributes/AttributeKeys.h"
+#include "engine/attributes/GAttributeComposite.h"
+#include "engine/foundation/ClassIDs.h"
 #include "uiplugin/GAboutButton.h"
+#include "uiplugin/GColorModeCheckBox.h"
+#include "uiplugin/GColorSmartControl.h"
+#include "uiplugin/GColorSmartFeature.h"
+#include "uiplugin/GHiddenItemsControl.h"
+#include "uiplugin/GStaticLabel.h"
 #include "uiplugin/GPaperSizeCombo.h"
 #include "uiplugin/GPaperSizeFeature.h"
 #include "uiplugin/GScrollEditControl.h"
@@ -203,9 +211,25 @@ std::unique_ptr<GPluginPage> BuildPage6000(PROPSHEETPAGEW& entry, GSheetModel* m
 }
 
 std::unique_ptr<GPluginPage> BuildPage13000(
-    PROPSHEETPAGEW& entry, GSheetModel* model, bool hasHelp, const GAttributeComposite*)
+    PROPSHEETPAGEW& entry, GSheetModel* model, bool hasHelp, const GAttributeComposite* generator)
 {
+    auto dialog = std::make_unique<GModalSubDialog>(13501, model, hasHelp, 807);
+    static const Item label[] = {{13523, kNoHelp}, {0, 0}};
+    dialog->addControl(std::make_unique<GStaticLabel>(std::make_unique<GColorSmartFeature>(model), label));
+
     auto page = makePage(entry, model, hasHelp, 13000, 900);
+    static const Item colorSmart[] = {{13002, 1205}, {13003, 1206}, {13001, kNoHelp}, {13004, kNoHelp}, {0, 0}};
+    page->addControl(std::make_unique<GColorSmartControl>(
+        std::make_unique<GColorSmartFeature>(model), std::move(dialog), colorSmart));
+    static const Item colorMode[] = {{13116, 806}, {0, 0}};
+    page->addControl(
+        std::make_unique<GColorModeCheckBox>(std::make_unique<GValueFeature>(model, eAttr_ColorMode), colorMode));
+    // The PostScript rows are only a PostScript printer's.
+    if (!generator || !generator->isKindOf(ClassID::GPostScript)) {
+        static const Item hidden[] = {
+            {13526, kNoHelp}, {13528, kNoHelp}, {13530, kNoHelp}, {13525, kNoHelp}, {13527, kNoHelp}, {0, 0}};
+        page->addControl(std::make_unique<GHiddenItemsControl>(std::make_unique<GFeature>(model), hidden));
+    }
     page->addControl(aboutButton(model));
     page->addControl(quickSets(model));
     return page;
