@@ -24,11 +24,15 @@
 #include "uiplugin/PlugInEntries.h"
 
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace {
 
 HINSTANCE g_module = nullptr;
+// The sheet models this library made and has not deleted: the context's
+// data slot is shared by the host's plug-ins, so only these are deleted.
+std::set<const void*> g_models;
 
 template <class T>
 T* childOf(const MPersistentObject* parent, int32_t key)
@@ -174,6 +178,8 @@ uint16_t initialize(UI_PLUGIN_CONTEXT& context, uint16_t first)
     // No page is defined for the single-page request, and a set that does
     // not fit the host's records is not begun.
     if (first == UI_SINGLE_PAGE_INDEX || static_cast<uint32_t>(first) + count > context.cPages) return 0;
+    // The slot already holds an object (this library's or another
+    // plug-in's): it is not overwritten.
     if (context.pPlugInData) return 0;
     if (!GUIResources::ownModule())
         GUIResources::setOwnModule(g_module ? g_module : kv::platform::moduleFromAddress(&g_module));
@@ -209,6 +215,7 @@ uint16_t initialize(UI_PLUGIN_CONTEXT& context, uint16_t first)
     for (auto& page : pages)
         (void)page.release();
     context.pPlugInData = model.release();
+    g_models.insert(context.pPlugInData);
     return count;
 }
 
@@ -234,7 +241,7 @@ extern "C" uint16_t UI_INITIALIZE(UI_PLUGIN_CONTEXT* context, uint16_t pageIndex
 
 extern "C" uint16_t UI_DESTROY(UI_PLUGIN_CONTEXT* context)
 {
-    if (!context || !context->pPlugInData) return 0;
+    if (!context || !context->pPlugInData || g_models.erase(context->pPlugInData) == 0) return 0;
     try {
         deletePages(*context);
         delete static_cast<GSheetModel*>(context->pPlugInData);

@@ -204,6 +204,20 @@ TEST_F(PlugInEntriesTest, DestroyDeletesOnlyItsOwnPagesAndASecondCallDoesNothing
     EXPECT_EQ(m_records[0].pPageObject, &others[0]);
 }
 
+TEST_F(PlugInEntriesTest, AnotherPlugInsDataIsNeitherReplacedNorDeleted)
+{
+    int theirs = 5;
+    m_context.pPlugInData = &theirs;
+    givePages(4);
+    EXPECT_EQ(UI_INITIALIZE(&m_context, 0), 0);
+    EXPECT_EQ(m_context.pPlugInData, &theirs);
+    EXPECT_EQ(templates(), std::vector<uintptr_t>(4, 0));
+    EXPECT_EQ(UI_DESTROY(&m_context), 0);
+    EXPECT_EQ(m_context.pPlugInData, &theirs);
+    EXPECT_EQ(theirs, 5);
+    m_context.pPlugInData = nullptr;
+}
+
 TEST_F(PlugInEntriesTest, ADestroyedSheetReleasesTheResourceLibrary)
 {
     givePages(4);
