@@ -16,6 +16,7 @@
 #include "engine/foundation/osfactry.h"
 #include "uiplugin/GCustomSizes.h"
 #include "uiplugin/GRule.h"
+#include "uiplugin/PlugInEntries.h"
 #include "uiplugin/GSavedAttribute.h"
 #include "uiplugin/GStatusTool.h"
 #include "uiplugin/GUIResources.h"
@@ -221,6 +222,7 @@ uint16_t GSheetModel::updateFromPrinter()
             named ? RWWString(m_context->pPortName) : m_driver.portName());
     }
     const uint16_t status = m_driver.queryDeviceConfiguration();
+    if (m_context) (void)UI_CONFIGTOSETTINGS(m_context);
     m_fullPassPending = 1;
     return status;
 }

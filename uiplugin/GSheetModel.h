@@ -61,6 +61,8 @@ public:
     // round leaves the round's later rules no changed keys.
     void runRules(int force);
     void addRule(std::unique_ptr<GRule> rule);
+    // The rules in the order they run.
+    const std::vector<std::unique_ptr<GRule>>& rules() const { return m_rules; }
     // Depth + 1; the outermost begin remembers the window and forgets the
     // saved copies and changed keys of the previous change.
     void beginChange(HWND source);

@@ -26,7 +26,9 @@ using SheetDocumentPropertiesProc = LONG (*)(HWND, HANDLE, LPWSTR, DEVMODEW*, DE
 using SheetPrinterPropertiesProc = BOOL (*)(HWND, HANDLE);
 
 constexpr size_t kMaxScriptBytes = size_t(1) << 20;
-const char kSheetUsage[] = "usage: kvdrvui sheet PRINTER --document|--device [--script FILE] [--png DIR]";
+constexpr size_t kLargestSheetDevMode = kPublicSize + 65535;
+const char kSheetUsage[] =
+    "usage: kvdrvui sheet PRINTER --document|--device [--script FILE] [--png DIR] [--in FILE] [--out FILE]";
 
 std::string sheetPrintable(const std::string& text) { return kv::platform::printableName(text); }
 
@@ -171,7 +173,7 @@ namespace kvdrvui {
 int runSheet(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
     std::optional<bool> document;
-    std::optional<fs::path> script, pictures;
+    std::optional<fs::path> script, pictures, input, output;
     for (size_t i = 2; i < args.size(); ++i) {
         const std::string& a = args[i];
         if ((a == "--document" || a == "--device") && !document) {
@@ -180,14 +182,28 @@ int runSheet(const std::vector<std::string>& args, std::ostream& out, std::ostre
             script = args[++i];
         } else if (a == "--png" && i + 1 < args.size() && !pictures) {
             pictures = args[++i];
+        } else if (a == "--in" && i + 1 < args.size() && !input) {
+            input = args[++i];
+        } else if (a == "--out" && i + 1 < args.size() && !output) {
+            output = args[++i];
         } else {
             document.reset();
             break;
         }
     }
-    if (args.size() < 2 || !document) {
+    // Only the document sheets take and give a DEVMODE.
+    if (args.size() < 2 || !document || (!*document && (input || output))) {
         err << kSheetUsage << '\n';
         return 2;
+    }
+    std::vector<uint8_t> given;
+    if (input) {
+        const auto content = kv::platform::readWholeFile(*input, kLargestSheetDevMode);
+        if (!content || content->size() < kPublicSize) {
+            err << "kvdrvui: cannot read a DEVMODE from " << sheetPrintable(input->string()) << '\n';
+            return 1;
+        }
+        given.assign(content->begin(), content->end());
     }
     std::string text;
     if (script) {
@@ -228,12 +244,17 @@ int runSheet(const std::vector<std::string>& args, std::ostream& out, std::ostre
     long answer = 0;
     DWORD error = 0;
     if (*document) {
-        // The document sheets start from the printer's current DEVMODE.
+        // The document sheets start from the given DEVMODE or else the
+        // printer's current one.
         const LONG size = properties(nullptr, driver.printer(), driver.name(), nullptr, nullptr, 0);
-        before.assign(static_cast<size_t>(std::max<LONG>(size, kTotalSize)), 0);
+        const size_t room = std::max({static_cast<size_t>(std::max<LONG>(size, 0)), kTotalSize, given.size()});
+        before.assign(room, 0);
         after = before;
-        (void)properties(nullptr, driver.printer(), driver.name(), reinterpret_cast<DEVMODEW*>(before.data()), nullptr,
-            DM_OUT_BUFFER);
+        if (!given.empty())
+            std::copy(given.begin(), given.end(), before.begin());
+        else
+            (void)properties(nullptr, driver.printer(), driver.name(), reinterpret_cast<DEVMODEW*>(before.data()),
+                nullptr, DM_OUT_BUFFER);
         SetLastError(0);
         answer = properties(nullptr, driver.printer(), driver.name(), reinterpret_cast<DEVMODEW*>(after.data()),
             reinterpret_cast<DEVMODEW*>(before.data()), DM_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER);
@@ -256,6 +277,16 @@ int runSheet(const std::vector<std::string>& args, std::ostream& out, std::ostre
     out << (*document ? "DrvDocumentProperties" : "PrinterProperties") << ": result " << answer << ", last error "
         << error << '\n';
     reportChanges(before, after, out);
+    // The DEVMODE the sheet gave back, only when it was confirmed.
+    if (output && *document && answer == IDOK) {
+        const size_t length = size_t {getU16(after.data(), kSize)} + getU16(after.data(), kDriverExtraAt);
+        if (length < kPublicSize || length > after.size() ||
+            !kv::platform::replaceFile(*output, std::string(after.begin(), after.begin() + length))) {
+            err << "kvdrvui: cannot write " << sheetPrintable(output->string()) << '\n';
+            return 1;
+        }
+        out << "wrote " << length << " bytes to " << sheetPrintable(output->string()) << '\n';
+    }
     if (!pictureError.empty()) {
         err << "kvdrvui: " << pictureError << '\n';
         return 1;

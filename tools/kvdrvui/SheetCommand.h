@@ -4,6 +4,7 @@
 #include <vector>
 
 // kvdrvui sheet PRINTER --document|--device [--script FILE] [--png DIR]
+//     [--in FILE] [--out FILE]
 //
 // Shows a printer's document sheets (DrvDocumentProperties with a prompt,
 // starting from the printer's current DEVMODE) or its device sheets
@@ -19,7 +20,9 @@
 // Then it prints the journal of what was shown, the answer, and the DEVMODE
 // fields that changed (the private settings as one line). With --png each
 // page's picture is written first, DIR/page-N.png, each file whole or not
-// at all.
+// at all. The document sheets start from the DEVMODE of --in when given;
+// --out receives the DEVMODE they return, only when they were confirmed
+// (OK), so a cancelled sheet writes no file.
 //
 // Answers 0 when the sheets were shown and every picture written, 1 on
 // failure (a bad script among them), 2 for a wrong command line.

@@ -1,5 +1,6 @@
 #include "tools/kvprint/KvprintCommand.h"
 
+#include "driverui/DevModeLayout.h"
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/driver/GDriverServer.h"
 #include "engine/foundation/GProviderList.h"
@@ -36,7 +37,7 @@ constexpr const char* kUsage =
     "[--scale PERCENT] [--fit PAPER [--fit-mode center|scale]] [--margins scale|replace] [--back-cover first|TRAY] "
     "[--reverse] [--booklet [--booklet-right-to-left] [--booklet-inner-first]] [--duplex long|short] [--manual-duplex] "
     "[--watermark TEXT "
-    "[--watermark-first] [--watermark-color R,G,B] [--watermark-shade N]]";
+    "[--watermark-first] [--watermark-color R,G,B] [--watermark-shade N]] [--devmode FILE]";
 constexpr const char* kHelp = "Prints through the KV Quillmark Q30/Q80 driver into a PCL XL file, or the KV\n"
                               "Quillmark Q80 PS driver into a PostScript file, or the KV Quillmark Q80 PCL 5C\n"
                               "driver into a PCL 5e file, or a spooler queue.\n"
@@ -57,6 +58,9 @@ constexpr const char* kHelp = "Prints through the KV Quillmark Q30/Q80 driver in
                               "                    made into charstrings)\n"
                               "  --spool PRINTER   send the job to the spooler's printer instead of a file\n"
                               "  --model FILE      the printer's driver data file\n"
+                              "  --devmode FILE    print with the settings a DEVMODE file carries (as kvdrvui\n"
+                              "                    sheet --out writes it): its orientation, copies and\n"
+                              "                    collation where its fields say they are set\n"
                               "\n"
                               "The DejaVu fonts are read from " KVPRINT_FONT_DIR ", or from the directory\n"
                               "KVPRINT_FONT_DIR names in the environment.\n"
@@ -135,6 +139,8 @@ struct Options {
     kvprint::PrintJobContext::DocumentValues filterValues;
     kvprint::PrintJobContext::DocumentValues nupValues;
     std::optional<kvprint::WatermarkChoice> watermark;
+    // The DEVMODE file whose settings the job takes.
+    std::string devmode;
     // The printer reports no duplex unit and the job ends its first half
     // with the manual-duplex marker.
     bool manualDuplex = false;
@@ -204,6 +210,9 @@ Options parse(const std::vector<std::string>& args)
         };
         if (arg == "--help" || arg == "-h") {
             options.help = true;
+        } else if (arg == "--devmode") {
+            options.devmode = value();
+            if (options.devmode.empty()) throw UsageError {"an empty DEVMODE file name"};
         } else if (arg == "--output" || arg == "-o") {
             options.output = value();
             options.outputGiven = true;
@@ -480,6 +489,45 @@ int printToSpooler(kvprint::PrintHost& host, const Options& options, std::ostrea
     return 0;
 }
 
+// The job's settings from a DEVMODE file: the public fields its dmFields
+// mark, orientation into the document group, copies and collation into the
+// job group. False with a message for a file that is not a DEVMODE.
+bool devModeSettings(const std::string& file, kvprint::PrintJobContext::DocumentValues& document,
+    kvprint::PrintJobContext::DocumentValues& job, std::string& message)
+{
+    using namespace DevModeLayout;
+    const auto content = kv::platform::readWholeFile(file, kPublicSize + 65535);
+    if (!content) {
+        message = "cannot read " + printableName(file);
+        return false;
+    }
+    const auto* image = reinterpret_cast<const uint8_t*>(content->data());
+    if (content->size() < kPublicSize || getU16(image, kSize) < kPublicSize ||
+        size_t {getU16(image, kSize)} + getU16(image, kDriverExtraAt) > content->size()) {
+        message = printableName(file) + " is not a DEVMODE";
+        return false;
+    }
+    const uint32_t fields = getU32(image, kFields);
+    if (fields & kOrientationBit) {
+        const int16_t orientation = getI16(image, kOrientation);
+        if (orientation != 1 && orientation != 2) {
+            message = printableName(file) + ": orientation " + std::to_string(orientation) + " is neither 1 nor 2";
+            return false;
+        }
+        document.emplace_back(eAttr_Orientation, orientation == 2 ? 90 : 0);
+    }
+    if (fields & kCopiesBit) {
+        const int16_t copies = getI16(image, kCopies);
+        if (copies < 1) {
+            message = printableName(file) + ": " + std::to_string(copies) + " copies";
+            return false;
+        }
+        job.emplace_back(eAttr_Copies, copies);
+    }
+    if (fields & kCollateBit) job.emplace_back(eAttr_Collate, getI16(image, kCollate) == 1 ? 1 : 0);
+    return true;
+}
+
 }  // namespace
 
 int runKvprint(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
@@ -498,6 +546,12 @@ int runKvprint(const std::vector<std::string>& args, std::ostream& out, std::ost
     kvprint::PrintJobContext::DocumentValues values = options.language->documentValues;
     values.insert(values.end(), options.filterValues.begin(), options.filterValues.end());
     if (options.trueTypeAs) values.emplace_back(eAttr_PostScriptTrueTypeFormat, *options.trueTypeAs);
+    if (!options.devmode.empty()) {
+        kvprint::PrintJobContext::DocumentValues job;
+        std::string message;
+        if (!devModeSettings(options.devmode, values, job, message)) return fail(err, message, 1);
+        host.setJobValues(std::move(job));
+    }
     host.setDocumentValues(std::move(values));
     if (!options.nupValues.empty()) host.setDocumentGroups({{eAttr_NupSettings, options.nupValues}});
     host.setWatermark(options.watermark);

@@ -35,10 +35,11 @@ constexpr const char* kWatermarkName = "kvprint";
 }  // namespace
 
 PrintJobContext::PrintJobContext(const kv::host::HostServerKey& key, DocumentValues documentValues,
-    DocumentGroups documentGroups, std::optional<WatermarkChoice> watermark)
+    DocumentGroups documentGroups, std::optional<WatermarkChoice> watermark, DocumentValues jobValues)
     : m_documentValues(std::move(documentValues)),
       m_documentGroups(std::move(documentGroups)),
-      m_watermark(std::move(watermark))
+      m_watermark(std::move(watermark)),
+      m_jobValues(std::move(jobValues))
 {
     setPrinterName(key.printerName());
     setDriverName(key.driverName());
@@ -61,6 +62,10 @@ GAttributeComposite* PrintJobContext::newSettings()
     auto* job = new GAttributeComposite(eAttr_JobSettings);
     job->insert(new GValueAttribute(1, eAttr_Copies));
     job->insert(new GValueAttribute(0, eAttr_Collate));
+    for (const auto& [key, value] : m_jobValues) {
+        delete job->removeByKey(key);
+        job->insert(new GValueAttribute(value, key));
+    }
     tree->insert(job);
     auto* document = new GState(eAttr_DocumentSettings);
     document->insert(new GValueAttribute(0, eAttr_Orientation));

@@ -38,7 +38,8 @@ public:
     using DocumentGroups = std::vector<std::pair<int32_t, DocumentValues>>;
 
     explicit PrintJobContext(const kv::host::HostServerKey& key, DocumentValues documentValues = {},
-        DocumentGroups documentGroups = {}, std::optional<WatermarkChoice> watermark = std::nullopt);
+        DocumentGroups documentGroups = {}, std::optional<WatermarkChoice> watermark = std::nullopt,
+        DocumentValues jobValues = {});
     ~PrintJobContext() override;
 
     void refreshApplicationFlags() override;
@@ -73,6 +74,8 @@ private:
     DocumentValues m_documentValues;
     DocumentGroups m_documentGroups;
     std::optional<WatermarkChoice> m_watermark;
+    // Values of the job group (copies, collate) in place of kvprint's own.
+    DocumentValues m_jobValues;
     std::unique_ptr<SampleFonts> m_watermarkFonts;
     std::unique_ptr<TextSetter> m_watermarkSetter;
     int16_t m_watermarkEm = 0;

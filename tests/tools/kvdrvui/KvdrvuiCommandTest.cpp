@@ -166,6 +166,55 @@ TEST_F(KvdrvuiCommandTest, CapabilitiesFormsAndDevModesOfAnInstalledPrinter)
         EXPECT_EQ(kvdrvui(args).status, 2) << args[0];
 }
 
+// The settings plug-in's own pages: the general page (the sheet's fourth
+// tab) turned to landscape with three copies, confirmed and cancelled.
+TEST_F(KvdrvuiCommandTest, TheSettingsPagesTurnThePageAndSetTheCopiesInTheReturnedDevMode)
+{
+    ASSERT_EQ(kvdrvui({"install", "Quill", "--model", KV_TEST_MODEL_PATH}).status, 0);
+    const fs::path directory = kv::platform::HostConfig::driverDirectory();
+    fs::copy_file(KV_TEST_SETTINGS_PLUGIN_PATH, directory / "libKVUIPLG.so");
+    const fs::path stored = m_root.path() / "stored.dm", storedAfter = m_root.path() / "stored-after.dm";
+    ASSERT_EQ(kvdrvui({"devmode", "Quill", "--out", stored.string()}).status, 0);
+
+    const struct {
+        const char* name;
+        const char* last;
+        const char* result;
+        bool written;
+    } cases[] = {{"confirmed", "ok", "result 1,", true}, {"cancelled", "cancel", "result 2,", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path script = m_root.path() / (std::string(c.name) + ".script");
+        const fs::path devmode = m_root.path() / (std::string(c.name) + ".dm");
+        kv::test::writeFileBytes(script, std::string("page 3\npress 1032\ntype 1021 3\n") + c.last + "\n");
+        const ToolRun shown =
+            kvdrvui({"sheet", "Quill", "--document", "--script", script.string(), "--out", devmode.string()});
+        ASSERT_EQ(shown.status, 0) << shown.err << shown.out;
+        EXPECT_NE(shown.out.find(std::string("DrvDocumentProperties: ") + c.result), std::string::npos) << shown.out;
+        ASSERT_EQ(fs::exists(devmode), c.written);
+        if (!c.written) continue;
+        const std::string bytes = kv::test::fileBytes(devmode);
+        ASSERT_GT(bytes.size(), 87u);
+        EXPECT_EQ(bytes.substr(76, 2), std::string("\x02\x00", 2)) << "dmOrientation landscape";
+        EXPECT_EQ(bytes.substr(86, 2), std::string("\x03\x00", 2)) << "dmCopies 3";
+        EXPECT_NE(shown.out.find("changed dmOrientation: 1 -> 2"), std::string::npos) << shown.out;
+        EXPECT_NE(shown.out.find("changed dmCopies: 1 -> 3"), std::string::npos) << shown.out;
+    }
+    // Neither sheet stored anything with the printer.
+    ASSERT_EQ(kvdrvui({"devmode", "Quill", "--out", storedAfter.string()}).status, 0);
+    EXPECT_EQ(kv::test::fileBytes(storedAfter), kv::test::fileBytes(stored));
+
+    // The DEVMODE given goes in: the sheet starts from landscape.
+    const fs::path script = m_root.path() / "none.script";
+    kv::test::writeFileBytes(script, "ok\n");
+    const ToolRun again = kvdrvui({"sheet", "Quill", "--document", "--script", script.string(), "--in",
+        (m_root.path() / "confirmed.dm").string(), "--out", (m_root.path() / "again.dm").string()});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(kv::test::fileBytes(m_root.path() / "again.dm").substr(76, 2), std::string("\x02\x00", 2));
+    EXPECT_EQ(kvdrvui({"sheet", "Quill", "--device", "--out", "x.dm"}).status, 2);
+    EXPECT_EQ(kvdrvui({"sheet", "Quill", "--document", "--in", (m_root.path() / "missing.dm").string()}).status, 1);
+}
+
 TEST_F(KvdrvuiCommandTest, SheetPlaysAScriptAndWritesThePagesPictures)
 {
     ASSERT_EQ(kvdrvui({"install", "Quill", "--model", KV_TEST_MODEL_PATH}).status, 0);

@@ -444,7 +444,7 @@ TEST_F(KvprintTest, ErrorsGiveOneLineAndLeaveNoFile)
             "[--nup N [--nup-order 0..3] [--borders]] [--scale PERCENT] [--fit PAPER [--fit-mode center|scale]] "
             "[--margins scale|replace] [--back-cover first|TRAY] [--reverse] [--booklet [--booklet-right-to-left] "
             "[--booklet-inner-first]] [--duplex long|short] [--manual-duplex] [--watermark TEXT "
-            "[--watermark-first] [--watermark-color R,G,B] [--watermark-shade N]]"},
+            "[--watermark-first] [--watermark-color R,G,B] [--watermark-shade N]] [--devmode FILE]"},
         {{"--text", dir + "/none.txt", "--output", dir + "/job.pxl"}, 1,
             "kvprint: cannot read the text file " + dir + "/none.txt: no such file"},
         {{"--text", dir, "--output", dir + "/job.pxl"}, 1,
@@ -1166,3 +1166,87 @@ TEST_F(KvprintTest, MarginsScalePrintsPagesWithAMediumInEveryLanguage)
 }
 
 }  // namespace
+
+namespace {
+
+// A DEVMODE of the public part only, with the fields marked as given.
+std::string publicDevMode(uint32_t fields, int16_t orientation, int16_t copies)
+{
+    std::string bytes(220, '\0');
+    const auto put16 = [&bytes](size_t at, uint16_t value) {
+        bytes[at] = static_cast<char>(value & 0xFF);
+        bytes[at + 1] = static_cast<char>(value >> 8);
+    };
+    put16(68, 220);
+    put16(72, static_cast<uint16_t>(fields & 0xFFFF));
+    put16(74, static_cast<uint16_t>(fields >> 16));
+    put16(76, static_cast<uint16_t>(orientation));
+    put16(86, static_cast<uint16_t>(copies));
+    return bytes;
+}
+
+}  // namespace
+
+TEST_F(KvprintTest, ADevModeTurnsEveryPageAndCountsItsCopies)
+{
+    constexpr uint32_t kOrientationField = 0x1, kCopiesField = 0x100;
+    const struct {
+        const char* name;
+        uint32_t fields;
+        int16_t orientation, copies;
+        const char* beginPage;  // the start of every BeginPage line
+        const char* endPage;
+    } cases[] = {
+        {"landscape, three copies", kOrientationField | kCopiesField, 2, 3, "BeginPage Orientation=ubyte(1)",
+            "EndPage PageCopies=uint16(3)"},
+        {"fields not marked", 0, 2, 3, "BeginPage Orientation=ubyte(0)", "EndPage PageCopies=uint16(1)"},
+        {"portrait, one copy", kOrientationField | kCopiesField, 1, 1, "BeginPage Orientation=ubyte(0)",
+            "EndPage PageCopies=uint16(1)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path devmode = work() / "job.dm", job = work() / "job.pxl";
+        kv::test::writeFileBytes(devmode, publicDevMode(c.fields, c.orientation, c.copies));
+        const Outcome run = runInProcess({"--pages", "2", "--devmode", devmode.string(), "--output", job.string()});
+        ASSERT_EQ(run.code, 0) << run.err;
+        const Listing shown = listing(kv::test::fileBytes(job));
+        size_t begins = 0, ends = 0;
+        for (const std::string& line : shown.operators) {
+            if (operatorOf(line) == "BeginPage") {
+                ++begins;
+                EXPECT_TRUE(line.starts_with(c.beginPage)) << line;
+            } else if (operatorOf(line) == "EndPage") {
+                ++ends;
+                EXPECT_EQ(line, c.endPage);
+            }
+        }
+        EXPECT_EQ(begins, 2u);
+        EXPECT_EQ(ends, 2u);
+    }
+}
+
+TEST_F(KvprintTest, AFileThatIsNoUsableDevModeIsRefusedAndPrintsNothing)
+{
+    const fs::path devmode = work() / "bad.dm", job = work() / "job.pxl";
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* message;
+    } cases[] = {
+        {"short", std::string(100, '\0'), "is not a DEVMODE"},
+        {"extra past the end", publicDevMode(0, 1, 1).replace(70, 2, std::string("\x10\x00", 2)), "is not a DEVMODE"},
+        {"orientation 3", publicDevMode(0x1, 3, 1), "orientation 3 is neither 1 nor 2"},
+        {"no copies", publicDevMode(0x100, 1, 0), "0 copies"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kv::test::writeFileBytes(devmode, c.bytes);
+        const Outcome run = runInProcess({"--devmode", devmode.string(), "--output", job.string()});
+        EXPECT_EQ(run.code, 1);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(job));
+    }
+    const Outcome missing = runInProcess({"--devmode", (work() / "none.dm").string(), "--output", job.string()});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_NE(missing.err.find("cannot read"), std::string::npos) << missing.err;
+}
