@@ -24,9 +24,15 @@ BOOL CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExis
 BOOL DeleteFileA(LPCSTR lpFileName);
 
 // FILE_ATTRIBUTE_DIRECTORY for a directory, FILE_ATTRIBUTE_READONLY for a
-// file its owner cannot write, FILE_ATTRIBUTE_NORMAL (0x80) for any other.
+// file its owner cannot write, with FILE_ATTRIBUTE_HIDDEN for a hidden file
+// or directory; FILE_ATTRIBUTE_NORMAL (0x80) when none of these holds.
 DWORD GetFileAttributesA(LPCSTR lpFileName);
+DWORD GetFileAttributesW(LPCWSTR lpFileName);
 
-// Only the read-only attribute is kept: set, it takes every write permission
-// away; clear, it gives the owner's back. The others are accepted and not kept.
+// The read-only and hidden attributes are kept; the others are accepted and
+// not kept. Read-only set takes every write permission away, clear gives the
+// owner's back. Hidden is kept with the file (it survives renames and the
+// process), and a file system that cannot keep it answers
+// ERROR_NOT_SUPPORTED.
 BOOL SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes);
+BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes);
