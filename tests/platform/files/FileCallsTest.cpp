@@ -1,6 +1,7 @@
 // Copying, deleting and the attributes of files named in Windows form.
 #include "platform/files/FileCalls.h"
 
+#include "platform/files/FindFiles.h"
 #include "platform/files/PathMapping.h"
 #include "tests/support/TempStateRoot.h"
 
@@ -145,6 +146,16 @@ TEST_F(FileCallsTest, TheHiddenAttributeIsKeptWithTheFile)
     writeTestFile(host("C:\\dir\\f.ini"), "y");
     EXPECT_EQ(GetFileAttributesW(u"C:\\dir\\g.ini"), FILE_ATTRIBUTE_HIDDEN);
     EXPECT_EQ(GetFileAttributesW(u"C:\\dir\\f.ini"), kNormal);
+    // A search reports the attributes of each file it finds.
+    WIN32_FIND_DATAW found {};
+    const HANDLE search = FindFirstFileW(u"C:\\dir\\*.INI", &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(std::u16string(found.cFileName), u"f.ini");
+    EXPECT_EQ(found.dwFileAttributes, kNormal);
+    ASSERT_TRUE(FindNextFileW(search, &found));
+    EXPECT_EQ(std::u16string(found.cFileName), u"g.ini");
+    EXPECT_EQ(found.dwFileAttributes, FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_TRUE(FindClose(search));
     EXPECT_TRUE(DeleteFileA("C:\\dir\\g.ini"));
 
     EXPECT_FALSE(SetFileAttributesW(u"C:\\dir\\none", FILE_ATTRIBUTE_HIDDEN));
