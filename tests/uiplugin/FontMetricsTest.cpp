@@ -11,6 +11,7 @@
 #include "engine/foundation/osfactry.h"
 #include "platform/bytes/ByteReader.h"
 #include "platform/bytes/ByteWriter.h"
+#include "platform/files/PathMapping.h"
 #include "platform/fontcnv/FontConverterControl.h"
 #include "platform/host/HostConfig.h"
 #include "platform/text/TextConversion.h"
@@ -172,8 +173,12 @@ TEST_F(FontMetricsTest, FilesOutsideTheirBoundsAreRefused)
     }
 }
 
+// Each record is converted from a file of the private temporary directory
+// that only its owner may read, and none is left.
 TEST_F(FontMetricsTest, ACartridgeAddsEachRecordAndLeavesNoTemporaryFile)
 {
+    ASSERT_EQ(GUIResources::loadResourceLibrary(RWWString(u"" KV_TEST_PLUGIN_STRINGS_PATH)), 1);
+    fs::copy_file(KV_TEST_FONT_CONVERTER_PATH, m_driverDirectory / fs::path(KV_TEST_FONT_CONVERTER_PATH).filename());
     GFontFileSet set(m_model.get());
     GFontDimmDescription description(6, m_driver);
     int32_t key = 0;
@@ -191,6 +196,15 @@ TEST_F(FontMetricsTest, ACartridgeAddsEachRecordAndLeavesNoTemporaryFile)
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(kv::platform::HostConfig::tempDirectory(), ec))
         EXPECT_NE(entry.path().extension(), ".PFM") << entry.path();
+    const std::vector<kv::fontcnv::Call> calls = kv::fontcnv::calls();
+    ASSERT_EQ(calls.size(), 2u);
+    for (const auto& call : calls) {
+        SCOPED_TRACE(call.path);
+        const auto host = kv::platform::hostPathOf(std::string_view(call.path));
+        ASSERT_TRUE(host);
+        EXPECT_EQ(host->parent_path(), kv::platform::HostConfig::tempDirectory());
+        EXPECT_EQ(call.mode, 0600u);
+    }
 
     // A first record that reaches within a header's size of the end of the
     // metrics area converts nothing.
@@ -198,6 +212,7 @@ TEST_F(FontMetricsTest, ACartridgeAddsEachRecordAndLeavesNoTemporaryFile)
     GPcmReader cut(put("cut.pcm", pcmBytes({first}, static_cast<uint32_t>(first.size()) - 116)), other, set, m_driver);
     EXPECT_EQ(cut.convert(), 0);
     EXPECT_EQ(other.fontCount(), 0);
+    GUIResources::freeResourceLibrary();
 }
 
 TEST_F(FontMetricsTest, InstalledFontsFillTheNextFreeDimmStorage)
