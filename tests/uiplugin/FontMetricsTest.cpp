@@ -215,6 +215,52 @@ TEST_F(FontMetricsTest, ACartridgeAddsEachRecordAndLeavesNoTemporaryFile)
     GUIResources::freeResourceLibrary();
 }
 
+// The cartridge's name is read within 512 bytes and the file's end; a
+// metrics area past the file's end stops at it, and a record that reaches
+// past the area ends the cartridge.
+TEST_F(FontMetricsTest, ACartridgeIsReadWithinItsFileAndItsMetricsArea)
+{
+    const std::string first = pfmRecord(pfmBytes("!9R!Alpha!", 0, "", "Alpha"));
+    const std::string second = pfmRecord(pfmBytes("!19U!Beta!", 0, "", "Beta"));
+    const auto patched = [](std::string bytes, size_t at, uint32_t value) {
+        for (size_t b = 0; b < 4; ++b)
+            bytes[at + b] = static_cast<char>(value >> (8 * b));
+        return bytes;
+    };
+    const std::string plain = pcmBytes({first, second});
+    const auto namedAtEnd = [&](const std::string& tail) {
+        return patched(plain + tail, 8, static_cast<uint32_t>(plain.size()));
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::u16string name;
+        bool alpha, beta;
+    } cases[] = {
+        {"the name without its zero at the file's end", namedAtEnd("Tail"), u"Tail", true, true},
+        {"a name of 600 bytes", namedAtEnd(std::string(600, 'N')), std::u16string(512, u'N'), true, true},
+        {"the name past the file's end", patched(plain, 8, static_cast<uint32_t>(plain.size())), u"", true, true},
+        {"the metrics area past the file's end", patched(plain, 4, 0xFFFFFFFFu), u"Office Cartridge", true, true},
+        {"the second record reaching past the area",
+            patched(plain, 16 + 17 + first.size() + 2, static_cast<uint32_t>(second.size() + 1)), u"Office Cartridge",
+            true, false},
+    };
+    int index = 6;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GFontFileSet set(m_model.get());
+        GFontDimmDescription description(index++, m_driver);
+        int32_t key = 0;
+        (void)description.load(key);
+        GPcmReader cartridge(put("bounds.pcm", c.bytes), description, set, m_driver);
+        EXPECT_EQ(cartridge.convert(), 1);
+        EXPECT_EQ(cartridge.cartridgeName().str(), c.name);
+        EXPECT_EQ(description.contains(RWWString(u"Alpha")), c.alpha ? 1 : 0);
+        EXPECT_EQ(description.contains(RWWString(u"Beta")), c.beta ? 1 : 0);
+        if (index > 9) index = 6;
+    }
+}
+
 TEST_F(FontMetricsTest, InstalledFontsFillTheNextFreeDimmStorage)
 {
     put("alpha.pfm", pfmBytes("!9R!Alpha!", 0, "", "Alpha"));
