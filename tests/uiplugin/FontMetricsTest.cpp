@@ -153,6 +153,11 @@ TEST_F(FontMetricsTest, FilesOutsideTheirBoundsAreRefused)
     badFace[105] = static_cast<char>(0xFF);
     std::string badSelection = good;
     badSelection[147 + 8] = static_cast<char>(0xF0);
+    // A proportional font names a width table of 450 bytes after the header.
+    std::string widthTableOutside = good;
+    widthTableOutside[90] = 0x31;
+    std::string driverInfoOutside = good;
+    driverInfoOutside[117 + 22 + 1] = static_cast<char>(0xF0);
     const struct {
         const char* name;
         std::string bytes;
@@ -163,6 +168,9 @@ TEST_F(FontMetricsTest, FilesOutsideTheirBoundsAreRefused)
         {"shorter than the header", good.substr(0, 116), 0, 0},
         {"the face name outside", badFace, 0, 0},
         {"the selection string outside", badSelection, 0, 1},
+        {"the width table outside", widthTableOutside, 0, 1},
+        {"the driver information outside", driverInfoOutside, 0, 1},
+        {"the face name without its zero", good.substr(0, 170 + 3), 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
