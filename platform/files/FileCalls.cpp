@@ -107,7 +107,14 @@ BOOL CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExis
         ::close(source);
         return failWith(error);
     }
-    bool copied = copyBytes(source, temporary->fd()) && ::fchmod(temporary->fd(), info.st_mode & 07777) == 0;
+    // The copy is hidden as its source is; the attribute is written while the
+    // owner may write the copy, then the source's mode is set.
+    const bool hidden = ::fgetxattr(source, kHiddenAttribute, nullptr, 0) >= 0;
+    bool copied = copyBytes(source, temporary->fd()) &&
+        (!hidden ||
+            (::fchmod(temporary->fd(), (info.st_mode & 07777) | S_IWUSR) == 0 &&
+                ::fsetxattr(temporary->fd(), kHiddenAttribute, "1", 1, 0) == 0)) &&
+        ::fchmod(temporary->fd(), info.st_mode & 07777) == 0;
     int copyError = errno;
     ::close(source);
     std::filesystem::path temporaryPath = temporary->path();

@@ -13,7 +13,7 @@ inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
 inline constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x20;
 inline constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 
-// Copies a regular file with its permissions. The copy is written beside the
+// Copies a regular file with its permissions and its hidden attribute. The copy is written beside the
 // new name and put in place only when whole. With bFailIfExists an existing
 // new name is never replaced, not even one that appears during the copy
 // (ERROR_FILE_EXISTS); without it the new name is replaced at once.

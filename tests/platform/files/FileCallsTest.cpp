@@ -156,6 +156,15 @@ TEST_F(FileCallsTest, TheHiddenAttributeIsKeptWithTheFile)
     EXPECT_EQ(std::u16string(found.cFileName), u"g.ini");
     EXPECT_EQ(found.dwFileAttributes, FILE_ATTRIBUTE_HIDDEN);
     EXPECT_TRUE(FindClose(search));
+    // A copy is hidden as its source is, read-only or not.
+    for (DWORD attributes : {FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY, kNormal}) {
+        SCOPED_TRACE(attributes);
+        EXPECT_TRUE(SetFileAttributesA("C:\\dir\\g.ini", attributes));
+        EXPECT_TRUE(CopyFileA("C:\\dir\\g.ini", "C:\\dir\\h.ini", FALSE));
+        EXPECT_EQ(GetFileAttributesA("C:\\dir\\h.ini"), attributes);
+        EXPECT_TRUE(SetFileAttributesA("C:\\dir\\h.ini", kNormal));
+        EXPECT_TRUE(DeleteFileA("C:\\dir\\h.ini"));
+    }
     EXPECT_TRUE(DeleteFileA("C:\\dir\\g.ini"));
 
     EXPECT_FALSE(SetFileAttributesW(u"C:\\dir\\none", FILE_ATTRIBUTE_HIDDEN));
