@@ -50,6 +50,12 @@ int16_t GDecimalAmountFeature::defaultAmount()
 
 int16_t GDecimalAmountFeature::amountFromText(const RWWString& text, char16_t separator)
 {
+    return amountFromText(text, separator, minimum(), maximum(), defaultAmount());
+}
+
+int16_t GDecimalAmountFeature::amountFromText(
+    const RWWString& text, char16_t separator, int16_t minimum, int16_t maximum, int16_t fallback)
+{
     const std::string decimal = decimalText(text, separator);
     double number = 0;
     const auto parsed = std::from_chars(decimal.data(), decimal.data() + decimal.size(), number);
@@ -57,6 +63,6 @@ int16_t GDecimalAmountFeature::amountFromText(const RWWString& text, char16_t se
     // The integer part of the hundredths plus a half, kept wide until it is
     // known to lie in the range.
     const double hundredths = std::trunc(number * 100.0 + 0.5);
-    if (hundredths < minimum() || hundredths > maximum()) return defaultAmount();
+    if (hundredths < minimum || hundredths > maximum) return fallback;
     return static_cast<int16_t>(hundredths);
 }

@@ -53,6 +53,10 @@ int GMassStorageFontsFeature::massStorageFontsFlag()
     return settings ? HasMassStorageFonts(*settings) : 0;
 }
 
+int16_t GMassStorageFontsFeature::condition() { return static_cast<int16_t>(hasStorageOption()); }
+
+int16_t GMassStorageFontsFeature::available() { return value568() == 1 ? 1 : 0; }
+
 std::unique_ptr<GSettingsStore> GMassStorageFontsFeature::printerSettings()
 {
     GOSFactory* factory = GOSFactory::instance();

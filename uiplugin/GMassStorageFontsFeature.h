@@ -1,4 +1,5 @@
 #pragma once
+#include "uiplugin/GCheckWithDialogControl.h"
 #include "uiplugin/GValueFeature.h"
 
 #include <cstdint>
@@ -7,8 +8,10 @@
 class GSettingsStore;
 
 // The switch of the printer's mass-storage fonts: a change is carried into
-// the printer's own settings before the document's value is written.
-class GMassStorageFontsFeature : public GValueFeature {
+// the printer's own settings before the document's value is written. A box
+// with a sub-dialog offers it while the configuration has the storage option
+// (237) and lets it be used while key 568 is 1.
+class GMassStorageFontsFeature : public GValueFeature, public GCheckWithDialogControl::Condition {
 public:
     explicit GMassStorageFontsFeature(GSheetModel* model);
     ~GMassStorageFontsFeature() override;
@@ -24,6 +27,11 @@ public:
     // The printer's mass-storage fonts flag; 0 when its settings cannot be
     // read.
     int massStorageFontsFlag();
+
+    // `hasStorageOption`.
+    int16_t condition() override;
+    // 1 when `value568` is 1.
+    int16_t available() override;
 
 private:
     std::unique_ptr<GSettingsStore> printerSettings();

@@ -1,10 +1,11 @@
 #include "uiplugin/GSpinDecimalControl.h"
 
+#include "platform/rw/RWWString.h"
 #include "platform/text/TextConversion.h"
+#include "uiplugin/GDecimalAmountFeature.h"
 #include "uiplugin/GLocaleUnits.h"
 #include "uiplugin/GValueRangeFeature.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -43,19 +44,6 @@ std::u16string GSpinDecimalControl::text(int32_t hundredths, char16_t separator)
     return shown;
 }
 
-std::optional<int64_t> GSpinDecimalControl::parse(const std::u16string& text, char16_t separator)
-{
-    std::u16string typed = text;
-    if (const size_t at = typed.find(separator); at != std::u16string::npos) typed[at] = u'.';
-    double number = 0;
-    if (std::sscanf(kv::platform::utf16ToUtf8(typed).c_str(), "%lf", &number) != 1) number = 0;
-    // Compared in a wide type: a typed amount beyond 16 bits must not wrap
-    // into the range.
-    const double scaled = std::floor(number * 100 + 0.5);
-    if (!std::isfinite(scaled) || std::fabs(scaled) > 1e15) return std::nullopt;
-    return static_cast<int64_t>(scaled);
-}
-
 void GSpinDecimalControl::onAttach()
 {
     SendMessageW(GetDlgItem(window(), static_cast<int>(itemId(1))), UDM_SETRANGE, 0,
@@ -77,9 +65,8 @@ void GSpinDecimalControl::onCommand()
 {
     char16_t typed[kReadLimit + 1] = {};
     GetDlgItemTextW(window(), static_cast<int>(itemId(0)), typed, kReadLimit + 1);
-    const std::optional<int64_t> amount = parse(typed, GLocaleUnits::decimalSeparator());
-    const bool inRange = amount && *amount >= m_minimum && *amount <= m_maximum;
-    (void)m_feature->setValue(inRange ? static_cast<int16_t>(*amount) : defaultAmount());
+    (void)m_feature->setValue(GDecimalAmountFeature::amountFromText(
+        RWWString(typed), GLocaleUnits::decimalSeparator(), m_minimum, m_maximum, defaultAmount()));
 }
 
 void GSpinDecimalControl::step(int32_t delta)

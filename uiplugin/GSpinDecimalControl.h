@@ -3,15 +3,15 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 
 class GValueRangeFeature;
 
 // An amount in hundredths in an edit box with an up-down control, shown with
 // two decimals and the locale's decimal separator. Items: 0 the edit box,
-// 1 the up-down control. A typed amount outside the range is replaced by
-// the feature's default; the up-down control steps round from one end of
+// 1 the up-down control. A typed amount is read as the decimal amount
+// feature reads one; outside the range it is replaced by the feature's
+// default; the up-down control steps round from one end of
 // the range to the other. The range is taken from the feature once.
 class GSpinDecimalControl : public GDialogControl {
 public:
@@ -40,10 +40,6 @@ public:
     // "1,50" for 150 with ',' as the separator; a negative amount carries
     // its sign once.
     static std::u16string text(int32_t hundredths, char16_t separator);
-    // The amount a text stands for, rounded to hundredths, before any
-    // range is applied; 0 for a text that holds no number, none for one
-    // beyond any amount.
-    static std::optional<int64_t> parse(const std::u16string& text, char16_t separator);
 
     int16_t minimum() const { return m_minimum; }
     int16_t maximum() const { return m_maximum; }

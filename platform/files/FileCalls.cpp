@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -22,6 +23,18 @@ std::optional<std::filesystem::path> fileCallPath(LPCSTR name)
     if (!path) SetLastError(ERROR_INVALID_NAME);
     return path;
 }
+
+std::optional<std::filesystem::path> fileCallPath(LPCWSTR name)
+{
+    std::optional<std::filesystem::path> path;
+    if (name) path = kv::platform::hostPathOf(std::u16string_view(name));
+    if (!path) SetLastError(ERROR_INVALID_NAME);
+    return path;
+}
+
+// The hidden attribute is a user extended attribute of the file itself, so it
+// stays with the file across renames and process restarts.
+constexpr const char* kHiddenAttribute = "user.kv.hidden";
 
 LONG fileCallError(int error)
 {
@@ -39,6 +52,8 @@ LONG fileCallError(int error)
         return ERROR_ACCESS_DENIED;
     case ENAMETOOLONG:
         return ERROR_FILENAME_EXCED_RANGE;
+    case ENOTSUP:
+        return ERROR_NOT_SUPPORTED;
     default:
         return ERROR_GEN_FAILURE;
     }
@@ -92,7 +107,14 @@ BOOL CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExis
         ::close(source);
         return failWith(error);
     }
-    bool copied = copyBytes(source, temporary->fd()) && ::fchmod(temporary->fd(), info.st_mode & 07777) == 0;
+    // The copy is hidden as its source is; the attribute is written while the
+    // owner may write the copy, then the source's mode is set.
+    const bool hidden = ::fgetxattr(source, kHiddenAttribute, nullptr, 0) >= 0;
+    bool copied = copyBytes(source, temporary->fd()) &&
+        (!hidden ||
+            (::fchmod(temporary->fd(), (info.st_mode & 07777) | S_IWUSR) == 0 &&
+                ::fsetxattr(temporary->fd(), kHiddenAttribute, "1", 1, 0) == 0)) &&
+        ::fchmod(temporary->fd(), info.st_mode & 07777) == 0;
     int copyError = errno;
     ::close(source);
     std::filesystem::path temporaryPath = temporary->path();
@@ -119,26 +141,64 @@ BOOL DeleteFileA(LPCSTR lpFileName)
     return ::unlink(path->c_str()) == 0 ? TRUE : failWith(errno);
 }
 
-DWORD GetFileAttributesA(LPCSTR lpFileName)
+namespace {
+
+DWORD fileAttributes(const std::optional<std::filesystem::path>& path)
 {
-    auto path = fileCallPath(lpFileName);
     if (!path) return INVALID_FILE_ATTRIBUTES;
     struct stat info { };
     if (::stat(path->c_str(), &info) != 0) {
         failWith(errno);
         return INVALID_FILE_ATTRIBUTES;
     }
-    if (S_ISDIR(info.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
-    return (info.st_mode & S_IWUSR) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
+    DWORD attributes = 0;
+    if (S_ISDIR(info.st_mode))
+        attributes = FILE_ATTRIBUTE_DIRECTORY;
+    else if (!(info.st_mode & S_IWUSR))
+        attributes = FILE_ATTRIBUTE_READONLY;
+    if (::getxattr(path->c_str(), kHiddenAttribute, nullptr, 0) >= 0) attributes |= FILE_ATTRIBUTE_HIDDEN;
+    return attributes ? attributes : FILE_ATTRIBUTE_NORMAL;
 }
 
-BOOL SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes)
+bool keepHidden(const std::filesystem::path& path, bool hidden)
 {
-    auto path = fileCallPath(lpFileName);
+    if (hidden) return ::setxattr(path.c_str(), kHiddenAttribute, "1", 1, 0) == 0;
+    return ::removexattr(path.c_str(), kHiddenAttribute) == 0 || errno == ENODATA;
+}
+
+BOOL setFileAttributes(const std::optional<std::filesystem::path>& path, DWORD attributes)
+{
     if (!path) return FALSE;
     struct stat info { };
     if (::stat(path->c_str(), &info) != 0) return failWith(errno);
+    const bool readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    const bool hidden = (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
     mode_t mode = info.st_mode & 07777;
-    mode = (dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~kWriteBits) : (mode | S_IWUSR);
+    mode = readOnly ? (mode & ~kWriteBits) : (mode | S_IWUSR);
+    // The extended attribute needs a file its owner can write: it is written
+    // while the owner's write permission is there, then the mode is set.
+    if (!(info.st_mode & S_IWUSR) && ::chmod(path->c_str(), (info.st_mode & 07777) | S_IWUSR) != 0)
+        return failWith(errno);
+    if (!keepHidden(*path, hidden)) {
+        const int error = errno;
+        (void)::chmod(path->c_str(), info.st_mode & 07777);
+        return failWith(error);
+    }
     return ::chmod(path->c_str(), mode) == 0 ? TRUE : failWith(errno);
+}
+
+}  // namespace
+
+DWORD GetFileAttributesA(LPCSTR lpFileName) { return fileAttributes(fileCallPath(lpFileName)); }
+
+DWORD GetFileAttributesW(LPCWSTR lpFileName) { return fileAttributes(fileCallPath(lpFileName)); }
+
+BOOL SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes)
+{
+    return setFileAttributes(fileCallPath(lpFileName), dwFileAttributes);
+}
+
+BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes)
+{
+    return setFileAttributes(fileCallPath(lpFileName), dwFileAttributes);
 }

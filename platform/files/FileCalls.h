@@ -13,7 +13,7 @@ inline constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
 inline constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x20;
 inline constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 
-// Copies a regular file with its permissions. The copy is written beside the
+// Copies a regular file with its permissions and its hidden attribute. The copy is written beside the
 // new name and put in place only when whole. With bFailIfExists an existing
 // new name is never replaced, not even one that appears during the copy
 // (ERROR_FILE_EXISTS); without it the new name is replaced at once.
@@ -24,9 +24,15 @@ BOOL CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExis
 BOOL DeleteFileA(LPCSTR lpFileName);
 
 // FILE_ATTRIBUTE_DIRECTORY for a directory, FILE_ATTRIBUTE_READONLY for a
-// file its owner cannot write, FILE_ATTRIBUTE_NORMAL (0x80) for any other.
+// file its owner cannot write, with FILE_ATTRIBUTE_HIDDEN for a hidden file
+// or directory; FILE_ATTRIBUTE_NORMAL (0x80) when none of these holds.
 DWORD GetFileAttributesA(LPCSTR lpFileName);
+DWORD GetFileAttributesW(LPCWSTR lpFileName);
 
-// Only the read-only attribute is kept: set, it takes every write permission
-// away; clear, it gives the owner's back. The others are accepted and not kept.
+// The read-only and hidden attributes are kept; the others are accepted and
+// not kept. Read-only set takes every write permission away, clear gives the
+// owner's back. Hidden is kept with the file (it survives renames and the
+// process), and a file system that cannot keep it answers
+// ERROR_NOT_SUPPORTED.
 BOOL SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes);
+BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes);

@@ -1,5 +1,6 @@
 #include "platform/files/FindFiles.h"
 
+#include "platform/files/FileCalls.h"
 #include "platform/files/PathMapping.h"
 #include "platform/text/TextConversion.h"
 #include "platform/win/Handles.h"
@@ -17,7 +18,7 @@ namespace fs = std::filesystem;
 
 struct FoundName {
     std::u16string name;
-    bool directory;
+    DWORD attributes;
     uint64_t size;
 };
 
@@ -55,7 +56,7 @@ bool matchesPattern(std::u16string_view name, std::u16string_view pattern)
 void fillFindData(const FoundName& match, WIN32_FIND_DATAW* data)
 {
     *data = {};
-    data->dwFileAttributes = match.directory ? 0x10 : 0x80;
+    data->dwFileAttributes = match.attributes;
     data->nFileSizeHigh = static_cast<DWORD>(match.size >> 32);
     data->nFileSizeLow = static_cast<DWORD>(match.size);
     std::copy(match.name.begin(), match.name.end(), data->cFileName);
@@ -88,7 +89,11 @@ HANDLE FindFirstFileW(LPCWSTR lpFileName, WIN32_FIND_DATAW* lpFindFileData)
         if (name.size() >= MAX_PATH || !matchesPattern(kv::platform::foldCase(name), pattern)) continue;
         const bool isDirectory = entry.is_directory(ec);
         const uint64_t size = isDirectory ? 0 : entry.file_size(ec);
-        search->matches.push_back({std::move(name), isDirectory, ec ? 0 : size});
+        // The attributes GetFileAttributesW gives the same file, hidden and
+        // read-only among them.
+        DWORD attributes = GetFileAttributesW((std::u16string(folder) + u'\\' + name).c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) attributes = isDirectory ? FILE_ATTRIBUTE_DIRECTORY : 0x80;
+        search->matches.push_back({std::move(name), attributes, ec ? 0 : size});
     }
     if (search->matches.empty()) {
         SetLastError(ERROR_FILE_NOT_FOUND);

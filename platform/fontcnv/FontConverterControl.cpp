@@ -8,7 +8,7 @@ namespace kv::fontcnv {
 namespace {
 
 // Both files hold zero-ended fields: the answer's error, name and value; per
-// call its path, size and flag.
+// call its path, size, flag and the file's permission bits.
 constexpr const char* kAnswerFile = "fontcnv/answer";
 constexpr const char* kCallsFile = "fontcnv/calls";
 constexpr size_t kLargestJournal = 1u << 20;
@@ -40,16 +40,17 @@ Answer answer()
 
 bool recordCall(const Call& call)
 {
-    return kv::platform::appendFields(
-        kCallsFile, {call.path, std::to_string(call.size), std::to_string(call.addPointSize)});
+    return kv::platform::appendFields(kCallsFile,
+        {call.path, std::to_string(call.size), std::to_string(call.addPointSize), std::to_string(call.mode)});
 }
 
 std::vector<Call> calls()
 {
     const std::vector<std::string> fields = kv::platform::journalFields(kCallsFile, kLargestJournal);
     std::vector<Call> out;
-    for (size_t i = 0; i + 2 < fields.size(); i += 3)
-        out.push_back({fields[i], numberOf(fields[i + 1]), static_cast<int32_t>(numberOf(fields[i + 2]))});
+    for (size_t i = 0; i + 3 < fields.size(); i += 4)
+        out.push_back({fields[i], numberOf(fields[i + 1]), static_cast<int32_t>(numberOf(fields[i + 2])),
+            numberOf(fields[i + 3])});
     return out;
 }
 

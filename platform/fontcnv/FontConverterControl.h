@@ -24,6 +24,9 @@ struct Call {
     std::string path;
     uint32_t size = 0;
     int32_t addPointSize = 0;
+    // The permission bits of the file the path names when the call came; 0
+    // when there was none.
+    uint32_t mode = 0;
 };
 [[nodiscard]] bool recordCall(const Call& call);
 // Every call recorded, oldest first; a record cut short ends the list.

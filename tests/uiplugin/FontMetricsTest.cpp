@@ -11,6 +11,7 @@
 #include "engine/foundation/osfactry.h"
 #include "platform/bytes/ByteReader.h"
 #include "platform/bytes/ByteWriter.h"
+#include "platform/files/PathMapping.h"
 #include "platform/fontcnv/FontConverterControl.h"
 #include "platform/host/HostConfig.h"
 #include "platform/text/TextConversion.h"
@@ -152,6 +153,11 @@ TEST_F(FontMetricsTest, FilesOutsideTheirBoundsAreRefused)
     badFace[105] = static_cast<char>(0xFF);
     std::string badSelection = good;
     badSelection[147 + 8] = static_cast<char>(0xF0);
+    // A proportional font names a width table of 450 bytes after the header.
+    std::string widthTableOutside = good;
+    widthTableOutside[90] = 0x31;
+    std::string driverInfoOutside = good;
+    driverInfoOutside[117 + 22 + 1] = static_cast<char>(0xF0);
     const struct {
         const char* name;
         std::string bytes;
@@ -162,6 +168,9 @@ TEST_F(FontMetricsTest, FilesOutsideTheirBoundsAreRefused)
         {"shorter than the header", good.substr(0, 116), 0, 0},
         {"the face name outside", badFace, 0, 0},
         {"the selection string outside", badSelection, 0, 1},
+        {"the width table outside", widthTableOutside, 0, 1},
+        {"the driver information outside", driverInfoOutside, 0, 1},
+        {"the face name without its zero", good.substr(0, 170 + 3), 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,8 +181,12 @@ TEST_F(FontMetricsTest, FilesOutsideTheirBoundsAreRefused)
     }
 }
 
+// Each record is converted from a file of the private temporary directory
+// that only its owner may read, and none is left.
 TEST_F(FontMetricsTest, ACartridgeAddsEachRecordAndLeavesNoTemporaryFile)
 {
+    ASSERT_EQ(GUIResources::loadResourceLibrary(RWWString(u"" KV_TEST_PLUGIN_STRINGS_PATH)), 1);
+    fs::copy_file(KV_TEST_FONT_CONVERTER_PATH, m_driverDirectory / fs::path(KV_TEST_FONT_CONVERTER_PATH).filename());
     GFontFileSet set(m_model.get());
     GFontDimmDescription description(6, m_driver);
     int32_t key = 0;
@@ -191,6 +204,15 @@ TEST_F(FontMetricsTest, ACartridgeAddsEachRecordAndLeavesNoTemporaryFile)
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(kv::platform::HostConfig::tempDirectory(), ec))
         EXPECT_NE(entry.path().extension(), ".PFM") << entry.path();
+    const std::vector<kv::fontcnv::Call> calls = kv::fontcnv::calls();
+    ASSERT_EQ(calls.size(), 2u);
+    for (const auto& call : calls) {
+        SCOPED_TRACE(call.path);
+        const auto host = kv::platform::hostPathOf(std::string_view(call.path));
+        ASSERT_TRUE(host);
+        EXPECT_EQ(host->parent_path(), kv::platform::HostConfig::tempDirectory());
+        EXPECT_EQ(call.mode, 0600u);
+    }
 
     // A first record that reaches within a header's size of the end of the
     // metrics area converts nothing.
@@ -198,6 +220,53 @@ TEST_F(FontMetricsTest, ACartridgeAddsEachRecordAndLeavesNoTemporaryFile)
     GPcmReader cut(put("cut.pcm", pcmBytes({first}, static_cast<uint32_t>(first.size()) - 116)), other, set, m_driver);
     EXPECT_EQ(cut.convert(), 0);
     EXPECT_EQ(other.fontCount(), 0);
+    GUIResources::freeResourceLibrary();
+}
+
+// The cartridge's name is read within 512 bytes and the file's end; a
+// metrics area past the file's end stops at it, and a record that reaches
+// past the area ends the cartridge.
+TEST_F(FontMetricsTest, ACartridgeIsReadWithinItsFileAndItsMetricsArea)
+{
+    const std::string first = pfmRecord(pfmBytes("!9R!Alpha!", 0, "", "Alpha"));
+    const std::string second = pfmRecord(pfmBytes("!19U!Beta!", 0, "", "Beta"));
+    const auto patched = [](std::string bytes, size_t at, uint32_t value) {
+        for (size_t b = 0; b < 4; ++b)
+            bytes[at + b] = static_cast<char>(value >> (8 * b));
+        return bytes;
+    };
+    const std::string plain = pcmBytes({first, second});
+    const auto namedAtEnd = [&](const std::string& tail) {
+        return patched(plain + tail, 8, static_cast<uint32_t>(plain.size()));
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::u16string name;
+        bool alpha, beta;
+    } cases[] = {
+        {"the name without its zero at the file's end", namedAtEnd("Tail"), u"Tail", true, true},
+        {"a name of 600 bytes", namedAtEnd(std::string(600, 'N')), std::u16string(512, u'N'), true, true},
+        {"the name past the file's end", patched(plain, 8, static_cast<uint32_t>(plain.size())), u"", true, true},
+        {"the metrics area past the file's end", patched(plain, 4, 0xFFFFFFFFu), u"Office Cartridge", true, true},
+        {"the second record reaching past the area",
+            patched(plain, 16 + 17 + first.size() + 2, static_cast<uint32_t>(second.size() + 1)), u"Office Cartridge",
+            true, false},
+    };
+    int index = 6;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GFontFileSet set(m_model.get());
+        GFontDimmDescription description(index++, m_driver);
+        int32_t key = 0;
+        (void)description.load(key);
+        GPcmReader cartridge(put("bounds.pcm", c.bytes), description, set, m_driver);
+        EXPECT_EQ(cartridge.convert(), 1);
+        EXPECT_EQ(cartridge.cartridgeName().str(), c.name);
+        EXPECT_EQ(description.contains(RWWString(u"Alpha")), c.alpha ? 1 : 0);
+        EXPECT_EQ(description.contains(RWWString(u"Beta")), c.beta ? 1 : 0);
+        if (index > 9) index = 6;
+    }
 }
 
 TEST_F(FontMetricsTest, InstalledFontsFillTheNextFreeDimmStorage)

@@ -2,12 +2,15 @@
 // removing and adding storages with Cancel and apply, the enable or disable
 // button over the fonts of several storages, the list file's storage name,
 // and the installer's result lists.
+#include "engine/attributes/AttributeKeys.h"
+#include "engine/attributes/GValueAttribute.h"
 #include "engine/fonts/GDeviceFontDescription.h"
 #include "engine/fonts/GDeviceFontList.h"
 #include "engine/fonts/GMassStorageFontList.h"
 #include "engine/fonts/MassStorageFonts.h"
 #include "engine/foundation/GSettingsStore.h"
 #include "engine/foundation/osfactry.h"
+#include "platform/files/FileCalls.h"
 #include "platform/files/PathMapping.h"
 #include "platform/text/TextConversion.h"
 #include "platform/ui/UiTest.h"
@@ -15,11 +18,13 @@
 #include "tests/support/FileBytes.h"
 #include "tests/uiplugin/ResourceSheetHarness.h"
 #include "uiplugin/GAddedFontList.h"
+#include "uiplugin/GCheckWithDialogControl.h"
 #include "uiplugin/GFontDimmDescription.h"
 #include "uiplugin/GFontEnableList.h"
 #include "uiplugin/GFontFileSet.h"
 #include "uiplugin/GFontFilesControl.h"
 #include "uiplugin/GFontStorage.h"
+#include "uiplugin/GMassStorageFontsFeature.h"
 #include "uiplugin/GModalSubDialog.h"
 #include "uiplugin/GMultiSelectList.h"
 #include "uiplugin/GUIResources.h"
@@ -28,6 +33,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,9 +42,16 @@ namespace {
 
 constexpr int kStorages = 100, kToggle = 101, kFonts = 102, kRemove = 103, kAdd = 104, kApply = 105, kCancel = 106;
 constexpr int kUnreadable = 110, kRejected = 111, kNoScreen = 112;
+constexpr int kMassStorageLabel = 113, kMassStorageBox = 114, kMassStorageDetails = 115;
+// The items of the sub-dialog template 9210 that holds the editor.
+constexpr int kSubStorages = 120, kSubToggle = 121, kSubFonts = 122, kSubRemove = 123, kSubAdd = 124;
 
 const GDialogControl::Item kEditorItems[] = {
     {kStorages, 0}, {kToggle, 0}, {kFonts, 0}, {kRemove, 0}, {kAdd, 0}, {kApply, 0}, {kCancel, 0}, {0, 0}};
+const GDialogControl::Item kSubEditorItems[] = {{kSubStorages, 0}, {kSubToggle, 0}, {kSubFonts, 0}, {kSubRemove, 0},
+    {kSubAdd, 0}, {IDOK, 0}, {IDCANCEL, 0}, {0, 0}};
+const GDialogControl::Item kMassStorageItems[] = {
+    {kMassStorageLabel, 0}, {kMassStorageBox, 0}, {kMassStorageDetails, 0}, {0, 0}};
 const GDialogControl::Item kResultItems[] = {{kUnreadable, 0}, {kRejected, 0}, {kNoScreen, 0}, {0, 0}};
 
 // A fixed font record with one character-set code.
@@ -75,6 +88,9 @@ protected:
                          .add(kUnreadable, u"ListBox", u"", WS_VSCROLL, 210, 8, 80, 30)
                          .add(kRejected, u"ListBox", u"", WS_VSCROLL, 210, 40, 80, 30)
                          .add(kNoScreen, u"ListBox", u"", WS_VSCROLL, 210, 72, 80, 30)
+                         .add(kMassStorageLabel, u"Static", u"Fonts", SS_LEFT, 8, 140, 40, 10)
+                         .add(kMassStorageBox, u"Button", u"Storage fonts", BS_AUTOCHECKBOX, 50, 140, 60, 10)
+                         .add(kMassStorageDetails, u"Button", u"Storages", BS_PUSHBUTTON, 120, 140, 60, 14)
                          .bytes();
         s_test = this;
         m_dialog = CreateDialogIndirectParamA(nullptr, m_template.data(), nullptr, &FontStorageListTest::procedure, 0);
@@ -117,6 +133,29 @@ protected:
         m_control->attach(m_dialog);
         m_control->refresh(1);
         return bound;
+    }
+
+    // The mass-storage fonts switch at `value` in its box, with the editor
+    // as the box's sub-dialog.
+    void attachMassStorageBox(int16_t value)
+    {
+        put(eAttr_MassStorageFonts, value);
+        auto editor = std::make_unique<GModalSubDialog>(9210, m_model.get(), false, 0);
+        editor->addControl(std::make_unique<GFontEnableList>(std::make_unique<GAddedFontList>(m_model.get()),
+            std::make_unique<GModalSubDialog>(9200, m_model.get(), false, 0), kSubEditorItems));
+        m_control = std::make_unique<GCheckWithDialogControl>(
+            std::make_unique<GMassStorageFontsFeature>(m_model.get()), std::move(editor), kMassStorageItems);
+        m_control->attach(m_dialog);
+        m_control->refresh(1);
+    }
+    // Sets or drops a value of the printer configuration.
+    void configure(int32_t key, std::optional<int16_t> value)
+    {
+        MPersistentObject* configuration = m_model->configurationAccess().node();
+        ASSERT_NE(configuration, nullptr);
+        while (MPersistentObject* old = configuration->removeByKey(key))
+            delete old;
+        if (value) configuration->insert(new GValueAttribute(*value, key));
     }
 
     HWND item(int id) const { return GetDlgItem(m_dialog, id); }
@@ -273,10 +312,14 @@ TEST_F(FontStorageListTest, AddingAndCancellingSetsTheNewStoragesBit)
         SCOPED_TRACE(storage);
         attachEditor();
         kv::ui::resetScript(2000);
+        DWORD whileAdding = 0;
+        kv::ui::scriptCall([&](HWND) { whileAdding = GetFileAttributesA(path(6).c_str()); });
         if (c.addEnd == IDOK) kv::ui::scriptCall([&](HWND) { writeStorage(storage, u"Added", {{u"Fir"}}); });
         kv::ui::scriptPress(c.addEnd);
         click(kAdd);
         EXPECT_EQ(kv::ui::modalWindow(), nullptr);
+        EXPECT_EQ(whileAdding & FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_HIDDEN);
+        EXPECT_EQ(GetFileAttributesA(path(6).c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
         const auto listed = texts(kStorages);
         EXPECT_EQ(listed.size() == 2 && listed[1] == "Added", c.listed);
         click(c.editorEnd);
@@ -289,6 +332,102 @@ TEST_F(FontStorageListTest, AddingAndCancellingSetsTheNewStoragesBit)
 // With two storages selected that hold one font, enabled in only one, the
 // button offers to disable it; it then writes the flag to the first selected
 // storage holding the font, counted from the last selected.
+// The mass-storage fonts switch in a box whose sub-dialog is the storage
+// editor: offered with the storage option (237), usable with key 568.
+TEST_F(FontStorageListTest, TheMassStorageFontsBoxIsOfferedByTheConfiguration)
+{
+    const struct {
+        std::optional<int16_t> option, usable;
+        bool shown, enabled;
+    } cases[] = {
+        {1, 1, true, true},
+        {1, 0, true, false},
+        {1, std::nullopt, true, false},
+        {0, 1, false, false},
+        {std::nullopt, 1, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option.value_or(-1) * 10 + c.usable.value_or(-1));
+        for (int id : {kMassStorageLabel, kMassStorageBox, kMassStorageDetails}) {
+            ShowWindow(item(id), SW_SHOW);
+            EnableWindow(item(id), TRUE);
+        }
+        CheckDlgButton(m_dialog, kMassStorageBox, BST_UNCHECKED);
+        configure(eAttr_Key237, c.option);
+        configure(eAttr_Key568, c.usable);
+        attachMassStorageBox(1);
+        EXPECT_EQ(IsWindowVisible(item(kMassStorageBox)) != FALSE, c.shown);
+        EXPECT_EQ(IsWindowVisible(item(kMassStorageDetails)) != FALSE, c.shown);
+        if (c.shown) {
+            EXPECT_EQ(IsWindowEnabled(item(kMassStorageBox)) != FALSE, c.enabled);
+            EXPECT_EQ(IsDlgButtonChecked(m_dialog, kMassStorageBox) == BST_CHECKED, c.enabled);
+        }
+    }
+}
+
+// Removing a storage inside the sub-dialog and pressing Cancel puts back its
+// bit and path; OK keeps the removal. Checking the box of the switch that
+// was off opens the editor at once and sets the printer's flag.
+TEST_F(FontStorageListTest, CancelInTheMassStorageFontsDialogUndoesItsChanges)
+{
+    writeStorage(6, u"Alpha", {{u"Oak"}});
+    writeStorage(7, u"Beta", {{u"Elm"}});
+    const std::string betaPath = path(7);
+    configure(eAttr_Key237, 1);
+    configure(eAttr_Key568, 1);
+    const struct {
+        int end;
+        bool removed;
+    } cases[] = {{IDCANCEL, false}, {IDOK, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.end);
+        ASSERT_EQ(EnableFontStorage(*m_store, 7, 1), 1);
+        ASSERT_EQ(SetFontStoragePath(*m_store, 7, RWWString(kv::platform::utf8ToUtf16(betaPath))), 1);
+        attachMassStorageBox(1);
+        ASSERT_TRUE(IsWindowEnabled(item(kMassStorageDetails)));
+        std::vector<std::string> listed;
+        bool removedInside = false;
+        kv::ui::resetScript(2000);
+        kv::ui::scriptCall([&](HWND modal) {
+            const HWND storages = GetDlgItem(modal, kSubStorages);
+            for (LRESULT i = 0; i < SendMessageW(storages, LB_GETCOUNT, 0, 0); ++i) {
+                char16_t name[64] = {};
+                SendMessageW(storages, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(name));
+                listed.push_back(kv::platform::utf16ToUtf8(name));
+                if (listed.back() == "Beta") SendMessageW(storages, LB_SETSEL, TRUE, i);
+            }
+            SendMessageW(
+                modal, WM_COMMAND, MAKEWPARAM(kSubStorages, LBN_SELCHANGE), reinterpret_cast<LPARAM>(storages));
+            SendMessageW(modal, WM_COMMAND, MAKEWPARAM(kSubRemove, BN_CLICKED),
+                reinterpret_cast<LPARAM>(GetDlgItem(modal, kSubRemove)));
+            removedInside = disabled(7);
+            // Something else takes the storage's path meanwhile.
+            (void)SetFontStoragePath(*m_store, 7, RWWString(u"other.kvd"));
+        });
+        kv::ui::scriptPress(c.end);
+        click(kMassStorageDetails);
+        EXPECT_EQ(kv::ui::modalWindow(), nullptr);
+        EXPECT_EQ(listed, (std::vector<std::string> {"Alpha", "Beta"}));
+        EXPECT_TRUE(removedInside);
+        EXPECT_EQ(disabled(7), c.removed);
+        EXPECT_EQ(path(7) == betaPath, !c.removed);
+        EXPECT_FALSE(disabled(6));
+        EXPECT_EQ(read(eAttr_MassStorageFonts), 1);
+    }
+
+    ASSERT_EQ(SetHasMassStorageFonts(0, *m_store), 1);
+    attachMassStorageBox(0);
+    int opened = 0;
+    kv::ui::resetScript(2000);
+    kv::ui::scriptCall([&](HWND) { ++opened; });
+    kv::ui::scriptPress(IDCANCEL);
+    SendMessageW(item(kMassStorageBox), BM_CLICK, 0, 0);
+    EXPECT_EQ(kv::ui::modalWindow(), nullptr);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(read(eAttr_MassStorageFonts), 1);
+    EXPECT_EQ(HasMassStorageFonts(*m_store), 1);
+}
+
 TEST_F(FontStorageListTest, TwoStoragesHoldingOneFontEnabledInOneOfferToDisable)
 {
     writeStorage(6, u"Alpha", {{u"Oak"}, {u"Ash"}});

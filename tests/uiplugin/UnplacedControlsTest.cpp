@@ -10,6 +10,7 @@
 #include "tests/uiplugin/ResourceSheetHarness.h"
 #include "uiplugin/GCheckWithDialogControl.h"
 #include "uiplugin/GConditionalCheckBox.h"
+#include "uiplugin/GDecimalAmountFeature.h"
 #include "uiplugin/GDependentCheckPair.h"
 #include "uiplugin/GModalSubDialog.h"
 #include "uiplugin/GSpinDecimalControl.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -248,6 +250,66 @@ TEST_F(UnplacedControlsTest, TheSpinFieldStepsAndWrapsPastEitherEnd)
     SetDlgItemTextW(m_dialog, kEdit, u"7.00");
     spinBy(1);
     EXPECT_EQ(read(eAttr_InstalledMemory), 750);
+}
+
+// The spin field over the plug-in's decimal amount on key 307: the amount's
+// text, its wrap, the document's default for a typed amount outside the
+// range, and a change of the disk switch that shows the amount again.
+TEST_F(UnplacedControlsTest, TheSpinFieldOnKey307ShowsTheDecimalAmount)
+{
+    locale(1, u",");
+    put(eAttr_InstalledMemory, 150);
+    auto& field =
+        bind(std::make_unique<GSpinDecimalControl>(std::make_unique<GDecimalAmountFeature>(m_model.get()), kSpinItems));
+    EXPECT_EQ(text(kEdit), "1,50");
+    EXPECT_EQ(field.minimum(), kLowest);
+    EXPECT_EQ(field.maximum(), kHighest);
+
+    const struct {
+        int16_t from;
+        int delta;
+        int32_t to;
+        const char* shown;
+    } steps[] = {
+        {kHighest, 1, kLowest, "1,00"},
+        {kLowest, -1, kHighest, "20,00"},
+        {150, 1, 200, "2,00"},
+    };
+    for (const auto& c : steps) {
+        SCOPED_TRACE(c.from);
+        put(eAttr_InstalledMemory, c.from);
+        field.display(1);
+        EXPECT_EQ(spinBy(c.delta), 1);
+        EXPECT_EQ(read(eAttr_InstalledMemory), c.to);
+        EXPECT_EQ(text(kEdit), c.shown);
+    }
+
+    const struct {
+        const char16_t* typed;
+        std::optional<int16_t> key336;
+        int32_t stored;
+    } typed[] = {
+        {u"2,5", std::nullopt, 250}, {u"  +3,25 MB", std::nullopt, 325}, {u"20,01", std::nullopt, 414},
+        {u"20,01", 1200, 1200}, {u"656,86", 1200, 1200},  // 65686 hundredths would wrap to 150 in 16 bits
+    };
+    for (const auto& c : typed) {
+        SCOPED_TRACE(kv::platform::utf16ToUtf8(c.typed));
+        if (c.key336) put(eAttr_Key336, *c.key336);
+        type(c.typed);
+        EXPECT_EQ(read(eAttr_InstalledMemory), c.stored);
+    }
+
+    // An amount written behind the field's back shows at the next display
+    // of a change only when the disk switch changed in it.
+    put(eAttr_InstalledMemory, 700);
+    put(eAttr_DiskInstalled, 0);
+    m_model->beginChange(nullptr);
+    field.display(0);
+    EXPECT_EQ(text(kEdit), "12,00");
+    m_model->documentSettings().setValue(eAttr_DiskInstalled, 1);
+    field.display(0);
+    EXPECT_EQ(text(kEdit), "7,00");
+    m_model->endChange();
 }
 
 TEST_F(UnplacedControlsTest, TheConditionalBoxIsClearAndDisabledWhileNotOffered)
