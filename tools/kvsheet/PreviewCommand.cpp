@@ -31,6 +31,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace {
@@ -204,7 +205,7 @@ void applyChange(GSheetModel& model, GAttributeComposite& settings, int32_t key,
 }
 
 // Shows the preview in an item of the given size and writes its picture.
-bool drawPreview(GSheetModel& model, const PreviewOptions& options, std::ostream& err)
+bool drawPreview(GSheetModel& model, const PreviewOptions& options, std::ostream& out, std::ostream& err)
 {
     kv::platform::DialogTemplate dialog;
     dialog.style = WS_POPUP;
@@ -215,7 +216,9 @@ bool drawPreview(GSheetModel& model, const PreviewOptions& options, std::ostream
     const std::vector<uint8_t> bytes = kv::platform::writeDialogTemplate(dialog);
     auto page = std::make_unique<GPage>(&model, 0, 0);
     static const GDialogControl::Item kItems[] = {{kPreviewItem, 901}, {0, 0}};
-    page->addControl(std::make_unique<GPreviewDrawing>(std::make_unique<GPreviewModel>(&model), kItems));
+    auto control = std::make_unique<GPreviewDrawing>(std::make_unique<GPreviewModel>(&model), kItems);
+    const GPreviewDrawing* drawing = control.get();
+    page->addControl(std::move(control));
     HWND window = CreateDialogIndirectParamA(
         nullptr, bytes.data(), nullptr, &GPage::pageProcedure, reinterpret_cast<LPARAM>(page.get()));
     HWND item = window ? GetDlgItem(window, static_cast<int>(kPreviewItem)) : nullptr;
@@ -227,6 +230,11 @@ bool drawPreview(GSheetModel& model, const PreviewOptions& options, std::ostream
     MoveWindow(item, 0, 0, options.width, options.height, FALSE);
     HBITMAP picture = kv::ui::renderWindow(item);
     HBITMAP shown = kv::ui::windowImage(item);
+    const auto text = [](const RECT& r) {
+        return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+            std::to_string(r.bottom);
+    };
+    out << "sheet " << text(drawing->sheetRect()) << "\nlabel " << text(drawing->labelRect()) << "\n";
     DestroyWindow(window);
     if (picture) DeleteObject(picture);
     fs::path partial = options.png;
@@ -245,7 +253,7 @@ bool drawPreview(GSheetModel& model, const PreviewOptions& options, std::ostream
 
 }  // namespace
 
-int runPreview(const std::vector<std::string>& args, std::ostream&, std::ostream& err)
+int runPreview(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
     const std::optional<PreviewOptions> options = parsePreview(args, err);
     if (!options) {
@@ -301,7 +309,7 @@ int runPreview(const std::vector<std::string>& args, std::ostream&, std::ostream
             if (!options->watermark.empty()) selectWatermark(model, *settings, options->watermark);
             for (const auto& [key, value] : options->changes)
                 applyChange(model, *settings, key, value);
-            if (!drawPreview(model, *options, err)) status = 1;
+            if (!drawPreview(model, *options, out, err)) status = 1;
         }
         if (loaded) GUIResources::freeResourceLibrary();
     }

@@ -15,7 +15,8 @@
 // hold no definition of that name, one is added with the name as its text,
 // diagonal, in bold 72-point Arial, before the --set changes apply. The
 // preview item is W by H pixels (200 by 260 unless given); the picture is
-// written whole or not at all.
+// written whole or not at all. The output tells where the sheet and the
+// paper-size label lie in the item ("sheet L,T,R,B", "label L,T,R,B").
 //
 // An error prints one line on `err` and answers 1 (2 for a wrong command
 // line). `args` starts after the word "preview".
