@@ -89,7 +89,12 @@ bool GPreviewModel::mediaSize(int16_t code, int32_t orientation, int32_t& width,
     height = 0;
     uint16_t x = 0, y = 0, bits = 0;
     model()->documentSettings().currentResolution(x, y, bits);
-    const GMedia* media = model()->configurationAccess().findMedia(code, orientation, x, y);
+    const GSettingsAccess configuration = model()->configurationAccess();
+    const GMedia* media = configuration.findMedia(code, orientation, x, y);
+    // A printer that lists its media only at 0 and 90 degrees has the same
+    // sheet turned round.
+    if (!media && (orientation == 180 || orientation == 270))
+        media = configuration.findMedia(code, orientation - 180, x, y);
     if (!media || media->paperSize().x() <= 0 || media->paperSize().y() <= 0) return false;
     width = media->paperSize().x();
     height = media->paperSize().y();

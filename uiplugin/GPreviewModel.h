@@ -37,8 +37,9 @@ public:
     void refreshResolution();
     uint16_t resolution() const { return m_resolution; }
 
-    // Sizes in dots, width then height at the current orientation: false
-    // (and 0, 0) when the printer has no medium for the paper.
+    // Sizes in dots, width then height at the current orientation (a medium
+    // listed at 0 or 90 degrees serves 180 and 270): false (and 0, 0) when
+    // the printer has no medium for the paper.
     bool paperSize(int32_t& width, int32_t& height);
     bool paperSizeOf(int16_t code, int32_t& width, int32_t& height);
     bool fitTargetSize(int32_t& width, int32_t& height);
