@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -94,6 +95,14 @@ struct DeviceContext final : GdiObject {
     int bkMode = OPAQUE;
     POINT position {0, 0};
     std::vector<std::string> calls;
+    // SetPixel calls, kept short and written out as lines when asked for:
+    // pixel by pixel drawing makes many. `at` is the count of lines before.
+    struct PixelCall {
+        size_t at;
+        int x, y;
+        COLORREF color;
+    };
+    std::vector<PixelCall> pixelCalls;
 };
 
 struct Table {
@@ -101,6 +110,9 @@ struct Table {
     std::map<uintptr_t, std::shared_ptr<GdiObject>> objects;
     uintptr_t next = 0x2000;
     std::map<int, HGDIOBJ> stock;
+    // Grows with every change of the handles, so that a remembered lookup
+    // of an older generation is not trusted.
+    std::atomic<uint64_t> generation {0};
 };
 
 Table& table()
@@ -117,16 +129,40 @@ HGDIOBJ insert(std::shared_ptr<GdiObject> object)
     t.next += 4;
     if (t.next > 0x7FFFFFF0) t.next = 0x2000;
     t.objects[value] = std::move(object);
+    t.generation.fetch_add(1, std::memory_order_release);
     return reinterpret_cast<HGDIOBJ>(value);
+}
+
+// Each thread remembers its last lookup of each kind, which pixel by pixel
+// drawing repeats many times over; the answer lives until the thread's next
+// lookup of that kind.
+template <class T>
+const std::shared_ptr<T>& remembered(const void* handle)
+{
+    struct Remembered {
+        uintptr_t handle = 0;
+        uint64_t generation = 0;
+        std::shared_ptr<T> object;
+    };
+    // Initial-exec: the library is linked, never loaded later, and the
+    // lookup stays free of calls into the loader.
+    thread_local Remembered last __attribute__((tls_model("initial-exec")));
+    Table& t = table();
+    const auto value = reinterpret_cast<uintptr_t>(handle);
+    const uint64_t generation = t.generation.load(std::memory_order_acquire);
+    if (last.object && last.handle == value && last.generation == generation) return last.object;
+    std::lock_guard guard(t.lock);
+    auto it = t.objects.find(value);
+    last.object = it == t.objects.end() ? nullptr : std::dynamic_pointer_cast<T>(it->second);
+    last.handle = value;
+    last.generation = t.generation.load(std::memory_order_relaxed);
+    return last.object;
 }
 
 template <class T>
 std::shared_ptr<T> lookup(const void* handle)
 {
-    Table& t = table();
-    std::lock_guard guard(t.lock);
-    auto it = t.objects.find(reinterpret_cast<uintptr_t>(handle));
-    return it == t.objects.end() ? nullptr : std::dynamic_pointer_cast<T>(it->second);
+    return remembered<T>(handle);
 }
 
 std::shared_ptr<Bitmap> makeBitmap(int width, int height, bool mono)
@@ -149,8 +185,15 @@ std::shared_ptr<Bitmap> makeBitmap(int width, int height, bool mono)
 std::atomic<int> screenDepth {32};
 
 // A logical coordinate in device units from the context's origin.
-int devX(const DeviceContext& dc, int x) { return static_cast<int>(std::lround((x - dc.logOrgX) * dc.scaleX)); }
-int devY(const DeviceContext& dc, int y) { return static_cast<int>(std::lround((y - dc.logOrgY) * dc.scaleY)); }
+// Halves away from zero, as lround does.
+int roundedScaled(int value, double scale)
+{
+    if (scale == 1.0) return value;
+    const double scaled = value * scale;
+    return static_cast<int>(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
+}
+int devX(const DeviceContext& dc, int x) { return roundedScaled(x - dc.logOrgX, dc.scaleX); }
+int devY(const DeviceContext& dc, int y) { return roundedScaled(y - dc.logOrgY, dc.scaleY); }
 // A logical length in whole device pixels, at least 1.
 int devLength(double scale, int length) { return std::max(1, static_cast<int>(std::lround(length * std::abs(scale)))); }
 
@@ -165,6 +208,23 @@ std::string hex(COLORREF c)
 }
 
 void record(DeviceContext& dc, std::string line) { dc.calls.push_back(std::move(line)); }
+
+// "SetPixel X,Y #RRGGBB", made without the formatting machinery: pixel by
+// pixel drawing records many.
+std::string pixelLine(int x, int y, COLORREF color)
+{
+    char line[48] = "SetPixel ";
+    char* at = line + 9;
+    at = std::to_chars(at, line + sizeof line, x).ptr;
+    *at++ = ',';
+    at = std::to_chars(at, line + sizeof line, y).ptr;
+    *at++ = ' ';
+    *at++ = '#';
+    const uint32_t pixel = toPixel(color);
+    for (int shift = 20; shift >= 0; shift -= 4)
+        *at++ = "0123456789ABCDEF"[(pixel >> shift) & 0xF];
+    return std::string(line, at);
+}
 
 std::string rectText(int l, int t, int r, int b)
 {
@@ -370,7 +430,18 @@ HBITMAP targetBitmap(HDC hdc)
 std::vector<std::string> recordedCalls(HDC hdc)
 {
     auto dc = lookup<DeviceContext>(hdc);
-    return dc ? dc->calls : std::vector<std::string> {};
+    if (!dc) return {};
+    std::vector<std::string> lines;
+    lines.reserve(dc->calls.size() + dc->pixelCalls.size());
+    size_t next = 0;
+    for (const auto& pixel : dc->pixelCalls) {
+        while (next < pixel.at && next < dc->calls.size())
+            lines.push_back(dc->calls[next++]);
+        lines.push_back(pixelLine(pixel.x, pixel.y, pixel.color));
+    }
+    while (next < dc->calls.size())
+        lines.push_back(dc->calls[next++]);
+    return lines;
 }
 
 Image imageOf(HBITMAP handle)
@@ -686,7 +757,10 @@ BOOL DeleteObject(HGDIOBJ ho)
     std::lock_guard guard(t.lock);
     auto it = t.objects.find(reinterpret_cast<uintptr_t>(ho));
     if (it == t.objects.end()) return FALSE;
-    if (!it->second->stock) t.objects.erase(it);
+    if (!it->second->stock) {
+        t.objects.erase(it);
+        t.generation.fetch_add(1, std::memory_order_release);
+    }
     return TRUE;
 }
 
@@ -834,37 +908,49 @@ BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, D
         "BitBlt " + rectText(x, y, x + cx, y + cy) + " from " + std::to_string(x1) + "," + std::to_string(y1) + " " +
             ropName(rop));
     // Logical places and size to device pixels.
-    const int right = devX(*dst, x + cx), bottom = devY(*dst, y + cy);
+    const int farX = devX(*dst, x + cx), farY = devY(*dst, y + cy);
     x = devX(*dst, x);
     y = devY(*dst, y);
-    cx = right - x;
-    cy = bottom - y;
+    cx = farX - x;
+    cy = farY - y;
     x1 = devX(*src, x1);
     y1 = devY(*src, y1);
     Bitmap& s = *src->target;
     Bitmap& d = *dst->target;
     cairo_surface_flush(s.surface);
     cairo_surface_flush(d.surface);
+    if (cx <= 0 || cy <= 0) return TRUE;
     std::vector<uint32_t> copy;  // the source may be the target itself
-    copy.reserve(static_cast<size_t>(std::max(cx, 0)) * std::max(cy, 0));
-    for (int j = 0; j < cy; ++j)
+    copy.resize(static_cast<size_t>(cx) * cy, 0xFFFFFF);
+    for (int j = 0; j < cy; ++j) {
+        const int sy = src->originY + y1 + j;
+        if (sy < 0 || sy >= s.height) continue;
+        const uint32_t* row = s.row(sy);
+        uint32_t* out = copy.data() + static_cast<size_t>(j) * cx;
         for (int i = 0; i < cx; ++i) {
-            int sx = src->originX + x1 + i, sy = src->originY + y1 + j;
-            copy.push_back(sx >= 0 && sy >= 0 && sx < s.width && sy < s.height ? s.row(sy)[sx] & 0xFFFFFF : 0xFFFFFF);
+            const int sx = src->originX + x1 + i;
+            if (sx >= 0 && sx < s.width) out[i] = row[sx] & 0xFFFFFF;
         }
+    }
     uint32_t srcBk = toPixel(src->bkColor), dstText = toPixel(dst->textColor), dstBk = toPixel(dst->bkColor);
-    for (int j = 0; j < cy; ++j)
-        for (int i = 0; i < cx; ++i) {
-            int dx = dst->originX + x + i, dy = dst->originY + y + j;
-            if (!inClip(*dst, dx, dy)) continue;
-            uint32_t p = copy[static_cast<size_t>(j) * cx + i];
+    // The target's pixels that lie in its clip and bounds.
+    const int left = std::max({0, dst->clip.left, dst->originX + x});
+    const int right = std::min({d.width, static_cast<int>(dst->clip.right), dst->originX + x + cx});
+    const int top = std::max({0, dst->clip.top, dst->originY + y});
+    const int bottom = std::min({d.height, static_cast<int>(dst->clip.bottom), dst->originY + y + cy});
+    for (int dy = top; dy < bottom; ++dy) {
+        const uint32_t* from = copy.data() + static_cast<size_t>(dy - dst->originY - y) * cx - (dst->originX + x);
+        uint32_t* row = d.row(dy);
+        for (int dx = left; dx < right; ++dx) {
+            uint32_t p = from[dx];
             if (d.mono && !s.mono)
                 p = p == srcBk ? 0xFFFFFF : 0;
             else if (s.mono && !d.mono)
                 p = p ? dstBk : dstText;
-            uint32_t& out = d.row(dy)[dx];
+            uint32_t& out = row[dx];
             out = applyRop(rop, p, out & 0xFFFFFF);
         }
+    }
     cairo_surface_mark_dirty(d.surface);
     return TRUE;
 }
@@ -960,8 +1046,8 @@ BOOL ExtFloodFill(HDC hdc, int x, int y, COLORREF color, UINT type)
 
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color)
 {
-    auto dc = dcOf(hdc);
-    if (!dc) return CLR_INVALID;
+    DeviceContext* dc = remembered<DeviceContext>(hdc).get();
+    if (!dc || !dc->target) return CLR_INVALID;
     int px = dc->originX + devX(*dc, x), py = dc->originY + devY(*dc, y);
     if (!inClip(*dc, px, py)) return CLR_INVALID;
     cairo_surface_flush(dc->target->surface);
@@ -969,14 +1055,14 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color)
     if (dc->target->mono) p = p == 0xFFFFFF ? p : 0;
     dc->target->row(py)[px] = p;
     cairo_surface_mark_dirty(dc->target->surface);
-    record(*dc, "SetPixel " + std::to_string(x) + "," + std::to_string(y) + " " + hex(color));
+    dc->pixelCalls.push_back({dc->calls.size(), x, y, color});
     return toColor(p);
 }
 
 COLORREF GetPixel(HDC hdc, int x, int y)
 {
-    auto dc = dcOf(hdc);
-    if (!dc) return CLR_INVALID;
+    DeviceContext* dc = remembered<DeviceContext>(hdc).get();
+    if (!dc || !dc->target) return CLR_INVALID;
     int px = dc->originX + devX(*dc, x), py = dc->originY + devY(*dc, y);
     if (px < 0 || py < 0 || px >= dc->target->width || py >= dc->target->height) return CLR_INVALID;
     cairo_surface_flush(dc->target->surface);
