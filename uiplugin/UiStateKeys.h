@@ -40,4 +40,17 @@ enum UiStateKey : int32_t {
     eAttr_UiMediaPoolSelectState = 0x4000008B,
     eAttr_UiMarginMediaState = 0x4000008E,
     eAttr_UiPhotoMediaState = 0x40000094,
+
+    // The watermark editor's limit indicator (message key one above).
+    eAttr_UiWatermarkLimitState = 0x4000005E,
+    // The records the features of a sheet share, by their number in the
+    // sheet model's record table: high and low 16 bits.
+    eAttr_UiQuickSetStateHigh = 0x4000006A,
+    eAttr_UiQuickSetStateLow = 0x4000006B,
+    eAttr_UiWatermarkStateHigh = 0x4000006D,
+    eAttr_UiWatermarkStateLow = 0x4000006E,
+    // The path under which the changes of the watermark being edited are
+    // recorded: no composite carries it, so putting them back touches no
+    // definition of the list.
+    eAttr_UiWatermarkWorkingCopy = 0x4000006F,
 };
