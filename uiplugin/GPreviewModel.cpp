@@ -1,16 +1,14 @@
 #include "uiplugin/GPreviewModel.h"
 
 #include "engine/attributes/AttributeKeys.h"
-#include "engine/attributes/GAttributeComposite.h"
-#include "engine/attributes/GStringAttribute.h"
 #include "engine/device/GMedia.h"
-#include "engine/foundation/MIterator.h"
 #include "uiplugin/GLinkedValueFeature.h"
 #include "uiplugin/GOrientationFeature.h"
 #include "uiplugin/GSettingsAccess.h"
 #include "uiplugin/GSheetModel.h"
 #include "uiplugin/GSizeFormatter.h"
 #include "uiplugin/GUIResources.h"
+#include "uiplugin/GWatermarkDefinitions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +17,15 @@ namespace {
 
 constexpr int16_t kLetter = 1;
 constexpr UINT kNoneLabel = 11060;
+// The editor's item ids of the styles and base colours.
+constexpr int16_t kBoldId = 11062;
+constexpr int16_t kItalicId = 11063;
+constexpr int16_t kBoldItalicId = 11064;
+constexpr struct {
+    int16_t id;
+    int red, green, blue;
+} kBaseColours[] = {{11083, 255, 0, 0}, {11084, 255, 255, 0}, {11085, 0, 255, 0}, {11086, 0, 255, 255},
+    {11087, 0, 0, 255}, {11088, 255, 0, 255}};
 
 // The keys whose change redraws the preview, wherever they are stored.
 constexpr int32_t kShownKeys[] = {eAttr_WatermarkPages, eAttr_PagesPerSheet, eAttr_NupOption268, eAttr_ColorMode,
@@ -27,31 +34,16 @@ constexpr int32_t kShownKeys[] = {eAttr_WatermarkPages, eAttr_PagesPerSheet, eAt
     eAttr_YResolution, eAttr_Key575, eAttr_Key576, eAttr_FitToSizeTarget, eAttr_WatermarkName, eAttr_WatermarkList,
     eAttr_Duplex, eAttr_DuplexUnitInstalled, eAttr_PrintOnBackSide};
 
-// The definition of that name in the watermark list; null when none.
-MPersistentObject* findDefinition(GSheetModel* model, const RWCString& name)
-{
-    GAttributeComposite* list = model->watermarkList();
-    if (!list) return nullptr;
-    std::unique_ptr<MIterator> it(list->newIterator());
-    if (!it) return nullptr;
-    while (++*it) {
-        MPersistentObject* definition = it->key();
-        const auto* named = definition
-            ? dynamic_cast<const GStringAttribute*>(definition->findByKey(eAttr_WatermarkDefinitionName))
-            : nullptr;
-        if (named && named->value() == name) return definition;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 GPreviewModel::GPreviewModel(GSheetModel* model)
     : GFeature(model),
       m_duplex(std::make_unique<GLinkedValueFeature>(model)),
       m_orientation(std::make_unique<GOrientationFeature>(model)),
-      m_sizeFormatter(std::make_unique<GSizeFormatter>(model))
+      m_sizeFormatter(std::make_unique<GSizeFormatter>(model)),
+      m_watermarks(std::make_unique<GWatermarkDefinitions>(model))
 {
+    m_watermarks->reset();
     refreshResolution();
 }
 
@@ -71,7 +63,7 @@ int GPreviewModel::hasChanged()
         if (settings.wasChanged(key) || layout.wasChanged(key)) return 1;
     for (int32_t key = eAttr_WatermarkDefinitionName; key <= eAttr_WatermarkShade; ++key)
         if (settings.wasChanged(key) || definitions.wasChanged(key)) return 1;
-    return 0;
+    return m_watermarks->anyChanged() || m_watermarks->listChanged() ? 1 : 0;
 }
 
 void GPreviewModel::refreshResolution() { m_resolution = model()->squareResolution(); }
@@ -175,32 +167,45 @@ int GPreviewModel::paperSizeText(RWWString& text) { return m_sizeFormatter->text
 bool GPreviewModel::watermark(Watermark& watermark)
 {
     watermark = Watermark {};
-    RWCString name;
-    GSettingsAccess settings = model()->documentSettings();
-    settings.getString(eAttr_WatermarkName, name);
-    if (name.length() == 0) return false;
-    MPersistentObject* definition = findDefinition(model(), name);
-    if (!definition) return false;
-    const GSettingsAccess values(model(), definition, GSettingsAccess::eMode_ReadOnly);
-    auto value = [&](int32_t key, int32_t fallback) {
-        int32_t v = 0;
-        return values.has(key) && values.getValue(key, v) ? v : fallback;
-    };
-    values.getString(eAttr_WatermarkText, watermark.text);
-    RWWString none;
+    GWatermarkDefinitions& definitions = *m_watermarks;
+    const int16_t state = definitions.editState();
+    // Outside editing the preview shows the selected definition.
+    if (state == 0 || state == 3) definitions.reset();
+    RWWString selected, none;
+    definitions.selectedName(selected);
+    definitions.workingText(watermark.text);
     GUIResources::loadString(kNoneLabel, none);
-    if (watermark.text.length() == 0 || (none.length() != 0 && watermark.text == none)) return false;
-    values.getString(eAttr_WatermarkFont, watermark.face);
-    watermark.charset = static_cast<int16_t>(value(eAttr_WatermarkCharSet, 1));
-    watermark.size = static_cast<int16_t>(value(eAttr_WatermarkValue390, 0));
-    const int32_t style = value(eAttr_WatermarkFontStyle, 0);
-    watermark.style = static_cast<int16_t>(style >= 1 && style <= 3 ? style : 0);
-    watermark.shade = static_cast<int16_t>(std::clamp(value(eAttr_WatermarkShade, 224), 0, 255));
-    watermark.colour = watermarkColour(watermark.shade, value(eAttr_WatermarkRed, 255),
-        value(eAttr_WatermarkGreen, 255), value(eAttr_WatermarkBlue, 255));
-    watermark.angle = static_cast<int16_t>(value(eAttr_WatermarkValue394, 0));
+    const bool edited = (state == 2 || state == 4) && watermark.text.length() != 0 && !(watermark.text == none);
+    if ((selected.length() == 0 && !edited) || watermark.text.length() == 0) return false;
+    definitions.workingFace(watermark.face);
+    watermark.charset = definitions.workingCharSet();
+    watermark.size = definitions.workingSize();
+    switch (definitions.styleId()) {
+    case kBoldId:
+        watermark.style = 1;
+        break;
+    case kItalicId:
+        watermark.style = 2;
+        break;
+    case kBoldItalicId:
+        watermark.style = 3;
+        break;
+    default:
+        watermark.style = 0;
+        break;
+    }
+    watermark.shade = GWatermarkDefinitions::shadeOfId(definitions.shadeId());
+    int red = 255, green = 255, blue = 255;
+    for (const auto& base : kBaseColours)
+        if (base.id == definitions.colourId()) {
+            red = base.red;
+            green = base.green;
+            blue = base.blue;
+        }
+    watermark.colour = watermarkColour(watermark.shade, red, green, blue);
+    watermark.angle = definitions.workingAngle();
     int32_t width = 0, height = 0;
-    if (value(eAttr_WatermarkValue393, 0) == 1 && paperSize(width, height) && width > 0)
+    if (definitions.workingAngleMode() == 1 && paperSize(width, height) && width > 0)
         watermark.angle = static_cast<int16_t>(std::atan(static_cast<double>(height) / width) * 57.29577951308232);
     return true;
 }

@@ -9,6 +9,7 @@
 class GLinkedValueFeature;
 class GOrientationFeature;
 class GSizeFormatter;
+class GWatermarkDefinitions;
 
 // The settings a print preview shows, read from the document settings: the
 // paper and its sizes in dots, the page layout, the effects and the selected
@@ -70,7 +71,8 @@ public:
     bool envelope();
     int16_t orientation();
     int paperSizeText(RWWString& text);
-    // False when no watermark is to be shown.
+    // The selected definition, or the one being edited in the watermark
+    // editor; false when no watermark is to be shown.
     bool watermark(Watermark& watermark);
 
     // Portrait turns to 90, landscape to 0; a duplex binding of 1 or 2 is
@@ -89,5 +91,6 @@ private:
     std::unique_ptr<GLinkedValueFeature> m_duplex;
     std::unique_ptr<GOrientationFeature> m_orientation;
     std::unique_ptr<GSizeFormatter> m_sizeFormatter;
+    std::unique_ptr<GWatermarkDefinitions> m_watermarks;
     uint16_t m_resolution = 0x7FFF;
 };

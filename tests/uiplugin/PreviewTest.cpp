@@ -12,6 +12,8 @@
 #include "tests/uiplugin/ReferenceImage.h"
 #include "uiplugin/GPreviewDrawing.h"
 #include "uiplugin/GPreviewModel.h"
+#include "uiplugin/GUIResources.h"
+#include "uiplugin/GWatermarkDefinitions.h"
 
 #include <gtest/gtest.h>
 
@@ -296,6 +298,34 @@ TEST_F(PreviewTest, TheModelReadsTheSettingsAndTheDiagonalAngle)
     EXPECT_EQ(model.duplexShown(), 0);
     put(eAttr_PrintOnBackSide, 1);
     EXPECT_NE(model.duplexShown(), 0);
+}
+
+// While the editor makes a new definition (state 2) the preview shows its
+// text even with no watermark selected, but not the none label.
+TEST_F(PreviewTest, TheDefinitionBeingEditedShowsWithoutASelection)
+{
+    GPreviewModel model(m_model.get());
+    GWatermarkDefinitions editor(m_model.get());
+    GPreviewModel::Watermark mark;
+    EXPECT_FALSE(model.watermark(mark));
+    RWWString none;
+    GUIResources::loadString(11060, none);
+    const struct {
+        int16_t state;
+        RWWString text;
+        bool shown;
+    } cases[] = {
+        {2, RWWString(u"ABC"), true},
+        {4, RWWString(u"ABC"), true},
+        {2, none, false},
+        {1, RWWString(u"ABC"), false},
+    };
+    for (const auto& c : cases) {
+        editor.setEditState(c.state);
+        editor.setText(c.text);
+        EXPECT_EQ(model.watermark(mark), c.shown) << c.state;
+        if (c.shown) EXPECT_EQ(mark.text.str(), u"ABC");
+    }
 }
 
 TEST_F(PreviewTest, AChangeOfAShownSettingRedraws)
