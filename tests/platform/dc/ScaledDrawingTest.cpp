@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -247,6 +249,29 @@ TEST_F(ScaledDrawingTest, TextExtentsAreInLogicalUnits)
     EXPECT_GT(scaled.cy, 150);
     SelectObject(m_dc, GetStockObject(DEFAULT_GUI_FONT));
     DeleteObject(font);
+}
+
+}  // namespace
+
+namespace {
+
+// Pixels set one by one are recorded in their place among the other calls.
+TEST(DeviceContextRecordTest, SetPixelCallsKeepTheirPlaceAmongTheCalls)
+{
+    HDC dc = kv::dc::createImageDC(10, 10);
+    SetPixel(dc, 1, 2, RGB(255, 0, 0));
+    RECT rect {0, 0, 2, 2};
+    FillRect(dc, &rect, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    SetPixel(dc, 3, 4, RGB(0, 0, 0x12));
+    SetPixel(dc, 20, 20, RGB(0, 0, 0));  // outside: not drawn, not recorded
+    MoveToEx(dc, 0, 0, nullptr);
+    LineTo(dc, 5, 0);
+    EXPECT_EQ(kv::dc::recordedCalls(dc),
+        (std::vector<std::string> {
+            "SetPixel 1,2 #FF0000", "FillRect 0,0,2,2 #000000", "SetPixel 3,4 #000012", "LineTo 0,0,5,0"}));
+    EXPECT_EQ(GetPixel(dc, 1, 2), RGB(255, 0, 0));
+    DeleteDC(dc);
+    EXPECT_EQ(GetPixel(dc, 1, 2), CLR_INVALID) << "a deleted context answers nothing";
 }
 
 }  // namespace
