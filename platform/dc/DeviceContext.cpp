@@ -10,6 +10,8 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <atomic>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -66,6 +68,7 @@ struct Pen final : GdiObject {
     COLORREF color = 0;
     int width = 1;
     bool hollow = false;
+    bool dotted = false;
 };
 
 struct Font final : GdiObject {
@@ -81,12 +84,25 @@ struct DeviceContext final : GdiObject {
     HGDIOBJ font = nullptr;
     int originX = 0;
     int originY = 0;
+    // Logical to device: (logical - logical origin) x scale, from the origin.
+    double scaleX = 1;
+    double scaleY = 1;
+    int logOrgX = 0;
+    int logOrgY = 0;
     RECT clip {0, 0, kMaxSide, kMaxSide};
     COLORREF textColor = 0;
     COLORREF bkColor = 0xFFFFFF;
     int bkMode = OPAQUE;
     POINT position {0, 0};
     std::vector<std::string> calls;
+    // SetPixel calls, kept short and written out as lines when asked for:
+    // pixel by pixel drawing makes many. `at` is the count of lines before.
+    struct PixelCall {
+        size_t at;
+        int x, y;
+        COLORREF color;
+    };
+    std::vector<PixelCall> pixelCalls;
 };
 
 struct Table {
@@ -94,6 +110,9 @@ struct Table {
     std::map<uintptr_t, std::shared_ptr<GdiObject>> objects;
     uintptr_t next = 0x2000;
     std::map<int, HGDIOBJ> stock;
+    // Grows with every change of the handles, so that a remembered lookup
+    // of an older generation is not trusted.
+    std::atomic<uint64_t> generation {0};
 };
 
 Table& table()
@@ -110,16 +129,40 @@ HGDIOBJ insert(std::shared_ptr<GdiObject> object)
     t.next += 4;
     if (t.next > 0x7FFFFFF0) t.next = 0x2000;
     t.objects[value] = std::move(object);
+    t.generation.fetch_add(1, std::memory_order_release);
     return reinterpret_cast<HGDIOBJ>(value);
+}
+
+// Each thread remembers its last lookup of each kind, which pixel by pixel
+// drawing repeats many times over; the answer lives until the thread's next
+// lookup of that kind.
+template <class T>
+const std::shared_ptr<T>& remembered(const void* handle)
+{
+    struct Remembered {
+        uintptr_t handle = 0;
+        uint64_t generation = 0;
+        std::shared_ptr<T> object;
+    };
+    // Initial-exec: the library is linked, never loaded later, and the
+    // lookup stays free of calls into the loader.
+    thread_local Remembered last __attribute__((tls_model("initial-exec")));
+    Table& t = table();
+    const auto value = reinterpret_cast<uintptr_t>(handle);
+    const uint64_t generation = t.generation.load(std::memory_order_acquire);
+    if (last.object && last.handle == value && last.generation == generation) return last.object;
+    std::lock_guard guard(t.lock);
+    auto it = t.objects.find(value);
+    last.object = it == t.objects.end() ? nullptr : std::dynamic_pointer_cast<T>(it->second);
+    last.handle = value;
+    last.generation = t.generation.load(std::memory_order_relaxed);
+    return last.object;
 }
 
 template <class T>
 std::shared_ptr<T> lookup(const void* handle)
 {
-    Table& t = table();
-    std::lock_guard guard(t.lock);
-    auto it = t.objects.find(reinterpret_cast<uintptr_t>(handle));
-    return it == t.objects.end() ? nullptr : std::dynamic_pointer_cast<T>(it->second);
+    return remembered<T>(handle);
 }
 
 std::shared_ptr<Bitmap> makeBitmap(int width, int height, bool mono)
@@ -138,6 +181,22 @@ std::shared_ptr<Bitmap> makeBitmap(int width, int height, bool mono)
     return b;
 }
 
+// The bits per pixel a colour device context answers (the screen's depth).
+std::atomic<int> screenDepth {32};
+
+// A logical coordinate in device units from the context's origin.
+// Halves away from zero, as lround does.
+int roundedScaled(int value, double scale)
+{
+    if (scale == 1.0) return value;
+    const double scaled = value * scale;
+    return static_cast<int>(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
+}
+int devX(const DeviceContext& dc, int x) { return roundedScaled(x - dc.logOrgX, dc.scaleX); }
+int devY(const DeviceContext& dc, int y) { return roundedScaled(y - dc.logOrgY, dc.scaleY); }
+// A logical length in whole device pixels, at least 1.
+int devLength(double scale, int length) { return std::max(1, static_cast<int>(std::lround(length * std::abs(scale)))); }
+
 uint32_t toPixel(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
 COLORREF toColor(uint32_t p) { return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF); }
 
@@ -149,6 +208,23 @@ std::string hex(COLORREF c)
 }
 
 void record(DeviceContext& dc, std::string line) { dc.calls.push_back(std::move(line)); }
+
+// "SetPixel X,Y #RRGGBB", made without the formatting machinery: pixel by
+// pixel drawing records many.
+std::string pixelLine(int x, int y, COLORREF color)
+{
+    char line[48] = "SetPixel ";
+    char* at = line + 9;
+    at = std::to_chars(at, line + sizeof line, x).ptr;
+    *at++ = ',';
+    at = std::to_chars(at, line + sizeof line, y).ptr;
+    *at++ = ' ';
+    *at++ = '#';
+    const uint32_t pixel = toPixel(color);
+    for (int shift = 20; shift >= 0; shift -= 4)
+        *at++ = "0123456789ABCDEF"[(pixel >> shift) & 0xF];
+    return std::string(line, at);
+}
 
 std::string rectText(int l, int t, int r, int b)
 {
@@ -187,7 +263,7 @@ void applyFont(DeviceContext& dc, cairo_t* cr)
     lf.lfHeight = -11;
     lf.lfWeight = FW_NORMAL;
     if (auto f = lookup<Font>(dc.font)) lf = f->lf;
-    double size = lf.lfHeight == 0 ? 11 : std::abs(lf.lfHeight) * (lf.lfHeight > 0 ? 0.8 : 1.0);
+    double size = lf.lfHeight == 0 ? 11 : std::abs(lf.lfHeight) * (lf.lfHeight > 0 ? 0.8 : 1.0) * std::abs(dc.scaleY);
     cairo_select_font_face(cr, (lf.lfPitchAndFamily & 3) == kFixedPitch ? kFixedFontFace : kFontFace,
         lf.lfItalic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
         lf.lfWeight >= 600 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
@@ -220,8 +296,10 @@ LONG escapementOf(DeviceContext& dc)
 
 // One line of text with its cell's top-left corner at (x, y), turned about
 // that corner by the font's escapement.
-void drawText(DeviceContext& dc, int x, int y, const std::string& utf8)
+void drawText(DeviceContext& dc, int lx, int ly, const std::string& utf8)
 {
+    int x = devX(dc, lx);
+    int y = devY(dc, ly);
     Drawing d(dc);
     applyFont(dc, d.cr);
     cairo_set_antialias(d.cr, CAIRO_ANTIALIAS_GRAY);
@@ -292,6 +370,8 @@ std::string ropName(DWORD rop)
         return "NOTSRCCOPY";
     case PATCOPY:
         return "PATCOPY";
+    case PATINVERT:
+        return "PATINVERT";
     case BLACKNESS:
         return "BLACKNESS";
     case WHITENESS:
@@ -307,8 +387,9 @@ bool inClip(const DeviceContext& dc, int x, int y)
         x < dc.target->width && y < dc.target->height;
 }
 
-void fillRect(DeviceContext& dc, int l, int t, int r, int b, COLORREF color)
+void fillRect(DeviceContext& dc, int ll, int lt, int lr, int lb, COLORREF color)
 {
+    const int l = devX(dc, ll), t = devY(dc, lt), r = devX(dc, lr), b = devY(dc, lb);
     Drawing d(dc);
     d.color(color);
     cairo_rectangle(d.cr, l, t, r - l, b - t);
@@ -349,7 +430,18 @@ HBITMAP targetBitmap(HDC hdc)
 std::vector<std::string> recordedCalls(HDC hdc)
 {
     auto dc = lookup<DeviceContext>(hdc);
-    return dc ? dc->calls : std::vector<std::string> {};
+    if (!dc) return {};
+    std::vector<std::string> lines;
+    lines.reserve(dc->calls.size() + dc->pixelCalls.size());
+    size_t next = 0;
+    for (const auto& pixel : dc->pixelCalls) {
+        while (next < pixel.at && next < dc->calls.size())
+            lines.push_back(dc->calls[next++]);
+        lines.push_back(pixelLine(pixel.x, pixel.y, pixel.color));
+    }
+    while (next < dc->calls.size())
+        lines.push_back(dc->calls[next++]);
+    return lines;
 }
 
 Image imageOf(HBITMAP handle)
@@ -494,6 +586,8 @@ SIZE bitmapSize(HBITMAP handle)
     return b ? SIZE {b->width, b->height} : SIZE {0, 0};
 }
 
+void setScreenBitsPerPixel(int bits) { screenDepth = bits; }
+
 }  // namespace kv::dc
 
 using namespace kv::dc;
@@ -569,6 +663,7 @@ HPEN CreatePen(int iStyle, int cWidth, COLORREF color)
     p->color = color & 0xFFFFFF;
     p->width = std::max(1, cWidth);
     p->hollow = iStyle == PS_NULL;
+    p->dotted = iStyle == PS_DOT;
     return insert(p);
 }
 
@@ -662,7 +757,10 @@ BOOL DeleteObject(HGDIOBJ ho)
     std::lock_guard guard(t.lock);
     auto it = t.objects.find(reinterpret_cast<uintptr_t>(ho));
     if (it == t.objects.end()) return FALSE;
-    if (!it->second->stock) t.objects.erase(it);
+    if (!it->second->stock) {
+        t.objects.erase(it);
+        t.generation.fetch_add(1, std::memory_order_release);
+    }
     return TRUE;
 }
 
@@ -751,17 +849,6 @@ int SetBkMode(HDC hdc, int mode)
     return mode;
 }
 
-int GetMapMode(HDC hdc) { return lookup<DeviceContext>(hdc) ? MM_TEXT : 0; }
-
-int SetMapMode(HDC hdc, int iMode) { return lookup<DeviceContext>(hdc) && iMode == MM_TEXT ? MM_TEXT : 0; }
-
-BOOL DPtoLP(HDC hdc, LPPOINT lppt, int c)
-{
-    return lookup<DeviceContext>(hdc) && (lppt || c == 0) && c >= 0 ? TRUE : FALSE;
-}
-
-BOOL LPtoDP(HDC hdc, LPPOINT lppt, int c) { return DPtoLP(hdc, lppt, c); }
-
 BOOL DrawFocusRect(HDC hDC, const RECT* lprc)
 {
     auto dc = dcOf(hDC);
@@ -797,7 +884,7 @@ int GetDeviceCaps(HDC hdc, int index)
     case VERTRES:
         return dc->target->height;
     case BITSPIXEL:
-        return dc->target->mono ? 1 : 32;
+        return dc->target->mono ? 1 : screenDepth.load();
     case LOGPIXELSX:
     case LOGPIXELSY:
         return 96;
@@ -820,30 +907,50 @@ BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, D
     record(*dst,
         "BitBlt " + rectText(x, y, x + cx, y + cy) + " from " + std::to_string(x1) + "," + std::to_string(y1) + " " +
             ropName(rop));
+    // Logical places and size to device pixels.
+    const int farX = devX(*dst, x + cx), farY = devY(*dst, y + cy);
+    x = devX(*dst, x);
+    y = devY(*dst, y);
+    cx = farX - x;
+    cy = farY - y;
+    x1 = devX(*src, x1);
+    y1 = devY(*src, y1);
     Bitmap& s = *src->target;
     Bitmap& d = *dst->target;
     cairo_surface_flush(s.surface);
     cairo_surface_flush(d.surface);
+    if (cx <= 0 || cy <= 0) return TRUE;
     std::vector<uint32_t> copy;  // the source may be the target itself
-    copy.reserve(static_cast<size_t>(std::max(cx, 0)) * std::max(cy, 0));
-    for (int j = 0; j < cy; ++j)
+    copy.resize(static_cast<size_t>(cx) * cy, 0xFFFFFF);
+    for (int j = 0; j < cy; ++j) {
+        const int sy = src->originY + y1 + j;
+        if (sy < 0 || sy >= s.height) continue;
+        const uint32_t* row = s.row(sy);
+        uint32_t* out = copy.data() + static_cast<size_t>(j) * cx;
         for (int i = 0; i < cx; ++i) {
-            int sx = src->originX + x1 + i, sy = src->originY + y1 + j;
-            copy.push_back(sx >= 0 && sy >= 0 && sx < s.width && sy < s.height ? s.row(sy)[sx] & 0xFFFFFF : 0xFFFFFF);
+            const int sx = src->originX + x1 + i;
+            if (sx >= 0 && sx < s.width) out[i] = row[sx] & 0xFFFFFF;
         }
+    }
     uint32_t srcBk = toPixel(src->bkColor), dstText = toPixel(dst->textColor), dstBk = toPixel(dst->bkColor);
-    for (int j = 0; j < cy; ++j)
-        for (int i = 0; i < cx; ++i) {
-            int dx = dst->originX + x + i, dy = dst->originY + y + j;
-            if (!inClip(*dst, dx, dy)) continue;
-            uint32_t p = copy[static_cast<size_t>(j) * cx + i];
+    // The target's pixels that lie in its clip and bounds.
+    const int left = std::max({0, dst->clip.left, dst->originX + x});
+    const int right = std::min({d.width, static_cast<int>(dst->clip.right), dst->originX + x + cx});
+    const int top = std::max({0, dst->clip.top, dst->originY + y});
+    const int bottom = std::min({d.height, static_cast<int>(dst->clip.bottom), dst->originY + y + cy});
+    for (int dy = top; dy < bottom; ++dy) {
+        const uint32_t* from = copy.data() + static_cast<size_t>(dy - dst->originY - y) * cx - (dst->originX + x);
+        uint32_t* row = d.row(dy);
+        for (int dx = left; dx < right; ++dx) {
+            uint32_t p = from[dx];
             if (d.mono && !s.mono)
                 p = p == srcBk ? 0xFFFFFF : 0;
             else if (s.mono && !d.mono)
                 p = p ? dstBk : dstText;
-            uint32_t& out = d.row(dy)[dx];
+            uint32_t& out = row[dx];
             out = applyRop(rop, p, out & 0xFFFFFF);
         }
+    }
     cairo_surface_mark_dirty(d.surface);
     return TRUE;
 }
@@ -878,6 +985,20 @@ BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop)
         auto brush = lookup<Brush>(dc->brush ? dc->brush : GetStockObject(WHITE_BRUSH));
         if (!brush || brush->hollow) return TRUE;
         color = brush->color;
+    } else if (rop == PATINVERT) {
+        auto brush = lookup<Brush>(dc->brush ? dc->brush : GetStockObject(WHITE_BRUSH));
+        if (!brush || brush->hollow) return TRUE;
+        const uint32_t pattern = toPixel(brush->color);
+        int l = dc->originX + devX(*dc, x), t = dc->originY + devY(*dc, y);
+        int r = dc->originX + devX(*dc, x + w), b = dc->originY + devY(*dc, y + h);
+        if (l > r) std::swap(l, r);
+        if (t > b) std::swap(t, b);
+        cairo_surface_flush(dc->target->surface);
+        for (int py = t; py < b; ++py)
+            for (int px = l; px < r; ++px)
+                if (inClip(*dc, px, py)) dc->target->row(py)[px] ^= pattern;
+        cairo_surface_mark_dirty(dc->target->surface);
+        return TRUE;
     } else if (rop != BLACKNESS && rop != WHITENESS) {
         return FALSE;
     }
@@ -925,24 +1046,24 @@ BOOL ExtFloodFill(HDC hdc, int x, int y, COLORREF color, UINT type)
 
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color)
 {
-    auto dc = dcOf(hdc);
-    if (!dc) return CLR_INVALID;
-    int px = dc->originX + x, py = dc->originY + y;
+    DeviceContext* dc = remembered<DeviceContext>(hdc).get();
+    if (!dc || !dc->target) return CLR_INVALID;
+    int px = dc->originX + devX(*dc, x), py = dc->originY + devY(*dc, y);
     if (!inClip(*dc, px, py)) return CLR_INVALID;
     cairo_surface_flush(dc->target->surface);
     uint32_t p = toPixel(color);
     if (dc->target->mono) p = p == 0xFFFFFF ? p : 0;
     dc->target->row(py)[px] = p;
     cairo_surface_mark_dirty(dc->target->surface);
-    record(*dc, "SetPixel " + std::to_string(x) + "," + std::to_string(y) + " " + hex(color));
+    dc->pixelCalls.push_back({dc->calls.size(), x, y, color});
     return toColor(p);
 }
 
 COLORREF GetPixel(HDC hdc, int x, int y)
 {
-    auto dc = dcOf(hdc);
-    if (!dc) return CLR_INVALID;
-    int px = dc->originX + x, py = dc->originY + y;
+    DeviceContext* dc = remembered<DeviceContext>(hdc).get();
+    if (!dc || !dc->target) return CLR_INVALID;
+    int px = dc->originX + devX(*dc, x), py = dc->originY + devY(*dc, y);
     if (px < 0 || py < 0 || px >= dc->target->width || py >= dc->target->height) return CLR_INVALID;
     cairo_surface_flush(dc->target->surface);
     return toColor(dc->target->row(py)[px]);
@@ -977,6 +1098,24 @@ int FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr)
 
 namespace {
 
+// Strokes the current path with the pen (its width in logical units, at least
+// one pixel). A dotted pen draws one-pixel dots with one-pixel gaps, the gaps
+// in the background colour when the background mode is opaque.
+void stroke(DeviceContext& dc, Drawing& d, const Pen& pen)
+{
+    cairo_set_line_width(d.cr, devLength(dc.scaleX, pen.width));
+    if (pen.dotted) {
+        if (dc.bkMode == OPAQUE) {
+            d.color(dc.bkColor);
+            cairo_stroke_preserve(d.cr);
+        }
+        const double dash[] = {1.0, 1.0};
+        cairo_set_dash(d.cr, dash, 2, 0);
+    }
+    d.color(pen.color);
+    cairo_stroke(d.cr);
+}
+
 // Fills with the selected brush and outlines with the selected pen the path
 // that `shape` made.
 template <class Shape>
@@ -993,11 +1132,7 @@ BOOL fillAndStroke(HDC hdc, const std::string& line, Shape shape)
         d.color(brush->color);
         cairo_fill_preserve(d.cr);
     }
-    if (pen && !pen->hollow) {
-        d.color(pen->color);
-        cairo_set_line_width(d.cr, pen->width);
-        cairo_stroke(d.cr);
-    }
+    if (pen && !pen->hollow) stroke(*dc, d, *pen);
     cairo_new_path(d.cr);
     return TRUE;
 }
@@ -1006,13 +1141,19 @@ BOOL fillAndStroke(HDC hdc, const std::string& line, Shape shape)
 
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom)
 {
-    return fillAndStroke(hdc, "Rectangle " + rectText(left, top, right, bottom),
-        [&](cairo_t* cr) { cairo_rectangle(cr, left + 0.5, top + 0.5, right - left - 1, bottom - top - 1); });
+    auto dc = dcOf(hdc);
+    if (!dc) return FALSE;
+    const std::string line = "Rectangle " + rectText(left, top, right, bottom);
+    const int l = devX(*dc, left), t = devY(*dc, top), r = devX(*dc, right), b = devY(*dc, bottom);
+    return fillAndStroke(hdc, line, [&](cairo_t* cr) { cairo_rectangle(cr, l + 0.5, t + 0.5, r - l - 1, b - t - 1); });
 }
 
-BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom)
+BOOL Ellipse(HDC hdc, int lleft, int ltop, int lright, int lbottom)
 {
-    return fillAndStroke(hdc, "Ellipse " + rectText(left, top, right, bottom), [&](cairo_t* cr) {
+    auto dc = dcOf(hdc);
+    if (!dc) return FALSE;
+    const int left = devX(*dc, lleft), top = devY(*dc, ltop), right = devX(*dc, lright), bottom = devY(*dc, lbottom);
+    return fillAndStroke(hdc, "Ellipse " + rectText(lleft, ltop, lright, lbottom), [&](cairo_t* cr) {
         double w = std::max(1, right - left - 1), h = std::max(1, bottom - top - 1);
         cairo_save(cr);
         cairo_translate(cr, left + 0.5 + w / 2, top + 0.5 + h / 2);
@@ -1028,10 +1169,12 @@ BOOL Polygon(HDC hdc, const POINT* apt, int cpt)
     std::string line = "Polygon";
     for (int i = 0; i < cpt; ++i)
         line += " " + std::to_string(apt[i].x) + "," + std::to_string(apt[i].y);
+    auto dc = dcOf(hdc);
+    if (!dc) return FALSE;
     return fillAndStroke(hdc, line, [&](cairo_t* cr) {
-        cairo_move_to(cr, apt[0].x + 0.5, apt[0].y + 0.5);
+        cairo_move_to(cr, devX(*dc, apt[0].x) + 0.5, devY(*dc, apt[0].y) + 0.5);
         for (int i = 1; i < cpt; ++i)
-            cairo_line_to(cr, apt[i].x + 0.5, apt[i].y + 0.5);
+            cairo_line_to(cr, devX(*dc, apt[i].x) + 0.5, devY(*dc, apt[i].y) + 0.5);
         cairo_close_path(cr);
     });
 }
@@ -1053,11 +1196,9 @@ BOOL LineTo(HDC hdc, int x, int y)
     auto pen = lookup<Pen>(dc->pen ? dc->pen : GetStockObject(BLACK_PEN));
     if (pen && !pen->hollow) {
         Drawing d(*dc);
-        d.color(pen->color);
-        cairo_set_line_width(d.cr, pen->width);
-        cairo_move_to(d.cr, dc->position.x + 0.5, dc->position.y + 0.5);
-        cairo_line_to(d.cr, x + 0.5, y + 0.5);
-        cairo_stroke(d.cr);
+        cairo_move_to(d.cr, devX(*dc, dc->position.x) + 0.5, devY(*dc, dc->position.y) + 0.5);
+        cairo_line_to(d.cr, devX(*dc, x) + 0.5, devY(*dc, y) + 0.5);
+        stroke(*dc, d, *pen);
     }
     dc->position = {x, y};
     return TRUE;
@@ -1164,6 +1305,8 @@ BOOL extent(HDC hdc, const std::u16string& text, SIZE* psizl)
     auto dc = dcOf(hdc);
     if (!dc || !psizl) return FALSE;
     *psizl = measure(*dc, utf16ToUtf8(text));
+    psizl->cx = static_cast<LONG>(std::lround(psizl->cx / std::abs(dc->scaleX)));
+    psizl->cy = static_cast<LONG>(std::lround(psizl->cy / std::abs(dc->scaleY)));
     return TRUE;
 }
 
@@ -1277,6 +1420,9 @@ struct DcExtras {
     RECT bounds {};
     POINT viewport {0, 0};
     POINT window {0, 0};
+    int mapMode = MM_TEXT;
+    SIZE viewportExt {1, 1};
+    SIZE windowExt {1, 1};
     int graphicsMode = GM_COMPATIBLE;
     UINT textAlign = 0;
     int charExtra = 0;
@@ -1336,10 +1482,24 @@ void forgetDcExtras(HDC hdc)
     t.entries.erase(reinterpret_cast<uintptr_t>(hdc));
 }
 
+// Places the origin and the scale from the mode, the origins and the extents.
+// MM_ISOTROPIC takes the smaller of the two scales for both axes, each with
+// the sign of its own extents.
 void placeOrigin(DeviceContext& dc, const DcExtras& extras)
 {
-    dc.originX = extras.baseOriginX + extras.viewport.x - extras.window.x;
-    dc.originY = extras.baseOriginY + extras.viewport.y - extras.window.y;
+    dc.originX = extras.baseOriginX + extras.viewport.x;
+    dc.originY = extras.baseOriginY + extras.viewport.y;
+    dc.logOrgX = extras.window.x;
+    dc.logOrgY = extras.window.y;
+    dc.scaleX = 1;
+    dc.scaleY = 1;
+    if (extras.mapMode == MM_ISOTROPIC) {
+        const double sx = static_cast<double>(extras.viewportExt.cx) / extras.windowExt.cx;
+        const double sy = static_cast<double>(extras.viewportExt.cy) / extras.windowExt.cy;
+        const double scale = std::min(std::abs(sx), std::abs(sy));
+        dc.scaleX = sx < 0 ? -scale : scale;
+        dc.scaleY = sy < 0 ? -scale : scale;
+    }
 }
 
 }  // namespace
@@ -1363,6 +1523,7 @@ BOOL RestoreDC(HDC hdc, int nSavedDC)
         const DcSaved state = saved[static_cast<size_t>(level - 1)];
         saved.resize(static_cast<size_t>(level - 1));
         extras = state.extras;
+        placeOrigin(dc, extras);
         dc.brush = state.brush;
         dc.pen = state.pen;
         dc.font = state.font;
@@ -1374,6 +1535,66 @@ BOOL RestoreDC(HDC hdc, int nSavedDC)
         dc.bkMode = state.bkMode;
         dc.position = state.position;
         kv::dc::record(dc, "RestoreDC " + std::to_string(level));
+        return TRUE;
+    });
+}
+
+int GetMapMode(HDC hdc)
+{
+    return withExtras(hdc, [](DeviceContext&, DcExtras& extras, std::vector<DcSaved>&) { return extras.mapMode; });
+}
+
+int SetMapMode(HDC hdc, int iMode)
+{
+    if (iMode != MM_TEXT && iMode != MM_ISOTROPIC) return 0;
+    return withExtras(hdc, [&](DeviceContext& dc, DcExtras& extras, std::vector<DcSaved>&) {
+        const int old = std::exchange(extras.mapMode, iMode);
+        placeOrigin(dc, extras);
+        return old;
+    });
+}
+
+namespace {
+
+// Sets one pair of extents; refused in MM_TEXT or for a zero extent.
+BOOL setExtent(HDC hdc, SIZE DcExtras::*which, int x, int y, SIZE* old)
+{
+    return withExtras(hdc, [&](DeviceContext& dc, DcExtras& extras, std::vector<DcSaved>&) -> BOOL {
+        if (old) *old = extras.*which;
+        if (extras.mapMode == MM_TEXT) return x != 0 && y != 0;
+        if (x == 0 || y == 0) return FALSE;
+        extras.*which = {x, y};
+        placeOrigin(dc, extras);
+        return TRUE;
+    });
+}
+
+}  // namespace
+
+BOOL SetWindowExtEx(HDC hdc, int x, int y, SIZE* lpsz) { return setExtent(hdc, &DcExtras::windowExt, x, y, lpsz); }
+
+BOOL SetViewportExtEx(HDC hdc, int x, int y, SIZE* lpsz) { return setExtent(hdc, &DcExtras::viewportExt, x, y, lpsz); }
+
+BOOL DPtoLP(HDC hdc, LPPOINT lppt, int c)
+{
+    if (c < 0 || (!lppt && c > 0)) return FALSE;
+    return withExtras(hdc, [&](DeviceContext& dc, DcExtras& extras, std::vector<DcSaved>&) -> BOOL {
+        for (int i = 0; i < c; ++i) {
+            lppt[i].x = static_cast<LONG>(std::lround((lppt[i].x - extras.viewport.x) / dc.scaleX)) + dc.logOrgX;
+            lppt[i].y = static_cast<LONG>(std::lround((lppt[i].y - extras.viewport.y) / dc.scaleY)) + dc.logOrgY;
+        }
+        return TRUE;
+    });
+}
+
+BOOL LPtoDP(HDC hdc, LPPOINT lppt, int c)
+{
+    if (c < 0 || (!lppt && c > 0)) return FALSE;
+    return withExtras(hdc, [&](DeviceContext& dc, DcExtras& extras, std::vector<DcSaved>&) -> BOOL {
+        for (int i = 0; i < c; ++i) {
+            lppt[i].x = kv::dc::devX(dc, lppt[i].x) + extras.viewport.x;
+            lppt[i].y = kv::dc::devY(dc, lppt[i].y) + extras.viewport.y;
+        }
         return TRUE;
     });
 }
@@ -1463,6 +1684,27 @@ int SelectClipRgn(HDC hdc, HRGN hrgn)
             kv::dc::record(dc, "SelectClipRgn " + kv::dc::rectText(r.left, r.top, r.right, r.bottom));
         } else {
             kv::dc::record(dc, "SelectClipRgn none");
+        }
+        return SIMPLEREGION;
+    });
+}
+
+int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom)
+{
+    return withExtras(hdc, [&](DeviceContext& dc, DcExtras&, std::vector<DcSaved>&) {
+        kv::dc::record(dc, "IntersectClipRect " + kv::dc::rectText(left, top, right, bottom));
+        int l = dc.originX + kv::dc::devX(dc, left), t = dc.originY + kv::dc::devY(dc, top);
+        int r = dc.originX + kv::dc::devX(dc, right), b = dc.originY + kv::dc::devY(dc, bottom);
+        if (l > r) std::swap(l, r);
+        if (t > b) std::swap(t, b);
+        dc.clip.left = std::max(dc.clip.left, l);
+        dc.clip.top = std::max(dc.clip.top, t);
+        dc.clip.right = std::min(dc.clip.right, r);
+        dc.clip.bottom = std::min(dc.clip.bottom, b);
+        if (dc.clip.right <= dc.clip.left || dc.clip.bottom <= dc.clip.top) {
+            dc.clip.right = dc.clip.left;
+            dc.clip.bottom = dc.clip.top;
+            return NULLREGION;
         }
         return SIMPLEREGION;
     });
