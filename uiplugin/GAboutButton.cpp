@@ -26,7 +26,8 @@ int GAboutButton::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         const auto* draw = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
         // Vertically centred, through its mask.
         if (draw && draw->itemAction == ODA_DRAWENTIRE)
-            GUIResources::drawPicture(draw->hwndItem, kAboutButtonPicture, kAboutButtonMask, 1, 2);
+            GUIResources::drawPicture(draw->hwndItem, kAboutButtonPicture, kAboutButtonMask,
+                GUIResources::kCentredVertically, GUIResources::kThroughMask);
     } else if (message == WM_COMMAND && HIWORD(wParam) == 0) {
         m_dialog->run(window(), GAboutDialog::kTemplate);
     }

@@ -123,7 +123,8 @@ INT_PTR GAboutDialog::dialogProc(HWND window, UINT message, WPARAM wParam, LPARA
         const auto* draw = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
         HWND picture = GetDlgItem(window, kAboutPicture);
         if (picture && draw && draw->itemAction == ODA_DRAWENTIRE && draw->CtlID == kAboutPicture)
-            GUIResources::drawPicture(picture, kAboutPictureBitmap, kAboutPictureMask, 0, 2);
+            GUIResources::drawPicture(
+                picture, kAboutPictureBitmap, kAboutPictureMask, GUIResources::kCentred, GUIResources::kThroughMask);
         return 0;
     }
     case WM_COMMAND:

@@ -2,13 +2,6 @@
 
 #include "uiplugin/GUIResources.h"
 
-namespace {
-
-constexpr int kCentredVertically = 1;
-constexpr int kThroughMask = 2;
-
-}  // namespace
-
 GColorSmartControl::GColorSmartControl(
     std::unique_ptr<GColorSmartFeature> feature, std::unique_ptr<GModalSubDialog> dialog, const Item* items)
     : GDialogControl(feature.get(), items), m_feature(std::move(feature)), m_dialog(std::move(dialog))
@@ -27,7 +20,8 @@ int GColorSmartControl::handleMessage(UINT message, WPARAM wParam, LPARAM lParam
     if (item == itemId(2)) {
         const auto* drawn = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
         if (message == WM_DRAWITEM && drawn && (drawn->itemAction & ODA_DRAWENTIRE))
-            GUIResources::drawPicture(drawn->hwndItem, kPicture, kPictureMask, kCentredVertically, kThroughMask);
+            GUIResources::drawPicture(
+                drawn->hwndItem, kPicture, kPictureMask, GUIResources::kCentredVertically, GUIResources::kThroughMask);
         return 0;
     }
     if (message != WM_COMMAND) return 0;

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr WORD kHandCursor = 11270;
 constexpr UINT kCaptionString = 11901;
 // Pictures, each followed by its pressed form.
 constexpr UINT kRuleConflictPicture = 11280;
@@ -23,7 +22,7 @@ GConflictIndicator::~GConflictIndicator() = default;
 
 void GConflictIndicator::onAttach()
 {
-    m_cursor = LoadCursorW(GUIResources::resourceModule(), MAKEINTRESOURCEW(kHandCursor));
+    m_cursor = GUIResources::handCursor();
     if (HWND item = GetDlgItem(window(), static_cast<int>(itemId(0)))) SetClassLongPtrW(item, GCL_HCURSOR, 0);
     SetCursor(LoadCursorA(nullptr, IDC_ARROW));
 }
@@ -55,7 +54,7 @@ void GConflictIndicator::draw(const DRAWITEMSTRUCT& item)
 {
     const UINT picture =
         (m_style == 1 ? kReadOnlyPicture : kRuleConflictPicture) + ((item.itemState & ODS_SELECTED) ? 1 : 0);
-    GUIResources::drawPicture(item.hwndItem, picture, 0, 0, 1);
+    GUIResources::drawPicture(item.hwndItem, picture, 0, GUIResources::kCentred, GUIResources::kOnButtonFace);
     if (item.itemState & kFocusState) {
         RECT frame = item.rcItem;
         DrawFocusRect(item.hDC, &frame);

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr UINT kHandCursor = 11270;
 constexpr int16_t kDefaultPaperCode = 1;
 
 int addPaperEntry(uint32_t, uint16_t code, const char16_t* name, void* user)
@@ -44,7 +43,7 @@ int GPaperSizeCombo::handleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 void GPaperSizeCombo::onAttach()
 {
     GComboControl::onAttach();
-    m_cursor = LoadCursorW(GUIResources::resourceModule(), MAKEINTRESOURCEW(kHandCursor));
+    m_cursor = GUIResources::handCursor();
     if (HWND text = GetDlgItem(window(), static_cast<int>(itemId(1)))) SetClassLongPtrW(text, GCL_HCURSOR, 0);
     SetCursor(LoadCursorA(nullptr, IDC_ARROW));
 }

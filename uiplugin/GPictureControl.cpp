@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr WORD kHandCursor = 11270;
 constexpr int kOverlayFlag = 8;
 // The colour the overlay's background becomes before its mask is made.
 constexpr COLORREF kOverlayKey = 0x8080;
@@ -55,7 +54,7 @@ HWND GPictureControl::item() const { return GetDlgItem(window(), static_cast<int
 
 void GPictureControl::onAttach()
 {
-    m_hand = LoadCursorW(GUIResources::resourceModule(), MAKEINTRESOURCEW(kHandCursor));
+    m_hand = GUIResources::handCursor();
     HWND picture = item();
     if (picture) SetClassLongPtrW(picture, GCL_HCURSOR, 0);
     SetCursor(LoadCursorA(nullptr, IDC_ARROW));

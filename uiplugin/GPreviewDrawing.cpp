@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr WORD kHandCursor = 11270;
 constexpr UINT kBindingRight = 11260;     // binding at the right, side
 constexpr UINT kBindingRightTop = 11261;  // binding at the right, top
 constexpr UINT kBindingLeft = 11262;      // right-to-left, side
@@ -609,7 +608,7 @@ void setIsotropic(HDC dc, int32_t extent, const RECT& item)
 GPreviewDrawing::GPreviewDrawing(std::unique_ptr<GPreviewModel> model, const Item* items)
     : GDialogControl(model.get(), items), m_model(std::move(model))
 {
-    m_handCursor = LoadCursorW(GUIResources::resourceModule(), MAKEINTRESOURCEW(kHandCursor));
+    m_handCursor = GUIResources::handCursor();
 }
 
 GPreviewDrawing::~GPreviewDrawing() = default;

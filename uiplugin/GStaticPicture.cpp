@@ -3,13 +3,6 @@
 #include "uiplugin/GFeature.h"
 #include "uiplugin/GUIResources.h"
 
-namespace {
-
-constexpr int kCentredVertically = 1;
-constexpr int kThroughMask = 2;
-
-}  // namespace
-
 GStaticPicture::GStaticPicture(std::unique_ptr<GFeature> feature, const Item* items)
     : GDialogControl(feature.get(), items), m_feature(std::move(feature))
 { }
@@ -21,6 +14,7 @@ int GStaticPicture::handleMessage(UINT message, WPARAM, LPARAM lParam)
     if (message != WM_DRAWITEM) return 0;
     const auto* drawn = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
     if (drawn && drawn->CtlID == itemId(0) && (drawn->itemAction & ODA_DRAWENTIRE))
-        GUIResources::drawPicture(drawn->hwndItem, kBitmap, kMask, kCentredVertically, kThroughMask);
+        GUIResources::drawPicture(
+            drawn->hwndItem, kBitmap, kMask, GUIResources::kCentredVertically, GUIResources::kThroughMask);
     return 0;
 }

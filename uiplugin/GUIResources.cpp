@@ -325,4 +325,10 @@ void mapNamedCustomForm(int16_t& code, GSheetModel& model)
 
 int isSpecialPaperCode(int16_t code) { return (code >= 8 && code <= 16) || code == 50 || code == 52 ? 1 : 0; }
 
+HCURSOR handCursor()
+{
+    constexpr WORD kHandCursor = 11270;
+    return LoadCursorW(resourceModule(), MAKEINTRESOURCEW(kHandCursor));
+}
+
 }  // namespace GUIResources

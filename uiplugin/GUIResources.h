@@ -35,6 +35,9 @@ int messageBox(HWND owner, UINT textId, UINT captionId, UINT style);
 void setItemTextIfChanged(HWND dialog, int item, const RWWString& text);
 // (0, 0, width, height) of the library's bitmap; empty when it is missing.
 void bitmapSize(UINT bitmap, RECT& rect);
+// The library's hand cursor, shown over what a click changes.
+HCURSOR handCursor();
+
 // Draws a bitmap of the library into the window's client area. Alignment 0
 // centres it (negative offsets for a bitmap larger than the area), 1 centres
 // it vertically only, 2 horizontally only, others put it at (0, 0). Kind 1
@@ -42,6 +45,11 @@ void bitmapSize(UINT bitmap, RECT& rect);
 // its top-left pixel) in that colour; kind 2 draws it through a mask (the
 // mask bitmap, or with mask 0 one made from that background); others draw
 // it as it is. A missing bitmap draws nothing.
+// The alignments and kinds by name.
+constexpr int kCentred = 0;
+constexpr int kCentredVertically = 1;
+constexpr int kOnButtonFace = 1;
+constexpr int kThroughMask = 2;
 void drawPicture(HWND window, UINT bitmap, UINT mask, int alignment, int kind);
 void drawPlainPicture(HWND window, int x, int y, UINT bitmap);
 void drawPictureOnFace(HWND window, int x, int y, UINT bitmap);

@@ -324,7 +324,9 @@ TEST_F(PreviewTest, TheDefinitionBeingEditedShowsWithoutASelection)
         editor.setEditState(c.state);
         editor.setText(c.text);
         EXPECT_EQ(model.watermark(mark), c.shown) << c.state;
-        if (c.shown) EXPECT_EQ(mark.text.str(), u"ABC");
+        if (c.shown) {
+            EXPECT_EQ(mark.text.str(), u"ABC");
+        }
     }
 }
 

@@ -136,7 +136,9 @@ TEST_F(ScaledDrawingTest, RectangleClipsNarrowAndAreGivenBackWhole)
         EXPECT_NE(IntersectClipRect(m_dc, c.first.left, c.first.top, c.first.right, c.first.bottom), 0);
         EXPECT_EQ(IntersectClipRect(m_dc, c.second.left, c.second.top, c.second.right, c.second.bottom), c.answer);
         fill(0, 0, 100, 100);
-        if (c.inside.x >= 0) EXPECT_EQ(pixel(c.inside.x, c.inside.y), 0u) << c.second.left;
+        if (c.inside.x >= 0) {
+            EXPECT_EQ(pixel(c.inside.x, c.inside.y), 0u) << c.second.left;
+        }
         EXPECT_EQ(pixel(c.outside.x, c.outside.y), kWhite) << c.second.left;
     }
     SelectClipRgn(m_dc, nullptr);

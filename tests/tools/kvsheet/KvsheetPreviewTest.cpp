@@ -59,7 +59,7 @@ protected:
             m_pictures.push_back(result.picture);
             long l = 0, t = 0, r = 0, b = 0;
             if (std::sscanf(result.out.c_str(), "sheet %ld,%ld,%ld,%ld", &l, &t, &r, &b) == 4)
-                result.sheet = {l, t, r, b};
+                result.sheet = {static_cast<LONG>(l), static_cast<LONG>(t), static_cast<LONG>(r), static_cast<LONG>(b)};
         }
         return result;
     }
