@@ -349,6 +349,13 @@ TEST_F(GdisimEscapeTest, FormsAreStoredPlacedAndDeletedByteForByte)
     EXPECT_NE(ps.find("gsave\n[ -2.5000   0   0   .2500   612.0625   0   ] concat\n/KVVDPFORM1 nfexec\ngrestore\n"),
         std::string::npos);
     EXPECT_EQ(timesIn(ps, "(%disk0%KV_VDP1.0/Logo.ps) deletefile\n"), 1u);
+    // Nothing inside a stored form resets the matrix: each placing's own
+    // matrix decides where the form lands.
+    for (size_t at = ps.find(") STORE\n"); at != std::string::npos; at = ps.find(") STORE\n", at + 1)) {
+        const size_t end = ps.find("%%VDP_ENDFORM\n", at);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_EQ(ps.substr(at, end - at).find("\nAF\r\n"), std::string::npos) << ps.substr(at, end - at);
+    }
 }
 
 TEST_F(GdisimEscapeTest, FormsThatGoWrongAreRefusedOrRenamed)
