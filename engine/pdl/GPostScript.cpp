@@ -548,6 +548,12 @@ uint16_t GPostScript::visitDownloadHeaderCommand(GDownloadHeaderCommand* object)
 {
     if (object != nullptr && object->headerIndex() == kHeaderProcsetAgain) {
         (void)m_writer->writeProcset(2);
+        // A stored form follows, drawn relative to the matrix each placing
+        // sets: the page's matrix of dots, written when the page began, is
+        // not written again inside it.
+        if (GState* graphic = stateComposite(eAttr_GraphicState))
+            if (auto* transform = dynamic_cast<GAttribute*>(graphic->findByClassID(ClassID::GTransformAttribute)))
+                transform->setChanged(0);
         return 0;
     }
     (void)m_writer->writeProcset(0);

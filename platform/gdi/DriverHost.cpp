@@ -616,7 +616,66 @@ Brush* DeviceContext::makeBrush(ULONG colour, std::optional<ULONG> hatch)
     }
     brush->target = m_surface;
     brush->realize = m_driver.entry<PFN_DrvRealizeBrush>(INDEX_DrvRealizeBrush);
+    if (!hatch || *hatch >= HS_DDI_MAX) (void)ditherBrush(brush, colour & 0xFFFFFF);
     return brush;
+}
+
+bool DeviceContext::ditherBrush(Brush* brush, ULONG colour)
+{
+    const ULONG format = m_surface->iBitmapFormat;
+    const ULONG bits = bitsPerPixel(format);
+    const Palette palette = surfacePalette(m_surface);
+    if (bits == 0 || bits > 8 || !(palette.mode & PAL_INDEXED)) return false;
+    if (colourOf(palette, format, brush->iSolidColor) == colour) return false;
+    // The driver is asked only when its capabilities say it dithers.
+    const FLONG asked = bits == 1 ? GCAPS_MONO_DITHER : GCAPS_COLOR_DITHER;
+    const auto dither = m_driver.entry<PFN_DrvDitherColor>(INDEX_DrvDitherColor);
+    if (!dither || !(m_current.devInfo.flGraphicsCaps & asked)) return false;
+    ULONG cell[64] = {};
+    const ULONG answer = dither(m_current.pdev, bits == 1 ? DM_MONOCHROME : DM_DEFAULT, colour, cell);
+    if (answer != DCR_DRIVER && answer != DCR_HALFTONE) return false;
+    SURFOBJ* pattern = makePattern({8, 8}, format, BMF_TOPDOWN);
+    if (!pattern) return false;
+    if (auto* own = engineObject<Surface>(m_surface)) static_cast<Surface*>(pattern)->palette = own->palette;
+    pattern->hdev = m_surface->hdev;
+    const ULONG entries = ULONG(1) << bits;
+    for (LONG y = 0; y < 8; ++y)
+        for (LONG x = 0; x < 8; ++x)
+            setPixel(pattern, x, y,
+                answer == DCR_DRIVER ? cell[y * 8 + x] % entries : halftonePixel(palette, format, colour, x, y));
+    usePattern(brush, pattern);
+    return true;
+}
+
+SURFOBJ* DeviceContext::makePattern(SIZEL size, ULONG format, FLONG flags)
+{
+    HSURF handle = EngCreateBitmap(size, 0, format, flags, nullptr);
+    SURFOBJ* pattern = handle ? EngLockSurface(handle) : nullptr;
+    if (!pattern) {
+        if (handle) EngDeleteSurface(handle);
+        return nullptr;
+    }
+    m_arena.onEnd([pattern, handle] {
+        EngUnlockSurface(pattern);
+        EngDeleteSurface(handle);
+    });
+    return pattern;
+}
+
+// The pattern's indices translate to the colours they stand for.
+void DeviceContext::usePattern(Brush* brush, SURFOBJ* pattern)
+{
+    Xlate* xlate = m_arena.make<Xlate>();
+    auto made = makeXlate(surfacePalette(pattern), Palette {PAL_RGB, {}});
+    xlate->table = made->table;
+    xlate->flXlate = made->flXlate;
+    xlate->iSrcType = made->iSrcType;
+    xlate->iDstType = PAL_RGB;
+    xlate->cEntries = made->cEntries;
+    xlate->pulXlate = xlate->table.empty() ? nullptr : xlate->table.data();
+    brush->iSolidColor = 0xFFFFFFFF;
+    brush->pattern = static_cast<Surface*>(pattern);
+    brush->patternXlate = xlate;
 }
 
 Brush* DeviceContext::makePatternBrush(const DrawCall& call)
@@ -637,13 +696,8 @@ Brush* DeviceContext::makePatternBrush(const DrawCall& call)
     const bool picture = !call.patternPixels.empty() &&
         call.patternPixels.size() == size_t(call.patternSize.cx) * size_t(call.patternSize.cy);
     const SIZEL size = picture ? call.patternSize : SIZEL {8, 8};
-    HSURF handle = EngCreateBitmap(size, 0, *call.patternFormat, call.patternTopDown ? BMF_TOPDOWN : 0, nullptr);
-    SURFOBJ* pattern = handle ? EngLockSurface(handle) : nullptr;
+    SURFOBJ* pattern = makePattern(size, *call.patternFormat, call.patternTopDown ? BMF_TOPDOWN : 0);
     if (!pattern) return brush;
-    m_arena.onEnd([pattern, handle] {
-        EngUnlockSurface(pattern);
-        EngDeleteSurface(handle);
-    });
     const Palette patternPalette = surfacePalette(pattern);
     for (LONG y = 0; y < size.cy; ++y)
         for (LONG x = 0; x < size.cx; ++x) {
@@ -652,18 +706,7 @@ Brush* DeviceContext::makePatternBrush(const DrawCall& call)
                                              : 0xFFFFFF;
             setPixel(pattern, x, y, pixelOf(patternPalette, pattern->iBitmapFormat, colour));
         }
-    // The pattern's indices translate to the colours they stand for.
-    Xlate* xlate = m_arena.make<Xlate>();
-    auto made = makeXlate(surfacePalette(pattern), Palette {PAL_RGB, {}});
-    xlate->table = made->table;
-    xlate->flXlate = made->flXlate;
-    xlate->iSrcType = made->iSrcType;
-    xlate->iDstType = PAL_RGB;
-    xlate->cEntries = made->cEntries;
-    xlate->pulXlate = xlate->table.empty() ? nullptr : xlate->table.data();
-    brush->iSolidColor = 0xFFFFFFFF;
-    brush->pattern = static_cast<Surface*>(pattern);
-    brush->patternXlate = xlate;
+    usePattern(brush, pattern);
     return brush;
 }
 

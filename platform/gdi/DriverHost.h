@@ -210,6 +210,12 @@ private:
     Brush* makeBrush(ULONG colour, std::optional<ULONG> hatch = std::nullopt);
     Path* makePath(const std::vector<std::vector<POINTL>>& figures, bool closed, bool bezier = false);
     Brush* makePatternBrush(const DrawCall& call);
+    // A solid colour that a palette surface does not hold, as the driver's
+    // DrvDitherColor answers for it: the driver's 8 x 8 indices or the
+    // engine's halftone as the brush's pattern; false leaves the brush solid.
+    bool ditherBrush(Brush* brush, ULONG colour);
+    SURFOBJ* makePattern(SIZEL size, ULONG format, FLONG flags);
+    void usePattern(Brush* brush, SURFOBJ* pattern);
     SURFOBJ* makeSource(const DrawCall& call);
     void note(const std::string& line);
 

@@ -10,6 +10,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -488,7 +489,86 @@ int ditherThreshold(LONG x, LONG y)
     return kBayer[y & 3][x & 3] * 16 + 8;
 }
 
+using Channels = std::array<long, 3>;
+
+Channels channelsOf(ULONG colour) { return {long(colour >> 16 & 0xFF), long(colour >> 8 & 0xFF), long(colour & 0xFF)}; }
+
+// The entry of an indexed palette nearest to channels that may lie outside
+// the colour cube, as pixelOf chooses among the same entries.
+ULONG nearestEntry(const Palette& palette, ULONG format, const Channels& wanted)
+{
+    const size_t count = palette.mode & PAL_INDEXED
+        ? std::min<size_t>(palette.colours.size(), 1u << bitsPerPixel(format))
+        : size_t(1) << bitsPerPixel(format);
+    ULONG best = 0;
+    long bestDistance = -1;
+    for (ULONG i = 0; i < count; ++i) {
+        const Channels entry = channelsOf(colourOf(palette, format, i));
+        long distance = 0;
+        for (size_t c = 0; c < 3; ++c)
+            distance += (entry[c] - wanted[c]) * (entry[c] - wanted[c]);
+        if (bestDistance < 0 || distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+// The average colour of the source pixels a destination pixel covers, from
+// at most 8 x 8 of them spread evenly over the block; nullopt when none lies
+// in the source. `first` and `count` give the block in source offsets; an
+// axis along which the pixel covers at most one source pixel takes the
+// pixel's own sample `centre`, as a stretch without halftoning does.
+std::optional<ULONG> blockAverage(const SourceReader& source, const RECTL& src, bool flipX, bool flipY, int64_t sw,
+    int64_t sh, const int64_t (&centre)[2], int64_t firstX, int64_t countX, int64_t firstY, int64_t countY)
+{
+    const int64_t stepsX = std::clamp<int64_t>(countX, 1, 8), stepsY = std::clamp<int64_t>(countY, 1, 8);
+    long sum[3] = {};
+    long samples = 0;
+    for (int64_t b = 0; b < stepsY; ++b)
+        for (int64_t a = 0; a < stepsX; ++a) {
+            int64_t ox = countX > 1 ? firstX + (2 * a + 1) * countX / (2 * stepsX) : centre[0];
+            int64_t oy = countY > 1 ? firstY + (2 * b + 1) * countY / (2 * stepsY) : centre[1];
+            if (flipX) ox = sw - 1 - ox;
+            if (flipY) oy = sh - 1 - oy;
+            const int64_t sx = ox + src.left, sy = oy + src.top;
+            if (!source.contains(sx, sy)) continue;
+            const Channels c = channelsOf(source.colour(LONG(sx), LONG(sy)));
+            for (size_t i = 0; i < 3; ++i)
+                sum[i] += c[i];
+            ++samples;
+        }
+    if (samples == 0) return std::nullopt;
+    return ULONG((sum[0] + samples / 2) / samples) << 16 | ULONG((sum[1] + samples / 2) / samples) << 8 |
+        ULONG((sum[2] + samples / 2) / samples);
+}
+
 }  // namespace
+
+ULONG halftonePixel(const Palette& palette, ULONG format, ULONG colour, LONG x, LONG y)
+{
+    const ULONG bits = bitsPerPixel(format);
+    if (bits == 0 || bits > 8) return pixelOf(palette, format, colour);
+    const Channels wanted = channelsOf(colour);
+    const ULONG nearest = nearestEntry(palette, format, wanted);
+    const Channels near = channelsOf(colourOf(palette, format, nearest));
+    Channels mirror {};
+    for (size_t c = 0; c < 3; ++c)
+        mirror[c] = 2 * wanted[c] - near[c];
+    const ULONG other = nearestEntry(palette, format, mirror);
+    const Channels far = channelsOf(colourOf(palette, format, other));
+    long along = 0, length = 0;
+    for (size_t c = 0; c < 3; ++c) {
+        along += (wanted[c] - near[c]) * (far[c] - near[c]);
+        length += (far[c] - near[c]) * (far[c] - near[c]);
+    }
+    if (length == 0) return nearest;
+    // The other entry's share of the cell, 0 to 256.
+    const long share = std::clamp(along * 256 / length, 0L, 256L);
+    return share > ditherThreshold(x, y) ? other : nearest;
+}
+
 }  // namespace kv::gdi
 
 using namespace kv::gdi;
@@ -525,7 +605,11 @@ BOOL EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ*
     if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return FALSE;
     SourceReader source(psoSrc, pxlo, psoDest);
     Palette palette = surfacePalette(psoDest);
-    bool halftone = iMode == HALFTONE && bitsPerPixel(psoDest->iBitmapFormat) == 1;
+    // A halftone onto one bit thresholds the sampled grey; onto deeper
+    // targets it averages the source block each pixel covers, dithered
+    // between palette entries on 4 and 8 bits.
+    const bool halftone = iMode == HALFTONE;
+    const bool twoLevel = bitsPerPixel(psoDest->iBitmapFormat) == 1;
     POINTL ht = pptlHTOrg ? *pptlHTOrg : POINTL {};
     POINTL maskOrigin = pptlMask ? *pptlMask : POINTL {};
     bool masked = drawable(psoMask) && psoMask->iBitmapFormat == BMF_1BPP;
@@ -545,7 +629,18 @@ BOOL EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ*
                         !getPixel(psoMask, LONG(mx), LONG(my)))
                         continue;
                 }
-                if (halftone) {
+                if (halftone && !twoLevel) {
+                    const int64_t firstX = int64_t((__int128(i) * sw) / dw);
+                    const int64_t firstY = int64_t((__int128(j) * sh) / dh);
+                    const int64_t countX = int64_t((__int128(i + 1) * sw) / dw) - firstX;
+                    const int64_t countY = int64_t((__int128(j + 1) * sh) / dh) - firstY;
+                    const int64_t centre[2] = {flipX ? sw - 1 - ox : ox, flipY ? sh - 1 - oy : oy};
+                    const std::optional<ULONG> average =
+                        blockAverage(source, src, flipX, flipY, sw, sh, centre, firstX, countX, firstY, countY);
+                    if (average)
+                        setPixel(psoDest, x, y,
+                            halftonePixel(palette, psoDest->iBitmapFormat, *average, x - ht.x, y - ht.y));
+                } else if (halftone) {
                     ULONG c = source.colour(LONG(sx), LONG(sy));
                     int level = int((c >> 16 & 0xFF) * 30 + (c >> 8 & 0xFF) * 59 + (c & 0xFF) * 11) / 100;
                     ULONG colour = level >= ditherThreshold(x - ht.x, y - ht.y) ? 0xFFFFFF : 0;

@@ -643,6 +643,9 @@ inline constexpr ULONG HALFTONE = 4;
 inline constexpr ULONG DCR_SOLID = 0;
 inline constexpr ULONG DCR_DRIVER = 1;
 inline constexpr ULONG DCR_HALFTONE = 2;
+// How DrvDitherColor is asked: for a colour or a black-and-white target.
+inline constexpr ULONG DM_DEFAULT = 1;
+inline constexpr ULONG DM_MONOCHROME = 2;
 inline constexpr FLONG ED_ABORTDOC = 1;
 
 // The local time record that EngQueryLocalTime fills.

@@ -349,6 +349,13 @@ TEST_F(GdisimEscapeTest, FormsAreStoredPlacedAndDeletedByteForByte)
     EXPECT_NE(ps.find("gsave\n[ -2.5000   0   0   .2500   612.0625   0   ] concat\n/KVVDPFORM1 nfexec\ngrestore\n"),
         std::string::npos);
     EXPECT_EQ(timesIn(ps, "(%disk0%KV_VDP1.0/Logo.ps) deletefile\n"), 1u);
+    // Nothing inside a stored form resets the matrix: each placing's own
+    // matrix decides where the form lands.
+    for (size_t at = ps.find(") STORE\n"); at != std::string::npos; at = ps.find(") STORE\n", at + 1)) {
+        const size_t end = ps.find("%%VDP_ENDFORM\n", at);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_EQ(ps.substr(at, end - at).find("\nAF\r\n"), std::string::npos) << ps.substr(at, end - at);
+    }
 }
 
 TEST_F(GdisimEscapeTest, FormsThatGoWrongAreRefusedOrRenamed)
@@ -398,13 +405,15 @@ TEST_F(GdisimEscapeTest, TheSupportQueryAnswersZeroWhenTheTableRefusesForms)
 // Ghostscript runs the form job with a prologue that maps the printer's
 // disk onto a temporary folder and reports each placing and what each
 // delete finds: the form's file is written, the form placed twice and shown
-// on the page, and the delete removes the file.
+// on the page at both places, and the delete removes the file.
 TEST_F(GdisimEscapeTest, GhostscriptStoresPlacesAndDeletesTheForm)
 {
-    // The form is a black bar of 1000 x 500 dots.
+    // The form is a black bar of 1000 x 500 dots, placed where it was drawn
+    // and again 1200 dots right and 1500 dots down.
     const std::string lines = "escape 20552 " + formRecord("Logo") + " => 1\n" + "rect 0 0 1000 500 colour=0\n" +
         "escape 20553 " + formRecord("Logo") + " out=76 => 1\n" + "escape 20554 " + formRecord("Logo") + " => 1\n" +
-        "escape 20554 " + formRecord("Logo") + " => 1\n" + "escape 20556 " + formRecord("Logo") + " => 1\n";
+        "escape 20554 " + formRecord("Logo", {1, 0, 0, 1, 1200, 1500}) + " => 1\n" + "escape 20556 " +
+        formRecord("Logo") + " => 1\n";
     ASSERT_EQ(replay(job(lines, kPostScriptPrinter)), 0) << m_err.str() << m_out.str();
 
     const ScratchDirectory directory;
@@ -442,10 +451,11 @@ TEST_F(GdisimEscapeTest, GhostscriptStoresPlacesAndDeletesTheForm)
     const std::optional<PageRaster> page = readPpm(directory.path() / "page-001.ppm");
     ASSERT_TRUE(page);
     EXPECT_FALSE(std::filesystem::exists(directory.path() / "page-002.ppm"));
-    // The bar where it was drawn (the printable area starts 100 dots in),
-    // white below and beside it.
-    for (const auto& [x, y, grey] : std::vector<std::tuple<int, int, int>> {
-             {600, 350, 0}, {150, 150, 0}, {1000, 550, 0}, {600, 800, 255}, {1400, 350, 255}})
+    // The bar where it was drawn (the printable area starts 100 dots in)
+    // and where the second placing moved it, white between and beside them.
+    for (const auto& [x, y, grey] : std::vector<std::tuple<int, int, int>> {{600, 350, 0}, {150, 150, 0},
+             {1000, 550, 0}, {600, 800, 255}, {1400, 350, 255}, {1800, 1850, 0}, {1350, 1650, 0}, {2200, 2050, 0},
+             {1800, 1300, 255}, {1800, 2400, 255}, {600, 1850, 255}, {2600, 1850, 255}})
         EXPECT_EQ(page->grayAtDots(x, y, 36) < 128 ? 0 : 255, grey) << x << "," << y;
 }
 

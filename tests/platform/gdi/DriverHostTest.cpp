@@ -1,5 +1,7 @@
 #include "tests/platform/gdi/GdiTestSupport.h"
 
+#include <cstdio>
+#include <optional>
 #include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -273,6 +275,57 @@ TEST_F(DriverHostTest, AHatchBrushIsRealisedThroughTheDriverAndDrawnByTheEngine)
     ASSERT_FALSE(rgb.empty());
     for (LONG y = 0; y < 16; ++y)
         EXPECT_EQ(rgb[size_t(y) * 16 * 3 + 5 * 3], y % 8 == 0 ? 0x00 : 0xFF) << y;
+}
+
+// On a black-and-white device that claims dithering, a brush colour the
+// palette lacks is asked of DrvDitherColor, and its answer decides: a
+// solid fill of the nearest entry, the driver's own 8 x 8 cell (stripes two
+// dots wide) or the engine's halftone. A colour the palette holds, or a
+// device that claims no dithering, is not asked.
+TEST_F(DriverHostTest, BrushColoursAPaletteLacksAreDitheredAsTheDriverAnswers)
+{
+    constexpr ULONG kNotClaimed = 0xFFFFFFFF;
+    const struct {
+        ULONG answer;
+        ULONG colour;
+        bool asked;
+        int blackDots;                   // of the 16 x 16 page
+        std::optional<int> blackColumn;  // in every 4 columns, when striped
+    } cases[] = {
+        {kNotClaimed, 0x808080, false, 0, std::nullopt},
+        {DCR_HALFTONE, 0x000000, false, 256, std::nullopt},
+        {DCR_SOLID, 0x808080, true, 0, std::nullopt},
+        {DCR_DRIVER, 0x808080, true, 128, 0},
+        {DCR_HALFTONE, 0x808080, true, 128, std::nullopt},
+        {DCR_HALFTONE, 0x404040, true, 192, std::nullopt},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(std::to_string(each.answer) + " " + std::to_string(each.colour));
+        auto driver = loadDriver();
+        if (each.answer != kNotClaimed) call<void (*)(ULONG)>(*driver, "TestDriverDitherAnswer")(each.answer);
+        DeviceContext dc(*driver, kTestPrinter);
+        ASSERT_TRUE(dc.enable(devmode(16, 16, 1)));
+        ASSERT_TRUE(dc.startDoc(u"dither"));
+        ASSERT_TRUE(dc.startPage());
+        ASSERT_TRUE(dc.draw(fill({{0, 0}, {16, 0}, {16, 16}, {0, 16}}, each.colour)));
+        ASSERT_TRUE(dc.sendPage());
+        ASSERT_TRUE(dc.endDoc());
+        const auto log = driverLog(*driver);
+        char asked[64];
+        std::snprintf(asked, sizeof asked, "DrvDitherColor mode=%u rgb=%06X", DM_MONOCHROME, each.colour);
+        EXPECT_EQ(std::find(log.begin(), log.end(), asked) != log.end(), each.asked);
+        const auto rgb = pageRgb(spooled(dc.jobId()), 0, 16, 16);
+        ASSERT_EQ(rgb.size(), 16u * 16 * 3);
+        int black = 0;
+        for (LONG y = 0; y < 16; ++y)
+            for (LONG x = 0; x < 16; ++x) {
+                const bool dot = rgb[size_t(y * 16 + x) * 3] == 0;
+                black += dot ? 1 : 0;
+                if (each.blackColumn) EXPECT_EQ(dot, (x / 2 % 2) == *each.blackColumn) << x << "," << y;
+            }
+        EXPECT_EQ(black, each.blackDots);
+        dc.disable();
+    }
 }
 
 TEST_F(DriverHostTest, TwoDevicesPrintOnTwoThreads)

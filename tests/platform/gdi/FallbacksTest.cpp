@@ -179,6 +179,41 @@ TEST_F(GdiFallbackTest, StretchScalesFlipsAndHalftonesToOneBit)
     EXPECT_NEAR(white, 128, 16) << "a mid grey halftones to about half the dots";
 }
 
+// A halftone stretch onto 4, 8 and 24 bits averages the source block each
+// pixel covers: a shrink of one white dot in every 2 x 2 gives a quarter
+// grey, held as it is where the target can, and on the 16-colour palette
+// dithered between black and the mid grey so each cell averages to it.
+TEST_F(GdiFallbackTest, HalftoneStretchAveragesOntoDeeperTargets)
+{
+    TestBitmap source(16, 16, BMF_24BPP);
+    for (LONG y = 0; y < 16; ++y)
+        for (LONG x = 0; x < 16; ++x)
+            setPixel(source.get(), x, y, x % 2 == 0 && y % 2 == 0 ? kWhite : 0);
+    const struct {
+        ULONG format;
+        std::vector<ULONG> colours;  // the only colours the target may show
+    } cases[] = {
+        {BMF_24BPP, {0x404040}},
+        {BMF_8BPP, {0x404040}},
+        {BMF_4BPP, {0x000000, 0x808080}},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.format);
+        TestBitmap target(8, 8, each.format);
+        RECTL all {0, 0, 8, 8};
+        RECTL whole {0, 0, 16, 16};
+        ASSERT_TRUE(EngStretchBlt(
+            target.get(), source.get(), nullptr, nullptr, nullptr, nullptr, nullptr, &all, &whole, nullptr, HALFTONE));
+        ULONG sum = 0;
+        for (const ULONG pixel : surfaceRgb(target.get())) {
+            EXPECT_NE(std::find(each.colours.begin(), each.colours.end(), pixel), each.colours.end())
+                << std::hex << pixel;
+            sum += pixel & 0xFF;
+        }
+        EXPECT_EQ(sum / 64, 0x40u) << "the target averages to the source";
+    }
+}
+
 // Without a translation, indices go across as they are: a 4-bit run-length
 // source gives its own indices on an 8-bit target, not the nearest greys of
 // its colours.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@ namespace {
 std::mutex g_logMutex;
 std::vector<std::string> g_log;
 bool g_keepGlyphs = false;
+// What DrvDitherColor answers; without an answer the driver claims no dithering.
+std::optional<ULONG> g_ditherAnswer;
 std::string g_throwIn;
 
 void log(const std::string& line)
@@ -143,6 +146,7 @@ DHPDEV APIENTRY_EnablePDEV(DEVMODEW* pdm, LPWSTR, ULONG cPat, HSURF* phsurfPatte
     gdi->ulLogPixelsX = gdi->ulLogPixelsY = 96;
     *pdi = {};
     pdi->flGraphicsCaps = GCAPS_BEZIERS | GCAPS_ALTERNATEFILL | GCAPS_WINDINGFILL;
+    if (g_ditherAnswer) pdi->flGraphicsCaps |= GCAPS_COLOR_DITHER | GCAPS_MONO_DITHER;
     pdi->iDitherFormat = pdev->format;
     if (pdev->format == BMF_24BPP) {
         pdev->palette = EngCreatePalette(PAL_BGR, 0, nullptr, 0, 0, 0);
@@ -361,7 +365,18 @@ BOOL APIENTRY_RealizeBrush(BRUSHOBJ* pbo, SURFOBJ*, SURFOBJ*, SURFOBJ*, XLATEOBJ
     return TRUE;
 }
 
-ULONG APIENTRY_DitherColor(DHPDEV, ULONG, ULONG, ULONG*) { return DCR_HALFTONE; }
+// Its own dither is a cell of vertical stripes, two indices 0 then two 1.
+ULONG APIENTRY_DitherColor(DHPDEV, ULONG iMode, ULONG rgb, ULONG* pul)
+{
+    char line[64];
+    std::snprintf(line, sizeof line, "DrvDitherColor mode=%u rgb=%06X", iMode, rgb);
+    log(line);
+    const ULONG answer = g_ditherAnswer.value_or(DCR_HALFTONE);
+    if (answer == DCR_DRIVER)
+        for (ULONG i = 0; i < 64; ++i)
+            pul[i] = i / 2 % 2;
+    return answer;
+}
 
 // Escape 0x1000 echoes its input into the output; every other one is refused.
 ULONG APIENTRY_Escape(SURFOBJ*, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut)
@@ -472,10 +487,13 @@ void TestDriverReset()
     std::lock_guard lock(g_logMutex);
     g_log.clear();
     g_keepGlyphs = false;
+    g_ditherAnswer.reset();
     g_throwIn.clear();
 }
 
 void TestDriverKeepGlyphs(BOOL keep) { g_keepGlyphs = keep; }
+
+void TestDriverDitherAnswer(ULONG answer) { g_ditherAnswer = answer; }
 
 void TestDriverThrowIn(const char* entry)
 {
