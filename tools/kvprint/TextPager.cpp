@@ -36,7 +36,7 @@ TextPager::TextPager(
     if (bytesAhead(3) && m_bytes.substr(0, 3) == "\xEF\xBB\xBF") m_at = 3;
 }
 
-bool TextPager::bytesAhead(size_t count)
+bool TextPager::refill(size_t count)
 {
     while (m_source && m_bytes.size() - m_at < count) {
         m_window.erase(0, m_at);

@@ -48,7 +48,8 @@ private:
     bool readTextLine();
     // True while at least `count` bytes follow m_at, or all that are left;
     // refills the window from the source when fewer are at hand.
-    bool bytesAhead(size_t count);
+    bool bytesAhead(size_t count) { return m_bytes.size() - m_at >= count || refill(count); }
+    bool refill(size_t count);
 
     TextSetter& m_setter;
     ByteSource m_source;       // none when the bytes were given whole
