@@ -106,7 +106,9 @@ bool TextPager::readTextLine()
     bool ended = false;
     while (!ended && bytesAhead(kPagerLookahead)) {
         const size_t before = m_at;
-        const char16_t c = decodeUtf8At(m_bytes, m_at);
+        // ASCII, the usual byte, decodes in place.
+        const auto byte = static_cast<uint8_t>(m_bytes[m_at]);
+        const char16_t c = byte < 0x80 ? (++m_at, char16_t(byte)) : decodeUtf8At(m_bytes, m_at);
         if (c == u'\n' || c == u'\r') {
             if (c == u'\r' && bytesAhead(1) && m_bytes[m_at] == '\n') ++m_at;
             ended = true;
