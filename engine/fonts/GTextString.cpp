@@ -64,8 +64,11 @@ GTextString::GTextString(const GTextString& source, int32_t target, GCodeRemapTa
         m_charWidth = 2;
         m_characters = std::make_unique<GElementBlock>(GElementBlock::eWidth_Word, m_length);
         if (uint16_t* codes = m_characters->words()) {
-            for (uint16_t i = 0; i < m_length; ++i)
-                codes[i] = remapTable != nullptr ? remapTable->remap(source.charAt(i)) : source.charAt(i);
+            // ASCII passes every remap table unchanged, so it costs no call.
+            for (uint16_t i = 0; i < m_length; ++i) {
+                const uint16_t code = source.charAt(i);
+                codes[i] = remapTable != nullptr && code >= 0x80 ? remapTable->remap(code) : code;
+            }
         }
         return;
     }

@@ -19,6 +19,7 @@ public:
     virtual ~GCodeRemapTable();
 
     // The replacement code of `code`; a new code is assigned on first use.
+    // Codes below 0x80 pass unchanged in every table (callers rely on it).
     virtual uint16_t remap(uint16_t code);
     // Forgets every assignment; the next new code is 256 again.
     virtual void clear();

@@ -48,6 +48,39 @@ InputBytes readToEnd(int fd, size_t maxBytes, size_t expected)
     }
 }
 
+// Opens `file` for reading when it is a regular file of at most `maxBytes`
+// bytes, with its size in `size`; -1 with the fault in `refusal` otherwise.
+int openRegular(const std::filesystem::path& file, size_t maxBytes, size_t& size, InputBytes& refusal)
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        const int error = errno;
+        // A socket, or a device without its driver, cannot be opened at all.
+        const InputFault fault = error == ENOENT ? InputFault::eMissing
+            : error == ENXIO                     ? InputFault::eNotRegular
+                                                 : InputFault::eUnreadable;
+        refusal = faulted(fault, maxBytes, error);
+        return -1;
+    }
+    struct stat info { };
+    if (::fstat(fd, &info) != 0)
+        refusal = faulted(InputFault::eUnreadable, maxBytes, errno);
+    else if (S_ISDIR(info.st_mode))
+        refusal = faulted(InputFault::eDirectory, maxBytes);
+    else if (!S_ISREG(info.st_mode))
+        refusal = faulted(InputFault::eNotRegular, maxBytes);
+    else if (static_cast<uintmax_t>(info.st_size) > maxBytes)
+        refusal = faulted(InputFault::eTooLarge, maxBytes);
+    else {
+        refusal = InputBytes {};
+        refusal.limit = maxBytes;
+        size = static_cast<size_t>(info.st_size);
+        return fd;
+    }
+    ::close(fd);
+    return -1;
+}
+
 }  // namespace
 
 std::string InputBytes::problem() const
@@ -71,29 +104,49 @@ std::string InputBytes::problem() const
 
 InputBytes readInputFile(const std::filesystem::path& file, size_t maxBytes)
 {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        const int error = errno;
-        // A socket, or a device without its driver, cannot be opened at all.
-        const InputFault fault = error == ENOENT ? InputFault::eMissing
-            : error == ENXIO                     ? InputFault::eNotRegular
-                                                 : InputFault::eUnreadable;
-        return faulted(fault, maxBytes, error);
-    }
-    struct stat info { };
     InputBytes result;
-    if (::fstat(fd, &info) != 0)
-        result = faulted(InputFault::eUnreadable, maxBytes, errno);
-    else if (S_ISDIR(info.st_mode))
-        result = faulted(InputFault::eDirectory, maxBytes);
-    else if (!S_ISREG(info.st_mode))
-        result = faulted(InputFault::eNotRegular, maxBytes);
-    else if (static_cast<uintmax_t>(info.st_size) > maxBytes)
-        result = faulted(InputFault::eTooLarge, maxBytes);
-    else
-        result = readToEnd(fd, maxBytes, static_cast<size_t>(info.st_size));
+    size_t size = 0;
+    const int fd = openRegular(file, maxBytes, size, result);
+    if (fd < 0) return result;
+    result = readToEnd(fd, maxBytes, size);
     ::close(fd);
     return result;
+}
+
+InputReader::~InputReader()
+{
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+bool InputReader::open(const std::filesystem::path& file, size_t maxBytes)
+{
+    if (m_fd >= 0) ::close(m_fd);
+    m_taken = 0;
+    size_t size = 0;
+    m_fd = openRegular(file, maxBytes, size, m_status);
+    return m_fd >= 0;
+}
+
+size_t InputReader::read(char* into, size_t room)
+{
+    if (m_fd < 0 || !m_status || room == 0) return 0;
+    // One byte past the limit tells a content of exactly the limit from a
+    // larger one.
+    const size_t want = std::min(room, m_status.limit - m_taken + 1);
+    ssize_t n = 0;
+    do
+        n = ::read(m_fd, into, want);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        m_status = faulted(InputFault::eUnreadable, m_status.limit, errno);
+        return 0;
+    }
+    m_taken += static_cast<size_t>(n);
+    if (m_taken > m_status.limit) {
+        m_status = faulted(InputFault::eTooLarge, m_status.limit);
+        return 0;
+    }
+    return static_cast<size_t>(n);
 }
 
 InputBytes readInputStream(int fd, size_t maxBytes) { return readToEnd(fd, maxBytes, kChunk); }

@@ -36,6 +36,32 @@ struct InputBytes {
 // read, or that tells no size (as /proc does), is read up to the limit only.
 InputBytes readInputFile(const std::filesystem::path& file, size_t maxBytes);
 
+// A regular file opened with readInputFile's checks and read a piece at a
+// time, so that its content is never held whole. The descriptor is closed
+// with the reader.
+class InputReader {
+public:
+    InputReader() = default;
+    InputReader(const InputReader&) = delete;
+    InputReader& operator=(const InputReader&) = delete;
+    ~InputReader();
+
+    // Opens `file`, refused as readInputFile refuses it (the fault is then
+    // kept); false when refused.
+    bool open(const std::filesystem::path& file, size_t maxBytes);
+    // Reads up to `room` bytes into `into`; 0 at the end of the file, after a
+    // read error, or once more than `maxBytes` have come (the fault is then
+    // kept).
+    size_t read(char* into, size_t room);
+    // What kept the file from being read whole: its fault and `problem()`.
+    const InputBytes& status() const { return m_status; }
+
+private:
+    int m_fd = -1;
+    size_t m_taken = 0;
+    InputBytes m_status;
+};
+
 // Reads an open descriptor (standard input: a pipe, a terminal or a
 // redirected file) to its end, refused once it gives more than `maxBytes`.
 InputBytes readInputStream(int fd, size_t maxBytes);

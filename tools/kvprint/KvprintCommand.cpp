@@ -397,10 +397,11 @@ std::optional<std::string> installDriverData(
     return std::nullopt;
 }
 
-// What to print: the sample's pages, or the text file's bytes.
+// What to print: the sample's pages, or the text file, read as its pages
+// are made.
 struct Job {
     const Options& options;
-    std::string text;
+    kv::platform::InputReader text;
     int pages = 0;  // the pages printed
 };
 
@@ -423,7 +424,8 @@ std::optional<std::string> printJob(const std::u16string& printer, const std::st
     std::optional<kvprint::JobFailure> failure;
     if (job.options.textGiven) {
         const std::u16string title = kv::platform::utf8ToUtf16(fs::path(job.options.text).filename().string());
-        failure = kvprint::printTextJob(*context, output, title, job.text, &job.pages);
+        failure = kvprint::printTextJob(
+            *context, output, title, [&job](char* into, size_t room) { return job.text.read(into, room); }, &job.pages);
     } else {
         job.pages = job.options.pages;
         failure = kvprint::printSampleJob(*context, output, job.pages);
@@ -434,14 +436,18 @@ std::optional<std::string> printJob(const std::u16string& printer, const std::st
     return std::string("the job failed at ") + failure->step + " (status " + std::to_string(failure->status) + ")";
 }
 
-// The text file's bytes, when the job prints one.
-std::optional<std::string> readText(const Options& options, Job& job)
+// Why the text file could not be read, or nothing.
+std::optional<std::string> textProblem(const Options& options, const Job& job)
 {
-    if (!options.textGiven) return std::nullopt;
-    kv::platform::InputBytes text = kv::platform::readInputFile(options.text, kMaxTextBytes);
-    if (!text) return "cannot read the text file " + printableName(options.text) + ": " + text.problem();
-    job.text = std::move(text.bytes);
-    return std::nullopt;
+    if (!options.textGiven || job.text.status()) return std::nullopt;
+    return "cannot read the text file " + printableName(options.text) + ": " + job.text.status().problem();
+}
+
+// Opens the text file, when the job prints one.
+std::optional<std::string> openText(const Options& options, Job& job)
+{
+    if (options.textGiven) (void)job.text.open(options.text, kMaxTextBytes);
+    return textProblem(options, job);
 }
 
 std::string pageCountText(int pages) { return std::to_string(pages) + (pages == 1 ? " page" : " pages"); }
@@ -455,7 +461,7 @@ int printToFile(kvprint::PrintHost& host, const Options& options, std::ostream& 
     std::error_code ec;
     if (!options.outputGiven && target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
     Job job {options, {}, 0};
-    if (auto problem = readText(options, job)) return fail(err, *problem, 1);
+    if (auto problem = openText(options, job)) return fail(err, *problem, 1);
     std::string reason;
     const std::unique_ptr<kv::platform::OutputFile> file = kv::platform::OutputFile::open(target, reason);
     if (!file) return fail(err, "cannot write " + shown + ": " + reason, 1);
@@ -464,6 +470,7 @@ int printToFile(kvprint::PrintHost& host, const Options& options, std::ostream& 
     if (!problem) {
         host.setOutputFile(file.get());
         problem = printJob(printer, options.output, job);
+        if (!problem) problem = textProblem(options, job);
         host.setOutputFile(nullptr);
     }
     // A write that failed (a full disk among them) is what failed the job.
@@ -480,9 +487,10 @@ int printToSpooler(kvprint::PrintHost& host, const Options& options, std::ostrea
     const std::string shown = printableName(options.spool);
     if (auto refused = spoolerRefuses(printer, shown)) return fail(err, *refused, 1);
     Job job {options, {}, 0};
-    auto problem = readText(options, job);
+    auto problem = openText(options, job);
     if (!problem) problem = installDriverData(host, printer, options, true);
     if (!problem) problem = printJob(printer, "kvprint", job);
+    if (!problem) problem = textProblem(options, job);
     if (problem) return fail(err, *problem, 1);
     out << "kvprint: " << pageCountText(job.pages) << " of " << options.language->shown << " sent to \"" << shown
         << "\"\n";

@@ -78,18 +78,36 @@ PageFrame letterFrame(GJobContext* context)
     return frame;
 }
 
-std::optional<JobFailure> printTextJob(
-    GJobContext& context, const RWWString& outputName, const std::u16string& title, std::string_view utf8, int* pages)
+namespace {
+
+std::optional<JobFailure> printTextPages(GJobContext& context, const RWWString& outputName, const std::u16string& title,
+    int* pages, const std::function<TextPager(TextSetter&, const PageFrame&)>& makePager)
 {
     if (std::string problem = SampleFonts::problemOf({}); !problem.empty())
         return JobFailure {0, "a font", std::move(problem)};
     SampleFonts fonts(&context);
     TextSetter setter(fonts);
-    TextPager pager(setter, utf8, letterFrame(&context));
+    TextPager pager = makePager(setter, letterFrame(&context));
     const std::optional<JobFailure> failure =
         printPages(context, outputName, title, std::numeric_limits<int>::max(), [&](int) { return pager.nextPage(); });
     if (pages != nullptr) *pages = pager.pagesMade();
     return failure;
+}
+
+}  // namespace
+
+std::optional<JobFailure> printTextJob(
+    GJobContext& context, const RWWString& outputName, const std::u16string& title, std::string_view utf8, int* pages)
+{
+    return printTextPages(context, outputName, title, pages,
+        [utf8](TextSetter& setter, const PageFrame& frame) { return TextPager(setter, utf8, frame); });
+}
+
+std::optional<JobFailure> printTextJob(GJobContext& context, const RWWString& outputName, const std::u16string& title,
+    const TextPager::ByteSource& source, int* pages)
+{
+    return printTextPages(context, outputName, title, pages,
+        [&source](TextSetter& setter, const PageFrame& frame) { return TextPager(setter, source, frame); });
 }
 
 }  // namespace kvprint

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/rw/RWWString.h"
+#include "tools/kvprint/TextPager.h"
 
 #include <cstdint>
 #include <functional>
@@ -43,6 +44,9 @@ std::optional<JobFailure> printSampleJob(GJobContext& context, const RWWString& 
 // with.
 std::optional<JobFailure> printTextJob(GJobContext& context, const RWWString& outputName, const std::u16string& title,
     std::string_view utf8, int* pages = nullptr);
+// The same for a text read from `source` a window at a time.
+std::optional<JobFailure> printTextJob(GJobContext& context, const RWWString& outputName, const std::u16string& title,
+    const TextPager::ByteSource& source, int* pages = nullptr);
 
 // The printable area of the context's Letter paper at 600 dpi, or the usual
 // one when the context has no medium for it.

@@ -8,6 +8,9 @@ namespace kvprint {
 namespace {
 
 constexpr size_t kPagerTabColumns = 8;
+constexpr size_t kPagerWindow = 64 * 1024;
+// The longest UTF-8 sequence decoded, and a line end's "\r\n".
+constexpr size_t kPagerLookahead = 4;
 
 }  // namespace
 
@@ -22,6 +25,30 @@ TextPager::TextPager(
           static_cast<size_t>(std::max(1, frame.height / std::max(1, setter.fonts().lineHeight(style, emPixels)))))
 {
     if (m_bytes.substr(0, 3) == "\xEF\xBB\xBF") m_at = 3;
+}
+
+TextPager::TextPager(
+    TextSetter& setter, ByteSource source, const PageFrame& frame, const FontStyle& style, int16_t emPixels)
+    : TextPager(setter, std::string_view(), frame, style, emPixels)
+{
+    m_source = std::move(source);
+    m_window.reserve(kPagerWindow);
+    if (bytesAhead(3) && m_bytes.substr(0, 3) == "\xEF\xBB\xBF") m_at = 3;
+}
+
+bool TextPager::refill(size_t count)
+{
+    while (m_source && m_bytes.size() - m_at < count) {
+        m_window.erase(0, m_at);
+        m_at = 0;
+        const size_t kept = m_window.size();
+        m_window.resize(std::max(kPagerWindow, kept + count));
+        const size_t n = m_source(m_window.data() + kept, m_window.size() - kept);
+        m_window.resize(kept + n);
+        m_bytes = m_window;
+        if (n == 0) m_source = nullptr;
+    }
+    return m_at < m_bytes.size();
 }
 
 const std::vector<std::u16string>* TextPager::nextLines()
@@ -77,11 +104,13 @@ bool TextPager::readTextLine()
     m_parts.clear();
     m_nextPart = 0;
     bool ended = false;
-    while (m_at < m_bytes.size() && !ended) {
+    while (!ended && bytesAhead(kPagerLookahead)) {
         const size_t before = m_at;
-        const char16_t c = decodeUtf8At(m_bytes, m_at);
+        // ASCII, the usual byte, decodes in place.
+        const auto byte = static_cast<uint8_t>(m_bytes[m_at]);
+        const char16_t c = byte < 0x80 ? (++m_at, char16_t(byte)) : decodeUtf8At(m_bytes, m_at);
         if (c == u'\n' || c == u'\r') {
-            if (c == u'\r' && m_at < m_bytes.size() && m_bytes[m_at] == '\n') ++m_at;
+            if (c == u'\r' && bytesAhead(1) && m_bytes[m_at] == '\n') ++m_at;
             ended = true;
         } else if (c == u'\f') {
             // The form feed ends the page after this line's.

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -19,7 +20,14 @@ namespace kvprint {
 // makes. The bytes must outlive the pager.
 class TextPager {
 public:
+    // Reads up to `room` bytes into `into`; 0 at the end of the text.
+    using ByteSource = std::function<size_t(char* into, size_t room)>;
+
     TextPager(TextSetter& setter, std::string_view utf8, const PageFrame& frame, const FontStyle& style = {},
+        int16_t emPixels = emOfPoints(10));
+    // Takes the bytes from `source` a window at a time as the pages are
+    // made, so that the text is never held whole.
+    TextPager(TextSetter& setter, ByteSource source, const PageFrame& frame, const FontStyle& style = {},
         int16_t emPixels = emOfPoints(10));
 
     // Lays out the next page and answers its lines, valid until the next
@@ -38,9 +46,15 @@ private:
     // follows characters) and breaks that line into m_parts; false at the end
     // of the text.
     bool readTextLine();
+    // True while at least `count` bytes follow m_at, or all that are left;
+    // refills the window from the source when fewer are at hand.
+    bool bytesAhead(size_t count) { return m_bytes.size() - m_at >= count || refill(count); }
+    bool refill(size_t count);
 
     TextSetter& m_setter;
-    std::string_view m_bytes;
+    ByteSource m_source;       // none when the bytes were given whole
+    std::string m_window;      // the source's bytes at hand
+    std::string_view m_bytes;  // the bytes at hand: all of a text given whole
     size_t m_at = 0;
     PageFrame m_frame;
     FontStyle m_style;

@@ -1,10 +1,14 @@
 #include "engine/fonts/GBitmapFont.h"
+#include "engine/fonts/GElementBlock.h"
+#include "engine/fonts/GTextString.h"
+#include "engine/fonts/unicode.h"
 #include "engine/fonts/GFontRequest.h"
 #include "engine/pdl/GPcl5e.h"
 #include "engine/pdl/GPcl5eDownloadedFont.h"
 #include "engine/pdl/GPcl5eDownloadedFontList.h"
 #include "engine/pdl/GPcl5eDownloadedFontRef.h"
 #include "engine/pdl/GPcl5eFontIDAllocator.h"
+#include "engine/pdl/GPostScriptFontIDAllocator.h"
 #include "tests/engine/pdl/Pcl5eJobSupport.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +46,34 @@ TEST(GPcl5eFontIDAllocatorTest, CodesAboveAsciiGetNewCodesInOrderOfFirstUse)
         }
         first.clear();
         EXPECT_EQ(first.remap(0x263A), c.highRange != 0 ? 256 + 0x7F00 : 128);
+    }
+}
+
+// Text converted for a soft font carries the codes its font's table gives,
+// one by one: ASCII unchanged in every table, the codes from 128 to 255 as
+// the table treats them (PCL 5e remaps them, PostScript keeps them).
+TEST(GPcl5eFontIDAllocatorTest, ConvertedTextCarriesTheCodesTheTableGives)
+{
+    const std::vector<uint16_t> text {u'A', 0x7F, 0x80, 200, 0xFF, 0x263A, u' ', 200, 0x263A};
+    const std::function<std::unique_ptr<GCodeRemapTable>()> tables[] = {
+        [] { return std::make_unique<GPcl5eFontIDAllocator>(); },
+        [] { return std::make_unique<GPostScriptFontIDAllocator>(); },
+    };
+    for (size_t t = 0; t < std::size(tables); ++t) {
+        SCOPED_TRACE(t);
+        const std::unique_ptr<GCodeRemapTable> converting = tables[t]();
+        const std::unique_ptr<GCodeRemapTable> oneByOne = tables[t]();
+        std::vector<uint16_t> words = text;
+        const GTextString unicode(
+            new GElementBlock(GElementBlock::eWidth_Word, static_cast<uint32_t>(words.size()), words.data()),
+            static_cast<uint16_t>(words.size()), 2, kCharSetUnicode);
+        const GTextString remapped(unicode, kCharSetRemapped, converting.get());
+        ASSERT_EQ(remapped.length(), text.size());
+        for (uint16_t i = 0; i < text.size(); ++i) {
+            const uint16_t expected = oneByOne->remap(text[i]);
+            EXPECT_EQ(remapped.charAt(i), expected) << i;
+            if (text[i] < 0x80) EXPECT_EQ(expected, text[i]) << i;
+        }
     }
 }
 

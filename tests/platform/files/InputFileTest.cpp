@@ -68,6 +68,17 @@ TEST(InputFileTest, ReadsRegularFilesUpToTheLimitAndRefusesEverythingElse)
         EXPECT_EQ(bool(read), c.fault == InputFault::eNone);
         EXPECT_EQ(read.bytes, c.bytes);
         EXPECT_EQ(read.problem(), c.problem);
+
+        // Read three bytes at a time, the same bytes come or the same refusal.
+        kv::platform::InputReader reader;
+        EXPECT_EQ(reader.open(c.input, 8), c.fault == InputFault::eNone);
+        std::string pieces;
+        char piece[3];
+        for (size_t n; (n = reader.read(piece, sizeof piece)) > 0;)
+            pieces.append(piece, n);
+        EXPECT_EQ(reader.status().fault, c.fault);
+        EXPECT_EQ(pieces, c.bytes);
+        EXPECT_EQ(reader.status().problem(), c.problem);
     }
     ::close(sock);
 }
@@ -82,6 +93,17 @@ TEST(InputFileTest, AFileWithoutASizeIsReadToTheLimit)
     const kv::platform::InputBytes cut = kv::platform::readInputFile("/proc/self/status", 16);
     EXPECT_EQ(cut.fault, InputFault::eTooLarge);
     EXPECT_EQ(cut.problem(), "it is larger than 16 bytes");
+
+    // Read in pieces, the limit stops the reader after 16 bytes.
+    kv::platform::InputReader reader;
+    ASSERT_TRUE(reader.open("/proc/self/status", 16));
+    size_t taken = 0;
+    char piece[5];
+    for (size_t n; (n = reader.read(piece, sizeof piece)) > 0;)
+        taken += n;
+    EXPECT_LE(taken, 17u);
+    EXPECT_EQ(reader.status().fault, InputFault::eTooLarge);
+    EXPECT_EQ(reader.read(piece, sizeof piece), 0u);
 }
 
 TEST(InputFileTest, AStreamIsReadToItsEndOrRefusedPastTheLimit)

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -195,6 +196,55 @@ TEST_F(TextDocumentTest, ALongTextWrapsIntoSeveralPagesWithNothingLost)
     EXPECT_EQ(a->x(), 100);
     EXPECT_EQ(a->y(), 200 + m_fonts.ascent(m_sans, m_em));
     EXPECT_EQ(b->y() - a->y(), m_fonts.lineHeight(m_sans, m_em));
+}
+
+// A pager reading its text in pieces, however small, makes the pages of the
+// text given whole: sequences, line ends and the byte order mark split
+// across pieces are put together again.
+TEST_F(TextDocumentTest, APagerReadingPiecesMakesThePagesOfTheWholeText)
+{
+    const int32_t line = m_fonts.lineHeight(m_sans, m_em);
+    const PageFrame frame {0, 0, 4900, 3 * line};
+    std::string many;
+    for (int n = 0; n < 40; ++n)
+        many += "line " + std::to_string(n) + (n % 7 == 6 ? "\f" : "\r\n");
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"empty text", ""},
+        {"a byte order mark",
+            "\xEF\xBB\xBF"
+            "ab\ncd"},
+        {"line ends of one and two bytes", "a\r\nb\rc\n\r\nd"},
+        {"two-, three-byte and cut sequences", "\xC3\xA9t\xC3\xA9\n\xE2\x82\xAC \xE2\x82\n\xF0\x9F\x98\x80!"},
+        {"form feeds, tabs and many pages", "\t" + many + "\f\f"},
+    };
+    for (const auto& c : cases) {
+        kvprint::TextPager whole(m_setter, c.text, frame, m_sans, m_em);
+        std::vector<std::vector<std::u16string>> expected;
+        while (const std::vector<std::u16string>* lines = whole.nextLines())
+            expected.push_back(*lines);
+        for (const size_t piece : {size_t(1), size_t(2), size_t(3), size_t(5), size_t(1) << 16}) {
+            SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
+            size_t at = 0;
+            kvprint::TextPager pager(
+                m_setter,
+                [&](char* into, size_t room) {
+                    const size_t n = std::min({piece, room, c.text.size() - at});
+                    c.text.copy(into, n, at);
+                    at += n;
+                    return n;
+                },
+                frame, m_sans, m_em);
+            std::vector<std::vector<std::u16string>> pages;
+            while (const std::vector<std::u16string>* lines = pager.nextLines())
+                pages.push_back(*lines);
+            EXPECT_EQ(pages, expected);
+            EXPECT_EQ(pager.pagesMade(), whole.pagesMade());
+            EXPECT_EQ(at, c.text.size());
+        }
+    }
 }
 
 // The pager hands out the pages as they are printed, each page's commands
