@@ -10,6 +10,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -66,6 +67,7 @@ struct Pen final : GdiObject {
     COLORREF color = 0;
     int width = 1;
     bool hollow = false;
+    bool dotted = false;
 };
 
 struct Font final : GdiObject {
@@ -81,6 +83,11 @@ struct DeviceContext final : GdiObject {
     HGDIOBJ font = nullptr;
     int originX = 0;
     int originY = 0;
+    // Logical to device: (logical - logical origin) x scale, from the origin.
+    double scaleX = 1;
+    double scaleY = 1;
+    int logOrgX = 0;
+    int logOrgY = 0;
     RECT clip {0, 0, kMaxSide, kMaxSide};
     COLORREF textColor = 0;
     COLORREF bkColor = 0xFFFFFF;
@@ -138,6 +145,15 @@ std::shared_ptr<Bitmap> makeBitmap(int width, int height, bool mono)
     return b;
 }
 
+// The bits per pixel a colour device context answers (the screen's depth).
+std::atomic<int> screenDepth {32};
+
+// A logical coordinate in device units from the context's origin.
+int devX(const DeviceContext& dc, int x) { return static_cast<int>(std::lround((x - dc.logOrgX) * dc.scaleX)); }
+int devY(const DeviceContext& dc, int y) { return static_cast<int>(std::lround((y - dc.logOrgY) * dc.scaleY)); }
+// A logical length in whole device pixels, at least 1.
+int devLength(double scale, int length) { return std::max(1, static_cast<int>(std::lround(length * std::abs(scale)))); }
+
 uint32_t toPixel(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
 COLORREF toColor(uint32_t p) { return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF); }
 
@@ -187,7 +203,7 @@ void applyFont(DeviceContext& dc, cairo_t* cr)
     lf.lfHeight = -11;
     lf.lfWeight = FW_NORMAL;
     if (auto f = lookup<Font>(dc.font)) lf = f->lf;
-    double size = lf.lfHeight == 0 ? 11 : std::abs(lf.lfHeight) * (lf.lfHeight > 0 ? 0.8 : 1.0);
+    double size = lf.lfHeight == 0 ? 11 : std::abs(lf.lfHeight) * (lf.lfHeight > 0 ? 0.8 : 1.0) * std::abs(dc.scaleY);
     cairo_select_font_face(cr, (lf.lfPitchAndFamily & 3) == kFixedPitch ? kFixedFontFace : kFontFace,
         lf.lfItalic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
         lf.lfWeight >= 600 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
@@ -220,8 +236,10 @@ LONG escapementOf(DeviceContext& dc)
 
 // One line of text with its cell's top-left corner at (x, y), turned about
 // that corner by the font's escapement.
-void drawText(DeviceContext& dc, int x, int y, const std::string& utf8)
+void drawText(DeviceContext& dc, int lx, int ly, const std::string& utf8)
 {
+    int x = devX(dc, lx);
+    int y = devY(dc, ly);
     Drawing d(dc);
     applyFont(dc, d.cr);
     cairo_set_antialias(d.cr, CAIRO_ANTIALIAS_GRAY);
@@ -292,6 +310,8 @@ std::string ropName(DWORD rop)
         return "NOTSRCCOPY";
     case PATCOPY:
         return "PATCOPY";
+    case PATINVERT:
+        return "PATINVERT";
     case BLACKNESS:
         return "BLACKNESS";
     case WHITENESS:
@@ -307,8 +327,9 @@ bool inClip(const DeviceContext& dc, int x, int y)
         x < dc.target->width && y < dc.target->height;
 }
 
-void fillRect(DeviceContext& dc, int l, int t, int r, int b, COLORREF color)
+void fillRect(DeviceContext& dc, int ll, int lt, int lr, int lb, COLORREF color)
 {
+    const int l = devX(dc, ll), t = devY(dc, lt), r = devX(dc, lr), b = devY(dc, lb);
     Drawing d(dc);
     d.color(color);
     cairo_rectangle(d.cr, l, t, r - l, b - t);
@@ -494,6 +515,8 @@ SIZE bitmapSize(HBITMAP handle)
     return b ? SIZE {b->width, b->height} : SIZE {0, 0};
 }
 
+void setScreenBitsPerPixel(int bits) { screenDepth = bits; }
+
 }  // namespace kv::dc
 
 using namespace kv::dc;
@@ -569,6 +592,7 @@ HPEN CreatePen(int iStyle, int cWidth, COLORREF color)
     p->color = color & 0xFFFFFF;
     p->width = std::max(1, cWidth);
     p->hollow = iStyle == PS_NULL;
+    p->dotted = iStyle == PS_DOT;
     return insert(p);
 }
 
@@ -751,17 +775,6 @@ int SetBkMode(HDC hdc, int mode)
     return mode;
 }
 
-int GetMapMode(HDC hdc) { return lookup<DeviceContext>(hdc) ? MM_TEXT : 0; }
-
-int SetMapMode(HDC hdc, int iMode) { return lookup<DeviceContext>(hdc) && iMode == MM_TEXT ? MM_TEXT : 0; }
-
-BOOL DPtoLP(HDC hdc, LPPOINT lppt, int c)
-{
-    return lookup<DeviceContext>(hdc) && (lppt || c == 0) && c >= 0 ? TRUE : FALSE;
-}
-
-BOOL LPtoDP(HDC hdc, LPPOINT lppt, int c) { return DPtoLP(hdc, lppt, c); }
-
 BOOL DrawFocusRect(HDC hDC, const RECT* lprc)
 {
     auto dc = dcOf(hDC);
@@ -797,7 +810,7 @@ int GetDeviceCaps(HDC hdc, int index)
     case VERTRES:
         return dc->target->height;
     case BITSPIXEL:
-        return dc->target->mono ? 1 : 32;
+        return dc->target->mono ? 1 : screenDepth.load();
     case LOGPIXELSX:
     case LOGPIXELSY:
         return 96;
@@ -820,6 +833,14 @@ BOOL BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, D
     record(*dst,
         "BitBlt " + rectText(x, y, x + cx, y + cy) + " from " + std::to_string(x1) + "," + std::to_string(y1) + " " +
             ropName(rop));
+    // Logical places and size to device pixels.
+    const int right = devX(*dst, x + cx), bottom = devY(*dst, y + cy);
+    x = devX(*dst, x);
+    y = devY(*dst, y);
+    cx = right - x;
+    cy = bottom - y;
+    x1 = devX(*src, x1);
+    y1 = devY(*src, y1);
     Bitmap& s = *src->target;
     Bitmap& d = *dst->target;
     cairo_surface_flush(s.surface);
@@ -878,6 +899,20 @@ BOOL PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop)
         auto brush = lookup<Brush>(dc->brush ? dc->brush : GetStockObject(WHITE_BRUSH));
         if (!brush || brush->hollow) return TRUE;
         color = brush->color;
+    } else if (rop == PATINVERT) {
+        auto brush = lookup<Brush>(dc->brush ? dc->brush : GetStockObject(WHITE_BRUSH));
+        if (!brush || brush->hollow) return TRUE;
+        const uint32_t pattern = toPixel(brush->color);
+        int l = dc->originX + devX(*dc, x), t = dc->originY + devY(*dc, y);
+        int r = dc->originX + devX(*dc, x + w), b = dc->originY + devY(*dc, y + h);
+        if (l > r) std::swap(l, r);
+        if (t > b) std::swap(t, b);
+        cairo_surface_flush(dc->target->surface);
+        for (int py = t; py < b; ++py)
+            for (int px = l; px < r; ++px)
+                if (inClip(*dc, px, py)) dc->target->row(py)[px] ^= pattern;
+        cairo_surface_mark_dirty(dc->target->surface);
+        return TRUE;
     } else if (rop != BLACKNESS && rop != WHITENESS) {
         return FALSE;
     }
@@ -927,7 +962,7 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color)
 {
     auto dc = dcOf(hdc);
     if (!dc) return CLR_INVALID;
-    int px = dc->originX + x, py = dc->originY + y;
+    int px = dc->originX + devX(*dc, x), py = dc->originY + devY(*dc, y);
     if (!inClip(*dc, px, py)) return CLR_INVALID;
     cairo_surface_flush(dc->target->surface);
     uint32_t p = toPixel(color);
@@ -942,7 +977,7 @@ COLORREF GetPixel(HDC hdc, int x, int y)
 {
     auto dc = dcOf(hdc);
     if (!dc) return CLR_INVALID;
-    int px = dc->originX + x, py = dc->originY + y;
+    int px = dc->originX + devX(*dc, x), py = dc->originY + devY(*dc, y);
     if (px < 0 || py < 0 || px >= dc->target->width || py >= dc->target->height) return CLR_INVALID;
     cairo_surface_flush(dc->target->surface);
     return toColor(dc->target->row(py)[px]);
@@ -977,6 +1012,24 @@ int FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr)
 
 namespace {
 
+// Strokes the current path with the pen (its width in logical units, at least
+// one pixel). A dotted pen draws one-pixel dots with one-pixel gaps, the gaps
+// in the background colour when the background mode is opaque.
+void stroke(DeviceContext& dc, Drawing& d, const Pen& pen)
+{
+    cairo_set_line_width(d.cr, devLength(dc.scaleX, pen.width));
+    if (pen.dotted) {
+        if (dc.bkMode == OPAQUE) {
+            d.color(dc.bkColor);
+            cairo_stroke_preserve(d.cr);
+        }
+        const double dash[] = {1.0, 1.0};
+        cairo_set_dash(d.cr, dash, 2, 0);
+    }
+    d.color(pen.color);
+    cairo_stroke(d.cr);
+}
+
 // Fills with the selected brush and outlines with the selected pen the path
 // that `shape` made.
 template <class Shape>
@@ -993,11 +1046,7 @@ BOOL fillAndStroke(HDC hdc, const std::string& line, Shape shape)
         d.color(brush->color);
         cairo_fill_preserve(d.cr);
     }
-    if (pen && !pen->hollow) {
-        d.color(pen->color);
-        cairo_set_line_width(d.cr, pen->width);
-        cairo_stroke(d.cr);
-    }
+    if (pen && !pen->hollow) stroke(*dc, d, *pen);
     cairo_new_path(d.cr);
     return TRUE;
 }
@@ -1006,13 +1055,19 @@ BOOL fillAndStroke(HDC hdc, const std::string& line, Shape shape)
 
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom)
 {
-    return fillAndStroke(hdc, "Rectangle " + rectText(left, top, right, bottom),
-        [&](cairo_t* cr) { cairo_rectangle(cr, left + 0.5, top + 0.5, right - left - 1, bottom - top - 1); });
+    auto dc = dcOf(hdc);
+    if (!dc) return FALSE;
+    const std::string line = "Rectangle " + rectText(left, top, right, bottom);
+    const int l = devX(*dc, left), t = devY(*dc, top), r = devX(*dc, right), b = devY(*dc, bottom);
+    return fillAndStroke(hdc, line, [&](cairo_t* cr) { cairo_rectangle(cr, l + 0.5, t + 0.5, r - l - 1, b - t - 1); });
 }
 
-BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom)
+BOOL Ellipse(HDC hdc, int lleft, int ltop, int lright, int lbottom)
 {
-    return fillAndStroke(hdc, "Ellipse " + rectText(left, top, right, bottom), [&](cairo_t* cr) {
+    auto dc = dcOf(hdc);
+    if (!dc) return FALSE;
+    const int left = devX(*dc, lleft), top = devY(*dc, ltop), right = devX(*dc, lright), bottom = devY(*dc, lbottom);
+    return fillAndStroke(hdc, "Ellipse " + rectText(lleft, ltop, lright, lbottom), [&](cairo_t* cr) {
         double w = std::max(1, right - left - 1), h = std::max(1, bottom - top - 1);
         cairo_save(cr);
         cairo_translate(cr, left + 0.5 + w / 2, top + 0.5 + h / 2);
@@ -1028,10 +1083,12 @@ BOOL Polygon(HDC hdc, const POINT* apt, int cpt)
     std::string line = "Polygon";
     for (int i = 0; i < cpt; ++i)
         line += " " + std::to_string(apt[i].x) + "," + std::to_string(apt[i].y);
+    auto dc = dcOf(hdc);
+    if (!dc) return FALSE;
     return fillAndStroke(hdc, line, [&](cairo_t* cr) {
-        cairo_move_to(cr, apt[0].x + 0.5, apt[0].y + 0.5);
+        cairo_move_to(cr, devX(*dc, apt[0].x) + 0.5, devY(*dc, apt[0].y) + 0.5);
         for (int i = 1; i < cpt; ++i)
-            cairo_line_to(cr, apt[i].x + 0.5, apt[i].y + 0.5);
+            cairo_line_to(cr, devX(*dc, apt[i].x) + 0.5, devY(*dc, apt[i].y) + 0.5);
         cairo_close_path(cr);
     });
 }
@@ -1053,11 +1110,9 @@ BOOL LineTo(HDC hdc, int x, int y)
     auto pen = lookup<Pen>(dc->pen ? dc->pen : GetStockObject(BLACK_PEN));
     if (pen && !pen->hollow) {
         Drawing d(*dc);
-        d.color(pen->color);
-        cairo_set_line_width(d.cr, pen->width);
-        cairo_move_to(d.cr, dc->position.x + 0.5, dc->position.y + 0.5);
-        cairo_line_to(d.cr, x + 0.5, y + 0.5);
-        cairo_stroke(d.cr);
+        cairo_move_to(d.cr, devX(*dc, dc->position.x) + 0.5, devY(*dc, dc->position.y) + 0.5);
+        cairo_line_to(d.cr, devX(*dc, x) + 0.5, devY(*dc, y) + 0.5);
+        stroke(*dc, d, *pen);
     }
     dc->position = {x, y};
     return TRUE;
@@ -1164,6 +1219,8 @@ BOOL extent(HDC hdc, const std::u16string& text, SIZE* psizl)
     auto dc = dcOf(hdc);
     if (!dc || !psizl) return FALSE;
     *psizl = measure(*dc, utf16ToUtf8(text));
+    psizl->cx = static_cast<LONG>(std::lround(psizl->cx / std::abs(dc->scaleX)));
+    psizl->cy = static_cast<LONG>(std::lround(psizl->cy / std::abs(dc->scaleY)));
     return TRUE;
 }
 
@@ -1277,6 +1334,9 @@ struct DcExtras {
     RECT bounds {};
     POINT viewport {0, 0};
     POINT window {0, 0};
+    int mapMode = MM_TEXT;
+    SIZE viewportExt {1, 1};
+    SIZE windowExt {1, 1};
     int graphicsMode = GM_COMPATIBLE;
     UINT textAlign = 0;
     int charExtra = 0;
@@ -1336,10 +1396,24 @@ void forgetDcExtras(HDC hdc)
     t.entries.erase(reinterpret_cast<uintptr_t>(hdc));
 }
 
+// Places the origin and the scale from the mode, the origins and the extents.
+// MM_ISOTROPIC takes the smaller of the two scales for both axes, each with
+// the sign of its own extents.
 void placeOrigin(DeviceContext& dc, const DcExtras& extras)
 {
-    dc.originX = extras.baseOriginX + extras.viewport.x - extras.window.x;
-    dc.originY = extras.baseOriginY + extras.viewport.y - extras.window.y;
+    dc.originX = extras.baseOriginX + extras.viewport.x;
+    dc.originY = extras.baseOriginY + extras.viewport.y;
+    dc.logOrgX = extras.window.x;
+    dc.logOrgY = extras.window.y;
+    dc.scaleX = 1;
+    dc.scaleY = 1;
+    if (extras.mapMode == MM_ISOTROPIC) {
+        const double sx = static_cast<double>(extras.viewportExt.cx) / extras.windowExt.cx;
+        const double sy = static_cast<double>(extras.viewportExt.cy) / extras.windowExt.cy;
+        const double scale = std::min(std::abs(sx), std::abs(sy));
+        dc.scaleX = sx < 0 ? -scale : scale;
+        dc.scaleY = sy < 0 ? -scale : scale;
+    }
 }
 
 }  // namespace
@@ -1363,6 +1437,7 @@ BOOL RestoreDC(HDC hdc, int nSavedDC)
         const DcSaved state = saved[static_cast<size_t>(level - 1)];
         saved.resize(static_cast<size_t>(level - 1));
         extras = state.extras;
+        placeOrigin(dc, extras);
         dc.brush = state.brush;
         dc.pen = state.pen;
         dc.font = state.font;
@@ -1374,6 +1449,66 @@ BOOL RestoreDC(HDC hdc, int nSavedDC)
         dc.bkMode = state.bkMode;
         dc.position = state.position;
         kv::dc::record(dc, "RestoreDC " + std::to_string(level));
+        return TRUE;
+    });
+}
+
+int GetMapMode(HDC hdc)
+{
+    return withExtras(hdc, [](DeviceContext&, DcExtras& extras, std::vector<DcSaved>&) { return extras.mapMode; });
+}
+
+int SetMapMode(HDC hdc, int iMode)
+{
+    if (iMode != MM_TEXT && iMode != MM_ISOTROPIC) return 0;
+    return withExtras(hdc, [&](DeviceContext& dc, DcExtras& extras, std::vector<DcSaved>&) {
+        const int old = std::exchange(extras.mapMode, iMode);
+        placeOrigin(dc, extras);
+        return old;
+    });
+}
+
+namespace {
+
+// Sets one pair of extents; refused in MM_TEXT or for a zero extent.
+BOOL setExtent(HDC hdc, SIZE DcExtras::*which, int x, int y, SIZE* old)
+{
+    return withExtras(hdc, [&](DeviceContext& dc, DcExtras& extras, std::vector<DcSaved>&) -> BOOL {
+        if (old) *old = extras.*which;
+        if (extras.mapMode == MM_TEXT) return x != 0 && y != 0;
+        if (x == 0 || y == 0) return FALSE;
+        extras.*which = {x, y};
+        placeOrigin(dc, extras);
+        return TRUE;
+    });
+}
+
+}  // namespace
+
+BOOL SetWindowExtEx(HDC hdc, int x, int y, SIZE* lpsz) { return setExtent(hdc, &DcExtras::windowExt, x, y, lpsz); }
+
+BOOL SetViewportExtEx(HDC hdc, int x, int y, SIZE* lpsz) { return setExtent(hdc, &DcExtras::viewportExt, x, y, lpsz); }
+
+BOOL DPtoLP(HDC hdc, LPPOINT lppt, int c)
+{
+    if (c < 0 || (!lppt && c > 0)) return FALSE;
+    return withExtras(hdc, [&](DeviceContext& dc, DcExtras& extras, std::vector<DcSaved>&) -> BOOL {
+        for (int i = 0; i < c; ++i) {
+            lppt[i].x = static_cast<LONG>(std::lround((lppt[i].x - extras.viewport.x) / dc.scaleX)) + dc.logOrgX;
+            lppt[i].y = static_cast<LONG>(std::lround((lppt[i].y - extras.viewport.y) / dc.scaleY)) + dc.logOrgY;
+        }
+        return TRUE;
+    });
+}
+
+BOOL LPtoDP(HDC hdc, LPPOINT lppt, int c)
+{
+    if (c < 0 || (!lppt && c > 0)) return FALSE;
+    return withExtras(hdc, [&](DeviceContext& dc, DcExtras& extras, std::vector<DcSaved>&) -> BOOL {
+        for (int i = 0; i < c; ++i) {
+            lppt[i].x = kv::dc::devX(dc, lppt[i].x) + extras.viewport.x;
+            lppt[i].y = kv::dc::devY(dc, lppt[i].y) + extras.viewport.y;
+        }
         return TRUE;
     });
 }
@@ -1463,6 +1598,27 @@ int SelectClipRgn(HDC hdc, HRGN hrgn)
             kv::dc::record(dc, "SelectClipRgn " + kv::dc::rectText(r.left, r.top, r.right, r.bottom));
         } else {
             kv::dc::record(dc, "SelectClipRgn none");
+        }
+        return SIMPLEREGION;
+    });
+}
+
+int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom)
+{
+    return withExtras(hdc, [&](DeviceContext& dc, DcExtras&, std::vector<DcSaved>&) {
+        kv::dc::record(dc, "IntersectClipRect " + kv::dc::rectText(left, top, right, bottom));
+        int l = dc.originX + kv::dc::devX(dc, left), t = dc.originY + kv::dc::devY(dc, top);
+        int r = dc.originX + kv::dc::devX(dc, right), b = dc.originY + kv::dc::devY(dc, bottom);
+        if (l > r) std::swap(l, r);
+        if (t > b) std::swap(t, b);
+        dc.clip.left = std::max(dc.clip.left, l);
+        dc.clip.top = std::max(dc.clip.top, t);
+        dc.clip.right = std::min(dc.clip.right, r);
+        dc.clip.bottom = std::min(dc.clip.bottom, b);
+        if (dc.clip.right <= dc.clip.left || dc.clip.bottom <= dc.clip.top) {
+            dc.clip.right = dc.clip.left;
+            dc.clip.bottom = dc.clip.top;
+            return NULLREGION;
         }
         return SIMPLEREGION;
     });

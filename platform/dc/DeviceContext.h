@@ -54,6 +54,10 @@ HBITMAP bitmapFromDib(const void* data, size_t size);
 // mask, which is not kept). Null for anything malformed or a PNG image.
 HBITMAP bitmapFromIcon(const void* data, size_t size);
 
+// The bits per pixel GetDeviceCaps answers for every colour device context
+// (32 at start); a test sets 8 to stand for a palette screen.
+void setScreenBitsPerPixel(int bits);
+
 // The size of a bitmap; {0, 0} for anything else.
 SIZE bitmapSize(HBITMAP bitmap);
 

@@ -51,6 +51,7 @@ inline constexpr DWORD SRCAND = 0x008800C6;
 inline constexpr DWORD SRCINVERT = 0x00660046;
 inline constexpr DWORD NOTSRCCOPY = 0x00330008;
 inline constexpr DWORD PATCOPY = 0x00F00021;
+inline constexpr DWORD PATINVERT = 0x005A0049;  // the brush XOR the target
 inline constexpr DWORD BLACKNESS = 0x00000042;
 inline constexpr DWORD WHITENESS = 0x00FF0062;
 
@@ -58,6 +59,7 @@ inline constexpr int TRANSPARENT = 1;
 inline constexpr int OPAQUE = 2;
 
 inline constexpr int PS_SOLID = 0;
+inline constexpr int PS_DOT = 2;
 inline constexpr int PS_NULL = 5;
 
 // GetStockObject
@@ -70,9 +72,11 @@ inline constexpr int NULL_PEN = 8;
 inline constexpr int ANSI_FIXED_FONT = 11;  // a fixed-pitch face
 inline constexpr int DEFAULT_GUI_FONT = 17;
 
-// Mapping modes. Only MM_TEXT is kept: one logical unit is one pixel, with
-// the origin where the device context draws from.
+// Mapping modes: MM_TEXT, one logical unit a pixel; MM_ISOTROPIC, logical
+// units scaled by viewport extent / window extent, the same on both axes
+// (the smaller of the two).
 inline constexpr int MM_TEXT = 1;
+inline constexpr int MM_ISOTROPIC = 7;
 
 // DrawText
 inline constexpr UINT DT_LEFT = 0x0000;
@@ -129,6 +133,9 @@ int GetDeviceCaps(HDC hdc, int index);
 int GetMapMode(HDC hdc);
 // The previous mode; 0 for a bad device context or any mode but MM_TEXT.
 int SetMapMode(HDC hdc, int iMode);
+// Extents are kept only in MM_ISOTROPIC; a zero extent is refused.
+BOOL SetWindowExtEx(HDC hdc, int x, int y, SIZE* lpsz);
+BOOL SetViewportExtEx(HDC hdc, int x, int y, SIZE* lpsz);
 // Device points to logical points in place.
 BOOL DPtoLP(HDC hdc, LPPOINT lppt, int c);
 // Logical points to device points in place.
@@ -213,8 +220,12 @@ int GetBkMode(HDC hdc);
 using HRGN = HGDIOBJ;
 HRGN CreateRectRgn(int x1, int y1, int x2, int y2);
 inline constexpr int ERROR = 0;
+inline constexpr int NULLREGION = 1;
 inline constexpr int SIMPLEREGION = 2;
 int SelectClipRgn(HDC hdc, HRGN hrgn);
+// Narrows the clip to the rectangle (logical units); NULLREGION when nothing
+// is left.
+int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom);
 // A device escape. An image has no device to take it: it is recorded, with
 // its input bytes, and answered 0.
 int ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjOutput, LPSTR lpOutData);

@@ -6,6 +6,7 @@
 #include "platform/resources/Templates.h"
 #include "platform/text/TextConversion.h"
 #include "platform/ui/UiTest.h"
+#include "tools/kvsheet/PreviewCommand.h"
 
 #include <charconv>
 #include <cstdio>
@@ -17,7 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 using kv::platform::utf16ToUtf8;
 
-constexpr const char* kUsage = "usage: kvsheet template ID [--module FILE] [--png FILE]";
+constexpr const char* kUsage = "usage: kvsheet template ID [--module FILE] [--png FILE]\n"
+                               "       kvsheet preview PRINTER [--devmode FILE] [--set KEY=VALUE]... "
+                               "[--watermark NAME] [--size W H] --png FILE";
 
 struct Options {
     uint16_t id = 0;
@@ -99,6 +102,7 @@ bool writePicture(HMODULE module, uint16_t id, const fs::path& file, std::ostrea
 
 int runKvsheet(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
+    if (!args.empty() && args[0] == "preview") return runPreview({args.begin() + 1, args.end()}, out, err);
     const std::optional<Options> options = parse(args, err);
     if (!options) {
         err << kUsage << "\n";

@@ -7,6 +7,7 @@
 // built on.
 //
 //   kvsheet template ID [--module FILE] [--png FILE]
+//   kvsheet preview PRINTER ... --png FILE     (see PreviewCommand.h)
 //
 // template prints the template's caption and size in dialog units, then one
 // line per item: its id, class, text and style in hex. With --png it also
