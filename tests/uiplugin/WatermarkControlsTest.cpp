@@ -602,6 +602,23 @@ TEST_F(WatermarkEditorTest, TheAngleButtonsStoreTheDiagonalTheHorizontalOrACusto
     ASSERT_NE(draft, nullptr);
     EXPECT_EQ(std::to_string(value(draft, eAttr_WatermarkValue394)), diagonal);
     EXPECT_EQ(value(draft, eAttr_WatermarkValue393), 1);
+    // Letter at 600 dots per inch, upright and turned round.
+    const struct {
+        int16_t orientation;
+        int angle;
+    } papers[] = {{0, 52}, {90, 37}};
+    for (const auto& p : papers) {
+        SCOPED_TRACE(p.orientation);
+        put(eAttr_Orientation, p.orientation);
+        ASSERT_TRUE(GPreviewModel(m_model.get()).paperSize(width, height));
+        ASSERT_EQ(std::max(width, height), 6600);
+        kv::ui::resetScript(2000);
+        kv::ui::scriptPress(kHorizontal);
+        kv::ui::scriptPress(kDiagonal);
+        check([&p](HWND editor) { EXPECT_EQ(textOf(editor, kAngle), std::to_string(p.angle)); });
+        EXPECT_EQ(run(IDOK), 1);
+        EXPECT_EQ(value(definitionNamed("Draft"), eAttr_WatermarkValue394), p.angle);
+    }
 }
 
 TEST_F(WatermarkControlsTest, TheColourListIsDrawnAsASwatchBesideEachName)
