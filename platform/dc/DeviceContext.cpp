@@ -798,6 +798,8 @@ DWORD GetSysColor(int nIndex)
         return RGB(255, 255, 255);
     case COLOR_HIGHLIGHT:
         return RGB(0, 0, 128);
+    case COLOR_HIGHLIGHTTEXT:
+        return RGB(255, 255, 255);
     case COLOR_BTNFACE:
         return RGB(192, 192, 192);
     case COLOR_BTNSHADOW:

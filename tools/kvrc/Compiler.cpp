@@ -124,6 +124,7 @@ const std::map<std::string, uint32_t>& builtins()
         {"CBS_SIMPLE", 1},
         {"CBS_DROPDOWN", 2},
         {"CBS_DROPDOWNLIST", 3},
+        {"CBS_OWNERDRAWFIXED", 0x10},
         {"CBS_AUTOHSCROLL", 0x40},
         {"CBS_SORT", 0x100},
         {"CBS_HASSTRINGS", 0x200},
