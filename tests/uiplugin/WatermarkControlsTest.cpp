@@ -592,7 +592,9 @@ TEST_F(WatermarkEditorTest, TheAngleButtonsStoreTheDiagonalTheHorizontalOrACusto
         if (s.press) kv::ui::scriptPress(s.press);
         if (!s.typed.empty()) kv::ui::scriptType(kAngle, s.typed);
         check([&s](HWND editor) {
-            if (!s.shown.empty()) EXPECT_EQ(textOf(editor, kAngle), s.shown) << s.press << " " << s.typed;
+            if (!s.shown.empty()) {
+                EXPECT_EQ(textOf(editor, kAngle), s.shown) << s.press << " " << s.typed;
+            }
             EXPECT_EQ(enabledItem(editor, kAngle), s.editable) << s.press << " " << s.typed;
             EXPECT_EQ(enabledItem(editor, kAngleSpin), s.editable) << s.press << " " << s.typed;
         });

@@ -72,7 +72,9 @@ TEST(GPcl5eFontIDAllocatorTest, ConvertedTextCarriesTheCodesTheTableGives)
         for (uint16_t i = 0; i < text.size(); ++i) {
             const uint16_t expected = oneByOne->remap(text[i]);
             EXPECT_EQ(remapped.charAt(i), expected) << i;
-            if (text[i] < 0x80) EXPECT_EQ(expected, text[i]) << i;
+            if (text[i] < 0x80) {
+                EXPECT_EQ(expected, text[i]) << i;
+            }
         }
     }
 }

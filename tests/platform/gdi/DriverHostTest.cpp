@@ -321,7 +321,9 @@ TEST_F(DriverHostTest, BrushColoursAPaletteLacksAreDitheredAsTheDriverAnswers)
             for (LONG x = 0; x < 16; ++x) {
                 const bool dot = rgb[size_t(y * 16 + x) * 3] == 0;
                 black += dot ? 1 : 0;
-                if (each.blackColumn) EXPECT_EQ(dot, (x / 2 % 2) == *each.blackColumn) << x << "," << y;
+                if (each.blackColumn) {
+                    EXPECT_EQ(dot, (x / 2 % 2) == *each.blackColumn) << x << "," << y;
+                }
             }
         EXPECT_EQ(black, each.blackDots);
         dc.disable();
