@@ -206,7 +206,9 @@ uint32_t GBandSurfaceNT::sendBand()
     XLATEOBJ* translation = nullptr;
     if (m_format == BMF_1BPP || (m_format == BMF_8BPP && m_colourTable != nullptr)) {
         table.flXlate = XO_TABLE;
-        table.iSrcType = table.iDstType = PAL_INDEXED;
+        // Band indices translate to the table's colours.
+        table.iSrcType = PAL_INDEXED;
+        table.iDstType = PAL_RGB;
         table.cEntries = m_format == BMF_1BPP ? 2 : m_colourCount;
         table.pulXlate = m_format == BMF_1BPP ? blackAndWhite : const_cast<ULONG*>(m_colourTable);
         translation = &table;

@@ -203,6 +203,12 @@ void forgetDrawnSurface(SURFOBJ* surface)
     state().drawn.erase(surface);
 }
 
+void noteErasedSurface(SURFOBJ* surface)
+{
+    std::lock_guard lock(state().mutex);
+    if (engineObject<Surface>(surface)) state().drawn.insert(surface);
+}
+
 void captureDrawnBitmaps()
 {
     auto& s = state();

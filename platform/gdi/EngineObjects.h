@@ -272,6 +272,9 @@ void recordDrawing(const std::string& line, SURFOBJ* target);
 // capture is on, and forgets them.
 void captureDrawnBitmaps();
 void forgetDrawnSurface(SURFOBJ* surface);
+// An erased bitmap is captured with the drawn ones: a band the driver
+// prepared and sent shows even when nothing was drawn on it.
+void noteErasedSurface(SURFOBJ* surface);
 bool engineAbortAnswer();
 
 ULONG getPixel(const SURFOBJ* surface, LONG x, LONG y);

@@ -571,6 +571,7 @@ BOOL EngEraseSurface(SURFOBJ* pso, RECTL* prcl, ULONG iColor)
         for (LONG x = area.left; x < area.right; ++x)
             setPixel(pso, x, y, iColor);
     if (auto* surface = engineObject<Surface>(pso)) surface->changed();
+    noteErasedSurface(pso);
     return TRUE;
 }
 
