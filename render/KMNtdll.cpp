@@ -250,6 +250,17 @@ int32_t KMFileLength(HANDLE handle)
     return bound() && query(handle, FileStandardInformation, length) ? answerOf(length) : -1;
 }
 
+int KMSetFileLength(HANDLE handle, int32_t length)
+{
+    if (!bound() || length < 0) return -1;
+    FILE_END_OF_FILE_INFORMATION information {gNtdll.rtlConvertLongToLargeInteger(length)};
+    IO_STATUS_BLOCK io {};
+    return NT_SUCCESS(
+               gNtdll.zwSetInformationFile(handle, &io, &information, sizeof information, FileEndOfFileInformation))
+        ? 0
+        : -1;
+}
+
 int KMDeleteNative(const UNICODE_STRING* name)
 {
     if (!bound() || name == nullptr) return -1;

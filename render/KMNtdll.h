@@ -85,6 +85,10 @@ int32_t KMWrite(HANDLE handle, const void* buffer, uint32_t count);
 int32_t KMSeek(HANDLE handle, int32_t offset, int origin);
 int32_t KMTell(HANDLE handle);
 int32_t KMFileLength(HANDLE handle);
+// Cuts or extends the file to `length` bytes (end-of-file class 20, 8
+// bytes); the position stays. 0, or -1 for a negative length or a failing
+// call.
+int KMSetFileLength(HANDLE handle, int32_t length);
 // An ANSI name in wide characters (EngMultiByteToUnicodeN, the system's ANSI
 // code page); empty for an empty name or one of 32K characters and more.
 std::u16string KMWideName(const char* name);

@@ -1,6 +1,7 @@
 #include "render/KMRuntime.h"
 
 #include "platform/gdi/Winddi.h"
+#include "render/KMFileServices.h"
 #include "render/KMNtdll.h"
 
 #include <algorithm>
@@ -136,8 +137,9 @@ void freeExitList()
 }
 
 // The image's own initialisers, after the run-time's own state, which
-// KMRuntimeInit makes: the binding of the native file calls.
-constexpr KMRoutine kInitTable[] = {KMStartNtdll};
+// KMRuntimeInit makes: the binding of the native file calls, then the
+// engine's named files on them.
+constexpr KMRoutine kInitTable[] = {KMStartNtdll, KMStartFileServices};
 
 }  // namespace
 

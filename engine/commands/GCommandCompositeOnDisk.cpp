@@ -74,8 +74,8 @@ GCommandCompositeOnDisk::~GCommandCompositeOnDisk()
     }
     if (m_list.state() == MPersistentCompositeOnDisk::eState_Open) return;  // the last holder deletes it
     MPersistentCompositeOnDiskImp::Lock guard;
-    std::remove(m_list.name().data());
-    std::remove(RWFileJournal::journalName(m_list.name().data()).c_str());
+    (void)RWFile::Remove(m_list.name().data());
+    (void)RWFile::Remove(RWFileJournal::journalName(m_list.name().data()).c_str());
 }
 
 MPersistentObject* GCommandCompositeOnDisk::deepCopy() const
@@ -108,8 +108,8 @@ MPersistentObject* GCommandCompositeOnDisk::deepCopy() const
     // A temporary copy removed its file itself.
     if (!temporary) {
         MPersistentCompositeOnDiskImp::Lock guard;
-        std::remove(name.c_str());
-        std::remove(RWFileJournal::journalName(name).c_str());
+        (void)RWFile::Remove(name.c_str());
+        (void)RWFile::Remove(RWFileJournal::journalName(name).c_str());
     }
     return nullptr;
 }

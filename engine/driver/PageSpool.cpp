@@ -17,12 +17,11 @@
 #include "engine/foundation/MIterator.h"
 #include "engine/foundation/MPersistentCompositeOnDiskImp.h"
 #include "engine/graphics/GGraphicBundle.h"
-#include "platform/files/ExclusiveFile.h"
+#include "platform/rw/RWFile.h"
 #include "platform/text/TextConversion.h"
 
 #include <cstdio>
 #include <memory>
-#include <optional>
 
 namespace {
 
@@ -35,12 +34,9 @@ std::string lowerHex(uint32_t value)
     return text;
 }
 
-// Creates the file exclusively under exactly this name and closes it.
-bool createSpoolFile(const std::string& path)
-{
-    return kv::platform::createExclusiveFile([&](int) { return std::optional<std::filesystem::path>(path); }, 1, 0600)
-        .has_value();
-}
+// Creates the file exclusively under exactly this name, for its owner
+// only, and closes it; through the installed file services.
+bool createSpoolFile(const std::string& path) { return RWFile(path.c_str(), "wbx").isValid(); }
 
 bool isClosing(RWClassID id)
 {

@@ -224,10 +224,8 @@ void GFontDatabase::clear()
     const uint32_t handle = contextHandle();
     if (handle != 0)
         if (GTTFilePool* pool = TTFilePool()) pool->releaseForContext(handle);
-    for (const RWWString& file : m_savedFiles) {
-        std::error_code ignored;
-        std::filesystem::remove(pathOf(file), ignored);
-    }
+    for (const RWWString& file : m_savedFiles)
+        (void)RWFile::Remove(pathOf(file).c_str());
     m_savedFiles.clear();
     m_loadedFile = RWWString();
 }

@@ -63,8 +63,8 @@ MPersistentCompositeOnDiskImp::~MPersistentCompositeOnDiskImp()
 {
     closeFile();
     if (m_deleteWhenClosed && m_opened) {
-        std::remove(m_fileName.data());
-        std::remove(RWFileJournal::journalName(m_fileName.data()).c_str());
+        (void)RWFile::Remove(m_fileName.data());
+        (void)RWFile::Remove(RWFileJournal::journalName(m_fileName.data()).c_str());
     }
 }
 

@@ -252,6 +252,13 @@ NTSTATUS NativeSetInformationFile(
     const int fd = fdOf(handle);
     if (fd < 0) return finish(io, STATUS_INVALID_HANDLE);
     if (io == nullptr || information == nullptr) return finish(io, STATUS_INVALID_PARAMETER);
+    if (informationClass == FileEndOfFileInformation) {
+        if (length < sizeof(FILE_END_OF_FILE_INFORMATION)) return finish(io, STATUS_INFO_LENGTH_MISMATCH);
+        const LONGLONG end = static_cast<FILE_END_OF_FILE_INFORMATION*>(information)->EndOfFile.QuadPart;
+        if (end < 0) return finish(io, STATUS_INVALID_PARAMETER);
+        if (::ftruncate(fd, static_cast<off_t>(end)) != 0) return finish(io, statusOfErrno(errno));
+        return finish(io, STATUS_SUCCESS);
+    }
     if (informationClass != FilePositionInformation) return finish(io, STATUS_INVALID_INFO_CLASS);
     if (length < sizeof(FILE_POSITION_INFORMATION)) return finish(io, STATUS_INFO_LENGTH_MISMATCH);
     const LONGLONG at = static_cast<FILE_POSITION_INFORMATION*>(information)->CurrentByteOffset.QuadPart;

@@ -63,6 +63,7 @@ inline constexpr ULONG OBJ_CASE_INSENSITIVE = 0x40;
 // Information classes of the query and set calls.
 inline constexpr ULONG FileStandardInformation = 5;
 inline constexpr ULONG FilePositionInformation = 14;
+inline constexpr ULONG FileEndOfFileInformation = 20;
 
 struct LARGE_INTEGER {
     LONGLONG QuadPart;
@@ -96,6 +97,9 @@ struct IO_STATUS_BLOCK {
 
 struct FILE_POSITION_INFORMATION {
     LARGE_INTEGER CurrentByteOffset;
+};
+struct FILE_END_OF_FILE_INFORMATION {
+    LARGE_INTEGER EndOfFile;
 };
 struct FILE_STANDARD_INFORMATION {
     LARGE_INTEGER AllocationSize;

@@ -1,44 +1,22 @@
 #include "platform/rw/RWFile.h"
 
 #include "platform/rw/RWFileJournal.h"
+#include "platform/rw/RWFileServices.h"
 
-#include <cstring>
 #include <utility>
 
-#include <fcntl.h>
 #include <stdio_ext.h>
-#include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-// "wb" truncates even an empty file, and a file system may then write the
-// file out as it closes (ext4 does, for files truncated to nothing) where it
-// would otherwise keep it in memory; a spool file made empty for a job would
-// reach the disk only to be deleted. So an empty regular file is opened for
-// update instead, which leaves it the same.
-FILE* openToWrite(const char* name)
-{
-    const int fd = ::open(name, O_RDWR | O_CLOEXEC);
-    if (fd >= 0) {
-        struct stat info { };
-        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0)
-            if (FILE* file = ::fdopen(fd, "rb+")) return file;
-        ::close(fd);
-    }
-    return std::fopen(name, "wb");
-}
-
-}  // namespace
 
 RWFile::RWFile(const char* name, const char* mode) : m_name(name == nullptr ? "" : name)
 {
     if (name == nullptr) return;
+    const RWFileServices& files = RWCurrentFileServices();
     if (mode != nullptr) {
-        m_file = std::strcmp(mode, "wb") == 0 ? openToWrite(name) : std::fopen(name, mode);
+        m_file = files.open(name, mode);
     } else {
-        m_file = std::fopen(name, "rb+");
-        if (m_file == nullptr) m_file = std::fopen(name, "wb+");
+        m_file = files.open(name, "rb+");
+        if (m_file == nullptr) m_file = files.open(name, "wb+");
     }
     if (m_file != nullptr) m_position = 0;
 }
@@ -51,6 +29,8 @@ RWFile::~RWFile()
 }
 
 bool RWFile::Access(const char* name, int mode) { return name != nullptr && access(name, mode) == 0; }
+
+bool RWFile::Remove(const char* name) { return name != nullptr && RWCurrentFileServices().remove(name) == 0; }
 
 bool RWFile::Read(char& c) { return Read(&c, 1); }
 
@@ -199,7 +179,7 @@ bool RWFile::Erase()
     }
     forgetPosition();
     m_lastTransfer = eTransfer_None;
-    if (ftruncate(fileno(m_file), 0) != 0) return false;
+    if (!RWCurrentFileServices().truncate(m_file, 0)) return false;
     if (std::fseek(m_file, 0, SEEK_SET) != 0) return false;
     m_position = m_length = 0;
     return true;
@@ -208,9 +188,9 @@ bool RWFile::Erase()
 bool RWFile::beginUpdate()
 {
     if (m_file == nullptr || m_name.empty() || m_journal || std::fflush(m_file) != 0) return false;
-    struct stat info { };
-    if (::fstat(fileno(m_file), &info) != 0) return false;
-    m_journal = std::make_unique<RWFileJournal>(m_name, fileno(m_file), static_cast<uint64_t>(info.st_size));
+    uint64_t length = 0;
+    if (!RWCurrentFileServices().size(m_file, length)) return false;
+    m_journal = std::make_unique<RWFileJournal>(m_name, m_file, length);
     return true;
 }
 

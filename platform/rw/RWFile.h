@@ -8,7 +8,7 @@
 class RWFileJournal;
 
 // A binary file of the class library: fixed-width little-endian values at a
-// current offset. Opened with an fopen mode; without one an existing file is
+// current offset. Opened through the installed file services with an fopen mode; without one an existing file is
 // opened for update and a missing one is created. An empty file opened with
 // "wb" is not truncated again. One thread at a time uses a
 // file, so its stream is read and written without stdio's per-call lock.
@@ -25,6 +25,9 @@ public:
     const char* GetName() const { return m_name.c_str(); }
     // True when the file can be reached with the access() mode (F_OK, R_OK, ...).
     static bool Access(const char* name, int mode);
+    // Removes a file through the installed file services (RWFileServices,
+    // which also open every named file); true when it is gone.
+    static bool Remove(const char* name);
 
     [[nodiscard]] bool Read(char& c);
     [[nodiscard]] bool Read(int16_t& value);

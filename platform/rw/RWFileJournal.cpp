@@ -1,5 +1,7 @@
 #include "platform/rw/RWFileJournal.h"
 
+#include "platform/rw/RWFileServices.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -78,8 +80,8 @@ bool writeAllAt(int fd, const char* data, size_t size, uint64_t offset)
 
 }  // namespace
 
-RWFileJournal::RWFileJournal(std::string fileName, int fd, uint64_t length)
-    : m_fileName(std::move(fileName)), m_fd(fd), m_length(length)
+RWFileJournal::RWFileJournal(std::string fileName, FILE* file, uint64_t length)
+    : m_fileName(std::move(fileName)), m_file(file), m_length(length)
 { }
 
 RWFileJournal::~RWFileJournal()
@@ -119,7 +121,7 @@ bool RWFileJournal::save(uint64_t offset, uint64_t size)
         appendLittle(record, at, 8);
         appendLittle(record, length, 4);
         record.resize(record.size() + length);
-        if (!readAllAt(m_fd, record.data() + 12, length, at)) {
+        if (!RWCurrentFileServices().readAt(m_file, record.data() + 12, length, at)) {
             m_failed = true;
             return false;
         }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <unordered_set>
 
@@ -22,9 +23,10 @@ class RWFileJournal {
 public:
     static constexpr uint64_t kPageSize = 512;
 
-    // An update of the file open as `fd` (the caller keeps it), whose length
-    // is now `length`.
-    RWFileJournal(std::string fileName, int fd, uint64_t length);
+    // An update of the file open as `file` (the caller keeps it), whose
+    // length is now `length`. Original bytes are read through the installed
+    // file services (RWFileServices).
+    RWFileJournal(std::string fileName, FILE* file, uint64_t length);
     // Leaves the journal where it is (a commit or a rollback removes it).
     ~RWFileJournal();
     RWFileJournal(const RWFileJournal&) = delete;
@@ -52,7 +54,7 @@ private:
     bool closeJournal();
 
     std::string m_fileName;
-    int m_fd;
+    FILE* m_file;
     uint64_t m_length;
     int m_journal = -1;
     bool m_failed = false;

@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -342,6 +343,55 @@ TEST_F(GdisimJobTest, TheSampleJobPrintsTheSameBytesOnTheDriversOwnLayers)
         ASSERT_EQ(run(KV_RENDER_SCRIPTS "/sample.gdi"), 0) << m_err.str();
         EXPECT_TRUE(m_bytes == sample) << "the job differs from the sample";
     }
+}
+
+// A job whose pages are stored to be printed last first keeps them, and
+// their fonts, in spool files the driver opens and removes with native
+// calls; without "ntdll.dll" no page can be stored, so the job fails at its
+// first page, is aborted and says so, and leaves nothing behind.
+TEST_F(GdisimJobTest, StoredPagesGoThroughNativeFilesOrTheJobEndsCleanly)
+{
+    std::ifstream sample(KV_RENDER_SCRIPTS "/sample.gdi");
+    std::string script {std::istreambuf_iterator<char>(sample), std::istreambuf_iterator<char>()};
+    const std::string enable = "enable dmPaperSize=9 dpi=600";
+    ASSERT_NE(script.find(enable), std::string::npos);
+    script.replace(script.find(enable), enable.size(), enable + " settings=ReversePageOrder:1");
+    const auto path = m_root.path() / "reverse.gdi";
+    std::ofstream(path) << script;
+
+    ASSERT_EQ(run(path.string(), {"--trace"}), 0) << m_err.str();
+    EXPECT_EQ(occurrences(m_listing, "\nEndPage "), 5u);
+    // Each spool file: its opens less its closes, and whether it was deleted
+    // (a native delete opens the file to delete it as it closes).
+    std::map<std::string, std::pair<int, bool>> opened;
+    std::istringstream lines(m_out.str());
+    for (std::string line; std::getline(lines, line);) {
+        for (const std::string call : {"file: ZwCreateFile ", "file: ZwClose "}) {
+            if (!line.starts_with(call)) continue;
+            const std::string file = line.substr(call.size(), line.find(" access=") - call.size());
+            if (!file.ends_with(".rpg") && !file.ends_with(".rft")) continue;
+            if (line.find(" access=0x110000 ") != std::string::npos)
+                opened[file].second = true;
+            else
+                opened[file].first += call == "file: ZwClose " ? -1 : 1;
+        }
+    }
+    size_t pageFiles = 0;
+    for (const auto& [file, state] : opened) {
+        pageFiles += file.ends_with(".rpg");
+        EXPECT_EQ(state.first, 0) << file;
+        EXPECT_TRUE(state.second) << file;
+        EXPECT_FALSE(std::filesystem::exists(file)) << file;
+    }
+    EXPECT_EQ(pageFiles, 5u) << "one file for each stored page";
+
+    kv::gdi::EngineControl::reset();
+    EXPECT_EQ(run(path.string(), {"--trace", "--remove-native", "ntdll.dll"}), 1);
+    EXPECT_NE(m_err.str().find("DrvStartPage failed"), std::string::npos) << m_err.str();
+    EXPECT_NE(m_out.str().find("DrvEndDoc(abort)"), std::string::npos) << m_out.str();
+    EXPECT_TRUE(m_bytes.empty());
+    for (const auto& [file, state] : opened)
+        EXPECT_FALSE(std::filesystem::exists(file)) << file;
 }
 
 // The images decode the right way up: the sources' gradient starts dark at
