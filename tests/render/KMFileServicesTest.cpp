@@ -43,7 +43,9 @@ protected:
     // Binds "ntdll.dll" (unless told not to) and installs the services.
     void start(bool bind = true)
     {
-        if (bind) ASSERT_EQ(KMLoadNtdll(), 1);
+        if (bind) {
+            ASSERT_EQ(KMLoadNtdll(), 1);
+        }
         KMStartFileServices();
         ASSERT_EQ(&RWCurrentFileServices(), &KMNativeFileServices());
     }

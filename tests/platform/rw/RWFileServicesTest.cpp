@@ -125,8 +125,12 @@ TEST_F(RWFileServicesTest, AFailingServiceFailsItsCallAndLeavesTheFile)
                 continue;
             }
             ASSERT_TRUE(file.isValid());
-            if (gFailing == "truncate 0") EXPECT_FALSE(file.Erase());
-            if (gFailing == "size") EXPECT_FALSE(file.beginUpdate());
+            if (gFailing == "truncate 0") {
+                EXPECT_FALSE(file.Erase());
+            }
+            if (gFailing == "size") {
+                EXPECT_FALSE(file.beginUpdate());
+            }
             if (gFailing == "readAt 512") {
                 ASSERT_TRUE(file.beginUpdate());
                 EXPECT_TRUE(file.SeekTo(600));
@@ -135,7 +139,9 @@ TEST_F(RWFileServicesTest, AFailingServiceFailsItsCallAndLeavesTheFile)
                 (void)file.rollbackUpdate();
             }
         }
-        if (gFailing == "remove") EXPECT_FALSE(RWFile::Remove(m_name.c_str()));
+        if (gFailing == "remove") {
+            EXPECT_FALSE(RWFile::Remove(m_name.c_str()));
+        }
         EXPECT_EQ(fileBytes(m_name), std::string(1200, 'o'));
         EXPECT_FALSE(std::filesystem::exists(RWFileJournal::journalName(m_name)));
     }
