@@ -3,7 +3,7 @@
 #include "driverui/DevModeLayout.h"
 #include "driverui/GNTDevMode.h"
 #include "driverui/GPlugInPropertySheets.h"
-#include "driverui/PrivateEscapes.h"
+#include "engine/driver/PrivateEscapes.h"
 #include "driverui/PropSheetRequest.h"
 #include "driverui/SpoolerQueries.h"
 #include "driverui/winnt40/nt40qddi.h"
@@ -637,8 +637,8 @@ int GNTPrinterInterface::sendEndDocEscape(HDC dc, int flag)
     const std::optional<int16_t> duplex = AttributeNumber(SettingEntry(working, eAttr_Duplex));
     const std::optional<int16_t> backSide = AttributeNumber(SettingEntry(working, eAttr_PrintOnBackSide));
     if (duplex.value_or(0) != 0 && backSide.value_or(0) != 0) {
-        const auto record = PrivateEscapes::record(PrivateEscapes::kManualDuplexTag, static_cast<uint32_t>(flag), 0);
-        (void)ExtEscape(dc, PrivateEscapes::kManualDuplex, static_cast<int>(record.size()),
+        const auto record = PrivateEscape::record(PrivateEscape::kManualDuplexTag, static_cast<uint32_t>(flag), 0);
+        (void)ExtEscape(dc, static_cast<int>(PrivateEscape::kManualDuplexFirstHalf), static_cast<int>(record.size()),
             reinterpret_cast<const char*>(record.data()), 0, nullptr);
         if (flag == 1) (void)endOfDocumentDialog();
     }
@@ -789,8 +789,8 @@ int GNTPrinterInterface::paintPageText(HDC dc)
     HRGN page = CreateRectRgn(0, 0, width, height);
     (void)SelectClipRgn(dc, page);
     DeleteObject(page);
-    const auto before = PrivateEscapes::record(PrivateEscapes::kColorOverrideGuard, 1, record.color);
-    (void)ExtEscape(dc, PrivateEscapes::kColorOverride, static_cast<int>(before.size()),
+    const auto before = PrivateEscape::record(PrivateEscape::kColourOverrideGuard, 1, record.color);
+    (void)ExtEscape(dc, static_cast<int>(PrivateEscape::kColourOverride), static_cast<int>(before.size()),
         reinterpret_cast<const char*>(before.data()), 0, nullptr);
     (void)ExtTextOutW(
         dc, record.position.x, record.position.y, 0, nullptr, record.text.c_str(), static_cast<UINT>(length), nullptr);
@@ -800,8 +800,8 @@ int GNTPrinterInterface::paintPageText(HDC dc)
     (void)SetMapMode(dc, mapMode);
     (void)SetTextCharacterExtra(dc, charExtra);
     (void)SetBkMode(dc, bkMode);
-    const auto after = PrivateEscapes::record(PrivateEscapes::kColorOverrideGuard, 0, record.color);
-    (void)ExtEscape(dc, PrivateEscapes::kColorOverride, static_cast<int>(after.size()),
+    const auto after = PrivateEscape::record(PrivateEscape::kColourOverrideGuard, 0, record.color);
+    (void)ExtEscape(dc, static_cast<int>(PrivateEscape::kColourOverride), static_cast<int>(after.size()),
         reinterpret_cast<const char*>(after.data()), 0, nullptr);
     if (saved != 0) (void)RestoreDC(dc, saved);
     return 1;

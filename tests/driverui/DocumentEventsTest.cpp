@@ -3,7 +3,7 @@
 // of the document, and the end-of-document escape and page.
 #include "driverui/DevModeLayout.h"
 #include "driverui/GNTPrinterInterface.h"
-#include "driverui/PrivateEscapes.h"
+#include "engine/driver/PrivateEscapes.h"
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
 #include "engine/attributes/GValueAttribute.h"
@@ -229,7 +229,7 @@ TEST_F(DocumentEventsTest, TheEndOfAManualDuplexDocumentSendsTheEscapeThenShowsT
 
     setManualDuplex(1, 1);
     EXPECT_EQ(event(DOCUMENTEVENT_ENDDOCPRE), 0);
-    const auto record = PrivateEscapes::record(PrivateEscapes::kManualDuplexTag, 1, 0);
+    const auto record = PrivateEscape::record(PrivateEscape::kManualDuplexTag, 1, 0);
     char expected[64];
     std::snprintf(expected, sizeof expected, "ExtEscape 0x303EB8EE %02x%02x%02x%02x 01000000 00000000", record[0],
         record[1], record[2], record[3]);

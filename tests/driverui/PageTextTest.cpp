@@ -1,7 +1,7 @@
 // The page text: which pages of a document get it, its colour and angle, the
 // escapes that bracket it, and where it lands on the page.
 #include "driverui/GNTPrinterInterface.h"
-#include "driverui/PrivateEscapes.h"
+#include "engine/driver/PrivateEscapes.h"
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
 #include "engine/attributes/GStringAttribute.h"
@@ -67,7 +67,7 @@ std::unique_ptr<GAttributeComposite> pageTextSettings(
 
 std::string escapeLine(uint32_t phase, COLORREF color)
 {
-    const auto record = PrivateEscapes::record(PrivateEscapes::kColorOverrideGuard, phase, color);
+    const auto record = PrivateEscape::record(PrivateEscape::kColourOverrideGuard, phase, color);
     std::string line = "ExtEscape 0x630AA6FA";
     char pair[4];
     for (size_t i = 0; i < record.size(); ++i) {
