@@ -34,7 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void check(bool condition)
+void require(bool condition)
 {
     if (!condition) std::abort();
 }
@@ -47,19 +47,19 @@ public:
     {
         m_factory.reset(GDriverUIOSFactory::install());
         fs::create_directories(kv::platform::HostConfig::driverDirectory());
-        check(kv::test::installSpoolerDriver(u"KV Fuzz Quillmark", KV_FUZZ_MODEL_PATH));
-        check(kv::test::addSpoolerPrinter(u"Fuzz One", u"KV Fuzz Quillmark"));
+        require(kv::test::installSpoolerDriver(u"KV Fuzz Quillmark", KV_FUZZ_MODEL_PATH));
+        require(kv::test::addSpoolerPrinter(u"Fuzz One", u"KV Fuzz Quillmark"));
         std::u16string name = u"Fuzz One";
         PRINTER_DEFAULTSW defaults {nullptr, nullptr, PRINTER_ALL_ACCESS};
-        check(OpenPrinterW(name.data(), &m_printer, &defaults) != FALSE);
+        require(OpenPrinterW(name.data(), &m_printer, &defaults) != FALSE);
         m_server = std::make_unique<GDriverServer>();
         m_driver =
             dynamic_cast<GNTPrinterInterface*>(m_server->acquire(new GPrinterKey(m_printer, RWWString()), &m_handle));
-        check(m_driver != nullptr);
+        require(m_driver != nullptr);
         m_settings = m_driver->defaultSettings();
         m_model = std::make_unique<GSheetModel>(*m_driver, &m_settings, 0);
         m_store.reset(GOSFactory::instance()->newSettingsStore(m_driver));
-        check(m_store != nullptr);
+        require(m_store != nullptr);
         m_folder = m_root.path() / "fuzzed";
         fs::create_directories(m_folder);
     }
@@ -81,7 +81,7 @@ public:
         const fs::path file = m_folder / name;
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-        check(static_cast<bool>(out.flush()));
+        require(static_cast<bool>(out.flush()));
         return RWWString(kv::platform::utf8ToUtf16(file.string()));
     }
 
@@ -115,12 +115,12 @@ void checkRecord(const std::vector<uint8_t>& record)
     kv::platform::ByteReader reader(record);
     uint32_t size = 0, faceAt = 0, selectionAt = 0;
     uint16_t faceLength = 0, selectionLength = 0, codes = 0;
-    check(reader.readU32(size) && reader.readU16(faceLength) && reader.readU32(faceAt) &&
+    require(reader.readU32(size) && reader.readU16(faceLength) && reader.readU32(faceAt) &&
         reader.readU16(selectionLength) && reader.readU32(selectionAt) && reader.skip(8) && reader.readU16(codes));
-    check(size == record.size() && codes == 2);
-    check(size_t {faceAt} + faceLength <= size && size_t {selectionAt} + selectionLength <= size);
-    check(faceLength >= 1 && record[faceAt + faceLength - 1] == 0);
-    check(selectionLength >= 1 && record[selectionAt + selectionLength - 1] == 0);
+    require(size == record.size() && codes == 2);
+    require(size_t {faceAt} + faceLength <= size && size_t {selectionAt} + selectionLength <= size);
+    require(faceLength >= 1 && record[faceAt + faceLength - 1] == 0);
+    require(selectionLength >= 1 && record[selectionAt + selectionLength - 1] == 0);
 }
 
 std::optional<std::string> fileOf(const RWWString& path)
@@ -136,11 +136,11 @@ void fuzzPfmReader(const uint8_t* data, size_t size)
     FontInstallHost& fixture = host();
     GPfmReader reader(fixture.put("fuzzed.pfm", data, size), &fixture.driver());
     if (reader.convert() == 1) {
-        check(size >= GPfmReader::kHeaderSize && size < GPfmReader::kTooLarge);
+        require(size >= GPfmReader::kHeaderSize && size < GPfmReader::kTooLarge);
         checkRecord(reader.record());
-        check(reader.nameRead() == 1 && reader.selectionForm() != 3);
+        require(reader.nameRead() == 1 && reader.selectionForm() != 3);
     } else {
-        check(reader.record().empty());
+        require(reader.record().empty());
     }
 }
 
@@ -152,15 +152,15 @@ void fuzzPcmReader(const uint8_t* data, size_t size)
     GFontFileSet set(&fixture.model());
     GPcmReader reader(fixture.put("fuzzed.pcm", data, size), description, set, &fixture.driver());
     const int converted = reader.convert();
-    check(converted == (description.fontCount() > 0 ? 1 : 0));
+    require(converted == (description.fontCount() > 0 ? 1 : 0));
 }
 
 void fuzzFontListRoundTrip(const uint8_t* data, size_t size)
 {
     FontInstallHost& fixture = host();
     GSettingsStore& store = fixture.store();
-    check(SetFontStoragePath(store, 6, fixture.put("list.kvd", data, size)) == 1);
-    check(EnableFontStorage(store, 6, 1) == 1);
+    require(SetFontStoragePath(store, 6, fixture.put("list.kvd", data, size)) == 1);
+    require(EnableFontStorage(store, 6, 1) == 1);
     const RWWString added(u"Fuzzed Font");
     int fonts = 0;
     bool held = false;
@@ -174,7 +174,7 @@ void fuzzFontListRoundTrip(const uint8_t* data, size_t size)
         std::vector<uint8_t> record(GFontDimmDescription::kRecordHead + 2, 0);
         record[24] = 1;
         record[26] = 106;
-        check(description.add(added, RWWString(u"!9R!Fuzzed!"), record) == (held ? 0 : 1));
+        require(description.add(added, RWWString(u"!9R!Fuzzed!"), record) == (held ? 0 : 1));
         fonts = description.fontCount();
         (void)description.saveIfChanged();
         written = FontStoragePath(store, 6);
@@ -182,27 +182,27 @@ void fuzzFontListRoundTrip(const uint8_t* data, size_t size)
     // A file that held the name already is left as it was.
     if (held) return;
     const std::optional<std::string> saved = fileOf(written);
-    check(saved && saved->size() >= 3 && saved->compare(saved->size() - 3, 3, "KVD") == 0);
+    require(saved && saved->size() >= 3 && saved->compare(saved->size() - 3, 3, "KVD") == 0);
     const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(saved->data()), saved->size() - 3);
     // Every font the description held is written whole, the new one first.
     int walked = 0;
-    check(GMassStorageFontFile::forEachEntry(
+    require(GMassStorageFontFile::forEachEntry(
         bytes, false, [&](const RWCString& face, const RWCString&, const GMassStorageFontEntry&) {
-            if (walked == 0) check(face.str() == "Fuzzed Font");
+            if (walked == 0) require(face.str() == "Fuzzed Font");
             ++walked;
             return true;
         }));
-    check(walked == fonts);
+    require(walked == fonts);
 
     // Loaded and saved again unchanged, the file stays as it is.
     {
         GFontDimmDescription again(6, &fixture.driver());
         int32_t key = 0;
-        check(again.load(key) != nullptr);
-        check(again.contains(added) == 1);
+        require(again.load(key) != nullptr);
+        require(again.contains(added) == 1);
         (void)again.saveIfChanged();
     }
-    check(fileOf(FontStoragePath(store, 6)) == saved);
+    require(fileOf(FontStoragePath(store, 6)) == saved);
     std::error_code ignored;
     if (const auto file = kv::platform::hostPathOf(std::u16string_view(written.str()))) fs::remove(*file, ignored);
 }
