@@ -21,6 +21,7 @@ public:
     void onCommand() override { }
     void refreshState() override;
     GWatermarkDefinitions& definitions() const { return *m_definitions; }
+    GModalSubDialog& dialog() const { return *m_dialog; }
 
 private:
     std::unique_ptr<GWatermarkDefinitions> m_definitions;

@@ -60,6 +60,16 @@
 #include "uiplugin/GQuickSetPool.h"
 #include "uiplugin/GWatermarkDefinitions.h"
 #include "uiplugin/GWatermarkEditButton.h"
+#include "uiplugin/GOptionalCheckBox.h"
+#include "uiplugin/GPreviewDrawing.h"
+#include "uiplugin/GPreviewModel.h"
+#include "uiplugin/GWatermarkAngleControl.h"
+#include "uiplugin/GWatermarkFontControl.h"
+#include "uiplugin/GWatermarkList.h"
+#include "uiplugin/GWatermarkOptionFeature.h"
+#include "uiplugin/GWatermarkSelection.h"
+#include "uiplugin/GWatermarkSizeControl.h"
+#include "uiplugin/GWatermarkTextEdit.h"
 #include "uiplugin/GQualityModeFeature.h"
 #include "uiplugin/GQualityModeRadios.h"
 #include "uiplugin/GRenderModeControl.h"
@@ -101,11 +111,19 @@ std::unique_ptr<GDialogControl> quickSets(GSheetModel* model)
     return std::make_unique<GQuickSetCombo>(std::make_unique<GQuickSetPool>(model), items);
 }
 
-// The controls that close every document page: the about button, the quick
-// sets and the read-only indicator.
+// The preview of the page as the settings lay it out, on item 1070.
+std::unique_ptr<GDialogControl> preview(GSheetModel* model)
+{
+    static const Item items[] = {{1070, 901}, {0, 0}};
+    return std::make_unique<GPreviewDrawing>(std::make_unique<GPreviewModel>(model), items);
+}
+
+// The controls that close every document page: the about button, the
+// preview, the quick sets and the read-only indicator.
 void addCommonControls(GPage& page, GSheetModel* model)
 {
     page.addControl(aboutButton(model));
+    page.addControl(preview(model));
     page.addControl(quickSets(model));
     page.addControl(indicator(model, 0x40000049, 1013, 1));
 }
@@ -134,6 +152,24 @@ std::unique_ptr<GModalSubDialog> subDialog8000(GSheetModel* model, bool hasHelp)
     dialog->addControl(std::make_unique<GDecimalEdit>(model, width));
     static const Item units[] = {{2052, 213}, {0, 0}};
     dialog->addControl(std::make_unique<GUnitsButton>(std::make_unique<GMeasurementUnits>(model), units));
+    return dialog;
+}
+
+// The watermark editor: each control over its own view of the shared
+// definitions, the conflict indicator and the preview.
+std::unique_ptr<GModalSubDialog> subDialog5000(GSheetModel* model, bool hasHelp)
+{
+    auto dialog = std::make_unique<GModalSubDialog>(5000, model, hasHelp, 522);
+    static const Item font[] = {{5012, 515}, {5014, 516}, {5019, 517}, {5027, 523}, {0, 0}};
+    dialog->addControl(std::make_unique<GWatermarkFontControl>(std::make_unique<GWatermarkDefinitions>(model), font));
+    static const Item text[] = {{5002, 510}, {5003, 511}, {5004, 512}, {5006, 521}, {0, 0}};
+    dialog->addControl(std::make_unique<GWatermarkTextEdit>(std::make_unique<GWatermarkDefinitions>(model), text));
+    static const Item size[] = {{5016, 518}, {5017, 518}, {0, 0}};
+    dialog->addControl(std::make_unique<GWatermarkSizeControl>(std::make_unique<GWatermarkDefinitions>(model), size));
+    static const Item angle[] = {{5008, 513}, {5009, 514}, {5021, 519}, {5022, 520}, {5028, 524}, {0, 0}};
+    dialog->addControl(std::make_unique<GWatermarkAngleControl>(std::make_unique<GWatermarkDefinitions>(model), angle));
+    dialog->addControl(indicator(model, 0x4000005E, 5020));
+    dialog->addControl(preview(model));
     return dialog;
 }
 
@@ -202,10 +238,14 @@ std::unique_ptr<GPluginPage> BuildPage6000(PROPSHEETPAGEW& entry, GSheetModel* m
     page->addControl(std::make_unique<GFitToSizeControl>(
         std::make_unique<GFitToSizeFeature>(model), std::make_unique<GMeasurementUnits>(model), fit));
     page->addControl(indicator(model, 0x40000031, 6026));
+    static const Item firstPage[] = {{6012, 503}, {0, 0}};
+    page->addControl(std::make_unique<GOptionalCheckBox>(std::make_unique<GWatermarkOptionFeature>(model), firstPage));
+    static const Item watermarks[] = {{6011, 501}, {0, 0}};
+    page->addControl(std::make_unique<GWatermarkList>(std::make_unique<GWatermarkSelection>(model), watermarks));
     page->addControl(indicator(model, 0x40000049, 6014));
     static const Item edit[] = {{6013, 502}, {0, 0}};
-    page->addControl(std::make_unique<GWatermarkEditButton>(std::make_unique<GWatermarkDefinitions>(model),
-        std::make_unique<GModalSubDialog>(5000, model, hasHelp, 522), edit));
+    page->addControl(std::make_unique<GWatermarkEditButton>(
+        std::make_unique<GWatermarkDefinitions>(model), subDialog5000(model, hasHelp), edit));
     addCommonControls(*page, model);
     return page;
 }
@@ -231,6 +271,7 @@ std::unique_ptr<GPluginPage> BuildPage13000(
         page->addControl(std::make_unique<GHiddenItemsControl>(std::make_unique<GFeature>(model), hidden));
     }
     page->addControl(aboutButton(model));
+    page->addControl(preview(model));
     page->addControl(quickSets(model));
     return page;
 }

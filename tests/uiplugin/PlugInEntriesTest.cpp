@@ -16,7 +16,15 @@
 #include "platform/spooler/Winspool.h"
 #include "tests/driverui/DriverObjectHarness.h"
 #include "uiplugin/GPageLayoutRule.h"
+#include "uiplugin/GOptionalCheckBox.h"
 #include "uiplugin/GPluginPage.h"
+#include "uiplugin/GPreviewDrawing.h"
+#include "uiplugin/GWatermarkAngleControl.h"
+#include "uiplugin/GWatermarkEditButton.h"
+#include "uiplugin/GWatermarkFontControl.h"
+#include "uiplugin/GWatermarkList.h"
+#include "uiplugin/GWatermarkSizeControl.h"
+#include "uiplugin/GWatermarkTextEdit.h"
 #include "uiplugin/GRule.h"
 #include "uiplugin/GSheetModel.h"
 #include "uiplugin/GUIResources.h"
@@ -153,6 +161,70 @@ INSTANTIATE_TEST_SUITE_P(PlugInEntries, PageSetTest,
         PageSetCase {"DeviceAlone", UI_SHEET_DEVICE, 1, 2, 3, 1, {0, 0, 7000}, true, false},
         PageSetCase {"NoPages", UI_SHEET_NONE, 1, 0, 2, 0, {0, 0}, false, false}),
     [](const ::testing::TestParamInfo<PageSetCase>& info) { return std::string(info.param.name); });
+
+// The control of a page or sub-dialog whose first item is `item`, or null.
+GDialogControl* controlOnItem(const GPage& page, uint32_t item)
+{
+    for (const auto& control : page.controls())
+        if (control->itemId(0) == item) return control.get();
+    return nullptr;
+}
+
+// The items a control is bound to, in order.
+std::vector<uint32_t> itemsOf(const GDialogControl& control)
+{
+    std::vector<uint32_t> items;
+    for (size_t i = 0; i < control.itemCount(); ++i)
+        items.push_back(control.itemId(i));
+    return items;
+}
+
+TEST_F(PlugInEntriesTest, EveryDocumentPageAndTheWatermarkEditorShowThePreview)
+{
+    setValue339(1);
+    givePages(5);
+    ASSERT_EQ(UI_INITIALIZE(&m_context, 0), 5);
+    for (size_t i = 0; i < m_records.size(); ++i) {
+        const auto* page = static_cast<const GPluginPage*>(m_records[i].pPageObject);
+        ASSERT_NE(page, nullptr) << "record " << i;
+        GDialogControl* control = controlOnItem(*page, 1070);
+        EXPECT_NE(dynamic_cast<GPreviewDrawing*>(control), nullptr) << "page " << page->templateId();
+        if (control) {
+            EXPECT_EQ(itemsOf(*control), std::vector<uint32_t> {1070}) << "page " << page->templateId();
+        }
+    }
+
+    const auto* effects = static_cast<const GPluginPage*>(m_records[2].pPageObject);
+    ASSERT_EQ(effects->templateId(), 6000);
+    EXPECT_NE(dynamic_cast<GWatermarkList*>(controlOnItem(*effects, 6011)), nullptr);
+    EXPECT_NE(dynamic_cast<GOptionalCheckBox*>(controlOnItem(*effects, 6012)), nullptr);
+    auto* edit = dynamic_cast<GWatermarkEditButton*>(controlOnItem(*effects, 6013));
+    ASSERT_NE(edit, nullptr);
+
+    const GModalSubDialog& editor = edit->dialog();
+    EXPECT_EQ(editor.templateId(), 5000);
+    struct Bound {
+        uint32_t first;
+        bool (*isExpected)(GDialogControl*);
+        std::vector<uint32_t> items;
+    };
+    const Bound bound[] = {
+        {5012, [](GDialogControl* c) { return dynamic_cast<GWatermarkFontControl*>(c) != nullptr; },
+            {5012, 5014, 5019, 5027}},
+        {5002, [](GDialogControl* c) { return dynamic_cast<GWatermarkTextEdit*>(c) != nullptr; },
+            {5002, 5003, 5004, 5006}},
+        {5016, [](GDialogControl* c) { return dynamic_cast<GWatermarkSizeControl*>(c) != nullptr; }, {5016, 5017}},
+        {5008, [](GDialogControl* c) { return dynamic_cast<GWatermarkAngleControl*>(c) != nullptr; },
+            {5008, 5009, 5021, 5022, 5028}},
+        {1070, [](GDialogControl* c) { return dynamic_cast<GPreviewDrawing*>(c) != nullptr; }, {1070}},
+    };
+    for (const Bound& b : bound) {
+        GDialogControl* control = controlOnItem(editor, b.first);
+        ASSERT_NE(control, nullptr) << "item " << b.first;
+        EXPECT_TRUE(b.isExpected(control)) << "item " << b.first;
+        EXPECT_EQ(itemsOf(*control), b.items) << "item " << b.first;
+    }
+}
 
 struct RefusedFillCase {
     const char* name;

@@ -12,6 +12,7 @@
 #include "tools/kvdrvui/DriverInterface.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -38,6 +39,26 @@ std::optional<int> sheetNumber(const std::string& text)
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return value;
+}
+
+// "X Y": a point in the control's own coordinates.
+std::optional<std::pair<int, int>> point(const std::string& text)
+{
+    const size_t space = text.find(' ');
+    if (space == std::string::npos) return std::nullopt;
+    const auto x = sheetNumber(text.substr(0, space)), y = sheetNumber(text.substr(space + 1));
+    if (!x || !y) return std::nullopt;
+    return std::pair {*x, *y};
+}
+
+// The button a message box is answered with.
+std::optional<int> answer(const std::string& word)
+{
+    if (word == "ok") return IDOK;
+    if (word == "cancel") return IDCANCEL;
+    if (word == "yes") return IDYES;
+    if (word == "no") return IDNO;
+    return std::nullopt;
 }
 
 // The script's steps queued for the sheet's modal loop; false with `error`
@@ -71,6 +92,17 @@ bool queueScript(const std::string& text, std::string& error)
             kv::ui::scriptChoose(*id, *index);
         } else if (verb == "type" && id) {
             kv::ui::scriptType(*id, rest);
+        } else if (verb == "spin" && id && index) {
+            for (int step = 0; step < std::abs(*index); ++step)
+                kv::ui::scriptSpin(*id, *index < 0 ? -1 : 1);
+        } else if (verb == "slide" && id && index) {
+            kv::ui::scriptSlide(*id, *index);
+        } else if (verb == "click" && id && point(rest)) {
+            kv::ui::scriptClickAt(*id, point(rest)->first, point(rest)->second);
+        } else if (verb == "key" && id && (rest == "left" || rest == "right")) {
+            kv::ui::scriptKey(*id, rest == "left" ? VK_LEFT : VK_RIGHT);
+        } else if (verb == "answer" && answer(first) && rest.empty()) {
+            kv::ui::answerMessageBox(*answer(first));
         } else {
             error = "line " + std::to_string(number) + " is not a step: " + sheetPrintable(line);
             return false;

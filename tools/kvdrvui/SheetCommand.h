@@ -14,6 +14,11 @@
 //   press ID          a click on the control
 //   choose ID INDEX   an item of a combo, list or tab control
 //   type ID TEXT      new text in an edit control
+//   spin ID N         N presses of a spin control's up arrow (down below 0)
+//   slide ID N        a track bar's thumb moved to N
+//   click ID X Y      a left click at (X, Y) of the control
+//   key ID left|right an arrow key pressed on the control
+//   answer ok|cancel|yes|no   the button the next message box is answered with
 //   ok | cancel       the sheet's buttons
 // Blank lines and lines from '#' are skipped. A script that neither
 // confirms nor cancels is ended by a cancel; no script cancels at once.

@@ -215,6 +215,38 @@ TEST_F(KvdrvuiCommandTest, TheSettingsPagesTurnThePageAndSetTheCopiesInTheReturn
     EXPECT_EQ(kvdrvui({"sheet", "Quill", "--document", "--in", (m_root.path() / "missing.dm").string()}).status, 1);
 }
 
+// The steps that move spin controls, track bars, the mouse and the arrow
+// keys, and answer message boxes: each is taken, and the copies' arrows
+// count the copies up; a malformed step names its line.
+TEST_F(KvdrvuiCommandTest, TheSheetScriptSpinsSlidesClicksKeysAndAnswers)
+{
+    ASSERT_EQ(kvdrvui({"install", "Quill", "--model", KV_TEST_MODEL_PATH}).status, 0);
+    fs::copy_file(KV_TEST_SETTINGS_PLUGIN_PATH, kv::platform::HostConfig::driverDirectory() / "libKVUIPLG.so");
+    const fs::path script = m_root.path() / "steps.script", devmode = m_root.path() / "steps.dm";
+    kv::test::writeFileBytes(script,
+        "page 0\nkey 2010 right\nkey 2010 left\npage 3\nspin 1022 2\nclick 1032 5 5\nslide 9999 5\n"
+        "answer yes\nok\n");
+    const ToolRun shown =
+        kvdrvui({"sheet", "Quill", "--document", "--script", script.string(), "--out", devmode.string()});
+    ASSERT_EQ(shown.status, 0) << shown.err << shown.out;
+    EXPECT_NE(shown.out.find("DrvDocumentProperties: result 1,"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("changed dmCopies: 1 -> 3"), std::string::npos) << shown.out;
+    EXPECT_EQ(kv::test::fileBytes(devmode).substr(86, 2), std::string("\x03\x00", 2)) << "dmCopies 3";
+    // Every step reached its control but the one no page has.
+    EXPECT_NE(shown.out.find("no control 9999"), std::string::npos) << shown.out;
+    for (const char* id : {"2010", "1022", "1032"})
+        EXPECT_EQ(shown.out.find(std::string("no control ") + id), std::string::npos) << shown.out;
+
+    for (const char* step : {"spin 1022", "spin 1022 x", "slide 6022", "click 2021 30", "click 2021 30 y",
+             "key 2010 up", "key 2010", "answer maybe", "answer", "answer yes no"}) {
+        SCOPED_TRACE(step);
+        kv::test::writeFileBytes(script, std::string(step) + "\nok\n");
+        const ToolRun bad = kvdrvui({"sheet", "Quill", "--document", "--script", script.string()});
+        EXPECT_EQ(bad.status, 1);
+        EXPECT_NE(bad.err.find(std::string("line 1 is not a step: ") + step), std::string::npos) << bad.err;
+    }
+}
+
 TEST_F(KvdrvuiCommandTest, SheetPlaysAScriptAndWritesThePagesPictures)
 {
     ASSERT_EQ(kvdrvui({"install", "Quill", "--model", KV_TEST_MODEL_PATH}).status, 0);
