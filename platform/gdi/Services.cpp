@@ -45,15 +45,22 @@ Faults& faults()
     return f;
 }
 
-std::mutex g_semaphoresMutex;
-// Made when this library is initialised, before any driver it loads, so it is
-// destroyed after the static objects of a driver still mapped at the process's
-// exit, whose services give their semaphores back from there.
-std::set<std::recursive_mutex*> g_semaphores;
-std::set<std::recursive_mutex*>& semaphores() { return g_semaphores; }
+// The live semaphores and their lock are never destroyed: static objects of a
+// driver or of the engine that are destroyed at the process's exit, in any
+// order with this library's, still give their semaphores back.
+std::mutex& semaphoresMutex()
+{
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+std::set<std::recursive_mutex*>& semaphores()
+{
+    static auto* live = new std::set<std::recursive_mutex*>;
+    return *live;
+}
 std::recursive_mutex* semaphoreOf(HSEMAPHORE handle)
 {
-    std::lock_guard lock(g_semaphoresMutex);
+    std::lock_guard lock(semaphoresMutex());
     auto* m = static_cast<std::recursive_mutex*>(handle);
     return semaphores().count(m) ? m : nullptr;
 }
@@ -159,7 +166,7 @@ int64_t EngineControl::liveMemoryBlocks() { return g_liveBlocks.load(); }
 
 size_t EngineControl::liveSemaphores()
 {
-    std::lock_guard lock(g_semaphoresMutex);
+    std::lock_guard lock(semaphoresMutex());
     return semaphores().size();
 }
 
@@ -204,7 +211,7 @@ HSEMAPHORE EngCreateSemaphore()
 {
     if (!allocationAllowed(AllocKind::eSemaphore)) return nullptr;
     auto* m = new std::recursive_mutex;
-    std::lock_guard lock(g_semaphoresMutex);
+    std::lock_guard lock(semaphoresMutex());
     semaphores().insert(m);
     return m;
 }
@@ -223,7 +230,7 @@ void EngDeleteSemaphore(HSEMAPHORE hsem)
 {
     std::recursive_mutex* m = nullptr;
     {
-        std::lock_guard lock(g_semaphoresMutex);
+        std::lock_guard lock(semaphoresMutex());
         auto* candidate = static_cast<std::recursive_mutex*>(hsem);
         if (semaphores().erase(candidate)) m = candidate;
     }
