@@ -29,7 +29,7 @@ protected:
     {
         SheetHarness::SetUp();
         if (HasFatalFailure()) return;
-        m_configuration = static_cast<GAttributeComposite*>(m_model->configurationAccess().node());
+        m_configuration = m_model->configurationAccess().node();
         ASSERT_NE(m_configuration, nullptr);
     }
 
@@ -53,7 +53,7 @@ protected:
         return m_model->documentSettings().getValue(key, value) ? value : kNoSwitchValue;
     }
 
-    GAttributeComposite* m_configuration = nullptr;
+    MPersistentObject* m_configuration = nullptr;
 };
 
 TEST_F(AmountSwitchFeaturesTest, TheDiskSwitchSetsTheAmountAndCollationFirst)

@@ -112,8 +112,7 @@ protected:
         MPersistentObject* configuration = m_model->configurationAccess().node();
         ASSERT_NE(configuration, nullptr);
         delete configuration->removeByKey(eAttr_Key200);
-        static_cast<GAttributeComposite*>(configuration)
-            ->insert(new GRangeAttribute(minimum, maximum, step, 100, eAttr_Key200));
+        configuration->insert(new GRangeAttribute(minimum, maximum, step, 100, eAttr_Key200));
     }
 
     // A custom size stored through the model, as the sub-dialog stores one:
@@ -618,8 +617,7 @@ TEST_F(PaperControlsTest, TheFitScaleIsOneHundredWithoutBothMediaOrWithAnEmptySi
 
 TEST_F(PaperControlsTest, TheOptionalDeviceListNamesThePlaceholderDeviceAndResetsTheSources)
 {
-    auto* devices =
-        static_cast<GAttributeComposite*>(m_model->configurationAccess().node()->findByKey(eAttr_PaperHandlingDevices));
+    MPersistentObject* devices = m_model->configurationAccess().node()->findByKey(eAttr_PaperHandlingDevices);
     ASSERT_NE(devices, nullptr);
     devices->insert(new GPaperHandlingDevice("XXXX1", GPaperHandlingDevice::eKind_Input, 1, 0, 0, 0, 0));
     devices->insert(new GPaperHandlingDevice("", GPaperHandlingDevice::eKind_Input, 1, 0, 0, 0, 0));

@@ -32,7 +32,7 @@ protected:
     {
         SheetHarness::SetUp();
         if (HasFatalFailure()) return;
-        m_configuration = static_cast<GAttributeComposite*>(m_model->configurationAccess().node());
+        m_configuration = m_model->configurationAccess().node();
         ASSERT_NE(m_configuration, nullptr);
         configure({593, 402, 245, 703, 705, 702, 704, 404}, 1);
         for (int32_t key : {kFirstReadyPreset, kSecondReadyPreset})
@@ -79,7 +79,7 @@ protected:
         return std::size(kPresetKeyPairs);
     }
 
-    GAttributeComposite* m_configuration = nullptr;
+    MPersistentObject* m_configuration = nullptr;
 };
 
 TEST_F(QualityPresetFeatureTest, ChoosingAPresetCopiesEveryPairButTheMatchOnlyOne)

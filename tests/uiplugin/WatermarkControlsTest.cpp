@@ -213,8 +213,7 @@ protected:
         MPersistentObject* configuration = m_model->configurationAccess().node();
         ASSERT_NE(configuration, nullptr);
         kv::test::dropAllKeys(configuration, eAttr_Key391);
-        static_cast<GAttributeComposite*>(configuration)
-            ->insert(new GRangeAttribute(minimum, maximum, 1, minimum, eAttr_Key391));
+        configuration->insert(new GRangeAttribute(minimum, maximum, 1, minimum, eAttr_Key391));
     }
 
     // Colour support of the printer's configuration (key 339).
@@ -223,7 +222,7 @@ protected:
         MPersistentObject* configuration = m_model->configurationAccess().node();
         ASSERT_NE(configuration, nullptr);
         kv::test::dropAllKeys(configuration, eAttr_ConfigValue339);
-        static_cast<GAttributeComposite*>(configuration)->insert(new GValueAttribute(value, eAttr_ConfigValue339));
+        configuration->insert(new GValueAttribute(value, eAttr_ConfigValue339));
     }
 
     int uiValue(int32_t key)
