@@ -342,7 +342,7 @@ ULONG GDeviceNT::extDeviceCaps(uint16_t index, uint32_t& value)
     const bool described = childOf(config, eAttr_Capabilities) != nullptr;
     switch (index) {
     case 1: {
-        const GCapabilities* table = capabilityTable(config, eAttr_CapabilityTable133);
+        const GCapabilities* table = capabilityTable(config, eAttr_ExtendedCapabilityBits);
         if (!described || table == nullptr) {
             value = 0xFFFF;
             return 1;

@@ -17,11 +17,11 @@ int GAmountSwitchFeature::setValue(int16_t value)
 {
     GSettingsAccess document = model()->documentSettings();
     int16_t amount = value == 0 ? kAmountOff : kAmountOn;
-    if (document.has(eAttr_Key336) && document.has(eAttr_Key337))
-        amount = documentValue(value == 0 ? eAttr_Key336 : eAttr_Key337);
+    if (document.has(eAttr_MemoryWithoutDisk) && document.has(eAttr_MemoryWithDisk))
+        amount = documentValue(value == 0 ? eAttr_MemoryWithoutDisk : eAttr_MemoryWithDisk);
     document.setValue(eAttr_InstalledMemory, amount);
     int32_t collation = 0;
-    if (document.getValue(eAttr_Key855, collation) && collation == 1) {
+    if (document.getValue(eAttr_CollateWithDisk, collation) && collation == 1) {
         const int16_t on = value == 0 ? 0 : 1;
         document.setValue(eAttr_CollationAvailable, on);
         document.setValue(eAttr_Collate, on);
@@ -33,14 +33,14 @@ int GAmountSwitchFeature::changedInEdit()
 {
     GSettingsAccess document = model()->documentSettings();
     return document.wasChanged(eAttr_DiskInstalled) || document.wasChanged(eAttr_HeldJobEnable) ||
-            document.wasChanged(eAttr_Key925)
+            document.wasChanged(eAttr_AmountSwitchOption)
         ? 1
         : 0;
 }
 
 int16_t GAmountSwitchFeature::amount() { return documentValue(eAttr_InstalledMemory); }
 
-int16_t GAmountSwitchFeature::value319() { return documentValue(eAttr_Key319); }
+int16_t GAmountSwitchFeature::value319() { return documentValue(eAttr_AmountSwitchValue); }
 
 int16_t GAmountSwitchFeature::heldJobAvailable() { return deviceValue(eAttr_HeldJobEnable); }
 
@@ -53,14 +53,14 @@ int GAmountSwitchFeature::setHeldJob(int16_t value)
     return model()->documentSettings().setValue(eAttr_HeldJob, value);
 }
 
-int16_t GAmountSwitchFeature::deviceValue519() { return deviceValue(eAttr_Key519); }
+int16_t GAmountSwitchFeature::deviceValue519() { return deviceValue(eAttr_JobHoldNeedsDisk); }
 
-int16_t GAmountSwitchFeature::value925() { return documentValue(eAttr_Key925); }
+int16_t GAmountSwitchFeature::value925() { return documentValue(eAttr_AmountSwitchOption); }
 
 int GAmountSwitchFeature::enabled928()
 {
     int32_t value = 0;
-    if (!model()->documentSettings().getValue(eAttr_Key928, value)) return 1;
+    if (!model()->documentSettings().getValue(eAttr_AmountSwitchEnable, value)) return 1;
     return value != 0 ? 1 : 0;
 }
 

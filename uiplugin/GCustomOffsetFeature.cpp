@@ -13,7 +13,7 @@ constexpr int64_t kOffsetRangeCeiling = 0x7FFF;
 bool deviceOffers(GSheetModel* model)
 {
     int32_t value = 0;
-    model->configurationAccess().getValue(eAttr_Key593, value);
+    model->configurationAccess().getValue(eAttr_ScreenPresetsOffered, value);
     return value != 0;
 }
 
@@ -41,30 +41,33 @@ int16_t GCustomOffsetFeature::offset1() { return read(eAttr_ScreenFrequency); }
 
 int16_t GCustomOffsetFeature::offset2() { return read(eAttr_ScreenAngle); }
 
-void GCustomOffsetFeature::setOffset1(int64_t tenths) { setClamped(eAttr_ScreenFrequency, eAttr_Key590, tenths); }
+void GCustomOffsetFeature::setOffset1(int64_t tenths)
+{
+    setClamped(eAttr_ScreenFrequency, eAttr_ScreenFrequencyRange, tenths);
+}
 
-void GCustomOffsetFeature::setOffset2(int64_t tenths) { setClamped(eAttr_ScreenAngle, eAttr_Key591, tenths); }
+void GCustomOffsetFeature::setOffset2(int64_t tenths) { setClamped(eAttr_ScreenAngle, eAttr_ScreenAngleRange, tenths); }
 
 void GCustomOffsetFeature::resetOffsets()
 {
     int16_t value = 0;
-    model()->configurationAccess().getRangeValue(eAttr_Key590, value);
+    model()->configurationAccess().getRangeValue(eAttr_ScreenFrequencyRange, value);
     write(eAttr_ScreenFrequency, value);
-    model()->configurationAccess().getRangeValue(eAttr_Key591, value);
+    model()->configurationAccess().getRangeValue(eAttr_ScreenAngleRange, value);
     write(eAttr_ScreenAngle, value);
 }
 
 int16_t GCustomOffsetFeature::step1()
 {
     int16_t value = 0;
-    model()->configurationAccess().getRangeStep(eAttr_Key590, value);
+    model()->configurationAccess().getRangeStep(eAttr_ScreenFrequencyRange, value);
     return value;
 }
 
 int16_t GCustomOffsetFeature::step2()
 {
     int16_t value = 0;
-    model()->configurationAccess().getRangeStep(eAttr_Key591, value);
+    model()->configurationAccess().getRangeStep(eAttr_ScreenAngleRange, value);
     return value;
 }
 

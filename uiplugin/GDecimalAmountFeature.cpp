@@ -44,7 +44,7 @@ int GDecimalAmountFeature::otherChanged() { return model()->documentSettings().w
 int16_t GDecimalAmountFeature::defaultAmount()
 {
     int32_t value = 0;
-    if (!model()->documentSettings().getValue(eAttr_Key336, value)) return kDefaultInstalledMemory;
+    if (!model()->documentSettings().getValue(eAttr_MemoryWithoutDisk, value)) return kDefaultInstalledMemory;
     return static_cast<int16_t>(value);
 }
 

@@ -37,7 +37,7 @@ int16_t GDuplexBookletFeature::value()
     GSettingsAccess settings = model()->documentSettings();
     int32_t duplex = 0, variant = 0;
     settings.getValue(eAttr_Duplex, duplex);
-    settings.getValue(eAttr_Key905, variant);
+    settings.getValue(eAttr_BothSidesVariant, variant);
     if (duplex != 1 && duplex != 2) return static_cast<int16_t>(duplex);
     const bool flipped = (duplex == 1) == isPortrait();
     return static_cast<int16_t>((flipped ? 2 : 1) + (variant != 0 ? 2 : 0));
@@ -47,7 +47,7 @@ int GDuplexBookletFeature::setValue(int16_t choice)
 {
     GSettingsAccess settings = model()->documentSettings();
     int32_t variant = 0;
-    settings.getValue(eAttr_Key905, variant);
+    settings.getValue(eAttr_BothSidesVariant, variant);
     int16_t duplex = choice;
     if (choice == 0) {
         m_booklet->setValue(0);
@@ -57,7 +57,7 @@ int GDuplexBookletFeature::setValue(int16_t choice)
         duplex = flipped == isPortrait() ? 1 : 2;
         variant = choice >= 3 ? 1 : 0;
     }
-    settings.setValue(eAttr_Key905, static_cast<int16_t>(variant));
+    settings.setValue(eAttr_BothSidesVariant, static_cast<int16_t>(variant));
     settings.setValue(eAttr_OutputBin, variant != 0 ? 2 : 1);
     return settings.setValue(eAttr_Duplex, duplex);
 }

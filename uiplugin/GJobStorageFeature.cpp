@@ -38,7 +38,7 @@ void GJobStorageFeature::setHoldType(int16_t type) { model()->documentSettings()
 int16_t GJobStorageFeature::key238()
 {
     int32_t value = 0;
-    model()->configurationAccess().getValue(eAttr_Key238, value);
+    model()->configurationAccess().getValue(eAttr_JobStorageAltCaptions, value);
     return static_cast<int16_t>(value);
 }
 

@@ -36,14 +36,14 @@ int GMassStorageFontsFeature::setValue(int16_t value)
 int GMassStorageFontsFeature::hasStorageOption()
 {
     int32_t value = 0;
-    model()->configurationAccess().getValue(eAttr_Key237, value);
+    model()->configurationAccess().getValue(eAttr_MassStorageOffered, value);
     return value == 1 ? 1 : 0;
 }
 
 int16_t GMassStorageFontsFeature::value568()
 {
     int32_t value = 0;
-    model()->configurationAccess().getValue(eAttr_Key568, value);
+    model()->configurationAccess().getValue(eAttr_MassStorageFontsValue, value);
     return static_cast<int16_t>(value);
 }
 

@@ -3,17 +3,17 @@
 #include "engine/attributes/AttributeKeys.h"
 
 GOption574Feature::GOption574Feature(GSheetModel* model)
-    : GMultiKeyFeature(model, {eAttr_Key574, eAttr_Key575, eAttr_Key576})
+    : GMultiKeyFeature(model, {eAttr_PostScriptDataProtocol, eAttr_PostScriptMirror, eAttr_PostScriptNegative})
 { }
 
-int16_t GOption574Feature::value574() { return valueOf(eAttr_Key574); }
+int16_t GOption574Feature::value574() { return valueOf(eAttr_PostScriptDataProtocol); }
 
-void GOption574Feature::setValue574(int16_t value) { setValueOf(eAttr_Key574, value); }
+void GOption574Feature::setValue574(int16_t value) { setValueOf(eAttr_PostScriptDataProtocol, value); }
 
-int16_t GOption574Feature::value575() { return valueOf(eAttr_Key575); }
+int16_t GOption574Feature::value575() { return valueOf(eAttr_PostScriptMirror); }
 
-void GOption574Feature::setValue575(int16_t value) { setValueOf(eAttr_Key575, value); }
+void GOption574Feature::setValue575(int16_t value) { setValueOf(eAttr_PostScriptMirror, value); }
 
-int16_t GOption574Feature::value576() { return valueOf(eAttr_Key576); }
+int16_t GOption574Feature::value576() { return valueOf(eAttr_PostScriptNegative); }
 
-void GOption574Feature::setValue576(int16_t value) { setValueOf(eAttr_Key576, value); }
+void GOption574Feature::setValue576(int16_t value) { setValueOf(eAttr_PostScriptNegative, value); }

@@ -5,13 +5,15 @@
 
 namespace {
 
-constexpr int32_t kSwitchKeys[GOption577Feature::kSwitches] = {
-    eAttr_Key577, eAttr_Key578, eAttr_PjlEnabled, eAttr_Key580, eAttr_Key581};
+constexpr int32_t kSwitchKeys[GOption577Feature::kSwitches] = {eAttr_PostScriptCtrlDBefore, eAttr_PostScriptCtrlDAfter,
+    eAttr_PjlEnabled, eAttr_PostScriptAscii85, eAttr_PostScriptErrorHandler};
 
 }  // namespace
 
 GOption577Feature::GOption577Feature(GSheetModel* model)
-    : GMultiKeyFeature(model, {eAttr_Key577, eAttr_Key578, eAttr_PjlEnabled, eAttr_Key580, eAttr_Key581})
+    : GMultiKeyFeature(model,
+          {eAttr_PostScriptCtrlDBefore, eAttr_PostScriptCtrlDAfter, eAttr_PjlEnabled, eAttr_PostScriptAscii85,
+              eAttr_PostScriptErrorHandler})
 { }
 
 int16_t GOption577Feature::state() { return uiStateValue(eAttr_UiSwitchGroupState); }

@@ -2,4 +2,4 @@
 
 #include "engine/attributes/AttributeKeys.h"
 
-GOption925Feature::GOption925Feature(GSheetModel* model) : GValueFeature(model, eAttr_Key925) { }
+GOption925Feature::GOption925Feature(GSheetModel* model) : GValueFeature(model, eAttr_AmountSwitchOption) { }

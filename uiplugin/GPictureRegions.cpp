@@ -31,7 +31,7 @@ void storeNumber(GSheetModel& model, uint32_t number)
 
 }  // namespace
 
-int GPictureRegions::flags() { return uiStateValue(eAttr_Key320) == 1 ? 8 : 0; }
+int GPictureRegions::flags() { return uiStateValue(eAttr_PictureOverlayShown) == 1 ? 8 : 0; }
 
 POINT GPictureRegions::spot(int16_t) { return {0, 0}; }
 

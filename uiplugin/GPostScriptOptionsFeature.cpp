@@ -3,7 +3,7 @@
 #include "engine/attributes/AttributeKeys.h"
 
 GPostScriptOptionsFeature::GPostScriptOptionsFeature(GSheetModel* model)
-    : GMultiKeyFeature(model, {eAttr_PostScriptOption570, eAttr_PostScriptOption571, eAttr_Key572})
+    : GMultiKeyFeature(model, {eAttr_PostScriptOption570, eAttr_PostScriptOption571, eAttr_PostScriptOption572})
 { }
 
 int16_t GPostScriptOptionsFeature::option() { return valueOf(eAttr_PostScriptOption570); }
@@ -18,6 +18,6 @@ int16_t GPostScriptOptionsFeature::value571() { return valueOf(eAttr_PostScriptO
 
 void GPostScriptOptionsFeature::setValue571(int16_t value) { setValueOf(eAttr_PostScriptOption571, value); }
 
-int16_t GPostScriptOptionsFeature::value572() { return valueOf(eAttr_Key572); }
+int16_t GPostScriptOptionsFeature::value572() { return valueOf(eAttr_PostScriptOption572); }
 
-void GPostScriptOptionsFeature::setValue572(int16_t value) { setValueOf(eAttr_Key572, value); }
+void GPostScriptOptionsFeature::setValue572(int16_t value) { setValueOf(eAttr_PostScriptOption572, value); }

@@ -31,8 +31,8 @@ constexpr struct {
 constexpr int32_t kShownKeys[] = {eAttr_WatermarkPages, eAttr_PagesPerSheet, eAttr_NupOption268, eAttr_ColorMode,
     eAttr_TonerSave, eAttr_Staple, eAttr_ThermalBinding, eAttr_ScalePercent, eAttr_Booklet, eAttr_BookletPaperSize,
     eAttr_NupOption267, eAttr_FitToSize, eAttr_FitToSizePaperSize, eAttr_Resolution, eAttr_XResolution,
-    eAttr_YResolution, eAttr_Key575, eAttr_Key576, eAttr_FitToSizeTarget, eAttr_WatermarkName, eAttr_WatermarkList,
-    eAttr_Duplex, eAttr_DuplexUnitInstalled, eAttr_PrintOnBackSide};
+    eAttr_YResolution, eAttr_PostScriptMirror, eAttr_PostScriptNegative, eAttr_FitToSizeTarget, eAttr_WatermarkName,
+    eAttr_WatermarkList, eAttr_Duplex, eAttr_DuplexUnitInstalled, eAttr_PrintOnBackSide};
 
 }  // namespace
 
@@ -144,8 +144,8 @@ bool GPreviewModel::greyscale()
 }
 
 bool GPreviewModel::tonerSave() { return read(eAttr_TonerSave) == 1; }
-bool GPreviewModel::mirror() { return read(eAttr_Key575) == 1; }
-bool GPreviewModel::negative() { return read(eAttr_Key576) == 1; }
+bool GPreviewModel::mirror() { return read(eAttr_PostScriptMirror) == 1; }
+bool GPreviewModel::negative() { return read(eAttr_PostScriptNegative) == 1; }
 bool GPreviewModel::staple() { return read(eAttr_Staple) == 1; }
 bool GPreviewModel::bindingStrip() { return read(eAttr_ThermalBinding) == 1; }
 

@@ -7,12 +7,6 @@
 
 namespace {
 
-// The first ready preset has no other name in the configuration.
-constexpr int32_t kFirstQualityPreset = 326;
-// The dither pairs take part only with a dither mode in the document.
-constexpr int32_t kPresetResolution = eAttr_Key222;
-constexpr int32_t kScreenPresetSwitch = eAttr_Key593;
-
 // When a pair takes part in one operation.
 struct PresetCondition {
     enum Kind : uint8_t {
@@ -51,26 +45,30 @@ struct PresetPair {
 
 // In the order the values are written when a preset is chosen.
 const PresetPair kPresetPairs[] = {
-    {eAttr_Key402, eAttr_PrintOnBackSide, configured(eAttr_Key402), configured(eAttr_PrintOnBackSide),
-        configured(eAttr_Key402)},
-    {eAttr_Key913, eAttr_DitherMode, kExtended, kNever, kExtended},
-    {eAttr_Key705, eAttr_Cleaning, configured(eAttr_Cleaning), configured(eAttr_Cleaning), configured(eAttr_Key705)},
-    {eAttr_Key404, eAttr_VendorExtension, configured(eAttr_Key404), configured(eAttr_Key404), configured(eAttr_Key404)},
-    {eAttr_Key218, eAttr_ResolutionEnhancement, kAlways, kAlways, kAlways, kAlways, PresetMatch::eEnhancement},
-    {eAttr_Key221, eAttr_GrayscaleOutput, kAlways, kAlways, kAlways},
-    {eAttr_Key443, eAttr_EdgeToEdge, kAlways, kAlways, kAlways, kAlways, PresetMatch::eEdgeToEdge},
-    {eAttr_Key219, eAttr_PageProtect, kAlways, kAlways, kAlways},
-    {eAttr_Key242, eAttr_RenderMode, kAlways, kAlways, kAlways},
-    {eAttr_Key220, eAttr_AlternateTextTable, kAlways, kAlways, kAlways},
-    {eAttr_Key586, eAttr_DefaultScreen, kScreen, kScreen, kScreen},
-    {eAttr_Key587, eAttr_ScreenFrequency, kScreen, kScreen, kScreen},
-    {eAttr_Key588, eAttr_ScreenAngle, kScreen, kScreen, kScreen},
-    {eAttr_Key589, eAttr_RenderOption585, kAlways, kAlways, kAlways},
-    {eAttr_Key704, eAttr_Key702, kNever, kNever, configured(eAttr_Key704), configured(eAttr_Key702)},
-    {eAttr_Key223, eAttr_XResolution, kAlways, kAlways, kAlways, kAlways, PresetMatch::eEqual, true},
-    {eAttr_Key224, eAttr_YResolution, kAlways, kAlways, kAlways, kAlways, PresetMatch::eEqual, true},
-    {eAttr_Key225, eAttr_BitsPerPixel, kAlways, kAlways, kAlways, kAlways, PresetMatch::eEqual, true},
-    {eAttr_Key912, eAttr_DitherKind, kExtended, kExtended, kExtended},
+    {eAttr_PresetBackSide, eAttr_PrintOnBackSide, configured(eAttr_PresetBackSide), configured(eAttr_PrintOnBackSide),
+        configured(eAttr_PresetBackSide)},
+    {eAttr_PresetDitherMode, eAttr_DitherMode, kExtended, kNever, kExtended},
+    {eAttr_PresetCleaning, eAttr_Cleaning, configured(eAttr_Cleaning), configured(eAttr_Cleaning),
+        configured(eAttr_PresetCleaning)},
+    {eAttr_PresetVendorExtension, eAttr_VendorExtension, configured(eAttr_PresetVendorExtension),
+        configured(eAttr_PresetVendorExtension), configured(eAttr_PresetVendorExtension)},
+    {eAttr_PresetResolutionEnhancement, eAttr_ResolutionEnhancement, kAlways, kAlways, kAlways, kAlways,
+        PresetMatch::eEnhancement},
+    {eAttr_PresetGrayscale, eAttr_GrayscaleOutput, kAlways, kAlways, kAlways},
+    {eAttr_PresetEdgeToEdge, eAttr_EdgeToEdge, kAlways, kAlways, kAlways, kAlways, PresetMatch::eEdgeToEdge},
+    {eAttr_PresetPageProtect, eAttr_PageProtect, kAlways, kAlways, kAlways},
+    {eAttr_PresetRenderMode, eAttr_RenderMode, kAlways, kAlways, kAlways},
+    {eAttr_RenderModeOption220, eAttr_AlternateTextTable, kAlways, kAlways, kAlways},
+    {eAttr_PresetDefaultScreen, eAttr_DefaultScreen, kScreen, kScreen, kScreen},
+    {eAttr_PresetScreenFrequency, eAttr_ScreenFrequency, kScreen, kScreen, kScreen},
+    {eAttr_PresetScreenAngle, eAttr_ScreenAngle, kScreen, kScreen, kScreen},
+    {eAttr_PresetRenderOption, eAttr_RenderOption585, kAlways, kAlways, kAlways},
+    {eAttr_PresetVariableDataForms, eAttr_VariableDataForms, kNever, kNever, configured(eAttr_PresetVariableDataForms),
+        configured(eAttr_VariableDataForms)},
+    {eAttr_PresetXResolution, eAttr_XResolution, kAlways, kAlways, kAlways, kAlways, PresetMatch::eEqual, true},
+    {eAttr_PresetYResolution, eAttr_YResolution, kAlways, kAlways, kAlways, kAlways, PresetMatch::eEqual, true},
+    {eAttr_PresetBitsPerPixel, eAttr_BitsPerPixel, kAlways, kAlways, kAlways, kAlways, PresetMatch::eEqual, true},
+    {eAttr_PresetDitherKind, eAttr_DitherKind, kExtended, kExtended, kExtended},
 };
 
 // The accessor a pair's value is read or written through: inside the
@@ -94,7 +92,7 @@ bool conditionHolds(const PresetCondition& condition, GSheetModel& model, bool e
         return false;
     case PresetCondition::eScreenPresets: {
         int32_t value = 0;
-        model.configurationAccess().getChildValue(kScreenPresetSwitch, value);
+        model.configurationAccess().getChildValue(eAttr_ScreenPresetsOffered, value);
         return value != 0;
     }
     case PresetCondition::eConfigured:
@@ -115,12 +113,14 @@ int GQualityPresetFeature::setPreset(int16_t preset)
 {
     GSettingsAccess document = model()->documentSettings();
     GSettingsAccess source = preset == 0 || preset == 1 ? model()->configurationAccess() : document;
-    const int32_t composite = preset == 0 ? kFirstQualityPreset : preset == 1 ? eAttr_Key327 : eAttr_Key328;
+    const int32_t composite = preset == 0 ? eAttr_FirstQualityPreset
+        : preset == 1                     ? eAttr_SecondQualityPreset
+                                          : eAttr_CustomQualityPreset;
     if (!source.descend(composite)) return 0;
     for (const PresetPair& pair : kPresetPairs) {
         if (!conditionHolds(pair.apply, *model(), m_extended)) continue;
         int32_t value = 0;
-        if (!pairSide(source, pair.resolution, kPresetResolution).getValue(pair.presetKey, value)) continue;
+        if (!pairSide(source, pair.resolution, eAttr_PresetResolution).getValue(pair.presetKey, value)) continue;
         pairSide(document, pair.resolution, eAttr_Resolution).setValue(pair.documentKey, static_cast<int16_t>(value));
     }
     return 1;
@@ -130,12 +130,12 @@ int GQualityPresetFeature::storeCustomPreset()
 {
     GSettingsAccess document = model()->documentSettings();
     GSettingsAccess custom(document);
-    if (!custom.descend(eAttr_Key328)) return 0;
+    if (!custom.descend(eAttr_CustomQualityPreset)) return 0;
     for (const PresetPair& pair : kPresetPairs) {
         if (!conditionHolds(pair.store, *model(), m_extended)) continue;
         int32_t value = 0;
         if (!pairSide(document, pair.resolution, eAttr_Resolution).getValue(pair.documentKey, value)) continue;
-        pairSide(custom, pair.resolution, kPresetResolution).setValue(pair.presetKey, static_cast<int16_t>(value));
+        pairSide(custom, pair.resolution, eAttr_PresetResolution).setValue(pair.presetKey, static_cast<int16_t>(value));
     }
     return 1;
 }
@@ -154,8 +154,8 @@ int GQualityPresetFeature::wasChanged()
 int16_t GQualityPresetFeature::currentPreset()
 {
     GSettingsAccess document = model()->documentSettings();
-    if (matchesPreset(kFirstQualityPreset, document)) return 0;
-    if (matchesPreset(eAttr_Key327, document)) return 1;
+    if (matchesPreset(eAttr_FirstQualityPreset, document)) return 0;
+    if (matchesPreset(eAttr_SecondQualityPreset, document)) return 1;
     return 2;
 }
 
@@ -166,7 +166,7 @@ int GQualityPresetFeature::matchesPreset(const int32_t& presetKey, GSettingsAcce
     for (const PresetPair& pair : kPresetPairs) {
         if (!conditionHolds(pair.match, *model(), m_extended)) continue;
         int32_t presetValue = 0, documentValue = 0;
-        pairSide(preset, pair.resolution, kPresetResolution).getValue(pair.presetKey, presetValue);
+        pairSide(preset, pair.resolution, eAttr_PresetResolution).getValue(pair.presetKey, presetValue);
         if (conditionHolds(pair.documentRead, *model(), m_extended))
             pairSide(documentValues, pair.resolution, eAttr_Resolution).getValue(pair.documentKey, documentValue);
         switch (pair.compare) {
@@ -187,14 +187,14 @@ int GQualityPresetFeature::matchesPreset(const int32_t& presetKey, GSettingsAcce
 
 int16_t GQualityPresetFeature::customLocked() { return uiStateValue(eAttr_UiCustomPresetLocked); }
 
-int16_t GQualityPresetFeature::presetCaption() { return secondPresetValue(eAttr_Key550); }
+int16_t GQualityPresetFeature::presetCaption() { return secondPresetValue(eAttr_PresetCaptionId); }
 
-int16_t GQualityPresetFeature::presetValue551() { return secondPresetValue(eAttr_Key551); }
+int16_t GQualityPresetFeature::presetValue551() { return secondPresetValue(eAttr_SecondPresetValue); }
 
 int16_t GQualityPresetFeature::secondPresetValue(const int32_t& key)
 {
     GSettingsAccess preset = model()->configurationAccess();
     int32_t value = 0;
-    if (preset.descend(eAttr_Key327)) preset.getValue(key, value);
+    if (preset.descend(eAttr_SecondQualityPreset)) preset.getValue(key, value);
     return static_cast<int16_t>(value);
 }

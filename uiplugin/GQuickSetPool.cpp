@@ -95,7 +95,7 @@ GAttributeComposite* GQuickSetPool::pool()
 
 void GQuickSetPool::addFactorySets(GAttributeComposite* pool)
 {
-    GAttributeComposite* factory = model()->configurationAccess().findComposite(eAttr_Key431);
+    GAttributeComposite* factory = model()->configurationAccess().findComposite(eAttr_FactoryQuickSets);
     if (!factory || !pool) return;
     const uint16_t paperSize = model()->defaultPaperSize();
     for (uint32_t i = 0; i < factory->entries(); ++i) {
@@ -103,11 +103,11 @@ void GQuickSetPool::addFactorySets(GAttributeComposite* pool)
         if (set->key() == eAttr_QuickSetTemplate) continue;
         GAttributeComposite* entry = quickSetEntryFrom(set, paperSize);
         if (!entry) continue;
-        if (auto* nameId = dynamic_cast<GValueAttribute*>(entry->findByKey(eAttr_Key432))) {
+        if (auto* nameId = dynamic_cast<GValueAttribute*>(entry->findByKey(eAttr_QuickSetNameId))) {
             RWWString name;
             GUIResources::loadString(static_cast<uint16_t>(nameId->value()), name);
             nameQuickSet(*entry, name.toMultiByte());
-            delete entry->removeByKey(eAttr_Key432);
+            delete entry->removeByKey(eAttr_QuickSetNameId);
         }
         pool->insert(entry);
     }
@@ -159,17 +159,17 @@ bool GQuickSetPool::currentName(RWCString& name)
 int16_t GQuickSetPool::modifiedFlag()
 {
     int32_t value = 0;
-    model()->documentSettings().getValue(eAttr_Key377, value);
+    model()->documentSettings().getValue(eAttr_QuickSetModified, value);
     return static_cast<int16_t>(value);
 }
 
 void GQuickSetPool::setModifiedFlag(int16_t value)
 {
     GSettingsAccess settings = model()->documentSettings();
-    if (settings.findValueAttribute(eAttr_Key377))
-        settings.setValue(eAttr_Key377, value);
+    if (settings.findValueAttribute(eAttr_QuickSetModified))
+        settings.setValue(eAttr_QuickSetModified, value);
     else if (GAttributeComposite* root = model()->settings())
-        root->insert(new GValueAttribute(value, eAttr_Key377));
+        root->insert(new GValueAttribute(value, eAttr_QuickSetModified));
 }
 
 void GQuickSetPool::setCurrentName(const RWCString& name)
@@ -306,7 +306,7 @@ void GQuickSetPool::apply(const RWCString& name)
 bool GQuickSetPool::selectionChanged()
 {
     GSettingsAccess settings = model()->documentSettings();
-    return settings.wasChanged(eAttr_QuickSetName) || settings.wasChanged(eAttr_Key377) || poolChanged();
+    return settings.wasChanged(eAttr_QuickSetName) || settings.wasChanged(eAttr_QuickSetModified) || poolChanged();
 }
 
 bool GQuickSetPool::poolChanged() { return model()->wasChangedInEdit(eAttr_UiQuickSetPool, {}); }

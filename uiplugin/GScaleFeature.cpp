@@ -13,7 +13,7 @@ constexpr int16_t kFullScale = 100;
 
 }  // namespace
 
-GScaleFeature::GScaleFeature(GSheetModel* model) : GValueRangeFeature(model, eAttr_ScalePercent, eAttr_Key200) { }
+GScaleFeature::GScaleFeature(GSheetModel* model) : GValueRangeFeature(model, eAttr_ScalePercent, eAttr_ScaleRange) { }
 
 int16_t GScaleFeature::state() { return uiStateValue(eAttr_UiSizeLayoutState); }
 

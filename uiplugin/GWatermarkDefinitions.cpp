@@ -165,7 +165,7 @@ int32_t wmPlatformFamily()
 GAttributeComposite* wmMakeDefinition(const RWCString& name, const RWCString& text, int16_t style, int16_t size,
     const RWCString& face, int16_t charSet, int16_t shade)
 {
-    auto* definition = new GAttributeComposite(eAttr_Key380);
+    auto* definition = new GAttributeComposite(eAttr_WatermarkDefinition);
     definition->insert(new GStringAttribute(name, eAttr_WatermarkDefinitionName));
     definition->insert(new GStringAttribute(text, eAttr_WatermarkText));
     definition->insert(new GStringAttribute(face, eAttr_WatermarkFont));
@@ -252,7 +252,7 @@ void GWatermarkDefinitions::createDefaults()
     const RWCString storedFace = wmNarrowFace(face, charSet);
 
     int32_t shade = kWmDefaultShade;
-    if (!model()->documentSettings().getValue(eAttr_Key924, shade)) shade = kWmDefaultShade;
+    if (!model()->documentSettings().getValue(eAttr_WatermarkDefaultShade, shade)) shade = kWmDefaultShade;
 
     const RWCString none = wmNarrow(wmResourceString(kWmNoneLabel));
     list->insert(wmMakeDefinition(
@@ -281,7 +281,7 @@ int GWatermarkDefinitions::reset()
     auto* definition = dynamic_cast<GAttributeComposite*>(copy);
     if (!definition) {
         delete copy;
-        definition = new GAttributeComposite(eAttr_Key380);
+        definition = new GAttributeComposite(eAttr_WatermarkDefinition);
     }
     m_state->working.reset(definition);
     m_state->state = name.length() != 0 ? GWatermarkEditState::eState_Selected : GWatermarkEditState::eState_None;
@@ -524,14 +524,14 @@ bool GWatermarkDefinitions::colourCapable()
 int16_t GWatermarkDefinitions::sizeMinimum()
 {
     int16_t value = 0;
-    model()->configurationAccess().getRangeMinimum(eAttr_Key391, value);
+    model()->configurationAccess().getRangeMinimum(eAttr_WatermarkSizeRange, value);
     return value;
 }
 
 int16_t GWatermarkDefinitions::sizeMaximum()
 {
     int16_t value = 0;
-    model()->configurationAccess().getRangeMaximum(eAttr_Key391, value);
+    model()->configurationAccess().getRangeMaximum(eAttr_WatermarkSizeRange, value);
     return value;
 }
 

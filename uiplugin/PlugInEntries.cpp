@@ -60,7 +60,7 @@ GConfiguration* printerConfiguration(const UI_PLUGIN_CONTEXT& context)
 // The generator composite: the configuration's key-98 child's key-101 child.
 const GAttributeComposite* generatorComposite(const UI_PLUGIN_CONTEXT& context)
 {
-    auto* generators = childOf<MPersistentObject>(printerConfiguration(context), eAttr_Key98);
+    auto* generators = childOf<MPersistentObject>(printerConfiguration(context), eAttr_Generators);
     return childOf<GAttributeComposite>(generators, eAttr_GeneratorChain);
 }
 
@@ -109,7 +109,7 @@ void copyOutputDevice(const GPaperHandlingDevice& device, GAttributeComposite& o
 {
     setString(&options, eAttr_OutputDeviceName, device.name());
     setValue(&options, eAttr_OutputDeviceEntry, static_cast<int16_t>(device.selectedEntry()));
-    auto* bins = childOf<GAttributeComposite>(&options, eAttr_Key314);
+    auto* bins = childOf<GAttributeComposite>(&options, eAttr_OutputDeviceBins);
     if (!bins) return;
     bins->clear();
     forEachChild(&device, [&](MPersistentObject* object) {

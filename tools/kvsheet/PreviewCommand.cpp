@@ -158,7 +158,7 @@ private:
 // A definition of the watermark list that writes the name across the page.
 GAttributeComposite* makeDefinition(const std::string& name)
 {
-    auto* definition = new GAttributeComposite(eAttr_Key380);
+    auto* definition = new GAttributeComposite(eAttr_WatermarkDefinition);
     definition->insert(new GStringAttribute(RWCString(name.c_str()), eAttr_WatermarkDefinitionName));
     definition->insert(new GStringAttribute(RWCString(name.c_str()), eAttr_WatermarkText));
     definition->insert(new GStringAttribute(RWCString("Arial"), eAttr_WatermarkFont));
