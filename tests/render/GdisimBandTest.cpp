@@ -230,9 +230,11 @@ TEST_F(GdisimBandTest, EachBandIsOneImageAndOnlyModeTwoSendsText)
             }
             for (size_t at = listing.find("BeginImage "); at != std::string::npos;
                  at = listing.find("BeginImage ", at + 1)) {
-                // The raster operation in force: the last one the job set.
+                // The raster operation in force: the last one set on this
+                // page, since the printer resets it at each page's start.
                 const size_t rop = job.rfind("SetROP ", page.start + at);
                 ASSERT_NE(rop, std::string::npos);
+                EXPECT_GE(rop, page.start) << "the band relies on a raster operation set on an earlier page";
                 EXPECT_EQ(job.compare(rop, 22, "SetROP ROP3=ubyte(136)"), 0) << job.substr(rop, 40);
             }
             const size_t texts = timesIn(listing, "\nText ");
