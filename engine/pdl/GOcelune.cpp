@@ -652,6 +652,15 @@ uint16_t GOcelune::visitPageStart(GPageStart* object)
         graphic->clear();
         for (uint32_t i = 0; i < defaults->children().length(); ++i)
             graphic->insert(defaults->childAt(i)->deepCopy());
+    } else if (defaults == nullptr && graphic != nullptr) {
+        // The printer starts each page from its own defaults, so nothing an
+        // earlier page set stays in force: raster operation, brushes, pens
+        // and the rest are sent again when the page uses them.
+        for (uint32_t i = graphic->children().length(); i-- > 0;) {
+            GAttribute* child = graphic->childAt(i);
+            if (child->isA() == ClassID::GTransformAttribute) continue;
+            delete graphic->remove(child);
+        }
     }
     GState* page = stateComposite(eAttr_PageState);
     if (page != nullptr && graphic != nullptr) {

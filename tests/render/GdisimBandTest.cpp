@@ -160,6 +160,8 @@ protected:
     // the job is checked by pxldump and split into pages.
     BandRun replaySample(int mode)
     {
+        // Each run lists only its own band files.
+        kv::gdi::EngineControl::reset();
         std::string script = fileBytes(KV_RENDER_SCRIPTS "/sample.gdi");
         const std::string enable = "enable dmPaperSize=9 dpi=600";
         const size_t at = script.find(enable + "\n");
@@ -230,9 +232,11 @@ TEST_F(GdisimBandTest, EachBandIsOneImageAndOnlyModeTwoSendsText)
             }
             for (size_t at = listing.find("BeginImage "); at != std::string::npos;
                  at = listing.find("BeginImage ", at + 1)) {
-                // The raster operation in force: the last one the job set.
+                // The raster operation in force: the last one set on this
+                // page, since the printer resets it at each page's start.
                 const size_t rop = job.rfind("SetROP ", page.start + at);
                 ASSERT_NE(rop, std::string::npos);
+                EXPECT_GE(rop, page.start) << "the band relies on a raster operation set on an earlier page";
                 EXPECT_EQ(job.compare(rop, 22, "SetROP ROP3=ubyte(136)"), 0) << job.substr(rop, 40);
             }
             const size_t texts = timesIn(listing, "\nText ");
@@ -260,6 +264,36 @@ TEST_F(GdisimBandTest, PagesMatchTheirReferences)
     ASSERT_EQ(two.pages.size(), 5u);
     for (const size_t p : {0u, 4u})
         EXPECT_TRUE(looksLikeReference(shrunkPage(two.pages[p]), "sample-page-" + std::to_string(p + 1)));
+}
+
+// Each image the printer receives holds exactly the pixels of the band file
+// captured for it, from the band bitmap's top left corner. The page's last
+// band, below the printable area, is captured but sends no image.
+TEST_F(GdisimBandTest, BandFilesHoldTheSentPixels)
+{
+    for (const int mode : {3, 2}) {
+        SCOPED_TRACE("render mode " + std::to_string(mode));
+        const BandRun run = replaySample(mode);
+        ASSERT_EQ(run.status, 0) << run.err;
+        ASSERT_EQ(run.pages.size(), 5u);
+        ASSERT_EQ(run.bands.size() % run.pages.size(), 0u);
+        const size_t perPage = run.bands.size() / run.pages.size();
+        for (size_t p = 0; p < run.pages.size(); ++p) {
+            ASSERT_LE(run.pages[p].images.size(), perPage);
+            for (size_t i = 0; i < run.pages[p].images.size(); ++i) {
+                SCOPED_TRACE("page " + std::to_string(p + 1) + " image " + std::to_string(i + 1));
+                const Picture sent = pictureOf(run.pages[p].images[i]);
+                const Picture band = loadPicture(run.bands[p * perPage + i]);
+                ASSERT_LE(sent.width, band.width);
+                ASSERT_LE(sent.height, band.height);
+                size_t differing = 0;
+                for (int y = 0; y < sent.height; ++y)
+                    for (int x = 0; x < sent.width; ++x)
+                        differing += sent.at(x, y) != band.at(x, y) ? 1 : 0;
+                EXPECT_EQ(differing, 0u) << run.bands[p * perPage + i];
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -323,8 +323,8 @@ TEST_F(GdisimJobTest, RemoveNativeTakesTheImageOrOneFunctionAway)
 // functions gone, since the job touches no native file.
 TEST_F(GdisimJobTest, TheSampleJobPrintsTheSameBytesOnTheDriversOwnLayers)
 {
-    constexpr size_t kSampleBytes = 411531;
-    constexpr uLong kSampleCrc = 0x5CEB6D55;
+    constexpr size_t kSampleBytes = 411581;
+    constexpr uLong kSampleCrc = 0x2654B92C;
     const ENG_TIME_FIELDS clock {2026, 3, 14, 9, 26, 53, 589, 6};
     kv::gdi::EngineControl::setLocalTime(clock);
     ASSERT_EQ(run(KV_RENDER_SCRIPTS "/sample.gdi"), 0) << m_err.str();
