@@ -104,6 +104,8 @@ bool flagsOf(const char* mode, uint32_t& flags, const char*& stdioMode)
     };
     static constexpr Mode kModes[] = {
         {"rb", kKMOpenReadOnly, "r"},
+        // The native create call has no option that refuses a link.
+        {"rbx", kKMOpenReadOnly, "r"},
         {"rb+", kKMOpenReadWrite, "r+"},
         {"r+b", kKMOpenReadWrite, "r+"},
         {"wb", kKMOpenWriteOnly | kKMOpenCreate | kKMOpenTruncate, "w"},
@@ -187,7 +189,23 @@ bool readAtNative(FILE* file, char* data, size_t n, uint64_t offset)
     return KMSeek(handle, here, 0) == here && done == n;
 }
 
-constexpr RWFileServices kNative {openNative, removeNative, truncateNative, sizeNative, readAtNative};
+// The bound native functions offer no flush: each native write hands its
+// bytes to the system at once, so a stream pushed out is in the file, though
+// not forced to the disk.
+bool syncNative(FILE* file)
+{
+    if (handleOfStream(file) == nullptr) return RWDefaultFileServices().sync(file);
+    return std::fflush(file) == 0;
+}
+
+// The stream's writes reach the native write call through its cookie.
+bool writeThroughNative(FILE* file, const char* data, size_t n)
+{
+    return RWDefaultFileServices().writeThrough(file, data, n);
+}
+
+constexpr RWFileServices kNative {
+    openNative, removeNative, truncateNative, sizeNative, readAtNative, writeThroughNative, syncNative};
 
 }  // namespace
 

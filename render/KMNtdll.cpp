@@ -4,6 +4,7 @@
 #include "platform/text/TextConversion.h"
 #include "render/KMRuntime.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -126,6 +127,7 @@ void KMStartNtdll()
 
 HANDLE KMOpenNative(const UNICODE_STRING* name, uint32_t flags, uint32_t share, uint32_t protection)
 {
+    errno = EIO;
     if (!bound() || name == nullptr) return nullptr;
     const uint32_t access = flags & kKMOpenAccessMask;
     if (access == kKMOpenAccessMask) return nullptr;
@@ -169,7 +171,9 @@ HANDLE KMOpenNative(const UNICODE_STRING* name, uint32_t flags, uint32_t share, 
     HANDLE handle = nullptr;
     const NTSTATUS status = gNtdll.zwCreateFile(
         &handle, desired, &object, &io, nullptr, attributes, shareAccess, dispositionOf(flags), options, nullptr, 0);
-    return NT_SUCCESS(status) ? handle : nullptr;
+    if (NT_SUCCESS(status)) return handle;
+    errno = status == STATUS_OBJECT_NAME_NOT_FOUND ? ENOENT : EIO;
+    return nullptr;
 }
 
 HANDLE KMOpenW(const WCHAR* name, uint32_t flags, uint32_t protection)

@@ -69,7 +69,8 @@ void KMStartNtdll();
 // Opens with ZwCreateFile: the handle, or 0. A share mode other than the
 // four, or access value 3, fails. Created files are the user's alone
 // (0600, or 0400 when the protection lacks kKMProtectWrite); the append flag
-// opens for appending only, so every write goes to the end.
+// opens for appending only, so every write goes to the end. A failed open
+// leaves errno ENOENT for a missing file, EIO otherwise.
 HANDLE KMOpenNative(const UNICODE_STRING* name, uint32_t flags, uint32_t share, uint32_t protection);
 HANDLE KMOpenW(const WCHAR* name, uint32_t flags, uint32_t protection);  // share kKMShareDenyNone
 HANDLE KMSOpenW(const WCHAR* name, uint32_t flags, uint32_t share, uint32_t protection);

@@ -4,10 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -42,42 +39,6 @@ uint64_t readLittle(const std::string& bytes, size_t at, int width)
     return value;
 }
 
-bool writeAll(int fd, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool readAllAt(int fd, char* data, size_t size, uint64_t offset)
-{
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(fd, data + done, size - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool writeAllAt(int fd, const char* data, size_t size, uint64_t offset)
-{
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pwrite(fd, data + done, size - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 }  // namespace
 
 RWFileJournal::RWFileJournal(std::string fileName, FILE* file, uint64_t length)
@@ -86,7 +47,7 @@ RWFileJournal::RWFileJournal(std::string fileName, FILE* file, uint64_t length)
 
 RWFileJournal::~RWFileJournal()
 {
-    if (m_journal >= 0) ::close(m_journal);
+    if (m_journal != nullptr) std::fclose(m_journal);
 }
 
 std::string RWFileJournal::journalName(const std::string& fileName) { return fileName + "-journal"; }
@@ -96,18 +57,23 @@ std::string RWFileJournal::journalName(const std::string& fileName) { return fil
 // says what that length was.
 bool RWFileJournal::create()
 {
-    m_journal = ::open(journalName(m_fileName).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (m_journal < 0) return false;
+    const RWFileServices& services = RWCurrentFileServices();
+    // A journal left behind was recovered before the update began; made
+    // anew, it is the owner's alone and never a link to another file.
+    const std::string name = journalName(m_fileName);
+    (void)services.remove(name.c_str());
+    m_journal = services.open(name.c_str(), "wbx");
+    if (m_journal == nullptr) return false;
     std::string header(kJournalMagic, sizeof kJournalMagic);
     appendLittle(header, m_length, 8);
     appendLittle(header, journalChecksum(header), 4);
-    return writeAll(m_journal, header);
+    return services.writeThrough(m_journal, header.data(), header.size());
 }
 
 bool RWFileJournal::save(uint64_t offset, uint64_t size)
 {
     if (m_failed) return false;
-    if (m_journal < 0 && !create()) {
+    if (m_journal == nullptr && !create()) {
         m_failed = true;
         return false;
     }
@@ -126,7 +92,7 @@ bool RWFileJournal::save(uint64_t offset, uint64_t size)
             return false;
         }
         appendLittle(record, journalChecksum(record), 4);
-        if (!writeAll(m_journal, record)) {
+        if (!RWCurrentFileServices().writeThrough(m_journal, record.data(), record.size())) {
             m_failed = true;
             return false;
         }
@@ -137,47 +103,50 @@ bool RWFileJournal::save(uint64_t offset, uint64_t size)
 
 bool RWFileJournal::closeJournal()
 {
-    if (m_journal < 0) return true;
-    const bool closed = ::close(m_journal) == 0;
-    m_journal = -1;
+    if (m_journal == nullptr) return true;
+    const bool closed = std::fclose(m_journal) == 0;
+    m_journal = nullptr;
     return closed;
 }
 
 bool RWFileJournal::commit()
 {
-    if (m_journal < 0) return true;
+    if (m_journal == nullptr) return true;
     if (!closeJournal()) return false;
-    return ::unlink(journalName(m_fileName).c_str()) == 0;
+    return RWCurrentFileServices().remove(journalName(m_fileName).c_str()) == 0;
 }
 
 bool RWFileJournal::rollback()
 {
-    if (m_journal < 0) return true;
+    if (m_journal == nullptr) return true;
     if (!closeJournal()) return false;
     return recover(m_fileName);
 }
 
 bool RWFileJournal::recover(const std::string& fileName)
 {
+    const RWFileServices& services = RWCurrentFileServices();
     const std::string name = journalName(fileName);
-    const int journal = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (journal < 0) return errno == ENOENT;
-    struct stat info { };
+    errno = 0;
+    FILE* journal = services.open(name.c_str(), "rbx");
+    if (journal == nullptr) return errno == ENOENT;
     std::string bytes;
-    bool read = ::fstat(journal, &info) == 0 && S_ISREG(info.st_mode);
+    uint64_t journalLength = 0;
+    bool read = services.size(journal, journalLength);
     if (read) {
-        bytes.resize(static_cast<size_t>(info.st_size));
-        read = readAllAt(journal, bytes.data(), bytes.size(), 0);
+        bytes.resize(static_cast<size_t>(journalLength));
+        read = services.readAt(journal, bytes.data(), bytes.size(), 0);
     }
-    ::close(journal);
+    std::fclose(journal);
     if (!read) return false;
     // A journal cut short in its header was made before the file changed.
     if (bytes.size() < kJournalHeaderSize || std::memcmp(bytes.data(), kJournalMagic, sizeof kJournalMagic) != 0 ||
         readLittle(bytes, 16, 4) != journalChecksum(std::string_view(bytes).substr(0, 16)))
-        return ::unlink(name.c_str()) == 0;
+        return services.remove(name.c_str()) == 0;
     const uint64_t length = readLittle(bytes, 8, 8);
-    const int fd = ::open(fileName.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT && ::unlink(name.c_str()) == 0;
+    errno = 0;
+    FILE* file = services.open(fileName.c_str(), "rb+");
+    if (file == nullptr) return errno == ENOENT && services.remove(name.c_str()) == 0;
     bool whole = true;
     // A record whose checksum fails was being written when its writer died,
     // before it changed its page; nothing follows it.
@@ -187,10 +156,12 @@ bool RWFileJournal::recover(const std::string& fileName)
         if (size > RWFileJournal::kPageSize || at + kRecordOverhead + size > bytes.size()) break;
         const std::string_view record = std::string_view(bytes).substr(at, 12 + size);
         if (readLittle(bytes, at + 12 + size, 4) != journalChecksum(record)) break;
-        if (offset + size <= length) whole = writeAllAt(fd, bytes.data() + at + 12, size, offset);
+        if (offset + size <= length)
+            whole = std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0 &&
+                services.writeThrough(file, bytes.data() + at + 12, static_cast<size_t>(size));
         at += kRecordOverhead + size;
     }
-    whole = whole && ::ftruncate(fd, static_cast<off_t>(length)) == 0 && ::fsync(fd) == 0;
-    whole = ::close(fd) == 0 && whole;
-    return whole && ::unlink(name.c_str()) == 0;
+    whole = whole && services.truncate(file, length) && services.sync(file);
+    whole = std::fclose(file) == 0 && whole;
+    return whole && services.remove(name.c_str()) == 0;
 }

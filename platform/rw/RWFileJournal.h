@@ -24,8 +24,8 @@ public:
     static constexpr uint64_t kPageSize = 512;
 
     // An update of the file open as `file` (the caller keeps it), whose
-    // length is now `length`. Original bytes are read through the installed
-    // file services (RWFileServices).
+    // length is now `length`. The journal and the file are reached through
+    // the installed file services (RWFileServices).
     RWFileJournal(std::string fileName, FILE* file, uint64_t length);
     // Leaves the journal where it is (a commit or a rollback removes it).
     ~RWFileJournal();
@@ -56,7 +56,7 @@ private:
     std::string m_fileName;
     FILE* m_file;
     uint64_t m_length;
-    int m_journal = -1;
+    FILE* m_journal = nullptr;
     bool m_failed = false;
     std::unordered_set<uint64_t> m_saved;
 };

@@ -37,10 +37,21 @@ FILE* createExclusively(const char* name)
     return nullptr;
 }
 
+// The file under this very name, never one a link points to.
+FILE* readUnlinked(const char* name)
+{
+    const int fd = ::open(name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    if (FILE* file = ::fdopen(fd, "rb")) return file;
+    ::close(fd);
+    return nullptr;
+}
+
 FILE* openDefault(const char* name, const char* mode)
 {
     if (std::strcmp(mode, "wb") == 0) return openToWrite(name);
     if (std::strcmp(mode, "wbx") == 0) return createExclusively(name);
+    if (std::strcmp(mode, "rbx") == 0) return readUnlinked(name);
     return std::fopen(name, mode);
 }
 
@@ -74,7 +85,20 @@ bool readAtDefault(FILE* file, char* data, size_t n, uint64_t offset)
     return true;
 }
 
-constexpr RWFileServices kDefault {openDefault, removeDefault, truncateDefault, sizeDefault, readAtDefault};
+bool writeThroughDefault(FILE* file, const char* data, size_t n)
+{
+    return std::fwrite(data, 1, n, file) == n && std::fflush(file) == 0;
+}
+
+bool syncDefault(FILE* file)
+{
+    if (std::fflush(file) != 0) return false;
+    const int fd = fileno(file);
+    return fd >= 0 && ::fsync(fd) == 0;
+}
+
+constexpr RWFileServices kDefault {
+    openDefault, removeDefault, truncateDefault, sizeDefault, readAtDefault, writeThroughDefault, syncDefault};
 
 std::atomic<const RWFileServices*> gServices {&kDefault};
 

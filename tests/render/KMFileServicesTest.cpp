@@ -104,9 +104,12 @@ TEST_F(KMFileServicesTest, UpdatesOfAStoredFileRollBackAndCommitOnNativeFiles)
     std::string original;
     for (int i = 0; i < 1800; ++i)
         original.push_back(static_cast<char>('a' + i % 23));
+    const std::string journal = RWFileJournal::journalName(m_name);
+    EngineControl::setFileJournal(true);
     for (const bool commit : {false, true}) {
         SCOPED_TRACE(commit ? "commit" : "rollback");
         writeFileBytes(m_name, original);
+        (void)EngineControl::takeFileCalls();
         {
             RWFile file(m_name.c_str());
             ASSERT_TRUE(file.isValid());
@@ -126,7 +129,57 @@ TEST_F(KMFileServicesTest, UpdatesOfAStoredFileRollBackAndCommitOnNativeFiles)
         changed.replace(10, 607, "changed" + std::string(600, 'z'));
         changed.replace(1790, 10, std::string(30, 'e'));
         EXPECT_EQ(fileBytes(m_name), commit ? changed : original);
-        EXPECT_FALSE(std::filesystem::exists(RWFileJournal::journalName(m_name)));
+        EXPECT_FALSE(std::filesystem::exists(journal));
+        // The journal is made, and on a rollback read and applied, natively; a
+        // native removal opens its file to delete it.
+        const std::vector<std::string> opens = commit
+            ? std::vector<std::string> {m_name, journal, journal, journal}
+            : std::vector<std::string> {m_name, journal, journal, journal, m_name, journal};
+        EXPECT_EQ(nativeOpens(), opens);
+    }
+}
+
+// A journal left by a writer that died is read, applied and removed through
+// the native calls: the file comes back whole. With no journal there is
+// nothing to do; without the binding the journal cannot be read, so the
+// file is not taken for whole and both stay as they were.
+TEST_F(KMFileServicesTest, RecoveryReadsAndAppliesALeftJournalThroughNativeCalls)
+{
+    const std::string journal = RWFileJournal::journalName(m_name);
+    struct Case {
+        const char* what;
+        bool bind;
+        bool leaveJournal;
+        bool recovered;
+        std::vector<std::string> opens;
+    };
+    const std::vector<Case> cases {
+        {"a left journal", true, true, true, {journal, m_name, journal}},
+        {"no journal", true, false, true, {journal}},
+        {"no binding", false, true, false, {}},
+    };
+    const std::string original(1300, 'o');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KMStopFileServices();
+        KMUnloadNtdll();
+        EngineControl::reset();
+        writeFileBytes(m_name, original);
+        if (c.leaveJournal) {
+            RWFile file(m_name.c_str());
+            ASSERT_TRUE(file.beginUpdate());
+            ASSERT_TRUE(file.SeekTo(700));
+            ASSERT_TRUE(file.Write(std::string(900, 'z').data(), 900));
+        }
+        const std::string before = fileBytes(m_name);
+        if (!c.bind) EngineControl::removeNativeImage();
+        start(c.bind);
+        EngineControl::setFileJournal(true);
+        EXPECT_EQ(RWFileJournal::recover(m_name), c.recovered);
+        EXPECT_EQ(nativeOpens(), c.opens);
+        EXPECT_EQ(fileBytes(m_name), c.recovered ? original : before);
+        EXPECT_EQ(std::filesystem::exists(journal), c.leaveJournal && !c.recovered);
+        EngineControl::setFileJournal(false);
     }
 }
 

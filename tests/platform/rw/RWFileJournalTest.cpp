@@ -128,4 +128,37 @@ TEST_F(RWFileJournalTest, NewFileMadeInsideAnUpdateGoesBackToEmpty)
     EXPECT_EQ(fileBytes(m_name), "");
 }
 
+// A link at the journal's name is never followed: an update replaces it
+// with a journal of its own and leaves the file it pointed to alone, and a
+// recovery refuses to take a linked file's bytes for a journal.
+TEST_F(RWFileJournalTest, ALinkAtTheJournalsNameIsNeverFollowed)
+{
+    const std::string other = (m_root.path() / "other.bin").string();
+    const std::string journal = RWFileJournal::journalName(m_name);
+    writeFileBytes(m_name, m_original);
+    writeFileBytes(other, "kept");
+    std::filesystem::create_symlink(other, journal);
+    {
+        RWFile file(m_name.c_str());
+        change(file);
+        EXPECT_FALSE(std::filesystem::is_symlink(journal));
+        EXPECT_EQ(fileBytes(other), "kept");
+    }
+    ASSERT_TRUE(RWFileJournal::recover(m_name));
+    EXPECT_EQ(fileBytes(m_name), m_original);
+
+    // A journal of another file, linked in place of this one's.
+    const std::string saved = (m_root.path() / "saved-journal").string();
+    {
+        RWFile file(m_name.c_str());
+        change(file);
+    }
+    std::filesystem::rename(journal, saved);
+    std::filesystem::create_symlink(saved, journal);
+    const std::string changed = fileBytes(m_name);
+    EXPECT_FALSE(RWFileJournal::recover(m_name));
+    EXPECT_EQ(fileBytes(m_name), changed);
+    EXPECT_TRUE(std::filesystem::is_symlink(journal));
+}
+
 }  // namespace

@@ -40,6 +40,10 @@ const RWFileServices kRecording {
     [](FILE* file, char* data, size_t n, uint64_t offset) {
         return noted("readAt " + std::to_string(offset)) && RWDefaultFileServices().readAt(file, data, n, offset);
     },
+    [](FILE* file, const char* data, size_t n) {
+        return noted("writeThrough " + std::to_string(n)) && RWDefaultFileServices().writeThrough(file, data, n);
+    },
+    [](FILE* file) { return noted("sync") && RWDefaultFileServices().sync(file); },
 };
 
 class RWFileServicesTest : public ::testing::Test {
@@ -73,10 +77,13 @@ TEST_F(RWFileServicesTest, TheFileReachesItsFileThroughTheInstalledServices)
         {"erase", [](RWFile& f) { return f.Erase(); }, {"truncate 0"}, ""},
         {"an update rolled back",
             [](RWFile& f) { return f.beginUpdate() && f.SeekTo(600) && f.Write("xy", 2) && f.rollbackUpdate(); },
-            {"size", "readAt 512"}, std::string(1200, 'o')},
+            {"size", "remove", "open wbx", "writeThrough 20", "readAt 512", "writeThrough 528", "open rbx", "size",
+                "readAt 0", "open rb+", "writeThrough 512", "truncate 1200", "sync", "remove"},
+            std::string(1200, 'o')},
         {"an update committed",
             [](RWFile& f) { return f.beginUpdate() && f.SeekTo(0) && f.Write("xy", 2) && f.commitUpdate(); },
-            {"size", "readAt 0"}, "xy" + std::string(1198, 'o')},
+            {"size", "remove", "open wbx", "writeThrough 20", "readAt 0", "writeThrough 528", "remove"},
+            "xy" + std::string(1198, 'o')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -110,40 +117,60 @@ TEST_F(RWFileServicesTest, OpensTryUpdateThenCreateAndRemovesGoThroughTheService
 }
 
 // A service that fails fails the call that needed it, and nothing changed
-// is taken for whole: an update whose original bytes cannot be read writes
-// nothing over them.
+// is taken for whole: an update whose journal cannot be written writes
+// nothing over the original bytes, and a rollback that cannot finish keeps
+// its journal, from which a later recovery puts the file back.
 TEST_F(RWFileServicesTest, AFailingServiceFailsItsCallAndLeavesTheFile)
 {
-    for (const char* failing : {"open rb+", "truncate 0", "size", "readAt 512", "remove"}) {
-        SCOPED_TRACE(failing);
+    const auto updateThenRollBack = [](RWFile& f) {
+        if (!f.beginUpdate() || !f.SeekTo(600)) return true;
+        const bool wrote = f.Write("xy", 2) && f.Flush();
+        return !f.rollbackUpdate() || wrote;
+    };
+    const auto writeFails = [](RWFile& f) {
+        if (!f.beginUpdate() || !f.SeekTo(600)) return true;
+        const bool failed = !f.Write("xy", 2) && f.Error();
+        (void)f.rollbackUpdate();
+        return failed;
+    };
+    struct Case {
+        const char* failing;
+        std::function<bool(RWFile&)> action;  // true when the call failed
+        bool journalLeft;
+    };
+    const std::vector<Case> cases {
+        {"open rb+", nullptr, false},
+        {"truncate 0", [](RWFile& f) { return !f.Erase(); }, false},
+        {"size", [](RWFile& f) { return !f.beginUpdate(); }, false},
+        {"open wbx", writeFails, false},
+        {"writeThrough 20", writeFails, false},
+        {"readAt 512", writeFails, false},
+        {"writeThrough 528", writeFails, false},
+        {"open rbx", updateThenRollBack, true},
+        {"writeThrough 512", updateThenRollBack, true},
+        {"sync", updateThenRollBack, true},
+        {"remove", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failing);
         writeFileBytes(m_name, std::string(1200, 'o'));
-        gFailing = failing;
+        gFailing = c.failing;
         {
             RWFile file(m_name.c_str(), "rb+");
-            if (gFailing == "open rb+") {
-                EXPECT_FALSE(file.isValid());
-                continue;
-            }
-            ASSERT_TRUE(file.isValid());
-            if (gFailing == "truncate 0") {
-                EXPECT_FALSE(file.Erase());
-            }
-            if (gFailing == "size") {
-                EXPECT_FALSE(file.beginUpdate());
-            }
-            if (gFailing == "readAt 512") {
-                ASSERT_TRUE(file.beginUpdate());
-                EXPECT_TRUE(file.SeekTo(600));
-                EXPECT_FALSE(file.Write("xy", 2));
-                EXPECT_TRUE(file.Error());
-                (void)file.rollbackUpdate();
+            EXPECT_EQ(file.isValid(), gFailing != "open rb+");
+            if (c.action) {
+                EXPECT_TRUE(c.action(file));
             }
         }
         if (gFailing == "remove") {
             EXPECT_FALSE(RWFile::Remove(m_name.c_str()));
         }
+        const std::string journal = RWFileJournal::journalName(m_name);
+        EXPECT_EQ(std::filesystem::exists(journal), c.journalLeft);
+        gFailing.clear();
+        EXPECT_TRUE(RWFileJournal::recover(m_name));
         EXPECT_EQ(fileBytes(m_name), std::string(1200, 'o'));
-        EXPECT_FALSE(std::filesystem::exists(RWFileJournal::journalName(m_name)));
+        EXPECT_FALSE(std::filesystem::exists(journal));
     }
 }
 
