@@ -14,6 +14,7 @@
 #include "platform/bytes/BigEndian.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -198,11 +199,22 @@ std::vector<uint16_t> fontDlCodesToSend(
     const uint16_t count = std::min(printerCodes.length(), ownCodes.length());
     const auto collect = [&] {
         std::vector<uint16_t> missing;
+        // Codes below 256 are asked of the font once per string: a bit set
+        // here marks one already found present or already listed.
+        std::array<uint64_t, 4> looked {};
         GCharCodeSet seen;
         for (uint16_t i = 0; i < count; ++i) {
             const uint16_t code = printerCodes.charAt(i);
-            if (handle.containsCode(code) != 0 || seen.contains(code) != 0) continue;
-            seen.add(code);
+            if (code < 256) {
+                uint64_t& word = looked[code >> 6];
+                const uint64_t bit = uint64_t {1} << (code & 63);
+                if ((word & bit) != 0) continue;
+                word |= bit;
+                if (handle.containsCode(code) != 0) continue;
+            } else {
+                if (handle.containsCode(code) != 0 || seen.contains(code) != 0) continue;
+                seen.add(code);
+            }
             missing.push_back(i);
         }
         return missing;

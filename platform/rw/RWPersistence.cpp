@@ -7,6 +7,7 @@
 #include "platform/rw/RWvostream.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -243,11 +244,26 @@ private:
 };
 
 thread_local ReadTable* tReadTable = nullptr;
+// The count of threads with a restore under way: every object destroyed
+// outside a restore, the usual case, passes by without reading its thread's
+// table.
+std::atomic<int32_t> gRestoringThreads {0};
+
+// Sets the read table of this thread (null: the restore is over).
+void setReadTable(ReadTable* table)
+{
+    if (table != nullptr && tReadTable == nullptr) gRestoringThreads.fetch_add(1, std::memory_order_relaxed);
+    if (table == nullptr && tReadTable != nullptr) gRestoringThreads.fetch_sub(1, std::memory_order_relaxed);
+    tReadTable = table;
+}
 
 }  // namespace
 
 void forgetRestoredObject(const RWCollectable* object) noexcept
 {
+    // A thread sees its own count changes in order: a count of zero means
+    // this thread has no table.
+    if (gRestoringThreads.load(std::memory_order_relaxed) == 0) return;
     if (tReadTable != nullptr) tReadTable->forget(object);
 }
 
@@ -458,7 +474,7 @@ RWCollectable* restoreOutermost(
     if (failed(source)) return nullptr;
     ReadTable table;
     table.every = every;
-    tReadTable = &table;
+    setReadTable(&table);
     RWCollectable* object = nullptr;
     try {
         uint32_t marker = kFileMarker;
@@ -470,7 +486,7 @@ RWCollectable* restoreOutermost(
     } catch (const std::exception& e) {
         source.setFail(e.what());
     }
-    tReadTable = nullptr;
+    setReadTable(nullptr);
     if (failed(source)) {
         delete object;
         return nullptr;
@@ -508,7 +524,7 @@ bool restoreIntoOutermost(RWCollectable& object, Source& source, bool fileMarker
     if (tReadTable != nullptr) return restoreInto(object, source, *tReadTable);
     if (failed(source)) return false;
     ReadTable table;
-    tReadTable = &table;
+    setReadTable(&table);
     bool restored = false;
     try {
         uint32_t marker = kFileMarker;
@@ -520,7 +536,7 @@ bool restoreIntoOutermost(RWCollectable& object, Source& source, bool fileMarker
     } catch (const std::exception& e) {
         source.setFail(e.what());
     }
-    tReadTable = nullptr;
+    setReadTable(nullptr);
     return restored && !failed(source);
 }
 
@@ -576,14 +592,14 @@ RWRestoreScope::RWRestoreScope(RWCollectable& object)
     if (tReadTable != nullptr) return;
     m_own = std::make_unique<Table>();
     m_own->entry = m_own->table.add(&object);
-    tReadTable = &m_own->table;
+    setReadTable(&m_own->table);
 }
 
 RWRestoreScope::~RWRestoreScope()
 {
     if (m_own == nullptr) return;
     m_own->table.finish(m_own->entry, eRestoreUse_Owned);
-    tReadTable = nullptr;
+    setReadTable(nullptr);
 }
 
 RWCollectable* recursiveRestoreFrom(RWvistream& stream)

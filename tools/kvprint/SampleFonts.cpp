@@ -323,9 +323,9 @@ GTTFont* SampleFonts::font(const FontStyle& style, int16_t emPixels, const Face*
     return fallback != nullptr ? new GTTFont(fallbackPrototype(*fallback, style, emPixels)) : font(style, emPixels);
 }
 
-const SampleFonts::Face* SampleFonts::faceOfCode(const FontStyle& style, char16_t code)
+const SampleFonts::Face* SampleFonts::faceOfWideCode(const FontStyle& style, char16_t code)
 {
-    if (code < 0x80 || hasGlyph(style, code)) return nullptr;
+    if (hasGlyph(style, code)) return nullptr;
     return fallbackFace(code);
 }
 

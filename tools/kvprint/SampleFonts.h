@@ -71,7 +71,10 @@ public:
     // prints as the own face's missing glyph); else an installed face that
     // has it, found through fontconfig (a Chinese, Japanese or Korean face
     // for those scripts), whose other styles the printer makes.
-    const Face* faceOfCode(const FontStyle& style, char16_t code);
+    const Face* faceOfCode(const FontStyle& style, char16_t code)
+    {
+        return code < 0x80 ? nullptr : faceOfWideCode(style, code);
+    }
     // The advance of a UTF-16 code as it prints in the style, in 1/65536 of
     // the em: in the face that prints it, or as the missing-glyph box.
     uint32_t advance(const FontStyle& style, char16_t code);
@@ -118,6 +121,8 @@ private:
     static constexpr uint32_t kUnmeasured = 0xFFFFFFFF;
 
     Face& face(const FontStyle& style);
+    // faceOfCode for a code from 0x80 up.
+    const Face* faceOfWideCode(const FontStyle& style, char16_t code);
     // Measures the code's advance and keeps it in the face's table.
     uint32_t measure(const FontStyle& style, char16_t code);
     GTTFont& prototype(const FontStyle& style, int16_t emPixels);

@@ -36,8 +36,10 @@ GTextGraphic* TextSetter::run(const FontStyle& style, int16_t emPixels, std::u16
     int32_t baseline, TextColor color, bool underline, int32_t* end)
 {
     const auto count = static_cast<uint16_t>(std::min<size_t>(text.size(), 0xFFFF));
-    std::vector<GPoint> positions(count == 0 ? 1 : count, GPoint(clamped(x), clamped(baseline)));
-    std::vector<const SampleFonts::Face*> faces(count == 0 ? 1 : count, nullptr);
+    std::vector<GPoint>& positions = m_positions;
+    std::vector<const SampleFonts::Face*>& faces = m_faces;
+    positions.assign(count == 0 ? 1 : count, GPoint(clamped(x), clamped(baseline)));
+    faces.assign(count == 0 ? 1 : count, nullptr);
     SampleFonts::Advances advance = m_fonts.advances(style);
     uint64_t sum = 0;
     for (uint16_t i = 0; i < count; ++i) {

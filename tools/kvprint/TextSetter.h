@@ -1,9 +1,11 @@
 #pragma once
 #include "engine/commands/GTextGraphic.h"
+#include "engine/foundation/GPoint.h"
 #include "tools/kvprint/SampleFonts.h"
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace kvprint {
 
@@ -33,6 +35,10 @@ public:
 
 private:
     SampleFonts& m_fonts;
+    // The characters' positions and faces of the run being set, kept from
+    // run to run so that their memory is reused.
+    std::vector<GPoint> m_positions;
+    std::vector<const SampleFonts::Face*> m_faces;
 };
 
 // Em size in device pixels of a size in points.

@@ -673,6 +673,57 @@ TEST_F(PclXlFontDownloadTest, ACodeTheFontLacksGetsTheMissingGlyph)
     EXPECT_EQ(Bytes(page.end() - static_cast<long>(want.bytes.size()), page.end()), want.bytes);
 }
 
+// A code repeated in one string, or sent with an earlier one, goes once:
+// below 256 and above it alike.
+TEST_F(PclXlFontDownloadTest, EachCodeGoesOnceHoweverOftenItRepeats)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint16_t> earlier;
+        std::vector<uint16_t> codes;
+        std::vector<uint16_t> sent;
+    };
+    const std::vector<Case> cases = {
+        {"repeats below 256", {}, {0x41, 0x81, 0x41, 0x41, 0x81}, {0x41, 0x81}},
+        {"repeats above 256", {}, {0x141, 0x2A0, 0x141, 0x2A0}, {0x141, 0x2A0}},
+        {"the same low byte above and below 256", {}, {0x41, 0x141, 0x241, 0x41, 0x141}, {0x41, 0x141, 0x241}},
+        {"sent before", {0x41, 0x141}, {0x141, 0x41, 0x45, 0x141, 0x45}, {0x45}},
+        {"top of each range", {}, {0xFF, 0x100, 0xFF, 0x100}, {0xFF, 0x100}},
+    };
+    const FdlFontFile file(fdlPath("dl-plain.ttf"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GTTFont& tt = font(fdlRequest(fdlPath("dl-plain.ttf"), 16, 0x20, 0x2FF));
+        PclXlPrinter printer;
+        int16_t before = 0;
+        const Bytes page = pageBytes(printer,
+            [&](GOcelune& generator) {
+                GOceluneDownloadedFontRef* handle = nullptr;
+                ASSERT_EQ(generator.downloadFont(tt, 16, 16, handle), 0);
+                if (!c.earlier.empty()) {
+                    const GTextString earlier = fdlText(c.earlier, 16);
+                    ASSERT_EQ(generator.downloadMissingGlyphs(tt, *handle, earlier, earlier), 0);
+                }
+                before = handle->glyphCount();
+                const GTextString text = fdlText(c.codes, 16);
+                EXPECT_EQ(generator.downloadMissingGlyphs(tt, *handle, text, text), 0);
+                EXPECT_EQ(handle->glyphCount() - before, static_cast<int16_t>(c.sent.size()));
+                for (const uint16_t code : c.codes)
+                    EXPECT_EQ(handle->containsCode(code), 1) << code;
+            },
+            {"1TTKVDL"});
+        XLGolden want;
+        fdlBeginChar(want, "1TTKVDL");
+        for (size_t i = 0; i < c.sent.size(); ++i) {
+            const uint16_t glyph = tt.glyphIndex(c.sent[i], 16);
+            fdlReadChar(want, c.sent[i], fdlGlyphData(file, glyph));
+        }
+        want.op(0x54);
+        ASSERT_GE(page.size(), want.bytes.size());
+        EXPECT_EQ(Bytes(page.end() - static_cast<long>(want.bytes.size()), page.end()), want.bytes);
+    }
+}
+
 TEST_F(PclXlFontDownloadTest, SlotOverflowRemovesTheFontAndSendsItAgain)
 {
     const FdlFontFile file(fdlPath("dl-plain.ttf"));
