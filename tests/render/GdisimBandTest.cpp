@@ -5,6 +5,7 @@
 #include "platform/dc/WinGdi.h"
 #include "platform/gdi/EngineControl.h"
 #include "platform/spooler/SpoolerFaults.h"
+#include "tests/render/GdisimFixture.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempStateRoot.h"
 #include "tools/gdisim/GdisimCommand.h"
@@ -141,21 +142,8 @@ size_t timesIn(const std::string& text, const std::string& part)
     return count;
 }
 
-class GdisimBandTest : public ::testing::Test {
+class GdisimBandTest : public kv::test::GdisimFixture {
 protected:
-    void SetUp() override
-    {
-        ::setenv("KV_HOST_DRIVER_DIR", KV_RENDER_DRIVER_DIR, 1);
-        kv::gdi::EngineControl::reset();
-        kv::platform::SpoolerFaults::clear();
-    }
-    void TearDown() override
-    {
-        ::unsetenv("KV_HOST_DRIVER_DIR");
-        kv::gdi::EngineControl::reset();
-        kv::platform::SpoolerFaults::clear();
-    }
-
     // Replays the sample script in the render mode with its bands captured;
     // the job is checked by pxldump and split into pages.
     BandRun replaySample(int mode)

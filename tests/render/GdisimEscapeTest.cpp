@@ -4,6 +4,7 @@
 #include "engine/driver/PrivateEscapes.h"
 #include "platform/gdi/EngineControl.h"
 #include "platform/spooler/SpoolerFaults.h"
+#include "tests/render/GdisimFixture.h"
 #include "tests/engine/pdl/GhostscriptRender.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/RunProgram.h"
@@ -77,21 +78,8 @@ std::string formRecord(const std::string& name, std::array<float, 6> matrix = {1
     return hexOf(bytes);
 }
 
-class GdisimEscapeTest : public ::testing::Test {
+class GdisimEscapeTest : public kv::test::GdisimFixture {
 protected:
-    void SetUp() override
-    {
-        ::setenv("KV_HOST_DRIVER_DIR", KV_RENDER_DRIVER_DIR, 1);
-        kv::gdi::EngineControl::reset();
-        kv::platform::SpoolerFaults::clear();
-    }
-    void TearDown() override
-    {
-        ::unsetenv("KV_HOST_DRIVER_DIR");
-        kv::gdi::EngineControl::reset();
-        kv::platform::SpoolerFaults::clear();
-    }
-
     // Replays the script; the exit status. The job's bytes land in m_bytes,
     // what gdisim printed in m_out.
     int replay(const std::string& script)

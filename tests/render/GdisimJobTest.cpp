@@ -7,6 +7,7 @@
 #include "platform/printerdata/DriverDataFile.h"
 #include "platform/spooler/SpoolerControl.h"
 #include "platform/spooler/SpoolerFaults.h"
+#include "tests/render/GdisimFixture.h"
 #include "tests/engine/pdl/GhostscriptRender.h"
 #include "tests/support/FileBytes.h"
 #include "tests/render/TrueTypeImages.h"
@@ -65,22 +66,8 @@ std::vector<uint8_t> paperDevMode(short paper, short orientation)
     return bytes;
 }
 
-class GdisimJobTest : public ::testing::Test {
+class GdisimJobTest : public kv::test::GdisimFixture {
 protected:
-    void SetUp() override
-    {
-        // The driver is found in the driver folder, as the engine finds it.
-        ::setenv("KV_HOST_DRIVER_DIR", KV_RENDER_DRIVER_DIR, 1);
-        kv::gdi::EngineControl::reset();
-        kv::platform::SpoolerFaults::clear();
-    }
-    void TearDown() override
-    {
-        ::unsetenv("KV_HOST_DRIVER_DIR");
-        kv::gdi::EngineControl::reset();
-        kv::platform::SpoolerFaults::clear();
-    }
-
     // Replays the script; the exit status. The job's bytes land in m_bytes.
     int replay(const std::string& script, std::vector<std::string> extra = {})
     {
