@@ -12,8 +12,9 @@ constexpr size_t kLabelLength = 19;
 // of the sheet touches it.
 std::unordered_map<HWND, GTabStripControl*>& windowTable()
 {
-    static auto* table = new std::unordered_map<HWND, GTabStripControl*>;
-    return *table;
+    // An object of the library itself, released when the library is unloaded.
+    static std::unordered_map<HWND, GTabStripControl*> table;
+    return table;
 }
 
 RWWString label(UINT id)
