@@ -21,6 +21,14 @@
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KV_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KV_TEST_ASAN 1
+#endif
+#endif
+
 namespace kv::test {
 namespace {
 
@@ -144,6 +152,17 @@ size_t timesIn(const std::string& text, const std::string& part)
 
 class GdisimBandTest : public kv::test::GdisimFixture {
 protected:
+    void SetUp() override
+    {
+        GdisimFixture::SetUp();
+#ifdef KV_TEST_ASAN
+        // Whole pages at 600 dpi, drawn, captured and compared band by band,
+        // take minutes each in the unoptimised sanitizer build; the release
+        // run checks them, and BandSurfaceTest and BandJobTest run the band
+        // code under the sanitizer.
+        GTEST_SKIP() << "whole-page band replays run in the release build";
+#endif
+    }
     // Replays the sample script in the render mode with its bands captured;
     // the job is checked by pxldump and split into pages.
     BandRun replaySample(int mode)
