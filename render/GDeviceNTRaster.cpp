@@ -63,25 +63,9 @@ struct TemporarySurface {
 
 uint8_t bitsOfFormat(ULONG format)
 {
-    switch (format) {
-    case BMF_1BPP:
-        return 1;
-    case BMF_4BPP:
-        return 4;
-    case BMF_8BPP:
-        return 8;
-    case BMF_16BPP:
-        return 16;
-    case BMF_24BPP:
-        return 24;
-    case BMF_32BPP:
-        return 32;
-    case BMF_4RLE:
-    case BMF_8RLE:
-        return 8;
-    default:
-        return 0;
-    }
+    // A run-length bitmap is taken as its 8-bit expansion.
+    if (format == BMF_4RLE || format == BMF_8RLE) return 8;
+    return static_cast<uint8_t>(BitsOfBitmapFormat(format));
 }
 
 BOOL GDeviceNT::bitBlt(SURFOBJ*, SURFOBJ* source, SURFOBJ*, CLIPOBJ* clip, XLATEOBJ* translation, RECTL* targetRect,

@@ -146,25 +146,7 @@ bool isObject(const void* object, ObjectKind kind)
 
 Palette* paletteOf(HPALETTE palette) { return palettes().find(palette); }
 
-ULONG bitsPerPixel(ULONG format)
-{
-    switch (format) {
-    case BMF_1BPP:
-        return 1;
-    case BMF_4BPP:
-        return 4;
-    case BMF_8BPP:
-        return 8;
-    case BMF_16BPP:
-        return 16;
-    case BMF_24BPP:
-        return 24;
-    case BMF_32BPP:
-        return 32;
-    default:
-        return 0;
-    }
-}
+ULONG bitsPerPixel(ULONG format) { return BitsOfBitmapFormat(format); }
 
 ULONG colourOf(const Palette& palette, ULONG format, ULONG pixel)
 {

@@ -294,6 +294,27 @@ inline constexpr ULONG BMF_24BPP = 5;
 inline constexpr ULONG BMF_32BPP = 6;
 inline constexpr ULONG BMF_4RLE = 7;
 inline constexpr ULONG BMF_8RLE = 8;
+// The bits of a pixel of an uncompressed bitmap format; 0 for the run-length
+// formats and any other.
+inline constexpr ULONG BitsOfBitmapFormat(ULONG format)
+{
+    switch (format) {
+    case BMF_1BPP:
+        return 1;
+    case BMF_4BPP:
+        return 4;
+    case BMF_8BPP:
+        return 8;
+    case BMF_16BPP:
+        return 16;
+    case BMF_24BPP:
+        return 24;
+    case BMF_32BPP:
+        return 32;
+    default:
+        return 0;
+    }
+}
 inline constexpr ULONG BMF_TOPDOWN = 0x0001;
 inline constexpr ULONG BMF_NOZEROINIT = 0x0002;
 inline constexpr ULONG BMF_DONTCACHE = 0x0004;
