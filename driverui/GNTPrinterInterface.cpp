@@ -500,6 +500,10 @@ BOOL GNTPrinterInterface::onInitialize(const char16_t* printerName)
             working ? dynamic_cast<const GAttributeComposite*>(working->findByKey(eAttr_JobSettings)) : nullptr;
         if (pageTextNumber(job, eAttr_AskPrinterConfiguration) == 1) (void)queryDeviceConfiguration();
         if (settings()) (void)storeSettings(settings(), 1);
+        // A printer without a default DEVMODE of this driver gets the one
+        // just made: otherwise the next load would store the defaults over
+        // the groups stored here.
+        if (devMode() != nullptr && devMode()->isAdopted() == 0) (void)storePrinterDevMode();
         (void)installForms();
         dropDevMode();
         setSettings(nullptr);

@@ -3,6 +3,9 @@
 #include "driverui/DevModeLayout.h"
 #include "driverui/GNTDevMode.h"
 #include "driverui/GNTPrinterInterface.h"
+#include "engine/attributes/AttributeKeys.h"
+#include "engine/attributes/GAttributeComposite.h"
+#include "engine/attributes/GValueAttribute.h"
 #include "engine/device/GMedia.h"
 #include "engine/device/GMediaPool.h"
 #include "engine/foundation/GResourceMapping.h"
@@ -14,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -96,6 +100,36 @@ TEST_F(PrinterEventsTest, InitialisingANewPrinterStoresItsGroupsAndAddsItsForms)
     // The object keeps no settings of the event.
     EXPECT_EQ(m_driver->settings(), nullptr);
     EXPECT_EQ(m_driver->devMode(), nullptr);
+}
+
+TEST_F(PrinterEventsTest, InitialisingAPrinterWithoutADevModeGivesItTheDriversSoLaterLoadsKeepTheStoredGroups)
+{
+    char16_t name[] = u"Quill One";
+    ASSERT_TRUE(printerDevMode().empty());
+    EXPECT_EQ(m_driver->printerEvent(name, PRINTER_EVENT_INITIALIZE, 0, 0), TRUE);
+    const std::vector<uint8_t> stored = printerDevMode();
+    EXPECT_EQ(stored.size(), DevModeLayout::kTotalSize);
+
+    // A value put into the printer options group after initialisation (as
+    // the configuration query puts what the printer reported) outlives the
+    // next load and the next initialisation; neither rewrites the DEVMODE.
+    std::unique_ptr<GAttributeComposite> options(m_driver->readStoredObject(eAttr_PrinterOptions));
+    ASSERT_NE(options, nullptr);
+    std::unique_ptr<MPersistentObject>(options->removeByKey(eAttr_HeldJobEnable)).reset();
+    options->insert(new GValueAttribute(7, eAttr_HeldJobEnable));
+    ASSERT_EQ(m_driver->writeStoredObject(options.get()), 1);
+    const auto heldJobs = [&]() {
+        std::unique_ptr<GAttributeComposite> group(m_driver->readStoredObject(eAttr_PrinterOptions));
+        const auto* value =
+            group ? dynamic_cast<const GValueAttribute*>(group->findByKey(eAttr_HeldJobEnable)) : nullptr;
+        return value ? value->value() : -1;
+    };
+    ASSERT_EQ(m_driver->loadSettings(nullptr), 1);
+    m_driver->dropDevMode();
+    EXPECT_EQ(heldJobs(), 7);
+    EXPECT_EQ(m_driver->printerEvent(name, PRINTER_EVENT_INITIALIZE, 0, 0), TRUE);
+    EXPECT_EQ(heldJobs(), 7);
+    EXPECT_EQ(printerDevMode(), stored);
 }
 
 TEST_F(PrinterEventsTest, AnUpgradeKeepsADevModeThatValidatesAndStoresDefaultsOtherwise)

@@ -8,10 +8,6 @@
 //                        of this module, whose procedure calls the page hook;
 //                        with its check box 101 on, an apply turns the
 //                        settings being edited to landscape
-//   KV_STANDIN_COPY      UI_CONFIGTOSETTINGS copies the configuration's
-//                        copy handling (model information, key 231) into
-//                        the collation option of the settings' printer
-//                        options group (365), when it has one
 // Its own object, made in the fill pass and freed by UI_DESTROY, lets a test
 // see whether the host handed each plug-in back its own.
 #include "driverui/PlugInContext.h"
@@ -22,14 +18,6 @@
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
 #include "engine/attributes/GValueAttribute.h"
-#endif
-
-#ifdef KV_STANDIN_COPY
-#include "engine/attributes/AttributeKeys.h"
-#include "engine/attributes/GAttributeComposite.h"
-#include "engine/attributes/GValueAttribute.h"
-#include "engine/driver/GUIDriver.h"
-#include "engine/foundation/GConfiguration.h"
 #endif
 
 #ifndef KV_STANDIN_VERSION
@@ -126,19 +114,6 @@ extern "C" uint16_t UI_DESTROY(UI_PLUGIN_CONTEXT* context)
 extern "C" uint16_t UI_CONFIGTOSETTINGS(UI_PLUGIN_CONTEXT* context)
 {
     record('C', context);
-#ifdef KV_STANDIN_COPY
-    GDriver* driver = context->pUIDriver;
-    const GConfiguration* config = driver != nullptr ? driver->configuration() : nullptr;
-    const MPersistentObject* model = config != nullptr ? config->findByKey(eAttr_ModelInfo) : nullptr;
-    const auto* mopy =
-        model != nullptr ? dynamic_cast<const GValueAttribute*>(model->findByKey(eAttr_MopyMode)) : nullptr;
-    auto* options = context->pSettings != nullptr
-        ? dynamic_cast<GAttributeComposite*>(context->pSettings->findByKey(eAttr_PrinterOptions))
-        : nullptr;
-    auto* collation =
-        options != nullptr ? dynamic_cast<GValueAttribute*>(options->findByKey(eAttr_CollationAvailable)) : nullptr;
-    if (mopy != nullptr && collation != nullptr) collation->setValue(mopy->value());
-#endif
     return KV_STANDIN_CONFIG;
 }
 

@@ -2,14 +2,15 @@
 // configuration query (kvdrvui config, another process) wakes it through its
 // window, and it answers into the printer's data, from its answers file or,
 // for a printer on a network port, from the printer over SNMP (snmpd on
-// loopback); an agent that hangs or refuses, and no agent, give 602 within
-// the time-out.
+// loopback); a printer's initialisation stores what the agent reported; an
+// agent that hangs or refuses, and no agent, give 602 within the time-out.
 #include "tools/kvdrvui/KvdrvuiCommand.h"
 
 #include "engine/attributes/AttributeKeys.h"
 #include "platform/host/HostConfig.h"
 #include "platform/spooler/SpoolerControl.h"
 #include "platform/spooler/Winspool.h"
+#include "platform/text/TextConversion.h"
 #include "tests/support/ChildProgram.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/RunProgram.h"
@@ -93,11 +94,16 @@ protected:
         return Run("KV_HOST_ZELDAR_TIMEOUT=" + std::string(timeoutMs) + " " + KVDRVUI_TOOL_PATH + " config Q");
     }
 
-    static std::string Watch() { return Run(std::string(KVZELDAR_TOOL_PATH) + " watch Q"); }
+    static std::string Watch(const std::string& printer = "Q")
+    {
+        return Run(std::string(KVZELDAR_TOOL_PATH) + " watch " + printer);
+    }
 
     // Builds the Quillmark model with each text replaced by its replacement
-    // and installs it as printer Q's driver data.
-    void InstallModelWith(const std::vector<std::pair<std::string, std::string>>& edits)
+    // and installs it as the printer's driver data (a new printer when the
+    // name is new).
+    void InstallModelWith(
+        const std::vector<std::pair<std::string, std::string>>& edits, const std::u16string& printer = u"Q")
     {
         std::string model = kv::test::fileBytes(KV_TEST_MODEL_SOURCE);
         for (const auto& [text, replacement] : edits) {
@@ -112,7 +118,7 @@ protected:
             Run(std::string(KVMODEL_TOOL_PATH) + " " + source.string() + " " + built.string(), &status);
         ASSERT_EQ(WEXITSTATUS(status), 0) << output;
         std::string error;
-        ASSERT_TRUE(kvdrvui::installPrinter(u"Q", built, fs::path(KVDRVUI_TOOL_PATH).parent_path(), error)) << error;
+        ASSERT_TRUE(kvdrvui::installPrinter(printer, built, fs::path(KVDRVUI_TOOL_PATH).parent_path(), error)) << error;
     }
 
     // Puts printer Q on a network port of the loopback host.
@@ -163,9 +169,8 @@ TEST_F(KvzeldarTest, TheAgentOfAnotherProcessAnswersTheQueryIntoThePrintersData)
 
 // The value of a setting in printer Q's stored group, read from the group's
 // stored form in the printer's data (as "kvzeldar watch" shows its bytes):
-// the last field of the setting's record; empty when the group or the
-// setting is missing. ("kvdrvui settings" cannot tell: a printer without a
-// DEVMODE of the driver stores its defaults again when it is loaded.)
+// the last field of the setting's record, a text without its quotes and
+// escapes; empty when the group or the setting is missing.
 std::string StoredSetting(const std::string& data, const std::string& group, int key)
 {
     const std::string heading = group + ":0 binary ";
@@ -177,23 +182,40 @@ std::string StoredSetting(const std::string& data, const std::string& group, int
         text += static_cast<char>(std::stoi(data.substr(i, 2), nullptr, 16));
     const std::string record = "\\[1\n" + std::to_string(key) + "\n";
     const size_t setting = text.find(record);
-    const size_t close = setting == std::string::npos ? std::string::npos : text.find("\n\\]", setting);
+    const size_t close = setting == std::string::npos ? std::string::npos : text.find("\\]", setting);
     if (close == std::string::npos) return std::string();
-    const size_t line = text.rfind('\n', close - 1);
-    return text.substr(line + 1, close - line - 1);
+    std::string body = text.substr(setting, close - setting);
+    if (body.ends_with('\n')) body.pop_back();
+    std::string field = body.substr(body.rfind('\n') + 1);
+    if (field.size() < 2 || field.front() != '"' || field.back() != '"') return field;
+    // A text keeps its spaces as "\x20".
+    std::string shown;
+    for (size_t i = 1; i + 1 < field.size(); ++i) {
+        if (field.compare(i, 2, "\\x") == 0 && i + 4 < field.size()) {
+            shown += static_cast<char>(std::stoi(field.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        } else {
+            shown += field[i];
+        }
+    }
+    return shown;
 }
 
-TEST_F(KvzeldarTest, InitialisingAPrinterWhoseJobSettingsAskForItsConfigurationWakesTheAgent)
+TEST_F(KvzeldarTest, InitialisingAPrinterWhoseJobSettingsAskForItsConfigurationStoresWhatTheAgentReported)
 {
-    // The settings plug-in KVUIPLG exports no entries yet: in its place a
-    // stand-in whose configuration pass copies the configuration's copy
-    // handling into the printer options group's collation option.
-    fs::copy_file(KV_TEST_COPYING_PLUGIN_PATH, kv::platform::HostConfig::driverDirectory() / "libKVUIPLG.so",
+    // The settings plug-in, in the driver folder as the product installs
+    // it: its configuration pass copies what the agent reported into the
+    // printer options group.
+    fs::copy_file(KV_TEST_SETTINGS_PLUGIN_PATH, kv::platform::HostConfig::driverDirectory() / "libKVUIPLG.so",
         fs::copy_options::overwrite_existing);
+    // A Q80 that makes no copies itself, holds 300 units of memory, keeps
+    // held jobs and has the optional "Tray 3" fitted.
     ASSERT_TRUE(StartAgent({"--answers",
         WriteAnswers("MODEL_NAME sz KV Quillmark Q80\n"
                      "MOPY_MODE dword 2\n"
-                     "HELD-JOB-ENABLE dword 2\n")
+                     "HOST-APPLICATION-AVAILABLE-MEMORY dword 3145800\n"
+                     "HELD-JOB-ENABLE dword 2\n"
+                     "PHD1-MODEL sz kv tray 3 unit\n")
             .string()}))
         << AgentLog();
     const auto initialise = [&](const std::string& printer) {
@@ -203,27 +225,48 @@ TEST_F(KvzeldarTest, InitialisingAPrinterWhoseJobSettingsAskForItsConfigurationW
             "DrvPrinterEvent initialize (3): 1\n");
         return AgentLog().substr(before);
     };
-    // The delivered Quillmark leaves job setting 306 (AskPrinterConfiguration)
-    // at 0: the agent is not asked.
-    EXPECT_EQ(initialise("Q"), "");
-    EXPECT_EQ(Watch().find("MODEL_NAME"), std::string::npos) << Watch();
-    EXPECT_EQ(StoredSetting(Watch(), "365", eAttr_CollationAvailable), "1") << Watch();
-
-    // The same model with 306 = 1 by default, installed as the printer's
-    // driver data.
+    // The options the plug-in fills in, beside the model's own, and whether
+    // the printer is asked for its configuration (job setting 306).
+    const std::string options = "[group printer.DefaultSettings.PrinterOptions]\n";
+    const std::string askedOptions = options +
+        "InstalledMemory = value 0\nInputDeviceName = string \"\"\nHeldJobEnable = value 0\n"
+        "DeviceQueriesAvailable = value 0\n";
     const std::string jobSettings = "[group printer.DefaultSettings.JobSettings]\n";
-    InstallModelWith({{jobSettings, jobSettings + "AskPrinterConfiguration = value 1\n"}});
-    ASSERT_FALSE(HasFatalFailure());
-
-    EXPECT_EQ(initialise("Q"), "request 3 6: 0\nrequest 3 1: 0\n");
-    const std::string data = Watch();
-    for (const char* line : {"MODEL_NAME sz KV Quillmark Q80\n", "MOPY_MODE dword 2\n", "HELD-JOB-ENABLE dword 2\n",
-             "KvrdbUpdateRequest dword 1\n", "365 ", "366 ", "368 "})
-        EXPECT_NE(data.find(line), std::string::npos) << line << data;
-    // The agent's copy handling 2 is the configuration's 0 (the driver
-    // makes the copies), which the plug-in's copy puts into the stored
-    // group in place of the default 1.
-    EXPECT_EQ(StoredSetting(data, "365", eAttr_CollationAvailable), "0") << data;
+    const std::string modelInfo = "[group printer.ModelInfo]\n";
+    const struct {
+        const char* printer;  // a new printer of the driver's model
+        int ask;
+        std::string agent;  // what initialisation asked of the agent
+        // The printer options group's values: copy handling, memory, held
+        // jobs, the installed input device.
+        std::string collation, memory, held, inputDevice;
+    } cases[] = {
+        {"Q", 0, "", "1", "0", "0", ""},
+        {"Asking", 1, "request 3 6: 0\nrequest 3 1: 0\n", "0", "300", "1", "Tray 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.printer);
+        InstallModelWith(
+            {{jobSettings, jobSettings + "AskPrinterConfiguration = value " + std::to_string(c.ask) + "\n"},
+                {modelInfo, modelInfo + "DeviceQueriesAvailable = value 0\n"}, {options, askedOptions}},
+            kv::platform::utf8ToUtf16(c.printer));
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(initialise(c.printer), c.agent);
+        // Later loads of the printer's settings, as an application's or the
+        // settings pages' would be, keep what initialisation stored.
+        for (int load = 0; load < 2; ++load) {
+            int status = 0;
+            (void)Run(std::string(KVDRVUI_TOOL_PATH) + " settings " + c.printer, &status);
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+        }
+        const std::string data = Watch(c.printer);
+        for (const char* group : {"365:0 ", "366:0 ", "368:0 "})
+            EXPECT_NE(data.find(group), std::string::npos) << group << data;
+        EXPECT_EQ(StoredSetting(data, "365", eAttr_CollationAvailable), c.collation) << data;
+        EXPECT_EQ(StoredSetting(data, "365", eAttr_InstalledMemory), c.memory) << data;
+        EXPECT_EQ(StoredSetting(data, "365", eAttr_HeldJobEnable), c.held) << data;
+        EXPECT_EQ(StoredSetting(data, "365", eAttr_InputDeviceName), c.inputDevice) << data;
+    }
 }
 
 TEST_F(KvzeldarTest, APrinterOnANetworkPortIsAskedOverSnmpForTheStandardObjects)
