@@ -6,6 +6,7 @@
 #include "driverui/PlugInContext.h"
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GRangeAttribute.h"
+#include "engine/attributes/GValueAttribute.h"
 #include "platform/shell/ShellControl.h"
 #include "platform/text/TextConversion.h"
 #include "platform/ui/UiTest.h"
@@ -20,11 +21,13 @@
 #include "uiplugin/GPluginPage.h"
 #include "uiplugin/GSpinDecimalControl.h"
 #include "uiplugin/GUIResources.h"
+#include "uiplugin/GUiState70Feature.h"
 #include "uiplugin/GValueFeature.h"
 #include "uiplugin/GValueRangeFeature.h"
 #include "uiplugin/PageBuilder10000.h"
 #include "uiplugin/PlaceDialogItem.h"
 #include "uiplugin/PlugInStubs.h"
+#include "uiplugin/UiStateKeys.h"
 #include "uiplugin/UnplacedWarnings.h"
 
 #include <gtest/gtest.h>
@@ -581,6 +584,23 @@ TEST_F(UnplacedControlsTest, EachWarningShowsItsStringUnderTheSettingsCaption)
             if (entry.kind == "messagebox") told.push_back(entry.text);
         EXPECT_EQ(told, std::vector<std::string> {c.told});
     }
+}
+
+TEST_F(UnplacedControlsTest, ThePageOnlyValueLivesInTheUiState)
+{
+    GUiState70Feature value(m_model.get());
+    EXPECT_EQ(value.value(), 0) << "absent";
+    EXPECT_EQ(value.setValue(4), 0) << "a key the UI state lacks is not made";
+
+    m_model->insertUiItem(new GValueAttribute(3, eAttr_UiState70));
+    EXPECT_EQ(value.value(), 3);
+    m_model->beginChange(m_dialog);
+    EXPECT_EQ(value.setValue(9), 1);
+    EXPECT_EQ(value.changedInEdit(), 1);
+    m_model->endChange();
+    int32_t held = 0;
+    ASSERT_EQ(m_model->uiState().getValue(eAttr_UiState70, held), 1);
+    EXPECT_EQ(held, 9);
 }
 
 TEST_F(UnplacedControlsTest, TheStubsAnswerZero)
