@@ -565,20 +565,19 @@ TEST_F(UnplacedControlsTest, TheItemPlacerMovesAnItemByDialogUnits)
 
 TEST_F(UnplacedControlsTest, EachWarningShowsItsStringUnderTheSettingsCaption)
 {
+    // Type 48: the warning icon with OK alone.
     const struct {
         int (*warn)(const GSheetModel&);
-        int answer;
         const char* told;
     } cases[] = {
-        {&UnplacedWarnings::warn5112, IDOK, "\"Printer Settings\" Warning 5112. [type 48, answer 1]"},
-        {&UnplacedWarnings::warn5154, IDOK, "\"Printer Settings\" Warning 5154. [type 48, answer 1]"},
-        {&UnplacedWarnings::warn5141, IDCANCEL, "\"Printer Settings\" Warning 5141. [type 48, answer 2]"},
+        {&UnplacedWarnings::warn5112, "\"Printer Settings\" Warning 5112. [type 48, answer 1]"},
+        {&UnplacedWarnings::warn5154, "\"Printer Settings\" Warning 5154. [type 48, answer 1]"},
+        {&UnplacedWarnings::warn5141, "\"Printer Settings\" Warning 5141. [type 48, answer 1]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.told);
         kv::ui::clearJournal();
-        kv::ui::answerMessageBox(c.answer);
-        EXPECT_EQ(c.warn(*m_model), c.answer);
+        EXPECT_EQ(c.warn(*m_model), IDOK);
         std::vector<std::string> told;
         for (const auto& entry : kv::ui::journalEntries())
             if (entry.kind == "messagebox") told.push_back(entry.text);
