@@ -38,6 +38,14 @@ UI_PLUGIN_PAGE* pageOfWindow(HWND window, UI_PLUGIN_CONTEXT* context)
     return nullptr;
 }
 
+// A settings tree a plug-in put in the context's place (a reset to the
+// printer's defaults) becomes the request's, which the driver stores.
+void takePlugInSettings(UI_PLUGIN_CONTEXT* context)
+{
+    if (context != nullptr && context->pRequest != nullptr && context->pSettings != context->pRequest->settings)
+        context->pRequest->settings = context->pSettings;
+}
+
 }  // namespace
 
 uint16_t GPlugInPropertySheets::showPages(PROPSHEET_REQUEST* request, uint32_t pageMode)
@@ -108,9 +116,7 @@ UINT GPlugInPropertySheets::pageCallback(HWND, UINT message, PROPSHEETPAGEW* rec
     auto* page = record != nullptr ? reinterpret_cast<UI_PLUGIN_PAGE*>(record->lParam) : nullptr;
     if (page == nullptr || page->cbSize != sizeof(UI_PLUGIN_PAGE)) return message == PSPCB_CREATE ? 1 : 0;
     if (message == PSPCB_RELEASE) {
-        UI_PLUGIN_CONTEXT* context = page->pContext;
-        if (context != nullptr && context->pRequest != nullptr && context->pSettings != context->pRequest->settings)
-            context->pRequest->settings = context->pSettings;
+        takePlugInSettings(page->pContext);
         page->bReleased = 1;
         return 0;
     }
@@ -137,6 +143,8 @@ LRESULT GPlugInPropertySheets::pageHook(HWND window, UINT message, WPARAM, LPARA
         UI_PLUGIN_PAGE* page = pageOfWindow(window, context);
         PROPSHEET_REQUEST* request = context->pRequest;
         if (page == nullptr || request == nullptr) return 0;
+        // The driver stores the request's settings when the result is set.
+        takePlugInSettings(context);
         request->applyState = 1;
         if (request->hostCallback != nullptr)
             request->hostCallback(

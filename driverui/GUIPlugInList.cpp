@@ -120,8 +120,8 @@ uint16_t GUIPlugInList::buildSinglePage(UI_PLUGIN_CONTEXT* context, uint16_t pag
     loadWhenEmpty(context);
     if (m_plugIns.empty()) return 0;
     allocatePages(context, 1);
-    m_plugIns.front()->initialize(context, pageIndex);
-    return 1;
+    // A plug-in has only the one record to fill, whatever it answers.
+    return m_plugIns.front()->initialize(context, pageIndex) > 0 ? 1 : 0;
 }
 
 uint16_t GUIPlugInList::configToSettings(UI_PLUGIN_CONTEXT* context)

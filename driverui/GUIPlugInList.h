@@ -29,7 +29,8 @@ public:
     // pages untouched, when no plug-in asked for a page.
     uint16_t buildPages(UI_PLUGIN_CONTEXT* context);
     // One page record, filled by the first plug-in with `pageIndex` as its
-    // index word: 1, or 0 when no plug-in is bound.
+    // index word: 1 when the plug-in's fill answered pages, 0 when it
+    // answered none or no plug-in is bound.
     uint16_t buildSinglePage(UI_PLUGIN_CONTEXT* context, uint16_t pageIndex);
     // The last non-zero answer over the plug-ins, or 0.
     uint16_t configToSettings(UI_PLUGIN_CONTEXT* context);

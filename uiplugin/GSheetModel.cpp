@@ -310,6 +310,11 @@ GAttributeComposite* GSheetModel::watermarkList() { return documentSettings().fi
 
 GAttributeComposite* GSheetModel::mediaNames() { return documentSettings().findComposite(eAttr_MediaNames); }
 
+GAttributeComposite* GSheetModel::outputDeviceBins()
+{
+    return documentSettings().findComposite(eAttr_OutputDeviceBins);
+}
+
 void GSheetModel::insertUiItem(GAttribute* attribute)
 {
     MPersistentObject* state = uiState().node();

@@ -113,6 +113,9 @@ public:
     uint16_t squareResolution();
     GAttributeComposite* watermarkList();
     GAttributeComposite* mediaNames();
+    // The names of the optional output device's bins (key 314), which the
+    // configuration copy fills; null when the settings lack the list.
+    GAttributeComposite* outputDeviceBins();
     void insertUiItem(GAttribute* attribute);
     void removeUiItem(const int32_t& key);
     MPersistentObject* findUiItem(const int32_t& key);

@@ -31,6 +31,7 @@ enum UiStateKey : int32_t {
     eAttr_UiRenderModeState = 0x4000004C,  // also the alternate text table's
     eAttr_UiResolutionEnhancementState = 0x4000004F,
     eAttr_UiPaperSourceState = 0x40000052,  // also the first paper's source
+    eAttr_UiState70 = 0x40000070,           // a page-only value that no control shows
     eAttr_UiTonerSaveState = 0x40000072,
     eAttr_UiSwitchGroupState = 0x40000073,  // the five switches of keys 577 to 581
     eAttr_UiDeviceOptionState = 0x40000074,

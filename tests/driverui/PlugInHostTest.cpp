@@ -354,6 +354,30 @@ TEST_F(PlugInHostTest, SinglePageModeMakesOneRecordForTheFirstPlugInOnly)
     sheets.destroyPages(&request);
 }
 
+TEST_F(PlugInHostTest, TheSinglePageAnswersWhetherTheFirstPlugInFilledIt)
+{
+    // The single-page answer used to be 1 whatever the plug-in answered, so
+    // a record the plug-in refused went on to the host.
+    const struct {
+        const char* first;
+        uint16_t built;
+    } cases[] = {
+        {"KVPLGC5", 0},  // answers no page
+        {"KVPLGB", 1},   // answers two: there is one record
+        {"KVPLGA", 1},   // answers three
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        const auto model = modelNaming({c.first, "KVPLGOVER"});
+        UI_PLUGIN_CONTEXT context = contextFor(*model);
+        GUIPlugInList list;
+        EXPECT_EQ(list.buildSinglePage(&context, UI_SINGLE_PAGE_INDEX), c.built);
+        EXPECT_EQ(context.cPages, 1);
+        EXPECT_EQ(entriesOf(*journalOf("KVPLGOVER")), "") << "only the first plug-in is asked";
+        list.destroy(&context);
+    }
+}
+
 TEST_F(PlugInHostTest, WithoutAHostCallbackTheSheetIsShownOnce)
 {
     auto model = modelNaming({"KVPLGA"});

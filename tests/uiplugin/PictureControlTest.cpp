@@ -2,11 +2,13 @@
 // memory context they share, the overlay that follows key 320, the regions
 // a click selects and marks in green, and the colour mode label.
 #include "engine/attributes/AttributeKeys.h"
+#include "engine/attributes/GColorSmartAttribute.h"
 #include "platform/dc/DeviceContext.h"
 #include "platform/dc/WinGdi.h"
 #include "platform/ui/UiTest.h"
 #include "tests/platform/ui/DialogBuilder.h"
 #include "tests/uiplugin/SheetHarness.h"
+#include "uiplugin/GColorSmartFeature.h"
 #include "uiplugin/GDevicePicture.h"
 #include "uiplugin/GPictureContext.h"
 #include "uiplugin/GPictureControl.h"
@@ -151,7 +153,8 @@ TEST_F(PictureControlTest, AClickOnAnInteractivePictureSelectsTheSourceAndMarksI
         int x, y;
         int16_t source;
         POINT spot;  // the marked point inside the box
-    } cases[] = {{30, 64, 6, {80, 78}}, {110, 84, 6, {80, 78}}, {30, 114, 1, {82, 126}}, {111, 131, 1, {82, 126}}};
+    } cases[] = {{30, 64, 6, {80, 78}}, {110, 84, 6, {80, 78}}, {28, 62, 6, {80, 78}}, {111, 85, 6, {80, 78}},
+        {30, 114, 1, {82, 126}}, {111, 131, 1, {82, 126}}, {28, 112, 1, {82, 126}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
         put(eAttr_PaperSource, 7);
@@ -167,7 +170,9 @@ TEST_F(PictureControlTest, AClickOnAnInteractivePictureSelectsTheSourceAndMarksI
 TEST_F(PictureControlTest, ClicksOutsideTheRegionsOrOnThePicturesOfPageSevenThousandChangeNothing)
 {
     GPictureControl& interactive = addPicture(1);
-    for (const POINT at : {POINT {27, 64}, POINT {112, 64}, POINT {30, 100}, POINT {30, 132}, POINT {45, 144}}) {
+    // Each region's right and bottom edges lie outside it.
+    for (const POINT at : {POINT {27, 64}, POINT {112, 64}, POINT {28, 61}, POINT {28, 86}, POINT {30, 100},
+             POINT {28, 111}, POINT {112, 131}, POINT {30, 132}, POINT {45, 144}}) {
         SCOPED_TRACE(testing::Message() << at.x << "," << at.y);
         EXPECT_EQ(click(interactive, at.x, at.y), 0);
         EXPECT_EQ(read(eAttr_PaperSource), 7);
@@ -212,6 +217,56 @@ TEST_F(PictureControlTest, TheColourModeLabelNamesAutomaticForSevenToTenAndCusto
         GetDlgItemTextW(dialog, 13523, shown, 64);
         EXPECT_EQ(std::u16string(shown), text);
     }
+}
+
+TEST_F(PictureControlTest, TheColourSubDialogsLabelFollowsTheColourSmartSettings)
+{
+    // As the colour page's sub-dialog builds it: over the colour-smart
+    // feature, whose mode is automatic while the document's settings equal
+    // the printer's defaults.
+    const GColorSmartAttribute defaults(0, 10, 11, 20, 21, 30, 31);
+    MPersistentObject* configuration = m_model->configurationAccess().node();
+    ASSERT_NE(configuration, nullptr);
+    delete configuration->removeByKey(eAttr_ColorSmartSettings);
+    configuration->insert(new GColorSmartAttribute(eAttr_ColorSmartSettings, 10, 11, 20, 21, 30, 31));
+    delete m_settings->removeByKey(eAttr_ColorSmart);
+    auto* document = new GColorSmartAttribute(eAttr_ColorSmart, 10, 11, 20, 21, 30, 31);
+    m_settings->insert(document);
+    put(eAttr_ColorSmartMode, 6);
+
+    m_template = DialogBuilder(u"Colour", 120, 40, WS_POPUP).add(13523, u"Static", u"", 0, 5, 5, 100, 12).bytes();
+    HWND dialog = CreateDialogIndirectParamA(nullptr, m_template.data(), nullptr, &procedure, 0);
+    ASSERT_NE(dialog, nullptr);
+    m_pages.push_back(dialog);
+    const GDialogControl::Item items[] = {{13523, static_cast<uint32_t>(-1)}, {0, 0}};
+    GStaticLabel label(std::make_unique<GColorSmartFeature>(m_model.get()), items);
+    label.attach(dialog);
+    const auto shown = [dialog] {
+        char16_t text[64] {};
+        GetDlgItemTextW(dialog, 13523, text, 64);
+        return std::u16string(text);
+    };
+
+    label.display(1);
+    EXPECT_EQ(shown(), u"Automatic colour");
+    EXPECT_EQ(read(eAttr_ColorSmartMode), 7);
+
+    // A byte changed in an edit shows custom at the next refresh.
+    m_model->beginChange(dialog);
+    ASSERT_EQ(m_model->documentSettings().recordChange(document), 1);
+    ASSERT_EQ(document->setSetting(0, 0, 99), 1);
+    label.display(0);
+    EXPECT_EQ(shown(), u"Custom colour");
+    m_model->endChange();
+
+    // Without a change in the edit only a forced refresh reads the settings.
+    m_model->beginChange(dialog);
+    document->copySettings(defaults);
+    label.display(0);
+    EXPECT_EQ(shown(), u"Custom colour");
+    label.display(1);
+    EXPECT_EQ(shown(), u"Automatic colour");
+    m_model->endChange();
 }
 
 }  // namespace

@@ -441,6 +441,36 @@ TEST_F(ConfigToSettingsTest, AnInstalledInputDeviceAndAFixedDeviceWithEntriesAre
     EXPECT_EQ(binNames(), std::vector<std::string> {"old bin"}) << "no output device installed";
 }
 
+TEST_F(ConfigToSettingsTest, TheReportedMediaNamesReplaceTheSettingsOwnOnlyWithDeviceQueries)
+{
+    const auto names = [](std::vector<const char*> list) {
+        auto* composite = new GAttributeComposite(eAttr_MediaNames);
+        for (const char* name : list)
+            composite->insert(new GStringAttribute(name, 0));
+        return composite;
+    };
+    const auto namesIn = [](const MPersistentObject* parent) {
+        std::vector<std::string> found;
+        auto* list = dynamic_cast<const GAttributeComposite*>(parent->findByKey(eAttr_MediaNames));
+        for (uint32_t i = 0; list && i < list->entries(); ++i)
+            found.push_back(dynamic_cast<GStringAttribute*>(list->childAt(i))->value().data());
+        return found;
+    };
+    m_options->insert(names({"old paper"}));
+    m_info->insert(names({"Plain", "Glossy"}));
+    report(eAttr_DeviceQueriesAvailable, 1);
+    EXPECT_EQ(UI_CONFIGTOSETTINGS(&m_context), 0);
+    EXPECT_EQ(namesIn(m_options), std::vector<std::string> {"old paper"});
+
+    delete m_info->removeByKey(eAttr_DeviceQueriesAvailable);
+    report(eAttr_DeviceQueriesAvailable, 2);
+    EXPECT_EQ(UI_CONFIGTOSETTINGS(&m_context), 0);
+    EXPECT_EQ(namesIn(m_options), (std::vector<std::string> {"Plain", "Glossy"}));
+    // The settings hold a copy: the model's list is left as it was.
+    EXPECT_EQ(namesIn(m_info), (std::vector<std::string> {"Plain", "Glossy"}));
+    EXPECT_NE(m_options->findByKey(eAttr_MediaNames), m_info->findByKey(eAttr_MediaNames));
+}
+
 TEST_F(ConfigToSettingsTest, AContextWithoutPrinterOrOptionsChangesNothing)
 {
     report(eAttr_DeviceQueriesAvailable, 2);

@@ -176,6 +176,25 @@ TEST_F(SheetModelTest, AResetCarriesTheUiStateAndTheKeptGroupsIntoTheNewTree)
     EXPECT_EQ(read(kSecond), 0);
 }
 
+TEST_F(SheetModelTest, TheOutputBinListIsTheCurrentTreesOrNone)
+{
+    // The list lives in the printer options group, wherever the tree keeps it.
+    auto* options = dynamic_cast<GAttributeComposite*>(m_settings->findByKey(eAttr_PrinterOptions));
+    ASSERT_NE(options, nullptr);
+    delete options->removeByKey(eAttr_OutputDeviceBins);
+    EXPECT_EQ(m_model->outputDeviceBins(), nullptr);
+
+    auto* bins = new GAttributeComposite(eAttr_OutputDeviceBins);
+    bins->insert(new GStringAttribute("Upper bin", 0));
+    options->insert(bins);
+    EXPECT_EQ(m_model->outputDeviceBins(), bins);
+
+    // After a reset the list is the new tree's.
+    m_model->resetToPrinterDefaults();
+    EXPECT_NE(m_model->outputDeviceBins(), bins);
+    EXPECT_EQ(m_model->outputDeviceBins(), m_model->settings()->findByKey(eAttr_OutputDeviceBins));
+}
+
 TEST_F(SheetModelTest, TheQuickSetPoolIsStoredWhenTheModelGoes)
 {
     int loaded = -1;

@@ -1,9 +1,13 @@
 // The option controls that no page places, on a dialog of their own over
 // small test features: the decimal spin field, the box offered under a
 // condition, the main box with its dependent box, and the box with a
-// sub-dialog.
+// sub-dialog; and the other pieces no sheet uses: page 10000, the item
+// placer, the three warnings and the stubs.
+#include "driverui/PlugInContext.h"
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GRangeAttribute.h"
+#include "engine/attributes/GValueAttribute.h"
+#include "platform/shell/ShellControl.h"
 #include "platform/text/TextConversion.h"
 #include "platform/ui/UiTest.h"
 #include "tests/platform/ui/DialogBuilder.h"
@@ -13,10 +17,18 @@
 #include "uiplugin/GDecimalAmountFeature.h"
 #include "uiplugin/GDependentCheckPair.h"
 #include "uiplugin/GModalSubDialog.h"
+#include "uiplugin/GOption297Control.h"
+#include "uiplugin/GPluginPage.h"
 #include "uiplugin/GSpinDecimalControl.h"
 #include "uiplugin/GUIResources.h"
+#include "uiplugin/GUiState70Feature.h"
 #include "uiplugin/GValueFeature.h"
 #include "uiplugin/GValueRangeFeature.h"
+#include "uiplugin/PageBuilder10000.h"
+#include "uiplugin/PlaceDialogItem.h"
+#include "uiplugin/PlugInStubs.h"
+#include "uiplugin/UiStateKeys.h"
+#include "uiplugin/UnplacedWarnings.h"
 
 #include <gtest/gtest.h>
 
@@ -485,6 +497,118 @@ TEST_F(UnplacedControlsTest, TheFirstCheckOpensTheSubDialogOnce)
     auto& on = bind(std::make_unique<GCheckWithDialogControl>(std::unique_ptr<GValueFeature>(m_switch),
         std::make_unique<GModalSubDialog>(9200, m_model.get(), false, 0), kDialogItems));
     EXPECT_EQ(on.dialogDue(), 0);
+}
+
+TEST_F(UnplacedControlsTest, Page10000HasNoHelpContextAndTheRasterEncodingRadios)
+{
+    UI_PLUGIN_PAGE record {};
+    record.cbSize = sizeof record;
+    PROPSHEETPAGEW entry {};
+    entry.lParam = reinterpret_cast<LPARAM>(&record);
+    std::unique_ptr<GPluginPage> page = BuildPage10000(entry, m_model.get(), true);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(record.pPageObject, page.get());
+    EXPECT_EQ(entry.hInstance, GUIResources::resourceModule());
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(entry.pszTemplate), 10000u);
+    EXPECT_EQ(entry.dwFlags, PSP_HASHELP);
+    ASSERT_EQ(page->controls().size(), 1u);
+    const GDialogControl& radios = *page->controls().front();
+    EXPECT_NE(dynamic_cast<const GOption297Control*>(&radios), nullptr);
+    ASSERT_EQ(radios.itemCount(), 2u);
+    EXPECT_EQ(radios.itemId(0), 10021u);
+    EXPECT_EQ(radios.itemId(1), 10022u);
+
+    // The page's help asks for the context 0xFFFF.
+    const size_t asked = kv::shell::helpRequests().size();
+    NMHDR help {nullptr, 0, PSN_HELP};
+    EXPECT_EQ(page->dialogProc(WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&help)), 1);
+    const auto requests = kv::shell::helpRequests();
+    ASSERT_EQ(requests.size(), asked + 1);
+    EXPECT_EQ(requests.back().command, static_cast<UINT>(HELP_CONTEXT));
+    EXPECT_EQ(requests.back().data, 0xFFFFu);
+}
+
+TEST_F(UnplacedControlsTest, TheItemPlacerMovesAnItemByDialogUnits)
+{
+    const struct {
+        const char* name;
+        HWND dialog;
+        int item;
+        RECT units;
+        int placed;
+    } cases[] = {
+        {"an item", m_dialog, kDetails, {10, 20, 70, 34}, 1},
+        {"an empty rectangle", m_dialog, kDetails, {30, 40, 30, 40}, 1},
+        {"a missing item", m_dialog, 999, {0, 0, 10, 10}, 0},
+        {"no dialog", nullptr, kDetails, {0, 0, 10, 10}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RECT before {};
+        GetWindowRect(item(kDetails), &before);
+        EXPECT_EQ(PlaceDialogItem(c.dialog, c.item, c.units), c.placed);
+        RECT now {};
+        GetWindowRect(item(kDetails), &now);
+        MapWindowPoints(nullptr, m_dialog, reinterpret_cast<POINT*>(&now), 2);
+        if (c.placed) {
+            RECT expected = c.units;
+            ASSERT_TRUE(MapDialogRect(m_dialog, &expected));
+            EXPECT_EQ(std::make_pair(now.left, now.top), std::make_pair(expected.left, expected.top));
+            EXPECT_EQ(std::make_pair(now.right, now.bottom), std::make_pair(expected.right, expected.bottom));
+        } else {
+            MapWindowPoints(nullptr, m_dialog, reinterpret_cast<POINT*>(&before), 2);
+            EXPECT_EQ(std::make_pair(now.left, now.top), std::make_pair(before.left, before.top));
+            EXPECT_EQ(std::make_pair(now.right, now.bottom), std::make_pair(before.right, before.bottom));
+        }
+    }
+}
+
+TEST_F(UnplacedControlsTest, EachWarningShowsItsStringUnderTheSettingsCaption)
+{
+    // Type 48: the warning icon with OK alone.
+    const struct {
+        int (*warn)(const GSheetModel&);
+        const char* told;
+    } cases[] = {
+        {&UnplacedWarnings::warn5112, "\"Printer Settings\" Warning 5112. [type 48, answer 1]"},
+        {&UnplacedWarnings::warn5154, "\"Printer Settings\" Warning 5154. [type 48, answer 1]"},
+        {&UnplacedWarnings::warn5141, "\"Printer Settings\" Warning 5141. [type 48, answer 1]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.told);
+        kv::ui::clearJournal();
+        EXPECT_EQ(c.warn(*m_model), IDOK);
+        std::vector<std::string> told;
+        for (const auto& entry : kv::ui::journalEntries())
+            if (entry.kind == "messagebox") told.push_back(entry.text);
+        EXPECT_EQ(told, std::vector<std::string> {c.told});
+    }
+}
+
+TEST_F(UnplacedControlsTest, ThePageOnlyValueLivesInTheUiState)
+{
+    GUiState70Feature value(m_model.get());
+    EXPECT_EQ(value.value(), 0) << "absent";
+    EXPECT_EQ(value.setValue(4), 0) << "a key the UI state lacks is not made";
+
+    m_model->insertUiItem(new GValueAttribute(3, eAttr_UiState70));
+    EXPECT_EQ(value.value(), 3);
+    m_model->beginChange(m_dialog);
+    EXPECT_EQ(value.setValue(9), 1);
+    EXPECT_EQ(value.changedInEdit(), 1);
+    m_model->endChange();
+    int32_t held = 0;
+    ASSERT_EQ(m_model->uiState().getValue(eAttr_UiState70, held), 1);
+    EXPECT_EQ(held, 9);
+}
+
+TEST_F(UnplacedControlsTest, TheStubsAnswerZero)
+{
+    for (int32_t given : {0, 1, -1, 0x7FFF}) {
+        SCOPED_TRACE(given);
+        EXPECT_EQ(PlugInStubs::queryOption(given), 0);
+        EXPECT_EQ(PlugInStubs::queryPageState(static_cast<uint16_t>(given)), 0);
+    }
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 //   KV_STANDIN_PAGE      the first page is a real one: dialog template 100
 //                        of this module, whose procedure calls the page hook;
 //                        with its check box 101 on, an apply turns the
-//                        settings being edited to landscape
+//                        settings being edited to landscape; checking box
+//                        102 puts a portrait copy of them in the context's
+//                        place, as a reset to the defaults does
 // Its own object, made in the fill pass and freed by UI_DESTROY, lets a test
 // see whether the host handed each plug-in back its own.
 #include "driverui/PlugInContext.h"
@@ -18,6 +20,9 @@
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
 #include "engine/attributes/GValueAttribute.h"
+
+#include <memory>
+#include <vector>
 #endif
 
 #ifndef KV_STANDIN_VERSION
@@ -48,6 +53,20 @@ void record(char entry, const UI_PLUGIN_CONTEXT* context, uint16_t pageIndex = 0
 }
 
 #ifdef KV_STANDIN_PAGE
+// Trees replaced in the context, which the host's request may still name;
+// freed by UI_DESTROY.
+std::vector<std::unique_ptr<GAttributeComposite>> g_replaced;
+
+void putPortraitCopyInPlace(UI_PLUGIN_CONTEXT& context)
+{
+    if (context.pSettings == nullptr) return;
+    std::unique_ptr<GAttributeComposite> copy(dynamic_cast<GAttributeComposite*>(context.pSettings->deepCopy()));
+    if (!copy) return;
+    if (auto* angle = dynamic_cast<GValueAttribute*>(copy->findByKey(eAttr_Orientation))) angle->setValue(0);
+    g_replaced.emplace_back(context.pSettings);
+    context.pSettings = copy.release();
+}
+
 INT_PTR pageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_INITDIALOG) SetWindowLongPtrW(window, DWLP_USER, lParam);
@@ -56,6 +75,10 @@ INT_PTR pageProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     const auto* page = reinterpret_cast<const UI_PLUGIN_PAGE*>(record->lParam);
     UI_PLUGIN_CONTEXT* context = page->pContext;
     constexpr int kLandscapeBox = 101;
+    constexpr int kDefaultsBox = 102;
+    if (message == WM_COMMAND && LOWORD(wParam) == kDefaultsBox && HIWORD(wParam) == BN_CLICKED &&
+        IsDlgButtonChecked(window, kDefaultsBox) == BST_CHECKED)
+        putPortraitCopyInPlace(*context);
     if (message == WM_NOTIFY && lParam != 0 && reinterpret_cast<const NMHDR*>(lParam)->code == PSN_APPLY &&
         IsDlgButtonChecked(window, kLandscapeBox) == BST_CHECKED && context->pSettings != nullptr) {
         if (auto* angle = dynamic_cast<GValueAttribute*>(context->pSettings->findByKey(eAttr_Orientation)))
@@ -103,6 +126,9 @@ extern "C" uint16_t UI_INITIALIZE(UI_PLUGIN_CONTEXT* context, uint16_t pageIndex
 extern "C" uint16_t UI_DESTROY(UI_PLUGIN_CONTEXT* context)
 {
     record('D', context);
+#ifdef KV_STANDIN_PAGE
+    g_replaced.clear();
+#endif
     if (context->pPlugInData == g_ownData) {
         delete g_ownData;
         g_ownData = nullptr;

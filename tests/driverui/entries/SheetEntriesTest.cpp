@@ -29,6 +29,9 @@ constexpr size_t kOrientationAt = 76;
 constexpr size_t kSizeAt = 68;
 constexpr size_t kExtraAt = 70;
 constexpr int kLandscapeBox = 101;
+// Puts a portrait copy of the settings in their place, as a reset to the
+// printer's defaults puts a fresh tree there.
+constexpr int kDefaultsBox = 102;
 // dmOrientation.
 constexpr uint16_t kPortrait = 1;
 constexpr uint16_t kLandscape = 2;
@@ -153,6 +156,25 @@ TEST_F(SheetEntriesTest, OkAnswersOneWithThePagesChangeInTheOutput)
     EXPECT_EQ(word(out, kSizeAt), kPublicSize);
     EXPECT_EQ(word(out, kExtraAt), kDevModeSize - kPublicSize);
     EXPECT_EQ(word(out, kOrientationAt), kLandscape);
+    EXPECT_TRUE(isOwnDevMode(out));
+}
+
+TEST_F(SheetEntriesTest, OkAfterThePlugInReplacedTheSettingsStoresTheReplacement)
+{
+    // The host used to take a replaced tree only when the pages went, after
+    // the result had stored the old one: a reset followed by OK was lost.
+    std::vector<uint8_t> in = defaultDevMode();
+    kv::ui::scriptPress(kLandscapeBox);
+    kv::ui::scriptPress(IDOK);
+    ASSERT_EQ(properties(in, nullptr, kPrompt), IDOK);
+    ASSERT_EQ(word(in, kOrientationAt), kLandscape);
+
+    kv::ui::resetScript();
+    kv::ui::scriptPress(kDefaultsBox);
+    kv::ui::scriptPress(IDOK);
+    std::vector<uint8_t> out(kDevModeSize);
+    EXPECT_EQ(properties(out, &in, kPrompt | DM_IN_BUFFER), IDOK);
+    EXPECT_EQ(word(out, kOrientationAt), kPortrait);
     EXPECT_TRUE(isOwnDevMode(out));
 }
 

@@ -1,0 +1,23 @@
+#include "uiplugin/UnplacedWarnings.h"
+
+#include "platform/ui/WinUser.h"
+#include "uiplugin/GSheetModel.h"
+#include "uiplugin/GUIResources.h"
+
+namespace UnplacedWarnings {
+namespace {
+
+constexpr UINT kSettingsCaption = 5100;
+
+int warn(const GSheetModel& model, UINT text)
+{
+    return GUIResources::messageBox(model.changeSource(), text, kSettingsCaption, MB_ICONWARNING | MB_OK);
+}
+
+}  // namespace
+
+int warn5112(const GSheetModel& model) { return warn(model, 5112); }
+int warn5154(const GSheetModel& model) { return warn(model, 5154); }
+int warn5141(const GSheetModel& model) { return warn(model, 5141); }
+
+}  // namespace UnplacedWarnings
