@@ -17,8 +17,10 @@
 #include "platform/resources/Resources.h"
 #include "platform/ui/WinUser.h"
 #include "tests/driverui/DriverObjectHarness.h"
+#include "uiplugin/GChoiceComboControl.h"
 #include "uiplugin/GColorSmartControl.h"
 #include "uiplugin/GCustomSizeButton.h"
+#include "uiplugin/GHiddenItemsControl.h"
 #include "uiplugin/GPageLayoutRule.h"
 #include "uiplugin/GOptionalCheckBox.h"
 #include "uiplugin/GPluginPage.h"
@@ -32,6 +34,7 @@
 #include "uiplugin/GRule.h"
 #include "uiplugin/GSheetModel.h"
 #include "uiplugin/GSubDialogButton.h"
+#include "uiplugin/GTwoValueButtonControl.h"
 #include "uiplugin/GUIResources.h"
 #include "uiplugin/PlugInEntries.h"
 
@@ -373,6 +376,56 @@ TEST_F(RealSheetTest, NoItemCoversAnotherAndClicksThroughTheTextReachIt)
                 << "a click on item " << item.id << " reaches item " << reached->id;
         }
     });
+}
+
+// The colour page of a real printer of each generator, as the fill pass
+// builds it: the PostScript printer's page has its setup rows, the PCL XL
+// printer's hides them.
+TEST_F(PlugInEntriesTest, OnlyThePostScriptPrintersColourPageHasTheSetupRows)
+{
+    ASSERT_TRUE(installDriver(u"KV Quillmark PS Test", KV_TEST_PS_MODEL_PATH));
+    ASSERT_TRUE(addPrinter(u"Quill PS", u"KV Quillmark PS Test"));
+    HANDLE postScriptPrinter = open(u"Quill PS", PRINTER_ALL_ACCESS);
+    ASSERT_NE(postScriptPrinter, nullptr);
+    uint32_t postScriptHandle = 0;
+    GNTPrinterInterface* postScript = acquire(postScriptPrinter, postScriptHandle);
+    ASSERT_NE(postScript, nullptr);
+    setValue339(1);
+
+    const struct {
+        const char* name;
+        GNTPrinterInterface* driver;
+        bool rows;
+    } cases[] = {{"PostScript", postScript, true}, {"PCL XL", m_driver, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<GAttributeComposite> settings(c.driver->defaultSettings());
+        UI_PLUGIN_CONTEXT context {};
+        context.cbSize = sizeof context;
+        context.pUIDriver = c.driver;
+        context.pSettings = settings.get();
+        context.pDeviceModel = c.driver->deviceModel();
+        context.dwSheetKind = UI_SHEET_DOCUMENT;
+        std::vector<UI_PLUGIN_PAGE> records(5, UI_PLUGIN_PAGE {});
+        std::vector<PROPSHEETPAGEW> pages(5, PROPSHEETPAGEW {});
+        for (size_t i = 0; i < records.size(); ++i) {
+            records[i].cbSize = sizeof(UI_PLUGIN_PAGE);
+            records[i].pContext = &context;
+            pages[i].lParam = reinterpret_cast<LPARAM>(&records[i]);
+        }
+        context.pPages = pages.data();
+        context.cPages = static_cast<WORD>(pages.size());
+        ASSERT_EQ(UI_INITIALIZE(&context, 0), 5);
+        const auto* colour = static_cast<const GPluginPage*>(records[3].pPageObject);
+        ASSERT_NE(colour, nullptr);
+        EXPECT_EQ(colour->templateId(), 13000);
+        EXPECT_EQ(dynamic_cast<GTwoValueButtonControl*>(controlOnItem(*colour, 13526)) != nullptr, c.rows);
+        EXPECT_EQ(dynamic_cast<GChoiceComboControl*>(controlOnItem(*colour, 13525)) != nullptr, c.rows);
+        EXPECT_EQ(dynamic_cast<GHiddenItemsControl*>(controlOnItem(*colour, 13526)) != nullptr, !c.rows);
+        EXPECT_EQ(UI_DESTROY(&context), 0);
+    }
+    (void)m_server->release(postScriptHandle);
+    ClosePrinter(postScriptPrinter);
 }
 
 struct RefusedFillCase {
