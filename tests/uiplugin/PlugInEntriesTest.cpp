@@ -16,7 +16,9 @@
 #include "platform/spooler/Winspool.h"
 #include "platform/resources/Resources.h"
 #include "platform/ui/WinUser.h"
+#include "platform/ui/UiTest.h"
 #include "tests/driverui/DriverObjectHarness.h"
+#include "tests/uiplugin/ReferenceImage.h"
 #include "uiplugin/GChoiceComboControl.h"
 #include "uiplugin/GColorSmartControl.h"
 #include "uiplugin/GCustomSizeButton.h"
@@ -292,7 +294,10 @@ struct TemplateItem {
 // resource library's templates.
 class RealSheetTest : public PlugInEntriesTest {
 protected:
-    void forEachTemplate(const std::function<void(const GPage&, HWND, const std::vector<TemplateItem>&)>& check)
+    // With `attached`, each dialog runs its page's procedure, so its
+    // controls show the printer's defaults.
+    void forEachTemplate(
+        const std::function<void(const GPage&, HWND, const std::vector<TemplateItem>&)>& check, bool attached = false)
     {
         setValue339(1);
         m_context.dwSheetKind = UI_SHEET_DOCUMENT | UI_SHEET_DEVICE;
@@ -308,8 +313,9 @@ protected:
             for (const GPage* each : pageAndSubDialogs(*page)) {
                 SCOPED_TRACE("template " + std::to_string(each->templateId()));
                 shown.insert(each->templateId());
-                HWND dialog = CreateDialogParamW(
-                    GUIResources::resourceModule(), MAKEINTRESOURCEW(each->templateId()), sheet, &quietProcedure, 0);
+                auto* page = const_cast<GPage*>(each);
+                HWND dialog = CreateDialogParamW(GUIResources::resourceModule(), MAKEINTRESOURCEW(each->templateId()),
+                    sheet, attached ? &GPage::pageProcedure : &quietProcedure, reinterpret_cast<LPARAM>(page));
                 ASSERT_NE(dialog, nullptr);
                 std::vector<TemplateItem> items;
                 for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
@@ -321,6 +327,7 @@ protected:
                 }
                 check(*each, dialog, items);
                 DestroyWindow(dialog);
+                page->setWindow(nullptr);
             }
         }
         EXPECT_EQ(shown, (std::set<uint16_t> {1000, 2000, 3000, 5000, 6000, 7000, 8000, 9000, 13000, 13501}));
@@ -376,6 +383,17 @@ TEST_F(RealSheetTest, NoItemCoversAnotherAndClicksThroughTheTextReachIt)
                 << "a click on item " << item.id << " reaches item " << reached->id;
         }
     });
+}
+
+TEST_F(RealSheetTest, EveryPageAndSubDialogLooksAsItsReference)
+{
+    forEachTemplate(
+        [](const GPage& page, HWND dialog, const std::vector<TemplateItem>&) {
+            HBITMAP picture = kv::ui::renderWindow(dialog);
+            EXPECT_TRUE(looksLikeReference(picture, "sheet-" + std::to_string(page.templateId())));
+            if (picture) DeleteObject(picture);
+        },
+        true);
 }
 
 // The colour page of a real printer of each generator, as the fill pass
