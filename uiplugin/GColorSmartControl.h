@@ -25,6 +25,7 @@ public:
     void refreshState() override;
 
     GColorSmartFeature& colorSmart() { return *m_feature; }
+    GModalSubDialog& subDialog() const { return *m_dialog; }
 
 private:
     bool checked(size_t index) const;

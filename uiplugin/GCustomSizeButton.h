@@ -18,6 +18,7 @@ public:
     void display(int) override { }
     void onCommand() override { }
     void refreshState() override;
+    GModalSubDialog& subDialog() const { return *m_dialog; }
 
 private:
     std::unique_ptr<GMeasurementUnits> m_units;

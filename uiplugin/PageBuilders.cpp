@@ -1,12 +1,15 @@
 #include "uiplugin/PageBuilders.h"
 
 #include "engine/attributes/AttributeKeys.h"
-#include "engine/attributes/GAttributeComposite.h"
+#include "engine/foundation/MPersistentObject.h"
 #include "engine/foundation/ClassIDs.h"
 #include "uiplugin/GAboutButton.h"
+#include "uiplugin/GChoiceComboControl.h"
+#include "uiplugin/GChoiceListFeature.h"
 #include "uiplugin/GColorModeCheckBox.h"
 #include "uiplugin/GColorSmartControl.h"
 #include "uiplugin/GColorSmartFeature.h"
+#include "uiplugin/GColorSmartSettingFeature.h"
 #include "uiplugin/GHiddenItemsControl.h"
 #include "uiplugin/GStaticLabel.h"
 #include "uiplugin/GPaperSizeCombo.h"
@@ -77,6 +80,7 @@
 #include "uiplugin/GStaticPicture.h"
 #include "uiplugin/GSubDialogButton.h"
 #include "uiplugin/GTabStripControl.h"
+#include "uiplugin/GTwoValueButtonControl.h"
 #include "uiplugin/GUIResources.h"
 
 namespace {
@@ -251,9 +255,14 @@ std::unique_ptr<GPluginPage> BuildPage6000(PROPSHEETPAGEW& entry, GSheetModel* m
 }
 
 std::unique_ptr<GPluginPage> BuildPage13000(
-    PROPSHEETPAGEW& entry, GSheetModel* model, bool hasHelp, const GAttributeComposite* generator)
+    PROPSHEETPAGEW& entry, GSheetModel* model, bool hasHelp, const MPersistentObject* generator)
 {
     auto dialog = std::make_unique<GModalSubDialog>(13501, model, hasHelp, 807);
+    static const Item kinds[][2] = {{{13506, 804}, {0, 0}}, {{13511, 804}, {0, 0}}, {{13516, 804}, {0, 0}}};
+    const int32_t lists[] = {eAttr_Key534, eAttr_Key535, eAttr_Key536};
+    for (int kind = 0; kind < 3; ++kind)
+        dialog->addControl(std::make_unique<GChoiceComboControl>(
+            std::make_unique<GColorSmartSettingFeature>(model, lists[kind], kind), kinds[kind]));
     static const Item label[] = {{13523, kNoHelp}, {0, 0}};
     dialog->addControl(std::make_unique<GStaticLabel>(std::make_unique<GColorSmartFeature>(model), label));
 
@@ -265,7 +274,14 @@ std::unique_ptr<GPluginPage> BuildPage13000(
     page->addControl(
         std::make_unique<GColorModeCheckBox>(std::make_unique<GValueFeature>(model, eAttr_ColorMode), colorMode));
     // The PostScript rows are only a PostScript printer's.
-    if (!generator || !generator->isKindOf(ClassID::GPostScript)) {
+    if (generator && generator->isKindOf(ClassID::GPostScript)) {
+        static const Item setup2[] = {{13526, kNoHelp}, {0, 0}};
+        page->addControl(std::make_unique<GTwoValueButtonControl>(
+            std::make_unique<GValueFeature>(model, eAttr_PostScriptSetup2), setup2, 1, 0));
+        static const Item setup1[] = {{13525, kNoHelp}, {0, 0}};
+        page->addControl(std::make_unique<GChoiceComboControl>(
+            std::make_unique<GChoiceListFeature>(model, eAttr_PostScriptSetup1, eAttr_Key606), setup1));
+    } else {
         static const Item hidden[] = {
             {13526, kNoHelp}, {13528, kNoHelp}, {13530, kNoHelp}, {13525, kNoHelp}, {13527, kNoHelp}, {0, 0}};
         page->addControl(std::make_unique<GHiddenItemsControl>(std::make_unique<GFeature>(model), hidden));

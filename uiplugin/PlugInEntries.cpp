@@ -57,11 +57,14 @@ GConfiguration* printerConfiguration(const UI_PLUGIN_CONTEXT& context)
     return printer ? printer->configuration() : nullptr;
 }
 
-// The generator composite: the configuration's key-98 child's key-101 child.
-const GAttributeComposite* generatorComposite(const UI_PLUGIN_CONTEXT& context)
+// The printer's page description generator: the configuration's key-98
+// child's key-101 child when the configuration names one, else the chain
+// the printer prints through (its own key-101 child).
+const MPersistentObject* generatorChain(const UI_PLUGIN_CONTEXT& context)
 {
     auto* generators = childOf<MPersistentObject>(printerConfiguration(context), eAttr_Generators);
-    return childOf<GAttributeComposite>(generators, eAttr_GeneratorChain);
+    if (auto* named = childOf<MPersistentObject>(generators, eAttr_GeneratorChain)) return named;
+    return childOf<MPersistentObject>(childOf<GPeripheral>(context.pDeviceModel, eAttr_Printer), eAttr_GeneratorChain);
 }
 
 int32_t cachedValue339(const UI_PLUGIN_CONTEXT& context)
@@ -197,7 +200,7 @@ uint16_t initialize(UI_PLUGIN_CONTEXT& context, uint16_t first)
             GSettingRules::addPageLayoutRule(*m);
             pages.push_back(BuildPage6000(context.pPages[i++], m, true));
             if (cachedValue339(context) == 1)
-                pages.push_back(BuildPage13000(context.pPages[i++], m, true, generatorComposite(context)));
+                pages.push_back(BuildPage13000(context.pPages[i++], m, true, generatorChain(context)));
             pages.push_back(BuildPage1000(context.pPages[i++], m, true));
         }
         if (context.dwSheetKind & UI_SHEETKIND_DEVICE_BIT) pages.push_back(BuildPage7000(context.pPages[i++], m, true));

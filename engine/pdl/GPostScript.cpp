@@ -260,10 +260,11 @@ void GPostScript::readDocumentSettings(GState* document)
         writer.setProcessColorCmyk(m_colorOutput);
     }
     const GCountedPtr held(configuration());
-    if (const auto choice = number(eAttr_PostScriptSetup1))
+    // Choice 0 sends no setup line.
+    if (const auto choice = number(eAttr_PostScriptSetup1); choice && *choice != 0)
         writer.setSetupLine1(
             LookupMappedString(eAttr_PostScriptSetup1Lines, held, static_cast<uint16_t>(*choice)).data());
-    if (const auto choice = number(eAttr_PostScriptSetup2))
+    if (const auto choice = number(eAttr_PostScriptSetup2); choice && *choice != 0)
         writer.setSetupLine2(
             LookupMappedString(eAttr_PostScriptSetup2Lines, held, static_cast<uint16_t>(*choice)).data());
     if (const auto mirror = number(eAttr_PostScriptMirror)) writer.setMirror(*mirror == 1 ? 1 : 0);

@@ -548,6 +548,8 @@ DWORD GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId);
 HWND FindWindowA(LPCSTR lpClassName, LPCSTR lpWindowName);
 HWND FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName);
 HWND ChildWindowFromPoint(HWND hWndParent, POINT Point);
+// The window's class name, cut to the buffer; its length, 0 for no window.
+int GetClassNameW(HWND hWnd, LPWSTR lpClassName, int nMaxCount);
 BOOL SetWindowTextA(HWND hWnd, LPCSTR lpString);
 BOOL SetWindowTextW(HWND hWnd, LPCWSTR lpString);
 int GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount);

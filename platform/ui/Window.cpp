@@ -641,6 +641,18 @@ HWND ChildWindowFromPoint(HWND hWndParent, POINT pt)
     return hWndParent;
 }
 
+int GetClassNameW(HWND hWnd, LPWSTR lpClassName, int nMaxCount)
+{
+    std::lock_guard guard(modelLock());
+    Window* w = find(hWnd);
+    if (!w || !lpClassName || nMaxCount <= 0) return 0;
+    const std::u16string& name = w->cls->name;
+    const size_t count = std::min(name.size(), static_cast<size_t>(nMaxCount - 1));
+    std::copy_n(name.begin(), count, lpClassName);
+    lpClassName[count] = 0;
+    return static_cast<int>(count);
+}
+
 BOOL SetWindowTextA(HWND hWnd, LPCSTR lpString)
 {
     return SendMessageA(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lpString ? lpString : "")) ? TRUE : FALSE;

@@ -1,24 +1,39 @@
 // The colour page's controls on a dialog of their items: the choice between
-// the printer's colour-smart defaults and custom settings, and the
-// PostScript rows that other printers never show.
+// the printer's colour-smart defaults and custom settings, the choices of
+// each object kind, and the PostScript rows that other printers never show.
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GColorSmartAttribute.h"
+#include "engine/attributes/GValueAttribute.h"
+#include "engine/foundation/MAssociationList.h"
+#include "engine/foundation/MPersistentAssociation.h"
+#include "engine/pdl/GPcl5e.h"
+#include "engine/pdl/GPostScript.h"
 #include "platform/ui/UiTest.h"
 #include "tests/platform/ui/DialogBuilder.h"
 #include "tests/uiplugin/SheetHarness.h"
+#include "uiplugin/GChoiceComboControl.h"
+#include "uiplugin/GChoiceListFeature.h"
 #include "uiplugin/GColorSmartControl.h"
 #include "uiplugin/GColorSmartFeature.h"
+#include "uiplugin/GColorSmartSettingFeature.h"
 #include "uiplugin/GHiddenItemsControl.h"
+#include "uiplugin/GPluginPage.h"
+#include "uiplugin/GTwoValueButtonControl.h"
+#include "uiplugin/GUIResources.h"
+#include "uiplugin/PageBuilders.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace kv::test {
 namespace {
 
 constexpr int kAutomatic = 13002, kCustom = 13003, kPicture = 13001, kOptions = 13004;
+constexpr int kTextChoices = 13506, kSetupChoices = 13525, kSetupBox = 13526;
 const GDialogControl::Item kColorSmartItems[] = {
     {kAutomatic, 1205}, {kCustom, 1206}, {kPicture, 0xFFFFFFFF}, {kOptions, 0xFFFFFFFF}, {0, 0}};
 
@@ -46,6 +61,7 @@ protected:
                          .add(13527, u"Static", u"", 0, 90, 55, 40, 12)
                          .add(13528, u"Static", u"", 0, 90, 70, 40, 12)
                          .add(13530, u"Static", u"", 0, 90, 85, 40, 12)
+                         .add(kTextChoices, u"ComboBox", u"", CBS_DROPDOWNLIST, 100, 40, 80, 60)
                          .bytes();
         m_dialog = CreateDialogIndirectParamA(nullptr, m_template.data(), nullptr, &procedure, 0);
         ASSERT_NE(m_dialog, nullptr);
@@ -56,6 +72,7 @@ protected:
     void TearDown() override
     {
         m_control.reset();
+        if (m_libraryLoaded) GUIResources::freeResourceLibrary();
         if (m_dialog) DestroyWindow(m_dialog);
         SheetHarness::TearDown();
     }
@@ -76,9 +93,58 @@ protected:
         m_model->endChange();
     }
 
+    // The printer's list of choices under `key`: value and display string
+    // id, in order.
+    void offer(int32_t key, const std::vector<std::pair<int16_t, int16_t>>& choices)
+    {
+        MPersistentObject* configuration = m_model->configurationAccess().node();
+        delete configuration->removeByKey(key);
+        auto* list = new MAssociationList(key);
+        for (const auto& [value, text] : choices)
+            list->addAssociation(
+                new MPersistentAssociation(new GValueAttribute(value, 0), new GValueAttribute(text, 0), 0));
+        configuration->insert(list);
+    }
+    // The display texts and values the combo box offers.
+    std::vector<std::pair<std::u16string, LPARAM>> offered(int item) const
+    {
+        std::vector<std::pair<std::u16string, LPARAM>> entries;
+        const auto count = send(item, CB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < count; ++i) {
+            char16_t text[64] {};
+            send(item, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+            entries.emplace_back(text, send(item, CB_GETITEMDATA, i, 0));
+        }
+        return entries;
+    }
+    LRESULT send(int item, UINT message, WPARAM wParam, LPARAM lParam) const
+    {
+        return SendMessageW(GetDlgItem(m_dialog, item), message, wParam, lParam);
+    }
+    LPARAM selectedData(int item) const
+    {
+        const auto index = send(item, CB_GETCURSEL, 0, 0);
+        return index < 0 ? -1 : send(item, CB_GETITEMDATA, index, 0);
+    }
+    // The user's choice of the entry at `index` of a combo box: selected,
+    // then its selection change inside one change of the sheet.
+    void pick(GDialogControl& control, int item, int index)
+    {
+        send(item, CB_SETCURSEL, index, 0);
+        m_model->beginChange(m_dialog);
+        control.handleMessage(WM_COMMAND, MAKEWPARAM(item, CBN_SELCHANGE), 0);
+        m_model->endChange();
+    }
+    void loadStrings()
+    {
+        LoadResourceLibrary(KV_TEST_RESOURCES_PATH);
+        m_libraryLoaded = !HasFatalFailure();
+    }
+
     std::vector<uint8_t> m_template;
     HWND m_dialog = nullptr;
     std::unique_ptr<GColorSmartControl> m_control;
+    bool m_libraryLoaded = false;
 };
 
 TEST_F(ColourPageTest, TheDefaultsShowAutomaticAndAChangedByteShowsCustom)
@@ -137,6 +203,123 @@ TEST_F(ColourPageTest, ThePostScriptRowsStayHiddenWhateverTheRulesWrite)
         hidden.refresh(1);
         for (int item : {13525, 13526, 13527, 13528, 13530})
             EXPECT_FALSE(IsWindowVisible(GetDlgItem(m_dialog, item))) << item;
+    }
+}
+
+TEST_F(ColourPageTest, AnObjectKindsChoicesComeFromThePrinterUntilADisplayTextIsMissing)
+{
+    loadStrings();
+    offer(eAttr_Key534, {{10, 11370}, {99, 11371}, {5, 1}, {6, 11372}});
+    const GDialogControl::Item items[] = {{kTextChoices, 804}, {0, 0}};
+    GChoiceComboControl choices(std::make_unique<GColorSmartSettingFeature>(m_model.get(), eAttr_Key534, 0), items);
+    choices.attach(m_dialog);
+    choices.refresh(1);
+    EXPECT_EQ(offered(kTextChoices),
+        (std::vector<std::pair<std::u16string, LPARAM>> {{u"Vivid", 10}, {u"Matched to the screen", 99}}));
+    EXPECT_EQ(selectedData(kTextChoices), 10) << "the first setting of kind 0";
+
+    pick(choices, kTextChoices, 1);
+    uint8_t setting = 0;
+    ASSERT_EQ(document().getSetting(0, 0, setting), 1);
+    EXPECT_EQ(setting, 99);
+    EXPECT_TRUE(document() == GColorSmartAttribute(0, 99, 11, 20, 21, 30, 31)) << "only kind 0's first setting";
+    m_control->refresh(0);
+    EXPECT_TRUE(checked(kCustom)) << "a changed byte makes the page show custom";
+    EXPECT_TRUE(enabled(kOptions));
+
+    offer(eAttr_Key534, {});
+    m_model->beginChange(m_dialog);  // a new change that leaves the setting alone
+    m_model->endChange();
+    choices.refresh(0);
+    EXPECT_EQ(offered(kTextChoices).size(), 2U) << "without a change the list stays";
+    choices.refresh(1);
+    EXPECT_TRUE(offered(kTextChoices).empty()) << "an empty list offers nothing";
+}
+
+TEST_F(ColourPageTest, ChoosingTheSelectedEntryAgainRecordsAColourSmartChangeButNoChoiceListChange)
+{
+    loadStrings();
+    offer(eAttr_Key534, {{10, 11370}, {99, 11371}});
+    offer(eAttr_Key606, {{1, 11380}, {2, 11381}});
+    put(eAttr_PostScriptSetup1, 2);
+    const GDialogControl::Item colourItems[] = {{kTextChoices, 804}, {0, 0}};
+    GChoiceComboControl colour(
+        std::make_unique<GColorSmartSettingFeature>(m_model.get(), eAttr_Key534, 0), colourItems);
+    const GDialogControl::Item setupItems[] = {{kSetupChoices, 0xFFFFFFFF}, {0, 0}};
+    GChoiceComboControl setup(
+        std::make_unique<GChoiceListFeature>(m_model.get(), eAttr_PostScriptSetup1, eAttr_Key606), setupItems);
+    const struct {
+        const char* name;
+        GChoiceComboControl& control;
+        int item;
+        LPARAM selected;
+        int32_t key;
+        bool recorded;
+    } cases[] = {
+        {"colour-smart", colour, kTextChoices, 10, eAttr_ColorSmart, true},
+        {"choice list", setup, kSetupChoices, 2, eAttr_PostScriptSetup1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.control.attach(m_dialog);
+        c.control.refresh(1);
+        ASSERT_EQ(selectedData(c.item), c.selected);
+        const auto index = send(c.item, CB_GETCURSEL, 0, 0);
+        m_model->beginChange(m_dialog);
+        c.control.handleMessage(WM_COMMAND, MAKEWPARAM(c.item, CBN_SELCHANGE), 0);
+        EXPECT_EQ(m_model->documentSettings().wasChanged(c.key) != 0, c.recorded);
+        m_model->endChange();
+        EXPECT_EQ(selectedData(c.item), c.selected);
+        pick(c.control, c.item, index == 0 ? 1 : 0);
+        EXPECT_NE(selectedData(c.item), c.selected);
+    }
+    EXPECT_EQ(read(eAttr_PostScriptSetup1), 1);
+}
+
+// The colour page as its builder makes it for a printer of each generator.
+TEST_F(ColourPageTest, OnlyAPostScriptPrinterGetsTheSetupRows)
+{
+    GPostScript postScript;
+    GPcl5e pcl;
+    const struct {
+        const char* name;
+        const MPersistentObject* generator;
+        bool postScriptRows;
+    } cases[] = {{"PostScript", &postScript, true}, {"PCL", &pcl, false}, {"no generator", nullptr, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PROPSHEETPAGEW entry {};
+        std::unique_ptr<GPluginPage> page = BuildPage13000(entry, m_model.get(), true, c.generator);
+        ASSERT_NE(page, nullptr);
+        GDialogControl* box = nullptr;
+        GDialogControl* list = nullptr;
+        GDialogControl* hidden = nullptr;
+        for (const auto& control : page->controls()) {
+            if (control->itemId(0) == kSetupBox && dynamic_cast<GTwoValueButtonControl*>(control.get()))
+                box = control.get();
+            if (control->itemId(0) == kSetupChoices && dynamic_cast<GChoiceComboControl*>(control.get()))
+                list = control.get();
+            if (dynamic_cast<GHiddenItemsControl*>(control.get())) hidden = control.get();
+        }
+        EXPECT_EQ(box != nullptr, c.postScriptRows);
+        EXPECT_EQ(list != nullptr, c.postScriptRows);
+        EXPECT_EQ(hidden != nullptr, !c.postScriptRows);
+        if (!box) continue;
+        // The box stores 1 checked and 0 clear in the second setup line.
+        put(eAttr_PostScriptSetup2, 0);
+        box->attach(m_dialog);
+        for (const auto& [check, value] :
+            std::vector<std::pair<UINT, int16_t>> {{BST_CHECKED, 1}, {BST_UNCHECKED, 0}}) {
+            CheckDlgButton(m_dialog, kSetupBox, check);
+            m_model->beginChange(m_dialog);
+            box->handleMessage(WM_COMMAND, MAKEWPARAM(kSetupBox, BN_CLICKED), 0);
+            m_model->endChange();
+            EXPECT_EQ(read(eAttr_PostScriptSetup2), value);
+        }
+        put(eAttr_PostScriptSetup2, 1);
+        CheckDlgButton(m_dialog, kSetupBox, BST_UNCHECKED);
+        box->refresh(1);
+        EXPECT_EQ(IsDlgButtonChecked(m_dialog, kSetupBox), static_cast<UINT>(BST_CHECKED));
     }
 }
 

@@ -14,7 +14,15 @@
 #include "engine/device/GPrinter.h"
 #include "engine/foundation/GConfiguration.h"
 #include "platform/spooler/Winspool.h"
+#include "platform/resources/Resources.h"
+#include "platform/ui/WinUser.h"
+#include "platform/ui/UiTest.h"
 #include "tests/driverui/DriverObjectHarness.h"
+#include "tests/uiplugin/ReferenceImage.h"
+#include "uiplugin/GChoiceComboControl.h"
+#include "uiplugin/GColorSmartControl.h"
+#include "uiplugin/GCustomSizeButton.h"
+#include "uiplugin/GHiddenItemsControl.h"
 #include "uiplugin/GPageLayoutRule.h"
 #include "uiplugin/GOptionalCheckBox.h"
 #include "uiplugin/GPluginPage.h"
@@ -27,12 +35,17 @@
 #include "uiplugin/GWatermarkTextEdit.h"
 #include "uiplugin/GRule.h"
 #include "uiplugin/GSheetModel.h"
+#include "uiplugin/GSubDialogButton.h"
+#include "uiplugin/GTwoValueButtonControl.h"
 #include "uiplugin/GUIResources.h"
 #include "uiplugin/PlugInEntries.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -224,6 +237,213 @@ TEST_F(PlugInEntriesTest, EveryDocumentPageAndTheWatermarkEditorShowThePreview)
         EXPECT_TRUE(b.isExpected(control)) << "item " << b.first;
         EXPECT_EQ(itemsOf(*control), b.items) << "item " << b.first;
     }
+}
+
+// The page and the sub-dialogs its controls open.
+std::vector<const GPage*> pageAndSubDialogs(const GPage& page)
+{
+    std::vector<const GPage*> pages {&page};
+    for (const auto& control : page.controls()) {
+        if (auto* options = dynamic_cast<const GSubDialogButton*>(control.get()))
+            pages.push_back(&options->subDialog());
+        if (auto* custom = dynamic_cast<const GCustomSizeButton*>(control.get())) pages.push_back(&custom->subDialog());
+        if (auto* editor = dynamic_cast<const GWatermarkEditButton*>(control.get())) pages.push_back(&editor->dialog());
+        if (auto* colour = dynamic_cast<const GColorSmartControl*>(control.get()))
+            pages.push_back(&colour->subDialog());
+    }
+    return pages;
+}
+
+INT_PTR quietProcedure(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+
+bool sameArea(const RECT& a, const RECT& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+bool overlap(const RECT& a, const RECT& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+std::u16string lowerClassOf(HWND window)
+{
+    char16_t name[64] {};
+    GetClassNameW(window, name, 64);
+    std::u16string text(name);
+    for (char16_t& c : text)
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    return text;
+}
+
+// One item of a template as the dialog made it.
+struct TemplateItem {
+    HWND window;
+    int id;
+    RECT area;  // in the dialog's client area; a combo box at its dropped height
+    std::u16string kind;
+    LONG style;
+    bool isGroupBox() const { return kind == u"button" && (style & 0xF) == BS_GROUPBOX; }
+    // A static control without SS_NOTIFY: the page takes its clicks and
+    // hands them to the window under the point.
+    bool letsClicksThrough() const { return kind == u"static" && !(style & SS_NOTIFY); }
+};
+
+// The real sheet for a colour printer: every document page and the device
+// page, each with the sub-dialogs its controls open, as dialogs of the
+// resource library's templates.
+class RealSheetTest : public PlugInEntriesTest {
+protected:
+    // With `attached`, each dialog runs its page's procedure, so its
+    // controls show the printer's defaults.
+    void forEachTemplate(
+        const std::function<void(const GPage&, HWND, const std::vector<TemplateItem>&)>& check, bool attached = false)
+    {
+        setValue339(1);
+        m_context.dwSheetKind = UI_SHEET_DOCUMENT | UI_SHEET_DEVICE;
+        givePages(6);
+        ASSERT_EQ(UI_INITIALIZE(&m_context, 0), 6);
+        // A page is a child window: the sheet's place for it.
+        HWND sheet = CreateWindowExW(0, u"Static", u"", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(sheet, nullptr);
+        std::set<uint16_t> shown;
+        for (const UI_PLUGIN_PAGE& record : m_records) {
+            const auto* page = static_cast<const GPluginPage*>(record.pPageObject);
+            ASSERT_NE(page, nullptr);
+            for (const GPage* each : pageAndSubDialogs(*page)) {
+                SCOPED_TRACE("template " + std::to_string(each->templateId()));
+                shown.insert(each->templateId());
+                auto* page = const_cast<GPage*>(each);
+                HWND dialog = CreateDialogParamW(GUIResources::resourceModule(), MAKEINTRESOURCEW(each->templateId()),
+                    sheet, attached ? &GPage::pageProcedure : &quietProcedure, reinterpret_cast<LPARAM>(page));
+                ASSERT_NE(dialog, nullptr);
+                std::vector<TemplateItem> items;
+                for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+                    TemplateItem item {child, GetDlgCtrlID(child), {}, lowerClassOf(child),
+                        static_cast<LONG>(GetWindowLongPtrW(child, GWL_STYLE))};
+                    GetWindowRect(child, &item.area);
+                    MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&item.area), 2);
+                    items.push_back(item);
+                }
+                check(*each, dialog, items);
+                DestroyWindow(dialog);
+                page->setWindow(nullptr);
+            }
+        }
+        EXPECT_EQ(shown, (std::set<uint16_t> {1000, 2000, 3000, 5000, 6000, 7000, 8000, 9000, 13000, 13501}));
+        DestroyWindow(sheet);
+    }
+};
+
+TEST_F(RealSheetTest, EveryControlFindsEachOfItsItemsOnceInItsTemplate)
+{
+    forEachTemplate([](const GPage& page, HWND dialog, const std::vector<TemplateItem>& items) {
+        for (const auto& control : page.controls())
+            for (size_t i = 0; i < control->itemCount(); ++i) {
+                const int id = static_cast<int>(control->itemId(i));
+                EXPECT_NE(GetDlgItem(dialog, id), nullptr) << "item " << id;
+                EXPECT_LE(
+                    std::count_if(items.begin(), items.end(), [id](const TemplateItem& t) { return t.id == id; }), 1)
+                    << "item " << id << " twice";
+            }
+    });
+}
+
+TEST_F(RealSheetTest, NoItemCoversAnotherAndClicksThroughTheTextReachIt)
+{
+    forEachTemplate([](const GPage& page, HWND dialog, const std::vector<TemplateItem>& items) {
+        // A closed combo box is as high as its field.
+        RECT field {0, 0, 1, 14};
+        MapDialogRect(dialog, &field);
+        auto closed = [&](const TemplateItem& item) {
+            RECT area = item.area;
+            if (item.kind == u"combobox") area.bottom = std::min(area.bottom, area.top + field.bottom);
+            // Neighbours may share an edge after the rounding to pixels.
+            return RECT {area.left + 1, area.top + 1, area.right - 1, area.bottom - 1};
+        };
+        for (size_t a = 0; a < items.size(); ++a)
+            for (size_t b = a + 1; b < items.size(); ++b) {
+                if (items[a].isGroupBox() || items[b].isGroupBox()) continue;
+                if (sameArea(items[a].area, items[b].area)) continue;  // alternatives, one shown at a time
+                EXPECT_FALSE(overlap(closed(items[a]), closed(items[b])))
+                    << "items " << items[a].id << " and " << items[b].id << " overlap";
+            }
+        std::set<int> bound;
+        for (const auto& control : page.controls())
+            for (size_t i = 0; i < control->itemCount(); ++i)
+                bound.insert(static_cast<int>(control->itemId(i)));
+        for (const TemplateItem& item : items) {
+            if (!bound.count(item.id) || !item.letsClicksThrough()) continue;
+            const POINT centre {(item.area.left + item.area.right) / 2, (item.area.top + item.area.bottom) / 2};
+            HWND hit = ChildWindowFromPoint(dialog, centre);
+            auto reached =
+                std::find_if(items.begin(), items.end(), [hit](const TemplateItem& t) { return t.window == hit; });
+            ASSERT_NE(reached, items.end()) << "item " << item.id;
+            EXPECT_TRUE(sameArea(reached->area, item.area))
+                << "a click on item " << item.id << " reaches item " << reached->id;
+        }
+    });
+}
+
+TEST_F(RealSheetTest, EveryPageAndSubDialogLooksAsItsReference)
+{
+    forEachTemplate(
+        [](const GPage& page, HWND dialog, const std::vector<TemplateItem>&) {
+            HBITMAP picture = kv::ui::renderWindow(dialog);
+            EXPECT_TRUE(looksLikeReference(picture, "sheet-" + std::to_string(page.templateId())));
+            if (picture) DeleteObject(picture);
+        },
+        true);
+}
+
+// The colour page of a real printer of each generator, as the fill pass
+// builds it: the PostScript printer's page has its setup rows, the PCL XL
+// printer's hides them.
+TEST_F(PlugInEntriesTest, OnlyThePostScriptPrintersColourPageHasTheSetupRows)
+{
+    ASSERT_TRUE(installDriver(u"KV Quillmark PS Test", KV_TEST_PS_MODEL_PATH));
+    ASSERT_TRUE(addPrinter(u"Quill PS", u"KV Quillmark PS Test"));
+    HANDLE postScriptPrinter = open(u"Quill PS", PRINTER_ALL_ACCESS);
+    ASSERT_NE(postScriptPrinter, nullptr);
+    uint32_t postScriptHandle = 0;
+    GNTPrinterInterface* postScript = acquire(postScriptPrinter, postScriptHandle);
+    ASSERT_NE(postScript, nullptr);
+    setValue339(1);
+
+    const struct {
+        const char* name;
+        GNTPrinterInterface* driver;
+        bool rows;
+    } cases[] = {{"PostScript", postScript, true}, {"PCL XL", m_driver, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<GAttributeComposite> settings(c.driver->defaultSettings());
+        UI_PLUGIN_CONTEXT context {};
+        context.cbSize = sizeof context;
+        context.pUIDriver = c.driver;
+        context.pSettings = settings.get();
+        context.pDeviceModel = c.driver->deviceModel();
+        context.dwSheetKind = UI_SHEET_DOCUMENT;
+        std::vector<UI_PLUGIN_PAGE> records(5, UI_PLUGIN_PAGE {});
+        std::vector<PROPSHEETPAGEW> pages(5, PROPSHEETPAGEW {});
+        for (size_t i = 0; i < records.size(); ++i) {
+            records[i].cbSize = sizeof(UI_PLUGIN_PAGE);
+            records[i].pContext = &context;
+            pages[i].lParam = reinterpret_cast<LPARAM>(&records[i]);
+        }
+        context.pPages = pages.data();
+        context.cPages = static_cast<WORD>(pages.size());
+        ASSERT_EQ(UI_INITIALIZE(&context, 0), 5);
+        const auto* colour = static_cast<const GPluginPage*>(records[3].pPageObject);
+        ASSERT_NE(colour, nullptr);
+        EXPECT_EQ(colour->templateId(), 13000);
+        EXPECT_EQ(dynamic_cast<GTwoValueButtonControl*>(controlOnItem(*colour, 13526)) != nullptr, c.rows);
+        EXPECT_EQ(dynamic_cast<GChoiceComboControl*>(controlOnItem(*colour, 13525)) != nullptr, c.rows);
+        EXPECT_EQ(dynamic_cast<GHiddenItemsControl*>(controlOnItem(*colour, 13526)) != nullptr, !c.rows);
+        EXPECT_EQ(UI_DESTROY(&context), 0);
+    }
+    (void)m_server->release(postScriptHandle);
+    ClosePrinter(postScriptPrinter);
 }
 
 struct RefusedFillCase {

@@ -71,7 +71,9 @@ Sections:
 
 Attribute entries: KEY = value N | value32 N | string TEXT |
 range MIN MAX STEP VALUE | bits N... (capability bits) |
-display ID [TEXT] (a resource string, with the text shown without it).
+display ID [TEXT] (a resource string, with the text shown without it) |
+colorsmart N N N N N N (the colour-smart settings 0 to 255: two each for
+text, graphics and photos).
 
 Required: [model], [generator], [mappings ResourceMappings] and
 [mappings DriverStoredObject].

@@ -2,6 +2,7 @@
 
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
+#include "engine/attributes/GColorSmartAttribute.h"
 #include "engine/attributes/GDisplayStringAttribute.h"
 #include "engine/attributes/GRangeAttribute.h"
 #include "engine/attributes/GStringAttribute.h"
@@ -642,7 +643,8 @@ Slot Builder::slot(const std::string& component, int line) const
 std::unique_ptr<MPersistentObject> Builder::attribute(const Entry& entry, const Slot& where) const
 {
     if (entry.values.empty() || entry.values[0].quoted)
-        fail(entry.line, "\"" + entry.name + "\" needs a kind: value, value32, string, range, bits or display");
+        fail(entry.line,
+            "\"" + entry.name + "\" needs a kind: value, value32, string, range, bits, display or colorsmart");
     const std::string& kind = entry.values[0].text;
     const auto arguments = [&](size_t minimum, size_t maximum) {
         const size_t count = entry.values.size() - 1;
@@ -691,7 +693,16 @@ std::unique_ptr<MPersistentObject> Builder::attribute(const Entry& entry, const 
         const std::string shown = entry.values.size() > 2 ? text(entry.values[2]) : std::string();
         return std::make_unique<GDisplayStringAttribute>(where.key, id, shown.c_str(), "");
     }
-    fail(entry.line, "unknown kind \"" + kind + "\": value, value32, string, range, bits or display");
+    if (kind == "colorsmart") {
+        // Two settings for each object kind: text, graphics, photos.
+        arguments(6, 6);
+        uint8_t settings[6];
+        for (size_t i = 0; i < 6; ++i)
+            settings[i] = static_cast<uint8_t>(number(entry.values[i + 1], 0, 255));
+        return std::make_unique<GColorSmartAttribute>(
+            where.key, settings[0], settings[1], settings[2], settings[3], settings[4], settings[5]);
+    }
+    fail(entry.line, "unknown kind \"" + kind + "\": value, value32, string, range, bits, display or colorsmart");
 }
 
 std::unique_ptr<MPersistentObject> Builder::mapValue(const Entry& entry, int16_t code) const

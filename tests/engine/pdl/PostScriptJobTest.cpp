@@ -5,7 +5,10 @@
 #include "engine/commands/GJobAbort.h"
 #include "engine/commands/GPassThroughCommand.h"
 #include "engine/commands/GRectangleGraphic.h"
+#include "engine/attributes/GStringAttribute.h"
+#include "engine/attributes/GValueAttribute.h"
 #include "engine/device/GMedia.h"
+#include "engine/foundation/GConfiguration.h"
 #include "engine/foundation/MAssociationList.h"
 #include "engine/foundation/MPersistentAssociation.h"
 #include "engine/graphics/GBrush.h"
@@ -23,6 +26,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A named namespace: the tests of this directory share one unity source.
@@ -117,6 +121,41 @@ TEST(PostScriptJobTest, DocumentSettingsReachTheWriter)
     EXPECT_EQ(printer.generator->xResolution(), 1200);
     // Three copies of the page.
     EXPECT_TRUE(RendersCleanly(printer.job(), 10, 3));
+}
+
+TEST(PostScriptJobTest, EachSetupLineChoiceSendsItsLineAndChoiceZeroSendsNone)
+{
+    const struct {
+        const char* name;
+        int16_t first, second;
+        std::string setup;  // the lines after the setup's start
+    } cases[] = {
+        {"none", 0, 0, "%%BeginSetup\r\n<</ProcessColorModel"},
+        {"first only", 2, 0, "%%BeginSetup\r\n(two) pop\r\n<</ProcessColorModel"},
+        {"both", 1, 1, "%%BeginSetup\r\n(one) pop\r\n(second) pop\r\n<</ProcessColorModel"},
+        {"a choice without a line", 3, 0, "%%BeginSetup\r\n\r\n<</ProcessColorModel"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* configuration = new GConfiguration;
+        const auto lines = [](int32_t key, std::vector<std::pair<int16_t, const char*>> entries) {
+            auto* list = new MAssociationList(key);
+            for (const auto& [choice, line] : entries)
+                list->addAssociation(
+                    new MPersistentAssociation(new GValueAttribute(choice, 0), new GStringAttribute(line, 0), 0));
+            return list;
+        };
+        configuration->insert(lines(eAttr_PostScriptSetup1Lines, {{1, "(one) pop"}, {2, "(two) pop"}}));
+        configuration->insert(lines(eAttr_PostScriptSetup2Lines, {{1, "(second) pop"}}));
+        PostScriptPrinter printer(configuration);
+        EXPECT_EQ(
+            printer.startDocument(psSettings({{eAttr_PostScriptSetup1, c.first}, {eAttr_PostScriptSetup2, c.second}})),
+            -1);
+        EXPECT_EQ(printer.startPage(), -1);
+        EXPECT_EQ(printer.endPage(), -1);
+        EXPECT_EQ(printer.endDocument(), -1);
+        EXPECT_NE(printer.text().find(c.setup), std::string::npos) << printer.text().substr(0, 4000);
+    }
 }
 
 TEST(PostScriptJobTest, WithoutAResolutionTheJobIs600DpiWithItsDitherMatrix)

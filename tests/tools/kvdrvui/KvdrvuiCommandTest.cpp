@@ -247,6 +247,36 @@ TEST_F(KvdrvuiCommandTest, TheSheetScriptSpinsSlidesClicksKeysAndAnswers)
     }
 }
 
+// The settings plug-in's pages for each model: the colour variant's
+// document sheet adds the colour page to the four, and the colour page's
+// options open with the printer's choices.
+TEST_F(KvdrvuiCommandTest, TheColourVariantsDocumentSheetShowsTheColourPage)
+{
+    const struct {
+        const char* name;
+        const char* model;
+        int pages;
+    } cases[] = {{"Quill", KV_TEST_MODEL_PATH, 4}, {"Colour Quill", KV_TEST_COLOUR_MODEL_PATH, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(kvdrvui({"install", c.name, "--model", c.model}).status, 0);
+        const fs::path plugIn = kv::platform::HostConfig::driverDirectory() / "libKVUIPLG.so";
+        if (!fs::exists(plugIn)) fs::copy_file(KV_TEST_SETTINGS_PLUGIN_PATH, plugIn);
+        const fs::path script = m_root.path() / "colour.script", pictures = m_root.path() / c.name;
+        kv::test::writeFileBytes(script, c.pages == 5 ? "page 3\npress 13003\npress 13004\nok\nok\n" : "ok\n");
+        const ToolRun shown =
+            kvdrvui({"sheet", c.name, "--document", "--script", script.string(), "--png", pictures.string()});
+        ASSERT_EQ(shown.status, 0) << shown.err << shown.out;
+        EXPECT_NE(shown.out.find("DrvDocumentProperties: result 1,"), std::string::npos) << shown.out;
+        for (int page = 0; page < 6; ++page)
+            EXPECT_EQ(fs::exists(pictures / ("page-" + std::to_string(page) + ".png")), page < c.pages) << page;
+        if (c.pages == 5) {
+            EXPECT_NE(shown.out.find("Colour Options"), std::string::npos) << "the options opened: " << shown.out;
+            EXPECT_EQ(shown.out.find("no control 1300"), std::string::npos) << shown.out;
+        }
+    }
+}
+
 TEST_F(KvdrvuiCommandTest, SheetPlaysAScriptAndWritesThePagesPictures)
 {
     ASSERT_EQ(kvdrvui({"install", "Quill", "--model", KV_TEST_MODEL_PATH}).status, 0);

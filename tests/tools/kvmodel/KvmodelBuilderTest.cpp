@@ -1,5 +1,6 @@
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
+#include "engine/attributes/GColorSmartAttribute.h"
 #include "engine/attributes/GDisplayStringAttribute.h"
 #include "engine/attributes/GStringAttribute.h"
 #include "engine/device/GPeripheral.h"
@@ -83,7 +84,7 @@ TEST(KvmodelBuilderTest, NamesTheFileAndLineOfEachMistake)
         {kMinimal + "[configuration printer]\nNoSuchKey = value 1\n",
             "test.kvmodel:11: unknown attribute key \"NoSuchKey\""},
         {kMinimal + "[configuration printer]\nDuplexUnit = number 1\n",
-            "test.kvmodel:11: unknown kind \"number\": value, value32, string, range, bits or display"},
+            "test.kvmodel:11: unknown kind \"number\": value, value32, string, range, bits, display or colorsmart"},
         {kMinimal + "[configuration scanner]\n", "test.kvmodel:10: no place \"scanner\""},
         {kMinimal + "[group printer.ModelInfo.PaperHandlingDevices]\n",
             "test.kvmodel:10: no place \"printer.ModelInfo\""},
@@ -160,6 +161,10 @@ TEST(KvmodelBuilderTest, NamesTheFileAndLineOfEachMistake)
             "test.kvmodel:11: \"display\" takes 1 to 2 values, not 0"},
         {kMinimal + "[configuration printer]\nProductDescriptionText = display 70000\n",
             "test.kvmodel:11: 70000 is out of range 0 to 65535"},
+        {kMinimal + "[configuration printer]\nColorSmartSettings = colorsmart 1 2 3 4 5\n",
+            "test.kvmodel:11: \"colorsmart\" takes 6 values, not 5"},
+        {kMinimal + "[configuration printer]\nColorSmartSettings = colorsmart 1 2 3 4 5 256\n",
+            "test.kvmodel:11: 256 is out of range 0 to 255"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -205,6 +210,21 @@ TEST(KvmodelBuilderTest, DisplayEntriesNameAResourceStringAndAText)
     EXPECT_EQ(tray->displayString().text(), RWCString("Second tray"));
     EXPECT_EQ(duplex->displayString().id(), 0);
     EXPECT_EQ(duplex->displayString().text(), RWCString("Duplex unit"));
+}
+
+TEST(KvmodelBuilderTest, AColourSmartEntryHoldsItsSixSettingsInOrder)
+{
+    const auto root = kvmodel::buildModel(kvmodel::parseModel(
+        kMinimal + "[configuration printer]\nColorSmartSettings = colorsmart 0 255 7 8 0x10 42\n", "test.kvmodel"));
+    const auto* model = dynamic_cast<const GPeripheralComposite*>(root->findByKey(eAttr_DeviceModel));
+    ASSERT_NE(model, nullptr);
+    const GPeripheral* printer = model->link(model->chain().entries() - 1);
+    ASSERT_NE(printer, nullptr);
+    ASSERT_NE(printer->configuration(), nullptr);
+    const auto* settings =
+        dynamic_cast<const GColorSmartAttribute*>(printer->configuration()->findByKey(eAttr_ColorSmartSettings));
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(*settings == GColorSmartAttribute(0, 0, 255, 7, 8, 16, 42));
 }
 
 TEST(KvmodelBuilderTest, CommentsAndBlankLinesAreSkipped)

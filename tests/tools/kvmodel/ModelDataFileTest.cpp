@@ -1,4 +1,6 @@
 #include "engine/attributes/AttributeKeys.h"
+#include "engine/attributes/GColorSmartAttribute.h"
+#include "engine/attributes/GStringAttribute.h"
 #include "engine/attributes/GValueAttribute.h"
 #include "engine/device/GBin.h"
 #include "engine/device/GMedia.h"
@@ -13,6 +15,7 @@
 #include "engine/foundation/GSelectionString.h"
 #include "engine/foundation/MAssociationList.h"
 #include "engine/foundation/MIterator.h"
+#include "engine/foundation/MPersistentAssociation.h"
 #include "engine/foundation/MPersistentComposite.h"
 #include "platform/rw/RWbistream.h"
 #include "tools/kvmodel/ModelBuilder.h"
@@ -31,7 +34,7 @@
 namespace {
 
 // The descriptions the build turns into data files.
-const char* const kModels[] = {"quillmark-q30-q80"};
+const char* const kModels[] = {"quillmark-q30-q80", "quillmark-q80-colour"};
 
 std::string descriptionPath(const std::string& model)
 {
@@ -207,6 +210,71 @@ TEST(ModelDataFileTest, EachModelNamesItsLanguage)
         auto* generator = childOf<GPeripheral>(printer, eAttr_GeneratorChain);
         ASSERT_NE(generator, nullptr);
         EXPECT_EQ(std::string(generator->name().data()), c.language);
+    }
+}
+
+// What each model's printer tells the settings pages: its help file and
+// installed components, whether the colour page shows, the colour-smart
+// defaults and choices, and the PostScript setup choices.
+TEST(ModelDataFileTest, EachModelCarriesWhatTheSettingsPagesRead)
+{
+    const struct {
+        const char* model;
+        int16_t colourPage;                 // configuration value 339
+        bool colourSmart;                   // defaults 208 and choices 534 to 536
+        std::vector<int16_t> setupChoices;  // list 606, empty when none
+    } cases[] = {
+        {"quillmark-q30-q80", 0, false, {}},
+        {"quillmark-q80-pcl5c", 0, false, {}},
+        {"quillmark-q80-ps", 1, false, {0, 1, 2}},
+        {"quillmark-q80-colour", 1, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        const auto root = restore(builtBytes(c.model));
+        ASSERT_NE(root, nullptr);
+        auto* printer = childOf<GPeripheral>(root.get(), eAttr_Printer);
+        ASSERT_NE(printer, nullptr);
+        const GConfiguration* configuration = printer->configuration();
+        ASSERT_NE(configuration, nullptr);
+        auto* help = childOf<GStringAttribute>(configuration, eAttr_HelpFileName);
+        ASSERT_NE(help, nullptr);
+        EXPECT_EQ(std::string(help->value().data()), "KVQMHELP.HLP");
+        auto* components = childOf<MPersistentObject>(configuration, eAttr_InstalledComponents);
+        ASSERT_NE(components, nullptr);
+        EXPECT_GT(components->entries(), 0u);
+        auto* colourPage = childOf<GValueAttribute>(configuration, eAttr_ConfigValue339);
+        ASSERT_NE(colourPage, nullptr);
+        EXPECT_EQ(colourPage->value(), c.colourPage);
+
+        EXPECT_EQ(childOf<GColorSmartAttribute>(configuration, eAttr_ColorSmartSettings) != nullptr, c.colourSmart);
+        for (int32_t key : {eAttr_Key534, eAttr_Key535, eAttr_Key536}) {
+            auto* choices = childOf<MAssociationList>(configuration, key);
+            EXPECT_EQ(choices != nullptr && choices->entries() > 0, c.colourSmart) << key;
+        }
+        // The printer's defaults hold the colour-smart settings the page edits,
+        // equal to the printer's automatic ones.
+        auto* defaults = childOf<MPersistentObject>(configuration, eAttr_DefaultSettings);
+        auto* jobSettings = childOf<MPersistentObject>(defaults, eAttr_JobSettings);
+        auto* document = childOf<GColorSmartAttribute>(jobSettings, eAttr_ColorSmart);
+        EXPECT_EQ(document != nullptr, c.colourSmart);
+        if (document) {
+            EXPECT_TRUE(*document == *childOf<GColorSmartAttribute>(configuration, eAttr_ColorSmartSettings));
+        }
+
+        std::vector<int16_t> setupChoices;
+        if (auto* list = childOf<MAssociationList>(configuration, eAttr_Key606)) {
+            std::unique_ptr<MIterator> each(list->newIterator());
+            while (++*each) {
+                const auto* choice = dynamic_cast<const MPersistentAssociation*>(each->key());
+                const auto* value = choice ? dynamic_cast<const GValueAttribute*>(choice->keyObject()) : nullptr;
+                if (value) setupChoices.push_back(value->value());
+            }
+        }
+        EXPECT_EQ(setupChoices, c.setupChoices);
+        const bool postScript = !c.setupChoices.empty();
+        EXPECT_EQ(childOf<GValueAttribute>(jobSettings, eAttr_PostScriptSetup1) != nullptr, postScript);
+        EXPECT_EQ(childOf<GValueAttribute>(jobSettings, eAttr_PostScriptSetup2) != nullptr, postScript);
     }
 }
 
