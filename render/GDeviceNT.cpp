@@ -232,11 +232,24 @@ BOOL GDeviceNT::startBanding(POINTL* origin)
 BOOL GDeviceNT::nextBand(POINTL* origin)
 {
     if (checkCallState(eCall_NextBand) != 0 || origin == nullptr) return FALSE;
+    if (isAborted() != 0) {
+        stopBanding();
+        *origin = {-1, -1};
+        (void)sendPage();
+        setLastErrorForCode(kCancelled);
+        return FALSE;
+    }
     if (m_bandSurface.nextBand(*origin, scaleFactors()) == GBandSurfaceNT::eStatus_LastBandSent) {
         m_banding = 0;
         (void)sendPage();
     }
     return TRUE;
+}
+
+void GDeviceNT::stopBanding()
+{
+    m_bandSurface.resetIndex();
+    m_banding = 0;
 }
 
 // --- Mixes and raster operations.

@@ -108,6 +108,8 @@ public:
     static constexpr uint16_t kOutOfOrder = 401;
     static constexpr uint32_t kCapabilitiesNotFetched = 0x8000;
     static constexpr uint16_t kErrorState = 403;
+    // The status of a job the spooler or the user cancelled.
+    static constexpr uint16_t kCancelled = 5;
     // The answer of a path operation that failed.
     static constexpr BOOL kDdiError = -1;
 
@@ -144,11 +146,16 @@ public:
     // --- Documents and pages. Nothing is sent until the first page.
     virtual BOOL startDoc(LPWSTR documentName, DWORD jobId);
     // Flag bit 0 (ED_ABORTDOC): the application aborted; an open page is
-    // ended first, then the job is aborted.
+    // ended first (between its bands, with the bands sent so far), then the
+    // job is aborted.
     virtual BOOL endDoc(FLONG flags);
     virtual BOOL startPage(SURFOBJ* surface);
     virtual BOOL sendPage();
     virtual BOOL startBanding(POINTL* origin);
+    // Sends the band drawn and gives the next band's origin; after the last
+    // band (-1, -1) and the page is ended. A cancelled job (isAborted) sends
+    // no more of the page: the band drawn is dropped, the page ended, and
+    // the answer is FALSE with last error 1223.
     virtual BOOL nextBand(POINTL* origin);
 
     // --- Drawing, brushes and escapes.
@@ -434,6 +441,8 @@ private:
     bool fillCapabilityRecords(ULONG gdiInfoSize, ULONG* gdiInfo, ULONG devInfoSize, DEVINFO* devInfo);
     // The page size in device pixels: the current paper.
     SIZEL pageSize();
+    // Leaves the page's band loop: the band drawn is not sent.
+    void stopBanding();
     void dropPalette();
     static void setPostScriptFlag(uint32_t flag);
     // 1, switching the drawing-suppressed flag; 0 outside a PostScript job or

@@ -97,6 +97,9 @@ BOOL GDeviceNT::endDoc(FLONG flags)
         return TRUE;
     }
     const bool abort = (flags & ED_ABORTDOC) != 0;
+    // Between the bands of a page the band loop ends here, so that the page
+    // can be ended with the bands sent so far.
+    if (abort && m_banding != 0) stopBanding();
     BOOL answer = TRUE;
     if (abort && isInPage() != 0 && jobState() != eJob_Error) answer = sendPage();
     if (checkCallState(eCall_EndDoc) != 0) return answer;

@@ -245,7 +245,13 @@ template <class R, class F>
 R DeviceContext::guarded(const char* name, R failure, F call)
 {
     try {
-        return call();
+        if (!m_timing) return call();
+        const auto start = std::chrono::steady_clock::now();
+        R answer = call();
+        EntryTime& time = m_entryTimes[name];
+        ++time.calls;
+        time.spent += std::chrono::steady_clock::now() - start;
+        return answer;
     } catch (const std::exception& e) {
         note(std::string(name) + " threw: " + e.what());
     } catch (...) {
@@ -541,6 +547,13 @@ ULONG DeviceContext::fontManagement(
     });
     note(entryLine("DrvFontManagement", std::to_string(mode), result));
     return result;
+}
+
+void DeviceContext::timeEntries(bool on)
+{
+    std::lock_guard lock(m_mutex);
+    m_timing = on;
+    if (on) m_entryTimes.clear();
 }
 
 void DeviceContext::disable()

@@ -13,12 +13,14 @@
 #include "platform/gdi/Winddi.h"
 #include "platform/modules/Modules.h"
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kv::gdi {
@@ -179,6 +181,15 @@ public:
     // order allows), so that a script can probe the driver's own checks.
     void forwardEveryCall(bool on) { m_forwardAll = on; }
 
+    // While on, the time spent inside each driver entry is added up by the
+    // entry's name (DrvBitBlt, DrvNextBand, ...); on again starts afresh.
+    struct EntryTime {
+        uint64_t calls = 0;
+        std::chrono::nanoseconds spent {};
+    };
+    void timeEntries(bool on);
+    const std::map<std::string_view, EntryTime>& entryTimes() const { return m_entryTimes; }
+
     const GDIINFO& gdiInfo() const { return m_current.gdiInfo; }
     const DEVINFO& devInfo() const { return m_current.devInfo; }
     SURFOBJ* surface() const { return m_surface; }
@@ -242,6 +253,8 @@ private:
     CallArena m_arena;
     std::string m_error;
     bool m_forwardAll = false;
+    bool m_timing = false;
+    std::map<std::string_view, EntryTime> m_entryTimes;  // keyed by the entries' literal names
 };
 
 }  // namespace kv::gdi

@@ -17,10 +17,12 @@ struct ControlState {
     std::mutex mutex;
     std::array<uint32_t, size_t(AllocKind::eCount)> counts {};
     std::array<uint32_t, size_t(AllocKind::eCount)> failAt {};
+    std::array<uint32_t, size_t(AllocKind::eCount)> failCount {};
     ULONG engineVersion = ENGINE_VERSION_NT5;
     ULONG enableRecordSize = sizeof(DRVENABLEDATA);
     std::string throwIn;
     bool abort = false;
+    uint32_t answersBeforeAbort = 0;  // FALSE answers left before abort turns on; 0: none pending
     bool poisoning = true;
     std::filesystem::path fontDirectory = "/usr/share/fonts/truetype/dejavu";
     std::vector<std::string> drawingCalls;
@@ -48,10 +50,12 @@ void EngineControl::reset()
         std::lock_guard lock(s.mutex);
         s.counts = {};
         s.failAt = {};
+        s.failCount = {};
         s.engineVersion = ENGINE_VERSION_NT5;
         s.enableRecordSize = sizeof(DRVENABLEDATA);
         s.throwIn.clear();
         s.abort = false;
+        s.answersBeforeAbort = 0;
         s.poisoning = true;
         s.fontDirectory = "/usr/share/fonts/truetype/dejavu";
         s.drawingCalls.clear();
@@ -63,11 +67,12 @@ void EngineControl::reset()
     resetNativeImage();
 }
 
-void EngineControl::failAllocation(AllocKind kind, uint32_t nth)
+void EngineControl::failAllocation(AllocKind kind, uint32_t nth, uint32_t count)
 {
     auto& s = state();
     std::lock_guard lock(s.mutex);
     s.failAt[size_t(kind)] = nth ? s.counts[size_t(kind)] + nth : 0;
+    s.failCount[size_t(kind)] = nth ? count : 0;
 }
 
 uint32_t EngineControl::allocations(AllocKind kind)
@@ -81,8 +86,9 @@ bool allocationAllowed(AllocKind kind)
 {
     auto& s = state();
     std::lock_guard lock(s.mutex);
-    uint32_t n = ++s.counts[size_t(kind)];
-    return n != s.failAt[size_t(kind)];
+    const uint32_t n = ++s.counts[size_t(kind)];
+    const uint32_t from = s.failAt[size_t(kind)];
+    return from == 0 || n < from || n - from >= s.failCount[size_t(kind)];
 }
 
 void EngineControl::setLocalTime(const std::optional<ENG_TIME_FIELDS>& time) { setLocalTimeOverride(time); }
@@ -130,6 +136,14 @@ void EngineControl::setAbort(bool abort)
 {
     std::lock_guard lock(state().mutex);
     state().abort = abort;
+    state().answersBeforeAbort = 0;
+}
+
+void EngineControl::setAbortAfter(uint32_t answers)
+{
+    std::lock_guard lock(state().mutex);
+    state().abort = answers == 0;
+    state().answersBeforeAbort = answers;
 }
 
 void EngineControl::setFontDirectory(std::filesystem::path directory)
@@ -185,8 +199,11 @@ bool EngineControl::poisoning()
 
 bool engineAbortAnswer()
 {
-    std::lock_guard lock(state().mutex);
-    return state().abort;
+    auto& s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.answersBeforeAbort == 0) return s.abort;
+    s.abort = --s.answersBeforeAbort == 0;
+    return false;
 }
 
 void recordDrawing(const std::string& line, SURFOBJ* target)

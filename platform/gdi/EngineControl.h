@@ -32,9 +32,9 @@ struct EngineControl {
     // captured.
     static void reset();
 
-    // The n-th allocation of the kind from now on (1 is the next one) fails;
-    // 0 clears the fault.
-    static void failAllocation(AllocKind kind, uint32_t nth);
+    // The n-th allocation of the kind from now on (1 is the next one) fails,
+    // and with it the count - 1 after it; 0 clears the fault.
+    static void failAllocation(AllocKind kind, uint32_t nth, uint32_t count = 1);
     static uint32_t allocations(AllocKind kind);  // made since reset, failed ones included
     static int64_t liveMemoryBlocks();            // EngAllocMem blocks not yet freed
     static size_t liveSemaphores();               // made by EngCreateSemaphore, not yet deleted
@@ -54,6 +54,9 @@ struct EngineControl {
     // and palette services check for it; an empty name clears it.
     static void throwInService(const std::string& service);
     static void setAbort(bool abort);  // EngCheckAbort's answer
+    // EngCheckAbort answers FALSE this many more times, then TRUE: a job
+    // cancelled while it prints.
+    static void setAbortAfter(uint32_t answers);
 
     // Font files are found by name in this directory, or by full path.
     static void setFontDirectory(std::filesystem::path directory);

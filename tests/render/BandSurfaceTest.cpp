@@ -10,6 +10,7 @@
 #include "render/GBandClipEnumerator.h"
 #include "render/GBandSurfaceNT.h"
 #include "tests/render/RenderTestSupport.h"
+#include "tools/pxldump/PxlDecoder.h"
 
 #include <gtest/gtest.h>
 
@@ -385,11 +386,6 @@ protected:
     // surface locked, in a document and a page.
     void startRasterPage(int16_t mode)
     {
-        // The spooler's job comes first, as the graphics engine starts it.
-        char16_t datatype[] = u"RAW";
-        DOC_INFO_1W info {m_document, nullptr, datatype};
-        const DWORD jobId = StartDocPrinterW(m_printer, 1, reinterpret_cast<LPBYTE>(&info));
-        ASSERT_NE(jobId, 0u);
         m_device = dynamic_cast<GDeviceNT*>(GDriverServer::instance()->registerContext(
             new GDeviceKeyNT(m_printer, RWWString(kQuillmark), newHdev()), &m_handle));
         ASSERT_NE(m_device, nullptr);
@@ -412,8 +408,33 @@ protected:
         // The entries find the device through the PDEV the surface names, as
         // the engine names it for a PDEV it enabled itself.
         m_surface->dhpdev = &m_pdev;
+        startDocumentAndPage();
+    }
+    // A spooler job, then the device's document and page, as the graphics
+    // engine starts them.
+    void startDocumentAndPage()
+    {
+        char16_t datatype[] = u"RAW";
+        DOC_INFO_1W info {m_document, nullptr, datatype};
+        const DWORD jobId = StartDocPrinterW(m_printer, 1, reinterpret_cast<LPBYTE>(&info));
+        ASSERT_NE(jobId, 0u);
         ASSERT_EQ(m_device->startDoc(m_document, jobId), TRUE);
         ASSERT_EQ(m_device->startPage(m_surface), TRUE) << "last error " << GetLastError();
+    }
+    // The listing of the printer's last spooled job, checked by pxldump;
+    // empty when it fails the check.
+    std::string lastJobListing()
+    {
+        const std::vector<kv::platform::SpooledJob> jobs = kv::platform::SpoolerControl::jobs(kQuillmark);
+        if (jobs.empty()) return {};
+        const std::vector<uint8_t>& bytes = jobs.back().bytes;
+        std::string listing;
+        pxldump::DecodeError error;
+        pxldump::DecodeOptions options;
+        options.check = true;
+        if (pxldump::decode(bytes.data(), bytes.size(), options, listing, error)) return listing;
+        ADD_FAILURE() << error.offset << ": " << error.message << "\n" << listing;
+        return {};
     }
 
     GDeviceNT* m_device = nullptr;
@@ -485,6 +506,83 @@ TEST_F(BandJobTest, ARasterPageIsDrawnBandByBandIntoTheBandBitmap)
         EngUnlockSurface(made);
         EngDeleteSurface(handle);
     }
+}
+
+// A job cancelled between the bands of a page, by the application
+// (DrvEndDoc with the abort flag) or by the spooler (EngCheckAbort answering
+// TRUE at DrvNextBand): the band loop ends there and the band drawn is
+// dropped, the page is ended with the bands sent before it and the job is
+// aborted. Each job passes the stream check, and the device takes the next
+// document.
+TEST_F(BandJobTest, AJobCancelledBetweenBandsEndsThePageWithTheBandsSent)
+{
+    const struct {
+        const char* name;
+        bool bySpooler;
+    } cases[] = {{"DrvEndDoc with the abort flag", false}, {"EngCheckAbort at DrvNextBand", true}};
+    startRasterPage(3);
+    const GBandSurfaceNT& bands = m_device->bandSurface();
+    ASSERT_GT(bands.bandCount(), 2);
+    // Every band holds some of the box.
+    auto paintBand = [&] {
+        BRUSHOBJ grey {0x808080, nullptr, 0};
+        CLIPOBJ box {0, {10, 10, 60, bands.bandHeight() * bands.bandCount()}, DC_RECT, FC_RECT, 0, 0};
+        EXPECT_EQ(DrvPaint(m_surface, &box, &grey, nullptr, 0x0D0D), TRUE);
+    };
+    const auto count = [](const std::string& listing, const std::string& part) {
+        size_t n = 0;
+        for (size_t at = listing.find(part); at != std::string::npos; at = listing.find(part, at + 1))
+            ++n;
+        return n;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (&c != cases) startDocumentAndPage();
+        POINTL origin {};
+        ASSERT_EQ(DrvStartBanding(m_surface, &origin), TRUE);
+        paintBand();
+        if (c.bySpooler) EngineControl::setAbortAfter(1);
+        ASSERT_EQ(DrvNextBand(m_surface, &origin), TRUE);
+        EXPECT_EQ(origin.y, bands.bandHeight());
+        paintBand();
+        if (c.bySpooler) {
+            EngSetLastError(0);
+            EXPECT_EQ(DrvNextBand(m_surface, &origin), FALSE);
+            EXPECT_EQ(EngGetLastError(), 1223u) << "cancelled";
+            EXPECT_EQ(origin.x, -1);
+            EXPECT_EQ(origin.y, -1);
+            EXPECT_EQ(m_device->isInPage(), 0) << "the page has ended";
+        }
+        EXPECT_EQ(DrvEndDoc(m_surface, ED_ABORTDOC), TRUE);
+        EXPECT_EQ(m_device->isBanding(), 0);
+        EXPECT_EQ(m_device->isInPage(), 0);
+        EXPECT_EQ(m_device->jobState(), uint32_t(GDeviceNT::eJob_Idle));
+        EXPECT_EQ(bands.bandIndex(), 0);
+        EngineControl::setAbort(false);
+
+        const std::string listing = lastJobListing();
+        AbortPrinter(m_printer);
+        EXPECT_EQ(count(listing, "BeginImage "), 1u) << "only the first band was sent\n" << listing;
+        EXPECT_EQ(count(listing, "EndPage "), 1u) << listing;
+        EXPECT_NE(listing.find("EndPage PageCopies=uint16(1)\nCloseDataSource\nEndSession\n"), std::string::npos)
+            << listing;
+    }
+
+    // The next document's page runs its whole band loop.
+    startDocumentAndPage();
+    POINTL origin {};
+    ASSERT_EQ(DrvStartBanding(m_surface, &origin), TRUE);
+    for (LONG band = 0; band < bands.bandCount(); ++band) {
+        paintBand();
+        ASSERT_EQ(DrvNextBand(m_surface, &origin), TRUE);
+    }
+    EXPECT_EQ(origin.y, -1);
+    EXPECT_EQ(m_device->isInPage(), 0);
+    EXPECT_EQ(DrvEndDoc(m_surface, 0), TRUE);
+    const std::string listing = lastJobListing();
+    // The bands on the printable area: all but the last, which lies below it.
+    EXPECT_EQ(count(listing, "BeginImage "), size_t(bands.bandCount() - 1)) << listing;
+    EXPECT_EQ(count(listing, "EndSession"), 1u) << listing;
 }
 
 }  // namespace

@@ -568,6 +568,55 @@ TEST_F(GdisimJobTest, CallOrderAbortAndErrorsAnswerAsTheScriptsExpect)
     }
 }
 
+// A raster page whose job is cancelled while its bands are drawn, or whose
+// band bitmap the engine refuses at every try, still ends whole: the job
+// passes the stream check, each page holds only the bands that were sent,
+// and the engine has every surface and clip back.
+TEST_F(GdisimJobTest, ARasterPageEndsWholeWhenCancelledOrWithoutABandBitmap)
+{
+    // A Letter page of three bands, each with some of the grey box, the
+    // image and the text.
+    const std::string page = "startpage\nrect 0 0 2550 3300 colour=0x808080\nimage 100 100 400 300\n"
+                             "text 100 2300 \"Banded\" size=50\n";
+    struct Case {
+        const char* name;
+        std::string pages;
+        const char* end;
+        std::vector<size_t> images;  // per page
+    };
+    const Case cases[] = {
+        // The second DrvNextBand finds the job cancelled: the first band was
+        // sent, the second is dropped, and the page ends there.
+        {"cancelled at the second band", page + "abort after 1\nsendpage => FALSE error=1223\n", "enddoc abort", {1}},
+        {"cancelled at the first band", page + "abort on\nsendpage => FALSE error=1223\n", "enddoc abort", {0}},
+        // The band bitmap is refused at the page's start and at its first
+        // band, each time in engine and in user memory: nothing is drawn,
+        // the loop still ends, and the next page has its bitmap again.
+        {"no band bitmap", "failalloc bitmap 1 4\n" + page + "sendpage\n" + page + "sendpage\n", "enddoc", {0, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kv::gdi::EngineControl::reset();
+        const std::string script = "enable dmPaperSize=1 dmPrintQuality=300 dmYResolution=300 settings=RenderMode:3\n"
+                                   "startdoc \"Bands\"\n" +
+            c.pages + c.end + "\ndisable\n";
+        ASSERT_EQ(run(inlineScript(script)), 0) << m_err.str();
+        ASSERT_FALSE(m_listing.empty());
+        EXPECT_EQ(occurrences(m_listing, "BeginPage "), c.images.size()) << m_listing;
+        EXPECT_EQ(occurrences(m_listing, "EndPage "), c.images.size()) << m_listing;
+        EXPECT_EQ(occurrences(m_listing, "EndSession"), 1u) << m_listing;
+        std::vector<size_t> images;
+        for (size_t at = m_listing.find("BeginPage "); at != std::string::npos;) {
+            const size_t next = m_listing.find("BeginPage ", at + 1);
+            images.push_back(occurrences(m_listing.substr(at, next - at), "BeginImage "));
+            at = next;
+        }
+        EXPECT_EQ(images, c.images) << m_listing;
+        EXPECT_EQ(kv::gdi::EngineControl::liveSurfaces(), 0u);
+        EXPECT_EQ(kv::gdi::EngineControl::liveClips(), 0);
+    }
+}
+
 TEST_F(GdisimJobTest, AResetBetweenPagesKeepsOneJobUnderTheNewPdev)
 {
     ASSERT_EQ(run(KV_RENDER_TEST_DATA "/reset-between-pages.gdi"), 0) << m_err.str();

@@ -576,18 +576,27 @@ bool Session::control(const std::vector<std::string>& w, const Arguments& a, boo
         return true;
     }
     if (command == "abort") {
-        if (p.size() != 1 || (p[0] != "on" && p[0] != "off")) return (error = "abort needs on or off", false);
+        if (p.size() == 2 && p[0] == "after") {
+            const long answers = number(p[1]).value_or(-1);
+            if (answers < 0 || answers > 0xFFFFFFFFL) return (error = "abort after needs a count", false);
+            EngineControl::setAbortAfter(uint32_t(answers));
+            return true;
+        }
+        if (p.size() != 1 || (p[0] != "on" && p[0] != "off")) return (error = "abort needs on, off or after N", false);
         EngineControl::setAbort(p[0] == "on");
         return true;
     }
     if (command == "failalloc") {
-        const long nth = p.size() == 2 ? number(p[1]).value_or(-1) : -1;
+        const long nth = p.size() == 2 || p.size() == 3 ? number(p[1]).value_or(-1) : -1;
+        const long count = p.size() == 3 ? number(p[2]).value_or(-1) : 1;
         for (const auto& kind : kAllocKinds)
-            if (nth >= 0 && p[0] == kind.name) {
-                EngineControl::failAllocation(kind.kind, uint32_t(nth));
+            if (nth >= 0 && nth <= 0xFFFFFFFFL && count >= 0 && count <= 0xFFFFFFFFL && p[0] == kind.name) {
+                EngineControl::failAllocation(kind.kind, uint32_t(nth), uint32_t(count));
                 return true;
             }
-        return (error = "failalloc needs memory, bitmap, path, clip, brush, palette or semaphore and a count", false);
+        return (error = "failalloc needs memory, bitmap, path, clip, brush, palette or semaphore, its number and an "
+                        "optional run",
+            false);
     }
     if (command == "spooler") {
         kv::platform::SpoolerFaults faults = kv::platform::SpoolerFaults::current();

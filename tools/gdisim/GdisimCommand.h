@@ -70,7 +70,11 @@
 //   engine [version=N] [record=N]   the version and enable-record size the
 //                                   driver is loaded with (before it is)
 //   abort on|off                    EngCheckAbort's answer
-//   failalloc KIND N                the N-th allocation of the kind fails
+//   abort after N                   EngCheckAbort answers FALSE N more
+//                                   times, then TRUE (a job cancelled while
+//                                   it prints)
+//   failalloc KIND N [RUN]          the N-th allocation of the kind fails,
+//                                   and with it the RUN - 1 after it
 //                                   (memory, bitmap, path, clip, brush,
 //                                   palette, semaphore); 0 clears it
 //   spooler [chunk=N] [capacity=N] | spooler clear

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -155,6 +157,37 @@ TEST_F(DriverHostTest, BandedPagesReplayTheirDrawingPerBandAndMatchAnUnbandedPag
     ASSERT_FALSE(rgb.empty());
     EXPECT_EQ(rgb[(size_t(5) * 40 + 5) * 3 + 1], 0xFF) << "inside the first clip rectangle";
     EXPECT_EQ(rgb[(size_t(5) * 40 + 17) * 3], 0xFF) << "between the clip rectangles the page stays white";
+}
+
+// While timing is on, the time inside each entry is added up by its name,
+// one call for each time the engine called it; on again starts afresh.
+TEST_F(DriverHostTest, EntryTimesAddUpEachEntrysCallsWhileOn)
+{
+    setBandRows(8);
+    auto driver = loadDriver();
+    DeviceContext dc(*driver, kTestPrinter);
+    ASSERT_TRUE(dc.enable(devmode(40, 30)));
+    EXPECT_TRUE(dc.entryTimes().empty()) << "off unless asked for";
+    dc.timeEntries(true);
+    ASSERT_TRUE(dc.startDoc(u"timed"));
+    ASSERT_TRUE(dc.startPage());
+    ASSERT_TRUE(dc.draw(fill({{2, 2}, {38, 2}, {38, 28}, {2, 28}}, 0x00FF00)));
+    ASSERT_TRUE(dc.sendPage());
+    dc.timeEntries(false);
+    ASSERT_TRUE(dc.endDoc());
+    const auto& times = dc.entryTimes();
+    const struct {
+        std::string_view entry;
+        uint64_t calls;
+    } expected[] = {{"DrvStartDoc", 1}, {"DrvStartPage", 1}, {"DrvStartBanding", 1}, {"DrvNextBand", 4},
+        {"DrvFillPath", 4}, {"DrvEnablePDEV", 0}, {"DrvEndDoc", 0}};
+    for (const auto& e : expected) {
+        SCOPED_TRACE(std::string(e.entry));
+        const auto at = times.find(e.entry);
+        EXPECT_EQ(at != times.end() ? at->second.calls : 0u, e.calls);
+    }
+    dc.timeEntries(true);
+    EXPECT_TRUE(dc.entryTimes().empty());
 }
 
 TEST_F(DriverHostTest, AnExceptionInAnEntryIsItsFailureAndTheDeviceGoesOn)

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace kv::test {
 namespace {
@@ -49,6 +50,24 @@ TEST_F(GdiServicesTest, TheNthAllocationOfEachKindFailsOnItsOwn)
     CLIPOBJ* clip = EngCreateClip();
     EXPECT_TRUE(clip) << "clips count apart from paths";
     EngDeleteClip(clip);
+}
+
+// A run of allocations fails from the n-th on, and those after it are made.
+TEST_F(GdiServicesTest, ARunOfAllocationsFailsFromTheNthOn)
+{
+    EngineControl::failAllocation(AllocKind::ePath, 2, 3);
+    std::vector<bool> made;
+    for (int i = 0; i < 6; ++i) {
+        PATHOBJ* path = EngCreatePath();
+        made.push_back(path != nullptr);
+        if (path) EngDeletePath(path);
+    }
+    EXPECT_EQ(made, (std::vector<bool> {true, false, false, false, true, true}));
+    EngineControl::failAllocation(AllocKind::ePath, 1, 2);
+    EngineControl::failAllocation(AllocKind::ePath, 0);
+    PATHOBJ* path = EngCreatePath();
+    EXPECT_TRUE(path) << "0 clears the run";
+    EngDeletePath(path);
 }
 
 TEST_F(GdiServicesTest, SemaphoresAreRecursiveLocksThatSerialiseThreads)
@@ -141,6 +160,15 @@ TEST_F(GdiServicesTest, LocalTimeVersionAndAbortAnswersAreSetByTheControlSurface
     EXPECT_FALSE(EngCheckAbort(nullptr));
     EngineControl::setAbort(true);
     EXPECT_TRUE(EngCheckAbort(nullptr));
+    // A job cancelled while it prints: two more questions are answered
+    // FALSE, every one after them TRUE.
+    EngineControl::setAbortAfter(2);
+    std::vector<BOOL> answers;
+    for (int i = 0; i < 4; ++i)
+        answers.push_back(EngCheckAbort(nullptr));
+    EXPECT_EQ(answers, (std::vector<BOOL> {FALSE, FALSE, TRUE, TRUE}));
+    EngineControl::setAbort(false);
+    EXPECT_FALSE(EngCheckAbort(nullptr));
     EXPECT_EQ(EngineControl::engineVersion(), ENGINE_VERSION_NT5) << "the engine is NT 5.0's";
 
     EngSetLastError(1906);
