@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <set>
 #include <vector>
@@ -383,7 +385,7 @@ protected:
     // A device registered with the driver server, as the enable entry makes
     // it (its commands reach the printer), enabled in the render mode, its
     // surface locked, in a document and a page.
-    void startRasterPage(int16_t mode)
+    void startRasterPage(int16_t mode, GScaleFactors scale = {})
     {
         // The spooler's job comes first, as the graphics engine starts it.
         char16_t datatype[] = u"RAW";
@@ -412,8 +414,17 @@ protected:
         // The entries find the device through the PDEV the surface names, as
         // the engine names it for a PDEV it enabled itself.
         m_surface->dhpdev = &m_pdev;
+        m_device->scaleFactors() = scale;
         ASSERT_EQ(m_device->startDoc(m_document, jobId), TRUE);
         ASSERT_EQ(m_device->startPage(m_surface), TRUE) << "last error " << GetLastError();
+    }
+
+    // Walks the page's remaining bands to its end.
+    void finishBands(POINTL& origin)
+    {
+        for (LONG band = 0; origin.x != -1 && band <= m_device->bandSurface().bandCount(); ++band)
+            ASSERT_EQ(DrvNextBand(m_surface, &origin), TRUE);
+        EXPECT_EQ(origin.x, -1);
     }
 
     GDeviceNT* m_device = nullptr;
@@ -485,6 +496,219 @@ TEST_F(BandJobTest, ARasterPageIsDrawnBandByBandIntoTheBandBitmap)
         EngUnlockSurface(made);
         EngDeleteSurface(handle);
     }
+}
+
+// The pixels of a band's rows that are not white: the box around them, how
+// many there are and how many have the colour asked about.
+struct Ink {
+    RECTL box {};
+    size_t count = 0;
+    size_t matching = 0;
+};
+
+Ink inkOf(const SURFOBJ* bitmap, LONG rows, uint32_t colour = 0)
+{
+    const std::vector<uint32_t> pixels = kv::gdi::surfaceRgb(bitmap);
+    const LONG width = bitmap->sizlBitmap.cx;
+    Ink ink {{width, rows, 0, 0}, 0, 0};
+    for (LONG y = 0; y < rows; ++y)
+        for (LONG x = 0; x < width; ++x) {
+            const uint32_t pixel = pixels[size_t(y) * size_t(width) + size_t(x)];
+            if (pixel == 0xFFFFFF) continue;
+            ++ink.count;
+            if (pixel == colour) ++ink.matching;
+            ink.box = {std::min(ink.box.left, x), std::min(ink.box.top, y), std::max(ink.box.right, x + 1),
+                std::max(ink.box.bottom, y + 1)};
+        }
+    return ink;
+}
+
+std::string text(const RECTL& r)
+{
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+        std::to_string(r.bottom);
+}
+
+// A closed engine path through the points (whole pixels).
+PATHOBJ* polygon(std::vector<POINTL> points)
+{
+    PATHOBJ* path = EngCreatePath();
+    std::vector<POINTFIX> fixed;
+    for (const POINTL& p : points)
+        fixed.push_back({p.x << 4, p.y << 4});
+    EXPECT_TRUE(PATHOBJ_bMoveTo(path, fixed[0]));
+    EXPECT_TRUE(PATHOBJ_bPolyLineTo(path, &fixed[1], ULONG(fixed.size() - 1)));
+    EXPECT_TRUE(PATHOBJ_bCloseFigure(path));
+    return path;
+}
+
+// Into a band at half the size every drawing lands at its scaled place,
+// through its scaled clip: paths (as scaled copies), solid paints (as the
+// clip's scaled outline), block transfers and stretches.
+TEST_F(BandJobTest, AScaledBandTakesEachDrawingAtItsScaledPlace)
+{
+    startRasterPage(3, {0.5f, 0.5f});
+    GBandSurfaceNT& bands = m_device->bandSurface();
+    ASSERT_TRUE(bands.isScaled());
+    POINTL origin {};
+    ASSERT_EQ(DrvStartBanding(m_surface, &origin), TRUE);
+    ASSERT_EQ(origin.y, 0);
+    const SURFOBJ* band = bands.bitmap();
+    ASSERT_NE(band, nullptr);
+
+    BRUSHOBJ black {0, nullptr, 0};
+    RECTL box {20, 40, 100, 80};
+    CLIPOBJ rightPart {0, {60, 0, 200, 200}, DC_RECT, FC_RECT, TC_RECTANGLES, 0};
+    kv::gdi::Clip steps;
+    kv::gdi::setClipRegion(steps, {{20, 40, 40, 60}, {60, 60, 100, 80}});
+    PATHOBJ* square = polygon({{20, 40}, {100, 40}, {100, 80}, {20, 80}});
+    PATHOBJ* line = EngCreatePath();
+    POINTFIX end {100 << 4, 60 << 4};
+    ASSERT_TRUE(PATHOBJ_bMoveTo(line, {20 << 4, 60 << 4}));
+    ASSERT_TRUE(PATHOBJ_bPolyLineTo(line, &end, 1));
+    LINEATTRS cosmetic {};
+    cosmetic.elWidth.l = 1;
+    HBITMAP sourceHandle = EngCreateBitmap({8, 8}, 24, BMF_24BPP, BMF_TOPDOWN, nullptr);
+    SURFOBJ* source = EngLockSurface(reinterpret_cast<HSURF>(sourceHandle));
+    ASSERT_NE(source, nullptr);
+    std::memset(source->pvBits, 0, source->cjBits);
+    RECTL whole {0, 0, 8, 8};
+
+    const struct {
+        const char* name;
+        std::function<BOOL()> draw;
+        RECTL ink;
+        size_t count;
+    } cases[] = {
+        {"a filled path",
+            [&] { return DrvFillPath(m_surface, square, nullptr, &black, nullptr, 0x0D0D, FP_ALTERNATEMODE); },
+            {10, 20, 50, 40}, 800},
+        {"a filled path through a rectangle clip",
+            [&] { return DrvFillPath(m_surface, square, &rightPart, &black, nullptr, 0x0D0D, FP_ALTERNATEMODE); },
+            {30, 20, 50, 40}, 400},
+        {"a filled path through a region",
+            [&] { return DrvFillPath(m_surface, square, &steps, &black, nullptr, 0x0D0D, FP_ALTERNATEMODE); },
+            {10, 20, 50, 40}, 300},
+        {"a stroked line",
+            [&] { return DrvStrokePath(m_surface, line, nullptr, nullptr, &black, nullptr, &cosmetic, 0x0D0D); },
+            {10, 30, 50, 31}, 40},
+        {"a filled and stroked path through a rectangle clip",
+            [&] {
+                return DrvStrokeAndFillPath(m_surface, square, &rightPart, nullptr, &black, &cosmetic, &black, nullptr,
+                    0x0D0D, FP_ALTERNATEMODE);
+            },
+            {30, 20, 51, 41}, 21 * 21},
+        {"a solid paint",
+            [&] {
+                CLIPOBJ clip {0, box, DC_RECT, FC_RECT, TC_RECTANGLES, 0};
+                return DrvPaint(m_surface, &clip, &black, nullptr, 0x0D0D);
+            },
+            {10, 20, 50, 40}, 800},
+        {"a solid paint through a region", [&] { return DrvPaint(m_surface, &steps, &black, nullptr, 0x0D0D); },
+            {10, 20, 50, 40}, 300},
+        {"a pattern copy",
+            [&] {
+                return DrvBitBlt(
+                    m_surface, nullptr, nullptr, nullptr, nullptr, &box, nullptr, nullptr, &black, nullptr, 0xF0F0);
+            },
+            {10, 20, 50, 40}, 800},
+        {"a stretch through a region",
+            [&] {
+                return DrvStretchBlt(
+                    m_surface, source, nullptr, &steps, nullptr, nullptr, nullptr, &box, &whole, nullptr, COLORONCOLOR);
+            },
+            {10, 20, 50, 40}, 300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bands.erase();
+        const CLIPOBJ stepsBefore = steps;
+        EXPECT_EQ(c.draw(), TRUE);
+        const Ink ink = inkOf(band, bands.bandHeight());
+        EXPECT_EQ(text(ink.box), text(c.ink));
+        EXPECT_EQ(ink.count, c.count);
+        EXPECT_EQ(ink.matching, ink.count) << "black throughout";
+        EXPECT_EQ(std::memcmp(&steps, &stepsBefore, sizeof(CLIPOBJ)), 0) << "the caller's clip is as it was";
+        EXPECT_EQ(EngineControl::liveClips(), 1) << "only the region";
+        EXPECT_TRUE(bands.isScaled()) << "the job's factors are back";
+    }
+    EngDeletePath(square);
+    EngDeletePath(line);
+    EngUnlockSurface(source);
+    EngDeleteSurface(reinterpret_cast<HSURF>(sourceHandle));
+    finishBands(origin);
+}
+
+// Text into a scaled band is drawn at 1:1 on a bitmap of its own and lands
+// at half its place, its underline scaled across the run; the run's
+// positions and box are as they were, and a run the engine hands out a
+// glyph at a time draws the same pixels.
+TEST_F(BandJobTest, TextOnAScaledBandLandsAtItsScaledPlaceWithItsUnderline)
+{
+    std::string problem;
+    const std::unique_ptr<kv::gdi::Font> font = kv::gdi::openFont("DejaVuSans.ttf", 40, 600, &problem);
+    ASSERT_TRUE(font) << problem;
+    startRasterPage(3, {0.5f, 0.5f});
+    GBandSurfaceNT& bands = m_device->bandSurface();
+    POINTL origin {};
+    ASSERT_EQ(DrvStartBanding(m_surface, &origin), TRUE);
+    const SURFOBJ* band = bands.bitmap();
+    ASSERT_NE(band, nullptr);
+    BRUSHOBJ black {0, nullptr, 0};
+
+    // The run's ink with its underline at 1:1, as the engine draws them
+    // straight onto a bitmap.
+    const std::unique_ptr<kv::gdi::String> given = kv::gdi::makeString(*font, u"Kwg", {40, 120}, true, 8, 0);
+    const RECTL box = given->rclBkGround;
+    RECTL underline[2] = {{box.left, box.bottom - 7, box.right, box.bottom - 3}, {0, 0, 0, 0}};
+    HBITMAP plainHandle = EngCreateBitmap({400, 300}, 1200, BMF_24BPP, BMF_TOPDOWN, nullptr);
+    SURFOBJ* plain = EngLockSurface(reinterpret_cast<HSURF>(plainHandle));
+    ASSERT_NE(plain, nullptr);
+    std::memset(plain->pvBits, 0xFF, plain->cjBits);
+    ASSERT_EQ(
+        EngTextOut(plain, given.get(), font.get(), nullptr, underline, nullptr, &black, nullptr, nullptr, 0x0D), TRUE);
+    const RECTL unscaled = inkOf(plain, 300).box;
+    EngUnlockSurface(plain);
+    EngDeleteSurface(reinterpret_cast<HSURF>(plainHandle));
+
+    const std::unique_ptr<kv::gdi::String> batched = kv::gdi::makeString(*font, u"Kwg", {40, 120}, false, 1, 0);
+    std::vector<uint32_t> first;
+    for (kv::gdi::String* run : {given.get(), batched.get()}) {
+        SCOPED_TRACE(run->pgp != nullptr ? "positions given" : "a glyph at a time");
+        bands.erase();
+        const std::vector<GLYPHPOS> positions = run->glyphs;
+        EXPECT_EQ(
+            DrvTextOut(m_surface, run, font.get(), nullptr, underline, nullptr, &black, nullptr, nullptr, 0x0D), TRUE);
+        // Shrunk glyph edges are halftoned: grey beside black.
+        const Ink ink = inkOf(band, bands.bandHeight());
+        EXPECT_GT(ink.matching, 0u);
+        EXPECT_LE(std::abs(ink.box.left - unscaled.left / 2), 1) << text(ink.box) << " of " << text(unscaled);
+        EXPECT_LE(std::abs(ink.box.top - unscaled.top / 2), 1) << text(ink.box) << " of " << text(unscaled);
+        EXPECT_LE(std::abs(ink.box.right - (unscaled.right + 1) / 2), 1) << text(ink.box) << " of " << text(unscaled);
+        EXPECT_LE(std::abs(ink.box.bottom - (unscaled.bottom + 1) / 2), 1) << text(ink.box) << " of " << text(unscaled);
+        // One row across the run, within the underline's, is black throughout.
+        const std::vector<uint32_t> pixels = kv::gdi::surfaceRgb(band);
+        bool across = false;
+        for (LONG y = (box.bottom - 7) / 2; y <= (box.bottom - 3) / 2 && !across; ++y) {
+            across = true;
+            for (LONG x = box.left / 2 + 1; x < box.right / 2 - 1; ++x)
+                across = across && pixels[size_t(y) * size_t(band->sizlBitmap.cx) + size_t(x)] == 0;
+        }
+        EXPECT_TRUE(across) << "the underline";
+        EXPECT_EQ(text(run->rclBkGround), text(box));
+        ASSERT_EQ(run->glyphs.size(), positions.size());
+        for (size_t i = 0; i < positions.size(); ++i) {
+            EXPECT_EQ(run->glyphs[i].ptl.x, positions[i].ptl.x);
+            EXPECT_EQ(run->glyphs[i].ptl.y, positions[i].ptl.y);
+        }
+        if (first.empty())
+            first = pixels;
+        else
+            EXPECT_TRUE(pixels == first) << "the same pixels either way";
+    }
+    EXPECT_EQ(EngineControl::liveClips(), 0);
+    finishBands(origin);
+    DrvDestroyFont(font.get());
 }
 
 }  // namespace
