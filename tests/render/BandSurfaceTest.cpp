@@ -711,5 +711,50 @@ TEST_F(BandJobTest, TextOnAScaledBandLandsAtItsScaledPlaceWithItsUnderline)
     DrvDestroyFont(font.get());
 }
 
+// In render mode 2 the glyphs reach the printer as text on the first band;
+// a later band draws only the run's opaque box into the band, at its scaled
+// place on a scaled band.
+TEST_F(BandJobTest, InModeTwoALaterBandDrawsOnlyTheOpaqueBox)
+{
+    std::string problem;
+    const std::unique_ptr<kv::gdi::Font> font = kv::gdi::openFont("DejaVuSans.ttf", 40, 600, &problem);
+    ASSERT_TRUE(font) << problem;
+    const struct {
+        GScaleFactors scale;
+        RECTL ink;
+        size_t count;
+    } cases[] = {
+        {{1.0f, 1.0f}, {10, 5, 90, 45}, 3200},
+        {{0.5f, 0.5f}, {5, 2, 45, 22}, 800},
+    };
+    BRUSHOBJ black {0, nullptr, 0};
+    BRUSHOBJ grey {0x808080, nullptr, 0};
+    RECTL opaque {10, 5, 90, 45};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale.x());
+        if (m_device == nullptr) {
+            startRasterPage(2, c.scale);
+        } else {
+            m_device->scaleFactors() = c.scale;
+            ASSERT_EQ(m_device->startPage(m_surface), TRUE);
+        }
+        GBandSurfaceNT& bands = m_device->bandSurface();
+        ASSERT_GT(bands.bandCount(), 1);
+        POINTL origin {};
+        ASSERT_EQ(DrvStartBanding(m_surface, &origin), TRUE);
+        ASSERT_EQ(DrvNextBand(m_surface, &origin), TRUE);
+        ASSERT_FALSE(bands.isFirstBand());
+        const std::unique_ptr<kv::gdi::String> run = kv::gdi::makeString(*font, u"Kwg", {20, 40}, true, 8, 0);
+        EXPECT_EQ(DrvTextOut(m_surface, run.get(), font.get(), nullptr, nullptr, &opaque, &black, &grey, nullptr, 0x0D),
+            TRUE);
+        const Ink ink = inkOf(bands.bitmap(), bands.bandHeight(), 0x808080);
+        EXPECT_EQ(text(ink.box), text(c.ink));
+        EXPECT_EQ(ink.count, c.count);
+        EXPECT_EQ(ink.matching, ink.count) << "the box alone, no glyph";
+        finishBands(origin);
+    }
+    DrvDestroyFont(font.get());
+}
+
 }  // namespace
 }  // namespace kv::test
