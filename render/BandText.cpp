@@ -67,7 +67,8 @@ BOOL withPositionsMoved(GLYPHPOS* positions, ULONG count, POINTL at, F draw)
 {
     const std::vector<GLYPHPOS> saved(positions, positions + count);
     for (ULONG i = 0; i < count; ++i)
-        positions[i].ptl = {clampedLong(int64_t(positions[i].ptl.x) - at.x), clampedLong(int64_t(positions[i].ptl.y) - at.y)};
+        positions[i].ptl = {
+            clampedLong(int64_t(positions[i].ptl.x) - at.x), clampedLong(int64_t(positions[i].ptl.y) - at.y)};
     BOOL answer = FALSE;
     try {
         answer = draw();

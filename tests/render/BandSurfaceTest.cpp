@@ -300,6 +300,78 @@ TEST_F(BandSurfaceTest, ScaleFactorsSizeThePageAndTheBands)
     EXPECT_TRUE(rect == (RECTL {3, 5, 11, 101}));
 }
 
+// The records of an engine path: flags and points in 28.4 fixed point.
+std::vector<std::pair<FLONG, std::vector<POINTFIX>>> recordsOf(PATHOBJ* path)
+{
+    std::vector<std::pair<FLONG, std::vector<POINTFIX>>> records;
+    PATHOBJ_vEnumStart(path);
+    for (bool more = true; more;) {
+        PATHDATA run {};
+        more = PATHOBJ_bEnum(path, &run) != FALSE;
+        if (run.count > 0) records.push_back({run.flags, {run.pptfx, run.pptfx + run.count}});
+    }
+    return records;
+}
+
+// A scaled path is a copy with every point scaled in fixed point (half
+// pixels kept), its figures begun, closed and curved as the caller's; the
+// caller's path is left as it was. At unit scale, when no copy can be made
+// and after a query the path stays the caller's.
+TEST_F(BandSurfaceTest, AScaledPathIsACopyOfEveryFigureWithItsPointsScaled)
+{
+    GBandSurfaceNT& surface = bands({100, 1000}, BMF_24BPP);
+    (void)surface.startPage({0.5f, 0.5f});
+    PATHOBJ* caller = EngCreatePath();
+    const auto fix = [](LONG x, LONG y) { return POINTFIX {x << 4, y << 4}; };
+    POINTFIX lines[] = {fix(31, 20), fix(31, 41)};
+    POINTFIX curve[] = {fix(50, 40), fix(60, 50), fix(60, 60)};
+    ASSERT_TRUE(PATHOBJ_bMoveTo(caller, fix(10, 20)));
+    ASSERT_TRUE(PATHOBJ_bPolyLineTo(caller, lines, 2));
+    ASSERT_TRUE(PATHOBJ_bCloseFigure(caller));
+    ASSERT_TRUE(PATHOBJ_bMoveTo(caller, fix(40, 40)));
+    ASSERT_TRUE(PATHOBJ_bPolyBezierTo(caller, curve, 3));
+    const auto before = recordsOf(caller);
+
+    (void)surface.prepareDraw();
+    PATHOBJ* path = caller;
+    ASSERT_TRUE(surface.scalePath(path));
+    EXPECT_NE(path, caller);
+    const auto scaled = recordsOf(path);
+    const std::vector<std::pair<FLONG, std::vector<POINTFIX>>> expected = {
+        {PD_BEGINSUBPATH | PD_ENDSUBPATH | PD_CLOSEFIGURE, {{80, 160}, {248, 160}, {248, 328}}},
+        {PD_BEGINSUBPATH | PD_ENDSUBPATH | PD_BEZIERS, {{320, 320}, {400, 320}, {480, 400}, {480, 480}}},
+    };
+    ASSERT_EQ(scaled.size(), expected.size());
+    for (size_t i = 0; i < scaled.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(scaled[i].first, expected[i].first);
+        ASSERT_EQ(scaled[i].second.size(), expected[i].second.size());
+        for (size_t k = 0; k < scaled[i].second.size(); ++k) {
+            EXPECT_EQ(scaled[i].second[k].x, expected[i].second[k].x) << k;
+            EXPECT_EQ(scaled[i].second[k].y, expected[i].second[k].y) << k;
+        }
+    }
+    const auto after = recordsOf(caller);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i)
+        EXPECT_EQ(after[i].second.size(), before[i].second.size());
+    EXPECT_EQ(after[0].second[1].x, lines[0].x) << "the caller's path is unscaled";
+    surface.endDraw();
+
+    path = caller;
+    surface.pushUnitScale();
+    EXPECT_FALSE(surface.scalePath(path));
+    surface.popScale();
+    EngineControl::failAllocation(AllocKind::ePath, 1);
+    EXPECT_FALSE(surface.scalePath(path)) << "no copy can be made";
+    EXPECT_EQ(path, caller);
+    SIZEL band {}, page {};
+    (void)surface.queryBand(band, page);
+    EXPECT_FALSE(surface.scalePath(path));
+    EXPECT_EQ(path, caller);
+    EngDeletePath(caller);
+}
+
 // Factors of zero or below, or not finite, are taken as 1 rather than
 // dividing a band's row by them.
 TEST_F(BandSurfaceTest, UnusableFactorsAreTakenAsOne)
@@ -543,8 +615,9 @@ PATHOBJ* polygon(std::vector<POINTL> points)
 }
 
 // Into a band at half the size every drawing lands at its scaled place,
-// through its scaled clip: paths (as scaled copies), solid paints (as the
-// clip's scaled outline), block transfers and stretches.
+// through its scaled clip (a trivial one is the whole band): paths (as
+// scaled copies), solid paints (as the clip's scaled outline), pattern
+// paints, block transfers and stretches.
 TEST_F(BandJobTest, AScaledBandTakesEachDrawingAtItsScaledPlace)
 {
     startRasterPage(3, {0.5f, 0.5f});
@@ -573,6 +646,10 @@ TEST_F(BandJobTest, AScaledBandTakesEachDrawingAtItsScaledPlace)
     ASSERT_NE(source, nullptr);
     std::memset(source->pvBits, 0, source->cjBits);
     RECTL whole {0, 0, 8, 8};
+    kv::gdi::Brush pattern;
+    pattern.iSolidColor = 0xFFFFFFFF;
+    pattern.pattern = static_cast<kv::gdi::Surface*>(source);
+    CLIPOBJ trivial {0, {0, 0, 0, 0}, DC_TRIVIAL, FC_RECT, TC_RECTANGLES, 0};
 
     const struct {
         const char* name;
@@ -606,6 +683,14 @@ TEST_F(BandJobTest, AScaledBandTakesEachDrawingAtItsScaledPlace)
             {10, 20, 50, 40}, 800},
         {"a solid paint through a region", [&] { return DrvPaint(m_surface, &steps, &black, nullptr, 0x0D0D); },
             {10, 20, 50, 40}, 300},
+        {"a pattern paint through a region", [&] { return DrvPaint(m_surface, &steps, &pattern, nullptr, 0x0D0D); },
+            {10, 20, 50, 40}, 300},
+        {"a pattern copy through a trivial clip",
+            [&] {
+                return DrvBitBlt(
+                    m_surface, nullptr, nullptr, &trivial, nullptr, &box, nullptr, nullptr, &black, nullptr, 0xF0F0);
+            },
+            {10, 20, 50, 40}, 800},
         {"a pattern copy",
             [&] {
                 return DrvBitBlt(
@@ -753,6 +838,50 @@ TEST_F(BandJobTest, InModeTwoALaterBandDrawsOnlyTheOpaqueBox)
         EXPECT_EQ(ink.matching, ink.count) << "the box alone, no glyph";
         finishBands(origin);
     }
+    DrvDestroyFont(font.get());
+}
+
+// Into a scaled band a path that cannot be copied, or text whose bitmap
+// cannot be made, draws nothing and answers FALSE; the band goes on taking
+// drawing.
+TEST_F(BandJobTest, WhatCannotBeScaledIntoTheBandDrawsNothingAndAnswersFalse)
+{
+    std::string problem;
+    const std::unique_ptr<kv::gdi::Font> font = kv::gdi::openFont("DejaVuSans.ttf", 40, 600, &problem);
+    ASSERT_TRUE(font) << problem;
+    startRasterPage(3, {0.5f, 0.5f});
+    GBandSurfaceNT& bands = m_device->bandSurface();
+    POINTL origin {};
+    ASSERT_EQ(DrvStartBanding(m_surface, &origin), TRUE);
+    BRUSHOBJ black {0, nullptr, 0};
+    PATHOBJ* square = polygon({{20, 40}, {100, 40}, {100, 80}, {20, 80}});
+    const std::unique_ptr<kv::gdi::String> run = kv::gdi::makeString(*font, u"Kwg", {40, 120}, true, 8, 0);
+    const struct {
+        const char* name;
+        AllocKind kind;
+        std::function<BOOL()> draw;
+    } cases[] = {
+        {"a path", AllocKind::ePath,
+            [&] { return DrvFillPath(m_surface, square, nullptr, &black, nullptr, 0x0D0D, FP_ALTERNATEMODE); }},
+        {"text", AllocKind::eBitmap,
+            [&] {
+                return DrvTextOut(
+                    m_surface, run.get(), font.get(), nullptr, nullptr, nullptr, &black, nullptr, nullptr, 0x0D);
+            }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bands.erase();
+        EngineControl::failAllocation(c.kind, 1);
+        EXPECT_EQ(c.draw(), FALSE);
+        EXPECT_EQ(inkOf(bands.bitmap(), bands.bandHeight()).count, 0u);
+        EXPECT_EQ(EngineControl::liveClips(), 0);
+        EXPECT_TRUE(bands.isScaled());
+        EXPECT_EQ(c.draw(), TRUE) << "drawn once the engine has room";
+        EXPECT_GT(inkOf(bands.bitmap(), bands.bandHeight()).count, 0u);
+    }
+    EngDeletePath(square);
+    finishBands(origin);
     DrvDestroyFont(font.get());
 }
 
