@@ -457,7 +457,7 @@ protected:
     // A device registered with the driver server, as the enable entry makes
     // it (its commands reach the printer), enabled in the render mode, its
     // surface locked, in a document and a page.
-    void startRasterPage(int16_t mode, GScaleFactors scale = {})
+    void startRasterPage(int16_t mode, GScaleFactors scale = {}, bool monochrome = false)
     {
         // The spooler's job comes first, as the graphics engine starts it.
         char16_t datatype[] = u"RAW";
@@ -476,6 +476,7 @@ protected:
             value->setValue(mode);
         else
             job->insert(new GValueAttribute(mode, eAttr_RenderMode));
+        if (monochrome) job->insert(new GValueAttribute(int16_t {1}, eAttr_RenderOption585));
         m_device->readJobSettings();
         m_device->setJobState(GDeviceNT::eJob_Idle);
         ASSERT_EQ(m_device->renderMode(), mode);
@@ -882,6 +883,49 @@ TEST_F(BandJobTest, WhatCannotBeScaledIntoTheBandDrawsNothingAndAnswersFalse)
     }
     EngDeletePath(square);
     finishBands(origin);
+    DrvDestroyFont(font.get());
+}
+
+// With the job's monochrome switch on, text in the band is black (grey at a
+// shrunk glyph's edges), drawn straight or through its own bitmap; the
+// caller's brush keeps its colour.
+TEST_F(BandJobTest, TheMonochromeSwitchDrawsBandTextWithoutColour)
+{
+    std::string problem;
+    const std::unique_ptr<kv::gdi::Font> font = kv::gdi::openFont("DejaVuSans.ttf", 40, 600, &problem);
+    ASSERT_TRUE(font) << problem;
+    const GScaleFactors scales[] = {{1.0f, 1.0f}, {0.5f, 0.5f}};
+    for (const GScaleFactors& scale : scales) {
+        SCOPED_TRACE(scale.x());
+        if (m_device == nullptr) {
+            startRasterPage(3, scale, true);
+        } else {
+            m_device->scaleFactors() = scale;
+            ASSERT_EQ(m_device->startPage(m_surface), TRUE);
+        }
+        ASSERT_EQ(m_device->monochromeSwitch(), 1);
+        GBandSurfaceNT& bands = m_device->bandSurface();
+        POINTL origin {};
+        ASSERT_EQ(DrvStartBanding(m_surface, &origin), TRUE);
+        BRUSHOBJ blue {0xC00000, nullptr, 0};
+        const std::unique_ptr<kv::gdi::String> run = kv::gdi::makeString(*font, u"Kwg", {40, 120}, true, 8, 0);
+        EXPECT_EQ(
+            DrvTextOut(m_surface, run.get(), font.get(), nullptr, nullptr, nullptr, &blue, nullptr, nullptr, 0x0D),
+            TRUE);
+        EXPECT_EQ(blue.iSolidColor, 0xC00000u);
+        const std::vector<uint32_t> pixels = kv::gdi::surfaceRgb(bands.bitmap());
+        size_t ink = 0, black = 0;
+        for (const uint32_t pixel : pixels) {
+            if (pixel == 0xFFFFFF) continue;
+            ++ink;
+            if (pixel == 0) ++black;
+            EXPECT_TRUE((pixel >> 16) == (pixel & 0xFF) && ((pixel >> 8) & 0xFF) == (pixel & 0xFF))
+                << std::hex << pixel;
+        }
+        EXPECT_GT(black, 0u);
+        if (scale.x() == 1.0f) EXPECT_EQ(black, ink) << "drawn straight: black throughout";
+        finishBands(origin);
+    }
     DrvDestroyFont(font.get());
 }
 
