@@ -2,6 +2,7 @@
 
 #include "engine/driver/GDriverServer.h"
 #include "engine/foundation/ReportError.h"
+#include "render/BandText.h"
 #include "render/GBandClipEnumerator.h"
 #include "render/GBandSurfaceNT.h"
 #include "render/GDeviceKeyNT.h"
@@ -82,16 +83,82 @@ BOOL drawPieces(GDeviceNT& device, CLIPOBJ* clip, F draw)
     return answer;
 }
 
-// A path drawn into the band. Paths are not scaled into a scaled band: such a
-// call draws nothing and answers FALSE.
+// Runs `draw` while the band's factors are 1: what it draws is scaled
+// already.
 template <class F>
-BOOL drawPathPieces(GDeviceNT& device, CLIPOBJ* clip, F draw)
+BOOL atUnitScale(GBandSurfaceNT& bands, F draw)
 {
-    if (device.bandSurface().isScaled()) {
-        device.bandSurface().endDraw();
+    bands.pushUnitScale();
+    try {
+        const BOOL answer = draw();
+        bands.popScale();
+        return answer;
+    } catch (...) {
+        bands.popScale();
+        throw;
+    }
+}
+
+// A path drawn into the band; into a scaled band as a scaled copy, which
+// the engine draws at unit scale through the scaled clip pieces. A path that
+// cannot be scaled draws nothing: FALSE.
+template <class F>
+BOOL drawPathPieces(GDeviceNT& device, PATHOBJ* path, CLIPOBJ* clip, F draw)
+{
+    GBandSurfaceNT& bands = device.bandSurface();
+    PATHOBJ* drawn = path;
+    const bool scaled = bands.scalePath(drawn);
+    if (!scaled && bands.isScaled()) {
+        bands.endDraw();
         return FALSE;
     }
-    return drawPieces(device, clip, draw);
+    return drawPieces(device, clip, [&](CLIPOBJ* piece) {
+        return scaled ? atUnitScale(bands, [&] { return draw(drawn, piece); }) : draw(drawn, piece);
+    });
+}
+
+// A solid paint into a scaled band: the clip's outline, scaled, filled
+// within the clip's scaled bounds. A missing or trivial clip paints the
+// whole band.
+BOOL paintScaledSolid(
+    GBandSurfaceNT& bands, SURFOBJ* band, CLIPOBJ* clip, BRUSHOBJ* brush, POINTL* brushOrigin, ULONG mix)
+{
+    if (clip == nullptr || clip->iDComplexity == DC_TRIVIAL) {
+        CLIPOBJ* whole = clip;
+        const BOOL answer = bands.clipToBand(whole) ? EngPaint(band, whole, brush, brushOrigin, mix) : TRUE;
+        bands.endDraw();
+        return answer;
+    }
+    RECTL bounds = clip->rclBounds;
+    (void)bands.scaleRect(bounds);
+    if (!bands.intersectBand(bounds)) {
+        bands.endDraw();
+        return TRUE;
+    }
+    CLIPOBJ* box = EngCreateClip();
+    PATHOBJ* outline = box != nullptr ? CLIPOBJ_ppoGetPath(clip) : nullptr;
+    PATHOBJ* scaled = outline;
+    const bool made = outline != nullptr && bands.scalePath(scaled);
+    if (outline != nullptr) EngDeletePath(outline);
+    BOOL answer = FALSE;
+    if (made) {
+        box->rclBounds = bounds;
+        box->iDComplexity = DC_RECT;
+        box->iFComplexity = FC_RECT;
+        box->iMode = TC_RECTANGLES;
+        box->fjOptions |= 1;
+        try {
+            answer = atUnitScale(
+                bands, [&] { return EngFillPath(band, scaled, box, brush, brushOrigin, mix, FP_ALTERNATEMODE); });
+        } catch (...) {
+            EngDeleteClip(box);
+            bands.endDraw();
+            throw;
+        }
+    }
+    if (box != nullptr) EngDeleteClip(box);
+    bands.endDraw();
+    return answer;
 }
 
 // The target rectangle as the band takes it (scaled on a copy), and the
@@ -304,8 +371,8 @@ extern "C" BOOL DrvStrokePath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XF
             return pathAnswer(device.strokePath(target, path, clip, transform, brush, brushOrigin, line, mix));
         },
         [&](GDeviceNT& device, SURFOBJ* band, int) {
-            return drawPathPieces(device, clip, [&](CLIPOBJ* piece) {
-                return EngStrokePath(band, path, piece, transform, brush, brushOrigin, line, mix);
+            return drawPathPieces(device, path, clip, [&](PATHOBJ* drawn, CLIPOBJ* piece) {
+                return EngStrokePath(band, drawn, piece, transform, brush, brushOrigin, line, mix);
             });
         });
 }
@@ -319,8 +386,9 @@ extern "C" BOOL DrvFillPath(
             return pathAnswer(device.fillPath(target, path, clip, brush, brushOrigin, mix, options));
         },
         [&](GDeviceNT& device, SURFOBJ* band, int) {
-            return drawPathPieces(device, clip,
-                [&](CLIPOBJ* piece) { return EngFillPath(band, path, piece, brush, brushOrigin, mix, options); });
+            return drawPathPieces(device, path, clip, [&](PATHOBJ* drawn, CLIPOBJ* piece) {
+                return EngFillPath(band, drawn, piece, brush, brushOrigin, mix, options);
+            });
         });
 }
 
@@ -334,9 +402,9 @@ extern "C" BOOL DrvStrokeAndFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* c
                 device.strokeAndFillPath(target, path, clip, transform, stroke, line, fill, brushOrigin, mix, options));
         },
         [&](GDeviceNT& device, SURFOBJ* band, int) {
-            return drawPathPieces(device, clip, [&](CLIPOBJ* piece) {
+            return drawPathPieces(device, path, clip, [&](PATHOBJ* drawn, CLIPOBJ* piece) {
                 return EngStrokeAndFillPath(
-                    band, path, piece, transform, stroke, line, fill, brushOrigin, mix, options);
+                    band, drawn, piece, transform, stroke, line, fill, brushOrigin, mix, options);
             });
         });
 }
@@ -347,11 +415,18 @@ extern "C" BOOL DrvPaint(SURFOBJ* surface, CLIPOBJ* clip, BRUSHOBJ* brush, POINT
         surface, eRoute_Paint,
         [&](GDeviceNT& device, SURFOBJ* target) { return device.paint(target, clip, brush, brushOrigin, mix); },
         [&](GDeviceNT& device, SURFOBJ* band, int) {
-            // A paint is not scaled into a scaled band: it answers FALSE.
+            // Into a scaled band a pattern is painted piece by piece and a
+            // solid colour as the clip's scaled outline.
             GBandSurfaceNT& bands = device.bandSurface();
-            BOOL answer = bands.isScaled() ? FALSE : TRUE;
+            if (bands.isScaled()) {
+                if (brush != nullptr && brush->iSolidColor != 0xFFFFFFFF)
+                    return paintScaledSolid(bands, band, clip, brush, brushOrigin, mix);
+                return drawPieces(
+                    device, clip, [&](CLIPOBJ* piece) { return EngPaint(band, piece, brush, brushOrigin, mix); });
+            }
+            BOOL answer = TRUE;
             CLIPOBJ* narrowed = clip;
-            if (answer && bands.clipToBand(narrowed)) answer = EngPaint(band, narrowed, brush, brushOrigin, mix);
+            if (bands.clipToBand(narrowed)) answer = EngPaint(band, narrowed, brush, brushOrigin, mix);
             bands.endDraw();
             return answer;
         });
@@ -428,16 +503,8 @@ extern "C" BOOL DrvTextOut(SURFOBJ* surface, STROBJ* string, FONTOBJ* font, CLIP
             return device.textOut(target, string, font, clip, extra, opaque, foreground, opaqueBrush, origin, mix);
         },
         [&](GDeviceNT& device, SURFOBJ* band, int route) {
-            // Text is drawn straight into an unscaled band; the detour through a
-            // bitmap of its own (a scaled band, or text the device had as text)
-            // is not taken: such a call answers FALSE.
-            GBandSurfaceNT& bands = device.bandSurface();
-            BOOL answer = route == 2 && !bands.isScaled() ? TRUE : FALSE;
-            CLIPOBJ* narrowed = clip;
-            if (answer && bands.clipToBand(narrowed))
-                answer = EngTextOut(band, string, font, narrowed, extra, opaque, foreground, opaqueBrush, origin, mix);
-            bands.endDraw();
-            return answer;
+            return DrawTextInBand(
+                device, surface, band, route, string, font, clip, extra, opaque, foreground, opaqueBrush, origin, mix);
         });
 }
 

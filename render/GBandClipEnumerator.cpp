@@ -17,10 +17,8 @@ bool inside(const RECTL& inner, const RECTL& outer)
 
 GBandClipEnumerator::GBandClipEnumerator(GBandSurfaceNT& bands, CLIPOBJ* clip) : m_bands(bands), m_callerClip(clip)
 {
-    m_simple = clip == nullptr ||
-        (!bands.isScaled() &&
-            (clip->iDComplexity == DC_TRIVIAL || clip->iDComplexity == DC_RECT ||
-                inside(clip->rclBounds, bands.bandRect())));
+    m_simple = clip == nullptr || clip->iDComplexity == DC_TRIVIAL ||
+        (!bands.isScaled() && (clip->iDComplexity == DC_RECT || inside(clip->rclBounds, bands.bandRect())));
     if (m_simple) {
         m_drawClip = clip;
         m_more = bands.clipToBand(m_drawClip);
@@ -35,7 +33,8 @@ GBandClipEnumerator::GBandClipEnumerator(GBandSurfaceNT& bands, CLIPOBJ* clip) :
     m_drawClip->iDComplexity = DC_RECT;
     m_drawClip->iFComplexity = FC_RECT;
     m_drawClip->fjOptions |= 1;
-    (void)CLIPOBJ_cEnumStart(clip, FALSE, CT_RECTANGLES, 0, 0);
+    m_boundsOnly = clip->iDComplexity == DC_RECT;
+    if (!m_boundsOnly) (void)CLIPOBJ_cEnumStart(clip, FALSE, CT_RECTANGLES, 0, 0);
 }
 
 GBandClipEnumerator::~GBandClipEnumerator() { end(); }
@@ -49,7 +48,12 @@ CLIPOBJ* GBandClipEnumerator::next()
     }
     while (!m_enumerated) {
         m_buffer.count = 0;
-        m_enumerated = CLIPOBJ_bEnum(m_callerClip, sizeof m_buffer, reinterpret_cast<ULONG*>(&m_buffer)) == FALSE;
+        if (m_boundsOnly) {
+            m_buffer = {1, m_callerClip->rclBounds};
+            m_enumerated = true;
+        } else {
+            m_enumerated = CLIPOBJ_bEnum(m_callerClip, sizeof m_buffer, reinterpret_cast<ULONG*>(&m_buffer)) == FALSE;
+        }
         if (m_buffer.count == 0) continue;
         RECTL rect = m_buffer.rect;
         (void)m_bands.scaleRect(rect);

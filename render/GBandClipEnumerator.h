@@ -4,10 +4,11 @@
 class GBandSurfaceNT;
 
 // The clip pieces one drawing call draws with in the band. A call without a
-// clip, or an unscaled one with a trivial, rectangle or wholly-in-band clip,
-// draws once with the clip narrowed to the band. Any other clip is taken
-// apart into its rectangles, scaled, kept to the band, and neighbours of
-// the same top that touch are drawn as one rectangle clip.
+// clip or with a trivial one, or an unscaled one with a rectangle or
+// wholly-in-band clip, draws once with the clip narrowed to the band. Any
+// other clip is taken apart into its rectangles (a rectangle clip is its
+// bounds), scaled, kept to the band, and neighbours of the same top that
+// touch are drawn as one rectangle clip.
 class GBandClipEnumerator {
 public:
     // The clip may be narrowed until the band surface's endDraw.
@@ -31,6 +32,7 @@ private:
     bool m_simple = false;
     bool m_more = true;
     bool m_enumerated = false;  // CLIPOBJ_bEnum answered its last batch
+    bool m_boundsOnly = false;  // a rectangle clip: its bounds, not enumerated
     CLIPOBJ* m_callerClip = nullptr;
     CLIPOBJ* m_drawClip = nullptr;
     bool m_ownClip = false;

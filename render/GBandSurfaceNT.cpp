@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -40,6 +41,7 @@ float usableFactor(float factor) { return std::isfinite(factor) && factor > 0.0f
 
 GBandSurfaceNT::~GBandSurfaceNT()
 {
+    deleteScaledPath();
     deleteClip();
     freeBitmap();
 }
@@ -238,6 +240,7 @@ SURFOBJ* GBandSurfaceNT::prepareDraw()
 {
     m_clipSaved = false;
     m_savedClip = nullptr;
+    deleteScaledPath();
     return m_bitmapSurface;
 }
 
@@ -246,7 +249,14 @@ void GBandSurfaceNT::endDraw()
     if (m_clipSaved && m_savedClip != nullptr) std::memcpy(m_savedClip, &m_savedClipWords, sizeof(CLIPOBJ));
     m_clipSaved = false;
     m_savedClip = nullptr;
+    deleteScaledPath();
     deleteClip();
+}
+
+void GBandSurfaceNT::deleteScaledPath()
+{
+    if (m_scaledPath != nullptr) EngDeletePath(m_scaledPath);
+    m_scaledPath = nullptr;
 }
 
 CLIPOBJ* GBandSurfaceNT::makeClip()
@@ -316,6 +326,50 @@ bool GBandSurfaceNT::scaleSize(SIZEL& size) const
     if (!isScaled()) return false;
     size.cx = (GFloatObj(int32_t(size.cx)) * real(m_scale.x())).toLong();
     size.cy = (GFloatObj(int32_t(size.cy)) * real(m_scale.y())).toLong();
+    return true;
+}
+
+bool GBandSurfaceNT::scalePath(PATHOBJ*& path)
+{
+    if (m_scaleDepth != 0 || path == nullptr || !isScaled()) return false;
+    PATHOBJ* scaled = EngCreatePath();
+    if (scaled == nullptr) return false;
+    const GFloatObj x = real(m_scale.x()), y = real(m_scale.y());
+    std::vector<POINTFIX> points;
+    bool made = true;
+    bool figureEnded = true;
+    bool figureDrawn = false;
+    PATHOBJ_vEnumStart(path);
+    for (bool more = true; more && made;) {
+        PATHDATA run {};
+        more = PATHOBJ_bEnum(path, &run) != FALSE;
+        if (run.count == 0 || run.pptfx == nullptr) continue;
+        points.resize(run.count);
+        for (ULONG i = 0; i < run.count; ++i)
+            points[i] = {
+                (GFloatObj(int32_t(run.pptfx[i].x)) * x).toLong(), (GFloatObj(int32_t(run.pptfx[i].y)) * y).toLong()};
+        ULONG first = 0;
+        if ((run.flags & PD_BEGINSUBPATH) != 0 || figureEnded) {
+            made = PATHOBJ_bMoveTo(scaled, points[0]) != FALSE;
+            figureDrawn = false;
+            first = 1;
+        }
+        if (made && run.count > first) {
+            made = ((run.flags & PD_BEZIERS) != 0
+                           ? PATHOBJ_bPolyBezierTo(scaled, &points[first], run.count - first)
+                           : PATHOBJ_bPolyLineTo(scaled, &points[first], run.count - first)) != FALSE;
+            figureDrawn = true;
+        }
+        // A figure of its starting point alone has nothing to close.
+        if (made && figureDrawn && (run.flags & PD_CLOSEFIGURE) != 0) made = PATHOBJ_bCloseFigure(scaled) != FALSE;
+        figureEnded = (run.flags & PD_ENDSUBPATH) != 0;
+    }
+    if (!made) {
+        EngDeletePath(scaled);
+        return false;
+    }
+    deleteScaledPath();
+    m_scaledPath = path = scaled;
     return true;
 }
 

@@ -62,7 +62,8 @@ public:
     uint32_t queryBand(SIZEL& band, SIZEL& page);
 
     // The bitmap's surface for a drawing call (none without a bitmap); the
-    // call ends with endDraw, which puts a narrowed clip back.
+    // call ends with endDraw, which puts a narrowed clip back and deletes the
+    // scaled path.
     SURFOBJ* prepareDraw();
     void endDraw();
     // A rectangle clip of the band rectangle, kept until deleteClip.
@@ -79,6 +80,10 @@ public:
     // (and not queried), the values unchanged otherwise.
     bool scaleRect(RECTL& rect) const;
     bool scaleSize(SIZEL& size) const;
+    // Replaces the path by a copy with every point multiplied by the scale
+    // factors (truncated), kept until endDraw; false, the path unchanged,
+    // when the band is not scaled, at unit scale or when no copy can be made.
+    bool scalePath(PATHOBJ*& path);
     bool isScaled() const;
     float xScale() const { return m_scale.x(); }
     float yScale() const { return m_scale.y(); }
@@ -108,6 +113,7 @@ public:
 
 private:
     void rescale(const GScaleFactors& scale);
+    void deleteScaledPath();
     static GFloatObj real(float value);
 
     GDeviceNT* m_device = nullptr;
@@ -119,6 +125,7 @@ private:
     CLIPOBJ* m_savedClip = nullptr;
     CLIPOBJ m_savedClipWords {};
     bool m_clipSaved = false;
+    PATHOBJ* m_scaledPath = nullptr;
     bool m_banded = false;
     bool m_singleBandPending = false;
     bool m_bandOption = false;

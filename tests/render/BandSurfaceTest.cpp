@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <set>
 #include <vector>
@@ -299,6 +301,78 @@ TEST_F(BandSurfaceTest, ScaleFactorsSizeThePageAndTheBands)
     EXPECT_TRUE(rect == (RECTL {3, 5, 11, 101}));
 }
 
+// The records of an engine path: flags and points in 28.4 fixed point.
+std::vector<std::pair<FLONG, std::vector<POINTFIX>>> recordsOf(PATHOBJ* path)
+{
+    std::vector<std::pair<FLONG, std::vector<POINTFIX>>> records;
+    PATHOBJ_vEnumStart(path);
+    for (bool more = true; more;) {
+        PATHDATA run {};
+        more = PATHOBJ_bEnum(path, &run) != FALSE;
+        if (run.count > 0) records.push_back({run.flags, {run.pptfx, run.pptfx + run.count}});
+    }
+    return records;
+}
+
+// A scaled path is a copy with every point scaled in fixed point (half
+// pixels kept), its figures begun, closed and curved as the caller's; the
+// caller's path is left as it was. At unit scale, when no copy can be made
+// and after a query the path stays the caller's.
+TEST_F(BandSurfaceTest, AScaledPathIsACopyOfEveryFigureWithItsPointsScaled)
+{
+    GBandSurfaceNT& surface = bands({100, 1000}, BMF_24BPP);
+    (void)surface.startPage({0.5f, 0.5f});
+    PATHOBJ* caller = EngCreatePath();
+    const auto fix = [](LONG x, LONG y) { return POINTFIX {x << 4, y << 4}; };
+    POINTFIX lines[] = {fix(31, 20), fix(31, 41)};
+    POINTFIX curve[] = {fix(50, 40), fix(60, 50), fix(60, 60)};
+    ASSERT_TRUE(PATHOBJ_bMoveTo(caller, fix(10, 20)));
+    ASSERT_TRUE(PATHOBJ_bPolyLineTo(caller, lines, 2));
+    ASSERT_TRUE(PATHOBJ_bCloseFigure(caller));
+    ASSERT_TRUE(PATHOBJ_bMoveTo(caller, fix(40, 40)));
+    ASSERT_TRUE(PATHOBJ_bPolyBezierTo(caller, curve, 3));
+    const auto before = recordsOf(caller);
+
+    (void)surface.prepareDraw();
+    PATHOBJ* path = caller;
+    ASSERT_TRUE(surface.scalePath(path));
+    EXPECT_NE(path, caller);
+    const auto scaled = recordsOf(path);
+    const std::vector<std::pair<FLONG, std::vector<POINTFIX>>> expected = {
+        {PD_BEGINSUBPATH | PD_ENDSUBPATH | PD_CLOSEFIGURE, {{80, 160}, {248, 160}, {248, 328}}},
+        {PD_BEGINSUBPATH | PD_ENDSUBPATH | PD_BEZIERS, {{320, 320}, {400, 320}, {480, 400}, {480, 480}}},
+    };
+    ASSERT_EQ(scaled.size(), expected.size());
+    for (size_t i = 0; i < scaled.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(scaled[i].first, expected[i].first);
+        ASSERT_EQ(scaled[i].second.size(), expected[i].second.size());
+        for (size_t k = 0; k < scaled[i].second.size(); ++k) {
+            EXPECT_EQ(scaled[i].second[k].x, expected[i].second[k].x) << k;
+            EXPECT_EQ(scaled[i].second[k].y, expected[i].second[k].y) << k;
+        }
+    }
+    const auto after = recordsOf(caller);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i)
+        EXPECT_EQ(after[i].second.size(), before[i].second.size());
+    EXPECT_EQ(after[0].second[1].x, lines[0].x) << "the caller's path is unscaled";
+    surface.endDraw();
+
+    path = caller;
+    surface.pushUnitScale();
+    EXPECT_FALSE(surface.scalePath(path));
+    surface.popScale();
+    EngineControl::failAllocation(AllocKind::ePath, 1);
+    EXPECT_FALSE(surface.scalePath(path)) << "no copy can be made";
+    EXPECT_EQ(path, caller);
+    SIZEL band {}, page {};
+    (void)surface.queryBand(band, page);
+    EXPECT_FALSE(surface.scalePath(path));
+    EXPECT_EQ(path, caller);
+    EngDeletePath(caller);
+}
+
 // Factors of zero or below, or not finite, are taken as 1 rather than
 // dividing a band's row by them.
 TEST_F(BandSurfaceTest, UnusableFactorsAreTakenAsOne)
@@ -384,7 +458,7 @@ protected:
     // A device registered with the driver server, as the enable entry makes
     // it (its commands reach the printer), enabled in the render mode, its
     // surface locked, in a document and a page.
-    void startRasterPage(int16_t mode)
+    void startRasterPage(int16_t mode, GScaleFactors scale = {}, bool monochrome = false)
     {
         m_device = dynamic_cast<GDeviceNT*>(GDriverServer::instance()->registerContext(
             new GDeviceKeyNT(m_printer, RWWString(kQuillmark), newHdev()), &m_handle));
@@ -398,6 +472,7 @@ protected:
             value->setValue(mode);
         else
             job->insert(new GValueAttribute(mode, eAttr_RenderMode));
+        if (monochrome) job->insert(new GValueAttribute(int16_t {1}, eAttr_RenderOption585));
         m_device->readJobSettings();
         m_device->setJobState(GDeviceNT::eJob_Idle);
         ASSERT_EQ(m_device->renderMode(), mode);
@@ -408,6 +483,7 @@ protected:
         // The entries find the device through the PDEV the surface names, as
         // the engine names it for a PDEV it enabled itself.
         m_surface->dhpdev = &m_pdev;
+        m_device->scaleFactors() = scale;
         startDocumentAndPage();
     }
     // A spooler job, then the device's document and page, as the graphics
@@ -435,6 +511,14 @@ protected:
         if (pxldump::decode(bytes.data(), bytes.size(), options, listing, error)) return listing;
         ADD_FAILURE() << error.offset << ": " << error.message << "\n" << listing;
         return {};
+    }
+
+    // Walks the page's remaining bands to its end.
+    void finishBands(POINTL& origin)
+    {
+        for (LONG band = 0; origin.x != -1 && band <= m_device->bandSurface().bandCount(); ++band)
+            ASSERT_EQ(DrvNextBand(m_surface, &origin), TRUE);
+        EXPECT_EQ(origin.x, -1);
     }
 
     GDeviceNT* m_device = nullptr;
@@ -583,6 +667,364 @@ TEST_F(BandJobTest, AJobCancelledBetweenBandsEndsThePageWithTheBandsSent)
     // The bands on the printable area: all but the last, which lies below it.
     EXPECT_EQ(count(listing, "BeginImage "), size_t(bands.bandCount() - 1)) << listing;
     EXPECT_EQ(count(listing, "EndSession"), 1u) << listing;
+}
+
+// The pixels of a band's rows that are not white: the box around them, how
+// many there are and how many have the colour asked about.
+struct Ink {
+    RECTL box {};
+    size_t count = 0;
+    size_t matching = 0;
+};
+
+Ink inkOf(const SURFOBJ* bitmap, LONG rows, uint32_t colour = 0)
+{
+    const std::vector<uint32_t> pixels = kv::gdi::surfaceRgb(bitmap);
+    const LONG width = bitmap->sizlBitmap.cx;
+    Ink ink {{width, rows, 0, 0}, 0, 0};
+    for (LONG y = 0; y < rows; ++y)
+        for (LONG x = 0; x < width; ++x) {
+            const uint32_t pixel = pixels[size_t(y) * size_t(width) + size_t(x)];
+            if (pixel == 0xFFFFFF) continue;
+            ++ink.count;
+            if (pixel == colour) ++ink.matching;
+            ink.box = {std::min(ink.box.left, x), std::min(ink.box.top, y), std::max(ink.box.right, x + 1),
+                std::max(ink.box.bottom, y + 1)};
+        }
+    return ink;
+}
+
+std::string text(const RECTL& r)
+{
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+        std::to_string(r.bottom);
+}
+
+// A closed engine path through the points (whole pixels).
+PATHOBJ* polygon(std::vector<POINTL> points)
+{
+    PATHOBJ* path = EngCreatePath();
+    std::vector<POINTFIX> fixed;
+    for (const POINTL& p : points)
+        fixed.push_back({p.x << 4, p.y << 4});
+    EXPECT_TRUE(PATHOBJ_bMoveTo(path, fixed[0]));
+    EXPECT_TRUE(PATHOBJ_bPolyLineTo(path, &fixed[1], ULONG(fixed.size() - 1)));
+    EXPECT_TRUE(PATHOBJ_bCloseFigure(path));
+    return path;
+}
+
+// Into a band at half the size every drawing lands at its scaled place,
+// through its scaled clip (a trivial one is the whole band): paths (as
+// scaled copies), solid paints (as the clip's scaled outline), pattern
+// paints, block transfers and stretches.
+TEST_F(BandJobTest, AScaledBandTakesEachDrawingAtItsScaledPlace)
+{
+    startRasterPage(3, {0.5f, 0.5f});
+    GBandSurfaceNT& bands = m_device->bandSurface();
+    ASSERT_TRUE(bands.isScaled());
+    POINTL origin {};
+    ASSERT_EQ(DrvStartBanding(m_surface, &origin), TRUE);
+    ASSERT_EQ(origin.y, 0);
+    const SURFOBJ* band = bands.bitmap();
+    ASSERT_NE(band, nullptr);
+
+    BRUSHOBJ black {0, nullptr, 0};
+    RECTL box {20, 40, 100, 80};
+    CLIPOBJ rightPart {0, {60, 0, 200, 200}, DC_RECT, FC_RECT, TC_RECTANGLES, 0};
+    kv::gdi::Clip steps;
+    kv::gdi::setClipRegion(steps, {{20, 40, 40, 60}, {60, 60, 100, 80}});
+    PATHOBJ* square = polygon({{20, 40}, {100, 40}, {100, 80}, {20, 80}});
+    PATHOBJ* line = EngCreatePath();
+    POINTFIX end {100 << 4, 60 << 4};
+    ASSERT_TRUE(PATHOBJ_bMoveTo(line, {20 << 4, 60 << 4}));
+    ASSERT_TRUE(PATHOBJ_bPolyLineTo(line, &end, 1));
+    LINEATTRS cosmetic {};
+    cosmetic.elWidth.l = 1;
+    HBITMAP sourceHandle = EngCreateBitmap({8, 8}, 24, BMF_24BPP, BMF_TOPDOWN, nullptr);
+    SURFOBJ* source = EngLockSurface(reinterpret_cast<HSURF>(sourceHandle));
+    ASSERT_NE(source, nullptr);
+    std::memset(source->pvBits, 0, source->cjBits);
+    RECTL whole {0, 0, 8, 8};
+    kv::gdi::Brush pattern;
+    pattern.iSolidColor = 0xFFFFFFFF;
+    pattern.pattern = static_cast<kv::gdi::Surface*>(source);
+    CLIPOBJ trivial {0, {0, 0, 0, 0}, DC_TRIVIAL, FC_RECT, TC_RECTANGLES, 0};
+
+    const struct {
+        const char* name;
+        std::function<BOOL()> draw;
+        RECTL ink;
+        size_t count;
+    } cases[] = {
+        {"a filled path",
+            [&] { return DrvFillPath(m_surface, square, nullptr, &black, nullptr, 0x0D0D, FP_ALTERNATEMODE); },
+            {10, 20, 50, 40}, 800},
+        {"a filled path through a rectangle clip",
+            [&] { return DrvFillPath(m_surface, square, &rightPart, &black, nullptr, 0x0D0D, FP_ALTERNATEMODE); },
+            {30, 20, 50, 40}, 400},
+        {"a filled path through a region",
+            [&] { return DrvFillPath(m_surface, square, &steps, &black, nullptr, 0x0D0D, FP_ALTERNATEMODE); },
+            {10, 20, 50, 40}, 300},
+        {"a stroked line",
+            [&] { return DrvStrokePath(m_surface, line, nullptr, nullptr, &black, nullptr, &cosmetic, 0x0D0D); },
+            {10, 30, 50, 31}, 40},
+        {"a filled and stroked path through a rectangle clip",
+            [&] {
+                return DrvStrokeAndFillPath(m_surface, square, &rightPart, nullptr, &black, &cosmetic, &black, nullptr,
+                    0x0D0D, FP_ALTERNATEMODE);
+            },
+            {30, 20, 51, 41}, 21 * 21},
+        {"a solid paint",
+            [&] {
+                CLIPOBJ clip {0, box, DC_RECT, FC_RECT, TC_RECTANGLES, 0};
+                return DrvPaint(m_surface, &clip, &black, nullptr, 0x0D0D);
+            },
+            {10, 20, 50, 40}, 800},
+        {"a solid paint through a region", [&] { return DrvPaint(m_surface, &steps, &black, nullptr, 0x0D0D); },
+            {10, 20, 50, 40}, 300},
+        {"a pattern paint through a region", [&] { return DrvPaint(m_surface, &steps, &pattern, nullptr, 0x0D0D); },
+            {10, 20, 50, 40}, 300},
+        {"a pattern copy through a trivial clip",
+            [&] {
+                return DrvBitBlt(
+                    m_surface, nullptr, nullptr, &trivial, nullptr, &box, nullptr, nullptr, &black, nullptr, 0xF0F0);
+            },
+            {10, 20, 50, 40}, 800},
+        {"a pattern copy",
+            [&] {
+                return DrvBitBlt(
+                    m_surface, nullptr, nullptr, nullptr, nullptr, &box, nullptr, nullptr, &black, nullptr, 0xF0F0);
+            },
+            {10, 20, 50, 40}, 800},
+        {"a stretch through a region",
+            [&] {
+                return DrvStretchBlt(
+                    m_surface, source, nullptr, &steps, nullptr, nullptr, nullptr, &box, &whole, nullptr, COLORONCOLOR);
+            },
+            {10, 20, 50, 40}, 300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bands.erase();
+        const CLIPOBJ stepsBefore = steps;
+        EXPECT_EQ(c.draw(), TRUE);
+        const Ink ink = inkOf(band, bands.bandHeight());
+        EXPECT_EQ(text(ink.box), text(c.ink));
+        EXPECT_EQ(ink.count, c.count);
+        EXPECT_EQ(ink.matching, ink.count) << "black throughout";
+        EXPECT_EQ(std::memcmp(&steps, &stepsBefore, sizeof(CLIPOBJ)), 0) << "the caller's clip is as it was";
+        EXPECT_EQ(EngineControl::liveClips(), 1) << "only the region";
+        EXPECT_TRUE(bands.isScaled()) << "the job's factors are back";
+    }
+    EngDeletePath(square);
+    EngDeletePath(line);
+    EngUnlockSurface(source);
+    EngDeleteSurface(reinterpret_cast<HSURF>(sourceHandle));
+    finishBands(origin);
+}
+
+// Text into a scaled band is drawn at 1:1 on a bitmap of its own and lands
+// at half its place, its underline scaled across the run; the run's
+// positions and box are as they were, and a run the engine hands out a
+// glyph at a time draws the same pixels.
+TEST_F(BandJobTest, TextOnAScaledBandLandsAtItsScaledPlaceWithItsUnderline)
+{
+    std::string problem;
+    const std::unique_ptr<kv::gdi::Font> font = kv::gdi::openFont("DejaVuSans.ttf", 40, 600, &problem);
+    ASSERT_TRUE(font) << problem;
+    startRasterPage(3, {0.5f, 0.5f});
+    GBandSurfaceNT& bands = m_device->bandSurface();
+    POINTL origin {};
+    ASSERT_EQ(DrvStartBanding(m_surface, &origin), TRUE);
+    const SURFOBJ* band = bands.bitmap();
+    ASSERT_NE(band, nullptr);
+    BRUSHOBJ black {0, nullptr, 0};
+
+    // The run's ink with its underline at 1:1, as the engine draws them
+    // straight onto a bitmap.
+    const std::unique_ptr<kv::gdi::String> given = kv::gdi::makeString(*font, u"Kwg", {40, 120}, true, 8, 0);
+    const RECTL box = given->rclBkGround;
+    RECTL underline[2] = {{box.left, box.bottom - 7, box.right, box.bottom - 3}, {0, 0, 0, 0}};
+    HBITMAP plainHandle = EngCreateBitmap({400, 300}, 1200, BMF_24BPP, BMF_TOPDOWN, nullptr);
+    SURFOBJ* plain = EngLockSurface(reinterpret_cast<HSURF>(plainHandle));
+    ASSERT_NE(plain, nullptr);
+    std::memset(plain->pvBits, 0xFF, plain->cjBits);
+    ASSERT_EQ(
+        EngTextOut(plain, given.get(), font.get(), nullptr, underline, nullptr, &black, nullptr, nullptr, 0x0D), TRUE);
+    const RECTL unscaled = inkOf(plain, 300).box;
+    EngUnlockSurface(plain);
+    EngDeleteSurface(reinterpret_cast<HSURF>(plainHandle));
+
+    const std::unique_ptr<kv::gdi::String> batched = kv::gdi::makeString(*font, u"Kwg", {40, 120}, false, 1, 0);
+    std::vector<uint32_t> first;
+    for (kv::gdi::String* run : {given.get(), batched.get()}) {
+        SCOPED_TRACE(run->pgp != nullptr ? "positions given" : "a glyph at a time");
+        bands.erase();
+        const std::vector<GLYPHPOS> positions = run->glyphs;
+        EXPECT_EQ(
+            DrvTextOut(m_surface, run, font.get(), nullptr, underline, nullptr, &black, nullptr, nullptr, 0x0D), TRUE);
+        // Shrunk glyph edges are halftoned: grey beside black.
+        const Ink ink = inkOf(band, bands.bandHeight());
+        EXPECT_GT(ink.matching, 0u);
+        EXPECT_LE(std::abs(ink.box.left - unscaled.left / 2), 1) << text(ink.box) << " of " << text(unscaled);
+        EXPECT_LE(std::abs(ink.box.top - unscaled.top / 2), 1) << text(ink.box) << " of " << text(unscaled);
+        EXPECT_LE(std::abs(ink.box.right - (unscaled.right + 1) / 2), 1) << text(ink.box) << " of " << text(unscaled);
+        EXPECT_LE(std::abs(ink.box.bottom - (unscaled.bottom + 1) / 2), 1) << text(ink.box) << " of " << text(unscaled);
+        // One row across the run, within the underline's, is black throughout.
+        const std::vector<uint32_t> pixels = kv::gdi::surfaceRgb(band);
+        bool across = false;
+        for (LONG y = (box.bottom - 7) / 2; y <= (box.bottom - 3) / 2 && !across; ++y) {
+            across = true;
+            for (LONG x = box.left / 2 + 1; x < box.right / 2 - 1; ++x)
+                across = across && pixels[size_t(y) * size_t(band->sizlBitmap.cx) + size_t(x)] == 0;
+        }
+        EXPECT_TRUE(across) << "the underline";
+        EXPECT_EQ(text(run->rclBkGround), text(box));
+        ASSERT_EQ(run->glyphs.size(), positions.size());
+        for (size_t i = 0; i < positions.size(); ++i) {
+            EXPECT_EQ(run->glyphs[i].ptl.x, positions[i].ptl.x);
+            EXPECT_EQ(run->glyphs[i].ptl.y, positions[i].ptl.y);
+        }
+        if (first.empty())
+            first = pixels;
+        else
+            EXPECT_TRUE(pixels == first) << "the same pixels either way";
+    }
+    EXPECT_EQ(EngineControl::liveClips(), 0);
+    finishBands(origin);
+    DrvDestroyFont(font.get());
+}
+
+// In render mode 2 the glyphs reach the printer as text on the first band;
+// a later band draws only the run's opaque box into the band, at its scaled
+// place on a scaled band.
+TEST_F(BandJobTest, InModeTwoALaterBandDrawsOnlyTheOpaqueBox)
+{
+    std::string problem;
+    const std::unique_ptr<kv::gdi::Font> font = kv::gdi::openFont("DejaVuSans.ttf", 40, 600, &problem);
+    ASSERT_TRUE(font) << problem;
+    const struct {
+        GScaleFactors scale;
+        RECTL ink;
+        size_t count;
+    } cases[] = {
+        {{1.0f, 1.0f}, {10, 5, 90, 45}, 3200},
+        {{0.5f, 0.5f}, {5, 2, 45, 22}, 800},
+    };
+    BRUSHOBJ black {0, nullptr, 0};
+    BRUSHOBJ grey {0x808080, nullptr, 0};
+    RECTL opaque {10, 5, 90, 45};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale.x());
+        if (m_device == nullptr) {
+            startRasterPage(2, c.scale);
+        } else {
+            m_device->scaleFactors() = c.scale;
+            ASSERT_EQ(m_device->startPage(m_surface), TRUE);
+        }
+        GBandSurfaceNT& bands = m_device->bandSurface();
+        ASSERT_GT(bands.bandCount(), 1);
+        POINTL origin {};
+        ASSERT_EQ(DrvStartBanding(m_surface, &origin), TRUE);
+        ASSERT_EQ(DrvNextBand(m_surface, &origin), TRUE);
+        ASSERT_FALSE(bands.isFirstBand());
+        const std::unique_ptr<kv::gdi::String> run = kv::gdi::makeString(*font, u"Kwg", {20, 40}, true, 8, 0);
+        EXPECT_EQ(DrvTextOut(m_surface, run.get(), font.get(), nullptr, nullptr, &opaque, &black, &grey, nullptr, 0x0D),
+            TRUE);
+        const Ink ink = inkOf(bands.bitmap(), bands.bandHeight(), 0x808080);
+        EXPECT_EQ(text(ink.box), text(c.ink));
+        EXPECT_EQ(ink.count, c.count);
+        EXPECT_EQ(ink.matching, ink.count) << "the box alone, no glyph";
+        finishBands(origin);
+    }
+    DrvDestroyFont(font.get());
+}
+
+// Into a scaled band a path that cannot be copied, or text whose bitmap
+// cannot be made, draws nothing and answers FALSE; the band goes on taking
+// drawing.
+TEST_F(BandJobTest, WhatCannotBeScaledIntoTheBandDrawsNothingAndAnswersFalse)
+{
+    std::string problem;
+    const std::unique_ptr<kv::gdi::Font> font = kv::gdi::openFont("DejaVuSans.ttf", 40, 600, &problem);
+    ASSERT_TRUE(font) << problem;
+    startRasterPage(3, {0.5f, 0.5f});
+    GBandSurfaceNT& bands = m_device->bandSurface();
+    POINTL origin {};
+    ASSERT_EQ(DrvStartBanding(m_surface, &origin), TRUE);
+    BRUSHOBJ black {0, nullptr, 0};
+    PATHOBJ* square = polygon({{20, 40}, {100, 40}, {100, 80}, {20, 80}});
+    const std::unique_ptr<kv::gdi::String> run = kv::gdi::makeString(*font, u"Kwg", {40, 120}, true, 8, 0);
+    const struct {
+        const char* name;
+        AllocKind kind;
+        std::function<BOOL()> draw;
+    } cases[] = {
+        {"a path", AllocKind::ePath,
+            [&] { return DrvFillPath(m_surface, square, nullptr, &black, nullptr, 0x0D0D, FP_ALTERNATEMODE); }},
+        {"text", AllocKind::eBitmap,
+            [&] {
+                return DrvTextOut(
+                    m_surface, run.get(), font.get(), nullptr, nullptr, nullptr, &black, nullptr, nullptr, 0x0D);
+            }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bands.erase();
+        EngineControl::failAllocation(c.kind, 1);
+        EXPECT_EQ(c.draw(), FALSE);
+        EXPECT_EQ(inkOf(bands.bitmap(), bands.bandHeight()).count, 0u);
+        EXPECT_EQ(EngineControl::liveClips(), 0);
+        EXPECT_TRUE(bands.isScaled());
+        EXPECT_EQ(c.draw(), TRUE) << "drawn once the engine has room";
+        EXPECT_GT(inkOf(bands.bitmap(), bands.bandHeight()).count, 0u);
+    }
+    EngDeletePath(square);
+    finishBands(origin);
+    DrvDestroyFont(font.get());
+}
+
+// With the job's monochrome switch on, text in the band is black (grey at a
+// shrunk glyph's edges), drawn straight or through its own bitmap; the
+// caller's brush keeps its colour.
+TEST_F(BandJobTest, TheMonochromeSwitchDrawsBandTextWithoutColour)
+{
+    std::string problem;
+    const std::unique_ptr<kv::gdi::Font> font = kv::gdi::openFont("DejaVuSans.ttf", 40, 600, &problem);
+    ASSERT_TRUE(font) << problem;
+    const GScaleFactors scales[] = {{1.0f, 1.0f}, {0.5f, 0.5f}};
+    for (const GScaleFactors& scale : scales) {
+        SCOPED_TRACE(scale.x());
+        if (m_device == nullptr) {
+            startRasterPage(3, scale, true);
+        } else {
+            m_device->scaleFactors() = scale;
+            ASSERT_EQ(m_device->startPage(m_surface), TRUE);
+        }
+        ASSERT_EQ(m_device->monochromeSwitch(), 1);
+        GBandSurfaceNT& bands = m_device->bandSurface();
+        POINTL origin {};
+        ASSERT_EQ(DrvStartBanding(m_surface, &origin), TRUE);
+        BRUSHOBJ blue {0xC00000, nullptr, 0};
+        const std::unique_ptr<kv::gdi::String> run = kv::gdi::makeString(*font, u"Kwg", {40, 120}, true, 8, 0);
+        EXPECT_EQ(
+            DrvTextOut(m_surface, run.get(), font.get(), nullptr, nullptr, nullptr, &blue, nullptr, nullptr, 0x0D),
+            TRUE);
+        EXPECT_EQ(blue.iSolidColor, 0xC00000u);
+        const std::vector<uint32_t> pixels = kv::gdi::surfaceRgb(bands.bitmap());
+        size_t ink = 0, black = 0;
+        for (const uint32_t pixel : pixels) {
+            if (pixel == 0xFFFFFF) continue;
+            ++ink;
+            if (pixel == 0) ++black;
+            EXPECT_TRUE((pixel >> 16) == (pixel & 0xFF) && ((pixel >> 8) & 0xFF) == (pixel & 0xFF))
+                << std::hex << pixel;
+        }
+        EXPECT_GT(black, 0u);
+        if (scale.x() == 1.0f) EXPECT_EQ(black, ink) << "drawn straight: black throughout";
+        finishBands(origin);
+    }
+    DrvDestroyFont(font.get());
 }
 
 }  // namespace
