@@ -304,6 +304,46 @@ TEST_F(GdisimClipTest, APatternTransferThroughAPathClipFillsTheOutlineWithinTheT
     EXPECT_EQ(timesIn("CloseSubPath"), 2u) << m_page;
 }
 
+// Without the engine objects a rewrite needs, a line or a fill is refused
+// and a pattern transfer reaches the device through the clip's rectangles.
+TEST_F(GdisimClipTest, WithoutItsEngineObjectsARewriteIsRefusedOrLeftToTheDevice)
+{
+    struct Case {
+        const char* name;
+        std::string lines;
+        bool transferred;  // the device's rectangle through the region was sent
+    };
+    const std::string staircase = kStaircase;
+    const Case cases[] = {
+        {"no path for the runs",
+            std::string(kSideBySide) + "failalloc path 1\nstroke colour=0 50,150 450,150 => FALSE\n", false},
+        {"no outline for the fill",
+            staircase + "failalloc path 1\nfill colour=0x0000FF 120,120 280,120 280,280 120,280 => FALSE\n", false},
+        {"no rectangle clip for the fill",
+            staircase + "failalloc clip 1\nfill colour=0x0000FF 120,120 280,120 280,280 120,280 => FALSE\n", false},
+        {"no path for the staircase", staircase + "failalloc path 1\nrect 0 0 1000 1000 colour=0x00FF00 => TRUE\n",
+            true},
+        {"no rectangle clip for a path clip",
+            "clip path 100 100 300 200 100 200 200 300\nfailalloc clip 1\nrect 0 0 1000 1000 colour=0x00FF00 => TRUE\n",
+            true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(replay(c.lines), 0) << m_err.str();
+        if (!c.transferred) {
+            EXPECT_EQ(timesIn("\nNewPath"), 0u) << m_page;
+            continue;
+        }
+        EXPECT_NE(m_page.find("\nNewPath\nRectanglePath BoundingBox=sint16_box(100,100,300,200)\nRectanglePath"
+                              " BoundingBox=sint16_box(100,200,200,300)\nSetClipReplace ClipRegion=ubyte(0)\n"),
+            std::string::npos)
+            << m_page;
+        EXPECT_NE(m_page.find("\nNewPath\nRectanglePath BoundingBox=sint16_box(0,0,1000,1000)\nPaintPath\n"),
+            std::string::npos)
+            << m_page;
+    }
+}
+
 // Trivial and rectangle clips, and complex ones on a printer that clips to
 // them itself, reach the device as they came: the same page either way.
 TEST_F(GdisimClipTest, OtherClipsReachTheDeviceAsTheyCame)
