@@ -29,7 +29,10 @@ constexpr size_t kLastRight = 1021;
 // The clip's rectangles come one at first, then up to ten at a time.
 constexpr size_t kOutlineEnumBatch = 10;
 
-FIX fixOfPixel(LONG value) { return static_cast<FIX>(value * 16); }
+// A pixel coordinate in 28.4 fixed point, held at the edge of what the
+// format holds.
+constexpr int64_t kMaxFixPixels = (int64_t {1} << 27) - 1;
+FIX fixOfPixel(LONG value) { return static_cast<FIX>(std::clamp<int64_t>(value, -kMaxFixPixels, kMaxFixPixels) * 16); }
 
 BOOL fillAnswer(BOOL answer) { return answer == GDeviceNT::kDdiError ? FALSE : answer; }
 
@@ -66,7 +69,10 @@ bool isClosedAxisRectangle(PATHOBJ* path)
 FIX GClipRewriteNT::clipLineOffset(FIX delta, LONG index, FIX major)
 {
     if (major == 0) return 0;
-    return static_cast<FIX>(int64_t {delta} * (int64_t {index} * 16) / major);
+    // A run end lies on the line: an index beyond its ends is held there.
+    const int64_t length = major < 0 ? -int64_t {major} : int64_t {major};
+    const int64_t along = std::clamp<int64_t>(int64_t {index} * 16, -length, length);
+    return static_cast<FIX>(int64_t {delta} * along / major);
 }
 
 BOOL GClipRewriteNT::strokePath(GDeviceNT& device, SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XFORMOBJ* transform,

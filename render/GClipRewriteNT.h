@@ -29,6 +29,6 @@ public:
     static PATHOBJ* bitBltThroughPath(CLIPOBJ* clip, const RECTL& target);
     // The offset in 28.4 fixed point of a run end at the pixel index along
     // a line of the delta whose major axis is `major` long; 0 for a line of
-    // no length.
+    // no length, and an index past the line's ends is held at them.
     static FIX clipLineOffset(FIX delta, LONG index, FIX major);
 };

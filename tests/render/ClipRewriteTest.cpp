@@ -110,12 +110,9 @@ TEST(ClipOutlineTest, ARunEndLiesItsPixelIndexAlongTheLine)
         FIX offset;
     };
     const Case cases[] = {
-        {160, 5, 160, 80},
-        {-160, 5, 160, -80},
-        {80, 3, 160, 24},
-        {-80, 3, 160, -24},
-        {0x7FFFFFF0, 0x7FFFFFF, 0x7FFFFFF0, 0x7FFFFFF0},
-        {160, 5, 0, 0},
+        {160, 5, 160, 80}, {-160, 5, 160, -80}, {80, 3, 160, 24}, {-80, 3, 160, -24},
+        {0x7FFFFFF0, 0x7FFFFFF, 0x7FFFFFF0, 0x7FFFFFF0}, {160, 5, 0, 0},
+        {0x7FFFFFF0, 0x7FFFFFFF, 0x7FFFFFF0, 0x7FFFFFF0},  // past the line's end: held there
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.delta << " " << c.index << " " << c.major);
