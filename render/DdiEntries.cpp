@@ -5,6 +5,7 @@
 #include "render/BandText.h"
 #include "render/GBandClipEnumerator.h"
 #include "render/GBandSurfaceNT.h"
+#include "render/GClipRewriteNT.h"
 #include "render/GDeviceKeyNT.h"
 #include "render/GDeviceNT.h"
 #include "render/GPdevNT.h"
@@ -368,7 +369,8 @@ extern "C" BOOL DrvStrokePath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* clip, XF
     return drawingEntry(
         surface, eRoute_Drawing,
         [&](GDeviceNT& device, SURFOBJ* target) {
-            return pathAnswer(device.strokePath(target, path, clip, transform, brush, brushOrigin, line, mix));
+            return pathAnswer(
+                GClipRewriteNT::strokePath(device, target, path, clip, transform, brush, brushOrigin, line, mix));
         },
         [&](GDeviceNT& device, SURFOBJ* band, int) {
             return drawPathPieces(device, path, clip, [&](PATHOBJ* drawn, CLIPOBJ* piece) {
@@ -383,7 +385,7 @@ extern "C" BOOL DrvFillPath(
     return drawingEntry(
         surface, eRoute_Drawing,
         [&](GDeviceNT& device, SURFOBJ* target) {
-            return pathAnswer(device.fillPath(target, path, clip, brush, brushOrigin, mix, options));
+            return pathAnswer(GClipRewriteNT::fillPath(device, target, path, clip, brush, brushOrigin, mix, options));
         },
         [&](GDeviceNT& device, SURFOBJ* band, int) {
             return drawPathPieces(device, path, clip, [&](PATHOBJ* drawn, CLIPOBJ* piece) {
@@ -398,8 +400,8 @@ extern "C" BOOL DrvStrokeAndFillPath(SURFOBJ* surface, PATHOBJ* path, CLIPOBJ* c
     return drawingEntry(
         surface, eRoute_Drawing,
         [&](GDeviceNT& device, SURFOBJ* target) {
-            return pathAnswer(
-                device.strokeAndFillPath(target, path, clip, transform, stroke, line, fill, brushOrigin, mix, options));
+            return pathAnswer(GClipRewriteNT::strokeAndFillPath(
+                device, target, path, clip, transform, stroke, line, fill, brushOrigin, mix, options));
         },
         [&](GDeviceNT& device, SURFOBJ* band, int) {
             return drawPathPieces(device, path, clip, [&](PATHOBJ* drawn, CLIPOBJ* piece) {
@@ -438,8 +440,8 @@ extern "C" BOOL DrvBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPO
     return drawingEntry(
         target, eRoute_Drawing,
         [&](GDeviceNT& device, SURFOBJ* surface) {
-            return device.bitBlt(
-                surface, source, mask, clip, translation, targetRect, sourcePoint, maskPoint, brush, brushOrigin, rop4);
+            return GClipRewriteNT::bitBlt(device, surface, source, mask, clip, translation, targetRect, sourcePoint,
+                maskPoint, brush, brushOrigin, rop4);
         },
         [&](GDeviceNT& device, SURFOBJ* band, int) {
             BandTarget scaled(device.bandSurface(), targetRect);

@@ -290,7 +290,16 @@ ULONG GDeviceNT::paletteColour(ULONG index) const
 
 int GDeviceNT::isUnsupportedClip(const CLIPOBJ* clip) const
 {
-    return clip != nullptr && clip->iDComplexity == DC_COMPLEX && postScriptOption() == 0 ? 1 : 0;
+    if (clip == nullptr || clip->iDComplexity != DC_COMPLEX) return 0;
+    // The job clips to complex regions itself when the printer's clip
+    // capabilities offer it (bit 1) and the job draws vector graphics.
+    const MPersistentObject* capabilities = SettingEntry(configuration(), eAttr_Capabilities);
+    const auto bitOf = [&](int32_t key, uint32_t bit) {
+        const auto* table = dynamic_cast<const GCapabilities*>(SettingEntry(capabilities, key));
+        return table != nullptr && table->isSet(bit);
+    };
+    const bool vectorGraphics = bitOf(eAttr_VectorCapabilities, 9) && usesRenderMode(0) == 0;
+    return vectorGraphics && bitOf(eAttr_ClipCapabilities, 1) ? 0 : 1;
 }
 
 // --- The job context and driver parts.

@@ -933,7 +933,9 @@ bool DeviceContext::execute(const DrawCall& call)
             xlate = x;
         }
         RECTL* target = m_arena.make<RECTL>(call.rect);
-        POINTL* sourcePoint = m_arena.make<POINTL>(POINTL {call.sourceRect.left, call.sourceRect.top});
+        // A transfer without a source has no source origin either.
+        POINTL* sourcePoint =
+            source ? m_arena.make<POINTL>(POINTL {call.sourceRect.left, call.sourceRect.top}) : nullptr;
         detail = rectText(call.rect);
         if (call.kind == DrawCall::Kind::eBitBlt) {
             name = "DrvBitBlt";

@@ -41,6 +41,7 @@
 
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -48,7 +49,7 @@ namespace kv::test {
 namespace {
 
 // A printer device that keeps every drawing command it is asked to send and
-// answers the status it is given; it can be told that its job clips to
+// answers the status it is given; it can be told whether its job clips to
 // complex regions.
 class RecordingDevice : public GPrinterDeviceNT {
 public:
@@ -63,7 +64,9 @@ public:
     int isUnsupportedClip(const CLIPOBJ* clip) const override
     {
         if (badAllocInClip) throw std::bad_alloc();
-        return complexClips ? 0 : GPrinterDeviceNT::isUnsupportedClip(clip);
+        const int printers = GPrinterDeviceNT::isUnsupportedClip(clip);
+        if (!complexClips || clip == nullptr || clip->iDComplexity != DC_COMPLEX) return printers;
+        return *complexClips ? 0 : 1;
     }
     // In a page, as the call order wants it for drawing.
     void openPage()
@@ -77,7 +80,8 @@ public:
     bool throwOnSend = false;
     bool badAllocOnSend = false;
     bool badAllocInClip = false;
-    bool complexClips = false;
+    // Whether the job clips to complex regions; the printer's answer when unset.
+    std::optional<bool> complexClips;
 };
 
 POINTFIX fix(LONG x, LONG y) { return {x * 16, y * 16}; }

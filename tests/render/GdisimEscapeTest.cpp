@@ -136,6 +136,7 @@ TEST_F(GdisimEscapeTest, QueriesTechnologyAndCapabilitiesAnswerWithinTheirOutput
              "escape 20 -> 1 out=506F737453637269707400\n",                     // "PostScript" and its NUL
              "escape 4099 -> 1 out=36000000\n",                                 // table 133's bits 0, 1, 3 and 4
              "escape 4099 -> 1 out=08000800\n",                                 // index 2
+             "escape 4099 -> 1 out=0F000000\n",                                 // index 3: clips itself
              "escape 4099 -> 0 out=CCCCCCCC\nescape 4099 -> 0 out=CCCCCCCC\n",  // indexes 6 and 8 write nothing
          })
         EXPECT_NE(out.find(line), std::string::npos) << line << out;

@@ -769,10 +769,14 @@ bool Session::call(const std::vector<std::string>& w, const Arguments& a, long& 
     } else if (a.option("patternfile")) {
         return (error = "patternfile needs pattern=1|4|8|24", false);
     }
-    if (command == "fill" || command == "stroke") {
-        drawing.kind = command == "fill" ? DrawCall::Kind::eFill : DrawCall::Kind::eStroke;
+    if (command == "fill" || command == "stroke" || command == "strokefill") {
+        drawing.kind = command == "fill" ? DrawCall::Kind::eFill
+            : command == "stroke"        ? DrawCall::Kind::eStroke
+                                         : DrawCall::Kind::eStrokeAndFill;
         drawing.figures = figuresOf(p);
-        drawing.closed = command == "fill" || a.flag("closed");
+        drawing.closed = command != "stroke" || a.flag("closed");
+        // A stroke-and-fill call strokes in colour= and fills in fillcolour=.
+        drawing.fillColour = ULONG(a.optionNumber("fillcolour", 0xFFFFFF));
         if (drawing.figures.empty() || drawing.figures[0].size() < 2)
             return (error = command + " needs points X,Y", false);
         if (a.flag("winding")) drawing.fillOptions = FP_WINDINGMODE;

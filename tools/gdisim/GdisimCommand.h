@@ -27,6 +27,8 @@
 //   fill [colour=C] [winding] X,Y X,Y ... [| X,Y ...]   fill closed figures
 //   stroke [colour=C] [width=W] [closed] X,Y X,Y ... [| X,Y ...]
 //                                            stroke figures, open unless closed
+//   strokefill [colour=C] [fillcolour=C] [width=W] X,Y X,Y ... [| X,Y ...]
+//                                            stroke and fill closed figures
 //       with either: bezier (each figure's points after the first are
 //       Bezier triplets, a short tail lines), ellipse (the path is marked as
 //       one), style=A,B,... (dashes: device units with a width, else style
