@@ -12,6 +12,8 @@
 #include "engine/foundation/ReportError.h"
 #include "engine/foundation/GPoint.h"
 #include "engine/foundation/GRect.h"
+#include "engine/graphics/GBrush.h"
+#include "engine/graphics/GClip.h"
 #include "engine/graphics/GGraphicBundle.h"
 #include "engine/graphics/GRasterOperation.h"
 #include "render/winnt/GFontConsumerRecord.h"
