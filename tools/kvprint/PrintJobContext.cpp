@@ -160,6 +160,12 @@ std::optional<std::string> PrintJobContext::takeDevMode(const std::vector<uint8_
 {
     if (devmode.size() < DevModeLayout::kPublicSize) return "it is shorter than a DEVMODE's public part";
     const auto* given = reinterpret_cast<const DEVMODEW*>(devmode.data());
+    // The printer's options (collation among them) are known before the
+    // DEVMODE is: they decide which of its requests the printer can meet.
+    if (const std::unique_ptr<GAttributeComposite> printer(defaultSettings()); printer)
+        if (auto* options =
+                dynamic_cast<GAttributeComposite*>(DevModeSettings::child(printer.get(), eAttr_PrinterOptions)))
+            (void)reconcileSettings(options);
     auto taker = std::make_unique<GNTDevMode>(*this, nullptr);
     // A DEVMODE of this driver and format brings its settings: when they do
     // not unpack it is damaged, and printing its public fields alone would
