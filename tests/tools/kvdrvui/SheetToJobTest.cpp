@@ -78,18 +78,22 @@ protected:
         fs::copy_file(KV_TEST_SETTINGS_PLUGIN_PATH, kv::platform::HostConfig::driverDirectory() / "libKVUIPLG.so");
     }
 
-    // The DEVMODE the example script's sheet returns, written into dm.bin.
-    fs::path landscapeDevMode()
+    // The DEVMODE the example script's sheet returns, written into dm.bin;
+    // the sheet starts from the DEVMODE `in` when one is given, and its
+    // report lands in `report`.
+    fs::path landscapeDevMode(const fs::path& in = {}, std::string* report = nullptr)
     {
         const fs::path devmode = m_root.path() / "dm.bin", pages = m_root.path() / "pages";
+        std::vector<std::string> args {"sheet", "P", "--document", "--script",
+            (fs::path(KV_KVDRVUI_EXAMPLES_DIR) / "landscape.txt").string(), "--out", devmode.string(), "--png",
+            pages.string()};
+        if (!in.empty()) args.insert(args.end(), {"--in", in.string()});
         std::ostringstream out, err;
-        const int status = runKvdrvui(
-            {"sheet", "P", "--document", "--script", (fs::path(KV_KVDRVUI_EXAMPLES_DIR) / "landscape.txt").string(),
-                "--out", devmode.string(), "--png", pages.string()},
-            out, err);
+        const int status = runKvdrvui(args, out, err);
         EXPECT_EQ(status, 0) << err.str() << out.str();
         EXPECT_NE(out.str().find("DrvDocumentProperties: result 1,"), std::string::npos) << out.str();
         EXPECT_TRUE(fs::exists(pages / "page-0.png"));
+        if (report != nullptr) *report = out.str();
         return devmode;
     }
 
@@ -161,6 +165,40 @@ TEST_F(SheetToJobTest, TheLandscapeSheetPrintsEveryPageTurnedWithThreeCopies)
         EXPECT_EQ(facts.landscapePages, 2u);
         EXPECT_EQ(facts.pageEnds, std::vector<std::string>(2, "EndPage PageCopies=uint16(1)"));
     }
+}
+
+// With both sides on, turning the page swaps the binding: the settings'
+// duplex goes from the long edge (2) to the short edge (1) while the public
+// field stays, and the job binds at the short edge. The printer has met the
+// driver once (its settings report stores its settings groups).
+TEST_F(SheetToJobTest, TurningAPagePrintedOnBothSidesSwapsItsBinding)
+{
+    const fs::path current = m_root.path() / "current.bin";
+    std::ostringstream out, err;
+    ASSERT_EQ(runKvdrvui({"settings", "P"}, out, err), 0) << err.str();
+    ASSERT_EQ(runKvdrvui({"devmode", "P", "--out", current.string()}, out, err), 0) << err.str();
+    std::string bytes = kv::test::fileBytes(current);
+    ASSERT_GE(bytes.size(), DevModeLayout::kPublicSize);
+    auto* image = reinterpret_cast<uint8_t*>(bytes.data());
+    DevModeLayout::putI16(image, DevModeLayout::kDuplex, 2);
+    DevModeLayout::setField(image, DevModeLayout::kDuplexBit, true);
+    const fs::path duplex = m_root.path() / "duplex.bin";
+    kv::test::writeFileBytes(duplex, bytes);
+
+    std::string report;
+    const fs::path devmode = landscapeDevMode(duplex, &report);
+    EXPECT_NE(report.find("\n253 Duplex: 2 -> 1\n"), std::string::npos) << report;
+    EXPECT_EQ(report.find("changed dmDuplex"), std::string::npos) << report;
+    const ProgramRun shown = program(KVDEVMODE_TOOL_PATH, {devmode.string()});
+    EXPECT_TRUE(std::regex_search(shown.out, std::regex(R"(key 253 \(eAttr_Duplex\) [^\n]*: 1 1 1 1\n)"))) << shown.out;
+
+    const fs::path job = m_root.path() / "job.pxl";
+    const ProgramRun run =
+        program(KVPRINT_TOOL_PATH, {"--pages", "2", "--devmode", devmode.string(), "--output", job.string()});
+    ASSERT_EQ(run.status, 0) << run.out;
+    const std::string printed = kv::test::fileBytes(job);
+    EXPECT_NE(printed.find("@PJL SET DUPLEX=ON\r\n@PJL SET BINDING=SHORTEDGE\r\n"), std::string::npos);
+    EXPECT_EQ(factsOf(job).landscapePages, 2u);
 }
 
 // On a printer that makes a job's copies only when they are collated, the
