@@ -197,6 +197,10 @@ std::vector<uint16_t> fontDlCodesToSend(
     GOceluneDownloadedFontRef& handle, const GTextString& printerCodes, const GTextString& ownCodes)
 {
     const uint16_t count = std::min(printerCodes.length(), ownCodes.length());
+    std::vector<uint16_t> codes(count);
+    printerCodes.forEachCode([&](uint16_t i, uint16_t code) {
+        if (i < count) codes[i] = code;
+    });
     const auto collect = [&] {
         std::vector<uint16_t> missing;
         // Codes below 256 are asked of the font once per string: a bit set
@@ -204,7 +208,7 @@ std::vector<uint16_t> fontDlCodesToSend(
         std::array<uint64_t, 4> looked {};
         GCharCodeSet seen;
         for (uint16_t i = 0; i < count; ++i) {
-            const uint16_t code = printerCodes.charAt(i);
+            const uint16_t code = codes[i];
             if (code < 256) {
                 uint64_t& word = looked[code >> 6];
                 const uint64_t bit = uint64_t {1} << (code & 63);

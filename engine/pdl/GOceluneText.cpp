@@ -120,8 +120,7 @@ template <class Code>
 std::vector<Code> textCodes(const GTextString& text)
 {
     std::vector<Code> codes(text.length());
-    for (uint16_t i = 0; i < text.length(); ++i)
-        codes[i] = static_cast<Code>(text.charAt(i));
+    text.forEachCode([&](uint16_t i, uint16_t code) { codes[i] = static_cast<Code>(code); });
     return codes;
 }
 
