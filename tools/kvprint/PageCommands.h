@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace kvprint {
@@ -71,6 +72,8 @@ class PageCommands {
 public:
     virtual ~PageCommands() = default;
     const std::vector<MHandle<GCommand>>& commands() const { return m_commands; }
+    // Hands the commands over, leaving the page without any.
+    std::vector<MHandle<GCommand>> takeCommands() { return std::exchange(m_commands, {}); }
 
 protected:
     // Takes the command; it keeps its own copy of the data it was made over.
