@@ -463,10 +463,12 @@ uint16_t GJobContext::sendPendingPageStart()
 
 uint16_t GJobContext::sendDrawingCommand(GCommand* command)
 {
-    const MHandle<GCommand> held(command);
-    if (const uint16_t status = deviceStatus()) return status;
-    if (const uint16_t status = sendPendingPageStart()) return status;
-    return processCommand(command);
+    uint16_t status = deviceStatus();
+    if (status == 0) status = sendPendingPageStart();
+    if (status == 0) return processCommand(command);
+    // A command that is not sent is released as a sent one would be.
+    const MHandle<GCommand> unsent(command);
+    return status;
 }
 
 uint16_t GJobContext::processCommand(GCommand* command)
