@@ -38,8 +38,12 @@ GTextGraphic* TextSetter::run(const FontStyle& style, int16_t emPixels, std::u16
     const auto count = static_cast<uint16_t>(std::min<size_t>(text.size(), 0xFFFF));
     std::vector<GPoint>& positions = m_positions;
     std::vector<const SampleFonts::Face*>& faces = m_faces;
-    positions.assign(count == 0 ? 1 : count, GPoint(clamped(x), clamped(baseline)));
-    faces.assign(count == 0 ? 1 : count, nullptr);
+    // Every position and face below count is set in the loop; an empty run
+    // has the one position at x.
+    positions.resize(count == 0 ? 1 : count);
+    faces.resize(count == 0 ? 1 : count);
+    positions[0] = GPoint(clamped(x), clamped(baseline));
+    faces[0] = nullptr;
     SampleFonts::Advances advance = m_fonts.advances(style);
     uint64_t sum = 0;
     for (uint16_t i = 0; i < count; ++i) {
