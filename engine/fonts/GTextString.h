@@ -65,6 +65,15 @@ public:
         for (; i < m_length; ++i)
             visit(i, uint16_t {0});
     }
+    // The codes as one array when all `length` are stored at width 2 (what
+    // charAt answers for each); null otherwise and for an empty text.
+    const uint16_t* allWideChars() const
+    {
+        const GElementBlock* block = m_characters.get();
+        const bool whole = m_charWidth == 2 && m_length != 0 && block != nullptr &&
+            block->width() == GElementBlock::eWidth_Word && block->count() >= m_length;
+        return whole ? block->words() : nullptr;
+    }
     // The 16-bit codes; null without characters.
     const uint16_t* wideChars() const;
     void ownCharacters();

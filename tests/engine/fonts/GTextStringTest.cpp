@@ -181,20 +181,23 @@ TEST_F(GTextStringTest, EachCodeIsTheCharacterAtItsPosition)
         const char* name;
         GTextString text;
         std::vector<uint16_t> codes;
+        bool wholeWide;
     } cases[] = {
-        {"bytes", narrow(bytes, 3), {0x41, 0xE9, 0x00, 0xFF}},
-        {"words", wide(words, 16), {0x3042, 0x41, 0xFFFD}},
+        {"bytes", narrow(bytes, 3), {0x41, 0xE9, 0x00, 0xFF}, false},
+        {"words", wide(words, 16), {0x3042, 0x41, 0xFFFD}, true},
         {"borrowed words", GTextString(GElementBlock::borrowing(GElementBlock::eWidth_Word, 3, words.data()), 3, 2, 16),
-            {0x3042, 0x41, 0xFFFD}},
+            {0x3042, 0x41, 0xFFFD}, true},
         {"block shorter than the text",
-            GTextString(new GElementBlock(GElementBlock::eWidth_Word, 2, words.data()), 4, 2, 16),
-            {0x3042, 0x41, 0, 0}},
+            GTextString(new GElementBlock(GElementBlock::eWidth_Word, 2, words.data()), 4, 2, 16), {0x3042, 0x41, 0, 0},
+            false},
+        {"words beyond the text", GTextString(new GElementBlock(GElementBlock::eWidth_Word, 3, words.data()), 2, 2, 16),
+            {0x3042, 0x41}, true},
         {"block longer than the text",
-            GTextString(new GElementBlock(GElementBlock::eWidth_Byte, 4, bytes.data()), 2, 1, 3), {0x41, 0xE9}},
+            GTextString(new GElementBlock(GElementBlock::eWidth_Byte, 4, bytes.data()), 2, 1, 3), {0x41, 0xE9}, false},
         {"block of another width",
-            GTextString(new GElementBlock(GElementBlock::eWidth_Byte, 4, bytes.data()), 2, 2, 16), {0, 0}},
-        {"no block", GTextString(nullptr, 3, 2, 16), {0, 0, 0}},
-        {"empty", wide({}, 16), {}},
+            GTextString(new GElementBlock(GElementBlock::eWidth_Byte, 4, bytes.data()), 2, 2, 16), {0, 0}, false},
+        {"no block", GTextString(nullptr, 3, 2, 16), {0, 0, 0}, false},
+        {"empty", wide({}, 16), {}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -205,6 +208,12 @@ TEST_F(GTextStringTest, EachCodeIsTheCharacterAtItsPosition)
         });
         EXPECT_EQ(visited, c.codes);
         EXPECT_EQ(codesOf(c.text), c.codes);
+        // The whole array only where it holds every code at width 2.
+        const uint16_t* all = c.text.allWideChars();
+        EXPECT_EQ(all != nullptr, c.wholeWide);
+        if (all != nullptr) {
+            EXPECT_EQ(std::vector<uint16_t>(all, all + c.text.length()), c.codes);
+        }
     }
 }
 
