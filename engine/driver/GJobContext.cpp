@@ -490,6 +490,9 @@ uint16_t GJobContext::processCommand(GCommand* command)
     MHandle<GCommand> result(device->process(command));
     if (id == ClassID::GDocumentEnd || id == ClassID::GJobAbort) dropSpoolFolder();
     if (!result) return 0;
+    // The usual answer holds no error: a search that allocates nothing tells
+    // it before the errors are gathered.
+    if (result->isA() != ClassID::GErrorCommand && result->findByClassID(ClassID::GErrorCommand) == nullptr) return 0;
     const std::unique_ptr<MPersistentComposite> errors(result->selectByClassID(ClassID::GErrorCommand));
     if (!errors || errors->entries() == 0) return 0;
 
