@@ -234,10 +234,11 @@ GTextStringGraphic::GTextStringGraphic(GFont* font, int32_t encoding, const void
     if (spacing != nullptr && spacing->isActive()) {
         advances->makeOwned();
         int16_t* values = advances->values();
-        for (uint16_t i = 0; i < count; ++i) {
-            const bool isBreak = m_font != nullptr && m_text->charAt(i) == m_font->breakCharacter();
+        m_text->forEachCode([&](uint16_t i, uint16_t code) {
+            if (i >= count) return;
+            const bool isBreak = m_font != nullptr && code == m_font->breakCharacter();
             values[i] = static_cast<int16_t>(values[i] + (isBreak ? spacing->breakStep() : spacing->characterStep()));
-        }
+        });
     }
     // Read through a const block: borrowed widths are not writable.
     const int16_t* values = std::as_const(*advances).values();
@@ -285,9 +286,9 @@ int32_t GTextStringGraphic::hasUserDefinedCharacters() const
     if (m_text == nullptr || m_text->charWidth() != 2) return 0;
     const TextEncodingRanges* ranges = textEncodingRanges(m_text->encoding());
     if (ranges == nullptr) return 0;
-    for (uint16_t i = 0; i < m_text->length(); ++i)
-        if (isUserDefinedCode(*ranges, m_text->charAt(i))) return 1;
-    return 0;
+    bool found = false;
+    m_text->forEachCode([&](uint16_t, uint16_t code) { found = found || isUserDefinedCode(*ranges, code); });
+    return found ? 1 : 0;
 }
 
 int32_t GTextStringGraphic::containsAnyOf(const uint16_t* codes) const

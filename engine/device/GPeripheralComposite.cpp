@@ -35,7 +35,12 @@ bool contains(const GCommand* command, RWClassID id)
 }
 
 // Passes the held command to `link` and holds its result instead.
-void pass(GPeripheral* link, MHandle<GCommand>& held) { held = MHandle<GCommand>(link->process(held.get())); }
+// A link that answers the command it was given leaves the handle as it is.
+void pass(GPeripheral* link, MHandle<GCommand>& held)
+{
+    GCommand* result = link->process(held.get());
+    if (result != held.get()) held = MHandle<GCommand>(result);
+}
 
 }  // namespace
 

@@ -463,10 +463,12 @@ uint16_t GJobContext::sendPendingPageStart()
 
 uint16_t GJobContext::sendDrawingCommand(GCommand* command)
 {
-    const MHandle<GCommand> held(command);
-    if (const uint16_t status = deviceStatus()) return status;
-    if (const uint16_t status = sendPendingPageStart()) return status;
-    return processCommand(command);
+    uint16_t status = deviceStatus();
+    if (status == 0) status = sendPendingPageStart();
+    if (status == 0) return processCommand(command);
+    // A command that is not sent is released as a sent one would be.
+    const MHandle<GCommand> unsent(command);
+    return status;
 }
 
 uint16_t GJobContext::processCommand(GCommand* command)
@@ -488,6 +490,9 @@ uint16_t GJobContext::processCommand(GCommand* command)
     MHandle<GCommand> result(device->process(command));
     if (id == ClassID::GDocumentEnd || id == ClassID::GJobAbort) dropSpoolFolder();
     if (!result) return 0;
+    // The usual answer holds no error: a search that allocates nothing tells
+    // it before the errors are gathered.
+    if (result->isA() != ClassID::GErrorCommand && result->findByClassID(ClassID::GErrorCommand) == nullptr) return 0;
     const std::unique_ptr<MPersistentComposite> errors(result->selectByClassID(ClassID::GErrorCommand));
     if (!errors || errors->entries() == 0) return 0;
 

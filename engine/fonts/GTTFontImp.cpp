@@ -83,14 +83,13 @@ int32_t GTTFontImp::prepareTextGlyphs(const GTextString& text, int32_t mode)
     if (!m_fontFile) return text.length() == 0 ? 1 : 0;
     PreparedCodes& prepared = preparedCodes(text.encoding());
     int32_t answer = 1;
-    for (uint16_t i = 0; i < text.length(); ++i) {
-        const uint16_t code = text.charAt(i);
-        if (prepared.has(code)) continue;
+    text.forEachCode([&](uint16_t, uint16_t code) {
+        if (prepared.has(code)) return;
         if (cacheGlyph(code, text.encoding()) == 0)
             answer = 0;
         else
             prepared.add(code);
-    }
+    });
     m_preparedVersion = m_fontFile->sourceVersion();
     return answer;
 }

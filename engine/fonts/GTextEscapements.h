@@ -34,6 +34,11 @@ public:
     // Escapement i; 0 without the array or past its end.
     int16_t x(uint16_t i) const { return escapementAt(m_xBlock.get(), i); }
     int16_t y(uint16_t i) const { return escapementAt(m_yBlock.get(), i); }
+    // The first `count` escapements of one axis as one array when the axis's
+    // array holds that many (what x and y answer for each); null otherwise
+    // and for a count of 0.
+    const int16_t* xValues(uint16_t count) const { return valuesOf(m_xBlock.get(), count); }
+    const int16_t* yValues(uint16_t count) const { return valuesOf(m_yBlock.get(), count); }
     // Null without the array or for an empty one.
     const int16_t* xArray() const;
     const int16_t* yArray() const;
@@ -57,6 +62,10 @@ private:
     void set(std::unique_ptr<GElementBlock>& block, uint16_t i, int16_t value);
     // Read through a const block: the writable accessor answers null for
     // borrowed values.
+    static const int16_t* valuesOf(const GElementBlock* block, uint16_t count)
+    {
+        return count != 0 && block != nullptr && block->count() >= count ? block->values() : nullptr;
+    }
     static int16_t escapementAt(const GElementBlock* block, uint16_t i)
     {
         return block != nullptr && i < block->count() ? block->values()[i] : 0;

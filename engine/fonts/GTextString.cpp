@@ -65,16 +65,14 @@ GTextString::GTextString(const GTextString& source, int32_t target, GCodeRemapTa
         m_characters = std::make_unique<GElementBlock>(GElementBlock::eWidth_Word, m_length);
         if (uint16_t* codes = m_characters->words()) {
             // ASCII passes every remap table unchanged, so it costs no call.
-            for (uint16_t i = 0; i < m_length; ++i) {
-                const uint16_t code = source.charAt(i);
+            source.forEachCode([&](uint16_t i, uint16_t code) {
                 codes[i] = remapTable != nullptr && code >= 0x80 ? remapTable->remap(code) : code;
-            }
+            });
         }
         return;
     }
     std::vector<uint16_t> codes(m_length);
-    for (uint16_t i = 0; i < m_length; ++i)
-        codes[i] = source.charAt(i);
+    source.forEachCode([&](uint16_t i, uint16_t code) { codes[i] = code; });
     if (target == kCharSetRemapped) {
         m_charWidth = 1;
     } else if (from == kCharSetGlyphIndex || from == kCharSetRemapped || target == kCharSetGlyphIndex) {
@@ -156,12 +154,12 @@ void GTextString::saveFields(Sink& sink) const
 {
     sink << version() << m_length << m_charWidth << m_encoding;
     if (m_charWidth != 1 && m_charWidth != 2) return;
-    for (uint16_t i = 0; i < m_length; ++i) {
+    forEachCode([&](uint16_t, uint16_t code) {
         if (m_charWidth == 1)
-            sink << static_cast<char>(charAt(i));
+            sink << static_cast<char>(code);
         else
-            sink << charAt(i);
-    }
+            sink << code;
+    });
 }
 
 template <class Source>

@@ -4,6 +4,7 @@
 #include "engine/foundation/MPersistentClass.h"
 #include "engine/foundation/MPersistentObject.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -44,6 +45,34 @@ public:
         const GElementBlock* block = m_characters.get();
         if (block == nullptr || i >= block->count() || m_charWidth != static_cast<int32_t>(block->width())) return 0;
         return m_charWidth == 1 ? block->bytes()[i] : block->words()[i];
+    }
+    // Calls `visit(i, code)` for every i below length in order, with the code
+    // charAt(i) answers; the block is looked up once, not per character.
+    template <class Visit>
+    void forEachCode(Visit&& visit) const
+    {
+        const GElementBlock* block = m_characters.get();
+        const bool readable = block != nullptr && m_charWidth == static_cast<int32_t>(block->width());
+        const uint16_t stored = readable ? static_cast<uint16_t>(std::min<uint32_t>(block->count(), m_length)) : 0;
+        uint16_t i = 0;
+        if (stored != 0 && m_charWidth == 1) {
+            for (const uint8_t* bytes = block->bytes(); i < stored; ++i)
+                visit(i, static_cast<uint16_t>(bytes[i]));
+        } else if (stored != 0) {
+            for (const uint16_t* words = block->words(); i < stored; ++i)
+                visit(i, words[i]);
+        }
+        for (; i < m_length; ++i)
+            visit(i, uint16_t {0});
+    }
+    // The codes as one array when all `length` are stored at width 2 (what
+    // charAt answers for each); null otherwise and for an empty text.
+    const uint16_t* allWideChars() const
+    {
+        const GElementBlock* block = m_characters.get();
+        const bool whole = m_charWidth == 2 && m_length != 0 && block != nullptr &&
+            block->width() == GElementBlock::eWidth_Word && block->count() >= m_length;
+        return whole ? block->words() : nullptr;
     }
     // The 16-bit codes; null without characters.
     const uint16_t* wideChars() const;

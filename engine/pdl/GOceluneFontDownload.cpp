@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -197,6 +198,27 @@ std::vector<uint16_t> fontDlCodesToSend(
     GOceluneDownloadedFontRef& handle, const GTextString& printerCodes, const GTextString& ownCodes)
 {
     const uint16_t count = std::min(printerCodes.length(), ownCodes.length());
+    // Most strings hold only codes below 256 that the font has: the set of
+    // the string's codes tells those without a look at each position.
+    std::array<uint64_t, 4> used {};
+    bool wide = false;
+    printerCodes.forEachCode([&](uint16_t i, uint16_t code) {
+        if (i >= count) return;
+        if (code < 256)
+            used[code >> 6] |= uint64_t {1} << (code & 63);
+        else
+            wide = true;
+    });
+    bool held = !wide;
+    for (uint16_t word = 0; word < used.size() && held; ++word)
+        for (uint64_t bits = used[word]; bits != 0 && held; bits &= bits - 1)
+            held = handle.containsCode(static_cast<uint16_t>(word * 64 + std::countr_zero(bits))) != 0;
+    if (held) return {};
+
+    std::vector<uint16_t> codes(count);
+    printerCodes.forEachCode([&](uint16_t i, uint16_t code) {
+        if (i < count) codes[i] = code;
+    });
     const auto collect = [&] {
         std::vector<uint16_t> missing;
         // Codes below 256 are asked of the font once per string: a bit set
@@ -204,7 +226,7 @@ std::vector<uint16_t> fontDlCodesToSend(
         std::array<uint64_t, 4> looked {};
         GCharCodeSet seen;
         for (uint16_t i = 0; i < count; ++i) {
-            const uint16_t code = printerCodes.charAt(i);
+            const uint16_t code = codes[i];
             if (code < 256) {
                 uint64_t& word = looked[code >> 6];
                 const uint64_t bit = uint64_t {1} << (code & 63);

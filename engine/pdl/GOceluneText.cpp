@@ -120,24 +120,29 @@ template <class Code>
 std::vector<Code> textCodes(const GTextString& text)
 {
     std::vector<Code> codes(text.length());
-    for (uint16_t i = 0; i < text.length(); ++i)
-        codes[i] = static_cast<Code>(text.charAt(i));
+    text.forEachCode([&](uint16_t i, uint16_t code) { codes[i] = static_cast<Code>(code); });
     return codes;
+}
+
+template <class Code>
+void textWrite(XLStream* stream, const TextWriters<Code>& writers, const Code* codes, uint16_t count, const int16_t* xs,
+    const int16_t* ys)
+{
+    if (xs != nullptr && ys != nullptr)
+        writers.both(stream, codes, count, xs, ys);
+    else if (xs != nullptr)
+        writers.xOnly(stream, codes, count, xs);
+    else if (ys != nullptr)
+        writers.yOnly(stream, codes, count, ys);
+    else
+        writers.plain(stream, codes, count);
 }
 
 template <class Code>
 void textWrite(XLStream* stream, const TextWriters<Code>& writers, const std::vector<Code>& codes, const int16_t* xs,
     const int16_t* ys)
 {
-    const auto count = static_cast<uint16_t>(codes.size());
-    if (xs != nullptr && ys != nullptr)
-        writers.both(stream, codes.data(), count, xs, ys);
-    else if (xs != nullptr)
-        writers.xOnly(stream, codes.data(), count, xs);
-    else if (ys != nullptr)
-        writers.yOnly(stream, codes.data(), count, ys);
-    else
-        writers.plain(stream, codes.data(), count);
+    textWrite(stream, writers, codes.data(), static_cast<uint16_t>(codes.size()), xs, ys);
 }
 
 }  // namespace
@@ -274,15 +279,27 @@ void GOcelune::writeText(const GTextString& text, const GTextEscapements* escape
     if (width != 1 && width != 2) return;
     XLSetCursor(m_stream, x, y);
     const uint16_t count = text.length();
-    const std::vector<int16_t> xSpacing = textSpacing(escapements, true, count);
-    const std::vector<int16_t> ySpacing = textSpacing(escapements, false, count);
-    const int16_t* xs = xSpacing.empty() ? nullptr : xSpacing.data();
-    const int16_t* ys = ySpacing.empty() ? nullptr : ySpacing.data();
+    // Arrays that hold every value go out as they are; others are copied,
+    // what they lack read as 0.
+    std::vector<int16_t> xSpacing;
+    std::vector<int16_t> ySpacing;
+    const int16_t* xs = escapements != nullptr ? escapements->xValues(count) : nullptr;
+    const int16_t* ys = escapements != nullptr ? escapements->yValues(count) : nullptr;
+    if (xs == nullptr) {
+        xSpacing = textSpacing(escapements, true, count);
+        xs = xSpacing.empty() ? nullptr : xSpacing.data();
+    }
+    if (ys == nullptr) {
+        ySpacing = textSpacing(escapements, false, count);
+        ys = ySpacing.empty() ? nullptr : ySpacing.data();
+    }
+    static constexpr TextWriters<uint16_t> kWordWriters {XLText16, XLText16X, XLText16Y, XLText16XY};
     if (width == 1) {
         static constexpr TextWriters<uint8_t> kByteWriters {XLText, XLTextX, XLTextY, XLTextXY};
         textWrite(m_stream, kByteWriters, textCodes<uint8_t>(text), xs, ys);
+    } else if (const uint16_t* codes = text.allWideChars()) {
+        textWrite(m_stream, kWordWriters, codes, count, xs, ys);
     } else {
-        static constexpr TextWriters<uint16_t> kWordWriters {XLText16, XLText16X, XLText16Y, XLText16XY};
         textWrite(m_stream, kWordWriters, textCodes<uint16_t>(text), xs, ys);
     }
 }

@@ -117,18 +117,22 @@ void xlAdvance(XLStream* stream, int32_t bytes)
 }
 
 // One element of 1, 2 or 4 bytes, little-endian.
-void xlPut(XLStream* stream, uint32_t value, int32_t bytes)
+template <int32_t bytes>
+void xlPut(XLStream* stream, uint32_t value)
 {
     if (!xlMakeRoom(stream, bytes)) return;
+    // Through a local pointer: a store through the stream's own would make
+    // the compiler read the stream again for every byte.
+    uint8_t* out = stream->writePos;
     for (int32_t i = 0; i < bytes; ++i)
-        stream->writePos[i] = static_cast<uint8_t>(value >> (8 * i));
+        out[i] = static_cast<uint8_t>(value >> (8 * i));
     xlAdvance(stream, bytes);
 }
 
-void xlPutByte(XLStream* stream, uint8_t value) { xlPut(stream, value, 1); }
-void xlPut16(XLStream* stream, uint16_t value) { xlPut(stream, value, 2); }
-void xlPut32(XLStream* stream, uint32_t value) { xlPut(stream, value, 4); }
-void xlPutReal(XLStream* stream, float value) { xlPut(stream, std::bit_cast<uint32_t>(value), 4); }
+void xlPutByte(XLStream* stream, uint8_t value) { xlPut<1>(stream, value); }
+void xlPut16(XLStream* stream, uint16_t value) { xlPut<2>(stream, value); }
+void xlPut32(XLStream* stream, uint32_t value) { xlPut<4>(stream, value); }
+void xlPutReal(XLStream* stream, float value) { xlPut<4>(stream, std::bit_cast<uint32_t>(value)); }
 
 // Element values as their little-endian bit patterns.
 uint32_t xlBits(uint8_t value) { return value; }
@@ -140,17 +144,19 @@ uint32_t xlBits(float value) { return std::bit_cast<uint32_t>(value); }
 
 // Elements in rounds: as many whole elements as fit go into the buffer at a
 // time, the sink taking each full buffer.
-template <typename T, typename Bits>
-void xlPutElements(XLStream* stream, const T* data, uint32_t count, int32_t elementSize, Bits bits)
+template <int32_t elementSize, typename T, typename Bits>
+void xlPutElements(XLStream* stream, const T* data, uint32_t count, Bits bits)
 {
     uint32_t done = 0;
     while (done < count && stream->errorCode == 0) {
         if (!xlMakeRoom(stream, elementSize)) return;
         const uint32_t fit = std::min<uint32_t>(count - done, static_cast<uint32_t>(stream->bytesLeft / elementSize));
+        uint8_t* out = stream->writePos;
+        const T* from = data + done;
         for (uint32_t i = 0; i < fit; ++i) {
-            const uint32_t value = bits(data[done + i]);
+            const uint32_t value = bits(from[i]);
             for (int32_t b = 0; b < elementSize; ++b)
-                stream->writePos[i * elementSize + b] = static_cast<uint8_t>(value >> (8 * b));
+                out[i * elementSize + b] = static_cast<uint8_t>(value >> (8 * b));
         }
         xlAdvance(stream, static_cast<int32_t>(fit) * elementSize);
         done += fit;
@@ -160,13 +166,13 @@ void xlPutElements(XLStream* stream, const T* data, uint32_t count, int32_t elem
 template <typename T>
 void xlPutElements(XLStream* stream, const T* data, uint32_t count)
 {
-    xlPutElements(stream, data, count, sizeof(T), [](T value) { return xlBits(value); });
+    xlPutElements<static_cast<int32_t>(sizeof(T))>(stream, data, count, [](T value) { return xlBits(value); });
 }
 
 template <typename T>
 void xlPutValue(XLStream* stream, T value)
 {
-    xlPut(stream, xlBits(value), sizeof(T));
+    xlPut<static_cast<int32_t>(sizeof(T))>(stream, xlBits(value));
 }
 
 template <typename T>
@@ -431,7 +437,7 @@ void XLWriteRawBytes(XLStream* stream, const uint8_t* data, uint32_t length)
 
 void XLWriteRawBytesFromUInt16(XLStream* stream, const uint16_t* data, uint32_t count)
 {
-    xlPutElements(stream, data, count, 1, [](uint16_t value) { return static_cast<uint32_t>(value & 0xFF); });
+    xlPutElements<1>(stream, data, count, [](uint16_t value) { return static_cast<uint32_t>(value & 0xFF); });
 }
 
 void XLWriteRawUInt16Array(XLStream* stream, const uint16_t* data, uint32_t count)

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace kvprint {
@@ -44,23 +45,24 @@ void forEachBundle(GCommand& command, const Visit& visit)
 // Gives the page clip to every bundle in the command without a clip, as a
 // graphics engine gives every call its clip: a clip set for one command then
 // never cuts the ones after it.
+inline void clipToPage(GGraphicBundle& bundle)
+{
+    if (bundle.clip() == nullptr) bundle.setClip(new GClipToPage(0));
+}
+
 inline void clipToPageWhereUnclipped(GCommand& command)
 {
-    forEachBundle(command, [](GCommand&, GGraphicBundle& bundle) {
-        if (bundle.clip() == nullptr) bundle.setClip(new GClipToPage(0));
-    });
+    forEachBundle(command, [](GCommand&, GGraphicBundle& bundle) { clipToPage(bundle); });
 }
 
 // Gives the raster operation a graphics engine gives each call where the
 // bundle has none: source copy for a picture, pattern copy for paths and
 // text. The printer's state left by the command before then decides nothing.
-inline void mixWhereUnset(GCommand& command)
+inline void mixWhereUnset(GCommand& drawing, GGraphicBundle& bundle)
 {
-    forEachBundle(command, [](GCommand& drawing, GGraphicBundle& bundle) {
-        if (bundle.rasterOperation() != nullptr) return;
-        const uint16_t code = drawing.isKindOf(ClassID::GRasterGraphic) ? kSourceCopy : kPatternCopy;
-        bundle.setRasterOperation(new GRasterOperation(code, 0, 0));
-    });
+    if (bundle.rasterOperation() != nullptr) return;
+    const uint16_t code = drawing.isKindOf(ClassID::GRasterGraphic) ? kSourceCopy : kPatternCopy;
+    bundle.setRasterOperation(new GRasterOperation(code, 0, 0));
 }
 
 // The drawing commands of one page in drawing order, made for that page
@@ -71,6 +73,8 @@ class PageCommands {
 public:
     virtual ~PageCommands() = default;
     const std::vector<MHandle<GCommand>>& commands() const { return m_commands; }
+    // Hands the commands over, leaving the page without any.
+    std::vector<MHandle<GCommand>> takeCommands() { return std::exchange(m_commands, {}); }
 
 protected:
     // Takes the command; it keeps its own copy of the data it was made over.
@@ -79,8 +83,11 @@ protected:
     void add(GCommand* command)
     {
         command->ownData();
-        clipToPageWhereUnclipped(*command);
-        mixWhereUnset(*command);
+        // One walk over the command's bundles sets both.
+        forEachBundle(*command, [](GCommand& drawing, GGraphicBundle& bundle) {
+            clipToPage(bundle);
+            mixWhereUnset(drawing, bundle);
+        });
         m_commands.emplace_back(command);
     }
 

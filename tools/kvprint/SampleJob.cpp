@@ -39,8 +39,11 @@ std::optional<JobFailure> printPages(GJobContext& context, const RWWString& outp
         const std::unique_ptr<PageCommands> page = makePage(n);
         if (!page) break;
         context.setPageStartPending();
-        for (const MHandle<GCommand>& command : page->commands()) {
+        // Each command goes as soon as it is sent, so the next one's
+        // allocations reuse its memory.
+        for (MHandle<GCommand>& command : page->takeCommands()) {
             if (!check(context.sendDrawingCommand(command.get()), "a drawing command")) break;
+            command.release();
         }
         // A page without drawing still starts before it ends.
         if (!failure) (void)check(context.sendPendingPageStart(), "a page start");

@@ -105,6 +105,19 @@ bool TextPager::readTextLine()
     m_nextPart = 0;
     bool ended = false;
     while (!ended && bytesAhead(kPagerLookahead)) {
+        // A run of printable ASCII, most of a usual line, goes in at once.
+        size_t run = m_at;
+        while (run < m_bytes.size() && static_cast<uint8_t>(m_bytes[run]) - 0x20u < 0x5Fu)
+            ++run;
+        if (run != m_at) {
+            const size_t length = m_text.size();
+            m_text.resize(length + (run - m_at));
+            std::copy(m_bytes.begin() + static_cast<std::ptrdiff_t>(m_at),
+                m_bytes.begin() + static_cast<std::ptrdiff_t>(run),
+                m_text.begin() + static_cast<std::ptrdiff_t>(length));
+            m_at = run;
+            continue;
+        }
         const size_t before = m_at;
         // ASCII, the usual byte, decodes in place.
         const auto byte = static_cast<uint8_t>(m_bytes[m_at]);

@@ -38,23 +38,30 @@ GTextGraphic* TextSetter::run(const FontStyle& style, int16_t emPixels, std::u16
     const auto count = static_cast<uint16_t>(std::min<size_t>(text.size(), 0xFFFF));
     std::vector<GPoint>& positions = m_positions;
     std::vector<const SampleFonts::Face*>& faces = m_faces;
-    positions.assign(count == 0 ? 1 : count, GPoint(clamped(x), clamped(baseline)));
-    faces.assign(count == 0 ? 1 : count, nullptr);
+    // Every position below count is set in the loop; an empty run has the
+    // one position at x.
+    positions.resize(count == 0 ? 1 : count);
+    positions[0] = GPoint(clamped(x), clamped(baseline));
     SampleFonts::Advances advance = m_fonts.advances(style);
     uint64_t sum = 0;
+    bool ascii = true;
     for (uint16_t i = 0; i < count; ++i) {
         positions[i] = GPoint(clamped(x + pixelsOf(sum, emPixels)), clamped(baseline));
-        faces[i] = m_fonts.faceOfCode(style, text[i]);
+        ascii = ascii && text[i] < 0x80;
         sum += advance(text[i]);
     }
     const int32_t after = x + pixelsOf(sum, emPixels);
     if (end != nullptr) *end = after;
+    // The style's own face prints all of ASCII; other codes may need another.
+    faces.assign(count == 0 ? 1 : count, nullptr);
+    for (uint16_t i = 0; i < count && !ascii; ++i)
+        faces[i] = m_fonts.faceOfCode(style, text[i]);
 
     // One string for each stretch of characters that one face prints.
     auto* command = new GTextGraphic;
     uint16_t first = 0;
     do {
-        uint16_t last = first;
+        uint16_t last = ascii ? count : first;
         while (last < count && faces[last] == faces[first])
             ++last;
         const auto length = static_cast<uint16_t>(last - first);

@@ -64,6 +64,33 @@ TEST(GTextEscapementsTest, FollowTheTextAngle)
     }
 }
 
+// A whole array is handed out only where it holds every value asked for;
+// otherwise the caller reads value by value, the missing ones as 0.
+TEST(GTextEscapementsTest, AnAxisAnswersItsArrayOnlyWhenItHoldsEveryValue)
+{
+    const struct {
+        const char* name;
+        std::vector<int16_t> x;
+        uint16_t count;
+        bool whole;
+    } cases[] = {
+        {"as many as asked", {10, 20, 5}, 3, true},
+        {"more than asked", {10, 20, 5}, 2, true},
+        {"fewer than asked", {10, 20}, 3, false},
+        {"none asked", {10, 20}, 0, false},
+        {"an empty array", {}, 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GTextEscapements escapements(block(c.x), nullptr, c.count);
+        const int16_t* values = escapements.xValues(c.count);
+        EXPECT_EQ(values != nullptr, c.whole);
+        for (uint16_t i = 0; values != nullptr && i < c.count; ++i)
+            EXPECT_EQ(values[i], escapements.x(i)) << i;
+        EXPECT_EQ(escapements.yValues(c.count), nullptr);
+    }
+}
+
 TEST(GTextEscapementsTest, LongTextsWrapTo16Bits)
 {
     // The running sum is 32 bits; each position is cut to 16 bits.

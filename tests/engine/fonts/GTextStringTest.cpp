@@ -171,6 +171,52 @@ TEST_F(GTextStringTest, BorrowedWideCharactersReadAsTheCallersCodes)
     EXPECT_TRUE(text.isEquivalent(&owned));
 }
 
+// The loops over a whole text read what charAt reads, position by position,
+// also where the block is shorter than the text, of another width or absent.
+TEST_F(GTextStringTest, EachCodeIsTheCharacterAtItsPosition)
+{
+    const std::vector<uint8_t> bytes = {0x41, 0xE9, 0x00, 0xFF};
+    const std::vector<uint16_t> words = {0x3042, 0x41, 0xFFFD};
+    const struct {
+        const char* name;
+        GTextString text;
+        std::vector<uint16_t> codes;
+        bool wholeWide;
+    } cases[] = {
+        {"bytes", narrow(bytes, 3), {0x41, 0xE9, 0x00, 0xFF}, false},
+        {"words", wide(words, 16), {0x3042, 0x41, 0xFFFD}, true},
+        {"borrowed words", GTextString(GElementBlock::borrowing(GElementBlock::eWidth_Word, 3, words.data()), 3, 2, 16),
+            {0x3042, 0x41, 0xFFFD}, true},
+        {"block shorter than the text",
+            GTextString(new GElementBlock(GElementBlock::eWidth_Word, 2, words.data()), 4, 2, 16), {0x3042, 0x41, 0, 0},
+            false},
+        {"words beyond the text", GTextString(new GElementBlock(GElementBlock::eWidth_Word, 3, words.data()), 2, 2, 16),
+            {0x3042, 0x41}, true},
+        {"block longer than the text",
+            GTextString(new GElementBlock(GElementBlock::eWidth_Byte, 4, bytes.data()), 2, 1, 3), {0x41, 0xE9}, false},
+        {"block of another width",
+            GTextString(new GElementBlock(GElementBlock::eWidth_Byte, 4, bytes.data()), 2, 2, 16), {0, 0}, false},
+        {"no block", GTextString(nullptr, 3, 2, 16), {0, 0, 0}, false},
+        {"empty", wide({}, 16), {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint16_t> visited;
+        c.text.forEachCode([&](uint16_t i, uint16_t code) {
+            EXPECT_EQ(i, visited.size());
+            visited.push_back(code);
+        });
+        EXPECT_EQ(visited, c.codes);
+        EXPECT_EQ(codesOf(c.text), c.codes);
+        // The whole array only where it holds every code at width 2.
+        const uint16_t* all = c.text.allWideChars();
+        EXPECT_EQ(all != nullptr, c.wholeWide);
+        if (all != nullptr) {
+            EXPECT_EQ(std::vector<uint16_t>(all, all + c.text.length()), c.codes);
+        }
+    }
+}
+
 TEST(GTextStringSetsTest, SingleByteSetsForConversion)
 {
     for (int32_t set = -1; set < 60; ++set) {

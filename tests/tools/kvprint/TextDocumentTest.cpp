@@ -155,6 +155,8 @@ TEST_F(TextDocumentTest, PagesHoldTheLinesThatFit)
         {"blank lines count", "a\n\nb\n", {{u"a", u"", u"b"}}},
         {"tabs to the next eighth column", "a\tb\t\tc", {{u"a       b               c"}}},
         {"control characters dropped", std::string("a\x01\x7F", 3) + "b\xC2\x85", {{u"ab"}}},
+        {"printable ASCII from space to tilde kept around what is dropped", " x~\x1F!\x7F}\xC3\xA9 ",
+            {{u" x~!}\u00E9 "}}},
         {"form feeds end pages", "a\fb\f\fc\f", {{u"a"}, {u"b"}, {}, {u"c"}}},
         {"a form feed first leaves a blank page", "\fa", {{}, {u"a"}}},
     };
