@@ -58,8 +58,8 @@ TEST(KvbusToolTest, ListsTheRealNamesWithTheirCapabilityData)
     int status = -1;
     std::string output = run("realnames", &status);
     EXPECT_EQ(status, 0);
-    for (const char* text : {"3 supported real names\n", "KV Quillmark Q30/Q80\n", "KV Quillmark Q80 PCL 5C\n",
-             "KV Quillmark Q80 PS\n", "  MIB type: 2048\n",
+    for (const char* text : {"4 supported real names\n", "KV Quillmark Q30/Q80\n", "KV Quillmark Q80 PCL 5C\n",
+             "KV Quillmark Q80 Colour\n", "KV Quillmark Q80 PS\n", "  MIB type: 2048\n",
              "  capability record: 0x63F 2 163 187 0 0 0 1536 1729 0 0 0 2165 0x1 1 5 8 2752 10000 2048\n",
              "  event table: 78 rows", "      2 160 3 0x20000038 1  EVENT_MEDIA_JAM\n"})
         EXPECT_NE(output.find(text), std::string::npos) << text;

@@ -269,8 +269,9 @@ TEST_F(BusTest, MibTypeAndSupportedRealNamesComeFromTheCapabilityData)
     EXPECT_EQ(bus->GetPMLMIB("KV Quillmark Q30/Q80", nullptr), 0);
 
     CISStringList names;
-    EXPECT_EQ(bus->GetAllSupportedRealNames(&names), 3);
+    EXPECT_EQ(bus->GetAllSupportedRealNames(&names), 4);
     EXPECT_STREQ(names.Find(3), "KV Quillmark Q80 PS");
+    EXPECT_STREQ(names.Find(4), "KV Quillmark Q80 Colour");
     EXPECT_EQ(bus->GetAllSupportedRealNames(nullptr), 0);
 }
 

@@ -55,12 +55,13 @@ std::string stringItem(const char* realName, uint32_t number)
 TEST(CToolboxCapTest, ListsTheSupportedRealNamesInOrder)
 {
     CISStringList names;
-    ASSERT_EQ(GetAllSupportedRealnames(&names), 3);
-    ASSERT_EQ(names.Count(), 3);
+    ASSERT_EQ(GetAllSupportedRealnames(&names), 4);
+    ASSERT_EQ(names.Count(), 4);
     EXPECT_STREQ(names.Find(1), "KV Quillmark Q30/Q80");
     EXPECT_STREQ(names.Find(2), "KV Quillmark Q80 PCL 5C");
     EXPECT_STREQ(names.Find(3), "KV Quillmark Q80 PS");
-    EXPECT_EQ(GetAllSupportedRealnames(nullptr), 3);
+    EXPECT_STREQ(names.Find(4), "KV Quillmark Q80 Colour");
+    EXPECT_EQ(GetAllSupportedRealnames(nullptr), 4);
 }
 
 TEST(CToolboxCapTest, RealNamesShareTheirGroupIgnoringCase)
