@@ -141,6 +141,14 @@ std::optional<std::vector<std::vector<POINTFIX>>> widenedOutline(PATHOBJ* ppo, c
     size_t pieces = 0;
     const auto figures = path->flattened();
     const auto closedFlags = path->closedFigures();
+    if (!dashes.empty() && period > 0) {
+        // The dashes are counted before any is made.
+        double total = 0;
+        for (const auto& figure : figures)
+            for (size_t i = 1; i < figure.size(); ++i)
+                total += std::hypot(double(figure[i].x - figure[i - 1].x), double(figure[i].y - figure[i - 1].y)) / 16;
+        if (total / period * double(dashes.size()) > double(kMaxDashes)) return std::nullopt;
+    }
     for (size_t f = 0; f < figures.size(); ++f) {
         std::vector<Vec> points;
         for (const POINTFIX& p : figures[f]) {

@@ -526,5 +526,20 @@ TEST_F(PathFallbackTest, ARefusedPathEntryIsDrawnAnotherWayThroughTheDriver)
     }
 }
 
+// A refused styled wide line of more dashes than any page could show is not
+// cut into them: the call fails at once.
+TEST_F(PathFallbackTest, ALineOfMoreDashesThanAPageCouldShowFails)
+{
+    DrawCall dashed;
+    dashed.kind = DrawCall::Kind::eStroke;
+    dashed.closed = false;
+    dashed.figures = {{{0, 10}, {1 << 26, 10}}};
+    dashed.width = 3;
+    dashed.style = {1, 1};
+    const Printed fallen = print(dashed, "DrvStrokePath");
+    EXPECT_FALSE(fallen.drawn);
+    EXPECT_EQ(fallen.entries, std::vector<std::string> {"DrvStrokePath"});
+}
+
 }  // namespace
 }  // namespace kv::test
