@@ -223,6 +223,7 @@ SIZEL GDeviceNT::pageSize()
 BOOL GDeviceNT::startBanding(POINTL* origin)
 {
     if (checkCallState(eCall_StartBanding) != 0 || origin == nullptr) return FALSE;
+    if (isAborted() != 0) return cancelBanding(origin);
     m_bandSurface.resetIndex();
     (void)m_bandSurface.nextBand(*origin, scaleFactors());
     m_banding = 1;
@@ -232,13 +233,7 @@ BOOL GDeviceNT::startBanding(POINTL* origin)
 BOOL GDeviceNT::nextBand(POINTL* origin)
 {
     if (checkCallState(eCall_NextBand) != 0 || origin == nullptr) return FALSE;
-    if (isAborted() != 0) {
-        stopBanding();
-        *origin = {-1, -1};
-        (void)sendPage();
-        setLastErrorForCode(kCancelled);
-        return FALSE;
-    }
+    if (isAborted() != 0) return cancelBanding(origin);
     if (m_bandSurface.nextBand(*origin, scaleFactors()) == GBandSurfaceNT::eStatus_LastBandSent) {
         m_banding = 0;
         (void)sendPage();
@@ -250,6 +245,15 @@ void GDeviceNT::stopBanding()
 {
     m_bandSurface.resetIndex();
     m_banding = 0;
+}
+
+BOOL GDeviceNT::cancelBanding(POINTL* origin)
+{
+    stopBanding();
+    *origin = {-1, -1};
+    (void)sendPage();
+    setLastErrorForCode(kCancelled);
+    return FALSE;
 }
 
 // --- Mixes and raster operations.

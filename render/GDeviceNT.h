@@ -151,6 +151,8 @@ public:
     virtual BOOL endDoc(FLONG flags);
     virtual BOOL startPage(SURFOBJ* surface);
     virtual BOOL sendPage();
+    // Gives the first band's origin; a job already cancelled (isAborted)
+    // draws no band and ends the page, as DrvNextBand does.
     virtual BOOL startBanding(POINTL* origin);
     // Sends the band drawn and gives the next band's origin; after the last
     // band (-1, -1) and the page is ended. A cancelled job (isAborted) sends
@@ -443,6 +445,9 @@ private:
     SIZEL pageSize();
     // Leaves the page's band loop: the band drawn is not sent.
     void stopBanding();
+    // A cancelled job's band loop: no more of the page is sent, the page is
+    // ended, the origin is (-1, -1) and the answer FALSE with last error 1223.
+    BOOL cancelBanding(POINTL* origin);
     void dropPalette();
     static void setPostScriptFlag(uint32_t flag);
     // 1, switching the drawing-suppressed flag; 0 outside a PostScript job or

@@ -244,6 +244,7 @@ void DeviceContext::note(const std::string& line)
 template <class R, class F>
 R DeviceContext::guarded(const char* name, R failure, F call)
 {
+    m_threw = false;
     try {
         if (!m_timing) return call();
         const auto start = std::chrono::steady_clock::now();
@@ -257,6 +258,7 @@ R DeviceContext::guarded(const char* name, R failure, F call)
     } catch (...) {
         note(std::string(name) + " threw");
     }
+    m_threw = true;
     return failure;
 }
 
@@ -835,6 +837,106 @@ Path* DeviceContext::makePath(const std::vector<std::vector<POINTL>>& figures, b
     return path;
 }
 
+FLONG DeviceContext::surfaceHooks() const
+{
+    auto* surface = engineObject<Surface>(m_surface);
+    return surface ? surface->hooks : 0;
+}
+
+BOOL DeviceContext::fillPath(const PathDrawing& d, Brush* brush)
+{
+    auto entry = m_driver.entry<PFN_DrvFillPath>(INDEX_DrvFillPath);
+    if (!(surfaceHooks() & HOOK_FILLPATH) || !entry) {
+        const BOOL ok = m_surface->iType == STYPE_BITMAP &&
+            EngFillPath(m_surface, d.path, d.clip, brush, d.origin, d.mix, d.options);
+        note(entryLine("DrvFillPath", d.detail, ok));
+        return ok;
+    }
+    const BOOL ok = guarded(
+        "DrvFillPath", FALSE, [&] { return entry(m_surface, d.path, d.clip, brush, d.origin, d.mix, d.options); });
+    note(entryLine("DrvFillPath", d.detail, ok));
+    if (ok || m_threw) return ok;
+    return fillByRectangles(d, brush);
+}
+
+// The fill's pixels inside the clip, as rectangles painted with the brush
+// through the block transfer, each with a clip of its own rectangle.
+BOOL DeviceContext::fillByRectangles(const PathDrawing& d, Brush* brush)
+{
+    auto entry = m_driver.entry<PFN_DrvBitBlt>(INDEX_DrvBitBlt);
+    const bool hooked = surfaceHooks() & HOOK_BITBLT && entry;
+    if (!hooked && m_surface->iType != STYPE_BITMAP) return FALSE;
+    // The foreground mix as the raster operation on pattern and destination.
+    static constexpr BYTE kRops[16] = {
+        0x00, 0x05, 0x0A, 0x0F, 0x50, 0x55, 0x5A, 0x5F, 0xA0, 0xA5, 0xAA, 0xAF, 0xF0, 0xF5, 0xFA, 0xFF};
+    const ULONG mix = d.mix & 0xFF;
+    const ULONG rop3 = mix >= 1 && mix <= 16 ? kRops[mix - 1] : 0xF0;
+    const ULONG rop4 = rop3 << 8 | rop3;
+    for (const RECTL& area : fillRectangles(d.path, m_surface, d.options))
+        for (const RECTL& piece : clipRectangles(d.clip, area)) {
+            if (piece.right <= piece.left || piece.bottom <= piece.top) continue;
+            RECTL* target = m_arena.make<RECTL>(piece);
+            Clip* clip = makeClip({piece});
+            const BOOL ok = hooked ? guarded("DrvBitBlt", FALSE,
+                                         [&] {
+                                             return entry(m_surface, nullptr, nullptr, clip, nullptr, target, nullptr,
+                                                 nullptr, brush, d.origin, rop4);
+                                         })
+                                   : EngBitBlt(m_surface, nullptr, nullptr, clip, nullptr, target, nullptr, nullptr,
+                                         brush, d.origin, rop4);
+            note(entryLine("DrvBitBlt", rectText(piece), ok));
+            if (!ok) return FALSE;
+        }
+    return TRUE;
+}
+
+BOOL DeviceContext::strokePath(const PathDrawing& d, Brush* brush)
+{
+    auto entry = m_driver.entry<PFN_DrvStrokePath>(INDEX_DrvStrokePath);
+    if (!(surfaceHooks() & HOOK_STROKEPATH) || !entry) {
+        const BOOL ok = m_surface->iType == STYPE_BITMAP &&
+            EngStrokePath(m_surface, d.path, d.clip, d.xform, brush, d.origin, d.line, d.mix);
+        note(entryLine("DrvStrokePath", d.detail, ok));
+        return ok;
+    }
+    const BOOL ok = guarded("DrvStrokePath", FALSE,
+        [&] { return entry(m_surface, d.path, d.clip, d.xform, brush, d.origin, d.line, d.mix); });
+    note(entryLine("DrvStrokePath", d.detail, ok));
+    if (ok || m_threw || !d.line || !(d.line->fl & LA_GEOMETRIC)) return ok;
+    double scale = 1;
+    if (Xform* x = engineObject<Xform>(d.xform)) scale = std::sqrt(std::fabs(x->m11 * x->m22 - x->m12 * x->m21));
+    auto outline = widenedOutline(d.path, *d.line, scale);
+    if (!outline) return FALSE;
+    Path* widened = m_arena.make<Path>();
+    widened->callOwned = true;
+    for (auto& figure : *outline) {
+        PATHOBJ_bMoveTo(widened, figure[0]);
+        PATHOBJ_bPolyLineTo(widened, figure.data() + 1, ULONG(figure.size() - 1));
+        PATHOBJ_bCloseFigure(widened);
+    }
+    PathDrawing fill = d;
+    fill.path = widened;
+    fill.options = FP_WINDINGMODE;
+    fill.detail = std::to_string(outline->size()) + " figures";
+    return fillPath(fill, brush);
+}
+
+BOOL DeviceContext::strokeAndFillPath(const PathDrawing& d, Brush* stroke, Brush* fill)
+{
+    auto entry = m_driver.entry<PFN_DrvStrokeAndFillPath>(INDEX_DrvStrokeAndFillPath);
+    if (!(surfaceHooks() & HOOK_STROKEANDFILLPATH) || !entry) {
+        const BOOL ok = m_surface->iType == STYPE_BITMAP &&
+            EngStrokeAndFillPath(m_surface, d.path, d.clip, d.xform, stroke, d.line, fill, d.origin, d.mix, d.options);
+        note(entryLine("DrvStrokeAndFillPath", d.detail, ok));
+        return ok;
+    }
+    const BOOL ok = guarded("DrvStrokeAndFillPath", FALSE,
+        [&] { return entry(m_surface, d.path, d.clip, d.xform, stroke, d.line, fill, d.origin, d.mix, d.options); });
+    note(entryLine("DrvStrokeAndFillPath", d.detail, ok));
+    if (ok || m_threw) return ok;
+    return fillPath(d, fill) && strokePath(d, stroke);
+}
+
 bool DeviceContext::execute(const DrawCall& call)
 {
     bool bitmap = m_surface->iType == STYPE_BITMAP;
@@ -846,6 +948,7 @@ bool DeviceContext::execute(const DrawCall& call)
     const char* name = "";
     std::string detail;
     std::vector<std::vector<POINTL>> turnedLines;  // a turned run's underline and strike-out
+    bool noted = false;                            // the path entries note their own lines
     switch (call.kind) {
     case DrawCall::Kind::eFill:
     case DrawCall::Kind::eStroke:
@@ -875,33 +978,19 @@ bool DeviceContext::execute(const DrawCall& call)
         }
         Xform* xform = m_arena.make<Xform>();
         Brush* brush = makePatternBrush(call);
+        const PathDrawing drawing {path, clip, xform, line, &origin, call.mix, call.fillOptions,
+            std::to_string(call.figures.size()) + " figures"};
         if (call.kind == DrawCall::Kind::eFill) {
             name = "DrvFillPath";
-            auto entry = m_driver.entry<PFN_DrvFillPath>(INDEX_DrvFillPath);
-            ok = hooks & HOOK_FILLPATH && entry
-                ? guarded(name, FALSE,
-                      [&] { return entry(m_surface, path, clip, brush, &origin, call.mix, call.fillOptions); })
-                : bitmap && EngFillPath(m_surface, path, clip, brush, &origin, call.mix, call.fillOptions);
+            ok = fillPath(drawing, brush);
         } else if (call.kind == DrawCall::Kind::eStroke) {
             name = "DrvStrokePath";
-            auto entry = m_driver.entry<PFN_DrvStrokePath>(INDEX_DrvStrokePath);
-            ok = hooks & HOOK_STROKEPATH && entry
-                ? guarded(
-                      name, FALSE, [&] { return entry(m_surface, path, clip, xform, brush, &origin, line, call.mix); })
-                : bitmap && EngStrokePath(m_surface, path, clip, xform, brush, &origin, line, call.mix);
+            ok = strokePath(drawing, brush);
         } else {
             name = "DrvStrokeAndFillPath";
-            Brush* fill = makeBrush(call.fillColour);
-            auto entry = m_driver.entry<PFN_DrvStrokeAndFillPath>(INDEX_DrvStrokeAndFillPath);
-            ok = hooks & HOOK_STROKEANDFILLPATH && entry ? guarded(name, FALSE,
-                                                               [&] {
-                                                                   return entry(m_surface, path, clip, xform, brush,
-                                                                       line, fill, &origin, call.mix, call.fillOptions);
-                                                               })
-                                                         : bitmap &&
-                    EngStrokeAndFillPath(
-                        m_surface, path, clip, xform, brush, line, fill, &origin, call.mix, call.fillOptions);
+            ok = strokeAndFillPath(drawing, brush, makeBrush(call.fillColour));
         }
+        noted = true;
         detail = std::to_string(call.figures.size()) + " figures";
         break;
     }
@@ -1030,7 +1119,7 @@ bool DeviceContext::execute(const DrawCall& call)
         break;
     }
     }
-    note(entryLine(name, detail, ok));
+    if (!noted) note(entryLine(name, detail, ok));
     m_arena.endCall();
     if (!ok) return fail(std::string(name) + " failed");
     for (auto& line : turnedLines) {

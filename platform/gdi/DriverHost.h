@@ -230,6 +230,29 @@ private:
     SURFOBJ* makeSource(const DrawCall& call);
     void note(const std::string& line);
 
+    // A path's fill, line, or both, through the driver's entry when the
+    // surface hooks it and on a bitmap by the engine otherwise; each notes
+    // the entries it calls. An entry that answers FALSE is not the end: a
+    // fill is drawn as rectangles of the brush through the block transfer, a
+    // geometric line is widened into its outline and filled, and a line and
+    // fill together are drawn as the fill and then the line. A fallback that
+    // fails answers FALSE; an entry that threw is not retried.
+    struct PathDrawing {
+        Path* path;
+        Clip* clip;
+        XFORMOBJ* xform;
+        LINEATTRS* line;
+        POINTL* origin;
+        ULONG mix;
+        FLONG options;
+        std::string detail;
+    };
+    BOOL fillPath(const PathDrawing& drawing, Brush* brush);
+    BOOL strokePath(const PathDrawing& drawing, Brush* brush);
+    BOOL strokeAndFillPath(const PathDrawing& drawing, Brush* stroke, Brush* fill);
+    BOOL fillByRectangles(const PathDrawing& drawing, Brush* brush);
+    FLONG surfaceHooks() const;
+
     template <class R, class F>
     R guarded(const char* name, R failure, F call);
     template <class F, class... Args>
@@ -254,6 +277,7 @@ private:
     std::string m_error;
     bool m_forwardAll = false;
     bool m_timing = false;
+    bool m_threw = false;                                // the last guarded entry threw
     std::map<std::string_view, EntryTime> m_entryTimes;  // keyed by the entries' literal names
 };
 

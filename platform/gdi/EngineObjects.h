@@ -280,6 +280,18 @@ bool engineAbortAnswer();
 ULONG getPixel(const SURFOBJ* surface, LONG x, LONG y);
 void setPixel(SURFOBJ* surface, LONG x, LONG y, ULONG value);
 
+// The pixels a fill of an engine path covers on a surface, with the fill
+// rule of the options, as rectangles that do not overlap: runs of a row,
+// those with the same ends on the rows below taken into one.
+std::vector<RECTL> fillRectangles(PATHOBJ* ppo, const SURFOBJ* target, FLONG flOptions);
+
+// The outline a geometric line of the attributes covers along an engine
+// path, in device coordinates scaled by `scale`, as polygons that all turn
+// the same way: filled with the winding rule they paint the line. None for
+// a path that is not the engine's, a cosmetic line, or a styled line of more
+// dashes than a page could show.
+std::optional<std::vector<std::vector<POINTFIX>>> widenedOutline(PATHOBJ* ppo, const LINEATTRS& line, double scale);
+
 // The engine's side of a device, which a surface names by its HDEV.
 void setDevicePdev(HDEV device, DHPDEV pdev);
 DHPDEV devicePdev(HDEV device);

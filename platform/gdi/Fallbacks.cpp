@@ -681,6 +681,44 @@ BOOL EngFillPath(
     return TRUE;
 }
 
+std::vector<RECTL> kv::gdi::fillRectangles(PATHOBJ* ppo, const SURFOBJ* target, FLONG flOptions)
+{
+    std::vector<RECTL> done;
+    if (!target || !engineObject<Path>(ppo)) return done;
+    const RECTL box = pathBox(ppo, target, 1);
+    const LONG width = box.right - box.left;
+    const std::vector<uint8_t> mask = rasterise(ppo, box, nullptr, flOptions);
+    std::vector<RECTL> open;  // the rectangles the last row ended
+    for (LONG y = box.top; y < box.bottom; ++y) {
+        const uint8_t* row = mask.data() + size_t(y - box.top) * size_t(width);
+        std::vector<RECTL> next;
+        for (LONG x = 0; x < width;) {
+            if (!row[x]) {
+                ++x;
+                continue;
+            }
+            LONG end = x;
+            while (end < width && row[end])
+                ++end;
+            RECTL run {box.left + x, y, box.left + end, y + 1};
+            auto above = std::find_if(
+                open.begin(), open.end(), [&](const RECTL& r) { return r.left == run.left && r.right == run.right; });
+            if (above != open.end()) {
+                run.top = above->top;
+                open.erase(above);
+            }
+            next.push_back(run);
+            x = end;
+        }
+        done.insert(done.end(), open.begin(), open.end());
+        open = std::move(next);
+    }
+    done.insert(done.end(), open.begin(), open.end());
+    std::sort(done.begin(), done.end(),
+        [](const RECTL& a, const RECTL& b) { return a.top != b.top ? a.top < b.top : a.left < b.left; });
+    return done;
+}
+
 BOOL EngStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
     LINEATTRS* plineattrs, ULONG mix)
 {

@@ -669,6 +669,36 @@ TEST_F(BandJobTest, AJobCancelledBetweenBandsEndsThePageWithTheBandsSent)
     EXPECT_EQ(count(listing, "EndSession"), 1u) << listing;
 }
 
+// A job cancelled before its page's first band draws no band: DrvStartBanding
+// answers FALSE with the cancel's error and the end origin, the page is
+// ended with nothing of it sent, and the next page bands as usual.
+TEST_F(BandJobTest, AJobCancelledBeforeTheFirstBandSendsNoBand)
+{
+    startRasterPage(3);
+    const GBandSurfaceNT& bands = m_device->bandSurface();
+    EngineControl::setAbort(true);
+    POINTL origin {5, 5};
+    EngSetLastError(0);
+    EXPECT_EQ(DrvStartBanding(m_surface, &origin), FALSE);
+    EXPECT_EQ(EngGetLastError(), 1223u) << "cancelled";
+    EXPECT_EQ(origin.x, -1);
+    EXPECT_EQ(origin.y, -1);
+    EXPECT_EQ(m_device->isBanding(), 0);
+    EXPECT_EQ(m_device->isInPage(), 0) << "the page has ended";
+    EXPECT_EQ(bands.bandIndex(), 0);
+    EXPECT_EQ(DrvEndDoc(m_surface, ED_ABORTDOC), TRUE);
+    EngineControl::setAbort(false);
+    const std::string listing = lastJobListing();
+    AbortPrinter(m_printer);
+    EXPECT_EQ(listing.find("BeginImage "), std::string::npos) << "no band was sent\n" << listing;
+    EXPECT_NE(listing.find("EndPage "), std::string::npos) << listing;
+
+    startDocumentAndPage();
+    ASSERT_EQ(DrvStartBanding(m_surface, &origin), TRUE);
+    EXPECT_EQ(origin.y, 0);
+    EXPECT_EQ(m_device->isBanding(), 1);
+}
+
 // The pixels of a band's rows that are not white: the box around them, how
 // many there are and how many have the colour asked about.
 struct Ink {

@@ -155,8 +155,8 @@ protected:
         m_err.str("");
         const auto output = m_root.path() / "job.out";
         std::filesystem::remove(output);
-        const int status =
-            kv::gdi::runGdisim({"--driver", "KVRNDR", "--output", output.string(), script.string()}, m_out, m_err);
+        const int status = kv::gdi::runGdisim(
+            {"--driver", "KVRNDR", "--trace", "--output", output.string(), script.string()}, m_out, m_err);
         const std::string bytes = std::filesystem::exists(output) ? fileBytes(output) : std::string();
         std::string text;
         pxldump::DecodeError error;
@@ -171,6 +171,12 @@ protected:
         const size_t end = text.find("\nEndPage ");
         m_page = begin != std::string::npos && end != std::string::npos ? text.substr(begin, end - begin + 1) : text;
         return status;
+    }
+    // The page draws something, and only rectangles: a refused path the
+    // engine sent again as the rectangles of its pixels.
+    bool onlyRectangles() const
+    {
+        return timesIn("RectanglePath") > 0 && timesIn("LineRelPath") == 0 && timesIn("BezierRelPath") == 0;
     }
     size_t timesIn(const std::string& part) const
     {
@@ -193,7 +199,8 @@ constexpr const char* kStaircase = "clip 100 100 300 200 100 200 200 300\n";
 
 // A cosmetic line through the region sends only the runs inside it, as
 // separate segments and without a clip; a line wholly outside it sends
-// nothing and succeeds; a wide line is refused.
+// nothing and succeeds; a wide line is refused, and the engine sends its
+// outline as rectangles instead.
 TEST_F(GdisimClipTest, ACosmeticLineSendsOnlyItsVisibleRuns)
 {
     ASSERT_EQ(replay(std::string(kSideBySide) + "stroke colour=0 50,150 450,150 => TRUE\n"), 0) << m_err.str();
@@ -209,12 +216,20 @@ TEST_F(GdisimClipTest, ACosmeticLineSendsOnlyItsVisibleRuns)
     ASSERT_EQ(replay(std::string(kSideBySide) + "stroke colour=0 50,500 450,500 => TRUE\n"), 0) << m_err.str();
     EXPECT_EQ(timesIn("\nNewPath"), 0u) << m_page;
 
-    ASSERT_EQ(replay(std::string(kSideBySide) + "stroke colour=0 width=8 50,150 450,150 => FALSE\n"), 0) << m_err.str();
-    EXPECT_EQ(timesIn("\nNewPath"), 0u) << m_page;
+    ASSERT_EQ(replay(std::string(kSideBySide) + "stroke colour=0 width=8 50,150 450,150 => TRUE\n"), 0) << m_err.str();
+    // The outline of a straight line with flat ends is a rectangle: the fill
+    // of the region's outline clipped to it.
+    EXPECT_NE(m_out.str().find("trace: DrvStrokePath(1 figures) -> 0\ntrace: DrvFillPath(1 figures) -> 1\n"),
+        std::string::npos)
+        << m_out.str();
+    EXPECT_NE(m_page.find("\nSetClipRectangle BoundingBox=sint16_box(50,146,450,154) ClipRegion=ubyte(0)\n"),
+        std::string::npos)
+        << m_page;
 }
 
 // A rectangle fill becomes a fill of the clip's outline, clipped to the
-// rectangle; any other figure is refused and sends nothing.
+// rectangle; any other figure is refused, and the engine sends it as
+// rectangles instead.
 TEST_F(GdisimClipTest, ARectangleFillBecomesTheClipsOutlineAndATriangleIsRefused)
 {
     ASSERT_EQ(replay(std::string(kStaircase) + "fill colour=0x0000FF 280,280 120,280 120,120 280,120 => TRUE\n"), 0)
@@ -232,17 +247,31 @@ TEST_F(GdisimClipTest, ARectangleFillBecomesTheClipsOutlineAndATriangleIsRefused
     EXPECT_EQ(timesIn("\nPaintPath"), 1u) << m_page;
 
     for (const char* refused : {
-             "fill colour=0x0000FF 100,100 300,100 200,300 => FALSE\n",          // a triangle
-             "fill colour=0x0000FF 100,100 300,100 300,300 150,300 => FALSE\n",  // four corners, no rectangle
-             "fill colour=0x0000FF 100,100 200,100 200,200 100,200 | 0,0 9,0 9,9 0,9 => FALSE\n",  // two figures
-             "fill bezier colour=0x0000FF 100,100 300,100 300,100 300,300 => FALSE\n",             // a curve
-             // a rectangle stroked as well
-             "strokefill colour=0 fillcolour=0x0000FF 100,100 300,100 300,300 100,300 => FALSE\n",
+             "fill colour=0x0000FF 100,100 300,100 200,300 => TRUE\n",          // a triangle
+             "fill colour=0x0000FF 100,100 300,100 300,300 150,300 => TRUE\n",  // four corners, no rectangle
+             "fill colour=0x0000FF 100,100 200,100 200,200 100,200 | 0,0 9,0 9,9 0,9 => TRUE\n",  // two figures
+             "fill bezier colour=0x0000FF 100,100 300,100 300,100 300,300 => TRUE\n",             // a curve
          }) {
         SCOPED_TRACE(refused);
         ASSERT_EQ(replay(std::string(kStaircase) + refused), 0) << m_err.str();
-        EXPECT_EQ(timesIn("\nNewPath"), 0u) << m_page;
+        EXPECT_NE(m_out.str().find("Path(" +
+                      std::to_string(std::string(refused).find('|') == std::string::npos ? 1 : 2) + " figures) -> 0\n"),
+            std::string::npos)
+            << m_out.str();
+        EXPECT_TRUE(onlyRectangles()) << m_page;
     }
+
+    // A rectangle stroked as well: the fill of the clip's outline, then the
+    // line's visible runs.
+    ASSERT_EQ(replay(std::string(kStaircase) +
+                  "strokefill colour=0 fillcolour=0x0000FF 100,100 300,100 300,300 100,300 => TRUE\n"),
+        0)
+        << m_err.str();
+    EXPECT_NE(m_out.str().find("trace: DrvStrokeAndFillPath(1 figures) -> 0\ntrace: DrvFillPath(1 figures) -> "
+                               "1\ntrace: DrvStrokePath(1 figures) -> 1\n"),
+        std::string::npos)
+        << m_out.str();
+    EXPECT_EQ(timesIn("\nPaintPath"), 2u) << m_page;
 }
 
 // A pattern transfer through a staircase is one outline filled with the
@@ -302,33 +331,46 @@ TEST_F(GdisimClipTest, APatternTransferThroughAPathClipFillsTheOutlineWithinTheT
 }
 
 // Without the engine objects a rewrite needs, a line or a fill is refused
-// and a pattern transfer reaches the device through the clip's rectangles.
+// (the engine then sends a fill as rectangles, and a cosmetic line has no
+// other way) and a pattern transfer reaches the device through the clip's
+// rectangles.
 TEST_F(GdisimClipTest, WithoutItsEngineObjectsARewriteIsRefusedOrLeftToTheDevice)
 {
     struct Case {
         const char* name;
         std::string lines;
-        bool transferred;  // the device's rectangle through the region was sent
+        enum {
+            eNothing,
+            eRectangles,
+            eTransferred
+        } sent;  // eTransferred: the device's rectangle through the region
     };
     const std::string staircase = kStaircase;
     const Case cases[] = {
         {"no path for the runs",
-            std::string(kSideBySide) + "failalloc path 1\nstroke colour=0 50,150 450,150 => FALSE\n", false},
+            std::string(kSideBySide) + "failalloc path 1\nstroke colour=0 50,150 450,150 => FALSE\n", Case::eNothing},
         {"no outline for the fill",
-            staircase + "failalloc path 1\nfill colour=0x0000FF 120,120 280,120 280,280 120,280 => FALSE\n", false},
+            staircase + "failalloc path 1\nfill colour=0x0000FF 120,120 280,120 280,280 120,280 => TRUE\n",
+            Case::eRectangles},
         {"no rectangle clip for the fill",
-            staircase + "failalloc clip 1\nfill colour=0x0000FF 120,120 280,120 280,280 120,280 => FALSE\n", false},
+            staircase + "failalloc clip 1\nfill colour=0x0000FF 120,120 280,120 280,280 120,280 => TRUE\n",
+            Case::eRectangles},
         {"no path for the staircase", staircase + "failalloc path 1\nrect 0 0 1000 1000 colour=0x00FF00 => TRUE\n",
-            true},
+            Case::eTransferred},
         {"no rectangle clip for a path clip",
             "clip path 100 100 300 200 100 200 200 300\nfailalloc clip 1\nrect 0 0 1000 1000 colour=0x00FF00 => TRUE\n",
-            true},
+            Case::eTransferred},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(replay(c.lines), 0) << m_err.str();
-        if (!c.transferred) {
-            EXPECT_EQ(timesIn("\nNewPath"), 0u) << m_page;
+        if (c.sent != Case::eTransferred) {
+            EXPECT_NE(m_out.str().find("(1 figures) -> 0\n"), std::string::npos) << m_out.str();
+            if (c.sent == Case::eNothing) {
+                EXPECT_EQ(timesIn("\nNewPath"), 0u) << m_page;
+            } else {
+                EXPECT_TRUE(onlyRectangles()) << m_page;
+            }
             continue;
         }
         EXPECT_NE(m_page.find("\nNewPath\nRectanglePath BoundingBox=sint16_box(100,100,300,200)\nRectanglePath"

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -151,19 +152,22 @@ TEST_F(DrawingMemoryTest, EachFailedAllocationLeavesOutAMemberOrFailsTheCallAndN
     // none), on a device that stays enabled from job to job while it can
     // (a device whose job could not end is disabled and the next job has a
     // new one): what the call answered and whether the page and document
-    // ended.
+    // ended. A path entry the driver fails is drawn again by the engine
+    // another way, so the driver's own answer is read from the trace.
     struct Job {
         bool drawn = false;
+        bool refused = false;  // the driver's entry answered FALSE
         ULONG lastError = 0;
         bool failedInCall = false;  // the failing allocation came during the call
         bool ended = false;
         DWORD id = 0;
     };
     std::unique_ptr<kv::gdi::DeviceContext> device;
-    const auto print = [&device](kv::gdi::DriverLibrary& driver, const DrawCall& call, uint32_t failing) {
+    std::vector<std::string> trace;
+    const auto print = [&device, &trace](kv::gdi::DriverLibrary& driver, const DrawCall& call, uint32_t failing) {
         Job job;
         if (!device) {
-            device = std::make_unique<kv::gdi::DeviceContext>(driver, kMemoryPrinter);
+            device = std::make_unique<kv::gdi::DeviceContext>(driver, kMemoryPrinter, &trace);
             if (!device->enable({})) {
                 ADD_FAILURE() << "the device was not enabled: " << device->error();
                 device.reset();
@@ -179,8 +183,12 @@ TEST_F(DrawingMemoryTest, EachFailedAllocationLeavesOutAMemberOrFailsTheCallAndN
         const uint32_t before = EngineControl::allocations(AllocKind::eMemory);
         EngineControl::failAllocation(AllocKind::eMemory, failing);
         EngSetLastError(kStaleError);
+        const size_t traced = trace.size();
         job.drawn = device->draw(call);
         job.lastError = EngGetLastError();
+        const auto entry = std::find_if(trace.begin() + ptrdiff_t(traced), trace.end(),
+            [](const std::string& line) { return !line.starts_with("file: "); });
+        job.refused = entry != trace.end() && entry->ends_with(" -> 0");
         job.failedInCall = failing != 0 && EngineControl::allocations(AllocKind::eMemory) - before >= failing;
         EngineControl::failAllocation(AllocKind::eMemory, 0);
         job.ended = device->sendPage() && device->endDoc();
@@ -210,7 +218,7 @@ TEST_F(DrawingMemoryTest, EachFailedAllocationLeavesOutAMemberOrFailsTheCallAndN
             SCOPED_TRACE(failing);
             const Job job = print(*driver, named.call, failing);
             if (!job.failedInCall) break;
-            if (!job.drawn) {
+            if (!job.drawn || job.refused) {
                 ++failedCalls;
                 EXPECT_EQ(job.lastError, kOutOfMemoryError);
             }

@@ -22,6 +22,7 @@
 #include <dlfcn.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -585,10 +586,12 @@ TEST_F(GdisimJobTest, ARasterPageEndsWholeWhenCancelledOrWithoutABandBitmap)
         std::vector<size_t> images;  // per page
     };
     const Case cases[] = {
-        // The second DrvNextBand finds the job cancelled: the first band was
-        // sent, the second is dropped, and the page ends there.
-        {"cancelled at the second band", page + "abort after 1\nsendpage => FALSE error=1223\n", "enddoc abort", {1}},
-        {"cancelled at the first band", page + "abort on\nsendpage => FALSE error=1223\n", "enddoc abort", {0}},
+        // DrvStartBanding and the first DrvNextBand find the job running, the
+        // second DrvNextBand finds it cancelled: the first band was sent, the
+        // second is dropped, and the page ends there.
+        {"cancelled at the second band", page + "abort after 2\nsendpage => FALSE error=1223\n", "enddoc abort", {1}},
+        // DrvStartBanding finds it cancelled: no band is drawn.
+        {"cancelled before the first band", page + "abort on\nsendpage => FALSE error=1223\n", "enddoc abort", {0}},
         // The band bitmap is refused at the page's start and at its first
         // band, each time in engine and in user memory: nothing is drawn,
         // the loop still ends, and the next page has its bitmap again.
@@ -793,6 +796,55 @@ TEST_F(GdisimJobTest, EachModelPrintsAJobInItsOwnLanguage)
             EXPECT_EQ(squareGreys(jobBytes()), (std::vector<int> {76, 28, 150}));
         }
     }
+}
+
+// The PCL 5 printer cannot clip to a complex region: a bent wide line and a
+// triangle through a staircase clip are refused by the driver, and the
+// engine sends them as rectangles of their pixels inside the clip instead,
+// so the job prints them and still reads cleanly.
+TEST_F(GdisimJobTest, AWideLineAndATriangleUnderAComplexClipPrintOnThePcl5Printer)
+{
+    const std::string script = inlineScript("enable dmPaperSize=9 dpi=600\nstartdoc \"Clipped\"\nstartpage\n"
+                                            "clip 100 100 300 200 100 200 200 300\n"
+                                            "fill colour=0 100,100 300,100 200,300 => TRUE\n"
+                                            "stroke colour=0 width=8 60,110 280,150 120,280 => TRUE\n"
+                                            "sendpage\nenddoc\ndisable\n",
+        kPcl5Printer);
+    ASSERT_EQ(replay(script, {"--trace"}), 0) << m_err.str();
+    EXPECT_TRUE(pcl5Checks());
+    const std::string trace = m_out.str();
+    for (const char* line :
+        {"trace: DrvFillPath(1 figures) -> 0\ntrace: DrvBitBlt(", "trace: DrvStrokePath(1 figures) -> 0\n"})
+        EXPECT_NE(trace.find(line), std::string::npos) << line << "\n" << trace;
+    EXPECT_EQ(trace.find(") -> 0\ntrace: DrvSendPage"), std::string::npos) << "every rectangle was drawn\n" << trace;
+
+    // The rectangles the page fills (a pen-up move, then a relative
+    // rectangle), each inside the clip; together they cover the triangle and
+    // the line where the clip shows them, and nothing the clip hides.
+    struct Box {
+        long left, top, right, bottom;
+    };
+    std::vector<Box> boxes;
+    for (size_t at = m_listing.find("GL PU "); at != std::string::npos; at = m_listing.find("GL PU ", at + 1)) {
+        long x = 0, y = 0, width = 0, height = 0;
+        if (std::sscanf(m_listing.c_str() + at, "GL PU %ld,%ld\nGL RR %ld,%ld", &x, &y, &width, &height) == 4)
+            boxes.push_back({x, y, x + width, y + height});
+    }
+    ASSERT_FALSE(boxes.empty()) << m_listing;
+    const auto inClip = [](const Box& b) {
+        return b.left >= 100 && b.top >= 100 && b.bottom <= 300 && b.right <= (b.top >= 200 ? 200 : 300) &&
+            (b.bottom <= 200 || b.right <= 200);
+    };
+    const auto covered = [&](long x, long y) {
+        return std::any_of(boxes.begin(), boxes.end(),
+            [&](const Box& b) { return x >= b.left && x < b.right && y >= b.top && y < b.bottom; });
+    };
+    for (const Box& b : boxes)
+        EXPECT_TRUE(inClip(b)) << b.left << "," << b.top << " " << b.right << "," << b.bottom;
+    EXPECT_TRUE(covered(250, 150)) << "the triangle";
+    EXPECT_TRUE(covered(157, 250)) << "the line's second stroke, beside the triangle";
+    EXPECT_FALSE(covered(210, 230)) << "the triangle where the clip hides it";
+    EXPECT_FALSE(covered(120, 180)) << "inside the clip, away from both";
 }
 
 // Escape 38 between drawings leaves them out of a PostScript job: its first

@@ -411,5 +411,135 @@ TEST_F(DriverHostTest, AStringObjectsGlyphsAreGoneWhenItsEntryReturns)
 #endif
 }
 
+// Where the driver's path entry answers FALSE the engine draws the call
+// another way through the driver: a fill as rectangles of its brush through
+// DrvBitBlt, a wide line as its outline through DrvFillPath (and on down), a
+// line and fill as the fill and then the line. The page matches the one the
+// driver drew itself, within the outline's edge pixels for a widened line,
+// and nothing reaches past the complex clip. A cosmetic line has no
+// fallback, and a fallback the driver refuses too fails the call.
+class PathFallbackTest : public DriverHostTest {
+protected:
+    static constexpr LONG kWidth = 40, kHeight = 30;
+    static bool inClip(LONG x, LONG y) { return (x < 20) || (x >= 24 && y >= 10 && y < 20); }
+
+    struct Printed {
+        bool drawn = false;
+        std::vector<std::string> entries;  // between the page's start and end, repeats taken as one
+        std::vector<uint8_t> rgb;
+    };
+    Printed print(const DrawCall& drawing, const char* refused)
+    {
+        Printed out;
+        auto driver = loadDriver();
+        call<void (*)(const char*)>(*driver, "TestDriverRefuse")(refused);
+        DeviceContext dc(*driver, kTestPrinter);
+        EXPECT_TRUE(dc.enable(devmode(kWidth, kHeight)));
+        EXPECT_TRUE(dc.startDoc(u"fallback"));
+        EXPECT_TRUE(dc.startPage());
+        out.drawn = dc.draw(drawing);
+        EXPECT_TRUE(dc.sendPage());
+        EXPECT_TRUE(dc.endDoc());
+        bool inPage = false;
+        for (const auto& line : driverLog(*driver)) {
+            if (line == "DrvSendPage") inPage = false;
+            if (inPage && (out.entries.empty() || out.entries.back() != line)) out.entries.push_back(line);
+            if (line == "DrvStartPage") inPage = true;
+        }
+        out.rgb = pageRgb(spooled(dc.jobId()), 0, kWidth, kHeight);
+        return out;
+    }
+};
+
+TEST_F(PathFallbackTest, ARefusedPathEntryIsDrawnAnotherWayThroughTheDriver)
+{
+    const std::vector<RECTL> clip {{0, 0, 20, 30}, {24, 10, 40, 20}};
+    DrawCall triangle = fill({{4, 2}, {36, 6}, {10, 27}}, 0xFF0000);
+    triangle.clip = clip;
+    DrawCall wide;
+    wide.kind = DrawCall::Kind::eStroke;
+    wide.closed = false;
+    wide.figures = {{{34, 16}, {8, 4}, {16, 16}, {4, 27}}};
+    wide.width = 5;
+    wide.colour = 0x0000FF;
+    wide.clip = clip;
+    DrawCall round = wide;
+    round.join = JOIN_ROUND;
+    round.cap = ENDCAP_ROUND;
+    DrawCall dashed = wide;
+    dashed.style = {6, 3, 2};
+    dashed.cap = ENDCAP_SQUARE;
+    DrawCall both = triangle;
+    both.kind = DrawCall::Kind::eStrokeAndFill;
+    both.width = 3;
+    both.colour = 0x0000FF;
+    both.fillColour = 0x00FF00;
+    DrawCall cosmetic = wide;
+    cosmetic.width = 0;
+
+    struct Case {
+        const char* name;
+        const DrawCall& call;
+        const char* refused;
+        bool drawn;
+        std::vector<std::string> entries;
+        size_t differing;  // pixels the page may differ by from the driver's own drawing
+    };
+    const Case cases[] {
+        {"a triangle", triangle, "DrvFillPath", true, {"DrvFillPath", "DrvBitBlt"}, 0},
+        {"a wide line", wide, "DrvStrokePath", true, {"DrvStrokePath", "DrvFillPath"}, 10},
+        {"a wide line whose outline is refused", wide, "DrvStrokePath\nDrvFillPath", true,
+            {"DrvStrokePath", "DrvFillPath", "DrvBitBlt"}, 10},
+        {"round joins and caps", round, "DrvStrokePath", true, {"DrvStrokePath", "DrvFillPath"}, 6},
+        {"a dashed line with square caps", dashed, "DrvStrokePath", true, {"DrvStrokePath", "DrvFillPath"}, 10},
+        {"a line and fill", both, "DrvStrokeAndFillPath", true,
+            {"DrvStrokeAndFillPath", "DrvFillPath", "DrvStrokePath"}, 0},
+        {"a line and fill, every path entry refused", both, "DrvStrokeAndFillPath\nDrvFillPath\nDrvStrokePath", true,
+            {"DrvStrokeAndFillPath", "DrvFillPath", "DrvBitBlt", "DrvStrokePath", "DrvFillPath", "DrvBitBlt"}, 4},
+        {"a cosmetic line", cosmetic, "DrvStrokePath", false, {"DrvStrokePath"}, 0},
+        {"a triangle whose rectangles are refused", triangle, "DrvFillPath\nDrvBitBlt", false,
+            {"DrvFillPath", "DrvBitBlt"}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Printed own = print(c.call, "");
+        const Printed fallen = print(c.call, c.refused);
+        ASSERT_TRUE(own.drawn);
+        EXPECT_EQ(fallen.drawn, c.drawn);
+        EXPECT_EQ(fallen.entries, c.entries);
+        ASSERT_EQ(own.rgb.size(), size_t(kWidth * kHeight * 3));
+        ASSERT_EQ(fallen.rgb.size(), own.rgb.size());
+        if (!c.drawn) continue;
+        size_t differing = 0, painted = 0;
+        for (LONG y = 0; y < kHeight; ++y)
+            for (LONG x = 0; x < kWidth; ++x) {
+                const size_t at = (size_t(y) * kWidth + size_t(x)) * 3;
+                const bool white = fallen.rgb[at] == 0xFF && fallen.rgb[at + 1] == 0xFF && fallen.rgb[at + 2] == 0xFF;
+                painted += !white;
+                if (!inClip(x, y)) {
+                    EXPECT_TRUE(white) << x << "," << y << " lies outside the clip";
+                }
+                differing += !std::equal(&own.rgb[at], &own.rgb[at] + 3, &fallen.rgb[at]);
+            }
+        EXPECT_GT(painted, 60u);
+        EXPECT_LE(differing, c.differing);
+    }
+}
+
+// A refused styled wide line of more dashes than any page could show is not
+// cut into them: the call fails at once.
+TEST_F(PathFallbackTest, ALineOfMoreDashesThanAPageCouldShowFails)
+{
+    DrawCall dashed;
+    dashed.kind = DrawCall::Kind::eStroke;
+    dashed.closed = false;
+    dashed.figures = {{{0, 10}, {1 << 26, 10}}};
+    dashed.width = 3;
+    dashed.style = {1, 1};
+    const Printed fallen = print(dashed, "DrvStrokePath");
+    EXPECT_FALSE(fallen.drawn);
+    EXPECT_EQ(fallen.entries, std::vector<std::string> {"DrvStrokePath"});
+}
+
 }  // namespace
 }  // namespace kv::test

@@ -21,6 +21,9 @@ bool g_keepGlyphs = false;
 // What DrvDitherColor answers; without an answer the driver claims no dithering.
 std::optional<ULONG> g_ditherAnswer;
 std::string g_throwIn;
+// Entries that answer FALSE after noting the call, as a driver refuses what
+// it cannot draw, one name a line.
+std::string g_refused;
 
 void log(const std::string& line)
 {
@@ -32,6 +35,12 @@ void maybeThrow(const char* entry)
 {
     std::lock_guard lock(g_logMutex);
     if (g_throwIn == entry) throw std::runtime_error(std::string("thrown in ") + entry);
+}
+
+bool refused(const char* entry)
+{
+    std::lock_guard lock(g_logMutex);
+    return ("\n" + g_refused + "\n").find("\n" + std::string(entry) + "\n") != std::string::npos;
 }
 
 // A faulty driver's habit: deleting the objects the engine handed it.
@@ -287,6 +296,7 @@ BOOL APIENTRY_FillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, 
     deleteEngineObjects(ppo, pco);
     maybeThrow("DrvFillPath");
     log("DrvFillPath");
+    if (refused("DrvFillPath")) return FALSE;
     // A brush that is not a solid colour is realised through the driver's own entry.
     if (pbo && pbo->iSolidColor == 0xFFFFFFFF) {
         auto* record = static_cast<const ULONG*>(BRUSHOBJ_pvGetRbrush(pbo));
@@ -299,6 +309,7 @@ BOOL APIENTRY_StrokePath(
     SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo, POINTL* org, LINEATTRS* pla, ULONG mix)
 {
     log("DrvStrokePath");
+    if (refused("DrvStrokePath")) return FALSE;
     return EngStrokePath(pdevOf(pso)->band, ppo, pco, pxo, pbo, org, pla, mix);
 }
 
@@ -306,6 +317,7 @@ BOOL APIENTRY_StrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMO
     LINEATTRS* pla, BRUSHOBJ* pboFill, POINTL* org, ULONG mix, FLONG fl)
 {
     log("DrvStrokeAndFillPath");
+    if (refused("DrvStrokeAndFillPath")) return FALSE;
     return EngStrokeAndFillPath(pdevOf(pso)->band, ppo, pco, pxo, pboStroke, pla, pboFill, org, mix, fl);
 }
 
@@ -319,6 +331,7 @@ BOOL APIENTRY_BitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ
     POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush, ULONG rop4)
 {
     log("DrvBitBlt");
+    if (refused("DrvBitBlt")) return FALSE;
     return EngBitBlt(
         pdevOf(psoTrg)->band, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, pptlBrush, rop4);
 }
@@ -489,11 +502,18 @@ void TestDriverReset()
     g_keepGlyphs = false;
     g_ditherAnswer.reset();
     g_throwIn.clear();
+    g_refused.clear();
 }
 
 void TestDriverKeepGlyphs(BOOL keep) { g_keepGlyphs = keep; }
 
 void TestDriverDitherAnswer(ULONG answer) { g_ditherAnswer = answer; }
+
+void TestDriverRefuse(const char* entries)
+{
+    std::lock_guard lock(g_logMutex);
+    g_refused = entries ? entries : "";
+}
 
 void TestDriverThrowIn(const char* entry)
 {
