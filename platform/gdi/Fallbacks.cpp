@@ -6,6 +6,7 @@
 // without antialiasing, and every pixel is then combined by the raster
 // operation on pixel values.
 #include "platform/gdi/EngineObjects.h"
+#include "platform/gdi/Halftone.h"
 
 #include <cairo.h>
 
@@ -482,38 +483,9 @@ bool bitBlt(const char* name, SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask
     return true;
 }
 
-// An ordered 4 x 4 dither threshold, 8 to 248.
-int ditherThreshold(LONG x, LONG y)
-{
-    static constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
-    return kBayer[y & 3][x & 3] * 16 + 8;
-}
-
 using Channels = std::array<long, 3>;
 
 Channels channelsOf(ULONG colour) { return {long(colour >> 16 & 0xFF), long(colour >> 8 & 0xFF), long(colour & 0xFF)}; }
-
-// The entry of an indexed palette nearest to channels that may lie outside
-// the colour cube, as pixelOf chooses among the same entries.
-ULONG nearestEntry(const Palette& palette, ULONG format, const Channels& wanted)
-{
-    const size_t count = palette.mode & PAL_INDEXED
-        ? std::min<size_t>(palette.colours.size(), 1u << bitsPerPixel(format))
-        : size_t(1) << bitsPerPixel(format);
-    ULONG best = 0;
-    long bestDistance = -1;
-    for (ULONG i = 0; i < count; ++i) {
-        const Channels entry = channelsOf(colourOf(palette, format, i));
-        long distance = 0;
-        for (size_t c = 0; c < 3; ++c)
-            distance += (entry[c] - wanted[c]) * (entry[c] - wanted[c]);
-        if (bestDistance < 0 || distance < bestDistance) {
-            best = i;
-            bestDistance = distance;
-        }
-    }
-    return best;
-}
 
 // The average colour of the source pixels a destination pixel covers, from
 // at most 8 x 8 of them spread evenly over the block; nullopt when none lies
@@ -545,29 +517,6 @@ std::optional<ULONG> blockAverage(const SourceReader& source, const RECTL& src, 
 }
 
 }  // namespace
-
-ULONG halftonePixel(const Palette& palette, ULONG format, ULONG colour, LONG x, LONG y)
-{
-    const ULONG bits = bitsPerPixel(format);
-    if (bits == 0 || bits > 8) return pixelOf(palette, format, colour);
-    const Channels wanted = channelsOf(colour);
-    const ULONG nearest = nearestEntry(palette, format, wanted);
-    const Channels near = channelsOf(colourOf(palette, format, nearest));
-    Channels mirror {};
-    for (size_t c = 0; c < 3; ++c)
-        mirror[c] = 2 * wanted[c] - near[c];
-    const ULONG other = nearestEntry(palette, format, mirror);
-    const Channels far = channelsOf(colourOf(palette, format, other));
-    long along = 0, length = 0;
-    for (size_t c = 0; c < 3; ++c) {
-        along += (wanted[c] - near[c]) * (far[c] - near[c]);
-        length += (far[c] - near[c]) * (far[c] - near[c]);
-    }
-    if (length == 0) return nearest;
-    // The other entry's share of the cell, 0 to 256.
-    const long share = std::clamp(along * 256 / length, 0L, 256L);
-    return share > ditherThreshold(x, y) ? other : nearest;
-}
 
 }  // namespace kv::gdi
 
@@ -610,6 +559,8 @@ BOOL EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ*
     // between palette entries on 4 and 8 bits.
     const bool halftone = iMode == HALFTONE;
     const bool twoLevel = bitsPerPixel(psoDest->iBitmapFormat) == 1;
+    std::optional<Halftone> halftoner;
+    if (halftone && !twoLevel) halftoner.emplace(palette, psoDest->iBitmapFormat);
     POINTL ht = pptlHTOrg ? *pptlHTOrg : POINTL {};
     POINTL maskOrigin = pptlMask ? *pptlMask : POINTL {};
     bool masked = drawable(psoMask) && psoMask->iBitmapFormat == BMF_1BPP;
@@ -637,9 +588,7 @@ BOOL EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ*
                     const int64_t centre[2] = {flipX ? sw - 1 - ox : ox, flipY ? sh - 1 - oy : oy};
                     const std::optional<ULONG> average =
                         blockAverage(source, src, flipX, flipY, sw, sh, centre, firstX, countX, firstY, countY);
-                    if (average)
-                        setPixel(psoDest, x, y,
-                            halftonePixel(palette, psoDest->iBitmapFormat, *average, x - ht.x, y - ht.y));
+                    if (average) setPixel(psoDest, x, y, halftoner->pixel(*average, x - ht.x, y - ht.y));
                 } else if (halftone) {
                     ULONG c = source.colour(LONG(sx), LONG(sy));
                     int level = int((c >> 16 & 0xFF) * 30 + (c >> 8 & 0xFF) * 59 + (c & 0xFF) * 11) / 100;
