@@ -11,6 +11,13 @@ constexpr uint64_t kEmpty = ~uint64_t {0};
 constexpr size_t kFirstMemo = 1024;            // slots; a power of two
 constexpr size_t kMostMemo = size_t(1) << 20;  // slots; full, the memo starts again
 
+// The search divides the channel values a wanted colour or its mirror image
+// may take, -255 to 510, into cubic cells.
+constexpr int kCellBits = 5;
+constexpr int kCellLow = -256;
+constexpr size_t kCells = size_t(768) >> kCellBits;  // along each channel
+constexpr size_t kOutside = ~size_t {0};
+
 size_t slotOf(ULONG colour, size_t slots) { return (uint32_t(colour) * 2654435761u >> 8) & (slots - 1); }
 
 }  // namespace
@@ -83,7 +90,7 @@ uint32_t Halftone::chosen(ULONG colour)
     return choice;
 }
 
-uint32_t Halftone::choose(ULONG colour) const
+uint32_t Halftone::choose(ULONG colour)
 {
     // An indexed palette without entries: pixel value 0 throughout.
     if (m_entries.empty()) return 0;
@@ -106,11 +113,22 @@ uint32_t Halftone::choose(ULONG colour) const
     return uint32_t(share) << 16 | other << 8 | near;
 }
 
-ULONG Halftone::nearest(const Channels& wanted) const
+ULONG Halftone::nearest(const Channels& wanted)
 {
+    size_t cell = 0;
+    Channels low {};
+    for (size_t c = 0; c < 3; ++c) {
+        const int at = (wanted[c] - kCellLow) >> kCellBits;
+        if (at < 0 || size_t(at) >= kCells) {
+            cell = kOutside;
+            break;
+        }
+        cell = cell * kCells + size_t(at);
+        low[c] = kCellLow + (at << kCellBits);
+    }
     ULONG best = 0;
     int bestDistance = std::numeric_limits<int>::max();
-    for (ULONG i = 0; i < m_entries.size(); ++i) {
+    const auto consider = [&](ULONG i) {
         const Channels& entry = m_entries[i];
         const int dr = entry[0] - wanted[0], dg = entry[1] - wanted[1], db = entry[2] - wanted[2];
         const int distance = dr * dr + dg * dg + db * db;
@@ -118,8 +136,44 @@ ULONG Halftone::nearest(const Channels& wanted) const
             best = i;
             bestDistance = distance;
         }
+    };
+    if (cell == kOutside) {
+        for (ULONG i = 0; i < m_entries.size(); ++i)
+            consider(i);
+        return best;
     }
+    if (m_cells.empty()) m_cells.resize(kCells * kCells * kCells);
+    const Candidates& some = candidates(cell, low);
+    for (uint32_t k = some.first; k < some.first + some.count; ++k)
+        consider(m_candidates[k]);
     return best;
+}
+
+const Halftone::Candidates& Halftone::candidates(size_t cell, const Channels& low)
+{
+    Candidates& some = m_cells[cell];
+    if (some.count != Candidates::kUnmade) return some;
+    // Every point of the cell lies within `reach` of some entry, so an entry
+    // farther than that from the whole cell is never the nearest to a point
+    // of it; one that ties the nearest at some point stays in.
+    const auto span = [&](const Channels& entry, bool farthest) {
+        int distance = 0;
+        for (size_t c = 0; c < 3; ++c) {
+            const int high = low[c] + (1 << kCellBits) - 1;
+            const int below = low[c] - entry[c], above = entry[c] - high;
+            const int gap = farthest ? std::max(entry[c] - low[c], high - entry[c]) : std::max({below, above, 0});
+            distance += gap * gap;
+        }
+        return distance;
+    };
+    int reach = std::numeric_limits<int>::max();
+    for (const Channels& entry : m_entries)
+        reach = std::min(reach, span(entry, true));
+    some.first = uint32_t(m_candidates.size());
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        if (span(m_entries[i], false) <= reach) m_candidates.push_back(uint8_t(i));
+    some.count = uint16_t(m_candidates.size() - some.first);
+    return some;
 }
 
 }  // namespace kv::gdi

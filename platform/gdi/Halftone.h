@@ -31,16 +31,25 @@ private:
 
     // The two entries a colour dithers between and the second one's share
     // of the cell, 0 to 256, packed as share << 16 | other << 8 | nearest.
-    uint32_t choose(ULONG colour) const;
+    uint32_t choose(ULONG colour);
     uint32_t chosen(ULONG colour);
-    // The entry nearest channels that may lie outside the colour cube; the
-    // lowest index among equally near ones.
-    ULONG nearest(const Channels& wanted) const;
+    // The entry nearest channels that may lie outside the colour cube (as a
+    // colour's mirror image does); the lowest index among equally near ones.
+    ULONG nearest(const Channels& wanted);
+    // The entries that may be nearest to some point of a cell, in index order.
+    struct Candidates {
+        uint32_t first = 0;
+        uint16_t count = kUnmade;
+        static constexpr uint16_t kUnmade = 0xFFFF;
+    };
+    const Candidates& candidates(size_t cell, const Channels& low);
 
     Palette m_palette;  // for a direct format
     ULONG m_format;
     bool m_indexed;
     std::vector<Channels> m_entries;
+    std::vector<Candidates> m_cells;  // each made as the search first meets it
+    std::vector<uint8_t> m_candidates;
     // Open addressing by colour: colour << 32 | choice, all ones when empty.
     std::vector<uint64_t> m_memo;
     size_t m_used = 0;
