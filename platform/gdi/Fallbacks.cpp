@@ -487,6 +487,15 @@ using Channels = std::array<long, 3>;
 
 Channels channelsOf(ULONG colour) { return {long(colour >> 16 & 0xFF), long(colour >> 8 & 0xFF), long(colour & 0xFF)}; }
 
+// a * b / c rounded toward zero, for a and b not negative and c positive;
+// in 64 bits where the product fits, as it does but for huge rectangles.
+int64_t scaledDown(int64_t a, int64_t b, int64_t c)
+{
+    constexpr int64_t kSmall = int64_t(1) << 31;
+    if (a < kSmall && b < kSmall) return a * b / c;
+    return int64_t(__int128(a) * b / c);
+}
+
 // The average colour of the source pixels a destination pixel covers, from
 // at most 8 x 8 of them spread evenly over the block; nullopt when none lies
 // in the source. `first` and `count` give the block in source offsets; an
@@ -568,8 +577,8 @@ BOOL EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ*
         for (LONG y = piece.top; y < piece.bottom; ++y)
             for (LONG x = piece.left; x < piece.right; ++x) {
                 const int64_t i = int64_t(x) - dest.left, j = int64_t(y) - dest.top;
-                int64_t ox = int64_t((__int128(2 * i + 1) * sw) / (2 * __int128(dw)));
-                int64_t oy = int64_t((__int128(2 * j + 1) * sh) / (2 * __int128(dh)));
+                int64_t ox = scaledDown(2 * i + 1, sw, 2 * dw);
+                int64_t oy = scaledDown(2 * j + 1, sh, 2 * dh);
                 if (flipX) ox = sw - 1 - ox;
                 if (flipY) oy = sh - 1 - oy;
                 const int64_t sx = ox + src.left, sy = oy + src.top;
@@ -581,10 +590,10 @@ BOOL EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ*
                         continue;
                 }
                 if (halftone && !twoLevel) {
-                    const int64_t firstX = int64_t((__int128(i) * sw) / dw);
-                    const int64_t firstY = int64_t((__int128(j) * sh) / dh);
-                    const int64_t countX = int64_t((__int128(i + 1) * sw) / dw) - firstX;
-                    const int64_t countY = int64_t((__int128(j + 1) * sh) / dh) - firstY;
+                    const int64_t firstX = scaledDown(i, sw, dw);
+                    const int64_t firstY = scaledDown(j, sh, dh);
+                    const int64_t countX = scaledDown(i + 1, sw, dw) - firstX;
+                    const int64_t countY = scaledDown(j + 1, sh, dh) - firstY;
                     const int64_t centre[2] = {flipX ? sw - 1 - ox : ox, flipY ? sh - 1 - oy : oy};
                     const std::optional<ULONG> average =
                         blockAverage(source, src, flipX, flipY, sw, sh, centre, firstX, countX, firstY, countY);
