@@ -568,8 +568,7 @@ BOOL EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ*
     // between palette entries on 4 and 8 bits.
     const bool halftone = iMode == HALFTONE;
     const bool twoLevel = bitsPerPixel(psoDest->iBitmapFormat) == 1;
-    std::optional<Halftone> halftoner;
-    if (halftone && !twoLevel) halftoner.emplace(palette, psoDest->iBitmapFormat);
+    Halftone* halftoner = halftone && !twoLevel ? &Halftone::forPalette(palette, psoDest->iBitmapFormat) : nullptr;
     POINTL ht = pptlHTOrg ? *pptlHTOrg : POINTL {};
     POINTL maskOrigin = pptlMask ? *pptlMask : POINTL {};
     bool masked = drawable(psoMask) && psoMask->iBitmapFormat == BMF_1BPP;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace kv::gdi {
 
@@ -43,6 +44,15 @@ Halftone::Halftone(const Palette& palette, ULONG format)
         m_entries.push_back({int(colour >> 16 & 0xFF), int(colour >> 8 & 0xFF), int(colour & 0xFF)});
     }
     m_memo.assign(kFirstMemo, kEmpty);
+}
+
+Halftone& Halftone::forPalette(const Palette& palette, ULONG format)
+{
+    thread_local std::optional<Halftone> kept;
+    if (!kept || kept->m_format != format || kept->m_palette.mode != palette.mode ||
+        kept->m_palette.colours != palette.colours)
+        kept.emplace(palette, format);
+    return *kept;
 }
 
 ULONG Halftone::pixel(ULONG colour, LONG x, LONG y)

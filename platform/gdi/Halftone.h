@@ -23,6 +23,11 @@ class Halftone {
 public:
     Halftone(const Palette& palette, ULONG format);
 
+    // The calling thread's halftone for the palette and format, kept for its
+    // next call with the same ones: the bands of a page, each halftoning the
+    // same image, share what each colour chose.
+    static Halftone& forPalette(const Palette& palette, ULONG format);
+
     // The pixel value at (x, y) of the cell for a colour (0x00RRGGBB).
     ULONG pixel(ULONG colour, LONG x, LONG y);
 

@@ -148,6 +148,43 @@ TEST(HalftoneTest, EveryPixelIsThePlainSearchsChoice)
     }
 }
 
+// The halftone a thread keeps from one call serves the next only for the
+// same palette and format: a palette with one entry changed, another mode or
+// another format gets its own, and going back gives the first one's pixels.
+TEST(HalftoneTest, AKeptHalftoneServesOnlyItsOwnPaletteAndFormat)
+{
+    std::mt19937 random(5);
+    const std::vector<ULONG> entries = randomColours(random, 256, 0xFFFFFF);
+    std::vector<ULONG> changed = entries;
+    changed[200] ^= 0x804020;
+    const struct {
+        std::string name;
+        ULONG format;
+        Palette palette;
+    } calls[] = {
+        {"first", BMF_8BPP, {PAL_INDEXED, entries}},
+        {"one entry changed", BMF_8BPP, {PAL_INDEXED, changed}},
+        {"first again", BMF_8BPP, {PAL_INDEXED, entries}},
+        {"four bits", BMF_4BPP, {PAL_INDEXED, entries}},
+        {"default palette", BMF_8BPP, {PAL_BGR, entries}},
+        {"first once more", BMF_8BPP, {PAL_INDEXED, entries}},
+    };
+    std::vector<ULONG> colours = randomColours(random, 3000, 0xFFFFFF);
+    // Colours nearest the changed entry, where the two palettes differ.
+    for (ULONG step = 0; step < 64; ++step)
+        colours.push_back(changed[200] ^ step * 0x010101 % 0x080808);
+    for (const auto& call : calls) {
+        SCOPED_TRACE(call.name);
+        Halftone& halftone = Halftone::forPalette(call.palette, call.format);
+        size_t wrong = 0;
+        for (size_t i = 0; i < colours.size(); ++i) {
+            const LONG x = LONG(i % 7), y = LONG(i % 5);
+            wrong += halftone.pixel(colours[i], x, y) != referencePixel(call.palette, call.format, colours[i], x, y);
+        }
+        EXPECT_EQ(wrong, 0u);
+    }
+}
+
 // The threshold covers the cell evenly: the sixteen positions of a cell take
 // every threshold once, so a share of n/16 lights n of them, whichever
 // corner the cell starts at.
