@@ -572,14 +572,27 @@ BOOL EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ*
     POINTL ht = pptlHTOrg ? *pptlHTOrg : POINTL {};
     POINTL maskOrigin = pptlMask ? *pptlMask : POINTL {};
     bool masked = drawable(psoMask) && psoMask->iBitmapFormat == BMF_1BPP;
-    for (const auto& piece : clipRectangles(pco, intersect(dest, surfaceBounds(psoDest))))
-        for (LONG y = piece.top; y < piece.bottom; ++y)
+    // Where a target column or row samples the source: the sample's offset
+    // before and after a flip, and the block of source offsets it covers.
+    struct Sampling {
+        int64_t centre, offset, first, count;
+    };
+    const auto sampling = [](int64_t k, int64_t sourceSize, int64_t targetSize, bool flip) {
+        const int64_t centre = scaledDown(2 * k + 1, sourceSize, 2 * targetSize);
+        const int64_t first = scaledDown(k, sourceSize, targetSize);
+        return Sampling {
+            centre, flip ? sourceSize - 1 - centre : centre, first, scaledDown(k + 1, sourceSize, targetSize) - first};
+    };
+    std::vector<Sampling> columns;
+    for (const auto& piece : clipRectangles(pco, intersect(dest, surfaceBounds(psoDest)))) {
+        columns.clear();
+        for (LONG x = piece.left; x < piece.right; ++x)
+            columns.push_back(sampling(int64_t(x) - dest.left, sw, dw, flipX));
+        for (LONG y = piece.top; y < piece.bottom; ++y) {
+            const Sampling row = sampling(int64_t(y) - dest.top, sh, dh, flipY);
             for (LONG x = piece.left; x < piece.right; ++x) {
-                const int64_t i = int64_t(x) - dest.left, j = int64_t(y) - dest.top;
-                int64_t ox = scaledDown(2 * i + 1, sw, 2 * dw);
-                int64_t oy = scaledDown(2 * j + 1, sh, 2 * dh);
-                if (flipX) ox = sw - 1 - ox;
-                if (flipY) oy = sh - 1 - oy;
+                const Sampling& column = columns[size_t(x - piece.left)];
+                const int64_t ox = column.offset, oy = row.offset;
                 const int64_t sx = ox + src.left, sy = oy + src.top;
                 if (!source.contains(sx, sy)) continue;
                 if (masked) {
@@ -589,13 +602,9 @@ BOOL EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ*
                         continue;
                 }
                 if (halftone && !twoLevel) {
-                    const int64_t firstX = scaledDown(i, sw, dw);
-                    const int64_t firstY = scaledDown(j, sh, dh);
-                    const int64_t countX = scaledDown(i + 1, sw, dw) - firstX;
-                    const int64_t countY = scaledDown(j + 1, sh, dh) - firstY;
-                    const int64_t centre[2] = {flipX ? sw - 1 - ox : ox, flipY ? sh - 1 - oy : oy};
-                    const std::optional<ULONG> average =
-                        blockAverage(source, src, flipX, flipY, sw, sh, centre, firstX, countX, firstY, countY);
+                    const int64_t centre[2] = {column.centre, row.centre};
+                    const std::optional<ULONG> average = blockAverage(
+                        source, src, flipX, flipY, sw, sh, centre, column.first, column.count, row.first, row.count);
                     if (average) setPixel(psoDest, x, y, halftoner->pixel(*average, x - ht.x, y - ht.y));
                 } else if (halftone) {
                     ULONG c = source.colour(LONG(sx), LONG(sy));
@@ -606,6 +615,8 @@ BOOL EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ*
                     setPixel(psoDest, x, y, source.read(LONG(sx), LONG(sy)));
                 }
             }
+        }
+    }
     char line[128];
     std::snprintf(line, sizeof line, "EngStretchBlt mode=%u dest=%s src=%s ", iMode, describe(dest).c_str(),
         describe(src).c_str());
