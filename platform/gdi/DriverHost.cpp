@@ -1,6 +1,7 @@
 #include "platform/gdi/DriverHost.h"
 
 #include "platform/files/PrintableName.h"
+#include "platform/gdi/Halftone.h"
 #include "platform/printerdata/DriverDataFile.h"
 #include "platform/spooler/Winspool.h"
 #include "platform/text/TextConversion.h"
@@ -654,10 +655,10 @@ bool DeviceContext::ditherBrush(Brush* brush, ULONG colour)
     if (auto* own = engineObject<Surface>(m_surface)) static_cast<Surface*>(pattern)->palette = own->palette;
     pattern->hdev = m_surface->hdev;
     const ULONG entries = ULONG(1) << bits;
+    Halftone halftone(palette, format);
     for (LONG y = 0; y < 8; ++y)
         for (LONG x = 0; x < 8; ++x)
-            setPixel(pattern, x, y,
-                answer == DCR_DRIVER ? cell[y * 8 + x] % entries : halftonePixel(palette, format, colour, x, y));
+            setPixel(pattern, x, y, answer == DCR_DRIVER ? cell[y * 8 + x] % entries : halftone.pixel(colour, x, y));
     usePattern(brush, pattern);
     return true;
 }

@@ -53,12 +53,6 @@ Palette* paletteOf(HPALETTE palette);
 ULONG colourOf(const Palette& palette, ULONG format, ULONG pixel);
 ULONG pixelOf(const Palette& palette, ULONG format, ULONG colour);  // the nearest entry when indexed
 
-// The pixel a halftone puts at (x, y) of its cell for a colour: on an
-// indexed format an ordered 4 x 4 dither between the nearest entry and the
-// entry nearest the colour's mirror image about it, so the cell averages to
-// the colour along the line between them; on a direct format the colour.
-ULONG halftonePixel(const Palette& palette, ULONG format, ULONG colour, LONG x, LONG y);
-
 // Bits per pixel of a bitmap format; 0 for a format the engine does not draw.
 ULONG bitsPerPixel(ULONG format);
 

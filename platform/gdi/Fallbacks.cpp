@@ -6,6 +6,7 @@
 // without antialiasing, and every pixel is then combined by the raster
 // operation on pixel values.
 #include "platform/gdi/EngineObjects.h"
+#include "platform/gdi/Halftone.h"
 
 #include <cairo.h>
 
@@ -482,37 +483,17 @@ bool bitBlt(const char* name, SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask
     return true;
 }
 
-// An ordered 4 x 4 dither threshold, 8 to 248.
-int ditherThreshold(LONG x, LONG y)
-{
-    static constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
-    return kBayer[y & 3][x & 3] * 16 + 8;
-}
-
 using Channels = std::array<long, 3>;
 
 Channels channelsOf(ULONG colour) { return {long(colour >> 16 & 0xFF), long(colour >> 8 & 0xFF), long(colour & 0xFF)}; }
 
-// The entry of an indexed palette nearest to channels that may lie outside
-// the colour cube, as pixelOf chooses among the same entries.
-ULONG nearestEntry(const Palette& palette, ULONG format, const Channels& wanted)
+// a * b / c rounded toward zero, for a and b not negative and c positive;
+// in 64 bits where the product fits, as it does but for huge rectangles.
+int64_t scaledDown(int64_t a, int64_t b, int64_t c)
 {
-    const size_t count = palette.mode & PAL_INDEXED
-        ? std::min<size_t>(palette.colours.size(), 1u << bitsPerPixel(format))
-        : size_t(1) << bitsPerPixel(format);
-    ULONG best = 0;
-    long bestDistance = -1;
-    for (ULONG i = 0; i < count; ++i) {
-        const Channels entry = channelsOf(colourOf(palette, format, i));
-        long distance = 0;
-        for (size_t c = 0; c < 3; ++c)
-            distance += (entry[c] - wanted[c]) * (entry[c] - wanted[c]);
-        if (bestDistance < 0 || distance < bestDistance) {
-            best = i;
-            bestDistance = distance;
-        }
-    }
-    return best;
+    constexpr int64_t kSmall = int64_t(1) << 31;
+    if (a < kSmall && b < kSmall) return a * b / c;
+    return int64_t(__int128(a) * b / c);
 }
 
 // The average colour of the source pixels a destination pixel covers, from
@@ -545,29 +526,6 @@ std::optional<ULONG> blockAverage(const SourceReader& source, const RECTL& src, 
 }
 
 }  // namespace
-
-ULONG halftonePixel(const Palette& palette, ULONG format, ULONG colour, LONG x, LONG y)
-{
-    const ULONG bits = bitsPerPixel(format);
-    if (bits == 0 || bits > 8) return pixelOf(palette, format, colour);
-    const Channels wanted = channelsOf(colour);
-    const ULONG nearest = nearestEntry(palette, format, wanted);
-    const Channels near = channelsOf(colourOf(palette, format, nearest));
-    Channels mirror {};
-    for (size_t c = 0; c < 3; ++c)
-        mirror[c] = 2 * wanted[c] - near[c];
-    const ULONG other = nearestEntry(palette, format, mirror);
-    const Channels far = channelsOf(colourOf(palette, format, other));
-    long along = 0, length = 0;
-    for (size_t c = 0; c < 3; ++c) {
-        along += (wanted[c] - near[c]) * (far[c] - near[c]);
-        length += (far[c] - near[c]) * (far[c] - near[c]);
-    }
-    if (length == 0) return nearest;
-    // The other entry's share of the cell, 0 to 256.
-    const long share = std::clamp(along * 256 / length, 0L, 256L);
-    return share > ditherThreshold(x, y) ? other : nearest;
-}
 
 }  // namespace kv::gdi
 
@@ -610,17 +568,31 @@ BOOL EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ*
     // between palette entries on 4 and 8 bits.
     const bool halftone = iMode == HALFTONE;
     const bool twoLevel = bitsPerPixel(psoDest->iBitmapFormat) == 1;
+    Halftone* halftoner = halftone && !twoLevel ? &Halftone::forPalette(palette, psoDest->iBitmapFormat) : nullptr;
     POINTL ht = pptlHTOrg ? *pptlHTOrg : POINTL {};
     POINTL maskOrigin = pptlMask ? *pptlMask : POINTL {};
     bool masked = drawable(psoMask) && psoMask->iBitmapFormat == BMF_1BPP;
-    for (const auto& piece : clipRectangles(pco, intersect(dest, surfaceBounds(psoDest))))
-        for (LONG y = piece.top; y < piece.bottom; ++y)
+    // Where a target column or row samples the source: the sample's offset
+    // before and after a flip, and the block of source offsets it covers.
+    struct Sampling {
+        int64_t centre, offset, first, count;
+    };
+    const auto sampling = [](int64_t k, int64_t sourceSize, int64_t targetSize, bool flip) {
+        const int64_t centre = scaledDown(2 * k + 1, sourceSize, 2 * targetSize);
+        const int64_t first = scaledDown(k, sourceSize, targetSize);
+        return Sampling {
+            centre, flip ? sourceSize - 1 - centre : centre, first, scaledDown(k + 1, sourceSize, targetSize) - first};
+    };
+    std::vector<Sampling> columns;
+    for (const auto& piece : clipRectangles(pco, intersect(dest, surfaceBounds(psoDest)))) {
+        columns.clear();
+        for (LONG x = piece.left; x < piece.right; ++x)
+            columns.push_back(sampling(int64_t(x) - dest.left, sw, dw, flipX));
+        for (LONG y = piece.top; y < piece.bottom; ++y) {
+            const Sampling row = sampling(int64_t(y) - dest.top, sh, dh, flipY);
             for (LONG x = piece.left; x < piece.right; ++x) {
-                const int64_t i = int64_t(x) - dest.left, j = int64_t(y) - dest.top;
-                int64_t ox = int64_t((__int128(2 * i + 1) * sw) / (2 * __int128(dw)));
-                int64_t oy = int64_t((__int128(2 * j + 1) * sh) / (2 * __int128(dh)));
-                if (flipX) ox = sw - 1 - ox;
-                if (flipY) oy = sh - 1 - oy;
+                const Sampling& column = columns[size_t(x - piece.left)];
+                const int64_t ox = column.offset, oy = row.offset;
                 const int64_t sx = ox + src.left, sy = oy + src.top;
                 if (!source.contains(sx, sy)) continue;
                 if (masked) {
@@ -630,16 +602,10 @@ BOOL EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ*
                         continue;
                 }
                 if (halftone && !twoLevel) {
-                    const int64_t firstX = int64_t((__int128(i) * sw) / dw);
-                    const int64_t firstY = int64_t((__int128(j) * sh) / dh);
-                    const int64_t countX = int64_t((__int128(i + 1) * sw) / dw) - firstX;
-                    const int64_t countY = int64_t((__int128(j + 1) * sh) / dh) - firstY;
-                    const int64_t centre[2] = {flipX ? sw - 1 - ox : ox, flipY ? sh - 1 - oy : oy};
-                    const std::optional<ULONG> average =
-                        blockAverage(source, src, flipX, flipY, sw, sh, centre, firstX, countX, firstY, countY);
-                    if (average)
-                        setPixel(psoDest, x, y,
-                            halftonePixel(palette, psoDest->iBitmapFormat, *average, x - ht.x, y - ht.y));
+                    const int64_t centre[2] = {column.centre, row.centre};
+                    const std::optional<ULONG> average = blockAverage(
+                        source, src, flipX, flipY, sw, sh, centre, column.first, column.count, row.first, row.count);
+                    if (average) setPixel(psoDest, x, y, halftoner->pixel(*average, x - ht.x, y - ht.y));
                 } else if (halftone) {
                     ULONG c = source.colour(LONG(sx), LONG(sy));
                     int level = int((c >> 16 & 0xFF) * 30 + (c >> 8 & 0xFF) * 59 + (c & 0xFF) * 11) / 100;
@@ -649,6 +615,8 @@ BOOL EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ*
                     setPixel(psoDest, x, y, source.read(LONG(sx), LONG(sy)));
                 }
             }
+        }
+    }
     char line[128];
     std::snprintf(line, sizeof line, "EngStretchBlt mode=%u dest=%s src=%s ", iMode, describe(dest).c_str(),
         describe(src).c_str());
