@@ -10,6 +10,7 @@
 #include "tests/support/TempStateRoot.h"
 #include "tools/gdisim/GdisimCommand.h"
 #include "tools/pxldump/PxlDecoder.h"
+#include "tests/support/TextCounts.h"
 
 #include <gtest/gtest.h>
 
@@ -142,14 +143,6 @@ bool savePicture(const Picture& picture, const std::filesystem::path& file)
     return ::testing::AssertionSuccess();
 }
 
-size_t timesIn(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
-
 class GdisimBandTest : public kv::test::GdisimFixture {
 protected:
     void SetUp() override
@@ -202,7 +195,7 @@ protected:
             Page page;
             page.start = start;
             page.listing = listing.substr(start, end == std::string::npos ? std::string::npos : end - start);
-            for (size_t n = timesIn(page.listing, "BeginImage "); n && image < images.size(); --n)
+            for (size_t n = occurrences(page.listing, "BeginImage "); n && image < images.size(); --n)
                 page.images.push_back(images[image++]);
             run.pages.push_back(std::move(page));
             start = end;
@@ -235,7 +228,7 @@ TEST_F(GdisimBandTest, EachBandIsOneImageAndOnlyModeTwoSendsText)
             // Nothing but the bands is drawn, except mode 2's text with its
             // boxes and lines.
             if (mode == 3 || !textPage) {
-                EXPECT_EQ(timesIn(listing, "PaintPath"), 0u);
+                EXPECT_EQ(occurrences(listing, "PaintPath"), 0u);
             }
             for (size_t at = listing.find("BeginImage "); at != std::string::npos;
                  at = listing.find("BeginImage ", at + 1)) {
@@ -246,7 +239,7 @@ TEST_F(GdisimBandTest, EachBandIsOneImageAndOnlyModeTwoSendsText)
                 EXPECT_GE(rop, page.start) << "the band relies on a raster operation set on an earlier page";
                 EXPECT_EQ(job.compare(rop, 22, "SetROP ROP3=ubyte(136)"), 0) << job.substr(rop, 40);
             }
-            const size_t texts = timesIn(listing, "\nText ");
+            const size_t texts = occurrences(listing, "\nText ");
             if (mode == 3 || !textPage) {
                 EXPECT_EQ(texts, 0u);
             } else {

@@ -12,6 +12,7 @@
 #include "tools/gdisim/GdisimCommand.h"
 #include "tools/kvmodel/KvmodelCommand.h"
 #include "tools/pxldump/PxlDecoder.h"
+#include "tests/support/TextCounts.h"
 
 #include <gtest/gtest.h>
 
@@ -32,14 +33,6 @@ namespace {
 
 constexpr const char* kPclXlPrinter = "\"KV Quillmark Q30/Q80\" model=quillmark-q30-q80";
 constexpr const char* kPostScriptPrinter = "\"KV Quillmark Q80 PS\" model=quillmark-q80-ps";
-
-size_t timesIn(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
 
 std::string hexOf(const std::vector<uint8_t>& bytes)
 {
@@ -189,7 +182,7 @@ TEST_F(GdisimEscapeTest, EveryShortBufferAnswersZeroWithInvalidParameter)
     // Nothing was written into the short outputs.
     for (const char* line : {"escape 4099 -> 0 out=CCCCCC\n", "escape 20557 -> 0 out=CC\n"})
         EXPECT_NE(m_out.str().find(line), std::string::npos) << line << m_out.str();
-    EXPECT_EQ(timesIn(m_out.str(), "escape 20553 -> 0 out=" + std::string(150, 'C') + "\n"), 1u) << m_out.str();
+    EXPECT_EQ(occurrences(m_out.str(), "escape 20553 -> 0 out=" + std::string(150, 'C') + "\n"), 1u) << m_out.str();
 }
 
 // The colour override record of the driver's user interface: with an
@@ -231,7 +224,7 @@ TEST_F(GdisimEscapeTest, TheColourOverridePatternsFillsAndTextWhileItIsOn)
     EXPECT_EQ(brushBefore("\nText "), "SetBrushSource PatternSelectID=sint16(1)");
     EXPECT_EQ(
         brushBefore("RectanglePath BoundingBox=sint16_box(700,100,800,200)"), "SetBrushSource GrayLevel=ubyte(0)");
-    EXPECT_EQ(timesIn(text, "\nBeginRastPattern "), 2u) << text;
+    EXPECT_EQ(occurrences(text, "\nBeginRastPattern "), 2u) << text;
 }
 
 // The manual-duplex first half sends its marker only when both duplex
@@ -270,7 +263,7 @@ TEST_F(GdisimEscapeTest, APclXlFragmentLandsWhereItWasSent)
     ASSERT_NE(third, std::string::npos) << text;
     EXPECT_NE(text.substr(first, second - first).find("\nSetClipToPage\n"), std::string::npos) << text;
     EXPECT_NE(text.substr(second, third - second).find("\nSetClipToPage\n"), std::string::npos) << text;
-    EXPECT_EQ(timesIn(text, "\nSetClipToPage\n"), 1u + 2u) << text;  // the page start's and the two
+    EXPECT_EQ(occurrences(text, "\nSetClipToPage\n"), 1u + 2u) << text;  // the page start's and the two
 }
 
 // DOWNLOADHEADER with a 1-byte output sends the header (number 19 writes the
@@ -279,11 +272,11 @@ TEST_F(GdisimEscapeTest, DownloadHeaderWithAOneByteOutputStillSendsTheHeader)
 {
     const std::string procset = "%%BeginResource: procset KV_Standard_Proc";
     ASSERT_EQ(replay(job("rect 100 100 300 300\n", kPostScriptPrinter)), 0) << m_err.str();
-    EXPECT_EQ(timesIn(m_bytes, procset), 1u);
+    EXPECT_EQ(occurrences(m_bytes, procset), 1u);
     ASSERT_EQ(replay(job("rect 100 100 300 300\nescape 4111 1300 out=1 => 1\n", kPostScriptPrinter)), 0)
         << m_err.str() << m_out.str();
     EXPECT_NE(m_out.str().find("escape 4111 -> 1 out=CC\n"), std::string::npos) << m_out.str();
-    EXPECT_EQ(timesIn(m_bytes, procset), 2u);
+    EXPECT_EQ(occurrences(m_bytes, procset), 2u);
     EXPECT_TRUE(RendersCleanly(jobBytes()));
 }
 
@@ -329,15 +322,15 @@ TEST_F(GdisimEscapeTest, FormsAreStoredPlacedAndDeletedByteForByte)
     EXPECT_NE(out.find(answered("KVVDPFORM1")), std::string::npos) << out;
 
     const std::string& ps = m_bytes;
-    EXPECT_EQ(timesIn(ps, "            /STORE % <pathname> store -\n"), 2u);
+    EXPECT_EQ(occurrences(ps, "            /STORE % <pathname> store -\n"), 2u);
     EXPECT_NE(ps.find("            /Logo\n<<\n"), std::string::npos);
     EXPECT_NE(ps.find("            /KVVDPFORM1\n<<\n"), std::string::npos);
     EXPECT_NE(ps.find("(%disk0%KV_VDP1.0/KVVDPFORM1.ps) STORE\n"), std::string::npos);
-    EXPECT_EQ(timesIn(ps, "%%VDP_ENDFORM\n"), 2u);
+    EXPECT_EQ(occurrences(ps, "%%VDP_ENDFORM\n"), 2u);
     EXPECT_NE(ps.find("gsave\n[  1   0   0   1   100   200   ] concat\n/Logo nfexec\ngrestore\n"), std::string::npos);
     EXPECT_NE(ps.find("gsave\n[ -2.5000   0   0   .2500   612.0625   0   ] concat\n/KVVDPFORM1 nfexec\ngrestore\n"),
         std::string::npos);
-    EXPECT_EQ(timesIn(ps, "(%disk0%KV_VDP1.0/Logo.ps) deletefile\n"), 1u);
+    EXPECT_EQ(occurrences(ps, "(%disk0%KV_VDP1.0/Logo.ps) deletefile\n"), 1u);
     // Nothing inside a stored form resets the matrix: each placing's own
     // matrix decides where the form lands.
     for (size_t at = ps.find(") STORE\n"); at != std::string::npos; at = ps.find(") STORE\n", at + 1)) {
@@ -430,7 +423,7 @@ TEST_F(GdisimEscapeTest, GhostscriptStoresPlacesAndDeletesTheForm)
     const std::string output = runProgram(command, &status);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
     EXPECT_EQ(output.find("Error"), std::string::npos) << output;
-    EXPECT_EQ(timesIn(output, "KV-PLACED\n"), 2u) << output;
+    EXPECT_EQ(occurrences(output, "KV-PLACED\n"), 2u) << output;
     // The stored file held the form's drawing, and is gone.
     const size_t stored = output.find("KV-STORED ");
     ASSERT_NE(stored, std::string::npos) << output;

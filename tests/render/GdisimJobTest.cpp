@@ -16,6 +16,7 @@
 #include "tools/gdisim/PrinterInstall.h"
 #include "tools/pcldump/PclDecoder.h"
 #include "tools/pxldump/PxlDecoder.h"
+#include "tests/support/TextCounts.h"
 
 #include <gtest/gtest.h>
 
@@ -44,14 +45,6 @@ extern "C" const char* __lsan_default_options() { return "use_tls=0"; }
 
 namespace kv::test {
 namespace {
-
-size_t occurrences(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
 
 // A public DEVMODE asking for the paper and orientation given.
 std::vector<uint8_t> paperDevMode(short paper, short orientation)

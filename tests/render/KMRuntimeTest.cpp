@@ -3,6 +3,9 @@
 #include "platform/gdi/EngineControl.h"
 #include "platform/gdi/Winddi.h"
 #include "render/KMRuntime.h"
+#include "tests/support/TextCounts.h"
+
+using kv::test::occurrences;
 
 #include <gtest/gtest.h>
 
@@ -14,14 +17,6 @@
 #include <vector>
 
 namespace {
-
-size_t occurrences(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
-        ++count;
-    return count;
-}
 
 uint32_t word(const void* at)
 {

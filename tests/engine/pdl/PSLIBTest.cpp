@@ -2,6 +2,9 @@
 // tagged binary data, the document structure, the page-device dictionary
 // and the drawing operators.
 #include "engine/pdl/PSLIB.h"
+#include "tests/support/TextCounts.h"
+
+using kv::test::occurrences;
 
 #include <gtest/gtest.h>
 
@@ -366,14 +369,6 @@ std::string headerHead(const std::string& title)
         "%%LanguageLevel: 2\r\n"
         "%%EndComments\r\n\r\n"
         "%%BeginProlog\r\n";
-}
-
-size_t occurrences(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
 }
 
 TEST(PSLIBTest, HeaderTitlesCannotLeaveTheirComment)

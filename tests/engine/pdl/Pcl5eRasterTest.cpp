@@ -19,6 +19,7 @@
 #include "engine/raster/GRasterPaint.h"
 #include "tests/engine/pdl/Pcl5eJobSupport.h"
 #include "tools/pcldump/PclDecoder.h"
+#include "tests/support/TextCounts.h"
 
 #include <gtest/gtest.h>
 
@@ -91,14 +92,6 @@ std::string visible(const std::string& bytes)
     return out;
 }
 
-size_t countOf(const std::string& text, const std::string& what)
-{
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
-        ++n;
-    return n;
-}
-
 // The whole output of a one-page job in colour mode `colourMode` whose
 // page runs `draw`.
 std::string jobText(
@@ -141,8 +134,8 @@ TEST(Pcl5eRasterTest, AFourBitImageDownloadsItsSixteenColoursOnce)
         entries += paletteEntry(colours[i][0], colours[i][1], colours[i][2], i);
     EXPECT_NE(all.find("\x1b&p5S" + entries), std::string::npos) << visible(all);
     // The second image finds its colours in palette 5 already.
-    EXPECT_EQ(countOf(all, "I\x1b"), 16u) << visible(all);
-    EXPECT_EQ(countOf(all, "\x1b*b5M"), 2u);
+    EXPECT_EQ(occurrences(all, "I\x1b"), 16u) << visible(all);
+    EXPECT_EQ(occurrences(all, "\x1b*b5M"), 2u);
 }
 
 TEST(Pcl5eRasterTest, AShortPaletteIsFilledWithBlack)
@@ -208,7 +201,7 @@ TEST(Pcl5eRasterTest, AColourPageStartsWithNinePalettes)
     }
     expected += "\x1b&p1S";
     EXPECT_NE(all.find(expected), std::string::npos) << visible(all);
-    EXPECT_EQ(countOf(all, "\x1b&p1S"), 1u);
+    EXPECT_EQ(occurrences(all, "\x1b&p1S"), 1u);
 }
 
 TEST(Pcl5eRasterTest, BlackAndWhiteImagesAreRunLengthRowsWithoutRasterEnd)
@@ -217,7 +210,7 @@ TEST(Pcl5eRasterTest, BlackAndWhiteImagesAreRunLengthRowsWithoutRasterEnd)
     const std::string all = jobText(
         3, [&](Pcl5ePrinter& p) { drawImage(p, image); }, ditherConfiguration({128}, 1));
     EXPECT_NE(all.find("\x1b*r16s1A\x1b*b2M"), std::string::npos);
-    EXPECT_EQ(countOf(all, "\x1b*b"), 3u);  // the mode and one transfer per row
+    EXPECT_EQ(occurrences(all, "\x1b*b"), 3u);  // the mode and one transfer per row
     EXPECT_EQ(all.find("\x1b*rC"), std::string::npos);
 }
 
@@ -365,7 +358,7 @@ TEST(Pcl5eRasterTest, ColourImagesEndTheirRaster)
     EXPECT_NE(all.find("\x1b&p3S"), std::string::npos);
     EXPECT_NE(all.find("\x1b*r0F"), std::string::npos);
     EXPECT_NE(all.find("t1A\x1b*b5M") == std::string::npos ? all.find("t3A\x1b*b5M") : 0, std::string::npos);
-    EXPECT_EQ(countOf(all, "\x1b*rC"), 1u);
+    EXPECT_EQ(occurrences(all, "\x1b*rC"), 1u);
 }
 
 // Adaptive raster goes out in blocks below 32 512 bytes: a row that would
@@ -470,7 +463,7 @@ TEST(Pcl5eRasterTest, GreysWithTheSameDitherPatternShareAShade)
     EXPECT_EQ(second, first);
     EXPECT_NE(third, first);
     // One format 20 pattern per shade: 12 header bytes and 2 rows of 1 byte.
-    EXPECT_EQ(countOf(all, "\x1b*c14W\x14"), 2u);
+    EXPECT_EQ(occurrences(all, "\x1b*c14W\x14"), 2u);
     // Rows of thresholds (64, 128) and (192, 255): grey 130 lies below the
     // second row only, grey 127 also below 128.
     const std::string header = std::string("\x1b*c14W\x14\x00\x01\x00\x00\x02\x00\x02\x02\x58\x02\x58", 18);
@@ -512,7 +505,7 @@ TEST(Pcl5eRasterTest, BrushColoursAreSentOncePerChange)
         p.generator->selectPaint(0, 2, 0);
         p.generator->selectPaint(0, 2, 0);
     });
-    EXPECT_EQ(countOf(drawn, "\x1b*v0T\x1b*v200a10b20c2I\x1b*v2S"), 1u);
+    EXPECT_EQ(occurrences(drawn, "\x1b*v0T\x1b*v200a10b20c2I\x1b*v2S"), 1u);
 }
 
 }  // namespace pcl5e_raster_test

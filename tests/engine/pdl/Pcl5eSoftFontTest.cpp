@@ -15,6 +15,9 @@
 #include "engine/foundation/osfactry.h"
 #include "tests/engine/fonts/TestFonts.h"
 #include "tests/engine/pdl/Pcl5eJobSupport.h"
+#include "tests/support/TextCounts.h"
+
+using kv::test::occurrences;
 
 #include <gtest/gtest.h>
 
@@ -64,14 +67,6 @@ TrueTypeFont plainFont()
     font.fontNumber = 0x1234;
     font.spaceAdvance = 512;
     return font;
-}
-
-size_t countOf(const std::string& text, const std::string& what)
-{
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
-        ++n;
-    return n;
 }
 
 // The offset of the "GT" segment's data and its size.
@@ -539,7 +534,7 @@ TEST_F(Pcl5eSoftFontFileTest, EachGlyphOfACompositeGoesOutOnce)
     EXPECT_EQ(printer.generator->downloadTrueTypeGlyphs(plain, record, text, text), 0);
     ASSERT_EQ(printer.endDocument(), -1);
     const std::string job = printer.text();
-    EXPECT_EQ(countOf(job, "\x1b)s"), 1u);
+    EXPECT_EQ(occurrences(job, "\x1b)s"), 1u);
     // D is C and A; C is A and B: B, a component of a component, goes too.
     const std::vector<std::pair<uint32_t, uint16_t>> expected = {
         {'D', 4}, {0xFFFF, 3}, {0xFFFF, 2}, {0xFFFF, 1}, {'C', 3}};
@@ -564,8 +559,8 @@ TEST_F(Pcl5eSoftFontFileTest, AFontOutOfSlotsIsSentAgain)
     EXPECT_EQ(printer.generator->downloadTrueTypeGlyphs(plain, record, second, second), 0);
     ASSERT_EQ(printer.endDocument(), -1);
     const std::string job = printer.text();
-    EXPECT_EQ(countOf(job, "\x1b)s"), 2u);
-    EXPECT_EQ(countOf(job, "\x1b*c" + std::to_string(number) + "d2F"), 1u);
+    EXPECT_EQ(occurrences(job, "\x1b)s"), 2u);
+    EXPECT_EQ(occurrences(job, "\x1b*c" + std::to_string(number) + "d2F"), 1u);
     const std::vector<std::pair<uint32_t, uint16_t>> expected = {{'A', 1}, {'B', 2}, {'E', 6}, {' ', 5}, {'A', 1}};
     EXPECT_EQ(trueTypeCharacters(job), expected);
 }

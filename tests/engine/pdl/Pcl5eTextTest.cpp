@@ -24,6 +24,7 @@
 #include "engine/raster/GByteBlock.h"
 #include "tests/engine/fonts/TestFonts.h"
 #include "tests/engine/pdl/Pcl5eJobSupport.h"
+#include "tests/support/TextCounts.h"
 
 #include <gtest/gtest.h>
 
@@ -154,14 +155,6 @@ std::string textPage(const std::function<void(Pcl5ePrinter&)>& draw, GConfigurat
     const size_t end = all.rfind(kPclPageEnd);
     if (all.compare(0, head.size(), head) != 0 || end == std::string::npos || end < head.size()) return "?";
     return all.substr(head.size(), end - head.size());
-}
-
-size_t countOf(const std::string& text, const std::string& what)
-{
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
-        ++n;
-    return n;
 }
 
 TEST(Pcl5eTextTest, CharacterSetsMapToSymbolSetsAndDownloadEncodings)
@@ -530,8 +523,8 @@ TEST_F(Pcl5eTrueTypeTextTest, TextInATrueTypeSoftFont)
     });
     const std::string n = std::to_string(number);
     EXPECT_EQ(page.find(kEsc + "*c" + n + "D" + kEsc + ")s"), 0u) << page;
-    EXPECT_EQ(countOf(page, kEsc + ")s"), 1u);
-    EXPECT_EQ(countOf(page, std::string("\x0f\x00\x02\x0f", 4)), 2u);
+    EXPECT_EQ(occurrences(page, kEsc + ")s"), 1u);
+    EXPECT_EQ(occurrences(page, std::string("\x0f\x00\x02\x0f", 4)), 2u);
     const std::string selection = kEsc + "(16A" + kEsc + "(s1p6.00V" + kEsc + "(" + n + "X";
     const size_t at = page.find(selection);
     ASSERT_NE(at, std::string::npos) << page;
@@ -571,9 +564,9 @@ TEST_F(Pcl5eTrueTypeTextTest, AFontOutOfSlotsIsSentAndSelectedAgain)
         EXPECT_EQ(p.send(text(plain, u"DE", 100, 300)), -1);
     });
     const std::string n = std::to_string(number);
-    EXPECT_EQ(countOf(page, kEsc + "*c" + n + "d2F"), 1u);
-    EXPECT_EQ(countOf(page, kEsc + ")s"), 2u);
-    EXPECT_EQ(countOf(page, kEsc + "(" + n + "X"), 2u);
+    EXPECT_EQ(occurrences(page, kEsc + "*c" + n + "d2F"), 1u);
+    EXPECT_EQ(occurrences(page, kEsc + ")s"), 2u);
+    EXPECT_EQ(occurrences(page, kEsc + "(" + n + "X"), 2u);
     EXPECT_LT(page.find(kEsc + "*c" + n + "d2F"), page.rfind(kEsc + "(" + n + "X"));
 }
 
@@ -588,14 +581,14 @@ TEST_F(Pcl5eTrueTypeTextTest, TextOfAWideFontGoesThroughGlyphFonts)
     });
     const size_t header = page.find(kEsc + ")s68W");
     ASSERT_NE(header, std::string::npos) << page;
-    EXPECT_EQ(countOf(page, kEsc + ")s68W"), 1u);
+    EXPECT_EQ(occurrences(page, kEsc + ")s68W"), 1u);
     const std::string bytes = page.substr(header + 6, 68);
     EXPECT_EQ(bytes[2], '\x14');
     EXPECT_EQ(bytes[25], '\xfe');
     EXPECT_EQ(bytes.substr(38, 2), std::string("\x00\xff", 2));
-    EXPECT_EQ(countOf(page, kEsc + "*c65E"), 1u);
-    EXPECT_EQ(countOf(page, kEsc + "*c66E"), 1u);
-    EXPECT_EQ(countOf(page, kEsc + "*p"), 4u);
+    EXPECT_EQ(occurrences(page, kEsc + "*c65E"), 1u);
+    EXPECT_EQ(occurrences(page, kEsc + "*c66E"), 1u);
+    EXPECT_EQ(occurrences(page, kEsc + "*p"), 4u);
 }
 
 TEST_F(Pcl5eTrueTypeTextTest, GlyphFontsAreSentAgainAfterASlotOverflow)
@@ -606,8 +599,8 @@ TEST_F(Pcl5eTrueTypeTextTest, GlyphFontsAreSentAgainAfterASlotOverflow)
         (void)wide.downloadedFont()->setPrinterId(3);
         EXPECT_EQ(p.send(text(wide, u"DE", 100, 300)), -1);
     });
-    EXPECT_EQ(countOf(page, kEsc + ")s68W"), 2u);
-    EXPECT_EQ(countOf(page, "d2F"), 1u);
+    EXPECT_EQ(occurrences(page, kEsc + ")s68W"), 2u);
+    EXPECT_EQ(occurrences(page, "d2F"), 1u);
     const size_t deleted = page.find("d2F");
     ASSERT_NE(deleted, std::string::npos);
     const std::string after = page.substr(deleted);

@@ -21,6 +21,7 @@
 #include "platform/rw/RWPersistence.h"
 #include "tests/engine/pdl/GhostscriptRender.h"
 #include "tests/engine/pdl/PostScriptJobSupport.h"
+#include "tests/support/TextCounts.h"
 
 #include <gtest/gtest.h>
 
@@ -47,14 +48,6 @@ GState* pageWith(GMedia* pageMedia, std::initializer_list<std::pair<int32_t, int
         page->insert(new GValueAttribute(value, key));
     if (pageMedia != nullptr) page->insert(pageMedia);
     return page;
-}
-
-size_t occurrences(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
 }
 
 // Tray codes by paper source: 1 is manual feed, 2 tray 3, 7 the printer's

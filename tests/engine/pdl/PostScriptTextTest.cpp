@@ -28,6 +28,7 @@
 #include "tests/engine/foundation/HostFactoryFixture.h"
 #include "tests/engine/pdl/GhostscriptRender.h"
 #include "tests/engine/pdl/PostScriptJobSupport.h"
+#include "tests/support/TextCounts.h"
 
 #include <gtest/gtest.h>
 
@@ -43,14 +44,6 @@
 namespace {
 
 using namespace kv::test;
-
-size_t occurrences(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
 
 // ---- Bookkeeping ----
 
