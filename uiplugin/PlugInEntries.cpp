@@ -134,7 +134,7 @@ void copyConfiguration(UI_PLUGIN_CONTEXT& context)
     copyValue(model, eAttr_MopyMode, options, 310);
     if (auto* names = childOf<GAttribute>(model, eAttr_MediaNames)) {
         if (options->findByKey(eAttr_MediaNames))
-            (void)options->replaceByKey(eAttr_MediaNames, names->copy());
+            (void)options->replaceByKey(eAttr_MediaNames, names);
         else
             options->insert(names->copy());
     }
