@@ -1,5 +1,6 @@
 #include "driverui/DevModeSettings.h"
 
+#include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GRangeAttribute.h"
 #include "engine/attributes/SettingReader.h"
 #include "engine/attributes/GStringAttribute.h"
@@ -11,6 +12,38 @@
 #include <memory>
 
 namespace DevModeSettings {
+
+namespace {
+
+// The value attributes of the document view and the job group that reads
+// each of them.
+struct JobGroupOf {
+    int32_t key;
+    int32_t group;
+};
+constexpr JobGroupOf kJobGroups[] = {
+    {eAttr_Orientation, eAttr_DocumentSettings},
+    {eAttr_PaperSize, eAttr_DocumentSettings},
+    {eAttr_Resolution, eAttr_DocumentSettings},
+    {eAttr_Duplex, eAttr_DocumentSettings},
+    {eAttr_Copies, eAttr_JobSettings},
+    {eAttr_Collate, eAttr_JobSettings},
+    {eAttr_ColorMode, eAttr_JobSettings},
+    {eAttr_PaperSource, eAttr_JobSettings},
+    {eAttr_MediaTypeName, eAttr_JobSettings},
+};
+
+// A direct child of the tree with the key, whatever the tree's class.
+MPersistentObject* directChild(const MPersistentObject& tree, int32_t key)
+{
+    MPersistentObject* found = nullptr;
+    std::unique_ptr<MIterator> children(tree.newIterator());
+    while (children && found == nullptr && ++*children)
+        if (children->key() != nullptr && children->key()->key() == key) found = children->key();
+    return found;
+}
+
+}  // namespace
 
 void forEachChild(const MPersistentObject* tree, const std::function<bool(MPersistentObject*)>& visit)
 {
@@ -82,6 +115,16 @@ void removeEverywhere(MPersistentObject* tree, int32_t key)
     // Each removal hands over the attribute (or its own copy when shared).
     while (MPersistentObject* removed = tree->removeByKey(key))
         delete removed;
+}
+
+void copyDocumentValuesIntoGroups(MPersistentObject& tree)
+{
+    for (const JobGroupOf& each : kJobGroups) {
+        const MPersistentObject* value = directChild(tree, each.key);
+        MPersistentObject* group = directChild(tree, each.group);
+        if (value == nullptr || group == nullptr) continue;
+        if (group->replaceByKey(each.key, value) == 0) group->insert(value->deepCopy());
+    }
 }
 
 }  // namespace DevModeSettings

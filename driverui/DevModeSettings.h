@@ -27,5 +27,11 @@ GRangeAttribute* range(const MPersistentObject* tree, int32_t key);
 void forEachChild(const MPersistentObject* tree, const std::function<bool(MPersistentObject*)>& visit);
 // Removes every attribute with the key anywhere below the tree.
 void removeEverywhere(MPersistentObject* tree, int32_t key);
+// Copies each document value among the tree's direct children into the group
+// a job reads it from, in place of the group's own: orientation, paper size,
+// resolution and duplex into the document group (362); copies, collation,
+// colour mode, paper source and media type into the job group (364). A value
+// or group the tree lacks is passed over.
+void copyDocumentValuesIntoGroups(MPersistentObject& tree);
 
 }  // namespace DevModeSettings

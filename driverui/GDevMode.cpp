@@ -34,6 +34,16 @@ std::optional<int16_t> modeValue(const MPersistentObject* tree, int32_t key)
 
 bool modeNonZero(const MPersistentObject* tree, int32_t key) { return modeValue(tree, key).value_or(0) != 0; }
 
+// Whether the printer makes a job's copies itself, so that collation is
+// offered: the copy mode in the configuration's model information, where
+// the printer's options and its answers put it, or in the configuration
+// itself.
+bool printerMakesCopies(const MPersistentObject* config)
+{
+    return modeNonZero(DevModeSettings::child(config, eAttr_ModelInfo), eAttr_MopyMode) ||
+        modeNonZero(config, eAttr_MopyMode);
+}
+
 bool modeIsResolutionKey(int32_t key)
 {
     return key == eAttr_XResolution || key == eAttr_YResolution || key == eAttr_BitsPerPixel;
@@ -251,7 +261,7 @@ int GDevMode::fromSettings(GAttributeComposite* settings, uint8_t* dm)
     }
 
     // Collation, offered when the printer makes the copies itself.
-    if (modeNonZero(config, eAttr_MopyMode)) {
+    if (printerMakesCopies(config)) {
         const auto collate = modeValue(settings, eAttr_Collate);
         putI16(dm, kCollate, collate && *collate == 1 ? 1 : 0);
         setField(dm, kCollateBit, collate.has_value());
@@ -412,7 +422,7 @@ int GDevMode::toSettings(const uint8_t* dm, GAttributeComposite* settings)
     // Collation, always.
     const int16_t collate = getI16(dm, kCollate);
     if (hasField(dm, kCollateBit) && collate == 1)
-        DevModeSettings::setValue(settings, eAttr_Collate, modeNonZero(config, eAttr_MopyMode) ? 1 : 0);
+        DevModeSettings::setValue(settings, eAttr_Collate, printerMakesCopies(config) ? 1 : 0);
     else if (!(hasField(dm, kCollateBit) && collate != 0))
         DevModeSettings::setValue(settings, eAttr_Collate, 0);
     return 1;
@@ -484,7 +494,7 @@ int GDevMode::adjustCollate(uint8_t* dm)
     if (dm == nullptr) return 0;
     const uint16_t spec = getU16(dm, kSpecVersionAt);
     if (spec < 0x30A || getU16(dm, kSize) <= 219 || (spec != 0x400 && spec != 0x401)) return 1;
-    if (modeNonZero(configuration(), eAttr_MopyMode)) {
+    if (printerMakesCopies(configuration())) {
         if (!hasField(dm, kCollateBit)) {
             setField(dm, kCollateBit, true);
             putI16(dm, kCollate, 1);
@@ -591,7 +601,7 @@ int GDevMode::checkFields(int mode, const DEVMODEW* devmode, uint32_t& mask)
     if (size > 219 && (spec == 0x400 || spec == 0x401)) {
         const int16_t collate = getI16(dm, kCollate);
         if (hasField(dm, kCollateBit) && collate != 0) {
-            const bool valid = collate == 1 && modeNonZero(config, eAttr_MopyMode);
+            const bool valid = collate == 1 && printerMakesCopies(config);
             if (!valid && fail(kCollateBit)) return 0;
         }
         if (hasField(dm, kFormNameBit)) {

@@ -1,6 +1,7 @@
 #include "render/GDeviceSettingsNT.h"
 
 #include "driverui/DevModeLayout.h"
+#include "driverui/DevModeSettings.h"
 #include "driverui/GNTDevMode.h"
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GAttributeComposite.h"
@@ -71,24 +72,6 @@ GDeviceSettingsNT::Form formOf(const FORM_INFO_1W& info)
     return form;
 }
 
-// The value attributes of the document view and the job group that reads
-// each of them.
-struct JobGroupOf {
-    int32_t key;
-    int32_t group;
-};
-constexpr JobGroupOf kJobGroups[] = {
-    {eAttr_Orientation, eAttr_DocumentSettings},
-    {eAttr_PaperSize, eAttr_DocumentSettings},
-    {eAttr_Resolution, eAttr_DocumentSettings},
-    {eAttr_Duplex, eAttr_DocumentSettings},
-    {eAttr_Copies, eAttr_JobSettings},
-    {eAttr_Collate, eAttr_JobSettings},
-    {eAttr_ColorMode, eAttr_JobSettings},
-    {eAttr_PaperSource, eAttr_JobSettings},
-    {eAttr_MediaTypeName, eAttr_JobSettings},
-};
-
 // A direct child of the tree with the key, or none.
 MPersistentObject* directChild(const MPersistentObject& tree, int32_t key)
 {
@@ -97,18 +80,6 @@ MPersistentObject* directChild(const MPersistentObject& tree, int32_t key)
     while (children && found == nullptr && ++*children)
         if (children->key() != nullptr && children->key()->key() == key) found = children->key();
     return found;
-}
-
-// Copies each document value of the tree (a direct child) into the job group
-// that reads it, in place of the group's own.
-void copyDocumentValuesIntoGroups(GAttributeComposite& tree)
-{
-    for (const JobGroupOf& each : kJobGroups) {
-        const MPersistentObject* value = directChild(tree, each.key);
-        MPersistentObject* group = directChild(tree, each.group);
-        if (value == nullptr || group == nullptr) continue;
-        if (group->replaceByKey(each.key, value) == 0) group->insert(value->deepCopy());
-    }
 }
 
 // Micrometres of a length in dots.
@@ -246,13 +217,13 @@ GAttributeComposite* GDeviceSettingsNT::jobSettings()
             if (whole && directChild(*tree, key) == nullptr) whole = false;
         if (whole) {
             copy.release();
-            copyDocumentValuesIntoGroups(*tree);
+            DevModeSettings::copyDocumentValuesIntoGroups(*tree);
             (void)fillUserFormSizes(*tree);
             return tree;
         }
     }
     GAttributeComposite* defaults = defaultSettings();
-    if (defaults != nullptr) copyDocumentValuesIntoGroups(*defaults);
+    if (defaults != nullptr) DevModeSettings::copyDocumentValuesIntoGroups(*defaults);
     return defaults;
 }
 

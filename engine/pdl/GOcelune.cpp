@@ -642,34 +642,8 @@ void GOcelune::readDocumentSettings(GState* document)
 uint16_t GOcelune::visitPageStart(GPageStart* object)
 {
     (void)GPdlGenerator::visitPageStart(object);
-    // Every page starts from the default graphic state. The current graphic
-    // state object is shared with the printer and the generator's links, so
-    // its contents are replaced rather than the object itself.
-    GState* graphic = stateComposite(eAttr_GraphicState);
-    const auto* defaults =
-        defaultState() != nullptr ? dynamic_cast<GState*>(defaultState()->findByKey(eAttr_GraphicState)) : nullptr;
-    if (defaults != nullptr && graphic != nullptr && defaults != graphic) {
-        graphic->clear();
-        for (uint32_t i = 0; i < defaults->children().length(); ++i)
-            graphic->insert(defaults->childAt(i)->deepCopy());
-    } else if (defaults == nullptr && graphic != nullptr) {
-        // The printer starts each page from its own defaults, so nothing an
-        // earlier page set stays in force: raster operation, brushes, pens
-        // and the rest are sent again when the page uses them.
-        for (uint32_t i = graphic->children().length(); i-- > 0;) {
-            GAttribute* child = graphic->childAt(i);
-            if (child->isA() == ClassID::GTransformAttribute) continue;
-            delete graphic->remove(child);
-        }
-    }
+    startPageGraphicState();
     GState* page = stateComposite(eAttr_PageState);
-    if (page != nullptr && graphic != nullptr) {
-        if (const auto* transform = dynamic_cast<GAttribute*>(page->findByClassID(ClassID::GTransformAttribute))) {
-            graphic->insert(transform->copy());
-            if (auto* filed = dynamic_cast<GAttribute*>(graphic->findByClassID(ClassID::GTransformAttribute)))
-                filed->setChanged(1);
-        }
-    }
 
     resetTextState();
 

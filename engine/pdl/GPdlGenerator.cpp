@@ -173,6 +173,35 @@ bool GPdlGenerator::rasterClipRectangle(const GMedia* media, GRect& rectangle)
     return !rectangle.isEmpty();
 }
 
+// The current graphic state object is shared with the printer and the
+// generator's links, so its contents are replaced rather than the object
+// itself.
+void GPdlGenerator::startPageGraphicState()
+{
+    GState* graphic = stateComposite(eAttr_GraphicState);
+    if (graphic == nullptr) return;
+    const auto* defaults =
+        defaultState() != nullptr ? dynamic_cast<GState*>(defaultState()->findByKey(eAttr_GraphicState)) : nullptr;
+    if (defaults != nullptr && defaults != graphic) {
+        graphic->clear();
+        for (uint32_t i = 0; i < defaults->children().length(); ++i)
+            graphic->insert(defaults->childAt(i)->deepCopy());
+    } else if (defaults == nullptr) {
+        for (uint32_t i = graphic->children().length(); i-- > 0;) {
+            GAttribute* child = graphic->childAt(i);
+            if (child->isA() == ClassID::GTransformAttribute) continue;
+            delete graphic->remove(child);
+        }
+    }
+    GState* page = stateComposite(eAttr_PageState);
+    if (page == nullptr) return;
+    if (const auto* transform = dynamic_cast<GAttribute*>(page->findByClassID(ClassID::GTransformAttribute))) {
+        graphic->insert(transform->copy());
+        if (auto* filed = dynamic_cast<GAttribute*>(graphic->findByClassID(ClassID::GTransformAttribute)))
+            filed->setChanged(1);
+    }
+}
+
 bool GPdlGenerator::hasBang(const RWCString&) const { return false; }
 
 // The channel helper never takes a channel the command brings as this

@@ -137,6 +137,12 @@ protected:
     // `media` at the page scale (the largest extent without a medium) cut by
     // the graphic state's clip; false when nothing of the page is visible.
     bool rasterClipRectangle(const GMedia* media, GRect& rectangle);
+    // The graphic state at a page's start: the default state's copy, or
+    // without one nothing but the transform. Each page begins from the
+    // defaults (the printer resets its state there, or the generator sets
+    // the page up afresh), so what an earlier page set goes out again when
+    // this page uses it. The page state's transform is filed, marked changed.
+    void startPageGraphicState();
 
     // The job abort's reset of the job flags and font counters.
     void clearJobFlags();

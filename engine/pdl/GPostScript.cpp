@@ -341,25 +341,8 @@ void GPostScript::readDocumentSettings(GState* document)
 uint16_t GPostScript::visitPageStart(GPageStart* object)
 {
     if (const uint16_t status = GPdlGenerator::visitPageStart(object); status != 0) return status;
-    // Every page starts from the default graphic state. The current graphic
-    // state object is shared with the printer and the generator's links, so
-    // its contents are replaced rather than the object itself.
-    GState* graphic = stateComposite(eAttr_GraphicState);
-    const auto* defaults =
-        defaultState() != nullptr ? dynamic_cast<GState*>(defaultState()->findByKey(eAttr_GraphicState)) : nullptr;
-    if (defaults != nullptr && graphic != nullptr && defaults != graphic) {
-        graphic->clear();
-        for (uint32_t i = 0; i < defaults->children().length(); ++i)
-            graphic->insert(defaults->childAt(i)->deepCopy());
-    }
+    startPageGraphicState();
     GState* page = stateComposite(eAttr_PageState);
-    if (page != nullptr && graphic != nullptr) {
-        if (const auto* transform = dynamic_cast<GAttribute*>(page->findByClassID(ClassID::GTransformAttribute))) {
-            graphic->insert(transform->copy());
-            if (auto* filed = dynamic_cast<GAttribute*>(graphic->findByClassID(ClassID::GTransformAttribute)))
-                filed->setChanged(1);
-        }
-    }
 
     readPageSettings(page);
     writeColorSmart(stateComposite(eAttr_DocumentState));

@@ -393,6 +393,20 @@ INT_PTR sheetProc(HWND sheet, UINT msg, WPARAM wParam, LPARAM lParam)
         return answer(IsDialogMessageA(sheet, reinterpret_cast<LPMSG>(lParam)));
     case PSM_GETCURRENTPAGEHWND:
         return answer(reinterpret_cast<LRESULT>(currentPage(sheet)));
+    case PSM_IDTOINDEX: {
+        std::lock_guard guard(modelLock());
+        const Sheet* s = sheetOf(sheet);
+        for (size_t i = 0; s != nullptr && i < s->pages.size(); ++i) {
+            Page* p = s->pages[i];
+            // Only a template named by its resource ID has one.
+            const void* resource = p->wide ? static_cast<const void*>(p->wideRecord()->pResource)
+                                           : static_cast<const void*>(p->narrow()->pResource);
+            if ((p->flags() & PSP_DLGINDIRECT) == 0 && reinterpret_cast<uintptr_t>(resource) < 0x10000 &&
+                reinterpret_cast<uintptr_t>(resource) == static_cast<uintptr_t>(lParam))
+                return answer(static_cast<LRESULT>(i));
+        }
+        return answer(-1);
+    }
     case WM_DESTROY: {
         std::vector<Page*> list;
         {

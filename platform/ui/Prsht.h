@@ -128,6 +128,9 @@ inline constexpr UINT PSM_PRESSBUTTON = WM_USER + 113;
 inline constexpr UINT PSM_GETTABCONTROL = WM_USER + 116;
 inline constexpr UINT PSM_ISDIALOGMESSAGE = WM_USER + 117;
 inline constexpr UINT PSM_GETCURRENTPAGEHWND = WM_USER + 118;
+// The index of the page made from the dialog template with the resource ID
+// in lParam; -1 when no page has it.
+inline constexpr UINT PSM_IDTOINDEX = WM_USER + 130;
 inline constexpr int PSBTN_OK = 1;
 inline constexpr int PSBTN_APPLYNOW = 4;
 inline constexpr int PSBTN_CANCEL = 5;

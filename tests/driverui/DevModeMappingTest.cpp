@@ -493,6 +493,28 @@ TEST_F(DevModeMappingTest, CollateFollowsTheCopyMode)
     }
 }
 
+// The printer's options and its answers put the copy mode into the model
+// information of the configuration: read there, a collation request is
+// kept. Read only among the configuration's own entries it was lost.
+TEST_F(DevModeMappingTest, TheCopyModeInTheModelInformationKeepsTheCollation)
+{
+    setConfig(eAttr_MopyMode, kAbsent);
+    for (const int16_t mopy : {int16_t {1}, int16_t {0}}) {
+        SCOPED_TRACE(mopy);
+        auto* info = new GAttributeComposite(eAttr_ModelInfo);
+        info->insert(new GValueAttribute(mopy, eAttr_MopyMode));
+        setIn(&m_driver.config(), eAttr_ModelInfo, kAbsent);
+        m_driver.config().insert(info);
+        m_driver.invalidate(nullptr);
+        setSetting(eAttr_Collate, 9);
+        apply(kCollateBit, {{kCollate, 1}});
+        EXPECT_EQ(setting(eAttr_Collate), mopy);
+        const auto dm = publicFields();
+        EXPECT_EQ(hasField(dm.data(), kCollateBit), mopy == 1);
+        EXPECT_EQ(getI16(dm.data(), kCollate), mopy);
+    }
+}
+
 TEST_F(DevModeMappingTest, ImageColourMatchingBothWays)
 {
     struct Case {

@@ -28,8 +28,18 @@ DriverInterface::DriverInterface(const std::string& printer, std::ostream& err)
 
 DriverInterface::~DriverInterface()
 {
+    if (m_report) FreeLibrary(m_report);
     if (m_library) FreeLibrary(m_library);
     if (m_printer) ClosePrinter(m_printer);
+}
+
+HMODULE DriverInterface::reportModule()
+{
+    if (m_report == nullptr && m_library != nullptr) {
+        const std::filesystem::path file = kv::platform::moduleFilePath(nullptr).parent_path() / "libkvdrvuireport.so";
+        m_report = LoadLibraryA(file.c_str());
+    }
+    return m_report;
 }
 
 }  // namespace kvdrvui

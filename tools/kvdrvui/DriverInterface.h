@@ -27,11 +27,21 @@ public:
     {
         return reinterpret_cast<Proc>(GetProcAddress(m_library, name));
     }
+    // The entry of the settings report module beside kvdrvui (loaded on
+    // first use, bound to the library loaded here); null when it is missing.
+    template <class Proc>
+    Proc reportEntry(const char* name)
+    {
+        return reinterpret_cast<Proc>(GetProcAddress(reportModule(), name));
+    }
 
 private:
+    HMODULE reportModule();
+
     std::u16string m_name;
     HANDLE m_printer = nullptr;
     HMODULE m_library = nullptr;
+    HMODULE m_report = nullptr;
 };
 
 }  // namespace kvdrvui

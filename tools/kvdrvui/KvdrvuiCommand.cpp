@@ -6,6 +6,7 @@
 #include "platform/files/AtomicFile.h"
 #include "platform/files/PrintableName.h"
 #include "platform/modules/Modules.h"
+#include "platform/printerdata/DriverDataFile.h"
 #include "platform/rw/RWbistream.h"
 #include "platform/spooler/Winspool.h"
 #include "platform/text/TextConversion.h"
@@ -36,9 +37,28 @@ const char* const kLibraryFiles[] = {"libKVDRVUI.so", "libKVQMRES.so", "libKVQMR
 const char kUsage[] = "usage: kvdrvui install PRINTER [--model FILE] | kvdrvui settings PRINTER | "
                       "kvdrvui caps PRINTER [INDEX...] | kvdrvui forms PRINTER | kvdrvui devmode PRINTER [--in FILE] "
                       "[--out FILE] [--convert | --default | --fmode N] | kvdrvui sheet PRINTER --document|--device "
-                      "[--script FILE] [--png DIR] | kvdrvui job PRINTER [--pages N] [--devmode FILE] [--png DIR] | "
+                      "[--script FILE] [--png DIR] [--in FILE] [--out FILE] | kvdrvui job PRINTER [--pages N] "
+                      "[--devmode FILE] [--png DIR] | "
                       "kvdrvui event PRINTER NAME | "
-                      "kvdrvui check PRINTER FILE | kvdrvui config PRINTER";
+                      "kvdrvui check PRINTER FILE | kvdrvui config PRINTER | kvdrvui --help";
+const char kHelp[] =
+    "kvdrvui sheet shows a printer's document or device property sheet and plays a script of\n"
+    "steps on it, one a line ('#' starts a comment):\n"
+    "  page N          the page made from dialog template N, else the N-th tab\n"
+    "  press ID        click a button          choose ID N   pick item N of a list\n"
+    "  type ID TEXT    type into an edit        spin ID N     N steps of a spin control\n"
+    "  slide ID N      move a track bar         click ID X Y  click the control at a point\n"
+    "  key ID left|right                        answer ok|cancel|yes|no  the next message box\n"
+    "  ok | cancel     close the sheet (cancel when the script ends without either)\n"
+    "--in gives the DEVMODE the document sheet starts from, --out receives the one it returns\n"
+    "(only when confirmed); the public fields and the settings (by key) that changed are listed.\n"
+    "\n"
+    "One setting change from the sheet to a printed job, by hand:\n"
+    "  kvdrvui install P\n"
+    "  kvdrvui sheet P --document --script tools/kvdrvui/examples/landscape.txt --out dm.bin --png pages/\n"
+    "  kvdevmode dm.bin\n"
+    "  kvprint --devmode dm.bin --output job.pxl && pxldump --check job.pxl\n"
+    "  gdisim --driver KVRNDR --output rendered.pxl tools/gdisim/scripts/devmode.gdi\n";
 
 std::string shown(const std::string& name) { return kv::platform::printableName(name); }
 
@@ -189,6 +209,13 @@ bool installPrinter(const std::u16string& printer, const fs::path& model, const 
             "the spooler refuses the driver " + shown(modelName) + " (error " + std::to_string(GetLastError()) + ")";
         return false;
     }
+    // The rendering driver reads the printer's driver objects from the
+    // printer's own data file: a new printer, or one without it, gets the
+    // model's.
+    std::error_code ec;
+    const fs::path printerData = kv::platform::driverDataFile(printer);
+    if ((!existing || !fs::exists(printerData, ec)) && !copyInto(model, printerData, kMaxModelBytes, error))
+        return false;
     if (existing) return true;
 
     std::u16string name = printer;
@@ -212,6 +239,10 @@ bool installPrinter(const std::u16string& printer, const fs::path& model, const 
 int runKvdrvui(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
     try {
+        if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+            out << kUsage << "\n\n" << kHelp;
+            return 0;
+        }
         if (args.size() < 2 || args[1].empty()) {
             err << kUsage << '\n';
             return 2;

@@ -1,6 +1,8 @@
 #include "tools/kvdrvui/SettingsReport.h"
 
+#include "driverui/DevModeLayout.h"
 #include "driverui/GNTDevMode.h"
+#include "driverui/GNTDriver.h"
 #include "driverui/GNTPrinterInterface.h"
 #include "driverui/GPrinterKey.h"
 #include "engine/attributes/AttributeKeys.h"
@@ -20,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -90,6 +93,57 @@ std::vector<std::string> treeLines(const MPersistentObject* tree)
 {
     std::vector<std::string> lines;
     if (tree != nullptr) addTreeLines(tree, 1, lines);
+    return lines;
+}
+
+// A setting's place in a tree, its name and its value as text.
+struct SettingLine {
+    std::string place;
+    std::string name;
+    std::string value;
+};
+
+// Every value, range and string attribute below the object, in tree order,
+// each with its place: the keys from the top-level group down, joined by
+// '/', with "#N" after a key that an earlier sibling already had.
+void addSettings(const MPersistentObject* object, const std::string& place, std::vector<SettingLine>& lines)
+{
+    std::unique_ptr<MIterator> children(object->newIterator());
+    std::map<int32_t, int> seen;
+    while (children && ++*children) {
+        const MPersistentObject* child = children->key();
+        if (child == nullptr) continue;
+        const int32_t key = child->key();
+        const int repeat = seen[key]++;
+        const std::string own = place + (place.empty() ? "" : "/") + std::to_string(key) +
+            (repeat == 0 ? "" : "#" + std::to_string(repeat));
+        const std::string held = heldValue(child);
+        if (held.starts_with(" = ")) {
+            const char* name = attributeKeyName(key);
+            lines.push_back({own, name != nullptr ? std::string(name).substr(std::strlen("eAttr_")) : std::string(),
+                held.substr(3)});
+        }
+        if (child->isComposite()) addSettings(child, own, lines);
+    }
+}
+
+// The settings tree the driver object's DEVMODE handling makes of a
+// DEVMODE: a fresh DEVMODE object of the printer takes it as a DEVMODE
+// handed in. Empty for a DEVMODE too short to hold its public part.
+std::vector<SettingLine> takenSettings(GNTDriver& driver, const uint8_t* devmode, size_t size)
+{
+    std::vector<SettingLine> lines;
+    if (devmode == nullptr || size < DevModeLayout::kPublicSize) return lines;
+    // Never more than the caller's bytes, whatever the DEVMODE's sizes say.
+    std::vector<uint8_t> bytes(devmode, devmode + size);
+    const size_t claimed = GDevModeStorage::extentOf(reinterpret_cast<const DEVMODEW*>(bytes.data()));
+    if (claimed > size) {
+        DevModeLayout::putU16(bytes.data(), DevModeLayout::kSize, static_cast<uint16_t>(DevModeLayout::kPublicSize));
+        DevModeLayout::putU16(bytes.data(), DevModeLayout::kDriverExtraAt, 0);
+    }
+    GNTDevMode taker(driver, driver.printerHandle());
+    (void)taker.mergeFrom(reinterpret_cast<const DEVMODEW*>(bytes.data()));
+    if (taker.settings() != nullptr) addSettings(taker.settings(), std::string(), lines);
     return lines;
 }
 
@@ -170,5 +224,35 @@ extern "C" __attribute__((visibility("default"))) BOOL KvdrvuiSettingsReport(
         write(flags, user);
 
         driver.dropDevMode();
+    });
+}
+
+extern "C" __attribute__((visibility("default"))) BOOL KvdrvuiSettingsChanges(HANDLE printer, const uint8_t* before,
+    size_t beforeSize, const uint8_t* after, size_t afterSize, SettingsReportWriter write, void* user)
+{
+    return reportOnDriver(printer, write, [&](GNTPrinterInterface& driver) {
+        const std::vector<SettingLine> was = takenSettings(driver, before, beforeSize);
+        const std::vector<SettingLine> now = takenSettings(driver, after, afterSize);
+        std::map<std::string, const SettingLine*> wasByPlace;
+        for (const SettingLine& line : was)
+            wasByPlace.emplace(line.place, &line);
+        int changes = 0;
+        const auto report = [&](const SettingLine& line, const std::string& old, const std::string& value) {
+            const std::string text = line.place + " " + line.name + ": " + old + " -> " + value;
+            write(text.c_str(), user);
+            ++changes;
+        };
+        std::set<std::string> placesNow;
+        for (const SettingLine& line : now) {
+            placesNow.insert(line.place);
+            const auto found = wasByPlace.find(line.place);
+            if (found == wasByPlace.end())
+                report(line, "(none)", line.value);
+            else if (found->second->value != line.value)
+                report(line, found->second->value, line.value);
+        }
+        for (const SettingLine& line : was)
+            if (placesNow.count(line.place) == 0) report(line, line.value, "(none)");
+        if (changes == 0) write("no setting changed", user);
     });
 }

@@ -10,6 +10,7 @@
 #include "platform/ui/Prsht.h"
 #include "platform/ui/UiTest.h"
 #include "tools/kvdrvui/DriverInterface.h"
+#include "tools/kvdrvui/SettingsReport.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -85,7 +86,12 @@ bool queueScript(const std::string& text, std::string& error)
             kv::ui::scriptPress(IDCANCEL);
             ends = true;
         } else if (verb == "page" && id && rest.empty()) {
-            kv::ui::scriptSelectPage(*id);
+            // The page made from template N, else the N-th tab.
+            const int page = *id;
+            kv::ui::scriptCall([page](HWND sheet) {
+                const LRESULT index = SendMessageW(sheet, PSM_IDTOINDEX, 0, static_cast<LPARAM>(page));
+                SendMessageW(sheet, PSM_SETCURSEL, static_cast<WPARAM>(index >= 0 ? index : page), 0);
+            });
         } else if (verb == "press" && id && rest.empty()) {
             kv::ui::scriptPress(*id);
         } else if (verb == "choose" && id && index) {
@@ -153,8 +159,12 @@ std::vector<uint8_t> printerDevMode(HANDLE printer)
     return std::vector<uint8_t>(begin, begin + length);
 }
 
-// One line per public field that differs, and one for the private part.
-void reportChanges(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after, std::ostream& out)
+void writeSheetLine(const char* line, void* user) { *static_cast<std::ostream*>(user) << line << '\n'; }
+
+// One line per public field that differs, then one per setting whose value
+// differs between the settings the driver takes from each DEVMODE.
+void reportChanges(kvdrvui::DriverInterface& driver, const std::vector<uint8_t>& before,
+    const std::vector<uint8_t>& after, std::ostream& out)
 {
     static const struct {
         const char* name;
@@ -191,11 +201,15 @@ void reportChanges(const std::vector<uint8_t>& before, const std::vector<uint8_t
         out << "changed dmFormName: \"" << sheetPrintable(wasForm) << "\" -> \"" << sheetPrintable(nowForm) << "\"\n";
         ++changes;
     }
-    if (!std::equal(before.begin() + kPublicSize, before.end(), after.begin() + kPublicSize, after.end())) {
-        out << "changed the private settings\n";
-        ++changes;
-    }
     if (changes == 0) out << "no DEVMODE field changed\n";
+    const auto settingsChanges = driver.reportEntry<decltype(&KvdrvuiSettingsChanges)>("KvdrvuiSettingsChanges");
+    std::ostringstream lines;
+    if (settingsChanges == nullptr ||
+        !settingsChanges(
+            driver.printer(), before.data(), before.size(), after.data(), after.size(), writeSheetLine, &lines))
+        out << "the settings were not compared: the settings report module is missing beside kvdrvui\n";
+    else
+        out << lines.str();
 }
 
 }  // namespace
@@ -308,7 +322,7 @@ int runSheet(const std::vector<std::string>& args, std::ostream& out, std::ostre
         out << "wrote " << sheetPrintable(file.string()) << '\n';
     out << (*document ? "DrvDocumentProperties" : "PrinterProperties") << ": result " << answer << ", last error "
         << error << '\n';
-    reportChanges(before, after, out);
+    reportChanges(driver, before, after, out);
     // The DEVMODE the sheet gave back, only when it was confirmed.
     if (output && *document && answer == IDOK) {
         const size_t length = size_t {getU16(after.data(), kSize)} + getU16(after.data(), kDriverExtraAt);

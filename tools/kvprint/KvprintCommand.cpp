@@ -59,8 +59,15 @@ constexpr const char* kHelp = "Prints through the KV Quillmark Q30/Q80 driver in
                               "  --spool PRINTER   send the job to the spooler's printer instead of a file\n"
                               "  --model FILE      the printer's driver data file\n"
                               "  --devmode FILE    print with the settings a DEVMODE file carries (as kvdrvui\n"
-                              "                    sheet --out writes it): its orientation, copies and\n"
-                              "                    collation where its fields say they are set\n"
+                              "                    sheet --out writes it), taken as the driver takes it: a\n"
+                              "                    whole DEVMODE of the printer's driver brings its own\n"
+                              "                    settings, any other the printer's; then the public\n"
+                              "                    fields its dmFields mark apply. Try it by hand:\n"
+                              "                      kvdrvui install P\n"
+                              "                      kvdrvui sheet P --document --script\n"
+                              "                        tools/kvdrvui/examples/landscape.txt --out dm.bin\n"
+                              "                      kvprint --devmode dm.bin --output job.pxl\n"
+                              "                      pxldump --check job.pxl\n"
                               "\n"
                               "The DejaVu fonts are read from " KVPRINT_FONT_DIR ", or from the directory\n"
                               "KVPRINT_FONT_DIR names in the environment.\n"
@@ -139,8 +146,9 @@ struct Options {
     kvprint::PrintJobContext::DocumentValues filterValues;
     kvprint::PrintJobContext::DocumentValues nupValues;
     std::optional<kvprint::WatermarkChoice> watermark;
-    // The DEVMODE file whose settings the job takes.
+    // The DEVMODE file whose settings the job takes, and its bytes.
     std::string devmode;
+    std::vector<uint8_t> devmodeBytes;
     // The printer reports no duplex unit and the job ends its first half
     // with the manual-duplex marker.
     bool manualDuplex = false;
@@ -419,6 +427,12 @@ std::optional<std::string> printJob(const std::u16string& printer, const std::st
     if (auto* own = dynamic_cast<kvprint::PrintJobContext*>(context)) {
         own->setServerHandle(handle);
         if (job.options.manualDuplex) own->printBackSidesByHand();
+        if (!job.options.devmodeBytes.empty()) {
+            if (auto refused = own->takeDevMode(job.options.devmodeBytes)) {
+                (void)server.unregisterContext(handle);
+                return printableName(job.options.devmode) + ": " + *refused;
+            }
+        }
     }
     const RWWString output(kv::platform::utf8ToUtf16(outputName));
     std::optional<kvprint::JobFailure> failure;
@@ -497,11 +511,10 @@ int printToSpooler(kvprint::PrintHost& host, const Options& options, std::ostrea
     return 0;
 }
 
-// The job's settings from a DEVMODE file: the public fields its dmFields
-// mark, orientation into the document group, copies and collation into the
-// job group. False with a message for a file that is not a DEVMODE.
-bool devModeSettings(const std::string& file, kvprint::PrintJobContext::DocumentValues& document,
-    kvprint::PrintJobContext::DocumentValues& job, std::string& message)
+// The bytes of a DEVMODE file, as many as its sizes say, with its public
+// fields checked where its dmFields mark them; false with a message for a
+// file that is not a DEVMODE.
+bool readDevMode(const std::string& file, std::vector<uint8_t>& devmode, std::string& message)
 {
     using namespace DevModeLayout;
     const auto content = kv::platform::readWholeFile(file, kPublicSize + 65535);
@@ -516,23 +529,17 @@ bool devModeSettings(const std::string& file, kvprint::PrintJobContext::Document
         return false;
     }
     const uint32_t fields = getU32(image, kFields);
-    if (fields & kOrientationBit) {
-        const int16_t orientation = getI16(image, kOrientation);
-        if (orientation != 1 && orientation != 2) {
-            message = printableName(file) + ": orientation " + std::to_string(orientation) + " is neither 1 nor 2";
-            return false;
-        }
-        document.emplace_back(eAttr_Orientation, orientation == 2 ? 90 : 0);
+    const int16_t orientation = getI16(image, kOrientation);
+    if ((fields & kOrientationBit) && orientation != 1 && orientation != 2) {
+        message = printableName(file) + ": orientation " + std::to_string(orientation) + " is neither 1 nor 2";
+        return false;
     }
-    if (fields & kCopiesBit) {
-        const int16_t copies = getI16(image, kCopies);
-        if (copies < 1) {
-            message = printableName(file) + ": " + std::to_string(copies) + " copies";
-            return false;
-        }
-        job.emplace_back(eAttr_Copies, copies);
+    const int16_t copies = getI16(image, kCopies);
+    if ((fields & kCopiesBit) && copies < 1) {
+        message = printableName(file) + ": " + std::to_string(copies) + " copies";
+        return false;
     }
-    if (fields & kCollateBit) job.emplace_back(eAttr_Collate, getI16(image, kCollate) == 1 ? 1 : 0);
+    devmode.assign(image, image + size_t {getU16(image, kSize)} + getU16(image, kDriverExtraAt));
     return true;
 }
 
@@ -555,10 +562,8 @@ int runKvprint(const std::vector<std::string>& args, std::ostream& out, std::ost
     values.insert(values.end(), options.filterValues.begin(), options.filterValues.end());
     if (options.trueTypeAs) values.emplace_back(eAttr_PostScriptTrueTypeFormat, *options.trueTypeAs);
     if (!options.devmode.empty()) {
-        kvprint::PrintJobContext::DocumentValues job;
         std::string message;
-        if (!devModeSettings(options.devmode, values, job, message)) return fail(err, message, 1);
-        host.setJobValues(std::move(job));
+        if (!readDevMode(options.devmode, options.devmodeBytes, message)) return fail(err, message, 1);
     }
     host.setDocumentValues(std::move(values));
     if (!options.nupValues.empty()) host.setDocumentGroups({{eAttr_NupSettings, options.nupValues}});

@@ -9,8 +9,7 @@ namespace kvprint {
 GDriver* PrintHost::createDeviceObject(const GServerKey& key)
 {
     const auto* printer = dynamic_cast<const kv::host::HostServerKey*>(&key);
-    return printer ? new PrintJobContext(*printer, m_documentValues, m_documentGroups, m_watermark, m_jobValues)
-                   : nullptr;
+    return printer ? new PrintJobContext(*printer, m_documentValues, m_documentGroups, m_watermark) : nullptr;
 }
 
 GOutputChannel* PrintHost::createOutputChannel(GHostContext* context, const RWWString& name, uint32_t flags)

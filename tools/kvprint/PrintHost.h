@@ -24,14 +24,12 @@ public:
     void setDocumentValues(PrintJobContext::DocumentValues values) { m_documentValues = std::move(values); }
     void setDocumentGroups(PrintJobContext::DocumentGroups groups) { m_documentGroups = std::move(groups); }
     void setWatermark(std::optional<WatermarkChoice> watermark) { m_watermark = std::move(watermark); }
-    void setJobValues(PrintJobContext::DocumentValues values) { m_jobValues = std::move(values); }
 
 private:
     kv::platform::OutputFile* m_file = nullptr;
     PrintJobContext::DocumentValues m_documentValues;
     PrintJobContext::DocumentGroups m_documentGroups;
     std::optional<WatermarkChoice> m_watermark;
-    PrintJobContext::DocumentValues m_jobValues;
 };
 
 }  // namespace kvprint

@@ -1,5 +1,8 @@
 #include "tools/kvprint/PrintJobContext.h"
 
+#include "driverui/DevModeLayout.h"
+#include "driverui/DevModeSettings.h"
+#include "driverui/GNTDevMode.h"
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/SettingReader.h"
 #include "engine/attributes/GAttributeComposite.h"
@@ -32,14 +35,31 @@ constexpr int16_t kResolution = 600;
 constexpr int16_t kWatermarkPoints = 72;
 constexpr const char* kWatermarkName = "kvprint";
 
+// Puts a value attribute in place of the tree's own of that key.
+void putValue(MPersistentObject& tree, int32_t key, int16_t value)
+{
+    delete tree.removeByKey(key);
+    tree.insert(new GValueAttribute(value, key));
+}
+
+// A direct child group of the tree, made when missing.
+MPersistentObject& groupIn(GAttributeComposite& tree, int32_t key)
+{
+    if (MPersistentObject* group = DevModeSettings::child(&tree, key); group != nullptr && group->isComposite())
+        return *group;
+    delete tree.removeByKey(key);
+    auto* group = new GAttributeComposite(key);
+    tree.insert(group);
+    return *group;
+}
+
 }  // namespace
 
 PrintJobContext::PrintJobContext(const kv::host::HostServerKey& key, DocumentValues documentValues,
-    DocumentGroups documentGroups, std::optional<WatermarkChoice> watermark, DocumentValues jobValues)
+    DocumentGroups documentGroups, std::optional<WatermarkChoice> watermark)
     : m_documentValues(std::move(documentValues)),
       m_documentGroups(std::move(documentGroups)),
-      m_watermark(std::move(watermark)),
-      m_jobValues(std::move(jobValues))
+      m_watermark(std::move(watermark))
 {
     setPrinterName(key.printerName());
     setDriverName(key.driverName());
@@ -52,20 +72,17 @@ void PrintJobContext::refreshApplicationFlags() { setApplicationFlags(0); }
 
 void PrintJobContext::updateMediaSettings() { }
 
-// The job settings (one uncollated copy), the document group (portrait
-// Letter at 600 dpi, in colour: the generators take 0 under key 277 for
-// colour output), the page group (one page copy) and the printer's copy
-// support.
+// Without a DEVMODE: the job settings (one uncollated copy), the document
+// group (portrait Letter at 600 dpi, in colour: the generators take 0 under
+// key 277 for colour output), the page group (one page copy) and the
+// printer's copy support; kvprint's own values on top.
 GAttributeComposite* PrintJobContext::newSettings()
 {
+    if (m_devMode) return devModeSettings();
     auto* tree = new GAttributeComposite(0);
     auto* job = new GAttributeComposite(eAttr_JobSettings);
     job->insert(new GValueAttribute(1, eAttr_Copies));
     job->insert(new GValueAttribute(0, eAttr_Collate));
-    for (const auto& [key, value] : m_jobValues) {
-        delete job->removeByKey(key);
-        job->insert(new GValueAttribute(value, key));
-    }
     tree->insert(job);
     auto* document = new GState(eAttr_DocumentSettings);
     document->insert(new GValueAttribute(0, eAttr_Orientation));
@@ -73,14 +90,6 @@ GAttributeComposite* PrintJobContext::newSettings()
     document->insert(new GValueAttribute(kResolution, eAttr_XResolution));
     document->insert(new GValueAttribute(kResolution, eAttr_YResolution));
     document->insert(new GValueAttribute(0, eAttr_GrayscaleOutput));
-    for (const auto& [key, value] : m_documentValues)
-        document->insert(new GValueAttribute(value, key));
-    for (const auto& [groupKey, values] : m_documentGroups) {
-        auto* group = new GAttributeComposite(groupKey);
-        for (const auto& [key, value] : values)
-            group->insert(new GValueAttribute(value, key));
-        document->insert(group);
-    }
     tree->insert(document);
     auto* page = new GState(eAttr_PageSettings);
     page->insert(new GValueAttribute(1, eAttr_PageCopies));
@@ -88,28 +97,99 @@ GAttributeComposite* PrintJobContext::newSettings()
     auto* printer = new GAttributeComposite(eAttr_PrinterOptions);
     printer->insert(new GValueAttribute(0, eAttr_CollationAvailable));
     tree->insert(printer);
-    if (m_watermark) {
-        // The job chooses a stored watermark definition by name.
-        auto* choice = new GAttributeComposite(eAttr_WatermarkChoice);
-        choice->insert(new GValueAttribute(m_watermark->firstPageOnly ? 1 : 0, eAttr_WatermarkPages));
-        choice->insert(new GValueAttribute(0, eAttr_WatermarkKind));
-        choice->insert(new GStringAttribute(kWatermarkName, eAttr_WatermarkName));
-        job->insert(choice);
-        auto* definition = new GAttributeComposite(0);
-        definition->insert(new GStringAttribute(kWatermarkName, eAttr_WatermarkDefinitionName));
-        definition->insert(new GStringAttribute(m_watermark->text.c_str(), eAttr_WatermarkText));
-        definition->insert(new GStringAttribute("DejaVu Sans", eAttr_WatermarkFont));
-        for (const auto& [key, value] : DocumentValues {{eAttr_WatermarkCharSet, 1}, {eAttr_WatermarkFontStyle, 0},
-                 {eAttr_WatermarkValue390, kWatermarkPoints}, {eAttr_WatermarkRed, m_watermark->red},
-                 {eAttr_WatermarkGreen, m_watermark->green}, {eAttr_WatermarkBlue, m_watermark->blue},
-                 {eAttr_WatermarkShade, m_watermark->shade}})
-            definition->insert(new GValueAttribute(value, key));
-        auto* list = new GAttributeComposite(eAttr_WatermarkList);
-        list->insert(definition);
-        auto* stored = new GAttributeComposite(eAttr_StoredDefinitions);
-        stored->insert(list);
-        tree->insert(stored);
+    addOwnChoices(*tree, *job, *document);
+    return tree;
+}
+
+GAttributeComposite* PrintJobContext::devModeSettings()
+{
+    const GAttributeComposite* held = m_devMode->settings();
+    std::unique_ptr<GAttributeComposite> tree(
+        held != nullptr ? dynamic_cast<GAttributeComposite*>(held->deepCopy()) : defaultSettings());
+    if (!tree) return nullptr;
+    // The printer's options and stored groups are the printer's, whatever a
+    // DEVMODE says of them.
+    const std::unique_ptr<GAttributeComposite> printer(defaultSettings());
+    for (const int32_t key : {eAttr_PrinterOptions, eAttr_StoredDefinitions, eAttr_StoredSettings}) {
+        delete tree->removeByKey(key);
+        if (const MPersistentObject* group = DevModeSettings::child(printer.get(), key))
+            tree->insert(group->deepCopy());
     }
+    DevModeSettings::copyDocumentValuesIntoGroups(*tree);
+    addOwnChoices(*tree, groupIn(*tree, eAttr_JobSettings), groupIn(*tree, eAttr_DocumentSettings));
+    return tree.release();
+}
+
+void PrintJobContext::addOwnChoices(GAttributeComposite& tree, MPersistentObject& job, MPersistentObject& document)
+{
+    for (const auto& [key, value] : m_documentValues)
+        putValue(document, key, value);
+    for (const auto& [groupKey, values] : m_documentGroups) {
+        auto* group = new GAttributeComposite(groupKey);
+        for (const auto& [key, value] : values)
+            group->insert(new GValueAttribute(value, key));
+        delete document.removeByKey(groupKey);
+        document.insert(group);
+    }
+    if (!m_watermark) return;
+    // The job chooses a stored watermark definition by name.
+    auto* choice = new GAttributeComposite(eAttr_WatermarkChoice);
+    choice->insert(new GValueAttribute(m_watermark->firstPageOnly ? 1 : 0, eAttr_WatermarkPages));
+    choice->insert(new GValueAttribute(0, eAttr_WatermarkKind));
+    choice->insert(new GStringAttribute(kWatermarkName, eAttr_WatermarkName));
+    delete job.removeByKey(eAttr_WatermarkChoice);
+    job.insert(choice);
+    auto* definition = new GAttributeComposite(0);
+    definition->insert(new GStringAttribute(kWatermarkName, eAttr_WatermarkDefinitionName));
+    definition->insert(new GStringAttribute(m_watermark->text.c_str(), eAttr_WatermarkText));
+    definition->insert(new GStringAttribute("DejaVu Sans", eAttr_WatermarkFont));
+    for (const auto& [key, value] : DocumentValues {{eAttr_WatermarkCharSet, 1}, {eAttr_WatermarkFontStyle, 0},
+             {eAttr_WatermarkValue390, kWatermarkPoints}, {eAttr_WatermarkRed, m_watermark->red},
+             {eAttr_WatermarkGreen, m_watermark->green}, {eAttr_WatermarkBlue, m_watermark->blue},
+             {eAttr_WatermarkShade, m_watermark->shade}})
+        definition->insert(new GValueAttribute(value, key));
+    auto* list = new GAttributeComposite(eAttr_WatermarkList);
+    list->insert(definition);
+    auto* stored = new GAttributeComposite(eAttr_StoredDefinitions);
+    stored->insert(list);
+    delete tree.removeByKey(eAttr_StoredDefinitions);
+    tree.insert(stored);
+}
+
+std::optional<std::string> PrintJobContext::takeDevMode(const std::vector<uint8_t>& devmode)
+{
+    if (devmode.size() < DevModeLayout::kPublicSize) return "it is shorter than a DEVMODE's public part";
+    const auto* given = reinterpret_cast<const DEVMODEW*>(devmode.data());
+    // The printer's options (collation among them) are known before the
+    // DEVMODE is: they decide which of its requests the printer can meet.
+    if (const std::unique_ptr<GAttributeComposite> printer(defaultSettings()); printer)
+        if (auto* options =
+                dynamic_cast<GAttributeComposite*>(DevModeSettings::child(printer.get(), eAttr_PrinterOptions)))
+            (void)reconcileSettings(options);
+    auto taker = std::make_unique<GNTDevMode>(*this, nullptr);
+    // A DEVMODE of this driver and format brings its settings: when they do
+    // not unpack it is damaged, and printing its public fields alone would
+    // hide that.
+    if (taker->isEqual(given) == 1 && std::unique_ptr<GAttributeComposite>(taker->unpackSettings(given)) == nullptr)
+        return "its private settings are damaged";
+    if (taker->mergeFrom(given) != 1) return "the driver refused it";
+    m_devMode = std::move(taker);
+    return std::nullopt;
+}
+
+RWWString& PrintJobContext::dataFilePath(RWWString& path) { return path = RWWString(); }
+
+RWWString PrintJobContext::formName(uint32_t) { return RWWString(); }
+
+GAttributeComposite* PrintJobContext::defaultSettings()
+{
+    const GConfiguration* config = configuration();
+    const MPersistentObject* defaults = config != nullptr ? config->findByKey(eAttr_DefaultSettings) : nullptr;
+    std::unique_ptr<MPersistentObject> copy(defaults != nullptr ? defaults->deepCopy() : nullptr);
+    auto* tree = dynamic_cast<GAttributeComposite*>(copy.get());
+    if (tree == nullptr) return new GAttributeComposite(eAttr_NamedSettingsValues);
+    copy.release();
+    tree->setKey(eAttr_NamedSettingsValues);
     return tree;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "driverui/GNTPrinterServices.h"
 #include "engine/driver/GJobContext.h"
 
 #include <cstdint>
@@ -7,6 +8,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+class GNTDevMode;
 
 namespace kv::host {
 class HostServerKey;
@@ -30,7 +33,10 @@ struct WatermarkChoice {
 // kvprint's device part of the rendering path for one printer named by a host
 // key: its jobs take the settings kvprint chooses (one copy, Letter,
 // portrait, colour) instead of an application's, and it draws no paths of its own.
-class PrintJobContext final : public GJobContext {
+// Given a DEVMODE, it takes it with the driver's DEVMODE object as the
+// rendering driver does at enable time, and the job starts from the settings
+// that object holds; kvprint's own choices then go into that tree.
+class PrintJobContext final : public GJobContext, public GNTPrinterServices {
 public:
     // Values of the document group beside kvprint's own, key by key.
     using DocumentValues = std::vector<std::pair<int32_t, int16_t>>;
@@ -38,8 +44,7 @@ public:
     using DocumentGroups = std::vector<std::pair<int32_t, DocumentValues>>;
 
     explicit PrintJobContext(const kv::host::HostServerKey& key, DocumentValues documentValues = {},
-        DocumentGroups documentGroups = {}, std::optional<WatermarkChoice> watermark = std::nullopt,
-        DocumentValues jobValues = {});
+        DocumentGroups documentGroups = {}, std::optional<WatermarkChoice> watermark = std::nullopt);
     ~PrintJobContext() override;
 
     void refreshApplicationFlags() override;
@@ -59,6 +64,25 @@ public:
         const RWWString& text, uint32_t font, const GRGBColor& color, const GMedia& media, int32_t charSet) override;
     void releaseWatermarkFont(uint32_t* font) override;
 
+    // Takes a DEVMODE's settings for the jobs: the driver's DEVMODE object
+    // starts from the printer's settings, takes the DEVMODE's own settings
+    // when it is a whole one of this driver and format, then its public
+    // fields. Why it cannot be taken (its private settings are this
+    // driver's but do not unpack), or nothing.
+    std::optional<std::string> takeDevMode(const std::vector<uint8_t>& devmode);
+
+    // --- What the DEVMODE object asks: a printer without a spooler queue
+    // behind it (no default DEVMODE, no forms, no stored-object file).
+    GDriver& driver() override { return *this; }
+    HANDLE printerHandle() override { return nullptr; }
+    RWWString& dataFilePath(RWWString& path) override;
+    std::vector<uint8_t> printerDevMode(HANDLE) override { return {}; }
+    uint32_t formCount() override { return 0; }
+    RWWString formName(uint32_t) override;
+    int isFormOffered(uint32_t, int16_t, int16_t, int16_t, int) override { return 0; }
+    // The printer's settings: its configuration's default settings.
+    [[nodiscard]] GAttributeComposite* defaultSettings() override;
+
     // The handle the driver server registered the context under.
     void setServerHandle(uint32_t handle) { m_handle = handle; }
     // The printer reports no duplex unit and back-side mode 3 (the back
@@ -69,16 +93,22 @@ public:
     bool sendsFirstHalfMarker() const { return m_firstHalfMarker; }
 
 private:
+    // The job's settings from the DEVMODE object: its tree, the printer's
+    // groups a DEVMODE never carries, the document values copied into the
+    // groups the job reads, then kvprint's own values.
+    GAttributeComposite* devModeSettings();
+    // kvprint's values, groups and watermark into a settings tree.
+    void addOwnChoices(GAttributeComposite& tree, MPersistentObject& job, MPersistentObject& document);
+
     uint32_t m_handle = 0;
     bool m_firstHalfMarker = false;
     DocumentValues m_documentValues;
     DocumentGroups m_documentGroups;
     std::optional<WatermarkChoice> m_watermark;
-    // Values of the job group (copies, collate) in place of kvprint's own.
-    DocumentValues m_jobValues;
     std::unique_ptr<SampleFonts> m_watermarkFonts;
     std::unique_ptr<TextSetter> m_watermarkSetter;
     int16_t m_watermarkEm = 0;
+    std::unique_ptr<GNTDevMode> m_devMode;
 };
 
 }  // namespace kvprint

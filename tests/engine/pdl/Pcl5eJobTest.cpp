@@ -1,6 +1,7 @@
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GStringAttribute.h"
 #include "engine/attributes/GValueAttribute.h"
+#include "engine/commands/GRectangleGraphic.h"
 #include "engine/commands/GManualDuplexFirstHalf.h"
 #include "engine/commands/GPassThroughCommand.h"
 #include "engine/device/GMedia.h"
@@ -10,8 +11,12 @@
 #include "engine/foundation/MAssociationList.h"
 #include "engine/foundation/MPersistentAssociation.h"
 #include "engine/foundation/MPersistentComposite.h"
+#include "engine/graphics/GBrush.h"
+#include "engine/graphics/GColorPaint.h"
 #include "engine/graphics/GDashedPen.h"
+#include "engine/graphics/GGraphicBundle.h"
 #include "engine/graphics/GPen.h"
+#include "engine/graphics/GRGBColor.h"
 #include "engine/pdl/GPcl5e.h"
 #include "platform/rw/RWPersistence.h"
 #include "tests/engine/pdl/Pcl5eJobSupport.h"
@@ -301,6 +306,39 @@ TEST(Pcl5eJobTest, PatternTransparencyIsWrittenOnlyWhenThePrinterDiffers)
         p.generator->enterVectorMode(GPcl5e::kRefreshSourceTransparency);
     });
     EXPECT_EQ(drawn, "\x1b*v1O\x1b*v0O\x1b*v1N" + kVectorSetUp + "TR0TR1" + kBackToPcl + "\x1b*v0N\x1b%B" + kBackToPcl);
+}
+
+// Each page starts the vector language afresh (pen width 0, pen 1) and
+// defines its palettes again, so a page that draws with the pen and brush
+// of the page before still sends their width and colours.
+TEST(Pcl5eJobTest, APageDrawingWithTheLastPagesPenAndBrushSendsThemAgain)
+{
+    Pcl5ePrinter printer;
+    EXPECT_EQ(printer.startDocument(valuesState({{eAttr_ColorMode, 0}})), -1);
+    for (int page = 0; page < 2; ++page) {
+        EXPECT_EQ(printer.startPage(), -1);
+        auto* bundle = new GGraphicBundle;
+        bundle->setPen(new GPen(23, new GColorPaint(new GRGBColor(0, 0, 192, 255)), 0));
+        bundle->setBrush(new GBrush(new GColorPaint(new GRGBColor(192, 0, 0, 255)), 0));
+        EXPECT_EQ(printer.send(new GRectangleGraphic(GRect(300, 300, 1300, 1300), bundle, 0)), -1);
+        EXPECT_EQ(printer.endPage(), -1);
+    }
+    EXPECT_EQ(printer.endDocument(), -1);
+    const std::string job = printer.text();
+    const size_t firstEnd = job.find(kPclPageEnd);
+    ASSERT_NE(firstEnd, std::string::npos) << job;
+    const std::string pages[] = {job.substr(0, firstEnd), job.substr(firstEnd + kPclPageEnd.size())};
+    const struct {
+        const char* state;
+        const char* command;
+    } needed[] = {
+        {"pen width", "PW1.001"},
+        {"pen colour", "PC1,0,0,192"},
+        {"brush colour", "PC2,192,0,0"},
+    };
+    for (const auto& page : pages)
+        for (const auto& each : needed)
+            EXPECT_NE(page.find(each.command), std::string::npos) << each.state << " missing on page\n" << page;
 }
 
 // A write that fails ends the job's output: the hook that flushed reports

@@ -188,6 +188,32 @@ TEST(PostScriptRenderTest, FilledShapesAndClipsShowWhereTheyShould)
     EXPECT_GT(page.grayAtDots(3900, 1200, 60), 200) << "the ellipse outside the clip";
 }
 
+// Each page is drawn between a gsave and a grestore, so the line width and
+// the clip of one page are gone on the next: a second page that draws with
+// the first page's wide pen and clip sends them again and looks the same.
+TEST(PostScriptRenderTest, APageDrawingWithTheLastPagesPenAndClipLooksTheSame)
+{
+    PostScriptPrinter printer;
+    Points line({{600, 1200}, {4200, 1200}});
+    ASSERT_EQ(printer.startDocument(), -1);
+    for (int page = 0; page < 2; ++page) {
+        ASSERT_EQ(printer.startPage(letterPage()), -1);
+        auto* bundle = stroked(400);
+        bundle->setClip(new GClipToRectangle(GRect(600, 600, 2400, 1800), 0, 1, 0));
+        EXPECT_EQ(printer.send(new GPolyLineGraphic(line.list(), bundle, 0)), -1);
+        ASSERT_EQ(printer.endPage(), -1);
+    }
+    ASSERT_EQ(printer.endDocument(), -1);
+    const std::vector<PageRaster> pages = renderedPages(printer.job(), 60);
+    ASSERT_EQ(pages.size(), 2u);
+    for (size_t n = 0; n < pages.size(); ++n) {
+        SCOPED_TRACE(n + 1);
+        EXPECT_LT(pages[n].grayAtDots(1500, 1200, 60), 60) << "the line's middle inside the clip";
+        EXPECT_LT(pages[n].grayAtDots(1500, 1350, 60), 60) << "the wide line's edge inside the clip";
+        EXPECT_GT(pages[n].grayAtDots(3300, 1200, 60), 200) << "the line outside the clip";
+    }
+}
+
 TEST(PostScriptRenderTest, PatternFillsArePatterned)
 {
     const std::vector<uint8_t> job = onePageJob(

@@ -166,8 +166,10 @@ TEST_F(KvdrvuiCommandTest, CapabilitiesFormsAndDevModesOfAnInstalledPrinter)
         EXPECT_EQ(kvdrvui(args).status, 2) << args[0];
 }
 
-// The settings plug-in's own pages: the general page (the sheet's fourth
-// tab) turned to landscape with three copies, confirmed and cancelled.
+// The settings plug-in's own pages: the general page (template 1000, the
+// sheet's fourth tab) turned to landscape with three copies by the example
+// scripts, confirmed and cancelled; the settings that changed are listed by
+// key.
 TEST_F(KvdrvuiCommandTest, TheSettingsPagesTurnThePageAndSetTheCopiesInTheReturnedDevMode)
 {
     ASSERT_EQ(kvdrvui({"install", "Quill", "--model", KV_TEST_MODEL_PATH}).status, 0);
@@ -178,21 +180,26 @@ TEST_F(KvdrvuiCommandTest, TheSettingsPagesTurnThePageAndSetTheCopiesInTheReturn
 
     const struct {
         const char* name;
-        const char* last;
+        const char* script;
         const char* result;
         bool written;
-    } cases[] = {{"confirmed", "ok", "result 1,", true}, {"cancelled", "cancel", "result 2,", false}};
+    } cases[] = {
+        {"confirmed", "landscape.txt", "result 1,", true}, {"cancelled", "landscape-cancel.txt", "result 2,", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const fs::path script = m_root.path() / (std::string(c.name) + ".script");
+        const fs::path script = fs::path(KV_KVDRVUI_EXAMPLES_DIR) / c.script;
         const fs::path devmode = m_root.path() / (std::string(c.name) + ".dm");
-        kv::test::writeFileBytes(script, std::string("page 3\npress 1032\ntype 1021 3\n") + c.last + "\n");
         const ToolRun shown =
             kvdrvui({"sheet", "Quill", "--document", "--script", script.string(), "--out", devmode.string()});
         ASSERT_EQ(shown.status, 0) << shown.err << shown.out;
         EXPECT_NE(shown.out.find(std::string("DrvDocumentProperties: ") + c.result), std::string::npos) << shown.out;
         ASSERT_EQ(fs::exists(devmode), c.written);
-        if (!c.written) continue;
+        if (!c.written) {
+            EXPECT_NE(shown.out.find("\nno setting changed\n"), std::string::npos) << shown.out;
+            continue;
+        }
+        EXPECT_NE(shown.out.find("\n265 Orientation: 0 -> 90\n"), std::string::npos) << shown.out;
+        EXPECT_NE(shown.out.find("\n291 Copies: 1 -> 3\n"), std::string::npos) << shown.out;
         const std::string bytes = kv::test::fileBytes(devmode);
         ASSERT_GT(bytes.size(), 87u);
         EXPECT_EQ(bytes.substr(76, 2), std::string("\x02\x00", 2)) << "dmOrientation landscape";

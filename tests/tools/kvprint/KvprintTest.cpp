@@ -1187,6 +1187,10 @@ std::string publicDevMode(uint32_t fields, int16_t orientation, int16_t copies)
 
 }  // namespace
 
+// A DEVMODE of the public part only is taken as the driver takes it: its
+// marked fields apply to the printer's settings. The Quillmark printer makes
+// a job's copies itself, so three copies are one page copy each and a
+// quantity of three in the job's header.
 TEST_F(KvprintTest, ADevModeTurnsEveryPageAndCountsItsCopies)
 {
     constexpr uint32_t kOrientationField = 0x1, kCopiesField = 0x100;
@@ -1195,13 +1199,11 @@ TEST_F(KvprintTest, ADevModeTurnsEveryPageAndCountsItsCopies)
         uint32_t fields;
         int16_t orientation, copies;
         const char* beginPage;  // the start of every BeginPage line
-        const char* endPage;
+        bool quantity;          // the header sets a quantity of three
     } cases[] = {
-        {"landscape, three copies", kOrientationField | kCopiesField, 2, 3, "BeginPage Orientation=ubyte(1)",
-            "EndPage PageCopies=uint16(3)"},
-        {"fields not marked", 0, 2, 3, "BeginPage Orientation=ubyte(0)", "EndPage PageCopies=uint16(1)"},
-        {"portrait, one copy", kOrientationField | kCopiesField, 1, 1, "BeginPage Orientation=ubyte(0)",
-            "EndPage PageCopies=uint16(1)"},
+        {"landscape, three copies", kOrientationField | kCopiesField, 2, 3, "BeginPage Orientation=ubyte(1)", true},
+        {"fields not marked", 0, 2, 3, "BeginPage Orientation=ubyte(0)", false},
+        {"portrait, one copy", kOrientationField | kCopiesField, 1, 1, "BeginPage Orientation=ubyte(0)", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1209,7 +1211,10 @@ TEST_F(KvprintTest, ADevModeTurnsEveryPageAndCountsItsCopies)
         kv::test::writeFileBytes(devmode, publicDevMode(c.fields, c.orientation, c.copies));
         const Outcome run = runInProcess({"--pages", "2", "--devmode", devmode.string(), "--output", job.string()});
         ASSERT_EQ(run.code, 0) << run.err;
-        const Listing shown = listing(kv::test::fileBytes(job));
+        const std::string bytes = kv::test::fileBytes(job);
+        EXPECT_EQ(bytes.find("@PJL SET QTY=3\r\n") != std::string::npos, c.quantity);
+        EXPECT_EQ(bytes.find("@PJL SET QTY="), bytes.find("@PJL SET QTY=3\r\n"));
+        const Listing shown = listing(bytes);
         size_t begins = 0, ends = 0;
         for (const std::string& line : shown.operators) {
             if (operatorOf(line) == "BeginPage") {
@@ -1217,7 +1222,7 @@ TEST_F(KvprintTest, ADevModeTurnsEveryPageAndCountsItsCopies)
                 EXPECT_TRUE(line.starts_with(c.beginPage)) << line;
             } else if (operatorOf(line) == "EndPage") {
                 ++ends;
-                EXPECT_EQ(line, c.endPage);
+                EXPECT_EQ(line, "EndPage PageCopies=uint16(1)");
             }
         }
         EXPECT_EQ(begins, 2u);
