@@ -184,6 +184,94 @@ TEST_F(PictureControlTest, ClicksOutsideTheRegionsOrOnThePicturesOfPageSevenThou
     EXPECT_EQ(pixel(devicePage, 80, 78), kGrey) << "no spot is marked";
 }
 
+// The driver's own printer picture, with the lower tray laid over it: each
+// source's mark fills its tray's face alone and stays inside the rectangle
+// a click on that tray hits.
+TEST_F(PictureControlTest, TheDriversPictureMarksEachSourceOnItsOwnTray)
+{
+    GUIResources::freeResourceLibrary();
+    LoadResourceLibrary(KV_TEST_RESOURCES_PATH);
+    if (HasFatalFailure()) return;
+    put(eAttr_Key320, 1);
+    GPictureControl& picture = addPicture(1);
+    const struct {
+        int16_t source;
+        POINT spot;
+        std::vector<POINT> outside;  // around the tray's click rectangle
+    } cases[] = {
+        {6, {80, 78}, {{27, 78}, {112, 78}, {80, 61}, {80, 86}}},
+        {1, {82, 126}, {{27, 126}, {112, 126}, {82, 111}, {82, 132}}},
+        {3, {42, 144}, {{27, 144}, {42, 134}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        put(eAttr_PaperSource, c.source);
+        picture.refresh(1);
+        draw(picture);
+        EXPECT_EQ(pixel(picture, c.spot.x, c.spot.y), kGreen);
+        for (const POINT at : c.outside)
+            EXPECT_NE(pixel(picture, at.x, at.y), kGreen) << "at " << at.x << "," << at.y;
+        for (const auto& other : cases) {
+            if (other.source == c.source) continue;
+            EXPECT_NE(pixel(picture, other.spot.x, other.spot.y), kGreen) << "source " << other.source;
+        }
+    }
+}
+
+// The driver's own pictures that pages draw through a mask: each mask is as
+// large as its picture, the picture covers its middle, and the page shows
+// through at its corners.
+TEST_F(PictureControlTest, TheDriversMaskedPicturesShowThePageAtTheirCorners)
+{
+    GUIResources::freeResourceLibrary();
+    LoadResourceLibrary(KV_TEST_RESOURCES_PATH);
+    if (HasFatalFailure()) return;
+    m_template =
+        DialogBuilder(u"Page", 120, 80, WS_POPUP).add(kItem, u"Static", u"", SS_OWNERDRAW, 5, 5, 100, 60).bytes();
+    const struct {
+        const char* name;
+        UINT picture, mask;
+    } cases[] = {
+        {"effects page", 11253, 11254},
+        {"colour page", 13113, 13114},
+        {"About button", 11251, 11252},
+        {"About dialog", 11255, 11256},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND page = CreateDialogIndirectParamA(nullptr, m_template.data(), nullptr, &procedure, 0);
+        ASSERT_NE(page, nullptr);
+        m_pages.push_back(page);
+        HWND item = GetDlgItem(page, kItem);
+        RECT client {};
+        GetClientRect(item, &client);
+        HDC dc = GetDC(item);
+        HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+        FillRect(dc, &client, green);
+        DeleteObject(green);
+        ReleaseDC(item, dc);
+
+        RECT picture {}, mask {};
+        GUIResources::bitmapSize(c.picture, picture);
+        GUIResources::bitmapSize(c.mask, mask);
+        ASSERT_GT(picture.right, 0);
+        ASSERT_GT(picture.bottom, 0);
+        EXPECT_EQ(std::make_pair(mask.right, mask.bottom), std::make_pair(picture.right, picture.bottom));
+        ASSERT_LE(picture.right, client.right);
+        ASSERT_LE(picture.bottom, client.bottom);
+        GUIResources::drawPicture(
+            item, c.picture, c.mask, GUIResources::kCentredVertically, GUIResources::kThroughMask);
+        HBITMAP shown = kv::ui::windowImage(item);
+        const kv::dc::Image image = kv::dc::imageOf(shown);
+        DeleteObject(shown);
+        auto at = [&](int x, int y) { return image.pixels.at(static_cast<size_t>(y) * image.width + x) & 0xFFFFFF; };
+        const int top = (client.bottom - picture.bottom) / 2;
+        EXPECT_EQ(at(0, top), kGreen);
+        EXPECT_EQ(at(picture.right - 1, top + picture.bottom - 1), kGreen);
+        EXPECT_NE(at(picture.right / 2, top + picture.bottom / 2), kGreen);
+    }
+}
+
 TEST_F(PictureControlTest, TheLastControlFreesTheSharedContext)
 {
     addPicture(0);

@@ -396,6 +396,20 @@ TEST_F(RealSheetTest, EveryPageAndSubDialogLooksAsItsReference)
         true);
 }
 
+TEST_F(RealSheetTest, TheEffectsPageShowsThePagesAtTheirOwnSizeByDefault)
+{
+    std::u16string scale;
+    forEachTemplate(
+        [&scale](const GPage& page, HWND dialog, const std::vector<TemplateItem>&) {
+            if (page.templateId() != 6000) return;
+            char16_t text[16] {};
+            GetDlgItemTextW(dialog, 6021, text, 16);
+            scale = text;
+        },
+        true);
+    EXPECT_EQ(scale, u"100");
+}
+
 // The colour page of a real printer of each generator, as the fill pass
 // builds it: the PostScript printer's page has its setup rows, the PCL XL
 // printer's hides them.

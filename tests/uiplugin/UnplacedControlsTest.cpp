@@ -34,6 +34,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -582,6 +583,30 @@ TEST_F(UnplacedControlsTest, EachWarningShowsItsStringUnderTheSettingsCaption)
         for (const auto& entry : kv::ui::journalEntries())
             if (entry.kind == "messagebox") told.push_back(entry.text);
         EXPECT_EQ(told, std::vector<std::string> {c.told});
+    }
+}
+
+TEST_F(UnplacedControlsTest, TheDriversLibraryGivesEachWarningItsOwnText)
+{
+    GUIResources::freeResourceLibrary();
+    LoadResourceLibrary(KV_TEST_RESOURCES_PATH);
+    if (HasFatalFailure()) return;
+    const std::string caption = "\"Printer Settings\" ", answer = " [type 48, answer 1]";
+    std::set<std::string> texts;
+    for (auto* warn : {&UnplacedWarnings::warn5112, &UnplacedWarnings::warn5154, &UnplacedWarnings::warn5141}) {
+        kv::ui::clearJournal();
+        EXPECT_EQ(warn(*m_model), IDOK);
+        std::vector<std::string> told;
+        for (const auto& entry : kv::ui::journalEntries())
+            if (entry.kind == "messagebox") told.push_back(entry.text);
+        ASSERT_EQ(told.size(), 1u);
+        SCOPED_TRACE(told[0]);
+        ASSERT_GT(told[0].size(), caption.size() + answer.size());
+        EXPECT_EQ(told[0].substr(0, caption.size()), caption);
+        EXPECT_EQ(told[0].substr(told[0].size() - answer.size()), answer);
+        const std::string text = told[0].substr(caption.size(), told[0].size() - caption.size() - answer.size());
+        EXPECT_FALSE(text.empty());
+        EXPECT_TRUE(texts.insert(text).second) << "the same text as another warning";
     }
 }
 

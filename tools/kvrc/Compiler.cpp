@@ -22,6 +22,7 @@ using kv::platform::DialogTemplate;
 using kv::platform::MenuItem;
 using kv::platform::ResourceEntry;
 using kv::platform::ResourceKey;
+using kv::platform::utf16ToUtf8;
 using kv::platform::utf8ToUtf16;
 
 const std::map<std::string, uint32_t>& builtins()
@@ -180,6 +181,23 @@ private:
             (m_token.text.empty() ? "" : " at '" + m_token.text + "'"));
     }
 
+    // A second definition of a string or resource would silently replace
+    // the first: it is refused, naming the line of each.
+    void defineOnce(const std::string& what, int line)
+    {
+        const auto [first, fresh] = m_definedAt.try_emplace(what, line);
+        if (!fresh)
+            throw Error(m_lexer.file().string() + ":" + std::to_string(line) + ": " + what +
+                " is defined twice; first at line " + std::to_string(first->second));
+    }
+    std::string describe(const ResourceKey& type, const ResourceKey& name) const
+    {
+        auto text = [](const ResourceKey& key) {
+            return key.name.empty() ? std::to_string(key.id) : "'" + utf16ToUtf8(key.name) + "'";
+        };
+        return "resource " + text(name) + " of type " + text(type) + " in language " + std::to_string(m_language);
+    }
+
     bool isWord(const char* word) const
     {
         if (m_token.kind != Kind::eWord) return false;
@@ -298,13 +316,18 @@ private:
             out.writeU16(c);
     }
 
-    void add(uint16_t type, ResourceKey name, std::vector<uint8_t> data)
+    void add(uint16_t type, ResourceKey name, std::vector<uint8_t> data, int line)
     {
         ResourceEntry entry;
         entry.type.id = type;
         entry.name = std::move(name);
         entry.language = m_language;
         entry.data = std::move(data);
+        keep(std::move(entry), line);
+    }
+    void keep(ResourceEntry entry, int line)
+    {
+        defineOnce(describe(entry.type, entry.name), line);
         m_entries.push_back(std::move(entry));
     }
 
@@ -324,9 +347,11 @@ private:
                 advance();  // memory flags
             advance();
             while (!isEnd()) {
+                const int line = m_token.line;
                 const uint32_t id = number();
                 accept(',');
                 if (id > 0xFFFF) fail("string id out of range");
+                defineOnce("string " + std::to_string(id) + " in language " + std::to_string(m_language), line);
                 auto& block = m_stringBlocks[{m_language, (id >> 4) + 1}];
                 block.resize(16);
                 block[id & 15] = string();
@@ -334,26 +359,27 @@ private:
             advance();
             return;
         }
+        const int line = m_token.line;
         ResourceKey name = key();
         if (isWord("BITMAP")) {
             advance();
             auto bytes = fileBytes(string());
             if (bytes.size() < 14 || bytes[0] != 'B' || bytes[1] != 'M') fail("not a bitmap file");
-            add(2, std::move(name), std::vector<uint8_t>(bytes.begin() + 14, bytes.end()));
+            add(2, std::move(name), std::vector<uint8_t>(bytes.begin() + 14, bytes.end()), line);
         } else if (isWord("ICON") || isWord("CURSOR")) {
             const uint16_t type = isWord("ICON") ? 14 : 12;
             advance();
-            add(type, std::move(name), fileBytes(string()));
+            add(type, std::move(name), fileBytes(string()), line);
         } else if (isWord("DIALOG") || isWord("DIALOGEX")) {
             advance();
-            add(5, std::move(name), dialog());
+            add(5, std::move(name), dialog(), line);
         } else if (isWord("MENU") || isWord("MENUEX")) {
             advance();
             expectBegin();
-            add(4, std::move(name), kv::platform::writeMenuTemplate(menuItems()));
+            add(4, std::move(name), kv::platform::writeMenuTemplate(menuItems()), line);
         } else if (isWord("VERSIONINFO")) {
             advance();
-            add(16, std::move(name), versionInfo());
+            add(16, std::move(name), versionInfo(), line);
         } else {
             ResourceKey type;
             if (isWord("RCDATA")) {
@@ -367,7 +393,7 @@ private:
             entry.name = std::move(name);
             entry.language = m_language;
             entry.data = isBegin() ? rawData() : fileBytes(string());
-            m_entries.push_back(std::move(entry));
+            keep(std::move(entry), line);
         }
     }
 
@@ -699,6 +725,7 @@ private:
     uint16_t m_language = 0;
     std::vector<ResourceEntry> m_entries;
     std::map<std::pair<uint16_t, uint32_t>, std::vector<std::string>> m_stringBlocks;
+    std::map<std::string, int> m_definedAt;  // each string's and resource's first line
 };
 
 }  // namespace

@@ -79,6 +79,39 @@ TEST(KvrcCompilerTest, NamesTheFileAndLineOfAMistake)
     EXPECT_THROW(compile("STRINGTABLE BEGIN 1 \"" + std::string(0x10000, 'x') + "\" END"), kvrc::Error);
 }
 
+// A second definition would replace the first without a word: it is
+// refused at its own line. The same id in another language or of another
+// type is a resource of its own.
+TEST(KvrcCompilerTest, RefusesAStringOrResourceDefinedTwice)
+{
+    const struct {
+        const char* script;
+        const char* refusal;  // empty: compiled
+    } cases[] = {
+        {"STRINGTABLE BEGIN 5 \"a\" END\nSTRINGTABLE BEGIN 5 \"b\" END", "test.rcx:2: string 5"},
+        {"STRINGTABLE BEGIN 21 \"a\"\n 21 \"b\"\nEND", "test.rcx:2: string 21"},
+        {"7 RCDATA BEGIN 1 END\n7 RCDATA BEGIN 2 END", "test.rcx:2: resource 7 of type 10"},
+        {"Name RCDATA BEGIN 1 END\nNAME RCDATA BEGIN 2 END", "test.rcx:2: resource 'NAME'"},
+        {"3 MENU BEGIN MENUITEM \"x\", 1 END\n\n3 MENU BEGIN MENUITEM \"y\", 2 END",
+            "test.rcx:3: resource 3 of type 4"},
+        {"STRINGTABLE BEGIN 5 \"a\" 21 \"b\" END", ""},
+        {"STRINGTABLE BEGIN 5 \"a\" END\nLANGUAGE 9, 1\nSTRINGTABLE BEGIN 5 \"b\" END", ""},
+        {"7 RCDATA BEGIN 1 END\n7 MENU BEGIN MENUITEM \"x\", 1 END\nLANGUAGE 9, 1\n7 RCDATA BEGIN 2 END", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        try {
+            compile(c.script);
+            EXPECT_STREQ(c.refusal, "") << "compiled";
+        } catch (const kvrc::Error& error) {
+            const std::string told = error.what();
+            EXPECT_NE(c.refusal[0], '\0') << told;
+            EXPECT_EQ(told.rfind(c.refusal, 0), 0u) << told;
+            EXPECT_NE(told.find("first at line 1"), std::string::npos) << told;
+        }
+    }
+}
+
 TEST(KvrcToolTest, RefusesAScriptWithAnErrorAndWritesNothing)
 {
     kv::test::TempStateRoot root;
