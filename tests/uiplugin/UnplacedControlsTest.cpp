@@ -8,6 +8,7 @@
 #include "engine/attributes/GRangeAttribute.h"
 #include "engine/attributes/GValueAttribute.h"
 #include "platform/shell/ShellControl.h"
+#include "platform/spooler/Winspool.h"
 #include "platform/text/TextConversion.h"
 #include "platform/ui/UiTest.h"
 #include "tests/platform/ui/DialogBuilder.h"
@@ -612,3 +613,37 @@ TEST_F(UnplacedControlsTest, TheStubsAnswerZero)
 }
 
 }  // namespace
+
+// The sheet model hands the driver's walk over every form with a media code
+// on: a user form of the printer comes last, and the visitor can stop it.
+TEST_F(UnplacedControlsTest, TheSheetModelWalksEveryFormWithAMediaCode)
+{
+    std::u16string name = u"Quill Label";
+    FORM_INFO_1W form {FORM_USER, name.data(), {100000, 150000}, {0, 0, 100000, 150000}};
+    ASSERT_TRUE(AddFormW(m_printer, 1, reinterpret_cast<LPBYTE>(&form)));
+    struct Seen {
+        std::vector<uint16_t> codes;
+        std::string last;
+        uint32_t stopAt = 0;
+    };
+    const auto visit = [](uint32_t count, uint16_t code, const char16_t* formName, void* user) {
+        auto& seen = *static_cast<Seen*>(user);
+        seen.codes.push_back(code);
+        seen.last = kv::platform::utf16ToUtf8(formName);
+        return count == seen.stopAt ? 0 : 1;
+    };
+    Seen fromModel, fromDriver;
+    const uint32_t visits = m_model->enumerateForms(visit, &fromModel);
+    EXPECT_EQ(visits, m_driver->enumerateForms(visit, &fromDriver));
+    EXPECT_EQ(fromModel.codes, fromDriver.codes);
+    ASSERT_GT(visits, 2u);
+    EXPECT_EQ(fromModel.codes.size(), visits);
+    EXPECT_EQ(fromModel.last, "Quill Label");
+    EXPECT_GE(fromModel.codes.back(), 0x4000);
+
+    Seen stopped;
+    stopped.stopAt = 2;
+    EXPECT_EQ(m_model->enumerateForms(visit, &stopped), 2u);
+    EXPECT_EQ(stopped.codes, std::vector<uint16_t>(fromModel.codes.begin(), fromModel.codes.begin() + 2));
+    EXPECT_EQ(m_model->enumerateForms(nullptr, nullptr), 0u);
+}
