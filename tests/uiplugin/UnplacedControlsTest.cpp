@@ -14,6 +14,8 @@
 #include "tests/platform/ui/DialogBuilder.h"
 #include "tests/uiplugin/ResourceSheetHarness.h"
 #include "uiplugin/GCheckWithDialogControl.h"
+#include "uiplugin/GColorMatchingCombo.h"
+#include "uiplugin/GColorMatchingFeature.h"
 #include "uiplugin/GConditionalCheckBox.h"
 #include "uiplugin/GDecimalAmountFeature.h"
 #include "uiplugin/GDependentCheckPair.h"
@@ -40,13 +42,15 @@
 
 namespace {
 
-constexpr int kEdit = 100, kSpin = 101, kShownLabel = 110, kMain = 111, kDependentBox = 112, kDetails = 113;
+constexpr int kEdit = 100, kSpin = 101, kShownLabel = 110, kMain = 111, kDependentBox = 112, kDetails = 113,
+              kList = 114;
 constexpr int16_t kLowest = 100, kHighest = 2000, kStep = 50;
 
 const GDialogControl::Item kSpinItems[] = {{kEdit, 0}, {kSpin, 0}, {0, 0}};
 const GDialogControl::Item kBoxItems[] = {{kMain, 0}, {0, 0}};
 const GDialogControl::Item kPairItems[] = {{kMain, 0}, {kDependentBox, 0}, {0, 0}};
 const GDialogControl::Item kDialogItems[] = {{kShownLabel, 0}, {kMain, 0}, {kDetails, 0}, {0, 0}};
+const GDialogControl::Item kListItems[] = {{kList, 0}, {0, 0}};
 
 // An amount in key 307 with its range under 202.
 class TestAmount final : public GValueRangeFeature, public GSpinDecimalControl::Amount {
@@ -103,6 +107,7 @@ protected:
                          .add(kMain, u"Button", u"Main", BS_AUTOCHECKBOX | WS_TABSTOP, 8, 44, 100, 10)
                          .add(kDependentBox, u"Button", u"Second", BS_AUTOCHECKBOX | WS_TABSTOP, 8, 58, 100, 10)
                          .add(kDetails, u"Button", u"Details", BS_PUSHBUTTON | WS_TABSTOP, 120, 44, 60, 14)
+                         .add(kList, u"ComboBox", u"", CBS_DROPDOWNLIST | WS_TABSTOP, 120, 8, 100, 80)
                          .bytes();
         s_test = this;
         m_dialog = CreateDialogIndirectParamA(nullptr, m_template.data(), nullptr, &UnplacedControlsTest::procedure, 0);
@@ -162,6 +167,24 @@ protected:
         change.hdr.code = UDN_DELTAPOS;
         change.iDelta = delta;
         return m_control->handleMessage(WM_NOTIFY, kSpin, reinterpret_cast<LPARAM>(&change));
+    }
+    LRESULT send(int id, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const
+    {
+        return SendMessageW(item(id), message, wParam, lParam);
+    }
+    LPARAM selectedData() const
+    {
+        const auto index = send(kList, CB_GETCURSEL);
+        return index < 0 ? -1 : send(kList, CB_GETITEMDATA, index);
+    }
+    // The user's choice of the list's entry at `index` (-1 for none) inside
+    // one change of the sheet.
+    void pick(int index)
+    {
+        send(kList, CB_SETCURSEL, static_cast<WPARAM>(index));
+        m_model->beginChange(m_dialog);
+        m_control->handleMessage(WM_COMMAND, MAKEWPARAM(kList, CBN_SELCHANGE), 0);
+        m_model->endChange();
     }
     bool checked(int id) const { return IsDlgButtonChecked(m_dialog, id) == BST_CHECKED; }
     void press(int id) { SendMessageW(item(id), BM_CLICK, 0, 0); }
@@ -646,4 +669,67 @@ TEST_F(UnplacedControlsTest, TheSheetModelWalksEveryFormWithAMediaCode)
     EXPECT_EQ(m_model->enumerateForms(visit, &stopped), 2u);
     EXPECT_EQ(stopped.codes, std::vector<uint16_t>(fromModel.codes.begin(), fromModel.codes.begin() + 2));
     EXPECT_EQ(m_model->enumerateForms(nullptr, nullptr), 0u);
+}
+
+// Colour matching shows only while the settings enable it; off and the four
+// intents are one list, and a choice writes the method with the intent.
+TEST_F(UnplacedControlsTest, TheColourMatchingListWritesTheMethodAndTheIntent)
+{
+    const struct {
+        const char* what;
+        int16_t enabled, method, intent;
+        bool shown;
+        LPARAM selected;
+    } shown[] = {
+        {"disabled", 0, 1, 2, false, -1},
+        {"an unknown switch", 2, 1, 2, false, -1},
+        {"off", 1, 0, 2, true, 0},
+        {"intent 0", 1, 1, 0, true, 1},
+        {"intent 3", 1, 1, 3, true, 4},
+    };
+    for (const auto& c : shown) {
+        SCOPED_TRACE(c.what);
+        ShowWindow(item(kList), SW_SHOW);
+        send(kList, CB_SETCURSEL, static_cast<WPARAM>(-1));
+        put(eAttr_IcmEnabled, c.enabled);
+        put(eAttr_IcmMethod, c.method);
+        put(eAttr_IcmIntent, c.intent);
+        bind(std::make_unique<GColorMatchingCombo>(std::make_unique<GColorMatchingFeature>(m_model.get()), kListItems));
+        EXPECT_EQ(send(kList, CB_GETCOUNT), 5);
+        EXPECT_EQ(IsWindowVisible(item(kList)) != FALSE, c.shown);
+        if (c.shown) {
+            EXPECT_EQ(selectedData(), c.selected);
+        }
+    }
+
+    const struct {
+        int index;
+        int32_t method, intent;
+    } picks[] = {
+        {2, 1, 1},
+        {4, 1, 3},
+        {0, 0, 3},  // off keeps the intent
+        {1, 1, 0},
+        {-1, 0, 0},
+    };
+    for (const auto& c : picks) {
+        SCOPED_TRACE(c.index);
+        pick(c.index);
+        EXPECT_EQ(read(eAttr_IcmMethod), c.method);
+        EXPECT_EQ(read(eAttr_IcmIntent), c.intent);
+    }
+
+    GColorMatchingFeature feature(m_model.get());
+    EXPECT_EQ(feature.setIntent(4), 0);
+    EXPECT_EQ(feature.setIntent(-1), 0);
+    EXPECT_EQ(read(eAttr_IcmIntent), 0);
+
+    // A change of the intent alone shows at the next display of a change.
+    put(eAttr_IcmMethod, 1);
+    m_model->beginChange(nullptr);
+    EXPECT_EQ(feature.setIntent(2), 1);
+    EXPECT_EQ(feature.changedInEdit(), 1);
+    m_control->display(0);
+    EXPECT_EQ(selectedData(), 3);
+    m_model->endChange();
 }
