@@ -20,6 +20,7 @@
 #include "uiplugin/GDecimalAmountFeature.h"
 #include "uiplugin/GDependentCheckPair.h"
 #include "uiplugin/GModalSubDialog.h"
+#include "uiplugin/GOffsetItemControl.h"
 #include "uiplugin/GOption297Control.h"
 #include "uiplugin/GPluginPage.h"
 #include "uiplugin/GSpinDecimalControl.h"
@@ -598,14 +599,36 @@ TEST_F(UnplacedControlsTest, EachWarningShowsItsStringUnderTheSettingsCaption)
         {&UnplacedWarnings::warn5154, "\"Printer Settings\" Warning 5154. [type 48, answer 1]"},
         {&UnplacedWarnings::warn5141, "\"Printer Settings\" Warning 5141. [type 48, answer 1]"},
     };
+    const auto told = [] {
+        std::vector<std::string> boxes;
+        for (const auto& entry : kv::ui::journalEntries())
+            if (entry.kind == "messagebox") boxes.push_back(entry.text);
+        return boxes;
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.told);
         kv::ui::clearJournal();
         EXPECT_EQ(c.warn(*m_model), IDOK);
+        EXPECT_EQ(told(), std::vector<std::string> {c.told});
+    }
+
+    // The media hook raises the warning its number names, and no other.
+    const struct {
+        UINT warning;
+        int answer;
         std::vector<std::string> told;
-        for (const auto& entry : kv::ui::journalEntries())
-            if (entry.kind == "messagebox") told.push_back(entry.text);
-        EXPECT_EQ(told, std::vector<std::string> {c.told});
+    } hooked[] = {
+        {5112, IDOK, {cases[0].told}},
+        {5154, IDOK, {cases[1].told}},
+        {5141, IDOK, {cases[2].told}},
+        {5100, 0, {}},
+        {0, 0, {}},
+    };
+    for (const auto& c : hooked) {
+        SCOPED_TRACE(c.warning);
+        kv::ui::clearJournal();
+        EXPECT_EQ(UnplacedWarnings::mediaHook(*m_model, c.warning), c.answer);
+        EXPECT_EQ(told(), c.told);
     }
 }
 
@@ -732,4 +755,61 @@ TEST_F(UnplacedControlsTest, TheColourMatchingListWritesTheMethodAndTheIntent)
     m_control->display(0);
     EXPECT_EQ(selectedData(), 3);
     m_model->endChange();
+}
+
+// The offset control places its item at its rectangle moved by the
+// feature's offset, anew at each display; a feature without an offset
+// leaves the rectangle as given.
+TEST_F(UnplacedControlsTest, TheOffsetControlPlacesItsItemByItsFeaturesOffset)
+{
+    class Shifted final : public GFeature, public GOffsetItemControl::Offset {
+    public:
+        explicit Shifted(GSheetModel* model) : GFeature(model) { }
+        POINT offset() override { return by; }
+        POINT by {0, 0};
+    };
+    const GDialogControl::Item detailsItems[] = {{kDetails, 0}, {0, 0}};
+    const RECT place {20, 30, 80, 44};
+    const auto placedAt = [&] {
+        RECT now {};
+        GetWindowRect(item(kDetails), &now);
+        MapWindowPoints(nullptr, m_dialog, reinterpret_cast<POINT*>(&now), 2);
+        return now;
+    };
+    const auto inPixels = [&](RECT units) {
+        EXPECT_TRUE(MapDialogRect(m_dialog, &units));
+        return units;
+    };
+    const auto same = [](const RECT& a, const RECT& b) {
+        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    };
+
+    auto owned = std::make_unique<Shifted>(m_model.get());
+    Shifted& feature = *owned;
+    auto& control = bind(std::make_unique<GOffsetItemControl>(std::move(owned), detailsItems, place));
+    const struct {
+        POINT by;
+        RECT expected;
+    } cases[] = {
+        {{0, 0}, {20, 30, 80, 44}},
+        {{16, 8}, {36, 38, 96, 52}},
+        {{-12, 0}, {8, 30, 68, 44}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.by.x * 100 + c.by.y);
+        feature.by = c.by;
+        control.display(0);
+        EXPECT_EQ(control.placed(), 1);
+        EXPECT_TRUE(same(placedAt(), inPixels(c.expected)));
+    }
+
+    bind(std::make_unique<GOffsetItemControl>(std::make_unique<TestSwitch>(m_model.get()), detailsItems, place));
+    EXPECT_TRUE(same(placedAt(), inPixels(place)));
+
+    const GDialogControl::Item missingItems[] = {{999, 0}, {0, 0}};
+    const RECT before = placedAt();
+    auto& missing =
+        bind(std::make_unique<GOffsetItemControl>(std::make_unique<Shifted>(m_model.get()), missingItems, place));
+    EXPECT_EQ(missing.placed(), 0);
+    EXPECT_TRUE(same(placedAt(), before));
 }
