@@ -23,6 +23,7 @@
 #include "uiplugin/GOffsetItemControl.h"
 #include "uiplugin/GOption297Control.h"
 #include "uiplugin/GPluginPage.h"
+#include "uiplugin/GThreeChoiceSelector.h"
 #include "uiplugin/GSpinDecimalControl.h"
 #include "uiplugin/GUIResources.h"
 #include "uiplugin/GUiState70Feature.h"
@@ -812,4 +813,52 @@ TEST_F(UnplacedControlsTest, TheOffsetControlPlacesItsItemByItsFeaturesOffset)
         bind(std::make_unique<GOffsetItemControl>(std::make_unique<Shifted>(m_model.get()), missingItems, place));
     EXPECT_EQ(missing.placed(), 0);
     EXPECT_TRUE(same(placedAt(), before));
+}
+
+// The selector shows the choice's name on its item, whose own procedure
+// still takes every message; the arrow keys step the choice and stop at
+// either end; the item gets its procedure back when the selector goes.
+TEST_F(UnplacedControlsTest, TheThreeChoiceSelectorStepsWithTheArrowKeys)
+{
+    const GDialogControl::Item selectorItems[] = {{kShownLabel, 0}, {0, 0}};
+    const LONG_PTR ownProcedure = GetWindowLongPtrW(item(kShownLabel), GWLP_WNDPROC);
+    const auto key = [&](WPARAM code) { SendMessageW(item(kShownLabel), WM_KEYDOWN, code, 0); };
+
+    const struct {
+        int16_t value;
+        const char* shown;
+    } shown[] = {{0, "Choice zero"}, {2, "Choice two"}, {3, "Choice zero"}, {-1, "Choice zero"}};
+    for (const auto& c : shown) {
+        SCOPED_TRACE(c.value);
+        bind(std::make_unique<GThreeChoiceSelector>(std::unique_ptr<GValueFeature>(newSwitch(c.value)), selectorItems));
+        EXPECT_EQ(text(kShownLabel), c.shown);
+    }
+    EXPECT_NE(GetWindowLongPtrW(item(kShownLabel), GWLP_WNDPROC), ownProcedure);
+    EXPECT_NE(SendMessageW(item(kShownLabel), WM_GETDLGCODE, 0, 0) & DLGC_WANTARROWS, 0);
+
+    const struct {
+        WPARAM key;
+        int32_t value;
+        const char* shown;
+    } steps[] = {
+        {VK_LEFT, 0, "Choice zero"},
+        {VK_RIGHT, 1, "Choice one"},
+        {VK_RIGHT, 2, "Choice two"},
+        {VK_RIGHT, 2, "Choice two"},
+        {VK_LEFT, 1, "Choice one"},
+        {VK_UP, 1, "Choice one"},
+    };
+    put(eAttr_DiskInstalled, 0);
+    m_control->refresh(1);
+    for (const auto& c : steps) {
+        SCOPED_TRACE(std::to_string(c.key) + " to " + c.shown);
+        key(c.key);
+        EXPECT_EQ(read(eAttr_DiskInstalled), c.value);
+        EXPECT_EQ(text(kShownLabel), c.shown);
+    }
+
+    m_control.reset();
+    EXPECT_EQ(GetWindowLongPtrW(item(kShownLabel), GWLP_WNDPROC), ownProcedure);
+    key(VK_LEFT);
+    EXPECT_EQ(read(eAttr_DiskInstalled), 1);
 }
