@@ -2,7 +2,9 @@
 // small test features: the decimal spin field, the box offered under a
 // condition, the main box with its dependent box, and the box with a
 // sub-dialog; and the other pieces no sheet uses: page 10000, the item
-// placer, the three warnings and the stubs.
+// placer and the control it places, the three warnings and their media hook,
+// the page-only value, colour matching, the three-choice selector, the
+// sheet model's walk over the forms and the stubs.
 #include "driverui/PlugInContext.h"
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GRangeAttribute.h"
