@@ -315,6 +315,12 @@ GAttributeComposite* GSheetModel::outputDeviceBins()
     return documentSettings().findComposite(eAttr_OutputDeviceBins);
 }
 
+uint32_t GSheetModel::enumerateForms(
+    int (*visitor)(uint32_t count, uint16_t mediaCode, const char16_t* name, void* user), void* user)
+{
+    return m_driver.enumerateForms(visitor, user);
+}
+
 void GSheetModel::insertUiItem(GAttribute* attribute)
 {
     MPersistentObject* state = uiState().node();

@@ -116,6 +116,11 @@ public:
     // The names of the optional output device's bins (key 314), which the
     // configuration copy fills; null when the settings lack the list.
     GAttributeComposite* outputDeviceBins();
+    // Every form of the printer that has a media code, without the size and
+    // tray tests, handed to the visitor in turn (GNTDriver::enumerateForms):
+    // the number of visits.
+    uint32_t enumerateForms(
+        int (*visitor)(uint32_t count, uint16_t mediaCode, const char16_t* name, void* user), void* user);
     void insertUiItem(GAttribute* attribute);
     void removeUiItem(const int32_t& key);
     MPersistentObject* findUiItem(const int32_t& key);

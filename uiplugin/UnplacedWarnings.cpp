@@ -20,4 +20,18 @@ int warn5112(const GSheetModel& model) { return warn(model, 5112); }
 int warn5154(const GSheetModel& model) { return warn(model, 5154); }
 int warn5141(const GSheetModel& model) { return warn(model, 5141); }
 
+int mediaHook(const GSheetModel& model, UINT warning)
+{
+    switch (warning) {
+    case 5112:
+        return warn5112(model);
+    case 5154:
+        return warn5154(model);
+    case 5141:
+        return warn5141(model);
+    default:
+        return 0;
+    }
+}
+
 }  // namespace UnplacedWarnings

@@ -2,23 +2,30 @@
 // small test features: the decimal spin field, the box offered under a
 // condition, the main box with its dependent box, and the box with a
 // sub-dialog; and the other pieces no sheet uses: page 10000, the item
-// placer, the three warnings and the stubs.
+// placer and the control it places, the three warnings and their media hook,
+// the page-only value, colour matching, the three-choice selector, the
+// sheet model's walk over the forms and the stubs.
 #include "driverui/PlugInContext.h"
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GRangeAttribute.h"
 #include "engine/attributes/GValueAttribute.h"
 #include "platform/shell/ShellControl.h"
+#include "platform/spooler/Winspool.h"
 #include "platform/text/TextConversion.h"
 #include "platform/ui/UiTest.h"
 #include "tests/platform/ui/DialogBuilder.h"
 #include "tests/uiplugin/ResourceSheetHarness.h"
 #include "uiplugin/GCheckWithDialogControl.h"
+#include "uiplugin/GColorMatchingCombo.h"
+#include "uiplugin/GColorMatchingFeature.h"
 #include "uiplugin/GConditionalCheckBox.h"
 #include "uiplugin/GDecimalAmountFeature.h"
 #include "uiplugin/GDependentCheckPair.h"
 #include "uiplugin/GModalSubDialog.h"
+#include "uiplugin/GOffsetItemControl.h"
 #include "uiplugin/GOption297Control.h"
 #include "uiplugin/GPluginPage.h"
+#include "uiplugin/GThreeChoiceSelector.h"
 #include "uiplugin/GSpinDecimalControl.h"
 #include "uiplugin/GUIResources.h"
 #include "uiplugin/GUiState70Feature.h"
@@ -40,13 +47,15 @@
 
 namespace {
 
-constexpr int kEdit = 100, kSpin = 101, kShownLabel = 110, kMain = 111, kDependentBox = 112, kDetails = 113;
+constexpr int kEdit = 100, kSpin = 101, kShownLabel = 110, kMain = 111, kDependentBox = 112, kDetails = 113,
+              kList = 114;
 constexpr int16_t kLowest = 100, kHighest = 2000, kStep = 50;
 
 const GDialogControl::Item kSpinItems[] = {{kEdit, 0}, {kSpin, 0}, {0, 0}};
 const GDialogControl::Item kBoxItems[] = {{kMain, 0}, {0, 0}};
 const GDialogControl::Item kPairItems[] = {{kMain, 0}, {kDependentBox, 0}, {0, 0}};
 const GDialogControl::Item kDialogItems[] = {{kShownLabel, 0}, {kMain, 0}, {kDetails, 0}, {0, 0}};
+const GDialogControl::Item kListItems[] = {{kList, 0}, {0, 0}};
 
 // An amount in key 307 with its range under 202.
 class TestAmount final : public GValueRangeFeature, public GSpinDecimalControl::Amount {
@@ -103,6 +112,7 @@ protected:
                          .add(kMain, u"Button", u"Main", BS_AUTOCHECKBOX | WS_TABSTOP, 8, 44, 100, 10)
                          .add(kDependentBox, u"Button", u"Second", BS_AUTOCHECKBOX | WS_TABSTOP, 8, 58, 100, 10)
                          .add(kDetails, u"Button", u"Details", BS_PUSHBUTTON | WS_TABSTOP, 120, 44, 60, 14)
+                         .add(kList, u"ComboBox", u"", CBS_DROPDOWNLIST | WS_TABSTOP, 120, 8, 100, 80)
                          .bytes();
         s_test = this;
         m_dialog = CreateDialogIndirectParamA(nullptr, m_template.data(), nullptr, &UnplacedControlsTest::procedure, 0);
@@ -162,6 +172,24 @@ protected:
         change.hdr.code = UDN_DELTAPOS;
         change.iDelta = delta;
         return m_control->handleMessage(WM_NOTIFY, kSpin, reinterpret_cast<LPARAM>(&change));
+    }
+    LRESULT send(int id, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const
+    {
+        return SendMessageW(item(id), message, wParam, lParam);
+    }
+    LPARAM selectedData() const
+    {
+        const auto index = send(kList, CB_GETCURSEL);
+        return index < 0 ? -1 : send(kList, CB_GETITEMDATA, index);
+    }
+    // The user's choice of the list's entry at `index` (-1 for none) inside
+    // one change of the sheet.
+    void pick(int index)
+    {
+        send(kList, CB_SETCURSEL, static_cast<WPARAM>(index));
+        m_model->beginChange(m_dialog);
+        m_control->handleMessage(WM_COMMAND, MAKEWPARAM(kList, CBN_SELCHANGE), 0);
+        m_model->endChange();
     }
     bool checked(int id) const { return IsDlgButtonChecked(m_dialog, id) == BST_CHECKED; }
     void press(int id) { SendMessageW(item(id), BM_CLICK, 0, 0); }
@@ -575,14 +603,36 @@ TEST_F(UnplacedControlsTest, EachWarningShowsItsStringUnderTheSettingsCaption)
         {&UnplacedWarnings::warn5154, "\"Printer Settings\" Warning 5154. [type 48, answer 1]"},
         {&UnplacedWarnings::warn5141, "\"Printer Settings\" Warning 5141. [type 48, answer 1]"},
     };
+    const auto told = [] {
+        std::vector<std::string> boxes;
+        for (const auto& entry : kv::ui::journalEntries())
+            if (entry.kind == "messagebox") boxes.push_back(entry.text);
+        return boxes;
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.told);
         kv::ui::clearJournal();
         EXPECT_EQ(c.warn(*m_model), IDOK);
+        EXPECT_EQ(told(), std::vector<std::string> {c.told});
+    }
+
+    // The media hook raises the warning its number names, and no other.
+    const struct {
+        UINT warning;
+        int answer;
         std::vector<std::string> told;
-        for (const auto& entry : kv::ui::journalEntries())
-            if (entry.kind == "messagebox") told.push_back(entry.text);
-        EXPECT_EQ(told, std::vector<std::string> {c.told});
+    } hooked[] = {
+        {5112, IDOK, {cases[0].told}},
+        {5154, IDOK, {cases[1].told}},
+        {5141, IDOK, {cases[2].told}},
+        {5100, 0, {}},
+        {0, 0, {}},
+    };
+    for (const auto& c : hooked) {
+        SCOPED_TRACE(c.warning);
+        kv::ui::clearJournal();
+        EXPECT_EQ(UnplacedWarnings::mediaHook(*m_model, c.warning), c.answer);
+        EXPECT_EQ(told(), c.told);
     }
 }
 
@@ -637,3 +687,205 @@ TEST_F(UnplacedControlsTest, TheStubsAnswerZero)
 }
 
 }  // namespace
+
+// The sheet model hands the driver's walk over every form with a media code
+// on: a user form of the printer comes last, and the visitor can stop it.
+TEST_F(UnplacedControlsTest, TheSheetModelWalksEveryFormWithAMediaCode)
+{
+    std::u16string name = u"Quill Label";
+    FORM_INFO_1W form {FORM_USER, name.data(), {100000, 150000}, {0, 0, 100000, 150000}};
+    ASSERT_TRUE(AddFormW(m_printer, 1, reinterpret_cast<LPBYTE>(&form)));
+    struct Seen {
+        std::vector<uint16_t> codes;
+        std::string last;
+        uint32_t stopAt = 0;
+    };
+    const auto visit = [](uint32_t count, uint16_t code, const char16_t* formName, void* user) {
+        auto& seen = *static_cast<Seen*>(user);
+        seen.codes.push_back(code);
+        seen.last = kv::platform::utf16ToUtf8(formName);
+        return count == seen.stopAt ? 0 : 1;
+    };
+    Seen fromModel, fromDriver;
+    const uint32_t visits = m_model->enumerateForms(visit, &fromModel);
+    EXPECT_EQ(visits, m_driver->enumerateForms(visit, &fromDriver));
+    EXPECT_EQ(fromModel.codes, fromDriver.codes);
+    ASSERT_GT(visits, 2u);
+    EXPECT_EQ(fromModel.codes.size(), visits);
+    EXPECT_EQ(fromModel.last, "Quill Label");
+    EXPECT_GE(fromModel.codes.back(), 0x4000);
+
+    Seen stopped;
+    stopped.stopAt = 2;
+    EXPECT_EQ(m_model->enumerateForms(visit, &stopped), 2u);
+    EXPECT_EQ(stopped.codes, std::vector<uint16_t>(fromModel.codes.begin(), fromModel.codes.begin() + 2));
+    EXPECT_EQ(m_model->enumerateForms(nullptr, nullptr), 0u);
+}
+
+// Colour matching shows only while the settings enable it; off and the four
+// intents are one list, and a choice writes the method with the intent.
+TEST_F(UnplacedControlsTest, TheColourMatchingListWritesTheMethodAndTheIntent)
+{
+    const struct {
+        const char* what;
+        int16_t enabled, method, intent;
+        bool shown;
+        LPARAM selected;
+    } shown[] = {
+        {"disabled", 0, 1, 2, false, -1},
+        {"an unknown switch", 2, 1, 2, false, -1},
+        {"off", 1, 0, 2, true, 0},
+        {"intent 0", 1, 1, 0, true, 1},
+        {"intent 3", 1, 1, 3, true, 4},
+    };
+    for (const auto& c : shown) {
+        SCOPED_TRACE(c.what);
+        ShowWindow(item(kList), SW_SHOW);
+        send(kList, CB_SETCURSEL, static_cast<WPARAM>(-1));
+        put(eAttr_IcmEnabled, c.enabled);
+        put(eAttr_IcmMethod, c.method);
+        put(eAttr_IcmIntent, c.intent);
+        bind(std::make_unique<GColorMatchingCombo>(std::make_unique<GColorMatchingFeature>(m_model.get()), kListItems));
+        EXPECT_EQ(send(kList, CB_GETCOUNT), 5);
+        EXPECT_EQ(IsWindowVisible(item(kList)) != FALSE, c.shown);
+        if (c.shown) {
+            EXPECT_EQ(selectedData(), c.selected);
+        }
+    }
+
+    const struct {
+        int index;
+        int32_t method, intent;
+    } picks[] = {
+        {2, 1, 1},
+        {4, 1, 3},
+        {0, 0, 3},  // off keeps the intent
+        {1, 1, 0},
+        {-1, 0, 0},
+    };
+    for (const auto& c : picks) {
+        SCOPED_TRACE(c.index);
+        pick(c.index);
+        EXPECT_EQ(read(eAttr_IcmMethod), c.method);
+        EXPECT_EQ(read(eAttr_IcmIntent), c.intent);
+    }
+
+    GColorMatchingFeature feature(m_model.get());
+    EXPECT_EQ(feature.setIntent(4), 0);
+    EXPECT_EQ(feature.setIntent(-1), 0);
+    EXPECT_EQ(read(eAttr_IcmIntent), 0);
+
+    // A change of the intent alone shows at the next display of a change.
+    put(eAttr_IcmMethod, 1);
+    m_model->beginChange(nullptr);
+    EXPECT_EQ(feature.setIntent(2), 1);
+    EXPECT_EQ(feature.changedInEdit(), 1);
+    m_control->display(0);
+    EXPECT_EQ(selectedData(), 3);
+    m_model->endChange();
+}
+
+// The offset control places its item at its rectangle moved by the
+// feature's offset, anew at each display; a feature without an offset
+// leaves the rectangle as given.
+TEST_F(UnplacedControlsTest, TheOffsetControlPlacesItsItemByItsFeaturesOffset)
+{
+    class Shifted final : public GFeature, public GOffsetItemControl::Offset {
+    public:
+        explicit Shifted(GSheetModel* model) : GFeature(model) { }
+        POINT offset() override { return by; }
+        POINT by {0, 0};
+    };
+    const GDialogControl::Item detailsItems[] = {{kDetails, 0}, {0, 0}};
+    const RECT place {20, 30, 80, 44};
+    const auto placedAt = [&] {
+        RECT now {};
+        GetWindowRect(item(kDetails), &now);
+        MapWindowPoints(nullptr, m_dialog, reinterpret_cast<POINT*>(&now), 2);
+        return now;
+    };
+    const auto inPixels = [&](RECT units) {
+        EXPECT_TRUE(MapDialogRect(m_dialog, &units));
+        return units;
+    };
+    const auto same = [](const RECT& a, const RECT& b) {
+        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    };
+
+    auto owned = std::make_unique<Shifted>(m_model.get());
+    Shifted& feature = *owned;
+    auto& control = bind(std::make_unique<GOffsetItemControl>(std::move(owned), detailsItems, place));
+    const struct {
+        POINT by;
+        RECT expected;
+    } cases[] = {
+        {{0, 0}, {20, 30, 80, 44}},
+        {{16, 8}, {36, 38, 96, 52}},
+        {{-12, 0}, {8, 30, 68, 44}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.by.x * 100 + c.by.y);
+        feature.by = c.by;
+        control.display(0);
+        EXPECT_EQ(control.placed(), 1);
+        EXPECT_TRUE(same(placedAt(), inPixels(c.expected)));
+    }
+
+    bind(std::make_unique<GOffsetItemControl>(std::make_unique<TestSwitch>(m_model.get()), detailsItems, place));
+    EXPECT_TRUE(same(placedAt(), inPixels(place)));
+
+    const GDialogControl::Item missingItems[] = {{999, 0}, {0, 0}};
+    const RECT before = placedAt();
+    auto& missing =
+        bind(std::make_unique<GOffsetItemControl>(std::make_unique<Shifted>(m_model.get()), missingItems, place));
+    EXPECT_EQ(missing.placed(), 0);
+    EXPECT_TRUE(same(placedAt(), before));
+}
+
+// The selector shows the choice's name on its item, whose own procedure
+// still takes every message; the arrow keys step the choice and stop at
+// either end; the item gets its procedure back when the selector goes.
+TEST_F(UnplacedControlsTest, TheThreeChoiceSelectorStepsWithTheArrowKeys)
+{
+    const GDialogControl::Item selectorItems[] = {{kShownLabel, 0}, {0, 0}};
+    const LONG_PTR ownProcedure = GetWindowLongPtrW(item(kShownLabel), GWLP_WNDPROC);
+    const auto key = [&](WPARAM code) { SendMessageW(item(kShownLabel), WM_KEYDOWN, code, 0); };
+
+    const struct {
+        int16_t value;
+        const char* shown;
+    } shown[] = {{0, "Choice zero"}, {2, "Choice two"}, {3, "Choice zero"}, {-1, "Choice zero"}};
+    for (const auto& c : shown) {
+        SCOPED_TRACE(c.value);
+        bind(std::make_unique<GThreeChoiceSelector>(std::unique_ptr<GValueFeature>(newSwitch(c.value)), selectorItems));
+        EXPECT_EQ(text(kShownLabel), c.shown);
+    }
+    EXPECT_NE(GetWindowLongPtrW(item(kShownLabel), GWLP_WNDPROC), ownProcedure);
+    EXPECT_NE(SendMessageW(item(kShownLabel), WM_GETDLGCODE, 0, 0) & DLGC_WANTARROWS, 0);
+
+    const struct {
+        WPARAM key;
+        int32_t value;
+        const char* shown;
+    } steps[] = {
+        {VK_LEFT, 0, "Choice zero"},
+        {VK_RIGHT, 1, "Choice one"},
+        {VK_RIGHT, 2, "Choice two"},
+        {VK_RIGHT, 2, "Choice two"},
+        {VK_LEFT, 1, "Choice one"},
+        {VK_UP, 1, "Choice one"},
+    };
+    put(eAttr_DiskInstalled, 0);
+    m_control->refresh(1);
+    for (const auto& c : steps) {
+        SCOPED_TRACE(std::to_string(c.key) + " to " + c.shown);
+        key(c.key);
+        EXPECT_EQ(read(eAttr_DiskInstalled), c.value);
+        EXPECT_EQ(text(kShownLabel), c.shown);
+    }
+
+    m_control.reset();
+    EXPECT_EQ(GetWindowLongPtrW(item(kShownLabel), GWLP_WNDPROC), ownProcedure);
+    key(VK_LEFT);
+    EXPECT_EQ(read(eAttr_DiskInstalled), 1);
+}
