@@ -338,12 +338,24 @@ GAttributeComposite* GNTDriver::currentSettings()
     const GAttributeComposite* held = m_devMode ? m_devMode->settings() : nullptr;
     if (held == nullptr) return defaultSettings();
     std::unique_ptr<GAttributeComposite> current(static_cast<GAttributeComposite*>(held->deepCopy()));
-    std::unique_ptr<GAttributeComposite> group366(readStoredObject(eAttr_StoredDefinitions));
-    std::unique_ptr<GAttributeComposite> group368(readStoredObject(eAttr_StoredSettings));
-    if (!options || !group366 || !group368) return defaultSettings();
-    ntPutChild(*current, options.release());
-    ntPutChild(*current, group366.release());
-    ntPutChild(*current, group368.release());
+    std::unique_ptr<GAttributeComposite> groups[3] = {std::move(options),
+        std::unique_ptr<GAttributeComposite>(readStoredObject(eAttr_StoredDefinitions)),
+        std::unique_ptr<GAttributeComposite>(readStoredObject(eAttr_StoredSettings))};
+    const int32_t groupKeys[3] = {eAttr_PrinterOptions, eAttr_StoredDefinitions, eAttr_StoredSettings};
+    // A group the printer has never stored is taken from its default
+    // settings; the held document settings stay.
+    std::unique_ptr<GAttributeComposite> defaults;
+    for (int i = 0; i < 3; ++i) {
+        if (!groups[i]) {
+            if (!defaults) defaults.reset(defaultSettings());
+            std::unique_ptr<MPersistentObject> fallback(defaults ? defaults->removeByKey(groupKeys[i]) : nullptr);
+            if (dynamic_cast<GAttributeComposite*>(fallback.get()))
+                groups[i].reset(static_cast<GAttributeComposite*>(fallback.release()));
+            else
+                ntDiscard(fallback.release());
+        }
+        if (groups[i]) ntPutChild(*current, groups[i].release());
+    }
     (void)addCustomSizes(current.get());
     return current.release();
 }

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -144,16 +145,59 @@ TEST_F(DriverSettingsTest, ANewPrinterStoresItsDefaultsAsChunkedPrinterData)
     ASSERT_NE(current, nullptr);
     for (const int32_t key : {eAttr_PrinterOptions, eAttr_StoredDefinitions, eAttr_StoredSettings})
         EXPECT_NE(current->findByKey(key), nullptr) << key;
-    // Without one of them they are the defaults.
-    HANDLE writer = open(kPrinter, PRINTER_ALL_ACCESS);
-    ASSERT_EQ(DeletePrinterDataW(writer, u"366"), static_cast<DWORD>(ERROR_SUCCESS));
-    ClosePrinter(writer);
-    current.reset(m_driver->currentSettings());
-    ASSERT_NE(current, nullptr);
-    EXPECT_EQ(current->key(), eAttr_NamedSettingsValues);
+}
+
+// A printer whose groups were never stored (or lost) gets the default group
+// in their place; the document settings the DEVMODE holds and the groups
+// that are stored stay.
+TEST_F(DriverSettingsTest, AGroupNeverStoredIsTheDefaultOneBesideTheDocumentSettings)
+{
+    ASSERT_EQ(m_driver->loadSettings(nullptr), 1);
     const std::unique_ptr<GAttributeComposite> defaults(m_driver->defaultSettings());
     ASSERT_NE(defaults, nullptr);
-    EXPECT_TRUE(current->isEquivalent(defaults.get()));
+    const struct {
+        const char* name;
+        std::vector<int32_t> missing;
+    } cases[] = {
+        {"options", {eAttr_PrinterOptions}},
+        {"definitions", {eAttr_StoredDefinitions}},
+        {"stored settings", {eAttr_StoredSettings}},
+        {"all three", {eAttr_PrinterOptions, eAttr_StoredDefinitions, eAttr_StoredSettings}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Both sides bound at the long edge, seven copies, a duplex unit.
+        std::unique_ptr<GAttributeComposite> tree(
+            static_cast<GAttributeComposite*>(m_driver->devMode()->settings()->deepCopy()));
+        for (const auto& [key, value] : {std::pair {eAttr_Copies, 7}, std::pair {eAttr_Duplex, 2}})
+            if (!DevModeSettings::setValue(tree.get(), key, static_cast<int16_t>(value)))
+                tree->insert(new GValueAttribute(static_cast<int16_t>(value), key));
+        auto* options = new GState(eAttr_PrinterOptions);
+        options->insert(new GValueAttribute(1, eAttr_DuplexUnitInstalled));
+        tree->insert(options);
+        ASSERT_EQ(m_driver->storeSettings(tree.get(), 1), 1);
+
+        HANDLE writer = open(kPrinter, PRINTER_ALL_ACCESS);
+        for (const int32_t key : c.missing)
+            ASSERT_EQ(DeletePrinterDataW(writer, utf8ToUtf16(std::to_string(key)).c_str()),
+                static_cast<DWORD>(ERROR_SUCCESS));
+        ClosePrinter(writer);
+
+        const std::unique_ptr<GAttributeComposite> current(m_driver->currentSettings());
+        ASSERT_NE(current, nullptr);
+        int16_t copies = 0, duplex = 0;
+        EXPECT_TRUE(DevModeSettings::value(current.get(), eAttr_Copies, copies));
+        EXPECT_EQ(copies, 7);
+        EXPECT_TRUE(DevModeSettings::value(current.get(), eAttr_Duplex, duplex));
+        EXPECT_EQ(duplex, 2);
+        for (const int32_t key : {eAttr_PrinterOptions, eAttr_StoredDefinitions, eAttr_StoredSettings}) {
+            SCOPED_TRACE(key);
+            const bool missing = std::find(c.missing.begin(), c.missing.end(), key) != c.missing.end();
+            const MPersistentObject* group = current->findByKey(key);
+            ASSERT_NE(group, nullptr);
+            EXPECT_TRUE(group->isEquivalent(missing ? defaults->findByKey(key) : tree->findByKey(key)));
+        }
+    }
 }
 
 TEST_F(DriverSettingsTest, AStoreWithoutTheStoreFlagChangesTheDevModeOnly)

@@ -169,13 +169,12 @@ TEST_F(SheetToJobTest, TheLandscapeSheetPrintsEveryPageTurnedWithThreeCopies)
 
 // With both sides on, turning the page swaps the binding: the settings'
 // duplex goes from the long edge (2) to the short edge (1) while the public
-// field stays, and the job binds at the short edge. The printer has met the
-// driver once (its settings report stores its settings groups).
+// field stays, and the job binds at the short edge, on a printer whose
+// settings groups were never stored.
 TEST_F(SheetToJobTest, TurningAPagePrintedOnBothSidesSwapsItsBinding)
 {
     const fs::path current = m_root.path() / "current.bin";
     std::ostringstream out, err;
-    ASSERT_EQ(runKvdrvui({"settings", "P"}, out, err), 0) << err.str();
     ASSERT_EQ(runKvdrvui({"devmode", "P", "--out", current.string()}, out, err), 0) << err.str();
     std::string bytes = kv::test::fileBytes(current);
     ASSERT_GE(bytes.size(), DevModeLayout::kPublicSize);
