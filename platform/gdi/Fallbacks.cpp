@@ -568,7 +568,9 @@ BOOL EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ*
     // between palette entries on 4 and 8 bits.
     const bool halftone = iMode == HALFTONE;
     const bool twoLevel = bitsPerPixel(psoDest->iBitmapFormat) == 1;
-    Halftone* halftoner = halftone && !twoLevel ? &Halftone::forPalette(palette, psoDest->iBitmapFormat) : nullptr;
+    const std::shared_ptr<Halftone> lent =
+        halftone && !twoLevel ? Halftone::forPalette(palette, psoDest->iBitmapFormat) : nullptr;
+    Halftone* halftoner = lent.get();
     POINTL ht = pptlHTOrg ? *pptlHTOrg : POINTL {};
     POINTL maskOrigin = pptlMask ? *pptlMask : POINTL {};
     bool masked = drawable(psoMask) && psoMask->iBitmapFormat == BMF_1BPP;

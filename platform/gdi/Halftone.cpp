@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <limits>
-#include <optional>
+#include <mutex>
 
 namespace kv::gdi {
 
@@ -46,13 +46,36 @@ Halftone::Halftone(const Palette& palette, ULONG format)
     m_memo.assign(kFirstMemo, kEmpty);
 }
 
-Halftone& Halftone::forPalette(const Palette& palette, ULONG format)
+namespace {
+
+std::mutex& keptLock()
 {
-    thread_local std::optional<Halftone> kept;
-    if (!kept || kept->m_format != format || kept->m_palette.mode != palette.mode ||
-        kept->m_palette.colours != palette.colours)
-        kept.emplace(palette, format);
-    return *kept;
+    static std::mutex lock;
+    return lock;
+}
+
+std::unique_ptr<Halftone>& keptHalftone()
+{
+    static std::unique_ptr<Halftone> kept;
+    return kept;
+}
+
+}  // namespace
+
+std::shared_ptr<Halftone> Halftone::forPalette(const Palette& palette, ULONG format)
+{
+    std::unique_ptr<Halftone> halftone;
+    {
+        std::lock_guard guard(keptLock());
+        halftone = std::move(keptHalftone());
+    }
+    if (!halftone || halftone->m_format != format || halftone->m_palette.mode != palette.mode ||
+        halftone->m_palette.colours != palette.colours)
+        halftone = std::make_unique<Halftone>(palette, format);
+    return {halftone.release(), [](Halftone* used) {
+                std::lock_guard guard(keptLock());
+                keptHalftone().reset(used);
+            }};
 }
 
 ULONG Halftone::pixel(ULONG colour, LONG x, LONG y)

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace kv::gdi {
@@ -23,10 +24,13 @@ class Halftone {
 public:
     Halftone(const Palette& palette, ULONG format);
 
-    // The calling thread's halftone for the palette and format, kept for its
-    // next call with the same ones: the bands of a page, each halftoning the
-    // same image, share what each colour chose.
-    static Halftone& forPalette(const Palette& palette, ULONG format);
+    // A halftone for the palette and format, lent to one caller at a time:
+    // the one last given back when it was made for the same ones, else a new
+    // one. Given back when released, so the bands of a page, each halftoning
+    // the same image, share what each colour chose. Kept in a plain static,
+    // not per thread, so a driver library that holds this code can be
+    // unloaded with no thread-local data left behind.
+    static std::shared_ptr<Halftone> forPalette(const Palette& palette, ULONG format);
 
     // The pixel value at (x, y) of the cell for a colour (0x00RRGGBB).
     ULONG pixel(ULONG colour, LONG x, LONG y);

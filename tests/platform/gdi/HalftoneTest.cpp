@@ -175,7 +175,8 @@ TEST(HalftoneTest, AKeptHalftoneServesOnlyItsOwnPaletteAndFormat)
         colours.push_back(changed[200] ^ step * 0x010101 % 0x080808);
     for (const auto& call : calls) {
         SCOPED_TRACE(call.name);
-        Halftone& halftone = Halftone::forPalette(call.palette, call.format);
+        const std::shared_ptr<Halftone> lent = Halftone::forPalette(call.palette, call.format);
+        Halftone& halftone = *lent;
         size_t wrong = 0;
         for (size_t i = 0; i < colours.size(); ++i) {
             const LONG x = LONG(i % 7), y = LONG(i % 5);
