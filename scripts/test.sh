@@ -6,7 +6,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs="$(nproc)"
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+# The leak check does not follow the thread-local blocks of libraries loaded
+# at run time (the drivers, the plug-ins): its record of such a block can go
+# stale once the library is unloaded at exit, and reading it stops the check
+# with a fatal error. Thread-local data is released before the check runs.
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 passed=0
 failed=0
