@@ -70,17 +70,25 @@ protected:
         freshSheet();
     }
 
-    // A new sheet model over a fresh copy of the printer's defaults with the
-    // base settings of every case, and a fresh script and journal.
-    void freshSheet(uint32_t sheetFlags = 0)
+    // A new sheet model over the settings tree, which the test then holds,
+    // and a fresh script and journal.
+    void sheetOver(GAttributeComposite* settings, uint32_t sheetFlags = 0)
     {
         m_model.reset();
         delete m_settings;
-        m_settings = m_driver->defaultSettings();
+        m_settings = settings;
         ASSERT_NE(m_settings, nullptr);
         m_model = std::make_unique<GSheetModel>(*m_driver, &m_settings, sheetFlags);
         kv::ui::resetScript(2000);
         kv::ui::clearJournal();
+    }
+
+    // A new sheet model over a fresh copy of the printer's defaults with the
+    // base settings of every case, and a fresh script and journal.
+    void freshSheet(uint32_t sheetFlags = 0)
+    {
+        sheetOver(m_driver->defaultSettings(), sheetFlags);
+        if (HasFatalFailure()) return;
         const Value base[] = {
             {eAttr_DuplexUnitInstalled, 1},
             {eAttr_Duplex, 0},
@@ -306,6 +314,57 @@ TEST_F(SettingRulesTest, EditsKeepDependentSettingsInLine)
         EXPECT_EQ(read(eAttr_PrintOnBackSide), 0);
         EXPECT_EQ(state(eAttr_UiBackSideState), 2);
         EXPECT_EQ(state(eAttr_UiBackSideOptionState), 2);
+    }
+}
+
+// The shipped printer has a duplex unit, and its settings say so whether
+// they are the printer's defaults or the groups it stored at its first use:
+// printing on both sides opens the booklet, and a paper the unit cannot turn
+// is refused.
+TEST_F(SettingRulesTest, TheShippedPrintersDuplexUnitLetsTheDuplexRulesRun)
+{
+    const struct {
+        const char* what;
+        bool stored;
+    } paths[] = {{"a fresh printer's defaults", false}, {"the settings stored at the first use", true}};
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.what);
+        if (path.stored) {
+            ASSERT_EQ(m_driver->loadSettings(nullptr), 1);
+            const std::unique_ptr<GAttributeComposite> stored(m_driver->readStoredObject(eAttr_PrinterOptions));
+            ASSERT_NE(stored, nullptr);
+            const auto* unit = dynamic_cast<const GValueAttribute*>(stored->findByKey(eAttr_DuplexUnitInstalled));
+            ASSERT_NE(unit, nullptr);
+            EXPECT_EQ(unit->value(), 1);
+        }
+        const auto settings = [&] { return path.stored ? m_driver->currentSettings() : m_driver->defaultSettings(); };
+
+        sheetOver(settings());
+        if (HasFatalFailure()) return;
+        addRules();
+        m_model->runRules(1);
+        EXPECT_EQ(read(eAttr_DuplexUnitInstalled), 1);
+        EXPECT_EQ(state(eAttr_UiDuplexState), 0);
+        // One-sided printing holds the booklet back, and only that.
+        EXPECT_EQ(state(eAttr_UiBookletState), 1);
+        EXPECT_EQ(state(eAttr_UiBookletState + 1), 11902);
+        edit(eAttr_Duplex, 1);
+        EXPECT_EQ(read(eAttr_Duplex), 1);
+        EXPECT_EQ(state(eAttr_UiBookletState), 0);
+        EXPECT_EQ(state(eAttr_UiBookletState + 1), 0);
+        EXPECT_TRUE(boxesShown().empty());
+
+        sheetOver(settings());
+        if (HasFatalFailure()) return;
+        addRules();
+        m_model->runRules(1);
+        edit(eAttr_PaperSize, 9);
+        kv::ui::answerMessageBox(IDOK);
+        edit(eAttr_Duplex, 1);
+        EXPECT_EQ(boxesShown(), std::vector<std::string> {journalLine({5102, kOkCancelBox, IDOK})});
+        EXPECT_EQ(read(eAttr_Duplex), 0);
+        EXPECT_EQ(state(eAttr_UiDuplexState), 1);
+        EXPECT_EQ(state(eAttr_UiDuplexState + 1), 5111);
     }
 }
 
