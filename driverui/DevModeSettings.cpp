@@ -33,7 +33,8 @@ constexpr JobGroupOf kJobGroups[] = {
     {eAttr_MediaTypeName, eAttr_JobSettings},
 };
 
-// A direct child of the tree with the key, whatever the tree's class.
+}  // namespace
+
 MPersistentObject* directChild(const MPersistentObject& tree, int32_t key)
 {
     MPersistentObject* found = nullptr;
@@ -42,8 +43,6 @@ MPersistentObject* directChild(const MPersistentObject& tree, int32_t key)
         if (children->key() != nullptr && children->key()->key() == key) found = children->key();
     return found;
 }
-
-}  // namespace
 
 void forEachChild(const MPersistentObject* tree, const std::function<bool(MPersistentObject*)>& visit)
 {

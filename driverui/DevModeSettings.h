@@ -23,6 +23,9 @@ bool setValue(MPersistentObject* tree, int32_t key, int16_t value);
 bool text(const MPersistentObject* tree, int32_t key, RWCString& out);
 bool setText(MPersistentObject* tree, int32_t key, const RWCString& value);
 GRangeAttribute* range(const MPersistentObject* tree, int32_t key);
+// A direct child of the tree with the key, whatever the tree's class, found
+// through the tree's iterator; none when it has no such child.
+MPersistentObject* directChild(const MPersistentObject& tree, int32_t key);
 // Calls `visit` for each direct child in order until it answers false.
 void forEachChild(const MPersistentObject* tree, const std::function<bool(MPersistentObject*)>& visit);
 // Removes every attribute with the key anywhere below the tree.

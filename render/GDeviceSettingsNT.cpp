@@ -72,16 +72,6 @@ GDeviceSettingsNT::Form formOf(const FORM_INFO_1W& info)
     return form;
 }
 
-// A direct child of the tree with the key, or none.
-MPersistentObject* directChild(const MPersistentObject& tree, int32_t key)
-{
-    MPersistentObject* found = nullptr;
-    std::unique_ptr<MIterator> children(tree.newIterator());
-    while (children && found == nullptr && ++*children)
-        if (children->key() != nullptr && children->key()->key() == key) found = children->key();
-    return found;
-}
-
 // Micrometres of a length in dots.
 int32_t micrometres(int32_t dots, uint16_t dpi) { return dpi == 0 ? 0 : EngMulDiv(dots, kMicrometresPerInch, dpi); }
 
@@ -214,7 +204,7 @@ GAttributeComposite* GDeviceSettingsNT::jobSettings()
                 tree->insert(group);
         }
         for (const int32_t key : {eAttr_DocumentSettings, eAttr_PageSettings, eAttr_JobSettings})
-            if (whole && directChild(*tree, key) == nullptr) whole = false;
+            if (whole && DevModeSettings::directChild(*tree, key) == nullptr) whole = false;
         if (whole) {
             copy.release();
             DevModeSettings::copyDocumentValuesIntoGroups(*tree);
