@@ -156,10 +156,10 @@ GTextStringGraphic::GTextStringGraphic(GFont* font, uint16_t* codes, int32_t cod
     if (positions == nullptr || codes == nullptr) count = 0;
     GElementBlock* characters = nullptr;
     if (count != 0)
-        characters = codesOwned == 1 ? new GElementBlock(GElementBlock::eWidth_Word, count, codes)
+        characters = codesOwned == 1 ? GElementBlock::adopting(count, codes)
                                      : GElementBlock::borrowing(GElementBlock::eWidth_Word, count, codes);
-    // The text keeps its own copy of an array handed over.
-    if (codesOwned == 1) delete[] codes;
+    else if (codesOwned == 1)
+        delete[] codes;
     m_text = std::make_unique<GTextString>(characters, count, 2, encoding);
     if (count != 0) {
         m_x = positions[0].x();

@@ -32,9 +32,24 @@ GElementBlock* GElementBlock::borrowing(Width width, uint32_t count, const void*
     return new GElementBlock(width, count, const_cast<void*>(elements), false);
 }
 
+GElementBlock* GElementBlock::adopting(uint32_t count, uint16_t* words)
+{
+    if (count == 0) {
+        delete[] words;
+        return new GElementBlock(eWidth_Word, 0, nullptr, true);
+    }
+    auto* block = new GElementBlock(eWidth_Word, count, words, true);
+    block->m_array = true;
+    return block;
+}
+
 GElementBlock::~GElementBlock()
 {
-    if (m_owned) ::operator delete(m_elements);
+    if (!m_owned) return;
+    if (m_array)
+        delete[] static_cast<uint16_t*>(m_elements);
+    else
+        ::operator delete(m_elements);
 }
 
 void GElementBlock::makeOwned()

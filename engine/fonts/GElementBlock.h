@@ -19,6 +19,9 @@ public:
     GElementBlock(Width width, uint32_t count, const void* elements);
     // Borrows `count` elements, which must outlive the block or its makeOwned.
     static GElementBlock* borrowing(Width width, uint32_t count, const void* elements);
+    // Takes over `count` 16-bit elements made with new[]; the block frees them
+    // with delete[] (at once when `count` is 0).
+    static GElementBlock* adopting(uint32_t count, uint16_t* words);
     ~GElementBlock();
     GElementBlock(const GElementBlock&) = delete;
     GElementBlock& operator=(const GElementBlock&) = delete;
@@ -44,4 +47,6 @@ private:
     uint32_t m_count = 0;
     Width m_width;
     bool m_owned = false;
+    // Owned elements made with new uint16_t[] rather than operator new.
+    bool m_array = false;
 };

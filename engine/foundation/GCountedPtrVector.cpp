@@ -91,21 +91,7 @@ uint32_t GCountedPtrVector::removeAll(const GCountedPtr& handle)
     return removed;
 }
 
-GCountedPtr& GCountedPtrVector::at(uint32_t i)
-{
-    if (i >= m_length) {
-        RWThrowIndexErr(i, m_length);
-    }
-    return m_elements[i];
-}
-
-const GCountedPtr& GCountedPtrVector::at(uint32_t i) const
-{
-    if (i >= m_length) {
-        RWThrowIndexErr(i, m_length);
-    }
-    return m_elements[i];
-}
+[[noreturn]] void GCountedPtrVector::throwIndex(uint32_t i) const { RWThrowIndexErr(i, m_length); }
 
 void GCountedPtrVector::insertAt(uint32_t i, const GCountedPtr& handle)
 {

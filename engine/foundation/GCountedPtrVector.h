@@ -26,8 +26,16 @@ public:
 
     uint32_t length() const { return m_length; }
     uint32_t capacity() const { return m_capacity; }
-    GCountedPtr& at(uint32_t i);
-    const GCountedPtr& at(uint32_t i) const;
+    GCountedPtr& at(uint32_t i)
+    {
+        if (i >= m_length) throwIndex(i);
+        return m_elements[i];
+    }
+    const GCountedPtr& at(uint32_t i) const
+    {
+        if (i >= m_length) throwIndex(i);
+        return m_elements[i];
+    }
     // Stores `handle` at position i (at most the length), moving later
     // elements up.
     void insertAt(uint32_t i, const GCountedPtr& handle);
@@ -40,6 +48,8 @@ public:
     void reserve(uint32_t capacity);
 
 private:
+    // Raises RWBoundsErr for index i.
+    [[noreturn]] void throwIndex(uint32_t i) const;
     void growWhenFull();
     void moveTo(uint32_t capacity);
 

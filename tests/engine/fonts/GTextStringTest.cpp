@@ -1,5 +1,6 @@
 #include "engine/fonts/GTextString.h"
 
+#include "engine/fonts/GElementBlock.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/GCodeRemapTable.h"
 #include "tests/engine/attributes/AttributeTestSupport.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -169,6 +171,25 @@ TEST_F(GTextStringTest, BorrowedWideCharactersReadAsTheCallersCodes)
     EXPECT_EQ(text.charAt(1), 0x41);
     const GTextString owned(new GElementBlock(GElementBlock::eWidth_Word, 2, borrowed.data()), 2, 2, 16);
     EXPECT_TRUE(text.isEquivalent(&owned));
+}
+
+// An array handed over is the text's own: read and written in place, copied
+// by a copy of the text and freed with the text (with delete[], as made).
+TEST_F(GTextStringTest, AdoptedWideCharactersAreTheTextsOwn)
+{
+    auto* codes = new uint16_t[3] {0x3042, 0x41, 0x42};
+    GTextString text(GElementBlock::adopting(3, codes), 3, 2, 16);
+    EXPECT_EQ(text.wideChars(), codes);
+    EXPECT_EQ(text.charAt(0), 0x3042);
+    EXPECT_EQ(text.charAt(2), 0x42);
+    text.ownCharacters();
+    EXPECT_EQ(text.wideChars(), codes);
+    const GTextString copy(text);
+    EXPECT_NE(copy.wideChars(), codes);
+    EXPECT_TRUE(copy.isEquivalent(&text));
+    const std::unique_ptr<GElementBlock> empty(GElementBlock::adopting(0, new uint16_t[1]));
+    EXPECT_EQ(empty->count(), 0U);
+    EXPECT_EQ(empty->words(), nullptr);
 }
 
 // The loops over a whole text read what charAt reads, position by position,
