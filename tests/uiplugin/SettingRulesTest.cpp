@@ -11,6 +11,7 @@
 #include "platform/text/TextConversion.h"
 #include "platform/ui/UiTest.h"
 #include "tests/uiplugin/ResourceSheetHarness.h"
+#include "uiplugin/GBookletFeature.h"
 #include "uiplugin/GDuplexPaperRule.h"
 #include "uiplugin/GSettingRules.h"
 #include "uiplugin/GUIResources.h"
@@ -366,6 +367,37 @@ TEST_F(SettingRulesTest, TheShippedPrintersDuplexUnitLetsTheDuplexRulesRun)
         EXPECT_EQ(state(eAttr_UiDuplexState), 1);
         EXPECT_EQ(state(eAttr_UiDuplexState + 1), 5111);
     }
+}
+
+TEST_F(SettingRulesTest, TheShippedPrintersDefaultsLetBookletBeSwitchedOnAndOff)
+{
+    sheetOver(m_driver->defaultSettings());
+    if (HasFatalFailure()) return;
+    addRules();
+    m_model->runRules(1);
+    edit(eAttr_Duplex, 1);
+    ASSERT_EQ(state(eAttr_UiBookletState), 0);
+
+    GBookletFeature booklet(m_model.get());
+    const auto choose = [&](int16_t choice) {
+        m_model->beginChange(nullptr);
+        const int stored = booklet.setValue(choice);
+        m_model->runRules(0);
+        m_model->endChange();
+        return stored;
+    };
+    // Choice 7: right to left on A4.
+    EXPECT_EQ(choose(7), 1);
+    EXPECT_EQ(read(eAttr_Booklet), 2);
+    EXPECT_EQ(read(eAttr_BookletPaperSize), 23);
+    EXPECT_EQ(read(eAttr_Duplex), 1);
+    EXPECT_EQ(booklet.value(), 7);
+    EXPECT_EQ(state(eAttr_UiBookletState), 0);
+
+    EXPECT_EQ(choose(0), 1);
+    EXPECT_EQ(read(eAttr_Booklet), 0);
+    EXPECT_EQ(read(eAttr_Duplex), 2);
+    EXPECT_EQ(booklet.value(), 0);
 }
 
 TEST_F(SettingRulesTest, PapersOutsideTheFixedListsAreDuplexedOnlyWhenLargeEnoughOrFromSource3)
