@@ -76,8 +76,10 @@ MHandle<MPersistentObject> GRecordComposite::fetch(const Match& match, MPersiste
 {
     MHandle<MPersistentObject> found = GRecord::fetch(match, imp);
     if (found) return found;
+    // A matching record whose object cannot be read (a damaged file) does
+    // not end the search: a later record with the same key or class, such
+    // as one stored since, still answers.
     for (const GRecordHandle& child : m_children) {
-        if (match.matches(*child)) return child->fetch(match, imp);
         found = child->fetch(match, imp);
         if (found) return found;
     }
