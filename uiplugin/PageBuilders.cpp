@@ -259,7 +259,8 @@ std::unique_ptr<GPluginPage> BuildPage13000(
 {
     auto dialog = std::make_unique<GModalSubDialog>(13501, model, hasHelp, 807);
     static const Item kinds[][2] = {{{13506, 804}, {0, 0}}, {{13511, 804}, {0, 0}}, {{13516, 804}, {0, 0}}};
-    const int32_t lists[] = {eAttr_Key534, eAttr_Key535, eAttr_Key536};
+    const int32_t lists[] = {
+        eAttr_ColorSmartTextChoices, eAttr_ColorSmartGraphicsChoices, eAttr_ColorSmartPhotoChoices};
     for (int kind = 0; kind < 3; ++kind)
         dialog->addControl(std::make_unique<GChoiceComboControl>(
             std::make_unique<GColorSmartSettingFeature>(model, lists[kind], kind), kinds[kind]));
@@ -280,7 +281,8 @@ std::unique_ptr<GPluginPage> BuildPage13000(
             std::make_unique<GValueFeature>(model, eAttr_PostScriptSetup2), setup2, 1, 0));
         static const Item setup1[] = {{13525, kNoHelp}, {0, 0}};
         page->addControl(std::make_unique<GChoiceComboControl>(
-            std::make_unique<GChoiceListFeature>(model, eAttr_PostScriptSetup1, eAttr_Key606), setup1));
+            std::make_unique<GChoiceListFeature>(model, eAttr_PostScriptSetup1, eAttr_PostScriptSetup1Choices),
+            setup1));
     } else {
         static const Item hidden[] = {
             {13526, kNoHelp}, {13528, kNoHelp}, {13530, kNoHelp}, {13525, kNoHelp}, {13527, kNoHelp}, {0, 0}};

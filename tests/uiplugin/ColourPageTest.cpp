@@ -209,9 +209,10 @@ TEST_F(ColourPageTest, ThePostScriptRowsStayHiddenWhateverTheRulesWrite)
 TEST_F(ColourPageTest, AnObjectKindsChoicesComeFromThePrinterUntilADisplayTextIsMissing)
 {
     loadStrings();
-    offer(eAttr_Key534, {{10, 11370}, {99, 11371}, {5, 1}, {6, 11372}});
+    offer(eAttr_ColorSmartTextChoices, {{10, 11370}, {99, 11371}, {5, 1}, {6, 11372}});
     const GDialogControl::Item items[] = {{kTextChoices, 804}, {0, 0}};
-    GChoiceComboControl choices(std::make_unique<GColorSmartSettingFeature>(m_model.get(), eAttr_Key534, 0), items);
+    GChoiceComboControl choices(
+        std::make_unique<GColorSmartSettingFeature>(m_model.get(), eAttr_ColorSmartTextChoices, 0), items);
     choices.attach(m_dialog);
     choices.refresh(1);
     EXPECT_EQ(offered(kTextChoices),
@@ -227,7 +228,7 @@ TEST_F(ColourPageTest, AnObjectKindsChoicesComeFromThePrinterUntilADisplayTextIs
     EXPECT_TRUE(checked(kCustom)) << "a changed byte makes the page show custom";
     EXPECT_TRUE(enabled(kOptions));
 
-    offer(eAttr_Key534, {});
+    offer(eAttr_ColorSmartTextChoices, {});
     m_model->beginChange(m_dialog);  // a new change that leaves the setting alone
     m_model->endChange();
     choices.refresh(0);
@@ -239,15 +240,16 @@ TEST_F(ColourPageTest, AnObjectKindsChoicesComeFromThePrinterUntilADisplayTextIs
 TEST_F(ColourPageTest, ChoosingTheSelectedEntryAgainRecordsAColourSmartChangeButNoChoiceListChange)
 {
     loadStrings();
-    offer(eAttr_Key534, {{10, 11370}, {99, 11371}});
-    offer(eAttr_Key606, {{1, 11380}, {2, 11381}});
+    offer(eAttr_ColorSmartTextChoices, {{10, 11370}, {99, 11371}});
+    offer(eAttr_PostScriptSetup1Choices, {{1, 11380}, {2, 11381}});
     put(eAttr_PostScriptSetup1, 2);
     const GDialogControl::Item colourItems[] = {{kTextChoices, 804}, {0, 0}};
     GChoiceComboControl colour(
-        std::make_unique<GColorSmartSettingFeature>(m_model.get(), eAttr_Key534, 0), colourItems);
+        std::make_unique<GColorSmartSettingFeature>(m_model.get(), eAttr_ColorSmartTextChoices, 0), colourItems);
     const GDialogControl::Item setupItems[] = {{kSetupChoices, 0xFFFFFFFF}, {0, 0}};
     GChoiceComboControl setup(
-        std::make_unique<GChoiceListFeature>(m_model.get(), eAttr_PostScriptSetup1, eAttr_Key606), setupItems);
+        std::make_unique<GChoiceListFeature>(m_model.get(), eAttr_PostScriptSetup1, eAttr_PostScriptSetup1Choices),
+        setupItems);
     const struct {
         const char* name;
         GChoiceComboControl& control;

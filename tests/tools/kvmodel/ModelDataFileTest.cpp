@@ -248,7 +248,8 @@ TEST(ModelDataFileTest, EachModelCarriesWhatTheSettingsPagesRead)
         EXPECT_EQ(colourPage->value(), c.colourPage);
 
         EXPECT_EQ(childOf<GColorSmartAttribute>(configuration, eAttr_ColorSmartSettings) != nullptr, c.colourSmart);
-        for (int32_t key : {eAttr_Key534, eAttr_Key535, eAttr_Key536}) {
+        for (int32_t key :
+            {eAttr_ColorSmartTextChoices, eAttr_ColorSmartGraphicsChoices, eAttr_ColorSmartPhotoChoices}) {
             auto* choices = childOf<MAssociationList>(configuration, key);
             EXPECT_EQ(choices != nullptr && choices->entries() > 0, c.colourSmart) << key;
         }
@@ -263,7 +264,7 @@ TEST(ModelDataFileTest, EachModelCarriesWhatTheSettingsPagesRead)
         }
 
         std::vector<int16_t> setupChoices;
-        if (auto* list = childOf<MAssociationList>(configuration, eAttr_Key606)) {
+        if (auto* list = childOf<MAssociationList>(configuration, eAttr_PostScriptSetup1Choices)) {
             std::unique_ptr<MIterator> each(list->newIterator());
             while (++*each) {
                 const auto* choice = dynamic_cast<const MPersistentAssociation*>(each->key());
