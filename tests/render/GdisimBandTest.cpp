@@ -11,6 +11,7 @@
 #include "tools/gdisim/GdisimCommand.h"
 #include "tools/pxldump/PxlDecoder.h"
 #include "tests/support/TextCounts.h"
+#include "tests/support/Sanitizer.h"
 
 #include <gtest/gtest.h>
 
@@ -21,14 +22,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KV_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KV_TEST_ASAN 1
-#endif
-#endif
 
 namespace kv::test {
 namespace {

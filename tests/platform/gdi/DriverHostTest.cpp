@@ -1,18 +1,11 @@
 #include "tests/platform/gdi/GdiTestSupport.h"
+#include "tests/support/Sanitizer.h"
 
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KV_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KV_TEST_ASAN 1
-#endif
-#endif
 
 namespace kv::test {
 namespace {
