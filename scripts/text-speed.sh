@@ -75,21 +75,28 @@ make_postscript() {
 }
 
 # Runs the command RUNS times and prints the medians: wall s, CPU s, peak KB.
+# The shell's own clock gives wall and CPU time to the millisecond (GNU
+# time's are to the hundredth of a second, too coarse for a short run);
+# GNU time gives the peak memory.
 measure() {
     local i
     for ((i = 0; i < runs; ++i)); do
-        /usr/bin/time -f '%e %U %S %M' -o "$work/time" "$@" >/dev/null 2>&1 || {
+        {
+            TIMEFORMAT='%3R %3U %3S'
+            time /usr/bin/time -f '%M' -o "$work/memory" "$@" >/dev/null 2>"$work/errors"
+        } 2>"$work/time" || {
             echo "text-speed: failed: $*" >&2
+            cat "$work/errors" >&2
             exit 1
         }
-        cat "$work/time"
+        echo "$(cat "$work/time") $(cat "$work/memory")"
     done | awk '
         function median(a, n,   i, j, t) {
             for (i = 1; i <= n; ++i) for (j = i + 1; j <= n; ++j) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
             return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
         }
         { ++n; wall[n] = $1; cpu[n] = $2 + $3; mem[n] = $4 }
-        END { printf "%.3f %.3f %d\n", median(wall, n), median(cpu, n), median(mem, n) }'
+        END { printf "%.4f %.4f %d\n", median(wall, n), median(cpu, n), median(mem, n) }'
 }
 
 # One line of the table: 1 page and N pages, and each further page.
