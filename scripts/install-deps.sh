@@ -8,7 +8,7 @@ packages=(
   zlib1g-dev
   libtiff-dev
   libsnmp-dev snmpd
-  pkg-config libfreetype-dev libcairo2-dev libfontconfig-dev fonts-dejavu-core fonts-dejavu-extra fonts-wqy-microhei
+  pkg-config libfreetype-dev libcairo2-dev libfontconfig-dev libmimalloc-dev fonts-dejavu-core fonts-dejavu-extra fonts-wqy-microhei
   python3-fonttools
   ccache
   imagemagick
