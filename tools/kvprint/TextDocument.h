@@ -30,11 +30,15 @@ char16_t decodeUtf8At(std::string_view bytes, size_t& at);
 
 // Where the first line of `text` ends and where the next one starts, by the
 // rule wrapText follows; `advance` has the advances of the text's face.
+// `offsets`, when given, gets the distance of each character of the line
+// from its start in device pixels, as TextSetter::run places them: room for
+// the whole text, of which the first `end` are the line's.
 struct LineBreak {
     size_t end;
     size_t next;
 };
-LineBreak breakLine(SampleFonts::Advances& advance, int16_t emPixels, std::u16string_view text, int32_t width);
+LineBreak breakLine(SampleFonts::Advances& advance, int16_t emPixels, std::u16string_view text, int32_t width,
+    int32_t* offsets = nullptr);
 
 // Breaks one line of text into lines no wider than `width`: at the last
 // space that fits (the spaces at the break are dropped), or inside a word

@@ -53,46 +53,78 @@ bool TextPager::refill(size_t count)
 
 const std::vector<std::u16string>* TextPager::nextLines()
 {
-    if (m_finished) return nullptr;
+    if (!layOutPage()) return nullptr;
     m_page.clear();
+    for (const PageLine& line : m_pageLines)
+        m_page.emplace_back(m_pageText, line.start, line.length);
+    return &m_page;
+}
+
+std::unique_ptr<PageCommands> TextPager::nextPage()
+{
+    if (!layOutPage()) return nullptr;
+    // The lines as textPage sets them, from the offsets measured when the
+    // text was broken into lines.
+    class MeasuredPage final : public PageCommands {
+    public:
+        MeasuredPage(TextSetter& setter, const FontStyle& style, int16_t emPixels, const PageFrame& frame,
+            std::u16string_view text, const int32_t* offsets, const std::vector<PageLine>& lines)
+        {
+            const int32_t lineHeight = std::max(1, setter.fonts().lineHeight(style, emPixels));
+            int32_t baseline = frame.top + setter.fonts().ascent(style, emPixels);
+            for (const PageLine& line : lines) {
+                if (line.length != 0)
+                    add(setter.measuredRun(style, emPixels, text.substr(line.start, line.length), offsets + line.start,
+                        line.ascii, frame.left, baseline));
+                baseline += lineHeight;
+            }
+        }
+    };
+    return std::make_unique<MeasuredPage>(
+        m_setter, m_style, m_em, m_frame, m_pageText, m_pageOffsets.data(), m_pageLines);
+}
+
+bool TextPager::layOutPage()
+{
+    if (m_finished) return false;
+    m_pageText.clear();
+    m_pageOffsets.clear();
+    m_pageLines.clear();
     ++m_pagesMade;
     if (m_blankPagesOwed > 0) {
         --m_blankPagesOwed;
-        return &m_page;
+        return true;
     }
     for (;;) {
         if (!m_holding) {
             if (!readLine()) {
                 m_finished = true;
-                return &m_page;
+                return true;
             }
             m_holding = true;
         }
         // Each form feed before the line ends a page, as a printer ejects
         // one; so does a full page.
-        const int breaks = m_breaks == 0 && m_page.size() >= m_linesPerPage ? 1 : m_breaks;
+        const int breaks = m_breaks == 0 && m_pageLines.size() >= m_linesPerPage ? 1 : m_breaks;
         if (breaks > 0) {
             m_blankPagesOwed = breaks - 1;
             m_breaks = 0;
-            return &m_page;
+            return true;
         }
-        m_page.push_back(std::move(m_line));
+        const auto [start, end] = m_held;
+        m_pageLines.push_back({m_pageText.size(), end - start, m_textAscii});
+        m_pageText.append(m_text, start, end - start);
+        m_pageOffsets.insert(m_pageOffsets.end(), m_offsets.begin() + static_cast<std::ptrdiff_t>(start),
+            m_offsets.begin() + static_cast<std::ptrdiff_t>(end));
         m_holding = false;
     }
-}
-
-std::unique_ptr<PageCommands> TextPager::nextPage()
-{
-    const std::vector<std::u16string>* lines = nextLines();
-    return lines != nullptr ? textPage(m_setter, m_style, m_em, m_frame, *lines) : nullptr;
 }
 
 bool TextPager::readLine()
 {
     while (m_nextPart >= m_parts.size())
         if (!readTextLine()) return false;
-    const auto [start, end] = m_parts[m_nextPart++];
-    m_line.assign(m_text, start, end - start);
+    m_held = m_parts[m_nextPart++];
     m_breaks = m_formFeeds;
     m_formFeeds = 0;
     return true;
@@ -101,6 +133,7 @@ bool TextPager::readLine()
 bool TextPager::readTextLine()
 {
     m_text.clear();
+    m_textAscii = true;
     m_parts.clear();
     m_nextPart = 0;
     bool ended = false;
@@ -137,6 +170,7 @@ bool TextPager::readTextLine()
             m_text.append(kPagerTabColumns - m_text.size() % kPagerTabColumns, u' ');
         } else if (c >= 0x20 && (c < 0x7F || c > 0x9F)) {
             m_text.push_back(c);
+            m_textAscii = m_textAscii && c < 0x80;
         }
     }
     if (!ended && m_text.empty()) return false;
@@ -144,9 +178,11 @@ bool TextPager::readTextLine()
         m_parts.emplace_back(0, 0);
         return true;
     }
+    if (m_offsets.size() < m_text.size()) m_offsets.resize(m_text.size());
     SampleFonts::Advances advance = m_setter.fonts().advances(m_style);
     for (size_t start = 0; start < m_text.size();) {
-        const LineBreak line = breakLine(advance, m_em, std::u16string_view(m_text).substr(start), m_frame.width);
+        const LineBreak line = breakLine(
+            advance, m_em, std::u16string_view(m_text).substr(start), m_frame.width, m_offsets.data() + start);
         m_parts.emplace_back(start, start + line.end);
         start += line.next;
     }

@@ -30,13 +30,25 @@ public:
     // (x, baseline); `end`, when given, gets the x after the run.
     [[nodiscard]] GTextGraphic* run(const FontStyle& style, int16_t emPixels, std::u16string_view text, int32_t x,
         int32_t baseline, TextColor color = {}, bool underline = false, int32_t* end = nullptr);
+    // The run that run() makes of `text` in the default colour, from the
+    // caller's measure of it: `offsets` holds each character's distance from
+    // x in device pixels, as the rounded sum of the advances before it (what
+    // breakLine records). `ascii` tells that every code is below 0x80; false
+    // is never wrong, only slower.
+    [[nodiscard]] GTextGraphic* measuredRun(const FontStyle& style, int16_t emPixels, std::u16string_view text,
+        const int32_t* offsets, bool ascii, int32_t x, int32_t baseline);
 
     SampleFonts& fonts() { return m_fonts; }
 
 private:
+    // The command of a measured run; `after` is the x after it.
+    GTextGraphic* compose(const FontStyle& style, int16_t emPixels, std::u16string_view text, const int32_t* offsets,
+        bool ascii, int32_t x, int32_t baseline, TextColor color, bool underline, int32_t after);
+
     SampleFonts& m_fonts;
-    // The characters' positions and faces of the run being set, kept from
-    // run to run so that their memory is reused.
+    // The characters' offsets, positions and faces of the run being set,
+    // kept from run to run so that their memory is reused.
+    std::vector<int32_t> m_offsets;
     std::vector<GPoint> m_positions;
     std::vector<const SampleFonts::Face*> m_faces;
 };

@@ -293,6 +293,59 @@ TEST_F(TextDocumentTest, APagerGivesThePagesOneAtATimeThenNothing)
     EXPECT_EQ(pager.nextPage(), nullptr);
 }
 
+// The pager places each line from the measure it took to break the text; its
+// commands must be those the setter makes when it measures the lines afresh:
+// every string's codes, origin and escapements.
+TEST_F(TextDocumentTest, APagersCommandsAreThoseOfItsLinesSetAfresh)
+{
+    const int32_t line = m_fonts.lineHeight(m_sans, m_em);
+    const struct {
+        const char* name;
+        std::string text;
+        PageFrame frame;
+    } cases[] = {
+        {"wrapped lines whose later parts start past the spaces", "alpha beta   gamma delta epsilon zeta eta theta",
+            {40, 30, 700, 5 * line}},
+        {"a word cut inside", "incomprehensibilities", {0, 0, 300, 5 * line}},
+        {"a line broken across pages", "one two three four five six seven", {0, 0, 400, 2 * line}},
+        {"characters of another face and of none", "caf\xC3\xA9 \xE2\x86\x92 \xEE\x80\x80 x\ty", {0, 0, 4900, line}},
+        {"a frame past the 16-bit coordinates", "far out", {32700, 32760, 4900, line}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvprint::TextPager measured(m_setter, c.text, c.frame, m_sans, m_em);
+        kvprint::TextPager lines(m_setter, c.text, c.frame, m_sans, m_em);
+        int pages = 0;
+        while (const auto page = measured.nextPage()) {
+            SCOPED_TRACE("page " + std::to_string(pages++));
+            const std::vector<std::u16string>* expected = lines.nextLines();
+            ASSERT_NE(expected, nullptr);
+            const auto afresh = kvprint::textPage(m_setter, m_sans, m_em, c.frame, *expected);
+            ASSERT_EQ(page->commands().size(), afresh->commands().size());
+            for (size_t n = 0; n < page->commands().size(); ++n) {
+                const auto* mine = dynamic_cast<const GTextGraphic*>(page->commands()[n].get());
+                const auto* theirs = dynamic_cast<const GTextGraphic*>(afresh->commands()[n].get());
+                ASSERT_NE(mine, nullptr);
+                ASSERT_NE(theirs, nullptr);
+                ASSERT_EQ(mine->entries(), theirs->entries());
+                for (uint32_t k = 0; k < mine->entries(); ++k) {
+                    const auto* a = dynamic_cast<const GTextStringGraphic*>(mine->children().children().at(k).get());
+                    const auto* b = dynamic_cast<const GTextStringGraphic*>(theirs->children().children().at(k).get());
+                    ASSERT_NE(a, nullptr);
+                    ASSERT_NE(b, nullptr);
+                    EXPECT_TRUE(a->textString()->isEquivalent(b->textString())) << "line " << n;
+                    EXPECT_TRUE(a->escapements()->isEquivalent(b->escapements())) << "line " << n;
+                    EXPECT_EQ(a->x(), b->x());
+                    EXPECT_EQ(a->y(), b->y());
+                    EXPECT_TRUE(a->font()->isEquivalent(b->font())) << "line " << n;
+                }
+            }
+        }
+        EXPECT_EQ(lines.nextLines(), nullptr);
+        EXPECT_GT(pages, 0);
+    }
+}
+
 TEST_F(TextDocumentTest, EveryCharacterOfTheSampleScriptsIsInItsFont)
 {
     const FontStyle serif {kvprint::Family::Serif};
