@@ -1,7 +1,9 @@
 #pragma once
 #include "engine/commands/GCommand.h"
+#include "engine/commands/GGraphicComposite.h"
 #include "engine/commands/GRasterGraphic.h"
 #include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/GCountedPtrVector.h"
 #include "engine/foundation/MHandle.h"
 #include "engine/foundation/MIterator.h"
 #include "engine/graphics/GBrush.h"
@@ -10,6 +12,7 @@
 #include "engine/graphics/GGraphicBundle.h"
 #include "engine/graphics/GNoBrush.h"
 #include "engine/graphics/GNoPen.h"
+#include "engine/graphics/GPaint.h"
 #include "engine/graphics/GPen.h"
 #include "engine/graphics/GRasterOperation.h"
 #include "engine/graphics/GRGBColor.h"
@@ -34,12 +37,20 @@ void forEachBundle(GCommand& command, const Visit& visit)
     if (state != nullptr && state->isKindOf(ClassID::GGraphicBundle))
         visit(command, *static_cast<GGraphicBundle*>(state));
     if (!command.isComposite()) return;
-    std::unique_ptr<MIterator> children(command.newIterator());
-    while (children && ++*children) {
-        MPersistentObject* child = children->key();
+    const auto visitChild = [&visit](MPersistentObject* child) {
         if (child != nullptr && child->isKindOf(ClassID::GCommand))
             forEachBundle(*static_cast<GCommand*>(child), visit);
+    };
+    // Text runs and paths, the usual composites, are walked in place.
+    if (command.isKindOf(ClassID::GGraphicComposite)) {
+        const GCountedPtrVector& children = static_cast<GGraphicComposite&>(command).children().children();
+        for (uint32_t i = 0; i < children.length(); ++i)
+            visitChild(children.at(i).get());
+        return;
     }
+    std::unique_ptr<MIterator> children(command.newIterator());
+    while (children && ++*children)
+        visitChild(children->key());
 }
 
 // Gives the page clip to every bundle in the command without a clip, as a
@@ -119,14 +130,17 @@ inline GGraphicBundle* filled(
     return bundle;
 }
 
-// Text is painted with the brush and has no outline.
-inline GGraphicBundle* text(uint8_t r, uint8_t g, uint8_t b)
+// Text is painted with the brush and has no outline. A paint is never
+// changed once made, so bundles of one colour may share one.
+inline GGraphicBundle* text(GPaint* paint)
 {
     auto* bundle = new GGraphicBundle;
-    bundle->setBrush(new GBrush(paint(r, g, b), 0));
+    bundle->setBrush(new GBrush(paint, 0));
     bundle->setPen(new GNoPen(0));
     return bundle;
 }
+
+inline GGraphicBundle* text(uint8_t r, uint8_t g, uint8_t b) { return text(paint(r, g, b)); }
 
 }  // namespace bundles
 

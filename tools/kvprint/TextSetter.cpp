@@ -86,6 +86,11 @@ GTextGraphic* TextSetter::compose(const FontStyle& style, int16_t emPixels, std:
             faces[i] = m_fonts.faceOfCode(style, text[i]);
     }
 
+    if (!m_paint || !(color == m_paintColor)) {
+        m_paint = MHandle<GPaint>(bundles::paint(color.r, color.g, color.b));
+        m_paintColor = color;
+    }
+
     // One string for each stretch of characters that one face prints.
     auto* command = new GTextGraphic;
     uint16_t first = 0;
@@ -98,7 +103,7 @@ GTextGraphic* TextSetter::compose(const FontStyle& style, int16_t emPixels, std:
         auto* codes = new uint16_t[length == 0 ? 1 : length];
         std::copy_n(text.data() + first, length, codes);
         command->insert(new GTextStringGraphic(m_fonts.font(style, emPixels, face), codes, 1, kCharSetUnicode,
-            positions.data() + first, length, bundles::text(color.r, color.g, color.b)));
+            positions.data() + first, length, bundles::text(m_paint.get())));
         first = last;
     } while (first < count);
     if (underline) {

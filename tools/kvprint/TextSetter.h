@@ -1,6 +1,8 @@
 #pragma once
 #include "engine/commands/GTextGraphic.h"
 #include "engine/foundation/GPoint.h"
+#include "engine/foundation/MHandle.h"
+#include "engine/graphics/GPaint.h"
 #include "tools/kvprint/SampleFonts.h"
 
 #include <cstdint>
@@ -11,6 +13,7 @@ namespace kvprint {
 
 struct TextColor {
     uint8_t r = 0, g = 0, b = 0;
+    friend bool operator==(const TextColor&, const TextColor&) = default;
 };
 
 // Sets runs of text the way the rendering driver sends a text call: one
@@ -46,6 +49,9 @@ private:
         bool ascii, int32_t x, int32_t baseline, TextColor color, bool underline, int32_t after);
 
     SampleFonts& m_fonts;
+    // The paint of the last colour set, which its runs share.
+    MHandle<GPaint> m_paint;
+    TextColor m_paintColor;
     // The characters' offsets, positions and faces of the run being set,
     // kept from run to run so that their memory is reused.
     std::vector<int32_t> m_offsets;

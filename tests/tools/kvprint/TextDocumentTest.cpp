@@ -5,6 +5,10 @@
 #include "engine/fonts/GFont.h"
 #include "engine/fonts/GTextEscapements.h"
 #include "engine/fonts/GTextString.h"
+#include "engine/graphics/GBrush.h"
+#include "engine/graphics/GColorPaint.h"
+#include "engine/graphics/GGraphicBundle.h"
+#include "engine/graphics/GRGBColor.h"
 #include "tools/kvprint/SampleFonts.h"
 #include "tools/kvprint/SampleTextPages.h"
 #include "tools/kvprint/TextDocument.h"
@@ -117,6 +121,32 @@ TEST_F(TextDocumentTest, ARunIsOneTextStringWithThePositionOfEveryCharacter)
     ASSERT_NE(string->font(), nullptr);
     EXPECT_EQ(string->font()->fontKind(), 3);
     EXPECT_EQ(string->font()->emSize(), 2048);
+}
+
+// Runs of one colour share its paint; a run of another colour must not get
+// the paint of the run before it.
+TEST_F(TextDocumentTest, EachRunIsPaintedInItsOwnColour)
+{
+    const kvprint::TextColor black {}, red {200, 0, 0}, blue {0, 0, 180};
+    const kvprint::TextColor colours[] = {black, red, red, blue, black};
+    for (const kvprint::TextColor& colour : colours) {
+        SCOPED_TRACE(std::to_string(colour.r) + "," + std::to_string(colour.g) + "," + std::to_string(colour.b));
+        MHandle<GTextGraphic> run(m_setter.run(m_sans, m_em, u"x", 0, 100, colour));
+        const GTextStringGraphic* string = textOf(run.get());
+        ASSERT_NE(string, nullptr);
+        const auto* bundle = dynamic_cast<const GGraphicBundle*>(string->state());
+        ASSERT_NE(bundle, nullptr);
+        const auto* brush = dynamic_cast<const GBrush*>(bundle->brush());
+        ASSERT_NE(brush, nullptr);
+        const auto* paint = dynamic_cast<const GColorPaint*>(brush->paint());
+        ASSERT_NE(paint, nullptr);
+        ASSERT_NE(paint->color(), nullptr);
+        GRGBColor rgb;
+        paint->color()->toRGB(rgb);
+        EXPECT_EQ(rgb.red(), colour.r);
+        EXPECT_EQ(rgb.green(), colour.g);
+        EXPECT_EQ(rgb.blue(), colour.b);
+    }
 }
 
 TEST_F(TextDocumentTest, LinesBreakAtTheLastSpaceThatFits)
