@@ -11,6 +11,8 @@ constexpr size_t kPagerTabColumns = 8;
 constexpr size_t kPagerWindow = 64 * 1024;
 // The longest UTF-8 sequence decoded, and a line end's "\r\n".
 constexpr size_t kPagerLookahead = 4;
+// The most printable ASCII taken in one step.
+constexpr size_t kPagerRunPiece = 256;
 
 }  // namespace
 
@@ -130,25 +132,33 @@ bool TextPager::readLine()
     return true;
 }
 
+char16_t* TextPager::textRoom(size_t count)
+{
+    if (m_text.size() - m_textLength < count) m_text.resize(std::max(2 * m_text.size(), m_textLength + count));
+    return m_text.data() + m_textLength;
+}
+
 bool TextPager::readTextLine()
 {
-    m_text.clear();
+    m_textLength = 0;
     m_textAscii = true;
     m_parts.clear();
     m_nextPart = 0;
     bool ended = false;
     while (!ended && bytesAhead(kPagerLookahead)) {
-        // A run of printable ASCII, most of a usual line, goes in at once.
-        size_t run = m_at;
-        while (run < m_bytes.size() && static_cast<uint8_t>(m_bytes[run]) - 0x20u < 0x5Fu)
+        // A run of printable ASCII, most of a usual line, goes in as it is
+        // found, a piece at a time.
+        const size_t room = std::min(m_bytes.size() - m_at, kPagerRunPiece);
+        char16_t* into = textRoom(room);
+        const char* from = m_bytes.data() + m_at;
+        size_t run = 0;
+        while (run < room && static_cast<uint8_t>(from[run]) - 0x20u < 0x5Fu) {
+            into[run] = static_cast<uint8_t>(from[run]);
             ++run;
-        if (run != m_at) {
-            const size_t length = m_text.size();
-            m_text.resize(length + (run - m_at));
-            std::copy(m_bytes.begin() + static_cast<std::ptrdiff_t>(m_at),
-                m_bytes.begin() + static_cast<std::ptrdiff_t>(run),
-                m_text.begin() + static_cast<std::ptrdiff_t>(length));
-            m_at = run;
+        }
+        if (run != 0) {
+            m_textLength += run;
+            m_at += run;
             continue;
         }
         const size_t before = m_at;
@@ -160,29 +170,32 @@ bool TextPager::readTextLine()
             ended = true;
         } else if (c == u'\f') {
             // The form feed ends the page after this line's.
-            if (!m_text.empty()) {
+            if (m_textLength != 0) {
                 m_at = before;
                 ended = true;
             } else {
                 ++m_formFeeds;
             }
         } else if (c == u'\t') {
-            m_text.append(kPagerTabColumns - m_text.size() % kPagerTabColumns, u' ');
+            const size_t spaces = kPagerTabColumns - m_textLength % kPagerTabColumns;
+            std::fill_n(textRoom(spaces), spaces, u' ');
+            m_textLength += spaces;
         } else if (c >= 0x20 && (c < 0x7F || c > 0x9F)) {
-            m_text.push_back(c);
+            *textRoom(1) = c;
+            ++m_textLength;
             m_textAscii = m_textAscii && c < 0x80;
         }
     }
-    if (!ended && m_text.empty()) return false;
-    if (m_text.empty()) {
+    if (!ended && m_textLength == 0) return false;
+    if (m_textLength == 0) {
         m_parts.emplace_back(0, 0);
         return true;
     }
-    if (m_offsets.size() < m_text.size()) m_offsets.resize(m_text.size());
+    if (m_offsets.size() < m_textLength) m_offsets.resize(m_textLength);
     SampleFonts::Advances advance = m_setter.fonts().advances(m_style);
-    for (size_t start = 0; start < m_text.size();) {
-        const LineBreak line = breakLine(
-            advance, m_em, std::u16string_view(m_text).substr(start), m_frame.width, m_offsets.data() + start);
+    const std::u16string_view text(m_text.data(), m_textLength);
+    for (size_t start = 0; start < text.size();) {
+        const LineBreak line = breakLine(advance, m_em, text.substr(start), m_frame.width, m_offsets.data() + start);
         m_parts.emplace_back(start, start + line.end);
         start += line.next;
     }

@@ -61,6 +61,8 @@ private:
     // refills the window from the source when fewer are at hand.
     bool bytesAhead(size_t count) { return m_bytes.size() - m_at >= count || refill(count); }
     bool refill(size_t count);
+    // Room for `count` more characters after the line read so far.
+    char16_t* textRoom(size_t count);
 
     TextSetter& m_setter;
     ByteSource m_source;       // none when the bytes were given whole
@@ -72,7 +74,10 @@ private:
     int16_t m_em;
     size_t m_linesPerPage;
 
-    std::u16string m_text;  // the line of the text being broken
+    // The line of the text being broken: its first m_textLength characters;
+    // never shrinks.
+    std::u16string m_text;
+    size_t m_textLength = 0;
     bool m_textAscii = true;
     // The offset of each character of m_text from the start of its printed
     // line; never shrinks.

@@ -201,33 +201,38 @@ TEST_F(TextDocumentTest, PagesHoldTheLinesThatFit)
 
 TEST_F(TextDocumentTest, ALongTextWrapsIntoSeveralPagesWithNothingLost)
 {
-    std::u16string paragraph;
-    for (int i = 0; i < 400; ++i)
-        paragraph += u"Αβγ δέζ жиз ";
-    paragraph.pop_back();
-    const PageFrame frame {100, 200, 2000, 2000};
-    const kvprint::TextDocument document(m_setter, utf8Of(paragraph), frame, m_sans, m_em);
-    ASSERT_GT(document.pageCount(), 2);
-    std::u16string joined;
-    for (int n = 0; n < document.pageCount(); ++n) {
-        const auto page = document.page(n);
-        EXPECT_EQ(page->commands().size(), document.lines(n).size());
-        for (const std::u16string& line : document.lines(n)) {
-            EXPECT_LE(m_setter.width(m_sans, m_em, line), frame.width);
-            joined += (joined.empty() ? u"" : u" ") + line;
+    // Words of other scripts, and one printable ASCII line far longer than
+    // the pieces it is read in.
+    for (const std::u16string_view words : {u"Αβγ δέζ жиз ", u"abc def ghi "}) {
+        SCOPED_TRACE(utf8Of(std::u16string(words)));
+        std::u16string paragraph;
+        for (int i = 0; i < 400; ++i)
+            paragraph += words;
+        paragraph.pop_back();
+        const PageFrame frame {100, 200, 2000, 2000};
+        const kvprint::TextDocument document(m_setter, utf8Of(paragraph), frame, m_sans, m_em);
+        ASSERT_GT(document.pageCount(), 2);
+        std::u16string joined;
+        for (int n = 0; n < document.pageCount(); ++n) {
+            const auto page = document.page(n);
+            EXPECT_EQ(page->commands().size(), document.lines(n).size());
+            for (const std::u16string& line : document.lines(n)) {
+                EXPECT_LE(m_setter.width(m_sans, m_em, line), frame.width);
+                joined += (joined.empty() ? u"" : u" ") + line;
+            }
         }
+        EXPECT_EQ(joined.size(), paragraph.size());
+        EXPECT_TRUE(joined == paragraph);
+        // Lines go down the frame from its top, one line height apart.
+        const auto first = document.page(0);
+        const GTextStringGraphic* a = textOf(first->commands()[0].get());
+        const GTextStringGraphic* b = textOf(first->commands()[1].get());
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(a->x(), 100);
+        EXPECT_EQ(a->y(), 200 + m_fonts.ascent(m_sans, m_em));
+        EXPECT_EQ(b->y() - a->y(), m_fonts.lineHeight(m_sans, m_em));
     }
-    EXPECT_EQ(joined.size(), paragraph.size());
-    EXPECT_TRUE(joined == paragraph);
-    // Lines go down the frame from its top, one line height apart.
-    const auto first = document.page(0);
-    const GTextStringGraphic* a = textOf(first->commands()[0].get());
-    const GTextStringGraphic* b = textOf(first->commands()[1].get());
-    ASSERT_NE(a, nullptr);
-    ASSERT_NE(b, nullptr);
-    EXPECT_EQ(a->x(), 100);
-    EXPECT_EQ(a->y(), 200 + m_fonts.ascent(m_sans, m_em));
-    EXPECT_EQ(b->y() - a->y(), m_fonts.lineHeight(m_sans, m_em));
 }
 
 // A pager reading its text in pieces, however small, makes the pages of the
