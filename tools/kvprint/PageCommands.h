@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/attributes/AttributeKeys.h"
 #include "engine/commands/GCommand.h"
 #include "engine/commands/GGraphicComposite.h"
 #include "engine/commands/GRasterGraphic.h"
@@ -66,12 +67,23 @@ inline void clipToPageWhereUnclipped(GCommand& command)
     forEachBundle(command, [](GCommand&, GGraphicBundle& bundle) { clipToPage(bundle); });
 }
 
-// Gives the raster operation a graphics engine gives each call where the
-// bundle has none: source copy for a picture, pattern copy for paths and
+// Gives the bundle what a graphics engine gives each call where the bundle
+// has none, found in one look through its members: the page clip, and the
+// raster operation, source copy for a picture and pattern copy for paths and
 // text. The printer's state left by the command before then decides nothing.
-inline void mixWhereUnset(GCommand& drawing, GGraphicBundle& bundle)
+inline void completeBundle(GCommand& drawing, GGraphicBundle& bundle)
 {
-    if (bundle.rasterOperation() != nullptr) return;
+    bool clipped = false;
+    bool mixed = false;
+    const GCountedPtrVector& members = bundle.children();
+    for (uint32_t i = 0; i < members.length(); ++i) {
+        const MPersistentObject* member = members.at(i).get();
+        const int32_t key = member != nullptr ? member->key() : 0;
+        clipped = clipped || key == eAttr_Clip;
+        mixed = mixed || key == eAttr_GraphicRasterOperation;
+    }
+    if (!clipped) bundle.setClip(new GClipToPage(0));
+    if (mixed) return;
     const uint16_t code = drawing.isKindOf(ClassID::GRasterGraphic) ? kSourceCopy : kPatternCopy;
     bundle.setRasterOperation(new GRasterOperation(code, 0, 0));
 }
@@ -94,11 +106,7 @@ protected:
     void add(GCommand* command)
     {
         command->ownData();
-        // One walk over the command's bundles sets both.
-        forEachBundle(*command, [](GCommand& drawing, GGraphicBundle& bundle) {
-            clipToPage(bundle);
-            mixWhereUnset(drawing, bundle);
-        });
+        forEachBundle(*command, completeBundle);
         m_commands.emplace_back(command);
     }
 
