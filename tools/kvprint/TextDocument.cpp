@@ -10,8 +10,6 @@ namespace kvprint {
 namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
-// Longest line handed to one text command, whatever the advances.
-constexpr size_t kMaxLineCharacters = 4096;
 
 // The length of the well-formed sequence that starts with `lead`, and the
 // range its second byte must fall in; 0 for a byte that starts none.

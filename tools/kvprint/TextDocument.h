@@ -32,7 +32,8 @@ char16_t decodeUtf8At(std::string_view bytes, size_t& at);
 // rule wrapText follows; `advance` has the advances of the text's face.
 // `offsets`, when given, gets the distance of each character of the line
 // from its start in device pixels, as TextSetter::run places them: room for
-// the whole text, of which the first `end` are the line's.
+// kMaxLineCharacters, of which the first `end` are the line's.
+inline constexpr size_t kMaxLineCharacters = 4096;  // the longest line, whatever the advances
 struct LineBreak {
     size_t end;
     size_t next;

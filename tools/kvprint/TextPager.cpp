@@ -23,8 +23,10 @@ TextPager::TextPager(
       m_frame(frame),
       m_style(style),
       m_em(emPixels),
+      m_advance(setter.fonts().advances(style)),
       m_linesPerPage(
-          static_cast<size_t>(std::max(1, frame.height / std::max(1, setter.fonts().lineHeight(style, emPixels)))))
+          static_cast<size_t>(std::max(1, frame.height / std::max(1, setter.fonts().lineHeight(style, emPixels))))),
+      m_offsets(kMaxLineCharacters)
 {
     if (m_bytes.substr(0, 3) == "\xEF\xBB\xBF") m_at = 3;
 }
@@ -116,17 +118,25 @@ bool TextPager::layOutPage()
         const auto [start, end] = m_held;
         m_pageLines.push_back({m_pageText.size(), end - start, m_textAscii});
         m_pageText.append(m_text, start, end - start);
-        m_pageOffsets.insert(m_pageOffsets.end(), m_offsets.begin() + static_cast<std::ptrdiff_t>(start),
-            m_offsets.begin() + static_cast<std::ptrdiff_t>(end));
+        m_pageOffsets.insert(
+            m_pageOffsets.end(), m_offsets.begin(), m_offsets.begin() + static_cast<std::ptrdiff_t>(end - start));
         m_holding = false;
     }
 }
 
 bool TextPager::readLine()
 {
-    while (m_nextPart >= m_parts.size())
+    if (m_nextStart >= m_textLength) {
         if (!readTextLine()) return false;
-    m_held = m_parts[m_nextPart++];
+        m_nextStart = 0;
+    }
+    m_held = {0, 0};
+    if (m_textLength != 0) {
+        const std::u16string_view rest(m_text.data() + m_nextStart, m_textLength - m_nextStart);
+        const LineBreak line = breakLine(m_advance, m_em, rest, m_frame.width, m_offsets.data());
+        m_held = {m_nextStart, m_nextStart + line.end};
+        m_nextStart += line.next;
+    }
     m_breaks = m_formFeeds;
     m_formFeeds = 0;
     return true;
@@ -142,8 +152,6 @@ bool TextPager::readTextLine()
 {
     m_textLength = 0;
     m_textAscii = true;
-    m_parts.clear();
-    m_nextPart = 0;
     bool ended = false;
     while (!ended && bytesAhead(kPagerLookahead)) {
         // A run of printable ASCII, most of a usual line, goes in as it is
@@ -186,20 +194,7 @@ bool TextPager::readTextLine()
             m_textAscii = m_textAscii && c < 0x80;
         }
     }
-    if (!ended && m_textLength == 0) return false;
-    if (m_textLength == 0) {
-        m_parts.emplace_back(0, 0);
-        return true;
-    }
-    if (m_offsets.size() < m_textLength) m_offsets.resize(m_textLength);
-    SampleFonts::Advances advance = m_setter.fonts().advances(m_style);
-    const std::u16string_view text(m_text.data(), m_textLength);
-    for (size_t start = 0; start < text.size();) {
-        const LineBreak line = breakLine(advance, m_em, text.substr(start), m_frame.width, m_offsets.data() + start);
-        m_parts.emplace_back(start, start + line.end);
-        start += line.next;
-    }
-    return true;
+    return ended || m_textLength != 0;
 }
 
 }  // namespace kvprint

@@ -50,12 +50,12 @@ private:
     // Lays out the next page into m_pageLines; false once the text has no
     // more pages.
     bool layOutPage();
-    // Reads the next line as printed into m_held, with the form feeds met
-    // before it in m_breaks; false at the end of the text.
+    // Reads the next line as printed into m_held, measured into m_offsets,
+    // with the form feeds met before it in m_breaks; false at the end of the
+    // text.
     bool readLine();
     // Reads the text up to its next line end (or up to a form feed that
-    // follows characters) and breaks that line into m_parts, measuring it
-    // into m_offsets; false at the end of the text.
+    // follows characters) into m_text; false at the end of the text.
     bool readTextLine();
     // True while at least `count` bytes follow m_at, or all that are left;
     // refills the window from the source when fewer are at hand.
@@ -72,6 +72,7 @@ private:
     PageFrame m_frame;
     FontStyle m_style;
     int16_t m_em;
+    SampleFonts::Advances m_advance;
     size_t m_linesPerPage;
 
     // The line of the text being broken: its first m_textLength characters;
@@ -79,11 +80,9 @@ private:
     std::u16string m_text;
     size_t m_textLength = 0;
     bool m_textAscii = true;
-    // The offset of each character of m_text from the start of its printed
-    // line; never shrinks.
+    size_t m_nextStart = 0;  // where the next line as printed starts in m_text
+    // The offset of each character of m_held from its start.
     std::vector<int32_t> m_offsets;
-    std::vector<std::pair<size_t, size_t>> m_parts;  // its lines as printed: start, end
-    size_t m_nextPart = 0;
     int m_formFeeds = 0;               // met and not yet before a line
     std::pair<size_t, size_t> m_held;  // the part of m_text read and not yet placed
     bool m_holding = false;

@@ -164,6 +164,9 @@ TEST_F(TextDocumentTest, LinesBreakAtTheLastSpaceThatFits)
         {"spaces at the break dropped", u"word    word", wordWord, {u"word", u"word"}},
         {"a word longer than the line is cut", u"wordwordword", wordWord, {u"wordword", u"word"}},
         {"at least a character a line", u"ab", 1, {u"a", u"b"}},
+        {"no more characters a line than the longest line holds", std::u16string(5000, u'\u0301'), 100,
+            {std::u16string(kvprint::kMaxLineCharacters, u'\u0301'),
+                std::u16string(5000 - kvprint::kMaxLineCharacters, u'\u0301')}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -345,6 +348,14 @@ TEST_F(TextDocumentTest, APagersCommandsAreThoseOfItsLinesSetAfresh)
         {"a line broken across pages", "one two three four five six seven", {0, 0, 400, 2 * line}},
         {"characters of another face and of none", "caf\xC3\xA9 \xE2\x86\x92 \xEE\x80\x80 x\ty", {0, 0, 4900, line}},
         {"a frame past the 16-bit coordinates", "far out", {32700, 32760, 4900, line}},
+        {"lines of the most characters",
+            [] {
+                std::string marks;
+                for (int n = 0; n < 9000; ++n)
+                    marks += "\xCC\x81";
+                return marks;
+            }(),
+            {0, 0, 4900, 5 * line}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
