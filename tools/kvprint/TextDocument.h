@@ -28,12 +28,14 @@ std::u16string decodeUtf8(std::string_view bytes);
 // byte order mark aside; `at` moves past the sequence.
 char16_t decodeUtf8At(std::string_view bytes, size_t& at);
 
+// The most characters of one line as printed, whatever their advances.
+inline constexpr size_t kMaxLineCharacters = 4096;
+
 // Where the first line of `text` ends and where the next one starts, by the
 // rule wrapText follows; `advance` has the advances of the text's face.
 // `offsets`, when given, gets the distance of each character of the line
 // from its start in device pixels, as TextSetter::run places them: room for
 // kMaxLineCharacters, of which the first `end` are the line's.
-inline constexpr size_t kMaxLineCharacters = 4096;  // the longest line, whatever the advances
 struct LineBreak {
     size_t end;
     size_t next;

@@ -35,9 +35,9 @@ public:
         int32_t baseline, TextColor color = {}, bool underline = false, int32_t* end = nullptr);
     // The run that run() makes of `text` in the default colour, from the
     // caller's measure of it: `offsets` holds each character's distance from
-    // x in device pixels, as the rounded sum of the advances before it (what
-    // breakLine records). `ascii` tells that every code is below 0x80; false
-    // is never wrong, only slower.
+    // x in device pixels, the rounded sum of the advances before it and so
+    // never smaller than the one before (what breakLine records). `ascii`
+    // tells that every code is below 0x80; false is never wrong, only slower.
     [[nodiscard]] GTextGraphic* measuredRun(const FontStyle& style, int16_t emPixels, std::u16string_view text,
         const int32_t* offsets, bool ascii, int32_t x, int32_t baseline);
 
