@@ -37,25 +37,22 @@ LineBreak breakMeasuring(
     SampleFonts::Advances& advance, int16_t emPixels, std::u16string_view text, int32_t width, int32_t* offsets)
 {
     if (text.empty()) return {0, 0};
-    // The sums are in 1/65536 of a device pixel, with half a pixel added so
-    // that dropping the fraction rounds. A line fits when its advance,
-    // rounded to device pixels as the text commands place it, is no wider
-    // than `width`.
-    constexpr uint64_t kHalf = 0x8000;
-    const uint64_t limit = (static_cast<uint64_t>(std::max(width, 1)) << 16) + 0x7FFF + kHalf;
+    const uint64_t limit = LineMeasure::limitOf(width);
     const size_t count = std::min(text.size(), kMaxLineCharacters);
     // The first character always fits.
     size_t lastSpace = text[0] == u' ' ? 0 : std::u16string_view::npos;
-    if constexpr (kRecords) offsets[0] = 0;
-    uint64_t sum = kHalf + static_cast<uint64_t>(advance(text[0])) * emPixels;
+    LineMeasure measure;
+    if constexpr (kRecords) offsets[0] = measure.pixels();
+    measure.add(advance(text[0]), emPixels);
     size_t i = 1;
     for (; i < count; ++i) {
         const char16_t code = text[i];
         if (code == u' ') lastSpace = i;
-        const uint64_t next = sum + static_cast<uint64_t>(advance(code)) * emPixels;
-        if (next > limit) break;
-        if constexpr (kRecords) offsets[i] = static_cast<int32_t>(sum >> 16);
-        sum = next;
+        LineMeasure next = measure;
+        next.add(advance(code), emPixels);
+        if (next.sum > limit) break;
+        if constexpr (kRecords) offsets[i] = measure.pixels();
+        measure = next;
     }
     // A line of the most characters breaks before the next one, at it when it
     // is a space.

@@ -2,6 +2,8 @@
 #include "tools/kvprint/PageCommands.h"
 #include "tools/kvprint/TextSetter.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -30,6 +32,22 @@ char16_t decodeUtf8At(std::string_view bytes, size_t& at);
 
 // The most characters of one line as printed, whatever their advances.
 inline constexpr size_t kMaxLineCharacters = 4096;
+
+// The measure of a line as breakLine takes it: the advances so far in
+// 1/65536 of a device pixel, with half a pixel added so that dropping the
+// fraction rounds to the pixel the text commands place a character at.
+struct LineMeasure {
+    uint64_t sum = 0x8000;
+
+    // Adds the advance of a character, in 1/65536 of the em.
+    void add(uint32_t advance, int16_t emPixels) { sum += static_cast<uint64_t>(advance) * emPixels; }
+    // The distance from the line's start, in device pixels.
+    int32_t pixels() const { return static_cast<int32_t>(sum >> 16); }
+    // Whether the line measured so far, rounded to device pixels, is no
+    // wider than `width`.
+    bool fits(int32_t width) const { return sum <= limitOf(width); }
+    static uint64_t limitOf(int32_t width) { return (static_cast<uint64_t>(std::max(width, 1)) << 16) + 0xFFFF; }
+};
 
 // Where the first line of `text` ends and where the next one starts, by the
 // rule wrapText follows; `advance` has the advances of the text's face.

@@ -131,7 +131,11 @@ bool TextPager::readLine()
         m_nextStart = 0;
     }
     m_held = {0, 0};
-    if (m_textLength != 0) {
+    if (m_nextStart == 0 && m_measured) {
+        // Measured as it was read, and printed whole.
+        m_held = {0, m_textLength};
+        m_nextStart = m_textLength;
+    } else if (m_textLength != 0) {
         const std::u16string_view rest(m_text.data() + m_nextStart, m_textLength - m_nextStart);
         const LineBreak line = breakLine(m_advance, m_em, rest, m_frame.width, m_offsets.data());
         m_held = {m_nextStart, m_nextStart + line.end};
@@ -148,10 +152,33 @@ char16_t* TextPager::textRoom(size_t count)
     return m_text.data() + m_textLength;
 }
 
+void TextPager::measureAppended(size_t count)
+{
+    const size_t from = m_textLength;
+    m_textLength += count;
+    if (!m_measured || m_textLength > kMaxLineCharacters) {
+        m_measured = false;
+        return;
+    }
+    for (size_t i = from; i < m_textLength; ++i) {
+        m_offsets[i] = m_measure.pixels();
+        m_measure.add(m_advance(m_text[i]), m_em);
+    }
+    stillFits();
+}
+
+void TextPager::stillFits()
+{
+    // The first character fits whatever its advance.
+    m_measured = m_measured && (m_measure.fits(m_frame.width) || m_textLength == 1);
+}
+
 bool TextPager::readTextLine()
 {
     m_textLength = 0;
     m_textAscii = true;
+    m_measure = {};
+    m_measured = true;
     bool ended = false;
     while (!ended && bytesAhead(kPagerLookahead)) {
         // A run of printable ASCII, most of a usual line, goes in as it is
@@ -160,13 +187,33 @@ bool TextPager::readTextLine()
         char16_t* into = textRoom(room);
         const char* from = m_bytes.data() + m_at;
         size_t run = 0;
-        while (run < room && static_cast<uint8_t>(from[run]) - 0x20u < 0x5Fu) {
-            into[run] = static_cast<uint8_t>(from[run]);
-            ++run;
+        if (m_measured && m_textLength + room <= kMaxLineCharacters) {
+            // Measured as it goes in, as breakLine would measure it.
+            // Its own copies, which the stores cannot touch, stay in registers.
+            const auto* bytes = reinterpret_cast<const uint8_t*>(from);
+            int32_t* offsets = m_offsets.data() + m_textLength;
+            SampleFonts::Advances advance = m_advance;
+            const int16_t em = m_em;
+            LineMeasure measure = m_measure;
+            while (run < room && bytes[run] - 0x20u < 0x5Fu) {
+                const uint8_t byte = bytes[run];
+                into[run] = byte;
+                offsets[run] = measure.pixels();
+                measure.add(advance(byte), em);
+                ++run;
+            }
+            m_measure = measure;
+        } else {
+            m_measured = false;
+            while (run < room && static_cast<uint8_t>(from[run]) - 0x20u < 0x5Fu) {
+                into[run] = static_cast<uint8_t>(from[run]);
+                ++run;
+            }
         }
         if (run != 0) {
             m_textLength += run;
             m_at += run;
+            stillFits();
             continue;
         }
         const size_t before = m_at;
@@ -187,10 +234,10 @@ bool TextPager::readTextLine()
         } else if (c == u'\t') {
             const size_t spaces = kPagerTabColumns - m_textLength % kPagerTabColumns;
             std::fill_n(textRoom(spaces), spaces, u' ');
-            m_textLength += spaces;
+            measureAppended(spaces);
         } else if (c >= 0x20 && (c < 0x7F || c > 0x9F)) {
             *textRoom(1) = c;
-            ++m_textLength;
+            measureAppended(1);
             m_textAscii = m_textAscii && c < 0x80;
         }
     }

@@ -63,6 +63,11 @@ private:
     bool refill(size_t count);
     // Room for `count` more characters after the line read so far.
     char16_t* textRoom(size_t count);
+    // Takes the `count` characters put in the room into the line, measuring
+    // them while the line fits.
+    void measureAppended(size_t count);
+    // Stops measuring the line once it is wider than the frame.
+    void stillFits();
 
     TextSetter& m_setter;
     ByteSource m_source;       // none when the bytes were given whole
@@ -81,8 +86,12 @@ private:
     size_t m_textLength = 0;
     bool m_textAscii = true;
     size_t m_nextStart = 0;  // where the next line as printed starts in m_text
-    // The offset of each character of m_held from its start.
+    // The offset of each character of m_held from its start; while m_text
+    // is read and fits the frame whole, of each of its characters, measured
+    // by m_measure.
     std::vector<int32_t> m_offsets;
+    LineMeasure m_measure;
+    bool m_measured = false;
     int m_formFeeds = 0;               // met and not yet before a line
     std::pair<size_t, size_t> m_held;  // the part of m_text read and not yet placed
     bool m_holding = false;

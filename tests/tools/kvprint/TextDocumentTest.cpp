@@ -164,6 +164,11 @@ TEST_F(TextDocumentTest, LinesBreakAtTheLastSpaceThatFits)
         {"spaces at the break dropped", u"word    word", wordWord, {u"word", u"word"}},
         {"a word longer than the line is cut", u"wordwordword", wordWord, {u"wordword", u"word"}},
         {"at least a character a line", u"ab", 1, {u"a", u"b"}},
+        {"a lone character wider than the line", u"W", 1, {u"W"}},
+        {"other scripts that fit", u"w\u00E9 \u0436", m_setter.width(m_sans, m_em, u"w\u00E9 \u0436"),
+            {u"w\u00E9 \u0436"}},
+        {"other scripts one pixel short", u"w\u00E9 \u0436", m_setter.width(m_sans, m_em, u"w\u00E9 \u0436") - 1,
+            {u"w\u00E9", u"\u0436"}},
         {"no more characters a line than the longest line holds", std::u16string(5000, u'\u0301'), 100,
             {std::u16string(kvprint::kMaxLineCharacters, u'\u0301'),
                 std::u16string(5000 - kvprint::kMaxLineCharacters, u'\u0301')}},
@@ -171,6 +176,12 @@ TEST_F(TextDocumentTest, LinesBreakAtTheLastSpaceThatFits)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(kvprint::wrapText(m_setter, m_sans, m_em, c.text, c.width), c.lines);
+        // The pager, which measures a line as it reads it, breaks it alike.
+        const std::string utf8 = utf8Of(c.text);
+        kvprint::TextPager pager(m_setter, utf8, {0, 0, c.width, 10000}, m_sans, m_em);
+        const std::vector<std::u16string>* lines = pager.nextLines();
+        ASSERT_NE(lines, nullptr);
+        EXPECT_EQ(*lines, c.lines);
     }
 }
 
