@@ -1,7 +1,10 @@
 #pragma once
+#include "engine/attributes/AttributeKeys.h"
 #include "engine/commands/GCommand.h"
+#include "engine/commands/GGraphicComposite.h"
 #include "engine/commands/GRasterGraphic.h"
 #include "engine/foundation/ClassIDs.h"
+#include "engine/foundation/GCountedPtrVector.h"
 #include "engine/foundation/MHandle.h"
 #include "engine/foundation/MIterator.h"
 #include "engine/graphics/GBrush.h"
@@ -10,6 +13,7 @@
 #include "engine/graphics/GGraphicBundle.h"
 #include "engine/graphics/GNoBrush.h"
 #include "engine/graphics/GNoPen.h"
+#include "engine/graphics/GPaint.h"
 #include "engine/graphics/GPen.h"
 #include "engine/graphics/GRasterOperation.h"
 #include "engine/graphics/GRGBColor.h"
@@ -34,12 +38,20 @@ void forEachBundle(GCommand& command, const Visit& visit)
     if (state != nullptr && state->isKindOf(ClassID::GGraphicBundle))
         visit(command, *static_cast<GGraphicBundle*>(state));
     if (!command.isComposite()) return;
-    std::unique_ptr<MIterator> children(command.newIterator());
-    while (children && ++*children) {
-        MPersistentObject* child = children->key();
+    const auto visitChild = [&visit](MPersistentObject* child) {
         if (child != nullptr && child->isKindOf(ClassID::GCommand))
             forEachBundle(*static_cast<GCommand*>(child), visit);
+    };
+    // Text runs and paths, the usual composites, are walked in place.
+    if (command.isKindOf(ClassID::GGraphicComposite)) {
+        const GCountedPtrVector& children = static_cast<GGraphicComposite&>(command).children().children();
+        for (uint32_t i = 0; i < children.length(); ++i)
+            visitChild(children.at(i).get());
+        return;
     }
+    std::unique_ptr<MIterator> children(command.newIterator());
+    while (children && ++*children)
+        visitChild(children->key());
 }
 
 // Gives the page clip to every bundle in the command without a clip, as a
@@ -55,12 +67,23 @@ inline void clipToPageWhereUnclipped(GCommand& command)
     forEachBundle(command, [](GCommand&, GGraphicBundle& bundle) { clipToPage(bundle); });
 }
 
-// Gives the raster operation a graphics engine gives each call where the
-// bundle has none: source copy for a picture, pattern copy for paths and
+// Gives the bundle what a graphics engine gives each call where the bundle
+// has none, found in one look through its members: the page clip, and the
+// raster operation, source copy for a picture and pattern copy for paths and
 // text. The printer's state left by the command before then decides nothing.
-inline void mixWhereUnset(GCommand& drawing, GGraphicBundle& bundle)
+inline void completeBundle(GCommand& drawing, GGraphicBundle& bundle)
 {
-    if (bundle.rasterOperation() != nullptr) return;
+    bool clipped = false;
+    bool mixed = false;
+    const GCountedPtrVector& members = bundle.children();
+    for (uint32_t i = 0; i < members.length(); ++i) {
+        const MPersistentObject* member = members.at(i).get();
+        const int32_t key = member != nullptr ? member->key() : 0;
+        clipped = clipped || key == eAttr_Clip;
+        mixed = mixed || key == eAttr_GraphicRasterOperation;
+    }
+    if (!clipped) bundle.setClip(new GClipToPage(0));
+    if (mixed) return;
     const uint16_t code = drawing.isKindOf(ClassID::GRasterGraphic) ? kSourceCopy : kPatternCopy;
     bundle.setRasterOperation(new GRasterOperation(code, 0, 0));
 }
@@ -83,11 +106,7 @@ protected:
     void add(GCommand* command)
     {
         command->ownData();
-        // One walk over the command's bundles sets both.
-        forEachBundle(*command, [](GCommand& drawing, GGraphicBundle& bundle) {
-            clipToPage(bundle);
-            mixWhereUnset(drawing, bundle);
-        });
+        forEachBundle(*command, completeBundle);
         m_commands.emplace_back(command);
     }
 
@@ -119,14 +138,17 @@ inline GGraphicBundle* filled(
     return bundle;
 }
 
-// Text is painted with the brush and has no outline.
-inline GGraphicBundle* text(uint8_t r, uint8_t g, uint8_t b)
+// Text is painted with the brush and has no outline. A paint is never
+// changed once made, so bundles of one colour may share one.
+inline GGraphicBundle* text(GPaint* paint)
 {
     auto* bundle = new GGraphicBundle;
-    bundle->setBrush(new GBrush(paint(r, g, b), 0));
+    bundle->setBrush(new GBrush(paint, 0));
     bundle->setPen(new GNoPen(0));
     return bundle;
 }
+
+inline GGraphicBundle* text(uint8_t r, uint8_t g, uint8_t b) { return text(paint(r, g, b)); }
 
 }  // namespace bundles
 

@@ -10,8 +10,6 @@ namespace kvprint {
 namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
-// Longest line handed to one text command, whatever the advances.
-constexpr size_t kMaxLineCharacters = 4096;
 
 // The length of the well-formed sequence that starts with `lead`, and the
 // range its second byte must fall in; 0 for a byte that starts none.
@@ -31,6 +29,42 @@ int sequenceLength(uint8_t lead, uint8_t& low, uint8_t& high)
         return 4;
     }
     return 0;
+}
+
+// breakLine, recording the offsets when `kRecords`.
+template <bool kRecords>
+LineBreak breakMeasuring(
+    SampleFonts::Advances& advance, int16_t emPixels, std::u16string_view text, int32_t width, int32_t* offsets)
+{
+    if (text.empty()) return {0, 0};
+    const uint64_t limit = LineMeasure::limitOf(width);
+    const size_t count = std::min(text.size(), kMaxLineCharacters);
+    // The first character always fits.
+    size_t lastSpace = text[0] == u' ' ? 0 : std::u16string_view::npos;
+    LineMeasure measure;
+    if constexpr (kRecords) offsets[0] = measure.pixels();
+    measure.add(advance(text[0]), emPixels);
+    size_t i = 1;
+    for (; i < count; ++i) {
+        const char16_t code = text[i];
+        if (code == u' ') lastSpace = i;
+        LineMeasure next = measure;
+        next.add(advance(code), emPixels);
+        if (next.sum > limit) break;
+        if constexpr (kRecords) offsets[i] = measure.pixels();
+        measure = next;
+    }
+    // A line of the most characters breaks before the next one, at it when it
+    // is a space.
+    if (i == count && i < text.size() && text[i] == u' ') lastSpace = i;
+    if (i == text.size() || lastSpace == std::u16string_view::npos || lastSpace == 0) return {i, i};
+    size_t end = lastSpace;
+    while (end > 0 && text[end - 1] == u' ')
+        --end;
+    size_t next = lastSpace;
+    while (next < text.size() && text[next] == u' ')
+        ++next;
+    return {end, next};
 }
 
 }  // namespace
@@ -74,28 +108,11 @@ std::u16string decodeUtf8(std::string_view bytes)
     return codes;
 }
 
-LineBreak breakLine(SampleFonts::Advances& advance, int16_t emPixels, std::u16string_view text, int32_t width)
+LineBreak breakLine(
+    SampleFonts::Advances& advance, int16_t emPixels, std::u16string_view text, int32_t width, int32_t* offsets)
 {
-    // A line fits when its advance, rounded to device pixels as the text
-    // commands place it, is no wider than `width`.
-    const uint64_t limit = (static_cast<uint64_t>(std::max(width, 1)) << 16) + 0x7FFF;
-    uint64_t sum = 0;  // in 1/65536 of a device pixel
-    size_t lastSpace = std::u16string_view::npos;
-    size_t i = 0;
-    for (; i < text.size(); ++i) {
-        if (text[i] == u' ') lastSpace = i;
-        const uint64_t next = sum + static_cast<uint64_t>(advance(text[i])) * emPixels;
-        if (i > 0 && (next > limit || i >= kMaxLineCharacters)) break;
-        sum = next;
-    }
-    if (i == text.size() || lastSpace == std::u16string_view::npos || lastSpace == 0) return {i, i};
-    size_t end = lastSpace;
-    while (end > 0 && text[end - 1] == u' ')
-        --end;
-    size_t next = lastSpace;
-    while (next < text.size() && text[next] == u' ')
-        ++next;
-    return {end, next};
+    return offsets != nullptr ? breakMeasuring<true>(advance, emPixels, text, width, offsets)
+                              : breakMeasuring<false>(advance, emPixels, text, width, nullptr);
 }
 
 std::vector<std::u16string> wrapText(

@@ -2,6 +2,8 @@
 #include "tools/kvprint/PageCommands.h"
 #include "tools/kvprint/TextSetter.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,13 +30,36 @@ std::u16string decodeUtf8(std::string_view bytes);
 // byte order mark aside; `at` moves past the sequence.
 char16_t decodeUtf8At(std::string_view bytes, size_t& at);
 
+// The most characters of one line as printed, whatever their advances.
+inline constexpr size_t kMaxLineCharacters = 4096;
+
+// The measure of a line as breakLine takes it: the advances so far in
+// 1/65536 of a device pixel, with half a pixel added so that dropping the
+// fraction rounds to the pixel the text commands place a character at.
+struct LineMeasure {
+    uint64_t sum = 0x8000;
+
+    // Adds the advance of a character, in 1/65536 of the em.
+    void add(uint32_t advance, int16_t emPixels) { sum += static_cast<uint64_t>(advance) * emPixels; }
+    // The distance from the line's start, in device pixels.
+    int32_t pixels() const { return static_cast<int32_t>(sum >> 16); }
+    // Whether the line measured so far, rounded to device pixels, is no
+    // wider than `width`.
+    bool fits(int32_t width) const { return sum <= limitOf(width); }
+    static uint64_t limitOf(int32_t width) { return (static_cast<uint64_t>(std::max(width, 1)) << 16) + 0xFFFF; }
+};
+
 // Where the first line of `text` ends and where the next one starts, by the
 // rule wrapText follows; `advance` has the advances of the text's face.
+// `offsets`, when given, gets the distance of each character of the line
+// from its start in device pixels, as TextSetter::run places them: room for
+// kMaxLineCharacters, of which the first `end` are the line's.
 struct LineBreak {
     size_t end;
     size_t next;
 };
-LineBreak breakLine(SampleFonts::Advances& advance, int16_t emPixels, std::u16string_view text, int32_t width);
+LineBreak breakLine(SampleFonts::Advances& advance, int16_t emPixels, std::u16string_view text, int32_t width,
+    int32_t* offsets = nullptr);
 
 // Breaks one line of text into lines no wider than `width`: at the last
 // space that fits (the spaces at the break are dropped), or inside a word

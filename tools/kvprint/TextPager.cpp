@@ -11,6 +11,8 @@ constexpr size_t kPagerTabColumns = 8;
 constexpr size_t kPagerWindow = 64 * 1024;
 // The longest UTF-8 sequence decoded, and a line end's "\r\n".
 constexpr size_t kPagerLookahead = 4;
+// The most printable ASCII taken in one step.
+constexpr size_t kPagerRunPiece = 256;
 
 }  // namespace
 
@@ -21,8 +23,10 @@ TextPager::TextPager(
       m_frame(frame),
       m_style(style),
       m_em(emPixels),
+      m_advance(setter.fonts().advances(style)),
       m_linesPerPage(
-          static_cast<size_t>(std::max(1, frame.height / std::max(1, setter.fonts().lineHeight(style, emPixels)))))
+          static_cast<size_t>(std::max(1, frame.height / std::max(1, setter.fonts().lineHeight(style, emPixels))))),
+      m_offsets(kMaxLineCharacters)
 {
     if (m_bytes.substr(0, 3) == "\xEF\xBB\xBF") m_at = 3;
 }
@@ -53,69 +57,163 @@ bool TextPager::refill(size_t count)
 
 const std::vector<std::u16string>* TextPager::nextLines()
 {
-    if (m_finished) return nullptr;
+    if (!layOutPage()) return nullptr;
     m_page.clear();
+    for (const PageLine& line : m_pageLines)
+        m_page.emplace_back(m_pageText, line.start, line.length);
+    return &m_page;
+}
+
+std::unique_ptr<PageCommands> TextPager::nextPage()
+{
+    if (!layOutPage()) return nullptr;
+    // The lines as textPage sets them, from the offsets measured when the
+    // text was broken into lines.
+    class MeasuredPage final : public PageCommands {
+    public:
+        MeasuredPage(TextSetter& setter, const FontStyle& style, int16_t emPixels, const PageFrame& frame,
+            std::u16string_view text, const int32_t* offsets, const std::vector<PageLine>& lines)
+        {
+            const int32_t lineHeight = std::max(1, setter.fonts().lineHeight(style, emPixels));
+            int32_t baseline = frame.top + setter.fonts().ascent(style, emPixels);
+            for (const PageLine& line : lines) {
+                if (line.length != 0)
+                    add(setter.measuredRun(style, emPixels, text.substr(line.start, line.length), offsets + line.start,
+                        line.ascii, frame.left, baseline));
+                baseline += lineHeight;
+            }
+        }
+    };
+    return std::make_unique<MeasuredPage>(
+        m_setter, m_style, m_em, m_frame, m_pageText, m_pageOffsets.data(), m_pageLines);
+}
+
+bool TextPager::layOutPage()
+{
+    if (m_finished) return false;
+    m_pageText.clear();
+    m_pageOffsets.clear();
+    m_pageLines.clear();
     ++m_pagesMade;
     if (m_blankPagesOwed > 0) {
         --m_blankPagesOwed;
-        return &m_page;
+        return true;
     }
     for (;;) {
         if (!m_holding) {
             if (!readLine()) {
                 m_finished = true;
-                return &m_page;
+                return true;
             }
             m_holding = true;
         }
         // Each form feed before the line ends a page, as a printer ejects
         // one; so does a full page.
-        const int breaks = m_breaks == 0 && m_page.size() >= m_linesPerPage ? 1 : m_breaks;
+        const int breaks = m_breaks == 0 && m_pageLines.size() >= m_linesPerPage ? 1 : m_breaks;
         if (breaks > 0) {
             m_blankPagesOwed = breaks - 1;
             m_breaks = 0;
-            return &m_page;
+            return true;
         }
-        m_page.push_back(std::move(m_line));
+        const auto [start, end] = m_held;
+        m_pageLines.push_back({m_pageText.size(), end - start, m_textAscii});
+        m_pageText.append(m_text, start, end - start);
+        m_pageOffsets.insert(
+            m_pageOffsets.end(), m_offsets.begin(), m_offsets.begin() + static_cast<std::ptrdiff_t>(end - start));
         m_holding = false;
     }
 }
 
-std::unique_ptr<PageCommands> TextPager::nextPage()
-{
-    const std::vector<std::u16string>* lines = nextLines();
-    return lines != nullptr ? textPage(m_setter, m_style, m_em, m_frame, *lines) : nullptr;
-}
-
 bool TextPager::readLine()
 {
-    while (m_nextPart >= m_parts.size())
+    if (m_nextStart >= m_textLength) {
         if (!readTextLine()) return false;
-    const auto [start, end] = m_parts[m_nextPart++];
-    m_line.assign(m_text, start, end - start);
+        m_nextStart = 0;
+    }
+    m_held = {0, 0};
+    if (m_nextStart == 0 && m_measured) {
+        // Measured as it was read, and printed whole.
+        m_held = {0, m_textLength};
+        m_nextStart = m_textLength;
+    } else if (m_textLength != 0) {
+        const std::u16string_view rest(m_text.data() + m_nextStart, m_textLength - m_nextStart);
+        const LineBreak line = breakLine(m_advance, m_em, rest, m_frame.width, m_offsets.data());
+        m_held = {m_nextStart, m_nextStart + line.end};
+        m_nextStart += line.next;
+    }
     m_breaks = m_formFeeds;
     m_formFeeds = 0;
     return true;
 }
 
+char16_t* TextPager::textRoom(size_t count)
+{
+    if (m_text.size() - m_textLength < count) m_text.resize(std::max(2 * m_text.size(), m_textLength + count));
+    return m_text.data() + m_textLength;
+}
+
+void TextPager::measureAppended(size_t count)
+{
+    const size_t from = m_textLength;
+    m_textLength += count;
+    if (!m_measured || m_textLength > kMaxLineCharacters) {
+        m_measured = false;
+        return;
+    }
+    for (size_t i = from; i < m_textLength; ++i) {
+        m_offsets[i] = m_measure.pixels();
+        m_measure.add(m_advance(m_text[i]), m_em);
+    }
+    stillFits();
+}
+
+void TextPager::stillFits()
+{
+    // The first character fits whatever its advance.
+    m_measured = m_measured && (m_measure.fits(m_frame.width) || m_textLength == 1);
+}
+
 bool TextPager::readTextLine()
 {
-    m_text.clear();
-    m_parts.clear();
-    m_nextPart = 0;
+    m_textLength = 0;
+    m_textAscii = true;
+    m_measure = {};
+    m_measured = true;
     bool ended = false;
     while (!ended && bytesAhead(kPagerLookahead)) {
-        // A run of printable ASCII, most of a usual line, goes in at once.
-        size_t run = m_at;
-        while (run < m_bytes.size() && static_cast<uint8_t>(m_bytes[run]) - 0x20u < 0x5Fu)
-            ++run;
-        if (run != m_at) {
-            const size_t length = m_text.size();
-            m_text.resize(length + (run - m_at));
-            std::copy(m_bytes.begin() + static_cast<std::ptrdiff_t>(m_at),
-                m_bytes.begin() + static_cast<std::ptrdiff_t>(run),
-                m_text.begin() + static_cast<std::ptrdiff_t>(length));
-            m_at = run;
+        // A run of printable ASCII, most of a usual line, goes in as it is
+        // found, a piece at a time.
+        const size_t room = std::min(m_bytes.size() - m_at, kPagerRunPiece);
+        char16_t* into = textRoom(room);
+        const char* from = m_bytes.data() + m_at;
+        size_t run = 0;
+        if (m_measured && m_textLength + room <= kMaxLineCharacters) {
+            // Measured as it goes in, as breakLine would measure it.
+            // Its own copies, which the stores cannot touch, stay in registers.
+            const auto* bytes = reinterpret_cast<const uint8_t*>(from);
+            int32_t* offsets = m_offsets.data() + m_textLength;
+            SampleFonts::Advances advance = m_advance;
+            const int16_t em = m_em;
+            LineMeasure measure = m_measure;
+            while (run < room && bytes[run] - 0x20u < 0x5Fu) {
+                const uint8_t byte = bytes[run];
+                into[run] = byte;
+                offsets[run] = measure.pixels();
+                measure.add(advance(byte), em);
+                ++run;
+            }
+            m_measure = measure;
+        } else {
+            m_measured = false;
+            while (run < room && static_cast<uint8_t>(from[run]) - 0x20u < 0x5Fu) {
+                into[run] = static_cast<uint8_t>(from[run]);
+                ++run;
+            }
+        }
+        if (run != 0) {
+            m_textLength += run;
+            m_at += run;
+            stillFits();
             continue;
         }
         const size_t before = m_at;
@@ -127,30 +225,23 @@ bool TextPager::readTextLine()
             ended = true;
         } else if (c == u'\f') {
             // The form feed ends the page after this line's.
-            if (!m_text.empty()) {
+            if (m_textLength != 0) {
                 m_at = before;
                 ended = true;
             } else {
                 ++m_formFeeds;
             }
         } else if (c == u'\t') {
-            m_text.append(kPagerTabColumns - m_text.size() % kPagerTabColumns, u' ');
+            const size_t spaces = kPagerTabColumns - m_textLength % kPagerTabColumns;
+            std::fill_n(textRoom(spaces), spaces, u' ');
+            measureAppended(spaces);
         } else if (c >= 0x20 && (c < 0x7F || c > 0x9F)) {
-            m_text.push_back(c);
+            *textRoom(1) = c;
+            measureAppended(1);
+            m_textAscii = m_textAscii && c < 0x80;
         }
     }
-    if (!ended && m_text.empty()) return false;
-    if (m_text.empty()) {
-        m_parts.emplace_back(0, 0);
-        return true;
-    }
-    SampleFonts::Advances advance = m_setter.fonts().advances(m_style);
-    for (size_t start = 0; start < m_text.size();) {
-        const LineBreak line = breakLine(advance, m_em, std::u16string_view(m_text).substr(start), m_frame.width);
-        m_parts.emplace_back(start, start + line.end);
-        start += line.next;
-    }
-    return true;
+    return ended || m_textLength != 0;
 }
 
 }  // namespace kvprint

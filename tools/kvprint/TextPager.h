@@ -39,17 +39,35 @@ public:
     int pagesMade() const { return m_pagesMade; }
 
 private:
-    // Reads the next line as printed into m_line, with the form feeds met
-    // before it in m_breaks; false at the end of the text.
+    // A line of the page being made: its characters in m_pageText and their
+    // offsets in m_pageOffsets from `start`.
+    struct PageLine {
+        size_t start;
+        size_t length;
+        bool ascii;  // every code below 0x80
+    };
+
+    // Lays out the next page into m_pageLines; false once the text has no
+    // more pages.
+    bool layOutPage();
+    // Reads the next line as printed into m_held, measured into m_offsets,
+    // with the form feeds met before it in m_breaks; false at the end of the
+    // text.
     bool readLine();
     // Reads the text up to its next line end (or up to a form feed that
-    // follows characters) and breaks that line into m_parts; false at the end
-    // of the text.
+    // follows characters) into m_text; false at the end of the text.
     bool readTextLine();
     // True while at least `count` bytes follow m_at, or all that are left;
     // refills the window from the source when fewer are at hand.
     bool bytesAhead(size_t count) { return m_bytes.size() - m_at >= count || refill(count); }
     bool refill(size_t count);
+    // Room for `count` more characters after the line read so far.
+    char16_t* textRoom(size_t count);
+    // Takes the `count` characters put in the room into the line, measuring
+    // them while the line fits.
+    void measureAppended(size_t count);
+    // Stops measuring the line once it is wider than the frame.
+    void stillFits();
 
     TextSetter& m_setter;
     ByteSource m_source;       // none when the bytes were given whole
@@ -59,19 +77,33 @@ private:
     PageFrame m_frame;
     FontStyle m_style;
     int16_t m_em;
+    SampleFonts::Advances m_advance;
     size_t m_linesPerPage;
 
-    std::u16string m_text;                           // the line of the text being broken
-    std::vector<std::pair<size_t, size_t>> m_parts;  // its lines as printed: start, end
-    size_t m_nextPart = 0;
-    int m_formFeeds = 0;    // met and not yet before a line
-    std::u16string m_line;  // read and not yet placed
+    // The line of the text being broken: its first m_textLength characters;
+    // never shrinks.
+    std::u16string m_text;
+    size_t m_textLength = 0;
+    bool m_textAscii = true;
+    size_t m_nextStart = 0;  // where the next line as printed starts in m_text
+    // The offset of each character of m_held from its start; while m_text
+    // is read and fits the frame whole, of each of its characters, measured
+    // by m_measure.
+    std::vector<int32_t> m_offsets;
+    LineMeasure m_measure;
+    bool m_measured = false;
+    int m_formFeeds = 0;               // met and not yet before a line
+    std::pair<size_t, size_t> m_held;  // the part of m_text read and not yet placed
     bool m_holding = false;
-    int m_breaks = 0;  // page ends before m_line
+    int m_breaks = 0;  // page ends before m_held
     int m_blankPagesOwed = 0;
     bool m_finished = false;
     int m_pagesMade = 0;
-    std::vector<std::u16string> m_page;  // reused from page to page
+    // The page being made, reused from page to page.
+    std::u16string m_pageText;
+    std::vector<int32_t> m_pageOffsets;
+    std::vector<PageLine> m_pageLines;
+    std::vector<std::u16string> m_page;  // nextLines' copy
 };
 
 }  // namespace kvprint

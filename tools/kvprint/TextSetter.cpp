@@ -35,41 +35,75 @@ int32_t TextSetter::width(const FontStyle& style, int16_t emPixels, std::u16stri
 GTextGraphic* TextSetter::run(const FontStyle& style, int16_t emPixels, std::u16string_view text, int32_t x,
     int32_t baseline, TextColor color, bool underline, int32_t* end)
 {
-    const auto count = static_cast<uint16_t>(std::min<size_t>(text.size(), 0xFFFF));
-    std::vector<GPoint>& positions = m_positions;
-    std::vector<const SampleFonts::Face*>& faces = m_faces;
-    // Every position below count is set in the loop; an empty run has the
-    // one position at x.
-    positions.resize(count == 0 ? 1 : count);
-    positions[0] = GPoint(clamped(x), clamped(baseline));
+    text = text.substr(0, 0xFFFF);
+    // The buffer only grows, so that a shorter run writes no more than its
+    // own offsets.
+    if (m_offsets.size() < text.size()) m_offsets.resize(text.size());
+    int32_t* offsets = m_offsets.data();
     SampleFonts::Advances advance = m_fonts.advances(style);
     uint64_t sum = 0;
     bool ascii = true;
-    for (uint16_t i = 0; i < count; ++i) {
-        positions[i] = GPoint(clamped(x + pixelsOf(sum, emPixels)), clamped(baseline));
+    for (size_t i = 0; i < text.size(); ++i) {
+        offsets[i] = pixelsOf(sum, emPixels);
         ascii = ascii && text[i] < 0x80;
         sum += advance(text[i]);
     }
     const int32_t after = x + pixelsOf(sum, emPixels);
     if (end != nullptr) *end = after;
+    return compose(style, emPixels, text, offsets, ascii, x, baseline, color, underline, after);
+}
+
+GTextGraphic* TextSetter::measuredRun(const FontStyle& style, int16_t emPixels, std::u16string_view text,
+    const int32_t* offsets, bool ascii, int32_t x, int32_t baseline)
+{
+    return compose(style, emPixels, text.substr(0, 0xFFFF), offsets, ascii, x, baseline, {}, false, x);
+}
+
+GTextGraphic* TextSetter::compose(const FontStyle& style, int16_t emPixels, std::u16string_view text,
+    const int32_t* offsets, bool ascii, int32_t x, int32_t baseline, TextColor color, bool underline, int32_t after)
+{
+    const auto count = static_cast<uint16_t>(text.size());
+    std::vector<GPoint>& positions = m_positions;
+    // Every position below count is set below; an empty run has the one
+    // position at x.
+    positions.resize(count == 0 ? 1 : count);
+    const int16_t y = clamped(baseline);
+    positions[0] = GPoint(clamped(x), y);
+    // The offsets grow along the run: when both ends fit 16 bits, every
+    // position between them does.
+    if (count != 0 && x + offsets[0] >= -32768 && x + offsets[count - 1] <= 32767) {
+        for (uint16_t i = 0; i < count; ++i)
+            positions[i] = GPoint(static_cast<int16_t>(x + offsets[i]), y);
+    } else {
+        for (uint16_t i = 0; i < count; ++i)
+            positions[i] = GPoint(clamped(x + offsets[i]), y);
+    }
     // The style's own face prints all of ASCII; other codes may need another.
-    faces.assign(count == 0 ? 1 : count, nullptr);
-    for (uint16_t i = 0; i < count && !ascii; ++i)
-        faces[i] = m_fonts.faceOfCode(style, text[i]);
+    std::vector<const SampleFonts::Face*>& faces = m_faces;
+    if (!ascii) {
+        faces.resize(count);
+        for (uint16_t i = 0; i < count; ++i)
+            faces[i] = m_fonts.faceOfCode(style, text[i]);
+    }
+
+    if (!m_paint || !(color == m_paintColor)) {
+        m_paint = MHandle<GPaint>(bundles::paint(color.r, color.g, color.b));
+        m_paintColor = color;
+    }
 
     // One string for each stretch of characters that one face prints.
     auto* command = new GTextGraphic;
     uint16_t first = 0;
     do {
+        const SampleFonts::Face* face = ascii || count == 0 ? nullptr : faces[first];
         uint16_t last = ascii ? count : first;
-        while (last < count && faces[last] == faces[first])
+        while (last < count && faces[last] == face)
             ++last;
         const auto length = static_cast<uint16_t>(last - first);
         auto* codes = new uint16_t[length == 0 ? 1 : length];
-        for (uint16_t i = 0; i < length; ++i)
-            codes[i] = text[first + i];
-        command->insert(new GTextStringGraphic(m_fonts.font(style, emPixels, faces[first]), codes, 1, kCharSetUnicode,
-            positions.data() + first, length, bundles::text(color.r, color.g, color.b)));
+        std::copy_n(text.data() + first, length, codes);
+        command->insert(new GTextStringGraphic(m_fonts.font(style, emPixels, face), codes, 1, kCharSetUnicode,
+            positions.data() + first, length, bundles::text(m_paint.get())));
         first = last;
     } while (first < count);
     if (underline) {

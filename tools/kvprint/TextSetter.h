@@ -1,6 +1,8 @@
 #pragma once
 #include "engine/commands/GTextGraphic.h"
 #include "engine/foundation/GPoint.h"
+#include "engine/foundation/MHandle.h"
+#include "engine/graphics/GPaint.h"
 #include "tools/kvprint/SampleFonts.h"
 
 #include <cstdint>
@@ -11,6 +13,7 @@ namespace kvprint {
 
 struct TextColor {
     uint8_t r = 0, g = 0, b = 0;
+    friend bool operator==(const TextColor&, const TextColor&) = default;
 };
 
 // Sets runs of text the way the rendering driver sends a text call: one
@@ -30,13 +33,28 @@ public:
     // (x, baseline); `end`, when given, gets the x after the run.
     [[nodiscard]] GTextGraphic* run(const FontStyle& style, int16_t emPixels, std::u16string_view text, int32_t x,
         int32_t baseline, TextColor color = {}, bool underline = false, int32_t* end = nullptr);
+    // The run that run() makes of `text` in the default colour, from the
+    // caller's measure of it: `offsets` holds each character's distance from
+    // x in device pixels, the rounded sum of the advances before it and so
+    // never smaller than the one before (what breakLine records). `ascii`
+    // tells that every code is below 0x80; false is never wrong, only slower.
+    [[nodiscard]] GTextGraphic* measuredRun(const FontStyle& style, int16_t emPixels, std::u16string_view text,
+        const int32_t* offsets, bool ascii, int32_t x, int32_t baseline);
 
     SampleFonts& fonts() { return m_fonts; }
 
 private:
+    // The command of a measured run; `after` is the x after it.
+    GTextGraphic* compose(const FontStyle& style, int16_t emPixels, std::u16string_view text, const int32_t* offsets,
+        bool ascii, int32_t x, int32_t baseline, TextColor color, bool underline, int32_t after);
+
     SampleFonts& m_fonts;
-    // The characters' positions and faces of the run being set, kept from
-    // run to run so that their memory is reused.
+    // The paint of the last colour set, which its runs share.
+    MHandle<GPaint> m_paint;
+    TextColor m_paintColor;
+    // The characters' offsets, positions and faces of the run being set,
+    // kept from run to run so that their memory is reused.
+    std::vector<int32_t> m_offsets;
     std::vector<GPoint> m_positions;
     std::vector<const SampleFonts::Face*> m_faces;
 };

@@ -5,6 +5,10 @@
 #include "engine/fonts/GFont.h"
 #include "engine/fonts/GTextEscapements.h"
 #include "engine/fonts/GTextString.h"
+#include "engine/graphics/GBrush.h"
+#include "engine/graphics/GColorPaint.h"
+#include "engine/graphics/GGraphicBundle.h"
+#include "engine/graphics/GRGBColor.h"
 #include "tools/kvprint/SampleFonts.h"
 #include "tools/kvprint/SampleTextPages.h"
 #include "tools/kvprint/TextDocument.h"
@@ -119,6 +123,32 @@ TEST_F(TextDocumentTest, ARunIsOneTextStringWithThePositionOfEveryCharacter)
     EXPECT_EQ(string->font()->emSize(), 2048);
 }
 
+// Runs of one colour share its paint; a run of another colour must not get
+// the paint of the run before it.
+TEST_F(TextDocumentTest, EachRunIsPaintedInItsOwnColour)
+{
+    const kvprint::TextColor black {}, red {200, 0, 0}, blue {0, 0, 180};
+    const kvprint::TextColor colours[] = {black, red, red, blue, black};
+    for (const kvprint::TextColor& colour : colours) {
+        SCOPED_TRACE(std::to_string(colour.r) + "," + std::to_string(colour.g) + "," + std::to_string(colour.b));
+        MHandle<GTextGraphic> run(m_setter.run(m_sans, m_em, u"x", 0, 100, colour));
+        const GTextStringGraphic* string = textOf(run.get());
+        ASSERT_NE(string, nullptr);
+        const auto* bundle = dynamic_cast<const GGraphicBundle*>(string->state());
+        ASSERT_NE(bundle, nullptr);
+        const auto* brush = dynamic_cast<const GBrush*>(bundle->brush());
+        ASSERT_NE(brush, nullptr);
+        const auto* paint = dynamic_cast<const GColorPaint*>(brush->paint());
+        ASSERT_NE(paint, nullptr);
+        ASSERT_NE(paint->color(), nullptr);
+        GRGBColor rgb;
+        paint->color()->toRGB(rgb);
+        EXPECT_EQ(rgb.red(), colour.r);
+        EXPECT_EQ(rgb.green(), colour.g);
+        EXPECT_EQ(rgb.blue(), colour.b);
+    }
+}
+
 TEST_F(TextDocumentTest, LinesBreakAtTheLastSpaceThatFits)
 {
     const int32_t twoWords = m_setter.width(m_sans, m_em, u"word word");
@@ -134,10 +164,24 @@ TEST_F(TextDocumentTest, LinesBreakAtTheLastSpaceThatFits)
         {"spaces at the break dropped", u"word    word", wordWord, {u"word", u"word"}},
         {"a word longer than the line is cut", u"wordwordword", wordWord, {u"wordword", u"word"}},
         {"at least a character a line", u"ab", 1, {u"a", u"b"}},
+        {"a lone character wider than the line", u"W", 1, {u"W"}},
+        {"other scripts that fit", u"w\u00E9 \u0436", m_setter.width(m_sans, m_em, u"w\u00E9 \u0436"),
+            {u"w\u00E9 \u0436"}},
+        {"other scripts one pixel short", u"w\u00E9 \u0436", m_setter.width(m_sans, m_em, u"w\u00E9 \u0436") - 1,
+            {u"w\u00E9", u"\u0436"}},
+        {"no more characters a line than the longest line holds", std::u16string(5000, u'\u0301'), 100,
+            {std::u16string(kvprint::kMaxLineCharacters, u'\u0301'),
+                std::u16string(5000 - kvprint::kMaxLineCharacters, u'\u0301')}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(kvprint::wrapText(m_setter, m_sans, m_em, c.text, c.width), c.lines);
+        // The pager, which measures a line as it reads it, breaks it alike.
+        const std::string utf8 = utf8Of(c.text);
+        kvprint::TextPager pager(m_setter, utf8, {0, 0, c.width, 10000}, m_sans, m_em);
+        const std::vector<std::u16string>* lines = pager.nextLines();
+        ASSERT_NE(lines, nullptr);
+        EXPECT_EQ(*lines, c.lines);
     }
 }
 
@@ -171,33 +215,38 @@ TEST_F(TextDocumentTest, PagesHoldTheLinesThatFit)
 
 TEST_F(TextDocumentTest, ALongTextWrapsIntoSeveralPagesWithNothingLost)
 {
-    std::u16string paragraph;
-    for (int i = 0; i < 400; ++i)
-        paragraph += u"Αβγ δέζ жиз ";
-    paragraph.pop_back();
-    const PageFrame frame {100, 200, 2000, 2000};
-    const kvprint::TextDocument document(m_setter, utf8Of(paragraph), frame, m_sans, m_em);
-    ASSERT_GT(document.pageCount(), 2);
-    std::u16string joined;
-    for (int n = 0; n < document.pageCount(); ++n) {
-        const auto page = document.page(n);
-        EXPECT_EQ(page->commands().size(), document.lines(n).size());
-        for (const std::u16string& line : document.lines(n)) {
-            EXPECT_LE(m_setter.width(m_sans, m_em, line), frame.width);
-            joined += (joined.empty() ? u"" : u" ") + line;
+    // Words of other scripts, and one printable ASCII line far longer than
+    // the pieces it is read in.
+    for (const std::u16string_view words : {u"Αβγ δέζ жиз ", u"abc def ghi "}) {
+        SCOPED_TRACE(utf8Of(std::u16string(words)));
+        std::u16string paragraph;
+        for (int i = 0; i < 400; ++i)
+            paragraph += words;
+        paragraph.pop_back();
+        const PageFrame frame {100, 200, 2000, 2000};
+        const kvprint::TextDocument document(m_setter, utf8Of(paragraph), frame, m_sans, m_em);
+        ASSERT_GT(document.pageCount(), 2);
+        std::u16string joined;
+        for (int n = 0; n < document.pageCount(); ++n) {
+            const auto page = document.page(n);
+            EXPECT_EQ(page->commands().size(), document.lines(n).size());
+            for (const std::u16string& line : document.lines(n)) {
+                EXPECT_LE(m_setter.width(m_sans, m_em, line), frame.width);
+                joined += (joined.empty() ? u"" : u" ") + line;
+            }
         }
+        EXPECT_EQ(joined.size(), paragraph.size());
+        EXPECT_TRUE(joined == paragraph);
+        // Lines go down the frame from its top, one line height apart.
+        const auto first = document.page(0);
+        const GTextStringGraphic* a = textOf(first->commands()[0].get());
+        const GTextStringGraphic* b = textOf(first->commands()[1].get());
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(a->x(), 100);
+        EXPECT_EQ(a->y(), 200 + m_fonts.ascent(m_sans, m_em));
+        EXPECT_EQ(b->y() - a->y(), m_fonts.lineHeight(m_sans, m_em));
     }
-    EXPECT_EQ(joined.size(), paragraph.size());
-    EXPECT_TRUE(joined == paragraph);
-    // Lines go down the frame from its top, one line height apart.
-    const auto first = document.page(0);
-    const GTextStringGraphic* a = textOf(first->commands()[0].get());
-    const GTextStringGraphic* b = textOf(first->commands()[1].get());
-    ASSERT_NE(a, nullptr);
-    ASSERT_NE(b, nullptr);
-    EXPECT_EQ(a->x(), 100);
-    EXPECT_EQ(a->y(), 200 + m_fonts.ascent(m_sans, m_em));
-    EXPECT_EQ(b->y() - a->y(), m_fonts.lineHeight(m_sans, m_em));
 }
 
 // A pager reading its text in pieces, however small, makes the pages of the
@@ -291,6 +340,67 @@ TEST_F(TextDocumentTest, APagerGivesThePagesOneAtATimeThenNothing)
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->commands().size(), 2u);
     EXPECT_EQ(pager.nextPage(), nullptr);
+}
+
+// The pager places each line from the measure it took to break the text; its
+// commands must be those the setter makes when it measures the lines afresh:
+// every string's codes, origin and escapements.
+TEST_F(TextDocumentTest, APagersCommandsAreThoseOfItsLinesSetAfresh)
+{
+    const int32_t line = m_fonts.lineHeight(m_sans, m_em);
+    const struct {
+        const char* name;
+        std::string text;
+        PageFrame frame;
+    } cases[] = {
+        {"wrapped lines whose later parts start past the spaces", "alpha beta   gamma delta epsilon zeta eta theta",
+            {40, 30, 700, 5 * line}},
+        {"a word cut inside", "incomprehensibilities", {0, 0, 300, 5 * line}},
+        {"a line broken across pages", "one two three four five six seven", {0, 0, 400, 2 * line}},
+        {"characters of another face and of none", "caf\xC3\xA9 \xE2\x86\x92 \xEE\x80\x80 x\ty", {0, 0, 4900, line}},
+        {"a frame past the 16-bit coordinates", "far out", {32700, 32760, 4900, line}},
+        {"lines of the most characters",
+            [] {
+                std::string marks;
+                for (int n = 0; n < 9000; ++n)
+                    marks += "\xCC\x81";
+                return marks;
+            }(),
+            {0, 0, 4900, 5 * line}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvprint::TextPager measured(m_setter, c.text, c.frame, m_sans, m_em);
+        kvprint::TextPager lines(m_setter, c.text, c.frame, m_sans, m_em);
+        int pages = 0;
+        while (const auto page = measured.nextPage()) {
+            SCOPED_TRACE("page " + std::to_string(pages++));
+            const std::vector<std::u16string>* expected = lines.nextLines();
+            ASSERT_NE(expected, nullptr);
+            const auto afresh = kvprint::textPage(m_setter, m_sans, m_em, c.frame, *expected);
+            ASSERT_EQ(page->commands().size(), afresh->commands().size());
+            for (size_t n = 0; n < page->commands().size(); ++n) {
+                const auto* mine = dynamic_cast<const GTextGraphic*>(page->commands()[n].get());
+                const auto* theirs = dynamic_cast<const GTextGraphic*>(afresh->commands()[n].get());
+                ASSERT_NE(mine, nullptr);
+                ASSERT_NE(theirs, nullptr);
+                ASSERT_EQ(mine->entries(), theirs->entries());
+                for (uint32_t k = 0; k < mine->entries(); ++k) {
+                    const auto* a = dynamic_cast<const GTextStringGraphic*>(mine->children().children().at(k).get());
+                    const auto* b = dynamic_cast<const GTextStringGraphic*>(theirs->children().children().at(k).get());
+                    ASSERT_NE(a, nullptr);
+                    ASSERT_NE(b, nullptr);
+                    EXPECT_TRUE(a->textString()->isEquivalent(b->textString())) << "line " << n;
+                    EXPECT_TRUE(a->escapements()->isEquivalent(b->escapements())) << "line " << n;
+                    EXPECT_EQ(a->x(), b->x());
+                    EXPECT_EQ(a->y(), b->y());
+                    EXPECT_TRUE(a->font()->isEquivalent(b->font())) << "line " << n;
+                }
+            }
+        }
+        EXPECT_EQ(lines.nextLines(), nullptr);
+        EXPECT_GT(pages, 0);
+    }
 }
 
 TEST_F(TextDocumentTest, EveryCharacterOfTheSampleScriptsIsInItsFont)
