@@ -10,6 +10,8 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
+#include <span>
+
 namespace {
 
 KV_REGISTER_CLASS(GTTFontImp);
@@ -81,20 +83,35 @@ int32_t GTTFontImp::prepareTextGlyphs(const GTextString& text, int32_t mode)
 {
     if ((mode & 2) == 0) return 1;
     if (!m_fontFile) return text.length() == 0 ? 1 : 0;
-    PreparedCodes& prepared = preparedCodes(text.encoding());
+    const int32_t characterSet = text.encoding();
+    uint64_t* const prepared = preparedCodes(characterSet);
     int32_t answer = 1;
-    text.forEachCode([&](uint16_t, uint16_t code) {
-        if (prepared.has(code)) return;
-        if (cacheGlyph(code, text.encoding()) == 0)
-            answer = 0;
-        else
-            prepared.add(code);
-    });
-    m_preparedVersion = m_fontFile->sourceVersion();
+    bool tried = false;
+    const auto prepare = [&](uint16_t code) {
+        if ((prepared[code >> 6] >> (code & 63) & 1) == 0) [[unlikely]] {
+            tried = true;
+            if (!prepareCode(prepared, code, characterSet)) answer = 0;
+        }
+    };
+    if (const uint16_t* codes = text.allWideChars()) {
+        for (const uint16_t code : std::span(codes, text.length()))
+            prepare(code);
+    } else {
+        text.forEachCode([&](uint16_t, uint16_t code) { prepare(code); });
+    }
+    // Caching glyphs may have changed the version preparedCodes noted.
+    if (tried) m_preparedVersion = m_fontFile->sourceVersion();
     return answer;
 }
 
-GTTFontImp::PreparedCodes& GTTFontImp::preparedCodes(int32_t characterSet)
+bool GTTFontImp::prepareCode(uint64_t* prepared, uint16_t code, int32_t characterSet)
+{
+    if (cacheGlyph(code, characterSet) == 0) return false;
+    prepared[code >> 6] |= uint64_t {1} << (code & 63);
+    return true;
+}
+
+uint64_t* GTTFontImp::preparedCodes(int32_t characterSet)
 {
     const uint32_t version = m_fontFile->sourceVersion();
     if (version != m_preparedVersion) {
@@ -102,11 +119,11 @@ GTTFontImp::PreparedCodes& GTTFontImp::preparedCodes(int32_t characterSet)
         m_preparedVersion = version;
     }
     for (PreparedCodes& codes : m_prepared)
-        if (codes.characterSet == characterSet) return codes;
+        if (codes.characterSet == characterSet) return codes.bits.get();
     PreparedCodes& codes = m_prepared.emplace_back();
     codes.characterSet = characterSet;
     codes.bits = std::make_unique<uint64_t[]>(0x10000 / 64);
-    return codes;
+    return codes.bits.get();
 }
 
 uint32_t GTTFontImp::readTable(uint32_t index, int32_t cacheFlag, GByteBlock*& block)
