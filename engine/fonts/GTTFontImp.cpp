@@ -10,8 +10,6 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
-#include <span>
-
 namespace {
 
 KV_REGISTER_CLASS(GTTFontImp);
@@ -57,7 +55,9 @@ int32_t GTTFontImp::strikeOutPosition(int32_t& position, int32_t& thickness)
 
 int32_t GTTFontImp::prepareForDownload()
 {
-    if (m_fontFile) (void)m_fontFile->loadDownloadTables(fontId(), m_info.characterSet);
+    // The source loads the tables once, so only the body's first call asks.
+    if (m_fontFile && !m_downloadTablesAsked) (void)m_fontFile->loadDownloadTables(fontId(), m_info.characterSet);
+    m_downloadTablesAsked = true;
     return 1;
 }
 
@@ -93,9 +93,17 @@ int32_t GTTFontImp::prepareTextGlyphs(const GTextString& text, int32_t mode)
             if (!prepareCode(prepared, code, characterSet)) answer = 0;
         }
     };
-    if (const uint16_t* codes = text.allWideChars()) {
-        for (const uint16_t code : std::span(codes, text.length()))
-            prepare(code);
+    if (const uint16_t* code = text.allWideChars()) {
+        // Four codes a round: a code's test costs little more than a round.
+        const uint16_t* const end = code + text.length();
+        for (; end - code >= 4; code += 4) {
+            prepare(code[0]);
+            prepare(code[1]);
+            prepare(code[2]);
+            prepare(code[3]);
+        }
+        for (; code != end; ++code)
+            prepare(*code);
     } else {
         text.forEachCode([&](uint16_t, uint16_t code) { prepare(code); });
     }
@@ -205,6 +213,7 @@ void GTTFontImp::restoreFields(Source& source)
         static_cast<MPersistentObject*>(tryRecursiveRestore(source, isFontFile, eRestoreUse_Owned))));
     if (!source.good()) return;
     m_fontFile = std::move(file);
+    m_downloadTablesAsked = false;
 }
 
 template class MPersistentClass<GTTFontImp, GBitmapFontImp, ClassID::GTTFontImp>;

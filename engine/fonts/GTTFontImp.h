@@ -75,6 +75,8 @@ private:
     bool prepareCode(uint64_t* prepared, uint16_t code, int32_t characterSet);
 
     std::unique_ptr<GTTFontFile> m_fontFile;
+    // Whether the file was asked to load the tables of a download.
+    bool m_downloadTablesAsked = false;
     // Prepared codes stay valid while the source's cache version is the one
     // this body left it at.
     std::vector<PreparedCodes> m_prepared;
