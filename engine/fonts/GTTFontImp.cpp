@@ -87,10 +87,10 @@ int32_t GTTFontImp::prepareTextGlyphs(const GTextString& text, int32_t mode)
     uint64_t* const prepared = preparedCodes(characterSet);
     int32_t answer = 1;
     bool tried = false;
-    const auto prepare = [&](uint16_t code) {
+    const auto prepare = [&](uint32_t code) {
         if ((prepared[code >> 6] >> (code & 63) & 1) == 0) [[unlikely]] {
             tried = true;
-            if (!prepareCode(prepared, code, characterSet)) answer = 0;
+            if (!prepareCode(prepared, static_cast<uint16_t>(code), characterSet)) answer = 0;
         }
     };
     if (const uint16_t* code = text.allWideChars()) {
