@@ -1,10 +1,11 @@
 #pragma once
 #include <cstdint>
 
-// A sparse set of 16-bit character codes: a list of nodes sorted by ascending
-// base, each node covering the 128 codes from its base (a multiple of 128)
-// with one bit per code. Nodes are made on demand and only freed by clear.
-// Not guarded; its owner serialises its use.
+// A sparse set of character codes: a bit per code below 256 in the set
+// itself, the others in a list of nodes sorted by ascending base, each node
+// covering the 128 codes from its base (a multiple of 128) with one bit per
+// code. Nodes are made on demand and only freed by clear. Not guarded; its
+// owner serialises its use.
 class GCharCodeSet {
 public:
     GCharCodeSet() = default;
@@ -17,6 +18,7 @@ public:
     void remove(uint32_t code);
     int contains(uint32_t code) const
     {
+        if (code < kLowCodes) return static_cast<int>(m_low[code >> 6] >> (code & 63) & 1);
         const Node* node = nodeOf(code);
         return node != nullptr && (node->bits[(code >> 3) & 15] & (1u << (code & 7))) != 0 ? 1 : 0;
     }
@@ -25,6 +27,8 @@ public:
     int forEach(int (*callback)(uint32_t code, void* userData), void* userData) const;
 
 private:
+    static constexpr uint32_t kLowCodes = 256;
+
     struct Node {
         Node* next = nullptr;
         uint32_t base = 0;
@@ -40,5 +44,6 @@ private:
         return nullptr;
     }
 
+    uint64_t m_low[kLowCodes / 64] = {};
     Node* m_first = nullptr;
 };

@@ -43,9 +43,23 @@ GElementBlock* GElementBlock::adopting(uint32_t count, uint16_t* words)
     return block;
 }
 
+GElementBlock* GElementBlock::inlined(Width width, uint32_t count, const void* elements)
+{
+    const size_t size = static_cast<size_t>(count) * width;
+    void* memory = ::operator new(sizeof(GElementBlock) + size);
+    void* tail = static_cast<char*>(memory) + sizeof(GElementBlock);
+    if (size != 0 && elements != nullptr)
+        std::memcpy(tail, elements, size);
+    else if (size != 0)
+        std::memset(tail, 0, size);
+    auto* block = ::new (memory) GElementBlock(width, count, tail, true);
+    block->m_inline = true;
+    return block;
+}
+
 GElementBlock::~GElementBlock()
 {
-    if (!m_owned) return;
+    if (!m_owned || m_inline) return;
     if (m_array)
         delete[] static_cast<uint16_t*>(m_elements);
     else

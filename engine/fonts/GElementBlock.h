@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // The elements of a text string or escapement array: `count` elements of one
@@ -22,9 +23,16 @@ public:
     // Takes over `count` 16-bit elements made with new[]; the block frees them
     // with delete[] (at once when `count` is 0).
     static GElementBlock* adopting(uint32_t count, uint16_t* words);
+    // An owned block of `count` elements, copies of `elements` or zeros when
+    // it is null, kept with the block in one allocation.
+    static GElementBlock* inlined(Width width, uint32_t count, const void* elements = nullptr);
     ~GElementBlock();
     GElementBlock(const GElementBlock&) = delete;
     GElementBlock& operator=(const GElementBlock&) = delete;
+
+    // Frees a block of either kind: an inlined one is larger than the class,
+    // so the deallocation is not told a size.
+    static void operator delete(void* block) { ::operator delete(block); }
 
     // Copies borrowed elements into an owned array, before any is written.
     void makeOwned();
@@ -49,4 +57,6 @@ private:
     bool m_owned = false;
     // Owned elements made with new uint16_t[] rather than operator new.
     bool m_array = false;
+    // Owned elements in the block's own allocation, after the block.
+    bool m_inline = false;
 };

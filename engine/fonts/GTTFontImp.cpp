@@ -55,7 +55,9 @@ int32_t GTTFontImp::strikeOutPosition(int32_t& position, int32_t& thickness)
 
 int32_t GTTFontImp::prepareForDownload()
 {
-    if (m_fontFile) (void)m_fontFile->loadDownloadTables(fontId(), m_info.characterSet);
+    // The source loads the tables once, so only the body's first call asks.
+    if (m_fontFile && !m_downloadTablesAsked) (void)m_fontFile->loadDownloadTables(fontId(), m_info.characterSet);
+    m_downloadTablesAsked = true;
     return 1;
 }
 
@@ -81,20 +83,43 @@ int32_t GTTFontImp::prepareTextGlyphs(const GTextString& text, int32_t mode)
 {
     if ((mode & 2) == 0) return 1;
     if (!m_fontFile) return text.length() == 0 ? 1 : 0;
-    PreparedCodes& prepared = preparedCodes(text.encoding());
+    const int32_t characterSet = text.encoding();
+    uint64_t* const prepared = preparedCodes(characterSet);
     int32_t answer = 1;
-    text.forEachCode([&](uint16_t, uint16_t code) {
-        if (prepared.has(code)) return;
-        if (cacheGlyph(code, text.encoding()) == 0)
-            answer = 0;
-        else
-            prepared.add(code);
-    });
-    m_preparedVersion = m_fontFile->sourceVersion();
+    bool tried = false;
+    const auto prepare = [&](uint32_t code) {
+        if ((prepared[code >> 6] >> (code & 63) & 1) == 0) [[unlikely]] {
+            tried = true;
+            if (!prepareCode(prepared, static_cast<uint16_t>(code), characterSet)) answer = 0;
+        }
+    };
+    if (const uint16_t* code = text.allWideChars()) {
+        // Four codes a round: a code's test costs little more than a round.
+        const uint16_t* const end = code + text.length();
+        for (; end - code >= 4; code += 4) {
+            prepare(code[0]);
+            prepare(code[1]);
+            prepare(code[2]);
+            prepare(code[3]);
+        }
+        for (; code != end; ++code)
+            prepare(*code);
+    } else {
+        text.forEachCode([&](uint16_t, uint16_t code) { prepare(code); });
+    }
+    // Caching glyphs may have changed the version preparedCodes noted.
+    if (tried) m_preparedVersion = m_fontFile->sourceVersion();
     return answer;
 }
 
-GTTFontImp::PreparedCodes& GTTFontImp::preparedCodes(int32_t characterSet)
+bool GTTFontImp::prepareCode(uint64_t* prepared, uint16_t code, int32_t characterSet)
+{
+    if (cacheGlyph(code, characterSet) == 0) return false;
+    prepared[code >> 6] |= uint64_t {1} << (code & 63);
+    return true;
+}
+
+uint64_t* GTTFontImp::preparedCodes(int32_t characterSet)
 {
     const uint32_t version = m_fontFile->sourceVersion();
     if (version != m_preparedVersion) {
@@ -102,11 +127,11 @@ GTTFontImp::PreparedCodes& GTTFontImp::preparedCodes(int32_t characterSet)
         m_preparedVersion = version;
     }
     for (PreparedCodes& codes : m_prepared)
-        if (codes.characterSet == characterSet) return codes;
+        if (codes.characterSet == characterSet) return codes.bits.get();
     PreparedCodes& codes = m_prepared.emplace_back();
     codes.characterSet = characterSet;
     codes.bits = std::make_unique<uint64_t[]>(0x10000 / 64);
-    return codes;
+    return codes.bits.get();
 }
 
 uint32_t GTTFontImp::readTable(uint32_t index, int32_t cacheFlag, GByteBlock*& block)
@@ -188,6 +213,7 @@ void GTTFontImp::restoreFields(Source& source)
         static_cast<MPersistentObject*>(tryRecursiveRestore(source, isFontFile, eRestoreUse_Owned))));
     if (!source.good()) return;
     m_fontFile = std::move(file);
+    m_downloadTablesAsked = false;
 }
 
 template class MPersistentClass<GTTFontImp, GBitmapFontImp, ClassID::GTTFontImp>;

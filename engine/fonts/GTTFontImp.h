@@ -65,15 +65,18 @@ private:
     struct PreparedCodes {
         int32_t characterSet = 0;
         std::unique_ptr<uint64_t[]> bits;  // a bit per code
-
-        bool has(uint16_t code) const { return (bits[code >> 6] >> (code & 63) & 1) != 0; }
-        void add(uint16_t code) { bits[code >> 6] |= uint64_t {1} << (code & 63); }
     };
-    // The prepared codes of the set; forgets every set first when another
-    // user changed the source's caches since this body last prepared.
-    PreparedCodes& preparedCodes(int32_t characterSet);
+    // The bits of the set's prepared codes, which stay in place as sets are
+    // added; forgets every set first when another user changed the source's
+    // caches since this body last prepared.
+    uint64_t* preparedCodes(int32_t characterSet);
+    // Caches the code's glyph and marks the code among `prepared` when that
+    // succeeds.
+    bool prepareCode(uint64_t* prepared, uint16_t code, int32_t characterSet);
 
     std::unique_ptr<GTTFontFile> m_fontFile;
+    // Whether the file was asked to load the tables of a download.
+    bool m_downloadTablesAsked = false;
     // Prepared codes stay valid while the source's cache version is the one
     // this body left it at.
     std::vector<PreparedCodes> m_prepared;

@@ -8,6 +8,7 @@
 #include "platform/rw/RWvostream.h"
 
 #include <cstring>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -19,16 +20,32 @@ KV_REGISTER_CLASS(GTextString);
 std::unique_ptr<GElementBlock> copyOf(const GElementBlock* block, int32_t width)
 {
     if (block == nullptr || (width != 1 && width != 2)) return nullptr;
-    return std::make_unique<GElementBlock>(block->width(), block->count(), block->bytes());
+    return std::unique_ptr<GElementBlock>(GElementBlock::inlined(block->width(), block->count(), block->bytes()));
 }
 
 // An owned block of the codes at width 2, or of their low bytes at width 1.
 std::unique_ptr<GElementBlock> blockOf(int32_t width, const std::vector<uint16_t>& codes)
 {
     const auto count = static_cast<uint32_t>(codes.size());
-    if (width == 2) return std::make_unique<GElementBlock>(GElementBlock::eWidth_Word, count, codes.data());
+    if (width == 2)
+        return std::unique_ptr<GElementBlock>(GElementBlock::inlined(GElementBlock::eWidth_Word, count, codes.data()));
     const std::vector<uint8_t> bytes(codes.begin(), codes.end());
-    return std::make_unique<GElementBlock>(GElementBlock::eWidth_Byte, count, bytes.data());
+    return std::unique_ptr<GElementBlock>(GElementBlock::inlined(GElementBlock::eWidth_Byte, count, bytes.data()));
+}
+
+// Whether a code is 0x80 or above, the codes read four at a time.
+bool anyAboveAscii(const uint16_t* codes, size_t count)
+{
+    uint64_t all = 0;
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        uint64_t four = 0;
+        std::memcpy(&four, codes + i, sizeof four);
+        all |= four;
+    }
+    for (; i < count; ++i)
+        all |= codes[i];
+    return (all & 0xFF80'FF80'FF80'FF80) != 0;
 }
 
 uint16_t toUnicode(uint16_t code, int32_t characterSet)
@@ -62,13 +79,15 @@ GTextString::GTextString(const GTextString& source, int32_t target, GCodeRemapTa
         // The common conversion of text for a soft font: straight into the
         // block.
         m_charWidth = 2;
-        m_characters = std::make_unique<GElementBlock>(GElementBlock::eWidth_Word, m_length);
-        if (uint16_t* codes = m_characters->words()) {
-            // ASCII passes every remap table unchanged, so it costs no call.
-            source.forEachCode([&](uint16_t i, uint16_t code) {
-                codes[i] = remapTable != nullptr && code >= 0x80 ? remapTable->remap(code) : code;
-            });
-        }
+        const uint16_t* whole = source.allWideChars();
+        m_characters.reset(GElementBlock::inlined(GElementBlock::eWidth_Word, m_length, whole));
+        uint16_t* codes = m_characters->words();
+        if (codes == nullptr) return;
+        if (whole == nullptr) source.forEachCode([&](uint16_t i, uint16_t code) { codes[i] = code; });
+        // ASCII passes every remap table unchanged, so it costs no call.
+        if (remapTable != nullptr && anyAboveAscii(codes, m_length))
+            for (uint16_t& code : std::span(codes, m_length))
+                if (code >= 0x80) code = remapTable->remap(code);
         return;
     }
     std::vector<uint16_t> codes(m_length);

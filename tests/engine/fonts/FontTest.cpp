@@ -317,6 +317,35 @@ TEST_F(FontTest, ABodyPreparesEachCodeOnceWhileTheSourceStaysAsItLeftIt)
     delete block;
 }
 
+// Codes are prepared once whatever the layout of the text that brings them:
+// bytes, words, or a block shorter than the text (whose missing codes are 0).
+TEST_F(FontTest, ABodyPreparesTheCodesOfTextsOfAnyLayout)
+{
+    DestroyTTFilePool();
+    auto* pool = new CountingPool;
+    ASSERT_TRUE(InstallTTFilePool(pool));
+    GTTFont font(request(kv::test::dejaVuId()));
+    const uint8_t bytes[] = {'a', 'b'};
+    const uint16_t words[] = {'b', 'c'};
+    const struct {
+        const char* name;
+        GTextString text;
+        int queries;  // in all, after the text
+    } cases[] = {
+        {"bytes", GTextString(new GElementBlock(GElementBlock::eWidth_Byte, 2, bytes), 2, 1, 16), 2},
+        {"words", GTextString(new GElementBlock(GElementBlock::eWidth_Word, 2, words), 2, 2, 16), 3},
+        {"the same codes as bytes", GTextString(new GElementBlock(GElementBlock::eWidth_Byte, 2, bytes), 2, 1, 16), 3},
+        {"a block shorter than the text",
+            GTextString(new GElementBlock(GElementBlock::eWidth_Word, 1, words), 3, 2, 16), 4},
+        {"no block", GTextString(nullptr, 2, 2, 16), 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(font.prepareTextGlyphs(c.text, 2), 1);
+        EXPECT_EQ(pool->queries, c.queries);
+    }
+}
+
 TEST_F(FontTest, TrueTypeRangeGoesOnPastFailures)
 {
     DestroyTTFilePool();

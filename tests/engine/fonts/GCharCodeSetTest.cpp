@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -48,6 +49,32 @@ TEST(GCharCodeSetTest, ContainsOnlyWhatWasAddedAndNotRemoved)
     EXPECT_EQ(codesOf(set), (std::vector<uint32_t> {258}));
     set.clear();
     EXPECT_EQ(set.contains(258), 0);
+}
+
+// Codes on both sides of 256 and of the 128-code steps: each is held alone,
+// its neighbours are not, and removing some keeps the others in order.
+TEST(GCharCodeSetTest, CodesAroundEveryBoundaryAreHeldAlone)
+{
+    const std::vector<uint32_t> codes = {0, 63, 64, 127, 128, 255, 256, 383, 384, 0xFFFF, 0x10000};
+    GCharCodeSet set;
+    for (auto code = codes.rbegin(); code != codes.rend(); ++code)
+        set.add(*code);
+    EXPECT_EQ(codesOf(set), codes);
+    for (uint32_t code : codes) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(set.contains(code), 1);
+        for (uint32_t neighbour : {code - 1, code + 1})
+            if (std::find(codes.begin(), codes.end(), neighbour) == codes.end()) {
+                EXPECT_EQ(set.contains(neighbour), 0) << neighbour;
+            }
+    }
+    for (uint32_t code : {0u, 127u, 255u, 256u, 0x10000u})
+        set.remove(code);
+    EXPECT_EQ(codesOf(set), (std::vector<uint32_t> {63, 64, 128, 383, 384, 0xFFFF}));
+    set.clear();
+    EXPECT_TRUE(codesOf(set).empty());
+    for (uint32_t code : codes)
+        EXPECT_EQ(set.contains(code), 0) << code;
 }
 
 }  // namespace

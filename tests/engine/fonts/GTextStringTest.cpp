@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -87,6 +88,54 @@ TEST_F(GTextStringTest, WideCodesAreRemappedForADownloadedFont)
     const GTextString converted(wide({0x3042, 0x41, 0x3042, 0x4E00}, 16), 2, &table);
     EXPECT_EQ(converted.charWidth(), 2);
     EXPECT_EQ(codesOf(converted), (std::vector<uint16_t> {256, 0x41, 256, 257}));
+}
+
+// A table that notes each code it is asked for.
+class RecordingRemapTable : public CountingRemapTable {
+public:
+    uint16_t remap(uint16_t code) override
+    {
+        asked.push_back(code);
+        return CountingRemapTable::remap(code);
+    }
+
+    std::vector<uint16_t> asked;
+};
+
+// Codes below 0x80 never reach the table, wherever they stand among the
+// others; a text whose block is shorter than it ends in zeros.
+TEST_F(GTextStringTest, OnlyCodesBeyondAsciiAskTheRemapTable)
+{
+    const std::vector<uint16_t> shortBlock = {0x3042, 0x41};
+    const struct {
+        const char* name;
+        GTextString source;
+        std::vector<uint16_t> codes;
+        std::vector<uint16_t> asked;
+    } cases[] = {
+        {"ASCII only", wide({0x41, 0x42, 0x7F, 0x20, 0x43, 0x44, 0x45}, 16), {0x41, 0x42, 0x7F, 0x20, 0x43, 0x44, 0x45},
+            {}},
+        {"first of four", wide({0x3042, 0x41, 0x42, 0x43}, 16), {256, 0x41, 0x42, 0x43}, {0x3042}},
+        {"last of four", wide({0x41, 0x42, 0x43, 0x80}, 16), {0x41, 0x42, 0x43, 0x80}, {0x80}},
+        {"after the fours", wide({0x41, 0x42, 0x43, 0x44, 0x45, 0x4E00}, 16), {0x41, 0x42, 0x43, 0x44, 0x45, 256},
+            {0x4E00}},
+        {"shorter than four", wide({0x41, 0xFF}, 16), {0x41, 0xFF}, {0xFF}},
+        {"block shorter than the text",
+            GTextString(new GElementBlock(GElementBlock::eWidth_Word, 2, shortBlock.data()), 4, 2, 16),
+            {256, 0x41, 0, 0}, {0x3042}},
+        {"empty", wide({}, 16), {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingRemapTable table;
+        const GTextString converted(c.source, 2, &table);
+        EXPECT_EQ(converted.charWidth(), 2);
+        EXPECT_EQ(converted.length(), c.source.length());
+        EXPECT_EQ(codesOf(converted), c.codes);
+        EXPECT_EQ(table.asked, c.asked);
+        const GTextString unmapped(c.source, 2, nullptr);
+        EXPECT_EQ(codesOf(unmapped), codesOf(c.source));
+    }
 }
 
 TEST_F(GTextStringTest, StoredFormHoldsTheCharactersAtTheirWidth)
@@ -190,6 +239,57 @@ TEST_F(GTextStringTest, AdoptedWideCharactersAreTheTextsOwn)
     const std::unique_ptr<GElementBlock> empty(GElementBlock::adopting(0, new uint16_t[1]));
     EXPECT_EQ(empty->count(), 0U);
     EXPECT_EQ(empty->words(), nullptr);
+}
+
+// Every way of making a block gives the elements asked for; the owned ones
+// are writable and each kind is freed as it was made.
+TEST_F(GTextStringTest, EveryKindOfBlockHoldsItsElements)
+{
+    const std::vector<uint16_t> words = {0x3042, 0x41, 0xFFFD};
+    const std::vector<uint16_t> zeros(3, 0);
+    const struct {
+        const char* name;
+        GElementBlock* block;
+        std::vector<uint16_t> codes;
+        bool owned;
+    } cases[] = {
+        {"copied", new GElementBlock(GElementBlock::eWidth_Word, 3, words.data()), words, true},
+        {"zeros", new GElementBlock(GElementBlock::eWidth_Word, 3), zeros, true},
+        {"inlined copy", GElementBlock::inlined(GElementBlock::eWidth_Word, 3, words.data()), words, true},
+        {"inlined zeros", GElementBlock::inlined(GElementBlock::eWidth_Word, 3), zeros, true},
+        {"inlined, empty", GElementBlock::inlined(GElementBlock::eWidth_Word, 0, words.data()), {}, false},
+        {"borrowed", GElementBlock::borrowing(GElementBlock::eWidth_Word, 3, words.data()), words, false},
+        {"adopted", GElementBlock::adopting(3, new uint16_t[3] {0x3042, 0x41, 0xFFFD}), words, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<GElementBlock> block(c.block);
+        EXPECT_EQ(block->width(), GElementBlock::eWidth_Word);
+        ASSERT_EQ(block->count(), c.codes.size());
+        EXPECT_EQ(block->owned(), c.owned);
+        const uint16_t* read = std::as_const(*block).words();
+        EXPECT_EQ(std::vector<uint16_t>(read, read + block->count()), c.codes);
+        EXPECT_EQ(block->words() != nullptr, c.owned);
+        // Owned elements stay where they are and take writes.
+        block->makeOwned();
+        if (c.owned) {
+            EXPECT_EQ(std::as_const(*block).words(), read);
+            block->words()[0] = 0x42;
+            EXPECT_EQ(read[0], 0x42);
+        }
+    }
+    // A borrowed block made its own no longer reads the caller's elements.
+    const std::unique_ptr<GElementBlock> borrowed(
+        GElementBlock::borrowing(GElementBlock::eWidth_Word, 3, words.data()));
+    borrowed->makeOwned();
+    ASSERT_NE(borrowed->words(), nullptr);
+    borrowed->words()[1] = 0x43;
+    EXPECT_EQ(words[1], 0x41);
+    // Inlined bytes of an odd count.
+    const uint8_t bytes[] = {0x41, 0xE9, 0xFF};
+    const std::unique_ptr<GElementBlock> narrowBlock(GElementBlock::inlined(GElementBlock::eWidth_Byte, 3, bytes));
+    EXPECT_EQ(
+        std::vector<uint8_t>(narrowBlock->bytes(), narrowBlock->bytes() + 3), std::vector<uint8_t>(bytes, bytes + 3));
 }
 
 // The loops over a whole text read what charAt reads, position by position,
