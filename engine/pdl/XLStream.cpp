@@ -142,22 +142,40 @@ uint32_t xlBits(int16_t value) { return static_cast<uint16_t>(value); }
 uint32_t xlBits(int32_t value) { return static_cast<uint32_t>(value); }
 uint32_t xlBits(float value) { return std::bit_cast<uint32_t>(value); }
 
+// `count` elements at `out`, little-endian; on a little-endian host their
+// bytes as they lie in memory.
+template <typename T>
+void xlStoreElements(uint8_t* out, const T* data, uint32_t count)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        if (count != 0) std::memcpy(out, data, static_cast<size_t>(count) * sizeof(T));
+    } else {
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t value = xlBits(data[i]);
+            for (size_t b = 0; b < sizeof(T); ++b)
+                out[i * sizeof(T) + b] = static_cast<uint8_t>(value >> (8 * b));
+        }
+    }
+}
+
+// The low bytes of 16-bit elements.
+void xlStoreLowBytes(uint8_t* out, const uint16_t* data, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        out[i] = static_cast<uint8_t>(data[i]);
+}
+
 // Elements in rounds: as many whole elements as fit go into the buffer at a
-// time, the sink taking each full buffer.
-template <int32_t elementSize, typename T, typename Bits>
-void xlPutElements(XLStream* stream, const T* data, uint32_t count, Bits bits)
+// time, the sink taking each full buffer. `store(out, from, fit)` writes
+// `fit` elements.
+template <int32_t elementSize, typename T, typename Store>
+void xlPutElements(XLStream* stream, const T* data, uint32_t count, Store store)
 {
     uint32_t done = 0;
     while (done < count && stream->errorCode == 0) {
         if (!xlMakeRoom(stream, elementSize)) return;
         const uint32_t fit = std::min<uint32_t>(count - done, static_cast<uint32_t>(stream->bytesLeft / elementSize));
-        uint8_t* out = stream->writePos;
-        const T* from = data + done;
-        for (uint32_t i = 0; i < fit; ++i) {
-            const uint32_t value = bits(from[i]);
-            for (int32_t b = 0; b < elementSize; ++b)
-                out[i * elementSize + b] = static_cast<uint8_t>(value >> (8 * b));
-        }
+        store(stream->writePos, data + done, fit);
         xlAdvance(stream, static_cast<int32_t>(fit) * elementSize);
         done += fit;
     }
@@ -166,7 +184,25 @@ void xlPutElements(XLStream* stream, const T* data, uint32_t count, Bits bits)
 template <typename T>
 void xlPutElements(XLStream* stream, const T* data, uint32_t count)
 {
-    xlPutElements<static_cast<int32_t>(sizeof(T))>(stream, data, count, [](T value) { return xlBits(value); });
+    xlPutElements<static_cast<int32_t>(sizeof(T))>(
+        stream, data, count, [](uint8_t* out, const T* from, uint32_t fit) { xlStoreElements(out, from, fit); });
+}
+
+// Whether `bytes` more bytes fit the room left, so that a writer may put
+// them at writePos in one go: no value then reaches the sink on its own, and
+// the bytes end where writing them piece by piece would.
+bool xlFitsWhole(const XLStream* stream, uint32_t bytes)
+{
+    return stream->errorCode == 0 && bytes <= static_cast<uint32_t>(std::max<int32_t>(stream->bytesLeft, 0));
+}
+
+// The head of a tagged array: tag, the uint16 tag and the element count.
+void xlStoreArrayHead(uint8_t* out, uint8_t tag, uint16_t count)
+{
+    out[0] = tag;
+    out[1] = kXLTagUInt16;
+    out[2] = static_cast<uint8_t>(count);
+    out[3] = static_cast<uint8_t>(count >> 8);
 }
 
 template <typename T>
@@ -196,7 +232,15 @@ void xlWriteBox(XLStream* stream, XLValueType type, T left, T top, T right, T bo
 template <typename T>
 void xlWriteArray(XLStream* stream, XLValueType type, const T* data, uint16_t count)
 {
-    xlPutByte(stream, kXLTagArrayBase + type);
+    const uint8_t tag = kXLTagArrayBase + type;
+    const uint32_t bytes = 4 + static_cast<uint32_t>(count) * sizeof(T);
+    if (xlFitsWhole(stream, bytes)) {
+        xlStoreArrayHead(stream->writePos, tag, count);
+        xlStoreElements(stream->writePos + 4, data, count);
+        xlAdvance(stream, static_cast<int32_t>(bytes));
+        return;
+    }
+    xlPutByte(stream, tag);
     xlPutByte(stream, kXLTagUInt16);
     xlPut16(stream, count);
     xlPutElements(stream, data, count);
@@ -391,10 +435,47 @@ void XLWriteReal32Array(XLStream* stream, const float* data, uint16_t count)
 
 void XLWriteUByteArrayFromUInt16(XLStream* stream, const uint16_t* data, uint16_t count)
 {
-    xlPutByte(stream, kXLTagArrayBase + eXLType_UByte);
+    const uint8_t tag = kXLTagArrayBase + eXLType_UByte;
+    const uint32_t bytes = 4 + static_cast<uint32_t>(count);
+    if (xlFitsWhole(stream, bytes)) {
+        xlStoreArrayHead(stream->writePos, tag, count);
+        xlStoreLowBytes(stream->writePos + 4, data, count);
+        xlAdvance(stream, static_cast<int32_t>(bytes));
+        return;
+    }
+    xlPutByte(stream, tag);
     xlPutByte(stream, kXLTagUInt16);
     xlPut16(stream, count);
     XLWriteRawBytesFromUInt16(stream, data, count);
+}
+
+void XLWriteSInt16ArrayAsBytesWhenTheyFit(XLStream* stream, const int16_t* data, uint16_t count)
+{
+    // A value fits a byte when, taken as unsigned, it has no bit above the
+    // lowest eight: negative values have the top bit set.
+    uint16_t bits = 0;
+    const uint32_t wordBytes = 4 + 2 * static_cast<uint32_t>(count);
+    if (xlFitsWhole(stream, wordBytes)) {
+        // The bytes go in while the values are checked; values that do not
+        // all fit are written over them as words.
+        uint8_t* out = stream->writePos;
+        for (uint32_t i = 0; i < count; ++i) {
+            const auto value = static_cast<uint16_t>(data[i]);
+            bits |= value;
+            out[4 + i] = static_cast<uint8_t>(value);
+        }
+        const bool bytes = bits <= 0xFF;
+        xlStoreArrayHead(out, kXLTagArrayBase + (bytes ? eXLType_UByte : eXLType_SInt16), count);
+        if (!bytes) xlStoreElements(out + 4, data, count);
+        xlAdvance(stream, static_cast<int32_t>(bytes ? 4 + static_cast<uint32_t>(count) : wordBytes));
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+        bits |= static_cast<uint16_t>(data[i]);
+    if (bits <= 0xFF)
+        XLWriteUByteArrayFromUInt16(stream, reinterpret_cast<const uint16_t*>(data), count);
+    else
+        XLWriteSInt16Array(stream, data, count);
 }
 
 void XLWriteDataLength(XLStream* stream, uint32_t length)
@@ -437,7 +518,8 @@ void XLWriteRawBytes(XLStream* stream, const uint8_t* data, uint32_t length)
 
 void XLWriteRawBytesFromUInt16(XLStream* stream, const uint16_t* data, uint32_t count)
 {
-    xlPutElements<1>(stream, data, count, [](uint16_t value) { return static_cast<uint32_t>(value & 0xFF); });
+    xlPutElements<1>(
+        stream, data, count, [](uint8_t* out, const uint16_t* from, uint32_t fit) { xlStoreLowBytes(out, from, fit); });
 }
 
 void XLWriteRawUInt16Array(XLStream* stream, const uint16_t* data, uint32_t count)
