@@ -1,15 +1,31 @@
 #pragma once
 #include "engine/fonts/GDownloadedFont.h"
 
-// The PCL XL generator's record of a printer-side font: the common record
-// and whether the TrueType font was sent with its vertical metrics.
+#include <cstdint>
+#include <memory>
+
+// The PCL XL generator's record of a printer-side font: the common record,
+// whether the TrueType font was sent with its vertical metrics, and the
+// 16-bit codes sent kept also as one bit each in a flat table, so that a
+// whole text is checked against them without a search.
 class GOceluneDownloadedFont : public GDownloadedFont {
 public:
-    explicit GOceluneDownloadedFont(GFontDownloader* generator) : GDownloadedFont(generator) { }
+    explicit GOceluneDownloadedFont(GFontDownloader* generator);
+    ~GOceluneDownloadedFont() override;
+
+    void addCode(uint32_t code) override;
+    void removeCode(uint32_t code) override;
+    void release() override;
+    int32_t containsCode(uint32_t code) const override;
+    // Whether every one of the `count` codes has been sent.
+    bool containsCodes(const uint16_t* codes, uint16_t count) const;
 
     int32_t hasVerticalMetrics() const { return m_hasVerticalMetrics; }
     int32_t setHasVerticalMetrics(int32_t value) { return m_hasVerticalMetrics = value; }
 
 private:
     int32_t m_hasVerticalMetrics = 0;
+    // A bit per 16-bit code sent, made with the first one; the codes of
+    // glyphs (0x10000 and up) live in the common record only.
+    std::unique_ptr<uint64_t[]> m_sentCodes;
 };

@@ -1,6 +1,8 @@
 #pragma once
 #include "engine/fonts/GDownloadedFontRef.h"
 
+#include <cstdint>
+
 class GFontDownloader;
 class GOceluneDownloadedFont;
 
@@ -13,6 +15,8 @@ public:
 
     GDownloadedFontRef* clone() const override;
 
+    // Whether every one of the `count` codes has been sent.
+    bool containsCodes(const uint16_t* codes, uint16_t count) const;
     int32_t hasVerticalMetrics() const;
     int32_t setHasVerticalMetrics(int32_t value);
 

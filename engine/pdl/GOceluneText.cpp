@@ -13,6 +13,7 @@
 #include "engine/pdl/XLOperators.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -115,6 +116,32 @@ struct TextWriters {
     void (*yOnly)(XLStream*, const Code*, uint16_t, const int16_t*);
     void (*both)(XLStream*, const Code*, uint16_t, const int16_t*, const int16_t*);
 };
+
+// Whether every one of `count` codes lies below 0x80. Four codes a round:
+// each takes its own 16 bits of a 64-bit word whatever the byte order.
+bool textAllAscii(const uint16_t* codes, uint16_t count)
+{
+    uint64_t bits = 0;
+    const uint16_t* code = codes;
+    for (const uint16_t* fours = codes + (count & ~3u); code != fours; code += 4) {
+        uint64_t four = 0;
+        std::memcpy(&four, code, sizeof four);
+        bits |= four;
+    }
+    for (const uint16_t* end = codes + count; code != end; ++code)
+        bits |= *code;
+    return (bits & 0xFF80FF80FF80FF80ull) == 0;
+}
+
+// Whether `text` converted to `target` keeps its codes, so that the text
+// itself serves: the remapping for a soft font passes ASCII unchanged.
+bool textKeepsCodes(const GTextString& text, int32_t target, const GCodeRemapTable* remapTable)
+{
+    if (target != kCharSetRemapped || text.charWidth() != 2) return false;
+    if (remapTable == nullptr) return true;
+    const uint16_t* codes = text.allWideChars();
+    return codes != nullptr && textAllAscii(codes, text.length());
+}
 
 template <class Code>
 std::vector<Code> textCodes(const GTextString& text)
@@ -369,7 +396,8 @@ uint16_t GOcelune::printWithSoftFont(
 {
     const int32_t encoding = handle.extra();
     std::optional<GTextString> converted;
-    if (encoding != text.encoding()) converted.emplace(text, encoding, codeRemap());
+    if (encoding != text.encoding() && !textKeepsCodes(text, encoding, codeRemap()))
+        converted.emplace(text, encoding, codeRemap());
     const GTextString& printed = converted ? *converted : text;
 
     TextState state;

@@ -458,13 +458,31 @@ void XLWriteSInt16ArrayAsBytesWhenTheyFit(XLStream* stream, const int16_t* data,
     if (xlFitsWhole(stream, wordBytes)) {
         // The bytes go in while the values are checked; values that do not
         // all fit are written over them as words.
+        // Four values a round: each takes its own 16 bits of `lanes`
+        // whatever the byte order.
         uint8_t* out = stream->writePos;
-        for (uint32_t i = 0; i < count; ++i) {
-            const auto value = static_cast<uint16_t>(data[i]);
-            bits |= value;
-            out[4 + i] = static_cast<uint8_t>(value);
+        uint64_t lanes = 0;
+        const int16_t* from = data;
+        uint8_t* to = out + 4;
+        for (const int16_t* fours = data + (count & ~3u); from != fours; from += 4, to += 4) {
+            uint64_t four = 0;
+            std::memcpy(&four, from, sizeof four);
+            lanes |= four;
+            const int16_t a = from[0];
+            const int16_t b = from[1];
+            const int16_t c = from[2];
+            const int16_t d = from[3];
+            to[0] = static_cast<uint8_t>(a);
+            to[1] = static_cast<uint8_t>(b);
+            to[2] = static_cast<uint8_t>(c);
+            to[3] = static_cast<uint8_t>(d);
         }
-        const bool bytes = bits <= 0xFF;
+        for (const int16_t* end = data + count; from != end; ++from, ++to) {
+            const auto value = static_cast<uint16_t>(*from);
+            bits |= value;
+            *to = static_cast<uint8_t>(value);
+        }
+        const bool bytes = bits <= 0xFF && (lanes & 0xFF00FF00FF00FF00ull) == 0;
         xlStoreArrayHead(out, kXLTagArrayBase + (bytes ? eXLType_UByte : eXLType_SInt16), count);
         if (!bytes) xlStoreElements(out + 4, data, count);
         xlAdvance(stream, static_cast<int32_t>(bytes ? 4 + static_cast<uint32_t>(count) : wordBytes));
