@@ -7,7 +7,7 @@ class GFontDownloader;
 class GOceluneDownloadedFont;
 
 // A counted handle of a GOceluneDownloadedFont.
-class GOceluneDownloadedFontRef : public GDownloadedFontRef {
+class GOceluneDownloadedFontRef final : public GDownloadedFontRef {
 public:
     // A handle on a new record of `generator` (borrowed, may be null).
     explicit GOceluneDownloadedFontRef(GFontDownloader* generator);

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -337,7 +338,11 @@ GOceluneDownloadedFontRef* GOcelune::printerFontFor(GFont& font, int32_t encodin
 {
     status = 0;
     if (GDownloadedFontRef* attached = font.downloadedFont()) {
-        auto* own = dynamic_cast<GOceluneDownloadedFontRef*>(attached);
+        // The handle class is final, so its exact type tells a handle of
+        // this kind without a search of the class tree.
+        auto* own = typeid(*attached) == typeid(GOceluneDownloadedFontRef)
+            ? static_cast<GOceluneDownloadedFontRef*>(attached)
+            : nullptr;
         if (own != nullptr && own->isNew() != 0 && own->record()->generator() == this) return own;
         delete font.takeDownloadedFont();
     }

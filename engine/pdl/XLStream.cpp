@@ -85,6 +85,8 @@ constexpr std::array<bool, 256> xlDefinedTable(const XLRange (&ranges)[N])
 constexpr std::array<bool, 256> kXLDefinedOperators = xlDefinedTable(kXLOperatorRanges);
 constexpr std::array<bool, 256> kXLDefinedAttributes = xlDefinedTable(kXLAttributeRanges);
 
+bool xlIsDefined(const std::array<bool, 256>& table, uint32_t number) { return number < 256 && table[number]; }
+
 void xlSetError(XLStream* stream, int16_t code)
 {
     if (stream->errorCode == 0) stream->errorCode = code;
@@ -211,22 +213,44 @@ void xlPutValue(XLStream* stream, T value)
     xlPut<static_cast<int32_t>(sizeof(T))>(stream, xlBits(value));
 }
 
+// A value's bytes at `out`, little-endian.
+template <typename T>
+void xlStoreValue(uint8_t* out, T value)
+{
+    const uint32_t bits = xlBits(value);
+    for (size_t b = 0; b < sizeof(T); ++b)
+        out[b] = static_cast<uint8_t>(bits >> (8 * b));
+}
+
+// A tag byte and the values after it: in one go when they fit the room
+// left, else piece by piece, the sink taking each full buffer, so that no
+// value straddles two buffers.
+template <typename... T>
+void xlPutTagged(XLStream* stream, uint8_t tag, T... values)
+{
+    constexpr uint32_t bytes = 1 + (sizeof(T) + ... + 0);
+    if (xlFitsWhole(stream, bytes)) {
+        uint8_t* out = stream->writePos;
+        out[0] = tag;
+        size_t at = 1;
+        ((xlStoreValue(out + at, values), at += sizeof(T)), ...);
+        xlAdvance(stream, static_cast<int32_t>(bytes));
+        return;
+    }
+    xlPutByte(stream, tag);
+    (xlPutValue(stream, values), ...);
+}
+
 template <typename T>
 void xlWriteXY(XLStream* stream, XLValueType type, T x, T y)
 {
-    xlPutByte(stream, kXLTagXYBase + type);
-    xlPutValue(stream, x);
-    xlPutValue(stream, y);
+    xlPutTagged(stream, kXLTagXYBase + type, x, y);
 }
 
 template <typename T>
 void xlWriteBox(XLStream* stream, XLValueType type, T left, T top, T right, T bottom)
 {
-    xlPutByte(stream, kXLTagBoxBase + type);
-    xlPutValue(stream, left);
-    xlPutValue(stream, top);
-    xlPutValue(stream, right);
-    xlPutValue(stream, bottom);
+    xlPutTagged(stream, kXLTagBoxBase + type, left, top, right, bottom);
 }
 
 template <typename T>
@@ -310,66 +334,41 @@ const char* XLErrorText(int16_t code)
     }
 }
 
-bool XLIsDefinedOperator(uint32_t number) { return number < 256 && kXLDefinedOperators[number]; }
+bool XLIsDefinedOperator(uint32_t number) { return xlIsDefined(kXLDefinedOperators, number); }
 
-bool XLIsDefinedAttribute(uint32_t number) { return number < 256 && kXLDefinedAttributes[number]; }
+bool XLIsDefinedAttribute(uint32_t number) { return xlIsDefined(kXLDefinedAttributes, number); }
 
 void XLWriteOperator(XLStream* stream, uint32_t number)
 {
     if (stream->errorCode != 0) return;
-    if (!XLIsDefinedOperator(number)) {
+    if (!xlIsDefined(kXLDefinedOperators, number)) {
         xlSetError(stream, kXLUndefinedOperator);
         return;
     }
-    xlPutByte(stream, static_cast<uint8_t>(number));
+    xlPutTagged(stream, static_cast<uint8_t>(number));
 }
 
 void XLWriteAttribute(XLStream* stream, uint32_t number)
 {
     if (stream->errorCode != 0) return;
-    if (!XLIsDefinedAttribute(number)) {
+    if (!xlIsDefined(kXLDefinedAttributes, number)) {
         xlSetError(stream, kXLUndefinedAttribute);
         return;
     }
-    xlPutByte(stream, kXLTagAttribute);
-    xlPutByte(stream, static_cast<uint8_t>(number));
+    xlPutTagged(stream, kXLTagAttribute, static_cast<uint8_t>(number));
 }
 
-void XLWriteUByte(XLStream* stream, uint8_t value)
-{
-    xlPutByte(stream, kXLTagUByte);
-    xlPutByte(stream, value);
-}
+void XLWriteUByte(XLStream* stream, uint8_t value) { xlPutTagged(stream, kXLTagUByte, value); }
 
-void XLWriteUInt16(XLStream* stream, uint16_t value)
-{
-    xlPutByte(stream, kXLTagUInt16);
-    xlPut16(stream, value);
-}
+void XLWriteUInt16(XLStream* stream, uint16_t value) { xlPutTagged(stream, kXLTagUInt16, value); }
 
-void XLWriteUInt32(XLStream* stream, uint32_t value)
-{
-    xlPutByte(stream, kXLTagUInt32);
-    xlPut32(stream, value);
-}
+void XLWriteUInt32(XLStream* stream, uint32_t value) { xlPutTagged(stream, kXLTagUInt32, value); }
 
-void XLWriteSInt16(XLStream* stream, int16_t value)
-{
-    xlPutByte(stream, kXLTagSInt16);
-    xlPut16(stream, static_cast<uint16_t>(value));
-}
+void XLWriteSInt16(XLStream* stream, int16_t value) { xlPutTagged(stream, kXLTagSInt16, value); }
 
-void XLWriteSInt32(XLStream* stream, int32_t value)
-{
-    xlPutByte(stream, kXLTagSInt32);
-    xlPut32(stream, static_cast<uint32_t>(value));
-}
+void XLWriteSInt32(XLStream* stream, int32_t value) { xlPutTagged(stream, kXLTagSInt32, value); }
 
-void XLWriteReal32(XLStream* stream, float value)
-{
-    xlPutByte(stream, kXLTagReal32);
-    xlPutReal(stream, value);
-}
+void XLWriteReal32(XLStream* stream, float value) { xlPutTagged(stream, kXLTagReal32, value); }
 
 void XLWriteUByteXY(XLStream* stream, uint8_t x, uint8_t y) { xlWriteXY(stream, eXLType_UByte, x, y); }
 void XLWriteUInt16XY(XLStream* stream, uint16_t x, uint16_t y) { xlWriteXY(stream, eXLType_UInt16, x, y); }
@@ -499,18 +498,13 @@ void XLWriteSInt16ArrayAsBytesWhenTheyFit(XLStream* stream, const int16_t* data,
 void XLWriteDataLength(XLStream* stream, uint32_t length)
 {
     if (length < 256) {
-        xlPutByte(stream, kXLTagDataShort);
-        xlPutByte(stream, static_cast<uint8_t>(length));
+        xlPutTagged(stream, kXLTagDataShort, static_cast<uint8_t>(length));
     } else {
         XLWriteDataLength32(stream, length);
     }
 }
 
-void XLWriteDataLength32(XLStream* stream, uint32_t length)
-{
-    xlPutByte(stream, kXLTagDataLong);
-    xlPut32(stream, length);
-}
+void XLWriteDataLength32(XLStream* stream, uint32_t length) { xlPutTagged(stream, kXLTagDataLong, length); }
 
 void XLWriteEmbeddedData(XLStream* stream, const uint8_t* data, uint32_t length)
 {
