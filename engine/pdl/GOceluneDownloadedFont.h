@@ -1,13 +1,14 @@
 #pragma once
 #include "engine/fonts/GDownloadedFont.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
 // The PCL XL generator's record of a printer-side font: the common record,
 // whether the TrueType font was sent with its vertical metrics, and the
-// 16-bit codes sent kept also as one bit each in a flat table, so that a
-// whole text is checked against them without a search.
+// 16-bit codes sent kept also in flat tables, so that a whole text is
+// checked against them without a search.
 class GOceluneDownloadedFont : public GDownloadedFont {
 public:
     explicit GOceluneDownloadedFont(GFontDownloader* generator);
@@ -25,7 +26,10 @@ public:
 
 private:
     int32_t m_hasVerticalMetrics = 0;
-    // A bit per 16-bit code sent, made with the first one; the codes of
-    // glyphs (0x10000 and up) live in the common record only.
+    // 1 for each code below 256 sent: most texts hold only such codes, and
+    // a byte a code is the quickest to look up.
+    std::array<uint8_t, 256> m_sentLowCodes {};
+    // A bit per code from 256 to 0xFFFF sent, made with the first one; the
+    // codes of glyphs (0x10000 and up) live in the common record only.
     std::unique_ptr<uint64_t[]> m_sentCodes;
 };

@@ -10,10 +10,10 @@
 #include "engine/fonts/GTextString.h"
 #include "engine/fonts/unicode.h"
 #include "engine/pdl/GOceluneDownloadedFontRef.h"
+#include "engine/pdl/TextCodes.h"
 #include "engine/pdl/XLOperators.h"
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 #include <typeinfo>
 #include <vector>
@@ -118,22 +118,6 @@ struct TextWriters {
     void (*both)(XLStream*, const Code*, uint16_t, const int16_t*, const int16_t*);
 };
 
-// Whether every one of `count` codes lies below 0x80. Four codes a round:
-// each takes its own 16 bits of a 64-bit word whatever the byte order.
-bool textAllAscii(const uint16_t* codes, uint16_t count)
-{
-    uint64_t bits = 0;
-    const uint16_t* code = codes;
-    for (const uint16_t* fours = codes + (count & ~3u); code != fours; code += 4) {
-        uint64_t four = 0;
-        std::memcpy(&four, code, sizeof four);
-        bits |= four;
-    }
-    for (const uint16_t* end = codes + count; code != end; ++code)
-        bits |= *code;
-    return (bits & 0xFF80FF80FF80FF80ull) == 0;
-}
-
 // Whether `text` converted to `target` keeps its codes, so that the text
 // itself serves: the remapping for a soft font passes ASCII unchanged.
 bool textKeepsCodes(const GTextString& text, int32_t target, const GCodeRemapTable* remapTable)
@@ -141,7 +125,7 @@ bool textKeepsCodes(const GTextString& text, int32_t target, const GCodeRemapTab
     if (target != kCharSetRemapped || text.charWidth() != 2) return false;
     if (remapTable == nullptr) return true;
     const uint16_t* codes = text.allWideChars();
-    return codes != nullptr && textAllAscii(codes, text.length());
+    return codes != nullptr && textCodesBelow(codes, text.length(), 0x80);
 }
 
 template <class Code>

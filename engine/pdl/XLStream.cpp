@@ -167,6 +167,37 @@ void xlStoreLowBytes(uint8_t* out, const uint16_t* data, uint32_t count)
         out[i] = static_cast<uint8_t>(data[i]);
 }
 
+// Stores the low byte of each of `count` 16-bit values at `out` and answers
+// the values ORed together in 16-bit lanes: whichever lane a value takes,
+// its high byte shows in the lane's high byte. Four values a round.
+uint64_t xlStoreLowBytesGathering(uint8_t* out, const int16_t* data, uint32_t count)
+{
+    uint64_t lanes = 0;
+    const int16_t* from = data;
+    for (const int16_t* fours = data + (count & ~3u); from != fours; from += 4, out += 4) {
+        uint64_t four = 0;
+        std::memcpy(&four, from, sizeof four);
+        lanes |= four;
+        if constexpr (std::endian::native == std::endian::little) {
+            // The lanes' low bytes gathered, in order, into the low 32 bits.
+            uint64_t low = four & 0x00FF00FF00FF00FFull;
+            low = (low | (low >> 8)) & 0x0000FFFF0000FFFFull;
+            low |= low >> 16;
+            const auto packed = static_cast<uint32_t>(low);
+            std::memcpy(out, &packed, sizeof packed);
+        } else {
+            for (size_t k = 0; k < 4; ++k)
+                out[k] = static_cast<uint8_t>(from[k]);
+        }
+    }
+    for (const int16_t* end = data + count; from != end; ++from, ++out) {
+        const auto value = static_cast<uint16_t>(*from);
+        lanes |= value;
+        *out = static_cast<uint8_t>(value);
+    }
+    return lanes;
+}
+
 // Elements in rounds: as many whole elements as fit go into the buffer at a
 // time, the sink taking each full buffer. `store(out, from, fit)` writes
 // `fit` elements.
@@ -450,43 +481,21 @@ void XLWriteUByteArrayFromUInt16(XLStream* stream, const uint16_t* data, uint16_
 
 void XLWriteSInt16ArrayAsBytesWhenTheyFit(XLStream* stream, const int16_t* data, uint16_t count)
 {
-    // A value fits a byte when, taken as unsigned, it has no bit above the
-    // lowest eight: negative values have the top bit set.
-    uint16_t bits = 0;
+    // A value fits a byte when, taken as unsigned, its high byte is 0:
+    // negative values have the top bit set.
+    constexpr uint64_t kHighBytes = 0xFF00FF00FF00FF00ull;
     const uint32_t wordBytes = 4 + 2 * static_cast<uint32_t>(count);
     if (xlFitsWhole(stream, wordBytes)) {
         // The bytes go in while the values are checked; values that do not
         // all fit are written over them as words.
-        // Four values a round: each takes its own 16 bits of `lanes`
-        // whatever the byte order.
         uint8_t* out = stream->writePos;
-        uint64_t lanes = 0;
-        const int16_t* from = data;
-        uint8_t* to = out + 4;
-        for (const int16_t* fours = data + (count & ~3u); from != fours; from += 4, to += 4) {
-            uint64_t four = 0;
-            std::memcpy(&four, from, sizeof four);
-            lanes |= four;
-            const int16_t a = from[0];
-            const int16_t b = from[1];
-            const int16_t c = from[2];
-            const int16_t d = from[3];
-            to[0] = static_cast<uint8_t>(a);
-            to[1] = static_cast<uint8_t>(b);
-            to[2] = static_cast<uint8_t>(c);
-            to[3] = static_cast<uint8_t>(d);
-        }
-        for (const int16_t* end = data + count; from != end; ++from, ++to) {
-            const auto value = static_cast<uint16_t>(*from);
-            bits |= value;
-            *to = static_cast<uint8_t>(value);
-        }
-        const bool bytes = bits <= 0xFF && (lanes & 0xFF00FF00FF00FF00ull) == 0;
+        const bool bytes = (xlStoreLowBytesGathering(out + 4, data, count) & kHighBytes) == 0;
         xlStoreArrayHead(out, kXLTagArrayBase + (bytes ? eXLType_UByte : eXLType_SInt16), count);
         if (!bytes) xlStoreElements(out + 4, data, count);
         xlAdvance(stream, static_cast<int32_t>(bytes ? 4 + static_cast<uint32_t>(count) : wordBytes));
         return;
     }
+    uint16_t bits = 0;
     for (uint32_t i = 0; i < count; ++i)
         bits |= static_cast<uint16_t>(data[i]);
     if (bits <= 0xFF)

@@ -91,19 +91,25 @@ TEST(GOceluneDownloadedFontTest, ATextIsHeldOnlyWhenEveryOneOfItsCodesIs)
     EXPECT_TRUE(record.containsCodes(&empty, 0));
     EXPECT_FALSE(record.containsCodes(&empty, 1));
 
-    for (const uint16_t code : {0x20, 0x41, 0x42, 0x43, 0x100, 0xFFFF})
+    for (const uint16_t code : {0x20, 0x41, 0x42, 0x43, 0xFF, 0x100, 0xFFFF})
         record.addCode(code);
-    // Every length around the rounds of four, with the one code not sent
-    // at each place in turn.
-    const std::vector<uint16_t> heldCodes = {0x41, 0x20, 0xFFFF, 0x42, 0x100, 0x43, 0x41, 0x20, 0x42};
-    for (uint16_t count = 0; count <= heldCodes.size(); ++count) {
-        SCOPED_TRACE(count);
-        EXPECT_TRUE(record.containsCodes(heldCodes.data(), count));
-        for (uint16_t at = 0; at < count; ++at) {
-            for (const uint16_t missing : {0x44, 0x0, 0x141, 0xFFFE}) {
-                std::vector<uint16_t> codes(heldCodes.begin(), heldCodes.begin() + count);
-                codes[at] = missing;
-                EXPECT_FALSE(record.containsCodes(codes.data(), count)) << at << " " << missing;
+    // Texts of codes below 256 alone and of codes above it too, at every
+    // length around the rounds of four, with a code not sent at each place
+    // in turn.
+    const std::vector<uint16_t> texts[] = {
+        {0x41, 0x20, 0xFF, 0x42, 0x43, 0x43, 0x41, 0x20, 0x42},
+        {0x41, 0x20, 0xFFFF, 0x42, 0x100, 0x43, 0x41, 0x20, 0x42},
+    };
+    for (const std::vector<uint16_t>& heldCodes : texts) {
+        for (uint16_t count = 0; count <= heldCodes.size(); ++count) {
+            SCOPED_TRACE(count);
+            EXPECT_TRUE(record.containsCodes(heldCodes.data(), count));
+            for (uint16_t at = 0; at < count; ++at) {
+                for (const uint16_t missing : {0x44, 0x0, 0xFE, 0x141, 0xFFFE}) {
+                    std::vector<uint16_t> codes(heldCodes.begin(), heldCodes.begin() + count);
+                    codes[at] = missing;
+                    EXPECT_FALSE(record.containsCodes(codes.data(), count)) << at << " " << missing;
+                }
             }
         }
     }

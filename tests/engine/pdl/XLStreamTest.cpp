@@ -199,6 +199,37 @@ TEST(XLStreamTest, ArraysWriteTheSameBytesWhateverRoomIsLeftInTheBuffer)
     }
 }
 
+TEST(XLStreamTest, OneValuePastAByteAnywhereKeepsASpacingArrayInWords)
+{
+    // Every length around the rounds of four values, with a value that does
+    // not fit a byte at each place in turn.
+    for (uint16_t count = 1; count <= 9; ++count) {
+        std::vector<int16_t> values(count);
+        for (uint16_t i = 0; i < count; ++i)
+            values[i] = static_cast<int16_t>(0xF0 + i);
+        Bytes narrow = {0xC8, 0xC1, static_cast<uint8_t>(count), 0};
+        for (int16_t value : values)
+            narrow.push_back(static_cast<uint8_t>(value));
+        EXPECT_EQ(
+            xlBytesOf([&](XLStream* s) { XLWriteSInt16ArrayAsBytesWhenTheyFit(s, values.data(), count); }), narrow)
+            << count;
+        for (uint16_t at = 0; at < count; ++at) {
+            for (const int16_t wide : {int16_t {256}, int16_t {-1}, int16_t {0x7F00}}) {
+                SCOPED_TRACE(testing::Message() << count << " " << at << " " << wide);
+                std::vector<int16_t> mixed = values;
+                mixed[at] = wide;
+                Bytes words = {0xCB, 0xC1, static_cast<uint8_t>(count), 0};
+                for (int16_t value : mixed) {
+                    words.push_back(static_cast<uint8_t>(value));
+                    words.push_back(static_cast<uint8_t>(static_cast<uint16_t>(value) >> 8));
+                }
+                EXPECT_EQ(xlBytesOf([&](XLStream* s) { XLWriteSInt16ArrayAsBytesWhenTheyFit(s, mixed.data(), count); }),
+                    words);
+            }
+        }
+    }
+}
+
 TEST(XLStreamTest, FlushingAnEmptyBufferStillCallsTheSink)
 {
     XLTestSink sink;
