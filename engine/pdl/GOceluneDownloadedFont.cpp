@@ -56,6 +56,11 @@ bool GOceluneDownloadedFont::containsCodes(const uint16_t* codes, uint16_t count
             if (GOceluneDownloadedFont::containsCode(codes[i]) == 0) return false;
         return true;
     }
+    return containsLowCodes(codes, count);
+}
+
+bool GOceluneDownloadedFont::containsLowCodes(const uint16_t* codes, uint16_t count) const
+{
     // Four codes a round and no branch per code, as a text is nearly always
     // held whole.
     const uint8_t* sent = m_sentLowCodes.data();

@@ -20,6 +20,8 @@ public:
     int32_t containsCode(uint32_t code) const override;
     // Whether every one of the `count` codes has been sent.
     bool containsCodes(const uint16_t* codes, uint16_t count) const;
+    // The same for codes the caller knows to lie below 256.
+    bool containsLowCodes(const uint16_t* codes, uint16_t count) const;
 
     int32_t hasVerticalMetrics() const { return m_hasVerticalMetrics; }
     int32_t setHasVerticalMetrics(int32_t value) { return m_hasVerticalMetrics = value; }

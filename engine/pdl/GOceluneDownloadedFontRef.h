@@ -17,6 +17,8 @@ public:
 
     // Whether every one of the `count` codes has been sent.
     bool containsCodes(const uint16_t* codes, uint16_t count) const;
+    // The same for codes the caller knows to lie below 256.
+    bool containsLowCodes(const uint16_t* codes, uint16_t count) const;
     int32_t hasVerticalMetrics() const;
     int32_t setHasVerticalMetrics(int32_t value);
 

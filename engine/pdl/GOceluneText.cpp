@@ -118,14 +118,12 @@ struct TextWriters {
     void (*both)(XLStream*, const Code*, uint16_t, const int16_t*, const int16_t*);
 };
 
-// Whether `text` converted to `target` keeps its codes, so that the text
-// itself serves: the remapping for a soft font passes ASCII unchanged.
-bool textKeepsCodes(const GTextString& text, int32_t target, const GCodeRemapTable* remapTable)
+// The codes of a text held whole as 16-bit codes when all are ASCII, which
+// every remap table passes unchanged; null otherwise.
+const uint16_t* textAsciiCodes(const GTextString& text)
 {
-    if (target != kCharSetRemapped || text.charWidth() != 2) return false;
-    if (remapTable == nullptr) return true;
     const uint16_t* codes = text.allWideChars();
-    return codes != nullptr && textCodesBelow(codes, text.length(), 0x80);
+    return codes != nullptr && textCodesBelow(codes, text.length(), 0x80) ? codes : nullptr;
 }
 
 template <class Code>
@@ -384,8 +382,12 @@ uint16_t GOcelune::printWithSoftFont(
     GFont& font, GOceluneDownloadedFontRef& handle, const GTextString& text, const GTextStringGraphic& object)
 {
     const int32_t encoding = handle.extra();
+    // Codes remapped for the soft font stay as they are when the text is
+    // ASCII or there is no remap table: the text itself serves.
+    const bool remapped = encoding == kCharSetRemapped && text.encoding() != kCharSetRemapped && text.charWidth() == 2;
+    const uint16_t* ascii = remapped ? textAsciiCodes(text) : nullptr;
     std::optional<GTextString> converted;
-    if (encoding != text.encoding() && !textKeepsCodes(text, encoding, codeRemap()))
+    if (encoding != text.encoding() && !(remapped && (ascii != nullptr || codeRemap() == nullptr)))
         converted.emplace(text, encoding, codeRemap());
     const GTextString& printed = converted ? *converted : text;
 
@@ -393,8 +395,11 @@ uint16_t GOcelune::printWithSoftFont(
     state.fontName = *handle.name();
     state.symbolSet = symbolSetFor(encoding);
     if (handle.kind() == kTextRecordTrueType) {
-        const uint16_t status = downloadMissingGlyphs(font, handle, printed, text);
-        if (status != 0) return status;
+        // ASCII codes the font holds need nothing sent, nor another look.
+        if (ascii == nullptr || !handle.containsLowCodes(ascii, text.length())) {
+            const uint16_t status = downloadMissingGlyphs(font, handle, printed, text);
+            if (status != 0) return status;
+        }
         // A font whose header could not be sent (its file unreadable, or
         // without the tables a header needs) is never selected: the printer
         // would take the name for a font of its own.
