@@ -14,6 +14,16 @@ GOceluneDownloadedFont* GOceluneDownloadedFontRef::oceluneRecord() const
     return static_cast<GOceluneDownloadedFont*>(record());
 }
 
+bool GOceluneDownloadedFontRef::containsCodes(const uint16_t* codes, uint16_t count) const
+{
+    return oceluneRecord()->containsCodes(codes, count);
+}
+
+bool GOceluneDownloadedFontRef::containsLowCodes(const uint16_t* codes, uint16_t count) const
+{
+    return oceluneRecord()->containsLowCodes(codes, count);
+}
+
 int32_t GOceluneDownloadedFontRef::hasVerticalMetrics() const { return oceluneRecord()->hasVerticalMetrics(); }
 
 int32_t GOceluneDownloadedFontRef::setHasVerticalMetrics(int32_t value)

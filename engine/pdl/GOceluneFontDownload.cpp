@@ -1,6 +1,5 @@
 #include "engine/pdl/GOcelune.h"
 
-#include "engine/fonts/GCharCodeSet.h"
 #include "engine/fonts/GFont.h"
 #include "engine/fonts/GGlyphCell.h"
 #include "engine/fonts/GScaledFont.h"
@@ -14,8 +13,6 @@
 #include "platform/bytes/BigEndian.h"
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -190,54 +187,35 @@ bool fontDlComponents(const uint8_t* outline, uint32_t length, std::vector<uint1
     return true;
 }
 
-// The positions in the text of the codes to send: the first occurrence of
-// each code the font does not hold yet. None when the font has no glyph
+// The first `count` codes of a text as one array: the text's own when it
+// holds them as 16-bit codes, else copied into `copy`.
+const uint16_t* fontDlCodesOf(const GTextString& text, uint16_t count, std::vector<uint16_t>& copy)
+{
+    if (const uint16_t* codes = text.allWideChars()) return codes;
+    copy.resize(count);
+    text.forEachCode([&](uint16_t i, uint16_t code) {
+        if (i < count) copy[i] = code;
+    });
+    return copy.data();
+}
+
+// The positions among `codes` of the codes to send: the first occurrence
+// of each code the font does not hold yet. None when the font has no glyph
 // slots. When the codes would not fit the free slots, the font is released
 // (removed from the printer) first and every code of the text is sent.
-std::vector<uint16_t> fontDlCodesToSend(
-    GOceluneDownloadedFontRef& handle, const GTextString& printerCodes, const GTextString& ownCodes)
+std::vector<uint16_t> fontDlCodesToSend(GOceluneDownloadedFontRef& handle, const uint16_t* codes, uint16_t count)
 {
-    const uint16_t count = std::min(printerCodes.length(), ownCodes.length());
-    // Most strings hold only codes below 256 that the font has: the set of
-    // the string's codes tells those without a look at each position.
-    std::array<uint64_t, 4> used {};
-    bool wide = false;
-    printerCodes.forEachCode([&](uint16_t i, uint16_t code) {
-        if (i >= count) return;
-        if (code < 256)
-            used[code >> 6] |= uint64_t {1} << (code & 63);
-        else
-            wide = true;
-    });
-    bool held = !wide;
-    for (uint16_t word = 0; word < used.size() && held; ++word)
-        for (uint64_t bits = used[word]; bits != 0 && held; bits &= bits - 1)
-            held = handle.containsCode(static_cast<uint16_t>(word * 64 + std::countr_zero(bits))) != 0;
-    if (held) return {};
-
-    std::vector<uint16_t> codes(count);
-    printerCodes.forEachCode([&](uint16_t i, uint16_t code) {
-        if (i < count) codes[i] = code;
-    });
     const auto collect = [&] {
         std::vector<uint16_t> missing;
-        // Codes below 256 are asked of the font once per string: a bit set
-        // here marks one already found present or already listed.
-        std::array<uint64_t, 4> looked {};
-        GCharCodeSet seen;
+        // A bit per code already listed or found present.
+        std::vector<uint64_t> looked(0x10000 / 64);
         for (uint16_t i = 0; i < count; ++i) {
             const uint16_t code = codes[i];
-            if (code < 256) {
-                uint64_t& word = looked[code >> 6];
-                const uint64_t bit = uint64_t {1} << (code & 63);
-                if ((word & bit) != 0) continue;
-                word |= bit;
-                if (handle.containsCode(code) != 0) continue;
-            } else {
-                if (handle.containsCode(code) != 0 || seen.contains(code) != 0) continue;
-                seen.add(code);
-            }
-            missing.push_back(i);
+            uint64_t& word = looked[code >> 6];
+            const uint64_t bit = uint64_t {1} << (code & 63);
+            if ((word & bit) != 0) continue;
+            word |= bit;
+            if (handle.containsCode(code) == 0) missing.push_back(i);
         }
         return missing;
     };
@@ -602,9 +580,14 @@ uint16_t GOcelune::downloadGlyph(
 uint16_t GOcelune::downloadMissingGlyphs(
     GFont& font, GOceluneDownloadedFontRef& handle, const GTextString& printerCodes, const GTextString& ownCodes)
 {
+    const uint16_t count = std::min(printerCodes.length(), ownCodes.length());
+    std::vector<uint16_t> copy;
+    const uint16_t* codes = fontDlCodesOf(printerCodes, count, copy);
+    // Most texts hold only codes the font has been sent.
+    if (handle.containsCodes(codes, count)) return 0;
     auto* outlines = dynamic_cast<GTTFont*>(&font);
     if (outlines == nullptr) return 0;
-    const std::vector<uint16_t> missing = fontDlCodesToSend(handle, printerCodes, ownCodes);
+    const std::vector<uint16_t> missing = fontDlCodesToSend(handle, codes, count);
     if (missing.empty()) return 0;
     evictFontsFor(static_cast<uint64_t>(kFontDlBytesPerTrueTypeGlyph) * missing.size());
     if (handle.size() == 0) {
@@ -623,7 +606,7 @@ uint16_t GOcelune::downloadMissingGlyphs(
     uint32_t written = 0;
     uint16_t status = 0;
     for (uint16_t position : missing) {
-        const uint16_t code = printerCodes.charAt(position);
+        const uint16_t code = codes[position];
         if (handle.containsCode(code) != 0) continue;
         handle.addCode(code);
         (void)handle.addGlyphCount(1);
@@ -668,7 +651,11 @@ void GOcelune::downloadBitmapHeader(GScaledFont& font, GOceluneDownloadedFontRef
 uint16_t GOcelune::downloadMissingBitmapGlyphs(
     GScaledFont& font, GOceluneDownloadedFontRef& handle, const GTextString& printerCodes, const GTextString& ownCodes)
 {
-    const std::vector<uint16_t> missing = fontDlCodesToSend(handle, printerCodes, ownCodes);
+    const uint16_t count = std::min(printerCodes.length(), ownCodes.length());
+    std::vector<uint16_t> copy;
+    const uint16_t* codes = fontDlCodesOf(printerCodes, count, copy);
+    if (handle.containsCodes(codes, count)) return 0;
+    const std::vector<uint16_t> missing = fontDlCodesToSend(handle, codes, count);
     if (missing.empty()) return 0;
     const auto size = static_cast<int64_t>(font.scaledSize());
     const uint64_t perGlyph = size > 0 ? static_cast<uint64_t>(size / 8 * size) : 0;
@@ -680,7 +667,7 @@ uint16_t GOcelune::downloadMissingBitmapGlyphs(
     uint32_t written = 0;
     std::vector<uint8_t> header;
     for (uint16_t position : missing) {
-        const uint16_t code = printerCodes.charAt(position);
+        const uint16_t code = codes[position];
         if (handle.containsCode(code) != 0) continue;
         handle.addCode(code);
         (void)handle.addGlyphCount(1);

@@ -10,10 +10,12 @@
 #include "engine/fonts/GTextString.h"
 #include "engine/fonts/unicode.h"
 #include "engine/pdl/GOceluneDownloadedFontRef.h"
+#include "engine/pdl/TextCodes.h"
 #include "engine/pdl/XLOperators.h"
 
 #include <algorithm>
 #include <optional>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -115,6 +117,14 @@ struct TextWriters {
     void (*yOnly)(XLStream*, const Code*, uint16_t, const int16_t*);
     void (*both)(XLStream*, const Code*, uint16_t, const int16_t*, const int16_t*);
 };
+
+// The codes of a text held whole as 16-bit codes when all are ASCII, which
+// every remap table passes unchanged; null otherwise.
+const uint16_t* textAsciiCodes(const GTextString& text)
+{
+    const uint16_t* codes = text.allWideChars();
+    return codes != nullptr && textCodesBelow(codes, text.length(), 0x80) ? codes : nullptr;
+}
 
 template <class Code>
 std::vector<Code> textCodes(const GTextString& text)
@@ -310,7 +320,11 @@ GOceluneDownloadedFontRef* GOcelune::printerFontFor(GFont& font, int32_t encodin
 {
     status = 0;
     if (GDownloadedFontRef* attached = font.downloadedFont()) {
-        auto* own = dynamic_cast<GOceluneDownloadedFontRef*>(attached);
+        // The handle class is final, so its exact type tells a handle of
+        // this kind without a search of the class tree.
+        auto* own = typeid(*attached) == typeid(GOceluneDownloadedFontRef)
+            ? static_cast<GOceluneDownloadedFontRef*>(attached)
+            : nullptr;
         if (own != nullptr && own->isNew() != 0 && own->record()->generator() == this) return own;
         delete font.takeDownloadedFont();
     }
@@ -368,16 +382,24 @@ uint16_t GOcelune::printWithSoftFont(
     GFont& font, GOceluneDownloadedFontRef& handle, const GTextString& text, const GTextStringGraphic& object)
 {
     const int32_t encoding = handle.extra();
+    // Codes remapped for the soft font stay as they are when the text is
+    // ASCII or there is no remap table: the text itself serves.
+    const bool remapped = encoding == kCharSetRemapped && text.encoding() != kCharSetRemapped && text.charWidth() == 2;
+    const uint16_t* ascii = remapped ? textAsciiCodes(text) : nullptr;
     std::optional<GTextString> converted;
-    if (encoding != text.encoding()) converted.emplace(text, encoding, codeRemap());
+    if (encoding != text.encoding() && !(remapped && (ascii != nullptr || codeRemap() == nullptr)))
+        converted.emplace(text, encoding, codeRemap());
     const GTextString& printed = converted ? *converted : text;
 
     TextState state;
     state.fontName = *handle.name();
     state.symbolSet = symbolSetFor(encoding);
     if (handle.kind() == kTextRecordTrueType) {
-        const uint16_t status = downloadMissingGlyphs(font, handle, printed, text);
-        if (status != 0) return status;
+        // ASCII codes the font holds need nothing sent, nor another look.
+        if (ascii == nullptr || !handle.containsLowCodes(ascii, text.length())) {
+            const uint16_t status = downloadMissingGlyphs(font, handle, printed, text);
+            if (status != 0) return status;
+        }
         // A font whose header could not be sent (its file unreadable, or
         // without the tables a header needs) is never selected: the printer
         // would take the name for a font of its own.

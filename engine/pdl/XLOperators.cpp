@@ -2,7 +2,6 @@
 
 #include "engine/pdl/XLStream.h"
 
-#include <algorithm>
 #include <array>
 
 namespace {
@@ -251,12 +250,10 @@ void xlReadBlock(XLStream* stream, uint16_t startLine, uint16_t blockHeight, uin
 // A lone spacing array is sent as bytes when every value fits in one.
 void xlSpacingAttr(XLStream* stream, const int16_t* spacing, uint16_t count, bool alone, XLAttribute id)
 {
-    const bool bytes = alone && std::all_of(spacing, spacing + count, [](int16_t v) { return v >= 0 && v <= 255; });
-    if (bytes) {
-        XLWriteUByteArrayFromUInt16(stream, reinterpret_cast<const uint16_t*>(spacing), count);
-    } else {
+    if (alone)
+        XLWriteSInt16ArrayAsBytesWhenTheyFit(stream, spacing, count);
+    else
         XLWriteSInt16Array(stream, spacing, count);
-    }
     XLWriteAttribute(stream, id);
 }
 

@@ -85,6 +85,8 @@ constexpr std::array<bool, 256> xlDefinedTable(const XLRange (&ranges)[N])
 constexpr std::array<bool, 256> kXLDefinedOperators = xlDefinedTable(kXLOperatorRanges);
 constexpr std::array<bool, 256> kXLDefinedAttributes = xlDefinedTable(kXLAttributeRanges);
 
+bool xlIsDefined(const std::array<bool, 256>& table, uint32_t number) { return number < 256 && table[number]; }
+
 void xlSetError(XLStream* stream, int16_t code)
 {
     if (stream->errorCode == 0) stream->errorCode = code;
@@ -142,22 +144,71 @@ uint32_t xlBits(int16_t value) { return static_cast<uint16_t>(value); }
 uint32_t xlBits(int32_t value) { return static_cast<uint32_t>(value); }
 uint32_t xlBits(float value) { return std::bit_cast<uint32_t>(value); }
 
+// `count` elements at `out`, little-endian; on a little-endian host their
+// bytes as they lie in memory.
+template <typename T>
+void xlStoreElements(uint8_t* out, const T* data, uint32_t count)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        if (count != 0) std::memcpy(out, data, static_cast<size_t>(count) * sizeof(T));
+    } else {
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t value = xlBits(data[i]);
+            for (size_t b = 0; b < sizeof(T); ++b)
+                out[i * sizeof(T) + b] = static_cast<uint8_t>(value >> (8 * b));
+        }
+    }
+}
+
+// The low bytes of 16-bit elements.
+void xlStoreLowBytes(uint8_t* out, const uint16_t* data, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        out[i] = static_cast<uint8_t>(data[i]);
+}
+
+// Stores the low byte of each of `count` 16-bit values at `out` and answers
+// the values ORed together in 16-bit lanes: whichever lane a value takes,
+// its high byte shows in the lane's high byte. Four values a round.
+uint64_t xlStoreLowBytesGathering(uint8_t* out, const int16_t* data, uint32_t count)
+{
+    uint64_t lanes = 0;
+    const int16_t* from = data;
+    for (const int16_t* fours = data + (count & ~3u); from != fours; from += 4, out += 4) {
+        uint64_t four = 0;
+        std::memcpy(&four, from, sizeof four);
+        lanes |= four;
+        if constexpr (std::endian::native == std::endian::little) {
+            // The lanes' low bytes gathered, in order, into the low 32 bits.
+            uint64_t low = four & 0x00FF00FF00FF00FFull;
+            low = (low | (low >> 8)) & 0x0000FFFF0000FFFFull;
+            low |= low >> 16;
+            const auto packed = static_cast<uint32_t>(low);
+            std::memcpy(out, &packed, sizeof packed);
+        } else {
+            for (size_t k = 0; k < 4; ++k)
+                out[k] = static_cast<uint8_t>(from[k]);
+        }
+    }
+    for (const int16_t* end = data + count; from != end; ++from, ++out) {
+        const auto value = static_cast<uint16_t>(*from);
+        lanes |= value;
+        *out = static_cast<uint8_t>(value);
+    }
+    return lanes;
+}
+
 // Elements in rounds: as many whole elements as fit go into the buffer at a
-// time, the sink taking each full buffer.
-template <int32_t elementSize, typename T, typename Bits>
-void xlPutElements(XLStream* stream, const T* data, uint32_t count, Bits bits)
+// time, the sink taking each full buffer. `store(out, from, fit)` writes
+// `fit` elements.
+template <int32_t elementSize, typename T, typename Store>
+void xlPutElements(XLStream* stream, const T* data, uint32_t count, Store store)
 {
     uint32_t done = 0;
     while (done < count && stream->errorCode == 0) {
         if (!xlMakeRoom(stream, elementSize)) return;
         const uint32_t fit = std::min<uint32_t>(count - done, static_cast<uint32_t>(stream->bytesLeft / elementSize));
-        uint8_t* out = stream->writePos;
-        const T* from = data + done;
-        for (uint32_t i = 0; i < fit; ++i) {
-            const uint32_t value = bits(from[i]);
-            for (int32_t b = 0; b < elementSize; ++b)
-                out[i * elementSize + b] = static_cast<uint8_t>(value >> (8 * b));
-        }
+        store(stream->writePos, data + done, fit);
         xlAdvance(stream, static_cast<int32_t>(fit) * elementSize);
         done += fit;
     }
@@ -166,7 +217,25 @@ void xlPutElements(XLStream* stream, const T* data, uint32_t count, Bits bits)
 template <typename T>
 void xlPutElements(XLStream* stream, const T* data, uint32_t count)
 {
-    xlPutElements<static_cast<int32_t>(sizeof(T))>(stream, data, count, [](T value) { return xlBits(value); });
+    xlPutElements<static_cast<int32_t>(sizeof(T))>(
+        stream, data, count, [](uint8_t* out, const T* from, uint32_t fit) { xlStoreElements(out, from, fit); });
+}
+
+// Whether `bytes` more bytes fit the room left, so that a writer may put
+// them at writePos in one go: no value then reaches the sink on its own, and
+// the bytes end where writing them piece by piece would.
+bool xlFitsWhole(const XLStream* stream, uint32_t bytes)
+{
+    return stream->errorCode == 0 && bytes <= static_cast<uint32_t>(std::max<int32_t>(stream->bytesLeft, 0));
+}
+
+// The head of a tagged array: tag, the uint16 tag and the element count.
+void xlStoreArrayHead(uint8_t* out, uint8_t tag, uint16_t count)
+{
+    out[0] = tag;
+    out[1] = kXLTagUInt16;
+    out[2] = static_cast<uint8_t>(count);
+    out[3] = static_cast<uint8_t>(count >> 8);
 }
 
 template <typename T>
@@ -175,28 +244,58 @@ void xlPutValue(XLStream* stream, T value)
     xlPut<static_cast<int32_t>(sizeof(T))>(stream, xlBits(value));
 }
 
+// A value's bytes at `out`, little-endian.
+template <typename T>
+void xlStoreValue(uint8_t* out, T value)
+{
+    const uint32_t bits = xlBits(value);
+    for (size_t b = 0; b < sizeof(T); ++b)
+        out[b] = static_cast<uint8_t>(bits >> (8 * b));
+}
+
+// A tag byte and the values after it: in one go when they fit the room
+// left, else piece by piece, the sink taking each full buffer, so that no
+// value straddles two buffers.
+template <typename... T>
+void xlPutTagged(XLStream* stream, uint8_t tag, T... values)
+{
+    constexpr uint32_t bytes = 1 + (sizeof(T) + ... + 0);
+    if (xlFitsWhole(stream, bytes)) {
+        uint8_t* out = stream->writePos;
+        out[0] = tag;
+        size_t at = 1;
+        ((xlStoreValue(out + at, values), at += sizeof(T)), ...);
+        xlAdvance(stream, static_cast<int32_t>(bytes));
+        return;
+    }
+    xlPutByte(stream, tag);
+    (xlPutValue(stream, values), ...);
+}
+
 template <typename T>
 void xlWriteXY(XLStream* stream, XLValueType type, T x, T y)
 {
-    xlPutByte(stream, kXLTagXYBase + type);
-    xlPutValue(stream, x);
-    xlPutValue(stream, y);
+    xlPutTagged(stream, kXLTagXYBase + type, x, y);
 }
 
 template <typename T>
 void xlWriteBox(XLStream* stream, XLValueType type, T left, T top, T right, T bottom)
 {
-    xlPutByte(stream, kXLTagBoxBase + type);
-    xlPutValue(stream, left);
-    xlPutValue(stream, top);
-    xlPutValue(stream, right);
-    xlPutValue(stream, bottom);
+    xlPutTagged(stream, kXLTagBoxBase + type, left, top, right, bottom);
 }
 
 template <typename T>
 void xlWriteArray(XLStream* stream, XLValueType type, const T* data, uint16_t count)
 {
-    xlPutByte(stream, kXLTagArrayBase + type);
+    const uint8_t tag = kXLTagArrayBase + type;
+    const uint32_t bytes = 4 + static_cast<uint32_t>(count) * sizeof(T);
+    if (xlFitsWhole(stream, bytes)) {
+        xlStoreArrayHead(stream->writePos, tag, count);
+        xlStoreElements(stream->writePos + 4, data, count);
+        xlAdvance(stream, static_cast<int32_t>(bytes));
+        return;
+    }
+    xlPutByte(stream, tag);
     xlPutByte(stream, kXLTagUInt16);
     xlPut16(stream, count);
     xlPutElements(stream, data, count);
@@ -266,66 +365,41 @@ const char* XLErrorText(int16_t code)
     }
 }
 
-bool XLIsDefinedOperator(uint32_t number) { return number < 256 && kXLDefinedOperators[number]; }
+bool XLIsDefinedOperator(uint32_t number) { return xlIsDefined(kXLDefinedOperators, number); }
 
-bool XLIsDefinedAttribute(uint32_t number) { return number < 256 && kXLDefinedAttributes[number]; }
+bool XLIsDefinedAttribute(uint32_t number) { return xlIsDefined(kXLDefinedAttributes, number); }
 
 void XLWriteOperator(XLStream* stream, uint32_t number)
 {
     if (stream->errorCode != 0) return;
-    if (!XLIsDefinedOperator(number)) {
+    if (!xlIsDefined(kXLDefinedOperators, number)) {
         xlSetError(stream, kXLUndefinedOperator);
         return;
     }
-    xlPutByte(stream, static_cast<uint8_t>(number));
+    xlPutTagged(stream, static_cast<uint8_t>(number));
 }
 
 void XLWriteAttribute(XLStream* stream, uint32_t number)
 {
     if (stream->errorCode != 0) return;
-    if (!XLIsDefinedAttribute(number)) {
+    if (!xlIsDefined(kXLDefinedAttributes, number)) {
         xlSetError(stream, kXLUndefinedAttribute);
         return;
     }
-    xlPutByte(stream, kXLTagAttribute);
-    xlPutByte(stream, static_cast<uint8_t>(number));
+    xlPutTagged(stream, kXLTagAttribute, static_cast<uint8_t>(number));
 }
 
-void XLWriteUByte(XLStream* stream, uint8_t value)
-{
-    xlPutByte(stream, kXLTagUByte);
-    xlPutByte(stream, value);
-}
+void XLWriteUByte(XLStream* stream, uint8_t value) { xlPutTagged(stream, kXLTagUByte, value); }
 
-void XLWriteUInt16(XLStream* stream, uint16_t value)
-{
-    xlPutByte(stream, kXLTagUInt16);
-    xlPut16(stream, value);
-}
+void XLWriteUInt16(XLStream* stream, uint16_t value) { xlPutTagged(stream, kXLTagUInt16, value); }
 
-void XLWriteUInt32(XLStream* stream, uint32_t value)
-{
-    xlPutByte(stream, kXLTagUInt32);
-    xlPut32(stream, value);
-}
+void XLWriteUInt32(XLStream* stream, uint32_t value) { xlPutTagged(stream, kXLTagUInt32, value); }
 
-void XLWriteSInt16(XLStream* stream, int16_t value)
-{
-    xlPutByte(stream, kXLTagSInt16);
-    xlPut16(stream, static_cast<uint16_t>(value));
-}
+void XLWriteSInt16(XLStream* stream, int16_t value) { xlPutTagged(stream, kXLTagSInt16, value); }
 
-void XLWriteSInt32(XLStream* stream, int32_t value)
-{
-    xlPutByte(stream, kXLTagSInt32);
-    xlPut32(stream, static_cast<uint32_t>(value));
-}
+void XLWriteSInt32(XLStream* stream, int32_t value) { xlPutTagged(stream, kXLTagSInt32, value); }
 
-void XLWriteReal32(XLStream* stream, float value)
-{
-    xlPutByte(stream, kXLTagReal32);
-    xlPutReal(stream, value);
-}
+void XLWriteReal32(XLStream* stream, float value) { xlPutTagged(stream, kXLTagReal32, value); }
 
 void XLWriteUByteXY(XLStream* stream, uint8_t x, uint8_t y) { xlWriteXY(stream, eXLType_UByte, x, y); }
 void XLWriteUInt16XY(XLStream* stream, uint16_t x, uint16_t y) { xlWriteXY(stream, eXLType_UInt16, x, y); }
@@ -391,27 +465,55 @@ void XLWriteReal32Array(XLStream* stream, const float* data, uint16_t count)
 
 void XLWriteUByteArrayFromUInt16(XLStream* stream, const uint16_t* data, uint16_t count)
 {
-    xlPutByte(stream, kXLTagArrayBase + eXLType_UByte);
+    const uint8_t tag = kXLTagArrayBase + eXLType_UByte;
+    const uint32_t bytes = 4 + static_cast<uint32_t>(count);
+    if (xlFitsWhole(stream, bytes)) {
+        xlStoreArrayHead(stream->writePos, tag, count);
+        xlStoreLowBytes(stream->writePos + 4, data, count);
+        xlAdvance(stream, static_cast<int32_t>(bytes));
+        return;
+    }
+    xlPutByte(stream, tag);
     xlPutByte(stream, kXLTagUInt16);
     xlPut16(stream, count);
     XLWriteRawBytesFromUInt16(stream, data, count);
 }
 
+void XLWriteSInt16ArrayAsBytesWhenTheyFit(XLStream* stream, const int16_t* data, uint16_t count)
+{
+    // A value fits a byte when, taken as unsigned, its high byte is 0:
+    // negative values have the top bit set.
+    constexpr uint64_t kHighBytes = 0xFF00FF00FF00FF00ull;
+    const uint32_t wordBytes = 4 + 2 * static_cast<uint32_t>(count);
+    if (xlFitsWhole(stream, wordBytes)) {
+        // The bytes go in while the values are checked; values that do not
+        // all fit are written over them as words.
+        uint8_t* out = stream->writePos;
+        const bool bytes = (xlStoreLowBytesGathering(out + 4, data, count) & kHighBytes) == 0;
+        xlStoreArrayHead(out, kXLTagArrayBase + (bytes ? eXLType_UByte : eXLType_SInt16), count);
+        if (!bytes) xlStoreElements(out + 4, data, count);
+        xlAdvance(stream, static_cast<int32_t>(bytes ? 4 + static_cast<uint32_t>(count) : wordBytes));
+        return;
+    }
+    uint16_t bits = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        bits |= static_cast<uint16_t>(data[i]);
+    if (bits <= 0xFF)
+        XLWriteUByteArrayFromUInt16(stream, reinterpret_cast<const uint16_t*>(data), count);
+    else
+        XLWriteSInt16Array(stream, data, count);
+}
+
 void XLWriteDataLength(XLStream* stream, uint32_t length)
 {
     if (length < 256) {
-        xlPutByte(stream, kXLTagDataShort);
-        xlPutByte(stream, static_cast<uint8_t>(length));
+        xlPutTagged(stream, kXLTagDataShort, static_cast<uint8_t>(length));
     } else {
         XLWriteDataLength32(stream, length);
     }
 }
 
-void XLWriteDataLength32(XLStream* stream, uint32_t length)
-{
-    xlPutByte(stream, kXLTagDataLong);
-    xlPut32(stream, length);
-}
+void XLWriteDataLength32(XLStream* stream, uint32_t length) { xlPutTagged(stream, kXLTagDataLong, length); }
 
 void XLWriteEmbeddedData(XLStream* stream, const uint8_t* data, uint32_t length)
 {
@@ -437,7 +539,8 @@ void XLWriteRawBytes(XLStream* stream, const uint8_t* data, uint32_t length)
 
 void XLWriteRawBytesFromUInt16(XLStream* stream, const uint16_t* data, uint32_t count)
 {
-    xlPutElements<1>(stream, data, count, [](uint16_t value) { return static_cast<uint32_t>(value & 0xFF); });
+    xlPutElements<1>(
+        stream, data, count, [](uint8_t* out, const uint16_t* from, uint32_t fit) { xlStoreLowBytes(out, from, fit); });
 }
 
 void XLWriteRawUInt16Array(XLStream* stream, const uint16_t* data, uint32_t count)

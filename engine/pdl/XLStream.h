@@ -82,6 +82,8 @@ void XLWriteSInt32Array(XLStream* stream, const int32_t* data, uint16_t count);
 void XLWriteReal32Array(XLStream* stream, const float* data, uint16_t count);
 // A ubyte array of the low bytes of 16-bit elements.
 void XLWriteUByteArrayFromUInt16(XLStream* stream, const uint16_t* data, uint16_t count);
+// A sint16 array as a ubyte array when every value lies in 0 to 255.
+void XLWriteSInt16ArrayAsBytesWhenTheyFit(XLStream* stream, const int16_t* data, uint16_t count);
 
 // Embedded data prefixes: the short form below 256 bytes, else the long form;
 // or always the long form. XLWriteEmbeddedData writes the long form and the

@@ -814,6 +814,41 @@ TEST_F(PclXlTrueTypeTextTest, UnicodeCharactersAreRemappedToCompactCodes)
             "Text TextData=uint16_array(2)[257,258] XSpacingData=ubyte_array(2)[20,0]"}));
 }
 
+// An ASCII text goes out with its own codes; one code past ASCII anywhere in
+// it, early or late in a long text, has the text remapped.
+TEST_F(PclXlTrueTypeTextTest, ACodePastAsciiAnywhereInATextIsRemapped)
+{
+    const GTTFont& font = dejaVu();
+    PclXlPrinter printer;
+    ASSERT_EQ(printer.startDocument(), -1);
+    ASSERT_EQ(printer.startPage(), -1);
+    std::vector<std::string> expected;
+    const auto textData = [](const std::vector<uint16_t>& codes) {
+        std::string line = "Text TextData=uint16_array(" + std::to_string(codes.size()) + ")[";
+        for (size_t i = 0; i < codes.size(); ++i)
+            line += (i == 0 ? "" : ",") + std::to_string(codes[i]);
+        return line + "]";
+    };
+    for (size_t length = 1; length <= 9; ++length) {
+        const std::vector<uint16_t> ascii(length, 'A');
+        ASSERT_EQ(printer.send(unicodeText(font, ascii, 10)), -1);
+        expected.push_back(textData(ascii));
+        for (size_t at = 0; at < length; ++at) {
+            std::vector<uint16_t> codes = ascii;
+            codes[at] = 0x3B1;
+            ASSERT_EQ(printer.send(unicodeText(font, codes, 10)), -1);
+            codes[at] = 256;
+            expected.push_back(textData(codes));
+        }
+    }
+    ASSERT_EQ(printer.endPage(), -1);
+    ASSERT_EQ(printer.endDocument(), -1);
+    std::vector<std::string> seen;
+    for (const std::string& line : lines(printer, {"Text"}))
+        seen.push_back(line.substr(0, line.find(" XSpacingData")));
+    EXPECT_EQ(seen, expected);
+}
+
 TEST_F(PclXlTrueTypeTextTest, TransparentModesAreMadeOpaqueAroundTextInAColourOrPatternBrush)
 {
     const GTTFont& font = dejaVu();

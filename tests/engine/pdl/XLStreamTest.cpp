@@ -24,6 +24,9 @@ const int32_t kS32[] = {-1};
 const float kR32[] = {1.0f, -2.0f};
 const uint8_t kU8[] = {0x10, 0x20, 0x30};
 const uint16_t kWide[] = {0x1241, 0x00FF};
+const int16_t kByteSizedWords[] = {0, 7, 255};
+const int16_t kPast255Word[] = {1, 256};
+const int16_t kNegativeWord[] = {2, -1};
 
 const ElementCase kElementCases[] = {
     {"ubyte", [](XLStream* s) { XLWriteUByte(s, 0xAB); }, {0xC0, 0xAB}},
@@ -57,6 +60,14 @@ const ElementCase kElementCases[] = {
     {"empty_array", [](XLStream* s) { XLWriteUByteArray(s, nullptr, 0); }, {0xC8, 0xC1, 0, 0}},
     {"ubyte_array_from_uint16", [](XLStream* s) { XLWriteUByteArrayFromUInt16(s, kWide, 2); },
         {0xC8, 0xC1, 2, 0, 0x41, 0xFF}},
+    {"sint16_array_as_bytes", [](XLStream* s) { XLWriteSInt16ArrayAsBytesWhenTheyFit(s, kByteSizedWords, 3); },
+        {0xC8, 0xC1, 3, 0, 0, 7, 0xFF}},
+    {"sint16_array_as_bytes_past_255", [](XLStream* s) { XLWriteSInt16ArrayAsBytesWhenTheyFit(s, kPast255Word, 2); },
+        {0xCB, 0xC1, 2, 0, 1, 0, 0, 1}},
+    {"sint16_array_as_bytes_negative", [](XLStream* s) { XLWriteSInt16ArrayAsBytesWhenTheyFit(s, kNegativeWord, 2); },
+        {0xCB, 0xC1, 2, 0, 2, 0, 0xFF, 0xFF}},
+    {"sint16_array_as_bytes_empty", [](XLStream* s) { XLWriteSInt16ArrayAsBytesWhenTheyFit(s, nullptr, 0); },
+        {0xC8, 0xC1, 0, 0}},
     {"attribute", [](XLStream* s) { XLWriteAttribute(s, 0x89); }, {0xF8, 0x89}},
     {"operator", [](XLStream* s) { XLWriteOperator(s, 0x41); }, {0x41}},
     {"data_length_short", [](XLStream* s) { XLWriteDataLength(s, 255); }, {0xFB, 0xFF}},
@@ -146,6 +157,77 @@ TEST(XLStreamTest, ElementsLargerThanTheRemainingRoomGoInRounds)
     ASSERT_EQ(sink.bytes.size(), 40u);
     for (size_t i = 0; i < 40; ++i)
         EXPECT_EQ(sink.bytes[i], i / 4);
+}
+
+TEST(XLStreamTest, ArraysWriteTheSameBytesWhateverRoomIsLeftInTheBuffer)
+{
+    // Arrays that fit the room left go in whole, others in rounds: both
+    // must give the same bytes, each buffer filled as far as whole values go.
+    std::vector<uint16_t> words(37);
+    std::vector<int16_t> narrow(23);
+    std::vector<int16_t> wide(19);
+    for (size_t i = 0; i < words.size(); ++i)
+        words[i] = static_cast<uint16_t>(0x0101 * i + 0x8000);
+    for (size_t i = 0; i < narrow.size(); ++i)
+        narrow[i] = static_cast<int16_t>(i * 11);
+    for (size_t i = 0; i < wide.size(); ++i)
+        wide[i] = static_cast<int16_t>(i * 29 - 200);
+    const auto write = [&](XLStream* s) {
+        XLWriteUByte(s, 9);
+        XLWriteUInt16Array(s, words.data(), static_cast<uint16_t>(words.size()));
+        XLWriteSInt16ArrayAsBytesWhenTheyFit(s, narrow.data(), static_cast<uint16_t>(narrow.size()));
+        XLWriteSInt16ArrayAsBytesWhenTheyFit(s, wide.data(), static_cast<uint16_t>(wide.size()));
+        XLWriteUByteArrayFromUInt16(s, words.data(), static_cast<uint16_t>(words.size()));
+        XLWriteRawUInt16Array(s, words.data(), static_cast<uint32_t>(words.size()));
+    };
+    const Bytes whole = xlBytesOf(write);
+    ASSERT_EQ(whole.size(), 2u + (4 + 74) + (4 + 23) + (4 + 38) + (4 + 37) + 74);
+    EXPECT_EQ(Bytes(whole.begin() + 2, whole.begin() + 6), (Bytes {0xC9, 0xC1, 37, 0}));
+    EXPECT_EQ(Bytes(whole.begin() + 80, whole.begin() + 84), (Bytes {0xC8, 0xC1, 23, 0}));
+    EXPECT_EQ(Bytes(whole.begin() + 107, whole.begin() + 111), (Bytes {0xCB, 0xC1, 19, 0}));
+    for (int32_t size = 4; size <= 200; ++size) {
+        SCOPED_TRACE(size);
+        XLTestSink sink;
+        XLStreamPtr stream(XLCreateStream(size, &sink, 0));
+        write(stream.get());
+        XLFlushStream(stream.get());
+        EXPECT_EQ(stream->errorCode, kXLNoError);
+        EXPECT_EQ(sink.bytes, whole);
+        EXPECT_EQ(stream->totalWritten, static_cast<int64_t>(whole.size()));
+        for (size_t call = 0; call + 1 < sink.calls.size(); ++call)
+            EXPECT_GE(sink.calls[call], size - 1) << call;
+    }
+}
+
+TEST(XLStreamTest, OneValuePastAByteAnywhereKeepsASpacingArrayInWords)
+{
+    // Every length around the rounds of four values, with a value that does
+    // not fit a byte at each place in turn.
+    for (uint16_t count = 1; count <= 9; ++count) {
+        std::vector<int16_t> values(count);
+        for (uint16_t i = 0; i < count; ++i)
+            values[i] = static_cast<int16_t>(0xF0 + i);
+        Bytes narrow = {0xC8, 0xC1, static_cast<uint8_t>(count), 0};
+        for (int16_t value : values)
+            narrow.push_back(static_cast<uint8_t>(value));
+        EXPECT_EQ(
+            xlBytesOf([&](XLStream* s) { XLWriteSInt16ArrayAsBytesWhenTheyFit(s, values.data(), count); }), narrow)
+            << count;
+        for (uint16_t at = 0; at < count; ++at) {
+            for (const int16_t wide : {int16_t {256}, int16_t {-1}, int16_t {0x7F00}}) {
+                SCOPED_TRACE(testing::Message() << count << " " << at << " " << wide);
+                std::vector<int16_t> mixed = values;
+                mixed[at] = wide;
+                Bytes words = {0xCB, 0xC1, static_cast<uint8_t>(count), 0};
+                for (int16_t value : mixed) {
+                    words.push_back(static_cast<uint8_t>(value));
+                    words.push_back(static_cast<uint8_t>(static_cast<uint16_t>(value) >> 8));
+                }
+                EXPECT_EQ(xlBytesOf([&](XLStream* s) { XLWriteSInt16ArrayAsBytesWhenTheyFit(s, mixed.data(), count); }),
+                    words);
+            }
+        }
+    }
 }
 
 TEST(XLStreamTest, FlushingAnEmptyBufferStillCallsTheSink)
