@@ -4,6 +4,7 @@
 #include "engine/attributes/GStringAttribute.h"
 #include "engine/commands/GCommand.h"
 #include "engine/commands/GErrorCommand.h"
+#include "engine/device/CommandChildren.h"
 #include "engine/device/GPeripheralProxy.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/GConfiguration.h"
@@ -159,11 +160,16 @@ uint16_t GPeripheral::sendTo(GVisitor* visitor)
 
 GCommand* GPeripheral::process(GCommand* command)
 {
+    if (command == nullptr || !isEnabled()) return command;
     MHandle<GCommand> held(command);
-    if (command != nullptr && isEnabled()) {
-        if (held->isComposite()) held = processComposite(held);
+    bool composite = command->isComposite();
+    if (composite) {
+        held = processComposite(held);
+        composite = held->isComposite();
+    }
+    if (!composite) {
         const RWClassID id = held->isA();
-        if (!held->isComposite() && id != ClassID::GNoCommand && id != ClassID::GErrorCommand) {
+        if (id != ClassID::GNoCommand && id != ClassID::GErrorCommand) {
             if (MPersistentObject* attached = held->state()) {
                 const int32_t stateKey = attached->key();
                 updateState(attached);
@@ -232,6 +238,28 @@ MHandle<GCommand> GPeripheral::processCommand(const MHandle<GCommand>& command)
 
 MHandle<GCommand> GPeripheral::processComposite(const MHandle<GCommand>& composite)
 {
+    if (GCountedPtrVector* children = inMemoryChildren(composite.get())) {
+        // In place, as the list's own iterator walks it: by position.
+        for (uint32_t i = 0; i < children->length() && isEnabled(); ++i) {
+            MPersistentObject* child = children->at(i).get();
+            if (child == nullptr || !child->isKindOf(ClassID::GCommand)) continue;
+            // Held while it is processed: a link may replace it in the list.
+            const MHandle<GCommand> command(static_cast<GCommand*>(child));
+            GCommand* answer = process(command.get());
+            if (answer == nullptr) continue;
+            // The job fails at the child that failed: its error is the answer.
+            if (answer->isA() == ClassID::GErrorCommand) return MHandle<GCommand>(answer);
+            if (answer == command.get() && !answer->isDifferent(command.get()) && answer->hasChangedChildren() == 0)
+                continue;
+            const GCountedPtr incoming(answer);
+            if (i < children->length()) (void)children->removeAt(i);
+            if (children->length() > 0)
+                children->insertAt(i, incoming);
+            else
+                children->append(incoming);
+        }
+        return composite;
+    }
     std::unique_ptr<MIterator> children(composite->newIterator());
     auto* onDisk =
         composite->isA() == ClassID::GCommandCompositeOnDisk ? dynamic_cast<MNullIterator*>(children.get()) : nullptr;

@@ -2,6 +2,7 @@
 
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/commands/GCommand.h"
+#include "engine/device/CommandChildren.h"
 #include "engine/device/GPeripheralProxy.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/GConfiguration.h"
@@ -26,12 +27,15 @@ GPeripheral* asPeripheral(MPersistentObject* object)
 
 bool endsPass(const GCommand* command)
 {
-    return command != nullptr && (command->isA() == ClassID::GNoCommand || command->isA() == ClassID::GErrorCommand);
+    if (command == nullptr) return false;
+    const RWClassID id = command->isA();
+    return id == ClassID::GNoCommand || id == ClassID::GErrorCommand;
 }
 
-bool contains(const GCommand* command, RWClassID id)
+bool contains(GCommand* command, RWClassID id)
 {
-    return command != nullptr && command->findByClassID(id) != nullptr;
+    const RWClassID ids[] = {id};
+    return command != nullptr && foundClassIDs(command, ids) != 0;
 }
 
 // Passes the held command to `link` and holds its result instead.
@@ -237,9 +241,11 @@ GCommand* GPeripheralComposite::process(GCommand* command)
             if (each->isEnabled()) m_active.insert(each);
         }
     } else {
-        for (uint32_t i = 0; i < m_active.children().length(); ++i) {
-            auto* each = asPeripheral(m_active.children().at(i).get());
-            if (each == nullptr || !each->isEnabled()) continue;
+        // Only devices enter the active list.
+        const GCountedPtrVector& active = m_active.children();
+        for (uint32_t i = 0; i < active.length(); ++i) {
+            auto* each = static_cast<GPeripheral*>(active.at(i).get());
+            if (!each->isEnabled()) continue;
             pass(each, held);
             if (endsPass(held.get())) {
                 GCommand* result = held.get();
@@ -250,7 +256,8 @@ GCommand* GPeripheralComposite::process(GCommand* command)
     }
     // The active list lets go of the proxies before they leave the chain,
     // so each proxy goes with its last reference.
-    if (contains(held.get(), ClassID::GDocumentEnd) || contains(held.get(), ClassID::GJobAbort)) {
+    static constexpr RWClassID kEnds[] = {ClassID::GDocumentEnd, ClassID::GJobAbort};
+    if (held && foundClassIDs(held.get(), kEnds) != 0) {
         m_active.clear();
         unloadAddOns();
     }
