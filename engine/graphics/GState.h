@@ -26,6 +26,9 @@ public:
     // other state is shared, never deleted, and only its children's changed
     // flags are touched.
     void merge(GAttribute* other) override;
+    // insert for a fresh attribute whose family and key no child has, as the
+    // caller has made sure: appended without the search.
+    void appendNew(GAttribute* attribute);
 
     static uint32_t version() { return 1; }
 
