@@ -32,12 +32,14 @@ public:
 
     static uint32_t version() { return 1; }
 
-private:
-    // Position of the first child with `object`'s family and key, or -1.
-    int32_t indexOfFamily(const MPersistentObject* object) const;
+protected:
     // The insert rules for an attribute the caller may still hold: an
     // equivalent match leaves it alone instead of deleting it.
     void place(GAttribute* attribute, bool owned);
+
+private:
+    // Position of the first child with `object`'s family and key, or -1.
+    int32_t indexOfFamily(const MPersistentObject* object) const;
     friend MPersistentClass;
     template <class Sink>
     void saveFields(Sink& sink) const;
