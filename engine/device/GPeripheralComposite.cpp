@@ -38,12 +38,22 @@ bool contains(GCommand* command, RWClassID id)
     return command != nullptr && foundClassIDs(command, ids) != 0;
 }
 
-// Passes the held command to `link` and holds its result instead.
-// A link that answers the command it was given leaves the handle as it is.
-void pass(GPeripheral* link, MHandle<GCommand>& held)
+// Passes the current command to `link`. A link that answers the command it
+// was given leaves both as they are; a new answer becomes the current
+// command, held by `replacement`.
+void pass(GPeripheral* link, GCommand*& current, MHandle<GCommand>& replacement)
 {
-    GCommand* result = link->process(held.get());
-    if (result != held.get()) held = MHandle<GCommand>(result);
+    GCommand* result = link->process(current);
+    if (result == current) return;
+    replacement = MHandle<GCommand>(result);
+    current = result;
+}
+
+// The command the walk ends with, with no reference of the walk's own.
+GCommand* answerOf(GCommand* current, MHandle<GCommand>& replacement)
+{
+    (void)replacement.reset(nullptr);
+    return current;
 }
 
 }  // namespace
@@ -230,14 +240,17 @@ MPersistentObject* GPeripheralComposite::deepCopy() const
 // this one, while it processes.
 GCommand* GPeripheralComposite::process(GCommand* command)
 {
-    MHandle<GCommand> held(command);
+    // The caller holds the command it passes; a link's new answer is held
+    // here until it is handed back.
+    GCommand* current = command;
+    MHandle<GCommand> replacement;
     if (contains(command, ClassID::GDocumentStart)) {
         loadAddOns();
         m_active.clear();
         for (uint32_t i = 0; i < m_chain.children().length(); ++i) {
             GPeripheral* each = link(i);
             if (each == nullptr) continue;
-            if (each->isEnabled()) pass(each, held);
+            if (each->isEnabled()) pass(each, current, replacement);
             if (each->isEnabled()) m_active.insert(each);
         }
     } else {
@@ -246,24 +259,18 @@ GCommand* GPeripheralComposite::process(GCommand* command)
         for (uint32_t i = 0; i < active.length(); ++i) {
             auto* each = static_cast<GPeripheral*>(active.at(i).get());
             if (!each->isEnabled()) continue;
-            pass(each, held);
-            if (endsPass(held.get())) {
-                GCommand* result = held.get();
-                (void)held.reset(nullptr);
-                return result;
-            }
+            pass(each, current, replacement);
+            if (endsPass(current)) return answerOf(current, replacement);
         }
     }
     // The active list lets go of the proxies before they leave the chain,
     // so each proxy goes with its last reference.
     static constexpr RWClassID kEnds[] = {ClassID::GDocumentEnd, ClassID::GJobAbort};
-    if (held && foundClassIDs(held.get(), kEnds) != 0) {
+    if (current != nullptr && foundClassIDs(current, kEnds) != 0) {
         m_active.clear();
         unloadAddOns();
     }
-    GCommand* result = held.get();
-    (void)held.reset(nullptr);
-    return result;
+    return answerOf(current, replacement);
 }
 
 void GPeripheralComposite::setDefaultState(GState* state)
