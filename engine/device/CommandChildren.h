@@ -33,7 +33,8 @@ inline GCountedPtrVector* inMemoryChildren(MPersistentObject* object)
 
 // Bit k set when object->findByClassID(ids[k]) answers an object: one
 // pre-order walk for all the IDs through in-memory lists, each object's own
-// search for anything else.
+// search for anything else. A child that is no composite answers by its own
+// class, except a path, whose search goes through its parts.
 template <size_t N>
 uint32_t foundClassIDs(MPersistentObject* object, const RWClassID (&ids)[N])
 {
@@ -54,6 +55,7 @@ uint32_t foundClassIDs(MPersistentObject* object, const RWClassID (&ids)[N])
             found |= foundClassIDs(child, ids);
             continue;
         }
+        if (id != ClassID::GPathGraphic && !child->isComposite()) continue;
         for (size_t k = 0; k < N; ++k)
             if ((found & (1u << k)) == 0 && child->findByClassID(ids[k]) != nullptr) found |= 1u << k;
     }

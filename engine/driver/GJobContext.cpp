@@ -16,6 +16,7 @@
 #include "engine/commands/GPageStart.h"
 #include "engine/commands/GPassThroughCommand.h"
 #include "engine/commands/GPathGraphic.h"
+#include "engine/device/CommandChildren.h"
 #include "engine/device/GCustomMediaSize.h"
 #include "engine/device/GMedia.h"
 #include "engine/device/GMediaPool.h"
@@ -494,7 +495,8 @@ uint16_t GJobContext::processCommand(GCommand* command)
     if (answer == nullptr) return 0;
     // The usual answer holds no error: a search that allocates nothing tells
     // it before the errors are gathered.
-    if (answer->isA() != ClassID::GErrorCommand && answer->findByClassID(ClassID::GErrorCommand) == nullptr) return 0;
+    static constexpr RWClassID kErrors[] = {ClassID::GErrorCommand};
+    if (answer->isA() != ClassID::GErrorCommand && foundClassIDs(answer, kErrors) == 0) return 0;
     const std::unique_ptr<MPersistentComposite> errors(answer->selectByClassID(ClassID::GErrorCommand));
     if (!errors || errors->entries() == 0) return 0;
 
