@@ -13,10 +13,11 @@
 // The children of an object whose class keeps them as an in-memory command
 // list (the four lists and the text run), for a device to read in place
 // instead of through an iterator made for each walk. Null for every other
-// object: those keep their own iterator and searches.
-inline GCountedPtrVector* inMemoryChildren(MPersistentObject* object)
+// object: those keep their own iterator and searches. `id` is the object's
+// class.
+inline GCountedPtrVector* inMemoryChildren(MPersistentObject* object, RWClassID id)
 {
-    switch (object->isA()) {
+    switch (id) {
     case ClassID::GGraphicComposite:
     case ClassID::GTextGraphic:
         return &static_cast<GGraphicComposite*>(object)->children().children();
@@ -31,6 +32,32 @@ inline GCountedPtrVector* inMemoryChildren(MPersistentObject* object)
     }
 }
 
+inline GCountedPtrVector* inMemoryChildren(MPersistentObject* object)
+{
+    return inMemoryChildren(object, object->isA());
+}
+
+// The bits of foundClassIDs for the children of an in-memory list.
+template <size_t N>
+uint32_t foundInChildren(const GCountedPtrVector& children, const RWClassID (&ids)[N])
+{
+    uint32_t found = 0;
+    for (uint32_t i = 0; i < children.length(); ++i) {
+        MPersistentObject* child = children.at(i).get();
+        const RWClassID id = child->isA();
+        for (size_t k = 0; k < N; ++k)
+            if (id == ids[k]) found |= 1u << k;
+        if (const GCountedPtrVector* below = inMemoryChildren(child, id)) {
+            found |= foundInChildren(*below, ids);
+            continue;
+        }
+        if (id != ClassID::GPathGraphic && !child->isComposite()) continue;
+        for (size_t k = 0; k < N; ++k)
+            if ((found & (1u << k)) == 0 && child->findByClassID(ids[k]) != nullptr) found |= 1u << k;
+    }
+    return found;
+}
+
 // Bit k set when object->findByClassID(ids[k]) answers an object: one
 // pre-order walk for all the IDs through in-memory lists, each object's own
 // search for anything else. A child that is no composite answers by its own
@@ -39,25 +66,9 @@ template <size_t N>
 uint32_t foundClassIDs(MPersistentObject* object, const RWClassID (&ids)[N])
 {
     static_assert(N <= 32);
+    if (const GCountedPtrVector* children = inMemoryChildren(object)) return foundInChildren(*children, ids);
     uint32_t found = 0;
-    GCountedPtrVector* children = inMemoryChildren(object);
-    if (children == nullptr) {
-        for (size_t k = 0; k < N; ++k)
-            if (object->findByClassID(ids[k]) != nullptr) found |= 1u << k;
-        return found;
-    }
-    for (uint32_t i = 0; i < children->length(); ++i) {
-        MPersistentObject* child = children->at(i).get();
-        const RWClassID id = child->isA();
-        for (size_t k = 0; k < N; ++k)
-            if (id == ids[k]) found |= 1u << k;
-        if (inMemoryChildren(child) != nullptr) {
-            found |= foundClassIDs(child, ids);
-            continue;
-        }
-        if (id != ClassID::GPathGraphic && !child->isComposite()) continue;
-        for (size_t k = 0; k < N; ++k)
-            if ((found & (1u << k)) == 0 && child->findByClassID(ids[k]) != nullptr) found |= 1u << k;
-    }
+    for (size_t k = 0; k < N; ++k)
+        if (object->findByClassID(ids[k]) != nullptr) found |= 1u << k;
     return found;
 }
