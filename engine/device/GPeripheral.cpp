@@ -4,6 +4,7 @@
 #include "engine/attributes/GStringAttribute.h"
 #include "engine/commands/GCommand.h"
 #include "engine/commands/GErrorCommand.h"
+#include "engine/device/CommandChildren.h"
 #include "engine/device/GPeripheralProxy.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/GConfiguration.h"
@@ -159,19 +160,21 @@ uint16_t GPeripheral::sendTo(GVisitor* visitor)
 
 GCommand* GPeripheral::process(GCommand* command)
 {
-    MHandle<GCommand> held(command);
-    if (command != nullptr && isEnabled()) {
-        if (held->isComposite()) held = processComposite(held);
-        const RWClassID id = held->isA();
-        if (!held->isComposite() && id != ClassID::GNoCommand && id != ClassID::GErrorCommand) {
-            if (MPersistentObject* attached = held->state()) {
-                const int32_t stateKey = attached->key();
-                updateState(attached);
-                sendState(stateKey);
-            }
-            held = processCommand(held);
-        }
+    if (command == nullptr || !isEnabled()) return command;
+    GCommand* current = command;
+    if (current->isComposite()) {
+        current = processComposite(current);
+        if (current->isComposite()) return current;
     }
+    const RWClassID id = current->isA();
+    if (id == ClassID::GNoCommand || id == ClassID::GErrorCommand) return current;
+    MHandle<GCommand> held(current);
+    if (MPersistentObject* attached = current->state()) {
+        const int32_t stateKey = attached->key();
+        updateState(attached);
+        sendState(stateKey);
+    }
+    held = processCommand(held);
     GCommand* result = held.get();
     (void)held.reset(nullptr);
     return result;
@@ -230,8 +233,30 @@ MHandle<GCommand> GPeripheral::processCommand(const MHandle<GCommand>& command)
     return MHandle<GCommand>(new GErrorCommand(status, command.get(), 0));
 }
 
-MHandle<GCommand> GPeripheral::processComposite(const MHandle<GCommand>& composite)
+GCommand* GPeripheral::processComposite(GCommand* composite)
 {
+    if (GCountedPtrVector* children = inMemoryChildren(composite)) {
+        // In place, as the list's own iterator walks it: by position.
+        for (uint32_t i = 0; i < children->length() && isEnabled(); ++i) {
+            MPersistentObject* child = children->at(i).get();
+            if (child == nullptr || !child->isKindOf(ClassID::GCommand)) continue;
+            // Held while it is processed: a link may replace it in the list.
+            const MHandle<GCommand> command(static_cast<GCommand*>(child));
+            GCommand* answer = process(command.get());
+            if (answer == nullptr) continue;
+            // The job fails at the child that failed: its error is the answer.
+            if (answer->isA() == ClassID::GErrorCommand) return answer;
+            if (answer == command.get() && !answer->isDifferent(command.get()) && answer->hasChangedChildren() == 0)
+                continue;
+            const GCountedPtr incoming(answer);
+            if (i < children->length()) (void)children->removeAt(i);
+            if (children->length() > 0)
+                children->insertAt(i, incoming);
+            else
+                children->append(incoming);
+        }
+        return composite;
+    }
     std::unique_ptr<MIterator> children(composite->newIterator());
     auto* onDisk =
         composite->isA() == ClassID::GCommandCompositeOnDisk ? dynamic_cast<MNullIterator*>(children.get()) : nullptr;
@@ -243,7 +268,11 @@ MHandle<GCommand> GPeripheral::processComposite(const MHandle<GCommand>& composi
         MHandle<GCommand> result(process(command));
         if (!result) continue;
         // The job fails at the child that failed: its error is the answer.
-        if (result->isA() == ClassID::GErrorCommand) return result;
+        if (result->isA() == ClassID::GErrorCommand) {
+            GCommand* error = result.get();
+            (void)result.reset(nullptr);
+            return error;
+        }
         if (result.get() != command || result->isDifferent(command) || result->hasChangedChildren()) {
             if (onDisk)
                 onDisk->replaceHandle(MHandle<MPersistentObject>(result.get()));
@@ -276,8 +305,10 @@ void GPeripheral::sendState(const int32_t& key)
             transform->setChanged(0);
         }
     }
-    for (uint32_t i = 0; i < sub->children().length(); ++i) {
-        GAttribute* child = sub->childAt(i);
+    // By position: sending a child may change the sub-state.
+    const GCountedPtrVector& children = sub->children();
+    for (uint32_t i = 0; i < children.length(); ++i) {
+        auto* child = static_cast<GAttribute*>(children.at(i).get());
         if (child->isChanged()) (void)child->sendTo(this);
     }
 }
@@ -302,8 +333,21 @@ GState* GPeripheral::stateComposite(const int32_t& key)
 {
     GState* current = state();
     if (current == nullptr) return nullptr;
-    if (key != eAttr_GraphicState && key != eAttr_PageState && key != eAttr_DocumentState) return current;
-    GState*& cache = cacheFor(key);
+    GState** found = nullptr;
+    switch (key) {
+    case eAttr_GraphicState:
+        found = &m_graphicState;
+        break;
+    case eAttr_PageState:
+        found = &m_pageState;
+        break;
+    case eAttr_DocumentState:
+        found = &m_documentState;
+        break;
+    default:
+        return current;
+    }
+    GState*& cache = *found;
     if (cache == nullptr) {
         cache = dynamic_cast<GState*>(current->findByKey(key));
         if (cache == nullptr) {
@@ -380,13 +424,6 @@ void GPeripheral::dropOutputChannel()
     if (m_ownsOutputChannel == 1) delete m_outputChannel;
     m_outputChannel = nullptr;
     m_ownsOutputChannel = 0;
-}
-
-GState*& GPeripheral::cacheFor(const int32_t& key)
-{
-    if (key == eAttr_GraphicState) return m_graphicState;
-    if (key == eAttr_PageState) return m_pageState;
-    return m_documentState;
 }
 
 template <class Sink>

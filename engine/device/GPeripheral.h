@@ -86,8 +86,9 @@ public:
     virtual void setName(const RWCString& name);
     [[nodiscard]] virtual MHandle<GCommand> processCommand(const MHandle<GCommand>& command);
     // Each child through the chain; the first child's error command ends the
-    // walk and is the answer.
-    [[nodiscard]] virtual MHandle<GCommand> processComposite(const MHandle<GCommand>& composite);
+    // walk and is the answer, otherwise the composite is. As with process,
+    // the caller holds the composite and takes a new answer into a handle.
+    [[nodiscard]] virtual GCommand* processComposite(GCommand* composite);
     // Files a state object attached to a command; null is ignored.
     virtual void updateState(MPersistentObject* object);
     // Sends the changed attributes of the sub-state for `key`.
@@ -161,7 +162,6 @@ private:
     void saveFields(Sink& sink) const;
     template <class Source>
     void restoreFields(Source& source);
-    GState*& cacheFor(const int32_t& key);
 
     RWCString m_name;
     GOutputChannel* m_outputChannel = nullptr;

@@ -2,6 +2,7 @@
 
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/commands/GCommand.h"
+#include "engine/device/CommandChildren.h"
 #include "engine/device/GPeripheralProxy.h"
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/GConfiguration.h"
@@ -26,20 +27,33 @@ GPeripheral* asPeripheral(MPersistentObject* object)
 
 bool endsPass(const GCommand* command)
 {
-    return command != nullptr && (command->isA() == ClassID::GNoCommand || command->isA() == ClassID::GErrorCommand);
+    if (command == nullptr) return false;
+    const RWClassID id = command->isA();
+    return id == ClassID::GNoCommand || id == ClassID::GErrorCommand;
 }
 
-bool contains(const GCommand* command, RWClassID id)
+bool contains(GCommand* command, RWClassID id)
 {
-    return command != nullptr && command->findByClassID(id) != nullptr;
+    const RWClassID ids[] = {id};
+    return command != nullptr && foundClassIDs(command, ids) != 0;
 }
 
-// Passes the held command to `link` and holds its result instead.
-// A link that answers the command it was given leaves the handle as it is.
-void pass(GPeripheral* link, MHandle<GCommand>& held)
+// Passes the current command to `link`. A link that answers the command it
+// was given leaves both as they are; a new answer becomes the current
+// command, held by `replacement`.
+void pass(GPeripheral* link, GCommand*& current, MHandle<GCommand>& replacement)
 {
-    GCommand* result = link->process(held.get());
-    if (result != held.get()) held = MHandle<GCommand>(result);
+    GCommand* result = link->process(current);
+    if (result == current) return;
+    replacement = MHandle<GCommand>(result);
+    current = result;
+}
+
+// The command the walk ends with, with no reference of the walk's own.
+GCommand* answerOf(GCommand* current, MHandle<GCommand>& replacement)
+{
+    (void)replacement.reset(nullptr);
+    return current;
 }
 
 }  // namespace
@@ -226,37 +240,37 @@ MPersistentObject* GPeripheralComposite::deepCopy() const
 // this one, while it processes.
 GCommand* GPeripheralComposite::process(GCommand* command)
 {
-    MHandle<GCommand> held(command);
+    // The caller holds the command it passes; a link's new answer is held
+    // here until it is handed back.
+    GCommand* current = command;
+    MHandle<GCommand> replacement;
     if (contains(command, ClassID::GDocumentStart)) {
         loadAddOns();
         m_active.clear();
         for (uint32_t i = 0; i < m_chain.children().length(); ++i) {
             GPeripheral* each = link(i);
             if (each == nullptr) continue;
-            if (each->isEnabled()) pass(each, held);
+            if (each->isEnabled()) pass(each, current, replacement);
             if (each->isEnabled()) m_active.insert(each);
         }
     } else {
-        for (uint32_t i = 0; i < m_active.children().length(); ++i) {
-            auto* each = asPeripheral(m_active.children().at(i).get());
-            if (each == nullptr || !each->isEnabled()) continue;
-            pass(each, held);
-            if (endsPass(held.get())) {
-                GCommand* result = held.get();
-                (void)held.reset(nullptr);
-                return result;
-            }
+        // Only devices enter the active list.
+        const GCountedPtrVector& active = m_active.children();
+        for (uint32_t i = 0; i < active.length(); ++i) {
+            auto* each = static_cast<GPeripheral*>(active.at(i).get());
+            if (!each->isEnabled()) continue;
+            pass(each, current, replacement);
+            if (endsPass(current)) return answerOf(current, replacement);
         }
     }
     // The active list lets go of the proxies before they leave the chain,
     // so each proxy goes with its last reference.
-    if (contains(held.get(), ClassID::GDocumentEnd) || contains(held.get(), ClassID::GJobAbort)) {
+    static constexpr RWClassID kEnds[] = {ClassID::GDocumentEnd, ClassID::GJobAbort};
+    if (current != nullptr && foundClassIDs(current, kEnds) != 0) {
         m_active.clear();
         unloadAddOns();
     }
-    GCommand* result = held.get();
-    (void)held.reset(nullptr);
-    return result;
+    return answerOf(current, replacement);
 }
 
 void GPeripheralComposite::setDefaultState(GState* state)

@@ -97,10 +97,20 @@ GCommand* GPrinter::process(GCommand* command) { return GPeripheral::process(com
 
 MHandle<GCommand> GPrinter::processCommand(const MHandle<GCommand>& command)
 {
+    if (!command) return command;
+    MPersistentObject* state = command->state();
+    const RWClassID id = command->isA();
+    // A drawing command goes to the generator alone, and usually comes back.
+    if (id != ClassID::GDocumentStart && id != ClassID::GDocumentEnd && id != ClassID::GJobAbort &&
+        id != ClassID::GPageEnd) {
+        if (m_generatorChain == nullptr) return command;
+        sendStateTo(m_generatorChain, state);
+        const uint16_t status = command->accept(m_generatorChain);
+        if (status == 0) return command;
+        return MHandle<GCommand>(new GErrorCommand(status, command.get(), 0));
+    }
     MHandle<GCommand> held = command;
-    if (!held) return held;
-    MPersistentObject* state = held->state();
-    switch (held->isA()) {
+    switch (id) {
     case ClassID::GDocumentStart:
         if (m_pjlChain != nullptr) m_pjlChain->loadAddOns();
         if (m_generatorChain != nullptr) m_generatorChain->loadAddOns();
@@ -136,9 +146,6 @@ MHandle<GCommand> GPrinter::processCommand(const MHandle<GCommand>& command)
         wrapStatus(visitPageEnd(static_cast<GPageEnd*>(command.get())), held);
         break;
     default:
-        if (m_generatorChain == nullptr) break;
-        sendStateTo(m_generatorChain, state);
-        wrapStatus(held->accept(m_generatorChain), held);
         break;
     }
     return held;

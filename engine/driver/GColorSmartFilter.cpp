@@ -4,10 +4,12 @@
 #include "engine/commands/GDocumentStart.h"
 #include "engine/commands/GErrorCommand.h"
 #include "engine/driver/GJobContext.h"
+#include "engine/attributes/GAttributeComposite.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "engine/graphics/ColorSmartLookups.h"
 #include "engine/graphics/GColorMap.h"
 #include "engine/graphics/GHalftone.h"
+#include "engine/graphics/GState.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
@@ -60,6 +62,65 @@ int32_t colorSmartChoice(int kind, int setting, const MPersistentObject* setting
     return static_cast<int16_t>(ReadColorSmartSetting(kind, setting, settings));
 }
 
+constexpr uint32_t kHalftone = 1;
+constexpr uint32_t kColorMap = 2;
+
+uint32_t choiceOfClass(RWClassID id)
+{
+    if (id == ClassID::GHalftone) return kHalftone;
+    if (id == ClassID::GColorMap) return kColorMap;
+    return 0;
+}
+
+// Which choices findByClassID would find among the descendants of an
+// attribute composite, in one walk for both. A leaf answers the search by
+// its own class; a composite child searches its own children.
+uint32_t choicesBelow(const GAttributeComposite& composite)
+{
+    uint32_t found = 0;
+    const GCountedPtrVector& children = composite.children();
+    for (uint32_t i = 0; i < children.length() && found != (kHalftone | kColorMap); ++i) {
+        const MPersistentObject* child = children.at(i).get();
+        found |= choiceOfClass(child->isA());
+        if (!child->isComposite()) continue;
+        if (child->isKindOf(ClassID::GAttributeComposite)) {
+            found |= choicesBelow(*static_cast<const GAttributeComposite*>(child));
+            continue;
+        }
+        if (child->findByClassID(ClassID::GHalftone) != nullptr) found |= kHalftone;
+        if (child->findByClassID(ClassID::GColorMap) != nullptr) found |= kColorMap;
+    }
+    return found;
+}
+
+// A state's answer to the filter's two questions: which choices sit
+// anywhere below it, and which choices' family (key 0) a child of its own
+// already has, where an insert would search and replace.
+struct ChoicesInState {
+    uint32_t below = 0;
+    uint32_t family = 0;
+};
+
+ChoicesInState choicesIn(const GState& state)
+{
+    ChoicesInState found;
+    const GCountedPtrVector& children = state.children();
+    for (uint32_t i = 0; i < children.length(); ++i) {
+        const MPersistentObject* child = children.at(i).get();
+        found.below |= choiceOfClass(child->isA());
+        if (const uint32_t family = choiceOfClass(child->classID()); family != 0 && child->key() == 0)
+            found.family |= family;
+        if (!child->isComposite()) continue;
+        if (child->isKindOf(ClassID::GAttributeComposite)) {
+            found.below |= choicesBelow(*static_cast<const GAttributeComposite*>(child));
+            continue;
+        }
+        if (child->findByClassID(ClassID::GHalftone) != nullptr) found.below |= kHalftone;
+        if (child->findByClassID(ClassID::GColorMap) != nullptr) found.below |= kColorMap;
+    }
+    return found;
+}
+
 }  // namespace
 
 GColorSmartFilter::GColorSmartFilter(const RWCString& name, GState* defaultState, GConfiguration* configuration,
@@ -79,7 +140,19 @@ MHandle<GCommand> GColorSmartFilter::processCommand(const MHandle<GCommand>& com
     if (kind == eColorSmartKind_None || m_active == 0 || state == nullptr) return command;
     const int32_t halftones[] = {m_textHalftone, m_graphicsHalftone, m_imageHalftone};
     const int32_t colorMaps[] = {m_textColorMap, m_graphicsColorMap, m_imageColorMap};
-    // A state that already chooses keeps its own choice.
+    // A state that already chooses keeps its own choice. A state of the
+    // plain kinds is searched once for both; where no child has a choice's
+    // family its insert appends, so the choice is appended at once.
+    const RWClassID stateClass = state->isA();
+    if (stateClass == ClassID::GGraphicBundle || stateClass == ClassID::GState) {
+        auto& filed = *static_cast<GState*>(state);
+        const ChoicesInState found = choicesIn(filed);
+        if (found.family == 0) {
+            if ((found.below & kHalftone) == 0) filed.appendNew(new GHalftone(halftones[kind], 0));
+            if ((found.below & kColorMap) == 0) filed.appendNew(new GColorMap(colorMaps[kind], 0));
+            return command;
+        }
+    }
     if (state->findByClassID(ClassID::GHalftone) == nullptr) state->insert(new GHalftone(halftones[kind], 0));
     if (state->findByClassID(ClassID::GColorMap) == nullptr) state->insert(new GColorMap(colorMaps[kind], 0));
     return command;

@@ -16,6 +16,7 @@
 #include "engine/commands/GPageStart.h"
 #include "engine/commands/GPassThroughCommand.h"
 #include "engine/commands/GPathGraphic.h"
+#include "engine/device/CommandChildren.h"
 #include "engine/device/GCustomMediaSize.h"
 #include "engine/device/GMedia.h"
 #include "engine/device/GMediaPool.h"
@@ -487,13 +488,16 @@ uint16_t GJobContext::processCommand(GCommand* command)
     const RWClassID id = command->isA();
     // A job start removes the spool folders that crashed jobs left behind.
     if (id == ClassID::GDocumentStart) (void)kv::platform::sweepStaleJobFolders(temporaryDirectory(this));
-    MHandle<GCommand> result(device->process(command));
+    // The usual answer is the command itself, which `held` keeps.
+    GCommand* answer = device->process(command);
+    const MHandle<GCommand> result(answer != command ? answer : nullptr);
     if (id == ClassID::GDocumentEnd || id == ClassID::GJobAbort) dropSpoolFolder();
-    if (!result) return 0;
+    if (answer == nullptr) return 0;
     // The usual answer holds no error: a search that allocates nothing tells
     // it before the errors are gathered.
-    if (result->isA() != ClassID::GErrorCommand && result->findByClassID(ClassID::GErrorCommand) == nullptr) return 0;
-    const std::unique_ptr<MPersistentComposite> errors(result->selectByClassID(ClassID::GErrorCommand));
+    static constexpr RWClassID kErrors[] = {ClassID::GErrorCommand};
+    if (answer->isA() != ClassID::GErrorCommand && foundClassIDs(answer, kErrors) == 0) return 0;
+    const std::unique_ptr<MPersistentComposite> errors(answer->selectByClassID(ClassID::GErrorCommand));
     if (!errors || errors->entries() == 0) return 0;
 
     uint16_t status = 0;

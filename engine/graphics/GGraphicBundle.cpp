@@ -68,11 +68,12 @@ GAttribute* GGraphicBundle::pen() const { return member(kPenKey); }
 
 GAttribute* GGraphicBundle::rasterOperation() const { return member(kRasterOperationKey); }
 
+// The insert rules, reached without asking the kind of an attribute.
 void GGraphicBundle::setMember(const int32_t& key, GAttribute* attribute)
 {
     if (attribute == nullptr) return;
     attribute->setKey(key);
-    insert(attribute);
+    place(attribute, true);
 }
 
 // Children are attributes, so what a remove hands back is one too.
@@ -82,7 +83,19 @@ GAttribute* GGraphicBundle::takeMember(const int32_t& key)
     return found != nullptr ? static_cast<GAttribute*>(remove(found)) : nullptr;
 }
 
-GAttribute* GGraphicBundle::member(const int32_t& key) const { return static_cast<GAttribute*>(findByKey(key)); }
+// As findByKey searches, in pre-order: a leaf answers for itself alone, so
+// only a composite child is searched below.
+GAttribute* GGraphicBundle::member(const int32_t& key) const
+{
+    const GCountedPtrVector& list = children();
+    for (uint32_t i = 0; i < list.length(); ++i) {
+        MPersistentObject* child = list.at(i).get();
+        if (child->key() == key) return static_cast<GAttribute*>(child);
+        if (!child->isComposite()) continue;
+        if (MPersistentObject* found = child->findByKey(key)) return static_cast<GAttribute*>(found);
+    }
+    return nullptr;
+}
 
 template <class Sink>
 void GGraphicBundle::saveFields(Sink& sink) const

@@ -53,11 +53,17 @@ void GState::merge(GAttribute* other)
     }
 }
 
+void GState::appendNew(GAttribute* attribute) { mutableChildren().append(GCountedPtr(attribute)); }
+
 int32_t GState::indexOfFamily(const MPersistentObject* object) const
 {
-    for (uint32_t i = 0; i < children().length(); ++i) {
-        const MPersistentObject* child = children().at(i).get();
-        if (child->classID() == object->classID() && child->key() == object->key()) return static_cast<int32_t>(i);
+    const RWClassID family = object->classID();
+    const int32_t key = object->key();
+    const GCountedPtrVector& list = children();
+    const uint32_t count = list.length();
+    for (uint32_t i = 0; i < count; ++i) {
+        const MPersistentObject* child = list.at(i).get();
+        if (child->classID() == family && child->key() == key) return static_cast<int32_t>(i);
     }
     return -1;
 }
@@ -68,7 +74,8 @@ void GState::place(GAttribute* attribute, bool owned)
     if (attribute == this) return;
     const int32_t index = indexOfFamily(attribute);
     if (index < 0) {
-        GAttributeComposite::insert(attribute);
+        // An attribute by its type, so a child by the insert rule.
+        mutableChildren().append(GCountedPtr(attribute));
         return;
     }
     const auto at = static_cast<uint32_t>(index);

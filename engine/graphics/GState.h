@@ -26,15 +26,20 @@ public:
     // other state is shared, never deleted, and only its children's changed
     // flags are touched.
     void merge(GAttribute* other) override;
+    // insert for a fresh attribute whose family and key no child has, as the
+    // caller has made sure: appended without the search.
+    void appendNew(GAttribute* attribute);
 
     static uint32_t version() { return 1; }
+
+protected:
+    // The insert rules for an attribute the caller may still hold: an
+    // equivalent match leaves it alone instead of deleting it.
+    void place(GAttribute* attribute, bool owned);
 
 private:
     // Position of the first child with `object`'s family and key, or -1.
     int32_t indexOfFamily(const MPersistentObject* object) const;
-    // The insert rules for an attribute the caller may still hold: an
-    // equivalent match leaves it alone instead of deleting it.
-    void place(GAttribute* attribute, bool owned);
     friend MPersistentClass;
     template <class Sink>
     void saveFields(Sink& sink) const;

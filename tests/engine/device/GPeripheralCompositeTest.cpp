@@ -2,6 +2,9 @@
 
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GStringAttribute.h"
+#include "engine/commands/GCommandComposite.h"
+#include "engine/commands/GJobAbort.h"
+#include "engine/commands/GPageComposite.h"
 #include "engine/device/GPeripheralProxy.h"
 #include "engine/foundation/GConfiguration.h"
 #include "engine/foundation/GTreeDumper.h"
@@ -94,6 +97,50 @@ TEST(GPeripheralCompositeTest, OnlyLinksEnabledAtDocumentStartTakePartInTheDocum
 
     (void)send(*chain.composite, ClassID::GDocumentEnd);
     EXPECT_EQ(chain.composite->activeList().entries(), 0u);
+}
+
+// A document bracket inside lists counts wherever it sits, as the lists' own
+// searches find it: nested lists of either kind, at any position.
+TEST(GPeripheralCompositeTest, ABracketCommandInsideNestedListsStartsOrEndsTheDocument)
+{
+    const struct {
+        const char* name;
+        GCommand* (*end)();
+        bool ends;
+    } cases[] = {
+        {"document end", [] { return static_cast<GCommand*>(new TestCommand(ClassID::GDocumentEnd)); }, true},
+        {"job abort", [] { return static_cast<GCommand*>(new TestCommand(ClassID::GJobAbort)); }, true},
+        {"page list with an abort",
+            [] {
+                auto* list = new GPageComposite;
+                list->insert(new GJobAbort(0));
+                return static_cast<GCommand*>(list);
+            },
+            true},
+        {"page end", [] { return static_cast<GCommand*>(new TestCommand(ClassID::GPageEnd)); }, false},
+    };
+    // The bracket two lists down, behind a page command at each level.
+    const auto nested = [](GCommand* bracket) {
+        auto* inner = new GCommandComposite;
+        inner->insert(new TestCommand(ClassID::GPageStart));
+        inner->insert(bracket);
+        auto* outer = new GCommandComposite;
+        outer->insert(new TestCommand(ClassID::GPageStart));
+        outer->insert(inner);
+        return MHandle<GCommand>(outer);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Chain chain;
+        const MHandle<GCommand> start = nested(new TestCommand(ClassID::GDocumentStart));
+        (void)MHandle<GCommand>(chain.composite->process(start.get()));
+        EXPECT_EQ(chain.composite->activeList().entries(), 3u);
+        EXPECT_TRUE(chain.links[2]->isInDocument());
+
+        const MHandle<GCommand> end = nested(c.end());
+        (void)MHandle<GCommand>(chain.composite->process(end.get()));
+        EXPECT_EQ(chain.composite->activeList().entries(), c.ends ? 0u : 3u);
+    }
 }
 
 TEST(GPeripheralCompositeTest, LinksAreDependentsAndFeedTheConfiguration)

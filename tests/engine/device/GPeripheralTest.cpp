@@ -129,6 +129,51 @@ TEST(GPeripheralTest, AChildsErrorIsTheCompositesAnswer)
             "d " + std::to_string(ClassID::GPageStart), "d " + std::to_string(ClassID::GRectangleGraphic)}));
 }
 
+// A link that answers each rectangle with a fresh page end.
+class ReplacingLink : public LoggingLink {
+public:
+    ReplacingLink() : LoggingLink("r", nullptr) { }
+    MHandle<GCommand> processCommand(const MHandle<GCommand>& command) override
+    {
+        if (command->isA() != ClassID::GRectangleGraphic) return LoggingLink::processCommand(command);
+        return MHandle<GCommand>(new TestCommand(ClassID::GPageEnd));
+    }
+};
+
+std::vector<RWClassID> classesIn(const GCommandComposite& list)
+{
+    std::vector<RWClassID> classes;
+    const GCountedPtrVector& children = list.children().children();
+    for (uint32_t i = 0; i < children.length(); ++i)
+        classes.push_back(children.at(i).get()->isA());
+    return classes;
+}
+
+// The replacement goes where the child was, in nested lists too, and the
+// list itself is the answer.
+TEST(GPeripheralTest, AChildTheDeviceReplacesTakesItsPlaceInTheList)
+{
+    ReplacingLink device;
+    auto* inner = new GCommandComposite;
+    inner->insert(new TestCommand(ClassID::GPageStart));
+    inner->insert(new TestCommand(ClassID::GRectangleGraphic));
+    auto* outer = new GCommandComposite;
+    outer->insert(new TestCommand(ClassID::GRectangleGraphic));
+    outer->insert(inner);
+    outer->insert(new TestCommand(ClassID::GRectangleGraphic));
+    auto* single = new GCommandComposite;
+    single->insert(new TestCommand(ClassID::GRectangleGraphic));
+    outer->insert(single);
+    const MHandle<GCommand> held(outer);
+
+    EXPECT_EQ(through(device, outer).get(), outer);
+    EXPECT_EQ(classesIn(*outer),
+        (std::vector<RWClassID> {
+            ClassID::GPageEnd, ClassID::GCommandComposite, ClassID::GPageEnd, ClassID::GCommandComposite}));
+    EXPECT_EQ(classesIn(*inner), (std::vector<RWClassID> {ClassID::GPageStart, ClassID::GPageEnd}));
+    EXPECT_EQ(classesIn(*single), (std::vector<RWClassID> {ClassID::GPageEnd}));
+}
+
 TEST(GPeripheralTest, ADisabledDevicePassesCommandsAndFilesNoState)
 {
     std::vector<std::string> log;

@@ -1,4 +1,5 @@
 #include "engine/attributes/AttributeKeys.h"
+#include "engine/attributes/GAttributeComposite.h"
 #include "engine/attributes/GColorSmartAttribute.h"
 #include "engine/attributes/GValueAttribute.h"
 #include "engine/commands/GDocumentEnd.h"
@@ -18,6 +19,7 @@
 #include "engine/graphics/GColorMap.h"
 #include "engine/graphics/GGraphicBundle.h"
 #include "engine/graphics/GHalftone.h"
+#include "engine/graphics/GRasterOperation.h"
 #include "engine/graphics/GState.h"
 
 #include "tests/engine/commands/StoredCommandBytes.h"
@@ -27,6 +29,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -158,6 +161,77 @@ TEST(ColorSmartFilterTest, AStateThatChoosesKeepsItsChoiceAndAStatelessCommandPa
     const MHandle<GCommand> bare(new GRectangleGraphic(GRect(0, 0, 1, 1), nullptr, kNoKey));
     EXPECT_EQ(MHandle<GCommand>(filter.process(bare.get())).get(), bare.get());
     EXPECT_EQ(bare->state(), nullptr);
+}
+
+// A halftone of a class of its own that files under the halftone's family.
+class HalftoneLike : public GHalftone {
+public:
+    using GHalftone::GHalftone;
+    RWClassID isA() const override { return 9000; }
+    RWClassID classID() const override { return ClassID::GHalftone; }
+};
+
+// The children of a state in order: "H<value>" for a halftone, "C<value>"
+// for a colour map, "state(...)" for a sub-state, the class ID otherwise.
+std::string describe(const GAttributeComposite& state)
+{
+    std::string text;
+    for (uint32_t i = 0; i < state.children().length(); ++i) {
+        const GAttribute* child = state.childAt(i);
+        if (!text.empty()) text += ' ';
+        if (child->isA() == ClassID::GHalftone)
+            text += "H" + std::to_string(static_cast<const GHalftone*>(child)->value());
+        else if (child->isA() == ClassID::GColorMap)
+            text += "C" + std::to_string(static_cast<const GColorMap*>(child)->value());
+        else if (child->isA() == ClassID::GState)
+            text += "state(" + describe(*static_cast<const GState*>(child)) + ")";
+        else
+            text += std::to_string(child->isA());
+    }
+    return text;
+}
+
+// A choice anywhere below the state is kept; a new one goes where the
+// state's insert puts it: appended, or in the place of a child of its family.
+TEST(ColorSmartFilterTest, ANewChoiceIsFiledByTheStatesInsertRules)
+{
+    ChoosingFilter filter;
+    const MHandle<GCommand> start = documentStart();
+    (void)MHandle<GCommand>(filter.process(start.get()));
+
+    const auto bundleWith = [](std::initializer_list<GAttribute*> children) {
+        auto* bundle = new GGraphicBundle;
+        for (GAttribute* child : children)
+            bundle->insert(child);
+        return bundle;
+    };
+    const auto subState = [](GAttribute* child) {
+        auto* sub = new GState(eAttr_PageState);
+        sub->insert(child);
+        return sub;
+    };
+    const std::string rop = std::to_string(ClassID::GRasterOperation);
+    const struct {
+        const char* name;
+        GAttributeComposite* state;
+        std::string children;
+    } cases[] = {
+        {"an empty bundle", new GGraphicBundle, "H21 C11"},
+        {"a bundle with a member", bundleWith({new GRasterOperation(0xCC, 0, 0)}), rop + " H21 C11"},
+        {"a colour map first", bundleWith({new GColorMap(55, 0)}), "C55 H21"},
+        {"a halftone under another key", bundleWith({new GHalftone(99, 5)}), "H99 C11"},
+        {"a colour map in a sub-state", bundleWith({subState(new GColorMap(55, 0))}), "state(C55) H21"},
+        {"both in a sub-state", bundleWith({subState(new GHalftone(99, 0)), new GColorMap(55, 0)}), "state(H99) C55"},
+        {"a child of the halftone's family", bundleWith({new HalftoneLike(77, 0)}), "H21 C11"},
+        {"a plain state", subState(new GRasterOperation(0xCC, 0, 0)), rop + " H21 C11"},
+        {"an attribute list", new GAttributeComposite(eAttr_GraphicState), "H21 C11"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MHandle<GCommand> text(new KindCommand(ClassID::GTextStringGraphic, c.state));
+        (void)MHandle<GCommand>(filter.process(text.get()));
+        EXPECT_EQ(describe(*c.state), c.children);
+    }
 }
 
 TEST(ColorSmartFilterTest, ADocumentWithoutColorSmartSettingsCarriesNoChoice)

@@ -2,6 +2,7 @@
 
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/attributes/GValueAttribute.h"
+#include "engine/graphics/GState.h"
 #include "tests/engine/attributes/AttributeTestSupport.h"
 #include "tests/engine/graphics/TestGraphicAttributes.h"
 
@@ -56,6 +57,31 @@ TEST(GGraphicBundleTest, MembersLiveUnderTheirKeys)
         EXPECT_EQ(bundle.entries(), 0u);
     }
     EXPECT_EQ(TestPen::alive, 0);
+}
+
+// A getter searches as findByKey does, in pre-order: a member filed inside
+// a sub-state ahead of the bundle's own member is the one answered.
+TEST(GGraphicBundleTest, AGetterFindsAMemberInsideAnEarlierSubStateFirst)
+{
+    {
+        GGraphicBundle bundle;
+        bundle.setBrush(new TestBrush(0, 1));
+        auto* sub = new GState(eAttr_PageState);
+        auto* nested = new TestPen(eAttr_GraphicPen, 2);
+        sub->insert(nested);
+        bundle.insert(sub);
+        EXPECT_EQ(bundle.pen(), nested);
+        auto* own = new TestPen(0, 3);
+        bundle.setPen(own);
+        EXPECT_EQ(bundle.entries(), 3u);
+        EXPECT_EQ(bundle.pen(), nested);
+        EXPECT_EQ(bundle.pen(), bundle.findByKey(eAttr_GraphicPen));
+        EXPECT_EQ(bundle.clip(), nullptr);
+        delete bundle.remove(sub);
+        EXPECT_EQ(bundle.pen(), own);
+    }
+    EXPECT_EQ(TestPen::alive, 0);
+    EXPECT_EQ(TestBrush::alive, 0);
 }
 
 TEST(GGraphicBundleTest, ATakenMemberStillSharedComesBackAsACopy)
