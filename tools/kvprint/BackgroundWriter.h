@@ -21,7 +21,7 @@ namespace kvprint {
 class BackgroundWriter {
 public:
     // Bytes gathered before they go to the writer's thread.
-    static constexpr size_t kBatchBytes = 128 * 1024;
+    static constexpr size_t kBatchBytes = 256 * 1024;
 
     explicit BackgroundWriter(kv::platform::OutputFile& file);
     // Writes what is held and waits for the writer's thread.

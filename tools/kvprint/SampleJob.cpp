@@ -88,7 +88,7 @@ namespace {
 // one being printed.
 const FontStyle kTextStyle {};
 constexpr int16_t kTextEm = emOfPoints(10);
-constexpr size_t kPagesAhead = 8;
+constexpr size_t kPagesAhead = 16;
 
 std::optional<JobFailure> printTextPages(GJobContext& context, const RWWString& outputName, const std::u16string& title,
     int* pages, const std::function<TextPager(TextSetter&, const PageFrame&)>& makePager)
