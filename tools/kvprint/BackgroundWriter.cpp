@@ -3,6 +3,7 @@
 #include "platform/files/OutputFile.h"
 
 #include <algorithm>
+#include <system_error>
 #include <utility>
 
 namespace kvprint {
@@ -39,9 +40,7 @@ bool BackgroundWriter::flush()
 {
     // Bytes fewer than a batch, all there were, need no thread.
     if (!m_writer.joinable()) {
-        if (!m_gathering.empty() && !m_file.write(m_gathering.data(), m_gathering.size()))
-            m_failed.store(true, std::memory_order_release);
-        m_gathering.clear();
+        writeHere();
         return !failed();
     }
     if (!m_gathering.empty()) handOver();
@@ -50,9 +49,26 @@ bool BackgroundWriter::flush()
     return !failed();
 }
 
+void BackgroundWriter::writeHere()
+{
+    if (!m_gathering.empty() && !m_file.write(m_gathering.data(), m_gathering.size()))
+        m_failed.store(true, std::memory_order_release);
+    m_gathering.clear();
+}
+
 void BackgroundWriter::handOver()
 {
-    if (!m_writer.joinable()) m_writer = std::thread([this] { writeBatches(); });
+    if (!m_writer.joinable() && !m_alone) {
+        try {
+            m_writer = std::thread([this] { writeBatches(); });
+        } catch (const std::system_error&) {
+            m_alone = true;
+        }
+    }
+    if (m_alone) {
+        writeHere();
+        return;
+    }
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [this] { return !m_writing; });
     // The written batch's memory gathers the next one.

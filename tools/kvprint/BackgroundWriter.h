@@ -15,7 +15,8 @@ namespace kvprint {
 // Writes bytes into an output file on a thread of its own, a batch at a
 // time, while the thread that gives them goes on: one batch is gathered
 // while the one before is written. Bytes fewer than a batch in all are
-// written by flush() without a thread. A failed write is told by the calls
+// written by flush() without a thread, and so are all when no thread can
+// be started. A failed write is told by the calls
 // that follow it; the file keeps its problem. The giver reads the file's
 // state only after flush().
 class BackgroundWriter {
@@ -39,6 +40,8 @@ public:
 private:
     // Hands the gathered bytes over once the batch before is written.
     void handOver();
+    // Writes the gathered bytes on this thread.
+    void writeHere();
     void writeBatches();
 
     kv::platform::OutputFile& m_file;
@@ -49,6 +52,7 @@ private:
     bool m_writing = false;
     bool m_stopping = false;
     std::atomic<bool> m_failed = false;
+    bool m_alone = false;  // no writer's thread could be started
     std::thread m_writer;
 };
 

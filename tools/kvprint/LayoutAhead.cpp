@@ -1,6 +1,7 @@
 #include "tools/kvprint/LayoutAhead.h"
 
 #include <algorithm>
+#include <system_error>
 #include <utility>
 
 namespace kvprint {
@@ -14,10 +15,15 @@ LayoutAhead::~LayoutAhead() { stop(); }
 
 void LayoutAhead::start(LayOut layOut)
 {
-    m_thread = std::thread([this, layOut = std::move(layOut)] { layOutPages(layOut); });
+    m_layOut = std::move(layOut);
+    try {
+        m_thread = std::thread([this] { layOutPages(); });
+    } catch (const std::system_error&) {
+        m_alone = true;
+    }
 }
 
-void LayoutAhead::layOutPages(const LayOut& layOut)
+void LayoutAhead::layOutPages()
 {
     std::exception_ptr failure;
     try {
@@ -34,7 +40,7 @@ void LayoutAhead::layOutPages(const LayOut& layOut)
                 // the printing thread takes pages from the front.
                 slot = (m_first + m_filled) % m_pages.size();
             }
-            if (!layOut(m_pages[slot])) break;
+            if (!m_layOut(m_pages[slot])) break;
             const std::lock_guard lock(m_mutex);
             ++m_filled;
             m_changed.notify_all();
@@ -51,6 +57,7 @@ void LayoutAhead::layOutPages(const LayOut& layOut)
 
 const LayoutAhead::Lines* LayoutAhead::next()
 {
+    if (m_alone) return layOutHere();
     std::unique_lock lock(m_mutex);
     if (m_reading) {
         m_reading = false;
@@ -68,6 +75,12 @@ const LayoutAhead::Lines* LayoutAhead::next()
     }
     if (m_failure) std::rethrow_exception(std::exchange(m_failure, nullptr));
     return nullptr;
+}
+
+const LayoutAhead::Lines* LayoutAhead::layOutHere()
+{
+    if (m_ended || !m_layOut(m_pages.front())) m_ended = true;
+    return m_ended ? nullptr : &m_pages.front();
 }
 
 void LayoutAhead::stop()

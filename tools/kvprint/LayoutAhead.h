@@ -37,6 +37,7 @@ public:
     LayoutAhead& operator=(const LayoutAhead&) = delete;
 
     // Starts laying out pages with `layOut` on the layout thread; once.
+    // When no thread can be started, next() lays out each page itself.
     void start(LayOut layOut);
     // The next page's lines, valid until the next call; null after the
     // last page. Runs what the layout thread asks for while it waits. An
@@ -55,7 +56,9 @@ public:
 
 private:
     struct Stopped { };
-    void layOutPages(const LayOut& layOut);
+    void layOutPages();
+    // next() without a layout thread.
+    const Lines* layOutHere();
     // The pages laid out at most when the layout thread starts to fill the
     // ring again.
     size_t refillMark() const { return m_pages.size() / 2; }
@@ -77,6 +80,8 @@ private:
     std::exception_ptr m_failure;
     // The work the layout thread waits for the printing thread to run.
     const std::function<void()>* m_asked = nullptr;
+    LayOut m_layOut;
+    bool m_alone = false;  // no layout thread could be started
     std::thread m_thread;
 };
 
