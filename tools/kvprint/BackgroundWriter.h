@@ -15,10 +15,9 @@ namespace kvprint {
 // Writes bytes into an output file on a thread of its own, a batch at a
 // time, while the thread that gives them goes on: one batch is gathered
 // while the one before is written. Bytes fewer than a batch in all are
-// written by flush() without a thread, and so are all when no thread can
-// be started. A failed write is told by the calls
-// that follow it; the file keeps its problem. The giver reads the file's
-// state only after flush().
+// written by flush() without a thread, and so are all when no thread can be
+// started. A failed write is told by the calls that follow it; the file
+// keeps its problem. The giver reads the file's state only after flush().
 class BackgroundWriter {
 public:
     // Bytes gathered before they go to the writer's thread.
