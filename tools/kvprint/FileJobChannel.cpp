@@ -1,37 +1,22 @@
 #include "tools/kvprint/FileJobChannel.h"
 
-#include "tools/kvprint/BackgroundWriter.h"
+#include "platform/files/OutputFile.h"
 
 namespace kvprint {
 
 FileJobChannel::FileJobChannel(const RWWString& name, kv::platform::OutputFile& file)
-    : GOutputChannel(name), m_writer(std::make_unique<BackgroundWriter>(file))
+    : GOutputChannel(name), m_file(file)
 { }
-
-FileJobChannel::~FileJobChannel() = default;
 
 uint16_t FileJobChannel::write(const void* bytes, uint32_t length, uint32_t& written)
 {
     written = 0;
-    if (!isOpen() || !m_writer->write(bytes, length)) return 1;
+    if (!isOpen() || !m_file.write(bytes, length)) return 1;
     written = length;
     countWritten(written);
     return 0;
 }
 
-uint16_t FileJobChannel::close()
-{
-    const uint16_t status = GOutputChannel::close();
-    return m_writer->flush() ? status : 1;
-}
-
-uint16_t FileJobChannel::abort()
-{
-    const uint16_t status = GOutputChannel::abort();
-    (void)m_writer->flush();
-    return status;
-}
-
-bool FileJobChannel::isGood() const { return !m_writer->failed(); }
+bool FileJobChannel::isGood() const { return !m_file.failed(); }
 
 }  // namespace kvprint

@@ -9,7 +9,6 @@
 #include "platform/files/PrintableName.h"
 #include "platform/fonts/FontFile.h"
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -119,16 +118,8 @@ struct SampleFonts::Face {
     int32_t ascender = 1901;
     int32_t descender = 483;
     int32_t lineGap = 0;
-    // Written on the thread that drives the engine, read on any.
-    std::unique_ptr<std::atomic<uint32_t>[]> advances = unmeasuredTable();
+    std::vector<uint32_t> advances = std::vector<uint32_t>(0x10000, kUnmeasured);
     std::vector<int8_t> present = std::vector<int8_t>(0x10000, -1);
-
-    static std::unique_ptr<std::atomic<uint32_t>[]> unmeasuredTable() {
-        auto table = std::make_unique<std::atomic<uint32_t>[]>(0x10000);
-        for (size_t code = 0; code < 0x10000; ++code)
-            table[code].store(kUnmeasured, std::memory_order_relaxed);
-        return table;
-    }
 };
 
 namespace {
@@ -257,17 +248,14 @@ std::string SampleFonts::problemOf(const FontStyle& style)
 SampleFonts::Face& SampleFonts::face(const FontStyle& style)
 {
     static Face missing;
-    std::atomic<Face*>& slot = m_faces[static_cast<size_t>(static_cast<int>(style.family) * 8 + (style.bold ? 4 : 0) +
+    Face*& slot = m_faces[static_cast<size_t>(static_cast<int>(style.family) * 8 + (style.bold ? 4 : 0) +
         (style.italic ? 2 : 0) + (style.synthetic ? 1 : 0))];
-    Face* known = slot.load(std::memory_order_acquire);
-    if (known == nullptr) {
-        // Finding a face needs only the platform's fonts, whatever the thread.
+    if (slot == nullptr) {
         bool synthetic = false;
         Face* found = faceFor(style, synthetic);
-        known = usable(found) ? found : &missing;
-        slot.store(known, std::memory_order_release);
+        slot = usable(found) ? found : &missing;
     }
-    return *known;
+    return *slot;
 }
 
 std::unique_ptr<GTTFont> SampleFonts::newPrototype(const Face* file, const Face& metrics, const std::string& faceName,
@@ -345,22 +333,14 @@ uint32_t SampleFonts::advance(const FontStyle& style, char16_t code) { return ad
 
 SampleFonts::Advances SampleFonts::advances(const FontStyle& style)
 {
-    return Advances(*this, style, face(style).advances.get());
+    return Advances(*this, style, face(style).advances.data());
 }
 
 uint32_t SampleFonts::measure(const FontStyle& style, char16_t code)
 {
-    if (!m_engineCall) return measureHere(style, code);
-    uint32_t measured = 0;
-    m_engineCall([&] { measured = measureHere(style, code); });
-    return measured;
-}
-
-uint32_t SampleFonts::measureHere(const FontStyle& style, char16_t code)
-{
     Face& file = face(style);
-    std::atomic<uint32_t>& known = file.advances[code];
-    if (const uint32_t measured = known.load(std::memory_order_relaxed); measured != kUnmeasured) return measured;
+    uint32_t& known = file.advances[code];
+    if (known != kUnmeasured) return known;
     // A code the face lacks advances as it prints: in the face found for it.
     const Face* fallback = faceOfCode(style, code);
     const int32_t unitsPerEm = fallback != nullptr ? fallback->unitsPerEm : file.unitsPerEm;
@@ -371,10 +351,8 @@ uint32_t SampleFonts::measureHere(const FontStyle& style, char16_t code)
     const int32_t units = font.horizontalMetrics(font.glyphIndex(code, kCharSetUnicode), advance, sideBearing) != 0
         ? advance
         : unitsPerEm / 2;
-    const auto measured =
-        static_cast<uint32_t>((static_cast<uint64_t>(units) << 16) / static_cast<uint32_t>(unitsPerEm));
-    known.store(measured, std::memory_order_relaxed);
-    return measured;
+    known = static_cast<uint32_t>((static_cast<uint64_t>(units) << 16) / static_cast<uint32_t>(unitsPerEm));
+    return known;
 }
 
 bool SampleFonts::hasGlyph(const FontStyle& style, char16_t code)

@@ -1,13 +1,10 @@
 #pragma once
 #include <array>
-#include <atomic>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <tuple>
-#include <utility>
 
 class GJobContext;
 class GTTFont;
@@ -51,10 +48,6 @@ private:
 // missing is printed in the regular face of its family, emboldened and
 // slanted by the printer. Advances are measured from the font's horizontal
 // metrics and kept per file.
-//
-// The fonts serve one thread that drives the engine. Another thread may
-// measure through advances() (and ask lineHeight and ascent) when an engine
-// call is set: what a measurement needs of the engine then runs through it.
 class SampleFonts {
 public:
     // Device pixels per inch of the fonts' em sizes.
@@ -67,12 +60,6 @@ public:
     SampleFonts& operator=(const SampleFonts&) = delete;
 
     struct Face;
-
-    // Runs work that uses the engine on the thread that drives it, and
-    // returns when it has run.
-    using EngineCall = std::function<void(const std::function<void()>& work)>;
-    // Measurements go through `call` (none: on the calling thread).
-    void setEngineCall(EngineCall call) { m_engineCall = std::move(call); }
 
     // A new handle (the caller's) on the font of `style` with an em of
     // `emPixels` device pixels.
@@ -99,21 +86,19 @@ public:
     public:
         uint32_t operator()(char16_t code)
         {
-            // An advance, once there, never changes: any order of reading
-            // finds it whole.
-            const uint32_t known = m_table[code].load(std::memory_order_relaxed);
+            const uint32_t known = m_table[code];
             return known != kUnmeasured ? known : m_fonts.measure(m_style, code);
         }
 
     private:
         friend SampleFonts;
-        Advances(SampleFonts& fonts, const FontStyle& style, const std::atomic<uint32_t>* table)
+        Advances(SampleFonts& fonts, const FontStyle& style, const uint32_t* table)
             : m_fonts(fonts), m_style(style), m_table(table)
         { }
 
         SampleFonts& m_fonts;
         FontStyle m_style;
-        const std::atomic<uint32_t>* m_table;
+        const uint32_t* m_table;
     };
     Advances advances(const FontStyle& style);
     // Whether the face has a glyph for the code.
@@ -138,10 +123,8 @@ private:
     Face& face(const FontStyle& style);
     // faceOfCode for a code from 0x80 up.
     const Face* faceOfWideCode(const FontStyle& style, char16_t code);
-    // Measures the code's advance and keeps it in the face's table, through
-    // the engine call when one is set.
+    // Measures the code's advance and keeps it in the face's table.
     uint32_t measure(const FontStyle& style, char16_t code);
-    uint32_t measureHere(const FontStyle& style, char16_t code);
     GTTFont& prototype(const FontStyle& style, int16_t emPixels);
     GTTFont& fallbackPrototype(const Face& fallback, const FontStyle& style, int16_t emPixels);
     // A font of `file` (none when null) measured by `metrics`; `synthetic`
@@ -150,10 +133,9 @@ private:
         int32_t family, int32_t fixedPitch, bool synthetic, const FontStyle& style, int16_t emPixels) const;
 
     GJobContext* m_owner;
-    EngineCall m_engineCall;
     // The face of each style once found, by family, bold, italic and
     // synthetic; null before.
-    std::array<std::atomic<Face*>, 24> m_faces {};
+    std::array<Face*, 24> m_faces {};
     std::map<std::tuple<int, bool, bool, bool, int16_t>, std::unique_ptr<GTTFont>> m_fonts;
     // Fonts of the faces found for codes the own faces lack: by face, bold,
     // italic and em.

@@ -7,7 +7,6 @@
 #include "engine/device/GMedia.h"
 #include "engine/driver/GJobContext.h"
 #include "engine/foundation/MHandle.h"
-#include "tools/kvprint/LayoutAhead.h"
 #include "tools/kvprint/PrintJobContext.h"
 #include "tools/kvprint/SampleDocument.h"
 #include "tools/kvprint/TextDocument.h"
@@ -84,41 +83,16 @@ PageFrame letterFrame(GJobContext* context)
 
 namespace {
 
-// The face and size of printed text, and the pages laid out ahead of the
-// one being printed.
-const FontStyle kTextStyle {};
-constexpr int16_t kTextEm = emOfPoints(10);
-constexpr size_t kPagesAhead = 16;
-
 std::optional<JobFailure> printTextPages(GJobContext& context, const RWWString& outputName, const std::u16string& title,
     int* pages, const std::function<TextPager(TextSetter&, const PageFrame&)>& makePager)
 {
-    if (std::string problem = SampleFonts::problemOf(kTextStyle); !problem.empty())
+    if (std::string problem = SampleFonts::problemOf({}); !problem.empty())
         return JobFailure {0, "a font", std::move(problem)};
     SampleFonts fonts(&context);
     TextSetter setter(fonts);
-    const PageFrame frame = letterFrame(&context);
-    TextPager pager = makePager(setter, frame);
-    std::optional<JobFailure> failure;
-    {
-        // The text is read and broken into lines on a thread of its own, while
-        // this one, which alone makes and frees engine objects, makes and sends
-        // the commands of the pages before.
-        LayoutAhead ahead(kPagesAhead);
-        fonts.setEngineCall([&ahead](const std::function<void()>& work) { ahead.onPrintingThread(work); });
-        ahead.start([&pager](LayoutAhead::Lines& lines) {
-            const std::vector<std::u16string>* next = pager.nextLines();
-            if (next != nullptr) lines = *next;
-            return next != nullptr;
-        });
-        failure = printPages(
-            context, outputName, title, std::numeric_limits<int>::max(), [&](int) -> std::unique_ptr<PageCommands> {
-                const LayoutAhead::Lines* lines = ahead.next();
-                return lines != nullptr ? textPage(setter, kTextStyle, kTextEm, frame, *lines) : nullptr;
-            });
-        ahead.stop();
-        fonts.setEngineCall({});
-    }
+    TextPager pager = makePager(setter, letterFrame(&context));
+    const std::optional<JobFailure> failure =
+        printPages(context, outputName, title, std::numeric_limits<int>::max(), [&](int) { return pager.nextPage(); });
     if (pages != nullptr) *pages = pager.pagesMade();
     return failure;
 }
@@ -128,17 +102,15 @@ std::optional<JobFailure> printTextPages(GJobContext& context, const RWWString& 
 std::optional<JobFailure> printTextJob(
     GJobContext& context, const RWWString& outputName, const std::u16string& title, std::string_view utf8, int* pages)
 {
-    return printTextPages(context, outputName, title, pages, [utf8](TextSetter& setter, const PageFrame& frame) {
-        return TextPager(setter, utf8, frame, kTextStyle, kTextEm);
-    });
+    return printTextPages(context, outputName, title, pages,
+        [utf8](TextSetter& setter, const PageFrame& frame) { return TextPager(setter, utf8, frame); });
 }
 
 std::optional<JobFailure> printTextJob(GJobContext& context, const RWWString& outputName, const std::u16string& title,
     const TextPager::ByteSource& source, int* pages)
 {
-    return printTextPages(context, outputName, title, pages, [&source](TextSetter& setter, const PageFrame& frame) {
-        return TextPager(setter, source, frame, kTextStyle, kTextEm);
-    });
+    return printTextPages(context, outputName, title, pages,
+        [&source](TextSetter& setter, const PageFrame& frame) { return TextPager(setter, source, frame); });
 }
 
 }  // namespace kvprint
