@@ -111,13 +111,15 @@ void MSmallObject::keepFreedBlocks()
 void* MSmallObject::allocateBlock(std::size_t size)
 {
 #if !defined(KV_SMALL_OBJECT_PLAIN)
-    if (size != 0 && size <= kLargest) {
+    if (size - 1 < kLargest) {
         const std::size_t index = sizeIndex(size);
-        Cache& cache = tCache;
-        if (FreeBlock* block = cache.heads[index]) {
-            cache.heads[index] = block->next;
-            --cache.counts[index];
-            return block;
+        if (gKeepBlocks.load(std::memory_order_relaxed)) {
+            Cache& cache = tCache;
+            if (FreeBlock* block = cache.heads[index]) {
+                cache.heads[index] = block->next;
+                --cache.counts[index];
+                return block;
+            }
         }
         return ::operator new(blockSize(index));
     }
@@ -145,8 +147,12 @@ void MSmallObject::releaseBlock(void* block, std::size_t size) noexcept
         return;
     }
 #if !defined(KV_SMALL_OBJECT_PLAIN)
-    if (size != 0 && size <= kLargest) {
+    if (size - 1 < kLargest) {
         const std::size_t index = sizeIndex(size);
+        if (!gKeepBlocks.load(std::memory_order_relaxed)) {
+            ::operator delete(block, blockSize(index));
+            return;
+        }
         Cache& cache = tCache;
         if (cache.state == eState_Armed && cache.counts[index] < kBlocksKept[index]) {
             push(cache, block, index);
