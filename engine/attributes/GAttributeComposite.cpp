@@ -63,7 +63,7 @@ void GAttributeComposite::insert(MPersistentObject* object)
         discard(object);
         return;
     }
-    m_children.append(GCountedPtr(object));
+    m_children.append(object);
 }
 
 MPersistentObject* GAttributeComposite::remove(const MPersistentObject* object)
@@ -262,7 +262,7 @@ void GAttributeComposite::restoreFields(Source& source)
     for (uint32_t i = 0; i < count && source.good(); ++i) {
         RWCollectable* child =
             tryRecursiveRestore(source, [](const RWCollectable& child) { return isAttribute(&child); });
-        if (child != nullptr) m_children.append(GCountedPtr(static_cast<MPersistentObject*>(child)));
+        if (child != nullptr) m_children.append(static_cast<MPersistentObject*>(child));
     }
 }
 

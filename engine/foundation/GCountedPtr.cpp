@@ -9,14 +9,6 @@
 
 KV_REGISTER_CLASS(GCountedPtr);
 
-GCountedPtr::GCountedPtr(MPersistentObject* object) { hold(object); }
-
-GCountedPtr::GCountedPtr(const GCountedPtr& other) : MPersistentClass(other) { hold(other.m_pointee); }
-
-GCountedPtr::GCountedPtr(GCountedPtr&& other) noexcept : m_pointee(std::exchange(other.m_pointee, nullptr)) { }
-
-GCountedPtr::~GCountedPtr() { drop(); }
-
 GCountedPtr& GCountedPtr::operator=(const GCountedPtr& other) { return *this = other.m_pointee; }
 
 GCountedPtr& GCountedPtr::operator=(GCountedPtr&& other) noexcept
@@ -72,19 +64,3 @@ MPersistentObject* GCountedPtr::exchange(MPersistentObject* object)
 }
 
 RWCollectable* GCountedPtr::create() { return nullptr; }
-
-void GCountedPtr::hold(MPersistentObject* object)
-{
-    m_pointee = object;
-    if (m_pointee) {
-        MHandleCount::add(m_pointee);
-    }
-}
-
-void GCountedPtr::drop()
-{
-    MPersistentObject* object = std::exchange(m_pointee, nullptr);
-    if (object && MHandleCount::drop(object) == 0) {
-        delete object;
-    }
-}

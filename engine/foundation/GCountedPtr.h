@@ -1,21 +1,23 @@
 #pragma once
 #include "engine/foundation/ClassIDs.h"
 #include "engine/foundation/MPersistentClass.h"
+#include "engine/foundation/MHandle.h"
+#include "engine/foundation/MPersistentObject.h"
 #include "platform/rw/RWCollectable.h"
 
-class MPersistentObject;
+#include <utility>
 
 // A stored holder of one counted reference to an engine object. Composites
 // keep their children in these; classes that stream a shared member use one
 // as a field. The factory's create function for this class answers null, so
 // a stored holder is only ever restored into an existing one.
-class GCountedPtr : public MPersistentClass<GCountedPtr, RWCollectable, ClassID::GCountedPtr> {
+class GCountedPtr final : public MPersistentClass<GCountedPtr, RWCollectable, ClassID::GCountedPtr> {
 public:
     GCountedPtr() = default;
-    explicit GCountedPtr(MPersistentObject* object);
-    GCountedPtr(const GCountedPtr& other);
-    GCountedPtr(GCountedPtr&& other) noexcept;
-    ~GCountedPtr() override;
+    explicit GCountedPtr(MPersistentObject* object) { hold(object); }
+    GCountedPtr(const GCountedPtr& other) : MPersistentClass(other) { hold(other.m_pointee); }
+    GCountedPtr(GCountedPtr&& other) noexcept : m_pointee(std::exchange(other.m_pointee, nullptr)) { }
+    ~GCountedPtr() override { drop(); }
 
     GCountedPtr& operator=(const GCountedPtr& other);
     GCountedPtr& operator=(GCountedPtr&& other) noexcept;
@@ -50,8 +52,20 @@ private:
     template <class Source>
     void restoreFields(Source& source);
 
-    void hold(MPersistentObject* object);
-    void drop();
+    void hold(MPersistentObject* object)
+    {
+        m_pointee = object;
+        if (m_pointee) {
+            MHandleCount::add(m_pointee);
+        }
+    }
+    void drop()
+    {
+        MPersistentObject* object = std::exchange(m_pointee, nullptr);
+        if (object) {
+            MHandleCount::release(object);
+        }
+    }
 
     MPersistentObject* m_pointee = nullptr;
 };

@@ -1,26 +1,45 @@
 #include "engine/foundation/GCountedPtrVector.h"
 
+#include "engine/foundation/MSmallObject.h"
 #include "platform/rw/RWThrow.h"
 
+#include <cstddef>
+#include <new>
 #include <utility>
 
 namespace {
 
 constexpr uint32_t kGrowth = 64;
 
+GCountedPtr* newSlots(uint32_t capacity)
+{
+    return static_cast<GCountedPtr*>(MSmallObject::allocateBlock(std::size_t {capacity} * sizeof(GCountedPtr)));
+}
+
+// Destroys the first `length` holders, the last first, and frees the slots.
+void deleteSlots(GCountedPtr* slots, uint32_t length, uint32_t capacity) noexcept
+{
+    if (slots == nullptr) {
+        return;
+    }
+    for (uint32_t i = length; i > 0; --i) {
+        slots[i - 1].~GCountedPtr();
+    }
+    MSmallObject::releaseBlock(slots, std::size_t {capacity} * sizeof(GCountedPtr));
+}
+
 }  // namespace
 
-GCountedPtrVector::GCountedPtrVector(uint32_t capacity)
-    : m_capacity(capacity), m_elements(std::make_unique<GCountedPtr[]>(capacity))
-{ }
+GCountedPtrVector::GCountedPtrVector(uint32_t capacity) : m_capacity(capacity) { }
 
-GCountedPtrVector::GCountedPtrVector(const GCountedPtrVector& other)
-    : m_capacity(other.m_capacity),
-      m_elements(std::make_unique<GCountedPtr[]>(other.m_capacity)),
-      m_length(other.m_length)
+GCountedPtrVector::GCountedPtrVector(const GCountedPtrVector& other) : m_capacity(other.m_capacity)
 {
-    for (uint32_t i = 0; i < m_length; ++i) {
-        m_elements[i] = other.m_elements[i];
+    if (other.m_length == 0) {
+        return;
+    }
+    m_elements = newSlots(m_capacity);
+    for (; m_length < other.m_length; ++m_length) {
+        new (m_elements + m_length) GCountedPtr(other.m_elements[m_length]);
     }
 }
 
@@ -35,7 +54,7 @@ GCountedPtrVector& GCountedPtrVector::operator=(const GCountedPtrVector& other)
     return *this;
 }
 
-GCountedPtrVector::~GCountedPtrVector() = default;
+GCountedPtrVector::~GCountedPtrVector() { deleteSlots(m_elements, m_length, m_capacity); }
 
 int32_t GCountedPtrVector::index(const GCountedPtr& handle) const
 {
@@ -47,10 +66,16 @@ int32_t GCountedPtrVector::index(const GCountedPtr& handle) const
     return -1;
 }
 
-void GCountedPtrVector::append(const GCountedPtr& handle)
+void GCountedPtrVector::append(const GCountedPtr& handle) { append(handle.get()); }
+
+void GCountedPtrVector::append(MPersistentObject* object)
 {
+    // Held before the array grows: when growing fails, the holder lets go
+    // of it as a temporary holder would.
+    GCountedPtr holder(object);
     growWhenFull();
-    m_elements[m_length++] = handle;
+    new (m_elements + m_length) GCountedPtr(std::move(holder));
+    ++m_length;
 }
 
 uint32_t GCountedPtrVector::occurrencesOf(const GCountedPtr& handle) const
@@ -87,7 +112,9 @@ uint32_t GCountedPtrVector::removeAll(const GCountedPtr& handle)
     for (uint32_t i = kept; i < m_length; ++i) {
         m_elements[i] = nullptr;
     }
-    m_length = kept;
+    while (m_length > kept) {
+        m_elements[--m_length].~GCountedPtr();
+    }
     return removed;
 }
 
@@ -98,12 +125,14 @@ void GCountedPtrVector::insertAt(uint32_t i, const GCountedPtr& handle)
     if (i > m_length) {
         RWThrowIndexErr(i, m_length);
     }
+    MPersistentObject* object = handle.get();
     growWhenFull();
+    new (m_elements + m_length) GCountedPtr();
     for (uint32_t j = m_length; j > i; --j) {
         m_elements[j] = std::move(m_elements[j - 1]);
     }
-    m_elements[i] = handle;
     ++m_length;
+    m_elements[i] = object;
 }
 
 GCountedPtr GCountedPtrVector::removeAt(uint32_t i)
@@ -112,7 +141,7 @@ GCountedPtr GCountedPtrVector::removeAt(uint32_t i)
     for (uint32_t j = i + 1; j < m_length; ++j) {
         m_elements[j - 1] = std::move(m_elements[j]);
     }
-    --m_length;
+    m_elements[--m_length].~GCountedPtr();
     return taken;
 }
 
@@ -120,14 +149,18 @@ void GCountedPtrVector::clear(uint32_t capacity)
 {
     // Take the elements out first: releasing a child may run code that looks
     // at this vector.
-    std::unique_ptr<GCountedPtr[]> old = std::exchange(m_elements, std::make_unique<GCountedPtr[]>(capacity));
-    m_capacity = capacity;
-    m_length = 0;
+    GCountedPtr* old = std::exchange(m_elements, nullptr);
+    const uint32_t oldLength = std::exchange(m_length, 0);
+    const uint32_t oldCapacity = std::exchange(m_capacity, capacity);
+    deleteSlots(old, oldLength, oldCapacity);
 }
 
 void GCountedPtrVector::growWhenFull()
 {
     if (m_length < m_capacity) {
+        if (m_elements == nullptr) {
+            m_elements = newSlots(m_capacity);
+        }
         return;
     }
     moveTo(m_length + kGrowth);
@@ -142,10 +175,9 @@ void GCountedPtrVector::reserve(uint32_t capacity)
 
 void GCountedPtrVector::moveTo(uint32_t capacity)
 {
-    auto elements = std::make_unique<GCountedPtr[]>(capacity);
+    GCountedPtr* elements = newSlots(capacity);
     for (uint32_t i = 0; i < m_length; ++i) {
-        elements[i] = std::move(m_elements[i]);
+        new (elements + i) GCountedPtr(std::move(m_elements[i]));
     }
-    m_elements = std::move(elements);
-    m_capacity = capacity;
+    deleteSlots(std::exchange(m_elements, elements), m_length, std::exchange(m_capacity, capacity));
 }

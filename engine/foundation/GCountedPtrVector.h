@@ -2,11 +2,13 @@
 #include "engine/foundation/GCountedPtr.h"
 
 #include <cstdint>
-#include <memory>
 
-// The growable array of holders behind a composite's children. Elements at
-// and beyond the length are empty. A full array grows to length + 64. Every
-// indexed access is checked against the length and raises RWBoundsErr.
+class MPersistentObject;
+
+// The growable array of holders behind a composite's children. Only the
+// elements below the length exist; the array takes its memory with the first
+// element. A full array grows to length + 64. Every indexed access is checked
+// against the length and raises RWBoundsErr.
 class GCountedPtrVector {
 public:
     explicit GCountedPtrVector(uint32_t capacity = 10);
@@ -18,6 +20,9 @@ public:
     // Position of the first element holding the same object, or -1.
     virtual int32_t index(const GCountedPtr& handle) const;
     virtual void append(const GCountedPtr& handle);
+    // Appends a holder of `object` (null: an empty one). When the array
+    // cannot grow, `object` is released as its only holder would release it.
+    void append(MPersistentObject* object);
     virtual uint32_t occurrencesOf(const GCountedPtr& handle) const;
     // Removes the first element holding the same object; 1, or 0 for none.
     virtual int remove(const GCountedPtr& handle);
@@ -54,6 +59,8 @@ private:
     void moveTo(uint32_t capacity);
 
     uint32_t m_capacity;
-    std::unique_ptr<GCountedPtr[]> m_elements;
     uint32_t m_length = 0;
+    // Room for m_capacity holders, the first m_length of them made; null
+    // until the first one.
+    GCountedPtr* m_elements = nullptr;
 };

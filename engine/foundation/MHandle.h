@@ -1,17 +1,33 @@
 #pragma once
+#include "platform/rw/RWReference.h"
+
 #include <cstdint>
 #include <utility>
 
-class MPersistentObject;
-
-// Reference changes made through handles and counted pointers, under one
-// lock. Only the foundation's handles and holders touch an object's count.
+// Reference changes made through handles and counted pointers. Only the
+// foundation's handles and holders touch an object's count. The count is the
+// object's RWReference base, so the object's class must be complete where a
+// handle changes it.
 namespace MHandleCount {
-void add(MPersistentObject* object);
+template <class T>
+void add(T* object)
+{
+    static_cast<RWReference*>(object)->addReference();
+}
 // Drops one reference without deleting; answers the holders that remain.
-uint32_t drop(MPersistentObject* object);
+template <class T>
+uint32_t drop(T* object)
+{
+    return static_cast<RWReference*>(object)->removeReference();
+}
 // Drops one reference and deletes the object with the last one.
-void release(MPersistentObject* object);
+template <class T>
+void release(T* object)
+{
+    if (drop(object) == 0) {
+        delete object;
+    }
+}
 }  // namespace MHandleCount
 
 // A one-word counted reference to an engine object. Copying adds a reference,

@@ -1,11 +1,12 @@
 #pragma once
+#include "engine/foundation/MSmallObject.h"
 
 class MPersistentObject;
 
 // Ordered access to the children of one tree node. An iterator does not hold
 // its owner and must not outlive it. It starts before the first child: call
 // operator++ before key.
-class MIterator {
+class MIterator : public MSmallObject {
 public:
     explicit MIterator(MPersistentObject* owner = nullptr) : m_owner(owner) { }
     virtual ~MIterator();

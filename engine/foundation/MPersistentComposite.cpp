@@ -50,7 +50,7 @@ bool MPersistentComposite::isEquivalent(const MPersistentObject* other) const
 void MPersistentComposite::insert(MPersistentObject* object)
 {
     if (object) {
-        m_children.append(GCountedPtr(object));
+        m_children.append(object);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/foundation/MHandle.h"
+#include "engine/foundation/MSmallObject.h"
 #include "platform/rw/RWCollectable.h"
 #include "platform/rw/RWReference.h"
 
@@ -17,7 +18,7 @@ class MPersistentComposite;
 // deepCopy and newIterator answer objects the caller owns; detects and
 // extracts answer handles; insert and prepend share the object with the tree;
 // replaces store a deep copy and leave the argument with the caller.
-class MPersistentObject : public RWCollectable, public RWReference {
+class MPersistentObject : public RWCollectable, public RWReference, public MSmallObject {
 public:
     MPersistentObject();
     explicit MPersistentObject(const int32_t& key);

@@ -106,7 +106,7 @@ void MPersistentComposite::restoreFields(Source& source)
         if (child == nullptr) continue;
         if (m_children.length() == m_children.capacity())
             m_children.reserve(std::min(count, std::max(m_children.capacity(), 32u) * 2));
-        m_children.append(GCountedPtr(child));
+        m_children.append(child);
     }
 }
 

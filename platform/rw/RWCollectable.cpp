@@ -1,11 +1,8 @@
 #include "platform/rw/RWCollectable.h"
 
 #include "platform/rw/RWFactory.h"
-#include "platform/rw/RWPersistence.h"
 
 #include <functional>
-
-RWCollectable::~RWCollectable() { forgetRestoredObject(this); }
 
 RWCollectable* RWCollectable::newSpecies() const { return getRWFactory()->create(isA()); }
 

@@ -1,6 +1,8 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 
+class RWCollectable;
 class RWvistream;
 class RWvostream;
 class RWFile;
@@ -15,6 +17,13 @@ using RWspace = uint32_t;
 // use IDs from 0x8000; the system's classes stay below 0x9000.
 inline constexpr RWClassID kRWCollectableID = 0x8007;
 
+// The number of threads with a recursive restore under way. A thread sees
+// its own changes of it in order, so zero means none runs on this thread.
+extern std::atomic<int32_t> gRWRestoringThreads;
+// Tells a restore running on this thread that `object` is going away (see
+// RWPersistence.h).
+void forgetRestoredObject(const RWCollectable* object) noexcept;
+
 // Base of every object that can be created by class ID and stored. The base
 // part of the stored form is empty: its saveGuts writes nothing and its
 // binaryStoreSize is 0.
@@ -23,7 +32,12 @@ public:
     RWCollectable() = default;
     RWCollectable(const RWCollectable&) = default;
     RWCollectable& operator=(const RWCollectable&) = default;
-    virtual ~RWCollectable();
+    virtual ~RWCollectable()
+    {
+        if (gRWRestoringThreads.load(std::memory_order_relaxed) != 0) {
+            forgetRestoredObject(this);
+        }
+    }
 
     // A new default object of the same class (made by the factory); the
     // caller owns it. Null when the class has no create function.

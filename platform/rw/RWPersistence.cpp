@@ -35,6 +35,10 @@ private:
     int32_t m_next = 1;
 };
 
+// Every object destroyed outside a restore, the usual case, passes by
+// without reading its thread's table.
+std::atomic<int32_t> gRWRestoringThreads {0};
+
 namespace {
 
 // Marks of the virtual streams (RWvostream writes them).
@@ -244,16 +248,12 @@ private:
 };
 
 thread_local ReadTable* tReadTable = nullptr;
-// The count of threads with a restore under way: every object destroyed
-// outside a restore, the usual case, passes by without reading its thread's
-// table.
-std::atomic<int32_t> gRestoringThreads {0};
 
 // Sets the read table of this thread (null: the restore is over).
 void setReadTable(ReadTable* table)
 {
-    if (table != nullptr && tReadTable == nullptr) gRestoringThreads.fetch_add(1, std::memory_order_relaxed);
-    if (table == nullptr && tReadTable != nullptr) gRestoringThreads.fetch_sub(1, std::memory_order_relaxed);
+    if (table != nullptr && tReadTable == nullptr) gRWRestoringThreads.fetch_add(1, std::memory_order_relaxed);
+    if (table == nullptr && tReadTable != nullptr) gRWRestoringThreads.fetch_sub(1, std::memory_order_relaxed);
     tReadTable = table;
 }
 
@@ -263,7 +263,7 @@ void forgetRestoredObject(const RWCollectable* object) noexcept
 {
     // A thread sees its own count changes in order: a count of zero means
     // this thread has no table.
-    if (gRestoringThreads.load(std::memory_order_relaxed) == 0) return;
+    if (gRWRestoringThreads.load(std::memory_order_relaxed) == 0) return;
     if (tReadTable != nullptr) tReadTable->forget(object);
 }
 

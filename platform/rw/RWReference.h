@@ -10,7 +10,7 @@
 // the target's count alone.
 //
 // The count is one atomic word: a change is a single atomic operation, and
-// the mutex the callers pass (the class library's protocol) is not needed to
+// the mutex callers of the class library's protocol pass is not needed to
 // keep two changes from colliding.
 class RWReference {
 public:
@@ -22,10 +22,12 @@ public:
     uint32_t references() const { return m_count.load(std::memory_order_relaxed) + 1; }
     // The stored count (holders minus one).
     uint32_t referenceCount() const { return m_count.load(std::memory_order_relaxed); }
-    void addReference(RWMutex&) { m_count.fetch_add(1, std::memory_order_relaxed); }
+    void addReference() { m_count.fetch_add(1, std::memory_order_relaxed); }
+    void addReference(RWMutex&) { addReference(); }
     // Drops one holder and answers how many remain; 0 after the last. The
     // last holder's drop sees every write the others made before theirs.
-    uint32_t removeReference(RWMutex&) { return m_count.fetch_sub(1, std::memory_order_acq_rel); }
+    uint32_t removeReference() { return m_count.fetch_sub(1, std::memory_order_acq_rel); }
+    uint32_t removeReference(RWMutex&) { return removeReference(); }
 
 private:
     std::atomic<uint32_t> m_count {0xFFFFFFFFu};

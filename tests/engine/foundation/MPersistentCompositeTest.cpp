@@ -327,4 +327,45 @@ TEST_F(MPersistentCompositeTest, VectorRemovesEveryOccurrence)
     EXPECT_THROW(vector.at(1), RWBoundsErr);
 }
 
+TEST_F(MPersistentCompositeTest, VectorStoresItsOwnElementsAlsoWhileItGrows)
+{
+    // The stored holder is one of the vector's own, which moves as the
+    // array grows and as later elements shift up; it used to be read after
+    // that.
+    enum Op {
+        eAppend,
+        eInsertFirst,
+        eInsertSecond
+    };
+    const struct {
+        Op op;
+        uint32_t source;
+        std::vector<int32_t> keys;
+    } cases[] = {
+        {eAppend, 0, {1, 2, 1}},
+        {eAppend, 1, {1, 2, 2}},
+        {eInsertFirst, 1, {2, 1, 2}},
+        {eInsertSecond, 0, {1, 1, 2}},
+        {eInsertSecond, 1, {1, 2, 2}},
+    };
+    for (uint32_t capacity : {2u, 10u}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "capacity " << capacity << ", op " << c.op << ", source " << c.source);
+            GCountedPtrVector vector(capacity);
+            vector.append(new Probe(1));
+            vector.append(new Probe(2));
+            const GCountedPtr& source = vector.at(c.source);
+            MPersistentObject* object = source.get();
+            if (c.op == eAppend) vector.append(source);
+            if (c.op == eInsertFirst) vector.insertAt(0, source);
+            if (c.op == eInsertSecond) vector.insertAt(1, source);
+            std::vector<int32_t> keys;
+            for (uint32_t i = 0; i < vector.length(); ++i)
+                keys.push_back(vector.at(i).get()->key());
+            EXPECT_EQ(keys, c.keys);
+            EXPECT_EQ(object->references(), 2u);
+        }
+    }
+}
+
 }  // namespace
