@@ -359,6 +359,21 @@ TEST_F(TextDocumentTest, APagersCommandsAreThoseOfItsLinesSetAfresh)
         {"a line broken across pages", "one two three four five six seven", {0, 0, 400, 2 * line}},
         {"characters of another face and of none", "caf\xC3\xA9 \xE2\x86\x92 \xEE\x80\x80 x\ty", {0, 0, 4900, line}},
         {"a frame past the 16-bit coordinates", "far out", {32700, 32760, 4900, line}},
+        {"printable ASCII lines of every length to two dozen, other bytes at each place in them",
+            [] {
+                std::string text;
+                for (int length = 1; length <= 24; ++length) {
+                    for (int n = 0; n < length; ++n)
+                        text += static_cast<char>(0x20 + (length * 7 + n * 13) % 0x5F);
+                    text += '\n';
+                    const std::string others[] = {"\t", "\x01", "\x7F", "\xC3\xA9"};
+                    std::string broken(static_cast<size_t>(length), static_cast<char>('A' + length));
+                    broken.insert(static_cast<size_t>(length / 2), others[length % 4]);
+                    text += broken + '\n';
+                }
+                return text;
+            }(),
+            {10, 20, 4900, 60 * line}},
         {"lines of the most characters",
             [] {
                 std::string marks;
