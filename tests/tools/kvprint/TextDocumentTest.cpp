@@ -123,6 +123,33 @@ TEST_F(TextDocumentTest, ARunIsOneTextStringWithThePositionOfEveryCharacter)
     EXPECT_EQ(string->font()->emSize(), 2048);
 }
 
+// Every character of a run, however long, stands where the rounded sum of
+// the advances before it puts it, whatever the run's origin.
+TEST_F(TextDocumentTest, EachCharacterOfARunStandsAtTheRoundedSumOfTheAdvancesBeforeIt)
+{
+    const std::u16string characters = u"The quick brown fox, jumps (over) 13 lazy dogs! ~|@";
+    for (const int32_t x : {0, 37, 20000}) {
+        for (size_t length = 1; length <= characters.size(); ++length) {
+            SCOPED_TRACE("x " + std::to_string(x) + ", " + std::to_string(length) + " characters");
+            const std::u16string_view text = std::u16string_view(characters).substr(0, length);
+            MHandle<GTextGraphic> run(m_setter.run(m_sans, m_em, text, x, 500));
+            const GTextStringGraphic* string = textOf(run.get());
+            ASSERT_NE(string, nullptr);
+            EXPECT_EQ(string->x(), x);
+            EXPECT_EQ(string->y(), 500);
+            ASSERT_NE(string->escapements(), nullptr);
+            if (length == 1) continue;
+            const int16_t* steps = string->escapements()->xArray();
+            ASSERT_NE(steps, nullptr);
+            for (size_t i = 0; i + 1 < length; ++i)
+                EXPECT_EQ(steps[i],
+                    m_setter.width(m_sans, m_em, text.substr(0, i + 1)) -
+                        m_setter.width(m_sans, m_em, text.substr(0, i)))
+                    << "after character " << i;
+        }
+    }
+}
+
 // Runs of one colour share its paint; a run of another colour must not get
 // the paint of the run before it.
 TEST_F(TextDocumentTest, EachRunIsPaintedInItsOwnColour)
