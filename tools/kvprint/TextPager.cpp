@@ -205,9 +205,9 @@ bool TextPager::readLine()
     return true;
 }
 
-char16_t* TextPager::textRoom(size_t count)
+char16_t* TextPager::growText(size_t count)
 {
-    if (m_text.size() - m_textLength < count) m_text.resize(std::max(2 * m_text.size(), m_textLength + count));
+    m_text.resize(std::max(2 * m_text.size(), m_textLength + count));
     return m_text.data() + m_textLength;
 }
 
@@ -277,7 +277,9 @@ bool TextPager::readTextLine()
             m_textLength += run;
             m_at += run;
             stillFits();
-            continue;
+            // The byte that ended the run is read at once when the window
+            // holds its longest sequence.
+            if (run == room || m_bytes.size() - m_at < kPagerLookahead) continue;
         }
         const size_t before = m_at;
         // ASCII, the usual byte, decodes in place.

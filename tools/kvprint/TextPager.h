@@ -63,7 +63,11 @@ private:
     bool bytesAhead(size_t count) { return m_bytes.size() - m_at >= count || refill(count); }
     bool refill(size_t count);
     // Room for `count` more characters after the line read so far.
-    char16_t* textRoom(size_t count);
+    char16_t* textRoom(size_t count)
+    {
+        return m_text.size() - m_textLength >= count ? m_text.data() + m_textLength : growText(count);
+    }
+    char16_t* growText(size_t count);
     // Takes the `count` characters put in the room into the line, measuring
     // them while the line fits.
     void measureAppended(size_t count);
