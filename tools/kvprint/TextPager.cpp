@@ -1,6 +1,7 @@
 #include "tools/kvprint/TextPager.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace kvprint {
@@ -13,6 +14,62 @@ constexpr size_t kPagerWindow = 64 * 1024;
 constexpr size_t kPagerLookahead = 4;
 // The most printable ASCII taken in one step.
 constexpr size_t kPagerRunPiece = 256;
+
+// The marks of TextPager::m_steps: a printable ASCII byte whose step is not
+// known yet, and a byte that is not printable ASCII. Every step kept is
+// below both.
+constexpr uint64_t kUnknownStep = uint64_t(1) << 62;
+constexpr uint64_t kOtherByte = uint64_t(1) << 63;
+
+// Measures the bytes from the first up to the first of the `count` whose
+// step is marked: each gets in `offsets` the pixels of `sum` before its step
+// is added. Answers how many it measured. Four bytes go at a time, their
+// steps looked at together.
+size_t measureKnownSteps(const uint8_t* bytes, size_t count, const uint64_t* steps, int32_t* offsets, uint64_t& sum)
+{
+    uint64_t at = sum;
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const uint64_t s0 = steps[bytes[i]];
+        const uint64_t s1 = steps[bytes[i + 1]];
+        const uint64_t s2 = steps[bytes[i + 2]];
+        const uint64_t s3 = steps[bytes[i + 3]];
+        if ((s0 | s1 | s2 | s3) >= kUnknownStep) break;
+        offsets[i] = static_cast<int32_t>(at >> 16);
+        at += s0;
+        offsets[i + 1] = static_cast<int32_t>(at >> 16);
+        at += s1;
+        offsets[i + 2] = static_cast<int32_t>(at >> 16);
+        at += s2;
+        offsets[i + 3] = static_cast<int32_t>(at >> 16);
+        at += s3;
+    }
+    for (; i < count; ++i) {
+        const uint64_t step = steps[bytes[i]];
+        if (step >= kUnknownStep) break;
+        offsets[i] = static_cast<int32_t>(at >> 16);
+        at += step;
+    }
+    sum = at;
+    return i;
+}
+
+// Widens `count` bytes into UTF-16 codes, eight at a time through local
+// copies that the compiler can keep in vector registers.
+void widen(const uint8_t* bytes, size_t count, char16_t* into)
+{
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint8_t piece[8];
+        std::memcpy(piece, bytes + i, sizeof piece);
+        char16_t wide[8];
+        for (size_t k = 0; k < 8; ++k)
+            wide[k] = piece[k];
+        std::memcpy(into + i, wide, sizeof wide);
+    }
+    for (; i < count; ++i)
+        into[i] = bytes[i];
+}
 
 }  // namespace
 
@@ -28,6 +85,8 @@ TextPager::TextPager(
           static_cast<size_t>(std::max(1, frame.height / std::max(1, setter.fonts().lineHeight(style, emPixels))))),
       m_offsets(kMaxLineCharacters)
 {
+    for (size_t byte = 0; byte < m_steps.size(); ++byte)
+        m_steps[byte] = byte - 0x20u < 0x5Fu ? kUnknownStep : kOtherByte;
     if (m_bytes.substr(0, 3) == "\xEF\xBB\xBF") m_at = 3;
 }
 
@@ -146,9 +205,9 @@ bool TextPager::readLine()
     return true;
 }
 
-char16_t* TextPager::textRoom(size_t count)
+char16_t* TextPager::growText(size_t count)
 {
-    if (m_text.size() - m_textLength < count) m_text.resize(std::max(2 * m_text.size(), m_textLength + count));
+    m_text.resize(std::max(2 * m_text.size(), m_textLength + count));
     return m_text.data() + m_textLength;
 }
 
@@ -173,6 +232,15 @@ void TextPager::stillFits()
     m_measured = m_measured && (m_measure.fits(m_frame.width) || m_textLength == 1);
 }
 
+bool TextPager::learnStep(uint8_t byte)
+{
+    LineMeasure step {0};
+    step.add(m_advance(byte), m_em);
+    if (step.sum >= kUnknownStep) return false;
+    m_steps[byte] = step.sum;
+    return true;
+}
+
 bool TextPager::readTextLine()
 {
     m_textLength = 0;
@@ -188,21 +256,16 @@ bool TextPager::readTextLine()
         const char* from = m_bytes.data() + m_at;
         size_t run = 0;
         if (m_measured && m_textLength + room <= kMaxLineCharacters) {
-            // Measured as it goes in, as breakLine would measure it.
-            // Its own copies, which the stores cannot touch, stay in registers.
+            // Measured as it goes in, as breakLine would measure it: a look
+            // in the table of steps tells a printable character and its
+            // advance at once.
             const auto* bytes = reinterpret_cast<const uint8_t*>(from);
             int32_t* offsets = m_offsets.data() + m_textLength;
-            SampleFonts::Advances advance = m_advance;
-            const int16_t em = m_em;
-            LineMeasure measure = m_measure;
-            while (run < room && bytes[run] - 0x20u < 0x5Fu) {
-                const uint8_t byte = bytes[run];
-                into[run] = byte;
-                offsets[run] = measure.pixels();
-                measure.add(advance(byte), em);
-                ++run;
+            for (;;) {
+                run += measureKnownSteps(bytes + run, room - run, m_steps.data(), offsets + run, m_measure.sum);
+                if (run == room || m_steps[bytes[run]] != kUnknownStep || !learnStep(bytes[run])) break;
             }
-            m_measure = measure;
+            widen(bytes, run, into);
         } else {
             m_measured = false;
             while (run < room && static_cast<uint8_t>(from[run]) - 0x20u < 0x5Fu) {
@@ -214,7 +277,9 @@ bool TextPager::readTextLine()
             m_textLength += run;
             m_at += run;
             stillFits();
-            continue;
+            // The byte that ended the run is read at once when the window
+            // holds its longest sequence.
+            if (run == room || m_bytes.size() - m_at < kPagerLookahead) continue;
         }
         const size_t before = m_at;
         // ASCII, the usual byte, decodes in place.

@@ -3,6 +3,7 @@
 #include "tools/kvprint/TextDocument.h"
 #include "tools/kvprint/TextSetter.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -62,12 +63,19 @@ private:
     bool bytesAhead(size_t count) { return m_bytes.size() - m_at >= count || refill(count); }
     bool refill(size_t count);
     // Room for `count` more characters after the line read so far.
-    char16_t* textRoom(size_t count);
+    char16_t* textRoom(size_t count)
+    {
+        return m_text.size() - m_textLength >= count ? m_text.data() + m_textLength : growText(count);
+    }
+    char16_t* growText(size_t count);
     // Takes the `count` characters put in the room into the line, measuring
     // them while the line fits.
     void measureAppended(size_t count);
     // Stops measuring the line once it is wider than the frame.
     void stillFits();
+    // Learns what the printable ASCII `byte` adds to a line's measure; false
+    // when the step is too large to keep beside the marks of m_steps.
+    bool learnStep(uint8_t byte);
 
     TextSetter& m_setter;
     ByteSource m_source;       // none when the bytes were given whole
@@ -78,6 +86,11 @@ private:
     FontStyle m_style;
     int16_t m_em;
     SampleFonts::Advances m_advance;
+    // What each byte read as a character adds to a line's measure
+    // (LineMeasure::add of its advance), learnt as the printable ASCII
+    // characters are first met; a mark above every step for a byte whose
+    // step is not known or that is not printable ASCII.
+    std::array<uint64_t, 256> m_steps;
     size_t m_linesPerPage;
 
     // The line of the text being broken: its first m_textLength characters;

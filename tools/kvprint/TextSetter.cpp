@@ -72,8 +72,14 @@ GTextGraphic* TextSetter::compose(const FontStyle& style, int16_t emPixels, std:
     // The offsets grow along the run: when both ends fit 16 bits, every
     // position between them does.
     if (count != 0 && x + offsets[0] >= -32768 && x + offsets[count - 1] <= 32767) {
-        for (uint16_t i = 0; i < count; ++i)
-            positions[i] = GPoint(static_cast<int16_t>(x + offsets[i]), y);
+        GPoint* into = positions.data();
+        size_t i = 0;
+        // Eight at a time, a block the compiler sets in vector registers.
+        for (; i + 8 <= count; i += 8)
+            for (size_t k = i; k < i + 8; ++k)
+                into[k] = GPoint(static_cast<int16_t>(x + offsets[k]), y);
+        for (; i < count; ++i)
+            into[i] = GPoint(static_cast<int16_t>(x + offsets[i]), y);
     } else {
         for (uint16_t i = 0; i < count; ++i)
             positions[i] = GPoint(clamped(x + offsets[i]), y);

@@ -123,6 +123,33 @@ TEST_F(TextDocumentTest, ARunIsOneTextStringWithThePositionOfEveryCharacter)
     EXPECT_EQ(string->font()->emSize(), 2048);
 }
 
+// Every character of a run, however long, stands where the rounded sum of
+// the advances before it puts it, whatever the run's origin.
+TEST_F(TextDocumentTest, EachCharacterOfARunStandsAtTheRoundedSumOfTheAdvancesBeforeIt)
+{
+    const std::u16string characters = u"The quick brown fox, jumps (over) 13 lazy dogs! ~|@";
+    for (const int32_t x : {0, 37, 20000}) {
+        for (size_t length = 1; length <= characters.size(); ++length) {
+            SCOPED_TRACE("x " + std::to_string(x) + ", " + std::to_string(length) + " characters");
+            const std::u16string_view text = std::u16string_view(characters).substr(0, length);
+            MHandle<GTextGraphic> run(m_setter.run(m_sans, m_em, text, x, 500));
+            const GTextStringGraphic* string = textOf(run.get());
+            ASSERT_NE(string, nullptr);
+            EXPECT_EQ(string->x(), x);
+            EXPECT_EQ(string->y(), 500);
+            ASSERT_NE(string->escapements(), nullptr);
+            if (length == 1) continue;
+            const int16_t* steps = string->escapements()->xArray();
+            ASSERT_NE(steps, nullptr);
+            for (size_t i = 0; i + 1 < length; ++i)
+                EXPECT_EQ(steps[i],
+                    m_setter.width(m_sans, m_em, text.substr(0, i + 1)) -
+                        m_setter.width(m_sans, m_em, text.substr(0, i)))
+                    << "after character " << i;
+        }
+    }
+}
+
 // Runs of one colour share its paint; a run of another colour must not get
 // the paint of the run before it.
 TEST_F(TextDocumentTest, EachRunIsPaintedInItsOwnColour)
@@ -359,6 +386,21 @@ TEST_F(TextDocumentTest, APagersCommandsAreThoseOfItsLinesSetAfresh)
         {"a line broken across pages", "one two three four five six seven", {0, 0, 400, 2 * line}},
         {"characters of another face and of none", "caf\xC3\xA9 \xE2\x86\x92 \xEE\x80\x80 x\ty", {0, 0, 4900, line}},
         {"a frame past the 16-bit coordinates", "far out", {32700, 32760, 4900, line}},
+        {"printable ASCII lines of every length to two dozen, other bytes at each place in them",
+            [] {
+                std::string text;
+                for (int length = 1; length <= 24; ++length) {
+                    for (int n = 0; n < length; ++n)
+                        text += static_cast<char>(0x20 + (length * 7 + n * 13) % 0x5F);
+                    text += '\n';
+                    const std::string others[] = {"\t", "\x01", "\x7F", "\xC3\xA9"};
+                    std::string broken(static_cast<size_t>(length), static_cast<char>('A' + length));
+                    broken.insert(static_cast<size_t>(length / 2), others[length % 4]);
+                    text += broken + '\n';
+                }
+                return text;
+            }(),
+            {10, 20, 4900, 60 * line}},
         {"lines of the most characters",
             [] {
                 std::string marks;
