@@ -122,7 +122,8 @@ GElementBlock* positionDifferences(const GPoint* positions, uint16_t count, Axis
     for (uint16_t i = 0; i + 1 < count && !changes; ++i)
         changes = axis(positions[i + 1]) != axis(positions[i]);
     if (!changes) return nullptr;
-    auto* block = new GElementBlock(GElementBlock::eWidth_Word, count);
+    // The values share the block's allocation.
+    GElementBlock* block = GElementBlock::inlined(GElementBlock::eWidth_Word, count);
     int16_t* values = block->values();
     for (uint16_t i = 0; i + 1 < count; ++i)
         values[i] = static_cast<int16_t>(axis(positions[i + 1]) - axis(positions[i]));
