@@ -14,6 +14,28 @@
 
 namespace {
 
+// The global operator delete, told the size where the compiler declares the
+// sized forms (Clang does only with -fsized-deallocation).
+void globalDelete(void* block, std::size_t size) noexcept
+{
+#if defined(__cpp_sized_deallocation)
+    ::operator delete(block, size);
+#else
+    static_cast<void>(size);
+    ::operator delete(block);
+#endif
+}
+
+void globalDelete(void* block, std::size_t size, std::align_val_t alignment) noexcept
+{
+#if defined(__cpp_sized_deallocation)
+    ::operator delete(block, size, alignment);
+#else
+    static_cast<void>(size);
+    ::operator delete(block, alignment);
+#endif
+}
+
 constexpr std::size_t kGranule = 16;
 constexpr std::size_t kLargest = 256;
 constexpr std::size_t kSizes = kLargest / kGranule;
@@ -65,7 +87,7 @@ struct Closer {
         for (std::size_t i = 0; i < kSizes; ++i) {
             while (FreeBlock* block = cache.heads[i]) {
                 cache.heads[i] = block->next;
-                ::operator delete(block, blockSize(i));
+                globalDelete(block, blockSize(i));
             }
             cache.counts[i] = 0;
         }
@@ -94,7 +116,7 @@ void push(Cache& cache, void* block, std::size_t index)
         push(cache, block, index);
         return;
     }
-    ::operator delete(block, blockSize(index));
+    globalDelete(block, blockSize(index));
 }
 
 #endif
@@ -150,7 +172,7 @@ void MSmallObject::releaseBlock(void* block, std::size_t size) noexcept
     if (size - 1 < kLargest) {
         const std::size_t index = sizeIndex(size);
         if (!gKeepBlocks.load(std::memory_order_relaxed)) {
-            ::operator delete(block, blockSize(index));
+            globalDelete(block, blockSize(index));
             return;
         }
         Cache& cache = tCache;
@@ -162,7 +184,7 @@ void MSmallObject::releaseBlock(void* block, std::size_t size) noexcept
         return;
     }
 #endif
-    ::operator delete(block, size);
+    globalDelete(block, size);
 }
 
 // Every block, cached or not, is one the global operator new made.
@@ -170,5 +192,5 @@ void MSmallObject::operator delete(void* block, const std::nothrow_t&) noexcept 
 
 void MSmallObject::operator delete(void* block, std::size_t size, std::align_val_t alignment) noexcept
 {
-    ::operator delete(block, size, alignment);
+    globalDelete(block, size, alignment);
 }
