@@ -47,9 +47,13 @@ bool GAttributeComposite::isEquivalent(const MPersistentObject* other) const
     if (other == nullptr || other->isA() != isA() || other->key() != key()) return false;
     // Of this very class, so a composite too.
     const auto* composite = static_cast<const GAttributeComposite*>(other);
-    if (composite->entries() != entries()) return false;
-    for (uint32_t i = 0; i < m_children.length(); ++i) {
-        if (m_children.at(i).get()->isDifferent(composite->m_children.at(i).get())) return false;
+    const uint32_t count = m_children.length();
+    if (composite->m_children.length() != count) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        const MPersistentObject* mine = m_children.at(i).get();
+        const MPersistentObject* theirs = composite->m_children.at(i).get();
+        // A child shared by both is not different from itself.
+        if (mine != theirs && mine->isDifferent(theirs)) return false;
     }
     return true;
 }

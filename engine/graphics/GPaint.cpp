@@ -17,7 +17,9 @@ bool isPaint(const RWCollectable& object)
 
 bool equivalentPaints(const GPaint* a, const GPaint* b)
 {
-    if (a == nullptr || b == nullptr) return a == b;
+    // Every paint is equivalent to itself: a shared paint needs no compare.
+    if (a == b) return true;
+    if (a == nullptr || b == nullptr) return false;
     return a->isEquivalent(b);
 }
 

@@ -57,13 +57,21 @@ void GState::appendNew(GAttribute* attribute) { mutableChildren().append(GCounte
 
 int32_t GState::indexOfFamily(const MPersistentObject* object) const
 {
-    const RWClassID family = object->classID();
     const int32_t key = object->key();
     const GCountedPtrVector& list = children();
     const uint32_t count = list.length();
+    // The key, the cheaper question, first: the family is asked only of a
+    // child with the same key.
+    RWClassID family = 0;
+    bool familyKnown = false;
     for (uint32_t i = 0; i < count; ++i) {
         const MPersistentObject* child = list.at(i).get();
-        if (child->classID() == family && child->key() == key) return static_cast<int32_t>(i);
+        if (child->key() != key) continue;
+        if (!familyKnown) {
+            family = object->classID();
+            familyKnown = true;
+        }
+        if (child->classID() == family) return static_cast<int32_t>(i);
     }
     return -1;
 }
