@@ -53,7 +53,7 @@ void GState::merge(GAttribute* other)
     }
 }
 
-void GState::appendNew(GAttribute* attribute) { mutableChildren().append(GCountedPtr(attribute)); }
+void GState::appendNew(GAttribute* attribute) { mutableChildren().append(attribute); }
 
 int32_t GState::indexOfFamily(const MPersistentObject* object) const
 {
@@ -83,7 +83,7 @@ void GState::place(GAttribute* attribute, bool owned)
     const int32_t index = indexOfFamily(attribute);
     if (index < 0) {
         // An attribute by its type, so a child by the insert rule.
-        mutableChildren().append(GCountedPtr(attribute));
+        mutableChildren().append(attribute);
         return;
     }
     const auto at = static_cast<uint32_t>(index);
