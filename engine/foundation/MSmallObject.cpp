@@ -75,8 +75,10 @@ struct Cache {
 };
 
 // Trivially destructible, so it stays usable while the thread's other
-// thread-local objects are destroyed.
-constinit thread_local Cache tCache {};
+// thread-local objects are destroyed. Initial-exec: the library's blocks are
+// reached at a fixed offset from the thread pointer, without a call to the
+// dynamic loader on every allocation.
+constinit thread_local Cache tCache __attribute__((tls_model("initial-exec"))) {};
 
 // Returns the blocks a thread kept when the thread ends.
 struct Closer {
