@@ -295,11 +295,12 @@ void GOcelune::writeText(const GTextString& text, const GTextEscapements* escape
     std::vector<int16_t> ySpacing;
     const int16_t* xs = escapements != nullptr ? escapements->xValues(count) : nullptr;
     const int16_t* ys = escapements != nullptr ? escapements->yValues(count) : nullptr;
-    if (xs == nullptr) {
+    // A text without spacing on an axis has nothing there to copy.
+    if (xs == nullptr && escapements != nullptr && escapements->xArray() != nullptr) {
         xSpacing = textSpacing(escapements, true, count);
         xs = xSpacing.empty() ? nullptr : xSpacing.data();
     }
-    if (ys == nullptr) {
+    if (ys == nullptr && escapements != nullptr && escapements->yArray() != nullptr) {
         ySpacing = textSpacing(escapements, false, count);
         ys = ySpacing.empty() ? nullptr : ySpacing.data();
     }

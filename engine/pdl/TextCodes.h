@@ -2,20 +2,35 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // Whether every one of `count` 16-bit codes lies below `limit`, a power of
-// two. Four codes a round: each takes its own 16 bits of a 64-bit word
-// whatever the byte order, so one mask tests the four.
+// two. Sixteen codes a round where the processor has 128-bit registers, then
+// four a round: each takes its own 16 bits of a 64-bit word whatever the
+// byte order, so one mask tests the four.
 inline bool textCodesBelow(const uint16_t* codes, uint16_t count, uint32_t limit)
 {
     const uint64_t high = (uint64_t {0x10000} - limit) * 0x0001000100010001ull;
     uint64_t bits = 0;
     const uint16_t* code = codes;
-    for (const uint16_t* fours = codes + (count & ~3u); code != fours; code += 4) {
+#if defined(__SSE2__)
+    __m128i wide = _mm_setzero_si128();
+    for (const uint16_t* sixteens = codes + (count & ~15u); code != sixteens; code += 16) {
+        wide = _mm_or_si128(wide, _mm_loadu_si128(reinterpret_cast<const __m128i*>(code)));
+        wide = _mm_or_si128(wide, _mm_loadu_si128(reinterpret_cast<const __m128i*>(code + 8)));
+    }
+    wide = _mm_or_si128(wide, _mm_unpackhi_epi64(wide, wide));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&bits), wide);
+#endif
+    const uint16_t* end = codes + count;
+    for (const uint16_t* fours = code + ((end - code) & ~3); code != fours; code += 4) {
         uint64_t four = 0;
         std::memcpy(&four, code, sizeof four);
         bits |= four;
     }
-    for (const uint16_t* end = codes + count; code != end; ++code)
+    for (; code != end; ++code)
         bits |= *code;
     return (bits & high) == 0;
 }

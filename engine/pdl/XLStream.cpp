@@ -9,6 +9,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr uint8_t kXLTagUByte = 0xC0;
@@ -169,11 +173,29 @@ void xlStoreLowBytes(uint8_t* out, const uint16_t* data, uint32_t count)
 
 // Stores the low byte of each of `count` 16-bit values at `out` and answers
 // the values ORed together in 16-bit lanes: whichever lane a value takes,
-// its high byte shows in the lane's high byte. Four values a round.
+// its high byte shows in the lane's high byte. Sixteen values a round where
+// the processor has 128-bit registers, then four a round.
 uint64_t xlStoreLowBytesGathering(uint8_t* out, const int16_t* data, uint32_t count)
 {
     uint64_t lanes = 0;
     const int16_t* from = data;
+#if defined(__SSE2__)
+    {
+        // Packing saturates a value that does not fit a byte; such a value
+        // shows in the lanes, and the caller then writes words instead.
+        __m128i wide = _mm_setzero_si128();
+        for (const int16_t* sixteens = data + (count & ~15u); from != sixteens; from += 16, out += 16) {
+            const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+            const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 8));
+            wide = _mm_or_si128(wide, _mm_or_si128(first, second));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(first, second));
+        }
+        wide = _mm_or_si128(wide, _mm_unpackhi_epi64(wide, wide));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&lanes), wide);
+    }
+    count -= static_cast<uint32_t>(from - data);
+    data = from;
+#endif
     for (const int16_t* fours = data + (count & ~3u); from != fours; from += 4, out += 4) {
         uint64_t four = 0;
         std::memcpy(&four, from, sizeof four);

@@ -201,12 +201,12 @@ TEST(XLStreamTest, ArraysWriteTheSameBytesWhateverRoomIsLeftInTheBuffer)
 
 TEST(XLStreamTest, OneValuePastAByteAnywhereKeepsASpacingArrayInWords)
 {
-    // Every length around the rounds of four values, with a value that does
-    // not fit a byte at each place in turn.
-    for (uint16_t count = 1; count <= 9; ++count) {
+    // Every length around the rounds of four and of sixteen values, with a
+    // value that does not fit a byte at each place in turn.
+    for (uint16_t count = 1; count <= 37; ++count) {
         std::vector<int16_t> values(count);
         for (uint16_t i = 0; i < count; ++i)
-            values[i] = static_cast<int16_t>(0xF0 + i);
+            values[i] = static_cast<int16_t>(0xFF - i);
         Bytes narrow = {0xC8, 0xC1, static_cast<uint8_t>(count), 0};
         for (int16_t value : values)
             narrow.push_back(static_cast<uint8_t>(value));
