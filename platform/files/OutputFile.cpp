@@ -223,7 +223,20 @@ bool OutputFile::write(const void* bytes, size_t length)
         length -= static_cast<size_t>(n);
         m_written += static_cast<uint64_t>(n);
     }
+    if (m_temporary && m_written - m_handedToDisk >= kWritebackStep) startWriteback();
     return m_error == 0 && m_fd >= 0;
+}
+
+// The bytes written since the last call start on their way to the disk
+// while the writer goes on, so that the flush at the commit waits only for
+// the last of them. A hint: a failure shows at the flush, where it counts.
+void OutputFile::startWriteback()
+{
+#ifdef SYNC_FILE_RANGE_WRITE
+    (void)::sync_file_range(m_fd, static_cast<off_t>(m_handedToDisk), static_cast<off_t>(m_written - m_handedToDisk),
+        SYNC_FILE_RANGE_WRITE);
+#endif
+    m_handedToDisk = m_written;
 }
 
 bool OutputFile::commit()

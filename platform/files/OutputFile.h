@@ -40,6 +40,10 @@ public:
     // no quota left) or the system's text.
     std::string problem() const;
     uint64_t bytesWritten() const { return m_written; }
+    // Of a temporary, the bytes already sent on their way to the disk, in
+    // steps of at least kWritebackStep (the rest goes at the commit).
+    uint64_t bytesHandedToDisk() const { return m_handedToDisk; }
+    static constexpr uint64_t kWritebackStep = 1 << 20;
     // The file the bytes go to now: the temporary, or the FIFO or device.
     const std::filesystem::path& path() const { return m_path; }
 
@@ -47,6 +51,7 @@ private:
     OutputFile(int fd, std::filesystem::path path, std::filesystem::path target, bool temporary);
     void fail(int error);
     void discard();
+    void startWriteback();
 
     int m_fd;
     std::filesystem::path m_path;
@@ -55,6 +60,7 @@ private:
     int m_guard = -1;  // the temporary's place in the signal-time removal list
     int m_error = 0;
     uint64_t m_written = 0;
+    uint64_t m_handedToDisk = 0;
 };
 
 }  // namespace kv::platform

@@ -203,6 +203,44 @@ TEST_F(OutputFileTest, AnUncommittedOrFailedOutputLeavesTheOldContent)
     EXPECT_EQ(namesIn(dir()), std::vector<std::string> {"out"});
 }
 
+// A long job's bytes start on their way to the disk while it is written, a
+// step at a time, so the commit's flush waits only for the tail; what
+// reaches the name is still every byte in order. A FIFO or a device is not
+// flushed at all.
+TEST_F(OutputFileTest, ALongOutputIsHandedToTheDiskAsItGoes)
+{
+    constexpr size_t kPiece = 7001;
+    const uint64_t step = OutputFile::kWritebackStep;
+    std::string piece(kPiece, '\0');
+    const struct {
+        const char* name;
+        fs::path target;
+        size_t pieces;
+        uint64_t handed;  // after the writes
+    } cases[] = {
+        {"less than a step", dir() / "short", step / kPiece, 0},
+        // 150 pieces are the first to reach a step; three times that went.
+        {"three steps and a part", dir() / "long", 3 * step / kPiece + 40, 3 * 150 * kPiece},
+        {"a device", "/dev/null", 3 * step / kPiece + 40, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string problem;
+        const std::unique_ptr<OutputFile> file = OutputFile::open(c.target, problem);
+        ASSERT_TRUE(file) << problem;
+        std::string given;
+        for (size_t i = 0; i < c.pieces; ++i) {
+            for (size_t j = 0; j < kPiece; ++j)
+                piece[j] = static_cast<char>('a' + (i + j) % 26);
+            ASSERT_TRUE(file->write(piece.data(), piece.size()));
+            given += piece;
+        }
+        EXPECT_EQ(file->bytesHandedToDisk(), c.handed);
+        ASSERT_TRUE(file->commit()) << file->problem();
+        if (c.target != "/dev/null") EXPECT_TRUE(kv::test::fileBytes(c.target) == given);
+    }
+}
+
 // A temporary adds ".tmp.<pid>.<8 hex digits>" to the name; the name is cut
 // so that it stays a valid directory entry.
 TEST_F(OutputFileTest, TheTemporaryOfALongNameStaysWithin255Bytes)
