@@ -17,7 +17,12 @@ public:
     explicit GCountedPtr(MPersistentObject* object) { hold(object); }
     GCountedPtr(const GCountedPtr& other) : MPersistentClass(other) { hold(other.m_pointee); }
     GCountedPtr(GCountedPtr&& other) noexcept : m_pointee(std::exchange(other.m_pointee, nullptr)) { }
-    ~GCountedPtr() override { drop(); }
+    ~GCountedPtr() override
+    {
+        if (m_pointee) {
+            MHandleCount::release(m_pointee);
+        }
+    }
 
     GCountedPtr& operator=(const GCountedPtr& other);
     GCountedPtr& operator=(GCountedPtr&& other) noexcept;

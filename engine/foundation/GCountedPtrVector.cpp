@@ -70,11 +70,15 @@ void GCountedPtrVector::append(const GCountedPtr& handle) { append(handle.get())
 
 void GCountedPtrVector::append(MPersistentObject* object)
 {
-    // Held before the array grows: when growing fails, the holder lets go
-    // of it as a temporary holder would.
-    GCountedPtr holder(object);
-    growWhenFull();
-    new (m_elements + m_length) GCountedPtr(std::move(holder));
+    if (m_elements != nullptr && m_length < m_capacity) {
+        new (m_elements + m_length) GCountedPtr(object);
+    } else {
+        // Held before the array grows: when growing fails, the holder lets
+        // go of it as a temporary holder would.
+        GCountedPtr holder(object);
+        growWhenFull();
+        new (m_elements + m_length) GCountedPtr(std::move(holder));
+    }
     ++m_length;
 }
 

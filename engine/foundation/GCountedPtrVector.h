@@ -8,26 +8,27 @@ class MPersistentObject;
 // The growable array of holders behind a composite's children. Only the
 // elements below the length exist; the array takes its memory with the first
 // element. A full array grows to length + 64. Every indexed access is checked
-// against the length and raises RWBoundsErr.
+// against the length and raises RWBoundsErr. Not a base class: it has no
+// virtual functions, so a composite carries no second table pointer.
 class GCountedPtrVector {
 public:
     explicit GCountedPtrVector(uint32_t capacity = 10);
     // Same capacity; the elements share the source's objects.
     GCountedPtrVector(const GCountedPtrVector& other);
     GCountedPtrVector& operator=(const GCountedPtrVector& other);
-    virtual ~GCountedPtrVector();
+    ~GCountedPtrVector();
 
     // Position of the first element holding the same object, or -1.
-    virtual int32_t index(const GCountedPtr& handle) const;
-    virtual void append(const GCountedPtr& handle);
+    int32_t index(const GCountedPtr& handle) const;
+    void append(const GCountedPtr& handle);
     // Appends a holder of `object` (null: an empty one). When the array
     // cannot grow, `object` is released as its only holder would release it.
     void append(MPersistentObject* object);
-    virtual uint32_t occurrencesOf(const GCountedPtr& handle) const;
+    uint32_t occurrencesOf(const GCountedPtr& handle) const;
     // Removes the first element holding the same object; 1, or 0 for none.
-    virtual int remove(const GCountedPtr& handle);
+    int remove(const GCountedPtr& handle);
     // Removes every element holding the same object; answers how many.
-    virtual uint32_t removeAll(const GCountedPtr& handle);
+    uint32_t removeAll(const GCountedPtr& handle);
 
     uint32_t length() const { return m_length; }
     uint32_t capacity() const { return m_capacity; }

@@ -60,8 +60,6 @@ bool MPersistentObject::isKindOf(RWClassID id) const { return id == ClassID::MPe
 
 bool MPersistentObject::isEquivalent(const MPersistentObject* other) const { return other && other->key() == key(); }
 
-bool MPersistentObject::isDifferent(const MPersistentObject* other) const { return !isEquivalent(other); }
-
 void MPersistentObject::insert(MPersistentObject*) { }
 
 void MPersistentObject::prepend(MPersistentObject*) { }
@@ -168,10 +166,6 @@ MHandle<MPersistentObject> MPersistentObject::detectEquivalent(const MPersistent
 }
 
 bool MPersistentObject::isComposite() const { return false; }
-
-const int32_t& MPersistentObject::key() const { return m_key; }
-
-uint32_t MPersistentObject::serialNumber() const { return m_serialNumber; }
 
 uint32_t MPersistentObject::entries() const { return 1; }
 

@@ -40,7 +40,8 @@ public:
 
     virtual bool isKindOf(RWClassID id) const;
     virtual bool isEquivalent(const MPersistentObject* other) const;
-    virtual bool isDifferent(const MPersistentObject* other) const;
+    // Not virtual: a class changes equivalence through isEquivalent alone.
+    bool isDifferent(const MPersistentObject* other) const { return !isEquivalent(other); }
 
     virtual void insert(MPersistentObject* object);
     virtual void prepend(MPersistentObject* object);
@@ -79,8 +80,10 @@ public:
     virtual MHandle<MPersistentObject> detectEquivalent(const MPersistentObject* example) const;
 
     virtual bool isComposite() const;
-    virtual const int32_t& key() const;
-    virtual uint32_t serialNumber() const;
+    // Plain reads, not virtual: tree searches compare the key of every node
+    // they pass.
+    const int32_t& key() const { return m_key; }
+    uint32_t serialNumber() const { return m_serialNumber; }
     virtual uint32_t entries() const;
     virtual uint32_t nodeCount() const;
     [[nodiscard]] virtual MIterator* newIterator() const;

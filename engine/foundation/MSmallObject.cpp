@@ -136,14 +136,13 @@ void* MSmallObject::allocateBlock(std::size_t size)
 {
 #if !defined(KV_SMALL_OBJECT_PLAIN)
     if (size - 1 < kLargest) {
+        // A list holds blocks only once the program asked for kept blocks.
         const std::size_t index = sizeIndex(size);
-        if (gKeepBlocks.load(std::memory_order_relaxed)) {
-            Cache& cache = tCache;
-            if (FreeBlock* block = cache.heads[index]) {
-                cache.heads[index] = block->next;
-                --cache.counts[index];
-                return block;
-            }
+        Cache& cache = tCache;
+        if (FreeBlock* block = cache.heads[index]) {
+            cache.heads[index] = block->next;
+            --cache.counts[index];
+            return block;
         }
         return ::operator new(blockSize(index));
     }
@@ -172,11 +171,9 @@ void MSmallObject::releaseBlock(void* block, std::size_t size) noexcept
     }
 #if !defined(KV_SMALL_OBJECT_PLAIN)
     if (size - 1 < kLargest) {
+        // Only a thread that keeps blocks is armed; releaseRare takes the
+        // rest, including every block freed before the program asked.
         const std::size_t index = sizeIndex(size);
-        if (!gKeepBlocks.load(std::memory_order_relaxed)) {
-            globalDelete(block, blockSize(index));
-            return;
-        }
         Cache& cache = tCache;
         if (cache.state == eState_Armed && cache.counts[index] < kBlocksKept[index]) {
             push(cache, block, index);

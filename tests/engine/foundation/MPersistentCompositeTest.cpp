@@ -327,6 +327,48 @@ TEST_F(MPersistentCompositeTest, VectorRemovesEveryOccurrence)
     EXPECT_THROW(vector.at(1), RWBoundsErr);
 }
 
+TEST_F(MPersistentCompositeTest, VectorHoldsEachAppendedObjectOnceWhetherOrNotItGrows)
+{
+    // Appends fill the room there is, take the array with the first
+    // element, and grow it when full; each stored holder adds exactly one
+    // reference, a null one none, and the vector's end drops them all.
+    for (uint32_t capacity : {0u, 1u, 2u, 10u, 70u}) {
+        SCOPED_TRACE(testing::Message() << "capacity " << capacity);
+        const int alive = Probe::alive;
+        std::vector<MHandle<Probe>> objects;
+        {
+            GCountedPtrVector vector(capacity);
+            for (int32_t i = 0; i < 70; ++i) {
+                if (i % 7 == 3) {
+                    vector.append(static_cast<MPersistentObject*>(nullptr));
+                    continue;
+                }
+                objects.emplace_back(new Probe(i));
+                if (i % 2 == 0)
+                    vector.append(objects.back().get());
+                else
+                    vector.append(GCountedPtr(objects.back().get()));
+            }
+            ASSERT_EQ(vector.length(), 70u);
+            EXPECT_GE(vector.capacity(), 70u);
+            uint32_t next = 0;
+            for (uint32_t i = 0; i < vector.length(); ++i) {
+                if (i % 7 == 3) {
+                    EXPECT_EQ(vector.at(i).get(), nullptr) << "element " << i;
+                    continue;
+                }
+                EXPECT_EQ(vector.at(i).get(), objects[next++].get()) << "element " << i;
+            }
+            for (const MHandle<Probe>& object : objects)
+                EXPECT_EQ(object->references(), 2u) << "key " << object->key();
+        }
+        for (const MHandle<Probe>& object : objects)
+            EXPECT_EQ(object->references(), 1u) << "key " << object->key();
+        objects.clear();
+        EXPECT_EQ(Probe::alive, alive);
+    }
+}
+
 TEST_F(MPersistentCompositeTest, VectorStoresItsOwnElementsAlsoWhileItGrows)
 {
     // The stored holder is one of the vector's own, which moves as the
