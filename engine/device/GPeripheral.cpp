@@ -163,8 +163,11 @@ GCommand* GPeripheral::process(GCommand* command)
     if (command == nullptr || !isEnabled()) return command;
     GCommand* current = command;
     if (current->isComposite()) {
-        current = processComposite(current);
-        if (current->isComposite()) return current;
+        // The usual answer is the composite itself, which needs no second
+        // question.
+        GCommand* answer = processComposite(current);
+        if (answer == current || answer->isComposite()) return answer;
+        current = answer;
     }
     const RWClassID id = current->isA();
     if (id == ClassID::GNoCommand || id == ClassID::GErrorCommand) return current;
@@ -246,8 +249,8 @@ GCommand* GPeripheral::processComposite(GCommand* composite)
             if (answer == nullptr) continue;
             // The job fails at the child that failed: its error is the answer.
             if (answer->isA() == ClassID::GErrorCommand) return answer;
-            if (answer == command.get() && !answer->isDifferent(command.get()) && answer->hasChangedChildren() == 0)
-                continue;
+            // A child that answers itself would be put back where it is.
+            if (answer == command.get()) continue;
             const GCountedPtr incoming(answer);
             if (i < children->length()) (void)children->removeAt(i);
             if (children->length() > 0)
