@@ -84,42 +84,35 @@ int32_t GTTFontImp::prepareTextGlyphs(const GTextString& text, int32_t mode)
     if ((mode & 2) == 0) return 1;
     if (!m_fontFile) return text.length() == 0 ? 1 : 0;
     const int32_t characterSet = text.encoding();
-    uint64_t* const prepared = preparedCodes(characterSet);
+    uint8_t* const prepared = preparedCodes(characterSet);
+    // Mostly every code of a text was prepared before: one look-up a code,
+    // ANDed without a branch, tells so.
+    if (const uint16_t* code = text.allWideChars()) {
+        const uint16_t* const end = code + text.length();
+        uint8_t all = 1;
+        for (; end - code >= 8; code += 8)
+            all &= prepared[code[0]] & prepared[code[1]] & prepared[code[2]] & prepared[code[3]] & prepared[code[4]] &
+                prepared[code[5]] & prepared[code[6]] & prepared[code[7]];
+        for (; code != end; ++code)
+            all &= prepared[*code];
+        if (all != 0) return 1;
+    }
     int32_t answer = 1;
     bool tried = false;
-    const auto prepare = [&](uint32_t code) {
-        if ((prepared[code >> 6] >> (code & 63) & 1) == 0) [[unlikely]] {
-            tried = true;
-            if (!prepareCode(prepared, static_cast<uint16_t>(code), characterSet)) answer = 0;
-        }
-    };
-    if (const uint16_t* code = text.allWideChars()) {
-        // Four codes a round: a code's test costs little more than a round.
-        const uint16_t* const end = code + text.length();
-        for (; end - code >= 4; code += 4) {
-            prepare(code[0]);
-            prepare(code[1]);
-            prepare(code[2]);
-            prepare(code[3]);
-        }
-        for (; code != end; ++code)
-            prepare(*code);
-    } else {
-        text.forEachCode([&](uint16_t, uint16_t code) { prepare(code); });
-    }
+    text.forEachCode([&](uint16_t, uint16_t code) {
+        if (prepared[code] != 0) return;
+        tried = true;
+        if (cacheGlyph(code, characterSet) != 0)
+            prepared[code] = 1;
+        else
+            answer = 0;
+    });
     // Caching glyphs may have changed the version preparedCodes noted.
     if (tried) m_preparedVersion = m_fontFile->sourceVersion();
     return answer;
 }
 
-bool GTTFontImp::prepareCode(uint64_t* prepared, uint16_t code, int32_t characterSet)
-{
-    if (cacheGlyph(code, characterSet) == 0) return false;
-    prepared[code >> 6] |= uint64_t {1} << (code & 63);
-    return true;
-}
-
-uint64_t* GTTFontImp::preparedCodes(int32_t characterSet)
+uint8_t* GTTFontImp::preparedCodes(int32_t characterSet)
 {
     const uint32_t version = m_fontFile->sourceVersion();
     if (version != m_preparedVersion) {
@@ -127,11 +120,11 @@ uint64_t* GTTFontImp::preparedCodes(int32_t characterSet)
         m_preparedVersion = version;
     }
     for (PreparedCodes& codes : m_prepared)
-        if (codes.characterSet == characterSet) return codes.bits.get();
+        if (codes.characterSet == characterSet) return codes.flags.get();
     PreparedCodes& codes = m_prepared.emplace_back();
     codes.characterSet = characterSet;
-    codes.bits = std::make_unique<uint64_t[]>(0x10000 / 64);
-    return codes.bits.get();
+    codes.flags = std::make_unique<uint8_t[]>(0x10000);
+    return codes.flags.get();
 }
 
 uint32_t GTTFontImp::readTable(uint32_t index, int32_t cacheFlag, GByteBlock*& block)
