@@ -318,7 +318,8 @@ TEST_F(FontTest, ABodyPreparesEachCodeOnceWhileTheSourceStaysAsItLeftIt)
 }
 
 // A code the body has not prepared is found wherever it stands in a long
-// text: at the start, inside a group of four, or among the last codes.
+// text: at the start, inside a round of eight, among the last codes, or
+// above every code prepared before.
 TEST_F(FontTest, ABodyFindsANewCodeAnywhereInALongText)
 {
     DestroyTTFilePool();
@@ -331,7 +332,9 @@ TEST_F(FontTest, ABodyFindsANewCodeAnywhereInALongText)
     const struct {
         size_t at;
         char16_t code;
-    } cases[] = {{0, u'L'}, {2, u'M'}, {4, u'N'}, {7, u'O'}, {9, u'P'}, {10, u'Q'}};
+    } cases[] = {{0, u'L'}, {2, u'M'}, {4, u'N'}, {7, u'O'}, {9, u'P'}, {10, u'Q'},
+        // Past the codes the body has prepared so far, then below the highest.
+        {3, u'\u0416'}, {8, u'\u03C9'}, {6, u'\u0100'}};
     int queries = pool->queries;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.at);
