@@ -10,9 +10,29 @@
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
+#include <bit>
+#include <cstring>
+
 namespace {
 
 KV_REGISTER_CLASS(GTTFontImp);
+
+// Whether every one of `count` codes lies below `limit`, a power of two
+// from 256 to 0x10000: the codes ORed eight at a time, four in a 64-bit word
+// each in its own 16 bits whatever the byte order, so one mask tests them.
+bool codesBelow(const uint16_t* code, uint16_t count, size_t limit)
+{
+    const uint16_t* const end = code + count;
+    uint64_t bits = 0;
+    for (; end - code >= 8; code += 8) {
+        uint64_t eight[2];
+        std::memcpy(eight, code, sizeof eight);
+        bits |= eight[0] | eight[1];
+    }
+    for (; code != end; ++code)
+        bits |= *code;
+    return (bits & (0x10000 - limit) * 0x0001'0001'0001'0001ull) == 0;
+}
 
 bool isFontFile(const RWCollectable& object)
 {
@@ -84,42 +104,39 @@ int32_t GTTFontImp::prepareTextGlyphs(const GTextString& text, int32_t mode)
     if ((mode & 2) == 0) return 1;
     if (!m_fontFile) return text.length() == 0 ? 1 : 0;
     const int32_t characterSet = text.encoding();
-    uint64_t* const prepared = preparedCodes(characterSet);
+    std::vector<uint8_t>& prepared = preparedCodes(characterSet);
+    // Mostly every code of a text was prepared before: one look-up a code,
+    // ANDed without a branch, tells so.
+    if (const uint16_t* code = text.allWideChars();
+        code != nullptr && codesBelow(code, text.length(), prepared.size())) {
+        const uint8_t* const flags = prepared.data();
+        const uint16_t* const end = code + text.length();
+        uint8_t all = 1;
+        for (; end - code >= 8; code += 8)
+            all &= flags[code[0]] & flags[code[1]] & flags[code[2]] & flags[code[3]] & flags[code[4]] & flags[code[5]] &
+                flags[code[6]] & flags[code[7]];
+        for (; code != end; ++code)
+            all &= flags[*code];
+        if (all != 0) return 1;
+    }
     int32_t answer = 1;
     bool tried = false;
-    const auto prepare = [&](uint32_t code) {
-        if ((prepared[code >> 6] >> (code & 63) & 1) == 0) [[unlikely]] {
-            tried = true;
-            if (!prepareCode(prepared, static_cast<uint16_t>(code), characterSet)) answer = 0;
+    text.forEachCode([&](uint16_t, uint16_t code) {
+        if (code < prepared.size() && prepared[code] != 0) return;
+        tried = true;
+        if (cacheGlyph(code, characterSet) == 0) {
+            answer = 0;
+            return;
         }
-    };
-    if (const uint16_t* code = text.allWideChars()) {
-        // Four codes a round: a code's test costs little more than a round.
-        const uint16_t* const end = code + text.length();
-        for (; end - code >= 4; code += 4) {
-            prepare(code[0]);
-            prepare(code[1]);
-            prepare(code[2]);
-            prepare(code[3]);
-        }
-        for (; code != end; ++code)
-            prepare(*code);
-    } else {
-        text.forEachCode([&](uint16_t, uint16_t code) { prepare(code); });
-    }
+        if (code >= prepared.size()) prepared.resize(std::bit_ceil(code + size_t {1}), 0);
+        prepared[code] = 1;
+    });
     // Caching glyphs may have changed the version preparedCodes noted.
     if (tried) m_preparedVersion = m_fontFile->sourceVersion();
     return answer;
 }
 
-bool GTTFontImp::prepareCode(uint64_t* prepared, uint16_t code, int32_t characterSet)
-{
-    if (cacheGlyph(code, characterSet) == 0) return false;
-    prepared[code >> 6] |= uint64_t {1} << (code & 63);
-    return true;
-}
-
-uint64_t* GTTFontImp::preparedCodes(int32_t characterSet)
+std::vector<uint8_t>& GTTFontImp::preparedCodes(int32_t characterSet)
 {
     const uint32_t version = m_fontFile->sourceVersion();
     if (version != m_preparedVersion) {
@@ -127,11 +144,11 @@ uint64_t* GTTFontImp::preparedCodes(int32_t characterSet)
         m_preparedVersion = version;
     }
     for (PreparedCodes& codes : m_prepared)
-        if (codes.characterSet == characterSet) return codes.bits.get();
+        if (codes.characterSet == characterSet) return codes.flags;
     PreparedCodes& codes = m_prepared.emplace_back();
     codes.characterSet = characterSet;
-    codes.bits = std::make_unique<uint64_t[]>(0x10000 / 64);
-    return codes.bits.get();
+    codes.flags.resize(256);
+    return codes.flags;
 }
 
 uint32_t GTTFontImp::readTable(uint32_t index, int32_t cacheFlag, GByteBlock*& block)

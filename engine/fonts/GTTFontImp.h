@@ -64,15 +64,16 @@ private:
     // The codes of one character set whose glyphs this body prepared.
     struct PreparedCodes {
         int32_t characterSet = 0;
-        std::unique_ptr<uint64_t[]> bits;  // a bit per code
+        // 1 for a prepared code, else 0: a byte a code, read in one load
+        // where a bit would take a shift and a mask more. Holds the codes
+        // below its size, a power of two from 256 up, which grows to the
+        // highest code prepared.
+        std::vector<uint8_t> flags;
     };
-    // The bits of the set's prepared codes, which stay in place as sets are
-    // added; forgets every set first when another user changed the source's
-    // caches since this body last prepared.
-    uint64_t* preparedCodes(int32_t characterSet);
-    // Caches the code's glyph and marks the code among `prepared` when that
-    // succeeds.
-    bool prepareCode(uint64_t* prepared, uint16_t code, int32_t characterSet);
+    // The flags of the set's prepared codes, valid until the next call;
+    // forgets every set first when another user changed the source's caches
+    // since this body last prepared.
+    std::vector<uint8_t>& preparedCodes(int32_t characterSet);
 
     std::unique_ptr<GTTFontFile> m_fontFile;
     // Whether the file was asked to load the tables of a download.

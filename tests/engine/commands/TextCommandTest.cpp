@@ -157,6 +157,41 @@ TEST(TextStringGraphicTest, PositionsGiveTheOriginAndTheEscapementsAlongAxesThat
     }
 }
 
+// Every run length around the rounds of four and eight positions, level or
+// with one position off the line at each place in turn, and x steps that
+// wrap at 16 bits.
+TEST(TextStringGraphicTest, EveryNeighbouringPairOfARunGivesItsEscapement)
+{
+    for (uint16_t count = 0; count <= 27; ++count) {
+        for (uint16_t offLine = 0; offLine <= count; ++offLine) {
+            SCOPED_TRACE(testing::Message() << count << " positions, off the line at " << offLine);
+            std::vector<GPoint> positions;
+            for (uint16_t i = 0; i < count; ++i) {
+                // Uneven steps that run past 32767 and on past -32768.
+                const auto x = static_cast<int16_t>(32000 + i * i * 97);
+                positions.emplace_back(x, static_cast<int16_t>(i == offLine ? -32768 : 32767));
+            }
+            std::vector<int16_t> xs(count), ys(count);
+            for (uint16_t i = 0; i + 1 < count; ++i) {
+                xs[i] = static_cast<int16_t>(positions[i + 1].x() - positions[i].x());
+                ys[i] = static_cast<int16_t>(positions[i + 1].y() - positions[i].y());
+            }
+            std::vector<uint16_t> codes(count, 'a');
+            const GTextStringGraphic text(nullptr, codes.data(), 0, 16, positions.data(), count, nullptr);
+            const bool level = offLine == count || count < 2;
+            EXPECT_EQ(textArrayOf(text.escapements()->xArray(), count), count < 2 ? std::vector<int16_t>() : xs);
+            EXPECT_EQ(textArrayOf(text.escapements()->yArray(), count), level ? std::vector<int16_t>() : ys);
+        }
+    }
+    // The wrap itself: a step up from the largest x and down from the
+    // smallest y.
+    const GPoint extremes[] = {{32767, -32768}, {-32768, 32767}};
+    uint16_t codes[] = {'a', 'b'};
+    const GTextStringGraphic wrapped(nullptr, codes, 0, 16, extremes, 2, nullptr);
+    EXPECT_EQ(textArrayOf(wrapped.escapements()->xArray(), 2), (std::vector<int16_t> {1, 0}));
+    EXPECT_EQ(textArrayOf(wrapped.escapements()->yArray(), 2), (std::vector<int16_t> {-1, 0}));
+}
+
 TEST(TextStringGraphicTest, APointListGivesTheSameRunAndShortensTheTextToItsPoints)
 {
     std::vector<GPoint> points {{100, 50}, {110, 50}, {125, 50}};

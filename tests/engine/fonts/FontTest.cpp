@@ -317,6 +317,36 @@ TEST_F(FontTest, ABodyPreparesEachCodeOnceWhileTheSourceStaysAsItLeftIt)
     delete block;
 }
 
+// A code the body has not prepared is found wherever it stands in a long
+// text: at the start, inside a round of eight, among the last codes, or
+// above every code prepared before.
+TEST_F(FontTest, ABodyFindsANewCodeAnywhereInALongText)
+{
+    DestroyTTFilePool();
+    auto* pool = new CountingPool;
+    ASSERT_TRUE(InstallTTFilePool(pool));
+    GTTFont font(request(kv::test::dejaVuId()));
+    const std::u16string known = u"abcdefghijk";
+    EXPECT_EQ(font.prepareTextGlyphs(wideText(known), 2), 1);
+    EXPECT_EQ(pool->queries, 11);
+    const struct {
+        size_t at;
+        char16_t code;
+    } cases[] = {{0, u'L'}, {2, u'M'}, {4, u'N'}, {7, u'O'}, {9, u'P'}, {10, u'Q'},
+        // Past the codes the body has prepared so far, then below the highest.
+        {3, u'\u0416'}, {8, u'\u03C9'}, {6, u'\u0100'}};
+    int queries = pool->queries;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.at);
+        std::u16string text = known;
+        text[c.at] = c.code;
+        EXPECT_EQ(font.prepareTextGlyphs(wideText(text), 2), 1);
+        EXPECT_EQ(pool->queries, ++queries);
+        EXPECT_EQ(font.prepareTextGlyphs(wideText(text), 2), 1);
+        EXPECT_EQ(pool->queries, queries);
+    }
+}
+
 // Codes are prepared once whatever the layout of the text that brings them:
 // bytes, words, or a block shorter than the text (whose missing codes are 0).
 TEST_F(FontTest, ABodyPreparesTheCodesOfTextsOfAnyLayout)
