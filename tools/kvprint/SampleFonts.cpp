@@ -296,7 +296,9 @@ std::unique_ptr<GTTFont> SampleFonts::newPrototype(const Face* file, const Face&
 
 GTTFont& SampleFonts::prototype(const FontStyle& style, int16_t emPixels)
 {
-    auto& slot = m_fonts[{static_cast<int>(style.family), style.bold, style.italic, style.synthetic, emPixels}];
+    const FontKey key {static_cast<int>(style.family), style.bold, style.italic, style.synthetic, emPixels};
+    if (m_lastFont != nullptr && key == m_lastFontKey) return *m_lastFont;
+    auto& slot = m_fonts[key];
     if (!slot) {
         bool synthetic = false;
         const Face* file = faceFor(style, synthetic);
@@ -305,6 +307,8 @@ GTTFont& SampleFonts::prototype(const FontStyle& style, int16_t emPixels)
         slot = newPrototype(file, file != nullptr ? *file : face(style), family.faceName, family.family,
             family.fixedPitch, synthetic, style, emPixels);
     }
+    m_lastFontKey = key;
+    m_lastFont = slot.get();
     return *slot;
 }
 

@@ -136,7 +136,11 @@ private:
     // The face of each style once found, by family, bold, italic and
     // synthetic; null before.
     std::array<Face*, 24> m_faces {};
-    std::map<std::tuple<int, bool, bool, bool, int16_t>, std::unique_ptr<GTTFont>> m_fonts;
+    using FontKey = std::tuple<int, bool, bool, bool, int16_t>;
+    std::map<FontKey, std::unique_ptr<GTTFont>> m_fonts;
+    // The font prototype() answered last, asked for run after run.
+    FontKey m_lastFontKey;
+    GTTFont* m_lastFont = nullptr;
     // Fonts of the faces found for codes the own faces lack: by face, bold,
     // italic and em.
     std::map<std::tuple<const Face*, bool, bool, int16_t>, std::unique_ptr<GTTFont>> m_fallbackFonts;
