@@ -12,6 +12,7 @@ constexpr size_t kPagerTabColumns = 8;
 constexpr size_t kPagerWindow = 64 * 1024;
 // The longest UTF-8 sequence decoded, and a line end's "\r\n".
 constexpr size_t kPagerLookahead = 4;
+static_assert(kPagerLookahead < kPagerWindow);
 // The most printable ASCII taken in one step.
 constexpr size_t kPagerRunPiece = 256;
 
@@ -101,20 +102,20 @@ TextPager::TextPager(
     : TextPager(setter, std::string_view(), frame, style, emPixels)
 {
     m_source = std::move(source);
-    m_window.reserve(kPagerWindow);
+    m_window = std::make_unique_for_overwrite<char[]>(kPagerWindow);
     if (bytesAhead(3) && m_bytes.substr(0, 3) == "\xEF\xBB\xBF") m_at = 3;
 }
 
 bool TextPager::refill(size_t count)
 {
+    // The bytes not read yet go to the window's start, the source's next
+    // ones after them; `count` is never more than the window holds.
     while (m_source && m_bytes.size() - m_at < count) {
-        m_window.erase(0, m_at);
+        const size_t kept = m_bytes.size() - m_at;
+        if (kept != 0) std::memmove(m_window.get(), m_bytes.data() + m_at, kept);
         m_at = 0;
-        const size_t kept = m_window.size();
-        m_window.resize(std::max(kPagerWindow, kept + count));
-        const size_t n = m_source(m_window.data() + kept, m_window.size() - kept);
-        m_window.resize(kept + n);
-        m_bytes = m_window;
+        const size_t n = m_source(m_window.get() + kept, kPagerWindow - kept);
+        m_bytes = std::string_view(m_window.get(), kept + n);
         if (n == 0) m_source = nullptr;
     }
     return m_at < m_bytes.size();
