@@ -296,9 +296,8 @@ std::unique_ptr<GTTFont> SampleFonts::newPrototype(const Face* file, const Face&
 
 GTTFont& SampleFonts::prototype(const FontStyle& style, int16_t emPixels)
 {
-    const FontKey key {static_cast<int>(style.family), style.bold, style.italic, style.synthetic, emPixels};
-    if (m_lastFont != nullptr && key == m_lastFontKey) return *m_lastFont;
-    auto& slot = m_fonts[key];
+    if (m_lastFont != nullptr && emPixels == m_lastFontEm && style == m_lastFontStyle) return *m_lastFont;
+    auto& slot = m_fonts[{static_cast<int>(style.family), style.bold, style.italic, style.synthetic, emPixels}];
     if (!slot) {
         bool synthetic = false;
         const Face* file = faceFor(style, synthetic);
@@ -307,7 +306,8 @@ GTTFont& SampleFonts::prototype(const FontStyle& style, int16_t emPixels)
         slot = newPrototype(file, file != nullptr ? *file : face(style), family.faceName, family.family,
             family.fixedPitch, synthetic, style, emPixels);
     }
-    m_lastFontKey = key;
+    m_lastFontStyle = style;
+    m_lastFontEm = emPixels;
     m_lastFont = slot.get();
     return *slot;
 }

@@ -25,6 +25,7 @@ struct FontStyle {
     // The printer emboldens and slants the regular face instead of taking
     // the bold or italic file.
     bool synthetic = false;
+    friend bool operator==(const FontStyle&, const FontStyle&) = default;
 };
 
 // Makes the TrueType pool of this host the process-wide one while it lives,
@@ -136,10 +137,10 @@ private:
     // The face of each style once found, by family, bold, italic and
     // synthetic; null before.
     std::array<Face*, 24> m_faces {};
-    using FontKey = std::tuple<int, bool, bool, bool, int16_t>;
-    std::map<FontKey, std::unique_ptr<GTTFont>> m_fonts;
+    std::map<std::tuple<int, bool, bool, bool, int16_t>, std::unique_ptr<GTTFont>> m_fonts;
     // The font prototype() answered last, asked for run after run.
-    FontKey m_lastFontKey;
+    FontStyle m_lastFontStyle;
+    int16_t m_lastFontEm = 0;
     GTTFont* m_lastFont = nullptr;
     // Fonts of the faces found for codes the own faces lack: by face, bold,
     // italic and em.
