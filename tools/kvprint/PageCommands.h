@@ -67,6 +67,15 @@ inline void clipToPageWhereUnclipped(GCommand& command)
     forEachBundle(command, [](GCommand&, GGraphicBundle& bundle) { clipToPage(bundle); });
 }
 
+// Files a fresh attribute under `key` in a bundle that has nothing under that
+// key, where setting it would append it too: without the bundle's search for
+// an attribute of its family to replace.
+inline void addNew(GGraphicBundle& bundle, int32_t key, GAttribute* attribute)
+{
+    attribute->setKey(key);
+    bundle.appendNew(attribute);
+}
+
 // Gives the bundle what a graphics engine gives each call where the bundle
 // has none, found in one look through its members: the page clip, and the
 // raster operation, source copy for a picture and pattern copy for paths and
@@ -82,10 +91,10 @@ inline void completeBundle(GCommand& drawing, GGraphicBundle& bundle)
         clipped = clipped || key == eAttr_Clip;
         mixed = mixed || key == eAttr_GraphicRasterOperation;
     }
-    if (!clipped) bundle.setClip(new GClipToPage(0));
+    if (!clipped) addNew(bundle, eAttr_Clip, new GClipToPage(0));
     if (mixed) return;
     const uint16_t code = drawing.isKindOf(ClassID::GRasterGraphic) ? kSourceCopy : kPatternCopy;
-    bundle.setRasterOperation(new GRasterOperation(code, 0, 0));
+    addNew(bundle, eAttr_GraphicRasterOperation, new GRasterOperation(code, 0, 0));
 }
 
 // The drawing commands of one page in drawing order, made for that page
@@ -123,8 +132,8 @@ inline GColorPaint* paint(uint8_t r, uint8_t g, uint8_t b) { return new GColorPa
 inline GGraphicBundle* stroke(int16_t width, uint8_t r, uint8_t g, uint8_t b)
 {
     auto* bundle = new GGraphicBundle;
-    bundle->setPen(new GPen(width, paint(r, g, b), 0));
-    bundle->setBrush(new GNoBrush(0));
+    addNew(*bundle, eAttr_GraphicPen, new GPen(width, paint(r, g, b), 0));
+    addNew(*bundle, eAttr_GraphicBrush, new GNoBrush(0));
     return bundle;
 }
 
@@ -133,8 +142,8 @@ inline GGraphicBundle* filled(
     uint8_t r, uint8_t g, uint8_t b, int16_t width = 0, uint8_t pr = 0, uint8_t pg = 0, uint8_t pb = 0)
 {
     auto* bundle = new GGraphicBundle;
-    bundle->setBrush(new GBrush(paint(r, g, b), 0));
-    if (width != 0) bundle->setPen(new GPen(width, paint(pr, pg, pb), 0));
+    addNew(*bundle, eAttr_GraphicBrush, new GBrush(paint(r, g, b), 0));
+    if (width != 0) addNew(*bundle, eAttr_GraphicPen, new GPen(width, paint(pr, pg, pb), 0));
     return bundle;
 }
 
@@ -143,8 +152,8 @@ inline GGraphicBundle* filled(
 inline GGraphicBundle* text(GPaint* paint)
 {
     auto* bundle = new GGraphicBundle;
-    bundle->setBrush(new GBrush(paint, 0));
-    bundle->setPen(new GNoPen(0));
+    addNew(*bundle, eAttr_GraphicBrush, new GBrush(paint, 0));
+    addNew(*bundle, eAttr_GraphicPen, new GNoPen(0));
     return bundle;
 }
 

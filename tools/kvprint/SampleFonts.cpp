@@ -296,6 +296,7 @@ std::unique_ptr<GTTFont> SampleFonts::newPrototype(const Face* file, const Face&
 
 GTTFont& SampleFonts::prototype(const FontStyle& style, int16_t emPixels)
 {
+    if (m_lastFont != nullptr && emPixels == m_lastFontEm && style == m_lastFontStyle) return *m_lastFont;
     auto& slot = m_fonts[{static_cast<int>(style.family), style.bold, style.italic, style.synthetic, emPixels}];
     if (!slot) {
         bool synthetic = false;
@@ -305,6 +306,9 @@ GTTFont& SampleFonts::prototype(const FontStyle& style, int16_t emPixels)
         slot = newPrototype(file, file != nullptr ? *file : face(style), family.faceName, family.family,
             family.fixedPitch, synthetic, style, emPixels);
     }
+    m_lastFontStyle = style;
+    m_lastFontEm = emPixels;
+    m_lastFont = slot.get();
     return *slot;
 }
 

@@ -25,6 +25,7 @@ struct FontStyle {
     // The printer emboldens and slants the regular face instead of taking
     // the bold or italic file.
     bool synthetic = false;
+    friend bool operator==(const FontStyle&, const FontStyle&) = default;
 };
 
 // Makes the TrueType pool of this host the process-wide one while it lives,
@@ -137,6 +138,10 @@ private:
     // synthetic; null before.
     std::array<Face*, 24> m_faces {};
     std::map<std::tuple<int, bool, bool, bool, int16_t>, std::unique_ptr<GTTFont>> m_fonts;
+    // The font prototype() answered last, asked for run after run.
+    FontStyle m_lastFontStyle;
+    int16_t m_lastFontEm = 0;
+    GTTFont* m_lastFont = nullptr;
     // Fonts of the faces found for codes the own faces lack: by face, bold,
     // italic and em.
     std::map<std::tuple<const Face*, bool, bool, int16_t>, std::unique_ptr<GTTFont>> m_fallbackFonts;

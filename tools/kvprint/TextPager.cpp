@@ -12,37 +12,39 @@ constexpr size_t kPagerTabColumns = 8;
 constexpr size_t kPagerWindow = 64 * 1024;
 // The longest UTF-8 sequence decoded, and a line end's "\r\n".
 constexpr size_t kPagerLookahead = 4;
+static_assert(kPagerLookahead < kPagerWindow);
 // The most printable ASCII taken in one step.
 constexpr size_t kPagerRunPiece = 256;
 
 // The marks of TextPager::m_steps: a printable ASCII byte whose step is not
-// known yet, and a byte that is not printable ASCII. Every step kept is
-// below both.
-constexpr uint64_t kUnknownStep = uint64_t(1) << 62;
-constexpr uint64_t kOtherByte = uint64_t(1) << 63;
+// known yet, and a byte that is not printable ASCII. A step kept is an
+// advance (below 2^32) times an em (below 2^15), so eight of them add up to
+// less than either mark, and a line's sum of kMaxLineCharacters steps with
+// eight marks on top stays far below 2^64.
+constexpr uint64_t kUnknownStep = uint64_t(1) << 56;
+constexpr uint64_t kOtherByte = uint64_t(1) << 57;
 
 // Measures the bytes from the first up to the first of the `count` whose
 // step is marked: each gets in `offsets` the pixels of `sum` before its step
-// is added. Answers how many it measured. Four bytes go at a time, their
-// steps looked at together.
+// is added. Answers how many it measured; the offsets after those may have
+// been written over. Eight bytes go at a time, their steps added without a
+// look at each: a mark among them lifts the eight's sum above what eight
+// kept steps make, and those eight are then measured again one by one.
 size_t measureKnownSteps(const uint8_t* bytes, size_t count, const uint64_t* steps, int32_t* offsets, uint64_t& sum)
 {
     uint64_t at = sum;
     size_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        const uint64_t s0 = steps[bytes[i]];
-        const uint64_t s1 = steps[bytes[i + 1]];
-        const uint64_t s2 = steps[bytes[i + 2]];
-        const uint64_t s3 = steps[bytes[i + 3]];
-        if ((s0 | s1 | s2 | s3) >= kUnknownStep) break;
-        offsets[i] = static_cast<int32_t>(at >> 16);
-        at += s0;
-        offsets[i + 1] = static_cast<int32_t>(at >> 16);
-        at += s1;
-        offsets[i + 2] = static_cast<int32_t>(at >> 16);
-        at += s2;
-        offsets[i + 3] = static_cast<int32_t>(at >> 16);
-        at += s3;
+    for (; i + 8 <= count; i += 8) {
+        const uint64_t from = at;
+#pragma GCC unroll 8
+        for (size_t k = i; k < i + 8; ++k) {
+            offsets[k] = static_cast<int32_t>(at >> 16);
+            at += steps[bytes[k]];
+        }
+        if (at - from >= kUnknownStep) {
+            at = from;
+            break;
+        }
     }
     for (; i < count; ++i) {
         const uint64_t step = steps[bytes[i]];
@@ -54,21 +56,26 @@ size_t measureKnownSteps(const uint8_t* bytes, size_t count, const uint64_t* ste
     return i;
 }
 
-// Widens `count` bytes into UTF-16 codes, eight at a time through local
-// copies that the compiler can keep in vector registers.
+// Widens `count` bytes into UTF-16 codes, sixteen at a time through local
+// copies that the compiler can keep in vector registers; the last sixteen
+// overlap the ones before when `count` is no multiple of sixteen.
 void widen(const uint8_t* bytes, size_t count, char16_t* into)
 {
-    size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        uint8_t piece[8];
+    if (count < 16) {
+        for (size_t i = 0; i < count; ++i)
+            into[i] = bytes[i];
+        return;
+    }
+    for (size_t i = 0;; i += 16) {
+        i = std::min(i, count - 16);
+        uint8_t piece[16];
         std::memcpy(piece, bytes + i, sizeof piece);
-        char16_t wide[8];
-        for (size_t k = 0; k < 8; ++k)
+        char16_t wide[16];
+        for (size_t k = 0; k < 16; ++k)
             wide[k] = piece[k];
         std::memcpy(into + i, wide, sizeof wide);
+        if (i + 16 == count) return;
     }
-    for (; i < count; ++i)
-        into[i] = bytes[i];
 }
 
 }  // namespace
@@ -95,20 +102,20 @@ TextPager::TextPager(
     : TextPager(setter, std::string_view(), frame, style, emPixels)
 {
     m_source = std::move(source);
-    m_window.reserve(kPagerWindow);
+    m_window = std::make_unique_for_overwrite<char[]>(kPagerWindow);
     if (bytesAhead(3) && m_bytes.substr(0, 3) == "\xEF\xBB\xBF") m_at = 3;
 }
 
 bool TextPager::refill(size_t count)
 {
+    // The bytes not read yet go to the window's start, the source's next
+    // ones after them; `count` is never more than the window holds.
     while (m_source && m_bytes.size() - m_at < count) {
-        m_window.erase(0, m_at);
+        const size_t kept = m_bytes.size() - m_at;
+        if (kept != 0) std::memmove(m_window.get(), m_bytes.data() + m_at, kept);
         m_at = 0;
-        const size_t kept = m_window.size();
-        m_window.resize(std::max(kPagerWindow, kept + count));
-        const size_t n = m_source(m_window.data() + kept, m_window.size() - kept);
-        m_window.resize(kept + n);
-        m_bytes = m_window;
+        const size_t n = m_source(m_window.get() + kept, kPagerWindow - kept);
+        m_bytes = std::string_view(m_window.get(), kept + n);
         if (n == 0) m_source = nullptr;
     }
     return m_at < m_bytes.size();

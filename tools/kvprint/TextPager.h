@@ -78,9 +78,9 @@ private:
     bool learnStep(uint8_t byte);
 
     TextSetter& m_setter;
-    ByteSource m_source;       // none when the bytes were given whole
-    std::string m_window;      // the source's bytes at hand
-    std::string_view m_bytes;  // the bytes at hand: all of a text given whole
+    ByteSource m_source;               // none when the bytes were given whole
+    std::unique_ptr<char[]> m_window;  // a source's bytes at hand
+    std::string_view m_bytes;          // the bytes at hand: all of a text given whole
     size_t m_at = 0;
     PageFrame m_frame;
     FontStyle m_style;

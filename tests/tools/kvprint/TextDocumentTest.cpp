@@ -5,6 +5,7 @@
 #include "engine/fonts/GFont.h"
 #include "engine/fonts/GTextEscapements.h"
 #include "engine/fonts/GTextString.h"
+#include "engine/fonts/GTTFont.h"
 #include "engine/graphics/GBrush.h"
 #include "engine/graphics/GColorPaint.h"
 #include "engine/graphics/GGraphicBundle.h"
@@ -173,6 +174,43 @@ TEST_F(TextDocumentTest, EachRunIsPaintedInItsOwnColour)
         EXPECT_EQ(rgb.red(), colour.r);
         EXPECT_EQ(rgb.green(), colour.g);
         EXPECT_EQ(rgb.blue(), colour.b);
+    }
+}
+
+// The fonts keep the font they gave last, for the next run of that style and
+// size; a run of another style or size must get its own.
+TEST_F(TextDocumentTest, EachRunIsSetInTheFontOfItsOwnStyleAndSize)
+{
+    const FontStyle bold {kvprint::Family::Sans, true};
+    const FontStyle serif {kvprint::Family::Serif};
+    const struct {
+        const char* name;
+        const FontStyle* style;
+        int16_t em;
+    } runs[] = {
+        {"sans", &m_sans, m_em},
+        {"bold", &bold, m_em},
+        {"bold again", &bold, m_em},
+        {"sans twice the size", &m_sans, static_cast<int16_t>(2 * m_em)},
+        {"serif", &serif, m_em},
+        {"sans again", &m_sans, m_em},
+    };
+    const auto fontOf = [](kvprint::SampleFonts& fonts, const FontStyle& style, int16_t em) {
+        return MHandle<GTTFont>(fonts.font(style, em));
+    };
+    {
+        kvprint::SampleFonts fresh(nullptr);
+        ASSERT_FALSE(fontOf(fresh, m_sans, m_em)->isEquivalent(fontOf(fresh, bold, m_em).get()));
+    }
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.name);
+        MHandle<GTextGraphic> run(m_setter.run(*r.style, r.em, u"x", 0, 100));
+        const GTextStringGraphic* string = textOf(run.get());
+        ASSERT_NE(string, nullptr);
+        ASSERT_NE(string->font(), nullptr);
+        // Fonts that were never asked for another.
+        kvprint::SampleFonts fresh(nullptr);
+        EXPECT_TRUE(string->font()->isEquivalent(fontOf(fresh, *r.style, r.em).get()));
     }
 }
 
