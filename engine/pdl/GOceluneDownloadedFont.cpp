@@ -66,8 +66,8 @@ bool GOceluneDownloadedFont::containsLowCodes(const uint16_t* codes, uint16_t co
     // the one before it, a code looked up twice changing nothing.
     const uint8_t* sent = m_sentLowCodes.data();
     const auto eight = [sent](const uint16_t* at) {
-        return static_cast<uint8_t>(sent[at[0]] & sent[at[1]] & sent[at[2]] & sent[at[3]] & sent[at[4]] &
-            sent[at[5]] & sent[at[6]] & sent[at[7]]);
+        return static_cast<uint8_t>(sent[at[0]] & sent[at[1]] & sent[at[2]] & sent[at[3]] & sent[at[4]] & sent[at[5]] &
+            sent[at[6]] & sent[at[7]]);
     };
     uint8_t held = 1;
     const uint16_t* code = codes;
