@@ -247,35 +247,80 @@ void xlReadBlock(XLStream* stream, uint16_t startLine, uint16_t blockHeight, uin
     XLWriteOperator(stream, op);
 }
 
-// A lone spacing array is sent as bytes when every value fits in one.
-void xlSpacingAttr(XLStream* stream, const int16_t* spacing, uint16_t count, bool alone, XLAttribute id)
+// The two ways an operator with its attributes goes out: value by value
+// through the stream, the sink taking each full buffer, or stored in one go
+// where the buffer has room for all of it. An operator's body, written once
+// for both, takes either.
+struct XLValueWriter {
+    XLStream* stream;
+
+    void point(int16_t x, int16_t y) { XLWriteSInt16XY(stream, x, y); }
+    void array(const uint8_t* data, uint16_t count) { XLWriteUByteArray(stream, data, count); }
+    void array(const uint16_t* data, uint16_t count) { XLWriteUInt16Array(stream, data, count); }
+    void array(const int16_t* data, uint16_t count) { XLWriteSInt16Array(stream, data, count); }
+    void bytesWhenTheyFit(const int16_t* data, uint16_t count)
+    {
+        XLWriteSInt16ArrayAsBytesWhenTheyFit(stream, data, count);
+    }
+    void attribute(XLAttribute id) { XLWriteAttribute(stream, id); }
+    void op(XLOperator op) { XLWriteOperator(stream, op); }
+};
+
+struct XLBlockWriter {
+    uint8_t* out;
+
+    void point(int16_t x, int16_t y) { out = XLStoreSInt16XY(out, x, y); }
+    void array(const uint8_t* data, uint16_t count) { out = XLStoreUByteArray(out, data, count); }
+    void array(const uint16_t* data, uint16_t count) { out = XLStoreUInt16Array(out, data, count); }
+    void array(const int16_t* data, uint16_t count) { out = XLStoreSInt16Array(out, data, count); }
+    void bytesWhenTheyFit(const int16_t* data, uint16_t count)
+    {
+        out = XLStoreSInt16ArrayAsBytesWhenTheyFit(out, data, count);
+    }
+    void attribute(XLAttribute id) { out = XLStoreAttribute(out, id); }
+    void op(XLOperator op) { out = XLStoreOperator(out, op); }
+};
+
+// `body` with a block writer when `mostBytes`, all that it can write, fit
+// the room left, else with a value writer: a text takes one check of room
+// rather than one per value.
+template <class Body>
+void xlWriteInOneGo(XLStream* stream, uint32_t mostBytes, Body body)
 {
-    if (alone)
-        XLWriteSInt16ArrayAsBytesWhenTheyFit(stream, spacing, count);
-    else
-        XLWriteSInt16Array(stream, spacing, count);
-    XLWriteAttribute(stream, id);
+    if (uint8_t* start = XLRoomFor(stream, mostBytes)) {
+        XLBlockWriter block {start};
+        body(block);
+        XLAdvanceTo(stream, block.out);
+    } else {
+        XLValueWriter values {stream};
+        body(values);
+    }
 }
 
-void xlTextTail(XLStream* stream, uint16_t count, const int16_t* xSpacing, const int16_t* ySpacing)
+// The codes, then the spacing arrays that are given: a lone spacing array
+// is sent as bytes when every value fits in one.
+template <class Code>
+void xlText(XLStream* stream, const Code* codes, uint16_t count, const int16_t* xSpacing, const int16_t* ySpacing)
 {
-    XLWriteAttribute(stream, eXLAttr_TextData);
-    const bool alone = xSpacing == nullptr || ySpacing == nullptr;
-    if (xSpacing != nullptr) xlSpacingAttr(stream, xSpacing, count, alone, eXLAttr_XSpacingData);
-    if (ySpacing != nullptr) xlSpacingAttr(stream, ySpacing, count, alone, eXLAttr_YSpacingData);
-    XLWriteOperator(stream, eXLOp_Text);
-}
-
-void xlText8(XLStream* stream, const uint8_t* codes, uint16_t count, const int16_t* xSpacing, const int16_t* ySpacing)
-{
-    XLWriteUByteArray(stream, codes, count);
-    xlTextTail(stream, count, xSpacing, ySpacing);
-}
-
-void xlText16(XLStream* stream, const uint16_t* codes, uint16_t count, const int16_t* xSpacing, const int16_t* ySpacing)
-{
-    XLWriteUInt16Array(stream, codes, count);
-    xlTextTail(stream, count, xSpacing, ySpacing);
+    const uint32_t spacingBytes = 4 + 2 * static_cast<uint32_t>(count) + 2;
+    const uint32_t mostBytes = 4 + static_cast<uint32_t>(count) * sizeof(Code) + 2 +
+        (xSpacing != nullptr ? spacingBytes : 0) + (ySpacing != nullptr ? spacingBytes : 0) + 1;
+    xlWriteInOneGo(stream, mostBytes, [&](auto& writer) {
+        writer.array(codes, count);
+        writer.attribute(eXLAttr_TextData);
+        const bool alone = xSpacing == nullptr || ySpacing == nullptr;
+        const auto spacing = [&](const int16_t* values, XLAttribute id) {
+            if (values == nullptr) return;
+            if (alone)
+                writer.bytesWhenTheyFit(values, count);
+            else
+                writer.array(values, count);
+            writer.attribute(id);
+        };
+        spacing(xSpacing, eXLAttr_XSpacingData);
+        spacing(ySpacing, eXLAttr_YSpacingData);
+        writer.op(eXLOp_Text);
+    });
 }
 
 void xlVendorHead(XLStream* stream, uint32_t tag) { xlUInt32Attr(stream, tag, eXLAttr_VUExtension); }
@@ -514,8 +559,11 @@ void XLSetColorSpacePalette(
 
 void XLSetCursor(XLStream* stream, int16_t x, int16_t y)
 {
-    xlPointAttr(stream, x, y, eXLAttr_Point);
-    XLWriteOperator(stream, eXLOp_SetCursor);
+    xlWriteInOneGo(stream, 8, [&](auto& writer) {
+        writer.point(x, y);
+        writer.attribute(eXLAttr_Point);
+        writer.op(eXLOp_SetCursor);
+    });
 }
 
 void XLSetHalftoneMethod(XLStream* stream, uint16_t sizeX, uint16_t sizeY, uint8_t depth, uint8_t dataType)
@@ -681,42 +729,42 @@ void XLRoundRectanglePath(
     XLWriteOperator(stream, eXLOp_RoundRectanglePath);
 }
 
-void XLText(XLStream* stream, const uint8_t* codes, uint16_t count) { xlText8(stream, codes, count, nullptr, nullptr); }
+void XLText(XLStream* stream, const uint8_t* codes, uint16_t count) { xlText(stream, codes, count, nullptr, nullptr); }
 
 void XLTextX(XLStream* stream, const uint8_t* codes, uint16_t count, const int16_t* xSpacing)
 {
-    xlText8(stream, codes, count, xSpacing, nullptr);
+    xlText(stream, codes, count, xSpacing, nullptr);
 }
 
 void XLTextY(XLStream* stream, const uint8_t* codes, uint16_t count, const int16_t* ySpacing)
 {
-    xlText8(stream, codes, count, nullptr, ySpacing);
+    xlText(stream, codes, count, nullptr, ySpacing);
 }
 
 void XLTextXY(XLStream* stream, const uint8_t* codes, uint16_t count, const int16_t* xSpacing, const int16_t* ySpacing)
 {
-    xlText8(stream, codes, count, xSpacing, ySpacing);
+    xlText(stream, codes, count, xSpacing, ySpacing);
 }
 
 void XLText16(XLStream* stream, const uint16_t* codes, uint16_t count)
 {
-    xlText16(stream, codes, count, nullptr, nullptr);
+    xlText(stream, codes, count, nullptr, nullptr);
 }
 
 void XLText16X(XLStream* stream, const uint16_t* codes, uint16_t count, const int16_t* xSpacing)
 {
-    xlText16(stream, codes, count, xSpacing, nullptr);
+    xlText(stream, codes, count, xSpacing, nullptr);
 }
 
 void XLText16Y(XLStream* stream, const uint16_t* codes, uint16_t count, const int16_t* ySpacing)
 {
-    xlText16(stream, codes, count, nullptr, ySpacing);
+    xlText(stream, codes, count, nullptr, ySpacing);
 }
 
 void XLText16XY(
     XLStream* stream, const uint16_t* codes, uint16_t count, const int16_t* xSpacing, const int16_t* ySpacing)
 {
-    xlText16(stream, codes, count, xSpacing, ySpacing);
+    xlText(stream, codes, count, xSpacing, ySpacing);
 }
 
 void XLBeginImage(XLStream* stream, uint8_t colorMapping, uint8_t colorDepth, uint16_t sourceWidth,

@@ -174,27 +174,33 @@ void xlStoreLowBytes(uint8_t* out, const uint16_t* data, uint32_t count)
 // Stores the low byte of each of `count` 16-bit values at `out` and answers
 // the values ORed together in 16-bit lanes: whichever lane a value takes,
 // its high byte shows in the lane's high byte. Sixteen values a round where
-// the processor has 128-bit registers, then four a round.
+// the processor has 128-bit registers, the last round overlapping the one
+// before it (storing and ORing a value twice changes nothing), so that a
+// text of sixteen values or more needs no round of fewer; four a round
+// otherwise.
 uint64_t xlStoreLowBytesGathering(uint8_t* out, const int16_t* data, uint32_t count)
 {
     uint64_t lanes = 0;
     const int16_t* from = data;
 #if defined(__SSE2__)
-    {
+    if (count >= 16) {
         // Packing saturates a value that does not fit a byte; such a value
         // shows in the lanes, and the caller then writes words instead.
         __m128i wide = _mm_setzero_si128();
-        for (const int16_t* sixteens = data + (count & ~15u); from != sixteens; from += 16, out += 16) {
-            const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-            const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 8));
+        const auto round = [&](const int16_t* in, uint8_t* to) {
+            const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+            const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8));
             wide = _mm_or_si128(wide, _mm_or_si128(first, second));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(first, second));
-        }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(first, second));
+        };
+        for (const int16_t* sixteens = data + (count & ~15u); from != sixteens; from += 16, out += 16)
+            round(from, out);
+        const uint32_t rest = count & 15u;
+        if (rest != 0) round(from + rest - 16, out + rest - 16);
         wide = _mm_or_si128(wide, _mm_unpackhi_epi64(wide, wide));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(&lanes), wide);
+        return lanes;
     }
-    count -= static_cast<uint32_t>(from - data);
-    data = from;
 #endif
     for (const int16_t* fours = data + (count & ~3u); from != fours; from += 4, out += 4) {
         uint64_t four = 0;
@@ -275,6 +281,16 @@ void xlStoreValue(uint8_t* out, T value)
         out[b] = static_cast<uint8_t>(bits >> (8 * b));
 }
 
+// A tag byte and the values after it, stored at `out`; answers their end.
+template <typename... T>
+uint8_t* xlStoreTagged(uint8_t* out, uint8_t tag, T... values)
+{
+    out[0] = tag;
+    size_t at = 1;
+    ((xlStoreValue(out + at, values), at += sizeof(T)), ...);
+    return out + at;
+}
+
 // A tag byte and the values after it: in one go when they fit the room
 // left, else piece by piece, the sink taking each full buffer, so that no
 // value straddles two buffers.
@@ -283,10 +299,7 @@ void xlPutTagged(XLStream* stream, uint8_t tag, T... values)
 {
     constexpr uint32_t bytes = 1 + (sizeof(T) + ... + 0);
     if (xlFitsWhole(stream, bytes)) {
-        uint8_t* out = stream->writePos;
-        out[0] = tag;
-        size_t at = 1;
-        ((xlStoreValue(out + at, values), at += sizeof(T)), ...);
+        xlStoreTagged(stream->writePos, tag, values...);
         xlAdvance(stream, static_cast<int32_t>(bytes));
         return;
     }
@@ -306,18 +319,25 @@ void xlWriteBox(XLStream* stream, XLValueType type, T left, T top, T right, T bo
     xlPutTagged(stream, kXLTagBoxBase + type, left, top, right, bottom);
 }
 
+// A tagged array stored at `out`; answers its end.
+template <typename T>
+uint8_t* xlStoreArray(uint8_t* out, XLValueType type, const T* data, uint16_t count)
+{
+    xlStoreArrayHead(out, kXLTagArrayBase + type, count);
+    xlStoreElements(out + 4, data, count);
+    return out + 4 + static_cast<size_t>(count) * sizeof(T);
+}
+
 template <typename T>
 void xlWriteArray(XLStream* stream, XLValueType type, const T* data, uint16_t count)
 {
-    const uint8_t tag = kXLTagArrayBase + type;
     const uint32_t bytes = 4 + static_cast<uint32_t>(count) * sizeof(T);
     if (xlFitsWhole(stream, bytes)) {
-        xlStoreArrayHead(stream->writePos, tag, count);
-        xlStoreElements(stream->writePos + 4, data, count);
+        xlStoreArray(stream->writePos, type, data, count);
         xlAdvance(stream, static_cast<int32_t>(bytes));
         return;
     }
-    xlPutByte(stream, tag);
+    xlPutByte(stream, kXLTagArrayBase + type);
     xlPutByte(stream, kXLTagUInt16);
     xlPut16(stream, count);
     xlPutElements(stream, data, count);
@@ -503,18 +523,8 @@ void XLWriteUByteArrayFromUInt16(XLStream* stream, const uint16_t* data, uint16_
 
 void XLWriteSInt16ArrayAsBytesWhenTheyFit(XLStream* stream, const int16_t* data, uint16_t count)
 {
-    // A value fits a byte when, taken as unsigned, its high byte is 0:
-    // negative values have the top bit set.
-    constexpr uint64_t kHighBytes = 0xFF00FF00FF00FF00ull;
-    const uint32_t wordBytes = 4 + 2 * static_cast<uint32_t>(count);
-    if (xlFitsWhole(stream, wordBytes)) {
-        // The bytes go in while the values are checked; values that do not
-        // all fit are written over them as words.
-        uint8_t* out = stream->writePos;
-        const bool bytes = (xlStoreLowBytesGathering(out + 4, data, count) & kHighBytes) == 0;
-        xlStoreArrayHead(out, kXLTagArrayBase + (bytes ? eXLType_UByte : eXLType_SInt16), count);
-        if (!bytes) xlStoreElements(out + 4, data, count);
-        xlAdvance(stream, static_cast<int32_t>(bytes ? 4 + static_cast<uint32_t>(count) : wordBytes));
+    if (xlFitsWhole(stream, 4 + 2 * static_cast<uint32_t>(count))) {
+        XLAdvanceTo(stream, XLStoreSInt16ArrayAsBytesWhenTheyFit(stream->writePos, data, count));
         return;
     }
     uint16_t bits = 0;
@@ -524,6 +534,50 @@ void XLWriteSInt16ArrayAsBytesWhenTheyFit(XLStream* stream, const int16_t* data,
         XLWriteUByteArrayFromUInt16(stream, reinterpret_cast<const uint16_t*>(data), count);
     else
         XLWriteSInt16Array(stream, data, count);
+}
+
+uint8_t* XLRoomFor(XLStream* stream, uint32_t bytes) { return xlFitsWhole(stream, bytes) ? stream->writePos : nullptr; }
+
+void XLAdvanceTo(XLStream* stream, uint8_t* end) { xlAdvance(stream, static_cast<int32_t>(end - stream->writePos)); }
+
+uint8_t* XLStoreOperator(uint8_t* out, uint8_t number)
+{
+    *out = number;
+    return out + 1;
+}
+
+uint8_t* XLStoreAttribute(uint8_t* out, uint8_t number) { return xlStoreTagged(out, kXLTagAttribute, number); }
+
+uint8_t* XLStoreSInt16XY(uint8_t* out, int16_t x, int16_t y)
+{
+    return xlStoreTagged(out, kXLTagXYBase + eXLType_SInt16, x, y);
+}
+
+uint8_t* XLStoreUByteArray(uint8_t* out, const uint8_t* data, uint16_t count)
+{
+    return xlStoreArray(out, eXLType_UByte, data, count);
+}
+
+uint8_t* XLStoreUInt16Array(uint8_t* out, const uint16_t* data, uint16_t count)
+{
+    return xlStoreArray(out, eXLType_UInt16, data, count);
+}
+
+uint8_t* XLStoreSInt16Array(uint8_t* out, const int16_t* data, uint16_t count)
+{
+    return xlStoreArray(out, eXLType_SInt16, data, count);
+}
+
+uint8_t* XLStoreSInt16ArrayAsBytesWhenTheyFit(uint8_t* out, const int16_t* data, uint16_t count)
+{
+    // A value fits a byte when, taken as unsigned, its high byte is 0:
+    // negative values have the top bit set. The bytes go in while the
+    // values are checked; values that do not all fit are written over them
+    // as words.
+    constexpr uint64_t kHighBytes = 0xFF00FF00FF00FF00ull;
+    if ((xlStoreLowBytesGathering(out + 4, data, count) & kHighBytes) != 0) return XLStoreSInt16Array(out, data, count);
+    xlStoreArrayHead(out, kXLTagArrayBase + eXLType_UByte, count);
+    return out + 4 + count;
 }
 
 void XLWriteDataLength(XLStream* stream, uint32_t length)

@@ -85,6 +85,25 @@ void XLWriteUByteArrayFromUInt16(XLStream* stream, const uint16_t* data, uint16_
 // A sint16 array as a ubyte array when every value lies in 0 to 255.
 void XLWriteSInt16ArrayAsBytesWhenTheyFit(XLStream* stream, const int16_t* data, uint16_t count);
 
+// Block writes, for a writer that puts several values in one go. XLRoomFor
+// answers writePos when `bytes` more bytes fit the room left and the stream
+// has not failed, else null: the writer then writes the values one by one
+// with the writers above, the sink taking each full buffer. Either way the
+// same bytes go out. The XLStore writers put the values the writers above
+// write at `out` and answer the end of what they stored; XLAdvanceTo then
+// takes the buffer up to that end. Operator and attribute numbers stored
+// are ones the binding defines.
+uint8_t* XLRoomFor(XLStream* stream, uint32_t bytes);
+void XLAdvanceTo(XLStream* stream, uint8_t* end);
+uint8_t* XLStoreOperator(uint8_t* out, uint8_t number);
+uint8_t* XLStoreAttribute(uint8_t* out, uint8_t number);
+uint8_t* XLStoreSInt16XY(uint8_t* out, int16_t x, int16_t y);
+uint8_t* XLStoreUByteArray(uint8_t* out, const uint8_t* data, uint16_t count);
+uint8_t* XLStoreUInt16Array(uint8_t* out, const uint16_t* data, uint16_t count);
+uint8_t* XLStoreSInt16Array(uint8_t* out, const int16_t* data, uint16_t count);
+// Needs room for the sint16 array, 4 + 2 * count bytes, whatever it stores.
+uint8_t* XLStoreSInt16ArrayAsBytesWhenTheyFit(uint8_t* out, const int16_t* data, uint16_t count);
+
 // Embedded data prefixes: the short form below 256 bytes, else the long form;
 // or always the long form. XLWriteEmbeddedData writes the long form and the
 // bytes.

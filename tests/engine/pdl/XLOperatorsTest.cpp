@@ -198,6 +198,56 @@ TEST(XLOperatorsTest, EachOperatorWritesItsAttributesInOrderThenItsByte)
     }
 }
 
+TEST(XLOperatorsTest, TextsAndCursorsWriteTheSameBytesWhateverRoomIsLeftInTheBuffer)
+{
+    // An operator that fits the room left goes in one block, others value
+    // by value: both must give the same bytes, no value straddling two
+    // buffers.
+    std::vector<uint16_t> codes(37);
+    std::vector<uint8_t> narrowCodes(37);
+    std::vector<int16_t> narrow(37);
+    std::vector<int16_t> wide(37);
+    for (size_t i = 0; i < codes.size(); ++i) {
+        codes[i] = static_cast<uint16_t>(0x0101 * i + 0x20);
+        narrowCodes[i] = static_cast<uint8_t>(0x20 + i);
+        narrow[i] = static_cast<int16_t>(i * 7);
+        wide[i] = static_cast<int16_t>(i * 29 - 200);
+    }
+    const auto write = [&](XLStream* s) {
+        for (const uint16_t count : {uint16_t {37}, uint16_t {5}}) {
+            XLSetCursor(s, -3, 700);
+            XLText16(s, codes.data(), count);
+            XLText16X(s, codes.data(), count, narrow.data());
+            XLText16Y(s, codes.data(), count, wide.data());
+            XLText16XY(s, codes.data(), count, narrow.data(), wide.data());
+            XLTextX(s, narrowCodes.data(), count, wide.data());
+            XLTextY(s, narrowCodes.data(), count, narrow.data());
+        }
+    };
+    const Bytes whole = xlBytesOf(write);
+    const Bytes cursor = {0xD3, 0xFD, 0xFF, 0xBC, 0x02, 0xF8, 0x4C, 0x6B};
+    EXPECT_EQ(Bytes(whole.begin(), whole.begin() + 8), cursor);
+    // Text16: the codes as words, TextData, Text.
+    EXPECT_EQ(Bytes(whole.begin() + 8, whole.begin() + 12), (Bytes {0xC9, 0xC1, 37, 0}));
+    EXPECT_EQ(Bytes(whole.begin() + 86, whole.begin() + 89), (Bytes {0xF8, 0xAB, 0xA8}));
+    // Text16X: a lone spacing array of values that fit a byte goes as bytes.
+    EXPECT_EQ(Bytes(whole.begin() + 169, whole.begin() + 173), (Bytes {0xC8, 0xC1, 37, 0}));
+    EXPECT_EQ(Bytes(whole.begin() + 210, whole.begin() + 213), (Bytes {0xF8, 0xAF, 0xA8}));
+    for (int32_t size = 8; size <= 300; ++size) {
+        SCOPED_TRACE(size);
+        XLTestSink sink;
+        XLStreamPtr stream(XLCreateStream(size, &sink, 0));
+        write(stream.get());
+        XLFlushStream(stream.get());
+        EXPECT_EQ(stream->errorCode, kXLNoError);
+        EXPECT_EQ(sink.bytes, whole);
+        EXPECT_EQ(stream->totalWritten, static_cast<int64_t>(whole.size()));
+        // The longest value that cannot be split is the cursor's point.
+        for (size_t call = 0; call + 1 < sink.calls.size(); ++call)
+            EXPECT_GE(sink.calls[call], size - 4) << call;
+    }
+}
+
 TEST(XLOperatorsTest, TheVendorTableStartsWith301BAndRunsThrough301A)
 {
     const uint32_t expected[30] = {0x6B76301B, 0x6B76301C, 0x6B76301D, 0x6B76301E, 0x6B763001, 0x6B763002, 0x6B763003,
