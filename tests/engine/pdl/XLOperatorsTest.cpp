@@ -233,19 +233,8 @@ TEST(XLOperatorsTest, TextsAndCursorsWriteTheSameBytesWhateverRoomIsLeftInTheBuf
     // Text16X: a lone spacing array of values that fit a byte goes as bytes.
     EXPECT_EQ(Bytes(whole.begin() + 169, whole.begin() + 173), (Bytes {0xC8, 0xC1, 37, 0}));
     EXPECT_EQ(Bytes(whole.begin() + 210, whole.begin() + 213), (Bytes {0xF8, 0xAF, 0xA8}));
-    for (int32_t size = 8; size <= 300; ++size) {
-        SCOPED_TRACE(size);
-        XLTestSink sink;
-        XLStreamPtr stream(XLCreateStream(size, &sink, 0));
-        write(stream.get());
-        XLFlushStream(stream.get());
-        EXPECT_EQ(stream->errorCode, kXLNoError);
-        EXPECT_EQ(sink.bytes, whole);
-        EXPECT_EQ(stream->totalWritten, static_cast<int64_t>(whole.size()));
-        // The longest value that cannot be split is the cursor's point.
-        for (size_t call = 0; call + 1 < sink.calls.size(); ++call)
-            EXPECT_GE(sink.calls[call], size - 4) << call;
-    }
+    // The longest value that cannot be split is the cursor's point, 5 bytes.
+    expectTheSameBytesInEveryBufferSize(write, whole, 8, 300, 5);
 }
 
 TEST(XLOperatorsTest, TheVendorTableStartsWith301BAndRunsThrough301A)

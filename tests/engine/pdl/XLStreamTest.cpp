@@ -185,18 +185,7 @@ TEST(XLStreamTest, ArraysWriteTheSameBytesWhateverRoomIsLeftInTheBuffer)
     EXPECT_EQ(Bytes(whole.begin() + 2, whole.begin() + 6), (Bytes {0xC9, 0xC1, 37, 0}));
     EXPECT_EQ(Bytes(whole.begin() + 80, whole.begin() + 84), (Bytes {0xC8, 0xC1, 23, 0}));
     EXPECT_EQ(Bytes(whole.begin() + 107, whole.begin() + 111), (Bytes {0xCB, 0xC1, 19, 0}));
-    for (int32_t size = 4; size <= 200; ++size) {
-        SCOPED_TRACE(size);
-        XLTestSink sink;
-        XLStreamPtr stream(XLCreateStream(size, &sink, 0));
-        write(stream.get());
-        XLFlushStream(stream.get());
-        EXPECT_EQ(stream->errorCode, kXLNoError);
-        EXPECT_EQ(sink.bytes, whole);
-        EXPECT_EQ(stream->totalWritten, static_cast<int64_t>(whole.size()));
-        for (size_t call = 0; call + 1 < sink.calls.size(); ++call)
-            EXPECT_GE(sink.calls[call], size - 1) << call;
-    }
+    expectTheSameBytesInEveryBufferSize(write, whole, 4, 200, 2);
 }
 
 TEST(XLStreamTest, OneValuePastAByteAnywhereKeepsASpacingArrayInWords)
