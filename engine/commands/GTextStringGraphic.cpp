@@ -11,21 +11,17 @@
 #include "engine/foundation/GVisitor.h"
 #include "engine/foundation/MClassRegistration.h"
 #include "engine/foundation/MPersistentObjectStreaming.h"
+#include "platform/bytes/WordRuns.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWSizeCounter.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
 #include <algorithm>
-#include <cstring>
 #include <span>
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -118,70 +114,16 @@ std::unique_ptr<T> copiedTextMember(const std::unique_ptr<T>& member)
     return member != nullptr ? std::unique_ptr<T>(static_cast<T*>(member->copy())) : nullptr;
 }
 
-// The axes along which some position differs from the first, which are the
-// axes along which some neighbouring pair differs: bit 0 x, bit 1 y. Every
-// position is XORed with the first and the results ORed, four positions a
-// round where the processor has 128-bit registers; a point's x and y keep
-// their places in each 32-bit result, so its two 16-bit halves in memory are
-// x's and y's whatever the byte order.
-unsigned changingAxes(const GPoint* positions, uint16_t count)
-{
-    static_assert(sizeof(GPoint) == 2 * sizeof(int16_t) && std::is_trivially_copyable_v<GPoint>);
-    if (count < 2) return 0;
-    uint32_t first = 0;
-    std::memcpy(&first, positions, sizeof first);
-    uint32_t bits = 0;
-    const GPoint* point = positions + 1;
-    const GPoint* const end = positions + count;
-#if defined(__SSE2__)
-    const __m128i firsts = _mm_set1_epi32(static_cast<int32_t>(first));
-    __m128i wide = _mm_setzero_si128();
-    for (; end - point >= 4; point += 4)
-        wide = _mm_or_si128(wide, _mm_xor_si128(firsts, _mm_loadu_si128(reinterpret_cast<const __m128i*>(point))));
-    wide = _mm_or_si128(wide, _mm_srli_si128(wide, 8));
-    wide = _mm_or_si128(wide, _mm_srli_si128(wide, 4));
-    bits = static_cast<uint32_t>(_mm_cvtsi128_si32(wide));
-#endif
-    for (; point != end; ++point) {
-        uint32_t word = 0;
-        std::memcpy(&word, point, sizeof word);
-        bits |= word ^ first;
-    }
-    uint16_t changed[2];  // x's bits, y's bits
-    std::memcpy(changed, &bits, sizeof changed);
-    return (changed[0] != 0 ? 1u : 0u) | (changed[1] != 0 ? 2u : 0u);
-}
-
 // The escapement array along x (`kAxis` 0) or y (1) over `count` positions:
 // the difference from each position to the next, wrapping at 16 bits, and 0
-// last. Eight differences a round where the processor has 128-bit registers.
+// last. A point is its x and then its y, 16 bits each.
 template <int kAxis>
 GElementBlock* positionDifferences(const GPoint* positions, uint16_t count)
 {
+    static_assert(sizeof(GPoint) == 2 * sizeof(int16_t) && std::is_trivially_copyable_v<GPoint>);
     // The values share the block's allocation.
     GElementBlock* block = GElementBlock::inlined(GElementBlock::eWidth_Word, count);
-    int16_t* value = block->values();
-    const GPoint* point = positions;
-    const GPoint* const last = positions + count - 1;
-#if defined(__SSE2__)
-    for (; last - point >= 8; point += 8, value += 8) {
-        const auto* at = reinterpret_cast<const __m128i*>(point);
-        const auto* next = reinterpret_cast<const __m128i*>(point + 1);
-        // A point is a 32-bit lane with x in its low half; the axis's half,
-        // sign-extended to 32 bits, packs back to 16 unchanged.
-        __m128i low = _mm_sub_epi16(_mm_loadu_si128(next), _mm_loadu_si128(at));
-        __m128i high = _mm_sub_epi16(_mm_loadu_si128(next + 1), _mm_loadu_si128(at + 1));
-        if constexpr (kAxis == 0) {
-            low = _mm_slli_epi32(low, 16);
-            high = _mm_slli_epi32(high, 16);
-        }
-        low = _mm_srai_epi32(low, 16);
-        high = _mm_srai_epi32(high, 16);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(value), _mm_packs_epi32(low, high));
-    }
-#endif
-    for (; point < last; ++point, ++value)
-        *value = static_cast<int16_t>(kAxis == 0 ? point[1].x() - point[0].x() : point[1].y() - point[0].y());
+    kv::platform::storePairHalfSteps<kAxis>(block->values(), positions, count);
     return block;
 }
 
@@ -221,7 +163,9 @@ GTextStringGraphic::GTextStringGraphic(GFont* font, uint16_t* codes, int32_t cod
         m_x = positions[0].x();
         m_y = positions[0].y();
     }
-    const unsigned axes = changingAxes(positions, count);
+    // An axis changes between some neighbours exactly when some position
+    // differs along it from the first.
+    const unsigned axes = kv::platform::pairHalvesChanging(positions, count);
     m_escapements =
         std::make_unique<GTextEscapements>((axes & 1) != 0 ? positionDifferences<0>(positions, count) : nullptr,
             (axes & 2) != 0 ? positionDifferences<1>(positions, count) : nullptr, count);

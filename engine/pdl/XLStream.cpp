@@ -1,6 +1,7 @@
 #include "engine/pdl/XLStream.h"
 
 #include "engine/pdl/XLStreamSink.h"
+#include "platform/bytes/WordRuns.h"
 
 #include <algorithm>
 #include <array>
@@ -8,10 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -169,61 +166,6 @@ void xlStoreLowBytes(uint8_t* out, const uint16_t* data, uint32_t count)
 {
     for (uint32_t i = 0; i < count; ++i)
         out[i] = static_cast<uint8_t>(data[i]);
-}
-
-// Stores the low byte of each of `count` 16-bit values at `out` and answers
-// the values ORed together in 16-bit lanes: whichever lane a value takes,
-// its high byte shows in the lane's high byte. Sixteen values a round where
-// the processor has 128-bit registers, the last round overlapping the one
-// before it (storing and ORing a value twice changes nothing), so that a
-// text of sixteen values or more needs no round of fewer; four a round
-// otherwise.
-uint64_t xlStoreLowBytesGathering(uint8_t* out, const int16_t* data, uint32_t count)
-{
-    uint64_t lanes = 0;
-    const int16_t* from = data;
-#if defined(__SSE2__)
-    if (count >= 16) {
-        // Packing saturates a value that does not fit a byte; such a value
-        // shows in the lanes, and the caller then writes words instead.
-        __m128i wide = _mm_setzero_si128();
-        const auto round = [&](const int16_t* in, uint8_t* to) {
-            const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-            const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8));
-            wide = _mm_or_si128(wide, _mm_or_si128(first, second));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_packus_epi16(first, second));
-        };
-        for (const int16_t* sixteens = data + (count & ~15u); from != sixteens; from += 16, out += 16)
-            round(from, out);
-        const uint32_t rest = count & 15u;
-        if (rest != 0) round(from + rest - 16, out + rest - 16);
-        wide = _mm_or_si128(wide, _mm_unpackhi_epi64(wide, wide));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(&lanes), wide);
-        return lanes;
-    }
-#endif
-    for (const int16_t* fours = data + (count & ~3u); from != fours; from += 4, out += 4) {
-        uint64_t four = 0;
-        std::memcpy(&four, from, sizeof four);
-        lanes |= four;
-        if constexpr (std::endian::native == std::endian::little) {
-            // The lanes' low bytes gathered, in order, into the low 32 bits.
-            uint64_t low = four & 0x00FF00FF00FF00FFull;
-            low = (low | (low >> 8)) & 0x0000FFFF0000FFFFull;
-            low |= low >> 16;
-            const auto packed = static_cast<uint32_t>(low);
-            std::memcpy(out, &packed, sizeof packed);
-        } else {
-            for (size_t k = 0; k < 4; ++k)
-                out[k] = static_cast<uint8_t>(from[k]);
-        }
-    }
-    for (const int16_t* end = data + count; from != end; ++from, ++out) {
-        const auto value = static_cast<uint16_t>(*from);
-        lanes |= value;
-        *out = static_cast<uint8_t>(value);
-    }
-    return lanes;
 }
 
 // Elements in rounds: as many whole elements as fit go into the buffer at a
@@ -574,8 +516,7 @@ uint8_t* XLStoreSInt16ArrayAsBytesWhenTheyFit(uint8_t* out, const int16_t* data,
     // negative values have the top bit set. The bytes go in while the
     // values are checked; values that do not all fit are written over them
     // as words.
-    constexpr uint64_t kHighBytes = 0xFF00FF00FF00FF00ull;
-    if ((xlStoreLowBytesGathering(out + 4, data, count) & kHighBytes) != 0) return XLStoreSInt16Array(out, data, count);
+    if ((kv::platform::storeLowBytes(out + 4, data, count) & 0xFF00) != 0) return XLStoreSInt16Array(out, data, count);
     xlStoreArrayHead(out, kXLTagArrayBase + eXLType_UByte, count);
     return out + 4 + count;
 }
