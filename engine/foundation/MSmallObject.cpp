@@ -1,15 +1,15 @@
 #include "engine/foundation/MSmallObject.h"
 
+#include "platform/threads/ThreadLocal.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
 
-#if defined(__SANITIZE_ADDRESS__)
+// The sanitizing build keeps no block, so that the checker follows each
+// object from its allocation to its release.
+#if defined(KV_SANITIZED)
 #define KV_SMALL_OBJECT_PLAIN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KV_SMALL_OBJECT_PLAIN 1
-#endif
 #endif
 
 namespace {
@@ -78,7 +78,7 @@ struct Cache {
 // thread-local objects are destroyed. Initial-exec: the library's blocks are
 // reached at a fixed offset from the thread pointer, without a call to the
 // dynamic loader on every allocation.
-constinit thread_local Cache tCache __attribute__((tls_model("initial-exec"))) {};
+constinit thread_local Cache tCache KV_FIXED_THREAD_LOCAL {};
 
 // Returns the blocks a thread kept when the thread ends.
 struct Closer {

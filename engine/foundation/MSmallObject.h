@@ -11,8 +11,8 @@
 // list's surplus, and a thread's lists when it ends, go back to the global
 // operator delete. A program asks only when its operator new is the
 // process's: a library image with a heap of its own, which may end while the
-// process runs on, keeps no blocks. Under AddressSanitizer no block is kept,
-// so the sanitizer follows each object.
+// process runs on, keeps no blocks. The sanitizing build keeps none either,
+// so that the checker follows each object.
 class MSmallObject {
 public:
     // From now on, threads of this process keep the blocks they free.

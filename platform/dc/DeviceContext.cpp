@@ -4,6 +4,7 @@
 
 #include "platform/bytes/LittleEndian.h"
 #include "platform/resources/Resources.h"
+#include "platform/threads/ThreadLocal.h"
 #include "platform/text/TextConversion.h"
 
 #include <cairo.h>
@@ -146,7 +147,7 @@ const std::shared_ptr<T>& remembered(const void* handle)
     };
     // Initial-exec: the library is linked, never loaded later, and the
     // lookup stays free of calls into the loader.
-    thread_local Remembered last __attribute__((tls_model("initial-exec")));
+    thread_local Remembered last KV_FIXED_THREAD_LOCAL;
     Table& t = table();
     const auto value = reinterpret_cast<uintptr_t>(handle);
     const uint64_t generation = t.generation.load(std::memory_order_acquire);

@@ -15,14 +15,7 @@
 #include <numbers>
 #include <unordered_map>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KV_GDI_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KV_GDI_ASAN 1
-#endif
-#endif
-#ifdef KV_GDI_ASAN
+#ifdef KV_SANITIZED
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -37,14 +30,14 @@ constexpr LONG kMaxFixPixels = (1 << 27) - 1;
 void poison(void* memory, size_t size)
 {
     std::memset(memory, kPoison, size);
-#ifdef KV_GDI_ASAN
+#ifdef KV_SANITIZED
     ASAN_POISON_MEMORY_REGION(memory, size);
 #endif
 }
 
 void unpoison([[maybe_unused]] void* memory, [[maybe_unused]] size_t size)
 {
-#ifdef KV_GDI_ASAN
+#ifdef KV_SANITIZED
     ASAN_UNPOISON_MEMORY_REGION(memory, size);
 #endif
 }

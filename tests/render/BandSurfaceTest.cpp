@@ -1051,7 +1051,9 @@ TEST_F(BandJobTest, TheMonochromeSwitchDrawsBandTextWithoutColour)
                 << std::hex << pixel;
         }
         EXPECT_GT(black, 0u);
-        if (scale.x() == 1.0f) EXPECT_EQ(black, ink) << "drawn straight: black throughout";
+        if (scale.x() == 1.0f) {
+            EXPECT_EQ(black, ink) << "drawn straight: black throughout";
+        }
         finishBands(origin);
     }
     DrvDestroyFont(font.get());
