@@ -81,6 +81,12 @@ make_postscript() {
 measure() {
     local i
     for ((i = 0; i < runs; ++i)); do
+        # Each run starts with no output of an earlier run left behind and
+        # nothing of it still on its way to the disk: removing the earlier
+        # file and writing out what the tool before left in memory belong
+        # to neither run.
+        rm -f "$work"/*.pxl
+        sync
         {
             TIMEFORMAT='%3R %3U %3S'
             time /usr/bin/time -f '%M' -o "$work/memory" "$@" >/dev/null 2>"$work/errors"

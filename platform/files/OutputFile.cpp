@@ -1,6 +1,7 @@
 #include "platform/files/OutputFile.h"
 
 #include "platform/files/AtomicFile.h"
+#include "platform/files/BufferedFileWriter.h"
 #include "platform/files/ExclusiveFile.h"
 
 #include <atomic>
@@ -15,6 +16,8 @@
 #include <unistd.h>
 
 namespace kv::platform {
+
+static_assert(OutputFile::kWritebackStep == BufferedFileWriter::kBufferSize);
 
 namespace {
 
@@ -204,13 +207,26 @@ std::unique_ptr<OutputFile> OutputFile::open(const std::filesystem::path& name, 
 }
 
 OutputFile::OutputFile(int fd, std::filesystem::path path, std::filesystem::path target, bool temporary)
-    : m_fd(fd), m_path(std::move(path)), m_target(std::move(target)), m_temporary(temporary)
+    : m_fd(fd),
+      m_path(std::move(path)),
+      m_target(std::move(target)),
+      m_temporary(temporary),
+      m_writer(temporary ? std::make_unique<BufferedFileWriter>(fd) : nullptr)
 { }
 
 OutputFile::~OutputFile() { discard(); }
 
 bool OutputFile::write(const void* bytes, size_t length)
 {
+    if (m_writer) {
+        if (m_error != 0 || m_fd < 0) return false;
+        if (!m_writer->write(bytes, length)) {
+            fail(m_writer->error());
+            return false;
+        }
+        m_written += length;
+        return true;
+    }
     const auto* next = static_cast<const char*>(bytes);
     while (m_error == 0 && m_fd >= 0 && length > 0) {
         const ssize_t n = ::write(m_fd, next, length);
@@ -223,26 +239,19 @@ bool OutputFile::write(const void* bytes, size_t length)
         length -= static_cast<size_t>(n);
         m_written += static_cast<uint64_t>(n);
     }
-    if (m_temporary && m_written - m_handedToDisk >= kWritebackStep) startWriteback();
     return m_error == 0 && m_fd >= 0;
 }
 
-// The bytes written since the last call start on their way to the disk
-// while the writer goes on, so that the flush at the commit waits only for
-// the last of them. A hint: a failure shows at the flush, where it counts.
-void OutputFile::startWriteback()
-{
-#ifdef SYNC_FILE_RANGE_WRITE
-    (void)::sync_file_range(m_fd, static_cast<off_t>(m_handedToDisk), static_cast<off_t>(m_written - m_handedToDisk),
-        SYNC_FILE_RANGE_WRITE);
-#endif
-    m_handedToDisk = m_written;
-}
+bool OutputFile::failed() const { return m_error != 0 || (m_writer && m_writer->error() != 0); }
+
+uint64_t OutputFile::bytesHandedToDisk() const { return m_writer ? m_writer->bytesHandedOver() : 0; }
 
 bool OutputFile::commit()
 {
     if (m_fd < 0) return false;
+    if (m_writer) fail(m_writer->finish());
     if (m_error == 0 && m_temporary && ::fsync(m_fd) != 0) fail(errno);
+    m_writer.reset();
     const int fd = std::exchange(m_fd, -1);
     if (::close(fd) != 0 && m_error == 0) fail(errno);
     if (m_error == 0 && m_temporary && ::rename(m_path.c_str(), m_target.c_str()) != 0) fail(errno);
@@ -257,8 +266,9 @@ bool OutputFile::commit()
 
 std::string OutputFile::problem() const
 {
-    if (m_error == ENOSPC || m_error == EDQUOT) return "the disk is full";
-    return m_error ? std::strerror(m_error) : std::string();
+    const int error = m_error != 0 ? m_error : m_writer ? m_writer->error() : 0;
+    if (error == ENOSPC || error == EDQUOT) return "the disk is full";
+    return error ? std::strerror(error) : std::string();
 }
 
 void OutputFile::fail(int error)
@@ -268,6 +278,7 @@ void OutputFile::fail(int error)
 
 void OutputFile::discard()
 {
+    m_writer.reset();
     if (m_fd >= 0) ::close(std::exchange(m_fd, -1));
     if (m_temporary) ::unlink(m_path.c_str());
     m_temporary = false;

@@ -7,6 +7,8 @@
 
 namespace kv::platform {
 
+class BufferedFileWriter;
+
 // A tool's output, named by its user. A missing name or a regular file is
 // written as a temporary beside it that takes the name only when whole
 // (commit), so the name holds the old content or the new, never a part; a
@@ -29,21 +31,24 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
-    // Writes every byte; false from the first failure on.
+    // Takes every byte; false from the first failure on. A temporary's
+    // bytes are written and flushed on a thread of their own, a buffer at a
+    // time, so a failure may show a buffer or two late, and at the latest
+    // at the commit.
     [[nodiscard]] bool write(const void* bytes, size_t length);
     // Ends the output: a temporary is flushed to the disk and renamed over
     // the name. False on failure, the temporary then removed.
     [[nodiscard]] bool commit();
 
-    bool failed() const { return m_error != 0; }
+    bool failed() const;
     // The first failure as a tool says it: "the disk is full" (no space or
     // no quota left) or the system's text.
     std::string problem() const;
     uint64_t bytesWritten() const { return m_written; }
-    // Of a temporary, the bytes already sent on their way to the disk, in
-    // steps of at least kWritebackStep (the rest goes at the commit).
-    uint64_t bytesHandedToDisk() const { return m_handedToDisk; }
-    static constexpr uint64_t kWritebackStep = 1 << 20;
+    // Of a temporary, the bytes already on their way to the disk, in whole
+    // steps of kWritebackStep (the rest goes at the commit).
+    uint64_t bytesHandedToDisk() const;
+    static constexpr uint64_t kWritebackStep = uint64_t(1) << 20;
     // The file the bytes go to now: the temporary, or the FIFO or device.
     const std::filesystem::path& path() const { return m_path; }
 
@@ -51,7 +56,6 @@ private:
     OutputFile(int fd, std::filesystem::path path, std::filesystem::path target, bool temporary);
     void fail(int error);
     void discard();
-    void startWriteback();
 
     int m_fd;
     std::filesystem::path m_path;
@@ -60,7 +64,7 @@ private:
     int m_guard = -1;  // the temporary's place in the signal-time removal list
     int m_error = 0;
     uint64_t m_written = 0;
-    uint64_t m_handedToDisk = 0;
+    std::unique_ptr<BufferedFileWriter> m_writer;  // of a temporary
 };
 
 }  // namespace kv::platform

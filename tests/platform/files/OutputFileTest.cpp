@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -55,6 +56,8 @@ std::string writeWhole(const fs::path& name)
     if (!file->write(kNew.data(), kNew.size()) || !file->commit()) return file->problem();
     return "";
 }
+
+int statusOfChild(const std::function<void()>& body);
 
 class OutputFileTest : public ::testing::Test {
 protected:
@@ -197,16 +200,16 @@ TEST_F(OutputFileTest, AnUncommittedOrFailedOutputLeavesTheOldContent)
         const std::unique_ptr<OutputFile> file = OutputFile::open(out, problem);
         ASSERT_TRUE(file) << problem;
         ASSERT_TRUE(file->write(kNew.data(), kNew.size()));
-        EXPECT_EQ(kv::test::fileBytes(file->path()), kNew);
+        EXPECT_EQ(kindOf(file->path()), 'f');
     }
     EXPECT_EQ(kv::test::fileBytes(out), "old");
     EXPECT_EQ(namesIn(dir()), std::vector<std::string> {"out"});
 }
 
-// A long job's bytes start on their way to the disk while it is written, a
+// A long job's bytes go on their way to the disk while it is written, a
 // step at a time, so the commit's flush waits only for the tail; what
-// reaches the name is still every byte in order. A FIFO or a device is not
-// flushed at all.
+// reaches the name is still every byte in order. A FIFO or a device is
+// written straight into.
 TEST_F(OutputFileTest, ALongOutputIsHandedToTheDiskAsItGoes)
 {
     constexpr size_t kPiece = 7001;
@@ -219,8 +222,7 @@ TEST_F(OutputFileTest, ALongOutputIsHandedToTheDiskAsItGoes)
         uint64_t handed;  // after the writes
     } cases[] = {
         {"less than a step", dir() / "short", step / kPiece, 0},
-        // 150 pieces are the first to reach a step; three times that went.
-        {"three steps and a part", dir() / "long", 3 * step / kPiece + 40, 3 * 150 * kPiece},
+        {"three steps and a part", dir() / "long", 3 * step / kPiece + 40, 3 * step},
         {"a device", "/dev/null", 3 * step / kPiece + 40, 0},
     };
     for (const auto& c : cases) {
@@ -236,8 +238,52 @@ TEST_F(OutputFileTest, ALongOutputIsHandedToTheDiskAsItGoes)
             given += piece;
         }
         EXPECT_EQ(file->bytesHandedToDisk(), c.handed);
+        EXPECT_EQ(file->bytesWritten(), given.size());
         ASSERT_TRUE(file->commit()) << file->problem();
-        if (c.target != "/dev/null") EXPECT_TRUE(kv::test::fileBytes(c.target) == given);
+        if (c.target != "/dev/null") {
+            EXPECT_TRUE(kv::test::fileBytes(c.target) == given);
+        }
+    }
+}
+
+// A write that fails on its way to the disk shows at a later write or at
+// the commit, never as success: the name keeps its old content and the
+// temporary goes.
+TEST_F(OutputFileTest, AFailureOnTheWayToTheDiskIsToldAndLosesNothing)
+{
+    const fs::path out = dir() / "out";
+    kv::test::writeFileBytes(out, "old");
+    const uint64_t step = OutputFile::kWritebackStep;
+    const struct {
+        const char* name;
+        rlim_t limit;  // files of the process may not pass it
+        size_t pieces;
+        bool toldAtAWrite;
+    } cases[] = {
+        {"within the first step: at the commit", 100, 16, false},
+        {"in the third step: at a later write", 5 * step / 2, 9 * step / 4096, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int status = statusOfChild([&] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit small {c.limit, c.limit};
+            ::setrlimit(RLIMIT_FSIZE, &small);
+            std::string problem;
+            const std::unique_ptr<OutputFile> file = OutputFile::open(out, problem);
+            if (!file) ::_exit(3);
+            const std::string piece(4096, 'x');
+            bool written = true;
+            for (size_t i = 0; written && i < c.pieces; ++i)
+                written = file->write(piece.data(), piece.size());
+            if (written == c.toldAtAWrite) ::_exit(4);
+            if (file->commit()) ::_exit(5);
+            ::_exit(file->problem() == std::strerror(EFBIG) ? 0 : 6);
+        });
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(namesIn(dir()), std::vector<std::string> {"out"});
+        EXPECT_EQ(kv::test::fileBytes(out), "old");
     }
 }
 

@@ -1,0 +1,135 @@
+#include "platform/files/BufferedFileWriter.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <pthread.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace kv::platform {
+
+BufferedFileWriter::BufferedFileWriter(int fd) : m_fd(fd) { }
+
+BufferedFileWriter::~BufferedFileWriter() { stopThread(); }
+
+bool BufferedFileWriter::write(const void* bytes, size_t length)
+{
+    const auto* next = static_cast<const char*>(bytes);
+    while (length > 0 && error() == 0) {
+        if (!m_buffers[m_filling]) m_buffers[m_filling] = std::make_unique<char[]>(kBufferSize);
+        const size_t room = std::min(length, kBufferSize - m_filled);
+        std::memcpy(m_buffers[m_filling].get() + m_filled, next, room);
+        m_filled += room;
+        next += room;
+        length -= room;
+        if (m_filled == kBufferSize) handOver();
+    }
+    return error() == 0;
+}
+
+// The full buffer goes to the thread, started at the first; the caller
+// goes on with the other once the thread is done with it.
+// The full buffer goes to the thread, started at the first; the caller
+// goes on with the other once the thread is done with it. Where no thread
+// can be had, the caller writes the buffer itself.
+void BufferedFileWriter::handOver()
+{
+    if (!m_thread.joinable() && !startThread()) {
+        fail(writeAll(m_buffers[m_filling].get(), m_filled));
+    } else {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_queued < 0; });
+        m_queued = m_filling;
+        m_queuedLength = m_filled;
+        lock.unlock();
+        m_changed.notify_all();
+        m_filling = 1 - m_filling;
+    }
+    m_handedOver += m_filled;
+    m_filled = 0;
+}
+
+bool BufferedFileWriter::startThread()
+{
+    // Made with every signal blocked, the thread keeps them so.
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    try {
+        m_thread = std::thread(&BufferedFileWriter::run, this);
+    } catch (const std::system_error&) {
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return m_thread.joinable();
+}
+
+void BufferedFileWriter::run()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [this] { return m_queued >= 0 || m_stop; });
+        if (m_queued < 0) return;
+        const char* bytes = m_buffers[m_queued].get();
+        const size_t length = m_queuedLength;
+        lock.unlock();
+        if (error() == 0) fail(writeAll(bytes, length));
+        lock.lock();
+        m_queued = -1;
+        m_changed.notify_all();
+        if (m_stop || error() != 0) continue;
+        // Nothing waits to be written: the time goes to the disk.
+        lock.unlock();
+        if (::fdatasync(m_fd) != 0) fail(errno);
+        lock.lock();
+    }
+}
+
+void BufferedFileWriter::fail(int failure)
+{
+    int none = 0;
+    if (failure != 0) m_error.compare_exchange_strong(none, failure, std::memory_order_relaxed);
+}
+
+int BufferedFileWriter::writeAll(const char* bytes, size_t length)
+{
+    while (length > 0) {
+        const ssize_t n = ::write(m_fd, bytes, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : EIO;
+        bytes += n;
+        length -= static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+int BufferedFileWriter::finish()
+{
+    if (m_thread.joinable()) {
+        {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_queued < 0; });
+        }
+        stopThread();
+    }
+    if (error() == 0 && m_filled > 0) {
+        fail(writeAll(m_buffers[m_filling].get(), m_filled));
+    }
+    m_filled = 0;
+    return error();
+}
+
+// The thread writes what it has been handed, flushes no more, and ends.
+void BufferedFileWriter::stopThread()
+{
+    if (!m_thread.joinable()) return;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_changed.notify_all();
+    m_thread.join();
+}
+
+}  // namespace kv::platform

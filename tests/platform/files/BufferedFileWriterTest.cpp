@@ -1,0 +1,115 @@
+#include "platform/files/BufferedFileWriter.h"
+
+#include "tests/support/FileBytes.h"
+#include "tests/support/TempStateRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using kv::platform::BufferedFileWriter;
+
+constexpr size_t kBuffer = BufferedFileWriter::kBufferSize;
+
+// `length` bytes that show a piece out of place or a byte lost.
+std::string patterned(size_t length)
+{
+    std::string bytes(length, '\0');
+    for (size_t i = 0; i < length; ++i)
+        bytes[i] = static_cast<char>((i * 7 + i / 4099) % 251);
+    return bytes;
+}
+
+class BufferedFileWriterTest : public ::testing::Test {
+protected:
+    int openNew(const char* name, int flags = O_WRONLY | O_CREAT | O_TRUNC)
+    {
+        m_path = m_root.path() / name;
+        m_fd = ::open(m_path.c_str(), flags | O_CLOEXEC, 0644);
+        return m_fd;
+    }
+    void TearDown() override
+    {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    uintmax_t sizeNow() const { return fs::file_size(m_path); }
+
+    kv::test::TempStateRoot m_root;
+    fs::path m_path;
+    int m_fd = -1;
+};
+
+// Every byte reaches the file in order, whatever the sizes of the writes;
+// whole buffers go to the thread as they fill, and a short output is left
+// to the finish.
+TEST_F(BufferedFileWriterTest, EveryByteArrivesInOrder)
+{
+    const struct {
+        const char* name;
+        size_t length;
+        size_t piece;  // the size of each write
+    } cases[] = {
+        {"nothing", 0, 1},
+        {"less than a buffer", 1000, 7},
+        {"one buffer exactly", kBuffer, 4096},
+        {"three buffers and a part, odd pieces", 3 * kBuffer + 12345, 7001},
+        {"a write larger than both buffers", 5 * kBuffer / 2 + 3, 5 * kBuffer / 2 + 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GE(openNew(c.name), 0);
+        const std::string bytes = patterned(c.length);
+        BufferedFileWriter writer(m_fd);
+        for (size_t at = 0; at < c.length; at += c.piece)
+            ASSERT_TRUE(writer.write(bytes.data() + at, std::min(c.piece, c.length - at)));
+        const uint64_t whole = c.length / kBuffer * kBuffer;
+        EXPECT_EQ(writer.bytesHandedOver(), whole);
+        // The thread has written every buffer but the last it was handed.
+        EXPECT_GE(sizeNow() + kBuffer, whole);
+        if (whole == 0) {
+            EXPECT_EQ(sizeNow(), 0u);
+        }
+        ASSERT_EQ(writer.finish(), 0);
+        EXPECT_TRUE(kv::test::fileBytes(m_path) == bytes);
+    }
+}
+
+// A descriptor that cannot be written: a long output learns it at a later
+// write, a short one at the finish; neither is told success.
+TEST_F(BufferedFileWriterTest, AFailureIsToldAtALaterWriteOrAtTheFinish)
+{
+    for (const size_t length : {size_t(10), 4 * kBuffer}) {
+        SCOPED_TRACE(length);
+        ASSERT_GE(openNew("read-only", O_RDONLY | O_CREAT), 0);
+        const std::string bytes = patterned(length);
+        BufferedFileWriter writer(m_fd);
+        bool written = true;
+        for (size_t at = 0; written && at < length; at += 4096)
+            written = writer.write(bytes.data() + at, std::min<size_t>(4096, length - at));
+        EXPECT_EQ(written, length < kBuffer);
+        EXPECT_EQ(writer.finish(), EBADF);
+        EXPECT_EQ(writer.error(), EBADF);
+        EXPECT_FALSE(writer.write("x", 1));
+        ::close(std::exchange(m_fd, -1));
+    }
+}
+
+// A writer given up on ends its thread without waiting for a finish.
+TEST_F(BufferedFileWriterTest, AWriterGivenUpOnEndsItsThread)
+{
+    ASSERT_GE(openNew("abandoned"), 0);
+    const std::string bytes = patterned(3 * kBuffer);
+    {
+        BufferedFileWriter writer(m_fd);
+        ASSERT_TRUE(writer.write(bytes.data(), bytes.size()));
+    }
+    EXPECT_LE(sizeNow(), bytes.size());
+}
+
+}  // namespace
