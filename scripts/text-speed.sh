@@ -4,10 +4,10 @@
 # lines against Ghostscript turning the same text, set in 10-point Helvetica
 # by a PostScript program, into PCL XL at 600 dpi (gs -sDEVICE=pxlcolor
 # -r600); then `kvprint --pages 1` against `--pages PAGES` for the sample
-# document. Each run is repeated RUNS times; the medians of wall time, CPU
+# document. Each is run RUNS times; the medians of wall time, CPU
 # time (user and system) and peak memory are given for 1 page and for PAGES
-# pages, and from them the cost of each further page. The machine's load is
-# given before and after.
+# pages, and from them the cost of each further page. The runs of all six
+# commands take turns. The machine's load is given before and after.
 #
 #   scripts/text-speed.sh [BUILD_DIR [PAGES [RUNS]]]
 set -euo pipefail
@@ -74,42 +74,62 @@ make_postscript() {
         }'
 }
 
-# Runs the command RUNS times and prints the medians: wall s, CPU s, peak KB.
-# The shell's own clock gives wall and CPU time to the millisecond (GNU
-# time's are to the hundredth of a second, too coarse for a short run);
-# GNU time gives the peak memory.
-measure() {
-    local i
-    for ((i = 0; i < runs; ++i)); do
-        # Each run starts with no output of an earlier run left behind and
-        # nothing of it still on its way to the disk: removing the earlier
-        # file and writing out what the tool before left in memory belong
-        # to neither run.
-        rm -f "$work"/*.pxl
-        sync
-        {
-            TIMEFORMAT='%3R %3U %3S'
-            time /usr/bin/time -f '%M' -o "$work/memory" "$@" >/dev/null 2>"$work/errors"
-        } 2>"$work/time" || {
-            echo "text-speed: failed: $*" >&2
-            cat "$work/errors" >&2
-            exit 1
-        }
-        echo "$(cat "$work/time") $(cat "$work/memory")"
-    done | awk '
-        function median(a, n,   i, j, t) {
-            for (i = 1; i <= n; ++i) for (j = i + 1; j <= n; ++j) if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
+# The six commands, each run once a round, RUNS rounds: a machine whose
+# speed drifts during the measurement weighs on every command alike. Each
+# run starts with no output of an earlier run left behind and nothing of it
+# still on its way to the disk: removing the earlier file and writing out
+# what the tool before left in memory belong to neither run. A line of
+# results a run: the command's number, wall s, user s, system s, peak KB and
+# the size of its output.
+names=("kvprint --text" "gs pxlcolor 600 dpi" "kvprint --pages (sample)")
+command_line() {
+    case "$1" in
+        0) args=("$kvprint" --text "$work/one.txt" --output "$work/out.pxl") ;;
+        1) args=("$kvprint" --text "$work/many.txt" --output "$work/out.pxl") ;;
+        2) args=(gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=pxlcolor -r600 -sOutputFile="$work/out.pxl" "$work/one.ps") ;;
+        3) args=(gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=pxlcolor -r600 -sOutputFile="$work/out.pxl" "$work/many.ps") ;;
+        4) args=("$kvprint" --pages 1 --output "$work/out.pxl") ;;
+        5) args=("$kvprint" --pages "$pages" --output "$work/out.pxl") ;;
+    esac
+}
+
+measure_all() {
+    local round command args
+    for ((round = 0; round < runs; ++round)); do
+        for command in 0 1 2 3 4 5; do
+            command_line "$command"
+            rm -f "$work/out.pxl"
+            sync
+            {
+                TIMEFORMAT='%3R %3U %3S'
+                time /usr/bin/time -f '%M' -o "$work/memory" "${args[@]}" >/dev/null 2>"$work/errors"
+            } 2>"$work/time" || {
+                echo "text-speed: failed: ${names[command / 2]}" >&2
+                cat "$work/errors" >&2
+                exit 1
+            }
+            echo "$command $(cat "$work/time") $(cat "$work/memory") $(stat -c %s "$work/out.pxl")"
+        done
+    done
+}
+
+# The medians of each command: a line each, wall s, CPU s, peak KB, size.
+medians() {
+    awk '
+        function median(list,   a, n, i, j, t) {
+            n = split(list, a, " ")
+            for (i = 1; i <= n; ++i) for (j = i + 1; j <= n; ++j) if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t }
             return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
         }
-        { ++n; wall[n] = $1; cpu[n] = $2 + $3; mem[n] = $4 }
-        END { printf "%.4f %.4f %d\n", median(wall, n), median(cpu, n), median(mem, n) }'
+        { wall[$1] = wall[$1] " " $2; cpu[$1] = cpu[$1] " " ($3 + $4); mem[$1] = mem[$1] " " $5; size[$1] = $6 }
+        END { for (c = 0; c < 6; ++c) printf "%.4f %.4f %d %d\n", median(wall[c]), median(cpu[c]), median(mem[c]), size[c] }'
 }
 
 # One line of the table: 1 page and N pages, and each further page.
 report() {
-    local name="$1" one="$2" many="$3" size="$4"
-    read -r w1 c1 m1 <<<"$one"
-    read -r wn cn mn <<<"$many"
+    local name="$1" one="$2" many="$3"
+    read -r w1 c1 m1 _ <<<"$one"
+    read -r wn cn mn size <<<"$many"
     awk -v name="$name" -v n="$pages" -v w1="$w1" -v c1="$c1" -v m1="$m1" -v wn="$wn" -v cn="$cn" -v mn="$mn" \
         -v size="$size" 'BEGIN {
         printf "%-24s %8.0f %8.0f %10.3f %10.3f %8.1f %8.1f %10.2f\n", name, w1 * 1000, c1 * 1000,
@@ -122,21 +142,12 @@ make_text "$pages" >"$work/many.txt"
 make_postscript <"$work/one.txt" >"$work/one.ps"
 make_postscript <"$work/many.txt" >"$work/many.ps"
 
-echo "text-speed: $pages pages of 60 lines, $runs runs each, medians; $(nproc) cores"
+echo "text-speed: $pages pages of 60 lines, $runs rounds of every command, medians; $(nproc) cores"
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+mapfile -t results < <(measure_all | medians)
 printf '%-24s %8s %8s %10s %10s %8s %8s %10s\n' "" "1 page" "" "each further page" "" "peak memory" "" "job of N"
 printf '%-24s %8s %8s %10s %10s %8s %8s %10s\n' "" "wall ms" "CPU ms" "wall ms" "CPU ms" "1 MB" "N MB" "MB"
-
-one=$(measure "$kvprint" --text "$work/one.txt" --output "$work/one.pxl")
-many=$(measure "$kvprint" --text "$work/many.txt" --output "$work/many.pxl")
-report "kvprint --text" "$one" "$many" "$(stat -c %s "$work/many.pxl")"
-
-one=$(measure gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=pxlcolor -r600 -sOutputFile="$work/one-gs.pxl" "$work/one.ps")
-many=$(measure gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=pxlcolor -r600 -sOutputFile="$work/many-gs.pxl" "$work/many.ps")
-report "gs pxlcolor 600 dpi" "$one" "$many" "$(stat -c %s "$work/many-gs.pxl")"
-
-one=$(measure "$kvprint" --pages 1 --output "$work/sample-one.pxl")
-many=$(measure "$kvprint" --pages "$pages" --output "$work/sample-many.pxl")
-report "kvprint --pages (sample)" "$one" "$many" "$(stat -c %s "$work/sample-many.pxl")"
-
+for i in 0 1 2; do
+    report "${names[i]}" "${results[2 * i]}" "${results[2 * i + 1]}"
+done
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

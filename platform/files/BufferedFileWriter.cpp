@@ -10,15 +10,25 @@
 
 namespace kv::platform {
 
-BufferedFileWriter::BufferedFileWriter(int fd) : m_fd(fd) { }
+BufferedFileWriter::BufferedFileWriter(int fd, Flush flush)
+    : m_fd(fd), m_flush(flush), m_start(std::max<off_t>(::lseek(fd, 0, SEEK_CUR), 0))
+{ }
 
-BufferedFileWriter::~BufferedFileWriter() { stopThread(); }
+BufferedFileWriter::~BufferedFileWriter()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_changed.notify_all();
+    if (m_thread.joinable()) m_thread.join();
+}
 
 bool BufferedFileWriter::write(const void* bytes, size_t length)
 {
     const auto* next = static_cast<const char*>(bytes);
     while (length > 0 && error() == 0) {
-        if (!m_buffers[m_filling]) m_buffers[m_filling] = std::make_unique<char[]>(kBufferSize);
+        if (!m_buffers[m_filling]) m_buffers[m_filling] = std::make_unique_for_overwrite<char[]>(kBufferSize);
         const size_t room = std::min(length, kBufferSize - m_filled);
         std::memcpy(m_buffers[m_filling].get() + m_filled, next, room);
         m_filled += room;
@@ -30,19 +40,22 @@ bool BufferedFileWriter::write(const void* bytes, size_t length)
 }
 
 // The full buffer goes to the thread, started at the first; the caller
-// goes on with the other once the thread is done with it.
-// The full buffer goes to the thread, started at the first; the caller
-// goes on with the other once the thread is done with it. Where no thread
+// goes on with the other once the thread has written it. Where no thread
 // can be had, the caller writes the buffer itself.
 void BufferedFileWriter::handOver()
 {
+    const off_t at = m_start + static_cast<off_t>(m_handedOver);
     if (!m_thread.joinable() && !startThread()) {
-        fail(writeAll(m_buffers[m_filling].get(), m_filled));
+        fail(writeAll(m_buffers[m_filling].get(), m_filled, at));
     } else {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_queued < 0; });
+        if (m_queued >= 0) {
+            m_callerWaited = true;
+            m_changed.wait(lock, [this] { return m_queued < 0; });
+        }
         m_queued = m_filling;
         m_queuedLength = m_filled;
+        m_queuedAt = at;
         lock.unlock();
         m_changed.notify_all();
         m_filling = 1 - m_filling;
@@ -60,6 +73,7 @@ bool BufferedFileWriter::startThread()
     try {
         m_thread = std::thread(&BufferedFileWriter::run, this);
     } catch (const std::system_error&) {
+        // No thread to be had: the caller writes each buffer itself.
     }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     return m_thread.joinable();
@@ -73,16 +87,21 @@ void BufferedFileWriter::run()
         if (m_queued < 0) return;
         const char* bytes = m_buffers[m_queued].get();
         const size_t length = m_queuedLength;
+        const off_t at = m_queuedAt;
         lock.unlock();
-        if (error() == 0) fail(writeAll(bytes, length));
+        if (error() == 0) fail(writeAll(bytes, length, at));
         lock.lock();
         m_queued = -1;
         m_changed.notify_all();
-        if (m_stop || error() != 0) continue;
-        // Nothing waits to be written: the time goes to the disk.
+        if (m_stop || error() != 0 || ++m_writtenSinceFlush < m_flushEvery) continue;
+        // Nothing waits to be written: the time goes to the disk. A flush
+        // the caller had to wait for comes half as often from now on.
+        m_writtenSinceFlush = 0;
+        m_callerWaited = false;
         lock.unlock();
-        if (::fdatasync(m_fd) != 0) fail(errno);
+        if (m_flush(m_fd) != 0) fail(errno);
         lock.lock();
+        if (m_callerWaited) m_flushEvery = std::min(2 * m_flushEvery, kMostBuffersBetweenFlushes);
     }
 }
 
@@ -92,13 +111,14 @@ void BufferedFileWriter::fail(int failure)
     if (failure != 0) m_error.compare_exchange_strong(none, failure, std::memory_order_relaxed);
 }
 
-int BufferedFileWriter::writeAll(const char* bytes, size_t length)
+int BufferedFileWriter::writeAll(const char* bytes, size_t length, off_t at)
 {
     while (length > 0) {
-        const ssize_t n = ::write(m_fd, bytes, length);
+        const ssize_t n = ::pwrite(m_fd, bytes, length, at);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return n < 0 ? errno : EIO;
         bytes += n;
+        at += n;
         length -= static_cast<size_t>(n);
     }
     return 0;
@@ -106,30 +126,29 @@ int BufferedFileWriter::writeAll(const char* bytes, size_t length)
 
 int BufferedFileWriter::finish()
 {
-    if (m_thread.joinable()) {
-        {
-            std::unique_lock lock(m_mutex);
-            m_changed.wait(lock, [this] { return m_queued < 0; });
-        }
-        stopThread();
-    }
-    if (error() == 0 && m_filled > 0) {
-        fail(writeAll(m_buffers[m_filling].get(), m_filled));
-    }
+    // The last bytes go in beside the buffer the thread may be writing.
+    if (error() == 0 && m_filled > 0)
+        fail(writeAll(m_buffers[m_filling].get(), m_filled, m_start + static_cast<off_t>(m_handedOver)));
     m_filled = 0;
+    if (m_thread.joinable()) {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_queued < 0; });
+        m_stop = true;
+        lock.unlock();
+        m_changed.notify_all();
+    }
     return error();
 }
 
-// The thread writes what it has been handed, flushes no more, and ends.
-void BufferedFileWriter::stopThread()
+int BufferedFileWriter::end()
 {
-    if (!m_thread.joinable()) return;
     {
         const std::lock_guard lock(m_mutex);
         m_stop = true;
     }
     m_changed.notify_all();
-    m_thread.join();
+    if (m_thread.joinable()) m_thread.join();
+    return error();
 }
 
 }  // namespace kv::platform

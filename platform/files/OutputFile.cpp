@@ -251,6 +251,8 @@ bool OutputFile::commit()
     if (m_fd < 0) return false;
     if (m_writer) fail(m_writer->finish());
     if (m_error == 0 && m_temporary && ::fsync(m_fd) != 0) fail(errno);
+    // A failure the writer's own last flush met counts too.
+    if (m_writer) fail(m_writer->end());
     m_writer.reset();
     const int fd = std::exchange(m_fd, -1);
     if (::close(fd) != 0 && m_error == 0) fail(errno);

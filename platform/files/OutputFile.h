@@ -48,7 +48,7 @@ public:
     // Of a temporary, the bytes already on their way to the disk, in whole
     // steps of kWritebackStep (the rest goes at the commit).
     uint64_t bytesHandedToDisk() const;
-    static constexpr uint64_t kWritebackStep = uint64_t(1) << 20;
+    static constexpr uint64_t kWritebackStep = uint64_t(256) << 10;
     // The file the bytes go to now: the temporary, or the FIFO or device.
     const std::filesystem::path& path() const { return m_path; }
 

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -76,6 +79,7 @@ TEST_F(BufferedFileWriterTest, EveryByteArrivesInOrder)
             EXPECT_EQ(sizeNow(), 0u);
         }
         ASSERT_EQ(writer.finish(), 0);
+        EXPECT_EQ(writer.end(), 0);
         EXPECT_TRUE(kv::test::fileBytes(m_path) == bytes);
     }
 }
@@ -94,8 +98,61 @@ TEST_F(BufferedFileWriterTest, AFailureIsToldAtALaterWriteOrAtTheFinish)
             written = writer.write(bytes.data() + at, std::min<size_t>(4096, length - at));
         EXPECT_EQ(written, length < kBuffer);
         EXPECT_EQ(writer.finish(), EBADF);
-        EXPECT_EQ(writer.error(), EBADF);
+        EXPECT_EQ(writer.end(), EBADF);
         EXPECT_FALSE(writer.write("x", 1));
+        ::close(std::exchange(m_fd, -1));
+    }
+}
+
+std::atomic<int> g_flushes {0};
+
+int slowFlush(int)
+{
+    ++g_flushes;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return 0;
+}
+
+int quickFlush(int)
+{
+    ++g_flushes;
+    return 0;
+}
+
+// While the disk keeps up, each buffer is flushed as it is written; a
+// flush the caller has to wait for comes ever more seldom, so that a slow
+// disk does not hold the caller back a flush a buffer.
+TEST_F(BufferedFileWriterTest, FlushesComeMoreSeldomOnceTheCallerWaitsForThem)
+{
+    constexpr int kBuffers = 40;
+    const std::string bytes = patterned(kBuffers * kBuffer);
+    const struct {
+        const char* name;
+        BufferedFileWriter::Flush flush;
+        std::chrono::milliseconds pause;  // of the caller after each buffer
+        int fewestFlushes, mostFlushes;
+    } cases[] = {
+        // A caller held back once by a busy machine still sees every
+        // second buffer flushed.
+        {"a quick disk, a slow caller", quickFlush, std::chrono::milliseconds(10), kBuffers / 2, kBuffers},
+        // 20 ms a flush would hold the caller back 0.8 s; the spacing
+        // doubles from 1 buffer on each wait, so a handful is enough.
+        {"a slow disk, a quick caller", slowFlush, std::chrono::milliseconds(0), 1, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_flushes = 0;
+        ASSERT_GE(openNew(c.name), 0);
+        BufferedFileWriter writer(m_fd, c.flush);
+        for (int i = 0; i < kBuffers; ++i) {
+            ASSERT_TRUE(writer.write(bytes.data() + i * kBuffer, kBuffer));
+            std::this_thread::sleep_for(c.pause);
+        }
+        ASSERT_EQ(writer.finish(), 0);
+        ASSERT_EQ(writer.end(), 0);
+        EXPECT_GE(g_flushes.load(), c.fewestFlushes);
+        EXPECT_LE(g_flushes.load(), c.mostFlushes);
+        EXPECT_TRUE(kv::test::fileBytes(m_path) == bytes);
         ::close(std::exchange(m_fd, -1));
     }
 }

@@ -222,8 +222,8 @@ TEST_F(OutputFileTest, ALongOutputIsHandedToTheDiskAsItGoes)
         uint64_t handed;  // after the writes
     } cases[] = {
         {"less than a step", dir() / "short", step / kPiece, 0},
-        {"three steps and a part", dir() / "long", 3 * step / kPiece + 40, 3 * step},
-        {"a device", "/dev/null", 3 * step / kPiece + 40, 0},
+        {"three steps and a part", dir() / "long", 3 * step / kPiece + 1, 3 * step},
+        {"a device", "/dev/null", 3 * step / kPiece + 1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
