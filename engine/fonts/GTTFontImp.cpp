@@ -5,34 +5,17 @@
 #include "engine/fonts/GTTFontFile.h"
 #include "engine/fonts/GTextString.h"
 #include "engine/foundation/MClassRegistration.h"
+#include "platform/bytes/WordRuns.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWPersistence.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 
 #include <bit>
-#include <cstring>
 
 namespace {
 
 KV_REGISTER_CLASS(GTTFontImp);
-
-// Whether every one of `count` codes lies below `limit`, a power of two
-// from 256 to 0x10000: the codes ORed eight at a time, four in a 64-bit word
-// each in its own 16 bits whatever the byte order, so one mask tests them.
-bool codesBelow(const uint16_t* code, uint16_t count, size_t limit)
-{
-    const uint16_t* const end = code + count;
-    uint64_t bits = 0;
-    for (; end - code >= 8; code += 8) {
-        uint64_t eight[2];
-        std::memcpy(eight, code, sizeof eight);
-        bits |= eight[0] | eight[1];
-    }
-    for (; code != end; ++code)
-        bits |= *code;
-    return (bits & (0x10000 - limit) * 0x0001'0001'0001'0001ull) == 0;
-}
 
 bool isFontFile(const RWCollectable& object)
 {
@@ -106,19 +89,12 @@ int32_t GTTFontImp::prepareTextGlyphs(const GTextString& text, int32_t mode)
     const int32_t characterSet = text.encoding();
     std::vector<uint8_t>& prepared = preparedCodes(characterSet);
     // Mostly every code of a text was prepared before: one look-up a code,
-    // ANDed without a branch, tells so.
-    if (const uint16_t* code = text.allWideChars();
-        code != nullptr && codesBelow(code, text.length(), prepared.size())) {
-        const uint8_t* const flags = prepared.data();
-        const uint16_t* const end = code + text.length();
-        uint8_t all = 1;
-        for (; end - code >= 8; code += 8)
-            all &= flags[code[0]] & flags[code[1]] & flags[code[2]] & flags[code[3]] & flags[code[4]] & flags[code[5]] &
-                flags[code[6]] & flags[code[7]];
-        for (; code != end; ++code)
-            all &= flags[*code];
-        if (all != 0) return 1;
-    }
+    // ANDed without a branch, tells so. Every code lies below the table's
+    // size, a power of two, when no code has a bit at or above it.
+    if (const uint16_t* code = text.allWideChars(); code != nullptr &&
+        kv::platform::orOfWords(code, text.length()) < prepared.size() &&
+        kv::platform::everyCodeFlagged(prepared.data(), code, text.length()))
+        return 1;
     int32_t answer = 1;
     bool tried = false;
     text.forEachCode([&](uint16_t, uint16_t code) {

@@ -1,6 +1,7 @@
 #include "engine/pdl/GOceluneDownloadedFont.h"
 
 #include "engine/pdl/TextCodes.h"
+#include "platform/bytes/WordRuns.h"
 
 namespace {
 
@@ -61,23 +62,6 @@ bool GOceluneDownloadedFont::containsCodes(const uint16_t* codes, uint16_t count
 
 bool GOceluneDownloadedFont::containsLowCodes(const uint16_t* codes, uint16_t count) const
 {
-    // Eight codes a round and no branch per code, as a text is nearly always
-    // held whole; the last round of a text of eight codes or more overlaps
-    // the one before it, a code looked up twice changing nothing.
-    const uint8_t* sent = m_sentLowCodes.data();
-    const auto eight = [sent](const uint16_t* at) {
-        return static_cast<uint8_t>(sent[at[0]] & sent[at[1]] & sent[at[2]] & sent[at[3]] & sent[at[4]] & sent[at[5]] &
-            sent[at[6]] & sent[at[7]]);
-    };
-    uint8_t held = 1;
-    const uint16_t* code = codes;
-    if (count >= 8) {
-        for (const uint16_t* eights = codes + (count & ~7u); code != eights; code += 8)
-            held &= eight(code);
-        if ((count & 7u) != 0) held &= eight(codes + count - 8);
-        return held != 0;
-    }
-    for (const uint16_t* end = codes + count; code != end; ++code)
-        held &= sent[*code];
-    return held != 0;
+    // No branch per code, as a text is nearly always held whole.
+    return kv::platform::everyCodeFlagged(m_sentLowCodes.data(), codes, count);
 }

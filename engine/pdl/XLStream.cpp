@@ -469,10 +469,7 @@ void XLWriteSInt16ArrayAsBytesWhenTheyFit(XLStream* stream, const int16_t* data,
         XLAdvanceTo(stream, XLStoreSInt16ArrayAsBytesWhenTheyFit(stream->writePos, data, count));
         return;
     }
-    uint16_t bits = 0;
-    for (uint32_t i = 0; i < count; ++i)
-        bits |= static_cast<uint16_t>(data[i]);
-    if (bits <= 0xFF)
+    if (kv::platform::orOfWords(reinterpret_cast<const uint16_t*>(data), count) <= 0xFF)
         XLWriteUByteArrayFromUInt16(stream, reinterpret_cast<const uint16_t*>(data), count);
     else
         XLWriteSInt16Array(stream, data, count);

@@ -58,6 +58,29 @@ inline uint16_t orOfWords(const uint16_t* words, size_t count)
     return word_runs::foldLanes(bits);
 }
 
+// Whether `flags` holds a non-zero byte for each of the `count` codes, every
+// code an index into `flags`: eight look-ups a round ANDed without a branch,
+// the last round of eight codes or more overlapping the one before it (a
+// code looked up twice changes nothing).
+inline bool everyCodeFlagged(const uint8_t* flags, const uint16_t* codes, size_t count)
+{
+    const auto eight = [flags](const uint16_t* at) {
+        return static_cast<uint8_t>(flags[at[0]] & flags[at[1]] & flags[at[2]] & flags[at[3]] & flags[at[4]] &
+            flags[at[5]] & flags[at[6]] & flags[at[7]]);
+    };
+    uint8_t all = 1;
+    const uint16_t* code = codes;
+    if (count >= 8) {
+        for (const uint16_t* eights = codes + (count & ~size_t {7}); code != eights; code += 8)
+            all &= eight(code);
+        if ((count & 7u) != 0) all &= eight(codes + count - 8);
+        return all != 0;
+    }
+    for (const uint16_t* end = codes + count; code != end; ++code)
+        all &= flags[*code];
+    return all != 0;
+}
+
 // Stores the low byte of each of `count` values at `out` and answers the
 // values ORed together, so that a caller sees at once whether every value
 // fitted a byte.

@@ -2,6 +2,7 @@
 
 #include "platform/files/ExclusiveFile.h"
 #include "platform/files/InputFile.h"
+#include "platform/files/WriteAll.h"
 #include "platform/host/ProcessMailbox.h"
 
 #include <cctype>
@@ -94,13 +95,7 @@ bool replaceFile(const std::filesystem::path& file, std::string_view content)
     mode_t mode = kept ? (existing.st_mode & 07777) : 0600;
     std::optional<ExclusiveFile> temp = createExclusiveFile(temporaryStem(file));
     if (!temp) return false;
-    bool written = ::fchmod(temp->fd(), mode) == 0;
-    for (size_t done = 0; written && done < content.size();) {
-        ssize_t n = ::write(temp->fd(), content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        written = n > 0;
-        done += written ? static_cast<size_t>(n) : 0;
-    }
+    bool written = ::fchmod(temp->fd(), mode) == 0 && writeAll(temp->fd(), content.data(), content.size()) == 0;
     // On disk before the rename: a crash after it must not leave an empty
     // or partial file under the name.
     written = written && ::fsync(temp->fd()) == 0;

@@ -1,5 +1,7 @@
 #include "platform/files/BufferedFileWriter.h"
 
+#include "platform/files/WriteAll.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -46,7 +48,7 @@ void BufferedFileWriter::handOver()
 {
     const off_t at = m_start + static_cast<off_t>(m_handedOver);
     if (!m_thread.joinable() && !startThread()) {
-        fail(writeAll(m_buffers[m_filling].get(), m_filled, at));
+        fail(writeAllAt(m_fd, m_buffers[m_filling].get(), m_filled, at));
     } else {
         std::unique_lock lock(m_mutex);
         if (m_queued >= 0) {
@@ -89,7 +91,7 @@ void BufferedFileWriter::run()
         const size_t length = m_queuedLength;
         const off_t at = m_queuedAt;
         lock.unlock();
-        if (error() == 0) fail(writeAll(bytes, length, at));
+        if (error() == 0) fail(writeAllAt(m_fd, bytes, length, at));
         lock.lock();
         m_queued = -1;
         m_changed.notify_all();
@@ -111,24 +113,11 @@ void BufferedFileWriter::fail(int failure)
     if (failure != 0) m_error.compare_exchange_strong(none, failure, std::memory_order_relaxed);
 }
 
-int BufferedFileWriter::writeAll(const char* bytes, size_t length, off_t at)
-{
-    while (length > 0) {
-        const ssize_t n = ::pwrite(m_fd, bytes, length, at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return n < 0 ? errno : EIO;
-        bytes += n;
-        at += n;
-        length -= static_cast<size_t>(n);
-    }
-    return 0;
-}
-
 int BufferedFileWriter::finish()
 {
     // The last bytes go in beside the buffer the thread may be writing.
     if (error() == 0 && m_filled > 0)
-        fail(writeAll(m_buffers[m_filling].get(), m_filled, m_start + static_cast<off_t>(m_handedOver)));
+        fail(writeAllAt(m_fd, m_buffers[m_filling].get(), m_filled, m_start + static_cast<off_t>(m_handedOver)));
     m_filled = 0;
     if (m_thread.joinable()) {
         std::unique_lock lock(m_mutex);

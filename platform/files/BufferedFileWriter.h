@@ -62,7 +62,6 @@ private:
     bool startThread();
     void run();
     void fail(int failure);
-    int writeAll(const char* bytes, size_t length, off_t at);
 
     int m_fd;
     Flush m_flush;

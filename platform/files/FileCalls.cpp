@@ -4,6 +4,7 @@
 #include "platform/files/ExclusiveFile.h"
 #include "platform/files/FileHandles.h"
 #include "platform/files/PathMapping.h"
+#include "platform/files/WriteAll.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -73,12 +74,7 @@ bool copyBytes(int from, int to)
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return false;
         if (n == 0) return true;
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = ::write(to, buffer + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) return false;
-            done += w;
-        }
+        if (kv::platform::writeAll(to, buffer, static_cast<size_t>(n)) != 0) return false;
     }
 }
 

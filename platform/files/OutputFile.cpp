@@ -3,6 +3,7 @@
 #include "platform/files/AtomicFile.h"
 #include "platform/files/BufferedFileWriter.h"
 #include "platform/files/ExclusiveFile.h"
+#include "platform/files/WriteAll.h"
 
 #include <atomic>
 #include <cerrno>
@@ -218,28 +219,18 @@ OutputFile::~OutputFile() { discard(); }
 
 bool OutputFile::write(const void* bytes, size_t length)
 {
-    if (m_writer) {
-        if (m_error != 0 || m_fd < 0) return false;
-        if (!m_writer->write(bytes, length)) {
-            fail(m_writer->error());
-            return false;
-        }
-        m_written += length;
-        return true;
+    if (m_error != 0 || m_fd < 0) return false;
+    int failure = 0;
+    if (!m_writer)
+        failure = writeAll(m_fd, bytes, length);
+    else if (!m_writer->write(bytes, length))
+        failure = m_writer->error();
+    if (failure != 0) {
+        fail(failure);
+        return false;
     }
-    const auto* next = static_cast<const char*>(bytes);
-    while (m_error == 0 && m_fd >= 0 && length > 0) {
-        const ssize_t n = ::write(m_fd, next, length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            fail(n < 0 ? errno : EIO);
-            break;
-        }
-        next += n;
-        length -= static_cast<size_t>(n);
-        m_written += static_cast<uint64_t>(n);
-    }
-    return m_error == 0 && m_fd >= 0;
+    m_written += length;
+    return true;
 }
 
 bool OutputFile::failed() const { return m_error != 0 || (m_writer && m_writer->error() != 0); }
