@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -26,11 +28,42 @@ BufferedFileWriter::~BufferedFileWriter()
     if (m_thread.joinable()) m_thread.join();
 }
 
+int BufferedFileWriter::startWriteback(int fd, off_t at, off_t length)
+{
+#ifdef SYNC_FILE_RANGE_WRITE
+    // Neither waits for the disk nor commits the file system's journal.
+    return ::sync_file_range(fd, at, length, SYNC_FILE_RANGE_WRITE);
+#else
+    (void)at;
+    (void)length;
+    return ::fdatasync(fd);
+#endif
+}
+
+void BufferedFileWriter::Unmap::operator()(char* buffer) const { ::munmap(buffer, kBufferSize); }
+
+bool BufferedFileWriter::haveBuffer(int which)
+{
+    if (m_buffers[which]) return true;
+#ifdef MAP_POPULATE
+    constexpr int kPopulate = MAP_POPULATE;
+#else
+    constexpr int kPopulate = 0;
+#endif
+    void* mapped = ::mmap(nullptr, kBufferSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | kPopulate, -1, 0);
+    if (mapped == MAP_FAILED) {
+        fail(errno);
+        return false;
+    }
+    m_buffers[which].reset(static_cast<char*>(mapped));
+    return true;
+}
+
 bool BufferedFileWriter::write(const void* bytes, size_t length)
 {
     const auto* next = static_cast<const char*>(bytes);
     while (length > 0 && error() == 0) {
-        if (!m_buffers[m_filling]) m_buffers[m_filling] = std::make_unique_for_overwrite<char[]>(kBufferSize);
+        if (!haveBuffer(m_filling)) break;
         const size_t room = std::min(length, kBufferSize - m_filled);
         std::memcpy(m_buffers[m_filling].get() + m_filled, next, room);
         m_filled += room;
@@ -95,13 +128,16 @@ void BufferedFileWriter::run()
         lock.lock();
         m_queued = -1;
         m_changed.notify_all();
+        if (m_unflushedFrom < 0) m_unflushedFrom = at;
         if (m_stop || error() != 0 || ++m_writtenSinceFlush < m_flushEvery) continue;
         // Nothing waits to be written: the time goes to the disk. A flush
         // the caller had to wait for comes half as often from now on.
+        const off_t from = std::exchange(m_unflushedFrom, -1);
+        const off_t to = at + static_cast<off_t>(length);
         m_writtenSinceFlush = 0;
         m_callerWaited = false;
         lock.unlock();
-        if (m_flush(m_fd) != 0) fail(errno);
+        if (m_flush(m_fd, from, to - from) != 0) fail(errno);
         lock.lock();
         if (m_callerWaited) m_flushEvery = std::min(2 * m_flushEvery, kMostBuffersBetweenFlushes);
     }

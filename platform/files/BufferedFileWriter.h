@@ -12,29 +12,35 @@
 namespace kv::platform {
 
 // Writes a long file's bytes on a thread of its own, a buffer at a time,
-// and flushes them to the disk as it goes: the caller goes on making bytes
-// while the system copies them and the disk takes them, and the flush that
-// makes the file whole finds little left. The thread flushes after each
-// buffer while the disk keeps up, and ever more seldom (up to 16 MiB apart)
-// once the caller has had to wait for it, so that a slow disk is not made
-// slower by flushes. An output shorter than a buffer never starts the thread; its bytes
-// are written by the caller at the finish.
+// and starts each on its way to the disk as it goes: the caller goes on
+// making bytes while the system copies them and the disk takes them, and the
+// flush that makes the file whole finds little left. The thread sends on
+// what it wrote after each buffer while the disk keeps up, and ever more
+// seldom (up to 16 MiB apart) once the caller has had to wait for it, so that
+// a slow disk is not made slower. An output shorter than a buffer never
+// starts the thread; its bytes are written by the caller at the finish.
 //
 // The bytes go into a regular file from the offset it had when the writer
 // was made, each buffer at its own place, so that the caller's last bytes
 // need not wait for the thread's. One thread writes into the object at a
 // time. The writer's thread blocks every signal, so that they reach the
-// caller's threads as before.
+// caller's threads as before. The buffers are mapped with their pages in
+// place, so that filling them costs no fault a page.
 class BufferedFileWriter {
 public:
     static constexpr size_t kBufferSize = size_t(256) << 10;
     static constexpr int kMostBuffersBetweenFlushes = 64;
 
-    // How the thread flushes the file: 0, or -1 with errno set.
-    using Flush = int (*)(int fd);
+    // How the thread sends the bytes it wrote at [at, at + length) on to the
+    // disk: 0, or -1 with errno set. It need not wait for them; the caller's
+    // own flush after the finish makes the file whole.
+    using Flush = int (*)(int fd, off_t at, off_t length);
+    // Starts the range on its way to the disk where the system can (Linux),
+    // else flushes the file's data.
+    static int startWriteback(int fd, off_t at, off_t length);
 
     // Writes into `fd`, which stays the caller's to close after the end.
-    explicit BufferedFileWriter(int fd, Flush flush = ::fdatasync);
+    explicit BufferedFileWriter(int fd, Flush flush = startWriteback);
     // Ends the thread; bytes it was not handed are dropped.
     ~BufferedFileWriter();
     BufferedFileWriter(const BufferedFileWriter&) = delete;
@@ -62,11 +68,16 @@ private:
     bool startThread();
     void run();
     void fail(int failure);
+    bool haveBuffer(int which);
+
+    struct Unmap {
+        void operator()(char* buffer) const;
+    };
 
     int m_fd;
     Flush m_flush;
     off_t m_start;  // where the first byte goes
-    std::unique_ptr<char[]> m_buffers[2];
+    std::unique_ptr<char, Unmap> m_buffers[2];
     int m_filling = 0;    // the buffer the caller fills
     size_t m_filled = 0;  // of it
     uint64_t m_handedOver = 0;
@@ -83,6 +94,7 @@ private:
     bool m_callerWaited = false;  // for the thread since its last flush began
     int m_flushEvery = 1;         // buffers written between flushes
     int m_writtenSinceFlush = 0;
+    off_t m_unflushedFrom = -1;  // where the bytes written since the last flush begin
     std::thread m_thread;
 };
 

@@ -32,9 +32,9 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
 
     // Takes every byte; false from the first failure on. A temporary's
-    // bytes are written and flushed on a thread of their own, a buffer at a
-    // time, so a failure may show a buffer or two late, and at the latest
-    // at the commit.
+    // bytes are written and sent on to the disk on a thread of their own, a
+    // buffer at a time, so a failure may show a buffer or two late, and at
+    // the latest at the commit.
     [[nodiscard]] bool write(const void* bytes, size_t length);
     // Ends the output: a temporary is flushed to the disk and renamed over
     // the name. False on failure, the temporary then removed.

@@ -105,23 +105,31 @@ TEST_F(BufferedFileWriterTest, AFailureIsToldAtALaterWriteOrAtTheFinish)
 }
 
 std::atomic<int> g_flushes {0};
+// The end of the range the last flush was given, -1 once a flush's range
+// did not begin there (a byte sent twice or never).
+std::atomic<off_t> g_flushedTo {0};
 
-int slowFlush(int)
+int slowFlush(int, off_t at, off_t length)
 {
     ++g_flushes;
+    off_t expected = at;
+    if (!g_flushedTo.compare_exchange_strong(expected, at + length)) g_flushedTo = -1;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return 0;
 }
 
-int quickFlush(int)
+int quickFlush(int, off_t at, off_t length)
 {
     ++g_flushes;
+    off_t expected = at;
+    if (!g_flushedTo.compare_exchange_strong(expected, at + length)) g_flushedTo = -1;
     return 0;
 }
 
 // While the disk keeps up, each buffer is flushed as it is written; a
 // flush the caller has to wait for comes ever more seldom, so that a slow
-// disk does not hold the caller back a flush a buffer.
+// disk does not hold the caller back a flush a buffer. Each flush is given
+// the bytes written since the one before, from the file's start on.
 TEST_F(BufferedFileWriterTest, FlushesComeMoreSeldomOnceTheCallerWaitsForThem)
 {
     constexpr int kBuffers = 40;
@@ -142,6 +150,7 @@ TEST_F(BufferedFileWriterTest, FlushesComeMoreSeldomOnceTheCallerWaitsForThem)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         g_flushes = 0;
+        g_flushedTo = 0;
         ASSERT_GE(openNew(c.name), 0);
         BufferedFileWriter writer(m_fd, c.flush);
         for (int i = 0; i < kBuffers; ++i) {
@@ -152,6 +161,9 @@ TEST_F(BufferedFileWriterTest, FlushesComeMoreSeldomOnceTheCallerWaitsForThem)
         ASSERT_EQ(writer.end(), 0);
         EXPECT_GE(g_flushes.load(), c.fewestFlushes);
         EXPECT_LE(g_flushes.load(), c.mostFlushes);
+        // The last flush may leave the final buffers to the caller's own.
+        EXPECT_GT(g_flushedTo.load(), 0);
+        EXPECT_EQ(g_flushedTo.load() % static_cast<off_t>(kBuffer), 0);
         EXPECT_TRUE(kv::test::fileBytes(m_path) == bytes);
         ::close(std::exchange(m_fd, -1));
     }
