@@ -31,8 +31,11 @@ BufferedFileWriter::~BufferedFileWriter()
 int BufferedFileWriter::startWriteback(int fd, off_t at, off_t length)
 {
 #ifdef SYNC_FILE_RANGE_WRITE
-    // Neither waits for the disk nor commits the file system's journal.
-    return ::sync_file_range(fd, at, length, SYNC_FILE_RANGE_WRITE);
+    // Neither waits for the disk nor commits the file system's journal. A
+    // file system or a kernel without it has the data flushed instead.
+    if (::sync_file_range(fd, at, length, SYNC_FILE_RANGE_WRITE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != ESPIPE) return -1;
+    return ::fdatasync(fd);
 #else
     (void)at;
     (void)length;
