@@ -387,7 +387,7 @@ std::optional<std::string> spoolerRefuses(const std::u16string& name, const std:
 
 // Puts the model's driver data file where the driver server reads the
 // printer's stored objects. A spooler printer that already has one keeps it
-// unless a model is named.
+// unless a model is named; a file with the model's bytes is not written again.
 std::optional<std::string> installDriverData(
     kv::host::HostOSFactory& host, const std::u16string& printer, const Options& options, bool keepExisting)
 {
@@ -400,6 +400,9 @@ std::optional<std::string> installDriverData(
     if (!model) return "cannot read the driver data file " + printableName(options.model) + ": " + model.problem();
     if (model.bytes.empty())
         return "cannot read the driver data file " + printableName(options.model) + ": it is empty";
+    // A file that already holds these bytes is left as it is.
+    const kv::platform::InputBytes stored = kv::platform::readInputFile(target, model.bytes.size() + 1);
+    if (stored && stored.bytes == model.bytes) return std::nullopt;
     if (!kv::platform::replaceFile(target, model.bytes))
         return "cannot store the printer's driver data in " + printableName(target.string());
     return std::nullopt;

@@ -740,6 +740,43 @@ TEST_F(KvprintTest, SpoolSendsTheJobToASpoolerPrinter)
     expectSampleJob(kv::test::fileBytes(spooled[0]), 2);
 }
 
+// The printer's driver data file is put in place from the model at the
+// first job, left alone while it holds the model's bytes, and put back
+// whole once it holds anything else.
+TEST_F(KvprintTest, TheDriverDataFileIsWrittenOnlyWhenItDiffersFromTheModel)
+{
+    const auto dataFiles = [] {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(kv::platform::HostConfig::spoolDirectory()))
+            if (entry.path().extension() == ".dat") found.push_back(entry.path());
+        return found;
+    };
+    const auto inodeOf = [](const fs::path& path) {
+        struct stat info { };
+        return ::stat(path.c_str(), &info) == 0 ? info.st_ino : ino_t {0};
+    };
+    const fs::path job = work() / "job.pxl";
+    ASSERT_EQ(runInProcess({"--pages", "1", "--output", job.string()}).code, 0);
+    const std::vector<fs::path> found = dataFiles();
+    ASSERT_EQ(found.size(), 1u);
+    const fs::path data = found[0];
+    const std::string model = kv::test::fileBytes(data);
+    ASSERT_FALSE(model.empty());
+    const ino_t first = inodeOf(data);
+
+    ASSERT_EQ(runInProcess({"--pages", "1", "--output", job.string()}).code, 0);
+    EXPECT_EQ(inodeOf(data), first);
+
+    // The model's bytes and one more, then a byte changed: each put back.
+    for (const std::string& damaged : {model + "x", "?" + model.substr(1)}) {
+        std::ofstream(data, std::ios::binary | std::ios::trunc) << damaged;
+        const Outcome run = runInProcess({"--pages", "1", "--output", job.string()});
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_TRUE(kv::test::fileBytes(data) == model);
+        expectSampleJob(kv::test::fileBytes(job), 1);
+    }
+}
+
 // What `path` itself is (not what a link names): 'f' file, 'l' link,
 // 'p' FIFO, 'c' device, 's' socket, '-' nothing.
 char kindOf(const fs::path& path)
