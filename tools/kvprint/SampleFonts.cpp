@@ -6,6 +6,7 @@
 #include "engine/fonts/unicode.h"
 #include "engine/host/HostTTFilePool.h"
 #include "platform/bytes/BigEndian.h"
+#include "platform/bytes/ZeroedArray.h"
 #include "platform/files/PrintableName.h"
 #include "platform/fonts/FontFile.h"
 
@@ -72,6 +73,15 @@ std::vector<uint8_t> wholeTable(const kv::fonts::FontFile& file, uint32_t tag)
     return bytes;
 }
 
+// The table's length when the file holds the whole of it (its last byte can
+// be read), else 0: a check that does not copy a large table.
+uint32_t lengthHeldWhole(const kv::fonts::FontFile& file, uint32_t tag)
+{
+    const uint32_t length = file.tableLength(tag);
+    uint8_t last = 0;
+    return length != 0 && file.readTable(tag, length - 1, &last, 1) == 1 ? length : 0;
+}
+
 // Why the printer could not be given the font, or nothing: the tables a
 // TrueType soft font is made of must be there whole, and every glyph's range
 // in 'loca' must lie inside 'glyf'.
@@ -87,12 +97,12 @@ std::string trueTypeProblem(const kv::fonts::FontFile& file)
     const uint32_t longMetrics = kv::platform::ReadBigEndian16(hhea.data() + 34);
     const bool longOffsets = kv::platform::ReadBigEndian16(head.data() + 50) != 0;
     const std::vector<uint8_t> loca = wholeTable(file, kTagLoca);
-    const uint32_t glyf = file.tableLength(kTagGlyf);
-    if (glyphs == 0 || longMetrics == 0 || wholeTable(file, kTagHmtx).size() < size_t {4} * longMetrics)
+    const uint32_t glyf = lengthHeldWhole(file, kTagGlyf);
+    if (glyphs == 0 || longMetrics == 0 || lengthHeldWhole(file, kTagHmtx) < size_t {4} * longMetrics)
         return "its 'hmtx' table is missing or cut short";
-    if (wholeTable(file, kTagCmap).empty()) return "its 'cmap' table is missing or cut short";
+    if (lengthHeldWhole(file, kTagCmap) == 0) return "its 'cmap' table is missing or cut short";
     if (loca.size() < (glyphs + size_t {1}) * (longOffsets ? 4 : 2)) return "its 'loca' table is missing or cut short";
-    if (glyf == 0 || wholeTable(file, kTagGlyf).empty()) return "its 'glyf' table is missing or cut short";
+    if (glyf == 0) return "its 'glyf' table is missing or cut short";
     uint32_t previous = 0;
     for (uint32_t i = 0; i <= glyphs; ++i) {
         const uint32_t offset = longOffsets ? kv::platform::ReadBigEndian32(loca.data() + 4 * i)
@@ -118,8 +128,11 @@ struct SampleFonts::Face {
     int32_t ascender = 1901;
     int32_t descender = 483;
     int32_t lineGap = 0;
-    std::vector<uint32_t> advances = std::vector<uint32_t>(0x10000, kUnmeasured);
-    std::vector<int8_t> present = std::vector<int8_t>(0x10000, -1);
+    // By code: the advance inverted, 0 until measured (the table is touched
+    // only where the text's codes lie); whether the face has a glyph, 0
+    // until looked up, then 1 for no and 2 for yes.
+    kv::platform::ZeroedArray<uint32_t> advances {0x10000};
+    kv::platform::ZeroedArray<uint8_t> present {0x10000};
 };
 
 namespace {
@@ -343,8 +356,8 @@ SampleFonts::Advances SampleFonts::advances(const FontStyle& style)
 uint32_t SampleFonts::measure(const FontStyle& style, char16_t code)
 {
     Face& file = face(style);
-    uint32_t& known = file.advances[code];
-    if (known != kUnmeasured) return known;
+    uint32_t& kept = file.advances[code];
+    if (~kept != kUnmeasured) return ~kept;
     // A code the face lacks advances as it prints: in the face found for it.
     const Face* fallback = faceOfCode(style, code);
     const int32_t unitsPerEm = fallback != nullptr ? fallback->unitsPerEm : file.unitsPerEm;
@@ -355,17 +368,19 @@ uint32_t SampleFonts::measure(const FontStyle& style, char16_t code)
     const int32_t units = font.horizontalMetrics(font.glyphIndex(code, kCharSetUnicode), advance, sideBearing) != 0
         ? advance
         : unitsPerEm / 2;
-    known = static_cast<uint32_t>((static_cast<uint64_t>(units) << 16) / static_cast<uint32_t>(unitsPerEm));
+    const auto known = static_cast<uint32_t>((static_cast<uint64_t>(units) << 16) / static_cast<uint32_t>(unitsPerEm));
+    kept = ~known;
     return known;
 }
 
 bool SampleFonts::hasGlyph(const FontStyle& style, char16_t code)
 {
     Face& file = face(style);
-    int8_t& present = file.present[code];
-    if (present < 0)
-        present = prototype(style, static_cast<int16_t>(file.unitsPerEm)).glyphIndex(code, kCharSetUnicode) != 0;
-    return present != 0;
+    uint8_t& present = file.present[code];
+    if (present == 0)
+        present =
+            prototype(style, static_cast<int16_t>(file.unitsPerEm)).glyphIndex(code, kCharSetUnicode) != 0 ? 2 : 1;
+    return present == 2;
 }
 
 int32_t SampleFonts::lineHeight(const FontStyle& style, int16_t emPixels)

@@ -87,7 +87,7 @@ public:
     public:
         uint32_t operator()(char16_t code)
         {
-            const uint32_t known = m_table[code];
+            const uint32_t known = ~m_table[code];
             return known != kUnmeasured ? known : m_fonts.measure(m_style, code);
         }
 
@@ -119,6 +119,8 @@ public:
     static std::string problemOf(const FontStyle& style);
 
 private:
+    // A face's table keeps each advance inverted, so that the zeros a new
+    // table starts with read as this.
     static constexpr uint32_t kUnmeasured = 0xFFFFFFFF;
 
     Face& face(const FontStyle& style);
