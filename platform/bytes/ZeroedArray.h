@@ -1,16 +1,18 @@
 #pragma once
+#include <sys/mman.h>
+
 #include <cstddef>
-#include <cstdlib>
-#include <memory>
+#include <cstdint>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 namespace kv::platform {
 
-// A fixed number of plain values whose bytes start as zeros, taken zeroed
-// from the allocator: a large table costs nothing to clear, and the system
-// gives the process its pages only as they are first used. A table that is
-// read sparsely (one entry a code of the Basic Multilingual Plane, say)
+// A large table of plain values whose bytes start as zeros, mapped straight
+// from the system: it costs nothing to clear, and the system gives the
+// process its pages only as they are first used, so that a table read
+// sparsely (an entry for each code of the Basic Multilingual Plane, say)
 // stays small in memory.
 template <class T>
 class ZeroedArray {
@@ -18,22 +20,38 @@ class ZeroedArray {
 
 public:
     // Throws std::bad_alloc when the memory cannot be had.
-    explicit ZeroedArray(size_t count) : m_values(static_cast<T*>(std::calloc(count, sizeof(T)))), m_count(count)
+    explicit ZeroedArray(size_t count) : m_count(count)
     {
-        if (m_values == nullptr && count != 0) throw std::bad_alloc();
+        if (count == 0) return;
+        if (count > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
+        void* mapped = ::mmap(nullptr, bytes(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mapped == MAP_FAILED) throw std::bad_alloc();
+        m_values = static_cast<T*>(mapped);
+    }
+    ~ZeroedArray()
+    {
+        if (m_values != nullptr) ::munmap(m_values, bytes());
+    }
+    ZeroedArray(ZeroedArray&& other) noexcept
+        : m_values(std::exchange(other.m_values, nullptr)), m_count(std::exchange(other.m_count, 0))
+    { }
+    ZeroedArray& operator=(ZeroedArray&& other) noexcept
+    {
+        std::swap(m_values, other.m_values);
+        std::swap(m_count, other.m_count);
+        return *this;
     }
 
     size_t size() const { return m_count; }
-    T* data() { return m_values.get(); }
-    const T* data() const { return m_values.get(); }
-    T& operator[](size_t i) { return m_values.get()[i]; }
-    const T& operator[](size_t i) const { return m_values.get()[i]; }
+    T* data() { return m_values; }
+    const T* data() const { return m_values; }
+    T& operator[](size_t i) { return m_values[i]; }
+    const T& operator[](size_t i) const { return m_values[i]; }
 
 private:
-    struct Free {
-        void operator()(T* values) const { std::free(values); }
-    };
-    std::unique_ptr<T, Free> m_values;
+    size_t bytes() const { return m_count * sizeof(T); }
+
+    T* m_values = nullptr;
     size_t m_count;
 };
 
