@@ -142,10 +142,11 @@ std::unique_ptr<PageCommands> TextPager::nextPage()
         {
             const int32_t lineHeight = std::max(1, setter.fonts().lineHeight(style, emPixels));
             int32_t baseline = frame.top + setter.fonts().ascent(style, emPixels);
+            MHandle<GGraphicBundle> bundle;
             for (const PageLine& line : lines) {
                 if (line.length != 0)
                     add(setter.measuredRun(style, emPixels, text.substr(line.start, line.length), offsets + line.start,
-                        line.ascii, frame.left, baseline));
+                        line.ascii, frame.left, baseline, bundle));
                 baseline += lineHeight;
             }
         }

@@ -54,13 +54,25 @@ GTextGraphic* TextSetter::run(const FontStyle& style, int16_t emPixels, std::u16
 }
 
 GTextGraphic* TextSetter::measuredRun(const FontStyle& style, int16_t emPixels, std::u16string_view text,
-    const int32_t* offsets, bool ascii, int32_t x, int32_t baseline)
+    const int32_t* offsets, bool ascii, int32_t x, int32_t baseline, MHandle<GGraphicBundle>& pageBundle)
 {
-    return compose(style, emPixels, text.substr(0, 0xFFFF), offsets, ascii, x, baseline, {}, false, x);
+    if (!pageBundle) pageBundle = MHandle<GGraphicBundle>(bundles::text(paintOf({})));
+    return compose(
+        style, emPixels, text.substr(0, 0xFFFF), offsets, ascii, x, baseline, {}, false, x, pageBundle.get());
+}
+
+GPaint* TextSetter::paintOf(TextColor color)
+{
+    if (!m_paint || !(color == m_paintColor)) {
+        m_paint = MHandle<GPaint>(bundles::paint(color.r, color.g, color.b));
+        m_paintColor = color;
+    }
+    return m_paint.get();
 }
 
 GTextGraphic* TextSetter::compose(const FontStyle& style, int16_t emPixels, std::u16string_view text,
-    const int32_t* offsets, bool ascii, int32_t x, int32_t baseline, TextColor color, bool underline, int32_t after)
+    const int32_t* offsets, bool ascii, int32_t x, int32_t baseline, TextColor color, bool underline, int32_t after,
+    GGraphicBundle* bundle)
 {
     const auto count = static_cast<uint16_t>(text.size());
     std::vector<GPoint>& positions = m_positions;
@@ -92,10 +104,7 @@ GTextGraphic* TextSetter::compose(const FontStyle& style, int16_t emPixels, std:
             faces[i] = m_fonts.faceOfCode(style, text[i]);
     }
 
-    if (!m_paint || !(color == m_paintColor)) {
-        m_paint = MHandle<GPaint>(bundles::paint(color.r, color.g, color.b));
-        m_paintColor = color;
-    }
+    GPaint* paint = paintOf(color);
 
     // One string for each stretch of characters that one face prints.
     auto* command = new GTextGraphic;
@@ -109,7 +118,7 @@ GTextGraphic* TextSetter::compose(const FontStyle& style, int16_t emPixels, std:
         auto* codes = new uint16_t[length == 0 ? 1 : length];
         std::copy_n(text.data() + first, length, codes);
         command->insert(new GTextStringGraphic(m_fonts.font(style, emPixels, face), codes, 1, kCharSetUnicode,
-            positions.data() + first, length, bundles::text(m_paint.get())));
+            positions.data() + first, length, bundle != nullptr ? bundle : bundles::text(paint)));
         first = last;
     } while (first < count);
     if (underline) {

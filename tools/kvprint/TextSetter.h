@@ -2,6 +2,7 @@
 #include "engine/commands/GTextGraphic.h"
 #include "engine/foundation/GPoint.h"
 #include "engine/foundation/MHandle.h"
+#include "engine/graphics/GGraphicBundle.h"
 #include "engine/graphics/GPaint.h"
 #include "tools/kvprint/SampleFonts.h"
 
@@ -38,15 +39,23 @@ public:
     // x in device pixels, the rounded sum of the advances before it and so
     // never smaller than the one before (what breakLine records). `ascii`
     // tells that every code is below 0x80; false is never wrong, only slower.
+    // `pageBundle` is the graphics bundle the runs of one page share, made by
+    // the first of them: the lines of a page are drawn alike, so the printer
+    // is given their state once. The caller starts each page with an empty
+    // one, as the printer's state starts afresh at each page.
     [[nodiscard]] GTextGraphic* measuredRun(const FontStyle& style, int16_t emPixels, std::u16string_view text,
-        const int32_t* offsets, bool ascii, int32_t x, int32_t baseline);
+        const int32_t* offsets, bool ascii, int32_t x, int32_t baseline, MHandle<GGraphicBundle>& pageBundle);
 
     SampleFonts& fonts() { return m_fonts; }
 
 private:
-    // The command of a measured run; `after` is the x after it.
+    // The command of a measured run; `after` is the x after it. Its strings
+    // are drawn with `bundle`, or each with a new one when it is null.
     GTextGraphic* compose(const FontStyle& style, int16_t emPixels, std::u16string_view text, const int32_t* offsets,
-        bool ascii, int32_t x, int32_t baseline, TextColor color, bool underline, int32_t after);
+        bool ascii, int32_t x, int32_t baseline, TextColor color, bool underline, int32_t after,
+        GGraphicBundle* bundle = nullptr);
+    // The paint of `color`, kept for the runs that follow in it.
+    GPaint* paintOf(TextColor color);
 
     SampleFonts& m_fonts;
     // The paint of the last colour set, which its runs share.

@@ -632,6 +632,10 @@ TEST_F(KvprintTest, TextFilesPrintAsPagesOfText)
         else
             EXPECT_EQ(texts, c.texts);
         EXPECT_EQ(countOf(decoded.operators, "BeginFontHeader"), c.bytes.empty() ? 0u : 1u);
+        // The lines of a page are drawn alike: their state goes to the
+        // printer once a page, and again on every page.
+        for (const char* setting : {"SetBrushSource", "SetPenSource", "SetROP", "SetClipToPage"})
+            EXPECT_EQ(countOf(decoded.operators, setting), c.bytes.empty() ? 0u : size_t(pages)) << setting;
     }
 }
 
