@@ -147,6 +147,9 @@ MHandle<GCommand> GColorSmartFilter::processCommand(const MHandle<GCommand>& com
     if (stateClass == ClassID::GGraphicBundle || stateClass == ClassID::GState) {
         auto& filed = *static_cast<GState*>(state);
         const ChoicesInState found = choicesIn(filed);
+        // Both chosen below already (the state of many a command of one
+        // page): nothing to add.
+        if (found.below == (kHalftone | kColorMap)) return command;
         if (found.family == 0) {
             if ((found.below & kHalftone) == 0) filed.appendNew(new GHalftone(halftones[kind], 0));
             if ((found.below & kColorMap) == 0) filed.appendNew(new GColorMap(colorMaps[kind], 0));

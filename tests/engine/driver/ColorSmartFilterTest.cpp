@@ -222,6 +222,7 @@ TEST(ColorSmartFilterTest, ANewChoiceIsFiledByTheStatesInsertRules)
         {"a halftone under another key", bundleWith({new GHalftone(99, 5)}), "H99 C11"},
         {"a colour map in a sub-state", bundleWith({subState(new GColorMap(55, 0))}), "state(C55) H21"},
         {"both in a sub-state", bundleWith({subState(new GHalftone(99, 0)), new GColorMap(55, 0)}), "state(H99) C55"},
+        {"both chosen already", bundleWith({new GHalftone(99, 0), new GColorMap(55, 0)}), "H99 C55"},
         {"a child of the halftone's family", bundleWith({new HalftoneLike(77, 0)}), "H21 C11"},
         {"a plain state", subState(new GRasterOperation(0xCC, 0, 0)), rop + " H21 C11"},
         {"an attribute list", new GAttributeComposite(eAttr_GraphicState), "H21 C11"},
@@ -231,6 +232,15 @@ TEST(ColorSmartFilterTest, ANewChoiceIsFiledByTheStatesInsertRules)
         const MHandle<GCommand> text(new KindCommand(ClassID::GTextStringGraphic, c.state));
         (void)MHandle<GCommand>(filter.process(text.get()));
         EXPECT_EQ(describe(*c.state), c.children);
+    }
+
+    // A bundle the lines of a page share is given the choices by the first
+    // and left as it is by the others.
+    MHandle<GGraphicBundle> shared(new GGraphicBundle);
+    for (int line = 0; line < 3; ++line) {
+        const MHandle<GCommand> text(new KindCommand(ClassID::GTextStringGraphic, shared.get()));
+        (void)MHandle<GCommand>(filter.process(text.get()));
+        EXPECT_EQ(describe(*shared), "H21 C11") << line;
     }
 }
 
