@@ -13,18 +13,32 @@ namespace kv::platform {
 // from the system: it costs nothing to clear, and the system gives the
 // process its pages only as they are first used, so that a table read
 // sparsely (an entry for each code of the Basic Multilingual Plane, say)
-// stays small in memory.
+// stays small in memory. A table that is filled whole (a buffer) can have
+// its pages given at once instead, in one call rather than a fault a page.
 template <class T>
 class ZeroedArray {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_default_constructible_v<T>);
 
 public:
+    enum class Pages {
+        eOnFirstUse,
+        eAtOnce
+    };
+
+    // No table: no values.
+    ZeroedArray() = default;
     // Throws std::bad_alloc when the memory cannot be had.
-    explicit ZeroedArray(size_t count) : m_count(count)
+    explicit ZeroedArray(size_t count, Pages pages = Pages::eOnFirstUse) : m_count(count)
     {
         if (count == 0) return;
         if (count > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
-        void* mapped = ::mmap(nullptr, bytes(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        int flags = MAP_PRIVATE | MAP_ANONYMOUS;
+#ifdef MAP_POPULATE
+        if (pages == Pages::eAtOnce) flags |= MAP_POPULATE;
+#else
+        (void)pages;
+#endif
+        void* mapped = ::mmap(nullptr, bytes(), PROT_READ | PROT_WRITE, flags, -1, 0);
         if (mapped == MAP_FAILED) throw std::bad_alloc();
         m_values = static_cast<T*>(mapped);
     }
@@ -52,7 +66,7 @@ private:
     size_t bytes() const { return m_count * sizeof(T); }
 
     T* m_values = nullptr;
-    size_t m_count;
+    size_t m_count = 0;
 };
 
 }  // namespace kv::platform

@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <new>
 #include <fcntl.h>
 #include <pthread.h>
-#include <sys/mman.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -43,22 +43,15 @@ int BufferedFileWriter::startWriteback(int fd, off_t at, off_t length)
 #endif
 }
 
-void BufferedFileWriter::Unmap::operator()(char* buffer) const { ::munmap(buffer, kBufferSize); }
-
 bool BufferedFileWriter::haveBuffer(int which)
 {
-    if (m_buffers[which]) return true;
-#ifdef MAP_POPULATE
-    constexpr int kPopulate = MAP_POPULATE;
-#else
-    constexpr int kPopulate = 0;
-#endif
-    void* mapped = ::mmap(nullptr, kBufferSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | kPopulate, -1, 0);
-    if (mapped == MAP_FAILED) {
-        fail(errno);
+    if (m_buffers[which].data() != nullptr) return true;
+    try {
+        m_buffers[which] = ZeroedArray<char>(kBufferSize, ZeroedArray<char>::Pages::eAtOnce);
+    } catch (const std::bad_alloc&) {
+        fail(ENOMEM);
         return false;
     }
-    m_buffers[which].reset(static_cast<char*>(mapped));
     return true;
 }
 
@@ -68,7 +61,7 @@ bool BufferedFileWriter::write(const void* bytes, size_t length)
     while (length > 0 && error() == 0) {
         if (!haveBuffer(m_filling)) break;
         const size_t room = std::min(length, kBufferSize - m_filled);
-        std::memcpy(m_buffers[m_filling].get() + m_filled, next, room);
+        std::memcpy(m_buffers[m_filling].data() + m_filled, next, room);
         m_filled += room;
         next += room;
         length -= room;
@@ -84,7 +77,7 @@ void BufferedFileWriter::handOver()
 {
     const off_t at = m_start + static_cast<off_t>(m_handedOver);
     if (!m_thread.joinable() && !startThread()) {
-        fail(writeAllAt(m_fd, m_buffers[m_filling].get(), m_filled, at));
+        fail(writeAllAt(m_fd, m_buffers[m_filling].data(), m_filled, at));
     } else {
         std::unique_lock lock(m_mutex);
         if (m_queued >= 0) {
@@ -123,7 +116,7 @@ void BufferedFileWriter::run()
     for (;;) {
         m_changed.wait(lock, [this] { return m_queued >= 0 || m_stop; });
         if (m_queued < 0) return;
-        const char* bytes = m_buffers[m_queued].get();
+        const char* bytes = m_buffers[m_queued].data();
         const size_t length = m_queuedLength;
         const off_t at = m_queuedAt;
         lock.unlock();
@@ -156,7 +149,7 @@ int BufferedFileWriter::finish()
 {
     // The last bytes go in beside the buffer the thread may be writing.
     if (error() == 0 && m_filled > 0)
-        fail(writeAllAt(m_fd, m_buffers[m_filling].get(), m_filled, m_start + static_cast<off_t>(m_handedOver)));
+        fail(writeAllAt(m_fd, m_buffers[m_filling].data(), m_filled, m_start + static_cast<off_t>(m_handedOver)));
     m_filled = 0;
     if (m_thread.joinable()) {
         std::unique_lock lock(m_mutex);

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/bytes/ZeroedArray.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -24,8 +26,8 @@ namespace kv::platform {
 // was made, each buffer at its own place, so that the caller's last bytes
 // need not wait for the thread's. One thread writes into the object at a
 // time. The writer's thread blocks every signal, so that they reach the
-// caller's threads as before. The buffers are mapped with their pages in
-// place, so that filling them costs no fault a page.
+// caller's threads as before. The buffers are mapped with their pages given
+// at once, so that filling them costs no fault a page.
 class BufferedFileWriter {
 public:
     static constexpr size_t kBufferSize = size_t(256) << 10;
@@ -70,14 +72,10 @@ private:
     void fail(int failure);
     bool haveBuffer(int which);
 
-    struct Unmap {
-        void operator()(char* buffer) const;
-    };
-
     int m_fd;
     Flush m_flush;
     off_t m_start;  // where the first byte goes
-    std::unique_ptr<char, Unmap> m_buffers[2];
+    ZeroedArray<char> m_buffers[2];
     int m_filling = 0;    // the buffer the caller fills
     size_t m_filled = 0;  // of it
     uint64_t m_handedOver = 0;

@@ -104,8 +104,6 @@ GTextGraphic* TextSetter::compose(const FontStyle& style, int16_t emPixels, std:
             faces[i] = m_fonts.faceOfCode(style, text[i]);
     }
 
-    GPaint* paint = paintOf(color);
-
     // One string for each stretch of characters that one face prints.
     auto* command = new GTextGraphic;
     uint16_t first = 0;
@@ -118,7 +116,7 @@ GTextGraphic* TextSetter::compose(const FontStyle& style, int16_t emPixels, std:
         auto* codes = new uint16_t[length == 0 ? 1 : length];
         std::copy_n(text.data() + first, length, codes);
         command->insert(new GTextStringGraphic(m_fonts.font(style, emPixels, face), codes, 1, kCharSetUnicode,
-            positions.data() + first, length, bundle != nullptr ? bundle : bundles::text(paint)));
+            positions.data() + first, length, bundle != nullptr ? bundle : bundles::text(paintOf(color))));
         first = last;
     } while (first < count);
     if (underline) {

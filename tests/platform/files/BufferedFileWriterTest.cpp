@@ -109,21 +109,18 @@ std::atomic<int> g_flushes {0};
 // did not begin there (a byte sent twice or never).
 std::atomic<off_t> g_flushedTo {0};
 
-int slowFlush(int, off_t at, off_t length)
-{
-    ++g_flushes;
-    off_t expected = at;
-    if (!g_flushedTo.compare_exchange_strong(expected, at + length)) g_flushedTo = -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return 0;
-}
-
 int quickFlush(int, off_t at, off_t length)
 {
     ++g_flushes;
     off_t expected = at;
     if (!g_flushedTo.compare_exchange_strong(expected, at + length)) g_flushedTo = -1;
     return 0;
+}
+
+int slowFlush(int fd, off_t at, off_t length)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return quickFlush(fd, at, length);
 }
 
 // While the disk keeps up, each buffer is flushed as it is written; a
