@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <list>
+#include <map>
 #include <mutex>
 #include <netinet/in.h>
 #include <optional>
@@ -36,6 +37,13 @@ constexpr const char* kAbsentProtseqs[] = {"ncacn_nb_nb", "ncacn_nb_tcp", "ncacn
 constexpr int kBacklog = 64;
 // A caller's request must arrive, and our reply leave, within this each.
 constexpr auto kServerIoTime = std::chrono::seconds(10);
+// A caller sends its request as soon as it has connected: a connection whose
+// first bytes do not come within this is let go, so that connections that
+// send nothing do not keep the calls of others waiting.
+constexpr auto kFirstBytesTime = std::chrono::seconds(2);
+// Calls served at once for one peer address; a connection beyond them is
+// closed at once, so that one machine cannot take every call thread.
+constexpr unsigned kMaxCallsPerPeer = 4;
 // The accept loop looks at its stop request at least this often.
 constexpr int kAcceptPollMs = 1000;
 constexpr auto kBaseCallTime = std::chrono::seconds(10);
@@ -160,6 +168,7 @@ struct Server {
     bool stopRequested = false;
     int wake[2] = {-1, -1};  // a byte written wakes the accept loop
     unsigned activeCalls = 0;
+    std::map<std::string, unsigned> callsByPeer;  // the calls being served, by peer address
     std::list<CallThread> calls;
 };
 
@@ -189,9 +198,11 @@ std::optional<RPC_INTERFACE> findInterface(const kv::rpc::RequestHeader& header)
 void serveConnection(int fd, const std::string& peer)
 {
     Socket socket(fd);
-    const Clock::time_point deadline = Clock::now() + kServerIoTime;
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point deadline = start + kServerIoTime;
     std::vector<uint8_t> reply = kv::rpc::writeReplyFrame(kv::rpc::eReply_Refused, {});
     uint8_t head[kv::rpc::kRequestHeaderSize];
+    if (!waitReady(fd, POLLIN, start + kFirstBytesTime)) return;
     if (readAll(fd, head, sizeof head, deadline)) {
         std::optional<kv::rpc::RequestHeader> header = kv::rpc::readRequestHeader(head);
         std::optional<RPC_INTERFACE> iface = header ? findInterface(*header) : std::nullopt;
@@ -329,22 +340,33 @@ RPC_STATUS RpcServerListen(unsigned, unsigned maxCalls)
         inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
         bool started = false;
         try {
-            CallThread& entry = s.calls.emplace_back();
-            try {
-                entry.thread = std::thread([fd, caller = std::string(text), &entry] {
-                    serveConnection(fd, caller);
-                    Server& owner = server();
-                    std::lock_guard guard(owner.lock);
-                    entry.done = true;
-                    --owner.activeCalls;
-                    owner.callEnded.notify_all();
-                });
-                started = true;
-            } catch (...) {
-                s.calls.pop_back();
+            const std::string caller(text);
+            unsigned& peerCalls = s.callsByPeer[caller];
+            if (peerCalls < kMaxCallsPerPeer) {
+                CallThread& entry = s.calls.emplace_back();
+                try {
+                    entry.thread = std::thread([fd, caller, &entry] {
+                        serveConnection(fd, caller);
+                        Server& owner = server();
+                        std::lock_guard guard(owner.lock);
+                        entry.done = true;
+                        --owner.activeCalls;
+                        if (auto found = owner.callsByPeer.find(caller);
+                            found != owner.callsByPeer.end() && --found->second == 0)
+                            owner.callsByPeer.erase(found);
+                        owner.callEnded.notify_all();
+                    });
+                    started = true;
+                } catch (...) {
+                    s.calls.pop_back();
+                }
             }
+            // The call thread counts itself out under the lock held here.
+            if (started)
+                ++peerCalls;
+            else if (peerCalls == 0)
+                s.callsByPeer.erase(caller);
         } catch (...) { }
-        // The call thread counts itself out under the lock held here.
         if (started)
             ++s.activeCalls;
         else

@@ -9,7 +9,9 @@
 //
 // One server per process. Calls are served on call threads, at most the
 // maximum number of calls at once; a connection beyond that waits to be
-// accepted. Each call, on either side, ends within its deadline.
+// accepted. A peer address gets a few calls at once, and a connection beyond
+// them is closed at once; a connection whose request does not start within a
+// short time is closed. Each call, on either side, ends within its deadline.
 #include <cstdint>
 #include <string>
 #include <vector>

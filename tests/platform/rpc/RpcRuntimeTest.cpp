@@ -10,6 +10,7 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -157,6 +158,56 @@ Bytes exchangeRaw(uint16_t port, const Bytes& bytes)
     return reply;
 }
 
+// A good request frame of the test interface with the input.
+Bytes requestFrame(const Bytes& input)
+{
+    kv::rpc::RequestHeader header;
+    const RPC_INTERFACE iface = interfaceWith(nullptr);
+    std::copy(std::begin(iface.uuid), std::end(iface.uuid), header.interfaceId.begin());
+    header.majorVersion = iface.majorVersion;
+    header.minorVersion = iface.minorVersion;
+    header.outputCapacity = 64;
+    return kv::rpc::writeRequestFrame(header, input);
+}
+
+// A connection to the port on 127.0.0.1 from the source address (blocking
+// until connected, or started without waiting); -1 when it cannot be made.
+int connectFrom(const char* source, uint16_t port, bool wait = true)
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (wait ? 0 : SOCK_NONBLOCK), 0);
+    sockaddr_in from {};
+    from.sin_family = AF_INET;
+    inet_pton(AF_INET, source, &from.sin_addr);
+    sockaddr_in to {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&from), sizeof from) != 0 ||
+        (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0 && (wait || errno != EINPROGRESS))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Sends the frame on the connection and reads all the server answers before
+// it closes (15 s at most).
+Bytes readReply(int fd, const Bytes& frame)
+{
+    ::send(fd, frame.data(), frame.size(), MSG_NOSIGNAL);
+    Bytes reply;
+    const auto deadline = Clock::now() + std::chrono::seconds(15);
+    uint8_t chunk[256];
+    while (Clock::now() < deadline) {
+        pollfd p {fd, POLLIN, 0};
+        if (::poll(&p, 1, 500) <= 0) continue;
+        ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n <= 0) break;
+        reply.insert(reply.end(), chunk, chunk + n);
+    }
+    return reply;
+}
+
 TEST(RpcRuntimeTest, ACallRunsTheProcedureAndAnswersItsOutput)
 {
     Serving server("127.0.0.1");
@@ -274,19 +325,53 @@ TEST(RpcRuntimeTest, ServesTwentyCallsAtOnceAndNoMore)
 {
     Serving server("127.0.0.1", gate, 20);
     ASSERT_EQ(server.Status(), RPC_S_OK);
-    const std::string binding = server.Binding("127.0.0.1");
+    const uint16_t port = kv::rpc::listeningPort();
+    const Bytes request = requestFrame({});
+    const Bytes served = kv::rpc::writeReplyFrame(kv::rpc::eReply_Served, {});
     std::atomic<int> succeeded {0};
     std::vector<std::thread> callers;
+    // Each from a machine of its own: one machine gets only a few calls at once.
     for (int i = 0; i < kHeld + 1; ++i)
-        callers.emplace_back([&] {
-            Bytes output;
-            if (call(binding, {}, output) == RPC_S_OK) ++succeeded;
+        callers.emplace_back([&, i] {
+            int fd = connectFrom(("127.0.0." + std::to_string(10 + i)).c_str(), port);
+            if (fd >= 0 && readReply(fd, request) == served) ++succeeded;
+            if (fd >= 0) ::close(fd);
         });
     for (std::thread& caller : callers)
         caller.join();
     EXPECT_EQ(succeeded, kHeld + 1);
     EXPECT_EQ(g_gate.most, kHeld);
     EXPECT_TRUE(g_gate.open);
+}
+
+// 150 connections of one machine that send nothing leave the calls of others
+// alone: beyond a few they are closed at once, and those taken are let go
+// when their first bytes do not come within two seconds.
+TEST(RpcRuntimeTest, IdleConnectionsOfOneMachineDoNotStarveTheCallsOfOthers)
+{
+    Serving server("127.0.0.1");
+    ASSERT_EQ(server.Status(), RPC_S_OK);
+    const uint16_t port = kv::rpc::listeningPort();
+    std::vector<int> idle;
+    for (int i = 0; i < 150; ++i)
+        idle.push_back(connectFrom("127.0.0.7", port, false));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+    const auto start = Clock::now();
+    Bytes output;
+    EXPECT_EQ(call(server.Binding("127.0.0.1"), {1, 2, 3}, output), RPC_S_OK);
+    EXPECT_EQ(output, (Bytes {3, 2, 1}));
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+
+    // The first idle connection, taken for a call, is closed without an answer.
+    ASSERT_GE(idle.front(), 0);
+    pollfd p {idle.front(), POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 4000), 1);
+    uint8_t byte = 0;
+    EXPECT_EQ(::recv(idle.front(), &byte, 1, MSG_DONTWAIT), 0);
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(1500));
+    for (int fd : idle)
+        if (fd >= 0) ::close(fd);
 }
 
 TEST(RpcRuntimeTest, UnreadableRequestsAreRefused)
