@@ -41,6 +41,8 @@ int CEventList::Add(EventRecord* record)
     if (findType(m_persistent, record->EventType)) return 0;
     if (!(record->Flags & kEventFlagPersistent)) {
         if (m_transient.AddHead(record) != 0) return 0;
+        while (m_transient.Count() > kMaxTransient)
+            delete static_cast<EventRecord*>(m_transient.GetTail());
         if (m_trapList) m_trapList->DeliverClass1024(eEventOp_Added, record);
         return 1;
     }
@@ -128,4 +130,10 @@ unsigned short CEventList::Count()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     return m_persistent.Count();
+}
+
+unsigned short CEventList::TransientCount()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_transient.Count();
 }

@@ -10,11 +10,16 @@ struct EventRecord;
 
 // A printer's pending events. Persistent events are kept by descending
 // priority (equal priorities in the order added); the head is the current
-// event. Transient events are kept newest first. Changes are announced to the
+// event. Transient events are kept newest first, at most kMaxTransient of
+// them: a new one beyond that pushes out the oldest, so that announcements
+// that nobody answers (another machine's bus forwards them at will) cannot
+// pile up. Changes are announced to the
 // trap list: persistent ones as class 1 (only when the head is concerned),
 // transient ones as class 1024. Records in the lists belong to the list.
 class KVBUS_API CEventList {
 public:
+    static constexpr unsigned short kMaxTransient = 64;
+
     // The trap list is borrowed and must outlive the event list.
     explicit CEventList(CTrapList* trapList);
     // Frees every record without announcing anything.
@@ -43,6 +48,7 @@ public:
     // 1 when a persistent event of the type is listed.
     int Has(uint32_t eventType);
     unsigned short Count();
+    unsigned short TransientCount();
 
 private:
     static void FreeAll(List& list);

@@ -115,6 +115,21 @@ TEST_F(CEventListTest, TransientEventsAreAnnouncedAsClass1024NewestFirst)
     EXPECT_EQ(traps.announcements, (std::vector<Announcement> {{1024, 2, 20}, {1024, 2, 20}}));
 }
 
+TEST_F(CEventListTest, TransientEventsThatNobodyAnswersPushOutTheOldest)
+{
+    // Another machine's bus may forward transient announcements without end.
+    for (uint32_t i = 0; i < 1000; ++i)
+        add(newEvent(20 + i % 3, 0, false));
+    EXPECT_EQ(events.TransientCount(), CEventList::kMaxTransient);
+    EXPECT_EQ(traps.announcements.size(), 1000u);
+    // The newest stay: the last added (type 20 + 999 % 3) is removed first.
+    traps.announcements.clear();
+    EventRecord newest = eventOf(20 + 999 % 3, false);
+    EXPECT_EQ(events.Delete(&newest), 1);
+    EXPECT_EQ(events.TransientCount(), CEventList::kMaxTransient - 1);
+    EXPECT_EQ(traps.announcements, (std::vector<Announcement> {{1024, 2, 20 + 999 % 3}}));
+}
+
 TEST_F(CEventListTest, RefusedRecordsStayWithTheCaller)
 {
     add(newEvent(30, 100));
