@@ -9,6 +9,7 @@
 #include "platform/kvcommon/CSSystem.h"
 #include "platform/kvcommon/PerCIS.h"
 #include "platform/modules/Modules.h"
+#include "platform/rpc/HostAddresses.h"
 #include "platform/ui/WinUser.h"
 #include "toolbox/bus/BusDiagnostics.h"
 #include "toolbox/bus/CContext.h"
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -304,12 +306,26 @@ uint32_t Bus::GetTicket(
 
 uint32_t Bus::GetTicketFromLocalShare(const char* share)
 {
-    return share ? GetTicket(nullptr, nullptr, share, nullptr, nullptr) : 0;
+    if (!share || !*share) return 0;
+    std::lock_guard<std::mutex> lock(m_contextListLock);
+    for (const std::shared_ptr<CContext>& context : m_contexts)
+        if (context->MatchLocalShare(share)) return context->AddRef() ? context->Ticket() : 0;
+    return 0;
 }
 
 uint32_t Bus::GetTicketFromRemoteShare(const char* remoteShare, const char* remoteHost)
 {
-    return remoteShare && remoteHost ? GetTicket(nullptr, nullptr, nullptr, remoteShare, remoteHost) : 0;
+    if (!remoteShare || !*remoteShare || !remoteHost || !*remoteHost) return 0;
+    return guarded(0u, [&]() -> uint32_t {
+        // Resolved once, outside the lock: a machine named by its address
+        // and by its name is one machine.
+        const std::optional<std::string> address = kv::rpc::resolveAddress(remoteHost);
+        std::lock_guard<std::mutex> lock(m_contextListLock);
+        for (const std::shared_ptr<CContext>& context : m_contexts)
+            if (context->MatchRemoteShare(remoteShare, remoteHost, address ? address->c_str() : nullptr))
+                return context->AddRef() ? context->Ticket() : 0;
+        return 0;
+    });
 }
 
 int Bus::ClearTicket(uint32_t ticket)

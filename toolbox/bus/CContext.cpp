@@ -1,6 +1,7 @@
 #include "toolbox/bus/CContext.h"
 
 #include "platform/kvcommon/CSString.h"
+#include "platform/rpc/HostAddresses.h"
 #include "platform/spooler/Winspool.h"
 #include "toolbox/bus/BusEnums.h"
 #include "toolbox/bus/CContextOwner.h"
@@ -18,6 +19,7 @@
 
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 
 namespace {
@@ -28,6 +30,13 @@ constexpr uint16_t kQueryCurrentEvent = 204;
 constexpr uint16_t kQueryEventInfo = 205;
 
 bool sameName(const char* given, const char* stored) { return !given || CSiStrcmpi(given, stored) == 0; }
+
+// A share or remote name given matches only a stored name that is not empty:
+// "" names no share.
+bool sameShareName(const char* given, const char* stored)
+{
+    return !given || (*given && CSiStrcmpi(given, stored) == 0);
+}
 
 // Copies a name that must fit its field whole.
 bool copyName(char* field, size_t size, const char* name)
@@ -106,10 +115,34 @@ int CContext::MatchPrinter(
 {
     if (!m_valid) return 0;
     for (const PrinterPortInfo& copy : m_portInfos) {
-        if (sameName(printer, copy.FriendlyName) && sameName(port, copy.PortName) && sameName(share, copy.ShareName) &&
-            sameName(remoteShare, copy.RemoteSharedName) && sameName(remoteHost, copy.RemoteHostName))
+        if (sameName(printer, copy.FriendlyName) && sameName(port, copy.PortName) &&
+            sameShareName(share, copy.ShareName) && sameShareName(remoteShare, copy.RemoteSharedName) &&
+            sameShareName(remoteHost, copy.RemoteHostName))
             return 1;
-        if (share && localShareOnPort(share, copy.PortName)) return 1;
+        if (share && *share && localShareOnPort(share, copy.PortName)) return 1;
+    }
+    return 0;
+}
+
+int CContext::MatchLocalShare(const char* share) const
+{
+    if (!m_valid || !share || !*share || m_remoteHostName[0] || std::strncmp(m_portName, "\\\\", 2) == 0) return 0;
+    for (const PrinterPortInfo& copy : m_portInfos) {
+        if (copy.RemoteHostName[0]) return 0;
+        if ((copy.Shared && CSiStrcmpi(copy.ShareName, share) == 0) || localShareOnPort(share, copy.PortName)) return 1;
+    }
+    return 0;
+}
+
+int CContext::MatchRemoteShare(const char* remoteShare, const char* remoteHost, const char* hostAddress) const
+{
+    if (!m_valid || !remoteShare || !*remoteShare || !remoteHost || !*remoteHost) return 0;
+    for (const PrinterPortInfo& copy : m_portInfos) {
+        if (!copy.RemoteHostName[0] || CSiStrcmpi(copy.RemoteSharedName, remoteShare) != 0) continue;
+        if (CSiStrcmpi(copy.RemoteHostName, remoteHost) == 0) return 1;
+        if (!hostAddress) continue;
+        std::optional<std::string> address = kv::rpc::resolveAddress(copy.RemoteHostName);
+        if (address && *address == hostAddress) return 1;
     }
     return 0;
 }

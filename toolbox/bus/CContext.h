@@ -40,6 +40,16 @@ public:
     // letter case; 0 otherwise and for an invalid context.
     int MatchPrinter(const char* printer, const char* port, const char* share, const char* remoteShare,
         const char* remoteHost) const;
+    // 1 when this machine shares the context's printer as share (a name
+    // given, ignoring letter case): a stored entry marked shared under that
+    // name, or a shared printer of the spooler with that name on the port.
+    // Never for a context of a printer that another machine shares, so that
+    // no request of another machine is relayed on.
+    int MatchLocalShare(const char* share) const;
+    // 1 when the context watches the printer that remoteHost shares as
+    // remoteShare (names given, ignoring letter case); the host matches by
+    // name or, when hostAddress is given, by the address its name resolves to.
+    int MatchRemoteShare(const char* remoteShare, const char* remoteHost, const char* hostAddress) const;
     // Keeps a copy of an entry for the matching of names, unless an equal
     // copy is kept already: every ticket taken for the port brings its entry,
     // and the same entry over and over must not pile up.

@@ -32,13 +32,13 @@ enum RemoteEventOp : uint32_t {
     eRemoteEvent_Respond = 4,
 };
 
-// A name that ends within its field; empty when it fills the field
-// unterminated.
+// A name that ends within its field; none when it is empty (it would name
+// every printer that is not shared) or fills the field unterminated.
 template <size_t N>
 std::optional<std::string> nameOf(const std::array<char, N>& field)
 {
     size_t length = strnlen(field.data(), N);
-    if (length == N) return std::nullopt;
+    if (length == 0 || length == N) return std::nullopt;
     return std::string(field.data(), length);
 }
 

@@ -19,9 +19,11 @@ KVBUS_API void ItbExchangeServer(const uint8_t* input, uint32_t inputLength, uin
 // leaves the answer in the record: result 1 on success, else 0; the data
 // holds a query's result record, and the data size its length (0 for the
 // other kinds). Nothing is done unless the data size is exact for the kind
-// and every name ends within its field. A query must ask for an id of the
-// printer's own range (100..199) with the result size the query table gives
-// it. An event operation's sharing machine and a trap registration's watching
+// and every name is not empty and ends within its field. A query or a trap
+// registration reaches only a printer this machine shares under that name,
+// never one that it watches on another machine. A query must ask for an id of
+// the printer's own range (100..199) with the result size the query table
+// gives it. An event operation's sharing machine and a trap registration's watching
 // machine must resolve to peerAddress, and a registration is made for that
 // address, so that its events go back only to where it came from. A ticket
 // taken for the request is always cleared again.

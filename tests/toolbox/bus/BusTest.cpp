@@ -108,24 +108,82 @@ TEST_F(BusTest, DamagedEntriesGetNoTicket)
 TEST_F(BusTest, TicketsAreFoundByNamesWithoutCreatingContexts)
 {
     PrinterPortInfo shared = portEntry("Quill A", "LPT1:", "quill");
-    std::strcpy(shared.RemoteSharedName, "remote");
-    std::strcpy(shared.RemoteHostName, "OTHERHOST");
+    shared.Shared = 1;
+    PrinterPortInfo remote = portEntry("Quill R", "\\\\OTHERHOST\\remote");
+    std::strcpy(remote.RemoteSharedName, "remote");
+    std::strcpy(remote.RemoteHostName, "OTHERHOST");
     EXPECT_EQ(bus->GetTicket("Quill A", nullptr, nullptr, nullptr, nullptr), 0u);
     uint32_t ticket = bus->GetTicket(&shared);
     ASSERT_NE(ticket, 0u);
+    uint32_t remoteTicket = bus->GetTicket(&remote);
+    ASSERT_NE(remoteTicket, 0u);
 
     EXPECT_EQ(bus->GetTicket("quill a", "lpt1:", nullptr, nullptr, nullptr), ticket);
     EXPECT_EQ(bus->GetTicketFromLocalShare("QUILL"), ticket);
-    EXPECT_EQ(bus->GetTicketFromRemoteShare("remote", "otherhost"), ticket);
+    EXPECT_EQ(bus->GetTicketFromRemoteShare("remote", "otherhost"), remoteTicket);
     EXPECT_EQ(bus->GetTicketFromLocalShare("nobody"), 0u);
     EXPECT_EQ(bus->GetTicketFromLocalShare(nullptr), 0u);
     EXPECT_EQ(bus->GetTicketFromRemoteShare("remote", nullptr), 0u);
     EXPECT_EQ(bus->GetTicket("Quill A", "LPT2:", nullptr, nullptr, nullptr), 0u);
 
-    // Four references were handed out: four clears end the context.
-    for (int i = 0; i < 4; ++i)
+    // Three references of the local context were handed out: three clears end it.
+    for (int i = 0; i < 3; ++i)
         EXPECT_EQ(bus->ClearTicket(ticket), 1) << i;
     EXPECT_EQ(bus->ClearTicket(ticket), 0);
+    EXPECT_EQ(bus->ClearTicket(remoteTicket), 1);
+    EXPECT_EQ(bus->ClearTicket(remoteTicket), 1);
+    EXPECT_EQ(bus->ClearTicket(remoteTicket), 0);
+}
+
+// Other machines ask by share name: only a printer this machine shares under
+// that name answers, never one it does not share (whose share name is empty)
+// nor one it watches on another machine; and the printer another machine
+// shares is found by the address that machine's name resolves to.
+TEST_F(BusTest, SharesAreFoundOnlyForPrintersSharedHereAndRemoteHostsByAddress)
+{
+    ::setenv("KV_HOST_HOSTS", "BETA=127.0.0.3", 1);
+    PrinterPortInfo unshared = portEntry("Quill U", "LPT2:");
+    PrinterPortInfo marked = portEntry("Quill M", "LPT3:", "named");  // a share name, but not shared
+    PrinterPortInfo relay = portEntry("Quill V", "\\\\127.0.0.3\\laser", "relay");
+    relay.Shared = 1;
+    std::strcpy(relay.RemoteSharedName, "laser");
+    std::strcpy(relay.RemoteHostName, "127.0.0.3");
+    uint32_t tickets[] = {bus->GetTicket(&unshared), bus->GetTicket(&marked), bus->GetTicket(&relay)};
+    for (uint32_t ticket : tickets)
+        ASSERT_NE(ticket, 0u);
+
+    const struct {
+        const char* share;
+        uint32_t expected;
+    } local[] = {{"", 0}, {"named", 0}, {"relay", 0}, {"laser", 0}};
+    for (const auto& c : local) {
+        SCOPED_TRACE(c.share);
+        EXPECT_EQ(bus->GetTicketFromLocalShare(c.share), c.expected);
+    }
+    EXPECT_EQ(bus->GetTicket(nullptr, nullptr, "", nullptr, nullptr), 0u);
+    EXPECT_EQ(bus->GetTicket(nullptr, nullptr, nullptr, "", ""), 0u);
+
+    const struct {
+        const char* share;
+        const char* host;
+        uint32_t expected;
+    } remote[] = {
+        {"laser", "127.0.0.3", tickets[2]},
+        {"LASER", "beta", tickets[2]},  // the printer reached by the sharer's address
+        {"laser", "GAMMA", 0},
+        {"", "BETA", 0},
+        {"laser", "", 0},
+        {"", "", 0},
+    };
+    for (const auto& c : remote) {
+        SCOPED_TRACE(std::string(c.share) + " on " + c.host);
+        uint32_t found = bus->GetTicketFromRemoteShare(c.share, c.host);
+        EXPECT_EQ(found, c.expected);
+        if (found) bus->ClearTicket(found);
+    }
+    for (uint32_t ticket : tickets)
+        EXPECT_EQ(bus->ClearTicket(ticket), 1);
+    ::unsetenv("KV_HOST_HOSTS");
 }
 
 TEST_F(BusTest, UnknownTicketsFailEveryTicketOperation)
