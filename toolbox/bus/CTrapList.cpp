@@ -113,8 +113,17 @@ int CTrapList::Add(uint32_t window, uint16_t message, const char* eventName, uin
         auto registration =
             std::make_shared<CTrapRegistration>(window, message, eventName, classes, remoteMachine, protocol, share);
         if (!registration->IsValid()) return 0;
+        std::vector<std::shared_ptr<CTrapRegistration>> replaced;
         std::lock_guard<std::mutex> lock(m_mutex);
         if (*registration->RemoteMachine()) {
+            // Another machine registers again after its bus restarted, for
+            // one; the registration it held is replaced, not doubled.
+            for (auto& held : m_registrations)
+                if (held->Matches(window, message, eventName, classes, remoteMachine, protocol, share)) {
+                    replaced.push_back(held);
+                    held = std::move(registration);
+                    return 1;
+                }
             const auto sameMachine = [&](const std::shared_ptr<CTrapRegistration>& held) {
                 return CSiStrcmpi(held->RemoteMachine(), registration->RemoteMachine()) == 0;
             };
@@ -172,6 +181,13 @@ int CTrapList::Deliver(uint32_t trapClass, int operation, const EventRecord* rec
     for (const std::shared_ptr<CTrapRegistration>& registration : snapshot) {
         if (!(registration->Classes() & trapClass)) continue;
         if (registration->IsRemote()) {
+            // A machine that has answered nothing for long is gone (its bus
+            // killed, or the machine off); its registration ends here.
+            if (registration->Remote()->Expired()) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                std::erase(m_registrations, registration);
+                continue;
+            }
             result = ForwardTrapToRemote(*registration, trapClass, operation, record);
             continue;
         }

@@ -97,7 +97,9 @@ private:
 // A registration of another machine receives the change itself, as an event
 // operation queued for that machine's bus behind the earlier ones; the
 // delivery does not wait for it, so a machine that does not answer holds up
-// neither the event list nor this bus's own receivers.
+// neither the event list nor this bus's own receivers. A registration whose
+// machine has answered nothing for the inter-bus manager's expiry time is
+// removed when a change would go to it.
 class KVBUS_API CTrapList {
 public:
     explicit CTrapList(CContext* context = nullptr) : m_context(context) { }
@@ -105,8 +107,10 @@ public:
     CTrapList(const CTrapList&) = delete;
     CTrapList& operator=(const CTrapList&) = delete;
 
-    // 1 when the registration was valid and added; a machine that holds
-    // kMaxRegistrationsPerMachine registrations here already gets no more.
+    // 1 when the registration was valid and added. A registration of another
+    // machine equal to one held (the same names, receiver and classes)
+    // replaces it; a machine that holds kMaxRegistrationsPerMachine
+    // registrations here already gets no more.
     int Add(uint32_t window, uint16_t message, const char* eventName, uint32_t classes, const char* remoteMachine,
         const char* protocol, const char* share);
     // Removes every matching registration; always 1.

@@ -4,15 +4,18 @@
 #include "toolbox/bus/queue/CStatusMechanism.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <string>
 #include <thread>
 #include <vector>
 
 // The queue and the worker of one mechanism, or of all in a manager of one lane.
 struct CBusMan::Lane {
-    const CStatusMechanism* mechanism = nullptr;     // null in a manager of one lane
+    const CStatusMechanism* mechanism = nullptr;     // null in a manager of one lane or of lanes per host
+    std::string host;                                // the host, upper case, in a manager of lanes per host
     std::deque<std::shared_ptr<CBusRequest>> queue;  // oldest first
     std::shared_ptr<CBusRequest> executing;
     std::condition_variable wake;  // work queued, or stop
@@ -147,12 +150,18 @@ std::shared_ptr<CBusMan::State> CBusMan::CurrentState() const
 std::shared_ptr<CBusRequest> CBusMan::Queue(
     CBusRequest& request, const std::shared_ptr<State>& state, uint32_t& timeout)
 {
-    const CStatusMechanism* key = m_lanes == eLanes_One ? nullptr : request.Mechanism();
+    const CStatusMechanism* key = m_lanes == eLanes_PerMechanism ? request.Mechanism() : nullptr;
+    std::string host;
+    if (m_lanes == eLanes_PerHost && request.Mechanism()) {
+        host = request.Mechanism()->GetName();
+        for (char& c : host)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
     std::vector<std::thread> finished;
     std::unique_lock lock(state->lock);
     const auto liveLane = [&]() -> Lane* {
         for (const std::unique_ptr<Lane>& lane : state->lanes)
-            if (lane->mechanism == key && !lane->ended) return lane.get();
+            if (lane->mechanism == key && lane->host == host && !lane->ended) return lane.get();
         return nullptr;
     };
     if (!state->clock.WaitFor(state->semaphoreFree, lock, CBusClock::Duration(kSubmitWaitMs),
@@ -190,6 +199,7 @@ std::shared_ptr<CBusRequest> CBusMan::Queue(
                 state->lanes.reserve(state->lanes.size() + 1);
                 auto made = std::make_unique<Lane>();
                 made->mechanism = key;
+                made->host = host;
                 lane = made.get();
                 made->thread = std::thread([state, lane] { RunLane(state, lane); });
                 state->lanes.push_back(std::move(made));

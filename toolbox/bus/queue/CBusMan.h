@@ -27,7 +27,8 @@ public:
 
     enum Lanes {
         eLanes_PerMechanism,
-        eLanes_One
+        eLanes_One,
+        eLanes_PerHost
     };
 
     explicit CBusMan(CBusClock& clock = CBusClock::Steady(), Lanes lanes = eLanes_PerMechanism);

@@ -4,6 +4,9 @@
 #include "platform/resources/VersionInfo.h"
 #include "toolbox/bus/remote/RemoteBusCall.h"
 
+#include "platform/rpc/Rpc.h"
+
+#include <cctype>
 #include <future>
 #include <memory>
 #include <vector>
@@ -37,6 +40,14 @@ bool runtimeExcludesNetBios()
     return major == 4 && minor == 71 && build > 2900;
 }
 
+std::string hostKey(const std::string& host)
+{
+    std::string key = host;
+    for (char& c : key)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return key;
+}
+
 }  // namespace
 
 uint32_t ItbProtocolMask(uint16_t ipTcp, uint16_t nbNb)
@@ -47,14 +58,14 @@ uint32_t ItbProtocolMask(uint16_t ipTcp, uint16_t nbNb)
     return mask;
 }
 
-CInterBusMan::CInterBusMan() : m_queue(CBusClock::Steady(), CBusMan::eLanes_One) { }
+CInterBusMan::CInterBusMan(CBusClock& clock) : m_clock(clock), m_queue(clock, CBusMan::eLanes_PerHost) { }
 
 CInterBusMan::~CInterBusMan() { Stop(); }
 
-CInterBusMan& CInterBusMan::Instance()
+CInterBusMan& CInterBusMan::Instance(CBusClock& clock)
 {
     std::lock_guard guard(g_instanceLock);
-    if (!g_instance) g_instance = std::make_unique<CInterBusMan>();
+    if (!g_instance) g_instance = std::make_unique<CInterBusMan>(clock);
     return *g_instance;
 }
 
@@ -85,6 +96,8 @@ int CInterBusMan::Start(const StartParameters& parameters)
     std::lock_guard guard(m_lock);
     if (m_registered) return 1;
     if (!m_queue.Start()) return 0;
+    // Kept also when the server cannot start: the calls to others need the port.
+    m_parameters = parameters;
     std::promise<uint32_t> started;
     std::future<uint32_t> registered = started.get_future();
     try {
@@ -108,7 +121,6 @@ int CInterBusMan::Start(const StartParameters& parameters)
         m_server.join();
         return 0;
     }
-    m_parameters = parameters;
     return 1;
 }
 
@@ -148,4 +160,47 @@ CInterBusMan::StartParameters CInterBusMan::Parameters() const
 {
     std::lock_guard guard(m_lock);
     return m_parameters;
+}
+
+std::string CInterBusMan::CallPort() const
+{
+    std::lock_guard guard(m_lock);
+    return m_parameters.port ? std::to_string(m_parameters.port) : std::string();
+}
+
+bool CInterBusMan::MayCall(const std::string& host)
+{
+    const CBusClock::Duration now = m_clock.Now();
+    std::lock_guard guard(m_lock);
+    auto found = m_silent.find(hostKey(host));
+    if (found == m_silent.end()) return true;
+    if (now < found->second.nextTry) return false;
+    found->second.nextTry = now + kRetryInterval;
+    return true;
+}
+
+void CInterBusMan::Answered(const std::string& host)
+{
+    std::lock_guard guard(m_lock);
+    m_silent.erase(hostKey(host));
+}
+
+void CInterBusMan::Unanswered(const std::string& host)
+{
+    const CBusClock::Duration now = m_clock.Now();
+    std::lock_guard guard(m_lock);
+    try {
+        auto entry = m_silent.try_emplace(hostKey(host), Silence {now, now}).first;
+        entry->second.nextTry = now + kRetryInterval;
+    } catch (...) {
+        // Unrecorded, the machine is only tried again sooner.
+    }
+}
+
+bool CInterBusMan::Expired(const std::string& host) const
+{
+    const CBusClock::Duration now = m_clock.Now();
+    std::lock_guard guard(m_lock);
+    auto found = m_silent.find(hostKey(host));
+    return found != m_silent.end() && now - found->second.since >= kExpiryTime;
 }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -54,8 +55,20 @@ bool CRemoteMechanism::Execute(CBusRequest& request)
     if (!recordOf(request.Payload(), request.PayloadLength(), *sent)) return false;
     auto record = std::make_unique<ItbRecord>();
     if (!BuildItbRecord(*record, eItb_BusRequest, request.Payload(), kRemoteBusRecordSize)) return false;
+    // The machine called listens on the port of the settings, whatever this
+    // process's own server does; a machine that stopped answering is tried
+    // again only now and then.
+    CInterBusMan& manager = CInterBusMan::Instance();
+    if (!manager.MayCall(GetName())) return false;
+    const std::string port = manager.CallPort();
     int result = 0;
-    if (!RemoteBusCall(*record, GetName(), m_protocol, "", &result, 0) || !result) return false;
+    bool unanswered = false;
+    const int called = RemoteBusCall(*record, GetName(), m_protocol, port.c_str(), &result, 0, &unanswered);
+    if (unanswered)
+        manager.Unanswered(GetName());
+    else if (called)
+        manager.Answered(GetName());
+    if (!called || !result) return false;
     auto answer = std::make_unique<RemoteBusRecord>();
     if (record->kind != eItb_BusRequest || record->length != kRemoteBusRecordSize ||
         !recordOf(record->payload.data(), record->length, *answer) || answer->kind != sent->kind)
@@ -113,6 +126,8 @@ int CRemoteMechanism::GetDeviceID(char* buffer, uint32_t size, uint32_t* length,
     *length = textLength;
     return 1;
 }
+
+bool CRemoteMechanism::Expired() const { return CInterBusMan::Instance().Expired(GetName()); }
 
 std::shared_ptr<CRemoteMechanism> CreateRemoteMechanism(uint32_t type, const char* remoteHost, const char* protocol)
 {

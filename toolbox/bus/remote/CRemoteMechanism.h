@@ -31,6 +31,9 @@ public:
     int GetDeviceID(char* buffer, uint32_t size, uint32_t* length, const char* shareName) override;
 
     const char* ProtocolSequence() const { return m_protocol; }
+    // Whether the machine has answered none of this process's calls for the
+    // inter-bus manager's expiry time.
+    bool Expired() const;
 
     // Sends one record to the other bus. With wait, waits for the answer,
     // which replaces record, and answers whether its result is non-zero;

@@ -6,9 +6,11 @@
 #include "platform/rpc/RpcFrames.h"
 #include "toolbox/bus/remote/ItbRecord.h"
 
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,30 +25,32 @@ constexpr size_t kTargetField = 128;
 constexpr size_t kProtocolField = 32;
 constexpr size_t kEndpointField = 44;
 
-// One outgoing call per process: guards the in-flight mark.
+// One outgoing call per target: guards the targets called just now, upper case.
 std::mutex g_callLock;
-bool g_callInFlight = false;
+std::set<std::string> g_callsInFlight;
 
 class InFlight {
 public:
-    InFlight()
+    explicit InFlight(const char* target) : m_target(target)
     {
+        for (char& c : m_target)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         std::lock_guard guard(g_callLock);
-        m_claimed = !g_callInFlight;
-        g_callInFlight = true;
+        m_claimed = g_callsInFlight.insert(m_target).second;
     }
     ~InFlight()
     {
         if (!m_claimed) return;
         std::lock_guard guard(g_callLock);
-        g_callInFlight = false;
+        g_callsInFlight.erase(m_target);
     }
     InFlight(const InFlight&) = delete;
     InFlight& operator=(const InFlight&) = delete;
     bool Claimed() const { return m_claimed; }
 
 private:
-    bool m_claimed;
+    std::string m_target;
+    bool m_claimed = false;
 };
 
 bool fits(const char* text, size_t field) { return std::strlen(text) < field; }
@@ -78,10 +82,11 @@ RPC_INTERFACE ItbInterface(RPC_PROCEDURE procedure)
         procedure};
 }
 
-int RemoteBusCall(
-    ItbRecord& record, const char* target, const char* protocol, const char* endpoint, int* result, unsigned timeout)
+int RemoteBusCall(ItbRecord& record, const char* target, const char* protocol, const char* endpoint, int* result,
+    unsigned timeout, bool* unanswered)
 {
     if (result) *result = 0;
+    if (unanswered) *unanswered = false;
     if (!target || !protocol || !result || !*target) return 0;
     if (CSiStrcmpi(target, kNetworkPrintersHost) == 0) return 0;
     const bool netBios = std::strcmp(protocol, kProtseqNbNb) == 0 || std::strcmp(protocol, kProtseqNbTcp) == 0;
@@ -90,9 +95,9 @@ int RemoteBusCall(
     if (!fits(target, kTargetField) || !fits(protocol, kProtocolField) || port.size() >= kEndpointField || port == "0")
         return 0;
 
-    InFlight call;
-    if (!call.Claimed()) return 0;
     try {
+        InFlight call(target);
+        if (!call.Claimed()) return 0;
         std::vector<uint8_t> input;
         input.reserve(kItbRecordSize);
         kv::platform::ByteWriter writer(input);
@@ -103,14 +108,17 @@ int RemoteBusCall(
         std::vector<uint8_t> output(kv::rpc::kMaxArrayBytes);
         uint32_t outputLength = 0;
         const RPC_INTERFACE iface = ItbInterface();
-        bool answered = RpcStringBindingComposeA(protocol, target, port.c_str(), &text) == RPC_S_OK &&
+        const bool bound = RpcStringBindingComposeA(protocol, target, port.c_str(), &text) == RPC_S_OK &&
             RpcBindingFromStringBindingA(text, &binding) == RPC_S_OK &&
-            RpcMgmtSetComTimeout(binding, timeout) == RPC_S_OK &&
-            RpcCallProcedure(binding, &iface, input.data(), static_cast<uint32_t>(input.size()), output.data(),
-                static_cast<uint32_t>(output.size()), &outputLength) == RPC_S_OK;
+            RpcMgmtSetComTimeout(binding, timeout) == RPC_S_OK;
+        RPC_STATUS status = RPC_S_INVALID_BINDING;
+        if (bound)
+            status = RpcCallProcedure(binding, &iface, input.data(), static_cast<uint32_t>(input.size()), output.data(),
+                static_cast<uint32_t>(output.size()), &outputLength);
         if (text) RpcStringFreeA(&text);
         if (binding) RpcBindingFree(&binding);
-        if (!answered || outputLength != kItbRecordSize) return 0;
+        if (unanswered) *unanswered = bound && (status == RPC_S_SERVER_UNAVAILABLE || status == RPC_S_CALL_FAILED);
+        if (status != RPC_S_OK || outputLength != kItbRecordSize) return 0;
 
         auto reply = std::make_unique<ItbRecord>();
         kv::platform::ByteReader reader(std::span<const uint8_t>(output.data(), outputLength));

@@ -27,12 +27,14 @@ RPC_INTERFACE ItbInterface(RPC_PROCEDURE procedure = nullptr);
 
 // One call to the bus of another machine: the record goes to target over the
 // protocol sequence and comes back answered. endpoint is the port the other
-// bus listens on; empty, it is the port this machine's bus serves on (the
-// buses of a site share one). timeout is the binding's communication time-out
-// (RpcMgmtSetComTimeout). 1 with the answer in record and *result 1; 0 with
-// record unchanged and *result 0 when the target is the network printers'
-// pseudo-host, a NetBIOS name is too long, a name does not fit its field,
-// another call of this process is in flight (refused at once, not waited
-// for), or the binding, the call or the answer fails.
-int RemoteBusCall(
-    ItbRecord& record, const char* target, const char* protocol, const char* endpoint, int* result, unsigned timeout);
+// bus listens on; empty, it is the port this machine's bus serves on.
+// timeout is the binding's communication time-out (RpcMgmtSetComTimeout). 1
+// with the answer in record and *result 1; 0 with record unchanged and
+// *result 0 when the target is the network printers' pseudo-host, a NetBIOS
+// name is too long, a name does not fit its field, another call of this
+// process to the same target is in flight (refused at once, not waited for),
+// or the binding, the call or the answer fails. *unanswered, when given, tells
+// whether the call went out and the target did not answer it (could not be
+// reached, or let its deadline pass).
+int RemoteBusCall(ItbRecord& record, const char* target, const char* protocol, const char* endpoint, int* result,
+    unsigned timeout, bool* unanswered = nullptr);

@@ -6,6 +6,7 @@
 #include "platform/bytes/LittleEndian.h"
 #include "platform/rpc/Rpc.h"
 #include "tests/support/TempStateRoot.h"
+#include "tests/toolbox/bus/queue/CFakeBusClock.h"
 #include "tests/toolbox/bus/remote/FakeBus.h"
 #include "toolbox/bus/BusEnums.h"
 #include "toolbox/bus/remote/CInterBusMan.h"
@@ -13,12 +14,18 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -199,6 +206,122 @@ TEST_F(CRemoteMechanismTest, AMechanismNotHeldBySharedPointersCannotPost)
     CRemoteMechanism alone("127.0.0.1", kProtseqIpTcp);
     RemoteBusRecord record;
     EXPECT_FALSE(alone.Send(record, false));
+}
+
+// Two names of one host are two machines to the queue: a call that the first
+// holds up does not hold up the second's.
+TEST_F(CRemoteMechanismTest, AMachineThatHoldsItsCallHoldsUpOnlyItsOwn)
+{
+    ::setenv("KV_HOST_HOSTS", "OTHER=127.0.0.1", 1);
+    std::mutex lock;
+    std::condition_variable changed;
+    bool held = false;
+    bool released = false;
+    std::atomic<bool> heldAnswered {false};
+    kv::test::FakeBus bus("127.0.0.1", [&](RemoteBusRecord& record) {
+        record.result = 1;
+        if (record.value != 1) return;
+        std::unique_lock guard(lock);
+        held = true;
+        changed.notify_all();
+        changed.wait_for(guard, std::chrono::seconds(8), [&] { return released; });
+        heldAnswered = true;
+    });
+    ASSERT_TRUE(bus.Running());
+    std::shared_ptr<CRemoteMechanism> silent = Mechanism();
+    RemoteBusRecord record;
+    record.kind = eRemoteBus_Event;
+    record.value = 1;
+    ASSERT_TRUE(silent->Send(record, false));
+    {
+        std::unique_lock guard(lock);
+        ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(8), [&] { return held; }));
+    }
+    std::shared_ptr<CRemoteMechanism> other = CreateRemoteMechanism(eStatus_Remote, "OTHER", kProtseqIpTcp);
+    record.value = 2;
+    EXPECT_TRUE(other->Send(record, true));
+    EXPECT_FALSE(heldAnswered);
+    {
+        std::lock_guard guard(lock);
+        released = true;
+        changed.notify_all();
+    }
+    ::unsetenv("KV_HOST_HOSTS");
+}
+
+namespace {
+
+// A TCP port on 127.0.0.1 that nothing listens on just now.
+std::string freePort()
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in where {};
+    where.sin_family = AF_INET;
+    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof where;
+    uint16_t port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&where), &size) == 0)
+        port = ntohs(where.sin_port);
+    ::close(fd);
+    return std::to_string(port);
+}
+
+void doNothing(const uint8_t*, uint32_t, uint8_t*, uint32_t* outputLength) { *outputLength = 0; }
+
+}  // namespace
+
+// A machine that did not answer is not called again until its next try is
+// due, and once it answers it is called as before; one that answers nothing
+// for the expiry time has expired.
+TEST(CInterBusManTest, AMachineThatDoesNotAnswerIsSkippedUntilItAnswers)
+{
+    kv::test::TempStateRoot root;
+    CFakeBusClock clock;
+    clock.SetAutomatic(false);
+    CInterBusMan& manager = CInterBusMan::Instance(clock);
+    const std::string port = freePort();
+    CInterBusMan::StartParameters parameters;
+    parameters.procedure = doNothing;
+    parameters.port = static_cast<uint16_t>(std::stoi(port));
+    ASSERT_EQ(manager.Start(parameters), 0);  // no protocol: only the queue runs
+    EXPECT_EQ(manager.CallPort(), port);
+
+    std::shared_ptr<CRemoteMechanism> mechanism = CreateRemoteMechanism(eStatus_Remote, "127.0.0.1", kProtseqIpTcp);
+    std::array<uint8_t, 168> result {};
+    // Nothing listens yet: the call is not answered.
+    EXPECT_EQ(mechanism->RemoteQuery(101, result.data(), result.size(), "laser"), 0);
+    EXPECT_FALSE(mechanism->Expired());
+
+    kv::test::FakeBus bus(
+        "127.0.0.1",
+        [](RemoteBusRecord& record) {
+            record.result = 1;
+            record.dataSize = 168;
+        },
+        port.c_str());
+    ASSERT_TRUE(bus.Running());
+    EXPECT_EQ(mechanism->RemoteQuery(101, result.data(), result.size(), "laser"), 0);
+    clock.Advance(CInterBusMan::kRetryInterval - CBusClock::Duration(1));
+    EXPECT_EQ(mechanism->RemoteQuery(101, result.data(), result.size(), "laser"), 0);
+    EXPECT_TRUE(bus.Inputs().empty());
+
+    clock.Advance(CBusClock::Duration(1));
+    EXPECT_EQ(mechanism->RemoteQuery(101, result.data(), result.size(), "laser"), 1);
+    EXPECT_EQ(mechanism->RemoteQuery(101, result.data(), result.size(), "laser"), 1);
+    EXPECT_EQ(bus.Inputs().size(), 2u);
+
+    // Silence that lasts the expiry time.
+    manager.Unanswered("127.0.0.1");
+    clock.Advance(CInterBusMan::kExpiryTime - CBusClock::Duration(1));
+    EXPECT_FALSE(mechanism->Expired());
+    clock.Advance(CBusClock::Duration(1));
+    EXPECT_TRUE(mechanism->Expired());
+    manager.Answered("127.0.0.1");
+    EXPECT_FALSE(mechanism->Expired());
+
+    manager.Stop();
+    CInterBusMan::DeleteInstance();
 }
 
 TEST(CInterBusManTest, TheSettingsGiveTheProtocolMask)

@@ -17,9 +17,9 @@ FakeBus* g_bus = nullptr;
 
 }  // namespace
 
-FakeBus::FakeBus(const char* address, Answer answer) : m_answer(std::move(answer))
+FakeBus::FakeBus(const char* address, Answer answer, const char* port) : m_answer(std::move(answer))
 {
-    if (RpcServerUseProtseqEpA(kProtseqIpTcp, 20, address, "0") != RPC_S_OK) return;
+    if (RpcServerUseProtseqEpA(kProtseqIpTcp, 20, address, port) != RPC_S_OK) return;
     const RPC_INTERFACE iface = ItbInterface(Serve);
     if (RpcServerRegisterIf(&iface) != RPC_S_OK) {
         RpcMgmtStopServerListening();

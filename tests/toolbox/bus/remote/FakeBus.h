@@ -19,7 +19,8 @@ class FakeBus {
 public:
     using Answer = std::function<void(RemoteBusRecord& record)>;
 
-    explicit FakeBus(const char* address, Answer answer = {});
+    // port: where it listens; "0" takes a free one.
+    explicit FakeBus(const char* address, Answer answer = {}, const char* port = "0");
     ~FakeBus();
     FakeBus(const FakeBus&) = delete;
     FakeBus& operator=(const FakeBus&) = delete;

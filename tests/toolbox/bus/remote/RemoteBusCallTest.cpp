@@ -1,5 +1,5 @@
 // Calls to another machine's bus: the refusals before any call, one call at
-// a time per process, and answers that are not whole records.
+// a time per machine called, and answers that are not whole records.
 #include "toolbox/bus/remote/RemoteBusCall.h"
 
 #include "platform/bytes/ByteWriter.h"
@@ -91,7 +91,7 @@ TEST_F(RemoteBusCallTest, RefusedTargetsAreNeverCalled)
     }
 }
 
-TEST_F(RemoteBusCallTest, ASecondCallOfTheProcessFailsAtOnce)
+TEST_F(RemoteBusCallTest, ASecondCallToTheSameMachineFailsAtOnce)
 {
     std::mutex lock;
     std::condition_variable changed;
