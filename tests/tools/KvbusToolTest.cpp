@@ -1,16 +1,28 @@
 // Runs the kvbus program and checks what it prints.
+#include "platform/bytes/ByteReader.h"
+#include "platform/bytes/ByteWriter.h"
 #include "platform/registry/Registry.h"
+#include "platform/rpc/Rpc.h"
 #include "platform/spooler/SpoolerControl.h"
 #include "platform/spooler/Winspool.h"
 #include "platform/ui/WinUser.h"
 #include "tests/support/RunProgram.h"
 #include "tests/support/TempStateRoot.h"
 #include "tests/toolbox/bus/status/TestPeers.h"
+#include "toolbox/bus/BusRecords.h"
+#include "toolbox/bus/pml/RemoteBusRecord.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <span>
 #include <utility>
+#include <vector>
 #include <memory>
 #include <csignal>
 #include <optional>
@@ -326,11 +338,13 @@ uint16_t freePort(const char* address)
 
 // The toolbox settings of the user "tester" under root: where the inter-bus
 // server listens.
-void writeItbSettings(const std::filesystem::path& root, const char* address, uint16_t port)
+void writeItbSettings(
+    const std::filesystem::path& root, const char* address, uint16_t port, const std::string& more = {})
 {
     std::filesystem::create_directories(root / "kvcommon" / "toolbox");
     std::ofstream(root / "kvcommon" / "toolbox" / "tester.settings")
-        << "S\titb_address\t" << address << "\nW\titb_port\t" << port << "\n";
+        << "S\titb_address\t" << address << "\nW\titb_port\t" << port << "\n"
+        << more;
 }
 
 void putDriver()
@@ -350,15 +364,22 @@ void putDriver()
 // the current one.
 class TwoMachines {
 public:
-    TwoMachines()
+    struct Options {
+        bool shared = true;                             // BETA shares its printer as "laser"
+        std::u16string alphaPort = u"\\\\BETA\\laser";  // the port of ALPHA's printer
+        std::string alphaSettings;                      // more lines of ALPHA's settings
+    };
+
+    TwoMachines() : TwoMachines(Options {}) { }
+    explicit TwoMachines(const Options& options)
     {
         putDriver();
         kv::platform::spooler::PrinterRecord watched;
         watched.name = u"Quill";
         watched.driverName = u"KV Quillmark Q30/Q80";
-        watched.portName = u"\\\\BETA\\laser";
+        watched.portName = options.alphaPort;
         kv::platform::SpoolerControl::putPrinter(watched);
-        writeItbSettings(m_alpha.path(), "127.0.0.2", m_port);
+        writeItbSettings(m_alpha.path(), "127.0.0.2", m_port, options.alphaSettings);
 
         m_beta = std::make_unique<kv::test::TempStateRoot>();
         putDriver();
@@ -366,8 +387,10 @@ public:
         shared.name = u"Quill";
         shared.driverName = u"KV Quillmark Q30/Q80";
         shared.portName = u"LPT1:";
-        shared.shareName = u"laser";
-        shared.attributes = PRINTER_ATTRIBUTE_SHARED;
+        if (options.shared) {
+            shared.shareName = u"laser";
+            shared.attributes = PRINTER_ATTRIBUTE_SHARED;
+        }
         kv::platform::SpoolerControl::putPrinter(shared);
         writeItbSettings(m_beta->path(), "127.0.0.3", m_port);
         m_printer = std::make_unique<kv::test::PrinterSimulator>(
@@ -376,6 +399,7 @@ public:
     }
 
     bool ready() const { return m_port != 0 && m_printer->Running(); }
+    uint16_t port() const { return m_port; }
     kv::test::PrinterSimulator& printer() { return *m_printer; }
     const std::filesystem::path& root(const char* machine) const
     {
@@ -384,7 +408,7 @@ public:
     // kvbus on `machine`, with the time limit `limit` when it is not empty.
     std::string on(const char* machine, const std::string& arguments, const std::string& limit = "timeout 60 ") const
     {
-        return std::string("KV_HOST_USERNAME=tester KV_HOST_HOSTS=ALPHA=127.0.0.2,BETA=127.0.0.3 "
+        return std::string("KV_HOST_USERNAME=tester KV_HOST_HOSTS=ALPHA=127.0.0.2,BETA=127.0.0.3,GAMMA=127.0.0.4 "
                            "KV_HOST_COMPUTERNAME=") +
             machine + " KV_ROOT=" + root(machine).string() + " " + limit + KVBUS_TOOL_PATH + " " + arguments;
     }
@@ -540,7 +564,7 @@ TEST(KvbusToolTest, TheToolboxOfTheWatchingMachineShowsTheSharedPrintersStatusAn
     const std::string toolbox = std::string(KVTOOLBOX_PATH) + " --headless --snapshot " + (logs / "pictures").string() +
         " --for 60 --browser true";
     const std::string alphaRoot = machines.root("ALPHA").string();
-    BackgroundProgram alpha("KV_HOST_USERNAME=tester KV_HOST_HOSTS=ALPHA=127.0.0.2,BETA=127.0.0.3 "
+    BackgroundProgram alpha("KV_HOST_USERNAME=tester KV_HOST_HOSTS=ALPHA=127.0.0.2,BETA=127.0.0.3,GAMMA=127.0.0.4 "
                             "KV_HOST_COMPUTERNAME=ALPHA KV_ROOT=" +
             alphaRoot + " " + toolbox,
         logs / "toolbox.log");
@@ -556,4 +580,298 @@ TEST(KvbusToolTest, TheToolboxOfTheWatchingMachineShowsTheSharedPrintersStatusAn
         SCOPED_TRACE(seen);
         EXPECT_NE(lines.find(seen), std::string::npos) << lines;
     }
+}
+
+namespace {
+
+// This test process as a third machine, GAMMA (127.0.0.4): its own inter-bus
+// server on the site's port keeps the event operations other buses send it,
+// answering each with result 1, or, while silent, holding it without an
+// answer (20 s at most); and it sends bus records of its own, which leave
+// from its address.
+class PeerBus {
+public:
+    explicit PeerBus(uint16_t port) : m_port(port)
+    {
+        s_peer = this;
+        const std::string endpoint = std::to_string(port);
+        if (RpcServerUseProtseqEpA("ncacn_ip_tcp", 20, "127.0.0.4", endpoint.c_str()) != RPC_S_OK) return;
+        const RPC_INTERFACE iface = Interface(Serve);
+        if (RpcServerRegisterIf(&iface) != RPC_S_OK) {
+            RpcMgmtStopServerListening();
+            return;
+        }
+        m_listener = std::thread([] { RpcServerListen(1, 20); });
+    }
+    ~PeerBus()
+    {
+        SetSilent(false);
+        if (m_listener.joinable()) {
+            RpcMgmtStopServerListening();
+            m_listener.join();
+            const RPC_INTERFACE iface = Interface(Serve);
+            RpcServerUnregisterIf(&iface);
+        }
+        s_peer = nullptr;
+    }
+    PeerBus(const PeerBus&) = delete;
+    PeerBus& operator=(const PeerBus&) = delete;
+
+    bool Running() const { return m_listener.joinable(); }
+    void SetSilent(bool silent)
+    {
+        std::lock_guard guard(m_lock);
+        m_silent = silent;
+        m_changed.notify_all();
+    }
+    // The event operations received: operation and event type.
+    std::vector<std::pair<uint32_t, uint32_t>> Events() const
+    {
+        std::lock_guard guard(m_lock);
+        return m_events;
+    }
+
+    // Sends the record to the bus at the address; the answer, or nothing.
+    std::optional<RemoteBusRecord> Ask(const char* address, const RemoteBusRecord& record) const
+    {
+        std::vector<uint8_t> input;
+        kv::platform::ByteWriter writer(input);
+        writer.writeU32(2);
+        writer.writeU32(static_cast<uint32_t>(kRemoteBusRecordSize));
+        PutRemoteBusRecord(record, writer);
+        input.resize(10008, 0);
+        const std::string binding = std::string("ncacn_ip_tcp:") + address + "[" + std::to_string(m_port) + "]";
+        RPC_BINDING_HANDLE handle = nullptr;
+        if (RpcBindingFromStringBindingA(binding.c_str(), &handle) != RPC_S_OK) return std::nullopt;
+        std::vector<uint8_t> output(20000);
+        uint32_t length = 0;
+        const RPC_INTERFACE iface = Interface(nullptr);
+        RPC_STATUS status = RpcCallProcedure(handle, &iface, input.data(), static_cast<uint32_t>(input.size()),
+            output.data(), static_cast<uint32_t>(output.size()), &length);
+        RpcBindingFree(&handle);
+        if (status != RPC_S_OK || length != 10008) return std::nullopt;
+        kv::platform::ByteReader reader(std::span<const uint8_t>(output.data() + 8, kRemoteBusRecordSize));
+        RemoteBusRecord answer;
+        if (!GetRemoteBusRecord(reader, answer)) return std::nullopt;
+        return answer;
+    }
+
+private:
+    static RPC_INTERFACE Interface(RPC_PROCEDURE procedure)
+    {
+        return RPC_INTERFACE {
+            {0x75, 0x41, 0xfc, 0x90, 0xb0, 0xbc, 0x11, 0xd1, 0xb2, 0x91, 0x08, 0x00, 0x09, 0x9b, 0x09, 0x41}, 1, 0,
+            procedure};
+    }
+
+    static void Serve(const uint8_t* input, uint32_t inputLength, uint8_t* output, uint32_t* outputLength)
+    {
+        const uint32_t room = *outputLength;
+        *outputLength = 0;
+        PeerBus* peer = s_peer;
+        if (!peer || inputLength != 10008 || room < 10008) return;
+        kv::platform::ByteReader reader(std::span<const uint8_t>(input + 8, kRemoteBusRecordSize));
+        RemoteBusRecord record;
+        if (!GetRemoteBusRecord(reader, record)) return;
+        {
+            std::unique_lock guard(peer->m_lock);
+            if (peer->m_silent) {
+                peer->m_changed.wait_for(guard, std::chrono::seconds(20), [&] { return !peer->m_silent; });
+                return;
+            }
+            RemoteEventData data;
+            kv::platform::ByteReader dataReader(std::span<const uint8_t>(record.data.data(), kRemoteEventDataSize));
+            if (record.kind == 1 && GetRemoteEventData(dataReader, data)) {
+                EventRecord event {};
+                kv::platform::ByteReader eventReader {std::span<const uint8_t>(data.eventRecord)};
+                if (!ReadRecord(eventReader, event)) event.EventType = 0;
+                peer->m_events.emplace_back(data.operation, event.EventType);
+            }
+        }
+        record.result = 1;
+        record.dataSize = 0;
+        std::memcpy(output, input, 8);
+        std::vector<uint8_t> bytes;
+        kv::platform::ByteWriter writer(bytes);
+        PutRemoteBusRecord(record, writer);
+        bytes.resize(10000, 0);
+        std::memcpy(output + 8, bytes.data(), bytes.size());
+        *outputLength = 10008;
+    }
+
+    static inline PeerBus* s_peer = nullptr;
+    uint16_t m_port;
+    mutable std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_silent = false;
+    std::vector<std::pair<uint32_t, uint32_t>> m_events;
+    std::thread m_listener;
+};
+
+template <size_t N>
+void putName(std::array<char, N>& field, const std::string& name)
+{
+    field.fill(0);
+    std::memcpy(field.data(), name.data(), std::min(name.size(), N - 1));
+}
+
+RemoteBusRecord queryRecord(const std::string& share)
+{
+    RemoteQueryData query;
+    query.queryId = 101;
+    query.resultSize = 168;
+    putName(query.shareName, share);
+    std::vector<uint8_t> bytes;
+    kv::platform::ByteWriter writer(bytes);
+    PutRemoteQueryData(query, writer);
+    RemoteBusRecord record;
+    record.kind = 0;
+    std::copy(bytes.begin(), bytes.end(), record.data.begin());
+    record.dataSize = static_cast<uint32_t>(bytes.size());
+    return record;
+}
+
+// GAMMA's trap registration (class 1) for the share.
+RemoteBusRecord registrationRecord(const std::string& share)
+{
+    RemoteTrapData trap;
+    trap.flag = 1;
+    trap.constant = 1;
+    putName(trap.shareName, share);
+    putName(trap.computerName, "GAMMA");
+    putName(trap.protocolSequence, "ncacn_ip_tcp");
+    std::vector<uint8_t> bytes;
+    kv::platform::ByteWriter writer(bytes);
+    PutRemoteTrapData(trap, writer);
+    RemoteBusRecord record;
+    record.kind = 7;
+    std::copy(bytes.begin(), bytes.end(), record.data.begin());
+    record.dataSize = static_cast<uint32_t>(bytes.size());
+    return record;
+}
+
+}  // namespace
+
+// A peer that names the empty share reaches no printer: BETA's printer is not
+// shared, so its share name is empty, and neither a query nor a trap
+// registration is answered from it.
+TEST(KvbusToolTest, AnEmptyShareNameReachesNoPrinterThatIsNotShared)
+{
+    TwoMachines::Options options;
+    options.shared = false;
+    TwoMachines machines(options);
+    ASSERT_TRUE(machines.ready());
+    PeerBus gamma(machines.port());
+    ASSERT_TRUE(gamma.Running());
+    const std::filesystem::path logs = machines.root("BETA");
+    BackgroundProgram beta(machines.on("BETA", "watch Quill 60", ""), logs / "beta.log");
+    ASSERT_GT(beta.pid(), 0);
+    ASSERT_TRUE(machines.betaConnected());
+    ASSERT_TRUE(beta.waitFor("EVENT_", std::chrono::seconds(30))) << beta.lines();
+
+    for (const RemoteBusRecord& record : {queryRecord(""), registrationRecord(""), queryRecord("Quill")}) {
+        SCOPED_TRACE(record.kind);
+        std::optional<RemoteBusRecord> answer = gamma.Ask("127.0.0.3", record);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->result, 0u);
+        EXPECT_EQ(answer->dataSize, 0u);
+    }
+}
+
+// A watcher that registered with BETA and then stopped answering (GAMMA,
+// silent) holds up no other machine's events: ALPHA's watch sees each trap
+// within a few seconds, not after GAMMA's calls have timed out.
+TEST(KvbusToolTest, ASilentWatcherDoesNotDelayTheEventsOfOtherMachines)
+{
+    TwoMachines machines;
+    ASSERT_TRUE(machines.ready());
+    PeerBus gamma(machines.port());
+    ASSERT_TRUE(gamma.Running());
+    const std::filesystem::path logs = machines.root("BETA");
+    BackgroundProgram beta(machines.on("BETA", "watch Quill 60", ""), logs / "beta.log");
+    ASSERT_GT(beta.pid(), 0);
+    ASSERT_TRUE(machines.betaConnected());
+    ASSERT_TRUE(beta.waitFor("EVENT_", std::chrono::seconds(30))) << beta.lines();
+
+    std::optional<RemoteBusRecord> registered = gamma.Ask("127.0.0.3", registrationRecord("laser"));
+    ASSERT_TRUE(registered);
+    ASSERT_EQ(registered->result, 1u);
+    gamma.SetSilent(true);
+
+    BackgroundProgram alpha(machines.on("ALPHA", "watch Quill 60", ""), logs / "alpha.log");
+    ASSERT_GT(alpha.pid(), 0);
+    ASSERT_TRUE(alpha.waitFor("EVENT_", std::chrono::seconds(30))) << alpha.lines();
+    for (const auto& [value, event] : {std::pair {"32", "  1 EVENT_MEDIA_OUT"}, {"0", "  0 EVENT_NO_EVENTS"}}) {
+        SCOPED_TRACE(event);
+        const size_t before = alpha.lines().size();
+        ASSERT_TRUE(machines.printer().Control(std::string("trap 1.4.1.3.2.2 ") + value));
+        EXPECT_TRUE(alpha.waitFor(event, std::chrono::seconds(5), before)) << alpha.lines();
+    }
+}
+
+// A watcher whose bus restarts registers again with the same names: BETA
+// keeps one registration for it, so it is never refused and each change
+// reaches it once.
+TEST(KvbusToolTest, ARegistrationMadeAgainReplacesTheOneHeld)
+{
+    TwoMachines machines;
+    ASSERT_TRUE(machines.ready());
+    PeerBus gamma(machines.port());
+    ASSERT_TRUE(gamma.Running());
+    const std::filesystem::path logs = machines.root("BETA");
+    BackgroundProgram beta(machines.on("BETA", "watch Quill 60", ""), logs / "beta.log");
+    ASSERT_GT(beta.pid(), 0);
+    ASSERT_TRUE(machines.betaConnected());
+    ASSERT_TRUE(beta.waitFor("EVENT_", std::chrono::seconds(30))) << beta.lines();
+
+    for (int i = 0; i < 12; ++i) {
+        std::optional<RemoteBusRecord> registered = gamma.Ask("127.0.0.3", registrationRecord("laser"));
+        ASSERT_TRUE(registered) << i;
+        EXPECT_EQ(registered->result, 1u) << i;
+    }
+    ASSERT_TRUE(machines.printer().Control("trap 1.4.1.3.2.2 32"));
+    ASSERT_TRUE(beta.waitFor("EVENT_MEDIA_OUT", std::chrono::seconds(10))) << beta.lines();
+    // Room for more copies to arrive, had there been any.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const auto events = gamma.Events();
+    EXPECT_EQ(std::count(events.begin(), events.end(), std::pair<uint32_t, uint32_t> {1, 1}), 1);
+}
+
+// ALPHA watches the printer by the sharing machine's address
+// (\\127.0.0.3\laser); BETA's forwarded events name it BETA, which resolves
+// to that address.
+TEST(KvbusToolTest, APrinterReachedByTheSharersAddressGetsItsEvents)
+{
+    TwoMachines::Options options;
+    options.alphaPort = u"\\\\127.0.0.3\\laser";
+    TwoMachines machines(options);
+    ASSERT_TRUE(machines.ready());
+    const std::filesystem::path logs = machines.root("BETA");
+    BackgroundProgram beta(machines.on("BETA", "watch Quill 60", ""), logs / "beta.log");
+    ASSERT_GT(beta.pid(), 0);
+    ASSERT_TRUE(machines.betaConnected());
+    BackgroundProgram alpha(machines.on("ALPHA", "watch Quill 60", ""), logs / "alpha.log");
+    ASSERT_GT(alpha.pid(), 0);
+    ASSERT_TRUE(alpha.waitFor("EVENT_", std::chrono::seconds(30))) << alpha.lines();
+    const size_t before = alpha.lines().size();
+    ASSERT_TRUE(machines.printer().Control("trap 1.4.1.3.2.2 32"));
+    EXPECT_TRUE(alpha.waitFor("  1 EVENT_MEDIA_OUT", std::chrono::seconds(10), before)) << alpha.lines();
+}
+
+// ALPHA's own inter-bus server cannot listen (its protocol switched off); it
+// still calls BETA on the site's port from its settings.
+TEST(KvbusToolTest, AMachineThatCannotBeCalledStillReachesThePrinterAnotherShares)
+{
+    TwoMachines::Options options;
+    options.alphaSettings = "W\titb_ip_tcp\t0\n";
+    TwoMachines machines(options);
+    ASSERT_TRUE(machines.ready());
+    const std::filesystem::path logs = machines.root("BETA");
+    BackgroundProgram beta(machines.on("BETA", "watch Quill 60", ""), logs / "beta.log");
+    ASSERT_GT(beta.pid(), 0);
+    ASSERT_TRUE(machines.betaConnected());
+    int status = -1;
+    const std::string remote = kv::test::runProgram(machines.on("ALPHA", "query Quill 101"), &status);
+    EXPECT_EQ(status, 0) << remote;
+    EXPECT_NE(remote.find("Quill on \\\\BETA\\laser: CONNECT_OK"), std::string::npos) << remote;
 }
