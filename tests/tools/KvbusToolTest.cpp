@@ -875,3 +875,39 @@ TEST(KvbusToolTest, AMachineThatCannotBeCalledStillReachesThePrinterAnotherShare
     EXPECT_EQ(status, 0) << remote;
     EXPECT_NE(remote.find("Quill on \\\\BETA\\laser: CONNECT_OK"), std::string::npos) << remote;
 }
+
+// 150 connections from one address that send nothing (a hostile peer on
+// 127.0.0.7) leave BETA's bus free to answer ALPHA's query at once.
+TEST(KvbusToolTest, IdleConnectionsOfAPeerDoNotStarveTheQueriesOfOthers)
+{
+    TwoMachines machines;
+    ASSERT_TRUE(machines.ready());
+    const std::filesystem::path logs = machines.root("BETA");
+    BackgroundProgram beta(machines.on("BETA", "watch Quill 60", ""), logs / "beta.log");
+    ASSERT_GT(beta.pid(), 0);
+    ASSERT_TRUE(machines.betaConnected());
+    ASSERT_TRUE(beta.waitFor("EVENT_", std::chrono::seconds(30))) << beta.lines();
+
+    std::vector<int> idle;
+    for (int i = 0; i < 150; ++i) {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in from {};
+        from.sin_family = AF_INET;
+        inet_pton(AF_INET, "127.0.0.7", &from.sin_addr);
+        sockaddr_in to {};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(machines.port());
+        inet_pton(AF_INET, "127.0.0.3", &to.sin_addr);
+        if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&from), sizeof from) == 0)
+            ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        idle.push_back(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Without the bounds, every call slot waits ten seconds for its request.
+    int status = -1;
+    const std::string remote = kv::test::runProgram(machines.on("ALPHA", "query Quill 101", "timeout 8 "), &status);
+    EXPECT_EQ(status, 0) << remote;
+    EXPECT_NE(remote.find("CONNECT_OK"), std::string::npos) << remote;
+    for (int fd : idle)
+        if (fd >= 0) ::close(fd);
+}
