@@ -43,7 +43,8 @@ R guarded(R failure, F&& body)
 constexpr size_t kHostFieldSize = sizeof(PrinterPortInfo::RemoteHostName);
 
 // Where the inter-bus server listens unless the settings say otherwise. The
-// buses of a site share one port: a bus calls others on the port it serves on.
+// buses of a site share one port: a bus calls others on the port of its
+// settings, also when its own server cannot listen.
 constexpr char kDefaultItbAddress[] = "127.0.0.1";
 constexpr uint16_t kDefaultItbPort = 47541;
 constexpr uint16_t kLastItbTimeout = 9;
