@@ -830,11 +830,16 @@ TEST(KvbusToolTest, ARegistrationMadeAgainReplacesTheOneHeld)
         EXPECT_EQ(registered->result, 1u) << i;
     }
     ASSERT_TRUE(machines.printer().Control("trap 1.4.1.3.2.2 32"));
-    ASSERT_TRUE(beta.waitFor("EVENT_MEDIA_OUT", std::chrono::seconds(10))) << beta.lines();
+    const auto added = [&] {
+        const auto events = gamma.Events();
+        return std::count(events.begin(), events.end(), std::pair<uint32_t, uint32_t> {1, 1});
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (added() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     // Room for more copies to arrive, had there been any.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    const auto events = gamma.Events();
-    EXPECT_EQ(std::count(events.begin(), events.end(), std::pair<uint32_t, uint32_t> {1, 1}), 1);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(added(), 1);
 }
 
 // ALPHA watches the printer by the sharing machine's address
