@@ -8,8 +8,11 @@
 #include "engine/host/HostOSFactory.h"
 #include "engine/host/HostServerKey.h"
 #include "platform/gdi/DriverHost.h"
+#include "platform/spooler/SpoolerControl.h"
 #include "tools/gdisim/PrinterInstall.h"
 #include "tools/kvprint/PrintJobContext.h"
+
+#include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -78,6 +81,17 @@ inline bool printDocument(kv::gdi::DeviceContext& device, const std::vector<std:
         ok = ok && device.sendPage();
     }
     return ok && device.endDoc();
+}
+
+// The printer takes the jobs spooled so far, untimed, as a printer empties
+// its queue: the spooler reads every queued job where the driver asks for the
+// printer's state, so a queue that only grew would make each document dearer
+// than the one before.
+inline void takeJobs(benchmark::State& state)
+{
+    state.PauseTiming();
+    (void)kv::platform::SpoolerControl::removeEndedJobs(kRenderPrinter);
+    state.ResumeTiming();
 }
 
 }  // namespace bench

@@ -147,6 +147,7 @@ void throughDrvTextOut(benchmark::State& state, bool chinese)
             state.SkipWithError(device.error().c_str());
             break;
         }
+        bench::takeJobs(state);
     }
     device.disable();
     setGlyphRate(state, text.glyphs);

@@ -2,6 +2,7 @@
 
 #include "platform/bytes/LittleEndian.h"
 #include "platform/gdi/DriverHost.h"
+#include "platform/spooler/SpoolerControl.h"
 #include "tests/support/TempStateRoot.h"
 #include "tools/gdisim/PrinterInstall.h"
 
@@ -112,6 +113,9 @@ void runCalls(kv::gdi::DriverLibrary& driver, const char16_t* printer, const uin
     escapeCheck(next.sendPage());
     escapeCheck(next.endDoc());
     next.disable();
+    // The printer takes the jobs, so that the queue the driver reads at each
+    // enable stays as short for every input as for the first.
+    (void)kv::platform::SpoolerControl::removeEndedJobs(printer);
 }
 
 }  // namespace
