@@ -773,21 +773,42 @@ SURFOBJ* DeviceContext::makeSource(const DrawCall& call)
     }
     // Direct formats keep the colour as the pixel; indexed ones take the
     // nearest entry, looked up once a colour.
+    // The rows are written whole; neighbouring pixels mostly share their
+    // colour, so the last one's pixel is kept before the look-up.
     const Palette palette = surfacePalette(source);
-    const bool direct = source->iBitmapFormat == BMF_24BPP || source->iBitmapFormat == BMF_32BPP;
+    const ULONG format = source->iBitmapFormat;
     std::unordered_map<ULONG, ULONG> nearest;
-    for (LONG y = 0; y < call.sourceSize.cy; ++y)
-        for (LONG x = 0; x < call.sourceSize.cx; ++x) {
-            const ULONG colour = call.sourcePixels[size_t(y) * size_t(call.sourceSize.cx) + size_t(x)];
-            if (direct) {
-                setPixel(source, x, y, colour);
-                continue;
+    ULONG lastColour = 0;
+    ULONG lastPixel = 0;
+    bool haveLast = false;
+    for (LONG y = 0; y < call.sourceSize.cy; ++y) {
+        const ULONG* colours = call.sourcePixels.data() + size_t(y) * size_t(call.sourceSize.cx);
+        uint8_t* row = static_cast<uint8_t*>(source->pvScan0) + ptrdiff_t(y) * source->lDelta;
+        if (format == BMF_24BPP || format == BMF_32BPP) {
+            const size_t step = format == BMF_24BPP ? 3 : 4;
+            for (LONG x = 0; x < call.sourceSize.cx; ++x, row += step) {
+                row[0] = uint8_t(colours[x]);
+                row[1] = uint8_t(colours[x] >> 8);
+                row[2] = uint8_t(colours[x] >> 16);
+                if (step == 4) row[3] = 0;
             }
-            auto found = nearest.find(colour);
-            if (found == nearest.end())
-                found = nearest.emplace(colour, pixelOf(palette, source->iBitmapFormat, colour)).first;
-            setPixel(source, x, y, found->second);
+            continue;
         }
+        for (LONG x = 0; x < call.sourceSize.cx; ++x) {
+            if (!haveLast || colours[x] != lastColour) {
+                auto found = nearest.find(colours[x]);
+                if (found == nearest.end())
+                    found = nearest.emplace(colours[x], pixelOf(palette, format, colours[x])).first;
+                lastColour = colours[x];
+                lastPixel = found->second;
+                haveLast = true;
+            }
+            if (format == BMF_8BPP)
+                row[x] = uint8_t(lastPixel);
+            else
+                setPixel(source, x, y, lastPixel);
+        }
+    }
     // The run-length data lives as long as the bitmap made over it.
     std::shared_ptr<std::vector<uint8_t>> data;
     if (runLength) {

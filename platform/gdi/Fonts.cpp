@@ -289,6 +289,7 @@ std::unique_ptr<String> makeString(
     auto run = std::make_unique<String>();
     run->text.assign(text.begin(), text.end());
     run->text.push_back(0);
+    run->glyphs.reserve(text.size());
     const bool byIndex = (accel & SO_GLYPHINDEX_TEXTOUT) != 0;
     // The direction of a fixed increment: along the turned baseline.
     const double radians = font.style.angle * std::numbers::pi / 180;
