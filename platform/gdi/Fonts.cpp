@@ -253,7 +253,8 @@ std::unique_ptr<Font> openFont(
     kv::platform::InputBytes bytes = kv::platform::readInputFile(path, kMaxFontFileBytes);
     if (!bytes) return refuse(bytes.problem());
     auto font = std::make_unique<Font>();
-    font->file.assign(bytes.bytes.begin(), bytes.bytes.end());
+    font->file.resize(bytes.bytes.size());
+    std::memcpy(font->file.data(), bytes.bytes.data(), bytes.bytes.size());
     font->face = std::make_unique<Font::Face>();
     if (FT_Init_FreeType(&font->face->library)) return refuse("the font library cannot start");
     if (style.faceIndex < 0) return refuse("the face index " + std::to_string(style.faceIndex) + " is negative");
