@@ -221,10 +221,11 @@ void BM_SamplePagesThroughDriverEntries(benchmark::State& state)
     const double blockNanoseconds = debugHeapBlockNanoseconds();
     size_t perDocument = 0;
     const uint32_t blocksBefore = kv::gdi::EngineControl::allocations(kv::gdi::AllocKind::eMemory);
+    bench::EntryShare share(device);
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         calls.clear();
-        if (!bench::printDocument(device, pages)) {
+        if (!share.time([&] { return bench::printDocument(device, pages); })) {
             state.SkipWithError("the job failed");
             break;
         }
@@ -233,6 +234,7 @@ void BM_SamplePagesThroughDriverEntries(benchmark::State& state)
     }
     const std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
     const double blocks = kv::gdi::EngineControl::allocations(kv::gdi::AllocKind::eMemory) - blocksBefore;
+    share.report(state);
     device.disable();
     const double pageCount = static_cast<double>(state.iterations() * pages.size());
     state.counters["DDI calls/page"] = static_cast<double>(perDocument) / static_cast<double>(pages.size());
