@@ -8,9 +8,13 @@
 #include "engine/host/HostOSFactory.h"
 #include "engine/host/HostServerKey.h"
 #include "platform/gdi/DriverHost.h"
+#include "platform/spooler/SpoolerControl.h"
 #include "tools/gdisim/PrinterInstall.h"
 #include "tools/kvprint/PrintJobContext.h"
 
+#include <benchmark/benchmark.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -78,6 +82,50 @@ inline bool printDocument(kv::gdi::DeviceContext& device, const std::vector<std:
         ok = ok && device.sendPage();
     }
     return ok && device.endDoc();
+}
+
+// Times documents and the driver's entries within them: the share of a
+// document's time spent inside the entries (the driver, with the engine and
+// the spooler it calls), the rest being the simulated engine's own work
+// around them (sources, glyph runs, surfaces).
+class EntryShare {
+public:
+    explicit EntryShare(kv::gdi::DeviceContext& device) : m_device(device) { m_device.timeEntries(true); }
+    ~EntryShare() { m_device.timeEntries(false); }
+    EntryShare(const EntryShare&) = delete;
+    EntryShare& operator=(const EntryShare&) = delete;
+
+    template <class Document>
+    bool time(Document document)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = document();
+        m_documents += std::chrono::steady_clock::now() - start;
+        return ok;
+    }
+    void report(benchmark::State& state) const
+    {
+        std::chrono::nanoseconds inEntries {};
+        for (const auto& [name, time] : m_device.entryTimes())
+            inEntries += time.spent;
+        if (m_documents.count() > 0)
+            state.counters["in entries %"] = 100.0 * double(inEntries.count()) / double(m_documents.count());
+    }
+
+private:
+    kv::gdi::DeviceContext& m_device;
+    std::chrono::nanoseconds m_documents {};
+};
+
+// The printer takes the jobs spooled so far, untimed, as a printer empties
+// its queue: the spooler reads every queued job where the driver asks for the
+// printer's state, so a queue that only grew would make each document dearer
+// than the one before.
+inline void takeJobs(benchmark::State& state)
+{
+    state.PauseTiming();
+    (void)kv::platform::SpoolerControl::removeEndedJobs(kRenderPrinter);
+    state.ResumeTiming();
 }
 
 }  // namespace bench

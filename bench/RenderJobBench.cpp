@@ -1,8 +1,9 @@
 // A 20-page document through the rendering driver's entries in the simulated
 // graphics engine (KVRNDR loaded by module name, its job spooled), against
 // the same pages made directly in a job context as kvprint makes them, into
-// a memory channel; and, on its own, the set-up of a PDEV (the DEVMODE, the
-// three stored settings groups and the spooler's forms). The spooler's state
+// a memory channel; and the set-up of a PDEV (the DEVMODE, the three stored
+// settings groups and the spooler's forms) against a job context registered
+// directly. The printer takes each spooled job, untimed. The spooler's state
 // root lies in /dev/shm where it exists, so that both jobs go to memory. The
 // pages carry no drawing yet: the difference is the cost of the entries and
 // of the engine around them. The sample's vector page and image page go the
@@ -17,10 +18,13 @@
 // heap's own code (the driver's run-time sources, compiled into this program).
 #include "bench/JobContextRun.h"
 #include "bench/RenderBenchHost.h"
+#include "engine/device/GMedia.h"
 #include "engine/driver/GDriverServer.h"
 #include "engine/driver/GJobContext.h"
 #include "engine/foundation/GProviderList.h"
 #include "engine/foundation/GSpoolerProvider.h"
+#include "engine/foundation/osfactry.h"
+#include "engine/host/HostServerKey.h"
 #include "platform/gdi/EngineControl.h"
 #include "platform/gdi/Winddi.h"
 #include "render/KMRuntime.h"
@@ -35,6 +39,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +90,7 @@ void BM_DocumentThroughDriverEntries(benchmark::State& state)
             break;
         }
         perDocument = calls.size();
+        bench::takeJobs(state);
     }
     device.disable();
     state.counters["DDI calls/page"] = static_cast<double>(perDocument) / kPages;
@@ -215,17 +221,20 @@ void BM_SamplePagesThroughDriverEntries(benchmark::State& state)
     const double blockNanoseconds = debugHeapBlockNanoseconds();
     size_t perDocument = 0;
     const uint32_t blocksBefore = kv::gdi::EngineControl::allocations(kv::gdi::AllocKind::eMemory);
+    bench::EntryShare share(device);
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         calls.clear();
-        if (!bench::printDocument(device, pages)) {
+        if (!share.time([&] { return bench::printDocument(device, pages); })) {
             state.SkipWithError("the job failed");
             break;
         }
         perDocument = calls.size();
+        bench::takeJobs(state);
     }
     const std::chrono::duration<double, std::nano> spent = std::chrono::steady_clock::now() - start;
     const double blocks = kv::gdi::EngineControl::allocations(kv::gdi::AllocKind::eMemory) - blocksBefore;
+    share.report(state);
     device.disable();
     const double pageCount = static_cast<double>(state.iterations() * pages.size());
     state.counters["DDI calls/page"] = static_cast<double>(perDocument) / static_cast<double>(pages.size());
@@ -274,6 +283,7 @@ void BM_TextPageThroughDriverEntries(benchmark::State& state)
             state.SkipWithError("the job failed");
             break;
         }
+        bench::takeJobs(state);
     }
     device.disable();
     state.counters["glyphs/s"] =
@@ -299,6 +309,50 @@ void BM_PdevSetUp(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PdevSetUp)->Unit(benchmark::kMicrosecond);
+
+// The PDEV's twin made directly: a job context of the printer registered
+// with the driver server, its job settings read and the A4 page's media
+// made, then let go. With `fresh` 0 the server is the program's, as the
+// driver's is, and keeps the context it let go for the next registration;
+// with 1 each registration has a new server and reads the driver data file.
+void BM_JobContextSetUp(benchmark::State& state)
+{
+    const bool fresh = state.range(0) != 0;
+    auto* host = new MemoryJobHost(KV_BENCH_MODEL_FILE);
+    if (!GOSFactory::install(host)) {
+        delete host;
+        state.SkipWithError("the platform services are taken");
+        return;
+    }
+    GSpoolerProvider provider;
+    (void)GProviderList::instance().registerProvider(&provider, "Basic Spooler");
+    {
+        std::optional<GDriverServer> kept;
+        kept.emplace();
+        for (auto _ : state) {
+            if (fresh) {
+                kept.reset();
+                kept.emplace();
+            }
+            GDriverServer& server = *kept;
+            uint32_t handle = 0;
+            GJobContext* context = server.registerContext(
+                new kv::host::HostServerKey(u"Bench Q80", u"KV Quillmark Q30/Q80", u""), &handle);
+            if (context == nullptr) {
+                state.SkipWithError("the driver data file did not load");
+                break;
+            }
+            context->readJobSettings();
+            const std::unique_ptr<GMedia> media(context->mediaForCode(9));
+            benchmark::DoNotOptimize(media.get());
+            (void)server.unregisterContext(handle);
+        }
+    }
+    (void)GProviderList::instance().unregisterProvider("Basic Spooler");
+    GOSFactory::withdraw(host);
+    delete host;
+}
+BENCHMARK(BM_JobContextSetUp)->ArgName("fresh")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 class BlankPage final : public kvprint::PageCommands { };
 

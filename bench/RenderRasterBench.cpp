@@ -143,6 +143,7 @@ void BM_RasterPageThroughDriverEntries(benchmark::State& state)
             state.SkipWithError("the job failed");
             break;
         }
+        bench::takeJobs(state);
     }
     const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const auto& times = device.entryTimes();

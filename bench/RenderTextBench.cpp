@@ -142,12 +142,15 @@ void throughDrvTextOut(benchmark::State& state, bool chinese)
     kv::gdi::EngineControl::setPoisoning(false);
     kv::gdi::DeviceContext device(*bench.driver, bench::kRenderPrinter);
     if (!device.enable(textDevMode())) return state.SkipWithError("the PDEV was refused");
+    bench::EntryShare share(device);
     for (auto _ : state) {
-        if (!bench::printDocument(device, pages)) {
+        if (!share.time([&] { return bench::printDocument(device, pages); })) {
             state.SkipWithError(device.error().c_str());
             break;
         }
+        bench::takeJobs(state);
     }
+    share.report(state);
     device.disable();
     setGlyphRate(state, text.glyphs);
 }

@@ -59,7 +59,7 @@ void* allocateOrNull(size_t size, const void* caller) noexcept
 void release(void* user)
 {
     if (user == nullptr) return;
-    if (KMIsDebugBlock(user)) return KMDebugFree(user);
+    if (KMFreeIfDebugBlock(user)) return;
     using HostDelete = void (*)(void*);
     static const auto hostDelete = reinterpret_cast<HostDelete>(dlsym(RTLD_DEFAULT, "_ZdlPv"));
     if (hostDelete != nullptr) hostDelete(user);

@@ -7,13 +7,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdarg>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <mutex>
 #include <new>
-#include <unordered_set>
 
 namespace {
 
@@ -72,39 +73,111 @@ Counters gCounts;
 std::mutex gHeapListMutex;
 KMBlock* gHeapHead = nullptr;
 
-// The registry of live user areas is kept in memory of the C library's own,
-// so that keeping it never enters the debug heap.
-template <class T>
-struct HostAllocator {
-    using value_type = T;
-    HostAllocator() = default;
-    template <class U>
-    HostAllocator(const HostAllocator<U>&) noexcept
-    { }
-    T* allocate(size_t count)
+// The registry of live user areas: an open-addressed table of addresses in
+// memory of the C library's own, so that keeping it never enters the debug
+// heap, and a block's entry costs no allocation of its own. Under the heap's
+// lock; made on the first allocation, gone at unload.
+class BlockRegistry {
+public:
+    ~BlockRegistry() { std::free(m_slots); }
+
+    // False when the table could not grow.
+    bool insert(const void* user)
     {
-        if (void* memory = std::malloc(count * sizeof(T))) return static_cast<T*>(memory);
-        throw std::bad_alloc();
-    }
-    void deallocate(T* memory, size_t) noexcept { std::free(memory); }
-    template <class U>
-    bool operator==(const HostAllocator<U>&) const noexcept
-    {
+        if ((m_used + 1) * 2 > m_capacity && !rehash(m_capacity == 0 ? kFirstCapacity : grownCapacity())) return false;
+        size_t at = home(user);
+        size_t reuse = m_capacity;
+        for (;; at = (at + 1) & (m_capacity - 1)) {
+            if (m_slots[at] == user) return true;
+            if (m_slots[at] == kRemoved && reuse == m_capacity) reuse = at;
+            if (m_slots[at] == nullptr) break;
+        }
+        if (reuse != m_capacity) {
+            m_slots[reuse] = user;
+            ++m_live;
+            return true;
+        }
+        m_slots[at] = user;
+        ++m_live;
+        ++m_used;
         return true;
     }
+    bool contains(const void* user) const { return find(user) != m_capacity; }
+    bool erase(const void* user)
+    {
+        const size_t at = find(user);
+        if (at == m_capacity) return false;
+        m_slots[at] = kRemoved;
+        --m_live;
+        return true;
+    }
+
+private:
+    // The mark of a slot whose address went; never a user area.
+    static inline const void* const kRemoved = reinterpret_cast<const void*>(uintptr_t {1});
+    static constexpr size_t kFirstCapacity = 1024;
+
+    size_t home(const void* user) const
+    {
+        // User areas are 16 bytes apart at least; the multiplier spreads them.
+        const auto bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(user) >> 4);
+        return static_cast<size_t>((bits * 0x9E3779B97F4A7C15ull) >> 32) & (m_capacity - 1);
+    }
+    size_t find(const void* user) const
+    {
+        if (m_capacity == 0 || user == nullptr || user == kRemoved) return m_capacity;
+        for (size_t at = home(user);; at = (at + 1) & (m_capacity - 1)) {
+            if (m_slots[at] == user) return at;
+            if (m_slots[at] == nullptr) return m_capacity;
+        }
+    }
+    // Twice the size while more than a quarter is live; else the same size,
+    // cleared of its removed marks.
+    size_t grownCapacity() const { return m_live * 4 > m_capacity ? m_capacity * 2 : m_capacity; }
+    bool rehash(size_t capacity)
+    {
+        auto* slots = static_cast<const void**>(std::calloc(capacity, sizeof(const void*)));
+        if (slots == nullptr) return false;
+        const void** old = m_slots;
+        const size_t oldCapacity = m_capacity;
+        m_slots = slots;
+        m_capacity = capacity;
+        m_used = m_live;
+        for (size_t i = 0; i < oldCapacity; ++i) {
+            if (old[i] == nullptr || old[i] == kRemoved) continue;
+            size_t at = home(old[i]);
+            while (m_slots[at] != nullptr)
+                at = (at + 1) & (m_capacity - 1);
+            m_slots[at] = old[i];
+        }
+        std::free(old);
+        return true;
+    }
+
+    const void** m_slots = nullptr;
+    size_t m_capacity = 0;  // a power of two, or 0
+    size_t m_used = 0;      // slots live or removed
+    size_t m_live = 0;
 };
-using BlockRegistry =
-    std::unordered_set<const void*, std::hash<const void*>, std::equal_to<const void*>, HostAllocator<const void*>>;
-// Made on the first allocation, gone at unload; under the heap's lock.
 BlockRegistry* gRegistry = nullptr;
-BlockRegistry& liveUserAreas()
+BlockRegistry* liveUserAreas()
 {
     if (gRegistry == nullptr) {
         void* memory = std::malloc(sizeof(BlockRegistry));
-        if (memory == nullptr) throw std::bad_alloc();
+        if (memory == nullptr) return nullptr;
         gRegistry = new (memory) BlockRegistry;
     }
-    return *gRegistry;
+    return gRegistry;
+}
+
+// Takes a block out of the live list and the registry; under the heap's
+// lock.
+void unlinkBlock(KMBlock* block, void* user)
+{
+    if (gRegistry != nullptr) gRegistry->erase(user);
+    if (block->previous != nullptr) block->previous->next = block->next;
+    if (block->next != nullptr) block->next->previous = block->previous;
+    if (gHeapHead == block) gHeapHead = block->next;
 }
 
 // The exit list: an engine array of handlers, grown 32 entries at a time,
@@ -241,22 +314,20 @@ void* KMDebugMalloc(size_t requested)
     }
     block->size = size;
     block->frontGuard = kFrontGuard;
+    block->caller = __builtin_return_address(0);
     std::memcpy(rearGuardOf(block), &kRearGuard, sizeof kRearGuard);
-    try {
-        std::lock_guard guard(gHeapListMutex);
-        liveUserAreas().insert(userOf(block));
-    } catch (const std::bad_alloc&) {
-        EngFreeMem(block);
-        return nullptr;
-    }
     {
         std::lock_guard guard(gHeapListMutex);
+        BlockRegistry* registry = liveUserAreas();
+        if (registry == nullptr || !registry->insert(userOf(block))) {
+            EngFreeMem(block);
+            return nullptr;
+        }
         block->previous = nullptr;
         block->next = gHeapHead;
         if (gHeapHead != nullptr) gHeapHead->previous = block;
         gHeapHead = block;
     }
-    block->caller = __builtin_return_address(0);
     return userOf(block);
 }
 
@@ -265,9 +336,11 @@ void KMSetBlockCaller(void* user, const void* caller)
     if (user != nullptr) blockOf(user)->caller = caller;
 }
 
-void KMDebugFree(void* user)
+namespace {
+
+// Counts, checks and frees a block already taken out of the list.
+void releaseBlock(void* user)
 {
-    if (user == nullptr) return;
     KMBlock* block = blockOf(user);
     const uint32_t size = block->size;
     ++gCounts.frees;
@@ -289,14 +362,31 @@ void KMDebugFree(void* user)
             KMTrace("\tRear Watchdog Altered!  %lX\n", static_cast<unsigned long>(rear));
         }
     }
+    EngFreeMem(block);
+}
+
+}  // namespace
+
+void KMDebugFree(void* user)
+{
+    if (user == nullptr) return;
     {
         std::lock_guard guard(gHeapListMutex);
-        if (gRegistry != nullptr) gRegistry->erase(user);
-        if (block->previous != nullptr) block->previous->next = block->next;
-        if (block->next != nullptr) block->next->previous = block->previous;
-        if (gHeapHead == block) gHeapHead = block->next;
+        unlinkBlock(blockOf(user), user);
     }
-    EngFreeMem(block);
+    releaseBlock(user);
+}
+
+bool KMFreeIfDebugBlock(void* user)
+{
+    if (user == nullptr) return false;
+    {
+        std::lock_guard guard(gHeapListMutex);
+        if (gRegistry == nullptr || !gRegistry->contains(user)) return false;
+        unlinkBlock(blockOf(user), user);
+    }
+    releaseBlock(user);
+    return true;
 }
 
 void KMTrace(const char* format, ...)
@@ -314,7 +404,7 @@ bool KMIsDebugBlock(const void* user)
 {
     if (user == nullptr) return false;
     std::lock_guard guard(gHeapListMutex);
-    return gRegistry != nullptr && gRegistry->count(user) != 0;
+    return gRegistry != nullptr && gRegistry->contains(user);
 }
 
 void KMHeapUnload()

@@ -49,6 +49,9 @@ void* KMDebugMalloc(size_t size);
 void KMDebugFree(void* user);
 // Whether the pointer is the user area of a live block of this heap.
 bool KMIsDebugBlock(const void* user);
+// KMDebugFree of a live block of this heap, found and taken out under one
+// hold of the heap's lock; false (nothing done) for any other pointer.
+bool KMFreeIfDebugBlock(void* user);
 // The caller the block records (operator new records its own caller).
 void KMSetBlockCaller(void* user, const void* caller);
 

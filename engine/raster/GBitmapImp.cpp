@@ -380,19 +380,26 @@ uint32_t GBitmapImp::convertScanLine(uint8_t* buffer, int x0, int x1, int y, int
                 buffer[3 * i + c] = rows[swap ? 2 - c : c][pixel];
         }
         return 3 * n;
-    case 24:
-        for (uint32_t i = 0; i < n; ++i) {
-            const uint8_t* pixel = row + 3 * (static_cast<uint32_t>(x0) + i);
-            if (gray) {
-                const uint8_t red = m_rgbOrder == 1 ? pixel[0] : pixel[2];
-                const uint8_t blue = m_rgbOrder == 1 ? pixel[2] : pixel[0];
-                buffer[i] = grayOf(red, pixel[1], blue);
-            } else {
-                for (uint32_t c = 0; c < 3; ++c)
-                    buffer[3 * i + c] = pixel[swap ? 2 - c : c];
-            }
+    case 24: {
+        // One loop for each case, so that the choices are made once a row.
+        const uint8_t* pixel = row + 3 * static_cast<uint32_t>(x0);
+        if (gray) {
+            const uint32_t redAt = m_rgbOrder == 1 ? 0 : 2;
+            for (uint32_t i = 0; i < n; ++i, pixel += 3)
+                buffer[i] = grayOf(pixel[redAt], pixel[1], pixel[2 - redAt]);
+            return n;
         }
-        return gray ? n : length;
+        if (!swap) {
+            std::memcpy(buffer, pixel, 3 * static_cast<size_t>(n));
+            return length;
+        }
+        for (uint32_t i = 0; i < n; ++i, pixel += 3) {
+            buffer[3 * i] = pixel[2];
+            buffer[3 * i + 1] = pixel[1];
+            buffer[3 * i + 2] = pixel[0];
+        }
+        return length;
+    }
     case 16:
     case 32:
         for (uint32_t i = 0; i < n; ++i) {

@@ -55,6 +55,9 @@ bool pathExists(const std::filesystem::path& path) { return ::access(path.c_str(
 bool createPrivateDirectory(const std::filesystem::path& dir)
 {
     std::error_code ignored;
+    // The usual case, asked on every call that names a state file: it is
+    // there already, and nothing below would change it.
+    if (std::filesystem::is_directory(dir, ignored)) return true;
     if (dir.has_parent_path() && dir.parent_path() != dir)
         std::filesystem::create_directories(dir.parent_path(), ignored);
     if (::mkdir(dir.c_str(), 0700) == 0) {

@@ -235,6 +235,11 @@ void DeviceContext::note(const std::string& line)
     m_trace->push_back(line);
 }
 
+void DeviceContext::noteEntry(const char* name, const std::string& detail, long long result)
+{
+    if (m_trace) note(entryLine(name, detail, result));
+}
+
 template <class R, class F>
 R DeviceContext::guarded(const char* name, R failure, F call)
 {
@@ -264,7 +269,7 @@ void DeviceContext::callVoid(const char* name, const std::string& detail, F entr
         entry(args...);
         return 0;
     });
-    note(entryLine(name, detail, 0));
+    noteEntry(name, detail, 0);
 }
 
 void DeviceContext::disablePdev(const Pdev& pdev, const std::string& detail)
@@ -293,7 +298,7 @@ bool DeviceContext::enablePdev(const std::vector<uint8_t>& devmode, Pdev& out)
         return enable(pdm, port.data(), HS_DDI_MAX, patterns, sizeof(GDIINFO), reinterpret_cast<ULONG*>(&out.gdiInfo),
             sizeof(DEVINFO), &out.devInfo, out.hdev, device.data(), m_printer);
     });
-    note(entryLine("DrvEnablePDEV", devmode.empty() ? "no devmode" : "devmode", out.pdev != nullptr));
+    noteEntry("DrvEnablePDEV", devmode.empty() ? "no devmode" : "devmode", out.pdev != nullptr);
     if (!out.pdev) {
         forgetDevice(out.hdev);
         return fail("DrvEnablePDEV failed");
@@ -308,7 +313,7 @@ bool DeviceContext::enableSurface()
 {
     auto enable = m_driver.entry<PFN_DrvEnableSurface>(INDEX_DrvEnableSurface);
     m_hsurf = enable ? guarded("DrvEnableSurface", HSURF(nullptr), [&] { return enable(m_current.pdev); }) : nullptr;
-    note(entryLine("DrvEnableSurface", "", m_hsurf != nullptr));
+    noteEntry("DrvEnableSurface", "", m_hsurf != nullptr);
     m_surface = m_hsurf ? surfaceOf(m_hsurf) : nullptr;
     if (!m_surface) return fail("DrvEnableSurface gave no engine surface");
     m_surface->dhpdev = m_current.pdev;
@@ -359,7 +364,7 @@ bool DeviceContext::startDoc(const std::u16string& name)
     auto start = m_driver.entry<PFN_DrvStartDoc>(INDEX_DrvStartDoc);
     BOOL ok =
         start ? guarded("DrvStartDoc", FALSE, [&] { return start(m_surface, m_document.data(), m_jobId); }) : FALSE;
-    note(entryLine("DrvStartDoc", kv::platform::utf16ToUtf8(name), ok));
+    noteEntry("DrvStartDoc", kv::platform::utf16ToUtf8(name), ok);
     if (!inOrder) return ok ? true : fail("DrvStartDoc failed");
     if (!ok) {
         AbortPrinter(m_printer);
@@ -378,7 +383,7 @@ bool DeviceContext::startPage()
     if (inOrder) StartPagePrinter(m_printer);
     auto start = m_driver.entry<PFN_DrvStartPage>(INDEX_DrvStartPage);
     BOOL ok = start ? guarded("DrvStartPage", FALSE, [&] { return start(m_surface); }) : FALSE;
-    note(entryLine("DrvStartPage", "", ok));
+    noteEntry("DrvStartPage", "", ok);
     if (!ok) return fail("DrvStartPage failed");
     if (!inOrder) return true;
     m_journal.clear();
@@ -409,7 +414,7 @@ bool DeviceContext::sendPage()
         if (!m_forwardAll) return fail("sendpage: no page is open");
         auto send = m_driver.entry<PFN_DrvSendPage>(INDEX_DrvSendPage);
         BOOL ok = send ? guarded("DrvSendPage", FALSE, [&] { return send(m_surface); }) : FALSE;
-        note(entryLine("DrvSendPage", "", ok));
+        noteEntry("DrvSendPage", "", ok);
         return ok ? true : fail("DrvSendPage failed");
     }
     m_state = State::eInDocument;
@@ -420,7 +425,7 @@ bool DeviceContext::sendPage()
         if (!start || !next) return fail("the driver marked a banding surface but has no banding entries");
         POINTL origin {};
         BOOL ok = guarded("DrvStartBanding", FALSE, [&] { return start(m_surface, &origin); });
-        note(entryLine("DrvStartBanding", std::to_string(origin.x) + "," + std::to_string(origin.y), ok));
+        noteEntry("DrvStartBanding", std::to_string(origin.x) + "," + std::to_string(origin.y), ok);
         if (!ok) return fail("DrvStartBanding failed");
         // A driver that never ends its band loop is stopped after this many bands.
         constexpr int kMaxBands = 100000;
@@ -429,7 +434,7 @@ bool DeviceContext::sendPage()
                 execute(inBand(call, origin));
             captureDrawnBitmaps();
             ok = guarded("DrvNextBand", FALSE, [&] { return next(m_surface, &origin); });
-            note(entryLine("DrvNextBand", std::to_string(origin.x) + "," + std::to_string(origin.y), ok));
+            noteEntry("DrvNextBand", std::to_string(origin.x) + "," + std::to_string(origin.y), ok);
             if (!ok) return fail("DrvNextBand failed");
             if (origin.x == -1 && origin.y == -1) break;
         }
@@ -439,7 +444,7 @@ bool DeviceContext::sendPage()
     captureDrawnBitmaps();
     auto send = m_driver.entry<PFN_DrvSendPage>(INDEX_DrvSendPage);
     BOOL ok = send ? guarded("DrvSendPage", FALSE, [&] { return send(m_surface); }) : FALSE;
-    note(entryLine("DrvSendPage", "", ok));
+    noteEntry("DrvSendPage", "", ok);
     EndPagePrinter(m_printer);
     return ok ? true : fail("DrvSendPage failed");
 }
@@ -452,7 +457,7 @@ bool DeviceContext::endDoc(bool abort)
     if (!inOrder && !m_forwardAll) return fail("enddoc: not in a document, or a page is open");
     auto end = m_driver.entry<PFN_DrvEndDoc>(INDEX_DrvEndDoc);
     BOOL ok = end ? guarded("DrvEndDoc", FALSE, [&] { return end(m_surface, abort ? ED_ABORTDOC : 0); }) : FALSE;
-    note(entryLine("DrvEndDoc", abort ? "abort" : "", ok));
+    noteEntry("DrvEndDoc", abort ? "abort" : "", ok);
     if (!inOrder) return ok ? true : fail("DrvEndDoc failed");
     if (abort)
         AbortPrinter(m_printer);
@@ -472,7 +477,7 @@ bool DeviceContext::reset(const std::vector<uint8_t>& devmode)
     Pdev fresh;
     if (!enablePdev(devmode, fresh)) return false;
     BOOL ok = guarded("DrvResetPDEV", FALSE, [&] { return resetEntry(m_current.pdev, fresh.pdev); });
-    note(entryLine("DrvResetPDEV", "", ok));
+    noteEntry("DrvResetPDEV", "", ok);
     Pdev old = m_current;
     if (!ok) {
         // The new device is dropped and the old one goes on.
@@ -490,7 +495,7 @@ bool DeviceContext::reset(const std::vector<uint8_t>& devmode)
     if (m_state == State::eInDocument) {
         auto start = m_driver.entry<PFN_DrvStartDoc>(INDEX_DrvStartDoc);
         BOOL restarted = guarded("DrvStartDoc", FALSE, [&] { return start(m_surface, m_document.data(), m_jobId); });
-        note(entryLine("DrvStartDoc", "after reset", restarted));
+        noteEntry("DrvStartDoc", "after reset", restarted);
     }
     return true;
 }
@@ -509,7 +514,7 @@ ULONG DeviceContext::escape(ULONG number, const std::vector<uint8_t>& in, std::v
         return entry(m_surface, number, ULONG(input.size()), input.empty() ? nullptr : input.data(),
             out ? ULONG(out->size()) : 0, out && !out->empty() ? out->data() : nullptr);
     });
-    note(entryLine("DrvEscape", std::to_string(number), result));
+    noteEntry("DrvEscape", std::to_string(number), result);
     return result;
 }
 
@@ -524,7 +529,7 @@ ULONG DeviceContext::drawEscape(ULONG number, const std::vector<uint8_t>& in)
     ULONG result = guarded("DrvDrawEscape", ULONG(0), [&] {
         return entry(m_surface, number, clip, rect, ULONG(input.size()), input.empty() ? nullptr : input.data());
     });
-    note(entryLine("DrvDrawEscape", std::to_string(number), result));
+    noteEntry("DrvDrawEscape", std::to_string(number), result);
     m_arena.endCall();
     return result;
 }
@@ -541,7 +546,7 @@ ULONG DeviceContext::fontManagement(
         return entry(m_surface, fontObject, mode, ULONG(input.size()), input.empty() ? nullptr : input.data(),
             out ? ULONG(out->size()) : 0, out && !out->empty() ? out->data() : nullptr);
     });
-    note(entryLine("DrvFontManagement", std::to_string(mode), result));
+    noteEntry("DrvFontManagement", std::to_string(mode), result);
     return result;
 }
 
@@ -563,7 +568,7 @@ void DeviceContext::disableAll()
     if (m_state == State::eInPage || m_state == State::eInDocument) {
         auto end = m_driver.entry<PFN_DrvEndDoc>(INDEX_DrvEndDoc);
         BOOL ok = end ? guarded("DrvEndDoc", FALSE, [&] { return end(m_surface, ED_ABORTDOC); }) : FALSE;
-        note(entryLine("DrvEndDoc", "abort", ok));
+        noteEntry("DrvEndDoc", "abort", ok);
         AbortPrinter(m_printer);
     }
     for (auto& [key, font] : m_fonts)
@@ -773,21 +778,42 @@ SURFOBJ* DeviceContext::makeSource(const DrawCall& call)
     }
     // Direct formats keep the colour as the pixel; indexed ones take the
     // nearest entry, looked up once a colour.
+    // The rows are written whole; neighbouring pixels mostly share their
+    // colour, so the last one's pixel is kept before the look-up.
     const Palette palette = surfacePalette(source);
-    const bool direct = source->iBitmapFormat == BMF_24BPP || source->iBitmapFormat == BMF_32BPP;
+    const ULONG format = source->iBitmapFormat;
     std::unordered_map<ULONG, ULONG> nearest;
-    for (LONG y = 0; y < call.sourceSize.cy; ++y)
-        for (LONG x = 0; x < call.sourceSize.cx; ++x) {
-            const ULONG colour = call.sourcePixels[size_t(y) * size_t(call.sourceSize.cx) + size_t(x)];
-            if (direct) {
-                setPixel(source, x, y, colour);
-                continue;
+    ULONG lastColour = 0;
+    ULONG lastPixel = 0;
+    bool haveLast = false;
+    for (LONG y = 0; y < call.sourceSize.cy; ++y) {
+        const ULONG* colours = call.sourcePixels.data() + size_t(y) * size_t(call.sourceSize.cx);
+        uint8_t* row = static_cast<uint8_t*>(source->pvScan0) + ptrdiff_t(y) * source->lDelta;
+        if (format == BMF_24BPP || format == BMF_32BPP) {
+            const size_t step = format == BMF_24BPP ? 3 : 4;
+            for (LONG x = 0; x < call.sourceSize.cx; ++x, row += step) {
+                row[0] = uint8_t(colours[x]);
+                row[1] = uint8_t(colours[x] >> 8);
+                row[2] = uint8_t(colours[x] >> 16);
+                if (step == 4) row[3] = 0;
             }
-            auto found = nearest.find(colour);
-            if (found == nearest.end())
-                found = nearest.emplace(colour, pixelOf(palette, source->iBitmapFormat, colour)).first;
-            setPixel(source, x, y, found->second);
+            continue;
         }
+        for (LONG x = 0; x < call.sourceSize.cx; ++x) {
+            if (!haveLast || colours[x] != lastColour) {
+                auto found = nearest.find(colours[x]);
+                if (found == nearest.end())
+                    found = nearest.emplace(colours[x], pixelOf(palette, format, colours[x])).first;
+                lastColour = colours[x];
+                lastPixel = found->second;
+                haveLast = true;
+            }
+            if (format == BMF_8BPP)
+                row[x] = uint8_t(lastPixel);
+            else
+                setPixel(source, x, y, lastPixel);
+        }
+    }
     // The run-length data lives as long as the bitmap made over it.
     std::shared_ptr<std::vector<uint8_t>> data;
     if (runLength) {
@@ -843,12 +869,12 @@ BOOL DeviceContext::fillPath(const PathDrawing& d, Brush* brush)
     if (!(surfaceHooks() & HOOK_FILLPATH) || !entry) {
         const BOOL ok = m_surface->iType == STYPE_BITMAP &&
             EngFillPath(m_surface, d.path, d.clip, brush, d.origin, d.mix, d.options);
-        note(entryLine("DrvFillPath", d.detail, ok));
+        noteEntry("DrvFillPath", d.detail, ok);
         return ok;
     }
     const BOOL ok = guarded(
         "DrvFillPath", FALSE, [&] { return entry(m_surface, d.path, d.clip, brush, d.origin, d.mix, d.options); });
-    note(entryLine("DrvFillPath", d.detail, ok));
+    noteEntry("DrvFillPath", d.detail, ok);
     if (ok || m_threw) return ok;
     return fillByRectangles(d, brush);
 }
@@ -878,7 +904,7 @@ BOOL DeviceContext::fillByRectangles(const PathDrawing& d, Brush* brush)
                                          })
                                    : EngBitBlt(m_surface, nullptr, nullptr, clip, nullptr, target, nullptr, nullptr,
                                          brush, d.origin, rop4);
-            note(entryLine("DrvBitBlt", rectText(piece), ok));
+            noteEntry("DrvBitBlt", rectText(piece), ok);
             if (!ok) return FALSE;
         }
     return TRUE;
@@ -890,12 +916,12 @@ BOOL DeviceContext::strokePath(const PathDrawing& d, Brush* brush)
     if (!(surfaceHooks() & HOOK_STROKEPATH) || !entry) {
         const BOOL ok = m_surface->iType == STYPE_BITMAP &&
             EngStrokePath(m_surface, d.path, d.clip, d.xform, brush, d.origin, d.line, d.mix);
-        note(entryLine("DrvStrokePath", d.detail, ok));
+        noteEntry("DrvStrokePath", d.detail, ok);
         return ok;
     }
     const BOOL ok = guarded("DrvStrokePath", FALSE,
         [&] { return entry(m_surface, d.path, d.clip, d.xform, brush, d.origin, d.line, d.mix); });
-    note(entryLine("DrvStrokePath", d.detail, ok));
+    noteEntry("DrvStrokePath", d.detail, ok);
     if (ok || m_threw || !d.line || !(d.line->fl & LA_GEOMETRIC)) return ok;
     double scale = 1;
     if (Xform* x = engineObject<Xform>(d.xform)) scale = std::sqrt(std::fabs(x->m11 * x->m22 - x->m12 * x->m21));
@@ -921,12 +947,12 @@ BOOL DeviceContext::strokeAndFillPath(const PathDrawing& d, Brush* stroke, Brush
     if (!(surfaceHooks() & HOOK_STROKEANDFILLPATH) || !entry) {
         const BOOL ok = m_surface->iType == STYPE_BITMAP &&
             EngStrokeAndFillPath(m_surface, d.path, d.clip, d.xform, stroke, d.line, fill, d.origin, d.mix, d.options);
-        note(entryLine("DrvStrokeAndFillPath", d.detail, ok));
+        noteEntry("DrvStrokeAndFillPath", d.detail, ok);
         return ok;
     }
     const BOOL ok = guarded("DrvStrokeAndFillPath", FALSE,
         [&] { return entry(m_surface, d.path, d.clip, d.xform, stroke, d.line, fill, d.origin, d.mix, d.options); });
-    note(entryLine("DrvStrokeAndFillPath", d.detail, ok));
+    noteEntry("DrvStrokeAndFillPath", d.detail, ok);
     if (ok || m_threw) return ok;
     return fillPath(d, fill) && strokePath(d, stroke);
 }
@@ -1113,7 +1139,7 @@ bool DeviceContext::execute(const DrawCall& call)
         break;
     }
     }
-    if (!noted) note(entryLine(name, detail, ok));
+    if (!noted) noteEntry(name, detail, ok);
     m_arena.endCall();
     if (!ok) return fail(std::string(name) + " failed");
     for (auto& line : turnedLines) {

@@ -229,6 +229,9 @@ private:
     void usePattern(Brush* brush, SURFOBJ* pattern);
     SURFOBJ* makeSource(const DrawCall& call);
     void note(const std::string& line);
+    // The entry's line "NAME(DETAIL) -> RESULT", made only when calls are
+    // recorded.
+    void noteEntry(const char* name, const std::string& detail, long long result);
 
     // A path's fill, line, or both, through the driver's entry when the
     // surface hooks it and on a bitmap by the engine otherwise; each notes

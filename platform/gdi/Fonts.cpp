@@ -253,7 +253,8 @@ std::unique_ptr<Font> openFont(
     kv::platform::InputBytes bytes = kv::platform::readInputFile(path, kMaxFontFileBytes);
     if (!bytes) return refuse(bytes.problem());
     auto font = std::make_unique<Font>();
-    font->file.assign(bytes.bytes.begin(), bytes.bytes.end());
+    font->file.resize(bytes.bytes.size());
+    std::memcpy(font->file.data(), bytes.bytes.data(), bytes.bytes.size());
     font->face = std::make_unique<Font::Face>();
     if (FT_Init_FreeType(&font->face->library)) return refuse("the font library cannot start");
     if (style.faceIndex < 0) return refuse("the face index " + std::to_string(style.faceIndex) + " is negative");
@@ -289,6 +290,7 @@ std::unique_ptr<String> makeString(
     auto run = std::make_unique<String>();
     run->text.assign(text.begin(), text.end());
     run->text.push_back(0);
+    run->glyphs.reserve(text.size());
     const bool byIndex = (accel & SO_GLYPHINDEX_TEXTOUT) != 0;
     // The direction of a fixed increment: along the turned baseline.
     const double radians = font.style.angle * std::numbers::pi / 180;

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <utility>
 
 namespace kv::platform {
@@ -138,12 +140,69 @@ RegistryNode* RegistryNode::find(const std::vector<std::u16string>& path)
     return const_cast<RegistryNode*>(std::as_const(*this).find(path));
 }
 
+namespace {
+
+// The trees last decoded for reading, by file and whole content: a tree is a
+// function of its file's bytes alone, and most reads find the file as the
+// last read left it. A few files at most; the oldest goes first.
+class DecodedTrees {
+public:
+    std::shared_ptr<const RegistryNode> find(const std::filesystem::path& file, const std::string& content)
+    {
+        std::lock_guard guard(m_mutex);
+        for (const Entry& entry : m_entries)
+            if (entry.file == file && entry.content == content) return entry.tree;
+        return nullptr;
+    }
+    void keep(const std::filesystem::path& file, std::string content, std::shared_ptr<const RegistryNode> tree)
+    {
+        std::lock_guard guard(m_mutex);
+        std::erase_if(m_entries, [&](const Entry& entry) { return entry.file == file; });
+        if (m_entries.size() == kKept) m_entries.erase(m_entries.begin());
+        m_entries.push_back({file, std::move(content), std::move(tree)});
+    }
+
+private:
+    static constexpr size_t kKept = 8;
+    struct Entry {
+        std::filesystem::path file;
+        std::string content;
+        std::shared_ptr<const RegistryNode> tree;
+    };
+    std::mutex m_mutex;
+    std::vector<Entry> m_entries;
+};
+
+DecodedTrees& decodedTrees()
+{
+    // Never destroyed: a read from another static object's destructor at
+    // exit still finds it.
+    static auto* trees = new DecodedTrees;
+    return *trees;
+}
+
+}  // namespace
+
 LONG HiveFile::read(const std::function<LONG(const RegistryNode&)>& use) const
 {
-    RegistryNode root;
-    size_t fileBytes = 0;
-    if (LONG status = load(root, fileBytes); status != ERROR_SUCCESS) return status;
-    return use(root);
+    sweepStaleTemporaries(m_file.parent_path());
+    bool missing = false;
+    std::optional<std::string> content = readWholeFile(m_file, 2 * m_maxFileBytes, &missing);
+    if (!content) {
+        if (!missing) return ERROR_BADDB;
+        RegistryNode root;
+        if (m_initial) m_initial(root);
+        return use(root);
+    }
+    std::shared_ptr<const RegistryNode> tree = decodedTrees().find(m_file, *content);
+    if (!tree) {
+        auto decoded = std::make_shared<RegistryNode>();
+        const LONG status = decode({reinterpret_cast<const uint8_t*>(content->data()), content->size()}, *decoded);
+        if (status != ERROR_SUCCESS) return status;
+        tree = decoded;
+        decodedTrees().keep(m_file, std::move(*content), tree);
+    }
+    return use(*tree);
 }
 
 LONG HiveFile::modify(const std::function<LONG(RegistryNode&)>& change)

@@ -3,6 +3,7 @@
 #include "platform/spooler/SpoolerCommon.h"
 #include "platform/spooler/SpoolerNotify.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -33,6 +34,24 @@ bool SpoolerControl::markPrinted(DWORD jobId)
         return writeJobRecord(job);
     }
     return false;
+}
+
+size_t SpoolerControl::removeEndedJobs(std::u16string_view printer)
+{
+    size_t removed = 0;
+    for (const auto& job : readJobRecords()) {
+        if (job.state == SpooledJobState::eSpooling) continue;
+        if (!printer.empty() && !equalsIgnoreCase(job.printer, printer)) continue;
+        // The record goes first: bytes without a record are no job, and the
+        // next reader of the jobs removes them if this one could not.
+        const JobPaths paths = jobPaths(job.id);
+        StateLock lock(true);
+        std::error_code ec;
+        if (!std::filesystem::remove(paths.record, ec)) continue;
+        std::filesystem::remove(paths.data, ec);
+        ++removed;
+    }
+    return removed;
 }
 
 void SpoolerControl::putPrinter(const PrinterRecord& printer)

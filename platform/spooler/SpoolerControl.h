@@ -2,6 +2,7 @@
 #include "platform/spooler/SpoolerStore.h"
 #include "platform/win/WinTypes.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -40,6 +41,12 @@ struct SpoolerControl {
 
     // Takes a queued job out of the queue as the printer would after printing it.
     static bool markPrinted(DWORD jobId);
+
+    // Deletes the ended jobs (queued, printed or aborted) of one printer
+    // (every printer for an empty name), record and bytes, as the spooler
+    // deletes a job once the printer has it; jobs still spooling stay.
+    // Answers how many went.
+    static size_t removeEndedJobs(std::u16string_view printer = {});
 
     // Adds or replaces a printer by name as it is, with no driver check: for
     // example a connection to another machine's printer (serverName set).

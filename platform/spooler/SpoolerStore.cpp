@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <sys/file.h>
 #include <unistd.h>
@@ -317,6 +318,40 @@ std::string serialiseState(const SpoolerState& state)
 
 namespace {
 
+// The last state file this process parsed, by its whole text: the state is a
+// function of the text alone, and most calls read the file unchanged.
+class ParsedState {
+public:
+    bool find(const std::string& text, SpoolerState& state)
+    {
+        std::lock_guard guard(m_mutex);
+        if (!m_valid || text != m_text) return false;
+        state = m_state;
+        return true;
+    }
+    void keep(const std::string& text, const SpoolerState& state)
+    {
+        std::lock_guard guard(m_mutex);
+        m_text = text;
+        m_state = state;
+        m_valid = true;
+    }
+
+private:
+    std::mutex m_mutex;
+    bool m_valid = false;
+    std::string m_text;
+    SpoolerState m_state;
+};
+
+ParsedState& parsedState()
+{
+    // Never destroyed: a spooler call from another static object's
+    // destructor at exit still finds it.
+    static auto* parsed = new ParsedState;
+    return *parsed;
+}
+
 // The stored state, or the fresh machine's when nothing is stored yet. A
 // damaged file (or one that cannot be read) reads as the fresh machine but
 // answers false, so that no change is written over it.
@@ -328,7 +363,11 @@ bool readUnlocked(SpoolerState& state)
         state = defaultState();
         return true;
     }
-    if (stored && parseState(stored.bytes, state)) return true;
+    if (stored && parsedState().find(stored.bytes, state)) return true;
+    if (stored && parseState(stored.bytes, state)) {
+        parsedState().keep(stored.bytes, state);
+        return true;
+    }
     state = defaultState();
     return false;
 }

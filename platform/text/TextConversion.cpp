@@ -2,6 +2,7 @@
 
 #include "platform/host/HostConfig.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <cwctype>
@@ -143,9 +144,21 @@ std::u16string ansiToUtf16(std::string_view text) { return lossyToUtf16(text, Ho
 
 std::string utf16ToAnsi(std::u16string_view text) { return lossyFromUtf16(text, HostConfig::ansiCodePage().c_str()); }
 
-std::u16string utf8ToUtf16(std::string_view text) { return lossyToUtf16(text, "UTF-8"); }
+// Text of ASCII alone, the usual case for names, keys and paths, is the same
+// code units in both forms: it is widened or narrowed without a converter.
+std::u16string utf8ToUtf16(std::string_view text)
+{
+    if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        return lossyToUtf16(text, "UTF-8");
+    return std::u16string(text.begin(), text.end());
+}
 
-std::string utf16ToUtf8(std::u16string_view text) { return lossyFromUtf16(text, "UTF-8"); }
+std::string utf16ToUtf8(std::u16string_view text)
+{
+    if (std::any_of(text.begin(), text.end(), [](char16_t c) { return c >= 0x80; }))
+        return lossyFromUtf16(text, "UTF-8");
+    return std::string(text.begin(), text.end());
+}
 
 char16_t foldCase(char16_t c)
 {

@@ -2,6 +2,7 @@
 
 #include "platform/bytes/LittleEndian.h"
 #include "platform/gdi/DriverHost.h"
+#include "platform/spooler/SpoolerControl.h"
 #include "tests/support/TempStateRoot.h"
 #include "tools/gdisim/PrinterInstall.h"
 
@@ -32,10 +33,13 @@ void escapeCheck(bool condition)
 }
 
 // A private state root with both printers installed from the build's models
-// and KVRNDR loaded from the driver folder, for the whole run.
+// and KVRNDR loaded from the driver folder, and a PDEV of each printer, for
+// the whole run: the inputs are the calls of a document, and the PDEV under
+// them is set up once.
 struct EscapeFuzzPrinters {
     kv::test::TempStateRoot root;
     std::unique_ptr<kv::gdi::DriverLibrary> driver;
+    std::unique_ptr<kv::gdi::DeviceContext> devices[std::size(kPrinters)];
 
     EscapeFuzzPrinters()
     {
@@ -45,6 +49,26 @@ struct EscapeFuzzPrinters {
         std::string problem;
         driver = kv::gdi::DriverLibrary::load("KVRNDR", problem);
         escapeCheck(driver != nullptr);
+        // A PDEV enabled and disabled first makes the engine's tables of
+        // objects before this object is complete, so that they outlive the
+        // PDEVs this object disables at the program's end.
+        kv::gdi::DeviceContext first(*driver, kPrinters[0].name);
+        escapeCheck(first.enable({}));
+        first.disable();
+    }
+    // The printer's PDEV, enabled anew when there is none.
+    kv::gdi::DeviceContext& device(size_t printer)
+    {
+        if (!devices[printer]) {
+            devices[printer] = std::make_unique<kv::gdi::DeviceContext>(*driver, kPrinters[printer].name);
+            escapeCheck(devices[printer]->enable({}));
+        }
+        return *devices[printer];
+    }
+    void dropDevice(size_t printer)
+    {
+        devices[printer]->disable();
+        devices[printer].reset();
     }
 };
 
@@ -79,39 +103,44 @@ private:
     const uint8_t* m_end;
 };
 
-void runCalls(kv::gdi::DriverLibrary& driver, const char16_t* printer, const uint8_t* data, size_t size)
+bool printsAPage(kv::gdi::DeviceContext& device, const char16_t* name)
 {
-    {
-        kv::gdi::DeviceContext device(driver, printer);
-        escapeCheck(device.enable({}));
-        escapeCheck(device.startDoc(u"Escapes"));
-        escapeCheck(device.startPage());
-        Calls calls(data, size);
-        while (!calls.done()) {
-            const uint8_t entry = calls.byte() % 3;
-            const uint32_t number = calls.number();
-            const size_t inputSize = calls.word() % kLargestBuffer;
-            std::vector<uint8_t> output(calls.word() % kLargestBuffer);
-            const std::vector<uint8_t> input = calls.bytes(inputSize);
-            if (entry == 0)
-                (void)device.escape(number, input, &output);
-            else if (entry == 1)
-                (void)device.drawEscape(number, input);
-            else
-                (void)device.fontManagement("DejaVuSans.ttf", 100, number, input, &output);
-        }
-        // The page and the document end even when an escape failed the job.
-        (void)device.sendPage();
-        (void)device.endDoc();
-        device.disable();
+    return device.startDoc(name) && device.startPage() && device.sendPage() && device.endDoc();
+}
+
+void runCalls(EscapeFuzzPrinters& printers, size_t printer, const uint8_t* data, size_t size)
+{
+    kv::gdi::DeviceContext& device = printers.device(printer);
+    escapeCheck(device.startDoc(u"Escapes"));
+    escapeCheck(device.startPage());
+    Calls calls(data, size);
+    while (!calls.done()) {
+        const uint8_t entry = calls.byte() % 3;
+        const uint32_t number = calls.number();
+        const size_t inputSize = calls.word() % kLargestBuffer;
+        std::vector<uint8_t> output(calls.word() % kLargestBuffer);
+        const std::vector<uint8_t> input = calls.bytes(inputSize);
+        if (entry == 0)
+            (void)device.escape(number, input, &output);
+        else if (entry == 1)
+            (void)device.drawEscape(number, input);
+        else
+            (void)device.fontManagement("DejaVuSans.ttf", 100, number, input, &output);
     }
-    kv::gdi::DeviceContext next(driver, printer);
-    escapeCheck(next.enable({}));
-    escapeCheck(next.startDoc(u"After"));
-    escapeCheck(next.startPage());
-    escapeCheck(next.sendPage());
-    escapeCheck(next.endDoc());
-    next.disable();
+    // The page and the document end even when an escape failed the job.
+    (void)device.sendPage();
+    (void)device.endDoc();
+    // The next document prints a page: on the same PDEV, or, when the escapes
+    // left its job failed (a state only disabling the PDEV leaves), on a new
+    // PDEV of the printer.
+    if (!printsAPage(device, u"After")) {
+        (void)device.endDoc(true);
+        printers.dropDevice(printer);
+        escapeCheck(printsAPage(printers.device(printer), u"After"));
+    }
+    // The printer takes the jobs, so that the queue the driver reads stays as
+    // short for every input as for the first.
+    (void)kv::platform::SpoolerControl::removeEndedJobs(kPrinters[printer].name);
 }
 
 }  // namespace
@@ -119,6 +148,6 @@ void runCalls(kv::gdi::DriverLibrary& driver, const char16_t* printer, const uin
 void fuzzEscapes(const uint8_t* data, size_t size)
 {
     static EscapeFuzzPrinters printers;
-    for (const auto& printer : kPrinters)
-        runCalls(*printers.driver, printer.name, data, size);
+    for (size_t printer = 0; printer < std::size(kPrinters); ++printer)
+        runCalls(printers, printer, data, size);
 }

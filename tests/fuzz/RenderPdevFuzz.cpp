@@ -4,6 +4,7 @@
 #include "engine/host/ChunkedPrinterData.h"
 #include "platform/gdi/DriverHost.h"
 #include "platform/printerdata/PrinterDataStore.h"
+#include "platform/spooler/SpoolerControl.h"
 #include "platform/text/TextConversion.h"
 #include "tests/support/TempStateRoot.h"
 #include "tools/gdisim/PrinterInstall.h"
@@ -67,6 +68,9 @@ void printOnePage(kv::gdi::DriverLibrary& driver, const std::vector<uint8_t>& de
     renderCheck(device.sendPage());
     renderCheck(device.endDoc());
     device.disable();
+    // The printer takes the job, so that the queue the driver reads at each
+    // enable stays as short for every input as for the first.
+    (void)kv::platform::SpoolerControl::removeEndedJobs(kPrinter);
 }
 
 }  // namespace

@@ -70,6 +70,46 @@ TEST_F(KMRuntimeTest, UserAreasAreAlignedTo16Bytes)
     }
 }
 
+// The registry that tells the heap's blocks from the host's keeps every live
+// block through its growth and through blocks freed between, and forgets
+// each freed one; a host block is never freed as the heap's.
+TEST_F(KMRuntimeTest, EveryLiveBlockIsKnownAsTheHeapsThroughManyAllocationsAndFrees)
+{
+    std::vector<void*> live;
+    for (int round = 0; round < 6; ++round) {
+        for (int i = 0; i < 3000; ++i)
+            live.push_back(KMDebugMalloc(size_t(i % 7) * 24));
+        // Every other block of the round goes, half of them as operator
+        // delete frees them.
+        for (size_t i = live.size() - 3000; i < live.size(); i += 2) {
+            if (i % 4 == 0)
+                EXPECT_TRUE(KMFreeIfDebugBlock(live[i]));
+            else
+                KMDebugFree(live[i]);
+            EXPECT_FALSE(KMIsDebugBlock(live[i]));
+            EXPECT_FALSE(KMFreeIfDebugBlock(live[i]));
+            live[i] = nullptr;
+        }
+    }
+    size_t known = 0;
+    for (void* block : live)
+        known += block != nullptr && KMIsDebugBlock(block) ? 1 : 0;
+    EXPECT_EQ(known, 9000u);
+    void* host = std::malloc(64);
+    EXPECT_FALSE(KMIsDebugBlock(host));
+    EXPECT_FALSE(KMFreeIfDebugBlock(host));
+    std::free(host);
+    EXPECT_FALSE(KMFreeIfDebugBlock(nullptr));
+    for (void* block : live) {
+        if (block != nullptr) {
+            EXPECT_TRUE(KMFreeIfDebugBlock(block));
+        }
+    }
+    const KMHeapCounts counts = KMHeapCounters();
+    EXPECT_EQ(counts.mallocs, counts.frees);
+    EXPECT_EQ(counts.current, 0u);
+}
+
 TEST_F(KMRuntimeTest, SizeClassesArePowersOfTwoFrom16To1M)
 {
     const struct {

@@ -414,6 +414,50 @@ LONG setNumbered(HKEY key, uint32_t number, size_t size)
         key, numberedName(number).c_str(), 0, REG_BINARY, value.data(), static_cast<DWORD>(value.size()));
 }
 
+// Each read answers the file as it is now: after a change through another
+// hive object of the file, after the file was written over as another process
+// writes it, back to bytes read before, and for two files of equal bytes.
+TEST(HiveFileTest, EachReadAnswersItsFileAsItIsNow)
+{
+    kv::test::TempStateRoot root;
+    const auto numberIn = [](const HiveFile& hive) {
+        uint8_t number = 0;
+        EXPECT_EQ(hive.read([&](const RegistryNode& tree) {
+            const auto* value = tree.findValue(u"Number");
+            number = value != nullptr && !value->data.empty() ? value->data[0] : 0;
+            return ERROR_SUCCESS;
+        }),
+            ERROR_SUCCESS);
+        return number;
+    };
+    const auto setNumber = [](HiveFile& hive, uint8_t number) {
+        return hive.modify([&](RegistryNode& tree) {
+            tree.setValue(u"Number", REG_BINARY, {number});
+            return ERROR_SUCCESS;
+        });
+    };
+    HiveFile reader(root.path() / "numbers.hive");
+    HiveFile writer(root.path() / "numbers.hive");
+    HiveFile other(root.path() / "other.hive");
+    EXPECT_EQ(numberIn(reader), 0);
+    ASSERT_EQ(setNumber(writer, 1), ERROR_SUCCESS);
+    EXPECT_EQ(numberIn(reader), 1);
+    ASSERT_EQ(setNumber(writer, 2), ERROR_SUCCESS);
+    EXPECT_EQ(numberIn(reader), 2);
+    RegistryNode one;
+    one.setValue(u"Number", REG_BINARY, {1});
+    const std::vector<uint8_t> bytes = HiveFile::encode(one);
+    std::ofstream(root.path() / "numbers.hive", std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    EXPECT_EQ(numberIn(reader), 1);
+    ASSERT_EQ(setNumber(other, 1), ERROR_SUCCESS);
+    ASSERT_EQ(setNumber(writer, 3), ERROR_SUCCESS);
+    EXPECT_EQ(numberIn(other), 1);
+    EXPECT_EQ(numberIn(reader), 3);
+    std::ofstream(root.path() / "numbers.hive", std::ios::binary | std::ios::trunc) << "damaged";
+    EXPECT_EQ(reader.read([](const RegistryNode&) { return ERROR_SUCCESS; }), ERROR_BADDB);
+}
+
 // Values added one by one, each within its own limit, used to grow a hive
 // past what its reader accepts; from then on the whole hive read as damaged
 // and even deletes failed.

@@ -248,6 +248,47 @@ TEST_F(PrintJobsTest, CallsOutOfOrderOrOnBadHandlesAreRefused)
     EXPECT_TRUE(ClosePrinter(server));
 }
 
+TEST_F(PrintJobsTest, EndedJobsOfAPrinterAreRemovedWhileSpoolingOnesStay)
+{
+    ASSERT_TRUE(addPrinter(u"Lab"));
+    HANDLE office = openA("Office");
+    HANDLE lab = openA("Lab");
+    const DWORD queued = startDoc(office, "queued", nullptr);
+    ASSERT_TRUE(EndDocPrinter(office));
+    const DWORD printed = startDoc(office, "printed", nullptr);
+    ASSERT_TRUE(EndDocPrinter(office));
+    ASSERT_TRUE(SpoolerControl::markPrinted(printed));
+    ASSERT_NE(startDoc(office, "aborted", nullptr), 0u);
+    ASSERT_TRUE(AbortPrinter(office));
+    const DWORD elsewhere = startDoc(lab, "another printer's", nullptr);
+    ASSERT_TRUE(EndDocPrinter(lab));
+    const DWORD spooling = startDoc(office, "spooling", nullptr);
+    ASSERT_TRUE(write(office, "still written"));
+
+    EXPECT_EQ(SpoolerControl::removeEndedJobs(u"office"), 3u);
+    std::vector<SpooledJob> jobs = SpoolerControl::jobs();
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(jobs[0].id, elsewhere);
+    EXPECT_EQ(jobs[1].id, spooling);
+    // Their files went with them.
+    for (const DWORD id : {queued, printed}) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%05u.SPL", id);
+        EXPECT_FALSE(std::filesystem::exists(HostConfig::spoolDirectory() / name)) << name;
+        std::snprintf(name, sizeof name, "%05u.SHD", id);
+        EXPECT_FALSE(std::filesystem::exists(HostConfig::spoolDirectory() / name)) << name;
+    }
+    // The spooling job goes on and ends as usual; then every printer's go.
+    ASSERT_TRUE(write(office, " to the end"));
+    ASSERT_TRUE(EndDocPrinter(office));
+    EXPECT_EQ(text(SpoolerControl::jobs(u"Office")[0].bytes), "still written to the end");
+    EXPECT_EQ(SpoolerControl::removeEndedJobs(), 2u);
+    EXPECT_TRUE(SpoolerControl::jobs().empty());
+    EXPECT_EQ(SpoolerControl::removeEndedJobs(), 0u);
+    EXPECT_TRUE(ClosePrinter(office));
+    EXPECT_TRUE(ClosePrinter(lab));
+}
+
 TEST_F(PrintJobsTest, EnumJobsSlicesTheQueueInOrder)
 {
     HANDLE h = openA("Office");

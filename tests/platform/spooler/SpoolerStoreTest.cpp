@@ -5,6 +5,7 @@
 #include "tests/support/ChildProcesses.h"
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <tuple>
 
@@ -106,6 +107,32 @@ TEST_F(SpoolerStoreTest, DamagedStateIsReadAsFreshButNeverOverwritten)
     EXPECT_FALSE(AddMonitorA(nullptr, 2, reinterpret_cast<LPBYTE>(&monitor)));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BADDB));
     EXPECT_EQ(fileText(file), before);
+}
+
+// Each read answers what the file holds now: a state another process wrote
+// in between, one written back as before, and a damaged one in between.
+TEST_F(SpoolerStoreTest, EachReadAnswersTheFileAsItIsNow)
+{
+    const std::filesystem::path file = kv::platform::statePath("spooler/state");
+    SpoolerState first;
+    first.nextJobId = 5;
+    first.ports.push_back({u"LPT1:", u"Local Port", u"Local Port", 3});
+    SpoolerState second = first;
+    second.nextJobId = 9;
+    second.defaultPrinter = u"Office";
+    const std::string texts[] = {serialiseState(first), serialiseState(second), "not a spooler state\n",
+        serialiseState(first), serialiseState(first)};
+    const uint32_t nextJobs[] = {5, 9, 1, 5, 5};
+    for (size_t i = 0; i < std::size(texts); ++i) {
+        SCOPED_TRACE(i);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << texts[i];
+        bool damaged = false;
+        const SpoolerState read = loadState(&damaged);
+        EXPECT_EQ(damaged, i == 2);
+        EXPECT_EQ(read.nextJobId, nextJobs[i]);
+        EXPECT_EQ(read.defaultPrinter, std::u16string(i == 1 ? u"Office" : u""));
+        EXPECT_TRUE(read.notices.empty());
+    }
 }
 
 // The state file's text: a field per line, records in order, and an end

@@ -61,6 +61,25 @@ TEST(TextConversionTest, UnconvertibleTextIsReplacedAndReported)
     EXPECT_EQ(utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "?");
 }
 
+// ASCII text is widened and narrowed without a converter: the answers are
+// the converter's, for ASCII and for text with any other byte in it.
+TEST(TextConversionTest, Utf8AndUtf16AgreeWithTheConverterWithOrWithoutAscii)
+{
+    const std::string texts[] = {"", "KV Quillmark Q30/Q80", std::string("a\0b", 3), "\x7F~", "Caf\xC3\xA9",
+        "\xE4\xB8\xAD", "tail \xFF", "\xC3"};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        std::u16string converted;
+        (void)toUtf16(text, "UTF-8", converted);
+        EXPECT_EQ(utf8ToUtf16(text), converted);
+        std::string back;
+        (void)fromUtf16(converted, "UTF-8", back);
+        EXPECT_EQ(utf16ToUtf8(converted), back);
+    }
+    EXPECT_EQ(utf16ToUtf8(u"Q80 \u20AC"), "Q80 \xE2\x82\xAC");
+    EXPECT_EQ(utf8ToUtf16(std::string("x\0", 2)), std::u16string(u"x\0", 2));
+}
+
 TEST(TextConversionTest, AnsiFollowsTheHostCodePage)
 {
     kv::test::TempStateRoot root;
