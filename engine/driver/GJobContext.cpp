@@ -126,6 +126,9 @@ void selectContextMedia(GJobContext* context, GMedia& media, int32_t rotation)
     context->selectMedia(media, rotation);
 }
 
+// The generators read the printer's value 339 through the job's driver part.
+int32_t contextValue339(GJobContext* context) { return context->cachedValue339(); }
+
 }  // namespace
 
 GJobContext::GJobContext()
@@ -134,6 +137,7 @@ GJobContext::GJobContext()
     hooks.contextHandle = fontContextHandle;
     hooks.fontDatabase = fontContextDatabase;
     GMediaSelectHook::current().selectMedia = selectContextMedia;
+    GMediaSelectHook::current().configValue339 = contextValue339;
     if (GOSFactory* factory = GOSFactory::instance())
         m_contextHelper.reset(factory->createContextHelper(static_cast<GDriver*>(this)));
     m_fontDatabase = std::make_unique<GFontDatabase>(this);

@@ -16,6 +16,7 @@
 #include "tests/support/FifoReader.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/RunProgram.h"
+#include "tests/support/TextCounts.h"
 #include "tests/platform/spooler/SpoolerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -1269,6 +1270,22 @@ TEST_F(KvprintTest, ADevModeTurnsEveryPageAndCountsItsCopies)
         EXPECT_EQ(begins, 2u);
         EXPECT_EQ(ends, 2u);
     }
+}
+
+// The shipped PCL 5C printer keeps value 339 = 0 in its own configuration,
+// and its settings print in colour mode 1: the pages print grey, each page
+// with its palettes (the first defined by "ESC &p 1i6c1S"), without the
+// grey-balance escape.
+TEST_F(KvprintTest, APcl5eJobInColourModeOnePrintsGreyAsThePrinterSays)
+{
+    const fs::path devmode = work() / "printer.dm", job = work() / "job.pcl";
+    kv::test::writeFileBytes(devmode, publicDevMode(0, 1, 1));
+    const Outcome run =
+        runInProcess({"--language", "pcl5e", "--pages", "2", "--devmode", devmode.string(), "--output", job.string()});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::string bytes = kv::test::fileBytes(job);
+    EXPECT_EQ(kv::test::occurrences(bytes, "\x1b&p1i6c1S"), 2u);
+    EXPECT_EQ(bytes.find("\x1b&b1M"), std::string::npos);
 }
 
 TEST_F(KvprintTest, AFileThatIsNoUsableDevModeIsRefusedAndPrintsNothing)
