@@ -575,6 +575,41 @@ TEST_F(KvprintTest, AFontFileThatCannotBePrintedWithFailsTheJobNamingIt)
     }
 }
 
+// A face whose units per em are 16 (the least a TrueType font may have)
+// draws its outlines sixty ems wide. Each language's job stays in
+// proportion to its one line of text: PCL 5e sends such characters smaller
+// instead of page-sized bitmaps.
+TEST_F(KvprintTest, AFaceOfFewUnitsPerEmMakesAJobInProportionToItsText)
+{
+    const fs::path system = fs::path(kvprint::SampleFonts::fileOf({})).parent_path();
+    std::string sans = kv::test::fileBytes(system / "DejaVuSans.ttf");
+    const size_t head = sans.find("head");
+    ASSERT_LT(head, 12 + 16 * 40u);
+    const uint32_t at = (uint32_t(uint8_t(sans[head + 8])) << 24) | (uint32_t(uint8_t(sans[head + 9])) << 16) |
+        (uint32_t(uint8_t(sans[head + 10])) << 8) | uint8_t(sans[head + 11]);
+    ASSERT_LT(at + 20u, sans.size());
+    // unitsPerEm, big-endian, 18 bytes into 'head'.
+    sans[at + 18] = 0;
+    sans[at + 19] = 16;
+    const fs::path fonts = m_root.path() / "fonts";
+    fs::create_directories(fonts);
+    for (const auto& entry : fs::directory_iterator(system))
+        if (entry.path().filename() != "DejaVuSans.ttf")
+            fs::create_symlink(entry.path(), fonts / entry.path().filename());
+    kv::test::writeFileBytes(fonts / "DejaVuSans.ttf", sans);
+    const fs::path text = work() / "line.txt";
+    kv::test::writeFileBytes(text, "The quick brown fox jumps over the lazy dog again and again.\n");
+    const FontDirectory use(fonts);
+    for (const char* language : {"pclxl", "postscript", "pcl5e"}) {
+        SCOPED_TRACE(language);
+        const fs::path job = work() / "job";
+        const Outcome run = runInProcess({"--text", text.string(), "--language", language, "--output", job.string()});
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_LT(fs::file_size(job), 2u << 20);
+        fs::remove(job);
+    }
+}
+
 TEST_F(KvprintTest, HelpTellsTheOptions)
 {
     const Outcome run = runInProcess({"--help"});
