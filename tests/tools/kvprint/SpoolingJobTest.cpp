@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -312,6 +313,31 @@ TEST_F(SpoolingJobTest, TheNextJobRemovesTheSpoolOfAKilledJob)
     ASSERT_EQ(runHere({"--pages", "1", "--output", (out / "next.pxl").string()}), 0);
     EXPECT_TRUE(temporaryEmpty());
     EXPECT_EQ(namesIn(out), std::vector<std::string> {"next.pxl"});
+}
+
+// A temporary directory that cannot take the spool fails the job on one line
+// that names it and says why; no output is left.
+TEST_F(SpoolingJobTest, ATemporaryDirectoryThatCannotSpoolIsNamedWithItsFault)
+{
+    const fs::path file = job("not-a-folder");
+    kv::test::writeFileBytes(file, "a file");
+    const struct {
+        fs::path temporary;
+        const char* why;
+    } cases[] = {
+        {file, "it is not a folder"},
+        {file / "temp", "a part of its path is not a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.temporary);
+        ::setenv("KV_HOST_TEMP_DIR", c.temporary.c_str(), 1);
+        std::string err;
+        const int code = runHere({"--pages", "2", "--reverse", "--output", job("out.pxl").string()}, &err);
+        ::unsetenv("KV_HOST_TEMP_DIR");
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(err, "kvprint: cannot make the job's spool folder in " + c.temporary.string() + ": " + c.why + "\n");
+        EXPECT_FALSE(fs::exists(job("out.pxl")));
+    }
 }
 
 }  // namespace spooljob
