@@ -453,7 +453,7 @@ std::optional<std::string> printJob(const std::u16string& printer, const std::st
     if (!failure) return std::nullopt;
     if (!failure->fontProblem.empty()) return failure->fontProblem;
     if (!spoolProblem.empty()) return spoolProblem;
-    return std::string("the job failed at ") + failure->step + " (status " + std::to_string(failure->status) + ")";
+    return kvprint::failureMessage(*failure);
 }
 
 // Why the text file could not be read, or nothing.

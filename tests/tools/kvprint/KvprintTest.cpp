@@ -3,12 +3,14 @@
 // into a PCL XL file or a spooler queue, read back with the independent PCL
 // XL lister and its checks.
 #include "engine/commands/GTextGraphic.h"
+#include "engine/pdl/GOcelune.h"
 #include "platform/fonts/FontFile.h"
 #include "platform/host/HostConfig.h"
 #include "platform/host/StateRoot.h"
 #include "tools/kvprint/KvprintCommand.h"
 #include "tools/kvprint/SampleDocument.h"
 #include "tools/kvprint/SampleFonts.h"
+#include "tools/kvprint/SampleJob.h"
 #include "tools/pcldump/PclDecoder.h"
 #include "tools/pxldump/PxlDecoder.h"
 
@@ -608,6 +610,17 @@ TEST_F(KvprintTest, AFaceOfFewUnitsPerEmMakesAJobInProportionToItsText)
         EXPECT_LT(fs::file_size(job), 2u << 20);
         fs::remove(job);
     }
+}
+
+// A failure is told by its cause where one is known: a font whose data the
+// generator cannot read is no bare status.
+TEST(KvprintFailureTest, AFailureIsToldByItsCause)
+{
+    EXPECT_EQ(kvprint::failureMessage({0, "a font", "cannot read the font file f.ttf: it is empty"}),
+        "cannot read the font file f.ttf: it is empty");
+    EXPECT_EQ(kvprint::failureMessage({GOcelune::kDamagedFontStatus, "a drawing command", {}}),
+        "the job failed at a drawing command: a font's data cannot be read from its file, which is damaged");
+    EXPECT_EQ(kvprint::failureMessage({3, "a page end", {}}), "the job failed at a page end (status 3)");
 }
 
 TEST_F(KvprintTest, HelpTellsTheOptions)
