@@ -271,8 +271,12 @@ GCommand* GPeripheral::processComposite(GCommand* composite)
         MHandle<GCommand> result(process(command));
         if (!result) continue;
         // The job fails at the child that failed: its error is the answer.
+        // The error may be the child itself, held by nothing but `child`
+        // (the iterator's stand-in for a record that cannot be read): both
+        // references go, and the last one hands the error over undeleted.
         if (result->isA() == ClassID::GErrorCommand) {
             GCommand* error = result.get();
+            if (child.get() == error) (void)child.reset(nullptr);
             (void)result.reset(nullptr);
             return error;
         }

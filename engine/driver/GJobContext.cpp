@@ -45,6 +45,7 @@
 #include "engine/pdl/GPdlGenerator.h"
 #include "platform/files/ExclusiveFile.h"
 #include "platform/files/JobFolder.h"
+#include "platform/files/PrintableName.h"
 #include "platform/host/HostConfig.h"
 #include "platform/text/TextConversion.h"
 
@@ -126,6 +127,9 @@ void selectContextMedia(GJobContext* context, GMedia& media, int32_t rotation)
     context->selectMedia(media, rotation);
 }
 
+// The generators read the printer's value 339 through the job's driver part.
+int32_t contextValue339(GJobContext* context) { return context->cachedValue339(); }
+
 }  // namespace
 
 GJobContext::GJobContext()
@@ -134,6 +138,7 @@ GJobContext::GJobContext()
     hooks.contextHandle = fontContextHandle;
     hooks.fontDatabase = fontContextDatabase;
     GMediaSelectHook::current().selectMedia = selectContextMedia;
+    GMediaSelectHook::current().configValue339 = contextValue339;
     if (GOSFactory* factory = GOSFactory::instance())
         m_contextHelper.reset(factory->createContextHelper(static_cast<GDriver*>(this)));
     m_fontDatabase = std::make_unique<GFontDatabase>(this);
@@ -487,7 +492,10 @@ uint16_t GJobContext::processCommand(GCommand* command)
     }
     const RWClassID id = command->isA();
     // A job start removes the spool folders that crashed jobs left behind.
-    if (id == ClassID::GDocumentStart) (void)kv::platform::sweepStaleJobFolders(temporaryDirectory(this));
+    if (id == ClassID::GDocumentStart) {
+        (void)kv::platform::sweepStaleJobFolders(temporaryDirectory(this));
+        m_spoolProblem.clear();
+    }
     // The usual answer is the command itself, which `held` keeps.
     GCommand* answer = device->process(command);
     const MHandle<GCommand> result(answer != command ? answer : nullptr);
@@ -522,6 +530,25 @@ const std::string& GJobContext::spoolFolder()
         m_spoolFolderPath = m_spoolFolder ? m_spoolFolder->path().string() : std::string();
     }
     return m_spoolFolderPath;
+}
+
+void GJobContext::noteSpoolFailure(bool unreadable)
+{
+    if (!m_spoolProblem.empty()) return;
+    if (m_spoolFolderPath.empty()) {
+        const std::filesystem::path parent = temporaryDirectory(this);
+        const std::string why = kv::platform::folderProblem(parent);
+        m_spoolProblem = "cannot make the job's spool folder in " + kv::platform::printableName(parent.string()) +
+            (why.empty() ? std::string() : ": " + why);
+        return;
+    }
+    const std::string folder = kv::platform::printableName(m_spoolFolderPath);
+    if (unreadable) {
+        m_spoolProblem = "a page spooled in " + folder + " cannot be read back: its file was damaged or removed";
+        return;
+    }
+    const std::string why = kv::platform::folderProblem(m_spoolFolderPath);
+    m_spoolProblem = "cannot spool the job's pages in " + folder + ": " + (why.empty() ? "a write failed" : why);
 }
 
 void GJobContext::dropSpoolFolder()

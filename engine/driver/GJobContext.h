@@ -211,6 +211,12 @@ public:
     // the device model, when the job drops its resources, or with the context.
     const std::string& spoolFolder();
     void dropSpoolFolder();
+    // The spooling filters tell that the job's pages could not be written
+    // to its spool folder, or (`unreadable`) not read back from it; the
+    // first such failure of a document is kept, saying which folder and why.
+    void noteSpoolFailure(bool unreadable);
+    // That failure as one line, or empty; a document start clears it.
+    const std::string& spoolProblem() const { return m_spoolProblem; }
     int32_t textAsBlack() const { return m_textAsBlack; }
     int32_t monochromeSwitch() const { return m_monochromeSwitch; }
     int32_t postScriptOption() const { return m_postScriptLayout; }
@@ -308,6 +314,7 @@ private:
     std::unique_ptr<GContextHelper> m_contextHelper;
     std::unique_ptr<kv::platform::JobFolder> m_spoolFolder;
     std::string m_spoolFolderPath;
+    std::string m_spoolProblem;
     std::unique_ptr<GFontDatabase> m_fontDatabase;
     int32_t m_documentStartPending = 0;
     int32_t m_inDocument = 0;

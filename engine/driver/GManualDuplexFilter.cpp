@@ -53,6 +53,36 @@ void feedPage(GCommand& pageStart, int16_t source, bool turn)
     pageStart.setState(state);
 }
 
+// Changes the page start of a page list in place: in the file for a list on
+// disk; for one in memory, the first of its children that is a page start, a
+// list on disk holding one, or a list in memory (searched the same way).
+// Whether a page start was found.
+bool changePageStart(GCommand& pageList, const std::function<void(GCommand&)>& change)
+{
+    if (pageList.isA() == ClassID::GCommandCompositeOnDisk) {
+        const MHandle<MPersistentObject> stored = pageList.detectByClassID(ClassID::GPageStart);
+        auto* pageStart = dynamic_cast<GCommand*>(stored.get());
+        if (pageStart == nullptr) return false;
+        change(*pageStart);
+        (void)pageList.replaceStoredByClassID(ClassID::GPageStart, pageStart);
+        return true;
+    }
+    if (pageList.isA() == ClassID::GPageStart) {
+        change(pageList);
+        return true;
+    }
+    if (pageList.isA() != ClassID::GCommandComposite) return false;
+    std::unique_ptr<MIterator> children(pageList.newIterator());
+    while (children && ++*children) {
+        auto* child = dynamic_cast<GCommand*>(children->key());
+        if (child == nullptr) continue;
+        const RWClassID id = child->isA();
+        if (id == ClassID::GPageStart || id == ClassID::GCommandComposite) return changePageStart(*child, change);
+        if (id == ClassID::GCommandCompositeOnDisk && changePageStart(*child, change)) return true;
+    }
+    return false;
+}
+
 // Calls `each` with every installed paper-handling device of `kind` and each
 // of its trays or bins.
 void forEachEntry(
@@ -231,21 +261,11 @@ void GManualDuplexFilter::preparePageStart(GCommand& pageStart)
         m_reinsertSource = m_secondPassSource != 0 ? m_secondPassSource : m_firstPageSource;
         planHalves();
     }
-    if (static_cast<uint32_t>(m_secondHalfOrder / 2) != page % 2)
-        feedPage(pageStart, m_reinsertSource, m_duplexValue != 1);
 }
 
 void GManualDuplexFilter::preparePageList(GCommand& pageList)
 {
-    if (pageList.isA() == ClassID::GCommandCompositeOnDisk) {
-        const MHandle<MPersistentObject> stored = pageList.detectByClassID(ClassID::GPageStart);
-        auto* pageStart = dynamic_cast<GCommand*>(stored.get());
-        if (pageStart == nullptr) return;
-        preparePageStart(*pageStart);
-        (void)pageList.replaceStoredByClassID(ClassID::GPageStart, pageStart);
-    } else if (auto* pageStart = dynamic_cast<GCommand*>(pageList.findByClassID(ClassID::GPageStart))) {
-        preparePageStart(*pageStart);
-    }
+    (void)changePageStart(pageList, [this](GCommand& pageStart) { preparePageStart(pageStart); });
 }
 
 void GManualDuplexFilter::planHalves()
@@ -291,33 +311,22 @@ void GManualDuplexFilter::emitHalf(int32_t kind)
     bool first = true;
     for (const uint32_t number : halfPages(kind, static_cast<uint32_t>(pages.size()))) {
         GCommand& page = *pages[number - 1];
-        adjustFeed(page, kind, first);
+        if (kind == m_secondHalfOrder) adjustFeed(page, first);
         first = false;
         replay->insert(&page);
     }
 }
 
-// A one-sheet reinsertion tray feeds only the first sheet of the second
-// half; the others come from the first page's source.
-void GManualDuplexFilter::adjustFeed(GCommand& page, int32_t kind, bool firstEmitted)
+// The pages of the second half are fed from the reinsertion tray and, unless
+// bound at the short edge, turned; only when they go on as that half, so
+// that a document whose first half never went prints as it came. A
+// one-sheet reinsertion tray feeds only the first sheet of the half; the
+// others come from the first page's source.
+void GManualDuplexFilter::adjustFeed(GCommand& page, bool firstEmitted)
 {
-    if (m_trayCapacity != 1 || kind != m_secondHalfOrder) return;
-    if (!firstEmitted) m_reinsertSource = m_firstPageSource;
-    const auto setSource = [&](GCommand& pageStart) {
-        MPersistentObject* state =
-            pageStart.state() != nullptr ? pageStart.state()->deepCopy() : new GState(eAttr_PageState);
-        state->insert(new GValueAttribute(m_reinsertSource, eAttr_PaperSource));
-        pageStart.setState(state);
-    };
-    if (page.isA() == ClassID::GCommandCompositeOnDisk) {
-        const MHandle<MPersistentObject> stored = page.detectByClassID(ClassID::GPageStart);
-        if (auto* pageStart = dynamic_cast<GCommand*>(stored.get())) {
-            setSource(*pageStart);
-            (void)page.replaceStoredByClassID(ClassID::GPageStart, pageStart);
-        }
-    } else if (auto* pageStart = dynamic_cast<GCommand*>(page.findByClassID(ClassID::GPageStart))) {
-        setSource(*pageStart);
-    }
+    if (m_trayCapacity == 1 && !firstEmitted) m_reinsertSource = m_firstPageSource;
+    (void)changePageStart(
+        page, [this](GCommand& pageStart) { feedPage(pageStart, m_reinsertSource, m_duplexValue != 1); });
 }
 
 void GManualDuplexFilter::dropSpool()

@@ -72,8 +72,7 @@ private:
     template <class Source>
     void restoreFields(Source& source);
 
-    // Counts the page and, for a page of the second half, feeds it from the
-    // reinsertion tray and turns it.
+    // Counts the page; the first page plans the halves.
     void preparePageStart(GCommand& pageStart);
     // The page start of a page list (on disk or in memory) prepared in place.
     void preparePageList(GCommand& pageList);
@@ -81,7 +80,7 @@ private:
     int32_t findReinsertTray(int16_t source);
     int32_t outputBinKind(int16_t bin) const;
     void emitHalf(int32_t kind);
-    void adjustFeed(GCommand& page, int32_t kind, bool firstEmitted);
+    void adjustFeed(GCommand& page, bool firstEmitted);
     void dropSpool();
 
     int16_t m_secondPassSource = 0;

@@ -372,10 +372,11 @@ MHandle<GCommand> GNupFilter::processCommand(const MHandle<GCommand>& command)
     case ClassID::GDocumentEnd:
     case ClassID::GManualDuplexFirstHalf:
         if (m_pageCounter != 0) {
-            // A partly filled sheet still needs its end.
-            m_pageCounter = 0;
+            // A partly filled sheet still needs its frames and its end.
             command->ownData();
             auto* list = new GCommandComposite(0);
+            insertFrames(*list, m_pageCounter);
+            m_pageCounter = 0;
             list->insert(new GPageEnd(0));
             list->insert(command.get());
             return MHandle<GCommand>(list);
@@ -426,13 +427,22 @@ MHandle<GCommand> GNupFilter::startPage(const MHandle<GCommand>& pageStart)
     return MHandle<GCommand>(list);
 }
 
+// The frames of a sheet's cells are drawn when the sheet ends, after every
+// cell: a frame's own graphic state (its fill mode, pen, brush, clip) then
+// never reaches the cells after it, so each cell prints from its page's own
+// state.
+void GNupFilter::insertFrames(GCommandComposite& list, int32_t cellsUsed) const
+{
+    for (size_t index = 0; index < m_cells.size() && index < static_cast<size_t>(cellsUsed); ++index)
+        list.insert(makeBorder(m_cells[index]));
+}
+
 MHandle<GCommand> GNupFilter::endPage(const MHandle<GCommand>& pageEnd)
 {
     auto* list = new GCommandComposite(0);
-    const auto index = static_cast<size_t>(m_pageCounter % m_pagesPerSheet);
-    if (index < m_cells.size()) list->insert(makeBorder(m_cells[index]));
     ++m_pageCounter;
     if (m_pageCounter >= m_pagesPerSheet) {
+        insertFrames(*list, m_pageCounter);
         m_pageCounter = 0;
         list->insert(pageEnd.get());
     } else {

@@ -10,6 +10,7 @@
 #include <array>
 #include <vector>
 
+class GCommandComposite;
 class GJobContext;
 
 // A rectangle a page occupies on the sheet: origin and size in dots and a
@@ -117,6 +118,8 @@ private:
     MHandle<GCommand> startPage(const MHandle<GCommand>& pageStart);
     MHandle<GCommand> endPage(const MHandle<GCommand>& pageEnd);
     GCommand* makeBorder(const GPagePlacement& cell) const;
+    // The frames of the first `cellsUsed` cells, in cell order.
+    void insertFrames(GCommandComposite& list, int32_t cellsUsed) const;
     void placeCommand(GCommand& command) const;
     void oneUp();
 

@@ -77,12 +77,14 @@ uint16_t PageSpool::startPage(GPageStart* pageStart)
 {
     SpoolGuard guard;
     if (m_jobContext == nullptr || m_directory.empty()) {
+        if (m_jobContext != nullptr) m_jobContext->noteSpoolFailure(false);
         drop();
         return kCannotSpool;
     }
     m_pageNumberText = lowerHex(m_pageCount ^ m_jobContext->serverHandle());
     m_pageFileName = m_directory + "/" + m_pageNumberText + m_pageExtension;
     if (!createSpoolFile(m_pageFileName)) {
+        m_jobContext->noteSpoolFailure(false);
         drop();
         return kCannotSpool;
     }
@@ -94,6 +96,7 @@ uint16_t PageSpool::startPage(GPageStart* pageStart)
     m_currentPage->storeHandle(MHandle<MPersistentObject>(pageStart));
     m_currentPage->storeHandle(MHandle<MPersistentObject>(new GNullCommand(0)));
     if (m_currentPage->error() != 0) {
+        m_jobContext->noteSpoolFailure(false);
         drop();
         return kCannotSpool;
     }
@@ -106,6 +109,7 @@ bool PageSpool::store(const MHandle<GCommand>& command)
     SpoolGuard guard;
     m_currentPage->storeHandle(MHandle<MPersistentObject>(command.get()));
     if (m_currentPage->error() == 0) return true;
+    if (m_jobContext != nullptr) m_jobContext->noteSpoolFailure(false);
     drop();
     return false;
 }
@@ -123,6 +127,7 @@ uint16_t PageSpool::endPage(GPageEnd* pageEnd)
     m_currentPage->storeHandle(MHandle<MPersistentObject>(pageEnd));
     if (m_currentPage->error() == 0) m_currentPage->close();
     if (m_currentPage->error() != 0) {
+        if (m_jobContext != nullptr) m_jobContext->noteSpoolFailure(false);
         drop();
         return kCannotSpool;
     }
@@ -134,7 +139,10 @@ uint16_t PageSpool::endPage(GPageEnd* pageEnd)
     state->insert(new GStringAttribute(m_fontFileName.c_str(), eAttr_SpoolFontFile));
     state->insert(new GStringAttribute(lowerHex(m_jobContext->serverHandle()).c_str(), eAttr_SpoolContextNumber));
     page->setState(state);
-    if (status != 0) forgetFontFile();
+    if (status != 0) {
+        m_jobContext->noteSpoolFailure(false);
+        forgetFontFile();
+    }
     return status;
 }
 
@@ -167,7 +175,10 @@ uint16_t PageSpool::checkPages()
         if (onDisk == nullptr) continue;
         const bool readable = onDisk->entries() != 0 && onDisk->error() == 0;
         onDisk->close();
-        if (!readable) return kCannotSpool;
+        if (!readable) {
+            if (m_jobContext != nullptr) m_jobContext->noteSpoolFailure(true);
+            return kCannotSpool;
+        }
     }
     return 0;
 }

@@ -81,6 +81,40 @@ std::vector<uint8_t> pclPackedRows(const uint8_t* data, uint32_t length, uint16_
     return {};
 }
 
+// The largest character image sent, in ems of the scaled font a side (at
+// least kPclSmallestCharacterBound dots): a glyph drawn far outside its em
+// (a font whose units per em are few and its outlines large) is sent smaller,
+// so that a job's size follows its text, not what its font claims.
+constexpr float kPclLargestCharacterEms = 4.0f;
+constexpr uint32_t kPclSmallestCharacterBound = 64;
+
+uint32_t pclCharacterBound(float scaledSize)
+{
+    const float ems = scaledSize > 0.0f ? scaledSize * kPclLargestCharacterEms : 0.0f;
+    return ems > float(kPclSmallestCharacterBound) ? static_cast<uint32_t>(std::min(ems, 32767.0f))
+                                                   : kPclSmallestCharacterBound;
+}
+
+// Packed rows reduced by `factor` in both directions: a pixel is set when
+// any pixel of its factor x factor block is, so thin strokes stay.
+std::vector<uint8_t> pclReducedRows(const std::vector<uint8_t>& rows, uint16_t width, uint16_t height, uint32_t factor,
+    uint16_t& newWidth, uint16_t& newHeight)
+{
+    newWidth = static_cast<uint16_t>((width + factor - 1) / factor);
+    newHeight = static_cast<uint16_t>((height + factor - 1) / factor);
+    const uint32_t packed = (width + 7u) / 8u;
+    const uint32_t newPacked = (newWidth + 7u) / 8u;
+    std::vector<uint8_t> reduced(static_cast<size_t>(newPacked) * newHeight, 0);
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* row = rows.data() + static_cast<size_t>(y) * packed;
+        uint8_t* into = reduced.data() + static_cast<size_t>(y / factor) * newPacked;
+        for (uint32_t x = 0; x < width; ++x)
+            if ((row[x / 8] & (0x80u >> (x % 8))) != 0)
+                into[(x / factor) / 8] |= static_cast<uint8_t>(0x80u >> ((x / factor) % 8));
+    }
+    return reduced;
+}
+
 }  // namespace
 
 void GPcl5e::makeFontRoom(uint32_t bytes)
@@ -220,13 +254,20 @@ uint32_t GPcl5e::sendBitmapCharacter(GScaledFont& font, uint16_t textCode, uint1
     const uint32_t length = font.glyphBitmap(textCode, 0, cell, image);
     const std::unique_ptr<GByteBlock> bitmap(image);
     if (bitmap == nullptr || bitmap->data() == nullptr || length == 0 || cell.width <= 0 || cell.height <= 0) return 0;
-    const auto width = static_cast<uint16_t>(cell.width);
-    const auto height = static_cast<uint16_t>(cell.height);
-    const std::vector<uint8_t> rows = pclPackedRows(bitmap->data(), std::min(length, bitmap->size()), width, height);
+    auto width = static_cast<uint16_t>(cell.width);
+    auto height = static_cast<uint16_t>(cell.height);
+    std::vector<uint8_t> rows = pclPackedRows(bitmap->data(), std::min(length, bitmap->size()), width, height);
     if (rows.empty()) return 0;
     Pcl5eSoftFont::BitmapGlyph glyph;
     glyph.left = cell.x;
     glyph.top = cell.y;
+    const uint32_t bound = pclCharacterBound(font.scaledSize());
+    if (width > bound || height > bound) {
+        const uint32_t factor = (std::max(width, height) + bound - 1) / bound;
+        rows = pclReducedRows(rows, width, height, factor, width, height);
+        glyph.left = static_cast<int16_t>(cell.x / static_cast<int32_t>(factor));
+        glyph.top = static_cast<int16_t>(cell.y / static_cast<int32_t>(factor));
+    }
     glyph.width = width;
     glyph.height = height;
     const std::vector<std::vector<uint8_t>> blocks =

@@ -5,6 +5,7 @@
 
 #include "engine/attributes/AttributeKeys.h"
 #include "engine/commands/GRasterGraphic.h"
+#include "engine/device/GMediaSelectHook.h"
 #include "engine/foundation/GConfiguration.h"
 #include "engine/foundation/GCountedPtr.h"
 #include "engine/graphics/ColorSmartLookups.h"
@@ -481,9 +482,10 @@ void GPcl5e::downloadPalette(uint8_t bitsPerPixel, uint8_t palette, const std::v
     }
 }
 
-// Value 339 of the configuration decides how colour mode 1 prints: grey
-// with the grey-balance escape (1), grey without it (0), or black and
-// white with the driver's own shading (anything else).
+// The printer's value 339, as the job's driver part keeps it, decides how
+// colour mode 1 prints: grey with the grey-balance escape (1), grey without
+// it (0), or black and white with the driver's own shading (anything else).
+// A generator driven without a job context reads its own configuration.
 void GPcl5e::definePalettes()
 {
     GState* document = stateComposite(eAttr_DocumentState);
@@ -493,7 +495,9 @@ void GPcl5e::definePalettes()
             m_renderMode = kRenderColour;
             break;
         case 1: {
-            m_colourMode = SettingNumber(SettingEntry(configuration(), eAttr_ConfigValue339)).value_or(-1);
+            const std::optional<int32_t> printer = GMediaSelectHook::value339(jobContext());
+            m_colourMode =
+                printer ? *printer : SettingNumber(SettingEntry(configuration(), eAttr_ConfigValue339)).value_or(-1);
             m_renderMode = m_colourMode == 0 || m_colourMode == 1 ? kRenderGrey : kRenderMono;
             if (m_colourMode == 1) {
                 (void)enterPclMode(0, false);

@@ -54,9 +54,23 @@ void sweepTemporariesIn(const std::filesystem::path& directory, std::string_view
 {
     DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
     if (!dir) return;
+    const int folder = ::dirfd(dir);
     while (const dirent* entry = ::readdir(dir)) {
         const pid_t writer = temporaryWriter(entry->d_name, base);
-        if (writer != 0 && !processRunning(writer)) ::unlinkat(::dirfd(dir), entry->d_name, 0);
+        if (writer == 0 || processRunning(writer)) continue;
+        // A link is removed itself, never what it names; a file only when
+        // it is this user's and no one holds it locked.
+        struct stat info { };
+        if (::fstatat(folder, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || info.st_uid != ::geteuid()) continue;
+        if (S_ISLNK(info.st_mode)) {
+            ::unlinkat(folder, entry->d_name, 0);
+            continue;
+        }
+        if (!S_ISREG(info.st_mode)) continue;
+        const int fd = ::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlinkat(folder, entry->d_name, 0);
+        ::close(fd);
     }
     ::closedir(dir);
 }

@@ -42,8 +42,9 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& file, size
 std::filesystem::path temporaryStem(const std::filesystem::path& file);
 
 // Removes the temporary files that writers left in `directory` when they
-// died before their rename: those whose writer process is gone. Those of
-// live processes, this one included, stay.
+// died before their rename: files (or links) of this user, named as
+// temporaryStem names them, whose writer process is gone and that no one
+// holds locked. Those of live processes, this one included, stay.
 void sweepStaleTemporaries(const std::filesystem::path& directory);
 
 // The same for the temporaries of one file only, in its directory.

@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -70,6 +72,24 @@ bool createPrivateDirectory(const std::filesystem::path& dir)
         if (fd >= 0) ::close(fd);
     }
     return std::filesystem::is_directory(dir, ignored);
+}
+
+std::string folderProblem(const std::filesystem::path& dir)
+{
+    struct stat info { };
+    if (::stat(dir.c_str(), &info) != 0) {
+        if (errno == ENOENT) return "it does not exist";
+        if (errno == ENOTDIR) return "a part of its path is not a folder";
+        return std::strerror(errno);
+    }
+    if (!S_ISDIR(info.st_mode)) return "it is not a folder";
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) return "no permission to write in it";
+    struct statvfs disk { };
+    if (::statvfs(dir.c_str(), &disk) == 0) {
+        if (disk.f_bavail == 0) return "the disk is full";
+        if (disk.f_files != 0 && disk.f_favail == 0) return "no more files fit on its disk";
+    }
+    return {};
 }
 
 }  // namespace kv::platform

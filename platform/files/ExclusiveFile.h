@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace kv::platform {
@@ -49,5 +50,11 @@ bool pathExists(const std::filesystem::path& path);
 // directory of this user; an existing directory, or a link to one, keeps
 // its mode. False when `dir` is not a directory afterwards.
 bool createPrivateDirectory(const std::filesystem::path& dir);
+
+// Why files cannot be made in the folder `dir`, as a tool says it: "it does
+// not exist", "it is not a folder", "a part of its path is not a folder",
+// "no permission to write in it", "the disk is full", "no more files fit on
+// its disk", or the system's text; empty when nothing is found wrong.
+std::string folderProblem(const std::filesystem::path& dir);
 
 }  // namespace kv::platform

@@ -1,6 +1,7 @@
 #include "platform/files/JobFolder.h"
 
 #include "platform/files/AtomicFile.h"
+#include "platform/files/SignalRemoval.h"
 #include "platform/host/ProcessMailbox.h"
 
 #include <cerrno>
@@ -47,6 +48,8 @@ JobFolder::JobFolder(int fd, std::filesystem::path path) : m_fd(fd), m_path(std:
 std::unique_ptr<JobFolder> JobFolder::create(const std::filesystem::path& parent)
 {
     std::random_device random;
+    // A signal between the making of the folder and its guard would leave it.
+    const GuardedSignalsBlocked blocked;
     for (int attempt = 0; attempt < kFolderAttempts; ++attempt) {
         char name[48];
         std::snprintf(name, sizeof name, "%.*s%ld.%08x", static_cast<int>(kFolderPrefix.size()), kFolderPrefix.data(),
@@ -59,8 +62,11 @@ std::unique_ptr<JobFolder> JobFolder::create(const std::filesystem::path& parent
         const int fd = openFolder(path);
         struct stat info { };
         if (fd >= 0 && ::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() && ::fchmod(fd, 0700) == 0 &&
-            lockFolder(fd))
-            return std::unique_ptr<JobFolder>(new JobFolder(fd, path));
+            lockFolder(fd)) {
+            auto folder = std::unique_ptr<JobFolder>(new JobFolder(fd, path));
+            folder->m_guard = guardOnSignal(path, SignalRemoval::eFolder);
+            return folder;
+        }
         if (fd >= 0) ::close(fd);
         std::error_code ignored;
         std::filesystem::remove(path, ignored);
@@ -71,6 +77,7 @@ std::unique_ptr<JobFolder> JobFolder::create(const std::filesystem::path& parent
 
 JobFolder::~JobFolder()
 {
+    releaseSignalGuard(m_guard);
     std::error_code ignored;
     std::filesystem::remove_all(m_path, ignored);
     ::close(m_fd);

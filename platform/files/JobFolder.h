@@ -7,7 +7,8 @@ namespace kv::platform {
 // A folder private to one job in a shared temporary directory, made like
 // mkdtemp: a random name "kvspool.<pid>.<8 hex digits>", mode 0700. The
 // object keeps an exclusive flock on the folder for as long as it lives, so
-// that a folder whose lock can be taken belongs to no running job.
+// that a folder whose lock can be taken belongs to no running job. SIGINT,
+// SIGTERM and SIGHUP remove it with the files in it (SignalRemoval.h).
 class JobFolder {
 public:
     // Makes and locks a new folder in `parent`, which must exist; null when
@@ -23,7 +24,8 @@ public:
 private:
     JobFolder(int fd, std::filesystem::path path);
 
-    int m_fd;  // the folder, open for its lock
+    int m_fd;          // the folder, open for its lock
+    int m_guard = -1;  // its place in the signal-time removal list
     std::filesystem::path m_path;
 };
 

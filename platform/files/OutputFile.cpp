@@ -3,16 +3,14 @@
 #include "platform/files/AtomicFile.h"
 #include "platform/files/BufferedFileWriter.h"
 #include "platform/files/ExclusiveFile.h"
+#include "platform/files/SignalRemoval.h"
 #include "platform/files/WriteAll.h"
 
-#include <atomic>
 #include <cerrno>
-#include <climits>
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <mutex>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,101 +19,6 @@ namespace kv::platform {
 static_assert(OutputFile::kWritebackStep == BufferedFileWriter::kBufferSize);
 
 namespace {
-
-// Temporaries a signal removes. A slot's path is complete before it is
-// marked used, and unmarked before it changes, so a handler running on any
-// thread reads whole names only.
-constexpr int kGuardSlots = 8;
-constexpr int kGuardedSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int kGuardedCount = sizeof kGuardedSignals / sizeof kGuardedSignals[0];
-
-struct GuardSlot {
-    std::atomic<bool> used {false};
-    char path[PATH_MAX];
-};
-
-GuardSlot g_guardSlots[kGuardSlots];
-struct sigaction g_previousActions[kGuardedCount];
-bool g_handlerInstalled[kGuardedCount];
-int g_guardsInUse = 0;  // under g_guardMutex
-std::mutex g_guardMutex;
-
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-// Removes every guarded temporary, then lets the signal do what it did
-// before: end the process, usually.
-extern "C" void removeTemporariesOnSignal(int signal)
-{
-    const int savedErrno = errno;
-    for (GuardSlot& slot : g_guardSlots)
-        if (slot.used.load()) ::unlink(slot.path);
-    for (int i = 0; i < kGuardedCount; ++i)
-        if (kGuardedSignals[i] == signal) ::sigaction(signal, &g_previousActions[i], nullptr);
-    errno = savedErrno;
-    ::raise(signal);
-}
-
-// Blocks the guarded signals in this thread for the object's life.
-class GuardedSignalsBlocked {
-public:
-    GuardedSignalsBlocked()
-    {
-        sigset_t set;
-        sigemptyset(&set);
-        for (int signal : kGuardedSignals)
-            sigaddset(&set, signal);
-        pthread_sigmask(SIG_BLOCK, &set, &m_previous);
-    }
-    ~GuardedSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
-    GuardedSignalsBlocked(const GuardedSignalsBlocked&) = delete;
-    GuardedSignalsBlocked& operator=(const GuardedSignalsBlocked&) = delete;
-
-private:
-    sigset_t m_previous;
-};
-
-// The slot now guarding `path`, or -1 when the name is too long or every
-// slot is taken (the temporary is then left to the next run's sweep).
-int guardTemporary(const std::filesystem::path& path)
-{
-    const std::string& name = path.native();
-    if (name.size() >= PATH_MAX) return -1;
-    const GuardedSignalsBlocked blocked;
-    const std::lock_guard lock(g_guardMutex);
-    int slot = 0;
-    while (slot < kGuardSlots && g_guardSlots[slot].used.load())
-        ++slot;
-    if (slot == kGuardSlots) return -1;
-    std::memcpy(g_guardSlots[slot].path, name.c_str(), name.size() + 1);
-    if (g_guardsInUse++ == 0) {
-        for (int i = 0; i < kGuardedCount; ++i) {
-            struct sigaction current { };
-            ::sigaction(kGuardedSignals[i], nullptr, &current);
-            g_handlerInstalled[i] = current.sa_handler != SIG_IGN;
-            if (!g_handlerInstalled[i]) continue;
-            struct sigaction action { };
-            action.sa_handler = removeTemporariesOnSignal;
-            sigemptyset(&action.sa_mask);
-            for (int signal : kGuardedSignals)
-                sigaddset(&action.sa_mask, signal);
-            ::sigaction(kGuardedSignals[i], &action, &g_previousActions[i]);
-        }
-    }
-    g_guardSlots[slot].used.store(true);
-    return slot;
-}
-
-void releaseTemporary(int slot)
-{
-    if (slot < 0) return;
-    const GuardedSignalsBlocked blocked;
-    const std::lock_guard lock(g_guardMutex);
-    g_guardSlots[slot].used.store(false);
-    if (--g_guardsInUse == 0) {
-        for (int i = 0; i < kGuardedCount; ++i)
-            if (g_handlerInstalled[i]) ::sigaction(kGuardedSignals[i], &g_previousActions[i], nullptr);
-    }
-}
 
 // Follows links from `name` to what it finally names, which may be missing.
 // Nothing, with errno ELOOP, after too many links.
@@ -186,7 +89,9 @@ std::unique_ptr<OutputFile> OutputFile::open(const std::filesystem::path& name, 
         problem = std::strerror(errno);
         return nullptr;
     }
-    sweepStaleTemporariesOf(*target);
+    // Whatever output a killed writer left in this folder goes, not only
+    // this file's.
+    sweepStaleTemporaries(target->parent_path());
     // A signal between the creation and the guard would leave the temporary.
     const GuardedSignalsBlocked blocked;
     std::optional<ExclusiveFile> created = createExclusiveFile(temporaryStem(*target), 0666);
@@ -201,9 +106,11 @@ std::unique_ptr<OutputFile> OutputFile::open(const std::filesystem::path& name, 
         (void)::fchown(created->fd(), info.st_uid, info.st_gid);
         (void)::fchmod(created->fd(), info.st_mode & 07777);
     }
+    // Held while the temporary is written: a sweep leaves a locked one.
+    (void)::flock(created->fd(), LOCK_EX | LOCK_NB);
     const std::filesystem::path temporary = created->path();
     auto file = std::unique_ptr<OutputFile>(new OutputFile(created->release(), temporary, *target, true));
-    file->m_guard = guardTemporary(temporary);
+    file->m_guard = guardOnSignal(temporary, SignalRemoval::eFile);
     return file;
 }
 
@@ -252,7 +159,7 @@ bool OutputFile::commit()
         discard();
         return false;
     }
-    releaseTemporary(std::exchange(m_guard, -1));
+    releaseSignalGuard(std::exchange(m_guard, -1));
     m_temporary = false;
     return true;
 }
@@ -275,7 +182,7 @@ void OutputFile::discard()
     if (m_fd >= 0) ::close(std::exchange(m_fd, -1));
     if (m_temporary) ::unlink(m_path.c_str());
     m_temporary = false;
-    releaseTemporary(std::exchange(m_guard, -1));
+    releaseSignalGuard(std::exchange(m_guard, -1));
 }
 
 }  // namespace kv::platform

@@ -17,10 +17,11 @@ class BufferedFileWriter;
 // one keeps its mode (and its owner, where the process may keep it).
 //
 // The temporary, "<name>.tmp.<pid>.<8 hex digits>" with the name cut so that
-// it stays within 255 bytes, is removed when the object ends uncommitted and
-// when SIGINT, SIGTERM or SIGHUP end the process (a signal that was ignored
-// stays ignored); opening the same name again removes the temporaries that
-// writers killed otherwise left.
+// it stays within 255 bytes, is locked while it is written and removed when
+// the object ends uncommitted and when SIGINT, SIGTERM or SIGHUP end the
+// process (a signal that was ignored stays ignored); opening an output in the
+// same folder removes the temporaries that writers killed otherwise left
+// (see sweepStaleTemporaries).
 class OutputFile {
 public:
     // Nothing, with the reason in `problem`, when `name` cannot be written:

@@ -11,6 +11,7 @@
 #include "platform/spooler/SpoolerFaults.h"
 #include "platform/text/CodePage.h"
 #include "platform/text/TextConversion.h"
+#include "tools/gdisim/GradientSource.h"
 #include "tools/gdisim/PrinterInstall.h"
 #include "tools/gdisim/SettingsDevMode.h"
 
@@ -258,8 +259,7 @@ std::vector<uint32_t> gradient(LONG width, LONG height)
     std::vector<uint32_t> pixels;
     for (LONG y = 0; y < height; ++y)
         for (LONG x = 0; x < width; ++x)
-            pixels.push_back(uint32_t(x * 255 / std::max<LONG>(width - 1, 1)) << 16 |
-                uint32_t(y * 255 / std::max<LONG>(height - 1, 1)) << 8 | 0x80);
+            pixels.push_back(gradientPixel(x, y, width, height));
     return pixels;
 }
 

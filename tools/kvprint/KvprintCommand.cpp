@@ -447,10 +447,13 @@ std::optional<std::string> printJob(const std::u16string& printer, const std::st
         job.pages = job.options.pages;
         failure = kvprint::printSampleJob(*context, output, job.pages);
     }
+    // What went wrong with the spool folder says more than a status.
+    const std::string spoolProblem = failure ? context->spoolProblem() : std::string();
     (void)server.unregisterContext(handle);
     if (!failure) return std::nullopt;
     if (!failure->fontProblem.empty()) return failure->fontProblem;
-    return std::string("the job failed at ") + failure->step + " (status " + std::to_string(failure->status) + ")";
+    if (!spoolProblem.empty()) return spoolProblem;
+    return kvprint::failureMessage(*failure);
 }
 
 // Why the text file could not be read, or nothing.

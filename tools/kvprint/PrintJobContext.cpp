@@ -16,6 +16,7 @@
 #include "engine/foundation/MIterator.h"
 #include "engine/graphics/GBrush.h"
 #include "engine/graphics/GGraphicBundle.h"
+#include "engine/graphics/GRasterOperation.h"
 #include "engine/raster/GRasterPaint.h"
 #include "engine/graphics/GState.h"
 #include "engine/host/HostServerKey.h"
@@ -34,6 +35,11 @@ constexpr int16_t kResolution = 600;
 // The watermark's size and the name its definition is stored under.
 constexpr int16_t kWatermarkPoints = 72;
 constexpr const char* kWatermarkName = "kvprint";
+// The watermark's pattern copy with a transparent pattern (an extended code:
+// the transparent mode in the high byte), so that the page shows through
+// the pattern's white pixels.
+constexpr uint16_t kTransparentPatternCopy = 0xA0F0;
+constexpr int32_t kExtendedCode = 1;
 
 // Puts a value attribute in place of the tree's own of that key.
 void putValue(MPersistentObject& tree, int32_t key, int16_t value)
@@ -229,12 +235,16 @@ GCommand* PrintJobContext::makeWatermarkCommand(
     const int32_t x = (paper.x() - width) / 2 - origin.x();
     const int32_t baseline = (paper.y() + m_watermarkEm / 2) / 2 - origin.y();
     GTextGraphic* command = m_watermarkSetter->run(style, m_watermarkEm, codes, x, baseline);
-    // The run's text fills with the watermark pattern instead of a colour.
+    // The run's text fills with the watermark pattern instead of a colour,
+    // drawn over the page as a shading of the printer's own is: only its
+    // coloured pixels mark the page.
     std::unique_ptr<MIterator> runs(command->newIterator());
     while (runs && ++*runs) {
         const auto* run = dynamic_cast<const GCommand*>(runs->key());
-        if (auto* bundle = run != nullptr ? dynamic_cast<GGraphicBundle*>(run->state()) : nullptr)
-            bundle->setBrush(new GBrush(new GRasterPaint(MakeWatermarkPattern(color), 0, 0), 0));
+        if (auto* bundle = run != nullptr ? dynamic_cast<GGraphicBundle*>(run->state()) : nullptr) {
+            bundle->setBrush(new GBrush(new GRasterPaint(MakeWatermarkPattern(color), 0, 1), 0));
+            bundle->setRasterOperation(new GRasterOperation(kTransparentPatternCopy, kExtendedCode, 0));
+        }
     }
     // Over the whole sheet, whatever clip the page's last command left.
     clipToPageWhereUnclipped(*command);

@@ -7,6 +7,7 @@
 #include "engine/device/GMedia.h"
 #include "engine/driver/GJobContext.h"
 #include "engine/foundation/MHandle.h"
+#include "engine/pdl/GOcelune.h"
 #include "tools/kvprint/PrintJobContext.h"
 #include "tools/kvprint/SampleDocument.h"
 #include "tools/kvprint/TextDocument.h"
@@ -24,6 +25,15 @@ constexpr int32_t kUsualWidth = 4900;
 constexpr int32_t kUsualHeight = 6400;
 
 }  // namespace
+
+std::string failureMessage(const JobFailure& failure)
+{
+    if (!failure.fontProblem.empty()) return failure.fontProblem;
+    if (failure.status == GOcelune::kDamagedFontStatus)
+        return std::string("the job failed at ") + failure.step +
+            ": a font's data cannot be read from its file, which is damaged";
+    return std::string("the job failed at ") + failure.step + " (status " + std::to_string(failure.status) + ")";
+}
 
 std::optional<JobFailure> printPages(GJobContext& context, const RWWString& outputName, const std::u16string& title,
     int pages, const std::function<std::unique_ptr<PageCommands>(int)>& makePage)

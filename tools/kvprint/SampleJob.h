@@ -25,6 +25,11 @@ struct JobFailure {
     std::string fontProblem;
 };
 
+// The failure on one line, as kvprint says it after "kvprint: ": the font
+// problem; a font the generator could not read its data from (a damaged
+// font file), told as such; or the step and the status.
+std::string failureMessage(const JobFailure& failure);
+
 // Prints `pages` pages as one document named `title` through a registered
 // job context into the output its name gives; `makePage` makes page n's
 // commands (n from 0) when the page is printed, and a null page ends the

@@ -1,4 +1,6 @@
 #include "engine/attributes/SettingReader.h"
+#include "engine/commands/GErrorCommand.h"
+#include "engine/commands/GJobAbort.h"
 #include "engine/commands/GManualDuplexFirstHalf.h"
 #include "engine/commands/GNullCommand.h"
 #include "engine/driver/GBookletFilter.h"
@@ -177,6 +179,26 @@ TEST_F(BookletFilterTest, AtAMarkerTheWholeBookletGoesOnAndTheEndPassesAlone)
     chain.send(new GDocumentEnd(0));
     ASSERT_EQ(chain.recorder->seen.size(), before + 1);
     EXPECT_EQ(chain.recorder->seen.back()->isA(), ClassID::GDocumentEnd);
+}
+
+// A page whose file can no longer be read back fails the booklet at its end
+// with error 2, and the job abort that follows removes the spool.
+TEST_F(BookletFilterTest, ADamagedPageFileEndsTheJobWithAnError)
+{
+    SpoolChain chain(new GBookletFilter(0), 1);
+    print(chain, 2, {{eAttr_Booklet, 1}, {eAttr_BookletOption288, 0}});
+    ASSERT_TRUE(kv::test::damageRecordClass(
+        std::filesystem::path(chain.context.spoolFolder()) / "0.pg", ClassID::GRectangleGraphic));
+    const MHandle<GCommand> answer = chain.send(new GDocumentEnd(0));
+    ASSERT_TRUE(answer);
+    const auto* error = answer->isA() == ClassID::GErrorCommand
+        ? static_cast<const GErrorCommand*>(answer.get())
+        : dynamic_cast<const GErrorCommand*>(answer->findByClassID(ClassID::GErrorCommand));
+    ASSERT_NE(error, nullptr) << answer->isA();
+    EXPECT_EQ(error->errorCode(), 2);
+    chain.send(new GJobAbort(0));
+    chain.context.dropSpoolFolder();
+    EXPECT_TRUE(kv::test::temporaryDirectoryEmpty());
 }
 
 TEST_F(BookletFilterTest, StoredFormIsThePeripheralPartAndAVersion)

@@ -210,17 +210,25 @@ TEST_F(ManualDuplexFilterTest, DocumentsItDoesNotServePassUnchanged)
     }
 }
 
-// Without a marker nothing is lost: the document goes on in page order.
+// Without a marker nothing is lost: the document goes on in page order, each
+// page fed as it came (no half was printed, so no stack was put back) and
+// upright.
 TEST_F(ManualDuplexFilterTest, ADocumentWithoutAMarkerGoesOnWhole)
 {
-    SpoolChain chain(new GManualDuplexFilter(4, 0), 1);
-    install(chain, {});
-    print(chain, 3, 2, false);
-    EXPECT_TRUE(chain.recorder->seen.empty());
-    chain.send(new GDocumentEnd(0));
-    EXPECT_EQ(chain.marks(), (std::vector<int32_t> {1, 2, 3}));
-    EXPECT_EQ(chain.brackets().front(), ClassID::GDocumentStart);
-    EXPECT_EQ(chain.brackets().back(), ClassID::GDocumentEnd);
+    using Feed = std::pair<std::optional<int16_t>, std::optional<int16_t>>;
+    for (const int16_t duplex : {int16_t(1), int16_t(2)}) {
+        SCOPED_TRACE(duplex);
+        SpoolChain chain(new GManualDuplexFilter(4, 0), 1);
+        install(chain, {});
+        print(chain, 3, duplex, false);
+        EXPECT_TRUE(chain.recorder->seen.empty());
+        chain.send(new GDocumentEnd(0));
+        EXPECT_EQ(chain.marks(), (std::vector<int32_t> {1, 2, 3}));
+        EXPECT_EQ(feeds(chain), (std::vector<Feed> {{1, 0}, {1, 0}, {1, 0}}));
+        EXPECT_EQ(chain.brackets().front(), ClassID::GDocumentStart);
+        EXPECT_EQ(chain.brackets().back(), ClassID::GDocumentEnd);
+        chain.context.dropSpoolFolder();
+    }
 }
 
 // Behind a reverse filter the document arrives whole at the marker, last

@@ -5,6 +5,8 @@
 #include "engine/commands/GDocumentEnd.h"
 #include "engine/commands/GDocumentStart.h"
 #include "engine/commands/GNullCommand.h"
+#include "engine/commands/GPageEnd.h"
+#include "engine/commands/GPageStart.h"
 #include "engine/commands/GRectangleGraphic.h"
 #include "engine/driver/GNupFilter.h"
 #include "engine/graphics/GPen.h"
@@ -158,20 +160,20 @@ TEST(NupFilterTest, FivePagesAtFourASheetEndTheSecondSheetBeforeTheDocumentEnd)
     const RWClassID start = ClassID::GPageStart, end = ClassID::GPageEnd, null = ClassID::GNullCommand;
     EXPECT_EQ(chain.recorder->classes(),
         (std::vector<RWClassID> {ClassID::GDocumentStart,  //
-            start, null, null, null,                       // the first sheet opens
-            null, null, null, null,                        //
-            null, null, null, null,                        //
-            null, null, null, end,                         // and closes
-            start, null, null, null,                       // the second holds one page
-            end, ClassID::GDocumentEnd}));
+            start, null, null,                             // the first sheet opens
+            null, null, null,                              //
+            null, null, null,                              //
+            null, null, null, null, null, null, end,       // and closes with its four frames
+            start, null, null,                             // the second holds one page
+            null, end, ClassID::GDocumentEnd}));
     const auto& seen = chain.recorder->seen;
     // A page end inside a sheet becomes a null command carrying its state.
-    ASSERT_NE(seen[4]->state(), nullptr);
-    EXPECT_EQ(seen[4]->state()->key(), eAttr_PageState);
+    ASSERT_NE(seen[3]->state(), nullptr);
+    EXPECT_EQ(seen[3]->state()->key(), eAttr_PageState);
     // The second page's start carries its orientation no more.
-    EXPECT_EQ(seen[5]->state()->findByKey(eAttr_Orientation), nullptr);
+    EXPECT_EQ(seen[4]->state()->findByKey(eAttr_Orientation), nullptr);
     // Each page's cell transform travels in the null command after its start.
-    const GTransformAttribute* second = TransformIn(*seen[6]);
+    const GTransformAttribute* second = TransformIn(*seen[5]);
     ASSERT_NE(second, nullptr);
     EXPECT_FLOAT_EQ(second->scale().x(), 2411.0f / 5100.0f);
     EXPECT_EQ(second->origin().x(), 2563 + static_cast<int16_t>(120 * (2411.0 / 5100.0)));
@@ -184,9 +186,10 @@ TEST(NupFilterTest, FramesEachCellOneDotOutside)
     FilterChain chain(filter);
     chain.send(nupDocument({4, 0, 1}).get());
     chain.page(PageState(NewLetter()));
+    chain.send(new GDocumentEnd(0));
     const auto& seen = chain.recorder->seen;
-    ASSERT_EQ(seen.size(), 5u);
-    const auto* frame = dynamic_cast<const GRectangleGraphic*>(seen[3].get());
+    ASSERT_EQ(seen.size(), 7u);
+    const auto* frame = dynamic_cast<const GRectangleGraphic*>(seen[4].get());
     ASSERT_NE(frame, nullptr);
     // Cell (122, 122) of 2411 x 3161 in printable coordinates (origin 120).
     EXPECT_EQ(frame->boundingBox(), GRect(1, 1, 2414, 3164));
@@ -195,6 +198,29 @@ TEST(NupFilterTest, FramesEachCellOneDotOutside)
     const auto* pen = dynamic_cast<const GPen*>(bundle->findByKey(160));
     ASSERT_NE(pen, nullptr);
     EXPECT_EQ(pen->width(), 2);
+}
+
+// A frame sets its own fill mode, pen, brush and clip; drawn after the
+// cells of its sheet, it leaves the cells after it as their pages left them.
+TEST(NupFilterTest, AFrameComesAfterEveryCellOfItsSheet)
+{
+    auto* filter = new GNupFilter("Nup", nullptr, nullptr, 0, nullptr);
+    filter->reset();
+    FilterChain chain(filter);
+    chain.send(nupDocument({2, 0, 1}).get());
+    for (const int32_t mark : {1, 2, 3}) {
+        chain.send(new GPageStart(PageState(NewLetter()), 0));
+        chain.send(new GRectangleGraphic(GRect {0, 0, 10, 10}, nullptr, mark));
+        chain.send(new GPageEnd(new GState(eAttr_PageState), 0));
+    }
+    chain.send(new GDocumentEnd(0));
+    // Page rectangles by their key; frames (key 0) as 0; sheet ends as -1.
+    std::vector<int32_t> order;
+    for (const auto& command : chain.recorder->seen) {
+        if (command->isA() == ClassID::GRectangleGraphic) order.push_back(command->key());
+        if (command->isA() == ClassID::GPageEnd) order.push_back(-1);
+    }
+    EXPECT_EQ(order, (std::vector<int32_t> {1, 2, 0, 0, -1, 3, 0, -1}));
 }
 
 TEST(NupFilterTest, ALayoutThatTurnsTheSheetTurnsTheBinding)

@@ -249,6 +249,9 @@ TEST_F(ReverseFilterTest, APageThatCannotBeSpooledEndsTheJob)
 }
 
 // A page file damaged between capture and replay ends the job with error 2.
+// A record that cannot be read back while the rest of the file can becomes
+// an error command made on the spot, which only the walk holds: the answer
+// must outlive the walk (the sanitizer build checks it).
 TEST_F(ReverseFilterTest, ADamagedPageFileEndsTheJobWithAnError)
 {
     const struct {
@@ -258,6 +261,8 @@ TEST_F(ReverseFilterTest, ADamagedPageFileEndsTheJobWithAnError)
         {"removed", [](const fs::path& file) { fs::remove(file); }},
         {"emptied", [](const fs::path& file) { kv::test::writeFileBytes(file, ""); }},
         {"truncated", [](const fs::path& file) { fs::resize_file(file, fs::file_size(file) / 2); }},
+        {"a record of an unknown class",
+            [](const fs::path& file) { EXPECT_TRUE(kv::test::damageRecordClass(file, ClassID::GRectangleGraphic)); }},
         {"bytes flipped",
             [](const fs::path& file) {
                 std::string bytes = kv::test::fileBytes(file);

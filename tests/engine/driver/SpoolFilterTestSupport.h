@@ -14,6 +14,7 @@
 #include "platform/host/HostConfig.h"
 #include "tests/engine/driver/JobContextTestSupport.h"
 #include "tests/engine/driver/PageFilterTestSupport.h"
+#include "tests/support/FileBytes.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -99,6 +100,22 @@ inline std::vector<std::string> spooledFiles()
             names.push_back(file.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// Gives the stored record of the first object of class `id` in a page file
+// a class that no program knows (its block's mark, then its class ID), so
+// that the file opens and counts its records but that one cannot be read
+// back. False when the file holds no such record.
+inline bool damageRecordClass(const std::filesystem::path& file, RWClassID id)
+{
+    std::string bytes = kv::test::fileBytes(file);
+    const std::string mark = std::string("\x88\x88\0\0", 4) + static_cast<char>(id & 0xFF) + static_cast<char>(id >> 8);
+    const size_t at = bytes.find(mark);
+    if (at == std::string::npos) return false;
+    bytes[at + 4] = static_cast<char>(~bytes[at + 4]);
+    bytes[at + 5] = static_cast<char>(~bytes[at + 5]);
+    kv::test::writeFileBytes(file, bytes);
+    return true;
 }
 
 // Whether the temporary directory holds anything at all.

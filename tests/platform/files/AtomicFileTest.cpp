@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,7 +46,7 @@ TEST(AtomicFileTest, SweepRemovesOnlyTheTemporaryFilesOfEndedWriters)
         "machine.hive.tmp." + dead + ".0123abcd",
         "00001.SHD.tmp." + dead + ".ffffffff",
     };
-    const std::vector<std::string> kept = {
+    std::vector<std::string> kept = {
         "machine.hive",
         "machine.hive.tmp." + live + ".0123abcd",  // a live writer's
         "machine.hive.tmp." + dead + ".0123abc",   // other shapes are not ours
@@ -59,6 +61,14 @@ TEST(AtomicFileTest, SweepRemovesOnlyTheTemporaryFilesOfEndedWriters)
         if (name != "victim") std::ofstream(root.path() / name) << "kept";
     const std::string link = "state.tmp." + dead + ".00000000";
     ASSERT_EQ(::symlink(victim.c_str(), (root.path() / link).c_str()), 0);
+    // A temporary that a writer holds locked is being written, whatever
+    // process its name gives.
+    const std::string held = "job.pxl.tmp." + dead + ".89abcdef";
+    std::ofstream(root.path() / held) << "being written";
+    const int holder = ::open((root.path() / held).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    kept.push_back(held);
 
     kv::platform::sweepStaleTemporaries(root.path());
 
@@ -68,6 +78,7 @@ TEST(AtomicFileTest, SweepRemovesOnlyTheTemporaryFilesOfEndedWriters)
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(left, expected);
     EXPECT_EQ(kv::platform::readWholeFile(victim, 100), "kept");
+    ::close(holder);
 }
 
 }  // namespace

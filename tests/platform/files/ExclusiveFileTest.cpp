@@ -104,4 +104,24 @@ TEST(ExclusiveFileTest, APrivateDirectoryIsMadePrivateOnlyWhenCreatedHere)
     EXPECT_FALSE(kv::platform::createPrivateDirectory(root.path() / "file"));
 }
 
+TEST(ExclusiveFileTest, AFolderThatCannotTakeFilesSaysWhy)
+{
+    kv::test::TempStateRoot root;
+    const fs::path file = root.path() / "file";
+    kv::test::writeFileBytes(file, "x");
+    const struct {
+        fs::path dir;
+        const char* why;
+    } cases[] = {
+        {root.path(), ""},
+        {root.path() / "missing", "it does not exist"},
+        {file, "it is not a folder"},
+        {file / "below", "a part of its path is not a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dir);
+        EXPECT_EQ(kv::platform::folderProblem(c.dir), c.why);
+    }
+}
+
 }  // namespace

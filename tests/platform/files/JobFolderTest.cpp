@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <string>
@@ -118,6 +119,34 @@ TEST(JobFolderTest, TheSweepLeavesALockedFolderOfAnEndedNumber)
     EXPECT_TRUE(fs::exists(locked / "3.rpg"));
     ::close(fd);
     EXPECT_EQ(sweepStaleJobFolders(root.path()), 1);
+}
+
+// SIGINT, SIGTERM or SIGHUP end a job with its folder and the files in it
+// removed; the signal still ends the process. A folder given back before
+// the signal is not the signal's to remove.
+TEST(JobFolderTest, ASignalRemovesTheFolderOfTheJobItEnds)
+{
+    kv::test::TempStateRoot root;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            {
+                auto done = JobFolder::create(root.path());
+            }
+            auto folder = JobFolder::create(root.path());
+            if (!folder) ::_exit(3);
+            for (int page = 0; page < 300; ++page)
+                std::ofstream(folder->path() / (std::to_string(page) + ".rpg")) << "page";
+            ::raise(signal);
+            ::_exit(4);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_TRUE(fs::is_empty(root.path()));
+    }
 }
 
 }  // namespace

@@ -314,10 +314,10 @@ TEST_F(OutputFileTest, TheTemporaryOfALongNameStaysWithin255Bytes)
     }
 }
 
-// A writer killed with SIGKILL leaves its temporary; the next output of the
-// same name removes it, and only the temporaries of that name whose writer
-// is gone.
-TEST_F(OutputFileTest, OpeningANameRemovesTheTemporariesOfItsDeadWriters)
+// A writer killed with SIGKILL leaves its temporary; the next output into its
+// folder, of whatever name, removes it (a job killed while it spooled leaves
+// an empty one), and only the temporaries whose writer is gone.
+TEST_F(OutputFileTest, OpeningAnOutputRemovesTheTemporariesThatDeadWritersLeftBesideIt)
 {
     const std::string dead = std::to_string(kv::test::endedProcessId());
     const std::string live = std::to_string(::getpid());
@@ -325,11 +325,11 @@ TEST_F(OutputFileTest, OpeningANameRemovesTheTemporariesOfItsDeadWriters)
     const std::vector<std::string> swept = {
         "job.pxl.tmp." + dead + ".0badf00d",
         longName.substr(0, 231) + ".tmp." + dead + ".12345678",
+        "other.pxl.tmp." + dead + ".0badf00d",
     };
     const std::vector<std::string> kept = {
-        "job.pxl.tmp." + live + ".0badf00d",    // a live writer's
-        "other.pxl.tmp." + dead + ".0badf00d",  // another name's
-        "job.pxl.tmp." + dead + ".0badf00",     // not of the shape
+        "job.pxl.tmp." + live + ".0badf00d",  // a live writer's
+        "job.pxl.tmp." + dead + ".0badf00",   // not of the shape
         "job.pxl.tmp",
     };
     for (const std::string& name : swept)

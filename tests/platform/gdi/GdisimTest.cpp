@@ -1,6 +1,7 @@
 #include "tests/platform/gdi/GdiTestSupport.h"
 
 #include "tools/gdisim/GdisimCommand.h"
+#include "tools/gdisim/GradientSource.h"
 #include "tests/support/FileBytes.h"
 
 #include <cairo.h>
@@ -139,6 +140,29 @@ TEST_F(GdisimTest, ScriptsThatCannotBeReadAreRefusedOnOneLine)
         EXPECT_EQ(run({"--driver", "kvgditestdriver", c.script}), 2);
         EXPECT_EQ(m_err.str(), c.err + "\n");
     }
+}
+
+// The widest image a line takes is 2^24 pixels: its right column is full
+// red, not what a 32-bit product wrapped to.
+TEST(GdisimGradientTest, EveryColumnOfTheWidestImageHasItsLevel)
+{
+    const int64_t widest = int64_t(1) << 24;
+    const struct {
+        int64_t x, width;
+        uint32_t red;
+    } cases[] = {
+        {0, widest, 0},
+        {widest - 1, widest, 255},
+        {widest / 2, widest, 127},
+        {(widest - 1) / 255 * 128, widest, 128},
+        {0, 1, 0},
+        {7, 8, 255},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
+        EXPECT_EQ(kv::gdi::gradientPixel(c.x, 0, c.width, 1), c.red << 16 | 0x80);
+    }
+    EXPECT_EQ(kv::gdi::gradientPixel(0, widest - 1, 1, widest), 0xFF80u);
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 // into a PCL XL file or a spooler queue, read back with the independent PCL
 // XL lister and its checks.
 #include "engine/commands/GTextGraphic.h"
+#include "engine/pdl/GOcelune.h"
 #include "platform/fonts/FontFile.h"
 #include "platform/host/HostConfig.h"
 #include "platform/host/StateRoot.h"
 #include "tools/kvprint/KvprintCommand.h"
 #include "tools/kvprint/SampleDocument.h"
 #include "tools/kvprint/SampleFonts.h"
+#include "tools/kvprint/SampleJob.h"
 #include "tools/pcldump/PclDecoder.h"
 #include "tools/pxldump/PxlDecoder.h"
 
@@ -16,6 +18,7 @@
 #include "tests/support/FifoReader.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/RunProgram.h"
+#include "tests/support/TextCounts.h"
 #include "tests/platform/spooler/SpoolerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -572,6 +575,52 @@ TEST_F(KvprintTest, AFontFileThatCannotBePrintedWithFailsTheJobNamingIt)
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(filesIn(work()), std::vector<std::string> {"a.txt"});
     }
+}
+
+// A face whose units per em are 16 (the least a TrueType font may have)
+// draws its outlines sixty ems wide. Each language's job stays in
+// proportion to its one line of text: PCL 5e sends such characters smaller
+// instead of page-sized bitmaps.
+TEST_F(KvprintTest, AFaceOfFewUnitsPerEmMakesAJobInProportionToItsText)
+{
+    const fs::path system = fs::path(kvprint::SampleFonts::fileOf({})).parent_path();
+    std::string sans = kv::test::fileBytes(system / "DejaVuSans.ttf");
+    const size_t head = sans.find("head");
+    ASSERT_LT(head, 12 + 16 * 40u);
+    const uint32_t at = (uint32_t(uint8_t(sans[head + 8])) << 24) | (uint32_t(uint8_t(sans[head + 9])) << 16) |
+        (uint32_t(uint8_t(sans[head + 10])) << 8) | uint8_t(sans[head + 11]);
+    ASSERT_LT(at + 20u, sans.size());
+    // unitsPerEm, big-endian, 18 bytes into 'head'.
+    sans[at + 18] = 0;
+    sans[at + 19] = 16;
+    const fs::path fonts = m_root.path() / "fonts";
+    fs::create_directories(fonts);
+    for (const auto& entry : fs::directory_iterator(system))
+        if (entry.path().filename() != "DejaVuSans.ttf")
+            fs::create_symlink(entry.path(), fonts / entry.path().filename());
+    kv::test::writeFileBytes(fonts / "DejaVuSans.ttf", sans);
+    const fs::path text = work() / "line.txt";
+    kv::test::writeFileBytes(text, "The quick brown fox jumps over the lazy dog again and again.\n");
+    const FontDirectory use(fonts);
+    for (const char* language : {"pclxl", "postscript", "pcl5e"}) {
+        SCOPED_TRACE(language);
+        const fs::path job = work() / "job";
+        const Outcome run = runInProcess({"--text", text.string(), "--language", language, "--output", job.string()});
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_LT(fs::file_size(job), 2u << 20);
+        fs::remove(job);
+    }
+}
+
+// A failure is told by its cause where one is known: a font whose data the
+// generator cannot read is no bare status.
+TEST(KvprintFailureTest, AFailureIsToldByItsCause)
+{
+    EXPECT_EQ(kvprint::failureMessage({0, "a font", "cannot read the font file f.ttf: it is empty"}),
+        "cannot read the font file f.ttf: it is empty");
+    EXPECT_EQ(kvprint::failureMessage({GOcelune::kDamagedFontStatus, "a drawing command", {}}),
+        "the job failed at a drawing command: a font's data cannot be read from its file, which is damaged");
+    EXPECT_EQ(kvprint::failureMessage({3, "a page end", {}}), "the job failed at a page end (status 3)");
 }
 
 TEST_F(KvprintTest, HelpTellsTheOptions)
@@ -1269,6 +1318,22 @@ TEST_F(KvprintTest, ADevModeTurnsEveryPageAndCountsItsCopies)
         EXPECT_EQ(begins, 2u);
         EXPECT_EQ(ends, 2u);
     }
+}
+
+// The shipped PCL 5C printer keeps value 339 = 0 in its own configuration,
+// and its settings print in colour mode 1: the pages print grey, each page
+// with its palettes (the first defined by "ESC &p 1i6c1S"), without the
+// grey-balance escape.
+TEST_F(KvprintTest, APcl5eJobInColourModeOnePrintsGreyAsThePrinterSays)
+{
+    const fs::path devmode = work() / "printer.dm", job = work() / "job.pcl";
+    kv::test::writeFileBytes(devmode, publicDevMode(0, 1, 1));
+    const Outcome run =
+        runInProcess({"--language", "pcl5e", "--pages", "2", "--devmode", devmode.string(), "--output", job.string()});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::string bytes = kv::test::fileBytes(job);
+    EXPECT_EQ(kv::test::occurrences(bytes, "\x1b&p1i6c1S"), 2u);
+    EXPECT_EQ(bytes.find("\x1b&b1M"), std::string::npos);
 }
 
 TEST_F(KvprintTest, AFileThatIsNoUsableDevModeIsRefusedAndPrintsNothing)

@@ -11,8 +11,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -239,29 +242,102 @@ TEST_F(SpoolingJobTest, TwoReversedJobsAtOnceEachPrintTheirOwnPages)
     EXPECT_TRUE(temporaryEmpty());
 }
 
-// A job killed while it spools cannot clean up; the next job removes its
-// folder.
-TEST_F(SpoolingJobTest, TheNextJobRemovesTheSpoolOfAKilledJob)
+// Whether a job's spool folder holds a page file, waited for up to two
+// minutes.
+bool spoolsPages()
 {
-    const pid_t pid = startKvprint({"--pages", "2000", "--reverse", "--output", job("long.pxl").string()});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    bool spooling = false;
-    while (!spooling && std::chrono::steady_clock::now() < deadline) {
+    while (std::chrono::steady_clock::now() < deadline) {
         std::error_code ec;
         for (const fs::path& folder : jobFolders())
             for (const auto& file : fs::directory_iterator(folder, ec))
-                spooling = spooling || file.path().extension() == ".rpg";
+                if (file.path().extension() == ".rpg") return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    return false;
+}
+
+// The names in a folder.
+std::vector<std::string> namesIn(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Ctrl-C, a termination or a hang-up while the pages are spooled removes the
+// job's spool folder as well as its output temporary, and ends kvprint by
+// that signal.
+TEST_F(SpoolingJobTest, AnInterruptedSpoolingJobLeavesNothingBehind)
+{
+    const fs::path out = job("jobs");
+    fs::create_directories(out);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        const pid_t pid = startKvprint({"--pages", "2000", "--reverse", "--output", (out / "long.pxl").string()});
+        const bool spooling = spoolsPages();
+        ::kill(pid, spooling ? signal : SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ASSERT_TRUE(spooling);
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), signal);
+        EXPECT_TRUE(temporaryEmpty()) << jobFolders().front();
+        EXPECT_TRUE(namesIn(out).empty());
+    }
+}
+
+// A job killed while it spools cannot clean up; the next job removes its
+// folder, and the empty temporary it left beside its output, though it
+// prints into another file of that folder.
+TEST_F(SpoolingJobTest, TheNextJobRemovesTheSpoolOfAKilledJob)
+{
+    const fs::path out = job("jobs");
+    fs::create_directories(out);
+    const pid_t pid = startKvprint({"--pages", "2000", "--reverse", "--output", (out / "long.pxl").string()});
+    const bool spooling = spoolsPages();
     ::kill(pid, SIGKILL);
     (void)exitOf(pid);
     ASSERT_TRUE(spooling);
     const std::vector<fs::path> left = jobFolders();
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].filename().string().rfind("kvspool." + std::to_string(pid) + ".", 0), 0u) << left[0];
+    const std::vector<std::string> beside = namesIn(out);
+    ASSERT_EQ(beside.size(), 1u);
+    EXPECT_EQ(beside[0].rfind("long.pxl.tmp." + std::to_string(pid) + ".", 0), 0u) << beside[0];
+    EXPECT_EQ(fs::file_size(out / beside[0]), 0u);
 
-    ASSERT_EQ(runHere({"--pages", "1", "--output", job("next.pxl").string()}), 0);
+    ASSERT_EQ(runHere({"--pages", "1", "--output", (out / "next.pxl").string()}), 0);
     EXPECT_TRUE(temporaryEmpty());
+    EXPECT_EQ(namesIn(out), std::vector<std::string> {"next.pxl"});
+}
+
+// A temporary directory that cannot take the spool fails the job on one line
+// that names it and says why; no output is left.
+TEST_F(SpoolingJobTest, ATemporaryDirectoryThatCannotSpoolIsNamedWithItsFault)
+{
+    const fs::path file = job("not-a-folder");
+    kv::test::writeFileBytes(file, "a file");
+    const struct {
+        fs::path temporary;
+        const char* why;
+    } cases[] = {
+        {file, "it is not a folder"},
+        {file / "temp", "a part of its path is not a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.temporary);
+        ::setenv("KV_HOST_TEMP_DIR", c.temporary.c_str(), 1);
+        std::string err;
+        const int code = runHere({"--pages", "2", "--reverse", "--output", job("out.pxl").string()}, &err);
+        ::unsetenv("KV_HOST_TEMP_DIR");
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(err, "kvprint: cannot make the job's spool folder in " + c.temporary.string() + ": " + c.why + "\n");
+        EXPECT_FALSE(fs::exists(job("out.pxl")));
+    }
 }
 
 }  // namespace spooljob
