@@ -1,5 +1,7 @@
 // Extracting listed files from a cabinet into the printer driver directory.
+#include "platform/files/AtomicFile.h"
 #include "platform/files/FileCalls.h"
+#include "platform/files/PathMapping.h"
 #include "platform/ini/Profile.h"
 #include "platform/modules/Modules.h"
 #include "platform/setupapi/SetupApi.h"
@@ -63,6 +65,10 @@ int32_t ExtractFromCabinet(const char* listFile, const char* section, const char
             if (setupapi) FreeLibrary(setupapi);
             return 0;
         }
+        // An extraction killed before its rename leaves a temporary as large as
+        // the file (up to 256 MiB) beside it, which nothing else removes.
+        if (auto folder = kv::platform::hostPathOf(std::string_view(directory)))
+            kv::platform::sweepStaleTemporaries(*folder);
         char countText[kCabinetCountSize] = {};
         GetPrivateProfileStringA(section, "count", "", countText, sizeof countText, listFile);
         int count = std::min(std::atoi(countText), kMaxCabinetFiles);

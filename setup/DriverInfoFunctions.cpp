@@ -71,8 +71,13 @@ int32_t ShowDriverInfo(const char* fields, const char* library, const char*)
         HMODULE module = library ? LoadLibraryA(library) : nullptr;
         if (!module) return 1;
         char action[kFormAddressSize] = {};
-        LoadStringA(module, kFormAddressString, action, kFormAddressSize);
-        kv::platform::FormPage page("updatedriver", action, kv::platform::eFormStyle_DriverUpdate);
+        // A form without an address would post to the page itself: nothing
+        // is written or opened.
+        if (LoadStringA(module, kFormAddressString, action, kFormAddressSize) <= 0) {
+            FreeLibrary(module);
+            return 1;
+        }
+        kv::platform::FormPage page("updatedriver", action, kv::platform::eFormStyle_InstallerUpdate);
         if (fields)
             for (const std::string& pair : kv::platform::SplitFormPairs(fields, kMaxFormPairs, kMaxFormPairChars))
                 if (!pair.empty()) page.AddPair(pair);

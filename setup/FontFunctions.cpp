@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 using namespace kv::setup;
 
@@ -86,12 +87,49 @@ bool isInFontTable(const std::string& fileName)
     return search.found;
 }
 
-// Copies, registers and records one font; false when it is skipped.
+// The fonts a record lists, in their numbered order. A record without a count
+// (left by an installer that was stopped before it wrote one) lists the
+// names numbered without a gap from font0.
+std::vector<std::string> recordedFonts(const std::string& record)
+{
+    std::vector<std::string> fonts;
+    std::string countText = profileValue(record, kFontSection, "count", kCountSize);
+    int count = countText.empty() ? kMaxFonts : std::min(std::atoi(countText.c_str()), kMaxFonts);
+    for (int i = 0; i < count; ++i) {
+        std::string fileName = profileValue(record, kFontSection, fontKey(i), kNameSize);
+        if (fileName.empty() && countText.empty()) break;
+        fonts.push_back(fileName);
+    }
+    return fonts;
+}
+
+// Writes one entry of the record with its display name and the count that
+// takes it in, so that a record is whole after each font.
+void recordFont(
+    const std::string& record, int index, int count, const std::string& fileName, const std::string& displayName)
+{
+    SetFileAttributesA(record.c_str(), FILE_ATTRIBUTE_NORMAL);
+    WritePrivateProfileStringA(kFontSection, fontKey(index).c_str(), fileName.c_str(), record.c_str());
+    SetFileAttributesA(record.c_str(), FILE_ATTRIBUTE_NORMAL);
+    WritePrivateProfileStringA(fileName.c_str(), "name", displayName.c_str(), record.c_str());
+    SetFileAttributesA(record.c_str(), FILE_ATTRIBUTE_NORMAL);
+    WritePrivateProfileStringA(kFontSection, "count", std::to_string(count).c_str(), record.c_str());
+}
+
+// Takes back the last entry of the record, for a font that did not land.
+void unrecordFont(const std::string& record, int index, const std::string& fileName)
+{
+    SetFileAttributesA(record.c_str(), FILE_ATTRIBUTE_NORMAL);
+    WritePrivateProfileStringA(kFontSection, "count", std::to_string(index).c_str(), record.c_str());
+    WritePrivateProfileStringA(kFontSection, fontKey(index).c_str(), nullptr, record.c_str());
+    WritePrivateProfileStringA(fileName.c_str(), nullptr, nullptr, record.c_str());
+}
+
+// Copies and registers one font; false when it is skipped.
 bool installFont(const std::string& fontFolder, const std::string& fonts, const std::string& fileName,
-    const std::string& displayName, const std::string& record, int index)
+    const std::string& displayName)
 {
     std::string target = AppendPath(fonts, fileName);
-    if (GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
     if (!CopyFileA(AppendPath(fontFolder, fileName).c_str(), target.c_str(), TRUE)) return false;
     HKEY key = nullptr;
     if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, fontsKey(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
@@ -103,10 +141,6 @@ bool installFont(const std::string& fontFolder, const std::string& fonts, const 
     if (registered) {
         RegFlushKey(key);
         AddFontResourceA(target.c_str());
-        SetFileAttributesA(record.c_str(), FILE_ATTRIBUTE_NORMAL);
-        WritePrivateProfileStringA(kFontSection, fontKey(index).c_str(), fileName.c_str(), record.c_str());
-        SetFileAttributesA(record.c_str(), FILE_ATTRIBUTE_NORMAL);
-        WritePrivateProfileStringA(fileName.c_str(), "name", displayName.c_str(), record.c_str());
     }
     RegCloseKey(key);
     return registered;
@@ -124,12 +158,19 @@ int32_t InstallFonts(const char* fontFolder, const char* recordFolder)
         if (!fontFolder || !recordFolder) return 0;
         std::string fonts = fontsFolder();
         if (fonts.empty()) return 0;
+        // A fresh system may not have made its fonts folder yet.
+        CreateDirectoryA(fonts.c_str(), nullptr);
         std::string record = AppendPath(recordFolder, kRecordFile);
         std::string list = AppendPath(fontFolder, kListFile);
-        removeFile(record);
-        HANDLE created =
-            CreateFileA(record.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (created != INVALID_HANDLE_VALUE) CloseHandle(created);
+        // The fonts of an earlier installation stay in the record, so that
+        // one uninstall removes every font installed.
+        std::vector<std::string> recorded = recordedFonts(record);
+        if (recorded.empty()) {
+            removeFile(record);
+            HANDLE created =
+                CreateFileA(record.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (created != INVALID_HANDLE_VALUE) CloseHandle(created);
+        }
 
         std::string countText = profileValue(list, kFontSection, "count", kCountSize);
         int count = countText.empty() ? -1 : std::atoi(countText.c_str());
@@ -147,16 +188,26 @@ int32_t InstallFonts(const char* fontFolder, const char* recordFolder)
                 stopped = true;
                 break;
             }
-            if (installFont(fontFolder, fonts, fileName, displayName, record, installed)) ++installed;
+            if (GetFileAttributesA(AppendPath(fonts, fileName).c_str()) != INVALID_FILE_ATTRIBUTES) continue;
+            // Recorded before it is copied: a kill between the two leaves a
+            // record that names a font not there, which uninstall passes
+            // over, never a font that no record names.
+            auto known = std::find_if(
+                recorded.begin(), recorded.end(), [&](const std::string& name) { return SameName(name, fileName); });
+            bool added = known == recorded.end() && static_cast<int>(recorded.size()) < kMaxFonts;
+            if (known == recorded.end() && !added) continue;
+            int index = added ? static_cast<int>(recorded.size()) : static_cast<int>(known - recorded.begin());
+            if (added) recorded.push_back(fileName);
+            recordFont(record, index, static_cast<int>(recorded.size()), fileName, displayName);
+            if (installFont(fontFolder, fonts, fileName, displayName)) {
+                ++installed;
+            } else if (added) {
+                unrecordFont(record, index, fileName);
+                recorded.pop_back();
+            }
         }
-        if (installed == 0) {
-            removeFile(record);
-            return 0;
-        }
-        // Written also after an early stop, so that UninstallFonts finds what
-        // was installed.
-        SetFileAttributesA(record.c_str(), FILE_ATTRIBUTE_NORMAL);
-        WritePrivateProfileStringA(kFontSection, "count", std::to_string(installed).c_str(), record.c_str());
+        if (recorded.empty()) removeFile(record);
+        if (installed == 0) return 0;
         announceFontChange();
         return stopped ? 0 : 1;
     });
@@ -167,13 +218,12 @@ int32_t UninstallFonts(const char* recordFolder)
     return Guarded(0, [&]() -> int32_t {
         if (!recordFolder) return 0;
         std::string record = AppendPath(recordFolder, kRecordFile);
-        std::string countText = profileValue(record, kFontSection, "count", kCountSize);
-        if (countText.empty()) return 0;
-        int count = std::min(std::atoi(countText.c_str()), kMaxFonts);
+        if (GetFileAttributesA(record.c_str()) == INVALID_FILE_ATTRIBUTES) return 0;
+        std::vector<std::string> recorded = recordedFonts(record);
+        if (recorded.empty() && profileValue(record, kFontSection, "count", kCountSize).empty()) return 0;
         std::string fonts = fontsFolder();
-        for (int i = 0; i < count && !fonts.empty(); ++i) {
-            std::string fileName = profileValue(record, kFontSection, fontKey(i), kNameSize);
-            if (!isPlainFileName(fileName)) continue;
+        for (const std::string& fileName : recorded) {
+            if (!isPlainFileName(fileName) || fonts.empty()) continue;
             std::string target = AppendPath(fonts, fileName);
             RemoveFontResourceA(target.c_str());
             removeFile(target);
@@ -186,7 +236,7 @@ int32_t UninstallFonts(const char* recordFolder)
             }
         }
         removeFile(record);
-        if (count > 0) announceFontChange();
+        if (!recorded.empty()) announceFontChange();
         return 1;
     });
 }

@@ -127,6 +127,22 @@ BOOL CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExis
     return placed == 0 ? TRUE : failWith(placeError);
 }
 
+BOOL CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES)
+{
+    auto path = fileCallPath(lpPathName);
+    if (!path) return FALSE;
+    if (::mkdir(path->c_str(), 0777) == 0) return TRUE;
+    if (errno == EEXIST) {
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return FALSE;
+    }
+    if (errno == ENOENT) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    return failWith(errno);
+}
+
 BOOL DeleteFileA(LPCSTR lpFileName)
 {
     auto path = fileCallPath(lpFileName);

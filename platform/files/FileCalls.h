@@ -19,6 +19,11 @@ inline constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 // (ERROR_FILE_EXISTS); without it the new name is replaced at once.
 BOOL CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExists);
 
+// Makes one folder (its parent must exist), mode 0777 less the umask; the
+// security attributes are not kept. An existing name fails with
+// ERROR_ALREADY_EXISTS, a missing parent with ERROR_PATH_NOT_FOUND.
+BOOL CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
+
 // Removes a file; a directory, or a read-only file, is refused with
 // ERROR_ACCESS_DENIED as Windows does.
 BOOL DeleteFileA(LPCSTR lpFileName);

@@ -5,6 +5,7 @@
 #include "platform/files/PathMapping.h"
 #include "platform/host/HostConfig.h"
 #include "platform/ini/Profile.h"
+#include "platform/spooler/Winspool.h"
 
 #include <lcms2.h>
 
@@ -96,6 +97,18 @@ bool associationOf(const char* profileName, const char* deviceName, std::string&
     return true;
 }
 
+// Whether the spooler knows a printer by that name.
+bool isPrinter(const char* deviceName)
+{
+    HANDLE printer = nullptr;
+    if (!deviceName || !*deviceName || !OpenPrinterA(const_cast<LPSTR>(deviceName), &printer, nullptr)) {
+        SetLastError(ERROR_INVALID_PRINTER_NAME);
+        return false;
+    }
+    ClosePrinter(printer);
+    return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -159,7 +172,7 @@ __attribute__((visibility("default"))) BOOL AssociateColorProfileWithDeviceA(
 {
     if (!localMachine(machineName)) return FALSE;
     std::string file, profile;
-    if (!associationOf(profileName, deviceName, file, profile)) return FALSE;
+    if (!associationOf(profileName, deviceName, file, profile) || !isPrinter(deviceName)) return FALSE;
     return WritePrivateProfileStringA(deviceName, profile.c_str(), "1", file.c_str());
 }
 

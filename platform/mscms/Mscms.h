@@ -24,6 +24,8 @@ using PFN_GetColorDirectoryA = BOOL (*)(const char* machineName, char* buffer, D
 // ERROR_INVALID_PROFILE for a file lcms2 does not take.
 using PFN_InstallColorProfileA = BOOL (*)(const char* machineName, const char* profileName);
 // The profile is named by its file name or its path; it must be installed.
+// The device is a printer of the spooler: any other name fails with
+// ERROR_INVALID_PRINTER_NAME and nothing is recorded.
 using PFN_AssociateColorProfileWithDeviceA = BOOL (*)(
     const char* machineName, const char* profileName, const char* deviceName);
 // ERROR_PROFILE_NOT_FOUND when the two were not associated.

@@ -102,9 +102,8 @@ std::string FormPage::Text() const
     std::string form = HtmlEscape(m_formName);
     line(out, "<BODY OnLoad=\"document." + form + ".submit()\" >");
     line(out, "<FORM name=\"" + form + "\" action=\"" + HtmlEscape(m_action) + "\" method=\"post\">");
-    bool driverUpdate = m_style == eFormStyle_DriverUpdate;
-    std::string tag = driverUpdate ? "<INPUT name=\"" : "<input name=\"";
-    std::string beforeType = driverUpdate ? "\"  type=\"hidden\"" : "\" type=\"hidden\"";
+    std::string tag = m_style == eFormStyle_Report ? "<input name=\"" : "<INPUT name=\"";
+    std::string beforeType = m_style == eFormStyle_DriverUpdate ? "\"  type=\"hidden\"" : "\" type=\"hidden\"";
     for (const Field& field : m_fields) {
         std::string head = tag + HtmlEscape(field.name) + beforeType;
         if (field.split) {

@@ -11,8 +11,9 @@
 namespace kv::platform {
 
 enum FormStyle {
-    eFormStyle_DriverUpdate,  // <INPUT name="n"  type="hidden" value="v">
-    eFormStyle_Report,        // <input name="n" type="hidden" value="v">
+    eFormStyle_DriverUpdate,     // <INPUT name="n"  type="hidden" value="v">
+    eFormStyle_InstallerUpdate,  // <INPUT name="n" type="hidden" value="v">
+    eFormStyle_Report,           // <input name="n" type="hidden" value="v">
 };
 
 class FormPage {

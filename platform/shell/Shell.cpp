@@ -1,12 +1,19 @@
 #include "platform/shell/ShellControl.h"
 
+#include "platform/files/PathMapping.h"
+#include "platform/registry/Registry.h"
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <optional>
 #include <mutex>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -83,6 +90,67 @@ bool spawnDetached(const std::string& program, const std::vector<std::string>& a
 }
 
 bool launch(const std::string& program, const std::string& address) { return spawnDetached(program, {address}, true); }
+
+// A regular file that may be run.
+bool runnableFile(const std::filesystem::path& path)
+{
+    struct stat info { };
+    return path.is_absolute() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        ::access(path.c_str(), X_OK) == 0;
+}
+
+// The program's host path: a name with a separator as it is (Windows form
+// mapped), a bare name looked for on PATH.
+std::optional<std::filesystem::path> programPath(const std::string& name)
+{
+    if (name.empty()) return std::nullopt;
+    if (name.find_first_of("/\\") != std::string::npos) {
+        auto path = kv::platform::hostPathOf(std::string_view(name));
+        if (path && runnableFile(*path)) return path;
+        return std::nullopt;
+    }
+    const char* search = std::getenv("PATH");
+    std::string folders = search ? search : "";
+    for (size_t start = 0; start <= folders.size();) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos) end = folders.size();
+        std::filesystem::path candidate = std::filesystem::path(folders.substr(start, end - start)) / name;
+        if (end > start && runnableFile(candidate)) return candidate;
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+// The default text of a key of HKEY_CLASSES_ROOT; empty when missing.
+std::string classesDefault(const std::string& keyName)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, keyName.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
+    char value[MAX_PATH] = {};
+    DWORD type = 0, size = sizeof value - 1;
+    LONG result = RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+    RegCloseKey(key);
+    if (result != ERROR_SUCCESS || type != REG_SZ) return {};
+    return std::string(value, strnlen(value, size));
+}
+
+// The program of the open command that the registry's file type of the
+// extension names: its quoted start, or its first word.
+std::optional<std::filesystem::path> associatedProgram(const std::string& extension)
+{
+    std::string type = classesDefault(extension);
+    if (type.empty()) return std::nullopt;
+    std::string command = classesDefault(type + "\\shell\\open\\command");
+    std::string program;
+    if (!command.empty() && command.front() == '"') {
+        size_t end = command.find('"', 1);
+        if (end == std::string::npos) return std::nullopt;
+        program = command.substr(1, end - 1);
+    } else {
+        program = command.substr(0, command.find(' '));
+    }
+    return programPath(program);
+}
 
 // Closes the card: its windows go, and WM_TCARD reaches nobody.
 void closeCard()
@@ -275,6 +343,14 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpParame
     if (startsWithNoCase(address, "www.")) address = "http://" + address;
     bool open = !lpOperation || std::strcmp(lpOperation, "open") == 0;
     bool plain = !lpParameters || !*lpParameters;
+    if (open && !plain) {
+        // A program the caller found, given the address to open.
+        std::string parameters = lpParameters;
+        auto program = address.find_first_of("/\\") != std::string::npos ? programPath(address) : std::nullopt;
+        if (!program || !browsable(parameters)) return result(SE_ERR_ACCESSDENIED);
+        bool started = startProgram(program->string(), {parameters});
+        return result(started ? 42 : SE_ERR_FNF);
+    }
     // A local page, such as a form page written for the browser, opens
     // when it exists and is not a program.
     bool allowed = open && plain && (browsable(address) || openableFile(address));
@@ -292,8 +368,31 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpParame
     return result(started ? 42 : SE_ERR_FNF);
 }
 
-HINSTANCE FindExecutableA(LPCSTR, LPCSTR, LPSTR lpResult)
+HINSTANCE FindExecutableA(LPCSTR lpFile, LPCSTR lpDirectory, LPSTR lpResult)
 {
+    auto result = [](intptr_t code) { return reinterpret_cast<HINSTANCE>(code); };
     if (lpResult) lpResult[0] = 0;
-    return reinterpret_cast<HINSTANCE>(static_cast<intptr_t>(SE_ERR_NOASSOC));
+    auto file = lpFile ? kv::platform::hostPathOf(std::string_view(lpFile)) : std::nullopt;
+    if (file && file->is_relative() && lpDirectory && *lpDirectory) {
+        auto directory = kv::platform::hostPathOf(std::string_view(lpDirectory));
+        file = directory ? std::optional(*directory / *file) : std::nullopt;
+    }
+    std::error_code error;
+    if (!file || !std::filesystem::is_regular_file(*file, error)) return result(SE_ERR_FNF);
+    std::string extension = file->extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    auto program = extension.empty() ? std::nullopt : associatedProgram(extension);
+    if (!program && (extension == ".htm" || extension == ".html")) {
+        std::string launcher;
+        {
+            std::lock_guard guard(state().lock);
+            launcher = state().launcher;
+        }
+        program = programPath(launcher);
+    }
+    std::string text = program ? program->string() : std::string();
+    if (text.empty() || text.size() >= MAX_PATH) return result(SE_ERR_NOASSOC);
+    if (lpResult) std::memcpy(lpResult, text.c_str(), text.size() + 1);
+    return result(42);
 }

@@ -48,9 +48,18 @@ inline constexpr int SE_ERR_NOASSOC = 31;
 // verb "open" or none, no parameters), given the address as its one
 // argument, and answers 33 or more when it started. An address that begins
 // with "www." is an http address, as the system's shell completes it.
-// Anything else is refused: a missing file, a program, another scheme,
+// A program (a file in Windows or host form that may be run) is run only
+// with an http or https address as its parameters, given as its one
+// argument (recorded as a program start). Anything else is refused: a
+// missing file, a program without an address, another scheme, other
 // parameters (SE_ERR_ACCESSDENIED or SE_ERR_NOASSOC).
 HINSTANCE ShellExecuteA(
     HWND hwnd, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpParameters, LPCSTR lpDirectory, INT nShowCmd);
-// No program is associated with any file here: SE_ERR_NOASSOC.
+// The program that opens an existing file (a name relative to lpDirectory
+// when that is given): the one the registry's file type of its extension
+// names in "<type>\shell\open\command" (its first word, or its quoted
+// start, a file that may be run), else for ".htm" and ".html" the browser
+// launcher found on PATH. Its host path goes to lpResult (MAX_PATH bytes)
+// and the answer is 33 or more; SE_ERR_FNF for a missing file,
+// SE_ERR_NOASSOC when no program is found.
 HINSTANCE FindExecutableA(LPCSTR lpFile, LPCSTR lpDirectory, LPSTR lpResult);

@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstring>
@@ -62,6 +63,9 @@ struct Request : KernelObject {
     }
 
     std::mutex mutex;  // one call at a time on a request
+    // Set when the handle is closed, also while another thread waits in a
+    // call on it: that call ends within one poll slice.
+    std::atomic<bool> closed {false};
     std::string url;
     std::string agent;
     std::string accept;
@@ -154,12 +158,17 @@ size_t onHeader(char* data, size_t size, size_t count, void* user)
 }
 
 // Lets the transfer go on until ready() or the end of the transfer or the
-// time limit. False on the time limit.
+// time limit or the handle's closing. False on the time limit (with
+// ERROR_INTERNET_TIMEOUT) and on the closing (ERROR_INTERNET_OPERATION_CANCELLED).
 template <class Ready>
 bool pump(Request& r, Ready ready)
 {
     auto deadline = std::chrono::steady_clock::now() + kWaitLimit;
     for (;;) {
+        if (r.closed) {
+            SetLastError(ERROR_INTERNET_OPERATION_CANCELLED);
+            return false;
+        }
         int running = 0;
         curl_multi_perform(r.multi, &running);
         int left = 0;
@@ -169,7 +178,10 @@ bool pump(Request& r, Ready ready)
                 r.result = message->data.result;
             }
         if (ready() || r.finished) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            SetLastError(ERROR_INTERNET_TIMEOUT);
+            return false;
+        }
         curl_multi_poll(r.multi, nullptr, 0, kPollSliceMs, nullptr);
     }
 }
@@ -342,10 +354,7 @@ __attribute__((visibility("default"))) BOOL HttpSendRequestA(
         return FALSE;
     }
     Request& r = *request;
-    if (!pump(r, [&] { return r.headDone; })) {
-        SetLastError(ERROR_INTERNET_TIMEOUT);
-        return FALSE;
-    }
+    if (!pump(r, [&] { return r.headDone; })) return FALSE;
     if (!r.headDone) {
         SetLastError(errorOf(r.result == CURLE_OK ? CURLE_RECV_ERROR : r.result));
         return FALSE;
@@ -394,10 +403,7 @@ __attribute__((visibility("default"))) BOOL InternetReadFile(HINTERNET file, LPV
     if (r.bodyRead == r.body.size()) {
         r.body.clear();
         r.bodyRead = 0;
-        if (!r.finished && !pump(r, [&] { return !r.body.empty(); })) {
-            SetLastError(ERROR_INTERNET_TIMEOUT);
-            return FALSE;
-        }
+        if (!r.finished && !pump(r, [&] { return !r.body.empty(); })) return FALSE;
         if (r.body.empty() && r.finished && r.result != CURLE_OK) {
             SetLastError(errorOf(r.result));
             return FALSE;
@@ -413,11 +419,12 @@ __attribute__((visibility("default"))) BOOL InternetReadFile(HINTERNET file, LPV
 __attribute__((visibility("default"))) BOOL InternetCloseHandle(HINTERNET handle)
 {
     auto object = kv::platform::lookupHandle(handle);
-    if (!std::dynamic_pointer_cast<Session>(object) && !std::dynamic_pointer_cast<Connection>(object) &&
-        !std::dynamic_pointer_cast<Request>(object)) {
+    auto request = std::dynamic_pointer_cast<Request>(object);
+    if (!std::dynamic_pointer_cast<Session>(object) && !std::dynamic_pointer_cast<Connection>(object) && !request) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
+    if (request) request->closed = true;
     return kv::platform::removeHandle(handle) ? TRUE : FALSE;
 }
 

@@ -36,6 +36,7 @@ inline constexpr DWORD HTTP_QUERY_FLAG_NUMBER = 0x20000000;
 inline constexpr LONG ERROR_INTERNET_TIMEOUT = 12002;
 inline constexpr LONG ERROR_INTERNET_INVALID_URL = 12005;
 inline constexpr LONG ERROR_INTERNET_NAME_NOT_RESOLVED = 12007;
+inline constexpr LONG ERROR_INTERNET_OPERATION_CANCELLED = 12017;
 inline constexpr LONG ERROR_INTERNET_INCORRECT_HANDLE_TYPE = 12018;
 inline constexpr LONG ERROR_INTERNET_CANNOT_CONNECT = 12029;
 inline constexpr LONG ERROR_INTERNET_CONNECTION_ABORTED = 12030;
@@ -69,6 +70,9 @@ using PFN_HttpQueryInfoA = BOOL (*)(
 // the end of the body. A body that ends before its announced length, or a
 // connection that fails, fails the read that meets it.
 using PFN_InternetReadFile = BOOL (*)(HINTERNET file, LPVOID buffer, DWORD toRead, LPDWORD read);
+// Closing a request while another thread waits in a send or a read on it
+// ends that call within a tenth of a second, failed with
+// ERROR_INTERNET_OPERATION_CANCELLED.
 using PFN_InternetCloseHandle = BOOL (*)(HINTERNET handle);
 // Not supported: answers null and FALSE with ERROR_NOT_SUPPORTED.
 using PFN_InternetOpenUrlA = HINTERNET (*)(

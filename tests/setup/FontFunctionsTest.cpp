@@ -13,10 +13,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace kv::test {
 namespace {
@@ -130,14 +135,101 @@ TEST_F(FontFunctionsTest, InstallsTheMissingFontsAndUninstallRemovesExactlyThose
     EXPECT_EQ(UninstallFonts(m_record.c_str()), 0);  // no record any more
 }
 
-TEST_F(FontFunctionsTest, FontsAllPresentInstallNothingAndLeaveNoRecord)
+// Fonts all present install nothing: no record is made, and the record of an
+// earlier installation stays as it was.
+TEST_F(FontFunctionsTest, FontsAllPresentInstallNothingAndKeepAnEarlierRecord)
 {
     for (const char* file : {"DejaVuSans.ttf", "DejaVuSerif.ttf", "DejaVuSansMono.ttf"})
         std::filesystem::copy_file(kDejaVuFolder / file, m_fonts / file);
-    std::ofstream(m_record / "finst.ini") << "[font]\ncount=1\nfont0=old.ttf\n";
     EXPECT_EQ(InstallFonts(m_source.c_str(), m_record.c_str()), 0);
     EXPECT_FALSE(std::filesystem::exists(m_record / "finst.ini"));
     EXPECT_EQ(registryFont("Quill Sans (TrueType)"), "(no key)");
+
+    std::ofstream(m_record / "finst.ini") << "[font]\ncount=1\nfont0=old.ttf\n[old.ttf]\nname=Old\n";
+    EXPECT_EQ(InstallFonts(m_source.c_str(), m_record.c_str()), 0);
+    EXPECT_EQ(recordValue(m_record / "finst.ini", "font", "count"), "1");
+    EXPECT_EQ(recordValue(m_record / "finst.ini", "font", "font0"), "old.ttf");
+}
+
+// A second installation used to start a new record, so that uninstall left
+// every font of the first.
+TEST_F(FontFunctionsTest, ASecondInstallationAddsToTheRecordOfTheFirst)
+{
+    std::ofstream(m_source / "font.ini")
+        << "[font]\ncount=1\nfont0=DejaVuSans.ttf\n[DejaVuSans.ttf]\nname=Quill Sans\n";
+    ASSERT_EQ(InstallFonts(m_source.c_str(), m_record.c_str()), 1);
+    std::ofstream(m_source / "font.ini") << "[font]\ncount=3\nfont0=DejaVuSans.ttf\nfont1=DejaVuSerif.ttf\n"
+                                            "font2=DejaVuSansMono.ttf\n"
+                                            "[DejaVuSans.ttf]\nname=Quill Sans\n"
+                                            "[DejaVuSerif.ttf]\nname=Quill Serif\n"
+                                            "[DejaVuSansMono.ttf]\nname=Quill Mono\n";
+    ASSERT_EQ(InstallFonts(m_source.c_str(), m_record.c_str()), 1);
+
+    std::filesystem::path record = m_record / "finst.ini";
+    EXPECT_EQ(recordValue(record, "font", "count"), "3");
+    EXPECT_EQ(recordValue(record, "font", "font0"), "DejaVuSans.ttf");
+    EXPECT_EQ(recordValue(record, "font", "font1"), "DejaVuSerif.ttf");
+    EXPECT_EQ(recordValue(record, "font", "font2"), "DejaVuSansMono.ttf");
+    EXPECT_EQ(recordValue(record, "DejaVuSans.ttf", "name"), "Quill Sans");
+
+    ASSERT_EQ(UninstallFonts(m_record.c_str()), 1);
+    EXPECT_TRUE(std::filesystem::is_empty(m_fonts));
+    for (const char* name : {"Quill Sans (TrueType)", "Quill Serif (TrueType)", "Quill Mono (TrueType)"})
+        EXPECT_EQ(registryFont(name), "(none)") << name;
+}
+
+// On a fresh state root the fonts folder does not exist yet; it used to
+// make every copy fail.
+TEST_F(FontFunctionsTest, AFreshSystemGetsItsFontsFolder)
+{
+    std::filesystem::remove_all(m_fonts);
+    ASSERT_EQ(InstallFonts(m_source.c_str(), m_record.c_str()), 1);
+    EXPECT_TRUE(std::filesystem::exists(m_fonts / "DejaVuSans.ttf"));
+    EXPECT_EQ(recordValue(m_record / "finst.ini", "font", "count"), "3");
+}
+
+// Whether the process waits in the open of a pipe that has no writer.
+bool waitsForPipe(pid_t pid)
+{
+    std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
+    std::string where;
+    std::getline(wchan, where);
+    return where == "wait_for_partner";
+}
+
+// The record used to get its count only at the end, so that an installer
+// killed between two fonts left fonts listed that no uninstall removed.
+TEST_F(FontFunctionsTest, AKillBetweenTwoFontsLeavesARecordThatUninstallRemoves)
+{
+    // The second font is a pipe nobody writes: its copy waits for the kill.
+    std::filesystem::remove(m_source / "DejaVuSerif.ttf");
+    ASSERT_EQ(::mkfifo((m_source / "DejaVuSerif.ttf").c_str(), 0600), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        InstallFonts(m_source.c_str(), m_record.c_str());
+        ::_exit(0);
+    }
+    ASSERT_GT(pid, 0);
+    // Where the kernel does not tell what a process waits for, the first
+    // font's registry value and a while after it do.
+    const auto start = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::time_point> registered;
+    while (!waitsForPipe(pid) && std::chrono::steady_clock::now() - start < std::chrono::seconds(30)) {
+        if (!registered && registryFont("Quill Sans (TrueType)") == "DejaVuSans.ttf")
+            registered = std::chrono::steady_clock::now();
+        if (registered && std::chrono::steady_clock::now() - *registered > std::chrono::seconds(2)) break;
+        Sleep(10);
+    }
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(std::filesystem::exists(m_fonts / "DejaVuSans.ttf"));
+
+    ASSERT_EQ(UninstallFonts(m_record.c_str()), 1);
+    EXPECT_FALSE(std::filesystem::exists(m_fonts / "DejaVuSans.ttf"));
+    EXPECT_EQ(registryFont("Quill Sans (TrueType)"), "(none)");
+    EXPECT_FALSE(std::filesystem::exists(m_record / "finst.ini"));
 }
 
 // An empty entry stops the list; the fonts installed before it are recorded

@@ -3,6 +3,7 @@
 #include "setup/KVSetup.h"
 
 #include "platform/files/PathMapping.h"
+#include "platform/host/HostConfig.h"
 #include "platform/ini/Profile.h"
 #include "platform/mscms/Mscms.h"
 #include "platform/shell/ShellControl.h"
@@ -17,6 +18,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace kv::test {
 namespace {
@@ -39,9 +42,11 @@ std::filesystem::path driverDirectory()
     return directory;
 }
 
-TEST(InstallerFilesTest, TheSrgbProfileIsInstalledAndAssociatedWithThePrinter)
+class ColorProfileFunctionsTest : public SpoolerTest { };
+
+TEST_F(ColorProfileFunctionsTest, TheSrgbProfileIsInstalledAndAssociatedWithThePrinter)
 {
-    TempStateRoot root;
+    ASSERT_TRUE(addPrinter(u"Quill Q80"));
     ASSERT_EQ(InstallICM20("Quill Q80"), 1);
     char folder[MAX_PATH] = {};
     HMODULE mscms = LoadLibraryA("mscms.dll");
@@ -67,6 +72,10 @@ TEST(InstallerFilesTest, TheSrgbProfileIsInstalledAndAssociatedWithThePrinter)
     EXPECT_STREQ(value, "");
     EXPECT_EQ(UnInstallICM20("Quill Q80"), 0);  // nothing associated any more
     EXPECT_EQ(InstallICM20(nullptr), 0);
+    // A printer that does not exist (any more) gets no association.
+    EXPECT_EQ(InstallICM20("Quill Q30"), 0);
+    GetPrivateProfileStringA("Quill Q30", kSrgbProfileName, "", value, sizeof value, associations.c_str());
+    EXPECT_STREQ(value, "");
 }
 
 class CabinetFunctionsTest : public ::testing::Test {
@@ -98,6 +107,25 @@ TEST_F(CabinetFunctionsTest, ExtractsTheListedFilesIntoTheDriverDirectory)
     EXPECT_EQ(ExtractFromCabinet(m_list.c_str(), "Cab", m_cabinet.c_str()), 1);
     EXPECT_EQ(fileBytes(m_driverDirectory / "README.txt"), fileBytes(m_files / "README.txt"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_driverDirectory), {}), 1);
+}
+
+// An extraction killed before its rename used to leave its temporary in the
+// driver directory for good; those of a living extractor stay.
+TEST_F(CabinetFunctionsTest, TemporariesOfAKilledExtractionAreSweptFirst)
+{
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::string stale = "README.txt.tmp." + std::to_string(gone) + ".0badcafe";
+    const std::string live = "DRV.INF.tmp." + std::to_string(::getpid()) + ".0badcafe";
+    std::ofstream(m_driverDirectory / stale) << "half a file";
+    std::ofstream(m_driverDirectory / live) << "being written";
+
+    list("[Cab]\ncount=0\n");
+    EXPECT_EQ(ExtractFromCabinet(m_list.c_str(), "Cab", m_cabinet.c_str()), 1);
+    EXPECT_FALSE(std::filesystem::exists(m_driverDirectory / stale));
+    EXPECT_TRUE(std::filesystem::exists(m_driverDirectory / live));
 }
 
 TEST_F(CabinetFunctionsTest, ACountOfZeroAndUnsafeNamesExtractNothing)
@@ -146,13 +174,18 @@ TEST(InstallerFilesTest, TheDriverUpdatePageCarriesTheFieldsAndTheSystem)
     std::string page = fileBytes(requests[0].address);
     EXPECT_NE(page.find("action=\"http://updates.quillmark.example/driver\""), std::string::npos) << page;
     for (const char* field :
-        {"<INPUT name=\"a\"  type=\"hidden\" value=\"1\">", "<INPUT name=\"b\"  type=\"hidden\" value=\"2\">",
-            "<INPUT name=\"os\"  type=\"hidden\" value=\"WinNT 5.0\">"})
+        {"<INPUT name=\"a\" type=\"hidden\" value=\"1\">", "<INPUT name=\"b\" type=\"hidden\" value=\"2\">",
+            "<INPUT name=\"os\" type=\"hidden\" value=\"WinNT 5.0\">"})
         EXPECT_NE(page.find(field), std::string::npos) << field;
 
-    // A library that cannot be loaded leaves no page.
+    // A library that cannot be loaded, or that names no address (the page
+    // used to post to action=""), leaves no page.
+    const std::filesystem::path temporary = kv::platform::HostConfig::tempDirectory();
+    const auto pages = std::distance(std::filesystem::directory_iterator(temporary), {});
     EXPECT_EQ(ShowDriverInfo("a=1", "kvnosuchlibrary.dll", nullptr), 1);
+    EXPECT_EQ(ShowDriverInfo("a=1", "kvtestqueue.dll", nullptr), 1);
     EXPECT_EQ(kv::shell::browserRequests().size(), 1u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temporary), {}), pages);
     kv::shell::resetShell();
 }
 

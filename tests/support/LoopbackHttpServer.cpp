@@ -177,7 +177,12 @@ void LoopbackHttpServer::answer(int connection)
     if (!sendAll(connection, reply.data(), reply.size())) return;
     size_t piece = response.pieceSize ? response.pieceSize : std::max<size_t>(response.body.size(), 1);
     for (size_t at = 0; at < response.body.size(); at += piece) {
-        if (at > 0 && response.pause.count() > 0) std::this_thread::sleep_for(response.pause);
+        if (at > 0 && response.pause.count() > 0) {
+            // The pause ends early when the server stops or the client hangs up.
+            pollfd fds[2] = {{m_wake[0], POLLIN, 0}, {connection, POLLIN, 0}};
+            int ready = ::poll(fds, 2, static_cast<int>(response.pause.count()));
+            if (ready != 0) return;
+        }
         if (!sendAll(connection, response.body.data() + at, std::min(piece, response.body.size() - at))) return;
     }
 }

@@ -22,7 +22,7 @@ public:
         bool withLength = true;               // sends "Content-Length"
         size_t announcedExtra = 0;            // announces this many bytes more than it sends (a cut body)
         size_t pieceSize = 0;                 // 0: the body in one write
-        std::chrono::milliseconds pause {0};  // between pieces
+        std::chrono::milliseconds pause {0};  // between pieces; ended by the client hanging up
     };
 
     // What the server was asked.

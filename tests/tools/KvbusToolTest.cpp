@@ -283,8 +283,11 @@ TEST(KvbusToolTest, TheDebugWindowLogsTheCommandsChosenFromItsMenu)
     }
     // The ticket count stands before the label.
     EXPECT_NE(log.find("1 GetTickets: "), std::string::npos) << log;
-    // The hardware dump names the model the fixture serves.
-    EXPECT_NE(log.find("Quillmark Q30"), std::string::npos) << log;
+    // The hardware dump names the model the fixture serves, without the
+    // status system started first (it used to be empty then); the model
+    // name also stands in the printer's menu, so the dump's line is looked for.
+    EXPECT_NE(log.find("HardwareInfo info: "), std::string::npos) << log;
+    EXPECT_NE(log.find("PrintModel:     \tQuillmark Q30"), std::string::npos) << log;
     std::ifstream png(picture, std::ios::binary);
     char signature[8] = {};
     ASSERT_TRUE(png.read(signature, sizeof signature));

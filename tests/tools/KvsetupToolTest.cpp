@@ -67,8 +67,11 @@ TEST(KvsetupToolTest, CallsTheCabinetColourAndVersionFunctions)
     std::ofstream(disk / "setup.ini") << "[Cab]\ncount=1\nfile0=readme.txt\n";
     std::ofstream(disk / "quill.ppd") << "*PPD-Adobe: \"4.3\"\n*FileVersion: \"2.1\"\n";
     int status = -1;
-    std::string output = run("KVGetPrinterDrvDir + ExtractFromCabinet '" + (disk / "setup.ini").string() + "' Cab '" +
-            (disk / "drv.cab").string() + "' + InstallICM20 'Quill Q80' + UnInstallICM20 'Quill Q80'" +
+    std::string output = run("KVAddPrinterDriver 'KV Quill' - KVRNDR.DLL KVDATA.DAT KVDRVUI.DLL '' RAW NULL"
+                             " + KVAddPrinter 'Quill Q80' LPT1: 'KV Quill' WinPrint RAW - - 0 0 0"
+                             " + KVGetPrinterDrvDir + ExtractFromCabinet '" +
+            (disk / "setup.ini").string() + "' Cab '" + (disk / "drv.cab").string() +
+            "' + InstallICM20 'Quill Q80' + UnInstallICM20 'Quill Q80' + InstallICM20 'Quill Q30'" +
             " + GetPSVersion '" + (disk / "quill.ppd").string() + "' + UninitializeInetDll + DDCleanup",
         &status);
     EXPECT_EQ(status, 0);
@@ -78,6 +81,7 @@ TEST(KvsetupToolTest, CallsTheCabinetColourAndVersionFunctions)
         "1\n"
         "1\n"
         "1\n"
+        "0\n"
         "2\nversion=2.1\n"
         "3\nport=\n");
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(directory) / "README.txt"));

@@ -83,7 +83,7 @@ int CPrinterStatus::Connect()
             HasLocalJobs();
         }
     }
-    SetStatusLine(GetStatusText());
+    RequestDisplay(false);
     return 1;
 }
 

@@ -25,6 +25,8 @@ class CStatusPage;
 class CPrinterStatus {
 public:
     static constexpr UINT kTrapMessage = WM_USER + 6;
+    // Posted to the trap window: show the state (wParam 1: the tray icon too).
+    static constexpr UINT kDisplayMessage = WM_USER + 7;
     static constexpr uint32_t kTrapClassHeadEvent = 1;
 
     // entry: the application's list entry, borrowed for the object's life.
@@ -116,6 +118,12 @@ public:
     bool ActivityDue() const { return m_activityDivider == 0; }
     bool DisplayDue() const { return m_displayDivider == 0; }
     bool RefreshDue() const { return m_refreshDivider == 0; }
+    // Has the user-interface thread put the state on the status line (and,
+    // with `tray`, the tray icon): the alert text while an alert is pending,
+    // else the status text. The text is chosen there, where traps change the
+    // state, so that one chosen before a trap never lands after it. Without
+    // a trap window the line is set at once.
+    void RequestDisplay(bool tray);
     // Counts a poll's result; ten failures in a row make the refresh due now.
     void CountPoll(int result);
     int FailedPolls() const { return m_failedPolls; }
@@ -158,6 +166,7 @@ private:
     void MediaLoadAlert();
     void CartridgeChangeAlert();
     void SetAlertText(const std::string& text);
+    void ShowState(bool tray);
     void SetStatusLine(const std::string& text);
     void SetTrayTip(const std::string& text);
     void InvalidateControl(int id);

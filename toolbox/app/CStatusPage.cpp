@@ -7,6 +7,7 @@
 #include "toolbox/app/CAlertSettingsDialog.h"
 #include "toolbox/app/CCartridgeDialog.h"
 #include "toolbox/app/CPrinterStatus.h"
+#include "toolbox/app/CStoreDialog.h"
 #include "toolbox/app/CToolboxApp.h"
 #include "toolbox/app/Hyperlink.h"
 #include "toolbox/app/ResourceLookups.h"
@@ -263,7 +264,8 @@ int CStatusPage::OnCommand(HWND window, WPARAM wParam, LPARAM)
 int CStatusPage::OnTrainingCard(HWND window, WPARAM action, LPARAM)
 {
     if (action == 1) {
-        // The store dialog of ink ordering answers its failure until it is built.
+        // Ordering supplies: the store, then the card is closed.
+        CStoreDialog(window).ShowModal();
         PostMessageA(window, WM_TCARD, 8, 0);
     } else if (action == 8) {
         char helpFile[MAX_PATH];

@@ -311,6 +311,30 @@ void CToolboxApp::LoadStartSettings(int& x, int& y)
             break;
         }
     }
+    // The current printer is the one the pages show selected.
+    m_currentPrinter = ListedPrinter(m_currentPrinter);
+}
+
+bool CToolboxApp::IsPrinterListed(uint32_t index)
+{
+    PrinterPortInfo* entry = Printer(index);
+    if (!entry) return false;
+    PrinterPortInfo* first = Printer(0);
+    CapabilityRecord record = ReadCapabilityRecord(first ? first->RealName : nullptr);
+    if (!(record.FeatureFlags() & CapabilityRecord::kFeatureStatusOnNetworkOnly)) return true;
+    Bus* bus = Bus::Instance();
+    if (!bus) return true;
+    uint32_t portType = bus->GetPrinterPortType(entry->FriendlyName, entry->PortName);
+    return portType != ePort_LocalLPT && portType != ePort_LocalCOM && portType != ePort_LocalUSB &&
+        portType != ePort_Dot4;
+}
+
+int CToolboxApp::ListedPrinter(int index)
+{
+    if (index >= 0 && IsPrinterListed(static_cast<uint32_t>(index))) return index;
+    for (uint32_t other = 0; other < m_printerCount; ++other)
+        if (IsPrinterListed(other)) return static_cast<int>(other);
+    return index;
 }
 
 int CToolboxApp::OnCreate(HWND window)
@@ -532,6 +556,7 @@ int CToolboxApp::RefreshPrinterList()
         return 1;
     }
     if (m_currentPrinter >= static_cast<int>(m_printerCount.load())) m_currentPrinter = 0;
+    m_currentPrinter = ListedPrinter(m_currentPrinter);
     {
         std::lock_guard guard(m_trapTableLock);
         m_trapTable.assign(m_printerCount, {0, 0});

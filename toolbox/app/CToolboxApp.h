@@ -82,6 +82,14 @@ public:
     PrinterPortInfo* Printer(uint32_t index);
     int CurrentPrinter() const { return m_currentPrinter; }
     void SetCurrentPrinter(int index) { m_currentPrinter = index; }
+    // Whether the pages' printer lists show the printer: with the capability
+    // record's status-on-network-only flag, printers on local ports are left
+    // out of them.
+    bool IsPrinterListed(uint32_t index);
+    // The printer itself when it is listed, else the first listed printer
+    // (the one a page's list shows selected); the printer itself when none
+    // is listed.
+    int ListedPrinter(int index);
     int AnyPrinterListed() const { return m_anyPrinterListed; }
     void SetAnyPrinterListed() { m_anyPrinterListed = 1; }
 

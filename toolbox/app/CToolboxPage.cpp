@@ -10,13 +10,11 @@
 #include "toolbox/app/CToolboxApp.h"
 #include "toolbox/app/CToolboxDialog.h"
 #include "toolbox/app/CToolboxResources.h"
-#include "toolbox/app/CapabilityRecord.h"
 #include "toolbox/app/Hyperlink.h"
 #include "toolbox/app/ResourceLookups.h"
 #include "toolbox/app/ToolboxStrings.h"
 #include "toolbox/app/TransparentBitmaps.h"
-#include "toolbox/bus/Bus.h"
-#include "toolbox/bus/BusEnums.h"
+#include "toolbox/bus/BusRecords.h"
 #include "toolbox/services/CToolboxCap.h"
 #include "toolbox/services/CapabilityFunctions.h"
 
@@ -29,12 +27,6 @@ constexpr uint32_t kPageSettingsKey = 0xFFFFFFFFu;  // key -1: the pages' own se
 constexpr uint32_t kLogoDialogs = 0x1000;
 constexpr uint32_t kMaxListed = 255;
 constexpr WPARAM kLogoKeys = MK_LBUTTON | MK_SHIFT | MK_CONTROL;
-
-bool isLocal(uint32_t portType)
-{
-    return portType == ePort_LocalLPT || portType == ePort_LocalCOM || portType == ePort_LocalUSB ||
-        portType == ePort_Dot4;
-}
 
 // Ctrl+Shift and a click on the logo open the port settings: the warning,
 // then the settings, then the notice, each only after OK on the one before.
@@ -147,15 +139,11 @@ void CToolboxPage::FillPrinterList(int selection)
 {
     CToolboxApp* app = CToolboxApp::Instance();
     if (!app || !m_window) return;
-    PrinterPortInfo* first = app->Printer(0);
-    CapabilityRecord record = ReadCapabilityRecord(first ? first->RealName : nullptr);
-    bool networkOnly = record.FeatureFlags() & CapabilityRecord::kFeatureStatusOnNetworkOnly;
-    Bus* bus = Bus::Instance();
     HWND box = GetDlgItem(m_window, kPrinterList);
     for (uint32_t index = 0; index < app->PrinterCount() && index < kMaxListed; ++index) {
         PrinterPortInfo* entry = app->Printer(index);
         if (!entry) break;
-        if (networkOnly && bus && isLocal(bus->GetPrinterPortType(entry->FriendlyName, entry->PortName))) continue;
+        if (!app->IsPrinterListed(index)) continue;
         std::string text = std::string(entry->FriendlyName) + " on " + entry->PortName;
         LRESULT at = SendMessageA(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
         if (at < 0) continue;

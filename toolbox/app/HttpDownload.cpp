@@ -24,13 +24,16 @@ constexpr DWORD kRequestFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WR
 constexpr int kPercentStep = 5;
 constexpr DWORD kWorkerPollMs = 5;
 
-// The handles of one transfer, closed in reverse order when it ends.
+// The handles of one transfer, closed in reverse order when it ends; the
+// request only when a stop did not close it.
 struct InternetHandles {
     const WinInetEntries& net;
+    HttpTransferStop* stop;
     HINTERNET session = nullptr, connection = nullptr, request = nullptr;
     ~InternetHandles()
     {
-        for (HINTERNET h : {request, connection, session})
+        if (request && (!stop || stop->Release())) net.InternetCloseHandle(request);
+        for (HINTERNET h : {connection, session})
             if (h) net.InternetCloseHandle(h);
     }
 };
@@ -92,6 +95,37 @@ void showPercent(HWND dialog, int percent)
 
 }  // namespace
 
+void HttpTransferStop::Cancel()
+{
+    std::lock_guard guard(m_lock);
+    m_cancelled = true;
+    if (m_request && m_close) m_close(m_request);
+    m_request = nullptr;
+}
+
+bool HttpTransferStop::Cancelled() const
+{
+    std::lock_guard guard(m_lock);
+    return m_cancelled;
+}
+
+bool HttpTransferStop::Hold(HINTERNET request, PFN_InternetCloseHandle close)
+{
+    std::lock_guard guard(m_lock);
+    if (m_cancelled) return false;
+    m_request = request;
+    m_close = close;
+    return true;
+}
+
+bool HttpTransferStop::Release()
+{
+    std::lock_guard guard(m_lock);
+    bool held = m_request != nullptr;
+    m_request = nullptr;
+    return held || !m_cancelled;
+}
+
 bool SplitHttpAddress(const std::string& address, std::string& host, std::string& path)
 {
     static const std::string kScheme = "http://";
@@ -105,7 +139,7 @@ bool SplitHttpAddress(const std::string& address, std::string& host, std::string
     return true;
 }
 
-bool HttpDownload(const HttpDownloadRequest& request, const std::atomic<bool>* stop)
+bool HttpDownload(const HttpDownloadRequest& request, HttpTransferStop* stop)
 {
     std::string host, path;
     if (!SplitHttpAddress(request.address, host, path)) return false;
@@ -117,7 +151,7 @@ bool HttpDownload(const HttpDownloadRequest& request, const std::atomic<bool>* s
     LoadedLibrary library("Wininet.dll");
     WinInetEntries net;
     if (!net.bind(library.module()) || net.InternetAttemptConnect(0) != ERROR_SUCCESS) return false;
-    InternetHandles h {net};
+    InternetHandles h {net, stop};
     h.session = net.InternetOpenA(kAgentName, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
     if (!h.session) return false;
     h.connection = net.InternetConnectA(
@@ -125,7 +159,12 @@ bool HttpDownload(const HttpDownloadRequest& request, const std::atomic<bool>* s
     if (!h.connection) return false;
     const char* accept[] = {"*/*", nullptr};
     h.request = net.HttpOpenRequestA(h.connection, "GET", path.c_str(), "HTTP/1.0", "", accept, kRequestFlags, 0);
-    if (!h.request || !net.HttpSendRequestA(h.request, nullptr, 0, nullptr, 0)) return false;
+    if (!h.request) return false;
+    if (stop && !stop->Hold(h.request, net.InternetCloseHandle)) {
+        h.stop = nullptr;  // stopped before the request went out: this side closes it
+        return false;
+    }
+    if (!net.HttpSendRequestA(h.request, nullptr, 0, nullptr, 0)) return false;
     DWORD status = 0, length = 0, size = sizeof status;
     if (!net.HttpQueryInfoA(h.request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr) ||
         status < 200 || status > 299)
@@ -154,7 +193,7 @@ bool HttpDownload(const HttpDownloadRequest& request, const std::atomic<bool>* s
     int percent = 0;
     char buffer[kReadBufferSize];
     for (;;) {
-        if (stop && *stop) return false;
+        if (stop && stop->Cancelled()) return false;
         DWORD n = 0;
         if (!net.InternetReadFile(h.request, buffer, sizeof buffer, &n)) return false;
         if (n == 0) break;
@@ -186,7 +225,7 @@ bool DownloadFile(HWND owner, HMODULE resources, const std::string& address, con
     // dialog's window.
     struct Shared {
         HttpDownloadRequest request;
-        std::atomic<bool> stop {false};
+        HttpTransferStop stop;
         std::atomic<bool> done {false};
         bool arrived = false;  // written by the worker before done
     };
@@ -204,7 +243,7 @@ bool DownloadFile(HWND owner, HMODULE resources, const std::string& address, con
         },
         resources);
     progress.ShowModal();
-    shared->stop = true;
+    shared->stop.Cancel();
     // Messages the worker sends to this thread are handled while it ends.
     while (worker.joinable() && !shared->done) {
         MSG pending;

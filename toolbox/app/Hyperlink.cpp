@@ -112,6 +112,13 @@ HINSTANCE handToBrowser(HWND window, const char* address)
     return ShellExecuteA(window, "open", address, nullptr, nullptr, SW_SHOWNORMAL);
 }
 
+// Runs a program that was found for web pages with the address as its
+// parameters.
+HINSTANCE runWithAddress(HWND window, const char* program, const char* address)
+{
+    return ShellExecuteA(window, "open", program, address, nullptr, SW_SHOWNORMAL);
+}
+
 // The default value of a key of HKEY_CLASSES_ROOT; empty when missing.
 std::string linkClassesDefault(const std::string& keyName)
 {
@@ -140,7 +147,7 @@ bool openThroughLookupPage(HWND window, const char* address)
     char program[MAX_PATH] = {};
     bool started = false;
     if (browserStarted(FindExecutableA(page.string().c_str(), nullptr, program)))
-        started = browserStarted(handToBrowser(window, address));
+        started = browserStarted(runWithAddress(window, program, address));
     made.reset();
     if (!started) {
         std::error_code ignored;
@@ -150,14 +157,17 @@ bool openThroughLookupPage(HWND window, const char* address)
 }
 
 // The program registered for ".htm" pages: its open command names a
-// program file.
+// program file, from the command's second character (after its opening
+// quotation mark) up to and including ".exe".
 bool openThroughRegisteredProgram(HWND window, const char* address)
 {
     std::string type = linkClassesDefault(".htm");
     if (type.empty()) return false;
     std::string command = linkClassesDefault(type + "\\shell\\open\\command");
-    if (command.find(".exe") == std::string::npos) return false;
-    return browserStarted(handToBrowser(window, address));
+    size_t exe = command.find(".exe");
+    if (exe == std::string::npos || exe < 1) return false;
+    std::string program = command.substr(1, exe + 3);
+    return browserStarted(runWithAddress(window, program.c_str(), address));
 }
 
 // The control's text measured only: a context like the parent's, with the

@@ -50,15 +50,7 @@ void WorkOnCurrentPrinter(CToolboxApp& app, CStatusPage& page, CPrinterStatus& s
     if (!app.PrinterListChangePending() && status.RefreshDue() && !status.AlertPending() &&
         !status.DisconnectWhenIdle())
         status.Refresh();
-    if (!app.PrinterListChangePending() && status.DisplayDue()) {
-        if (status.AlertPending()) {
-            page.SetStatusLine(status.AlertText().c_str());
-            status.UpdateTrayIcon(true, false);
-        } else {
-            status.UpdateTrayIcon(false, !status.Busy());
-            page.SetStatusLine(status.GetStatusText().c_str());
-        }
-    }
+    if (!app.PrinterListChangePending() && status.DisplayDue()) status.RequestDisplay(true);
     status.CheckIdleDisconnect();
     if (!app.PrinterListChangePending() && app.IdleExit() && (status.Busy() || status.AlertPending()))
         app.TouchActivity();

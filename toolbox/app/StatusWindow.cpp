@@ -76,10 +76,38 @@ INT_PTR CPrinterStatus::StatusDialogProc(HWND window, UINT message, WPARAM wPara
     }
     CPrinterStatus* status = FromTrapWindow(window);
     if (status && message == kTrapMessage) {
-        status->OnTrap(static_cast<uint32_t>(wParam));
+        // A flood of traps leaves many of these waiting: one reading of the
+        // current event answers them all, so the page keeps up with the last.
+        uint32_t classes = static_cast<uint32_t>(wParam);
+        MSG waiting;
+        while (PeekMessageA(&waiting, window, kTrapMessage, kTrapMessage, PM_REMOVE))
+            classes |= static_cast<uint32_t>(waiting.wParam);
+        status->OnTrap(classes);
+        return 1;
+    }
+    if (status && message == kDisplayMessage) {
+        status->ShowState(wParam != 0);
         return 1;
     }
     return 0;
+}
+
+void CPrinterStatus::RequestDisplay(bool tray)
+{
+    HWND window = m_trapWindow;
+    if (window && PostMessageA(window, kDisplayMessage, tray ? 1 : 0, 0)) return;
+    ShowState(tray);
+}
+
+void CPrinterStatus::ShowState(bool tray)
+{
+    if (m_alertPending) {
+        SetStatusLine(AlertText());
+        if (tray) UpdateTrayIcon(true, false);
+    } else {
+        if (tray) UpdateTrayIcon(false, !m_busy);
+        SetStatusLine(GetStatusText());
+    }
 }
 
 CPrinterStatus* CPrinterStatus::FromTrapWindow(HWND window)
@@ -137,13 +165,13 @@ void CPrinterStatus::RaiseAlert(uint32_t code)
     if (app && app->Resources()) app->Resources()->LoadAlertString(code, loaded, sizeof loaded);
     std::string text = loaded;
     SetAlertText(text);
+    m_alertPending = true;
     if (!text.empty()) {
         SetStatusLine(text);
         SetTrayTip(text);
         m_alertTopic = ::AlertTopic(code);
         ShowAlert(code);
     }
-    m_alertPending = true;
 }
 
 // An alert whose text is a string of its own, with the topic as its code.
@@ -151,10 +179,10 @@ void CPrinterStatus::RaiseAlertText(int stringId, uint16_t topic)
 {
     std::string text = LoadToolboxString(static_cast<UINT>(stringId));
     SetAlertText(text);
+    m_alertPending = true;
     SetStatusLine(text);
     SetTrayTip(text);
     ShowAlert(topic);
-    m_alertPending = true;
 }
 
 void CPrinterStatus::NoEvent()
@@ -166,8 +194,8 @@ void CPrinterStatus::NoEvent()
         if (HWND card = FindWindowA("MS_TCARDHELP", nullptr)) PostMessageA(card, WM_CLOSE, 0, 0);
         m_alertCard = false;
     }
-    SetStatusLine(GetStatusText());
     m_alertPending = false;
+    SetStatusLine(GetStatusText());
     UpdateTrayIcon(false, true);
     SetTrayTip(NameTip());
 }

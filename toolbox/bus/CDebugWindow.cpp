@@ -509,6 +509,9 @@ void CDebugWindow::Connect()
         Log("Connect already done");
         return;
     }
+    // The connection's queries go through the bus manager: without it
+    // (started by command 29 or here) they would read nothing.
+    m_bus->StartBusMan();
     DiscoverInfo info {};
     const DWORD began = GetTickCount();
     const uint32_t result =

@@ -542,6 +542,11 @@ int CPMLStatusEngine::EnableTraps()
             std::lock_guard<std::mutex> lock(m_trapLock);
             m_trapList.push_back(object);
         }
+        // A PML registration answers with the printer's current value; an
+        // SNMP one registers nothing, and its cache holds no reading yet (a
+        // zero supply-change set would raise a false event), so the value is
+        // read here.
+        if (!IsPMLNotifier() && PMLObjectStatus(object->Refresh()) != 0) continue;
         uint32_t value = 0;
         uint8_t type = 0;
         object->GetCachedValue(value, type);

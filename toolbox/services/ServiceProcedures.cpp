@@ -40,6 +40,10 @@ constexpr int kAlignButton = 1409, kCleanButtons[3] = {1400, 1401, 1402}, kCalib
 constexpr uint32_t kJobCalibrate = 132, kJobAlignKind2 = 134, kJobSelfTest = 139, kJobAlignStart = 140,
                    kJobAlignEnd = 141, kJobBetweenCleanings = 144;
 
+// Strings of the library: the family's name, the message of a cleaning job
+// that could not be spooled.
+constexpr UINT kFamilyNameString = 10129, kCleaningNotSentText = 10132;
+
 constexpr uint32_t kAlignmentJobSize = 2048;
 constexpr size_t kLeadingZeros = 600;  // before the kind-7 cleaning job and the wake-up sequence
 
@@ -117,17 +121,40 @@ void alignKind2(AlignProcedure& p)
     run(p.parent, kAlignCheckKind2, eDialog_AlignCheck);
 }
 
+// Tells the user that a cleaning job could not be spooled (the printer was
+// deleted, or the spooler refused it), so that no "done" page follows.
+void tellCleaningNotSent(HWND parent)
+{
+    char text[256] = {}, caption[100] = {};
+    LoadStringA(SvcModule(), kCleaningNotSentText, text, sizeof text);
+    LoadStringA(SvcModule(), kFamilyNameString, caption, sizeof caption);
+    MessageBoxA(IsWindow(parent) ? parent : nullptr, text, caption, MB_OK | MB_ICONERROR);
+}
+
+// Spools a cleaning job of the library; false only when there is a job and
+// it could not be spooled (a job other families' data holds is passed over).
+bool sendCleaningJob(const char* printer, uint32_t job)
+{
+    std::span<const uint8_t> bytes = FindSvcResource(kResType_RawJob, static_cast<uint16_t>(job));
+    return bytes.empty() || SendRawBuffer(printer, bytes.data(), static_cast<uint32_t>(bytes.size())) != 0;
+}
+
 // The three cleaning levels; each level's job after its button, and the
-// next dialog only after that button.
-void cleanLevels(const char* printer, HWND parent, const uint16_t (&dialogs)[4], bool jobBetween)
+// next dialog only after that button. A job that cannot be spooled ends the
+// sequence, told to the user: false.
+bool cleanLevels(const char* printer, HWND parent, const uint16_t (&dialogs)[4], bool jobBetween)
 {
     static constexpr DialogKind kinds[3] = {eDialog_Clean1, eDialog_Clean2, eDialog_Clean3};
     for (int level = 0; level < 3; ++level) {
-        if (run(parent, dialogs[level], kinds[level]) != kCleanButtons[level]) return;
-        sendJob(printer, eRawJob_CleanLevel1 + level);
-        if (jobBetween) sendJob(printer, kJobBetweenCleanings);
+        if (run(parent, dialogs[level], kinds[level]) != kCleanButtons[level]) return true;
+        if (!sendCleaningJob(printer, eRawJob_CleanLevel1 + level) ||
+            (jobBetween && !sendCleaningJob(printer, kJobBetweenCleanings))) {
+            tellCleaningNotSent(parent);
+            return false;
+        }
     }
     run(parent, dialogs[3], eDialog_CleanDone);
+    return true;
 }
 
 // Shows the text dialog with the KVTBRES title, and with the no-information
@@ -239,18 +266,19 @@ int CleanPenService(const char* printerName, const char*, int, HWND parent)
     case 0:  // no capability record: a printer the data does not know
         return 0;
     case 6:
-        cleanLevels(printerName, parent, kCleanDialogsKind67, true);
-        return 1;
+        return cleanLevels(printerName, parent, kCleanDialogsKind67, true) ? 1 : 0;
     case 7: {
         if (run(parent, kCleanDialogsKind67[0], eDialog_Clean1) != kCleanButtons[0]) return 0;
         std::span<const uint8_t> job = FindSvcResource(kResType_RawJob, eRawJob_CleanLevel2);
-        if (!job.empty()) sendAfterZeros(printerName, job.data(), job.size());
+        if (!job.empty() && !sendAfterZeros(printerName, job.data(), job.size())) {
+            tellCleaningNotSent(parent);
+            return 0;
+        }
         run(parent, kCleanDialogsKind67[3], eDialog_CleanDone);
         return 0;
     }
     default:
-        cleanLevels(printerName, parent, kCleanDialogs, false);
-        return 1;
+        return cleanLevels(printerName, parent, kCleanDialogs, false) ? 1 : 0;
     }
 }
 

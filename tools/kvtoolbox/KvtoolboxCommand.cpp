@@ -18,9 +18,33 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kUsage = "usage: kvtoolbox --headless --snapshot DIR [--for SECONDS] [--capabilities FILE] "
-                               "[--browser PROGRAM] [--retailers FILE] [--do ACTION]... [-- PROGRAM ARGUMENTS]";
+                               "[--browser PROGRAM] [--retailers FILE] [--do ACTION]... [-- PROGRAM ARGUMENTS]\n"
+                               "       kvtoolbox --help";
+
+constexpr const char* kHelp = "Runs the toolbox in this process against the state root and prints one line\n"
+                              "for every change a user would notice, seconds since the start first, with a\n"
+                              "picture of the sheet (DIR/NNNN-sheet.png) or dialog (DIR/NNNN-dialog.png).\n"
+                              "\n"
+                              "  --headless           there is no screen: the only way it runs\n"
+                              "  --snapshot DIR       the folder of the pictures (made when missing)\n"
+                              "  --for SECONDS        end the toolbox after so many seconds\n"
+                              "  --capabilities FILE  a compiled resource file in front of the services\n"
+                              "                       library's capability data\n"
+                              "  --browser PROGRAM    the program that gets web addresses (not xdg-open)\n"
+                              "  --retailers FILE     the retailer list of ink ordering\n"
+                              "  --do ACTION          an action, run in order once the sheet shows:\n"
+                              "                       page:N press:ID click:ID[:KEYS] hover:ID choose:ID:N\n"
+                              "                       type:ID:TEXT tray:left|right|COMMAND card:ACTION\n"
+                              "                       open:TEMPLATE gauge:P,P,P,P wait:SECONDS until:TEXT\n"
+                              "                       await:ID\n"
+                              "  -- ARGUMENTS         the toolbox's own arguments, as kvtbox takes them\n"
+                              "  --help               this text\n"
+                              "\n"
+                              "It answers as the toolbox's entry does; 2 for a wrong command line, 1 when\n"
+                              "the snapshot folder cannot be made.\n";
 
 struct Options {
+    bool help = false;
     bool headless = false;
     std::string snapshot;
     double forSeconds = 0;
@@ -58,7 +82,9 @@ Options parse(const std::vector<std::string>& args)
             options.program.assign(args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
             break;
         }
-        if (arg == "--headless") {
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--headless") {
             options.headless = true;
         } else if (arg == "--snapshot") {
             options.snapshot = value();
@@ -81,6 +107,7 @@ Options parse(const std::vector<std::string>& args)
             throw UsageError {"unknown option " + arg};
         }
     }
+    if (options.help) return options;
     if (!options.headless) throw UsageError {"only --headless runs are possible: there is no screen"};
     if (options.snapshot.empty()) throw UsageError {"--snapshot DIR is needed"};
     return options;
@@ -96,6 +123,10 @@ int runKvtoolbox(const std::vector<std::string>& args, std::ostream& out, std::o
     } catch (const UsageError& error) {
         err << "kvtoolbox: " << error.message << "\n" << kUsage << "\n";
         return 2;
+    }
+    if (options.help) {
+        out << kUsage << "\n\n" << kHelp;
+        return 0;
     }
     std::error_code made;
     fs::create_directories(options.snapshot, made);

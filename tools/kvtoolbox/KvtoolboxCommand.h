@@ -9,6 +9,7 @@
 //   kvtoolbox --headless --snapshot DIR [--for SECONDS] [--capabilities FILE]
 //             [--browser PROGRAM] [--retailers FILE] [--do ACTION]...
 //             [-- PROGRAM ARGUMENTS]
+//   kvtoolbox --help
 //
 // Each change a user would notice is one line on `out`, seconds since the
 // start first: the status line, the sheet shown or hidden, its page and
@@ -50,6 +51,7 @@
 //   until:TEXT      holds the next actions until a line has told the text
 //   await:ID        holds the next actions until the open dialog has the
 //                   control (a printer service's dialogs come one by one)
-// The answer is the entry's; 2 for a wrong command line, 1 when the
-// snapshot folder cannot be made.
+// The answer is the entry's; 0 after --help, which prints the usage on `out`;
+// 2 for a wrong command line, with the usage on `err`; 1 when the snapshot
+// folder cannot be made.
 int runKvtoolbox(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

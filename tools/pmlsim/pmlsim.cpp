@@ -4,7 +4,8 @@
 //       LPT1) under $KV_ROOT/devices: the device-ID, status and reset
 //       controls, and PML get, set and trap (un)registration for the objects
 //       of the MIB table TYPE (default 256) that FIXTURE gives values
-//   pmlsim trap [--device NAME] OBJECT VALUE     pushes a trap of one object
+//   pmlsim trap [--device NAME] OBJECT VALUE [COUNT]
+//       pushes a trap of one object, COUNT times (default 1, at most 1000000)
 //   pmlsim outcome [--device NAME] OBJECT CODE   replies to OBJECT carry the
 //       outcome CODE (hex); 0 answers normally again
 //   pmlsim malformed [--device NAME]             the next reply is malformed
@@ -60,6 +61,7 @@ constexpr const char* kPmlPrefix = ".1.3.6.1.4.1.11.2.3.9.4.2.";
 constexpr const char* kDeviceIdOid = ".1.3.6.1.4.1.11.2.3.9.1.1.7.0";
 constexpr uint8_t kUnknownObject = 0x80;
 constexpr size_t kMaxRequest = 1u << 16;
+constexpr long kMaxTrapsAtOnce = 1000000;
 // Controls of the 9x port driver (served when the device is KVPIOVXD).
 constexpr uint32_t kVxdOpen = 0x182028;
 constexpr uint32_t kVxdClose = 0x18202C;
@@ -243,15 +245,18 @@ private:
     std::string Control(const std::string& line, bool& stop)
     {
         std::istringstream in(line);
-        std::string command, object, value;
-        in >> command >> object >> value;
+        std::string command, object, value, count;
+        in >> command >> object >> value >> count;
         if (command == "trap") {
             std::vector<uint8_t> identifier = IdentifierOf(object);
-            if (identifier.empty() || value.empty()) return "error: trap OBJECT VALUE";
+            const long traps = count.empty() ? 1 : std::stol(count);
+            if (identifier.empty() || value.empty() || traps < 1 || traps > kMaxTrapsAtOnce)
+                return "error: trap OBJECT VALUE [COUNT]";
             std::vector<uint8_t> message {ePMLCommand_Trap};
             putElement(message, ePMLType_ObjectId, identifier);
             putElement(message, ePMLType_Enumeration, PmlIntegerBytes(std::stoll(value), false));
-            m_outbox.push_back(message);
+            for (long i = 0; i < traps; ++i)
+                m_outbox.push_back(message);
             return "ok";
         }
         if (command == "outcome") {

@@ -3,7 +3,7 @@
 #include "platform/ini/Profile.h"
 #include "platform/modules/Modules.h"
 #include "platform/mscms/Mscms.h"
-#include "tests/support/TempStateRoot.h"
+#include "tests/platform/spooler/SpoolerTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <lcms2.h>
@@ -14,10 +14,13 @@
 
 namespace {
 
-class MscmsTest : public ::testing::Test {
+class MscmsTest : public kv::test::SpoolerTest {
 protected:
     void SetUp() override
     {
+        SpoolerTest::SetUp();
+        ASSERT_TRUE(addPrinter(u"Quill Q80"));
+        ASSERT_TRUE(addPrinter(u"Quill Q30"));
         m_library = LoadLibraryA("mscms.dll");
         ASSERT_NE(m_library, nullptr);
         m_directory = reinterpret_cast<PFN_GetColorDirectoryA>(GetProcAddress(m_library, "GetColorDirectoryA"));
@@ -45,7 +48,6 @@ protected:
         return value;
     }
 
-    kv::test::TempStateRoot m_root;
     HMODULE m_library = nullptr;
     PFN_GetColorDirectoryA m_directory = nullptr;
     PFN_InstallColorProfileA m_install = nullptr;
@@ -93,6 +95,10 @@ TEST_F(MscmsTest, ProfilesAreCheckedInstalledAndAssociatedPerPrinter)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROFILE_NOT_FOUND));
     EXPECT_EQ(association("Quill Q80", kSrgbProfileName), "1");
     EXPECT_EQ(association("Quill Q30", kSrgbProfileName), "");
+    // A printer the spooler does not have gets no association.
+    EXPECT_FALSE(m_associate(nullptr, srgb.c_str(), "Quill Q90"));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME));
+    EXPECT_EQ(association("Quill Q90", kSrgbProfileName), "");
 
     EXPECT_TRUE(m_disassociate(nullptr, kSrgbProfileName, "Quill Q80"));
     EXPECT_EQ(association("Quill Q80", kSrgbProfileName), "");

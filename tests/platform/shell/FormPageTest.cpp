@@ -39,6 +39,18 @@ TEST(FormPageTest, TheDriverUpdatePageHasTwoBlanksBeforeTypeAndSplitsPairsAtTheF
             kTail);
 }
 
+TEST(FormPageTest, TheInstallersDriverUpdatePageHasOneBlankBeforeType)
+{
+    FormPage page("updatedriver", "http://127.0.0.1/upgrade", kv::platform::eFormStyle_InstallerUpdate);
+    page.AddPair("os=WinNT 5.0");
+    EXPECT_EQ(page.Text(),
+        kHead +
+            "<BODY OnLoad=\"document.updatedriver.submit()\" >\r\n"
+            "<FORM name=\"updatedriver\" action=\"http://127.0.0.1/upgrade\" method=\"post\">\r\n"
+            "<INPUT name=\"os\" type=\"hidden\" value=\"WinNT 5.0\">\r\n" +
+            kTail);
+}
+
 TEST(FormPageTest, TheReportPageWritesALongFieldOnTwoLines)
 {
     FormPage page("webanalyze", "http://127.0.0.1/usage", kv::platform::eFormStyle_Report);

@@ -2,6 +2,8 @@
 // one argument; tray icons and training cards talk to their windows.
 #include "platform/shell/ShellControl.h"
 
+#include "platform/registry/Registry.h"
+
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempStateRoot.h"
 
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -74,8 +77,9 @@ TEST_F(ShellTest, EverythingButAWebAddressIsRefused)
         {"open", "http:///etc/passwd", nullptr},
         {"open", "-http://example.com", nullptr},
         {"open", "http://example.com\n--help", nullptr},
-        {"open", "/usr/bin/firefox", "https://example.com"},
+        {"open", "/nonexistent/firefox", "https://example.com"},
         {"open", "https://example.com", "--new-window"},
+        {"open", "launcher", "https://example.com"},  // a program only by its path
         {"print", "https://example.com", nullptr},
         {"open", nullptr, nullptr},
     };
@@ -83,11 +87,71 @@ TEST_F(ShellTest, EverythingButAWebAddressIsRefused)
         SCOPED_TRACE(r.file ? r.file : "(null)");
         EXPECT_LE(code(ShellExecuteA(nullptr, r.verb, r.file, r.parameters, nullptr, SW_SHOWNORMAL)), 32);
     }
-    char program[MAX_PATH] = "x";
-    EXPECT_EQ(code(FindExecutableA("page.htm", nullptr, program)), SE_ERR_NOASSOC);
-    EXPECT_STREQ(program, "");
+    // The launcher itself, with anything but one web address.
+    for (const char* parameters : {"--help", "https://example.com --help", "file:///etc/passwd"})
+        EXPECT_LE(code(ShellExecuteA(nullptr, "open", m_launcher.c_str(), parameters, nullptr, SW_SHOWNORMAL)), 32)
+            << parameters;
     EXPECT_GT(code(ShellExecuteA(nullptr, nullptr, "HTTP://example.com/", nullptr, nullptr, SW_SHOWNORMAL)), 32);
     EXPECT_EQ(launched(), "1\nHTTP://example.com/\n") << "only the allowed address ran the launcher";
+}
+
+// A program found for a page is run with the address as its one argument.
+TEST_F(ShellTest, AProgramRunsWithAWebAddressAsItsParameters)
+{
+    EXPECT_GT(code(ShellExecuteA(nullptr, "open", m_launcher.c_str(), "https://example.com/a;b", nullptr, 0)), 32);
+    EXPECT_EQ(launched(), "1\nhttps://example.com/a;b\n");
+    auto starts = kv::shell::programStarts();
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].path, m_launcher.string());
+    EXPECT_EQ(starts[0].arguments, std::vector<std::string> {"https://example.com/a;b"});
+}
+
+// It used to find nothing for any file.
+TEST_F(ShellTest, FindExecutableNamesTheProgramOfAnExistingPage)
+{
+    const fs::path page = m_root.path() / "page.htm";
+    kv::test::writeFileBytes(page, "");
+    kv::test::writeFileBytes(m_root.path() / "notes.txt", "");
+    char program[MAX_PATH] = "x";
+    // Without an association a page opens with the browser launcher.
+    EXPECT_GT(code(FindExecutableA(page.c_str(), nullptr, program)), 32);
+    EXPECT_EQ(program, m_launcher.string());
+    EXPECT_GT(code(FindExecutableA("page.htm", m_root.path().c_str(), program)), 32);
+    EXPECT_EQ(program, m_launcher.string());
+
+    // The registry's file type of the extension comes first.
+    const fs::path viewer = m_root.path() / "viewer.exe";
+    kv::test::writeFileBytes(viewer, "#!/bin/sh\n");
+    fs::permissions(viewer, fs::perms::owner_all);
+    auto setDefault = [](const char* keyName, const std::string& value) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, keyName, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+        RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+            static_cast<DWORD>(value.size() + 1));
+        RegCloseKey(key);
+    };
+    setDefault(".txt", "txtfile");
+    setDefault("txtfile\\shell\\open\\command", "\"" + viewer.string() + "\" \"%1\"");
+    EXPECT_GT(code(FindExecutableA((m_root.path() / "notes.txt").c_str(), nullptr, program)), 32);
+    EXPECT_EQ(program, viewer.string());
+
+    const struct {
+        const char* file;
+        intptr_t answer;
+    } failing[] = {
+        {"missing.htm", SE_ERR_FNF},
+        {nullptr, SE_ERR_FNF},
+    };
+    for (const auto& f : failing) {
+        std::strcpy(program, "x");
+        EXPECT_EQ(code(FindExecutableA(f.file, nullptr, program)), f.answer);
+        EXPECT_STREQ(program, "");
+    }
+    kv::test::writeFileBytes(m_root.path() / "data.bin", "");
+    EXPECT_EQ(code(FindExecutableA((m_root.path() / "data.bin").c_str(), nullptr, program)), SE_ERR_NOASSOC);
+    kv::shell::setBrowserLauncher((m_root.path() / "missing").string());
+    EXPECT_EQ(code(FindExecutableA(page.c_str(), nullptr, program)), SE_ERR_NOASSOC);
 }
 
 TEST_F(ShellTest, AnAddressBeginningWithWwwOpensAsHttp)

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -214,6 +216,40 @@ TEST_F(HttpDownloadTest, DownloadFileTellsWhetherTheFileArrived)
     kv::ui::scriptPress(IDCANCEL);
     EXPECT_FALSE(DownloadFile(nullptr, m_toolbox, m_server.address("/refillo/retailers.ini"), m_target.string()));
     EXPECT_EQ(downloadedBytes(m_target), listBody(2000));
+}
+
+// Cancel used to wait for the server's next piece, up to 30 s.
+TEST_F(HttpDownloadTest, CancelEndsATransferFromAServerThatSendsNothing)
+{
+    LoopbackHttpServer::Response stalled {200, listBody(2000)};
+    stalled.pieceSize = 1000;
+    stalled.pause = std::chrono::seconds(20);
+    m_server.serve("/stalled.ini", stalled);
+    std::ofstream(m_target) << "the old list";
+    std::chrono::steady_clock::time_point cancelled;
+    kv::ui::scriptCall([&](HWND dialog) {
+        // The first half has arrived: the worker waits for the rest.
+        auto percent = [dialog] {
+            char text[8] = {};
+            GetDlgItemTextA(dialog, CDownloadDialog::kPercentage, text, sizeof text);
+            return std::atoi(text);
+        };
+        // The worker's texts reach the dialog while this thread takes the
+        // messages sent to it.
+        for (int i = 0; i < 500 && percent() < 50; ++i) {
+            MSG sent;
+            PeekMessageA(&sent, nullptr, 0, 0, PM_NOREMOVE);
+            Sleep(10);
+        }
+        ASSERT_EQ(percent(), 50);
+        cancelled = std::chrono::steady_clock::now();
+    });
+    kv::ui::scriptPress(IDCANCEL);
+    EXPECT_FALSE(DownloadFile(nullptr, m_toolbox, m_server.address("/stalled.ini"), m_target.string()));
+    auto took = std::chrono::steady_clock::now() - cancelled;
+    EXPECT_LT(took, std::chrono::seconds(1)) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+    EXPECT_EQ(downloadedBytes(m_target), "the old list");
+    expectOnlyTarget(true);
 }
 
 }  // namespace

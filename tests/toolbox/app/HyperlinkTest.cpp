@@ -5,7 +5,9 @@
 #include "toolbox/app/UsageReportDialogs.h"
 
 #include "platform/dc/DeviceContext.h"
+#include "platform/files/TempFiles.h"
 #include "platform/modules/Modules.h"
+#include "platform/registry/Registry.h"
 #include "platform/resources/Resources.h"
 #include "platform/shell/ShellControl.h"
 #include "platform/ui/UiTest.h"
@@ -14,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -222,6 +226,48 @@ TEST_F(HyperlinkTest, OnlyWebAddressesReachTheBrowser)
     }
     OpenUrl(m_dialog, nullptr);
     EXPECT_TRUE(kv::shell::browserRequests().empty());
+}
+
+void setClassesDefault(const char* keyName, const std::string& value)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, keyName, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
+    RegSetValueExA(
+        key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), static_cast<DWORD>(value.size() + 1));
+    RegCloseKey(key);
+}
+
+// When the browser cannot be started, the program found for web pages gets
+// the address: the one the shell finds for an empty page, else the one the
+// registry names for ".htm" pages. Both used to hand the address back to
+// the shell, which had failed already.
+TEST_F(HyperlinkTest, WhenTheBrowserFailsTheProgramFoundForPagesGetsTheAddress)
+{
+    const std::filesystem::path browser = m_root.path() / "browser.exe";
+    std::ofstream(browser) << "#!/bin/sh\n";
+    std::filesystem::permissions(browser, std::filesystem::perms::owner_all);
+    setClassesDefault(".htm", "htmlfile");
+    setClassesDefault("htmlfile\\shell\\open\\command", "\"" + browser.string() + "\" -nohome \"%1\"");
+    kv::shell::setBrowserLauncher((m_root.path() / "no-browser").string());
+    char folder[MAX_PATH] = {};
+    ASSERT_GT(GetTempPathA(sizeof folder, folder), 0u);
+    const std::filesystem::path lookup = std::filesystem::path(folder) / "KVW.htm";
+
+    for (bool pageCanBeMade : {true, false}) {
+        SCOPED_TRACE(pageCanBeMade);
+        kv::shell::resetShell();
+        std::filesystem::remove_all(lookup);
+        // A folder in the page's place: the shell finds nothing for it.
+        if (!pageCanBeMade) std::filesystem::create_directories(lookup);
+        OpenUrl(m_dialog, "https://shop.example/ink?sku=KV-15");
+        auto starts = kv::shell::programStarts();
+        ASSERT_EQ(starts.size(), 1u);
+        EXPECT_EQ(starts[0].path, browser.string());
+        EXPECT_EQ(starts[0].arguments, std::vector<std::string> {"https://shop.example/ink?sku=KV-15"});
+        EXPECT_TRUE(starts[0].started);
+    }
+    std::filesystem::remove_all(lookup);
 }
 
 TEST_F(HyperlinkTest, TheMouseOverALinkShowsTheHandAndTheHighlight)

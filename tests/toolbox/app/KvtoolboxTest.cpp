@@ -274,6 +274,32 @@ TEST_F(KvtoolboxTest, RefusesWrongCommandLines)
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), c.status);
         EXPECT_NE(output.find(c.says), std::string::npos) << output;
+        if (c.status == 2) EXPECT_NE(output.find("usage: kvtoolbox"), std::string::npos) << output;
+    }
+}
+
+// The usage goes to the standard output after --help and to the standard
+// error after a wrong option, and nothing else is printed on the other.
+TEST_F(KvtoolboxTest, AnswersHelpWithItsUsage)
+{
+    const std::string tool = KVTOOLBOX_PATH;
+    const struct {
+        std::string commandLine;
+        int status;
+    } cases[] = {
+        {"(" + tool + " --help 2>/dev/null)", 0},
+        {"(" + tool + " -h 2>/dev/null)", 0},
+        {"(" + tool + " --headless --snapshot out --help 2>/dev/null)", 0},
+        {"(" + tool + " --bogus 2>&1 >/dev/null)", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.commandLine);
+        int status = 0;
+        std::string output = kv::test::runProgram(c.commandLine, &status);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        EXPECT_NE(output.find("usage: kvtoolbox"), std::string::npos) << output;
+        EXPECT_NE(output.find("--snapshot DIR"), std::string::npos) << output;
     }
 }
 

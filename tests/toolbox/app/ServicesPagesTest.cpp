@@ -359,7 +359,12 @@ TEST_F(ServicesPagesTest, HardwareInformationTellsTheIdentityAndThePrintheads)
         SCOPED_TRACE(c.heads);
         HWND page = StartOnPage(1, 4021, 0x3F, c.edits);
         ASSERT_NE(page, nullptr);
-        ASSERT_TRUE(WaitReady());
+        // The printer's status has been read: with both heads installed the
+        // fixture's tray bits also raise the missing tray 2 guide, and the
+        // line shows that alert, not "Ready".
+        ASSERT_TRUE(ToolboxHarness::WaitFor([] {
+            return ToolboxHarness::StatusLine().starts_with("Quillmark Q30\r\n");
+        })) << ToolboxHarness::StatusLine();
         auto [text, picture] = TextDialogOf([&] { Press(page, 4002); });
         EXPECT_EQ(text, identity + c.heads);
         EXPECT_EQ(picture, 2752);

@@ -22,9 +22,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -238,6 +240,71 @@ TEST_F(ToolboxTest, ATrapBecomesTheStatusLineTheTipTheCardAndABeep)
     EXPECT_FALSE(kv::shell::trainingCardOpen());
 }
 
+// The status thread used to choose its text before a trap changed the state
+// and put it on the line after: a new alert gave way to a stale "Ready" for
+// a second, and a cleared alert came back for a second.
+TEST_F(ToolboxTest, TheStatusLineNeverFallsBackToAStateThatIsOver)
+{
+    StartWithPrinter();
+    const std::string ready = modelAnd(ToolboxHarness::ToolboxString(1600));
+    const std::string alert = modelAnd(ToolboxHarness::ToolboxString(kEventMediaUnavailable));
+    ASSERT_TRUE(WaitForStatus(ready));
+    // Two display ticks of the status thread, the line read every 5 ms.
+    auto keeps = [](const std::string& line) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2 * 2 * kStatusTickMs);
+        while (std::chrono::steady_clock::now() < end) {
+            std::string shown = ToolboxHarness::StatusLine();
+            if (shown != line) return shown;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return line;
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(m_printer->Control("trap 1.4.1.3.2.2 1"));
+        ASSERT_TRUE(WaitForStatus(alert));
+        EXPECT_EQ(keeps(alert), alert);
+        ASSERT_TRUE(m_printer->Control("trap 1.4.1.3.2.2 0"));
+        ASSERT_TRUE(WaitForStatus(ready));
+        EXPECT_EQ(keeps(ready), ready);
+    }
+}
+
+// A poll took at most 256 traps every tick, so that an alert raised after a
+// flood of 80 000 traps reached the page minutes later.
+TEST_F(ToolboxTest, AnAlertAfterAFloodOfTrapsIsShownWhileTheFloodIsTaken)
+{
+    StartWithPrinter();
+    const std::string ready = modelAnd(ToolboxHarness::ToolboxString(1600));
+    ASSERT_TRUE(WaitForStatus(ready));
+    ASSERT_TRUE(m_printer->Control("trap 1.4.1.3.2.2 0 80000"));
+    ASSERT_TRUE(m_printer->Control("trap 1.4.1.3.2.2 1"));
+    ASSERT_TRUE(WaitForStatus(modelAnd(ToolboxHarness::ToolboxString(kEventMediaUnavailable))));
+    EXPECT_TRUE(ToolboxHarness::WaitFor([] { return IsWindowVisible(FindWindowA("MS_WINTOPIC_SECONDARY", nullptr)); }));
+}
+
+// The order action of the status page's help card used to close the card
+// and nothing else; it opens the store of ink ordering, whose shop is the
+// retailer's, and then closes the card.
+TEST_F(ToolboxTest, TheStatusCardsOrderActionOpensTheStore)
+{
+    ToolboxHarness::StoreString("DisplayName", "A");
+    ToolboxHarness::StoreString("JumpURL", "http://quillmark.example/find?name=A");
+    kv::shell::setBrowserLauncher("true");
+    StartWithPrinter();
+    ASSERT_TRUE(WaitForStatus(modelAnd(ToolboxHarness::ToolboxString(1600))));
+    HWND page = ToolboxHarness::Page(956);
+    PostMessageA(page, WM_COMMAND, MAKEWPARAM(CStatusPage::kStatusHelp, BN_CLICKED), 0);
+    ASSERT_TRUE(ToolboxHarness::WaitFor([] { return kv::shell::trainingCardOpen(); }));
+    EXPECT_EQ(cardRequests(702), 1u);
+    const size_t before = kv::shell::browserRequests().size();
+    ASSERT_TRUE(kv::shell::trainingCardAction(1, 0));
+    auto requests = kv::shell::browserRequests();
+    ASSERT_EQ(requests.size(), before + 1);
+    EXPECT_TRUE(requests.back().address.starts_with("http://quillmark.example/find?name=A")) << requests.back().address;
+    EXPECT_TRUE(ToolboxHarness::WaitFor([] { return !kv::shell::trainingCardOpen(); }));
+}
+
 TEST_F(ToolboxTest, PaperOutHasNoRowInTheEventTableAndShowsAsNoEvent)
 {
     SetStatusTick(kShortTick);
@@ -431,11 +498,17 @@ TEST_F(ToolboxTest, TheDeliveredDataListsANetworkPrinterAndShowsItsStatus)
     HWND page = ToolboxHarness::Page(956);
     HWND box = GetDlgItem(page, 943);
     EXPECT_EQ(comboItems(box), std::vector<std::string> {"Quill Net on IP_127.0.0.1"});
-    // Once the printers are connected, choosing the one item makes the
-    // network printer current, whatever its place in the printer list.
+    // The printer the list shows selected is the current one, without a
+    // choice: the page used to show the hidden printer on LPT1 ("does not
+    // report its status") under the network printer's name.
+    EXPECT_EQ(CToolboxApp::Instance()->CurrentPrinter(), 1);
+    EXPECT_TRUE(ToolboxHarness::WaitFor([] { return ToolboxHarness::StatusLine().starts_with(modelAnd("")); }))
+        << ToolboxHarness::StatusLine();
+    // Choosing the one item keeps it.
     ASSERT_TRUE(ToolboxHarness::WaitFor([] { return CToolboxApp::Instance()->PrintersConnected(); }));
     SendMessageA(box, CB_SETCURSEL, 0, 0);
     SendMessageA(page, WM_COMMAND, MAKEWPARAM(943, CBN_SELCHANGE), reinterpret_cast<LPARAM>(box));
+    EXPECT_EQ(CToolboxApp::Instance()->CurrentPrinter(), 1);
     EXPECT_TRUE(ToolboxHarness::WaitFor([] { return ToolboxHarness::StatusLine().starts_with(modelAnd("")); }))
         << ToolboxHarness::StatusLine();
 }

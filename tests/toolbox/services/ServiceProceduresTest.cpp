@@ -1,5 +1,6 @@
 #include "toolbox/services/ServiceProcedures.h"
 
+#include "platform/dc/DeviceContext.h"
 #include "platform/modules/Modules.h"
 #include "platform/resources/Resources.h"
 #include "platform/shell/ShellControl.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -105,6 +107,27 @@ TEST_F(ServiceProceduresTest, CleaningRunsItsThreeLevelsAndSpoolsTheirJobsInOrde
     // The procedure has ended: the ink gauge runs again.
     EXPECT_EQ(PrintInkGauge("Quill", nullptr, 0, nullptr), 1);
     EXPECT_EQ(spooled().back(), storedJob(133));
+}
+
+// Cleaning used to go on and say "done" when the printer was deleted
+// meanwhile and no job reached the spooler.
+TEST_F(ServiceProceduresTest, AJobThatCannotBeSpooledEndsTheCleaningAndTellsTheUser)
+{
+    kv::ui::scriptCall([](HWND) {
+        HANDLE printer = open(u"Quill", PRINTER_ALL_ACCESS);
+        ASSERT_TRUE(DeletePrinter(printer));
+        ClosePrinter(printer);
+    });
+    kv::ui::scriptPress(1400);
+    kv::ui::answerMessageBox(IDOK);
+    EXPECT_EQ(CleanPenService("Quill", "LPT1:", 0, nullptr), 0);
+    std::vector<std::string> shown;
+    for (const auto& entry : kv::ui::journalEntries())
+        if (entry.kind == "dialog" || entry.kind == "messagebox") shown.push_back(entry.kind + ": " + entry.text);
+    ASSERT_EQ(shown.size(), 2u) << ::testing::PrintToString(shown);
+    EXPECT_NE(shown[1].find("messagebox: "), std::string::npos) << shown[1];
+    EXPECT_NE(shown[1].find("could not be sent"), std::string::npos) << shown[1];
+    EXPECT_TRUE(SpoolerControl::jobs(u"Quill").empty());
 }
 
 TEST_F(ServiceProceduresTest, CleaningEndsAtTheLevelTheUserLeaves)
@@ -249,6 +272,27 @@ TEST_F(ServiceProceduresTest, HardwareInformationAndTheCommunicationTestShowThei
         EXPECT_EQ(text, c.text);
         EXPECT_EQ(title, toolboxString(c.title));
         EXPECT_EQ(kv::svc::ServiceDialogPicture(kv::svc::eDialog_Text), c.picture);
+    }
+}
+
+// The printer picture's background used to be magenta, which the dialogs do
+// not make their face: the printer stood in a magenta box.
+TEST_F(ServiceProceduresTest, ThePicturesOfTheDialogsStandOnTheDialogsFace)
+{
+    for (int length : {12, 0}) {  // the printer picture; the failed picture
+        SCOPED_TRACE(length);
+        kv::ui::resetScript(2000);
+        std::vector<uint32_t> pixels;
+        kv::ui::scriptCall([&](HWND dialog) {
+            HBITMAP picture = kv::ui::renderWindow(dialog);
+            pixels = kv::dc::imageOf(picture).pixels;
+            DeleteObject(picture);
+        });
+        kv::ui::scriptPress(IDOK);
+        EXPECT_EQ(DisplayHardwareInfo("Quill", "Model: Q30\r\n", length, nullptr), 1);
+        ASSERT_FALSE(pixels.empty());
+        for (uint32_t key : {0xFF00FFu, 0x800000u})
+            EXPECT_EQ(std::count(pixels.begin(), pixels.end(), key), 0) << std::hex << key;
     }
 }
 

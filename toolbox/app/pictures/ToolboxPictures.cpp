@@ -419,7 +419,9 @@ Picture servicePicture(int id)
 
 bool servicesPictures(const std::string& dir)
 {
-    Picture printer(64, 48, kKey);
+    // The services library's dialogs show it too, and they make the red of
+    // 128 their face: on magenta it stood in a magenta box there.
+    Picture printer(64, 48, kLogoKey);
     drawPrinter(printer, 2, 2, 60, 44);
     bool ok = printer.SaveBitmap(dir + "/printer2752.bmp");
     for (int id : {18, 2767})

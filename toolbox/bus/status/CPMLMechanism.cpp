@@ -197,8 +197,10 @@ int CPMLMechanism::PollTraps(CTrapNotifier* notifier)
     if (!m_codec) return 0;
     std::vector<uint8_t> message;
     int ok = 1;
-    // The cap is tested before a message is read, so none read is left unhandled.
-    for (int traps = 0; traps < kMaxTrapsPerPoll; ++traps) {
+    // The budget is tested before a message is read, so none read is left
+    // unhandled.
+    const CBusClock::Duration end = m_clock.Now() + CBusClock::Duration(kTrapPollBudgetMs);
+    while (m_clock.Now() < end) {
         ok = ReadMessage(message, false);
         if (!ok || message.empty()) break;
         if (m_codec->IsTrapMessage(message)) AcknowledgeTrap(message, notifier);

@@ -26,9 +26,11 @@ class CValueCodec;
 class KVBUS_API CPMLMechanism : public CStatusMechanism {
 public:
     static constexpr uint32_t kMessageBufferSize = 1024;
-    // Traps taken by one PollTraps: a printer that keeps sending them cannot
-    // hold the worker; the rest wait for the next poll.
-    static constexpr int kMaxTrapsPerPoll = 256;
+    // How long one PollTraps goes on taking traps while more wait, in
+    // milliseconds of the mechanism's clock: a printer that keeps sending them
+    // cannot hold the worker, and a backlog is taken at the transport's pace,
+    // not a fixed count per poll.
+    static constexpr int64_t kTrapPollBudgetMs = 250;
 
     // clock (the steady clock by default) times the requests' deadlines and
     // the waits of reads.
@@ -42,9 +44,9 @@ public:
     // into the payload.
     [[nodiscard]] bool Execute(CBusRequest& request) override;
 
-    // Reads and acknowledges the traps that wait, at most kMaxTrapsPerPoll,
-    // without waiting for more; replies that wait are dropped. The last
-    // read's result.
+    // Reads and acknowledges the traps that wait, without waiting for more,
+    // until none waits or kTrapPollBudgetMs has passed; replies that wait are
+    // dropped. The last read's result.
     virtual int PollTraps(CTrapNotifier* notifier);
 
     // Writes one request and reads until its reply, handing traps that arrive

@@ -559,6 +559,12 @@ TEST_F(BusPrinterTest, ANetworkPrinterAnswersThroughTheAgent)
     // SNMP printers are polled, not trapped.
     EXPECT_EQ(bus->EnableTrap(ticket, 0, 0, "KvBusNetEvent", 1, nullptr, nullptr, nullptr), 1);
     EXPECT_EQ(bus->PollForTraps(ticket), 1);
+    // The fixture's supplies are unchanged (its change set holds 15): the
+    // registration used to map the zero of a value never read, two or more
+    // changed supplies, to event 115, the paper trough out of line.
+    EventRecord current {};
+    EXPECT_EQ(bus->QueryPrinter(ticket, 204, 0, &current, sizeof current), 1);
+    EXPECT_EQ(current.EventType, static_cast<uint32_t>(EVENT_NO_EVENTS));
     bus->Disconnect(ticket);
     bus->ClearTicket(ticket);
 }

@@ -201,18 +201,46 @@ TEST_F(CPMLMechanismTest, TrapsThatKeepComingDoNotHoldARequestPastItsDeadline)
     EXPECT_EQ(printer->Queued(), 100u - aging.traps);
 }
 
-TEST_F(CPMLMechanismTest, APollTakesAtMostItsCapOfTrapsAndTheNextTakesTheRest)
+// A poll used to take at most 256 traps, so that a flood of them left the
+// toolbox minutes behind; it takes what waits until its time is spent, and
+// the next poll takes the rest.
+TEST_F(CPMLMechanismTest, APollTakesTheTrapsThatWaitUntilItsTimeIsSpent)
 {
-    constexpr int kTraps = CPMLMechanism::kMaxTrapsPerPoll + 44;
+    constexpr int kTraps = 1000;
     for (int i = 0; i < kTraps; ++i)
         printer->Send(PmlTrap(kTray, static_cast<uint8_t>(i)));
-    EXPECT_EQ(mechanism->PollTraps(&notifier), 1);
-    EXPECT_EQ(notifier.values.size(), static_cast<size_t>(CPMLMechanism::kMaxTrapsPerPoll));
     EXPECT_EQ(mechanism->PollTraps(&notifier), 1);
     ASSERT_EQ(notifier.values.size(), static_cast<size_t>(kTraps));
     for (int i = 0; i < kTraps; ++i)
         EXPECT_EQ(notifier.values[i], static_cast<uint32_t>(i % 256));
     EXPECT_EQ(printer->Acknowledgements(), kTraps);
+
+    // Each trap takes 10 ms of the clock here: a poll stops at its budget.
+    class CSlowNotifier final : public CTrapNotifier {
+    public:
+        explicit CSlowNotifier(CFakeBusClock& clock) : m_clock(clock) { }
+        int IsPML() const override { return 1; }
+        int OnTrap(const uint8_t*, uint32_t, uint32_t, uint32_t) override
+        {
+            m_clock.Advance(CBusClock::Duration(10));
+            ++traps;
+            return 1;
+        }
+        int traps = 0;
+
+    private:
+        CFakeBusClock& m_clock;
+    };
+    clock.SetAutomatic(false);
+    CSlowNotifier slow(clock);
+    for (int i = 0; i < 100; ++i)
+        printer->Send(PmlTrap(kTray, static_cast<uint8_t>(i)));
+    EXPECT_EQ(mechanism->PollTraps(&slow), 1);
+    EXPECT_EQ(slow.traps, static_cast<int>(CPMLMechanism::kTrapPollBudgetMs / 10));
+    EXPECT_EQ(mechanism->PollTraps(&slow), 1);
+    EXPECT_EQ(mechanism->PollTraps(&slow), 1);
+    EXPECT_EQ(mechanism->PollTraps(&slow), 1);
+    EXPECT_EQ(slow.traps, 100);
 }
 
 TEST_F(CPMLMechanismTest, APrinterThatWasRestartedAnswersTheNextRequest)
