@@ -107,7 +107,12 @@ enum XLAttribute : uint8_t {
     eXLAttr_PatternSelectID = 0x08,
     eXLAttr_GrayLevel = 0x09,
     eXLAttr_RGBColor = 0x0B,
+    eXLAttr_NewDestinationSize = 0x0D,
+    eXLAttr_PrimaryArray = 0x0E,
+    eXLAttr_PrimaryDepth = 0x0F,
+    eXLAttr_DeviceMatrix = 0x21,
     eXLAttr_DitherMatrixDataType = 0x22,
+    eXLAttr_DitherOrigin = 0x23,
     eXLAttr_MediaSize = 0x25,
     eXLAttr_MediaSource = 0x26,
     eXLAttr_MediaType = 0x27,
@@ -317,6 +322,38 @@ void xlBeginPage(XLStream* stream, uint8_t orientation, const XLPageMedia& media
     }
     if (media.source != nullptr) xlUByteAttr(stream, *media.source, eXLAttr_MediaSource);
     XLWriteOperator(stream, eXLOp_BeginPage);
+}
+
+// The other forms of a brush or pen source: a real gray level or colour,
+// primaries of a given depth, or a pattern drawn at a new size.
+void xlSourceGrayReal(XLStream* stream, float grayLevel, XLOperator op)
+{
+    xlReal32Attr(stream, grayLevel, eXLAttr_GrayLevel);
+    XLWriteOperator(stream, op);
+}
+
+void xlSourceRGBReal(XLStream* stream, float red, float green, float blue, XLOperator op)
+{
+    const float rgb[3] = {red, green, blue};
+    XLWriteReal32Array(stream, rgb, 3);
+    XLWriteAttribute(stream, eXLAttr_RGBColor);
+    XLWriteOperator(stream, op);
+}
+
+void xlSourcePrimaries(XLStream* stream, uint8_t depth, const uint8_t* primaries, uint16_t count, XLOperator op)
+{
+    xlUByteAttr(stream, depth, eXLAttr_PrimaryDepth);
+    XLWriteUByteArray(stream, primaries, count);
+    XLWriteAttribute(stream, eXLAttr_PrimaryArray);
+    XLWriteOperator(stream, op);
+}
+
+void xlSourcePatternAt(XLStream* stream, uint16_t width, uint16_t height, int16_t patternId, XLOperator op)
+{
+    XLWriteUInt16XY(stream, width, height);
+    XLWriteAttribute(stream, eXLAttr_NewDestinationSize);
+    xlSInt16Attr(stream, patternId, eXLAttr_PatternSelectID);
+    XLWriteOperator(stream, op);
 }
 
 void xlNameAttr(XLStream* stream, const uint8_t* name, uint16_t length)
@@ -731,6 +768,26 @@ void XLSetBrushSourceRGB(XLStream* stream, uint8_t red, uint8_t green, uint8_t b
     XLWriteOperator(stream, eXLOp_SetBrushSource);
 }
 
+void XLSetBrushSourceGrayReal(XLStream* stream, float grayLevel)
+{
+    xlSourceGrayReal(stream, grayLevel, eXLOp_SetBrushSource);
+}
+
+void XLSetBrushSourceRGBReal(XLStream* stream, float red, float green, float blue)
+{
+    xlSourceRGBReal(stream, red, green, blue, eXLOp_SetBrushSource);
+}
+
+void XLSetBrushSourcePrimaries(XLStream* stream, uint8_t depth, const uint8_t* primaries, uint16_t count)
+{
+    xlSourcePrimaries(stream, depth, primaries, count, eXLOp_SetBrushSource);
+}
+
+void XLSetBrushSourcePatternAt(XLStream* stream, uint16_t width, uint16_t height, int16_t patternId)
+{
+    xlSourcePatternAt(stream, width, height, patternId, eXLOp_SetBrushSource);
+}
+
 void XLSetPenSourceGray(XLStream* stream, uint8_t grayLevel)
 {
     xlUByteAttr(stream, grayLevel, eXLAttr_GrayLevel);
@@ -753,6 +810,26 @@ void XLSetPenSourceRGB(XLStream* stream, uint8_t red, uint8_t green, uint8_t blu
 {
     xlRGBAttr(stream, red, green, blue);
     XLWriteOperator(stream, eXLOp_SetPenSource);
+}
+
+void XLSetPenSourceGrayReal(XLStream* stream, float grayLevel)
+{
+    xlSourceGrayReal(stream, grayLevel, eXLOp_SetPenSource);
+}
+
+void XLSetPenSourceRGBReal(XLStream* stream, float red, float green, float blue)
+{
+    xlSourceRGBReal(stream, red, green, blue, eXLOp_SetPenSource);
+}
+
+void XLSetPenSourcePrimaries(XLStream* stream, uint8_t depth, const uint8_t* primaries, uint16_t count)
+{
+    xlSourcePrimaries(stream, depth, primaries, count, eXLOp_SetPenSource);
+}
+
+void XLSetPenSourcePatternAt(XLStream* stream, uint16_t width, uint16_t height, int16_t patternId)
+{
+    xlSourcePatternAt(stream, width, height, patternId, eXLOp_SetPenSource);
 }
 
 void XLSetColorSpace(XLStream* stream, uint8_t colorSpace)
@@ -788,6 +865,19 @@ void XLSetHalftoneMethod(XLStream* stream, uint16_t sizeX, uint16_t sizeY, uint8
     XLWriteAttribute(stream, eXLAttr_DitherMatrixSize);
     xlUByteAttr(stream, depth, eXLAttr_DitherMatrixDepth);
     xlUByteAttr(stream, dataType, eXLAttr_DitherMatrixDataType);
+    XLWriteOperator(stream, eXLOp_SetHalftoneMethod);
+}
+
+void XLSetHalftoneMethodDevice(XLStream* stream, uint8_t deviceMatrix)
+{
+    xlUByteAttr(stream, deviceMatrix, eXLAttr_DeviceMatrix);
+    XLWriteOperator(stream, eXLOp_SetHalftoneMethod);
+}
+
+void XLSetHalftoneMethodDeviceAt(XLStream* stream, int16_t originX, int16_t originY, uint8_t deviceMatrix)
+{
+    xlPointAttr(stream, XLPoint<int16_t> {originX, originY}, eXLAttr_DitherOrigin);
+    xlUByteAttr(stream, deviceMatrix, eXLAttr_DeviceMatrix);
     XLWriteOperator(stream, eXLOp_SetHalftoneMethod);
 }
 

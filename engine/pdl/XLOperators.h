@@ -81,12 +81,25 @@ void XLSetPenSourceGray(XLStream* stream, uint8_t grayLevel);
 void XLSetPenSourceNull(XLStream* stream);
 void XLSetPenSourcePattern(XLStream* stream, int16_t patternId);
 void XLSetPenSourceRGB(XLStream* stream, uint8_t red, uint8_t green, uint8_t blue);
+// The other source forms: a real gray level or colour (0 to 1), primaries
+// of `depth` bits, or a pattern drawn at a new size.
+void XLSetBrushSourceGrayReal(XLStream* stream, float grayLevel);
+void XLSetBrushSourceRGBReal(XLStream* stream, float red, float green, float blue);
+void XLSetBrushSourcePrimaries(XLStream* stream, uint8_t depth, const uint8_t* primaries, uint16_t count);
+void XLSetBrushSourcePatternAt(XLStream* stream, uint16_t width, uint16_t height, int16_t patternId);
+void XLSetPenSourceGrayReal(XLStream* stream, float grayLevel);
+void XLSetPenSourceRGBReal(XLStream* stream, float red, float green, float blue);
+void XLSetPenSourcePrimaries(XLStream* stream, uint8_t depth, const uint8_t* primaries, uint16_t count);
+void XLSetPenSourcePatternAt(XLStream* stream, uint16_t width, uint16_t height, int16_t patternId);
 void XLSetColorSpace(XLStream* stream, uint8_t colorSpace);
 void XLSetColorSpacePalette(
     XLStream* stream, uint8_t colorSpace, uint8_t paletteDepth, const uint8_t* palette, uint16_t paletteLength);
 void XLSetCursor(XLStream* stream, int16_t x, int16_t y);
 void XLSetCursorRel(XLStream* stream, int16_t x, int16_t y);
 void XLSetHalftoneMethod(XLStream* stream, uint16_t sizeX, uint16_t sizeY, uint8_t depth, uint8_t dataType);
+// One of the printer's own matrices, optionally from a dither origin.
+void XLSetHalftoneMethodDevice(XLStream* stream, uint8_t deviceMatrix);
+void XLSetHalftoneMethodDeviceAt(XLStream* stream, int16_t originX, int16_t originY, uint8_t deviceMatrix);
 void XLSetFillMode(XLStream* stream, uint8_t fillMode);
 void XLSetLineDash(XLStream* stream, const uint16_t* dashes, uint16_t count, uint16_t offset);
 void XLSetLineSolid(XLStream* stream);
