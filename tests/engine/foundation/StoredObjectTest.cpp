@@ -613,6 +613,29 @@ TEST_F(StoredObjectTest, GutsSavedAndRestoredStraightInEverySinkOnTheirOwnAndIns
     }
 }
 
+// A holder restored straight from damaged guts keeps what it held: a cut
+// used to leave it empty, its object released.
+TEST_F(StoredObjectTest, AHolderRestoredFromDamagedGutsKeepsItsObject)
+{
+    const GCountedPtr saved(new GPersistableLong(12));
+    for (Sink sink : kSinks) {
+        SCOPED_TRACE(sink);
+        const std::string bytes = writtenTo(sink, path(), [&](auto& writer) { saved.saveGuts(writer); });
+        // Every cut but the binary streams' closing brace, which is read but
+        // not tested.
+        const size_t untested = sink == eSink_Binary || sink == eSink_Endian ? 1 : 0;
+        for (size_t cut = 0; cut + untested < bytes.size(); ++cut) {
+            SCOPED_TRACE(cut);
+            auto* kept = new GPersistableLong(13);
+            GCountedPtr holder(kept);
+            const bool good = readFrom(
+                sink, path(), bytes.substr(0, cut), m_reason, [&](auto& reader) { holder.restoreGuts(reader); });
+            EXPECT_FALSE(good);
+            EXPECT_EQ(holder.get(), kept);
+        }
+    }
+}
+
 TEST_F(StoredObjectTest, AnUnacceptedVersionLeavesTheEarlierObjectIntact)
 {
     const auto first = workedExample();
