@@ -6,18 +6,17 @@
 #include "engine/foundation/GPMLDescriptor.h"
 #include "engine/foundation/MIterator.h"
 #include "engine/foundation/MClassRegistration.h"
+#include "engine/foundation/MPersistentObjectStreaming.h"
 #include "platform/host/HostConfig.h"
 #include "platform/registry/Registry.h"
 #include "platform/rw/RWFile.h"
 #include "platform/rw/RWSizeCounter.h"
-#include "platform/rw/RWbostream.h"
 #include "platform/rw/RWvistream.h"
 #include "platform/rw/RWvostream.h"
 #include "platform/ui/WinUser.h"
 
 #include <algorithm>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <type_traits>
 
@@ -36,31 +35,49 @@ UINT zeldarTimeout()
         kAgentLongestTimeoutMs);
 }
 
+// The composite's own part, not framed as an object. Counted as a file
+// holds it (a binary stream writes each narrow string's length twice), its
+// children joining the count under way as they join the save.
 template <class Sink>
 void zeldarSaveList(Sink& sink, const MPersistentComposite& list)
 {
-    // The composite's own part, not framed as an object; counted by writing
-    // it, so that the size cannot drift from what is written.
-    if constexpr (std::is_same_v<Sink, RWSizeCounter>) {
-        std::ostringstream bytes;
-        {
-            RWbostream out(bytes);
-            list.saveGuts(out);
-        }
-        sink.Write(static_cast<const char*>(nullptr), bytes.str().size());
-    } else {
+    if constexpr (std::is_same_v<Sink, RWSizeCounter>)
+        sink.Write(static_cast<const char*>(nullptr), list.binaryStoreSize());
+    else
         list.saveGuts(sink);
-    }
 }
 
 }  // namespace
 
+GZeldarProvider::GZeldarProvider(const GZeldarProvider& other)
+    : MPersistentClass(other), m_requests(other.m_requests), m_spare(other.m_spare)
+{
+    setAgent(other.agent());
+}
+
 bool GZeldarProvider::isEquivalent(const MPersistentObject* other) const
 {
     const auto* provider = dynamic_cast<const GZeldarProvider*>(other);
-    return provider != nullptr && provider->isA() == isA() && provider->m_window == m_window &&
-        provider->m_message == m_message && m_requests.isEquivalent(&provider->m_requests) &&
-        m_spare.isEquivalent(&provider->m_spare);
+    if (provider == nullptr || provider->isA() != isA()) return false;
+    // One lock at a time: two providers compared both ways never wait on
+    // each other.
+    const Agent mine = agent();
+    const Agent theirs = provider->agent();
+    return theirs.window == mine.window && theirs.message == mine.message &&
+        m_requests.isEquivalent(&provider->m_requests) && m_spare.isEquivalent(&provider->m_spare);
+}
+
+GZeldarProvider::Agent GZeldarProvider::agent() const
+{
+    const std::lock_guard guard(m_agentLock);
+    return {m_window, m_message};
+}
+
+void GZeldarProvider::setAgent(const Agent& agent)
+{
+    const std::lock_guard guard(m_agentLock);
+    m_window = agent.window;
+    m_message = agent.message;
 }
 
 GDeviceQuery* GZeldarProvider::createContext(GHostContext* context, const RWCString& registeredName, uint32_t, void*)
@@ -78,9 +95,11 @@ int GZeldarProvider::connect(uint32_t flags)
 
 int GZeldarProvider::findAgent()
 {
-    m_message = RegisterWindowMessageW(ZeldarAgent::kMessage);
-    m_window = FindWindowW(ZeldarAgent::kClass, nullptr);
-    return isConnected();
+    Agent found;
+    found.message = RegisterWindowMessageW(ZeldarAgent::kMessage);
+    found.window = FindWindowW(ZeldarAgent::kClass, nullptr);
+    setAgent(found);
+    return found.known() ? 1 : 0;
 }
 
 int GZeldarProvider::askUpdate() { return ask(ZeldarAgent::kAskUpdate); }
@@ -89,12 +108,19 @@ int GZeldarProvider::askRead() { return ask(ZeldarAgent::kAskRead); }
 
 int GZeldarProvider::ask(LPARAM request)
 {
-    if (!isConnected() && findAgent() == 0) return 0;
+    Agent to = agent();
+    if (!to.known()) {
+        if (findAgent() == 0) return 0;
+        to = agent();
+        if (!to.known()) return 0;
+    }
     ULONG_PTR answer = 1;
     if (!SendMessageTimeoutW(
-            m_window, m_message, ZeldarAgent::kWParam, request, SMTO_ABORTIFHUNG, zeldarTimeout(), &answer)) {
-        // A window that is gone or never answers is looked for anew next time.
-        m_window = nullptr;
+            to.window, to.message, ZeldarAgent::kWParam, request, SMTO_ABORTIFHUNG, zeldarTimeout(), &answer)) {
+        // A window that is gone or never answers is looked for anew next
+        // time, unless another thread has found a new one meanwhile.
+        const std::lock_guard guard(m_agentLock);
+        if (m_window == to.window) m_window = nullptr;
         return 0;
     }
     return answer == 0 ? 1 : 0;
@@ -132,8 +158,7 @@ void GZeldarProvider::saveFields(Sink& sink) const
 template <class Source>
 void GZeldarProvider::restoreFields(Source& source)
 {
-    m_window = nullptr;
-    m_message = 0;
+    setAgent({});
     if (!readVersion(source)) return;
     MPersistentComposite requests, spare;
     requests.restoreGuts(source);
@@ -144,3 +169,21 @@ void GZeldarProvider::restoreFields(Source& source)
 }
 
 template class MPersistentClass<GZeldarProvider, GProvider, ClassID::GZeldarProvider>;
+
+void AddZeldarProviderToFactory()
+{
+    rwAddToFactory(GZeldarProvider::create, GZeldarProvider::kClassID, RWStringID("GZeldarProvider"));
+}
+
+void RemoveZeldarProviderFromFactory()
+{
+    rwRemoveFromFactory(GZeldarProvider::kClassID);
+    rwRemoveFromFactory(RWStringID("GZeldarProvider"));
+}
+
+RWvistream& operator>>(RWvistream& stream, GZeldarProvider*& provider)
+{
+    return operator>><GZeldarProvider>(stream, provider);
+}
+
+RWFile& operator>>(RWFile& file, GZeldarProvider*& provider) { return operator>><GZeldarProvider>(file, provider); }

@@ -118,11 +118,13 @@ void GCountedPtr::saveFields(Sink& sink) const
     sink << m_pointee;
 }
 
+// A failed read keeps the pointee: damaged data loses nothing it held.
 template <class Source>
 void GCountedPtr::restoreFields(Source& source)
 {
     MPersistentObject* object = nullptr;
     source >> object;
+    if (!source.good()) return;
     *this = object;
 }
 

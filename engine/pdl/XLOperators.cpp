@@ -3,6 +3,8 @@
 #include "engine/pdl/XLStream.h"
 
 #include <array>
+#include <cstddef>
+#include <type_traits>
 
 namespace {
 
@@ -10,10 +12,14 @@ namespace {
 enum XLOperator : uint8_t {
     eXLOp_BeginSession = 0x41,
     eXLOp_EndSession = 0x42,
+    eXLOp_BeginPage = 0x43,
     eXLOp_EndPage = 0x44,
     eXLOp_VendorUnique = 0x46,
+    eXLOp_Comment = 0x47,
     eXLOp_OpenDataSource = 0x48,
     eXLOp_CloseDataSource = 0x49,
+    eXLOp_EchoComment = 0x4A,
+    eXLOp_Query = 0x4B,
     eXLOp_BeginFontHeader = 0x4F,
     eXLOp_ReadFontHeader = 0x50,
     eXLOp_EndFontHeader = 0x51,
@@ -22,15 +28,24 @@ enum XLOperator : uint8_t {
     eXLOp_EndChar = 0x54,
     eXLOp_RemoveFont = 0x55,
     eXLOp_SetCharAttributes = 0x56,
+    eXLOp_BeginStream = 0x5B,
+    eXLOp_ReadStream = 0x5C,
+    eXLOp_EndStream = 0x5D,
+    eXLOp_ExecStream = 0x5E,
+    eXLOp_RemoveStream = 0x5F,
+    eXLOp_PopGS = 0x60,
+    eXLOp_PushGS = 0x61,
     eXLOp_SetClipReplace = 0x62,
     eXLOp_SetBrushSource = 0x63,
     eXLOp_SetCharAngle = 0x64,
     eXLOp_SetCharScale = 0x65,
     eXLOp_SetCharShear = 0x66,
+    eXLOp_SetClipIntersect = 0x67,
     eXLOp_SetClipRectangle = 0x68,
     eXLOp_SetClipToPage = 0x69,
     eXLOp_SetColorSpace = 0x6A,
     eXLOp_SetCursor = 0x6B,
+    eXLOp_SetCursorRel = 0x6C,
     eXLOp_SetHalftoneMethod = 0x6D,
     eXLOp_SetFillMode = 0x6E,
     eXLOp_SetFont = 0x6F,
@@ -49,6 +64,7 @@ enum XLOperator : uint8_t {
     eXLOp_SetSourceTxMode = 0x7C,
     eXLOp_SetCharBoldValue = 0x7D,
     eXLOp_SetClipMode = 0x7F,
+    eXLOp_SetPathToClip = 0x80,
     eXLOp_SetCharSubMode = 0x81,
     eXLOp_CloseSubPath = 0x84,
     eXLOp_NewPath = 0x85,
@@ -56,14 +72,20 @@ enum XLOperator : uint8_t {
     eXLOp_ArcPath = 0x91,
     eXLOp_BezierPath = 0x93,
     eXLOp_BezierRelPath = 0x95,
+    eXLOp_Chord = 0x96,
     eXLOp_ChordPath = 0x97,
+    eXLOp_Ellipse = 0x98,
     eXLOp_EllipsePath = 0x99,
     eXLOp_LinePath = 0x9B,
     eXLOp_LineRelPath = 0x9D,
+    eXLOp_Pie = 0x9E,
     eXLOp_PiePath = 0x9F,
+    eXLOp_Rectangle = 0xA0,
     eXLOp_RectanglePath = 0xA1,
+    eXLOp_RoundRectangle = 0xA2,
     eXLOp_RoundRectanglePath = 0xA3,
     eXLOp_Text = 0xA8,
+    eXLOp_TextPath = 0xA9,
     eXLOp_BeginImage = 0xB0,
     eXLOp_ReadImage = 0xB1,
     eXLOp_EndImage = 0xB2,
@@ -85,12 +107,23 @@ enum XLAttribute : uint8_t {
     eXLAttr_PatternSelectID = 0x08,
     eXLAttr_GrayLevel = 0x09,
     eXLAttr_RGBColor = 0x0B,
+    eXLAttr_NewDestinationSize = 0x0D,
+    eXLAttr_PrimaryArray = 0x0E,
+    eXLAttr_PrimaryDepth = 0x0F,
+    eXLAttr_DeviceMatrix = 0x21,
     eXLAttr_DitherMatrixDataType = 0x22,
+    eXLAttr_DitherOrigin = 0x23,
+    eXLAttr_MediaSize = 0x25,
+    eXLAttr_MediaSource = 0x26,
+    eXLAttr_MediaType = 0x27,
+    eXLAttr_Orientation = 0x28,
     eXLAttr_PageAngle = 0x29,
     eXLAttr_PageOrigin = 0x2A,
     eXLAttr_PageScale = 0x2B,
     eXLAttr_ROP3 = 0x2C,
     eXLAttr_TxMode = 0x2D,
+    eXLAttr_CustomMediaSize = 0x2F,
+    eXLAttr_CustomMediaSizeUnits = 0x30,
     eXLAttr_PageCopies = 0x31,
     eXLAttr_DitherMatrixSize = 0x32,
     eXLAttr_DitherMatrixDepth = 0x33,
@@ -124,10 +157,14 @@ enum XLAttribute : uint8_t {
     eXLAttr_SourceHeight = 0x6B,
     eXLAttr_SourceWidth = 0x6C,
     eXLAttr_StartLine = 0x6D,
+    eXLAttr_CommentData = 0x81,
     eXLAttr_DataOrg = 0x82,
     eXLAttr_Measure = 0x86,
     eXLAttr_SourceType = 0x88,
     eXLAttr_UnitsPerMeasure = 0x89,
+    eXLAttr_QueryKey = 0x8A,
+    eXLAttr_StreamName = 0x8B,
+    eXLAttr_StreamDataLength = 0x8C,
     eXLAttr_ErrorReport = 0x8F,
     eXLAttr_VUExtension = 0x91,
     eXLAttr_VUDataLength = 0x92,
@@ -188,16 +225,135 @@ void xlReal32Attr(XLStream* stream, float value, XLAttribute id)
     XLWriteAttribute(stream, id);
 }
 
-void xlPointAttr(XLStream* stream, int16_t x, int16_t y, XLAttribute id)
+// The pair and box writers of each coordinate type.
+void xlXY(XLStream* stream, int16_t x, int16_t y) { XLWriteSInt16XY(stream, x, y); }
+void xlXY(XLStream* stream, uint16_t x, uint16_t y) { XLWriteUInt16XY(stream, x, y); }
+void xlXY(XLStream* stream, int32_t x, int32_t y) { XLWriteSInt32XY(stream, x, y); }
+void xlXY(XLStream* stream, float x, float y) { XLWriteReal32XY(stream, x, y); }
+void xlBox(XLStream* stream, int16_t l, int16_t t, int16_t r, int16_t b) { XLWriteSInt16Box(stream, l, t, r, b); }
+void xlBox(XLStream* stream, uint16_t l, uint16_t t, uint16_t r, uint16_t b) { XLWriteUInt16Box(stream, l, t, r, b); }
+void xlBox(XLStream* stream, int32_t l, int32_t t, int32_t r, int32_t b) { XLWriteSInt32Box(stream, l, t, r, b); }
+void xlBox(XLStream* stream, float l, float t, float r, float b) { XLWriteReal32Box(stream, l, t, r, b); }
+
+template <class T>
+void xlPointAttr(XLStream* stream, XLPoint<T> point, XLAttribute id)
 {
-    XLWriteSInt16XY(stream, x, y);
+    xlXY(stream, point.x, point.y);
     XLWriteAttribute(stream, id);
 }
 
-void xlBoxAttr(XLStream* stream, int16_t left, int16_t top, int16_t right, int16_t bottom)
+template <class T>
+void xlBoxAttr(XLStream* stream, const XLBox<T>& box)
 {
-    XLWriteSInt16Box(stream, left, top, right, bottom);
+    xlBox(stream, box.left, box.top, box.right, box.bottom);
     XLWriteAttribute(stream, eXLAttr_BoundingBox);
+}
+
+// The arc, chord and pie figures and paths.
+template <class T>
+void xlBoxStartEnd(XLStream* stream, const XLBox<T>& box, XLPoint<T> start, XLPoint<T> end, XLOperator op)
+{
+    xlBoxAttr(stream, box);
+    xlPointAttr(stream, start, eXLAttr_StartPoint);
+    xlPointAttr(stream, end, eXLAttr_EndPoint);
+    XLWriteOperator(stream, op);
+}
+
+// The ellipse and rectangle figures and paths.
+template <class T>
+void xlBoxOnly(XLStream* stream, const XLBox<T>& box, XLOperator op)
+{
+    xlBoxAttr(stream, box);
+    XLWriteOperator(stream, op);
+}
+
+template <class T>
+void xlRoundRectangle(XLStream* stream, const XLBox<T>& box, XLPoint<XLExtent<T>> ellipse, XLOperator op)
+{
+    xlBoxAttr(stream, box);
+    xlPointAttr(stream, ellipse, eXLAttr_EllipseDimension);
+    XLWriteOperator(stream, op);
+}
+
+// A point and the operator: the cursor's moves.
+template <class T>
+void xlPointOnly(XLStream* stream, XLPoint<T> point, XLAttribute id, XLOperator op)
+{
+    xlPointAttr(stream, point, id);
+    XLWriteOperator(stream, op);
+}
+
+// A byte array attribute and the operator: comments, queries and stream
+// names.
+void xlBytesOnly(XLStream* stream, const uint8_t* data, uint16_t length, XLAttribute id, XLOperator op)
+{
+    XLWriteUByteArray(stream, data, length);
+    XLWriteAttribute(stream, id);
+    XLWriteOperator(stream, op);
+}
+
+// Orientation and the media size by name or as a custom size, then the
+// media type and the media source when given.
+struct XLPageMedia {
+    const uint8_t* sizeName = nullptr;
+    uint16_t sizeNameLength = 0;
+    float width = 0;
+    float height = 0;
+    uint8_t units = 0;
+    const uint8_t* type = nullptr;
+    uint16_t typeLength = 0;
+    const uint8_t* source = nullptr;
+};
+
+void xlBeginPage(XLStream* stream, uint8_t orientation, const XLPageMedia& media)
+{
+    xlUByteAttr(stream, orientation, eXLAttr_Orientation);
+    if (media.sizeName != nullptr) {
+        XLWriteUByteArray(stream, media.sizeName, media.sizeNameLength);
+        XLWriteAttribute(stream, eXLAttr_MediaSize);
+    } else {
+        XLWriteReal32XY(stream, media.width, media.height);
+        XLWriteAttribute(stream, eXLAttr_CustomMediaSize);
+        xlUByteAttr(stream, media.units, eXLAttr_CustomMediaSizeUnits);
+    }
+    if (media.type != nullptr) {
+        XLWriteUByteArray(stream, media.type, media.typeLength);
+        XLWriteAttribute(stream, eXLAttr_MediaType);
+    }
+    if (media.source != nullptr) xlUByteAttr(stream, *media.source, eXLAttr_MediaSource);
+    XLWriteOperator(stream, eXLOp_BeginPage);
+}
+
+// The other forms of a brush or pen source: a real gray level or colour,
+// primaries of a given depth, or a pattern drawn at a new size.
+void xlSourceGrayReal(XLStream* stream, float grayLevel, XLOperator op)
+{
+    xlReal32Attr(stream, grayLevel, eXLAttr_GrayLevel);
+    XLWriteOperator(stream, op);
+}
+
+void xlSourceRGBReal(XLStream* stream, float red, float green, float blue, XLOperator op)
+{
+    const float rgb[3] = {red, green, blue};
+    XLWriteReal32Array(stream, rgb, 3);
+    XLWriteAttribute(stream, eXLAttr_RGBColor);
+    XLWriteOperator(stream, op);
+}
+
+void xlSourcePrimaries(XLStream* stream, uint8_t depth, const uint8_t* primaries, uint16_t count, XLOperator op)
+{
+    xlUByteAttr(stream, depth, eXLAttr_PrimaryDepth);
+    XLWriteUByteArray(stream, primaries, count);
+    XLWriteAttribute(stream, eXLAttr_PrimaryArray);
+    XLWriteOperator(stream, op);
+}
+
+void xlSourcePatternAt(XLStream* stream, uint16_t width, uint16_t height, int16_t patternId, XLOperator op)
+{
+    XLWriteUInt16XY(stream, width, height);
+    XLWriteAttribute(stream, eXLAttr_NewDestinationSize);
+    xlSInt16Attr(stream, patternId, eXLAttr_PatternSelectID);
+    XLWriteOperator(stream, op);
 }
 
 void xlNameAttr(XLStream* stream, const uint8_t* name, uint16_t length)
@@ -211,14 +367,6 @@ void xlRGBAttr(XLStream* stream, uint8_t red, uint8_t green, uint8_t blue)
     const uint8_t rgb[3] = {red, green, blue};
     XLWriteUByteArray(stream, rgb, 3);
     XLWriteAttribute(stream, eXLAttr_RGBColor);
-}
-
-void xlBoxStartEnd(XLStream* stream, int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t startX,
-    int16_t startY, int16_t endX, int16_t endY)
-{
-    xlBoxAttr(stream, left, top, right, bottom);
-    xlPointAttr(stream, startX, startY, eXLAttr_StartPoint);
-    xlPointAttr(stream, endX, endY, eXLAttr_EndPoint);
 }
 
 void xlRelPath(XLStream* stream, uint16_t numberOfPoints, uint8_t pointType, XLOperator op)
@@ -300,7 +448,8 @@ void xlWriteInOneGo(XLStream* stream, uint32_t mostBytes, Body body)
 // The codes, then the spacing arrays that are given: a lone spacing array
 // is sent as bytes when every value fits in one.
 template <class Code>
-void xlText(XLStream* stream, const Code* codes, uint16_t count, const int16_t* xSpacing, const int16_t* ySpacing)
+void xlText(XLStream* stream, const Code* codes, uint16_t count, const int16_t* xSpacing, const int16_t* ySpacing,
+    XLOperator op = eXLOp_Text)
 {
     const uint32_t spacingBytes = 4 + 2 * static_cast<uint32_t>(count) + 2;
     const uint32_t mostBytes = 4 + static_cast<uint32_t>(count) * sizeof(Code) + 2 +
@@ -319,7 +468,7 @@ void xlText(XLStream* stream, const Code* codes, uint16_t count, const int16_t* 
         };
         spacing(xSpacing, eXLAttr_XSpacingData);
         spacing(ySpacing, eXLAttr_YSpacingData);
-        writer.op(eXLOp_Text);
+        writer.op(op);
     });
 }
 
@@ -378,6 +527,98 @@ void XLEndPage(XLStream* stream, uint16_t copies)
 {
     xlUInt16Attr(stream, copies, eXLAttr_PageCopies);
     XLWriteOperator(stream, eXLOp_EndPage);
+}
+
+void XLBeginPage(XLStream* stream, uint8_t orientation, const uint8_t* mediaSize, uint16_t sizeLength)
+{
+    xlBeginPage(stream, orientation, {.sizeName = mediaSize, .sizeNameLength = sizeLength});
+}
+
+void XLBeginPageFromSource(
+    XLStream* stream, uint8_t orientation, const uint8_t* mediaSize, uint16_t sizeLength, uint8_t mediaSource)
+{
+    xlBeginPage(stream, orientation, {.sizeName = mediaSize, .sizeNameLength = sizeLength, .source = &mediaSource});
+}
+
+void XLBeginPageOfType(XLStream* stream, uint8_t orientation, const uint8_t* mediaSize, uint16_t sizeLength,
+    const uint8_t* mediaType, uint16_t typeLength, uint8_t mediaSource)
+{
+    xlBeginPage(stream, orientation,
+        {.sizeName = mediaSize,
+            .sizeNameLength = sizeLength,
+            .type = mediaType,
+            .typeLength = typeLength,
+            .source = &mediaSource});
+}
+
+void XLBeginPageCustom(XLStream* stream, uint8_t orientation, float width, float height, uint8_t units)
+{
+    xlBeginPage(stream, orientation, {.width = width, .height = height, .units = units});
+}
+
+void XLBeginPageCustomFromSource(
+    XLStream* stream, uint8_t orientation, float width, float height, uint8_t units, uint8_t mediaSource)
+{
+    xlBeginPage(stream, orientation, {.width = width, .height = height, .units = units, .source = &mediaSource});
+}
+
+void XLBeginPageCustomOfType(XLStream* stream, uint8_t orientation, float width, float height, uint8_t units,
+    const uint8_t* mediaType, uint16_t typeLength, uint8_t mediaSource)
+{
+    xlBeginPage(stream, orientation,
+        {.width = width,
+            .height = height,
+            .units = units,
+            .type = mediaType,
+            .typeLength = typeLength,
+            .source = &mediaSource});
+}
+
+void XLEndPageWithoutCopies(XLStream* stream) { XLWriteOperator(stream, eXLOp_EndPage); }
+
+void XLEndPageFromSource(XLStream* stream, uint16_t copies, uint8_t mediaSource)
+{
+    xlUInt16Attr(stream, copies, eXLAttr_PageCopies);
+    xlUByteAttr(stream, mediaSource, eXLAttr_MediaSource);
+    XLWriteOperator(stream, eXLOp_EndPage);
+}
+
+void XLComment(XLStream* stream, const uint8_t* data, uint16_t length)
+{
+    xlBytesOnly(stream, data, length, eXLAttr_CommentData, eXLOp_Comment);
+}
+
+void XLEchoComment(XLStream* stream, const uint8_t* data, uint16_t length)
+{
+    xlBytesOnly(stream, data, length, eXLAttr_CommentData, eXLOp_EchoComment);
+}
+
+void XLQuery(XLStream* stream, const uint8_t* key, uint16_t length)
+{
+    xlBytesOnly(stream, key, length, eXLAttr_QueryKey, eXLOp_Query);
+}
+
+void XLBeginStream(XLStream* stream, const uint8_t* name, uint16_t nameLength)
+{
+    xlBytesOnly(stream, name, nameLength, eXLAttr_StreamName, eXLOp_BeginStream);
+}
+
+void XLReadStream(XLStream* stream, uint32_t dataLength)
+{
+    xlUInt32Attr(stream, dataLength, eXLAttr_StreamDataLength);
+    XLWriteOperator(stream, eXLOp_ReadStream);
+}
+
+void XLEndStream(XLStream* stream) { XLWriteOperator(stream, eXLOp_EndStream); }
+
+void XLExecStream(XLStream* stream, const uint8_t* name, uint16_t nameLength)
+{
+    xlBytesOnly(stream, name, nameLength, eXLAttr_StreamName, eXLOp_ExecStream);
+}
+
+void XLRemoveStream(XLStream* stream, const uint8_t* name, uint16_t nameLength)
+{
+    xlBytesOnly(stream, name, nameLength, eXLAttr_StreamName, eXLOp_RemoveStream);
 }
 
 void XLOpenDataSource(XLStream* stream, uint8_t sourceType, uint8_t dataOrg)
@@ -480,12 +721,22 @@ void XLSetClipReplace(XLStream* stream, uint8_t clipRegion)
 
 void XLSetClipRectangle(XLStream* stream, int16_t left, int16_t top, int16_t right, int16_t bottom, uint8_t clipRegion)
 {
-    xlBoxAttr(stream, left, top, right, bottom);
+    xlBoxAttr(stream, XLBox<int16_t> {left, top, right, bottom});
     xlUByteAttr(stream, clipRegion, eXLAttr_ClipRegion);
     XLWriteOperator(stream, eXLOp_SetClipRectangle);
 }
 
 void XLSetClipToPage(XLStream* stream) { XLWriteOperator(stream, eXLOp_SetClipToPage); }
+
+void XLSetClipIntersect(XLStream* stream, uint8_t clipRegion)
+{
+    xlUByteAttr(stream, clipRegion, eXLAttr_ClipRegion);
+    XLWriteOperator(stream, eXLOp_SetClipIntersect);
+}
+
+void XLSetPathToClip(XLStream* stream) { XLWriteOperator(stream, eXLOp_SetPathToClip); }
+void XLPushGS(XLStream* stream) { XLWriteOperator(stream, eXLOp_PushGS); }
+void XLPopGS(XLStream* stream) { XLWriteOperator(stream, eXLOp_PopGS); }
 
 void XLSetClipMode(XLStream* stream, uint8_t clipMode)
 {
@@ -517,6 +768,26 @@ void XLSetBrushSourceRGB(XLStream* stream, uint8_t red, uint8_t green, uint8_t b
     XLWriteOperator(stream, eXLOp_SetBrushSource);
 }
 
+void XLSetBrushSourceGrayReal(XLStream* stream, float grayLevel)
+{
+    xlSourceGrayReal(stream, grayLevel, eXLOp_SetBrushSource);
+}
+
+void XLSetBrushSourceRGBReal(XLStream* stream, float red, float green, float blue)
+{
+    xlSourceRGBReal(stream, red, green, blue, eXLOp_SetBrushSource);
+}
+
+void XLSetBrushSourcePrimaries(XLStream* stream, uint8_t depth, const uint8_t* primaries, uint16_t count)
+{
+    xlSourcePrimaries(stream, depth, primaries, count, eXLOp_SetBrushSource);
+}
+
+void XLSetBrushSourcePatternAt(XLStream* stream, uint16_t width, uint16_t height, int16_t patternId)
+{
+    xlSourcePatternAt(stream, width, height, patternId, eXLOp_SetBrushSource);
+}
+
 void XLSetPenSourceGray(XLStream* stream, uint8_t grayLevel)
 {
     xlUByteAttr(stream, grayLevel, eXLAttr_GrayLevel);
@@ -539,6 +810,26 @@ void XLSetPenSourceRGB(XLStream* stream, uint8_t red, uint8_t green, uint8_t blu
 {
     xlRGBAttr(stream, red, green, blue);
     XLWriteOperator(stream, eXLOp_SetPenSource);
+}
+
+void XLSetPenSourceGrayReal(XLStream* stream, float grayLevel)
+{
+    xlSourceGrayReal(stream, grayLevel, eXLOp_SetPenSource);
+}
+
+void XLSetPenSourceRGBReal(XLStream* stream, float red, float green, float blue)
+{
+    xlSourceRGBReal(stream, red, green, blue, eXLOp_SetPenSource);
+}
+
+void XLSetPenSourcePrimaries(XLStream* stream, uint8_t depth, const uint8_t* primaries, uint16_t count)
+{
+    xlSourcePrimaries(stream, depth, primaries, count, eXLOp_SetPenSource);
+}
+
+void XLSetPenSourcePatternAt(XLStream* stream, uint16_t width, uint16_t height, int16_t patternId)
+{
+    xlSourcePatternAt(stream, width, height, patternId, eXLOp_SetPenSource);
 }
 
 void XLSetColorSpace(XLStream* stream, uint8_t colorSpace)
@@ -566,12 +857,27 @@ void XLSetCursor(XLStream* stream, int16_t x, int16_t y)
     });
 }
 
+void XLSetCursorRel(XLStream* stream, int16_t x, int16_t y) { XLSetCursorRelOf<int16_t>(stream, {x, y}); }
+
 void XLSetHalftoneMethod(XLStream* stream, uint16_t sizeX, uint16_t sizeY, uint8_t depth, uint8_t dataType)
 {
     XLWriteUInt16XY(stream, sizeX, sizeY);
     XLWriteAttribute(stream, eXLAttr_DitherMatrixSize);
     xlUByteAttr(stream, depth, eXLAttr_DitherMatrixDepth);
     xlUByteAttr(stream, dataType, eXLAttr_DitherMatrixDataType);
+    XLWriteOperator(stream, eXLOp_SetHalftoneMethod);
+}
+
+void XLSetHalftoneMethodDevice(XLStream* stream, uint8_t deviceMatrix)
+{
+    xlUByteAttr(stream, deviceMatrix, eXLAttr_DeviceMatrix);
+    XLWriteOperator(stream, eXLOp_SetHalftoneMethod);
+}
+
+void XLSetHalftoneMethodDeviceAt(XLStream* stream, int16_t originX, int16_t originY, uint8_t deviceMatrix)
+{
+    xlPointAttr(stream, XLPoint<int16_t> {originX, originY}, eXLAttr_DitherOrigin);
+    xlUByteAttr(stream, deviceMatrix, eXLAttr_DeviceMatrix);
     XLWriteOperator(stream, eXLOp_SetHalftoneMethod);
 }
 
@@ -617,7 +923,7 @@ void XLSetPageDefaultCTM(XLStream* stream) { XLWriteOperator(stream, eXLOp_SetPa
 
 void XLSetPageOrigin(XLStream* stream, int16_t x, int16_t y)
 {
-    xlPointAttr(stream, x, y, eXLAttr_PageOrigin);
+    xlPointAttr(stream, XLPoint<int16_t> {x, y}, eXLAttr_PageOrigin);
     XLWriteOperator(stream, eXLOp_SetPageOrigin);
 }
 
@@ -662,20 +968,115 @@ void XLCloseSubPath(XLStream* stream) { XLWriteOperator(stream, eXLOp_CloseSubPa
 void XLNewPath(XLStream* stream) { XLWriteOperator(stream, eXLOp_NewPath); }
 void XLPaintPath(XLStream* stream) { XLWriteOperator(stream, eXLOp_PaintPath); }
 
-void XLArcPath(XLStream* stream, int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t startX,
-    int16_t startY, int16_t endX, int16_t endY, uint8_t direction)
+template <XLCoordinate T>
+void XLArcPathOf(XLStream* stream, const XLBox<T>& box, XLPoint<T> start, XLPoint<T> end, uint8_t direction)
 {
-    xlBoxStartEnd(stream, left, top, right, bottom, startX, startY, endX, endY);
+    xlBoxAttr(stream, box);
+    xlPointAttr(stream, start, eXLAttr_StartPoint);
+    xlPointAttr(stream, end, eXLAttr_EndPoint);
     xlUByteAttr(stream, direction, eXLAttr_ArcDirection);
     XLWriteOperator(stream, eXLOp_ArcPath);
 }
 
+template <XLCoordinate T>
+void XLBezierPathOf(XLStream* stream, XLPoint<T> control1, XLPoint<T> control2, XLPoint<T> end)
+{
+    xlPointAttr(stream, control1, eXLAttr_ControlPoint1);
+    xlPointAttr(stream, control2, eXLAttr_ControlPoint2);
+    xlPointAttr(stream, end, eXLAttr_EndPoint);
+    XLWriteOperator(stream, eXLOp_BezierPath);
+}
+
+template <XLCoordinate T>
+void XLChordPathOf(XLStream* stream, const XLBox<T>& box, XLPoint<T> start, XLPoint<T> end)
+{
+    xlBoxStartEnd(stream, box, start, end, eXLOp_ChordPath);
+}
+
+template <XLCoordinate T>
+void XLChordOf(XLStream* stream, const XLBox<T>& box, XLPoint<T> start, XLPoint<T> end)
+{
+    xlBoxStartEnd(stream, box, start, end, eXLOp_Chord);
+}
+
+template <XLCoordinate T>
+void XLEllipsePathOf(XLStream* stream, const XLBox<T>& box)
+{
+    xlBoxOnly(stream, box, eXLOp_EllipsePath);
+}
+
+template <XLCoordinate T>
+void XLEllipseOf(XLStream* stream, const XLBox<T>& box)
+{
+    xlBoxOnly(stream, box, eXLOp_Ellipse);
+}
+
+template <XLCoordinate T>
+void XLLinePathOf(XLStream* stream, XLPoint<T> end)
+{
+    xlPointOnly(stream, end, eXLAttr_EndPoint, eXLOp_LinePath);
+}
+
+template <XLCoordinate T>
+void XLPiePathOf(XLStream* stream, const XLBox<T>& box, XLPoint<T> start, XLPoint<T> end)
+{
+    xlBoxStartEnd(stream, box, start, end, eXLOp_PiePath);
+}
+
+template <XLCoordinate T>
+void XLPieOf(XLStream* stream, const XLBox<T>& box, XLPoint<T> start, XLPoint<T> end)
+{
+    xlBoxStartEnd(stream, box, start, end, eXLOp_Pie);
+}
+
+template <XLCoordinate T>
+void XLRectanglePathOf(XLStream* stream, const XLBox<T>& box)
+{
+    xlBoxOnly(stream, box, eXLOp_RectanglePath);
+}
+
+template <XLCoordinate T>
+void XLRectangleOf(XLStream* stream, const XLBox<T>& box)
+{
+    xlBoxOnly(stream, box, eXLOp_Rectangle);
+}
+
+template <XLCoordinate T>
+void XLRoundRectanglePathOf(XLStream* stream, const XLBox<T>& box, XLPoint<XLExtent<T>> ellipse)
+{
+    xlRoundRectangle(stream, box, ellipse, eXLOp_RoundRectanglePath);
+}
+
+template <XLCoordinate T>
+void XLRoundRectangleOf(XLStream* stream, const XLBox<T>& box, XLPoint<XLExtent<T>> ellipse)
+{
+    xlRoundRectangle(stream, box, ellipse, eXLOp_RoundRectangle);
+}
+
+template <XLCoordinate T>
+void XLSetCursorOf(XLStream* stream, XLPoint<T> point)
+{
+    if constexpr (std::is_same_v<T, int16_t>)
+        XLSetCursor(stream, point.x, point.y);
+    else
+        xlPointOnly(stream, point, eXLAttr_Point, eXLOp_SetCursor);
+}
+
+template <XLCoordinate T>
+void XLSetCursorRelOf(XLStream* stream, XLPoint<T> point)
+{
+    xlPointOnly(stream, point, eXLAttr_Point, eXLOp_SetCursorRel);
+}
+
+void XLArcPath(XLStream* stream, int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t startX,
+    int16_t startY, int16_t endX, int16_t endY, uint8_t direction)
+{
+    XLArcPathOf<int16_t>(stream, {left, top, right, bottom}, {startX, startY}, {endX, endY}, direction);
+}
+
 void XLBezierPath(XLStream* stream, int16_t c1x, int16_t c1y, int16_t c2x, int16_t c2y, int16_t endX, int16_t endY)
 {
-    xlPointAttr(stream, c1x, c1y, eXLAttr_ControlPoint1);
-    xlPointAttr(stream, c2x, c2y, eXLAttr_ControlPoint2);
-    xlPointAttr(stream, endX, endY, eXLAttr_EndPoint);
-    XLWriteOperator(stream, eXLOp_BezierPath);
+    XLBezierPathOf<int16_t>(stream, {c1x, c1y}, {c2x, c2y}, {endX, endY});
 }
 
 void XLBezierRelPath(XLStream* stream, uint16_t numberOfPoints, uint8_t pointType)
@@ -686,21 +1087,15 @@ void XLBezierRelPath(XLStream* stream, uint16_t numberOfPoints, uint8_t pointTyp
 void XLChordPath(XLStream* stream, int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t startX,
     int16_t startY, int16_t endX, int16_t endY)
 {
-    xlBoxStartEnd(stream, left, top, right, bottom, startX, startY, endX, endY);
-    XLWriteOperator(stream, eXLOp_ChordPath);
+    XLChordPathOf<int16_t>(stream, {left, top, right, bottom}, {startX, startY}, {endX, endY});
 }
 
 void XLEllipsePath(XLStream* stream, int16_t left, int16_t top, int16_t right, int16_t bottom)
 {
-    xlBoxAttr(stream, left, top, right, bottom);
-    XLWriteOperator(stream, eXLOp_EllipsePath);
+    XLEllipsePathOf<int16_t>(stream, {left, top, right, bottom});
 }
 
-void XLLinePath(XLStream* stream, int16_t x, int16_t y)
-{
-    xlPointAttr(stream, x, y, eXLAttr_EndPoint);
-    XLWriteOperator(stream, eXLOp_LinePath);
-}
+void XLLinePath(XLStream* stream, int16_t x, int16_t y) { XLLinePathOf<int16_t>(stream, {x, y}); }
 
 void XLLineRelPath(XLStream* stream, uint16_t numberOfPoints, uint8_t pointType)
 {
@@ -710,23 +1105,46 @@ void XLLineRelPath(XLStream* stream, uint16_t numberOfPoints, uint8_t pointType)
 void XLPiePath(XLStream* stream, int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t startX,
     int16_t startY, int16_t endX, int16_t endY)
 {
-    xlBoxStartEnd(stream, left, top, right, bottom, startX, startY, endX, endY);
-    XLWriteOperator(stream, eXLOp_PiePath);
+    XLPiePathOf<int16_t>(stream, {left, top, right, bottom}, {startX, startY}, {endX, endY});
 }
 
 void XLRectanglePath(XLStream* stream, int16_t left, int16_t top, int16_t right, int16_t bottom)
 {
-    xlBoxAttr(stream, left, top, right, bottom);
-    XLWriteOperator(stream, eXLOp_RectanglePath);
+    XLRectanglePathOf<int16_t>(stream, {left, top, right, bottom});
 }
 
 void XLRoundRectanglePath(
     XLStream* stream, int16_t left, int16_t top, int16_t right, int16_t bottom, uint16_t width, uint16_t height)
 {
-    xlBoxAttr(stream, left, top, right, bottom);
-    XLWriteUInt16XY(stream, width, height);
-    XLWriteAttribute(stream, eXLAttr_EllipseDimension);
-    XLWriteOperator(stream, eXLOp_RoundRectanglePath);
+    XLRoundRectanglePathOf<int16_t>(stream, {left, top, right, bottom}, {width, height});
+}
+
+void XLChord(XLStream* stream, int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t startX, int16_t startY,
+    int16_t endX, int16_t endY)
+{
+    XLChordOf<int16_t>(stream, {left, top, right, bottom}, {startX, startY}, {endX, endY});
+}
+
+void XLEllipse(XLStream* stream, int16_t left, int16_t top, int16_t right, int16_t bottom)
+{
+    XLEllipseOf<int16_t>(stream, {left, top, right, bottom});
+}
+
+void XLPie(XLStream* stream, int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t startX, int16_t startY,
+    int16_t endX, int16_t endY)
+{
+    XLPieOf<int16_t>(stream, {left, top, right, bottom}, {startX, startY}, {endX, endY});
+}
+
+void XLRectangle(XLStream* stream, int16_t left, int16_t top, int16_t right, int16_t bottom)
+{
+    XLRectangleOf<int16_t>(stream, {left, top, right, bottom});
+}
+
+void XLRoundRectangle(
+    XLStream* stream, int16_t left, int16_t top, int16_t right, int16_t bottom, uint16_t width, uint16_t height)
+{
+    XLRoundRectangleOf<int16_t>(stream, {left, top, right, bottom}, {width, height});
 }
 
 void XLText(XLStream* stream, const uint8_t* codes, uint16_t count) { xlText(stream, codes, count, nullptr, nullptr); }
@@ -765,6 +1183,48 @@ void XLText16XY(
     XLStream* stream, const uint16_t* codes, uint16_t count, const int16_t* xSpacing, const int16_t* ySpacing)
 {
     xlText(stream, codes, count, xSpacing, ySpacing);
+}
+
+void XLTextPath(XLStream* stream, const uint8_t* codes, uint16_t count)
+{
+    xlText(stream, codes, count, nullptr, nullptr, eXLOp_TextPath);
+}
+
+void XLTextPathX(XLStream* stream, const uint8_t* codes, uint16_t count, const int16_t* xSpacing)
+{
+    xlText(stream, codes, count, xSpacing, nullptr, eXLOp_TextPath);
+}
+
+void XLTextPathY(XLStream* stream, const uint8_t* codes, uint16_t count, const int16_t* ySpacing)
+{
+    xlText(stream, codes, count, nullptr, ySpacing, eXLOp_TextPath);
+}
+
+void XLTextPathXY(
+    XLStream* stream, const uint8_t* codes, uint16_t count, const int16_t* xSpacing, const int16_t* ySpacing)
+{
+    xlText(stream, codes, count, xSpacing, ySpacing, eXLOp_TextPath);
+}
+
+void XLTextPath16(XLStream* stream, const uint16_t* codes, uint16_t count)
+{
+    xlText(stream, codes, count, nullptr, nullptr, eXLOp_TextPath);
+}
+
+void XLTextPath16X(XLStream* stream, const uint16_t* codes, uint16_t count, const int16_t* xSpacing)
+{
+    xlText(stream, codes, count, xSpacing, nullptr, eXLOp_TextPath);
+}
+
+void XLTextPath16Y(XLStream* stream, const uint16_t* codes, uint16_t count, const int16_t* ySpacing)
+{
+    xlText(stream, codes, count, nullptr, ySpacing, eXLOp_TextPath);
+}
+
+void XLTextPath16XY(
+    XLStream* stream, const uint16_t* codes, uint16_t count, const int16_t* xSpacing, const int16_t* ySpacing)
+{
+    xlText(stream, codes, count, xSpacing, ySpacing, eXLOp_TextPath);
 }
 
 void XLBeginImage(XLStream* stream, uint8_t colorMapping, uint8_t colorDepth, uint16_t sourceWidth,
@@ -872,3 +1332,26 @@ uint32_t XLVendorUniqueTag(int index)
     if (index < 0 || index >= static_cast<int>(kXLVendorTable.size())) return 0;
     return kXLVendorTable[static_cast<size_t>(index)].tag;
 }
+
+// Every coordinate form, compiled here once.
+#define KV_XL_COORDINATE_FORMS(T)                                                                                      \
+    template void XLArcPathOf<T>(XLStream*, const XLBox<T>&, XLPoint<T>, XLPoint<T>, uint8_t);                         \
+    template void XLBezierPathOf<T>(XLStream*, XLPoint<T>, XLPoint<T>, XLPoint<T>);                                    \
+    template void XLChordPathOf<T>(XLStream*, const XLBox<T>&, XLPoint<T>, XLPoint<T>);                                \
+    template void XLChordOf<T>(XLStream*, const XLBox<T>&, XLPoint<T>, XLPoint<T>);                                    \
+    template void XLEllipsePathOf<T>(XLStream*, const XLBox<T>&);                                                      \
+    template void XLEllipseOf<T>(XLStream*, const XLBox<T>&);                                                          \
+    template void XLLinePathOf<T>(XLStream*, XLPoint<T>);                                                              \
+    template void XLPiePathOf<T>(XLStream*, const XLBox<T>&, XLPoint<T>, XLPoint<T>);                                  \
+    template void XLPieOf<T>(XLStream*, const XLBox<T>&, XLPoint<T>, XLPoint<T>);                                      \
+    template void XLRectanglePathOf<T>(XLStream*, const XLBox<T>&);                                                    \
+    template void XLRectangleOf<T>(XLStream*, const XLBox<T>&);                                                        \
+    template void XLRoundRectanglePathOf<T>(XLStream*, const XLBox<T>&, XLPoint<XLExtent<T>>);                         \
+    template void XLRoundRectangleOf<T>(XLStream*, const XLBox<T>&, XLPoint<XLExtent<T>>);                             \
+    template void XLSetCursorOf<T>(XLStream*, XLPoint<T>);                                                             \
+    template void XLSetCursorRelOf<T>(XLStream*, XLPoint<T>);
+KV_XL_COORDINATE_FORMS(int16_t)
+KV_XL_COORDINATE_FORMS(uint16_t)
+KV_XL_COORDINATE_FORMS(int32_t)
+KV_XL_COORDINATE_FORMS(float)
+#undef KV_XL_COORDINATE_FORMS

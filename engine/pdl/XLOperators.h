@@ -1,15 +1,48 @@
 #pragma once
+#include <concepts>
 #include <cstdint>
+#include <type_traits>
 
 struct XLStream;
 
-// One writer per PCL XL operator and form the PCL XL generator emits: each
-// writes the operator's attributes in a fixed order with fixed value types,
-// then the operator byte. Coordinates are signed 16-bit device units.
+// One writer per PCL XL operator and form: each writes the operator's
+// attributes in a fixed order with fixed value types, then the operator
+// byte. Coordinates are signed 16-bit device units; the operators that take
+// coordinates are offered in the other coordinate types too (below).
 
 void XLBeginSession(XLStream* stream, uint16_t unitsX, uint16_t unitsY, uint8_t measure, uint8_t errorReport);
 void XLEndSession(XLStream* stream);
 void XLEndPage(XLStream* stream, uint16_t copies);
+
+// Pages by media size name or by custom size (CustomMediaSizeUnits: 0
+// inches, 1 millimetres, 2 tenths of millimetres), with the media source,
+// or with a media type and source.
+void XLBeginPage(XLStream* stream, uint8_t orientation, const uint8_t* mediaSize, uint16_t sizeLength);
+void XLBeginPageFromSource(
+    XLStream* stream, uint8_t orientation, const uint8_t* mediaSize, uint16_t sizeLength, uint8_t mediaSource);
+void XLBeginPageOfType(XLStream* stream, uint8_t orientation, const uint8_t* mediaSize, uint16_t sizeLength,
+    const uint8_t* mediaType, uint16_t typeLength, uint8_t mediaSource);
+void XLBeginPageCustom(XLStream* stream, uint8_t orientation, float width, float height, uint8_t units);
+void XLBeginPageCustomFromSource(
+    XLStream* stream, uint8_t orientation, float width, float height, uint8_t units, uint8_t mediaSource);
+void XLBeginPageCustomOfType(XLStream* stream, uint8_t orientation, float width, float height, uint8_t units,
+    const uint8_t* mediaType, uint16_t typeLength, uint8_t mediaSource);
+void XLEndPageWithoutCopies(XLStream* stream);
+void XLEndPageFromSource(XLStream* stream, uint16_t copies, uint8_t mediaSource);
+
+// Comments (EchoComment asks the printer to send the data back) and
+// queries.
+void XLComment(XLStream* stream, const uint8_t* data, uint16_t length);
+void XLEchoComment(XLStream* stream, const uint8_t* data, uint16_t length);
+void XLQuery(XLStream* stream, const uint8_t* key, uint16_t length);
+
+// Streams kept by the printer and played back by name. The bytes of each
+// ReadStream follow it as embedded data, written by the caller.
+void XLBeginStream(XLStream* stream, const uint8_t* name, uint16_t nameLength);
+void XLReadStream(XLStream* stream, uint32_t dataLength);
+void XLEndStream(XLStream* stream);
+void XLExecStream(XLStream* stream, const uint8_t* name, uint16_t nameLength);
+void XLRemoveStream(XLStream* stream, const uint8_t* name, uint16_t nameLength);
 void XLOpenDataSource(XLStream* stream, uint8_t sourceType, uint8_t dataOrg);
 void XLCloseDataSource(XLStream* stream);
 
@@ -34,6 +67,12 @@ void XLSetClipReplace(XLStream* stream, uint8_t clipRegion);
 void XLSetClipRectangle(XLStream* stream, int16_t left, int16_t top, int16_t right, int16_t bottom, uint8_t clipRegion);
 void XLSetClipToPage(XLStream* stream);
 void XLSetClipMode(XLStream* stream, uint8_t clipMode);
+void XLSetClipIntersect(XLStream* stream, uint8_t clipRegion);
+// The current path becomes the clip.
+void XLSetPathToClip(XLStream* stream);
+// Saves and restores the whole graphic state.
+void XLPushGS(XLStream* stream);
+void XLPopGS(XLStream* stream);
 void XLSetBrushSourceGray(XLStream* stream, uint8_t grayLevel);
 void XLSetBrushSourceNull(XLStream* stream);
 void XLSetBrushSourcePattern(XLStream* stream, int16_t patternId);
@@ -42,11 +81,25 @@ void XLSetPenSourceGray(XLStream* stream, uint8_t grayLevel);
 void XLSetPenSourceNull(XLStream* stream);
 void XLSetPenSourcePattern(XLStream* stream, int16_t patternId);
 void XLSetPenSourceRGB(XLStream* stream, uint8_t red, uint8_t green, uint8_t blue);
+// The other source forms: a real gray level or colour (0 to 1), primaries
+// of `depth` bits, or a pattern drawn at a new size.
+void XLSetBrushSourceGrayReal(XLStream* stream, float grayLevel);
+void XLSetBrushSourceRGBReal(XLStream* stream, float red, float green, float blue);
+void XLSetBrushSourcePrimaries(XLStream* stream, uint8_t depth, const uint8_t* primaries, uint16_t count);
+void XLSetBrushSourcePatternAt(XLStream* stream, uint16_t width, uint16_t height, int16_t patternId);
+void XLSetPenSourceGrayReal(XLStream* stream, float grayLevel);
+void XLSetPenSourceRGBReal(XLStream* stream, float red, float green, float blue);
+void XLSetPenSourcePrimaries(XLStream* stream, uint8_t depth, const uint8_t* primaries, uint16_t count);
+void XLSetPenSourcePatternAt(XLStream* stream, uint16_t width, uint16_t height, int16_t patternId);
 void XLSetColorSpace(XLStream* stream, uint8_t colorSpace);
 void XLSetColorSpacePalette(
     XLStream* stream, uint8_t colorSpace, uint8_t paletteDepth, const uint8_t* palette, uint16_t paletteLength);
 void XLSetCursor(XLStream* stream, int16_t x, int16_t y);
+void XLSetCursorRel(XLStream* stream, int16_t x, int16_t y);
 void XLSetHalftoneMethod(XLStream* stream, uint16_t sizeX, uint16_t sizeY, uint8_t depth, uint8_t dataType);
+// One of the printer's own matrices, optionally from a dither origin.
+void XLSetHalftoneMethodDevice(XLStream* stream, uint8_t deviceMatrix);
+void XLSetHalftoneMethodDeviceAt(XLStream* stream, int16_t originX, int16_t originY, uint8_t deviceMatrix);
 void XLSetFillMode(XLStream* stream, uint8_t fillMode);
 void XLSetLineDash(XLStream* stream, const uint16_t* dashes, uint16_t count, uint16_t offset);
 void XLSetLineSolid(XLStream* stream);
@@ -83,6 +136,67 @@ void XLRectanglePath(XLStream* stream, int16_t left, int16_t top, int16_t right,
 void XLRoundRectanglePath(
     XLStream* stream, int16_t left, int16_t top, int16_t right, int16_t bottom, uint16_t width, uint16_t height);
 
+// The figures: a new path holding the one shape, painted at once.
+void XLChord(XLStream* stream, int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t startX, int16_t startY,
+    int16_t endX, int16_t endY);
+void XLEllipse(XLStream* stream, int16_t left, int16_t top, int16_t right, int16_t bottom);
+void XLPie(XLStream* stream, int16_t left, int16_t top, int16_t right, int16_t bottom, int16_t startX, int16_t startY,
+    int16_t endX, int16_t endY);
+void XLRectangle(XLStream* stream, int16_t left, int16_t top, int16_t right, int16_t bottom);
+void XLRoundRectangle(
+    XLStream* stream, int16_t left, int16_t top, int16_t right, int16_t bottom, uint16_t width, uint16_t height);
+
+// The coordinate forms: sint16 (as the writers above), uint16, sint32 and
+// real32. A rounded rectangle's ellipse is uint16 in the integer forms.
+template <class T>
+concept XLCoordinate =
+    std::same_as<T, int16_t> || std::same_as<T, uint16_t> || std::same_as<T, int32_t> || std::same_as<T, float>;
+template <class T>
+struct XLPoint {
+    T x;
+    T y;
+};
+template <class T>
+struct XLBox {
+    T left;
+    T top;
+    T right;
+    T bottom;
+};
+template <class T>
+using XLExtent = std::conditional_t<std::is_same_v<T, float>, float, uint16_t>;
+
+template <XLCoordinate T>
+void XLArcPathOf(XLStream* stream, const XLBox<T>& box, XLPoint<T> start, XLPoint<T> end, uint8_t direction);
+template <XLCoordinate T>
+void XLBezierPathOf(XLStream* stream, XLPoint<T> control1, XLPoint<T> control2, XLPoint<T> end);
+template <XLCoordinate T>
+void XLChordPathOf(XLStream* stream, const XLBox<T>& box, XLPoint<T> start, XLPoint<T> end);
+template <XLCoordinate T>
+void XLChordOf(XLStream* stream, const XLBox<T>& box, XLPoint<T> start, XLPoint<T> end);
+template <XLCoordinate T>
+void XLEllipsePathOf(XLStream* stream, const XLBox<T>& box);
+template <XLCoordinate T>
+void XLEllipseOf(XLStream* stream, const XLBox<T>& box);
+template <XLCoordinate T>
+void XLLinePathOf(XLStream* stream, XLPoint<T> end);
+template <XLCoordinate T>
+void XLPiePathOf(XLStream* stream, const XLBox<T>& box, XLPoint<T> start, XLPoint<T> end);
+template <XLCoordinate T>
+void XLPieOf(XLStream* stream, const XLBox<T>& box, XLPoint<T> start, XLPoint<T> end);
+template <XLCoordinate T>
+void XLRectanglePathOf(XLStream* stream, const XLBox<T>& box);
+template <XLCoordinate T>
+void XLRectangleOf(XLStream* stream, const XLBox<T>& box);
+template <XLCoordinate T>
+void XLRoundRectanglePathOf(XLStream* stream, const XLBox<T>& box, XLPoint<XLExtent<T>> ellipse);
+template <XLCoordinate T>
+void XLRoundRectangleOf(XLStream* stream, const XLBox<T>& box, XLPoint<XLExtent<T>> ellipse);
+template <XLCoordinate T>
+void XLSetCursorOf(XLStream* stream, XLPoint<T> point);
+template <XLCoordinate T>
+void XLSetCursorRelOf(XLStream* stream, XLPoint<T> point);
+
 // Text with 8-bit or 16-bit codes, optionally with X and/or Y spacing. A
 // single spacing array whose values all lie in 0 to 255 goes out as a ubyte
 // array, otherwise as a sint16 array; both together are always sint16.
@@ -94,6 +208,17 @@ void XLText16(XLStream* stream, const uint16_t* codes, uint16_t count);
 void XLText16X(XLStream* stream, const uint16_t* codes, uint16_t count, const int16_t* xSpacing);
 void XLText16Y(XLStream* stream, const uint16_t* codes, uint16_t count, const int16_t* ySpacing);
 void XLText16XY(
+    XLStream* stream, const uint16_t* codes, uint16_t count, const int16_t* xSpacing, const int16_t* ySpacing);
+// The same forms adding the characters' outlines to the path.
+void XLTextPath(XLStream* stream, const uint8_t* codes, uint16_t count);
+void XLTextPathX(XLStream* stream, const uint8_t* codes, uint16_t count, const int16_t* xSpacing);
+void XLTextPathY(XLStream* stream, const uint8_t* codes, uint16_t count, const int16_t* ySpacing);
+void XLTextPathXY(
+    XLStream* stream, const uint8_t* codes, uint16_t count, const int16_t* xSpacing, const int16_t* ySpacing);
+void XLTextPath16(XLStream* stream, const uint16_t* codes, uint16_t count);
+void XLTextPath16X(XLStream* stream, const uint16_t* codes, uint16_t count, const int16_t* xSpacing);
+void XLTextPath16Y(XLStream* stream, const uint16_t* codes, uint16_t count, const int16_t* ySpacing);
+void XLTextPath16XY(
     XLStream* stream, const uint16_t* codes, uint16_t count, const int16_t* xSpacing, const int16_t* ySpacing);
 
 // Raster images, patterns and scan lines.

@@ -1,6 +1,7 @@
 #include "engine/pdl/XLStream.h"
 
 #include "engine/pdl/XLStreamSink.h"
+#include "engine/raster/GRunLengthStage.h"
 #include "platform/bytes/WordRuns.h"
 
 #include <algorithm>
@@ -161,6 +162,15 @@ void xlStoreElements(uint8_t* out, const T* data, uint32_t count)
     }
 }
 
+// `count` elements at `out`, most significant byte first.
+template <typename T>
+void xlStoreElementsBigEndian(uint8_t* out, const T* data, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        for (size_t b = 0; b < sizeof(T); ++b)
+            out[i * sizeof(T) + b] = static_cast<uint8_t>(data[i] >> (8 * (sizeof(T) - 1 - b)));
+}
+
 // The low bytes of 16-bit elements.
 void xlStoreLowBytes(uint8_t* out, const uint16_t* data, uint32_t count)
 {
@@ -189,6 +199,30 @@ void xlPutElements(XLStream* stream, const T* data, uint32_t count)
 {
     xlPutElements<static_cast<int32_t>(sizeof(T))>(
         stream, data, count, [](uint8_t* out, const T* from, uint32_t fit) { xlStoreElements(out, from, fit); });
+}
+
+template <typename T>
+void xlPutElementsBigEndian(XLStream* stream, const T* data, uint32_t count)
+{
+    xlPutElements<static_cast<int32_t>(sizeof(T))>(stream, data, count,
+        [](uint8_t* out, const T* from, uint32_t fit) { xlStoreElementsBigEndian(out, from, fit); });
+}
+
+// Run-length data is packed a slice at a time, so that both passes need
+// only a small buffer and cut the packets at the same places.
+constexpr uint32_t kXLRunLengthSlice = 4096;
+constexpr uint32_t kXLRunLengthSliceMost = kXLRunLengthSlice + (kXLRunLengthSlice + 126) / 127 + 2;
+
+// Calls `packed(bytes, length)` with each slice's packets, in order.
+template <typename Packed>
+void xlRunLengthSlices(const uint8_t* data, uint32_t length, Packed packed)
+{
+    std::array<uint8_t, kXLRunLengthSliceMost> out;
+    for (uint32_t done = 0; done < length;) {
+        const uint32_t slice = std::min(length - done, kXLRunLengthSlice);
+        packed(out.data(), GRunLengthStage::packBits(data + done, slice, out.data()));
+        done += slice;
+    }
 }
 
 // Whether `bytes` more bytes fit the room left, so that a writer may put
@@ -564,6 +598,44 @@ void XLWriteRawUInt16Array(XLStream* stream, const uint16_t* data, uint32_t coun
 void XLWriteRawUInt32Array(XLStream* stream, const uint32_t* data, uint32_t count)
 {
     xlPutElements(stream, data, count);
+}
+
+void XLWriteRawUInt16BigEndian(XLStream* stream, uint16_t value) { xlPutElementsBigEndian(stream, &value, 1); }
+void XLWriteRawUInt32BigEndian(XLStream* stream, uint32_t value) { xlPutElementsBigEndian(stream, &value, 1); }
+
+void XLWriteRawUInt16ArrayBigEndian(XLStream* stream, const uint16_t* data, uint32_t count)
+{
+    xlPutElementsBigEndian(stream, data, count);
+}
+
+void XLWriteRawUInt32ArrayBigEndian(XLStream* stream, const uint32_t* data, uint32_t count)
+{
+    xlPutElementsBigEndian(stream, data, count);
+}
+
+void XLWriteEmbeddedUInt16Array(XLStream* stream, const uint16_t* data, uint32_t count)
+{
+    XLWriteDataLength32(stream, 2 * count);
+    xlPutElements(stream, data, count);
+}
+
+void XLWriteEmbeddedUInt32Array(XLStream* stream, const uint32_t* data, uint32_t count)
+{
+    XLWriteDataLength32(stream, 4 * count);
+    xlPutElements(stream, data, count);
+}
+
+uint32_t XLRunLengthSize(const uint8_t* data, uint32_t length)
+{
+    uint32_t size = 0;
+    xlRunLengthSlices(data, length, [&](const uint8_t*, uint32_t packed) { size += packed; });
+    return size;
+}
+
+void XLWriteRunLength(XLStream* stream, const uint8_t* data, uint32_t length)
+{
+    xlRunLengthSlices(
+        data, length, [&](const uint8_t* packed, uint32_t bytes) { XLWriteRawBytes(stream, packed, bytes); });
 }
 
 void XLWriteStreamHeader(XLStream* stream, int protocolClass, int revision, const char* comment, uint32_t commentLength)

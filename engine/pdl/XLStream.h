@@ -120,6 +120,22 @@ void XLWriteRawBytes(XLStream* stream, const uint8_t* data, uint32_t length);
 void XLWriteRawBytesFromUInt16(XLStream* stream, const uint16_t* data, uint32_t count);
 void XLWriteRawUInt16Array(XLStream* stream, const uint16_t* data, uint32_t count);
 void XLWriteRawUInt32Array(XLStream* stream, const uint32_t* data, uint32_t count);
+// The same words most significant byte first, as TrueType data keeps them.
+void XLWriteRawUInt16BigEndian(XLStream* stream, uint16_t value);
+void XLWriteRawUInt32BigEndian(XLStream* stream, uint32_t value);
+void XLWriteRawUInt16ArrayBigEndian(XLStream* stream, const uint16_t* data, uint32_t count);
+void XLWriteRawUInt32ArrayBigEndian(XLStream* stream, const uint32_t* data, uint32_t count);
+
+// Embedded data blocks of 16-bit or 32-bit elements: the long form with the
+// length in bytes, then the elements little-endian.
+void XLWriteEmbeddedUInt16Array(XLStream* stream, const uint16_t* data, uint32_t count);
+void XLWriteEmbeddedUInt32Array(XLStream* stream, const uint32_t* data, uint32_t count);
+
+// Run-length data (compression mode 1: PackBits packets). The measuring
+// pass answers the bytes the writing pass then writes raw, so that a caller
+// can put the embedded data length first.
+uint32_t XLRunLengthSize(const uint8_t* data, uint32_t length);
+void XLWriteRunLength(XLStream* stream, const uint8_t* data, uint32_t length);
 
 // ") KV-PCL XL;<class>;<revision>;Comment<comment>" and a line feed.
 void XLWriteStreamHeader(

@@ -13,8 +13,10 @@
 #include "engine/foundation/MAssociationList.h"
 #include "engine/foundation/MPersistentAssociation.h"
 #include "engine/foundation/MPersistentComposite.h"
+#include "engine/foundation/MHandle.h"
 #include "engine/foundation/MPersistentObjectStreaming.h"
 #include "platform/rw/RWFile.h"
+#include "platform/rw/RWPersistence.h"
 #include "platform/rw/RWbistream.h"
 #include "platform/rw/RWbostream.h"
 #include "platform/rw/RWeistream.h"
@@ -29,6 +31,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -395,6 +398,241 @@ TEST_F(StoredObjectTest, GutsWrittenStraightAreWhatBinaryStoreSizeCounts)
         streamed->restoreGuts(stream);
         EXPECT_TRUE(stream.good()) << stream.failReason();
         c.check(*streamed);
+    }
+}
+
+// Runs `write` on a writer of the sink; the bytes it wrote.
+template <class Write>
+std::string writtenTo(Sink sink, const std::string& path, Write write)
+{
+    if (sink == eSink_File) {
+        {
+            RWFile file(path.c_str(), "wb+");
+            write(file);
+            EXPECT_FALSE(file.Error());
+        }
+        return kv::test::fileBytes(path);
+    }
+    std::ostringstream out;
+    {
+        std::unique_ptr<RWvostream> stream;
+        if (sink == eSink_Portable) stream = std::make_unique<RWpostream>(out);
+        if (sink == eSink_Binary) stream = std::make_unique<RWbostream>(out);
+        if (sink == eSink_Endian) stream = std::make_unique<RWeostream>(out);
+        write(*stream);
+        EXPECT_TRUE(stream->good());
+    }
+    return out.str();
+}
+
+// Runs `read` on a reader of the sink over `bytes`; whether the reader is
+// still good after it, with the reason when not.
+template <class Read>
+bool readFrom(Sink sink, const std::string& path, const std::string& bytes, std::string& reason, Read read)
+{
+    if (sink == eSink_File) {
+        kv::test::writeFileBytes(path, bytes);
+        RWFile file(path.c_str(), "rb");
+        read(file);
+        reason = file.failReason();
+        return !file.Error();
+    }
+    std::istringstream in(bytes);
+    std::unique_ptr<RWvistream> stream;
+    if (sink == eSink_Portable) stream = std::make_unique<RWpistream>(in);
+    if (sink == eSink_Binary) stream = std::make_unique<RWbistream>(in);
+    if (sink == eSink_Endian) stream = std::make_unique<RWeistream>(in);
+    read(*stream);
+    reason = stream->failReason();
+    return stream->good();
+}
+
+// An object's guts saved straight to a sink and restored straight from it,
+// in every sink, called on their own and inside an outer save and restore
+// (as a class embeds another object's stored form after fields of its own):
+// the restored object holds what was saved, references among its children
+// and to objects the outer save wrote before it resolve to the same
+// objects, and the reader ends where the writer did. Each nested object
+// used to be written as an outermost save with the file's marker and
+// numbered afresh, so a child met twice came back as two objects and the
+// bytes differed from what binaryStoreSize counts.
+TEST_F(StoredObjectTest, GutsSavedAndRestoredStraightInEverySinkOnTheirOwnAndInsideAnOuterSave)
+{
+    constexpr uint32_t kSentinel = 0x5EA1ED;
+    // What the outer save writes before the guts, and a child shared with it.
+    auto* before = new GPersistableLong(-9);
+    const MHandle<MPersistentObject> beforeHeld(before);
+
+    MPersistentComposite two(1);
+    two.insert(new GPersistableLong(1));
+    two.insert(new GPersistableLong(2));
+    MPersistentComposite twice(2);
+    auto* child = new GPersistableLong(77);
+    twice.insert(child);
+    twice.insert(child);
+    MPersistentComposite nested(3);
+    auto* shared = new GPersistableLong(5);
+    auto* inner = new MPersistentComposite(4);
+    inner->insert(shared);
+    inner->insert(new GPersistableLong(6));
+    nested.insert(shared);
+    nested.insert(inner);
+    MPersistentComposite withOuter(5);
+    withOuter.insert(before);
+    withOuter.insert(new GPersistableLong(10));
+    const GCountedPtr holder(new GPersistableLong(12));
+    const GCountedPtr empty;
+    const GCountedPtr holdsComposite(new MPersistentComposite(6));
+
+    const auto longAt = [](const MPersistentComposite& composite, uint32_t i) {
+        const auto* number = dynamic_cast<const GPersistableLong*>(composite.children().at(i).get());
+        return number != nullptr ? number->value() : INT32_MIN;
+    };
+    const auto composite = [](const RWCollectable& object) -> const MPersistentComposite& {
+        return dynamic_cast<const MPersistentComposite&>(object);
+    };
+    // `back` is the outer save's first object as restored, null on its own.
+    const struct {
+        const char* name;
+        const RWCollectable& object;
+        bool needsOuter;
+        std::function<RWCollectable*()> target;
+        std::function<void(const RWCollectable& restored, const MPersistentObject* back)> check;
+    } cases[] = {
+        {"two children", two, false, [] { return new MPersistentComposite; },
+            [&](const RWCollectable& restored, const MPersistentObject*) {
+                const auto& c = composite(restored);
+                ASSERT_EQ(c.children().length(), 2u);
+                EXPECT_EQ(c.key(), 1);
+                EXPECT_EQ(longAt(c, 0), 1);
+                EXPECT_EQ(longAt(c, 1), 2);
+            }},
+        {"a child met twice", twice, false, [] { return new MPersistentComposite; },
+            [&](const RWCollectable& restored, const MPersistentObject*) {
+                const auto& c = composite(restored);
+                ASSERT_EQ(c.children().length(), 2u);
+                EXPECT_EQ(c.children().at(0).get(), c.children().at(1).get());
+                EXPECT_EQ(longAt(c, 0), 77);
+            }},
+        {"a composite inside sharing its parent's child", nested, false, [] { return new MPersistentComposite; },
+            [&](const RWCollectable& restored, const MPersistentObject*) {
+                const auto& c = composite(restored);
+                ASSERT_EQ(c.children().length(), 2u);
+                const auto* in = dynamic_cast<const MPersistentComposite*>(c.children().at(1).get());
+                ASSERT_NE(in, nullptr);
+                ASSERT_EQ(in->children().length(), 2u);
+                EXPECT_EQ(in->children().at(0).get(), c.children().at(0).get());
+                EXPECT_EQ(longAt(*in, 1), 6);
+            }},
+        {"children replaced", two, false,
+            [] {
+                auto* target = new MPersistentComposite(8);
+                target->insert(new GPersistableLong(100));
+                target->insert(new GPersistableLong(101));
+                target->insert(new GPersistableLong(102));
+                return target;
+            },
+            [&](const RWCollectable& restored, const MPersistentObject*) {
+                const auto& c = composite(restored);
+                ASSERT_EQ(c.children().length(), 2u);
+                EXPECT_EQ(c.key(), 1);
+                EXPECT_EQ(longAt(c, 0), 1);
+                EXPECT_EQ(longAt(c, 1), 2);
+            }},
+        {"a child the outer save wrote first", withOuter, true, [] { return new MPersistentComposite; },
+            [&](const RWCollectable& restored, const MPersistentObject* back) {
+                const auto& c = composite(restored);
+                ASSERT_EQ(c.children().length(), 2u);
+                EXPECT_EQ(c.children().at(0).get(), back);
+                EXPECT_EQ(longAt(c, 1), 10);
+            }},
+        {"a holder of one object", holder, false, [] { return new GCountedPtr; },
+            [&](const RWCollectable& restored, const MPersistentObject*) {
+                const auto* held =
+                    dynamic_cast<const GPersistableLong*>(static_cast<const GCountedPtr&>(restored).get());
+                ASSERT_NE(held, nullptr);
+                EXPECT_EQ(held->value(), 12);
+            }},
+        {"a holder restored from nil", empty, false, [] { return new GCountedPtr(new GPersistableLong(13)); },
+            [&](const RWCollectable& restored, const MPersistentObject*) {
+                EXPECT_EQ(static_cast<const GCountedPtr&>(restored).get(), nullptr);
+            }},
+        {"a holder of a composite", holdsComposite, false, [] { return new GCountedPtr(new GPersistableLong(14)); },
+            [&](const RWCollectable& restored, const MPersistentObject*) {
+                const auto* held =
+                    dynamic_cast<const MPersistentComposite*>(static_cast<const GCountedPtr&>(restored).get());
+                ASSERT_NE(held, nullptr);
+                EXPECT_EQ(held->key(), 6);
+            }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool outer : {false, true}) {
+            if (c.needsOuter && !outer) continue;
+            SCOPED_TRACE(outer ? "inside an outer save" : "on its own");
+            for (Sink sink : kSinks) {
+                SCOPED_TRACE(sink);
+                const GPersistableLong outerObject(0);
+                const std::string bytes = writtenTo(sink, path(), [&](auto& writer) {
+                    std::optional<RWSaveScope> scope;
+                    if (outer) {
+                        scope.emplace(outerObject);
+                        writer << before;
+                    }
+                    c.object.saveGuts(writer);
+                    writer << kSentinel;
+                });
+                if (!outer && sink == eSink_File) {
+                    EXPECT_EQ(bytes.size(), size_t(c.object.binaryStoreSize()) + 4);
+                }
+
+                std::unique_ptr<RWCollectable> target(c.target());
+                GPersistableLong outerTarget(0);
+                MHandle<MPersistentObject> back;
+                uint32_t sentinel = 0;
+                const bool good = readFrom(sink, path(), bytes, m_reason, [&](auto& reader) {
+                    std::optional<RWRestoreScope> scope;
+                    if (outer) {
+                        scope.emplace(outerTarget);
+                        MPersistentObject* first = nullptr;
+                        reader >> first;
+                        back = MHandle<MPersistentObject>(first);
+                    }
+                    target->restoreGuts(reader);
+                    reader >> sentinel;
+                });
+                ASSERT_TRUE(good) << m_reason;
+                EXPECT_EQ(sentinel, kSentinel);
+                if (outer) {
+                    ASSERT_NE(back.get(), nullptr);
+                    EXPECT_EQ(static_cast<GPersistableLong*>(back.get())->value(), -9);
+                }
+                c.check(*target, back.get());
+            }
+        }
+    }
+}
+
+// A holder restored straight from damaged guts keeps what it held: a cut
+// used to leave it empty, its object released.
+TEST_F(StoredObjectTest, AHolderRestoredFromDamagedGutsKeepsItsObject)
+{
+    const GCountedPtr saved(new GPersistableLong(12));
+    for (Sink sink : kSinks) {
+        SCOPED_TRACE(sink);
+        const std::string bytes = writtenTo(sink, path(), [&](auto& writer) { saved.saveGuts(writer); });
+        // Every cut but the binary streams' closing brace, which is read but
+        // not tested.
+        const size_t untested = sink == eSink_Binary || sink == eSink_Endian ? 1 : 0;
+        for (size_t cut = 0; cut + untested < bytes.size(); ++cut) {
+            SCOPED_TRACE(cut);
+            auto* kept = new GPersistableLong(13);
+            GCountedPtr holder(kept);
+            const bool good = readFrom(
+                sink, path(), bytes.substr(0, cut), m_reason, [&](auto& reader) { holder.restoreGuts(reader); });
+            EXPECT_FALSE(good);
+            EXPECT_EQ(holder.get(), kept);
+        }
     }
 }
 

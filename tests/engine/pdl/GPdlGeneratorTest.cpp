@@ -8,14 +8,19 @@
 #include "engine/commands/GPassThroughCommand.h"
 #include "engine/commands/GRectangleGraphic.h"
 #include "engine/foundation/GConfiguration.h"
+#include "engine/graphics/GState.h"
 #include "engine/pdl/GOcelune.h"
+#include "engine/pdl/GPcl5e.h"
+#include "engine/pdl/GPostScript.h"
 #include "platform/rw/RWPersistence.h"
 #include "tests/engine/pdl/PdlTestChannel.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -127,6 +132,80 @@ TEST(GPdlGeneratorTest, PageEndsReachTheLinksFirstAndOtherCommandsTheGeneratorFi
     EXPECT_EQ(run(new GPassThroughCommand(bytes, 1, ClassID::GOcelune, 0)), ClassID::GErrorCommand);
     EXPECT_EQ(watcher->log, (std::vector<std::string> {"rectangle after 0", "page end after 0"}));
     EXPECT_FALSE(channel.data.empty());
+}
+
+// A link that counts its resets.
+class ResetCounter : public GPeripheral {
+public:
+    ResetCounter* newSpecies() const override { return new ResetCounter; }
+    ResetCounter* copy() const override { return new ResetCounter(*this); }
+    int32_t capabilities() const override { return 0; }
+    void reset() override
+    {
+        ++resets;
+        GPeripheral::reset();
+    }
+    int resets = 0;
+};
+
+// The base's reset, called as such on each generator (the language's own
+// reset is left out): every link is reset once and shares the generator's
+// state again, the own state is a fresh copy of the own default state and
+// the shared state is made from it, the job's channel is dropped, and the
+// font bookkeeping is new and empty, of the generator's own kinds.
+TEST(GPdlGeneratorTest, TheBaseResetResetsTheLinksTheStatesAndTheFontBookkeeping)
+{
+    const struct {
+        const char* name;
+        std::function<GPdlGenerator*()> make;
+    } generators[] = {
+        {"PCL XL", [] { return new GOcelune("PCLXL", nullptr, nullptr, 0, 64, 6, 2); }},
+        {"PCL 5e", [] { return new GPcl5e("PCL", nullptr, nullptr, 0, 64, 6, 2); }},
+        {"PostScript", [] { return new GPostScript("POSTSCRIPT", nullptr, nullptr, 0, 64, 6, 2); }},
+    };
+    for (const auto& g : generators) {
+        SCOPED_TRACE(g.name);
+        const std::unique_ptr<GPdlGenerator> fresh(g.make());
+        const uint16_t firstCode = fresh->codeRemap()->remap(0x4E01);
+
+        const std::unique_ptr<GPdlGenerator> linked(g.make());
+        auto* link = new ResetCounter;
+        linked->insert(link);
+        linked->GPdlGenerator::reset();
+        EXPECT_EQ(link->resets, 1);
+        EXPECT_EQ(link->state(), linked->state());
+
+        const std::unique_ptr<GPdlGenerator> generator(g.make());
+        PdlTestChannel channel;
+        GDocumentStart start(u"Job", u"", nullptr, 0);
+        start.setOutputChannel(&channel);
+        ASSERT_EQ(generator->beginDocument(&start), 0);
+        ASSERT_NE(generator->ownState(), nullptr);
+        ASSERT_NE(generator->ownDefaultState(), nullptr);
+        generator->ownDefaultState()->insert(new GValueAttribute(1, eAttr_PageCopies));
+        generator->ownState()->insert(new GValueAttribute(9, eAttr_Orientation));
+        (void)generator->codeRemap()->remap(0x4E00);
+        ASSERT_NE(generator->codeRemap()->remap(0x4E01), firstCode);
+        const std::type_info& fontsKind = typeid(*generator->downloadedFonts());
+        const std::type_info& remapKind = typeid(*generator->codeRemap());
+
+        generator->GPdlGenerator::reset();
+        GState* own = generator->ownState();
+        ASSERT_NE(own, nullptr);
+        EXPECT_NE(own, generator->ownDefaultState());
+        EXPECT_EQ(own->findByKey(eAttr_Orientation), nullptr);
+        EXPECT_NE(own->findByKey(eAttr_PageCopies), nullptr);
+        ASSERT_NE(generator->state(), nullptr);
+        EXPECT_EQ(generator->state()->findByKey(eAttr_Orientation), nullptr);
+        EXPECT_NE(generator->state()->findByKey(eAttr_PageCopies), nullptr);
+        EXPECT_EQ(generator->outputChannel(), nullptr);
+        ASSERT_NE(generator->downloadedFonts(), nullptr);
+        ASSERT_NE(generator->codeRemap(), nullptr);
+        EXPECT_EQ(typeid(*generator->downloadedFonts()), fontsKind);
+        EXPECT_EQ(typeid(*generator->codeRemap()), remapKind);
+        EXPECT_EQ(generator->downloadedFonts()->first(), nullptr);
+        EXPECT_EQ(generator->codeRemap()->remap(0x4E01), firstCode);
+    }
 }
 
 std::string storedBytes(const GOcelune& generator)

@@ -22,12 +22,40 @@ const int16_t kWideSpacing[] = {10, 256};
 const int16_t kNegative[] = {-1, 5};
 const uint16_t kDashes[] = {3, 1};
 const uint8_t kPalette[] = {0, 255};
+const uint8_t kSize[] = {'A', '4'};
+const uint8_t kType[] = {'P'};
 
 const OperatorCase kOperatorCases[] = {
     {"BeginSession", [](XLStream* s) { XLBeginSession(s, 600, 600, 0, 0); },
         {0xD1, 0x58, 0x02, 0x58, 0x02, 0xF8, 0x89, 0xC0, 0x00, 0xF8, 0x86, 0xC0, 0x00, 0xF8, 0x8F, 0x41}},
     {"EndSession", [](XLStream* s) { XLEndSession(s); }, {0x42}},
     {"EndPage", [](XLStream* s) { XLEndPage(s, 2); }, {0xC1, 2, 0, 0xF8, 0x31, 0x44}},
+    {"EndPage without copies", [](XLStream* s) { XLEndPageWithoutCopies(s); }, {0x44}},
+    {"EndPage from a source", [](XLStream* s) { XLEndPageFromSource(s, 2, 5); },
+        {0xC1, 2, 0, 0xF8, 0x31, 0xC0, 5, 0xF8, 0x26, 0x44}},
+    {"BeginPage", [](XLStream* s) { XLBeginPage(s, 0, kSize, 2); },
+        {0xC0, 0, 0xF8, 0x28, 0xC8, 0xC1, 2, 0, 'A', '4', 0xF8, 0x25, 0x43}},
+    {"BeginPage from a source", [](XLStream* s) { XLBeginPageFromSource(s, 1, kSize, 2, 3); },
+        {0xC0, 1, 0xF8, 0x28, 0xC8, 0xC1, 2, 0, 'A', '4', 0xF8, 0x25, 0xC0, 3, 0xF8, 0x26, 0x43}},
+    {"BeginPage of a type", [](XLStream* s) { XLBeginPageOfType(s, 0, kSize, 2, kType, 1, 4); },
+        {0xC0, 0, 0xF8, 0x28, 0xC8, 0xC1, 2, 0, 'A', '4', 0xF8, 0x25, 0xC8, 0xC1, 1, 0, 'P', 0xF8, 0x27, 0xC0, 4, 0xF8,
+            0x26, 0x43}},
+    {"BeginPage custom", [](XLStream* s) { XLBeginPageCustom(s, 0, 8.5f, 11.0f, 0); },
+        {0xC0, 0, 0xF8, 0x28, 0xD5, 0, 0, 0x08, 0x41, 0, 0, 0x30, 0x41, 0xF8, 0x2F, 0xC0, 0, 0xF8, 0x30, 0x43}},
+    {"BeginPage custom from a source", [](XLStream* s) { XLBeginPageCustomFromSource(s, 3, 8.5f, 11.0f, 1, 2); },
+        {0xC0, 3, 0xF8, 0x28, 0xD5, 0, 0, 0x08, 0x41, 0, 0, 0x30, 0x41, 0xF8, 0x2F, 0xC0, 1, 0xF8, 0x30, 0xC0, 2, 0xF8,
+            0x26, 0x43}},
+    {"BeginPage custom of a type", [](XLStream* s) { XLBeginPageCustomOfType(s, 0, 8.5f, 11.0f, 0, kType, 1, 7); },
+        {0xC0, 0, 0xF8, 0x28, 0xD5, 0, 0, 0x08, 0x41, 0, 0, 0x30, 0x41, 0xF8, 0x2F, 0xC0, 0, 0xF8, 0x30, 0xC8, 0xC1, 1,
+            0, 'P', 0xF8, 0x27, 0xC0, 7, 0xF8, 0x26, 0x43}},
+    {"Comment", [](XLStream* s) { XLComment(s, kName, 2); }, {0xC8, 0xC1, 2, 0, 'F', '1', 0xF8, 0x81, 0x47}},
+    {"EchoComment", [](XLStream* s) { XLEchoComment(s, kName, 2); }, {0xC8, 0xC1, 2, 0, 'F', '1', 0xF8, 0x81, 0x4A}},
+    {"Query", [](XLStream* s) { XLQuery(s, kName, 2); }, {0xC8, 0xC1, 2, 0, 'F', '1', 0xF8, 0x8A, 0x4B}},
+    {"BeginStream", [](XLStream* s) { XLBeginStream(s, kName, 2); }, {0xC8, 0xC1, 2, 0, 'F', '1', 0xF8, 0x8B, 0x5B}},
+    {"ReadStream", [](XLStream* s) { XLReadStream(s, 300); }, {0xC2, 0x2C, 0x01, 0, 0, 0xF8, 0x8C, 0x5C}},
+    {"EndStream", [](XLStream* s) { XLEndStream(s); }, {0x5D}},
+    {"ExecStream", [](XLStream* s) { XLExecStream(s, kName, 2); }, {0xC8, 0xC1, 2, 0, 'F', '1', 0xF8, 0x8B, 0x5E}},
+    {"RemoveStream", [](XLStream* s) { XLRemoveStream(s, kName, 2); }, {0xC8, 0xC1, 2, 0, 'F', '1', 0xF8, 0x8B, 0x5F}},
     {"OpenDataSource", [](XLStream* s) { XLOpenDataSource(s, 0, 1); },
         {0xC0, 0, 0xF8, 0x88, 0xC0, 1, 0xF8, 0x82, 0x48}},
     {"CloseDataSource", [](XLStream* s) { XLCloseDataSource(s); }, {0x49}},
@@ -56,6 +84,11 @@ const OperatorCase kOperatorCases[] = {
     {"SetClipRectangle", [](XLStream* s) { XLSetClipRectangle(s, 1, 2, 3, 4, 0); },
         {0xE3, 1, 0, 2, 0, 3, 0, 4, 0, 0xF8, 0x42, 0xC0, 0, 0xF8, 0x53, 0x68}},
     {"SetClipToPage", [](XLStream* s) { XLSetClipToPage(s); }, {0x69}},
+    {"SetClipIntersect", [](XLStream* s) { XLSetClipIntersect(s, 1); }, {0xC0, 1, 0xF8, 0x53, 0x67}},
+    {"SetPathToClip", [](XLStream* s) { XLSetPathToClip(s); }, {0x80}},
+    {"PopGS", [](XLStream* s) { XLPopGS(s); }, {0x60}},
+    {"PushGS", [](XLStream* s) { XLPushGS(s); }, {0x61}},
+    {"SetCursorRel", [](XLStream* s) { XLSetCursorRel(s, -1, 2); }, {0xD3, 0xFF, 0xFF, 2, 0, 0xF8, 0x4C, 0x6C}},
     {"SetClipMode", [](XLStream* s) { XLSetClipMode(s, 1); }, {0xC0, 1, 0xF8, 0x54, 0x7F}},
     {"SetBrushSourceGray", [](XLStream* s) { XLSetBrushSourceGray(s, 128); }, {0xC0, 128, 0xF8, 0x09, 0x63}},
     {"SetBrushSourceNull", [](XLStream* s) { XLSetBrushSourceNull(s); }, {0xC0, 0, 0xF8, 0x04, 0x63}},
@@ -68,6 +101,25 @@ const OperatorCase kOperatorCases[] = {
     {"SetPenSourcePattern", [](XLStream* s) { XLSetPenSourcePattern(s, 7); }, {0xC3, 7, 0, 0xF8, 0x08, 0x79}},
     {"SetPenSourceRGB", [](XLStream* s) { XLSetPenSourceRGB(s, 255, 0, 9); },
         {0xC8, 0xC1, 3, 0, 255, 0, 9, 0xF8, 0x0B, 0x79}},
+    {"SetBrushSourceGrayReal", [](XLStream* s) { XLSetBrushSourceGrayReal(s, 0.5f); },
+        {0xC5, 0, 0, 0, 0x3F, 0xF8, 0x09, 0x63}},
+    {"SetBrushSourceRGBReal", [](XLStream* s) { XLSetBrushSourceRGBReal(s, 1.0f, 0.0f, 0.5f); },
+        {0xCD, 0xC1, 3, 0, 0, 0, 0x80, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0x3F, 0xF8, 0x0B, 0x63}},
+    {"SetBrushSourcePrimaries", [](XLStream* s) { XLSetBrushSourcePrimaries(s, 8, kPalette, 2); },
+        {0xC0, 8, 0xF8, 0x0F, 0xC8, 0xC1, 2, 0, 0, 255, 0xF8, 0x0E, 0x63}},
+    {"SetBrushSourcePatternAt", [](XLStream* s) { XLSetBrushSourcePatternAt(s, 32, 16, 3); },
+        {0xD1, 32, 0, 16, 0, 0xF8, 0x0D, 0xC3, 3, 0, 0xF8, 0x08, 0x63}},
+    {"SetPenSourceGrayReal", [](XLStream* s) { XLSetPenSourceGrayReal(s, 1.0f); },
+        {0xC5, 0, 0, 0x80, 0x3F, 0xF8, 0x09, 0x79}},
+    {"SetPenSourceRGBReal", [](XLStream* s) { XLSetPenSourceRGBReal(s, 0.0f, 1.0f, 0.0f); },
+        {0xCD, 0xC1, 3, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x3F, 0, 0, 0, 0, 0xF8, 0x0B, 0x79}},
+    {"SetPenSourcePrimaries", [](XLStream* s) { XLSetPenSourcePrimaries(s, 1, kPalette + 1, 1); },
+        {0xC0, 1, 0xF8, 0x0F, 0xC8, 0xC1, 1, 0, 255, 0xF8, 0x0E, 0x79}},
+    {"SetPenSourcePatternAt", [](XLStream* s) { XLSetPenSourcePatternAt(s, 8, 8, -2); },
+        {0xD1, 8, 0, 8, 0, 0xF8, 0x0D, 0xC3, 0xFE, 0xFF, 0xF8, 0x08, 0x79}},
+    {"SetHalftoneMethodDevice", [](XLStream* s) { XLSetHalftoneMethodDevice(s, 1); }, {0xC0, 1, 0xF8, 0x21, 0x6D}},
+    {"SetHalftoneMethodDeviceAt", [](XLStream* s) { XLSetHalftoneMethodDeviceAt(s, 4, -4, 2); },
+        {0xD3, 4, 0, 0xFC, 0xFF, 0xF8, 0x23, 0xC0, 2, 0xF8, 0x21, 0x6D}},
     {"SetColorSpace", [](XLStream* s) { XLSetColorSpace(s, 2); }, {0xC0, 2, 0xF8, 0x03, 0x6A}},
     {"SetColorSpacePalette", [](XLStream* s) { XLSetColorSpacePalette(s, 1, 0, kPalette, 2); },
         {0xC0, 1, 0xF8, 0x03, 0xC0, 0, 0xF8, 0x02, 0xC8, 0xC1, 2, 0, 0, 255, 0xF8, 0x06, 0x6A}},
@@ -112,6 +164,127 @@ const OperatorCase kOperatorCases[] = {
         {0xE3, 10, 0, 20, 0, 30, 0, 40, 0, 0xF8, 0x42, 0xA1}},
     {"RoundRectanglePath", [](XLStream* s) { XLRoundRectanglePath(s, 10, 20, 30, 40, 5, 6); },
         {0xE3, 10, 0, 20, 0, 30, 0, 40, 0, 0xF8, 0x42, 0xD1, 5, 0, 6, 0, 0xF8, 0x44, 0xA3}},
+    {"Chord", [](XLStream* s) { XLChord(s, 0, 0, 2, 2, 1, 0, 0, 1); },
+        {0xE3, 0, 0, 0, 0, 2, 0, 2, 0, 0xF8, 0x42, 0xD3, 1, 0, 0, 0, 0xF8, 0x4F, 0xD3, 0, 0, 1, 0, 0xF8, 0x45, 0x96}},
+    {"Ellipse", [](XLStream* s) { XLEllipse(s, -1, -1, 1, 1); },
+        {0xE3, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 1, 0, 0xF8, 0x42, 0x98}},
+    {"Pie", [](XLStream* s) { XLPie(s, 0, 0, 2, 2, 1, 0, 0, 1); },
+        {0xE3, 0, 0, 0, 0, 2, 0, 2, 0, 0xF8, 0x42, 0xD3, 1, 0, 0, 0, 0xF8, 0x4F, 0xD3, 0, 0, 1, 0, 0xF8, 0x45, 0x9E}},
+    {"Rectangle", [](XLStream* s) { XLRectangle(s, 10, 20, 30, 40); },
+        {0xE3, 10, 0, 20, 0, 30, 0, 40, 0, 0xF8, 0x42, 0xA0}},
+    {"RoundRectangle", [](XLStream* s) { XLRoundRectangle(s, 10, 20, 30, 40, 5, 6); },
+        {0xE3, 10, 0, 20, 0, 30, 0, 40, 0, 0xF8, 0x42, 0xD1, 5, 0, 6, 0, 0xF8, 0x44, 0xA2}},
+    // The coordinate forms: the same attributes in other value types.
+    {"ArcPath real32", [](XLStream* s) { XLArcPathOf<float>(s, {0, 0, 1, 2}, {1, 1}, {0, 1}, 1); },
+        {0xE5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x3F, 0, 0, 0, 0x40, 0xF8, 0x42, 0xD5, 0, 0, 0x80, 0x3F, 0, 0, 0x80,
+            0x3F, 0xF8, 0x4F, 0xD5, 0, 0, 0, 0, 0, 0, 0x80, 0x3F, 0xF8, 0x45, 0xC0, 1, 0xF8, 0x41, 0x91}},
+    {"BezierPath sint32",
+        [](XLStream* s) {
+            XLBezierPathOf<int32_t>(s, {1, 2}, {3, 4}, {-1, 70000});
+        },
+        {0xD4, 1, 0, 0, 0, 2, 0, 0, 0, 0xF8, 0x51, 0xD4, 3, 0, 0, 0, 4, 0, 0, 0, 0xF8, 0x52, 0xD4, 0xFF, 0xFF, 0xFF,
+            0xFF, 0x70, 0x11, 0x01, 0, 0xF8, 0x45, 0x93}},
+    {"ChordPath uint16",
+        [](XLStream* s) {
+            XLChordPathOf<uint16_t>(s, {0, 0, 2, 40000}, {1, 0}, {0, 1});
+        },
+        {0xE1, 0, 0, 0, 0, 2, 0, 0x40, 0x9C, 0xF8, 0x42, 0xD1, 1, 0, 0, 0, 0xF8, 0x4F, 0xD1, 0, 0, 1, 0, 0xF8, 0x45,
+            0x97}},
+    {"Chord real32",
+        [](XLStream* s) {
+            XLChordOf<float>(s, {0, 0, 0, 0}, {0, 0}, {0, 0});
+        },
+        {0xE5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xF8, 0x42, 0xD5, 0, 0, 0, 0, 0, 0, 0, 0, 0xF8, 0x4F,
+            0xD5, 0, 0, 0, 0, 0, 0, 0, 0, 0xF8, 0x45, 0x96}},
+    {"EllipsePath sint32",
+        [](XLStream* s) {
+            XLEllipsePathOf<int32_t>(s, {-1, 0, 1, 2});
+        },
+        {0xE4, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 0xF8, 0x42, 0x99}},
+    {"Ellipse uint16",
+        [](XLStream* s) {
+            XLEllipseOf<uint16_t>(s, {1, 2, 3, 4});
+        },
+        {0xE1, 1, 0, 2, 0, 3, 0, 4, 0, 0xF8, 0x42, 0x98}},
+    {"LinePath sint32",
+        [](XLStream* s) {
+            XLLinePathOf<int32_t>(s, {-2, 70000});
+        },
+        {0xD4, 0xFE, 0xFF, 0xFF, 0xFF, 0x70, 0x11, 0x01, 0, 0xF8, 0x45, 0x9B}},
+    {"LinePath real32",
+        [](XLStream* s) {
+            XLLinePathOf<float>(s, {0.5f, 2.0f});
+        },
+        {0xD5, 0, 0, 0, 0x3F, 0, 0, 0, 0x40, 0xF8, 0x45, 0x9B}},
+    {"PiePath real32",
+        [](XLStream* s) {
+            XLPiePathOf<float>(s, {0, 0, 1, 1}, {1, 0}, {0, 1});
+        },
+        {0xE5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x3F, 0, 0, 0x80, 0x3F, 0xF8, 0x42, 0xD5, 0, 0, 0x80, 0x3F, 0, 0, 0,
+            0, 0xF8, 0x4F, 0xD5, 0, 0, 0, 0, 0, 0, 0x80, 0x3F, 0xF8, 0x45, 0x9F}},
+    {"Pie uint16",
+        [](XLStream* s) {
+            XLPieOf<uint16_t>(s, {0, 0, 2, 2}, {1, 0}, {0, 1});
+        },
+        {0xE1, 0, 0, 0, 0, 2, 0, 2, 0, 0xF8, 0x42, 0xD1, 1, 0, 0, 0, 0xF8, 0x4F, 0xD1, 0, 0, 1, 0, 0xF8, 0x45, 0x9E}},
+    {"RectanglePath uint16",
+        [](XLStream* s) {
+            XLRectanglePathOf<uint16_t>(s, {1, 2, 3, 0x0400});
+        },
+        {0xE1, 1, 0, 2, 0, 3, 0, 0, 4, 0xF8, 0x42, 0xA1}},
+    {"Rectangle sint32",
+        [](XLStream* s) {
+            XLRectangleOf<int32_t>(s, {0, 0, 1, -1});
+        },
+        {0xE4, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xF8, 0x42, 0xA0}},
+    {"RoundRectanglePath sint32",
+        [](XLStream* s) {
+            XLRoundRectanglePathOf<int32_t>(s, {0, 0, 1, 1}, {2, 3});
+        },
+        {0xE4, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0xF8, 0x42, 0xD1, 2, 0, 3, 0, 0xF8, 0x44, 0xA3}},
+    {"RoundRectangle real32",
+        [](XLStream* s) {
+            XLRoundRectangleOf<float>(s, {0, 0, 1, 1}, {0.5f, 0.5f});
+        },
+        {0xE5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x3F, 0, 0, 0x80, 0x3F, 0xF8, 0x42, 0xD5, 0, 0, 0, 0x3F, 0, 0, 0,
+            0x3F, 0xF8, 0x44, 0xA2}},
+    {"SetCursor real32",
+        [](XLStream* s) {
+            XLSetCursorOf<float>(s, {1, 2});
+        },
+        {0xD5, 0, 0, 0x80, 0x3F, 0, 0, 0, 0x40, 0xF8, 0x4C, 0x6B}},
+    {"SetCursor sint16",
+        [](XLStream* s) {
+            XLSetCursorOf<int16_t>(s, {100, -100});
+        },
+        {0xD3, 100, 0, 0x9C, 0xFF, 0xF8, 0x4C, 0x6B}},
+    {"SetCursorRel uint16",
+        [](XLStream* s) {
+            XLSetCursorRelOf<uint16_t>(s, {1, 2});
+        },
+        {0xD1, 1, 0, 2, 0, 0xF8, 0x4C, 0x6C}},
+    {"SetCursorRel sint32",
+        [](XLStream* s) {
+            XLSetCursorRelOf<int32_t>(s, {-1, 1});
+        },
+        {0xD4, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0, 0xF8, 0x4C, 0x6C}},
+    {"TextPath", [](XLStream* s) { XLTextPath(s, kCodes, 2); }, {0xC8, 0xC1, 2, 0, 'H', 'i', 0xF8, 0xAB, 0xA9}},
+    {"TextPathX bytes", [](XLStream* s) { XLTextPathX(s, kCodes, 2, kSmall); },
+        {0xC8, 0xC1, 2, 0, 'H', 'i', 0xF8, 0xAB, 0xC8, 0xC1, 2, 0, 10, 255, 0xF8, 0xAF, 0xA9}},
+    {"TextPathY wide", [](XLStream* s) { XLTextPathY(s, kCodes, 2, kWideSpacing); },
+        {0xC8, 0xC1, 2, 0, 'H', 'i', 0xF8, 0xAB, 0xCB, 0xC1, 2, 0, 10, 0, 0, 1, 0xF8, 0xB0, 0xA9}},
+    {"TextPathXY", [](XLStream* s) { XLTextPathXY(s, kCodes, 2, kSmall, kNegative); },
+        {0xC8, 0xC1, 2, 0, 'H', 'i', 0xF8, 0xAB, 0xCB, 0xC1, 2, 0, 10, 0, 255, 0, 0xF8, 0xAF, 0xCB, 0xC1, 2, 0, 0xFF,
+            0xFF, 5, 0, 0xF8, 0xB0, 0xA9}},
+    {"TextPath16", [](XLStream* s) { XLTextPath16(s, kCodes16, 2); },
+        {0xC9, 0xC1, 2, 0, 0x48, 1, 0x69, 0, 0xF8, 0xAB, 0xA9}},
+    {"TextPath16X", [](XLStream* s) { XLTextPath16X(s, kCodes16, 2, kNegative); },
+        {0xC9, 0xC1, 2, 0, 0x48, 1, 0x69, 0, 0xF8, 0xAB, 0xCB, 0xC1, 2, 0, 0xFF, 0xFF, 5, 0, 0xF8, 0xAF, 0xA9}},
+    {"TextPath16Y", [](XLStream* s) { XLTextPath16Y(s, kCodes16, 2, kSmall); },
+        {0xC9, 0xC1, 2, 0, 0x48, 1, 0x69, 0, 0xF8, 0xAB, 0xC8, 0xC1, 2, 0, 10, 255, 0xF8, 0xB0, 0xA9}},
+    {"TextPath16XY", [](XLStream* s) { XLTextPath16XY(s, kCodes16, 2, kSmall, kSmall); },
+        {0xC9, 0xC1, 2, 0, 0x48, 1, 0x69, 0, 0xF8, 0xAB, 0xCB, 0xC1, 2, 0, 10, 0, 255, 0, 0xF8, 0xAF, 0xCB, 0xC1, 2, 0,
+            10, 0, 255, 0, 0xF8, 0xB0, 0xA9}},
     {"Text", [](XLStream* s) { XLText(s, kCodes, 2); }, {0xC8, 0xC1, 2, 0, 'H', 'i', 0xF8, 0xAB, 0xA8}},
     {"TextX bytes", [](XLStream* s) { XLTextX(s, kCodes, 2, kSmall); },
         {0xC8, 0xC1, 2, 0, 'H', 'i', 0xF8, 0xAB, 0xC8, 0xC1, 2, 0, 10, 255, 0xF8, 0xAF, 0xA8}},

@@ -27,6 +27,7 @@ const uint16_t kWide[] = {0x1241, 0x00FF};
 const int16_t kByteSizedWords[] = {0, 7, 255};
 const int16_t kPast255Word[] = {1, 256};
 const int16_t kNegativeWord[] = {2, -1};
+const uint8_t kRuns[] = {5, 5, 5, 1, 2};
 
 const ElementCase kElementCases[] = {
     {"ubyte", [](XLStream* s) { XLWriteUByte(s, 0xAB); }, {0xC0, 0xAB}},
@@ -90,6 +91,22 @@ const ElementCase kElementCases[] = {
             XLWriteRawUInt32Array(s, kU32, 1);
         },
         {0x10, 0x20, 0x41, 0xFF, 0x02, 0x01, 4, 3, 2, 1}},
+    {"raw_big_endian",
+        [](XLStream* s) {
+            XLWriteRawUInt16BigEndian(s, 0x0102);
+            XLWriteRawUInt32BigEndian(s, 0x03040506);
+            XLWriteRawUInt16ArrayBigEndian(s, kU16, 2);
+            XLWriteRawUInt32ArrayBigEndian(s, kU32, 1);
+        },
+        {1, 2, 3, 4, 5, 6, 0x01, 0x02, 0xFF, 0xFF, 1, 2, 3, 4}},
+    {"embedded_uint16_array", [](XLStream* s) { XLWriteEmbeddedUInt16Array(s, kU16, 2); },
+        {0xFA, 4, 0, 0, 0, 0x02, 0x01, 0xFF, 0xFF}},
+    {"embedded_uint32_array", [](XLStream* s) { XLWriteEmbeddedUInt32Array(s, kU32, 1); },
+        {0xFA, 4, 0, 0, 0, 4, 3, 2, 1}},
+    {"embedded_empty_array", [](XLStream* s) { XLWriteEmbeddedUInt32Array(s, nullptr, 0); }, {0xFA, 0, 0, 0, 0}},
+    // A repeat packet of three fives (1 - 3), then a literal of two bytes.
+    {"run_length", [](XLStream* s) { XLWriteRunLength(s, kRuns, 5); }, {0xFE, 5, 1, 1, 2}},
+    {"run_length_empty", [](XLStream* s) { XLWriteRunLength(s, nullptr, 0); }, {}},
 };
 
 TEST(XLStreamTest, EachElementWriterWritesItsTagAndLittleEndianValue)
@@ -98,6 +115,46 @@ TEST(XLStreamTest, EachElementWriterWritesItsTagAndLittleEndianValue)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(xlBytesOf(c.write), c.expected);
     }
+}
+
+// PackBits decoded independently of the encoder: a count byte n, then n + 1
+// literal bytes for n below 128, or the next byte 257 - n times.
+Bytes unpackBits(const Bytes& packed)
+{
+    Bytes out;
+    for (size_t i = 0; i < packed.size();) {
+        const uint8_t n = packed[i++];
+        if (n < 128) {
+            out.insert(out.end(), packed.begin() + i, packed.begin() + i + n + 1);
+            i += n + 1;
+        } else if (n > 128) {
+            out.insert(out.end(), 257 - n, packed[i++]);
+        }
+    }
+    return out;
+}
+
+TEST(XLStreamTest, RunLengthDataIsTheMeasuredSizeAndUnpacksToTheInput)
+{
+    // Runs and literals across the slices the encoder packs at a time, and
+    // data with nothing to pack.
+    Bytes mixed(10000);
+    for (size_t i = 0; i < mixed.size(); ++i)
+        mixed[i] = static_cast<uint8_t>((i / 300) % 2 == 0 ? 0 : i * 31);
+    Bytes noise(700);
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = static_cast<uint8_t>(i * 37 + i / 256);
+    for (const Bytes& data : {mixed, noise, Bytes(5000, 0xAA), Bytes {7}}) {
+        SCOPED_TRACE(data.size());
+        const Bytes packed =
+            xlBytesOf([&](XLStream* s) { XLWriteRunLength(s, data.data(), static_cast<uint32_t>(data.size())); });
+        EXPECT_EQ(XLRunLengthSize(data.data(), static_cast<uint32_t>(data.size())), packed.size());
+        EXPECT_EQ(unpackBits(packed), data);
+        expectTheSameBytesInEveryBufferSize(
+            [&](XLStream* s) { XLWriteRunLength(s, data.data(), static_cast<uint32_t>(data.size())); }, packed, 1, 40,
+            1);
+    }
+    EXPECT_LT(XLRunLengthSize(mixed.data(), static_cast<uint32_t>(mixed.size())), mixed.size() * 3 / 4);
 }
 
 TEST(XLStreamTest, StreamHeaderWithAnEmptyCommentIsTheFixedTextAndALineFeed)
