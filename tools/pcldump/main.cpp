@@ -12,8 +12,9 @@
 // declared width or count, or leaves the vector language unpaired. A
 // malformed job prints the listing up to the fault, then one line naming
 // the byte offset and the fault on standard error, and exits with 1. A job
-// is read whole, up to 1 GiB; an input that cannot be read or a wrong
-// command line prints one line and exits with 2.
+// is read whole, up to 1 GiB; an input that cannot be read prints one line
+// and exits with 2, as a wrong command line does after its fault and the
+// usage (tools/cli/ToolCommandLine.h).
 //
 // --extract-fonts DIR writes the table segment of each TrueType soft font
 // header into DIR as font-ID.ttf (font-ID-N.ttf for the Nth redefinition

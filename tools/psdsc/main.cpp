@@ -13,8 +13,9 @@
 // written, an "(atend)" comment not given in the trailer, no "%%EOF"). A
 // fault prints the listing up to it, then one line naming the line and the
 // fault on standard error, and exits with 1. A job is read whole, up to
-// 1 GiB; an input that cannot be read or a wrong command line prints one
-// line and exits with 2.
+// 1 GiB; an input that cannot be read prints one line and exits with 2, as a
+// wrong command line does after its fault and the usage
+// (tools/cli/ToolCommandLine.h).
 #include "platform/files/InputFile.h"
 #include "platform/files/OutputFile.h"
 #include "platform/files/PrintableName.h"

@@ -16,8 +16,9 @@
 // A malformed job prints the listing up to the fault, then one line naming
 // the byte offset and the fault on standard error, and exits with 1. A job
 // is read whole, up to 1 GiB; an input that cannot be read (a missing file,
-// a directory, a device, a FIFO, a larger job) or a wrong command line
-// prints one line and exits with 2.
+// a directory, a device, a FIFO, a larger job) prints one line and exits
+// with 2, as a wrong command line does after its fault and the usage
+// (tools/cli/ToolCommandLine.h).
 #include "platform/dc/DeviceContext.h"
 #include "platform/files/InputFile.h"
 #include "platform/files/PrintableName.h"
