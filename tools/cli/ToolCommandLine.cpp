@@ -186,8 +186,6 @@ int ToolCommandLine::refuse(const std::string& problem, std::ostream& err) const
     return 2;
 }
 
-std::string ToolCommandLine::help() const { return m_app.help(); }
-
 std::string ToolCommandLine::usage() const
 {
     const auto formatter = std::static_pointer_cast<ToolFormatter>(m_app.get_formatter());

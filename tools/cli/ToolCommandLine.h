@@ -19,6 +19,9 @@ namespace kv::tools {
 // its path ("kvbus probe local PORT" for kvbus probe local --help).
 class ToolCommandLine {
 public:
+    // `summary` says what the tool does; `details`, after the options of the
+    // tool's own help, are paragraphs (a line longer than the help is
+    // wrapped) or lines laid out already.
     ToolCommandLine(std::string name, std::string summary, std::vector<std::string> usage,
         std::vector<std::string> examples, std::string details = {});
 
@@ -37,14 +40,11 @@ public:
     // refuses one: `problem` on one line, then the usage. Answers 2.
     int refuse(const std::string& problem, std::ostream& err) const;
 
-    // What --help prints for the tool itself.
-    std::string help() const;
-
+private:
     // The usage of the tool, or of the command being read when a refusal
     // happens inside one: "usage: FORM", further forms aligned below.
     std::string usage() const;
 
-private:
     std::string m_name;
     CLI::App m_app;
 };
