@@ -10,7 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <optional>
 #include <string>
 #include <strings.h>
 #include <thread>
@@ -56,36 +56,30 @@ std::string logOf(HWND window)
 
 }  // namespace
 
-int runDebug(int argc, char** argv)
+std::optional<DebugRequest> readDebugWords(const std::vector<std::string>& words)
 {
-    std::string picture = "debugwindow.png";
-    std::vector<const char*> rest;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc)
-            picture = argv[++i];
-        else
-            rest.push_back(argv[i]);
-    }
-    const char* word = nullptr;
-    if (rest.size() == 1)
+    DebugRequest request;
+    if (words.size() == 1)
         for (const char* known : {"killall", "showall", "hideall"})
-            if (strcasecmp(rest[0], known) == 0) word = rest[0];
-    std::vector<UINT> commands;
-    for (size_t i = 0; !word && i < rest.size(); ++i) {
+            if (strcasecmp(words[0].c_str(), known) == 0) request.word = words[0];
+    for (size_t i = 0; request.word.empty() && i < words.size(); ++i) {
         char* end = nullptr;
-        unsigned long command = std::strtoul(rest[i], &end, 10);
-        if (!*rest[i] || *end || command == 0 || command > 0xFFFF) {
-            std::fprintf(stderr, "usage: kvbus debug [--png FILE] [killall|showall|hideall | COMMAND...]\n");
-            return 2;
-        }
-        commands.push_back(static_cast<UINT>(command));
+        unsigned long command = std::strtoul(words[i].c_str(), &end, 10);
+        if (words[i].empty() || *end || command == 0 || command > 0xFFFF) return std::nullopt;
+        request.commands.push_back(static_cast<uint32_t>(command));
     }
+    return request;
+}
+
+int runDebug(const DebugRequest& request, const std::string& picture)
+{
     HINSTANCE module =
         static_cast<HINSTANCE>(kv::platform::moduleFromAddress(reinterpret_cast<const void*>(&DebugWindow)));
-    if (word) {
-        DebugWindow(nullptr, module, word, SW_SHOW);
+    if (!request.word.empty()) {
+        DebugWindow(nullptr, module, request.word.c_str(), SW_SHOW);
         return 0;
     }
+    const std::vector<uint32_t>& commands = request.commands;
 
     std::atomic<bool> ended {false};
     std::string log;
@@ -94,7 +88,7 @@ int runDebug(int argc, char** argv)
     std::thread user([&] {
         HWND window = findOwnWindow(ended);
         if (!window) return;
-        for (UINT command : commands)
+        for (uint32_t command : commands)
             if (!kv::ui::chooseFromMenuBar(window, command)) {
                 std::fprintf(stderr, "kvbus: the menu does not offer command %u\n", command);
                 chosen = false;

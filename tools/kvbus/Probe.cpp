@@ -23,13 +23,6 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: kvbus probe local PORT\n"
-                               "       kvbus probe get PORT OBJECT enum|int|bitset|text|binary\n"
-                               "       kvbus probe set PORT OBJECT enum|int|bitset|text VALUE\n"
-                               "       kvbus probe traps PORT OBJECT SECONDS\n"
-                               "       kvbus probe network PORT\n"
-                               "       kvbus probe snmpset PORT OBJECT TEXT\n";
-
 // The model name object of the printers' MIB tables.
 const std::vector<uint8_t> kModelObject = {1, 1, 3, 2};
 
@@ -223,15 +216,28 @@ int probeSnmpSet(const char* port, const char* object, const char* text)
 
 }  // namespace
 
-int runProbe(int argc, char** argv)
+int runProbe(const std::string& command, const std::vector<std::string>& operands)
 {
-    std::string command = argc > 1 ? argv[1] : "";
-    if (command == "local" && argc == 3) return probeLocal(argv[2]);
-    if (command == "get" && argc == 5) return probeObject(false, argv[2], argv[3], argv[4], nullptr);
-    if (command == "set" && argc == 6) return probeObject(true, argv[2], argv[3], argv[4], argv[5]);
-    if (command == "traps" && argc == 5) return probeTraps(argv[2], argv[3], argv[4]);
-    if (command == "network" && argc == 3) return probeNetwork(argv[2]);
-    if (command == "snmpset" && argc == 5) return probeSnmpSet(argv[2], argv[3], argv[4]);
-    std::fputs(kUsage, stderr);
-    return 2;
+    const auto operand = [&](size_t i) { return operands.at(i).c_str(); };
+    if (command == "local") return probeLocal(operand(0));
+    if (command == "get") return probeObject(false, operand(0), operand(1), operand(2), nullptr);
+    if (command == "set") return probeObject(true, operand(0), operand(1), operand(2), operand(3));
+    if (command == "traps") return probeTraps(operand(0), operand(1), operand(2));
+    if (command == "network") return probeNetwork(operand(0));
+    return probeSnmpSet(operand(0), operand(1), operand(2));
+}
+
+const std::vector<ProbeCommand>& probeCommands()
+{
+    static const std::vector<ProbeCommand> commands = {
+        {"local", "prints a local port's link state and the printer's device ID", {"PORT"}},
+        {"get", "reads one management object of the printer on a local port (TYPE enum|int|bitset|text|binary)",
+            {"PORT", "OBJECT", "TYPE"}},
+        {"set", "writes one management object of the printer on a local port (TYPE enum|int|bitset|text)",
+            {"PORT", "OBJECT", "TYPE", "VALUE"}},
+        {"traps", "enables the traps of an object and prints each for SECONDS", {"PORT", "OBJECT", "SECONDS"}},
+        {"network", "prints a network port's address, community, device ID and model over SNMP", {"PORT"}},
+        {"snmpset", "sets a text object of the printer on a network port over SNMP", {"PORT", "OBJECT", "TEXT"}},
+    };
+    return commands;
 }

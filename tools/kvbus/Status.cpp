@@ -139,12 +139,8 @@ void printCurrentEvent(Bus& bus, uint32_t ticket)
 
 }  // namespace
 
-int runPorts(int argc, char**)
+int runPorts()
 {
-    if (argc != 1) {
-        std::fprintf(stderr, "usage: kvbus ports\n");
-        return 2;
-    }
     Bus* bus = Bus::Instance();
     if (!bus) return 1;
     std::vector<PrinterPortInfo> entries = portList(*bus);
@@ -162,25 +158,21 @@ int runPorts(int argc, char**)
     return 0;
 }
 
-int runQuery(int argc, char** argv)
+int runQuery(const std::string& printer, const std::string& queryId, const std::string& parameterText)
 {
-    if (argc < 3 || argc > 4) {
-        std::fprintf(stderr, "usage: kvbus query PRINTER ID [PARAMETER]\n");
-        return 2;
-    }
     char* end = nullptr;
-    unsigned long id = std::strtoul(argv[2], &end, 10);
+    unsigned long id = std::strtoul(queryId.c_str(), &end, 10);
     uint32_t size = id <= 0xFFFF && !*end ? QueryResultSize(static_cast<uint16_t>(id)) : 0;
     if (size == 0) {
-        std::fprintf(stderr, "kvbus: no status query has the id %s\n", argv[2]);
+        std::fprintf(stderr, "kvbus: no status query has the id %s\n", queryId.c_str());
         return 2;
     }
-    uint32_t parameter = argc == 4 ? static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 0)) : 0;
+    uint32_t parameter = static_cast<uint32_t>(std::strtoul(parameterText.c_str(), nullptr, 0));
     Bus* bus = Bus::Instance();
     if (!bus) return 1;
     int status = 1;
     {
-        Connection connection(*bus, argv[1]);
+        Connection connection(*bus, printer.c_str());
         if (connection.Ticket()) {
             std::vector<uint8_t> record(size);
             if (bus->QueryPrinter(connection.Ticket(), static_cast<uint16_t>(id), parameter, record.data(), size)) {
@@ -201,21 +193,15 @@ int runQuery(int argc, char** argv)
     return status;
 }
 
-int runWatch(int argc, char** argv)
+int runWatch(const std::string& printer, long seconds)
 {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: kvbus watch PRINTER [SECONDS]\n");
-        return 2;
-    }
-    // Without a limit the watch ends at an interrupt.
-    const long seconds = argc == 3 ? std::strtol(argv[2], nullptr, 10) : 0;
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
     Bus* bus = Bus::Instance();
     if (!bus) return 1;
     int status = 1;
     {
-        Connection connection(*bus, argv[1]);
+        Connection connection(*bus, printer.c_str());
         uint32_t ticket = connection.Ticket();
         std::string eventName = "kvbus-watch-" + std::to_string(::getpid());
         if (ticket && bus->EnableTrap(ticket, 0, 0, eventName.c_str(), 1, nullptr, nullptr, nullptr)) {

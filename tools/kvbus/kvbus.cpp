@@ -19,12 +19,15 @@
 #include "toolbox/bus/EventType.h"
 #include "toolbox/services/CToolboxCap.h"
 #include "toolbox/services/CapabilityFunctions.h"
+#include "tools/cli/ToolCommandLine.h"
 #include "tools/kvbus/Debug.h"
 #include "tools/kvbus/Probe.h"
 #include "tools/kvbus/Status.h"
 
 #include <cstdio>
-#include <cstring>
+#include <iostream>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -135,23 +138,86 @@ int withOutputChecked(int status)
     return status == 0 ? 1 : status;
 }
 
+// What an operand of the probe commands holds.
+std::string operandSummary(const std::string& operand)
+{
+    const std::pair<const char*, const char*> summaries[] = {
+        {"PORT", "the port, as LPT1: or a network port's name"},
+        {"OBJECT", "the management object, dotted (1.1.3.2)"},
+        {"TYPE", "the object's type"},
+        {"VALUE", "the value written, decimal or 0x hexadecimal, or the text"},
+        {"SECONDS", "how long to wait for traps"},
+        {"TEXT", "the text written"},
+    };
+    for (const auto& [name, summary] : summaries)
+        if (operand == name) return summary;
+    return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc >= 2 && std::strcmp(argv[1], "probe") == 0) return withOutputChecked(runProbe(argc - 1, argv + 1));
-    if (argc >= 2 && std::strcmp(argv[1], "ports") == 0) return withOutputChecked(runPorts(argc - 1, argv + 1));
-    if (argc >= 2 && std::strcmp(argv[1], "query") == 0) return withOutputChecked(runQuery(argc - 1, argv + 1));
-    if (argc >= 2 && std::strcmp(argv[1], "watch") == 0) return withOutputChecked(runWatch(argc - 1, argv + 1));
-    if (argc >= 2 && std::strcmp(argv[1], "debug") == 0) return withOutputChecked(runDebug(argc - 1, argv + 1));
-    if (argc > 2 || (argc == 2 && std::strcmp(argv[1], "sizes") != 0 && std::strcmp(argv[1], "realnames") != 0)) {
-        std::fprintf(
-            stderr, "usage: kvbus [sizes|realnames|ports|query PRINTER ID|watch PRINTER|debug ...|probe ...]\n");
-        return 2;
+    std::vector<std::string> forms = {"kvbus [sizes|realnames]", "kvbus ports", "kvbus query PRINTER ID [PARAMETER]",
+        "kvbus watch PRINTER [SECONDS]", "kvbus debug [--png FILE] [killall|showall|hideall | COMMAND...]"};
+    for (const ProbeCommand& probe : probeCommands()) {
+        std::string form = std::string("kvbus probe ") + probe.name;
+        for (const char* operand : probe.operands)
+            form += std::string(" ") + operand;
+        forms.push_back(form);
+    }
+    kv::tools::ToolCommandLine commandLine("kvbus",
+        "a command-line client of the status bus; without a command it prints the record sizes and the supported "
+        "real names",
+        forms, {"kvbus realnames", "kvbus probe local LPT1:"});
+    CLI::App& app = commandLine.app();
+    app.require_subcommand(0, 1);
+    std::string printer, queryId, parameter, picture = "debugwindow.png";
+    long seconds = 0;
+    std::vector<std::string> words;
+    CLI::App* sizes = commandLine.addCommand(app, "sizes", "prints the byte sizes of the records of the bus interface");
+    CLI::App* realNames =
+        commandLine.addCommand(app, "realnames", "prints the supported real names and their capability data");
+    CLI::App* ports = commandLine.addCommand(app, "ports", "prints the ports of the printers of supported models");
+    CLI::App* query = commandLine.addCommand(app, "query", "connects to the printer and prints one status record");
+    query->add_option("PRINTER", printer, "the printer's name")->required();
+    query->add_option("ID", queryId, "the status query's id")->required();
+    query->add_option("PARAMETER", parameter, "the query's parameter, decimal or 0x hexadecimal (default 0)");
+    CLI::App* watch = commandLine.addCommand(
+        app, "watch", "prints the printer's current event, and again each time it changes, until interrupted");
+    watch->add_option("PRINTER", printer, "the printer's name")->required();
+    watch->add_option("SECONDS", seconds, "stop after this many seconds");
+    CLI::App* debug = commandLine.addCommand(app, "debug",
+        "the bus's debug window: closes, shows or hides one open in another process, or chooses its menu commands "
+        "in order, prints its log and pictures it");
+    debug->add_option("--png", picture, "where the picture goes (default debugwindow.png)")->type_name("FILE");
+    debug->add_option("COMMAND", words, "killall, showall or hideall, or menu command numbers");
+    CLI::App* probe = commandLine.addCommand(app, "probe", "talks to one printer by hand");
+    probe->require_subcommand(1);
+    std::vector<std::pair<CLI::App*, std::vector<std::string>>> probes;
+    for (const ProbeCommand& command : probeCommands()) {
+        CLI::App* sub = commandLine.addCommand(*probe, command.name, command.summary);
+        probes.emplace_back(sub, std::vector<std::string>(command.operands.size()));
+        for (size_t i = 0; i < command.operands.size(); ++i)
+            sub->add_option(command.operands[i], probes.back().second[i], operandSummary(command.operands[i]))
+                ->required();
+    }
+    if (const std::optional<int> status =
+            commandLine.parse(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr))
+        return *status;
+    for (const auto& [sub, operands] : probes)
+        if (sub->parsed()) return withOutputChecked(runProbe(sub->get_name(), operands));
+    if (ports->parsed()) return withOutputChecked(runPorts());
+    if (query->parsed()) return withOutputChecked(runQuery(printer, queryId, parameter));
+    if (watch->parsed()) return withOutputChecked(runWatch(printer, seconds));
+    if (debug->parsed()) {
+        const std::optional<DebugRequest> request = readDebugWords(words);
+        if (!request) return commandLine.refuse("debug takes a command word alone, or menu command numbers", std::cerr);
+        return withOutputChecked(runDebug(*request, picture));
     }
     int status = 0;
-    if (argc == 1 || std::strcmp(argv[1], "sizes") == 0) printSizes();
-    if (argc == 1 || std::strcmp(argv[1], "realnames") == 0) status = printRealNames();
+    if (!realNames->parsed()) printSizes();
+    if (!sizes->parsed()) status = printRealNames();
     Bus::DeleteInstance();
     return withOutputChecked(status);
 }

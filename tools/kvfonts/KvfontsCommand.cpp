@@ -19,6 +19,7 @@
 #include "platform/spooler/Winspool.h"
 #include "platform/text/TextConversion.h"
 #include "platform/ui/UiTest.h"
+#include "tools/cli/ToolCommandLine.h"
 #include "uiplugin/GFontFileSet.h"
 #include "uiplugin/GSheetModel.h"
 #include "uiplugin/GUIResources.h"
@@ -37,9 +38,6 @@ using kv::platform::printableName;
 using kv::platform::utf16ToUtf8;
 using kv::platform::utf8ToUtf16;
 
-constexpr const char* kUsage = "usage: kvfonts install PRINTER [--name TEXT] FILE...\n"
-                               "       kvfonts list PRINTER\n"
-                               "       kvfonts dump FILE";
 // No list file of a storage comes near this size.
 constexpr size_t kLargestFile = 16u << 20;
 constexpr int kFirstDimm = 6, kLastDimm = 9;
@@ -331,22 +329,33 @@ int dump(const std::string& file, std::ostream& out, std::ostream& err)
 
 int runKvfonts(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
-    const std::string command = args.empty() ? std::string() : args[0];
-    if (command == "install" && args.size() >= 3) {
-        std::optional<std::string> name;
-        std::vector<std::string> files;
-        for (size_t i = 2; i < args.size(); ++i) {
-            if (args[i] == "--name" && i + 1 < args.size())
-                name = args[++i];
-            else
-                files.push_back(args[i]);
-        }
-        if (!files.empty()) return install(args[1], name, files, out, err);
-    } else if (command == "list" && args.size() == 2) {
-        return list(args[1], out, err);
-    } else if (command == "dump" && args.size() == 2) {
-        return dump(args[1], out, err);
-    }
-    err << kUsage << "\n";
-    return 2;
+    kv::tools::ToolCommandLine commandLine("kvfonts",
+        "installs font files into a printer of the simulated spooler as the settings plug-in's font installer "
+        "does, and lists and dumps font storages",
+        {"kvfonts install PRINTER [--name TEXT] FILE...", "kvfonts list PRINTER", "kvfonts dump FILE"},
+        {"kvfonts list Quill"});
+    CLI::App& app = commandLine.app();
+    app.require_subcommand(1);
+    std::string printer, file;
+    std::string name;
+    std::vector<std::string> files;
+    CLI::App* installCommand = commandLine.addCommand(app, "install",
+        "installs printer font metrics (.pfm), cartridge (.pcm) and font description (.kvd) files and prints "
+        "each storage written with its fonts, then the files not read, the fonts refused and the fonts without a "
+        "screen font");
+    installCommand->add_option("PRINTER", printer, "a printer of the simulated spooler")->required();
+    CLI::Option* nameOption =
+        installCommand->add_option("--name", name, "the name of the new storage (a cartridge gives it its name)")
+            ->type_name("TEXT");
+    installCommand->add_option("FILE", files, "the font files, each read by its extension")->required();
+    CLI::App* listCommand = commandLine.addCommand(
+        app, "list", "prints every font storage of the printer: its path, its disabled bit and its fonts");
+    listCommand->add_option("PRINTER", printer, "a printer of the simulated spooler")->required();
+    CLI::App* dumpCommand = commandLine.addCommand(app, "dump", "prints a font description file's header and fonts");
+    dumpCommand->add_option("FILE", file, "the font description file")->required();
+    if (const std::optional<int> status = commandLine.parse(args, out, err)) return *status;
+    if (installCommand->parsed())
+        return install(printer, nameOption->count() ? std::optional(name) : std::nullopt, files, out, err);
+    if (listCommand->parsed()) return list(printer, out, err);
+    return dump(file, out, err);
 }

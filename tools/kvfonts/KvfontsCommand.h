@@ -20,6 +20,7 @@
 // storage of the printer: its path, its disabled bit and the fonts the
 // engine reads from it. dump prints a description file's header and fonts.
 //
-// An error prints one line on `err` and answers 1 (2 for a wrong command
-// line); an install that took nothing answers 1.
+// An error prints one line on `err` and answers 1; a wrong command line
+// prints its fault and the usage and answers 2; an install that took
+// nothing answers 1.
 int runKvfonts(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

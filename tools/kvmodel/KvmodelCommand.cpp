@@ -4,21 +4,20 @@
 #include "platform/files/InputFile.h"
 #include "platform/files/OutputFile.h"
 #include "platform/files/PrintableName.h"
+#include "tools/cli/ToolCommandLine.h"
 #include "tools/kvmodel/ModelBuilder.h"
 #include "tools/kvmodel/ModelParser.h"
 
 #include <memory>
+#include <optional>
 
 namespace {
 
 // The largest model description read.
 constexpr size_t kMaxDescriptionBytes = 16u << 20;
 
-const char* const kUsage = "usage: kvmodel MODEL OUTPUT | kvmodel --help";
-
-const char* const kHelp = R"(kvmodel MODEL OUTPUT
-
-Builds the stored object that the driver server loads for a printer (one
+// The description format, after the options in kvmodel --help.
+const char* const kFormat = R"(Builds the stored object that the driver server loads for a printer (one
 object in the binary stream kind) from a model description, a text file of
 sections and entries:
 
@@ -83,16 +82,14 @@ Required: [model], [generator], [mappings ResourceMappings] and
 
 int runKvmodel(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
-    if (args.size() == 1 && args[0] == "--help") {
-        out << kHelp;
-        return out.flush() ? 0 : 1;
-    }
-    if (args.size() != 2) {
-        err << kUsage << '\n';
-        return 2;
-    }
-    const std::string& input = args[0];
-    const std::string& output = args[1];
+    kv::tools::ToolCommandLine commandLine("kvmodel",
+        "builds the driver data file of a printer (the stored object the driver server loads) from its model "
+        "description",
+        {"kvmodel MODEL OUTPUT"}, {"kvmodel models/quillmark-q30-q80.kvmodel q30.kvm"}, kFormat);
+    std::string input, output;
+    commandLine.app().add_option("MODEL", input, "the model description, a text file")->required();
+    commandLine.app().add_option("OUTPUT", output, "the driver data file to write")->required();
+    if (const std::optional<int> status = commandLine.parse(args, out, err)) return *status;
     try {
         const kv::platform::InputBytes text = kv::platform::readInputFile(input, kMaxDescriptionBytes);
         if (!text) {

@@ -12,6 +12,7 @@
 #include "platform/rw/RWeostream.h"
 #include "platform/rw/RWpistream.h"
 #include "platform/rw/RWpostream.h"
+#include "tools/cli/ToolCommandLine.h"
 #include "tools/kvobj/DumpStream.h"
 #include "tools/kvobj/ListOnDisk.h"
 
@@ -19,6 +20,7 @@
 #include <cctype>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -30,8 +32,6 @@ enum Format {
     eFormat_File,
     eFormat_Unknown
 };
-
-const char* const kUsage = "usage: kvobj dump FILE | kvobj convert --to portable|binary|endian IN OUT | kvobj ls FILE";
 
 // The first bytes tell the format; a stream is read whole, up to this size.
 constexpr size_t kHeadBytes = 64;
@@ -198,15 +198,35 @@ const char* kvobjKeyName(uint16_t classID, int32_t key)
 
 int runKvobj(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)
 {
+    kv::tools::ToolCommandLine commandLine("kvobj",
+        "dumps and converts stored objects (portable, binary or endian streams, file saves) and lists on-disk "
+        "composite files",
+        {"kvobj dump FILE", "kvobj convert --to portable|binary|endian IN OUT", "kvobj ls FILE"},
+        {"kvobj dump q30.kvm"},
+        "The input's kind is told by its first bytes; a stream is read up to 64 MiB. A failure names the offset "
+        "where reading stopped.\n");
+    CLI::App& app = commandLine.app();
+    app.require_subcommand(1);
+    std::string file, kind, to;
+    CLI::App* dumpCommand = commandLine.addCommand(app, "dump", "prints the stored object tree");
+    dumpCommand->add_option("FILE", file, "the stored object")->required();
+    CLI::App* convertCommand = commandLine.addCommand(
+        app, "convert", "rewrites a stored object in another kind, written beside OUT and renamed over it");
+    convertCommand->add_option("--to", kind, "the kind written")
+        ->required()
+        ->type_name("KIND")
+        ->check(CLI::IsMember({"portable", "binary", "endian"}));
+    convertCommand->add_option("IN", file, "the stored object")->required();
+    convertCommand->add_option("OUT", to, "the file written")->required();
+    CLI::App* lsCommand = commandLine.addCommand(app, "ls", "lists an on-disk composite file");
+    lsCommand->add_option("FILE", file, "the on-disk file")->required();
+    if (const std::optional<int> status = commandLine.parse(args, out, err)) return *status;
     try {
-        if (args.size() == 2 && args[0] == "dump") return dump(args[1], out, err);
-        if (args.size() == 2 && args[0] == "ls") return list(args[1], out, err);
-        if (args.size() == 5 && args[0] == "convert" && args[1] == "--to")
-            return convert(args[2], args[3], args[4], err);
+        if (dumpCommand->parsed()) return dump(file, out, err);
+        if (lsCommand->parsed()) return list(file, out, err);
+        return convert(kind, file, to, err);
     } catch (const std::exception& e) {
         err << "kvobj: " << e.what() << '\n';
         return 1;
     }
-    err << kUsage << '\n';
-    return 2;
 }

@@ -11,11 +11,14 @@
 // installer helper loads by name (Wininet.dll, mscms.dll, setupapi.dll) lie
 // beside the program.
 #include "setup/KVSetup.h"
+#include "tools/cli/ToolCommandLine.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -184,33 +187,52 @@ const std::vector<Function>& functions()
     return table;
 }
 
-int usage()
+// The functions with their arguments, for the help.
+std::string functionList()
 {
-    std::fprintf(stderr, "usage: kvsetup FUNCTION [ARGUMENT...] [+ FUNCTION [ARGUMENT...]]...\n");
+    std::string text = "Functions:\n";
     for (const Function& f : functions())
-        std::fprintf(stderr, "  %s %s\n", f.name, f.arguments);
-    return 2;
+        text += std::string("  ") + f.name + (*f.arguments ? " " : "") + f.arguments + "\n";
+    return text +
+        "A text argument \"-\" passes no text; numbers are decimal or 0x hexadecimal, -1 for all bits set. Each "
+        "call prints its result on one line, then each output as \"name=value\".\n";
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    kv::tools::ToolCommandLine commandLine("kvsetup",
+        "calls the installer helper's functions by name, for an installer script or a person; calls joined by "
+        "\"+\" run in one process, in order",
+        {"kvsetup FUNCTION [ARGUMENT...] [+ FUNCTION [ARGUMENT...]]..."}, {"kvsetup KVGetPrinterDrvDir + Testing"},
+        functionList());
+    // Everything from the first function on is the calls' own: arguments may
+    // look like options ("-", "-1").
+    commandLine.app().prefix_command();
+    if (const std::optional<int> status =
+            commandLine.parse(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr))
+        return *status;
+    const std::vector<std::string> words = commandLine.app().remaining();
     // Every call is checked before the first one runs.
     std::vector<std::pair<const Function*, Arguments>> calls;
-    for (int i = 1; i < argc;) {
+    for (size_t i = 0; i < words.size();) {
         const Function* function = nullptr;
         for (const Function& f : functions())
-            if (std::strcmp(f.name, argv[i]) == 0) function = &f;
-        if (!function) return usage();
+            if (f.name == words[i]) function = &f;
+        if (!function) return commandLine.refuse("no function is called " + words[i], std::cerr);
         Arguments arguments;
-        for (++i; i < argc && std::strcmp(argv[i], "+") != 0; ++i)
-            arguments.push_back(argv[i]);
-        if (i < argc) ++i;
-        if (arguments.size() != function->count()) return usage();
+        for (++i; i < words.size() && words[i] != "+"; ++i)
+            arguments.push_back(words[i].c_str());
+        if (i < words.size()) ++i;
+        if (arguments.size() != function->count())
+            return commandLine.refuse(std::string(function->name) + " takes " + std::to_string(function->count()) +
+                    (function->count() == 1 ? " argument" : " arguments") + (*function->arguments ? ": " : "") +
+                    function->arguments,
+                std::cerr);
         calls.emplace_back(function, std::move(arguments));
     }
-    if (calls.empty()) return usage();
+    if (calls.empty()) return commandLine.refuse("a function to call is needed", std::cerr);
     for (const auto& [function, arguments] : calls)
         function->call(arguments);
     return 0;

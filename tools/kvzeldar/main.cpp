@@ -28,11 +28,13 @@
 #include "platform/spooler/Winspool.h"
 #include "platform/text/TextConversion.h"
 #include "platform/ui/WinUser.h"
+#include "tools/cli/ToolCommandLine.h"
 
 #include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -64,15 +66,6 @@ struct Agent {
 };
 Agent g_agent;
 volatile sig_atomic_t g_stop = 0;
-
-int usage()
-{
-    std::fputs("usage: kvzeldar run [--answers FILE] [--community NAME] [--hang] [--refuse]\n"
-               "       kvzeldar query [--read] [--timeout MS]\n"
-               "       kvzeldar watch PRINTER\n",
-        stderr);
-    return 2;
-}
 
 Answer dwordAnswer(uint32_t value)
 {
@@ -326,26 +319,18 @@ LRESULT agentProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 void stopAgent(int) { g_stop = 1; }
 
-int run(const std::vector<std::string>& args)
+// Shows the agent's window and answers requests until a stop signal.
+// `answersFile` names the answers file, none when empty.
+int run(const std::string& answersFile)
 {
-    for (size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--hang") {
-            g_agent.hang = true;
-        } else if (args[i] == "--refuse") {
-            g_agent.refuse = true;
-        } else if (args[i] == "--community" && i + 1 < args.size()) {
-            g_agent.community = args[++i];
-        } else if (args[i] == "--answers" && i + 1 < args.size()) {
-            std::string error;
-            auto answers = readAnswers(args[++i], error);
-            if (!answers) {
-                std::fprintf(stderr, "kvzeldar: %s\n", error.c_str());
-                return 1;
-            }
-            g_agent.answers = std::move(*answers);
-        } else {
-            return usage();
+    if (!answersFile.empty()) {
+        std::string error;
+        auto answers = readAnswers(answersFile, error);
+        if (!answers) {
+            std::fprintf(stderr, "kvzeldar: %s\n", error.c_str());
+            return 1;
         }
+        g_agent.answers = std::move(*answers);
     }
     struct sigaction action { };
     action.sa_handler = stopAgent;
@@ -373,22 +358,9 @@ int run(const std::vector<std::string>& args)
     return 0;
 }
 
-int query(const std::vector<std::string>& args)
+int query(bool read, UINT timeout)
 {
-    LPARAM request = ZeldarAgent::kAskUpdate;
-    UINT timeout = ZeldarAgent::kDefaultTimeoutMs;
-    for (size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--read") {
-            request = ZeldarAgent::kAskRead;
-        } else if (args[i] == "--timeout" && i + 1 < args.size()) {
-            char* end = nullptr;
-            unsigned long ms = std::strtoul(args[++i].c_str(), &end, 10);
-            if (args[i].empty() || *end != 0 || ms > 600000) return usage();
-            timeout = static_cast<UINT>(ms);
-        } else {
-            return usage();
-        }
-    }
+    const LPARAM request = read ? ZeldarAgent::kAskRead : ZeldarAgent::kAskUpdate;
     HWND agent = FindWindowW(ZeldarAgent::kClass, nullptr);
     if (!agent) {
         std::puts("no agent");
@@ -404,14 +376,13 @@ int query(const std::vector<std::string>& args)
     return answer == 0 ? 0 : 1;
 }
 
-int watch(const std::vector<std::string>& args)
+int watch(const std::string& printerName)
 {
-    if (args.size() != 2) return usage();
-    std::u16string name = utf8ToUtf16(args[1]);
+    std::u16string name = utf8ToUtf16(printerName);
     PRINTER_DEFAULTSW access {nullptr, nullptr, PRINTER_ACCESS_USE};
     HANDLE printer = nullptr;
     if (!OpenPrinterW(name.data(), &printer, &access)) {
-        std::fprintf(stderr, "kvzeldar: no printer %s\n", args[1].c_str());
+        std::fprintf(stderr, "kvzeldar: no printer %s\n", printerName.c_str());
         return 1;
     }
     for (const auto& [value, data] : printerValues(printer)) {
@@ -441,15 +412,44 @@ int watch(const std::vector<std::string>& args)
 
 int main(int argc, char** argv)
 {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty()) return usage();
+    kv::tools::ToolCommandLine commandLine("kvzeldar", "the Zeldar configuration agent as a program of its own",
+        {"kvzeldar run [--answers FILE] [--community NAME] [--hang] [--refuse]",
+            "kvzeldar query [--read] [--timeout MS]", "kvzeldar watch PRINTER"},
+        {"kvzeldar watch Quill"},
+        "The answers file holds one value a line, \"NAME dword N\", \"NAME sz TEXT\" or \"NAME binary HEX\"; empty "
+        "lines and lines starting with \"#\" are skipped.\n");
+    CLI::App& app = commandLine.app();
+    app.require_subcommand(1);
+    std::string answers, printer;
+    bool read = false;
+    UINT timeout = ZeldarAgent::kDefaultTimeoutMs;
+    CLI::App* runCommand = commandLine.addCommand(app, "run",
+        "shows the agent's hidden window and answers configuration requests: a printer on a network port is asked "
+        "over SNMP, other values come from the answers file; prints \"ready\", then one line per request, until "
+        "SIGTERM or SIGINT");
+    runCommand->add_option("--answers", answers, "the answers file")->type_name("FILE")->check(kv::tools::kNotEmpty);
+    runCommand->add_option("--community", g_agent.community, "the SNMP read community (default public)")
+        ->type_name("NAME");
+    runCommand->add_flag("--hang", g_agent.hang, "stop taking messages at the first request");
+    runCommand->add_flag("--refuse", g_agent.refuse, "answer every request with 1");
+    CLI::App* queryCommand =
+        commandLine.addCommand(app, "query", "wakes the running agent as a query does and prints its answer");
+    queryCommand->add_flag("--read", read, "a read request instead of an update request");
+    queryCommand->add_option("--timeout", timeout, "how long to wait for the answer")
+        ->type_name("MS")
+        ->check(CLI::Range(0u, 600000u));
+    CLI::App* watchCommand =
+        commandLine.addCommand(app, "watch", "prints the printer's data values, one \"NAME TYPE VALUE\" line each");
+    watchCommand->add_option("PRINTER", printer, "a printer of the simulated spooler")->required();
+    if (const std::optional<int> status =
+            commandLine.parse(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr))
+        return *status;
     try {
-        if (args[0] == "run") return run(args);
-        if (args[0] == "query") return query(args);
-        if (args[0] == "watch") return watch(args);
+        if (runCommand->parsed()) return run(answers);
+        if (queryCommand->parsed()) return query(read, timeout);
+        return watch(printer);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "kvzeldar: %s\n", error.what());
         return 1;
     }
-    return usage();
 }

@@ -12,8 +12,9 @@
 // declared width or count, or leaves the vector language unpaired. A
 // malformed job prints the listing up to the fault, then one line naming
 // the byte offset and the fault on standard error, and exits with 1. A job
-// is read whole, up to 1 GiB; an input that cannot be read or a wrong
-// command line prints one line and exits with 2.
+// is read whole, up to 1 GiB; an input that cannot be read prints one line
+// and exits with 2, as a wrong command line does after its fault and the
+// usage (tools/cli/ToolCommandLine.h).
 //
 // --extract-fonts DIR writes the table segment of each TrueType soft font
 // header into DIR as font-ID.ttf (font-ID-N.ttf for the Nth redefinition
@@ -22,11 +23,13 @@
 #include "platform/files/AtomicFile.h"
 #include "platform/files/InputFile.h"
 #include "platform/files/PrintableName.h"
+#include "tools/cli/ToolCommandLine.h"
 #include "tools/pcldump/PclDecoder.h"
 
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,7 +38,6 @@
 namespace {
 
 constexpr size_t kMaxJobBytes = size_t(1) << 30;
-constexpr const char* kUsage = "usage: pcldump [--check] [--summary] [--extract-fonts DIR] [FILE]\n";
 
 // Writes each extracted font; false (with a message) at the first failure.
 bool writeFonts(const std::filesystem::path& directory, const std::vector<pcldump::ExtractedFont>& fonts)
@@ -59,34 +61,32 @@ bool writeFonts(const std::filesystem::path& directory, const std::vector<pcldum
 
 int main(int argc, char** argv)
 {
+    kv::tools::ToolCommandLine commandLine("pcldump",
+        "lists a PCL 5 job with its KV-GL/2 vector graphics, one command a line, with the soft fonts, characters "
+        "and raster rows it sends, and checks it",
+        {"pcldump [--check] [--summary] [--extract-fonts DIR] [FILE]"}, {"pcldump --check --summary out/sample.pcl"},
+        "A malformed job prints the listing up to the fault, then the byte offset and the fault on standard error, "
+        "and exits with 1; an input that cannot be read exits with 2.\n");
+    CLI::App& app = commandLine.app();
     pcldump::DecodeOptions options;
     options.summary = true;
-    int first = 1;
     std::vector<pcldump::ExtractedFont> fonts;
     std::string fontDirectory;
     bool summaryOnly = false;
-    for (bool more = true; more && first < argc;) {
-        const std::string argument = argv[first];
-        if (argument == "--check") {
-            options.check = true;
-            ++first;
-        } else if (argument == "--summary") {
-            summaryOnly = true;
-            ++first;
-        } else if (argument == "--extract-fonts" && first + 1 < argc && fontDirectory.empty()) {
-            fontDirectory = argv[first + 1];
-            options.extractedFonts = &fonts;
-            first += 2;
-        } else {
-            more = false;
-        }
-    }
-    if (argc - first > 1 || (argc > first && std::string(argv[first]).starts_with("--")) ||
-        (options.extractedFonts != nullptr && fontDirectory.empty())) {
-        std::cerr << kUsage;
-        return 2;
-    }
-    const std::string name = argc > first ? argv[first] : "-";
+    std::string name = "-";
+    app.add_flag("--check", options.check,
+        "also fail a soft font selected before it is defined, a character printed before it is sent, a checksum "
+        "that does not hold, raster rows that do not fit, an unpaired vector language");
+    app.add_flag("--summary", summaryOnly, "leave the command listing out: the job's size, the summary, the verdict");
+    app.add_option("--extract-fonts", fontDirectory,
+           "write each TrueType soft font header's table segment into DIR as font-ID.ttf")
+        ->type_name("DIR")
+        ->check(kv::tools::kNotEmpty);
+    app.add_option("FILE", name, "the job, read whole up to 1 GiB (standard input when absent or \"-\")");
+    if (const std::optional<int> status =
+            commandLine.parse(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr))
+        return *status;
+    if (!fontDirectory.empty()) options.extractedFonts = &fonts;
     const std::string shown = name == "-" ? "standard input" : kv::platform::printableName(name);
     const kv::platform::InputBytes input = name == "-" ? kv::platform::readInputStream(STDIN_FILENO, kMaxJobBytes)
                                                        : kv::platform::readInputFile(name, kMaxJobBytes);

@@ -13,15 +13,18 @@
 // written, an "(atend)" comment not given in the trailer, no "%%EOF"). A
 // fault prints the listing up to it, then one line naming the line and the
 // fault on standard error, and exits with 1. A job is read whole, up to
-// 1 GiB; an input that cannot be read or a wrong command line prints one
-// line and exits with 2.
+// 1 GiB; an input that cannot be read prints one line and exits with 2, as a
+// wrong command line does after its fault and the usage
+// (tools/cli/ToolCommandLine.h).
 #include "platform/files/InputFile.h"
 #include "platform/files/OutputFile.h"
 #include "platform/files/PrintableName.h"
+#include "tools/cli/ToolCommandLine.h"
 #include "tools/psdsc/PsdscReader.h"
 
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -30,39 +33,32 @@ namespace {
 
 // The largest job read.
 constexpr size_t kMaxJobBytes = size_t(1) << 30;
-constexpr const char* kUsage = "usage: psdsc [--check] [--extract OUT] [FILE]";
-
-int usage()
-{
-    std::cerr << kUsage << "\n";
-    return 2;
-}
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
+    kv::tools::ToolCommandLine commandLine("psdsc",
+        "takes a PostScript job apart as a printer receives it and lists its DSC structure: the header comments, "
+        "the resources, the prolog and setup, the pages and the trailer",
+        {"psdsc [--check] [--extract OUT] [FILE]"}, {"psdsc --check out/sample.ps"},
+        "The PJL framing, a Ctrl-D at either end and the tagged binary quoting are taken off first. A fault prints "
+        "the listing up to it, then the line and the fault on standard error, and exits with 1; an input that "
+        "cannot be read exits with 2.\n");
+    CLI::App& app = commandLine.app();
     psdsc::Options options;
     std::string extractTo;
     std::string name("-");
-    bool named = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--check") {
-            options.check = true;
-        } else if (args[i] == "--extract") {
-            if (i + 1 >= args.size() || args[i + 1].empty()) return usage();
-            extractTo = args[++i];
-        } else if (args[i] == "--help" || args[i] == "-h") {
-            std::cout << kUsage << "\n";
-            return 0;
-        } else if ((args[i].starts_with("-") && args[i] != "-") || named) {
-            return usage();
-        } else {
-            name = args[i];
-            named = true;
-        }
-    }
+    app.add_flag("--check", options.check,
+        "also fail a faulty structure: comments out of order, a page ordinal out of sequence, a resource not "
+        "ended, a trailer's page count unlike the pages, an (atend) comment not given, no %%EOF");
+    app.add_option("--extract", extractTo,
+           "write the plain PostScript to OUT (\"-\" for standard output) instead of listing it")
+        ->type_name("OUT")
+        ->check(kv::tools::kNotEmpty);
+    app.add_option("FILE", name, "the job, read whole up to 1 GiB (standard input when absent or \"-\")");
+    if (const std::optional<int> status = commandLine.parse(args, std::cout, std::cerr)) return *status;
     const std::string shown = name == "-" ? "standard input" : kv::platform::printableName(name);
     const kv::platform::InputBytes input = name == "-" ? kv::platform::readInputStream(STDIN_FILENO, kMaxJobBytes)
                                                        : kv::platform::readInputFile(name, kMaxJobBytes);

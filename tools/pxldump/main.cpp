@@ -16,19 +16,23 @@
 // A malformed job prints the listing up to the fault, then one line naming
 // the byte offset and the fault on standard error, and exits with 1. A job
 // is read whole, up to 1 GiB; an input that cannot be read (a missing file,
-// a directory, a device, a FIFO, a larger job) or a wrong command line
-// prints one line and exits with 2.
+// a directory, a device, a FIFO, a larger job) prints one line and exits
+// with 2, as a wrong command line does after its fault and the usage
+// (tools/cli/ToolCommandLine.h).
 #include "platform/dc/DeviceContext.h"
 #include "platform/files/InputFile.h"
 #include "platform/files/PrintableName.h"
+#include "tools/cli/ToolCommandLine.h"
 #include "tools/pxldump/PxlDecoder.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -39,33 +43,37 @@ constexpr size_t kMaxJobBytes = size_t(1) << 30;
 
 int main(int argc, char** argv)
 {
-    constexpr const char* kUsage = "usage: pxldump [--check] [--resident FONT]... [--summary] [--images DIR] [FILE]\n";
+    kv::tools::ToolCommandLine commandLine("pxldump",
+        "lists a PCL XL job, one operator a line with its attributes, with the fonts, characters and images it "
+        "downloads, and a summary, and checks it",
+        {"pxldump [--check] [--resident FONT]... [--summary] [--images DIR] [FILE]"},
+        {"pxldump --check --summary out/sample.pxl"},
+        "A malformed job prints the listing up to the fault, then the byte offset and the fault on standard error, "
+        "and exits with 1; an input that cannot be read (a missing file, a directory, a device, a FIFO, a larger "
+        "job) exits with 2.\n");
+    CLI::App& app = commandLine.app();
     pxldump::DecodeOptions options;
     options.summary = true;
-    std::filesystem::path imagesDirectory;
+    std::string images;
     bool summaryOnly = false;
-    int first = 1;
-    for (; first < argc; ++first) {
-        const std::string arg = argv[first];
-        if (arg == "--check") {
-            options.check = true;
-        } else if (arg == "--resident" && first + 1 < argc) {
-            options.residentFonts.insert(argv[++first]);
-        } else if (arg == "--summary") {
-            summaryOnly = true;
-        } else if (arg == "--images" && first + 1 < argc) {
-            imagesDirectory = argv[++first];
-        } else if (arg.starts_with("--")) {
-            std::cerr << kUsage;
-            return 2;
-        } else {
-            break;
-        }
-    }
-    if (argc - first > 1) {
-        std::cerr << kUsage;
-        return 2;
-    }
+    std::vector<std::string> residentFonts;
+    std::string name = "-";
+    app.add_flag("--check", options.check,
+        "also fail a soft font used before its header or after its removal, a code its soft font lacks, a font "
+        "never downloaded, an image that ends early");
+    kv::tools::addRepeatedOption(
+        app, "--resident", residentFonts, "a font the printer holds of its own (as its model lists it)")
+        ->type_name("FONT");
+    app.add_flag("--summary", summaryOnly, "leave the operator listing out: the job's size and pages, the summary");
+    app.add_option("--images", images,
+           "write every image and raster pattern that decodes whole as an RGB PNG into DIR (made when missing)")
+        ->type_name("DIR");
+    app.add_option("FILE", name, "the job, read whole up to 1 GiB (standard input when absent or \"-\")");
+    if (const std::optional<int> status =
+            commandLine.parse(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr))
+        return *status;
+    options.residentFonts.insert(residentFonts.begin(), residentFonts.end());
+    const std::filesystem::path imagesDirectory = images;
     pxldump::DecodeCounts counts;
     if (summaryOnly) {
         options.listing = false;
@@ -87,7 +95,6 @@ int main(int argc, char** argv)
             if (!kv::dc::saveRgbPng(image.width, image.height, image.rgb, imagesDirectory / name)) writeFailed = true;
         };
     }
-    const std::string name = argc > first ? argv[first] : "-";
     const std::string shown = name == "-" ? "standard input" : kv::platform::printableName(name);
     const kv::platform::InputBytes input = name == "-" ? kv::platform::readInputStream(STDIN_FILENO, kMaxJobBytes)
                                                        : kv::platform::readInputFile(name, kMaxJobBytes);

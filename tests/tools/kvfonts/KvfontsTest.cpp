@@ -135,9 +135,10 @@ TEST_F(KvfontsTest, EachBadCommandPrinterOrFileGivesOneLine)
         int status;
         std::string line;
     } cases[] = {
-        {{}, 2, "usage: kvfonts install PRINTER [--name TEXT] FILE..."},
-        {{"install", "Quill One"}, 2, "usage: kvfonts install PRINTER [--name TEXT] FILE..."},
-        {{"list"}, 2, "usage: kvfonts install PRINTER [--name TEXT] FILE..."},
+        {{}, 2, "kvfonts: A subcommand is required"},
+        {{"install", "Quill One"}, 2, "kvfonts: FILE is required"},
+        {{"list"}, 2, "kvfonts: PRINTER is required"},
+        {{"dump", "a.kvd", "b.kvd"}, 2, "kvfonts: The following argument was not expected: b.kvd"},
         {{"install", "Nobody", good}, 1, "kvfonts: no printer Nobody"},
         {{"list", "Nobody"}, 1, "kvfonts: no printer Nobody"},
         {{"install", "Quill One", good, (m_folder / "gone.pfm").string()}, 1,
@@ -158,6 +159,11 @@ TEST_F(KvfontsTest, EachBadCommandPrinterOrFileGivesOneLine)
         EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.line);
         if (c.status == 1) {
             EXPECT_EQ(run.err, c.line + "\n");
+        } else {
+            // The fault, then the usage of the command.
+            EXPECT_NE(run.err.find("\nusage: kvfonts " + (c.args.empty() ? std::string("install") : c.args[0])),
+                std::string::npos)
+                << run.err;
         }
         EXPECT_TRUE(run.out.empty()) << run.out;
     }

@@ -392,8 +392,12 @@ TEST(PcldumpTest, TheProgramExitsByOutcome)
                 "rows 0\nChecks passed: soft fonts, characters, checksums, raster rows, language switches\n"},
         {"--summary --check '" + bad.string() + "'", 1,
             "pcldump: " + bad.string() + ": offset 2: soft font 7 selected before it is defined\n"},
-        {"--bogus", 2, "usage: pcldump [--check] [--summary] [--extract-fonts DIR] [FILE]\n"},
-        {"--extract-fonts", 2, "usage: pcldump [--check] [--summary] [--extract-fonts DIR] [FILE]\n"},
+        {"--bogus", 2,
+            "pcldump: The following argument was not expected: --bogus\n"
+            "usage: pcldump [--check] [--summary] [--extract-fonts DIR] [FILE]\n(pcldump --help tells more)\n"},
+        {"--extract-fonts", 2,
+            "pcldump: --extract-fonts: 1 required DIR missing\n"
+            "usage: pcldump [--check] [--summary] [--extract-fonts DIR] [FILE]\n(pcldump --help tells more)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments);
