@@ -75,7 +75,6 @@ protected:
     {
         std::ostringstream out, err;
         ASSERT_EQ(runKvdrvui({"install", "P", "--model", KV_TEST_MODEL_PATH}, out, err), 0) << err.str();
-        fs::copy_file(KV_TEST_SETTINGS_PLUGIN_PATH, kv::platform::HostConfig::driverDirectory() / "libKVUIPLG.so");
     }
 
     // The DEVMODE the example script's sheet returns, written into dm.bin;
