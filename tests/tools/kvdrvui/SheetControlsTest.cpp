@@ -258,4 +258,19 @@ TEST_F(SheetControlsTest, CollationAndTheJobHooksCopiesComeFromTheShippedTree)
     EXPECT_EQ(record[1].str().substr(20, 4), "0300") << record[1].str();
 }
 
+// The tabs show their pages' names, and the device page labels its list as
+// the printer's memory it is.
+TEST_F(SheetControlsTest, TheTabsAreNamedAndTheMemoryListIsLabelled)
+{
+    install("P", KV_TEST_MODEL_PATH);
+    EXPECT_NE(sheet("P", "").find(R"(tabs ["Paper", "Finishing", "Effects", "Basics"])"), std::string::npos);
+    const fs::path script = m_root.path() / "device.txt";
+    kv::test::writeFileBytes(script, "page 7000\nok\n");
+    std::ostringstream out, err;
+    ASSERT_EQ(runKvdrvui({"sheet", "P", "--device", "--script", script.string()}, out, err), 0) << err.str();
+    EXPECT_NE(out.str().find(R"(tabs ["Device Settings"])"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find(R"(Static 4294967295 "Printer &memory:")"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("PrinterProperties: result 1,"), std::string::npos) << out.str();
+}
+
 }  // namespace
