@@ -8,8 +8,8 @@ class RWCString;
 
 // Where each setting of a printer's settings tree lives. The driver, the
 // settings pages, the job context, the generators and the tools reach the
-// keys below through these accessors only, so that no key is written in one
-// place and read in another.
+// keys below through these accessors, so that no key is written in one place
+// and read in another.
 //
 // The tree (a `GAttributeComposite`, as a DEVMODE carries it and the model's
 // DefaultSettings give it):
@@ -18,15 +18,20 @@ class RWCString;
 //                       are read from and written to and what the sheets
 //                       write: Orientation, PaperSize, Copies, Collate,
 //                       Duplex, PaperSource, MediaTypeName, ScalePercent,
-//                       PclPrintQuality, ColorMode, the Resolution composite
-//                       (XResolution, YResolution, ResolutionLookup,
-//                       BitsPerPixel) and the top-level XResolution and
-//                       YResolution the public fields come from.
+//                       FitToSize, FitToSizeMode, FitToSizePaperSize,
+//                       ReversePageOrder, NupSettings (PagesPerSheet and its
+//                       two options), PclPrintQuality, ColorMode, the
+//                       Resolution composite (XResolution, YResolution,
+//                       ResolutionLookup, BitsPerPixel) and the top-level
+//                       XResolution and YResolution the public fields come
+//                       from.
 //   DocumentSettings,   the job groups. When a job's settings are made the
 //   PageSettings,       document values are copied into them (resolution,
-//   JobSettings         orientation, paper and duplex into DocumentSettings;
+//   JobSettings         orientation, paper, duplex, pages per sheet, scale,
+//                       fitting and page order into DocumentSettings;
 //                       copies, collation, colour mode, source and media type
 //                       into JobSettings). JobSettings also holds
+//                       RenderOption585 (text as graphics, in grey) and
 //                       WatermarkChoice: WatermarkPages (0 every page, 1 the
 //                       first, 2 none), WatermarkKind (drawn only when 0) and
 //                       WatermarkName (a definition's name).
@@ -45,19 +50,26 @@ class RWCString;
 //
 // Where the designs placed a key in two ways, this is the place that holds:
 //
-//   key                     placed in                    instead of            because
-//   WatermarkPages,         JobSettings.WatermarkChoice  the root              the job and the page text read it there;
-//   WatermarkName                                                              the sheet finds it wherever it is
-//   WatermarkList           StoredDefinitions            an empty model list   a DEVMODE names a definition; without one
-//                                                                              in the printer's list nothing printed
-//   CollationAvailable      PrinterOptions               the configuration     the printer's options are where installing
-//                                                        top                   and the device sheet keep it
-//   Copies                  root, copied into            JobSettings only      the job hook gets the document's settings
-//                           JobSettings for a job                              before a job's groups are made
-//   XResolution,            the Resolution composite     the composite only    the public fields are written from the
-//   YResolution             and its top-level copy                             top-level pair; a merge undid the quality
-//   ScaleRange,             the configuration            (missing)             a missing range clamps the value to 0
-//   PclPrintQuality         and the root                                       and re-applying the quality changed it
+//   key                  placed in                   instead of          because
+//   WatermarkPages,      JobSettings.WatermarkChoice the root            the job and the page text read them there;
+//   WatermarkName                                                        the sheet finds them wherever they are
+//   WatermarkList        StoredDefinitions, with the an empty list       a DEVMODE names a definition, which the
+//                        factory definitions                             job looks up in the printer's list
+//   CollationAvailable   PrinterOptions              the configuration   installing and the device sheet keep the
+//                                                    top                 printer's options there
+//   Copies               root, copied into           JobSettings only    the job hook gets the document's settings,
+//                        JobSettings for a job                           before a job's groups are made
+//   XResolution,         the Resolution composite    the composite only  the public fields are written from the
+//   YResolution          and its top-level copy                          top-level pair; a merge undid the quality
+//   NupSettings,         root, copied into           the root only       the page filters read the document group;
+//   ScalePercent,        DocumentSettings for a job                      the sheets write the root
+//   FitToSize,
+//   FitToSizeMode,
+//   FitToSizePaperSize,
+//   ReversePageOrder
+//   ScaleRange           the configuration           (missing)           a missing range clamped the scale to 0
+//   PclPrintQuality,     root; JobSettings           (missing)           re-applying an unset quality changed the
+//   RenderOption585                                                      resolution; the job reads 585 there
 namespace SettingsTree {
 
 // The job group (JobSettings) anywhere in the tree; null when absent.

@@ -615,6 +615,20 @@ TEST_F(PaperControlsTest, TheFitScaleIsOneHundredWithoutBothMediaOrWithAnEmptySi
     }
 }
 
+// Fitting one custom paper onto another: the sheet model makes a medium for
+// each, and the second used to delete the first while the scale read it.
+TEST_F(PaperControlsTest, TheFitScaleOfOneCustomSizeOntoAnotherReadsBoth)
+{
+    GAttributeComposite* sizes = m_model->documentSettings().findComposite(eAttr_CustomMediaSizes);
+    ASSERT_NE(sizes, nullptr);
+    sizes->insert(new GCustomMediaSize(0x4000, "Card", GCustomMediaSize::eUnit_HundredthInch, 400, 600, 0));
+    sizes->insert(new GCustomMediaSize(0x4001, "Poster", GCustomMediaSize::eUnit_HundredthInch, 800, 1200, 0));
+    put(eAttr_PaperSize, 0x4000);
+    put(eAttr_FitToSizePaperSize, 0x4001);
+    put(eAttr_FitToSizeTarget, 1);
+    EXPECT_EQ(GScaleFeature(m_model.get()).fitPercentage(), 200);
+}
+
 TEST_F(PaperControlsTest, TheOptionalDeviceListNamesThePlaceholderDeviceAndResetsTheSources)
 {
     MPersistentObject* devices = m_model->configurationAccess().node()->findByKey(eAttr_PaperHandlingDevices);
