@@ -32,11 +32,16 @@ constexpr JobGroupOf kJobGroups[] = {
     {eAttr_FitToSizeMode, eAttr_DocumentSettings},
     {eAttr_FitToSizePaperSize, eAttr_DocumentSettings},
     {eAttr_ReversePageOrder, eAttr_DocumentSettings},
+    {eAttr_MediaPoolSelect711, eAttr_DocumentSettings},
+    {eAttr_MarginAdjustedMedia, eAttr_DocumentSettings},
     {eAttr_Copies, eAttr_JobSettings},
     {eAttr_Collate, eAttr_JobSettings},
     {eAttr_ColorMode, eAttr_JobSettings},
     {eAttr_PaperSource, eAttr_JobSettings},
     {eAttr_MediaTypeName, eAttr_JobSettings},
+    {eAttr_SeparateAlternatePages, eAttr_JobSettings},
+    {eAttr_AlternatePaperSource, eAttr_JobSettings},
+    {eAttr_AlternateMediaTypeName, eAttr_JobSettings},
 };
 
 }  // namespace

@@ -19,8 +19,11 @@ class RWCString;
 //                       write: Orientation, PaperSize, Copies, Collate,
 //                       Duplex, PaperSource, MediaTypeName, ScalePercent,
 //                       FitToSize, FitToSizeMode, FitToSizePaperSize,
-//                       ReversePageOrder, NupSettings (PagesPerSheet and its
-//                       two options), PclPrintQuality, ColorMode, the
+//                       ReversePageOrder, MediaPoolSelect711,
+//                       MarginAdjustedMedia, SeparateAlternatePages with
+//                       AlternatePaperSource and AlternateMediaTypeName,
+//                       NupSettings (PagesPerSheet and its two options),
+//                       PclPrintQuality, ColorMode, the
 //                       Resolution composite (XResolution, YResolution,
 //                       ResolutionLookup, BitsPerPixel) and the top-level
 //                       XResolution and YResolution the public fields come
@@ -28,9 +31,10 @@ class RWCString;
 //   DocumentSettings,   the job groups. When a job's settings are made the
 //   PageSettings,       document values are copied into them (resolution,
 //   JobSettings         orientation, paper, duplex, pages per sheet, scale,
-//                       fitting and page order into DocumentSettings;
-//                       copies, collation, colour mode, source and media type
-//                       into JobSettings). JobSettings also holds
+//                       fitting, page order, media pool and margins into
+//                       DocumentSettings; copies, collation, colour mode,
+//                       source and media type, with those of the pages after
+//                       the first, into JobSettings). JobSettings also holds
 //                       RenderOption585 (text as graphics, in grey) and
 //                       WatermarkChoice: WatermarkPages (0 every page, 1 the
 //                       first, 2 none), WatermarkKind (drawn only when 0) and
@@ -66,7 +70,12 @@ class RWCString;
 //   FitToSize,
 //   FitToSizeMode,
 //   FitToSizePaperSize,
-//   ReversePageOrder
+//   ReversePageOrder,
+//   MediaPoolSelect711,
+//   MarginAdjustedMedia
+//   SeparateAlternatePages, root, copied into     the root only       the job reads the later pages' paper
+//   AlternatePaperSource,   JobSettings for a job                     in the job group
+//   AlternateMediaTypeName
 //   ScaleRange           the configuration           (missing)           a missing range clamped the scale to 0
 //   PclPrintQuality,     root; JobSettings           (missing)           re-applying an unset quality changed the
 //   RenderOption585                                                      resolution; the job reads 585 there

@@ -126,6 +126,13 @@ TEST_F(SheetControlsTest, EveryDocumentControlChangesTheJobAsItSays)
         {"paper source", "page 2000\nchoose 2020 3\n", "\n258 PaperSource: 7 -> 2\n", "MediaSource=ubyte(4)"},
         {"media type", "page 2000\nchoose 2018 1\n", "\n261 MediaTypeName: \"Plain\" -> \"PremIJPaper\"\n",
             "MediaType=ubyte_array(11)[80,114,101,109,73,74,80,97,112,101,114]"},
+        {"media pool", "page 2000\npress 2060\n", "\n711 MediaPoolSelect711: 0 -> 1\n",
+            "SetPageOrigin PageOrigin=sint16_xy(100,130)"},
+        {"margins adjusted to the medium", "page 2000\npress 2061\n", "\n713 MarginAdjustedMedia: 0 -> 1\n", nullptr},
+        {"different paper", "page 2000\npress 2022\n", "\n264 SeparateAlternatePages: 0 -> 1\n", nullptr, false,
+            nullptr, "",
+            "the job group's SeparateAlternatePages, AlternatePaperSource and AlternateMediaTypeName: the job context "
+            "gives the pages after the first their own source and media type, here the first page's"},
         {"draft quality", "page 2000\npress 3032\n", "\n249/323 XResolution: 600 -> 300\n", "PJL SET RESOLUTION=300"},
         {"normal quality on plain paper", "page 2000\npress 3036\n", "\n901 PclPrintQuality: 1 -> 0\n",
             "PJL SET RESOLUTION=300"},
