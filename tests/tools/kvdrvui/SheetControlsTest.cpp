@@ -280,4 +280,24 @@ TEST_F(SheetControlsTest, TheTabsAreNamedAndTheMemoryListIsLabelled)
     EXPECT_NE(out.str().find("PrinterProperties: result 1,"), std::string::npos) << out.str();
 }
 
+// Once the printer is initialised (its options and DEVMODE stored),
+// converting the driver's own DEVMODE changes nothing: the conversion takes
+// the stored options first, as loading the settings does (it used to drop
+// the collation, duplex and form fields).
+TEST_F(SheetControlsTest, ConvertingTheDriversOwnDevModeAfterInitialisationChangesNothing)
+{
+    install("P", KV_TEST_MODEL_PATH);
+    const std::string initialised = runTool(KVDRVUI_TOOL_PATH, {"event", "P", "initialize"});
+    EXPECT_NE(initialised.find(": 1"), std::string::npos) << initialised;
+    const fs::path own = m_root.path() / "own.bin", converted = m_root.path() / "converted.bin";
+    int status = 0;
+    const std::string written = runTool(KVDRVUI_TOOL_PATH, {"devmode", "P", "--out", own.string()}, &status);
+    ASSERT_EQ(status, 0) << written;
+    const std::string conversion = runTool(
+        KVDRVUI_TOOL_PATH, {"devmode", "P", "--in", own.string(), "--out", converted.string(), "--convert"}, &status);
+    ASSERT_EQ(status, 0) << conversion;
+    EXPECT_NE(conversion.find("DrvConvertDevMode CDM_CONVERT size 1172: result 1"), std::string::npos) << conversion;
+    EXPECT_EQ(kv::test::fileBytes(converted), kv::test::fileBytes(own));
+}
+
 }  // namespace
