@@ -123,6 +123,10 @@ TEST_F(SheetControlsTest, EveryDocumentControlChangesTheJobAsItSays)
         {"reverse order", "page 1000\npress 1025\n", "\n710 ReversePageOrder: 0 -> 1\n",
             "Text TextData=uint16_array(15)", true, "\nText TextData="},
         {"paper size", "page 2000\nchoose 2015 3\n", "\n260 PaperSize: 1 -> 23\n", "PJL SET PAPER=A4"},
+        // A 5 x 7 in paper saved under a name and used: the user's form
+        // after the machine's 41 built-in ones.
+        {"custom paper", "page 2000\npress 2016\ntype 2050 Card\ntype 11411 5\ntype 11421 7\npress 2051\npress 8\n",
+            "\n260 PaperSize: 1 -> 16425\n", "CustomMediaSize=real32_xy(5,7)"},
         {"paper source", "page 2000\nchoose 2020 3\n", "\n258 PaperSource: 7 -> 2\n", "MediaSource=ubyte(4)"},
         {"media type", "page 2000\nchoose 2018 1\n", "\n261 MediaTypeName: \"Plain\" -> \"PremIJPaper\"\n",
             "MediaType=ubyte_array(11)[80,114,101,109,73,74,80,97,112,101,114]"},
